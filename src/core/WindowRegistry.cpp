@@ -1,0 +1,82 @@
+#include "WindowRegistry.h"
+
+#include "AppContext.h"
+#include "SmallHelpers.h"
+#include "Ui.h"
+
+namespace tervo {
+
+WindowRegistry::WindowRegistry(AppContext& ctx) : ctx_(ctx) {}
+
+WindowRegistry::~WindowRegistry() { closeAll(); }
+
+void WindowRegistry::add(const QString& name, WindowFactory factory) { factories_.insert(name, std::move(factory)); }
+
+QWidget* WindowRegistry::find(const QString& name) const {
+    auto it = loaded_.constFind(name);
+    return it == loaded_.constEnd() ? nullptr : it.value().data();
+}
+
+QStringList WindowRegistry::loaded() const {
+    QStringList names;
+    for (auto it = loaded_.constBegin(); it != loaded_.constEnd(); ++it) {
+        if (!it.value().isNull()) {
+            names << it.key();
+        }
+    }
+    names.sort();
+    return names;
+}
+
+QWidget* WindowRegistry::load(const QString& name, QWidget* owner) {
+    if (QWidget* w = find(name)) {
+        return w;
+    }
+    auto it = factories_.constFind(name);
+    if (it == factories_.constEnd()) {
+        return nullptr;
+    }
+    QWidget* w = it.value()(ctx_, owner);
+    if (w == nullptr) {
+        return nullptr;
+    }
+    if (w->objectName().isEmpty()) {
+        w->setObjectName(name);
+    }
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    loaded_.insert(name, w);
+    return w;
+}
+
+QWidget* WindowRegistry::open(const QString& name, ShowStyle style, QWidget* owner) {
+    requested_ << name;
+    QWidget* w = load(name, owner);
+    if (w == nullptr) {
+        if (!has(name)) {
+            ShowNotImplemented(ctx_);
+        }
+        return nullptr;
+    }
+    if (style == ShowStyle::Modal) {
+        QPointer<QWidget> guard(w);
+        ctx_.ui().runModal(w);
+        return guard.data();
+    }
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return w;
+}
+
+void WindowRegistry::closeAll() {
+    const auto windows = loaded_;
+    loaded_.clear();
+    for (const auto& w : windows) {
+        if (!w.isNull()) {
+            w->setAttribute(Qt::WA_DeleteOnClose, false);
+            delete w.data();
+        }
+    }
+}
+
+} // namespace tervo

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+namespace tervo {
+
+class AppContext;
+
+// How a window is shown: modal (the caller waits until it closes) or modeless.
+enum class ShowStyle { Modeless = 0, Modal = 1 };
+
+// Creates a window. The parent is the owner window the caller gave (may be null).
+using WindowFactory = std::function<QWidget*(AppContext& ctx, QWidget* parent)>;
+
+// Windows are opened by name, so that a lower layer can open a window of a higher one without
+// knowing its class. The program registers every window it has at start; a name without an entry
+// is a window that is not built, and opening it shows the "not implemented" box.
+// A window stays "loaded" from its creation until it is destroyed (closed windows are deleted).
+class WindowRegistry {
+public:
+    explicit WindowRegistry(AppContext& ctx);
+    ~WindowRegistry();
+
+    void add(const QString& name, WindowFactory factory);
+    bool has(const QString& name) const { return factories_.contains(name); }
+    QStringList names() const { return factories_.keys(); }
+
+    // Creates the window without showing it, or returns the loaded one. Null when not registered.
+    QWidget* load(const QString& name, QWidget* owner = nullptr);
+    // Shows the window (loading it first). A modal show returns when the window has closed; the
+    // returned pointer is then usually null. Unknown names show the "not implemented" box and
+    // return null.
+    QWidget* open(const QString& name, ShowStyle style, QWidget* owner = nullptr);
+
+    QWidget* find(const QString& name) const;
+    bool IsFormLoaded(const QString& name) const { return find(name) != nullptr; }
+    // Names of the windows loaded now.
+    QStringList loaded() const;
+    // Closes (and deletes) every loaded window.
+    void closeAll();
+
+    // Names asked for with open(), in order, whether registered or not (for tests of menu routing).
+    const QStringList& requested() const { return requested_; }
+    void clearRequested() { requested_.clear(); }
+
+private:
+    AppContext& ctx_;
+    QHash<QString, WindowFactory> factories_;
+    QHash<QString, QPointer<QWidget>> loaded_;
+    QStringList requested_;
+};
+
+} // namespace tervo

@@ -1,0 +1,99 @@
+#include "core/AppContext.h"
+#include "core/Ui.h"
+#include "core/WindowRegistry.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+using namespace tervo;
+
+namespace {
+
+struct Counter {
+    int value = 0;
+};
+
+class SeamTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ctx.ui().setScripted(true);
+        ctx.dict().insert("TxtMsg_006", "Operation failed");
+        ctx.dict().insert("TxtMsg_008", "Error");
+    }
+    AppContext ctx;
+};
+
+TEST_F(SeamTest, StateObjectsAreCreatedOncePerContext) {
+    ctx.get<Counter>().value = 7;
+    EXPECT_EQ(ctx.get<Counter>().value, 7);
+    AppContext other;
+    EXPECT_EQ(other.get<Counter>().value, 0);
+}
+
+TEST_F(SeamTest, MessageBoxTakesQueuedAnswersAndRecordsKeysAndTexts) {
+    ctx.ui().queueAnswer(MsgResult::No);
+    EXPECT_EQ(ctx.ui().messageKey("TxtMsg_006", MsgButtons::YesNo, MsgIcon::Question, "TxtMsg_008"), MsgResult::No);
+    // Nothing queued: the first button answers, nothing blocks.
+    EXPECT_EQ(ctx.ui().message("Plain text", MsgButtons::OkCancel), MsgResult::Ok);
+
+    ASSERT_EQ(ctx.ui().shown().size(), 2);
+    const ShownMessage& first = ctx.ui().shown().at(0);
+    EXPECT_EQ(first.textKey, "TxtMsg_006");
+    EXPECT_EQ(first.text, "Operation failed");
+    EXPECT_EQ(first.title, "Error");
+    EXPECT_EQ(first.answer, MsgResult::No);
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList({"TxtMsg_006", "Plain text"}));
+}
+
+TEST_F(SeamTest, UnknownWindowShowsNotImplementedAndIsRecorded) {
+    EXPECT_EQ(ctx.windows().open("frmNowhere", ShowStyle::Modal), nullptr);
+    EXPECT_EQ(ctx.windows().requested(), QStringList({"frmNowhere"}));
+    ASSERT_EQ(ctx.ui().shown().size(), 1);
+    EXPECT_EQ(ctx.ui().shown().at(0).text, "Not implemented yet");
+    EXPECT_EQ(ctx.ui().shown().at(0).icon, MsgIcon::Warning);
+}
+
+TEST_F(SeamTest, ModalWindowIsHandedToTheHandlerAndNeverBlocks) {
+    ctx.windows().add("diaName", [](AppContext&, QWidget* parent) {
+        auto* d = new QDialog(parent);
+        auto* edit = new QLineEdit(d);
+        edit->setObjectName("Text1");
+        return d;
+    });
+    QString typed;
+    ctx.ui().setModalHandler([&](QWidget* w) {
+        auto* edit = w->findChild<QLineEdit*>("Text1");
+        ASSERT_NE(edit, nullptr);
+        edit->setText("42");
+        typed = edit->text();
+        static_cast<QDialog*>(w)->accept();
+    });
+    ctx.windows().open("diaName", ShowStyle::Modal);
+    EXPECT_EQ(typed, "42");
+}
+
+TEST_F(SeamTest, ModelessWindowStaysLoadedUntilClosed) {
+    ctx.windows().add("frmAbout", [](AppContext&, QWidget* parent) { return new QWidget(parent); });
+    QWidget* w = ctx.windows().open("frmAbout", ShowStyle::Modeless);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->objectName(), "frmAbout");
+    EXPECT_TRUE(ctx.windows().IsFormLoaded("frmAbout"));
+    EXPECT_EQ(ctx.windows().load("frmAbout"), w); // a second load returns the same window
+    QPointer<QWidget> guard(w);
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_FALSE(ctx.windows().IsFormLoaded("frmAbout"));
+}
+
+TEST_F(SeamTest, FileDialogsTakeQueuedPaths) {
+    ctx.ui().queueFileAnswer("/tmp/a.csv");
+    EXPECT_EQ(ctx.ui().getSaveFileName(nullptr, "Save", "/tmp", "*.csv"), "/tmp/a.csv");
+    EXPECT_EQ(ctx.ui().getOpenFileName(nullptr, "Open", "/tmp", "*.csv"), QString()); // cancelled
+}
+
+} // namespace
