@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+
+namespace tervo {
+
+// Everything the program knows of its link to the analyser: the connection and access flags, the
+// address of the next frame, the results of the last exchange and the unit table of the last scan.
+// Owned by the application context (ctx.get<LinkState>()).
+struct LinkState {
+    static constexpr int DeviceCount = 16; // RS485 devices 0..15
+    static constexpr int SlotCount = 6;    // slots 0..3, 4 = VOC sensor, 5 = TCD sensor
+
+    // Connection flags.
+    bool LinkFailed = true; // no valid answer at the last exchange
+    bool DirectModule = false;
+    bool ModbusDevicePresent = false;
+    bool ConnectInProgress = false;
+    bool SkipScan = false;
+    bool TcpMode = false;
+    bool TcpConnectTimedOut = false;
+    bool DisplayModulePresent = false;
+    bool TunnelMode = false;
+    bool NetworkMode = false;
+
+    // Where the next frame goes.
+    uint8_t DeviceTypeCode = 255;
+    uint8_t DeviceNumber = 0;
+    uint8_t CurrentSlot = 0;
+    uint8_t CurrentAddress = 0;
+
+    // Serial port and LAN unit. The port is named by its system name or path; empty = none chosen.
+    QString ComPortName;
+    QString ComPortSettings = QStringLiteral("115200,N,8,1");
+    QStringList ComPortNames;
+    QString LanDeviceAddress;
+
+    // The exchange.
+    bool ExchangeBusy = false;
+    bool AnswerOverrun = false;
+    std::array<uint8_t, 8> AnswerBuffer{255, 255, 255, 255, 255, 255, 255, 255};
+    QByteArray AnswerBytes;
+    QByteArray OutgoingFrame;
+    std::array<uint8_t, 5> DataBuffer{}; // index 1..4: the four data bytes of the last cell read
+    bool FrameLogOn = false;             // the frame monitor is open
+
+    // The unit table of the last scan: [device][slot][field], 255 = none.
+    // Fields: 0 type code, 1 sub-code, 2 (slot 0) index of the port setting that answered.
+    std::array<std::array<std::array<uint8_t, 3>, SlotCount>, DeviceCount> UnitTable = [] {
+        std::array<std::array<std::array<uint8_t, 3>, SlotCount>, DeviceCount> t{};
+        for (auto& dev : t)
+            for (auto& slot : dev)
+                slot.fill(255);
+        return t;
+    }();
+    // Firmware versions per device and slot 0..4: [device][slot][major, minor, build].
+    std::array<std::array<std::array<uint16_t, 3>, 5>, DeviceCount> UnitVersionNumbers{};
+    std::array<std::array<QString, 5>, DeviceCount> UnitVersionText{};
+    // Output variant per device: 0 voltage and current outputs, 1 current-only outputs.
+    std::array<uint8_t, DeviceCount> HardwareVariant{};
+    bool InputModuleInSlot3 = false;
+    bool TcdSensorPresent = false;
+};
+
+} // namespace tervo
