@@ -22,8 +22,6 @@ struct AppHooks {
     std::function<void(const QStringList& texts, const QList<int>& devices, int current)> FillDeviceCombo;
     // Rebuilds the measured-variable table of the unit at the current address.
     std::function<void()> CheckBlockAvaliable;
-
-    }
 };
 
 } // namespace tervo
