@@ -23,6 +23,17 @@ struct CoreState {
     bool OperationBusy = false;
     // Set once by the "Disable error messages" boxes; silences live reads for the rest of the run.
     bool ErrorMessagesDisabled = false;
+
+    // Kept by the main window in section "Settings" of the edition INI file: the memory read's start
+    // block, memory type and block count (texts as stored), and the MODBUS protocol flag, which the
+    // program keeps and writes back unchanged.
+    QString DumpStartBlock = QStringLiteral("&h02");
+    QString DumpMemoryType = QStringLiteral("2");
+    QString DumpBlockCount = QStringLiteral("3");
+    bool ModbusProtocol = false;
+    // "/16" for central units with firmware 16.0.0 or later, else empty: inserted after the "image"
+    // folder in picture paths.
+    QString PictureSubfolder;
 };
 
 } // namespace tervo

@@ -1,0 +1,474 @@
+#include "IniFiles.h"
+
+#include "AppContext.h"
+#include "CoreState.h"
+#include "Ui.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QStringDecoder>
+#include <QTemporaryFile>
+
+#include <new>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace tervo {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcIni, "tervo.ini")
+
+const QByteArray Utf8Bom("\xEF\xBB\xBF");
+
+// "[name]" (blanks around allowed): true with the name, blanks around it removed.
+bool parseSectionHeader(const QString& line, QString* name) {
+    const QString t = line.trimmed();
+    if (!t.startsWith(u'[')) {
+        return false;
+    }
+    const qsizetype close = t.indexOf(u']');
+    if (close < 0) {
+        return false;
+    }
+    if (name != nullptr) {
+        *name = t.mid(1, close - 1).trimmed();
+    }
+    return true;
+}
+
+// "key=value": true with the key and the value, blanks around each removed.
+bool parseKeyLine(const QString& line, QString* key, QString* value) {
+    const QString t = line.trimmed();
+    if (t.isEmpty() || t.startsWith(u';') || t.startsWith(u'[')) {
+        return false;
+    }
+    const qsizetype eq = t.indexOf(u'=');
+    if (eq <= 0) {
+        return false;
+    }
+    const QString k = t.left(eq).trimmed();
+    if (k.isEmpty()) {
+        return false;
+    }
+    if (key != nullptr) {
+        *key = k;
+    }
+    if (value != nullptr) {
+        *value = t.mid(eq + 1).trimmed();
+    }
+    return true;
+}
+
+bool sameName(const QString& a, const QString& b) {
+    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+}
+
+QString decodeText(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError()) {
+        return QString::fromLatin1(bytes);
+    }
+    return text;
+}
+
+// A value stands on one line.
+QString oneLine(QString value) {
+    value.replace(u'\r', u' ');
+    value.replace(u'\n', u' ');
+    return value;
+}
+
+void showIniErrorBox(AppContext& ctx, const QString& what, const FileError& error) {
+    ctx.ui().message(what + u'\n' + QString::number(error.Number) + QStringLiteral(": ") + error.Description,
+                     MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("RazaraREZ Class"));
+}
+
+FileError errorOf(const std::exception& e) {
+    if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) {
+        return {ErrOutOfMemory, QStringLiteral("Out of memory")};
+    }
+    return {ErrInvalidCall, QString::fromLocal8Bit(e.what())};
+}
+
+} // namespace
+
+bool ReadWholeFile(const QString& path, qint64 maxBytes, QByteArray& data, FileError& error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = {ErrFileAccess, QStringLiteral("Path/File access error: ") + file.errorString()};
+        return false;
+    }
+    if (file.size() > maxBytes) {
+        error = {ErrOutOfMemory,
+                 QStringLiteral("Out of memory: the file is larger than %1 bytes").arg(maxBytes)};
+        return false;
+    }
+    data = file.read(maxBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        error = {ErrFileAccess, QStringLiteral("Path/File access error: ") + file.errorString()};
+        return false;
+    }
+    if (data.size() > maxBytes) {
+        error = {ErrOutOfMemory,
+                 QStringLiteral("Out of memory: the file is larger than %1 bytes").arg(maxBytes)};
+        return false;
+    }
+    return true;
+}
+
+// ---- IniDocument ----
+
+bool IniDocument::load(const QString& path, FileError& error) {
+    lines_.clear();
+    eol_ = QStringLiteral("\n");
+    bom_ = false;
+    existed_ = false;
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists() || info.isDir()) {
+        return true;
+    }
+    existed_ = true;
+    QByteArray bytes;
+    if (!ReadWholeFile(path, MaxTextFileBytes, bytes, error)) {
+        return false;
+    }
+    if (bytes.startsWith(Utf8Bom)) {
+        bom_ = true;
+        bytes.remove(0, Utf8Bom.size());
+    }
+    if (bytes.contains("\r\n")) {
+        eol_ = QStringLiteral("\r\n");
+    }
+    QString text = decodeText(bytes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (text.endsWith(u'\n')) {
+        text.chop(1);
+    }
+    if (!text.isEmpty()) {
+        lines_ = text.split(u'\n');
+    }
+    return true;
+}
+
+int IniDocument::findSection(const QString& section) const {
+    QString name;
+    for (int i = 0; i < lines_.size(); ++i) {
+        if (parseSectionHeader(lines_.at(i), &name) && sameName(name, section)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int IniDocument::sectionEnd(int header) const {
+    for (int i = header + 1; i < lines_.size(); ++i) {
+        if (parseSectionHeader(lines_.at(i), nullptr)) {
+            return i;
+        }
+    }
+    return static_cast<int>(lines_.size());
+}
+
+int IniDocument::findKey(int header, const QString& key) const {
+    QString name;
+    const int end = sectionEnd(header);
+    for (int i = header + 1; i < end; ++i) {
+        if (parseKeyLine(lines_.at(i), &name, nullptr) && sameName(name, key)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+std::optional<QString> IniDocument::value(const QString& section, const QString& key) const {
+    const int header = findSection(section);
+    if (header < 0) {
+        return std::nullopt;
+    }
+    const int line = findKey(header, key);
+    if (line < 0) {
+        return std::nullopt;
+    }
+    QString value;
+    parseKeyLine(lines_.at(line), nullptr, &value);
+    return value;
+}
+
+QStringList IniDocument::keys(const QString& section) const {
+    QStringList names;
+    const int header = findSection(section);
+    if (header < 0) {
+        return names;
+    }
+    QString name;
+    const int end = sectionEnd(header);
+    for (int i = header + 1; i < end; ++i) {
+        if (parseKeyLine(lines_.at(i), &name, nullptr)) {
+            names << name;
+        }
+    }
+    return names;
+}
+
+void IniDocument::addSection(const QString& section) {
+    if (findSection(section) >= 0) {
+        return;
+    }
+    if (!lines_.isEmpty() && !lines_.constLast().trimmed().isEmpty()) {
+        lines_ << QString();
+    }
+    lines_ << u'[' + oneLine(section) + u']';
+}
+
+void IniDocument::setValue(const QString& section, const QString& key, const QString& value) {
+    addSection(section);
+    const int header = findSection(section);
+    const QString text = oneLine(value);
+    const int line = findKey(header, key);
+    if (line >= 0) {
+        // Keep the key as the file spells it.
+        QString name;
+        parseKeyLine(lines_.at(line), &name, nullptr);
+        lines_[line] = name + u'=' + text;
+        return;
+    }
+    // A new key goes after the section's last non-empty line.
+    int last = header;
+    const int end = sectionEnd(header);
+    for (int i = header + 1; i < end; ++i) {
+        if (!lines_.at(i).trimmed().isEmpty()) {
+            last = i;
+        }
+    }
+    lines_.insert(last + 1, oneLine(key) + u'=' + text);
+}
+
+void IniDocument::removeKey(const QString& section, const QString& key) {
+    const int header = findSection(section);
+    if (header < 0) {
+        return;
+    }
+    const int line = findKey(header, key);
+    if (line >= 0) {
+        lines_.removeAt(line);
+    }
+}
+
+void IniDocument::removeSection(const QString& section) {
+    const int header = findSection(section);
+    if (header < 0) {
+        return;
+    }
+    const int end = sectionEnd(header);
+    lines_.remove(header, end - header);
+}
+
+bool IniDocument::save(const QString& path, FileError& error) const {
+    const QFileInfo info(path);
+    if (info.exists() && (info.isDir() || !info.isWritable())) {
+        error = {ErrFileAccess, QStringLiteral("Path/File access error: %1 cannot be written").arg(path)};
+        return false;
+    }
+    QByteArray bytes;
+    if (bom_) {
+        bytes = Utf8Bom;
+    }
+    for (const QString& line : lines_) {
+        bytes += line.toUtf8();
+        bytes += eol_.toLatin1();
+    }
+    // The new text goes to a temporary file beside the old one; only when all of it is on the
+    // disk does it take the old file's name (a rename replaces the old file in one step). A file
+    // reached through a link is replaced where it lies, and the link stays.
+    const QFileInfo target(info.exists() ? info.canonicalFilePath() : info.absoluteFilePath());
+    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                        QStringLiteral(".XXXXXX"));
+    if (!temp.open()) {
+        error = {ErrFileAccess, QStringLiteral("Path/File access error: ") + temp.errorString()};
+        return false;
+    }
+    const bool written = temp.write(bytes) == bytes.size() && temp.flush() &&
+                         temp.error() == QFileDevice::NoError && ::fsync(temp.handle()) == 0 &&
+                         QFileInfo(temp.fileName()).size() == bytes.size();
+    if (!written) {
+        // A short write (a full disk) is not always reported as an error: the size tells.
+        error = {ErrFileAccess, QStringLiteral("Path/File access error: %1 not written whole").arg(path)};
+        return false;
+    }
+    temp.setPermissions(info.exists() ? info.permissions()
+                                      : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    temp.close();
+    if (::rename(QFile::encodeName(temp.fileName()).constData(),
+                 QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        error = {ErrFileAccess, QStringLiteral("Path/File access error: %1 not replaced").arg(path)};
+        return false;
+    }
+    temp.setAutoRemove(false);
+    return true;
+}
+
+// ---- clsIniFiles ----
+
+QString clsIniFiles::Value() {
+    error_ = {};
+    QString result = Default;
+    IniDocument doc;
+    FileError loadError;
+    if (doc.load(Path, loadError)) {
+        if (auto v = doc.value(Section, Key)) {
+            result = *v;
+        }
+    } else if (loadError.Number == ErrOutOfMemory) {
+        error_ = loadError;
+    }
+    // An unreadable file reads like a missing one: every key gives its default.
+    const qsizetype nul = result.indexOf(QChar(0));
+    if (nul >= 0) {
+        result.truncate(nul);
+    }
+    if (result.size() > ReadBufferChars - 1) {
+        result.truncate(ReadBufferChars - 1);
+        if (result.back().isHighSurrogate()) {
+            result.chop(1);
+        }
+    }
+    return result;
+}
+
+bool clsIniFiles::loadForWrite(IniDocument& doc) {
+    error_ = {};
+    lastReturnCode_ = 0;
+    FileError loadError;
+    if (!doc.load(Path, loadError)) {
+        // A file that cannot be read is never rewritten: its content would be lost.
+        if (loadError.Number == ErrOutOfMemory) {
+            error_ = loadError;
+        }
+        qCWarning(lcIni).noquote() << "Settings not written to" << Path << ":" << loadError.Description;
+        return false;
+    }
+    return true;
+}
+
+void clsIniFiles::saveAfterWrite(const IniDocument& doc) {
+    FileError saveError;
+    if (doc.save(Path, saveError)) {
+        lastReturnCode_ = 1;
+    } else {
+        qCWarning(lcIni).noquote() << "Settings not written to" << Path << ":" << saveError.Description;
+    }
+}
+
+void clsIniFiles::setValue(QString& value) {
+    value.remove(QChar(0));
+    IniDocument doc;
+    if (!loadForWrite(doc)) {
+        return;
+    }
+    doc.setValue(Section, Key, value);
+    saveAfterWrite(doc);
+}
+
+void clsIniFiles::setValue(const QString& value) {
+    QString copy = value;
+    setValue(copy);
+}
+
+void clsIniFiles::DeleteValue() {
+    setValue(QStringLiteral("0"));
+}
+
+void clsIniFiles::DeleteSection() {
+    IniDocument doc;
+    if (!loadForWrite(doc)) {
+        return;
+    }
+    if (!doc.hasSection(Section)) {
+        lastReturnCode_ = 1;
+        return;
+    }
+    doc.removeSection(Section);
+    saveAfterWrite(doc);
+}
+
+QString clsIniFiles::INISection() {
+    error_ = {};
+    IniDocument doc;
+    FileError loadError;
+    if (!doc.load(Path, loadError)) {
+        if (loadError.Number == ErrOutOfMemory) {
+            error_ = loadError;
+        }
+        return {};
+    }
+    QString names;
+    for (const QString& key : doc.keys(Section)) {
+        names += key + QChar(0);
+    }
+    return names;
+}
+
+void clsIniFiles::setINISection(const QString& ignored) {
+    Q_UNUSED(ignored);
+    DeleteSection();
+}
+
+// ---- ReadIni / SaveIni ----
+
+QString EditionIniPath(AppContext& ctx) {
+    const CoreState& core = ctx.get<CoreState>();
+    return core.DataFolder + u'/' + core.IniFileName;
+}
+
+QString ReadIni(AppContext& ctx, const QString& section, const QString& key, const QString& defaultValue) {
+    QString result = QStringLiteral("???");
+    FileError error;
+    try {
+        clsIniFiles ini;
+        ini.Path = EditionIniPath(ctx);
+        ini.Section = section;
+        ini.Key = key;
+        ini.Default = defaultValue;
+        const QString value = ini.Value();
+        error = ini.Error();
+        if (!error.isSet()) {
+            result = value;
+        }
+    } catch (const std::exception& e) {
+        error = errorOf(e);
+    }
+    if (error.isSet()) {
+        showIniErrorBox(ctx, QStringLiteral("Error: ReadIni"), error);
+        return QStringLiteral("???");
+    }
+    return result;
+}
+
+bool SaveIni(AppContext& ctx, const QString& section, const QString& key, const QString& value) {
+    FileError error;
+    bool written = false;
+    try {
+        clsIniFiles ini;
+        ini.Path = EditionIniPath(ctx);
+        ini.Section = section;
+        ini.Key = key;
+        ini.setValue(value);
+        error = ini.Error();
+        written = ini.LastReturnCode() != 0;
+    } catch (const std::exception& e) {
+        error = errorOf(e);
+    }
+    if (error.isSet()) {
+        showIniErrorBox(ctx, QStringLiteral("Error: SaveIni"), error);
+        return false;
+    }
+    return written;
+}
+
+} // namespace tervo

@@ -1,0 +1,233 @@
+#include "Lang.h"
+
+#include "AppContext.h"
+#include "CoreState.h"
+#include "IniFiles.h"
+#include "Startup.h"
+#include "Ui.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+#include <new>
+
+namespace tervo {
+
+namespace {
+
+const QString LoadTitle = QStringLiteral("Language load");
+const QString Reinstall = QStringLiteral("Zalecamy zainstalowac ponownie program dla pelnej funkcjonalnosci");
+
+// Leading and trailing blanks removed (blanks only: other white space belongs to the text).
+QString trimBlanks(const QString& s) {
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    while (begin < end && s.at(begin) == u' ') {
+        ++begin;
+    }
+    while (end > begin && s.at(end - 1) == u' ') {
+        --end;
+    }
+    return s.mid(begin, end - begin);
+}
+
+// The language code becomes part of a file name: only letters, digits, "_" and "-" are taken, so
+// a code from a damaged or edited INI file cannot point outside the data folder.
+bool isLanguageCode(const QString& code) {
+    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_-]+$"));
+    return allowed.match(code).hasMatch();
+}
+
+struct Encoding {
+    int start = 0; // first byte of the text
+    int step = 1;  // bytes per character
+    bool bigEndian = false;
+    bool utf8 = false; // a UTF-8 file, taken byte by byte
+};
+
+// By the first bytes, in this order: "UTF-32-LE", "UTF-32-BE", "UTF-16-LE", "UTF-16-BE", "UTF-8"
+// (its bytes are not decoded), and "ANSI" (one byte per character) for anything else.
+Encoding detectEncoding(const QByteArray& d) {
+    const auto b = [&d](int i) { return static_cast<quint8>(d.at(i)); };
+    if (b(0) == 0xFF && b(1) == 0xFE && b(2) == 0x00 && b(3) == 0x00) {
+        return {4, 4, false, false};
+    }
+    if (b(0) == 0x00 && b(1) == 0x00 && b(2) == 0xFE && b(3) == 0xFF) {
+        return {4, 4, true, false};
+    }
+    if (b(0) == 0xFF && b(1) == 0xFE) {
+        return {2, 2, false, false};
+    }
+    if (b(0) == 0xFE && b(1) == 0xFF) {
+        return {2, 2, true, false};
+    }
+    if (b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) {
+        return {3, 1, false, true};
+    }
+    return {0, 1, false, false};
+}
+
+} // namespace
+
+QString clsLang::GetLocaleText(const QLocale& locale, LocaleItem item) {
+    switch (item) {
+    case LocaleItem::DecimalSeparator:
+        return locale.decimalPoint();
+    case LocaleItem::ThousandSeparator:
+        return locale.groupSeparator();
+    }
+    return {};
+}
+
+void clsLang::ReadLocaleSeparators() {
+    const QLocale locale;
+    strSepDecimental = GetLocaleText(locale, LocaleItem::DecimalSeparator);
+    strSepThousand = GetLocaleText(locale, LocaleItem::ThousandSeparator);
+}
+
+void clsLang::showFileError(AppContext& ctx, const QString& what, qsizetype line, const QString& path,
+                            const FileError& error) {
+    ctx.ui().message(what + QString::number(line) + QStringLiteral("\nFile: ") + path +
+                         QStringLiteral("\nError number: ") + QString::number(error.Number),
+                     MsgButtons::Ok, MsgIcon::Critical, LoadTitle);
+}
+
+bool clsLang::ReadLanguageFile(AppContext& ctx, const QString& path) {
+    const QString what = QStringLiteral("Blad podczas odczytania pliku, linia: ");
+    lines_.clear();
+    FileError error;
+    QByteArray data;
+    if (!ReadWholeFile(path, MaxTextFileBytes, data, error)) {
+        showFileError(ctx, what, lines_.size(), path, error);
+        return false;
+    }
+    if (data.size() < 4) {
+        showFileError(ctx, what, lines_.size(), path,
+                      {ErrSubscriptOutOfRange, QStringLiteral("Subscript out of range")});
+        return false;
+    }
+    const Encoding enc = detectEncoding(data);
+    if (enc.utf8) {
+        ctx.ui().message(QStringLiteral("Kodowanie pliku jezykowego to: UTF-8.") +
+                             QStringLiteral("Plik nie zostanie odczytany poprawnie!"),
+                         MsgButtons::Ok, MsgIcon::None, QString());
+    }
+    try {
+        QString line;
+        const auto* bytes = reinterpret_cast<const quint8*>(data.constData());
+        for (qsizetype p = enc.start; p + enc.step <= data.size(); p += enc.step) {
+            char32_t code = 0;
+            for (int i = 0; i < enc.step; ++i) {
+                const int shift = 8 * (enc.bigEndian ? enc.step - 1 - i : i);
+                code |= static_cast<char32_t>(bytes[p + i]) << shift;
+            }
+            if (code > 0xFFFF) {
+                if (code > 0x10FFFF) {
+                    showFileError(ctx, what, lines_.size(), path,
+                                  {ErrInvalidCall, QStringLiteral("Invalid procedure call or argument")});
+                    return false;
+                }
+                line += QString::fromUcs4(&code, 1);
+            } else {
+                line += QChar(static_cast<char16_t>(code));
+            }
+            if (code == u'\n' && line.size() >= 2 && line.at(line.size() - 2) == u'\r') {
+                line.chop(2);
+                lines_ << trimBlanks(line);
+                line.clear();
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        showFileError(ctx, what, lines_.size(), path, {ErrOutOfMemory, QStringLiteral("Out of memory")});
+        return false;
+    }
+    return true;
+}
+
+bool clsLang::ParseLanguageLines(AppContext& ctx, const QString& path) {
+    const QString separator = QStringLiteral("||");
+    const QString newLine = QStringLiteral("|NL|");
+    qsizetype index = 0;
+    try {
+        for (; index < lines_.size(); ++index) {
+            const QString& line = lines_.at(index);
+            if (line.isEmpty() || line == QLatin1String("'")) {
+                continue;
+            }
+            const QStringList parts = line.split(separator);
+            if (parts.constFirst() == QLatin1String("End")) {
+                break;
+            }
+            if (parts.size() < 2 || trimBlanks(parts.at(0)).isEmpty()) {
+                continue;
+            }
+            QString text = trimBlanks(parts.at(1));
+            const qsizetype mark = text.indexOf(newLine);
+            if (mark >= 0) {
+                text.replace(mark, newLine.size(), QStringLiteral("\n"));
+            }
+            ctx.dict().insert(trimBlanks(parts.at(0)), text);
+        }
+    } catch (const std::bad_alloc&) {
+        showFileError(ctx, QStringLiteral("Blad podczas parsowania pliku, linia: "), index, path,
+                      {ErrOutOfMemory, QStringLiteral("Out of memory")});
+        return false;
+    }
+    return true;
+}
+
+void clsLang::LanguageLoad(AppContext& ctx) {
+    if (strMarker.isEmpty()) {
+        strMarker = QStringLiteral("gb");
+    }
+    ReadLocaleSeparators();
+    if (strMarker == QLatin1String("cn")) {
+        intCharset = 134;
+    } else if (strMarker == QLatin1String("ru")) {
+        intCharset = 204;
+    } else {
+        intCharset = 238;
+    }
+
+    // The default file: in the current folder, or else in the program folder (the program is not
+    // always started from its own folder).
+    const QString defaultName = QStringLiteral("slang_default.lng");
+    QString defaultPath = QDir::current().absoluteFilePath(defaultName);
+    if (!PathIsFile(defaultPath)) {
+        defaultPath = GetProgramFolder(ctx) + u'/' + defaultName;
+    }
+    bool defaultLoaded = false;
+    if (PathIsFile(defaultPath) && ReadLanguageFile(ctx, defaultPath)) {
+        defaultLoaded = true;
+        if (!ParseLanguageLines(ctx, defaultPath)) {
+            ctx.ui().message(QStringLiteral("Wystapil problem z zaladowaniem jezyka podstawowego.\n") +
+                                 Reinstall,
+                             MsgButtons::Ok, MsgIcon::Information, LoadTitle);
+            defaultLoaded = false;
+        }
+    }
+
+    languageFile_ =
+        ctx.get<CoreState>().DataFolder + QStringLiteral("/slang_") + strMarker + QStringLiteral(".lng");
+    if (isLanguageCode(strMarker) && PathIsFile(languageFile_) && ReadLanguageFile(ctx, languageFile_)) {
+        if (ParseLanguageLines(ctx, languageFile_)) {
+            return;
+        }
+        ctx.ui().message(
+            QStringLiteral("Wystapil problem z zaladowaniem wybranego jezyka.") +
+                QStringLiteral("Proponuje zainstalowac ponownie program dla pelnej funkcjonalnosci"),
+            MsgButtons::Ok, MsgIcon::Information, LoadTitle);
+    }
+
+    if (defaultLoaded) {
+        ctx.ui().message(QStringLiteral("Przepraszamy. Nie udalo sie zaladowac wybranego jezyka, ") +
+                             QStringLiteral("program bedzie dzialal w jezyku angielskim.\n") + Reinstall,
+                         MsgButtons::Ok, MsgIcon::Information, LoadTitle);
+    } else {
+        ctx.ui().message(QStringLiteral("Przepraszamy. Nie udalo sie zaladowac jezyka do programu\n") +
+                             Reinstall,
+                         MsgButtons::Ok, MsgIcon::Critical, LoadTitle);
+    }
+}
+
+} // namespace tervo

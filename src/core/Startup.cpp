@@ -1,0 +1,249 @@
+#include "Startup.h"
+
+#include "AccessLevels.h"
+#include "AppContext.h"
+#include "AppHooks.h"
+#include "CoreState.h"
+#include "FuelTable.h"
+#include "InstallFont.h"
+#include "SmallHelpers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImageReader>
+#include <QStandardPaths>
+
+#include <stdexcept>
+
+namespace tervo {
+
+namespace {
+
+void run(const std::function<void()>& step) {
+    if (step) {
+        step();
+    }
+}
+
+std::runtime_error fileError(const QString& text) {
+    return std::runtime_error(text.toLocal8Bit().toStdString());
+}
+
+struct EditionRow {
+    const char* iniFile; // relative to DataFolder
+    const char* title;
+    const char* key;
+    const char* icon; // relative to the program folder
+};
+
+// Searched in this order; the first INI file found decides the edition.
+constexpr EditionRow Editions[] = {
+    {"/mireton.ini", "Mireton VQT", "mireton", "/image/ico_mireton.ico"},
+    {"/padrel.ini", "PaDrel", "padrel", "/image/ico_tervo_16.ico"},
+    {"/lantrice.ini", "Lantrice WGX", "lantrice", "/image/ico_tervo_16.ico"},
+    {"/birna.ini", "Birna III", "birna", "/image/ico_birna_16.ico"},
+    {"/tervo.ini", "tervo", "tervo", "/image/ico_tervo_16.ico"},
+};
+
+struct FolderRow {
+    const char* word;
+    const char* firm;
+    const char* product;
+};
+
+// Every word found in the program's file name sets both folders; a later row overrides an earlier one.
+constexpr FolderRow FolderWords[] = {
+    {"kolva", "tervo", "kolvaIII"},
+    {"Birna", "Birna", "BirnaIII"},
+    {"Lantrice", "Lantrice", "LantriceIII"},
+    {"tervo", "tervo", "tervo"},
+};
+
+} // namespace
+
+QString GetShellFolder(int folder) {
+    switch (folder) {
+    case ShellFolderCommonAppData: {
+        QString root = qEnvironmentVariable("TERVO_DATA_ROOT");
+        if (root.isEmpty()) {
+            root = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        }
+        while (root.endsWith(u'/')) {
+            root.chop(1);
+        }
+        return root;
+    }
+    case ShellFolderFonts: {
+        const QString data = GetShellFolder(ShellFolderCommonAppData);
+        return data.isEmpty() ? QString() : data + QStringLiteral("/fonts");
+    }
+    default:
+        return {};
+    }
+}
+
+QString GetProgramFolder(AppContext& ctx) {
+    const QString& folder = ctx.get<CoreState>().ProgramFolder;
+    return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
+}
+
+QString ProgramFileName() {
+    const QStringList args = QCoreApplication::arguments();
+    const QString started = args.isEmpty() ? QCoreApplication::applicationFilePath() : args.constFirst();
+    return QFileInfo(started).completeBaseName();
+}
+
+bool PathIsFile(const QString& path) {
+    if (path.isEmpty()) {
+        return false;
+    }
+    const QFileInfo info(path);
+    return info.exists() && !info.isDir();
+}
+
+bool PathIsFolder(const QString& path) {
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+void CopyMissingFiles(const QString& sourceFolder, const QString& lastThree, const QString& targetFolder) {
+    const QFileInfoList files = QDir(sourceFolder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo& file : files) {
+        const QString name = file.fileName();
+        if (!name.endsWith(lastThree, Qt::CaseSensitive)) {
+            continue;
+        }
+        const QString target = targetFolder + u'/' + name;
+        if (QFileInfo::exists(target)) {
+            continue;
+        }
+        if (!QFile::copy(file.absoluteFilePath(), target)) {
+            throw fileError(
+                QStringLiteral("Path/File access error: %1 not copied to %2").arg(name, targetFolder));
+        }
+    }
+}
+
+EditionFolders ChooseEditionFolders(const QString& programName) {
+    EditionFolders folders;
+    for (const FolderRow& row : FolderWords) {
+        if (programName.contains(QLatin1String(row.word), Qt::CaseInsensitive)) {
+            folders.Firm = QLatin1String(row.firm);
+            folders.Product = QLatin1String(row.product);
+        }
+    }
+    return folders;
+}
+
+void ReadCommandLine(AppContext& ctx, const QStringList& arguments) {
+    ApplyCommandLineWords(ctx, arguments);
+}
+
+void OkreslRodzajProgramu(AppContext& ctx, const StartupSteps& steps) {
+    QString pendingError;
+    try {
+        CoreState& core = ctx.get<CoreState>();
+        QString iconPath;
+        for (const EditionRow& row : Editions) {
+            if (PathIsFile(core.DataFolder + QLatin1String(row.iniFile))) {
+                core.IniFileName = QLatin1String(row.iniFile).mid(1);
+                core.EditionTitle = QLatin1String(row.title);
+                core.EditionKey = QLatin1String(row.key);
+                iconPath = GetProgramFolder(ctx) + QLatin1String(row.icon);
+                break;
+            }
+        }
+        // No edition: no icon and an empty title. An icon that cannot be loaded ends the choice here.
+        QIcon icon;
+        if (!iconPath.isEmpty()) {
+            QImageReader reader(iconPath);
+            if (reader.read().isNull()) {
+                throw fileError(
+                    QStringLiteral("File not found: %1 (%2)").arg(iconPath, reader.errorString()));
+            }
+            icon = QIcon(iconPath);
+        }
+        run(steps.EnsureMainWindow);
+        if (steps.SetMainWindowIcon) {
+            steps.SetMainWindowIcon(icon);
+        }
+        QGuiApplication::setApplicationDisplayName(core.EditionTitle);
+    } catch (const std::exception& e) {
+        pendingError = QString::fromLocal8Bit(e.what());
+    }
+    HandleProcError(QStringLiteral("OkreslRodzajProgramu"), pendingError);
+}
+
+void Main(AppContext& ctx, const StartupSteps& steps) {
+    CoreState& core = ctx.get<CoreState>();
+    AppHooks& hooks = ctx.get<AppHooks>();
+    QString pendingError;
+    bool shown = false;
+    try {
+        run(steps.ResetGasTypeList);
+
+        const EditionFolders folders =
+            ChooseEditionFolders(steps.ProgramName.isEmpty() ? ProgramFileName() : steps.ProgramName);
+        core.DataFolder = QDir::cleanPath(GetShellFolder(ShellFolderCommonAppData) + u'/' + folders.Firm +
+                                          u'/' + folders.Product);
+
+        // First run: create the data folder and seed it with the language and INI files. A data
+        // folder that exists is used as it is, also when files are missing in it.
+        if (!PathIsFolder(core.DataFolder)) {
+            if (!QDir().mkpath(core.DataFolder)) {
+                throw fileError(
+                    QStringLiteral("Path/File access error: %1 cannot be created").arg(core.DataFolder));
+            }
+            const QString programFolder = GetProgramFolder(ctx);
+            CopyMissingFiles(programFolder, QStringLiteral("lng"), core.DataFolder);
+            CopyMissingFiles(programFolder, QStringLiteral("ini"), core.DataFolder);
+        }
+
+        InstallFont(ctx, QStringLiteral("ARIALUNI.TTF"));
+        InstallFont(ctx, QStringLiteral("digital-7.ttf"));
+        SetFontSubstitutes(ctx);
+
+        core.PortSettingsList = {QStringLiteral("115200,N,8,1"), QStringLiteral("38400,N,8,1"),
+                                 QStringLiteral("19200,N,8,1")};
+
+        // Creates the main window, whose Load reads the settings and the language.
+        OkreslRodzajProgramu(ctx, steps);
+
+        run(steps.EnsureMainWindow);
+        run(steps.LoadSensorGasLists);
+        run(steps.SetLinkFailed);
+        ReadCommandLine(ctx, steps.CommandLine.value_or(QCoreApplication::arguments().mid(1)));
+
+        run(steps.ShowMainWindow);
+        shown = true;
+        if (hooks.EnableMainWindow) {
+            hooks.EnableMainWindow(false);
+        }
+        run(hooks.UpdateMainMenus);
+        BuildFuelTable(ctx);
+        run(steps.NawiazKontakt);
+    } catch (const std::exception& e) {
+        pendingError = QString::fromLocal8Bit(e.what());
+    }
+    HandleProcError(QStringLiteral("Program Main"), pendingError);
+
+    // Whatever happened above, the main window ends up shown, with its menus set, and enabled.
+    try {
+        if (!shown) {
+            run(steps.EnsureMainWindow);
+            run(steps.ShowMainWindow);
+        }
+        run(hooks.UpdateMainMenus);
+        if (hooks.EnableMainWindow) {
+            hooks.EnableMainWindow(true);
+        }
+    } catch (const std::exception& e) {
+        pendingError = QString::fromLocal8Bit(e.what());
+        HandleProcError(QStringLiteral("Program Main"), pendingError);
+    }
+}
+
+} // namespace tervo

@@ -1,0 +1,141 @@
+#include "TempDataRoot.h"
+
+#include "core/AppContext.h"
+#include "core/CoreState.h"
+#include "core/InstallFont.h"
+#include "core/RegistryStore.h"
+
+#include <QEvent>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace tervo;
+
+namespace {
+
+// Counts the font-change notices a top-level window receives.
+class NoticeCounter : public QWidget {
+public:
+    int notices = 0;
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::ApplicationFontChange) {
+            ++notices;
+        }
+        return QWidget::event(e);
+    }
+};
+
+// The shipped fonts (placed beside the executable by the build) in a program folder of the test,
+// and a fresh user font folder under TERVO_DATA_ROOT.
+class FontTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        programFolder = root.file(QStringLiteral("program"));
+        QDir().mkpath(programFolder);
+        for (const char* name : {"ARIALUNI.TTF", "digital-7.ttf"}) {
+            const QString shipped = QStringLiteral(TERVO_PROGRAM_DIR "/") + QLatin1String(name);
+            if (!QFile::copy(shipped, programFolder + u'/' + QLatin1String(name))) {
+                GTEST_SKIP() << "shipped font missing: " << shipped.toStdString();
+            }
+        }
+        ctx.get<CoreState>().ProgramFolder = programFolder;
+        fontFolder = root.file(QStringLiteral("fonts"));
+    }
+    void TearDown() override {
+        for (const char* name : {"ARIALUNI.TTF", "digital-7.ttf"}) {
+            clsInstallFont font(ctx);
+            font.setFontTTF(QLatin1String(name));
+            font.Deinstall(false);
+        }
+    }
+    QString registered(const QString& face) {
+        return GetRegistryValue(RegistryRoot::LocalMachine, FontsRegistryKey(), face);
+    }
+
+    TempDataRoot root;
+    AppContext ctx;
+    QString programFolder;
+    QString fontFolder;
+};
+
+TEST_F(FontTest, MissingFontIsCopiedRegisteredAndAnnouncedOnce) {
+    NoticeCounter window;
+    const QString before = QDir::currentPath();
+    const QString face = clsInstallFont::ReadFontFaceName(programFolder + QStringLiteral("/ARIALUNI.TTF"));
+    ASSERT_FALSE(face.isEmpty());
+
+    InstallFont(ctx, QStringLiteral("ARIALUNI.TTF"));
+    EXPECT_EQ(QFileInfo(fontFolder + QStringLiteral("/ARIALUNI.TTF")).size(),
+              QFileInfo(programFolder + QStringLiteral("/ARIALUNI.TTF")).size());
+    EXPECT_EQ(registered(face), QStringLiteral("ARIALUNI.TTF"));
+    EXPECT_EQ(window.notices, 1);
+    EXPECT_TRUE(ctx.get<FontState>().ApplicationFontIds.contains(QStringLiteral("ARIALUNI.TTF")));
+    EXPECT_EQ(QDir::currentPath(), before);
+
+    // Second start: the font is in the font folder, so nothing is copied, registered or announced.
+    const auto ids = ctx.get<FontState>().ApplicationFontIds;
+    ctx.get<FontState>().ApplicationFontIds.clear();
+    DeleteRegistryValue(RegistryRoot::LocalMachine, FontsRegistryKey(), face);
+    InstallFont(ctx, QStringLiteral("ARIALUNI.TTF"));
+    EXPECT_EQ(window.notices, 1);
+    EXPECT_EQ(registered(face), QString());
+    EXPECT_TRUE(ctx.get<FontState>().ApplicationFontIds.isEmpty());
+    ctx.get<FontState>().ApplicationFontIds = ids;
+}
+
+TEST_F(FontTest, MissingFileDoesNothingAndTheOtherFontIsStillInstalled) {
+    NoticeCounter window;
+    QFile::remove(programFolder + QStringLiteral("/ARIALUNI.TTF"));
+    InstallFont(ctx, QStringLiteral("ARIALUNI.TTF"));
+    InstallFont(ctx, QStringLiteral("digital-7.ttf"));
+    EXPECT_EQ(QDir(fontFolder).entryList(QDir::Files), QStringList({QStringLiteral("digital-7.ttf")}));
+    EXPECT_EQ(window.notices, 1);
+}
+
+TEST_F(FontTest, FaceRegisteredBeforeIsNotOverwrittenButTheFontIsStillAnnounced) {
+    NoticeCounter window;
+    const QString face = clsInstallFont::ReadFontFaceName(programFolder + QStringLiteral("/digital-7.ttf"));
+    ASSERT_FALSE(face.isEmpty());
+    CreateRegistryKey(RegistryRoot::LocalMachine, FontsRegistryKey());
+    SetRegistryValue(RegistryRoot::LocalMachine, FontsRegistryKey(), face, QStringLiteral("other.ttf"));
+
+    clsInstallFont font(ctx);
+    EXPECT_FALSE(font.AddRegistryFont(face, QStringLiteral("digital-7.ttf")));
+    font.setFontTTF(QStringLiteral("digital-7.ttf"));
+    font.setPathTTF(programFolder);
+    font.Install();
+    EXPECT_EQ(registered(face), QStringLiteral("other.ttf"));
+    EXPECT_EQ(window.notices, 1); // the font was added to the running program
+}
+
+TEST_F(FontTest, PathAndFileNamesAreTidiedOnAssignment) {
+    clsInstallFont font(ctx);
+    EXPECT_EQ(font.SystemFontDirectory(), fontFolder);
+    font.setPathTTF(QStringLiteral("  /opt/tervo  "));
+    EXPECT_EQ(font.PathTTF(), QStringLiteral("/opt/tervo/"));
+    font.setPathTTF(QStringLiteral("/opt/tervo/"));
+    EXPECT_EQ(font.PathTTF(), QStringLiteral("/opt/tervo/"));
+    font.setFontTTF(QStringLiteral(" ARIALUNI.TTF "));
+    EXPECT_EQ(font.FontTTF(), QStringLiteral("ARIALUNI.TTF"));
+}
+
+TEST_F(FontTest, AskedFacesAreDrawnWithTheShippedFonts) {
+    SetFontSubstitutes(ctx);
+    const QString unicodeFace =
+        clsInstallFont::ReadFontFaceName(programFolder + QStringLiteral("/ARIALUNI.TTF"));
+    const QString segmentFace =
+        clsInstallFont::ReadFontFaceName(programFolder + QStringLiteral("/digital-7.ttf"));
+    // Qt keeps substitutes in lower case.
+    EXPECT_EQ(QFont::substitute(QStringLiteral("Arial Unicode MS")), unicodeFace.toLower());
+    EXPECT_EQ(QFont::substitute(QStringLiteral("Digital-7")), segmentFace.toLower());
+    EXPECT_EQ(QFontInfo(QFont(QStringLiteral("Digital-7"), 32)).family(), segmentFace);
+}
+
+} // namespace
