@@ -27,5 +27,11 @@ test: build-test
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(CTEST_JOBS) --timeout 600
 
+# Release build of the link benchmarks in build-bench/; prints the exchange/raw ratio.
+bench: deps
+	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTERVO_TESTS=OFF -DTERVO_BENCH=ON >/dev/null
+	@cmake --build build-bench --target tervo_link_bench -j $(JOBS)
+	QT_QPA_PLATFORM=offscreen ./build-bench/tervo_link_bench
+
 clean:
 	rm -rf build build-test build-bench build-fuzz

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +41,8 @@ struct LinkState {
     QString ComPortSettings = QStringLiteral("115200,N,8,1");
     QStringList ComPortNames;
     QString LanDeviceAddress;
+    QString LanDeviceSerial;     // serial number text of the chosen LAN unit
+    uint8_t LinkKindOption = 0;  // link chosen in the settings window: 0 serial port, 1 LAN
 
     // The exchange.
     bool ExchangeBusy = false;
@@ -48,6 +52,14 @@ struct LinkState {
     QByteArray OutgoingFrame;
     std::array<uint8_t, 5> DataBuffer{}; // index 1..4: the four data bytes of the last cell read
     bool FrameLogOn = false;             // the frame monitor is open
+    bool TcpSending = false;             // a TCP send is in progress
+    bool TcpDataArrived = false;         // data arrived on the TCP socket since the last TCP send
+    QByteArray SocketData;               // the bytes of the latest arrival on a socket
+
+    // MODBUS sensor.
+    uint8_t ModbusAddress = 247;     // slave address of the sensor to talk to
+    uint8_t SensorModbusAddress = 0; // the address the sensor reported; 0 when none answered
+    bool SettingsWindowOpen = false; // the connection settings window is loaded
 
     // The unit table of the last scan: [device][slot][field], 255 = none.
     // Fields: 0 type code, 1 sub-code, 2 (slot 0) index of the port setting that answered.
@@ -65,6 +77,19 @@ struct LinkState {
     std::array<uint8_t, DeviceCount> HardwareVariant{};
     bool InputModuleInSlot3 = false;
     bool TcdSensorPresent = false;
+
+    // The network scan stops at the first unit that answers (the settings window's "chkFirst").
+    bool BreakFirst = false;
+    // Answer bytes 1 to 4 of the last status read (ReadIdentification).
+    uint8_t StatusReplyByte1 = 0;
+    uint8_t StatusReplyByte2 = 0;
+    uint8_t StatusReplyByte3 = 0;
+    uint8_t StatusReplyByte4 = 0;
+    // The window whose labels "lblAdrCz(0)" to "lblAdrCz(3)" receive the serial label bytes.
+    QPointer<QObject> SerialLabelForm;
+
+    // Number of serial ports in ComPortNames.
+    int ComPortCount() const { return static_cast<int>(ComPortNames.size()); }
 };
 
 } // namespace tervo

@@ -1,0 +1,189 @@
+// One 8-byte cell read through ReadCellData against the simulated analyser, over a pseudo-terminal
+// and over TCP loopback, beside a raw write and read of the same 8 bytes to the same simulator; then
+// the CPU time the program spends while it waits for a silent unit.
+#include "AnalyserSim.h"
+#include "core/AppContext.h"
+#include "link/Commands.h"
+#include "link/Exchange.h"
+#include "link/LinkPorts.h"
+#include "link/LinkState.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTcpSocket>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+using namespace tervo;
+
+namespace {
+
+const char Frame[8] = {17, 0, 10, 0, 0, 0, 0, 0};
+
+struct Setup {
+    sim::AnalyserSim sim;
+    std::unique_ptr<AppContext> ctx = std::make_unique<AppContext>();
+    QString ptyPath;
+    quint16 tcpPort = 0;
+
+    Setup() {
+        sim.configure([](sim::SimModel& m) {
+            m.addUnit(0, 0);
+            m.setCell(0, 0, 10, {1, 2, 3, 4});
+        });
+        ptyPath = sim.openPty();
+        tcpPort = sim.listenTcp();
+        ctx->get<LinkState>().ComPortName = ptyPath;
+        ctx->get<LinkState>().CurrentAddress = 0;
+    }
+    LinkState& ls() { return ctx->get<LinkState>(); }
+};
+
+Setup* setup = nullptr;
+
+// Reads until n bytes came or a second passed.
+bool ReadFully(int fd, char* buffer, int n) {
+    int got = 0;
+    while (got < n) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 1000) <= 0)
+            return false;
+        const auto r = ::read(fd, buffer + got, n - got);
+        if (r <= 0)
+            return false;
+        got += static_cast<int>(r);
+    }
+    return true;
+}
+
+void ReadCellDataPty(benchmark::State& state) {
+    setup->ls().TcpMode = false;
+    for (auto _ : state) {
+        ReadCellData(*setup->ctx, 10);
+        if (setup->ls().LinkFailed)
+            state.SkipWithError("no answer");
+    }
+    Ports(*setup->ctx).MSComm1.close();
+}
+
+void RawRoundTripPty(benchmark::State& state) {
+    const int fd = ::open(setup->ptyPath.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    termios tio{};
+    ::tcgetattr(fd, &tio);
+    ::cfmakeraw(&tio);
+    ::cfsetspeed(&tio, B115200);
+    ::tcsetattr(fd, TCSANOW, &tio);
+    char answer[8];
+    for (auto _ : state) {
+        if (::write(fd, Frame, 8) != 8 || !ReadFully(fd, answer, 8))
+            state.SkipWithError("no answer");
+    }
+    ::close(fd);
+}
+
+void ReadCellDataTcp(benchmark::State& state) {
+    QTcpSocket& socket = Ports(*setup->ctx).Winsock1.socket();
+    socket.connectToHost(QStringLiteral("127.0.0.1"), setup->tcpPort);
+    socket.waitForConnected(2000);
+    setup->ls().TcpMode = true;
+    for (auto _ : state) {
+        ReadCellData(*setup->ctx, 10);
+        if (setup->ls().LinkFailed)
+            state.SkipWithError("no answer");
+    }
+    setup->ls().TcpMode = false;
+    socket.disconnectFromHost();
+}
+
+void RawRoundTripTcp(benchmark::State& state) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(setup->tcpPort);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    char answer[8];
+    for (auto _ : state) {
+        if (::send(fd, Frame, 8, 0) != 8 || !ReadFully(fd, answer, 8))
+            state.SkipWithError("no answer");
+    }
+    ::close(fd);
+}
+
+BENCHMARK(ReadCellDataPty)->Name("ReadCellData/pty")->UseRealTime()->MinTime(1.0);
+BENCHMARK(RawRoundTripPty)->Name("RawRoundTrip/pty")->UseRealTime()->MinTime(1.0);
+BENCHMARK(ReadCellDataTcp)->Name("ReadCellData/tcp")->UseRealTime()->MinTime(1.0);
+BENCHMARK(RawRoundTripTcp)->Name("RawRoundTrip/tcp")->UseRealTime()->MinTime(1.0);
+
+// Keeps the real time per iteration of every run, to print the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> nanoseconds;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            nanoseconds[r.run_name.function_name] =
+                r.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+double CpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Setup s;
+    setup = &s;
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\nExchange cost against a raw round trip (target at most 1.5):\n");
+    for (const char* link : {"pty", "tcp"}) {
+        const double exchange = reporter.nanoseconds[std::string("ReadCellData/") + link];
+        const double raw = reporter.nanoseconds[std::string("RawRoundTrip/") + link];
+        if (exchange > 0 && raw > 0)
+            std::printf("  %-4s ReadCellData %8.1f us, raw %8.1f us, ratio %.2f\n", link, exchange / 1000,
+                        raw / 1000, exchange / raw);
+    }
+
+    // A silent unit: two attempts of 100 ms each, all of it spent waiting.
+    s.ls().TcpMode = false;
+    s.sim.configure([](sim::SimModel& m) { m.unit(0, 0).present = false; });
+    QElapsedTimer wall;
+    const double cpuBefore = CpuSeconds();
+    wall.start();
+    const int exchanges = 5;
+    for (int i = 0; i < exchanges; ++i)
+        ReadCellData(*s.ctx, 10);
+    const double cpu = CpuSeconds() - cpuBefore;
+    std::printf("Waiting for a silent unit: %d exchanges, %lld ms, CPU %.1f ms (%.2f %%)\n", exchanges,
+                static_cast<long long>(wall.elapsed()), cpu * 1000,
+                100 * cpu * 1000 / double(wall.elapsed()));
+    s.ctx.reset();
+    return 0;
+}

@@ -1,0 +1,125 @@
+#include "link/Clock.h"
+
+#include "core/AppContext.h"
+#include "core/Conversions.h"
+#include "core/Ui.h"
+#include "link/Commands.h"
+#include "link/Connect.h"
+#include "link/Exchange.h"
+#include "link/LinkState.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+#include <cstdlib>
+
+namespace tervo {
+
+namespace {
+
+constexpr int ClockMemory = 3;
+constexpr int TimeRegister = 0; // seconds, minutes, hours
+constexpr int DateRegister = 4; // day, month, year within the century
+// The display module's own sub-commands behind command 13.
+constexpr uint8_t DisplayReadClock = 17;
+constexpr uint8_t DisplaySetClock = 22;
+constexpr int DisplayClockAnswerLength = 16;
+
+// The six BCD bytes of the PC's time, from one reading of its clock: seconds, minutes, hours, day,
+// month, two-digit year.
+std::array<uint8_t, 6> PcClockBcd(AppContext& ctx) {
+    const QDateTime now = ctx.get<PcClock>().now();
+    const QTime t = now.time();
+    const QDate d = now.date();
+    return {static_cast<uint8_t>(ToBcd(t.second())), static_cast<uint8_t>(ToBcd(t.minute())),
+            static_cast<uint8_t>(ToBcd(t.hour())),   static_cast<uint8_t>(ToBcd(d.day())),
+            static_cast<uint8_t>(ToBcd(d.month())),  static_cast<uint8_t>(ToBcd(d.year() % 100))};
+}
+
+// Reads a clock register of the unit at the current address: answer bytes 2 to 4 as two-digit texts.
+bool ReadClockRegister(AppContext& ctx, int reg, std::array<QString, 3>& parts) {
+    LinkState& ls = ctx.get<LinkState>();
+    SendFrame(ctx, ls.CurrentAddress, CommandCode::ReadCell, static_cast<uint8_t>(reg), 0, ClockMemory);
+    if (ls.LinkFailed)
+        return false;
+    for (int i = 0; i < 3; ++i)
+        parts[i] = FormatBcdByte(ls.AnswerBuffer[2 + i]);
+    return true;
+}
+
+// Shows the default pointer instead of an hourglass while a box is open.
+class DefaultPointer {
+public:
+    DefaultPointer() : active_(QGuiApplication::overrideCursor() != nullptr) {
+        if (active_)
+            QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~DefaultPointer() {
+        if (active_)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    DefaultPointer(const DefaultPointer&) = delete;
+    DefaultPointer& operator=(const DefaultPointer&) = delete;
+
+private:
+    bool active_;
+};
+
+} // namespace
+
+int ToBcd(int number) {
+    return (number / 10) * 16 + number % 10;
+}
+
+void CheckUnitClock(AppContext& ctx, const QString& line) {
+    LinkState& ls = ctx.get<LinkState>();
+    UpdateFrameAddress(ctx);
+    std::array<QString, 3> time; // ss, nn, hh
+    std::array<QString, 3> date; // dd, mm, yy
+    if (!ReadClockRegister(ctx, TimeRegister, time) || !ReadClockRegister(ctx, DateRegister, date))
+        return;
+    const QString& ss = time[0];
+    const QString& nn = time[1];
+    const QString& hh = time[2];
+    const QString& dd = date[0];
+    const QString& mm = date[1];
+    const QString& yy = date[2];
+
+    const QString unitDate = dd + mm + yy;
+    const QString unitTime = hh + nn + ss;
+    const QDateTime pc = ctx.get<PcClock>().now();
+    const QString pcDate = pc.toString(QStringLiteral("ddMMyy"));
+    const long long pcTime = pc.toString(QStringLiteral("HHmmss")).toLongLong();
+    // The times are compared as six-digit numbers, so a minute or hour boundary counts as a difference.
+    if (unitDate == pcDate && std::llabs(unitTime.toLongLong() - pcTime) <= 100)
+        return;
+
+    DefaultPointer pointer;
+    if (unitDate == QLatin1String("010101") && unitTime == QLatin1String("000005")) {
+        // The clock has just restarted from its reset value.
+        ctx.ui().messageKey(QStringLiteral("TxtMsg_011"), MsgButtons::OkCancel, MsgIcon::Information,
+                            QStringLiteral("TxtMsg_012"));
+        return;
+    }
+    const QString title = ctx.text(QStringLiteral("TxtMsg_012")) + QStringLiteral(": ") + hh + QLatin1Char(':') + nn +
+                          QLatin1Char(':') + ss + QLatin1Char(' ') + dd + QLatin1Char('/') + mm + QLatin1Char('/') +
+                          QString::number(2000 + yy.toInt());
+    const MsgResult answer =
+        ctx.ui().messageWithKeys(QStringLiteral("TxtMsg_011"), line + ctx.text(QStringLiteral("TxtMsg_011")),
+                                 QStringLiteral("TxtMsg_012"), title, MsgButtons::OkCancel, MsgIcon::Question);
+    if (answer != MsgResult::Ok)
+        return;
+    const auto v = PcClockBcd(ctx);
+    SendFrame(ctx, ls.CurrentAddress, CommandCode::SetClock, v[0], v[1], v[2], v[3], v[4], v[5]);
+}
+
+void SyncDisplayClock(AppContext& ctx) {
+    SendFrame(ctx, DisplayReadClock, CommandCode::DisplayModuleCommand, 0, 0, 2, 1, 0, 0, true, 2,
+              DisplayClockAnswerLength);
+    if (ctx.get<LinkState>().LinkFailed)
+        return;
+    const auto v = PcClockBcd(ctx);
+    SendFrame(ctx, DisplaySetClock, CommandCode::DisplayModuleCommand, v[0], v[1], v[2], v[3], v[4], v[5]);
+}
+
+} // namespace tervo

@@ -1,0 +1,131 @@
+#include "link/Commands.h"
+
+#include "core/AppContext.h"
+#include "core/Conversions.h"
+#include "core/CoreState.h"
+#include "core/Waits.h"
+#include "link/Exchange.h"
+#include "link/LinkState.h"
+
+namespace tervo {
+
+namespace {
+
+// One 8-byte frame to the current address, two attempts, the default answer length.
+void SendToUnit(AppContext& ctx, uint8_t command, uint8_t b2 = 0, uint8_t b3 = 0, uint8_t b4 = 0,
+                uint8_t b5 = 0, uint8_t b6 = 0, uint8_t b7 = 0, bool quiet = true) {
+    SendFrame(ctx, ctx.get<LinkState>().CurrentAddress, command, b2, b3, b4, b5, b6, b7, quiet, 0, 0, 8,
+              false);
+}
+
+void CopyCellData(LinkState& ls) {
+    const auto data = CellDataOfAnswer(ls);
+    std::copy(data.begin(), data.end(), ls.DataBuffer.begin() + 1);
+}
+
+bool LiveReadsQuiet(AppContext& ctx) {
+    return ctx.get<CoreState>().ErrorMessagesDisabled;
+}
+
+} // namespace
+
+int CellAnswerOffset(const LinkState& ls) {
+    return ls.CurrentSlot == 0 ? 2 : 1;
+}
+
+std::array<uint8_t, 4> CellDataOfAnswer(const LinkState& ls) {
+    const int at = CellAnswerOffset(ls);
+    return {ls.AnswerBuffer[at], ls.AnswerBuffer[at + 1], ls.AnswerBuffer[at + 2], ls.AnswerBuffer[at + 3]};
+}
+
+std::array<uint8_t, 2> EncodeSigned16(double value) {
+    const double stored = value + Signed16Offset;
+    return {GetByte0(stored), GetByte1(stored)};
+}
+
+std::array<uint8_t, 3> Encode24(int32_t value) {
+    const uint32_t raw = static_cast<uint32_t>(value + Value24Offset);
+    return {static_cast<uint8_t>(raw & 0xFF), static_cast<uint8_t>((raw >> 8) & 0xFF),
+            static_cast<uint8_t>((raw >> 16) & 0xFF)};
+}
+
+QDate DateOfDayCount(int dayCount) {
+    return QDate(1899, 12, 30).addDays(dayCount);
+}
+
+int DayCountOfDate(const QDate& date) {
+    return static_cast<int>(QDate(1899, 12, 30).daysTo(date));
+}
+
+void ReadCellData(AppContext& ctx, double cell, int memoryType) {
+    SendToUnit(ctx, CommandCode::ReadCell, GetByte0(cell), GetByte1(cell), static_cast<uint8_t>(memoryType));
+    CopyCellData(ctx.get<LinkState>());
+}
+
+void ReadCellArea1(AppContext& ctx, double cell) {
+    SendToUnit(ctx, CommandCode::ReadCell, GetByte0(cell), GetByte1(cell), 1);
+}
+
+void WriteCellData(AppContext& ctx, double cell, uint8_t d0, uint8_t d1, uint8_t d2, uint8_t d3) {
+    SendToUnit(ctx, CommandCode::WriteCell, GetByte0(cell), GetByte1(cell), d0, d1, d2, d3);
+}
+
+void WriteCellByte(AppContext& ctx, double cell, uint8_t offset, uint8_t value) {
+    SendToUnit(ctx, CommandCode::WriteByte, GetByte0(cell), GetByte1(cell), offset, value);
+}
+
+void WriteCellWord(AppContext& ctx, double cell, uint8_t offset, uint8_t low, uint8_t high) {
+    SendToUnit(ctx, CommandCode::WriteWord, GetByte0(cell), GetByte1(cell), offset, low, high);
+    WaitTicks(1);
+}
+
+void SendStoreSettings(AppContext& ctx, uint8_t byte) {
+    SendToUnit(ctx, CommandCode::StoreSettings, byte);
+}
+
+void SendCalibrate(AppContext& ctx, uint8_t channel, double reference) {
+    const auto v = EncodeSigned16(static_cast<double>(static_cast<float>(reference)));
+    SendToUnit(ctx, CommandCode::CalibrateChannel, channel, v[0], v[1]);
+}
+
+void SendCalibratePoint1(AppContext& ctx, uint8_t channel, double value) {
+    const auto v = EncodeSigned16(value);
+    SendToUnit(ctx, CommandCode::CalibratePoint1, channel, v[0], v[1]);
+}
+
+void SendCalibratePoint2(AppContext& ctx, uint8_t channel, double value) {
+    const auto v = EncodeSigned16(value);
+    SendToUnit(ctx, CommandCode::CalibratePoint2, channel, v[0], v[1]);
+}
+
+void SendZero(AppContext& ctx, uint8_t channel, double value, uint8_t flag) {
+    SendToUnit(ctx, CommandCode::ZeroChannel, channel, GetByte0(value), GetByte1(value), flag);
+}
+
+void SendRemoveZero(AppContext& ctx, uint8_t channel) {
+    SendToUnit(ctx, CommandCode::RemoveZero, channel);
+}
+
+void ReadChannelSignal(AppContext& ctx, uint8_t channel) {
+    SendToUnit(ctx, CommandCode::ReadSignal, channel, 0, 0, 0, 0, 0, LiveReadsQuiet(ctx));
+    CopyCellData(ctx.get<LinkState>());
+}
+
+void ReadChannelValue(AppContext& ctx, uint8_t channel) {
+    SendToUnit(ctx, CommandCode::ReadValue, channel, 0, 0, 0, 0, 0, LiveReadsQuiet(ctx));
+    CopyCellData(ctx.get<LinkState>());
+}
+
+void ReadResultValue(AppContext& ctx, uint8_t code) {
+    SendToUnit(ctx, CommandCode::ReadResult, code, 0, 0, 0, 0, 0, LiveReadsQuiet(ctx));
+}
+
+void ReadMemoryBlock(AppContext& ctx, double cell) {
+    SendToUnit(ctx, CommandCode::ReadBlock256, GetByte0(cell), GetByte1(cell));
+}
+
+void NotifyDisplayModule(AppContext& ctx) {
+    SendFrame(ctx, 0, CommandCode::DisplayModuleCommand);
+}
+
+} // namespace tervo

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QDate>
+
+#include <array>
+#include <cstdint>
+
+namespace tervo {
+
+class AppContext;
+struct LinkState;
+
+// Byte 0 of a frame of the units' own protocol.
+namespace CommandCode {
+enum Code : uint8_t {
+    StoreSettings = 0,
+    ReadSignal = 1,
+    ReadValue = 2,
+    CpaQuery = 4,
+    ZeroChannel = 5,
+    CalibrateChannel = 6,
+    CalibratePoint1 = 7,
+    CalibratePoint2 = 8,
+    Identify = 9,
+    ForceOutput = 10,
+    ReadResult = 11,
+    ReadBlock256 = 12,
+    DisplayModuleCommand = 13,
+    TunnelFrame = 14,
+    SubBusPassThrough = 15,
+    WriteByte = 16,
+    ReadCell = 17,
+    WriteWord = 18,
+    WriteCell = 19,
+    RemoveZero = 20,
+    SetClock = 22,
+    IdentifyExtended = 25,
+};
+} // namespace CommandCode
+
+// ---- The memory of a unit ----
+// A cell is 4 bytes, numbered by 16 bits within a memory type; memory type 0 holds the settings and
+// calibration data that windows read and write (the write commands write only these). Each device
+// has its own cells per slot.
+
+inline constexpr int SettingsMemory = 0;
+
+// Cells that several windows share.
+inline constexpr int SerialNumberCell = 3;    // unsigned 32-bit serial number
+inline constexpr int AddressCell = 5;         // byte 3: the unit's own address byte
+inline constexpr int ProtocolCell = 32;       // stand-alone analysers: protocol word
+inline constexpr int FactoryBackupCell = 512; // start of the factory backup area
+
+// The 16 cells of measurement channel c of the central unit start at cell 256 + 16 * c.
+namespace ChannelCell {
+enum Offset : int {
+    Descriptor = 0, // type or gas code (0x40 set: inactive), unit code, decimal-point code
+    Value = 1,      // value or range
+    Reference = 2,
+    CalibrationSignal = 5,
+    ZeroSignal = 9,
+    AveragingTime = 12,
+    Activity = 13,
+};
+} // namespace ChannelCell
+constexpr int ChannelBlockCell(int channel, int offset) {
+    return 256 + 16 * channel + offset;
+}
+
+// Where a cell read's four data bytes stand in the answer: from byte 2 when the current slot is 0,
+// from byte 1 for a module slot. Decided by CurrentSlot, not by the address byte sent.
+int CellAnswerOffset(const LinkState& ls);
+// The four data bytes of the answer in AnswerBuffer by that rule.
+std::array<uint8_t, 4> CellDataOfAnswer(const LinkState& ls);
+
+// ---- Value encodings inside cells (little-endian throughout) ----
+
+inline constexpr int Signed16Offset = 32768;      // signed 16-bit values are stored plus this
+inline constexpr int32_t Value24Offset = 8388608; // signals and concentrations: 24 bits plus this
+inline constexpr uint8_t EntryInUse = 0;          // fourth byte after a 24-bit entry
+inline constexpr uint8_t EntryNotInUse = 255;
+inline constexpr uint8_t FlagOn = 85; // on/off flags: 85 on, 0 or 255 off
+inline constexpr uint8_t DecimalCodeOneDigitLess = 7;
+inline constexpr uint8_t DecimalCodeUnset = 255;
+
+// The 24-bit value of three bytes, low byte first: raw - 8388608.
+constexpr int32_t Decode24(uint8_t d0, uint8_t d1, uint8_t d2) {
+    return d0 + 256 * d1 + 65536 * d2 - Value24Offset;
+}
+// The signed value of a 16-bit word stored plus 32768.
+constexpr int DecodeSigned16(uint8_t low, uint8_t high) {
+    return low + 256 * high - Signed16Offset;
+}
+// The low and high byte of value + 32768 (rounded half to even, as every byte of a frame).
+std::array<uint8_t, 2> EncodeSigned16(double value);
+// The three bytes of value + 8388608, low byte first.
+std::array<uint8_t, 3> Encode24(int32_t value);
+// Dates are day counts since 30 December 1899.
+QDate DateOfDayCount(int dayCount);
+int DayCountOfDate(const QDate& date);
+
+// ---- The command wrappers ----
+// Each sends one 8-byte frame to CurrentAddress (NotifyDisplayModule: to the display module) with two
+// attempts and the default answer length, and adds nothing to the exchange: no message, no retry.
+// Callers test LinkFailed. Cell numbers and values are cut into bytes with GetByte0 and GetByte1;
+// a value that does not fit throws OverflowError to the caller.
+
+// [17, A, cell, memory type]. DataBuffer(1..4) gets the four data bytes by the answer-offset rule,
+// also after a failure (then 255s, a wrong answer's bytes, or what the running exchange left).
+void ReadCellData(AppContext& ctx, double cell, int memoryType = SettingsMemory);
+// [17, A, cell, 1]; the answer stays in AnswerBuffer.
+void ReadCellArea1(AppContext& ctx, double cell);
+// [19, A, cell, d0, d1, d2, d3].
+void WriteCellData(AppContext& ctx, double cell, uint8_t d0, uint8_t d1, uint8_t d2, uint8_t d3);
+// [16, A, cell, byte offset, value].
+void WriteCellByte(AppContext& ctx, double cell, uint8_t offset, uint8_t value);
+// [18, A, cell, byte offset, low, high]; then waits one tick of the delay timer, also after a failure.
+void WriteCellWord(AppContext& ctx, double cell, uint8_t offset, uint8_t low, uint8_t high);
+// [0, A, byte]: the unit stores its settings.
+void SendStoreSettings(AppContext& ctx, uint8_t byte = 0);
+// [6, A, channel, reference + 32768]; the reference is taken as a single-precision number.
+void SendCalibrate(AppContext& ctx, uint8_t channel, double reference);
+// [7, A, channel, value + 32768] and [8, A, channel, value + 32768].
+void SendCalibratePoint1(AppContext& ctx, uint8_t channel, double value);
+void SendCalibratePoint2(AppContext& ctx, uint8_t channel, double value);
+// [5, A, channel, value low, value high, flag]; nearly every caller passes 32768.
+void SendZero(AppContext& ctx, uint8_t channel, double value, uint8_t flag);
+// [20, A, channel].
+void SendRemoveZero(AppContext& ctx, uint8_t channel);
+// [1, A, channel] and [2, A, channel]; DataBuffer as ReadCellData. Quiet by ErrorMessagesDisabled.
+void ReadChannelSignal(AppContext& ctx, uint8_t channel);
+void ReadChannelValue(AppContext& ctx, uint8_t channel);
+// [11, A, variable code]; the answer stays in AnswerBuffer. Quiet by ErrorMessagesDisabled.
+void ReadResultValue(AppContext& ctx, uint8_t code);
+// [12, A, cell]: the 256 bytes from that cell on stand in AnswerBytes(0) to AnswerBytes(255).
+void ReadMemoryBlock(AppContext& ctx, double cell);
+// [13, 0]: tells the display/communication module that its display sources were saved.
+void NotifyDisplayModule(AppContext& ctx);
+
+} // namespace tervo

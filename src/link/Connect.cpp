@@ -1,0 +1,300 @@
+#include "link/Connect.h"
+
+#include "core/AppContext.h"
+#include "core/AppHooks.h"
+#include "core/CoreState.h"
+#include "core/SmallHelpers.h"
+#include "core/Ui.h"
+#include "core/WindowRegistry.h"
+#include "link/Commands.h"
+#include "link/Exchange.h"
+#include "link/LinkPorts.h"
+#include "link/LinkState.h"
+#include "link/Modbus.h"
+#include "link/Scan.h"
+
+#include <QCollator>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QSerialPortInfo>
+#include <QTimer>
+
+#include <algorithm>
+#include <exception>
+
+#include <unistd.h>
+
+namespace tervo {
+
+namespace {
+
+void CallHook(const std::function<void()>& hook) {
+    if (hook)
+        hook();
+}
+
+void SetStatus(AppContext& ctx, const QString& text) {
+    if (const auto& hook = ctx.get<AppHooks>().SetStatusText)
+        hook(text);
+}
+
+void EnableMainWindow(AppContext& ctx, bool on) {
+    if (const auto& hook = ctx.get<AppHooks>().EnableMainWindow)
+        hook(on);
+}
+
+// The device path of a port name: a bare system name ("ttyUSB0") lies in /dev.
+QString PortPath(const QString& name) {
+    return name.contains(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
+}
+
+bool ListHasPort(const QStringList& names, const QString& name) {
+    const QString path = PortPath(name);
+    return std::any_of(names.begin(), names.end(), [&](const QString& n) { return PortPath(n) == path; });
+}
+
+void OpenSettingsWindow(AppContext& ctx) {
+    ctx.windows().open(QStringLiteral("frmSettings"), ShowStyle::Modal);
+}
+
+// Why the serial port did not open, when it did not: the text for the user and whether another program
+// holds it (the port is busy).
+struct PortProblem {
+    bool busy = false;
+    QString text;
+};
+
+// Prepares and opens the serial port (also in TCP mode, where a missing port does not matter), scans
+// the link and falls back to a module connected directly and to a MODBUS sensor. Returns the port's
+// problem when it could not be opened.
+PortProblem ConnectAndScan(AppContext& ctx) {
+    LinkState& ls = ctx.get<LinkState>();
+    const CoreState& cs = ctx.get<CoreState>();
+    SerialTransport& port = Ports(ctx).MSComm1;
+
+    if (!ls.ComPortName.isEmpty()) {
+        ConfigureSerialPort(ctx);
+        if (!port.isOpen())
+            EnsurePortOpen(ctx);
+    }
+    ls.LinkFailed = true;
+    ls.DirectModule = false;
+    if (!ls.TcpMode && !port.isOpen()) {
+        PortProblem problem;
+        problem.text = DescribePortOpenError(ctx, ls.ComPortName, &problem.busy);
+        if (!problem.busy)
+            ctx.ui().messageWithKeys(QStringLiteral("TxtMDIG_045"),
+                                     ctx.text(QStringLiteral("TxtMDIG_045")) + QLatin1Char('\n') + problem.text, {},
+                                     QStringLiteral("Port ") + ls.ComPortName, MsgButtons::Ok, MsgIcon::Critical);
+        return problem;
+    }
+
+    if (!ls.SkipScan)
+        WykryjKolvay(ctx);
+    // The serial line broke during the scan (an adapter pulled out): the break has been reported, and
+    // what the scan found before it is not a link.
+    if (!ls.TcpMode && !port.isOpen()) {
+        ls.LinkFailed = true;
+        return {};
+    }
+    int found = CountFoundUnits(ctx);
+    if (found == 0)
+        found = ProbeDirectModule(ctx);
+    if (found == 0) {
+        if (cs.ServiceMode || cs.FactoryMode)
+            EnterModbusMode(ctx);
+        if (ls.ModbusDevicePresent || !ls.LinkFailed)
+            return {};
+        ctx.ui().messageKey(QStringLiteral("TxtMsg_078"), MsgButtons::Ok, MsgIcon::Information,
+                            QStringLiteral("TxtMsg_018"));
+    }
+    if (found > 0)
+        ls.LinkFailed = false;
+    if (!ls.LinkFailed)
+        CallHook(ctx.get<AppHooks>().CheckBlockAvaliable);
+    return {};
+}
+
+} // namespace
+
+void NawiazKontakt(AppContext& ctx) {
+    LinkState& ls = ctx.get<LinkState>();
+    // A connection requested while one runs does nothing, and leaves the running one undisturbed.
+    if (ls.ConnectInProgress)
+        return;
+    ListSerialPorts(ctx);
+    ls.ModbusDevicePresent = false;
+    ls.LinkFailed = true;
+    ls.DeviceTypeCode = 0;
+    ls.ConnectInProgress = true;
+
+    const AppHooks& hooks = ctx.get<AppHooks>();
+    PortProblem problem;
+    QString pendingError;
+    try {
+        EnableMainWindow(ctx, false);
+        ls.LinkFailed = true;
+        CallHook(hooks.UpdateStatusBar);
+        SetStatus(ctx, ctx.text(QStringLiteral("TxtMDIG_046")));
+        // A LAN unit is reached over TCP; the serial port is prepared then too, but not needed.
+        if (!ls.TcpMode && ls.ComPortName.isEmpty())
+            OpenSettingsWindow(ctx);
+        else if (!ls.TcpMode && ls.ComPortCount() == 0)
+            ctx.ui().message(QStringLiteral("COM ports not detected"), MsgButtons::Ok, MsgIcon::Information,
+                             QStringLiteral("Connection"));
+        else
+            problem = ConnectAndScan(ctx);
+    } catch (const std::exception& e) {
+        pendingError = QString::fromLocal8Bit(e.what());
+    }
+
+    ls.ConnectInProgress = false;
+    CallHook(hooks.UpdateMainMenus);
+    EnableMainWindow(ctx, true);
+    if (ls.DirectModule)
+        ls.LinkFailed = false;
+    CallHook(hooks.UpdateStatusBar);
+
+    if (problem.busy) {
+        ctx.ui().messageWithKeys(QStringLiteral("TxtMsg_009"),
+                                 ctx.text(QStringLiteral("TxtMsg_009")) + QLatin1Char('\n') + problem.text, {}, {},
+                                 MsgButtons::Ok, MsgIcon::Critical);
+    } else if (!pendingError.isEmpty()) {
+        HandleProcError(QStringLiteral("NawiazKontakt"), pendingError, false);
+        SetStatus(ctx, ctx.text(QStringLiteral("TxtMDIG_045")));
+    }
+}
+
+uint8_t UpdateFrameAddress(AppContext& ctx) {
+    LinkState& ls = ctx.get<LinkState>();
+    if (!ls.NetworkMode)
+        ls.DeviceNumber = 0;
+    ls.CurrentAddress = static_cast<uint8_t>(ls.CurrentSlot + ls.DeviceNumber * 16);
+    return ls.CurrentAddress;
+}
+
+void ListSerialPorts(AppContext& ctx) {
+    LinkState& ls = ctx.get<LinkState>();
+    QStringList names;
+    const auto ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo& info : ports)
+        if (!ListHasPort(names, info.systemLocation()))
+            names << info.systemLocation();
+    // A configured port that the system does not list (a pseudo-terminal, a by-id link) counts while
+    // its path exists.
+    if (!ls.ComPortName.isEmpty() && !ListHasPort(names, ls.ComPortName) &&
+        QFileInfo::exists(PortPath(ls.ComPortName)))
+        names << ls.ComPortName;
+    QCollator collator;
+    collator.setNumericMode(true);
+    std::sort(names.begin(), names.end(), collator);
+    ls.ComPortNames = names;
+}
+
+void ConfigureSerialPort(AppContext& ctx) {
+    LinkState& ls = ctx.get<LinkState>();
+    const CoreState& cs = ctx.get<CoreState>();
+    if (ls.ComPortName.isEmpty()) {
+        OpenSettingsWindow(ctx);
+        EnableMainWindow(ctx, true);
+        return;
+    }
+    SerialTransport& port = Ports(ctx).MSComm1;
+    port.close();
+    UpdateFrameAddress(ctx);
+    // The port setting at which the current device answered the last scan; none yet gives the first.
+    size_t index = ls.UnitTable[ls.CurrentAddress >> 4][0][2];
+    if (index >= cs.PortSettingsList.size())
+        index = 0;
+    ls.ComPortSettings = cs.PortSettingsList[index];
+    if (!ListHasPort(ls.ComPortNames, ls.ComPortName) && !ls.ComPortNames.isEmpty())
+        ls.ComPortName = ls.ComPortNames.first();
+    port.port().setPortName(ls.ComPortName);
+    port.applySettings(ls.ComPortSettings);
+}
+
+QString DescribePortOpenError(AppContext& ctx, const QString& portName, bool* busy) {
+    if (busy)
+        *busy = false;
+    const QString path = PortPath(portName);
+    const QByteArray localPath = QFile::encodeName(path);
+    if (!QFileInfo::exists(path))
+        return ctx.text(QStringLiteral("TxtPort_NotFound"));
+    if (::access(localPath.constData(), R_OK | W_OK) != 0)
+        return ctx.text(QStringLiteral("TxtPort_Denied"));
+    LinkPorts& ports = Ports(ctx);
+    if (ports.MSComm1.port().error() == QSerialPort::PermissionError) {
+        // Readable and writable, yet refused: another program holds the port.
+        if (busy)
+            *busy = true;
+        return ctx.text(QStringLiteral("TxtPort_Busy"));
+    }
+    return ports.LastOpenError;
+}
+
+void ConnectTcp(AppContext& ctx) {
+    LinkState& ls = ctx.get<LinkState>();
+    const TcpConnectSettings& settings = ctx.get<TcpConnectSettings>();
+    QTcpSocket& socket = Ports(ctx).Winsock1.socket();
+    if (socket.state() != QAbstractSocket::UnconnectedState)
+        socket.abort();
+    QCoreApplication::processEvents();
+
+    socket.connectToHost(ls.LanDeviceAddress, settings.RemotePort);
+    ls.TcpDataArrived = true;
+    ls.TcpMode = false;
+    ls.TcpConnectTimedOut = false;
+
+    // Wait, keeping the events flowing, until connected, refused or the time is up.
+    if (socket.state() != QAbstractSocket::ConnectedState) {
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+            ls.TcpConnectTimedOut = true;
+            loop.quit();
+        });
+        QObject::connect(&socket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
+        QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
+        timer.start(settings.TimeoutMs);
+        loop.exec();
+    }
+    if (socket.state() == QAbstractSocket::ConnectedState) {
+        ls.TcpMode = true;
+        ls.LinkFailed = false;
+    } else {
+        ls.TcpMode = false;
+        ls.LinkFailed = true;
+        socket.abort();
+    }
+}
+
+int ProbeDirectModule(AppContext& ctx) {
+    LinkState& ls = ctx.get<LinkState>();
+    SendFrame(ctx, 0, CommandCode::StoreSettings, 0, 0, 0, 0, 0, 0, true, 2, 5, 5);
+    if (!ls.LinkFailed && ls.AnswerBuffer[1] != 0)
+        ls.LinkFailed = true;
+    if (ls.LinkFailed)
+        return 0;
+    ls.DirectModule = true;
+    return 1;
+}
+
+void ProbeDisplayModule(AppContext& ctx) {
+    LinkState& ls = ctx.get<LinkState>();
+    constexpr uint8_t Identify = 9; // the display module's own identify, behind commands 13 and 14
+    ls.DisplayModulePresent = false;
+    ls.TunnelMode = false;
+    ls.LinkFailed = true;
+    SendFrame(ctx, Identify, CommandCode::DisplayModuleCommand);
+    if (ls.LinkFailed || ls.AnswerBuffer[3] == 255)
+        return;
+    ls.DisplayModulePresent = true;
+    ls.LinkFailed = true;
+    SendFrame(ctx, Identify, CommandCode::TunnelFrame);
+    if (!ls.LinkFailed && ls.AnswerBuffer[3] == 0)
+        ls.TunnelMode = true;
+}
+
+} // namespace tervo

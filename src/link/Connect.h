@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdint>
+
+namespace tervo {
+
+class AppContext;
+
+// Finds the analyser on the configured link (serial port, RS485 network or TCP), identifies its
+// units and modules, checks their clocks and refreshes the main window. Returns at once when a
+// connection is already being made.
+void NawiazKontakt(AppContext& ctx);
+
+// Outside network mode the device number is 0; the address byte of the next frame is
+// DeviceNumber * 16 + CurrentSlot. Returns it.
+uint8_t UpdateFrameAddress(AppContext& ctx);
+
+// Fills ComPortNames: the system's serial ports and the configured port when its path exists (a
+// pseudo-terminal, a /dev/serial/by-id link), sorted by name.
+void ListSerialPorts(AppContext& ctx);
+
+// Prepares the serial port without opening it: closed, set to the port setting at which the current
+// device answered the last scan, and to the first port present when the configured one is gone.
+// Without a port chosen it opens the connection settings window instead.
+void ConfigureSerialPort(AppContext& ctx);
+
+// Why the serial port could not be opened, in words for the user (no such port, no permission,
+// busy); busy tells that another program holds it.
+QString DescribePortOpenError(AppContext& ctx, const QString& portName, bool* busy = nullptr);
+
+// Where the LAN unit listens and how long a connect may take.
+struct TcpConnectSettings {
+    quint16 RemotePort = 50505;
+    int TimeoutMs = 5000;
+};
+
+// Connects the TCP socket to the LAN unit at LanDeviceAddress. Connected: TcpMode on, LinkFailed off.
+// No connection within the time-out: TcpMode off, LinkFailed on, the socket closed.
+void ConnectTcp(AppContext& ctx);
+
+// Probes for a plug-in module connected directly (a 5-byte frame to address 0). 1 when it answered
+// (DirectModule is then set), else 0.
+int ProbeDirectModule(AppContext& ctx);
+
+// Probes for the display/communication module and whether modules are reached through it
+// (DisplayModulePresent, TunnelMode).
+void ProbeDisplayModule(AppContext& ctx);
+
+} // namespace tervo

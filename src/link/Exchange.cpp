@@ -1,0 +1,222 @@
+#include "link/Exchange.h"
+
+#include "core/AppContext.h"
+#include "core/CoreState.h"
+#include "core/Ui.h"
+#include "link/Connect.h"
+#include "link/FrameLog.h"
+#include "link/LinkPorts.h"
+#include "link/LinkState.h"
+#include "link/LinkTimings.h"
+#include "link/ProtocolChoices.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace tervo {
+
+namespace {
+
+// Takes an answer into the link state. A tunnelled answer carries the inner unit's answer from
+// byte 3 on; that inner answer is what the caller gets. Returns false when the answer fails its echo
+// test: for a tunnelled answer the module's echo 14 and the inner command code, otherwise (when
+// testEcho is set) the command code in byte 0 of an answer of up to 8 bytes. innerMismatch tells a
+// tunnelled answer whose module echo was right but whose inner echo was not.
+bool TakeAnswer(LinkState& ls, const QByteArray& raw, uint8_t command, int answerLength, bool tunnel,
+                bool testEcho, bool& innerMismatch) {
+    innerMismatch = false;
+    if (tunnel) {
+        const QByteArray inner = raw.mid(protocol::TunnelInnerOffset, protocol::TunnelInnerLength);
+        ls.AnswerBytes = inner;
+        std::copy(inner.begin(), inner.end(), ls.AnswerBuffer.begin());
+        const bool moduleEcho = static_cast<uint8_t>(raw.at(0)) == protocol::TunnelCommand;
+        innerMismatch = moduleEcho && ls.AnswerBuffer[0] != command;
+        return moduleEcho && !innerMismatch;
+    }
+    ls.AnswerBytes = raw;
+    if (answerLength > 8)
+        return true;
+    const QByteArray head = raw.left(answerLength);
+    std::copy(head.begin(), head.end(), ls.AnswerBuffer.begin());
+    return !testEcho || ls.AnswerBuffer[0] == command;
+}
+
+} // namespace
+
+ExchangeScope::ExchangeScope(LinkState& ls) : ls_(ls) {
+    ls_.ExchangeBusy = true;
+}
+
+void ExchangeScope::release() {
+    if (!held_)
+        return;
+    held_ = false;
+    ls_.TcpSending = false;
+    ls_.ExchangeBusy = false;
+}
+
+qint64 WaitForInput(Transport& transport, qint64 want, const QDeadlineTimer& deadline) {
+    // Each pass handles the events that came (an arrival, the timer, a click) and then sleeps until the
+    // next one; the single-shot timer makes sure the deadline is one of them.
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    bool broken = false;
+    QObject::connect(&transport, &Transport::broken, &timer, [&broken] { broken = true; });
+    for (;;) {
+        const qint64 n = transport.isOpen() ? transport.inputCount() : 0;
+        if (n >= want || broken || deadline.hasExpired())
+            return n;
+        if (!timer.isActive())
+            timer.start(std::max<qint64>(1, deadline.remainingTime()));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+bool ReportPortFault(AppContext& ctx, ExchangeScope& scope) {
+    LinkPorts& p = Ports(ctx);
+    if (!p.PendingPortFault)
+        return false;
+    const LinkPorts::PortFault fault = *p.PendingPortFault;
+    p.PendingPortFault.reset();
+    LinkState& ls = ctx.get<LinkState>();
+    const QString text = ctx.text(QStringLiteral("TxtMsg_066")) + QStringLiteral(": ") +
+                         QString::number(fault.number) + QLatin1Char('\n') + fault.description;
+    ctx.ui().messageWithKeys(QStringLiteral("TxtMsg_066"), text, {}, QStringLiteral("Port ") + ls.ComPortName,
+                             MsgButtons::Ok, MsgIcon::Critical);
+    QApplication::beep();
+    scope.release();
+    NawiazKontakt(ctx);
+    ls.LinkFailed = true;
+    return true;
+}
+
+void SendTcpFrame(AppContext& ctx, const QByteArray& bytes) {
+    LinkState& ls = ctx.get<LinkState>();
+    ls.TcpSending = true;
+    ls.TcpDataArrived = false;
+    Ports(ctx).Winsock1.send(bytes);
+}
+
+void SendFrame(AppContext& ctx, uint8_t address, uint8_t command, uint8_t byte2, uint8_t byte3, uint8_t byte4,
+               uint8_t byte5, uint8_t byte6, uint8_t byte7, bool quiet, int attempts, int answerLength,
+               int frameLength, bool tunnel) {
+    LinkState& ls = ctx.get<LinkState>();
+    if (ls.ExchangeBusy) {
+        ls.LinkFailed = true;
+        return;
+    }
+    ExchangeScope scope(ls);
+    const ExchangeTimings& timings = ctx.get<ExchangeTimings>();
+    LinkPorts& ports = Ports(ctx);
+    const bool tcp = ls.TcpMode;
+
+    ls.TcpSending = false;
+    if (attempts < 1)
+        attempts = 2;
+    int waitMs = tunnel ? timings.TunnelMs : timings.SerialAttemptMs;
+    if (answerLength < 1)
+        answerLength = command == 12 ? 256 : 8;
+    else if (answerLength > 1024)
+        waitMs = timings.LongAnswerMs;
+    if (tcp) {
+        attempts = 1;
+        waitMs = timings.TcpMs;
+    }
+    frameLength = std::clamp(frameLength, 5, 8);
+
+    // The serial port is prepared in TCP mode too, but a LAN unit is reached without it.
+    if (tcp) {
+        if (!ls.ComPortName.isEmpty())
+            EnsurePortOpen(ctx);
+    } else {
+        // A break of the serial line noticed since the last exchange is reported now, once.
+        if (ReportPortFault(ctx, scope))
+            return;
+        if (!EnsurePortOpen(ctx) || !ports.MSComm1.isOpen()) {
+            ls.LinkFailed = true;
+            return;
+        }
+    }
+
+    ls.AnswerBytes.clear();
+
+    const uint8_t all[8] = {command, address, byte2, byte3, byte4, byte5, byte6, byte7};
+    QByteArray frame(reinterpret_cast<const char*>(all), frameLength);
+    if (tunnel) {
+        const uint8_t wrapped[protocol::TunnelFrameLength] = {
+            protocol::TunnelCommand, protocol::TunnelModuleAddress, 0, command, address, byte2, byte3, byte4};
+        frame = QByteArray(reinterpret_cast<const char*>(wrapped), protocol::TunnelFrameLength);
+    }
+    ls.OutgoingFrame = frame;
+    const int rawLength = tunnel ? protocol::TunnelAnswerLength : answerLength;
+    Transport& line = tcp ? static_cast<Transport&>(ports.Winsock1) : ports.MSComm1;
+    line.dropInput();
+
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        ls.LinkFailed = false;
+        ls.AnswerBuffer.fill(255);
+        line.dropInput();
+
+        if (tcp) {
+            SendTcpFrame(ctx, frame);
+        } else if (!ports.MSComm1.send(frame)) {
+            if (!ports.PendingPortFault)
+                ports.PendingPortFault = LinkPorts::PortFault{static_cast<int>(ports.MSComm1.port().error()),
+                                                              ports.MSComm1.port().errorString()};
+            ReportPortFault(ctx, scope);
+            return;
+        }
+        LogTx(ctx, frame);
+
+        const qint64 n = WaitForInput(line, rawLength, QDeadlineTimer(waitMs, Qt::PreciseTimer));
+        bool innerMismatch = false;
+
+        if (tcp) {
+            // One attempt; the bytes of every arrival count, and there is no echo test but the tunnel's.
+            if (n >= rawLength) {
+                const QByteArray raw = line.takeInput();
+                if (!TakeAnswer(ls, raw, command, answerLength, tunnel, false, innerMismatch))
+                    ls.LinkFailed = true;
+                else if (answerLength <= 8)
+                    LogTcpRx(ctx, tunnel ? ls.AnswerBytes : raw.left(answerLength), answerLength);
+            } else {
+                ls.LinkFailed = true;
+                ls.TcpSending = false;
+            }
+            return;
+        }
+
+        if (ReportPortFault(ctx, scope))
+            return;
+        if (n > rawLength) {
+            // More than expected: the exchange ends at once; the surplus waits for the next one to drop.
+            ls.LinkFailed = true;
+            ls.AnswerOverrun = true;
+            return;
+        }
+        if (n == rawLength) {
+            ls.AnswerOverrun = false;
+            if (TakeAnswer(ls, line.takeInput(), command, answerLength, tunnel, true, innerMismatch)) {
+                LogRx(ctx, ls.AnswerBuffer, answerLength);
+                line.dropInput();
+            } else {
+                ls.LinkFailed = true;
+            }
+        } else {
+            ls.LinkFailed = true;
+        }
+        if (!ls.LinkFailed)
+            return;
+        if (innerMismatch && attempt == attempts && ctx.get<CoreState>().ServiceMode && !quiet)
+            ctx.ui().message(QStringLiteral("Otrzymales zla odpowiedz - nie zgadza sie zwrotny kod rozkazu!"),
+                             MsgButtons::Ok, MsgIcon::Warning, QStringLiteral("Rozkaz"));
+        LogNoResponse(ctx, attempt);
+    }
+}
+
+} // namespace tervo

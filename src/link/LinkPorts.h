@@ -1,0 +1,47 @@
+#pragma once
+
+#include "link/Transport.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace tervo {
+
+class AppContext;
+
+// The two ways to a unit: the serial port `MSComm1` and the TCP socket `Winsock1`. Owned by the
+// context; reach them through Ports(ctx), which also connects their events to the link state.
+class LinkPorts : public QObject {
+    Q_OBJECT
+public:
+    SerialTransport MSComm1;
+    TcpTransport Winsock1;
+
+    // Why the serial port could not be opened the last time (empty after a successful open).
+    QString LastOpenError;
+
+    // A break of the serial link (read or resource error) that no exchange has reported yet. The port
+    // is already closed; the next exchange of the own protocol reports it once.
+    struct PortFault {
+        int number = 0;
+        QString description;
+    };
+    std::optional<PortFault> PendingPortFault;
+
+    bool wired = false;
+};
+
+// The link's ports, with their events connected: a break of the serial link closes the port, sets
+// LinkFailed and waits to be reported; each TCP arrival lands in SocketData, is logged as "TCP arrived"
+// and sets TcpDataArrived.
+LinkPorts& Ports(AppContext& ctx);
+
+// Makes sure the serial port is open before an exchange. Without a port chosen (ComPortName empty) it
+// shows the connection settings window modally, enables the main window and reports success. An open
+// port is kept unless reopen is set; otherwise the port is opened at ComPortName with ComPortSettings.
+// False when it cannot be opened (LastOpenError says why).
+bool EnsurePortOpen(AppContext& ctx, bool reopen = false);
+
+} // namespace tervo

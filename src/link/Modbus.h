@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+
+namespace tervo {
+
+class AppContext;
+
+// CRC-16/MODBUS (initial value 0xFFFF, reflected polynomial 0xA001, by the 256-entry table); it is
+// sent low byte first.
+uint16_t ModbusCrcStep(uint8_t byte, uint16_t crc);
+uint16_t ModbusCrc(const QByteArray& bytes);
+uint16_t ModbusCrcExceptLastTwo(const QByteArray& bytes);
+
+// The guard values of the sensor's registers, read from the edition INI file (section "Modbus") with
+// the defaults of ProtocolChoices.h. Reached through the context.
+struct ModbusChoices {
+    bool loaded = false;
+    uint8_t AddressCheckMask = 0;
+    uint16_t NativeSwitchValue = 0;
+    uint16_t ModbusSwitchValue = 0;
+};
+const ModbusChoices& GetModbusChoices(AppContext& ctx);
+// The check byte that goes with an address in register 3000.
+uint8_t ModbusAddressCheckByte(AppContext& ctx, uint8_t address);
+
+// One MODBUS RTU exchange on the serial port, the twin of SendFrame: the same busy flag, buffers and
+// frame log. The frame is [address, function, byte2, ..., byte7] cut to frameLength bytes; with crc
+// set its last two bytes are replaced by the CRC. An answer is taken once answerLength bytes wait
+// (of more, the last answerLength); it fails when its byte 1 is not the function code (an exception
+// answer) or its CRC is wrong. attempts 0 means 1; timeoutTicks below 1 means 6 ticks of 100 ms.
+// quiet has no effect: no MODBUS exchange shows a message.
+void SendModbusFrame(AppContext& ctx, uint8_t address, uint8_t function, uint8_t byte2, uint8_t byte3,
+                     uint8_t byte4, uint8_t byte5, uint8_t byte6, uint8_t byte7, bool quiet, int attempts,
+                     int answerLength, int frameLength, int timeoutTicks = 0, bool crc = true);
+
+// Reads register 3000 of the sensor at ModbusAddress at "9600,E,8,1": SensorModbusAddress becomes the
+// address it reports (0 when none answered), ModbusDevicePresent whether one answered.
+uint8_t ReadModbusAddress(AppContext& ctx);
+// Broadcasts a new address (1 to 247) with its check byte to register 3000, waits, sets DirectModule
+// and connects anew.
+void SetModbusAddress(AppContext& ctx, uint8_t newAddress);
+// Writes the switch value to register 3012 of the sensor at ModbusAddress: it returns to the own
+// protocol. Waits 200 ms afterwards; the result is not reported.
+void SwitchSensorToNativeProtocol(AppContext& ctx);
+// Switches the port to the MODBUS settings, reads the sensor's address and puts the main window into
+// its reduced MODBUS mode.
+void EnterModbusMode(AppContext& ctx);
+
+} // namespace tervo

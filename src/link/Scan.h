@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace tervo {
+
+class AppContext;
+
+// Type-code ranges the scan tells apart.
+constexpr bool IsCentralUnitType(int type) {
+    return type >= 224 && type <= 254;
+}
+
+// This program's own version, compared with the lowest program version a unit accepts (cell 31).
+struct ProgramVersion {
+    int major = 0;
+    int minor = 0;
+    int revision = 0;
+};
+ProgramVersion ThisProgramVersion();
+
+// Finds the units on the link and fills the unit table: on a direct link address 0 at the first two
+// port settings, on an RS485 network the devices 1 to 15; every central unit is asked for its modules
+// and its sub-bus sensors. A direct answer with surplus bytes (several units answered) turns the scan
+// into a network scan. After a network scan the units' clocks are checked and a summary is shown.
+void WykryjKolvay(AppContext& ctx);
+
+// Decode the identification answer in AnswerBuffer into the firmware version of slot 0 of the device:
+// command 9, and command 25 (which also returns the type code, answer byte 2).
+void DecodeIdentification(AppContext& ctx, int device);
+uint8_t DecodeExtendedIdentification(AppContext& ctx, int device);
+
+// Asks slots 1 to 3 of a central unit for their modules, then its VOC and TCD sensors.
+void ScanSlotModules(AppContext& ctx, int device);
+// Fill pseudo-slot 4 (VOC sensor, type 43) and 5 (TCD sensor, type 44) of the device; 255 means the
+// device of CurrentAddress.
+void ProbeVocSensor(AppContext& ctx, int device = 255);
+void ProbeTcdSensor(AppContext& ctx, int device = 255);
+// Warns when the unit's firmware (major version 14 or later) asks for a newer program.
+void CheckProgramVersion(AppContext& ctx, int device);
+
+// In network mode the number of devices 1 to 15 with a unit at slot 0; otherwise 1 when device 0 has
+// one, else 0.
+int CountFoundUnits(AppContext& ctx);
+// The lowest device 1 to 15 with a unit at slot 0; 0 when none.
+int FindFirstDevice(AppContext& ctx);
+// Network mode: the main window's device list gets one item per device found, the first becomes
+// current.
+void FillDeviceList(AppContext& ctx);
+
+// The serial number of the unit at the current address, eight digits at least; "---" without a link,
+// empty with a MODBUS sensor.
+QString ReadSerialNumber(AppContext& ctx);
+// The serial label of a stand-alone sensor unit ("12-3-05"); "---" without a link, empty with a
+// MODBUS sensor. The second form also writes the four bytes into the labels "lblAdrCz(0)" to
+// "lblAdrCz(3)" of SerialLabelForm.
+QString ReadSensorSerialText(AppContext& ctx);
+QString ReadSensorSerialLabels(AppContext& ctx);
+// Reads the status bytes of the unit at the current address into StatusReplyByte1 to 4.
+void ReadIdentification(AppContext& ctx, bool quiet);
+// Sends the identification to address 0; the answer stays in AnswerBuffer.
+void IdentifyAddressZero(AppContext& ctx);
+
+} // namespace tervo

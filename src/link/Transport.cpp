@@ -1,0 +1,151 @@
+#include "link/Transport.h"
+
+#include <QStringList>
+
+namespace tervo {
+
+std::optional<SerialSettings> ParseSerialSettings(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return std::nullopt;
+    SerialSettings s;
+    bool ok = false;
+    s.baudRate = parts[0].trimmed().toInt(&ok);
+    if (!ok || s.baudRate <= 0)
+        return std::nullopt;
+
+    const QString parity = parts[1].trimmed().toUpper();
+    if (parity == QLatin1String("N"))
+        s.parity = QSerialPort::NoParity;
+    else if (parity == QLatin1String("E"))
+        s.parity = QSerialPort::EvenParity;
+    else if (parity == QLatin1String("O"))
+        s.parity = QSerialPort::OddParity;
+    else if (parity == QLatin1String("M"))
+        s.parity = QSerialPort::MarkParity;
+    else if (parity == QLatin1String("S"))
+        s.parity = QSerialPort::SpaceParity;
+    else
+        return std::nullopt;
+
+    const int bits = parts[2].trimmed().toInt(&ok);
+    if (!ok || bits < 5 || bits > 8)
+        return std::nullopt;
+    s.dataBits = static_cast<QSerialPort::DataBits>(bits);
+
+    const QString stop = parts[3].trimmed();
+    if (stop == QLatin1String("1"))
+        s.stopBits = QSerialPort::OneStop;
+    else if (stop == QLatin1String("1.5"))
+        s.stopBits = QSerialPort::OneAndHalfStop;
+    else if (stop == QLatin1String("2"))
+        s.stopBits = QSerialPort::TwoStop;
+    else
+        return std::nullopt;
+    return s;
+}
+
+SerialTransport::SerialTransport(QObject* parent) : Transport(parent) {
+    connect(&port_, &QSerialPort::errorOccurred, this, &SerialTransport::onError);
+}
+
+SerialTransport::~SerialTransport() {
+    // The port outlives this object's own part: let it close without calling back into it.
+    port_.disconnect(this);
+    close();
+}
+
+bool SerialTransport::applySettings(const QString& settings) {
+    const auto s = ParseSerialSettings(settings);
+    if (!s)
+        return false;
+    return port_.setBaudRate(s->baudRate) && port_.setParity(s->parity) && port_.setDataBits(s->dataBits) &&
+           port_.setStopBits(s->stopBits);
+}
+
+bool SerialTransport::open(const QString& name, const QString& settings, QString* error) {
+    if (port_.isOpen())
+        port_.close();
+    port_.setPortName(name);
+    if (!applySettings(settings)) {
+        if (error)
+            *error = tr("Unknown port settings \"%1\"").arg(settings);
+        return false;
+    }
+    if (!port_.open(QIODevice::ReadWrite)) {
+        if (error)
+            *error = port_.errorString();
+        return false;
+    }
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+    return true;
+}
+
+void SerialTransport::close() {
+    if (port_.isOpen())
+        port_.close();
+}
+
+void SerialTransport::dropInput() {
+    if (!port_.isOpen())
+        return;
+    port_.readAll();
+    port_.clear(QSerialPort::Input);
+}
+
+bool SerialTransport::send(const QByteArray& bytes) {
+    if (!port_.isOpen() || port_.write(bytes) != bytes.size())
+        return false;
+    port_.flush();
+    return true;
+}
+
+void SerialTransport::onError(QSerialPort::SerialPortError error) {
+    // Read and resource errors mean the device is gone (an adapter pulled out): close the port at
+    // once so that it does not report the same error again and again.
+    const bool fatal = error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
+                       error == QSerialPort::WriteError;
+    if (!fatal || !port_.isOpen())
+        return;
+    const QString description = port_.errorString();
+    port_.close();
+    emit broken(static_cast<int>(error), description);
+}
+
+TcpTransport::TcpTransport(QObject* parent) : Transport(parent) {
+    connect(&socket_, &QTcpSocket::readyRead, this, &TcpTransport::onReadyRead);
+    connect(&socket_, &QTcpSocket::connected, this,
+            [this] { socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1); });
+}
+
+TcpTransport::~TcpTransport() {
+    socket_.disconnect(this);
+}
+
+QByteArray TcpTransport::takeInput() {
+    QByteArray bytes;
+    bytes.swap(collected_);
+    return bytes;
+}
+
+void TcpTransport::dropInput() {
+    socket_.readAll();
+    collected_.clear();
+}
+
+bool TcpTransport::send(const QByteArray& bytes) {
+    if (!isOpen() || socket_.write(bytes) != bytes.size())
+        return false;
+    socket_.flush();
+    return true;
+}
+
+void TcpTransport::onReadyRead() {
+    const QByteArray chunk = socket_.readAll();
+    if (chunk.isEmpty())
+        return;
+    collected_.append(chunk);
+    emit chunkArrived(chunk);
+}
+
+} // namespace tervo

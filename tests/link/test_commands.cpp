@@ -1,0 +1,211 @@
+// The cell and command wrappers: the bytes they put on the wire and where their answers land.
+#include "LinkFixture.h"
+#include "core/Conversions.h"
+#include "core/CoreState.h"
+#include "link/Commands.h"
+#include "link/Exchange.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <functional>
+
+using namespace tervo;
+using namespace tervo::test;
+using sim::Fault;
+using sim::FaultKind;
+
+namespace {
+
+class CommandTest : public LinkTest {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        sim.configure([](sim::SimModel& m) {
+            m.addUnit(0, 0);
+            m.addUnit(1, 2);
+            m.setCell(0, 0, 7, {1, 2, 3, 4});
+            m.setCell(1, 2, 7, {11, 12, 13, 14});
+        });
+    }
+    void at(int device, int slot) {
+        ls().CurrentSlot = static_cast<uint8_t>(slot);
+        ls().CurrentAddress = static_cast<uint8_t>(device * 16 + slot);
+    }
+    std::array<uint8_t, 4> data() {
+        return {ls().DataBuffer[1], ls().DataBuffer[2], ls().DataBuffer[3], ls().DataBuffer[4]};
+    }
+};
+
+struct WireCase {
+    const char* name;
+    std::function<void(AppContext&)> call;
+    QByteArray frame; // with the unit at device 1, slot 2 (address 0x12)
+};
+
+class WrapperFrames : public CommandTest, public ::testing::WithParamInterface<WireCase> {};
+
+TEST_P(WrapperFrames, PutExactlyTheirFrameOnTheWire) {
+    at(1, 2);
+    GetParam().call(ctx);
+    EXPECT_EQ(sim.frameBytes(), std::vector<QByteArray>{GetParam().frame});
+    EXPECT_FALSE(ls().LinkFailed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, WrapperFrames,
+    ::testing::Values(WireCase{"ReadCellData", [](AppContext& c) { ReadCellData(c, 1000); },
+                               Bytes({17, 0x12, 232, 3, 0, 0, 0, 0})},
+                      WireCase{"ReadCellDataOfMemoryType", [](AppContext& c) { ReadCellData(c, 4, 3); },
+                               Bytes({17, 0x12, 4, 0, 3, 0, 0, 0})},
+                      WireCase{"ReadCellArea1", [](AppContext& c) { ReadCellArea1(c, 300); },
+                               Bytes({17, 0x12, 44, 1, 1, 0, 0, 0})},
+                      WireCase{"WriteCellData", [](AppContext& c) { WriteCellData(c, 258, 9, 8, 7, 6); },
+                               Bytes({19, 0x12, 2, 1, 9, 8, 7, 6})},
+                      WireCase{"WriteCellByte", [](AppContext& c) { WriteCellByte(c, 5, 3, 0x31); },
+                               Bytes({16, 0x12, 5, 0, 3, 0x31, 0, 0})},
+                      WireCase{"WriteCellWord", [](AppContext& c) { WriteCellWord(c, 32, 0, 0x55, 0xAA); },
+                               Bytes({18, 0x12, 32, 0, 0, 0x55, 0xAA, 0})},
+                      WireCase{"SendStoreSettings", [](AppContext& c) { SendStoreSettings(c); },
+                               Bytes({0, 0x12, 0, 0, 0, 0, 0, 0})},
+                      WireCase{"SendCalibrateMinusOne", [](AppContext& c) { SendCalibrate(c, 2, -1); },
+                               Bytes({6, 0x12, 2, 0xFF, 0x7F, 0, 0, 0})},
+                      WireCase{"SendCalibrateZero", [](AppContext& c) { SendCalibrate(c, 2, 0); },
+                               Bytes({6, 0x12, 2, 0x00, 0x80, 0, 0, 0})},
+                      WireCase{"SendCalibrateHalfGoesToEven", [](AppContext& c) { SendCalibrate(c, 2, 1.5); },
+                               Bytes({6, 0x12, 2, 0x02, 0x80, 0, 0, 0})},
+                      WireCase{"SendCalibratePoint1", [](AppContext& c) { SendCalibratePoint1(c, 1, 100); },
+                               Bytes({7, 0x12, 1, 0x64, 0x80, 0, 0, 0})},
+                      WireCase{"SendCalibratePoint2", [](AppContext& c) { SendCalibratePoint2(c, 1, -300); },
+                               Bytes({8, 0x12, 1, 0xD4, 0x7E, 0, 0, 0})},
+                      WireCase{"SendZero", [](AppContext& c) { SendZero(c, 3, 32768, 1); },
+                               Bytes({5, 0x12, 3, 0, 0x80, 1, 0, 0})},
+                      WireCase{"SendRemoveZero", [](AppContext& c) { SendRemoveZero(c, 4); },
+                               Bytes({20, 0x12, 4, 0, 0, 0, 0, 0})},
+                      WireCase{"ReadChannelSignal", [](AppContext& c) { ReadChannelSignal(c, 1); },
+                               Bytes({1, 0x12, 1, 0, 0, 0, 0, 0})},
+                      WireCase{"ReadChannelValue", [](AppContext& c) { ReadChannelValue(c, 1); },
+                               Bytes({2, 0x12, 1, 0, 0, 0, 0, 0})},
+                      WireCase{"ReadResultValue", [](AppContext& c) { ReadResultValue(c, 40); },
+                               Bytes({11, 0x12, 40, 0, 0, 0, 0, 0})},
+                      WireCase{"ReadMemoryBlock", [](AppContext& c) { ReadMemoryBlock(c, 1000); },
+                               Bytes({12, 0x12, 232, 3, 0, 0, 0, 0})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommandTest, NotifyDisplayModuleGoesToSubCommandZeroWhateverTheCurrentAddress) {
+    at(1, 2);
+    sim.configure([](sim::SimModel& m) {
+        m.setHandler(13,
+                     [](sim::SimModel&, const QByteArray& f, const QString&) { return std::optional(f); });
+    });
+    NotifyDisplayModule(ctx);
+    EXPECT_EQ(sim.frameBytes(), std::vector<QByteArray>{Bytes({13, 0, 0, 0, 0, 0, 0, 0})});
+    EXPECT_FALSE(ls().LinkFailed);
+}
+
+// Where the four data bytes of a cell read are taken from: by CurrentSlot, not by the address sent.
+TEST_F(CommandTest, CellDataAreTakenByTheCurrentSlot) {
+    struct Case {
+        int slot;
+        uint8_t address;
+        std::array<uint8_t, 4> expected;
+    };
+    for (const Case& c : {Case{0, 0x00, {1, 2, 3, 4}}, Case{2, 0x12, {11, 12, 13, 14}},
+                          // A central unit's answer [17, A, 1, 2, 3, 4, 0, 0] read as a module slot.
+                          Case{2, 0x00, {0x00, 1, 2, 3}}}) {
+        ls().CurrentSlot = static_cast<uint8_t>(c.slot);
+        ls().CurrentAddress = c.address;
+        ReadCellData(ctx, 7);
+        EXPECT_FALSE(ls().LinkFailed);
+        EXPECT_EQ(data(), c.expected) << "slot " << c.slot << " address " << int(c.address);
+    }
+}
+
+TEST_F(CommandTest, LiveReadsLandInDataBufferLikeACellRead) {
+    sim.configure([](sim::SimModel& m) {
+        m.unit(1, 2).readings[{1, 0}] = {0x10, 0x00, 0x80, 0};
+        m.unit(1, 2).readings[{2, 0}] = {5, 6, 7, 8};
+    });
+    at(1, 2);
+    ReadChannelSignal(ctx, 0);
+    EXPECT_EQ(Decode24(ls().DataBuffer[1], ls().DataBuffer[2], ls().DataBuffer[3]), 16);
+    ReadChannelValue(ctx, 0);
+    EXPECT_EQ(data(), (std::array<uint8_t, 4>{5, 6, 7, 8}));
+}
+
+TEST_F(CommandTest, FailedReadLeaves255AndARefusedReadThePreviousAnswer) {
+    at(0, 0);
+    ReadCellData(ctx, 7);
+    ASSERT_EQ(data(), (std::array<uint8_t, 4>{1, 2, 3, 4}));
+
+    sim.injectFault({FaultKind::Silence, 2});
+    ReadCellData(ctx, 7);
+    EXPECT_TRUE(ls().LinkFailed);
+    EXPECT_EQ(data(), (std::array<uint8_t, 4>{255, 255, 255, 255}));
+
+    // A read made while another exchange waits copies what that exchange last left.
+    ReadCellData(ctx, 7);
+    sim.injectFault({FaultKind::Late, 1, -1, 0, 1, 60});
+    std::array<uint8_t, 4> nested{};
+    bool nestedFailed = false;
+    QTimer::singleShot(20, [&] {
+        ls().AnswerBuffer = {17, 0, 9, 9, 9, 9, 0, 0};
+        ReadCellData(ctx, 7);
+        nestedFailed = ls().LinkFailed;
+        nested = data();
+    });
+    SendFrame(ctx, 0, 17, 8, 0, 0, 0, 0, 0, true, 1);
+    EXPECT_TRUE(nestedFailed);
+    EXPECT_EQ(nested, (std::array<uint8_t, 4>{9, 9, 9, 9}));
+}
+
+TEST_F(CommandTest, WritesReachTheCellAndReadBack) {
+    at(1, 2);
+    WriteCellData(ctx, 40, 1, 2, 3, 4);
+    WriteCellByte(ctx, 40, 3, 0x55);
+    WriteCellWord(ctx, 40, 1, 0x34, 0x12);
+    SendStoreSettings(ctx);
+    ASSERT_FALSE(ls().LinkFailed);
+    EXPECT_EQ(sim.cell(1, 2, 40), (sim::Cell{1, 0x34, 0x12, 0x55}));
+    ReadCellData(ctx, 40);
+    EXPECT_EQ(data(), (std::array<uint8_t, 4>{1, 0x34, 0x12, 0x55}));
+    // A module repeats a command-19 write's data at answer bytes 3 to 6.
+    WriteCellData(ctx, 41, 9, 8, 7, 6);
+    EXPECT_EQ(AnswerBufferBytes(ls()).mid(3, 4), Bytes({9, 8, 7, 6}));
+}
+
+TEST_F(CommandTest, WriteCellWordWaitsOneMoreTickAlsoAfterAFailure) {
+    at(0, 0);
+    QElapsedTimer t;
+    t.start();
+    WriteCellWord(ctx, 32, 0, 1, 2);
+    EXPECT_GE(t.elapsed(), 95);
+
+    sim.injectFault({FaultKind::Silence, 2});
+    t.restart();
+    WriteCellWord(ctx, 32, 0, 1, 2);
+    EXPECT_TRUE(ls().LinkFailed);
+    EXPECT_GE(t.elapsed(), 2 * 100 + 95);
+}
+
+TEST_F(CommandTest, ValueThatDoesNotFitThrowsAndSendsNothing) {
+    EXPECT_THROW(SendCalibrate(ctx, 0, -40000), OverflowError);
+    EXPECT_THROW(ReadCellData(ctx, -1), OverflowError);
+    EXPECT_TRUE(sim.frames().empty());
+    EXPECT_FALSE(ls().ExchangeBusy);
+}
+
+TEST(CellValues, EncodingsRoundTripAndKeepTheirOffsets) {
+    for (const int32_t v : {-8388608, -1, 0, 1, 123456, 8388607}) {
+        const auto b = Encode24(v);
+        EXPECT_EQ(Decode24(b[0], b[1], b[2]), v);
+    }
+    EXPECT_EQ(Encode24(0), (std::array<uint8_t, 3>{0, 0, 0x80}));
+    EXPECT_EQ(DecodeSigned16(0xFF, 0x7F), -1);
+    EXPECT_EQ(EncodeSigned16(-32768), (std::array<uint8_t, 2>{0, 0}));
+    EXPECT_EQ(DateOfDayCount(0), QDate(1899, 12, 30));
+    EXPECT_EQ(DayCountOfDate(QDate(2000, 1, 1)), 36526);
+    EXPECT_EQ(ChannelBlockCell(2, ChannelCell::AveragingTime), 268 + 32);
+}
+
+} // namespace

@@ -1,0 +1,468 @@
+// The exchange of the own protocol against the simulated analyser, over a pseudo-terminal and TCP.
+#include "LinkFixture.h"
+#include "core/CoreState.h"
+#include "core/WindowRegistry.h"
+#include "link/Exchange.h"
+#include "link/Modbus.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+using namespace tervo;
+using namespace tervo::test;
+using sim::Fault;
+using sim::FaultKind;
+
+namespace {
+
+const QByteArray ReadFrame = Bytes({17, 0, 10, 0, 0, 0, 0, 0});
+const QByteArray GoodAnswer = Bytes({17, 0, 1, 2, 3, 4, 0, 0});
+const QByteArray NoAnswer = QByteArray(8, '\xFF');
+
+class ExchangeTest : public LinkTest {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        sim.configure([](sim::SimModel& m) {
+            m.addUnit(0, 0);
+            m.setCell(0, 0, 10, {1, 2, 3, 4});
+            m.setCell(0, 0, 11, {5, 6, 7, 8});
+        });
+    }
+    void readCell10(int attempts = 0) { SendFrame(ctx, 0, 17, 10, 0, 0, 0, 0, 0, true, attempts); }
+};
+
+// What one serial exchange of a cell read ends with, for the answers a unit can give.
+struct SerialCase {
+    const char* name;
+    std::vector<Fault> faults;
+    int attempts;
+    int framesSent;
+    bool linkFailed;
+    bool overrun;
+    QByteArray answerBuffer;
+    QByteArray answerBytes;
+    QStringList logPrefixes; // each log entry, oldest first, starts with these
+};
+
+class SerialOutcome : public ExchangeTest, public ::testing::WithParamInterface<SerialCase> {};
+
+TEST_P(SerialOutcome, EndsAsTheRulesSay) {
+    const SerialCase& c = GetParam();
+    for (const Fault& f : c.faults)
+        sim.injectFault(f);
+    readCell10(c.attempts);
+
+    EXPECT_EQ(sim.frameBytes(), std::vector<QByteArray>(c.framesSent, ReadFrame));
+    EXPECT_EQ(ls().LinkFailed, c.linkFailed);
+    EXPECT_EQ(ls().AnswerOverrun, c.overrun);
+    EXPECT_EQ(AnswerBufferBytes(ls()), c.answerBuffer);
+    EXPECT_EQ(ls().AnswerBytes, c.answerBytes);
+    EXPECT_FALSE(ls().ExchangeBusy);
+    ASSERT_EQ(log().size(), c.logPrefixes.size()) << log().join("|").toStdString();
+    for (int i = 0; i < log().size(); ++i)
+        EXPECT_TRUE(log()[i].startsWith(c.logPrefixes[i])) << log()[i].toStdString();
+}
+
+const QByteArray WrongEcho = Bytes({18, 0, 1, 2, 3, 4, 0, 0});
+
+INSTANTIATE_TEST_SUITE_P(
+    Serial, SerialOutcome,
+    ::testing::Values(SerialCase{"Answered",
+                                 {},
+                                 0,
+                                 1,
+                                 false,
+                                 false,
+                                 GoodAnswer,
+                                 GoodAnswer,
+                                 {"*TX(8) 11 00 0A", "*RX(8) 11 00 01"}},
+                      SerialCase{"SilentUnitGetsTwoSends",
+                                 {{FaultKind::Silence, 2}},
+                                 0,
+                                 2,
+                                 true,
+                                 false,
+                                 NoAnswer,
+                                 {},
+                                 {"*TX(8)", "NO RESPONSE, retransmitting (1)...", " TX(8)",
+                                  "NO RESPONSE, retransmitting (2)..."}},
+                      SerialCase{"SilentOnFirstAttemptOnly",
+                                 {{FaultKind::Silence, 1}},
+                                 0,
+                                 2,
+                                 false,
+                                 false,
+                                 GoodAnswer,
+                                 GoodAnswer,
+                                 {"*TX(8)", "NO RESPONSE, retransmitting (1)...", " TX(8)", " RX(8)"}},
+                      SerialCase{"WrongEchoOnEveryAttemptKeepsTheWrongAnswer",
+                                 {{FaultKind::WrongEcho, 3}},
+                                 3,
+                                 3,
+                                 true,
+                                 false,
+                                 WrongEcho,
+                                 WrongEcho,
+                                 {"*TX(8)", "NO RESPONSE, retransmitting (1)...", " TX(8)",
+                                  "NO RESPONSE, retransmitting (2)...", "*TX(8)",
+                                  "NO RESPONSE, retransmitting (3)..."}},
+                      SerialCase{"WrongEchoThenRightAnswer",
+                                 {{FaultKind::WrongEcho, 1}},
+                                 0,
+                                 2,
+                                 false,
+                                 false,
+                                 GoodAnswer,
+                                 GoodAnswer,
+                                 {"*TX(8)", "NO RESPONSE, retransmitting (1)...", " TX(8)", " RX(8)"}},
+                      SerialCase{"NineBytesForEightEndAtOnceAsOverrun",
+                                 {{FaultKind::Surplus, 1, -1, 0, 1}},
+                                 0,
+                                 1,
+                                 true,
+                                 true,
+                                 NoAnswer,
+                                 {},
+                                 {"*TX(8)"}},
+                      SerialCase{"AnswerAfterTheWaitIsNoAnswer",
+                                 {{FaultKind::Late, 1, -1, 0, 1, 150}},
+                                 1,
+                                 1,
+                                 true,
+                                 false,
+                                 NoAnswer,
+                                 {},
+                                 {"*TX(8)", "NO RESPONSE, retransmitting (1)..."}},
+                      SerialCase{"AnswerInTwoPiecesWithinTheWait",
+                                 {{FaultKind::Split, 1, -1, 0, 3, 20}},
+                                 0,
+                                 1,
+                                 false,
+                                 false,
+                                 GoodAnswer,
+                                 GoodAnswer,
+                                 {"*TX(8)", "*RX(8)"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ExchangeTest, EachSerialAttemptWaitsItsFixedTime) {
+    sim.injectFault({FaultKind::Silence, 2});
+    QElapsedTimer t;
+    t.start();
+    readCell10();
+    const qint64 ms = t.elapsed();
+    EXPECT_GE(ms, 2 * 100);
+    EXPECT_LT(ms, 2 * 100 + 150);
+    const auto frames = sim.frames();
+    ASSERT_EQ(frames.size(), 2u);
+    const auto gap =
+        std::chrono::duration_cast<std::chrono::milliseconds>(frames[1].at - frames[0].at).count();
+    EXPECT_GE(gap, 95);
+    EXPECT_LT(gap, 150);
+}
+
+TEST_F(ExchangeTest, LateBytesOfAnEarlierExchangeAreDroppedAndAnExactAnswerClearsTheOverrun) {
+    sim.injectFault({FaultKind::Surplus, 1, -1, 0, 1});
+    readCell10();
+    ASSERT_TRUE(ls().AnswerOverrun);
+
+    // The surplus byte and a late answer wait in the input when the next exchange starts.
+    sim.injectFault({FaultKind::Late, 1, -1, 0, 1, 120});
+    readCell10(1);
+    ASSERT_TRUE(ls().LinkFailed);
+    EXPECT_TRUE(ls().AnswerOverrun); // a time-out leaves it as it was
+    QTest::qWait(80);
+
+    SendFrame(ctx, 0, 17, 11, 0, 0);
+    EXPECT_FALSE(ls().LinkFailed);
+    EXPECT_FALSE(ls().AnswerOverrun);
+    EXPECT_EQ(AnswerBufferBytes(ls()), Bytes({17, 0, 5, 6, 7, 8, 0, 0}));
+}
+
+TEST_F(ExchangeTest, FrameShapesOnTheWire) {
+    sim.configure([](sim::SimModel& m) { m.shortUnitPresent = true; });
+
+    // A 5-byte frame: bytes 5 to 7 of the caller are not sent; a 5-byte answer.
+    SendFrame(ctx, 0x20, 3, 7, 8, 9, 10, 11, 12, true, 0, 5, 5);
+    EXPECT_FALSE(ls().LinkFailed);
+    EXPECT_EQ(AnswerBufferBytes(ls()), Bytes({3, 0x20, 7, 8, 9, 255, 255, 255}));
+
+    // Command 12 with no length waits for 256 data bytes; AnswerBuffer is left alone.
+    for (int i = 0; i < 64; ++i)
+        sim.setCell(0, 0, 1000 + i, {uint8_t(i), uint8_t(i + 1), uint8_t(i + 2), uint8_t(i + 3)});
+    SendFrame(ctx, 0, 12, 232, 3);
+    EXPECT_FALSE(ls().LinkFailed);
+    EXPECT_EQ(AnswerBufferBytes(ls()), NoAnswer);
+    ASSERT_EQ(ls().AnswerBytes.size(), 256);
+    EXPECT_EQ(uint8_t(ls().AnswerBytes.at(0)), 0);
+    EXPECT_EQ(uint8_t(ls().AnswerBytes.at(255)), 63 + 3);
+
+    EXPECT_EQ(sim.frameBytes(),
+              (std::vector<QByteArray>{Bytes({3, 0x20, 7, 8, 9}), Bytes({12, 0, 232, 3, 0, 0, 0, 0})}));
+}
+
+TEST_F(ExchangeTest, TunnelledFrameCarriesTheInnerFrameAndGivesTheInnerAnswer) {
+    sim.configure([](sim::SimModel& m) {
+        m.displayModulePresent = true;
+        m.shortUnitPresent = true;
+    });
+    SendFrame(ctx, 0x30, 6, 1, 2, 3, 4, 5, 6, true, 0, 5, 5, true);
+    EXPECT_FALSE(ls().LinkFailed);
+    EXPECT_EQ(sim.frameBytes(), std::vector<QByteArray>{Bytes({14, 9, 0, 6, 0x30, 1, 2, 3})});
+    EXPECT_EQ(AnswerBufferBytes(ls()), Bytes({6, 0x30, 1, 2, 3, 255, 255, 255}));
+    EXPECT_EQ(ls().AnswerBytes, Bytes({6, 0x30, 1, 2, 3}));
+    EXPECT_EQ(sim.inspect([](sim::SimModel& m) { return m.shortFrames; }),
+              std::vector<QByteArray>{Bytes({6, 0x30, 1, 2, 3})});
+}
+
+TEST_F(ExchangeTest, TunnelWaitsLongerThanAnOrdinaryAttempt) {
+    sim.configure([](sim::SimModel& m) {
+        m.displayModulePresent = true;
+        m.shortUnitPresent = true;
+    });
+    sim.injectFault({FaultKind::Late, 2, -1, 0, 1, 300});
+    SendFrame(ctx, 0x30, 6, 1, 2, 3, 0, 0, 0, true, 1, 5, 5, false);
+    EXPECT_TRUE(ls().LinkFailed);
+    QTest::qWait(300);
+    SendFrame(ctx, 0x30, 6, 1, 2, 3, 0, 0, 0, true, 1, 5, 5, true);
+    EXPECT_FALSE(ls().LinkFailed);
+}
+
+// The wrong-inner-echo box of a tunnelled exchange: only on the last attempt, in service mode, unless quiet.
+struct TunnelBoxCase {
+    bool serviceMode;
+    bool quiet;
+    bool box;
+};
+class TunnelEcho : public ExchangeTest, public ::testing::WithParamInterface<TunnelBoxCase> {};
+
+TEST_P(TunnelEcho, WrongInnerEchoFailsEveryAttemptAndWarnsOnlyWhenAsked) {
+    const TunnelBoxCase& c = GetParam();
+    timings().TunnelMs = 200;
+    sim.configure([](sim::SimModel& m) {
+        m.displayModulePresent = true;
+        m.shortUnitPresent = true;
+    });
+    ctx.get<CoreState>().ServiceMode = c.serviceMode;
+    sim.injectFault({FaultKind::WrongEcho, 2, -1, 3});
+    SendFrame(ctx, 0x30, 6, 1, 2, 3, 0, 0, 0, c.quiet, 0, 5, 5, true);
+    EXPECT_TRUE(ls().LinkFailed);
+    EXPECT_EQ(sim.frames().size(), 2u);
+    EXPECT_EQ(ls().AnswerBuffer[0], 7);
+    const QStringList expected =
+        c.box ? QStringList{"Otrzymales zla odpowiedz - nie zgadza sie zwrotny kod rozkazu!"} : QStringList{};
+    EXPECT_EQ(ctx.ui().shownKeys(), expected);
+    if (c.box) {
+        EXPECT_EQ(ctx.ui().shown().at(0).title, "Rozkaz");
+        EXPECT_EQ(ctx.ui().shown().at(0).icon, MsgIcon::Warning);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tunnel, TunnelEcho,
+                         ::testing::Values(TunnelBoxCase{true, false, true}, TunnelBoxCase{true, true, false},
+                                           TunnelBoxCase{false, false, false}));
+
+TEST_F(ExchangeTest, AnExchangeStartedDuringAnotherIsRefusedWithoutTouchingIt) {
+    sim.injectFault({FaultKind::Late, 1, -1, 0, 1, 60});
+    QByteArray bufferSeenByNested;
+    bool nestedFailed = false;
+    bool modbusFailed = false;
+    QTimer::singleShot(20, [&] {
+        ls().LinkFailed = false;
+        SendFrame(ctx, 0, 17, 11, 0, 0);
+        nestedFailed = ls().LinkFailed;
+        bufferSeenByNested = AnswerBufferBytes(ls());
+        ls().LinkFailed = false;
+        SendModbusFrame(ctx, 1, 3, 0, 0, 0, 1, 0, 0, true, 1, 7, 8);
+        modbusFailed = ls().LinkFailed;
+        ls().LinkFailed = false;
+    });
+    readCell10(1);
+
+    EXPECT_TRUE(nestedFailed);
+    EXPECT_TRUE(modbusFailed);
+    EXPECT_EQ(bufferSeenByNested, NoAnswer);
+    EXPECT_EQ(sim.frameBytes(), std::vector<QByteArray>{ReadFrame});
+    EXPECT_FALSE(ls().LinkFailed);
+    EXPECT_EQ(AnswerBufferBytes(ls()), GoodAnswer);
+    EXPECT_FALSE(ls().ExchangeBusy);
+}
+
+TEST_F(ExchangeTest, PulledAdapterClosesThePortAndIsReportedOnce) {
+    ls().ConnectInProgress = true; // keeps the reconnect that follows the report out of this test
+    readCell10();
+    ASSERT_FALSE(ls().LinkFailed);
+    sim.injectFault({FaultKind::Unplug});
+    QElapsedTimer t;
+    t.start();
+    readCell10();
+    EXPECT_LT(t.elapsed(), 100); // the break ends the wait, no time-out is waited for
+    EXPECT_TRUE(ls().LinkFailed);
+    EXPECT_FALSE(ls().ExchangeBusy);
+    EXPECT_FALSE(Ports(ctx).MSComm1.isOpen());
+    ASSERT_EQ(ctx.ui().shownKeys().count("TxtMsg_066"), 1);
+    const ShownMessage& box = ctx.ui().shown().at(0);
+    EXPECT_TRUE(box.text.startsWith("Communication error: ")) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains('\n'));
+    EXPECT_EQ(box.title, "Port " + ls().ComPortName);
+    EXPECT_EQ(box.icon, MsgIcon::Critical);
+
+    // The port cannot be opened again: later exchanges fail quietly.
+    for (int i = 0; i < 3; ++i)
+        readCell10();
+    EXPECT_TRUE(ls().LinkFailed);
+    EXPECT_EQ(ctx.ui().shownKeys().count("TxtMsg_066"), 1);
+}
+
+TEST_F(ExchangeTest, LinkPulledWhileIdleIsReportedByTheNextExchange) {
+    ls().ConnectInProgress = true;
+    readCell10();
+    sim.unplug();
+    QTest::qWait(50);
+    EXPECT_TRUE(ls().LinkFailed);
+    EXPECT_TRUE(ctx.ui().shown().isEmpty());
+    readCell10();
+    EXPECT_EQ(ctx.ui().shownKeys().count("TxtMsg_066"), 1);
+    readCell10();
+    EXPECT_EQ(ctx.ui().shownKeys().count("TxtMsg_066"), 1);
+}
+
+TEST_F(ExchangeTest, WithoutAPortTheSettingsWindowOpensAndNothingIsSent) {
+    ls().ComPortName.clear();
+    readCell10();
+    EXPECT_TRUE(ls().LinkFailed);
+    EXPECT_EQ(ctx.windows().requested(), QStringList{"frmSettings"});
+    EXPECT_TRUE(sim.frames().empty());
+}
+
+TEST_F(ExchangeTest, PortThatCannotBeOpenedFailsTheExchangeAndSaysWhy) {
+    ls().ComPortName = "/dev/tervo-no-such-port";
+    readCell10();
+    EXPECT_TRUE(ls().LinkFailed);
+    EXPECT_FALSE(ls().ExchangeBusy);
+    EXPECT_FALSE(Ports(ctx).LastOpenError.isEmpty());
+    EXPECT_TRUE(ctx.ui().shown().isEmpty());
+}
+
+TEST_F(ExchangeTest, PortIsOpenedWithTheSettingsText) {
+    struct Case {
+        const char* settings;
+        QSerialPort::Parity parity;
+        QSerialPort::DataBits bits;
+        const char* onTheLine; // a pseudo-terminal shows speed and stop bits only
+    };
+    const QSerialPort& port = Ports(ctx).MSComm1.port();
+    for (const Case& c : {Case{"9600,E,8,1", QSerialPort::EvenParity, QSerialPort::Data8, "9600,N,8,1"},
+                          Case{"19200,o,7,2", QSerialPort::OddParity, QSerialPort::Data7, "19200,N,8,2"},
+                          Case{"38400,N,8,1", QSerialPort::NoParity, QSerialPort::Data8, "38400,N,8,1"}}) {
+        ls().ComPortSettings = c.settings;
+        ASSERT_TRUE(EnsurePortOpen(ctx, true)) << c.settings;
+        EXPECT_EQ(port.parity(), c.parity);
+        EXPECT_EQ(port.dataBits(), c.bits);
+        EXPECT_EQ(sim.lineSettings(), c.onTheLine);
+    }
+}
+
+TEST(SerialSettingsText, ReadsEveryFieldAndRefusesOtherForms) {
+    const auto s = ParseSerialSettings("9600,e,7,1.5");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->baudRate, 9600);
+    EXPECT_EQ(s->parity, QSerialPort::EvenParity);
+    EXPECT_EQ(s->dataBits, QSerialPort::Data7);
+    EXPECT_EQ(s->stopBits, QSerialPort::OneAndHalfStop);
+    for (const char* bad :
+         {"", "115200", "115200,N,8", "abc,N,8,1", "9600,X,8,1", "9600,N,9,1", "9600,N,8,3"})
+        EXPECT_FALSE(ParseSerialSettings(bad)) << bad;
+}
+
+// ---- TCP ----
+
+struct TcpCase {
+    const char* name;
+    std::vector<Fault> faults;
+    bool linkFailed;
+    QByteArray answerBuffer;
+    QByteArray answerBytes;
+};
+
+class TcpOutcome : public ExchangeTest, public ::testing::WithParamInterface<TcpCase> {};
+
+TEST_P(TcpOutcome, OneSendAndTheBytesOfEveryArrivalCount) {
+    const TcpCase& c = GetParam();
+    useTcp();
+    timings().TcpMs = 300;
+    for (const Fault& f : c.faults)
+        sim.injectFault(f);
+    readCell10(3);
+    EXPECT_EQ(sim.frameBytes(), std::vector<QByteArray>{ReadFrame});
+    EXPECT_EQ(ls().LinkFailed, c.linkFailed);
+    EXPECT_EQ(AnswerBufferBytes(ls()), c.answerBuffer);
+    EXPECT_EQ(ls().AnswerBytes, c.answerBytes);
+    EXPECT_FALSE(ls().ExchangeBusy);
+    EXPECT_FALSE(ls().TcpSending);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tcp, TcpOutcome,
+    ::testing::Values(
+        TcpCase{"Answered", {}, false, GoodAnswer, GoodAnswer},
+        TcpCase{
+            "SplitArrivalsAreJoined", {{FaultKind::Split, 1, -1, 0, 3, 30}}, false, GoodAnswer, GoodAnswer},
+        TcpCase{"LongerArrivalFillsTheBufferFromItsFirstBytes",
+                {{FaultKind::Surplus, 1, -1, 0, 4}},
+                false,
+                GoodAnswer,
+                GoodAnswer + QByteArray(4, '\0')},
+        TcpCase{"NoEchoTest", {{FaultKind::WrongEcho, 1}}, false, WrongEcho, WrongEcho},
+        TcpCase{"Silence", {{FaultKind::Silence, 1}}, true, NoAnswer, {}},
+        TcpCase{"RestComesTooLate", {{FaultKind::Split, 1, -1, 0, 3, 500}}, true, NoAnswer, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ExchangeTest, TcpArrivalsAreLoggedAndKeptInSocketData) {
+    useTcp();
+    sim.injectFault({FaultKind::Split, 1, -1, 0, 3, 30});
+    readCell10();
+    EXPECT_TRUE(ls().TcpDataArrived);
+    EXPECT_EQ(ls().SocketData, GoodAnswer.mid(3));
+    EXPECT_EQ(log(),
+              (QStringList{"*TX(8) 11 00 0A 00 00 00 00 00 \r\n", "TCP arrived: 11; 3\r\n",
+                           "TCP arrived: 2; 5\r\n", "\r\nTCP/IP: *RX(8)  11 00 01 02 03 04 00 00\r\n"}));
+}
+
+TEST_F(ExchangeTest, TunnelOverTcpUnpacksTheInnerAnswer) {
+    useTcp();
+    sim.configure([](sim::SimModel& m) {
+        m.displayModulePresent = true;
+        m.shortUnitPresent = true;
+    });
+    SendFrame(ctx, 0x30, 6, 1, 2, 3, 0, 0, 0, true, 0, 5, 5, true);
+    EXPECT_FALSE(ls().LinkFailed);
+    EXPECT_EQ(ls().AnswerBytes, Bytes({6, 0x30, 1, 2, 3}));
+}
+
+TEST_F(ExchangeTest, TcpUnitIsReachedWithoutASerialPort) {
+    useTcp();
+    ls().ComPortName.clear();
+    readCell10();
+    EXPECT_FALSE(ls().LinkFailed);
+    EXPECT_TRUE(ctx.windows().requested().isEmpty());
+}
+
+// ---- Frame log ----
+
+TEST_F(ExchangeTest, LogEntriesAreExactAndOnlyWrittenWhileTheMonitorIsOpen) {
+    ctx.get<FrameLog>().FrameLogIdleTicks = 5;
+    readCell10();
+    sim.injectFault({FaultKind::Silence, 1});
+    readCell10(1);
+    EXPECT_EQ(log(),
+              (QStringList{"*TX(8) 11 00 0A 00 00 00 00 00 \r\n\r\n", "*RX(8) 11 00 01 02 03 04 00 00 \r\n",
+                           " TX(8) 11 00 0A 00 00 00 00 00 \r\n", "NO RESPONSE, retransmitting (1)...\r\n"}));
+
+    ls().FrameLogOn = false;
+    readCell10();
+    EXPECT_EQ(log().size(), 4);
+}
+
+} // namespace

@@ -1,0 +1,261 @@
+// Identification of units: the version decoders, the program-version check, serial numbers and the
+// clock check, against the simulated analyser where a unit is read.
+#include "ConnectFixture.h"
+#include "link/Clock.h"
+#include "link/Connect.h"
+#include "link/Scan.h"
+
+#include <QLabel>
+
+using namespace tervo;
+using namespace tervo::test;
+
+namespace {
+
+// ---- Version decoders ----
+
+struct DecodeCase {
+    const char* name;
+    bool extended; // command 25, else command 9
+    std::array<uint8_t, 8> answer;
+    QString text;
+    std::array<uint16_t, 3> numbers;
+};
+
+class VersionDecoding : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(VersionDecoding, GivesTheVersionTheUnitMeans) {
+    const DecodeCase& c = GetParam();
+    AppContext ctx;
+    LinkState& ls = ctx.get<LinkState>();
+    ls.AnswerBuffer = c.answer;
+    if (c.extended)
+        EXPECT_EQ(DecodeExtendedIdentification(ctx, 4), c.answer[2]);
+    else
+        DecodeIdentification(ctx, 4);
+    EXPECT_EQ(ls.UnitVersionText[4][0], c.text);
+    EXPECT_EQ(ls.UnitVersionNumbers[4][0], c.numbers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Identify, VersionDecoding,
+    ::testing::Values(
+        DecodeCase{"ExtendedNibbles", true, {25, 0x30, 226, 16, 0x1A, 0, 0, 0}, "16.1.10", {16, 1, 10}},
+        DecodeCase{"CentralNewFirmwareNibbles", false, {9, 224, 16, 0x21, 7, 0, 0, 0}, "16.2.1", {16, 2, 1}},
+        DecodeCase{"CentralOldFirmwareBytes", false, {9, 224, 13, 2, 1, 0, 0, 0}, "13.2.1", {13, 2, 1}},
+        DecodeCase{"StandaloneAlwaysNibbles", false, {9, 41, 2, 0x13, 9, 0, 0, 0}, "2.1.3", {2, 1, 3}},
+        DecodeCase{"TcdUnitOldFirmwareBytes", false, {9, 44, 13, 0x13, 9, 0, 0, 0}, "13.19.9", {13, 19, 9}},
+        DecodeCase{"OtherTypeBytes", false, {9, 25, 20, 0x13, 9, 0, 0, 0}, "20.19.9", {20, 19, 9}},
+        DecodeCase{"HighTypeSixteenBitMajor", false, {9, 241, 3, 2, 7, 0, 0, 0}, "515.7", {515, 7, 0}},
+        DecodeCase{"HighTypeNewFirmwareBytes", false, {9, 241, 8, 2, 7, 0, 0, 0}, "8.2.7", {8, 2, 7}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Reads of the unit at the current address ----
+
+class UnitReads : public ConnectTest {
+protected:
+    void SetUp() override {
+        ConnectTest::SetUp();
+        units.centralUnit(0);
+        ls().LinkFailed = false;
+        ls().CurrentAddress = 0;
+        ls().CurrentSlot = 0;
+    }
+};
+
+// The program (13.1.5) against the lowest version a unit with firmware 14 or later accepts.
+struct ProgramVersionCase {
+    const char* name;
+    uint16_t firmwareMajor;
+    sim::Cell cell31;
+    bool silent;
+    bool warned;
+};
+
+class ProgramVersionCheck : public UnitReads, public ::testing::WithParamInterface<ProgramVersionCase> {};
+
+TEST_P(ProgramVersionCheck, WarnsOnlyWhenTheUnitNeedsANewerProgram) {
+    const ProgramVersionCase& c = GetParam();
+    ctx.dict().insert("TxtMsg_150", "This unit needs program version");
+    core().EditionTitle = "tervo";
+    sim.setCell(0, 0, 31, c.cell31);
+    if (c.silent)
+        units.silentCell(0, 31);
+    ls().UnitVersionNumbers[0][0][0] = c.firmwareMajor;
+
+    CheckProgramVersion(ctx, 0);
+
+    EXPECT_EQ(framesStartingWith({17, 0, 31}).empty(), c.firmwareMajor < 14);
+    const ShownMessage* warning = shown("TxtMsg_150");
+    ASSERT_EQ(warning != nullptr, c.warned);
+    if (c.warned) {
+        EXPECT_TRUE(warning->text.startsWith(QStringLiteral("This unit needs program version %1.%2.%3!\r\n\r\n")
+                                                 .arg(c.cell31[0])
+                                                 .arg(c.cell31[1])
+                                                 .arg(c.cell31[2])));
+        EXPECT_EQ(warning->title, "tervo");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Identify, ProgramVersionCheck,
+    ::testing::Values(ProgramVersionCase{"SameVersion", 16, {13, 1, 5, 0}, false, false},
+                      ProgramVersionCase{"NewerRevision", 16, {13, 1, 6, 0}, false, true},
+                      ProgramVersionCase{"NewerMinor", 14, {13, 2, 0, 0}, false, true},
+                      // 13.0.20 is older than 13.1.5, though 100 * 13 + 20 is more than 1315.
+                      ProgramVersionCase{"OlderWithTwoDigitPart", 16, {13, 0, 20, 0}, false, false},
+                      ProgramVersionCase{"OldFirmwareNotAsked", 13, {99, 0, 0, 0}, false, false},
+                      ProgramVersionCase{"UnreadCellAsksNothing", 16, {0, 0, 0, 0}, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UnitReads, SerialNumberHasEightDigitsAndIsReadAgainWhenLonger) {
+    sim.setCell(0, 0, 3, {0xD2, 0x04, 0, 0}); // 1234
+    EXPECT_EQ(ReadSerialNumber(ctx), "00001234");
+    EXPECT_EQ(framesStartingWith({17, 0, 3}).size(), 1u);
+
+    sim.clearFrames();
+    sim.setCell(0, 0, 3, {0x15, 0xCD, 0x5B, 0x07}); // 123456789: nine digits, read 11 times
+    EXPECT_EQ(ReadSerialNumber(ctx), "123456789");
+    EXPECT_EQ(framesStartingWith({17, 0, 3}).size(), 11u);
+
+    ls().LinkFailed = true;
+    EXPECT_EQ(ReadSerialNumber(ctx), "---");
+    ls().ModbusDevicePresent = true;
+    EXPECT_EQ(ReadSerialNumber(ctx), "");
+}
+
+TEST_F(UnitReads, SensorSerialLabelFillsTheCallersLabels) {
+    sim.setCell(0, 0, 3, {5, 3, 12, 0});
+    QWidget window;
+    std::array<QLabel*, 4> labels{};
+    for (int i = 0; i < 4; ++i) {
+        labels[i] = new QLabel(&window);
+        labels[i]->setObjectName(QStringLiteral("lblAdrCz(%1)").arg(i));
+    }
+    ls().SerialLabelForm = &window;
+
+    EXPECT_EQ(ReadSensorSerialLabels(ctx), "12-3-05");
+    EXPECT_EQ(labels[0]->text(), "5");
+    EXPECT_EQ(labels[2]->text(), "12");
+    EXPECT_EQ(labels[3]->text(), "0");
+}
+
+TEST_F(UnitReads, StatusBytesOfTheIdentification) {
+    units.module(0, 2, 32, 1, 4, 9);
+    ls().CurrentAddress = 2;
+    ReadIdentification(ctx, true);
+    EXPECT_EQ(ls().StatusReplyByte1, 32);
+    EXPECT_EQ(ls().StatusReplyByte2, 1);
+    EXPECT_EQ(ls().StatusReplyByte3, 4);
+    EXPECT_EQ(ls().StatusReplyByte4, 9);
+    EXPECT_EQ(framesStartingWith({9, 2, 1}).size(), 1u);
+}
+
+// ---- Clock check ----
+
+const QDateTime PcTime(QDate(2024, 3, 9), QTime(10, 1, 1));
+
+struct ClockCase {
+    const char* name;
+    QDateTime unit;
+    MsgResult answer;
+    QString shownKey;   // empty: no box
+    MsgIcon icon;
+    QString titleShown; // the question's title
+    bool set;
+};
+
+class ClockCheck : public UnitReads, public ::testing::WithParamInterface<ClockCase> {};
+
+TEST_P(ClockCheck, ComparesWithThePcAndSetsOnlyWhenAsked) {
+    const ClockCase& c = GetParam();
+    ctx.get<PcClock>().now = [] { return PcTime; };
+    units.clockFixed(0, c.unit);
+    ctx.ui().queueAnswer(c.answer);
+
+    CheckUnitClock(ctx, QStringLiteral("Unit 1\n"));
+
+    const auto& shownBoxes = ctx.ui().shown();
+    if (c.shownKey.isEmpty()) {
+        EXPECT_TRUE(shownBoxes.isEmpty());
+    } else {
+        ASSERT_EQ(shownBoxes.size(), 1);
+        EXPECT_EQ(shownBoxes[0].textKey, c.shownKey);
+        EXPECT_EQ(shownBoxes[0].icon, c.icon);
+        EXPECT_EQ(shownBoxes[0].buttons, MsgButtons::OkCancel);
+        if (!c.titleShown.isEmpty()) {
+            EXPECT_EQ(shownBoxes[0].title, c.titleShown);
+            EXPECT_EQ(shownBoxes[0].text, "Unit 1\n<TxtMsg_011>");
+        }
+    }
+    const auto setFrames = framesStartingWith({22, 0});
+    if (c.set) {
+        ASSERT_EQ(setFrames.size(), 1u);
+        EXPECT_EQ(setFrames[0], Bytes({22, 0, 0x01, 0x01, 0x10, 0x09, 0x03, 0x24}));
+    } else {
+        EXPECT_TRUE(setFrames.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clock, ClockCheck,
+    ::testing::Values(
+        ClockCase{"OneMinuteOffIsRight", QDateTime(QDate(2024, 3, 9), QTime(10, 0, 1)), MsgResult::Ok, {}, {}, {}, false},
+        ClockCase{"JustOverAMinuteIsAsked", QDateTime(QDate(2024, 3, 9), QTime(10, 0, 0)), MsgResult::Ok, "TxtMsg_011",
+                  MsgIcon::Question, "<TxtMsg_012>: 10:00:00 09/03/2024", true},
+        ClockCase{"CancelSetsNothing", QDateTime(QDate(2024, 3, 9), QTime(10, 0, 0)), MsgResult::Cancel, "TxtMsg_011",
+                  MsgIcon::Question, {}, false},
+        ClockCase{"OtherDateIsAsked", QDateTime(QDate(2024, 3, 8), QTime(10, 1, 1)), MsgResult::Ok, "TxtMsg_011",
+                  MsgIcon::Question, "<TxtMsg_012>: 10:01:01 08/03/2024", true},
+        ClockCase{"ResetClockOnlyNoted", QDateTime(QDate(2001, 1, 1), QTime(0, 0, 5)), MsgResult::Ok, "TxtMsg_011",
+                  MsgIcon::Information, {}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UnitReads, UnreadableClockIsLeftAlone) {
+    units.silentCell(0, 4, 3);
+    units.clockFixed(0, QDateTime(QDate(2020, 1, 1), QTime(1, 2, 3)));
+    CheckUnitClock(ctx, "Unit\n");
+    EXPECT_TRUE(ctx.ui().shown().isEmpty());
+    EXPECT_TRUE(framesStartingWith({22}).empty());
+}
+
+TEST_F(ConnectTest, DisplayModuleClockIsSetWithoutAsking) {
+    ctx.get<PcClock>().now = [] { return PcTime; };
+    units.displayModule(false);
+
+    SyncDisplayClock(ctx);
+
+    EXPECT_EQ(framesStartingWith({13}),
+              (std::vector<QByteArray>{Bytes({13, 17, 0, 0, 2, 1, 0, 0}), Bytes({13, 22, 0x01, 0x01, 0x10, 0x09, 0x03, 0x24})}));
+    EXPECT_TRUE(ctx.ui().shown().isEmpty());
+    EXPECT_EQ(units.with([](sim::SimModel&, sim::SimUnitParts& p) { return p.displayClock; }), PcTime);
+}
+
+// ---- Display/communication module ----
+
+struct DisplayCase {
+    const char* name;
+    bool module;
+    bool tunnel;
+};
+
+class DisplayModuleProbe : public ConnectTest, public ::testing::WithParamInterface<DisplayCase> {};
+
+TEST_P(DisplayModuleProbe, FindsTheModuleAndWhetherModulesAreReachedThroughIt) {
+    const DisplayCase& c = GetParam();
+    if (c.module)
+        units.displayModule(c.tunnel);
+
+    ProbeDisplayModule(ctx);
+
+    EXPECT_EQ(ls().DisplayModulePresent, c.module);
+    EXPECT_EQ(ls().TunnelMode, c.tunnel);
+    EXPECT_EQ(framesStartingWith({14, 9}).empty(), !c.module) << "the tunnel is asked for only with a module";
+}
+
+INSTANTIATE_TEST_SUITE_P(Identify, DisplayModuleProbe,
+                         ::testing::Values(DisplayCase{"None", false, false}, DisplayCase{"WithoutTunnel", true, false},
+                                           DisplayCase{"WithTunnel", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,180 @@
+// The sensors on the central unit's sub-bus and the sensor list "Sensors.tab".
+#include "ConnectFixture.h"
+#include "link/Scan.h"
+#include "link/SubBus.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace tervo;
+using namespace tervo::test;
+
+namespace {
+
+// Keys 0 to 3; the gap at 4 ends the list, so key 5 is never read.
+const char* const SensorList = "[Sensors]\n"
+                               "0=---, 0, -, ---, -, False, ---\n"
+                               "1=Isobutylene, 12, x, 0.55, x, False, PID\n"
+                               "2=Hydrogen, 40, H2, 1.00, -, True, TCD\n"
+                               "3=User gas, 250, -, ---, -, False, ---\n"
+                               "5=Never read, 99, -, 2, -, False, PID\n";
+
+class SubBusTest : public ConnectTest {
+protected:
+    void SetUp() override {
+        ConnectTest::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        QFile file(folder.filePath("Sensors.tab"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(SensorList);
+        file.close();
+        core().ProgramFolder = folder.path();
+    }
+
+    SubBusState& sb() { return ctx.get<SubBusState>(); }
+    VocPanelModel& panel() { return sb().VocPanel; }
+    QStringList listTexts(int i) {
+        QStringList t;
+        for (const GasListItem& item : panel().GasLists[i])
+            t << item.text;
+        return t;
+    }
+    int indexOfGas(int list, int code) {
+        const auto& items = panel().GasLists[list];
+        for (int j = 0; j < items.size(); ++j)
+            if (items[j].data == code)
+                return j;
+        return -1;
+    }
+    sim::SimSubSensor sensor(uint8_t address) {
+        return units.with([&](sim::SimModel&, sim::SimUnitParts& p) { return p.devices[0].subBus[address]; });
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(SubBusTest, SensorListFillsBothGasListsByKind) {
+    LoadSensorGasLists(ctx);
+
+    EXPECT_EQ(listTexts(0), (QStringList{"---", "Isobutylene F: 0.55", "User gas"}));
+    EXPECT_EQ(panel().GasLists[0][1].data, 12);
+    // No unit known yet: only the gases of every kind.
+    EXPECT_EQ(listTexts(1), (QStringList{"---", "User gas"}));
+    EXPECT_EQ(sb().ResponseFactors, (QList<double>{0, 0.55, 1.0, 0}));
+    EXPECT_EQ(panel().UserFactorText[0], "1");
+
+    // With a TCD unit current, the second list holds its gases.
+    ls().DeviceTypeCode = 44;
+    LoadSensorGasLists(ctx);
+    EXPECT_EQ(listTexts(1), (QStringList{"---", "Hydrogen F: 1", "User gas"}));
+    EXPECT_TRUE(sb().SensorGasRecords[2].calibrationGas);
+
+    core().ProgramFolder = folder.filePath("nowhere");
+    LoadSensorGasLists(ctx);
+    EXPECT_TRUE(panel().GasLists[0].isEmpty());
+}
+
+TEST_F(SubBusTest, PanelShowsTheSensorsGasesAndTheActiveSensor) {
+    LoadSensorGasLists(ctx);
+    sb().VocSubSensors[0].gasCode = 12;
+    sb().VocSubSensors[1].gasCode = 0; // a code above 250 was read as 0
+    sb().ActiveVocSensor = SubBusSensor::Voc2;
+    int changes = 0;
+    panel().Changed = [&] { ++changes; };
+
+    ShowActiveSubSensor(ctx);
+    EXPECT_EQ(panel().Selected[0], 1);
+    EXPECT_EQ(panel().Selected[1], 0);
+    EXPECT_EQ(panel().ActivePanel, 1);
+    EXPECT_FALSE(panel().ActiveLabelRed[1]);
+    EXPECT_GT(changes, 0);
+
+    // Choosing the user gas in list 0 marks the list and shows the factor box.
+    ChooseVocGas(ctx, 0, indexOfGas(0, UserGasCode));
+    EXPECT_TRUE(panel().ListTextRed[0]);
+    EXPECT_FALSE(panel().ListTextRed[1]);
+    EXPECT_TRUE(panel().UserFactorVisible[0]);
+    // Panel 0 chosen while the unit measures with sensor 2: its label turns red.
+    ChooseVocPanel(ctx, 0);
+    EXPECT_EQ(panel().ActivePanel, 0);
+    EXPECT_TRUE(panel().ActiveLabelRed[0]);
+}
+
+// A gas change on the simulated central unit at address 0.
+struct GasChangeCase {
+    const char* name;
+    int panel;
+    int gasCode;
+    QString userFactor;
+    bool sensorAnswers;
+    GasChangeResult result;
+    std::vector<std::pair<uint8_t, uint8_t>> writes; // to the sensor, oldest first
+};
+
+class GasChange : public SubBusTest, public ::testing::WithParamInterface<GasChangeCase> {};
+
+TEST_P(GasChange, WritesTheGasAndFactorAndReportsTheReadBack) {
+    const GasChangeCase& c = GetParam();
+    ctx.dict().insert("TxtVoc_FactorRange", "factor out of range");
+    units.centralUnit(0);
+    const uint8_t address = c.panel == 0 ? SubBusSensor::Voc1 : SubBusSensor::Voc2;
+    if (!c.sensorAnswers)
+        units.with([&](sim::SimModel&, sim::SimUnitParts& p) { return p.devices[0].subBus.erase(address); });
+    ls().LinkFailed = false;
+    LoadSensorGasLists(ctx);
+    ChooseVocGas(ctx, c.panel, indexOfGas(c.panel, c.gasCode));
+    panel().UserFactorText[c.panel] = c.userFactor;
+    sim.clearFrames();
+
+    EXPECT_EQ(ChangeVocGas(ctx, c.panel), c.result);
+
+    if (c.result == GasChangeResult::Refused) {
+        EXPECT_TRUE(sim.frameBytes().empty());
+        EXPECT_EQ(shownKeys(), QStringList{"TxtVoc_FactorRange"});
+        return;
+    }
+    EXPECT_EQ(sensor(address).writes, c.writes);
+    EXPECT_EQ(sim.cell(0, 0, VocSensorCell)[3], address);
+    EXPECT_EQ(sb().ActiveVocSensor, address);
+    EXPECT_EQ(framesStartingWith({15, 0x0F, address, 3, 3, 3, 3, 3}).size(), c.sensorAnswers ? 1u : 2u);
+    EXPECT_EQ(calls.checkBlock, 1);
+    EXPECT_TRUE(panel().ChangeEnabled);
+    ASSERT_EQ(ctx.ui().shown().size(), 1);
+    const ShownMessage& box = ctx.ui().shown()[0];
+    if (c.result == GasChangeResult::Done) {
+        EXPECT_EQ(box.text, "Zmiana typu gazu zakończona powodzeniem");
+        EXPECT_EQ(sb().VocSubSensors[c.panel].gasCode, c.gasCode);
+    } else {
+        EXPECT_EQ(box.text, "Zmiana typu gazu nie powiodła się");
+        EXPECT_EQ(box.icon, MsgIcon::Critical);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SubBus, GasChange,
+    ::testing::Values(
+        // Factor 0.55 of the list: 550 = 0x0226.
+        GasChangeCase{"ListGas", 0, 12, "1", true, GasChangeResult::Done,
+                      {{28, 12}, {29, 0}, {10, 0x26}, {11, 0x02}, {12, 0}, {13, 0}}},
+        // The user gas takes the user's factor: 1.5 gives 1500 = 0x05DC.
+        GasChangeCase{"UserGas", 1, 250, "1.5", true, GasChangeResult::Done,
+                      {{28, 250}, {29, 0}, {10, 220}, {11, 5}, {12, 0}, {13, 0}}},
+        // 16777.216 x 1000 needs the fourth register, which always gets 0.
+        GasChangeCase{"UserFactorTooLarge", 1, 250, "16777.216", true, GasChangeResult::Refused, {}},
+        GasChangeCase{"SensorSilent", 0, 12, "1", false, GasChangeResult::Failed, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SubBusTest, Ch4CorrectionIsWrittenAndReadBack) {
+    units.centralUnit(0);
+    ls().LinkFailed = false;
+    sb().Ch4CorrSetting[1] = 300;
+
+    WriteTcdCh4Correction(ctx);
+
+    const auto tcd = sensor(SubBusSensor::Tcd);
+    EXPECT_EQ(tcd.writes, (std::vector<std::pair<uint8_t, uint8_t>>{{62, 44}, {63, 1}}));
+    EXPECT_EQ(sb().Ch4Correction, 300);
+    EXPECT_EQ(framesStartingWith({17, 0, TcdReadyCell}).size(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,396 @@
+#include "AnalyserSim.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace tervo::sim {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// A block shorter than a full frame counts as complete after this pause.
+constexpr auto FrameGap = std::chrono::milliseconds(5);
+
+void CloseFd(int& fd) {
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+int BaudOf(speed_t s) {
+    static const std::pair<speed_t, int> table[] = {
+        {B1200, 1200},     {B2400, 2400},     {B4800, 4800},     {B9600, 9600},
+        {B19200, 19200},   {B38400, 38400},   {B57600, 57600},   {B115200, 115200},
+        {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
+    };
+    for (const auto& [code, baud] : table)
+        if (code == s)
+            return baud;
+    return 0;
+}
+
+} // namespace
+
+AnalyserSim::AnalyserSim() = default;
+
+AnalyserSim::~AnalyserSim() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake();
+    if (thread_.joinable())
+        thread_.join();
+    CloseFd(masterFd_);
+    CloseFd(slaveFd_);
+    CloseFd(listenFd_);
+    CloseFd(clientFd_);
+    CloseFd(wakeFds_[0]);
+    CloseFd(wakeFds_[1]);
+}
+
+QString AnalyserSim::openPty() {
+    std::lock_guard lock(mutex_);
+    CloseFd(masterFd_);
+    CloseFd(slaveFd_);
+    masterFd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (masterFd_ < 0 || ::grantpt(masterFd_) != 0 || ::unlockpt(masterFd_) != 0)
+        throw std::runtime_error("cannot create a pseudo-terminal");
+    char name[128] = {};
+    if (::ptsname_r(masterFd_, name, sizeof name) != 0)
+        throw std::runtime_error("cannot name the pseudo-terminal");
+    slavePath_ = QString::fromLocal8Bit(name);
+    // Raw at once, so nothing is echoed or translated before the program sets the port up.
+    slaveFd_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slaveFd_ < 0)
+        throw std::runtime_error("cannot open the pseudo-terminal's slave side");
+    termios tio{};
+    ::tcgetattr(slaveFd_, &tio);
+    ::cfmakeraw(&tio);
+    ::cfsetspeed(&tio, B115200);
+    ::tcsetattr(slaveFd_, TCSANOW, &tio);
+    serialFramer_.buffer.clear();
+    ensureThread();
+    wake();
+    return slavePath_;
+}
+
+quint16 AnalyserSim::listenTcp(quint16 port) {
+    std::lock_guard lock(mutex_);
+    CloseFd(listenFd_);
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(listenFd_, 4) != 0)
+        throw std::runtime_error("cannot listen on 127.0.0.1");
+    socklen_t len = sizeof addr;
+    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    ensureThread();
+    wake();
+    return ntohs(addr.sin_port);
+}
+
+void AnalyserSim::configure(const std::function<void(SimModel&)>& f) {
+    std::lock_guard lock(mutex_);
+    f(model_);
+}
+
+void AnalyserSim::setCell(int device, int slot, int cell, Cell bytes, int memoryType) {
+    std::lock_guard lock(mutex_);
+    model_.setCell(device, slot, cell, bytes, memoryType);
+}
+
+Cell AnalyserSim::cell(int device, int slot, int cell, int memoryType) {
+    std::lock_guard lock(mutex_);
+    return model_.cell(device, slot, cell, memoryType);
+}
+
+void AnalyserSim::injectFault(const Fault& fault) {
+    std::lock_guard lock(mutex_);
+    faults_.push_back(fault);
+}
+
+void AnalyserSim::clearFaults() {
+    std::lock_guard lock(mutex_);
+    faults_.clear();
+}
+
+std::vector<RecordedFrame> AnalyserSim::frames() {
+    std::lock_guard lock(mutex_);
+    return frames_;
+}
+
+std::vector<QByteArray> AnalyserSim::frameBytes() {
+    std::lock_guard lock(mutex_);
+    std::vector<QByteArray> out;
+    for (const auto& f : frames_)
+        out.push_back(f.bytes);
+    return out;
+}
+
+void AnalyserSim::clearFrames() {
+    std::lock_guard lock(mutex_);
+    frames_.clear();
+}
+
+bool AnalyserSim::waitForFrames(size_t n, int ms) {
+    std::unique_lock lock(mutex_);
+    return framesChanged_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return frames_.size() >= n; });
+}
+
+QString AnalyserSim::lineSettings() {
+    std::lock_guard lock(mutex_);
+    return readLineSettings();
+}
+
+void AnalyserSim::unplug() {
+    std::unique_lock lock(mutex_);
+    unplugRequested_ = true;
+    lock.unlock();
+    wake();
+    lock.lock();
+    framesChanged_.wait(lock, [&] { return !unplugRequested_; });
+}
+
+void AnalyserSim::ensureThread() {
+    if (thread_.joinable())
+        return;
+    if (::pipe2(wakeFds_, O_NONBLOCK | O_CLOEXEC) != 0)
+        throw std::runtime_error("cannot create the wake pipe");
+    thread_ = std::thread([this] { run(); });
+}
+
+void AnalyserSim::wake() {
+    if (wakeFds_[1] >= 0) {
+        const char c = 1;
+        [[maybe_unused]] const auto n = ::write(wakeFds_[1], &c, 1);
+    }
+}
+
+QString AnalyserSim::readLineSettings() const {
+    termios tio{};
+    if (slaveFd_ < 0 || ::tcgetattr(slaveFd_, &tio) != 0)
+        return {};
+    const char parity = !(tio.c_cflag & PARENB) ? 'N' : (tio.c_cflag & PARODD) ? 'O' : 'E';
+    int bits = 8;
+    switch (tio.c_cflag & CSIZE) {
+    case CS5:
+        bits = 5;
+        break;
+    case CS6:
+        bits = 6;
+        break;
+    case CS7:
+        bits = 7;
+        break;
+    default:
+        break;
+    }
+    const int stop = (tio.c_cflag & CSTOPB) ? 2 : 1;
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(BaudOf(::cfgetospeed(&tio)))
+        .arg(QChar(parity))
+        .arg(bits)
+        .arg(stop);
+}
+
+void AnalyserSim::run() {
+    char buffer[4096];
+    for (;;) {
+        std::vector<pollfd> fds;
+        int timeoutMs = -1;
+        int masterAt = -1, listenAt = -1, clientAt = -1;
+        {
+            std::lock_guard lock(mutex_);
+            if (stop_)
+                return;
+            if (unplugRequested_) {
+                closeLine();
+                unplugRequested_ = false;
+                framesChanged_.notify_all();
+            }
+            fds.push_back({wakeFds_[0], POLLIN, 0});
+            if (masterFd_ >= 0) {
+                masterAt = static_cast<int>(fds.size());
+                fds.push_back({masterFd_, POLLIN, 0});
+            }
+            if (listenFd_ >= 0) {
+                listenAt = static_cast<int>(fds.size());
+                fds.push_back({listenFd_, POLLIN, 0});
+            }
+            if (clientFd_ >= 0) {
+                clientAt = static_cast<int>(fds.size());
+                fds.push_back({clientFd_, POLLIN, 0});
+            }
+            auto next = Clock::time_point::max();
+            for (const Framer* f : {&serialFramer_, &tcpFramer_})
+                if (!f->buffer.isEmpty())
+                    next = std::min(next, f->lastByte + FrameGap);
+            for (const Pending& p : pending_)
+                next = std::min(next, p.due);
+            if (next != Clock::time_point::max()) {
+                const auto ms = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
+                timeoutMs = static_cast<int>(std::max<long long>(0, ms));
+            }
+        }
+
+        ::poll(fds.data(), fds.size(), timeoutMs);
+
+        std::lock_guard lock(mutex_);
+        if (fds[0].revents & POLLIN)
+            while (::read(wakeFds_[0], buffer, sizeof buffer) > 0) {
+            }
+        if (masterAt >= 0 && masterFd_ == fds[masterAt].fd && (fds[masterAt].revents & POLLIN)) {
+            const auto n = ::read(masterFd_, buffer, sizeof buffer);
+            if (n > 0)
+                onBytes(Channel::Serial, QByteArray(buffer, n));
+        }
+        if (listenAt >= 0 && listenFd_ == fds[listenAt].fd && (fds[listenAt].revents & POLLIN)) {
+            const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd >= 0) {
+                CloseFd(clientFd_);
+                clientFd_ = fd;
+                const int one = 1;
+                ::setsockopt(clientFd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                tcpFramer_.buffer.clear();
+            }
+        }
+        if (clientAt >= 0 && clientFd_ == fds[clientAt].fd && (fds[clientAt].revents & (POLLIN | POLLHUP))) {
+            const auto n = ::recv(clientFd_, buffer, sizeof buffer, 0);
+            if (n > 0)
+                onBytes(Channel::Tcp, QByteArray(buffer, n));
+            else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                CloseFd(clientFd_);
+        }
+        const auto now = Clock::now();
+        flushGap(Channel::Serial, now);
+        flushGap(Channel::Tcp, now);
+        for (auto it = pending_.begin(); it != pending_.end();) {
+            if (it->due <= now) {
+                sendNow(it->channel, it->bytes);
+                it = pending_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+void AnalyserSim::onBytes(Channel channel, const QByteArray& bytes) {
+    Framer& f = channel == Channel::Serial ? serialFramer_ : tcpFramer_;
+    f.buffer.append(bytes);
+    f.lastByte = Clock::now();
+    while (f.buffer.size() >= 8) {
+        const QByteArray frame = f.buffer.left(8);
+        f.buffer.remove(0, 8);
+        onFrame(channel, frame);
+    }
+}
+
+void AnalyserSim::flushGap(Channel channel, Clock::time_point now) {
+    Framer& f = channel == Channel::Serial ? serialFramer_ : tcpFramer_;
+    if (f.buffer.isEmpty() || now - f.lastByte < FrameGap)
+        return;
+    const QByteArray block = f.buffer;
+    f.buffer.clear();
+    if (block.size() >= 5)
+        onFrame(channel, block);
+}
+
+void AnalyserSim::onFrame(Channel channel, const QByteArray& frame) {
+    const QString settings = channel == Channel::Tcp ? QStringLiteral("tcp") : readLineSettings();
+    frames_.push_back({frame, settings, channel, Clock::now()});
+    framesChanged_.notify_all();
+
+    std::optional<QByteArray> answer;
+    if (frame.size() < 8)
+        answer = model_.answerShort(frame);
+    else if (channel == Channel::Serial && model_.modbus.present && model_.modbus.modbusMode &&
+             SameLineSettings(settings, QString::fromLatin1(protocol::ModbusPortSettings)))
+        answer = model_.answerModbus(frame);
+    else
+        answer = model_.answerNative(frame, channel == Channel::Tcp ? QString() : settings);
+
+    if (!faults_.empty() &&
+        (faults_.front().command < 0 || faults_.front().command == static_cast<uint8_t>(frame[0]))) {
+        const Fault fault = faults_.front();
+        if (--faults_.front().frames <= 0)
+            faults_.pop_front();
+        const auto now = Clock::now();
+        switch (fault.kind) {
+        case FaultKind::Silence:
+            answer.reset();
+            break;
+        case FaultKind::WrongEcho:
+            if (answer && fault.byteIndex < answer->size())
+                (*answer)[fault.byteIndex] =
+                    static_cast<char>(static_cast<uint8_t>(answer->at(fault.byteIndex)) + 1);
+            break;
+        case FaultKind::Surplus:
+            if (answer)
+                answer->append(QByteArray(fault.count, '\0'));
+            break;
+        case FaultKind::Noise:
+            if (answer)
+                answer->prepend(QByteArray(fault.count, '\0'));
+            break;
+        case FaultKind::BadCrc:
+            if (answer && !answer->isEmpty())
+                (*answer)[answer->size() - 1] = static_cast<char>(answer->back() ^ 0xFF);
+            break;
+        case FaultKind::Late:
+            if (answer)
+                pending_.push_back({channel, *answer, now + std::chrono::milliseconds(fault.delayMs)});
+            answer.reset();
+            break;
+        case FaultKind::Split:
+            if (answer) {
+                sendNow(channel, answer->left(fault.count));
+                pending_.push_back(
+                    {channel, answer->mid(fault.count), now + std::chrono::milliseconds(fault.delayMs)});
+            }
+            answer.reset();
+            break;
+        case FaultKind::Unplug:
+            closeLine();
+            answer.reset();
+            break;
+        }
+    }
+    if (answer)
+        sendNow(channel, *answer);
+}
+
+void AnalyserSim::sendNow(Channel channel, const QByteArray& bytes) {
+    if (channel == Channel::Serial && masterFd_ >= 0) {
+        [[maybe_unused]] const auto n = ::write(masterFd_, bytes.constData(), bytes.size());
+    } else if (channel == Channel::Tcp && clientFd_ >= 0) {
+        [[maybe_unused]] const auto n = ::send(clientFd_, bytes.constData(), bytes.size(), MSG_NOSIGNAL);
+    }
+}
+
+void AnalyserSim::closeLine() {
+    CloseFd(masterFd_);
+    CloseFd(clientFd_);
+    serialFramer_.buffer.clear();
+    tcpFramer_.buffer.clear();
+    pending_.clear();
+}
+
+} // namespace tervo::sim

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "SimModel.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tervo::sim {
+
+// Faults the simulated line can inject into its answers on demand.
+enum class FaultKind {
+    Silence,   // no answer
+    WrongEcho, // the byte at byteIndex of the answer is changed (byte 0: another command code)
+    Surplus,   // `count` extra bytes (0x00) follow the answer
+    Noise,     // `count` bytes (0x00) come before the answer
+    Late,      // the answer comes delayMs late
+    Split,     // the first `count` bytes now, the rest delayMs later
+    BadCrc,    // the last byte of the answer is changed
+    Unplug,    // the line goes away instead of answering (the adapter is pulled out)
+};
+
+struct Fault {
+    FaultKind kind = FaultKind::Silence;
+    int frames = 1;    // how many received frames it applies to
+    int command = -1;  // only frames with this first byte; -1 any frame
+    int byteIndex = 0; // WrongEcho
+    int count = 1;     // Surplus, Noise, Split
+    int delayMs = 0;   // Late, Split
+};
+
+enum class Channel { Serial, Tcp };
+
+// A frame as the simulated line received it.
+struct RecordedFrame {
+    QByteArray bytes;
+    QString settings; // the serial settings in force ("115200,N,8,1"), "tcp" over TCP
+    Channel channel = Channel::Serial;
+    std::chrono::steady_clock::time_point at;
+};
+
+// The simulated analysers on a line, answering from their own thread: over the master side of a
+// pseudo-terminal (the program opens the slave path as its serial port) and over TCP on 127.0.0.1.
+// Frames of 8 bytes are taken as they complete; a shorter block ended by a pause of a few
+// milliseconds is a 5-to-7-byte frame. On the serial line the settings the program set on the port
+// decide who hears: the MODBUS sensor at its MODBUS settings, the units at their own settings.
+class AnalyserSim {
+public:
+    AnalyserSim();
+    ~AnalyserSim();
+    AnalyserSim(const AnalyserSim&) = delete;
+    AnalyserSim& operator=(const AnalyserSim&) = delete;
+
+    // Creates the pseudo-terminal and returns the path of its slave side (the program's port name).
+    QString openPty();
+    // Listens on 127.0.0.1 at the port (0: one the system chooses) and returns the port.
+    quint16 listenTcp(quint16 port = 0);
+
+    // Runs f on the model under the simulator's lock (set up a scenario, read what a unit holds).
+    void configure(const std::function<void(SimModel&)>& f);
+    template <class F> auto inspect(F f) {
+        std::lock_guard lock(mutex_);
+        return f(model_);
+    }
+    // Shorthands for the cells of a unit.
+    void setCell(int device, int slot, int cell, Cell bytes, int memoryType = 0);
+    Cell cell(int device, int slot, int cell, int memoryType = 0);
+
+    void injectFault(const Fault& fault);
+    void clearFaults();
+
+    std::vector<RecordedFrame> frames();
+    // Only the bytes of the frames received so far.
+    std::vector<QByteArray> frameBytes();
+    void clearFrames();
+    // Waits up to ms for at least n recorded frames; true when they are there.
+    bool waitForFrames(size_t n, int ms);
+
+    // The serial settings that the program has set on the port now, as "115200,N,8,1".
+    QString lineSettings();
+    // Pulls the line away now: the pseudo-terminal's master side and the TCP client are closed.
+    void unplug();
+
+private:
+    struct Pending {
+        Channel channel;
+        QByteArray bytes;
+        std::chrono::steady_clock::time_point due;
+    };
+    struct Framer {
+        QByteArray buffer;
+        std::chrono::steady_clock::time_point lastByte;
+    };
+
+    void ensureThread();
+    void wake();
+    void run();
+    void onBytes(Channel channel, const QByteArray& bytes);
+    void onFrame(Channel channel, const QByteArray& frame);
+    void flushGap(Channel channel, std::chrono::steady_clock::time_point now);
+    void sendNow(Channel channel, const QByteArray& bytes);
+    void closeLine();
+    QString readLineSettings() const;
+
+    std::mutex mutex_;
+    std::condition_variable framesChanged_;
+    SimModel model_;
+    std::deque<Fault> faults_;
+    std::vector<RecordedFrame> frames_;
+    std::vector<Pending> pending_;
+    Framer serialFramer_;
+    Framer tcpFramer_;
+
+    int masterFd_ = -1;
+    int slaveFd_ = -1; // kept open for the whole run: the line survives the program closing its port
+    QString slavePath_;
+    int listenFd_ = -1;
+    int clientFd_ = -1;
+    int wakeFds_[2] = {-1, -1};
+    bool stop_ = false;
+    bool unplugRequested_ = false;
+    std::thread thread_;
+};
+
+} // namespace tervo::sim

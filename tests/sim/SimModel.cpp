@@ -1,0 +1,286 @@
+#include "SimModel.h"
+
+#include <QStringList>
+
+namespace tervo::sim {
+
+namespace {
+
+uint8_t At(const QByteArray& bytes, int i) {
+    return static_cast<uint8_t>(bytes.at(i));
+}
+
+QByteArray WithCrc(QByteArray bytes) {
+    const uint16_t crc = SimModel::Crc16(bytes);
+    bytes.append(static_cast<char>(crc & 0xFF));
+    bytes.append(static_cast<char>(crc >> 8));
+    return bytes;
+}
+
+QByteArray ModbusException(uint8_t address, uint8_t function, uint8_t code) {
+    QByteArray a;
+    a.append(static_cast<char>(address));
+    a.append(static_cast<char>(function | 0x80));
+    a.append(static_cast<char>(code));
+    return WithCrc(a);
+}
+
+} // namespace
+
+bool SameLineSettings(const QString& a, const QString& b) {
+    // A pseudo-terminal keeps the speed and stop bits the program sets but always reports 8 data bits
+    // without parity, so only the speed and the stop bits tell two settings apart.
+    const QStringList x = a.split(QLatin1Char(','));
+    const QStringList y = b.split(QLatin1Char(','));
+    return x.size() == 4 && y.size() == 4 && x[0].trimmed() == y[0].trimmed() &&
+           x[3].trimmed() == y[3].trimmed();
+}
+
+SimUnit& SimModel::addUnit(int device, int slot) {
+    SimUnit& u = unit(device, slot);
+    u.present = true;
+    return u;
+}
+
+void SimModel::setCell(int device, int slot, int cell, Cell bytes, int memoryType) {
+    unit(device, slot).cells[{memoryType, cell}] = bytes;
+}
+
+Cell SimModel::cell(int device, int slot, int cell, int memoryType) const {
+    const SimUnit& u = unit(device, slot);
+    const auto it = u.cells.find({memoryType, cell});
+    if (it != u.cells.end())
+        return it->second;
+    return Cell{fill, fill, fill, fill};
+}
+
+uint16_t SimModel::Crc16(const QByteArray& bytes) {
+    uint16_t crc = 0xFFFF;
+    for (const char c : bytes) {
+        crc ^= static_cast<uint8_t>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+    }
+    return crc;
+}
+
+std::optional<QByteArray> SimModel::answerNative(const QByteArray& frame, const QString& lineSettings) {
+    if (frame.size() != 8)
+        return std::nullopt;
+    const uint8_t command = At(frame, 0);
+    if (const auto h = handlers_.find(command); h != handlers_.end())
+        return h->second(*this, frame, lineSettings);
+    return answerBuiltIn(frame, lineSettings);
+}
+
+std::optional<QByteArray> SimModel::answerBuiltIn(const QByteArray& frame, const QString& lineSettings) {
+    if (frame.size() != 8)
+        return std::nullopt;
+    const uint8_t command = At(frame, 0);
+    const uint8_t address = At(frame, 1);
+    if (command == protocol::TunnelCommand && address == protocol::TunnelModuleAddress)
+        return answerTunnel(frame);
+    const int device = address >> 4;
+    const int slot = address & 0x0F;
+    if (slot >= SlotCount)
+        return std::nullopt;
+    SimUnit& u = unit(device, slot);
+    if (!u.present)
+        return std::nullopt;
+    if (!lineSettings.isEmpty() && !SameLineSettings(lineSettings, u.lineSettings))
+        return std::nullopt;
+    return answerUnit(u, frame);
+}
+
+std::optional<QByteArray> SimModel::answerUnit(SimUnit& u, const QByteArray& frame) {
+    const uint8_t command = At(frame, 0);
+    const uint8_t address = At(frame, 1);
+    const bool module = (address & 0x0F) != 0;
+    const int cellNumber = At(frame, 2) | (At(frame, 3) << 8);
+
+    // A central unit answers [command, address, data ...]; a module leaves the address out.
+    const auto withData = [&](const Cell& d) {
+        QByteArray a(8, 0);
+        a[0] = static_cast<char>(command);
+        const int at = module ? 1 : 2;
+        if (!module)
+            a[1] = static_cast<char>(address);
+        for (int i = 0; i < 4; ++i)
+            a[at + i] = static_cast<char>(d[i]);
+        return a;
+    };
+    const auto echo = [&] {
+        if (!module)
+            return frame;
+        QByteArray a;
+        a.append(static_cast<char>(command));
+        a.append(frame.mid(2));
+        a.append('\0');
+        return a;
+    };
+    const auto cellRef = [&](int memoryType, int number) -> Cell& {
+        auto it = u.cells.find({memoryType, number});
+        if (it == u.cells.end())
+            it = u.cells.emplace(std::pair{memoryType, number}, Cell{fill, fill, fill, fill}).first;
+        return it->second;
+    };
+    const auto cellValue = [&](int memoryType, int number) {
+        const auto it = u.cells.find({memoryType, number});
+        return it != u.cells.end() ? it->second : Cell{fill, fill, fill, fill};
+    };
+
+    switch (command) {
+    case 17:
+        return withData(cellValue(At(frame, 4), cellNumber));
+    case 16: {
+        const int offset = At(frame, 4);
+        if (offset > 3)
+            return std::nullopt;
+        cellRef(0, cellNumber)[offset] = At(frame, 5);
+        return echo();
+    }
+    case 18: {
+        const int offset = At(frame, 4);
+        if (offset > 2)
+            return std::nullopt;
+        Cell& c = cellRef(0, cellNumber);
+        c[offset] = At(frame, 5);
+        c[offset + 1] = At(frame, 6);
+        return echo();
+    }
+    case 19:
+        cellRef(0, cellNumber) = Cell{At(frame, 4), At(frame, 5), At(frame, 6), At(frame, 7)};
+        return echo();
+    case 12: {
+        QByteArray a;
+        for (int i = 0; i < 64; ++i) {
+            const Cell c = cellValue(0, cellNumber + i);
+            a.append(reinterpret_cast<const char*>(c.data()), 4);
+        }
+        return a;
+    }
+    case 0:
+        ++u.storeCount;
+        u.actions.push_back(frame);
+        return echo();
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 20:
+        u.actions.push_back(frame);
+        return echo();
+    case 1:
+    case 2:
+    case 11: {
+        const auto it = u.readings.find({command, At(frame, 2)});
+        return withData(it != u.readings.end() ? it->second : Cell{fill, fill, fill, fill});
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<QByteArray> SimModel::answerShort(const QByteArray& frame) {
+    if (frame.size() < 5 || frame.size() > 7 || !shortUnitPresent)
+        return std::nullopt;
+    shortFrames.push_back(frame);
+    return frame.left(5);
+}
+
+std::optional<QByteArray> SimModel::answerTunnel(const QByteArray& frame) {
+    if (!displayModulePresent)
+        return std::nullopt;
+    const auto inner = answerShort(frame.mid(protocol::TunnelInnerOffset, protocol::TunnelInnerLength));
+    if (!inner)
+        return std::nullopt;
+    QByteArray a;
+    a.append(static_cast<char>(protocol::TunnelCommand));
+    a.append(static_cast<char>(protocol::TunnelModuleAddress));
+    a.append('\0');
+    a.append(inner->left(protocol::TunnelInnerLength));
+    return a;
+}
+
+std::optional<QByteArray> SimModel::answerModbus(const QByteArray& frame) {
+    SimModbusSensor& s = modbus;
+    const qsizetype n = frame.size();
+    if (!s.present || !s.modbusMode || n < 4)
+        return std::nullopt;
+    const uint16_t crc = At(frame, n - 2) | (At(frame, n - 1) << 8);
+    if (Crc16(frame.left(n - 2)) != crc)
+        return std::nullopt; // a garbled frame goes unheard
+    const uint8_t address = At(frame, 0);
+    const bool broadcast = address == 0;
+    if (!broadcast && address != s.address)
+        return std::nullopt;
+    const uint8_t function = At(frame, 1);
+
+    const auto registerValue = [&](uint16_t reg) -> std::optional<uint16_t> {
+        if (reg == protocol::ModbusAddressRegister)
+            return static_cast<uint16_t>((s.address << 8) |
+                                         protocol::AddressCheckByte(s.address, s.checkMask));
+        if (reg == protocol::ModbusProtocolRegister)
+            return static_cast<uint16_t>(1);
+        const auto it = s.registers.find(reg);
+        if (it == s.registers.end())
+            return std::nullopt;
+        return it->second;
+    };
+
+    std::optional<QByteArray> answer;
+    if (function == 3 && n == 8) {
+        const uint16_t first = (At(frame, 2) << 8) | At(frame, 3);
+        const uint16_t count = (At(frame, 4) << 8) | At(frame, 5);
+        QByteArray a;
+        a.append(static_cast<char>(s.address));
+        a.append(static_cast<char>(3));
+        a.append(static_cast<char>(2 * count));
+        bool known = count >= 1 && count <= 125;
+        for (uint16_t i = 0; known && i < count; ++i) {
+            const auto v = registerValue(static_cast<uint16_t>(first + i));
+            known = v.has_value();
+            if (known) {
+                a.append(static_cast<char>(*v >> 8));
+                a.append(static_cast<char>(*v & 0xFF));
+            }
+        }
+        answer = known ? WithCrc(a) : ModbusException(s.address, function, 2);
+    } else if (function == 6 && n == 8) {
+        const uint16_t reg = (At(frame, 2) << 8) | At(frame, 3);
+        const uint16_t value = (At(frame, 4) << 8) | At(frame, 5);
+        bool switchBack = false;
+        if (reg == protocol::ModbusAddressRegister) {
+            const uint8_t newAddress = value >> 8;
+            const bool valid = newAddress >= 1 && newAddress <= 247 &&
+                               (value & 0xFF) == protocol::AddressCheckByte(newAddress, s.checkMask);
+            if (valid) {
+                s.writes.emplace_back(reg, value);
+                answer = frame;
+                s.address = newAddress;
+            } else {
+                answer = ModbusException(s.address, function, 3);
+            }
+        } else if (reg == protocol::ModbusProtocolRegister) {
+            switchBack = value == s.nativeSwitchValue;
+            if (switchBack)
+                s.writes.emplace_back(reg, value);
+            answer = switchBack ? std::optional(frame) : ModbusException(s.address, function, 3);
+        } else if (s.registers.count(reg)) {
+            s.registers[reg] = value;
+            s.writes.emplace_back(reg, value);
+            answer = frame;
+        } else {
+            answer = ModbusException(s.address, function, 2);
+        }
+        if (switchBack)
+            s.modbusMode = false;
+    } else {
+        answer = ModbusException(s.address, function, 1);
+    }
+    if (broadcast)
+        return std::nullopt; // a broadcast is carried out but never answered
+    return answer;
+}
+
+} // namespace tervo::sim

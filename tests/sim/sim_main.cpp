@@ -1,0 +1,66 @@
+// analyser-sim: the simulated analyser as a program, for trying the program by hand.
+//   analyser-sim --pty            prints the serial port path to give the program
+//   analyser-sim --tcp 50505      listens on 127.0.0.1:50505
+// Both may be given. The line holds a central unit at device 0 and, with --modbus, a MODBUS sensor.
+#include "AnalyserSim.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+volatile std::sig_atomic_t stopRequested = 0;
+void OnSignal(int) {
+    stopRequested = 1;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Simulated analyser on a pseudo-terminal and/or TCP.");
+    parser.addHelpOption();
+    const QCommandLineOption pty("pty", "Serve a pseudo-terminal and print its path.");
+    const QCommandLineOption tcp("tcp", "Listen on 127.0.0.1 at <port>.", "port");
+    const QCommandLineOption modbus("modbus", "Put a MODBUS sensor on the serial line.");
+    parser.addOptions({pty, tcp, modbus});
+    parser.process(app);
+    if (!parser.isSet(pty) && !parser.isSet(tcp)) {
+        std::fprintf(stderr, "give --pty and/or --tcp PORT\n");
+        return 2;
+    }
+
+    tervo::sim::AnalyserSim sim;
+    sim.configure([&](tervo::sim::SimModel& m) {
+        m.addUnit(0, 0);
+        m.modbus.present = parser.isSet(modbus);
+    });
+    if (parser.isSet(pty))
+        std::printf("serial port: %s\n", qPrintable(sim.openPty()));
+    if (parser.isSet(tcp)) {
+        bool ok = false;
+        const uint port = parser.value(tcp).toUInt(&ok);
+        if (!ok || port > 65535) {
+            std::fprintf(stderr, "bad port\n");
+            return 2;
+        }
+        std::printf("tcp: 127.0.0.1:%u\n", sim.listenTcp(static_cast<quint16>(port)));
+    }
+    std::fflush(stdout);
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    size_t shown = 0;
+    while (!stopRequested) {
+        ::usleep(100 * 1000);
+        const auto frames = sim.frames();
+        for (; shown < frames.size(); ++shown)
+            std::printf("%s  %s\n", qPrintable(frames[shown].settings),
+                        frames[shown].bytes.toHex(' ').constData());
+        std::fflush(stdout);
+    }
+    return 0;
+}
