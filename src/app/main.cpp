@@ -1,7 +1,12 @@
+#include "MDIGlowne.h"
+#include "MainWindowServices.h"
+#include "ProgramStart.h"
 #include "core/AppContext.h"
+#include "core/Startup.h"
 
 #include <QApplication>
-#include <QMainWindow>
+
+#include <memory>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -9,9 +14,13 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(TERVO_VERSION));
 
     tervo::AppContext ctx;
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tervo"));
-    window.resize(800, 600);
-    window.show();
-    return QApplication::exec();
+    tervo::InstallProgramServices(ctx);
+    tervo::RegisterProgramWindows(ctx);
+
+    // The main window outlives the run and goes before the context.
+    std::unique_ptr<tervo::MDIGlowne> window;
+    tervo::Main(ctx, tervo::MakeStartupSteps(ctx, window));
+    const int result = QApplication::exec();
+    window.reset();
+    return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -10,6 +11,13 @@
 #include <cstdint>
 
 namespace tervo {
+
+// A unit that answered the LAN discovery: its IPv4 address ("192.168.1.20") and its serial number
+// in decimal ("12345").
+struct DiscoveredUnit {
+    QString Address;
+    QString Serial;
+};
 
 // Everything the program knows of its link to the analyser: the connection and access flags, the
 // address of the next frame, the results of the last exchange and the unit table of the last scan.
@@ -80,6 +88,16 @@ struct LinkState {
 
     // The network scan stops at the first unit that answers (the settings window's "chkFirst").
     bool BreakFirst = false;
+
+    // LAN discovery: the units that answered the last discovery, in arrival order; whether any
+    // datagram came back, and (once the countdown ended) whether the discovery found units.
+    QList<DiscoveredUnit> DiscoveredUnits;
+    bool DiscoveryReplied = false;
+    bool DiscoveryFoundUnits = false;
+    // Set by the address-change dialogs when a unit took its new address.
+    bool AddressChanged = false;
+    // Position of the current language in the settings window's language list.
+    int LanguageListIndex = 0;
     // Answer bytes 1 to 4 of the last status read (ReadIdentification).
     uint8_t StatusReplyByte1 = 0;
     uint8_t StatusReplyByte2 = 0;

@@ -1,0 +1,962 @@
+#include "MDIGlowne.h"
+
+#include "MainWindowServices.h"
+#include "MainWindowSettings.h"
+#include "ServiceWindowSteps.h"
+#include "core/AppContext.h"
+#include "core/AppHooks.h"
+#include "core/Conversions.h"
+#include "core/CoreState.h"
+#include "core/SmallHelpers.h"
+#include "core/Ui.h"
+#include "core/UnitTypeNames.h"
+#include "link/LinkState.h"
+#include "link/SubBus.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QPainter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+
+namespace tervo {
+
+namespace {
+
+const QString FontFamily = QStringLiteral("Arial Unicode MS");
+
+bool inRange(int v, int first, int last) {
+    return v >= first && v <= last;
+}
+
+// A round status picture of the given colour.
+QIcon statusIcon(const QColor& colour) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(colour.darker(150));
+    painter.setBrush(colour);
+    painter.drawEllipse(2, 2, 12, 12);
+    return QIcon(pixmap);
+}
+
+// Caption and tooltip keys of the window's controls.
+struct CaptionKey {
+    const char* item;
+    const char* key;
+};
+
+constexpr CaptionKey MenuCaptionKeys[] = {
+    {"mnuFile", "TxtMDIG_002"},
+    {"mnuReconnect", "TxtMDIG_003"},
+    {"mnuSettings", "TxtMDIG_040"},
+    {"mnuQuit", "TxtMDIG_006"},
+    {"mnuResults", "TxtMDIG_008"},
+    {"mnuAbout", "TxtMDIG_021"},
+    {"mnuMode", "TxtMDIG_030"},
+    {"mnuMainSettings", "TxtMDIG_010"},
+    {"mnuDisplays", "frm_flashMMC_027"},
+    {"mnuOperatingCycle", "TxtMDIG_103"},
+    {"mnuAnalogOutputs", "TxtMDIG_104"},
+    {"mnuAnalogInputs", "frmAIN_001"},
+    {"mnuRelays", "TxtMDIG_105"},
+    {"mnuServiceSettings", "TxtMDIG_106"},
+    {"mnuServiceAnaOut", "TxtMDIG_104"},
+    {"mnu2point", "TxtMDIG_107"},
+    {"mnuMMC_Down", "TxtMDIG_108"},
+    {"mnuMMC_Reports", "TxtMDIG_110"},
+    {"mnuMMC_Settings", "TxtMDIG_111"},
+    {"mnuResultsService", "TxtMDIG_109"},
+    {"mnuStatus", "frmServStat_001"},
+    {"mnuCertifiacate", "TxtMDIG_112"},
+    {"mnuPadrel_DataLogger", "txtPaDr_001"},
+    {"mnuDispResults", "Txt_Displays1"},
+    {"mnuTable", "Txt_Table1"},
+};
+
+constexpr CaptionKey KeyTooltipKeys[] = {
+    {"refresh", "TxtMDIG_003"},       {"port", "TxtMDIG_040"},      {"settings", "TxtMDIG_010"},
+    {"display", "frmCycleTimeS_010"}, {"analogue", "TxtMDIG_104"},  {"relay", "TxtMDIG_105"},
+    {"results", "TxtMDIG_008"},       {"scheduler", "TxtMDIG_103"}, {"flashcard", "TxtMDIG_108"},
+};
+
+constexpr CaptionKey PanelTooltipKeys[] = {
+    {"Status", "Txt_StatusTip"},
+    {"online", "Txt_StatusPortSet"},
+    {"device", "Txt_StatusAnalyzer"},
+    {"serial", "Txt_StatusSerialNo"},
+};
+
+} // namespace
+
+MDIGlowne::MDIGlowne(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(ctx) {
+    setObjectName(QStringLiteral("MDIGlowne"));
+    resize(1024, 720);
+
+    mdiArea = new QMdiArea(this);
+    mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    setCentralWidget(mdiArea);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(100);
+    timOpoznienie = new QTimer(this);
+    timOpoznienie->setObjectName(QStringLiteral("timOpoznienie"));
+    timOpoznienie->setInterval(100);
+
+    ImgListStatusBar.images.insert(QStringLiteral("online"), statusIcon(QColor(40, 170, 60)));
+    ImgListStatusBar.images.insert(QStringLiteral("offline"), statusIcon(QColor(200, 50, 40)));
+
+    buildMenus();
+    buildToolbars();
+    buildStatusBar();
+}
+
+MDIGlowne::~MDIGlowne() {
+    removeHooks();
+}
+
+// ---- Building the controls ----
+
+void MDIGlowne::buildMenus() {
+    QMenuBar* bar = menuBar();
+    auto addMenu = [&](QMenu* into, const char* name, const QString& caption) {
+        QMenu* menu = into ? into->addMenu(caption) : bar->addMenu(caption);
+        menu->setObjectName(QString::fromLatin1(name));
+        menu->menuAction()->setObjectName(QString::fromLatin1(name));
+        items_.insert(QString::fromLatin1(name), menu->menuAction());
+        return menu;
+    };
+    auto addItem = [&](QMenu* into, const QString& name, const QString& caption, auto handler) {
+        QAction* action = into ? into->addAction(caption) : bar->addAction(caption);
+        action->setObjectName(name);
+        items_.insert(name, action);
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+
+    mnuFile = addMenu(nullptr, "mnuFile", QStringLiteral("&File"));
+    mnuReconnect =
+        addItem(mnuFile, "mnuReconnect", "&Restart transmission", [this] { mnuReconnect_Click(); });
+    mnuReconnect->setShortcut(QKeySequence(Qt::Key_F8));
+    mnuSettings = addItem(mnuFile, "mnuSettings", "&Settings", [this] { mnuSettings_Click(); });
+    mnuMode = addItem(mnuFile, "mnuMode", "Service &mode", [this](bool checked) {
+        // The handler decides by the mark the item had before the click; the menus set it afterwards.
+        mnuMode->setChecked(!checked);
+        mnuMode_Click();
+    });
+    mnuMode->setCheckable(true);
+    mnuMode->setShortcut(QKeySequence(Qt::Key_F6));
+    mnuQuit = addItem(mnuFile, "mnuQuit", "&Quit", [this] { mnuQuit_Click(); });
+    mnuQuit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    mnuMainSettings =
+        addItem(nullptr, "mnuMainSettings", "Main &settings", [this] { mnuMainSettings_Click(); });
+
+    mnuResults = addMenu(nullptr, "mnuResults", QStringLiteral("Re&sults"));
+    mnuDispResults = addItem(mnuResults, "mnuDispResults", "Displays", [this] { mnuDispResults_Click(); });
+    mnuTable = addItem(mnuResults, "mnuTable", "Tabela", [this] { mnuTable_Click(); });
+
+    mnuPadrel_DataLogger =
+        addItem(nullptr, "mnuPadrel_DataLogger", "Data logger", [this] { mnuPadrel_DataLogger_Click(); });
+
+    mnuMMC_Down = addMenu(nullptr, "mnuMMC_Down", QStringLiteral("&Flash card"));
+    mnuMMC_Reports =
+        addItem(mnuMMC_Down, "mnuMMC_Reports", "Reports &open", [this] { mnuMMC_Reports_Click(); });
+    mnuMMC_Settings =
+        addItem(mnuMMC_Down, "mnuMMC_Settings", "Reports &settings", [this] { mnuMMC_Settings_Click(); });
+
+    mnuDisplays = addItem(nullptr, "mnuDisplays", "&Displays", [this] { mnuDisplays_Click(); });
+    mnuOperatingCycle =
+        addItem(nullptr, "mnuOperatingCycle", "&Work modes", [this] { mnuOperatingCycle_Click(); });
+    mnuAnalogOutputs =
+        addItem(nullptr, "mnuAnalogOutputs", "&Analogue outputs", [this] { mnuAnalogOutputs_Click(); });
+    mnuAnalogInputs =
+        addItem(nullptr, "mnuAnalogInputs", "Analogue inputs", [this] { mnuAnalogInputs_Click(); });
+    mnuRelays = addItem(nullptr, "mnuRelays", "&Relays", [this] { mnuRelays_Click(); });
+
+    mnu2point = addMenu(nullptr, "mnu2point", QStringLiteral("1&Point calibration"));
+    mnuCalib2IRCPU = addItem(mnu2point, "mnuCalib2IRCPU", "CPU", [this] { mnuCalib2IRCPU_Click(); });
+    mnuCalib2IR1 = addItem(mnu2point, "mnuCalib2IR1", "Slot #1", [this] { mnuCalib2IR_Click(1); });
+    mnuCalib2IR2 = addItem(mnu2point, "mnuCalib2IR2", "Slot #2", [this] { mnuCalib2IR_Click(2); });
+    mnuCalib2IR3 = addItem(mnu2point, "mnuCalib2IR3", "Slot #3", [this] { mnuCalib2IR_Click(3); });
+
+    mnuServiceSettings = addMenu(nullptr, "mnuServiceSettings", QStringLiteral("Service settings"));
+    mnuCPU = addItem(mnuServiceSettings, "mnuCPU", "CPU", [this] { mnuSlot_Click(0); });
+    mnuSlot1 = addItem(mnuServiceSettings, "mnuSlot1", "Slot #1", [this] { mnuSlot_Click(1); });
+    mnuSlot2 = addItem(mnuServiceSettings, "mnuSlot2", "Slot #2", [this] { mnuSlot_Click(2); });
+    mnuSlot3 = addItem(mnuServiceSettings, "mnuSlot3", "Slot #3", [this] { mnuSlot_Click(3); });
+    mnuVOCSensor =
+        addItem(mnuServiceSettings, "mnuVOCSensor", "VOC sensor", [this] { mnuSubSensor_Click(); });
+    mnuTCDSensor =
+        addItem(mnuServiceSettings, "mnuTCDSensor", "TCD sensor", [this] { mnuSubSensor_Click(); });
+    mnuServiceSettings->addSeparator();
+    const char* flashCaptions[] = {"Flash Memory (CPU)", "Flash Memory (Slot #1)", "Flash Memory (Slot #2)",
+                                   "Flash Memory (Slot #3)"};
+    for (int i = 0; i < 4; ++i) {
+        mnuFlashEE[i] = addItem(mnuServiceSettings, QStringLiteral("mnuFlashEE(%1)").arg(i),
+                                QString::fromLatin1(flashCaptions[i]), [this, i] { mnuFlashEE_Click(i); });
+    }
+    mnuServiceSettings->addSeparator();
+    mnuServiceAnaOut = addItem(mnuServiceSettings, "mnuServiceAnaOut", "Analog Outputs",
+                               [this] { mnuServiceAnaOut_Click(); });
+    mnuResultsService = addItem(mnuServiceSettings, "mnuResultsService", "Service results",
+                                [this] { mnuResultsService_Click(); });
+    mnuStatus = addItem(mnuServiceSettings, "mnuStatus", QStringLiteral("Test urządzenia"),
+                        [this] { mnuStatus_Click(); });
+    mnuCertifiacate =
+        addItem(mnuServiceSettings, "mnuCertifiacate", "Certyfikat", [this] { mnuCertifiacate_Click(); });
+    mnuModulXDP = addItem(mnuServiceSettings, "mnuModulXDP", "ModulXDP", [this] { mnuModulXDP_Click(); });
+    mnuScan2 = addItem(mnuServiceSettings, "mnuScan2", "Scan", [this] { mnuScan2_Click(); });
+
+    mnuDebug = addMenu(nullptr, "mnuDebug", QStringLiteral("Debug"));
+    mnuRX = addItem(mnuDebug, "mnuRX", "RX", [this] { mnuRX_Click(); });
+    mnuTX = addItem(mnuDebug, "mnuTX", "TX", [this] { mnuTX_Click(); });
+    mnuRaportROM = addItem(mnuDebug, "mnuRaportROM", "Memory read", [this] { mnuRaportROM_Click(); });
+    mnuZwolnij = addItem(mnuDebug, "mnuZwolnij", "Release COM port", [this] { mnuZwolnij_Click(); });
+    mnuDrupa = addItem(mnuDebug, "mnuDrupa", "Drupa", [] {});
+
+    mnuAbout = addItem(nullptr, "mnuAbout", "About...", [this] { mnuAbout_Click(); });
+
+    // The report grid's column popup: a menu of this window that never shows in the menu bar; the
+    // grid window connects its items when it opens.
+    mnuKolumny = new QMenu(QStringLiteral("BazaRaportowKolumny"), this);
+    mnuKolumny->setObjectName(QStringLiteral("mnuKolumny"));
+    mnuHide = mnuKolumny->addAction(QStringLiteral("Hide column"));
+    mnuHide->setObjectName(QStringLiteral("mnuHide"));
+    mnuShowAll = mnuKolumny->addAction(QStringLiteral("Show all columns"));
+    mnuShowAll->setObjectName(QStringLiteral("mnuShowAll"));
+    mnuHideAll = mnuKolumny->addAction(QStringLiteral("Hide all columns"));
+    mnuHideAll->setObjectName(QStringLiteral("mnuHideAll"));
+}
+
+void MDIGlowne::buildToolbars() {
+    Toolbar1 = addToolBar(QStringLiteral("Toolbar1"));
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1->setMovable(false);
+
+    QStyle* st = style();
+    ImageList1.images = {
+        {"refresh", st->standardIcon(QStyle::SP_BrowserReload)},
+        {"port", st->standardIcon(QStyle::SP_DriveNetIcon)},
+        {"settings", st->standardIcon(QStyle::SP_FileDialogDetailedView)},
+        {"results", st->standardIcon(QStyle::SP_FileDialogContentsView)},
+        {"flashcard", st->standardIcon(QStyle::SP_DriveFDIcon)},
+        {"display", st->standardIcon(QStyle::SP_DesktopIcon)},
+        {"scheduler", st->standardIcon(QStyle::SP_FileDialogListView)},
+        {"analogue", st->standardIcon(QStyle::SP_MediaVolume)},
+        {"relay", st->standardIcon(QStyle::SP_DialogApplyButton)},
+    };
+
+    for (const QString& key : Toolbar1KeyNames()) {
+        if (key == QLatin1String("RS485Dev")) {
+            // The place of the device list: a small gap after which the label and the list stand.
+            auto* gap = new QWidget(Toolbar1);
+            gap->setFixedWidth(10);
+            QAction* action = Toolbar1->addWidget(gap);
+            action->setObjectName(key);
+            items_.insert(ToolbarKeyName(key), action);
+            continue;
+        }
+        QAction* action = Toolbar1->addAction(ImageList1.image(key), key);
+        action->setObjectName(key);
+        items_.insert(ToolbarKeyName(key), action);
+        connect(action, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
+    }
+
+    txtRS485Dev = new QLabel(Toolbar1);
+    txtRS485Dev->setObjectName(QStringLiteral("txtRS485Dev"));
+    txtRS485Dev->setContentsMargins(4, 0, 4, 0);
+    QAction* labelAction = Toolbar1->addWidget(txtRS485Dev);
+    labelAction->setObjectName(QStringLiteral("txtRS485Dev"));
+    items_.insert(QStringLiteral("txtRS485Dev"), labelAction);
+
+    cbRS485Devices = new QComboBox(Toolbar1);
+    cbRS485Devices->setObjectName(QStringLiteral("cbRS485Devices"));
+    cbRS485Devices->setMinimumContentsLength(18);
+    cbRS485Devices->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    QAction* listAction = Toolbar1->addWidget(cbRS485Devices);
+    listAction->setObjectName(QStringLiteral("cbRS485Devices"));
+    items_.insert(QStringLiteral("cbRS485Devices"), listAction);
+    connect(cbRS485Devices, &QComboBox::activated, this, [this](int) { cbRS485Devices_Click(); });
+
+    // The VOC sensor panel; shown only for the central units that carry the sensors.
+    addToolBarBreak();
+    Toolbar2 = addToolBar(QStringLiteral("Toolbar2"));
+    Toolbar2->setObjectName(QStringLiteral("Toolbar2"));
+    Toolbar2->setMovable(false);
+    Toolbar2->setVisible(false);
+}
+
+void MDIGlowne::buildStatusBar() {
+    sbrStatus = new QStatusBar(this);
+    sbrStatus->setObjectName(QStringLiteral("sbrStatus"));
+    setStatusBar(sbrStatus);
+    struct PanelDesign {
+        const char* key;
+        const char* tooltip;
+        int stretch;
+    };
+    const PanelDesign design[] = {
+        {"Settings", "Online/Offline", 0}, {"Status", "Communication status", 1},
+        {"online", "Port settings", 0},    {"device", "Analyzer", 2},
+        {"serial", "Serial number", 0},    {"service", "", 0},
+    };
+    for (const PanelDesign& p : design) {
+        auto* label = new QLabel(sbrStatus);
+        label->setObjectName(QString::fromLatin1(p.key));
+        label->setToolTip(QString::fromLatin1(p.tooltip));
+        label->setFrameShape(QFrame::StyledPanel);
+        label->setContentsMargins(4, 0, 4, 0);
+        sbrStatus->addWidget(label, p.stretch);
+        panels_.insert(QString::fromLatin1(p.key), label);
+    }
+    panels_.value(QStringLiteral("service"))->setVisible(false);
+    setStatusPicture(QStringLiteral("offline"));
+}
+
+QAction* MDIGlowne::item(const QString& name) const {
+    return items_.value(name);
+}
+
+QLabel* MDIGlowne::panel(const QString& key) const {
+    return panels_.value(key);
+}
+
+void MDIGlowne::setStatusPicture(const QString& key) {
+    statusPicture_ = key;
+    panel(QStringLiteral("Settings"))->setPixmap(ImgListStatusBar.image(key).pixmap(16, 16));
+}
+
+// ---- Load and Unload ----
+
+void MDIGlowne::Load() {
+    ReadSettingsSection(ctx_);
+    ctx_.get<LinkState>().ModbusAddress = 247;
+    LoadLanguage(ctx_);
+    LocaliseMainWindow();
+    installHooks();
+}
+
+void MDIGlowne::Unload() {
+    if (unloaded_) {
+        return;
+    }
+    unloaded_ = true;
+    WriteSettingsSection(ctx_);
+}
+
+void MDIGlowne::closeEvent(QCloseEvent* event) {
+    Unload();
+    removeHooks();
+    event->accept();
+    // The program ends with its main window; every other window goes with it.
+    ctx_.windows().closeAll();
+    QCoreApplication::quit();
+}
+
+void MDIGlowne::installHooks() {
+    AppHooks& hooks = ctx_.get<AppHooks>();
+    hooks.UpdateMainMenus = [this] { UpdateMainMenus(); };
+    // The connection refreshes the status bar with the direct-module flag as it stands.
+    hooks.UpdateStatusBar = [this] { UpdateStatusBar(ctx_.get<LinkState>().DirectModule); };
+    hooks.SetStatusText = [this](const QString& text) { SetStatusText(text); };
+    hooks.EnableMainWindow = [this](bool on) { EnableMainWindow(on); };
+    hooks.FillDeviceCombo = [this](const QStringList& texts, const QList<int>& devices, int current) {
+        FillDeviceCombo(texts, devices, current);
+    };
+}
+
+void MDIGlowne::removeHooks() {
+    AppHooks& hooks = ctx_.get<AppHooks>();
+    hooks.UpdateMainMenus = nullptr;
+    hooks.UpdateStatusBar = nullptr;
+    hooks.SetStatusText = nullptr;
+    hooks.EnableMainWindow = nullptr;
+    hooks.FillDeviceCombo = nullptr;
+}
+
+// ---- Menu and toolbar state ----
+
+void MDIGlowne::applyMenuState(const MenuState& state) {
+    for (auto it = state.constBegin(); it != state.constEnd(); ++it) {
+        const UiItemState& s = it.value();
+        if (it.key() == ServicePanelName) {
+            QLabel* service = panel(QStringLiteral("service"));
+            if (s.caption) {
+                service->setText(*s.caption);
+            }
+            service->setVisible(s.visible);
+            continue;
+        }
+        QAction* a = items_.value(it.key());
+        if (a == nullptr) {
+            continue;
+        }
+        a->setVisible(s.visible);
+        a->setEnabled(s.enabled);
+        if (a->isCheckable()) {
+            a->setChecked(s.checked);
+        }
+        if (s.caption && a->text() != *s.caption) {
+            a->setText(*s.caption);
+        }
+    }
+}
+
+void MDIGlowne::UpdateMainMenus() {
+    applyMenuState(ComputeMainMenus(ReadMenuInputs(ctx_)));
+}
+
+// ---- Status bar ----
+
+void MDIGlowne::SetStatusText(const QString& text) {
+    panel(QStringLiteral("Status"))->setText(text);
+}
+
+void MDIGlowne::UpdateStatusBar(bool direct) {
+    LinkState& link = ctx_.get<LinkState>();
+    MainWindowServices& services = ctx_.get<MainWindowServices>();
+    const int device = link.DeviceNumber < LinkState::DeviceCount ? link.DeviceNumber : 0;
+    const int slot = link.CurrentSlot < LinkState::SlotCount ? link.CurrentSlot : 0;
+    const int type = link.UnitTable[device][slot][0];
+    const int subCode = link.UnitTable[device][slot][1];
+    const QString versionText = slot < 5 ? link.UnitVersionText[device][slot] : QString();
+    auto unitName = [&] { return UnitTypeName(ctx_, type, subCode, versionText, true); };
+    const QString portText = QStringLiteral("COM: ") + link.ComPortName;
+
+    if (link.LinkKindOption == 0 && !link.LinkFailed) {
+        QString networkSuffix;
+        if (link.NetworkMode) {
+            if (link.ModbusDevicePresent) {
+                networkSuffix = QStringLiteral(" - MODBUS # ") + QString::number(link.SensorModbusAddress);
+            } else {
+                readCell(5);
+                networkSuffix =
+                    QStringLiteral(" - RS485 #%1 (%2)").arg(link.DeviceNumber).arg(link.DataBuffer[4]);
+            }
+        }
+        QString variableText;
+        if (type == 152) {
+            readCell(62);
+            if (services.VariableShortName) {
+                variableText = QStringLiteral(", ") + services.VariableShortName(ctx_, link.DataBuffer[1]);
+            }
+        }
+        panel(QStringLiteral("online"))->setText(portText + QStringLiteral(" @") + link.ComPortSettings);
+        if (direct) {
+            panel(QStringLiteral("device"))->setText(QStringLiteral("Directly module"));
+            panel(QStringLiteral("serial"))->setText(QStringLiteral("sn: ---"));
+            setStatusPicture(QStringLiteral("online"));
+            SetStatusText(ctx_.text(QStringLiteral("TxtMDIG_043")));
+        } else {
+            panel(QStringLiteral("device"))->setText(unitName() + networkSuffix + variableText);
+            if (inRange(type, 41, 47)) {
+                const QString label =
+                    services.ReadSensorSerialText ? services.ReadSensorSerialText(ctx_) : QString();
+                panel(QStringLiteral("serial"))->setText(QStringLiteral("FLK-") + label);
+            } else if (!link.ModbusDevicePresent) {
+                panel(QStringLiteral("serial"))
+                    ->setText(services.ReadSerialNumber ? services.ReadSerialNumber(ctx_) : QString());
+            }
+            if (!link.ModbusDevicePresent) {
+                readCell(5);
+                link.ModbusAddress = link.DataBuffer[3];
+            }
+            setStatusPicture(QStringLiteral("online"));
+            SetStatusText(ctx_.text(QStringLiteral("TxtMDIG_043")));
+            if (type == 241 && slot < 5) {
+                const auto& v = link.UnitVersionNumbers[device][slot];
+                const QString version = QStringLiteral("%1.%2.%3").arg(v[0]).arg(v[1]).arg(v[2]);
+                if (!VersionAtLeast(version, QStringLiteral("10.0.0"))) {
+                    ctx_.ui().messageKey(QStringLiteral("TxtMDIG_116"), MsgButtons::Ok, MsgIcon::Critical);
+                    mnuSettings_Click();
+                }
+            }
+        }
+    } else if (link.TcpMode && link.LinkKindOption == 1) {
+        setStatusPicture(QStringLiteral("online"));
+        SetStatusText(ctx_.text(QStringLiteral("TxtMDIG_043")));
+        panel(QStringLiteral("online"))->setText(QStringLiteral("TCP: ") + link.LanDeviceAddress);
+        panel(QStringLiteral("device"))->setText(unitName());
+        panel(QStringLiteral("serial"))->setText(link.LanDeviceSerial);
+    } else {
+        setStatusPicture(QStringLiteral("offline"));
+        SetStatusText(ctx_.text(QStringLiteral("TxtMDIG_049")));
+        panel(QStringLiteral("online"))->setText(portText + QStringLiteral("  @ ") + link.ComPortSettings);
+        panel(QStringLiteral("device"))->setText(QStringLiteral("---"));
+        panel(QStringLiteral("serial"))->setText(QStringLiteral("---"));
+        link.ModbusAddress = 247;
+    }
+
+    // The VOC panel belongs to the central units that carry the sub-bus sensors.
+    const QString serial = panel(QStringLiteral("serial"))->text();
+    Toolbar2->setVisible((serial == QLatin1String("00000000") || serial == QLatin1String("68970526")) &&
+                         inRange(type, 224, 239));
+
+    if (link.SettingsWindowOpen) {
+        if (QWidget* settings = ctx_.windows().find(QStringLiteral("frmSettings"))) {
+            if (auto* list = settings->findChild<QComboBox*>(QStringLiteral("cmbMODBUSAddress"))) {
+                list->setCurrentIndex(link.SensorModbusAddress - 1);
+            }
+            if (auto* label = settings->findChild<QLabel*>(QStringLiteral("lblMODBUSAddress"))) {
+                label->setText(QString::number(link.SensorModbusAddress));
+            }
+        }
+    }
+
+    // The VOC panel's range and factor labels, when the panel carries them.
+    const SubBusState& subBus = ctx_.get<SubBusState>();
+    for (int i = 0; i < 2; ++i) {
+        if (auto* range = Toolbar2->findChild<QLabel*>(QStringLiteral("Label3(%1)").arg(i))) {
+            range->setText(subBus.VocSubSensors[i].rangeText);
+        }
+        if (auto* factor = Toolbar2->findChild<QLabel*>(QStringLiteral("Label4(%1)").arg(i))) {
+            factor->setText(QLocale().toString(subBus.VocSubSensors[i].gasFactor));
+        }
+    }
+
+    ctx_.get<CoreState>().PictureSubfolder = GetPictureSubfolder(ctx_);
+}
+
+// ---- Captions ----
+
+void MDIGlowne::LocaliseMainWindow() {
+    // Every control takes the program's font; the menus are windows of their own and take it too.
+    QFont font = this->font();
+    font.setFamily(FontFamily);
+    setFont(font);
+    for (QMenu* menu : findChildren<QMenu*>()) {
+        menu->setFont(font);
+    }
+
+    const CoreState& core = ctx_.get<CoreState>();
+    setWindowTitle(core.EditionTitle + QStringLiteral(" Software, v. ") + QStringLiteral(TERVO_VERSION));
+
+    for (const CaptionKey& c : MenuCaptionKeys) {
+        if (QAction* a = item(QString::fromLatin1(c.item))) {
+            a->setText(ctx_.text(QString::fromLatin1(c.key)));
+        }
+    }
+    for (const CaptionKey& c : KeyTooltipKeys) {
+        if (QAction* a = item(ToolbarKeyName(QString::fromLatin1(c.item)))) {
+            a->setToolTip(ctx_.text(QString::fromLatin1(c.key)));
+        }
+    }
+    txtRS485Dev->setText(ctx_.text(QStringLiteral("TxtMDIG_113")));
+    for (const CaptionKey& c : PanelTooltipKeys) {
+        if (QLabel* p = panel(QString::fromLatin1(c.item))) {
+            p->setToolTip(ctx_.text(QString::fromLatin1(c.key)));
+        }
+    }
+}
+
+// ---- Enabling and the device list ----
+
+void MDIGlowne::EnableMainWindow(bool on) {
+    if (on == enabled_) {
+        return;
+    }
+    enabled_ = on;
+    // Only this window's own controls: the windows opened over it must stay usable.
+    menuBar()->setEnabled(on);
+    Toolbar1->setEnabled(on);
+    Toolbar2->setEnabled(on);
+    mdiArea->setEnabled(on);
+    if (on) {
+        QApplication::restoreOverrideCursor();
+    } else {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+}
+
+void MDIGlowne::FillDeviceCombo(const QStringList& texts, const QList<int>& devices, int current) {
+    bolBlockRS485Combo = true;
+    cbRS485Devices->clear();
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        cbRS485Devices->addItem(texts.at(i), i < devices.size() ? devices.at(i) : 0);
+    }
+    cbRS485Devices->setCurrentIndex(cbRS485Devices->findData(current));
+    bolBlockRS485Combo = false;
+}
+
+void MDIGlowne::cbRS485Devices_Click() {
+    if (bolBlockRS485Combo || cbRS485Devices->currentIndex() < 0) {
+        return;
+    }
+    LinkState& link = ctx_.get<LinkState>();
+    const int n = cbRS485Devices->currentData().toInt();
+    if (n < 0 || n >= LinkState::DeviceCount) {
+        return;
+    }
+    if (n != link.DeviceNumber) {
+        const MsgResult answer =
+            ctx_.ui().messageWithKeys(QStringLiteral("TxtMDIG_114"), ctx_.text(QStringLiteral("TxtMDIG_114")),
+                                      {}, windowTitle(), MsgButtons::YesNo, MsgIcon::Question);
+        if (answer != MsgResult::Yes) {
+            bolBlockRS485Combo = true;
+            cbRS485Devices->setCurrentIndex(cbRS485Devices->findData(int(link.DeviceNumber)));
+            bolBlockRS485Combo = false;
+            return;
+        }
+    }
+    link.DeviceNumber = static_cast<uint8_t>(n);
+    link.InputModuleInSlot3 = link.UnitTable[n][3][0] == 104;
+    updateFrameAddress();
+    link.SkipScan = true;
+    connectToUnit();
+    link.SkipScan = false;
+}
+
+// ---- Helpers of the menu handlers ----
+
+bool MDIGlowne::unitLinked() const {
+    return !ctx_.get<LinkState>().LinkFailed;
+}
+
+QWidget* MDIGlowne::openWindow(const QString& name, ShowStyle style) {
+    return ctx_.windows().open(name, style, this);
+}
+
+void MDIGlowne::connectToUnit() {
+    if (auto& connectFn = ctx_.get<MainWindowServices>().NawiazKontakt) {
+        connectFn(ctx_);
+    }
+}
+
+void MDIGlowne::updateFrameAddress() {
+    RecomputeFrameAddress(ctx_);
+}
+
+bool MDIGlowne::readCell(int cell) {
+    auto& read = ctx_.get<MainWindowServices>().ReadCellData;
+    if (!read) {
+        ctx_.get<LinkState>().LinkFailed = true;
+        return false;
+    }
+    return read(ctx_, cell);
+}
+
+// ---- Menu handlers ----
+
+void MDIGlowne::mnuReconnect_Click() {
+    connectToUnit();
+}
+
+void MDIGlowne::mnuSettings_Click() {
+    BeginServiceWindow(ctx_);
+    openWindow(QStringLiteral("frmSettings"), GetShowStyle(ctx_));
+}
+
+void MDIGlowne::mnuMode_Click() {
+    if (mnuMode->isChecked()) {
+        ctx_.get<CoreState>().ServiceMode = false;
+    } else {
+        openWindow(QStringLiteral("frmPassword"), ShowStyle::Modal);
+    }
+    UpdateMainMenus();
+}
+
+void MDIGlowne::mnuQuit_Click() {
+    close();
+}
+
+void MDIGlowne::mnuMainSettings_Click() {
+    if (!unitLinked()) {
+        return;
+    }
+    BeginServiceWindow(ctx_);
+    openWindow(QStringLiteral("frmMainSettings"), GetShowStyle(ctx_));
+    UpdateMainMenus();
+}
+
+void MDIGlowne::mnuDispResults_Click() {
+    if (!unitLinked()) {
+        return;
+    }
+    BeginServiceWindow(ctx_);
+    openWindow(QStringLiteral("frmResults"), ShowStyle::Modeless);
+}
+
+void MDIGlowne::mnuTable_Click() {
+    if (!unitLinked()) {
+        return;
+    }
+    BeginServiceWindow(ctx_);
+    openWindow(QStringLiteral("frmResultsTab"), ShowStyle::Modeless);
+}
+
+void MDIGlowne::mnuPadrel_DataLogger_Click() {
+    BeginServiceWindow(ctx_);
+    openWindow(QStringLiteral("frmDataLogger"), ShowStyle::Modeless);
+}
+
+void MDIGlowne::mnuMMC_Reports_Click() {
+    BeginServiceWindow(ctx_);
+    openWindow(QStringLiteral("frmFlashCardReports"), ShowStyle::Modeless);
+}
+
+void MDIGlowne::mnuMMC_Settings_Click() {
+    BeginServiceWindow(ctx_);
+    openWindow(QStringLiteral("frmFlashCardSettings"), GetShowStyle(ctx_));
+}
+
+void MDIGlowne::mnuDisplays_Click() {
+    if (!unitLinked()) {
+        return;
+    }
+    BeginServiceWindow(ctx_);
+    const LinkState& link = ctx_.get<LinkState>();
+    QString window;
+    if (link.DeviceTypeCode == 40) {
+        window = QStringLiteral("frmDisplays");
+    } else if (link.DisplayModulePresent) {
+        window = QStringLiteral("frmDisplayXDP");
+    } else {
+        // The display bits of cell 64 choose between the displays and the work-mode display. When
+        // the cell cannot be read nothing opens and the failed link stays marked.
+        if (!readCell(64)) {
+            return;
+        }
+        window = (link.DataBuffer[1] & 0xFF) != 0 ? QStringLiteral("frmDisplays")
+                                                  : QStringLiteral("frmCycleTimeS");
+    }
+    openWindow(window, GetShowStyle(ctx_));
+}
+
+void MDIGlowne::mnuOperatingCycle_Click() {
+    Toolbar1->setEnabled(false);
+    if (unitLinked()) {
+        BeginServiceWindow(ctx_);
+        openWindow(QStringLiteral("frmCycleTime"), GetShowStyle(ctx_));
+        UpdateMainMenus();
+    }
+    Toolbar1->setEnabled(true);
+}
+
+void MDIGlowne::mnuAnalogOutputs_Click() {
+    if (!unitLinked()) {
+        return;
+    }
+    BeginServiceWindow(ctx_);
+    const LinkState& link = ctx_.get<LinkState>();
+    QString window;
+    if (inRange(link.DeviceTypeCode, 40, 47)) {
+        window = QStringLiteral("frmAnaOutUserD");
+    } else {
+        switch (link.HardwareVariant[link.DeviceNumber % LinkState::DeviceCount]) {
+        case 0:
+            window = QStringLiteral("frmAnaOutUser");
+            break;
+        case 1:
+            window = QStringLiteral("frmAnaOutIonlyUser");
+            break;
+        default:
+            return;
+        }
+    }
+    openWindow(window, GetShowStyle(ctx_));
+}
+
+void MDIGlowne::mnuAnalogInputs_Click() {
+    if (!unitLinked()) {
+        return;
+    }
+    BeginServiceWindow(ctx_);
+    openWindow(QStringLiteral("frmExtIn"), GetShowStyle(ctx_));
+}
+
+void MDIGlowne::mnuRelays_Click() {
+    if (!unitLinked()) {
+        return;
+    }
+    BeginServiceWindow(ctx_);
+    const bool standAlone = inRange(ctx_.get<LinkState>().DeviceTypeCode, 40, 47);
+    openWindow(standAlone ? QStringLiteral("frmRelaysD") : QStringLiteral("frmRelays"), GetShowStyle(ctx_));
+}
+
+void MDIGlowne::mnuCalib2IRCPU_Click() {
+    if (!unitLinked()) {
+        return;
+    }
+    BeginServiceWindow(ctx_);
+    ctx_.get<LinkState>().CurrentSlot = 0;
+    updateFrameAddress();
+    openWindow(QStringLiteral("frm1PointCalibration_CPU"), GetShowStyle(ctx_));
+}
+
+void MDIGlowne::mnuCalib2IR_Click(int slot) {
+    if (!unitLinked()) {
+        return;
+    }
+    BeginServiceWindow(ctx_);
+    LinkState& link = ctx_.get<LinkState>();
+    link.CurrentSlot = static_cast<uint8_t>(slot);
+    updateFrameAddress();
+    const int device = link.NetworkMode ? link.DeviceNumber % LinkState::DeviceCount : 0;
+    const int t = link.UnitTable[device][slot][0];
+    QString window;
+    if (inRange(t, 16, 31)) {
+        window = QStringLiteral("frm2PointCalibration");
+    } else if (inRange(t, 32, 47)) {
+        window = QStringLiteral("frm1PointCalibration");
+    } else if (t < 112) {
+        ctx_.ui().message(QStringLiteral("Module error! Slot type:") + QString::number(t), MsgButtons::Ok,
+                          MsgIcon::Critical);
+        return;
+    } else {
+        window = QStringLiteral("frm1PointCalibration_CPU");
+    }
+    openWindow(window, GetShowStyle(ctx_));
+}
+
+void MDIGlowne::mnuSlot_Click(int slot) {
+    if (!unitLinked()) {
+        return;
+    }
+    if (auto& open = ctx_.get<MainWindowServices>().SelectSlotAndOpen) {
+        open(ctx_, slot);
+    } else {
+        ctx_.get<LinkState>().CurrentSlot = static_cast<uint8_t>(slot);
+        ShowNotImplemented(ctx_);
+    }
+}
+
+void MDIGlowne::mnuSubSensor_Click() {
+    ctx_.ui().messageWithKeys(QStringLiteral("TxtMsg_153"), ctx_.text(QStringLiteral("TxtMsg_153")), {},
+                              windowTitle(), MsgButtons::Ok, MsgIcon::Information);
+}
+
+void MDIGlowne::mnuFlashEE_Click(int index) {
+    if (!unitLinked()) {
+        return;
+    }
+    ctx_.get<LinkState>().CurrentSlot = static_cast<uint8_t>(index);
+    BeginServiceWindow(ctx_);
+    openWindow(QStringLiteral("frmFlashEE"), GetShowStyle(ctx_));
+}
+
+void MDIGlowne::mnuServiceAnaOut_Click() {
+    const LinkState& link = ctx_.get<LinkState>();
+    if (link.LinkFailed && !link.DirectModule && !link.TunnelMode) {
+        return;
+    }
+    BeginServiceWindow(ctx_);
+    QString window;
+    if (inRange(link.DeviceTypeCode, 40, 47)) {
+        window = QStringLiteral("frmServiceAnaOut");
+    } else {
+        switch (link.HardwareVariant[link.DeviceNumber % LinkState::DeviceCount]) {
+        case 0:
+            window = QStringLiteral("frmServiceAnaOut");
+            break;
+        case 1:
+            window = QStringLiteral("frmServiceAnaOutIonly");
+            break;
+        default:
+            return;
+        }
+    }
+    openWindow(window, GetShowStyle(ctx_));
+}
+
+void MDIGlowne::mnuResultsService_Click() {
+    if (!unitLinked()) {
+        return;
+    }
+    BeginServiceWindow(ctx_);
+    openWindow(QStringLiteral("frmResultsService"), GetShowStyle(ctx_));
+}
+
+void MDIGlowne::mnuStatus_Click() {
+    if (!unitLinked()) {
+        return;
+    }
+    BeginServiceWindow(ctx_);
+    openWindow(QStringLiteral("frmServiceStatus"), ShowStyle::Modal);
+}
+
+void MDIGlowne::mnuCertifiacate_Click() {
+    BeginServiceWindow(ctx_);
+    const CoreState& core = ctx_.get<CoreState>();
+    if (!core.FactoryMode) {
+        openWindow(QStringLiteral("frmPassword"), ShowStyle::Modal);
+    }
+    if (core.FactoryMode) {
+        openWindow(QStringLiteral("frmCertificate"), GetShowStyle(ctx_));
+    }
+    UpdateMainMenus();
+}
+
+void MDIGlowne::mnuModulXDP_Click() {
+    openWindow(QStringLiteral("frmModulXDP"), GetShowStyle(ctx_));
+}
+
+void MDIGlowne::mnuScan2_Click() {
+    openWindow(QStringLiteral("frmProtocols"), ShowStyle::Modal);
+}
+
+void MDIGlowne::mnuRX_Click() {
+    BeginServiceWindow(ctx_);
+    openWindow(QStringLiteral("frmDebugRX"), ShowStyle::Modeless);
+}
+
+void MDIGlowne::mnuTX_Click() {
+    BeginServiceWindow(ctx_);
+    openWindow(QStringLiteral("frmDebugTX"), ShowStyle::Modeless);
+}
+
+void MDIGlowne::mnuRaportROM_Click() {
+    if (!unitLinked()) {
+        return;
+    }
+    BeginServiceWindow(ctx_);
+    openWindow(QStringLiteral("frmRaportROM"), GetShowStyle(ctx_));
+}
+
+void MDIGlowne::mnuZwolnij_Click() {
+    if (auto& closePort = ctx_.get<MainWindowServices>().ClosePort) {
+        closePort(ctx_);
+    }
+    UpdateStatusBar(false);
+}
+
+void MDIGlowne::mnuAbout_Click() {
+    const bool birna = ctx_.get<CoreState>().EditionKey == QLatin1String("birna");
+    openWindow(birna ? QStringLiteral("frmAboutBirna") : QStringLiteral("frmAbout"), ShowStyle::Modal);
+}
+
+void MDIGlowne::Toolbar1_ButtonClick(const QString& key) {
+    EnableMainWindow(false);
+    if (key == QLatin1String("refresh")) {
+        connectToUnit();
+    } else if (key == QLatin1String("port")) {
+        mnuSettings_Click();
+    } else if (key == QLatin1String("settings")) {
+        mnuMainSettings_Click();
+    } else if (key == QLatin1String("results")) {
+        mnuDispResults_Click();
+    } else if (key == QLatin1String("flashcard")) {
+        mnuMMC_Reports_Click();
+    } else if (key == QLatin1String("display")) {
+        mnuDisplays_Click();
+    } else if (key == QLatin1String("scheduler")) {
+        mnuOperatingCycle_Click();
+    } else if (key == QLatin1String("analogue")) {
+        mnuAnalogOutputs_Click();
+    } else if (key == QLatin1String("relay")) {
+        mnuRelays_Click();
+    }
+    EnableMainWindow(true);
+}
+
+} // namespace tervo

@@ -1,0 +1,196 @@
+#pragma once
+
+#include "MenuState.h"
+#include "core/WindowRegistry.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QMainWindow>
+#include <QStringList>
+
+#include <array>
+
+class QComboBox;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+
+namespace tervo {
+
+class AppContext;
+
+// Pictures by key, as the window's image lists hold them.
+struct ImageList {
+    QHash<QString, QIcon> images;
+    QIcon image(const QString& key) const { return images.value(key); }
+};
+
+// The program's main window: a multiple-document frame with the menus and the toolbar from which all
+// work starts, the status bar, the RS485 device list and the VOC sensor panel's toolbar. It reads
+// section "Settings" of the edition INI file when it loads and writes it back when it unloads; its
+// Unload ends the program.
+class MDIGlowne : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MDIGlowne(AppContext& ctx, QWidget* parent = nullptr);
+    ~MDIGlowne() override;
+
+    // Reads section "Settings", loads the language, sets the captions and fills the hooks through
+    // which the lower layers reach this window.
+    void Load();
+    // Writes section "Settings" back (all keys but "BreakFirst").
+    void Unload();
+
+    // Recomputes which menus, items and toolbar keys are visible and enabled.
+    void UpdateMainMenus();
+    // Refreshes the status-bar panels; direct: a module is connected directly.
+    void UpdateStatusBar(bool direct);
+    // Fonts, caption, captions and tooltips from the dictionary.
+    void LocaliseMainWindow();
+    // Text of the status-bar panel "Status".
+    void SetStatusText(const QString& text);
+    // Enables or disables the window's menus, toolbars and documents, with the hourglass pointer
+    // while disabled. Windows opened over it stay usable.
+    void EnableMainWindow(bool on);
+    bool MainWindowEnabled() const { return enabled_; }
+    // Refills the RS485 device list.
+    void FillDeviceCombo(const QStringList& texts, const QList<int>& devices, int current);
+
+    // The action of a menu item or a toolbar key ("mnuRelays", "Toolbar1.relay"), or null.
+    QAction* item(const QString& name) const;
+    // The status-bar panel with the given key ("Settings", "Status", "online", "device", "serial",
+    // "service").
+    QLabel* panel(const QString& key) const;
+    // Key of the picture panel 1 shows: "online" or "offline".
+    QString statusPicture() const { return statusPicture_; }
+
+    // Controls other windows use.
+    QMdiArea* mdiArea = nullptr;
+    QStatusBar* sbrStatus = nullptr;
+    QToolBar* Toolbar1 = nullptr;
+    QToolBar* Toolbar2 = nullptr;
+    QLabel* txtRS485Dev = nullptr;
+    QComboBox* cbRS485Devices = nullptr;
+    QTimer* Timer1 = nullptr;        // answer timer of the exchanges
+    QTimer* timOpoznienie = nullptr; // delay timer of the tick waits
+    ImageList ImgListStatusBar;
+    ImageList ImageList1;
+    // Suppresses the device list's Click while the list is refilled.
+    bool bolBlockRS485Combo = false;
+
+    // Menus and items.
+    QMenu* mnuFile = nullptr;
+    QAction* mnuReconnect = nullptr;
+    QAction* mnuSettings = nullptr;
+    QAction* mnuMode = nullptr;
+    QAction* mnuQuit = nullptr;
+    QAction* mnuMainSettings = nullptr;
+    QMenu* mnuResults = nullptr;
+    QAction* mnuDispResults = nullptr;
+    QAction* mnuTable = nullptr;
+    QAction* mnuPadrel_DataLogger = nullptr;
+    QMenu* mnuMMC_Down = nullptr;
+    QAction* mnuMMC_Reports = nullptr;
+    QAction* mnuMMC_Settings = nullptr;
+    QAction* mnuDisplays = nullptr;
+    QAction* mnuOperatingCycle = nullptr;
+    QAction* mnuAnalogOutputs = nullptr;
+    QAction* mnuAnalogInputs = nullptr;
+    QAction* mnuRelays = nullptr;
+    QMenu* mnu2point = nullptr;
+    QAction* mnuCalib2IRCPU = nullptr;
+    QAction* mnuCalib2IR1 = nullptr;
+    QAction* mnuCalib2IR2 = nullptr;
+    QAction* mnuCalib2IR3 = nullptr;
+    QMenu* mnuServiceSettings = nullptr;
+    QAction* mnuCPU = nullptr;
+    QAction* mnuSlot1 = nullptr;
+    QAction* mnuSlot2 = nullptr;
+    QAction* mnuSlot3 = nullptr;
+    QAction* mnuVOCSensor = nullptr;
+    QAction* mnuTCDSensor = nullptr;
+    std::array<QAction*, 4> mnuFlashEE{};
+    QAction* mnuServiceAnaOut = nullptr;
+    QAction* mnuResultsService = nullptr;
+    QAction* mnuStatus = nullptr;
+    QAction* mnuCertifiacate = nullptr;
+    QAction* mnuModulXDP = nullptr;
+    QAction* mnuScan2 = nullptr;
+    QMenu* mnuDebug = nullptr;
+    QAction* mnuRX = nullptr;
+    QAction* mnuTX = nullptr;
+    QAction* mnuRaportROM = nullptr;
+    QAction* mnuZwolnij = nullptr;
+    QAction* mnuDrupa = nullptr;
+    QAction* mnuAbout = nullptr;
+    QMenu* mnuKolumny = nullptr; // column popup of the memory-card report grid, never in the menu bar
+    QAction* mnuHide = nullptr;
+    QAction* mnuShowAll = nullptr;
+    QAction* mnuHideAll = nullptr;
+
+    // Menu handlers (also run by the toolbar keys).
+    void mnuReconnect_Click();
+    void mnuSettings_Click();
+    void mnuMode_Click();
+    void mnuQuit_Click();
+    void mnuMainSettings_Click();
+    void mnuDispResults_Click();
+    void mnuTable_Click();
+    void mnuPadrel_DataLogger_Click();
+    void mnuMMC_Reports_Click();
+    void mnuMMC_Settings_Click();
+    void mnuDisplays_Click();
+    void mnuOperatingCycle_Click();
+    void mnuAnalogOutputs_Click();
+    void mnuAnalogInputs_Click();
+    void mnuRelays_Click();
+    void mnuCalib2IRCPU_Click();
+    void mnuCalib2IR_Click(int slot);
+    void mnuSlot_Click(int slot); // mnuCPU (0) and mnuSlot1 ... mnuSlot3
+    void mnuSubSensor_Click();    // mnuVOCSensor and mnuTCDSensor
+    void mnuFlashEE_Click(int index);
+    void mnuServiceAnaOut_Click();
+    void mnuResultsService_Click();
+    void mnuStatus_Click();
+    void mnuCertifiacate_Click();
+    void mnuModulXDP_Click();
+    void mnuScan2_Click();
+    void mnuRX_Click();
+    void mnuTX_Click();
+    void mnuRaportROM_Click();
+    void mnuZwolnij_Click();
+    void mnuAbout_Click();
+    // Click of a Toolbar1 key.
+    void Toolbar1_ButtonClick(const QString& key);
+    // Click of the device list.
+    void cbRS485Devices_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildToolbars();
+    void buildStatusBar();
+    void applyMenuState(const MenuState& state);
+    QWidget* openWindow(const QString& name, ShowStyle style);
+    void setStatusPicture(const QString& key);
+    bool unitLinked() const;
+    void connectToUnit();
+    void updateFrameAddress();
+    bool readCell(int cell);
+    void installHooks();
+    void removeHooks();
+
+    AppContext& ctx_;
+    QHash<QString, QAction*> items_;
+    QHash<QString, QLabel*> panels_;
+    QString statusPicture_;
+    bool enabled_ = true;
+    bool unloaded_ = false;
+};
+
+} // namespace tervo

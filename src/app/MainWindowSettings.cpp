@@ -1,0 +1,123 @@
+#include "MainWindowSettings.h"
+
+#include "core/AppContext.h"
+#include "core/Conversions.h"
+#include "core/CoreState.h"
+#include "core/IniFiles.h"
+#include "core/Lang.h"
+#include "link/LinkState.h"
+#include "link/SubBus.h"
+
+#include <cmath>
+
+namespace tervo {
+
+namespace {
+
+const QString Section = QStringLiteral("Settings");
+
+QString boolText(bool on) {
+    return on ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+QString doubleText(double v) {
+    return QString::number(v, 'g', 15);
+}
+
+// A finite number written with "." or in the user's locale.
+double parseNumber(const QString& text, bool& ok) {
+    const QString t = text.trimmed();
+    double v = t.toDouble(&ok);
+    if (!ok) {
+        v = LocaleNumber(t, &ok);
+    }
+    ok = ok && std::isfinite(v);
+    return ok ? v : 0.0;
+}
+
+} // namespace
+
+bool SettingToBool(const QString& text, bool defaultValue) {
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) {
+        return true;
+    }
+    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) {
+        return false;
+    }
+    bool ok = false;
+    const double v = parseNumber(t, ok);
+    return ok ? v != 0.0 : defaultValue;
+}
+
+int SettingToByte(const QString& text, int defaultValue) {
+    bool ok = false;
+    const double rounded = RoundHalfEven(parseNumber(text, ok));
+    return ok && rounded >= 0 && rounded <= 255 ? int(rounded) : defaultValue;
+}
+
+double SettingToDouble(const QString& text, double defaultValue) {
+    bool ok = false;
+    const double v = parseNumber(text, ok);
+    return ok ? v : defaultValue;
+}
+
+void ReadSettingsSection(AppContext& ctx) {
+    LinkState& link = ctx.get<LinkState>();
+    CoreState& core = ctx.get<CoreState>();
+    clsIniFiles ini;
+    ini.Path = EditionIniPath(ctx);
+    ini.Section = Section;
+    auto read = [&ini](const char* key, const char* defaultValue) {
+        ini.Key = QString::fromLatin1(key);
+        ini.Default = QString::fromLatin1(defaultValue);
+        return ini.Value();
+    };
+
+    link.ComPortName = read("Com", "1");
+    // The stored network flag is only written back; every start begins in RS485 network mode.
+    SettingToBool(read("RS485", "True"), true);
+    link.NetworkMode = true;
+    // Device numbers index the unit table (0 ... 15); anything else stored falls back to device 1.
+    const int device = SettingToByte(read("AdresRS485", "1"), 1);
+    link.DeviceNumber = static_cast<uint8_t>(device < LinkState::DeviceCount ? device : 1);
+    ctx.get<clsLang>().strMarker = read("Language", "gb");
+    core.DumpStartBlock = read("Blockaddress", "&h02");
+    core.DumpMemoryType = read("MemoryType", "2");
+    core.DumpBlockCount = read("NumberBlocks", "3");
+    core.ModbusProtocol = SettingToBool(read("MODBUSProtocol", "False"), false);
+    SubBusState& subBus = ctx.get<SubBusState>();
+    subBus.VocUserFactors[0] = SettingToDouble(read("UserFactor0", "1000"), 1000);
+    subBus.VocUserFactors[1] = SettingToDouble(read("UserFactor1", "1000"), 1000);
+    link.BreakFirst = SettingToBool(read("BreakFirst", "False"), false);
+}
+
+void WriteSettingsSection(AppContext& ctx) {
+    const LinkState& link = ctx.get<LinkState>();
+    const CoreState& core = ctx.get<CoreState>();
+    clsIniFiles ini;
+    ini.Path = EditionIniPath(ctx);
+    ini.Section = Section;
+    auto write = [&ini](const char* key, const QString& value) {
+        ini.Key = QString::fromLatin1(key);
+        ini.setValue(value);
+    };
+
+    write("Com", link.ComPortName);
+    write("RS485", boolText(link.NetworkMode));
+    write("AdresRS485", QString::number(link.DeviceNumber));
+    write("Language", ctx.get<clsLang>().strMarker);
+    write("Blockaddress", core.DumpStartBlock);
+    write("MemoryType", core.DumpMemoryType);
+    write("NumberBlocks", core.DumpBlockCount);
+    write("MODBUSProtocol", boolText(core.ModbusProtocol));
+    const SubBusState& subBus = ctx.get<SubBusState>();
+    write("UserFactor0", doubleText(subBus.VocUserFactors[0]));
+    write("UserFactor1", doubleText(subBus.VocUserFactors[1]));
+}
+
+void LoadLanguage(AppContext& ctx) {
+    ctx.get<clsLang>().LanguageLoad(ctx);
+}
+
+} // namespace tervo

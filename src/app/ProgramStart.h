@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/Startup.h"
+
+#include <memory>
+
+namespace tervo {
+
+class AppContext;
+class MDIGlowne;
+
+// Registers every window of the program by name in the window registry.
+void RegisterProgramWindows(AppContext& ctx);
+
+// The steps of the start-up sequence that create, load and show the main window and reach the link;
+// the window is created into the given holder, which must outlive the run of the program.
+StartupSteps MakeStartupSteps(AppContext& ctx, std::unique_ptr<MDIGlowne>& window);
+
+} // namespace tervo

@@ -1,0 +1,193 @@
+#include "AppFixture.h"
+
+#include "core/IniFiles.h"
+#include "core/Lang.h"
+#include "core/Startup.h"
+#include "link/SubBus.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QToolBar>
+
+using namespace tervo;
+using namespace tervo::test;
+
+namespace {
+
+class StartupTest : public MainWindowFixture {
+protected:
+    QString iniValue(const char* key, const char* section = "Settings") {
+        clsIniFiles ini;
+        ini.Path = EditionIniPath(ctx);
+        ini.Section = QString::fromLatin1(section);
+        ini.Key = QString::fromLatin1(key);
+        ini.Default = QStringLiteral("<missing>");
+        return ini.Value();
+    }
+};
+
+TEST_F(StartupTest, SettingsSectionRoundTrip) {
+    writeIni(QStringLiteral("; kept comment\n"
+                            "[Settings]\n"
+                            "Com=/dev/ttyUSB1\n"
+                            "RS485=False\n"
+                            "AdresRS485=4\n"
+                            "Language=de\n"
+                            "Blockaddress=&h10\n"
+                            "MemoryType=3\n"
+                            "NumberBlocks=7\n"
+                            "MODBUSProtocol=True\n"
+                            "UserFactor0=1500\n"
+                            "UserFactor1=2.5\n"
+                            "BreakFirst=True\n"
+                            "[Other]\n"
+                            "Keep=1\n"));
+    link().ModbusAddress = 5;
+    openWindow();
+
+    EXPECT_EQ(link().ComPortName, "/dev/ttyUSB1");
+    EXPECT_TRUE(link().NetworkMode); // every start is in network mode
+    EXPECT_EQ(link().DeviceNumber, 4);
+    EXPECT_EQ(ctx.get<clsLang>().strMarker, "de");
+    EXPECT_EQ(core().DumpStartBlock, "&h10");
+    EXPECT_EQ(core().DumpMemoryType, "3");
+    EXPECT_EQ(core().DumpBlockCount, "7");
+    EXPECT_TRUE(core().ModbusProtocol);
+    EXPECT_EQ(ctx.get<SubBusState>().VocUserFactors[0], 1500.0);
+    EXPECT_EQ(ctx.get<SubBusState>().VocUserFactors[1], 2.5);
+    EXPECT_TRUE(link().BreakFirst);
+    EXPECT_EQ(link().ModbusAddress, 247);
+
+    // Changed during the run; the Quit item writes the section back.
+    link().NetworkMode = false;
+    link().DeviceNumber = 9;
+    link().ComPortName = QStringLiteral("/dev/ttyACM0");
+    link().BreakFirst = false;
+    ctx.get<SubBusState>().VocUserFactors[0] = 750.25;
+    window->mnuQuit->trigger();
+
+    EXPECT_EQ(iniValue("Com"), "/dev/ttyACM0");
+    EXPECT_EQ(iniValue("RS485"), "False");
+    EXPECT_EQ(iniValue("AdresRS485"), "9");
+    EXPECT_EQ(iniValue("Language"), "de");
+    EXPECT_EQ(iniValue("Blockaddress"), "&h10");
+    EXPECT_EQ(iniValue("MemoryType"), "3");
+    EXPECT_EQ(iniValue("NumberBlocks"), "7");
+    EXPECT_EQ(iniValue("MODBUSProtocol"), "True");
+    EXPECT_EQ(iniValue("UserFactor0"), "750.25");
+    EXPECT_EQ(iniValue("UserFactor1"), "2.5");
+    EXPECT_EQ(iniValue("BreakFirst"), "True"); // the settings window owns it
+    EXPECT_EQ(iniValue("Keep", "Other"), "1");
+    EXPECT_TRUE(readIni().startsWith("; kept comment"));
+}
+
+TEST_F(StartupTest, MissingOrBrokenSettingsGiveTheDefaults) {
+    struct {
+        const char* ini;
+        int device;
+    } const cases[] = {
+        {"", 1},
+        {"[Settings]\nAdresRS485=200\nUserFactor0=lots\nMODBUSProtocol=maybe\n", 1},
+        {"[settings]\nadresrs485=15\n", 15},
+        {"[Settings]\nAdresRS485=abc\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ini);
+        writeIni(QString::fromLatin1(c.ini));
+        ctx.get<LinkState>() = LinkState{};
+        link().NetworkMode = false;
+        openWindow();
+        EXPECT_EQ(link().DeviceNumber, c.device);
+        EXPECT_TRUE(link().NetworkMode);
+        EXPECT_EQ(link().ComPortName, "1");
+        EXPECT_EQ(core().DumpStartBlock, "&h02");
+        EXPECT_FALSE(core().ModbusProtocol);
+        EXPECT_EQ(ctx.get<SubBusState>().VocUserFactors[0], 1000.0);
+        EXPECT_FALSE(link().BreakFirst);
+        window.reset();
+    }
+}
+
+TEST_F(StartupTest, StartUpShowsTheWindowAndConnectsWhileItIsDisabled) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QByteArray oldRoot = qgetenv("TERVO_DATA_ROOT");
+    qputenv("TERVO_DATA_ROOT", root.path().toUtf8());
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("tervo/tervo")));
+    {
+        QFile ini(root.path() + QStringLiteral("/tervo/tervo/tervo.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Settings]\nCom=/dev/ttyS7\n");
+    }
+
+    struct Seen {
+        bool called = false;
+        bool windowShown = false;
+        bool windowEnabled = true;
+        bool linkFailed = false;
+        bool hourglass = false;
+    } seen;
+    ctx.get<MainWindowServices>().NawiazKontakt = [&](AppContext& c) {
+        seen.called = true;
+        seen.windowShown = window && window->isVisible();
+        seen.windowEnabled = window && window->MainWindowEnabled();
+        seen.linkFailed = c.get<LinkState>().LinkFailed;
+        seen.hourglass = QApplication::overrideCursor() != nullptr;
+    };
+    link().LinkFailed = false; // the start-up marks the link failed before connecting
+
+    StartupSteps steps = MakeStartupSteps(ctx, window);
+    steps.ProgramName = QStringLiteral("tervo");
+    steps.CommandLine = QStringList{QStringLiteral("service")};
+    Main(ctx, steps);
+
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(seen.called);
+    EXPECT_TRUE(seen.windowShown);
+    EXPECT_FALSE(seen.windowEnabled);
+    EXPECT_TRUE(seen.hourglass);
+    EXPECT_TRUE(seen.linkFailed);
+
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->MainWindowEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(window->windowTitle(), "tervo Software, v. 13.1.5");
+    EXPECT_EQ(link().ComPortName, "/dev/ttyS7");
+    // Service level from the command line, no unit: the service menus, not the user menus.
+    EXPECT_TRUE(core().ServiceMode);
+    EXPECT_TRUE(visible("mnuServiceSettings"));
+    EXPECT_TRUE(visible("mnuDebug"));
+    EXPECT_FALSE(visible("mnuMainSettings"));
+    EXPECT_FALSE(enabled("mnuPadrel_DataLogger"));
+
+    window.reset();
+    if (oldRoot.isNull()) {
+        qunsetenv("TERVO_DATA_ROOT");
+    } else {
+        qputenv("TERVO_DATA_ROOT", oldRoot);
+    }
+}
+
+TEST_F(StartupTest, ScreenshotOfTheMainWindow) {
+    openWindow();
+    linkUnit(230, 2);
+    link().ComPortName = QStringLiteral("/dev/ttyUSB0");
+    link().UnitTable[2][1] = {17, 5, 255};
+    link().UnitVersionText[2][1] = QStringLiteral("3.1");
+    cells[5] = {0, 0, 247, 32};
+    serialNumber = QStringLiteral("00012345");
+    core().ServiceMode = true;
+    window->FillDeviceCombo({QStringLiteral("2: KoLva III")}, {2}, 2);
+    window->UpdateMainMenus();
+    window->UpdateStatusBar(false);
+    window->resize(1000, 560);
+    window->show();
+    QApplication::processEvents();
+
+    const QPixmap shot = window->grab();
+    ASSERT_FALSE(shot.isNull());
+    const QString path = QStringLiteral(TERVO_PROGRAM_DIR) + QStringLiteral("/tervo-main-window.png");
+    EXPECT_TRUE(shot.save(path)) << path.toStdString();
+}
+
+} // namespace
