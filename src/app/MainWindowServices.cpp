@@ -7,11 +7,18 @@
 #include "link/LinkState.h"
 #include "link/Scan.h"
 #include "link/SubBus.h"
+#include "variables/VariableState.h"
+#include "variables/VariableTable.h"
 
 namespace tervo {
 
 void InstallProgramServices(AppContext& ctx) {
+    InstallVariableHooks(ctx);
     MainWindowServices& s = ctx.get<MainWindowServices>();
+    s.VariableShortName = [](AppContext& c, int variable) {
+        return VariableTable::IsSlot(variable) ? c.get<VariableState>().MeasuredVariableTable[variable].ShortName
+                                               : QString();
+    };
     s.NawiazKontakt = [](AppContext& c) { NawiazKontakt(c); };
     s.LoadSensorGasLists = [](AppContext& c) { LoadSensorGasLists(c); };
     s.ReadSerialNumber = [](AppContext& c) { return ReadSerialNumber(c); };

@@ -6,6 +6,7 @@
 #include "core/WindowRegistry.h"
 #include "frmPassword.h"
 #include "link/LinkState.h"
+#include "variables/VariableState.h"
 
 namespace tervo {
 
@@ -32,6 +33,9 @@ StartupSteps MakeStartupSteps(AppContext& ctx, std::unique_ptr<MDIGlowne>& windo
         if (auto& load = ctx.get<MainWindowServices>().LoadSensorGasLists) {
             load(ctx);
         }
+    };
+    steps.ResetGasTypeList = [&ctx] {
+        ctx.get<VariableState>().GasTypeList = {GasTypeEntry{QStringLiteral("---"), 255}};
     };
     steps.SetLinkFailed = [&ctx] { ctx.get<LinkState>().LinkFailed = true; };
     steps.ShowMainWindow = [&window] {

@@ -59,16 +59,18 @@ Cell WordCell(int value) {
 
 VariableScenario::VariableScenario(AnalyserSim& sim) : sim_(sim), units_(sim) {
     sim_.configure([answers = answers_](SimModel& model) {
-        model.setHandler(ReadResult, [answers](SimModel& m, const QByteArray& f,
-                                               const QString& line) -> std::optional<QByteArray> {
-            const uint8_t address = At(f, 1);
-            if (!Hears(m, address, line) || (address & 0x0F) != 0)
-                return std::nullopt;
-            std::array<uint8_t, 8> a{ReadResult, address, 0, 0, 0, 0, 0, 0};
-            if (const auto it = answers->results.find({address >> 4, At(f, 2)}); it != answers->results.end())
-                a = it->second;
-            return QByteArray(reinterpret_cast<const char*>(a.data()), 8);
-        });
+        model.setHandler(
+            ReadResult,
+            [answers](SimModel& m, const QByteArray& f, const QString& line) -> std::optional<QByteArray> {
+                const uint8_t address = At(f, 1);
+                if (!Hears(m, address, line) || (address & 0x0F) != 0)
+                    return std::nullopt;
+                std::array<uint8_t, 8> a{ReadResult, address, 0, 0, 0, 0, 0, 0};
+                if (const auto it = answers->results.find({address >> 4, At(f, 2)});
+                    it != answers->results.end())
+                    a = it->second;
+                return QByteArray(reinterpret_cast<const char*>(a.data()), 8);
+            });
     });
 }
 
@@ -88,14 +90,16 @@ void VariableScenario::setResult(int device, int code, int format, int unit, int
 void VariableScenario::silenceCellRead(int device, int slot, int cell) {
     sim_.configure([&](SimModel& model) {
         answers_->silentCells.insert({device, slot, cell});
-        model.setHandler(ReadCell, [answers = answers_](SimModel& m, const QByteArray& f,
-                                                        const QString& line) -> std::optional<QByteArray> {
-            const uint8_t address = At(f, 1);
-            const int cellNumber = At(f, 2) | (At(f, 3) << 8);
-            if (At(f, 4) == 0 && answers->silentCells.count({address >> 4, address & 0x0F, cellNumber}))
-                return std::nullopt;
-            return m.answerBuiltIn(f, line);
-        });
+        model.setHandler(
+            ReadCell,
+            [answers = answers_](SimModel& m, const QByteArray& f,
+                                 const QString& line) -> std::optional<QByteArray> {
+                const uint8_t address = At(f, 1);
+                const int cellNumber = At(f, 2) | (At(f, 3) << 8);
+                if (At(f, 4) == 0 && answers->silentCells.count({address >> 4, address & 0x0F, cellNumber}))
+                    return std::nullopt;
+                return m.answerBuiltIn(f, line);
+            });
     });
 }
 
@@ -143,9 +147,9 @@ std::vector<FoundUnit> VariableScenario::centralUnitWithTwoModules(int d) {
         SetRanges(m, d, 2, {{0, {0, 200}}, {1, {0, 500}}, {2, {0, 2000}}});
     });
     // Formats: (code, unit, decimals).
-    const int formats[][3] = {{0, 1, 1},   {1, 1, 2},   {3, 0, 0},   {4, 0, 0},   {5, 0, 1},  {6, 0, 0},
-                              {9, 0, 0},   {15, 6, 0},  {16, 7, 1},  {17, 2, 1},  {18, 2, 1}, {21, 1, 1},
-                              {22, 2, 1},  {23, 1, 1},  {24, 15, 2}, {25, 18, 1}, {28, 4, 0}};
+    const int formats[][3] = {{0, 1, 1},  {1, 1, 2},  {3, 0, 0},   {4, 0, 0},   {5, 0, 1},  {6, 0, 0},
+                              {9, 0, 0},  {15, 6, 0}, {16, 7, 1},  {17, 2, 1},  {18, 2, 1}, {21, 1, 1},
+                              {22, 2, 1}, {23, 1, 1}, {24, 15, 2}, {25, 18, 1}, {28, 4, 0}};
     for (const auto& f : formats)
         setResult(d, f[0], 1, f[1], f[2]);
 
@@ -179,7 +183,11 @@ std::vector<FoundUnit> VariableScenario::oldFirmwareCentralUnit(int d) {
     units_.noSubSensors(d);
     sim_.configure([d](SimModel& m) {
         SetDescriptors(m, d, 0,
-                       {{0, {21, 0, 0, 0}}, {1, {20, 0, 0, 0}}, {2, {9, 0, 0, 0}}, {3, {12, 0, 0, 0}}, {4, {1, 0, 0, 0}}});
+                       {{0, {21, 0, 0, 0}},
+                        {1, {20, 0, 0, 0}},
+                        {2, {9, 0, 0, 0}},
+                        {3, {12, 0, 0, 0}},
+                        {4, {1, 0, 0, 0}}});
         SetRanges(m, d, 0, {{0, {-20, 800}}, {1, {-20, 60}}, {2, {0, 2000}}, {3, {0, 1000}}, {4, {0, 2500}}});
         m.setCell(d, 0, 68, {0xFF, 0xFF, 0, 0});
         m.setCell(d, 0, 0, {0, 0, 0xFB, 0});       // display 2 not in its own display mode

@@ -70,7 +70,7 @@ public:
 private:
     struct Answers {
         std::map<std::pair<int, int>, std::array<uint8_t, 8>> results; // (device, code)
-        std::set<std::tuple<int, int, int>> silentCells;              // (device, slot, cell)
+        std::set<std::tuple<int, int, int>> silentCells;               // (device, slot, cell)
     };
 
     AnalyserSim& sim_;

@@ -1,0 +1,192 @@
+#include "variables/ExtInputs.h"
+
+#include "core/AppContext.h"
+#include "core/Conversions.h"
+#include "core/GasTables.h"
+#include "link/Commands.h"
+#include "link/LinkState.h"
+#include "variables/VariableTable.h"
+
+#include <cmath>
+#include <optional>
+
+namespace tervo {
+
+namespace {
+
+constexpr int InputModuleSlot = 3;
+
+int FirstCell(int n) {
+    return 158 + 4 * n;
+}
+
+bool ReadCell(AppContext& ctx, int cell, std::array<uint8_t, 4>& data) {
+    ReadCellData(ctx, cell);
+    const LinkState& ls = ctx.get<LinkState>();
+    if (ls.LinkFailed)
+        return false;
+    for (int k = 0; k < 4; ++k)
+        data[k] = ls.DataBuffer[k + 1];
+    return true;
+}
+
+int Word(uint8_t low, uint8_t high) {
+    return low + 256 * high;
+}
+
+// A value in the stored form of a 16-bit cell half (rounded half to even), or nothing when it does not
+// fit 0..65535.
+std::optional<int> StoredWord(double value) {
+    const double rounded = RoundHalfEven(value);
+    if (!(rounded >= 0 && rounded <= 65535))
+        return std::nullopt;
+    return static_cast<int>(rounded);
+}
+
+// Writes two stored values as (a low, a high, b low, b high); false when one does not fit or the write
+// failed.
+bool WriteWordPair(AppContext& ctx, int cell, double a, double b) {
+    const auto first = StoredWord(a);
+    const auto second = StoredWord(b);
+    if (!first || !second)
+        return false;
+    WriteCellData(ctx, cell, static_cast<uint8_t>(*first % 256), static_cast<uint8_t>(*first / 256),
+                  static_cast<uint8_t>(*second % 256), static_cast<uint8_t>(*second / 256));
+    return !ctx.get<LinkState>().LinkFailed;
+}
+
+uint8_t DecimalsByte(int option) {
+    return option == -1 ? 255 : static_cast<uint8_t>(option);
+}
+
+uint8_t NickByte(QChar c) {
+    return c.unicode() <= 255 ? static_cast<uint8_t>(c.unicode()) : static_cast<uint8_t>('?');
+}
+
+} // namespace
+
+bool ReadExtInput(AppContext& ctx, int n) {
+    const SlotRestorer keepSlot(ctx);
+    ExtInputSetting& input = ctx.get<VariableState>().ExtInputSettings.at(n);
+    SelectSlot(ctx, 0);
+    std::array<std::array<uint8_t, 4>, 4> cells{};
+    for (int k = 0; k < 4; ++k) {
+        if (!ReadCell(ctx, FirstCell(n) + k, cells[k]))
+            return false;
+    }
+    const auto& ranges = cells[0];
+    const auto& outputs = cells[1];
+    const auto& nick = cells[2];
+    const auto& options = cells[3];
+    input.InputMin = Word(ranges[0], ranges[1]);
+    input.InputMax = Word(ranges[2], ranges[3]);
+    input.OutputMin = Word(outputs[0], outputs[1]);
+    input.OutputMax = Word(outputs[2], outputs[3]);
+    input.Nick.clear();
+    for (const uint8_t c : nick)
+        input.Nick += QChar(c);
+    input.ErrorPercent = options[0] > 100 ? 5 : options[0];
+    input.SourceChannel = options[1] >= 8 ? 0 : options[1];
+    input.UnitCode = options[2] >= 20 ? 20 : options[2];
+    input.Decimals = options[3] <= 4 ? options[3] : options[3] == 255 ? -1 : 0;
+
+    SelectSlot(ctx, InputModuleSlot);
+    std::array<uint8_t, 4> channel{};
+    if (ReadCell(ctx, ChannelBlockCell(input.SourceChannel, ChannelCell::Descriptor), channel)) {
+        input.ChannelByte1 = channel[0];
+        input.CurrentInput = channel[1];
+        input.ChannelUnit = channel[2];
+        input.ChannelByte4 = channel[3];
+    }
+    return true;
+}
+
+bool SaveExtInput(AppContext& ctx, int n, const std::array<ExtInputEdit, 2>& inputs) {
+    const SlotRestorer keepSlot(ctx);
+    const LinkState& ls = ctx.get<LinkState>();
+    const ExtInputEdit& input = inputs.at(n);
+    SelectSlot(ctx, 0);
+
+    const uint8_t decimals = DecimalsByte(input.DecimalsOption);
+    WriteCellData(ctx, FirstCell(n) + 3, static_cast<uint8_t>(input.ErrorPercent),
+                  static_cast<uint8_t>(input.SourceChannel), static_cast<uint8_t>(input.UnitCode), decimals);
+    if (ls.LinkFailed)
+        return false;
+    // The output values are stored scaled by their decimals; "one digit less" (255) is stored as
+    // entered, as the window shows it.
+    const double scale = std::pow(10.0, decimals <= 5 ? decimals : 0);
+    if (!WriteWordPair(ctx, FirstCell(n), input.InputMin * 100 + 32768, input.InputMax * 100 + 32768))
+        return false;
+    if (!WriteWordPair(ctx, FirstCell(n) + 1, 32768 + scale * input.OutputMin,
+                       32768 + scale * input.OutputMax))
+        return false;
+    const QString nick = PadNick(input.Nick);
+    WriteCellData(ctx, FirstCell(n) + 2, NickByte(nick.at(0)), NickByte(nick.at(1)), NickByte(nick.at(2)),
+                  NickByte(nick.at(3)));
+    if (ls.LinkFailed)
+        return false;
+
+    // The voltage/current flag of each input goes to the source channel the user chose for it.
+    SelectSlot(ctx, InputModuleSlot);
+    for (const ExtInputEdit& m : inputs) {
+        const uint8_t flag = m.CurrentInput ? 1 : 0;
+        const int cell = ChannelBlockCell(m.SourceChannel, ChannelCell::Descriptor);
+        WriteCellByte(ctx, cell, 1, flag);
+        WriteCellByte(ctx, cell, 2, static_cast<uint8_t>(12 + flag));
+    }
+    return true;
+}
+
+QString ExtUnitText(AppContext& ctx, int code) {
+    if (code < 0 || code > 19)
+        return QStringLiteral("?");
+    return PhysicalUnitName(code, ctx.get<LinkState>().DeviceTypeCode);
+}
+
+ExtInputView ExtInputViewOf(AppContext& ctx, int n) {
+    const ExtInputSetting& input = ctx.get<VariableState>().ExtInputSettings.at(n);
+    const int decimals = static_cast<int>(input.Decimals);
+    ExtInputView view;
+    view.AnaMin = FormatRawValue(ctx, input.InputMin - 32768, 2);
+    view.AnaMax = FormatRawValue(ctx, input.InputMax - 32768, 2);
+    view.OutMin = FormatRawValue(ctx, input.OutputMin - 32768, decimals);
+    view.OutMax = FormatRawValue(ctx, input.OutputMax - 32768, decimals);
+    view.Nick = input.Nick;
+    view.ErrorPercent = QString::number(input.ErrorPercent);
+    view.SourceIndex = input.SourceChannel;
+    view.UnitIndex = input.UnitCode;
+    view.UnitText = ExtUnitText(ctx, input.UnitCode);
+    view.DecimalsOption = (decimals >= 0 && decimals <= 3) ? decimals : -1;
+    view.CurrentInput = input.CurrentInput == 1;
+    return view;
+}
+
+QString RangeUnitLabel(bool currentInput) {
+    return currentInput ? QStringLiteral("mA") : QStringLiteral("V");
+}
+
+QString CheckAnalogueMax(const QString& text, const QString& unitLabel) {
+    bool ok = false;
+    const double value = LocaleNumber(text, &ok);
+    const bool volts = unitLabel == QLatin1String("V");
+    const bool milliamperes = unitLabel == QLatin1String("mA");
+    if (ok && ((volts && value <= 10) || (milliamperes && value <= 20)))
+        return text;
+    return QStringLiteral("0");
+}
+
+QString CheckErrorPercent(const QString& text) {
+    bool ok = false;
+    const double value = LocaleNumber(text, &ok);
+    return ok && value <= 100 ? text : QStringLiteral("0");
+}
+
+bool NickCharAllowed(QChar c) {
+    return c.unicode() <= 126;
+}
+
+QString PadNick(const QString& nick) {
+    return nick.size() <= 3 ? nick.leftJustified(4, u' ') : nick;
+}
+
+} // namespace tervo

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "variables/VariableState.h"
+
+#include <QString>
+
+#include <array>
+
+namespace tervo {
+
+class AppContext;
+
+// The central unit's two external analogue inputs: two channels of the voltage/current input module
+// in slot 3 that the central unit turns into the measured variables 47 and 48.
+
+// What the user entered for one input in the window, in the units shown.
+struct ExtInputEdit {
+    double InputMin = 0; // volts or milliamperes
+    double InputMax = 0;
+    double OutputMin = 0; // in the output unit, with the output decimals
+    double OutputMax = 0;
+    QString Nick;
+    int ErrorPercent = 0;
+    int SourceChannel = 0;     // position in the source list, 0..7
+    int UnitCode = 0;          // position in the unit list
+    int DecimalsOption = 0;    // -1, 0, 1, 2, 3
+    bool CurrentInput = false; // the "I" option
+};
+
+// What the window shows of one input as read.
+struct ExtInputView {
+    QString AnaMin, AnaMax, OutMin, OutMax;
+    QString Nick;
+    QString ErrorPercent;
+    int SourceIndex = 0;
+    int UnitIndex = 0;
+    QString UnitText;
+    int DecimalsOption = -1; // -1, 0, 1, 2, 3
+    bool CurrentInput = false;
+};
+
+// Reads input n (0 or 1) into ExtInputSettings(n): the four cells of the central unit, then the
+// descriptor of the source channel on the module in slot 3. False when the central unit's cells
+// could not be read; the settings then keep their former values. The current slot is kept.
+bool ReadExtInput(AppContext& ctx, int n);
+// Writes input n to the central unit (command 19, no store command), then the voltage/current flag of
+// both inputs into their chosen source channels on the module. False when a write to the central unit
+// failed or a value does not fit its cell. The current slot is kept.
+bool SaveExtInput(AppContext& ctx, int n, const std::array<ExtInputEdit, 2>& inputs);
+
+// Unit texts of the output unit list: the unit codes 0..19, then "?" (20).
+QString ExtUnitText(AppContext& ctx, int code);
+// The texts and choices the window shows for input n as last read.
+ExtInputView ExtInputViewOf(AppContext& ctx, int n);
+// Unit of an input range: "mA" for a current input, else "V".
+QString RangeUnitLabel(bool currentInput);
+
+// Checks while typing: the text that stays in the field.
+// Input maximum: a number up to 10 (V) or 20 (mA) stays, anything else becomes "0".
+QString CheckAnalogueMax(const QString& text, const QString& unitLabel);
+// Error percentage: a number up to 100 stays, anything else becomes "0".
+QString CheckErrorPercent(const QString& text);
+// Characters a nick may hold (codes up to 126).
+bool NickCharAllowed(QChar c);
+// A nick of three characters or fewer padded with spaces to four.
+QString PadNick(const QString& nick);
+
+} // namespace tervo

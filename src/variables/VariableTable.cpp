@@ -1,0 +1,249 @@
+#include "variables/VariableTable.h"
+
+#include "core/AppContext.h"
+#include "core/AppHooks.h"
+#include "core/Conversions.h"
+#include "core/GasTables.h"
+#include "core/SmallHelpers.h"
+#include "core/VariableNames.h"
+#include "link/Connect.h"
+#include "link/LinkState.h"
+#include "variables/VariableDiscovery.h"
+#include "variables/VariableFormats.h"
+#include "variables/VariableRanges.h"
+#include "variables/VariableState.h"
+
+#include <exception>
+
+namespace tervo {
+
+namespace {
+
+constexpr int VocSlot = 4;
+
+std::array<QString, 3> FirstThreeXyzNames(const VariableState& vs) {
+    return {vs.XyzGasNames[0], vs.XyzGasNames[1], vs.XyzGasNames[2]};
+}
+
+// The newer name table serves central firmware above 14 and the stand-alone analysers.
+bool UsesChannelNameTable(AppContext& ctx) {
+    return CentralFirmwareMajor(ctx) > 14 || IsStandaloneType(ctx.get<LinkState>().DeviceTypeCode);
+}
+
+uint8_t VocSlotTypeOfCurrentAddress(const LinkState& ls) {
+    return ls.UnitTable[ls.CurrentAddress >> 4][VocSlot][0];
+}
+
+} // namespace
+
+uint8_t UnitTypeAtCurrentAddress(AppContext& ctx) {
+    const LinkState& ls = ctx.get<LinkState>();
+    const int slot = ls.CurrentAddress % 16;
+    const int device = ls.CurrentAddress / 16;
+    if (slot >= LinkState::SlotCount)
+        return 255;
+    return ls.UnitTable[device][slot][0];
+}
+
+int CentralFirmwareMajor(AppContext& ctx) {
+    const LinkState& ls = ctx.get<LinkState>();
+    return ls.UnitVersionNumbers[ls.DeviceNumber % LinkState::DeviceCount][0][0];
+}
+
+void SelectSlot(AppContext& ctx, int slot) {
+    ctx.get<LinkState>().CurrentSlot = static_cast<uint8_t>(slot);
+    UpdateFrameAddress(ctx);
+}
+
+SlotRestorer::SlotRestorer(AppContext& ctx) : ctx_(ctx), slot_(ctx.get<LinkState>().CurrentSlot) {}
+
+SlotRestorer::~SlotRestorer() {
+    SelectSlot(ctx_, slot_);
+}
+
+void ClearBlockTable(AppContext& ctx) {
+    VariableTable& table = ctx.get<VariableState>().MeasuredVariableTable;
+    for (int i = 0; i < VariableTable::VariableCount; ++i)
+        table[i] = MeasuredVariable{};
+    MeasuredVariable& none = table[VariableTable::NoneSlot];
+    none.Present = false;
+    none.ShortName = QStringLiteral("---");
+    none.Group = 0;
+    none.ProviderCount = 0;
+    none.Providers.clear();
+    none.AuxChannel = false;
+    none.FormatByte = 255;
+    none.Decimals = 255;
+    none.Unit = 255;
+    none.Divisor = 255;
+    none.RangeMin = 0;
+    none.RangeMax = 0;
+}
+
+int32_t GetBlockGroup(int index) {
+    if (index == 0 || index == 1)
+        return 1;
+    if (index >= 2 && index <= 13)
+        return 2;
+    if (index == 14 || index == 15 || index == 16 || index == 25)
+        return 5;
+    if ((index >= 17 && index <= 20) || index == 22)
+        return 4;
+    if (index == 21 || index == 23 || index == 24)
+        return 3;
+    if (index >= 27 && index <= 38)
+        return 6;
+    if (index >= 39 && index <= 46)
+        return 9;
+    if (index == 47 || index == 48)
+        return 10;
+    if (index >= 51 && index <= 62)
+        return 8;
+    return 0;
+}
+
+QString BlockTableName(AppContext& ctx, int index) {
+    const LinkState& ls = ctx.get<LinkState>();
+    if (UsesChannelNameTable(ctx))
+        return VariableNameByChannels(index, FirstThreeXyzNames(ctx.get<VariableState>()));
+    return VariableNameByType(index, ls.DeviceTypeCode, VocSlotTypeOfCurrentAddress(ls));
+}
+
+int FindBlockIndexXYZ(AppContext& ctx, const QString& name) {
+    const auto xyz = FirstThreeXyzNames(ctx.get<VariableState>());
+    for (int i = 0; i < VariableTable::VariableCount; ++i) {
+        if (VariableNameByChannels(i, xyz) == name)
+            return i;
+    }
+    return VariableTable::NoneSlot;
+}
+
+int FindBlockIndex(AppContext& ctx, const QString& name) {
+    const LinkState& ls = ctx.get<LinkState>();
+    const int t = ls.DeviceTypeCode;
+    if (UsesChannelNameTable(ctx))
+        return FindBlockIndexXYZ(ctx, name);
+    if (t >= 27 && t <= 30) {
+        if (name == QLatin1String("CHF3"))
+            return 13;
+        if (name == QLatin1String("CHF3mg"))
+            return 38;
+    }
+    if (IsServicedCentralType(t)) {
+        if (name == QLatin1String("VOC"))
+            return 13;
+        if (name == QLatin1String("TCD"))
+            return 14;
+    }
+    const uint8_t vocType = VocSlotTypeOfCurrentAddress(ls);
+    for (int i = 0; i < VariableTable::VariableCount; ++i) {
+        if (VariableNameByType(i, t, vocType) == name)
+            return i;
+    }
+    return VariableTable::NoneSlot;
+}
+
+void AddGasType(AppContext& ctx, int code) {
+    const bool collected =
+        (code >= 14 && code <= 17) || code == 32 || code == 34 || code == 35 || (code >= 43 && code <= 54);
+    if (!collected)
+        return;
+    VariableState& vs = ctx.get<VariableState>();
+    const QString name = ChannelCodeName(code);
+    for (const GasTypeEntry& entry : vs.GasTypeList) {
+        if (entry.Name == name)
+            return;
+    }
+    vs.GasTypeList.append(GasTypeEntry{name, static_cast<uint16_t>(code)});
+    for (int j = 0; j < 4; ++j) {
+        if (vs.XyzGasCodes[j] == code)
+            vs.XyzGasNames[j] = name;
+    }
+    if (IsStandaloneType(ctx.get<LinkState>().DeviceTypeCode)) {
+        vs.XyzGasNames[0] = name;
+        vs.XyzGasCodes[0] = static_cast<uint16_t>(code);
+    }
+}
+
+QString GetCpuFirmwareVersion(AppContext& ctx) {
+    const VariableTable& table = ctx.get<VariableState>().MeasuredVariableTable;
+    for (int i = 0; i < VariableTable::VariableCount; ++i) {
+        if (table[i].Providers.contains(QLatin1String("CPU")))
+            return table[i].Version;
+    }
+    if (table[VariableTable::NoneSlot].Providers.contains(QLatin1String("CPU")))
+        return table[VariableTable::NoneSlot].Version;
+    return QStringLiteral("0.0.0");
+}
+
+bool IsCentralUnit(AppContext& ctx) {
+    LinkState& ls = ctx.get<LinkState>();
+    ls.DeviceTypeCode = UnitTypeAtCurrentAddress(ctx);
+    return ls.DeviceTypeCode >= 224 && ls.DeviceTypeCode <= 254;
+}
+
+void CheckBlockAvaliable(AppContext& ctx, bool skipProbe) {
+    LinkState& ls = ctx.get<LinkState>();
+    VariableState& vs = ctx.get<VariableState>();
+    QString pendingError;
+    {
+        // Later frames must not go to a module by mistake, whatever way the rebuild ends.
+        const SlotRestorer restoreSlot(ctx);
+        try {
+            ClearBlockTable(ctx);
+            vs.UnsetRangeNotes.clear();
+            SetDefaultRanges(ctx);
+            if (!skipProbe) {
+                ls.DeviceTypeCode = UnitTypeAtCurrentAddress(ctx);
+                const int t = ls.DeviceTypeCode;
+                bool formatsToRead = false;
+                if (IsStandaloneType(t) || IsServicedCentralType(t)) {
+                    CheckBlockCPU(ctx);
+                    vs.CentralChannelsSeen = true;
+                    formatsToRead = true;
+                }
+                if (!IsStandaloneType(t) && vs.CentralChannelsSeen) {
+                    for (int slot = 1; slot <= 3; ++slot) {
+                        SelectSlot(ctx, slot);
+                        const int moduleType =
+                            ls.UnitTable[ls.DeviceNumber % LinkState::DeviceCount][slot][0];
+                        if (moduleType < 1 || moduleType > 254)
+                            continue;
+                        if (moduleType >= 16 && moduleType <= 22)
+                            CheckBlockVyrnIR(ctx);
+                        else if (moduleType >= 32 && moduleType <= 47)
+                            CheckBlockVyrnElch(ctx);
+                        else if (moduleType >= 104 && moduleType <= 111)
+                            CheckBlockUI(ctx);
+                        else if (moduleType >= 112 && moduleType <= 127)
+                            CheckBlockVyrnMulti(ctx);
+                    }
+                    CheckBlockVOC(ctx);
+                    CheckBlockTCD(ctx);
+                }
+                SelectSlot(ctx, 0);
+                if (formatsToRead)
+                    ReadBlockFormats(ctx);
+                if (vs.CentralChannelsSeen) {
+                    AddDerivedBlocks(ctx);
+                    ShowDuplicateBlocks(ctx);
+                }
+            }
+            SetBlockNames(ctx);
+            SetAuxiliaryChennels(ctx);
+            SetBlockRanges(ctx);
+        } catch (const std::exception& e) {
+            pendingError = QString::fromStdString(e.what());
+        }
+    }
+    HandleProcError(QStringLiteral("CheckBlockAvaliable"), pendingError);
+}
+
+void InstallVariableHooks(AppContext& ctx) {
+    ctx.get<AppHooks>().CheckBlockAvaliable = [&ctx] { CheckBlockAvaliable(ctx, false); };
+    CentralUnitQueries& queries = ctx.get<CentralUnitQueries>();
+    queries.IsCentralUnit = [&ctx] { return IsCentralUnit(ctx); };
+    queries.GetCpuFirmwareVersion = [&ctx] { return GetCpuFirmwareVersion(ctx); };
+}
+
+} // namespace tervo

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace tervo {
+
+class AppContext;
+
+// ---- The table and its lookups ----
+
+// Rebuilds the measured-variable table of the unit at the current address. With skipProbe only the
+// names, auxiliary flags and ranges are set anew on the cleared table; otherwise every provider is
+// asked. The frame address is back at the slot it had before on every way out.
+void CheckBlockAvaliable(AppContext& ctx, bool skipProbe = false);
+
+// Puts every slot of the table into its cleared state.
+void ClearBlockTable(AppContext& ctx);
+// The default display group of a variable index.
+int32_t GetBlockGroup(int index);
+// Index 0..63 of a variable name for the unit at the current address, or 255 when no variable has
+// that name.
+int FindBlockIndex(AppContext& ctx, const QString& name);
+// The same over the name table of newer firmware (with the X, Y and Z gases) only.
+int FindBlockIndexXYZ(AppContext& ctx, const QString& name);
+// The fixed short name of a variable index in the name table FindBlockIndex searches.
+QString BlockTableName(AppContext& ctx, int index);
+// Adds a gas met during discovery to GasTypeList and updates XyzGasNames.
+void AddGasType(AppContext& ctx, int code);
+// Version of the first variable the central unit provides, or "0.0.0" when it provides none.
+QString GetCpuFirmwareVersion(AppContext& ctx);
+// Sets DeviceTypeCode from the unit table entry of the current address; true for central units
+// (type codes 224..254).
+bool IsCentralUnit(AppContext& ctx);
+
+// Fills the hooks through which lower layers rebuild the table and ask for the central unit.
+void InstallVariableHooks(AppContext& ctx);
+
+// ---- Helpers shared by the steps of the rebuild ----
+
+// Type code of the unit table at the current address (slot and device of CurrentAddress).
+uint8_t UnitTypeAtCurrentAddress(AppContext& ctx);
+// Major firmware number of the unit at slot 0 of the current device.
+int CentralFirmwareMajor(AppContext& ctx);
+// True for the type codes of the stand-alone analysers (40..47) and of the serviced central units
+// (224..239).
+constexpr bool IsStandaloneType(int t) {
+    return t >= 40 && t <= 47;
+}
+constexpr bool IsServicedCentralType(int t) {
+    return t >= 224 && t <= 239;
+}
+// Selects a slot of the current device and recomputes the frame address.
+void SelectSlot(AppContext& ctx, int slot);
+
+// Remembers the current slot and selects it again, with the frame address, when it goes out of scope.
+class SlotRestorer {
+public:
+    explicit SlotRestorer(AppContext& ctx);
+    ~SlotRestorer();
+    SlotRestorer(const SlotRestorer&) = delete;
+    SlotRestorer& operator=(const SlotRestorer&) = delete;
+
+private:
+    AppContext& ctx_;
+    uint8_t slot_;
+};
+
+} // namespace tervo
