@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build, the program and the tests need.
 # Only missing packages are installed; when everything is present it prints nothing.
+# With --fuzz it also installs what the fuzz targets need (make fuzz).
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-dseg
   libmodbus-dev
+  libchm-dev
 )
 
 missing=()

@@ -2,7 +2,9 @@
 
 #include "MainWindowServices.h"
 #include "MainWindowSettings.h"
-#include "ServiceWindowSteps.h"
+#include "link/Connect.h"
+#include "link/ServiceWindow.h"
+#include "VocPanel.h"
 #include "core/AppContext.h"
 #include "core/AppHooks.h"
 #include "core/Conversions.h"
@@ -295,6 +297,8 @@ void MDIGlowne::buildToolbars() {
     Toolbar2->setObjectName(QStringLiteral("Toolbar2"));
     Toolbar2->setMovable(false);
     Toolbar2->setVisible(false);
+    vocPanel = new VocPanel(ctx_, Toolbar2);
+    Toolbar2->addWidget(vocPanel);
 }
 
 void MDIGlowne::buildStatusBar() {
@@ -368,7 +372,8 @@ void MDIGlowne::installHooks() {
     AppHooks& hooks = ctx_.get<AppHooks>();
     hooks.UpdateMainMenus = [this] { UpdateMainMenus(); };
     // The connection refreshes the status bar with the direct-module flag as it stands.
-    hooks.UpdateStatusBar = [this] { UpdateStatusBar(ctx_.get<LinkState>().DirectModule); };
+    hooks.UpdateStatusBar = [this](bool direct) { UpdateStatusBar(direct); };
+    hooks.LocaliseMainWindow = [this] { LocaliseMainWindow(); };
     hooks.SetStatusText = [this](const QString& text) { SetStatusText(text); };
     hooks.EnableMainWindow = [this](bool on) { EnableMainWindow(on); };
     hooks.FillDeviceCombo = [this](const QStringList& texts, const QList<int>& devices, int current) {
@@ -380,6 +385,7 @@ void MDIGlowne::removeHooks() {
     AppHooks& hooks = ctx_.get<AppHooks>();
     hooks.UpdateMainMenus = nullptr;
     hooks.UpdateStatusBar = nullptr;
+    hooks.LocaliseMainWindow = nullptr;
     hooks.SetStatusText = nullptr;
     hooks.EnableMainWindow = nullptr;
     hooks.FillDeviceCombo = nullptr;
@@ -634,7 +640,7 @@ void MDIGlowne::connectToUnit() {
 }
 
 void MDIGlowne::updateFrameAddress() {
-    RecomputeFrameAddress(ctx_);
+    UpdateFrameAddress(ctx_);
 }
 
 bool MDIGlowne::readCell(int cell) {

@@ -21,6 +21,7 @@ class QToolBar;
 namespace tervo {
 
 class AppContext;
+class VocPanel;
 
 // Pictures by key, as the window's image lists hold them.
 struct ImageList {
@@ -72,6 +73,7 @@ public:
     QStatusBar* sbrStatus = nullptr;
     QToolBar* Toolbar1 = nullptr;
     QToolBar* Toolbar2 = nullptr;
+    VocPanel* vocPanel = nullptr; // the VOC sensor panel on Toolbar2
     QLabel* txtRS485Dev = nullptr;
     QComboBox* cbRS485Devices = nullptr;
     QTimer* Timer1 = nullptr;        // answer timer of the exchanges

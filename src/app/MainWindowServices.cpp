@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "link/Commands.h"
 #include "link/Connect.h"
+#include "link/Dispatcher.h"
 #include "link/LinkPorts.h"
 #include "link/LinkState.h"
 #include "link/Scan.h"
@@ -19,6 +20,7 @@ void InstallProgramServices(AppContext& ctx) {
         return VariableTable::IsSlot(variable) ? c.get<VariableState>().MeasuredVariableTable[variable].ShortName
                                                : QString();
     };
+    s.SelectSlotAndOpen = [](AppContext& c, int slot) { SelectSlotAndOpen(c, slot); };
     s.NawiazKontakt = [](AppContext& c) { NawiazKontakt(c); };
     s.LoadSensorGasLists = [](AppContext& c) { LoadSensorGasLists(c); };
     s.ReadSerialNumber = [](AppContext& c) { return ReadSerialNumber(c); };

@@ -2,15 +2,21 @@
 
 #include "MDIGlowne.h"
 #include "MainWindowServices.h"
+#include "ShellWindows.h"
 #include "core/AppContext.h"
 #include "core/WindowRegistry.h"
 #include "frmPassword.h"
 #include "link/LinkState.h"
+#include "link/LinkToolWindows.h"
+#include "link/LinkWindows.h"
 #include "variables/VariableState.h"
 
 namespace tervo {
 
 void RegisterProgramWindows(AppContext& ctx) {
+    RegisterLinkWindows(ctx);
+    RegisterLinkToolWindows(ctx);
+    RegisterShellWindows(ctx);
     WindowRegistry& windows = ctx.windows();
     windows.add(QStringLiteral("frmPassword"),
                 [](AppContext& c, QWidget* owner) -> QWidget* { return new frmPassword(c, owner); });

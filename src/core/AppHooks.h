@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 namespace tervo {
 
@@ -13,7 +14,8 @@ namespace tervo {
 // Reached through the context: ctx.get<AppHooks>().
 struct AppHooks {
     std::function<void()> UpdateMainMenus;
-    std::function<void()> UpdateStatusBar;
+    // Refreshes the status bar; the argument says a module is connected directly.
+    std::function<void(bool direct)> UpdateStatusBar;
     // Text of the main window's status-bar panel "Status" (progress of long operations).
     std::function<void(const QString&)> SetStatusText;
     // Enables or disables the main window (with the hourglass pointer while disabled).
@@ -22,6 +24,15 @@ struct AppHooks {
     std::function<void(const QStringList& texts, const QList<int>& devices, int current)> FillDeviceCombo;
     // Rebuilds the measured-variable table of the unit at the current address.
     std::function<void()> CheckBlockAvaliable;
+    // Sets the main window's captions anew from the dictionary (after a language change).
+    std::function<void()> LocaliseMainWindow;
 };
+
+// Calls a hook when it is filled; an empty hook does nothing.
+template <class... Params, class... Args> void CallHook(const std::function<void(Params...)>& hook, Args&&... args) {
+    if (hook) {
+        hook(std::forward<Args>(args)...);
+    }
+}
 
 } // namespace tervo

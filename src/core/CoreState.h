@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +25,9 @@ struct CoreState {
     bool OperationBusy = false;
     // Set once by the "Disable error messages" boxes; silences live reads for the rest of the run.
     bool ErrorMessagesDisabled = false;
+    // The window that opened a shared dialog; the dialog writes its results into it. The caller sets
+    // it just before showing the dialog.
+    QPointer<QObject> CallerForm;
 
     // Kept by the main window in section "Settings" of the edition INI file: the memory read's start
     // block, memory type and block count (texts as stored), and the MODBUS protocol flag, which the

@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <new>
 
 #include <cstdio>
@@ -108,7 +109,17 @@ bool ReadWholeFile(const QString& path, qint64 maxBytes, QByteArray& data, FileE
                  QStringLiteral("Out of memory: the file is larger than %1 bytes").arg(maxBytes)};
         return false;
     }
-    data = file.read(maxBytes + 1);
+    // Read by the file's size rather than asking for maxBytes + 1 at once: that would reserve the
+    // whole limit (16 MB) for every small settings file. The loop still stops past the limit when
+    // the file grows while it is read.
+    data.clear();
+    while (data.size() <= maxBytes) {
+        const qint64 left = std::max<qint64>(file.size() - data.size(), 0) + 4096;
+        const QByteArray block = file.read(std::min<qint64>(left, maxBytes + 1 - data.size()));
+        if (block.isEmpty())
+            break;
+        data.append(block);
+    }
     if (file.error() != QFileDevice::NoError) {
         error = {ErrFileAccess, QStringLiteral("Path/File access error: ") + file.errorString()};
         return false;

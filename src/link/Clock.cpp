@@ -101,12 +101,12 @@ void CheckUnitClock(AppContext& ctx, const QString& line) {
                             QStringLiteral("TxtMsg_012"));
         return;
     }
-    const QString title = ctx.text(QStringLiteral("TxtMsg_012")) + QStringLiteral(": ") + hh + QLatin1Char(':') + nn +
-                          QLatin1Char(':') + ss + QLatin1Char(' ') + dd + QLatin1Char('/') + mm + QLatin1Char('/') +
-                          QString::number(2000 + yy.toInt());
-    const MsgResult answer =
-        ctx.ui().messageWithKeys(QStringLiteral("TxtMsg_011"), line + ctx.text(QStringLiteral("TxtMsg_011")),
-                                 QStringLiteral("TxtMsg_012"), title, MsgButtons::OkCancel, MsgIcon::Question);
+    const QString title = ctx.text(QStringLiteral("TxtMsg_012")) + QStringLiteral(": ") + hh +
+                          QLatin1Char(':') + nn + QLatin1Char(':') + ss + QLatin1Char(' ') + dd +
+                          QLatin1Char('/') + mm + QLatin1Char('/') + QString::number(2000 + yy.toInt());
+    const MsgResult answer = ctx.ui().messageWithKeys(
+        QStringLiteral("TxtMsg_011"), line + ctx.text(QStringLiteral("TxtMsg_011")),
+        QStringLiteral("TxtMsg_012"), title, MsgButtons::OkCancel, MsgIcon::Question);
     if (answer != MsgResult::Ok)
         return;
     const auto v = PcClockBcd(ctx);

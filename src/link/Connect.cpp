@@ -29,11 +29,6 @@ namespace tervo {
 
 namespace {
 
-void CallHook(const std::function<void()>& hook) {
-    if (hook)
-        hook();
-}
-
 void SetStatus(AppContext& ctx, const QString& text) {
     if (const auto& hook = ctx.get<AppHooks>().SetStatusText)
         hook(text);
@@ -84,9 +79,10 @@ PortProblem ConnectAndScan(AppContext& ctx) {
         PortProblem problem;
         problem.text = DescribePortOpenError(ctx, ls.ComPortName, &problem.busy);
         if (!problem.busy)
-            ctx.ui().messageWithKeys(QStringLiteral("TxtMDIG_045"),
-                                     ctx.text(QStringLiteral("TxtMDIG_045")) + QLatin1Char('\n') + problem.text, {},
-                                     QStringLiteral("Port ") + ls.ComPortName, MsgButtons::Ok, MsgIcon::Critical);
+            ctx.ui().messageWithKeys(
+                QStringLiteral("TxtMDIG_045"),
+                ctx.text(QStringLiteral("TxtMDIG_045")) + QLatin1Char('\n') + problem.text, {},
+                QStringLiteral("Port ") + ls.ComPortName, MsgButtons::Ok, MsgIcon::Critical);
         return problem;
     }
 
@@ -135,7 +131,7 @@ void NawiazKontakt(AppContext& ctx) {
     try {
         EnableMainWindow(ctx, false);
         ls.LinkFailed = true;
-        CallHook(hooks.UpdateStatusBar);
+        CallHook(hooks.UpdateStatusBar, false);
         SetStatus(ctx, ctx.text(QStringLiteral("TxtMDIG_046")));
         // A LAN unit is reached over TCP; the serial port is prepared then too, but not needed.
         if (!ls.TcpMode && ls.ComPortName.isEmpty())
@@ -154,12 +150,12 @@ void NawiazKontakt(AppContext& ctx) {
     EnableMainWindow(ctx, true);
     if (ls.DirectModule)
         ls.LinkFailed = false;
-    CallHook(hooks.UpdateStatusBar);
+    CallHook(hooks.UpdateStatusBar, ls.DirectModule);
 
     if (problem.busy) {
         ctx.ui().messageWithKeys(QStringLiteral("TxtMsg_009"),
-                                 ctx.text(QStringLiteral("TxtMsg_009")) + QLatin1Char('\n') + problem.text, {}, {},
-                                 MsgButtons::Ok, MsgIcon::Critical);
+                                 ctx.text(QStringLiteral("TxtMsg_009")) + QLatin1Char('\n') + problem.text,
+                                 {}, {}, MsgButtons::Ok, MsgIcon::Critical);
     } else if (!pendingError.isEmpty()) {
         HandleProcError(QStringLiteral("NawiazKontakt"), pendingError, false);
         SetStatus(ctx, ctx.text(QStringLiteral("TxtMDIG_045")));

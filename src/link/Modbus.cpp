@@ -63,11 +63,6 @@ void HideMainWindowParts(AppContext& ctx) {
             o->setProperty("visible", false);
 }
 
-void CallHook(const std::function<void()>& hook) {
-    if (hook)
-        hook();
-}
-
 } // namespace
 
 uint16_t ModbusCrcStep(uint8_t byte, uint16_t crc) {
@@ -127,7 +122,6 @@ void SendModbusFrame(AppContext& ctx, uint8_t address, uint8_t function, uint8_t
         ls.LinkFailed = true;
         return;
     }
-    line.dropInput();
     ls.AnswerBytes.clear();
     const uint8_t all[8] = {address, function, byte2, byte3, byte4, byte5, byte6, byte7};
     QByteArray frame(reinterpret_cast<const char*>(all), std::clamp(frameLength, 5, 8));
@@ -136,13 +130,14 @@ void SendModbusFrame(AppContext& ctx, uint8_t address, uint8_t function, uint8_t
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         ls.LinkFailed = false;
         ls.AnswerBuffer.fill(255);
-        line.dropInput();
         if (crc) {
             const uint16_t c = ModbusCrcExceptLastTwo(frame);
             frame[frame.size() - 2] = static_cast<char>(Low(c));
             frame[frame.size() - 1] = static_cast<char>(High(c));
         }
         ls.OutgoingFrame = frame;
+        // Whatever waits in the input is dropped once, right before the send: no event is handled
+        // between the start of the exchange or of the attempt and this point.
         line.dropInput();
         line.send(frame); // a refused write ends by the time-out like a silent sensor
         LogModbusTx(ctx, frame);
@@ -219,12 +214,12 @@ void EnterModbusMode(AppContext& ctx) {
     ls.ComPortSettings = ModbusSettings;
     ReadModbusAddress(ctx);
     ls.UnitTable[0][0][0] = 255;
-    CallHook(hooks.UpdateStatusBar);
+    CallHook(hooks.UpdateStatusBar, false);
     if (ls.ModbusDevicePresent && !ls.SettingsWindowOpen)
         ctx.windows().open(QStringLiteral("frmSettings"), ShowStyle::Modal);
     HideMainWindowParts(ctx);
     CallHook(hooks.UpdateMainMenus);
-    CallHook(hooks.UpdateStatusBar);
+    CallHook(hooks.UpdateStatusBar, false);
 }
 
 } // namespace tervo

@@ -15,6 +15,7 @@
 #include "link/LinkPorts.h"
 #include "link/LinkState.h"
 #include "link/ProtocolChoices.h"
+#include "link/ServiceWindow.h"
 #include "link/SubBus.h"
 
 #include <QAbstractButton>
@@ -42,11 +43,6 @@ constexpr int StepUnitAnswered = 1818;
 
 const QString PortSettingsDefaults[3] = {QStringLiteral("115200,N,8,1"), QStringLiteral("38400,N,8,1"),
                                          QStringLiteral("19200,N,8,1")};
-
-void CallHook(const std::function<void()>& hook) {
-    if (hook)
-        hook();
-}
 
 void SetStatus(AppContext& ctx, const QString& text) {
     if (const auto& hook = ctx.get<AppHooks>().SetStatusText)
@@ -117,8 +113,9 @@ bool ScanNetwork(AppContext& ctx, int& step) {
     const AppHooks& hooks = ctx.get<AppHooks>();
     for (int i = 1; i < LinkState::DeviceCount; ++i) {
         ReopenPortAt(ctx, cs.PortSettingsList[0]);
-        CallHook(hooks.UpdateStatusBar);
-        const QString status = ctx.text(QStringLiteral("TxtMDIG_100")) + QStringLiteral(" #") + QString::number(i);
+        CallHook(hooks.UpdateStatusBar, false);
+        const QString status =
+            ctx.text(QStringLiteral("TxtMDIG_100")) + QStringLiteral(" #") + QString::number(i);
         SetStatus(ctx, status);
 
         const auto address = static_cast<uint8_t>(i * 16);
@@ -133,7 +130,8 @@ bool ScanNetwork(AppContext& ctx, int& step) {
 
         ls.CurrentAddress = address;
         step = StepUnitAnswered;
-        SetStatus(ctx, status + QStringLiteral(" - ") + ctx.text(QStringLiteral("TxtMDIG_101")) + QStringLiteral("!"));
+        SetStatus(ctx, status + QStringLiteral(" - ") + ctx.text(QStringLiteral("TxtMDIG_101")) +
+                           QStringLiteral("!"));
 
         auto& slot0 = ls.UnitTable[i][0];
         uint8_t type = 0;
@@ -153,7 +151,8 @@ bool ScanNetwork(AppContext& ctx, int& step) {
             ReadCellData(ctx, protocol::OutputVariantCell);
             if (ls.LinkFailed)
                 return false;
-            ls.HardwareVariant[i] = protocol::HardwareVariantOf(ls.DataBuffer[protocol::OutputVariantCellByte + 1]);
+            ls.HardwareVariant[i] =
+                protocol::HardwareVariantOf(ls.DataBuffer[protocol::OutputVariantCellByte + 1]);
         }
         CheckProgramVersion(ctx, i);
         if (ls.BreakFirst)
@@ -171,7 +170,7 @@ bool ScanDirect(AppContext& ctx) {
     const CoreState& cs = ctx.get<CoreState>();
     for (int j = 0; j < 2; ++j) {
         ReopenPortAt(ctx, cs.PortSettingsList[j]);
-        CallHook(ctx.get<AppHooks>().UpdateStatusBar);
+        CallHook(ctx.get<AppHooks>().UpdateStatusBar, false);
         ls.AnswerOverrun = false;
         SendFrame(ctx, 0, CommandCode::Identify);
         if (ls.AnswerOverrun)
@@ -204,8 +203,9 @@ void ShowSummary(AppContext& ctx) {
                 const uint8_t type = SlotType(ls, j, 0);
                 if (type == NoUnit)
                     continue;
-                const QString line = UnitTypeName(ctx, type, ls.UnitTable[j][0][1], ls.UnitVersionText[j][0], true) +
-                                     QStringLiteral("-RS485 Address# ") + QString::number(j) + QLatin1Char('\n');
+                const QString line =
+                    UnitTypeName(ctx, type, ls.UnitTable[j][0][1], ls.UnitVersionText[j][0], true) +
+                    QStringLiteral("-RS485 Address# ") + QString::number(j) + QLatin1Char('\n');
                 lines += line;
                 if (ls.DisplayModulePresent) {
                     SyncDisplayClock(ctx);
@@ -268,9 +268,7 @@ void WykryjKolvay(AppContext& ctx) {
     const AppHooks& hooks = ctx.get<AppHooks>();
 
     MarkSettingsWindow(ctx, true);
-    // Prepared as for a service window: the frame address and the menus.
-    UpdateFrameAddress(ctx);
-    CallHook(hooks.UpdateMainMenus);
+    BeginServiceWindow(ctx);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 
     int step = 0;
@@ -302,7 +300,7 @@ void WykryjKolvay(AppContext& ctx) {
         pendingError = QString::fromLocal8Bit(e.what());
     }
 
-    CallHook(hooks.UpdateStatusBar);
+    CallHook(hooks.UpdateStatusBar, false);
     HandleProcError(QStringLiteral("WykryjKolvay: ") + QString::number(step), pendingError, false);
     const int slot = ls.CurrentAddress & 0x0F;
     ls.DeviceTypeCode = slot < LinkState::SlotCount ? SlotType(ls, ls.CurrentAddress >> 4, slot) : NoUnit;
@@ -382,8 +380,8 @@ void CheckProgramVersion(AppContext& ctx, int device) {
     if (!older)
         return;
     const QString text = ctx.text(QStringLiteral("TxtMsg_150")) + QLatin1Char(' ') + VersionText(a, b, c) +
-                         QStringLiteral("!\r\n\r\n") + ctx.text(QStringLiteral("TxtMsg_151")) + QStringLiteral("\r\n") +
-                         ctx.text(QStringLiteral("TxtMsg_152"));
+                         QStringLiteral("!\r\n\r\n") + ctx.text(QStringLiteral("TxtMsg_151")) +
+                         QStringLiteral("\r\n") + ctx.text(QStringLiteral("TxtMsg_152"));
     const QString& title = ctx.get<CoreState>().EditionTitle;
     ctx.ui().messageWithKeys(QStringLiteral("TxtMsg_150"), text, {}, title, MsgButtons::Ok, MsgIcon::Warning);
 }
@@ -418,7 +416,8 @@ void FillDeviceList(AppContext& ctx) {
         if (!HasUnit(ls, d))
             continue;
         texts << QString::number(d) + QStringLiteral(". ") +
-                     UnitTypeName(ctx, SlotType(ls, d, 0), ls.UnitTable[d][0][1], ls.UnitVersionText[d][0], true);
+                     UnitTypeName(ctx, SlotType(ls, d, 0), ls.UnitTable[d][0][1], ls.UnitVersionText[d][0],
+                                  true);
         devices << d;
     }
     if (const auto& fill = ctx.get<AppHooks>().FillDeviceCombo)

@@ -30,11 +30,8 @@ constexpr uint8_t RegisterBank = 16;
 
 // The user factor x 1000 goes to registers 10 to 12; register 13 is always written 0.
 constexpr double MaxUserFactorRaw = 16777215;
-
-void CallHook(const std::function<void()>& hook) {
-    if (hook)
-        hook();
-}
+// A user factor kept for later beyond 32 bits becomes 1.
+constexpr double MaxKeptUserFactor = 4294967296.0;
 
 void PanelChanged(SubBusState& sb) {
     if (sb.VocPanel.Changed)
@@ -68,7 +65,8 @@ void ReadSensorInfo(AppContext& ctx, int device, uint8_t sensor, SubSensorInfo& 
     info.rangeFactor = ReadSubSensorRegister(ctx, device, sensor, SubBusRegister::RangeFactor);
     double factor = 0;
     for (int i = 0; i < 4; ++i)
-        factor += ReadSubSensorRegister(ctx, device, sensor, SubBusRegister::GasFactor0 + i) * std::pow(256.0, i);
+        factor +=
+            ReadSubSensorRegister(ctx, device, sensor, SubBusRegister::GasFactor0 + i) * std::pow(256.0, i);
     info.gasFactor = factor / 1000;
     info.decimals = ReadSubSensorRegister(ctx, device, sensor, SubBusRegister::Decimals);
     info.unitCode = ReadSubSensorRegister(ctx, device, sensor, SubBusRegister::UnitCode);
@@ -137,7 +135,8 @@ void LoadSensorGasLists(AppContext& ctx) {
 
     // List 0 holds the gases of the photo-ionisation sensors, list 1 those of the current unit's kind
     // (at start-up no unit is known, so only the gases of every kind).
-    const std::array<QString, 2> kinds{GetSensorKind(152), GetSensorKind(ctx.get<LinkState>().DeviceTypeCode)};
+    const std::array<QString, 2> kinds{GetSensorKind(152),
+                                       GetSensorKind(ctx.get<LinkState>().DeviceTypeCode)};
     for (int list = 0; list < 2; ++list) {
         for (const SensorGasRecord& r : sb.SensorGasRecords) {
             if (r.kind != QLatin1String("---") && r.kind != kinds[list])
@@ -161,8 +160,8 @@ uint8_t ReadSubSensorRegister(AppContext& ctx, int device, uint8_t sensor, uint8
 }
 
 void WriteSensorRegister(AppContext& ctx, int device, uint8_t sensor, uint8_t reg, uint8_t value) {
-    SendFrame(ctx, SubBusAddress(device), CommandCode::SubBusPassThrough, sensor, OpWrite, RegisterBank, reg, 0,
-              value);
+    SendFrame(ctx, SubBusAddress(device), CommandCode::SubBusPassThrough, sensor, OpWrite, RegisterBank, reg,
+              0, value);
     WaitTicks(2);
 }
 
@@ -186,8 +185,10 @@ void ReadTcdSubSensor(AppContext& ctx, int device) {
         return;
     SubBusState& sb = ctx.get<SubBusState>();
     ReadSensorInfo(ctx, device, SubBusSensor::Tcd, sb.TcdSubSensor);
-    const uint8_t low = ReadSubSensorRegister(ctx, device, SubBusSensor::Tcd, SubBusRegister::Ch4CorrectionLow);
-    const uint8_t high = ReadSubSensorRegister(ctx, device, SubBusSensor::Tcd, SubBusRegister::Ch4CorrectionHigh);
+    const uint8_t low =
+        ReadSubSensorRegister(ctx, device, SubBusSensor::Tcd, SubBusRegister::Ch4CorrectionLow);
+    const uint8_t high =
+        ReadSubSensorRegister(ctx, device, SubBusSensor::Tcd, SubBusRegister::Ch4CorrectionHigh);
     sb.Ch4Correction = 256 * high + low;
 }
 
@@ -229,7 +230,8 @@ void ChooseVocGas(AppContext& ctx, int panelIndex, int index) {
         panel.ListTextRed[k] = valid && items[chosen].data != sb.VocSubSensors[k].gasCode;
     }
     const auto& items = panel.GasLists[panelIndex];
-    panel.UserFactorVisible[panelIndex] = index >= 0 && index < items.size() && items[index].data == UserGasCode;
+    panel.UserFactorVisible[panelIndex] =
+        index >= 0 && index < items.size() && items[index].data == UserGasCode;
     PanelChanged(sb);
 }
 
@@ -251,23 +253,26 @@ GasChangeResult ChangeVocGas(AppContext& ctx, int panelIndex) {
     LinkState& ls = ctx.get<LinkState>();
     VocPanelModel& panel = sb.VocPanel;
 
-    // The user factor goes to the sensor x 1000 in three bytes; a value that does not fit is refused
-    // rather than cut.
-    bool numeric = false;
-    const double userFactor = RoundHalfEven(LocaleNumber(panel.UserFactorText[panelIndex], &numeric) * 1000);
-    if (!numeric || userFactor < 0 || userFactor > MaxUserFactorRaw) {
-        ctx.ui().messageWithKeys(QStringLiteral("TxtVoc_FactorRange"), ctx.text(QStringLiteral("TxtVoc_FactorRange")),
-                                 {}, {}, MsgButtons::Ok, MsgIcon::Warning);
-        return GasChangeResult::Refused;
-    }
-    sb.VocUserFactors[panelIndex] = userFactor;
-
-    panel.ChangeEnabled = false;
-    PanelChanged(sb);
-
     const auto& items = panel.GasLists[panelIndex];
     const int chosen = panel.Selected[panelIndex];
     const int code = chosen >= 1 && chosen < items.size() ? items[chosen].data : 0;
+
+    // The user factor goes to the sensor x 1000 in three bytes: for the user gas, a value that does not
+    // fit is refused rather than cut.
+    bool numeric = false;
+    const double userFactor = RoundHalfEven(LocaleNumber(panel.UserFactorText[panelIndex], &numeric) * 1000);
+    const bool fits = numeric && userFactor >= 0 && userFactor <= MaxUserFactorRaw;
+    if (code == UserGasCode && !fits) {
+        ctx.ui().messageWithKeys(QStringLiteral("TxtVoc_FactorRange"),
+                                 ctx.text(QStringLiteral("TxtVoc_FactorRange")), {}, {}, MsgButtons::Ok,
+                                 MsgIcon::Warning);
+        return GasChangeResult::Refused;
+    }
+    if (numeric)
+        sb.VocUserFactors[panelIndex] = userFactor > MaxKeptUserFactor ? 1 : userFactor;
+
+    panel.ChangeEnabled = false;
+    PanelChanged(sb);
     sb.VocSubSensors[panelIndex].gasCodeRaw = static_cast<uint8_t>(code);
 
     double factor = 0;
@@ -296,8 +301,8 @@ GasChangeResult ChangeVocGas(AppContext& ctx, int panelIndex) {
     WriteSensorRegister(ctx, device, sensor, SubBusRegister::GasFactor0 + 2, (raw >> 16) & 0xFF);
     WriteSensorRegister(ctx, device, sensor, SubBusRegister::GasFactor0 + 3, 0);
 
-    SendFrame(ctx, SubBusAddress(device), CommandCode::SubBusPassThrough, sensor, OpFinish, OpFinish, OpFinish,
-              OpFinish, OpFinish);
+    SendFrame(ctx, SubBusAddress(device), CommandCode::SubBusPassThrough, sensor, OpFinish, OpFinish,
+              OpFinish, OpFinish, OpFinish);
     WaitTicks(2);
     WriteCellByte(ctx, VocSensorCell, 0, 0);
     SendStoreSettings(ctx);
@@ -305,16 +310,18 @@ GasChangeResult ChangeVocGas(AppContext& ctx, int panelIndex) {
     ProbeVocSensor(ctx, device);
     const AppHooks& hooks = ctx.get<AppHooks>();
     CallHook(hooks.UpdateMainMenus);
-    CallHook(hooks.UpdateStatusBar);
+    CallHook(hooks.UpdateStatusBar, false);
     CallHook(hooks.CheckBlockAvaliable);
 
-    sb.VocSubSensors[panelIndex].gasCode = ReadSubSensorRegister(ctx, device, sensor, SubBusRegister::GasCodeLow);
+    sb.VocSubSensors[panelIndex].gasCode =
+        ReadSubSensorRegister(ctx, device, sensor, SubBusRegister::GasCodeLow);
     const bool done = sb.VocSubSensors[panelIndex].gasCode == code;
     if (done)
         ctx.ui().message(QStringLiteral("Zmiana typu gazu zakończona powodzeniem"), MsgButtons::Ok,
                          MsgIcon::Information);
     else
-        ctx.ui().message(QStringLiteral("Zmiana typu gazu nie powiodła się"), MsgButtons::Ok, MsgIcon::Critical);
+        ctx.ui().message(QStringLiteral("Zmiana typu gazu nie powiodła się"), MsgButtons::Ok,
+                         MsgIcon::Critical);
 
     panel.ChangeEnabled = true;
     PanelChanged(sb);

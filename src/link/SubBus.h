@@ -46,10 +46,10 @@ struct SubSensorInfo {
     uint8_t gasCode = 0;    // as read; a code above 250 is kept as 0
     uint8_t gasCodeRaw = 0; // as read, or the code a gas change asked for
     uint8_t rangeFactor = 0;
-    double gasFactor = 0;   // the 32-bit register value / 1000
+    double gasFactor = 0; // the 32-bit register value / 1000
     uint8_t decimals = 0;
     uint8_t unitCode = 0;
-    QString rangeText;      // the range with its decimals, a blank and the unit's name
+    QString rangeText; // the range with its decimals, a blank and the unit's name
 };
 
 // One gas of the VOC panel's lists: its text and its gas code (the item data).
@@ -60,11 +60,11 @@ struct GasListItem {
 
 // One record of "Sensors.tab" (only the fields the program reads).
 struct SensorGasRecord {
-    QString name;           // field 1
-    int gasCode = 0;        // field 2
-    double responseFactor;  // field 4; 0 for "---"
-    bool calibrationGas;    // field 6 is "True"
-    QString kind;           // field 7: "PID", "TCD", "FIG" or "---"
+    QString name;                // field 1
+    int gasCode = 0;             // field 2
+    double responseFactor = 0;   // field 4; 0 for "---"
+    bool calibrationGas = false; // field 6 is "True"
+    QString kind;                // field 7: "PID", "TCD", "FIG" or "---"
 };
 
 // The VOC panel of the main window as data: the window shows it and calls the functions below for
@@ -90,9 +90,9 @@ struct SubBusState {
     // The user gas factor x 1000 of each VOC sensor (INI section "Settings", keys "UserFactor0" and
     // "UserFactor1"; read and written by the main window).
     std::array<double, 2> VocUserFactors{1000, 1000};
-    int Ch4Correction = 0;                // the TCD sensor's CH4 correction as read
-    std::array<int, 2> Ch4CorrSetting{};  // 0 as read, 1 as edited in the main settings window
-    QList<double> ResponseFactors;        // per key of "Sensors.tab"
+    int Ch4Correction = 0;               // the TCD sensor's CH4 correction as read
+    std::array<int, 2> Ch4CorrSetting{}; // 0 as read, 1 as edited in the main settings window
+    QList<double> ResponseFactors;       // per key of "Sensors.tab"
     QList<SensorGasRecord> SensorGasRecords;
     VocPanelModel VocPanel;
 };
@@ -135,8 +135,8 @@ void ChooseVocPanel(AppContext& ctx, int panel);
 enum class GasChangeResult { Done, Failed, Refused };
 // Changes the gas of the VOC sensor of panel i to the gas chosen in its list, with the user factor of
 // Text2(i) for the user gas, makes it the active sensor and reads the sensors back. Reports the result
-// in a message box. A user factor that does not fit the sensor's registers is refused before anything
-// is sent.
+// in a message box. With the user gas chosen, a user factor that does not fit the sensor's registers
+// is refused before anything is sent.
 GasChangeResult ChangeVocGas(AppContext& ctx, int panel);
 
 // Writes the edited CH4 correction (Ch4CorrSetting(1)) to the TCD sensor and reads the sensor back.

@@ -181,7 +181,7 @@ TEST_F(MainWindowTest, HooksReachTheWindowWhileItLives) {
     // The connection refreshes the status bar as a direct link when a module answered directly.
     link().LinkFailed = false;
     link().DirectModule = true;
-    hooks.UpdateStatusBar();
+    hooks.UpdateStatusBar(true);
     EXPECT_EQ(panelText("device"), "Directly module");
 
     window.reset();

@@ -35,13 +35,13 @@ protected:
         timings().SerialAttemptMs = 50;
         timings().TcpMs = 300;
         ls().NetworkMode = false;
-        for (const char* key : {"TxtMsg_155", "TxtMsg_011", "TxtMsg_012", "TxtMsg_078", "TxtMsg_018", "Txt_Kolva",
-                                "TxtMDIG_045", "TxtMDIG_100", "TxtMDIG_101", "TxtMsg_149"})
+        for (const char* key : {"TxtMsg_155", "TxtMsg_011", "TxtMsg_012", "TxtMsg_078", "TxtMsg_018",
+                                "Txt_Kolva", "TxtMDIG_045", "TxtMDIG_100", "TxtMDIG_101", "TxtMsg_149"})
             ctx.dict().insert(key, QStringLiteral("<%1>").arg(key));
 
         AppHooks& hooks = ctx.get<AppHooks>();
         hooks.UpdateMainMenus = [this] { ++calls.menus; };
-        hooks.UpdateStatusBar = [this] { ++calls.statusBar; };
+        hooks.UpdateStatusBar = [this](bool) { ++calls.statusBar; };
         hooks.CheckBlockAvaliable = [this] { ++calls.checkBlock; };
         hooks.SetStatusText = [this](const QString& t) { calls.statusTexts << t; };
         hooks.EnableMainWindow = [this](bool on) { calls.enable << on; };
@@ -74,7 +74,8 @@ protected:
     // The message shown with the key, or nothing.
     const ShownMessage* shown(const QString& key) {
         const auto& all = ctx.ui().shown();
-        const auto it = std::find_if(all.begin(), all.end(), [&](const ShownMessage& m) { return m.textKey == key; });
+        const auto it =
+            std::find_if(all.begin(), all.end(), [&](const ShownMessage& m) { return m.textKey == key; });
         return it == all.end() ? nullptr : &*it;
     }
 

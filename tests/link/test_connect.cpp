@@ -111,6 +111,7 @@ TEST_P(NetworkScan, FindsTheUnitsListsThemAndChecksTheirClocks) {
     units.centralUnit(3);
     units.module(3, 2, 32, 1, 4, 9);
     units.standaloneUnit(7, 41, {2, 0x13, 0});
+    sim.setCell(7, 0, 1, {0, 0, 1, 0}); // current-only outputs
     ls().NetworkMode = true;
     ls().BreakFirst = c.breakFirst;
 
@@ -123,6 +124,8 @@ TEST_P(NetworkScan, FindsTheUnitsListsThemAndChecksTheirClocks) {
     EXPECT_EQ(ls().UnitTable[3][0][0], 224);
     EXPECT_EQ(ls().UnitTable[3][2][0], 32);
     EXPECT_EQ(ls().UnitTable[7][0][0], c.devicesFound.contains(7) ? 41 : 255);
+    EXPECT_EQ(ls().HardwareVariant[3], 0);
+    EXPECT_EQ(ls().HardwareVariant[7], c.devicesFound.contains(7) ? 1 : 0);
     EXPECT_EQ(calls.comboDevices, c.devicesFound);
     EXPECT_EQ(calls.comboCurrent, 3);
     ASSERT_EQ(calls.comboTexts.size(), c.devicesFound.size());
@@ -137,7 +140,8 @@ TEST_P(NetworkScan, FindsTheUnitsListsThemAndChecksTheirClocks) {
     ASSERT_NE(summary, nullptr);
     EXPECT_EQ(summary->titleKey, "Txt_Kolva");
     for (int d : c.devicesFound) {
-        EXPECT_TRUE(summary->text.contains(QStringLiteral("-RS485 Address# %1\n").arg(d))) << summary->text.toStdString();
+        EXPECT_TRUE(summary->text.contains(QStringLiteral("-RS485 Address# %1\n").arg(d)))
+            << summary->text.toStdString();
         EXPECT_EQ(framesStartingWith({17, d * 16, 0, 0, 3}).size(), 1u) << "clock of device " << d;
     }
     EXPECT_EQ(shown("TxtMsg_011"), nullptr);
@@ -212,7 +216,8 @@ TEST_P(ModbusSearch, FindsTheSensorOnlyAtServiceLevel) {
     } else {
         ASSERT_NE(none, nullptr);
         EXPECT_EQ(none->titleKey, "TxtMsg_018");
-        EXPECT_TRUE(std::none_of(sim.frames().begin(), sim.frames().end(),
+        const auto frames = sim.frames();
+        EXPECT_TRUE(std::none_of(frames.begin(), frames.end(),
                                  [](const sim::RecordedFrame& f) { return f.settings == "9600,E,8,1"; }));
     }
     EXPECT_EQ(calls.enable.last(), true);
@@ -249,7 +254,8 @@ TEST_P(ClockAfterScan, AsksOnlyWhenTheClockIsOff) {
     ASSERT_EQ(question != nullptr, c.asked);
     const auto setFrames = framesStartingWith({22, 0x10});
     if (c.asked) {
-        EXPECT_TRUE(question->text.endsWith("-RS485 Address# 1\n<TxtMsg_011>")) << question->text.toStdString();
+        EXPECT_TRUE(question->text.endsWith("-RS485 Address# 1\n<TxtMsg_011>"))
+            << question->text.toStdString();
         ASSERT_EQ(setFrames.size(), 1u);
         EXPECT_EQ(setFrames[0], Bytes({22, 0x10, 0x30, 0x20, 0x10, 0x06, 0x05, 0x24}));
     } else {
@@ -319,6 +325,38 @@ TEST_F(ConnectTest, ConnectRequestedDuringAConnectionLeavesItUndisturbed) {
     EXPECT_EQ(calls.enable, (QList<bool>{false, true}));
 }
 
+// The port is prepared at the setting its device answered at, and a port that is gone gives way to
+// the first one present.
+struct PrepareCase {
+    const char* name;
+    uint8_t settingIndex; // of device 0 in the unit table
+    QString configured;
+    QString settings;
+    QString port;
+};
+
+class PortPreparation : public ConnectTest, public ::testing::WithParamInterface<PrepareCase> {};
+
+TEST_P(PortPreparation, TakesTheSettingAndPortTheLastScanLeft) {
+    const PrepareCase& c = GetParam();
+    ls().ComPortNames = {"/dev/ttyS1", "/dev/ttyUSB0"};
+    ls().ComPortName = c.configured;
+    ls().UnitTable[0][0][2] = c.settingIndex;
+
+    ConfigureSerialPort(ctx);
+
+    EXPECT_EQ(ls().ComPortSettings, c.settings);
+    EXPECT_EQ(ls().ComPortName, c.port);
+    EXPECT_FALSE(Ports(ctx).MSComm1.isOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Connect, PortPreparation,
+    ::testing::Values(PrepareCase{"NeverFound", 255, "/dev/ttyUSB0", "115200,N,8,1", "/dev/ttyUSB0"},
+                      PrepareCase{"AnsweredAtTheThirdSetting", 2, "ttyUSB0", "19200,N,8,1", "ttyUSB0"},
+                      PrepareCase{"PortGone", 1, "/dev/ttyACM3", "38400,N,8,1", "/dev/ttyS1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ConnectTest, PortListHoldsAConfiguredPathOnlyWhileItExists) {
     const QString pty = ls().ComPortName;
     ListSerialPorts(ctx);
@@ -386,7 +424,8 @@ TEST_F(ConnectTest, LanUnitOverTcpIsConnectedAndScanned) {
     EXPECT_FALSE(ls().LinkFailed);
     EXPECT_EQ(ls().UnitTable[0][0][0], 224);
     EXPECT_EQ(ls().UnitTable[0][1][0], 17);
-    EXPECT_TRUE(std::all_of(sim.frames().begin(), sim.frames().end(),
+    const auto frames = sim.frames();
+    EXPECT_TRUE(std::all_of(frames.begin(), frames.end(),
                             [](const sim::RecordedFrame& f) { return f.channel == sim::Channel::Tcp; }));
     EXPECT_TRUE(ctx.windows().requested().isEmpty()) << "no settings window for the missing serial port";
 }

@@ -89,10 +89,11 @@ TEST_P(ProgramVersionCheck, WarnsOnlyWhenTheUnitNeedsANewerProgram) {
     const ShownMessage* warning = shown("TxtMsg_150");
     ASSERT_EQ(warning != nullptr, c.warned);
     if (c.warned) {
-        EXPECT_TRUE(warning->text.startsWith(QStringLiteral("This unit needs program version %1.%2.%3!\r\n\r\n")
-                                                 .arg(c.cell31[0])
-                                                 .arg(c.cell31[1])
-                                                 .arg(c.cell31[2])));
+        EXPECT_TRUE(
+            warning->text.startsWith(QStringLiteral("This unit needs program version %1.%2.%3!\r\n\r\n")
+                                         .arg(c.cell31[0])
+                                         .arg(c.cell31[1])
+                                         .arg(c.cell31[2])));
         EXPECT_EQ(warning->title, "tervo");
     }
 }
@@ -159,7 +160,7 @@ struct ClockCase {
     const char* name;
     QDateTime unit;
     MsgResult answer;
-    QString shownKey;   // empty: no box
+    QString shownKey; // empty: no box
     MsgIcon icon;
     QString titleShown; // the question's title
     bool set;
@@ -199,16 +200,33 @@ TEST_P(ClockCheck, ComparesWithThePcAndSetsOnlyWhenAsked) {
 
 INSTANTIATE_TEST_SUITE_P(
     Clock, ClockCheck,
-    ::testing::Values(
-        ClockCase{"OneMinuteOffIsRight", QDateTime(QDate(2024, 3, 9), QTime(10, 0, 1)), MsgResult::Ok, {}, {}, {}, false},
-        ClockCase{"JustOverAMinuteIsAsked", QDateTime(QDate(2024, 3, 9), QTime(10, 0, 0)), MsgResult::Ok, "TxtMsg_011",
-                  MsgIcon::Question, "<TxtMsg_012>: 10:00:00 09/03/2024", true},
-        ClockCase{"CancelSetsNothing", QDateTime(QDate(2024, 3, 9), QTime(10, 0, 0)), MsgResult::Cancel, "TxtMsg_011",
-                  MsgIcon::Question, {}, false},
-        ClockCase{"OtherDateIsAsked", QDateTime(QDate(2024, 3, 8), QTime(10, 1, 1)), MsgResult::Ok, "TxtMsg_011",
-                  MsgIcon::Question, "<TxtMsg_012>: 10:01:01 08/03/2024", true},
-        ClockCase{"ResetClockOnlyNoted", QDateTime(QDate(2001, 1, 1), QTime(0, 0, 5)), MsgResult::Ok, "TxtMsg_011",
-                  MsgIcon::Information, {}, false}),
+    ::testing::Values(ClockCase{"OneMinuteOffIsRight",
+                                QDateTime(QDate(2024, 3, 9), QTime(10, 0, 1)),
+                                MsgResult::Ok,
+                                {},
+                                {},
+                                {},
+                                false},
+                      ClockCase{"JustOverAMinuteIsAsked", QDateTime(QDate(2024, 3, 9), QTime(10, 0, 0)),
+                                MsgResult::Ok, "TxtMsg_011", MsgIcon::Question,
+                                "<TxtMsg_012>: 10:00:00 09/03/2024", true},
+                      ClockCase{"CancelSetsNothing",
+                                QDateTime(QDate(2024, 3, 9), QTime(10, 0, 0)),
+                                MsgResult::Cancel,
+                                "TxtMsg_011",
+                                MsgIcon::Question,
+                                {},
+                                false},
+                      ClockCase{"OtherDateIsAsked", QDateTime(QDate(2024, 3, 8), QTime(10, 1, 1)),
+                                MsgResult::Ok, "TxtMsg_011", MsgIcon::Question,
+                                "<TxtMsg_012>: 10:01:01 08/03/2024", true},
+                      ClockCase{"ResetClockOnlyNoted",
+                                QDateTime(QDate(2001, 1, 1), QTime(0, 0, 5)),
+                                MsgResult::Ok,
+                                "TxtMsg_011",
+                                MsgIcon::Information,
+                                {},
+                                false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UnitReads, UnreadableClockIsLeftAlone) {
@@ -226,7 +244,8 @@ TEST_F(ConnectTest, DisplayModuleClockIsSetWithoutAsking) {
     SyncDisplayClock(ctx);
 
     EXPECT_EQ(framesStartingWith({13}),
-              (std::vector<QByteArray>{Bytes({13, 17, 0, 0, 2, 1, 0, 0}), Bytes({13, 22, 0x01, 0x01, 0x10, 0x09, 0x03, 0x24})}));
+              (std::vector<QByteArray>{Bytes({13, 17, 0, 0, 2, 1, 0, 0}),
+                                       Bytes({13, 22, 0x01, 0x01, 0x10, 0x09, 0x03, 0x24})}));
     EXPECT_TRUE(ctx.ui().shown().isEmpty());
     EXPECT_EQ(units.with([](sim::SimModel&, sim::SimUnitParts& p) { return p.displayClock; }), PcTime);
 }
@@ -254,7 +273,8 @@ TEST_P(DisplayModuleProbe, FindsTheModuleAndWhetherModulesAreReachedThroughIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Identify, DisplayModuleProbe,
-                         ::testing::Values(DisplayCase{"None", false, false}, DisplayCase{"WithoutTunnel", true, false},
+                         ::testing::Values(DisplayCase{"None", false, false},
+                                           DisplayCase{"WithoutTunnel", true, false},
                                            DisplayCase{"WithTunnel", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -181,7 +181,7 @@ TEST_F(ModbusTest, EnterModbusModeReducesTheMainWindow) {
     int menus = 0;
     int statusBars = 0;
     ctx.get<AppHooks>().UpdateMainMenus = [&] { ++menus; };
-    ctx.get<AppHooks>().UpdateStatusBar = [&] { ++statusBars; };
+    ctx.get<AppHooks>().UpdateStatusBar = [&](bool) { ++statusBars; };
     ls().UnitTable[0][0][0] = 224;
 
     EnterModbusMode(ctx);

@@ -106,7 +106,7 @@ struct GasChangeCase {
     int panel;
     int gasCode;
     QString userFactor;
-    bool sensorAnswers;
+    bool sensorStores;
     GasChangeResult result;
     std::vector<std::pair<uint8_t, uint8_t>> writes; // to the sensor, oldest first
 };
@@ -118,8 +118,9 @@ TEST_P(GasChange, WritesTheGasAndFactorAndReportsTheReadBack) {
     ctx.dict().insert("TxtVoc_FactorRange", "factor out of range");
     units.centralUnit(0);
     const uint8_t address = c.panel == 0 ? SubBusSensor::Voc1 : SubBusSensor::Voc2;
-    if (!c.sensorAnswers)
-        units.with([&](sim::SimModel&, sim::SimUnitParts& p) { return p.devices[0].subBus.erase(address); });
+    units.with([&](sim::SimModel&, sim::SimUnitParts& p) {
+        p.devices[0].subBus[address].storesWrites = c.sensorStores;
+    });
     ls().LinkFailed = false;
     LoadSensorGasLists(ctx);
     ChooseVocGas(ctx, c.panel, indexOfGas(c.panel, c.gasCode));
@@ -136,7 +137,7 @@ TEST_P(GasChange, WritesTheGasAndFactorAndReportsTheReadBack) {
     EXPECT_EQ(sensor(address).writes, c.writes);
     EXPECT_EQ(sim.cell(0, 0, VocSensorCell)[3], address);
     EXPECT_EQ(sb().ActiveVocSensor, address);
-    EXPECT_EQ(framesStartingWith({15, 0x0F, address, 3, 3, 3, 3, 3}).size(), c.sensorAnswers ? 1u : 2u);
+    EXPECT_EQ(framesStartingWith({15, 0x0F, address, 3, 3, 3, 3, 3}).size(), 1u);
     EXPECT_EQ(calls.checkBlock, 1);
     EXPECT_TRUE(panel().ChangeEnabled);
     ASSERT_EQ(ctx.ui().shown().size(), 1);
@@ -154,14 +155,31 @@ INSTANTIATE_TEST_SUITE_P(
     SubBus, GasChange,
     ::testing::Values(
         // Factor 0.55 of the list: 550 = 0x0226.
-        GasChangeCase{"ListGas", 0, 12, "1", true, GasChangeResult::Done,
+        GasChangeCase{"ListGas",
+                      0,
+                      12,
+                      "1",
+                      true,
+                      GasChangeResult::Done,
                       {{28, 12}, {29, 0}, {10, 0x26}, {11, 0x02}, {12, 0}, {13, 0}}},
         // The user gas takes the user's factor: 1.5 gives 1500 = 0x05DC.
-        GasChangeCase{"UserGas", 1, 250, "1.5", true, GasChangeResult::Done,
+        GasChangeCase{"UserGas",
+                      1,
+                      250,
+                      "1.5",
+                      true,
+                      GasChangeResult::Done,
                       {{28, 250}, {29, 0}, {10, 220}, {11, 5}, {12, 0}, {13, 0}}},
         // 16777.216 x 1000 needs the fourth register, which always gets 0.
         GasChangeCase{"UserFactorTooLarge", 1, 250, "16777.216", true, GasChangeResult::Refused, {}},
-        GasChangeCase{"SensorSilent", 0, 12, "1", false, GasChangeResult::Failed, {}}),
+        // A sensor that does not keep the new gas: the read-back decides.
+        GasChangeCase{"SensorKeepsItsGas",
+                      0,
+                      250,
+                      "2",
+                      false,
+                      GasChangeResult::Failed,
+                      {{28, 250}, {29, 0}, {10, 0xD0}, {11, 0x07}, {12, 0}, {13, 0}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SubBusTest, Ch4CorrectionIsWrittenAndReadBack) {

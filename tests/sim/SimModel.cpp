@@ -273,12 +273,15 @@ std::optional<QByteArray> SimModel::answerModbus(const QByteArray& frame) {
         } else {
             answer = ModbusException(s.address, function, 2);
         }
-        if (switchBack)
+        if (switchBack) {
             s.modbusMode = false;
+            if (s.nativeDevice >= 0)
+                unit(s.nativeDevice, 0).present = true;
+        }
     } else {
         answer = ModbusException(s.address, function, 1);
     }
-    if (broadcast)
+    if (broadcast && !(function == 3 && s.answersReadsAtZero))
         return std::nullopt; // a broadcast is carried out but never answered
     return answer;
 }

@@ -45,6 +45,11 @@ struct SimModbusSensor {
     std::map<uint16_t, uint16_t> registers;
     // Every register write it accepted, broadcast or not: (register, value).
     std::vector<std::pair<uint16_t, uint16_t>> writes;
+    // Alone on its line, it answers a read sent to address 0 as if it were sent to its own address.
+    bool answersReadsAtZero = false;
+    // The device whose unit (slot 0) this sensor is: switched back to the own protocol, that unit
+    // answers again. -1: none.
+    int nativeDevice = -1;
 };
 
 // The analysers on one line: up to 16 devices with slots 0 to 5, the display/communication module that

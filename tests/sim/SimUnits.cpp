@@ -132,7 +132,8 @@ void InstallUnitModels(SimModel& model, std::shared_ptr<SimUnitParts> parts) {
             if (op == OpRead)
                 return Answer({SubBus, At(f, 1), At(f, 2), OpRead, sensor.registers[reg]});
             if (op == OpWrite) {
-                sensor.registers[reg] = At(f, 7);
+                if (sensor.storesWrites)
+                    sensor.registers[reg] = At(f, 7);
                 sensor.writes.emplace_back(reg, At(f, 7));
                 return f;
             }

@@ -1,8 +1,10 @@
 // analyser-sim: the simulated analyser as a program, for trying the program by hand.
 //   analyser-sim --pty            prints the serial port path to give the program
 //   analyser-sim --tcp 50505      listens on 127.0.0.1:50505
-// Both may be given. The line holds a central unit at device 0 and, with --modbus, a MODBUS sensor.
+// Both may be given. The line holds a central unit with an infrared module in slot 1, reached at
+// address 0 on a direct link and as device 1 on an RS485 network, and, with --modbus, a MODBUS sensor.
 #include "AnalyserSim.h"
+#include "SimUnits.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -34,10 +36,12 @@ int main(int argc, char** argv) {
     }
 
     tervo::sim::AnalyserSim sim;
-    sim.configure([&](tervo::sim::SimModel& m) {
-        m.addUnit(0, 0);
-        m.modbus.present = parser.isSet(modbus);
-    });
+    sim.configure([&](tervo::sim::SimModel& m) { m.modbus.present = parser.isSet(modbus); });
+    tervo::sim::UnitScenario units(sim);
+    for (int device : {0, 1}) {
+        units.centralUnit(device);
+        units.module(device, 1, 17, 2, 3, 5);
+    }
     if (parser.isSet(pty))
         std::printf("serial port: %s\n", qPrintable(sim.openPty()));
     if (parser.isSet(tcp)) {

@@ -1,21 +1,16 @@
-#include "ServiceWindowSteps.h"
-
+// The main window's steps before it opens a service, settings or tool window (ServiceWindow.h).
 #include "core/AppContext.h"
 #include "core/AppHooks.h"
 #include "link/Connect.h"
 #include "link/LinkState.h"
+#include "link/ServiceWindow.h"
 
 namespace tervo {
 
-void RecomputeFrameAddress(AppContext& ctx) {
-    UpdateFrameAddress(ctx);
-}
-
 void BeginServiceWindow(AppContext& ctx) {
-    RecomputeFrameAddress(ctx);
-    if (auto& menus = ctx.get<AppHooks>().UpdateMainMenus) {
+    UpdateFrameAddress(ctx);
+    if (const auto& menus = ctx.get<AppHooks>().UpdateMainMenus)
         menus();
-    }
 }
 
 ShowStyle GetShowStyle(AppContext& ctx) {

@@ -1,0 +1,158 @@
+#include "app/frmDirSelect.h"
+
+#include "app/ShellWindows.h"
+#include "core/AppContext.h"
+#include "core/CoreState.h"
+#include "core/Ui.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStorageInfo>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace tervo {
+
+namespace {
+
+// Run-time errors of the OK button, with the numbers and texts the error box shows.
+constexpr int ErrNoObject = 91;
+constexpr int ErrNoMember = 438;
+
+// The roots of the mounted file systems that can be read, "/" first.
+QStringList DriveRoots() {
+    QStringList roots;
+    const auto volumes = QStorageInfo::mountedVolumes();
+    for (const QStorageInfo& volume : volumes)
+        if (volume.isValid() && volume.isReady() && !roots.contains(volume.rootPath()))
+            roots << volume.rootPath();
+    roots.sort();
+    if (!roots.contains(QDir::rootPath()))
+        roots.prepend(QDir::rootPath());
+    return roots;
+}
+
+} // namespace
+
+frmDirSelect::frmDirSelect(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+    setObjectName(QStringLiteral("frmDirSelect"));
+    setWindowTitle(QStringLiteral("Select Destination Directory"));
+
+    Frame1 = new QGroupBox(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Command1 = new QPushButton(QStringLiteral("OK"), Frame1);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setDefault(true);
+    Command2 = new QPushButton(QStringLiteral("Cancel"), Frame1);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Text1 = new QLineEdit(Frame1);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Drive1 = new QComboBox(Frame1);
+    Drive1->setObjectName(QStringLiteral("Drive1"));
+    Drive1->addItems(DriveRoots());
+
+    model_ = new QFileSystemModel(this);
+    model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    model_->setRootPath(QDir::rootPath());
+    Dir1 = new QTreeView(Frame1);
+    Dir1->setObjectName(QStringLiteral("Dir1"));
+    Dir1->setModel(model_);
+    for (int column = 1; column < model_->columnCount(); ++column)
+        Dir1->hideColumn(column);
+    Dir1->header()->hide();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Command1);
+    buttons->addWidget(Command2);
+    auto* frameLayout = new QVBoxLayout(Frame1);
+    frameLayout->addWidget(Text1);
+    frameLayout->addWidget(Dir1, 1);
+    frameLayout->addWidget(Drive1);
+    frameLayout->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Frame1);
+    resize(420, 380);
+
+    connect(Command1, &QPushButton::clicked, this, &frmDirSelect::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &frmDirSelect::Command2_Click);
+    connect(Dir1, &QTreeView::clicked, this, &frmDirSelect::Dir1_Click);
+    connect(Drive1, &QComboBox::currentIndexChanged, this, &frmDirSelect::Drive1_Change);
+    // The folders are read in the background: the start folder is shown again as its parents arrive.
+    connect(model_, &QFileSystemModel::directoryLoaded, this, &frmDirSelect::showPendingPath);
+
+    Form_Load();
+}
+
+void frmDirSelect::Form_Load() {
+    SetShellFont(this);
+    setWindowTitle(ctx_.text(QStringLiteral("frm_flashMMC_039")));
+    Command2->setText(ctx_.text(QStringLiteral("Txt_Close")));
+
+    // The list opens at the current folder, on the file system that holds it.
+    const QString start = QDir::currentPath();
+    {
+        const QSignalBlocker block(Drive1);
+        const int drive = Drive1->findText(QStorageInfo(start).rootPath());
+        if (drive >= 0)
+            Drive1->setCurrentIndex(drive);
+    }
+    setDirPath(start);
+}
+
+void frmDirSelect::setDirPath(const QString& path) {
+    pendingPath_ = QDir::cleanPath(path);
+    Dir1->setRootIndex(model_->index(Drive1->currentText()));
+    showPendingPath();
+    Text1->setText(pendingPath_);
+}
+
+void frmDirSelect::showPendingPath() {
+    if (pendingPath_.isEmpty())
+        return;
+    const QModelIndex index = model_->index(pendingPath_);
+    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
+        Dir1->expand(parent);
+    Dir1->setCurrentIndex(index);
+    Dir1->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+void frmDirSelect::Dir1_Click(const QModelIndex& index) {
+    pendingPath_.clear();
+    Text1->setText(model_->filePath(index));
+}
+
+void frmDirSelect::Drive1_Change() {
+    const QString root = Drive1->currentText();
+    pendingPath_.clear();
+    Dir1->setRootIndex(model_->index(root));
+    Text1->setText(root);
+}
+
+void frmDirSelect::Command1_Click() {
+    QObject* caller = ctx_.get<CoreState>().CallerForm;
+    auto* box = caller == nullptr ? nullptr : caller->findChild<QLineEdit*>(QStringLiteral("txtDirSelect"));
+    if (box == nullptr) {
+        const int number = caller == nullptr ? ErrNoObject : ErrNoMember;
+        const QString description = caller == nullptr
+                                        ? QStringLiteral("Object variable or With block variable not set")
+                                        : QStringLiteral("Object doesn't support this property or method");
+        ctx_.ui().message(QStringLiteral("Error: Dir Selection\r\n%1: %2").arg(number).arg(description),
+                          MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
+    box->setText(Text1->text());
+    accept();
+}
+
+void frmDirSelect::Command2_Click() {
+    reject();
+}
+
+} // namespace tervo

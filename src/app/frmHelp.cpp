@@ -1,0 +1,125 @@
+#include "app/frmHelp.h"
+
+#include "app/ChmFile.h"
+#include "core/AppContext.h"
+#include "core/IniFiles.h"
+#include "core/Startup.h"
+
+#include <QCloseEvent>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tervo {
+
+namespace {
+
+const QString ChmScheme = QStringLiteral("chm");
+// An "about:" address shows the text after it as the page.
+const QString MissingHelpPage =
+    QStringLiteral("about:<html><body scroll='no'>Brak pliku pomocy!</body></html>");
+const QString AboutScheme = QStringLiteral("about:");
+
+const QString HelpSection = QStringLiteral("Help");
+const QString WidthKey = QStringLiteral("form_width");
+const QString HeightKey = QStringLiteral("form_height");
+constexpr int DefaultSizeTwips = 6500;
+
+// A stored size in twips; the default when the value is not a positive whole number.
+int TwipsOf(const QString& text) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok && value > 0 ? value : DefaultSizeTwips;
+}
+
+} // namespace
+
+HelpBrowser::HelpBrowser(QWidget* parent) : QTextBrowser(parent) {
+    setOpenExternalLinks(true);
+}
+
+HelpBrowser::~HelpBrowser() = default;
+
+bool HelpBrowser::showCompiledHelp(const QString& path) {
+    std::unique_ptr<ChmFile> chm = ChmFile::open(path);
+    if (!chm)
+        return false;
+    const QString topic = chm->defaultTopic();
+    if (topic.isEmpty())
+        return false;
+    chm_ = std::move(chm);
+    QUrl start;
+    start.setScheme(ChmScheme);
+    start.setPath(topic);
+    clearHistory();
+    setSource(start, QTextDocument::HtmlResource);
+    return true;
+}
+
+void HelpBrowser::closeCompiledHelp() {
+    chm_.reset();
+}
+
+QVariant HelpBrowser::loadResource(int type, const QUrl& name) {
+    if (name.scheme() == ChmScheme) {
+        if (!chm_)
+            return {};
+        const auto data = chm_->read(name.path());
+        return data ? QVariant(*data) : QVariant();
+    }
+    return QTextBrowser::loadResource(type, name);
+}
+
+frmHelp::frmHelp(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
+    setObjectName(QStringLiteral("frmHelp"));
+    setWindowFlag(Qt::Window);
+    setWindowTitle(QStringLiteral("Help"));
+
+    WebBrowser1 = new HelpBrowser(this);
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    // The browser fills the window whatever its size.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(WebBrowser1);
+
+    Form_Load();
+}
+
+double frmHelp::twipsPerPixel() const {
+    return 1440.0 / logicalDpiX();
+}
+
+void frmHelp::Form_Load() {
+    const int width = TwipsOf(ReadIni(ctx_, HelpSection, WidthKey, QString::number(DefaultSizeTwips)));
+    const int height = TwipsOf(ReadIni(ctx_, HelpSection, HeightKey, QString::number(DefaultSizeTwips)));
+    resize(static_cast<int>(std::lround(width / twipsPerPixel())),
+           static_cast<int>(std::lround(height / twipsPerPixel())));
+}
+
+void frmHelp::Form_Unload() {
+    SaveIni(ctx_, HelpSection, WidthKey, QString::number(std::lround(this->width() * twipsPerPixel())));
+    SaveIni(ctx_, HelpSection, HeightKey, QString::number(std::lround(this->height() * twipsPerPixel())));
+}
+
+void frmHelp::closeEvent(QCloseEvent* event) {
+    Form_Unload();
+    event->accept();
+}
+
+void frmHelp::LoadFile(const QString& fileName) {
+    const QString path = GetProgramFolder(ctx_) + QStringLiteral("/help/") + fileName;
+    if (PathIsFile(path)) {
+        if (fileName.endsWith(QLatin1String(".chm"), Qt::CaseInsensitive)) {
+            if (WebBrowser1->showCompiledHelp(path))
+                return;
+        } else {
+            WebBrowser1->closeCompiledHelp();
+            WebBrowser1->setSource(QUrl::fromLocalFile(path));
+            return;
+        }
+    }
+    WebBrowser1->closeCompiledHelp();
+    WebBrowser1->setHtml(MissingHelpPage.mid(AboutScheme.size()));
+}
+
+} // namespace tervo

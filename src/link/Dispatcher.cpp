@@ -1,0 +1,238 @@
+#include "link/Dispatcher.h"
+
+#include "core/AppContext.h"
+#include "core/AppHooks.h"
+#include "core/Conversions.h"
+#include "core/CoreState.h"
+#include "core/Ui.h"
+#include "core/UnitTypeNames.h"
+#include "core/WindowRegistry.h"
+#include "link/Commands.h"
+#include "link/Connect.h"
+#include "link/Exchange.h"
+#include "link/LinkState.h"
+#include "link/ServiceWindow.h"
+
+#include <QMetaObject>
+
+namespace tervo {
+
+namespace {
+
+constexpr uint8_t NoUnit = 255;
+constexpr int WorkFlagsCell = 0;
+constexpr int OldWorkFlagsCell = 1; // central units below firmware 10.3.5
+constexpr uint8_t WorkFlagsByte = 3;
+constexpr int FirstOutputServiceCell = 70;
+
+void UpdateMenus(AppContext& ctx) {
+    if (const auto& menus = ctx.get<AppHooks>().UpdateMainMenus)
+        menus();
+}
+
+// Type code, sub-code and version text the unit table holds for a device and slot; 255 and an empty
+// version outside the table.
+struct TableEntry {
+    uint8_t type = NoUnit;
+    uint8_t subCode = NoUnit;
+    QString version;
+    std::array<uint16_t, 3> numbers{};
+};
+
+TableEntry EntryOf(const LinkState& ls, int device, int slot) {
+    TableEntry e;
+    if (device < 0 || device >= LinkState::DeviceCount || slot < 0 || slot >= LinkState::SlotCount)
+        return e;
+    e.type = ls.UnitTable[device][slot][0];
+    e.subCode = ls.UnitTable[device][slot][1];
+    if (slot < static_cast<int>(ls.UnitVersionText[device].size())) {
+        e.version = ls.UnitVersionText[device][slot];
+        e.numbers = ls.UnitVersionNumbers[device][slot];
+    }
+    return e;
+}
+
+TableEntry EntryAtCurrentAddress(const LinkState& ls) {
+    return EntryOf(ls, ls.CurrentAddress >> 4, ls.CurrentAddress & 0x0F);
+}
+
+// "TxtMsg_014", a blank and the name and version of the unit the table holds at the current address.
+void ShowOtherUnitBox(AppContext& ctx, MsgIcon icon) {
+    const TableEntry e = EntryAtCurrentAddress(ctx.get<LinkState>());
+    const QString text = ctx.text(QStringLiteral("TxtMsg_014")) + QLatin1Char(' ') +
+                         UnitTypeName(ctx, e.type, e.subCode, e.version, true);
+    ctx.ui().messageWithKeys(QStringLiteral("TxtMsg_014"), text, {}, {}, MsgButtons::Ok, icon);
+}
+
+// Sends one identification to slot 0 of the current device and tests the type at typeByte of the
+// answer; OperationBusy is set and the menus are refreshed around it.
+bool IdentifySlotZeroUnit(AppContext& ctx, uint8_t command, uint8_t argument, int typeByte) {
+    LinkState& ls = ctx.get<LinkState>();
+    CoreState& core = ctx.get<CoreState>();
+    ls.CurrentSlot = 0;
+    UpdateFrameAddress(ctx);
+    core.OperationBusy = true;
+    UpdateMenus(ctx);
+
+    SendFrame(ctx, ls.CurrentAddress, command, argument, 0, 0, 0, 0, 0, true, 2);
+    bool confirmed = false;
+    if (!ls.LinkFailed) {
+        confirmed = IsSlotZeroUnitType(ls.AnswerBuffer[typeByte]);
+        if (!confirmed)
+            ShowOtherUnitBox(ctx, MsgIcon::Critical);
+    }
+
+    core.OperationBusy = false;
+    UpdateMenus(ctx);
+    return confirmed;
+}
+
+bool RunCheck(AppContext& ctx, ModuleCheck check, int type) {
+    switch (check) {
+    case ModuleCheck::None:
+        return false;
+    case ModuleCheck::VerifyModuleType:
+        return VerifyModuleType(ctx, type);
+    case ModuleCheck::IdentifyUnitExtended:
+        return IdentifyUnitExtended(ctx);
+    case ModuleCheck::IdentifyUnitExtendedOrBasic:
+        return IdentifyUnitExtended(ctx) || IdentifyUnit(ctx);
+    }
+    return false;
+}
+
+// The central unit's firmware: as the measured-variable layer found it, or, while that layer does
+// not answer, as the scan read it from slot 0 of the current device.
+QString CentralFirmwareText(AppContext& ctx) {
+    if (const auto& query = ctx.get<CentralUnitQueries>().GetCpuFirmwareVersion)
+        return query();
+    const LinkState& ls = ctx.get<LinkState>();
+    const QString text = ls.UnitVersionText[ls.DeviceNumber % LinkState::DeviceCount][0];
+    return text.isEmpty() ? QStringLiteral("0.0.0") : text;
+}
+
+} // namespace
+
+std::optional<ModuleWindowChoice> ChooseModuleWindow(int typeCode, int firmwareMajor) {
+    for (const ModuleWindowRow& row : ModuleWindowTable) {
+        if (typeCode < row.FirstType || typeCode > row.LastType)
+            continue;
+        if (row.NewWindow != nullptr && firmwareMajor >= row.NewWindowFromMajor)
+            return ModuleWindowChoice{QString::fromLatin1(row.NewWindow), row.Check, true};
+        return ModuleWindowChoice{QString::fromLatin1(row.Window), row.Check, false};
+    }
+    return std::nullopt;
+}
+
+void SelectSlotAndOpen(AppContext& ctx, int slot) {
+    ctx.get<LinkState>().CurrentSlot = static_cast<uint8_t>(slot);
+    OpenModuleServiceWindow(ctx);
+}
+
+void OpenModuleServiceWindow(AppContext& ctx) {
+    LinkState& ls = ctx.get<LinkState>();
+    UpdateFrameAddress(ctx);
+    const TableEntry entry = EntryAtCurrentAddress(ls);
+    ls.DeviceTypeCode = entry.type;
+    ctx.get<ServiceWindowState>().ModuleVersion =
+        QStringLiteral("%1.%2.%3").arg(entry.numbers[0]).arg(entry.numbers[1]).arg(entry.numbers[2]);
+
+    const auto choice = ChooseModuleWindow(entry.type, entry.numbers[0]);
+    if (!choice) {
+        ctx.ui().messageKey(QStringLiteral("TxtMsg_013"), MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
+    if (!RunCheck(ctx, choice->Check, entry.type))
+        return;
+
+    BeginServiceWindow(ctx);
+    const ShowStyle style = choice->AlwaysModeless ? ShowStyle::Modeless : GetShowStyle(ctx);
+    ctx.windows().open(choice->Window, style, FindMainWindow());
+}
+
+bool VerifyModuleType(AppContext& ctx, int expectedType) {
+    LinkState& ls = ctx.get<LinkState>();
+    CoreState& core = ctx.get<CoreState>();
+    UpdateFrameAddress(ctx);
+    core.OperationBusy = true;
+    UpdateMenus(ctx);
+
+    SendFrame(ctx, ls.CurrentAddress, CommandCode::Identify, 0, 0, 0, 0, 0, 0, true, 2);
+    bool confirmed = false;
+    if (!ls.LinkFailed) {
+        confirmed = ls.AnswerBuffer[1] == expectedType;
+        if (!confirmed)
+            ShowOtherUnitBox(ctx, MsgIcon::None);
+    }
+
+    core.OperationBusy = false;
+    UpdateMenus(ctx);
+    return confirmed;
+}
+
+bool IdentifyUnitExtended(AppContext& ctx) {
+    return IdentifySlotZeroUnit(ctx, CommandCode::IdentifyExtended, 0, 2);
+}
+
+bool IdentifyUnit(AppContext& ctx) {
+    return IdentifySlotZeroUnit(ctx, CommandCode::Identify, 1, 1);
+}
+
+bool ReadWorkFlags(AppContext& ctx) {
+    const LinkState& ls = ctx.get<LinkState>();
+    ReadCellData(ctx, WorkFlagsCell);
+    if (ls.LinkFailed)
+        return false;
+    auto& bits = ctx.get<ServiceWindowState>().UnitOptionBits;
+    for (int n = 0; n < 8; ++n)
+        bits[n] = (ls.DataBuffer[4] >> n) & 1;
+    return true;
+}
+
+bool WriteWorkFlags(AppContext& ctx) {
+    const auto& bits = ctx.get<ServiceWindowState>().UnitOptionBits;
+    uint8_t packed = 0;
+    for (int n = 0; n < 8; ++n)
+        if (bits[n] != 0)
+            packed |= static_cast<uint8_t>(1 << n);
+
+    bool newLayout = false;
+    try {
+        newLayout = VersionAtLeast(CentralFirmwareText(ctx), QStringLiteral("10.3.5"));
+    } catch (const TypeMismatchError&) {
+        // Without a readable firmware version the right cell is unknown: writing the wrong one would
+        // change other settings of the unit.
+        return false;
+    }
+
+    const LinkState& ls = ctx.get<LinkState>();
+    if (newLayout) {
+        WriteCellByte(ctx, WorkFlagsCell, WorkFlagsByte, packed);
+        return !ls.LinkFailed;
+    }
+    WriteCellByte(ctx, OldWorkFlagsCell, WorkFlagsByte, packed);
+    if (ls.LinkFailed)
+        return false;
+    WriteCellByte(ctx, WorkFlagsCell, WorkFlagsByte, bits[0] != 0 ? 1 : 0);
+    return !ls.LinkFailed;
+}
+
+void ReadOutputServiceBlocks(AppContext& ctx) {
+    const LinkState& ls = ctx.get<LinkState>();
+    if (ls.DirectModule)
+        return;
+    auto& blocks = ctx.get<ServiceWindowState>().OutputServiceBlocks;
+    for (int i = 0; i < static_cast<int>(blocks.size()); ++i) {
+        ReadCellData(ctx, FirstOutputServiceCell + i);
+        blocks[i] = ls.DataBuffer[1];
+    }
+}
+
+void RereadWorkModesIfOpen(AppContext& ctx) {
+    QWidget* window = ctx.windows().find(QStringLiteral("frmCycleTime"));
+    if (window == nullptr || !ctx.get<ServiceWindowState>().ContinuousReading)
+        return;
+    QMetaObject::invokeMethod(window, "cmdOdczyt_Click");
+}
+
+} // namespace tervo

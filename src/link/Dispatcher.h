@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <optional>
+
+namespace tervo {
+
+class AppContext;
+
+// The service-window dispatcher: the service-settings items "CPU" and "Slot #1" to "Slot #3" open
+// the service window of the unit or module in that slot. The window is chosen by the type code the
+// unit table holds for the slot, after the unit has been asked once more what it is.
+//
+// The windows are opened by name through the window registry; what the dispatcher expects of them:
+// - frmVyrnIR2ch, frmVyrnIR2ch_quarel, frmVyrnTemp, frmVyrnMulti, frmAnaInUser and frmVyrnElch work
+//   on the module at CurrentAddress (slot 1 to 3); frmVyrnElch1 (electrochemical firmware 22 and
+//   later) too, and it is always shown modeless;
+// - frmDrupa, frmFOLKA_O2, frmTCD, frmVorido and frmKolvaCPU_4 work on the unit at slot 0;
+// - the windows whose close ends with EndServiceWindow derive from ServiceWindow (ServiceWindow.h).
+
+// How the dispatcher makes sure the unit is what the table says before it opens the window.
+enum class ModuleCheck {
+    None,                       // no window: the type has none
+    VerifyModuleType,           // the module answers the identification with the table's type
+    IdentifyUnitExtended,       // the unit at slot 0 answers command 25 with a slot-0 type
+    IdentifyUnitExtendedOrBasic // as above, or failing that, command 9
+};
+
+// One row of the dispatcher's window table: the type codes FirstType to LastType open Window after
+// Check. A module whose firmware major is NewWindowFromMajor or later (when that is not 0) opens
+// NewWindow instead, always modeless.
+struct ModuleWindowRow {
+    int FirstType;
+    int LastType;
+    ModuleCheck Check;
+    const char* Window;
+    int NewWindowFromMajor = 0;
+    const char* NewWindow = nullptr;
+};
+
+// Every type code not listed has no service window (among them the central units 240 to 254).
+inline constexpr std::array<ModuleWindowRow, 12> ModuleWindowTable{{
+    {16, 20, ModuleCheck::VerifyModuleType, "frmVyrnIR2ch"},
+    {21, 22, ModuleCheck::VerifyModuleType, "frmVyrnIR2ch_quarel"},
+    {32, 39, ModuleCheck::VerifyModuleType, "frmVyrnElch", 22, "frmVyrnElch1"},
+    {40, 41, ModuleCheck::IdentifyUnitExtended, "frmDrupa"},
+    {42, 43, ModuleCheck::IdentifyUnitExtended, "frmFOLKA_O2"},
+    {46, 46, ModuleCheck::IdentifyUnitExtended, "frmFOLKA_O2"},
+    {44, 45, ModuleCheck::IdentifyUnitExtended, "frmTCD"},
+    {47, 47, ModuleCheck::IdentifyUnitExtended, "frmVorido"},
+    {48, 63, ModuleCheck::VerifyModuleType, "frmVyrnTemp"},
+    {104, 111, ModuleCheck::VerifyModuleType, "frmAnaInUser"},
+    {112, 127, ModuleCheck::VerifyModuleType, "frmVyrnMulti"},
+    {224, 239, ModuleCheck::IdentifyUnitExtendedOrBasic, "frmKolvaCPU_4"},
+}};
+
+// The window of a type code and firmware major, how it is checked and whether it is always shown
+// modeless; nothing for a type without a window.
+struct ModuleWindowChoice {
+    QString Window;
+    ModuleCheck Check = ModuleCheck::None;
+    bool AlwaysModeless = false;
+};
+std::optional<ModuleWindowChoice> ChooseModuleWindow(int typeCode, int firmwareMajor);
+
+// CurrentSlot := slot, then OpenModuleServiceWindow.
+void SelectSlotAndOpen(AppContext& ctx, int slot);
+
+// Opens the service window of the unit at the current device and slot: DeviceTypeCode and
+// ModuleVersion from the unit table, the check of the window table (no window when it fails; the
+// check has shown its own message, or the unit did not answer and nothing is shown), then
+// BeginServiceWindow and the window in the style of GetShowStyle. A type without a window shows the
+// error box "TxtMsg_013".
+void OpenModuleServiceWindow(AppContext& ctx);
+
+// True when the unit at CurrentAddress answers the identification [9, A, 0, ...] with the expected
+// type code. Another type shows "TxtMsg_014" and the name and version of the unit the table holds
+// for this slot; no answer gives false without a message. OperationBusy is set meanwhile, and the
+// menus are refreshed before and after.
+bool VerifyModuleType(AppContext& ctx, int expectedType);
+
+// True when the unit at slot 0 of the current device answers command 25 (IdentifyUnitExtended) or
+// the identification [9, A, 1, ...] (IdentifyUnit) with the type of a unit that answers at slot 0
+// (25 to 30, 40 to 47, 144 to 159, 224 to 254). CurrentSlot becomes 0. Another type shows the error
+// box "TxtMsg_014" with the unit's name and version; no answer gives false without a message.
+bool IdentifyUnitExtended(AppContext& ctx);
+bool IdentifyUnit(AppContext& ctx);
+
+// The type codes of units that answer at slot 0 themselves.
+constexpr bool IsSlotZeroUnitType(int type) {
+    return (type >= 25 && type <= 30) || (type >= 40 && type <= 47) || (type >= 144 && type <= 159) ||
+           (type >= 224 && type <= 254);
+}
+
+// Reads cell 0 of the current unit; UnitOptionBits(n) := bit n of its byte 3. When the read fails
+// the flags stay as they were (false), so that a later write cannot turn every flag on.
+bool ReadWorkFlags(AppContext& ctx);
+
+// Writes UnitOptionBits packed into one byte (element 7 the highest bit) with command 16 at byte 3
+// of cell 0. Central units with firmware below 10.3.5 keep the flags in byte 3 of cell 1 and only
+// element 0 in byte 3 of cell 0. Stops at the first failed write (false).
+bool WriteWorkFlags(AppContext& ctx);
+
+// Unless DirectModule is set, reads cells 70 to 79 one after another and keeps byte 0 of each in
+// OutputServiceBlocks. The link is not tested in between: a read that got no answer leaves 255.
+void ReadOutputServiceBlocks(AppContext& ctx);
+
+// When the work-modes window "frmCycleTime" is loaded and ContinuousReading is set, runs the Click of
+// that window's read button cmdOdczyt (the window declares it invokable: cmdOdczyt_Click); otherwise
+// nothing.
+void RereadWorkModesIfOpen(AppContext& ctx);
+
+} // namespace tervo

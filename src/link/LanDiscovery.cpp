@@ -1,0 +1,109 @@
+#include "link/LanDiscovery.h"
+
+#include "core/AppContext.h"
+#include "core/IniFiles.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QtDebug>
+
+namespace tervo {
+
+namespace {
+
+const QString Section = QStringLiteral("LanDiscovery");
+
+quint16 ReadPort(AppContext& ctx, const QString& key, quint16 defaultValue) {
+    bool ok = false;
+    const uint v = ReadIni(ctx, Section, key, QString::number(defaultValue)).trimmed().toUInt(&ok);
+    return ok && v <= 65535 ? static_cast<quint16>(v) : defaultValue;
+}
+
+uint8_t At(const QByteArray& bytes, int i) {
+    return static_cast<uint8_t>(bytes.at(i));
+}
+
+} // namespace
+
+const DiscoverySettings& GetDiscoverySettings(AppContext& ctx) {
+    DiscoverySettings& s = ctx.get<DiscoverySettings>();
+    if (!s.loaded) {
+        const QString address =
+            ReadIni(ctx, Section, QStringLiteral("BroadcastAddress"), s.BroadcastAddress).trimmed();
+        if (!QHostAddress(address).isNull())
+            s.BroadcastAddress = address;
+        s.LocalPort = ReadPort(ctx, QStringLiteral("LocalPort"), s.LocalPort);
+        s.RemotePort = ReadPort(ctx, QStringLiteral("RemotePort"), s.RemotePort);
+        s.loaded = true;
+    }
+    return s;
+}
+
+std::optional<DiscoveredUnit> ParseDiscoveryReply(const QByteArray& datagram) {
+    if (datagram.size() < DiscoveryReplyLength || At(datagram, 0) != 0x55 || At(datagram, 1) != 0xAA)
+        return std::nullopt;
+    const uint32_t serial =
+        static_cast<uint32_t>(At(datagram, 2)) | (static_cast<uint32_t>(At(datagram, 3)) << 8) |
+        (static_cast<uint32_t>(At(datagram, 4)) << 16) | (static_cast<uint32_t>(At(datagram, 5)) << 24);
+    DiscoveredUnit unit;
+    unit.Address = QStringLiteral("%1.%2.%3.%4")
+                       .arg(At(datagram, 6))
+                       .arg(At(datagram, 7))
+                       .arg(At(datagram, 8))
+                       .arg(At(datagram, 9));
+    unit.Serial = QString::number(serial);
+    return unit;
+}
+
+LanDiscovery& Discovery(AppContext& ctx) {
+    LanDiscovery& d = ctx.get<LanDiscovery>();
+    if (!d.wired) {
+        d.wired = true;
+        QObject::connect(&d.Winsock2, &QUdpSocket::readyRead, &d, [&ctx] { Winsock2_DataArrival(ctx); });
+    }
+    return d;
+}
+
+bool StartDiscovery(AppContext& ctx) {
+    LinkState& ls = ctx.get<LinkState>();
+    const DiscoverySettings& settings = GetDiscoverySettings(ctx);
+    QUdpSocket& socket = Discovery(ctx).Winsock2;
+    ls.TcpDataArrived = true;
+    ls.TcpSending = false;
+
+    // A socket still bound from the last discovery is closed first.
+    if (socket.state() != QAbstractSocket::UnconnectedState) {
+        socket.close();
+        if (socket.state() != QAbstractSocket::UnconnectedState) {
+            socket.abort();
+            return false;
+        }
+    }
+    if (!socket.bind(QHostAddress(QHostAddress::AnyIPv4), settings.LocalPort, QAbstractSocket::ShareAddress))
+        qDebug() << "LAN discovery: cannot bind local port" << settings.LocalPort << socket.errorString();
+    QCoreApplication::processEvents();
+    ls.DiscoveredUnits.clear();
+    const QByteArray request(DiscoveryRequest, sizeof DiscoveryRequest - 1);
+    if (socket.writeDatagram(request, QHostAddress(settings.BroadcastAddress), settings.RemotePort) < 0)
+        qDebug() << "LAN discovery: request not sent:" << socket.errorString();
+    return true;
+}
+
+void Winsock2_DataArrival(AppContext& ctx) {
+    LinkState& ls = ctx.get<LinkState>();
+    QUdpSocket& socket = Discovery(ctx).Winsock2;
+    while (socket.hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = socket.receiveDatagram();
+        ls.SocketData = datagram.data();
+        if (const auto unit = ParseDiscoveryReply(ls.SocketData))
+            ls.DiscoveredUnits.append(*unit);
+        ls.DiscoveryReplied = true;
+    }
+}
+
+void CloseDiscovery(AppContext& ctx) {
+    Discovery(ctx).Winsock2.close();
+}
+
+} // namespace tervo

@@ -1,0 +1,114 @@
+#include "link/LinkWindows.h"
+
+#include "core/AppContext.h"
+#include "core/AppHooks.h"
+#include "core/UnitTypeNames.h"
+#include "core/WindowRegistry.h"
+#include "link/LinkState.h"
+#include "link/diaChangeAddress.h"
+#include "link/diaChangeAddressM.h"
+#include "link/frmSettings.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QSignalBlocker>
+#include <QWidget>
+
+namespace tervo {
+
+namespace {
+
+constexpr int HighestModbusAddress = 247;
+
+} // namespace
+
+void RegisterLinkWindows(AppContext& ctx) {
+    WindowRegistry& windows = ctx.windows();
+    windows.add(QStringLiteral("frmSettings"),
+                [](AppContext& c, QWidget* parent) -> QWidget* { return new frmSettings(c, parent); });
+    windows.add(QStringLiteral("diaChangeAddress"),
+                [](AppContext& c, QWidget* parent) -> QWidget* { return new diaChangeAddress(c, parent); });
+    windows.add(QStringLiteral("diaChangeAddressM"),
+                [](AppContext& c, QWidget* parent) -> QWidget* { return new diaChangeAddressM(c, parent); });
+}
+
+QStringList DeviceListItems(AppContext& ctx) {
+    const LinkState& ls = ctx.get<LinkState>();
+    QStringList items;
+    for (int n = 1; n < LinkState::DeviceCount; ++n) {
+        const int type = ls.UnitTable[n][0][0];
+        const QString prefix = QString::number(n) + QStringLiteral(". ");
+        if (type == 0 || type == 255)
+            items << prefix + QStringLiteral("---");
+        else
+            items << prefix + UnitTypeName(ctx, type, ls.UnitTable[n][0][1], ls.UnitVersionText[n][0], true);
+    }
+    return items;
+}
+
+void FillModbusAddressList(QComboBox* list, int address) {
+    const QSignalBlocker quiet(list);
+    list->clear();
+    for (int a = 1; a <= HighestModbusAddress; ++a)
+        list->addItem(QString::number(a), a);
+    list->setCurrentIndex(address >= 1 && address <= HighestModbusAddress ? address - 1 : -1);
+}
+
+void FillListQuietly(QComboBox* list, const QStringList& items) {
+    const QSignalBlocker quiet(list);
+    list->clear();
+    list->addItems(items);
+    list->setCurrentIndex(-1);
+}
+
+void SelectListItem(QComboBox* list, int index, const std::function<void()>& click) {
+    if (index < 0 || index >= list->count())
+        index = -1;
+    if (list->currentIndex() == index)
+        return;
+    list->setCurrentIndex(index);
+    if (click)
+        click();
+}
+
+void SetControlsEnabled(QWidget* window, bool on, const QStringList& leaveOut) {
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        // Windows opened over this one (its dialogs) keep their own state.
+        if (w->window() != window)
+            continue;
+        const QString name = w->objectName();
+        // Parts of Qt's own composite widgets carry names beginning "qt_".
+        if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_")) && !leaveOut.contains(name))
+            w->setEnabled(on);
+    }
+}
+
+void ApplyWindowFont(QWidget* window) {
+    QFont font = window->font();
+    font.setFamily(QStringLiteral("Arial Unicode MS"));
+    window->setFont(font);
+}
+
+HourglassPointer::HourglassPointer() {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+HourglassPointer::~HourglassPointer() {
+    QGuiApplication::restoreOverrideCursor();
+}
+
+ModbusAddressPin::ModbusAddressPin(AppContext& ctx, uint8_t address) : ctx_(ctx) {
+    std::function<void(bool)>& hook = ctx.get<AppHooks>().UpdateStatusBar;
+    saved_ = hook;
+    ctx.get<LinkState>().ModbusAddress = address;
+    hook = [&ctx, address, saved = saved_](bool direct) {
+        CallHook(saved, direct);
+        ctx.get<LinkState>().ModbusAddress = address;
+    };
+}
+
+ModbusAddressPin::~ModbusAddressPin() {
+    ctx_.get<AppHooks>().UpdateStatusBar = saved_;
+}
+
+} // namespace tervo

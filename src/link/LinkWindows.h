@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+class QComboBox;
+class QWidget;
+
+namespace tervo {
+
+class AppContext;
+
+// Adds the link's windows to the window registry: the connection settings window "frmSettings" and
+// the address-change dialogs "diaChangeAddress" and "diaChangeAddressM".
+void RegisterLinkWindows(AppContext& ctx);
+
+// ---- Shared by the link's windows ----
+
+// The RS485 device list: one item per device 1 to 15, "n. " and the name and version of the unit the
+// last scan found at its slot 0, or "n. ---" where it found none.
+QStringList DeviceListItems(AppContext& ctx);
+// The MODBUS address list: items "1" to "247" (item data the number), the item of the address
+// selected (none for 0).
+void FillModbusAddressList(QComboBox* list, int address);
+
+// Fills a list anew without running its Click handler; no item is selected afterwards.
+void FillListQuietly(QComboBox* list, const QStringList& items);
+// Selects an item from code as a user's click would: when the selection changes, the click handler
+// runs. An index outside the list clears the selection.
+void SelectListItem(QComboBox* list, int index, const std::function<void()>& click = {});
+// Enables or disables every control of a window (each named widget inside it), leaving out the
+// named containers given.
+void SetControlsEnabled(QWidget* window, bool on, const QStringList& leaveOut = {});
+// The windows' font: "Arial Unicode MS", which every control takes from its window.
+void ApplyWindowFont(QWidget* window);
+
+// The hourglass pointer while the object lives.
+class HourglassPointer {
+public:
+    HourglassPointer();
+    ~HourglassPointer();
+    HourglassPointer(const HourglassPointer&) = delete;
+    HourglassPointer& operator=(const HourglassPointer&) = delete;
+};
+
+// Keeps ModbusAddress at the given address while a reconnect runs. Without a link the status-bar
+// refresh sets ModbusAddress back to 247 (the address of a sensor as delivered); after a sensor got a
+// new address, the reconnect is to ask it at that address.
+class ModbusAddressPin {
+public:
+    ModbusAddressPin(AppContext& ctx, uint8_t address);
+    ~ModbusAddressPin();
+    ModbusAddressPin(const ModbusAddressPin&) = delete;
+    ModbusAddressPin& operator=(const ModbusAddressPin&) = delete;
+
+private:
+    AppContext& ctx_;
+    std::function<void(bool)> saved_;
+};
+
+} // namespace tervo

@@ -1,0 +1,110 @@
+#include "link/NetworkScan.h"
+
+#include "core/AppContext.h"
+#include "core/Conversions.h"
+#include "core/Waits.h"
+#include "link/Commands.h"
+#include "link/Exchange.h"
+#include "link/LinkPorts.h"
+#include "link/LinkState.h"
+#include "link/Modbus.h"
+#include "link/ProtocolChoices.h"
+
+namespace tervo {
+
+namespace {
+
+constexpr uint8_t High(uint16_t v) {
+    return static_cast<uint8_t>(v >> 8);
+}
+constexpr uint8_t Low(uint16_t v) {
+    return static_cast<uint8_t>(v & 0xFF);
+}
+
+constexpr int ScanTimeoutTicks = 4;
+constexpr int SwitchBackTimeoutTicks = 8;
+constexpr int SwitchSettleTicks = 20; // 2 s for a sensor to change its protocol
+constexpr int BoxesPerColumn = 20;
+
+uint8_t DeviceAddress(int device) {
+    return static_cast<uint8_t>(device * 16);
+}
+
+} // namespace
+
+void ReopenScanPort(AppContext& ctx, const QString& settings, bool setCommSettings) {
+    LinkState& ls = ctx.get<LinkState>();
+    SerialTransport& port = Ports(ctx).MSComm1;
+    port.close();
+    if (setCommSettings)
+        ls.ComPortSettings = settings;
+    if (!ls.ComPortName.isEmpty())
+        port.open(ls.ComPortName, settings);
+}
+
+NativeProbe ProbeNativeDevice(AppContext& ctx, int device) {
+    LinkState& ls = ctx.get<LinkState>();
+    NativeProbe probe;
+    SendFrame(ctx, DeviceAddress(device), CommandCode::IdentifyExtended, 0, 0, 0, 0, 0, 0, true, 2);
+    probe.found = !ls.LinkFailed;
+    if (!probe.found)
+        return probe;
+    SendFrame(ctx, DeviceAddress(device), CommandCode::ReadCell, GetByte0(AddressCell), GetByte1(AddressCell),
+              SettingsMemory);
+    probe.cellRead = !ls.LinkFailed;
+    if (probe.cellRead)
+        probe.cellByte = ls.AnswerBuffer[4];
+    return probe;
+}
+
+void SwitchDeviceToModbus(AppContext& ctx, int device) {
+    const uint16_t value = GetModbusChoices(ctx).ModbusSwitchValue;
+    SendFrame(ctx, DeviceAddress(device), CommandCode::WriteWord, GetByte0(ProtocolCell),
+              GetByte1(ProtocolCell), 0, Low(value), High(value));
+    WaitTicks(1);
+    WaitTicks(SwitchSettleTicks);
+}
+
+std::optional<uint8_t> ProbeModbusAddress(AppContext& ctx, uint8_t address) {
+    LinkState& ls = ctx.get<LinkState>();
+    SendModbusFrame(ctx, address, 3, High(protocol::ModbusAddressRegister),
+                    Low(protocol::ModbusAddressRegister), 0, 1, 0, 0, true, 1, 7, 8, ScanTimeoutTicks, true);
+    if (ls.LinkFailed || ls.AnswerBytes.size() < 4)
+        return std::nullopt;
+    return static_cast<uint8_t>(ls.AnswerBytes.at(3));
+}
+
+bool SwitchModbusToNative(AppContext& ctx, uint8_t address) {
+    const uint16_t value = GetModbusChoices(ctx).NativeSwitchValue;
+    SendModbusFrame(ctx, address, 6, High(protocol::ModbusProtocolRegister),
+                    Low(protocol::ModbusProtocolRegister), High(value), Low(value), 0, 0, true, 1, 8, 8,
+                    SwitchBackTimeoutTicks, true);
+    WaitTicks(SwitchSettleTicks);
+    return ProbeModbusAddress(ctx, address).has_value();
+}
+
+int ClampScanAddress(const QString& text) {
+    bool ok = false;
+    const double value = LocaleNumber(text, &ok);
+    if (!ok || value < 0)
+        return 1;
+    if (value > 247)
+        return 247;
+    return static_cast<int>(RoundHalfEven(value));
+}
+
+QRect ScanBoxRectTwips(int k, QPoint frameTopLeft) {
+    const int column = k / BoxesPerColumn;
+    const int row = k % BoxesPerColumn - 1;
+    return QRect(120 + frameTopLeft.x() + 980 * column, 2100 + frameTopLeft.y() + 240 * row, 1200, 255);
+}
+
+int ScanFrameWidthTwips(int k) {
+    return 980 * (k / BoxesPerColumn) + 1815;
+}
+
+int ScanWindowWidthTwips(int k) {
+    return 980 * (k / BoxesPerColumn) + 4155;
+}
+
+} // namespace tervo

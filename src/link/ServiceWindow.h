@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/WindowRegistry.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+
+class QCloseEvent;
+
+namespace tervo {
+
+class AppContext;
+
+// What the main window keeps around the service and settings windows it opens, and the flags those
+// windows share. Owned by the application context (ctx.get<ServiceWindowState>()).
+struct ServiceWindowState {
+    // Firmware version "major.minor.build" of the unit whose window the dispatcher opened last; the
+    // service windows use it for their captions and feature gates.
+    QString ModuleVersion;
+    // Live recording to a file is on in a service window.
+    bool RecordingOn = false;
+    // A continuous read of a module or central-unit window runs.
+    bool ContinuousReading = false;
+    // The eight work flags of the central unit, one 0 or 1 per element (bit n of cell 0, byte 3).
+    std::array<uint8_t, 8> UnitOptionBits{};
+    // Byte 0 of the analogue-output service cells 70 to 79, as read last.
+    std::array<uint8_t, 10> OutputServiceBlocks{};
+};
+
+// Run before the main window opens a service, settings or tool window: the frame address of the
+// current device and slot, then the menus.
+void BeginServiceWindow(AppContext& ctx);
+
+// How service windows are shown: modal normally, modeless while the frame monitor is open (so the
+// monitor stays usable).
+ShowStyle GetShowStyle(AppContext& ctx);
+
+// Run when a service window closes: the busy and recording flags are cleared, the main window's
+// answer timer stops, the link goes back to slot 0 of the current device (DeviceTypeCode from the
+// unit table); with refresh the menus and the status bar are refreshed; the measured-variable table
+// is always rebuilt.
+void EndServiceWindow(AppContext& ctx, bool refresh);
+
+// The program's main window ("MDIGlowne"), when one is open; null otherwise.
+QWidget* FindMainWindow();
+
+// Base of the windows the dispatcher and the menus open, for the part of their closing that the
+// main window relies on. A window decides in Unload whether it may close (a running reading or
+// unsaved changes can keep it open) and does its own clean-up there; when it may close, the base
+// runs EndServiceWindow(True) unless the window was made without it (some module windows only
+// refresh the menus themselves).
+class ServiceWindow : public QWidget {
+    Q_OBJECT
+public:
+    enum class OnClose { EndServiceWindow, Nothing };
+
+    ServiceWindow(AppContext& ctx, QWidget* parent, OnClose onClose = OnClose::EndServiceWindow);
+
+    // Closes the window on the program's behalf: Unload is told so, and a window that refuses the
+    // user while its timer runs lets the program close it. False when the window stayed open.
+    bool CloseByProgram();
+
+protected:
+    // The window's own Unload. Returns false to stay open. byProgram: the program closes the
+    // window, not the user.
+    virtual bool Unload(bool byProgram);
+
+    void closeEvent(QCloseEvent* event) override;
+
+    AppContext& ctx_;
+
+private:
+    OnClose onClose_;
+    bool closingByProgram_ = false;
+};
+
+} // namespace tervo

@@ -1,0 +1,138 @@
+#include "link/diaChangeAddress.h"
+
+#include "core/AppContext.h"
+#include "core/AppHooks.h"
+#include "core/CoreState.h"
+#include "core/Ui.h"
+#include "link/Commands.h"
+#include "link/Connect.h"
+#include "link/LinkState.h"
+#include "link/LinkWindows.h"
+#include "link/Scan.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace tervo {
+
+namespace {
+
+constexpr int AddressByte = 3; // byte 3 of cell 5: the device number times 16
+
+uint8_t AddressByteOf(int device) {
+    return static_cast<uint8_t>(device * 16);
+}
+
+} // namespace
+
+diaChangeAddress::diaChangeAddress(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+    setObjectName(QStringLiteral("diaChangeAddress"));
+    setFixedSize(300, 140);
+    Frame1 = new QGroupBox(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setGeometry(8, 8, 284, 80);
+    Label1 = new QLabel(Frame1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(8, 20, 268, 18);
+    Combo1 = new QComboBox(Frame1);
+    Combo1->setObjectName(QStringLiteral("Combo1"));
+    Combo1->setGeometry(8, 42, 268, 24);
+    Command1 = new QPushButton(this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(112, 100, 84, 28);
+    Command2 = new QPushButton(this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setGeometry(204, 100, 84, 28);
+    connect(Command1, &QPushButton::clicked, this, &diaChangeAddress::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &diaChangeAddress::Command2_Click);
+
+    ApplyWindowFont(this);
+    setWindowTitle(ctx_.text(QStringLiteral("frm_ChangeAddress_001")));
+    Frame1->setTitle(ctx_.text(QStringLiteral("frm_ChangeAddress_003")));
+    Label1->setText(ctx_.text(QStringLiteral("frm_ChangeAddress_002")));
+    Command1->setText(ctx_.text(QStringLiteral("Txt_Save")));
+    Command2->setText(ctx_.text(QStringLiteral("Txt_Close")));
+    FillListQuietly(Combo1, DeviceListItems(ctx_));
+    SelectListItem(Combo1, ctx_.get<LinkState>().DeviceNumber - 1);
+}
+
+void diaChangeAddress::Command1_Click() {
+    LinkState& ls = ctx_.get<LinkState>();
+    // Only the device changes: no connection made meanwhile scans the link.
+    ls.SkipScan = true;
+    if (ls.LinkFailed)
+        NawiazKontakt(ctx_);
+    ls.AddressChanged = false;
+
+    const int index = Combo1->currentIndex();
+    if (index < 0 || !Combo1->currentText().endsWith(QStringLiteral("---"))) {
+        // Another unit has that address.
+        ctx_.ui().messageWithKeys(QStringLiteral("TxtMsg_154"), ctx_.text(QStringLiteral("TxtMsg_154")),
+                                  QStringLiteral("frm_ChangeAddress_001"), windowTitle(), MsgButtons::Ok,
+                                  MsgIcon::Information);
+        SelectListItem(Combo1, ls.DeviceNumber - 1);
+        ls.SkipScan = false;
+        return;
+    }
+
+    const uint8_t newByte = AddressByteOf(index + 1);
+    WriteCellByte(ctx_, AddressCell, AddressByte, newByte);
+    ReadCellData(ctx_, AddressCell);
+    if (ls.DataBuffer[4] == newByte) {
+        // The unit takes the new address when it stores its settings.
+        SendStoreSettings(ctx_);
+        ls.DeviceNumber = static_cast<uint8_t>(index + 1);
+        UpdateFrameAddress(ctx_);
+        ls.AddressChanged = true;
+    } else {
+        ctx_.ui().message(QStringLiteral("Cannot write! Exit!"), MsgButtons::Ok, MsgIcon::Warning,
+                          QString::fromLatin1(ChangeAddressTitle));
+    }
+    close();
+    ls.SkipScan = false;
+}
+
+void diaChangeAddress::Command2_Click() {
+    close();
+}
+
+void diaChangeAddress::ZmienAdres() {
+    ChangeUnitAddress(ctx_, Combo1->currentIndex() + 1, this, Combo1);
+}
+
+void ChangeUnitAddress(AppContext& ctx, int device, QDialog* dialog, QComboBox* list) {
+    LinkState& ls = ctx.get<LinkState>();
+    CoreState& cs = ctx.get<CoreState>();
+    const AppHooks& hooks = ctx.get<AppHooks>();
+    if (device < 1 || device >= LinkState::DeviceCount || device == ls.DeviceNumber)
+        return;
+    const int type = ls.UnitTable[device][0][0];
+    if (type != 0 && type != 255)
+        return;
+
+    cs.OperationBusy = true;
+    CallHook(hooks.UpdateMainMenus);
+    const uint8_t newByte = AddressByteOf(device);
+    WriteCellByte(ctx, AddressCell, AddressByte, newByte);
+    ls.DeviceNumber = static_cast<uint8_t>(device);
+    UpdateFrameAddress(ctx);
+    ReadCellData(ctx, AddressCell);
+    const uint8_t readBack = ls.DataBuffer[4];
+    SendStoreSettings(ctx);
+    cs.OperationBusy = false;
+    CallHook(hooks.UpdateMainMenus);
+
+    if (readBack != newByte) {
+        ctx.ui().message(QStringLiteral("Cannot write!"), MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
+    ls.DeviceNumber = static_cast<uint8_t>(readBack >> 4);
+    if (ls.NetworkMode)
+        list->clear();
+    WykryjKolvay(ctx);
+    dialog->close();
+}
+
+} // namespace tervo

@@ -1,0 +1,183 @@
+// LAN discovery: the reply format, the discovery run of the settings window against a simulated
+// responder on 127.0.0.1, and connecting over TCP to the unit the user picked.
+#include "SettingsFixture.h"
+#include "SimDiscovery.h"
+#include "link/Connect.h"
+#include "link/LanDiscovery.h"
+
+#include <QGroupBox>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace tervo;
+using namespace tervo::test;
+using sim::DiscoveryReply;
+using sim::DiscoveryReplyKind;
+
+namespace {
+
+struct ReplyCase {
+    const char* name;
+    QByteArray datagram;
+    bool isReply;
+    const char* serial;
+    const char* address;
+};
+void PrintTo(const ReplyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DiscoveryReplyFormat : public ::testing::TestWithParam<ReplyCase> {};
+
+TEST_P(DiscoveryReplyFormat, NamesTheUnitOnlyForATenByteReply) {
+    const ReplyCase& c = GetParam();
+    const auto unit = ParseDiscoveryReply(c.datagram);
+    ASSERT_EQ(unit.has_value(), c.isReply);
+    if (unit) {
+        EXPECT_EQ(unit->Serial, QString::fromLatin1(c.serial));
+        EXPECT_EQ(unit->Address, QString::fromLatin1(c.address));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Datagrams, DiscoveryReplyFormat,
+    ::testing::Values(
+        ReplyCase{"Reply", Bytes({0x55, 0xAA, 0x39, 0x30, 0x00, 0x00, 192, 168, 1, 20}), true, "12345",
+                  "192.168.1.20"},
+        ReplyCase{"SerialWithTopBitSet", Bytes({0x55, 0xAA, 0xFF, 0xFF, 0xFF, 0xFF, 10, 0, 0, 255}), true,
+                  "4294967295", "10.0.0.255"},
+        ReplyCase{"BytesAfterTheTenthIgnored", Bytes({0x55, 0xAA, 1, 0, 0, 0, 127, 0, 0, 1, 99}), true, "1",
+                  "127.0.0.1"},
+        ReplyCase{"NineBytes", Bytes({0x55, 0xAA, 0x39, 0x30, 0x00, 0x00, 192, 168, 1}), false, "", ""},
+        ReplyCase{"OtherStart", Bytes({0xAA, 0x55, 0x39, 0x30, 0x00, 0x00, 192, 168, 1, 20}), false, "", ""},
+        ReplyCase{"Empty", QByteArray(), false, "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The settings window's discovery against the responder, with a countdown of short ticks, and the
+// LAN unit reached over TCP by OK afterwards.
+class LanDiscoveryTest : public SettingsTest {
+protected:
+    void SetUp() override {
+        SettingsTest::SetUp();
+        DiscoverySettings& d = ctx.get<DiscoverySettings>();
+        d.loaded = true;
+        d.BroadcastAddress = QStringLiteral("127.0.0.1");
+        d.LocalPort = 0;
+        d.RemotePort = responder.listen(0);
+        d.CountdownTickMs = 40;
+        ctx.get<TcpConnectSettings>().RemotePort = sim.listenTcp();
+        units.centralUnit(0);
+    }
+
+    // Chooses the LAN, runs a discovery and waits for its countdown to end.
+    void discover(frmSettings* w) {
+        w->Option1[1]->click();
+        ASSERT_TRUE(w->Frame2->isVisibleTo(w));
+        ASSERT_TRUE(w->btnDiscover->isEnabled());
+        w->btnDiscover->click();
+        EXPECT_FALSE(w->btnDiscover->isEnabled());
+        ASSERT_TRUE(waitFor([&] { return w->btnDiscover->isEnabled(); }));
+    }
+
+    QStringList listed(const frmSettings* w) {
+        QStringList texts;
+        for (int i = 0; i < w->lstKolva->count(); ++i)
+            texts << w->lstKolva->item(i)->text();
+        return texts;
+    }
+
+    sim::DiscoveryResponder responder;
+};
+
+struct DiscoveryCase {
+    const char* name;
+    std::vector<DiscoveryReply> replies;
+    QStringList listed;
+    bool found;
+    const char* serialAfterOk; // the LAN unit's serial number once OK connected
+};
+void PrintTo(const DiscoveryCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DiscoveryRun : public LanDiscoveryTest, public ::testing::WithParamInterface<DiscoveryCase> {};
+
+TEST_P(DiscoveryRun, ListsTheRepliesThenOkConnectsOverTcp) {
+    const DiscoveryCase& c = GetParam();
+    responder.setReplies(c.replies);
+    // The unit connected last time.
+    ls().LanDeviceAddress = QStringLiteral("127.0.0.1");
+    ls().LanDeviceSerial = QStringLiteral("previous");
+    ls().LinkFailed = false;
+    frmSettings* w = openSettings();
+    ASSERT_NE(w, nullptr);
+
+    discover(w);
+
+    ASSERT_TRUE(responder.waitForRequests(1, 1000));
+    EXPECT_EQ(responder.requests(), std::vector<QByteArray>{QByteArray("0123456789")});
+    EXPECT_EQ(listed(w), c.listed);
+    EXPECT_EQ(w->lstKolva->currentRow(), c.listed.isEmpty() ? -1 : 0);
+    EXPECT_TRUE(ls().DiscoveryReplied == c.found);
+    EXPECT_EQ(ls().DiscoveryFoundUnits, c.found);
+    EXPECT_EQ(ls().LinkFailed, !c.found);
+    EXPECT_EQ(w->ProgressBar1->value(), 5);
+    EXPECT_EQ(w->discoveryCountdown(), 0);
+    // The socket stays bound after replies and is closed after silence.
+    EXPECT_EQ(Discovery(ctx).Winsock2.state() == QAbstractSocket::BoundState, c.found);
+
+    w->Command1->click();
+
+    EXPECT_TRUE(ls().TcpMode);
+    EXPECT_FALSE(ls().LinkFailed);
+    EXPECT_EQ(ls().LanDeviceAddress, "127.0.0.1");
+    EXPECT_EQ(ls().LanDeviceSerial, QString::fromLatin1(c.serialAfterOk));
+    EXPECT_EQ(ls().UnitTable[0][0][0], 224);
+    const auto frames = sim.frames();
+    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(),
+                            [](const sim::RecordedFrame& f) { return f.channel == sim::Channel::Tcp; }));
+    EXPECT_TRUE(w->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, DiscoveryRun,
+    ::testing::Values(
+        DiscoveryCase{"OneUnit",
+                      {{12345, {127, 0, 0, 1}, DiscoveryReplyKind::Unit}},
+                      {"12345 - 127.0.0.1"},
+                      true,
+                      "12345"},
+        DiscoveryCase{
+            "ShortReplyIgnored", {{12345, {127, 0, 0, 1}, DiscoveryReplyKind::Short}}, {}, true, "previous"},
+        DiscoveryCase{
+            "ForeignDatagram", {{12345, {127, 0, 0, 1}, DiscoveryReplyKind::Foreign}}, {}, true, "previous"},
+        DiscoveryCase{"NoReply", {}, {}, false, "previous"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LanDiscoveryTest, OkConnectsToTheUnitTheUserPicked) {
+    // Two units answer; the one listed first is not where the simulated unit listens.
+    responder.setReplies(
+        {{111, {127, 0, 0, 2}, DiscoveryReplyKind::Unit}, {777, {127, 0, 0, 1}, DiscoveryReplyKind::Unit}});
+    ls().LanDeviceAddress.clear();
+    frmSettings* w = openSettings();
+    ASSERT_NE(w, nullptr);
+    discover(w);
+    ASSERT_EQ(listed(w), (QStringList{"111 - 127.0.0.2", "777 - 127.0.0.1"}));
+    EXPECT_EQ(w->lstKolva->currentRow(), 0);
+
+    w->lstKolva->setCurrentRow(1);
+    w->Command1->click();
+
+    EXPECT_EQ(ls().LanDeviceAddress, "127.0.0.1");
+    EXPECT_EQ(ls().LanDeviceSerial, "777");
+    EXPECT_TRUE(ls().TcpMode);
+    EXPECT_FALSE(ls().LinkFailed);
+
+    // The next discovery preselects the unit in use.
+    discover(w);
+    EXPECT_EQ(w->lstKolva->currentRow(), 1);
+}
+
+} // namespace
