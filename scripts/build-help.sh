@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the English help of the program from scripts/help/ into data/help/: the compiled help file
-# "QX70help_GB.chm" and the same pages as plain files, which the help window opens by name.
+# Builds the compiled English help "QX70help_GB.chm" in data/help/ from the pages beside it (which
+# the help window also opens by name) and the project and contents files in scripts/help/.
 # Needs chmcmd (Debian package fp-utils). The results are kept in the repository, so a normal build
 # does not need it; run this after changing a page.
 set -euo pipefail
@@ -11,8 +11,7 @@ command -v chmcmd >/dev/null || { echo "chmcmd not found: apt-get install fp-uti
 mkdir -p "$out"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-cp "$src"/* "$work"/
+cp "$src"/* "$out"/*.html "$out"/help.css "$work"/
 (cd "$work" && chmcmd tervo_help.hhp >/dev/null)
 cp "$work/QX70help_GB.chm" "$out/"
-cp "$src"/*.html "$src"/help.css "$out/"
-echo "written: $out/QX70help_GB.chm and $(ls "$src"/*.html | wc -l) pages"
+echo "written: $out/QX70help_GB.chm from $(ls "$out"/*.html | wc -l) pages"
