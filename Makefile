@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CTEST_JOBS ?= $(JOBS)
 
-.PHONY: all deps build run test build-test bench clean
+.PHONY: all deps build run test build-test bench fuzz clean
 
 all: build
 
@@ -27,11 +27,35 @@ test: build-test
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(CTEST_JOBS) --timeout 600
 
-# Release build of the link benchmarks in build-bench/; prints the exchange/raw ratio.
+# Release build of the link benchmarks in build-bench/; prints the exchange/raw ratio, then the
+# ratios against a peer (libmodbus), the prescribed scan time and the CPU spent waiting.
 bench: deps
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTERVO_TESTS=OFF -DTERVO_BENCH=ON >/dev/null
-	@cmake --build build-bench --target tervo_link_bench -j $(JOBS)
+	@cmake --build build-bench --target tervo_link_bench tervo_peer_bench -j $(JOBS)
 	QT_QPA_PLATFORM=offscreen ./build-bench/tervo_link_bench
+	QT_QPA_PLATFORM=offscreen ./build-bench/tervo_peer_bench
+
+# Fuzz targets (libFuzzer, clang-14) in build-fuzz/, each run for FUZZ_SECONDS from the seeds in
+# fuzz/corpus/<target>/ plus what earlier runs found (build-fuzz/corpus/<target>/). A finding stops the
+# run with its input saved as build-fuzz/crash-*; it is replayed by ./build-fuzz/fuzz_<target> <file>.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := ini lang sensors exchange modbus lan
+fuzz:
+	@scripts/install-deps.sh --fuzz
+	@cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build-fuzz/corpus/$$t; \
+	  echo "fuzz_$$t: $(FUZZ_SECONDS) s"; \
+	  QT_QPA_PLATFORM=offscreen \
+	  ASAN_OPTIONS=detect_leaks=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ./build-fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -artifact_prefix=build-fuzz/ \
+	    build-fuzz/corpus/$$t fuzz/corpus/$$t > build-fuzz/fuzz_$$t.log 2>&1; rc=$$?; \
+	  grep -E "^stat::number_of_executed_units" build-fuzz/fuzz_$$t.log; \
+	  [ $$rc -eq 0 ] || { tail -n 40 build-fuzz/fuzz_$$t.log; exit 1; }; \
+	done
 
 clean:
 	rm -rf build build-test build-bench build-fuzz

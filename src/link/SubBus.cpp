@@ -124,7 +124,9 @@ void LoadSensorGasLists(AppContext& ctx) {
                 break;
             SensorGasRecord r;
             r.name = GetListField(*value, 1);
-            r.gasCode = static_cast<int>(FieldNumber(GetListField(*value, 2)));
+            // A code outside the registers' 16 bits (a damaged or foreign file) counts as no code.
+            const double code = FieldNumber(GetListField(*value, 2));
+            r.gasCode = (code >= 0 && code <= 0xFFFF) ? static_cast<int>(code) : 0;
             r.responseFactor = FieldNumber(GetListField(*value, 4));
             r.calibrationGas = GetListField(*value, 6) == QLatin1String("True");
             r.kind = GetListField(*value, 7);

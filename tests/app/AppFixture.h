@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestSupport.h"
 #include "app/MDIGlowne.h"
 #include "app/MainWindowServices.h"
 #include "app/ProgramStart.h"
@@ -21,14 +22,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-
-// Readable texts in test failures.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& l, std::ostream* os) {
-    *os << '{' << l.join(", ").toStdString() << '}';
-}
 
 namespace tervo::test {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnalyserSim.h"
+#include "TestSupport.h"
 #include "core/AppContext.h"
 #include "core/Ui.h"
 #include "link/FrameLog.h"
@@ -16,22 +17,7 @@
 
 #include <ostream>
 
-// Readable failure messages for Qt texts and byte arrays.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-inline void PrintTo(const QByteArray& b, std::ostream* os) {
-    *os << '[' << b.toHex(' ').toStdString() << ']';
-}
-
 namespace tervo::test {
-
-inline QByteArray Bytes(std::initializer_list<int> values) {
-    QByteArray b;
-    for (const int v : values)
-        b.append(static_cast<char>(v));
-    return b;
-}
 
 inline QByteArray AnswerBufferBytes(const LinkState& ls) {
     return QByteArray(reinterpret_cast<const char*>(ls.AnswerBuffer.data()), 8);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnalyserSim.h"
+#include "TestSupport.h"
 #include "VariableScenarios.h"
 #include "core/AppContext.h"
 #include "core/CoreState.h"
@@ -20,22 +21,7 @@
 #include <set>
 #include <vector>
 
-// Readable failure messages for Qt texts and byte arrays.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-inline void PrintTo(const QByteArray& b, std::ostream* os) {
-    *os << '[' << b.toHex(' ').toStdString() << ']';
-}
-
 namespace tervo::test {
-
-inline QByteArray Bytes(std::initializer_list<int> values) {
-    QByteArray b;
-    for (const int v : values)
-        b.append(static_cast<char>(v));
-    return b;
-}
 
 // A program context talking to the simulated analyser over a pseudo-terminal. Message boxes are
 // scripted, the variable hooks are installed, and every dictionary key the variable code may ask for

@@ -1,0 +1,222 @@
+// The link against what a user would otherwise have, measured side by side in one run:
+//  - a MODBUS register read through SendModbusFrame, beside the same read by libmodbus's own RTU
+//    client on the same pseudo-terminal and simulated sensor (goal: ours no slower);
+//  - a network scan of 15 devices with 2 present, against the sum of the waits the exchange rules
+//    prescribe for the frames that got no answer (goal: within 5 %);
+//  - the CPU time spent during a 5-second wait for a silent unit (goal: under 1 % of a core).
+#include "AnalyserSim.h"
+#include "SimUnits.h"
+#include "core/AppContext.h"
+#include "core/Ui.h"
+#include "link/Exchange.h"
+#include "link/LinkPorts.h"
+#include "link/LinkState.h"
+#include "link/LinkTimings.h"
+#include "link/Modbus.h"
+#include "link/ProtocolChoices.h"
+#include "link/Scan.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <modbus.h>
+#include <sys/resource.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace tervo;
+
+namespace {
+
+constexpr uint8_t SensorAddress = 2;
+constexpr uint16_t Register = protocol::ModbusAddressRegister;
+
+struct Setup {
+    sim::AnalyserSim sim;
+    std::unique_ptr<AppContext> ctx = std::make_unique<AppContext>();
+    QString ptyPath;
+
+    Setup() {
+        sim.configure([](sim::SimModel& m) {
+            m.modbus.present = true;
+            m.modbus.address = SensorAddress;
+        });
+        ptyPath = sim.openPty();
+        ctx->ui().setScripted(true);
+        LinkState& ls = ctx->get<LinkState>();
+        ls.ComPortName = ptyPath;
+        ls.ComPortSettings = QString::fromLatin1(protocol::ModbusPortSettings);
+    }
+    LinkState& ls() { return ctx->get<LinkState>(); }
+};
+
+Setup* setup = nullptr;
+
+void ModbusReadOurs(benchmark::State& state) {
+    for (auto _ : state) {
+        SendModbusFrame(*setup->ctx, SensorAddress, 3, Register >> 8, Register & 0xFF, 0, 1, 0, 0, true, 1, 7,
+                        8, 8, true);
+        if (setup->ls().LinkFailed)
+            state.SkipWithError("no answer");
+    }
+    Ports(*setup->ctx).MSComm1.close();
+}
+
+void ModbusReadLibmodbus(benchmark::State& state) {
+    modbus_t* mb = modbus_new_rtu(setup->ptyPath.toLocal8Bit().constData(), 9600, 'E', 8, 1);
+    if (!mb || modbus_set_slave(mb, SensorAddress) != 0 || modbus_connect(mb) != 0) {
+        state.SkipWithError("libmodbus cannot open the line");
+        if (mb)
+            modbus_free(mb);
+        return;
+    }
+    modbus_set_response_timeout(mb, 0, 800000);
+    uint16_t value = 0;
+    for (auto _ : state) {
+        if (modbus_read_registers(mb, Register, 1, &value) != 1)
+            state.SkipWithError("no answer");
+    }
+    modbus_close(mb);
+    modbus_free(mb);
+}
+
+BENCHMARK(ModbusReadOurs)->Name("ModbusRead/SendModbusFrame")->UseRealTime()->MinTime(1.0);
+BENCHMARK(ModbusReadLibmodbus)->Name("ModbusRead/libmodbus")->UseRealTime()->MinTime(1.0);
+
+// The same reads, ours and libmodbus's in alternating rounds, so that a change of the machine's load
+// falls on both alike: the median of the rounds' ratios. Each client has the line to itself in its
+// round; opening and closing are not timed.
+double InterleavedModbusRatio(int rounds, int readsPerRound) {
+    std::vector<double> ratios;
+    for (int r = 0; r < rounds; ++r) {
+        EnsurePortOpen(*setup->ctx);
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < readsPerRound; ++i)
+            SendModbusFrame(*setup->ctx, SensorAddress, 3, Register >> 8, Register & 0xFF, 0, 1, 0, 0, true,
+                            1, 7, 8, 8, true);
+        const double ours = t.nsecsElapsed();
+        Ports(*setup->ctx).MSComm1.close();
+
+        modbus_t* mb = modbus_new_rtu(setup->ptyPath.toLocal8Bit().constData(), 9600, 'E', 8, 1);
+        if (!mb || modbus_set_slave(mb, SensorAddress) != 0 || modbus_connect(mb) != 0) {
+            if (mb)
+                modbus_free(mb);
+            return 0;
+        }
+        modbus_set_response_timeout(mb, 0, 800000);
+        uint16_t value = 0;
+        t.restart();
+        for (int i = 0; i < readsPerRound; ++i)
+            modbus_read_registers(mb, Register, 1, &value);
+        ratios.push_back(ours / t.nsecsElapsed());
+        modbus_close(mb);
+        modbus_free(mb);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2];
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> nanoseconds;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            nanoseconds[r.run_name.function_name] =
+                r.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+double CpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// A network scan at the prescribed 100 ms per attempt: stand-alone units at devices 3 and 7 (they
+// answer the identification 9, not the extended 25). Every frame that gets no answer costs one wait;
+// an answered one only its round trip.
+void MeasureScan() {
+    sim::AnalyserSim sim;
+    sim::UnitScenario units(sim);
+    const int present[] = {3, 7};
+    for (const int d : present)
+        units.standaloneUnit(d, 41, {2, 0x13, 0});
+    AppContext ctx;
+    ctx.ui().setScripted(true);
+    LinkState& ls = ctx.get<LinkState>();
+    ls.ComPortName = sim.openPty();
+    ls.NetworkMode = true;
+    const int waitMs = ctx.get<ExchangeTimings>().SerialAttemptMs;
+
+    QElapsedTimer wall;
+    wall.start();
+    WykryjKolvay(ctx);
+    const double elapsedMs = wall.nsecsElapsed() / 1e6;
+
+    int unanswered = 0;
+    const auto frames = sim.frameBytes();
+    for (const QByteArray& f : frames) {
+        const int device = static_cast<uint8_t>(f[1]) >> 4;
+        const bool here = device == present[0] || device == present[1];
+        if (!here || static_cast<uint8_t>(f[0]) == 25)
+            ++unanswered;
+    }
+    int found = 0;
+    for (int d = 1; d < LinkState::DeviceCount; ++d)
+        found += ls.UnitTable[d][0][0] != 255;
+    const double prescribedMs = unanswered * waitMs;
+    std::printf("Network scan, %d of 15 devices found: %zu frames, %d without answer; %.0f ms against the "
+                "prescribed %.0f ms, ratio %.3f (target within 5 %%)\n",
+                found, frames.size(), unanswered, elapsedMs, prescribedMs, elapsedMs / prescribedMs);
+}
+
+// One exchange with a silent unit that waits 5 s in all (two attempts of 2.5 s).
+void MeasureSilentWait() {
+    sim::AnalyserSim sim;
+    AppContext ctx;
+    ctx.ui().setScripted(true);
+    ctx.get<LinkState>().ComPortName = sim.openPty();
+    ctx.get<ExchangeTimings>().SerialAttemptMs = 2500;
+    EnsurePortOpen(ctx);
+    QElapsedTimer wall;
+    const double cpuBefore = CpuSeconds();
+    wall.start();
+    SendFrame(ctx, 0, 17, 10);
+    const double wallMs = wall.nsecsElapsed() / 1e6;
+    const double cpuMs = (CpuSeconds() - cpuBefore) * 1000;
+    std::printf("Waiting for a silent unit: %.0f ms, CPU %.2f ms, %.3f %% of a core (target under 1 %%)\n",
+                wallMs, cpuMs, 100 * cpuMs / wallMs);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    {
+        Setup s;
+        setup = &s;
+        RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        const double ours = reporter.nanoseconds["ModbusRead/SendModbusFrame"];
+        const double theirs = reporter.nanoseconds["ModbusRead/libmodbus"];
+        if (ours > 0 && theirs > 0)
+            std::printf("\nMODBUS register read: SendModbusFrame %.1f us, libmodbus %.1f us, ratio %.2f; "
+                        "interleaved rounds, median ratio %.2f (target at most 1.00)\n",
+                        ours / 1000, theirs / 1000, ours / theirs, InterleavedModbusRatio(11, 1000));
+        s.ctx.reset();
+    }
+    MeasureScan();
+    MeasureSilentWait();
+    return 0;
+}
