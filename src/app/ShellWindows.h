@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QLabel>
+#include <QList>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
 
+class QGroupBox;
+class QPushButton;
 class QTimer;
 
 namespace tervo {
@@ -72,5 +75,18 @@ protected:
 // Gives the window and its controls the program's text font (the language's character set has no
 // meaning for Qt, which picks glyphs by the text itself).
 void SetShellFont(QWidget* window);
+
+// The parts both about windows have below their picture: the module frame with its heading and
+// labels, the version frame and the Close button. Lays out the window with the picture on top;
+// Close closes the window.
+struct AboutWindowParts {
+    QGroupBox* Frame2 = nullptr;
+    QLabel* lblModule = nullptr;
+    QList<QLabel*> moduleLabels; // Label2(0), Label2(1), ...
+    QGroupBox* Frame1 = nullptr;
+    QLabel* Label3 = nullptr;
+    QPushButton* OKButton = nullptr;
+};
+AboutWindowParts BuildAboutWindow(QWidget* window, QWidget* picture, int moduleLabels);
 
 } // namespace tervo

@@ -42,40 +42,15 @@ frmAbout::frmAbout(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent
     pictureLayout->addWidget(Label5);
     pictureLayout->addWidget(lblWEB);
 
-    Frame2 = new QGroupBox(this);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
-    auto* modulesLayout = new QVBoxLayout(Frame2);
-    lblModule = new QLabel(QStringLiteral("Operates with following modules:"), Frame2);
-    lblModule->setObjectName(QStringLiteral("lblModule"));
-    modulesLayout->addWidget(lblModule);
-    for (int i = 0; i < 5; ++i) {
-        Label2[i] = new QLabel(Frame2);
-        Label2[i]->setObjectName(QStringLiteral("Label2(%1)").arg(i));
-        modulesLayout->addWidget(Label2[i]);
-    }
+    const AboutWindowParts parts = BuildAboutWindow(this, Picture1, 5);
+    Frame2 = parts.Frame2;
+    lblModule = parts.lblModule;
+    for (int i = 0; i < 5; ++i)
+        Label2[i] = parts.moduleLabels[i];
     Label2[4]->setText(QStringLiteral("miniKolva (D-type Sensor with firmware 8.3.0 and higher)"));
-
-    Frame1 = new QGroupBox(this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    auto* versionLayout = new QVBoxLayout(Frame1);
-    Label3 = new QLabel(Frame1);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    versionLayout->addWidget(Label3);
-
-    OKButton = new QPushButton(QStringLiteral("Close"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setDefault(true);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKButton);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Picture1);
-    layout->addWidget(Frame2);
-    layout->addWidget(Frame1);
-    layout->addLayout(buttons);
-
-    connect(OKButton, &QPushButton::clicked, this, &QWidget::close);
+    Frame1 = parts.Frame1;
+    Label3 = parts.Label3;
+    OKButton = parts.OKButton;
     connect(lblWEB, &LinkLabel::clicked, this, &frmAbout::lblWEB_Click);
 
     Form_Load();

@@ -43,37 +43,14 @@ frmAboutBirna::frmAboutBirna(AppContext& ctx, QWidget* parent) : ServiceWindow(c
     pictureLayout->addWidget(Label5);
     pictureLayout->addWidget(lblWEB);
 
-    Frame2 = new QGroupBox(this);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
-    auto* modulesLayout = new QVBoxLayout(Frame2);
-    lblModule = new QLabel(QStringLiteral("Operates with following modules:"), Frame2);
-    lblModule->setObjectName(QStringLiteral("lblModule"));
-    Label2[0] = new QLabel(Frame2);
-    Label2[0]->setObjectName(QStringLiteral("Label2(0)"));
-    modulesLayout->addWidget(lblModule);
-    modulesLayout->addWidget(Label2[0]);
-
-    Frame1 = new QGroupBox(this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    auto* versionLayout = new QVBoxLayout(Frame1);
-    Label3 = new QLabel(Frame1);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    versionLayout->addWidget(Label3);
-
-    OKButton = new QPushButton(QStringLiteral("Close"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setDefault(true);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKButton);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Picture1);
-    layout->addWidget(Frame2);
-    layout->addWidget(Frame1);
-    layout->addLayout(buttons);
-
-    connect(OKButton, &QPushButton::clicked, this, &QWidget::close);
+    const AboutWindowParts parts = BuildAboutWindow(this, Picture1, 1);
+    Frame2 = parts.Frame2;
+    lblModule = parts.lblModule;
+    for (int i = 0; i < 1; ++i)
+        Label2[i] = parts.moduleLabels[i];
+    Frame1 = parts.Frame1;
+    Label3 = parts.Label3;
+    OKButton = parts.OKButton;
     connect(lblWEB, &LinkLabel::clicked, this, &frmAboutBirna::lblWEB_Click);
     connect(lblMail, &LinkLabel::clicked, this, &frmAboutBirna::lblMail_Click);
 

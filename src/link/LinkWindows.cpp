@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/AppHooks.h"
+#include "core/Controls.h"
 #include "core/UnitTypeNames.h"
 #include "core/WindowRegistry.h"
 #include "link/LinkState.h"
@@ -10,7 +11,11 @@
 #include "link/frmSettings.h"
 
 #include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QWidget>
 
@@ -30,6 +35,25 @@ void RegisterLinkWindows(AppContext& ctx) {
                 [](AppContext& c, QWidget* parent) -> QWidget* { return new diaChangeAddress(c, parent); });
     windows.add(QStringLiteral("diaChangeAddressM"),
                 [](AppContext& c, QWidget* parent) -> QWidget* { return new diaChangeAddressM(c, parent); });
+}
+
+AddressDialogParts BuildAddressDialog(AppContext& ctx, QDialog* dialog, const QString& listName,
+                                      int listWidth, const QString& labelText) {
+    AddressDialogParts p;
+    dialog->setFixedSize(300, 140);
+    p.Frame1 = NewControlAt<QGroupBox>(dialog, QStringLiteral("Frame1"), 8, 8, 284, 80);
+    p.Label1 = NewControlAt<QLabel>(p.Frame1, QStringLiteral("Label1"), 8, 20, 268, 18);
+    p.list = NewControlAt<QComboBox>(p.Frame1, listName, 8, 42, listWidth, 24);
+    p.Command1 = NewControlAt<QPushButton>(dialog, QStringLiteral("Command1"), 112, 100, 84, 28);
+    p.Command2 = NewControlAt<QPushButton>(dialog, QStringLiteral("Command2"), 204, 100, 84, 28);
+
+    ApplyWindowFont(dialog);
+    dialog->setWindowTitle(ctx.text(QStringLiteral("frm_ChangeAddress_001")));
+    p.Frame1->setTitle(ctx.text(QStringLiteral("frm_ChangeAddress_003")));
+    p.Label1->setText(labelText);
+    p.Command1->setText(ctx.text(QStringLiteral("Txt_Save")));
+    p.Command2->setText(ctx.text(QStringLiteral("Txt_Close")));
+    return p;
 }
 
 QStringList DeviceListItems(AppContext& ctx) {

@@ -6,6 +6,10 @@
 #include <functional>
 
 class QComboBox;
+class QPushButton;
+class QLabel;
+class QGroupBox;
+class QDialog;
 class QWidget;
 
 namespace tervo {
@@ -21,6 +25,18 @@ void RegisterLinkWindows(AppContext& ctx);
 // The RS485 device list: one item per device 1 to 15, "n. " and the name and version of the unit the
 // last scan found at its slot 0, or "n. ---" where it found none.
 QStringList DeviceListItems(AppContext& ctx);
+
+// The controls the two address-change dialogs share: the frame with its label and the address list,
+// and the Save and Close buttons, placed and captioned.
+struct AddressDialogParts {
+    QGroupBox* Frame1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QComboBox* list = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* Command2 = nullptr;
+};
+AddressDialogParts BuildAddressDialog(AppContext& ctx, QDialog* dialog, const QString& listName,
+                                      int listWidth, const QString& labelText);
 // The MODBUS address list: items "1" to "247" (item data the number), the item of the address
 // selected (none for 0).
 void FillModbusAddressList(QComboBox* list, int address);

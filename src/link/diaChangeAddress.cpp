@@ -29,31 +29,15 @@ uint8_t AddressByteOf(int device) {
 
 diaChangeAddress::diaChangeAddress(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     setObjectName(QStringLiteral("diaChangeAddress"));
-    setFixedSize(300, 140);
-    Frame1 = new QGroupBox(this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setGeometry(8, 8, 284, 80);
-    Label1 = new QLabel(Frame1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(8, 20, 268, 18);
-    Combo1 = new QComboBox(Frame1);
-    Combo1->setObjectName(QStringLiteral("Combo1"));
-    Combo1->setGeometry(8, 42, 268, 24);
-    Command1 = new QPushButton(this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(112, 100, 84, 28);
-    Command2 = new QPushButton(this);
-    Command2->setObjectName(QStringLiteral("Command2"));
-    Command2->setGeometry(204, 100, 84, 28);
+    const AddressDialogParts parts = BuildAddressDialog(ctx_, this, QStringLiteral("Combo1"), 268,
+                                                        ctx_.text(QStringLiteral("frm_ChangeAddress_002")));
+    Frame1 = parts.Frame1;
+    Label1 = parts.Label1;
+    Combo1 = parts.list;
+    Command1 = parts.Command1;
+    Command2 = parts.Command2;
     connect(Command1, &QPushButton::clicked, this, &diaChangeAddress::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &diaChangeAddress::Command2_Click);
-
-    ApplyWindowFont(this);
-    setWindowTitle(ctx_.text(QStringLiteral("frm_ChangeAddress_001")));
-    Frame1->setTitle(ctx_.text(QStringLiteral("frm_ChangeAddress_003")));
-    Label1->setText(ctx_.text(QStringLiteral("frm_ChangeAddress_002")));
-    Command1->setText(ctx_.text(QStringLiteral("Txt_Save")));
-    Command2->setText(ctx_.text(QStringLiteral("Txt_Close")));
     FillListQuietly(Combo1, DeviceListItems(ctx_));
     SelectListItem(Combo1, ctx_.get<LinkState>().DeviceNumber - 1);
 }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <utility>
+
+namespace tervo {
+
+// Creates a control of a window under its object name, the name by which the program and the tests
+// find it. Extra arguments go to the control's constructor before the parent.
+template <class T, class... Args> T* NewControl(QWidget* parent, const QString& name, Args&&... args) {
+    T* control = new T(std::forward<Args>(args)..., parent);
+    control->setObjectName(name);
+    return control;
+}
+
+// The same, placed at a fixed position and size within the parent.
+template <class T>
+T* NewControlAt(QWidget* parent, const QString& name, int x, int y, int width, int height) {
+    T* control = NewControl<T>(parent, name);
+    control->setGeometry(x, y, width, height);
+    return control;
+}
+
+} // namespace tervo
