@@ -2,6 +2,7 @@
 // and over TCP loopback, beside a raw write and read of the same 8 bytes to the same simulator; then
 // the CPU time the program spends while it waits for a silent unit.
 #include "AnalyserSim.h"
+#include "BenchSupport.h"
 #include "core/AppContext.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
@@ -30,6 +31,8 @@
 #include <string>
 
 using namespace tervo;
+using tervo::bench::CpuSeconds;
+using tervo::bench::RatioReporter;
 
 namespace {
 
@@ -131,24 +134,6 @@ BENCHMARK(ReadCellDataPty)->Name("ReadCellData/pty")->UseRealTime()->MinTime(1.0
 BENCHMARK(RawRoundTripPty)->Name("RawRoundTrip/pty")->UseRealTime()->MinTime(1.0);
 BENCHMARK(ReadCellDataTcp)->Name("ReadCellData/tcp")->UseRealTime()->MinTime(1.0);
 BENCHMARK(RawRoundTripTcp)->Name("RawRoundTrip/tcp")->UseRealTime()->MinTime(1.0);
-
-// Keeps the real time per iteration of every run, to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> nanoseconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            nanoseconds[r.run_name.function_name] =
-                r.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-double CpuSeconds() {
-    rusage u{};
-    ::getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 } // namespace
 

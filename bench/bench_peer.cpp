@@ -5,6 +5,7 @@
 //    prescribe for the frames that got no answer (goal: within 5 %);
 //  - the CPU time spent during a 5-second wait for a silent unit (goal: under 1 % of a core).
 #include "AnalyserSim.h"
+#include "BenchSupport.h"
 #include "SimUnits.h"
 #include "core/AppContext.h"
 #include "core/Ui.h"
@@ -32,6 +33,8 @@
 #include <vector>
 
 using namespace tervo;
+using tervo::bench::CpuSeconds;
+using tervo::bench::RatioReporter;
 
 namespace {
 
@@ -122,23 +125,6 @@ double InterleavedModbusRatio(int rounds, int readsPerRound) {
     }
     std::sort(ratios.begin(), ratios.end());
     return ratios[ratios.size() / 2];
-}
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> nanoseconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            nanoseconds[r.run_name.function_name] =
-                r.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-double CpuSeconds() {
-    rusage u{};
-    ::getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // A network scan at the prescribed 100 ms per attempt: stand-alone units at devices 3 and 7 (they
