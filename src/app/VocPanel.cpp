@@ -1,6 +1,7 @@
 #include "VocPanel.h"
 
 #include "core/AppContext.h"
+#include "core/Controls.h"
 #include "link/SubBus.h"
 
 #include <QComboBox>
@@ -26,12 +27,6 @@ void SetTextRed(QWidget* w, bool red) {
     p.setColor(QPalette::Text, colour);
     p.setColor(QPalette::ButtonText, colour);
     w->setPalette(p);
-}
-
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption) {
-    auto* l = new QLabel(caption, parent);
-    l->setObjectName(name);
-    return l;
 }
 
 // A list shows the items of the model; refilled only when they changed, so the user's view stays.
@@ -80,13 +75,14 @@ VocPanel::VocPanel(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx
         Text2[i] = new QLineEdit(Frame1[i]);
         Text2[i]->setObjectName(QStringLiteral("Text2(%1)").arg(i));
         Text2[i]->setMaximumWidth(70);
-        lblActiv[i] = MakeLabel(Frame1[i], QStringLiteral("lblActiv(%1)").arg(i),
-                                QStringLiteral("Aktywny sensor pomiarowy"));
-        Label1[i] =
-            MakeLabel(Frame1[i], QStringLiteral("Label1(%1)").arg(i), QStringLiteral("Zakres pomiarowy:"));
-        Label3[i] = MakeLabel(Frame1[i], QStringLiteral("Label3(%1)").arg(i), QString());
-        Label2[i] = MakeLabel(Frame1[i], QStringLiteral("Label2(%1)").arg(i), QStringLiteral("Faktor gazu:"));
-        Label4[i] = MakeLabel(Frame1[i], QStringLiteral("Label4(%1)").arg(i), QString());
+        lblActiv[i] = NewControl<QLabel>(Frame1[i], QStringLiteral("lblActiv(%1)").arg(i),
+                                         QStringLiteral("Aktywny sensor pomiarowy"));
+        Label1[i] = NewControl<QLabel>(Frame1[i], QStringLiteral("Label1(%1)").arg(i),
+                                       QStringLiteral("Zakres pomiarowy:"));
+        Label3[i] = NewControl<QLabel>(Frame1[i], QStringLiteral("Label3(%1)").arg(i), QString());
+        Label2[i] = NewControl<QLabel>(Frame1[i], QStringLiteral("Label2(%1)").arg(i),
+                                       QStringLiteral("Faktor gazu:"));
+        Label4[i] = NewControl<QLabel>(Frame1[i], QStringLiteral("Label4(%1)").arg(i), QString());
 
         grid->addWidget(Text1[i], 0, 0);
         grid->addWidget(cboGazMie[i], 0, 1);

@@ -1,11 +1,20 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
 #include <utility>
 
 namespace tervo {
+
+// Window layouts are given in twips, 15 to a pixel.
+constexpr int Twips(int twips) {
+    return twips / 15;
+}
+inline QRect TwipRect(int left, int top, int width, int height) {
+    return QRect(Twips(left), Twips(top), Twips(width), Twips(height));
+}
 
 // Creates a control of a window under its object name, the name by which the program and the tests
 // find it. Extra arguments go to the control's constructor before the parent.
@@ -20,6 +29,14 @@ template <class T>
 T* NewControlAt(QWidget* parent, const QString& name, int x, int y, int width, int height) {
     T* control = NewControl<T>(parent, name);
     control->setGeometry(x, y, width, height);
+    return control;
+}
+
+// The same, placed at a rectangle; extra arguments go to the control's constructor before the parent.
+template <class T, class... Args>
+T* NewControlAt(QWidget* parent, const QString& name, const QRect& at, Args&&... args) {
+    T* control = NewControl<T>(parent, name, std::forward<Args>(args)...);
+    control->setGeometry(at);
     return control;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Controls.h"
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -52,10 +53,5 @@ QRect ScanBoxRectTwips(int k, QPoint frameTopLeft);
 // Widths of the MODBUS frame and of the window, in twips, while placing the k-th box.
 int ScanFrameWidthTwips(int k);
 int ScanWindowWidthTwips(int k);
-
-// The screen is laid out in twips, 15 to a pixel.
-constexpr int Twips(int twips) {
-    return twips / 15;
-}
 
 } // namespace tervo

@@ -26,17 +26,6 @@ constexpr int FrameHeight = 6900;
 constexpr int IdleTicksLimit = 1000;
 constexpr int ToolbarGap = 700; // twips between the main window's toolbar and this window
 
-QRect TwipRect(int left, int top, int width, int height) {
-    return QRect(Twips(left), Twips(top), Twips(width), Twips(height));
-}
-
-QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, const QRect& at) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setGeometry(at);
-    return b;
-}
-
 } // namespace
 
 frmDebugRX::frmDebugRX(AppContext& ctx, QWidget* parent) : QWidget(parent, Qt::Window), ctx_(ctx) {
@@ -55,19 +44,22 @@ frmDebugRX::frmDebugRX(AppContext& ctx, QWidget* parent) : QWidget(parent, Qt::W
         txtDebug[i]->setReadOnly(true);
         txtDebug[i]->setLineWrapMode(QPlainTextEdit::NoWrap);
         txtDebug[i]->setGeometry(TwipRect(120, 300, FrameWidth - 240, FrameHeight - 900));
-        Command1[i] = MakeButton(frames[i], QStringLiteral("Command1(%1)").arg(i), QStringLiteral("Clear"),
-                                 TwipRect(120, FrameHeight - 500, 1000, 375));
+        Command1[i] =
+            NewControlAt<QPushButton>(frames[i], QStringLiteral("Command1(%1)").arg(i),
+                                      TwipRect(120, FrameHeight - 500, 1000, 375), QStringLiteral("Clear"));
         connect(Command1[i], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
     }
     Frame1 = frames[0];
     Frame2 = frames[1];
     Frame3 = frames[2];
-    Command2 = MakeButton(Frame1, QStringLiteral("Command2"), QStringLiteral("More>>"),
-                          TwipRect(FrameWidth - 1120, FrameHeight - 500, 1000, 375));
+    Command2 = NewControlAt<QPushButton>(Frame1, QStringLiteral("Command2"),
+                                         TwipRect(FrameWidth - 1120, FrameHeight - 500, 1000, 375),
+                                         QStringLiteral("More>>"));
     connect(Command2, &QPushButton::clicked, this, &frmDebugRX::Command2_Click);
     for (int i = 0; i < 2; ++i) {
-        Command3[i] = MakeButton(frames[i + 1], QStringLiteral("Command3(%1)").arg(i), QStringLiteral("Snap"),
-                                 TwipRect(FrameWidth - 1120, FrameHeight - 500, 1000, 375));
+        Command3[i] = NewControlAt<QPushButton>(frames[i + 1], QStringLiteral("Command3(%1)").arg(i),
+                                                TwipRect(FrameWidth - 1120, FrameHeight - 500, 1000, 375),
+                                                QStringLiteral("Snap"));
         connect(Command3[i], &QPushButton::clicked, this, [this, i] { Command3_Click(i); });
     }
 

@@ -27,18 +27,6 @@ constexpr int ByteColumn0 = 4300;
 constexpr int ByteColumnWidth = 600;
 constexpr int ReceivedLeft = 2900;
 
-QRect TwipRect(int left, int top, int width, int height) {
-    return QRect(Twips(left), Twips(top), Twips(width), Twips(height));
-}
-
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption, const QRect& at) {
-    auto* l = new QLabel(caption, parent);
-    if (!name.isEmpty())
-        l->setObjectName(name);
-    l->setGeometry(at);
-    return l;
-}
-
 } // namespace
 
 frmDebugTX::frmDebugTX(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent) {
@@ -53,13 +41,14 @@ frmDebugTX::frmDebugTX(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, pa
         "b0 (order#):",   "b1 (address):",  "b2 (CPA LSB):", "b3 (CPA MSB1):",
         "b4 (CPA MSB2):", "b5 (CPA MSB3):", "b6:",           "b7:"};
     for (int i = 0; i < 8; ++i) {
-        MakeLabel(Frame1, QString(), QString::fromLatin1(byteCaptions[i]),
-                  TwipRect(120, 330 + 360 * i, 1500, 285));
+        NewControlAt<QLabel>(Frame1, QString(), TwipRect(120, 330 + 360 * i, 1500, 285),
+                             QString::fromLatin1(byteCaptions[i]));
         txtByte[i] = new QLineEdit(Frame1);
         txtByte[i]->setObjectName(QStringLiteral("txtByte(%1)").arg(i));
         txtByte[i]->setGeometry(TwipRect(1700, 300 + 360 * i, 800, 315));
     }
-    MakeLabel(Frame1, QString(), QStringLiteral("CPA dword (b5-b4-b3-b2):"), TwipRect(120, 3210, 2400, 285));
+    NewControlAt<QLabel>(Frame1, QString(), TwipRect(120, 3210, 2400, 285),
+                         QStringLiteral("CPA dword (b5-b4-b3-b2):"));
     Text1 = new QLineEdit(Frame1);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setGeometry(TwipRect(120, 3500, 2380, 315));
@@ -73,28 +62,33 @@ frmDebugTX::frmDebugTX(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, pa
     Command2->setObjectName(QStringLiteral("Command2"));
     Command2->setGeometry(TwipRect(1350, 4250, 1150, 375));
 
-    MakeLabel(this, QString(), QStringLiteral("RECEIVED"), TwipRect(ReceivedLeft, 120, 2000, 285));
-    MakeLabel(this, QString(), QStringLiteral("byte #: "), TwipRect(ReceivedLeft, 480, 1300, 285));
-    MakeLabel(this, QString(), QStringLiteral("HEX bytes: "), TwipRect(ReceivedLeft, 840, 1300, 285));
-    MakeLabel(this, QString(), QStringLiteral("DEC bytes:"), TwipRect(ReceivedLeft, 1200, 1300, 285));
+    NewControlAt<QLabel>(this, QString(), TwipRect(ReceivedLeft, 120, 2000, 285), QStringLiteral("RECEIVED"));
+    NewControlAt<QLabel>(this, QString(), TwipRect(ReceivedLeft, 480, 1300, 285), QStringLiteral("byte #: "));
+    NewControlAt<QLabel>(this, QString(), TwipRect(ReceivedLeft, 840, 1300, 285),
+                         QStringLiteral("HEX bytes: "));
+    NewControlAt<QLabel>(this, QString(), TwipRect(ReceivedLeft, 1200, 1300, 285),
+                         QStringLiteral("DEC bytes:"));
     const std::array<const char*, 4> cpaHeadings{"LSB", "M1", "M2", "MSB3"};
     for (int i = 0; i < 8; ++i) {
         const int left = ByteColumn0 + ByteColumnWidth * i;
-        MakeLabel(this, QString(), QString::number(i), TwipRect(left, 480, ByteColumnWidth, 285));
-        Label6[i] = MakeLabel(this, QStringLiteral("Label6(%1)").arg(i), QString(),
-                              TwipRect(left, 840, ByteColumnWidth, 285));
-        Label15[i] = MakeLabel(this, QStringLiteral("Label15(%1)").arg(i), QString(),
-                               TwipRect(left, 1200, ByteColumnWidth, 285));
+        NewControlAt<QLabel>(this, QString(), TwipRect(left, 480, ByteColumnWidth, 285), QString::number(i));
+        Label6[i] = NewControlAt<QLabel>(this, QStringLiteral("Label6(%1)").arg(i),
+                                         TwipRect(left, 840, ByteColumnWidth, 285), QString());
+        Label15[i] = NewControlAt<QLabel>(this, QStringLiteral("Label15(%1)").arg(i),
+                                          TwipRect(left, 1200, ByteColumnWidth, 285), QString());
         if (i >= 2 && i <= 5)
-            MakeLabel(this, QString(), QString::fromLatin1(cpaHeadings[i - 2]),
-                      TwipRect(left, 1560, ByteColumnWidth, 285));
+            NewControlAt<QLabel>(this, QString(), TwipRect(left, 1560, ByteColumnWidth, 285),
+                                 QString::fromLatin1(cpaHeadings[i - 2]));
     }
-    MakeLabel(this, QString(), QStringLiteral("dword:"), TwipRect(ReceivedLeft, 2000, 1300, 285));
-    MakeLabel(this, QString(), QStringLiteral("int24:"), TwipRect(ReceivedLeft, 2360, 1300, 285));
-    MakeLabel(this, QString(), QStringLiteral("int16:"), TwipRect(ReceivedLeft, 2720, 1300, 285));
-    Label3 = MakeLabel(this, QStringLiteral("Label3"), QString(), TwipRect(ByteColumn0, 2000, 2400, 285));
-    Label4 = MakeLabel(this, QStringLiteral("Label4"), QString(), TwipRect(ByteColumn0, 2360, 2400, 285));
-    Label5 = MakeLabel(this, QStringLiteral("Label5"), QString(), TwipRect(ByteColumn0, 2720, 2400, 285));
+    NewControlAt<QLabel>(this, QString(), TwipRect(ReceivedLeft, 2000, 1300, 285), QStringLiteral("dword:"));
+    NewControlAt<QLabel>(this, QString(), TwipRect(ReceivedLeft, 2360, 1300, 285), QStringLiteral("int24:"));
+    NewControlAt<QLabel>(this, QString(), TwipRect(ReceivedLeft, 2720, 1300, 285), QStringLiteral("int16:"));
+    Label3 = NewControlAt<QLabel>(this, QStringLiteral("Label3"), TwipRect(ByteColumn0, 2000, 2400, 285),
+                                  QString());
+    Label4 = NewControlAt<QLabel>(this, QStringLiteral("Label4"), TwipRect(ByteColumn0, 2360, 2400, 285),
+                                  QString());
+    Label5 = NewControlAt<QLabel>(this, QStringLiteral("Label5"), TwipRect(ByteColumn0, 2720, 2400, 285),
+                                  QString());
 
     connect(Command1, &QPushButton::clicked, this, &frmDebugTX::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &frmDebugTX::Command2_Click);

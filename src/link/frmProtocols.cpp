@@ -34,21 +34,8 @@ constexpr int FrameTop = 120;
 constexpr int FrameHeight = 7300;
 constexpr int WindowHeight = 8100;
 
-QRect TwipRect(int left, int top, int width, int height) {
-    return QRect(Twips(left), Twips(top), Twips(width), Twips(height));
-}
-
-QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, const QRect& at) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setGeometry(at);
-    return b;
-}
-
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption, const QRect& at) {
-    auto* l = new QLabel(caption, parent);
-    l->setObjectName(name);
-    l->setGeometry(at);
+    auto* l = NewControlAt<QLabel>(parent, name, at, caption);
     l->setWordWrap(true);
     return l;
 }
@@ -72,10 +59,10 @@ frmProtocols::frmProtocols(AppContext& ctx, QWidget* parent) : QWidget(parent, Q
     Label1 = MakeLabel(Frame1, QStringLiteral("Label1"),
                        QStringLiteral("Wybierz, w którym urządzeniu zmienic protokół na Modbus"),
                        TwipRect(120, 4000, 1755, 855));
-    Command2 = MakeButton(Frame1, QStringLiteral("Command2"), QStringLiteral("Scan"),
-                          TwipRect(120, 5000, 1755, 375));
-    Command1 = MakeButton(Frame1, QStringLiteral("Command1"), QStringLiteral("Zmień na Modbus"),
-                          TwipRect(120, 5500, 1755, 375));
+    Command2 = NewControlAt<QPushButton>(Frame1, QStringLiteral("Command2"), TwipRect(120, 5000, 1755, 375),
+                                         QStringLiteral("Scan"));
+    Command1 = NewControlAt<QPushButton>(Frame1, QStringLiteral("Command1"), TwipRect(120, 5500, 1755, 375),
+                                         QStringLiteral("Zmień na Modbus"));
 
     Frame2 = new QGroupBox(QStringLiteral("Wykryte: Modbus"), this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
@@ -88,16 +75,17 @@ frmProtocols::frmProtocols(AppContext& ctx, QWidget* parent) : QWidget(parent, Q
         Text1[i]->setGeometry(TwipRect(600, 270 + 360 * i, 1000, 315));
         connect(Text1[i], &QLineEdit::textChanged, this, [this, i] { Text1_Change(i); });
     }
-    Command4 = MakeButton(Frame2, QStringLiteral("Command4"), QStringLiteral("Scan"),
-                          TwipRect(120, 1000, 1575, 375));
+    Command4 = NewControlAt<QPushButton>(Frame2, QStringLiteral("Command4"), TwipRect(120, 1000, 1575, 375),
+                                         QStringLiteral("Scan"));
     Label2 = MakeLabel(Frame2, QStringLiteral("Label2"),
                        QStringLiteral("Wybierz, w którym urządzeniu zmienic protokół na kolva"),
                        TwipRect(120, 1420, 1575, 600));
-    Command3 = MakeButton(Frame2, QStringLiteral("Command3"), QStringLiteral("Zmień na tervo"),
-                          TwipRect(120, 6800, 1575, 375));
+    Command3 = NewControlAt<QPushButton>(Frame2, QStringLiteral("Command3"), TwipRect(120, 6800, 1575, 375),
+                                         QStringLiteral("Zmień na tervo"));
 
-    Command5 = MakeButton(this, QStringLiteral("Command5"), QStringLiteral("Change serial port."),
-                          TwipRect(Frame1Left, 7500, 1995, 375));
+    Command5 =
+        NewControlAt<QPushButton>(this, QStringLiteral("Command5"), TwipRect(Frame1Left, 7500, 1995, 375),
+                                  QStringLiteral("Change serial port."));
     Label3 = MakeLabel(this, QStringLiteral("Label3"), QString(), TwipRect(Frame2Left, 7560, 1815, 285));
     Label3->setWordWrap(false);
 
