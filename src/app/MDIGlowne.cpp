@@ -1,19 +1,21 @@
 #include "MDIGlowne.h"
 
-#include "MainWindowServices.h"
 #include "MainWindowSettings.h"
-#include "link/Connect.h"
-#include "link/ServiceWindow.h"
 #include "VocPanel.h"
 #include "core/AppContext.h"
-#include "core/AppHooks.h"
+#include "core/AppNotifier.h"
 #include "core/Conversions.h"
 #include "core/CoreState.h"
+#include "core/OperationScope.h"
 #include "core/SmallHelpers.h"
 #include "core/Ui.h"
 #include "core/UnitTypeNames.h"
+#include "core/WindowNames.h"
+#include "link/Connect.h"
 #include "link/LinkState.h"
+#include "link/ServiceWindow.h"
 #include "link/SubBus.h"
+#include "link/frmSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -101,7 +103,7 @@ constexpr CaptionKey PanelTooltipKeys[] = {
 } // namespace
 
 MDIGlowne::MDIGlowne(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(ctx) {
-    setObjectName(QStringLiteral("MDIGlowne"));
+    setObjectName(WindowName::MDIGlowne);
     resize(1024, 720);
 
     mdiArea = new QMdiArea(this);
@@ -124,7 +126,7 @@ MDIGlowne::MDIGlowne(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ct
 }
 
 MDIGlowne::~MDIGlowne() {
-    removeHooks();
+    disconnectSeams();
 }
 
 // ---- Building the controls ----
@@ -348,7 +350,7 @@ void MDIGlowne::Load() {
     ctx_.get<LinkState>().ModbusAddress = 247;
     LoadLanguage(ctx_);
     LocaliseMainWindow();
-    installHooks();
+    connectSeams();
 }
 
 void MDIGlowne::Unload() {
@@ -360,35 +362,35 @@ void MDIGlowne::Unload() {
 }
 
 void MDIGlowne::closeEvent(QCloseEvent* event) {
+    // A handler waiting for the unit would go on after its windows were gone.
+    if (RefuseQuitWhileBusy(ctx_)) {
+        event->ignore();
+        return;
+    }
     Unload();
-    removeHooks();
+    disconnectSeams();
     event->accept();
-    // The program ends with its main window; every other window goes with it.
+    // The program ends with its main window; every other window goes with it, deleted once this
+    // handler has returned.
     ctx_.windows().closeAll();
     QCoreApplication::quit();
 }
 
-void MDIGlowne::installHooks() {
-    AppHooks& hooks = ctx_.get<AppHooks>();
-    hooks.UpdateMainMenus = [this] { UpdateMainMenus(); };
+void MDIGlowne::connectSeams() {
+    ctx_.setMainWindow(this);
+    const AppNotifier* notifier = &ctx_.notifier();
+    connect(notifier, &AppNotifier::UpdateMainMenus, this, &MDIGlowne::UpdateMainMenus);
     // The connection refreshes the status bar with the direct-module flag as it stands.
-    hooks.UpdateStatusBar = [this](bool direct) { UpdateStatusBar(direct); };
-    hooks.LocaliseMainWindow = [this] { LocaliseMainWindow(); };
-    hooks.SetStatusText = [this](const QString& text) { SetStatusText(text); };
-    hooks.EnableMainWindow = [this](bool on) { EnableMainWindow(on); };
-    hooks.FillDeviceCombo = [this](const QStringList& texts, const QList<int>& devices, int current) {
-        FillDeviceCombo(texts, devices, current);
-    };
+    connect(notifier, &AppNotifier::UpdateStatusBar, this, &MDIGlowne::UpdateStatusBar);
+    connect(notifier, &AppNotifier::LanguageChanged, this, &MDIGlowne::LocaliseMainWindow);
+    connect(notifier, &AppNotifier::DeviceListFilled, this, &MDIGlowne::FillDeviceCombo);
 }
 
-void MDIGlowne::removeHooks() {
-    AppHooks& hooks = ctx_.get<AppHooks>();
-    hooks.UpdateMainMenus = nullptr;
-    hooks.UpdateStatusBar = nullptr;
-    hooks.LocaliseMainWindow = nullptr;
-    hooks.SetStatusText = nullptr;
-    hooks.EnableMainWindow = nullptr;
-    hooks.FillDeviceCombo = nullptr;
+void MDIGlowne::disconnectSeams() {
+    if (&ctx_.mainWindow() == this) {
+        ctx_.setMainWindow(nullptr);
+    }
+    disconnect(&ctx_.notifier(), nullptr, this, nullptr);
 }
 
 // ---- Menu and toolbar state ----
@@ -425,8 +427,25 @@ void MDIGlowne::UpdateMainMenus() {
 
 // ---- Status bar ----
 
-void MDIGlowne::SetStatusText(const QString& text) {
-    panel(QStringLiteral("Status"))->setText(text);
+void MDIGlowne::SetPanelText(const QString& key, const QString& text) {
+    if (QLabel* p = panel(key)) {
+        p->setText(text);
+    }
+}
+
+void MDIGlowne::HideModbusParts() {
+    for (const char* name : {"cbRS485Devices", "txtRS485Dev", "mnuMainSettings", "mnuResults", "mnuDisplays",
+                             "mnuAnalogOutputs", "mnuRelays"}) {
+        item(QString::fromLatin1(name))->setVisible(false);
+    }
+}
+
+void MDIGlowne::StopAnswerTimer() {
+    Timer1->stop();
+}
+
+std::optional<int> MDIGlowne::ToolbarBottom() const {
+    return Toolbar1->mapToGlobal(QPoint(0, Toolbar1->height())).y();
 }
 
 void MDIGlowne::UpdateStatusBar(bool direct) {
@@ -510,13 +529,8 @@ void MDIGlowne::UpdateStatusBar(bool direct) {
                          inRange(type, 224, 239));
 
     if (link.SettingsWindowOpen) {
-        if (QWidget* settings = ctx_.windows().find(QStringLiteral("frmSettings"))) {
-            if (auto* list = settings->findChild<QComboBox*>(QStringLiteral("cmbMODBUSAddress"))) {
-                list->setCurrentIndex(link.SensorModbusAddress - 1);
-            }
-            if (auto* label = settings->findChild<QLabel*>(QStringLiteral("lblMODBUSAddress"))) {
-                label->setText(QString::number(link.SensorModbusAddress));
-            }
+        if (auto* settings = qobject_cast<frmSettings*>(ctx_.windows().find(WindowName::frmSettings))) {
+            settings->ShowSensorModbusAddress();
         }
     }
 
@@ -635,6 +649,8 @@ QWidget* MDIGlowne::openWindow(const QString& name, ShowStyle style) {
 
 void MDIGlowne::connectToUnit() {
     if (auto& connectFn = ctx_.get<MainWindowServices>().NawiazKontakt) {
+        // The connection waits for the units; the program does not end meanwhile.
+        const OperationScope operation(ctx_, this);
         connectFn(ctx_);
     }
 }
@@ -660,14 +676,14 @@ void MDIGlowne::mnuReconnect_Click() {
 
 void MDIGlowne::mnuSettings_Click() {
     BeginServiceWindow(ctx_);
-    openWindow(QStringLiteral("frmSettings"), GetShowStyle(ctx_));
+    openWindow(WindowName::frmSettings, GetShowStyle(ctx_));
 }
 
 void MDIGlowne::mnuMode_Click() {
     if (mnuMode->isChecked()) {
         ctx_.get<CoreState>().ServiceMode = false;
     } else {
-        openWindow(QStringLiteral("frmPassword"), ShowStyle::Modal);
+        openWindow(WindowName::frmPassword, ShowStyle::Modal);
     }
     UpdateMainMenus();
 }
@@ -681,7 +697,7 @@ void MDIGlowne::mnuMainSettings_Click() {
         return;
     }
     BeginServiceWindow(ctx_);
-    openWindow(QStringLiteral("frmMainSettings"), GetShowStyle(ctx_));
+    openWindow(WindowName::frmMainSettings, GetShowStyle(ctx_));
     UpdateMainMenus();
 }
 
@@ -690,7 +706,7 @@ void MDIGlowne::mnuDispResults_Click() {
         return;
     }
     BeginServiceWindow(ctx_);
-    openWindow(QStringLiteral("frmResults"), ShowStyle::Modeless);
+    openWindow(WindowName::frmResults, ShowStyle::Modeless);
 }
 
 void MDIGlowne::mnuTable_Click() {
@@ -698,22 +714,22 @@ void MDIGlowne::mnuTable_Click() {
         return;
     }
     BeginServiceWindow(ctx_);
-    openWindow(QStringLiteral("frmResultsTab"), ShowStyle::Modeless);
+    openWindow(WindowName::frmResultsTab, ShowStyle::Modeless);
 }
 
 void MDIGlowne::mnuPadrel_DataLogger_Click() {
     BeginServiceWindow(ctx_);
-    openWindow(QStringLiteral("frmDataLogger"), ShowStyle::Modeless);
+    openWindow(WindowName::frmDataLogger, ShowStyle::Modeless);
 }
 
 void MDIGlowne::mnuMMC_Reports_Click() {
     BeginServiceWindow(ctx_);
-    openWindow(QStringLiteral("frmFlashCardReports"), ShowStyle::Modeless);
+    openWindow(WindowName::frmFlashCardReports, ShowStyle::Modeless);
 }
 
 void MDIGlowne::mnuMMC_Settings_Click() {
     BeginServiceWindow(ctx_);
-    openWindow(QStringLiteral("frmFlashCardSettings"), GetShowStyle(ctx_));
+    openWindow(WindowName::frmFlashCardSettings, GetShowStyle(ctx_));
 }
 
 void MDIGlowne::mnuDisplays_Click() {
@@ -724,17 +740,16 @@ void MDIGlowne::mnuDisplays_Click() {
     const LinkState& link = ctx_.get<LinkState>();
     QString window;
     if (link.DeviceTypeCode == 40) {
-        window = QStringLiteral("frmDisplays");
+        window = WindowName::frmDisplays;
     } else if (link.DisplayModulePresent) {
-        window = QStringLiteral("frmDisplayXDP");
+        window = WindowName::frmDisplayXDP;
     } else {
         // The display bits of cell 64 choose between the displays and the work-mode display. When
         // the cell cannot be read nothing opens and the failed link stays marked.
         if (!readCell(64)) {
             return;
         }
-        window = (link.DataBuffer[1] & 0xFF) != 0 ? QStringLiteral("frmDisplays")
-                                                  : QStringLiteral("frmCycleTimeS");
+        window = (link.DataBuffer[1] & 0xFF) != 0 ? WindowName::frmDisplays : WindowName::frmCycleTimeS;
     }
     openWindow(window, GetShowStyle(ctx_));
 }
@@ -743,7 +758,7 @@ void MDIGlowne::mnuOperatingCycle_Click() {
     Toolbar1->setEnabled(false);
     if (unitLinked()) {
         BeginServiceWindow(ctx_);
-        openWindow(QStringLiteral("frmCycleTime"), GetShowStyle(ctx_));
+        openWindow(WindowName::frmCycleTime, GetShowStyle(ctx_));
         UpdateMainMenus();
     }
     Toolbar1->setEnabled(true);
@@ -757,14 +772,14 @@ void MDIGlowne::mnuAnalogOutputs_Click() {
     const LinkState& link = ctx_.get<LinkState>();
     QString window;
     if (inRange(link.DeviceTypeCode, 40, 47)) {
-        window = QStringLiteral("frmAnaOutUserD");
+        window = WindowName::frmAnaOutUserD;
     } else {
         switch (link.HardwareVariant[link.DeviceNumber % LinkState::DeviceCount]) {
         case 0:
-            window = QStringLiteral("frmAnaOutUser");
+            window = WindowName::frmAnaOutUser;
             break;
         case 1:
-            window = QStringLiteral("frmAnaOutIonlyUser");
+            window = WindowName::frmAnaOutIonlyUser;
             break;
         default:
             return;
@@ -778,7 +793,7 @@ void MDIGlowne::mnuAnalogInputs_Click() {
         return;
     }
     BeginServiceWindow(ctx_);
-    openWindow(QStringLiteral("frmExtIn"), GetShowStyle(ctx_));
+    openWindow(WindowName::frmExtIn, GetShowStyle(ctx_));
 }
 
 void MDIGlowne::mnuRelays_Click() {
@@ -787,7 +802,7 @@ void MDIGlowne::mnuRelays_Click() {
     }
     BeginServiceWindow(ctx_);
     const bool standAlone = inRange(ctx_.get<LinkState>().DeviceTypeCode, 40, 47);
-    openWindow(standAlone ? QStringLiteral("frmRelaysD") : QStringLiteral("frmRelays"), GetShowStyle(ctx_));
+    openWindow(standAlone ? WindowName::frmRelaysD : WindowName::frmRelays, GetShowStyle(ctx_));
 }
 
 void MDIGlowne::mnuCalib2IRCPU_Click() {
@@ -797,7 +812,7 @@ void MDIGlowne::mnuCalib2IRCPU_Click() {
     BeginServiceWindow(ctx_);
     ctx_.get<LinkState>().CurrentSlot = 0;
     updateFrameAddress();
-    openWindow(QStringLiteral("frm1PointCalibration_CPU"), GetShowStyle(ctx_));
+    openWindow(WindowName::frm1PointCalibration_CPU, GetShowStyle(ctx_));
 }
 
 void MDIGlowne::mnuCalib2IR_Click(int slot) {
@@ -812,15 +827,15 @@ void MDIGlowne::mnuCalib2IR_Click(int slot) {
     const int t = link.UnitTable[device][slot][0];
     QString window;
     if (inRange(t, 16, 31)) {
-        window = QStringLiteral("frm2PointCalibration");
+        window = WindowName::frm2PointCalibration;
     } else if (inRange(t, 32, 47)) {
-        window = QStringLiteral("frm1PointCalibration");
+        window = WindowName::frm1PointCalibration;
     } else if (t < 112) {
         ctx_.ui().message(QStringLiteral("Module error! Slot type:") + QString::number(t), MsgButtons::Ok,
                           MsgIcon::Critical);
         return;
     } else {
-        window = QStringLiteral("frm1PointCalibration_CPU");
+        window = WindowName::frm1PointCalibration_CPU;
     }
     openWindow(window, GetShowStyle(ctx_));
 }
@@ -848,7 +863,7 @@ void MDIGlowne::mnuFlashEE_Click(int index) {
     }
     ctx_.get<LinkState>().CurrentSlot = static_cast<uint8_t>(index);
     BeginServiceWindow(ctx_);
-    openWindow(QStringLiteral("frmFlashEE"), GetShowStyle(ctx_));
+    openWindow(WindowName::frmFlashEE, GetShowStyle(ctx_));
 }
 
 void MDIGlowne::mnuServiceAnaOut_Click() {
@@ -859,14 +874,14 @@ void MDIGlowne::mnuServiceAnaOut_Click() {
     BeginServiceWindow(ctx_);
     QString window;
     if (inRange(link.DeviceTypeCode, 40, 47)) {
-        window = QStringLiteral("frmServiceAnaOut");
+        window = WindowName::frmServiceAnaOut;
     } else {
         switch (link.HardwareVariant[link.DeviceNumber % LinkState::DeviceCount]) {
         case 0:
-            window = QStringLiteral("frmServiceAnaOut");
+            window = WindowName::frmServiceAnaOut;
             break;
         case 1:
-            window = QStringLiteral("frmServiceAnaOutIonly");
+            window = WindowName::frmServiceAnaOutIonly;
             break;
         default:
             return;
@@ -880,7 +895,7 @@ void MDIGlowne::mnuResultsService_Click() {
         return;
     }
     BeginServiceWindow(ctx_);
-    openWindow(QStringLiteral("frmResultsService"), GetShowStyle(ctx_));
+    openWindow(WindowName::frmResultsService, GetShowStyle(ctx_));
 }
 
 void MDIGlowne::mnuStatus_Click() {
@@ -888,37 +903,37 @@ void MDIGlowne::mnuStatus_Click() {
         return;
     }
     BeginServiceWindow(ctx_);
-    openWindow(QStringLiteral("frmServiceStatus"), ShowStyle::Modal);
+    openWindow(WindowName::frmServiceStatus, ShowStyle::Modal);
 }
 
 void MDIGlowne::mnuCertifiacate_Click() {
     BeginServiceWindow(ctx_);
     const CoreState& core = ctx_.get<CoreState>();
     if (!core.FactoryMode) {
-        openWindow(QStringLiteral("frmPassword"), ShowStyle::Modal);
+        openWindow(WindowName::frmPassword, ShowStyle::Modal);
     }
     if (core.FactoryMode) {
-        openWindow(QStringLiteral("frmCertificate"), GetShowStyle(ctx_));
+        openWindow(WindowName::frmCertificate, GetShowStyle(ctx_));
     }
     UpdateMainMenus();
 }
 
 void MDIGlowne::mnuModulXDP_Click() {
-    openWindow(QStringLiteral("frmModulXDP"), GetShowStyle(ctx_));
+    openWindow(WindowName::frmModulXDP, GetShowStyle(ctx_));
 }
 
 void MDIGlowne::mnuScan2_Click() {
-    openWindow(QStringLiteral("frmProtocols"), ShowStyle::Modal);
+    openWindow(WindowName::frmProtocols, ShowStyle::Modal);
 }
 
 void MDIGlowne::mnuRX_Click() {
     BeginServiceWindow(ctx_);
-    openWindow(QStringLiteral("frmDebugRX"), ShowStyle::Modeless);
+    openWindow(WindowName::frmDebugRX, ShowStyle::Modeless);
 }
 
 void MDIGlowne::mnuTX_Click() {
     BeginServiceWindow(ctx_);
-    openWindow(QStringLiteral("frmDebugTX"), ShowStyle::Modeless);
+    openWindow(WindowName::frmDebugTX, ShowStyle::Modeless);
 }
 
 void MDIGlowne::mnuRaportROM_Click() {
@@ -926,7 +941,7 @@ void MDIGlowne::mnuRaportROM_Click() {
         return;
     }
     BeginServiceWindow(ctx_);
-    openWindow(QStringLiteral("frmRaportROM"), GetShowStyle(ctx_));
+    openWindow(WindowName::frmRaportROM, GetShowStyle(ctx_));
 }
 
 void MDIGlowne::mnuZwolnij_Click() {
@@ -938,7 +953,7 @@ void MDIGlowne::mnuZwolnij_Click() {
 
 void MDIGlowne::mnuAbout_Click() {
     const bool birna = ctx_.get<CoreState>().EditionKey == QLatin1String("birna");
-    openWindow(birna ? QStringLiteral("frmAboutBirna") : QStringLiteral("frmAbout"), ShowStyle::Modal);
+    openWindow(birna ? WindowName::frmAboutBirna : WindowName::frmAbout, ShowStyle::Modal);
 }
 
 void MDIGlowne::Toolbar1_ButtonClick(const QString& key) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MenuState.h"
+#include "core/MainWindowSeams.h"
 #include "core/WindowRegistry.h"
 
 #include <QHash>
@@ -32,15 +33,16 @@ struct ImageList {
 // The program's main window: a multiple-document frame with the menus and the toolbar from which all
 // work starts, the status bar, the RS485 device list and the VOC sensor panel's toolbar. It reads
 // section "Settings" of the edition INI file when it loads and writes it back when it unloads; its
-// Unload ends the program.
-class MDIGlowne : public QMainWindow {
+// Unload ends the program. The lower layers reach it through the context only: it is the context's
+// main window (MainWindowInterface) and listens to the context's notifier.
+class MDIGlowne : public QMainWindow, public MainWindowInterface {
     Q_OBJECT
 public:
     explicit MDIGlowne(AppContext& ctx, QWidget* parent = nullptr);
     ~MDIGlowne() override;
 
-    // Reads section "Settings", loads the language, sets the captions and fills the hooks through
-    // which the lower layers reach this window.
+    // Reads section "Settings", loads the language and sets the captions; then becomes the context's
+    // main window and connects to its notifier.
     void Load();
     // Writes section "Settings" back (all keys but "BreakFirst").
     void Unload();
@@ -51,11 +53,15 @@ public:
     void UpdateStatusBar(bool direct);
     // Fonts, caption, captions and tooltips from the dictionary.
     void LocaliseMainWindow();
-    // Text of the status-bar panel "Status".
-    void SetStatusText(const QString& text);
     // Enables or disables the window's menus, toolbars and documents, with the hourglass pointer
     // while disabled. Windows opened over it stay usable.
-    void EnableMainWindow(bool on);
+    void EnableMainWindow(bool on) override;
+    // What else the lower layers ask of the main window (MainWindowInterface).
+    void HideModbusParts() override;
+    void SetPanelText(const QString& key, const QString& text) override;
+    void StopAnswerTimer() override;
+    std::optional<int> ToolbarBottom() const override;
+    QWidget* OwnerWidget() override { return this; }
     bool MainWindowEnabled() const { return enabled_; }
     // Refills the RS485 device list.
     void FillDeviceCombo(const QStringList& texts, const QList<int>& devices, int current);
@@ -171,6 +177,8 @@ public:
     void cbRS485Devices_Click();
 
 protected:
+    // Ending the program is refused while an exchange or an operation runs (RefuseQuitWhileBusy);
+    // otherwise the settings are written and every other window closes with this one.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -184,8 +192,8 @@ private:
     void connectToUnit();
     void updateFrameAddress();
     bool readCell(int cell);
-    void installHooks();
-    void removeHooks();
+    void connectSeams();
+    void disconnectSeams();
 
     AppContext& ctx_;
     QHash<QString, QAction*> items_;

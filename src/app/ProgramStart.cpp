@@ -1,24 +1,58 @@
 #include "ProgramStart.h"
 
 #include "MDIGlowne.h"
-#include "MainWindowServices.h"
 #include "ShellWindows.h"
 #include "core/AppContext.h"
+#include "core/MainWindowSeams.h"
+#include "core/OperationScope.h"
+#include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "frmPassword.h"
+#include "link/Commands.h"
+#include "link/Connect.h"
+#include "link/Dispatcher.h"
+#include "link/LinkPorts.h"
 #include "link/LinkState.h"
 #include "link/LinkToolWindows.h"
 #include "link/LinkWindows.h"
+#include "link/Scan.h"
+#include "link/SubBus.h"
 #include "variables/VariableState.h"
+#include "variables/VariableTable.h"
 
 namespace tervo {
+
+void InstallProgramServices(AppContext& ctx) {
+    InstallVariableHooks(ctx);
+    MainWindowServices& s = ctx.get<MainWindowServices>();
+    s.VariableShortName = [](AppContext& c, int variable) {
+        return VariableTable::IsSlot(variable)
+                   ? c.get<VariableState>().MeasuredVariableTable[variable].ShortName
+                   : QString();
+    };
+    s.SelectSlotAndOpen = [](AppContext& c, int slot) { SelectSlotAndOpen(c, slot); };
+    s.NawiazKontakt = [](AppContext& c) { NawiazKontakt(c); };
+    s.LoadSensorGasLists = [](AppContext& c) { LoadSensorGasLists(c); };
+    s.ReadSerialNumber = [](AppContext& c) { return ReadSerialNumber(c); };
+    s.ReadSensorSerialText = [](AppContext& c) { return ReadSensorSerialText(c); };
+    s.ReadCellData = [](AppContext& c, int cell) {
+        ReadCellData(c, cell);
+        return !c.get<LinkState>().LinkFailed;
+    };
+    s.ClosePort = [](AppContext& c) {
+        SerialTransport& port = Ports(c).MSComm1;
+        if (port.isOpen()) {
+            port.close();
+        }
+    };
+}
 
 void RegisterProgramWindows(AppContext& ctx) {
     RegisterLinkWindows(ctx);
     RegisterLinkToolWindows(ctx);
     RegisterShellWindows(ctx);
     WindowRegistry& windows = ctx.windows();
-    windows.add(QStringLiteral("frmPassword"),
+    windows.add(WindowName::frmPassword,
                 [](AppContext& c, QWidget* owner) -> QWidget* { return new frmPassword(c, owner); });
 }
 
@@ -49,8 +83,10 @@ StartupSteps MakeStartupSteps(AppContext& ctx, std::unique_ptr<MDIGlowne>& windo
             window->show();
         }
     };
-    steps.NawiazKontakt = [&ctx] {
+    steps.NawiazKontakt = [&ctx, &window] {
         if (auto& connectFn = ctx.get<MainWindowServices>().NawiazKontakt) {
+            // The first connection waits for the units; the program does not end meanwhile.
+            const OperationScope operation(ctx, window.get());
             connectFn(ctx);
         }
     };

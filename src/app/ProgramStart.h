@@ -9,6 +9,10 @@ namespace tervo {
 class AppContext;
 class MDIGlowne;
 
+// Fills the main window's services (core/MainWindowSeams.h) with the program's real functions of
+// the link and the variables, and connects the variable table's rebuild to the notifier.
+void InstallProgramServices(AppContext& ctx);
+
 // Registers every window of the program by name in the window registry.
 void RegisterProgramWindows(AppContext& ctx);
 

@@ -10,6 +10,7 @@
 #include "core/CoreState.h"
 #include "core/IniFiles.h"
 #include "core/Startup.h"
+#include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "link/Scan.h"
 
@@ -76,11 +77,11 @@ template <class Window> void AddWindow(WindowRegistry& windows, const char* name
 
 void RegisterShellWindows(AppContext& ctx) {
     WindowRegistry& windows = ctx.windows();
-    AddWindow<frmAbout>(windows, "frmAbout");
-    AddWindow<frmAboutBirna>(windows, "frmAboutBirna");
-    AddWindow<frmHelp>(windows, "frmHelp");
-    AddWindow<frmDirSelect>(windows, "frmDirSelect");
-    AddWindow<frmSplashScreen>(windows, "frmSplashScreen");
+    AddWindow<frmAbout>(windows, WindowName::frmAbout);
+    AddWindow<frmAboutBirna>(windows, WindowName::frmAboutBirna);
+    AddWindow<frmHelp>(windows, WindowName::frmHelp);
+    AddWindow<frmDirSelect>(windows, WindowName::frmDirSelect);
+    AddWindow<frmSplashScreen>(windows, WindowName::frmSplashScreen);
 }
 
 bool OpenDocument(AppContext& ctx, const QUrl& url) {
@@ -90,7 +91,7 @@ bool OpenDocument(AppContext& ctx, const QUrl& url) {
 }
 
 void ShowHelpFile(AppContext& ctx, const QString& fileName) {
-    const QString name = QStringLiteral("frmHelp");
+    const QString name = WindowName::frmHelp;
     if (auto* help = qobject_cast<frmHelp*>(ctx.windows().load(name)))
         help->LoadFile(fileName);
     ctx.windows().open(name, ShowStyle::Modeless);

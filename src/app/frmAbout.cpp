@@ -4,6 +4,7 @@
 #include "core/AppContext.h"
 #include "core/CoreState.h"
 #include "core/Startup.h"
+#include "core/WindowNames.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -22,7 +23,7 @@ constexpr const char* TitlePictures[3] = {"about_title_0.png", "about_title_1.pn
 } // namespace
 
 frmAbout::frmAbout(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent) {
-    setObjectName(QStringLiteral("frmAbout"));
+    setObjectName(WindowName::frmAbout);
 
     Picture1 = new QWidget(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));

@@ -4,6 +4,7 @@
 #include "core/AppContext.h"
 #include "core/CoreState.h"
 #include "core/Startup.h"
+#include "core/WindowNames.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,7 +17,7 @@
 namespace tervo {
 
 frmAboutBirna::frmAboutBirna(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent) {
-    setObjectName(QStringLiteral("frmAboutBirna"));
+    setObjectName(WindowName::frmAboutBirna);
 
     Picture1 = new QWidget(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));

@@ -2,8 +2,10 @@
 
 #include "app/ShellWindows.h"
 #include "core/AppContext.h"
+#include "core/CallerProtocol.h"
 #include "core/CoreState.h"
 #include "core/Ui.h"
+#include "core/WindowNames.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -41,7 +43,7 @@ QStringList DriveRoots() {
 } // namespace
 
 frmDirSelect::frmDirSelect(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
-    setObjectName(QStringLiteral("frmDirSelect"));
+    setObjectName(WindowName::frmDirSelect);
     setWindowTitle(QStringLiteral("Select Destination Directory"));
 
     Frame1 = new QGroupBox(this);
@@ -136,18 +138,18 @@ void frmDirSelect::Drive1_Change() {
 }
 
 void frmDirSelect::Command1_Click() {
-    QObject* caller = ctx_.get<CoreState>().CallerForm;
-    auto* box = caller == nullptr ? nullptr : caller->findChild<QLineEdit*>(QStringLiteral("txtDirSelect"));
-    if (box == nullptr) {
-        const int number = caller == nullptr ? ErrNoObject : ErrNoMember;
-        const QString description = caller == nullptr
+    const CallerWrite written =
+        WriteCallerControl(ctx_.get<CoreState>().CallerForm, QStringLiteral("txtDirSelect"), Text1->text());
+    if (written != CallerWrite::Written) {
+        const bool noCaller = written == CallerWrite::NoCaller;
+        const int number = noCaller ? ErrNoObject : ErrNoMember;
+        const QString description = noCaller
                                         ? QStringLiteral("Object variable or With block variable not set")
                                         : QStringLiteral("Object doesn't support this property or method");
         ctx_.ui().message(QStringLiteral("Error: Dir Selection\r\n%1: %2").arg(number).arg(description),
                           MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
-    box->setText(Text1->text());
     accept();
 }
 

@@ -4,6 +4,7 @@
 #include "core/AppContext.h"
 #include "core/IniFiles.h"
 #include "core/Startup.h"
+#include "core/WindowNames.h"
 
 #include <QCloseEvent>
 #include <QVBoxLayout>
@@ -71,7 +72,7 @@ QVariant HelpBrowser::loadResource(int type, const QUrl& name) {
 }
 
 frmHelp::frmHelp(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
-    setObjectName(QStringLiteral("frmHelp"));
+    setObjectName(WindowName::frmHelp);
     setWindowFlag(Qt::Window);
     setWindowTitle(QStringLiteral("Help"));
 

@@ -2,9 +2,10 @@
 
 #include "core/AccessLevels.h"
 #include "core/AppContext.h"
-#include "core/AppHooks.h"
+#include "core/AppNotifier.h"
 #include "core/CoreState.h"
 #include "core/Ui.h"
+#include "core/WindowNames.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -14,7 +15,7 @@
 namespace tervo {
 
 frmPassword::frmPassword(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
-    setObjectName(QStringLiteral("frmPassword"));
+    setObjectName(WindowName::frmPassword);
     setWindowTitle(QStringLiteral("****"));
 
     Text1 = new QLineEdit(this);
@@ -60,9 +61,7 @@ void frmPassword::OKButton_Click() {
                                   QStringLiteral("****"), MsgButtons::Ok, MsgIcon::Critical);
     }
     Text1->clear();
-    if (auto& menus = ctx_.get<AppHooks>().UpdateMainMenus) {
-        menus();
-    }
+    emit ctx_.notifier().UpdateMainMenus();
     accept();
 }
 

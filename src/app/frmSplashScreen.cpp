@@ -1,9 +1,10 @@
 #include "app/frmSplashScreen.h"
 
 #include "core/AppContext.h"
-#include "core/AppHooks.h"
+#include "core/MainWindowSeams.h"
 #include "core/Startup.h"
 #include "core/Waits.h"
+#include "core/WindowNames.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -16,7 +17,7 @@
 namespace tervo {
 
 frmSplashScreen::frmSplashScreen(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
-    setObjectName(QStringLiteral("frmSplashScreen"));
+    setObjectName(WindowName::frmSplashScreen);
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
 
     Image1 = new QLabel(this);
@@ -67,8 +68,7 @@ bool frmSplashScreen::eventFilter(QObject* watched, QEvent* event) {
 
 void frmSplashScreen::Image1_Click() {
     // Enabling the main window also gives it its normal pointer back.
-    if (const auto& enable = ctx_.get<AppHooks>().EnableMainWindow)
-        enable(true);
+    ctx_.mainWindow().EnableMainWindow(true);
     if (waiting_)
         closeAsked_ = true;
     else

@@ -1,5 +1,4 @@
 #include "MDIGlowne.h"
-#include "MainWindowServices.h"
 #include "ProgramStart.h"
 #include "core/AppContext.h"
 #include "core/Startup.h"

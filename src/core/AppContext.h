@@ -9,6 +9,8 @@
 
 namespace tervo {
 
+class AppNotifier;
+class MainWindowInterface;
 class Ui;
 class WindowRegistry;
 
@@ -29,7 +31,9 @@ private:
 };
 
 // The one application context, created in main (and afresh in each test). It owns the dictionary,
-// the message-box and dialog helpers, the window registry and the state objects of every layer.
+// the message-box and dialog helpers, the window registry, the notifier through which the lower
+// layers announce changes, and the state objects of every layer; it holds the main window's
+// interface (MainWindowSeams.h).
 // A layer keeps its state in a default-constructible struct and reaches it with get<T>(): the
 // context creates it on first use and destroys it with the context, so there is no global state.
 class AppContext {
@@ -54,17 +58,24 @@ public:
 
     Ui& ui() { return *ui_; }
     WindowRegistry& windows() { return *windows_; }
+    AppNotifier& notifier() { return *notifier_; }
+
+    // What the lower layers ask of the main window; one that does nothing while no main window is
+    // set. The main window sets itself when it loads and takes itself out (null) when it goes.
+    MainWindowInterface& mainWindow() { return *mainWindow_; }
+    void setMainWindow(MainWindowInterface* window);
 
 private:
     struct HolderBase {
         virtual ~HolderBase() = default;
     };
-    template <class T> struct Holder : HolderBase {
-        T value{};
-    };
+    template <class T> struct Holder : HolderBase { T value{}; };
 
     Dictionary dict_;
     std::unique_ptr<Ui> ui_;
+    std::unique_ptr<AppNotifier> notifier_;
+    std::unique_ptr<MainWindowInterface> noMainWindow_;
+    MainWindowInterface* mainWindow_ = nullptr;
     std::unique_ptr<WindowRegistry> windows_;
     std::unordered_map<std::type_index, std::unique_ptr<HolderBase>> states_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -23,6 +24,9 @@ struct CoreState {
     bool FactoryMode = false;
     // A long device operation or continuous reading runs in the open window.
     bool OperationBusy = false;
+    // The windows whose handlers run an operation now, innermost last (OperationScope.h); only
+    // compared, never used to reach the window.
+    QList<const QObject*> OperationWindows;
     // Set once by the "Disable error messages" boxes; silences live reads for the rest of the run.
     bool ErrorMessagesDisabled = false;
     // The window that opened a shared dialog; the dialog writes its results into it. The caller sets

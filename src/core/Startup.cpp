@@ -2,10 +2,11 @@
 
 #include "AccessLevels.h"
 #include "AppContext.h"
-#include "AppHooks.h"
+#include "AppNotifier.h"
 #include "CoreState.h"
 #include "FuelTable.h"
 #include "InstallFont.h"
+#include "MainWindowSeams.h"
 #include "SmallHelpers.h"
 
 #include <QCoreApplication>
@@ -179,7 +180,6 @@ void OkreslRodzajProgramu(AppContext& ctx, const StartupSteps& steps) {
 
 void Main(AppContext& ctx, const StartupSteps& steps) {
     CoreState& core = ctx.get<CoreState>();
-    AppHooks& hooks = ctx.get<AppHooks>();
     QString pendingError;
     bool shown = false;
     try {
@@ -219,10 +219,8 @@ void Main(AppContext& ctx, const StartupSteps& steps) {
 
         run(steps.ShowMainWindow);
         shown = true;
-        if (hooks.EnableMainWindow) {
-            hooks.EnableMainWindow(false);
-        }
-        run(hooks.UpdateMainMenus);
+        ctx.mainWindow().EnableMainWindow(false);
+        emit ctx.notifier().UpdateMainMenus();
         BuildFuelTable(ctx);
         run(steps.NawiazKontakt);
     } catch (const std::exception& e) {
@@ -236,10 +234,8 @@ void Main(AppContext& ctx, const StartupSteps& steps) {
             run(steps.EnsureMainWindow);
             run(steps.ShowMainWindow);
         }
-        run(hooks.UpdateMainMenus);
-        if (hooks.EnableMainWindow) {
-            hooks.EnableMainWindow(true);
-        }
+        emit ctx.notifier().UpdateMainMenus();
+        ctx.mainWindow().EnableMainWindow(true);
     } catch (const std::exception& e) {
         pendingError = QString::fromLocal8Bit(e.what());
         HandleProcError(QStringLiteral("Program Main"), pendingError);

@@ -50,7 +50,7 @@ void ReadCommandLine(AppContext& ctx, const QStringList& arguments);
 
 // The steps of the start-up sequence that belong to the main window and the layers above core.
 // A step left empty is skipped. The menus and the enabling of the main window go through the
-// hooks of the context (AppHooks::UpdateMainMenus, AppHooks::EnableMainWindow).
+// context's seams (the notifier's UpdateMainMenus, the main window's EnableMainWindow).
 struct StartupSteps {
     // The program's file name; empty: the name the program was started under.
     QString ProgramName;

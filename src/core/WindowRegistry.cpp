@@ -8,9 +8,18 @@ namespace tervo {
 
 WindowRegistry::WindowRegistry(AppContext& ctx) : ctx_(ctx) {}
 
-WindowRegistry::~WindowRegistry() { closeAll(); }
+WindowRegistry::~WindowRegistry() {
+    closeAll();
+    const auto windows = closing_;
+    closing_.clear();
+    for (const auto& w : windows) {
+        delete w.data();
+    }
+}
 
-void WindowRegistry::add(const QString& name, WindowFactory factory) { factories_.insert(name, std::move(factory)); }
+void WindowRegistry::add(const QString& name, WindowFactory factory) {
+    factories_.insert(name, std::move(factory));
+}
 
 QWidget* WindowRegistry::find(const QString& name) const {
     auto it = loaded_.constFind(name);
@@ -74,9 +83,12 @@ void WindowRegistry::closeAll() {
     for (const auto& w : windows) {
         if (!w.isNull()) {
             w->setAttribute(Qt::WA_DeleteOnClose, false);
-            delete w.data();
+            w->hide();
+            w->deleteLater();
+            closing_.append(w);
         }
     }
+    closing_.removeAll(nullptr);
 }
 
 } // namespace tervo

@@ -18,13 +18,17 @@ enum class ShowStyle { Modeless = 0, Modal = 1 };
 // Creates a window. The parent is the owner window the caller gave (may be null).
 using WindowFactory = std::function<QWidget*(AppContext& ctx, QWidget* parent)>;
 
-// Windows are opened by name, so that a lower layer can open a window of a higher one without
-// knowing its class. The program registers every window it has at start; a name without an entry
-// is a window that is not built, and opening it shows the "not implemented" box.
-// A window stays "loaded" from its creation until it is destroyed (closed windows are deleted).
+// Windows are opened by name (the names are in WindowNames.h), so that a lower layer can open a
+// window of a higher one without knowing its class. The program registers every window it has at
+// start; a name without an entry is a window that is not built, and opening it shows the "not
+// implemented" box.
+// A window stays "loaded" from its creation until it is destroyed. A closed window is deleted later,
+// once the handler that closed it has returned: a wait pumps events, so a window may be closed while
+// one of its own handlers waits, and must not be deleted under it.
 class WindowRegistry {
 public:
     explicit WindowRegistry(AppContext& ctx);
+    // Deletes the windows still there: no handler runs any more when the context goes.
     ~WindowRegistry();
 
     void add(const QString& name, WindowFactory factory);
@@ -42,7 +46,8 @@ public:
     bool IsFormLoaded(const QString& name) const { return find(name) != nullptr; }
     // Names of the windows loaded now.
     QStringList loaded() const;
-    // Closes (and deletes) every loaded window.
+    // Hides every loaded window and deletes it later (when the event loop next gets control at the
+    // level of the caller). Their close handlers do not run: the program is ending.
     void closeAll();
 
     // Names asked for with open(), in order, whether registered or not (for tests of menu routing).
@@ -53,6 +58,7 @@ private:
     AppContext& ctx_;
     QHash<QString, WindowFactory> factories_;
     QHash<QString, QPointer<QWidget>> loaded_;
+    QList<QPointer<QWidget>> closing_; // closed by closeAll, waiting for their deletion
     QStringList requested_;
 };
 

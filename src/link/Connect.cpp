@@ -1,10 +1,12 @@
 #include "link/Connect.h"
 
 #include "core/AppContext.h"
-#include "core/AppHooks.h"
+#include "core/AppNotifier.h"
 #include "core/CoreState.h"
+#include "core/MainWindowSeams.h"
 #include "core/SmallHelpers.h"
 #include "core/Ui.h"
+#include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
@@ -29,16 +31,6 @@ namespace tervo {
 
 namespace {
 
-void SetStatus(AppContext& ctx, const QString& text) {
-    if (const auto& hook = ctx.get<AppHooks>().SetStatusText)
-        hook(text);
-}
-
-void EnableMainWindow(AppContext& ctx, bool on) {
-    if (const auto& hook = ctx.get<AppHooks>().EnableMainWindow)
-        hook(on);
-}
-
 // The device path of a port name: a bare system name ("ttyUSB0") lies in /dev.
 QString PortPath(const QString& name) {
     return name.contains(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
@@ -50,7 +42,7 @@ bool ListHasPort(const QStringList& names, const QString& name) {
 }
 
 void OpenSettingsWindow(AppContext& ctx) {
-    ctx.windows().open(QStringLiteral("frmSettings"), ShowStyle::Modal);
+    ctx.windows().open(WindowName::frmSettings, ShowStyle::Modal);
 }
 
 // Why the serial port did not open, when it did not: the text for the user and whether another program
@@ -108,7 +100,7 @@ PortProblem ConnectAndScan(AppContext& ctx) {
     if (found > 0)
         ls.LinkFailed = false;
     if (!ls.LinkFailed)
-        CallHook(ctx.get<AppHooks>().CheckBlockAvaliable);
+        emit ctx.notifier().RebuildVariableTable();
     return {};
 }
 
@@ -125,14 +117,15 @@ void NawiazKontakt(AppContext& ctx) {
     ls.DeviceTypeCode = 0;
     ls.ConnectInProgress = true;
 
-    const AppHooks& hooks = ctx.get<AppHooks>();
+    AppNotifier& notifier = ctx.notifier();
+    MainWindowInterface& mainWindow = ctx.mainWindow();
     PortProblem problem;
     QString pendingError;
     try {
-        EnableMainWindow(ctx, false);
+        mainWindow.EnableMainWindow(false);
         ls.LinkFailed = true;
-        CallHook(hooks.UpdateStatusBar, false);
-        SetStatus(ctx, ctx.text(QStringLiteral("TxtMDIG_046")));
+        emit notifier.UpdateStatusBar(false);
+        mainWindow.SetStatusText(ctx.text(QStringLiteral("TxtMDIG_046")));
         // A LAN unit is reached over TCP; the serial port is prepared then too, but not needed.
         if (!ls.TcpMode && ls.ComPortName.isEmpty())
             OpenSettingsWindow(ctx);
@@ -146,11 +139,11 @@ void NawiazKontakt(AppContext& ctx) {
     }
 
     ls.ConnectInProgress = false;
-    CallHook(hooks.UpdateMainMenus);
-    EnableMainWindow(ctx, true);
+    emit notifier.UpdateMainMenus();
+    mainWindow.EnableMainWindow(true);
     if (ls.DirectModule)
         ls.LinkFailed = false;
-    CallHook(hooks.UpdateStatusBar, ls.DirectModule);
+    emit notifier.UpdateStatusBar(ls.DirectModule);
 
     if (problem.busy) {
         ctx.ui().messageWithKeys(QStringLiteral("TxtMsg_009"),
@@ -158,7 +151,7 @@ void NawiazKontakt(AppContext& ctx) {
                                  {}, {}, MsgButtons::Ok, MsgIcon::Critical);
     } else if (!pendingError.isEmpty()) {
         HandleProcError(QStringLiteral("NawiazKontakt"), pendingError, false);
-        SetStatus(ctx, ctx.text(QStringLiteral("TxtMDIG_045")));
+        mainWindow.SetStatusText(ctx.text(QStringLiteral("TxtMDIG_045")));
     }
 }
 
@@ -193,7 +186,7 @@ void ConfigureSerialPort(AppContext& ctx) {
     const CoreState& cs = ctx.get<CoreState>();
     if (ls.ComPortName.isEmpty()) {
         OpenSettingsWindow(ctx);
-        EnableMainWindow(ctx, true);
+        ctx.mainWindow().EnableMainWindow(true);
         return;
     }
     SerialTransport& port = Ports(ctx).MSComm1;

@@ -1,11 +1,13 @@
 #include "link/Dispatcher.h"
 
 #include "core/AppContext.h"
-#include "core/AppHooks.h"
+#include "core/AppNotifier.h"
 #include "core/Conversions.h"
 #include "core/CoreState.h"
+#include "core/MainWindowSeams.h"
 #include "core/Ui.h"
 #include "core/UnitTypeNames.h"
+#include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "link/Commands.h"
 #include "link/Connect.h"
@@ -26,8 +28,7 @@ constexpr uint8_t WorkFlagsByte = 3;
 constexpr int FirstOutputServiceCell = 70;
 
 void UpdateMenus(AppContext& ctx) {
-    if (const auto& menus = ctx.get<AppHooks>().UpdateMainMenus)
-        menus();
+    emit ctx.notifier().UpdateMainMenus();
 }
 
 // Type code, sub-code and version text the unit table holds for a device and slot; 255 and an empty
@@ -147,7 +148,7 @@ void OpenModuleServiceWindow(AppContext& ctx) {
 
     BeginServiceWindow(ctx);
     const ShowStyle style = choice->AlwaysModeless ? ShowStyle::Modeless : GetShowStyle(ctx);
-    ctx.windows().open(choice->Window, style, FindMainWindow());
+    ctx.windows().open(choice->Window, style, ctx.mainWindow().OwnerWidget());
 }
 
 bool VerifyModuleType(AppContext& ctx, int expectedType) {
@@ -229,7 +230,7 @@ void ReadOutputServiceBlocks(AppContext& ctx) {
 }
 
 void RereadWorkModesIfOpen(AppContext& ctx) {
-    QWidget* window = ctx.windows().find(QStringLiteral("frmCycleTime"));
+    QWidget* window = ctx.windows().find(WindowName::frmCycleTime);
     if (window == nullptr || !ctx.get<ServiceWindowState>().ContinuousReading)
         return;
     QMetaObject::invokeMethod(window, "cmdOdczyt_Click");

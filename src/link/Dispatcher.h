@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/WindowNames.h"
+
 #include <QString>
 
 #include <array>
@@ -42,18 +44,18 @@ struct ModuleWindowRow {
 
 // Every type code not listed has no service window (among them the central units 240 to 254).
 inline constexpr std::array<ModuleWindowRow, 12> ModuleWindowTable{{
-    {16, 20, ModuleCheck::VerifyModuleType, "frmVyrnIR2ch"},
-    {21, 22, ModuleCheck::VerifyModuleType, "frmVyrnIR2ch_quarel"},
-    {32, 39, ModuleCheck::VerifyModuleType, "frmVyrnElch", 22, "frmVyrnElch1"},
-    {40, 41, ModuleCheck::IdentifyUnitExtended, "frmDrupa"},
-    {42, 43, ModuleCheck::IdentifyUnitExtended, "frmFOLKA_O2"},
-    {46, 46, ModuleCheck::IdentifyUnitExtended, "frmFOLKA_O2"},
-    {44, 45, ModuleCheck::IdentifyUnitExtended, "frmTCD"},
-    {47, 47, ModuleCheck::IdentifyUnitExtended, "frmVorido"},
-    {48, 63, ModuleCheck::VerifyModuleType, "frmVyrnTemp"},
-    {104, 111, ModuleCheck::VerifyModuleType, "frmAnaInUser"},
-    {112, 127, ModuleCheck::VerifyModuleType, "frmVyrnMulti"},
-    {224, 239, ModuleCheck::IdentifyUnitExtendedOrBasic, "frmKolvaCPU_4"},
+    {16, 20, ModuleCheck::VerifyModuleType, WindowName::frmVyrnIR2ch},
+    {21, 22, ModuleCheck::VerifyModuleType, WindowName::frmVyrnIR2ch_quarel},
+    {32, 39, ModuleCheck::VerifyModuleType, WindowName::frmVyrnElch, 22, WindowName::frmVyrnElch1},
+    {40, 41, ModuleCheck::IdentifyUnitExtended, WindowName::frmDrupa},
+    {42, 43, ModuleCheck::IdentifyUnitExtended, WindowName::frmFOLKA_O2},
+    {46, 46, ModuleCheck::IdentifyUnitExtended, WindowName::frmFOLKA_O2},
+    {44, 45, ModuleCheck::IdentifyUnitExtended, WindowName::frmTCD},
+    {47, 47, ModuleCheck::IdentifyUnitExtended, WindowName::frmVorido},
+    {48, 63, ModuleCheck::VerifyModuleType, WindowName::frmVyrnTemp},
+    {104, 111, ModuleCheck::VerifyModuleType, WindowName::frmAnaInUser},
+    {112, 127, ModuleCheck::VerifyModuleType, WindowName::frmVyrnMulti},
+    {224, 239, ModuleCheck::IdentifyUnitExtendedOrBasic, WindowName::frmKolvaCPU_4},
 }};
 
 // The window of a type code and firmware major, how it is checked and whether it is always shown

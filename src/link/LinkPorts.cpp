@@ -1,7 +1,8 @@
 #include "link/LinkPorts.h"
 
 #include "core/AppContext.h"
-#include "core/AppHooks.h"
+#include "core/MainWindowSeams.h"
+#include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "link/FrameLog.h"
 #include "link/LinkState.h"
@@ -30,9 +31,8 @@ bool EnsurePortOpen(AppContext& ctx, bool reopen) {
     LinkState& ls = ctx.get<LinkState>();
     LinkPorts& p = Ports(ctx);
     if (ls.ComPortName.isEmpty()) {
-        ctx.windows().open(QStringLiteral("frmSettings"), ShowStyle::Modal);
-        if (const auto& enable = ctx.get<AppHooks>().EnableMainWindow)
-            enable(true);
+        ctx.windows().open(WindowName::frmSettings, ShowStyle::Modal);
+        ctx.mainWindow().EnableMainWindow(true);
         return true;
     }
     if (p.MSComm1.isOpen()) {

@@ -1,6 +1,7 @@
 #include "link/LinkToolWindows.h"
 
 #include "core/AppContext.h"
+#include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "link/frmDebugRX.h"
 #include "link/frmDebugTX.h"
@@ -10,11 +11,11 @@ namespace tervo {
 
 void RegisterLinkToolWindows(AppContext& ctx) {
     WindowRegistry& windows = ctx.windows();
-    windows.add(QStringLiteral("frmProtocols"),
+    windows.add(WindowName::frmProtocols,
                 [](AppContext& c, QWidget* parent) { return new frmProtocols(c, parent); });
-    windows.add(QStringLiteral("frmDebugRX"),
+    windows.add(WindowName::frmDebugRX,
                 [](AppContext& c, QWidget* parent) { return new frmDebugRX(c, parent); });
-    windows.add(QStringLiteral("frmDebugTX"),
+    windows.add(WindowName::frmDebugTX,
                 [](AppContext& c, QWidget* parent) { return new frmDebugTX(c, parent); });
 }
 

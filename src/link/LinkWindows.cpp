@@ -1,9 +1,10 @@
 #include "link/LinkWindows.h"
 
 #include "core/AppContext.h"
-#include "core/AppHooks.h"
+#include "core/AppNotifier.h"
 #include "core/Controls.h"
 #include "core/UnitTypeNames.h"
+#include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "link/LinkState.h"
 #include "link/diaChangeAddress.h"
@@ -29,11 +30,11 @@ constexpr int HighestModbusAddress = 247;
 
 void RegisterLinkWindows(AppContext& ctx) {
     WindowRegistry& windows = ctx.windows();
-    windows.add(QStringLiteral("frmSettings"),
+    windows.add(WindowName::frmSettings,
                 [](AppContext& c, QWidget* parent) -> QWidget* { return new frmSettings(c, parent); });
-    windows.add(QStringLiteral("diaChangeAddress"),
+    windows.add(WindowName::diaChangeAddress,
                 [](AppContext& c, QWidget* parent) -> QWidget* { return new diaChangeAddress(c, parent); });
-    windows.add(QStringLiteral("diaChangeAddressM"),
+    windows.add(WindowName::diaChangeAddressM,
                 [](AppContext& c, QWidget* parent) -> QWidget* { return new diaChangeAddressM(c, parent); });
 }
 
@@ -121,18 +122,15 @@ HourglassPointer::~HourglassPointer() {
     QGuiApplication::restoreOverrideCursor();
 }
 
-ModbusAddressPin::ModbusAddressPin(AppContext& ctx, uint8_t address) : ctx_(ctx) {
-    std::function<void(bool)>& hook = ctx.get<AppHooks>().UpdateStatusBar;
-    saved_ = hook;
+ModbusAddressPin::ModbusAddressPin(AppContext& ctx, uint8_t address) {
     ctx.get<LinkState>().ModbusAddress = address;
-    hook = [&ctx, address, saved = saved_](bool direct) {
-        CallHook(saved, direct);
-        ctx.get<LinkState>().ModbusAddress = address;
-    };
+    // Connected after the main window, so it runs after the status bar's refresh.
+    connection_ = QObject::connect(&ctx.notifier(), &AppNotifier::UpdateStatusBar, &ctx.notifier(),
+                                   [&ctx, address] { ctx.get<LinkState>().ModbusAddress = address; });
 }
 
 ModbusAddressPin::~ModbusAddressPin() {
-    ctx_.get<AppHooks>().UpdateStatusBar = saved_;
+    QObject::disconnect(connection_);
 }
 
 } // namespace tervo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaObject>
 #include <QStringList>
 
 #include <cstdint>
@@ -72,8 +73,7 @@ public:
     ModbusAddressPin& operator=(const ModbusAddressPin&) = delete;
 
 private:
-    AppContext& ctx_;
-    std::function<void(bool)> saved_;
+    QMetaObject::Connection connection_;
 };
 
 } // namespace tervo

@@ -1,9 +1,11 @@
 #include "link/Modbus.h"
 
 #include "core/AppContext.h"
-#include "core/AppHooks.h"
+#include "core/AppNotifier.h"
 #include "core/IniFiles.h"
+#include "core/MainWindowSeams.h"
 #include "core/Waits.h"
+#include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "link/Connect.h"
 #include "link/Exchange.h"
@@ -12,8 +14,6 @@
 #include "link/LinkState.h"
 #include "link/LinkTimings.h"
 #include "link/ProtocolChoices.h"
-
-#include <QWidget>
 
 #include <algorithm>
 #include <array>
@@ -50,17 +50,6 @@ uint32_t ReadChoice(AppContext& ctx, const char* key, uint32_t defaultValue, uin
     bool ok = false;
     const uint32_t v = text.trimmed().toUInt(&ok);
     return ok && v <= maximum ? v : defaultValue;
-}
-
-// The main window's parts that MODBUS mode hides.
-void HideMainWindowParts(AppContext& ctx) {
-    QWidget* main = ctx.windows().find(QStringLiteral("MDIGlowne"));
-    if (!main)
-        return;
-    for (const char* name : {"cbRS485Devices", "txtRS485Dev", "mnuMainSettings", "mnuResults", "mnuDisplays",
-                             "mnuAnalogOutputs", "mnuRelays"})
-        for (QObject* o : main->findChildren<QObject*>(QString::fromLatin1(name)))
-            o->setProperty("visible", false);
 }
 
 } // namespace
@@ -209,17 +198,17 @@ void SwitchSensorToNativeProtocol(AppContext& ctx) {
 
 void EnterModbusMode(AppContext& ctx) {
     LinkState& ls = ctx.get<LinkState>();
-    const AppHooks& hooks = ctx.get<AppHooks>();
+    AppNotifier& notifier = ctx.notifier();
     Ports(ctx).MSComm1.close();
     ls.ComPortSettings = ModbusSettings;
     ReadModbusAddress(ctx);
     ls.UnitTable[0][0][0] = 255;
-    CallHook(hooks.UpdateStatusBar, false);
+    emit notifier.UpdateStatusBar(false);
     if (ls.ModbusDevicePresent && !ls.SettingsWindowOpen)
-        ctx.windows().open(QStringLiteral("frmSettings"), ShowStyle::Modal);
-    HideMainWindowParts(ctx);
-    CallHook(hooks.UpdateMainMenus);
-    CallHook(hooks.UpdateStatusBar, false);
+        ctx.windows().open(WindowName::frmSettings, ShowStyle::Modal);
+    ctx.mainWindow().HideModbusParts();
+    emit notifier.UpdateMainMenus();
+    emit notifier.UpdateStatusBar(false);
 }
 
 } // namespace tervo

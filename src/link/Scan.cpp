@@ -1,13 +1,14 @@
 #include "link/Scan.h"
 
 #include "core/AppContext.h"
-#include "core/AppHooks.h"
+#include "core/AppNotifier.h"
+#include "core/CallerProtocol.h"
 #include "core/CoreState.h"
+#include "core/MainWindowSeams.h"
 #include "core/SmallHelpers.h"
 #include "core/Ui.h"
 #include "core/UnitTypeNames.h"
 #include "core/Waits.h"
-#include "core/WindowRegistry.h"
 #include "link/Clock.h"
 #include "link/Commands.h"
 #include "link/Connect.h"
@@ -18,9 +19,7 @@
 #include "link/ServiceWindow.h"
 #include "link/SubBus.h"
 
-#include <QAbstractButton>
 #include <QGuiApplication>
-#include <QPalette>
 
 #include <exception>
 #include <tuple>
@@ -45,8 +44,7 @@ const QString PortSettingsDefaults[3] = {QStringLiteral("115200,N,8,1"), QString
                                          QStringLiteral("19200,N,8,1")};
 
 void SetStatus(AppContext& ctx, const QString& text) {
-    if (const auto& hook = ctx.get<AppHooks>().SetStatusText)
-        hook(text);
+    ctx.mainWindow().SetStatusText(text);
 }
 
 uint8_t SlotType(const LinkState& ls, int device, int slot) {
@@ -76,44 +74,13 @@ void ReopenPortAt(AppContext& ctx, const QString& settings) {
         EnsurePortOpen(ctx, true);
 }
 
-// The settings window shows, while it is open, that a network scan runs.
-void MarkSettingsWindow(AppContext& ctx, bool scanning) {
-    QWidget* window = ctx.windows().find(QStringLiteral("frmSettings"));
-    if (!window)
-        return;
-    const LinkState& ls = ctx.get<LinkState>();
-    auto* chkSiec = window->findChild<QAbstractButton*>(QStringLiteral("chkSiec"));
-    if (scanning) {
-        window->setEnabled(false);
-        if (chkSiec && ls.NetworkMode) {
-            chkSiec->setText(ctx.text(QStringLiteral("frmSet_008")) + QStringLiteral(" - ") +
-                             ctx.text(QStringLiteral("frmSet_014")));
-            QPalette palette = chkSiec->palette();
-            palette.setColor(QPalette::WindowText, Qt::red);
-            palette.setColor(QPalette::ButtonText, Qt::red);
-            chkSiec->setPalette(palette);
-        }
-        return;
-    }
-    if (chkSiec) {
-        chkSiec->setText(ctx.text(QStringLiteral("frmSet_008")));
-        QPalette palette = chkSiec->palette();
-        palette.setColor(QPalette::WindowText, Qt::black);
-        palette.setColor(QPalette::ButtonText, Qt::black);
-        chkSiec->setPalette(palette);
-        chkSiec->setChecked(ls.NetworkMode);
-    }
-    window->setEnabled(true);
-}
-
 // Asks the devices 1 to 15. False when a unit's cell 1 could not be read: the scan ends there.
 bool ScanNetwork(AppContext& ctx, int& step) {
     LinkState& ls = ctx.get<LinkState>();
     const CoreState& cs = ctx.get<CoreState>();
-    const AppHooks& hooks = ctx.get<AppHooks>();
     for (int i = 1; i < LinkState::DeviceCount; ++i) {
         ReopenPortAt(ctx, cs.PortSettingsList[0]);
-        CallHook(hooks.UpdateStatusBar, false);
+        emit ctx.notifier().UpdateStatusBar(false);
         const QString status =
             ctx.text(QStringLiteral("TxtMDIG_100")) + QStringLiteral(" #") + QString::number(i);
         SetStatus(ctx, status);
@@ -170,7 +137,7 @@ bool ScanDirect(AppContext& ctx) {
     const CoreState& cs = ctx.get<CoreState>();
     for (int j = 0; j < 2; ++j) {
         ReopenPortAt(ctx, cs.PortSettingsList[j]);
-        CallHook(ctx.get<AppHooks>().UpdateStatusBar, false);
+        emit ctx.notifier().UpdateStatusBar(false);
         ls.AnswerOverrun = false;
         SendFrame(ctx, 0, CommandCode::Identify);
         if (ls.AnswerOverrun)
@@ -265,9 +232,8 @@ ProgramVersion ThisProgramVersion() {
 void WykryjKolvay(AppContext& ctx) {
     LinkState& ls = ctx.get<LinkState>();
     CoreState& cs = ctx.get<CoreState>();
-    const AppHooks& hooks = ctx.get<AppHooks>();
-
-    MarkSettingsWindow(ctx, true);
+    // The settings window, when open, shows that the scan runs.
+    emit ctx.notifier().NetworkScanRunning(true);
     BeginServiceWindow(ctx);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 
@@ -300,11 +266,11 @@ void WykryjKolvay(AppContext& ctx) {
         pendingError = QString::fromLocal8Bit(e.what());
     }
 
-    CallHook(hooks.UpdateStatusBar, false);
+    emit ctx.notifier().UpdateStatusBar(false);
     HandleProcError(QStringLiteral("WykryjKolvay: ") + QString::number(step), pendingError, false);
     const int slot = ls.CurrentAddress & 0x0F;
     ls.DeviceTypeCode = slot < LinkState::SlotCount ? SlotType(ls, ls.CurrentAddress >> 4, slot) : NoUnit;
-    MarkSettingsWindow(ctx, false);
+    emit ctx.notifier().NetworkScanRunning(false);
     QGuiApplication::restoreOverrideCursor();
 }
 
@@ -420,8 +386,7 @@ void FillDeviceList(AppContext& ctx) {
                                   true);
         devices << d;
     }
-    if (const auto& fill = ctx.get<AppHooks>().FillDeviceCombo)
-        fill(texts, devices, ls.DeviceNumber);
+    emit ctx.notifier().DeviceListFilled(texts, devices, ls.DeviceNumber);
     UpdateFrameAddress(ctx);
 }
 
@@ -459,11 +424,9 @@ QString ReadSensorSerialLabels(AppContext& ctx) {
     LinkState& ls = ctx.get<LinkState>();
     if (text.isEmpty() || text == QLatin1String("---") || !ls.SerialLabelForm)
         return text;
-    for (int i = 0; i < 4; ++i) {
-        const QString name = QStringLiteral("lblAdrCz(%1)").arg(i);
-        if (QObject* label = ls.SerialLabelForm->findChild<QObject*>(name))
-            label->setProperty("text", QString::number(ls.DataBuffer[i + 1]));
-    }
+    for (int i = 0; i < 4; ++i)
+        WriteCallerControl(ls.SerialLabelForm, QStringLiteral("lblAdrCz(%1)").arg(i),
+                           QString::number(ls.DataBuffer[i + 1]));
     return text;
 }
 

@@ -1,55 +1,57 @@
 #include "link/ServiceWindow.h"
 
 #include "core/AppContext.h"
-#include "core/AppHooks.h"
+#include "core/AppNotifier.h"
 #include "core/CoreState.h"
+#include "core/MainWindowSeams.h"
+#include "core/OperationScope.h"
+#include "core/Ui.h"
 #include "link/Connect.h"
 #include "link/LinkState.h"
 
-#include <QApplication>
 #include <QCloseEvent>
-#include <QTimer>
 
 namespace tervo {
 
 namespace {
 
-// The main window's answer timer counts the ticks of a running exchange; a window that set it for
-// its live reading leaves it running, so it is stopped when the window closes.
-void StopAnswerTimer() {
-    if (QWidget* main = FindMainWindow())
-        if (auto* timer = main->findChild<QTimer*>(QStringLiteral("Timer1"), Qt::FindDirectChildrenOnly))
-            timer->stop();
+void TellBusy(AppContext& ctx) {
+    ctx.ui().messageKey(QStringLiteral("Txt_BusyClose"), MsgButtons::Ok, MsgIcon::Information);
 }
 
 } // namespace
 
-QWidget* FindMainWindow() {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
-        return nullptr;
-    const auto windows = QApplication::topLevelWidgets();
-    for (QWidget* w : windows)
-        if (w->objectName() == QLatin1String("MDIGlowne"))
-            return w;
-    return nullptr;
+bool RefuseCloseWhileBusy(AppContext& ctx, const QObject* window) {
+    if (!OperationScope::RunsIn(ctx, window))
+        return false;
+    TellBusy(ctx);
+    return true;
+}
+
+bool RefuseQuitWhileBusy(AppContext& ctx) {
+    if (!ctx.get<LinkState>().ExchangeBusy && !OperationScope::AnyRuns(ctx))
+        return false;
+    TellBusy(ctx);
+    return true;
 }
 
 void EndServiceWindow(AppContext& ctx, bool refresh) {
     ctx.get<CoreState>().OperationBusy = false;
     ctx.get<ServiceWindowState>().RecordingOn = false;
-    StopAnswerTimer();
+    // A window that ran a live reading on the main window's answer timer leaves it running.
+    ctx.mainWindow().StopAnswerTimer();
 
     LinkState& ls = ctx.get<LinkState>();
     ls.CurrentSlot = 0;
     UpdateFrameAddress(ctx);
     ls.DeviceTypeCode = ls.UnitTable[ls.DeviceNumber % LinkState::DeviceCount][0][0];
 
-    const AppHooks& hooks = ctx.get<AppHooks>();
+    AppNotifier& notifier = ctx.notifier();
     if (refresh) {
-        CallHook(hooks.UpdateMainMenus);
-        CallHook(hooks.UpdateStatusBar, false);
+        emit notifier.UpdateMainMenus();
+        emit notifier.UpdateStatusBar(false);
     }
-    CallHook(hooks.CheckBlockAvaliable);
+    emit notifier.RebuildVariableTable();
 }
 
 ServiceWindow::ServiceWindow(AppContext& ctx, QWidget* parent, OnClose onClose)
@@ -69,6 +71,10 @@ bool ServiceWindow::Unload(bool) {
 }
 
 void ServiceWindow::closeEvent(QCloseEvent* event) {
+    if (!closingByProgram_ && RefuseCloseWhileBusy(ctx_, this)) {
+        event->ignore();
+        return;
+    }
     if (!Unload(closingByProgram_)) {
         event->ignore();
         return;

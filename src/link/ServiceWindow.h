@@ -44,14 +44,24 @@ ShowStyle GetShowStyle(AppContext& ctx);
 // is always rebuilt.
 void EndServiceWindow(AppContext& ctx, bool refresh);
 
-// The program's main window ("MDIGlowne"), when one is open; null otherwise.
-QWidget* FindMainWindow();
+// Closing while a handler waits. Waits pump events, so the user can ask for a window, or the program,
+// to close while a handler of that window waits for the unit; the window would then be deleted under
+// the handler. A window runs every handler that exchanges, waits or scans inside an OperationScope
+// of its own (core/OperationScope.h); these guards refuse the close meanwhile and tell the user
+// ("Txt_BusyClose"). A window closing itself does so as the last step of its handler.
+
+// A close of the window asked for by the user: refused (true) while an operation of the window runs.
+bool RefuseCloseWhileBusy(AppContext& ctx, const QObject* window);
+// The end of the program: refused (true) while an exchange or the operation of any window runs.
+bool RefuseQuitWhileBusy(AppContext& ctx);
 
 // Base of the windows the dispatcher and the menus open, for the part of their closing that the
-// main window relies on. A window decides in Unload whether it may close (a running reading or
-// unsaved changes can keep it open) and does its own clean-up there; when it may close, the base
-// runs EndServiceWindow(True) unless the window was made without it (some module windows only
-// refresh the menus themselves).
+// main window relies on. While an operation of the window runs (OperationScope with the window) a
+// close by the user is refused and the user told so. Otherwise the window decides in Unload whether
+// it may close (a running reading or unsaved changes can keep it open) and does its own clean-up
+// there; when it may close, the base runs EndServiceWindow(True) unless the window was made without
+// it (some module windows only refresh the menus themselves). A closed window is deleted later, once
+// the handler that closed it has returned.
 class ServiceWindow : public QWidget {
     Q_OBJECT
 public:

@@ -1,7 +1,7 @@
 #include "link/SubBus.h"
 
 #include "core/AppContext.h"
-#include "core/AppHooks.h"
+#include "core/AppNotifier.h"
 #include "core/Conversions.h"
 #include "core/CoreState.h"
 #include "core/GasTables.h"
@@ -310,10 +310,10 @@ GasChangeResult ChangeVocGas(AppContext& ctx, int panelIndex) {
     SendStoreSettings(ctx);
 
     ProbeVocSensor(ctx, device);
-    const AppHooks& hooks = ctx.get<AppHooks>();
-    CallHook(hooks.UpdateMainMenus);
-    CallHook(hooks.UpdateStatusBar, false);
-    CallHook(hooks.CheckBlockAvaliable);
+    AppNotifier& notifier = ctx.notifier();
+    emit notifier.UpdateMainMenus();
+    emit notifier.UpdateStatusBar(false);
+    emit notifier.RebuildVariableTable();
 
     sb.VocSubSensors[panelIndex].gasCode =
         ReadSubSensorRegister(ctx, device, sensor, SubBusRegister::GasCodeLow);

@@ -1,6 +1,6 @@
 // The main window's steps before it opens a service, settings or tool window (ServiceWindow.h).
 #include "core/AppContext.h"
-#include "core/AppHooks.h"
+#include "core/AppNotifier.h"
 #include "link/Connect.h"
 #include "link/LinkState.h"
 #include "link/ServiceWindow.h"
@@ -9,8 +9,7 @@ namespace tervo {
 
 void BeginServiceWindow(AppContext& ctx) {
     UpdateFrameAddress(ctx);
-    if (const auto& menus = ctx.get<AppHooks>().UpdateMainMenus)
-        menus();
+    emit ctx.notifier().UpdateMainMenus();
 }
 
 ShowStyle GetShowStyle(AppContext& ctx) {

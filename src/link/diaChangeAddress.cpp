@@ -1,19 +1,24 @@
 #include "link/diaChangeAddress.h"
 
 #include "core/AppContext.h"
-#include "core/AppHooks.h"
+#include "core/AppNotifier.h"
 #include "core/CoreState.h"
+#include "core/OperationScope.h"
 #include "core/Ui.h"
+#include "core/WindowNames.h"
 #include "link/Commands.h"
 #include "link/Connect.h"
 #include "link/LinkState.h"
 #include "link/LinkWindows.h"
 #include "link/Scan.h"
+#include "link/ServiceWindow.h"
 
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+
+#include <optional>
 
 namespace tervo {
 
@@ -28,7 +33,7 @@ uint8_t AddressByteOf(int device) {
 } // namespace
 
 diaChangeAddress::diaChangeAddress(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
-    setObjectName(QStringLiteral("diaChangeAddress"));
+    setObjectName(WindowName::diaChangeAddress);
     const AddressDialogParts parts = BuildAddressDialog(ctx_, this, QStringLiteral("Combo1"), 268,
                                                         ctx_.text(QStringLiteral("frm_ChangeAddress_002")));
     Frame1 = parts.Frame1;
@@ -44,6 +49,7 @@ diaChangeAddress::diaChangeAddress(AppContext& ctx, QWidget* parent) : QDialog(p
 
 void diaChangeAddress::Command1_Click() {
     LinkState& ls = ctx_.get<LinkState>();
+    std::optional<OperationScope> operation(std::in_place, ctx_, this);
     // Only the device changes: no connection made meanwhile scans the link.
     ls.SkipScan = true;
     if (ls.LinkFailed)
@@ -74,12 +80,18 @@ void diaChangeAddress::Command1_Click() {
         ctx_.ui().message(QStringLiteral("Cannot write! Exit!"), MsgButtons::Ok, MsgIcon::Warning,
                           QString::fromLatin1(ChangeAddressTitle));
     }
+    operation.reset();
     close();
     ls.SkipScan = false;
 }
 
 void diaChangeAddress::Command2_Click() {
     close();
+}
+
+void diaChangeAddress::done(int result) {
+    if (!RefuseCloseWhileBusy(ctx_, this))
+        QDialog::done(result);
 }
 
 void diaChangeAddress::ZmienAdres() {
@@ -89,7 +101,7 @@ void diaChangeAddress::ZmienAdres() {
 void ChangeUnitAddress(AppContext& ctx, int device, QDialog* dialog, QComboBox* list) {
     LinkState& ls = ctx.get<LinkState>();
     CoreState& cs = ctx.get<CoreState>();
-    const AppHooks& hooks = ctx.get<AppHooks>();
+    AppNotifier& notifier = ctx.notifier();
     if (device < 1 || device >= LinkState::DeviceCount || device == ls.DeviceNumber)
         return;
     const int type = ls.UnitTable[device][0][0];
@@ -97,7 +109,7 @@ void ChangeUnitAddress(AppContext& ctx, int device, QDialog* dialog, QComboBox* 
         return;
 
     cs.OperationBusy = true;
-    CallHook(hooks.UpdateMainMenus);
+    emit notifier.UpdateMainMenus();
     const uint8_t newByte = AddressByteOf(device);
     WriteCellByte(ctx, AddressCell, AddressByte, newByte);
     ls.DeviceNumber = static_cast<uint8_t>(device);
@@ -106,7 +118,7 @@ void ChangeUnitAddress(AppContext& ctx, int device, QDialog* dialog, QComboBox* 
     const uint8_t readBack = ls.DataBuffer[4];
     SendStoreSettings(ctx);
     cs.OperationBusy = false;
-    CallHook(hooks.UpdateMainMenus);
+    emit notifier.UpdateMainMenus();
 
     if (readBack != newByte) {
         ctx.ui().message(QStringLiteral("Cannot write!"), MsgButtons::Ok, MsgIcon::Critical);

@@ -30,6 +30,10 @@ public:
     // Moves the unit to the device chosen in the list, reading the byte back from the new address.
     void ZmienAdres();
 
+protected:
+    // Refused while the address change runs (RefuseCloseWhileBusy).
+    void done(int result) override;
+
 private:
     AppContext& ctx_;
 };

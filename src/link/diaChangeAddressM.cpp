@@ -1,11 +1,14 @@
 #include "link/diaChangeAddressM.h"
 
 #include "core/AppContext.h"
+#include "core/OperationScope.h"
 #include "core/Ui.h"
 #include "core/Waits.h"
+#include "core/WindowNames.h"
 #include "link/LinkState.h"
 #include "link/LinkWindows.h"
 #include "link/Modbus.h"
+#include "link/ServiceWindow.h"
 #include "link/diaChangeAddress.h"
 
 #include <QComboBox>
@@ -13,10 +16,12 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <optional>
+
 namespace tervo {
 
 diaChangeAddressM::diaChangeAddressM(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
-    setObjectName(QStringLiteral("diaChangeAddressM"));
+    setObjectName(WindowName::diaChangeAddressM);
     const AddressDialogParts parts = BuildAddressDialog(ctx_, this, QStringLiteral("cmbMODBUSAddress"), 120,
                                                         QStringLiteral("MODBUS Address"));
     Frame1 = parts.Frame1;
@@ -34,6 +39,7 @@ void diaChangeAddressM::Command1_Click() {
     const int index = cmbMODBUSAddress->currentIndex();
     if (index < 0)
         return;
+    std::optional<OperationScope> operation(std::in_place, ctx_, this);
     ls.SkipScan = true;
     ls.AddressChanged = false;
     const auto address = static_cast<uint8_t>(index + 1);
@@ -49,12 +55,18 @@ void diaChangeAddressM::Command1_Click() {
         ctx_.ui().message(QStringLiteral("Cannot write! Exit!"), MsgButtons::Ok, MsgIcon::Warning,
                           QString::fromLatin1(ChangeAddressTitle));
     }
+    operation.reset();
     close();
     ls.SkipScan = false;
 }
 
 void diaChangeAddressM::Command2_Click() {
     close();
+}
+
+void diaChangeAddressM::done(int result) {
+    if (!RefuseCloseWhileBusy(ctx_, this))
+        QDialog::done(result);
 }
 
 void diaChangeAddressM::ZmienAdres() {

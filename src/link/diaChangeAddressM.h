@@ -30,6 +30,10 @@ public:
     // Moves a unit of the own protocol to the device of the list's position (as diaChangeAddress).
     void ZmienAdres();
 
+protected:
+    // Refused while the address change runs (RefuseCloseWhileBusy).
+    void done(int result) override;
+
 private:
     AppContext& ctx_;
 };

@@ -1,6 +1,8 @@
 #include "link/frmDebugRX.h"
 
 #include "core/AppContext.h"
+#include "core/MainWindowSeams.h"
+#include "core/WindowNames.h"
 #include "link/DebugFrames.h"
 #include "link/FrameLog.h"
 #include "link/LinkState.h"
@@ -11,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QToolBar>
 
 namespace tervo {
 
@@ -29,7 +30,7 @@ constexpr int ToolbarGap = 700; // twips between the main window's toolbar and t
 } // namespace
 
 frmDebugRX::frmDebugRX(AppContext& ctx, QWidget* parent) : QWidget(parent, Qt::Window), ctx_(ctx) {
-    setObjectName(QStringLiteral("frmDebugRX"));
+    setObjectName(WindowName::frmDebugRX);
     setWindowTitle(QStringLiteral("Debug RX"));
 
     const std::array<QString, 3> captions{QStringLiteral("Serial data (last on top)"),
@@ -87,12 +88,8 @@ void frmDebugRX::Form_Load() {
     Timer1->start();
 
     // Just below the main window's toolbar.
-    if (QWidget* owner = parentWidget()) {
-        if (auto* toolbar = owner->window()->findChild<QToolBar*>(QStringLiteral("Toolbar1"))) {
-            const QPoint bottom = toolbar->mapToGlobal(QPoint(0, toolbar->height()));
-            move(x(), bottom.y() + Twips(ToolbarGap));
-        }
-    }
+    if (const auto bottom = ctx_.mainWindow().ToolbarBottom())
+        move(x(), *bottom + Twips(ToolbarGap));
 }
 
 void frmDebugRX::Form_Unload() {

@@ -1,10 +1,11 @@
 #include "link/frmDebugTX.h"
 
 #include "core/AppContext.h"
-#include "core/AppHooks.h"
+#include "core/AppNotifier.h"
 #include "core/Conversions.h"
-#include "core/CoreState.h"
+#include "core/OperationScope.h"
 #include "core/Ui.h"
+#include "core/WindowNames.h"
 #include "link/Connect.h"
 #include "link/DebugFrames.h"
 #include "link/Exchange.h"
@@ -30,7 +31,7 @@ constexpr int ReceivedLeft = 2900;
 } // namespace
 
 frmDebugTX::frmDebugTX(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent) {
-    setObjectName(QStringLiteral("frmDebugTX"));
+    setObjectName(WindowName::frmDebugTX);
     setWindowTitle(QStringLiteral("Debug"));
     resize(Twips(ByteColumn0 + 8 * ByteColumnWidth + 240), Twips(4900));
 
@@ -122,7 +123,7 @@ void frmDebugTX::SetUpPort() {
         if (!rtsSwitched_)
             line.port().clearError();
     }
-    CallHook(ctx_.get<AppHooks>().UpdateStatusBar, false);
+    emit ctx_.notifier().UpdateStatusBar(false);
 }
 
 void frmDebugTX::chkRTS_MouseUp() {
@@ -155,18 +156,18 @@ void frmDebugTX::Command1_Click() {
             return;
         }
     }
-    CoreState& core = ctx_.get<CoreState>();
-    const AppHooks& hooks = ctx_.get<AppHooks>();
-    core.OperationBusy = true;
-    CallHook(hooks.UpdateMainMenus);
-    Command1->setEnabled(false);
+    AppNotifier& notifier = ctx_.notifier();
+    {
+        // The exchange waits for the answer; the window stays open meanwhile.
+        const OperationScope operation(ctx_, this);
+        emit notifier.UpdateMainMenus();
+        Command1->setEnabled(false);
 
-    SendFrame(ctx_, frame[1], frame[0], frame[2], frame[3], frame[4], frame[5], frame[6], frame[7], true, 0,
-              0, 8, false);
-    ShowAnswer(!ctx_.get<LinkState>().LinkFailed);
-
-    core.OperationBusy = false;
-    CallHook(hooks.UpdateMainMenus);
+        SendFrame(ctx_, frame[1], frame[0], frame[2], frame[3], frame[4], frame[5], frame[6], frame[7], true,
+                  0, 0, 8, false);
+        ShowAnswer(!ctx_.get<LinkState>().LinkFailed);
+    }
+    emit notifier.UpdateMainMenus();
     Command1->setEnabled(true);
 }
 

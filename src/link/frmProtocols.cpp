@@ -1,8 +1,10 @@
 #include "link/frmProtocols.h"
 
 #include "core/AppContext.h"
+#include "core/OperationScope.h"
 #include "core/RegistryStore.h"
 #include "core/Ui.h"
+#include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "link/LinkPorts.h"
 #include "link/NetworkScan.h"
@@ -43,7 +45,7 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption, 
 } // namespace
 
 frmProtocols::frmProtocols(AppContext& ctx, QWidget* parent) : QWidget(parent, Qt::Window), ctx_(ctx) {
-    setObjectName(QStringLiteral("frmProtocols"));
+    setObjectName(WindowName::frmProtocols);
     setWindowTitle(QStringLiteral("Skanowanie sieci"));
     resize(Twips(ScanWindowWidthTwips(0)), Twips(WindowHeight));
 
@@ -121,8 +123,10 @@ void frmProtocols::Form_Unload() {
 
 void frmProtocols::closeEvent(QCloseEvent* event) {
     // A scan or a switch runs inside a click handler of this window: it ends first (a MODBUS scan
-    // at its next address), then the window closes.
+    // at its next address), then the window closes; the user is told so.
     if (running_ > 0) {
+        if (!closeAsked_)
+            ctx_.ui().messageKey(QStringLiteral("Txt_BusyCloseLater"), MsgButtons::Ok, MsgIcon::Information);
         closeAsked_ = true;
         Scanning = false;
         event->ignore();
@@ -134,7 +138,10 @@ void frmProtocols::closeEvent(QCloseEvent* event) {
 
 template <class F> void frmProtocols::RunAction(F action) {
     ++running_;
-    action();
+    {
+        const OperationScope operation(ctx_, this);
+        action();
+    }
     --running_;
     if (running_ == 0 && closeAsked_) {
         closeAsked_ = false;
@@ -290,7 +297,7 @@ void frmProtocols::Command3_Click() {
 }
 
 void frmProtocols::Command5_Click() {
-    ctx_.windows().open(QStringLiteral("frmSettings"), ShowStyle::Modal, this);
+    ctx_.windows().open(WindowName::frmSettings, ShowStyle::Modal, this);
 }
 
 } // namespace tervo

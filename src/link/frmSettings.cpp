@@ -1,15 +1,18 @@
 #include "link/frmSettings.h"
 
 #include "core/AppContext.h"
-#include "core/AppHooks.h"
+#include "core/AppNotifier.h"
 #include "core/Conversions.h"
 #include "core/CoreState.h"
 #include "core/FuelTable.h"
 #include "core/IniFiles.h"
 #include "core/Lang.h"
+#include "core/MainWindowSeams.h"
+#include "core/OperationScope.h"
 #include "core/SmallHelpers.h"
 #include "core/Ui.h"
 #include "core/Waits.h"
+#include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "link/Commands.h"
 #include "link/Connect.h"
@@ -20,6 +23,7 @@
 #include "link/Modbus.h"
 #include "link/ProtocolChoices.h"
 #include "link/Scan.h"
+#include "link/ServiceWindow.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -32,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPalette>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -72,11 +77,6 @@ template <class W> W* Make(QWidget* parent, const char* name, int left, int top,
     return w;
 }
 
-void EnableMainWindow(AppContext& ctx, bool on) {
-    if (const auto& hook = ctx.get<AppHooks>().EnableMainWindow)
-        hook(on);
-}
-
 // The MODBUS address a text box holds: a number from 0 to 247, nothing for another text; outOfRange
 // tells a number outside that range from a text that is no number.
 std::optional<uint8_t> ModbusAddressOfText(const QString& text, bool* outOfRange = nullptr) {
@@ -115,8 +115,9 @@ constexpr int DiscoveredSerialRole = Qt::UserRole + 1;
 } // namespace
 
 frmSettings::frmSettings(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
-    setObjectName(QStringLiteral("frmSettings"));
+    setObjectName(WindowName::frmSettings);
     buildControls();
+    connect(&ctx_.notifier(), &AppNotifier::NetworkScanRunning, this, &frmSettings::ShowNetworkScan);
     Form_Load();
 }
 
@@ -293,11 +294,17 @@ void frmSettings::Form_Unload() {
 }
 
 void frmSettings::closeEvent(QCloseEvent* event) {
+    if (!closingItself_ && RefuseCloseWhileBusy(ctx_, this)) {
+        event->ignore();
+        return;
+    }
     Form_Unload();
     QDialog::closeEvent(event);
 }
 
 void frmSettings::done(int result) {
+    if (!closingItself_ && RefuseCloseWhileBusy(ctx_, this))
+        return;
     Form_Unload();
     QDialog::done(result);
 }
@@ -360,7 +367,10 @@ void frmSettings::RefillDeviceList() {
 bool frmSettings::TakePortName() {
     const QString name = cboCOMM->currentText().trimmed();
     if (name.isEmpty()) {
+        // The window closes itself as the last step of the handler that runs.
+        closingItself_ = true;
         close();
+        closingItself_ = false;
         return false;
     }
     ctx_.get<LinkState>().ComPortName = name;
@@ -372,10 +382,37 @@ bool frmSettings::TakePortName() {
 
 void frmSettings::ShowPortPanel() {
     const LinkState& ls = ctx_.get<LinkState>();
-    QWidget* main = ctx_.windows().find(QStringLiteral("MDIGlowne"));
-    if (auto* panel = main ? main->findChild<QLabel*>(QStringLiteral("online")) : nullptr)
-        panel->setText(QStringLiteral("COM: ") + ls.ComPortName + QStringLiteral("  @ ") +
-                       ls.ComPortSettings);
+    ctx_.mainWindow().SetPanelText(QStringLiteral("online"), QStringLiteral("COM: ") + ls.ComPortName +
+                                                                 QStringLiteral("  @ ") + ls.ComPortSettings);
+}
+
+void frmSettings::ShowSensorModbusAddress() {
+    const LinkState& ls = ctx_.get<LinkState>();
+    cmbMODBUSAddress->setCurrentIndex(ls.SensorModbusAddress - 1);
+    lblMODBUSAddress->setText(QString::number(ls.SensorModbusAddress));
+}
+
+void frmSettings::ShowNetworkScan(bool scanning) {
+    const LinkState& ls = ctx_.get<LinkState>();
+    const auto paint = [this](Qt::GlobalColor colour) {
+        QPalette palette = chkSiec->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        palette.setColor(QPalette::ButtonText, colour);
+        chkSiec->setPalette(palette);
+    };
+    if (scanning) {
+        setEnabled(false);
+        if (ls.NetworkMode) {
+            chkSiec->setText(ctx_.text(QStringLiteral("frmSet_008")) + QStringLiteral(" - ") +
+                             ctx_.text(QStringLiteral("frmSet_014")));
+            paint(Qt::red);
+        }
+        return;
+    }
+    chkSiec->setText(ctx_.text(QStringLiteral("frmSet_008")));
+    paint(Qt::black);
+    chkSiec->setChecked(ls.NetworkMode);
+    setEnabled(true);
 }
 
 bool frmSettings::ConnectComPort() {
@@ -412,6 +449,7 @@ void frmSettings::Option1_Click(int index) {
 }
 
 void frmSettings::Command1_Click() {
+    const OperationScope operation(ctx_, this);
     LinkState& ls = ctx_.get<LinkState>();
     if (ls.LinkKindOption == 1) {
         // The unit chosen in the list; without one the last unit is connected again.
@@ -429,11 +467,12 @@ void frmSettings::Command1_Click() {
 }
 
 void frmSettings::ConnectComPortAndRefresh() {
+    const OperationScope operation(ctx_, this);
     if (!ConnectComPort())
         return;
     setEnabled(true);
     RefillDeviceList();
-    CallHook(ctx_.get<AppHooks>().UpdateStatusBar, false);
+    emit ctx_.notifier().UpdateStatusBar(false);
 }
 
 void frmSettings::Command2_Click() {
@@ -441,6 +480,7 @@ void frmSettings::Command2_Click() {
 }
 
 void frmSettings::Command4_Click() {
+    const OperationScope operation(ctx_, this);
     LinkState& ls = ctx_.get<LinkState>();
     SetAllControlsEnabled(false);
     ls.ModbusDevicePresent = false;
@@ -450,15 +490,15 @@ void frmSettings::Command4_Click() {
         return;
     NawiazKontakt(ctx_);
     RefillDeviceList();
-    const AppHooks& hooks = ctx_.get<AppHooks>();
-    CallHook(hooks.UpdateStatusBar, false);
-    CallHook(hooks.UpdateMainMenus);
+    emit ctx_.notifier().UpdateStatusBar(false);
+    emit ctx_.notifier().UpdateMainMenus();
     setEnabled(true);
     SetProtocolOptions();
     SetAllControlsEnabled(true);
 }
 
 void frmSettings::Command6_Click() {
+    const OperationScope operation(ctx_, this);
     LinkState& ls = ctx_.get<LinkState>();
     SetAllControlsEnabled(false);
     if (const auto address = ModbusAddressOfText(txtModbusAdres->text()))
@@ -474,6 +514,7 @@ void frmSettings::Command6_Click() {
 }
 
 void frmSettings::chkSiec_MouseUp() {
+    const OperationScope operation(ctx_, this);
     LinkState& ls = ctx_.get<LinkState>();
     const bool wasNetwork = ls.NetworkMode;
     ls.NetworkMode = chkSiec->isChecked();
@@ -483,7 +524,7 @@ void frmSettings::chkSiec_MouseUp() {
     if (!wasNetwork)
         WykryjKolvay(ctx_);
     RefillDeviceList();
-    CallHook(ctx_.get<AppHooks>().UpdateStatusBar, false);
+    emit ctx_.notifier().UpdateStatusBar(false);
     setEnabled(true);
 }
 
@@ -517,6 +558,7 @@ void frmSettings::TabStrip1_Click() {
 // ---- LAN discovery ----
 
 void frmSettings::btnDiscover_Click() {
+    const OperationScope operation(ctx_, this);
     LinkState& ls = ctx_.get<LinkState>();
     lstKolva->clear();
     if (!StartDiscovery(ctx_))
@@ -582,7 +624,7 @@ void frmSettings::SetProtocolOptions() {
         lblMODBUSAddress->setText(QString::number(ls.ModbusAddress));
         SelectListItem(cmbMODBUSAddress, ls.SensorModbusAddress - 1);
         txtModbusAdres->setText(QString::number(ls.SensorModbusAddress));
-        CallHook(ctx_.get<AppHooks>().UpdateStatusBar, false);
+        emit ctx_.notifier().UpdateStatusBar(false);
     } else {
         SelectOption(optProtocol[0], 0, &frmSettings::optProtocol_Click);
     }
@@ -628,6 +670,7 @@ void frmSettings::optProtocol_Click(int index) {
 }
 
 void frmSettings::Command5_Click() {
+    const OperationScope operation(ctx_, this);
     LinkState& ls = ctx_.get<LinkState>();
     SetAllControlsEnabled(false);
     const bool ownProtocol = optProtocol[0]->isChecked();
@@ -674,24 +717,24 @@ void frmSettings::Command5_Click() {
 
 void frmSettings::SwitchSensorToModbus() {
     LinkState& ls = ctx_.get<LinkState>();
-    const AppHooks& hooks = ctx_.get<AppHooks>();
     if (!TakePortName())
         return;
     HourglassPointer hourglass;
     ls.ComPortSettings = OwnPortSettings;
     Ports(ctx_).MSComm1.applySettings(ls.ComPortSettings);
     ls.LinkFailed = true;
-    CallHook(hooks.UpdateStatusBar, false);
+    emit ctx_.notifier().UpdateStatusBar(false);
     EnsurePortOpen(ctx_);
     const uint16_t value = GetModbusChoices(ctx_).ModbusSwitchValue;
     WriteCellWord(ctx_, ProtocolCell, 0, static_cast<uint8_t>(value & 0xFF),
                   static_cast<uint8_t>(value >> 8));
     WaitTicks(10);
     EnterModbusMode(ctx_);
-    CallHook(hooks.UpdateMainMenus);
+    emit ctx_.notifier().UpdateMainMenus();
 }
 
 void frmSettings::SetRS485() {
+    const OperationScope operation(ctx_, this);
     LinkState& ls = ctx_.get<LinkState>();
     ls.ModbusDevicePresent = false;
     if (cboCOMM->currentText().trimmed().isEmpty())
@@ -709,6 +752,7 @@ void frmSettings::SetRS485() {
 }
 
 void frmSettings::Command7_Click() {
+    const OperationScope operation(ctx_, this);
     LinkState& ls = ctx_.get<LinkState>();
     const auto address = ModbusAddressOfText(txtModbusAdres->text());
     if (!address) {
@@ -734,10 +778,11 @@ void frmSettings::EnableModbusPart(bool modbus) {
 // ---- Address changes ----
 
 void frmSettings::Command3_Click() {
+    const OperationScope operation(ctx_, this);
     LinkState& ls = ctx_.get<LinkState>();
     SetAllControlsEnabled(false);
     ls.AddressChanged = false;
-    ctx_.windows().open(QStringLiteral("diaChangeAddress"), ShowStyle::Modal, this);
+    ctx_.windows().open(WindowName::diaChangeAddress, ShowStyle::Modal, this);
     if (ls.AddressChanged)
         WykryjKolvay(ctx_);
     RefillDeviceList();
@@ -745,10 +790,11 @@ void frmSettings::Command3_Click() {
 }
 
 void frmSettings::cmdUstawAddr_Click() {
+    const OperationScope operation(ctx_, this);
     LinkState& ls = ctx_.get<LinkState>();
     SetAllControlsEnabled(false);
     ls.AddressChanged = false;
-    ctx_.windows().open(QStringLiteral("diaChangeAddressM"), ShowStyle::Modal, this);
+    ctx_.windows().open(WindowName::diaChangeAddressM, ShowStyle::Modal, this);
     if (ls.AddressChanged) {
         ModbusAddressPin pin(ctx_, ls.SensorModbusAddress);
         NawiazKontakt(ctx_);
@@ -799,7 +845,7 @@ void frmSettings::cboLang_Click() {
     LinkState& ls = ctx_.get<LinkState>();
     clsLang& lang = ctx_.get<clsLang>();
     HourglassPointer hourglass;
-    EnableMainWindow(ctx_, false);
+    ctx_.mainWindow().EnableMainWindow(false);
     setEnabled(false);
 
     lang.strMarker_Prev = lang.strMarker;
@@ -811,12 +857,12 @@ void frmSettings::cboLang_Click() {
     lang.LanguageLoad(ctx_);
     WypelnijComboJezyk();
     Localise();
-    CallHook(ctx_.get<AppHooks>().LocaliseMainWindow);
+    emit ctx_.notifier().LanguageChanged();
     BuildFuelTable(ctx_);
     SelectListItem(cboLang, ls.LanguageListIndex, [this] { cboLang_Click(); });
 
     setEnabled(true);
-    EnableMainWindow(ctx_, true);
+    ctx_.mainWindow().EnableMainWindow(true);
 }
 
 } // namespace tervo

@@ -99,10 +99,17 @@ public:
     // Enables the MODBUS part and disables the own-protocol part, or the reverse.
     void EnableModbusPart(bool modbus);
 
+    // Shows the MODBUS address the sensor reported (the status bar's refresh asks for it while the
+    // window is open).
+    void ShowSensorModbusAddress();
+    // While a network scan runs the window is disabled and its network box says so.
+    void ShowNetworkScan(bool scanning);
+
     // Seconds left of the discovery countdown.
     int discoveryCountdown() const { return countdown_; }
 
 protected:
+    // Both refuse a close by the user while an operation of the window runs (RefuseCloseWhileBusy).
     void closeEvent(QCloseEvent* event) override;
     void done(int result) override;
 
@@ -128,6 +135,7 @@ private:
     int languageClicks_ = 0;
     bool discoveryHourglass_ = false;
     bool unloaded_ = false;
+    bool closingItself_ = false; // a close by the window's own handler, not by the user
 };
 
 } // namespace tervo

@@ -1,7 +1,7 @@
 #include "variables/VariableTable.h"
 
 #include "core/AppContext.h"
-#include "core/AppHooks.h"
+#include "core/AppNotifier.h"
 #include "core/Conversions.h"
 #include "core/GasTables.h"
 #include "core/SmallHelpers.h"
@@ -237,10 +237,13 @@ void CheckBlockAvaliable(AppContext& ctx, bool skipProbe) {
         }
     }
     HandleProcError(QStringLiteral("CheckBlockAvaliable"), pendingError);
+    emit ctx.notifier().VariableTableRebuilt();
 }
 
 void InstallVariableHooks(AppContext& ctx) {
-    ctx.get<AppHooks>().CheckBlockAvaliable = [&ctx] { CheckBlockAvaliable(ctx, false); };
+    AppNotifier& notifier = ctx.notifier();
+    QObject::connect(&notifier, &AppNotifier::RebuildVariableTable, &notifier,
+                     [&ctx] { CheckBlockAvaliable(ctx, false); });
     CentralUnitQueries& queries = ctx.get<CentralUnitQueries>();
     queries.IsCentralUnit = [&ctx] { return IsCentralUnit(ctx); };
     queries.GetCpuFirmwareVersion = [&ctx] { return GetCpuFirmwareVersion(ctx); };

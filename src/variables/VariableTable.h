@@ -12,7 +12,8 @@ class AppContext;
 
 // Rebuilds the measured-variable table of the unit at the current address. With skipProbe only the
 // names, auxiliary flags and ranges are set anew on the cleared table; otherwise every provider is
-// asked. The frame address is back at the slot it had before on every way out.
+// asked. The frame address is back at the slot it had before on every way out. Announces
+// VariableTableRebuilt when done.
 void CheckBlockAvaliable(AppContext& ctx, bool skipProbe = false);
 
 // Puts every slot of the table into its cleared state.
@@ -34,7 +35,8 @@ QString GetCpuFirmwareVersion(AppContext& ctx);
 // (type codes 224..254).
 bool IsCentralUnit(AppContext& ctx);
 
-// Fills the hooks through which lower layers rebuild the table and ask for the central unit.
+// Connects the rebuild to the notifier's RebuildVariableTable (a full probe) and fills the queries
+// through which core asks for the central unit. Call it once per context.
 void InstallVariableHooks(AppContext& ctx);
 
 // ---- Helpers shared by the steps of the rebuild ----

@@ -2,10 +2,10 @@
 
 #include "TestSupport.h"
 #include "app/MDIGlowne.h"
-#include "app/MainWindowServices.h"
 #include "app/ProgramStart.h"
 #include "core/AppContext.h"
 #include "core/CoreState.h"
+#include "core/MainWindowSeams.h"
 #include "core/Ui.h"
 #include "link/LinkState.h"
 

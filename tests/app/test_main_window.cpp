@@ -1,11 +1,14 @@
 #include "AppFixture.h"
 
-#include "core/AppHooks.h"
+#include "core/AppNotifier.h"
 #include "core/Conversions.h"
+#include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
+#include "link/frmSettings.h"
 
 #include <QComboBox>
 #include <QDialog>
+#include <QTimer>
 #include <QToolBar>
 
 using namespace tervo;
@@ -130,24 +133,14 @@ TEST_F(MainWindowTest, StatusBarCases) {
 }
 
 TEST_F(MainWindowTest, StatusBarShowsTheSensorAddressInAnOpenSettingsWindow) {
-    ctx.windows().add(QStringLiteral("frmSettings"), [](AppContext&, QWidget* owner) -> QWidget* {
-        auto* w = new QDialog(owner);
-        auto* list = new QComboBox(w);
-        list->setObjectName(QStringLiteral("cmbMODBUSAddress"));
-        for (int a = 1; a <= 247; ++a) {
-            list->addItem(QString::number(a), a);
-        }
-        auto* label = new QLabel(w);
-        label->setObjectName(QStringLiteral("lblMODBUSAddress"));
-        return w;
-    });
     openWindow();
-    QWidget* settings = ctx.windows().load(QStringLiteral("frmSettings"), window.get());
-    link().SettingsWindowOpen = true;
+    auto* settings = qobject_cast<frmSettings*>(ctx.windows().load(WindowName::frmSettings, window.get()));
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(link().SettingsWindowOpen);
     link().SensorModbusAddress = 12;
     window->UpdateStatusBar(false);
-    EXPECT_EQ(settings->findChild<QComboBox*>("cmbMODBUSAddress")->currentIndex(), 11);
-    EXPECT_EQ(settings->findChild<QLabel*>("lblMODBUSAddress")->text(), "12");
+    EXPECT_EQ(settings->cmbMODBUSAddress->currentIndex(), 11);
+    EXPECT_EQ(settings->lblMODBUSAddress->text(), "12");
 }
 
 TEST_F(MainWindowTest, OldFirmwareOfType241AsksForTheSettingsWindow) {
@@ -165,28 +158,57 @@ TEST_F(MainWindowTest, OldFirmwareOfType241AsksForTheSettingsWindow) {
     EXPECT_TRUE(ctx.windows().requested().isEmpty());
 }
 
-TEST_F(MainWindowTest, HooksReachTheWindowWhileItLives) {
+// What the lower layers ask and announce reaches the real window through the context, from its Load
+// until it goes.
+TEST_F(MainWindowTest, TheContextsSeamsReachTheWindowWhileItLives) {
+    MainWindowInterface& before = ctx.mainWindow();
+    EXPECT_EQ(before.OwnerWidget(), nullptr);
     openWindow();
-    AppHooks& hooks = ctx.get<AppHooks>();
-    ASSERT_TRUE(hooks.SetStatusText);
-    hooks.SetStatusText(QStringLiteral("Reading 3 of 10"));
-    EXPECT_EQ(panelText("Status"), "Reading 3 of 10");
+    MainWindowInterface& main = ctx.mainWindow();
+    ASSERT_EQ(main.OwnerWidget(), window.get());
 
-    hooks.EnableMainWindow(false);
+    main.SetStatusText(QStringLiteral("Reading 3 of 10"));
+    EXPECT_EQ(panelText("Status"), "Reading 3 of 10");
+    main.SetPanelText(QStringLiteral("online"), QStringLiteral("COM: ttyUSB1  @ 9600,E,8,1"));
+    EXPECT_EQ(panelText("online"), "COM: ttyUSB1  @ 9600,E,8,1");
+
+    main.EnableMainWindow(false);
     EXPECT_FALSE(window->menuBar()->isEnabled());
     EXPECT_FALSE(window->Toolbar1->isEnabled());
-    hooks.EnableMainWindow(true);
+    main.EnableMainWindow(true);
     EXPECT_TRUE(window->menuBar()->isEnabled());
 
+    window->Timer1->start();
+    main.StopAnswerTimer();
+    EXPECT_FALSE(window->Timer1->isActive());
+    EXPECT_TRUE(main.ToolbarBottom().has_value());
+
+    // MODBUS mode hides the device list and the menus a sensor has no use for.
+    main.HideModbusParts();
+    for (const char* name : {"cbRS485Devices", "txtRS485Dev", "mnuMainSettings", "mnuResults", "mnuDisplays",
+                             "mnuAnalogOutputs", "mnuRelays"}) {
+        EXPECT_FALSE(visible(QString::fromLatin1(name))) << name;
+    }
+    EXPECT_TRUE(visible(QStringLiteral("mnuFile")));
+
     // The connection refreshes the status bar as a direct link when a module answered directly.
+    AppNotifier& notifier = ctx.notifier();
     link().LinkFailed = false;
     link().DirectModule = true;
-    hooks.UpdateStatusBar(true);
+    emit notifier.UpdateStatusBar(true);
     EXPECT_EQ(panelText("device"), "Directly module");
 
+    emit notifier.DeviceListFilled({QStringLiteral("2. A"), QStringLiteral("5. B")}, {2, 5}, 5);
+    EXPECT_EQ(window->cbRS485Devices->count(), 2);
+    EXPECT_EQ(window->cbRS485Devices->currentText(), "5. B");
+
+    ctx.dict().insert(QStringLiteral("TxtMDIG_008"), QStringLiteral("Ergebnisse"));
+    emit notifier.LanguageChanged();
+    EXPECT_EQ(caption("mnuResults"), "Ergebnisse");
+
     window.reset();
-    EXPECT_FALSE(hooks.SetStatusText);
-    EXPECT_FALSE(hooks.UpdateMainMenus);
+    EXPECT_EQ(&ctx.mainWindow(), &before);
+    emit notifier.UpdateMainMenus(); // nobody listens any more
 }
 
 // ---- Menu routing ----

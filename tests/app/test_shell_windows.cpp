@@ -1,5 +1,6 @@
 // The shell windows: the about windows by edition, the help window and its files, the folder picker's
 // hand-over to its caller, the splash window and the beep timer.
+#include "FakeMainWindow.h"
 #include "app/ShellWindows.h"
 #include "app/frmAbout.h"
 #include "app/frmAboutBirna.h"
@@ -7,7 +8,7 @@
 #include "app/frmHelp.h"
 #include "app/frmSplashScreen.h"
 #include "core/AppContext.h"
-#include "core/AppHooks.h"
+#include "core/AppNotifier.h"
 #include "core/CoreState.h"
 #include "core/IniFiles.h"
 #include "core/Ui.h"
@@ -30,6 +31,7 @@
 #include <cmath>
 
 using namespace tervo;
+using tervo::test::FakeMainWindow;
 
 namespace {
 
@@ -48,11 +50,11 @@ protected:
         setEdition("tervo", "tervo");
         RegisterShellWindows(ctx);
 
-        AppHooks& hooks = ctx.get<AppHooks>();
-        hooks.UpdateMainMenus = [this] { ++menus; };
-        hooks.UpdateStatusBar = [this](bool) { ++statusBars; };
-        hooks.CheckBlockAvaliable = [this] { ++variableRebuilds; };
-        hooks.EnableMainWindow = [this](bool on) { enables << on; };
+        AppNotifier* notifier = &ctx.notifier();
+        QObject::connect(notifier, &AppNotifier::UpdateMainMenus, [this] { ++menus; });
+        QObject::connect(notifier, &AppNotifier::UpdateStatusBar, [this] { ++statusBars; });
+        QObject::connect(notifier, &AppNotifier::RebuildVariableTable, [this] { ++variableRebuilds; });
+        mainWindow.onEnable = [this](bool on) { enables << on; };
         ShellState& shell = ctx.get<ShellState>();
         shell.OpenUrl = [this](const QUrl& url) {
             opened << url;
@@ -89,6 +91,7 @@ protected:
     QTemporaryDir dataDir;
     QTemporaryDir programDir;
     AppContext ctx;
+    FakeMainWindow mainWindow{ctx};
     int menus = 0;
     int statusBars = 0;
     int variableRebuilds = 0;

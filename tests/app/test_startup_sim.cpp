@@ -4,7 +4,6 @@
 #include "AnalyserSim.h"
 #include "SimUnits.h"
 #include "app/MDIGlowne.h"
-#include "app/MainWindowServices.h"
 #include "app/ProgramStart.h"
 #include "core/AppContext.h"
 #include "core/Startup.h"
@@ -58,7 +57,8 @@ TEST(StartupWithSimulator, ConnectsAtStartAndShowsTheUnitInTheStatusBar) {
         QFile ini(root.path() + QStringLiteral("/tervo/tervo/tervo.ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         // Every start scans the RS485 network; the unit is the first device it asks.
-        ini.write(QStringLiteral("[Settings]\r\nCom=%1\r\nAdresRS485=1\r\nBreakFirst=True\r\n").arg(pty).toUtf8());
+        ini.write(
+            QStringLiteral("[Settings]\r\nCom=%1\r\nAdresRS485=1\r\nBreakFirst=True\r\n").arg(pty).toUtf8());
     }
 
     AppContext ctx;

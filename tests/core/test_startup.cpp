@@ -1,7 +1,8 @@
 #include "TempDataRoot.h"
 
+#include "FakeMainWindow.h"
 #include "core/AppContext.h"
-#include "core/AppHooks.h"
+#include "core/AppNotifier.h"
 #include "core/CoreState.h"
 #include "core/Startup.h"
 #include "core/TablesState.h"
@@ -14,6 +15,7 @@
 #include <stdexcept>
 
 using namespace tervo;
+using tervo::test::FakeMainWindow;
 
 namespace {
 
@@ -102,14 +104,15 @@ protected:
         steps.SetLinkFailed = note("SetLinkFailed");
         steps.ShowMainWindow = note("ShowMainWindow");
         steps.NawiazKontakt = note("NawiazKontakt");
-        ctx.get<AppHooks>().UpdateMainMenus = note("UpdateMainMenus");
-        ctx.get<AppHooks>().EnableMainWindow = [this](bool on) {
+        QObject::connect(&ctx.notifier(), &AppNotifier::UpdateMainMenus, note("UpdateMainMenus"));
+        mainWindow.onEnable = [this](bool on) {
             order << (on ? QStringLiteral("Enable") : QStringLiteral("Disable"));
         };
     }
 
     TempDataRoot root;
     AppContext ctx;
+    FakeMainWindow mainWindow{ctx};
     QString program;
     StartupSteps steps;
     QStringList order;

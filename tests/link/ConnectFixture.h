@@ -1,9 +1,11 @@
 #pragma once
 
+#include "FakeMainWindow.h"
 #include "LinkFixture.h"
 #include "SimUnits.h"
-#include "core/AppHooks.h"
+#include "core/AppNotifier.h"
 #include "core/CoreState.h"
+#include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 
 #include <QWidget>
@@ -12,22 +14,21 @@
 
 namespace tervo::test {
 
-// What the link asked of the main window through its hooks.
+// What the link announced through the context's notifier.
 struct HookCalls {
     int menus = 0;
     int statusBar = 0;
     int checkBlock = 0;
-    QStringList statusTexts;
-    QList<bool> enable;
     int comboFills = 0;
     QStringList comboTexts;
     QList<int> comboDevices;
     int comboCurrent = -1;
 };
 
-// A program context with the unit models on the simulated line, the main window's hooks recorded, a
-// stand-in connection settings window that closes at once, and short serial time-outs (the simulator
-// answers within a millisecond; silent devices still cost two attempts each).
+// A program context with the unit models on the simulated line, the announcements and what the link
+// asked of the main window recorded, a stand-in connection settings window that closes at once, and
+// short serial time-outs (the simulator answers within a millisecond; silent devices still cost two
+// attempts each).
 class ConnectTest : public LinkTest {
 protected:
     void SetUp() override {
@@ -39,19 +40,18 @@ protected:
                                 "Txt_Kolva", "TxtMDIG_045", "TxtMDIG_100", "TxtMDIG_101", "TxtMsg_149"})
             ctx.dict().insert(key, QStringLiteral("<%1>").arg(key));
 
-        AppHooks& hooks = ctx.get<AppHooks>();
-        hooks.UpdateMainMenus = [this] { ++calls.menus; };
-        hooks.UpdateStatusBar = [this](bool) { ++calls.statusBar; };
-        hooks.CheckBlockAvaliable = [this] { ++calls.checkBlock; };
-        hooks.SetStatusText = [this](const QString& t) { calls.statusTexts << t; };
-        hooks.EnableMainWindow = [this](bool on) { calls.enable << on; };
-        hooks.FillDeviceCombo = [this](const QStringList& texts, const QList<int>& devices, int current) {
-            ++calls.comboFills;
-            calls.comboTexts = texts;
-            calls.comboDevices = devices;
-            calls.comboCurrent = current;
-        };
-        ctx.windows().add(QStringLiteral("frmSettings"), [](AppContext&, QWidget* parent) {
+        AppNotifier* notifier = &ctx.notifier();
+        QObject::connect(notifier, &AppNotifier::UpdateMainMenus, [this] { ++calls.menus; });
+        QObject::connect(notifier, &AppNotifier::UpdateStatusBar, [this] { ++calls.statusBar; });
+        QObject::connect(notifier, &AppNotifier::RebuildVariableTable, [this] { ++calls.checkBlock; });
+        QObject::connect(notifier, &AppNotifier::DeviceListFilled,
+                         [this](const QStringList& texts, const QList<int>& devices, int current) {
+                             ++calls.comboFills;
+                             calls.comboTexts = texts;
+                             calls.comboDevices = devices;
+                             calls.comboCurrent = current;
+                         });
+        ctx.windows().add(WindowName::frmSettings, [](AppContext&, QWidget* parent) {
             auto* w = new QWidget(parent);
             w->setAttribute(Qt::WA_DeleteOnClose);
             return w;
@@ -81,8 +81,12 @@ protected:
 
     CoreState& core() { return ctx.get<CoreState>(); }
 
+    // Texts of the status-bar panel "Status", in order.
+    QStringList statusTexts() const { return mainWindow.textsOf(QStringLiteral("Status")); }
+
     sim::UnitScenario units{sim};
     HookCalls calls;
+    FakeMainWindow mainWindow{ctx};
 };
 
 } // namespace tervo::test

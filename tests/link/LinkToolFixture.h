@@ -4,6 +4,7 @@
 #include "SimAddressing.h"
 #include "link/LinkToolWindows.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 namespace tervo::test {
@@ -22,6 +23,7 @@ protected:
     }
     void TearDown() override {
         ctx.windows().closeAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (savedRoot.isEmpty())
             qunsetenv("TERVO_DATA_ROOT");
         else

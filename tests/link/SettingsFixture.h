@@ -47,15 +47,13 @@ protected:
                                 "frm_ChangeAddress_003", "Txt_Save", "Txt_Close"})
             ctx.dict().insert(QString::fromLatin1(key), QStringLiteral("<%1>").arg(QString::fromLatin1(key)));
 
-        AppHooks& hooks = ctx.get<AppHooks>();
-        hooks.UpdateStatusBar = [this](bool) {
-            ++calls.statusBar;
+        QObject::connect(&ctx.notifier(), &AppNotifier::UpdateStatusBar, [this] {
             const LinkState& l = ls();
             const bool linked =
                 (l.LinkKindOption == 0 && !l.LinkFailed) || (l.TcpMode && l.LinkKindOption == 1);
             if (!linked)
                 ls().ModbusAddress = 247;
-        };
+        });
         RegisterLinkWindows(ctx);
         // Windows shown modally are left to the test's dialog handler; the settings window stays open.
         ctx.ui().setModalHandler([this](QWidget* w) {
@@ -66,13 +64,13 @@ protected:
 
     void TearDown() override {
         ctx.windows().closeAll();
+        flushDeletes();
         ConnectTest::TearDown();
     }
 
     // Opens the settings window as the main window's Settings item does.
     frmSettings* openSettings() {
-        return qobject_cast<frmSettings*>(
-            ctx.windows().open(QStringLiteral("frmSettings"), ShowStyle::Modal));
+        return qobject_cast<frmSettings*>(ctx.windows().open(WindowName::frmSettings, ShowStyle::Modal));
     }
 
     // Deletes the windows closed so far, as the event loop does once a handler has returned.

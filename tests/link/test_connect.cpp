@@ -64,7 +64,7 @@ TEST_F(ConnectTest, DirectCentralUnitIsIdentifiedWithItsModulesAndSensors) {
     // Nothing to tell the user; the window was disabled for the connection and enabled after it, and
     // the variable table was rebuilt once.
     EXPECT_TRUE(ctx.ui().shown().isEmpty()) << shownKeys().join(", ").toStdString();
-    EXPECT_EQ(calls.enable, (QList<bool>{false, true}));
+    EXPECT_EQ(mainWindow.enables, (QList<bool>{false, true}));
     EXPECT_EQ(calls.checkBlock, 1);
     EXPECT_GE(calls.menus, 1);
     EXPECT_EQ(calls.comboFills, 0); // a direct link has no device list
@@ -187,7 +187,7 @@ TEST_F(ConnectTest, ModuleConnectedDirectlyIsFoundWhenNoUnitAnswers) {
     EXPECT_FALSE(ls().LinkFailed);
     EXPECT_EQ(framesStartingWith({0, 0, 0, 0, 0}).size(), 1u);
     EXPECT_EQ(shown("TxtMsg_078"), nullptr);
-    EXPECT_EQ(calls.enable.last(), true);
+    EXPECT_EQ(mainWindow.enables.last(), true);
 }
 
 // A MODBUS sensor is searched for at the service and factory levels only.
@@ -220,7 +220,7 @@ TEST_P(ModbusSearch, FindsTheSensorOnlyAtServiceLevel) {
         EXPECT_TRUE(std::none_of(frames.begin(), frames.end(),
                                  [](const sim::RecordedFrame& f) { return f.settings == "9600,E,8,1"; }));
     }
-    EXPECT_EQ(calls.enable.last(), true);
+    EXPECT_EQ(mainWindow.enables.last(), true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Connect, ModbusSearch,
@@ -283,7 +283,7 @@ TEST_F(ConnectTest, SilentCellOneEndsTheNetworkScan) {
     EXPECT_EQ(shown("TxtMsg_155"), nullptr);
     EXPECT_TRUE(framesStartingWith({17, 0x20, 0, 0, 3}).empty()) << "no clock is read";
     EXPECT_FALSE(ls().ConnectInProgress);
-    EXPECT_EQ(calls.enable.last(), true);
+    EXPECT_EQ(mainWindow.enables.last(), true);
 }
 
 TEST_F(ConnectTest, AdapterPulledMidScanEndsWithTheLinkFailedAndOneMessage) {
@@ -296,15 +296,15 @@ TEST_F(ConnectTest, AdapterPulledMidScanEndsWithTheLinkFailedAndOneMessage) {
     EXPECT_FALSE(ls().ConnectInProgress);
     EXPECT_EQ(shownKeys(), QStringList{"TxtMsg_066"});
     EXPECT_EQ(calls.checkBlock, 0);
-    EXPECT_EQ(calls.enable.last(), true);
+    EXPECT_EQ(mainWindow.enables.last(), true);
 }
 
 TEST_F(ConnectTest, ConnectRequestedDuringAConnectionLeavesItUndisturbed) {
     DirectCentralUnit(units);
     int nested = 0;
     // A click that asks for a connection while the module scan runs.
-    ctx.get<AppHooks>().SetStatusText = [&](const QString& text) {
-        if (nested == 0 && text.startsWith("<TxtMsg_149>")) {
+    mainWindow.onPanelText = [&](const QString& key, const QString& text) {
+        if (nested == 0 && key == "Status" && text.startsWith("<TxtMsg_149>")) {
             ++nested;
             const LinkState before = ls();
             const size_t framesBefore = sim.frameBytes().size();
@@ -322,7 +322,7 @@ TEST_F(ConnectTest, ConnectRequestedDuringAConnectionLeavesItUndisturbed) {
     EXPECT_EQ(nested, 1);
     EXPECT_FALSE(ls().LinkFailed);
     EXPECT_EQ(ls().UnitTable[0][1][0], 17);
-    EXPECT_EQ(calls.enable, (QList<bool>{false, true}));
+    EXPECT_EQ(mainWindow.enables, (QList<bool>{false, true}));
 }
 
 // The port is prepared at the setting its device answered at, and a port that is gone gives way to
@@ -384,7 +384,7 @@ TEST_F(ConnectTest, PortHeldByAnotherProgramShowsTheBusyBox) {
     EXPECT_EQ(ctx.ui().shown().first().text, "Port already open\nbusy");
     EXPECT_TRUE(ls().LinkFailed);
     EXPECT_TRUE(sim.frameBytes().empty());
-    EXPECT_EQ(calls.enable.last(), true);
+    EXPECT_EQ(mainWindow.enables.last(), true);
 }
 
 TEST_F(ConnectTest, PortThatCannotBeOpenedShowsWhy) {
@@ -407,7 +407,7 @@ TEST_F(ConnectTest, PortThatCannotBeOpenedShowsWhy) {
     EXPECT_EQ(box->title, "Port " + path);
     EXPECT_TRUE(box->text.contains("Permission denied"));
     EXPECT_TRUE(ls().LinkFailed);
-    EXPECT_EQ(calls.enable.last(), true);
+    EXPECT_EQ(mainWindow.enables.last(), true);
 }
 
 TEST_F(ConnectTest, LanUnitOverTcpIsConnectedAndScanned) {

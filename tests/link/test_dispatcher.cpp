@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QHash>
 #include <QTimer>
 
 using namespace tervo;
@@ -35,13 +36,17 @@ protected:
         });
         ctx.dict().insert("TxtMsg_013", "No service window for this unit");
         ctx.dict().insert("TxtMsg_014", "Another unit answered. Expected:");
+        mainWindow.owner = &ownerWindow;
     }
 
     // Deletes the windows that closed (a closed window is deleted once the events run).
     static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     void addStandIn(const QString& name) {
-        ctx.windows().add(name, [](AppContext&, QWidget* parent) { return new QWidget(parent); });
+        ctx.windows().add(name, [this, name](AppContext&, QWidget* parent) {
+            owners[name] = parent;
+            return new QWidget(parent, Qt::Window);
+        });
     }
 
     // Puts a unit into the program's unit table at device 0 and into the simulated line: a module
@@ -65,6 +70,8 @@ protected:
     }
 
     QStringList shownModal;
+    QWidget ownerWindow;             // the main window's, which owns the service windows
+    QHash<QString, QWidget*> owners; // the owner each stand-in was made with
 };
 
 // ---- The window table ----
@@ -98,6 +105,9 @@ TEST_P(WindowRouting, OpensTheWindowOfTheTypeAfterItsCheck) {
     EXPECT_EQ(ctx.windows().requested(), window.isEmpty() ? QStringList() : QStringList{window});
     EXPECT_EQ(shownModal.contains(window), !window.isEmpty() && !c.modeless);
     EXPECT_EQ(ctx.windows().IsFormLoaded(window), c.modeless);
+    if (!window.isEmpty()) {
+        EXPECT_EQ(owners.value(window), &ownerWindow);
+    }
     EXPECT_EQ(shownKeys(), window.isEmpty() ? QStringList{"TxtMsg_013"} : QStringList());
     EXPECT_EQ(ctx.get<ServiceWindowState>().ModuleVersion, QStringLiteral("%1.1.2").arg(c.major));
     EXPECT_EQ(ls().DeviceTypeCode, c.type);
@@ -262,12 +272,6 @@ TEST_F(DispatcherTest, ClosingTheOpenedWindowReturnsToSlotZeroAndRefreshes) {
 }
 
 TEST_F(DispatcherTest, EndServiceWindowSetsTheLinkBackAndStopsTheAnswerTimer) {
-    QWidget mainWindow;
-    mainWindow.setObjectName("MDIGlowne");
-    auto* answerTimer = new QTimer(&mainWindow);
-    answerTimer->setObjectName("Timer1");
-    answerTimer->start(100);
-
     ls().NetworkMode = true;
     ls().DeviceNumber = 3;
     ls().CurrentSlot = 2;
@@ -279,7 +283,7 @@ TEST_F(DispatcherTest, EndServiceWindowSetsTheLinkBackAndStopsTheAnswerTimer) {
     EXPECT_EQ(ls().CurrentAddress, 0x30);
     EXPECT_EQ(ls().DeviceTypeCode, 226);
     EXPECT_FALSE(core().OperationBusy);
-    EXPECT_FALSE(answerTimer->isActive());
+    EXPECT_EQ(mainWindow.timerStops, 1);
     EXPECT_EQ(calls.menus, 0); // no refresh asked
     EXPECT_EQ(calls.statusBar, 0);
     EXPECT_EQ(calls.checkBlock, 1); // the variable table is rebuilt all the same

@@ -1,6 +1,6 @@
 // The frame monitor and the manual frame sender.
 #include "LinkToolFixture.h"
-#include "core/AppHooks.h"
+#include "core/AppNotifier.h"
 #include "core/CoreState.h"
 #include "core/Waits.h"
 #include "link/DebugFrames.h"
@@ -161,7 +161,8 @@ protected:
         units.standaloneUnit(3, 45, {3, 0x10, 0});
         ls().DeviceNumber = 3;
         ls().NetworkMode = true;
-        ctx.get<AppHooks>().UpdateMainMenus = [this] { busyAtMenus << core().OperationBusy; };
+        QObject::connect(&ctx.notifier(), &AppNotifier::UpdateMainMenus,
+                         [this] { busyAtMenus << core().OperationBusy; });
     }
     frmDebugTX* open() { return load<frmDebugTX>("frmDebugTX"); }
     void type(frmDebugTX* w, std::initializer_list<const char*> bytes) {

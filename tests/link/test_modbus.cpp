@@ -1,13 +1,12 @@
 // The MODBUS RTU link: the CRC, the exchange against the simulated sensor and against libmodbus.
+#include "FakeMainWindow.h"
 #include "LinkFixture.h"
-#include "core/AppHooks.h"
+#include "core/AppNotifier.h"
 #include "core/CoreState.h"
 #include "core/WindowRegistry.h"
 #include "link/Modbus.h"
 #include "link/ProtocolChoices.h"
 
-#include <QAction>
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -170,29 +169,18 @@ TEST_F(ModbusTest, GuardValuesComeFromTheIniFile) {
 }
 
 TEST_F(ModbusTest, EnterModbusModeReducesTheMainWindow) {
-    ctx.windows().add("MDIGlowne", [](AppContext&, QWidget* parent) {
-        auto* w = new QWidget(parent);
-        (new QComboBox(w))->setObjectName("cbRS485Devices");
-        (new QAction(w))->setObjectName("mnuRelays");
-        (new QAction(w))->setObjectName("mnuFile");
-        return w;
-    });
-    QWidget* main = ctx.windows().load("MDIGlowne");
-    int menus = 0;
-    int statusBars = 0;
-    ctx.get<AppHooks>().UpdateMainMenus = [&] { ++menus; };
-    ctx.get<AppHooks>().UpdateStatusBar = [&](bool) { ++statusBars; };
+    FakeMainWindow mainWindow(ctx);
+    QStringList asked; // what reached the main window, in order
+    mainWindow.onModbusHide = [&] { asked << "hide"; };
+    QObject::connect(&ctx.notifier(), &AppNotifier::UpdateMainMenus, [&] { asked << "menus"; });
+    QObject::connect(&ctx.notifier(), &AppNotifier::UpdateStatusBar, [&] { asked << "status"; });
     ls().UnitTable[0][0][0] = 224;
 
     EnterModbusMode(ctx);
     EXPECT_TRUE(ls().ModbusDevicePresent);
     EXPECT_EQ(ls().UnitTable[0][0][0], 255);
     EXPECT_EQ(ctx.windows().requested(), QStringList{"frmSettings"});
-    EXPECT_FALSE(main->findChild<QComboBox*>("cbRS485Devices")->isVisibleTo(main));
-    EXPECT_FALSE(main->findChild<QAction*>("mnuRelays")->isVisible());
-    EXPECT_TRUE(main->findChild<QAction*>("mnuFile")->isVisible());
-    EXPECT_EQ(menus, 1);
-    EXPECT_EQ(statusBars, 2);
+    EXPECT_EQ(asked, (QStringList{"status", "hide", "menus", "status"}));
 
     // With the settings window open, or no sensor answering, it is not shown again.
     ctx.windows().clearRequested();

@@ -1,7 +1,7 @@
 // The connection settings window: the language list and the reload of the captions, and the switch of
 // a stand-alone sensor to MODBUS and back, against the simulated analyser.
 #include "SettingsFixture.h"
-#include "core/AppHooks.h"
+#include "core/AppNotifier.h"
 #include "core/IniFiles.h"
 #include "core/TablesState.h"
 #include "link/Connect.h"
@@ -38,7 +38,7 @@ protected:
         oldCurrent = QDir::currentPath();
         QDir::setCurrent(core().ProgramFolder);
         ctx.get<clsLang>().LanguageLoad(ctx);
-        ctx.get<AppHooks>().LocaliseMainWindow = [this] { ++mainWindowLocalised; };
+        QObject::connect(&ctx.notifier(), &AppNotifier::LanguageChanged, [this] { ++mainWindowLocalised; });
     }
 
     void TearDown() override {

@@ -1,10 +1,12 @@
 // The measured-variable table as a whole, rebuilt from simulated units: what each provider registers,
 // the formats, derived variables, names, auxiliary flags and ranges, and what the rebuild writes.
 #include "VariableFixture.h"
-#include "core/AppHooks.h"
+#include "core/AppNotifier.h"
+
 #include "core/Conversions.h"
 #include "link/Commands.h"
 #include "link/LinkTimings.h"
+#include <QSignalSpy>
 
 using namespace tervo;
 using namespace tervo::test;
@@ -268,13 +270,16 @@ TEST_F(TableRebuild, OldFirmwareCentralUnit) {
     EXPECT_EQ(ls().CurrentSlot, 0);
     EXPECT_EQ(ls().CurrentAddress, 0);
 
-    // The firmware gates of other windows read the table through the hooks.
+    // The firmware gates of other windows read the table through the queries of core.
     EXPECT_TRUE(IsOldCentralUnit(ctx));
 }
 
 TEST_F(TableRebuild, NewerFirmwareCountsAsNoOldCentralUnit) {
     know(scenario.centralUnitWithTwoModules());
-    ctx.get<AppHooks>().CheckBlockAvaliable();
+    // The link asks for the rebuild through the notifier; the table says when it is done.
+    QSignalSpy rebuilt(&ctx.notifier(), &AppNotifier::VariableTableRebuilt);
+    emit ctx.notifier().RebuildVariableTable();
+    EXPECT_EQ(rebuilt.count(), 1);
     EXPECT_TRUE(var(0).Present);
     EXPECT_FALSE(IsOldCentralUnit(ctx));
 }

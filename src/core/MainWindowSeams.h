@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace tervo {
+
+class AppContext;
+
+// The two directions between the program's main window and the layers below it. What the lower
+// layers announce goes through the context's notifier (AppNotifier.h); what they ask of the main
+// window goes through MainWindowInterface; what the main window asks of them goes through
+// MainWindowServices. Nothing below the main window looks it, or its controls, up by name.
+
+// What the lower layers ask of the main window. The main window implements it and puts itself into
+// the context when it loads (ctx.setMainWindow); until then, and in tests of the lower layers, the
+// context holds this base, which does nothing. Tests put in a fake that records the calls.
+class MainWindowInterface {
+public:
+    virtual ~MainWindowInterface() = default;
+
+    // Enables or disables the main window's menus, toolbars and documents, with the hourglass pointer
+    // while disabled. Windows opened over it stay usable.
+    virtual void EnableMainWindow(bool /*on*/) {}
+    // MODBUS mode: hides the RS485 device list and its label, and the menus a MODBUS sensor has no
+    // use for (main settings, results, displays, analogue outputs, relays).
+    virtual void HideModbusParts() {}
+    // Sets the text of a status-bar panel, named by its key ("Status", "online", ...).
+    virtual void SetPanelText(const QString& /*key*/, const QString& /*text*/) {}
+    // The text of the panel "Status", where long operations show their progress.
+    void SetStatusText(const QString& text) { SetPanelText(QStringLiteral("Status"), text); }
+    // Stops the answer timer, which a service window's live reading may have left running.
+    virtual void StopAnswerTimer() {}
+    // The bottom edge of the main toolbar, in screen coordinates; nothing without a main window.
+    virtual std::optional<int> ToolbarBottom() const { return std::nullopt; }
+    // The window that owns the service windows and dialogs; null without a main window.
+    virtual QWidget* OwnerWidget() { return nullptr; }
+};
+
+// What the main window and the start-up ask of the layers below: the connection, the reads of the
+// status bar, the service-window dispatcher, the sensor list. The program fills these with the real
+// functions at start (InstallProgramServices, app/ProgramStart.h); tests of the main window put
+// their own in, so that it runs without a unit. An empty entry does nothing (a read counts as failed,
+// a text is empty). Reached through the context: ctx.get<MainWindowServices>().
+struct MainWindowServices {
+    // Connect and scan.
+    std::function<void(AppContext&)> NawiazKontakt;
+    // The service-settings items CPU and Slot #1 to #3: select the slot and open its service window.
+    std::function<void(AppContext&, int slot)> SelectSlotAndOpen;
+    // Fill the VOC panel's gas lists from the sensor list.
+    std::function<void(AppContext&)> LoadSensorGasLists;
+    // Read a settings cell of the unit at the current address into DataBuffer; false when the
+    // exchange failed (LinkFailed is then set).
+    std::function<bool(AppContext&, int cell)> ReadCellData;
+    // Serial number of the unit at the current address as text, and the serial label of a
+    // stand-alone sensor.
+    std::function<QString(AppContext&)> ReadSerialNumber;
+    std::function<QString(AppContext&)> ReadSensorSerialText;
+    // Closes the serial port when it is open.
+    std::function<void(AppContext&)> ClosePort;
+    // Short name of a measured variable by its index.
+    std::function<QString(AppContext&, int variable)> VariableShortName;
+};
+
+} // namespace tervo

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+
+class QObject;
+
+namespace tervo {
+
+class AppContext;
+
+// A long operation of a window: a handler that exchanges with the unit, waits or scans. Waits pump
+// events, so while the handler waits the user can ask for the window, or the program, to close; a
+// window deleted under its waiting handler would crash the program. While the scope lives,
+// OperationBusy is set and the window is listed as running an operation; the close guards
+// (link/ServiceWindow.h) refuse a close of that window, and the end of the program, meanwhile. On
+// every way out OperationBusy goes back to what it was.
+class OperationScope {
+public:
+    OperationScope(AppContext& ctx, const QObject* window);
+    ~OperationScope();
+    OperationScope(const OperationScope&) = delete;
+    OperationScope& operator=(const OperationScope&) = delete;
+
+    // True while an operation of the window runs.
+    static bool RunsIn(AppContext& ctx, const QObject* window);
+    // True while an operation of any window runs (or OperationBusy is set).
+    static bool AnyRuns(AppContext& ctx);
+
+private:
+    AppContext& ctx_;
+    const QObject* window_;
+    bool savedBusy_;
+};
+
+} // namespace tervo
