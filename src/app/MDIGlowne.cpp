@@ -534,15 +534,11 @@ void MDIGlowne::UpdateStatusBar(bool direct) {
         }
     }
 
-    // The VOC panel's range and factor labels, when the panel carries them.
+    // The VOC panel's range and factor labels.
     const SubBusState& subBus = ctx_.get<SubBusState>();
     for (int i = 0; i < 2; ++i) {
-        if (auto* range = Toolbar2->findChild<QLabel*>(QStringLiteral("Label3(%1)").arg(i))) {
-            range->setText(subBus.VocSubSensors[i].rangeText);
-        }
-        if (auto* factor = Toolbar2->findChild<QLabel*>(QStringLiteral("Label4(%1)").arg(i))) {
-            factor->setText(QLocale().toString(subBus.VocSubSensors[i].gasFactor));
-        }
+        vocPanel->Label3[i]->setText(subBus.VocSubSensors[i].rangeText);
+        vocPanel->Label4[i]->setText(QLocale().toString(subBus.VocSubSensors[i].gasFactor));
     }
 
     ctx_.get<CoreState>().PictureSubfolder = GetPictureSubfolder(ctx_);

@@ -6,6 +6,7 @@
 #include "AnalyserSim.h"
 #include "SimAddressing.h"
 #include "SimUnits.h"
+#include "TestSupport.h"
 #include "app/MDIGlowne.h"
 #include "app/ProgramStart.h"
 #include "core/AppContext.h"
@@ -76,16 +77,10 @@ protected:
     // Runs the action once, from inside the wait of the handler the test then starts, as soon as
     // the condition holds.
     void onceWaiting(std::function<bool()> condition, std::function<void()> action) {
-        auto* poll = new QTimer(&pollOwner);
-        poll->setInterval(1);
-        QObject::connect(poll, &QTimer::timeout, [this, poll, condition, action] {
-            if (!condition())
-                return;
-            poll->stop();
+        test::RunOnceWhen(&pollOwner, std::move(condition), [this, action = std::move(action)] {
             action();
             acted = true;
         });
-        poll->start();
     }
 
     // The user closes the window and the main window.

@@ -1,12 +1,17 @@
 #include "core/AppContext.h"
+#include "core/CallerProtocol.h"
+#include "core/CoreState.h"
+#include "core/OperationScope.h"
 #include "core/Ui.h"
 #include "core/WindowRegistry.h"
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 using namespace tervo;
@@ -36,7 +41,8 @@ TEST_F(SeamTest, StateObjectsAreCreatedOncePerContext) {
 
 TEST_F(SeamTest, MessageBoxTakesQueuedAnswersAndRecordsKeysAndTexts) {
     ctx.ui().queueAnswer(MsgResult::No);
-    EXPECT_EQ(ctx.ui().messageKey("TxtMsg_006", MsgButtons::YesNo, MsgIcon::Question, "TxtMsg_008"), MsgResult::No);
+    EXPECT_EQ(ctx.ui().messageKey("TxtMsg_006", MsgButtons::YesNo, MsgIcon::Question, "TxtMsg_008"),
+              MsgResult::No);
     // Nothing queued: the first button answers, nothing blocks.
     EXPECT_EQ(ctx.ui().message("Plain text", MsgButtons::OkCancel), MsgResult::Ok);
 
@@ -88,6 +94,81 @@ TEST_F(SeamTest, ModelessWindowStaysLoadedUntilClosed) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
     EXPECT_FALSE(ctx.windows().IsFormLoaded("frmAbout"));
+}
+
+// The program's end closes every window from a handler of the main window: the windows go at once
+// from sight and from the registry, but are deleted only once that handler has returned, or with the
+// context.
+TEST_F(SeamTest, CloseAllDeletesTheWindowsOnlyLater) {
+    ctx.windows().add("frmAbout", [](AppContext&, QWidget* parent) { return new QWidget(parent); });
+    QPointer<QWidget> about = ctx.windows().open("frmAbout", ShowStyle::Modeless);
+    ASSERT_FALSE(about.isNull());
+
+    ctx.windows().closeAll();
+    ASSERT_FALSE(about.isNull());
+    EXPECT_FALSE(about->isVisible());
+    EXPECT_TRUE(ctx.windows().loaded().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(about.isNull());
+
+    QPointer<QWidget> help;
+    {
+        AppContext other;
+        other.windows().add("frmHelp", [](AppContext&, QWidget* parent) { return new QWidget(parent); });
+        help = other.windows().open("frmHelp", ShowStyle::Modeless);
+        other.windows().closeAll();
+        ASSERT_FALSE(help.isNull());
+    }
+    EXPECT_TRUE(help.isNull()); // deleted with its context, no event loop needed
+}
+
+// The caller protocol writes into the caller's named control; a caller without that control is a
+// fault of the program, on which a test fails.
+TEST_F(SeamTest, CallerProtocolWritesTheNamedControlAndFailsLoudlyWithoutIt) {
+    QWidget caller;
+    caller.setObjectName("frmCaller");
+    auto* box = new QLineEdit(&caller);
+    box->setObjectName("txtDirSelect");
+    auto* label = new QLabel(&caller);
+    label->setObjectName("lblAdrCz(2)");
+
+    EXPECT_EQ(WriteCallerControl(&caller, "txtDirSelect", QStringLiteral("/data")), CallerWrite::Written);
+    EXPECT_EQ(box->text(), "/data");
+    EXPECT_EQ(WriteCallerControl(&caller, "lblAdrCz(2)", QStringLiteral("12")), CallerWrite::Written);
+    EXPECT_EQ(label->text(), "12");
+    EXPECT_EQ(WriteCallerControl(nullptr, "txtDirSelect", QStringLiteral("/data")), CallerWrite::NoCaller);
+
+    CallerWrite missing = CallerWrite::Written;
+    EXPECT_NONFATAL_FAILURE(missing = WriteCallerControl(&caller, "txtDirSelected", QStringLiteral("/data")),
+                            "frmCaller has no control txtDirSelected");
+    EXPECT_EQ(missing, CallerWrite::NoControl);
+    EXPECT_EQ(box->text(), "/data");
+}
+
+// Operations nest (a handler of one window runs while another's waits): each knows its window, and
+// OperationBusy is back to what it was when the outer one ends.
+TEST_F(SeamTest, OperationsKnowTheirWindowAndRestoreTheBusyFlag) {
+    QObject outerWindow;
+    QObject innerWindow;
+    CoreState& core = ctx.get<CoreState>();
+    {
+        const OperationScope outer(ctx, &outerWindow);
+        {
+            const OperationScope inner(ctx, &innerWindow);
+            EXPECT_TRUE(OperationScope::RunsIn(ctx, &outerWindow));
+            EXPECT_TRUE(OperationScope::RunsIn(ctx, &innerWindow));
+        }
+        EXPECT_TRUE(core.OperationBusy);
+        EXPECT_FALSE(OperationScope::RunsIn(ctx, &innerWindow));
+        EXPECT_TRUE(OperationScope::AnyRuns(ctx));
+    }
+    EXPECT_FALSE(core.OperationBusy);
+    EXPECT_FALSE(OperationScope::AnyRuns(ctx));
+
+    // A flag set by a long operation of its own stays set.
+    core.OperationBusy = true;
+    { const OperationScope scope(ctx, &outerWindow); }
+    EXPECT_TRUE(core.OperationBusy);
 }
 
 TEST_F(SeamTest, FileDialogsTakeQueuedPaths) {

@@ -120,19 +120,66 @@ void PrintTo(const ModbusChangeCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class ModbusAddressChange : public SettingsTest, public ::testing::WithParamInterface<ModbusChangeCase> {
+// A MODBUS sensor at address 247, found, at the service level; checkMask: the check bytes it takes.
+class ModbusSensorSettings : public SettingsTest {
 protected:
-    void SetUp() override {
-        SettingsTest::SetUp();
+    void connectSensor(uint8_t checkMask) {
         core().ServiceMode = true;
         units.modbusSensor(247);
-        sim.configure([](sim::SimModel& m) { m.modbus.checkMask = GetParam().sensorCheckMask; });
+        sim.configure([checkMask](sim::SimModel& m) { m.modbus.checkMask = checkMask; });
         EnterModbusMode(ctx);
         ASSERT_TRUE(ls().ModbusDevicePresent);
         ctx.ui().clearShown();
         sim.clearFrames();
     }
 };
+
+class ModbusAddressChange : public ModbusSensorSettings,
+                            public ::testing::WithParamInterface<ModbusChangeCase> {
+protected:
+    void SetUp() override {
+        ModbusSensorSettings::SetUp();
+        connectSensor(GetParam().sensorCheckMask);
+    }
+};
+
+class ModbusAddressDialog : public ModbusSensorSettings {
+protected:
+    void SetUp() override {
+        ModbusSensorSettings::SetUp();
+        connectSensor(0xFF);
+    }
+};
+
+// The dialog waits for the broadcast's time-out: closing it (its window or Escape) and the settings
+// window meanwhile is refused, and the change ends as it would.
+TEST_F(ModbusAddressDialog, ClosingWhileTheChangeWaitsIsRefused) {
+    frmSettings* w = openSettings();
+    ASSERT_NE(w, nullptr);
+    QObject pollOwner;
+    bool asked = false;
+    dialogHandler = [&](QWidget* dialog) {
+        auto* d = qobject_cast<diaChangeAddressM*>(dialog);
+        ASSERT_NE(d, nullptr);
+        d->cmbMODBUSAddress->setCurrentIndex(4);
+        RunOnceWhen(
+            &pollOwner, [this] { return ls().ExchangeBusy; },
+            [&] {
+                d->reject();
+                d->close();
+                w->close();
+                asked = d->isVisible() && w->isVisible();
+            });
+        d->Command1->click();
+    };
+    w->cmdUstawAddr->click();
+
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(shownKeys().count("Txt_BusyClose"), 3);
+    EXPECT_TRUE(ls().AddressChanged);
+    EXPECT_EQ(ls().SensorModbusAddress, 5);
+    EXPECT_TRUE(w->isVisible());
+}
 
 TEST_P(ModbusAddressChange, SensorIsAskedAtItsNewAddress) {
     const ModbusChangeCase& c = GetParam();

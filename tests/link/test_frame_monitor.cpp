@@ -130,6 +130,12 @@ TEST(KeepFirstLines, CutsAfterTheLineFeedBeforeTheNthLine) {
     }
 }
 
+TEST_F(FrameMonitorTest, OpensBelowTheMainWindowsToolbar) {
+    mainWindow.toolbarBottom = 120;
+    frmDebugRX* w = openMonitor();
+    EXPECT_EQ(w->y(), 120 + Twips(700));
+}
+
 TEST_F(FrameMonitorTest, SnapClearAndMore) {
     frmDebugRX* w = openMonitor();
     ctx.get<FrameLog>().add("one" + Crlf);

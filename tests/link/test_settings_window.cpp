@@ -171,8 +171,18 @@ TEST_F(NetworkSettingsTest, UntickingTheNetworkScansNothingTickingItAgainScans) 
     EXPECT_FALSE(ls().NetworkMode);
     EXPECT_TRUE(sim.frameBytes().empty());
 
+    // While the scan runs the window is disabled and its box says so.
+    ctx.dict().insert("frmSet_008", "RS485 Network");
+    ctx.dict().insert("frmSet_014", "scanning");
+    QStringList duringScan;
+    QObject::connect(&ctx.notifier(), &AppNotifier::NetworkScanRunning, [&](bool running) {
+        if (running)
+            duringScan << w->chkSiec->text() << (w->isEnabled() ? "enabled" : "disabled");
+    });
     ls().UnitTable[1][0][0] = 255;
     w->chkSiec->click();
+    EXPECT_EQ(duringScan, (QStringList{"RS485 Network - scanning", "disabled"}));
+    EXPECT_EQ(w->chkSiec->text(), "RS485 Network");
     EXPECT_TRUE(ls().NetworkMode);
     EXPECT_GE(findFrame({25, 16}), 0);
     EXPECT_EQ(ls().UnitTable[1][0][0], 224);
