@@ -49,9 +49,11 @@ template <class T> struct ValuePair {
     }
 };
 
-// Draws the control bold and red (changed) or normal and black. The widgets inside a marked frame keep
-// their own weight and colour: they are pinned to what they showed before the frame was first marked
-// (Qt would otherwise hand the frame's font and colours on to them). Disabled controls stay grey.
+// Draws the control bold and red (changed) or normal and black; disabled controls stay grey. The widgets
+// inside a marked frame keep their own weight and colour: they are pinned to what they showed before
+// the frame was first marked (Qt would otherwise hand the frame's font and colours on to them). The
+// control and those widgets keep the font family and size they had then, so a window sets its font
+// before it marks.
 void MarkChanged(QWidget* control, bool changed);
 // Whether MarkChanged last drew the control as changed.
 bool IsMarkedChanged(const QWidget* control);

@@ -84,6 +84,7 @@ class LiveReadingOnTheLink : public LinkTest {};
 
 TEST_F(LiveReadingOnTheLink, TickDuringAnExchangeIsSkipped) {
     sim.configure([](sim::SimModel& m) { m.addUnit(0, 0); });
+    timings().SerialAttemptMs = 5000; // the late answer is never given up on
     sim.injectFault({sim::FaultKind::Late, 1, -1, 0, 1, 80});
     QWidget window;
     int readings = 0;

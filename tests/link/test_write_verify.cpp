@@ -59,7 +59,6 @@ class WriteVerifyTest : public LinkTest {
 protected:
     void SetUp() override {
         LinkTest::SetUp();
-        timings().SerialAttemptMs = 50;
         sim.configure([](sim::SimModel& m) {
             m.addUnit(0, 0);
             m.addUnit(1, 2);
