@@ -105,6 +105,21 @@ void SendTcpFrame(AppContext& ctx, const QByteArray& bytes) {
 void SendFrame(AppContext& ctx, uint8_t address, uint8_t command, uint8_t byte2, uint8_t byte3, uint8_t byte4,
                uint8_t byte5, uint8_t byte6, uint8_t byte7, bool quiet, int attempts, int answerLength,
                int frameLength, bool tunnel) {
+    SendFrame(ctx, address, command, {byte2, byte3, byte4, byte5, byte6, byte7},
+              {.quiet = quiet,
+               .attempts = attempts,
+               .answerLength = answerLength,
+               .frameLength = frameLength,
+               .tunnel = tunnel});
+}
+
+void SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameData& data,
+               const FrameOptions& options) {
+    const bool quiet = options.quiet;
+    const bool tunnel = options.tunnel;
+    int attempts = options.attempts;
+    int answerLength = options.answerLength;
+    int frameLength = options.frameLength;
     LinkState& ls = ctx.get<LinkState>();
     if (ls.ExchangeBusy) {
         ls.LinkFailed = true;
@@ -145,11 +160,11 @@ void SendFrame(AppContext& ctx, uint8_t address, uint8_t command, uint8_t byte2,
 
     ls.AnswerBytes.clear();
 
-    const uint8_t all[8] = {command, address, byte2, byte3, byte4, byte5, byte6, byte7};
+    const uint8_t all[8] = {command, address, data[0], data[1], data[2], data[3], data[4], data[5]};
     QByteArray frame(reinterpret_cast<const char*>(all), frameLength);
     if (tunnel) {
         const uint8_t wrapped[protocol::TunnelFrameLength] = {
-            protocol::TunnelCommand, protocol::TunnelModuleAddress, 0, command, address, byte2, byte3, byte4};
+            protocol::TunnelCommand, protocol::TunnelModuleAddress, 0, command, address, data[0], data[1], data[2]};
         frame = QByteArray(reinterpret_cast<const char*>(wrapped), protocol::TunnelFrameLength);
     }
     ls.OutgoingFrame = frame;
