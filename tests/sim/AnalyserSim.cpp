@@ -121,6 +121,16 @@ Cell AnalyserSim::cell(int device, int slot, int cell, int memoryType) {
     return model_.cell(device, slot, cell, memoryType);
 }
 
+void AnalyserSim::setBytes(int device, int slot, int memoryType, int address, const QByteArray& bytes) {
+    std::lock_guard lock(mutex_);
+    model_.setBytes(device, slot, memoryType, address, bytes);
+}
+
+void AnalyserSim::setChannel(int device, int slot, int channel, const SimChannel& figures) {
+    std::lock_guard lock(mutex_);
+    model_.unit(device, slot).channels[channel] = figures;
+}
+
 void AnalyserSim::injectFault(const Fault& fault) {
     std::lock_guard lock(mutex_);
     faults_.push_back(fault);

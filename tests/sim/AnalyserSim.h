@@ -78,9 +78,11 @@ public:
         std::lock_guard lock(mutex_);
         return f(model_);
     }
-    // Shorthands for the cells of a unit.
+    // Shorthands for the cells, byte-addressed memories and live channels of a unit.
     void setCell(int device, int slot, int cell, Cell bytes, int memoryType = 0);
     Cell cell(int device, int slot, int cell, int memoryType = 0);
+    void setBytes(int device, int slot, int memoryType, int address, const QByteArray& bytes);
+    void setChannel(int device, int slot, int channel, const SimChannel& figures);
 
     // Queued faults: each applies to the next fault.frames frames that match it, then the next one
     // in the queue takes over.

@@ -28,9 +28,9 @@ constexpr Cell CellOf(uint32_t v) {
 // steps through, one entry per read of its command, starting over after the last: one entry keeps the
 // reading still, several make it change while the program polls. An empty list reads as the fill.
 struct SimChannel {
-    std::vector<int32_t> signal;       // command 1: data bytes 0 to 2, plus 8388608; data byte 3 is 0
-    std::vector<int32_t> value;        // command 2: data bytes 0 and 1, plus 32768
-    std::vector<int32_t> secondSignal; // command 2: data bytes 2 to 4, plus 8388608 (the normalised signal)
+    std::vector<int32_t> signal{};       // command 1: data bytes 0 to 2, plus 8388608; data byte 3 is 0
+    std::vector<int32_t> value{};        // command 2: data bytes 0 and 1, plus 32768
+    std::vector<int32_t> secondSignal{}; // command 2: data bytes 2 to 4, plus 8388608 (the normalised signal)
     size_t signalReads = 0;
     size_t valueReads = 0;
 };

@@ -90,14 +90,20 @@ QByteArray BytesOf(const QJsonValue& v, const QString& path, qsizetype minCount,
 
 // A cell: 1 to 4 bytes (the rest 0), or an unsigned 32-bit number stored low byte first.
 Cell CellValueOf(const QJsonValue& v, const QString& path) {
-    if (v.isDouble() && v.toDouble() == std::floor(v.toDouble()) && v.toDouble() >= 0 && v.toDouble() <= 4294967295.0)
-        return CellOf(static_cast<uint32_t>(v.toDouble()));
-    if (!v.isArray())
-        Fail(path, QStringLiteral("expected 1 to 4 bytes (numbers 0 to 255) or a number 0 to 4294967295"));
-    const QByteArray b = BytesOf(v, path, 1, 4);
+    const double d = v.toDouble();
+    if (v.isDouble() && d == std::floor(d) && d >= 0 && d <= 4294967295.0)
+        return CellOf(static_cast<uint32_t>(d));
+    const QJsonArray bytes = v.toArray();
+    bool valid = v.isArray() && !bytes.isEmpty() && bytes.size() <= 4;
     Cell c{};
-    for (qsizetype i = 0; i < b.size(); ++i)
-        c[i] = static_cast<uint8_t>(b[i]);
+    for (qsizetype i = 0; valid && i < bytes.size(); ++i) {
+        const double b = bytes[i].toDouble();
+        valid = bytes[i].isDouble() && b == std::floor(b) && b >= 0 && b <= 255;
+        if (valid)
+            c[i] = static_cast<uint8_t>(b);
+    }
+    if (!valid)
+        Fail(path, QStringLiteral("expected a list of 1 to 4 bytes (numbers 0 to 255) or a number 0 to 4294967295"));
     return c;
 }
 
