@@ -115,6 +115,7 @@ void SendFrame(AppContext& ctx, uint8_t address, uint8_t command, uint8_t byte2,
 
 void SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameData& data,
                const FrameOptions& options) {
+    const auto& [byte2, byte3, byte4, byte5, byte6, byte7] = data;
     const bool quiet = options.quiet;
     const bool tunnel = options.tunnel;
     int attempts = options.attempts;
@@ -160,11 +161,11 @@ void SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameDat
 
     ls.AnswerBytes.clear();
 
-    const uint8_t all[8] = {command, address, data[0], data[1], data[2], data[3], data[4], data[5]};
+    const uint8_t all[8] = {command, address, byte2, byte3, byte4, byte5, byte6, byte7};
     QByteArray frame(reinterpret_cast<const char*>(all), frameLength);
     if (tunnel) {
         const uint8_t wrapped[protocol::TunnelFrameLength] = {
-            protocol::TunnelCommand, protocol::TunnelModuleAddress, 0, command, address, data[0], data[1], data[2]};
+            protocol::TunnelCommand, protocol::TunnelModuleAddress, 0, command, address, byte2, byte3, byte4};
         frame = QByteArray(reinterpret_cast<const char*>(wrapped), protocol::TunnelFrameLength);
     }
     ls.OutgoingFrame = frame;

@@ -114,6 +114,7 @@ void SendModbusFrame(AppContext& ctx, uint8_t address, uint8_t function, uint8_t
 
 void SendModbusFrame(AppContext& ctx, uint8_t address, uint8_t function, const FrameData& data,
                      const ModbusFrameOptions& options) {
+    const auto& [byte2, byte3, byte4, byte5, byte6, byte7] = data;
     int attempts = options.attempts;
     int answerLength = options.answerLength;
     const bool crc = options.crc;
@@ -139,7 +140,7 @@ void SendModbusFrame(AppContext& ctx, uint8_t address, uint8_t function, const F
         return;
     }
     ls.AnswerBytes.clear();
-    const uint8_t all[8] = {address, function, data[0], data[1], data[2], data[3], data[4], data[5]};
+    const uint8_t all[8] = {address, function, byte2, byte3, byte4, byte5, byte6, byte7};
     QByteArray frame(reinterpret_cast<const char*>(all), std::clamp(options.frameLength, 5, 8));
     const int waitMs = ticks * ctx.get<ExchangeTimings>().ModbusTickMs;
 
@@ -221,8 +222,8 @@ void SwitchSensorToNativeProtocol(AppContext& ctx) {
         line.open(ls.ComPortName, ModbusSettings);
     const uint16_t value = GetModbusChoices(ctx).NativeSwitchValue;
     SendModbusFrame(ctx, ls.ModbusAddress, 6,
-                    {High(protocol::ModbusProtocolRegister), Low(protocol::ModbusProtocolRegister), High(value),
-                     Low(value)},
+                    {High(protocol::ModbusProtocolRegister), Low(protocol::ModbusProtocolRegister),
+                     High(value), Low(value)},
                     {.timeoutTicks = RegisterOperationTicks});
     WaitTicks(2);
 }

@@ -399,7 +399,8 @@ void AnalyserSim::applyFault(const Fault& fault, Channel channel, std::optional<
         break;
     case FaultKind::WrongEcho:
         if (answer && fault.byteIndex < answer->size())
-            (*answer)[fault.byteIndex] = static_cast<char>(static_cast<uint8_t>(answer->at(fault.byteIndex)) + 1);
+            (*answer)[fault.byteIndex] =
+                static_cast<char>(static_cast<uint8_t>(answer->at(fault.byteIndex)) + 1);
         break;
     case FaultKind::Surplus:
         if (answer)
@@ -421,7 +422,8 @@ void AnalyserSim::applyFault(const Fault& fault, Channel channel, std::optional<
     case FaultKind::Split:
         if (answer) {
             sendNow(channel, answer->left(fault.count));
-            pending_.push_back({channel, answer->mid(fault.count), now + std::chrono::milliseconds(fault.delayMs)});
+            pending_.push_back(
+                {channel, answer->mid(fault.count), now + std::chrono::milliseconds(fault.delayMs)});
         }
         answer.reset();
         break;

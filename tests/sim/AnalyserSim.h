@@ -100,7 +100,8 @@ public:
     // Sets up the line from a scenario (see README.md beside this file): units, their memories,
     // live channels and status, a MODBUS sensor, and faults. Throws ScenarioError with the reason
     // when the scenario is not valid; nothing is changed then. The returned units reach the unit
-    // parts (identities, clock, sub-bus) that the scenario set up.
+    // parts (identities, clock, sub-bus) that the scenario set up. One scenario per simulator: the
+    // unit models of a later one replace those of an earlier one.
     UnitScenario loadScenario(const QJsonObject& scenario);
     UnitScenario loadScenario(const QString& path);
 

@@ -40,7 +40,8 @@ QString Item(const QString& path, qsizetype index) {
 void CheckKeys(const QJsonObject& object, const QString& path, const QStringList& known) {
     for (auto it = object.begin(); it != object.end(); ++it)
         if (!known.contains(it.key()))
-            Fail(Member(path, it.key()), QStringLiteral("unknown key (known here: %1)").arg(known.join(", ")));
+            Fail(Member(path, it.key()),
+                 QStringLiteral("unknown key (known here: %1)").arg(known.join(", ")));
 }
 
 QJsonObject ObjectOf(const QJsonValue& v, const QString& path) {
@@ -67,7 +68,8 @@ qint64 KeyNumber(const QString& key, const QString& path, qint64 min, qint64 max
     bool ok = false;
     const qint64 n = key.toLongLong(&ok);
     if (!ok || n < min || n > max)
-        Fail(Entry(path, key), QStringLiteral("expected a key that is a whole number %1 to %2").arg(min).arg(max));
+        Fail(Entry(path, key),
+             QStringLiteral("expected a key that is a whole number %1 to %2").arg(min).arg(max));
     return n;
 }
 
@@ -75,13 +77,16 @@ QByteArray BytesOf(const QJsonValue& v, const QString& path, qsizetype minCount,
     const auto fail = [&] {
         Fail(path, minCount == maxCount
                        ? QStringLiteral("expected a list of %1 bytes (numbers 0 to 255)").arg(minCount)
-                       : QStringLiteral("expected a list of %1 to %2 bytes (numbers 0 to 255)").arg(minCount).arg(maxCount));
+                       : QStringLiteral("expected a list of %1 to %2 bytes (numbers 0 to 255)")
+                             .arg(minCount)
+                             .arg(maxCount));
     };
     if (!v.isArray() || v.toArray().size() < minCount || v.toArray().size() > maxCount)
         fail();
     QByteArray out;
     for (const QJsonValue& b : v.toArray()) {
-        if (!b.isDouble() || b.toDouble() != std::floor(b.toDouble()) || b.toDouble() < 0 || b.toDouble() > 255)
+        if (!b.isDouble() || b.toDouble() != std::floor(b.toDouble()) || b.toDouble() < 0 ||
+            b.toDouble() > 255)
             fail();
         out.append(static_cast<char>(b.toInt()));
     }
@@ -103,7 +108,8 @@ Cell CellValueOf(const QJsonValue& v, const QString& path) {
             c[i] = static_cast<uint8_t>(b);
     }
     if (!valid)
-        Fail(path, QStringLiteral("expected a list of 1 to 4 bytes (numbers 0 to 255) or a number 0 to 4294967295"));
+        Fail(path, QStringLiteral(
+                       "expected a list of 1 to 4 bytes (numbers 0 to 255) or a number 0 to 4294967295"));
     return c;
 }
 
@@ -190,8 +196,8 @@ std::map<int, SimChannel> ReadChannels(const QJsonValue& v, const QString& path)
 
 UnitSpec ReadUnit(const QJsonObject& o, const QString& path) {
     CheckKeys(o, path,
-              {"device", "slot", "kind", "type", "version", "subCode", "extended", "serial", "hearsAt", "cells",
-               "memories", "byteMemories", "blockMemory", "channels", "status"});
+              {"device", "slot", "kind", "type", "version", "subCode", "extended", "serial", "hearsAt",
+               "cells", "memories", "byteMemories", "blockMemory", "channels", "status"});
     UnitSpec u;
     if (!o.contains("device"))
         Fail(path, QStringLiteral("a unit needs \"device\""));
@@ -262,7 +268,8 @@ UnitSpec ReadUnit(const QJsonObject& o, const QString& path) {
             const int type = static_cast<int>(KeyNumber(it.key(), at, 0, 255));
             const QString memoryAt = Entry(at, it.key());
             if (type == 0 || cellMemories.count(type))
-                Fail(memoryAt, QStringLiteral("memory type %1 holds cells; it cannot be addressed by byte").arg(type));
+                Fail(memoryAt,
+                     QStringLiteral("memory type %1 holds cells; it cannot be addressed by byte").arg(type));
             const QJsonObject writes = ObjectOf(it.value(), memoryAt);
             for (auto w = writes.begin(); w != writes.end(); ++w) {
                 const int address = static_cast<int>(KeyNumber(w.key(), memoryAt, 0, 65535));
@@ -279,7 +286,8 @@ UnitSpec ReadUnit(const QJsonObject& o, const QString& path) {
         if (!b.contains("size"))
             Fail(at, QStringLiteral("a block memory needs \"size\" (bytes)"));
         BlockMemorySpec spec;
-        spec.size = static_cast<int>(NumberOf(b["size"], Member(at, "size"), SimModel::BlockBytes, MaxBlockMemory));
+        spec.size =
+            static_cast<int>(NumberOf(b["size"], Member(at, "size"), SimModel::BlockBytes, MaxBlockMemory));
         if (b.contains("bytes")) {
             const QString bytesAt = Member(at, "bytes");
             const QJsonObject writes = ObjectOf(b["bytes"], bytesAt);
@@ -331,7 +339,8 @@ void ReadFault(const QJsonObject& o, const QString& path, ScenarioSpec& spec) {
         if (!o.contains("intervalMs"))
             Fail(path, QStringLiteral("chatter needs \"intervalMs\""));
         spec.chatterMs = static_cast<int>(NumberOf(o["intervalMs"], Member(path, "intervalMs"), 1, 3600000));
-        spec.chatter = o.contains("bytes") ? BytesOf(o["bytes"], Member(path, "bytes"), 1, 256) : QByteArray(1, 0x55);
+        spec.chatter =
+            o.contains("bytes") ? BytesOf(o["bytes"], Member(path, "bytes"), 1, 256) : QByteArray(1, 0x55);
         return;
     }
     const auto kind = kinds.find(kindName);
@@ -354,7 +363,8 @@ void ReadFault(const QJsonObject& o, const QString& path, ScenarioSpec& spec) {
         known << "delayMs";
         break;
     case FaultKind::Split:
-        known << "count" << "delayMs";
+        known << "count"
+              << "delayMs";
         break;
     default:
         break;
@@ -398,7 +408,9 @@ ScenarioSpec ReadScenario(const QJsonObject& o) {
         for (const UnitSpec& u : spec.units)
             if (u.slot != 0 && !places.count({u.device, 0}))
                 Fail(QStringLiteral("units"),
-                     QStringLiteral("the module at device %1 slot %2 needs a unit at slot 0").arg(u.device).arg(u.slot));
+                     QStringLiteral("the module at device %1 slot %2 needs a unit at slot 0")
+                         .arg(u.device)
+                         .arg(u.slot));
     }
     if (o.contains("modbus"))
         spec.modbus = ReadModbus(ObjectOf(o["modbus"], QStringLiteral("modbus")), QStringLiteral("modbus"));

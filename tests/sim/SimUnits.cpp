@@ -100,14 +100,16 @@ void InstallUnitModels(SimModel& model, std::shared_ptr<SimUnitParts> parts) {
                 for (int d = 0; d < SimModel::DeviceCount; ++d) {
                     const bool asks = d == 0 || parts->devices[d].answersAddressZero;
                     if (asks && Hears(m, d, 0, line))
-                        if (const auto a = IdentityAnswer(parts->devices[d].identity[0], m.unit(d, 0), 0, At(f, 2)))
+                        if (const auto a =
+                                IdentityAnswer(parts->devices[d].identity[0], m.unit(d, 0), 0, At(f, 2)))
                             all += *a;
                 }
                 return all.isEmpty() ? std::nullopt : std::optional(all);
             }
             if (slot > 3 || !Hears(m, device, slot, line))
                 return std::nullopt;
-            return IdentityAnswer(parts->devices[device].identity[slot], m.unit(device, slot), slot, At(f, 2));
+            return IdentityAnswer(parts->devices[device].identity[slot], m.unit(device, slot), slot,
+                                  At(f, 2));
         });
 
     model.setHandler(

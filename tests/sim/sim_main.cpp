@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption pty("pty", "Serve a pseudo-terminal and print its path.");
     const QCommandLineOption tcp("tcp", "Listen on 127.0.0.1 at <port>.", "port");
     const QCommandLineOption modbus("modbus", "Put a MODBUS sensor on the serial line.");
-    const QCommandLineOption scenario("scenario", "Set up the units and faults of the scenario <file>.", "file");
+    const QCommandLineOption scenario("scenario", "Set up the units and faults of the scenario <file>.",
+                                      "file");
     parser.addOptions({pty, tcp, modbus, scenario});
     parser.process(app);
     if (!parser.isSet(pty) && !parser.isSet(tcp)) {

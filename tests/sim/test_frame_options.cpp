@@ -69,9 +69,15 @@ INSTANTIATE_TEST_SUITE_P(
     Forms, OptionsForm,
     ::testing::Values(
         FormCase{"CellRead", [](AppContext& ctx) { SendFrame(ctx, 0, 17, 10, 0, 0); },
-                 [](AppContext& ctx) { SendFrame(ctx, 0, 17, {10, 0, 0}); }, 1},
+                 [](AppContext& ctx) {
+                     SendFrame(ctx, 0, 17, {10, 0, 0});
+                 },
+                 1},
         FormCase{"EveryDataByteInItsPlace", [](AppContext& ctx) { SendFrame(ctx, 0, 19, 10, 0, 9, 8, 7, 6); },
-                 [](AppContext& ctx) { SendFrame(ctx, 0, 19, {10, 0, 9, 8, 7, 6}); }, 1},
+                 [](AppContext& ctx) {
+                     SendFrame(ctx, 0, 19, {10, 0, 9, 8, 7, 6});
+                 },
+                 1},
         FormCase{"SilentDeviceTwoAttemptsByDefault", [](AppContext& ctx) { SendFrame(ctx, 0x50, 17, 5); },
                  [](AppContext& ctx) { SendFrame(ctx, 0x50, 17, FrameData{5}); }, 2},
         FormCase{"SilentDeviceOneAttempt",
@@ -83,22 +89,32 @@ INSTANTIATE_TEST_SUITE_P(
                      SendFrame(ctx, 0x20, 3, {7, 8, 9, 10, 11, 12}, {.answerLength = 5, .frameLength = 5});
                  },
                  1},
-        FormCase{"Tunnel", [](AppContext& ctx) { SendFrame(ctx, 0x30, 6, 1, 2, 3, 4, 5, 6, true, 0, 5, 5, true); },
+        FormCase{"Tunnel",
+                 [](AppContext& ctx) { SendFrame(ctx, 0x30, 6, 1, 2, 3, 4, 5, 6, true, 0, 5, 5, true); },
                  [](AppContext& ctx) {
-                     SendFrame(ctx, 0x30, 6, {1, 2, 3, 4, 5, 6}, {.answerLength = 5, .frameLength = 5, .tunnel = true});
+                     SendFrame(ctx, 0x30, 6, {1, 2, 3, 4, 5, 6},
+                               {.answerLength = 5, .frameLength = 5, .tunnel = true});
                  },
                  1},
         FormCase{"BlockRead", [](AppContext& ctx) { SendFrame(ctx, 0, 12, 10, 0); },
-                 [](AppContext& ctx) { SendFrame(ctx, 0, 12, {10, 0}); }, 1},
-        FormCase{"ModbusRead",
-                 [](AppContext& ctx) { SendModbusFrame(ctx, 2, 3, 0x0B, 0xB8, 0, 1, 0, 0, true, 1, 7, 8, 8); },
                  [](AppContext& ctx) {
-                     SendModbusFrame(ctx, 2, 3, {0x0B, 0xB8, 0, 1}, {.answerLength = 7, .timeoutTicks = 8});
+                     SendFrame(ctx, 0, 12, {10, 0});
                  },
-                 1, true},
-        FormCase{"ModbusWriteWithDefaults",
-                 [](AppContext& ctx) { SendModbusFrame(ctx, 2, 6, 0x0B, 0xB8, 2, 0xFD, 0, 0, true, 1, 8, 8); },
-                 [](AppContext& ctx) { SendModbusFrame(ctx, 2, 6, {0x0B, 0xB8, 2, 0xFD}); }, 1, true},
+                 1},
+        FormCase{
+            "ModbusRead",
+            [](AppContext& ctx) { SendModbusFrame(ctx, 2, 3, 0x0B, 0xB8, 0, 1, 0, 0, true, 1, 7, 8, 8); },
+            [](AppContext& ctx) {
+                SendModbusFrame(ctx, 2, 3, {0x0B, 0xB8, 0, 1}, {.answerLength = 7, .timeoutTicks = 8});
+            },
+            1, true},
+        FormCase{
+            "ModbusWriteWithDefaults",
+            [](AppContext& ctx) { SendModbusFrame(ctx, 2, 6, 0x0B, 0xB8, 2, 0xFD, 0, 0, true, 1, 8, 8); },
+            [](AppContext& ctx) {
+                SendModbusFrame(ctx, 2, 6, {0x0B, 0xB8, 2, 0xFD});
+            },
+            1, true},
         FormCase{"ModbusWithoutCrcTwoAttempts",
                  [](AppContext& ctx) {
                      SendModbusFrame(ctx, 2, 3, 0x0B, 0xB8, 0, 1, 0x12, 0x34, true, 2, 7, 8, 1, false);

@@ -73,7 +73,11 @@ TEST_F(ModuleMemory, WritesChangeOnlyTheAddressedSlotsSettings) {
     const Case cases[] = {
         {"WriteCell", 19, {60, 0, 1, 2, 3, 4}, Bytes({19, 60, 0, 1, 2, 3, 4, 0}), {1, 2, 3, 4}},
         {"WriteByte", 16, {60, 0, 2, 0x77}, Bytes({16, 60, 0, 2, 0x77, 0, 0, 0}), {0x11, 0x22, 0x77, 0x44}},
-        {"WriteWord", 18, {60, 0, 1, 0xAA, 0xBB}, Bytes({18, 60, 0, 1, 0xAA, 0xBB, 0, 0}), {0x11, 0xAA, 0xBB, 0x44}},
+        {"WriteWord",
+         18,
+         {60, 0, 1, 0xAA, 0xBB},
+         Bytes({18, 60, 0, 1, 0xAA, 0xBB, 0, 0}),
+         {0x11, 0xAA, 0xBB, 0x44}},
         {"ByteOffsetOutOfTheCell", 16, {60, 0, 4, 0x77}, {}, before},
     };
     for (const Case& c : cases) {

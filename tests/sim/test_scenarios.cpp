@@ -101,13 +101,14 @@ INSTANTIATE_TEST_SUITE_P(
                          {0x01, 9, {1}, true, None, 1, true},
                          {0x01, 17, {3, 0, 0}, true, None, 1, true},
                      }},
-        ScenarioCase{"VanishingUnit",
-                     "vanishing.json",
-                     {
-                         {0x00, 17, {3, 0, 0}, false, Bytes({17, 0x00, 0x4E, 0x61, 0xBC, 0x00, 0, 0}), 1, false, 40},
-                         {0x00, 17, {3, 0, 0}, true, None, 2},
-                         {0x01, 9, {1}, true, None, 2},
-                     }}),
+        ScenarioCase{
+            "VanishingUnit",
+            "vanishing.json",
+            {
+                {0x00, 17, {3, 0, 0}, false, Bytes({17, 0x00, 0x4E, 0x61, 0xBC, 0x00, 0, 0}), 1, false, 40},
+                {0x00, 17, {3, 0, 0}, true, None, 2},
+                {0x01, 9, {1}, true, None, 2},
+            }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A chattering line sends its bytes unasked, whether or not the program sends anything.
@@ -148,17 +149,22 @@ TEST_P(BadScenario, IsRefusedWithItsReasonAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Loader, BadScenario,
     ::testing::Values(
-        BadCase{"UnknownTopKey", R"({"unit": []})", "unit: unknown key (known here: description, fill, units, modbus, faults)"},
-        BadCase{"UnknownUnitKey", R"({"units": [{"device": 0, "colour": 1}]})",
-                "units[0].colour: unknown key (known here: device, slot, kind, type, version, subCode, extended, "
-                "serial, hearsAt, cells, memories, byteMemories, blockMemory, channels, status)"},
+        BadCase{"UnknownTopKey", R"({"unit": []})",
+                "unit: unknown key (known here: description, fill, units, modbus, faults)"},
+        BadCase{
+            "UnknownUnitKey", R"({"units": [{"device": 0, "colour": 1}]})",
+            "units[0].colour: unknown key (known here: device, slot, kind, type, version, subCode, extended, "
+            "serial, hearsAt, cells, memories, byteMemories, blockMemory, channels, status)"},
         BadCase{"DeviceOutOfRange", R"({"units": [{"device": 0}, {"device": 16}]})",
                 "units[1].device: expected a whole number 0 to 15"},
-        BadCase{"DeviceAsText", R"({"units": [{"device": "0"}]})", "units[0].device: expected a whole number 0 to 15"},
+        BadCase{"DeviceAsText", R"({"units": [{"device": "0"}]})",
+                "units[0].device: expected a whole number 0 to 15"},
         BadCase{"CellTooLong", R"({"units": [{"device": 0, "cells": {"14": [1, 2, 3, 4, 5]}}]})",
-                "units[0].cells.\"14\": expected a list of 1 to 4 bytes (numbers 0 to 255) or a number 0 to 4294967295"},
+                "units[0].cells.\"14\": expected a list of 1 to 4 bytes (numbers 0 to 255) or a number 0 to "
+                "4294967295"},
         BadCase{"CellByteTooBig", R"({"units": [{"device": 0, "cells": {"14": [256]}}]})",
-                "units[0].cells.\"14\": expected a list of 1 to 4 bytes (numbers 0 to 255) or a number 0 to 4294967295"},
+                "units[0].cells.\"14\": expected a list of 1 to 4 bytes (numbers 0 to 255) or a number 0 to "
+                "4294967295"},
         BadCase{"CellNumberNotANumber", R"({"units": [{"device": 0, "cells": {"x": 1}}]})",
                 "units[0].cells.\"x\": expected a key that is a whole number 0 to 65535"},
         BadCase{"ModuleWithoutType", R"({"units": [{"device": 0}, {"device": 0, "slot": 1}]})",
@@ -170,10 +176,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"ByteMemoryOverCells",
                 R"({"units": [{"device": 0, "memories": {"3": {}}, "byteMemories": {"3": {}}}]})",
                 "units[0].byteMemories.\"3\": memory type 3 holds cells; it cannot be addressed by byte"},
-        BadCase{"ChannelValueOutOfRange", R"({"units": [{"device": 0, "channels": {"0": {"value": [1, 40000]}}}]})",
+        BadCase{"ChannelValueOutOfRange",
+                R"({"units": [{"device": 0, "channels": {"0": {"value": [1, 40000]}}}]})",
                 "units[0].channels.\"0\".value[1]: expected a whole number -32768 to 32767"},
         BadCase{"UnknownFaultKind", R"({"faults": [{"kind": "silence"}]})",
-                "faults[0].kind: expected one of chatter, badCrc, garble, late, noise, silent, split, surplus, unplug"},
+                "faults[0].kind: expected one of chatter, badCrc, garble, late, noise, silent, split, "
+                "surplus, unplug"},
         BadCase{"KeyTheFaultDoesNotUse", R"({"faults": [{"kind": "silent", "delayMs": 5}]})",
                 "faults[0].delayMs: unknown key (known here: kind, device, slot, command, after, frames)"},
         BadCase{"ChatterWithoutInterval", R"({"faults": [{"kind": "chatter"}]})",
@@ -200,7 +208,8 @@ TEST(ScenarioFileErrors, NameTheFileAndWhereTheTextIsWrong) {
         return QStringLiteral("loaded");
     };
     const QString broken = write("broken.json", "{\n  \"units\": [\n    {\"device\": 0,}\n  ]\n}\n");
-    EXPECT_EQ(reason(broken), broken + ": not valid JSON at line 3, column 19: object is missing after a comma");
+    EXPECT_EQ(reason(broken),
+              broken + ": not valid JSON at line 3, column 19: object is missing after a comma");
     const QString list = write("list.json", "[]");
     EXPECT_EQ(reason(list), list + ": expected an object {...} at the top");
     const QString unknown = write("unknown.json", R"({"units": [{"device": 0, "slots": 1}]})");
