@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/WindowKit.h"
+
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -8,10 +10,6 @@
 
 namespace tervo {
 
-// Window layouts are given in twips, 15 to a pixel.
-constexpr int Twips(int twips) {
-    return twips / 15;
-}
 inline QRect TwipRect(int left, int top, int width, int height) {
     return QRect(Twips(left), Twips(top), Twips(width), Twips(height));
 }

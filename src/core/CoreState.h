@@ -25,7 +25,7 @@ struct CoreState {
     // A long device operation or continuous reading runs in the open window.
     bool OperationBusy = false;
     // The windows whose handlers run an operation now, innermost last (OperationScope.h); only
-    // compared, never used to reach the window.
+    // compared, never used to reach the window. A live reading's tick counts as an operation.
     QList<const QObject*> OperationWindows;
     // Set once by the "Disable error messages" boxes; silences live reads for the rest of the run.
     bool ErrorMessagesDisabled = false;

@@ -5,17 +5,12 @@
 
 namespace tervo {
 
-OperationScope::OperationScope(AppContext& ctx, const QObject* window)
-    : ctx_(ctx), window_(window), savedBusy_(ctx.get<CoreState>().OperationBusy) {
-    CoreState& core = ctx.get<CoreState>();
-    core.OperationBusy = true;
-    core.OperationWindows.append(window);
+OperationScope::OperationScope(AppContext& ctx, const QObject* window) : ctx_(ctx), window_(window) {
+    ctx.get<CoreState>().OperationWindows.append(window);
 }
 
 OperationScope::~OperationScope() {
-    CoreState& core = ctx_.get<CoreState>();
-    core.OperationWindows.removeOne(window_);
-    core.OperationBusy = savedBusy_;
+    ctx_.get<CoreState>().OperationWindows.removeOne(window_);
 }
 
 bool OperationScope::RunsIn(AppContext& ctx, const QObject* window) {
@@ -23,8 +18,7 @@ bool OperationScope::RunsIn(AppContext& ctx, const QObject* window) {
 }
 
 bool OperationScope::AnyRuns(AppContext& ctx) {
-    const CoreState& core = ctx.get<CoreState>();
-    return core.OperationBusy || !core.OperationWindows.isEmpty();
+    return !ctx.get<CoreState>().OperationWindows.isEmpty();
 }
 
 } // namespace tervo

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 
+#include <array>
 #include <cstdint>
 
 namespace tervo {
@@ -11,18 +12,30 @@ class AppContext;
 class Transport;
 struct LinkState;
 
+// Bytes 2 to 7 of a frame, in the order they travel; a shorter list leaves the rest 0.
+using FrameData = std::array<uint8_t, 6>;
+
+// How SendFrame sends its frame and waits for the answer. Every member has the value most callers
+// want, so a call names only what differs:
+//   SendFrame(ctx, address, CommandCode::ReadCell, {cellLow, cellHigh, memoryType}, {.attempts = 1});
+struct FrameOptions {
+    bool quiet = true;    // suppresses the wrong-answer box of tunnelled exchanges
+    int attempts = 0;     // sends at most; 0 means 2; over TCP there is always one
+    int answerLength = 0; // bytes expected; below 1 means 8, or 256 for command 12
+    int frameLength = 8;  // 5 to 8 bytes on the wire
+    bool tunnel = false;  // wrap the frame for the display/communication module
+};
+
 // Sends one command frame of the units' own protocol and waits for its answer: the only way to a
-// unit in that protocol. The frame goes to the serial port, or over TCP while TcpMode is set.
-//
-//  address, command, byte2 ... byte7: the frame [command, address, byte2, ..., byte7].
-//  quiet: suppresses the wrong-answer box of tunnelled exchanges.
-//  attempts: sends at most (0 means 2); over TCP there is always one.
-//  answerLength: bytes expected; below 1 means 8, or 256 for command 12.
-//  frameLength: 5 to 8 bytes on the wire.
-//  tunnel: wrap the frame for the display/communication module.
+// unit in that protocol. The frame [command, address, data...] goes to the serial port, or over TCP
+// while TcpMode is set.
 //
 // Results: LinkFailed, AnswerBuffer (answers of up to 8 bytes), AnswerBytes (every byte of the last
 // answer), AnswerOverrun. A call made while another exchange runs only sets LinkFailed.
+void SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameData& data,
+               const FrameOptions& options = {});
+
+// The same with every argument in a row: bytes 2 to 7, then the members of FrameOptions in their order.
 void SendFrame(AppContext& ctx, uint8_t address, uint8_t command, uint8_t byte2 = 0, uint8_t byte3 = 0,
                uint8_t byte4 = 0, uint8_t byte5 = 0, uint8_t byte6 = 0, uint8_t byte7 = 0, bool quiet = true,
                int attempts = 0, int answerLength = 0, int frameLength = 8, bool tunnel = false);

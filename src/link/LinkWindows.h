@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/WidgetHelpers.h"
+
 #include <QMetaObject>
 #include <QStringList>
 
@@ -41,26 +43,6 @@ AddressDialogParts BuildAddressDialog(AppContext& ctx, QDialog* dialog, const QS
 // The MODBUS address list: items "1" to "247" (item data the number), the item of the address
 // selected (none for 0).
 void FillModbusAddressList(QComboBox* list, int address);
-
-// Fills a list anew without running its Click handler; no item is selected afterwards.
-void FillListQuietly(QComboBox* list, const QStringList& items);
-// Selects an item from code as a user's click would: when the selection changes, the click handler
-// runs. An index outside the list clears the selection.
-void SelectListItem(QComboBox* list, int index, const std::function<void()>& click = {});
-// Enables or disables every control of a window (each named widget inside it), leaving out the
-// named containers given.
-void SetControlsEnabled(QWidget* window, bool on, const QStringList& leaveOut = {});
-// The windows' font: "Arial Unicode MS", which every control takes from its window.
-void ApplyWindowFont(QWidget* window);
-
-// The hourglass pointer while the object lives.
-class HourglassPointer {
-public:
-    HourglassPointer();
-    ~HourglassPointer();
-    HourglassPointer(const HourglassPointer&) = delete;
-    HourglassPointer& operator=(const HourglassPointer&) = delete;
-};
 
 // Keeps ModbusAddress at the given address while a reconnect runs. Without a link the status-bar
 // refresh sets ModbusAddress back to 247 (the address of a sensor as delivered); after a sensor got a

@@ -42,6 +42,9 @@ constexpr uint8_t Low(uint16_t v) {
 
 const QString ModbusSettings = QString::fromLatin1(protocol::ModbusPortSettings);
 
+// The time-out of the operations on the address and protocol registers, in ticks.
+constexpr int RegisterOperationTicks = 8;
+
 // A number of the edition INI file's section "Modbus", or the default when the key is absent or
 // holds no number in range.
 uint32_t ReadChoice(AppContext& ctx, const char* key, uint32_t defaultValue, uint32_t maximum) {
@@ -90,13 +93,27 @@ uint8_t ModbusAddressCheckByte(AppContext& ctx, uint8_t address) {
 void SendModbusFrame(AppContext& ctx, uint8_t address, uint8_t function, uint8_t byte2, uint8_t byte3,
                      uint8_t byte4, uint8_t byte5, uint8_t byte6, uint8_t byte7, bool /*quiet*/, int attempts,
                      int answerLength, int frameLength, int timeoutTicks, bool crc) {
+    SendModbusFrame(ctx, address, function, {byte2, byte3, byte4, byte5, byte6, byte7},
+                    {.attempts = attempts,
+                     .answerLength = answerLength,
+                     .frameLength = frameLength,
+                     .timeoutTicks = timeoutTicks,
+                     .crc = crc});
+}
+
+void SendModbusFrame(AppContext& ctx, uint8_t address, uint8_t function, const FrameData& data,
+                     const ModbusFrameOptions& options) {
+    const auto& [byte2, byte3, byte4, byte5, byte6, byte7] = data;
+    int attempts = options.attempts;
+    int answerLength = options.answerLength;
+    const bool crc = options.crc;
     LinkState& ls = ctx.get<LinkState>();
     if (ls.ExchangeBusy) {
         ls.LinkFailed = true;
         return;
     }
     ExchangeScope scope(ls);
-    int ticks = timeoutTicks >= 1 ? timeoutTicks : 6;
+    int ticks = options.timeoutTicks >= 1 ? options.timeoutTicks : 6;
     ls.TcpSending = false;
     if (attempts < 1)
         attempts = 1;
@@ -113,7 +130,7 @@ void SendModbusFrame(AppContext& ctx, uint8_t address, uint8_t function, uint8_t
     }
     ls.AnswerBytes.clear();
     const uint8_t all[8] = {address, function, byte2, byte3, byte4, byte5, byte6, byte7};
-    QByteArray frame(reinterpret_cast<const char*>(all), std::clamp(frameLength, 5, 8));
+    QByteArray frame(reinterpret_cast<const char*>(all), std::clamp(options.frameLength, 5, 8));
     const int waitMs = ticks * ctx.get<ExchangeTimings>().ModbusTickMs;
 
     for (int attempt = 1; attempt <= attempts; ++attempt) {
@@ -158,8 +175,9 @@ uint8_t ReadModbusAddress(AppContext& ctx) {
     LinkState& ls = ctx.get<LinkState>();
     Ports(ctx).MSComm1.close();
     ls.ComPortSettings = ModbusSettings;
-    SendModbusFrame(ctx, ls.ModbusAddress, 3, High(protocol::ModbusAddressRegister),
-                    Low(protocol::ModbusAddressRegister), 0, 1, 0, 0, true, 1, 7, 8, 8, true);
+    SendModbusFrame(ctx, ls.ModbusAddress, 3,
+                    {High(protocol::ModbusAddressRegister), Low(protocol::ModbusAddressRegister), 0, 1},
+                    {.answerLength = 7, .timeoutTicks = RegisterOperationTicks});
     if (ls.LinkFailed) {
         ls.SensorModbusAddress = 0;
         ls.ModbusDevicePresent = false;
@@ -175,8 +193,10 @@ void SetModbusAddress(AppContext& ctx, uint8_t newAddress) {
     Ports(ctx).MSComm1.close();
     ls.ComPortSettings = ModbusSettings;
     // Address 0 is the broadcast: no sensor answers it, so this ends by its time-out.
-    SendModbusFrame(ctx, 0, 6, High(protocol::ModbusAddressRegister), Low(protocol::ModbusAddressRegister),
-                    newAddress, ModbusAddressCheckByte(ctx, newAddress), 0, 0, true, 1, 8, 8, 8, true);
+    SendModbusFrame(ctx, 0, 6,
+                    {High(protocol::ModbusAddressRegister), Low(protocol::ModbusAddressRegister), newAddress,
+                     ModbusAddressCheckByte(ctx, newAddress)},
+                    {.timeoutTicks = RegisterOperationTicks});
     WaitTicks(2);
     ls.DirectModule = true;
     NawiazKontakt(ctx);
@@ -190,9 +210,10 @@ void SwitchSensorToNativeProtocol(AppContext& ctx) {
     if (!line.isOpen() && !ls.ComPortName.isEmpty())
         line.open(ls.ComPortName, ModbusSettings);
     const uint16_t value = GetModbusChoices(ctx).NativeSwitchValue;
-    SendModbusFrame(ctx, ls.ModbusAddress, 6, High(protocol::ModbusProtocolRegister),
-                    Low(protocol::ModbusProtocolRegister), High(value), Low(value), 0, 0, true, 1, 8, 8, 8,
-                    true);
+    SendModbusFrame(ctx, ls.ModbusAddress, 6,
+                    {High(protocol::ModbusProtocolRegister), Low(protocol::ModbusProtocolRegister),
+                     High(value), Low(value)},
+                    {.timeoutTicks = RegisterOperationTicks});
     WaitTicks(2);
 }
 

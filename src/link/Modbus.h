@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/Exchange.h"
+
 #include <QByteArray>
 
 #include <cstdint>
@@ -26,12 +28,24 @@ const ModbusChoices& GetModbusChoices(AppContext& ctx);
 // The check byte that goes with an address in register 3000.
 uint8_t ModbusAddressCheckByte(AppContext& ctx, uint8_t address);
 
+// How SendModbusFrame sends its frame and waits for the answer; a call names only what differs:
+//   SendModbusFrame(ctx, address, 3, {registerHigh, registerLow, 0, 1}, {.answerLength = 7});
+struct ModbusFrameOptions {
+    int attempts = 1;     // sends at most; 0 means 1
+    int answerLength = 8; // bytes expected; below 1 means 1
+    int frameLength = 8;  // 5 to 8 bytes on the wire
+    int timeoutTicks = 0; // ticks of 100 ms per attempt; below 1 means 6
+    bool crc = true;      // the frame's last two bytes are replaced by its CRC
+};
+
 // One MODBUS RTU exchange on the serial port, the twin of SendFrame: the same busy flag, buffers and
-// frame log. The frame is [address, function, byte2, ..., byte7] cut to frameLength bytes; with crc
-// set its last two bytes are replaced by the CRC. An answer is taken once answerLength bytes wait
-// (of more, the last answerLength); it fails when its byte 1 is not the function code (an exception
-// answer) or its CRC is wrong. attempts 0 means 1; timeoutTicks below 1 means 6 ticks of 100 ms.
-// quiet has no effect: no MODBUS exchange shows a message.
+// frame log. The frame is [address, function, data...] cut to the frame length. An answer is taken
+// once the answer length of bytes wait (of more, the last ones); it fails when its byte 1 is not the
+// function code (an exception answer) or its CRC is wrong. No MODBUS exchange shows a message.
+void SendModbusFrame(AppContext& ctx, uint8_t address, uint8_t function, const FrameData& data,
+                     const ModbusFrameOptions& options = {});
+
+// The same with every argument in a row. quiet has no effect; answerLength 0 means 1 here.
 void SendModbusFrame(AppContext& ctx, uint8_t address, uint8_t function, uint8_t byte2, uint8_t byte3,
                      uint8_t byte4, uint8_t byte5, uint8_t byte6, uint8_t byte7, bool quiet, int attempts,
                      int answerLength, int frameLength, int timeoutTicks = 0, bool crc = true);

@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/AppNotifier.h"
 #include "core/Conversions.h"
+#include "core/CoreState.h"
 #include "core/OperationScope.h"
 #include "core/Ui.h"
 #include "core/WindowNames.h"
@@ -156,17 +157,19 @@ void frmDebugTX::Command1_Click() {
             return;
         }
     }
+    CoreState& core = ctx_.get<CoreState>();
     AppNotifier& notifier = ctx_.notifier();
-    {
-        // The exchange waits for the answer; the window stays open meanwhile.
-        const OperationScope operation(ctx_, this);
-        emit notifier.UpdateMainMenus();
-        Command1->setEnabled(false);
+    // The exchange waits for the answer; the window stays open meanwhile.
+    const OperationScope operation(ctx_, this);
+    core.OperationBusy = true;
+    emit notifier.UpdateMainMenus();
+    Command1->setEnabled(false);
 
-        SendFrame(ctx_, frame[1], frame[0], frame[2], frame[3], frame[4], frame[5], frame[6], frame[7], true,
-                  0, 0, 8, false);
-        ShowAnswer(!ctx_.get<LinkState>().LinkFailed);
-    }
+    SendFrame(ctx_, frame[1], frame[0], frame[2], frame[3], frame[4], frame[5], frame[6], frame[7], true, 0,
+              0, 8, false);
+    ShowAnswer(!ctx_.get<LinkState>().LinkFailed);
+
+    core.OperationBusy = false;
     emit notifier.UpdateMainMenus();
     Command1->setEnabled(true);
 }

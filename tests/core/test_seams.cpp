@@ -145,30 +145,26 @@ TEST_F(SeamTest, CallerProtocolWritesTheNamedControlAndFailsLoudlyWithoutIt) {
     EXPECT_EQ(box->text(), "/data");
 }
 
-// Operations nest (a handler of one window runs while another's waits): each knows its window, and
-// OperationBusy is back to what it was when the outer one ends.
-TEST_F(SeamTest, OperationsKnowTheirWindowAndRestoreTheBusyFlag) {
+// Operations nest (a handler of one window runs while another's waits, or twice in one window): each
+// knows its window until it ends, and the flag OperationBusy stays what the windows made it.
+TEST_F(SeamTest, OperationsKnowTheirWindowWhileTheyRun) {
     QObject outerWindow;
     QObject innerWindow;
-    CoreState& core = ctx.get<CoreState>();
     {
         const OperationScope outer(ctx, &outerWindow);
         {
             const OperationScope inner(ctx, &innerWindow);
+            const OperationScope again(ctx, &outerWindow);
             EXPECT_TRUE(OperationScope::RunsIn(ctx, &outerWindow));
             EXPECT_TRUE(OperationScope::RunsIn(ctx, &innerWindow));
         }
-        EXPECT_TRUE(core.OperationBusy);
         EXPECT_FALSE(OperationScope::RunsIn(ctx, &innerWindow));
+        EXPECT_TRUE(OperationScope::RunsIn(ctx, &outerWindow));
         EXPECT_TRUE(OperationScope::AnyRuns(ctx));
+        EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
     }
-    EXPECT_FALSE(core.OperationBusy);
+    EXPECT_FALSE(OperationScope::RunsIn(ctx, &outerWindow));
     EXPECT_FALSE(OperationScope::AnyRuns(ctx));
-
-    // A flag set by a long operation of its own stays set.
-    core.OperationBusy = true;
-    { const OperationScope scope(ctx, &outerWindow); }
-    EXPECT_TRUE(core.OperationBusy);
 }
 
 TEST_F(SeamTest, FileDialogsTakeQueuedPaths) {

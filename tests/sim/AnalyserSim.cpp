@@ -121,14 +121,45 @@ Cell AnalyserSim::cell(int device, int slot, int cell, int memoryType) {
     return model_.cell(device, slot, cell, memoryType);
 }
 
+void AnalyserSim::setBytes(int device, int slot, int memoryType, int address, const QByteArray& bytes) {
+    std::lock_guard lock(mutex_);
+    model_.setBytes(device, slot, memoryType, address, bytes);
+}
+
+void AnalyserSim::setChannel(int device, int slot, int channel, const SimChannel& figures) {
+    std::lock_guard lock(mutex_);
+    model_.unit(device, slot).channels[channel] = figures;
+}
+
 void AnalyserSim::injectFault(const Fault& fault) {
     std::lock_guard lock(mutex_);
     faults_.push_back(fault);
 }
 
-void AnalyserSim::clearFaults() {
+void AnalyserSim::addStandingFault(const Fault& fault) {
     std::lock_guard lock(mutex_);
-    faults_.clear();
+    standingFaults_.push_back({fault});
+}
+
+void AnalyserSim::setChatter(const QByteArray& bytes, int intervalMs) {
+    {
+        std::lock_guard lock(mutex_);
+        const bool on = !bytes.isEmpty() && intervalMs >= 1;
+        chatterBytes_ = on ? bytes : QByteArray();
+        chatterInterval_ = std::chrono::milliseconds(on ? intervalMs : 0);
+        nextChatter_ = Clock::now() + chatterInterval_;
+    }
+    wake();
+}
+
+void AnalyserSim::clearFaults() {
+    {
+        std::lock_guard lock(mutex_);
+        faults_.clear();
+        standingFaults_.clear();
+        chatterBytes_.clear();
+    }
+    wake();
 }
 
 std::vector<RecordedFrame> AnalyserSim::frames() {
@@ -244,6 +275,8 @@ void AnalyserSim::run() {
                     next = std::min(next, f->lastByte + FrameGap);
             for (const Pending& p : pending_)
                 next = std::min(next, p.due);
+            if (!chatterBytes_.isEmpty())
+                next = std::min(next, nextChatter_);
             if (next != Clock::time_point::max()) {
                 const auto ms = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
                 timeoutMs = static_cast<int>(std::max<long long>(0, ms));
@@ -281,6 +314,11 @@ void AnalyserSim::run() {
         const auto now = Clock::now();
         flushGap(Channel::Serial, now);
         flushGap(Channel::Tcp, now);
+        if (!chatterBytes_.isEmpty() && nextChatter_ <= now) {
+            sendNow(Channel::Serial, chatterBytes_);
+            sendNow(Channel::Tcp, chatterBytes_);
+            nextChatter_ = now + chatterInterval_;
+        }
         for (auto it = pending_.begin(); it != pending_.end();) {
             if (it->due <= now) {
                 sendNow(it->channel, it->bytes);
@@ -319,62 +357,81 @@ void AnalyserSim::onFrame(Channel channel, const QByteArray& frame) {
     framesChanged_.notify_all();
 
     std::optional<QByteArray> answer;
-    if (frame.size() < 8)
+    bool native = false;
+    if (frame.size() < 8) {
         answer = model_.answerShort(frame);
-    else if (channel == Channel::Serial && model_.modbus.present && model_.modbus.modbusMode &&
-             SameLineSettings(settings, QString::fromLatin1(protocol::ModbusPortSettings)))
+    } else if (channel == Channel::Serial && model_.modbus.present && model_.modbus.modbusMode &&
+               SameLineSettings(settings, QString::fromLatin1(protocol::ModbusPortSettings))) {
         answer = model_.answerModbus(frame);
-    else
+    } else {
+        native = true;
         answer = model_.answerNative(frame, channel == Channel::Tcp ? QString() : settings);
+    }
 
-    if (!faults_.empty() &&
-        (faults_.front().command < 0 || faults_.front().command == static_cast<uint8_t>(frame[0]))) {
+    const auto matches = [&](const Fault& f) {
+        const uint8_t address = static_cast<uint8_t>(frame.at(1));
+        return (f.command < 0 || f.command == static_cast<uint8_t>(frame.at(0))) &&
+               (f.device < 0 || (native && f.device == address >> 4)) &&
+               (f.slot < 0 || (native && f.slot == (address & 0x0F)));
+    };
+    for (StandingFault& s : standingFaults_) {
+        if (!matches(s.fault))
+            continue;
+        const int n = ++s.seen - s.fault.after;
+        if (n >= 1 && (s.fault.frames < 0 || n <= s.fault.frames))
+            applyFault(s.fault, channel, answer);
+    }
+    if (!faults_.empty() && matches(faults_.front())) {
         const Fault fault = faults_.front();
         if (--faults_.front().frames <= 0)
             faults_.pop_front();
-        const auto now = Clock::now();
-        switch (fault.kind) {
-        case FaultKind::Silence:
-            answer.reset();
-            break;
-        case FaultKind::WrongEcho:
-            if (answer && fault.byteIndex < answer->size())
-                (*answer)[fault.byteIndex] =
-                    static_cast<char>(static_cast<uint8_t>(answer->at(fault.byteIndex)) + 1);
-            break;
-        case FaultKind::Surplus:
-            if (answer)
-                answer->append(QByteArray(fault.count, '\0'));
-            break;
-        case FaultKind::Noise:
-            if (answer)
-                answer->prepend(QByteArray(fault.count, '\0'));
-            break;
-        case FaultKind::BadCrc:
-            if (answer && !answer->isEmpty())
-                (*answer)[answer->size() - 1] = static_cast<char>(answer->back() ^ 0xFF);
-            break;
-        case FaultKind::Late:
-            if (answer)
-                pending_.push_back({channel, *answer, now + std::chrono::milliseconds(fault.delayMs)});
-            answer.reset();
-            break;
-        case FaultKind::Split:
-            if (answer) {
-                sendNow(channel, answer->left(fault.count));
-                pending_.push_back(
-                    {channel, answer->mid(fault.count), now + std::chrono::milliseconds(fault.delayMs)});
-            }
-            answer.reset();
-            break;
-        case FaultKind::Unplug:
-            closeLine();
-            answer.reset();
-            break;
-        }
+        applyFault(fault, channel, answer);
     }
     if (answer)
         sendNow(channel, *answer);
+}
+
+void AnalyserSim::applyFault(const Fault& fault, Channel channel, std::optional<QByteArray>& answer) {
+    const auto now = Clock::now();
+    switch (fault.kind) {
+    case FaultKind::Silence:
+        answer.reset();
+        break;
+    case FaultKind::WrongEcho:
+        if (answer && fault.byteIndex < answer->size())
+            (*answer)[fault.byteIndex] =
+                static_cast<char>(static_cast<uint8_t>(answer->at(fault.byteIndex)) + 1);
+        break;
+    case FaultKind::Surplus:
+        if (answer)
+            answer->append(QByteArray(fault.count, '\0'));
+        break;
+    case FaultKind::Noise:
+        if (answer)
+            answer->prepend(QByteArray(fault.count, '\0'));
+        break;
+    case FaultKind::BadCrc:
+        if (answer && !answer->isEmpty())
+            (*answer)[answer->size() - 1] = static_cast<char>(answer->back() ^ 0xFF);
+        break;
+    case FaultKind::Late:
+        if (answer)
+            pending_.push_back({channel, *answer, now + std::chrono::milliseconds(fault.delayMs)});
+        answer.reset();
+        break;
+    case FaultKind::Split:
+        if (answer) {
+            sendNow(channel, answer->left(fault.count));
+            pending_.push_back(
+                {channel, answer->mid(fault.count), now + std::chrono::milliseconds(fault.delayMs)});
+        }
+        answer.reset();
+        break;
+    case FaultKind::Unplug:
+        closeLine();
+        answer.reset();
+        break;
+    }
 }
 
 void AnalyserSim::sendNow(Channel channel, const QByteArray& bytes) {

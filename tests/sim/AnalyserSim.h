@@ -11,10 +11,15 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
+class QJsonObject;
+
 namespace tervo::sim {
+
+class UnitScenario;
 
 // Faults the simulated line can inject into its answers on demand.
 enum class FaultKind {
@@ -30,11 +35,14 @@ enum class FaultKind {
 
 struct Fault {
     FaultKind kind = FaultKind::Silence;
-    int frames = 1;    // how many received frames it applies to
+    int frames = 1;    // how many matching frames it applies to; a standing fault: below 0 every one
     int command = -1;  // only frames with this first byte; -1 any frame
     int byteIndex = 0; // WrongEcho
     int count = 1;     // Surplus, Noise, Split
     int delayMs = 0;   // Late, Split
+    int device = -1;   // only frames of the own protocol whose address byte names this device; -1 any
+    int slot = -1;     // and this slot; -1 any
+    int after = 0;     // a standing fault: how many matching frames are answered normally first
 };
 
 enum class Channel { Serial, Tcp };
@@ -70,12 +78,32 @@ public:
         std::lock_guard lock(mutex_);
         return f(model_);
     }
-    // Shorthands for the cells of a unit.
+    // Shorthands for the cells, byte-addressed memories and live channels of a unit.
     void setCell(int device, int slot, int cell, Cell bytes, int memoryType = 0);
     Cell cell(int device, int slot, int cell, int memoryType = 0);
+    void setBytes(int device, int slot, int memoryType, int address, const QByteArray& bytes);
+    void setChannel(int device, int slot, int channel, const SimChannel& figures);
 
+    // Queued faults: each applies to the next fault.frames frames that match it, then the next one
+    // in the queue takes over.
     void injectFault(const Fault& fault);
+    // A standing fault applies, beside the others, to every matching frame after the first
+    // fault.after ones, to fault.frames of them (below 0: to all): a silent or garbling unit, a unit
+    // that disappears after some frames.
+    void addStandingFault(const Fault& fault);
+    // Unsolicited bytes on the line (serial and TCP) every intervalMs, whether asked or not; empty
+    // bytes or an interval below 1 stop them.
+    void setChatter(const QByteArray& bytes, int intervalMs);
+    // Ends every fault: queued, standing and the chatter.
     void clearFaults();
+
+    // Sets up the line from a scenario (see README.md beside this file): units, their memories,
+    // live channels and status, a MODBUS sensor, and faults. Throws ScenarioError with the reason
+    // when the scenario is not valid; nothing is changed then. The returned units reach the unit
+    // parts (identities, clock, sub-bus) that the scenario set up. One scenario per simulator: the
+    // unit models of a later one replace those of an earlier one.
+    UnitScenario loadScenario(const QJsonObject& scenario);
+    UnitScenario loadScenario(const QString& path);
 
     std::vector<RecordedFrame> frames();
     // Only the bytes of the frames received so far.
@@ -99,12 +127,17 @@ private:
         QByteArray buffer;
         std::chrono::steady_clock::time_point lastByte;
     };
+    struct StandingFault {
+        Fault fault;
+        int seen = 0; // matching frames so far
+    };
 
     void ensureThread();
     void wake();
     void run();
     void onBytes(Channel channel, const QByteArray& bytes);
     void onFrame(Channel channel, const QByteArray& frame);
+    void applyFault(const Fault& fault, Channel channel, std::optional<QByteArray>& answer);
     void flushGap(Channel channel, std::chrono::steady_clock::time_point now);
     void sendNow(Channel channel, const QByteArray& bytes);
     void closeLine();
@@ -114,6 +147,10 @@ private:
     std::condition_variable framesChanged_;
     SimModel model_;
     std::deque<Fault> faults_;
+    std::vector<StandingFault> standingFaults_;
+    QByteArray chatterBytes_;
+    std::chrono::milliseconds chatterInterval_{0};
+    std::chrono::steady_clock::time_point nextChatter_;
     std::vector<RecordedFrame> frames_;
     std::vector<Pending> pending_;
     Framer serialFramer_;

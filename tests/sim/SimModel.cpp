@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace tervo::sim {
 
 namespace {
@@ -15,6 +17,45 @@ QByteArray WithCrc(QByteArray bytes) {
     bytes.append(static_cast<char>(crc & 0xFF));
     bytes.append(static_cast<char>(crc >> 8));
     return bytes;
+}
+
+// count bytes of a memory from the address on; bytes past its end read as fill.
+QByteArray ByteRange(const QByteArray& memory, qsizetype from, qsizetype count, uint8_t fill) {
+    QByteArray out(count, static_cast<char>(fill));
+    for (qsizetype i = 0; i < count && from + i < memory.size(); ++i)
+        if (from + i >= 0)
+            out[i] = memory.at(from + i);
+    return out;
+}
+
+// The low bytes of value + bias, low byte first.
+QByteArray Biased(int32_t value, int32_t bias, int bytes) {
+    const auto raw = static_cast<uint32_t>(value + bias);
+    QByteArray out;
+    for (int i = 0; i < bytes; ++i)
+        out.append(static_cast<char>((raw >> (8 * i)) & 0xFF));
+    return out;
+}
+
+// The entry of a channel's list for the read of that number, or nothing when the list is empty.
+std::optional<int32_t> Next(const std::vector<int32_t>& list, size_t reads) {
+    if (list.empty())
+        return std::nullopt;
+    return list[reads % list.size()];
+}
+
+// The data bytes of a live channel's answer to command 1 (signal) or 2 (value and second signal).
+QByteArray ChannelData(SimChannel& c, uint8_t command, uint8_t fill) {
+    const QByteArray none4(4, static_cast<char>(fill));
+    if (command == 1) {
+        const auto signal = Next(c.signal, c.signalReads++);
+        return signal ? Biased(*signal, 8388608, 3) + QByteArray(1, '\0') : none4;
+    }
+    const auto value = Next(c.value, c.valueReads);
+    const auto second = Next(c.secondSignal, c.valueReads);
+    ++c.valueReads;
+    return (value ? Biased(*value, 32768, 2) : none4.left(2)) +
+           (second ? Biased(*second, 8388608, 3) : none4.left(3));
 }
 
 QByteArray ModbusException(uint8_t address, uint8_t function, uint8_t code) {
@@ -52,6 +93,19 @@ Cell SimModel::cell(int device, int slot, int cell, int memoryType) const {
     if (it != u.cells.end())
         return it->second;
     return Cell{fill, fill, fill, fill};
+}
+
+void SimModel::setBytes(int device, int slot, int memoryType, int address, const QByteArray& bytes) {
+    QByteArray& memory = unit(device, slot).byteMemories[memoryType];
+    if (memory.size() < address + bytes.size())
+        memory.append(QByteArray(address + bytes.size() - memory.size(), static_cast<char>(fill)));
+    memory.replace(address, bytes.size(), bytes);
+}
+
+QByteArray SimModel::bytes(int device, int slot, int memoryType, int address, int count) const {
+    const SimUnit& u = unit(device, slot);
+    const auto it = u.byteMemories.find(memoryType);
+    return ByteRange(it != u.byteMemories.end() ? it->second : QByteArray(), address, count, fill);
 }
 
 uint16_t SimModel::Crc16(const QByteArray& bytes) {
@@ -98,16 +152,19 @@ std::optional<QByteArray> SimModel::answerUnit(SimUnit& u, const QByteArray& fra
     const bool module = (address & 0x0F) != 0;
     const int cellNumber = At(frame, 2) | (At(frame, 3) << 8);
 
-    // A central unit answers [command, address, data ...]; a module leaves the address out.
-    const auto withData = [&](const Cell& d) {
+    // A central unit answers [command, address, data ...]; a module leaves the address out. Data bytes
+    // that do not fit into the 8 bytes are left out, missing ones are 0.
+    const int dataAt = module ? 1 : 2;
+    const auto withBytes = [&](const QByteArray& d) {
         QByteArray a(8, 0);
         a[0] = static_cast<char>(command);
-        const int at = module ? 1 : 2;
         if (!module)
             a[1] = static_cast<char>(address);
-        for (int i = 0; i < 4; ++i)
-            a[at + i] = static_cast<char>(d[i]);
+        a.replace(dataAt, std::min<qsizetype>(d.size(), 8 - dataAt), d.left(8 - dataAt));
         return a;
+    };
+    const auto withData = [&](const Cell& d) {
+        return withBytes(QByteArray(reinterpret_cast<const char*>(d.data()), 4));
     };
     const auto echo = [&] {
         if (!module)
@@ -130,8 +187,12 @@ std::optional<QByteArray> SimModel::answerUnit(SimUnit& u, const QByteArray& fra
     };
 
     switch (command) {
-    case 17:
+    case 17: {
+        const auto bytes = u.byteMemories.find(At(frame, 4));
+        if (bytes != u.byteMemories.end())
+            return withBytes(ByteRange(bytes->second, cellNumber, 8 - dataAt, fill));
         return withData(cellValue(At(frame, 4), cellNumber));
+    }
     case 16: {
         const int offset = At(frame, 4);
         if (offset > 3)
@@ -152,6 +213,8 @@ std::optional<QByteArray> SimModel::answerUnit(SimUnit& u, const QByteArray& fra
         cellRef(0, cellNumber) = Cell{At(frame, 4), At(frame, 5), At(frame, 6), At(frame, 7)};
         return echo();
     case 12: {
+        if (!u.blockMemory.isEmpty())
+            return ByteRange(u.blockMemory, cellNumber * qsizetype(BlockBytes), 2 * BlockBytes, fill);
         QByteArray a;
         for (int i = 0; i < 64; ++i) {
             const Cell c = cellValue(0, cellNumber + i);
@@ -173,6 +236,8 @@ std::optional<QByteArray> SimModel::answerUnit(SimUnit& u, const QByteArray& fra
     case 1:
     case 2:
     case 11: {
+        if (const auto channel = u.channels.find(At(frame, 2)); command != 11 && channel != u.channels.end())
+            return withBytes(ChannelData(channel->second, command, fill));
         const auto it = u.readings.find({command, At(frame, 2)});
         return withData(it != u.readings.end() ? it->second : Cell{fill, fill, fill, fill});
     }

@@ -11,14 +11,39 @@
 #include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace tervo::sim {
 
 // Four bytes of a unit's memory cell, in the order they travel in a frame.
 using Cell = std::array<uint8_t, 4>;
 
+// The cell of an unsigned 32-bit number, low byte first.
+constexpr Cell CellOf(uint32_t v) {
+    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+            static_cast<uint8_t>(v >> 24)};
+}
+
+// A live channel, read with commands 1 (signal) and 2 (value). Each figure is a list that the unit
+// steps through, one entry per read of its command, starting over after the last: one entry keeps the
+// reading still, several make it change while the program polls. An empty list reads as the fill.
+struct SimChannel {
+    std::vector<int32_t> signal{};       // command 1: data bytes 0 to 2, plus 8388608; data byte 3 is 0
+    std::vector<int32_t> value{};        // command 2: data bytes 0 and 1, plus 32768
+    std::vector<int32_t> secondSignal{}; // command 2: data bytes 2 to 4, plus 8388608 (the normalised signal)
+    size_t signalReads = 0;
+    size_t valueReads = 0;
+};
+
 // One unit of the native protocol at a device and slot: the central unit or a stand-alone analyser at
 // slot 0, plug-in modules at slots 1 to 3.
+//
+// Its memories: a command-17 read [17, A, n low, n high, memory type] names a 4-byte cell n of the
+// memory type, or, in a memory addressed by byte (byteMemories, such as the infrared module's bank 3),
+// the byte address n; such a read answers the bytes from n on, as many as the 8-byte answer holds.
+// Writes (16, 18, 19) go to the cells of memory type 0. A 256-byte block read (command 12) gives 64
+// cells of memory type 0 from the cell named, or, on a unit with a block memory (a serial EEPROM of
+// 128-byte blocks, such as a data logger's), the two blocks from the block named.
 struct SimUnit {
     bool present = false;
     // The serial settings the unit hears at ("115200,N,8,1"); frames sent at other settings go unheard.
@@ -26,8 +51,17 @@ struct SimUnit {
     QString lineSettings = QStringLiteral("115200,N,8,1");
     // Cells by (memory type, cell number). A cell never written reads as the model's fill byte.
     std::map<std::pair<int, int>, Cell> cells;
-    // Live readings of commands 1 (signal), 2 (value) and 11 (result) by (command, channel or code).
+    // Memories addressed by byte, by memory type; bytes past the end read as the model's fill byte.
+    std::map<int, QByteArray> byteMemories;
+    // The block memory read by command 12; empty: command 12 reads the cells of memory type 0.
+    QByteArray blockMemory;
+    // Live channels by channel number (commands 1 and 2).
+    std::map<int, SimChannel> channels;
+    // Answers of commands 1, 2 and 11 by (command, channel or code), used where no channel is set.
     std::map<std::pair<int, int>, Cell> readings;
+    // Bytes 4 to 7 of the status answer (command 9 with sub-command 1): at slot 0 the work mode or
+    // track, the phase, the output bits and the status bits. A module's byte 4 stays its sub-code.
+    std::array<uint8_t, 4> status{};
     // Frames of the commands that act at once (0 store, 5 zero, 6 to 8 calibrate, 20 remove zero), as
     // received, oldest first.
     std::vector<QByteArray> actions;
@@ -60,6 +94,7 @@ class SimModel {
 public:
     static constexpr int DeviceCount = 16;
     static constexpr int SlotCount = 6;
+    static constexpr int BlockBytes = 128; // a block of a unit's block memory
 
     // A handler returns the answer to a frame, or nothing for silence. lineSettings is the serial
     // settings text in force, empty over TCP.
@@ -73,6 +108,10 @@ public:
 
     void setCell(int device, int slot, int cell, Cell bytes, int memoryType = 0);
     Cell cell(int device, int slot, int cell, int memoryType = 0) const;
+    // Writes bytes into a memory addressed by byte, from the address on; the memory type becomes one.
+    void setBytes(int device, int slot, int memoryType, int address, const QByteArray& bytes);
+    // count bytes of such a memory from the address on.
+    QByteArray bytes(int device, int slot, int memoryType, int address, int count) const;
 
     // Byte that cells never written read as (0xFF: an unknown cell answers, it does not stay silent).
     uint8_t fill = 0xFF;

@@ -5,6 +5,7 @@ namespace tervo::sim {
 namespace {
 
 constexpr uint8_t Identify = 9;
+constexpr uint8_t StatusSubCommand = 1;
 constexpr uint8_t IdentifyExtended = 25;
 constexpr uint8_t SubBus = 15;
 constexpr uint8_t ReadCell = 17;
@@ -47,10 +48,18 @@ bool Hears(const SimModel& model, int device, int slot, const QString& lineSetti
     return u.present && (lineSettings.isEmpty() || SameLineSettings(lineSettings, u.lineSettings));
 }
 
-std::optional<QByteArray> IdentityAnswer(const SimIdentity& id) {
+// The identification [9, type, b2, b3, b4, 0, 0, 0]. Asked with sub-command 1 (byte 2 of the frame)
+// it is the status answer: bytes 4 to 7 are the unit's status bytes, at a module from byte 5 on (its
+// byte 4 stays the sub-code that the scan reads).
+std::optional<QByteArray> IdentityAnswer(const SimIdentity& id, const SimUnit& unit, int slot,
+                                         uint8_t subCommand) {
     if (!id.set)
         return std::nullopt;
-    return Answer({Identify, id.type, id.bytes[0], id.bytes[1], id.bytes[2]});
+    QByteArray a = Answer({Identify, id.type, id.bytes[0], id.bytes[1], id.bytes[2]});
+    if (subCommand == StatusSubCommand)
+        for (int i = slot == 0 ? 0 : 1; i < 4; ++i)
+            a[4 + i] = static_cast<char>(unit.status[i]);
+    return a;
 }
 
 // The clock's six BCD bytes: seconds, minutes, hours, day, month, year within the century.
@@ -73,11 +82,6 @@ SimSubSensor MakeSensor(uint8_t gasCode, uint8_t rangeFactor, uint8_t decimals, 
     return s;
 }
 
-Cell CellOf(uint32_t v) {
-    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-            static_cast<uint8_t>(v >> 24)};
-}
-
 } // namespace
 
 QDateTime SimClock::now() const {
@@ -96,14 +100,16 @@ void InstallUnitModels(SimModel& model, std::shared_ptr<SimUnitParts> parts) {
                 for (int d = 0; d < SimModel::DeviceCount; ++d) {
                     const bool asks = d == 0 || parts->devices[d].answersAddressZero;
                     if (asks && Hears(m, d, 0, line))
-                        if (const auto a = IdentityAnswer(parts->devices[d].identity[0]))
+                        if (const auto a =
+                                IdentityAnswer(parts->devices[d].identity[0], m.unit(d, 0), 0, At(f, 2)))
                             all += *a;
                 }
                 return all.isEmpty() ? std::nullopt : std::optional(all);
             }
             if (slot > 3 || !Hears(m, device, slot, line))
                 return std::nullopt;
-            return IdentityAnswer(parts->devices[device].identity[slot]);
+            return IdentityAnswer(parts->devices[device].identity[slot], m.unit(device, slot), slot,
+                                  At(f, 2));
         });
 
     model.setHandler(

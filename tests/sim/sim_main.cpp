@@ -1,9 +1,13 @@
 // analyser-sim: the simulated analyser as a program, for trying the program by hand.
 //   analyser-sim --pty            prints the serial port path to give the program
 //   analyser-sim --tcp 50505      listens on 127.0.0.1:50505
-// Both may be given. The line holds a central unit with an infrared module in slot 1, reached at
-// address 0 on a direct link and as device 1 on an RS485 network, and, with --modbus, a MODBUS sensor.
+//   analyser-sim --scenario FILE  the units and faults of a scenario file (see README.md here)
+// --pty and --tcp may both be given. Without a scenario the line holds a central unit with an
+// infrared module in slot 1, reached at address 0 on a direct link and as device 1 on an RS485
+// network; --modbus adds a MODBUS sensor. A scenario that cannot be loaded ends the program with
+// exit code 2 and the reason.
 #include "AnalyserSim.h"
+#include "SimScenario.h"
 #include "SimUnits.h"
 
 #include <QCommandLineParser>
@@ -28,7 +32,9 @@ int main(int argc, char** argv) {
     const QCommandLineOption pty("pty", "Serve a pseudo-terminal and print its path.");
     const QCommandLineOption tcp("tcp", "Listen on 127.0.0.1 at <port>.", "port");
     const QCommandLineOption modbus("modbus", "Put a MODBUS sensor on the serial line.");
-    parser.addOptions({pty, tcp, modbus});
+    const QCommandLineOption scenario("scenario", "Set up the units and faults of the scenario <file>.",
+                                      "file");
+    parser.addOptions({pty, tcp, modbus, scenario});
     parser.process(app);
     if (!parser.isSet(pty) && !parser.isSet(tcp)) {
         std::fprintf(stderr, "give --pty and/or --tcp PORT\n");
@@ -36,12 +42,22 @@ int main(int argc, char** argv) {
     }
 
     tervo::sim::AnalyserSim sim;
-    sim.configure([&](tervo::sim::SimModel& m) { m.modbus.present = parser.isSet(modbus); });
-    tervo::sim::UnitScenario units(sim);
-    for (int device : {0, 1}) {
-        units.centralUnit(device);
-        units.module(device, 1, 17, 2, 3, 5);
+    if (parser.isSet(scenario)) {
+        try {
+            sim.loadScenario(parser.value(scenario));
+        } catch (const tervo::sim::ScenarioError& e) {
+            std::fprintf(stderr, "analyser-sim: %s\n", e.what());
+            return 2;
+        }
+    } else {
+        tervo::sim::UnitScenario units(sim);
+        for (int device : {0, 1}) {
+            units.centralUnit(device);
+            units.module(device, 1, 17, 2, 3, 5);
+        }
     }
+    if (parser.isSet(modbus))
+        sim.configure([](tervo::sim::SimModel& m) { m.modbus.present = true; });
     if (parser.isSet(pty))
         std::printf("serial port: %s\n", qPrintable(sim.openPty()));
     if (parser.isSet(tcp)) {

@@ -1,0 +1,81 @@
+#pragma once
+
+// The CSV recorder of the live readings: a file opened for appending, a header written once, one line
+// per reading, each flushed as it is written (a reading survives a crash of the program). A write
+// failure is reported once; later readings are dropped without a word until the file is opened again.
+// Text is UTF-8.
+
+#include <QChar>
+#include <QFile>
+#include <QList>
+#include <QString>
+
+#include <variant>
+
+namespace tervo {
+
+class AppContext;
+
+// One field: a text (quoted when the format quotes texts) or a number (never quoted; written with the
+// format's decimal separator).
+class CsvField {
+public:
+    CsvField(const QString& text) : value_(text) {}
+    CsvField(const char* text) : value_(QString::fromUtf8(text)) {}
+    CsvField(double number) : value_(number) {}
+    CsvField(int number) : value_(static_cast<double>(number)) {}
+    CsvField(qint64 number) : value_(static_cast<double>(number)) {}
+
+    bool isText() const { return std::holds_alternative<QString>(value_); }
+    const std::variant<QString, double>& value() const { return value_; }
+
+private:
+    std::variant<QString, double> value_;
+};
+
+using CsvRow = QList<CsvField>;
+
+struct CsvFormat {
+    QChar fieldSeparator = u',';
+    QChar decimalSeparator = u'.';
+    bool quoteTexts = true;           // texts in double quotes (quotes inside doubled), numbers bare
+    bool separatorAfterLast = false;  // every field, the last too, is followed by the separator
+};
+
+// When the header rows go into the file: only into a new (or empty) file, or before the first line of
+// every opening (for windows whose columns can change from one opening to the next).
+enum class CsvHeaderWhen { NewFile, EveryOpening };
+
+class CsvRecorder {
+public:
+    // failureKey: dictionary key of the error box shown at the first failure.
+    CsvRecorder(AppContext& ctx, QString failureKey, CsvFormat format = {});
+
+    // Opens the file for appending (creating its folder when missing) and forgets an earlier failure.
+    // The header rows are written before the first line, as `when` says. False when it cannot be
+    // opened; that is reported like a failed write.
+    bool open(const QString& path, const QList<CsvRow>& header = {}, CsvHeaderWhen when = CsvHeaderWhen::NewFile);
+    void close();
+    bool isOpen() const { return file_.isOpen(); }
+    QString path() const { return file_.fileName(); }
+
+    // Appends one line. False when it was not written (failed now, failed before, or not open).
+    bool record(const CsvRow& fields);
+
+    // The line of the fields in this recorder's format, without the line end.
+    QString line(const CsvRow& fields) const;
+
+private:
+    bool writeLine(const CsvRow& fields);
+    void fail(const QString& reason);
+
+    AppContext& ctx_;
+    QString failureKey_;
+    CsvFormat format_;
+    QFile file_;
+    QList<CsvRow> header_;
+    bool headerDue_ = false;
+    bool failed_ = false;
+};
+
+} // namespace tervo

@@ -1,0 +1,346 @@
+#include "core/WindowKit.h"
+
+#include "core/AppContext.h"
+#include "core/WidgetHelpers.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTabBar>
+#include <QToolButton>
+
+#include <algorithm>
+#include <vector>
+
+namespace tervo {
+
+namespace {
+
+// Where a control keeps its caption: the dictionary key, or the literal text.
+constexpr const char* CaptionKeyProperty = "tervoCaptionKey";
+constexpr const char* CaptionTextProperty = "tervoCaptionText";
+constexpr const char* TabCaptionsProperty = "tervoTabCaptions";
+// A literal tab caption is stored with this mark in front of its text.
+constexpr QChar LiteralMark = QChar(1);
+
+// Two controls closer than this still count as side by side rather than overlapping.
+constexpr int Tolerance = 2;
+
+QString CaptionText(const AppContext& ctx, const QObject* o) {
+    const QVariant literal = o->property(CaptionTextProperty);
+    if (literal.isValid())
+        return literal.toString();
+    return ctx.text(o->property(CaptionKeyProperty).toString());
+}
+
+bool HasCaption(const QObject* o) {
+    return o->property(CaptionKeyProperty).isValid() || o->property(CaptionTextProperty).isValid();
+}
+
+void ApplyCaption(const AppContext& ctx, QObject* o) {
+    if (auto* tabs = qobject_cast<QTabBar*>(o)) {
+        const QStringList captions = tabs->property(TabCaptionsProperty).toStringList();
+        for (int i = 0; i < captions.size(); ++i) {
+            const QString& c = captions.at(i);
+            const QString text = c.startsWith(LiteralMark) ? c.mid(1) : ctx.text(c);
+            while (tabs->count() <= i)
+                tabs->addTab(QString());
+            tabs->setTabText(i, text);
+        }
+    }
+    if (!HasCaption(o))
+        return;
+    const QString text = CaptionText(ctx, o);
+    if (auto* button = qobject_cast<QAbstractButton*>(o))
+        button->setText(text);
+    else if (auto* label = qobject_cast<QLabel*>(o))
+        label->setText(text);
+    else if (auto* frame = qobject_cast<QGroupBox*>(o))
+        frame->setTitle(text);
+    else if (auto* menu = qobject_cast<QMenu*>(o))
+        menu->setTitle(text);
+    else if (auto* action = qobject_cast<QAction*>(o))
+        action->setText(text);
+    else if (auto* widget = qobject_cast<QWidget*>(o); widget != nullptr && widget->isWindow())
+        widget->setWindowTitle(text);
+}
+
+// The widget an object belongs to: itself, or the nearest widget among its parents.
+const QWidget* OwningWidget(const QObject* o) {
+    for (; o != nullptr; o = o->parent()) {
+        if (o->isWidgetType())
+            return static_cast<const QWidget*>(o);
+    }
+    return nullptr;
+}
+
+// True for the plain containers of a designed window: frames, pictures used as panels and pages.
+// Their children are the window's controls; the inner parts of Qt's composite widgets are not.
+bool IsContainer(const QWidget* w) {
+    if (w->layout() != nullptr)
+        return false;
+    const QMetaObject* type = w->metaObject();
+    return qobject_cast<const QGroupBox*>(w) != nullptr || type == &QWidget::staticMetaObject ||
+           type == &QFrame::staticMetaObject;
+}
+
+// The controls placed directly in a container (not windows of their own, not Qt's inner parts).
+std::vector<QWidget*> PlacedChildren(const QWidget* container) {
+    std::vector<QWidget*> children;
+    for (QObject* o : container->children()) {
+        if (!o->isWidgetType())
+            continue;
+        auto* w = static_cast<QWidget*>(o);
+        if (w->isWindow() || w->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        children.push_back(w);
+    }
+    return children;
+}
+
+// A button's or label's text as drawn: "&&" shows one ampersand, a single "&" marks the shortcut.
+QString DisplayedText(QString text) {
+    text.replace(QLatin1String("&&"), QString(QChar(0xE000)));
+    text.remove(QLatin1Char('&'));
+    text.replace(QChar(0xE000), QLatin1Char('&'));
+    return text;
+}
+
+int TextWidth(const QWidget* w, const QString& text) {
+    int widest = 0;
+    for (const QString& line : DisplayedText(text).split(QLatin1Char('\n')))
+        widest = std::max(widest, w->fontMetrics().horizontalAdvance(line));
+    return widest;
+}
+
+QSize PushButtonNeed(const QAbstractButton* b) {
+    QSize need = b->sizeHint();
+    if (b->text().isEmpty())
+        return QSize(std::min(need.width(), b->width()), need.height());
+    // The style widens buttons with a short text to a standard width; the text itself needs less.
+    const QStyle* style = b->style();
+    const int margins =
+        2 * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b) +
+             style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b));
+    int iconWidth = 0;
+    if (!b->icon().isNull())
+        iconWidth = b->iconSize().width() + 4;
+    need.setWidth(std::min(need.width(), TextWidth(b, b->text()) + iconWidth + margins));
+    return need;
+}
+
+struct Item {
+    QWidget* w;
+    QRect was; // geometry before fitting
+    QRect now; // geometry after fitting
+};
+
+bool RowsOverlap(const QRect& a, const QRect& b) {
+    return a.top() < b.top() + b.height() && b.top() < a.top() + a.height();
+}
+bool ColumnsOverlap(const QRect& a, const QRect& b) {
+    return a.left() < b.left() + b.width() && b.left() < a.left() + a.width();
+}
+
+// The right and bottom margin a container keeps around its controls.
+QSize Margins(const QWidget* container, const std::vector<Item>& items) {
+    int right = 0;
+    int bottom = 0;
+    for (const Item& i : items) {
+        right = std::max(right, i.was.left() + i.was.width());
+        bottom = std::max(bottom, i.was.top() + i.was.height());
+    }
+    return QSize(std::max(0, container->width() - right), std::max(0, container->height() - bottom));
+}
+
+// Fits the controls of one container and returns the size the container needs for them.
+QSize FitContainer(QWidget* container) {
+    std::vector<Item> items;
+    for (QWidget* w : PlacedChildren(container))
+        items.push_back({w, w->geometry(), w->geometry()});
+    const QSize margins = Margins(container, items);
+
+    for (Item& i : items) {
+        const QSize need = IsContainer(i.w) ? FitContainer(i.w).expandedTo(NeededSize(i.w)) : NeededSize(i.w);
+        i.now.setSize(i.was.size().expandedTo(need));
+    }
+
+    // A control moves right by as much as the right edge of any control before it in its row moved,
+    // and down by as much as the bottom edge of any control above it in its column moved; so the
+    // designed gaps stay. Controls that share a place (frames shown one at a time) move nobody.
+    std::vector<Item*> order;
+    for (Item& i : items)
+        order.push_back(&i);
+    std::stable_sort(order.begin(), order.end(), [](const Item* a, const Item* b) { return a->was.left() < b->was.left(); });
+    for (Item* a : order) {
+        int shift = 0;
+        for (const Item* b : order) {
+            if (b == a || b->was.left() + b->was.width() > a->was.left() + Tolerance || !RowsOverlap(a->was, b->was))
+                continue;
+            shift = std::max(shift, (b->now.left() + b->now.width()) - (b->was.left() + b->was.width()));
+        }
+        a->now.moveLeft(a->was.left() + shift);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const Item* a, const Item* b) { return a->was.top() < b->was.top(); });
+    for (Item* a : order) {
+        int shift = 0;
+        for (const Item* b : order) {
+            if (b == a || b->was.top() + b->was.height() > a->was.top() + Tolerance || !ColumnsOverlap(a->now, b->now))
+                continue;
+            shift = std::max(shift, (b->now.top() + b->now.height()) - (b->was.top() + b->was.height()));
+        }
+        a->now.moveTop(a->was.top() + shift);
+    }
+
+    QSize need = container->size();
+    for (const Item& i : items) {
+        if (i.now != i.was)
+            i.w->setGeometry(i.now);
+        need = need.expandedTo(QSize(i.now.left() + i.now.width() + margins.width(),
+                                     i.now.top() + i.now.height() + margins.height()));
+    }
+    if (container->parentWidget() != nullptr && !container->isWindow())
+        container->resize(need);
+    return need;
+}
+
+} // namespace
+
+QString Caption::text(const AppContext& ctx) const {
+    return isLiteral_ ? literal_ : ctx.text(key_);
+}
+
+void SetCaption(QObject* control, const Caption& caption) {
+    control->setProperty(CaptionKeyProperty, QVariant());
+    control->setProperty(CaptionTextProperty, QVariant());
+    if (caption.isLiteral())
+        control->setProperty(CaptionTextProperty, caption.literal());
+    else if (!caption.isNone())
+        control->setProperty(CaptionKeyProperty, caption.key());
+}
+
+void SetTabCaptions(QTabBar* tabs, std::initializer_list<Caption> captions) {
+    QStringList stored;
+    for (const Caption& c : captions) {
+        while (tabs->count() <= stored.size())
+            tabs->addTab(QString());
+        stored << (c.isLiteral() ? LiteralMark + c.literal() : c.key());
+    }
+    tabs->setProperty(TabCaptionsProperty, stored);
+}
+
+QString ArrayName(const char* name, int index) {
+    return QStringLiteral("%1(%2)").arg(QString::fromLatin1(name)).arg(index);
+}
+
+void DesignWindow(QWidget* window, const char* name, int widthTwips, int heightTwips, const Caption& title) {
+    window->setObjectName(QString::fromLatin1(name));
+    window->setFixedSize(Twips(widthTwips), Twips(heightTwips));
+    SetCaption(window, title);
+    ApplyWindowFont(window);
+}
+
+void LocaliseWindow(AppContext& ctx, QWidget* window) {
+    ApplyWindowFont(window);
+    ApplyCaption(ctx, window);
+    for (QObject* o : window->findChildren<QObject*>()) {
+        const QWidget* owner = OwningWidget(o);
+        // Windows opened over this one (its dialogs) localise themselves.
+        if (owner != nullptr && owner->window() == window)
+            ApplyCaption(ctx, o);
+    }
+    FitToTexts(window);
+}
+
+void FitToTexts(QWidget* window) {
+    if (window->layout() != nullptr)
+        return;
+    const bool fixed = window->minimumSize() == window->maximumSize();
+    const QSize need = FitContainer(window);
+    if (need == window->size())
+        return;
+    if (fixed)
+        window->setFixedSize(need);
+    else
+        window->resize(need);
+}
+
+QSize NeededSize(const QWidget* control) {
+    const QSize own = control->size();
+    if (auto* label = qobject_cast<const QLabel*>(control)) {
+        if (label->text().isEmpty())
+            return own;
+        if (label->wordWrap())
+            return QSize(own.width(), label->heightForWidth(own.width()));
+        return label->sizeHint();
+    }
+    if (qobject_cast<const QPushButton*>(control) != nullptr || qobject_cast<const QToolButton*>(control) != nullptr)
+        return PushButtonNeed(static_cast<const QAbstractButton*>(control));
+    if (auto* button = qobject_cast<const QAbstractButton*>(control))
+        return button->text().isEmpty() ? own.boundedTo(button->sizeHint()) : button->sizeHint();
+    if (auto* frame = qobject_cast<const QGroupBox*>(control)) {
+        if (frame->title().isEmpty())
+            return QSize(0, 0);
+        // The title is drawn indented from the frame's left edge, with a margin to its right edge.
+        const int indent = 2 * frame->fontMetrics().averageCharWidth();
+        return QSize(TextWidth(frame, frame->title()) + 2 * indent, frame->fontMetrics().height());
+    }
+    if (auto* tabs = qobject_cast<const QTabBar*>(control))
+        return tabs->count() == 0 ? own : tabs->sizeHint();
+    if (qobject_cast<const QComboBox*>(control) != nullptr || qobject_cast<const QLineEdit*>(control) != nullptr ||
+        qobject_cast<const QAbstractSpinBox*>(control) != nullptr)
+        return control->minimumSizeHint();
+    return QSize(0, 0);
+}
+
+QList<LayoutFault> CheckLayout(const QWidget* window) {
+    QList<LayoutFault> faults;
+    const QString windowName = window->objectName();
+    auto check = [&](const QWidget* container, auto& self) -> void {
+        if (!IsContainer(container) && container != window)
+            return;
+        if (container->layout() != nullptr)
+            return;
+        std::vector<QWidget*> shown;
+        for (QWidget* w : PlacedChildren(container)) {
+            if (w->isVisibleTo(window))
+                shown.push_back(w);
+        }
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const QWidget* w = shown[i];
+            const QSize need = NeededSize(w);
+            if (w->width() < need.width() || w->height() < need.height()) {
+                faults.push_back({windowName, w->objectName(),
+                                  QStringLiteral("too small for its text: %1x%2, needs %3x%4")
+                                      .arg(w->width())
+                                      .arg(w->height())
+                                      .arg(need.width())
+                                      .arg(need.height())});
+            }
+            if (!container->rect().contains(w->geometry())) {
+                faults.push_back({windowName, w->objectName(),
+                                  QStringLiteral("reaches outside %1").arg(container->objectName())});
+            }
+            for (std::size_t j = i + 1; j < shown.size(); ++j) {
+                if (w->geometry().intersects(shown[j]->geometry())) {
+                    faults.push_back({windowName, w->objectName(),
+                                      QStringLiteral("overlaps %1").arg(shown[j]->objectName())});
+                }
+            }
+            self(w, self);
+        }
+    };
+    check(window, check);
+    return faults;
+}
+
+} // namespace tervo

@@ -1,0 +1,92 @@
+#include "link/LiveReading.h"
+
+#include "core/AppContext.h"
+#include "core/CoreState.h"
+#include "core/OperationScope.h"
+#include "link/LinkState.h"
+
+#include <QEvent>
+#include <QWidget>
+
+#include <exception>
+
+namespace tervo {
+
+LiveReading::LiveReading(AppContext& ctx, QWidget* window, int intervalMs, std::function<void()> reading)
+    : QObject(window), ctx_(ctx), reading_(std::move(reading)) {
+    timer_.setInterval(intervalMs);
+    connect(&timer_, &QTimer::timeout, this, &LiveReading::readNow);
+    if (window != nullptr)
+        window->installEventFilter(this);
+}
+
+LiveReading::~LiveReading() {
+    if (running() || inReading_)
+        ctx_.get<CoreState>().OperationBusy = false;
+}
+
+void LiveReading::start() {
+    ctx_.get<CoreState>().OperationBusy = true;
+    if (!timer_.isActive())
+        timer_.start();
+}
+
+void LiveReading::stop() {
+    if (!running())
+        return;
+    timer_.stop();
+    ctx_.get<CoreState>().OperationBusy = false;
+}
+
+bool LiveReading::readNow() {
+    if (inReading_ || ctx_.get<LinkState>().ExchangeBusy)
+        return false;
+    ctx_.get<CoreState>().OperationBusy = true;
+    // The reading waits for answers and lets events through: its window may close and delete this
+    // object meanwhile (the destructor then clears the flag), so it runs from a copy.
+    QPointer<LiveReading> self(this);
+    const std::function<void()> reading = reading_;
+    inReading_ = true;
+    bool threw = false;
+    QString error;
+    try {
+        // The window refuses to be closed by the user while the reading waits (link/ServiceWindow.h).
+        const OperationScope operation(ctx_, parent());
+        reading();
+    } catch (const std::exception& e) {
+        threw = true;
+        error = QString::fromUtf8(e.what());
+    } catch (...) {
+        threw = true;
+    }
+    if (!self)
+        return true;
+    inReading_ = false;
+    if (threw)
+        stop();
+    if (!running())
+        ctx_.get<CoreState>().OperationBusy = false;
+    if (threw)
+        emit failed(error);
+    return true;
+}
+
+bool LiveReading::eventFilter(QObject* watched, QEvent* event) {
+    // A window that closes is hidden by the program; a window minimised is hidden by the system and
+    // keeps reading.
+    if (watched == parent() && event->type() == QEvent::Hide && !event->spontaneous())
+        stop();
+    return QObject::eventFilter(watched, event);
+}
+
+LiveReadingPause::LiveReadingPause(LiveReading& reading)
+    : reading_(&reading), wasRunning_(reading.running()) {
+    reading.stop();
+}
+
+LiveReadingPause::~LiveReadingPause() {
+    if (reading_ && wasRunning_)
+        reading_->start();
+}
+
+} // namespace tervo

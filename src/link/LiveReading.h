@@ -1,0 +1,69 @@
+#pragma once
+
+// The live reading of a service window: one reading per tick of a timer. A tick is skipped while an
+// exchange runs (the reading would only be refused) and while the previous tick is still running (its
+// exchanges wait and let events through, so a tick could otherwise start inside another). While the
+// reading runs, OperationBusy is set; it is cleared whenever the reading ends: stopped, its window
+// closed, or a tick ended by an exception. A tick is an operation of the window (core/OperationScope.h):
+// the window refuses a close by the user until the tick has ended. Around a modal dialog, a
+// LiveReadingPause stops the reading and afterwards restores what it found.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+class QWidget;
+
+namespace tervo {
+
+class AppContext;
+
+class LiveReading : public QObject {
+    Q_OBJECT
+public:
+    // window: the window whose reading this is (also the parent); when it closes the reading stops.
+    LiveReading(AppContext& ctx, QWidget* window, int intervalMs, std::function<void()> reading);
+    ~LiveReading() override;
+
+    void start();
+    void stop();
+    bool running() const { return timer_.isActive(); }
+    void setInterval(int ms) { timer_.setInterval(ms); }
+    int interval() const { return timer_.interval(); }
+
+    // Runs one reading now, under the rules of a tick (a window's "Read now" or "Refresh"), whether or
+    // not the timer runs. False when it was skipped.
+    bool readNow();
+
+signals:
+    // A reading ended with an exception; the reading has stopped.
+    void failed(const QString& error);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    AppContext& ctx_;
+    QTimer timer_;
+    std::function<void()> reading_;
+    bool inReading_ = false;
+};
+
+// Stops a live reading for its lifetime (a modal dialog runs meanwhile) and then starts it again if it
+// was running before. The reading may be gone by then (its window closed).
+class LiveReadingPause {
+public:
+    explicit LiveReadingPause(LiveReading& reading);
+    ~LiveReadingPause();
+    LiveReadingPause(const LiveReadingPause&) = delete;
+    LiveReadingPause& operator=(const LiveReadingPause&) = delete;
+
+private:
+    QPointer<LiveReading> reading_;
+    bool wasRunning_;
+};
+
+} // namespace tervo

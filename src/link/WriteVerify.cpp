@@ -1,0 +1,78 @@
+#include "link/WriteVerify.h"
+
+#include "core/AppContext.h"
+#include "link/Commands.h"
+#include "link/LinkState.h"
+
+namespace tervo {
+
+namespace {
+
+std::array<uint8_t, 4> ReadBytes(AppContext& ctx, double cell) {
+    ReadCellData(ctx, cell);
+    const auto& data = ctx.get<LinkState>().DataBuffer;
+    return {data[1], data[2], data[3], data[4]};
+}
+
+void Send(AppContext& ctx, const CellWrite& w) {
+    switch (w.count) {
+    case 1:
+        WriteCellByte(ctx, w.cell, w.offset, w.bytes[w.offset]);
+        break;
+    case 2:
+        WriteCellWord(ctx, w.cell, w.offset, w.bytes[w.offset], w.bytes[w.offset + 1]);
+        break;
+    default:
+        WriteCellData(ctx, w.cell, w.bytes[0], w.bytes[1], w.bytes[2], w.bytes[3]);
+        break;
+    }
+}
+
+} // namespace
+
+CellWrite CellWrite::WholeCell(double cell, std::array<uint8_t, 4> bytes) {
+    return {cell, 0, 4, bytes};
+}
+
+CellWrite CellWrite::Byte(double cell, uint8_t offset, uint8_t value) {
+    CellWrite w{cell, offset, 1, {}};
+    w.bytes.at(offset) = value;
+    return w;
+}
+
+CellWrite CellWrite::Word(double cell, uint8_t offset, uint8_t low, uint8_t high) {
+    CellWrite w{cell, offset, 2, {}};
+    w.bytes.at(offset) = low;
+    w.bytes.at(offset + 1) = high;
+    return w;
+}
+
+WriteStep WriteVerified(AppContext& ctx, const CellWrite& write, StoreAfterWrite store) {
+    const LinkState& ls = ctx.get<LinkState>();
+    Send(ctx, write);
+    if (ls.LinkFailed)
+        return WriteStep::Write;
+    if (store == StoreAfterWrite::Yes) {
+        SendStoreSettings(ctx);
+        if (ls.LinkFailed)
+            return WriteStep::Store;
+    }
+    const auto back = ReadBytes(ctx, write.cell);
+    if (ls.LinkFailed)
+        return WriteStep::ReadBack;
+    for (int i = write.offset; i < write.offset + write.count; ++i)
+        if (back[i] != write.bytes[i])
+            return WriteStep::Mismatch;
+    return WriteStep::None;
+}
+
+WriteStep ModifyVerified(AppContext& ctx, double cell,
+                         const std::function<CellWrite(const std::array<uint8_t, 4>& current)>& change,
+                         StoreAfterWrite store) {
+    const auto current = ReadBytes(ctx, cell);
+    if (ctx.get<LinkState>().LinkFailed)
+        return WriteStep::ReadBefore;
+    return WriteVerified(ctx, change(current), store);
+}
+
+} // namespace tervo

@@ -1,0 +1,165 @@
+#include "core/AppContext.h"
+#include "core/WindowKit.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+using namespace tervo;
+
+namespace {
+
+QStringList FaultTexts(const QList<LayoutFault>& faults) {
+    QStringList texts;
+    for (const LayoutFault& f : faults)
+        texts << f.control + QStringLiteral(": ") + f.what;
+    return texts;
+}
+
+// A small window as the later windows declare theirs: a frame with a label and a box-like button
+// on one row, a check box on the row below, and the Close button under the frame.
+class KitWindow : public QDialog {
+public:
+    explicit KitWindow(AppContext& ctx) {
+        DesignWindow(this, "frmKit", 4000, 2400, "Kit_Title");
+        Place(Frame1, this, "Frame1", {120, 120, 3760, 1500}, "Kit_Frame");
+        Place(Label1, Frame1, "Label1", {120, 300, 900, 285}, "Kit_Label");
+        Place(Command1, Frame1, "Command1", {1140, 240, 1200, 375}, Caption::Literal(QStringLiteral("...")));
+        Place(Check1, 0, Frame1, "Check1", {120, 840, 1500, 285}, "Kit_Check0");
+        Place(Check1, 1, Frame1, "Check1", {1800, 840, 1500, 285}, "Kit_Check1");
+        Place(Command2, this, "Command2", {2680, 1800, 1200, 375}, "Txt_Close");
+        LocaliseWindow(ctx, this);
+    }
+    QGroupBox* Frame1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QPushButton* Command1 = nullptr;
+    std::array<QCheckBox*, 2> Check1{};
+    QPushButton* Command2 = nullptr;
+};
+
+class WindowKitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ctx.dict().insert("Kit_Title", "Kit");
+        ctx.dict().insert("Kit_Frame", "Port");
+        ctx.dict().insert("Kit_Label", "Port:");
+        ctx.dict().insert("Kit_Check0", "First");
+        ctx.dict().insert("Kit_Check1", "Second");
+        ctx.dict().insert("Txt_Close", "Close");
+    }
+    AppContext ctx;
+};
+
+TEST_F(WindowKitTest, PlaceNamesPositionsAndCaptionsEachControl) {
+    KitWindow w(ctx);
+    EXPECT_EQ(w.objectName(), "frmKit");
+    EXPECT_EQ(w.windowTitle(), "Kit");
+    EXPECT_EQ(w.findChild<QCheckBox*>("Check1(1)"), w.Check1[1]);
+    EXPECT_EQ(w.Frame1->title(), "Port");
+    EXPECT_EQ(w.Command1->text(), "...");
+    EXPECT_EQ(w.Check1[0]->text(), "First");
+    // Short texts fit the design: nothing moved.
+    EXPECT_EQ(w.Label1->geometry(), (Tw{120, 300, 900, 285}.pixels()));
+    EXPECT_EQ(w.font().family(), QString::fromLatin1(WindowFontFamily));
+    EXPECT_TRUE(CheckLayout(&w).isEmpty()) << FaultTexts(CheckLayout(&w)).join('\n').toStdString();
+}
+
+TEST_F(WindowKitTest, LongTextsGrowTheirControlsAndMoveTheRowAndTheWindowAlong) {
+    KitWindow w(ctx);
+    const QRect label = w.Label1->geometry();
+    const QRect button = w.Command1->geometry();
+    const QRect check0 = w.Check1[0]->geometry();
+    const QSize window = w.size();
+    const int gap = button.left() - (label.left() + label.width());
+
+    ctx.dict().insert("Kit_Label", "Serial port of the analyser (a path such as /dev/ttyUSB0):");
+    ctx.dict().insert("Kit_Check0", "Stop the network scan at the first unit found on the line");
+    LocaliseWindow(ctx, &w);
+
+    EXPECT_GT(w.Label1->width(), label.width());
+    // The button keeps its designed gap to the label and its size; the row below is not pulled right
+    // by the label, only by its own neighbour.
+    EXPECT_EQ(w.Command1->x(), w.Label1->x() + w.Label1->width() + gap);
+    EXPECT_EQ(w.Command1->size(), button.size());
+    EXPECT_EQ(w.Check1[0]->pos(), check0.topLeft());
+    EXPECT_GE(w.Check1[1]->x(), w.Check1[0]->x() + w.Check1[0]->width());
+    // Frame and window grew to hold them; the Close button keeps its distance below the frame.
+    EXPECT_GE(w.Frame1->width(), w.Command1->x() + w.Command1->width());
+    EXPECT_GT(w.width(), window.width());
+    EXPECT_EQ(w.minimumSize(), w.maximumSize()) << "a fixed window stays fixed";
+    EXPECT_TRUE(CheckLayout(&w).isEmpty()) << FaultTexts(CheckLayout(&w)).join('\n').toStdString();
+
+    // Fitting again, or going back to shorter texts, moves nothing.
+    const QRect check1 = w.Check1[1]->geometry();
+    FitToTexts(&w);
+    EXPECT_EQ(w.Check1[1]->geometry(), check1);
+}
+
+TEST_F(WindowKitTest, WrappedLabelGrowsDownAndPushesTheControlsBelow) {
+    KitWindow w(ctx);
+    w.Label1->setWordWrap(true);
+    const int checkTop = w.Check1[0]->y();
+    ctx.dict().insert("Kit_Label", "A long explanation that takes several lines in a narrow label of the window");
+    LocaliseWindow(ctx, &w);
+    EXPECT_EQ(w.Label1->width(), Twips(900));
+    EXPECT_GT(w.Check1[0]->y(), checkTop);
+    EXPECT_TRUE(CheckLayout(&w).isEmpty()) << FaultTexts(CheckLayout(&w)).join('\n').toStdString();
+}
+
+TEST_F(WindowKitTest, FramesSharingAPlaceDoNotPushEachOther) {
+    QDialog w;
+    DesignWindow(&w, "frmShare", 3000, 1500);
+    QGroupBox* a = nullptr;
+    QGroupBox* b = nullptr;
+    Place(a, &w, "FrameA", {60, 60, 2000, 1000}, Caption::Literal(QStringLiteral("A frame with a rather long title")));
+    Place(b, &w, "FrameB", {60, 60, 2000, 1000}, Caption::Literal(QStringLiteral("B")));
+    b->hide();
+    LocaliseWindow(ctx, &w);
+    EXPECT_EQ(a->pos(), b->pos());
+    EXPECT_TRUE(CheckLayout(&w).isEmpty()) << FaultTexts(CheckLayout(&w)).join('\n').toStdString();
+}
+
+TEST_F(WindowKitTest, TabCaptionsFollowTheLanguage) {
+    QDialog w;
+    DesignWindow(&w, "frmTabs", 3000, 1500);
+    QTabBar* tabs = nullptr;
+    Place(tabs, &w, "TabStrip1", {60, 60, 2880, 360});
+    SetTabCaptions(tabs, {"Kit_Frame", Caption::Literal(QStringLiteral("Language"))});
+    LocaliseWindow(ctx, &w);
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), "Port");
+    ctx.dict().insert("Kit_Frame", "Connection");
+    LocaliseWindow(ctx, &w);
+    EXPECT_EQ(tabs->tabText(0), "Connection");
+    EXPECT_EQ(tabs->tabText(1), "Language");
+}
+
+// The check finds each kind of fault a window can show.
+TEST_F(WindowKitTest, CheckLayoutReportsClippedOverlappingAndOutsideControls) {
+    struct Case {
+        const char* name;
+        void (*spoil)(KitWindow&);
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"clipped caption", [](KitWindow& w) { w.Check1[0]->setText(QStringLiteral("Stop the scan at the first unit f")); },
+         "Check1(0): too small"},
+        {"overlap", [](KitWindow& w) { w.Command1->move(w.Label1->pos()); }, "Label1: overlaps Command1"},
+        {"outside", [](KitWindow& w) { w.Command2->move(w.width() - 10, w.Command2->y()); }, "Command2: reaches outside"},
+    };
+    for (const Case& c : cases) {
+        KitWindow w(ctx);
+        c.spoil(w);
+        const QString faults = FaultTexts(CheckLayout(&w)).join('\n');
+        EXPECT_TRUE(faults.contains(QString::fromLatin1(c.expected))) << c.name << ": " << faults.toStdString();
+    }
+}
+
+} // namespace

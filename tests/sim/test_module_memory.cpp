@@ -1,0 +1,191 @@
+// The simulated analyser's module memories, live channels and status answer, as the program's link
+// sees them over the pseudo-terminal.
+#include "LinkFixture.h"
+#include "SimUnits.h"
+#include "link/Commands.h"
+#include "link/Exchange.h"
+
+using namespace tervo;
+using namespace tervo::test;
+
+namespace {
+
+// A central unit at device 0 with a classic infrared module in slot 1 and a quarel one in slot 2.
+class ModuleMemory : public LinkTest {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        units.centralUnit(0);
+        units.module(0, 1, 17, 2, 3, 5);
+        units.module(0, 2, 21, 1, 4, 6);
+    }
+
+    // Sends the frame to the address and returns the whole answer (empty when none was taken).
+    QByteArray exchange(uint8_t address, uint8_t command, const FrameData& data) {
+        SendFrame(ctx, address, command, data, {.attempts = 1});
+        return ls().LinkFailed ? QByteArray() : ls().AnswerBytes;
+    }
+
+    sim::UnitScenario units{sim};
+};
+
+// The same cell number in different slots and memory types holds different bytes; each read finds
+// its own, the central unit's data from answer byte 2 and a module's from byte 1.
+TEST_F(ModuleMemory, EachSlotAndMemoryTypeHasItsOwnCells) {
+    sim.setCell(0, 0, 24, {1, 2, 3, 4});
+    sim.setCell(0, 1, 24, {5, 6, 7, 8});
+    sim.setCell(0, 1, 24, {9, 10, 11, 12}, 1);
+    sim.setCell(0, 2, 24, {0x79, 0xA7, 0, 0}, 2);
+
+    struct Case {
+        uint8_t address;
+        uint8_t memoryType;
+        QByteArray answer;
+    };
+    const Case cases[] = {
+        {0x00, 0, Bytes({17, 0x00, 1, 2, 3, 4, 0, 0})},
+        {0x01, 0, Bytes({17, 5, 6, 7, 8, 0, 0, 0})},
+        {0x01, 1, Bytes({17, 9, 10, 11, 12, 0, 0, 0})},
+        {0x02, 2, Bytes({17, 0x79, 0xA7, 0, 0, 0, 0, 0})},
+        {0x02, 0, Bytes({17, 255, 255, 255, 255, 0, 0, 0})}, // never written: the fill
+        {0x12, 0, {}},                                       // no unit at device 1
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(exchange(c.address, 17, {24, 0, c.memoryType}), c.answer)
+            << "address " << int(c.address) << " memory type " << int(c.memoryType);
+}
+
+// Writes reach memory type 0 of the slot addressed only; a module echoes without its address, so the
+// data of a command-19 write stand at answer bytes 3 to 6.
+TEST_F(ModuleMemory, WritesChangeOnlyTheAddressedSlotsSettings) {
+    const sim::Cell before{0x11, 0x22, 0x33, 0x44};
+    for (int slot = 0; slot < 3; ++slot)
+        for (int type = 0; type < 2; ++type)
+            sim.setCell(0, slot, 60, before, type);
+
+    struct Case {
+        const char* name;
+        uint8_t command;
+        FrameData data;
+        QByteArray echo;
+        sim::Cell after;
+    };
+    const Case cases[] = {
+        {"WriteCell", 19, {60, 0, 1, 2, 3, 4}, Bytes({19, 60, 0, 1, 2, 3, 4, 0}), {1, 2, 3, 4}},
+        {"WriteByte", 16, {60, 0, 2, 0x77}, Bytes({16, 60, 0, 2, 0x77, 0, 0, 0}), {0x11, 0x22, 0x77, 0x44}},
+        {"WriteWord",
+         18,
+         {60, 0, 1, 0xAA, 0xBB},
+         Bytes({18, 60, 0, 1, 0xAA, 0xBB, 0, 0}),
+         {0x11, 0xAA, 0xBB, 0x44}},
+        {"ByteOffsetOutOfTheCell", 16, {60, 0, 4, 0x77}, {}, before},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int slot = 0; slot < 3; ++slot)
+            sim.setCell(0, slot, 60, before);
+        EXPECT_EQ(exchange(0x02, c.command, c.data), c.echo);
+        EXPECT_EQ(sim.cell(0, 2, 60), c.after);
+        EXPECT_EQ(sim.cell(0, 2, 60, 1), before);
+        EXPECT_EQ(sim.cell(0, 1, 60), before);
+        EXPECT_EQ(sim.cell(0, 0, 60), before);
+    }
+}
+
+// Bank 3 of a quarel module is read by byte address: the page named by the cell number answers the
+// bytes from that address on, seven at a module (answer bytes 1 to 7), six at slot 0.
+TEST_F(ModuleMemory, ByteAddressedBankAnswersTheBytesFromThePageOn) {
+    QByteArray bank;
+    for (int i = 0; i < 40; ++i)
+        bank.append(static_cast<char>(100 + i));
+    sim.setBytes(0, 2, 3, 0, bank);
+    sim.setBytes(0, 0, 3, 30, Bytes({1, 2, 3, 4, 5, 6, 7}));
+
+    const auto bankBytes = [&](int from, int count) { return Bytes({17}) + bank.mid(from, count); };
+    EXPECT_EQ(exchange(0x02, 17, {0, 0, 3}), bankBytes(0, 7));
+    EXPECT_EQ(exchange(0x02, 17, {6, 0, 3}), bankBytes(6, 7));
+    EXPECT_EQ(exchange(0x02, 17, {29, 0, 3}), bankBytes(29, 7));
+    EXPECT_EQ(exchange(0x02, 17, {36, 0, 3}), bankBytes(36, 4) + Bytes({255, 255, 255})); // past the end
+    EXPECT_EQ(exchange(0x00, 17, {30, 0, 3}), Bytes({17, 0x00, 1, 2, 3, 4, 5, 6}));
+    // The other memories of the module stay cells: cell 6 of memory type 0 is not byte 6 of bank 3.
+    EXPECT_EQ(exchange(0x02, 17, {6, 0, 0}), Bytes({17, 255, 255, 255, 255, 0, 0, 0}));
+}
+
+// Command 12 answers 256 bytes: 64 cells of memory type 0 from the cell named, or, on a unit with a
+// block memory, the two 128-byte blocks from the block named.
+TEST_F(ModuleMemory, BlockReadsGiveCellsOrBlocks) {
+    QByteArray curve;
+    for (int i = 0; i < 64; ++i) {
+        const sim::Cell c{uint8_t(i), uint8_t(i + 1), uint8_t(128), 0};
+        sim.setCell(0, 1, 768 + i, c);
+        curve.append(reinterpret_cast<const char*>(c.data()), 4);
+    }
+    SendFrame(ctx, 0x01, 12, {0x00, 0x03}); // cell 768
+    EXPECT_FALSE(ls().LinkFailed);
+    EXPECT_EQ(ls().AnswerBytes, curve);
+    SendFrame(ctx, 0x00, 12, {0x00, 0x03});
+    EXPECT_EQ(ls().AnswerBytes, QByteArray(256, '\xFF')) << "the central unit's cells are its own";
+
+    QByteArray logger;
+    for (int i = 0; i < 3 * 128; ++i)
+        logger.append(static_cast<char>(i % 251));
+    sim.configure([&](sim::SimModel& m) { m.unit(0, 0).blockMemory = logger; });
+    SendFrame(ctx, 0x00, 12, {1, 0});
+    EXPECT_EQ(ls().AnswerBytes, logger.mid(128, 256));
+    SendFrame(ctx, 0x00, 12, {2, 0});
+    EXPECT_EQ(ls().AnswerBytes, logger.mid(256, 128) + QByteArray(128, '\xFF'));
+    EXPECT_EQ(sim.frameBytes().back(), Bytes({12, 0, 2, 0, 0, 0, 0, 0}));
+}
+
+// Command 9 with sub-command 1 is the status answer: the identification's type and version bytes, then
+// the unit's status bytes (a module keeps its sub-code in byte 4). Sub-command 0 stays the identification.
+TEST_F(ModuleMemory, StatusAnswerCarriesTheStatusBytes) {
+    sim.configure([](sim::SimModel& m) {
+        m.unit(0, 0).status = {7, 2, 6, 128};
+        m.unit(0, 1).status = {99, 4, 5, 6};
+    });
+    EXPECT_EQ(exchange(0x00, 9, {1}), Bytes({9, 224, 16, 0x21, 7, 2, 6, 128}));
+    EXPECT_EQ(exchange(0x00, 9, {0}), Bytes({9, 224, 16, 0x21, 0, 0, 0, 0}));
+    EXPECT_EQ(exchange(0x01, 9, {1}), Bytes({9, 17, 2, 3, 5, 4, 5, 6}));
+    EXPECT_EQ(exchange(0x01, 9, {0}), Bytes({9, 17, 2, 3, 5, 0, 0, 0}));
+}
+
+// Live channels step through their figures one read at a time, in the encodings the program's
+// readers decode: the signal as 24 bits plus 8388608, the value as 16 bits plus 32768.
+TEST_F(ModuleMemory, LiveChannelsStepThroughTheirFiguresAsTheProgramDecodesThem) {
+    sim::SimChannel channel;
+    channel.signal = {612000, -8388608, -5};
+    channel.value = {250, -32768};
+    channel.secondSignal = {4000};
+    sim.setChannel(0, 1, 0, channel);
+    ls().CurrentSlot = 1;
+    ls().CurrentAddress = 0x01;
+
+    std::vector<int32_t> signalsRead;
+    std::vector<QByteArray> answers;
+    for (int i = 0; i < 4; ++i) {
+        ReadChannelSignal(ctx, 0);
+        ASSERT_FALSE(ls().LinkFailed);
+        signalsRead.push_back(Decode24(ls().DataBuffer[1], ls().DataBuffer[2], ls().DataBuffer[3]));
+        EXPECT_EQ(ls().DataBuffer[4], EntryInUse);
+        answers.push_back(ls().AnswerBytes);
+    }
+    EXPECT_EQ(signalsRead, (std::vector<int32_t>{612000, -8388608, -5, 612000}));
+    EXPECT_EQ(answers[1], Bytes({1, 0, 0, 0, 0, 0, 0, 0})) << "a signal of -8388608 is three zero bytes";
+
+    std::vector<int> values;
+    for (int i = 0; i < 3; ++i) {
+        ReadChannelValue(ctx, 0);
+        ASSERT_FALSE(ls().LinkFailed);
+        values.push_back(DecodeSigned16(ls().AnswerBuffer[1], ls().AnswerBuffer[2]));
+        EXPECT_EQ(Decode24(ls().AnswerBuffer[3], ls().AnswerBuffer[4], ls().AnswerBuffer[5]), 4000);
+    }
+    EXPECT_EQ(values, (std::vector<int>{250, -32768, 250}));
+
+    // At slot 0 the same data stand from answer byte 2; a channel without figures reads as the fill.
+    sim.setChannel(0, 0, 3, {.signal = {-1}});
+    EXPECT_EQ(exchange(0x00, 1, {3}), Bytes({1, 0x00, 0xFF, 0xFF, 0x7F, 0, 0, 0}));
+    EXPECT_EQ(exchange(0x00, 2, {3}), Bytes({2, 0x00, 255, 255, 255, 255, 255, 0}));
+}
+
+} // namespace

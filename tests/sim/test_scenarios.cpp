@@ -1,0 +1,275 @@
+// Scenarios from JSON: what the program's link sees of the shipped scenario files over the
+// pseudo-terminal, the reasons given for scenarios that cannot be loaded, and analyser-sim --scenario.
+#include "LinkFixture.h"
+#include "SimScenario.h"
+#include "link/Exchange.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tervo;
+using namespace tervo::test;
+
+namespace {
+
+QString ScenarioFile(const char* name) {
+    return QStringLiteral(TERVO_SOURCE_DIR "/tests/sim/scenarios/") + QLatin1String(name);
+}
+
+// One exchange of a scenario case: the frame, sent with two attempts (repeat times), and what the last
+// of them ends with.
+struct Step {
+    uint8_t address;
+    uint8_t command;
+    FrameData data;
+    bool linkFailed;
+    QByteArray answer; // AnswerBytes: every byte of the last answer taken
+    size_t sends = 1;  // frames on the wire for the last exchange
+    bool overrun = false;
+    int repeat = 1;
+};
+
+struct ScenarioCase {
+    const char* name;
+    const char* file;
+    std::vector<Step> steps;
+};
+
+class ScenarioFiles : public LinkTest, public ::testing::WithParamInterface<ScenarioCase> {};
+
+TEST_P(ScenarioFiles, LinkSeesWhatTheScenarioSays) {
+    const ScenarioCase& c = GetParam();
+    sim.loadScenario(ScenarioFile(c.file));
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+        const Step& s = c.steps[i];
+        SCOPED_TRACE(testing::Message() << "step " << i);
+        for (int r = 0; r < s.repeat; ++r) {
+            sim.clearFrames();
+            SendFrame(ctx, s.address, s.command, s.data);
+        }
+        EXPECT_EQ(ls().LinkFailed, s.linkFailed);
+        EXPECT_EQ(ls().AnswerOverrun, s.overrun);
+        EXPECT_EQ(ls().AnswerBytes, s.answer);
+        EXPECT_EQ(sim.frames().size(), s.sends);
+    }
+}
+
+const QByteArray None;
+
+INSTANTIATE_TEST_SUITE_P(
+    Shipped, ScenarioFiles,
+    ::testing::Values(
+        ScenarioCase{"CentralUnitWithInfraredModules",
+                     "central-infrared.json",
+                     {
+                         {0x00, 9, {1}, false, Bytes({9, 224, 16, 0x21, 0, 2, 0, 0})},
+                         {0x01, 9, {1}, false, Bytes({9, 17, 2, 3, 5, 0, 0, 0})},
+                         {0x02, 9, {0}, false, Bytes({9, 21, 1, 4, 6, 0, 0, 0})},
+                         {0x01, 17, {14, 0, 0}, false, Bytes({17, 8, 0, 0, 0, 0, 0, 0})},
+                         {0x01, 17, {3, 0, 0}, false, Bytes({17, 0x15, 0xEC, 0x65, 0x01, 0, 0, 0})},
+                         {0x02, 17, {24, 0, 2}, false, Bytes({17, 121, 167, 0, 0, 0, 0, 0})},
+                         {0x02, 17, {0, 0, 3}, false, Bytes({17, 148, 145, 120, 0, 44, 1, 50})},
+                         {0x02, 17, {29, 0, 3}, false, Bytes({17, 106, 127, 200, 128, 0, 2, 0})},
+                         {0x01, 1, {0}, false, Bytes({1, 160, 86, 137, 0, 0, 0, 0})},
+                         {0x01, 1, {0}, false, Bytes({1, 0x3C, 0x56, 0x89, 0, 0, 0, 0})}, // 611900
+                         {0x01, 2, {9}, false, Bytes({2, 0x2E, 0x89, 255, 255, 255, 0, 0})},
+                         {0x10, 17, {3, 0, 0}, false, Bytes({17, 0x10, 0x4F, 0x61, 0xBC, 0x00, 0, 0})},
+                         {0x13, 9, {1}, true, None, 2},
+                     }},
+        ScenarioCase{"SilentUnit",
+                     "silent.json",
+                     {
+                         {0x00, 9, {0}, true, None, 2},
+                         {0x01, 17, {3, 0, 0}, true, None, 2},
+                     }},
+        ScenarioCase{"GarblingUnit",
+                     "garbling.json",
+                     {
+                         // The module's wrong echo fails every attempt; its answer is kept.
+                         {0x01, 9, {1}, true, Bytes({10, 17, 2, 3, 5, 0, 0, 0}), 2},
+                         // The central unit's identification is right, its cell data are not.
+                         {0x00, 9, {0}, false, Bytes({9, 224, 16, 0x21, 0, 0, 0, 0})},
+                         {0x00, 17, {3, 0, 0}, false, Bytes({17, 0x00, 0x4E, 0x62, 0xBC, 0x00, 0, 0})},
+                     }},
+        ScenarioCase{"ChatteringUnit",
+                     "chattering.json",
+                     {
+                         // Ten bytes wait for an 8-byte answer: the exchange ends at once.
+                         {0x01, 9, {1}, true, None, 1, true},
+                         {0x01, 17, {3, 0, 0}, true, None, 1, true},
+                     }},
+        ScenarioCase{
+            "VanishingUnit",
+            "vanishing.json",
+            {
+                {0x00, 17, {3, 0, 0}, false, Bytes({17, 0x00, 0x4E, 0x61, 0xBC, 0x00, 0, 0}), 1, false, 40},
+                {0x00, 17, {3, 0, 0}, true, None, 2},
+                {0x01, 9, {1}, true, None, 2},
+            }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A chattering line sends its bytes unasked, whether or not the program sends anything.
+TEST_F(LinkTest, ChatterArrivesUnasked) {
+    sim.loadScenario(ScenarioFile("chattering.json"));
+    SerialTransport& port = Ports(ctx).MSComm1;
+    ASSERT_TRUE(port.open(ls().ComPortName, ls().ComPortSettings));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return port.inputCount() >= 4; }, 10000));
+    EXPECT_EQ(port.takeInput().left(4), Bytes({85, 170, 85, 170}));
+    EXPECT_TRUE(sim.frames().empty());
+}
+
+// ---- Scenarios that cannot be loaded ----
+
+struct BadCase {
+    const char* name;
+    const char* json;
+    const char* reason; // the error message
+};
+
+class BadScenario : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadScenario, IsRefusedWithItsReasonAndChangesNothing) {
+    const BadCase& c = GetParam();
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(c.json, &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << c.json;
+    sim::AnalyserSim sim;
+    try {
+        sim.loadScenario(document.object());
+        ADD_FAILURE() << "loaded";
+    } catch (const sim::ScenarioError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QString::fromUtf8(c.reason));
+    }
+    EXPECT_FALSE(sim.inspect([](sim::SimModel& m) { return m.unit(0, 0).present; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loader, BadScenario,
+    ::testing::Values(
+        BadCase{"UnknownTopKey", R"({"unit": []})",
+                "unit: unknown key (known here: description, fill, units, modbus, faults)"},
+        BadCase{
+            "UnknownUnitKey", R"({"units": [{"device": 0, "colour": 1}]})",
+            "units[0].colour: unknown key (known here: device, slot, kind, type, version, subCode, extended, "
+            "serial, hearsAt, cells, memories, byteMemories, blockMemory, channels, status)"},
+        BadCase{"DeviceOutOfRange", R"({"units": [{"device": 0}, {"device": 16}]})",
+                "units[1].device: expected a whole number 0 to 15"},
+        BadCase{"DeviceAsText", R"({"units": [{"device": "0"}]})",
+                "units[0].device: expected a whole number 0 to 15"},
+        BadCase{"CellTooLong", R"({"units": [{"device": 0, "cells": {"14": [1, 2, 3, 4, 5]}}]})",
+                "units[0].cells.\"14\": expected a list of 1 to 4 bytes (numbers 0 to 255) or a number 0 to "
+                "4294967295"},
+        BadCase{"CellByteTooBig", R"({"units": [{"device": 0, "cells": {"14": [256]}}]})",
+                "units[0].cells.\"14\": expected a list of 1 to 4 bytes (numbers 0 to 255) or a number 0 to "
+                "4294967295"},
+        BadCase{"CellNumberNotANumber", R"({"units": [{"device": 0, "cells": {"x": 1}}]})",
+                "units[0].cells.\"x\": expected a key that is a whole number 0 to 65535"},
+        BadCase{"ModuleWithoutType", R"({"units": [{"device": 0}, {"device": 0, "slot": 1}]})",
+                "units[1]: a standalone unit or a module needs \"type\""},
+        BadCase{"ModuleWithoutItsUnit", R"({"units": [{"device": 0}, {"device": 3, "slot": 1, "type": 17}]})",
+                "units: the module at device 3 slot 1 needs a unit at slot 0"},
+        BadCase{"PlaceGivenTwice", R"({"units": [{"device": 0}, {"device": 0}]})",
+                "units[1]: device 0 slot 0 is given twice"},
+        BadCase{"ByteMemoryOverCells",
+                R"({"units": [{"device": 0, "memories": {"3": {}}, "byteMemories": {"3": {}}}]})",
+                "units[0].byteMemories.\"3\": memory type 3 holds cells; it cannot be addressed by byte"},
+        BadCase{"ChannelValueOutOfRange",
+                R"({"units": [{"device": 0, "channels": {"0": {"value": [1, 40000]}}}]})",
+                "units[0].channels.\"0\".value[1]: expected a whole number -32768 to 32767"},
+        BadCase{"UnknownFaultKind", R"({"faults": [{"kind": "silence"}]})",
+                "faults[0].kind: expected one of chatter, badCrc, garble, late, noise, silent, split, "
+                "surplus, unplug"},
+        BadCase{"KeyTheFaultDoesNotUse", R"({"faults": [{"kind": "silent", "delayMs": 5}]})",
+                "faults[0].delayMs: unknown key (known here: kind, device, slot, command, after, frames)"},
+        BadCase{"ChatterWithoutInterval", R"({"faults": [{"kind": "chatter"}]})",
+                "faults[0]: chatter needs \"intervalMs\""},
+        BadCase{"FaultsNotAList", R"({"faults": {"kind": "silent"}})", "faults: expected a list [...]"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScenarioFileErrors, NameTheFileAndWhereTheTextIsWrong) {
+    QTemporaryDir dir;
+    const auto write = [&](const char* name, const QByteArray& text) {
+        const QString path = dir.filePath(QLatin1String(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return path;
+    };
+    const auto reason = [](const QString& path) -> QString {
+        sim::AnalyserSim sim;
+        try {
+            sim.loadScenario(path);
+        } catch (const sim::ScenarioError& e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QStringLiteral("loaded");
+    };
+    const QString broken = write("broken.json", "{\n  \"units\": [\n    {\"device\": 0,}\n  ]\n}\n");
+    EXPECT_EQ(reason(broken),
+              broken + ": not valid JSON at line 3, column 19: object is missing after a comma");
+    const QString list = write("list.json", "[]");
+    EXPECT_EQ(reason(list), list + ": expected an object {...} at the top");
+    const QString unknown = write("unknown.json", R"({"units": [{"device": 0, "slots": 1}]})");
+    EXPECT_TRUE(reason(unknown).startsWith(unknown + ": units[0].slots: unknown key"));
+    const QString missing = dir.filePath("missing.json");
+    EXPECT_TRUE(reason(missing).startsWith(missing + ": cannot read: ")) << reason(missing).toStdString();
+}
+
+// ---- analyser-sim --scenario ----
+
+TEST(AnalyserSimProgram, RefusesABadScenarioWithItsReason) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bad.json");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"units": [{"device": 0, "cells": {"14": "four"}}]})");
+    f.close();
+
+    for (const QString& file : {path, dir.filePath("missing.json")}) {
+        QProcess program;
+        program.start(QStringLiteral(ANALYSER_SIM_PROGRAM), {"--pty", "--scenario", file});
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 2);
+        const QString err = QString::fromUtf8(program.readAllStandardError());
+        EXPECT_TRUE(err.startsWith("analyser-sim: " + file + ": ")) << err.toStdString();
+        EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
+    }
+}
+
+TEST(AnalyserSimProgram, ServesAScenarioOnItsPseudoTerminal) {
+    QProcess program;
+    program.start(QStringLiteral(ANALYSER_SIM_PROGRAM),
+                  {"--pty", "--scenario", ScenarioFile("central-infrared.json")});
+    QString port;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            while (program.canReadLine()) {
+                const QString line = QString::fromUtf8(program.readLine()).trimmed();
+                if (line.startsWith("serial port: "))
+                    port = line.mid(13);
+            }
+            return !port.isEmpty() || program.state() == QProcess::NotRunning;
+        },
+        60000));
+    ASSERT_FALSE(port.isEmpty()) << program.readAllStandardError().toStdString();
+
+    {
+        AppContext ctx;
+        ctx.ui().setScripted(true);
+        LinkState& ls = ctx.get<LinkState>();
+        ls.ComPortName = port;
+        SendFrame(ctx, 0x02, 17, {0, 0, 3});
+        EXPECT_FALSE(ls.LinkFailed);
+        EXPECT_EQ(ls.AnswerBytes, Bytes({17, 148, 145, 120, 0, 44, 1, 50}));
+    }
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
+} // namespace
