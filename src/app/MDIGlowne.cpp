@@ -138,19 +138,24 @@ void MDIGlowne::buildMenus() {
     mnuMainSettings = addItem(nullptr, "mnuMainSettings", "TxtMDIG_010", [this] { mnuMainSettings_Click(); });
 
     mnuResults = addMenu(nullptr, "mnuResults", "TxtMDIG_008");
-    mnuDispResults = addItem(mnuResults, "mnuDispResults", "Txt_Displays1", [this] { mnuDispResults_Click(); });
+    mnuDispResults =
+        addItem(mnuResults, "mnuDispResults", "Txt_Displays1", [this] { mnuDispResults_Click(); });
     mnuTable = addItem(mnuResults, "mnuTable", "Txt_Table1", [this] { mnuTable_Click(); });
 
     mnuPadrel_DataLogger =
         addItem(nullptr, "mnuPadrel_DataLogger", "txtPaDr_001", [this] { mnuPadrel_DataLogger_Click(); });
 
     mnuMMC_Down = addMenu(nullptr, "mnuMMC_Down", "TxtMDIG_108");
-    mnuMMC_Reports = addItem(mnuMMC_Down, "mnuMMC_Reports", "TxtMDIG_110", [this] { mnuMMC_Reports_Click(); });
-    mnuMMC_Settings = addItem(mnuMMC_Down, "mnuMMC_Settings", "TxtMDIG_111", [this] { mnuMMC_Settings_Click(); });
+    mnuMMC_Reports =
+        addItem(mnuMMC_Down, "mnuMMC_Reports", "TxtMDIG_110", [this] { mnuMMC_Reports_Click(); });
+    mnuMMC_Settings =
+        addItem(mnuMMC_Down, "mnuMMC_Settings", "TxtMDIG_111", [this] { mnuMMC_Settings_Click(); });
 
     mnuDisplays = addItem(nullptr, "mnuDisplays", "frm_flashMMC_027", [this] { mnuDisplays_Click(); });
-    mnuOperatingCycle = addItem(nullptr, "mnuOperatingCycle", "TxtMDIG_103", [this] { mnuOperatingCycle_Click(); });
-    mnuAnalogOutputs = addItem(nullptr, "mnuAnalogOutputs", "TxtMDIG_104", [this] { mnuAnalogOutputs_Click(); });
+    mnuOperatingCycle =
+        addItem(nullptr, "mnuOperatingCycle", "TxtMDIG_103", [this] { mnuOperatingCycle_Click(); });
+    mnuAnalogOutputs =
+        addItem(nullptr, "mnuAnalogOutputs", "TxtMDIG_104", [this] { mnuAnalogOutputs_Click(); });
     mnuAnalogInputs = addItem(nullptr, "mnuAnalogInputs", "frmAIN_001", [this] { mnuAnalogInputs_Click(); });
     mnuRelays = addItem(nullptr, "mnuRelays", "TxtMDIG_105", [this] { mnuRelays_Click(); });
 
@@ -165,28 +170,35 @@ void MDIGlowne::buildMenus() {
     mnuSlot1 = addUnitItem(mnuServiceSettings, "mnuSlot1", "Slot #1", [this] { mnuSlot_Click(1); });
     mnuSlot2 = addUnitItem(mnuServiceSettings, "mnuSlot2", "Slot #2", [this] { mnuSlot_Click(2); });
     mnuSlot3 = addUnitItem(mnuServiceSettings, "mnuSlot3", "Slot #3", [this] { mnuSlot_Click(3); });
-    mnuVOCSensor = addItem(mnuServiceSettings, "mnuVOCSensor", literal("VOC sensor"), [this] { mnuSubSensor_Click(); });
-    mnuTCDSensor = addItem(mnuServiceSettings, "mnuTCDSensor", literal("TCD sensor"), [this] { mnuSubSensor_Click(); });
+    mnuVOCSensor =
+        addItem(mnuServiceSettings, "mnuVOCSensor", literal("VOC sensor"), [this] { mnuSubSensor_Click(); });
+    mnuTCDSensor =
+        addItem(mnuServiceSettings, "mnuTCDSensor", literal("TCD sensor"), [this] { mnuSubSensor_Click(); });
     mnuServiceSettings->addSeparator();
     const char* flashCaptions[] = {"Flash Memory (CPU)", "Flash Memory (Slot #1)", "Flash Memory (Slot #2)",
                                    "Flash Memory (Slot #3)"};
     for (int i = 0; i < 4; ++i) {
-        mnuFlashEE[i] = addUnitItem(mnuServiceSettings, ArrayName("mnuFlashEE", i), QString::fromLatin1(flashCaptions[i]),
-                                    [this, i] { mnuFlashEE_Click(i); });
+        mnuFlashEE[i] =
+            addUnitItem(mnuServiceSettings, ArrayName("mnuFlashEE", i), QString::fromLatin1(flashCaptions[i]),
+                        [this, i] { mnuFlashEE_Click(i); });
     }
     mnuServiceSettings->addSeparator();
-    mnuServiceAnaOut = addItem(mnuServiceSettings, "mnuServiceAnaOut", "TxtMDIG_104", [this] { mnuServiceAnaOut_Click(); });
-    mnuResultsService =
-        addItem(mnuServiceSettings, "mnuResultsService", "TxtMDIG_109", [this] { mnuResultsService_Click(); });
+    mnuServiceAnaOut =
+        addItem(mnuServiceSettings, "mnuServiceAnaOut", "TxtMDIG_104", [this] { mnuServiceAnaOut_Click(); });
+    mnuResultsService = addItem(mnuServiceSettings, "mnuResultsService", "TxtMDIG_109",
+                                [this] { mnuResultsService_Click(); });
     mnuStatus = addItem(mnuServiceSettings, "mnuStatus", "frmServStat_001", [this] { mnuStatus_Click(); });
-    mnuCertifiacate = addItem(mnuServiceSettings, "mnuCertifiacate", "TxtMDIG_112", [this] { mnuCertifiacate_Click(); });
-    mnuModulXDP = addItem(mnuServiceSettings, "mnuModulXDP", literal("ModulXDP"), [this] { mnuModulXDP_Click(); });
+    mnuCertifiacate =
+        addItem(mnuServiceSettings, "mnuCertifiacate", "TxtMDIG_112", [this] { mnuCertifiacate_Click(); });
+    mnuModulXDP =
+        addItem(mnuServiceSettings, "mnuModulXDP", literal("ModulXDP"), [this] { mnuModulXDP_Click(); });
     mnuScan2 = addItem(mnuServiceSettings, "mnuScan2", literal("Scan"), [this] { mnuScan2_Click(); });
 
     mnuDebug = addMenu(nullptr, "mnuDebug", literal("Debug"));
     mnuRX = addItem(mnuDebug, "mnuRX", literal("RX"), [this] { mnuRX_Click(); });
     mnuTX = addItem(mnuDebug, "mnuTX", literal("TX"), [this] { mnuTX_Click(); });
-    mnuRaportROM = addItem(mnuDebug, "mnuRaportROM", literal("Memory read"), [this] { mnuRaportROM_Click(); });
+    mnuRaportROM =
+        addItem(mnuDebug, "mnuRaportROM", literal("Memory read"), [this] { mnuRaportROM_Click(); });
     mnuZwolnij = addItem(mnuDebug, "mnuZwolnij", literal("Release COM port"), [this] { mnuZwolnij_Click(); });
     mnuDrupa = addItem(mnuDebug, "mnuDrupa", literal("Drupa"), [] {});
 

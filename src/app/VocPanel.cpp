@@ -54,17 +54,21 @@ VocPanel::VocPanel(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx
         Place(Option1, i, this, "Option1", {left + 60, 480, 255, 255});
         Option1[i]->setAutoExclusive(false); // the panel model says which one is chosen
         QGroupBox* frame = Place(Frame1, i, this, "Frame1", {left + 360, 0, 5310, Height});
-        Place(Text1, i, frame, "Text1", {90, 150, 2550, 300}, Caption::Literal(QString::fromUtf8(GasTypeCaptions[i])));
+        Place(Text1, i, frame, "Text1", {90, 150, 2550, 300},
+              Caption::Literal(QString::fromUtf8(GasTypeCaptions[i])));
         Text1[i]->setReadOnly(true);
         Text1[i]->setFrame(false);
         Place(cboGazMie, i, frame, "cboGazMie", {2700, 135, 2520, 330});
         Place(lblActiv, i, frame, "lblActiv", {90, 540, 2550, 255},
               Caption::Literal(QStringLiteral("Aktywny sensor pomiarowy")));
         Place(Text2, i, frame, "Text2", {2700, 510, 1320, 330});
-        Place(cmdZmGaz, i, frame, "cmdZmGaz", {4140, 495, 1080, 360}, Caption::Literal(QStringLiteral("Zmień")));
-        Place(Label1, i, frame, "Label1", {90, 900, 1680, 255}, Caption::Literal(QStringLiteral("Zakres pomiarowy:")));
+        Place(cmdZmGaz, i, frame, "cmdZmGaz", {4140, 495, 1080, 360},
+              Caption::Literal(QStringLiteral("Zmień")));
+        Place(Label1, i, frame, "Label1", {90, 900, 1680, 255},
+              Caption::Literal(QStringLiteral("Zakres pomiarowy:")));
         Place(Label3, i, frame, "Label3", {1830, 900, 1170, 255});
-        Place(Label2, i, frame, "Label2", {3240, 900, 1200, 255}, Caption::Literal(QStringLiteral("Faktor gazu:")));
+        Place(Label2, i, frame, "Label2", {3240, 900, 1200, 255},
+              Caption::Literal(QStringLiteral("Faktor gazu:")));
         Place(Label4, i, frame, "Label4", {4500, 900, 720, 255});
 
         connect(Option1[i], &QRadioButton::clicked, this, [this, i] { Option1_Click(i); });

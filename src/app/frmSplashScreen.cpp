@@ -21,7 +21,8 @@ frmSplashScreen::frmSplashScreen(AppContext& ctx, QWidget* parent) : QWidget(par
     Place(Image1, this, "Image1", {0, 0, 7200, 4050});
     Image1->setPixmap(QPixmap(GetProgramFolder(ctx) + QStringLiteral("/image/splash.png")));
     Image1->installEventFilter(this);
-    Place(Command1, this, "Command1", {120, 120, 1215, 375}, Caption::Literal(QStringLiteral("ukryty Cancel")));
+    Place(Command1, this, "Command1", {120, 120, 1215, 375},
+          Caption::Literal(QStringLiteral("ukryty Cancel")));
     Command1->hide();
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

@@ -105,7 +105,8 @@ bool BelongsTo(const QObject* o, const QWidget* root) {
     for (; o != nullptr; o = o->parent()) {
         if (o == root)
             return true;
-        if (o->isWidgetType() && static_cast<const QWidget*>(o)->isWindow() && qobject_cast<const QMenu*>(o) == nullptr)
+        if (o->isWidgetType() && static_cast<const QWidget*>(o)->isWindow() &&
+            qobject_cast<const QMenu*>(o) == nullptr)
             return false;
     }
     return false;
@@ -330,7 +331,8 @@ QSize NeededSize(const QWidget* control) {
         // A text box that shows a caption: the text and the box's own margins, as its size hint has them
         // around the width of its standard number of characters.
         const QFontMetrics fm = box->fontMetrics();
-        const int margins = box->sizeHint().width() - LineEditHintCharacters * fm.horizontalAdvance(QLatin1Char('x'));
+        const int margins =
+            box->sizeHint().width() - LineEditHintCharacters * fm.horizontalAdvance(QLatin1Char('x'));
         return QSize(fm.horizontalAdvance(box->text()) + margins, box->minimumSizeHint().height());
     }
     if (qobject_cast<const QComboBox*>(control) != nullptr || qobject_cast<const QLineEdit*>(control) != nullptr ||

@@ -10,8 +10,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QToolBar>
 #include <QTabBar>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
