@@ -3,6 +3,7 @@
 #include "core/AppHooks.h"
 #include "core/CoreState.h"
 #include "core/Waits.h"
+#include "core/WindowKit.h"
 #include "link/DebugFrames.h"
 #include "link/Exchange.h"
 #include "link/NetworkScan.h"
