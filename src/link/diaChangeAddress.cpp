@@ -29,7 +29,8 @@ uint8_t AddressByteOf(int device) {
 } // namespace
 
 diaChangeAddress::diaChangeAddress(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
-    const AddressDialogParts parts = BuildAddressDialog(this, "diaChangeAddress", "Combo1", 4020, "frm_ChangeAddress_002");
+    const AddressDialogParts parts =
+        BuildAddressDialog(this, "diaChangeAddress", "Combo1", 4020, "frm_ChangeAddress_002");
     Frame1 = parts.Frame1;
     Label1 = parts.Label1;
     Combo1 = parts.list;

@@ -17,8 +17,8 @@
 namespace tervo {
 
 diaChangeAddressM::diaChangeAddressM(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
-    const AddressDialogParts parts =
-        BuildAddressDialog(this, "diaChangeAddressM", "cmbMODBUSAddress", 1800, Caption::Literal("MODBUS Address"));
+    const AddressDialogParts parts = BuildAddressDialog(this, "diaChangeAddressM", "cmbMODBUSAddress", 1800,
+                                                        Caption::Literal("MODBUS Address"));
     Frame1 = parts.Frame1;
     Label1 = parts.Label1;
     cmbMODBUSAddress = parts.list;

@@ -34,9 +34,12 @@ constexpr int ToolbarGap = 700; // twips between the main window's toolbar and t
 
 frmDebugRX::frmDebugRX(AppContext& ctx, QWidget* parent) : QWidget(parent, Qt::Window), ctx_(ctx) {
     DesignWindow(this, "frmDebugRX", WideWidth, WindowHeight, Caption::Literal("Debug RX"));
-    Place(Frame1, this, "Frame1", {120, 60, FrameWidth, FrameHeight}, Caption::Literal("Serial data (last on top)"));
-    Place(Frame2, this, "Frame2", {120 + FramePitch, 60, FrameWidth, FrameHeight}, Caption::Literal("Copy #1"));
-    Place(Frame3, this, "Frame3", {120 + 2 * FramePitch, 60, FrameWidth, FrameHeight}, Caption::Literal("Copy #2"));
+    Place(Frame1, this, "Frame1", {120, 60, FrameWidth, FrameHeight},
+          Caption::Literal("Serial data (last on top)"));
+    Place(Frame2, this, "Frame2", {120 + FramePitch, 60, FrameWidth, FrameHeight},
+          Caption::Literal("Copy #1"));
+    Place(Frame3, this, "Frame3", {120 + 2 * FramePitch, 60, FrameWidth, FrameHeight},
+          Caption::Literal("Copy #2"));
     const std::array<QGroupBox*, 3> frames{Frame1, Frame2, Frame3};
     for (int i = 0; i < 3; ++i) {
         Place(txtDebug, i, frames[i], "txtDebug", {120, 300, FrameWidth - 240, FrameHeight - 900});
@@ -50,7 +53,8 @@ frmDebugRX::frmDebugRX(AppContext& ctx, QWidget* parent) : QWidget(parent, Qt::W
     Command2->setText(QStringLiteral("More>>"));
     connect(Command2, &QPushButton::clicked, this, &frmDebugRX::Command2_Click);
     for (int i = 0; i < 2; ++i) {
-        Place(Command3, i, frames[i + 1], "Command3", {RightButtonLeft, ButtonTop, 1000, 375}, Caption::Literal("Snap"));
+        Place(Command3, i, frames[i + 1], "Command3", {RightButtonLeft, ButtonTop, 1000, 375},
+              Caption::Literal("Snap"));
         connect(Command3[i], &QPushButton::clicked, this, [this, i] { Command3_Click(i); });
     }
 

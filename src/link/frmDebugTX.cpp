@@ -31,7 +31,8 @@ constexpr int ByteColumnWidth = 600;
 } // namespace
 
 frmDebugTX::frmDebugTX(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent) {
-    DesignWindow(this, "frmDebugTX", ByteColumn0 + 8 * ByteColumnWidth + 240, 4900, Caption::Literal("Debug"));
+    DesignWindow(this, "frmDebugTX", ByteColumn0 + 8 * ByteColumnWidth + 240, 4900,
+                 Caption::Literal("Debug"));
     // The captions no code reads again.
     auto heading = [](QWidget* parent, Tw at, const char* text) {
         QLabel* label = nullptr;

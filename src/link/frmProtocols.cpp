@@ -241,8 +241,9 @@ QCheckBox* frmProtocols::PlaceModbusBox(int k, int address, uint8_t reported) {
     box->setObjectName(QStringLiteral("chkSave_") + QString::number(address));
     // The broadcast address 0 shows the address the sensor reported.
     box->setText(address == 0 ? QStringLiteral("0(%1)").arg(reported) : QString::number(address));
-    box->setGeometry(Twips(120 + ScanBoxColumnTwips * place.column), firstRow + Twips(BoxRowTwips) * place.row,
-                     Twips(ScanBoxColumnTwips), Twips(BoxRowTwips));
+    box->setGeometry(Twips(120 + ScanBoxColumnTwips * place.column),
+                     firstRow + Twips(BoxRowTwips) * place.row, Twips(ScanBoxColumnTwips),
+                     Twips(BoxRowTwips));
     box->show();
     const int widening = Twips(ScanBoxColumnTwips) * place.column;
     Frame2->resize(frameWidth_ + widening, Frame2->height());

@@ -156,9 +156,8 @@ void frmSettings::buildControls() {
     // A port the system does not list can be typed as its path.
     cboCOMM->setEditable(true);
     const QFontMetrics metrics = cboCOMM->fontMetrics();
-    cboCOMM->setMinimumContentsLength(metrics.horizontalAdvance(LongPortPath) /
-                                          metrics.horizontalAdvance(QLatin1Char('X')) +
-                                      1);
+    cboCOMM->setMinimumContentsLength(
+        metrics.horizontalAdvance(LongPortPath) / metrics.horizontalAdvance(QLatin1Char('X')) + 1);
     ProgressBar1->setTextVisible(false);
 
     // The protocol part, shown at the service and factory levels; the own-protocol and MODBUS frames
@@ -180,7 +179,8 @@ void frmSettings::buildControls() {
     Place(cmdUstawAddr, Frame5, "cmdUstawAddr", {ButtonLeft, 560, ButtonWidth, 375}, "frmSet_011");
     Place(Label7, ProtocolPart, "Label7", {120, 2100, 1600, 285}, Caption::Literal("Modbus address:"));
     Place(txtModbusAdres, ProtocolPart, "txtModbusAdres", {1800, 2060, 900, 330});
-    Place(Command7, ProtocolPart, "Command7", {ButtonLeft, 2040, ButtonWidth, 375}, Caption::Literal("Detect"));
+    Place(Command7, ProtocolPart, "Command7", {ButtonLeft, 2040, ButtonWidth, 375},
+          Caption::Literal("Detect"));
     for (QWidget* w : {static_cast<QWidget*>(optProtocol[0]), static_cast<QWidget*>(optProtocol[1]),
                        static_cast<QWidget*>(Command5), static_cast<QWidget*>(Label2)})
         w->setVisible(false);

@@ -182,7 +182,8 @@ TEST_F(SettingsTest, FitsItsTextsAtBothLevelsForBothLinkKinds) {
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->ProtocolPart->isVisibleTo(w), service);
         if (!service) {
-            EXPECT_LE(w->PicOptions[1]->height(), w->ProtocolPart->y()) << "the page ends above the protocol part";
+            EXPECT_LE(w->PicOptions[1]->height(), w->ProtocolPart->y())
+                << "the page ends above the protocol part";
         }
         EXPECT_EQ(w->cboCOMM->currentText(), path);
         const QLineEdit* edit = w->cboCOMM->lineEdit();
