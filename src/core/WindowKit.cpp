@@ -202,6 +202,14 @@ QSize FitContainer(QWidget* container) {
         const QSize need = IsContainer(i.w) ? FitContainer(i.w).expandedTo(NeededSize(i.w)) : NeededSize(i.w);
         i.now.setSize(i.was.size().expandedTo(need));
     }
+    // Controls that share a place (frames shown one at a time) keep sharing it: each takes the size
+    // the largest of them needs.
+    for (Item& a : items) {
+        for (const Item& b : items) {
+            if (a.was == b.was)
+                a.now.setSize(a.now.size().expandedTo(b.now.size()));
+        }
+    }
 
     // A control moves right by as much as the right edge of any control before it in its row moved,
     // and down by as much as the bottom edge of any control above it in its column moved; so the

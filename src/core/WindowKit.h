@@ -55,6 +55,8 @@ public:
         c.isLiteral_ = true;
         return c;
     }
+    // The same for a text written in the source (UTF-8).
+    static Caption Literal(const char* text) { return Literal(QString::fromUtf8(text)); }
 
     bool isNone() const { return !isLiteral_ && key_.isEmpty(); }
     bool isLiteral() const { return isLiteral_; }

@@ -127,7 +127,8 @@ TEST_F(WindowKitTest, FramesSharingAPlaceDoNotPushEachOther) {
     Place(b, &w, "FrameB", {60, 60, 2000, 1000}, Caption::Literal(QStringLiteral("B")));
     b->hide();
     LocaliseWindow(ctx, &w);
-    EXPECT_EQ(a->pos(), b->pos());
+    EXPECT_EQ(a->geometry(), b->geometry()) << "the frames keep sharing their place";
+    EXPECT_GT(a->width(), Twips(2000));
     EXPECT_TRUE(CheckLayout(&w).isEmpty()) << FaultTexts(CheckLayout(&w)).join('\n').toStdString();
 }
 
