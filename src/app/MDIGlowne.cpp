@@ -1,6 +1,7 @@
 #include "MDIGlowne.h"
 
 #include "MainWindowSettings.h"
+#include "ShellWindows.h"
 #include "VocPanel.h"
 #include "core/AppContext.h"
 #include "core/AppNotifier.h"
@@ -10,6 +11,7 @@
 #include "core/SmallHelpers.h"
 #include "core/Ui.h"
 #include "core/UnitTypeNames.h"
+#include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "link/Connect.h"
 #include "link/LinkState.h"
@@ -35,8 +37,6 @@ namespace tervo {
 
 namespace {
 
-const QString FontFamily = QStringLiteral("Arial Unicode MS");
-
 bool inRange(int v, int first, int last) {
     return v >= first && v <= last;
 }
@@ -53,51 +53,16 @@ QIcon statusIcon(const QColor& colour) {
     return QIcon(pixmap);
 }
 
-// Caption and tooltip keys of the window's controls.
-struct CaptionKey {
-    const char* item;
+// The tooltips of the Toolbar1 keys, which are also their captions (shown when the toolbar has no
+// room for a key and lists it in its overflow menu).
+struct KeyCaption {
     const char* key;
+    const char* caption;
 };
-
-constexpr CaptionKey MenuCaptionKeys[] = {
-    {"mnuFile", "TxtMDIG_002"},
-    {"mnuReconnect", "TxtMDIG_003"},
-    {"mnuSettings", "TxtMDIG_040"},
-    {"mnuQuit", "TxtMDIG_006"},
-    {"mnuResults", "TxtMDIG_008"},
-    {"mnuAbout", "TxtMDIG_021"},
-    {"mnuMode", "TxtMDIG_030"},
-    {"mnuMainSettings", "TxtMDIG_010"},
-    {"mnuDisplays", "frm_flashMMC_027"},
-    {"mnuOperatingCycle", "TxtMDIG_103"},
-    {"mnuAnalogOutputs", "TxtMDIG_104"},
-    {"mnuAnalogInputs", "frmAIN_001"},
-    {"mnuRelays", "TxtMDIG_105"},
-    {"mnuServiceSettings", "TxtMDIG_106"},
-    {"mnuServiceAnaOut", "TxtMDIG_104"},
-    {"mnu2point", "TxtMDIG_107"},
-    {"mnuMMC_Down", "TxtMDIG_108"},
-    {"mnuMMC_Reports", "TxtMDIG_110"},
-    {"mnuMMC_Settings", "TxtMDIG_111"},
-    {"mnuResultsService", "TxtMDIG_109"},
-    {"mnuStatus", "frmServStat_001"},
-    {"mnuCertifiacate", "TxtMDIG_112"},
-    {"mnuPadrel_DataLogger", "txtPaDr_001"},
-    {"mnuDispResults", "Txt_Displays1"},
-    {"mnuTable", "Txt_Table1"},
-};
-
-constexpr CaptionKey KeyTooltipKeys[] = {
+constexpr KeyCaption ToolbarKeyCaptions[] = {
     {"refresh", "TxtMDIG_003"},       {"port", "TxtMDIG_040"},      {"settings", "TxtMDIG_010"},
     {"display", "frmCycleTimeS_010"}, {"analogue", "TxtMDIG_104"},  {"relay", "TxtMDIG_105"},
     {"results", "TxtMDIG_008"},       {"scheduler", "TxtMDIG_103"}, {"flashcard", "TxtMDIG_108"},
-};
-
-constexpr CaptionKey PanelTooltipKeys[] = {
-    {"Status", "Txt_StatusTip"},
-    {"online", "Txt_StatusPortSet"},
-    {"device", "Txt_StatusAnalyzer"},
-    {"serial", "Txt_StatusSerialNo"},
 };
 
 } // namespace
@@ -133,114 +98,128 @@ MDIGlowne::~MDIGlowne() {
 
 void MDIGlowne::buildMenus() {
     QMenuBar* bar = menuBar();
-    auto addMenu = [&](QMenu* into, const char* name, const QString& caption) {
-        QMenu* menu = into ? into->addMenu(caption) : bar->addMenu(caption);
+    auto addMenu = [&](QMenu* into, const char* name, const Caption& caption) {
+        QMenu* menu = into ? into->addMenu(QString()) : bar->addMenu(QString());
         menu->setObjectName(QString::fromLatin1(name));
         menu->menuAction()->setObjectName(QString::fromLatin1(name));
+        SetCaption(menu, caption);
         items_.insert(QString::fromLatin1(name), menu->menuAction());
         return menu;
     };
-    auto addItem = [&](QMenu* into, const QString& name, const QString& caption, auto handler) {
-        QAction* action = into ? into->addAction(caption) : bar->addAction(caption);
+    auto addItem = [&](QMenu* into, const QString& name, const Caption& caption, auto handler) {
+        QAction* action = into ? into->addAction(QString()) : bar->addAction(QString());
         action->setObjectName(name);
+        SetCaption(action, caption);
         items_.insert(name, action);
         connect(action, &QAction::triggered, this, handler);
         return action;
     };
+    // Items that name the unit in a slot: the menu state writes their captions, so no language
+    // change may put the design caption back.
+    auto addUnitItem = [&](QMenu* into, const QString& name, const QString& designCaption, auto handler) {
+        QAction* action = addItem(into, name, {}, handler);
+        action->setText(designCaption);
+        return action;
+    };
+    auto literal = [](const char* text) { return Caption::Literal(QString::fromUtf8(text)); };
 
-    mnuFile = addMenu(nullptr, "mnuFile", QStringLiteral("&File"));
-    mnuReconnect =
-        addItem(mnuFile, "mnuReconnect", "&Restart transmission", [this] { mnuReconnect_Click(); });
+    mnuFile = addMenu(nullptr, "mnuFile", "TxtMDIG_002");
+    mnuReconnect = addItem(mnuFile, "mnuReconnect", "TxtMDIG_003", [this] { mnuReconnect_Click(); });
     mnuReconnect->setShortcut(QKeySequence(Qt::Key_F8));
-    mnuSettings = addItem(mnuFile, "mnuSettings", "&Settings", [this] { mnuSettings_Click(); });
-    mnuMode = addItem(mnuFile, "mnuMode", "Service &mode", [this](bool checked) {
+    mnuSettings = addItem(mnuFile, "mnuSettings", "TxtMDIG_040", [this] { mnuSettings_Click(); });
+    mnuMode = addItem(mnuFile, "mnuMode", "TxtMDIG_030", [this](bool checked) {
         // The handler decides by the mark the item had before the click; the menus set it afterwards.
         mnuMode->setChecked(!checked);
         mnuMode_Click();
     });
     mnuMode->setCheckable(true);
     mnuMode->setShortcut(QKeySequence(Qt::Key_F6));
-    mnuQuit = addItem(mnuFile, "mnuQuit", "&Quit", [this] { mnuQuit_Click(); });
+    mnuQuit = addItem(mnuFile, "mnuQuit", "TxtMDIG_006", [this] { mnuQuit_Click(); });
     mnuQuit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    mnuMainSettings =
-        addItem(nullptr, "mnuMainSettings", "Main &settings", [this] { mnuMainSettings_Click(); });
+    mnuMainSettings = addItem(nullptr, "mnuMainSettings", "TxtMDIG_010", [this] { mnuMainSettings_Click(); });
 
-    mnuResults = addMenu(nullptr, "mnuResults", QStringLiteral("Re&sults"));
-    mnuDispResults = addItem(mnuResults, "mnuDispResults", "Displays", [this] { mnuDispResults_Click(); });
-    mnuTable = addItem(mnuResults, "mnuTable", "Tabela", [this] { mnuTable_Click(); });
+    mnuResults = addMenu(nullptr, "mnuResults", "TxtMDIG_008");
+    mnuDispResults =
+        addItem(mnuResults, "mnuDispResults", "Txt_Displays1", [this] { mnuDispResults_Click(); });
+    mnuTable = addItem(mnuResults, "mnuTable", "Txt_Table1", [this] { mnuTable_Click(); });
 
     mnuPadrel_DataLogger =
-        addItem(nullptr, "mnuPadrel_DataLogger", "Data logger", [this] { mnuPadrel_DataLogger_Click(); });
+        addItem(nullptr, "mnuPadrel_DataLogger", "txtPaDr_001", [this] { mnuPadrel_DataLogger_Click(); });
 
-    mnuMMC_Down = addMenu(nullptr, "mnuMMC_Down", QStringLiteral("&Flash card"));
+    mnuMMC_Down = addMenu(nullptr, "mnuMMC_Down", "TxtMDIG_108");
     mnuMMC_Reports =
-        addItem(mnuMMC_Down, "mnuMMC_Reports", "Reports &open", [this] { mnuMMC_Reports_Click(); });
+        addItem(mnuMMC_Down, "mnuMMC_Reports", "TxtMDIG_110", [this] { mnuMMC_Reports_Click(); });
     mnuMMC_Settings =
-        addItem(mnuMMC_Down, "mnuMMC_Settings", "Reports &settings", [this] { mnuMMC_Settings_Click(); });
+        addItem(mnuMMC_Down, "mnuMMC_Settings", "TxtMDIG_111", [this] { mnuMMC_Settings_Click(); });
 
-    mnuDisplays = addItem(nullptr, "mnuDisplays", "&Displays", [this] { mnuDisplays_Click(); });
+    mnuDisplays = addItem(nullptr, "mnuDisplays", "frm_flashMMC_027", [this] { mnuDisplays_Click(); });
     mnuOperatingCycle =
-        addItem(nullptr, "mnuOperatingCycle", "&Work modes", [this] { mnuOperatingCycle_Click(); });
+        addItem(nullptr, "mnuOperatingCycle", "TxtMDIG_103", [this] { mnuOperatingCycle_Click(); });
     mnuAnalogOutputs =
-        addItem(nullptr, "mnuAnalogOutputs", "&Analogue outputs", [this] { mnuAnalogOutputs_Click(); });
-    mnuAnalogInputs =
-        addItem(nullptr, "mnuAnalogInputs", "Analogue inputs", [this] { mnuAnalogInputs_Click(); });
-    mnuRelays = addItem(nullptr, "mnuRelays", "&Relays", [this] { mnuRelays_Click(); });
+        addItem(nullptr, "mnuAnalogOutputs", "TxtMDIG_104", [this] { mnuAnalogOutputs_Click(); });
+    mnuAnalogInputs = addItem(nullptr, "mnuAnalogInputs", "frmAIN_001", [this] { mnuAnalogInputs_Click(); });
+    mnuRelays = addItem(nullptr, "mnuRelays", "TxtMDIG_105", [this] { mnuRelays_Click(); });
 
-    mnu2point = addMenu(nullptr, "mnu2point", QStringLiteral("1&Point calibration"));
-    mnuCalib2IRCPU = addItem(mnu2point, "mnuCalib2IRCPU", "CPU", [this] { mnuCalib2IRCPU_Click(); });
-    mnuCalib2IR1 = addItem(mnu2point, "mnuCalib2IR1", "Slot #1", [this] { mnuCalib2IR_Click(1); });
-    mnuCalib2IR2 = addItem(mnu2point, "mnuCalib2IR2", "Slot #2", [this] { mnuCalib2IR_Click(2); });
-    mnuCalib2IR3 = addItem(mnu2point, "mnuCalib2IR3", "Slot #3", [this] { mnuCalib2IR_Click(3); });
+    mnu2point = addMenu(nullptr, "mnu2point", "TxtMDIG_107");
+    mnuCalib2IRCPU = addUnitItem(mnu2point, "mnuCalib2IRCPU", "CPU", [this] { mnuCalib2IRCPU_Click(); });
+    mnuCalib2IR1 = addUnitItem(mnu2point, "mnuCalib2IR1", "Slot #1", [this] { mnuCalib2IR_Click(1); });
+    mnuCalib2IR2 = addUnitItem(mnu2point, "mnuCalib2IR2", "Slot #2", [this] { mnuCalib2IR_Click(2); });
+    mnuCalib2IR3 = addUnitItem(mnu2point, "mnuCalib2IR3", "Slot #3", [this] { mnuCalib2IR_Click(3); });
 
-    mnuServiceSettings = addMenu(nullptr, "mnuServiceSettings", QStringLiteral("Service settings"));
-    mnuCPU = addItem(mnuServiceSettings, "mnuCPU", "CPU", [this] { mnuSlot_Click(0); });
-    mnuSlot1 = addItem(mnuServiceSettings, "mnuSlot1", "Slot #1", [this] { mnuSlot_Click(1); });
-    mnuSlot2 = addItem(mnuServiceSettings, "mnuSlot2", "Slot #2", [this] { mnuSlot_Click(2); });
-    mnuSlot3 = addItem(mnuServiceSettings, "mnuSlot3", "Slot #3", [this] { mnuSlot_Click(3); });
+    mnuServiceSettings = addMenu(nullptr, "mnuServiceSettings", "TxtMDIG_106");
+    mnuCPU = addUnitItem(mnuServiceSettings, "mnuCPU", "CPU", [this] { mnuSlot_Click(0); });
+    mnuSlot1 = addUnitItem(mnuServiceSettings, "mnuSlot1", "Slot #1", [this] { mnuSlot_Click(1); });
+    mnuSlot2 = addUnitItem(mnuServiceSettings, "mnuSlot2", "Slot #2", [this] { mnuSlot_Click(2); });
+    mnuSlot3 = addUnitItem(mnuServiceSettings, "mnuSlot3", "Slot #3", [this] { mnuSlot_Click(3); });
     mnuVOCSensor =
-        addItem(mnuServiceSettings, "mnuVOCSensor", "VOC sensor", [this] { mnuSubSensor_Click(); });
+        addItem(mnuServiceSettings, "mnuVOCSensor", literal("VOC sensor"), [this] { mnuSubSensor_Click(); });
     mnuTCDSensor =
-        addItem(mnuServiceSettings, "mnuTCDSensor", "TCD sensor", [this] { mnuSubSensor_Click(); });
+        addItem(mnuServiceSettings, "mnuTCDSensor", literal("TCD sensor"), [this] { mnuSubSensor_Click(); });
     mnuServiceSettings->addSeparator();
     const char* flashCaptions[] = {"Flash Memory (CPU)", "Flash Memory (Slot #1)", "Flash Memory (Slot #2)",
                                    "Flash Memory (Slot #3)"};
     for (int i = 0; i < 4; ++i) {
-        mnuFlashEE[i] = addItem(mnuServiceSettings, QStringLiteral("mnuFlashEE(%1)").arg(i),
-                                QString::fromLatin1(flashCaptions[i]), [this, i] { mnuFlashEE_Click(i); });
+        mnuFlashEE[i] =
+            addUnitItem(mnuServiceSettings, ArrayName("mnuFlashEE", i), QString::fromLatin1(flashCaptions[i]),
+                        [this, i] { mnuFlashEE_Click(i); });
     }
     mnuServiceSettings->addSeparator();
-    mnuServiceAnaOut = addItem(mnuServiceSettings, "mnuServiceAnaOut", "Analog Outputs",
-                               [this] { mnuServiceAnaOut_Click(); });
-    mnuResultsService = addItem(mnuServiceSettings, "mnuResultsService", "Service results",
+    mnuServiceAnaOut =
+        addItem(mnuServiceSettings, "mnuServiceAnaOut", "TxtMDIG_104", [this] { mnuServiceAnaOut_Click(); });
+    mnuResultsService = addItem(mnuServiceSettings, "mnuResultsService", "TxtMDIG_109",
                                 [this] { mnuResultsService_Click(); });
-    mnuStatus = addItem(mnuServiceSettings, "mnuStatus", QStringLiteral("Test urządzenia"),
-                        [this] { mnuStatus_Click(); });
+    mnuStatus = addItem(mnuServiceSettings, "mnuStatus", "frmServStat_001", [this] { mnuStatus_Click(); });
     mnuCertifiacate =
-        addItem(mnuServiceSettings, "mnuCertifiacate", "Certyfikat", [this] { mnuCertifiacate_Click(); });
-    mnuModulXDP = addItem(mnuServiceSettings, "mnuModulXDP", "ModulXDP", [this] { mnuModulXDP_Click(); });
-    mnuScan2 = addItem(mnuServiceSettings, "mnuScan2", "Scan", [this] { mnuScan2_Click(); });
+        addItem(mnuServiceSettings, "mnuCertifiacate", "TxtMDIG_112", [this] { mnuCertifiacate_Click(); });
+    mnuModulXDP =
+        addItem(mnuServiceSettings, "mnuModulXDP", literal("ModulXDP"), [this] { mnuModulXDP_Click(); });
+    mnuScan2 = addItem(mnuServiceSettings, "mnuScan2", literal("Scan"), [this] { mnuScan2_Click(); });
 
-    mnuDebug = addMenu(nullptr, "mnuDebug", QStringLiteral("Debug"));
-    mnuRX = addItem(mnuDebug, "mnuRX", "RX", [this] { mnuRX_Click(); });
-    mnuTX = addItem(mnuDebug, "mnuTX", "TX", [this] { mnuTX_Click(); });
-    mnuRaportROM = addItem(mnuDebug, "mnuRaportROM", "Memory read", [this] { mnuRaportROM_Click(); });
-    mnuZwolnij = addItem(mnuDebug, "mnuZwolnij", "Release COM port", [this] { mnuZwolnij_Click(); });
-    mnuDrupa = addItem(mnuDebug, "mnuDrupa", "Drupa", [] {});
+    mnuDebug = addMenu(nullptr, "mnuDebug", literal("Debug"));
+    mnuRX = addItem(mnuDebug, "mnuRX", literal("RX"), [this] { mnuRX_Click(); });
+    mnuTX = addItem(mnuDebug, "mnuTX", literal("TX"), [this] { mnuTX_Click(); });
+    mnuRaportROM =
+        addItem(mnuDebug, "mnuRaportROM", literal("Memory read"), [this] { mnuRaportROM_Click(); });
+    mnuZwolnij = addItem(mnuDebug, "mnuZwolnij", literal("Release COM port"), [this] { mnuZwolnij_Click(); });
+    mnuDrupa = addItem(mnuDebug, "mnuDrupa", literal("Drupa"), [] {});
 
-    mnuAbout = addItem(nullptr, "mnuAbout", "About...", [this] { mnuAbout_Click(); });
+    mnuAbout = addItem(nullptr, "mnuAbout", "TxtMDIG_021", [this] { mnuAbout_Click(); });
 
     // The report grid's column popup: a menu of this window that never shows in the menu bar; the
     // grid window connects its items when it opens.
-    mnuKolumny = new QMenu(QStringLiteral("BazaRaportowKolumny"), this);
+    mnuKolumny = new QMenu(this);
     mnuKolumny->setObjectName(QStringLiteral("mnuKolumny"));
-    mnuHide = mnuKolumny->addAction(QStringLiteral("Hide column"));
-    mnuHide->setObjectName(QStringLiteral("mnuHide"));
-    mnuShowAll = mnuKolumny->addAction(QStringLiteral("Show all columns"));
-    mnuShowAll->setObjectName(QStringLiteral("mnuShowAll"));
-    mnuHideAll = mnuKolumny->addAction(QStringLiteral("Hide all columns"));
-    mnuHideAll->setObjectName(QStringLiteral("mnuHideAll"));
+    SetCaption(mnuKolumny, literal("BazaRaportowKolumny"));
+    const auto addPopupItem = [this, &literal](const char* name, const char* caption) {
+        QAction* action = mnuKolumny->addAction(QString());
+        action->setObjectName(QString::fromLatin1(name));
+        SetCaption(action, literal(caption));
+        return action;
+    };
+    mnuHide = addPopupItem("mnuHide", "Hide column");
+    mnuShowAll = addPopupItem("mnuShowAll", "Show all columns");
+    mnuHideAll = addPopupItem("mnuHideAll", "Hide all columns");
 }
 
 void MDIGlowne::buildToolbars() {
@@ -273,12 +252,17 @@ void MDIGlowne::buildToolbars() {
         }
         QAction* action = Toolbar1->addAction(ImageList1.image(key), key);
         action->setObjectName(key);
+        for (const KeyCaption& c : ToolbarKeyCaptions) {
+            if (key == QLatin1String(c.key))
+                SetCaption(action, c.caption);
+        }
         items_.insert(ToolbarKeyName(key), action);
         connect(action, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
     }
 
     txtRS485Dev = new QLabel(Toolbar1);
     txtRS485Dev->setObjectName(QStringLiteral("txtRS485Dev"));
+    SetCaption(txtRS485Dev, "TxtMDIG_113");
     txtRS485Dev->setContentsMargins(4, 0, 4, 0);
     QAction* labelAction = Toolbar1->addWidget(txtRS485Dev);
     labelAction->setObjectName(QStringLiteral("txtRS485Dev"));
@@ -309,18 +293,21 @@ void MDIGlowne::buildStatusBar() {
     setStatusBar(sbrStatus);
     struct PanelDesign {
         const char* key;
-        const char* tooltip;
+        Caption tooltip;
         int stretch;
     };
     const PanelDesign design[] = {
-        {"Settings", "Online/Offline", 0}, {"Status", "Communication status", 1},
-        {"online", "Port settings", 0},    {"device", "Analyzer", 2},
-        {"serial", "Serial number", 0},    {"service", "", 0},
+        {"Settings", Caption::Literal(QStringLiteral("Online/Offline")), 0},
+        {"Status", "Txt_StatusTip", 1},
+        {"online", "Txt_StatusPortSet", 0},
+        {"device", "Txt_StatusAnalyzer", 2},
+        {"serial", "Txt_StatusSerialNo", 0},
+        {"service", {}, 0},
     };
     for (const PanelDesign& p : design) {
         auto* label = new QLabel(sbrStatus);
         label->setObjectName(QString::fromLatin1(p.key));
-        label->setToolTip(QString::fromLatin1(p.tooltip));
+        SetToolTip(label, p.tooltip);
         label->setFrameShape(QFrame::StyledPanel);
         label->setContentsMargins(4, 0, 4, 0);
         sbrStatus->addWidget(label, p.stretch);
@@ -534,12 +521,13 @@ void MDIGlowne::UpdateStatusBar(bool direct) {
         }
     }
 
-    // The VOC panel's range and factor labels.
+    // The VOC panel's range and factor labels; the panel grows when a value needs more room.
     const SubBusState& subBus = ctx_.get<SubBusState>();
     for (int i = 0; i < 2; ++i) {
         vocPanel->Label3[i]->setText(subBus.VocSubSensors[i].rangeText);
         vocPanel->Label4[i]->setText(QLocale().toString(subBus.VocSubSensors[i].gasFactor));
     }
+    FitToTexts(vocPanel);
 
     ctx_.get<CoreState>().PictureSubfolder = GetPictureSubfolder(ctx_);
 }
@@ -547,33 +535,8 @@ void MDIGlowne::UpdateStatusBar(bool direct) {
 // ---- Captions ----
 
 void MDIGlowne::LocaliseMainWindow() {
-    // Every control takes the program's font; the menus are windows of their own and take it too.
-    QFont font = this->font();
-    font.setFamily(FontFamily);
-    setFont(font);
-    for (QMenu* menu : findChildren<QMenu*>()) {
-        menu->setFont(font);
-    }
-
-    const CoreState& core = ctx_.get<CoreState>();
-    setWindowTitle(core.EditionTitle + QStringLiteral(" Software, v. ") + QStringLiteral(TERVO_VERSION));
-
-    for (const CaptionKey& c : MenuCaptionKeys) {
-        if (QAction* a = item(QString::fromLatin1(c.item))) {
-            a->setText(ctx_.text(QString::fromLatin1(c.key)));
-        }
-    }
-    for (const CaptionKey& c : KeyTooltipKeys) {
-        if (QAction* a = item(ToolbarKeyName(QString::fromLatin1(c.item)))) {
-            a->setToolTip(ctx_.text(QString::fromLatin1(c.key)));
-        }
-    }
-    txtRS485Dev->setText(ctx_.text(QStringLiteral("TxtMDIG_113")));
-    for (const CaptionKey& c : PanelTooltipKeys) {
-        if (QLabel* p = panel(QString::fromLatin1(c.item))) {
-            p->setToolTip(ctx_.text(QString::fromLatin1(c.key)));
-        }
-    }
+    LocaliseWindow(ctx_, this);
+    setWindowTitle(AboutVersionText(ctx_));
 }
 
 // ---- Enabling and the device list ----

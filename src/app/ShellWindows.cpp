@@ -6,7 +6,6 @@
 #include "app/frmHelp.h"
 #include "app/frmSplashScreen.h"
 #include "core/AppContext.h"
-#include "core/Controls.h"
 #include "core/CoreState.h"
 #include "core/IniFiles.h"
 #include "core/Startup.h"
@@ -17,12 +16,8 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace tervo {
 
@@ -169,42 +164,11 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
         emit clicked();
 }
 
-void SetShellFont(QWidget* window) {
-    QFont f = window->font();
-    f.setFamily(QStringLiteral("Arial Unicode MS"));
-    window->setFont(f);
-}
-
-AboutWindowParts BuildAboutWindow(QWidget* window, QWidget* picture, int moduleLabels) {
-    AboutWindowParts p;
-    p.Frame2 = NewControl<QGroupBox>(window, QStringLiteral("Frame2"));
-    auto* modulesLayout = new QVBoxLayout(p.Frame2);
-    p.lblModule = NewControl<QLabel>(p.Frame2, QStringLiteral("lblModule"),
-                                     QStringLiteral("Operates with following modules:"));
-    modulesLayout->addWidget(p.lblModule);
-    for (int i = 0; i < moduleLabels; ++i) {
-        p.moduleLabels << NewControl<QLabel>(p.Frame2, QStringLiteral("Label2(%1)").arg(i));
-        modulesLayout->addWidget(p.moduleLabels.last());
-    }
-
-    p.Frame1 = NewControl<QGroupBox>(window, QStringLiteral("Frame1"));
-    auto* versionLayout = new QVBoxLayout(p.Frame1);
-    p.Label3 = NewControl<QLabel>(p.Frame1, QStringLiteral("Label3"));
-    versionLayout->addWidget(p.Label3);
-
-    p.OKButton = NewControl<QPushButton>(window, QStringLiteral("OKButton"), QStringLiteral("Close"));
-    p.OKButton->setDefault(true);
-    QObject::connect(p.OKButton, &QPushButton::clicked, window, &QWidget::close);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(p.OKButton);
-    auto* layout = new QVBoxLayout(window);
-    layout->addWidget(picture);
-    layout->addWidget(p.Frame2);
-    layout->addWidget(p.Frame1);
-    layout->addLayout(buttons);
-    return p;
+void PaintPicturePanel(QWidget* panel) {
+    QPalette p = panel->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    panel->setPalette(p);
+    panel->setAutoFillBackground(true);
 }
 
 } // namespace tervo

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "core/WindowKit.h"
+
+#include <QGroupBox>
 #include <QLabel>
 #include <QList>
+#include <QPushButton>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
 
-class QGroupBox;
-class QPushButton;
 class QTimer;
 
 namespace tervo {
@@ -72,21 +74,28 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
-// Gives the window and its controls the program's text font (the language's character set has no
-// meaning for Qt, which picks glyphs by the text itself).
-void SetShellFont(QWidget* window);
+// The lower part both about windows share, placed from `top` (twips) down: the module frame Frame2
+// with its heading lblModule and the family labels Label2(0), Label2(1), ..., the version frame
+// Frame1 with Label3, and Close (OKButton), which closes the window. Sets the window's designed size.
+template <class AboutWindow> void PlaceAboutFrames(AboutWindow* w, const char* name, int top) {
+    constexpr int Width = 5880;
+    const int families = static_cast<int>(w->Label2.size());
+    const int frame2Height = 690 + families * 285;
+    Place(w->Frame2, w, "Frame2", {120, top, Width - 240, frame2Height});
+    Place(w->lblModule, w->Frame2, "lblModule", {120, 240, Width - 480, 270}, "TxtAbt_003");
+    for (int i = 0; i < families; ++i)
+        Place(w->Label2, i, w->Frame2, "Label2", {360, 570 + i * 285, Width - 720, 270});
+    const int frame1Top = top + frame2Height + 120;
+    Place(w->Frame1, w, "Frame1", {120, frame1Top, Width - 240, 630});
+    Place(w->Label3, w->Frame1, "Label3", {120, 240, Width - 480, 270});
+    const int buttonTop = frame1Top + 630 + 120;
+    Place(w->OKButton, w, "OKButton", {Width - 1320, buttonTop, 1200, 375}, "Txt_Close");
+    w->OKButton->setDefault(true);
+    QObject::connect(w->OKButton, &QPushButton::clicked, w, &QWidget::close);
+    DesignWindow(w, name, Width, buttonTop + 375 + 120, "TxtAbt_002");
+}
 
-// The parts both about windows have below their picture: the module frame with its heading and
-// labels, the version frame and the Close button. Lays out the window with the picture on top;
-// Close closes the window.
-struct AboutWindowParts {
-    QGroupBox* Frame2 = nullptr;
-    QLabel* lblModule = nullptr;
-    QList<QLabel*> moduleLabels; // Label2(0), Label2(1), ...
-    QGroupBox* Frame1 = nullptr;
-    QLabel* Label3 = nullptr;
-    QPushButton* OKButton = nullptr;
-};
-AboutWindowParts BuildAboutWindow(QWidget* window, QWidget* picture, int moduleLabels);
+// The picture panel at the top of an about window: white, as its pictures are.
+void PaintPicturePanel(QWidget* panel);
 
 } // namespace tervo

@@ -1,19 +1,16 @@
-#include "VocPanel.h"
+#include "app/VocPanel.h"
 
 #include "core/AppContext.h"
-#include "core/Controls.h"
+#include "core/WindowKit.h"
 #include "link/SubBus.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
-#include <QVBoxLayout>
 
 namespace tervo {
 
@@ -46,57 +43,33 @@ void ShowList(QComboBox* list, const QList<GasListItem>& items, int selected) {
 } // namespace
 
 VocPanel::VocPanel(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
-    setObjectName(QStringLiteral("VocPanel"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(2, 2, 2, 2);
+    // Per sensor its choice button and, to the right of it, its frame: the gas list on the first row,
+    // the user factor and the change button under it, the range and gas factor at the bottom. The
+    // second sensor's pair follows the first's.
+    constexpr int PairWidth = 5730;
+    constexpr int Height = 1230;
+    static constexpr const char* GasTypeCaptions[2] = {"Typ gazu sensora VOC 1:", "Typ gazu sensora VOC 2:"};
     for (int i = 0; i < 2; ++i) {
-        Option1[i] = new QRadioButton(this);
-        Option1[i]->setObjectName(QStringLiteral("Option1(%1)").arg(i));
+        const int left = i * PairWidth;
+        Place(Option1, i, this, "Option1", {left + 60, 480, 255, 255});
         Option1[i]->setAutoExclusive(false); // the panel model says which one is chosen
-        row->addWidget(Option1[i]);
-
-        Frame1[i] = new QGroupBox(this);
-        Frame1[i]->setObjectName(QStringLiteral("Frame1(%1)").arg(i));
-        row->addWidget(Frame1[i]);
-        auto* grid = new QGridLayout(Frame1[i]);
-        grid->setContentsMargins(4, 2, 4, 2);
-
-        Text1[i] = new QLineEdit(i == 0 ? QStringLiteral("Typ gazu sensora VOC 1:")
-                                        : QStringLiteral("Typ gazu sensora VOC 2:"),
-                                 Frame1[i]);
-        Text1[i]->setObjectName(QStringLiteral("Text1(%1)").arg(i));
+        QGroupBox* frame = Place(Frame1, i, this, "Frame1", {left + 360, 0, 5310, Height});
+        Place(Text1, i, frame, "Text1", {90, 150, 2550, 300},
+              Caption::Literal(QString::fromUtf8(GasTypeCaptions[i])));
         Text1[i]->setReadOnly(true);
         Text1[i]->setFrame(false);
-        cboGazMie[i] = new QComboBox(Frame1[i]);
-        cboGazMie[i]->setObjectName(QStringLiteral("cboGazMie(%1)").arg(i));
-        cboGazMie[i]->setMinimumContentsLength(18);
-        cmdZmGaz[i] = new QPushButton(QStringLiteral("Zmień"), Frame1[i]);
-        cmdZmGaz[i]->setObjectName(QStringLiteral("cmdZmGaz(%1)").arg(i));
-        Text2[i] = new QLineEdit(Frame1[i]);
-        Text2[i]->setObjectName(QStringLiteral("Text2(%1)").arg(i));
-        Text2[i]->setMaximumWidth(70);
-        lblActiv[i] = NewControl<QLabel>(Frame1[i], QStringLiteral("lblActiv(%1)").arg(i),
-                                         QStringLiteral("Aktywny sensor pomiarowy"));
-        Label1[i] = NewControl<QLabel>(Frame1[i], QStringLiteral("Label1(%1)").arg(i),
-                                       QStringLiteral("Zakres pomiarowy:"));
-        Label3[i] = NewControl<QLabel>(Frame1[i], QStringLiteral("Label3(%1)").arg(i), QString());
-        Label2[i] = NewControl<QLabel>(Frame1[i], QStringLiteral("Label2(%1)").arg(i),
-                                       QStringLiteral("Faktor gazu:"));
-        Label4[i] = NewControl<QLabel>(Frame1[i], QStringLiteral("Label4(%1)").arg(i), QString());
-
-        grid->addWidget(Text1[i], 0, 0);
-        grid->addWidget(cboGazMie[i], 0, 1);
-        grid->addWidget(Text2[i], 0, 2);
-        grid->addWidget(cmdZmGaz[i], 0, 3);
-        grid->addWidget(lblActiv[i], 1, 0);
-        auto* values = new QHBoxLayout;
-        values->addWidget(Label1[i]);
-        values->addWidget(Label3[i]);
-        values->addSpacing(12);
-        values->addWidget(Label2[i]);
-        values->addWidget(Label4[i]);
-        values->addStretch();
-        grid->addLayout(values, 1, 1, 1, 3);
+        Place(cboGazMie, i, frame, "cboGazMie", {2700, 135, 2520, 330});
+        Place(lblActiv, i, frame, "lblActiv", {90, 540, 2550, 255},
+              Caption::Literal(QStringLiteral("Aktywny sensor pomiarowy")));
+        Place(Text2, i, frame, "Text2", {2700, 510, 1320, 330});
+        Place(cmdZmGaz, i, frame, "cmdZmGaz", {4140, 495, 1080, 360},
+              Caption::Literal(QStringLiteral("Zmień")));
+        Place(Label1, i, frame, "Label1", {90, 900, 1680, 255},
+              Caption::Literal(QStringLiteral("Zakres pomiarowy:")));
+        Place(Label3, i, frame, "Label3", {1830, 900, 1170, 255});
+        Place(Label2, i, frame, "Label2", {3240, 900, 1200, 255},
+              Caption::Literal(QStringLiteral("Faktor gazu:")));
+        Place(Label4, i, frame, "Label4", {4500, 900, 720, 255});
 
         connect(Option1[i], &QRadioButton::clicked, this, [this, i] { Option1_Click(i); });
         connect(cboGazMie[i], &QComboBox::activated, this, [this, i] { cboGazMie_Click(i); });
@@ -105,7 +78,8 @@ VocPanel::VocPanel(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx
             ctx_.get<SubBusState>().VocPanel.UserFactorText[i] = text;
         });
     }
-    row->addStretch();
+    DesignWindow(this, "VocPanel", 2 * PairWidth, Height);
+    LocaliseWindow(ctx_, this);
 
     ctx_.get<SubBusState>().VocPanel.Changed = [this] { Refresh(); };
     Refresh();

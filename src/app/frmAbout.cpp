@@ -4,14 +4,10 @@
 #include "core/AppContext.h"
 #include "core/CoreState.h"
 #include "core/Startup.h"
+#include "core/WindowKit.h"
 #include "core/WindowNames.h"
 
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPixmap>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace tervo {
 
@@ -23,35 +19,19 @@ constexpr const char* TitlePictures[3] = {"about_title_0.png", "about_title_1.pn
 } // namespace
 
 frmAbout::frmAbout(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent) {
-    setObjectName(WindowName::frmAbout);
-
-    Picture1 = new QWidget(this);
-    Picture1->setObjectName(QStringLiteral("Picture1"));
-    auto* pictureLayout = new QVBoxLayout(Picture1);
+    Place(Picture1, this, "Picture1", {0, 0, 5880, 2250});
+    PaintPicturePanel(Picture1);
+    // The three title pictures share one place; the edition's is shown.
     const QString imageFolder = GetProgramFolder(ctx) + QStringLiteral("/image/");
     for (int i = 0; i < 3; ++i) {
-        picTitle[i] = new QLabel(Picture1);
-        picTitle[i]->setObjectName(QStringLiteral("picTitle(%1)").arg(i));
+        Place(picTitle, i, Picture1, "picTitle", {240, 120, 5400, 1350});
         picTitle[i]->setPixmap(QPixmap(imageFolder + QLatin1String(TitlePictures[i])));
         picTitle[i]->setAlignment(Qt::AlignCenter);
-        pictureLayout->addWidget(picTitle[i]);
     }
-    Label5 = new QLabel(QStringLiteral("Please visit our WEB site:"), Picture1);
-    Label5->setObjectName(QStringLiteral("Label5"));
-    lblWEB = new LinkLabel(Picture1);
-    lblWEB->setObjectName(QStringLiteral("lblWEB"));
-    pictureLayout->addWidget(Label5);
-    pictureLayout->addWidget(lblWEB);
-
-    const AboutWindowParts parts = BuildAboutWindow(this, Picture1, 5);
-    Frame2 = parts.Frame2;
-    lblModule = parts.lblModule;
-    for (int i = 0; i < 5; ++i)
-        Label2[i] = parts.moduleLabels[i];
+    Place(Label5, Picture1, "Label5", {240, 1560, 5400, 270}, "TxtAbt_004");
+    Place(lblWEB, Picture1, "lblWEB", {240, 1860, 5400, 270});
+    PlaceAboutFrames(this, WindowName::frmAbout, 2370);
     Label2[4]->setText(QStringLiteral("miniKolva (D-type Sensor with firmware 8.3.0 and higher)"));
-    Frame1 = parts.Frame1;
-    Label3 = parts.Label3;
-    OKButton = parts.OKButton;
     connect(lblWEB, &LinkLabel::clicked, this, &frmAbout::lblWEB_Click);
 
     Form_Load();
@@ -69,14 +49,8 @@ void frmAbout::Form_Load() {
     for (int i = 0; i < 3; ++i)
         picTitle[i]->setVisible(i == picture);
 
-    SetShellFont(this);
     Label3->setText(AboutVersionText(ctx_));
     lblWEB->setText(EditionWebAddress(key));
-
-    setWindowTitle(ctx_.text(QStringLiteral("TxtAbt_002")));
-    lblModule->setText(ctx_.text(QStringLiteral("TxtAbt_003")));
-    Label5->setText(ctx_.text(QStringLiteral("TxtAbt_004")));
-    OKButton->setText(ctx_.text(QStringLiteral("Txt_Close")));
 
     if (key != QLatin1String("mireton")) {
         static constexpr const char* Families[4] = {" 100", " 200", " 300", " 400"};
@@ -88,6 +62,7 @@ void frmAbout::Form_Load() {
         for (int i = 1; i < 5; ++i)
             Label2[i]->setVisible(false);
     }
+    LocaliseWindow(ctx_, this);
 }
 
 void frmAbout::lblWEB_Click() {

@@ -4,54 +4,27 @@
 #include "core/AppContext.h"
 #include "core/CoreState.h"
 #include "core/Startup.h"
+#include "core/WindowKit.h"
 #include "core/WindowNames.h"
 
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPixmap>
-#include <QPushButton>
 #include <QUrlQuery>
-#include <QVBoxLayout>
 
 namespace tervo {
 
 frmAboutBirna::frmAboutBirna(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent) {
-    setObjectName(WindowName::frmAboutBirna);
-
-    Picture1 = new QWidget(this);
-    Picture1->setObjectName(QStringLiteral("Picture1"));
-    auto* pictureLayout = new QVBoxLayout(Picture1);
-    picIcon = new QLabel(Picture1);
-    picIcon->setObjectName(QStringLiteral("picIcon"));
+    Place(Picture1, this, "Picture1", {0, 0, 5880, 1680});
+    PaintPicturePanel(Picture1);
+    Place(picIcon, Picture1, "picIcon", {240, 120, 1440, 1440});
     picIcon->setPixmap(QPixmap(GetProgramFolder(ctx) + QStringLiteral("/image/about_birna.png")));
     picIcon->setAlignment(Qt::AlignCenter);
-    Label1 = new QLabel(QStringLiteral("Email:"), Picture1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    lblMail = new LinkLabel(Picture1);
-    lblMail->setObjectName(QStringLiteral("lblMail"));
+    Place(Label1, Picture1, "Label1", {1920, 240, 900, 270}, Caption::Literal(QStringLiteral("Email:")));
+    Place(lblMail, Picture1, "lblMail", {2880, 240, 2760, 270});
     lblMail->setText(BirnaMailAddress());
-    Label5 = new QLabel(QStringLiteral("Please visit our WEB site:"), Picture1);
-    Label5->setObjectName(QStringLiteral("Label5"));
-    lblWEB = new LinkLabel(Picture1);
-    lblWEB->setObjectName(QStringLiteral("lblWEB"));
+    Place(Label5, Picture1, "Label5", {1920, 720, 3720, 270}, "TxtAbt_004");
+    Place(lblWEB, Picture1, "lblWEB", {1920, 1020, 3720, 270});
     lblWEB->setText(EditionWebAddress(QStringLiteral("birna")));
-    auto* mailRow = new QHBoxLayout;
-    mailRow->addWidget(Label1);
-    mailRow->addWidget(lblMail, 1);
-    pictureLayout->addWidget(picIcon);
-    pictureLayout->addLayout(mailRow);
-    pictureLayout->addWidget(Label5);
-    pictureLayout->addWidget(lblWEB);
-
-    const AboutWindowParts parts = BuildAboutWindow(this, Picture1, 1);
-    Frame2 = parts.Frame2;
-    lblModule = parts.lblModule;
-    for (int i = 0; i < 1; ++i)
-        Label2[i] = parts.moduleLabels[i];
-    Frame1 = parts.Frame1;
-    Label3 = parts.Label3;
-    OKButton = parts.OKButton;
+    PlaceAboutFrames(this, WindowName::frmAboutBirna, 1800);
     connect(lblWEB, &LinkLabel::clicked, this, &frmAboutBirna::lblWEB_Click);
     connect(lblMail, &LinkLabel::clicked, this, &frmAboutBirna::lblMail_Click);
 
@@ -59,13 +32,9 @@ frmAboutBirna::frmAboutBirna(AppContext& ctx, QWidget* parent) : ServiceWindow(c
 }
 
 void frmAboutBirna::Form_Load() {
-    SetShellFont(this);
     Label3->setText(AboutVersionText(ctx_));
-    setWindowTitle(ctx_.text(QStringLiteral("TxtAbt_002")));
-    lblModule->setText(ctx_.text(QStringLiteral("TxtAbt_003")));
-    Label5->setText(ctx_.text(QStringLiteral("TxtAbt_004")));
-    OKButton->setText(ctx_.text(QStringLiteral("Txt_Close")));
     Label2[0]->setText(ctx_.get<CoreState>().EditionTitle);
+    LocaliseWindow(ctx_, this);
 }
 
 void frmAboutBirna::lblWEB_Click() {

@@ -1,23 +1,21 @@
 #include "app/frmDirSelect.h"
 
-#include "app/ShellWindows.h"
 #include "core/AppContext.h"
 #include "core/CallerProtocol.h"
 #include "core/CoreState.h"
 #include "core/Ui.h"
+#include "core/WindowKit.h"
 #include "core/WindowNames.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFileSystemModel>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStorageInfo>
 #include <QTreeView>
-#include <QVBoxLayout>
 
 namespace tervo {
 
@@ -43,44 +41,23 @@ QStringList DriveRoots() {
 } // namespace
 
 frmDirSelect::frmDirSelect(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
-    setObjectName(WindowName::frmDirSelect);
-    setWindowTitle(QStringLiteral("Select Destination Directory"));
-
-    Frame1 = new QGroupBox(this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    Command1 = new QPushButton(QStringLiteral("OK"), Frame1);
-    Command1->setObjectName(QStringLiteral("Command1"));
+    DesignWindow(this, WindowName::frmDirSelect, 6015, 4740, "frm_flashMMC_039");
+    Place(Frame1, this, "Frame1", {120, 60, 5775, 4560});
+    Place(Text1, Frame1, "Text1", {120, 240, 5535, 315});
+    Place(Dir1, Frame1, "Dir1", {120, 660, 5535, 2760});
+    Place(Drive1, Frame1, "Drive1", {120, 3540, 5535, 315});
+    Place(Command1, Frame1, "Command1", {3345, 4020, 1095, 375}, Caption::Literal(QStringLiteral("OK")));
+    Place(Command2, Frame1, "Command2", {4560, 4020, 1095, 375}, "Txt_Close");
     Command1->setDefault(true);
-    Command2 = new QPushButton(QStringLiteral("Cancel"), Frame1);
-    Command2->setObjectName(QStringLiteral("Command2"));
-    Text1 = new QLineEdit(Frame1);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Drive1 = new QComboBox(Frame1);
-    Drive1->setObjectName(QStringLiteral("Drive1"));
     Drive1->addItems(DriveRoots());
 
     model_ = new QFileSystemModel(this);
     model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     model_->setRootPath(QDir::rootPath());
-    Dir1 = new QTreeView(Frame1);
-    Dir1->setObjectName(QStringLiteral("Dir1"));
     Dir1->setModel(model_);
     for (int column = 1; column < model_->columnCount(); ++column)
         Dir1->hideColumn(column);
     Dir1->header()->hide();
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Command1);
-    buttons->addWidget(Command2);
-    auto* frameLayout = new QVBoxLayout(Frame1);
-    frameLayout->addWidget(Text1);
-    frameLayout->addWidget(Dir1, 1);
-    frameLayout->addWidget(Drive1);
-    frameLayout->addLayout(buttons);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Frame1);
-    resize(420, 380);
 
     connect(Command1, &QPushButton::clicked, this, &frmDirSelect::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &frmDirSelect::Command2_Click);
@@ -93,9 +70,7 @@ frmDirSelect::frmDirSelect(AppContext& ctx, QWidget* parent) : QDialog(parent), 
 }
 
 void frmDirSelect::Form_Load() {
-    SetShellFont(this);
-    setWindowTitle(ctx_.text(QStringLiteral("frm_flashMMC_039")));
-    Command2->setText(ctx_.text(QStringLiteral("Txt_Close")));
+    LocaliseWindow(ctx_, this);
 
     // The list opens at the current folder, on the file system that holds it.
     const QString start = QDir::currentPath();

@@ -4,6 +4,7 @@
 #include "core/AppContext.h"
 #include "core/IniFiles.h"
 #include "core/Startup.h"
+#include "core/WindowKit.h"
 #include "core/WindowNames.h"
 
 #include <QCloseEvent>
@@ -74,11 +75,9 @@ QVariant HelpBrowser::loadResource(int type, const QUrl& name) {
 frmHelp::frmHelp(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
     setObjectName(WindowName::frmHelp);
     setWindowFlag(Qt::Window);
-    setWindowTitle(QStringLiteral("Help"));
-
-    WebBrowser1 = new HelpBrowser(this);
-    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    // The browser fills the window whatever its size.
+    SetCaption(this, Caption::Literal(QStringLiteral("Help")));
+    Place(WebBrowser1, this, "WebBrowser1", {});
+    // The window can be resized: the browser fills it whatever its size.
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(WebBrowser1);
@@ -91,6 +90,7 @@ double frmHelp::twipsPerPixel() const {
 }
 
 void frmHelp::Form_Load() {
+    LocaliseWindow(ctx_, this);
     const int width = TwipsOf(ReadIni(ctx_, HelpSection, WidthKey, QString::number(DefaultSizeTwips)));
     const int height = TwipsOf(ReadIni(ctx_, HelpSection, HeightKey, QString::number(DefaultSizeTwips)));
     resize(static_cast<int>(std::lround(width / twipsPerPixel())),

@@ -1,41 +1,27 @@
-#include "frmPassword.h"
+#include "app/frmPassword.h"
 
 #include "core/AccessLevels.h"
 #include "core/AppContext.h"
 #include "core/AppNotifier.h"
 #include "core/CoreState.h"
 #include "core/Ui.h"
+#include "core/WindowKit.h"
 #include "core/WindowNames.h"
 
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace tervo {
 
 frmPassword::frmPassword(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
-    setObjectName(WindowName::frmPassword);
-    setWindowTitle(QStringLiteral("****"));
-
-    Text1 = new QLineEdit(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
+    DesignWindow(this, WindowName::frmPassword, 3780, 1395);
+    Place(Text1, this, "Text1", {240, 240, 3300, 315});
+    Place(OKButton, this, "OKButton", {1140, 720, 1095, 375}, Caption::Literal(QStringLiteral("OK")));
+    Place(Command1, this, "Command1", {2445, 720, 1095, 375}, Caption::Literal(QStringLiteral("Anuluj")));
     // The code is a secret: it is never shown as typed.
     Text1->setEchoMode(QLineEdit::Password);
     Text1->setMaxLength(32);
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setDefault(true);
-    Command1 = new QPushButton(QStringLiteral("Anuluj"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKButton);
-    buttons->addWidget(Command1);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Text1);
-    layout->addLayout(buttons);
 
     connect(OKButton, &QPushButton::clicked, this, &frmPassword::OKButton_Click);
     connect(Command1, &QPushButton::clicked, this, &frmPassword::Command1_Click);
@@ -44,15 +30,13 @@ frmPassword::frmPassword(AppContext& ctx, QWidget* parent) : QDialog(parent), ct
 }
 
 void frmPassword::Form_Load() {
-    QFont f = font();
-    f.setFamily(QStringLiteral("Arial Unicode MS"));
-    setFont(f);
     // Opened at the service level (for the certificate) the dialog asks for the factory code.
     QString caption = ctx_.text(QStringLiteral("TxtPas_001"));
     if (ctx_.get<CoreState>().ServiceMode) {
         caption += QStringLiteral(" (FACTORY)");
     }
     setWindowTitle(caption);
+    LocaliseWindow(ctx_, this);
 }
 
 void frmPassword::OKButton_Click() {

@@ -4,6 +4,7 @@
 #include "core/MainWindowSeams.h"
 #include "core/Startup.h"
 #include "core/Waits.h"
+#include "core/WindowKit.h"
 #include "core/WindowNames.h"
 
 #include <QEvent>
@@ -12,32 +13,26 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace tervo {
 
 frmSplashScreen::frmSplashScreen(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
-    setObjectName(WindowName::frmSplashScreen);
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
-
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
+    DesignWindow(this, WindowName::frmSplashScreen, 7200, 4050);
+    Place(Image1, this, "Image1", {0, 0, 7200, 4050});
     Image1->setPixmap(QPixmap(GetProgramFolder(ctx) + QStringLiteral("/image/splash.png")));
     Image1->installEventFilter(this);
-    Command1 = new QPushButton(QStringLiteral("ukryty Cancel"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
+    Place(Command1, this, "Command1", {120, 120, 1215, 375},
+          Caption::Literal(QStringLiteral("ukryty Cancel")));
     Command1->hide();
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Image1);
 
     // The hidden button is the window's Cancel button: Esc presses it.
     auto* cancel = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(cancel, &QShortcut::activated, this, &frmSplashScreen::Command1_Click);
     connect(Command1, &QPushButton::clicked, this, &frmSplashScreen::Command1_Click);
+    LocaliseWindow(ctx, this);
 }
 
 void frmSplashScreen::showEvent(QShowEvent* event) {

@@ -25,25 +25,41 @@ namespace tervo {
 
 namespace {
 
-// Where a control keeps its caption: the dictionary key, or the literal text.
-constexpr const char* CaptionKeyProperty = "tervoCaptionKey";
-constexpr const char* CaptionTextProperty = "tervoCaptionText";
+// Where a control keeps a caption or a tooltip: the dictionary key, or the literal text.
+struct CaptionSlot {
+    const char* keyProperty;
+    const char* textProperty;
+};
+constexpr CaptionSlot CaptionProperties{"tervoCaptionKey", "tervoCaptionText"};
+constexpr CaptionSlot ToolTipProperties{"tervoToolTipKey", "tervoToolTipText"};
 constexpr const char* TabCaptionsProperty = "tervoTabCaptions";
 // A literal tab caption is stored with this mark in front of its text.
 constexpr QChar LiteralMark = QChar(1);
 
+// The number of characters a text box's size hint makes room for (Qt's QLineEdit::sizeHint).
+constexpr int LineEditHintCharacters = 17;
+
 // Two controls closer than this still count as side by side rather than overlapping.
 constexpr int Tolerance = 2;
 
-QString CaptionText(const AppContext& ctx, const QObject* o) {
-    const QVariant literal = o->property(CaptionTextProperty);
-    if (literal.isValid())
-        return literal.toString();
-    return ctx.text(o->property(CaptionKeyProperty).toString());
+void StoreCaption(QObject* o, const CaptionSlot& slot, const Caption& caption) {
+    o->setProperty(slot.keyProperty, QVariant());
+    o->setProperty(slot.textProperty, QVariant());
+    if (caption.isLiteral())
+        o->setProperty(slot.textProperty, caption.literal());
+    else if (!caption.isNone())
+        o->setProperty(slot.keyProperty, caption.key());
 }
 
-bool HasCaption(const QObject* o) {
-    return o->property(CaptionKeyProperty).isValid() || o->property(CaptionTextProperty).isValid();
+bool HasCaption(const QObject* o, const CaptionSlot& slot = CaptionProperties) {
+    return o->property(slot.keyProperty).isValid() || o->property(slot.textProperty).isValid();
+}
+
+QString CaptionText(const AppContext& ctx, const QObject* o, const CaptionSlot& slot = CaptionProperties) {
+    const QVariant literal = o->property(slot.textProperty);
+    if (literal.isValid())
+        return literal.toString();
+    return ctx.text(o->property(slot.keyProperty).toString());
 }
 
 void ApplyCaption(const AppContext& ctx, QObject* o) {
@@ -57,6 +73,13 @@ void ApplyCaption(const AppContext& ctx, QObject* o) {
             tabs->setTabText(i, text);
         }
     }
+    if (HasCaption(o, ToolTipProperties)) {
+        const QString tip = CaptionText(ctx, o, ToolTipProperties);
+        if (auto* action = qobject_cast<QAction*>(o))
+            action->setToolTip(tip);
+        else if (auto* widget = qobject_cast<QWidget*>(o))
+            widget->setToolTip(tip);
+    }
     if (!HasCaption(o))
         return;
     const QString text = CaptionText(ctx, o);
@@ -64,6 +87,8 @@ void ApplyCaption(const AppContext& ctx, QObject* o) {
         button->setText(text);
     else if (auto* label = qobject_cast<QLabel*>(o))
         label->setText(text);
+    else if (auto* box = qobject_cast<QLineEdit*>(o))
+        box->setText(text);
     else if (auto* frame = qobject_cast<QGroupBox*>(o))
         frame->setTitle(text);
     else if (auto* menu = qobject_cast<QMenu*>(o))
@@ -74,13 +99,17 @@ void ApplyCaption(const AppContext& ctx, QObject* o) {
         widget->setWindowTitle(text);
 }
 
-// The widget an object belongs to: itself, or the nearest widget among its parents.
-const QWidget* OwningWidget(const QObject* o) {
+// True when the object is part of the localised root (a window, or a panel inside one): no window
+// of its own lies between them. Menus are popup windows but belong to the window that holds them.
+bool BelongsTo(const QObject* o, const QWidget* root) {
     for (; o != nullptr; o = o->parent()) {
-        if (o->isWidgetType())
-            return static_cast<const QWidget*>(o);
+        if (o == root)
+            return true;
+        if (o->isWidgetType() && static_cast<const QWidget*>(o)->isWindow() &&
+            qobject_cast<const QMenu*>(o) == nullptr)
+            return false;
     }
-    return nullptr;
+    return false;
 }
 
 // True for the plain containers of a designed window: frames, pictures used as panels and pages.
@@ -173,6 +202,14 @@ QSize FitContainer(QWidget* container) {
         const QSize need = IsContainer(i.w) ? FitContainer(i.w).expandedTo(NeededSize(i.w)) : NeededSize(i.w);
         i.now.setSize(i.was.size().expandedTo(need));
     }
+    // Controls that share a place (frames shown one at a time) keep sharing it: each takes the size
+    // the largest of them needs.
+    for (Item& a : items) {
+        for (const Item& b : items) {
+            if (a.was == b.was)
+                a.now.setSize(a.now.size().expandedTo(b.now.size()));
+        }
+    }
 
     // A control moves right by as much as the right edge of any control before it in its row moved,
     // and down by as much as the bottom edge of any control above it in its column moved; so the
@@ -220,12 +257,11 @@ QString Caption::text(const AppContext& ctx) const {
 }
 
 void SetCaption(QObject* control, const Caption& caption) {
-    control->setProperty(CaptionKeyProperty, QVariant());
-    control->setProperty(CaptionTextProperty, QVariant());
-    if (caption.isLiteral())
-        control->setProperty(CaptionTextProperty, caption.literal());
-    else if (!caption.isNone())
-        control->setProperty(CaptionKeyProperty, caption.key());
+    StoreCaption(control, CaptionProperties, caption);
+}
+
+void SetToolTip(QObject* control, const Caption& tip) {
+    StoreCaption(control, ToolTipProperties, tip);
 }
 
 void SetTabCaptions(QTabBar* tabs, std::initializer_list<Caption> captions) {
@@ -253,10 +289,13 @@ void LocaliseWindow(AppContext& ctx, QWidget* window) {
     ApplyWindowFont(window);
     ApplyCaption(ctx, window);
     for (QObject* o : window->findChildren<QObject*>()) {
-        const QWidget* owner = OwningWidget(o);
         // Windows opened over this one (its dialogs) localise themselves.
-        if (owner != nullptr && owner->window() == window)
-            ApplyCaption(ctx, o);
+        if (!BelongsTo(o, window))
+            continue;
+        // Menus are windows of their own, so the font does not pass to them by itself.
+        if (auto* menu = qobject_cast<QMenu*>(o))
+            ApplyWindowFont(menu);
+        ApplyCaption(ctx, o);
     }
     FitToTexts(window);
 }
@@ -296,6 +335,14 @@ QSize NeededSize(const QWidget* control) {
     }
     if (auto* tabs = qobject_cast<const QTabBar*>(control))
         return tabs->count() == 0 ? own : tabs->sizeHint();
+    if (auto* box = qobject_cast<const QLineEdit*>(control); box != nullptr && HasCaption(box)) {
+        // A text box that shows a caption: the text and the box's own margins, as its size hint has them
+        // around the width of its standard number of characters.
+        const QFontMetrics fm = box->fontMetrics();
+        const int margins =
+            box->sizeHint().width() - LineEditHintCharacters * fm.horizontalAdvance(QLatin1Char('x'));
+        return QSize(fm.horizontalAdvance(box->text()) + margins, box->minimumSizeHint().height());
+    }
     if (qobject_cast<const QComboBox*>(control) != nullptr || qobject_cast<const QLineEdit*>(control) != nullptr ||
         qobject_cast<const QAbstractSpinBox*>(control) != nullptr)
         return control->minimumSizeHint();

@@ -55,6 +55,8 @@ public:
         c.isLiteral_ = true;
         return c;
     }
+    // The same for a text written in the source (UTF-8).
+    static Caption Literal(const char* text) { return Literal(QString::fromUtf8(text)); }
 
     bool isNone() const { return !isLiteral_ && key_.isEmpty(); }
     bool isLiteral() const { return isLiteral_; }
@@ -70,8 +72,11 @@ private:
 };
 
 // Gives a control (or a window) its caption; the window's localise applies it now and after every
-// language change. A caption set to nothing leaves the control's text to the code.
+// language change. A caption set to nothing leaves the control's text to the code. A text box given
+// a caption shows it as its text, and the layout fits the box to it.
 void SetCaption(QObject* control, const Caption& caption);
+// Gives a control, a menu item or a toolbar key its tooltip, applied like a caption.
+void SetToolTip(QObject* control, const Caption& tip);
 // The tab captions of a tab strip, one per tab (tabs are added as needed).
 void SetTabCaptions(QTabBar* tabs, std::initializer_list<Caption> captions);
 
@@ -111,7 +116,8 @@ void DesignWindow(QWidget* window, const char* name, int widthTwips, int heightT
 
 // Applies the window font and the captions of the window and of every control in it in the current
 // language, then fits the layout to the texts (FitToTexts). Run at the end of construction and after
-// a language change.
+// a language change. The window's menus count as its controls; windows opened over it (its dialogs)
+// do not. A panel that is not a window of its own (a toolbar's panel) is localised the same way.
 void LocaliseWindow(AppContext& ctx, QWidget* window);
 
 // Grows every control of the window that is too small for its text, moving the controls beside and

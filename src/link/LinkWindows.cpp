@@ -2,8 +2,8 @@
 
 #include "core/AppContext.h"
 #include "core/AppNotifier.h"
-#include "core/Controls.h"
 #include "core/UnitTypeNames.h"
+#include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "link/LinkState.h"
@@ -14,7 +14,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -38,22 +37,15 @@ void RegisterLinkWindows(AppContext& ctx) {
                 [](AppContext& c, QWidget* parent) -> QWidget* { return new diaChangeAddressM(c, parent); });
 }
 
-AddressDialogParts BuildAddressDialog(AppContext& ctx, QDialog* dialog, const QString& listName,
-                                      int listWidth, const QString& labelText) {
+AddressDialogParts BuildAddressDialog(QDialog* dialog, const char* name, const char* listName, int listWidth,
+                                      const Caption& label) {
     AddressDialogParts p;
-    dialog->setFixedSize(300, 140);
-    p.Frame1 = NewControlAt<QGroupBox>(dialog, QStringLiteral("Frame1"), 8, 8, 284, 80);
-    p.Label1 = NewControlAt<QLabel>(p.Frame1, QStringLiteral("Label1"), 8, 20, 268, 18);
-    p.list = NewControlAt<QComboBox>(p.Frame1, listName, 8, 42, listWidth, 24);
-    p.Command1 = NewControlAt<QPushButton>(dialog, QStringLiteral("Command1"), 112, 100, 84, 28);
-    p.Command2 = NewControlAt<QPushButton>(dialog, QStringLiteral("Command2"), 204, 100, 84, 28);
-
-    ApplyWindowFont(dialog);
-    dialog->setWindowTitle(ctx.text(QStringLiteral("frm_ChangeAddress_001")));
-    p.Frame1->setTitle(ctx.text(QStringLiteral("frm_ChangeAddress_003")));
-    p.Label1->setText(labelText);
-    p.Command1->setText(ctx.text(QStringLiteral("Txt_Save")));
-    p.Command2->setText(ctx.text(QStringLiteral("Txt_Close")));
+    DesignWindow(dialog, name, 4500, 2100, "frm_ChangeAddress_001");
+    Place(p.Frame1, dialog, "Frame1", {120, 120, 4260, 1200}, "frm_ChangeAddress_003");
+    Place(p.Label1, p.Frame1, "Label1", {120, 300, 4020, 270}, label);
+    Place(p.list, p.Frame1, listName, {120, 630, listWidth, 360});
+    Place(p.Command1, dialog, "Command1", {1680, 1500, 1260, 420}, "Txt_Save");
+    Place(p.Command2, dialog, "Command2", {3060, 1500, 1260, 420}, "Txt_Close");
     return p;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/WidgetHelpers.h"
+#include "core/WindowKit.h"
 
 #include <QMetaObject>
 #include <QStringList>
@@ -30,7 +31,8 @@ void RegisterLinkWindows(AppContext& ctx);
 QStringList DeviceListItems(AppContext& ctx);
 
 // The controls the two address-change dialogs share: the frame with its label and the address list,
-// and the Save and Close buttons, placed and captioned.
+// and the Save and Close buttons, placed and captioned (listWidth in twips). The dialog localises
+// itself once its list is filled.
 struct AddressDialogParts {
     QGroupBox* Frame1 = nullptr;
     QLabel* Label1 = nullptr;
@@ -38,8 +40,8 @@ struct AddressDialogParts {
     QPushButton* Command1 = nullptr;
     QPushButton* Command2 = nullptr;
 };
-AddressDialogParts BuildAddressDialog(AppContext& ctx, QDialog* dialog, const QString& listName,
-                                      int listWidth, const QString& labelText);
+AddressDialogParts BuildAddressDialog(QDialog* dialog, const char* name, const char* listName, int listWidth,
+                                      const Caption& label);
 // The MODBUS address list: items "1" to "247" (item data the number), the item of the address
 // selected (none for 0).
 void FillModbusAddressList(QComboBox* list, int address);

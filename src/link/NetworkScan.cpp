@@ -93,18 +93,8 @@ int ClampScanAddress(const QString& text) {
     return static_cast<int>(RoundHalfEven(value));
 }
 
-QRect ScanBoxRectTwips(int k, QPoint frameTopLeft) {
-    const int column = k / BoxesPerColumn;
-    const int row = k % BoxesPerColumn - 1;
-    return QRect(120 + frameTopLeft.x() + 980 * column, 2100 + frameTopLeft.y() + 240 * row, 1200, 255);
-}
-
-int ScanFrameWidthTwips(int k) {
-    return 980 * (k / BoxesPerColumn) + 1815;
-}
-
-int ScanWindowWidthTwips(int k) {
-    return 980 * (k / BoxesPerColumn) + 4155;
+ScanBoxPlace ScanBoxPlaceOf(int k) {
+    return {k / BoxesPerColumn, k % BoxesPerColumn - 1};
 }
 
 } // namespace tervo

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "core/Controls.h"
-#include <QPoint>
-#include <QRect>
 #include <QString>
 
 #include <cstdint>
@@ -47,11 +44,15 @@ bool SwitchModbusToNative(AppContext& ctx, uint8_t address);
 // 247 gives 247, one below 0 gives 1. Whole numbers stand as they are.
 int ClampScanAddress(const QString& text);
 
-// Where the k-th (from 1) box of a found MODBUS sensor stands, in twips, for the frame's top-left
-// corner (20 boxes to a column).
-QRect ScanBoxRectTwips(int k, QPoint frameTopLeft);
-// Widths of the MODBUS frame and of the window, in twips, while placing the k-th box.
-int ScanFrameWidthTwips(int k);
-int ScanWindowWidthTwips(int k);
+// Where the k-th (from 1) box of a found MODBUS sensor goes, 20 boxes to a column: its column and row
+// (from 0). The 20th box of a column opens the next column one row above the first row (row -1); the
+// 21st takes the first row.
+struct ScanBoxPlace {
+    int column = 0;
+    int row = 0;
+};
+ScanBoxPlace ScanBoxPlaceOf(int k);
+// Every column of boxes after the first widens the MODBUS frame and the window by this much, in twips.
+inline constexpr int ScanBoxColumnTwips = 980;
 
 } // namespace tervo

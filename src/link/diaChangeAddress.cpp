@@ -5,6 +5,7 @@
 #include "core/CoreState.h"
 #include "core/OperationScope.h"
 #include "core/Ui.h"
+#include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "link/Commands.h"
 #include "link/Connect.h"
@@ -33,9 +34,8 @@ uint8_t AddressByteOf(int device) {
 } // namespace
 
 diaChangeAddress::diaChangeAddress(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
-    setObjectName(WindowName::diaChangeAddress);
-    const AddressDialogParts parts = BuildAddressDialog(ctx_, this, QStringLiteral("Combo1"), 268,
-                                                        ctx_.text(QStringLiteral("frm_ChangeAddress_002")));
+    const AddressDialogParts parts =
+        BuildAddressDialog(this, WindowName::diaChangeAddress, "Combo1", 4020, "frm_ChangeAddress_002");
     Frame1 = parts.Frame1;
     Label1 = parts.Label1;
     Combo1 = parts.list;
@@ -45,6 +45,7 @@ diaChangeAddress::diaChangeAddress(AppContext& ctx, QWidget* parent) : QDialog(p
     connect(Command2, &QPushButton::clicked, this, &diaChangeAddress::Command2_Click);
     FillListQuietly(Combo1, DeviceListItems(ctx_));
     SelectListItem(Combo1, ctx_.get<LinkState>().DeviceNumber - 1);
+    LocaliseWindow(ctx_, this);
 }
 
 void diaChangeAddress::Command1_Click() {

@@ -4,6 +4,7 @@
 #include "core/OperationScope.h"
 #include "core/Ui.h"
 #include "core/Waits.h"
+#include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "link/LinkState.h"
 #include "link/LinkWindows.h"
@@ -21,9 +22,8 @@
 namespace tervo {
 
 diaChangeAddressM::diaChangeAddressM(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
-    setObjectName(WindowName::diaChangeAddressM);
-    const AddressDialogParts parts = BuildAddressDialog(ctx_, this, QStringLiteral("cmbMODBUSAddress"), 120,
-                                                        QStringLiteral("MODBUS Address"));
+    const AddressDialogParts parts = BuildAddressDialog(
+        this, WindowName::diaChangeAddressM, "cmbMODBUSAddress", 1800, Caption::Literal("MODBUS Address"));
     Frame1 = parts.Frame1;
     Label1 = parts.Label1;
     cmbMODBUSAddress = parts.list;
@@ -32,6 +32,7 @@ diaChangeAddressM::diaChangeAddressM(AppContext& ctx, QWidget* parent) : QDialog
     connect(Command1, &QPushButton::clicked, this, &diaChangeAddressM::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &diaChangeAddressM::Command2_Click);
     FillModbusAddressList(cmbMODBUSAddress, ctx_.get<LinkState>().SensorModbusAddress);
+    LocaliseWindow(ctx_, this);
 }
 
 void diaChangeAddressM::Command1_Click() {

@@ -2,11 +2,11 @@
 
 #include "core/AppContext.h"
 #include "core/MainWindowSeams.h"
+#include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "link/DebugFrames.h"
 #include "link/FrameLog.h"
 #include "link/LinkState.h"
-#include "link/NetworkScan.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -18,49 +18,44 @@ namespace tervo {
 
 namespace {
 
-// Widths of the window, in twips: the log alone, or with the two copy boxes.
+// The design, in twips: the log frame and the two copy frames side by side; the window is narrow
+// (the log alone) or wide (all three).
 constexpr int NarrowWidth = 4570;
 constexpr int WideWidth = 13155;
 constexpr int WindowHeight = 7200;
 constexpr int FrameWidth = 4215;
+constexpr int FramePitch = 4320;
 constexpr int FrameHeight = 6900;
+constexpr int ButtonTop = FrameHeight - 500;
+constexpr int RightButtonLeft = FrameWidth - 1120;
 constexpr int IdleTicksLimit = 1000;
 constexpr int ToolbarGap = 700; // twips between the main window's toolbar and this window
 
 } // namespace
 
 frmDebugRX::frmDebugRX(AppContext& ctx, QWidget* parent) : QWidget(parent, Qt::Window), ctx_(ctx) {
-    setObjectName(WindowName::frmDebugRX);
-    setWindowTitle(QStringLiteral("Debug RX"));
-
-    const std::array<QString, 3> captions{QStringLiteral("Serial data (last on top)"),
-                                          QStringLiteral("Copy #1"), QStringLiteral("Copy #2")};
-    std::array<QGroupBox*, 3> frames{};
+    DesignWindow(this, WindowName::frmDebugRX, WideWidth, WindowHeight, Caption::Literal("Debug RX"));
+    Place(Frame1, this, "Frame1", {120, 60, FrameWidth, FrameHeight},
+          Caption::Literal("Serial data (last on top)"));
+    Place(Frame2, this, "Frame2", {120 + FramePitch, 60, FrameWidth, FrameHeight},
+          Caption::Literal("Copy #1"));
+    Place(Frame3, this, "Frame3", {120 + 2 * FramePitch, 60, FrameWidth, FrameHeight},
+          Caption::Literal("Copy #2"));
+    const std::array<QGroupBox*, 3> frames{Frame1, Frame2, Frame3};
     for (int i = 0; i < 3; ++i) {
-        frames[i] = new QGroupBox(captions[i], this);
-        frames[i]->setObjectName(QStringLiteral("Frame%1").arg(i + 1));
-        frames[i]->setGeometry(TwipRect(120 + 4320 * i, 60, FrameWidth, FrameHeight));
-        txtDebug[i] = new QPlainTextEdit(frames[i]);
-        txtDebug[i]->setObjectName(QStringLiteral("txtDebug(%1)").arg(i));
+        Place(txtDebug, i, frames[i], "txtDebug", {120, 300, FrameWidth - 240, FrameHeight - 900});
+        Place(Command1, i, frames[i], "Command1", {120, ButtonTop, 1000, 375}, Caption::Literal("Clear"));
         txtDebug[i]->setReadOnly(true);
         txtDebug[i]->setLineWrapMode(QPlainTextEdit::NoWrap);
-        txtDebug[i]->setGeometry(TwipRect(120, 300, FrameWidth - 240, FrameHeight - 900));
-        Command1[i] =
-            NewControlAt<QPushButton>(frames[i], QStringLiteral("Command1(%1)").arg(i),
-                                      TwipRect(120, FrameHeight - 500, 1000, 375), QStringLiteral("Clear"));
         connect(Command1[i], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
     }
-    Frame1 = frames[0];
-    Frame2 = frames[1];
-    Frame3 = frames[2];
-    Command2 = NewControlAt<QPushButton>(Frame1, QStringLiteral("Command2"),
-                                         TwipRect(FrameWidth - 1120, FrameHeight - 500, 1000, 375),
-                                         QStringLiteral("More>>"));
+    // Its caption follows the width: "More>>" or "<<Less".
+    Place(Command2, Frame1, "Command2", {RightButtonLeft, ButtonTop, 1000, 375});
+    Command2->setText(QStringLiteral("More>>"));
     connect(Command2, &QPushButton::clicked, this, &frmDebugRX::Command2_Click);
     for (int i = 0; i < 2; ++i) {
-        Command3[i] = NewControlAt<QPushButton>(frames[i + 1], QStringLiteral("Command3(%1)").arg(i),
-                                                TwipRect(FrameWidth - 1120, FrameHeight - 500, 1000, 375),
-                                                QStringLiteral("Snap"));
+        Place(Command3, i, frames[i + 1], "Command3", {RightButtonLeft, ButtonTop, 1000, 375},
+              Caption::Literal("Snap"));
         connect(Command3[i], &QPushButton::clicked, this, [this, i] { Command3_Click(i); });
     }
 
@@ -69,6 +64,9 @@ frmDebugRX::frmDebugRX(AppContext& ctx, QWidget* parent) : QWidget(parent, Qt::W
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, &frmDebugRX::Timer1_Timer);
 
+    LocaliseWindow(ctx_, this);
+    wideWidth_ = width();
+    narrowWidth_ = Frame1->geometry().right() + 1 + Twips(NarrowWidth - 120 - FrameWidth);
     Form_Load();
 }
 
@@ -77,8 +75,7 @@ frmDebugRX::~frmDebugRX() {
 }
 
 void frmDebugRX::Form_Load() {
-    resize(Twips(NarrowWidth), Twips(WindowHeight));
-    Command2->setText(QStringLiteral("More>>"));
+    ShowWide(false);
     for (int i = 0; i < 3; ++i)
         SetDebugText(i, QString());
 
@@ -125,9 +122,15 @@ void frmDebugRX::Command1_Click(int index) {
 }
 
 void frmDebugRX::Command2_Click() {
-    wide_ = !wide_;
-    resize(Twips(wide_ ? WideWidth : NarrowWidth), height());
-    Command2->setText(wide_ ? QStringLiteral("<<Less") : QStringLiteral("More>>"));
+    ShowWide(!wide_);
+}
+
+void frmDebugRX::ShowWide(bool wide) {
+    wide_ = wide;
+    setFixedWidth(wide ? wideWidth_ : narrowWidth_);
+    Frame2->setVisible(wide);
+    Frame3->setVisible(wide);
+    Command2->setText(wide ? QStringLiteral("<<Less") : QStringLiteral("More>>"));
 }
 
 void frmDebugRX::Command3_Click(int index) {

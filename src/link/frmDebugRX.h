@@ -46,10 +46,14 @@ private:
     void Form_Unload();
     void AddEntry(const QString& entry);
     void SetDebugText(int index, const QString& text);
+    // The log alone, or with the two copy boxes beside it.
+    void ShowWide(bool wide);
     void Timer1_Timer();
 
     AppContext& ctx_;
     std::array<QString, 3> texts_;
+    int narrowWidth_ = 0;
+    int wideWidth_ = 0;
     bool wide_ = false;
     bool unloaded_ = false;
 };

@@ -6,6 +6,7 @@
 #include "core/CoreState.h"
 #include "core/OperationScope.h"
 #include "core/Ui.h"
+#include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "link/Connect.h"
 #include "link/DebugFrames.h"
@@ -24,79 +25,63 @@ namespace tervo {
 
 namespace {
 
-// Columns of the received bytes, in twips.
+// The design, in twips: the frame to send at the left, the answer received in columns at the right.
+constexpr int ReceivedLeft = 2900;
 constexpr int ByteColumn0 = 4300;
 constexpr int ByteColumnWidth = 600;
-constexpr int ReceivedLeft = 2900;
 
 } // namespace
 
 frmDebugTX::frmDebugTX(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent) {
-    setObjectName(WindowName::frmDebugTX);
-    setWindowTitle(QStringLiteral("Debug"));
-    resize(Twips(ByteColumn0 + 8 * ByteColumnWidth + 240), Twips(4900));
+    DesignWindow(this, WindowName::frmDebugTX, ByteColumn0 + 8 * ByteColumnWidth + 240, 4900,
+                 Caption::Literal("Debug"));
+    // The captions no code reads again.
+    auto heading = [](QWidget* parent, Tw at, const char* text) {
+        QLabel* label = nullptr;
+        Place(label, parent, "", at, Caption::Literal(text));
+    };
 
-    Frame1 = new QGroupBox(QStringLiteral("CPA (debug)"), this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setGeometry(TwipRect(120, 60, 2640, 4700));
+    Place(Frame1, this, "Frame1", {120, 60, 2640, 4700}, Caption::Literal("CPA (debug)"));
     const std::array<const char*, 8> byteCaptions{
         "b0 (order#):",   "b1 (address):",  "b2 (CPA LSB):", "b3 (CPA MSB1):",
         "b4 (CPA MSB2):", "b5 (CPA MSB3):", "b6:",           "b7:"};
     for (int i = 0; i < 8; ++i) {
-        NewControlAt<QLabel>(Frame1, QString(), TwipRect(120, 330 + 360 * i, 1500, 285),
-                             QString::fromLatin1(byteCaptions[i]));
-        txtByte[i] = new QLineEdit(Frame1);
-        txtByte[i]->setObjectName(QStringLiteral("txtByte(%1)").arg(i));
-        txtByte[i]->setGeometry(TwipRect(1700, 300 + 360 * i, 800, 315));
+        heading(Frame1, {120, 330 + 360 * i, 1500, 285}, byteCaptions[i]);
+        Place(txtByte, i, Frame1, "txtByte", {1700, 300 + 360 * i, 800, 330});
     }
-    NewControlAt<QLabel>(Frame1, QString(), TwipRect(120, 3210, 2400, 285),
-                         QStringLiteral("CPA dword (b5-b4-b3-b2):"));
-    Text1 = new QLineEdit(Frame1);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setGeometry(TwipRect(120, 3500, 2380, 315));
-    chkRTS = new QCheckBox(QStringLiteral("RTS"), Frame1);
-    chkRTS->setObjectName(QStringLiteral("chkRTS"));
-    chkRTS->setGeometry(TwipRect(120, 3900, 1000, 285));
-    Command1 = new QPushButton(QStringLiteral("SEND"), Frame1);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(TwipRect(120, 4250, 1150, 375));
-    Command2 = new QPushButton(QStringLiteral("Close"), Frame1);
-    Command2->setObjectName(QStringLiteral("Command2"));
-    Command2->setGeometry(TwipRect(1350, 4250, 1150, 375));
+    heading(Frame1, {120, 3210, 2400, 285}, "CPA dword (b5-b4-b3-b2):");
+    Place(Text1, Frame1, "Text1", {120, 3500, 2380, 330});
+    Place(chkRTS, Frame1, "chkRTS", {120, 3900, 1000, 300}, Caption::Literal("RTS"));
+    Place(Command1, Frame1, "Command1", {120, 4250, 1150, 375}, Caption::Literal("SEND"));
+    Place(Command2, Frame1, "Command2", {1350, 4250, 1150, 375}, Caption::Literal("Close"));
 
-    NewControlAt<QLabel>(this, QString(), TwipRect(ReceivedLeft, 120, 2000, 285), QStringLiteral("RECEIVED"));
-    NewControlAt<QLabel>(this, QString(), TwipRect(ReceivedLeft, 480, 1300, 285), QStringLiteral("byte #: "));
-    NewControlAt<QLabel>(this, QString(), TwipRect(ReceivedLeft, 840, 1300, 285),
-                         QStringLiteral("HEX bytes: "));
-    NewControlAt<QLabel>(this, QString(), TwipRect(ReceivedLeft, 1200, 1300, 285),
-                         QStringLiteral("DEC bytes:"));
+    heading(this, {ReceivedLeft, 120, 2000, 285}, "RECEIVED");
+    heading(this, {ReceivedLeft, 480, 1300, 285}, "byte #: ");
+    heading(this, {ReceivedLeft, 840, 1300, 285}, "HEX bytes: ");
+    heading(this, {ReceivedLeft, 1200, 1300, 285}, "DEC bytes:");
+    const std::array<const char*, 8> byteNumbers{"0", "1", "2", "3", "4", "5", "6", "7"};
     const std::array<const char*, 4> cpaHeadings{"LSB", "M1", "M2", "MSB3"};
     for (int i = 0; i < 8; ++i) {
         const int left = ByteColumn0 + ByteColumnWidth * i;
-        NewControlAt<QLabel>(this, QString(), TwipRect(left, 480, ByteColumnWidth, 285), QString::number(i));
-        Label6[i] = NewControlAt<QLabel>(this, QStringLiteral("Label6(%1)").arg(i),
-                                         TwipRect(left, 840, ByteColumnWidth, 285), QString());
-        Label15[i] = NewControlAt<QLabel>(this, QStringLiteral("Label15(%1)").arg(i),
-                                          TwipRect(left, 1200, ByteColumnWidth, 285), QString());
+        heading(this, {left, 480, ByteColumnWidth, 285}, byteNumbers[i]);
+        Place(Label6, i, this, "Label6", {left, 840, ByteColumnWidth, 285});
+        Place(Label15, i, this, "Label15", {left, 1200, ByteColumnWidth, 285});
         if (i >= 2 && i <= 5)
-            NewControlAt<QLabel>(this, QString(), TwipRect(left, 1560, ByteColumnWidth, 285),
-                                 QString::fromLatin1(cpaHeadings[i - 2]));
+            heading(this, {left, 1560, ByteColumnWidth, 285}, cpaHeadings[i - 2]);
     }
-    NewControlAt<QLabel>(this, QString(), TwipRect(ReceivedLeft, 2000, 1300, 285), QStringLiteral("dword:"));
-    NewControlAt<QLabel>(this, QString(), TwipRect(ReceivedLeft, 2360, 1300, 285), QStringLiteral("int24:"));
-    NewControlAt<QLabel>(this, QString(), TwipRect(ReceivedLeft, 2720, 1300, 285), QStringLiteral("int16:"));
-    Label3 = NewControlAt<QLabel>(this, QStringLiteral("Label3"), TwipRect(ByteColumn0, 2000, 2400, 285),
-                                  QString());
-    Label4 = NewControlAt<QLabel>(this, QStringLiteral("Label4"), TwipRect(ByteColumn0, 2360, 2400, 285),
-                                  QString());
-    Label5 = NewControlAt<QLabel>(this, QStringLiteral("Label5"), TwipRect(ByteColumn0, 2720, 2400, 285),
-                                  QString());
+    heading(this, {ReceivedLeft, 2000, 1300, 285}, "dword:");
+    heading(this, {ReceivedLeft, 2360, 1300, 285}, "int24:");
+    heading(this, {ReceivedLeft, 2720, 1300, 285}, "int16:");
+    Place(Label3, this, "Label3", {ByteColumn0, 2000, 2400, 285});
+    Place(Label4, this, "Label4", {ByteColumn0, 2360, 2400, 285});
+    Place(Label5, this, "Label5", {ByteColumn0, 2720, 2400, 285});
 
     connect(Command1, &QPushButton::clicked, this, &frmDebugTX::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &frmDebugTX::Command2_Click);
     connect(chkRTS, &QCheckBox::clicked, this, &frmDebugTX::chkRTS_MouseUp);
     connect(Text1, &QLineEdit::textChanged, this, &frmDebugTX::Text1_Change);
 
+    LocaliseWindow(ctx_, this);
     Form_Load();
 }
 

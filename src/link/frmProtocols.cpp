@@ -4,6 +4,7 @@
 #include "core/OperationScope.h"
 #include "core/RegistryStore.h"
 #include "core/Ui.h"
+#include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "link/LinkPorts.h"
@@ -29,68 +30,44 @@ const QString SettingsSection = QStringLiteral("ModbusAddrScan");
 const QString StartKey = QStringLiteral("AddrStart");
 const QString StopKey = QStringLiteral("AddrStop");
 
-// The layout, in twips.
-constexpr int Frame1Left = 120;
-constexpr int Frame2Left = 2220;
-constexpr int FrameTop = 120;
-constexpr int FrameHeight = 7300;
-constexpr int WindowHeight = 8100;
-
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption, const QRect& at) {
-    auto* l = NewControlAt<QLabel>(parent, name, at, caption);
-    l->setWordWrap(true);
-    return l;
-}
+// The design, in twips. The boxes of the MODBUS sensors found fill rows below Label2, one row kept
+// free above the first (the 20th box of a column goes there), down to Command3.
+constexpr int WindowWidth = 4155;
+constexpr int FrameHeight = 9165;
+constexpr int BoxRowTwips = 300;
+constexpr int BoxGapTwips = 80; // between Label2 and the free row
 
 } // namespace
 
 frmProtocols::frmProtocols(AppContext& ctx, QWidget* parent) : QWidget(parent, Qt::Window), ctx_(ctx) {
-    setObjectName(WindowName::frmProtocols);
-    setWindowTitle(QStringLiteral("Skanowanie sieci"));
-    resize(Twips(ScanWindowWidthTwips(0)), Twips(WindowHeight));
+    DesignWindow(this, WindowName::frmProtocols, WindowWidth, 10320, Caption::Literal("Skanowanie sieci"));
 
-    Frame1 = new QGroupBox(QStringLiteral("Wykryte: tervo"), this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setGeometry(TwipRect(Frame1Left, FrameTop, 1995, FrameHeight));
-    for (int i = 0; i < static_cast<int>(Check1.size()); ++i) {
-        Check1[i] = new QCheckBox(QString::number(i), Frame1);
-        Check1[i]->setObjectName(QStringLiteral("Check1(%1)").arg(i));
-        Check1[i]->setGeometry(TwipRect(120, 300 + 240 * (i - 1), 1755, 255));
-        Check1[i]->setVisible(i > 0); // device 0 is not on the RS485 line
-    }
-    Label1 = MakeLabel(Frame1, QStringLiteral("Label1"),
-                       QStringLiteral("Wybierz, w którym urządzeniu zmienic protokół na Modbus"),
-                       TwipRect(120, 4000, 1755, 855));
-    Command2 = NewControlAt<QPushButton>(Frame1, QStringLiteral("Command2"), TwipRect(120, 5000, 1755, 375),
-                                         QStringLiteral("Scan"));
-    Command1 = NewControlAt<QPushButton>(Frame1, QStringLiteral("Command1"), TwipRect(120, 5500, 1755, 375),
-                                         QStringLiteral("Zmień na Modbus"));
+    Place(Frame1, this, "Frame1", {120, 120, 1995, FrameHeight}, Caption::Literal("Wykryte: tervo"));
+    for (int i = 0; i < static_cast<int>(Check1.size()); ++i)
+        Place(Check1, i, Frame1, "Check1", {120, 300 + 300 * (i - 1), 1755, 300});
+    Check1[0]->setVisible(false); // device 0 is not on the RS485 line
+    Place(Label1, Frame1, "Label1", {120, 4920, 1755, 900},
+          Caption::Literal("Wybierz, w którym urządzeniu zmienic protokół na Modbus"));
+    Place(Command2, Frame1, "Command2", {120, 5940, 1755, 375}, Caption::Literal("Scan"));
+    Place(Command1, Frame1, "Command1", {120, 6420, 1755, 375}, Caption::Literal("Zmień na Modbus"));
 
-    Frame2 = new QGroupBox(QStringLiteral("Wykryte: Modbus"), this);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
-    Frame2->setGeometry(TwipRect(Frame2Left, FrameTop, ScanFrameWidthTwips(0), FrameHeight));
+    Place(Frame2, this, "Frame2", {2220, 120, 1815, FrameHeight}, Caption::Literal("Wykryte: Modbus"));
     for (int i = 0; i < 2; ++i) {
-        Label4[i] = MakeLabel(Frame2, QStringLiteral("Label4(%1)").arg(i), QStringLiteral("Od:"),
-                              TwipRect(120, 300 + 360 * i, 450, 285));
-        Text1[i] = new QLineEdit(Frame2);
-        Text1[i]->setObjectName(QStringLiteral("Text1(%1)").arg(i));
-        Text1[i]->setGeometry(TwipRect(600, 270 + 360 * i, 1000, 315));
-        connect(Text1[i], &QLineEdit::textChanged, this, [this, i] { Text1_Change(i); });
+        Place(Label4, i, Frame2, "Label4", {120, 300 + 360 * i, 450, 285}, Caption::Literal("Od:"));
+        Place(Text1, i, Frame2, "Text1", {600, 270 + 360 * i, 1000, 330});
     }
-    Command4 = NewControlAt<QPushButton>(Frame2, QStringLiteral("Command4"), TwipRect(120, 1000, 1575, 375),
-                                         QStringLiteral("Scan"));
-    Label2 = MakeLabel(Frame2, QStringLiteral("Label2"),
-                       QStringLiteral("Wybierz, w którym urządzeniu zmienic protokół na kolva"),
-                       TwipRect(120, 1420, 1575, 600));
-    Command3 = NewControlAt<QPushButton>(Frame2, QStringLiteral("Command3"), TwipRect(120, 6800, 1575, 375),
-                                         QStringLiteral("Zmień na tervo"));
+    Place(Command4, Frame2, "Command4", {120, 1000, 1575, 375}, Caption::Literal("Scan"));
+    Place(Label2, Frame2, "Label2", {120, 1420, 1575, 1050},
+          Caption::Literal("Wybierz, w którym urządzeniu zmienic protokół na kolva"));
+    Place(Command3, Frame2, "Command3", {120, 8670, 1575, 375}, Caption::Literal("Zmień na tervo"));
 
-    Command5 =
-        NewControlAt<QPushButton>(this, QStringLiteral("Command5"), TwipRect(Frame1Left, 7500, 1995, 375),
-                                  QStringLiteral("Change serial port."));
-    Label3 = MakeLabel(this, QStringLiteral("Label3"), QString(), TwipRect(Frame2Left, 7560, 1815, 285));
-    Label3->setWordWrap(false);
+    Place(Command5, this, "Command5", {120, 9405, 1995, 375}, Caption::Literal("Change serial port."));
+    Place(Label3, this, "Label3", {120, 9900, 3915, 285});
+    Label1->setWordWrap(true);
+    Label2->setWordWrap(true);
 
+    for (int i = 0; i < 2; ++i)
+        connect(Text1[i], &QLineEdit::textChanged, this, [this, i] { Text1_Change(i); });
     connect(Command2, &QPushButton::clicked, this, &frmProtocols::Command2_Click);
     connect(Command1, &QPushButton::clicked, this, &frmProtocols::Command1_Click);
     connect(Command4, &QPushButton::clicked, this, &frmProtocols::Command4_Click);
@@ -98,6 +75,9 @@ frmProtocols::frmProtocols(AppContext& ctx, QWidget* parent) : QWidget(parent, Q
     connect(Command5, &QPushButton::clicked, this, &frmProtocols::Command5_Click);
 
     Form_Load();
+    LocaliseWindow(ctx_, this);
+    frameWidth_ = Frame2->width();
+    windowWidth_ = width();
 }
 
 frmProtocols::~frmProtocols() {
@@ -252,20 +232,30 @@ void frmProtocols::ScanModbus() {
         if (!reported)
             continue;
         QApplication::beep();
-        auto* box = new QCheckBox(this);
-        box->setObjectName(QStringLiteral("chkSave_") + QString::number(a));
-        box->setText(a == 0 ? QStringLiteral("0(%1)").arg(*reported) : QString::number(a));
-        const QRect at = ScanBoxRectTwips(k, QPoint(Frame2Left, FrameTop));
-        box->setGeometry(TwipRect(at.x(), at.y(), at.width(), at.height()));
-        box->raise();
-        box->show();
-        Frame2->resize(Twips(ScanFrameWidthTwips(k)), Frame2->height());
-        resize(Twips(ScanWindowWidthTwips(k)), height());
-        ModbusBoxes[a] = box;
+        ModbusBoxes[a] = PlaceModbusBox(k, a, *reported);
         ++k;
     }
     modbusLoop_ = false;
     Label3->clear();
+}
+
+QCheckBox* frmProtocols::PlaceModbusBox(int k, int address, uint8_t reported) {
+    // Rows below Label2 with one row free above the first; each further column widens the frame and
+    // the window.
+    const ScanBoxPlace place = ScanBoxPlaceOf(k);
+    const int firstRow = Label2->geometry().bottom() + 1 + Twips(BoxGapTwips + BoxRowTwips);
+    auto* box = new QCheckBox(Frame2);
+    box->setObjectName(QStringLiteral("chkSave_") + QString::number(address));
+    // The broadcast address 0 shows the address the sensor reported.
+    box->setText(address == 0 ? QStringLiteral("0(%1)").arg(reported) : QString::number(address));
+    box->setGeometry(Twips(120 + ScanBoxColumnTwips * place.column),
+                     firstRow + Twips(BoxRowTwips) * place.row, Twips(ScanBoxColumnTwips),
+                     Twips(BoxRowTwips));
+    box->show();
+    const int widening = Twips(ScanBoxColumnTwips) * place.column;
+    Frame2->resize(frameWidth_ + widening, Frame2->height());
+    setFixedWidth(windowWidth_ + widening);
+    return box;
 }
 
 void frmProtocols::RemoveModbusBoxes() {

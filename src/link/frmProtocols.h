@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 
 class QCheckBox;
 class QGroupBox;
@@ -62,11 +63,17 @@ private:
     void ScanModbus();
     void Text1_Change(int index);
     void EnableActions(bool on);
+    // Creates the box of the k-th MODBUS sensor found, at the address (reporting that address), in
+    // its place in Frame2.
+    QCheckBox* PlaceModbusBox(int k, int address, uint8_t reported);
     void RemoveModbusBoxes();
     // Runs an action with the window's actions disabled; a close asked for meanwhile happens after it.
     template <class F> void RunAction(F action);
 
     AppContext& ctx_;
+    // Widths of Frame2 and of the window with one column of boxes.
+    int frameWidth_ = 0;
+    int windowWidth_ = 0;
     int running_ = 0;
     bool modbusLoop_ = false;
     bool closeAsked_ = false;

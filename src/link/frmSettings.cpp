@@ -12,6 +12,7 @@
 #include "core/SmallHelpers.h"
 #include "core/Ui.h"
 #include "core/Waits.h"
+#include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "link/Commands.h"
@@ -51,14 +52,21 @@ namespace tervo {
 
 namespace {
 
-// Positions and sizes are those of the window's design, in twips (15 to a pixel).
-constexpr int Tw(int twips) {
-    return twips / 15;
-}
+// The design, in twips. The pages are as wide as the port box needs for a long port path (below),
+// and the buttons of every frame stand in one column at its right edge.
+constexpr int PageWidth = 9800;
+constexpr int PageHeight = 6300;
+constexpr int WindowWidth = PageWidth + 360;
+constexpr int ButtonWidth = 1600;
+constexpr int ButtonLeft = PageWidth - 120 - ButtonWidth;
+// The COM and LAN frames share one place inside the link frame.
+constexpr int LinkFrameWidth = PageWidth - 240;
+constexpr int LinkButtonLeft = LinkFrameWidth - 120 - ButtonWidth;
+// At the user level the pages end this far above the protocol part, which stays out of sight.
+constexpr int ProtocolPartGap = 60;
 
-// The protocol part at the bottom of the communication page, shown at the service and factory levels.
-constexpr int ProtocolPartHeight = 2880;
-constexpr int ModbusPartOffset = 4000; // the MODBUS part waits this far right of the own-protocol part
+// A port path as long as the by-id names of USB serial adapters: the port box has room for it.
+const QString LongPortPath = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
 
 const QString SettingsSection = QStringLiteral("Settings");
 const QString OwnPortSettings = QStringLiteral("115200,n,8,1");
@@ -69,13 +77,6 @@ const QString NothingToSwitch =
 const QString NoPortFound = QStringLiteral("No physical COM port was found in the PC.");
 const QString NoPortHint =
     QStringLiteral("Please check the serial ports of the system, or type the port's path.");
-
-template <class W> W* Make(QWidget* parent, const char* name, int left, int top, int width, int height) {
-    auto* w = new W(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    w->setGeometry(Tw(left), Tw(top), Tw(width), Tw(height));
-    return w;
-}
 
 // The MODBUS address a text box holds: a number from 0 to 247, nothing for another text; outOfRange
 // tells a number outside that range from a text that is no number.
@@ -126,69 +127,71 @@ frmSettings::~frmSettings() {
 }
 
 void frmSettings::buildControls() {
-    setWindowTitle(QStringLiteral("Settings"));
-    setFixedSize(Tw(4680), Tw(7500));
-
-    TabStrip1 = Make<QTabBar>(this, "TabStrip1", 60, 60, 4560, 6780);
+    DesignWindow(this, WindowName::frmSettings, WindowWidth, 7500, Caption::Literal("Settings"));
+    Place(TabStrip1, this, "TabStrip1", {60, 60, PageWidth + 240, 360});
+    SetTabCaptions(TabStrip1, {"frmSet_002", "frmSet_003"});
     TabStrip1->setDrawBase(true);
     TabStrip1->setExpanding(false);
-    TabStrip1->addTab(QString());
-    TabStrip1->addTab(QString());
-    for (int i = 1; i <= 2; ++i) {
-        PicOptions[i] = Make<QWidget>(this, "", 180, 480, 4320, 6300);
-        PicOptions[i]->setObjectName(QStringLiteral("PicOptions(%1)").arg(i));
-    }
+    // The two pages share one place below the tabs; the tab strip shows one at a time.
+    for (int i = 1; i <= 2; ++i)
+        Place(PicOptions, i, this, "PicOptions", {180, 480, PageWidth, PageHeight});
     QWidget* page = PicOptions[1];
 
-    // The link: serial port or LAN.
-    Frame9 = Make<QGroupBox>(page, "Frame9", 0, 0, 4320, 2760);
-    Option1[0] = Make<QRadioButton>(Frame9, "Option1(0)", 120, 240, 2040, 300);
-    Option1[1] = Make<QRadioButton>(Frame9, "Option1(1)", 2160, 240, 2040, 300);
-    Frame8 = Make<QGroupBox>(Frame9, "Frame8", 120, 600, 4080, 2040);
-    Label4 = Make<QLabel>(Frame8, "Label4", 120, 300, 1000, 285);
-    cboCOMM = Make<QComboBox>(Frame8, "cboCOMM", 1140, 260, 1500, 315);
-    cboCOMM->setEditable(true); // a port the system does not list can be typed as its path
-    Command4 = Make<QPushButton>(Frame8, "Command4", 2760, 240, 1200, 375);
-    Command6 = Make<QPushButton>(Frame8, "Command6", 2760, 660, 1200, 375);
-    chkFirst = Make<QCheckBox>(Frame8, "chkFirst", 120, 1140, 255, 285);
-    Label5 = Make<QLabel>(Frame8, "Label5", 420, 1140, 3540, 285);
-    Frame2 = Make<QGroupBox>(Frame9, "Frame2", 0, 600, 4320, 2160);
-    btnDiscover = Make<QPushButton>(Frame2, "btnDiscover", 120, 240, 1500, 375);
-    ProgressBar1 = Make<QProgressBar>(Frame2, "ProgressBar1", 1740, 300, 2400, 255);
+    // The link: serial port or LAN; the COM and LAN frames share a place, one shown at a time.
+    Place(Frame9, page, "Frame9", {0, 0, PageWidth, 2760}, Caption::Literal("Communication Port"));
+    Place(Option1, 0, Frame9, "Option1", {120, 240, 2040, 300}, "frmSet_017");
+    Place(Option1, 1, Frame9, "Option1", {2160, 240, 2040, 300}, "frmSet_018");
+    Place(Frame8, Frame9, "Frame8", {120, 600, LinkFrameWidth, 2040}, Caption::Literal("COM"));
+    Place(Label4, Frame8, "Label4", {120, 300, 1000, 285}, Caption::Literal("COM port:"));
+    Place(cboCOMM, Frame8, "cboCOMM", {1140, 260, LinkButtonLeft - 1260, 315});
+    Place(Command4, Frame8, "Command4", {LinkButtonLeft, 240, ButtonWidth, 375}, "frmSet_010");
+    Place(Command6, Frame8, "Command6", {LinkButtonLeft, 660, ButtonWidth, 375}, "frmSet_010");
+    Place(chkFirst, Frame8, "chkFirst", {120, 1140, 255, 285});
+    Place(Label5, Frame8, "Label5", {420, 1140, 3540, 285}, "frmSet_019");
+    Place(Frame2, Frame9, "Frame2", {120, 600, LinkFrameWidth, 2040}, "frmSet_015");
+    Place(btnDiscover, Frame2, "btnDiscover", {120, 240, 1500, 375}, "frmSet_016");
+    Place(ProgressBar1, Frame2, "ProgressBar1", {1740, 300, LinkFrameWidth - 1860, 255});
+    Place(lstKolva, Frame2, "lstKolva", {120, 720, LinkFrameWidth - 240, 1200});
+    Place(chkSiec, page, "chkSiec", {120, 2880, 2700, 300}, "frmSet_008");
+    Place(Command1, page, "Command1", {PageWidth - 1380, 2820, 1260, 375}, Caption::Literal("&OK"));
+    // A port the system does not list can be typed as its path.
+    cboCOMM->setEditable(true);
+    const QFontMetrics metrics = cboCOMM->fontMetrics();
+    cboCOMM->setMinimumContentsLength(
+        metrics.horizontalAdvance(LongPortPath) / metrics.horizontalAdvance(QLatin1Char('X')) + 1);
     ProgressBar1->setTextVisible(false);
-    lstKolva = Make<QListWidget>(Frame2, "lstKolva", 120, 720, 4080, 1320);
-    chkSiec = Make<QCheckBox>(page, "chkSiec", 120, 2880, 2700, 300);
-    Command1 = Make<QPushButton>(page, "Command1", 2940, 2820, 1260, 375);
 
-    // The protocol part.
-    Frame6 = Make<QGroupBox>(page, "Frame6", 0, 3480, 4320, 720);
-    optProtocol[0] = Make<QRadioButton>(Frame6, "optProtocol(0)", 120, 300, 300, 285);
-    Label2 = Make<QLabel>(Frame6, "Label2", 420, 300, 1000, 285);
-    optProtocol[1] = Make<QRadioButton>(Frame6, "optProtocol(1)", 1500, 300, 1400, 285);
-    Command5 = Make<QPushButton>(Frame6, "Command5", 3000, 240, 1200, 375);
+    // The protocol part, shown at the service and factory levels; the own-protocol and MODBUS frames
+    // share a place.
+    Place(ProtocolPart, page, "ProtocolPart", {0, 3480, PageWidth, 2820});
+    Place(Frame6, ProtocolPart, "Frame6", {0, 0, PageWidth, 720}, Caption::Literal("Protocol"));
+    Place(optProtocol, 0, Frame6, "optProtocol", {120, 300, 300, 285});
+    Place(Label2, Frame6, "Label2", {420, 300, 1000, 285}, Caption::Literal("tervo"));
+    Place(optProtocol, 1, Frame6, "optProtocol", {1500, 300, 1400, 285}, Caption::Literal("MODBUS"));
+    Place(Command5, Frame6, "Command5", {ButtonLeft, 240, ButtonWidth, 375}, "Txt_Change");
+    Place(Frame4, ProtocolPart, "Frame4", {0, 780, PageWidth, 1140}, Caption::Literal("tervo Protocol"));
+    Place(Label1, Frame4, "Label1", {120, 300, 2800, 255}, Caption::Literal("Detected :"));
+    Place(Combo1, Frame4, "Combo1", {120, 600, ButtonLeft - 240, 315});
+    Place(Command3, Frame4, "Command3", {ButtonLeft, 560, ButtonWidth, 375}, "frmSet_011");
+    Place(Frame5, ProtocolPart, "Frame5", {0, 780, PageWidth, 1140}, Caption::Literal("MODBUS Protocol"));
+    Place(Label3, Frame5, "Label3", {120, 300, 2000, 255}, Caption::Literal("Detected on address:"));
+    Place(lblMODBUSAddress, Frame5, "lblMODBUSAddress", {2200, 300, 900, 255});
+    Place(cmbMODBUSAddress, Frame5, "cmbMODBUSAddress", {120, 600, 1500, 315});
+    Place(cmdUstawAddr, Frame5, "cmdUstawAddr", {ButtonLeft, 560, ButtonWidth, 375}, "frmSet_011");
+    Place(Label7, ProtocolPart, "Label7", {120, 2100, 1600, 285}, Caption::Literal("Modbus address:"));
+    Place(txtModbusAdres, ProtocolPart, "txtModbusAdres", {1800, 2060, 900, 330});
+    Place(Command7, ProtocolPart, "Command7", {ButtonLeft, 2040, ButtonWidth, 375},
+          Caption::Literal("Detect"));
     for (QWidget* w : {static_cast<QWidget*>(optProtocol[0]), static_cast<QWidget*>(optProtocol[1]),
                        static_cast<QWidget*>(Command5), static_cast<QWidget*>(Label2)})
         w->setVisible(false);
-    Frame4 = Make<QGroupBox>(page, "Frame4", 0, 4260, 4320, 1140);
-    Label1 = Make<QLabel>(Frame4, "Label1", 120, 300, 2800, 255);
-    Combo1 = Make<QComboBox>(Frame4, "Combo1", 120, 600, 2800, 315);
-    Command3 = Make<QPushButton>(Frame4, "Command3", 3000, 560, 1200, 375);
-    Frame5 = Make<QGroupBox>(page, "Frame5", 4320 + ModbusPartOffset, 4260, 4320, 1140);
-    Label3 = Make<QLabel>(Frame5, "Label3", 120, 300, 1800, 255);
-    lblMODBUSAddress = Make<QLabel>(Frame5, "lblMODBUSAddress", 2000, 300, 900, 255);
-    cmbMODBUSAddress = Make<QComboBox>(Frame5, "cmbMODBUSAddress", 120, 600, 1500, 315);
-    cmdUstawAddr = Make<QPushButton>(Frame5, "cmdUstawAddr", 3000, 560, 1200, 375);
-    Label7 = Make<QLabel>(page, "Label7", 120, 5580, 1300, 285);
-    txtModbusAdres = Make<QLineEdit>(page, "txtModbusAdres", 1500, 5540, 900, 315);
-    Command7 = Make<QPushButton>(page, "Command7", 3000, 5520, 1200, 375);
 
-    // The language page.
-    Frame1[1] = Make<QGroupBox>(PicOptions[2], "", 0, 0, 4320, 1200);
-    Frame1[1]->setObjectName(QStringLiteral("Frame1(1)"));
-    Label6 = Make<QLabel>(Frame1[1], "Label6", 120, 300, 4080, 255);
-    cboLang = Make<QComboBox>(Frame1[1], "cboLang", 120, 600, 4080, 315);
+    // The language page; the label's caption is composed in Localise.
+    Place(Frame1, 1, PicOptions[2], "Frame1", {0, 0, PageWidth, 1200}, "frmSet_006");
+    Place(Label6, Frame1[1], "Label6", {120, 300, 4080, 255});
+    Place(cboLang, Frame1[1], "cboLang", {120, 600, 4080, 315});
 
-    Command2 = Make<QPushButton>(this, "Command2", 3360, 6960, 1200, 375);
+    Place(Command2, this, "Command2", {WindowWidth - 1320, 6960, 1200, 375}, "Txt_Close");
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
 
@@ -222,7 +225,6 @@ void frmSettings::buildControls() {
 
 void frmSettings::Form_Load() {
     LinkState& ls = ctx_.get<LinkState>();
-    const CoreState& cs = ctx_.get<CoreState>();
     txtModbusAdres->setText(QString::number(ls.ModbusAddress));
 
     QString pendingError;
@@ -267,15 +269,6 @@ void frmSettings::Form_Load() {
     Localise();
     SetProtocolOptions();
     ls.SettingsWindowOpen = true;
-
-    // At the user level the protocol part stays out of sight.
-    if (!cs.ServiceMode && !cs.FactoryMode) {
-        const int cut = Tw(ProtocolPartHeight);
-        setFixedSize(width(), height() - cut);
-        TabStrip1->resize(TabStrip1->width(), TabStrip1->height() - cut);
-        PicOptions[1]->resize(PicOptions[1]->width(), PicOptions[1]->height() - cut);
-        Command2->move(Command2->x(), Command2->y() - cut);
-    }
 }
 
 void frmSettings::Form_Unload() {
@@ -310,37 +303,24 @@ void frmSettings::done(int result) {
 }
 
 void frmSettings::Localise() {
-    ApplyWindowFont(this);
-    auto t = [this](const char* key) { return ctx_.text(QString::fromLatin1(key)); };
-    TabStrip1->setTabText(0, t("frmSet_002"));
-    TabStrip1->setTabText(1, t("frmSet_003"));
-    Frame9->setTitle(QStringLiteral("Communication Port"));
-    Option1[0]->setText(t("frmSet_017"));
-    Option1[1]->setText(t("frmSet_018"));
-    Frame8->setTitle(QStringLiteral("COM"));
-    Label4->setText(QStringLiteral("COM port:"));
-    Command4->setText(t("frmSet_010"));
-    Command6->setText(t("frmSet_010"));
-    Label5->setText(t("frmSet_019"));
-    Frame2->setTitle(t("frmSet_015"));
-    btnDiscover->setText(t("frmSet_016"));
-    chkSiec->setText(t("frmSet_008"));
-    Frame6->setTitle(QStringLiteral("Protocol"));
-    optProtocol[1]->setText(QStringLiteral("MODBUS"));
-    Label2->setText(QStringLiteral("tervo"));
-    Command5->setText(t("Txt_Change"));
-    Frame4->setTitle(QStringLiteral("tervo Protocol"));
-    Label1->setText(QStringLiteral("Detected :"));
-    Command3->setText(t("frmSet_011"));
-    Frame5->setTitle(QStringLiteral("MODBUS Protocol"));
-    Label3->setText(QStringLiteral("Detected on address:"));
-    cmdUstawAddr->setText(t("frmSet_011"));
-    Label7->setText(QStringLiteral("Modbus address:"));
-    Command7->setText(QStringLiteral("Detect"));
-    Frame1[1]->setTitle(t("frmSet_006"));
-    Label6->setText(t("frmSet_007") + QLatin1Char(':'));
-    Command1->setText(QStringLiteral("&OK"));
-    Command2->setText(t("Txt_Close"));
+    Label6->setText(ctx_.text(QStringLiteral("frmSet_007")) + QLatin1Char(':'));
+    LocaliseWindow(ctx_, this);
+    const CoreState& cs = ctx_.get<CoreState>();
+    if (!cs.ServiceMode && !cs.FactoryMode)
+        HideProtocolPart();
+}
+
+void frmSettings::HideProtocolPart() {
+    // The pages end just above the protocol part, and the window is as much shorter.
+    ProtocolPart->setVisible(false);
+    const int pageHeight = ProtocolPart->y() - Twips(ProtocolPartGap);
+    const int cut = PicOptions[1]->height() - pageHeight;
+    if (cut <= 0)
+        return;
+    for (int i = 1; i <= 2; ++i)
+        PicOptions[i]->resize(PicOptions[i]->width(), pageHeight);
+    Command2->move(Command2->x(), Command2->y() - cut);
+    setFixedSize(width(), height() - cut);
 }
 
 // ---- Helpers ----
@@ -443,9 +423,8 @@ void frmSettings::Option1_Click(int index) {
     ctx_.get<LinkState>().LinkKindOption = static_cast<uint8_t>(index);
     const bool lan = index == 1;
     btnDiscover->setEnabled(lan);
-    Frame2->move(0, Frame8->y());
     Frame2->setVisible(lan);
-    Frame2->raise();
+    Frame8->setVisible(!lan);
 }
 
 void frmSettings::Command1_Click() {
@@ -549,7 +528,6 @@ void frmSettings::TabStrip1_Click() {
     for (int i = 1; i <= 2; ++i) {
         QWidget* page = PicOptions[i];
         const bool shown = i == selected;
-        page->move(shown ? Tw(180) : Tw(-20000), shown ? Tw(480) : page->y());
         page->setEnabled(shown);
         page->setVisible(shown);
     }
@@ -648,7 +626,6 @@ void frmSettings::optProtocol_Click(int index) {
     } else {
         cmdUstawAddr->setVisible(false);
         Frame5->setVisible(false);
-        Frame5->move(Frame4->x() + Tw(ModbusPartOffset), Frame4->y());
     }
     for (QWidget* w :
          {static_cast<QWidget*>(Command4), static_cast<QWidget*>(Frame4), static_cast<QWidget*>(Label1),

@@ -46,6 +46,7 @@ public:
     QListWidget* lstKolva = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QCheckBox* chkSiec = nullptr;
+    QWidget* ProtocolPart = nullptr; // Frame6, Frame4, Frame5 and the MODBUS address row
     QGroupBox* Frame6 = nullptr;
     std::array<QRadioButton*, 2> optProtocol{}; // 0 the units' own protocol, 1 MODBUS
     QLabel* Label2 = nullptr;
@@ -117,7 +118,10 @@ private:
     void buildControls();
     void Form_Load();
     void Form_Unload();
+    // Captions in the current language, the layout fitted to them; at the user level the protocol
+    // part stays out of sight.
     void Localise();
+    void HideProtocolPart();
     void RefillDeviceList();
     void SetProtocolOptions();
     void SelectOption(QRadioButton* option, int index, void (frmSettings::*click)(int));

@@ -6,6 +6,7 @@
 #include "core/AppContext.h"
 #include "core/CoreState.h"
 #include "core/Ui.h"
+#include "core/WindowKit.h"
 #include "link/LinkState.h"
 #include "link/LinkTimings.h"
 #include "link/SubBus.h"
@@ -173,6 +174,24 @@ TEST_F(VocPanelTest, UserFactorTypedInThePanelIsSent) {
     EXPECT_TRUE(sent(28, 250));
     EXPECT_TRUE(sent(10, 220));
     EXPECT_TRUE(sent(11, 5));
+}
+
+// Every caption of the panel shows whole and nothing overlaps, also with the user factor box shown
+// and long values in the range and factor labels.
+TEST_F(VocPanelTest, EveryTextFitsThePanel) {
+    sb().VocPanel.UserFactorVisible = {true, true};
+    panel->Refresh();
+    for (int i = 0; i < 2; ++i) {
+        panel->Label3[i]->setText(QStringLiteral("20000.000 ppm"));
+        panel->Label4[i]->setText(QStringLiteral("1000.555"));
+    }
+    FitToTexts(panel.get());
+    const QList<LayoutFault> faults = CheckLayout(panel.get());
+    QStringList texts;
+    for (const LayoutFault& f : faults)
+        texts << f.control + QStringLiteral(": ") + f.what;
+    EXPECT_TRUE(faults.isEmpty()) << texts.join(u'\n').toStdString();
+    EXPECT_EQ(panel->Text1[1]->text(), "Typ gazu sensora VOC 2:");
 }
 
 using VocPanelHostTest = test::MainWindowFixture;

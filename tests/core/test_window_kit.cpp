@@ -5,8 +5,13 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTabBar>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -122,7 +127,8 @@ TEST_F(WindowKitTest, FramesSharingAPlaceDoNotPushEachOther) {
     Place(b, &w, "FrameB", {60, 60, 2000, 1000}, Caption::Literal(QStringLiteral("B")));
     b->hide();
     LocaliseWindow(ctx, &w);
-    EXPECT_EQ(a->pos(), b->pos());
+    EXPECT_EQ(a->geometry(), b->geometry()) << "the frames keep sharing their place";
+    EXPECT_GT(a->width(), Twips(2000));
     EXPECT_TRUE(CheckLayout(&w).isEmpty()) << FaultTexts(CheckLayout(&w)).join('\n').toStdString();
 }
 
@@ -139,6 +145,65 @@ TEST_F(WindowKitTest, TabCaptionsFollowTheLanguage) {
     LocaliseWindow(ctx, &w);
     EXPECT_EQ(tabs->tabText(0), "Connection");
     EXPECT_EQ(tabs->tabText(1), "Language");
+}
+
+// A main window's menus are popup windows of their own; their captions and font are still the
+// window's, while a dialog opened over the window keeps its own.
+TEST_F(WindowKitTest, MenusToolTipsAndPanelsOfAMainWindowFollowTheLanguage) {
+    QMainWindow w;
+    QMenu* file = w.menuBar()->addMenu(QString());
+    SetCaption(file, "Kit_Frame");
+    QMenu* more = file->addMenu(QString());
+    SetCaption(more, "Kit_Check0");
+    QAction* quit = more->addAction(QString());
+    SetCaption(quit, "Txt_Close");
+    QToolBar* bar = w.addToolBar(QStringLiteral("Toolbar1"));
+    QAction* key = bar->addAction(QStringLiteral("refresh"));
+    SetToolTip(key, "Kit_Label");
+    auto* panel = new QLabel(&w);
+    SetToolTip(panel, Caption::Literal(QStringLiteral("Online/Offline")));
+    QDialog over(&w);
+    SetCaption(&over, "Kit_Title");
+
+    LocaliseWindow(ctx, &w);
+
+    EXPECT_EQ(file->title(), "Port");
+    EXPECT_EQ(more->title(), "First");
+    EXPECT_EQ(quit->text(), "Close");
+    EXPECT_EQ(key->toolTip(), "Port:");
+    EXPECT_EQ(key->text(), "refresh");
+    EXPECT_EQ(panel->toolTip(), "Online/Offline");
+    EXPECT_EQ(more->font().family(), QString::fromLatin1(WindowFontFamily));
+    EXPECT_EQ(over.windowTitle(), QString()) << "a dialog over the window localises itself";
+
+    ctx.dict().insert("Txt_Close", "Quit");
+    LocaliseWindow(ctx, &w);
+    EXPECT_EQ(quit->text(), "Quit");
+}
+
+// A panel that is not a window (the second toolbar's panel) is localised and fitted on its own; a
+// text box given a caption grows to show it whole.
+TEST_F(WindowKitTest, PanelInsideAWindowFitsItsCaptionedTextBox) {
+    QMainWindow host;
+    auto* panel = new QWidget(&host);
+    DesignWindow(panel, "Panel", 3000, 600);
+    QLineEdit* Text1 = nullptr;
+    QPushButton* Command1 = nullptr;
+    Place(Text1, panel, "Text1", {60, 60, 600, 300}, "Kit_Check0");
+    Place(Command1, panel, "Command1", {720, 60, 900, 345}, "Txt_Close");
+    Text1->setReadOnly(true);
+    ctx.dict().insert("Kit_Check0", "A caption far longer than its box");
+
+    LocaliseWindow(ctx, panel);
+
+    EXPECT_EQ(Text1->text(), "A caption far longer than its box");
+    EXPECT_EQ(Command1->text(), "Close");
+    EXPECT_GT(Text1->width(), Twips(600));
+    EXPECT_GE(Command1->x(), Text1->x() + Text1->width());
+    EXPECT_TRUE(CheckLayout(panel).isEmpty()) << FaultTexts(CheckLayout(panel)).join('\n').toStdString();
+
+    Text1->resize(Twips(600), Text1->height());
+    EXPECT_TRUE(FaultTexts(CheckLayout(panel)).join('\n').contains("Text1: too small"));
 }
 
 // The check finds each kind of fault a window can show.

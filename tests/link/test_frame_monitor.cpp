@@ -3,6 +3,7 @@
 #include "core/AppNotifier.h"
 #include "core/CoreState.h"
 #include "core/Waits.h"
+#include "core/WindowKit.h"
 #include "link/DebugFrames.h"
 #include "link/Exchange.h"
 #include "link/NetworkScan.h"
@@ -11,6 +12,7 @@
 #include "link/frmProtocols.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -150,12 +152,17 @@ TEST_F(FrameMonitorTest, SnapClearAndMore) {
     EXPECT_TRUE(w->DebugText(0).isEmpty());
     EXPECT_EQ(w->DebugText(1), "two" + Crlf + "one" + Crlf);
 
+    // Wide, the copy frames show beside the log; narrow, they are hidden rather than cut off.
     w->Command2->click();
     EXPECT_EQ(w->Command2->text(), "<<Less");
     EXPECT_EQ(w->width(), Twips(13155));
+    EXPECT_TRUE(w->Frame3->isVisibleTo(w));
+    EXPECT_TRUE(CheckLayout(w).isEmpty());
     w->Command2->click();
     EXPECT_EQ(w->Command2->text(), "More>>");
     EXPECT_EQ(w->width(), narrow);
+    EXPECT_FALSE(w->Frame2->isVisibleTo(w));
+    EXPECT_TRUE(CheckLayout(w).isEmpty());
 }
 
 // ---- The manual frame sender ----

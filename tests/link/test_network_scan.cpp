@@ -1,6 +1,7 @@
 // The network scan window: the scans of both protocols and the switches between them.
 #include "LinkToolFixture.h"
 #include "core/RegistryStore.h"
+#include "core/WindowKit.h"
 #include "link/NetworkScan.h"
 #include "link/frmProtocols.h"
 
@@ -84,8 +85,14 @@ TEST_F(NetworkScanTest, ModbusScanFindsTheSensorAndKeepsTheRange) {
     QCheckBox* box = w->ModbusBoxes[6];
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), "6");
-    // The first box: first column, first row below the frame's controls.
-    EXPECT_EQ(box->geometry(), QRect(Twips(2220 + 120), Twips(120 + 2100), Twips(1200), Twips(255)));
+    // The first box: in the MODBUS frame, first column, below the frame's controls and above its
+    // button; the window's layout stays whole.
+    EXPECT_EQ(box->parentWidget(), w->Frame2);
+    EXPECT_EQ(box->x(), w->Label2->x());
+    EXPECT_GT(box->y(), w->Label2->geometry().bottom());
+    EXPECT_LT(box->geometry().bottom(), w->Command3->y());
+    for (const LayoutFault& f : CheckLayout(w))
+        ADD_FAILURE() << f.control.toStdString() << ": " << f.what.toStdString();
     EXPECT_EQ(w->Command4->text(), "Scan");
     EXPECT_FALSE(w->Scanning);
     EXPECT_TRUE(w->Command1->isEnabled() && w->Command2->isEnabled() && w->Command3->isEnabled());
@@ -193,24 +200,23 @@ TEST_F(NetworkScanTest, AddressBoxesHoldOnlyAddresses) {
 }
 
 TEST(ScanBoxLayout, TwentyBoxesToAColumn) {
-    const QPoint frame(2220, 120);
     const struct {
         int k;
-        QPoint at;
-        int frameWidth;
+        int column;
+        int row;
     } cases[] = {
-        {1, {2340, 2220}, 1815},
-        {19, {2340, 2220 + 18 * 240}, 1815},
+        {1, 0, 0},
+        {19, 0, 18},
         // The 20th box opens the second column one row above the first row; the 21st takes the first row.
-        {20, {3320, 2220 - 240}, 2795},
-        {21, {3320, 2220}, 2795},
-        {40, {4300, 2220 - 240}, 3775},
+        {20, 1, -1},
+        {21, 1, 0},
+        {40, 2, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.k);
-        EXPECT_EQ(ScanBoxRectTwips(c.k, frame), QRect(c.at, QSize(1200, 255)));
-        EXPECT_EQ(ScanFrameWidthTwips(c.k), c.frameWidth);
-        EXPECT_EQ(ScanWindowWidthTwips(c.k), c.frameWidth + 2340);
+        const ScanBoxPlace place = ScanBoxPlaceOf(c.k);
+        EXPECT_EQ(place.column, c.column);
+        EXPECT_EQ(place.row, c.row);
     }
 }
 

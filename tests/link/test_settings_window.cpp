@@ -4,6 +4,7 @@
 #include "core/AppNotifier.h"
 #include "core/IniFiles.h"
 #include "core/TablesState.h"
+#include "core/WindowKit.h"
 #include "link/Connect.h"
 #include "link/Modbus.h"
 
@@ -160,6 +161,48 @@ TEST_F(SerialPortChoiceTest, OkConnectsOnThePortGivenAndNoPortClosesTheWindow) {
     EXPECT_FALSE(ls().SettingsWindowOpen);
     EXPECT_EQ(ReadIni(ctx, QStringLiteral("Settings"), QStringLiteral("BreakFirst"), QStringLiteral("?")),
               "True");
+}
+
+// Whatever the window shows, its texts fit: at the user level (protocol part out of sight) and the
+// service level, for both link kinds (the COM and LAN frames share a place, one shown at a time) and
+// both protocol parts; the port box shows a by-id path whole.
+TEST_F(SettingsTest, FitsItsTextsAtBothLevelsForBothLinkKinds) {
+    const QString path = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    for (const auto& [key, text] : {std::pair{"frmSet_017", "COM communication"},
+                                    {"frmSet_018", "LAN communication"},
+                                    {"frmSet_019", "Stop the network scan at the first unit found"},
+                                    {"frmSet_011", "Change address"}})
+        ctx.dict().insert(QString::fromLatin1(key), QString::fromLatin1(text));
+    ls().ComPortName = path;
+    ls().UnitTable[ls().DeviceNumber][0][0] = 41; // a stand-alone sensor: the protocol options show
+    for (const bool service : {false, true}) {
+        SCOPED_TRACE(service ? "service level" : "user level");
+        core().ServiceMode = service;
+        frmSettings* w = openSettings();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->ProtocolPart->isVisibleTo(w), service);
+        if (!service) {
+            EXPECT_LE(w->PicOptions[1]->height(), w->ProtocolPart->y())
+                << "the page ends above the protocol part";
+        }
+        EXPECT_EQ(w->cboCOMM->currentText(), path);
+        const QLineEdit* edit = w->cboCOMM->lineEdit();
+        EXPECT_LE(edit->fontMetrics().horizontalAdvance(path), edit->contentsRect().width() - 4);
+        for (const int kind : {1, 0}) {
+            w->Option1[kind]->click();
+            EXPECT_EQ(w->Frame2->isVisibleTo(w), kind == 1);
+            EXPECT_EQ(w->Frame8->isVisibleTo(w), kind == 0);
+            EXPECT_EQ(w->Frame2->geometry(), w->Frame8->geometry());
+            for (const int protocol : {1, 0}) {
+                w->optProtocol[protocol]->click();
+                EXPECT_NE(w->Frame4->isHidden(), w->Frame5->isHidden());
+                for (const LayoutFault& f : CheckLayout(w))
+                    ADD_FAILURE() << "link kind " << kind << ", protocol " << protocol << ": "
+                                  << f.control.toStdString() << ": " << f.what.toStdString();
+            }
+        }
+        ctx.windows().closeAll();
+    }
 }
 
 TEST_F(NetworkSettingsTest, UntickingTheNetworkScansNothingTickingItAgainScans) {
