@@ -18,8 +18,9 @@ namespace tervo {
 // ---- Numbers of the grid ----
 
 bool IsGridNumber(const QString& text) {
+    // The blanks the leading-number reading skips.
     QString compact = text;
-    compact.remove(QRegularExpression(QStringLiteral("\\s")));
+    compact.removeIf([](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; });
     static const QRegularExpression decimal(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
     if (!decimal.match(compact).hasMatch()) {
         return false;
@@ -48,14 +49,8 @@ namespace {
 
 // ---- What both generations share ----
 
-// The texts of one point, from a grid row (classic) or an entry (quarel).
-struct PointRow {
-    bool used = false;
-    QString concentration;
-    QString x1;
-    QString x2;
-};
-using PointRows = std::array<PointRow, IrCell::PointCount>; // point p at [p - 1]
+// The points of a grid (classic) or the entries (quarel): used or not, and the three texts.
+using PointRows = std::array<CalibrationPointEntry, IrCell::PointCount>; // point p at [p - 1]
 
 PointRows RowsOfGrid(const CalibrationGrid& grid) {
     PointRows rows;
@@ -66,13 +61,8 @@ PointRows RowsOfGrid(const CalibrationGrid& grid) {
     return rows;
 }
 
-PointRows RowsOfEntries(const CalibrationTables& t) {
-    PointRows rows;
-    for (int p = 1; p <= IrCell::PointCount; ++p) {
-        const CalibrationPointEntry& e = t.CalibrationPointEntries(p);
-        rows[p - 1] = {e.InUse, e.Concentration, e.X1, e.X2};
-    }
-    return rows;
+const PointRows& RowsOfEntries(const CalibrationTables& t) {
+    return t.Entries;
 }
 
 // The figures and messages in which the generations differ.
@@ -97,7 +87,7 @@ constexpr Generation Quarel{
 
 int UsedCount(const PointRows& rows) {
     return static_cast<int>(
-        std::count_if(rows.begin(), rows.end(), [](const PointRow& r) { return r.used; }));
+        std::count_if(rows.begin(), rows.end(), [](const CalibrationPointEntry& r) { return r.InUse; }));
 }
 
 // The concentration in whole ppm: % entries (unit 1) are multiplied by 10000.
@@ -108,8 +98,8 @@ double PpmOf(const QString& text, int unit) {
 // The first used row whose concentration is not a number of 0 or more.
 std::optional<GridFocus> BadConcentration(const PointRows& rows) {
     for (int p = 1; p <= IrCell::PointCount; ++p) {
-        const PointRow& r = rows[p - 1];
-        if (r.used && !(IsGridNumber(r.concentration) && GridNumber(r.concentration) >= 0)) {
+        const CalibrationPointEntry& r = rows[p - 1];
+        if (r.InUse && !(IsGridNumber(r.Concentration) && GridNumber(r.Concentration) >= 0)) {
             return GridFocus{p, GridBox::txtStezenie};
         }
     }
@@ -120,13 +110,13 @@ std::optional<GridFocus> BadConcentration(const PointRows& rows) {
 // number or equals C, which would divide the normalisation by zero.
 std::optional<GridFocus> BadSignal(const PointRows& rows, double C) {
     for (int p = 1; p <= IrCell::PointCount; ++p) {
-        if (rows[p - 1].used && !IsGridNumber(rows[p - 1].x1)) {
+        if (rows[p - 1].InUse && !IsGridNumber(rows[p - 1].X1)) {
             return GridFocus{p, GridBox::Text2};
         }
     }
     for (int p = 1; p <= IrCell::PointCount; ++p) {
-        const PointRow& r = rows[p - 1];
-        if (r.used && (!IsGridNumber(r.x2) || RoundHalfEven(GridNumber(r.x2)) == C)) {
+        const CalibrationPointEntry& r = rows[p - 1];
+        if (r.InUse && (!IsGridNumber(r.X2) || RoundHalfEven(GridNumber(r.X2)) == C)) {
             return GridFocus{p, GridBox::Text21};
         }
     }
@@ -138,7 +128,7 @@ template <class Same>
 std::optional<GridFocus> FirstSamePair(const PointRows& rows, bool focusLater, GridBox box, Same same) {
     for (int i = 1; i <= IrCell::PointCount; ++i) {
         for (int j = i + 1; j <= IrCell::PointCount; ++j) {
-            if (rows[i - 1].used && rows[j - 1].used && same(rows[i - 1], rows[j - 1])) {
+            if (rows[i - 1].InUse && rows[j - 1].InUse && same(rows[i - 1], rows[j - 1])) {
                 return GridFocus{focusLater ? j : i, box};
             }
         }
@@ -147,15 +137,17 @@ std::optional<GridFocus> FirstSamePair(const PointRows& rows, bool focusLater, G
 }
 
 std::optional<GridFocus> SameConcentration(const PointRows& rows, int unit, bool focusLater) {
-    return FirstSamePair(rows, focusLater, GridBox::txtStezenie, [&](const PointRow& a, const PointRow& b) {
-        return PpmOf(a.concentration, unit) == PpmOf(b.concentration, unit);
-    });
+    return FirstSamePair(rows, focusLater, GridBox::txtStezenie,
+                         [&](const CalibrationPointEntry& a, const CalibrationPointEntry& b) {
+                             return PpmOf(a.Concentration, unit) == PpmOf(b.Concentration, unit);
+                         });
 }
 
 std::optional<GridFocus> SameSignal(const PointRows& rows, bool byValue, bool focusLater) {
-    return FirstSamePair(rows, focusLater, GridBox::Text2, [&](const PointRow& a, const PointRow& b) {
-        return byValue ? GridNumber(a.x1) == GridNumber(b.x1) : a.x1 == b.x1;
-    });
+    return FirstSamePair(rows, focusLater, GridBox::Text2,
+                         [&](const CalibrationPointEntry& a, const CalibrationPointEntry& b) {
+                             return byValue ? GridNumber(a.X1) == GridNumber(b.X1) : a.X1 == b.X1;
+                         });
 }
 
 // Sets the focus when there is a box to focus; true when there was none.
@@ -200,8 +192,8 @@ bool Validate(AppContext& ctx, const Generation& g, const PointRows& rows, int m
 bool OutOfOrder(const PointRows& rows) {
     for (int i = 1; i <= IrCell::PointCount; ++i) {
         for (int j = i + 1; j <= IrCell::PointCount; ++j) {
-            if (rows[i - 1].used && rows[j - 1].used &&
-                GridNumber(rows[i - 1].concentration) > GridNumber(rows[j - 1].concentration)) {
+            if (rows[i - 1].InUse && rows[j - 1].InUse &&
+                GridNumber(rows[i - 1].Concentration) > GridNumber(rows[j - 1].Concentration)) {
                 return true;
             }
         }
@@ -213,8 +205,8 @@ bool OutOfOrder(const PointRows& rows) {
 std::optional<GridFocus> FallingSignal(const PointRows& rows) {
     for (int i = 1; i <= IrCell::PointCount; ++i) {
         for (int j = i + 1; j <= IrCell::PointCount; ++j) {
-            if (rows[i - 1].used && rows[j - 1].used &&
-                GridNumber(rows[i - 1].x1) > GridNumber(rows[j - 1].x1)) {
+            if (rows[i - 1].InUse && rows[j - 1].InUse &&
+                GridNumber(rows[i - 1].X1) > GridNumber(rows[j - 1].X1)) {
                 return GridFocus{j, GridBox::Text2};
             }
         }
@@ -453,11 +445,7 @@ bool ObliczAproksymacje(AppContext& ctx) {
 namespace quarel {
 
 void CopyGridToEntries(AppContext& ctx, const CalibrationGrid& grid) {
-    CalibrationTables& t = ctx.get<CalibrationTables>();
-    for (int p = 1; p <= IrCell::PointCount; ++p) {
-        const CalibrationGridRow& r = grid.row(p);
-        t.CalibrationPointEntries(p) = {r.Check2, r.txtStezenie, r.Text2, r.Text21};
-    }
+    ctx.get<CalibrationTables>().Entries = RowsOfGrid(grid);
 }
 
 int CountUsedEntries(AppContext& ctx) {

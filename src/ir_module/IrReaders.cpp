@@ -67,6 +67,15 @@ void ReadSettings(AppContext& ctx, IrGeneration generation, const std::vector<Se
     }
 }
 
+// Settings held as one u16 or one s24 value of a cell.
+SettingRead U16Setting(int cell, int IrModuleState::*setting) {
+    return {cell, [setting](IrModuleState& s, const IrCellBytes& c) { s.*setting = DecodeU16(c); }};
+}
+
+SettingRead S24Setting(int cell, int32_t IrModuleState::*setting) {
+    return {cell, [setting](IrModuleState& s, const IrCellBytes& c) { s.*setting = DecodeS24(c); }};
+}
+
 std::vector<SettingRead> AveragingReads() {
     std::vector<SettingRead> reads;
     for (int k = 0; k <= 9; ++k) {
@@ -84,22 +93,12 @@ const SettingRead DescriptorRead{IrCell::Descriptor, [](IrModuleState& s, const 
                                      s.ChannelUnit = c[2];
                                      s.ChannelDecimals = c[3];
                                  }};
-const SettingRead ZeroShiftRead{IrCell::ZeroShift,
-                                [](IrModuleState& s, const IrCellBytes& c) { s.ZeroShift = DecodeU16(c); }};
-const SettingRead ZeroGasRead{IrCell::ZeroGas,
-                              [](IrModuleState& s, const IrCellBytes& c) { s.ZeroGas = DecodeU16(c); }};
 const SettingRead DividerRead{IrCell::Divider,
                               [](IrModuleState& s, const IrCellBytes& c) { s.Divider = DecodeDivider(c); }};
 const SettingRead RoundersRead{IrCell::Rounders, [](IrModuleState& s, const IrCellBytes& c) {
                                    s.Rounder = DecodeU16(c, 0);
                                    s.SecondRounder = DecodeU16(c, 2);
                                }};
-const SettingRead Co2Read{IrCell::Co2Correction,
-                          [](IrModuleState& s, const IrCellBytes& c) { s.Co2Compensation = DecodeU16(c); }};
-const SettingRead Ch4Read{IrCell::Ch4Correction,
-                          [](IrModuleState& s, const IrCellBytes& c) { s.Ch4Compensation = DecodeU16(c); }};
-const SettingRead O2Read{IrCell::O2Correction,
-                         [](IrModuleState& s, const IrCellBytes& c) { s.O2Compensation = DecodeU16(c); }};
 
 // ---- Points and curves ----
 
@@ -227,16 +226,16 @@ bool CzytajNastawyIR(AppContext& ctx, const IrReaderWindow& window) {
     SetBusy(ctx, window, true);
     std::vector<SettingRead> reads = {
         CalibrationDateRead,
-        {IrCell::Range, [](IrModuleState& s, const IrCellBytes& c) { s.ChannelRange = DecodeU16(c); }},
+        U16Setting(IrCell::Range, &IrModuleState::ChannelRange),
         DescriptorRead,
-        ZeroShiftRead,
-        ZeroGasRead,
+        U16Setting(IrCell::ZeroShift, &IrModuleState::ZeroShift),
+        U16Setting(IrCell::ZeroGas, &IrModuleState::ZeroGas),
         DividerRead,
         RoundersRead,
-        Co2Read,
-        Ch4Read,
-        O2Read,
-        {IrCell::ClassicX20, [](IrModuleState& s, const IrCellBytes& c) { s.X20Signal = DecodeS24(c); }},
+        U16Setting(IrCell::Co2Correction, &IrModuleState::Co2Compensation),
+        U16Setting(IrCell::Ch4Correction, &IrModuleState::Ch4Compensation),
+        U16Setting(IrCell::O2Correction, &IrModuleState::O2Compensation),
+        S24Setting(IrCell::ClassicX20, &IrModuleState::X20Signal),
     };
     for (const SettingRead& r : AveragingReads()) {
         reads.push_back(r);
@@ -310,18 +309,13 @@ bool CzytajNastawyIR(AppContext& ctx) {
         }
 
         ReadSettings(ctx, q,
-                     {DescriptorRead,
-                      ZeroShiftRead,
-                      ZeroGasRead,
-                      DividerRead,
-                      RoundersRead,
-                      Co2Read,
-                      Ch4Read,
-                      {IrCell::CoCorrection,
-                       [](IrModuleState& s, const IrCellBytes& c) { s.CoCompensation = DecodeU16(c); }},
-                      O2Read,
-                      {IrCell::QuarelX20,
-                       [](IrModuleState& s, const IrCellBytes& c) { s.X20Signal = DecodeS24(c); }}});
+                     {DescriptorRead, U16Setting(IrCell::ZeroShift, &IrModuleState::ZeroShift),
+                      U16Setting(IrCell::ZeroGas, &IrModuleState::ZeroGas), DividerRead, RoundersRead,
+                      U16Setting(IrCell::Co2Correction, &IrModuleState::Co2Compensation),
+                      U16Setting(IrCell::Ch4Correction, &IrModuleState::Ch4Compensation),
+                      U16Setting(IrCell::CoCorrection, &IrModuleState::CoCompensation),
+                      U16Setting(IrCell::O2Correction, &IrModuleState::O2Compensation),
+                      S24Setting(IrCell::QuarelX20, &IrModuleState::X20Signal)});
 
         std::vector<SettingRead> reads = {
             {IrCell::PressureReference, [](IrModuleState& s, const IrCellBytes& c) {
@@ -338,9 +332,9 @@ bool CzytajNastawyIR(AppContext& ctx) {
                  s.Potentiometer1 = c[0];
                  s.Potentiometer2 = c[1];
              }},
-            {IrCell::Amplitude1, [](IrModuleState& s, const IrCellBytes& c) { s.Amplitude1 = DecodeS24(c); }},
-            {IrCell::Amplitude2, [](IrModuleState& s, const IrCellBytes& c) { s.Amplitude2 = DecodeS24(c); }},
-            {IrCell::LampDac, [](IrModuleState& s, const IrCellBytes& c) { s.LampDac = DecodeU16(c); }},
+            S24Setting(IrCell::Amplitude1, &IrModuleState::Amplitude1),
+            S24Setting(IrCell::Amplitude2, &IrModuleState::Amplitude2),
+            U16Setting(IrCell::LampDac, &IrModuleState::LampDac),
             {IrCell::Modulation,
              [](IrModuleState& s, const IrCellBytes& c) {
                  s.ModulationFrequency = c[0];

@@ -57,6 +57,38 @@ protected:
     double y(int i) { return tables().CalCurve(i, 2); }
 };
 
+// ---- Numbers of the grid ----
+
+TEST(GridNumbers, WholeTextMustBeOneDecimalNumberBlanksAside) {
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"1 234 567", 1234567},
+        {" 0.5 ", 0.5},
+        {".5", 0.5},
+        {"5.", 5},
+        {"-3", -3},
+        {"+2", 2},
+        {"1e3", 1000},
+        {"", {}},
+        {"------", {}},
+        {"12a", {}},
+        {"1,5", {}},
+        {"gaz", {}},
+        {".", {}},
+        {"+", {}},
+        {"1e999", {}},
+    };
+    for (const auto& [text, value] : cases) {
+        EXPECT_EQ(IsGridNumber(QString::fromLatin1(text)), value.has_value()) << text;
+        if (value) {
+            EXPECT_EQ(GridNumber(QString::fromLatin1(text)), *value) << text;
+        }
+    }
+    EXPECT_EQ(CalInt(2.5), 2);
+    EXPECT_EQ(CalInt(-2.5), -2);
+    EXPECT_EQ(CalInt(3.5), 4);
+    EXPECT_THROW(CalInt(2147483648.0), OverflowError);
+}
+
 // ---- The checks ----
 
 struct CheckCase {
@@ -621,9 +653,9 @@ TEST_F(Curve, PowerLawCurvesOfBothGenerations) {
                                        {true, "250", "160 000", "500 000"},
                                        {true, "1000", "280 000", "500 000"}});
         ctx.ui().queueAnswer(MsgResult::Yes);
-        if (gen == Gen::Classic)
+        if (gen == Gen::Classic) {
             EXPECT_TRUE(classic::SortujPunktyKalibracyjne(ctx, grid));
-        else {
+        } else {
             quarel::CopyGridToEntries(ctx, grid);
             EXPECT_TRUE(quarel::OfferEntrySort(ctx, grid));
         }
