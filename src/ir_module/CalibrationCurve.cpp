@@ -79,11 +79,26 @@ struct Generation {
     bool signalsEqualByValue; // X1 compared by value (classic) or character for character (quarel)
 };
 
-constexpr Generation Classic{ClassicNormalisation, "TxtMsg_027", "TxtMsg_028", "TxtMsg_029", "TxtMsg_030",
-                             "TxtMsg_031",         "TxtMsg_032", "TxtMsg_033", true,         true};
-constexpr Generation Quarel{
-    QuarelNormalisation, "TxtMsg_p_042", "TxtMsg_p_041", "TxtMsg_p_043", "TxtMsg_p_044",
-    "TxtMsg_p_046",      "TxtMsg_p_047", "TxtMsg_p_048", false,          false};
+constexpr Generation Classic{.C = ClassicNormalisation,
+                             .titleKey = "TxtMsg_027",
+                             .rangeKey = "TxtMsg_028",
+                             .countKey = "TxtMsg_029",
+                             .concentrationKey = "TxtMsg_030",
+                             .signalKey = "TxtMsg_031",
+                             .sameConcentrationKey = "TxtMsg_032",
+                             .sameSignalKey = "TxtMsg_033",
+                             .focusLaterRow = true,
+                             .signalsEqualByValue = true};
+constexpr Generation Quarel{.C = QuarelNormalisation,
+                            .titleKey = "TxtMsg_p_042",
+                            .rangeKey = "TxtMsg_p_041",
+                            .countKey = "TxtMsg_p_043",
+                            .concentrationKey = "TxtMsg_p_044",
+                            .signalKey = "TxtMsg_p_046",
+                            .sameConcentrationKey = "TxtMsg_p_047",
+                            .sameSignalKey = "TxtMsg_p_048",
+                            .focusLaterRow = false,
+                            .signalsEqualByValue = false};
 
 int UsedCount(const PointRows& rows) {
     return static_cast<int>(
