@@ -2,6 +2,8 @@
 // whole and checked first; only a valid one changes the simulated line.
 #include "SimScenario.h"
 
+#include "SimInfrared.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -149,6 +151,7 @@ struct UnitSpec {
     std::optional<BlockMemorySpec> blockMemory;
     std::map<int, SimChannel> channels;
     std::optional<std::array<uint8_t, 4>> status;
+    bool infrared = false; // the whole memory of an infrared module of its generation
 };
 
 struct ModbusSpec {
@@ -197,7 +200,7 @@ std::map<int, SimChannel> ReadChannels(const QJsonValue& v, const QString& path)
 UnitSpec ReadUnit(const QJsonObject& o, const QString& path) {
     CheckKeys(o, path,
               {"device", "slot", "kind", "type", "version", "subCode", "extended", "serial", "hearsAt",
-               "cells", "memories", "byteMemories", "blockMemory", "channels", "status"});
+               "cells", "memories", "byteMemories", "blockMemory", "channels", "status", "infrared"});
     UnitSpec u;
     if (!o.contains("device"))
         Fail(path, QStringLiteral("a unit needs \"device\""));
@@ -249,6 +252,14 @@ UnitSpec ReadUnit(const QJsonObject& o, const QString& path) {
             Fail(Member(path, "hearsAt"), QStringLiteral("expected serial settings such as \"38400,N,8,1\""));
     }
 
+    if (o.contains("infrared")) {
+        const QString at = Member(path, "infrared");
+        if (!o["infrared"].isBool())
+            Fail(at, QStringLiteral("true or false"));
+        u.infrared = o["infrared"].toBool();
+        if (u.infrared && !(module && u.type >= 16 && u.type <= 22))
+            Fail(at, QStringLiteral("only a module of an infrared type (16 to 22) has an infrared memory"));
+    }
     if (o.contains("cells"))
         ReadCells(o["cells"], Member(path, "cells"), 0, u);
     std::set<int> cellMemories;
@@ -426,6 +437,8 @@ ScenarioSpec ReadScenario(const QJsonObject& o) {
 
 void ApplyUnit(const UnitSpec& u, SimModel& m) {
     SimUnit& unit = m.unit(u.device, u.slot);
+    if (u.infrared)
+        WriteInfraredMemory(m, u.device, u.slot, u.type >= 21 ? QuarelInfraredMemory() : ClassicInfraredMemory());
     if (u.serial)
         m.setCell(u.device, u.slot, 3, CellOf(*u.serial));
     for (const auto& [type, cell, bytes] : u.cells)

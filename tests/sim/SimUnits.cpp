@@ -265,6 +265,12 @@ void UnitScenario::module(int device, int slot, uint8_t type, uint8_t major, uin
     });
 }
 
+void UnitScenario::infraredModule(int device, int slot, uint8_t type, uint8_t major, uint8_t minor,
+                                  const SimInfraredMemory& memory) {
+    module(device, slot, type, major, minor, memory.gas);
+    sim_.configure([&](SimModel& m) { WriteInfraredMemory(m, device, slot, memory); });
+}
+
 void UnitScenario::noSubSensors(int device) {
     sim_.configure([&](SimModel& m) {
         m.setCell(device, 0, 32, {0xFF, 0xFF, 0xFF, 0xFF});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnalyserSim.h"
+#include "SimInfrared.h"
 #include "SimModel.h"
 
 #include <QByteArray>
@@ -88,6 +89,9 @@ public:
     void standaloneUnit(int device, uint8_t type, std::array<uint8_t, 3> ident);
     // A plug-in module in slot 1 to 3 of a central unit.
     void module(int device, int slot, uint8_t type, uint8_t major, uint8_t minor, uint8_t subCode);
+    // An infrared module in slot 1 to 3 with its whole memory (SimInfrared.h); its sub-code is its gas.
+    void infraredModule(int device, int slot, uint8_t type, uint8_t major, uint8_t minor,
+                        const SimInfraredMemory& memory);
     // Removes the sub-bus sensors of a central unit (cells 32 and 50 say "none", the sensors are silent).
     void noSubSensors(int device);
     // A cell of the device's slot 0 that gets no answer.

@@ -188,4 +188,29 @@ TEST_F(ModuleMemory, LiveChannelsStepThroughTheirFiguresAsTheProgramDecodesThem)
     EXPECT_EQ(exchange(0x00, 2, {3}), Bytes({2, 0x00, 255, 255, 255, 255, 255, 0}));
 }
 
+// An infrared module's whole memory: settings and points as cells, the curves by cell and by
+// 256-byte block, bank 2 and the heater pages of bank 3, and the identification with its gas.
+TEST_F(ModuleMemory, InfraredModulesCarryTheirWholeMemory) {
+    const sim::SimInfraredMemory q = sim::QuarelInfraredMemory();
+    units.infraredModule(0, 3, 21, 1, 4, q);
+
+    EXPECT_EQ(exchange(0x03, 9, {}), Bytes({9, 21, 1, 4, 6, 0, 0, 0}));
+    EXPECT_EQ(exchange(0x03, 17, {14, 0, 0}), Bytes({17, 40, 0, 0, 2, 0, 0, 0}));
+    EXPECT_EQ(exchange(0x03, 17, {21, 0, 0}), Bytes({17, 196, 9, 128, 0, 0, 0, 0})) << "point 2: 2500 ppm in use";
+    EXPECT_EQ(exchange(0x03, 17, {25, 0, 0}), Bytes({17, 0, 0, 128, 255, 0, 0, 0})) << "point 6 not in use";
+    EXPECT_EQ(exchange(0x03, 17, {24, 0, 2}), Bytes({17, 0x94, 0xA7, 0, 0, 0, 0, 0})) << "1013.2 hPa";
+    EXPECT_EQ(exchange(0x03, 17, {10, 0, 3}), Bytes({17, 5, 42, 146, 0, 0, 0, 0}));
+
+    // The curve runs through the points: x = 125 x 40 = 5000 ppm is point 3.
+    EXPECT_EQ(q.activeCurve[125], q.points[2].x1);
+    QByteArray block;
+    for (int i = 192; i < 256; ++i) {
+        const auto raw = static_cast<uint32_t>(q.factoryCurve[i] + 8388608);
+        block += Bytes({int(raw & 0xFF), int((raw >> 8) & 0xFF), int(raw >> 16), 0});
+    }
+    SendFrame(ctx, 0x03, 12, {0xC0, 0x02}); // cells 704 to 767: factory curve points 192 to 255
+    EXPECT_FALSE(ls().LinkFailed);
+    EXPECT_EQ(ls().AnswerBytes, block);
+}
+
 } // namespace

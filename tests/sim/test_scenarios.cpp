@@ -76,6 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
                          {0x01, 1, {0}, false, Bytes({1, 160, 86, 137, 0, 0, 0, 0})},
                          {0x01, 1, {0}, false, Bytes({1, 0x3C, 0x56, 0x89, 0, 0, 0, 0})}, // 611900
                          {0x01, 2, {9}, false, Bytes({2, 0x2E, 0x89, 255, 255, 255, 0, 0})},
+                         // The whole infrared memories: the classic active curve, the quarel factory X2.
+                         {0x01, 17, {0x00, 0x03, 0}, false, Bytes({17, 179, 240, 129, 0, 0, 0, 0})},
+                         {0x02, 17, {140, 0, 0}, false, Bytes({17, 160, 240, 153, 0, 0, 0, 0})},
                          {0x10, 17, {3, 0, 0}, false, Bytes({17, 0x10, 0x4F, 0x61, 0xBC, 0x00, 0, 0})},
                          {0x13, 9, {1}, true, None, 2},
                      }},
@@ -154,7 +157,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{
             "UnknownUnitKey", R"({"units": [{"device": 0, "colour": 1}]})",
             "units[0].colour: unknown key (known here: device, slot, kind, type, version, subCode, extended, "
-            "serial, hearsAt, cells, memories, byteMemories, blockMemory, channels, status)"},
+            "serial, hearsAt, cells, memories, byteMemories, blockMemory, channels, status, infrared)"},
+        BadCase{"InfraredMemoryOnACentralUnit", R"({"units": [{"device": 0, "infrared": true}]})",
+                "units[0].infrared: only a module of an infrared type (16 to 22) has an infrared memory"},
+        BadCase{"InfraredMemoryOfAnotherModule",
+                R"({"units": [{"device": 0}, {"device": 0, "slot": 1, "type": 32, "infrared": true}]})",
+                "units[1].infrared: only a module of an infrared type (16 to 22) has an infrared memory"},
         BadCase{"DeviceOutOfRange", R"({"units": [{"device": 0}, {"device": 16}]})",
                 "units[1].device: expected a whole number 0 to 15"},
         BadCase{"DeviceAsText", R"({"units": [{"device": "0"}]})",

@@ -1,0 +1,384 @@
+#include "ir_module/IrReaders.h"
+
+#include "core/AppContext.h"
+#include "core/AppHooks.h"
+#include "core/CoreState.h"
+#include "core/SmallHelpers.h"
+#include "core/Waits.h"
+#include "ir_module/IrModuleState.h"
+#include "link/Commands.h"
+#include "link/Exchange.h"
+#include "link/LinkPorts.h"
+#include "link/LinkState.h"
+
+#include <exception>
+#include <vector>
+
+namespace tervo {
+
+std::optional<IrCellBytes> ReadModuleCell(AppContext& ctx, IrGeneration generation, int cell) {
+    LinkState& ls = ctx.get<LinkState>();
+    if (generation == IrGeneration::Classic) {
+        ReadCellData(ctx, cell);
+        if (ls.LinkFailed) {
+            return std::nullopt;
+        }
+        return IrCellBytes{ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]};
+    }
+    SendFrame(ctx, ls.CurrentAddress, CommandCode::ReadCell,
+              FrameData{static_cast<uint8_t>(cell & 0xFF), static_cast<uint8_t>(cell >> 8), SettingsMemory});
+    if (ls.LinkFailed) {
+        return std::nullopt;
+    }
+    return IrCellBytes{ls.AnswerBuffer[1], ls.AnswerBuffer[2], ls.AnswerBuffer[3], ls.AnswerBuffer[4]};
+}
+
+namespace {
+
+void SetBusy(AppContext& ctx, const IrReaderWindow& window, bool busy) {
+    ctx.get<CoreState>().OperationBusy = busy;
+    CallHook(window.UstalAktywnoscWFormie);
+    CallHook(ctx.get<AppHooks>().UpdateMainMenus);
+}
+
+void ShowStatus(AppContext& ctx, const QString& text) {
+    CallHook(ctx.get<AppHooks>().SetStatusText, text);
+}
+
+int16_t FlagOf(bool inUse) {
+    return inUse ? FlagInUse : FlagNotInUse;
+}
+
+// ---- Settings ----
+
+// One setting: its cell and what its bytes set.
+struct SettingRead {
+    int cell;
+    std::function<void(IrModuleState&, const IrCellBytes&)> apply;
+};
+
+// Reads the settings in their order; a failed read leaves its setting and goes on.
+void ReadSettings(AppContext& ctx, IrGeneration generation, const std::vector<SettingRead>& reads) {
+    IrModuleState& s = ctx.get<IrModuleState>();
+    for (const SettingRead& r : reads) {
+        if (const auto c = ReadModuleCell(ctx, generation, r.cell)) {
+            r.apply(s, *c);
+        }
+    }
+}
+
+// Settings held as one u16 or one s24 value of a cell.
+SettingRead U16Setting(int cell, int IrModuleState::*setting) {
+    return {cell, [setting](IrModuleState& s, const IrCellBytes& c) { s.*setting = DecodeU16(c); }};
+}
+
+SettingRead S24Setting(int cell, int32_t IrModuleState::*setting) {
+    return {cell, [setting](IrModuleState& s, const IrCellBytes& c) { s.*setting = DecodeS24(c); }};
+}
+
+std::vector<SettingRead> AveragingReads() {
+    std::vector<SettingRead> reads;
+    for (int k = 0; k <= 9; ++k) {
+        reads.push_back({IrCell::Averaging(k),
+                         [k](IrModuleState& s, const IrCellBytes& c) { s.AveragingTimes[k] = c[0]; }});
+    }
+    return reads;
+}
+
+const SettingRead CalibrationDateRead{IrCell::CalibrationDate, [](IrModuleState& s, const IrCellBytes& c) {
+                                          s.CalibrationDate = DecodeDayCount(c);
+                                      }};
+const SettingRead DescriptorRead{IrCell::Descriptor, [](IrModuleState& s, const IrCellBytes& c) {
+                                     s.ChannelGasType = c[0];
+                                     s.ChannelUnit = c[2];
+                                     s.ChannelDecimals = c[3];
+                                 }};
+const SettingRead DividerRead{IrCell::Divider,
+                              [](IrModuleState& s, const IrCellBytes& c) { s.Divider = DecodeDivider(c); }};
+const SettingRead RoundersRead{IrCell::Rounders, [](IrModuleState& s, const IrCellBytes& c) {
+                                   s.Rounder = DecodeU16(c, 0);
+                                   s.SecondRounder = DecodeU16(c, 2);
+                               }};
+
+// ---- Points and curves ----
+
+// The s24 values of one of the curves into a CalCurve column.
+bool ReadCurve(AppContext& ctx, IrGeneration generation, bool factory, int column,
+               const std::function<QString(int)>& status) {
+    CalibrationTables& t = ctx.get<CalibrationTables>();
+    bool all = true;
+    for (int i = 0; i < IrCell::CurveLength; ++i) {
+        ShowStatus(ctx, status(i));
+        const auto c =
+            ReadModuleCell(ctx, generation, factory ? IrCell::FactoryCurve(i) : IrCell::ActiveCurve(i));
+        if (c) {
+            t.CalCurve(i, column) = DecodeS24(*c);
+        }
+        all = all && c.has_value();
+    }
+    return all;
+}
+
+// The active points (concentration, X1) or the factory points (concentration, X1, X2) into CalPoints,
+// their in-use flags into CalPointFlags column 2 (active) or 3 (factory).
+bool ReadPointsIntoTables(AppContext& ctx, IrGeneration generation, bool factory,
+                          const std::function<QString(int)>& status) {
+    CalibrationTables& t = ctx.get<CalibrationTables>();
+    bool all = true;
+    const auto read = [&](int cell, const std::function<void(const IrCellBytes&)>& store) {
+        const auto c = ReadModuleCell(ctx, generation, cell);
+        if (c) {
+            store(*c);
+        }
+        all = all && c.has_value();
+    };
+    for (int p = 1; p <= IrCell::PointCount; ++p) {
+        ShowStatus(ctx, status(p));
+        const int concentrationColumn = factory ? 5 : 3;
+        read(factory ? IrCell::FactoryConcentration(p) : IrCell::Concentration(p), [&](const IrCellBytes& c) {
+            const IrPoint point = DecodePoint(c);
+            t.CalPoints(p, concentrationColumn) = point.value;
+            t.CalPointFlags(p, factory ? 3 : 2) = FlagOf(point.inUse);
+        });
+        read(factory ? IrCell::FactoryX1(p) : IrCell::SignalX1(p),
+             [&](const IrCellBytes& c) { t.CalPoints(p, factory ? 6 : 4) = DecodeS24(c); });
+        if (factory) {
+            read(IrCell::FactoryX2(p), [&](const IrCellBytes& c) { t.CalPoints(p, 8) = DecodeS24(c); });
+        }
+    }
+    return all;
+}
+
+// Both curves and both point sets, each phase with its status text; true when every read succeeded.
+bool ReadCurvesAndPoints(AppContext& ctx, IrGeneration generation,
+                         const std::function<QString(int phase, int index)>& status) {
+    const auto phase = [&](int n) { return [&status, n](int index) { return status(n, index); }; };
+    bool all = ReadCurve(ctx, generation, false, 3, phase(1));
+    all = ReadCurve(ctx, generation, true, 4, phase(2)) && all;
+    all = ReadPointsIntoTables(ctx, generation, false, phase(3)) && all;
+    all = ReadPointsIntoTables(ctx, generation, true, phase(4)) && all;
+    return all;
+}
+
+// The grid readers: rows 1 to 11 from the active or the factory points, stopping at the first
+// failed read.
+void ReadPointsIntoGrid(AppContext& ctx, IrGeneration generation, CalibrationGrid& grid,
+                        const IrReaderWindow& window, bool factory) {
+    if (generation == IrGeneration::Quarel) {
+        for (CalibrationGridRow& r : grid.rows) {
+            r = CalibrationGridRow{};
+        }
+        WaitTicks(3);
+    }
+    SetBusy(ctx, window, true);
+    CalibrationTables& t = ctx.get<CalibrationTables>();
+    const int unit = ctx.get<IrModuleState>().ChannelUnit;
+    const int flagColumn = factory ? 3 : 2;
+    bool complete = true;
+    for (int p = 1; p <= IrCell::PointCount && complete; ++p) {
+        CalibrationGridRow& r = grid.row(p);
+        const auto concentration = ReadModuleCell(
+            ctx, generation, factory ? IrCell::FactoryConcentration(p) : IrCell::Concentration(p));
+        if (!concentration) {
+            complete = false;
+            break;
+        }
+        const IrPoint point = DecodePoint(*concentration);
+        r.Check2 = point.inUse;
+        t.CalPointFlags(p, flagColumn) = FlagOf(point.inUse);
+        r.txtStezenie = PlainNumber(unit == 1 ? point.value / 10000.0 : double(point.value));
+        for (const auto& [cell, text] :
+             {std::pair{factory ? IrCell::FactoryX1(p) : IrCell::SignalX1(p), &r.Text2},
+              std::pair{factory ? IrCell::FactoryX2(p) : IrCell::SignalX2(p), &r.Text21}}) {
+            const auto signal = ReadModuleCell(ctx, generation, cell);
+            if (!signal) {
+                complete = false;
+                break;
+            }
+            *text = FormatDigitGroups(DecodeS24(*signal));
+        }
+    }
+    if (complete) {
+        grid.row(1).Check2 = true;
+        grid.row(1).txtStezenie = QStringLiteral("0");
+        t.CalPointFlags(1, flagColumn) = FlagInUse;
+    }
+    SetBusy(ctx, window, false);
+}
+
+} // namespace
+
+void ReadCalPointsIntoGrid(AppContext& ctx, IrGeneration generation, CalibrationGrid& grid,
+                           const IrReaderWindow& window) {
+    ReadPointsIntoGrid(ctx, generation, grid, window, false);
+}
+
+void ReadFactoryPointsIntoGrid(AppContext& ctx, IrGeneration generation, CalibrationGrid& grid,
+                               const IrReaderWindow& window) {
+    ReadPointsIntoGrid(ctx, generation, grid, window, true);
+}
+
+// ---- The classic generation ----
+
+namespace classic {
+
+bool CzytajNastawyIR(AppContext& ctx, const IrReaderWindow& window) {
+    SetBusy(ctx, window, true);
+    std::vector<SettingRead> reads = {
+        CalibrationDateRead,
+        U16Setting(IrCell::Range, &IrModuleState::ChannelRange),
+        DescriptorRead,
+        U16Setting(IrCell::ZeroShift, &IrModuleState::ZeroShift),
+        U16Setting(IrCell::ZeroGas, &IrModuleState::ZeroGas),
+        DividerRead,
+        RoundersRead,
+        U16Setting(IrCell::Co2Correction, &IrModuleState::Co2Compensation),
+        U16Setting(IrCell::Ch4Correction, &IrModuleState::Ch4Compensation),
+        U16Setting(IrCell::O2Correction, &IrModuleState::O2Compensation),
+        S24Setting(IrCell::ClassicX20, &IrModuleState::X20Signal),
+    };
+    for (const SettingRead& r : AveragingReads()) {
+        reads.push_back(r);
+    }
+    ReadSettings(ctx, IrGeneration::Classic, reads);
+    CallHook(ctx.get<AppHooks>().UpdateStatusBar, false);
+    return true;
+}
+
+void CzytajCharakterystykeIR(AppContext& ctx, const IrReaderWindow& window) {
+    CallHook(window.EnableCommand7, false);
+    SetBusy(ctx, window, true);
+    const QString reading = ctx.text(QStringLiteral("TxtQYR_020"));
+    const bool all = ReadCurvesAndPoints(ctx, IrGeneration::Classic, [&](int phase, int index) {
+        return reading + QStringLiteral(" #") + QString::number(index) + QStringLiteral(" (%1/4)").arg(phase);
+    });
+    CallHook(ctx.get<AppHooks>().UpdateStatusBar, false);
+    // A failed read leaves the tables incomplete: the chart reads them again next time.
+    ctx.get<CalibrationTables>().CurveLoaded = all;
+    SetBusy(ctx, window, false);
+    CallHook(window.EnableCommand7, true);
+}
+
+} // namespace classic
+
+// ---- The quarel generation ----
+
+namespace quarel {
+
+namespace {
+
+QString FactoryPointStatus(int p) {
+    return QStringLiteral("Reading factory calibration gases #") + QString::number(p);
+}
+
+} // namespace
+
+bool CzytajNastawyIR(AppContext& ctx) {
+    QString pendingError;
+    ctx.get<CoreState>().OperationBusy = true;
+    ShowStatus(ctx, ctx.text(QStringLiteral("frmQYRA_011")));
+    bool ok = true;
+    try {
+        EnsurePortOpen(ctx);
+        const IrGeneration q = IrGeneration::Quarel;
+        ReadSettings(ctx, q,
+                     {CalibrationDateRead,
+                      {IrCell::Range,
+                       [](IrModuleState& s, const IrCellBytes& c) {
+                           const IrRangeSetting r = DecodeRange(c);
+                           s.ChannelRange = r.ChannelRange;
+                           s.SelectedRange = r.SelectedRange;
+                           s.SubrangeScale = SubrangeScaleOf(r.SelectedRange);
+                           s.SubrangeCount = r.SubrangeCount;
+                       }},
+                      {IrCell::Subrange1,
+                       [](IrModuleState& s, const IrCellBytes& c) {
+                           s.Subrange1Span = c[0];
+                           s.Subrange1Rounder = c[1];
+                       }},
+                      {IrCell::Subrange2, [](IrModuleState& s, const IrCellBytes& c) {
+                           s.Subrange2Span = c[0];
+                           s.Subrange2Rounder = c[1];
+                       }}});
+
+        LinkState& ls = ctx.get<LinkState>();
+        SendFrame(ctx, ls.CurrentAddress, CommandCode::Identify, FrameData{});
+        if (!ls.LinkFailed) {
+            const int type = ls.UnitTable.at(ls.DeviceNumber).at(ls.CurrentSlot)[0];
+            ctx.get<IrModuleState>().ModuleMajorVersion = ModuleMajorVersionOf(ls.AnswerBuffer[2], type);
+        }
+
+        ReadSettings(ctx, q,
+                     {DescriptorRead, U16Setting(IrCell::ZeroShift, &IrModuleState::ZeroShift),
+                      U16Setting(IrCell::ZeroGas, &IrModuleState::ZeroGas), DividerRead, RoundersRead,
+                      U16Setting(IrCell::Co2Correction, &IrModuleState::Co2Compensation),
+                      U16Setting(IrCell::Ch4Correction, &IrModuleState::Ch4Compensation),
+                      U16Setting(IrCell::CoCorrection, &IrModuleState::CoCompensation),
+                      U16Setting(IrCell::O2Correction, &IrModuleState::O2Compensation),
+                      S24Setting(IrCell::QuarelX20, &IrModuleState::X20Signal)});
+
+        std::vector<SettingRead> reads = {
+            {IrCell::PressureReference, [](IrModuleState& s, const IrCellBytes& c) {
+                 s.AtmosphericPressure = DecodeS16(c);
+                 s.PressureSourceFlag = c[2];
+                 s.PressureLocked = IsFlagSet(c[2]);
+             }}};
+        for (const SettingRead& r : AveragingReads()) {
+            reads.push_back(r);
+        }
+        const std::vector<SettingRead> lamp = {
+            {IrCell::Potentiometers,
+             [](IrModuleState& s, const IrCellBytes& c) {
+                 s.Potentiometer1 = c[0];
+                 s.Potentiometer2 = c[1];
+             }},
+            S24Setting(IrCell::Amplitude1, &IrModuleState::Amplitude1),
+            S24Setting(IrCell::Amplitude2, &IrModuleState::Amplitude2),
+            U16Setting(IrCell::LampDac, &IrModuleState::LampDac),
+            {IrCell::Modulation,
+             [](IrModuleState& s, const IrCellBytes& c) {
+                 s.ModulationFrequency = c[0];
+                 s.ModulationDuty = c[1];
+             }},
+            {IrCell::CalibrationGas,
+             [](IrModuleState& s, const IrCellBytes& c) { s.CalibrationGasCode = c[1]; }},
+        };
+        reads.insert(reads.end(), lamp.begin(), lamp.end());
+        ReadSettings(ctx, q, reads);
+    } catch (const std::exception& e) {
+        pendingError = QString::fromUtf8(e.what());
+        ok = false;
+    }
+    HandleProcError(QStringLiteral("CzytajNastawyIR"), pendingError);
+    ShowStatus(ctx, ctx.text(QStringLiteral("TxtMDIG_043")));
+    return ok;
+}
+
+void ReadCalibrationCurves(AppContext& ctx) {
+    const bool all = ReadCurvesAndPoints(ctx, IrGeneration::Quarel, [](int phase, int index) {
+        switch (phase) {
+        case 1:
+            return QStringLiteral("Reading calibration data #") + QString::number(index) +
+                   QStringLiteral(" active curve");
+        case 2:
+            return QStringLiteral("Reading calibration data #") + QString::number(index) +
+                   QStringLiteral(" factory curve");
+        case 3:
+            return QStringLiteral("Reading calibration gases #") + QString::number(index);
+        default:
+            return FactoryPointStatus(index);
+        }
+    });
+    ShowStatus(ctx, ctx.text(QStringLiteral("TxtMDIG_043")));
+    // A failed read leaves the tables incomplete: the chart reads them again next time.
+    ctx.get<CalibrationTables>().CurveLoaded = all;
+}
+
+void ReadFactoryPoints(AppContext& ctx) {
+    ReadPointsIntoTables(ctx, IrGeneration::Quarel, true, FactoryPointStatus);
+    ShowStatus(ctx, ctx.text(QStringLiteral("TxtMDIG_043")));
+}
+
+} // namespace quarel
+
+} // namespace tervo
