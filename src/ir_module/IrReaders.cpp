@@ -1,7 +1,8 @@
 #include "ir_module/IrReaders.h"
 
 #include "core/AppContext.h"
-#include "core/AppHooks.h"
+#include "core/AppNotifier.h"
+#include "core/MainWindowSeams.h"
 #include "core/CoreState.h"
 #include "core/SmallHelpers.h"
 #include "core/Waits.h"
@@ -37,12 +38,13 @@ namespace {
 
 void SetBusy(AppContext& ctx, const IrReaderWindow& window, bool busy) {
     ctx.get<CoreState>().OperationBusy = busy;
-    CallHook(window.UstalAktywnoscWFormie);
-    CallHook(ctx.get<AppHooks>().UpdateMainMenus);
+    if (window.UstalAktywnoscWFormie)
+        window.UstalAktywnoscWFormie();
+    emit ctx.notifier().UpdateMainMenus();
 }
 
 void ShowStatus(AppContext& ctx, const QString& text) {
-    CallHook(ctx.get<AppHooks>().SetStatusText, text);
+    ctx.mainWindow().SetStatusText(text);
 }
 
 int16_t FlagOf(bool inUse) {
@@ -241,22 +243,24 @@ bool CzytajNastawyIR(AppContext& ctx, const IrReaderWindow& window) {
         reads.push_back(r);
     }
     ReadSettings(ctx, IrGeneration::Classic, reads);
-    CallHook(ctx.get<AppHooks>().UpdateStatusBar, false);
+    emit ctx.notifier().UpdateStatusBar(false);
     return true;
 }
 
 void CzytajCharakterystykeIR(AppContext& ctx, const IrReaderWindow& window) {
-    CallHook(window.EnableCommand7, false);
+    if (window.EnableCommand7)
+        window.EnableCommand7(false);
     SetBusy(ctx, window, true);
     const QString reading = ctx.text(QStringLiteral("TxtQYR_020"));
     const bool all = ReadCurvesAndPoints(ctx, IrGeneration::Classic, [&](int phase, int index) {
         return reading + QStringLiteral(" #") + QString::number(index) + QStringLiteral(" (%1/4)").arg(phase);
     });
-    CallHook(ctx.get<AppHooks>().UpdateStatusBar, false);
+    emit ctx.notifier().UpdateStatusBar(false);
     // A failed read leaves the tables incomplete: the chart reads them again next time.
     ctx.get<CalibrationTables>().CurveLoaded = all;
     SetBusy(ctx, window, false);
-    CallHook(window.EnableCommand7, true);
+    if (window.EnableCommand7)
+        window.EnableCommand7(true);
 }
 
 } // namespace classic

@@ -3,7 +3,8 @@
 #include "IrFixture.h"
 #include "LinkFixture.h"
 #include "SimUnits.h"
-#include "core/AppHooks.h"
+#include "FakeMainWindow.h"
+#include "core/AppNotifier.h"
 #include "core/CoreState.h"
 #include "ir_module/IrReaders.h"
 #include "link/LinkState.h"
@@ -27,10 +28,12 @@ protected:
         ls().UnitTable[0][QuarelSlot][0] = 21;
         for (const char* key : {"TxtQYR_020", "TxtMDIG_043", "frmQYRA_011"})
             ctx.dict().insert(key, QStringLiteral("<%1>").arg(QLatin1String(key)));
-        AppHooks& hooks = ctx.get<AppHooks>();
-        hooks.SetStatusText = [this](const QString& text) { statuses << text; };
-        hooks.UpdateStatusBar = [this](bool direct) { statusBarRefreshes << direct; };
-        hooks.UpdateMainMenus = [this] { ++menuRefreshes; };
+        mainWindow.onPanelText = [this](const QString& key, const QString& text) {
+            if (key == QLatin1String("Status"))
+                statuses << text;
+        };
+        QObject::connect(&ctx.notifier(), &AppNotifier::UpdateStatusBar, [this](bool direct) { statusBarRefreshes << direct; });
+        QObject::connect(&ctx.notifier(), &AppNotifier::UpdateMainMenus, [this] { ++menuRefreshes; });
         window.UstalAktywnoscWFormie = [this] { busyWhenButtonsSet << ctx.get<CoreState>().OperationBusy; };
         window.EnableCommand7 = [this](bool on) { command7 << on; };
     }
@@ -70,6 +73,7 @@ protected:
     sim::SimInfraredMemory classicMemory = sim::ClassicInfraredMemory();
     sim::SimInfraredMemory quarelMemory = sim::QuarelInfraredMemory();
     sim::UnitScenario units{sim};
+    FakeMainWindow mainWindow{ctx};
     IrReaderWindow window;
     QStringList statuses;
     QList<bool> statusBarRefreshes;
