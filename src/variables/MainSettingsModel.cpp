@@ -582,8 +582,11 @@ void MainSettingsModel::TakeEditedValues() {
         time->edited = ScreenTimeRule(QString::number(time->read)).second;
 
     DataStorage.edited = DataStorage.read;
-    StoragePeriod.edited =
-        ServiceMode ? StoragePeriod.read : std::max(StoragePeriod.read, UserMinimumStoragePeriod);
+    // Below the service level a shorter period than the users' least is shown (and saved) as that least;
+    // a period that could not be read stays as it is.
+    StoragePeriod.edited = ServiceMode || !StoragePeriod.known
+                               ? StoragePeriod.read
+                               : std::max(StoragePeriod.read, UserMinimumStoragePeriod);
     FileNumber.edited = FileNumber.read;
     Ch4CorrSetting[1] = WholeOfText(Ch4Text(Ch4CorrSetting[0]), 100);
 

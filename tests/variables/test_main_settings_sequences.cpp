@@ -169,7 +169,8 @@ TEST_P(MainSettingsSaveFailure, StopsAtTheFailedExchangeWithItsStep) {
     ASSERT_LT(failing, golden.size());
     MainSettingsModel m = openAndEdit(c);
     // From that exchange on the unit answers with a wrong command echo.
-    sim.addStandingFault({.kind = sim::FaultKind::WrongEcho, .frames = -1, .after = static_cast<int>(failing)});
+    sim.addStandingFault(
+        {.kind = sim::FaultKind::WrongEcho, .frames = -1, .after = static_cast<int>(failing)});
 
     const MainSettingsSaveResult result = SaveMainSettings(ctx, m);
     EXPECT_FALSE(result.ok);
