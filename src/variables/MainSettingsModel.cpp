@@ -82,6 +82,11 @@ QString Settle(QString text, const std::function<QString(const QString&)>& rule)
     return text;
 }
 
+// The edited copies take the device copies.
+template <class... S> void KeepDeviceCopies(S&... settings) {
+    ((settings.edited = settings.read), ...);
+}
+
 } // namespace
 
 // ---- Pages ----
@@ -504,9 +509,13 @@ void MainSettingsModel::TypeCutOff(int row, bool ticked) {
 }
 
 void MainSettingsModel::ClearUnusableCutOffs() {
+    // As if the user had unticked them, but no value is typed: each stays as known as its read left it.
     for (int row = 0; row < AuxRowCount; ++row) {
-        if (row != 6 && !AuxRowEnabled(Copy::Device, row) && CutOff[row].edited)
-            TypeCutOff(row, false);
+        if (row != 6 && !AuxRowEnabled(Copy::Device, row) && CutOff[row].edited) {
+            CutOff[row].edited = false;
+            if (row == 4)
+                CutOff[6].edited = false;
+        }
     }
 }
 
@@ -550,7 +559,7 @@ QString MainSettingsModel::TypeCh4Correction(const QString& text) {
 }
 
 void MainSettingsModel::TakeEditedValues() {
-    // Settings whose text goes through a rule on its way back (the others keep the device copy).
+    // Settings whose text goes through a rule on its way back.
     NoShare.edited = WholeOfText(NoShareText(NoShare.read), 100);
     if (!IsStandalone(TypeCode))
         PitotFactor.edited = PitotRule(PitotText(PitotFactor.read)).second;
@@ -561,67 +570,37 @@ void MainSettingsModel::TakeEditedValues() {
         const auto param = static_cast<FuelParameter>(p);
         fuel(param).edited = FuelParameterOfText(param, FuelParameterText(param, fuel(param).read));
     }
-    GaseousFuel.edited = GaseousFuel.read;
     for (Setting<int>& f : MgFactors)
         f.edited = WholeOfText(MgFactorText(f.read), 1000);
-    Co2FromO2.edited = Co2FromO2.read;
     TargetTemperature.edited = WholeOfText(HundredthsText(TargetTemperature.read), 100);
     TargetHysteresis.edited = std::clamp(WholeOfText(HundredthsText(TargetHysteresis.read), 100), 0, 255);
-    TargetActive.edited = TargetActive.read;
     PumpCapacity.edited = PumpUpDownValue(PumpCapacity.read);
-    PumpFlags.edited = PumpFlags.read;
-    MinimumFlow.edited = MinimumFlow.read;
     for (Setting<double>* limit : {&FlowMinimum, &FlowMaximum})
         limit->edited = WholeOfText(FlowLimitText(limit->read)) + 32768.0;
-    Valve1.edited = Valve1.read;
-    Valve2.edited = Valve2.read;
 
     // The rules of these boxes rewrite their text; what they end with is taken.
     BlowBackTime.edited = BlowBackRule(BlowBackText(BlowBackTime.read)).second;
     for (Setting<int>* time : {&ScreenTime0, &ScreenTime12})
         time->edited = ScreenTimeRule(QString::number(time->read)).second;
 
-    DataStorage.edited = DataStorage.read;
     // Below the service level a shorter period than the users' least is shown (and saved) as that least;
     // a period that could not be read stays as it is.
     StoragePeriod.edited = ServiceMode || !StoragePeriod.known
                                ? StoragePeriod.read
                                : std::max(StoragePeriod.read, UserMinimumStoragePeriod);
-    FileNumber.edited = FileNumber.read;
     Ch4CorrSetting[1] = WholeOfText(Ch4Text(Ch4CorrSetting[0]), 100);
 
-    for (int i = 0; i < DisplayCount; ++i) {
-        DisplaySource[i].edited = DisplaySource[i].read;
-        ModeM[i].edited = ModeM[i].read;
-        ModeOdd[i].edited = ModeOdd[i].read;
-        ModeEven[i].edited = ModeEven[i].read;
-        AuxDisplay[i].edited = AuxDisplay[i].read;
-    }
-    PurgingMode.edited = PurgingMode.read;
-    Configuration.edited = Configuration.read;
-    PressureLimit.edited = PressureLimit.read;
-    AuxMask.edited = AuxMask.read;
-    AuxConditions.edited = AuxConditions.read;
-    AuxMeasureTime.edited = AuxMeasureTime.read;
-    AuxHoldoffTime.edited = AuxHoldoffTime.read;
-    for (int row = 0; row < AuxRowCount; ++row) {
-        CutOff[row].edited = CutOff[row].read;
-        Threshold[row].edited = Threshold[row].read;
-    }
-    Rs485Address.edited = Rs485Address.read;
-    ResultHead.edited = ResultHead.read;
-    ResultSize.edited = ResultSize.read;
-    ResultSizeMB.edited = ResultSizeMB.read;
+    // The others keep the device copy.
+    KeepDeviceCopies(GaseousFuel, Co2FromO2, TargetActive, PumpFlags, MinimumFlow, Valve1, Valve2);
+    KeepDeviceCopies(DataStorage, FileNumber, PurgingMode, Configuration, PressureLimit, AuxMask,
+                     AuxConditions, AuxMeasureTime, AuxHoldoffTime, Rs485Address, ResultHead, ResultSize,
+                     ResultSizeMB);
+    for (int i = 0; i < DisplayCount; ++i)
+        KeepDeviceCopies(DisplaySource[i], ModeM[i], ModeOdd[i], ModeEven[i], AuxDisplay[i]);
+    for (int row = 0; row < AuxRowCount; ++row)
+        KeepDeviceCopies(CutOff[row], Threshold[row]);
 
-    // A cut-off the unit cannot use is cleared as if the user had unticked it, but it is no typed
-    // value: it stays as known as its read left it.
-    for (int row = 0; row < AuxRowCount; ++row) {
-        if (row != 6 && !AuxRowEnabled(Copy::Device, row) && CutOff[row].edited) {
-            CutOff[row].edited = false;
-            if (row == 4)
-                CutOff[6].edited = false;
-        }
-    }
+    ClearUnusableCutOffs();
 }
 
 std::vector<int> MainSettingsModel::ChangedPages(const std::array<bool, PageCount>& visible) const {

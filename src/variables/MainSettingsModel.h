@@ -324,7 +324,8 @@ public:
     void TypeAuxTime(bool holdoff, const QString& valueTime, int valueSeconds);
     // Cut-off enables (Check5); row 4 carries row 6 with it.
     void TypeCutOff(int row, bool ticked);
-    // A cut-off that is ticked on a row that cannot be used is cleared as the window opens.
+    // A cut-off that is ticked on a row that cannot be used is cleared as the window opens (part of
+    // TakeEditedValues).
     void ClearUnusableCutOffs();
     // Thresholds in the variable's own scale: "---" when not set.
     QString ThresholdText(AppContext& ctx, Copy copy, int row) const;

@@ -63,6 +63,15 @@ std::optional<CellBytes> Read(AppContext& ctx, int cell) {
     return CellBytes{ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]};
 }
 
+// Reads a cell and hands its bytes to take; false, with nothing taken, when the read failed.
+template <class Take> bool ReadInto(AppContext& ctx, int cell, Take take) {
+    const auto d = Read(ctx, cell);
+    if (!d)
+        return false;
+    take(*d);
+    return true;
+}
+
 // Seconds of a time cell: BCD seconds, minutes and hours in bytes 0 to 2, read as decimal digits.
 int SecondsOfTimeCell(const CellBytes& d) {
     QVariant hours = FormatBcdByte(d[2]);
@@ -193,42 +202,32 @@ void TakePump(MainSettingsModel& m, const CellBytes& d) {
 
 // The reads of step 8, each a stop point.
 bool ReadWorkingCells(AppContext& ctx, MainSettingsModel& m) {
-    const auto valves = Read(ctx, 33);
-    if (!valves)
-        return false;
-    m.Valve1.loadRead((*valves)[0]);
-    m.Valve2.loadRead((*valves)[1]);
-
-    const auto ch4 = Read(ctx, 49);
-    if (!ch4)
-        return false;
-    m.Ch4CorrSetting = {Word(*ch4, 0), Word(*ch4, 0)};
-    m.Ch4CorrKnown = true;
-
-    const auto shares = Read(ctx, 69);
-    if (!shares)
-        return false;
-    m.NoShare.loadRead(Word(*shares, 0));
-    m.PitotFactor.loadRead(Word(*shares, 2));
-
-    const auto times = Read(ctx, 67);
-    if (!times)
-        return false;
-    m.ScreenTime0.loadRead((*times)[2]);
-    m.ScreenTime12.loadRead((*times)[3]);
-
-    const auto co2 = Read(ctx, 65);
-    if (!co2)
-        return false;
-    m.Co2FromO2.loadRead((*co2)[0] == FlagOn);
-
-    const auto target = Read(ctx, 66);
-    if (!target)
-        return false;
-    m.TargetTemperature.loadRead(Word(*target, 0) - Signed16Offset);
-    m.TargetHysteresis.loadRead((*target)[2]);
-    m.TargetActive.loadRead((*target)[3] == FlagOn);
-    return true;
+    return ReadInto(ctx, 33,
+                    [&m](const CellBytes& d) {
+                        m.Valve1.loadRead(d[0]);
+                        m.Valve2.loadRead(d[1]);
+                    }) &&
+           ReadInto(ctx, 49,
+                    [&m](const CellBytes& d) {
+                        m.Ch4CorrSetting = {Word(d, 0), Word(d, 0)};
+                        m.Ch4CorrKnown = true;
+                    }) &&
+           ReadInto(ctx, 69,
+                    [&m](const CellBytes& d) {
+                        m.NoShare.loadRead(Word(d, 0));
+                        m.PitotFactor.loadRead(Word(d, 2));
+                    }) &&
+           ReadInto(ctx, 67,
+                    [&m](const CellBytes& d) {
+                        m.ScreenTime0.loadRead(d[2]);
+                        m.ScreenTime12.loadRead(d[3]);
+                    }) &&
+           ReadInto(ctx, 65, [&m](const CellBytes& d) { m.Co2FromO2.loadRead(d[0] == FlagOn); }) &&
+           ReadInto(ctx, 66, [&m](const CellBytes& d) {
+               m.TargetTemperature.loadRead(Word(d, 0) - Signed16Offset);
+               m.TargetHysteresis.loadRead(d[2]);
+               m.TargetActive.loadRead(d[3] == FlagOn);
+           });
 }
 
 // ---- Saving, step by step ----
@@ -374,35 +373,30 @@ bool ReadMainSettings(AppContext& ctx, MainSettingsModel& m) {
     // 1. The fuel name, taken only when all its cells were read.
     QByteArray name;
     for (int cell = FuelNameCell; cell < FuelNameCell + 5; ++cell) {
-        const auto d = Read(ctx, cell);
-        if (!d)
+        if (!ReadInto(ctx, cell, [&name](const CellBytes& d) {
+                name.append(reinterpret_cast<const char*>(d.data()), 4);
+            }))
             return false;
-        for (const uint8_t b : *d)
-            name.append(static_cast<char>(b));
     }
     m.FuelName.loadRead(DecodeCodePage(name, CodePageOfCharset(Charset(ctx))));
 
     // 2, 3. Fuel parameters and the ppm to mg/m3 factors.
     for (int cell = FuelParameterCell; cell < FuelParameterCell + 5; ++cell) {
-        const auto d = Read(ctx, cell);
-        if (!d)
+        if (!ReadInto(ctx, cell, [&](const CellBytes& d) { TakeFuelParameters(m, cell, d); }))
             return false;
-        TakeFuelParameters(m, cell, *d);
     }
     for (int i = 0; i < MgFactorCount; ++i) {
-        const auto d = Read(ctx, MgFactorCell + i);
-        if (!d)
+        if (!ReadInto(ctx, MgFactorCell + i,
+                      [&](const CellBytes& d) { m.MgFactors[i].loadRead(Word(d, 0)); }))
             return false;
-        m.MgFactors[i].loadRead(Word(*d, 0));
     }
 
     // 4. Memory card.
-    if (const auto card = Read(ctx, 61)) {
-        m.StoragePeriod.loadRead(Word(*card, 0));
-        m.DataStorage.loadRead((*card)[2] == 1);
-    }
-    if (const auto file = Read(ctx, 14))
-        m.FileNumber.loadRead(Word(*file, 0));
+    ReadInto(ctx, 61, [&m](const CellBytes& d) {
+        m.StoragePeriod.loadRead(Word(d, 0));
+        m.DataStorage.loadRead(d[2] == 1);
+    });
+    ReadInto(ctx, 14, [&m](const CellBytes& d) { m.FileNumber.loadRead(Word(d, 0)); });
 
     // 5. Where the unit cannot hold the language's characters, the name kept in the INI file.
     if (FuelNameInIni(ctx))
@@ -410,21 +404,17 @@ bool ReadMainSettings(AppContext& ctx, MainSettingsModel& m) {
             ReadIni(ctx, Section, QStringLiteral("MS_FuelName"), QStringLiteral("Fuel #1")).trimmed());
 
     // 6. Sensor condition during zeroing.
-    if (m.TypeCode == 28 || m.TypeCode == 30) {
-        if (const auto condition = Read(ctx, 13))
-            m.SensorCondition = (*condition)[1] == FlagOn;
-    }
+    if (m.TypeCode == 28 || m.TypeCode == 30)
+        ReadInto(ctx, 13, [&m](const CellBytes& d) { m.SensorCondition = d[1] == FlagOn; });
 
     // 7. Pump, and the flow limits of stand-alone analysers 41..47.
-    const auto pump = Read(ctx, 2);
-    if (!pump)
+    if (!ReadInto(ctx, 2, [&m](const CellBytes& d) { TakePump(m, d); }))
         return false;
-    TakePump(m, *pump);
     if (m.TypeCode >= 41 && m.TypeCode <= 47) {
-        if (const auto limits = Read(ctx, 54)) {
-            m.FlowMinimum.loadRead(Word(*limits, 0));
-            m.FlowMaximum.loadRead(Word(*limits, 2));
-        }
+        ReadInto(ctx, 54, [&m](const CellBytes& d) {
+            m.FlowMinimum.loadRead(Word(d, 0));
+            m.FlowMaximum.loadRead(Word(d, 2));
+        });
     }
 
     // 8. Valves, CH4 correction, NO share and Pitot factor, screen times, CO2, target temperature.
@@ -441,40 +431,31 @@ bool ReadMainSettings(AppContext& ctx, MainSettingsModel& m) {
     m.ResultSizeMB.loadRead(IniNumber(ctx, QStringLiteral("ResultSizeMB"), QStringLiteral("5")));
 
     // 12, 13. RS485 address and blow-back time.
-    const auto address = Read(ctx, AddressCell);
-    if (!address)
-        return false;
-    m.Rs485Address.loadRead((*address)[3] / 16);
-    const auto blowBack = Read(ctx, 51);
-    if (!blowBack)
-        return false;
-    m.BlowBackTime.loadRead((*blowBack)[0]);
-    return true;
+    return ReadInto(ctx, AddressCell, [&m](const CellBytes& d) { m.Rs485Address.loadRead(d[3] / 16); }) &&
+           ReadInto(ctx, 51, [&m](const CellBytes& d) { m.BlowBackTime.loadRead(d[0]); });
 }
 
 void OdczytajNastawyDisplayow(AppContext& ctx, MainSettingsModel& m) {
     for (int half = 0; half < 2; ++half) {
-        if (const auto sources = Read(ctx, 62 + half)) {
+        ReadInto(ctx, 62 + half, [&](const CellBytes& d) {
             for (int k = 0; k < 4; ++k)
-                m.DisplaySource[4 * half + k].loadRead((*sources)[k]);
-        }
+                m.DisplaySource[4 * half + k].loadRead(d[k]);
+        });
     }
     const bool standalone = IsStandaloneType(m.TypeCode);
     for (int i = 0; i < DisplayCount; ++i) {
-        const auto modes = Read(ctx, DisplayModeCell + i);
-        if (!modes)
-            continue;
-        m.ModeM[i].loadRead(ModeAbove2As((*modes)[1], 2));
-        m.ModeOdd[i].loadRead(ModeAbove2As((*modes)[2] >> 4, 0));
-        m.ModeEven[i].loadRead(ModeAbove2As((*modes)[2] & 0x0F, 0));
-        // One purging mode serves every display: display 0's (a stand-alone analyser keeps it in cell 74).
-        if (i == 0 && !standalone)
-            m.PurgingMode.loadRead(ModeAbove2As((*modes)[0], 2));
+        ReadInto(ctx, DisplayModeCell + i, [&](const CellBytes& d) {
+            m.ModeM[i].loadRead(ModeAbove2As(d[1], 2));
+            m.ModeOdd[i].loadRead(ModeAbove2As(d[2] >> 4, 0));
+            m.ModeEven[i].loadRead(ModeAbove2As(d[2] & 0x0F, 0));
+            // One purging mode serves every display: display 0's (a stand-alone analyser keeps it in
+            // cell 74).
+            if (i == 0 && !standalone)
+                m.PurgingMode.loadRead(ModeAbove2As(d[0], 2));
+        });
     }
-    if (standalone) {
-        if (const auto purging = Read(ctx, 74))
-            m.PurgingMode.loadRead((*purging)[0] % 3);
-    }
+    if (standalone)
+        ReadInto(ctx, 74, [&m](const CellBytes& d) { m.PurgingMode.loadRead(d[0] % 3); });
     for (int i = 0; i < DisplayCount; ++i)
         m.AuxDisplay[i].loadRead(
             IniNumber(ctx, QStringLiteral("AUXdisplaySet_") + QString::number(i), QStringLiteral("1")));
@@ -482,28 +463,24 @@ void OdczytajNastawyDisplayow(AppContext& ctx, MainSettingsModel& m) {
 }
 
 void OdczytajNastawySerwisowe(AppContext& ctx, MainSettingsModel& m) {
-    if (const auto configuration = Read(ctx, 0))
-        m.Configuration.loadRead((*configuration)[3]);
-    if (const auto pressure = Read(ctx, 71))
-        m.PressureLimit.loadRead(Word(*pressure, 0) - Signed16Offset);
-    if (const auto mask = Read(ctx, 68)) {
-        int bits = Word(*mask, 0);
+    ReadInto(ctx, 0, [&m](const CellBytes& d) { m.Configuration.loadRead(d[3]); });
+    ReadInto(ctx, 71, [&m](const CellBytes& d) { m.PressureLimit.loadRead(Word(d, 0) - Signed16Offset); });
+    ReadInto(ctx, 68, [&m](const CellBytes& d) {
         // NOx (bit 6) is measured where NO (bit 4) is.
-        bits = (bits & ~0x40) | (((bits >> 4) & 1) << 6);
-        m.AuxMask.loadRead(bits);
-    }
-    if (const auto measure = Read(ctx, 126))
-        m.AuxMeasureTime.loadRead(SecondsOfTimeCell(*measure));
-    if (const auto holdoff = Read(ctx, 127))
-        m.AuxHoldoffTime.loadRead(SecondsOfTimeCell(*holdoff));
-    if (const auto flags = Read(ctx, 128)) {
-        m.AuxConditions.loadRead((*flags)[0]);
+        const int bits = Word(d, 0);
+        m.AuxMask.loadRead((bits & ~0x40) | (((bits >> 4) & 1) << 6));
+    });
+    ReadInto(ctx, 126, [&m](const CellBytes& d) { m.AuxMeasureTime.loadRead(SecondsOfTimeCell(d)); });
+    ReadInto(ctx, 127, [&m](const CellBytes& d) { m.AuxHoldoffTime.loadRead(SecondsOfTimeCell(d)); });
+    ReadInto(ctx, 128, [&m](const CellBytes& d) {
+        m.AuxConditions.loadRead(d[0]);
+        const int flags = d[1] | (d[2] << 8);
         for (int row = 0; row < AuxRowCount; ++row)
-            m.CutOff[row].loadRead(((row < 8 ? (*flags)[1] >> row : (*flags)[2] >> (row - 8)) & 1) != 0);
-    }
+            m.CutOff[row].loadRead(((flags >> row) & 1) != 0);
+    });
     for (int row = 0; row < AuxRowCount; ++row) {
-        if (const auto threshold = Read(ctx, ThresholdCell + row))
-            m.Threshold[row].loadRead(Word(*threshold, 0) - Signed16Offset);
+        ReadInto(ctx, ThresholdCell + row,
+                 [&](const CellBytes& d) { m.Threshold[row].loadRead(Word(d, 0) - Signed16Offset); });
     }
 }
 
@@ -511,63 +488,42 @@ void OdczytajNastawySerwisowe(AppContext& ctx, MainSettingsModel& m) {
 
 std::vector<int> UnreadPagesForSave(const MainSettingsModel& m) {
     std::array<bool, PageCount> missing{};
-    const auto need = [&missing](bool known, int tab) {
-        if (!known)
+    // The settings of a page that the save writes: single settings or arrays of them.
+    const auto need = [&missing](int tab, const auto&... settings) {
+        const auto unknown = [](const auto& s) {
+            if constexpr (requires { s.known; })
+                return !s.known;
+            else
+                return std::any_of(s.begin(), s.end(), [](const auto& e) { return !e.known; });
+        };
+        if ((unknown(settings) || ...))
             missing[tab] = true;
     };
-    const auto needAll = [&need](const auto& settings, int tab) {
-        for (const auto& s : settings)
-            need(s.known, tab);
-    };
-    need(m.FuelName.known, 3);
-    needAll(m.FuelParameters, 3);
-    need(m.GaseousFuel.known, 3);
-    needAll(m.MgFactors, 4);
-    need(m.PumpCapacity.known, 6);
-    need(m.PumpFlags.known, 6);
-    if (IsStandaloneType(m.TypeCode)) {
-        if (m.TypeCode == 40) {
-            need(m.PurgingMode.known, 10);
-        } else {
-            need(m.MinimumFlow.known, 6);
-            need(m.FlowMinimum.known, 6);
-            need(m.FlowMaximum.known, 6);
-        }
+    need(3, m.FuelName, m.FuelParameters, m.GaseousFuel);
+    need(4, m.MgFactors);
+    need(6, m.PumpCapacity, m.PumpFlags, m.Valve1, m.Valve2);
+    need(9, m.DataStorage, m.StoragePeriod, m.FileNumber);
+    need(10, m.DisplaySource);
+    if (m.TypeCode == 40) {
+        need(10, m.PurgingMode);
+    } else if (IsStandaloneType(m.TypeCode)) {
+        need(6, m.MinimumFlow, m.FlowMinimum, m.FlowMaximum);
     } else {
-        need(m.MinimumFlow.known, 6);
-        need(m.Ch4CorrKnown, 18);
-        need(m.NoShare.known, 2);
-        need(m.PitotFactor.known, 17);
-        need(m.ScreenTime0.known, 10);
-        need(m.ScreenTime12.known, 10);
-        need(m.Co2FromO2.known, 1);
-        need(m.PurgingMode.known, 10);
-        needAll(m.ModeM, 10);
-        needAll(m.ModeOdd, 10);
-        needAll(m.ModeEven, 10);
-        need(m.BlowBackTime.known, 7);
-        need(m.Configuration.known, 13);
-        need(m.PressureLimit.known, 13);
-        need(m.AuxMask.known, 13);
-        need(m.AuxMeasureTime.known, 14);
-        need(m.AuxHoldoffTime.known, 14);
-        need(m.AuxConditions.known, 14);
-        needAll(m.CutOff, 14);
-        needAll(m.Threshold, 14);
+        need(1, m.Co2FromO2);
+        need(2, m.NoShare);
+        need(6, m.MinimumFlow);
+        need(7, m.BlowBackTime);
+        need(10, m.ScreenTime0, m.ScreenTime12, m.PurgingMode, m.ModeM, m.ModeOdd, m.ModeEven);
+        need(13, m.Configuration, m.PressureLimit, m.AuxMask);
+        need(14, m.AuxMeasureTime, m.AuxHoldoffTime, m.AuxConditions, m.CutOff, m.Threshold);
+        need(17, m.PitotFactor);
+        if (!m.Ch4CorrKnown)
+            missing[18] = true;
     }
+    if (m.TypeCode > 143)
+        need(5, m.TargetTemperature, m.TargetHysteresis, m.TargetActive);
     if (m.Rs485Address.edited != m.Rs485Address.read)
-        need(m.Rs485Address.known, 16);
-    if (m.TypeCode > 143) {
-        need(m.TargetTemperature.known, 5);
-        need(m.TargetHysteresis.known, 5);
-        need(m.TargetActive.known, 5);
-    }
-    need(m.DataStorage.known, 9);
-    need(m.StoragePeriod.known, 9);
-    need(m.FileNumber.known, 9);
-    need(m.Valve1.known, 6);
-    need(m.Valve2.known, 6);
-    needAll(m.DisplaySource, 10);
+        need(16, m.Rs485Address);
 
     std::vector<int> pages;
     for (int tab = 0; tab < PageCount; ++tab) {
