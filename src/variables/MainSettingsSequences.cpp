@@ -1,0 +1,651 @@
+#include "variables/MainSettingsSequences.h"
+
+#include "core/AppContext.h"
+#include "core/AppHooks.h"
+#include "core/Conversions.h"
+#include "core/CoreState.h"
+#include "core/IniFiles.h"
+#include "core/Lang.h"
+#include "core/SaveSequence.h"
+#include "core/Ui.h"
+#include "link/Clock.h"
+#include "link/Commands.h"
+#include "link/Connect.h"
+#include "link/LinkState.h"
+#include "link/WriteVerify.h"
+#include "variables/CodePages.h"
+#include "variables/VariableTable.h"
+
+#include <QVariant>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+namespace tervo {
+
+namespace {
+
+using CellBytes = std::array<uint8_t, 4>;
+
+const QString Section = QStringLiteral("MainSettings");
+
+constexpr int FuelNameCell = 20;
+constexpr int FuelParameterCell = 25;
+constexpr int MgFactorCell = 533;
+constexpr int DisplayModeCell = 52;
+constexpr int ThresholdCell = 129;
+
+// The language's character set, and whether the fuel name is also kept in the INI file (Chinese and
+// Cyrillic: the unit stores one byte per character only).
+int Charset(AppContext& ctx) {
+    return ctx.get<clsLang>().intCharset;
+}
+bool FuelNameInIni(AppContext& ctx) {
+    return Charset(ctx) == 134 || Charset(ctx) == 204;
+}
+
+int Word(const CellBytes& d, int first) {
+    return d[first] + 256 * d[first + 1];
+}
+
+// A whole number of an INI value; not a number gives 0.
+int IniNumber(AppContext& ctx, const QString& key, const QString& defaultValue) {
+    return WholeNumber(LeadingNumber(ReadIni(ctx, Section, key, defaultValue)));
+}
+
+// The four bytes of a cell, or nothing when the read failed.
+std::optional<CellBytes> Read(AppContext& ctx, int cell) {
+    ReadCellData(ctx, cell);
+    const LinkState& ls = ctx.get<LinkState>();
+    if (ls.LinkFailed)
+        return std::nullopt;
+    return CellBytes{ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]};
+}
+
+// Reads a cell and hands its bytes to take; false, with nothing taken, when the read failed.
+template <class Take> bool ReadInto(AppContext& ctx, int cell, Take take) {
+    const auto d = Read(ctx, cell);
+    if (!d)
+        return false;
+    take(*d);
+    return true;
+}
+
+// Seconds of a time cell: BCD seconds, minutes and hours in bytes 0 to 2, read as decimal digits.
+int SecondsOfTimeCell(const CellBytes& d) {
+    QVariant hours = FormatBcdByte(d[2]);
+    QVariant minutes = FormatBcdByte(d[1]);
+    QVariant seconds = FormatBcdByte(d[0]);
+    QVariant days = 0;
+    return TimeToSeconds(hours, minutes, seconds, days);
+}
+
+int ModeAbove2As(int value, int instead) {
+    return value > 2 ? instead : value;
+}
+
+// ---- Values into bytes; a value that does not fit throws OverflowError, which ends the save ----
+
+uint8_t Byte(double value) {
+    const double r = RoundHalfEven(value);
+    if (!(r >= 0 && r <= 255))
+        throw OverflowError("value does not fit a byte");
+    return static_cast<uint8_t>(r);
+}
+
+std::array<uint8_t, 2> Word16(double value) {
+    const double r = RoundHalfEven(value);
+    if (!(r >= 0 && r <= 65535))
+        throw OverflowError("value does not fit 16 bits");
+    const int v = static_cast<int>(r);
+    return {static_cast<uint8_t>(v % 256), static_cast<uint8_t>(v / 256)};
+}
+
+// Two 16-bit values as the four bytes of a cell.
+CellBytes Words(double low, double high) {
+    const auto a = Word16(low);
+    const auto b = Word16(high);
+    return {a[0], a[1], b[0], b[1]};
+}
+
+CellBytes TimeCell(int seconds) {
+    return {static_cast<uint8_t>(ToBcd(GetTimePart(seconds, QStringLiteral("ss")))),
+            static_cast<uint8_t>(ToBcd(GetTimePart(seconds, QStringLiteral("mm")))),
+            static_cast<uint8_t>(ToBcd(GetTimePart(seconds, QStringLiteral("hh")))), 0};
+}
+
+// The exchanges of the save: each tells whether it went through.
+class Writer {
+public:
+    explicit Writer(AppContext& ctx) : ctx_(ctx) {}
+
+    bool cell(int cell, const CellBytes& d) {
+        WriteCellData(ctx_, cell, d[0], d[1], d[2], d[3]);
+        return ok();
+    }
+    bool byte(int cell, int offset, double value) {
+        WriteCellByte(ctx_, cell, static_cast<uint8_t>(offset), Byte(value));
+        return ok();
+    }
+    bool word(int cell, int offset, double value) {
+        const auto w = Word16(value);
+        WriteCellWord(ctx_, cell, static_cast<uint8_t>(offset), w[0], w[1]);
+        return ok();
+    }
+    bool store() {
+        SendStoreSettings(ctx_);
+        return ok();
+    }
+    std::optional<CellBytes> read(int cell) { return Read(ctx_, cell); }
+
+private:
+    bool ok() const { return !ctx_.get<LinkState>().LinkFailed; }
+    AppContext& ctx_;
+};
+
+// Sets OperationBusy (and refreshes the menus) for its lifetime.
+class BusyScope {
+public:
+    explicit BusyScope(AppContext& ctx) : ctx_(ctx) { set(true); }
+    ~BusyScope() { set(false); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    void set(bool on) {
+        ctx_.get<CoreState>().OperationBusy = on;
+        CallHook(ctx_.get<AppHooks>().UpdateMainMenus);
+    }
+    AppContext& ctx_;
+};
+
+// ---- Reading, cell by cell ----
+
+void TakeFuelParameters(MainSettingsModel& m, int cell, const CellBytes& d) {
+    const auto set = [&m](FuelParameter p, int value) { m.fuel(p).loadRead(value); };
+    switch (cell) {
+    case 25:
+        set(FuelParameter::Co2Max, Word(d, 0));
+        set(FuelParameter::HeatingValue, Word(d, 2));
+        break;
+    case 26:
+        set(FuelParameter::A1, Word(d, 0));
+        set(FuelParameter::B, Word(d, 2));
+        break;
+    case 27:
+        set(FuelParameter::Alpha, Word(d, 0));
+        set(FuelParameter::ReferenceO2, Word(d, 2));
+        break;
+    case 28:
+        set(FuelParameter::Vss, Word(d, 0));
+        set(FuelParameter::Vair, Word(d, 2));
+        break;
+    default: // 29: byte 1 is not used
+        m.GaseousFuel.loadRead(d[0] == 0);
+        set(FuelParameter::DewPoint, Word(d, 2));
+        break;
+    }
+}
+
+void TakePump(MainSettingsModel& m, const CellBytes& d) {
+    if (m.TypeCode == 40) {
+        m.PumpCapacity.loadRead(d[3]);
+        m.PumpFlags.loadRead(d[1]);
+        m.MinimumFlow.loadRead(200); // not in the unit: 20.0 l/h
+    } else {
+        m.PumpCapacity.loadRead(d[0]);
+        m.PumpFlags.loadRead(d[1]);
+        m.MinimumFlow.loadRead(Word(d, 2));
+    }
+}
+
+// The reads of step 8, each a stop point.
+bool ReadWorkingCells(AppContext& ctx, MainSettingsModel& m) {
+    return ReadInto(ctx, 33,
+                    [&m](const CellBytes& d) {
+                        m.Valve1.loadRead(d[0]);
+                        m.Valve2.loadRead(d[1]);
+                    }) &&
+           ReadInto(ctx, 49,
+                    [&m](const CellBytes& d) {
+                        m.Ch4CorrSetting = {Word(d, 0), Word(d, 0)};
+                        m.Ch4CorrKnown = true;
+                    }) &&
+           ReadInto(ctx, 69,
+                    [&m](const CellBytes& d) {
+                        m.NoShare.loadRead(Word(d, 0));
+                        m.PitotFactor.loadRead(Word(d, 2));
+                    }) &&
+           ReadInto(ctx, 67,
+                    [&m](const CellBytes& d) {
+                        m.ScreenTime0.loadRead(d[2]);
+                        m.ScreenTime12.loadRead(d[3]);
+                    }) &&
+           ReadInto(ctx, 65, [&m](const CellBytes& d) { m.Co2FromO2.loadRead(d[0] == FlagOn); }) &&
+           ReadInto(ctx, 66, [&m](const CellBytes& d) {
+               m.TargetTemperature.loadRead(Word(d, 0) - Signed16Offset);
+               m.TargetHysteresis.loadRead(d[2]);
+               m.TargetActive.loadRead(d[3] == FlagOn);
+           });
+}
+
+// ---- Saving, step by step ----
+
+CellBytes FuelNameBytes(AppContext& ctx, const MainSettingsModel& m, int cell) {
+    const QByteArray name =
+        EncodeCodePage(MainSettingsModel::FuelNameField(m.FuelName.edited), CodePageOfCharset(Charset(ctx)));
+    const int first = 4 * (cell - FuelNameCell);
+    return {static_cast<uint8_t>(name.at(first)), static_cast<uint8_t>(name.at(first + 1)),
+            static_cast<uint8_t>(name.at(first + 2)), static_cast<uint8_t>(name.at(first + 3))};
+}
+
+CellBytes FuelParameterBytes(const MainSettingsModel& m, int cell) {
+    const auto value = [&m](FuelParameter p) { return m.fuel(p).edited; };
+    switch (cell) {
+    case 25:
+        return Words(value(FuelParameter::Co2Max), value(FuelParameter::HeatingValue));
+    case 26:
+        return Words(value(FuelParameter::A1), value(FuelParameter::B));
+    case 27:
+        return Words(value(FuelParameter::Alpha), value(FuelParameter::ReferenceO2));
+    case 28:
+        return Words(value(FuelParameter::Vss), value(FuelParameter::Vair));
+    default: {
+        const auto dew = Word16(value(FuelParameter::DewPoint));
+        return {static_cast<uint8_t>(m.GaseousFuel.edited ? 0 : 1), 0, dew[0], dew[1]};
+    }
+    }
+}
+
+CellBytes PumpCell(const MainSettingsModel& m) {
+    const auto flow = Word16(m.MinimumFlow.edited);
+    return {Byte(m.PumpCapacity.edited), Byte(m.PumpFlags.edited), flow[0], flow[1]};
+}
+
+// Step A: a new RS485 address. In network mode the unit table's rows move with the unit; from then on
+// every frame goes to the new address (outside network mode the device number stays 0).
+bool SaveAddress(AppContext& ctx, const MainSettingsModel& m, Writer& w) {
+    if (m.Rs485Address.edited == m.Rs485Address.read)
+        return true;
+    const int address = m.Rs485Address.edited;
+    if (!w.byte(AddressCell, 3, address * 16))
+        return false;
+    LinkState& ls = ctx.get<LinkState>();
+    if (ls.NetworkMode) {
+        // The store still goes to the old address.
+        if (!w.store())
+            return false;
+        const int old = ls.DeviceNumber;
+        if (old != address) {
+            for (int slot = 0; slot < LinkState::SlotCount; ++slot) {
+                ls.UnitTable[address][slot] = ls.UnitTable[old][slot];
+                ls.UnitTable[old][slot].fill(255);
+            }
+        }
+    }
+    ls.DeviceNumber = static_cast<uint8_t>(address);
+    UpdateFrameAddress(ctx);
+    CallHook(ctx.get<AppHooks>().UpdateStatusBar, false);
+    return true;
+}
+
+void AddStandaloneSteps(AppContext& ctx, MainSettingsModel& m, Writer& w, SaveSequence& seq) {
+    if (m.TypeCode == 40) {
+        seq.add(6, QStringLiteral("pump and purging mode"), [&] {
+            return w.byte(74, 0, m.PurgingMode.edited) && w.byte(2, 2, 0) &&
+                   w.byte(2, 3, m.PumpCapacity.edited) && w.byte(2, 1, m.PumpFlags.edited) && w.store();
+        });
+        seq.add(6, QStringLiteral("RS485 address"), [&] { return SaveAddress(ctx, m, w); });
+        return;
+    }
+    seq.add(6, QStringLiteral("pump"), [&] { return w.cell(2, PumpCell(m)); });
+    seq.add(19, QStringLiteral("flow limits"),
+            [&] { return w.cell(54, Words(m.FlowMinimum.edited, m.FlowMaximum.edited)); });
+    seq.add(20, QStringLiteral("store"), [&] { return w.store(); });
+    seq.add(21, QStringLiteral("RS485 address"), [&] { return SaveAddress(ctx, m, w); });
+}
+
+void AddCentralUnitSteps(AppContext& ctx, MainSettingsModel& m, Writer& w, SaveSequence& seq) {
+    seq.add(7, QStringLiteral("CH4 correction"), [&] {
+        // The pump flags first take 254; the whole pump cell follows at step 18.
+        const auto ch4 = Word16(m.Ch4CorrSetting[1]);
+        return w.byte(2, 1, 254) && w.byte(49, 0, ch4[0]) && w.byte(49, 1, ch4[1]);
+    });
+    seq.add(8, QStringLiteral("NO share, Pitot factor and screen times"), [&] {
+        if (!w.cell(69, Words(m.NoShare.edited, m.PitotFactor.edited)))
+            return false;
+        // Bytes 0 and 1 of cell 67 are written back as the unit holds them.
+        const auto times = w.read(67);
+        return times && w.cell(67, {(*times)[0], (*times)[1], Byte(m.ScreenTime0.edited),
+                                    Byte(m.ScreenTime12.edited)});
+    });
+    seq.add(9, QStringLiteral("CO2 from O2"), [&] {
+        return w.cell(65, {static_cast<uint8_t>(m.Co2FromO2.edited ? FlagOn : 0), 0, 0, 0});
+    });
+    seq.add(10, QStringLiteral("purging mode, blow-back time and configuration"), [&] {
+        if (!(m.TypeCode >= 27 && m.TypeCode <= 30)) {
+            if (!(w.byte(67, 0, m.PurgingMode.edited) && w.byte(67, 1, m.ModeEven[0].edited)))
+                return false;
+        }
+        return w.byte(51, 0, m.BlowBackTime.edited) && w.byte(0, 3, m.Configuration.edited);
+    });
+    seq.add(11, QStringLiteral("pressure limit and auxiliary mask"), [&] {
+        return w.word(71, 0, m.PressureLimit.edited + Signed16Offset) &&
+               w.byte(68, 0, m.AuxMask.edited & 0xFF);
+    });
+    seq.add(13, QStringLiteral("auxiliary mask"),
+            [&] { return w.byte(68, 1, (m.AuxMask.edited >> 8) & 0xFF); });
+    seq.add(14, QStringLiteral("auxiliary measuring time"),
+            [&] { return w.cell(126, TimeCell(m.AuxMeasureTime.edited)); });
+    seq.add(15, QStringLiteral("auxiliary disconnection time and conditions"), [&] {
+        return w.cell(127, TimeCell(m.AuxHoldoffTime.edited)) && w.byte(128, 0, m.AuxConditions.edited);
+    });
+    seq.add(16, QStringLiteral("cut-off flags"), [&] {
+        int flags = 0;
+        for (int row = 0; row < AuxRowCount; ++row)
+            flags |= (m.CutOff[row].edited ? 1 : 0) << row;
+        return w.word(128, 1, flags);
+    });
+    seq.add(17, QStringLiteral("thresholds and display modes"), [&] {
+        for (int row = 0; row < AuxRowCount; ++row) {
+            if (!w.word(ThresholdCell + row, 0, m.Threshold[row].edited + Signed16Offset))
+                return false;
+        }
+        for (int i = 0; i < DisplayCount; ++i) {
+            const CellBytes modes{Byte(m.PurgingMode.edited), Byte(m.ModeM[i].edited),
+                                  Byte(m.ModeOdd[i].edited * 16 + m.ModeEven[i].edited), 255};
+            if (!w.cell(DisplayModeCell + i, modes))
+                return false;
+        }
+        return true;
+    });
+    seq.add(18, QStringLiteral("pump"), [&] { return w.cell(2, PumpCell(m)); });
+    seq.add(181, QStringLiteral("store"), [&] { return w.store(); });
+    seq.add(182, QStringLiteral("RS485 address"), [&] { return SaveAddress(ctx, m, w); });
+}
+
+} // namespace
+
+// ---- Reading ----
+
+bool ReadMainSettings(AppContext& ctx, MainSettingsModel& m) {
+    // 1. The fuel name, taken only when all its cells were read.
+    QByteArray name;
+    for (int cell = FuelNameCell; cell < FuelNameCell + 5; ++cell) {
+        if (!ReadInto(ctx, cell, [&name](const CellBytes& d) {
+                name.append(reinterpret_cast<const char*>(d.data()), 4);
+            }))
+            return false;
+    }
+    m.FuelName.loadRead(DecodeCodePage(name, CodePageOfCharset(Charset(ctx))));
+
+    // 2, 3. Fuel parameters and the ppm to mg/m3 factors.
+    for (int cell = FuelParameterCell; cell < FuelParameterCell + 5; ++cell) {
+        if (!ReadInto(ctx, cell, [&](const CellBytes& d) { TakeFuelParameters(m, cell, d); }))
+            return false;
+    }
+    for (int i = 0; i < MgFactorCount; ++i) {
+        if (!ReadInto(ctx, MgFactorCell + i,
+                      [&](const CellBytes& d) { m.MgFactors[i].loadRead(Word(d, 0)); }))
+            return false;
+    }
+
+    // 4. Memory card.
+    ReadInto(ctx, 61, [&m](const CellBytes& d) {
+        m.StoragePeriod.loadRead(Word(d, 0));
+        m.DataStorage.loadRead(d[2] == 1);
+    });
+    ReadInto(ctx, 14, [&m](const CellBytes& d) { m.FileNumber.loadRead(Word(d, 0)); });
+
+    // 5. Where the unit cannot hold the language's characters, the name kept in the INI file.
+    if (FuelNameInIni(ctx))
+        m.FuelName.loadRead(
+            ReadIni(ctx, Section, QStringLiteral("MS_FuelName"), QStringLiteral("Fuel #1")).trimmed());
+
+    // 6. Sensor condition during zeroing.
+    if (m.TypeCode == 28 || m.TypeCode == 30)
+        ReadInto(ctx, 13, [&m](const CellBytes& d) { m.SensorCondition = d[1] == FlagOn; });
+
+    // 7. Pump, and the flow limits of stand-alone analysers 41..47.
+    if (!ReadInto(ctx, 2, [&m](const CellBytes& d) { TakePump(m, d); }))
+        return false;
+    if (m.TypeCode >= 41 && m.TypeCode <= 47) {
+        ReadInto(ctx, 54, [&m](const CellBytes& d) {
+            m.FlowMinimum.loadRead(Word(d, 0));
+            m.FlowMaximum.loadRead(Word(d, 2));
+        });
+    }
+
+    // 8. Valves, CH4 correction, NO share and Pitot factor, screen times, CO2, target temperature.
+    if (!ReadWorkingCells(ctx, m))
+        return false;
+
+    // 9, 10. Displays; service and auxiliary-channel settings.
+    OdczytajNastawyDisplayow(ctx, m);
+    OdczytajNastawySerwisowe(ctx, m);
+
+    // 11. Recording on the PC.
+    m.ResultHead.loadRead(IniNumber(ctx, QStringLiteral("ResultHead"), QStringLiteral("1")));
+    m.ResultSize.loadRead(IniNumber(ctx, QStringLiteral("ResultSize"), QStringLiteral("0")));
+    m.ResultSizeMB.loadRead(IniNumber(ctx, QStringLiteral("ResultSizeMB"), QStringLiteral("5")));
+
+    // 12, 13. RS485 address and blow-back time.
+    return ReadInto(ctx, AddressCell, [&m](const CellBytes& d) { m.Rs485Address.loadRead(d[3] / 16); }) &&
+           ReadInto(ctx, 51, [&m](const CellBytes& d) { m.BlowBackTime.loadRead(d[0]); });
+}
+
+void OdczytajNastawyDisplayow(AppContext& ctx, MainSettingsModel& m) {
+    for (int half = 0; half < 2; ++half) {
+        ReadInto(ctx, 62 + half, [&](const CellBytes& d) {
+            for (int k = 0; k < 4; ++k)
+                m.DisplaySource[4 * half + k].loadRead(d[k]);
+        });
+    }
+    const bool standalone = IsStandaloneType(m.TypeCode);
+    for (int i = 0; i < DisplayCount; ++i) {
+        ReadInto(ctx, DisplayModeCell + i, [&](const CellBytes& d) {
+            m.ModeM[i].loadRead(ModeAbove2As(d[1], 2));
+            m.ModeOdd[i].loadRead(ModeAbove2As(d[2] >> 4, 0));
+            m.ModeEven[i].loadRead(ModeAbove2As(d[2] & 0x0F, 0));
+            // One purging mode serves every display: display 0's (a stand-alone analyser keeps it in
+            // cell 74).
+            if (i == 0 && !standalone)
+                m.PurgingMode.loadRead(ModeAbove2As(d[0], 2));
+        });
+    }
+    if (standalone)
+        ReadInto(ctx, 74, [&m](const CellBytes& d) { m.PurgingMode.loadRead(d[0] % 3); });
+    for (int i = 0; i < DisplayCount; ++i)
+        m.AuxDisplay[i].loadRead(
+            IniNumber(ctx, QStringLiteral("AUXdisplaySet_") + QString::number(i), QStringLiteral("1")));
+    m.TwinDisplaySet = IniNumber(ctx, QStringLiteral("TwinDisplaySet"), QStringLiteral("0")) != 0;
+}
+
+void OdczytajNastawySerwisowe(AppContext& ctx, MainSettingsModel& m) {
+    ReadInto(ctx, 0, [&m](const CellBytes& d) { m.Configuration.loadRead(d[3]); });
+    ReadInto(ctx, 71, [&m](const CellBytes& d) { m.PressureLimit.loadRead(Word(d, 0) - Signed16Offset); });
+    ReadInto(ctx, 68, [&m](const CellBytes& d) {
+        // NOx (bit 6) is measured where NO (bit 4) is.
+        const int bits = Word(d, 0);
+        m.AuxMask.loadRead((bits & ~0x40) | (((bits >> 4) & 1) << 6));
+    });
+    ReadInto(ctx, 126, [&m](const CellBytes& d) { m.AuxMeasureTime.loadRead(SecondsOfTimeCell(d)); });
+    ReadInto(ctx, 127, [&m](const CellBytes& d) { m.AuxHoldoffTime.loadRead(SecondsOfTimeCell(d)); });
+    ReadInto(ctx, 128, [&m](const CellBytes& d) {
+        m.AuxConditions.loadRead(d[0]);
+        const int flags = d[1] | (d[2] << 8);
+        for (int row = 0; row < AuxRowCount; ++row)
+            m.CutOff[row].loadRead(((flags >> row) & 1) != 0);
+    });
+    for (int row = 0; row < AuxRowCount; ++row) {
+        ReadInto(ctx, ThresholdCell + row,
+                 [&](const CellBytes& d) { m.Threshold[row].loadRead(Word(d, 0) - Signed16Offset); });
+    }
+}
+
+// ---- Saving ----
+
+std::vector<int> UnreadPagesForSave(const MainSettingsModel& m) {
+    std::array<bool, PageCount> missing{};
+    // The settings of a page that the save writes: single settings or arrays of them.
+    const auto need = [&missing](int tab, const auto&... settings) {
+        const auto unknown = [](const auto& s) {
+            if constexpr (requires { s.known; })
+                return !s.known;
+            else
+                return std::any_of(s.begin(), s.end(), [](const auto& e) { return !e.known; });
+        };
+        if ((unknown(settings) || ...))
+            missing[tab] = true;
+    };
+    need(3, m.FuelName, m.FuelParameters, m.GaseousFuel);
+    need(4, m.MgFactors);
+    need(6, m.PumpCapacity, m.PumpFlags, m.Valve1, m.Valve2);
+    need(9, m.DataStorage, m.StoragePeriod, m.FileNumber);
+    need(10, m.DisplaySource);
+    if (m.TypeCode == 40) {
+        need(10, m.PurgingMode);
+    } else if (IsStandaloneType(m.TypeCode)) {
+        need(6, m.MinimumFlow, m.FlowMinimum, m.FlowMaximum);
+    } else {
+        need(1, m.Co2FromO2);
+        need(2, m.NoShare);
+        need(6, m.MinimumFlow);
+        need(7, m.BlowBackTime);
+        need(10, m.ScreenTime0, m.ScreenTime12, m.PurgingMode, m.ModeM, m.ModeOdd, m.ModeEven);
+        need(13, m.Configuration, m.PressureLimit, m.AuxMask);
+        need(14, m.AuxMeasureTime, m.AuxHoldoffTime, m.AuxConditions, m.CutOff, m.Threshold);
+        need(17, m.PitotFactor);
+        if (!m.Ch4CorrKnown)
+            missing[18] = true;
+    }
+    if (m.TypeCode > 143)
+        need(5, m.TargetTemperature, m.TargetHysteresis, m.TargetActive);
+    if (m.Rs485Address.edited != m.Rs485Address.read)
+        need(16, m.Rs485Address);
+
+    std::vector<int> pages;
+    for (int tab = 0; tab < PageCount; ++tab) {
+        if (missing[tab])
+            pages.push_back(tab);
+    }
+    std::sort(pages.begin(), pages.end(), [](int a, int b) { return PageNumber(a) < PageNumber(b); });
+    return pages;
+}
+
+MainSettingsSaveResult SaveMainSettings(AppContext& ctx, MainSettingsModel& m) {
+    MainSettingsSaveResult result;
+    if (ctx.get<LinkState>().LinkFailed)
+        return result;
+    result.unreadPages = UnreadPagesForSave(m);
+    if (!result.unreadPages.empty())
+        return result;
+
+    const BusyScope busy(ctx);
+    Writer w(ctx);
+    SaveSequence seq;
+    seq.add(0, QStringLiteral("fuel name"), [&] {
+        return w.cell(20, FuelNameBytes(ctx, m, 20)) && w.cell(21, FuelNameBytes(ctx, m, 21)) &&
+               w.cell(22, FuelNameBytes(ctx, m, 22));
+    });
+    seq.add(1, QStringLiteral("fuel name"),
+            [&] { return w.cell(23, FuelNameBytes(ctx, m, 23)) && w.cell(24, FuelNameBytes(ctx, m, 24)); });
+    seq.add(2, QStringLiteral("fuel parameters"), [&] {
+        for (int cell = FuelParameterCell; cell < FuelParameterCell + 5; ++cell) {
+            if (!w.cell(cell, FuelParameterBytes(m, cell)))
+                return false;
+        }
+        return true;
+    });
+    seq.add(3, QStringLiteral("ppm to mg/m3 factors"), [&] {
+        for (int i = 0; i < MgFactorCount; ++i) {
+            const auto f = Word16(m.MgFactors[i].edited);
+            if (!w.cell(MgFactorCell + i, {f[0], f[1], 0, 0}))
+                return false;
+        }
+        return true;
+    });
+    // The INI values are no exchanges: they do not stop the save.
+    seq.add(4, QStringLiteral("fuel name in the INI file"), [&] {
+        if (FuelNameInIni(ctx))
+            SaveIni(ctx, Section, QStringLiteral("MS_FuelName"),
+                    MainSettingsModel::FuelNameField(m.FuelName.edited));
+        return true;
+    });
+    seq.add(5, QStringLiteral("display flags in the INI file"), [&] {
+        for (int i = 0; i < DisplayCount; ++i)
+            SaveIni(ctx, Section, QStringLiteral("AUXdisplaySet_") + QString::number(i),
+                    QString::number(m.AuxDisplay[i].edited));
+        SaveIni(ctx, Section, QStringLiteral("TwinDisplaySet"),
+                m.TwinDisplaySet ? QStringLiteral("1") : QStringLiteral("0"));
+        return true;
+    });
+    if (IsStandaloneType(m.TypeCode))
+        AddStandaloneSteps(ctx, m, w, seq);
+    else
+        AddCentralUnitSteps(ctx, m, w, seq);
+    seq.add(191, QStringLiteral("target temperature"), [&] {
+        if (m.TypeCode <= 143)
+            return true;
+        const auto t = Word16(m.TargetTemperature.edited + Signed16Offset);
+        return w.cell(66, {t[0], t[1], Byte(m.TargetHysteresis.edited),
+                           static_cast<uint8_t>(m.TargetActive.edited ? FlagOn : 0)});
+    });
+    seq.add(192, QStringLiteral("memory card"), [&] {
+        const auto period = Word16(m.StoragePeriodToSave());
+        return w.cell(61, {period[0], period[1], static_cast<uint8_t>(m.DataStorage.edited ? 1 : 0), 0});
+    });
+    seq.add(193, QStringLiteral("file number and valves"), [&] {
+        const auto file = Word16(m.FileNumber.edited);
+        return w.cell(14, {file[0], file[1], 0, 0}) && w.byte(33, 0, m.Valve1.edited) &&
+               w.byte(33, 1, m.Valve2.edited);
+    });
+    seq.add(194, QStringLiteral("display sources"), [&] {
+        const auto sources = [&m](int first) {
+            return CellBytes{Byte(m.DisplaySource[first].edited), Byte(m.DisplaySource[first + 1].edited),
+                             Byte(m.DisplaySource[first + 2].edited),
+                             Byte(m.DisplaySource[first + 3].edited)};
+        };
+        return w.cell(62, sources(0)) && w.cell(63, sources(4));
+    });
+    seq.add(22, QStringLiteral("recording settings in the INI file"), [&] {
+        SaveIni(ctx, Section, QStringLiteral("ResultHead"), QString::number(m.ResultHead.edited));
+        SaveIni(ctx, Section, QStringLiteral("ResultSize"), QString::number(m.ResultSize.edited));
+        SaveIni(ctx, Section, QStringLiteral("ResultSizeMB"), QString::number(m.ResultSizeMB.edited));
+        return true;
+    });
+
+    const SaveResult run = seq.run();
+    ctx.get<MainSettingsState>().SaveStep = QString::number(run.ok ? 22 : run.failedStep);
+    result.ok = run.ok;
+    result.error = run.error;
+    return result;
+}
+
+void ReportSaveFailure(AppContext& ctx, const MainSettingsModel& m, const MainSettingsSaveResult& result) {
+    if (result.ok)
+        return;
+    const QString title = ctx.text(QStringLiteral("TxtMSet_001"));
+    if (!result.unreadPages.empty()) {
+        QString text = ctx.text(QStringLiteral("TxtMSet_NotRead"));
+        for (const int tab : result.unreadPages)
+            text += u'\n' + PageName(ctx, tab, m.TypeCode);
+        ctx.ui().messageWithKeys(QStringLiteral("TxtMSet_NotRead"), text, QStringLiteral("TxtMSet_001"),
+                                 title, MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
+    ctx.ui().messageWithKeys(QStringLiteral("TxtMsg_049"), ctx.text(QStringLiteral("TxtMsg_049")),
+                             QStringLiteral("TxtMSet_001"), title + ctx.get<MainSettingsState>().SaveStep,
+                             MsgButtons::Ok, MsgIcon::Critical);
+}
+
+bool WriteSensorCondition(AppContext& ctx, MainSettingsModel& m, bool on) {
+    if (m.TypeCode != 28 && m.TypeCode != 30)
+        return true;
+    m.SensorCondition = on;
+    return WriteVerified(ctx, CellWrite::Byte(13, 1, on ? FlagOn : 0), StoreAfterWrite::No) ==
+           WriteStep::None;
+}
+
+} // namespace tervo
