@@ -1,7 +1,7 @@
 #include "variables/MainSettingsSequences.h"
 
 #include "core/AppContext.h"
-#include "core/AppHooks.h"
+#include "core/AppNotifier.h"
 #include "core/Conversions.h"
 #include "core/CoreState.h"
 #include "core/IniFiles.h"
@@ -155,7 +155,7 @@ public:
 private:
     void set(bool on) {
         ctx_.get<CoreState>().OperationBusy = on;
-        CallHook(ctx_.get<AppHooks>().UpdateMainMenus);
+        emit ctx_.notifier().UpdateMainMenus();
     }
     AppContext& ctx_;
 };
@@ -286,7 +286,7 @@ bool SaveAddress(AppContext& ctx, const MainSettingsModel& m, Writer& w) {
     }
     ls.DeviceNumber = static_cast<uint8_t>(address);
     UpdateFrameAddress(ctx);
-    CallHook(ctx.get<AppHooks>().UpdateStatusBar, false);
+    emit ctx.notifier().UpdateStatusBar(false);
     return true;
 }
 

@@ -2,7 +2,7 @@
 // the wire for each kind of unit, where a failure stops it, and what a failed read keeps from a save.
 #include "MainSettingsFixture.h"
 #include "SimAddressing.h"
-#include "core/AppHooks.h"
+#include "core/AppNotifier.h"
 #include "core/IniFiles.h"
 #include "core/Lang.h"
 
@@ -260,7 +260,7 @@ TEST_F(MainSettingsSave, NewAddressInNetworkModeMovesTheUnitAndLaterFramesFollow
     m.Rs485Address.type(3);
     sim.clearFrames();
     int statusBarRefreshes = 0;
-    ctx.get<AppHooks>().UpdateStatusBar = [&](bool) { ++statusBarRefreshes; };
+    QObject::connect(&ctx.notifier(), &AppNotifier::UpdateStatusBar, [&](bool) { ++statusBarRefreshes; });
 
     ASSERT_TRUE(SaveMainSettings(ctx, m).ok);
     const auto frames = sim.frameBytes();
