@@ -15,7 +15,6 @@
 #include "link/LinkState.h"
 #include "standalone/StandaloneLive.h"
 
-#include <QLocale>
 
 #include <cmath>
 #include <optional>
@@ -389,7 +388,7 @@ void ReadPointsIntoGrid(AppContext& ctx, CalibrationGrid& grid, bool factory, co
     for (CalibrationGridRow& row : grid.rows) {
         row.Text21 = QString::number(ReferenceSignal);
         if (unit == 1) {
-            row.txtStezenie = QLocale().toString(GridNumber(row.txtStezenie), 'f', 2);
+            row.txtStezenie = FormatFixed(GridNumber(row.txtStezenie), 2);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "standalone/StandaloneLive.h"
 
 #include "core/AppContext.h"
+#include "core/Conversions.h"
 #include "core/CoreState.h"
 #include "core/MainWindowSeams.h"
 #include "ir_module/CalibrationCurve.h"
@@ -12,7 +13,6 @@
 #include "link/Scan.h"
 #include "link/ServiceWindow.h"
 
-#include <QLocale>
 
 #include <cmath>
 
@@ -60,17 +60,9 @@ int32_t LiveSecondSignalOf(const std::array<uint8_t, 8>& a) {
     return Decode24(a[4], a[5], a[6]);
 }
 
-namespace {
-
-QString Fixed(double value, int decimals) {
-    return QLocale().toString(value, 'f', decimals);
-}
-
-} // namespace
-
 QString ChannelValueText(int value, int decimals) {
     if (decimals >= 1 && decimals <= 4) {
-        return Fixed(value / std::pow(10.0, decimals), decimals);
+        return FormatFixed(value / std::pow(10.0, decimals), decimals);
     }
     if (decimals == 255) {
         return QString::number(value * 10);
@@ -118,7 +110,7 @@ QString RowValueText(const StandaloneRow& row, int value) {
     if (row.noValueDash && value == NoValue) {
         return QStringLiteral("---");
     }
-    return row.divisor == 1 ? QString::number(value) : Fixed(double(value) / row.divisor, row.decimals);
+    return row.divisor == 1 ? QString::number(value) : FormatFixed(double(value) / row.divisor, row.decimals);
 }
 
 // ---- The live cycle ----
@@ -230,7 +222,7 @@ void OdczytCykliczny(AppContext& ctx, StandaloneVariant v, bool quiet, Standalon
     if (Failed(ctx)) {
         return;
     }
-    r.Text14 = Fixed(LiveValueOf(Answer(ctx)) / 100.0, 2);
+    r.Text14 = FormatFixed(LiveValueOf(Answer(ctx)) / 100.0, 2);
     r.Label40 = r.Label6;
 
     // The rows' signals; a failed exchange here shows "---" and the cycle goes on.
@@ -291,7 +283,7 @@ void PodstawDigs(StandaloneVariant v, bool percentUnit, CalibrationGrid& grid) {
         if (p > 1) {
             row.Check2 = p <= 8;
         }
-        row.txtStezenie = percentUnit ? Fixed(e.concentration / (isDrupa ? 10000.0 : 100.0), 2)
+        row.txtStezenie = percentUnit ? FormatFixed(e.concentration / (isDrupa ? 10000.0 : 100.0), 2)
                                       : QString::number(e.concentration);
         row.Text2 = FormatDigitGroups(e.x1);
         row.Text21 = FormatDigitGroups(1700000);
