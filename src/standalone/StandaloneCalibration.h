@@ -40,8 +40,10 @@ double FullScale(AppContext& ctx, StandaloneVariant v);
 bool PokrycieZakresu(AppContext& ctx, StandaloneVariant v);
 // Sets X20Signal to 1700000 and fits the table: frmTCD and frmDrupa normalise X1 with K and X20,
 // frmVorido takes X1; curve point i stands for F x i x step / 10^decimals (frmDrupa: i x step);
-// frmTCD rounds the linear intercept and the power-law coefficient to whole numbers. True when the
-// table rises strictly (frmVorido: falls) and every entry fits the unit's 24-bit cells.
+// frmTCD rounds the linear intercept and the power-law coefficient to whole numbers. The fit runs
+// between the first (PierwszyPkt), the second-to-last (PrzedostatniPkt) and the last (OstatniPkt)
+// used rows. True when the table rises strictly (frmVorido: never rises and ends below its start) and
+// every entry fits the unit's 24-bit cells.
 bool ObliczAproksymacje(AppContext& ctx, StandaloneVariant v);
 
 // ---- Calibration data in the unit ----
@@ -97,10 +99,11 @@ void RemoveZero(AppContext& ctx, StandaloneVariant v, const IrReaderWindow& wind
 void ZeroChannel(AppContext& ctx, int channel, const IrReaderWindow& window = {});
 // "Usuń" of a channel: command 20 only.
 void RemoveChannelZero(AppContext& ctx, int channel, const IrReaderWindow& window = {});
-// Single-point "calib": the reference times 10^decimals, rounded down, sent with command 6. A text
+// Single-point "calib" (Command13(0) with the box txtRef1Point): the reference times 10^decimals, rounded down, sent with command 6. A text
 // that is not a number or a scaled value outside -32768 to 32767 is refused ("TxtSA_001").
 bool SinglePointCalibration(AppContext& ctx, const QString& reference);
-// "Usun": channel 1's reference 0 (cell 274) and calibration signal 500000 (cell 277).
+// "Usun": channel 1's reference 0 (cell 274) and calibration signal 500000 (cell 277); the window
+// then reads its settings again (WypelnijForme).
 void ResetChannel1Calibration(AppContext& ctx);
 
 // ---- The "CALIBRATE" run ----
@@ -108,8 +111,11 @@ void ResetChannel1Calibration(AppContext& ctx);
 // What the run asks of its window.
 struct CalibrationRunHost {
     IrReaderWindow window;
-    std::function<void()> ShowChart;   // redraws and shows the curve report
-    std::function<void()> RedrawChart; // redraws an open curve report
+    // Redraws every open curve report frmRaport (WypelnijWykres) and shows it in the style of
+    // GetShowStyle, owned by the window.
+    std::function<void()> ShowChart;
+    // Redraws the open curve reports after the writes (they now show what was read back).
+    std::function<void()> RedrawChart;
     QString serialLabel;
     RecordSettings settings;
 };

@@ -2,7 +2,9 @@
 
 #include "core/AppContext.h"
 #include "core/Conversions.h"
+#include "core/AppNotifier.h"
 #include "core/CoreState.h"
+#include "core/IniFiles.h"
 #include "core/MainWindowSeams.h"
 #include "ir_module/CalibrationCurve.h"
 #include "ir_module/IrModuleMap.h"
@@ -75,6 +77,9 @@ QString SignalDifference(const QString& now, const QString& before) {
 }
 
 std::optional<StandaloneRow> StandaloneRowOf(StandaloneVariant v, int unitType, int row) {
+    if (row == 0) {
+        return StandaloneRow{"IR (base.)", 1, 0, true, ""};
+    }
     if (v != StandaloneVariant::Drupa) {
         switch (row) {
         case 1:
@@ -162,6 +167,14 @@ QString DekodujFazePracy(AppContext& ctx) {
     return WorkPhaseText(ls.AnswerBuffer[5]);
 }
 
+void SprawdzStatusBis(AppContext& ctx, StandaloneReadouts& r) {
+    const int code = ctx.get<StandaloneLiveState>().DetectorHealthCode;
+    r.Label51 = DetectorHealthText(code);
+    if (r.Label51) {
+        r.ProgressBar2 = 10 - code;
+    }
+}
+
 void OdczytCykliczny(AppContext& ctx, StandaloneVariant v, bool quiet, StandaloneReadouts& r,
                      const StandaloneLiveHost& host) {
     LinkState& ls = ctx.get<LinkState>();
@@ -181,11 +194,7 @@ void OdczytCykliczny(AppContext& ctx, StandaloneVariant v, bool quiet, Standalon
             r.PotentiometersRed = true;
         }
     }
-    // The health shown is that of the previous status answer.
-    r.Label51 = DetectorHealthText(live.DetectorHealthCode);
-    if (r.Label51) {
-        r.ProgressBar2 = 10 - live.DetectorHealthCode;
-    }
+    SprawdzStatusBis(ctx, r);
     CzytajStatus(ctx, ctx.get<CoreState>().ErrorMessagesDisabled, r, host);
     ctx.mainWindow().SetStatusText(ctx.text(QStringLiteral("TxtQYR_038")));
 
@@ -260,6 +269,41 @@ void OdczytCykliczny(AppContext& ctx, StandaloneVariant v, bool quiet, Standalon
     if (ctx.get<ServiceWindowState>().RecordingOn && host.Record) {
         host.Record();
     }
+}
+
+bool ToggleReading(AppContext& ctx, bool readingWasOn) {
+    const bool reading = !readingWasOn;
+    ctx.get<CoreState>().OperationBusy = reading;
+    emit ctx.notifier().UpdateMainMenus();
+    if (!reading) {
+        emit ctx.notifier().UpdateStatusBar(false);
+    }
+    return reading;
+}
+
+QString ReadButtonCaptionKey(bool reading) {
+    return reading ? QStringLiteral("Txt_Halt") : QStringLiteral("Txt_Read");
+}
+
+namespace {
+
+clsIniFiles OnErrorKey(AppContext& ctx) {
+    clsIniFiles ini;
+    ini.Path = EditionIniPath(ctx);
+    ini.Section = QStringLiteral("MiniVyrnIR");
+    ini.Key = QStringLiteral("OnError");
+    ini.Default = QStringLiteral("0");
+    return ini;
+}
+
+} // namespace
+
+bool CzytajOnError(AppContext& ctx) {
+    return LeadingNumber(OnErrorKey(ctx).Value()) != 0;
+}
+
+void ZapiszOnError(AppContext& ctx, bool ticked) {
+    OnErrorKey(ctx).setValue(ticked ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 // ---- Example data ----

@@ -42,7 +42,8 @@ int LiveValueOf(const std::array<uint8_t, 8>& answer);
 int32_t LiveSecondSignalOf(const std::array<uint8_t, 8>& answer);
 inline constexpr int NoValue = -32768;
 // A value of the gas channel by its decimal-point code: 1 to 4 divided by 10^code with that many
-// decimals, 255 times ten, any other code as it is.
+// decimals ("0.0" to "0.0000"), 255 times ten, any other code as it is. The value readout Text23
+// shows it the same way (the window's strResultFormat follows the decimal-point code).
 QString ChannelValueText(int value, int decimals);
 // A signal difference of two texts in "# ### ##0" (blanks ignored), as a whole number.
 QString SignalDifference(const QString& now, const QString& before);
@@ -55,8 +56,9 @@ struct StandaloneRow {
     bool noValueDash;  // -32768 shows "---"
     const char* unit;
 };
-// Rows 1 to 6 of the variant (type 40 or 41 tells the two stand-alone IR analysers apart); rows the
-// variant does not have give nothing.
+// Rows 0 to 6 of the variant (type 40 or 41 tells the two stand-alone IR analysers apart); rows the
+// variant does not have give nothing. Row 0, "IR (base.)", shows the gas channel's second signal and
+// value, which the cycle formats itself.
 std::optional<StandaloneRow> StandaloneRowOf(StandaloneVariant v, int unitType, int row);
 QString RowValueText(const StandaloneRow& row, int value);
 
@@ -97,9 +99,13 @@ struct StandaloneLiveHost {
     std::function<void()> Record;        // ZapiszWynikDoPliku, called while RecordingOn is set
 };
 
+// The detector health of the previous status answer (SprawdzStatusBis): Label51 and ProgressBar2.
+void SprawdzStatusBis(AppContext& ctx, StandaloneReadouts& r);
 // One cycle (OdczytCykliczny): status, the gas channel's signal and value, channel 1 and 2, the rows,
 // the serial label, the recording. An exchange that fails ends the cycle (the rows' signals aside);
-// with `quiet` false a cycle started after a failure ends at once.
+// with `quiet` (CzyCicho) false a cycle started after a failure ends at once. The timer passes
+// ErrorMessagesDisabled, the window's fill routine false. The window shows the settling of txtPote
+// (PotentiometersRed, ProgressBar1) and, in frmDrupa, clears lblVersion before each cycle.
 void OdczytCykliczny(AppContext& ctx, StandaloneVariant v, bool quiet, StandaloneReadouts& r,
                      const StandaloneLiveHost& host);
 // The status read (CzytajStatus): after a failed exchange it only stops the timer.
@@ -107,11 +113,22 @@ void CzytajStatus(AppContext& ctx, bool quiet, StandaloneReadouts& r, const Stan
 // Asks the unit for its work phase (DekodujFazePracy).
 QString DekodujFazePracy(AppContext& ctx);
 
+// The read/stop button Command7: switches the reading on or off, sets OperationBusy to the new state
+// and refreshes the menus (and the status bar when the reading stopped). Gives the new state; the
+// button's caption is then the text of ReadButtonCaptionKey.
+bool ToggleReading(AppContext& ctx, bool readingWasOn);
+QString ReadButtonCaptionKey(bool reading); // "Txt_Halt" while reading, else "Txt_Read"
+
+// The "Disable error messages" switch Check1, kept in the edition INI file (section "MiniVyrnIR",
+// key "OnError", "0" or "1"): read at load (CzytajOnError), written at unload (ZapiszOnError).
+bool CzytajOnError(AppContext& ctx);
+void ZapiszOnError(AppContext& ctx, bool ticked);
+
 // ---- Example data ----
 
 // "Enter hypothetical data" (PodstawDigs): the example points of the variant, points 9 to 11
-// cleared, row 1's tick left as it is, signals in "# ### ##0"; with a % unit the concentrations are
-// shown in %.
+// cleared, row 1's tick left as it is, signals in "# ### ##0"; with a % unit (the caption of lblJedn)
+// the concentrations are shown in % with two decimals.
 void PodstawDigs(StandaloneVariant v, bool percentUnit, CalibrationGrid& grid);
 
 } // namespace tervo

@@ -4,6 +4,7 @@
 #include "IrFixture.h"
 #include "LinkFixture.h"
 #include "SimStandalone.h"
+#include "StandaloneFixture.h"
 #include "core/CoreState.h"
 #include "ir_module/IrModuleMap.h"
 #include "ir_module/IrModuleState.h"
@@ -166,6 +167,35 @@ TEST_F(LiveCycle, AFailedExchangeStopsTheTimerAtTheNextQuietCycle) {
     sim.clearFrames();
     OdczytCykliczny(ctx, StandaloneVariant::Tcd, false, r, host);
     EXPECT_TRUE(sim.frameBytes().empty());
+}
+
+} // namespace
+
+namespace {
+
+class ErrorSwitch : public tervo::test::StandaloneUnitTest {};
+
+TEST_F(ErrorSwitch, KeptInTheEditionIniFile) {
+    useUnit(44);
+    ctx.get<CoreState>().IniFileName = "edition.ini";
+    EXPECT_FALSE(CzytajOnError(ctx)); // no file: the default "0"
+    QFile ini(folder.filePath("edition.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[MiniVyrnIR]\r\nOnError=1\r\n");
+    ini.close();
+    EXPECT_TRUE(CzytajOnError(ctx));
+    ZapiszOnError(ctx, false);
+    EXPECT_FALSE(CzytajOnError(ctx));
+    EXPECT_TRUE(fileBytes(folder.filePath("edition.ini")).contains("OnError=0"));
+}
+
+TEST_F(ErrorSwitch, TheReadButtonFollowsTheReadingState) {
+    EXPECT_TRUE(ToggleReading(ctx, false));
+    EXPECT_TRUE(ctx.get<CoreState>().OperationBusy);
+    EXPECT_EQ(ReadButtonCaptionKey(true), "Txt_Halt");
+    EXPECT_FALSE(ToggleReading(ctx, true));
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+    EXPECT_EQ(ReadButtonCaptionKey(false), "Txt_Read");
 }
 
 } // namespace
