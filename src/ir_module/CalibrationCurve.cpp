@@ -254,37 +254,59 @@ struct Point {
     double v; // normalised signal
 };
 
-// y at x on the line through a and b.
-double Linear(const Point& a, const Point& b, double x) {
-    return (a.v * b.u - a.u * b.v) / (b.u - a.u) + (b.v - a.v) / (b.u - a.u) * x;
+// y at x on the line through a and b; the intercept rounded to a whole number when asked.
+double Linear(const Point& a, const Point& b, double x, bool wholeIntercept) {
+    double intercept = (a.v * b.u - a.u * b.v) / (b.u - a.u);
+    if (wholeIntercept) {
+        intercept = RoundHalfEven(intercept);
+    }
+    return (b.v - a.v) / (b.u - a.u) * x + intercept;
 }
 
-// y at x on the curve y = G x + H x^b + K through three points. The quarel engine keeps G and K
-// whole and H in single precision.
-double PowerLaw(const Point& lo, const Point& mid, const Point& hi, double b, bool quarelRounding, double x) {
+// y at x on the curve y = G x + H x^b + K through three points, rounded as the fit asks.
+double PowerLaw(const Point& lo, const Point& mid, const Point& hi, double b, CurveFit::Rounding rounding,
+                double x) {
+    const bool quarel = rounding == CurveFit::Rounding::Quarel;
     const double ub = std::pow(lo.u, b);
     const double rb = std::pow(mid.u, b);
     const double mb = std::pow(hi.u, b);
     double G = ((mid.v - lo.v) * (mb - ub) - (rb - ub) * (hi.v - lo.v)) /
                ((mid.u - lo.u) * (mb - ub) - (rb - ub) * (hi.u - lo.u));
-    if (quarelRounding) {
+    if (quarel) {
         G = RoundHalfEven(G);
     }
     double H = (mid.v - lo.v - G * (mid.u - lo.u)) / (rb - ub);
-    if (quarelRounding) {
+    if (quarel) {
         H = static_cast<float>(H);
+    } else if (rounding == CurveFit::Rounding::WholeCoefficient) {
+        H = RoundHalfEven(H);
     }
     double K = lo.v - G * lo.u - H * ub;
-    if (quarelRounding) {
+    if (quarel) {
         K = RoundHalfEven(K);
     }
     return G * x + H * std::pow(x, b) + K;
 }
 
-// The normalisation and the fit. Unused points get K = 0 and take no part in the fit.
+// The fit of an infrared generation: curve point i stands for i x step ppm.
 bool ComputeCurve(CalibrationTables& t, const IrModuleState& s, double C, int approximation,
-                  bool quarelRounding) {
-    const double X20 = s.X20Signal;
+                  CurveFit::Rounding rounding) {
+    const int step = s.ChannelRange;
+    return FitCalibrationCurve(t, {.C = C,
+                                   .X20 = double(s.X20Signal),
+                                   .approximation = approximation,
+                                   .gasType = s.ChannelGasType,
+                                   .concentrationOf = [step](int i) { return double(i) * step; },
+                                   .rounding = rounding});
+}
+
+QString Joined(AppContext& ctx, const char* first, const char* second) {
+    return ctx.text(QLatin1String(first)) + u'\n' + ctx.text(QLatin1String(second));
+}
+
+} // namespace
+
+bool FitCalibrationCurve(CalibrationTables& t, const CurveFit& fit) {
     std::vector<int> used;
     for (int p = 1; p <= IrCell::PointCount; ++p) {
         t.CalPointSignals(p, 1) = t.CalPoints(p, 1);
@@ -292,11 +314,12 @@ bool ComputeCurve(CalibrationTables& t, const IrModuleState& s, double C, int ap
         if (t.CalPointFlags(p, 1) == FlagInUse) {
             const double X1 = t.CalPoints(p, 2);
             const double X2 = t.CalPoints(p, 7);
-            t.CalPointSignals(p, 2) = CalInt(C - (C - X20) * (C - X1) / (C - X2));
+            t.CalPointSignals(p, 2) =
+                fit.C ? CalInt(*fit.C - (*fit.C - fit.X20) * (*fit.C - X1) / (*fit.C - X2)) : CalInt(X1);
             used.push_back(p);
         }
     }
-    const bool linear = approximation == 0;
+    const bool linear = fit.approximation == 0;
     if (used.size() < (linear ? 2u : 3u)) {
         return false; // too few points for the fit; the checks before the computation refuse this
     }
@@ -306,7 +329,7 @@ bool ComputeCurve(CalibrationTables& t, const IrModuleState& s, double C, int ap
     const int F = used.front();
     const int L = used.back();
     const int P = used[used.size() - 2];
-    const double b = CurveExponent(s.ChannelGasType);
+    const double b = CurveExponent(fit.gasType);
     // The first used row after row `after`, up to row `last`.
     const auto nextUsed = [&](int after, int last) {
         for (int p : used) {
@@ -317,9 +340,9 @@ bool ComputeCurve(CalibrationTables& t, const IrModuleState& s, double C, int ap
         return last;
     };
 
-    bool rising = true;
+    bool ordered = true;
     for (int i = 0; i < IrCell::CurveLength; ++i) {
-        const double x = double(i) * s.ChannelRange;
+        const double x = fit.concentrationOf(i);
         double y = 0;
         if (linear) {
             // The segment around x; beyond either end the nearest segment is extended.
@@ -336,7 +359,7 @@ bool ComputeCurve(CalibrationTables& t, const IrModuleState& s, double C, int ap
                     break;
                 }
             }
-            y = Linear(point(lower), point(upper), x);
+            y = Linear(point(lower), point(upper), x, fit.rounding == CurveFit::Rounding::WholeCoefficient);
         } else {
             // Three consecutive used points, the lowest at or below x but never above the
             // third-highest used point.
@@ -348,23 +371,23 @@ bool ComputeCurve(CalibrationTables& t, const IrModuleState& s, double C, int ap
             }
             const int middle = nextUsed(lower, P);
             const int upper = nextUsed(middle, L);
-            y = PowerLaw(point(lower), point(middle), point(upper), b, quarelRounding, x);
+            y = PowerLaw(point(lower), point(middle), point(upper), b, fit.rounding, x);
         }
         y = RoundHalfEven(y);
         t.CalCurve(i, 1) = x;
         t.CalCurve(i, 2) = y;
-        if (i > 0 && !(y - t.CalCurve(i - 1, 2) > 0)) {
-            rising = false;
+        if (i > 0) {
+            const double step = y - t.CalCurve(i - 1, 2);
+            if (fit.falling ? !(step <= 0) : !(step > 0)) {
+                ordered = false;
+            }
         }
     }
-    return rising;
+    if (fit.falling && !(t.CalCurve(IrCell::CurveLength - 1, 2) < t.CalCurve(0, 2))) {
+        ordered = false; // a level curve does not fall
+    }
+    return ordered;
 }
-
-QString Joined(AppContext& ctx, const char* first, const char* second) {
-    return ctx.text(QLatin1String(first)) + u'\n' + ctx.text(QLatin1String(second));
-}
-
-} // namespace
 
 // ---- The classic generation ----
 
@@ -376,9 +399,11 @@ int LiczbaPKalibracji(AppContext& ctx, CalibrationGrid& grid) {
     return n;
 }
 
-bool PoprawneDaneDoKalibracji(AppContext& ctx, CalibrationGrid& grid) {
+bool PoprawneDaneDoKalibracji(AppContext& ctx, CalibrationGrid& grid, double normalisation) {
     const int minimum = ctx.get<CalibrationTables>().ApproximationType == 0 ? 2 : 3;
-    return Validate(ctx, Classic, RowsOfGrid(grid), minimum, grid);
+    Generation g = Classic;
+    g.C = normalisation;
+    return Validate(ctx, g, RowsOfGrid(grid), minimum, grid);
 }
 
 bool StezeniaKalibracyjneLiczbowe(AppContext&, CalibrationGrid& grid) {
@@ -450,7 +475,7 @@ bool PokrycieZakresu(AppContext& ctx) {
 
 bool ObliczAproksymacje(AppContext& ctx) {
     CalibrationTables& t = ctx.get<CalibrationTables>();
-    return ComputeCurve(t, ctx.get<IrModuleState>(), Classic.C, t.ApproximationType, false);
+    return ComputeCurve(t, ctx.get<IrModuleState>(), Classic.C, t.ApproximationType, CurveFit::Rounding::None);
 }
 
 } // namespace classic
@@ -560,7 +585,8 @@ bool RangeCovered(AppContext& ctx) {
 }
 
 bool ComputeCalibrationCurve(AppContext& ctx) {
-    return ComputeCurve(ctx.get<CalibrationTables>(), ctx.get<IrModuleState>(), Quarel.C, 1, true);
+    return ComputeCurve(ctx.get<CalibrationTables>(), ctx.get<IrModuleState>(), Quarel.C, 1,
+                        CurveFit::Rounding::Quarel);
 }
 
 } // namespace quarel

@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 namespace tervo {
 
@@ -25,6 +27,32 @@ class AppContext;
 inline constexpr double ClassicNormalisation = 1607000.0;
 inline constexpr double QuarelNormalisation = 3910000.0;
 
+// ---- The curve engine (shared with the stand-alone analysers) ----
+
+// How a curve is fitted. The infrared generations and the stand-alone analyser variants differ only
+// in these figures.
+struct CurveFit {
+    // The normalisation constant C; without one a point's signal is its X1 unchanged.
+    std::optional<double> C;
+    double X20 = 0; // the reference signal at the zero point
+    // 0 piecewise linear through the two points around x, 1 the power law y = G x + H x^b + K through
+    // three consecutive points (b by gas type, CurveExponent).
+    int approximation = 1;
+    int gasType = 255;
+    // The concentration x of curve point i.
+    std::function<double(int)> concentrationOf;
+    // None: the fit as computed. Quarel: G and K whole numbers, H in single precision.
+    // WholeCoefficient: the linear intercept and the power-law coefficient H rounded to whole numbers.
+    enum class Rounding { None, Quarel, WholeCoefficient } rounding = Rounding::None;
+    // The curve must fall (never rise, and end below its start) instead of rising strictly.
+    bool falling = false;
+};
+
+// Normalises the used points (CalPointFlags column 1) into CalPointSignals and fits CalCurve columns
+// 1 and 2 for all 256 curve points, in double precision, each signal rounded half to even. True when
+// the curve runs the way the fit asks; the whole curve is computed either way.
+bool FitCalibrationCurve(CalibrationTables& t, const CurveFit& fit);
+
 // ---- Numbers of the grid ----
 
 // The grid's texts are read with the leading-number reading ("." is the decimal point; the blanks
@@ -44,8 +72,9 @@ int LiczbaPKalibracji(AppContext& ctx, CalibrationGrid& grid);
 // The checks in their order, stopping at the first failure, which is shown as an error box titled
 // "TxtMsg_027": the range box shows "???" ("TxtMsg_028"); fewer than 2 used rows with
 // "Linear approx." or 3 with "Non-linear approx." ("TxtMsg_029"); then the four checks below
-// ("TxtMsg_030", "TxtMsg_031", "TxtMsg_032", "TxtMsg_033").
-bool PoprawneDaneDoKalibracji(AppContext& ctx, CalibrationGrid& grid);
+// ("TxtMsg_030", "TxtMsg_031", "TxtMsg_032", "TxtMsg_033"). The stand-alone analysers run the same
+// checks with their own normalisation constant, which an X2 may not equal.
+bool PoprawneDaneDoKalibracji(AppContext& ctx, CalibrationGrid& grid, double normalisation = ClassicNormalisation);
 // Every used row's concentration is a number of 0 or more; else the first other row is focused.
 bool StezeniaKalibracyjneLiczbowe(AppContext& ctx, CalibrationGrid& grid);
 // Every used row's X1 is a number; only then the X2 boxes: each a number other than the constant C
