@@ -23,7 +23,8 @@ bool PickerOffersVariable(AppContext& ctx, int index);
 
 // The caption of variable i's option: ShortName " [" resolution unit "]", the resolution being the
 // raw value 1 in the variable's decimals ("?" when the unit is unknown); the external inputs 47 and
-// 48 add " <-- U/I_" and their source channel. The option of 255 reads "---".
+// 48 add " <-- U/I_" and their source channel. The option of 255 reads "---". NO2 in ppm (unit code 0)
+// with one decimal reads "NO2 [0.1ppm]".
 QString PickerOptionCaption(AppContext& ctx, int index);
 
 // The text of a variable as a display's source button shows it: ShortName " [" unit "]".
