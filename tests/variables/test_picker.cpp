@@ -5,6 +5,7 @@
 #include "variables/frmBlock.h"
 
 #include <QGroupBox>
+#include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -89,6 +90,10 @@ TEST_F(Picker, OptionsSitInTheFrameOfTheirGroupDisabledWhenAbsent) {
     frmBlock picker(ctx);
     picker.show();
     EXPECT_EQ(picker.option(2)->parentWidget(), picker.frmSkladowe);
+    // CH4 among the components keeps its row in the toxic frame empty, before CO.
+    ASSERT_EQ(picker.frmTox->layout()->count(), 2);
+    EXPECT_NE(picker.frmTox->layout()->itemAt(0)->spacerItem(), nullptr);
+    EXPECT_EQ(picker.frmTox->layout()->itemAt(1)->widget(), picker.option(3));
     EXPECT_EQ(picker.option(3)->parentWidget(), picker.frmTox);
     EXPECT_FALSE(picker.option(3)->isEnabled());
     EXPECT_EQ(picker.option(3)->text(), "CO [1ppm]");

@@ -237,6 +237,22 @@ TEST_F(ExtInWindow, ShowsBothInputsAndSavesTheFlagToTheChosenChannel) {
     EXPECT_TRUE(w.Frame1->isEnabled());
 }
 
+TEST_F(ExtInWindow, SavingWhatWasReadWritesTheSameBytes) {
+    // Input 2 with the decimals code -1 (255): its output range is shown as stored and saved as shown.
+    sim.setCell(0, 0, 165, {3, 1, 1, 255});
+    sim.setCell(0, 0, 163, {0xCE, 0x7F, 0xF4, 0x81});
+    std::vector<sim::Cell> before;
+    for (int cell = 158; cell <= 165; ++cell)
+        before.push_back(sim.cell(0, 0, cell));
+    frmExtIn w(ctx);
+    EXPECT_EQ(w.txtOutMin[1]->text(), "-50");
+    EXPECT_TRUE(w.Option4[0]->isChecked());
+    w.Command1->click();
+    ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_034"});
+    for (int cell = 158; cell <= 165; ++cell)
+        EXPECT_EQ(sim.cell(0, 0, cell), before[static_cast<std::size_t>(cell - 158)]) << cell;
+}
+
 TEST_F(ExtInWindow, AFailedFirstInputIsReportedEvenWhenTheSecondSaves) {
     frmExtIn w(ctx);
     WritesDoNotTake(sim, 19, [](const QByteArray& f) { return CellOf(f) == 161; }, true);
