@@ -19,6 +19,7 @@
 #include "link/SubBus.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
+#include "variables/VariableWindows.h"
 
 namespace tervo {
 
@@ -39,6 +40,7 @@ void InstallProgramServices(AppContext& ctx) {
         ReadCellData(c, cell);
         return !c.get<LinkState>().LinkFailed;
     };
+    s.ShowHelpFile = [](AppContext& c, const QString& page) { ShowHelpFile(c, page); };
     s.ClosePort = [](AppContext& c) {
         SerialTransport& port = Ports(c).MSComm1;
         if (port.isOpen()) {
@@ -51,6 +53,7 @@ void RegisterProgramWindows(AppContext& ctx) {
     RegisterLinkWindows(ctx);
     RegisterLinkToolWindows(ctx);
     RegisterShellWindows(ctx);
+    RegisterVariableWindows(ctx);
     WindowRegistry& windows = ctx.windows();
     windows.add(WindowName::frmPassword,
                 [](AppContext& c, QWidget* owner) -> QWidget* { return new frmPassword(c, owner); });

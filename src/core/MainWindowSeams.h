@@ -64,6 +64,8 @@ struct MainWindowServices {
     std::function<void(AppContext&)> ClosePort;
     // Short name of a measured variable by its index.
     std::function<QString(AppContext&, int variable)> VariableShortName;
+    // Shows a page of the program's help folder in the help window.
+    std::function<void(AppContext&, const QString& page)> ShowHelpFile;
 };
 
 } // namespace tervo

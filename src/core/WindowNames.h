@@ -44,6 +44,11 @@ inline constexpr char frmExtIn[] = "frmExtIn";
 inline constexpr char frmRelays[] = "frmRelays";
 inline constexpr char frmRelaysD[] = "frmRelaysD";
 
+// The measured-variable dialogs: the variable picker, the X/Y/Z gases, a channel's unit and decimals.
+inline constexpr char frmBlock[] = "frmBlock";
+inline constexpr char diaXYZBlocks[] = "diaXYZBlocks";
+inline constexpr char diaUnitDP[] = "diaUnitDP";
+
 // Calibration.
 inline constexpr char frm1PointCalibration[] = "frm1PointCalibration";
 inline constexpr char frm1PointCalibration_CPU[] = "frm1PointCalibration_CPU";

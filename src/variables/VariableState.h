@@ -103,6 +103,22 @@ struct VariableState {
 
     // The two external analogue inputs as last read.
     std::array<ExtInputSetting, 2> ExtInputSettings{};
+
+    // The variable picker's choice (frmBlock): the caller sets it to the current choice and reads it
+    // after the picker closed; an index 0..63 or 255 for "none".
+    uint16_t PickedVariable = 255;
+
+    // The sources of the central unit's displays 0..7 (cells 62 and 63): row 0 as edited, row 1 as
+    // read from the unit; 255 = no source.
+    std::array<std::array<uint8_t, 8>, 2> DisplaySources{{{255, 255, 255, 255, 255, 255, 255, 255},
+                                                          {255, 255, 255, 255, 255, 255, 255, 255}}};
+
+    // The channel settings of a small stand-alone analyser that the unit and decimal-point dialog
+    // (diaUnitDP) edits: its caller sets them as it last read them, the dialog leaves the values read
+    // back from the unit.
+    int32_t Rounder = 0;
+    uint8_t ChannelDecimals = 0; // 0..3 digits, 255 one digit less
+    uint8_t ChannelUnit = 0;     // 0 ppm, 1 %
 };
 
 } // namespace tervo

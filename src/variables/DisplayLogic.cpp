@@ -1,0 +1,174 @@
+#include "variables/DisplayLogic.h"
+
+#include "core/AppContext.h"
+#include "core/Conversions.h"
+#include "link/Commands.h"
+#include "link/LinkState.h"
+#include "variables/VariableState.h"
+#include "variables/VariableTable.h"
+
+#include <cmath>
+
+namespace tervo {
+
+namespace {
+
+constexpr int DisplayConfigAttempts = 15;
+
+std::array<uint8_t, 4> DataBytes(const LinkState& ls) {
+    return {ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]};
+}
+
+// Digit groups of three separated by blanks in the integer part of a plain number text.
+QString GroupIntegerPart(const QString& plain) {
+    const bool negative = plain.startsWith(u'-');
+    const QString body = negative ? plain.mid(1) : plain;
+    const qsizetype point = body.indexOf(u'.');
+    const QString digits = point < 0 ? body : body.left(point);
+    QString out;
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += u' ';
+        out += digits[i];
+    }
+    if (point >= 0)
+        out += body.mid(point);
+    return negative ? u'-' + out : out;
+}
+
+} // namespace
+
+void OdczytajDispSource(AppContext& ctx) {
+    auto& sources = ctx.get<VariableState>().DisplaySources;
+    const LinkState& ls = ctx.get<LinkState>();
+    for (int c = 0; c < 2; ++c) {
+        ReadCellData(ctx, DisplaySourceCells[c]);
+        const auto data = DataBytes(ls);
+        for (int k = 0; k < 4; ++k) {
+            sources[0][4 * c + k] = data[k];
+            sources[1][4 * c + k] = data[k];
+        }
+    }
+}
+
+bool ZapiszZrodlaWyswietlaczy(AppContext& ctx) {
+    const auto& row = ctx.get<VariableState>().DisplaySources[0];
+    for (int c = 0; c < 2; ++c) {
+        WriteCellData(ctx, DisplaySourceCells[c], row[4 * c], row[4 * c + 1], row[4 * c + 2], row[4 * c + 3]);
+        if (ctx.get<LinkState>().LinkFailed)
+            return false;
+    }
+    return true;
+}
+
+DisplayConfig ReadDisplayConfig(AppContext& ctx) {
+    LinkState& ls = ctx.get<LinkState>();
+    for (int attempt = 1; attempt <= DisplayConfigAttempts; ++attempt) {
+        ReadCellData(ctx, DisplayConfigCell);
+        if (!ls.LinkFailed || attempt == DisplayConfigAttempts)
+            break;
+        ls.LinkFailed = false;
+    }
+    DisplayConfig config;
+    for (int i = 0; i < 8; ++i)
+        config.DisplayFitted[i] = (ls.DataBuffer[1] >> i) & 1;
+    config.CardSlotFitted = ls.DataBuffer[2] & 1;
+    config.CardInserted = (ls.DataBuffer[2] >> 1) & 1;
+    if (IsStandaloneType(ls.DeviceTypeCode))
+        config.DisplayFitted[0] = true;
+    return config;
+}
+
+double CsdCapacity(const std::array<uint8_t, 16>& csd) {
+    if ((csd[15] >> 6) == 1) {
+        const double cSize = csd[6] + 256.0 * csd[7] + 65536.0 * (csd[8] & 0x3F);
+        return (cSize + 1) * 512 * 1024;
+    }
+    const int cSize = (csd[7] >> 6) + 4 * csd[8] + 1024 * (csd[9] & 3);
+    const int cSizeMult = (csd[5] >> 7) + 2 * (csd[6] & 3);
+    const int readBlLen = csd[10] & 0x0F;
+    return (cSize + 1.0) * std::pow(2.0, cSizeMult + 2) * std::pow(2.0, readBlLen);
+}
+
+QString CardSizeClass(double capacity) {
+    struct Class {
+        double upTo; // whole megabytes, inclusive
+        const char* text;
+    };
+    static constexpr Class classes[] = {{24, "16MB"},    {48, "32MB"},    {96, "64MB"},    {192, "128MB"},
+                                        {384, "256MB"},  {768, "512MB"},  {1500, "1GB"},   {3000, "2GB"},
+                                        {6000, "4GB"},   {12000, "8GB"},  {24000, "16GB"}, {48000, "32GB"}};
+    const double m = std::round(capacity / 1000000);
+    if (m >= 0 && m < 32768) {
+        for (const Class& c : classes) {
+            if (m <= c.upTo)
+                return QString::fromLatin1(c.text);
+        }
+    }
+    return QStringLiteral("---");
+}
+
+QString FormatPartitionSize(double bytes) {
+    double x = bytes / 1024 / 1024;
+    QString unit = QStringLiteral("MB");
+    if (x > 1000) {
+        x /= 1024;
+        unit = QStringLiteral("GB");
+    }
+    return GroupIntegerPart(QString::number(x, 'f', 1)) + unit;
+}
+
+QString FormatGroupedWhole(double value) {
+    return GroupIntegerPart(QString::number(std::round(value), 'f', 0));
+}
+
+std::optional<CardSize> ReadCardSize(AppContext& ctx) {
+    const LinkState& ls = ctx.get<LinkState>();
+    std::array<uint8_t, 16> csd{};
+    for (int c = 0; c < 4; ++c) {
+        ReadCellData(ctx, CsdFirstCell + c);
+        if (ls.LinkFailed)
+            return std::nullopt;
+        const auto data = DataBytes(ls);
+        for (int k = 0; k < 4; ++k)
+            csd[15 - (4 * c + k)] = data[k];
+    }
+    ReadCellData(ctx, PartitionSizeCell - 1);
+    if (ls.LinkFailed)
+        return std::nullopt;
+    ReadCellData(ctx, PartitionSizeCell);
+    if (ls.LinkFailed)
+        return std::nullopt;
+    const auto p = DataBytes(ls);
+    const double sectors = p[0] + 256.0 * p[1] + 65536.0 * p[2] + 16777216.0 * p[3];
+    return CardSize{CsdCapacity(csd), sectors * 512};
+}
+
+std::optional<QString> DisplayValueText(AppContext& ctx, int decimals, int status, bool standalone, uint8_t low,
+                                        uint8_t high) {
+    switch (status) {
+    case 255: return QStringLiteral("---");
+    case 252: return QStringLiteral("9999");
+    case 251: return QStringLiteral("<-->");
+    default: break;
+    }
+    if (status != 0 && !standalone)
+        return std::nullopt;
+    const int raw = low + 256 * high;
+    if (raw == 0)
+        return QStringLiteral("---");
+    const int digits = (decimals >= 1 && decimals <= 3) ? decimals : 0;
+    const double value = (raw - 32768) / GetDecimalsFactor(ctx, decimals);
+    return QString::number(value, 'f', digits);
+}
+
+QString DisplayStatusTip(int status) {
+    switch (status) {
+    case 255: return QStringLiteral("Error: 255 - No Result");
+    case 252: return QStringLiteral("Error: 252 - Out Of Range");
+    case 251: return QStringLiteral("Error: 251 - Cant Calculate");
+    default: return {};
+    }
+}
+
+} // namespace tervo

@@ -1,0 +1,45 @@
+#include "variables/VariableWindows.h"
+
+#include "core/AppContext.h"
+#include "core/WindowNames.h"
+#include "core/WindowRegistry.h"
+#include "link/ServiceWindow.h"
+#include "variables/diaUnitDP.h"
+#include "variables/diaXYZBlocks.h"
+#include "variables/frmBlock.h"
+#include "variables/frmDisplays.h"
+#include "variables/frmExtIn.h"
+
+#include <QCloseEvent>
+
+namespace tervo {
+
+void RegisterVariableWindows(AppContext& ctx) {
+    WindowRegistry& windows = ctx.windows();
+    windows.add(WindowName::frmBlock, [](AppContext& c, QWidget* owner) -> QWidget* { return new frmBlock(c, owner); });
+    windows.add(WindowName::diaXYZBlocks,
+                [](AppContext& c, QWidget* owner) -> QWidget* { return new diaXYZBlocks(c, owner); });
+    windows.add(WindowName::frmDisplays,
+                [](AppContext& c, QWidget* owner) -> QWidget* { return new frmDisplays(c, owner); });
+    windows.add(WindowName::frmExtIn, [](AppContext& c, QWidget* owner) -> QWidget* { return new frmExtIn(c, owner); });
+    windows.add(WindowName::diaUnitDP,
+                [](AppContext& c, QWidget* owner) -> QWidget* { return new diaUnitDP(c, owner); });
+}
+
+VariableDialog::VariableDialog(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {}
+
+void VariableDialog::closeEvent(QCloseEvent* event) {
+    if (RefuseCloseWhileBusy(ctx_, this)) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void VariableDialog::done(int result) {
+    if (RefuseCloseWhileBusy(ctx_, this))
+        return;
+    QDialog::done(result);
+}
+
+} // namespace tervo

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDialog>
+
+class QCloseEvent;
+
+namespace tervo {
+
+class AppContext;
+
+// Registers the windows of the measured variables by their names: the picker, the X/Y/Z gases, the
+// displays, the external inputs and the unit/decimal-point dialog.
+void RegisterVariableWindows(AppContext& ctx);
+
+// Base of the modal dialogs here that talk to the unit: a close by the user is refused while an
+// operation of the dialog runs (a handler closes the dialog only after its operation has ended).
+class VariableDialog : public QDialog {
+    Q_OBJECT
+public:
+    VariableDialog(AppContext& ctx, QWidget* parent);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
+
+    AppContext& ctx_;
+};
+
+} // namespace tervo

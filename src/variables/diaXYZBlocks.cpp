@@ -1,0 +1,134 @@
+#include "variables/diaXYZBlocks.h"
+
+#include "core/AppContext.h"
+#include "core/OperationScope.h"
+#include "core/Ui.h"
+#include "core/WindowKit.h"
+#include "core/WindowNames.h"
+#include "link/WriteVerify.h"
+#include "variables/VariableDiscovery.h"
+#include "variables/VariableState.h"
+#include "variables/VariableTable.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace tervo {
+
+namespace {
+
+constexpr int XyzGasCell = 36;
+constexpr const char* BlockNames[3] = {"X", "Y", "Z"};
+
+void SetLabelColour(QLabel* label, bool changed) {
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, changed ? QColor(255, 0, 0) : QColor(Qt::black));
+    label->setPalette(p);
+}
+
+// A record with every number 0 and every text empty.
+MeasuredVariable ZeroRecord() {
+    MeasuredVariable v;
+    v.FormatByte = 0;
+    v.Decimals = 0;
+    v.Divisor = 0;
+    v.RangeMin = 0;
+    v.RangeMax = 0;
+    return v;
+}
+
+} // namespace
+
+diaXYZBlocks::diaXYZBlocks(AppContext& ctx, QWidget* parent) : VariableDialog(ctx, parent) {
+    DesignWindow(this, WindowName::diaXYZBlocks, 4800, 2760, "diaXYZBl_001");
+    Place(lblInfo, this, "lblInfo", {120, 120, 4560, 615}, "diaXYZBl_002");
+    lblInfo->setWordWrap(true);
+    for (int i = 0; i < 3; ++i) {
+        Place(lblBlock, i, this, "lblBlock", {120, 900 + 420 * i, 360, 315},
+              Caption::Literal(QString::fromLatin1(BlockNames[i]) + QLatin1Char('.')));
+        Place(cbXYZGases, i, this, "cbXYZGases", {600, 870 + 420 * i, 4080, 315});
+        connect(cbXYZGases[i], &QComboBox::activated, this, [this, i] { cbXYZGases_Click(i); });
+    }
+    Place(btnSave, this, "btnSave", {2160, 2220, 1200, 375}, Caption::Literal("Save"));
+    Place(btnClose, this, "btnClose", {3480, 2220, 1200, 375}, Caption::Literal("Close"));
+    connect(btnSave, &QPushButton::clicked, this, &diaXYZBlocks::btnSave_Click);
+    connect(btnClose, &QPushButton::clicked, this, &diaXYZBlocks::btnClose_Click);
+
+    FillXyzGasLists();
+    LocaliseWindow(ctx_, this);
+}
+
+void diaXYZBlocks::FillXyzGasLists() {
+    const VariableState& vs = ctx_.get<VariableState>();
+    for (int i = 0; i < 3; ++i) {
+        QComboBox* list = cbXYZGases[i];
+        list->clear();
+        tag_[i] = -1;
+        for (const GasTypeEntry& gas : vs.GasTypeList) {
+            list->addItem(gas.Name);
+            if (gas.Code == vs.XyzGasCodes[i] && tag_[i] < 0)
+                tag_[i] = list->count() - 1;
+        }
+        list->setCurrentIndex(tag_[i]);
+        SetLabelColour(lblBlock[i], false);
+    }
+}
+
+void diaXYZBlocks::cbXYZGases_Click(int index) {
+    SetLabelColour(lblBlock[index], cbXYZGases[index]->currentIndex() != tag_[index]);
+}
+
+void diaXYZBlocks::btnSave_Click() {
+    VariableState& vs = ctx_.get<VariableState>();
+    std::array<uint8_t, 3> codes{};
+    std::array<QString, 3> names;
+    for (int i = 0; i < 3; ++i) {
+        const int position = cbXYZGases[i]->currentIndex();
+        // A gas the unit holds that is not in the list leaves the list without a selection; nothing
+        // is written until a gas (or "---") is chosen.
+        if (position < 0 || position >= vs.GasTypeList.size()) {
+            ctx_.ui().messageWithKeys(QStringLiteral("diaXYZBl_003"),
+                                      ctx_.text(QStringLiteral("diaXYZBl_003")) + QLatin1Char(' ') +
+                                          QString::fromLatin1(BlockNames[i]),
+                                      QStringLiteral("diaXYZBl_001"), windowTitle(), MsgButtons::Ok,
+                                      MsgIcon::Warning);
+            return;
+        }
+        codes[i] = static_cast<uint8_t>(vs.GasTypeList[position].Code);
+        names[i] = vs.GasTypeList[position].Name;
+    }
+
+    const OperationScope operation(ctx_, this);
+    const WriteStep step = WriteVerified(ctx_, CellWrite::WholeCell(XyzGasCell, {codes[0], codes[1], codes[2], 255}),
+                                         StoreAfterWrite::No);
+    const auto box = [this](const char* key) {
+        ctx_.ui().messageKey(QString::fromLatin1(key), MsgButtons::Ok, MsgIcon::Warning, QStringLiteral("diaXYZBl_001"));
+    };
+    if (step == WriteStep::Mismatch) {
+        box("TxtMsg_049");
+        return;
+    }
+    if (step != WriteStep::None) {
+        box("TxtMsg_052");
+        return;
+    }
+    for (int i = 0; i < 3; ++i) {
+        vs.XyzGasCodes[i] = codes[i];
+        vs.XyzGasNames[i] = names[i];
+    }
+    box("TxtMsg_066");
+    FillXyzGasLists();
+    vs.GasTypeList = {GasTypeEntry{QStringLiteral("---"), 255}};
+    for (int i = 0; i < VariableTable::VariableCount; ++i)
+        vs.MeasuredVariableTable[i] = ZeroRecord();
+    vs.MeasuredVariableTable[VariableTable::NoneSlot] = ZeroRecord();
+    CheckBlockCPU(ctx_);
+    CheckBlockAvaliable(ctx_, false);
+}
+
+void diaXYZBlocks::btnClose_Click() {
+    close();
+}
+
+} // namespace tervo

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDialog>
+
+#include <array>
+
+class QButtonGroup;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace tervo {
+
+class AppContext;
+
+// The variable picker: one option per measured variable of the current unit, in the frame of its
+// group; the caller sets PickedVariable (and slot 255's Present to offer "none"), shows the picker
+// modally and reads PickedVariable afterwards. Cancel leaves it unchanged. Talks to no unit.
+class frmBlock : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmBlock(AppContext& ctx, QWidget* parent = nullptr);
+
+    QLabel* Label1 = nullptr;
+    QGroupBox* frmSkladowe = nullptr;
+    QGroupBox* frmTox = nullptr;
+    QGroupBox* frmSpalanie = nullptr;
+    QGroupBox* frmTemperatury = nullptr;
+    QGroupBox* frmCisnienie = nullptr;
+    QGroupBox* frmToxMG = nullptr;
+    QGroupBox* frmToxREL = nullptr;
+    QGroupBox* frmToxU = nullptr;
+    QGroupBox* frmExtInput = nullptr;
+    QGroupBox* frmOFF = nullptr;
+    QPushButton* OKButton = nullptr;
+    QPushButton* CancelButton = nullptr;
+    QPushButton* HelpButton = nullptr;
+
+    // The option "test_i" of variable i (0..63) or of "none" (255); null when it has none.
+    QRadioButton* option(int index) const;
+
+    void OKButton_Click();
+    void CancelButton_Click();
+    void HelpButton_Click();
+
+private:
+    void Form_Load();
+    void BuildVariableOptions();
+    void AddVariableOption(int index, QGroupBox* frame);
+
+    AppContext& ctx_;
+    QButtonGroup* options_ = nullptr;
+    bool noneOffered_ = false; // frmOFF is shown
+    std::array<QRadioButton*, 65> test_{}; // 0..63, then "none" at 64
+};
+
+} // namespace tervo

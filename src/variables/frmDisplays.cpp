@@ -1,0 +1,289 @@
+#include "variables/frmDisplays.h"
+
+#include "core/AppContext.h"
+#include "core/CloseQuestion.h"
+#include "core/CoreState.h"
+#include "core/OperationScope.h"
+#include "core/Ui.h"
+#include "core/WindowKit.h"
+#include "core/WindowNames.h"
+#include "link/Commands.h"
+#include "link/Exchange.h"
+#include "link/LinkState.h"
+#include "link/LiveReading.h"
+#include "variables/PickerRules.h"
+#include "variables/VariableState.h"
+#include "variables/VariableTable.h"
+#include "variables/frmBlock.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace tervo {
+
+namespace {
+
+constexpr int TimerIntervalMs = 1000;
+constexpr int PumpFlow = 14;
+const char* const CountdownTexts[4] = {"", "???", "??", "?"};
+
+void SetTextColour(QWidget* w, bool changed) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, changed ? QColor(255, 0, 0) : QColor(Qt::black));
+    w->setPalette(p);
+}
+
+} // namespace
+
+frmDisplays::frmDisplays(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent) {
+    DesignWindow(this, WindowName::frmDisplays, 7560, 4560, "TxtMsg_070");
+    for (int i = 0; i < Displays; ++i) {
+        const int left = 120 + 2460 * (i % 3);
+        const int top = 120 + 2040 * (i / 3);
+        Place(imgDisplay, i, this, "imgDisplay", {left, top, 2280, 1260});
+        Place(imgMMC, i, this, "imgMMC", {left, top, 2280, 1260}, Caption::Literal("SD"));
+        Place(imgMMCin, i, this, "imgMMCin", {left, top, 2280, 1260}, Caption::Literal("SD \u25A0"));
+        for (QLabel* picture : {imgDisplay[i], imgMMC[i], imgMMCin[i]}) {
+            picture->setFrameShape(QFrame::Box);
+            picture->setAlignment(Qt::AlignCenter);
+        }
+        imgMMC[i]->hide();
+        imgMMCin[i]->hide();
+        Place(btnChannel, i, this, "btnChannel", {left, top, 2280, 375});
+        Place(Label1, i, this, "Label1", {left, top + 420, 2280, 840});
+        Label1[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        connect(btnChannel[i], &QPushButton::clicked, this, [this, i] { btnChannel_Click(i); });
+    }
+    Place(lblCardSize, this, "lblCardSize", {5040, 3480, 900, 255});
+    Place(lblPartitionInfo, this, "lblPartitionInfo", {5040, 3780, 2280, 255});
+    Place(Command2, this, "Command2", {4800, 4080, 1200, 375}, "Txt_Save");
+    Place(Command1, this, "Command1", {6120, 4080, 1200, 375}, "Txt_Close");
+    lblCardSize->hide();
+    lblPartitionInfo->hide();
+    connect(Command1, &QPushButton::clicked, this, &frmDisplays::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &frmDisplays::Command2_Click);
+    Timer1 = new LiveReading(ctx_, this, TimerIntervalMs, [this] { Timer1_Timer(); });
+
+    LocaliseWindow(ctx_, this);
+    // The value labels show the digits of a small display.
+    for (QLabel* label : Label1) {
+        QFont digits(QStringLiteral("Digital-7"));
+        digits.setPointSize(32);
+        label->setFont(digits);
+    }
+    Form_Load();
+}
+
+void frmDisplays::Form_Load() {
+    const OperationScope operation(ctx_, this);
+    config_ = ReadDisplayConfig(ctx_);
+    OdczytajDispSource(ctx_);
+    ShowDisplaySources();
+    RefreshDisplays();
+    // An inserted card's size is read at the first tick.
+    countdown_ = 0;
+    Timer1->start();
+}
+
+bool frmDisplays::CardHasPlace() const {
+    return !config_.DisplayFitted[Displays - 1];
+}
+
+void frmDisplays::ShowSource(int index) {
+    const auto& sources = ctx_.get<VariableState>().DisplaySources;
+    btnChannel[index]->setText(VariableWithUnit(ctx_, sources[0][index]));
+    SetTextColour(Label1[index], sources[0][index] != sources[1][index]);
+}
+
+void frmDisplays::ShowDisplaySources() {
+    CheckBlockAvaliable(ctx_, false);
+    SelectSlot(ctx_, 0);
+    for (int i = 0; i < Displays; ++i) {
+        const bool fitted = config_.DisplayFitted[i];
+        btnChannel[i]->setVisible(fitted);
+        Label1[i]->setVisible(fitted);
+        imgDisplay[i]->setVisible(!fitted);
+        if (fitted)
+            ShowSource(i);
+        imgMMC[i]->hide();
+        imgMMCin[i]->hide();
+    }
+    bool allFitted = true;
+    for (int i = 0; i < Displays; ++i)
+        allFitted = allFitted && config_.DisplayFitted[i];
+    if (!ctx_.get<LinkState>().LinkFailed && !allFitted && CardHasPlace()) {
+        const int p = Displays - 1;
+        if (config_.CardInserted)
+            imgMMCin[p]->show();
+        else if (config_.CardSlotFitted)
+            imgMMC[p]->show();
+        if (config_.CardInserted || config_.CardSlotFitted)
+            imgDisplay[p]->hide();
+    }
+}
+
+void frmDisplays::RefreshDisplays() {
+    LinkState& ls = ctx_.get<LinkState>();
+    const VariableState& vs = ctx_.get<VariableState>();
+    config_ = ReadDisplayConfig(ctx_);
+
+    const int p = Displays - 1;
+    if (!config_.CardSlotFitted) {
+        lblCardSize->hide();
+        lblPartitionInfo->hide();
+        imgMMCin[p]->hide();
+        imgMMC[p]->hide();
+        countdown_ = 3;
+    } else if (config_.CardInserted) {
+        if (CardHasPlace()) {
+            imgMMCin[p]->show();
+            imgMMC[p]->hide();
+            imgDisplay[p]->hide();
+        }
+        if (countdown_ > 0) {
+            lblCardSize->setText(QString::fromLatin1(CountdownTexts[countdown_ % 4]));
+            --countdown_;
+        } else {
+            GetCardSize();
+        }
+        lblCardSize->show();
+    } else {
+        if (CardHasPlace()) {
+            imgMMC[p]->show();
+            imgMMCin[p]->hide();
+            imgDisplay[p]->hide();
+        }
+        lblCardSize->hide();
+        lblPartitionInfo->hide();
+        countdown_ = 3;
+    }
+
+    const bool standalone = IsStandaloneType(ls.DeviceTypeCode);
+    for (int i = 0; i < Displays; ++i) {
+        if (!config_.DisplayFitted[i]) {
+            if (i != p || !CardHasPlace() || !config_.CardSlotFitted)
+                imgDisplay[i]->show();
+            btnChannel[i]->hide();
+            Label1[i]->hide();
+            continue;
+        }
+        const int s = vs.DisplaySources[0][i];
+        if (s == NoDisplaySource) {
+            Label1[i]->setText(QStringLiteral("E-01"));
+            continue;
+        }
+        bool statusFlag = false;
+        if (i == 0) {
+            SendFrame(ctx_, ls.CurrentAddress, CommandCode::Identify, FrameData{1});
+            if (ls.LinkFailed)
+                break;
+            statusFlag = (ls.AnswerBuffer[6] >> 6) & 1;
+        }
+        ReadResultValue(ctx_, static_cast<uint8_t>(s));
+        if (ls.LinkFailed)
+            break;
+        int status = ls.AnswerBuffer[4];
+        if (statusFlag) {
+            // The pump flow shows its warning only on every second tick, so that the value blinks.
+            if (s != PumpFlow) {
+                status = 3;
+            } else {
+                pumpFlowToggle_ = !pumpFlowToggle_;
+                if (pumpFlowToggle_)
+                    status = 3;
+            }
+        }
+        const auto text = DisplayValueText(ctx_, vs.MeasuredVariableTable[s].Decimals, status, standalone,
+                                           ls.AnswerBuffer[2], ls.AnswerBuffer[3]);
+        if (text) {
+            Label1[i]->setText(*text);
+            Label1[i]->setToolTip(DisplayStatusTip(status));
+        }
+    }
+}
+
+void frmDisplays::GetCardSize() {
+    const auto size = ReadCardSize(ctx_);
+    if (!size)
+        return;
+    lblCardSize->setText(CardSizeClass(size->Capacity));
+    lblCardSize->setToolTip(QStringLiteral("Full size: ") + FormatGroupedWhole(size->Capacity) +
+                            QStringLiteral("B. Partition size: ") + FormatGroupedWhole(size->PartitionSize));
+    lblCardSize->show();
+    lblPartitionInfo->setText(ctx_.text(QStringLiteral("Txt_Displays_001")) + QLatin1Char(' ') +
+                              FormatPartitionSize(size->PartitionSize));
+    lblPartitionInfo->show();
+    lblCardSize->adjustSize();
+    lblPartitionInfo->adjustSize();
+}
+
+void frmDisplays::Timer1_Timer() {
+    if (ctx_.get<LinkState>().LinkFailed)
+        return;
+    const OperationScope operation(ctx_, this);
+    RefreshDisplays();
+}
+
+void frmDisplays::btnChannel_Click(int index) {
+    VariableState& vs = ctx_.get<VariableState>();
+    const LiveReadingPause pause(*Timer1);
+    vs.PickedVariable = vs.DisplaySources[0][index];
+    vs.MeasuredVariableTable[VariableTable::NoneSlot].Present = false;
+    {
+        frmBlock picker(ctx_, this);
+        ctx_.ui().runModal(&picker);
+    }
+    vs.DisplaySources[0][index] = static_cast<uint8_t>(vs.PickedVariable);
+    ShowSource(index);
+}
+
+void frmDisplays::Command2_Click() {
+    Command1->setEnabled(false);
+    Command2->setEnabled(false);
+    Timer1->stop();
+    {
+        const OperationScope operation(ctx_, this);
+        if (ZapiszZrodlaWyswietlaczy(ctx_)) {
+            config_ = ReadDisplayConfig(ctx_);
+            OdczytajDispSource(ctx_);
+            ShowDisplaySources();
+        } else {
+            // The sources as edited stay, so that the save can be tried again.
+            ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical,
+                                 QStringLiteral("TxtMsg_070"));
+        }
+    }
+    Timer1->start();
+    Command1->setEnabled(true);
+    Command2->setEnabled(true);
+}
+
+void frmDisplays::Command1_Click() {
+    close();
+}
+
+bool frmDisplays::SourcesChanged() const {
+    const auto& sources = ctx_.get<VariableState>().DisplaySources;
+    for (int i = 0; i < Displays; ++i) {
+        if (sources[0][i] != sources[1][i])
+            return true;
+    }
+    return false;
+}
+
+bool frmDisplays::Unload(bool /*byProgram*/) {
+    Timer1->stop();
+    const bool mayClose = ConfirmClose(
+        ctx_, SourcesChanged(),
+        CloseQuestion{{QStringLiteral("TxtMsg_069"), QStringLiteral("TxtMsg_068")}, QStringLiteral("TxtMsg_070"),
+                      MsgIcon::Information},
+        [this] {
+            const OperationScope operation(ctx_, this);
+            return ZapiszZrodlaWyswietlaczy(ctx_);
+        });
+    if (!mayClose)
+        Timer1->start();
+    return mayClose;
+}
+
+} // namespace tervo

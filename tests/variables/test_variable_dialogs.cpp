@@ -1,0 +1,264 @@
+// The dialogs that change a unit's settings of its measured variables: the X/Y/Z gases, a stand-alone
+// analyser's unit, rounder and decimal point, and the external analogue inputs window.
+#include "VariableFixture.h"
+#include "variables/diaUnitDP.h"
+#include "variables/diaXYZBlocks.h"
+#include "variables/frmExtIn.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <memory>
+
+using namespace tervo;
+using namespace tervo::test;
+
+namespace {
+
+// The cell number of a frame [command, address, cell low, cell high, ...].
+int CellOf(const QByteArray& f) {
+    return static_cast<uint8_t>(f.at(2)) | (static_cast<uint8_t>(f.at(3)) << 8);
+}
+
+// A unit that answers the frames `refuse` picks with an echo but keeps nothing of them (a write that
+// does not take), or with silence.
+void WritesDoNotTake(sim::AnalyserSim& sim, uint8_t command, std::function<bool(const QByteArray&)> refuse,
+                     bool silent = false) {
+    sim.configure([command, refuse = std::move(refuse), silent](sim::SimModel& m) {
+        m.setHandler(command, [refuse, silent](sim::SimModel& model, const QByteArray& f,
+                                               const QString& line) -> std::optional<QByteArray> {
+            if (!refuse(f))
+                return model.answerBuiltIn(f, line);
+            if (silent)
+                return std::nullopt;
+            return f.left(8);
+        });
+    });
+}
+
+class XyzGases : public VariableTest {
+protected:
+    void SetUp() override {
+        VariableTest::SetUp();
+        know(scenario.centralUnitWithTwoModules());
+        CheckBlockAvaliable(ctx, false);
+        ctx.ui().clearShown();
+        sim.clearFrames();
+    }
+
+    int positionOf(uint16_t code) {
+        for (int i = 0; i < vs().GasTypeList.size(); ++i) {
+            if (vs().GasTypeList[i].Code == code)
+                return i;
+        }
+        return -1;
+    }
+};
+
+TEST_F(XyzGases, SaveWritesCell36VerifiesAndRebuildsTheTable) {
+    const auto codes = vs().XyzGasCodes;
+    ASSERT_NE(codes[2], 255);
+    const QString yName = vs().XyzGasNames[1];
+    diaXYZBlocks dlg(ctx);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(dlg.cbXYZGases[i]->currentIndex(), positionOf(codes[i])) << i;
+    // Z set to "---": its label marks the change.
+    dlg.cbXYZGases[2]->setCurrentIndex(0);
+    dlg.cbXYZGases_Click(2);
+    EXPECT_EQ(dlg.lblBlock[2]->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_EQ(dlg.lblBlock[1]->palette().color(QPalette::WindowText), QColor(Qt::black));
+    ASSERT_TRUE(var(11).Present);
+
+    dlg.btnSave->click();
+    const auto frames = sim.frameBytes();
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_EQ(frames[0], Bytes({19, 0, 36, 0, codes[0], codes[1], 255, 255}));
+    EXPECT_EQ(frames[1], Bytes({17, 0, 36, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_066"});
+    EXPECT_EQ(vs().XyzGasCodes[2], 255);
+    EXPECT_EQ(vs().XyzGasNames[1], yName);
+    // The table is built anew from the unit: Z is no longer a variable, X and Y still are.
+    EXPECT_FALSE(var(11).Present);
+    EXPECT_TRUE(var(9).Present);
+    EXPECT_TRUE(var(10).Present);
+    EXPECT_TRUE(dlg.isVisible() || !dlg.result()); // the dialog stays open
+}
+
+TEST_F(XyzGases, FailuresChangeNothing) {
+    const struct {
+        const char* name;
+        bool silent;
+        const char* key;
+    } cases[] = {{"no answer", true, "TxtMsg_052"}, {"the unit keeps its old gases", false, "TxtMsg_049"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WritesDoNotTake(sim, 19, [](const QByteArray& f) { return CellOf(f) == 36; }, c.silent);
+        const auto codes = vs().XyzGasCodes;
+        const int gases = static_cast<int>(vs().GasTypeList.size());
+        diaXYZBlocks dlg(ctx);
+        dlg.cbXYZGases[0]->setCurrentIndex(0);
+        ctx.ui().clearShown();
+        dlg.btnSave->click();
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{c.key});
+        EXPECT_EQ(vs().XyzGasCodes, codes);
+        EXPECT_EQ(vs().GasTypeList.size(), gases);
+        EXPECT_TRUE(var(9).Present);
+    }
+}
+
+TEST_F(XyzGases, AGasNotInTheListRefusesSaveNamingIt) {
+    vs().XyzGasCodes[1] = 77; // met on no unit of this run
+    diaXYZBlocks dlg(ctx);
+    EXPECT_EQ(dlg.cbXYZGases[1]->currentIndex(), -1);
+    dlg.btnSave->click();
+    ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"diaXYZBl_003"});
+    EXPECT_TRUE(ctx.ui().shown().front().text.endsWith(" Y"));
+    EXPECT_TRUE(sim.frameBytes().empty());
+}
+
+class UnitAndDecimals : public VariableTest {
+protected:
+    void SetUp() override {
+        VariableTest::SetUp();
+        know(scenario.standaloneInfraredAnalyser());
+        sim.setCell(0, 0, 268, {0, 10, 0, 0});
+        sim.setCell(0, 0, 256, {33, 0, 0, 1});
+        vs().Rounder = 10;
+        vs().ChannelUnit = 0;
+        vs().ChannelDecimals = 1;
+        sim.clearFrames();
+    }
+};
+
+TEST_F(UnitAndDecimals, EachSettingIsWrittenStoredAndReadBack) {
+    diaUnitDP dlg(ctx);
+    EXPECT_TRUE(dlg.Option2[3]->isChecked());
+    EXPECT_TRUE(dlg.Option3[2]->isChecked());
+    EXPECT_TRUE(dlg.Option5[0]->isChecked());
+    dlg.Option2[5]->click(); // 100
+    dlg.Option5[1]->click(); // %
+    dlg.Option3[0]->click(); // -1, stored as 255
+    dlg.OKButton->click();
+
+    EXPECT_EQ(sim.frameBytes(), (std::vector<QByteArray>{
+                                    Bytes({16, 0, 0x0C, 0x01, 1, 100, 0, 0}), Bytes({0, 0, 0, 0, 0, 0, 0, 0}),
+                                    Bytes({17, 0, 0x0C, 0x01, 0, 0, 0, 0}), Bytes({16, 0, 0, 1, 2, 1, 0, 0}),
+                                    Bytes({0, 0, 0, 0, 0, 0, 0, 0}), Bytes({17, 0, 0, 1, 0, 0, 0, 0}),
+                                    Bytes({16, 0, 0, 1, 3, 255, 0, 0}), Bytes({0, 0, 0, 0, 0, 0, 0, 0}),
+                                    Bytes({17, 0, 0, 1, 0, 0, 0, 0}),
+                                }));
+    EXPECT_EQ(vs().Rounder, 100);
+    EXPECT_EQ(vs().ChannelUnit, 1);
+    EXPECT_EQ(vs().ChannelDecimals, 255);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+}
+
+TEST_F(UnitAndDecimals, TheChainStopsAtTheFirstSettingNotKept) {
+    // The unit does not take the unit byte: the decimals are not written.
+    WritesDoNotTake(sim, 16, [](const QByteArray& f) { return CellOf(f) == 256 && f.at(4) == 2; });
+    diaUnitDP dlg(ctx);
+    dlg.Option5[1]->click();
+    dlg.OKButton->click();
+    const auto writes = writeFrames();
+    ASSERT_EQ(writes.size(), 4u); // rounder, store, unit, store
+    EXPECT_EQ(writes[2], Bytes({16, 0, 0, 1, 2, 1, 0, 0}));
+    EXPECT_EQ(vs().ChannelUnit, 0) << "the value read back";
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_006"});
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+}
+
+TEST_F(UnitAndDecimals, AFailedReadBackOfDecimals255IsAFailure) {
+    // The third read of cell 256 (the decimals' read-back) gets no answer; its 255 bytes would match.
+    auto reads = std::make_shared<int>(0);
+    WritesDoNotTake(sim, 17, [reads](const QByteArray& f) { return CellOf(f) == 256 && ++*reads >= 2; }, true);
+    diaUnitDP dlg(ctx);
+    dlg.Option3[0]->click();
+    dlg.OKButton->click();
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_006"});
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+}
+
+TEST_F(UnitAndDecimals, SaveWantsAChoiceInEveryFrame) {
+    vs().Rounder = 7; // no such rounder option
+    diaUnitDP dlg(ctx);
+    dlg.OKButton->click();
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtDivIR_008"});
+    EXPECT_TRUE(sim.frameBytes().empty());
+}
+
+class ExtInWindow : public VariableTest {
+protected:
+    void SetUp() override {
+        VariableTest::SetUp();
+        know(scenario.oldFirmwareCentralUnit());
+    }
+};
+
+TEST_F(ExtInWindow, ShowsBothInputsAndSavesTheFlagToTheChosenChannel) {
+    frmExtIn w(ctx);
+    EXPECT_EQ(w.txtNick[1]->text(), "Lvl ");
+    EXPECT_EQ(w.txtAnaMax[1]->text(), "20.00");
+    EXPECT_TRUE(w.Option2[1]->isChecked());
+    EXPECT_EQ(w.Label11->text(), "mA");
+    EXPECT_EQ(w.cbInNo[1]->currentText(), "U/I2");
+    EXPECT_EQ(w.Label18[1]->text(), "%");
+
+    // Input 1 moves to U/I3 as a current input; its range unit follows the option.
+    w.cbInNo[0]->setCurrentIndex(2);
+    w.Option1[1]->click();
+    EXPECT_EQ(w.Label3->text(), "mA");
+    w.txtAnaMax[0]->clear();
+    QTest::keyClicks(w.txtAnaMax[0], "12");
+    EXPECT_EQ(w.txtAnaMax[0]->text(), "12");
+    w.Option1[0]->click();
+    w.txtAnaMax[0]->clear();
+    QTest::keyClicks(w.txtAnaMax[0], "12");
+    EXPECT_EQ(w.txtAnaMax[0]->text(), "0") << "12 V is above the input's range";
+    w.Option1[1]->click();
+    w.txtAnaMax[0]->setText(QStringLiteral("20"));
+
+    sim.clearFrames();
+    w.Command1->click();
+    const auto writes = writeFrames();
+    const auto has = [&](const QByteArray& frame) { return std::find(writes.begin(), writes.end(), frame) != writes.end(); };
+    EXPECT_TRUE(has(Bytes({16, 3, 0x20, 0x01, 1, 1, 0, 0}))) << "U/I3 (cell 288) becomes a current input";
+    EXPECT_TRUE(has(Bytes({16, 3, 0x20, 0x01, 2, 13, 0, 0})));
+    EXPECT_EQ(sim.cell(0, 0, 161)[1], 2);
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_034"});
+    EXPECT_EQ(w.cbInNo[0]->currentIndex(), 2) << "shown as read back";
+    EXPECT_TRUE(w.Frame1->isEnabled());
+}
+
+TEST_F(ExtInWindow, SavingWhatWasReadWritesTheSameBytes) {
+    // Input 2 with the decimals code -1 (255): its output range is shown as stored and saved as shown.
+    sim.setCell(0, 0, 165, {3, 1, 1, 255});
+    sim.setCell(0, 0, 163, {0xCE, 0x7F, 0xF4, 0x81});
+    std::vector<sim::Cell> before;
+    for (int cell = 158; cell <= 165; ++cell)
+        before.push_back(sim.cell(0, 0, cell));
+    frmExtIn w(ctx);
+    EXPECT_EQ(w.txtOutMin[1]->text(), "-50");
+    EXPECT_TRUE(w.Option4[0]->isChecked());
+    w.Command1->click();
+    ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_034"});
+    for (int cell = 158; cell <= 165; ++cell)
+        EXPECT_EQ(sim.cell(0, 0, cell), before[static_cast<std::size_t>(cell - 158)]) << cell;
+}
+
+TEST_F(ExtInWindow, AFailedFirstInputIsReportedEvenWhenTheSecondSaves) {
+    frmExtIn w(ctx);
+    WritesDoNotTake(sim, 19, [](const QByteArray& f) { return CellOf(f) == 161; }, true);
+    w.Command1->click();
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_035"});
+    EXPECT_EQ(ctx.ui().shown().front().icon, MsgIcon::Critical);
+}
+
+} // namespace
