@@ -22,6 +22,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <optional>
+
 namespace tervo {
 
 namespace {
@@ -169,6 +171,9 @@ diaAVRTime::diaAVRTime(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_
     const int typeCode = ctx_.get<LinkState>().DeviceTypeCode;
     const int listedRows = typeCode >= 40 && typeCode <= 47 ? 6 : Rows;
     const bool readsLimit = Is(caller, WindowName::frmKolvaCPU_4) || Is(caller, WindowName::frmTCD);
+    std::optional<CallerReadingPause> pause;
+    if (readsLimit)
+        pause.emplace(ctx_);
     for (int i = 0; i < listedRows; ++i) {
         const int channel = ChannelOfRow(caller, i);
         int limit = DefaultLimit;
