@@ -333,6 +333,24 @@ TEST_F(SubrangeDialog, SavesAfterTheQuestionOnlyAndNeedsRoundersOfOfferedSubrang
     expectReadingPausedAndRestored();
 }
 
+TEST_F(SubrangeDialog, FailedSubrangeWriteIsReportedAndTheRangeIsNotWritten) {
+    setRange(4, 0, 1, {25, 5, 0, 0}, {200, 5, 0, 0});
+    TestCaller& owner = makeCaller(WindowName::frmVyrnIR2ch_quarel, {"Text4", "Text5", "Text8", "Text8a", "Label17"});
+    owner.setText("Text8", "keep");
+    frmZakresIR1 dialog(ctx);
+    dialog.show();
+    sim.clearFrames();
+    silence(0, QuarelSlot, 1); // the unit goes silent after the rounder write
+    dialog.Option22[3]->setChecked(true);
+    dialog.Command1_Click();
+    EXPECT_EQ(shown(), QStringList({"TxtMsg_p_093", "TxtMsg_p_015"}));
+    for (const QByteArray& f : frames())
+        EXPECT_NE(static_cast<uint8_t>(f.at(0)), 18) << "the range was written";
+    EXPECT_EQ(owner.text("Text8"), QLatin1String("keep"));
+    EXPECT_TRUE(dialog.isVisible());
+    expectReadingPausedAndRestored();
+}
+
 TEST_F(SubrangeDialog, DigitKeyWritesTheSubrangeCountOnlyOutsideEditableBoxes) {
     setRange(4, 0, 0, {25, 5, 0, 0}, {200, 5, 0, 0});
     makeCaller(WindowName::frmVyrnIR2ch_quarel, {"Text4", "Text5", "Text8", "Text8a", "Label17"});
