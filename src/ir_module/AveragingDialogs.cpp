@@ -64,11 +64,6 @@ int WriteAveragingByte(AppContext& ctx, int channel, uint8_t byte, int value) {
     return ctx.get<LinkState>().DataBuffer[1 + byte];
 }
 
-void SetBusy(AppContext& ctx, bool busy) {
-    ctx.get<CoreState>().OperationBusy = busy;
-    emit ctx.notifier().UpdateMainMenus();
-}
-
 QString RowTitle(AppContext& ctx, const QString& key, int row) {
     return ctx.text(key) + QLatin1Char(' ') + QString::number(row);
 }
@@ -257,9 +252,9 @@ void diaAVRTime::OKButton_Click() {
     {
         const OperationScope operation(ctx_, this);
         const CallerReadingPause pause(ctx_);
-        SetBusy(ctx_, true);
+        SetOperationBusy(ctx_, true);
         saved = saveRows(caller, rows);
-        SetBusy(ctx_, false);
+        SetOperationBusy(ctx_, false);
     }
     if (!saved) {
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);

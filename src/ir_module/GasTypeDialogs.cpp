@@ -32,12 +32,6 @@ void ShowGasInCaller(AppContext& ctx, int code) {
     WriteCallerControl(CallerOf(ctx), QStringLiteral("Text6"), IrGasName(code));
 }
 
-// Sets the busy flag and lets the menus follow it.
-void SetBusy(AppContext& ctx, bool busy) {
-    ctx.get<CoreState>().OperationBusy = busy;
-    emit ctx.notifier().UpdateMainMenus();
-}
-
 } // namespace
 
 const std::array<IrGasOption, 17>& IrGasOptions() {
@@ -97,9 +91,9 @@ void diaTypIR::OKButton_Click() {
     {
         const OperationScope operation(ctx_, this);
         const CallerReadingPause pause(ctx_);
-        SetBusy(ctx_, true);
+        SetOperationBusy(ctx_, true);
         saved = ZapiszTypGazuDoEEPROM(SelectedCode());
-        SetBusy(ctx_, false);
+        SetOperationBusy(ctx_, false);
     }
     if (!saved) {
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);

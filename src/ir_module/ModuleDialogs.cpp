@@ -1,6 +1,7 @@
 #include "ir_module/ModuleDialogs.h"
 
 #include "core/AppContext.h"
+#include "core/AppNotifier.h"
 #include "core/CallerProtocol.h"
 #include "core/CoreState.h"
 #include "core/WindowNames.h"
@@ -74,6 +75,11 @@ std::optional<std::array<uint8_t, 4>> WriteStoreReadModuleCell(AppContext& ctx, 
         return std::nullopt;
     const auto& a = ls.AnswerBuffer;
     return std::array<uint8_t, 4>{a[1], a[2], a[3], a[4]};
+}
+
+void SetOperationBusy(AppContext& ctx, bool busy) {
+    ctx.get<CoreState>().OperationBusy = busy;
+    emit ctx.notifier().UpdateMainMenus();
 }
 
 void RegisterModuleDialogs(AppContext& ctx) {

@@ -127,11 +127,6 @@ bool IsEditable(const QWidget* w) {
     return false;
 }
 
-void SetBusy(AppContext& ctx, bool busy) {
-    ctx.get<CoreState>().OperationBusy = busy;
-    emit ctx.notifier().UpdateMainMenus();
-}
-
 } // namespace
 
 std::vector<int> RangeSteps(bool withFifteenPercent) {
@@ -206,9 +201,9 @@ void diaZakresIR::Command1_Click() {
     {
         const OperationScope operation(ctx_, this);
         const CallerReadingPause pause(ctx_);
-        SetBusy(ctx_, true);
+        SetOperationBusy(ctx_, true);
         saved = ZapiszZakresDoEEPROM(option + 1);
-        SetBusy(ctx_, false);
+        SetOperationBusy(ctx_, false);
     }
     if (!saved) {
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
