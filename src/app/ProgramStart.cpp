@@ -8,6 +8,7 @@
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "frmPassword.h"
+#include "ir_module/ModuleDialogs.h"
 #include "link/Commands.h"
 #include "link/Connect.h"
 #include "link/Dispatcher.h"
@@ -54,6 +55,7 @@ void RegisterProgramWindows(AppContext& ctx) {
     RegisterLinkToolWindows(ctx);
     RegisterShellWindows(ctx);
     RegisterVariableWindows(ctx);
+    RegisterModuleDialogs(ctx);
     WindowRegistry& windows = ctx.windows();
     windows.add(WindowName::frmPassword,
                 [](AppContext& c, QWidget* owner) -> QWidget* { return new frmPassword(c, owner); });

@@ -78,4 +78,14 @@ inline constexpr char frmAnaInUser[] = "frmAnaInUser";
 inline constexpr char frmVyrnMulti[] = "frmVyrnMulti";
 inline constexpr char frmKolvaCPU_4[] = "frmKolvaCPU_4";
 
+// The module dialogs: range, gas type, averaging times, serial number.
+inline constexpr char diaZakresIR[] = "diaZakresIR";
+inline constexpr char frmZakresIR[] = "frmZakresIR";
+inline constexpr char frmZakresIR1[] = "frmZakresIR1";
+inline constexpr char diaTypIR[] = "diaTypIR";
+inline constexpr char frmTypIR[] = "frmTypIR";
+inline constexpr char diaAVRTime[] = "diaAVRTime";
+inline constexpr char frmAVRTimeIR[] = "frmAVRTimeIR";
+inline constexpr char frmSerialIR[] = "frmSerialIR";
+
 } // namespace tervo::WindowName

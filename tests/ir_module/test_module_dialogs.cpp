@@ -1,0 +1,676 @@
+// The module dialogs (range, gas type, averaging times, serial number) against the simulated
+// analyser: a classic infrared module in slot 1 and a quarel module in slot 2 of device 0, and a
+// stand-alone analyser of type 40 as device 1. Small caller windows stand in for the service windows:
+// they carry the controls the dialogs read and fill, and a running live reading.
+#include "IrFixture.h"
+#include "LinkFixture.h"
+#include "SimUnits.h"
+#include "core/CallerProtocol.h"
+#include "core/CoreState.h"
+#include "core/WindowKit.h"
+#include "core/WindowNames.h"
+#include "ir_module/AveragingDialogs.h"
+#include "ir_module/GasTypeDialogs.h"
+#include "ir_module/ModuleDialogs.h"
+#include "ir_module/RangeDialogs.h"
+#include "ir_module/frmSerialIR.h"
+#include "link/FrameLog.h"
+#include "link/LinkState.h"
+#include "link/LiveReading.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+
+using namespace tervo;
+using namespace tervo::test;
+
+namespace {
+
+constexpr int ClassicSlot = 1;
+constexpr int QuarelSlot = 2;
+constexpr int AnalyserDevice = 1;
+constexpr int ClassicAddress = ClassicSlot;
+constexpr int QuarelAddress = QuarelSlot;
+constexpr int AnalyserAddress = 16 * AnalyserDevice;
+
+// A window that opens module dialogs: its name, text boxes and buttons by object name, and a live
+// reading that runs.
+class TestCaller {
+public:
+    TestCaller(AppContext& ctx, const char* name, std::initializer_list<const char*> boxes,
+               std::initializer_list<const char*> buttons = {}) {
+        window.setObjectName(QString::fromLatin1(name));
+        for (const char* box : boxes) {
+            auto* edit = new QLineEdit(&window);
+            edit->setObjectName(QString::fromLatin1(box));
+        }
+        for (const char* button : buttons) {
+            auto* b = new QPushButton(&window);
+            b->setObjectName(QString::fromLatin1(button));
+        }
+        reading = new LiveReading(ctx, &window, 60000, [] {});
+        reading->start();
+        ctx.get<CoreState>().CallerForm = &window;
+    }
+    QString text(const QString& control) const { return window.findChild<QObject*>(control)->property("text").toString(); }
+    void setText(const QString& control, const QString& t) {
+        window.findChild<QObject*>(control)->setProperty("text", t);
+    }
+    void label(const QString& name, const QString& caption) {
+        auto* l = new QLabel(caption, &window);
+        l->setObjectName(name);
+    }
+
+    QWidget window;
+    LiveReading* reading = nullptr;
+};
+
+class ModuleDialogTest : public LinkTest {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        units.centralUnit(0);
+        units.infraredModule(0, ClassicSlot, 17, 2, 3, sim::ClassicInfraredMemory());
+        units.infraredModule(0, QuarelSlot, 21, 1, 4, sim::QuarelInfraredMemory());
+        units.standaloneUnit(AnalyserDevice, 40, {1, 2, 0});
+        ls().UnitTable[0][ClassicSlot][0] = 17;
+        ls().UnitTable[0][QuarelSlot][0] = 21;
+        ls().UnitTable[AnalyserDevice][0][0] = 40;
+        // Every frame the program sends is seen here with the state of the caller's live reading.
+        QObject::connect(&ctx.get<FrameLog>(), &FrameLog::entryAdded, [this](const QString&) {
+            readingRanWhileSending |= caller != nullptr && caller->reading->running();
+        });
+    }
+
+    void select(int device, int slot) {
+        ls().DeviceNumber = static_cast<uint8_t>(device);
+        ls().CurrentSlot = static_cast<uint8_t>(slot);
+        ls().CurrentAddress = static_cast<uint8_t>(16 * device + slot);
+        ls().DeviceTypeCode = ls().UnitTable[device][slot][0];
+        sim.clearFrames();
+    }
+
+    TestCaller& makeCaller(const char* name, std::initializer_list<const char*> boxes,
+                           std::initializer_list<const char*> buttons = {}) {
+        callerStore = std::make_unique<TestCaller>(ctx, name, boxes, buttons);
+        caller = callerStore.get();
+        return *caller;
+    }
+
+    // The frames the unit received since the slot was selected. A frame sent again at once is the
+    // link's second attempt after a late answer (a loaded machine) and counts once.
+    std::vector<QByteArray> frames() {
+        std::vector<QByteArray> f;
+        for (const QByteArray& frame : sim.frameBytes())
+            if (f.empty() || f.back() != frame)
+                f.push_back(frame);
+        return f;
+    }
+    // Frames other than cell reads.
+    std::vector<QByteArray> writes() {
+        std::vector<QByteArray> w;
+        for (const QByteArray& f : frames())
+            if (static_cast<uint8_t>(f.at(0)) != 17)
+                w.push_back(f);
+        return w;
+    }
+    sim::Cell cell(int device, int slot, int c) { return sim.cell(device, slot, c); }
+    QStringList shown() { return ctx.ui().shownKeys(); }
+
+    // The caller's reading was stopped for every frame and runs again afterwards.
+    void expectReadingPausedAndRestored() {
+        EXPECT_FALSE(readingRanWhileSending);
+        EXPECT_TRUE(caller->reading->running());
+    }
+
+    void silence(int device, int slot, int after) {
+        sim.addStandingFault(
+            {.kind = sim::FaultKind::Silence, .frames = -1, .device = device, .slot = slot, .after = after});
+    }
+
+    EnglishLocale locale;
+    sim::UnitScenario units{sim};
+    std::unique_ptr<TestCaller> callerStore;
+    TestCaller* caller = nullptr;
+    bool readingRanWhileSending = false;
+    IrModuleState& state() { return ctx.get<IrModuleState>(); }
+};
+
+// ---- Range dialogs ----
+
+struct FirstRangeCase {
+    const char* caller;
+    int device;
+    int slot;
+    int option;
+    const char* caption;
+    int step;
+    int cell;
+};
+
+TEST_F(ModuleDialogTest, FirstGenerationRangeWritesTheStepIntoTheCellOfTheUnitType) {
+    const FirstRangeCase cases[] = {
+        {WindowName::frmVyrnIR2ch, 0, ClassicSlot, 3, "2000ppm", 8, 14},
+        {WindowName::frmDrupa, AnalyserDevice, 0, 11, "15%", 586, 66},
+    };
+    for (const FirstRangeCase& c : cases) {
+        SCOPED_TRACE(c.caller);
+        select(c.device, c.slot);
+        const int address = 16 * c.device + c.slot;
+        TestCaller& owner = makeCaller(c.caller, {"Text4", "Text5"});
+        state().ChannelRange = 4000;
+        diaZakresIR dialog(ctx);
+        dialog.show();
+        const bool sixteen = c.device == AnalyserDevice;
+        EXPECT_EQ(dialog.Option1[15]->isHidden(), !sixteen);
+        EXPECT_TRUE(dialog.Option1[sixteen ? 15 : 14]->isChecked());
+        EXPECT_EQ(dialog.Option1[c.option]->text(), QLatin1String(c.caption));
+        dialog.Option1[c.option]->setChecked(true);
+        dialog.Command1_Click();
+
+        const int lo = c.step % 256, hi = c.step / 256;
+        EXPECT_EQ(frames(), (std::vector<QByteArray>{Bytes({18, address, c.cell, 0, 0, lo, hi, 0}),
+                                                     Bytes({0, address, 0, 0, 0, 0, 0, 0}),
+                                                     Bytes({17, address, c.cell, 0, 0, 0, 0, 0})}));
+        EXPECT_EQ(state().ChannelRange, c.step);
+        EXPECT_EQ(owner.text("Text4"), QString::number(c.step));
+        EXPECT_EQ(owner.text("Text5"), QLatin1String(c.caption));
+        EXPECT_FALSE(dialog.isVisible());
+        expectReadingPausedAndRestored();
+    }
+}
+
+TEST_F(ModuleDialogTest, FirstGenerationRangeRefusesNoChoiceAndReportsAFailedWrite) {
+    select(0, ClassicSlot);
+    TestCaller& owner = makeCaller(WindowName::frmVyrnIR2ch, {"Text4", "Text5"});
+    owner.setText("Text4", "keep");
+    state().ChannelRange = 0; // not in the list: nothing preselected
+    diaZakresIR dialog(ctx);
+    dialog.show();
+    dialog.Command1_Click();
+    EXPECT_EQ(shown(), QStringList({"TxtMsg_064"}));
+    EXPECT_TRUE(frames().empty());
+
+    // The unit stops answering after the write: an error, the dialog stays open, the caller is untouched.
+    ctx.ui().clearShown();
+    silence(0, ClassicSlot, 0);
+    dialog.Option1[2]->setChecked(true);
+    dialog.Command1_Click();
+    EXPECT_EQ(shown(), QStringList({"TxtMsg_006"}));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(owner.text("Text4"), QLatin1String("keep"));
+    expectReadingPausedAndRestored();
+
+    // Close writes nothing.
+    sim.clearFrames();
+    dialog.Command2_Click();
+    EXPECT_TRUE(frames().empty());
+}
+
+TEST_F(ModuleDialogTest, SecondGenerationRangeAsksFirstAndWritesThroughRawFrames) {
+    select(0, QuarelSlot);
+    TestCaller& owner = makeCaller(WindowName::frmVyrnIR2ch_quarel, {"Text4", "Text5"});
+    state().ChannelRange = 40;
+    frmZakresIR dialog(ctx);
+    dialog.show();
+    ASSERT_TRUE(dialog.Option1[6]->isChecked());
+
+    // The current range again: the question says so; Cancel writes nothing.
+    ctx.ui().queueAnswer(MsgResult::Cancel);
+    dialog.Command1_Click();
+    EXPECT_EQ(shown(), QStringList({"TxtMsg_p_093"}));
+    EXPECT_TRUE(frames().empty());
+
+    ctx.ui().clearShown();
+    dialog.Option1[12]->setChecked(true); // "25%"
+    dialog.Command1_Click();
+    EXPECT_EQ(shown(), QStringList({"TxtMsg_p_089", "TxtMsg_p_092"}));
+    EXPECT_EQ(frames(), (std::vector<QByteArray>{Bytes({18, QuarelAddress, 14, 0, 0, 232, 3, 0}),
+                                                 Bytes({0, QuarelAddress, 0, 0, 0, 0, 0, 0}),
+                                                 Bytes({17, QuarelAddress, 14, 0, 0, 0, 0, 0})}));
+    EXPECT_EQ(owner.text("Text4"), QLatin1String("1000"));
+    EXPECT_EQ(owner.text("Text5"), QLatin1String("25%"));
+    EXPECT_FALSE(dialog.isVisible());
+    expectReadingPausedAndRestored();
+}
+
+class SubrangeDialog : public ModuleDialogTest {
+protected:
+    // The quarel module's range cells: step, selected range and subrange count; the subranges.
+    void setRange(int step, int selected, int count, sim::Cell sub1, sim::Cell sub2) {
+        sim.configure([&](sim::SimModel& m) {
+            m.setCell(0, QuarelSlot, 14, {static_cast<uint8_t>(step % 256), static_cast<uint8_t>(step / 256),
+                                          static_cast<uint8_t>(selected), static_cast<uint8_t>(count)});
+            m.setCell(0, QuarelSlot, 66, sub1);
+            m.setCell(0, QuarelSlot, 67, sub2);
+        });
+        select(0, QuarelSlot);
+    }
+};
+
+TEST_F(SubrangeDialog, OpensWithTheSubrangesTheModuleOffers) {
+    struct Case {
+        int count;
+        int widthTw;
+    } cases[] = {{0, 2940}, {1, 5085}, {2, 7290}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        setRange(4, 1, c.count, {25, 5, 0, 0}, {200, 3, 0, 0});
+        makeCaller(WindowName::frmVyrnIR2ch_quarel, {"Text4", "Text5", "Text8", "Text8a", "Label17"});
+        frmZakresIR1 dialog(ctx);
+        EXPECT_GE(dialog.width(), Twips(c.widthTw));
+        EXPECT_EQ(dialog.Frame11->isHidden(), c.count < 1);
+        EXPECT_EQ(dialog.Frame6->isHidden(), c.count < 1);
+        EXPECT_EQ(dialog.Frame3->isHidden(), c.count < 2);
+        EXPECT_EQ(dialog.Option2[2]->isHidden(), c.count < 2);
+        EXPECT_TRUE(dialog.Option1[2]->isChecked()); // step 4: "1000ppm"
+        EXPECT_TRUE(dialog.Option2[1]->isChecked());
+        EXPECT_EQ(dialog.Option2[1]->text(), QLatin1String("Active"));
+        // Subrange limits 4, 8, ... 1000 ppm; a stored span of 25 is 100 ppm.
+        EXPECT_EQ(dialog.Combo1[0]->count(), 250);
+        EXPECT_EQ(dialog.Combo1[0]->itemText(249), QLatin1String("1000"));
+        EXPECT_EQ(dialog.Combo1[0]->currentText(), QLatin1String("100"));
+        EXPECT_EQ(dialog.Label1[0]->text(), QLatin1String("ppm"));
+        EXPECT_TRUE(dialog.Option22[2]->isChecked()); // rounder 5
+        EXPECT_EQ(frmZakresIR1::RounderValues().size(), 6u);
+        EXPECT_EQ(state().SubrangeCount, c.count);
+    }
+}
+
+TEST_F(SubrangeDialog, SavesAfterTheQuestionOnlyAndNeedsRoundersOfOfferedSubrangesOnly) {
+    // Subrange 2 has a rounder (3) that no option offers.
+    setRange(4, 0, 2, {25, 5, 0, 0}, {200, 3, 0, 0});
+    makeCaller(WindowName::frmVyrnIR2ch_quarel, {"Text4", "Text5", "Text8", "Text8a", "Label17"});
+    {
+        frmZakresIR1 dialog(ctx);
+        sim.clearFrames();
+        dialog.Command1_Click();
+        EXPECT_EQ(shown(), QStringList({"TxtMsg_p_009"}));
+        EXPECT_TRUE(frames().empty());
+    }
+    // With subrange 2 cut off the dialog saves; Cancel at the question writes nothing.
+    setRange(4, 0, 1, {25, 5, 0, 0}, {200, 3, 0, 0});
+    ctx.ui().clearShown();
+    TestCaller& owner = *caller;
+    frmZakresIR1 dialog(ctx);
+    dialog.show();
+    sim.clearFrames();
+    dialog.Option2[1]->setChecked(true);
+    dialog.Combo1[0]->setCurrentIndex(49); // span 50
+    dialog.Option22[3]->setChecked(true); // rounder 10
+    ctx.ui().queueAnswer(MsgResult::Cancel);
+    dialog.Command1_Click();
+    EXPECT_EQ(shown(), QStringList({"TxtMsg_p_093"}));
+    EXPECT_TRUE(frames().empty());
+
+    ctx.ui().clearShown();
+    dialog.Command1_Click();
+    const int a = QuarelAddress;
+    EXPECT_EQ(frames(), (std::vector<QByteArray>{
+                            Bytes({16, a, 14, 0, 2, 1, 0, 0}),  // subrange 1 active
+                            Bytes({16, a, 66, 0, 0, 50, 0, 0}), // its span
+                            Bytes({16, a, 66, 0, 1, 10, 0, 0}), // its rounder, stored, read back
+                            Bytes({0, a, 0, 0, 0, 0, 0, 0}),
+                            Bytes({17, a, 66, 0, 0, 0, 0, 0}),
+                            Bytes({18, a, 14, 0, 0, 4, 0, 0}), // the range, stored, read back
+                            Bytes({0, a, 0, 0, 0, 0, 0, 0}),
+                            Bytes({17, a, 14, 0, 0, 0, 0, 0}),
+                        }));
+    EXPECT_EQ(shown(), QStringList({"TxtMsg_p_093", "TxtMsg_p_092"}));
+    EXPECT_EQ(state().SelectedRange, 1);
+    EXPECT_EQ(state().SubrangeScale, 10);
+    EXPECT_EQ(owner.text("Text8"), QLatin1String("10"));
+    EXPECT_TRUE(owner.window.findChild<QWidget*>("Text8a")->isHidden());
+    EXPECT_EQ(cell(0, QuarelSlot, 66), (sim::Cell{50, 10, 0, 0}));
+    expectReadingPausedAndRestored();
+}
+
+TEST_F(SubrangeDialog, FailedSubrangeWriteIsReportedAndTheRangeIsNotWritten) {
+    setRange(4, 0, 1, {25, 5, 0, 0}, {200, 5, 0, 0});
+    TestCaller& owner = makeCaller(WindowName::frmVyrnIR2ch_quarel, {"Text4", "Text5", "Text8", "Text8a", "Label17"});
+    owner.setText("Text8", "keep");
+    frmZakresIR1 dialog(ctx);
+    dialog.show();
+    sim.clearFrames();
+    silence(0, QuarelSlot, 1); // the unit goes silent after the rounder write
+    dialog.Option22[3]->setChecked(true);
+    dialog.Command1_Click();
+    EXPECT_EQ(shown(), QStringList({"TxtMsg_p_093", "TxtMsg_p_015"}));
+    for (const QByteArray& f : frames())
+        EXPECT_NE(static_cast<uint8_t>(f.at(0)), 18) << "the range was written";
+    EXPECT_EQ(owner.text("Text8"), QLatin1String("keep"));
+    EXPECT_TRUE(dialog.isVisible());
+    expectReadingPausedAndRestored();
+}
+
+TEST_F(SubrangeDialog, DigitKeyWritesTheSubrangeCountOnlyOutsideEditableBoxes) {
+    setRange(4, 0, 0, {25, 5, 0, 0}, {200, 5, 0, 0});
+    makeCaller(WindowName::frmVyrnIR2ch_quarel, {"Text4", "Text5", "Text8", "Text8a", "Label17"});
+    frmZakresIR1 dialog(ctx);
+    dialog.show();
+    QLineEdit typing(&dialog);
+    sim.clearFrames();
+
+    typing.setFocus();
+    QKeyEvent inBox(QEvent::KeyRelease, Qt::Key_2, Qt::NoModifier, QStringLiteral("2"));
+    QApplication::sendEvent(&typing, &inBox);
+    EXPECT_TRUE(frames().empty());
+
+    dialog.Command1->setFocus();
+    QKeyEvent onButton(QEvent::KeyRelease, Qt::Key_2, Qt::NoModifier, QStringLiteral("2"));
+    QApplication::sendEvent(dialog.Command1, &onButton);
+    EXPECT_EQ(frames(), (std::vector<QByteArray>{Bytes({16, QuarelAddress, 14, 0, 3, 2, 0, 0})}));
+    EXPECT_EQ(cell(0, QuarelSlot, 14)[3], 2);
+    expectReadingPausedAndRestored();
+
+    // The next opening shows both subranges.
+    frmZakresIR1 again(ctx);
+    EXPECT_FALSE(again.Frame3->isHidden());
+}
+
+// ---- Gas-type dialogs ----
+
+TEST_F(ModuleDialogTest, ClassicGasTypeWritesTheChosenCodeOr255) {
+    struct Case {
+        const char* caller;
+        int device;
+        int slot;
+        int stored;
+        int choose; // -1: leave as opened
+        int code;
+        const char* name;
+    } cases[] = {
+        {WindowName::frmVyrnIR2ch, 0, ClassicSlot, 9, -1, 255, "---"},
+        {WindowName::frmVyrnIR2ch, 0, ClassicSlot, 5, 53, 53, "C4F8"},
+        {WindowName::frmDrupa, AnalyserDevice, 0, 5, 48, 48, "BF3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        select(c.device, c.slot);
+        const int a = 16 * c.device + c.slot;
+        TestCaller& owner = makeCaller(c.caller, {"Text6"});
+        state().ChannelGasType = c.stored;
+        diaTypIR dialog(ctx);
+        dialog.show();
+        EXPECT_EQ(dialog.SelectedCode(), c.stored == 9 ? 255 : c.stored);
+        if (c.choose >= 0)
+            dialog.Option1[c.choose]->setChecked(true);
+        dialog.OKButton_Click();
+        EXPECT_EQ(frames(), (std::vector<QByteArray>{Bytes({16, a, 0, 1, 0, c.code, 0, 0}),
+                                                     Bytes({0, a, 0, 0, 0, 0, 0, 0}),
+                                                     Bytes({17, a, 0, 1, 0, 0, 0, 0})}));
+        EXPECT_EQ(state().ChannelGasType, c.code);
+        EXPECT_EQ(owner.text("Text6"), QLatin1String(c.name));
+        EXPECT_FALSE(dialog.isVisible());
+        expectReadingPausedAndRestored();
+    }
+}
+
+TEST_F(ModuleDialogTest, QuarelGasTypeAsksAndReportsFailure) {
+    select(0, QuarelSlot);
+    TestCaller& owner = makeCaller(WindowName::frmVyrnIR2ch_quarel, {"Text6"});
+    state().ChannelGasType = 255;
+    frmTypIR dialog(ctx);
+    dialog.show();
+    dialog.OKButton_Click();
+    EXPECT_EQ(shown(), QStringList({"TxtMsg_p_088"}));
+
+    // No at the question, also for "Set to None": nothing written.
+    ctx.ui().clearShown();
+    dialog.Option1[11]->setChecked(true); // BF3
+    ctx.ui().queueAnswer(MsgResult::No);
+    dialog.OKButton_Click();
+    ctx.ui().queueAnswer(MsgResult::No);
+    dialog.Command1_Click();
+    EXPECT_TRUE(frames().empty());
+
+    ctx.ui().clearShown();
+    silence(0, QuarelSlot, 2); // the read back gets no answer
+    dialog.OKButton_Click();
+    EXPECT_EQ(shown(), QStringList({"TxtMsg_p_091", "TxtMsg_006", "TxtMsg_p_088"}));
+    EXPECT_TRUE(dialog.isVisible());
+
+    sim.clearFaults();
+    sim.clearFrames();
+    ctx.ui().clearShown();
+    dialog.OKButton_Click();
+    EXPECT_EQ(writes(), (std::vector<QByteArray>{Bytes({16, QuarelAddress, 0, 1, 0, 48, 0, 0}),
+                                                 Bytes({0, QuarelAddress, 0, 0, 0, 0, 0, 0})}));
+    EXPECT_EQ(owner.text("Text6"), QLatin1String("BF3"));
+    EXPECT_EQ(shown(), QStringList({"TxtMsg_p_091", "TxtMsg_p_088"}));
+    EXPECT_FALSE(dialog.isVisible());
+    expectReadingPausedAndRestored();
+}
+
+// ---- Averaging-time dialogs ----
+
+QByteArray AvrWrite(int a, int channel, int byte, int value) {
+    const int c = 268 + 16 * channel;
+    return Bytes({16, a, c % 256, c / 256, byte, value, 0, 0});
+}
+
+TEST_F(ModuleDialogTest, ClassicCallerGetsThreeRowsEditableAtServiceLevel) {
+    select(0, ClassicSlot);
+    TestCaller& owner = makeCaller(WindowName::frmVyrnIR2ch, {"Text9(0)", "Text9(1)", "Text9(9)"});
+    owner.label("Label21", "Ch1");
+    owner.label("Label33", "Ch2");
+    owner.label("Label34", "Temp");
+    state().AveragingTimes = {10, 200, 3, 3, 3, 3, 3, 3, 3, 20, 0, 0, 0};
+    for (bool service : {false, true}) {
+        ctx.get<CoreState>().ServiceMode = service;
+        diaAVRTime dialog(ctx);
+        EXPECT_EQ(dialog.Combo1[1]->isEnabled(), service);
+        EXPECT_EQ(dialog.Label1[9]->text(), QLatin1String("Temp"));
+        EXPECT_TRUE(dialog.Combo1[4]->isHidden());
+        EXPECT_EQ(dialog.Combo1[0]->count(), 60);
+        EXPECT_EQ(dialog.Combo1[1]->count(), 240);
+        EXPECT_EQ(dialog.Combo1[9]->count(), 30);
+    }
+    diaAVRTime dialog(ctx);
+    dialog.show();
+    dialog.Combo1[1]->setCurrentIndex(119);
+    dialog.OKButton_Click();
+    const int a = ClassicAddress;
+    // Times only: the classic module keeps no rounders.
+    EXPECT_EQ(writes(), (std::vector<QByteArray>{AvrWrite(a, 0, 0, 10), AvrWrite(a, 1, 0, 120),
+                                                 AvrWrite(a, 9, 0, 20), Bytes({0, a, 0, 0, 0, 0, 0, 0})}));
+    EXPECT_EQ(owner.text("Text9(1)"), QLatin1String("120"));
+    EXPECT_EQ(cell(0, ClassicSlot, 268 + 16)[0], 120);
+    EXPECT_FALSE(dialog.isVisible());
+    expectReadingPausedAndRestored();
+}
+
+TEST_F(ModuleDialogTest, CentralUnitAndO2CallersWriteRoundersAndReadLimits) {
+    select(0, 0);
+    ls().DeviceTypeCode = 224;
+    sim.configure([](sim::SimModel& m) { m.setCell(0, 0, 268 + 16 * 9, {4, 5, 20, 0}); });
+    TestCaller& cpu = makeCaller(WindowName::frmKolvaCPU_4, {},
+                                 {"btnAVR(0)", "btnAVR(1)", "btnAVR(2)", "btnAVR(3)", "btnAVR(4)", "btnAVR(5)",
+                                  "btnAVR(6)", "btnAVR(7)", "btnAVR(8)", "btnAVR(9)"});
+    for (int c = 0; c < 10; ++c) {
+        cpu.label(ArrayName("Label3", c), QStringLiteral("K%1").arg(c));
+        cpu.label(ArrayName("Label7", c), QStringLiteral("ppm"));
+    }
+    state().AveragingTimes[9] = 4;
+    {
+        diaAVRTime dialog(ctx);
+        EXPECT_EQ(dialog.Label1[4]->text(), QLatin1String("K9 ppm"));
+        EXPECT_EQ(dialog.Combo1[4]->count(), 20); // the limit of channel 9
+        EXPECT_EQ(dialog.Combo1[4]->currentText(), QLatin1String("4"));
+        EXPECT_FALSE(dialog.Combo2[4]->isEnabled());
+    }
+
+    // The O2 window: four rows, the rounder "10" goes into byte 1.
+    select(0, 0);
+    TestCaller& o2 = makeCaller(WindowName::frmFOLKA_O2, {}, {"btnAVR(0)", "btnAVR(1)", "btnAVR(2)", "btnAVR(3)"});
+    for (int c = 0; c < 4; ++c) {
+        o2.label(ArrayName("Label3", c), QStringLiteral("O2"));
+        o2.label(ArrayName("Label7", c), QStringLiteral("%"));
+    }
+    state().AveragingTimes = {5, 5, 5, 5, 40, 0, 0, 0, 0, 0, 0, 0, 0}; // channel 4 is not saved
+    diaAVRTime dialog(ctx);
+    dialog.show();
+    dialog.Combo2[2]->setCurrentIndex(2);
+    dialog.OKButton_Click();
+    std::vector<QByteArray> expected;
+    const int roundersBefore[4] = {1, 1, 10, 1};
+    for (int ch = 0; ch < 4; ++ch) {
+        expected.push_back(AvrWrite(0, ch, 0, 5));
+        expected.push_back(AvrWrite(0, ch, 1, roundersBefore[ch]));
+    }
+    expected.push_back(Bytes({0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(writes(), expected);
+    EXPECT_EQ(cell(0, 0, 268 + 32)[1], 10);
+    EXPECT_EQ(o2.text("btnAVR(3)"), QLatin1String("5"));
+}
+
+TEST_F(ModuleDialogTest, AveragingTimeRefusesAnEmptyRowAndStopsAtAFailedWrite) {
+    select(0, ClassicSlot);
+    makeCaller(WindowName::frmVyrnIR2ch, {"Text9(0)", "Text9(1)", "Text9(9)"});
+    caller->label("Label21", "Ch1");
+    caller->label("Label33", "Ch2");
+    caller->label("Label34", "Temp");
+    state().AveragingTimes = {10, 10, 0, 0, 0, 0, 0, 0, 0, 31, 0, 0, 0}; // 31 is over the limit of row 9
+    diaAVRTime dialog(ctx);
+    dialog.show();
+    dialog.OKButton_Click();
+    ASSERT_EQ(ctx.ui().shown().size(), 1);
+    EXPECT_EQ(ctx.ui().shown()[0].textKey, QLatin1String("TxtMsg_004"));
+    EXPECT_TRUE(ctx.ui().shown()[0].title.endsWith(QLatin1String("9")));
+    EXPECT_TRUE(frames().empty());
+
+    ctx.ui().clearShown();
+    dialog.Combo1[9]->setCurrentIndex(0);
+    sim.addStandingFault({.kind = sim::FaultKind::WrongEcho, .frames = 1, .command = 17, .byteIndex = 1,
+                          .device = 0, .slot = ClassicSlot, .after = 1}); // row 1 reads back another time
+    dialog.OKButton_Click();
+    EXPECT_EQ(shown(), QStringList({"TxtMsg_006"}));
+    // The save stops at the garbled read-back: no later row, no store.
+    const std::vector<QByteArray> sent = writes();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), AvrWrite(ClassicAddress, 0, 0, 10));
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), AvrWrite(ClassicAddress, 9, 0, 1)), 0);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), Bytes({0, ClassicAddress, 0, 0, 0, 0, 0, 0})), 0);
+    EXPECT_TRUE(dialog.isVisible());
+    expectReadingPausedAndRestored();
+}
+
+TEST_F(ModuleDialogTest, QuarelAveragingAsksWritesThirteenRowsAndStopsWithoutStoreOnMismatch) {
+    select(0, QuarelSlot);
+    TestCaller& owner = makeCaller(WindowName::frmVyrnIR2ch_quarel, {"Text9(0)", "Text9(1)", "Text9(2)", "Text9(3)"});
+    state().AveragingTimes = {50, 200, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    frmAVRTimeIR dialog(ctx);
+    dialog.show();
+    EXPECT_EQ(dialog.Combo1[1]->count(), 240);
+    ctx.ui().queueAnswer(MsgResult::No);
+    dialog.OKButton_Click();
+    EXPECT_TRUE(frames().empty());
+
+    sim.addStandingFault({.kind = sim::FaultKind::WrongEcho, .frames = 1, .command = 17, .byteIndex = 1,
+                          .device = 0, .slot = QuarelSlot, .after = 5});
+    dialog.OKButton_Click();
+    // Rows up to the garbled read-back of row 5 are written, and no store follows.
+    const std::vector<QByteArray> sent = writes();
+    EXPECT_LE(sent.size(), 6u);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), AvrWrite(QuarelAddress, 0, 0, 50));
+    EXPECT_EQ(static_cast<uint8_t>(sent.back().at(0)), 16);
+    EXPECT_EQ(shown(), QStringList({"TxtMsg_p_003", "TxtMsg_p_003", "TxtMsg_p_006"}));
+    EXPECT_TRUE(dialog.isVisible());
+
+    sim.clearFaults();
+    sim.clearFrames();
+    ctx.ui().clearShown();
+    dialog.Combo1[3]->setCurrentIndex(29);
+    dialog.OKButton_Click();
+    EXPECT_EQ(writes().size(), 14u);
+    EXPECT_EQ(writes().back(), Bytes({0, QuarelAddress, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(shown(), QStringList({"TxtMsg_p_003", "TxtMsg_p_005"}));
+    EXPECT_EQ(owner.text("Text9(3)"), QLatin1String("30"));
+    EXPECT_EQ(owner.text("Text9(0)"), QLatin1String("50"));
+    EXPECT_FALSE(dialog.isVisible());
+    expectReadingPausedAndRestored();
+}
+
+// ---- Serial-number window ----
+
+TEST_F(ModuleDialogTest, SerialNumberGoesInOneWriteAndBackIntoTheCaller) {
+    struct Case {
+        const char* text;
+        std::array<int, 4> bytes;
+        const char* shown;
+    } cases[] = {
+        {"123", {123, 0, 0, 0}, "00000123"},
+        {"99999999", {255, 224, 245, 5}, "99999999"},
+        {"12.4", {12, 0, 0, 0}, "00000012"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        select(0, ClassicSlot);
+        TestCaller& owner = makeCaller(WindowName::frmVyrnElch, {"Text13"});
+        owner.setText("Text13", "00000007");
+        frmSerialIR dialog(ctx);
+        dialog.show();
+        EXPECT_EQ(dialog.Text1->text(), QLatin1String("00000007"));
+        dialog.Text1->setText(QString::fromLatin1(c.text));
+        dialog.Command2_Click();
+        const auto& b = c.bytes;
+        EXPECT_EQ(frames(), (std::vector<QByteArray>{Bytes({19, ClassicAddress, 3, 0, b[0], b[1], b[2], b[3]}),
+                                                     Bytes({17, ClassicAddress, 3, 0, 0, 0, 0, 0})}));
+        EXPECT_EQ(owner.text("Text13"), QLatin1String(c.shown));
+        EXPECT_FALSE(dialog.isVisible());
+        expectReadingPausedAndRestored();
+    }
+}
+
+TEST_F(ModuleDialogTest, SerialNumberRefusesBadTextsAndReportsAFailedWrite) {
+    select(0, QuarelSlot);
+    TestCaller& owner = makeCaller(WindowName::frmVyrnIR2ch_quarel, {"Text13"});
+    owner.setText("Text13", "00000007");
+    frmSerialIR dialog(ctx);
+    dialog.show();
+    for (const char* text : {"123456789", "-5", "abc"}) {
+        SCOPED_TRACE(text);
+        ctx.ui().clearShown();
+        dialog.Text1->setText(QString::fromLatin1(text));
+        dialog.Command2_Click();
+        EXPECT_EQ(shown(), QStringList({"TxtMsg_134", "TxtMsg_006"}));
+        EXPECT_TRUE(frames().empty());
+    }
+    ctx.ui().clearShown();
+    silence(0, QuarelSlot, 0);
+    dialog.Text1->setText("42");
+    dialog.Command2_Click();
+    EXPECT_EQ(shown(), QStringList({"TxtMsg_006"}));
+    EXPECT_EQ(owner.text("Text13"), QLatin1String("00000007"));
+    EXPECT_TRUE(dialog.isVisible());
+    expectReadingPausedAndRestored();
+
+    // Cancel writes nothing.
+    sim.clearFaults();
+    sim.clearFrames();
+    dialog.Command1_Click();
+    EXPECT_TRUE(frames().empty());
+}
+
+TEST_F(ModuleDialogTest, SerialNumberWindowLeavesAnUnknownCallerAlone) {
+    select(0, ClassicSlot);
+    TestCaller& owner = makeCaller(WindowName::frmVyrnMulti, {"Text13"});
+    owner.setText("Text13", "00000007");
+    frmSerialIR dialog(ctx);
+    EXPECT_EQ(dialog.Text1->text(), QLatin1String("Text1"));
+    dialog.Text1->setText("5");
+    dialog.Command2_Click();
+    EXPECT_EQ(cell(0, ClassicSlot, 3), (sim::Cell{5, 0, 0, 0}));
+    EXPECT_EQ(owner.text("Text13"), QLatin1String("00000007"));
+}
+
+} // namespace
