@@ -8,6 +8,7 @@
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "frmPassword.h"
+#include "ir_module/IrWindows.h"
 #include "link/Commands.h"
 #include "link/Connect.h"
 #include "link/Dispatcher.h"
@@ -51,6 +52,7 @@ void RegisterProgramWindows(AppContext& ctx) {
     RegisterLinkWindows(ctx);
     RegisterLinkToolWindows(ctx);
     RegisterShellWindows(ctx);
+    RegisterIrServiceWindows(ctx);
     WindowRegistry& windows = ctx.windows();
     windows.add(WindowName::frmPassword,
                 [](AppContext& c, QWidget* owner) -> QWidget* { return new frmPassword(c, owner); });

@@ -73,4 +73,15 @@ inline constexpr char frmAnaInUser[] = "frmAnaInUser";
 inline constexpr char frmVyrnMulti[] = "frmVyrnMulti";
 inline constexpr char frmKolvaCPU_4[] = "frmKolvaCPU_4";
 
+// The infrared modules' dialogs and the curve report, opened by the infrared service windows.
+inline constexpr char diaAVRTime[] = "diaAVRTime";
+inline constexpr char diaSerial[] = "diaSerial";
+inline constexpr char diaTypIR[] = "diaTypIR";
+inline constexpr char diaDividerIR[] = "diaDividerIR";
+inline constexpr char diaZeroShiftIR[] = "diaZeroShiftIR";
+inline constexpr char diaZakresIR[] = "diaZakresIR";
+inline constexpr char diaVyrnIRNTCCalib[] = "diaVyrnIRNTCCalib";
+inline constexpr char diaDryftTermiczny[] = "diaDryftTermiczny";
+inline constexpr char frmRaport[] = "frmRaport";
+
 } // namespace tervo::WindowName
