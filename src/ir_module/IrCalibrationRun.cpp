@@ -316,8 +316,8 @@ void CalibrationRun(AppContext& ctx, CalibrationGrid& grid, const IrRecordTexts&
             MsgIcon::Warning) != MsgResult::Yes)
         return;
     const bool rising = ObliczAproksymacje(ctx);
-    if (window.ShowReport)
-        window.ShowReport();
+    if (window.WypelnijWykres)
+        window.WypelnijWykres();
     if (!rising || !RunValuesFit(ctx)) {
         Box(ctx, {"TxtMsg_044", "", "TxtMsg_045"}, "TxtMsg_025", MsgButtons::Ok, MsgIcon::Critical);
         return;
@@ -343,8 +343,8 @@ void CalibrationRun(AppContext& ctx, CalibrationGrid& grid, const IrRecordTexts&
     } else {
         Box(ctx, {"TxtMsg_043"}, "TxtMsg_025", MsgButtons::Ok, MsgIcon::Critical);
     }
-    if (window.ShowReport)
-        window.ShowReport();
+    if (window.WypelnijWykres)
+        window.WypelnijWykres();
 }
 
 } // namespace classic
@@ -482,8 +482,8 @@ void KalibrujSensorIR(AppContext& ctx, CalibrationGrid& grid, const IrRecordText
             MsgIcon::Warning) != MsgResult::Yes)
         return;
     const bool rising = ComputeCalibrationCurve(ctx);
-    if (window.ShowReport)
-        window.ShowReport();
+    if (window.WypelnijWykres)
+        window.WypelnijWykres();
     if (!rising || !RunValuesFit(ctx)) {
         Box(ctx, {"TxtMsg_p_060", "", "TxtMsg_p_061"}, "TxtMsg_p_054", MsgButtons::Ok, MsgIcon::Critical);
         return;
@@ -504,8 +504,8 @@ void KalibrujSensorIR(AppContext& ctx, CalibrationGrid& grid, const IrRecordText
             Box(ctx, {"TxtMsg_p_058"}, "TxtMsg_p_054", MsgButtons::Ok, MsgIcon::Information);
         else
             Box(ctx, {"TxtMsg_p_059"}, "TxtMsg_p_054", MsgButtons::Ok, MsgIcon::Critical);
-        if (window.ShowReport)
-            window.ShowReport();
+        if (window.WypelnijWykres)
+            window.WypelnijWykres();
     }
 }
 

@@ -25,8 +25,8 @@ class AppContext;
 // What a run asks of its window beside the buttons of IrReaderWindow.
 struct IrRunWindow {
     IrReaderWindow buttons;
-    // Shows the curve report with the computed curve (the chart step).
-    std::function<void()> ShowReport;
+    // Fills the curve report's chart with the computed curve and shows the report (the chart step).
+    std::function<void()> WypelnijWykres;
     // The quarel window's pressure box Text25 after the reference pressure was copied.
     std::function<void(const QString&)> ShowPressure;
 };

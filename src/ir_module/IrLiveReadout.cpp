@@ -142,7 +142,9 @@ bool IrRecording::reading(bool recordingOn, const QString& path, const CsvRow& r
     countdown_ = period_;
     if (!recordingOn)
         return false;
-    if (!recorder_.isOpen() || recorder_.path() != path) {
+    // A file is opened once; one that failed is not tried again until the path changes.
+    if (path != path_) {
+        path_ = path;
         recorder_.close();
         const QList<CsvRow> header =
             generation_ == IrGeneration::Classic ? ClassicRecordingHeader() : QuarelRecordingHeader();

@@ -97,6 +97,7 @@ private:
     IrGeneration generation_;
     int period_;
     int countdown_ = 0;
+    QString path_;
     CsvRecorder recorder_;
 };
 

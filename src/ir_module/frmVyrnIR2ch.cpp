@@ -60,7 +60,7 @@ const char* const NoSignalYet = "------";
 
 frmVyrnIR2ch::frmVyrnIR2ch(AppContext& ctx, QWidget* parent)
     : ServiceWindow(ctx, parent), recording_(ctx, IrGeneration::Classic) {
-    DesignWindow(this, WindowName::frmVyrnIR2ch, 11400, 9300, "TxtQYR_001");
+    DesignWindow(this, WindowName::frmVyrnIR2ch, 11400, 9800, "TxtQYR_001");
     const auto label = [](QLabel*& member, QWidget* parent, const char* name, Tw at, const Caption& caption = {}) {
         Place(member, parent, name, at, caption);
     };
@@ -100,7 +100,7 @@ frmVyrnIR2ch::frmVyrnIR2ch(AppContext& ctx, QWidget* parent)
     Place(Command20, Frame3, "Command20", {2200, LiveRow(6) + 60, 1500, ButtonHeight}, "TxtQYR_041");
 
     // Multipoint calibration.
-    Place(Frame9, this, "Frame9", {120, 3400, 5100, 5800}, "TxtQYR_014");
+    Place(Frame9, this, "Frame9", {120, 3400, 5100, 6300}, "TxtQYR_014");
     Place(Label12, 1, Frame9, "Label12", {450, 240, 1000, 240}, "TxtQYR_002");
     label(Label2, Frame9, "Label2", {1500, 240, 2450, 240}, "TxtQYR_003");
     Place(lblJedn, 1, Frame9, "lblJedn", {450, 500, 1000, 240});
@@ -125,7 +125,7 @@ frmVyrnIR2ch::frmVyrnIR2ch(AppContext& ctx, QWidget* parent)
     Place(Option2, 1, Frame9, "Option2", {2200, below + 450, 2700, RowHeight}, "TxtQYR_019");
     Place(Command18, Frame9, "Command18", {120, below + 850, 1000, ButtonHeight}, "TxtQYR_007");
     Place(Command2, Frame9, "Command2", {1200, below + 850, 2400, ButtonHeight}, "TxtQYR_004");
-    label(Label13, Frame9, "Label13", {3700, below + 880, 1250, RowHeight});
+    label(Label13, Frame9, "Label13", {120, below + 1300, 4800, RowHeight});
     Option2[1]->setChecked(true);
 
     // Serial number, sensor type, range.
@@ -192,12 +192,7 @@ frmVyrnIR2ch::frmVyrnIR2ch(AppContext& ctx, QWidget* parent)
     Place(Command7, this, "Command7", {RightColumn, 6200, 1400, ButtonHeight});
     Place(Command1, this, "Command1", {RightColumn + 4500, 6200, 1400, ButtonHeight}, "Txt_Close");
 
-    // Captions made of several texts.
-    const QString microvolts = ctx_.text(QStringLiteral("TxtCpu_022")) + ctx_.text(QStringLiteral("frmRel_019"));
-    for (QLabel* l : {Label35, Label23, Label24})
-        l->setText(microvolts);
-    lblJedn[12]->setText(microvolts + QStringLiteral("(Ch1)"));
-    lblJedn[0]->setText(microvolts + QStringLiteral("(Ch2)"));
+    // Room for the widest texts the boxes show.
     for (int p = 1; p <= GridRows; ++p)
         Text2[p]->setText(QStringLiteral("8 888 888"));
     Text1->setText(QStringLiteral("-8 888 888"));
@@ -241,8 +236,17 @@ frmVyrnIR2ch::frmVyrnIR2ch(AppContext& ctx, QWidget* parent)
         connect(cmdKalibruj[p], &QPushButton::clicked, this, [this, p] { cmdKalibruj_Click(p); });
     }
 
-    LocaliseWindow(ctx_, this);
+    UstawTeksty();
     Form_Load();
+}
+
+void frmVyrnIR2ch::UstawTeksty() {
+    const QString microvolts = ctx_.text(QStringLiteral("TxtCpu_022")) + ctx_.text(QStringLiteral("frmRel_019"));
+    for (QLabel* l : {Label35, Label23, Label24})
+        l->setText(microvolts);
+    lblJedn[12]->setText(microvolts + QStringLiteral("(Ch1)"));
+    lblJedn[0]->setText(microvolts + QStringLiteral("(Ch2)"));
+    LocaliseWindow(ctx_, this);
 }
 
 frmVyrnIR2ch::~frmVyrnIR2ch() = default;
@@ -360,7 +364,12 @@ void frmVyrnIR2ch::OdswiezNastawy() {
     const auto& unit = ls.UnitTable.at(device).at(ls.CurrentSlot);
     const QString& version = ctx_.get<ServiceWindowState>().ModuleVersion;
     lblVersion->setText(UnitTypeName(ctx_, unit[0], unit[1], version, true));
-    txtZeroGas->setText(ClassicZeroGasText(s.ZeroGas, s.ChannelUnit, s.ChannelDecimals, version));
+    // The zero gas's format depends on the firmware version; without a readable version it is unknown.
+    try {
+        txtZeroGas->setText(ClassicZeroGasText(s.ZeroGas, s.ChannelUnit, s.ChannelDecimals, version));
+    } catch (const TypeMismatchError&) {
+        txtZeroGas->setText(QStringLiteral("---"));
+    }
     Text13->setText(ReadSerialNumber(ctx_));
     for (int p = 1; p <= GridRows; ++p) {
         txtStezenie[p]->setText(QStringLiteral("0"));
@@ -541,29 +550,43 @@ void frmVyrnIR2ch::Correction(int cell, QLineEdit* box, const QString& prompt, c
         fail();
         return;
     }
-    IrModuleState& s = ctx_.get<IrModuleState>();
-    int& factor = cell == IrCell::Co2Correction   ? s.Co2Compensation
-                  : cell == IrCell::Ch4Correction ? s.Ch4Compensation
-                                                  : s.O2Compensation;
-    const LinkState& ls = ctx_.get<LinkState>();
     SetBusy(true);
-    WriteCellWord(ctx_, cell, 0, static_cast<uint8_t>(v % 256), static_cast<uint8_t>(v / 256));
-    bool written = !ls.LinkFailed;
-    if (written)
-        SendStoreSettings(ctx_);
-    if (written && !ls.LinkFailed) {
-        ReadCellData(ctx_, cell);
-        if (!ls.LinkFailed) {
-            factor = DecodeU16({ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]});
-            box->setText(QString::number(negated ? -factor : factor));
-        }
-    }
-    written = written && !ls.LinkFailed && factor == v;
+    const bool written = cell == IrCell::Co2Correction   ? ZapiszCO2CompDoEEPROM(int(v))
+                         : cell == IrCell::Ch4Correction ? ZapiszCH4CompDoEEPROM(int(v))
+                                                         : ZapiszO2CompDoEEPROM(int(v));
     SetBusy(false);
     if (written)
         ctx_.ui().messageKey(QString::fromLatin1(successKey), MsgButtons::Ok, MsgIcon::Information);
     else
         fail();
+}
+
+bool frmVyrnIR2ch::ZapiszCO2CompDoEEPROM(int v) {
+    return WriteCorrection(IrCell::Co2Correction, v, ctx_.get<IrModuleState>().Co2Compensation, Text12, false);
+}
+
+bool frmVyrnIR2ch::ZapiszCH4CompDoEEPROM(int v) {
+    return WriteCorrection(IrCell::Ch4Correction, v, ctx_.get<IrModuleState>().Ch4Compensation, Text16, false);
+}
+
+bool frmVyrnIR2ch::ZapiszO2CompDoEEPROM(int v) {
+    return WriteCorrection(IrCell::O2Correction, v, ctx_.get<IrModuleState>().O2Compensation, Text3, true);
+}
+
+bool frmVyrnIR2ch::WriteCorrection(int cell, int v, int& factor, QLineEdit* box, bool negated) {
+    const LinkState& ls = ctx_.get<LinkState>();
+    WriteCellWord(ctx_, cell, 0, static_cast<uint8_t>(v % 256), static_cast<uint8_t>(v / 256));
+    if (ls.LinkFailed)
+        return false;
+    SendStoreSettings(ctx_);
+    if (ls.LinkFailed)
+        return false;
+    ReadCellData(ctx_, cell);
+    if (ls.LinkFailed)
+        return false;
+    factor = DecodeU16({ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]});
+    box->setText(QString::number(negated ? -factor : factor));
+    return factor == v;
 }
 
 // ---- Calibration grid ----
@@ -645,7 +668,7 @@ void frmVyrnIR2ch::Command4_Click() {
     ctx_.get<CalibrationTables>().ApproximationType = Option2[0]->isChecked() ? 0 : 1;
     CalibrationGrid grid = GridOfControls();
     IrRunWindow window{.buttons = ReaderWindow(),
-                       .ShowReport =
+                       .WypelnijWykres =
                            [this] {
                                ctx_.windows().open(QString::fromLatin1(WindowName::frmRaport), GetShowStyle(ctx_), this);
                            },

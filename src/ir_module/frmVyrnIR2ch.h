@@ -193,6 +193,14 @@ private:
     // A correction: asks for the factor and writes it to its cell; the O2 factor is entered negative.
     void Correction(int cell, QLineEdit* box, const QString& prompt, const QString& title, bool negated,
                     const char* successKey, const char* failureKey);
+    // Writes a correction factor v (0 to 65535) to its cell, stores, reads it back into the module
+    // state and shows it in its box; true when the value read equals v.
+    bool ZapiszCO2CompDoEEPROM(int v);
+    bool ZapiszCH4CompDoEEPROM(int v);
+    bool ZapiszO2CompDoEEPROM(int v);
+    bool WriteCorrection(int cell, int v, int& factor, QLineEdit* box, bool negated);
+    // The captions of the window in the current language, with the texts made of several keys.
+    void UstawTeksty();
     void RecordReading();
 
     std::unique_ptr<LiveReading> timer1_;
