@@ -42,12 +42,13 @@ namespace {
 constexpr int RightColumn = 5400;
 constexpr int RowHeight = 300;
 constexpr int ButtonHeight = 375;
+constexpr int GridRowHeight = 345;
 // Rows of the measurements frame, and of the calibration grid.
 constexpr int LiveRow(int r) {
     return 300 + 380 * r;
 }
 constexpr int GridRow(int p) {
-    return 800 + 330 * (p - 1);
+    return 800 + 380 * (p - 1);
 }
 
 // The X1 signals of "Enter hypothetical data", rows 1 to 11; every X2 is the first of them.
@@ -60,7 +61,7 @@ const char* const NoSignalYet = "------";
 
 frmVyrnIR2ch::frmVyrnIR2ch(AppContext& ctx, QWidget* parent)
     : ServiceWindow(ctx, parent), recording_(ctx, IrGeneration::Classic) {
-    DesignWindow(this, WindowName::frmVyrnIR2ch, 11400, 9800, "TxtQYR_001");
+    DesignWindow(this, WindowName::frmVyrnIR2ch, 11400, 10400, "TxtQYR_001");
     const auto label = [](QLabel*& member, QWidget* parent, const char* name, Tw at, const Caption& caption = {}) {
         Place(member, parent, name, at, caption);
     };
@@ -100,18 +101,18 @@ frmVyrnIR2ch::frmVyrnIR2ch(AppContext& ctx, QWidget* parent)
     Place(Command20, Frame3, "Command20", {2200, LiveRow(6) + 60, 1500, ButtonHeight}, "TxtQYR_041");
 
     // Multipoint calibration.
-    Place(Frame9, this, "Frame9", {120, 3400, 5100, 6300}, "TxtQYR_014");
+    Place(Frame9, this, "Frame9", {120, 3400, 5100, 6850}, "TxtQYR_014");
     Place(Label12, 1, Frame9, "Label12", {450, 240, 1000, 240}, "TxtQYR_002");
     label(Label2, Frame9, "Label2", {1500, 240, 2450, 240}, "TxtQYR_003");
     Place(lblJedn, 1, Frame9, "lblJedn", {450, 500, 1000, 240});
     Place(lblJedn, 12, Frame9, "lblJedn", {1500, 500, 1200, 240});
     Place(lblJedn, 0, Frame9, "lblJedn", {2750, 500, 1200, 240});
     for (int p = 1; p <= GridRows; ++p) {
-        Place(Check2, p, Frame9, "Check2", {120, GridRow(p), 300, RowHeight});
-        Place(txtStezenie, p, Frame9, "txtStezenie", {450, GridRow(p), 1000, RowHeight});
-        Place(Text2, p, Frame9, "Text2", {1500, GridRow(p), 1200, RowHeight});
-        Place(Text21, p, Frame9, "Text21", {2750, GridRow(p), 1200, RowHeight});
-        Place(cmdKalibruj, p, Frame9, "cmdKalibruj", {4000, GridRow(p), 950, RowHeight}, "Txt_Catch");
+        Place(Check2, p, Frame9, "Check2", {120, GridRow(p), 300, GridRowHeight});
+        Place(txtStezenie, p, Frame9, "txtStezenie", {450, GridRow(p), 1000, GridRowHeight});
+        Place(Text2, p, Frame9, "Text2", {1500, GridRow(p), 1200, GridRowHeight});
+        Place(Text21, p, Frame9, "Text21", {2750, GridRow(p), 1200, GridRowHeight});
+        Place(cmdKalibruj, p, Frame9, "cmdKalibruj", {4000, GridRow(p), 950, GridRowHeight}, "Txt_Catch");
         SetToolTip(cmdKalibruj[p], "TxtQYR_016");
         txtStezenie[p]->setText(p == 1 ? QStringLiteral("0") : QStringLiteral("gaz"));
         for (QLineEdit* box : {txtStezenie[p], Text2[p], Text21[p]})

@@ -4,6 +4,7 @@
 #include "IrModuleSim.h"
 #include "core/GasTables.h"
 #include "core/IniFiles.h"
+#include "core/Lang.h"
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "ir_module/frmVyrnIR2ch.h"
@@ -54,6 +55,10 @@ protected:
 };
 
 TEST_F(ClassicWindow, OpeningReadsTheModuleAndFillsTheBoxes) {
+    // The texts of the shipped default language, for the screenshot.
+    ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
+    ctx.get<clsLang>().LanguageLoad(ctx);
+    ctx.ui().clearShown();
     frmVyrnIR2ch& w = open();
     const std::vector<std::pair<QLineEdit*, QString>> boxes{
         {w.Text4, "8"},         {w.Text5, IrRangeName(8)}, {w.Text6, IrGasName(5)}, {w.Text7, "1"},
