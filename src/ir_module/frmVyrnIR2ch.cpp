@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTime>
 #include <QTimer>
 
@@ -212,6 +213,8 @@ frmVyrnIR2ch::frmVyrnIR2ch(AppContext& ctx, QWidget* parent)
 
     connect(Command1, &QPushButton::clicked, this, [this] { close(); });
     connect(Command7, &QPushButton::clicked, this, &frmVyrnIR2ch::Command7_Click);
+    cancel_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(cancel_, &QShortcut::activated, Command7, &QPushButton::click);
     connect(chkZapis, &QCheckBox::clicked, this,
             [this] { ctx_.get<ServiceWindowState>().RecordingOn = chkZapis->isChecked(); });
     connect(Command12, &QPushButton::clicked, this, [this] { OpenModuleDialog(WindowName::diaAVRTime); });
@@ -328,6 +331,7 @@ void frmVyrnIR2ch::UstalAktywnoscWFormie() {
     Text19->setEnabled(service && busy);
     Command7->setText(ctx_.text(busy ? QStringLiteral("Txt_Halt") : QStringLiteral("Txt_Read")));
     Command1->setEnabled(!busy);
+    cancel_->setEnabled(busy);
 }
 
 // ---- Settings ----

@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QShortcut;
 
 namespace tervo {
 
@@ -204,6 +205,8 @@ private:
     void RecordReading();
 
     std::unique_ptr<LiveReading> timer1_;
+    // Escape stops the reading: the read/stop button is the window's Cancel button while it reads.
+    QShortcut* cancel_ = nullptr;
     IrRecording recording_;
     LiveDifference x1Change_;
     LiveDifference x2Change_;
