@@ -1,0 +1,191 @@
+#include "ir_module/IrQuarelLive.h"
+
+#include "core/AppContext.h"
+#include "core/AppNotifier.h"
+#include "core/CoreState.h"
+#include "core/MainWindowSeams.h"
+#include "ir_module/IrModuleState.h"
+#include "ir_module/IrReaders.h"
+#include "link/Commands.h"
+#include "link/Exchange.h"
+#include "link/LinkState.h"
+
+#include <QTime>
+
+namespace tervo::quarel {
+
+namespace {
+
+// Sin1 and Sin2 show a weak lamp below this signal.
+constexpr int32_t LowSinSignal = 200001;
+
+} // namespace
+
+LiveReadout::LiveReadout(AppContext& ctx) : ctx_(ctx), recording_(ctx, IrGeneration::Quarel) {}
+
+void LiveReadout::OdczytCykliczny(const LiveWindow& window) {
+    CoreState& core = ctx_.get<CoreState>();
+    const LinkState& ls = ctx_.get<LinkState>();
+    IrModuleState& s = ctx_.get<IrModuleState>();
+    LiveTexts& t = texts_;
+    int bar = 0;
+    const auto show = [&] {
+        if (window.Show)
+            window.Show(t);
+    };
+    const auto advance = [&] {
+        if (window.barOnLine)
+            window.barOnLine(++bar);
+    };
+    // A failed read stops the reading.
+    const auto failed = [&] {
+        if (!ls.LinkFailed)
+            return false;
+        if (window.Command7_Click)
+            window.Command7_Click();
+        return true;
+    };
+    const auto stillReading = [&] { return core.OperationBusy; };
+    const auto signal = [&](int channel) -> std::optional<int32_t> {
+        ReadChannelSignal(ctx_, static_cast<uint8_t>(channel));
+        if (failed())
+            return std::nullopt;
+        return SignalOfAnswer(ls.AnswerBuffer);
+    };
+    const auto value = [&](int channel) -> bool {
+        ReadChannelValue(ctx_, static_cast<uint8_t>(channel));
+        return !failed();
+    };
+
+    core.OperationBusy = true;
+    if (window.UstalAktywnoscWFormie)
+        window.UstalAktywnoscWFormie();
+    emit ctx_.notifier().UpdateMainMenus();
+    if (window.barOnLine)
+        window.barOnLine(0);
+    ctx_.mainWindow().SetStatusText(ctx_.text(QStringLiteral("TxtQYR_038")));
+
+    if (RegulationCountdown < 1) {
+        if (window.ProgressBar1)
+            window.ProgressBar1(std::nullopt);
+        RegulationCountdown = 0;
+    } else {
+        if (window.ProgressBar1)
+            window.ProgressBar1(5 - RegulationCountdown);
+        --RegulationCountdown;
+    }
+    if (RegulationCountdown == 0) {
+        const auto a1 = ReadModuleCell(ctx_, IrGeneration::Quarel, IrCell::Amplitude1);
+        if (failed())
+            return;
+        const auto a2 = ReadModuleCell(ctx_, IrGeneration::Quarel, IrCell::Amplitude2);
+        if (failed())
+            return;
+        const auto pots = ReadModuleCell(ctx_, IrGeneration::Quarel, IrCell::Potentiometers);
+        if (failed())
+            return;
+        s.Amplitude1 = DecodeS24(*a1);
+        s.Amplitude2 = DecodeS24(*a2);
+        s.Potentiometer1 = (*pots)[0];
+        s.Potentiometer2 = (*pots)[1];
+        t.txtAmpli = {QString::number(s.Amplitude1), QString::number(s.Amplitude2)};
+        t.txtPote = {QString::number(s.Potentiometer1), QString::number(s.Potentiometer2)};
+        show();
+    }
+    advance();
+
+    // X1, then the normalised signal and the concentration.
+    if (!stillReading())
+        return;
+    const auto x1 = signal(0);
+    if (!x1)
+        return;
+    s.LiveSignal1 = *x1;
+    t.Text1 = SignalText(*x1);
+    if (const auto change = x1Change_.next(*x1))
+        t.Label9 = *change;
+    show();
+    advance();
+    if (!stillReading() || !value(0))
+        return;
+    const int32_t normalised = NormalisedSignalOfAnswer(ls.AnswerBuffer);
+    t.Text18 = SignalText(normalised);
+    if (const auto change = normChange_.next(normalised))
+        t.Label36 = *change;
+    t.Text10 = QuarelConcentrationText(ValueOfAnswer(ls.AnswerBuffer), s.ChannelDecimals, s.SubrangeScale);
+    t.Label6 = ChannelUnitText(s.ChannelUnit);
+    show();
+    advance();
+
+    // X2.
+    if (!stillReading())
+        return;
+    const auto x2 = signal(1);
+    if (!x2)
+        return;
+    s.LiveSignal2 = *x2;
+    t.Text19 = SignalText(*x2);
+    if (const auto change = x2Change_.next(*x2))
+        t.Label19 = *change;
+    show();
+    advance();
+
+    // The two temperature sensors: signal and temperature.
+    const std::array<std::pair<QString*, QString*>, 2> sensors{{{&t.Text17, &t.Text14}, {&t.Text20, &t.Text22}}};
+    for (int k = 0; k < 2; ++k) {
+        if (!stillReading())
+            return;
+        const auto ntc = signal(2 + k);
+        if (!ntc)
+            return;
+        *sensors[size_t(k)].first = SignalText(*ntc);
+        if (!value(2 + k))
+            return;
+        *sensors[size_t(k)].second = TemperatureText(ValueOfAnswer(ls.AnswerBuffer));
+        show();
+        advance();
+    }
+
+    // Sin1 and Sin2.
+    for (int k = 0; k < 2; ++k) {
+        if (!stillReading())
+            return;
+        const auto sin = signal(4 + k);
+        if (!sin)
+            return;
+        (k == 0 ? t.Text23 : t.Text24) = SignalText(*sin);
+        (k == 0 ? t.Text23Low : t.Text24Low) = *sin != NoSignal && *sin < LowSinSignal;
+        show();
+        advance();
+    }
+
+    // The heater and thermostat pages of bank 3.
+    const auto& values = IrHeaterValues();
+    t.Heater = QStringList(qsizetype(values.size()));
+    for (int page : IrHeaterPages()) {
+        if (!stillReading())
+            return;
+        SendFrame(ctx_, ls.CurrentAddress, CommandCode::ReadCell,
+                  FrameData{static_cast<uint8_t>(page & 0xFF), static_cast<uint8_t>(page >> 8), 3});
+        if (failed())
+            return;
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (values[i].page == page)
+                t.Heater[qsizetype(i)] = HeaterValueText(values[i], ls.AnswerBuffer);
+        }
+        advance();
+    }
+    show();
+
+    if (!stillReading())
+        return;
+    if (window.chkZapis && window.chkZapis()) {
+        const QuarelRecord r{t.Text1, t.Text19, t.Text10, t.Label6, t.Text14, t.Text22, t.Heater, QTime::currentTime()};
+        recording_.reading(true, QuarelRecordingPath(ctx_), QuarelRecordingRow(r));
+    }
+    if (window.barOnLine)
+        window.barOnLine(0);
+    ctx_.mainWindow().SetStatusText(ctx_.text(QStringLiteral("TxtMDIG_043")));
+}
+
+} // namespace tervo::quarel
