@@ -94,18 +94,25 @@ void LiveReadout::OdczytCykliczny(const LiveWindow& window) {
     }
     advance();
 
+    // A raw signal with its change: false when the cycle ends.
+    const auto rawSignal = [&](int channel, int32_t& live, QString& text, QString& label, LiveDifference& d) {
+        if (!stillReading())
+            return false;
+        const auto x = signal(channel);
+        if (!x)
+            return false;
+        live = *x;
+        text = SignalText(*x);
+        if (const auto change = d.next(*x))
+            label = *change;
+        show();
+        advance();
+        return true;
+    };
+
     // X1, then the normalised signal and the concentration.
-    if (!stillReading())
+    if (!rawSignal(0, s.LiveSignal1, t.Text1, t.Label9, x1Change_))
         return;
-    const auto x1 = signal(0);
-    if (!x1)
-        return;
-    s.LiveSignal1 = *x1;
-    t.Text1 = SignalText(*x1);
-    if (const auto change = x1Change_.next(*x1))
-        t.Label9 = *change;
-    show();
-    advance();
     if (!stillReading() || !value(0))
         return;
     const int32_t normalised = NormalisedSignalOfAnswer(ls.AnswerBuffer);
@@ -118,17 +125,8 @@ void LiveReadout::OdczytCykliczny(const LiveWindow& window) {
     advance();
 
     // X2.
-    if (!stillReading())
+    if (!rawSignal(1, s.LiveSignal2, t.Text19, t.Label19, x2Change_))
         return;
-    const auto x2 = signal(1);
-    if (!x2)
-        return;
-    s.LiveSignal2 = *x2;
-    t.Text19 = SignalText(*x2);
-    if (const auto change = x2Change_.next(*x2))
-        t.Label19 = *change;
-    show();
-    advance();
 
     // The two temperature sensors: signal and temperature.
     const std::array<std::pair<QString*, QString*>, 2> sensors{{{&t.Text17, &t.Text14}, {&t.Text20, &t.Text22}}};
