@@ -19,6 +19,12 @@ namespace {
 // Sin1 and Sin2 show a weak lamp below this signal.
 constexpr int32_t LowSinSignal = 200001;
 
+// Reads a page of the heater and thermostat memory (bank 3); the answer stays in AnswerBuffer.
+void CzytajTermostat(AppContext& ctx, int page) {
+    SendFrame(ctx, ctx.get<LinkState>().CurrentAddress, CommandCode::ReadCell,
+              FrameData{static_cast<uint8_t>(page & 0xFF), static_cast<uint8_t>(page >> 8), 3});
+}
+
 } // namespace
 
 LiveReadout::LiveReadout(AppContext& ctx) : ctx_(ctx), recording_(ctx, IrGeneration::Quarel) {}
@@ -163,8 +169,7 @@ void LiveReadout::OdczytCykliczny(const LiveWindow& window) {
     for (int page : IrHeaterPages()) {
         if (!stillReading())
             return;
-        SendFrame(ctx_, ls.CurrentAddress, CommandCode::ReadCell,
-                  FrameData{static_cast<uint8_t>(page & 0xFF), static_cast<uint8_t>(page >> 8), 3});
+        CzytajTermostat(ctx_, page);
         if (failed())
             return;
         for (size_t i = 0; i < values.size(); ++i) {
