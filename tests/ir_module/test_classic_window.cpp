@@ -288,3 +288,25 @@ TEST_F(ClassicWindow, DisablingErrorMessagesIsKept) {
 }
 
 } // namespace
+
+namespace {
+
+// CALIBRATE from the window: the chart step asks for the curve report by name, and No to the
+// question leaves the module untouched.
+TEST_F(ClassicWindow, CalibrateWithTheHypotheticalDataAndNo) {
+    frmVyrnIR2ch& w = openStopped();
+    w.PodstawDigs();
+    ctx.windows().clearRequested();
+    ctx.ui().clearShown();
+    ctx.ui().queueAnswer(MsgResult::Ok); // the report is not built yet: its box first
+    ctx.ui().queueAnswer(MsgResult::No);
+    w.Command4_Click();
+    EXPECT_TRUE(framesSent().empty());
+    EXPECT_EQ(ctx.ui().shownKeys().last(), "TxtMsg_039");
+    EXPECT_TRUE(ctx.windows().requested().contains(WindowName::frmRaport));
+    EXPECT_EQ(tables().ApproximationType, 1);
+    EXPECT_FALSE(w.Timer1().running());
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+}
+
+} // namespace
