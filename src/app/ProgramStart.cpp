@@ -9,6 +9,7 @@
 #include "core/WindowRegistry.h"
 #include "frmPassword.h"
 #include "ir_module/ModuleDialogs.h"
+#include "ir_module/IrWindows.h"
 #include "link/Commands.h"
 #include "link/Connect.h"
 #include "link/Dispatcher.h"
@@ -56,6 +57,7 @@ void RegisterProgramWindows(AppContext& ctx) {
     RegisterShellWindows(ctx);
     RegisterVariableWindows(ctx);
     RegisterModuleDialogs(ctx);
+    RegisterIrServiceWindows(ctx);
     WindowRegistry& windows = ctx.windows();
     windows.add(WindowName::frmPassword,
                 [](AppContext& c, QWidget* owner) -> QWidget* { return new frmPassword(c, owner); });

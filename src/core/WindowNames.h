@@ -88,4 +88,12 @@ inline constexpr char diaAVRTime[] = "diaAVRTime";
 inline constexpr char frmAVRTimeIR[] = "frmAVRTimeIR";
 inline constexpr char frmSerialIR[] = "frmSerialIR";
 
+// The other infrared module dialogs and the curve report, opened by the infrared service windows.
+inline constexpr char diaSerial[] = "diaSerial";
+inline constexpr char diaDividerIR[] = "diaDividerIR";
+inline constexpr char diaZeroShiftIR[] = "diaZeroShiftIR";
+inline constexpr char diaVyrnIRNTCCalib[] = "diaVyrnIRNTCCalib";
+inline constexpr char diaDryftTermiczny[] = "diaDryftTermiczny";
+inline constexpr char frmRaport[] = "frmRaport";
+
 } // namespace tervo::WindowName

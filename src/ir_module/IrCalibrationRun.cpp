@@ -1,0 +1,528 @@
+#include "ir_module/IrCalibrationRun.h"
+
+#include "core/AppContext.h"
+#include "core/AppNotifier.h"
+#include "core/CoreState.h"
+#include "core/MainWindowSeams.h"
+#include "core/Ui.h"
+#include "ir_module/CalibrationCurve.h"
+#include "ir_module/IrLiveReadout.h"
+#include "ir_module/IrModuleState.h"
+#include "link/Commands.h"
+#include "link/Exchange.h"
+#include "link/LinkState.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+
+namespace tervo {
+
+namespace {
+
+void SetBusy(AppContext& ctx, const IrReaderWindow& window, bool busy) {
+    ctx.get<CoreState>().OperationBusy = busy;
+    if (window.UstalAktywnoscWFormie)
+        window.UstalAktywnoscWFormie();
+    emit ctx.notifier().UpdateMainMenus();
+}
+
+void ShowStatus(AppContext& ctx, const QString& text) {
+    ctx.mainWindow().SetStatusText(text);
+}
+
+bool LinkFailed(AppContext& ctx) {
+    return ctx.get<LinkState>().LinkFailed;
+}
+
+uint8_t CurrentAddress(AppContext& ctx) {
+    return ctx.get<LinkState>().CurrentAddress;
+}
+
+// A message box of dictionary texts joined by line feeds (an empty key gives an empty line).
+MsgResult Box(AppContext& ctx, std::initializer_list<const char*> keys, const char* titleKey, MsgButtons buttons,
+              MsgIcon icon) {
+    QStringList parts;
+    for (const char* key : keys)
+        parts << (*key ? ctx.text(QString::fromLatin1(key)) : QString());
+    const QString first = QString::fromLatin1(*keys.begin());
+    return ctx.ui().messageWithKeys(first, parts.join(u'\n'), QString::fromLatin1(titleKey),
+                                    ctx.text(QString::fromLatin1(titleKey)), buttons, icon);
+}
+
+// The attempts of one write procedure that the module did not confirm. From the 21st on, each asks
+// whether to go on; false when the user abandons.
+class AttemptCounter {
+public:
+    explicit AttemptCounter(const char* key) : key_(QString::fromLatin1(key)) {}
+    bool unconfirmed(AppContext& ctx) {
+        ++count_;
+        if (count_ <= 20)
+            return true;
+        const QString text = QString::number(count_) + u' ' + ctx.text(key_);
+        return ctx.ui().messageWithKeys(key_, text, QString(), QString(), MsgButtons::RetryCancel,
+                                        MsgIcon::Warning) != MsgResult::Cancel;
+    }
+    int count() const { return count_; }
+
+private:
+    QString key_;
+    int count_ = 0;
+};
+
+// The record file, replaced at every run; lines end with a line feed.
+class RecordFile {
+public:
+    explicit RecordFile(const QString& path) : file_(path) {}
+    bool open() { return file_.open(QIODevice::WriteOnly | QIODevice::Truncate); }
+    void lines(const QStringList& lines) {
+        for (const QString& l : lines)
+            file_.write((l + u'\n').toUtf8());
+    }
+    void close() { file_.close(); }
+
+private:
+    QFile file_;
+};
+
+// Lines 1 to 9 of the calibration record: the settings, the points and the table's headings.
+QStringList RecordHead(AppContext& ctx, const IrRecordTexts& texts, const CalibrationGrid& grid, IrGeneration generation) {
+    const IrModuleState& s = ctx.get<IrModuleState>();
+    const CalibrationTables& t = ctx.get<CalibrationTables>();
+    const auto n = [](int v) { return QString::number(v); };
+    QStringList lines{QStringLiteral("SENSOR SETTINGS"),
+                      QString(),
+                      QStringLiteral("Gas type:,") + texts.GasName,
+                      QStringLiteral("Range:,") + texts.RangeName,
+                      QStringLiteral("DeltaPPM:,") + n(s.ChannelRange),
+                      QStringLiteral("Divider:,") + n(s.Divider),
+                      QStringLiteral("Rounder:,") + n(s.Rounder),
+                      QStringLiteral("Rounder1:,") + n(s.SecondRounder),
+                      QStringLiteral("DP:,") + n(s.ChannelDecimals),
+                      QStringLiteral("CO2 correction:,") + n(s.Co2Compensation),
+                      QStringLiteral("CH4 correction:,") + n(s.Ch4Compensation)};
+    if (generation == IrGeneration::Quarel)
+        lines << QStringLiteral("CO correction:,") + n(s.CoCompensation);
+    lines << QStringLiteral("ZeroShift:,") + n(s.ZeroShift) << QString();
+    lines << PointFileLines(ctx, grid, s.ChannelUnit) << QString();
+    if (generation == IrGeneration::Classic)
+        lines << QStringLiteral("Approximation type:,") + n(t.ApproximationType) << QString();
+    lines << QStringLiteral("Full Calibration Table") << QStringLiteral("Gas, Signal") << QStringLiteral("[ppm], [uV]");
+    return lines;
+}
+
+QString TableLine(AppContext& ctx, int i, int32_t signal) {
+    return QString::number(int64_t(i) * ctx.get<IrModuleState>().ChannelRange) + QStringLiteral(", ") +
+           QString::number(signal);
+}
+
+// The signal of curve point i as it is written.
+int32_t CurveSignal(AppContext& ctx, int i) {
+    return CalInt(ctx.get<CalibrationTables>().CalCurve(i, 2));
+}
+
+// Every value the run writes fits its cell: the 256 curve signals and the used points.
+bool RunValuesFit(AppContext& ctx) {
+    const CalibrationTables& t = ctx.get<CalibrationTables>();
+    for (int i = 0; i < IrCell::CurveLength; ++i) {
+        const double r = t.CalCurve(i, 2);
+        if (!(r > -8388608.5 && r < 8388607.5))
+            return false;
+    }
+    for (int p = 1; p <= IrCell::PointCount; ++p) {
+        for (int column : {1, 2, 7}) {
+            if (!FitsS24(t.CalPoints(p, column)))
+                return false;
+        }
+    }
+    return true;
+}
+
+IrCellBytes CellOfBuffer(AppContext& ctx) {
+    const LinkState& ls = ctx.get<LinkState>();
+    return {ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]};
+}
+
+void WriteCell(AppContext& ctx, int cell, const IrCellBytes& b) {
+    WriteCellData(ctx, cell, b[0], b[1], b[2], b[3]);
+}
+
+// The grid row as the quarel entries hold it.
+CalibrationGrid GridOfEntries(AppContext& ctx) {
+    const CalibrationTables& t = ctx.get<CalibrationTables>();
+    CalibrationGrid grid;
+    for (int p = 1; p <= IrCell::PointCount; ++p) {
+        const CalibrationPointEntry& e = t.CalibrationPointEntries(p);
+        grid.row(p) = {e.InUse, e.Concentration, e.X1, e.X2};
+    }
+    return grid;
+}
+
+} // namespace
+
+QString CalibrationRecordPath(AppContext& ctx, const QString& serialText) {
+    return QDir(ctx.get<CoreState>().DataFolder)
+        .filePath(QStringLiteral("CalibrationRecord_%1.csv").arg(SerialDigits(serialText)));
+}
+
+// ---- Classic generation ----
+
+namespace classic {
+
+bool ZapiszX20(AppContext& ctx, const QString& signalText) {
+    if (!IsGridNumber(signalText))
+        return false;
+    const double value = GridNumber(signalText);
+    if (!(value > -8388608.5 && value < 8388607.5))
+        return false;
+    const int32_t x20 = CalInt(value);
+    const IrCellBytes b = EncodeS24(x20);
+    WriteCellWord(ctx, IrCell::ClassicX20, 0, b[0], b[1]);
+    if (LinkFailed(ctx))
+        return false;
+    WriteCellWord(ctx, IrCell::ClassicX20, 2, b[2], 0);
+    if (LinkFailed(ctx))
+        return false;
+    SendStoreSettings(ctx);
+    if (LinkFailed(ctx))
+        return false;
+    ReadCellData(ctx, IrCell::ClassicX20);
+    if (LinkFailed(ctx))
+        return false;
+    ctx.get<IrModuleState>().X20Signal = DecodeS24(CellOfBuffer(ctx));
+    return ctx.get<IrModuleState>().X20Signal == x20;
+}
+
+bool UsuwajZerowanie(AppContext& ctx, int channel, const IrReaderWindow& window) {
+    SetBusy(ctx, window, true);
+    SendFrame(ctx, CurrentAddress(ctx), CommandCode::RemoveZero, FrameData{static_cast<uint8_t>(channel)});
+    bool ok = !LinkFailed(ctx);
+    SendStoreSettings(ctx);
+    ok = ok && !LinkFailed(ctx);
+    SetBusy(ctx, window, false);
+    return ok;
+}
+
+namespace {
+
+bool SendPoints(AppContext& ctx, CalibrationGrid& grid, const IrReaderWindow& window, bool factory) {
+    CalibrationTables& t = ctx.get<CalibrationTables>();
+    SetBusy(ctx, window, true);
+    bool ok = true;
+    for (int p = 1; p <= IrCell::PointCount && ok; ++p) {
+        CalibrationGridRow& row = grid.row(p);
+        WriteCell(ctx, factory ? IrCell::FactoryConcentration(p) : IrCell::Concentration(p),
+                  EncodePoint(t.CalPoints(p, 1), row.Check2));
+        if (LinkFailed(ctx)) {
+            ok = false;
+            break;
+        }
+        if (!row.Check2 && !IsGridNumber(row.Text2)) {
+            row.Text2 = QStringLiteral("0");
+            row.Text21 = QStringLiteral("0");
+        }
+        WriteCell(ctx, factory ? IrCell::FactoryX1(p) : IrCell::SignalX1(p), EncodeS24(t.CalPoints(p, 2)));
+        if (!LinkFailed(ctx))
+            WriteCell(ctx, factory ? IrCell::FactoryX2(p) : IrCell::SignalX2(p), EncodeS24(t.CalPoints(p, 7)));
+        ok = !LinkFailed(ctx);
+    }
+    SetBusy(ctx, window, false);
+    return ok;
+}
+
+// Writes the curve into cells first + i, each point read back; column receives the values read.
+// The record file, when given, gets a line per confirmed point and the repetition marker.
+bool SendCurve(AppContext& ctx, int firstCell, int column, RecordFile* record, const IrReaderWindow& window) {
+    CalibrationTables& t = ctx.get<CalibrationTables>();
+    AttemptCounter attempts("TxtQYR_030");
+    SetBusy(ctx, window, true);
+    const auto end = [&](bool result) {
+        if (record)
+            record->close();
+        emit ctx.notifier().UpdateStatusBar(false);
+        SetBusy(ctx, window, false);
+        return result;
+    };
+    for (int i = 0; i < IrCell::CurveLength;) {
+        ShowStatus(ctx, ctx.text(QStringLiteral("TxtQYR_029")) + QStringLiteral(" #%1 (#256)").arg(i));
+        const IrCellBytes written = EncodeS24(CurveSignal(ctx, i));
+        WriteCell(ctx, firstCell + i, written);
+        if (LinkFailed(ctx))
+            return end(false);
+        ReadCellData(ctx, firstCell + i);
+        if (LinkFailed(ctx))
+            return end(false);
+        const IrCellBytes read = CellOfBuffer(ctx);
+        if (read != written) {
+            if (!attempts.unconfirmed(ctx))
+                return end(false);
+            if (record)
+                record->lines({QString(), QStringLiteral(" Saving error:"), QStringLiteral(" ---- repetition --- ")});
+            i = 0;
+            continue;
+        }
+        t.CalCurve(i, column) = DecodeS24(read);
+        if (record)
+            record->lines({TableLine(ctx, i, DecodeS24(read))});
+        ++i;
+    }
+    return end(true);
+}
+
+} // namespace
+
+bool OdeslijPunktyKalibracyjne(AppContext& ctx, CalibrationGrid& grid, const IrReaderWindow& window) {
+    return SendPoints(ctx, grid, window, false);
+}
+
+bool OdeslijPunktyKalibracyjneFactory(AppContext& ctx, CalibrationGrid& grid, const IrReaderWindow& window) {
+    return SendPoints(ctx, grid, window, true);
+}
+
+bool OdeslijDateKalibracji(AppContext& ctx) {
+    WriteCell(ctx, IrCell::CalibrationDate, EncodeDayCount(QDate::currentDate()));
+    return !LinkFailed(ctx);
+}
+
+bool OdeslijTabeleKalibracyjna(AppContext& ctx, const CalibrationGrid& grid, const IrRecordTexts& texts,
+                               const IrReaderWindow& window) {
+    RecordFile record(CalibrationRecordPath(ctx, texts.Serial));
+    if (!record.open())
+        return false;
+    record.lines(RecordHead(ctx, texts, grid, IrGeneration::Classic));
+    return SendCurve(ctx, IrCell::ActiveCurve(0), 3, &record, window);
+}
+
+bool OdeslijTabeleKalibracyjnaFactory(AppContext& ctx, const IrReaderWindow& window) {
+    return SendCurve(ctx, IrCell::FactoryCurve(0), 4, nullptr, window);
+}
+
+void CalibrationRun(AppContext& ctx, CalibrationGrid& grid, const IrRecordTexts& texts, const IrRunWindow& window) {
+    IrModuleState& s = ctx.get<IrModuleState>();
+    // The reference signal of the zero point takes part in the computation; it is written to the
+    // module only with the confirmed curve.
+    const QString x20Text = grid.row(1).Text21;
+    if (IsGridNumber(x20Text) && std::abs(GridNumber(x20Text)) < 8388608.0)
+        s.X20Signal = CalInt(GridNumber(x20Text));
+    if (!PoprawneDaneDoKalibracji(ctx, grid) || !SortujPunktyKalibracyjne(ctx, grid))
+        return;
+    if (!SygnalyKalibracyjneRosnace(ctx, grid)) {
+        Box(ctx, {"TxtMsg_038"}, "TxtMsg_025", MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
+    UstalTabKal(ctx, grid);
+    if (!PokrycieZakresu(ctx) &&
+        Box(ctx, {"TxtMsg_035", "TxtMsg_036", "", "TxtMsg_037"}, "TxtMsg_025", MsgButtons::YesNoCancel,
+            MsgIcon::Warning) != MsgResult::Yes)
+        return;
+    const bool rising = ObliczAproksymacje(ctx);
+    if (window.WypelnijWykres)
+        window.WypelnijWykres();
+    if (!rising || !RunValuesFit(ctx)) {
+        Box(ctx, {"TxtMsg_044", "", "TxtMsg_045"}, "TxtMsg_025", MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
+    if (Box(ctx, {"TxtMsg_039"}, "TxtMsg_025", MsgButtons::YesNoCancel, MsgIcon::Question) != MsgResult::Yes)
+        return;
+    if (!ZapiszX20(ctx, x20Text))
+        Box(ctx, {"TxtMsg_034"}, "", MsgButtons::Ok, MsgIcon::None);
+    UsuwajZerowanie(ctx, 0, window.buttons);
+    OdeslijPunktyKalibracyjne(ctx, grid, window.buttons);
+    OdeslijDateKalibracji(ctx);
+    if (OdeslijTabeleKalibracyjna(ctx, grid, texts, window.buttons)) {
+        if (Box(ctx, {"TxtMsg_040", "", "TxtMsg_041"}, "TxtMsg_025", MsgButtons::YesNo, MsgIcon::Warning) ==
+            MsgResult::Yes) {
+            const bool points = OdeslijPunktyKalibracyjneFactory(ctx, grid, window.buttons);
+            if (points && OdeslijTabeleKalibracyjnaFactory(ctx, window.buttons)) {
+                Box(ctx, {"TxtMsg_042"}, "TxtMsg_025", MsgButtons::Ok, MsgIcon::Information);
+            } else {
+                Box(ctx, {"TxtMsg_043"}, "TxtMsg_025", MsgButtons::Ok, MsgIcon::Critical);
+                return;
+            }
+        }
+    } else {
+        Box(ctx, {"TxtMsg_043"}, "TxtMsg_025", MsgButtons::Ok, MsgIcon::Critical);
+    }
+    if (window.WypelnijWykres)
+        window.WypelnijWykres();
+}
+
+} // namespace classic
+
+// ---- Quarel generation ----
+
+namespace quarel {
+
+namespace {
+
+// [19, A, cell low, cell high, bytes], repeated until the module echoes the four bytes at answer bytes
+// 3 to 6. False when an exchange failed or the user abandoned.
+bool WriteConfirmed(AppContext& ctx, int cell, const IrCellBytes& b, AttemptCounter& attempts) {
+    const LinkState& ls = ctx.get<LinkState>();
+    for (;;) {
+        SendFrame(ctx, ls.CurrentAddress, CommandCode::WriteCell,
+                  FrameData{static_cast<uint8_t>(cell & 0xFF), static_cast<uint8_t>(cell >> 8), b[0], b[1], b[2], b[3]});
+        if (ls.LinkFailed)
+            return false;
+        const auto& a = ls.AnswerBuffer;
+        if (a[3] == b[0] && a[4] == b[1] && a[5] == b[2] && a[6] == b[3])
+            return true;
+        if (!attempts.unconfirmed(ctx))
+            return false;
+    }
+}
+
+bool WriteOnce(AppContext& ctx, int cell, const IrCellBytes& b) {
+    SendFrame(ctx, CurrentAddress(ctx), CommandCode::WriteCell,
+              FrameData{static_cast<uint8_t>(cell & 0xFF), static_cast<uint8_t>(cell >> 8), b[0], b[1], b[2], b[3]});
+    return !LinkFailed(ctx);
+}
+
+bool WritePoints(AppContext& ctx, bool factory) {
+    CalibrationTables& t = ctx.get<CalibrationTables>();
+    AttemptCounter attempts("TxtMsg_p_072");
+    for (int p = 1; p <= IrCell::PointCount; ++p) {
+        if (factory) {
+            t.CalPoints(p, 5) = t.CalPoints(p, 1);
+            t.CalPoints(p, 6) = t.CalPoints(p, 2);
+        }
+        const bool inUse = t.CalibrationPointEntries(p).InUse;
+        if (!WriteConfirmed(ctx, factory ? IrCell::FactoryConcentration(p) : IrCell::Concentration(p),
+                            EncodePoint(t.CalPoints(p, 1), inUse), attempts) ||
+            !WriteOnce(ctx, factory ? IrCell::FactoryX1(p) : IrCell::SignalX1(p), EncodeS24(t.CalPoints(p, 2))) ||
+            !WriteOnce(ctx, factory ? IrCell::FactoryX2(p) : IrCell::SignalX2(p), EncodeS24(t.CalPoints(p, 7))))
+            return false;
+    }
+    return true;
+}
+
+// The curve into cells first + i, echo-confirmed; column receives the confirmed values.
+bool WriteCurve(AppContext& ctx, int firstCell, int column, const char* statusText, RecordFile* record) {
+    CalibrationTables& t = ctx.get<CalibrationTables>();
+    AttemptCounter attempts("TxtMsg_p_072");
+    for (int i = 0; i < IrCell::CurveLength; ++i) {
+        ShowStatus(ctx, QString::fromLatin1(statusText).arg(i));
+        const int32_t r = CurveSignal(ctx, i);
+        if (!WriteConfirmed(ctx, firstCell + i, EncodeS24(r), attempts))
+            return false;
+        t.CalCurve(i, column) = r;
+        if (record)
+            record->lines({TableLine(ctx, i, r)});
+    }
+    return true;
+}
+
+} // namespace
+
+void RemoveZeroAndStore(AppContext& ctx, int channel) {
+    SendFrame(ctx, CurrentAddress(ctx), CommandCode::RemoveZero, FrameData{static_cast<uint8_t>(channel)});
+    SendFrame(ctx, CurrentAddress(ctx), CommandCode::StoreSettings, FrameData{});
+}
+
+bool WriteCalibrationPoints(AppContext& ctx) {
+    return WritePoints(ctx, false);
+}
+
+bool WriteFactoryPoints(AppContext& ctx) {
+    return WritePoints(ctx, true);
+}
+
+void WriteCalibrationDate(AppContext& ctx) {
+    if (!WriteOnce(ctx, IrCell::CalibrationDate, EncodeDayCount(QDate::currentDate())))
+        return;
+    SendFrame(ctx, CurrentAddress(ctx), CommandCode::WriteByte,
+              FrameData{IrCell::DateMarker, 0, 0, IrCell::DateMarkerValue});
+}
+
+void StorePressureReference(AppContext& ctx, const IrRunWindow& window) {
+    const LinkState& ls = ctx.get<LinkState>();
+    IrModuleState& s = ctx.get<IrModuleState>();
+    SendFrame(ctx, ls.CurrentAddress, CommandCode::ReadCell, FrameData{IrBank2::Pressure, 0, IrBank2::MemoryType});
+    if (ls.LinkFailed)
+        return;
+    const uint8_t low = ls.AnswerBuffer[1];
+    const uint8_t high = ls.AnswerBuffer[2];
+    s.AtmosphericPressure = low + 256 * high - 32768;
+    SendFrame(ctx, ls.CurrentAddress, CommandCode::WriteWord, FrameData{IrCell::PressureReference, 0, 0, low, high});
+    if (window.ShowPressure)
+        window.ShowPressure(PressureText(s.AtmosphericPressure, s.PressureLocked));
+}
+
+bool OdeslijTabeleKalibracyjna(AppContext& ctx, const IrRecordTexts& texts) {
+    RecordFile record(CalibrationRecordPath(ctx, texts.Serial));
+    bool ok = record.open();
+    if (ok) {
+        record.lines(RecordHead(ctx, texts, GridOfEntries(ctx), IrGeneration::Quarel));
+        ok = WriteCurve(ctx, IrCell::ActiveCurve(0), 3, "VyrnIR calibration, ACTIVE curve. Saving point #%1 of 256",
+                        &record);
+    }
+    record.close();
+    ShowStatus(ctx, ctx.text(QStringLiteral("TxtMDIG_043")));
+    return ok;
+}
+
+bool WriteFactoryCurve(AppContext& ctx) {
+    const bool ok =
+        WriteCurve(ctx, IrCell::FactoryCurve(0), 4, "VyrnIR calibration, FACTORY curve. Saving point #%1 of 256", nullptr);
+    ShowStatus(ctx, ctx.text(QStringLiteral("TxtMDIG_043")));
+    return ok;
+}
+
+void KalibrujSensorIR(AppContext& ctx, CalibrationGrid& grid, const IrRecordTexts& texts, const IrRunWindow& window) {
+    if (!CheckCalibrationEntries(ctx, grid) || !OfferEntrySort(ctx, grid))
+        return;
+    if (!EntrySignalsRising(ctx, grid)) {
+        Box(ctx, {"TxtMsg_p_050"}, "TxtMsg_p_034", MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
+    FillCalibrationTables(ctx);
+    ReadFactoryPoints(ctx);
+    if (!RangeCovered(ctx) &&
+        Box(ctx, {"TxtMsg_p_051", "TxtMsg_p_052", "", "TxtMsg_p_053"}, "TxtMsg_p_054", MsgButtons::YesNoCancel,
+            MsgIcon::Warning) != MsgResult::Yes)
+        return;
+    const bool rising = ComputeCalibrationCurve(ctx);
+    if (window.WypelnijWykres)
+        window.WypelnijWykres();
+    if (!rising || !RunValuesFit(ctx)) {
+        Box(ctx, {"TxtMsg_p_060", "", "TxtMsg_p_061"}, "TxtMsg_p_054", MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
+    if (Box(ctx, {"TxtMsg_p_055"}, "TxtMsg_p_054", MsgButtons::YesNoCancel, MsgIcon::Question) != MsgResult::Yes)
+        return;
+    RemoveZeroAndStore(ctx, 0);
+    WriteCalibrationPoints(ctx);
+    WriteCalibrationDate(ctx);
+    StorePressureReference(ctx, window);
+    if (!OdeslijTabeleKalibracyjna(ctx, texts)) {
+        Box(ctx, {"TxtMsg_p_059"}, "TxtMsg_p_054", MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
+    if (Box(ctx, {"TxtMsg_p_056", "", "TxtMsg_p_057"}, "TxtMsg_p_054", MsgButtons::YesNo, MsgIcon::Warning) ==
+        MsgResult::Yes) {
+        if (WriteFactoryPoints(ctx) && WriteFactoryCurve(ctx))
+            Box(ctx, {"TxtMsg_p_058"}, "TxtMsg_p_054", MsgButtons::Ok, MsgIcon::Information);
+        else
+            Box(ctx, {"TxtMsg_p_059"}, "TxtMsg_p_054", MsgButtons::Ok, MsgIcon::Critical);
+        if (window.WypelnijWykres)
+            window.WypelnijWykres();
+    }
+}
+
+void SensorCalibration(AppContext& ctx, CalibrationGrid& grid, const IrRecordTexts& texts, const IrRunWindow& window) {
+    SetBusy(ctx, window.buttons, true);
+    if (window.buttons.EnableCommand7)
+        window.buttons.EnableCommand7(false);
+    const QString x20 = grid.row(1).Text21;
+    if (IsGridNumber(x20) && std::abs(GridNumber(x20)) < 8388608.0)
+        ctx.get<IrModuleState>().X20Signal = CalInt(GridNumber(x20));
+    CopyGridToEntries(ctx, grid);
+    KalibrujSensorIR(ctx, grid, texts, window);
+    SetBusy(ctx, window.buttons, false);
+    if (window.buttons.EnableCommand7)
+        window.buttons.EnableCommand7(true);
+}
+
+} // namespace quarel
+
+} // namespace tervo

@@ -1,0 +1,698 @@
+#include "ir_module/frmVyrnIR2ch.h"
+
+#include "core/AppContext.h"
+#include "core/AppNotifier.h"
+#include "core/Conversions.h"
+#include "core/CoreState.h"
+#include "core/GasTables.h"
+#include "core/IniFiles.h"
+#include "core/MainWindowSeams.h"
+#include "core/OperationScope.h"
+#include "core/Ui.h"
+#include "core/UnitTypeNames.h"
+#include "core/WindowKit.h"
+#include "core/WindowNames.h"
+#include "core/WindowRegistry.h"
+#include "ir_module/CalibrationCurve.h"
+#include "ir_module/IrCalibrationRun.h"
+#include "ir_module/IrModuleState.h"
+#include "ir_module/IrReaders.h"
+#include "link/Commands.h"
+#include "link/LinkState.h"
+#include "link/LiveReading.h"
+#include "link/Scan.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QEvent>
+#include <QGroupBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QTime>
+#include <QTimer>
+
+namespace tervo {
+
+namespace {
+
+// The design, in twips.
+constexpr int RightColumn = 5400;
+constexpr int RowHeight = 300;
+constexpr int ButtonHeight = 375;
+constexpr int GridRowHeight = 345;
+// Rows of the measurements frame, and of the calibration grid.
+constexpr int LiveRow(int r) {
+    return 300 + 380 * r;
+}
+constexpr int GridRow(int p) {
+    return 800 + 380 * (p - 1);
+}
+
+// The X1 signals of "Enter hypothetical data", rows 1 to 11; every X2 is the first of them.
+constexpr std::array<int32_t, 11> DemoSignals{127155, 339567, 452641, 538192, 607551, 665643,
+                                              715199, 757940, 795044, 827364, 855543};
+
+const char* const NoSignalYet = "------";
+
+} // namespace
+
+frmVyrnIR2ch::frmVyrnIR2ch(AppContext& ctx, QWidget* parent)
+    : ServiceWindow(ctx, parent), recording_(ctx, IrGeneration::Classic) {
+    DesignWindow(this, WindowName::frmVyrnIR2ch, 11400, 10400, "TxtQYR_001");
+    const auto label = [](QLabel*& member, QWidget* parent, const char* name, Tw at, const Caption& caption = {}) {
+        Place(member, parent, name, at, caption);
+    };
+
+    // Measurements.
+    Place(Frame3, this, "Frame3", {120, 120, 5100, 3100}, "TxtQYR_008");
+    label(Label21, Frame3, "Label21", {120, LiveRow(0), 700, RowHeight}, Caption::Literal("Ch1"));
+    Place(Text1, Frame3, "Text1", {900, LiveRow(0), 1300, RowHeight});
+    label(Label35, Frame3, "Label35", {2250, LiveRow(0), 600, RowHeight});
+    label(Label29, Frame3, "Label29", {2900, LiveRow(0), 300, RowHeight}, Caption::Literal("D="));
+    label(Label9, Frame3, "Label9", {3250, LiveRow(0), 1200, RowHeight});
+    label(Label33, Frame3, "Label33", {120, LiveRow(1), 700, RowHeight}, Caption::Literal("Ch2"));
+    Place(Text19, Frame3, "Text19", {900, LiveRow(1), 1300, RowHeight});
+    label(Label23, Frame3, "Label23", {2250, LiveRow(1), 600, RowHeight});
+    label(Label30, Frame3, "Label30", {2900, LiveRow(1), 300, RowHeight}, Caption::Literal("D="));
+    label(Label19, Frame3, "Label19", {3250, LiveRow(1), 1200, RowHeight});
+    label(Label32, Frame3, "Label32", {120, LiveRow(2), 700, RowHeight}, "TxtQYR_042");
+    Place(Text18, Frame3, "Text18", {900, LiveRow(2), 1300, RowHeight});
+    label(Label24, Frame3, "Label24", {2250, LiveRow(2), 600, RowHeight});
+    label(Label31, Frame3, "Label31", {2900, LiveRow(2), 300, RowHeight}, Caption::Literal("D="));
+    label(Label36, Frame3, "Label36", {3250, LiveRow(2), 1200, RowHeight});
+    Place(Text10, Frame3, "Text10", {900, LiveRow(3), 1300, RowHeight});
+    label(Label6, Frame3, "Label6", {2250, LiveRow(3), 600, RowHeight});
+    label(Label34, Frame3, "Label34", {120, LiveRow(4), 700, RowHeight}, "TxtQYR_043");
+    Place(Text17, Frame3, "Text17", {900, LiveRow(4), 1300, RowHeight});
+    Place(Text14, Frame3, "Text14", {2250, LiveRow(4), 800, RowHeight});
+    label(Label11, Frame3, "Label11", {3100, LiveRow(4), 400, RowHeight}, Caption::Literal("\u00B0C"));
+    label(Label25, Frame3, "Label25", {120, LiveRow(5), 700, RowHeight}, "TxtCpu_024");
+    Place(Text9, 0, Frame3, "Text9", {900, LiveRow(5), 450, RowHeight});
+    label(Label26, Frame3, "Label26", {1380, LiveRow(5), 200, RowHeight}, Caption::Literal("s"));
+    Place(Text9, 1, Frame3, "Text9", {1650, LiveRow(5), 450, RowHeight});
+    label(Label27, Frame3, "Label27", {2130, LiveRow(5), 200, RowHeight}, Caption::Literal("s"));
+    Place(Text9, 9, Frame3, "Text9", {2400, LiveRow(5), 450, RowHeight});
+    label(Label28, Frame3, "Label28", {2880, LiveRow(5), 200, RowHeight}, Caption::Literal("s"));
+    Place(Command12, Frame3, "Command12", {3200, LiveRow(5) - 30, 1000, ButtonHeight}, "Txt_Change");
+    Place(Command19, Frame3, "Command19", {120, LiveRow(6) + 60, 2000, ButtonHeight}, "TxtQYR_040");
+    Place(Command20, Frame3, "Command20", {2200, LiveRow(6) + 60, 1500, ButtonHeight}, "TxtQYR_041");
+
+    // Multipoint calibration.
+    Place(Frame9, this, "Frame9", {120, 3400, 5100, 6850}, "TxtQYR_014");
+    Place(Label12, 1, Frame9, "Label12", {450, 240, 1000, 240}, "TxtQYR_002");
+    label(Label2, Frame9, "Label2", {1500, 240, 2450, 240}, "TxtQYR_003");
+    Place(lblJedn, 1, Frame9, "lblJedn", {450, 500, 1000, 240});
+    Place(lblJedn, 12, Frame9, "lblJedn", {1500, 500, 1200, 240});
+    Place(lblJedn, 0, Frame9, "lblJedn", {2750, 500, 1200, 240});
+    for (int p = 1; p <= GridRows; ++p) {
+        Place(Check2, p, Frame9, "Check2", {120, GridRow(p), 300, GridRowHeight});
+        Place(txtStezenie, p, Frame9, "txtStezenie", {450, GridRow(p), 1000, GridRowHeight});
+        Place(Text2, p, Frame9, "Text2", {1500, GridRow(p), 1200, GridRowHeight});
+        Place(Text21, p, Frame9, "Text21", {2750, GridRow(p), 1200, GridRowHeight});
+        Place(cmdKalibruj, p, Frame9, "cmdKalibruj", {4000, GridRow(p), 950, GridRowHeight}, "Txt_Catch");
+        SetToolTip(cmdKalibruj[p], "TxtQYR_016");
+        txtStezenie[p]->setText(p == 1 ? QStringLiteral("0") : QStringLiteral("gaz"));
+        for (QLineEdit* box : {txtStezenie[p], Text2[p], Text21[p]})
+            box->installEventFilter(this);
+    }
+    const int below = GridRow(GridRows) + 450;
+    Place(Command3, Frame9, "Command3", {120, below, 1700, ButtonHeight}, "TxtQYR_005");
+    Place(Command14, Frame9, "Command14", {1900, below, 1500, ButtonHeight}, "TxtQYR_017");
+    Place(Command4, Frame9, "Command4", {3500, below, 1450, ButtonHeight}, "TxtQYR_006");
+    Place(Option2, 0, Frame9, "Option2", {120, below + 450, 2000, RowHeight}, "TxtQYR_018");
+    Place(Option2, 1, Frame9, "Option2", {2200, below + 450, 2700, RowHeight}, "TxtQYR_019");
+    Place(Command18, Frame9, "Command18", {120, below + 850, 1000, ButtonHeight}, "TxtQYR_007");
+    Place(Command2, Frame9, "Command2", {1200, below + 850, 2400, ButtonHeight}, "TxtQYR_004");
+    label(Label13, Frame9, "Label13", {120, below + 1300, 4800, RowHeight});
+    Option2[1]->setChecked(true);
+
+    // Serial number, sensor type, range.
+    Place(Frame10, this, "Frame10", {RightColumn, 120, 2700, 700}, "TxtMsg_062");
+    Place(Text13, Frame10, "Text13", {120, 280, 1400, RowHeight});
+    Place(Command16, Frame10, "Command16", {1600, 250, 950, ButtonHeight}, "Txt_Change");
+    Place(Frame4, this, "Frame4", {8200, 120, 3100, 700}, "TxtQYR_012");
+    Place(Text6, Frame4, "Text6", {120, 280, 1850, RowHeight});
+    Place(Command9, Frame4, "Command9", {2050, 250, 950, ButtonHeight}, "Txt_Change");
+    Place(Frame2, this, "Frame2", {RightColumn, 920, 5900, 700}, "TxtQYR_013");
+    label(Label4, Frame2, "Label4", {120, 280, 900, RowHeight}, Caption::Literal("DeltaPPM"));
+    Place(Text4, Frame2, "Text4", {1050, 280, 800, RowHeight});
+    label(Label1, Frame2, "Label1", {1950, 280, 700, RowHeight}, "TxtQYR_044");
+    Place(Text5, Frame2, "Text5", {2700, 280, 1500, RowHeight});
+    Place(Command6, Frame2, "Command6", {4850, 250, 950, ButtonHeight}, "Txt_Change");
+
+    // Zeroing.
+    Place(Frame8, this, "Frame8", {RightColumn, 1720, 5900, 1150}, "TxtQYR_010");
+    label(Label22, Frame8, "Label22", {120, 280, 1200, RowHeight}, "TxtQYR_045");
+    Place(txtZeroGas, Frame8, "txtZeroGas", {1350, 280, 900, RowHeight});
+    label(Label20, Frame8, "Label20", {2300, 280, 500, RowHeight});
+    Place(Command11, Frame8, "Command11", {3500, 250, 1100, ButtonHeight}, "Txt_Zero");
+    Place(Command5, Frame8, "Command5", {4700, 250, 1100, ButtonHeight}, "Txt_Del");
+    label(Label14, Frame8, "Label14", {120, 700, 1200, RowHeight}, "TxtQYR_046");
+    Place(txtZeroShift, Frame8, "txtZeroShift", {1350, 700, 900, RowHeight});
+    label(Label15, Frame8, "Label15", {2300, 700, 400, RowHeight}, Caption::Literal("ppm"));
+    label(Label16, Frame8, "Label16", {2750, 700, 1300, RowHeight});
+    Place(Command17, Frame8, "Command17", {4850, 670, 950, ButtonHeight}, "Txt_Change");
+
+    // Corrections.
+    const auto correction = [](QGroupBox*& frame, QLineEdit*& box, QPushButton*& button, QLabel*& unit,
+                               QWidget* window, std::array<const char*, 4> names, int left, const Caption& caption,
+                               const char* unitText) {
+        Place(frame, window, names[0], {left, 2970, 1900, 1050}, caption);
+        Place(box, frame, names[1], {120, 280, 700, RowHeight});
+        Place(button, frame, names[2], {900, 250, 900, ButtonHeight}, "Txt_Change");
+        Place(unit, frame, names[3], {120, 680, 1650, RowHeight}, Caption::Literal(unitText));
+    };
+    correction(Frame7, Text12, Command13, Label8, this, {"Frame7", "Text12", "Command13", "Label8"}, RightColumn,
+               "TxtQYR_048", "ppm / 10%CO2");
+    correction(Frame1, Text16, Command8, Label10, this, {"Frame1", "Text16", "Command8", "Label10"}, RightColumn + 2000,
+               "TxtQYR_011", "ppm / 10%CH4");
+    correction(Frame6, Text3, Command15, Label37, this, {"Frame6", "Text3", "Command15", "Label37"}, RightColumn + 4000,
+               "TxtQYR_047", "ppm / 10%O2");
+
+    // Divider, rounders, decimal point.
+    Place(Frame5, this, "Frame5", {RightColumn, 4120, 5900, 1000}, "TxtQYR_021");
+    label(Label3, Frame5, "Label3", {120, 260, 900, 240}, "TxtQYR_022");
+    label(Label5, Frame5, "Label5", {1100, 260, 900, 240}, "TxtQYR_023");
+    label(Label17, Frame5, "Label17", {2100, 260, 900, 240}, "TxtQYR_024");
+    label(Label7, Frame5, "Label7", {3100, 260, 600, 240}, "TxtQYR_025");
+    label(Label18, Frame5, "Label18", {3800, 260, 800, 240}, "TxtQYR_026");
+    Place(Text7, Frame5, "Text7", {120, 560, 900, RowHeight});
+    Place(Text8, Frame5, "Text8", {1100, 560, 900, RowHeight});
+    Place(Text8a, Frame5, "Text8a", {2100, 560, 900, RowHeight});
+    Place(Text11, Frame5, "Text11", {3100, 560, 600, RowHeight});
+    Place(Text15, Frame5, "Text15", {3800, 560, 800, RowHeight});
+    Place(Command10, Frame5, "Command10", {4850, 530, 950, ButtonHeight}, "Txt_Change");
+
+    // The window's own row.
+    label(lblVersion, this, "lblVersion", {RightColumn, 5300, 5900, RowHeight}, Caption::Literal("---"));
+    Place(Check1, this, "Check1", {RightColumn, 5750, 2900, RowHeight}, "TxtQYR_039");
+    Place(chkZapis, this, "chkZapis", {RightColumn + 3000, 5750, 2900, RowHeight}, "TxtQYR_015");
+    Place(Command7, this, "Command7", {RightColumn, 6200, 1400, ButtonHeight});
+    Place(Command1, this, "Command1", {RightColumn + 4500, 6200, 1400, ButtonHeight}, "Txt_Close");
+
+    // Room for the widest texts the boxes show.
+    for (int p = 1; p <= GridRows; ++p)
+        Text2[p]->setText(QStringLiteral("8 888 888"));
+    Text1->setText(QStringLiteral("-8 888 888"));
+    Command7->setText(ctx_.text(QStringLiteral("Txt_Halt")).size() > ctx_.text(QStringLiteral("Txt_Read")).size()
+                          ? ctx_.text(QStringLiteral("Txt_Halt"))
+                          : ctx_.text(QStringLiteral("Txt_Read")));
+
+    timer1_ = std::make_unique<LiveReading>(ctx_, this, ReadingIntervalMs, [this] { Timer1_Timer(); });
+    InputBox = [this](const QString& prompt, const QString& title, const QString& text) -> std::optional<QString> {
+        bool ok = false;
+        const QString answer = QInputDialog::getText(this, title, prompt, QLineEdit::Normal, text, &ok);
+        if (!ok)
+            return std::nullopt;
+        return answer;
+    };
+
+    connect(Command1, &QPushButton::clicked, this, [this] { close(); });
+    connect(Command7, &QPushButton::clicked, this, &frmVyrnIR2ch::Command7_Click);
+    cancel_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(cancel_, &QShortcut::activated, Command7, &QPushButton::click);
+    connect(chkZapis, &QCheckBox::clicked, this,
+            [this] { ctx_.get<ServiceWindowState>().RecordingOn = chkZapis->isChecked(); });
+    connect(Command12, &QPushButton::clicked, this, [this] { OpenModuleDialog(WindowName::diaAVRTime); });
+    connect(Command16, &QPushButton::clicked, this, [this] { OpenModuleDialog(WindowName::diaSerial); });
+    connect(Command9, &QPushButton::clicked, this, [this] { OpenModuleDialog(WindowName::diaTypIR); });
+    connect(Command10, &QPushButton::clicked, this, [this] { OpenModuleDialog(WindowName::diaDividerIR); });
+    connect(Command17, &QPushButton::clicked, this, [this] { OpenModuleDialog(WindowName::diaZeroShiftIR); });
+    connect(Command6, &QPushButton::clicked, this, [this] { OpenModuleDialog(WindowName::diaZakresIR); });
+    connect(Command19, &QPushButton::clicked, this, [this] { OpenModuleDialog(WindowName::diaVyrnIRNTCCalib); });
+    connect(Command20, &QPushButton::clicked, this, [this] { OpenModuleDialog(WindowName::diaDryftTermiczny); });
+    connect(Command11, &QPushButton::clicked, this, &frmVyrnIR2ch::Command11_Click);
+    connect(Command5, &QPushButton::clicked, this, &frmVyrnIR2ch::Command5_Click);
+    connect(Command13, &QPushButton::clicked, this, &frmVyrnIR2ch::Command13_Click);
+    connect(Command8, &QPushButton::clicked, this, &frmVyrnIR2ch::Command8_Click);
+    connect(Command15, &QPushButton::clicked, this, &frmVyrnIR2ch::Command15_Click);
+    connect(Command3, &QPushButton::clicked, this, &frmVyrnIR2ch::Command3_Click);
+    connect(Command14, &QPushButton::clicked, this, &frmVyrnIR2ch::Command14_Click);
+    connect(Command4, &QPushButton::clicked, this, &frmVyrnIR2ch::Command4_Click);
+    connect(Command18, &QPushButton::clicked, this, &frmVyrnIR2ch::Command18_Click);
+    connect(Command2, &QPushButton::clicked, this, &frmVyrnIR2ch::PodstawDigs);
+    for (int p = 1; p <= GridRows; ++p) {
+        connect(Check2[p], &QCheckBox::clicked, this, [this, p] { Check2_Click(p); });
+        connect(cmdKalibruj[p], &QPushButton::clicked, this, [this, p] { cmdKalibruj_Click(p); });
+    }
+
+    UstawTeksty();
+    Form_Load();
+}
+
+void frmVyrnIR2ch::UstawTeksty() {
+    const QString microvolts = ctx_.text(QStringLiteral("TxtCpu_022")) + ctx_.text(QStringLiteral("frmRel_019"));
+    for (QLabel* l : {Label35, Label23, Label24})
+        l->setText(microvolts);
+    lblJedn[12]->setText(microvolts + QStringLiteral("(Ch1)"));
+    lblJedn[0]->setText(microvolts + QStringLiteral("(Ch2)"));
+    LocaliseWindow(ctx_, this);
+}
+
+frmVyrnIR2ch::~frmVyrnIR2ch() = default;
+
+bool frmVyrnIR2ch::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        if (auto* box = qobject_cast<QLineEdit*>(watched))
+            QTimer::singleShot(0, box, [box] { box->selectAll(); });
+    }
+    return ServiceWindow::eventFilter(watched, event);
+}
+
+// ---- Opening and closing ----
+
+void frmVyrnIR2ch::Form_Load() {
+    const OperationScope operation(ctx_, this);
+    WczytajOnError();
+    CalibrationTables& t = ctx_.get<CalibrationTables>();
+    KasujTabliceKalibracyjne(t);
+    t.CurveLoaded = false;
+    SetBusy(true);
+    OdswiezNastawy();
+    timer1_->start();
+    SetBusy(true);
+}
+
+bool frmVyrnIR2ch::Unload(bool byProgram) {
+    if (timer1_->running() && !byProgram)
+        return false;
+    timer1_->stop();
+    ctx_.get<CoreState>().OperationBusy = false;
+    ZapiszOnError();
+    UstalAktywnoscWFormie();
+    emit ctx_.notifier().UpdateMainMenus();
+    return true;
+}
+
+void frmVyrnIR2ch::WczytajOnError() {
+    Check1->setChecked(ReadIni(ctx_, QStringLiteral("VyrnIR"), QStringLiteral("OnError"), QStringLiteral("0")) ==
+                       QLatin1String("1"));
+}
+
+void frmVyrnIR2ch::ZapiszOnError() {
+    timer1_->stop();
+    SaveIni(ctx_, QStringLiteral("VyrnIR"), QStringLiteral("OnError"),
+            Check1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+// ---- Busy state and buttons ----
+
+void frmVyrnIR2ch::SetBusy(bool busy) {
+    ctx_.get<CoreState>().OperationBusy = busy;
+    UstalAktywnoscWFormie();
+    emit ctx_.notifier().UpdateMainMenus();
+}
+
+IrReaderWindow frmVyrnIR2ch::ReaderWindow() {
+    return {.UstalAktywnoscWFormie = [this] { UstalAktywnoscWFormie(); },
+            .EnableCommand7 = [this](bool on) { Command7->setEnabled(on); }};
+}
+
+void frmVyrnIR2ch::UstalAktywnoscWFormie() {
+    const bool busy = ctx_.get<CoreState>().OperationBusy;
+    const bool service = ctx_.get<CoreState>().ServiceMode;
+    // Settings, dialog and calibration buttons when stopped; capture and live boxes while reading.
+    const std::vector<QWidget*> serviceOnly{Command19, Command20, Command6, Command9, Command10,
+                                            Command16, Command17, Command15};
+    const std::vector<QWidget*> always{Command3, Command14, Command4, Command5, Command8, Command11,
+                                       Command12, Command13, Command18};
+    for (QWidget* w : serviceOnly)
+        w->setEnabled(service && !busy);
+    for (QWidget* w : always)
+        w->setEnabled(!busy);
+    for (int p = 1; p <= GridRows; ++p)
+        cmdKalibruj[p]->setEnabled(busy);
+    for (QWidget* w : {Text1, Text10, Text14, Text17, Text18})
+        w->setEnabled(busy);
+    Text19->setEnabled(service && busy);
+    Command7->setText(ctx_.text(busy ? QStringLiteral("Txt_Halt") : QStringLiteral("Txt_Read")));
+    Command1->setEnabled(!busy);
+    cancel_->setEnabled(busy);
+}
+
+// ---- Settings ----
+
+void frmVyrnIR2ch::OdswiezNastawy() {
+    classic::CzytajNastawyIR(ctx_, ReaderWindow());
+    const IrModuleState& s = ctx_.get<IrModuleState>();
+    const auto n = [](int v) { return QString::number(v); };
+    Text4->setText(n(s.ChannelRange));
+    Text5->setText(IrRangeName(s.ChannelRange));
+    Text6->setText(IrGasName(s.ChannelGasType));
+    Text7->setText(n(s.Divider));
+    Text8->setText(n(s.Rounder));
+    Text8a->setText(n(s.SecondRounder));
+    for (int k : {0, 1, 9})
+        Text9[k]->setText(n(s.AveragingTimes[k]));
+    Text11->setText(n(s.ChannelDecimals));
+    Text12->setText(n(s.Co2Compensation));
+    Text16->setText(n(s.Ch4Compensation));
+    Text3->setText(n(-s.O2Compensation));
+    Text15->setText(ChannelUnitText(s.ChannelUnit));
+    Label20->setText(Text15->text());
+    lblJedn[1]->setText(Text15->text());
+    txtZeroShift->setText(n(s.ZeroShift));
+    if (s.ZeroShift + s.ChannelRange != 0)
+        Label16->setText(QStringLiteral("(") +
+                         FormatFixed(double(s.ZeroShift) * s.ChannelRange / (s.ZeroShift + s.ChannelRange), 1) +
+                         QStringLiteral("ppm)"));
+    SetBusy(true);
+
+    const LinkState& ls = ctx_.get<LinkState>();
+    if (ls.NetworkMode && (ls.DeviceNumber < 1 || ls.DeviceNumber > 15))
+        ctx_.ui().messageKey(QStringLiteral("TxtQYR_035"), MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("TxtQYR_036"));
+    const int device = ls.NetworkMode ? std::min<int>(ls.DeviceNumber, LinkState::DeviceCount - 1) : 0;
+    const auto& unit = ls.UnitTable.at(device).at(ls.CurrentSlot);
+    const QString& version = ctx_.get<ServiceWindowState>().ModuleVersion;
+    lblVersion->setText(UnitTypeName(ctx_, unit[0], unit[1], version, true));
+    // The zero gas's format depends on the firmware version; without a readable version it is unknown.
+    try {
+        txtZeroGas->setText(ClassicZeroGasText(s.ZeroGas, s.ChannelUnit, s.ChannelDecimals, version));
+    } catch (const TypeMismatchError&) {
+        txtZeroGas->setText(QStringLiteral("---"));
+    }
+    Text13->setText(ReadSerialNumber(ctx_));
+    for (int p = 1; p <= GridRows; ++p) {
+        txtStezenie[p]->setText(QStringLiteral("0"));
+        Text2[p]->setText(QString::fromLatin1(NoSignalYet));
+        Text21[p]->setText(QString::fromLatin1(NoSignalYet));
+    }
+    Text2[1]->selectAll();
+    CalibrationGrid grid = GridOfControls();
+    classic::LiczbaPKalibracji(ctx_, grid);
+    ShowGrid(grid);
+    OdczytCykliczny();
+    SetBusy(false);
+}
+
+// ---- Live readout ----
+
+void frmVyrnIR2ch::Timer1_Timer() {
+    CoreState& core = ctx_.get<CoreState>();
+    if (Check1->isChecked())
+        core.ErrorMessagesDisabled = true;
+    if (core.OperationBusy || core.ErrorMessagesDisabled)
+        OdczytCykliczny();
+}
+
+void frmVyrnIR2ch::OdczytCykliczny() {
+    const OperationScope operation(ctx_, this);
+    const LinkState& ls = ctx_.get<LinkState>();
+    IrModuleState& s = ctx_.get<IrModuleState>();
+    ctx_.mainWindow().SetStatusText(ctx_.text(QStringLiteral("TxtQYR_038")));
+    const auto showChange = [](QLabel* label, LiveDifference& d, int32_t signal) {
+        if (const auto text = d.next(signal))
+            label->setText(*text);
+    };
+
+    ReadChannelSignal(ctx_, 0);
+    if (ls.LinkFailed)
+        return;
+    const int32_t x1 = SignalOfAnswer(ls.AnswerBuffer);
+    s.LiveSignal1 = x1;
+    Text1->setText(SignalText(x1));
+    showChange(Label9, x1Change_, x1);
+
+    ReadChannelValue(ctx_, 0);
+    if (ls.LinkFailed)
+        return;
+    const int32_t normalised = NormalisedSignalOfAnswer(ls.AnswerBuffer);
+    Text18->setText(SignalText(normalised));
+    showChange(Label36, normChange_, normalised);
+    Text10->setText(ClassicConcentrationText(ValueOfAnswer(ls.AnswerBuffer), s.ChannelDecimals));
+    Label6->setText(ChannelUnitText(s.ChannelUnit));
+
+    ReadChannelSignal(ctx_, 1);
+    if (ls.LinkFailed)
+        return;
+    const int32_t x2 = SignalOfAnswer(ls.AnswerBuffer);
+    s.LiveSignal2 = x2;
+    Text19->setText(SignalText(x2));
+    showChange(Label19, x2Change_, x2);
+
+    ReadChannelSignal(ctx_, 9);
+    if (ls.LinkFailed)
+        return;
+    Text17->setText(SignalText(SignalOfAnswer(ls.AnswerBuffer)));
+    ReadChannelValue(ctx_, 9);
+    if (ls.LinkFailed)
+        return;
+    Text14->setText(TemperatureText(ValueOfAnswer(ls.AnswerBuffer)));
+    Text13->setText(ReadSerialNumber(ctx_));
+    RecordReading();
+}
+
+void frmVyrnIR2ch::RecordReading() {
+    const LinkState& ls = ctx_.get<LinkState>();
+    ClassicRecord r{.X1 = Text1->text(),
+                    .X2 = Text19->text(),
+                    .Normalised = Text18->text(),
+                    .Concentration = Text10->text(),
+                    .Unit = Label6->text(),
+                    .Temperature = Text14->text(),
+                    .Time = QTime::currentTime(),
+                    .Serial = Text13->text(),
+                    .Port = ls.TcpMode ? QStringLiteral("TCP") : ls.ComPortName};
+    recording_.reading(ctx_.get<ServiceWindowState>().RecordingOn, ClassicRecordingPath(ctx_, Text13->text()),
+                       ClassicRecordingRow(r));
+}
+
+void frmVyrnIR2ch::Command7_Click() {
+    if (timer1_->running())
+        timer1_->stop();
+    else
+        timer1_->start();
+    SetBusy(timer1_->running());
+    if (!timer1_->running())
+        emit ctx_.notifier().UpdateStatusBar(false);
+}
+
+void frmVyrnIR2ch::cmdKalibruj_Click(int row) {
+    const IrModuleState& s = ctx_.get<IrModuleState>();
+    Text2[row]->setText(FormatDigitGroups(s.LiveSignal1));
+    Text21[row]->setText(FormatDigitGroups(s.LiveSignal2));
+    const QString path = PointFilePath(ctx_, Text13->text());
+    if (!WritePointFile(ctx_, path, GridOfControls(), s.ChannelUnit))
+        ctx_.mainWindow().SetStatusText(QStringLiteral("ERROR: ") + QDir::toNativeSeparators(path));
+}
+
+// ---- Module dialogs ----
+
+void frmVyrnIR2ch::OpenModuleDialog(const char* name) {
+    const OperationScope operation(ctx_, this);
+    {
+        const LiveReadingPause pause(*timer1_);
+        SetBusy(false);
+        ctx_.get<CoreState>().CallerForm = this;
+        ctx_.windows().open(QString::fromLatin1(name), ShowStyle::Modal, this);
+        ctx_.get<CoreState>().CallerForm = nullptr;
+    }
+    SetBusy(timer1_->running());
+}
+
+// ---- Zero and corrections ----
+
+void frmVyrnIR2ch::Command11_Click() {
+    const OperationScope operation(ctx_, this);
+    SetBusy(true);
+    SendZero(ctx_, 0, 32768, 0);
+    bool ok = !ctx_.get<LinkState>().LinkFailed;
+    SendStoreSettings(ctx_);
+    ok = ok && !ctx_.get<LinkState>().LinkFailed;
+    SetBusy(false);
+    if (ok)
+        ctx_.ui().messageKey(QStringLiteral("TxtMsg_026"), MsgButtons::Ok, MsgIcon::Information);
+    else
+        ctx_.ui().messageKey(QStringLiteral("TxtIR_NoAnswer"), MsgButtons::Ok, MsgIcon::Critical);
+}
+
+void frmVyrnIR2ch::Command5_Click() {
+    const OperationScope operation(ctx_, this);
+    if (classic::UsuwajZerowanie(ctx_, 0, ReaderWindow()))
+        ctx_.ui().messageKey(QStringLiteral("TxtMsg_046"), MsgButtons::Ok, MsgIcon::Information);
+    else
+        ctx_.ui().messageKey(QStringLiteral("TxtIR_NoAnswer"), MsgButtons::Ok, MsgIcon::Critical);
+}
+
+void frmVyrnIR2ch::Command13_Click() {
+    Correction(IrCell::Co2Correction, Text12, QStringLiteral("Enter new correction factor for CO2"),
+               QStringLiteral("Correction for CO2"), false, "TxtMsg_036", "TxtMsg_037");
+}
+
+void frmVyrnIR2ch::Command8_Click() {
+    Correction(IrCell::Ch4Correction, Text16, ctx_.text(QStringLiteral("TxtQYR_031")),
+               ctx_.text(QStringLiteral("TxtQYR_032")), false, "TxtQYR_033", "TxtQYR_034");
+}
+
+void frmVyrnIR2ch::Command15_Click() {
+    Correction(IrCell::O2Correction, Text3, QStringLiteral("Enter new correction factor for O2\n(negative value!)"),
+               QStringLiteral("Correction for O2"), true, "TxtMsg_040", "TxtMsg_037");
+}
+
+void frmVyrnIR2ch::Correction(int cell, QLineEdit* box, const QString& prompt, const QString& title, bool negated,
+                              const char* successKey, const char* failureKey) {
+    const OperationScope operation(ctx_, this);
+    const std::optional<QString> answer = InputBox(prompt, title, box->text());
+    if (!answer || answer->trimmed().isEmpty())
+        return;
+    const auto fail = [&] {
+        ctx_.ui().messageKey(QString::fromLatin1(failureKey), MsgButtons::Ok, MsgIcon::Critical);
+    };
+    bool ok = false;
+    const qlonglong entered = answer->trimmed().toLongLong(&ok);
+    if (ok && negated && entered > 0) {
+        ctx_.ui().messageKey(QStringLiteral("TxtMsg_038"), MsgButtons::Ok, MsgIcon::Warning,
+                             QStringLiteral("TxtMsg_039"));
+        return;
+    }
+    const qlonglong v = negated ? -entered : entered;
+    // The cells hold unsigned 16-bit values.
+    if (!ok || v < 0 || v > 65535) {
+        fail();
+        return;
+    }
+    SetBusy(true);
+    const bool written = cell == IrCell::Co2Correction   ? ZapiszCO2CompDoEEPROM(int(v))
+                         : cell == IrCell::Ch4Correction ? ZapiszCH4CompDoEEPROM(int(v))
+                                                         : ZapiszO2CompDoEEPROM(int(v));
+    SetBusy(false);
+    if (written)
+        ctx_.ui().messageKey(QString::fromLatin1(successKey), MsgButtons::Ok, MsgIcon::Information);
+    else
+        fail();
+}
+
+bool frmVyrnIR2ch::ZapiszCO2CompDoEEPROM(int v) {
+    return WriteCorrection(IrCell::Co2Correction, v, ctx_.get<IrModuleState>().Co2Compensation, Text12, false);
+}
+
+bool frmVyrnIR2ch::ZapiszCH4CompDoEEPROM(int v) {
+    return WriteCorrection(IrCell::Ch4Correction, v, ctx_.get<IrModuleState>().Ch4Compensation, Text16, false);
+}
+
+bool frmVyrnIR2ch::ZapiszO2CompDoEEPROM(int v) {
+    return WriteCorrection(IrCell::O2Correction, v, ctx_.get<IrModuleState>().O2Compensation, Text3, true);
+}
+
+bool frmVyrnIR2ch::WriteCorrection(int cell, int v, int& factor, QLineEdit* box, bool negated) {
+    const LinkState& ls = ctx_.get<LinkState>();
+    WriteCellWord(ctx_, cell, 0, static_cast<uint8_t>(v % 256), static_cast<uint8_t>(v / 256));
+    if (ls.LinkFailed)
+        return false;
+    SendStoreSettings(ctx_);
+    if (ls.LinkFailed)
+        return false;
+    ReadCellData(ctx_, cell);
+    if (ls.LinkFailed)
+        return false;
+    factor = DecodeU16({ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]});
+    box->setText(QString::number(negated ? -factor : factor));
+    return factor == v;
+}
+
+// ---- Calibration grid ----
+
+CalibrationGrid frmVyrnIR2ch::GridOfControls() const {
+    CalibrationGrid grid;
+    for (int p = 1; p <= GridRows; ++p)
+        grid.row(p) = {Check2[p]->isChecked(), txtStezenie[p]->text(), Text2[p]->text(), Text21[p]->text()};
+    grid.Text5 = Text5->text();
+    grid.Label13 = Label13->text();
+    return grid;
+}
+
+void frmVyrnIR2ch::ShowGrid(const CalibrationGrid& grid) {
+    for (int p = 1; p <= GridRows; ++p) {
+        const CalibrationGridRow& r = grid.row(p);
+        Check2[p]->setChecked(r.Check2);
+        txtStezenie[p]->setText(r.txtStezenie);
+        Text2[p]->setText(r.Text2);
+        Text21[p]->setText(r.Text21);
+    }
+    Label13->setText(grid.Label13);
+    if (grid.Focus) {
+        const int p = grid.Focus->row;
+        QWidget* box = grid.Focus->box == GridBox::Check2        ? static_cast<QWidget*>(Check2[p])
+                       : grid.Focus->box == GridBox::txtStezenie ? txtStezenie[p]
+                       : grid.Focus->box == GridBox::Text2       ? Text2[p]
+                                                                 : Text21[p];
+        box->setFocus();
+        if (auto* edit = qobject_cast<QLineEdit*>(box))
+            edit->selectAll();
+    }
+}
+
+void frmVyrnIR2ch::Check2_Click(int row) {
+    CalibrationGrid grid = GridOfControls();
+    classic::LiczbaPKalibracji(ctx_, grid);
+    grid.Focus.reset();
+    if (Check2[row]->isChecked()) {
+        if (!IsGridNumber(Text2[row]->text()))
+            grid.Focus = GridFocus{row, GridBox::Text2};
+        else if (!IsGridNumber(Text21[row]->text()))
+            grid.Focus = GridFocus{row, GridBox::Text21};
+    }
+    ShowGrid(grid);
+}
+
+void frmVyrnIR2ch::PodstawDigs() {
+    const IrModuleState& s = ctx_.get<IrModuleState>();
+    for (int p = 1; p <= GridRows; ++p) {
+        const double ppm = double(p - 1) * s.ChannelRange * 25;
+        Check2[p]->setChecked(true);
+        txtStezenie[p]->setText(PlainNumber(s.ChannelUnit == 1 ? ppm / 10000.0 : ppm));
+        Text2[p]->setText(FormatDigitGroups(DemoSignals[p - 1]));
+        Text21[p]->setText(FormatDigitGroups(DemoSignals[0]));
+    }
+    CalibrationGrid grid = GridOfControls();
+    classic::LiczbaPKalibracji(ctx_, grid);
+    ShowGrid(grid);
+}
+
+void frmVyrnIR2ch::Command3_Click() {
+    const OperationScope operation(ctx_, this);
+    CalibrationGrid grid = GridOfControls();
+    ReadCalPointsIntoGrid(ctx_, IrGeneration::Classic, grid, ReaderWindow());
+    ShowGrid(grid);
+}
+
+void frmVyrnIR2ch::Command14_Click() {
+    const OperationScope operation(ctx_, this);
+    CalibrationGrid grid = GridOfControls();
+    ReadFactoryPointsIntoGrid(ctx_, IrGeneration::Classic, grid, ReaderWindow());
+    ShowGrid(grid);
+}
+
+void frmVyrnIR2ch::Command4_Click() {
+    const OperationScope operation(ctx_, this);
+    const LiveReadingPause pause(*timer1_);
+    ctx_.get<CalibrationTables>().ApproximationType = Option2[0]->isChecked() ? 0 : 1;
+    CalibrationGrid grid = GridOfControls();
+    IrRunWindow window{.buttons = ReaderWindow(),
+                       .WypelnijWykres =
+                           [this] {
+                               ctx_.windows().open(QString::fromLatin1(WindowName::frmRaport), GetShowStyle(ctx_), this);
+                           },
+                       .ShowPressure = {}};
+    classic::CalibrationRun(ctx_, grid, {Text13->text(), Text6->text(), Text5->text()}, window);
+    ShowGrid(grid);
+    SetBusy(timer1_->running());
+}
+
+void frmVyrnIR2ch::Command18_Click() {
+    const OperationScope operation(ctx_, this);
+    if (!ctx_.get<CalibrationTables>().CurveLoaded)
+        classic::CzytajCharakterystykeIR(ctx_, ReaderWindow());
+    SetBusy(false);
+    const QString report = QString::fromLatin1(WindowName::frmRaport);
+    if (QWidget* open = ctx_.windows().find(report))
+        open->setFocus();
+    else
+        ctx_.windows().open(report, GetShowStyle(ctx_), this);
+}
+
+} // namespace tervo
