@@ -257,7 +257,7 @@ bool WriteCalibrationTable(AppContext& ctx, bool factory, const TableRecord& rec
         ++restarts;
         if (restarts > 20) {
             const MsgResult goOn = ctx.ui().messageWithKeys(
-                QStringLiteral("TxtQYR_030"), QString::number(restarts) + ctx.text(QStringLiteral("TxtQYR_030")),
+                QStringLiteral("TxtQYR_030"), QString::number(restarts) + u' ' + ctx.text(QStringLiteral("TxtQYR_030")),
                 {}, {}, MsgButtons::YesNo, MsgIcon::Question);
             if (goOn != MsgResult::Yes) {
                 written = false;
