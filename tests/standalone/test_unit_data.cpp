@@ -123,7 +123,7 @@ TEST_F(UnitData, TheTwentyFirstRestartAsksAndNoStops) {
     useUnit(44);
     FillTable(tables());
     sim.addStandingFault({.kind = sim::FaultKind::WrongEcho, .frames = 21, .command = 17, .byteIndex = 3});
-    ctx.dict().insert("TxtQYR_030", " repetitions");
+    ctx.dict().insert("TxtQYR_030", "repetitions");
     ctx.ui().queueAnswer(MsgResult::No);
     EXPECT_FALSE(sa::OdeslijTabeleKalibracyjnaFactory(ctx));
     ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"TxtQYR_030"});
