@@ -17,6 +17,7 @@
 #include "link/LinkWindows.h"
 #include "link/Scan.h"
 #include "link/SubBus.h"
+#include "operation/OperationWindows.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
 
@@ -51,6 +52,7 @@ void RegisterProgramWindows(AppContext& ctx) {
     RegisterLinkWindows(ctx);
     RegisterLinkToolWindows(ctx);
     RegisterShellWindows(ctx);
+    RegisterOperationWindows(ctx);
     WindowRegistry& windows = ctx.windows();
     windows.add(WindowName::frmPassword,
                 [](AppContext& c, QWidget* owner) -> QWidget* { return new frmPassword(c, owner); });
