@@ -1,5 +1,6 @@
 #include "operation/LoggerDatabase.h"
 
+#include <QFileInfo>
 #include <QIODevice>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -80,21 +81,21 @@ int SessionFiler::AssignSession(const LoggerRecord& record) {
 std::optional<QList<LoggerRecord>> RecordOrderToDB(const DecodedLogger& decoded, SessionFiler& filer,
                                                    const std::function<bool()>& keepGoing,
                                                    const std::function<void(qint64, qint64)>& progress) {
-    QList<LoggerRecord> toStore;
-    const qint64 total = decoded.records.size() - decoded.firstRecordIndex;
-    for (qsizetype i = decoded.firstRecordIndex; i < decoded.records.size(); ++i) {
+    QList<LoggerRecord> RecordsToStore;
+    const qint64 total = decoded.records.size() - decoded.FirstRecordIndex;
+    for (qsizetype i = decoded.FirstRecordIndex; i < decoded.records.size(); ++i) {
         if (keepGoing && !keepGoing())
             return std::nullopt;
         if (progress)
-            progress(i - decoded.firstRecordIndex + 1, total);
+            progress(i - decoded.FirstRecordIndex + 1, total);
         const LoggerRecord& r = decoded.records.at(i);
         if (filer.RecordInDataBaseSession(r.time))
             continue;
         LoggerRecord filed = r;
         filed.session = filer.AssignSession(r);
-        toStore.append(filed);
+        RecordsToStore.append(filed);
     }
-    return toStore;
+    return RecordsToStore;
 }
 
 // ---- The database ----
@@ -112,26 +113,34 @@ LoggerDatabase::~LoggerDatabase() {
     }
 }
 
-bool LoggerDatabase::Open(const QString& path) {
-    if (IsOpen())
+bool LoggerDatabase::DB_Initialize(const QString& path) {
+    if (DatabaseReady())
         return true;
     QSqlDatabase db = QSqlDatabase::contains(name_) ? QSqlDatabase::database(name_, false)
                                                     : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+    // A path that exists but is no file (a folder) is never opened as the database.
+    if (QFileInfo::exists(path) && !DatabaseFileExists(path))
+        return false;
     db.setDatabaseName(path);
     if (!db.open())
         return false;
-    if (!CreateSchema()) {
+    if (!DB_Create()) {
         db.close();
         return false;
     }
     return true;
 }
 
-bool LoggerDatabase::IsOpen() const {
+bool LoggerDatabase::DatabaseFileExists(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() && info.isFile();
+}
+
+bool LoggerDatabase::DatabaseReady() const {
     return QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).isOpen();
 }
 
-bool LoggerDatabase::CreateSchema() {
+bool LoggerDatabase::DB_Create() {
     QSqlDatabase db = QSqlDatabase::database(name_, false);
     QSqlQuery q(db);
     // Reading the version is the first access: a file that is not SQLite fails here.
@@ -156,7 +165,7 @@ bool LoggerDatabase::CreateSchema() {
 }
 
 std::optional<QList<LoggerSession>> LoggerDatabase::LoadSessions() {
-    if (!IsOpen())
+    if (!DatabaseReady())
         return std::nullopt;
     QSqlQuery q(QSqlDatabase::database(name_, false));
     q.setForwardOnly(true);
@@ -182,7 +191,7 @@ std::optional<QList<LoggerSession>> LoggerDatabase::LoadSessions() {
 }
 
 std::optional<QList<LoggerRecord>> LoggerDatabase::LoadSessionRecords(const LoggerSession& session) {
-    if (!IsOpen())
+    if (!DatabaseReady())
         return std::nullopt;
     QSqlQuery q(QSqlDatabase::database(name_, false));
     q.setForwardOnly(true);
@@ -208,7 +217,7 @@ std::optional<QList<LoggerRecord>> LoggerDatabase::LoadSessionRecords(const Logg
 }
 
 std::optional<LoggerDatabase::SessionFigures> LoggerDatabase::GetSessionData(int number) {
-    if (!IsOpen())
+    if (!DatabaseReady())
         return std::nullopt;
     QSqlQuery q(QSqlDatabase::database(name_, false));
     q.prepare(QStringLiteral("SELECT MIN(DATE_TIME), MAX(DATE_TIME), COUNT(*) FROM T_Result WHERE SESSION_NO = ?"));
@@ -226,7 +235,7 @@ std::optional<LoggerDatabase::SessionFigures> LoggerDatabase::GetSessionData(int
     return f;
 }
 
-int LoggerDatabase::HighestSessionNumber() {
+int LoggerDatabase::MaxSessionNumber() {
     QSqlQuery q(QSqlDatabase::database(name_, false));
     if (!q.exec(QStringLiteral("SELECT MAX(COALESCE((SELECT MAX(ID) FROM T_Session), 0), "
                                "COALESCE((SELECT MAX(SESSION_NO) FROM T_Result), 0))")) ||
@@ -297,7 +306,7 @@ LoggerDatabase::SaveResult LoggerDatabase::ResultSaveToDataBase(const DecodedLog
                                                                 const SaveProgress& progress, qint64* stored) {
     if (stored)
         *stored = 0;
-    if (!IsOpen())
+    if (!DatabaseReady())
         return SaveResult::Failed;
     QSqlDatabase db = QSqlDatabase::database(name_, false);
     if (!db.transaction())
@@ -309,7 +318,7 @@ LoggerDatabase::SaveResult LoggerDatabase::ResultSaveToDataBase(const DecodedLog
         return result;
     };
 
-    int highest = HighestSessionNumber();
+    int highest = MaxSessionNumber();
     if (highest < 0)
         return fail(SaveResult::Failed);
     for (const LoggerSession& s : work)
@@ -323,17 +332,17 @@ LoggerDatabase::SaveResult LoggerDatabase::ResultSaveToDataBase(const DecodedLog
     });
     if (!ordered)
         return fail(SaveResult::Stopped);
-    const QList<LoggerRecord>& toStore = *ordered;
+    const QList<LoggerRecord>& RecordsToStore = *ordered;
 
     QSqlQuery insert(db);
     if (!insert.prepare(QStringLiteral(
             "INSERT INTO T_Result (DATE_TIME, SESSION_NO, O2_VALUE, O2_STATUS) VALUES (?, ?, ?, ?)")))
         return fail(SaveResult::Failed);
     const QVariant noValue(QMetaType::fromType<double>());
-    for (qsizetype i = 0; i < toStore.size(); ++i) {
+    for (qsizetype i = 0; i < RecordsToStore.size(); ++i) {
         if (!keepGoing())
             return fail(SaveResult::Stopped);
-        const LoggerRecord& r = toStore.at(i);
+        const LoggerRecord& r = RecordsToStore.at(i);
         insert.bindValue(0, LoggerTimeText(r.time));
         insert.bindValue(1, r.session);
         insert.bindValue(2, r.value ? QVariant(double(*r.value)) : noValue);
@@ -341,7 +350,7 @@ LoggerDatabase::SaveResult LoggerDatabase::ResultSaveToDataBase(const DecodedLog
         if (!insert.exec())
             return fail(SaveResult::Failed);
         if (progress)
-            progress(SavePhase::Storing, i + 1, toStore.size());
+            progress(SavePhase::Storing, i + 1, RecordsToStore.size());
     }
 
     if (progress)
@@ -352,13 +361,13 @@ LoggerDatabase::SaveResult LoggerDatabase::ResultSaveToDataBase(const DecodedLog
         return fail(SaveResult::Failed);
     sessions = work;
     if (stored)
-        *stored = toStore.size();
+        *stored = RecordsToStore.size();
     return SaveResult::Stored;
 }
 
 std::optional<qint64> LoggerDatabase::ExportSessionCsv(int number, double decimalsFactor, QChar decimalPoint,
                                                        QIODevice& out) {
-    if (!IsOpen())
+    if (!DatabaseReady())
         return std::nullopt;
     QSqlQuery q(QSqlDatabase::database(name_, false));
     q.setForwardOnly(true);

@@ -72,8 +72,11 @@ public:
 
     // Opens (creating when missing) the database file and its tables and indexes. False when the
     // file cannot be opened or is not a data-logger database.
-    bool Open(const QString& path);
-    bool IsOpen() const;
+    bool DB_Initialize(const QString& path);
+    // The connection is open and the tables are there.
+    bool DatabaseReady() const;
+    // True when the path names an existing file (not a folder).
+    static bool DatabaseFileExists(const QString& path);
     QString connectionName() const { return name_; }
 
     // All sessions, by serial number and start; nothing when the query fails.
@@ -110,9 +113,9 @@ public:
     std::optional<qint64> ExportSessionCsv(int number, double decimalsFactor, QChar decimalPoint, QIODevice& out);
 
 private:
-    bool CreateSchema();
+    bool DB_Create();
     bool UpdateSessionParameters(QList<LoggerSession>& sessions, quint32 serial);
-    int HighestSessionNumber();
+    int MaxSessionNumber();
 
     QString name_;
 };

@@ -82,16 +82,16 @@ bool ResultBlockParse(const QByteArray& image, int block, DecodedLogger& decoded
         decoded.records.append(r);
     }
     // A later block with the same start does not take the place of the first.
-    if (*start < decoded.earliestStart) {
-        decoded.earliestStart = *start;
-        decoded.firstRecordIndex = firstOfBlock;
+    if (*start < decoded.EarliestStart) {
+        decoded.EarliestStart = *start;
+        decoded.FirstRecordIndex = firstOfBlock;
     }
     return true;
 }
 
 std::optional<DecodedLogger> DecodeLoggerImage(const QByteArray& image, const QDateTime& readingTime) {
     DecodedLogger decoded;
-    decoded.earliestStart = readingTime;
+    decoded.EarliestStart = readingTime;
     for (int b = 0; b < L::BlockCount; ++b) {
         if (!ResultBlockParse(image, b, decoded))
             return std::nullopt;

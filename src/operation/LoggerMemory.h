@@ -61,8 +61,8 @@ struct LoggerRecord {
 // the block with the earliest start, and that start.
 struct DecodedLogger {
     QList<LoggerRecord> records;
-    int firstRecordIndex = 0;
-    QDateTime earliestStart;
+    int FirstRecordIndex = 0;
+    QDateTime EarliestStart;
 };
 
 // The hexadecimal digits of a byte, at least two: 0x05 gives "05", 0x23 "23".

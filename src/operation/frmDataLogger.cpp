@@ -124,11 +124,12 @@ frmDataLogger::frmDataLogger(AppContext& ctx, QWidget* parent)
             [this](int row) { gridSession_Click(row + 1); });
     connect(gridSession->horizontalHeader(), &QHeaderView::sectionClicked, this, [this] { gridSession_Click(0); });
 
-    LocaliseWindow(ctx, this);
+    gridSession->installEventFilter(this);
+    gridRecords->installEventFilter(this);
+
     setMinimumSize(Twips(MinWidthTw), Twips(MinHeightTw));
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     lblInfo->hide();
-    lblInfo->clear();
     Form_Load();
     Form_Resize();
 }
@@ -152,11 +153,10 @@ QString frmDataLogger::DisplayTime(const QDateTime& time) {
 
 void frmDataLogger::Form_Load() {
     const OperationScope operation(ctx_, this);
-    windowLoaded_ = false;
-    // The database: created on first use; the window opens either way.
-    if (!db_.Open(DatabasePath()))
-        ctx_.ui().message(QStringLiteral("Database Disconnect!"));
+    WindowLoaded = false;
+    InitDatabase();
     LoadLoggerSettings();
+    InitGridColumns();
     PrepareSessionGrid();
     PrepareRecordGrid();
     ResetChart();
@@ -165,21 +165,51 @@ void frmDataLogger::Form_Load() {
     if (!ls.LinkFailed) {
         ReadCellData(ctx_, 14);
         memorySizeByte_ = ls.DataBuffer[1];
-        serialText_ = ReadSerialNumber(ctx_);
+        SerialNumberText = ReadSerialNumber(ctx_);
     }
-    QString title = Key("txtPaDr_001");
-    if (memorySizeByte_ > 0)
-        title += QStringLiteral(" (") + Key("txtPaDr_003") + u' ' + QString::number(memorySizeByte_) + u')';
-    SetCaption(this, Caption::Literal(title));
-    setWindowTitle(title);
+    LocaliseDataLogger();
 
     selectedSession_ = 0;
     tabData->setCurrentIndex(0);
     tabData_Click();
     GridSessionReload();
-    windowLoaded_ = true;
+    WindowLoaded = true;
     ctx_.get<CoreState>().OperationBusy = false;
     UpdateLoggerButtons();
+}
+
+void frmDataLogger::InitDatabase() {
+    // The database is created on first use; the window opens either way.
+    if (!db_.DB_Initialize(DatabasePath()))
+        ctx_.ui().message(QStringLiteral("Database Disconnect!"));
+}
+
+void frmDataLogger::LocaliseDataLogger() {
+    QString title = Key("txtPaDr_001");
+    if (memorySizeByte_ > 0)
+        title += QStringLiteral(" (") + Key("txtPaDr_003") + u' ' + QString::number(memorySizeByte_) + u')';
+    SetCaption(this, Caption::Literal(title));
+    LocaliseWindow(ctx_, this);
+    lblInfo->clear();
+}
+
+void frmDataLogger::InitGridColumns() {
+    const std::array<QString, SessionColumnCount> sessionCaptions{
+        QStringLiteral("#"),  Key("Txt_StatusSerialNo"), Key("txtPaDr_031"), Key("txtPaDr_032"),
+        Key("txtPaDr_033"),   Key("txtPaDr_034") + QStringLiteral(" [s]"),   Key("txtPaDr_035")};
+    const std::array<const char*, SessionColumnCount> sessionFields{"S_NO",  "SERIAL_NO", "DATE_START", "DATE_END",
+                                                                    "COUNT", "AVR",       "TYPE"};
+    for (int c = 0; c < SessionColumnCount; ++c) {
+        SessionColumns[c].caption = sessionCaptions[c];
+        SessionColumns[c].fieldName = QString::fromLatin1(sessionFields[c]);
+    }
+    const std::array<QString, RecordColumnCount> recordCaptions{QStringLiteral("#"), Key("frm_flashMMC_026"),
+                                                                Key("Txt_Results_001"), Key("frm_flashMMC_027")};
+    const std::array<const char*, RecordColumnCount> recordFields{"R_ID", "R_DATE_TIME", "R_VALUE", "R_STATUS"};
+    for (int c = 0; c < RecordColumnCount; ++c) {
+        RecordColumns[c].caption = recordCaptions[c];
+        RecordColumns[c].fieldName = QString::fromLatin1(recordFields[c]);
+    }
 }
 
 // ---- Settings ----
@@ -202,20 +232,34 @@ void frmDataLogger::LoadLoggerSettings() {
     else if (state == 1)
         setWindowState(Qt::WindowMinimized);
     for (int c = 0; c < SessionColumnCount; ++c)
-        sessionWidths_[c] = number(QStringLiteral("col_width_session%1").arg(c), c == 0 ? 500 : 2500);
+        SessionColumns[c].width = number(QStringLiteral("col_width_session%1").arg(c), c == 0 ? 500 : 2500);
     for (int c = 0; c < RecordColumnCount; ++c)
-        recordWidths_[c] = number(QStringLiteral("col_width_record%1").arg(c), c == 0 ? 500 : 2500);
+        RecordColumns[c].width = number(QStringLiteral("col_width_record%1").arg(c), c == 0 ? 500 : 2500);
 }
 
-void frmDataLogger::TakeColumnWidths() {
+void frmDataLogger::gridSession_LostFocus() {
     for (int c = 0; c < SessionColumnCount && c < gridSession->columnCount(); ++c)
-        sessionWidths_[c] = ToTwips(gridSession->columnWidth(c));
+        SessionColumns[c].width = ToTwips(gridSession->columnWidth(c));
+}
+
+void frmDataLogger::gridRecords_LostFocus() {
     for (int c = 0; c < RecordColumnCount && c < gridRecords->columnCount(); ++c)
-        recordWidths_[c] = ToTwips(gridRecords->columnWidth(c));
+        RecordColumns[c].width = ToTwips(gridRecords->columnWidth(c));
+}
+
+bool frmDataLogger::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut) {
+        if (watched == gridSession)
+            gridSession_LostFocus();
+        else if (watched == gridRecords)
+            gridRecords_LostFocus();
+    }
+    return ServiceWindow::eventFilter(watched, event);
 }
 
 void frmDataLogger::SaveLoggerSettings() {
-    TakeColumnWidths();
+    gridSession_LostFocus();
+    gridRecords_LostFocus();
     const int state = isMaximized() ? 2 : (isMinimized() ? 1 : 0);
     SaveIni(ctx_, Section, QStringLiteral("form_state"), QString::number(state));
     if (state == 0) {
@@ -225,9 +269,9 @@ void frmDataLogger::SaveLoggerSettings() {
         SaveIni(ctx_, Section, QStringLiteral("form_width"), QString::number(ToTwips(width())));
     }
     for (int c = 0; c < SessionColumnCount; ++c)
-        SaveIni(ctx_, Section, QStringLiteral("col_width_session%1").arg(c), QString::number(sessionWidths_[c]));
+        SaveIni(ctx_, Section, QStringLiteral("col_width_session%1").arg(c), QString::number(SessionColumns[c].width));
     for (int c = 0; c < RecordColumnCount; ++c)
-        SaveIni(ctx_, Section, QStringLiteral("col_width_record%1").arg(c), QString::number(recordWidths_[c]));
+        SaveIni(ctx_, Section, QStringLiteral("col_width_record%1").arg(c), QString::number(RecordColumns[c].width));
 }
 
 bool frmDataLogger::Unload(bool) {
@@ -239,33 +283,32 @@ bool frmDataLogger::Unload(bool) {
 
 // ---- Grids and chart ----
 
-void frmDataLogger::PrepareGrid(QTableWidget* grid, const QStringList& captions, const QList<int>& widths) {
+template <std::size_t N>
+void frmDataLogger::PrepareGrid(QTableWidget* grid, const std::array<GridColumnSetting, N>& columns) {
     grid->clear();
     grid->setRowCount(0);
-    grid->setColumnCount(static_cast<int>(captions.size()));
+    grid->setColumnCount(static_cast<int>(N));
+    QStringList captions;
+    for (const GridColumnSetting& c : columns)
+        captions << c.caption;
     grid->setHorizontalHeaderLabels(captions);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     grid->setWordWrap(true);
     grid->verticalHeader()->hide();
-    for (int c = 0; c < captions.size(); ++c)
-        grid->setColumnWidth(c, Twips(widths.value(c)));
+    for (std::size_t c = 0; c < N; ++c)
+        grid->setColumnWidth(static_cast<int>(c), Twips(columns[c].width));
 }
 
 void frmDataLogger::PrepareSessionGrid() {
-    TakeColumnWidths();
-    PrepareGrid(gridSession,
-                {QStringLiteral("#"), Key("Txt_StatusSerialNo"), Key("txtPaDr_031"), Key("txtPaDr_032"),
-                 Key("txtPaDr_033"), Key("txtPaDr_034") + QStringLiteral(" [s]"), Key("txtPaDr_035")},
-                QList<int>(sessionWidths_.begin(), sessionWidths_.end()));
+    gridSession_LostFocus();
+    PrepareGrid(gridSession, SessionColumns);
     gridSession->setSelectionBehavior(QAbstractItemView::SelectRows);
     gridSession->setSelectionMode(QAbstractItemView::SingleSelection);
 }
 
 void frmDataLogger::PrepareRecordGrid() {
-    TakeColumnWidths();
-    PrepareGrid(gridRecords,
-                {QStringLiteral("#"), Key("frm_flashMMC_026"), Key("Txt_Results_001"), Key("frm_flashMMC_027")},
-                QList<int>(recordWidths_.begin(), recordWidths_.end()));
+    gridRecords_LostFocus();
+    PrepareGrid(gridRecords, RecordColumns);
     gridRecords->setSelectionBehavior(QAbstractItemView::SelectItems);
 }
 
@@ -354,20 +397,20 @@ bool frmDataLogger::ResultReadFromDevice() {
         ShowInfo(Key("txtPaDr_013") + QStringLiteral(" (") + Key("txtPaDr_014") + QStringLiteral(": ") +
                  QString::number(LoggerLayout::BlockCount) + u')');
         const bool downloaded = DownloadLoggerImage(
-            ctx_, rawMemory_, [this] { return runFlag_; },
+            ctx_, RawMemory, [this] { return runFlag_; },
             [this] { ProgressBar1->setValue(ProgressBar1->value() + 1); });
         if (downloaded) {
             runFlag_ = false;
             records_.clear();
-            loadedSession_ = 0;
+            LoadedSession = 0;
             UpdateLoggerButtons();
             ProgressBar1->setRange(0, LoggerLayout::BlockCount);
             ProgressBar1->setValue(0);
             decoded_ = DecodedLogger{};
-            decoded_.earliestStart = LoggerNow();
+            decoded_.EarliestStart = LoggerNow();
             result = true;
             for (int b = 0; b < LoggerLayout::BlockCount; ++b) {
-                if (!ResultBlockParse(rawMemory_, b, decoded_)) {
+                if (!ResultBlockParse(RawMemory, b, decoded_)) {
                     ctx_.ui().messageKey(QStringLiteral("txtPaDr_007"), MsgButtons::Ok, MsgIcon::Warning);
                     result = false;
                     break;
@@ -390,11 +433,11 @@ bool frmDataLogger::ResultSaveToDataBase() {
     SetBusy(true);
     bool result = false;
     if (!decoded_.records.isEmpty()) {
-        if (!db_.IsOpen() && !db_.Open(DatabasePath())) {
+        if (!db_.DatabaseReady() && !db_.DB_Initialize(DatabasePath())) {
             ctx_.ui().message(QStringLiteral("No connection to database!"), MsgButtons::Ok, MsgIcon::Critical);
         } else {
             bool ok = false;
-            const quint32 serial = serialText_.toUInt(&ok);
+            const quint32 serial = SerialNumberText.toUInt(&ok);
             auto progress = [this](LoggerDatabase::SavePhase phase, qint64 done, qint64 total) {
                 if (done <= 1) {
                     ProgressBar1->setRange(0, static_cast<int>(total + 1));
@@ -443,12 +486,12 @@ void frmDataLogger::GridSessionReload() {
     const WaitCursor wait;
     PrepareSessionGrid();
     ShowInfo(Key("txtPaDr_021"));
-    const auto loaded = db_.IsOpen() ? db_.LoadSessions() : std::nullopt;
+    const auto loaded = db_.DatabaseReady() ? db_.LoadSessions() : std::nullopt;
     if (!loaded) {
         ctx_.ui().message(QStringLiteral("Database Disconnect!"), MsgButtons::Ok, MsgIcon::Critical);
     } else {
         sessions_ = *loaded;
-        loadedSession_ = 0;
+        LoadedSession = 0;
         gridSession->setRowCount(static_cast<int>(sessions_.size()));
         for (int i = 0; i < sessions_.size(); ++i) {
             const LoggerSession& s = sessions_.at(i);
@@ -481,7 +524,7 @@ void frmDataLogger::gridSession_Click(int row) {
 }
 
 bool frmDataLogger::SessionDataLoad() {
-    if (selectedSession_ == loadedSession_ && loadedSession_ > 0)
+    if (selectedSession_ == LoadedSession && LoadedSession > 0)
         return true;
     if (selectedSession_ < 1 || selectedSession_ > sessions_.size())
         return false;
@@ -490,20 +533,20 @@ bool frmDataLogger::SessionDataLoad() {
         ctx_.ui().messageKey(QStringLiteral("txtPaDr_025"), MsgButtons::Ok, MsgIcon::Warning);
         return false;
     }
-    const auto loaded = db_.IsOpen() ? db_.LoadSessionRecords(s) : std::nullopt;
+    const auto loaded = db_.DatabaseReady() ? db_.LoadSessionRecords(s) : std::nullopt;
     if (!loaded) {
         ctx_.ui().message(QStringLiteral("Database Disconnect!"), MsgButtons::Ok, MsgIcon::Critical);
         return false;
     }
     records_ = *loaded;
-    loadedSession_ = selectedSession_;
+    LoadedSession = selectedSession_;
     return true;
 }
 
 // ---- Views ----
 
 void frmDataLogger::tabData_Click() {
-    const int tab = windowLoaded_ ? tabData->currentIndex() : 0;
+    const int tab = WindowLoaded ? tabData->currentIndex() : 0;
     if (tab == 1)
         ChartReload(false);
     else if (tab == 2)
@@ -511,7 +554,7 @@ void frmDataLogger::tabData_Click() {
 }
 
 void frmDataLogger::scrollChart_Change() {
-    if (windowLoaded_)
+    if (WindowLoaded)
         ChartReload(true);
 }
 
@@ -616,7 +659,7 @@ bool frmDataLogger::FileSelect() {
     const QString path = ctx_.ui().getSaveFileName(this, QString(), folder + u'/' + name, QStringLiteral("(*.csv) (*.csv)"));
     if (path.isEmpty())
         return false;
-    exportPath_ = path;
+    ExportPath = path;
     SaveIni(ctx_, QStringLiteral("PaDrel"), QStringLiteral("csv_dir"), GetInitialFolder(ctx_, path));
     return true;
 }
@@ -625,7 +668,7 @@ void frmDataLogger::ExportToCSV() {
     SetBusy(true);
     const WaitCursor wait;
     const LoggerSession& s = sessions_.at(selectedSession_ - 1);
-    QFile file(exportPath_);
+    QFile file(ExportPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         ctx_.ui().message(QStringLiteral("Don't access to folder or file!"), MsgButtons::Ok, MsgIcon::Critical);
     } else {

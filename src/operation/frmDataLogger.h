@@ -27,6 +27,13 @@ namespace tervo {
 
 class AppContext;
 
+// A column of the window's grids: its heading, its width in twips and the name it stands for.
+struct GridColumnSetting {
+    QString caption;
+    int width = 0;
+    QString fieldName;
+};
+
 // The data-logger window: downloads the logger memory of the connected unit, files the new records
 // into sessions in the results database, and shows the stored sessions of all units as a list, as a
 // chart of 200 points a page and as a record list; a session's records are exported to CSV.
@@ -80,11 +87,18 @@ protected:
 private:
     void Form_Load();
     void Form_Resize();
+    void InitDatabase();
+    void InitGridColumns();
+    void LocaliseDataLogger();
+    bool HasSessions() const { return !sessions_.isEmpty(); }
+    void gridSession_LostFocus();
+    void gridRecords_LostFocus();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void LoadLoggerSettings();
     void SaveLoggerSettings();
     void PrepareSessionGrid();
     void PrepareRecordGrid();
-    void PrepareGrid(QTableWidget* grid, const QStringList& captions, const QList<int>& widths);
+    template <std::size_t N> void PrepareGrid(QTableWidget* grid, const std::array<GridColumnSetting, N>& columns);
     void ResetChart();
     void UpdateLoggerButtons();
     void SetBusy(bool busy);
@@ -98,24 +112,23 @@ private:
     void GridRecordReload();
     bool FileSelect();
     void ExportToCSV();
-    void TakeColumnWidths();
     QString SessionVariableText(const LoggerSession& s) const;
     QString Key(const char* key) const;
 
     LoggerDatabase db_;
-    QByteArray rawMemory_;
+    QByteArray RawMemory;
     DecodedLogger decoded_;
     QList<LoggerRecord> records_;
     QList<LoggerSession> sessions_;
     int selectedSession_ = 0;
-    int loadedSession_ = 0;
-    bool windowLoaded_ = false;
+    int LoadedSession = 0;
+    bool WindowLoaded = false;
     bool runFlag_ = false;
     int memorySizeByte_ = 0;
-    QString serialText_;
-    QString exportPath_;
-    std::array<int, SessionColumnCount> sessionWidths_{};
-    std::array<int, RecordColumnCount> recordWidths_{};
+    QString SerialNumberText;
+    QString ExportPath;
+    std::array<GridColumnSetting, SessionColumnCount> SessionColumns{};
+    std::array<GridColumnSetting, RecordColumnCount> RecordColumns{};
     QChart* chart_ = nullptr;
     QLineSeries* series_ = nullptr;
     QValueAxis* axisX_ = nullptr;

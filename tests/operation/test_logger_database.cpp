@@ -30,7 +30,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         path = dir.filePath(LoggerDatabase::FileName());
-        ASSERT_TRUE(db.Open(path));
+        ASSERT_TRUE(db.DB_Initialize(path));
     }
 
     // Decodes the image and saves it for the unit; the session list is reloaded first.
@@ -243,7 +243,7 @@ TEST(LoggerDatabaseFile, ValuesAndPathsWithQuotesAreBoundNotSpliced) {
     const QString folder = dir.filePath(QStringLiteral("it's; \"data\" -- folder"));
     ASSERT_TRUE(QDir().mkpath(folder));
     LoggerDatabase db(QStringLiteral("quotes"));
-    ASSERT_TRUE(db.Open(folder + u'/' + LoggerDatabase::FileName()));
+    ASSERT_TRUE(db.DB_Initialize(folder + u'/' + LoggerDatabase::FileName()));
     QByteArray image = ErasedLoggerImage();
     LoggerBlockSpec spec;
     spec.start = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
@@ -268,21 +268,21 @@ TEST(LoggerDatabaseFile, RefusesAFileThatIsNoDatabaseOrANewerOne) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(4096, 'x'));
     f.close();
-    EXPECT_FALSE(LoggerDatabase(QStringLiteral("text")).Open(text));
+    EXPECT_FALSE(LoggerDatabase(QStringLiteral("text")).DB_Initialize(text));
 
     const QString newer = dir.filePath(QStringLiteral("newer.db"));
     {
         LoggerDatabase db(QStringLiteral("newer1"));
-        ASSERT_TRUE(db.Open(newer));
+        ASSERT_TRUE(db.DB_Initialize(newer));
         QSqlQuery q(QSqlDatabase::database(db.connectionName()));
         ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA user_version = %1").arg(LoggerDatabase::SchemaVersion + 1)));
     }
     LoggerDatabase again(QStringLiteral("newer2"));
-    EXPECT_FALSE(again.Open(newer));
+    EXPECT_FALSE(again.DB_Initialize(newer));
     // Open again on an existing file of this version keeps its content.
     LoggerDatabase same(QStringLiteral("same"));
     const QString ours = dir.filePath(QStringLiteral("ours.db"));
-    ASSERT_TRUE(same.Open(ours));
+    ASSERT_TRUE(same.DB_Initialize(ours));
     EXPECT_TRUE(same.LoadSessions().has_value());
 }
 

@@ -62,8 +62,8 @@ TEST(LoggerBlock, ValuesStatusBitsAndTimesOfAFullBlock) {
     EXPECT_EQ(d.records[54].interval, 60);
     EXPECT_EQ(d.records[54].decimalCode, 1);
     EXPECT_EQ(d.records[54].session, 0);
-    EXPECT_EQ(d.firstRecordIndex, 0);
-    EXPECT_EQ(d.earliestStart, spec.start);
+    EXPECT_EQ(d.FirstRecordIndex, 0);
+    EXPECT_EQ(d.EarliestStart, spec.start);
 }
 
 // Blocks that yield no records; the blocks after them are still decoded.
@@ -149,11 +149,11 @@ TEST(LoggerImage, EarliestBlockGivesTheFirstRecordIndex) {
     WriteLoggerBlock(image, 3, spec);
     WriteLoggerBlock(image, 9, spec);
     const DecodedLogger d = Decode(image);
-    EXPECT_EQ(d.firstRecordIndex, 12);
-    EXPECT_EQ(d.earliestStart, spec.start);
+    EXPECT_EQ(d.FirstRecordIndex, 12);
+    EXPECT_EQ(d.EarliestStart, spec.start);
 
     // Every block after the moment of the reading (the unit's clock ahead): index 0.
-    EXPECT_EQ(Decode(image, At(2024, 1, 1, 0, 0, 0)).firstRecordIndex, 0);
+    EXPECT_EQ(Decode(image, At(2024, 1, 1, 0, 0, 0)).FirstRecordIndex, 0);
 }
 
 TEST(LoggerImage, RingWrittenPastItsEndStartsAtTheWritePointer) {
@@ -166,8 +166,8 @@ TEST(LoggerImage, RingWrittenPastItsEndStartsAtTheWritePointer) {
     const DecodedLogger d = Decode(image);
     ASSERT_EQ(d.records.size(), 64 * 55);
     // The oldest block is block 40, at position 40 * 55 of the records in memory order.
-    EXPECT_EQ(d.firstRecordIndex, 40 * 55);
-    EXPECT_EQ(d.records[d.firstRecordIndex].time, o.firstStart);
+    EXPECT_EQ(d.FirstRecordIndex, 40 * 55);
+    EXPECT_EQ(d.records[d.FirstRecordIndex].time, o.firstStart);
     // Block 0 continues block 63 one interval later.
     EXPECT_EQ(d.records[0].time, d.records[64 * 55 - 1].time.addSecs(o.interval));
     // The same seed gives the same image.
@@ -177,7 +177,7 @@ TEST(LoggerImage, RingWrittenPastItsEndStartsAtTheWritePointer) {
 TEST(LoggerImage, ErasedAndShortImages) {
     const DecodedLogger d = Decode(ErasedLoggerImage());
     EXPECT_TRUE(d.records.isEmpty());
-    EXPECT_EQ(d.firstRecordIndex, 0);
+    EXPECT_EQ(d.FirstRecordIndex, 0);
     // An image that does not hold every block cannot be decoded.
     EXPECT_FALSE(DecodeLoggerImage(ErasedLoggerImage().left(8191), Reading).has_value());
 }
