@@ -90,6 +90,8 @@ frmDataLogger::frmDataLogger(AppContext& ctx, QWidget* parent)
     chart_->addSeries(series_);
     axisX_ = new QValueAxis(chart_);
     axisY_ = new QValueAxis(chart_);
+    axisX_->setLabelFormat(QStringLiteral("%d"));
+    axisX_->setTitleVisible(true);
     chart_->addAxis(axisX_, Qt::AlignBottom);
     chart_->addAxis(axisY_, Qt::AlignLeft);
     series_->attachAxis(axisX_);

@@ -35,8 +35,14 @@ protected:
         CoreState& core = ctx.get<CoreState>();
         core.DataFolder = dataDir.path();
         core.IniFileName = QStringLiteral("tervo.ini");
-        for (const char* key : {"txtPaDr_001", "txtPaDr_003", "txtPaDr_004", "txtPaDr_017", "txtPaDr_029"})
-            ctx.dict().insert(QString::fromLatin1(key), QString::fromLatin1(key));
+        // The shipped texts, so that the screenshot shows the captions.
+        QFile texts(QStringLiteral(TERVO_SOURCE_DIR "/data/slang_default.lng"));
+        ASSERT_TRUE(texts.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : texts.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.trimmed().split('|');
+            if (parts.size() == 3)
+                ctx.dict().insert(QString::fromLatin1(parts[0]), QString::fromLatin1(parts[2]));
+        }
         ctx.get<VariableState>().MeasuredVariableTable[3].ShortName = QStringLiteral("CO2");
     }
 
@@ -108,7 +114,7 @@ TEST_F(DataLoggerWindowTest, ADownloadIsStoredAndShownAndASecondOneAddsNothing) 
     unitWithLogger(GenerateLoggerImage(o));
     frmDataLogger* w = open();
     EXPECT_EQ(w->MemorySizeByte(), 8);
-    EXPECT_TRUE(w->windowTitle().contains("txtPaDr_003 8")) << w->windowTitle().toStdString();
+    EXPECT_TRUE(w->windowTitle().contains(ctx.text("txtPaDr_003") + " 8")) << w->windowTitle().toStdString();
     EXPECT_TRUE(w->Sessions().isEmpty());
     EXPECT_FALSE(w->btnExport->isEnabled());
 
@@ -121,7 +127,7 @@ TEST_F(DataLoggerWindowTest, ADownloadIsStoredAndShownAndASecondOneAddsNothing) 
     EXPECT_EQ(w->SelectedSession(), 1);
     EXPECT_EQ(w->tabData->currentIndex(), 0);
     EXPECT_TRUE(w->btnExport->isEnabled());
-    EXPECT_EQ(w->btnRead->text(), "txtPaDr_004");
+    EXPECT_EQ(w->btnRead->text(), ctx.text("txtPaDr_004"));
     EXPECT_FALSE(w->ProgressBar1->isVisible());
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
     EXPECT_TRUE(ctx.ui().shownKeys().isEmpty()) << ctx.ui().shownKeys().join(", ").toStdString();
@@ -131,6 +137,7 @@ TEST_F(DataLoggerWindowTest, ADownloadIsStoredAndShownAndASecondOneAddsNothing) 
     EXPECT_EQ(w->ChartLabels().size(), 200);
     EXPECT_EQ(w->ChartValues().size(), 200);
     EXPECT_TRUE(w->scrollChart->isVisible());
+    EXPECT_TRUE(w->grab().save(QStringLiteral(TERVO_PROGRAM_DIR) + QStringLiteral("/tervo-data-logger-chart.png")));
     w->tabData->setCurrentIndex(2);
     EXPECT_EQ(w->gridRecords->rowCount(), 32 * 55);
 
@@ -151,8 +158,8 @@ TEST_F(DataLoggerWindowTest, AStopDuringTheDownloadStoresNothing) {
     frmDataLogger* w = open();
     bool stopShown = false;
     RunOnceWhen(w, [w] { return w->RunFlag() && w->ProgressBar1->value() >= 2; },
-                [w, &stopShown] {
-                    stopShown = w->btnRead->text() == "txtPaDr_029" && w->btnRead->isEnabled();
+                [this, w, &stopShown] {
+                    stopShown = w->btnRead->text() == ctx.text("txtPaDr_029") && w->btnRead->isEnabled();
                     w->btnRead->click();
                 });
     w->btnRead->click();
@@ -160,7 +167,7 @@ TEST_F(DataLoggerWindowTest, AStopDuringTheDownloadStoresNothing) {
     EXPECT_FALSE(w->RunFlag());
     EXPECT_TRUE(w->Sessions().isEmpty());
     EXPECT_LT(w->ProgressBar1->value(), 32);
-    EXPECT_EQ(w->btnRead->text(), "txtPaDr_004");
+    EXPECT_EQ(w->btnRead->text(), ctx.text("txtPaDr_004"));
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
     // Fewer than the 32 pages were asked for.
     int pages = 0;
