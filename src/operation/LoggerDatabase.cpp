@@ -3,13 +3,16 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QSqlDatabase>
-#include <QSqlError>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <memory>
+
+#include <sqlite3.h>
 
 namespace tervo {
 
@@ -369,13 +372,24 @@ std::optional<qint64> LoggerDatabase::ExportSessionCsv(int number, double decima
                                                        QIODevice& out) {
     if (!DatabaseReady())
         return std::nullopt;
-    QSqlQuery q(QSqlDatabase::database(name_, false));
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT DATE_TIME, O2_VALUE, O2_STATUS FROM T_Result WHERE SESSION_NO = ? "
-                             "ORDER BY DATE_TIME, ID"));
-    q.addBindValue(number);
-    if (!q.exec())
+    // The rows are read through SQLite itself: an export may hold millions of rows, and the driver's
+    // conversion of every field into a variant would cost more than the query.
+    const QVariant handle = QSqlDatabase::database(name_, false).driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return std::nullopt;
+    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+    if (connection == nullptr)
+        return std::nullopt;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(connection,
+                           "SELECT DATE_TIME, O2_VALUE, O2_STATUS FROM T_Result WHERE SESSION_NO = ? "
+                           "ORDER BY DATE_TIME, ID",
+                           -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return std::nullopt;
+    }
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> finalize(statement, sqlite3_finalize);
+    sqlite3_bind_int(statement, 1, number);
 
     const bool multiply = decimalsFactor > 0 && decimalsFactor < 1;
     const double factor = multiply ? std::round(1 / decimalsFactor) : (decimalsFactor > 0 ? decimalsFactor : 1);
@@ -386,35 +400,33 @@ std::optional<qint64> LoggerDatabase::ExportSessionCsv(int number, double decima
     buffer.reserve(FlushAt + 256);
     buffer.append("#;DateTime;Value;Status;\r\n");
     qint64 n = 0;
-    char number_[32];
-    while (q.next()) {
+    char digits[64];
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
         ++n;
-        auto [end, ec] = std::to_chars(number_, number_ + sizeof number_, n);
-        buffer.append(number_, end - number_);
+        const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+        buffer.append(digits, end - digits);
         buffer.append(';');
-        buffer.append(q.value(0).toString().toLatin1());
+        buffer.append(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), sqlite3_column_bytes(statement, 0));
         buffer.append(';');
-        const QVariant value = q.value(1);
-        if (!value.isNull()) {
-            const double raw = value.toDouble();
+        if (sqlite3_column_type(statement, 1) != SQLITE_NULL) {
+            const double raw = sqlite3_column_double(statement, 1);
             const double scaled = multiply ? raw * factor : raw / factor;
-            auto [vend, vec] = std::to_chars(number_, number_ + sizeof number_, scaled, std::chars_format::fixed);
-            for (char* c = number_; c != vend; ++c) {
+            char* vend = std::to_chars(digits, digits + sizeof digits, scaled, std::chars_format::fixed).ptr;
+            for (char* c = digits; c != vend; ++c) {
                 if (*c == '.')
                     *c = point;
             }
-            buffer.append(number_, vend - number_);
+            buffer.append(digits, vend - digits);
         }
-        buffer.append(';');
-        buffer.append(q.value(2).toInt() ? '1' : '0');
-        buffer.append(";\r\n");
+        buffer.append(sqlite3_column_int(statement, 2) ? ";1;\r\n" : ";0;\r\n");
         if (buffer.size() >= FlushAt) {
             if (out.write(buffer) != buffer.size())
                 return std::nullopt;
             buffer.clear();
         }
     }
-    if (q.lastError().isValid())
+    if (step != SQLITE_DONE)
         return std::nullopt;
     if (out.write(buffer) != buffer.size())
         return std::nullopt;
