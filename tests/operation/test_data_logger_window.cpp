@@ -8,6 +8,7 @@
 #include "operation/frmDataLogger.h"
 #include "variables/VariableState.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -137,6 +138,7 @@ TEST_F(DataLoggerWindowTest, ADownloadIsStoredAndShownAndASecondOneAddsNothing) 
     EXPECT_EQ(w->ChartLabels().size(), 200);
     EXPECT_EQ(w->ChartValues().size(), 200);
     EXPECT_TRUE(w->scrollChart->isVisible());
+    QCoreApplication::sendPostedEvents(); // the chart lays its axis title out on a posted event
     EXPECT_TRUE(w->grab().save(QStringLiteral(TERVO_PROGRAM_DIR) + QStringLiteral("/tervo-data-logger-chart.png")));
     w->tabData->setCurrentIndex(2);
     EXPECT_EQ(w->gridRecords->rowCount(), 32 * 55);
