@@ -28,12 +28,14 @@ test: build-test
 	  ctest --output-on-failure -j $(CTEST_JOBS) --timeout 600
 
 # Release build of the link benchmarks in build-bench/; prints the exchange/raw ratio, then the
-# ratios against a peer (libmodbus), the prescribed scan time and the CPU spent waiting.
+# ratios against a peer (libmodbus), the prescribed scan time and the CPU spent waiting, then the data
+# logger's export beside the sqlite3 shell and its store of a full logger.
 bench: deps
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTERVO_TESTS=OFF -DTERVO_BENCH=ON >/dev/null
-	@cmake --build build-bench --target tervo_link_bench tervo_peer_bench -j $(JOBS)
+	@cmake --build build-bench --target tervo_link_bench tervo_peer_bench tervo_logger_bench -j $(JOBS)
 	QT_QPA_PLATFORM=offscreen ./build-bench/tervo_link_bench
 	QT_QPA_PLATFORM=offscreen ./build-bench/tervo_peer_bench
+	QT_QPA_PLATFORM=offscreen ./build-bench/tervo_logger_bench
 
 # Fuzz targets (libFuzzer, clang-14) in build-fuzz/, each run for FUZZ_SECONDS from the seeds in
 # fuzz/corpus/<target>/ plus what earlier runs found (build-fuzz/corpus/<target>/). A finding stops the

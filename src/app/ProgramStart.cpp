@@ -19,6 +19,7 @@
 #include "link/LinkWindows.h"
 #include "link/Scan.h"
 #include "link/SubBus.h"
+#include "operation/OperationWindows.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
 #include "variables/VariableWindows.h"
@@ -58,6 +59,7 @@ void RegisterProgramWindows(AppContext& ctx) {
     RegisterVariableWindows(ctx);
     RegisterModuleDialogs(ctx);
     RegisterIrServiceWindows(ctx);
+    RegisterOperationWindows(ctx);
     WindowRegistry& windows = ctx.windows();
     windows.add(WindowName::frmPassword,
                 [](AppContext& c, QWidget* owner) -> QWidget* { return new frmPassword(c, owner); });

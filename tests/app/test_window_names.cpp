@@ -21,7 +21,6 @@ const QSet<QString> NotBuiltYet = {
     WindowName::frmMainSettings,
     WindowName::frmResults,
     WindowName::frmResultsTab,
-    WindowName::frmDataLogger,
     WindowName::frmFlashCardReports,
     WindowName::frmFlashCardSettings,
     WindowName::frmDisplayXDP,

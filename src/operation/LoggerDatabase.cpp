@@ -1,0 +1,436 @@
+#include "operation/LoggerDatabase.h"
+
+#include <QFileInfo>
+#include <QIODevice>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <memory>
+
+#include <sqlite3.h>
+
+namespace tervo {
+
+namespace {
+
+// The session number, serial, times and figures of a session row, in the column order of the
+// statements below.
+constexpr const char* SessionColumns = "ID, SERIAL_NO, DATE_START, DATE_END, COUNT_NO, DP, AVR, UNIT, TYPE_NO";
+
+const char* const SchemaStatements[] = {
+    "CREATE TABLE IF NOT EXISTS T_Session ("
+    " ID INTEGER PRIMARY KEY,"
+    " SERIAL_NO INTEGER NOT NULL,"
+    " DATE_START TEXT NOT NULL,"
+    " DATE_END TEXT NOT NULL,"
+    " COUNT_NO INTEGER NOT NULL,"
+    " DP INTEGER NOT NULL,"
+    " AVR INTEGER NOT NULL,"
+    " UNIT INTEGER NOT NULL,"
+    " TYPE_NO INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS T_Result ("
+    " ID INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " DATE_TIME TEXT NOT NULL,"
+    " SESSION_NO INTEGER NOT NULL,"
+    " O2_VALUE REAL,"
+    " O2_STATUS INTEGER NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS IX_Result_Session_Time ON T_Result(SESSION_NO, DATE_TIME)",
+    "CREATE INDEX IF NOT EXISTS IX_Session_Serial_Start ON T_Session(SERIAL_NO, DATE_START)",
+};
+
+} // namespace
+
+// ---- Filing ----
+
+SessionFiler::SessionFiler(QList<LoggerSession>& sessions, quint32 serial, int highestNumber)
+    : sessions_(sessions), serial_(serial), highest_(highestNumber) {}
+
+bool SessionFiler::RecordInDataBaseSession(const QDateTime& time) const {
+    return std::any_of(sessions_.cbegin(), sessions_.cend(), [&](const LoggerSession& s) {
+        return s.serial == serial_ && s.start <= time && time <= s.latest();
+    });
+}
+
+int SessionFiler::AssignSession(const LoggerRecord& record) {
+    const QDateTime previous = record.time.addSecs(-record.interval);
+    int found = 0;
+    for (LoggerSession& s : sessions_) {
+        if (s.serial == serial_ && s.latest() == previous) {
+            s.lastRecord = record.time;
+            found = s.number;
+        }
+    }
+    if (found > 0)
+        return found;
+    LoggerSession s;
+    s.number = ++highest_;
+    s.serial = serial_;
+    s.start = s.end = s.lastRecord = record.time;
+    s.count = 1;
+    s.decimalCode = record.decimalCode;
+    s.interval = record.interval;
+    s.unit = record.unit;
+    s.variableType = record.variableType;
+    s.stored = false;
+    sessions_.append(s);
+    return s.number;
+}
+
+std::optional<QList<LoggerRecord>> RecordOrderToDB(const DecodedLogger& decoded, SessionFiler& filer,
+                                                   const std::function<bool()>& keepGoing,
+                                                   const std::function<void(qint64, qint64)>& progress) {
+    QList<LoggerRecord> RecordsToStore;
+    const qint64 total = decoded.records.size() - decoded.FirstRecordIndex;
+    for (qsizetype i = decoded.FirstRecordIndex; i < decoded.records.size(); ++i) {
+        if (keepGoing && !keepGoing())
+            return std::nullopt;
+        if (progress)
+            progress(i - decoded.FirstRecordIndex + 1, total);
+        const LoggerRecord& r = decoded.records.at(i);
+        if (filer.RecordInDataBaseSession(r.time))
+            continue;
+        LoggerRecord filed = r;
+        filed.session = filer.AssignSession(r);
+        RecordsToStore.append(filed);
+    }
+    return RecordsToStore;
+}
+
+// ---- The database ----
+
+LoggerDatabase::LoggerDatabase(const QString& connectionName) : name_(connectionName) {}
+
+LoggerDatabase::~LoggerDatabase() {
+    if (QSqlDatabase::contains(name_)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name_, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(name_);
+    }
+}
+
+bool LoggerDatabase::DB_Initialize(const QString& path) {
+    if (DatabaseReady())
+        return true;
+    QSqlDatabase db = QSqlDatabase::contains(name_) ? QSqlDatabase::database(name_, false)
+                                                    : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+    // A path that exists but is no file (a folder) is never opened as the database.
+    if (QFileInfo::exists(path) && !DatabaseFileExists(path))
+        return false;
+    db.setDatabaseName(path);
+    if (!db.open())
+        return false;
+    if (!DB_Create()) {
+        db.close();
+        return false;
+    }
+    return true;
+}
+
+bool LoggerDatabase::DatabaseFileExists(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() && info.isFile();
+}
+
+bool LoggerDatabase::DatabaseReady() const {
+    return QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).isOpen();
+}
+
+bool LoggerDatabase::DB_Create() {
+    QSqlDatabase db = QSqlDatabase::database(name_, false);
+    QSqlQuery q(db);
+    // Reading the version is the first access: a file that is not SQLite fails here.
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+        return false;
+    const int version = q.value(0).toInt();
+    if (version > SchemaVersion)
+        return false; // written by a newer program
+    if (!db.transaction())
+        return false;
+    for (const char* statement : SchemaStatements) {
+        if (!q.exec(QString::fromLatin1(statement))) {
+            db.rollback();
+            return false;
+        }
+    }
+    if (!q.exec(QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion))) {
+        db.rollback();
+        return false;
+    }
+    return db.commit();
+}
+
+std::optional<QList<LoggerSession>> LoggerDatabase::LoadSessions() {
+    if (!DatabaseReady())
+        return std::nullopt;
+    QSqlQuery q(QSqlDatabase::database(name_, false));
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT %1 FROM T_Session ORDER BY SERIAL_NO, DATE_START").arg(QLatin1String(SessionColumns))))
+        return std::nullopt;
+    QList<LoggerSession> list;
+    while (q.next()) {
+        LoggerSession s;
+        s.number = q.value(0).toInt();
+        s.serial = q.value(1).toUInt();
+        s.start = LoggerTimeOfText(q.value(2).toString());
+        s.end = LoggerTimeOfText(q.value(3).toString());
+        s.count = q.value(4).toLongLong();
+        s.decimalCode = q.value(5).toInt();
+        s.interval = q.value(6).toInt();
+        s.unit = q.value(7).toInt();
+        s.variableType = q.value(8).toInt();
+        s.lastRecord = s.end;
+        s.stored = true;
+        list.append(s);
+    }
+    return list;
+}
+
+std::optional<QList<LoggerRecord>> LoggerDatabase::LoadSessionRecords(const LoggerSession& session) {
+    if (!DatabaseReady())
+        return std::nullopt;
+    QSqlQuery q(QSqlDatabase::database(name_, false));
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT DATE_TIME, O2_VALUE, O2_STATUS FROM T_Result WHERE SESSION_NO = ? "
+                             "ORDER BY DATE_TIME, ID"));
+    q.addBindValue(session.number);
+    if (!q.exec())
+        return std::nullopt;
+    QList<LoggerRecord> records;
+    while (q.next()) {
+        LoggerRecord r;
+        r.time = LoggerTimeOfText(q.value(0).toString());
+        const QVariant value = q.value(1);
+        if (!value.isNull())
+            r.value = static_cast<qint16>(std::lround(value.toDouble()));
+        r.status = q.value(2).toInt();
+        r.decimalCode = session.decimalCode;
+        r.unit = session.unit;
+        r.session = session.number;
+        records.append(r);
+    }
+    return records;
+}
+
+std::optional<LoggerDatabase::SessionFigures> LoggerDatabase::GetSessionData(int number) {
+    if (!DatabaseReady())
+        return std::nullopt;
+    QSqlQuery q(QSqlDatabase::database(name_, false));
+    q.prepare(QStringLiteral("SELECT MIN(DATE_TIME), MAX(DATE_TIME), COUNT(*) FROM T_Result WHERE SESSION_NO = ?"));
+    q.addBindValue(number);
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    SessionFigures f;
+    f.count = q.value(2).toLongLong();
+    if (f.count > 0) {
+        f.start = LoggerTimeOfText(q.value(0).toString());
+        f.end = LoggerTimeOfText(q.value(1).toString());
+        if (!f.start.isValid() || !f.end.isValid())
+            return std::nullopt;
+    }
+    return f;
+}
+
+int LoggerDatabase::MaxSessionNumber() {
+    QSqlQuery q(QSqlDatabase::database(name_, false));
+    if (!q.exec(QStringLiteral("SELECT MAX(COALESCE((SELECT MAX(ID) FROM T_Session), 0), "
+                               "COALESCE((SELECT MAX(SESSION_NO) FROM T_Result), 0))")) ||
+        !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+bool LoggerDatabase::UpdateSessionParameters(QList<LoggerSession>& sessions, quint32 serial) {
+    QSqlDatabase db = QSqlDatabase::database(name_, false);
+    QSqlQuery update(db);
+    update.prepare(QStringLiteral("UPDATE T_Session SET DATE_START = ?, DATE_END = ?, COUNT_NO = ? WHERE ID = ?"));
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO T_Session (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                       .arg(QLatin1String(SessionColumns)));
+    QSqlQuery remove(db);
+    remove.prepare(QStringLiteral("DELETE FROM T_Session WHERE ID = ?"));
+
+    for (auto it = sessions.begin(); it != sessions.end();) {
+        LoggerSession& s = *it;
+        if (s.serial != serial) {
+            ++it;
+            continue;
+        }
+        // A session whose figures cannot be read is left as it is: the save fails instead.
+        const auto figures = GetSessionData(s.number);
+        if (!figures)
+            return false;
+        if (figures->count == 0) {
+            remove.addBindValue(s.number);
+            if (!remove.exec())
+                return false;
+            it = sessions.erase(it);
+            continue;
+        }
+        s.start = figures->start;
+        s.end = s.lastRecord = figures->end;
+        s.count = figures->count;
+        if (s.stored) {
+            update.addBindValue(LoggerTimeText(s.start));
+            update.addBindValue(LoggerTimeText(s.end));
+            update.addBindValue(s.count);
+            update.addBindValue(s.number);
+            if (!update.exec())
+                return false;
+        } else {
+            insert.addBindValue(s.number);
+            insert.addBindValue(qint64(s.serial));
+            insert.addBindValue(LoggerTimeText(s.start));
+            insert.addBindValue(LoggerTimeText(s.end));
+            insert.addBindValue(s.count);
+            insert.addBindValue(s.decimalCode);
+            insert.addBindValue(s.interval);
+            insert.addBindValue(s.unit);
+            insert.addBindValue(s.variableType);
+            if (!insert.exec())
+                return false;
+            s.stored = true;
+        }
+        ++it;
+    }
+    return true;
+}
+
+LoggerDatabase::SaveResult LoggerDatabase::ResultSaveToDataBase(const DecodedLogger& decoded, quint32 serial,
+                                                                QList<LoggerSession>& sessions,
+                                                                const std::function<bool()>& keepGoing,
+                                                                const SaveProgress& progress, qint64* stored) {
+    if (stored)
+        *stored = 0;
+    if (!DatabaseReady())
+        return SaveResult::Failed;
+    QSqlDatabase db = QSqlDatabase::database(name_, false);
+    if (!db.transaction())
+        return SaveResult::Failed;
+    // The work list: the caller's list changes only when the save is committed.
+    QList<LoggerSession> work = sessions;
+    const auto fail = [&db](SaveResult result) {
+        db.rollback();
+        return result;
+    };
+
+    int highest = MaxSessionNumber();
+    if (highest < 0)
+        return fail(SaveResult::Failed);
+    for (const LoggerSession& s : work)
+        highest = std::max(highest, s.number);
+
+    // Which records to store, and in which session.
+    SessionFiler filer(work, serial, highest);
+    const auto ordered = RecordOrderToDB(decoded, filer, keepGoing, [&progress](qint64 done, qint64 total) {
+        if (progress)
+            progress(SavePhase::Ordering, done, total);
+    });
+    if (!ordered)
+        return fail(SaveResult::Stopped);
+    const QList<LoggerRecord>& RecordsToStore = *ordered;
+
+    QSqlQuery insert(db);
+    if (!insert.prepare(QStringLiteral(
+            "INSERT INTO T_Result (DATE_TIME, SESSION_NO, O2_VALUE, O2_STATUS) VALUES (?, ?, ?, ?)")))
+        return fail(SaveResult::Failed);
+    const QVariant noValue(QMetaType::fromType<double>());
+    for (qsizetype i = 0; i < RecordsToStore.size(); ++i) {
+        if (!keepGoing())
+            return fail(SaveResult::Stopped);
+        const LoggerRecord& r = RecordsToStore.at(i);
+        insert.bindValue(0, LoggerTimeText(r.time));
+        insert.bindValue(1, r.session);
+        insert.bindValue(2, r.value ? QVariant(double(*r.value)) : noValue);
+        insert.bindValue(3, r.status);
+        if (!insert.exec())
+            return fail(SaveResult::Failed);
+        if (progress)
+            progress(SavePhase::Storing, i + 1, RecordsToStore.size());
+    }
+
+    if (progress)
+        progress(SavePhase::Refreshing, 0, work.size());
+    if (!UpdateSessionParameters(work, serial))
+        return fail(SaveResult::Failed);
+    if (!db.commit())
+        return fail(SaveResult::Failed);
+    sessions = work;
+    if (stored)
+        *stored = RecordsToStore.size();
+    return SaveResult::Stored;
+}
+
+std::optional<qint64> LoggerDatabase::ExportSessionCsv(int number, double decimalsFactor, QChar decimalPoint,
+                                                       QIODevice& out) {
+    if (!DatabaseReady())
+        return std::nullopt;
+    // The rows are read through SQLite itself: an export may hold millions of rows, and the driver's
+    // conversion of every field into a variant would cost more than the query.
+    const QVariant handle = QSqlDatabase::database(name_, false).driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return std::nullopt;
+    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+    if (connection == nullptr)
+        return std::nullopt;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(connection,
+                           "SELECT DATE_TIME, O2_VALUE, O2_STATUS FROM T_Result WHERE SESSION_NO = ? "
+                           "ORDER BY DATE_TIME, ID",
+                           -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return std::nullopt;
+    }
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> finalize(statement, sqlite3_finalize);
+    sqlite3_bind_int(statement, 1, number);
+
+    const bool multiply = decimalsFactor > 0 && decimalsFactor < 1;
+    const double factor = multiply ? std::round(1 / decimalsFactor) : (decimalsFactor > 0 ? decimalsFactor : 1);
+    const char point = decimalPoint.toLatin1() ? decimalPoint.toLatin1() : '.';
+
+    QByteArray buffer;
+    constexpr qsizetype FlushAt = 1 << 20;
+    buffer.reserve(FlushAt + 256);
+    buffer.append("#;DateTime;Value;Status;\r\n");
+    qint64 n = 0;
+    char digits[64];
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+        ++n;
+        const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+        buffer.append(digits, end - digits);
+        buffer.append(';');
+        buffer.append(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), sqlite3_column_bytes(statement, 0));
+        buffer.append(';');
+        if (sqlite3_column_type(statement, 1) != SQLITE_NULL) {
+            const double raw = sqlite3_column_double(statement, 1);
+            const double scaled = multiply ? raw * factor : raw / factor;
+            char* vend = std::to_chars(digits, digits + sizeof digits, scaled, std::chars_format::fixed).ptr;
+            for (char* c = digits; c != vend; ++c) {
+                if (*c == '.')
+                    *c = point;
+            }
+            buffer.append(digits, vend - digits);
+        }
+        buffer.append(sqlite3_column_int(statement, 2) ? ";1;\r\n" : ";0;\r\n");
+        if (buffer.size() >= FlushAt) {
+            if (out.write(buffer) != buffer.size())
+                return std::nullopt;
+            buffer.clear();
+        }
+    }
+    if (step != SQLITE_DONE)
+        return std::nullopt;
+    if (out.write(buffer) != buffer.size())
+        return std::nullopt;
+    return n;
+}
+
+} // namespace tervo

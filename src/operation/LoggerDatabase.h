@@ -1,0 +1,123 @@
+#pragma once
+
+#include "operation/LoggerMemory.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QIODevice;
+
+namespace tervo {
+
+// One measuring session: an uninterrupted logging run of one unit, a row of T_Session.
+struct LoggerSession {
+    int number = 0;
+    quint32 serial = 0;
+    QDateTime start;
+    QDateTime end;
+    qint64 count = 0;
+    int decimalCode = 0;
+    int interval = 0;
+    int variableType = 0;
+    int unit = 0;
+    QDateTime lastRecord; // last record filed into it during this save; starts equal to end
+    bool stored = false;  // it has a row in T_Session
+
+    // The later of the last filed record and the end.
+    QDateTime latest() const { return lastRecord > end ? lastRecord : end; }
+};
+
+// Files the decoded records into sessions of one unit (the list in memory; nothing is stored here).
+// A record that falls inside a session of the unit is already stored and is skipped; a record one
+// interval after a session's latest record continues it; any other starts a new session numbered
+// after the highest number known.
+class SessionFiler {
+public:
+    SessionFiler(QList<LoggerSession>& sessions, quint32 serial, int highestNumber);
+
+    // True when a session of the unit covers the time.
+    bool RecordInDataBaseSession(const QDateTime& time) const;
+    // The session the record belongs to; a new session when none continues.
+    int AssignSession(const LoggerRecord& record);
+
+private:
+    QList<LoggerSession>& sessions_;
+    quint32 serial_;
+    int highest_;
+};
+
+// The records to store, each with its session: the records from the first record of the earliest
+// block on that no session of the unit holds yet. keepGoing is asked before each record; nothing when
+// it said no. progress(done, total) is told of each record.
+std::optional<QList<LoggerRecord>> RecordOrderToDB(const DecodedLogger& decoded, SessionFiler& filer,
+                                                   const std::function<bool()>& keepGoing = {},
+                                                   const std::function<void(qint64, qint64)>& progress = {});
+
+// The data-logger database: the file "dbTervo.db" in the data folder on SQLite, one connection for
+// the life of the object. Every statement takes its values as bound parameters.
+class LoggerDatabase {
+public:
+    static constexpr int SchemaVersion = 1;
+    static QString FileName() { return QStringLiteral("dbTervo.db"); }
+
+    explicit LoggerDatabase(const QString& connectionName = QStringLiteral("datalogger"));
+    ~LoggerDatabase();
+    LoggerDatabase(const LoggerDatabase&) = delete;
+    LoggerDatabase& operator=(const LoggerDatabase&) = delete;
+
+    // Opens (creating when missing) the database file and its tables and indexes. False when the
+    // file cannot be opened or is not a data-logger database.
+    bool DB_Initialize(const QString& path);
+    // The connection is open and the tables are there.
+    bool DatabaseReady() const;
+    // True when the path names an existing file (not a folder).
+    static bool DatabaseFileExists(const QString& path);
+    QString connectionName() const { return name_; }
+
+    // All sessions, by serial number and start; nothing when the query fails.
+    std::optional<QList<LoggerSession>> LoadSessions();
+    // The records of a session by time, with the session's decimal-point code and unit.
+    std::optional<QList<LoggerRecord>> LoadSessionRecords(const LoggerSession& session);
+
+    // First and last record time and record count of a session.
+    struct SessionFigures {
+        QDateTime start;
+        QDateTime end;
+        qint64 count = 0;
+    };
+    std::optional<SessionFigures> GetSessionData(int number);
+
+    enum class SaveResult { Stored, Stopped, Failed };
+    // The steps of a save, for the progress shown: choosing the records, storing them, refreshing the
+    // session rows.
+    enum class SavePhase { Ordering, Storing, Refreshing };
+    using SaveProgress = std::function<void(SavePhase, qint64 done, qint64 total)>;
+    // Files the records into the sessions of the unit `serial` and stores them with the refreshed
+    // session rows, all in one transaction: a stop (keepGoing false, asked before each record) or any
+    // error rolls it back and the database stays as it was. `sessions` is the list loaded last; after
+    // a save it holds the new sessions too, after a stop or failure it is unchanged. `stored` gets
+    // the number of records stored.
+    SaveResult ResultSaveToDataBase(const DecodedLogger& decoded, quint32 serial, QList<LoggerSession>& sessions,
+                                    const std::function<bool()>& keepGoing, const SaveProgress& progress = {},
+                                    qint64* stored = nullptr);
+
+    // Writes the records of a session as CSV: "#;DateTime;Value;Status;", then one line per record,
+    // lines ending in CR LF; the value scaled by `divisor` with `decimalPoint`, an empty field for
+    // "no value". Returns the number of records written, nothing on a query or write failure.
+    // A decimals factor below 1 (tens) multiplies by its inverse.
+    std::optional<qint64> ExportSessionCsv(int number, double decimalsFactor, QChar decimalPoint, QIODevice& out);
+
+private:
+    bool DB_Create();
+    bool UpdateSessionParameters(QList<LoggerSession>& sessions, quint32 serial);
+    int MaxSessionNumber();
+
+    QString name_;
+};
+
+} // namespace tervo

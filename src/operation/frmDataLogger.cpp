@@ -1,0 +1,716 @@
+#include "operation/frmDataLogger.h"
+
+#include "core/AppContext.h"
+#include "core/Conversions.h"
+#include "core/CoreState.h"
+#include "core/GasTables.h"
+#include "core/IniFiles.h"
+#include "core/OperationScope.h"
+#include "core/SmallHelpers.h"
+#include "core/Ui.h"
+#include "core/WindowKit.h"
+#include "core/WindowNames.h"
+#include "link/Commands.h"
+#include "link/LinkState.h"
+#include "link/Scan.h"
+#include "variables/VariableState.h"
+
+#include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QCoreApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineSeries>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+namespace tervo {
+
+namespace {
+
+const QString Section = QStringLiteral("data_logger");
+constexpr int MinWidthTw = 11000;
+constexpr int MinHeightTw = 7000;
+// Sessions that started before this day were logged by units that only logged oxygen.
+const QDate OxygenOnlyUntil(2012, 8, 15);
+// Pump events every so many records of a save, so that the stop button can be clicked.
+constexpr qint64 EventsEvery = 64;
+
+int ToTwips(int pixels) {
+    return pixels * 15;
+}
+
+// Shows the hourglass for the life of the object.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+QTableWidgetItem* Cell(const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    item->setTextAlignment(Qt::AlignCenter);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    return item;
+}
+
+} // namespace
+
+frmDataLogger::frmDataLogger(AppContext& ctx, QWidget* parent)
+    : ServiceWindow(ctx, parent),
+      db_(QStringLiteral("datalogger_%1").arg(reinterpret_cast<quintptr>(this), 0, 16)) {
+    DesignWindow(this, WindowName::frmDataLogger, MinWidthTw, MinHeightTw, "txtPaDr_001");
+    Place(tabData, this, "tabData", {70, 60, MinWidthTw - 390, MinHeightTw - 1450});
+    auto page = [this](QWidget* content) {
+        auto* p = new QWidget(tabData);
+        auto* layout = new QVBoxLayout(p);
+        layout->setContentsMargins(Twips(100), Twips(100), Twips(100), Twips(100));
+        layout->addWidget(content);
+        return p;
+    };
+    gridSession = new QTableWidget(this);
+    gridSession->setObjectName(QStringLiteral("gridSession"));
+    gridRecords = new QTableWidget(this);
+    gridRecords->setObjectName(QStringLiteral("gridRecords"));
+
+    chart_ = new QChart();
+    chart_->legend()->hide();
+    series_ = new QLineSeries(chart_);
+    chart_->addSeries(series_);
+    axisX_ = new QValueAxis(chart_);
+    axisY_ = new QValueAxis(chart_);
+    axisX_->setLabelFormat(QStringLiteral("%d"));
+    axisX_->setTitleVisible(true);
+    chart_->addAxis(axisX_, Qt::AlignBottom);
+    chart_->addAxis(axisY_, Qt::AlignLeft);
+    series_->attachAxis(axisX_);
+    series_->attachAxis(axisY_);
+    chartRecords = new QChartView(chart_, this);
+    chartRecords->setObjectName(QStringLiteral("chartRecords"));
+    scrollChart = new QScrollBar(Qt::Horizontal, this);
+    scrollChart->setObjectName(QStringLiteral("scrollChart"));
+    auto* chartPage = page(chartRecords);
+    chartPage->layout()->addWidget(scrollChart);
+
+    tabData->addTab(page(gridSession), QString());
+    tabData->addTab(chartPage, QString());
+    tabData->addTab(page(gridRecords), QString());
+    SetTabCaptions(tabData->tabBar(), {"txtPaDr_026", "txtPaDr_027", "txtPaDr_028"});
+
+    const int buttonsTop = 60 + MinHeightTw - 1450 + 100;
+    Place(btnRead, this, "btnRead", {70, buttonsTop, 1800, 420}, "txtPaDr_004");
+    Place(btnExport, this, "btnExport", {1970, buttonsTop, 1800, 420}, "txtPaDr_005");
+    Place(btnClose, this, "btnClose", {MinWidthTw - 1500 - 320, buttonsTop, 1500, 420}, "Txt_Close");
+    Place(ProgressBar1, this, "ProgressBar1", {3870, buttonsTop + 20, 5000, 300});
+    Place(lblInfo, this, "lblInfo", {3870, buttonsTop + 420, 5000, 285}, Caption::Literal("---"));
+    ProgressBar1->setTextVisible(false);
+
+    connect(btnRead, &QPushButton::clicked, this, &frmDataLogger::btnRead_Click);
+    connect(btnExport, &QPushButton::clicked, this, &frmDataLogger::btnExport_Click);
+    connect(btnClose, &QPushButton::clicked, this, &frmDataLogger::btnClose_Click);
+    connect(tabData, &QTabWidget::currentChanged, this, [this] { tabData_Click(); });
+    connect(scrollChart, &QScrollBar::valueChanged, this, &frmDataLogger::scrollChart_Change);
+    connect(gridSession, &QTableWidget::cellClicked, this, [this](int row) { gridSession_Click(row + 1); });
+    connect(gridSession->verticalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int row) { gridSession_Click(row + 1); });
+    connect(gridSession->horizontalHeader(), &QHeaderView::sectionClicked, this, [this] { gridSession_Click(0); });
+
+    gridSession->installEventFilter(this);
+    gridRecords->installEventFilter(this);
+
+    setMinimumSize(Twips(MinWidthTw), Twips(MinHeightTw));
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    lblInfo->hide();
+    Form_Load();
+    Form_Resize();
+}
+
+frmDataLogger::~frmDataLogger() = default;
+
+QString frmDataLogger::Key(const char* key) const {
+    return ctx_.text(QString::fromLatin1(key));
+}
+
+QString frmDataLogger::DatabasePath() const {
+    return ctx_.get<CoreState>().DataFolder + u'/' + LoggerDatabase::FileName();
+}
+
+QString frmDataLogger::DisplayTime(const QDateTime& time) {
+    if (!time.isValid())
+        return QString();
+    return QLocale().toString(time.date(), QLocale::ShortFormat) + u' ' +
+           time.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+void frmDataLogger::Form_Load() {
+    const OperationScope operation(ctx_, this);
+    WindowLoaded = false;
+    InitDatabase();
+    LoadLoggerSettings();
+    InitGridColumns();
+    PrepareSessionGrid();
+    PrepareRecordGrid();
+    ResetChart();
+
+    LinkState& ls = ctx_.get<LinkState>();
+    if (!ls.LinkFailed) {
+        ReadCellData(ctx_, 14);
+        memorySizeByte_ = ls.DataBuffer[1];
+        SerialNumberText = ReadSerialNumber(ctx_);
+    }
+    LocaliseDataLogger();
+
+    selectedSession_ = 0;
+    tabData->setCurrentIndex(0);
+    tabData_Click();
+    GridSessionReload();
+    WindowLoaded = true;
+    ctx_.get<CoreState>().OperationBusy = false;
+    UpdateLoggerButtons();
+}
+
+void frmDataLogger::InitDatabase() {
+    // The database is created on first use; the window opens either way.
+    if (!db_.DB_Initialize(DatabasePath()))
+        ctx_.ui().message(QStringLiteral("Database Disconnect!"));
+}
+
+void frmDataLogger::LocaliseDataLogger() {
+    QString title = Key("txtPaDr_001");
+    if (memorySizeByte_ > 0)
+        title += QStringLiteral(" (") + Key("txtPaDr_003") + u' ' + QString::number(memorySizeByte_) + u')';
+    SetCaption(this, Caption::Literal(title));
+    LocaliseWindow(ctx_, this);
+    lblInfo->clear();
+}
+
+void frmDataLogger::InitGridColumns() {
+    const std::array<QString, SessionColumnCount> sessionCaptions{
+        QStringLiteral("#"),  Key("Txt_StatusSerialNo"), Key("txtPaDr_031"), Key("txtPaDr_032"),
+        Key("txtPaDr_033"),   Key("txtPaDr_034") + QStringLiteral(" [s]"),   Key("txtPaDr_035")};
+    const std::array<const char*, SessionColumnCount> sessionFields{"S_NO",  "SERIAL_NO", "DATE_START", "DATE_END",
+                                                                    "COUNT", "AVR",       "TYPE"};
+    for (int c = 0; c < SessionColumnCount; ++c) {
+        SessionColumns[c].caption = sessionCaptions[c];
+        SessionColumns[c].fieldName = QString::fromLatin1(sessionFields[c]);
+    }
+    const std::array<QString, RecordColumnCount> recordCaptions{QStringLiteral("#"), Key("frm_flashMMC_026"),
+                                                                Key("Txt_Results_001"), Key("frm_flashMMC_027")};
+    const std::array<const char*, RecordColumnCount> recordFields{"R_ID", "R_DATE_TIME", "R_VALUE", "R_STATUS"};
+    for (int c = 0; c < RecordColumnCount; ++c) {
+        RecordColumns[c].caption = recordCaptions[c];
+        RecordColumns[c].fieldName = QString::fromLatin1(recordFields[c]);
+    }
+}
+
+// ---- Settings ----
+
+void frmDataLogger::LoadLoggerSettings() {
+    auto number = [this](const QString& key, int fallback) {
+        bool ok = false;
+        const int v = ReadIni(ctx_, Section, key, QString::number(fallback)).toInt(&ok);
+        return ok ? v : fallback;
+    };
+    const int left = number(QStringLiteral("form_left"), 2000);
+    const int top = number(QStringLiteral("form_top"), 2000);
+    const int height = number(QStringLiteral("form_height"), 6000);
+    const int width = number(QStringLiteral("form_width"), 10000);
+    const int state = number(QStringLiteral("form_state"), 0);
+    move(Twips(left), Twips(top));
+    resize(std::max(Twips(width), minimumWidth()), std::max(Twips(height), minimumHeight()));
+    if (state == 2)
+        setWindowState(Qt::WindowMaximized);
+    else if (state == 1)
+        setWindowState(Qt::WindowMinimized);
+    for (int c = 0; c < SessionColumnCount; ++c)
+        SessionColumns[c].width = number(QStringLiteral("col_width_session%1").arg(c), c == 0 ? 500 : 2500);
+    for (int c = 0; c < RecordColumnCount; ++c)
+        RecordColumns[c].width = number(QStringLiteral("col_width_record%1").arg(c), c == 0 ? 500 : 2500);
+}
+
+void frmDataLogger::gridSession_LostFocus() {
+    for (int c = 0; c < SessionColumnCount && c < gridSession->columnCount(); ++c)
+        SessionColumns[c].width = ToTwips(gridSession->columnWidth(c));
+}
+
+void frmDataLogger::gridRecords_LostFocus() {
+    for (int c = 0; c < RecordColumnCount && c < gridRecords->columnCount(); ++c)
+        RecordColumns[c].width = ToTwips(gridRecords->columnWidth(c));
+}
+
+bool frmDataLogger::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut) {
+        if (watched == gridSession)
+            gridSession_LostFocus();
+        else if (watched == gridRecords)
+            gridRecords_LostFocus();
+    }
+    return ServiceWindow::eventFilter(watched, event);
+}
+
+void frmDataLogger::SaveLoggerSettings() {
+    gridSession_LostFocus();
+    gridRecords_LostFocus();
+    const int state = isMaximized() ? 2 : (isMinimized() ? 1 : 0);
+    SaveIni(ctx_, Section, QStringLiteral("form_state"), QString::number(state));
+    if (state == 0) {
+        SaveIni(ctx_, Section, QStringLiteral("form_left"), QString::number(ToTwips(x())));
+        SaveIni(ctx_, Section, QStringLiteral("form_top"), QString::number(ToTwips(y())));
+        SaveIni(ctx_, Section, QStringLiteral("form_height"), QString::number(ToTwips(height())));
+        SaveIni(ctx_, Section, QStringLiteral("form_width"), QString::number(ToTwips(width())));
+    }
+    for (int c = 0; c < SessionColumnCount; ++c)
+        SaveIni(ctx_, Section, QStringLiteral("col_width_session%1").arg(c), QString::number(SessionColumns[c].width));
+    for (int c = 0; c < RecordColumnCount; ++c)
+        SaveIni(ctx_, Section, QStringLiteral("col_width_record%1").arg(c), QString::number(RecordColumns[c].width));
+}
+
+bool frmDataLogger::Unload(bool) {
+    if (ctx_.get<CoreState>().OperationBusy)
+        return false;
+    SaveLoggerSettings();
+    return true;
+}
+
+// ---- Grids and chart ----
+
+template <std::size_t N>
+void frmDataLogger::PrepareGrid(QTableWidget* grid, const std::array<GridColumnSetting, N>& columns) {
+    grid->clear();
+    grid->setRowCount(0);
+    grid->setColumnCount(static_cast<int>(N));
+    QStringList captions;
+    for (const GridColumnSetting& c : columns)
+        captions << c.caption;
+    grid->setHorizontalHeaderLabels(captions);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    grid->setWordWrap(true);
+    grid->verticalHeader()->hide();
+    for (std::size_t c = 0; c < N; ++c)
+        grid->setColumnWidth(static_cast<int>(c), Twips(columns[c].width));
+}
+
+void frmDataLogger::PrepareSessionGrid() {
+    gridSession_LostFocus();
+    PrepareGrid(gridSession, SessionColumns);
+    gridSession->setSelectionBehavior(QAbstractItemView::SelectRows);
+    gridSession->setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+void frmDataLogger::PrepareRecordGrid() {
+    gridRecords_LostFocus();
+    PrepareGrid(gridRecords, RecordColumns);
+    gridRecords->setSelectionBehavior(QAbstractItemView::SelectItems);
+}
+
+void frmDataLogger::ResetChart() {
+    series_->clear();
+    series_->append(1, 0);
+    chartLabels_ = {QStringLiteral("---")};
+    axisX_->setRange(1, 2);
+    axisY_->setRange(-1, 1);
+    scrollChart->hide();
+}
+
+QList<double> frmDataLogger::ChartValues() const {
+    QList<double> values;
+    for (const QPointF& p : series_->points())
+        values.append(p.y());
+    return values;
+}
+
+QString frmDataLogger::ChartTitle() const {
+    return axisX_->titleText();
+}
+
+// ---- Buttons and progress ----
+
+void frmDataLogger::UpdateLoggerButtons() {
+    const bool busy = ctx_.get<CoreState>().OperationBusy;
+    const bool linkFailed = ctx_.get<LinkState>().LinkFailed;
+    btnRead->setEnabled(!linkFailed && !busy);
+    btnExport->setEnabled(selectedSession_ > 0 && !busy);
+    tabData->setEnabled(!busy);
+    btnClose->setEnabled(!busy);
+    if (runFlag_) {
+        btnRead->setText(Key("txtPaDr_029"));
+        btnRead->setEnabled(true);
+    } else {
+        btnRead->setText(Key("txtPaDr_004"));
+    }
+    ProgressBar1->setVisible(busy);
+}
+
+void frmDataLogger::SetBusy(bool busy) {
+    ctx_.get<CoreState>().OperationBusy = busy;
+    UpdateLoggerButtons();
+}
+
+void frmDataLogger::ShowInfo(const QString& text) {
+    lblInfo->setText(text);
+    lblInfo->setVisible(true);
+}
+
+void frmDataLogger::EndProgress() {
+    ProgressBar1->setValue(0);
+    lblInfo->hide();
+    lblInfo->clear();
+}
+
+// ---- Reading and saving ----
+
+void frmDataLogger::btnRead_Click() {
+    if (runFlag_) {
+        // A stop request: the running download or save ends before its next page or record; the
+        // views are reloaded once it has ended.
+        runFlag_ = false;
+        SetBusy(false);
+        return;
+    }
+    {
+        const OperationScope operation(ctx_, this);
+        const WaitCursor wait;
+        if (ResultReadFromDevice())
+            ResultSaveToDataBase();
+    }
+    tabData->setCurrentIndex(0);
+    GridSessionReload();
+}
+
+bool frmDataLogger::ResultReadFromDevice() {
+    runFlag_ = true;
+    SetBusy(true);
+    selectedSession_ = 0;
+    bool result = false;
+    if (!ctx_.get<LinkState>().LinkFailed) {
+        ProgressBar1->setRange(0, LoggerLayout::PageCount + 1);
+        ProgressBar1->setValue(0);
+        ShowInfo(Key("txtPaDr_013") + QStringLiteral(" (") + Key("txtPaDr_014") + QStringLiteral(": ") +
+                 QString::number(LoggerLayout::BlockCount) + u')');
+        const bool downloaded = DownloadLoggerImage(
+            ctx_, RawMemory, [this] { return runFlag_; },
+            [this] { ProgressBar1->setValue(ProgressBar1->value() + 1); });
+        if (downloaded) {
+            runFlag_ = false;
+            records_.clear();
+            LoadedSession = 0;
+            UpdateLoggerButtons();
+            ProgressBar1->setRange(0, LoggerLayout::BlockCount);
+            ProgressBar1->setValue(0);
+            decoded_ = DecodedLogger{};
+            decoded_.EarliestStart = LoggerNow();
+            result = true;
+            for (int b = 0; b < LoggerLayout::BlockCount; ++b) {
+                if (!ResultBlockParse(RawMemory, b, decoded_)) {
+                    ctx_.ui().messageKey(QStringLiteral("txtPaDr_007"), MsgButtons::Ok, MsgIcon::Warning);
+                    result = false;
+                    break;
+                }
+                ProgressBar1->setValue(b);
+            }
+            records_ = decoded_.records;
+            if (result && records_.isEmpty())
+                ctx_.ui().messageKey(QStringLiteral("txtPaDr_015"), MsgButtons::Ok, MsgIcon::Information);
+        }
+    }
+    EndProgress();
+    runFlag_ = false;
+    SetBusy(false);
+    return result;
+}
+
+bool frmDataLogger::ResultSaveToDataBase() {
+    runFlag_ = true;
+    SetBusy(true);
+    bool result = false;
+    if (!decoded_.records.isEmpty()) {
+        if (!db_.DatabaseReady() && !db_.DB_Initialize(DatabasePath())) {
+            ctx_.ui().message(QStringLiteral("No connection to database!"), MsgButtons::Ok, MsgIcon::Critical);
+        } else {
+            bool ok = false;
+            const quint32 serial = SerialNumberText.toUInt(&ok);
+            auto progress = [this](LoggerDatabase::SavePhase phase, qint64 done, qint64 total) {
+                if (done <= 1) {
+                    ProgressBar1->setRange(0, static_cast<int>(total + 1));
+                    if (phase == LoggerDatabase::SavePhase::Ordering)
+                        ShowInfo(Key("txtPaDr_020") + QStringLiteral(" (") + Key("txtPaDr_018") +
+                                 QStringLiteral(": ") + QString::number(total) + u')');
+                    else if (phase == LoggerDatabase::SavePhase::Storing)
+                        ShowInfo(Key("txtPaDr_017") + QStringLiteral(" (") + Key("txtPaDr_018") +
+                                 QStringLiteral(": ") + QString::number(total) + u')');
+                    else
+                        ShowInfo(Key("txtPaDr_019"));
+                }
+                ProgressBar1->setValue(static_cast<int>(done));
+                if (done % EventsEvery == 0)
+                    QCoreApplication::processEvents();
+            };
+            const auto saved = db_.ResultSaveToDataBase(decoded_, ok ? serial : 0, sessions_,
+                                                        [this] { return runFlag_; }, progress);
+            if (saved == LoggerDatabase::SaveResult::Failed)
+                ctx_.ui().messageKey(QStringLiteral("txtPaDr_016"), MsgButtons::Ok, MsgIcon::Warning);
+            result = saved == LoggerDatabase::SaveResult::Stored;
+        }
+    }
+    EndProgress();
+    runFlag_ = false;
+    SetBusy(false);
+    return result;
+}
+
+// ---- Sessions ----
+
+QString frmDataLogger::SessionVariableText(const LoggerSession& s) const {
+    const QString unit = PhysicalUnitName(s.unit, ctx_.get<LinkState>().DeviceTypeCode);
+    const QString zero = FormatScaledValue(s.decimalCode, 0);
+    QString name = QStringLiteral("O2");
+    if (s.start.date() >= OxygenOnlyUntil) {
+        name = VariableTable::IsSlot(s.variableType)
+                   ? ctx_.get<VariableState>().MeasuredVariableTable[s.variableType].ShortName
+                   : QString();
+    }
+    return name + QStringLiteral(" [") + zero + unit + u']';
+}
+
+void frmDataLogger::GridSessionReload() {
+    SetBusy(true);
+    const WaitCursor wait;
+    PrepareSessionGrid();
+    ShowInfo(Key("txtPaDr_021"));
+    const auto loaded = db_.DatabaseReady() ? db_.LoadSessions() : std::nullopt;
+    if (!loaded) {
+        ctx_.ui().message(QStringLiteral("Database Disconnect!"), MsgButtons::Ok, MsgIcon::Critical);
+    } else {
+        sessions_ = *loaded;
+        LoadedSession = 0;
+        gridSession->setRowCount(static_cast<int>(sessions_.size()));
+        for (int i = 0; i < sessions_.size(); ++i) {
+            const LoggerSession& s = sessions_.at(i);
+            gridSession->setItem(i, 0, Cell(QString::number(s.number)));
+            gridSession->setItem(i, 1, Cell(QStringLiteral("%1").arg(s.serial, 8, 10, QLatin1Char('0'))));
+            gridSession->setItem(i, 2, Cell(DisplayTime(s.start)));
+            gridSession->setItem(i, 3, Cell(DisplayTime(s.end)));
+            gridSession->setItem(i, 4, Cell(QString::number(s.count)));
+            gridSession->setItem(i, 5, Cell(QString::number(s.interval)));
+            gridSession->setItem(i, 6, Cell(SessionVariableText(s)));
+        }
+        if (!sessions_.isEmpty()) {
+            selectedSession_ = std::max(selectedSession_, 1);
+            if (selectedSession_ > sessions_.size())
+                selectedSession_ = 1;
+            gridSession->selectRow(selectedSession_ - 1);
+        } else {
+            selectedSession_ = 0;
+        }
+    }
+    EndProgress();
+    SetBusy(false);
+}
+
+void frmDataLogger::gridSession_Click(int row) {
+    selectedSession_ = (row >= 1 && row <= sessions_.size()) ? row : 0;
+    if (selectedSession_ == 0)
+        gridSession->clearSelection();
+    UpdateLoggerButtons();
+}
+
+bool frmDataLogger::SessionDataLoad() {
+    if (selectedSession_ == LoadedSession && LoadedSession > 0)
+        return true;
+    if (selectedSession_ < 1 || selectedSession_ > sessions_.size())
+        return false;
+    const LoggerSession& s = sessions_.at(selectedSession_ - 1);
+    if (s.number <= 0 && s.count <= 0) {
+        ctx_.ui().messageKey(QStringLiteral("txtPaDr_025"), MsgButtons::Ok, MsgIcon::Warning);
+        return false;
+    }
+    const auto loaded = db_.DatabaseReady() ? db_.LoadSessionRecords(s) : std::nullopt;
+    if (!loaded) {
+        ctx_.ui().message(QStringLiteral("Database Disconnect!"), MsgButtons::Ok, MsgIcon::Critical);
+        return false;
+    }
+    records_ = *loaded;
+    LoadedSession = selectedSession_;
+    return true;
+}
+
+// ---- Views ----
+
+void frmDataLogger::tabData_Click() {
+    const int tab = WindowLoaded ? tabData->currentIndex() : 0;
+    if (tab == 1)
+        ChartReload(false);
+    else if (tab == 2)
+        GridRecordReload();
+}
+
+void frmDataLogger::scrollChart_Change() {
+    if (WindowLoaded)
+        ChartReload(true);
+}
+
+void frmDataLogger::ChartReload(bool keepPage) {
+    SetBusy(true);
+    const WaitCursor wait;
+    ResetChart();
+    QString firstTime;
+    QString lastTime;
+    int rows = 1;
+    if (selectedSession_ > 0) {
+        if (!SessionDataLoad()) {
+            ctx_.ui().messageKey(QStringLiteral("txtPaDr_022"), MsgButtons::Ok, MsgIcon::Warning);
+        } else {
+            const int count = static_cast<int>(records_.size());
+            const int maxPage = count > 0 ? (count - 1) / ChartPagePoints : 0;
+            {
+                const QSignalBlocker block(scrollChart);
+                scrollChart->setRange(0, maxPage);
+                if (!keepPage)
+                    scrollChart->setValue(0);
+            }
+            scrollChart->setVisible(maxPage > 0);
+            const int page = scrollChart->value();
+            QList<QPointF> points;
+            chartLabels_.clear();
+            double low = 0;
+            double high = 0;
+            for (int b = 0; b < ChartPagePoints; ++b) {
+                const int c = ChartPagePoints * page + b;
+                if (c >= count)
+                    break;
+                const LoggerRecord& r = records_.at(c);
+                const double v = ScaleRawValue(ctx_, r.valueOrNoValue(), r.decimalCode);
+                points.append(QPointF(b + 1, v));
+                low = points.size() == 1 ? v : std::min(low, v);
+                high = points.size() == 1 ? v : std::max(high, v);
+                const QString text = DisplayTime(r.time);
+                chartLabels_.append(text.right(9));
+                if (b == 0)
+                    firstTime = text;
+                lastTime = text;
+            }
+            rows = static_cast<int>(points.size());
+            series_->replace(points);
+            if (rows > 0) {
+                axisX_->setRange(1, std::max(rows, 2));
+                const double margin = high > low ? (high - low) / 10 : 1;
+                axisY_->setRange(low - margin, high + margin);
+            }
+        }
+    }
+    axisX_->setTitleText(Key("txtPaDr_023") + QStringLiteral(": [") + firstTime + QStringLiteral("] - [") + lastTime +
+                         QStringLiteral("], ") + Key("txtPaDr_024") + QStringLiteral(": ") + QString::number(rows));
+    ProgressBar1->setValue(0);
+    SetBusy(false);
+}
+
+void frmDataLogger::GridRecordReload() {
+    SetBusy(true);
+    const WaitCursor wait;
+    gridRecords->setUpdatesEnabled(false);
+    PrepareRecordGrid();
+    if (selectedSession_ > 0) {
+        if (!SessionDataLoad()) {
+            ctx_.ui().messageKey(QStringLiteral("txtPaDr_022"), MsgButtons::Ok, MsgIcon::Warning);
+        } else {
+            const int count = static_cast<int>(records_.size());
+            gridRecords->setRowCount(count);
+            ProgressBar1->setRange(0, count + 2);
+            const QString unit = count > 0 ? PhysicalUnitName(records_.first().unit, ctx_.get<LinkState>().DeviceTypeCode)
+                                           : QString();
+            const QString statusOff = Key("txtPaDr_030");
+            for (int i = 0; i < count; ++i) {
+                const LoggerRecord& r = records_.at(i);
+                gridRecords->setItem(i, 0, Cell(QString::number(i + 1)));
+                gridRecords->setItem(i, 1, Cell(DisplayTime(r.time)));
+                gridRecords->setItem(i, 2, Cell(FormatRawValue(ctx_, r.valueOrNoValue(), r.decimalCode) + u' ' + unit));
+                gridRecords->setItem(i, 3, Cell(r.status == 1 ? QStringLiteral("---") : statusOff));
+                ProgressBar1->setValue(i + 1);
+            }
+        }
+    }
+    gridRecords->setUpdatesEnabled(true);
+    ProgressBar1->setValue(0);
+    SetBusy(false);
+}
+
+// ---- Export ----
+
+void frmDataLogger::btnExport_Click() {
+    if (FileSelect())
+        ExportToCSV();
+}
+
+bool frmDataLogger::FileSelect() {
+    if (selectedSession_ < 1 || selectedSession_ > sessions_.size())
+        return false;
+    const QString folder = ReadIni(ctx_, QStringLiteral("PaDrel"), QStringLiteral("csv_dir"), ctx_.get<CoreState>().DataFolder);
+    const LoggerSession& s = sessions_.at(selectedSession_ - 1);
+    const QString name = QStringLiteral("DataLogger_%1_%2.csv").arg(s.serial, 8, 10, QLatin1Char('0')).arg(s.number);
+    const QString path = ctx_.ui().getSaveFileName(this, QString(), folder + u'/' + name, QStringLiteral("(*.csv) (*.csv)"));
+    if (path.isEmpty())
+        return false;
+    ExportPath = path;
+    SaveIni(ctx_, QStringLiteral("PaDrel"), QStringLiteral("csv_dir"), GetInitialFolder(ctx_, path));
+    return true;
+}
+
+void frmDataLogger::ExportToCSV() {
+    SetBusy(true);
+    const WaitCursor wait;
+    const LoggerSession& s = sessions_.at(selectedSession_ - 1);
+    QFile file(ExportPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        ctx_.ui().message(QStringLiteral("Don't access to folder or file!"), MsgButtons::Ok, MsgIcon::Critical);
+    } else {
+        const QString point = QLocale().decimalPoint();
+        const auto written = db_.ExportSessionCsv(s.number, GetDecimalsFactor(ctx_, s.decimalCode),
+                                                  point.isEmpty() ? QChar(u'.') : point.at(0), file);
+        file.close();
+        if (!written)
+            ctx_.ui().messageKey(QStringLiteral("txtPaDr_022"), MsgButtons::Ok, MsgIcon::Warning);
+    }
+    ProgressBar1->setValue(0);
+    SetBusy(false);
+}
+
+void frmDataLogger::btnClose_Click() {
+    close();
+}
+
+// ---- Layout ----
+
+void frmDataLogger::resizeEvent(QResizeEvent* event) {
+    ServiceWindow::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmDataLogger::Form_Resize() {
+    if (isMinimized() || tabData == nullptr)
+        return;
+    const int w = ToTwips(width());
+    const int h = ToTwips(height());
+    tabData->setGeometry(Tw{70, 60, w - 240, h - 1200}.pixels());
+    const int buttonsTop = ToTwips(tabData->y() + tabData->height()) + 100;
+    btnRead->move(tabData->x(), Twips(buttonsTop));
+    btnExport->move(btnRead->x() + btnRead->width() + Twips(100), btnRead->y());
+    btnClose->move(width() - btnClose->width() - Twips(170), btnRead->y());
+    const int progressLeft = btnExport->x() + btnExport->width() + Twips(100);
+    ProgressBar1->setGeometry(progressLeft, btnRead->y() + Twips(20),
+                              std::max(btnClose->x() - progressLeft - Twips(100), Twips(300)), ProgressBar1->height());
+    lblInfo->setGeometry(progressLeft, ProgressBar1->y() + ProgressBar1->height() + Twips(100), ProgressBar1->width(),
+                         lblInfo->height());
+}
+
+} // namespace tervo

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "link/ServiceWindow.h"
+#include "operation/LoggerDatabase.h"
+#include "operation/LoggerMemory.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+
+class QChart;
+class QChartView;
+class QLabel;
+class QLineSeries;
+class QProgressBar;
+class QPushButton;
+class QScrollBar;
+class QTabWidget;
+class QTableWidget;
+class QValueAxis;
+
+namespace tervo {
+
+class AppContext;
+
+// A column of the window's grids: its heading, its width in twips and the name it stands for.
+struct GridColumnSetting {
+    QString caption;
+    int width = 0;
+    QString fieldName;
+};
+
+// The data-logger window: downloads the logger memory of the connected unit, files the new records
+// into sessions in the results database, and shows the stored sessions of all units as a list, as a
+// chart of 200 points a page and as a record list; a session's records are exported to CSV.
+class frmDataLogger : public ServiceWindow {
+    Q_OBJECT
+public:
+    static constexpr int ChartPagePoints = 200;
+    static constexpr int SessionColumnCount = 7;
+    static constexpr int RecordColumnCount = 4;
+
+    explicit frmDataLogger(AppContext& ctx, QWidget* parent = nullptr);
+    ~frmDataLogger() override;
+
+    QTabWidget* tabData = nullptr;
+    QTableWidget* gridSession = nullptr;
+    QChartView* chartRecords = nullptr;
+    QScrollBar* scrollChart = nullptr;
+    QTableWidget* gridRecords = nullptr;
+    QPushButton* btnRead = nullptr;
+    QPushButton* btnExport = nullptr;
+    QPushButton* btnClose = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QLabel* lblInfo = nullptr;
+
+    void btnRead_Click();
+    void btnExport_Click();
+    void btnClose_Click();
+    void tabData_Click();
+    void scrollChart_Change();
+    // Selects the session of a grid row (0: the heading row, no session).
+    void gridSession_Click(int row);
+
+    // What the views show, for the tests.
+    int SelectedSession() const { return selectedSession_; }
+    const QList<LoggerSession>& Sessions() const { return sessions_; }
+    const QList<LoggerRecord>& Records() const { return records_; }
+    const QStringList& ChartLabels() const { return chartLabels_; }
+    QList<double> ChartValues() const;
+    QString ChartTitle() const;
+    bool RunFlag() const { return runFlag_; }
+    int MemorySizeByte() const { return memorySizeByte_; }
+    QString DatabasePath() const;
+
+    // The text of a logger time in the views: the short date of the locale and the time.
+    static QString DisplayTime(const QDateTime& time);
+
+protected:
+    bool Unload(bool byProgram) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void Form_Load();
+    void Form_Resize();
+    void InitDatabase();
+    void InitGridColumns();
+    void LocaliseDataLogger();
+    bool HasSessions() const { return !sessions_.isEmpty(); }
+    void gridSession_LostFocus();
+    void gridRecords_LostFocus();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void LoadLoggerSettings();
+    void SaveLoggerSettings();
+    void PrepareSessionGrid();
+    void PrepareRecordGrid();
+    template <std::size_t N> void PrepareGrid(QTableWidget* grid, const std::array<GridColumnSetting, N>& columns);
+    void ResetChart();
+    void UpdateLoggerButtons();
+    void SetBusy(bool busy);
+    void ShowInfo(const QString& text);
+    void EndProgress();
+    bool ResultReadFromDevice();
+    bool ResultSaveToDataBase();
+    bool SessionDataLoad();
+    void GridSessionReload();
+    void ChartReload(bool keepPage);
+    void GridRecordReload();
+    bool FileSelect();
+    void ExportToCSV();
+    QString SessionVariableText(const LoggerSession& s) const;
+    QString Key(const char* key) const;
+
+    LoggerDatabase db_;
+    QByteArray RawMemory;
+    DecodedLogger decoded_;
+    QList<LoggerRecord> records_;
+    QList<LoggerSession> sessions_;
+    int selectedSession_ = 0;
+    int LoadedSession = 0;
+    bool WindowLoaded = false;
+    bool runFlag_ = false;
+    int memorySizeByte_ = 0;
+    QString SerialNumberText;
+    QString ExportPath;
+    std::array<GridColumnSetting, SessionColumnCount> SessionColumns{};
+    std::array<GridColumnSetting, RecordColumnCount> RecordColumns{};
+    QChart* chart_ = nullptr;
+    QLineSeries* series_ = nullptr;
+    QValueAxis* axisX_ = nullptr;
+    QValueAxis* axisY_ = nullptr;
+    QStringList chartLabels_;
+};
+
+} // namespace tervo

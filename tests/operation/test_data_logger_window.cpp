@@ -1,0 +1,262 @@
+// The data-logger window against the simulated analyser: a download stored and shown, a stop during
+// the download, the chart pages, the selection rules, the variable column and the export.
+#include "LinkFixture.h"
+#include "LoggerImages.h"
+#include "core/CoreState.h"
+#include "core/IniFiles.h"
+#include "core/WindowKit.h"
+#include "operation/frmDataLogger.h"
+#include "variables/VariableState.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace tervo;
+using namespace tervo::sim;
+using namespace tervo::test;
+
+namespace {
+
+constexpr quint32 Serial = 12345678;
+
+class DataLoggerWindowTest : public LinkTest {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        ASSERT_TRUE(dataDir.isValid());
+        CoreState& core = ctx.get<CoreState>();
+        core.DataFolder = dataDir.path();
+        core.IniFileName = QStringLiteral("tervo.ini");
+        // The shipped texts, so that the screenshot shows the captions.
+        QFile texts(QStringLiteral(TERVO_SOURCE_DIR "/data/slang_default.lng"));
+        ASSERT_TRUE(texts.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : texts.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.trimmed().split('|');
+            if (parts.size() == 3)
+                ctx.dict().insert(QString::fromLatin1(parts[0]), QString::fromLatin1(parts[2]));
+        }
+        ctx.get<VariableState>().MeasuredVariableTable[3].ShortName = QStringLiteral("CO2");
+    }
+
+    void TearDown() override {
+        if (window) {
+            window->close();
+            delete window;
+        }
+        LinkTest::TearDown();
+    }
+
+    // A stand-alone unit at device 0 with its serial, the memory-size byte and the logger image.
+    void unitWithLogger(const QByteArray& image) {
+        sim.configure([image](SimModel& m) {
+            SimUnit& u = m.addUnit(0, 0);
+            u.blockMemory = image;
+            m.setCell(0, 0, 14, {8, 0, 0, 0});
+            m.setCell(0, 0, 3, CellOf(Serial));
+        });
+        ls().LinkFailed = false;
+        ls().CurrentAddress = 0;
+    }
+
+    // Stores the blocks straight into the window's database file before the window opens.
+    void storeBeforehand(const QByteArray& image, quint32 serial = Serial) {
+        LoggerDatabase db(QStringLiteral("beforehand"));
+        ASSERT_TRUE(db.DB_Initialize(dataDir.filePath(LoggerDatabase::FileName())));
+        QList<LoggerSession> sessions = db.LoadSessions().value();
+        const QDateTime reading(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC);
+        ASSERT_EQ(db.ResultSaveToDataBase(DecodeLoggerImage(image, reading).value(), serial, sessions,
+                                          [] { return true; }),
+                  LoggerDatabase::SaveResult::Stored);
+    }
+
+    frmDataLogger* open() {
+        window = new frmDataLogger(ctx);
+        window->show();
+        return window;
+    }
+
+    // `count` consecutive records from the start, in full blocks and a last partial one.
+    static QByteArray runOf(int count, const QDateTime& start, int variableType = 0) {
+        QByteArray image = ErasedLoggerImage();
+        QDateTime t = start;
+        for (int b = 0; count > 0; ++b) {
+            LoggerBlockSpec spec;
+            spec.start = t;
+            spec.count = std::min(count, LoggerBlockRecords);
+            spec.interval = 10;
+            spec.variableType = variableType;
+            for (int w = 0; w < spec.count; ++w)
+                spec.values.push_back(b * 100 + w);
+            WriteLoggerBlock(image, b, spec);
+            t = t.addSecs(qint64(spec.count) * spec.interval);
+            count -= spec.count;
+        }
+        return image;
+    }
+
+    QTemporaryDir dataDir;
+    frmDataLogger* window = nullptr;
+};
+
+TEST_F(DataLoggerWindowTest, ADownloadIsStoredAndShownAndASecondOneAddsNothing) {
+    LoggerImageOptions o;
+    o.seed = 3;
+    o.writePointer = 0;
+    o.blocksPerRun = 32; // two sessions
+    unitWithLogger(GenerateLoggerImage(o));
+    frmDataLogger* w = open();
+    EXPECT_EQ(w->MemorySizeByte(), 8);
+    EXPECT_TRUE(w->windowTitle().contains(ctx.text("txtPaDr_003") + " 8")) << w->windowTitle().toStdString();
+    EXPECT_TRUE(w->Sessions().isEmpty());
+    EXPECT_FALSE(w->btnExport->isEnabled());
+
+    w->btnRead->click();
+    ASSERT_EQ(w->Sessions().size(), 2);
+    EXPECT_EQ(w->Sessions()[0].count, 32 * 55);
+    EXPECT_EQ(w->Sessions()[0].serial, Serial);
+    EXPECT_EQ(w->gridSession->rowCount(), 2);
+    EXPECT_EQ(w->gridSession->item(0, 1)->text(), "12345678");
+    EXPECT_EQ(w->SelectedSession(), 1);
+    EXPECT_EQ(w->tabData->currentIndex(), 0);
+    EXPECT_TRUE(w->btnExport->isEnabled());
+    EXPECT_EQ(w->btnRead->text(), ctx.text("txtPaDr_004"));
+    EXPECT_FALSE(w->ProgressBar1->isVisible());
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+    EXPECT_TRUE(ctx.ui().shownKeys().isEmpty()) << ctx.ui().shownKeys().join(", ").toStdString();
+
+    // The chart's first page and the record list of the selected session.
+    w->tabData->setCurrentIndex(1);
+    EXPECT_EQ(w->ChartLabels().size(), 200);
+    EXPECT_EQ(w->ChartValues().size(), 200);
+    EXPECT_TRUE(w->scrollChart->isVisible());
+    QCoreApplication::sendPostedEvents(); // the chart lays its axis title out on a posted event
+    EXPECT_TRUE(w->grab().save(QStringLiteral(TERVO_PROGRAM_DIR) + QStringLiteral("/tervo-data-logger-chart.png")));
+    w->tabData->setCurrentIndex(2);
+    EXPECT_EQ(w->gridRecords->rowCount(), 32 * 55);
+
+    w->tabData->setCurrentIndex(0);
+    const QPixmap shot = w->grab();
+    EXPECT_TRUE(shot.save(QStringLiteral(TERVO_PROGRAM_DIR) + QStringLiteral("/tervo-data-logger.png")));
+    EXPECT_TRUE(CheckLayout(w).isEmpty());
+
+    // The same memory again: nothing new.
+    w->btnRead->click();
+    ASSERT_EQ(w->Sessions().size(), 2);
+    EXPECT_EQ(w->Sessions()[0].count, 32 * 55);
+    EXPECT_EQ(w->Sessions()[1].count, 32 * 55);
+}
+
+TEST_F(DataLoggerWindowTest, AStopDuringTheDownloadStoresNothing) {
+    unitWithLogger(GenerateLoggerImage(LoggerImageOptions{}));
+    frmDataLogger* w = open();
+    bool stopShown = false;
+    RunOnceWhen(w, [w] { return w->RunFlag() && w->ProgressBar1->value() >= 2; },
+                [this, w, &stopShown] {
+                    stopShown = w->btnRead->text() == ctx.text("txtPaDr_029") && w->btnRead->isEnabled();
+                    w->btnRead->click();
+                });
+    w->btnRead->click();
+    EXPECT_TRUE(stopShown);
+    EXPECT_FALSE(w->RunFlag());
+    EXPECT_TRUE(w->Sessions().isEmpty());
+    EXPECT_LT(w->ProgressBar1->value(), 32);
+    EXPECT_EQ(w->btnRead->text(), ctx.text("txtPaDr_004"));
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+    // Fewer than the 32 pages were asked for.
+    int pages = 0;
+    for (const auto& f : sim.frames())
+        pages += !f.bytes.isEmpty() && uint8_t(f.bytes[0]) == 12;
+    EXPECT_LT(pages, 32);
+}
+
+TEST_F(DataLoggerWindowTest, ChartPagesHold200Points) {
+    const QDateTime start(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC);
+    struct Case {
+        int records;
+        QList<int> pagePoints;
+    };
+    for (const Case& c : {Case{399, {200, 199}}, Case{400, {200, 200}}, Case{401, {200, 200, 1}}, Case{1, {1}}}) {
+        QTemporaryDir fresh;
+        ctx.get<CoreState>().DataFolder = fresh.path();
+        dataDir.swap(fresh);
+        storeBeforehand(runOf(c.records, start));
+        frmDataLogger* w = open();
+        ASSERT_EQ(w->Sessions().size(), 1) << c.records;
+        w->tabData->setCurrentIndex(1);
+        EXPECT_EQ(w->scrollChart->maximum(), c.pagePoints.size() - 1) << c.records;
+        EXPECT_EQ(w->scrollChart->isVisible(), c.pagePoints.size() > 1) << c.records;
+        for (int p = 0; p < c.pagePoints.size(); ++p) {
+            w->scrollChart->setValue(p);
+            EXPECT_EQ(w->ChartValues().size(), c.pagePoints[p]) << c.records << " page " << p;
+            EXPECT_TRUE(w->ChartTitle().endsWith(QStringLiteral(": %1").arg(c.pagePoints[p]))) << w->ChartTitle().toStdString();
+        }
+        // Page 1 starts with record 200 (block 3, record 35: 3 * 100 + 35, one decimal).
+        if (c.pagePoints.size() > 1) {
+            w->scrollChart->setValue(1);
+            EXPECT_DOUBLE_EQ(w->ChartValues().first(), 33.5);
+            EXPECT_EQ(w->ChartLabels().first(), frmDataLogger::DisplayTime(start.addSecs(2000)).right(9));
+        }
+        w->close();
+        delete w;
+        window = nullptr;
+        dataDir.swap(fresh);
+    }
+}
+
+TEST_F(DataLoggerWindowTest, HeadingRowClearsTheSelectionAndTheVariableColumnFollowsTheDate) {
+    storeBeforehand(runOf(3, QDateTime(QDate(2012, 8, 14), QTime(23, 59), Qt::UTC), 3));
+    storeBeforehand(runOf(3, QDateTime(QDate(2012, 8, 15), QTime(0, 0), Qt::UTC), 3));
+    frmDataLogger* w = open();
+    ASSERT_EQ(w->gridSession->rowCount(), 2);
+    EXPECT_TRUE(w->gridSession->item(0, 6)->text().startsWith("O2 [")) << w->gridSession->item(0, 6)->text().toStdString();
+    EXPECT_TRUE(w->gridSession->item(1, 6)->text().startsWith("CO2 [")) << w->gridSession->item(1, 6)->text().toStdString();
+
+    EXPECT_EQ(w->SelectedSession(), 1);
+    w->gridSession_Click(0);
+    EXPECT_EQ(w->SelectedSession(), 0);
+    EXPECT_FALSE(w->btnExport->isEnabled());
+    w->tabData->setCurrentIndex(2);
+    EXPECT_EQ(w->gridRecords->rowCount(), 0);
+    w->tabData->setCurrentIndex(1);
+    EXPECT_EQ(w->ChartLabels(), QStringList{"---"});
+    w->gridSession_Click(2);
+    EXPECT_EQ(w->SelectedSession(), 2);
+    EXPECT_TRUE(w->btnExport->isEnabled());
+}
+
+TEST_F(DataLoggerWindowTest, ExportWritesTheSelectedSessionAndKeepsTheFolder) {
+    storeBeforehand(runOf(2, QDateTime(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC)));
+    frmDataLogger* w = open();
+    const QString target = dataDir.filePath(QStringLiteral("out/DataLogger_12345678_1.csv"));
+    ASSERT_TRUE(QDir().mkpath(dataDir.filePath(QStringLiteral("out"))));
+    ctx.ui().queueFileAnswer(target);
+    w->btnExport->click();
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_TRUE(text.startsWith("#;DateTime;Value;Status;\r\n1;2024-03-05 10:00:00;")) << text.toStdString();
+    EXPECT_EQ(text.count("\r\n"), 3);
+    EXPECT_EQ(ReadIni(ctx, "PaDrel", "csv_dir", ""), dataDir.filePath(QStringLiteral("out/")));
+
+    // A file that cannot be written: the error box, and nothing else happens.
+    ctx.ui().clearShown();
+    ctx.ui().queueFileAnswer(dataDir.filePath(QStringLiteral("missing/folder/x.csv")));
+    w->btnExport->click();
+    ASSERT_EQ(ctx.ui().shown().size(), 1);
+    EXPECT_EQ(ctx.ui().shown()[0].text, "Don't access to folder or file!");
+    // Cancel: nothing.
+    ctx.ui().clearShown();
+    w->btnExport->click();
+    EXPECT_TRUE(ctx.ui().shown().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,289 @@
+// The results database: filing records into sessions, the save as one transaction, the loads, the
+// bound parameters and the CSV export, on a database file in a temporary folder.
+#include "LoggerImages.h"
+#include "TestSupport.h"
+#include "operation/LoggerDatabase.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tervo;
+using namespace tervo::sim;
+
+namespace {
+
+constexpr quint32 Serial = 12345678;
+const QDateTime Reading(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC);
+
+QDateTime At(int d, int h, int mi, int s) {
+    return QDateTime(QDate(2024, 3, d), QTime(h, mi, s), Qt::UTC);
+}
+
+class LoggerDatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath(LoggerDatabase::FileName());
+        ASSERT_TRUE(db.DB_Initialize(path));
+    }
+
+    // Decodes the image and saves it for the unit; the session list is reloaded first.
+    LoggerDatabase::SaveResult save(const QByteArray& image, quint32 serial = Serial, qint64* stored = nullptr,
+                                    std::function<bool()> keepGoing = [] { return true; }) {
+        sessions = db.LoadSessions().value();
+        const auto decoded = DecodeLoggerImage(image, Reading);
+        EXPECT_TRUE(decoded.has_value());
+        return db.ResultSaveToDataBase(*decoded, serial, sessions, keepGoing, {}, stored);
+    }
+
+    QList<LoggerSession> load() { return db.LoadSessions().value(); }
+
+    // The whole content of both tables as text, to compare before and after.
+    QStringList dump() {
+        QStringList rows;
+        QSqlQuery q(QSqlDatabase::database(db.connectionName()));
+        for (const char* sql : {"SELECT * FROM T_Session ORDER BY ID", "SELECT * FROM T_Result ORDER BY ID"}) {
+            EXPECT_TRUE(q.exec(QString::fromLatin1(sql)));
+            while (q.next()) {
+                QStringList fields;
+                for (int i = 0; i < 9 && q.value(i).isValid(); ++i)
+                    fields << q.value(i).toString();
+                rows << fields.join(u'|');
+            }
+        }
+        return rows;
+    }
+
+    // A block of `count` records at the interval from `start`.
+    static void block(QByteArray& image, int b, const QDateTime& start, int count, int interval = 60) {
+        LoggerBlockSpec spec;
+        spec.start = start;
+        spec.count = count;
+        spec.interval = interval;
+        for (int w = 0; w < count; ++w)
+            spec.values.push_back(200 + w);
+        WriteLoggerBlock(image, b, spec);
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    LoggerDatabase db;
+    QList<LoggerSession> sessions;
+};
+
+TEST_F(LoggerDatabaseTest, FirstSaveNumbersSessionsInOrderAndASecondSaveStoresNothing) {
+    QByteArray image = ErasedLoggerImage();
+    block(image, 0, At(5, 10, 0, 0), 10);
+    block(image, 1, At(5, 10, 10, 0), 10); // one interval after block 0: the same run
+    block(image, 2, At(6, 8, 0, 0), 5);    // a new run
+    qint64 stored = 0;
+    ASSERT_EQ(save(image, Serial, &stored), LoggerDatabase::SaveResult::Stored);
+    EXPECT_EQ(stored, 25);
+    const QList<LoggerSession> s = load();
+    ASSERT_EQ(s.size(), 2);
+    EXPECT_EQ(s[0].number, 1);
+    EXPECT_EQ(s[0].serial, Serial);
+    EXPECT_EQ(s[0].start, At(5, 10, 0, 0));
+    EXPECT_EQ(s[0].end, At(5, 10, 19, 0));
+    EXPECT_EQ(s[0].count, 20);
+    EXPECT_EQ(s[0].interval, 60);
+    EXPECT_EQ(s[1].number, 2);
+    EXPECT_EQ(s[1].count, 5);
+
+    const QStringList before = dump();
+    ASSERT_EQ(save(image, Serial, &stored), LoggerDatabase::SaveResult::Stored);
+    EXPECT_EQ(stored, 0);
+    EXPECT_EQ(dump(), before);
+}
+
+TEST_F(LoggerDatabaseTest, AGapOfOneSecondMoreStartsANewSession) {
+    QByteArray image = ErasedLoggerImage();
+    block(image, 0, At(5, 10, 0, 0), 10);
+    block(image, 1, At(5, 10, 10, 1), 10);
+    ASSERT_EQ(save(image), LoggerDatabase::SaveResult::Stored);
+    EXPECT_EQ(load().size(), 2);
+}
+
+TEST_F(LoggerDatabaseTest, ALaterReadingContinuesTheStoredSession) {
+    QByteArray image = ErasedLoggerImage();
+    block(image, 0, At(5, 10, 0, 0), 10);
+    ASSERT_EQ(save(image), LoggerDatabase::SaveResult::Stored);
+    block(image, 1, At(5, 10, 10, 0), 30);
+    qint64 stored = 0;
+    ASSERT_EQ(save(image, Serial, &stored), LoggerDatabase::SaveResult::Stored);
+    EXPECT_EQ(stored, 30);
+    const QList<LoggerSession> s = load();
+    ASSERT_EQ(s.size(), 1);
+    EXPECT_EQ(s[0].end, At(5, 10, 39, 0));
+    EXPECT_EQ(s[0].count, 40);
+
+    // The same memory from another unit is filed anew, in sessions numbered on.
+    ASSERT_EQ(save(image, 87654321, &stored), LoggerDatabase::SaveResult::Stored);
+    EXPECT_EQ(stored, 40);
+    const QList<LoggerSession> both = load();
+    ASSERT_EQ(both.size(), 2);
+    EXPECT_EQ(both[1].serial, 87654321u);
+    EXPECT_EQ(both[1].number, 2);
+}
+
+TEST_F(LoggerDatabaseTest, RecordsBeforeTheEarliestBlockAreNotStored) {
+    QByteArray image = ErasedLoggerImage();
+    block(image, 0, At(7, 10, 0, 0), 5); // newer, before the earliest block in memory order
+    block(image, 1, At(5, 10, 0, 0), 5);
+    qint64 stored = 0;
+    ASSERT_EQ(save(image, Serial, &stored), LoggerDatabase::SaveResult::Stored);
+    EXPECT_EQ(stored, 5);
+    EXPECT_EQ(load().at(0).start, At(5, 10, 0, 0));
+}
+
+TEST_F(LoggerDatabaseTest, AStopOrAFailureLeavesTheDatabaseAndTheListUnchanged) {
+    QByteArray first = ErasedLoggerImage();
+    block(first, 0, At(5, 10, 0, 0), 10);
+    ASSERT_EQ(save(first), LoggerDatabase::SaveResult::Stored);
+    const QStringList before = dump();
+
+    LoggerImageOptions o;
+    o.firstStart = At(5, 10, 10, 0);
+    const QByteArray image = GenerateLoggerImage(o);
+    // Stops while choosing the records and while inserting them.
+    for (const int stopAt : {3, 64 * 55 + 100, 64 * 55 + 3000}) {
+        int asked = 0;
+        const QList<LoggerSession> list = load();
+        sessions = list;
+        const auto decoded = DecodeLoggerImage(image, Reading).value();
+        const auto result = db.ResultSaveToDataBase(decoded, Serial, sessions, [&] { return ++asked < stopAt; });
+        EXPECT_EQ(result, LoggerDatabase::SaveResult::Stopped) << stopAt;
+        EXPECT_EQ(dump(), before) << stopAt;
+        EXPECT_EQ(sessions.size(), list.size()) << stopAt;
+    }
+    // A failing statement: the session table cannot take rows.
+    QSqlQuery q(QSqlDatabase::database(db.connectionName()));
+    ASSERT_TRUE(q.exec("CREATE TRIGGER no_sessions BEFORE INSERT ON T_Session BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    const QStringList withTrigger = dump();
+    EXPECT_EQ(save(image), LoggerDatabase::SaveResult::Failed);
+    EXPECT_EQ(dump(), withTrigger);
+}
+
+TEST_F(LoggerDatabaseTest, ASessionWhoseRecordsWereRemovedIsDeletedAtTheNextSave) {
+    QByteArray image = ErasedLoggerImage();
+    block(image, 0, At(5, 10, 0, 0), 10);
+    block(image, 1, At(6, 10, 0, 0), 10);
+    ASSERT_EQ(save(image), LoggerDatabase::SaveResult::Stored);
+    QSqlQuery q(QSqlDatabase::database(db.connectionName()));
+    ASSERT_TRUE(q.exec("DELETE FROM T_Result WHERE SESSION_NO = 1"));
+    QByteArray later = ErasedLoggerImage();
+    block(later, 0, At(8, 10, 0, 0), 3);
+    ASSERT_EQ(save(later), LoggerDatabase::SaveResult::Stored);
+    const QList<LoggerSession> s = load();
+    ASSERT_EQ(s.size(), 2);
+    EXPECT_EQ(s[0].number, 2);
+    // The new session is numbered after every number in use, deleted ones too.
+    EXPECT_EQ(s[1].number, 3);
+}
+
+TEST_F(LoggerDatabaseTest, NoValueIsStoredAsNullAndLoadedAsNoValue) {
+    QByteArray image = ErasedLoggerImage();
+    LoggerBlockSpec spec;
+    spec.start = At(5, 10, 0, 0);
+    spec.count = 3;
+    spec.values = {std::nullopt, -1, 7};
+    spec.status = {false, true, false};
+    WriteLoggerBlock(image, 0, spec);
+    ASSERT_EQ(save(image), LoggerDatabase::SaveResult::Stored);
+    QSqlQuery q(QSqlDatabase::database(db.connectionName()));
+    ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM T_Result WHERE O2_VALUE IS NULL") && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    const QList<LoggerRecord> r = db.LoadSessionRecords(load().at(0)).value();
+    ASSERT_EQ(r.size(), 3);
+    EXPECT_FALSE(r[0].value.has_value());
+    EXPECT_EQ(r[1].value, qint16(-1));
+    EXPECT_EQ(r[1].status, 1);
+    EXPECT_EQ(r[2].value, qint16(7));
+}
+
+TEST_F(LoggerDatabaseTest, ExportWritesTheGoldenText) {
+    QByteArray image = ErasedLoggerImage();
+    LoggerBlockSpec spec;
+    spec.start = At(5, 23, 59, 58);
+    spec.count = 4;
+    spec.interval = 1;
+    spec.decimalCode = 1;
+    spec.values = {209, std::nullopt, -5, 0};
+    spec.status = {false, false, true, false};
+    WriteLoggerBlock(image, 0, spec);
+    ASSERT_EQ(save(image), LoggerDatabase::SaveResult::Stored);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    EXPECT_EQ(db.ExportSessionCsv(1, 10, u',', out), 4);
+    EXPECT_EQ(out.data(), QByteArray("#;DateTime;Value;Status;\r\n"
+                                     "1;2024-03-05 23:59:58;20,9;0;\r\n"
+                                     "2;2024-03-05 23:59:59;;0;\r\n"
+                                     "3;2024-03-06 00:00:00;-0,5;1;\r\n"
+                                     "4;2024-03-06 00:00:01;0;0;\r\n"));
+    // Tens: the factor below 1 multiplies.
+    QBuffer tens;
+    tens.open(QIODevice::WriteOnly);
+    EXPECT_EQ(db.ExportSessionCsv(1, 0.1, u'.', tens), 4);
+    EXPECT_TRUE(tens.data().contains("1;2024-03-05 23:59:58;2090;0;\r\n"));
+    // A session without records: the heading alone.
+    QBuffer none;
+    none.open(QIODevice::WriteOnly);
+    EXPECT_EQ(db.ExportSessionCsv(99, 10, u'.', none), 0);
+    EXPECT_EQ(none.data(), QByteArray("#;DateTime;Value;Status;\r\n"));
+}
+
+TEST(LoggerDatabaseFile, ValuesAndPathsWithQuotesAreBoundNotSpliced) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("it's; \"data\" -- folder"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    LoggerDatabase db(QStringLiteral("quotes"));
+    ASSERT_TRUE(db.DB_Initialize(folder + u'/' + LoggerDatabase::FileName()));
+    QByteArray image = ErasedLoggerImage();
+    LoggerBlockSpec spec;
+    spec.start = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+    spec.count = 2;
+    WriteLoggerBlock(image, 0, spec);
+    QList<LoggerSession> sessions;
+    const quint32 highestSerial = 4294967295u;
+    ASSERT_EQ(db.ResultSaveToDataBase(DecodeLoggerImage(image, Reading).value(), highestSerial, sessions,
+                                      [] { return true; }),
+              LoggerDatabase::SaveResult::Stored);
+    const QList<LoggerSession> loaded = db.LoadSessions().value();
+    ASSERT_EQ(loaded.size(), 1);
+    EXPECT_EQ(loaded[0].serial, highestSerial);
+    EXPECT_EQ(db.LoadSessionRecords(loaded[0]).value().size(), 2);
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/dbTervo.db")));
+}
+
+TEST(LoggerDatabaseFile, RefusesAFileThatIsNoDatabaseOrANewerOne) {
+    QTemporaryDir dir;
+    const QString text = dir.filePath(QStringLiteral("text.db"));
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    EXPECT_FALSE(LoggerDatabase(QStringLiteral("text")).DB_Initialize(text));
+
+    const QString newer = dir.filePath(QStringLiteral("newer.db"));
+    {
+        LoggerDatabase db(QStringLiteral("newer1"));
+        ASSERT_TRUE(db.DB_Initialize(newer));
+        QSqlQuery q(QSqlDatabase::database(db.connectionName()));
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA user_version = %1").arg(LoggerDatabase::SchemaVersion + 1)));
+    }
+    LoggerDatabase again(QStringLiteral("newer2"));
+    EXPECT_FALSE(again.DB_Initialize(newer));
+    // Open again on an existing file of this version keeps its content.
+    LoggerDatabase same(QStringLiteral("same"));
+    const QString ours = dir.filePath(QStringLiteral("ours.db"));
+    ASSERT_TRUE(same.DB_Initialize(ours));
+    EXPECT_TRUE(same.LoadSessions().has_value());
+}
+
+} // namespace
