@@ -300,4 +300,22 @@ TEST(ShippedLanguageFiles, DefaultFileHoldsEveryKeyTheSourceUses) {
                                 << list.join(u'\n').toStdString();
 }
 
+// A key written twice in the default file would leave one of its texts unused (the later one wins
+// without a word), so each key stands once.
+TEST(ShippedLanguageFiles, EachKeyOfTheDefaultFileStandsOnce) {
+    const QByteArray bytes = readBytes(QStringLiteral(TERVO_SOURCE_DIR) + QStringLiteral("/data/slang_default.lng"));
+    QSet<QByteArray> seen;
+    QList<QByteArray> twice;
+    for (const QByteArray& line : bytes.split('\n')) {
+        const qsizetype bar = line.indexOf("||");
+        if (bar <= 0 || line.startsWith('\''))
+            continue;
+        const QByteArray key = line.left(bar);
+        if (seen.contains(key))
+            twice << key;
+        seen.insert(key);
+    }
+    EXPECT_TRUE(twice.isEmpty()) << "keys written twice: " << twice.join(' ').toStdString();
+}
+
 } // namespace
