@@ -19,6 +19,7 @@
 #include "link/SubBus.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
+#include "variables/frmMainSettings.h"
 
 namespace tervo {
 
@@ -51,6 +52,7 @@ void RegisterProgramWindows(AppContext& ctx) {
     RegisterLinkWindows(ctx);
     RegisterLinkToolWindows(ctx);
     RegisterShellWindows(ctx);
+    RegisterMainSettingsWindows(ctx);
     WindowRegistry& windows = ctx.windows();
     windows.add(WindowName::frmPassword,
                 [](AppContext& c, QWidget* owner) -> QWidget* { return new frmPassword(c, owner); });

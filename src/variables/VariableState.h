@@ -101,6 +101,10 @@ struct VariableState {
     std::array<float, 64> DefaultRangeMin{};
     std::array<float, 64> DefaultRangeMax{};
 
+    // The variable picker's choice: the caller sets it to the current choice (and slot 255's Present to
+    // offer "none"), shows the picker and reads it back; 0..63 or 255 for none.
+    int PickedVariable = VariableTable::NoneSlot;
+
     // The two external analogue inputs as last read.
     std::array<ExtInputSetting, 2> ExtInputSettings{};
 };
