@@ -49,7 +49,7 @@ namespace {
 // The design, in twips: the tree and the buttons on the left, the page area on the right.
 constexpr int PageWidth = 9600;
 constexpr int PageHeight = 6600;
-constexpr int TreeWidth = 3300;
+constexpr int TreeWidth = 3900;
 constexpr int PageLeft = TreeWidth + 240;
 constexpr int PageTop = 480;
 constexpr int WindowWidth = PageLeft + PageWidth + 120;
@@ -158,6 +158,7 @@ frmMainSettings::frmMainSettings(AppContext& ctx, QWidget* parent) : ServiceWind
     m_.NameAuxRows(ctx_);
     LocaliseMainSettings();
     LocaliseWindow(ctx_, this);
+    FitDisplayRows();
     scrollRestingTop_ = frmScrollDsp->y();
     BuildSettingsTree();
     SetPumpControls();
@@ -358,7 +359,7 @@ void frmMainSettings::buildDisplayPage() {
     SetToolTip(chkTwinConfDetails, Caption::Literal("Show/hide details of Twin configuration"));
     Place(picScrollDisp, frmDisplays, "picScrollDisp", {RowLabelLeft, 1200, 9100, 3500});
     picScrollDisp->setFrameShape(QFrame::NoFrame);
-    picScrollDisp->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    picScrollDisp->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     sbDisplays = picScrollDisp->verticalScrollBar();
     sbDisplays->setObjectName(QStringLiteral("sbDisplays"));
     frmScrollDsp = new QWidget;
@@ -731,9 +732,35 @@ void frmMainSettings::fillAux(Copy copy) {
     setText(txtCH4Corr[1], MainSettingsModel::Ch4Text(m.Ch4CorrSetting[copy == DeviceCopy ? 0 : 1]));
 }
 
+// The rows of the displays page scroll, so the window's fitting leaves them alone: each mode option
+// and AUX box takes the width of its text, the options of a group standing side by side.
+void frmMainSettings::FitDisplayRows() {
+    constexpr int gap = 8;
+    int right = 0;
+    for (int i = 0; i < DisplayCount; ++i) {
+        chkDispAux[i]->resize(chkDispAux[i]->sizeHint().width(), chkDispAux[i]->height());
+        right = std::max(right, chkDispAux[i]->geometry().right());
+        for (auto* group : {&optDispModeWhenM, &optDispModeWhenMAOdd, &optDispModeWhenMAEven}) {
+            int x = gap;
+            for (int k = 0; k < 3; ++k) {
+                QRadioButton* option = (*group)[3 * i + k];
+                option->setGeometry(x, option->y(), option->sizeHint().width(), option->height());
+                x += option->width() + 2 * gap;
+            }
+            QWidget* frame = (*group)[3 * i]->parentWidget();
+            frame->resize(std::max(frame->width(), x), frame->height());
+            right = std::max(right, frame->geometry().right());
+        }
+    }
+    frmScrollDsp->resize(std::max(frmScrollDsp->width(), right + gap), frmScrollDsp->height());
+    for (QFrame* line : lineDisplays)
+        line->resize(frmScrollDsp->width() - 2 * line->x(), line->height());
+}
+
 void frmMainSettings::LayoutDisplays(Copy copy) {
     const int offered = MainSettingsModel::DisplayRowsOffered(m_.TypeCode);
     chkTwinConfDetails->setVisible(m_.TwinBoxVisible(copy));
+    setTicked(chkTwinConfDetails, m_.TwinDisplaySet);
     int top = 0;
     const int gap = Twips(40);
     int bottom = 0;

@@ -79,6 +79,7 @@ private:
     void bindMarks();
     void readAndShow();
     void SetPumpControls();
+    void FitDisplayRows();
     void UpdateResultSizeEnabled();
     void fillAux(Copy copy);
     void chooseDisplaySource(int display);
