@@ -279,6 +279,20 @@ TEST_F(MainSettingsWindow, AuxiliaryPathAndConfigurationOptionsFollowTheEdits) {
     EXPECT_EQ(window->model().Configuration.edited & DeviceConfigurationMask, 0x30);
 }
 
+TEST_F(MainSettingsWindow, AFailedWriteToTheTcdSensorIsReported) {
+    centralUnit();
+    ctx.get<CoreState>().ServiceMode = true;
+    ls().TcdSensorPresent = true;
+    open();
+    type("txtCH4Corr(1)", QStringLiteral("3.5"));
+    EXPECT_EQ(window->model().Ch4CorrSetting[1], 350);
+    EXPECT_TRUE(marked("Frame111(1)"));
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1});
+    control<QPushButton>("Command10")->click();
+    sim.clearFaults();
+    EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtMSet_Ch4NotWritten"));
+}
+
 TEST_F(MainSettingsWindow, FuelDialogSelectsTheFuelShownAndWritesTheChosenOne) {
     for (int i = 1; i <= 22; ++i)
         ctx.dict().insert(QStringLiteral("Txt_Fuel_%1").arg(i, 3, 10, QLatin1Char('0')),
