@@ -23,6 +23,7 @@
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
 #include "variables/VariableWindows.h"
+#include "variables/frmMainSettings.h"
 
 namespace tervo {
 
@@ -60,6 +61,7 @@ void RegisterProgramWindows(AppContext& ctx) {
     RegisterModuleDialogs(ctx);
     RegisterIrServiceWindows(ctx);
     RegisterOperationWindows(ctx);
+    RegisterMainSettingsWindows(ctx);
     WindowRegistry& windows = ctx.windows();
     windows.add(WindowName::frmPassword,
                 [](AppContext& c, QWidget* owner) -> QWidget* { return new frmPassword(c, owner); });

@@ -27,5 +27,8 @@ enum class CallerWrite {
 // Sets the property (the text unless told) of the caller's control with the given object name.
 CallerWrite WriteCallerControl(QObject* caller, const QString& controlName, const QVariant& value,
                                const char* property = "text");
+// Reads the property (the text unless told) of the caller's control with the given object name: an
+// invalid value when no caller was named or it lacks the control (reported like a write).
+QVariant ReadCallerControl(QObject* caller, const QString& controlName, const char* property = "text");
 
 } // namespace tervo

@@ -28,6 +28,7 @@ inline constexpr char frmPassword[] = "frmPassword";
 
 // The user menus.
 inline constexpr char frmMainSettings[] = "frmMainSettings";
+inline constexpr char diaFuel[] = "diaFuel";
 inline constexpr char frmResults[] = "frmResults";
 inline constexpr char frmResultsTab[] = "frmResultsTab";
 inline constexpr char frmDataLogger[] = "frmDataLogger";

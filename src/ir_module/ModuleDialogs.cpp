@@ -30,15 +30,7 @@ QString CallerName(AppContext& ctx) {
 }
 
 QString ReadCallerText(QObject* caller, const QString& controlName, const char* property) {
-    if (caller == nullptr)
-        return {};
-    const QObject* control = caller->findChild<QObject*>(controlName);
-    if (control == nullptr) {
-        qCCritical(lcCallerProtocol).noquote()
-            << QStringLiteral("%1 has no control %2 to read").arg(caller->objectName(), controlName);
-        return {};
-    }
-    return control->property(property).toString();
+    return ReadCallerControl(caller, controlName, property).toString();
 }
 
 CallerReadingPause::CallerReadingPause(AppContext& ctx) {

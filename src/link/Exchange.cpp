@@ -84,9 +84,9 @@ bool ReportPortFault(AppContext& ctx, ExchangeScope& scope) {
     const LinkPorts::PortFault fault = *p.PendingPortFault;
     p.PendingPortFault.reset();
     LinkState& ls = ctx.get<LinkState>();
-    const QString text = ctx.text(QStringLiteral("TxtMsg_066")) + QStringLiteral(": ") +
+    const QString text = ctx.text(QStringLiteral("TxtMsg_PortError")) + QStringLiteral(": ") +
                          QString::number(fault.number) + QLatin1Char('\n') + fault.description;
-    ctx.ui().messageWithKeys(QStringLiteral("TxtMsg_066"), text, {}, QStringLiteral("Port ") + ls.ComPortName,
+    ctx.ui().messageWithKeys(QStringLiteral("TxtMsg_PortError"), text, {}, QStringLiteral("Port ") + ls.ComPortName,
                              MsgButtons::Ok, MsgIcon::Critical);
     QApplication::beep();
     scope.release();

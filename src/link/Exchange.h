@@ -67,7 +67,7 @@ private:
 qint64 WaitForInput(Transport& transport, qint64 want, const QDeadlineTimer& deadline);
 
 // Reports a break of the serial link that an exchange of the own protocol ran into, if there is one:
-// the critical box "TxtMsg_066" with the error number and description, a beep, the exchange released,
+// the critical box "TxtMsg_PortError" with the error number and description, a beep, the exchange released,
 // the connection made anew; LinkFailed stays set. True when there was one.
 bool ReportPortFault(AppContext& ctx, ExchangeScope& scope);
 

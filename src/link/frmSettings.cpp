@@ -403,10 +403,10 @@ bool frmSettings::ConnectComPort() {
     if (!EnsurePortOpen(ctx_, true)) {
         SerialTransport& port = Ports(ctx_).MSComm1;
         const int number = static_cast<int>(port.port().error());
-        const QString text = ctx_.text(QStringLiteral("TxtMsg_066")) + QStringLiteral(": ") +
+        const QString text = ctx_.text(QStringLiteral("TxtMsg_PortError")) + QStringLiteral(": ") +
                              QString::number(number) + QLatin1Char('\n') +
                              DescribePortOpenError(ctx_, ls.ComPortName);
-        ctx_.ui().messageWithKeys(QStringLiteral("TxtMsg_066"), text, {},
+        ctx_.ui().messageWithKeys(QStringLiteral("TxtMsg_PortError"), text, {},
                                   QStringLiteral("Port ") + ls.ComPortName, MsgButtons::Ok,
                                   MsgIcon::Critical);
         return true;

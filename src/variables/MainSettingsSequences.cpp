@@ -636,7 +636,7 @@ void ReportSaveFailure(AppContext& ctx, const MainSettingsModel& m, const MainSe
         return;
     }
     ctx.ui().messageWithKeys(QStringLiteral("TxtMsg_049"), ctx.text(QStringLiteral("TxtMsg_049")),
-                             QStringLiteral("TxtMSet_001"), title + ctx.get<MainSettingsState>().SaveStep,
+                             QStringLiteral("TxtMSet_001"), title + u' ' + ctx.get<MainSettingsState>().SaveStep,
                              MsgButtons::Ok, MsgIcon::Critical);
 }
 

@@ -101,12 +101,12 @@ struct VariableState {
     std::array<float, 64> DefaultRangeMin{};
     std::array<float, 64> DefaultRangeMax{};
 
+    // The variable picker's choice: the caller sets it to the current choice (and slot 255's Present to
+    // offer "none"), shows the picker and reads it back; 0..63 or 255 for none.
+    int PickedVariable = VariableTable::NoneSlot;
+
     // The two external analogue inputs as last read.
     std::array<ExtInputSetting, 2> ExtInputSettings{};
-
-    // The variable picker's choice (frmBlock): the caller sets it to the current choice and reads it
-    // after the picker closed; an index 0..63 or 255 for "none".
-    uint16_t PickedVariable = 255;
 
     // The sources of the central unit's displays 0..7 (cells 62 and 63): row 0 as edited, row 1 as
     // read from the unit; 255 = no source.

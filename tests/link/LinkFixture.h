@@ -29,7 +29,7 @@ class LinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ctx.ui().setScripted(true);
-        ctx.dict().insert("TxtMsg_066", "Communication error");
+        ctx.dict().insert("TxtMsg_PortError", "Communication error");
         ls().ComPortName = sim.openPty();
         ls().FrameLogOn = true;
     }

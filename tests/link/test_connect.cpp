@@ -294,7 +294,7 @@ TEST_F(ConnectTest, AdapterPulledMidScanEndsWithTheLinkFailedAndOneMessage) {
 
     EXPECT_TRUE(ls().LinkFailed);
     EXPECT_FALSE(ls().ConnectInProgress);
-    EXPECT_EQ(shownKeys(), QStringList{"TxtMsg_066"});
+    EXPECT_EQ(shownKeys(), QStringList{"TxtMsg_PortError"});
     EXPECT_EQ(calls.checkBlock, 0);
     EXPECT_EQ(mainWindow.enables.last(), true);
 }

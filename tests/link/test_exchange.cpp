@@ -301,7 +301,7 @@ TEST_F(ExchangeTest, PulledAdapterClosesThePortAndIsReportedOnce) {
     EXPECT_TRUE(ls().LinkFailed);
     EXPECT_FALSE(ls().ExchangeBusy);
     EXPECT_FALSE(Ports(ctx).MSComm1.isOpen());
-    ASSERT_EQ(ctx.ui().shownKeys().count("TxtMsg_066"), 1);
+    ASSERT_EQ(ctx.ui().shownKeys().count("TxtMsg_PortError"), 1);
     const ShownMessage& box = ctx.ui().shown().at(0);
     EXPECT_TRUE(box.text.startsWith("Communication error: ")) << box.text.toStdString();
     EXPECT_TRUE(box.text.contains('\n'));
@@ -312,7 +312,7 @@ TEST_F(ExchangeTest, PulledAdapterClosesThePortAndIsReportedOnce) {
     for (int i = 0; i < 3; ++i)
         readCell10();
     EXPECT_TRUE(ls().LinkFailed);
-    EXPECT_EQ(ctx.ui().shownKeys().count("TxtMsg_066"), 1);
+    EXPECT_EQ(ctx.ui().shownKeys().count("TxtMsg_PortError"), 1);
 }
 
 TEST_F(ExchangeTest, LinkPulledWhileIdleIsReportedByTheNextExchange) {
@@ -323,9 +323,9 @@ TEST_F(ExchangeTest, LinkPulledWhileIdleIsReportedByTheNextExchange) {
     EXPECT_TRUE(ls().LinkFailed);
     EXPECT_TRUE(ctx.ui().shown().isEmpty());
     readCell10();
-    EXPECT_EQ(ctx.ui().shownKeys().count("TxtMsg_066"), 1);
+    EXPECT_EQ(ctx.ui().shownKeys().count("TxtMsg_PortError"), 1);
     readCell10();
-    EXPECT_EQ(ctx.ui().shownKeys().count("TxtMsg_066"), 1);
+    EXPECT_EQ(ctx.ui().shownKeys().count("TxtMsg_PortError"), 1);
 }
 
 TEST_F(ExchangeTest, WithoutAPortTheSettingsWindowOpensAndNothingIsSent) {

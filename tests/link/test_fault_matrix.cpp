@@ -300,7 +300,7 @@ TEST_P(FaultMatrix, FailsOrAnswersRightAndLeavesNoTrace) {
     if (fault.lineGone) {
         // A break of the serial line is reported once by the exchange of the own protocol.
         if (std::get<0>(GetParam()) != Tcp && std::get<0>(GetParam()) != Modbus) {
-            EXPECT_EQ(ctx.ui().shownKeys().count("TxtMsg_066"), 1);
+            EXPECT_EQ(ctx.ui().shownKeys().count("TxtMsg_PortError"), 1);
         }
         return;
     }

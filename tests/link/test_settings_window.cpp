@@ -130,7 +130,7 @@ TEST_F(SerialPortChoiceTest, OkConnectsOnThePortGivenAndNoPortClosesTheWindow) {
     const QString missing = QStringLiteral("/dev/tervo-no-such-port");
     w->cboCOMM->setEditText(missing);
     w->Command1->click();
-    const ShownMessage* error = shown(QStringLiteral("TxtMsg_066"));
+    const ShownMessage* error = shown(QStringLiteral("TxtMsg_PortError"));
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->title, QStringLiteral("Port ") + missing);
     EXPECT_EQ(error->icon, MsgIcon::Critical);

@@ -216,7 +216,7 @@ TEST_F(MainSettingsSave, RefusedWithTheLinkFailedAndNothingWritten) {
     ReportSaveFailure(ctx, m, result);
     ASSERT_EQ(ctx.ui().shown().size(), 1);
     EXPECT_EQ(ctx.ui().shown()[0].textKey, "TxtMsg_049");
-    EXPECT_EQ(ctx.ui().shown()[0].title, "TxtMSet_00117") << "the step follows the title directly";
+    EXPECT_EQ(ctx.ui().shown()[0].title, "TxtMSet_001 17") << "the step follows the title after a blank";
     EXPECT_EQ(ctx.ui().shown()[0].icon, MsgIcon::Critical);
 }
 

@@ -1,0 +1,327 @@
+// The main settings window and the standard fuel dialog, offscreen against the simulated analyser:
+// the pages offered, edits marked and saved into the unit's cells, the question on close, the time
+// spinners, and the fuel dialog writing into the window.
+#include "FakeMainWindow.h"
+#include "MainSettingsFixture.h"
+#include "core/FuelTable.h"
+#include "core/IniFiles.h"
+#include "core/TablesState.h"
+#include "core/ValuePairs.h"
+#include "core/WindowNames.h"
+#include "core/WindowRegistry.h"
+#include "spinner/ControlInterface.h"
+#include "spinner/TikloKitDispatch.h"
+#include "variables/diaFuel.h"
+#include "variables/frmMainSettings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <algorithm>
+#include <memory>
+
+namespace tervo::test {
+namespace {
+
+class MainSettingsWindow : public MainSettingsTest {
+protected:
+    void SetUp() override {
+        MainSettingsTest::SetUp();
+        RegisterMainSettingsWindows(ctx);
+    }
+    void TearDown() override {
+        delete window.data();
+        QCoreApplication::processEvents();
+    }
+
+    // Opens the window on a unit whose variables 0..11 are measured, each with its names (a window
+    // closed before rebuilt the table from the unit).
+    frmMainSettings* open() {
+        for (int i = 0; i < AuxRowCount; ++i) {
+            var(i).Present = true;
+            var(i).ShortName = QStringLiteral("V%1").arg(i);
+            var(i).LongName = QStringLiteral("Variable %1").arg(i);
+        }
+        window = new frmMainSettings(ctx, nullptr);
+        window->show();
+        return window.data();
+    }
+
+    template <class T> T* control(const char* name) {
+        T* c = window->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    // The user types a text into a box.
+    void type(const char* box, const QString& text) { control<QLineEdit>(box)->setText(text); }
+    bool marked(const char* name) { return IsMarkedChanged(control<QWidget>(name)); }
+
+    // The texts of the tree's nodes in order, children indented.
+    QStringList nodes() {
+        QStringList out;
+        for (QTreeWidgetItemIterator it(window->tree()); *it; ++it)
+            out << ((*it)->parent() ? QStringLiteral("  ") : QString()) + (*it)->text(0);
+        return out;
+    }
+    QStringList redNodes() {
+        QStringList out;
+        for (QTreeWidgetItemIterator it(window->tree()); *it; ++it) {
+            if ((*it)->foreground(0).color() == QColor(ChangedColour))
+                out << (*it)->text(0);
+        }
+        return out;
+    }
+
+    FakeMainWindow mainWindow{ctx};
+    QPointer<frmMainSettings> window;
+};
+
+TEST_F(MainSettingsWindow, OffersThePagesOfTheUnitTypeAndLevel) {
+    struct Case {
+        const char* what;
+        int type;
+        bool service;
+        bool tcd;
+        QStringList nodes;
+    };
+    const QStringList userPages{"TxtMSP_0",  "  TxtMSP_1",  "  TxtMSP_2",  "  TxtMSP_3",  "  TxtMSP_4",
+                                "  TxtMSP_17", "TxtMSP_15", "  TxtMSP_5",  "  TxtMSP_6",  "  TxtMSP_7",
+                                "  TxtMSP_9",  "  TxtMSP_10", "  TxtMSP_11", "  TxtMSP_14", "  TxtMSP_16"};
+    const std::vector<Case> cases{
+        {"central unit, user level", 230, false, false, userPages},
+        {"central unit, service level without a TCD sensor", 230, true, false,
+         userPages + QStringList{"TxtMSP_12", "  TxtMSP_13"}},
+        {"central unit, service level with a TCD sensor", 230, true, true,
+         userPages + QStringList{"TxtMSP_12", "  TxtMSP_13", "  TxtMSP_18"}},
+        {"central unit of type 100 shows the zeroing page", 100, false, false,
+         QStringList(userPages.begin(), userPages.begin() + 10) + QStringList{"  TxtMSP_8"} +
+             QStringList(userPages.begin() + 10, userPages.end())},
+        {"stand-alone analyser, service level", 41, true, true,
+         {"TxtMSP_15", "  TxtMSP_66", "  TxtMSP_9", "  TxtMSP_10", "  TxtMSP_16"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.type < 48)
+            standaloneUnit(c.type);
+        else
+            centralUnit(c.type);
+        ctx.get<CoreState>().ServiceMode = c.service;
+        ls().TcdSensorPresent = c.tcd;
+        open();
+        EXPECT_EQ(nodes(), c.nodes);
+        EXPECT_TRUE(redNodes().isEmpty()) << redNodes().join(u',').toStdString();
+        delete window.data();
+    }
+}
+
+TEST_F(MainSettingsWindow, OpensAtTheRememberedPageAndFallsBackToTheFirst) {
+    centralUnit();
+    for (const auto& [stored, tab] : std::vector<std::pair<const char*, int>>{{"3", 2}, {"99", 0}}) {
+        SaveIni(ctx, QStringLiteral("MainSettings"), QStringLiteral("ActiveNode"), QLatin1String(stored));
+        open();
+        EXPECT_EQ(window->shownTab(), tab) << stored;
+        EXPECT_TRUE(control<QWidget>(qPrintable(QStringLiteral("RamkaGlowna(%1)").arg(tab)))->isVisible());
+        delete window.data();
+    }
+    // Closing remembers the page shown (node 9: the pump page).
+    open();
+    window->SelectNode(9);
+    EXPECT_EQ(window->shownTab(), 6);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(ReadIni(ctx, QStringLiteral("MainSettings"), QStringLiteral("ActiveNode"), {}), "9");
+}
+
+TEST_F(MainSettingsWindow, EditsOnThreePagesAreMarkedSavedAndFoundInTheCells) {
+    centralUnit();
+    open();
+    EXPECT_FALSE(marked("Frame5"));
+    type("txtNOinNOx", QStringLiteral("90"));
+    type("txtFuelName", QStringLiteral("Biogas"));
+    control<QScrollBar>("UpDown1")->setValue(120);
+    EXPECT_EQ(control<QLineEdit>("txtPump")->text(), "120");
+    type("txtBlowBackTime", QStringLiteral("75"));
+    EXPECT_EQ(control<QLineEdit>("txtBlowBackTime")->text(), "60") << "the blow-back rule rewrites the text";
+
+    for (const char* c : {"Frame5", "Label19", "Label28", "txtBlowBackTime"})
+        EXPECT_TRUE(marked(c)) << c;
+    EXPECT_FALSE(marked("Label7(0)"));
+    EXPECT_EQ(redNodes(), (QStringList{"TxtMSP_2", "TxtMSP_3", "TxtMSP_6"}))
+        << "a marked text box does not colour its page";
+
+    sim.clearFrames();
+    control<QPushButton>("Command3")->click();
+    EXPECT_EQ(sim.cell(0, 0, 69)[0] | sim.cell(0, 0, 69)[1] << 8, 9000);
+    EXPECT_EQ(sim.cell(0, 0, 20), (sim::Cell{'B', 'i', 'o', 'g'}));
+    EXPECT_EQ(sim.cell(0, 0, 21), (sim::Cell{'a', 's', ' ', ' '}));
+    EXPECT_EQ(sim.cell(0, 0, 2)[0], 120);
+    EXPECT_EQ(sim.cell(0, 0, 51)[0], 0x60);
+    const std::vector<QByteArray> frames = sim.frameBytes();
+    EXPECT_NE(std::find(frames.begin(), frames.end(), Store()), frames.end()) << "the store command follows the save";
+    ASSERT_FALSE(ctx.ui().shown().isEmpty());
+    EXPECT_EQ(ctx.ui().shown().back().textKey, "TxtMsg_066");
+    EXPECT_EQ(ctx.ui().shown().back().icon, MsgIcon::Information);
+    // Read again: both copies hold what the unit now has.
+    EXPECT_TRUE(redNodes().isEmpty());
+    EXPECT_FALSE(marked("Frame5"));
+    EXPECT_TRUE(window->isEnabled());
+}
+
+TEST_F(MainSettingsWindow, AFailedSaveReportsItsStepAndShowsWhatTheUnitHolds) {
+    centralUnit();
+    open();
+    type("txtNOinNOx", QStringLiteral("90"));
+    sim.addStandingFault({.kind = sim::FaultKind::WrongEcho, .frames = -1, .after = 0});
+    control<QPushButton>("Command3")->click();
+    ASSERT_FALSE(ctx.ui().shown().isEmpty());
+    const ShownMessage& box = ctx.ui().shown().back();
+    EXPECT_EQ(box.textKey, "TxtMsg_049");
+    EXPECT_EQ(box.title, "TxtMSet_001 " + ctx.get<MainSettingsState>().SaveStep);
+    EXPECT_TRUE(window->isEnabled());
+}
+
+TEST_F(MainSettingsWindow, TheCloseQuestionsThreeAnswers) {
+    struct Case {
+        const char* what;
+        MsgResult answer;
+        bool saveFails;
+        bool closes;
+        bool written;
+    };
+    const Case cases[] = {
+        {"Yes saves and closes", MsgResult::Yes, false, true, true},
+        {"No closes without saving", MsgResult::No, false, true, false},
+        {"Cancel keeps the window open", MsgResult::Cancel, false, false, false},
+        {"Yes with a failing save says so and keeps the window", MsgResult::Yes, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        centralUnit();
+        open();
+        type("txtNOinNOx", QStringLiteral("90"));
+        sim.clearFrames();
+        ctx.ui().clearShown();
+        if (c.saveFails)
+            sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1});
+        ctx.ui().queueAnswer(c.answer);
+        EXPECT_EQ(window->close(), c.closes);
+        sim.clearFaults();
+        ASSERT_FALSE(ctx.ui().shown().isEmpty());
+        EXPECT_EQ(ctx.ui().shown()[0].textKey, "TxtMsg_073");
+        EXPECT_EQ(ctx.ui().shown()[0].buttons, MsgButtons::YesNoCancel);
+        EXPECT_EQ(ctx.ui().shown().size(), c.saveFails ? 2 : 1) << "a failed save is reported";
+        EXPECT_EQ((sim.cell(0, 0, 69)[0] | sim.cell(0, 0, 69)[1] << 8) == 9000, c.written);
+        if (!c.closes) {
+            EXPECT_TRUE(window->isEnabled());
+            EXPECT_TRUE(control<QPushButton>("Command3")->isEnabled());
+            EXPECT_EQ(redNodes(), QStringList{"TxtMSP_2"}) << "the edit is still there";
+        }
+        QCoreApplication::processEvents();
+        delete window.data();
+    }
+}
+
+TEST_F(MainSettingsWindow, AChangeThatMarksOnlyATextBoxClosesWithoutAQuestion) {
+    centralUnit();
+    open();
+    type("txtBlowBackTime", QStringLiteral("30"));
+    EXPECT_TRUE(marked("txtBlowBackTime"));
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(ctx.ui().shown().isEmpty());
+}
+
+TEST_F(MainSettingsWindow, SpinnerEditsAreTakenOnlyWhenComplete) {
+    centralUnit();
+    ctx.get<CoreState>().ServiceMode = true;
+    open();
+    ControlInterface* spinner = window->measureSpinner();
+    ASSERT_NE(spinner, nullptr) << "the spinner is created by its identifier";
+    EXPECT_EQ(spinner->get(tiklo::ValueSeconds).toInt(), 150) << "2:30 read from cell 126";
+    auto* field = window->findChild<QWidget*>(QStringLiteral("upAuxMeasureTime"))->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    field->setText(QStringLiteral("013"));
+    EXPECT_TRUE(spinner->get(tiklo::ValueTime).toString().contains(u'_'));
+    EXPECT_EQ(window->model().AuxMeasureTime.edited, 150) << "a time still being typed is not taken";
+    EXPECT_FALSE(marked("Label36"));
+    field->setText(QStringLiteral("013000"));
+    EXPECT_EQ(window->model().AuxMeasureTime.edited, 5400);
+    EXPECT_TRUE(marked("Label36"));
+    EXPECT_EQ(redNodes(), QStringList{"TxtMSP_14"});
+
+    sim.clearFrames();
+    control<QPushButton>("Command3")->click();
+    EXPECT_EQ(sim.cell(0, 0, 126), (sim::Cell{0x00, 0x30, 0x01, 0})) << "BCD seconds, minutes, hours";
+}
+
+TEST_F(MainSettingsWindow, AuxiliaryPathAndConfigurationOptionsFollowTheEdits) {
+    centralUnit();
+    ctx.get<CoreState>().ServiceMode = true;
+    open();
+    EXPECT_TRUE(control<QCheckBox>("Check4(3)")->isEnabled());
+    EXPECT_FALSE(control<QCheckBox>("chkTwinConfDetails")->isHidden());
+    EXPECT_FALSE(control<QCheckBox>("chkDispAux(0)")->isHidden()) << "display 0 shows variable 3, measured in AUX";
+    control<QRadioButton>("optGasRouteTypeAux(0)")->click();
+    for (int i = 0; i < AuxRowCount; ++i) {
+        EXPECT_FALSE(control<QCheckBox>(qPrintable(QStringLiteral("Check4(%1)").arg(i)))->isEnabled()) << i;
+        EXPECT_TRUE(control<QCheckBox>(qPrintable(QStringLiteral("chkDispAux(%1)").arg(i % 8)))->isHidden());
+    }
+    EXPECT_TRUE(marked("optGasRouteTypeAux(0)"));
+    control<QRadioButton>("optDevConfiguration(1)")->click();
+    EXPECT_TRUE(control<QCheckBox>("chkTwinConfDetails")->isHidden());
+    EXPECT_EQ(window->model().Configuration.edited & DeviceConfigurationMask, 0x30);
+}
+
+TEST_F(MainSettingsWindow, AFailedWriteToTheTcdSensorIsReported) {
+    centralUnit();
+    ctx.get<CoreState>().ServiceMode = true;
+    ls().TcdSensorPresent = true;
+    open();
+    type("txtCH4Corr(1)", QStringLiteral("3.5"));
+    EXPECT_EQ(window->model().Ch4CorrSetting[1], 350);
+    EXPECT_TRUE(marked("Frame111(1)"));
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1});
+    control<QPushButton>("Command10")->click();
+    sim.clearFaults();
+    EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtMSet_Ch4NotWritten"));
+}
+
+TEST_F(MainSettingsWindow, FuelDialogSelectsTheFuelShownAndWritesTheChosenOne) {
+    for (int i = 1; i <= 22; ++i)
+        ctx.dict().insert(QStringLiteral("Txt_Fuel_%1").arg(i, 3, 10, QLatin1Char('0')),
+                          QStringLiteral("Fuel %1").arg(i));
+    BuildFuelTable(ctx);
+    centralUnit();
+    open();
+    ctx.get<CoreState>().CallerForm = window.data();
+    {
+        diaFuel dialog(ctx, window);
+        EXPECT_EQ(dialog.fuelList()->currentIndex(), -1) << "\"Natural gas\" is not a standard name";
+        dialog.Ok();
+    }
+    EXPECT_TRUE(redNodes().isEmpty()) << "OK without a selection changes nothing";
+
+    type("txtFuelName", QStringLiteral("Fuel 1"));
+    diaFuel dialog(ctx, window);
+    EXPECT_EQ(dialog.fuelList()->currentIndex(), 0);
+    dialog.fuelList()->setCurrentIndex(0); // a solid fuel: heating value per kg
+    dialog.Ok();
+    const FuelTableRow& fuel = ctx.get<TablesState>().FuelTable[0];
+    EXPECT_EQ(control<QLineEdit>("txtCO2Max")->text(), PlainNumber(fuel.CO2max));
+    EXPECT_FALSE(control<QCheckBox>("chkFuelType")->isChecked());
+    EXPECT_EQ(window->model().fuel(FuelParameter::Co2Max).edited, 154);
+    EXPECT_FALSE(window->model().GaseousFuel.edited);
+    for (const char* c : {"Label19", "Label7(0)", "chkFuelType", "Label9"})
+        EXPECT_TRUE(marked(c)) << c;
+    EXPECT_EQ(control<QLabel>("Label17")->text(), ctx.text(MainSettingsModel::HeatingValueUnitKey(false)));
+}
+
+} // namespace
+} // namespace tervo::test
