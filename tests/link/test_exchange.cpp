@@ -12,6 +12,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 using namespace tervo;
 using namespace tervo::test;
 using sim::Fault;
@@ -23,10 +26,6 @@ const QByteArray ReadFrame = Bytes({17, 0, 10, 0, 0, 0, 0, 0});
 const QByteArray GoodAnswer = Bytes({17, 0, 1, 2, 3, 4, 0, 0});
 const QByteArray NoAnswer = QByteArray(8, '\xFF');
 
-QByteArray readBytesOf(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
-}
 
 class ExchangeTest : public LinkTest {
 protected:
@@ -361,6 +360,10 @@ TEST_F(ExchangeTest, OnlyADeviceIsOpenedAsThePort) {
     QFile plain(dir.filePath("plain"));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
+    // The kernel tells every open of the file, also one that the port setup gives up on later.
+    const int watch = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(dir.filePath("plain")).constData(), IN_OPEN), 0);
     const QString started = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
     for (const QString& name : {dir.filePath("plain"), QStringLiteral("./plain"), QStringLiteral("plain")}) {
@@ -368,10 +371,12 @@ TEST_F(ExchangeTest, OnlyADeviceIsOpenedAsThePort) {
         readCell10();
         EXPECT_FALSE(Ports(ctx).MSComm1.isOpen()) << name.toStdString();
         EXPECT_TRUE(ls().LinkFailed);
+        char events[4096];
+        EXPECT_LT(::read(watch, events, sizeof events), 0) << name.toStdString() << " was opened";
     }
     QDir::setCurrent(started);
+    ::close(watch);
     EXPECT_TRUE(sim.frames().empty());
-    EXPECT_EQ(readBytesOf(dir.filePath("plain")), QByteArray());
 }
 
 TEST_F(ExchangeTest, PortIsOpenedWithTheSettingsText) {
