@@ -495,7 +495,7 @@ void MDIGlowne::UpdateStatusBar(bool direct) {
                 }
             }
         }
-    } else if (link.TcpMode && link.LinkKindOption == 1) {
+    } else if (link.TcpMode && link.LinkKindOption == 1 && !link.LinkFailed) {
         setStatusPicture(QStringLiteral("online"));
         SetStatusText(ctx_.text(QStringLiteral("TxtMDIG_043")));
         panel(QStringLiteral("online"))->setText(QStringLiteral("TCP: ") + link.LanDeviceAddress);
@@ -525,7 +525,9 @@ void MDIGlowne::UpdateStatusBar(bool direct) {
     const SubBusState& subBus = ctx_.get<SubBusState>();
     for (int i = 0; i < 2; ++i) {
         vocPanel->Label3[i]->setText(subBus.VocSubSensors[i].rangeText);
-        vocPanel->Label4[i]->setText(QLocale().toString(subBus.VocSubSensors[i].gasFactor));
+        vocPanel->Label4[i]->setText(subBus.VocSubSensors[i].readFailed
+                                         ? QStringLiteral("---")
+                                         : QLocale().toString(subBus.VocSubSensors[i].gasFactor));
     }
     FitToTexts(vocPanel);
 

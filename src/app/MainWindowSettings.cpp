@@ -5,6 +5,7 @@
 #include "core/CoreState.h"
 #include "core/IniFiles.h"
 #include "core/Lang.h"
+#include "core/Ui.h"
 #include "link/LinkState.h"
 #include "link/SubBus.h"
 
@@ -33,6 +34,12 @@ double parseNumber(const QString& text, bool& ok) {
     }
     ok = ok && std::isfinite(v);
     return ok ? v : 0.0;
+}
+
+// Tells the user once that the settings file could not be read or written, naming the file.
+void ShowSettingsFileProblem(AppContext& ctx, const QString& key, const QString& path, const QString& why) {
+    ctx.ui().message(ctx.text(key) + QStringLiteral("\n") + path + (why.isEmpty() ? QString() : u'\n' + why),
+                     MsgButtons::Ok, MsgIcon::Warning, QStringLiteral("tervo.ini"));
 }
 
 } // namespace
@@ -68,6 +75,12 @@ void ReadSettingsSection(AppContext& ctx) {
     clsIniFiles ini;
     ini.Path = EditionIniPath(ctx);
     ini.Section = Section;
+    // A file that is there but cannot be read leaves every setting at its default: say so.
+    IniDocument probe;
+    FileError loadError;
+    if (!probe.load(ini.Path, loadError)) {
+        ShowSettingsFileProblem(ctx, QStringLiteral("TxtSettings_NotRead"), ini.Path, loadError.Description);
+    }
     auto read = [&ini](const char* key, const char* defaultValue) {
         ini.Key = QString::fromLatin1(key);
         ini.Default = QString::fromLatin1(defaultValue);
@@ -98,14 +111,19 @@ void WriteSettingsSection(AppContext& ctx) {
     clsIniFiles ini;
     ini.Path = EditionIniPath(ctx);
     ini.Section = Section;
-    auto write = [&ini](const char* key, const QString& value) {
+    bool failed = false;
+    auto write = [&ini, &failed](const char* key, const QString& value) {
         ini.Key = QString::fromLatin1(key);
         ini.setValue(value);
+        failed = failed || ini.LastReturnCode() == 0;
     };
 
     write("Com", link.ComPortName);
     write("RS485", boolText(link.NetworkMode));
-    write("AdresRS485", QString::number(link.DeviceNumber));
+    // The device number is the user's choice or what a scan found; a failed scan's fallback is
+    // neither, so without a link the stored number stays.
+    if (!link.LinkFailed)
+        write("AdresRS485", QString::number(link.DeviceNumber));
     write("Language", ctx.get<clsLang>().strMarker);
     write("Blockaddress", core.DumpStartBlock);
     write("MemoryType", core.DumpMemoryType);
@@ -114,6 +132,10 @@ void WriteSettingsSection(AppContext& ctx) {
     const SubBusState& subBus = ctx.get<SubBusState>();
     write("UserFactor0", doubleText(subBus.VocUserFactors[0]));
     write("UserFactor1", doubleText(subBus.VocUserFactors[1]));
+    if (failed) {
+        ShowSettingsFileProblem(ctx, QStringLiteral("TxtSettings_NotSaved"), ini.Path,
+                                ini.Error().Description);
+    }
 }
 
 void LoadLanguage(AppContext& ctx) {

@@ -9,9 +9,11 @@ class AppContext;
 // Section "Settings" of the edition INI file, which the main window reads when it loads and writes
 // back when it unloads: the serial port, the RS485 device, the language, the memory-read
 // parameters, the MODBUS protocol flag, the VOC user factors and (read only) "BreakFirst".
-// At every start the program is in RS485 network mode, whatever key "RS485" holds.
+// At every start the program is in RS485 network mode, whatever key "RS485" holds. A settings file
+// that is there but cannot be read is named in a box (the defaults are used).
 void ReadSettingsSection(AppContext& ctx);
-// Writes every key of the section back except "BreakFirst", which the settings window owns.
+// Writes every key of the section back except "BreakFirst", which the settings window owns, and
+// "AdresRS485" while no unit is linked (the stored device stays); a failed write is named in one box.
 void WriteSettingsSection(AppContext& ctx);
 
 // Loads the language named by the language code read from the section.

@@ -253,14 +253,7 @@ MenuState ComputeMainMenus(const MenuInputs& in) {
         w.visible(GroupV, false);
     }
 
-    // Pass 3: a module connected directly only opens the service menu and its output item.
-    if (in.DirectModule) {
-        w.enabled("mnuServiceSettings", true);
-        w.enabled("mnuServiceAnaOut", true);
-        return state;
-    }
-
-    // Service level.
+    // Pass 3: the service level.
     UiItemState& panel = w.at(ServicePanelName);
     if (in.ServiceMode) {
         panel.visible = true;
@@ -270,12 +263,21 @@ MenuState ComputeMainMenus(const MenuInputs& in) {
         w.enabled("mnuServiceSettings", true);
         w.visible("mnuDebug", true);
         UpdateServiceMenu(in, state);
-    } else {
+    } else if (!in.DirectModule) {
         panel.visible = false;
         panel.caption = QString();
         w.at("mnuMode").checked = false;
         w.visible("mnuServiceSettings", false);
         w.visible("mnuDebug", false);
+    }
+
+    // A module connected directly opens the service menu and its output item; the unit-type rules
+    // below do not apply to it. At the service level the service items above show all the same; at
+    // the user level the link's pass alone decides.
+    if (in.DirectModule) {
+        w.enabled("mnuServiceSettings", true);
+        w.enabled("mnuServiceAnaOut", true);
+        return state;
     }
 
     // By the unit type.

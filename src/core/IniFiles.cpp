@@ -68,11 +68,26 @@ bool sameName(const QString& a, const QString& b) {
     return QString::compare(a, b, Qt::CaseInsensitive) == 0;
 }
 
+// Each line is UTF-8 when it is valid UTF-8 and Latin-1 otherwise, so that one stray byte on one line
+// does not change how the other lines read.
 QString decodeText(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError()) {
-        return QString::fromLatin1(bytes);
+    QString text;
+    text.reserve(bytes.size());
+    qsizetype start = 0;
+    while (start <= bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0) {
+            end = bytes.size();
+        }
+        const QByteArrayView line(bytes.constData() + start, end - start);
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString decoded = utf8.decode(line);
+        text += utf8.hasError() ? QString::fromLatin1(line) : decoded;
+        if (end == bytes.size()) {
+            break;
+        }
+        text += u'\n';
+        start = end + 1;
     }
     return text;
 }
@@ -208,6 +223,26 @@ std::optional<QString> IniDocument::value(const QString& section, const QString&
     QString value;
     parseKeyLine(lines_.at(line), nullptr, &value);
     return value;
+}
+
+QHash<QString, QString> IniDocument::sectionValues(const QString& section) const {
+    QHash<QString, QString> values;
+    const int header = findSection(section);
+    if (header < 0) {
+        return values;
+    }
+    QString name;
+    QString value;
+    const int end = sectionEnd(header);
+    for (int i = header + 1; i < end; ++i) {
+        if (parseKeyLine(lines_.at(i), &name, &value)) {
+            const QString lower = name.toLower();
+            if (!values.contains(lower)) {
+                values.insert(lower, value); // the first of a repeated key counts
+            }
+        }
+    }
+    return values;
 }
 
 QStringList IniDocument::keys(const QString& section) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -37,7 +38,7 @@ bool ReadWholeFile(const QString& path, qint64 maxBytes, QByteArray& data, FileE
 // A line "[name]" starts a section; a line "key=value" in a section is a key; lines starting with
 // ";" and any other lines are kept and otherwise ignored. Sections and keys are matched without
 // regard to case; when a section or a key occurs twice, the first one counts, for reading and
-// for writing alike. The text is UTF-8 (a file that is not valid UTF-8 is taken as Latin-1).
+// for writing alike. The text is UTF-8; a line that is not valid UTF-8 is taken as Latin-1.
 class IniDocument {
 public:
     // Loads the file. A missing file gives an empty document and true; a file that cannot be read
@@ -50,6 +51,8 @@ public:
     bool hasSection(const QString& section) const { return findSection(section) >= 0; }
     // The value of the key (blanks around it removed), or nothing when the section or key is missing.
     std::optional<QString> value(const QString& section, const QString& key) const;
+    // Every key of the section with its value, read in one pass; the names are in lower case.
+    QHash<QString, QString> sectionValues(const QString& section) const;
     // The names of the keys of the section, in file order.
     QStringList keys(const QString& section) const;
 

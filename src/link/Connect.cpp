@@ -31,14 +31,9 @@ namespace tervo {
 
 namespace {
 
-// The device path of a port name: a bare system name ("ttyUSB0") lies in /dev.
-QString PortPath(const QString& name) {
-    return name.contains(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
-}
-
 bool ListHasPort(const QStringList& names, const QString& name) {
-    const QString path = PortPath(name);
-    return std::any_of(names.begin(), names.end(), [&](const QString& n) { return PortPath(n) == path; });
+    const QString path = SerialPortPath(name);
+    return std::any_of(names.begin(), names.end(), [&](const QString& n) { return SerialPortPath(n) == path; });
 }
 
 void OpenSettingsWindow(AppContext& ctx) {
@@ -81,9 +76,11 @@ PortProblem ConnectAndScan(AppContext& ctx) {
     if (!ls.SkipScan)
         WykryjKolvay(ctx);
     // The serial line broke during the scan (an adapter pulled out): the break has been reported, and
-    // what the scan found before it is not a link.
+    // what the scan found before it is not a link; the menus must not offer those units.
     if (!ls.TcpMode && !port.isOpen()) {
         ls.LinkFailed = true;
+        ClearUnitTable(ctx);
+        ls.DeviceTypeCode = 255;
         return {};
     }
     int found = CountFoundUnits(ctx);
@@ -121,6 +118,7 @@ void NawiazKontakt(AppContext& ctx) {
     MainWindowInterface& mainWindow = ctx.mainWindow();
     PortProblem problem;
     QString pendingError;
+    bool choosePort = false;
     try {
         mainWindow.EnableMainWindow(false);
         ls.LinkFailed = true;
@@ -128,7 +126,7 @@ void NawiazKontakt(AppContext& ctx) {
         mainWindow.SetStatusText(ctx.text(QStringLiteral("TxtMDIG_046")));
         // A LAN unit is reached over TCP; the serial port is prepared then too, but not needed.
         if (!ls.TcpMode && ls.ComPortName.isEmpty())
-            OpenSettingsWindow(ctx);
+            choosePort = true;
         else if (!ls.TcpMode && ls.ComPortCount() == 0)
             ctx.ui().message(QStringLiteral("COM ports not detected"), MsgButtons::Ok, MsgIcon::Information,
                              QStringLiteral("Connection"));
@@ -153,6 +151,10 @@ void NawiazKontakt(AppContext& ctx) {
         HandleProcError(QStringLiteral("NawiazKontakt"), pendingError, false);
         mainWindow.SetStatusText(ctx.text(QStringLiteral("TxtMDIG_045")));
     }
+    // Without a port the settings window is where the user chooses one. It opens once this
+    // connection has ended, so that its own connect buttons work.
+    if (choosePort)
+        OpenSettingsWindow(ctx);
 }
 
 uint8_t UpdateFrameAddress(AppContext& ctx) {
@@ -173,7 +175,7 @@ void ListSerialPorts(AppContext& ctx) {
     // A configured port that the system does not list (a pseudo-terminal, a by-id link) counts while
     // its path exists.
     if (!ls.ComPortName.isEmpty() && !ListHasPort(names, ls.ComPortName) &&
-        QFileInfo::exists(PortPath(ls.ComPortName)))
+        QFileInfo::exists(SerialPortPath(ls.ComPortName)))
         names << ls.ComPortName;
     QCollator collator;
     collator.setNumericMode(true);
@@ -197,8 +199,6 @@ void ConfigureSerialPort(AppContext& ctx) {
     if (index >= cs.PortSettingsList.size())
         index = 0;
     ls.ComPortSettings = cs.PortSettingsList[index];
-    if (!ListHasPort(ls.ComPortNames, ls.ComPortName) && !ls.ComPortNames.isEmpty())
-        ls.ComPortName = ls.ComPortNames.first();
     port.port().setPortName(ls.ComPortName);
     port.applySettings(ls.ComPortSettings);
 }
@@ -206,7 +206,7 @@ void ConfigureSerialPort(AppContext& ctx) {
 QString DescribePortOpenError(AppContext& ctx, const QString& portName, bool* busy) {
     if (busy)
         *busy = false;
-    const QString path = PortPath(portName);
+    const QString path = SerialPortPath(portName);
     const QByteArray localPath = QFile::encodeName(path);
     if (!QFileInfo::exists(path))
         return ctx.text(QStringLiteral("TxtPort_NotFound"));
@@ -257,6 +257,13 @@ void ConnectTcp(AppContext& ctx) {
         ls.LinkFailed = true;
         socket.abort();
     }
+}
+
+void SelectSerialLink(AppContext& ctx) {
+    ctx.get<LinkState>().TcpMode = false;
+    QTcpSocket& socket = Ports(ctx).Winsock1.socket();
+    if (socket.state() != QAbstractSocket::UnconnectedState)
+        socket.abort();
 }
 
 int ProbeDirectModule(AppContext& ctx) {

@@ -23,8 +23,8 @@ uint8_t UpdateFrameAddress(AppContext& ctx);
 void ListSerialPorts(AppContext& ctx);
 
 // Prepares the serial port without opening it: closed, set to the port setting at which the current
-// device answered the last scan, and to the first port present when the configured one is gone.
-// Without a port chosen it opens the connection settings window instead.
+// device answered the last scan. The configured port is kept even when it is gone (opening it then
+// says so). Without a port chosen it opens the connection settings window instead.
 void ConfigureSerialPort(AppContext& ctx);
 
 // Why the serial port could not be opened, in words for the user (no such port, no permission,
@@ -40,6 +40,9 @@ struct TcpConnectSettings {
 // Connects the TCP socket to the LAN unit at LanDeviceAddress. Connected: TcpMode on, LinkFailed off.
 // No connection within the time-out: TcpMode off, LinkFailed on, the socket closed.
 void ConnectTcp(AppContext& ctx);
+
+// Makes the serial port the link: the frames stop going over TCP and the TCP connection is closed.
+void SelectSerialLink(AppContext& ctx);
 
 // Probes for a plug-in module connected directly (a 5-byte frame to address 0). 1 when it answered
 // (DirectModule is then set), else 0.

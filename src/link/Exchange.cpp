@@ -213,6 +213,7 @@ void SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameDat
             // More than expected: the exchange ends at once; the surplus waits for the next one to drop.
             ls.LinkFailed = true;
             ls.AnswerOverrun = true;
+            ++ls.OverrunCount;
             return;
         }
         if (n == rawLength) {

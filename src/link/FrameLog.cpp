@@ -78,6 +78,12 @@ void LogTcpArrived(AppContext& ctx, const QByteArray& chunk) {
                             QString::number(chunk.size()) + Crlf);
 }
 
+void LogDropped(AppContext& ctx, qint64 byteCount) {
+    if (!LogOn(ctx) || byteCount < 1)
+        return;
+    ctx.get<FrameLog>().add(QStringLiteral("Dropped outside an exchange: %1").arg(byteCount) + Crlf);
+}
+
 void LogNoResponse(AppContext& ctx, int attempt) {
     if (!LogOn(ctx))
         return;

@@ -43,6 +43,7 @@ void LogRx(AppContext& ctx, const std::array<uint8_t, 8>& answerBuffer, int answ
 void LogTcpRx(AppContext& ctx, const QByteArray& answer, int answerLength);
 void LogTcpArrived(AppContext& ctx, const QByteArray& chunk);
 void LogNoResponse(AppContext& ctx, int attempt);
+void LogDropped(AppContext& ctx, qint64 byteCount);
 void LogModbusTx(AppContext& ctx, const QByteArray& frame);
 void LogModbusRx(AppContext& ctx, const QByteArray& answer);
 

@@ -1,6 +1,7 @@
 #include "link/LinkPorts.h"
 
 #include "core/AppContext.h"
+#include "core/AppNotifier.h"
 #include "core/MainWindowSeams.h"
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
@@ -14,16 +15,44 @@ LinkPorts& Ports(AppContext& ctx) {
     if (p.wired)
         return p;
     p.wired = true;
-    QObject::connect(&p.MSComm1, &Transport::broken, &p, [&ctx, &p](int number, const QString& description) {
-        ctx.get<LinkState>().LinkFailed = true;
-        p.PendingPortFault = LinkPorts::PortFault{number, description};
-    });
-    QObject::connect(&p.Winsock1, &TcpTransport::chunkArrived, &p, [&ctx](const QByteArray& chunk) {
+    // A link lost while no exchange runs is reported by the next exchange; the status bar stops
+    // showing a connection at once.
+    const auto showLoss = [&ctx] {
         LinkState& ls = ctx.get<LinkState>();
-        ls.SocketData = chunk;
-        LogTcpArrived(ctx, chunk);
-        ls.TcpDataArrived = true;
+        ls.LinkFailed = true;
+        if (!ls.ExchangeBusy && !ls.ConnectInProgress)
+            emit ctx.notifier().UpdateStatusBar(false);
+    };
+    QObject::connect(&p.MSComm1, &Transport::broken, &p, [&p, showLoss](int number, const QString& description) {
+        p.PendingPortFault = LinkPorts::PortFault{number, description};
+        showLoss();
     });
+    QObject::connect(&p.Winsock1.socket(), &QTcpSocket::disconnected, &p.Winsock1, [&ctx, showLoss] {
+        if (ctx.get<LinkState>().TcpMode)
+            showLoss();
+    });
+    // Bytes are only kept while an exchange waits for its answer; whatever comes at another time (a
+    // unit or adapter that chatters while idle) is dropped as it arrives and counted.
+    const auto dropOutsideExchange = [&ctx, &p](Transport& line) {
+        if (ctx.get<LinkState>().ExchangeBusy || !line.isOpen())
+            return;
+        const qint64 n = line.inputCount();
+        line.dropInput();
+        p.DroppedBytes += n;
+        LogDropped(ctx, n);
+    };
+    // The transports are the receivers: each cuts its port's connections to itself before the port
+    // closes in its destructor, so no event of a closing port reaches a context being torn down.
+    QObject::connect(&p.MSComm1.port(), &QSerialPort::readyRead, &p.MSComm1,
+                     [&p, dropOutsideExchange] { dropOutsideExchange(p.MSComm1); });
+    QObject::connect(&p.Winsock1, &TcpTransport::chunkArrived, &p,
+                     [&ctx, &p, dropOutsideExchange](const QByteArray& chunk) {
+                         LinkState& ls = ctx.get<LinkState>();
+                         ls.SocketData = chunk;
+                         LogTcpArrived(ctx, chunk);
+                         ls.TcpDataArrived = true;
+                         dropOutsideExchange(p.Winsock1);
+                     });
     return p;
 }
 

@@ -30,12 +30,16 @@ public:
     };
     std::optional<PortFault> PendingPortFault;
 
+    // Bytes that arrived while no exchange ran, dropped as they came.
+    qint64 DroppedBytes = 0;
+
     bool wired = false;
 };
 
 // The link's ports, with their events connected: a break of the serial link closes the port, sets
 // LinkFailed and waits to be reported; each TCP arrival lands in SocketData, is logged as "TCP arrived"
-// and sets TcpDataArrived.
+// and sets TcpDataArrived. Bytes that arrive on either while no exchange runs are dropped at once and
+// counted (DroppedBytes, and an entry in the frame log).
 LinkPorts& Ports(AppContext& ctx);
 
 // Makes sure the serial port is open before an exchange. Without a port chosen (ComPortName empty) it

@@ -55,6 +55,7 @@ struct LinkState {
     // The exchange.
     bool ExchangeBusy = false;
     bool AnswerOverrun = false;
+    int OverrunCount = 0; // answers with surplus bytes so far (AnswerOverrun tells only of the last one)
     std::array<uint8_t, 8> AnswerBuffer{255, 255, 255, 255, 255, 255, 255, 255};
     QByteArray AnswerBytes;
     QByteArray OutgoingFrame;

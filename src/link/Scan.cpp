@@ -148,11 +148,14 @@ bool ScanDirect(AppContext& ctx) {
         DecodeIdentification(ctx, 0);
         ls.UnitTable[0][0][0] = type;
         ls.UnitTable[0][0][2] = static_cast<uint8_t>(j);
+        // Surplus bytes at any exchange of the slot scan or the version check tell of a network too.
+        const int overruns = ls.OverrunCount;
         if (IsCentralUnitType(type))
             ScanSlotModules(ctx, 0);
         CheckProgramVersion(ctx, 0);
-        if (!ls.AnswerOverrun)
-            ProbeDisplayModule(ctx);
+        if (ls.OverrunCount != overruns)
+            return true;
+        ProbeDisplayModule(ctx);
         return false;
     }
     return false;
@@ -229,6 +232,13 @@ ProgramVersion ThisProgramVersion() {
     return {TERVO_VERSION_MAJOR, TERVO_VERSION_MINOR, TERVO_VERSION_PATCH};
 }
 
+void ClearUnitTable(AppContext& ctx) {
+    LinkState& ls = ctx.get<LinkState>();
+    for (auto& device : ls.UnitTable)
+        for (auto& slot : device)
+            slot.fill(NoUnit);
+}
+
 void WykryjKolvay(AppContext& ctx) {
     LinkState& ls = ctx.get<LinkState>();
     CoreState& cs = ctx.get<CoreState>();
@@ -243,9 +253,7 @@ void WykryjKolvay(AppContext& ctx) {
         bool completed = true;
         for (bool again = true; again;) {
             again = false;
-            for (auto& device : ls.UnitTable)
-                for (auto& slot : device)
-                    slot.fill(NoUnit);
+            ClearUnitTable(ctx);
             step = StepTableCleared;
             for (int j = 0; j < 3; ++j)
                 cs.PortSettingsList[j] = PortSettingsDefaults[j];

@@ -27,6 +27,9 @@ ProgramVersion ThisProgramVersion();
 // into a network scan. After a network scan the units' clocks are checked and a summary is shown.
 void WykryjKolvay(AppContext& ctx);
 
+// Empties the unit table: no unit on any device or slot.
+void ClearUnitTable(AppContext& ctx);
+
 // Decode the identification answer in AnswerBuffer into the firmware version of slot 0 of the device:
 // command 9, and command 25 (which also returns the type code, answer byte 2).
 void DecodeIdentification(AppContext& ctx, int device);

@@ -6,6 +6,7 @@
 #include "core/CoreState.h"
 #include "core/GasTables.h"
 #include "core/IniFiles.h"
+#include "core/Startup.h"
 #include "core/Ui.h"
 #include "core/Waits.h"
 #include "link/Commands.h"
@@ -59,17 +60,29 @@ double FieldNumber(const QString& field) {
 }
 
 // Reads one sensor's gas, range, factor, decimals and unit, in the order the sensor expects.
+// A sensor whose registers could not all be read (a missing sensor) shows "---" as its range: the
+// 255 a failed read leaves is no data.
 void ReadSensorInfo(AppContext& ctx, int device, uint8_t sensor, SubSensorInfo& info) {
-    info.gasCodeRaw = ReadSubSensorRegister(ctx, device, sensor, SubBusRegister::GasCodeLow);
+    bool failed = false;
+    const auto read = [&](uint8_t reg) {
+        const uint8_t value = ReadSubSensorRegister(ctx, device, sensor, reg);
+        failed = failed || ctx.get<LinkState>().LinkFailed;
+        return value;
+    };
+    info.gasCodeRaw = read(SubBusRegister::GasCodeLow);
     info.gasCode = info.gasCodeRaw > UserGasCode ? 0 : info.gasCodeRaw;
-    info.rangeFactor = ReadSubSensorRegister(ctx, device, sensor, SubBusRegister::RangeFactor);
+    info.rangeFactor = read(SubBusRegister::RangeFactor);
     double factor = 0;
     for (int i = 0; i < 4; ++i)
-        factor +=
-            ReadSubSensorRegister(ctx, device, sensor, SubBusRegister::GasFactor0 + i) * std::pow(256.0, i);
+        factor += read(static_cast<uint8_t>(SubBusRegister::GasFactor0 + i)) * std::pow(256.0, i);
     info.gasFactor = factor / 1000;
-    info.decimals = ReadSubSensorRegister(ctx, device, sensor, SubBusRegister::Decimals);
-    info.unitCode = ReadSubSensorRegister(ctx, device, sensor, SubBusRegister::UnitCode);
+    info.decimals = read(SubBusRegister::Decimals);
+    info.unitCode = read(SubBusRegister::UnitCode);
+    info.readFailed = failed;
+    if (failed) {
+        info.rangeText = QStringLiteral("---");
+        return;
+    }
     const double range = 250.0 * info.rangeFactor / std::pow(10.0, info.decimals);
     info.rangeText = FormatFixed(range, info.decimals) + QLatin1Char(' ') +
                      PhysicalUnitName(info.unitCode, ctx.get<LinkState>().DeviceTypeCode);
@@ -116,11 +129,12 @@ void LoadSensorGasLists(AppContext& ctx) {
 
     IniDocument file;
     FileError error;
-    const QString path = QDir(ctx.get<CoreState>().ProgramFolder).filePath(QStringLiteral("Sensors.tab"));
+    const QString path = QDir(GetProgramFolder(ctx)).filePath(QStringLiteral("Sensors.tab"));
     if (file.load(path, error)) {
+        const QHash<QString, QString> values = file.sectionValues(QStringLiteral("Sensors"));
         for (int k = 0;; ++k) {
-            const auto value = file.value(QStringLiteral("Sensors"), QString::number(k));
-            if (!value || value->isEmpty())
+            const auto value = values.find(QString::number(k));
+            if (value == values.end() || value->isEmpty())
                 break;
             SensorGasRecord r;
             r.name = GetListField(*value, 1);

@@ -49,7 +49,8 @@ struct SubSensorInfo {
     double gasFactor = 0; // the 32-bit register value / 1000
     uint8_t decimals = 0;
     uint8_t unitCode = 0;
-    QString rangeText; // the range with its decimals, a blank and the unit's name
+    QString rangeText; // the range with its decimals, a blank and the unit's name; "---" when unread
+    bool readFailed = false; // a register read failed: the figures above are no data
 };
 
 // One gas of the VOC panel's lists: its text and its gas code (the item data).

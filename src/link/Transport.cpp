@@ -1,6 +1,9 @@
 #include "link/Transport.h"
 
+#include <QFile>
 #include <QStringList>
+
+#include <sys/stat.h>
 
 namespace tervo {
 
@@ -45,6 +48,10 @@ std::optional<SerialSettings> ParseSerialSettings(const QString& text) {
     return s;
 }
 
+QString SerialPortPath(const QString& name) {
+    return name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
+}
+
 SerialTransport::SerialTransport(QObject* parent) : Transport(parent) {
     connect(&port_, &QSerialPort::errorOccurred, this, &SerialTransport::onError);
 }
@@ -66,7 +73,14 @@ bool SerialTransport::applySettings(const QString& settings) {
 bool SerialTransport::open(const QString& name, const QString& settings, QString* error) {
     if (port_.isOpen())
         port_.close();
-    port_.setPortName(name);
+    const QString path = SerialPortPath(name);
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISCHR(info.st_mode)) {
+        if (error)
+            *error = tr("\"%1\" is not a serial port").arg(path);
+        return false;
+    }
+    port_.setPortName(path);
     if (!applySettings(settings)) {
         if (error)
             *error = tr("Unknown port settings \"%1\"").arg(settings);

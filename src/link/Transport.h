@@ -42,6 +42,10 @@ struct SerialSettings {
 };
 std::optional<SerialSettings> ParseSerialSettings(const QString& text);
 
+// The device path of a port name: a path starting with "/" as it is, any other name under /dev
+// ("ttyUSB0" is /dev/ttyUSB0). A name is never taken relative to the working folder.
+QString SerialPortPath(const QString& name);
+
 // The serial port: raw binary input, no handshaking, null bytes kept.
 class SerialTransport : public Transport {
     Q_OBJECT
@@ -49,8 +53,9 @@ public:
     explicit SerialTransport(QObject* parent = nullptr);
     ~SerialTransport() override;
 
-    // Opens the port by its system name or path with the settings text. On failure the port stays
-    // closed and error (when given) says why.
+    // Opens the port by its system name or path with the settings text; only a character device is
+    // opened (a name that leads to an ordinary file is refused). On failure the port stays closed and
+    // error (when given) says why.
     bool open(const QString& name, const QString& settings, QString* error = nullptr);
     void close();
     // Applies a settings text to the port (open or not). False for a text that is not one.

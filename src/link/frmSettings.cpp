@@ -354,6 +354,7 @@ bool frmSettings::TakePortName() {
         return false;
     }
     ctx_.get<LinkState>().ComPortName = name;
+    SelectSerialLink(ctx_);
     SerialTransport& port = Ports(ctx_).MSComm1;
     port.close();
     port.port().setPortName(name);

@@ -4,10 +4,14 @@
 #include "core/Conversions.h"
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
+#include "AnalyserSim.h"
+#include "link/LinkPorts.h"
 #include "link/frmSettings.h"
 
 #include <QComboBox>
 #include <QDialog>
+#include <QTcpSocket>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 
@@ -130,6 +134,36 @@ TEST_F(MainWindowTest, StatusBarCases) {
         EXPECT_EQ(panelText("serial"), c.serial);
         EXPECT_EQ(panelText("online"), c.port);
     }
+}
+
+// A TCP link that is gone is not shown as connected: not when the peer closes while idle, and not
+// after a connection attempt that failed.
+TEST_F(MainWindowTest, StatusBarDropsALostTcpLink) {
+    sim::AnalyserSim sim;
+    const quint16 port = sim.listenTcp();
+    openWindow();
+    linkUnit(230);
+    link().LinkKindOption = 1;
+    link().LanDeviceAddress = QStringLiteral("127.0.0.1");
+    QTcpSocket& socket = Ports(ctx).Winsock1.socket();
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    link().TcpMode = true;
+    window->UpdateStatusBar(false);
+    ASSERT_EQ(panelText("Status"), "Connected");
+
+    sim.unplug();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->statusPicture() == QLatin1String("offline"); }, 10000));
+    EXPECT_EQ(panelText("Status"), "Not connected");
+
+    // TCP mode still on, yet the last exchange failed: the same.
+    linkUnit(230);
+    link().LinkFailed = true;
+    window->UpdateStatusBar(false);
+    EXPECT_EQ(window->statusPicture(), "offline");
+    EXPECT_EQ(panelText("device"), "---");
+    EXPECT_EQ(panelText("serial"), "---");
+    socket.abort();
 }
 
 TEST_F(MainWindowTest, StatusBarShowsTheSensorAddressInAnOpenSettingsWindow) {

@@ -126,6 +126,18 @@ const MenuCase MenuCases[] = {
      {"mnuServiceSettings", "mnuServiceAnaOut"},
      {}},
 
+    {"module connected directly, service level",
+     [](MenuTest& t) {
+         t.link().LinkFailed = false;
+         t.link().DirectModule = true;
+         t.link().DeviceTypeCode = 0;
+         t.core().ServiceMode = true;
+     },
+     {"mnuServiceSettings", "mnuServiceAnaOut", "mnuDebug"},
+     {},
+     {"mnuServiceSettings", "mnuServiceAnaOut"},
+     {}},
+
     {"stand-alone analyser of type 44 with a display module",
      [](MenuTest& t) {
          t.linkUnit(44, 0, QStringLiteral("2.1.0"));

@@ -3,9 +3,11 @@
 #include "core/IniFiles.h"
 #include "core/Lang.h"
 #include "core/Startup.h"
+#include "app/MainWindowSettings.h"
 #include "link/SubBus.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QToolBar>
 
@@ -60,6 +62,7 @@ TEST_F(StartupTest, SettingsSectionRoundTrip) {
 
     // Changed during the run; the Quit item writes the section back.
     link().NetworkMode = false;
+    link().LinkFailed = false; // device 9 is linked
     link().DeviceNumber = 9;
     link().ComPortName = QStringLiteral("/dev/ttyACM0");
     link().BreakFirst = false;
@@ -79,6 +82,35 @@ TEST_F(StartupTest, SettingsSectionRoundTrip) {
     EXPECT_EQ(iniValue("BreakFirst"), "True"); // the settings window owns it
     EXPECT_EQ(iniValue("Keep", "Other"), "1");
     EXPECT_TRUE(readIni().startsWith("; kept comment"));
+}
+
+// Without a unit linked (a reconnect that failed left device 0), the stored device and port stay as
+// the user chose them.
+TEST_F(StartupTest, WithoutALinkTheStoredDeviceStays) {
+    writeIni(QStringLiteral("[Settings]\nCom=/dev/tervo-gone\nAdresRS485=4\n"));
+    openWindow();
+    link().LinkFailed = true;
+    link().DeviceNumber = 0;
+    window->mnuQuit->trigger();
+    EXPECT_EQ(iniValue("AdresRS485"), "4");
+    EXPECT_EQ(iniValue("Com"), "/dev/tervo-gone");
+}
+
+// A settings file too large to be read: the defaults are used and the user is told once at the
+// start and once at the end (the file is never rewritten), each time naming the file.
+TEST_F(StartupTest, SettingsFileThatCannotBeReadOrWrittenIsNamed) {
+    writeIni(QString(MaxTextFileBytes + 1, u';'));
+    const QString path = EditionIniPath(ctx);
+    ReadSettingsSection(ctx);
+    ASSERT_EQ(ctx.ui().shown().size(), 1);
+    EXPECT_TRUE(ctx.ui().shown().first().text.contains(path));
+    EXPECT_EQ(link().ComPortName, "1");
+
+    ctx.ui().clearShown();
+    WriteSettingsSection(ctx);
+    ASSERT_EQ(ctx.ui().shown().size(), 1);
+    EXPECT_TRUE(ctx.ui().shown().first().text.contains(path));
+    EXPECT_EQ(QFileInfo(path).size(), MaxTextFileBytes + 1);
 }
 
 TEST_F(StartupTest, MissingOrBrokenSettingsGiveTheDefaults) {

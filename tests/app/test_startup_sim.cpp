@@ -8,11 +8,14 @@
 #include "core/AppContext.h"
 #include "core/Startup.h"
 #include "core/Ui.h"
+#include "link/frmSettings.h"
 #include "link/LinkState.h"
 #include "link/LinkTimings.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -101,6 +104,53 @@ TEST(StartupWithSimulator, ConnectsAtStartAndShowsTheUnitInTheStatusBar) {
     const QPixmap shot = window->grab();
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(shot.save(QStringLiteral(TERVO_PROGRAM_DIR) + QStringLiteral("/tervo-connected.png")));
+    window.reset();
+}
+
+// A first start in a fresh data folder, as the README's trying-it steps go: no port is chosen yet, so
+// the connection settings window opens once the start-up connection has ended; the port typed into
+// it and its upper "Detect" connect, and the main window shows the unit.
+TEST(StartupWithSimulator, FirstStartConnectsThroughTheSettingsWindow) {
+    sim::AnalyserSim sim;
+    sim::UnitScenario units(sim);
+    units.centralUnit(1);
+    const QString pty = sim.openPty();
+    DataRoot root; // empty: the start creates and seeds the data folder
+
+    AppContext ctx;
+    ctx.ui().setScripted(true);
+    ctx.get<ExchangeTimings>().SerialAttemptMs = 50;
+    int settingsOpened = 0;
+    ctx.ui().setModalHandler([&](QWidget* w) {
+        auto* settings = qobject_cast<frmSettings*>(w);
+        if (!settings)
+            return;
+        ++settingsOpened;
+        settings->cboCOMM->setEditText(pty);
+        settings->Command4->click();
+        settings->close();
+    });
+    InstallProgramServices(ctx);
+    RegisterProgramWindows(ctx);
+    std::unique_ptr<MDIGlowne> window;
+    StartupSteps steps = MakeStartupSteps(ctx, window);
+    steps.ProgramName = QStringLiteral("tervo");
+    steps.CommandLine = QStringList{};
+    Main(ctx, steps);
+
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(settingsOpened, 1);
+    EXPECT_FALSE(ctx.get<LinkState>().LinkFailed);
+    EXPECT_EQ(ctx.get<LinkState>().UnitTable[1][0][0], sim::SimDefaults::CentralType);
+    EXPECT_TRUE(window->MainWindowEnabled());
+    EXPECT_EQ(window->panel(QStringLiteral("Status"))->text(), ctx.text(QStringLiteral("TxtMDIG_043")));
+    EXPECT_TRUE(window->panel(QStringLiteral("online"))->text().contains(pty));
+
+    // Quitting keeps the port chosen in the settings file the start created.
+    window->mnuQuit->trigger();
+    QFile ini(root.path() + QStringLiteral("/tervo/tervo/tervo.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains(("Com=" + pty).toUtf8()));
     window.reset();
 }
 

@@ -135,6 +135,22 @@ TEST_F(SettingsStoreTest, WriteCreatesTheFileAndKeepsValuesOnOneLine) {
               QStringLiteral("Olej opałowy"));
 }
 
+// One line that is not UTF-8 (a Latin-1 comment written by another editor) changes only how that
+// line reads; the UTF-8 values on the other lines, and a write to the file, keep their text.
+TEST_F(SettingsStoreTest, LineThatIsNotUtf8LeavesTheOtherLinesUtf8) {
+    writeBytes(path, QByteArray("; K\xF6ln\n"
+                                "[Settings]\n"
+                                "Com=/dev/serial/by-id/usb-M\xC3\xBCller-if00\n"
+                                "Name=Stra\xDF" "e\n"));
+    EXPECT_EQ(read(QStringLiteral("Settings"), QStringLiteral("Com")),
+              QStringLiteral("/dev/serial/by-id/usb-Müller-if00"));
+    EXPECT_EQ(read(QStringLiteral("Settings"), QStringLiteral("Name")), QStringLiteral("Straße"));
+
+    EXPECT_NE(write(QStringLiteral("Settings"), QStringLiteral("Language"), QStringLiteral("pl")), 0);
+    EXPECT_EQ(read(QStringLiteral("Settings"), QStringLiteral("Com")),
+              QStringLiteral("/dev/serial/by-id/usb-Müller-if00"));
+}
+
 TEST_F(SettingsStoreTest, WriteIntoAMissingFolderFailsQuietly) {
     path = root.file(QStringLiteral("no/such/folder/tervo.ini"));
     EXPECT_EQ(write(QStringLiteral("Settings"), QStringLiteral("Com"), QStringLiteral("1")), 0);

@@ -178,6 +178,18 @@ TEST_F(ConnectTest, SurplusBytesOnADirectLinkTurnTheScanIntoANetworkScan) {
     EXPECT_NE(shown("TxtMsg_155"), nullptr);
 }
 
+// Surplus bytes later than the first answer, here at the first cell read of the slot scan, still
+// mean several units.
+TEST_F(ConnectTest, SurplusBytesDuringTheSlotScanTurnTheScanIntoANetworkScan) {
+    units.centralUnit(0);
+    sim.injectFault({.kind = FaultKind::Surplus, .command = 17, .count = 1});
+
+    NawiazKontakt(ctx);
+
+    EXPECT_TRUE(ls().NetworkMode);
+    EXPECT_GE(framesStartingWith({25, 0x10}).size(), 1u); // the network scan asked device 1
+}
+
 TEST_F(ConnectTest, ModuleConnectedDirectlyIsFoundWhenNoUnitAnswers) {
     units.directModule();
 
@@ -297,6 +309,10 @@ TEST_F(ConnectTest, AdapterPulledMidScanEndsWithTheLinkFailedAndOneMessage) {
     EXPECT_EQ(shownKeys(), QStringList{"TxtMsg_PortError"});
     EXPECT_EQ(calls.checkBlock, 0);
     EXPECT_EQ(mainWindow.enables.last(), true);
+    // The units the scan had found are gone with the link: the menus offer none of them.
+    EXPECT_EQ(ls().UnitTable[0][0][0], 255);
+    EXPECT_EQ(ls().UnitTable[0][1][0], 255);
+    EXPECT_EQ(ls().DeviceTypeCode, 255);
 }
 
 TEST_F(ConnectTest, ConnectRequestedDuringAConnectionLeavesItUndisturbed) {
@@ -325,8 +341,8 @@ TEST_F(ConnectTest, ConnectRequestedDuringAConnectionLeavesItUndisturbed) {
     EXPECT_EQ(mainWindow.enables, (QList<bool>{false, true}));
 }
 
-// The port is prepared at the setting its device answered at, and a port that is gone gives way to
-// the first one present.
+// The port is prepared at the setting its device answered at; a port that is gone keeps its name
+// (the user chose it; opening it then says that it is missing).
 struct PrepareCase {
     const char* name;
     uint8_t settingIndex; // of device 0 in the unit table
@@ -354,7 +370,7 @@ INSTANTIATE_TEST_SUITE_P(
     Connect, PortPreparation,
     ::testing::Values(PrepareCase{"NeverFound", 255, "/dev/ttyUSB0", "115200,N,8,1", "/dev/ttyUSB0"},
                       PrepareCase{"AnsweredAtTheThirdSetting", 2, "ttyUSB0", "19200,N,8,1", "ttyUSB0"},
-                      PrepareCase{"PortGone", 1, "/dev/ttyACM3", "38400,N,8,1", "/dev/ttyS1"}),
+                      PrepareCase{"PortGone", 1, "/dev/ttyACM3", "38400,N,8,1", "/dev/ttyACM3"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConnectTest, PortListHoldsAConfiguredPathOnlyWhileItExists) {
@@ -368,6 +384,27 @@ TEST_F(ConnectTest, PortListHoldsAConfiguredPathOnlyWhileItExists) {
     EXPECT_FALSE(ls().ComPortNames.contains(ls().ComPortName));
     ctx.dict().insert("TxtPort_NotFound", "There is no such serial port.");
     EXPECT_EQ(DescribePortOpenError(ctx, ls().ComPortName), "There is no such serial port.");
+}
+
+// A configured port that does not exist is said to be missing; nothing is sent anywhere and the name
+// stays as the user gave it.
+TEST_F(ConnectTest, MissingPortIsReportedAndKept) {
+    ctx.dict().insert("TxtPort_NotFound", "There is no such serial port.");
+    const QString missing = QStringLiteral("/dev/tervo-no-such-port");
+    ls().ComPortName = missing;
+    ls().ComPortNames = {ls().ComPortName};
+    units.centralUnit(0);
+
+    NawiazKontakt(ctx);
+
+    EXPECT_EQ(ls().ComPortName, missing);
+    EXPECT_TRUE(ls().LinkFailed);
+    EXPECT_TRUE(sim.frameBytes().empty());
+    if (!ls().ComPortNames.isEmpty()) { // with no port on the system the "no ports" box comes instead
+        const ShownMessage* box = shown("TxtMDIG_045");
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->text.contains("There is no such serial port.")) << box->text.toStdString();
+    }
 }
 
 TEST_F(ConnectTest, PortHeldByAnotherProgramShowsTheBusyBox) {

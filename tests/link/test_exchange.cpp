@@ -5,9 +5,15 @@
 #include "link/Exchange.h"
 #include "link/Modbus.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace tervo;
 using namespace tervo::test;
@@ -19,6 +25,7 @@ namespace {
 const QByteArray ReadFrame = Bytes({17, 0, 10, 0, 0, 0, 0, 0});
 const QByteArray GoodAnswer = Bytes({17, 0, 1, 2, 3, 4, 0, 0});
 const QByteArray NoAnswer = QByteArray(8, '\xFF');
+
 
 class ExchangeTest : public LinkTest {
 protected:
@@ -345,6 +352,33 @@ TEST_F(ExchangeTest, PortThatCannotBeOpenedFailsTheExchangeAndSaysWhy) {
     EXPECT_TRUE(ctx.ui().shown().isEmpty());
 }
 
+// Only a character device is opened as the port, and a name without a leading "/" is a name under
+// /dev, never a path from the working folder.
+TEST_F(ExchangeTest, OnlyADeviceIsOpenedAsThePort) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile plain(dir.filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    // The kernel tells every open of the file, also one that the port setup gives up on later.
+    const int watch = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(dir.filePath("plain")).constData(), IN_OPEN), 0);
+    const QString started = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    for (const QString& name : {dir.filePath("plain"), QStringLiteral("./plain"), QStringLiteral("plain")}) {
+        ls().ComPortName = name;
+        readCell10();
+        EXPECT_FALSE(Ports(ctx).MSComm1.isOpen()) << name.toStdString();
+        EXPECT_TRUE(ls().LinkFailed);
+        char events[4096];
+        EXPECT_LT(::read(watch, events, sizeof events), 0) << name.toStdString() << " was opened";
+    }
+    QDir::setCurrent(started);
+    ::close(watch);
+    EXPECT_TRUE(sim.frames().empty());
+}
+
 TEST_F(ExchangeTest, PortIsOpenedWithTheSettingsText) {
     struct Case {
         const char* settings;
@@ -428,6 +462,29 @@ TEST_F(ExchangeTest, TcpArrivalsAreLoggedAndKeptInSocketData) {
     EXPECT_EQ(log(),
               (QStringList{"*TX(8) 11 00 0A 00 00 00 00 00 \r\n", "TCP arrived: 11; 3\r\n",
                            "TCP arrived: 2; 5\r\n", "\r\nTCP/IP: *RX(8)  11 00 01 02 03 04 00 00\r\n"}));
+}
+
+// A line that chatters while no exchange runs: the bytes are dropped as they come and counted, on
+// the serial port and over TCP alike; the next exchange still gets its answer.
+TEST_F(ExchangeTest, BytesOutsideAnExchangeAreDroppedAsTheyArrive) {
+    for (const bool tcp : {false, true}) {
+        SCOPED_TRACE(tcp ? "TCP" : "serial");
+        if (tcp)
+            useTcp();
+        readCell10(); // opens the port
+        ASSERT_FALSE(ls().LinkFailed);
+        Transport& line = tcp ? static_cast<Transport&>(Ports(ctx).Winsock1) : Ports(ctx).MSComm1;
+        const qint64 before = Ports(ctx).DroppedBytes;
+        sim.setChatter(QByteArray(64, '\x55'), 2);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Ports(ctx).DroppedBytes - before >= 64 * 20; }, 10000));
+        sim.clearFaults();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return line.inputCount() == 0; }, 10000));
+        EXPECT_TRUE(log().join(QString()).contains("Dropped outside an exchange: "));
+
+        readCell10();
+        EXPECT_FALSE(ls().LinkFailed);
+        EXPECT_EQ(AnswerBufferBytes(ls()), GoodAnswer);
+    }
 }
 
 TEST_F(ExchangeTest, TunnelOverTcpUnpacksTheInnerAnswer) {

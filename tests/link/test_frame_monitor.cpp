@@ -219,6 +219,19 @@ TEST_F(FrameSenderTest, HandTypedFrameReachesTheUnitAndTheAnswerIsDecoded) {
         EXPECT_EQ(l->text(), "-");
 }
 
+// A hand-typed frame that gets no answer tried that frame only: the link stays as it was, so the
+// status bar does not call the unit lost once the sender closes.
+TEST_F(FrameSenderTest, FrameWithoutAnswerLeavesTheLinkAsItWas) {
+    ls().LinkFailed = false;
+    frmDebugTX* w = open();
+    type(w, {"17", "80", "40", "0", "0", "0", "0", "0"}); // device 5: nobody there
+
+    w->Command1->click();
+
+    EXPECT_EQ(w->Label3->text(), "-");
+    EXPECT_FALSE(ls().LinkFailed);
+}
+
 TEST(AnswerNumbers, SignedReadings) {
     const struct {
         std::array<uint8_t, 4> b;

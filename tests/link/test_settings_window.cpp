@@ -163,6 +163,52 @@ TEST_F(SerialPortChoiceTest, OkConnectsOnThePortGivenAndNoPortClosesTheWindow) {
               "True");
 }
 
+// On a first start no port is chosen: the connection ends and the settings window opens, and what it
+// connects to then is found (its buttons are not blocked by the connection that opened it).
+TEST_F(SerialPortChoiceTest, OnAFirstStartTheWindowThatOpensConnects) {
+    const QString pty = ls().ComPortName;
+    ls().ComPortName.clear();
+    int opened = 0;
+    ctx.ui().setModalHandler([&](QWidget* w) {
+        auto* settings = qobject_cast<frmSettings*>(w);
+        if (!settings)
+            return;
+        ++opened;
+        EXPECT_FALSE(ls().ConnectInProgress);
+        settings->cboCOMM->setEditText(pty);
+        settings->Command4->click(); // the upper "Detect", beside the port box
+        settings->close();
+    });
+
+    NawiazKontakt(ctx);
+
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(ls().LinkFailed);
+    EXPECT_EQ(ls().UnitTable[0][0][0], 224);
+    EXPECT_EQ(ls().ComPortName, pty);
+}
+
+// After a LAN connection, choosing the serial port and connecting makes the port the link: every
+// frame goes over the serial line, none over TCP.
+TEST_F(SerialPortChoiceTest, ChoosingThePortAfterALanConnectionLeavesTcp) {
+    const QString pty = ls().ComPortName;
+    useTcp();
+    frmSettings* w = openSettings();
+    ASSERT_NE(w, nullptr);
+    w->Option1_Click(0);
+    w->cboCOMM->setEditText(pty);
+    sim.clearFrames();
+
+    w->Command1->click();
+
+    EXPECT_FALSE(ls().TcpMode);
+    EXPECT_FALSE(ls().LinkFailed);
+    const auto frames = sim.frames();
+    ASSERT_FALSE(frames.empty());
+    for (const sim::RecordedFrame& f : frames)
+        EXPECT_EQ(f.channel, sim::Channel::Serial) << f.bytes.toHex().toStdString();
+}
+
 // Whatever the window shows, its texts fit: at the user level (protocol part out of sight) and the
 // service level, for both link kinds (the COM and LAN frames share a place, one shown at a time) and
 // both protocol parts; the port box shows a by-id path whole.

@@ -3,6 +3,7 @@
 #include "link/Scan.h"
 #include "link/SubBus.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -181,6 +182,55 @@ INSTANTIATE_TEST_SUITE_P(
                       GasChangeResult::Failed,
                       {{28, 250}, {29, 0}, {10, 0xD0}, {11, 0x07}, {12, 0}, {13, 0}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A VOC sensor that does not answer: its figures are no data, so its range shows "---" whatever
+// the failed reads left; the sensor that answers shows its own.
+TEST_F(SubBusTest, SensorThatDoesNotAnswerShowsNoRange) {
+    units.centralUnit(0);
+    units.with([](sim::SimModel&, sim::SimUnitParts& p) { return p.devices[0].subBus.erase(SubBusSensor::Voc2); });
+    ls().LinkFailed = false;
+
+    ReadVocSubSensors(ctx, 0);
+
+    EXPECT_FALSE(sb().VocSubSensors[0].readFailed);
+    EXPECT_NE(sb().VocSubSensors[0].rangeText, "---");
+    EXPECT_TRUE(sb().VocSubSensors[1].readFailed);
+    EXPECT_EQ(sb().VocSubSensors[1].rangeText, "---");
+}
+
+// The sensor list is read once, whole, however long it is: every key up to the first gap counts.
+TEST_F(SubBusTest, LongSensorListIsReadWhole) {
+    QByteArray text = "[Sensors]\n";
+    constexpr int Count = 20000;
+    for (int k = 0; k < Count; ++k)
+        text += QByteArray::number(k) + "=Gas " + QByteArray::number(k) + ", 12, -, 1.5, -, False, PID\n";
+    QFile file(folder.filePath("Sensors.tab"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+
+    LoadSensorGasLists(ctx);
+
+    ASSERT_EQ(sb().SensorGasRecords.size(), Count);
+    EXPECT_EQ(sb().SensorGasRecords.last().name, QStringLiteral("Gas %1").arg(Count - 1));
+    EXPECT_EQ(panel().GasLists[0].size(), Count);
+}
+
+// Without a program folder given, the sensor list is the one beside the executable, wherever the
+// program was started from.
+TEST_F(SubBusTest, SensorListIsFoundBesideTheExecutable) {
+    core().ProgramFolder.clear();
+    const QString started = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path())); // a "Sensors.tab" here must not be the one read
+    LoadSensorGasLists(ctx);
+    QDir::setCurrent(started);
+
+    QStringList names;
+    for (const SensorGasRecord& r : sb().SensorGasRecords)
+        names << r.name;
+    // Benzene is in the program's own list only, not in the one of the working folder.
+    EXPECT_TRUE(names.contains(QStringLiteral("Benzene"))) << names.join(u',').toStdString();
+}
 
 TEST_F(SubBusTest, Ch4CorrectionIsWrittenAndReadBack) {
     units.centralUnit(0);

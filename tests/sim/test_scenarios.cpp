@@ -118,9 +118,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LinkTest, ChatterArrivesUnasked) {
     sim.loadScenario(ScenarioFile("chattering.json"));
     SerialTransport& port = Ports(ctx).MSComm1;
+    // The program keeps bytes only while an exchange waits for its answer: look as one does.
+    ls().ExchangeBusy = true;
     ASSERT_TRUE(port.open(ls().ComPortName, ls().ComPortSettings));
     ASSERT_TRUE(QTest::qWaitFor([&] { return port.inputCount() >= 4; }, 10000));
     EXPECT_EQ(port.takeInput().left(4), Bytes({85, 170, 85, 170}));
+    ls().ExchangeBusy = false;
     EXPECT_TRUE(sim.frames().empty());
 }
 
