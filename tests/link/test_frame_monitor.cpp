@@ -2,7 +2,6 @@
 #include "LinkToolFixture.h"
 #include "core/AppHooks.h"
 #include "core/CoreState.h"
-#include "core/Waits.h"
 #include "link/DebugFrames.h"
 #include "link/Exchange.h"
 #include "link/NetworkScan.h"
@@ -15,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 using namespace tervo;
@@ -94,8 +94,10 @@ TEST_F(FrameMonitorTest, IdleLineGetsASeparatorBeforeTheNextRequest) {
     EXPECT_EQ(ctx.get<FrameLog>().FrameLogIdleTicks, 0);
     // The monitor's timer counts the idle time again, up to 1000.
     ctx.get<FrameLog>().FrameLogIdleTicks = 999;
+    int ticks = 0;
+    QObject::connect(w->Timer1, &QTimer::timeout, w, [&] { ++ticks; });
     w->Timer1->start();
-    WaitMilliseconds(350);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, AnswerWaitMs));
     EXPECT_EQ(ctx.get<FrameLog>().FrameLogIdleTicks, 1000);
 }
 

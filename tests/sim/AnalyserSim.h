@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -59,7 +60,9 @@ public:
     AnalyserSim(const AnalyserSim&) = delete;
     AnalyserSim& operator=(const AnalyserSim&) = delete;
 
-    // Creates the pseudo-terminal and returns the path of its slave side (the program's port name).
+    // Creates the pseudo-terminal and returns the program's port name: a link of its own to the
+    // slave side, which goes when the line is pulled (as a /dev/serial/by-id link does), so that
+    // the program never reaches a pseudo-terminal that another process got the number of meanwhile.
     QString openPty();
     // Listens on 127.0.0.1 at the port (0: one the system chooses) and returns the port.
     quint16 listenTcp(quint16 port = 0);
@@ -76,6 +79,8 @@ public:
 
     void injectFault(const Fault& fault);
     void clearFaults();
+    // Sends now what faults hold back (late answers, the rest of split ones); returns how many bytes.
+    qint64 releaseHeldAnswers();
 
     std::vector<RecordedFrame> frames();
     // Only the bytes of the frames received so far.
@@ -83,6 +88,11 @@ public:
     void clearFrames();
     // Waits up to ms for at least n recorded frames; true when they are there.
     bool waitForFrames(size_t n, int ms);
+    // Waits up to ms until the bytes the program has sent on the channel (bytesSent, its own count)
+    // have all arrived and been taken as frames; then true when the last of them gets no answer,
+    // neither now nor later (answers held back for earlier frames do not count). False when the line
+    // was pulled or the bytes did not arrive in time.
+    bool noAnswerComing(Channel channel, qint64 bytesSent, int ms);
 
     // The serial settings that the program has set on the port now, as "115200,N,8,1".
     QString lineSettings();
@@ -98,6 +108,8 @@ private:
     struct Framer {
         QByteArray buffer;
         std::chrono::steady_clock::time_point lastByte;
+        qint64 received = 0;   // every byte that came in
+        bool answered = false; // the last frame got (or will get) an answer
     };
 
     void ensureThread();
@@ -122,11 +134,14 @@ private:
     int masterFd_ = -1;
     int slaveFd_ = -1; // kept open for the whole run: the line survives the program closing its port
     QString slavePath_;
+    std::string linkDir_; // a temporary folder holding the link slavePath_
+    void removeLink();
     int listenFd_ = -1;
     int clientFd_ = -1;
     int wakeFds_[2] = {-1, -1};
     bool stop_ = false;
     bool unplugRequested_ = false;
+    bool lineClosed_ = false;
     std::thread thread_;
 };
 

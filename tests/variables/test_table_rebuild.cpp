@@ -4,7 +4,6 @@
 #include "core/AppHooks.h"
 #include "core/Conversions.h"
 #include "link/Commands.h"
-#include "link/LinkTimings.h"
 
 using namespace tervo;
 using namespace tervo::test;
@@ -75,7 +74,6 @@ TEST_F(TableRebuild, CentralUnitWithTwoModules) {
 
 TEST_F(TableRebuild, ConnectingBuildsTheTableOfTheUnitsTheScanFound) {
     scenario.centralUnitWithTwoModules();
-    ctx.get<ExchangeTimings>().SerialAttemptMs = 50;
     ls().NetworkMode = false;
     NawiazKontakt(ctx);
 
