@@ -82,9 +82,8 @@ protected:
         w->btnDiscover->click();
         EXPECT_FALSE(w->btnDiscover->isEnabled());
         ASSERT_TRUE(responder.waitForRequests(asked + 1, AnswerWaitMs));
-        ASSERT_TRUE(waitFor([&] {
-            return ls().DiscoveredUnits.size() == units && ls().DiscoveryReplied == replied;
-        }));
+        ASSERT_TRUE(waitFor(
+            [&] { return ls().DiscoveredUnits.size() == units && ls().DiscoveryReplied == replied; }));
         while (w->discoveryCountdown() > 0)
             w->Timer1_Timer();
         EXPECT_TRUE(w->btnDiscover->isEnabled());
