@@ -148,7 +148,7 @@ void SendModbusFrame(AppContext& ctx, uint8_t address, uint8_t function, const F
         line.send(frame); // a refused write ends by the time-out like a silent sensor
         LogModbusTx(ctx, frame);
 
-        const qint64 n = WaitForInput(line, answerLength, QDeadlineTimer(waitMs, Qt::PreciseTimer));
+        const qint64 n = WaitForInput(line, answerLength, QDeadlineTimer(waitMs, Qt::PreciseTimer), timings);
         if (n >= answerLength) {
             ls.AnswerOverrun = false;
             // Of more bytes than expected, the last ones are the answer (noise may come first).
@@ -197,7 +197,7 @@ void SetModbusAddress(AppContext& ctx, uint8_t newAddress) {
                     {High(protocol::ModbusAddressRegister), Low(protocol::ModbusAddressRegister), newAddress,
                      ModbusAddressCheckByte(ctx, newAddress)},
                     {.timeoutTicks = RegisterOperationTicks});
-    WaitTicks(2);
+    WaitTicks(ctx, 2);
     ls.DirectModule = true;
     NawiazKontakt(ctx);
 }
@@ -214,7 +214,7 @@ void SwitchSensorToNativeProtocol(AppContext& ctx) {
                     {High(protocol::ModbusProtocolRegister), Low(protocol::ModbusProtocolRegister),
                      High(value), Low(value)},
                     {.timeoutTicks = RegisterOperationTicks});
-    WaitTicks(2);
+    WaitTicks(ctx, 2);
 }
 
 void EnterModbusMode(AppContext& ctx) {
