@@ -131,7 +131,8 @@ void SendModbusFrame(AppContext& ctx, uint8_t address, uint8_t function, const F
     ls.AnswerBytes.clear();
     const uint8_t all[8] = {address, function, byte2, byte3, byte4, byte5, byte6, byte7};
     QByteArray frame(reinterpret_cast<const char*>(all), std::clamp(options.frameLength, 5, 8));
-    const int waitMs = ticks * ctx.get<ExchangeTimings>().ModbusTickMs;
+    const ExchangeTimings& timings = ctx.get<ExchangeTimings>();
+    const int waitMs = ticks * timings.ModbusTickMs;
 
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         ls.LinkFailed = false;
