@@ -57,7 +57,9 @@ public:
         LinkState& ls = ctx.get<LinkState>();
         ls.ComPortName = QString::fromLocal8Bit(name);
         // Short waits: an answer that is complete ends the wait at once; one that is not costs this.
-        ctx.get<ExchangeTimings>() = ExchangeTimings{1, 1, 1, 1, 1};
+        ExchangeTimings& timings = ctx.get<ExchangeTimings>();
+        timings.SerialAttemptMs = timings.TunnelMs = timings.LongAnswerMs = timings.TcpMs = 1;
+        timings.ModbusTickMs = 1;
         QTcpSocket& socket = Ports(ctx).Winsock1.socket();
         socket.connectToHost(QHostAddress::LocalHost, server_.serverPort());
         for (int i = 0; i < 1000 && (!peer_ || socket.state() != QAbstractSocket::ConnectedState); ++i)

@@ -1,8 +1,31 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build, the program and the tests need.
-# Only missing packages are installed; when everything is present it prints nothing.
-# With --fuzz it also installs what the fuzz targets need (make fuzz).
+# Only missing packages are installed (the package lists are fetched first then, as a fresh machine
+# has none); when everything is present it prints nothing. Runs as root, or through sudo otherwise.
+#
+#   scripts/install-deps.sh          what `make run`, `make test` and `make bench` need
+#   scripts/install-deps.sh --fuzz   also what the fuzz targets need (`make fuzz`: clang-14, libFuzzer)
 set -euo pipefail
+
+usage() {
+  sed -n '2,7s/^# \{0,1\}//p' "$0"
+}
+
+fuzz=false
+for arg in "$@"; do
+  case "$arg" in
+    --fuzz) fuzz=true ;;
+    -h | --help)
+      usage
+      exit 0
+      ;;
+    *)
+      echo "install-deps.sh: unknown argument: $arg" >&2
+      usage >&2
+      exit 2
+      ;;
+  esac
+done
 
 packages=(
   g++ cmake ninja-build make pkg-config
@@ -13,6 +36,9 @@ packages=(
   libmodbus-dev
   libchm-dev
 )
+if $fuzz; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -23,12 +49,17 @@ done
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing missing packages: ${missing[*]}"
 if [ "$(id -u)" -eq 0 ]; then
-  sudo=()
+  as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+  as_root=(sudo)
 else
-  sudo=(sudo)
+  echo "install-deps.sh: missing packages: ${missing[*]}" >&2
+  echo "install-deps.sh: run this script as root (sudo is not installed)" >&2
+  exit 1
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+
+echo "Installing missing packages: ${missing[*]}"
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

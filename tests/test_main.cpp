@@ -1,8 +1,12 @@
+#include "TestRoots.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -18,13 +22,34 @@ void FailOnCallerProtocolFault(QtMsgType type, const QMessageLogContext& context
         previousHandler(type, context, message);
 }
 
+// Gives every test a home, per-user folders, data root and temporary folder of its own, made
+// before the test's fixture and removed after it.
+class FreshRootsPerTest : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override {
+        roots_ = std::make_unique<tervo::test::TestRoots>();
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override { roots_.reset(); }
+
+private:
+    std::unique_ptr<tervo::test::TestRoots> roots_;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // The program's own roots, for what the application object and the libraries it starts keep
+    // (font caches, the runtime folder): nothing reaches the real per-user folders.
+    tervo::test::TestRoots processRoots;
+    if (!processRoots.valid()) {
+        std::fprintf(stderr, "cannot create the temporary folders of the test run\n");
+        return 1;
+    }
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     previousHandler = qInstallMessageHandler(FailOnCallerProtocolFault);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshRootsPerTest);
     return RUN_ALL_TESTS();
 }

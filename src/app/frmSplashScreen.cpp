@@ -47,7 +47,7 @@ void frmSplashScreen::Form_Load() {
     // A click during the wait closes the window only after it, once its showing has ended: the
     // window must outlive the wait that runs inside its own showing.
     waiting_ = true;
-    WaitSeconds(2);
+    WaitSeconds(ctx_, 2);
     waiting_ = false;
     if (closeAsked_)
         QTimer::singleShot(0, this, &QWidget::close);

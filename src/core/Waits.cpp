@@ -1,5 +1,7 @@
 #include "Waits.h"
 
+#include "AppContext.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTime>
@@ -30,7 +32,7 @@ void PumpEventsFor(qint64 milliseconds) {
 
 } // namespace
 
-void WaitTicks(int n) {
+void WaitTicks(AppContext& ctx, int n) {
     if (n <= 0) {
         QCoreApplication::processEvents();
         return;
@@ -41,9 +43,11 @@ void WaitTicks(int n) {
     QTimer timOpoznienie;
     timOpoznienie.setObjectName(QStringLiteral("timOpoznienie"));
     timOpoznienie.setTimerType(Qt::PreciseTimer);
-    timOpoznienie.setInterval(100);
+    WaitTimings& timings = ctx.get<WaitTimings>();
+    timOpoznienie.setInterval(std::max(timings.TickMs, 1));
     int DelayTickCount = 0;
     QObject::connect(&timOpoznienie, &QTimer::timeout, &loop, [&] {
+        ++timings.TicksCounted;
         if (++DelayTickCount >= n) {
             timOpoznienie.stop();
             loop.quit();
@@ -61,13 +65,14 @@ void WaitMilliseconds(float milliseconds) {
     PumpEventsFor(static_cast<qint64>(std::ceil(milliseconds)));
 }
 
-void WaitSeconds(int n) {
+void WaitSeconds(AppContext& ctx, int n) {
     // The wait ends when the seconds since midnight, rounded, exceed their rounded start value
     // plus n. That moment is computed once; the wait itself runs on the monotonic clock.
-    const double now = QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
+    const double second = std::max(ctx.get<WaitTimings>().SecondMs, 1);
+    const double now = QTime::currentTime().msecsSinceStartOfDay() / second;
     const double start = std::nearbyint(now);
     const double end = start + std::max(n, 0) + 0.5;
-    PumpEventsFor(static_cast<qint64>(std::ceil((end - now) * 1000.0)));
+    PumpEventsFor(static_cast<qint64>(std::ceil((end - now) * second)));
 }
 
 } // namespace tervo

@@ -170,7 +170,7 @@ void ReadPointsIntoGrid(AppContext& ctx, IrGeneration generation, CalibrationGri
         for (CalibrationGridRow& r : grid.rows) {
             r = CalibrationGridRow{};
         }
-        WaitTicks(3);
+        WaitTicks(ctx, 3);
     }
     SetBusy(ctx, window, true);
     CalibrationTables& t = ctx.get<CalibrationTables>();

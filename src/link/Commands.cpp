@@ -76,7 +76,7 @@ void WriteCellByte(AppContext& ctx, double cell, uint8_t offset, uint8_t value) 
 
 void WriteCellWord(AppContext& ctx, double cell, uint8_t offset, uint8_t low, uint8_t high) {
     SendToUnit(ctx, CommandCode::WriteWord, GetByte0(cell), GetByte1(cell), offset, low, high);
-    WaitTicks(1);
+    WaitTicks(ctx, 1);
 }
 
 void SendStoreSettings(AppContext& ctx, uint8_t byte) {

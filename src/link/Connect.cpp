@@ -210,9 +210,11 @@ QString DescribePortOpenError(AppContext& ctx, const QString& portName, bool* bu
     const QByteArray localPath = QFile::encodeName(path);
     if (!QFileInfo::exists(path))
         return ctx.text(QStringLiteral("TxtPort_NotFound"));
-    if (::access(localPath.constData(), R_OK | W_OK) != 0)
-        return ctx.text(QStringLiteral("TxtPort_Denied"));
     LinkPorts& ports = Ports(ctx);
+    const bool mayUse =
+        ports.MayUsePort ? ports.MayUsePort(path) : ::access(localPath.constData(), R_OK | W_OK) == 0;
+    if (!mayUse)
+        return ctx.text(QStringLiteral("TxtPort_Denied"));
     if (ports.MSComm1.port().error() == QSerialPort::PermissionError) {
         // Readable and writable, yet refused: another program holds the port.
         if (busy)

@@ -59,7 +59,13 @@ void ExchangeScope::release() {
     ls_.ExchangeBusy = false;
 }
 
-qint64 WaitForInput(Transport& transport, qint64 want, const QDeadlineTimer& deadline) {
+qint64 WaitForInput(Transport& transport, qint64 want, const QDeadlineTimer& deadline,
+                    const ExchangeTimings& timings) {
+    if (timings.NoAnswerComing && timings.NoAnswerComing(transport, transport.bytesSent())) {
+        // The events that came meanwhile are handled, as during a wait that runs out.
+        QCoreApplication::processEvents();
+        return transport.isOpen() ? transport.inputCount() : 0;
+    }
     // Each pass handles the events that came (an arrival, the timer, a click) and then sleeps until the
     // next one; the single-shot timer makes sure the deadline is one of them.
     QTimer timer;
@@ -189,7 +195,7 @@ void SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameDat
         }
         LogTx(ctx, frame);
 
-        const qint64 n = WaitForInput(line, rawLength, QDeadlineTimer(waitMs, Qt::PreciseTimer));
+        const qint64 n = WaitForInput(line, rawLength, QDeadlineTimer(waitMs, Qt::PreciseTimer), timings);
         bool innerMismatch = false;
 
         if (tcp) {

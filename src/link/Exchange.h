@@ -10,6 +10,7 @@ namespace tervo {
 
 class AppContext;
 class Transport;
+struct ExchangeTimings;
 struct LinkState;
 
 // Bytes 2 to 7 of a frame, in the order they travel; a shorter list leaves the rest 0.
@@ -62,9 +63,10 @@ private:
 };
 
 // Waits, keeping the events flowing, until at least `want` bytes wait in the transport's input, the
-// deadline passes or the transport breaks. Sleeps in between: it wakes on each arrival only.
-// Returns the number of bytes waiting.
-qint64 WaitForInput(Transport& transport, qint64 want, const QDeadlineTimer& deadline);
+// deadline passes or the transport breaks; at once when the timings' NoAnswerComing says so. Sleeps
+// in between: it wakes on each arrival only. Returns the number of bytes waiting.
+qint64 WaitForInput(Transport& transport, qint64 want, const QDeadlineTimer& deadline,
+                    const ExchangeTimings& timings);
 
 // Reports a break of the serial link that an exchange of the own protocol ran into, if there is one:
 // the critical box "TxtMsg_PortError" with the error number and description, a beep, the exchange released,

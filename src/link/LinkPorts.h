@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace tervo {
@@ -32,6 +33,11 @@ public:
 
     // Bytes that arrived while no exchange ran, dropped as they came.
     qint64 DroppedBytes = 0;
+
+    // Whether the user may read and write the device at a path; empty: the system's access check. A
+    // test sets it to stand for a port the user has no rights to, also when it runs with rights that
+    // ignore file permissions.
+    std::function<bool(const QString& path)> MayUsePort;
 
     bool wired = false;
 };

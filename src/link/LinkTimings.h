@@ -1,6 +1,12 @@
 #pragma once
 
+#include <QtGlobal>
+
+#include <functional>
+
 namespace tervo {
+
+class Transport;
 
 // How long an exchange waits for its answer, in milliseconds, counted from the send. All the waits of
 // the link are taken from here. Reached through the context (ctx.get<ExchangeTimings>()), so a test
@@ -11,6 +17,12 @@ struct ExchangeTimings {
     int LongAnswerMs = 600;    // one attempt of an answer longer than 1024 bytes
     int TcpMs = 2500;          // the one attempt over TCP
     int ModbusTickMs = 100;    // a MODBUS time-out is given in ticks of this length
+
+    // Empty in the program. A test whose simulated line knows at once that a frame gets no answer
+    // sets it: asked right after each send with the line and the number of bytes sent on it so far,
+    // true ends the attempt's wait as a time-out would. So a test can give the attempts long times
+    // (an answer under way is never missed) while a silent unit costs none.
+    std::function<bool(const Transport& line, qint64 bytesSent)> NoAnswerComing;
 };
 
 } // namespace tervo

@@ -131,7 +131,8 @@ void SendModbusFrame(AppContext& ctx, uint8_t address, uint8_t function, const F
     ls.AnswerBytes.clear();
     const uint8_t all[8] = {address, function, byte2, byte3, byte4, byte5, byte6, byte7};
     QByteArray frame(reinterpret_cast<const char*>(all), std::clamp(options.frameLength, 5, 8));
-    const int waitMs = ticks * ctx.get<ExchangeTimings>().ModbusTickMs;
+    const ExchangeTimings& timings = ctx.get<ExchangeTimings>();
+    const int waitMs = ticks * timings.ModbusTickMs;
 
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         ls.LinkFailed = false;
@@ -148,7 +149,7 @@ void SendModbusFrame(AppContext& ctx, uint8_t address, uint8_t function, const F
         line.send(frame); // a refused write ends by the time-out like a silent sensor
         LogModbusTx(ctx, frame);
 
-        const qint64 n = WaitForInput(line, answerLength, QDeadlineTimer(waitMs, Qt::PreciseTimer));
+        const qint64 n = WaitForInput(line, answerLength, QDeadlineTimer(waitMs, Qt::PreciseTimer), timings);
         if (n >= answerLength) {
             ls.AnswerOverrun = false;
             // Of more bytes than expected, the last ones are the answer (noise may come first).
@@ -197,7 +198,7 @@ void SetModbusAddress(AppContext& ctx, uint8_t newAddress) {
                     {High(protocol::ModbusAddressRegister), Low(protocol::ModbusAddressRegister), newAddress,
                      ModbusAddressCheckByte(ctx, newAddress)},
                     {.timeoutTicks = RegisterOperationTicks});
-    WaitTicks(2);
+    WaitTicks(ctx, 2);
     ls.DirectModule = true;
     NawiazKontakt(ctx);
 }
@@ -214,7 +215,7 @@ void SwitchSensorToNativeProtocol(AppContext& ctx) {
                     {High(protocol::ModbusProtocolRegister), Low(protocol::ModbusProtocolRegister),
                      High(value), Low(value)},
                     {.timeoutTicks = RegisterOperationTicks});
-    WaitTicks(2);
+    WaitTicks(ctx, 2);
 }
 
 void EnterModbusMode(AppContext& ctx) {

@@ -61,8 +61,8 @@ void SwitchDeviceToModbus(AppContext& ctx, int device) {
     const uint16_t value = GetModbusChoices(ctx).ModbusSwitchValue;
     SendFrame(ctx, DeviceAddress(device), CommandCode::WriteWord, GetByte0(ProtocolCell),
               GetByte1(ProtocolCell), 0, Low(value), High(value));
-    WaitTicks(1);
-    WaitTicks(SwitchSettleTicks);
+    WaitTicks(ctx, 1);
+    WaitTicks(ctx, SwitchSettleTicks);
 }
 
 std::optional<uint8_t> ProbeModbusAddress(AppContext& ctx, uint8_t address) {
@@ -79,7 +79,7 @@ bool SwitchModbusToNative(AppContext& ctx, uint8_t address) {
     SendModbusFrame(ctx, address, 6, High(protocol::ModbusProtocolRegister),
                     Low(protocol::ModbusProtocolRegister), High(value), Low(value), 0, 0, true, 1, 8, 8,
                     SwitchBackTimeoutTicks, true);
-    WaitTicks(SwitchSettleTicks);
+    WaitTicks(ctx, SwitchSettleTicks);
     return ProbeModbusAddress(ctx, address).has_value();
 }
 

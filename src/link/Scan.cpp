@@ -312,7 +312,7 @@ void ScanSlotModules(AppContext& ctx, int device) {
     for (int s = 1; s <= 3; ++s) {
         SetStatus(ctx, scanning + QLatin1Char(' ') + QString::number(s));
         SendFrame(ctx, static_cast<uint8_t>(device * 16 + s), CommandCode::Identify, 1);
-        WaitTicks(1);
+        WaitTicks(ctx, 1);
         if (ls.LinkFailed)
             continue;
         const auto& b = ls.AnswerBuffer;

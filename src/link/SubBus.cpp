@@ -178,7 +178,7 @@ uint8_t ReadSubSensorRegister(AppContext& ctx, int device, uint8_t sensor, uint8
 void WriteSensorRegister(AppContext& ctx, int device, uint8_t sensor, uint8_t reg, uint8_t value) {
     SendFrame(ctx, SubBusAddress(device), CommandCode::SubBusPassThrough, sensor, OpWrite, RegisterBank, reg,
               0, value);
-    WaitTicks(2);
+    WaitTicks(ctx, 2);
 }
 
 void WriteSubSensorRegister(AppContext& ctx, uint8_t reg, uint8_t value) {
@@ -319,7 +319,7 @@ GasChangeResult ChangeVocGas(AppContext& ctx, int panelIndex) {
 
     SendFrame(ctx, SubBusAddress(device), CommandCode::SubBusPassThrough, sensor, OpFinish, OpFinish,
               OpFinish, OpFinish, OpFinish);
-    WaitTicks(2);
+    WaitTicks(ctx, 2);
     WriteCellByte(ctx, VocSensorCell, 0, 0);
     SendStoreSettings(ctx);
 

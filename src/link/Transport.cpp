@@ -111,6 +111,7 @@ bool SerialTransport::send(const QByteArray& bytes) {
     if (!port_.isOpen() || port_.write(bytes) != bytes.size())
         return false;
     port_.flush();
+    countSent(bytes.size());
     return true;
 }
 
@@ -151,6 +152,7 @@ bool TcpTransport::send(const QByteArray& bytes) {
     if (!isOpen() || socket_.write(bytes) != bytes.size())
         return false;
     socket_.flush();
+    countSent(bytes.size());
     return true;
 }
 

@@ -27,9 +27,17 @@ public:
     virtual void dropInput() = 0;
     // Sends the block at once. False when the link refused it.
     virtual bool send(const QByteArray& bytes) = 0;
+    // Bytes sent since the transport was made, over every connection.
+    qint64 bytesSent() const { return bytesSent_; }
 
 signals:
     void broken(int errorNumber, const QString& description);
+
+protected:
+    void countSent(qint64 n) { bytesSent_ += n; }
+
+private:
+    qint64 bytesSent_ = 0;
 };
 
 // Serial settings from a text "115200,N,8,1": baud rate, parity (N, E, O, M, S, either case), data

@@ -49,7 +49,7 @@ void diaChangeAddressM::Command1_Click() {
         ModbusAddressPin pin(ctx_, address);
         SetModbusAddress(ctx_, address);
     }
-    WaitTicks(1);
+    WaitTicks(ctx_, 1);
     if (ls.SensorModbusAddress == address) {
         ls.AddressChanged = true;
     } else {

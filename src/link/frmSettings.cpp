@@ -706,7 +706,7 @@ void frmSettings::SwitchSensorToModbus() {
     const uint16_t value = GetModbusChoices(ctx_).ModbusSwitchValue;
     WriteCellWord(ctx_, ProtocolCell, 0, static_cast<uint8_t>(value & 0xFF),
                   static_cast<uint8_t>(value >> 8));
-    WaitTicks(10);
+    WaitTicks(ctx_, 10);
     EnterModbusMode(ctx_);
     emit ctx_.notifier().UpdateMainMenus();
 }
@@ -722,7 +722,7 @@ void frmSettings::SetRS485() {
     TakePortName();
     ls.ComPortSettings = QString::fromLatin1(protocol::ModbusPortSettings);
     SwitchSensorToNativeProtocol(ctx_);
-    WaitTicks(20);
+    WaitTicks(ctx_, 20);
     ls.SkipScan = false;
     NawiazKontakt(ctx_);
     RefillDeviceList();

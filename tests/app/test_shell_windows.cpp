@@ -12,6 +12,7 @@
 #include "core/CoreState.h"
 #include "core/IniFiles.h"
 #include "core/Ui.h"
+#include "core/Waits.h"
 #include "core/WindowRegistry.h"
 
 #include <QCoreApplication>
@@ -327,9 +328,18 @@ TEST_F(FolderPicker, OkWithoutACallerShowsTheErrorAndStaysOpen) {
 TEST_F(ShellTest, SplashClickedDuringItsWaitClosesAfterTheWait) {
     auto* splash = load<frmSplashScreen>("frmSplashScreen");
     ASSERT_NE(splash, nullptr);
-    QTimer::singleShot(200, splash, [splash] { QTest::mouseClick(splash->Image1, Qt::LeftButton); });
+    ctx.get<WaitTimings>().SecondMs = 10;
+    // The click comes at the first event handled once the window shows, which is during its wait.
+    QTimer click;
+    QObject::connect(&click, &QTimer::timeout, [&] {
+        if (!splash->isVisible())
+            return;
+        click.stop();
+        QTest::mouseClick(splash->Image1, Qt::LeftButton);
+    });
+    click.start(0);
 
-    splash->show(); // waits two seconds inside its showing; the click comes meanwhile
+    splash->show(); // waits two seconds inside its showing
     QCoreApplication::processEvents();
     settle();
 
@@ -342,13 +352,14 @@ TEST_F(ShellTest, BeepTimerBeepsOnceUnlessStopped) {
 
     StartBeepTimer(ctx, 20);
     StartBeepTimer(ctx, 20); // restarts: still one beep
-    QTest::qWait(150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return beeps > 0; }, 10000));
     EXPECT_EQ(beeps, 1);
-    EXPECT_FALSE(StopBeepTimer(ctx)); // it stopped itself
+    EXPECT_FALSE(StopBeepTimer(ctx)); // it stopped itself: no other beep is due
 
     StartBeepTimer(ctx, 50);
     EXPECT_TRUE(StopBeepTimer(ctx));
-    QTest::qWait(120);
+    EXPECT_FALSE(StopBeepTimer(ctx)); // stopped: nothing is due
+    QCoreApplication::processEvents();
     EXPECT_EQ(beeps, 1);
 }
 

@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "TestRoots.h"
 
 #include "core/IniFiles.h"
 #include "core/Lang.h"
@@ -8,6 +9,8 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QDateTime>
+#include <QDirIterator>
 #include <QPixmap>
 #include <QToolBar>
 
@@ -198,6 +201,79 @@ TEST_F(StartupTest, StartUpShowsTheWindowAndConnectsWhileItIsDisabled) {
     } else {
         qputenv("TERVO_DATA_ROOT", oldRoot);
     }
+}
+
+// Every entry under a folder with its size and time of change.
+QStringList FolderSnapshot(const QString& folder) {
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        entries << QStringLiteral("%1 %2 %3")
+                       .arg(QDir(folder).relativeFilePath(info.filePath()))
+                       .arg(info.size())
+                       .arg(info.lastModified().toMSecsSinceEpoch());
+    }
+    entries.sort();
+    return entries;
+}
+
+// Takes the write permission of a folder tree away while it lives.
+class ReadOnlyTree {
+public:
+    explicit ReadOnlyTree(const QString& root) : root_(root) { set(false); }
+    ~ReadOnlyTree() { set(true); }
+    ReadOnlyTree(const ReadOnlyTree&) = delete;
+    ReadOnlyTree& operator=(const ReadOnlyTree&) = delete;
+
+private:
+    void set(bool writable) {
+        QStringList folders{root_};
+        QDirIterator it(root_, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            folders << it.next();
+        const QFileDevice::Permissions read = QFile::ReadOwner | QFile::ExeOwner;
+        for (const QString& f : folders)
+            QFile::setPermissions(f, writable ? read | QFile::WriteOwner : read);
+    }
+    QString root_;
+};
+
+// The program's first start and its end on a home that may not be written (the per-user folders lie
+// under it): the data folder, the seed files and the fonts go to the data root, and the home stays
+// as it was (the comparison also holds where permissions do not bind, as for root).
+TEST_F(StartupTest, FirstStartOnAReadOnlyHomeWritesOnlyToTheDataRoot) {
+    QTemporaryDir homeDir;
+    ASSERT_TRUE(homeDir.isValid());
+    const QString home = homeDir.filePath(QStringLiteral("home"));
+    TestRoots::SetHome(home); // the test's own roots put the former home back afterwards
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/.config/other")));
+    {
+        QFile other(home + QStringLiteral("/.config/other/settings.ini"));
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("[Other]\nKept=1\n");
+    }
+    const QString dataRoot = qEnvironmentVariable("TERVO_DATA_ROOT");
+    ASSERT_FALSE(dataRoot.isEmpty());
+    ASSERT_FALSE(dataRoot.startsWith(home));
+    ReadOnlyTree readOnly(home);
+    const QStringList before = FolderSnapshot(home);
+
+    ctx.get<MainWindowServices>().NawiazKontakt = [](AppContext&) {};
+    StartupSteps steps = MakeStartupSteps(ctx, window);
+    steps.ProgramName = QStringLiteral("tervo");
+    steps.CommandLine = QStringList{};
+    Main(ctx, steps);
+    ASSERT_NE(window, nullptr);
+    window->close();
+    window.reset();
+
+    EXPECT_EQ(FolderSnapshot(home), before);
+    EXPECT_EQ(core().DataFolder, dataRoot + QStringLiteral("/tervo/tervo"));
+    EXPECT_TRUE(QFileInfo::exists(core().DataFolder + QStringLiteral("/tervo.ini")));
+    EXPECT_TRUE(ctx.ui().shown().isEmpty()) << ctx.ui().shownKeys().join(", ").toStdString();
 }
 
 TEST_F(StartupTest, ScreenshotOfTheMainWindow) {

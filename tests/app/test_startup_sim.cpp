@@ -2,6 +2,7 @@
 // over a pseudo-terminal, the main window filled from what the unit answered.
 
 #include "AnalyserSim.h"
+#include "SimTimings.h"
 #include "SimUnits.h"
 #include "app/MDIGlowne.h"
 #include "app/ProgramStart.h"
@@ -10,7 +11,6 @@
 #include "core/Ui.h"
 #include "link/frmSettings.h"
 #include "link/LinkState.h"
-#include "link/LinkTimings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -66,7 +66,7 @@ TEST(StartupWithSimulator, ConnectsAtStartAndShowsTheUnitInTheStatusBar) {
 
     AppContext ctx;
     ctx.ui().setScripted(true);
-    ctx.get<ExchangeTimings>().SerialAttemptMs = 50;
+    test::UseSimulatorTimings(ctx, sim);
     InstallProgramServices(ctx);
     RegisterProgramWindows(ctx);
     std::unique_ptr<MDIGlowne> window;

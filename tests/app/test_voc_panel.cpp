@@ -1,6 +1,7 @@
 // The VOC sensor panel of the main window: its lists and states, and the gas change it starts.
 #include "AnalyserSim.h"
 #include "AppFixture.h"
+#include "SimTimings.h"
 #include "SimUnits.h"
 #include "app/VocPanel.h"
 #include "core/AppContext.h"
@@ -8,7 +9,6 @@
 #include "core/Ui.h"
 #include "core/WindowKit.h"
 #include "link/LinkState.h"
-#include "link/LinkTimings.h"
 #include "link/SubBus.h"
 
 #include <QComboBox>
@@ -54,7 +54,7 @@ protected:
         file.close();
         ctx.ui().setScripted(true);
         ctx.get<CoreState>().ProgramFolder = folder.path();
-        ctx.get<ExchangeTimings>().SerialAttemptMs = 50;
+        test::UseSimulatorTimings(ctx, sim);
         LinkState& ls = ctx.get<LinkState>();
         ls.ComPortName = sim.openPty();
         ls.NetworkMode = true;
@@ -115,10 +115,16 @@ TEST_F(VocPanelTest, ListsAndStatesFollowTheClicks) {
 
 TEST_F(VocPanelTest, GasChangeWritesInOrderAndReportsTheReadBack) {
     choose(0, 1); // Isobutylene, factor 0.55
+    // The buttons as they are at the first event handled while an exchange of the change waits.
     QList<bool> enabledMeanwhile;
-    QTimer::singleShot(100, panel.get(), [&] {
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (!ctx.get<LinkState>().ExchangeBusy)
+            return;
+        probe.stop();
         enabledMeanwhile << panel->cmdZmGaz[0]->isEnabled() << panel->cmdZmGaz[1]->isEnabled();
     });
+    probe.start(0);
     sim.clearFrames();
 
     panel->cmdZmGaz[0]->click();

@@ -1,3 +1,4 @@
+#include "core/AppContext.h"
 #include "core/Waits.h"
 
 #include <QCoreApplication>
@@ -12,62 +13,77 @@ using namespace tervo;
 
 namespace {
 
-qint64 timed(const std::function<void()>& wait) {
-    QElapsedTimer clock;
-    clock.start();
-    wait();
-    return clock.elapsed();
-}
+// The waits on a context whose delay-timer tick and second are short. Tick waits are checked by the
+// ticks they count; the other waits by the time they last at least.
+class Waits : public ::testing::Test {
+protected:
+    void SetUp() override {
+        timings().TickMs = 5;
+        timings().SecondMs = 50;
+    }
+    WaitTimings& timings() { return ctx.get<WaitTimings>(); }
 
-TEST(Waits, TickWaitOfZeroHandlesThePendingEventsOnce) {
+    static qint64 timed(const std::function<void()>& wait) {
+        QElapsedTimer clock;
+        clock.start();
+        wait();
+        return clock.elapsed();
+    }
+
+    AppContext ctx;
+};
+
+TEST_F(Waits, TickWaitOfZeroHandlesThePendingEventsOnce) {
     bool handled = false;
     QMetaObject::invokeMethod(
         qApp, [&] { handled = true; }, Qt::QueuedConnection);
-    EXPECT_LT(timed([] { WaitTicks(0); }), 50);
+    WaitTicks(ctx, 0);
     EXPECT_TRUE(handled);
+    EXPECT_EQ(timings().TicksCounted, 0);
 }
 
-struct DurationCase {
-    const char* name;
-    std::function<void()> wait;
-    qint64 atLeast;
-    qint64 below;
-};
-
-TEST(Waits, EachWaitLastsItsTime) {
-    const DurationCase cases[] = {
-        {"WaitTicks(1)", [] { WaitTicks(1); }, 95, 300},
-        {"WaitTicks(3)", [] { WaitTicks(3); }, 295, 550},
-        {"WaitMilliseconds(300)", [] { WaitMilliseconds(300.0f); }, 300, 550},
-        {"WaitSeconds(1)", [] { WaitSeconds(1); }, 995, 2150}, // more than 1 s, at most 2 s
-    };
-    for (const DurationCase& c : cases) {
-        const qint64 ms = timed(c.wait);
-        EXPECT_GE(ms, c.atLeast) << c.name;
-        EXPECT_LT(ms, c.below) << c.name;
+TEST_F(Waits, TickWaitCountsItsTicksOfTheContextsLength) {
+    for (const int n : {1, 3}) {
+        const qint64 before = timings().TicksCounted;
+        const qint64 ms = timed([&] { WaitTicks(ctx, n); });
+        EXPECT_EQ(timings().TicksCounted - before, n);
+        EXPECT_GE(ms, n * timings().TickMs - 1) << n; // a timer may fire up to 1 ms early
     }
 }
 
+TEST_F(Waits, MillisecondAndSecondWaitsLastAtLeastTheirTime) {
+    EXPECT_GE(timed([] { WaitMilliseconds(30.0f); }), 30 - 1);
+    // More than one second of the context's seconds clock.
+    EXPECT_GE(timed([&] { WaitSeconds(ctx, 1); }), timings().SecondMs - 1);
+    EXPECT_EQ(timings().TicksCounted, 0);
+}
+
 // A handler that runs during a wait starts a tick wait of its own. The outer wait keeps counting
-// its own ticks meanwhile: it must neither lose its ticks (and hang) nor start counting again.
-TEST(Waits, NestedTickWaitNeitherStopsNorRestartsTheOuterOne) {
+// its own ticks meanwhile: it must neither lose its ticks (and hang) nor start counting again, so
+// the two together count their own ticks and no more.
+TEST_F(Waits, NestedTickWaitNeitherStopsNorRestartsTheOuterOne) {
     bool innerDone = false;
-    bool timerRanDuringMilliseconds = false;
-    QTimer::singleShot(250, qApp, [&] {
-        WaitTicks(1);
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (timings().TicksCounted < 2)
+            return;
+        poll.stop();
+        WaitTicks(ctx, 1);
         innerDone = true;
     });
-    const qint64 ms = timed([] { WaitTicks(5); });
+    poll.start();
+    WaitTicks(ctx, 5);
     EXPECT_TRUE(innerDone);
-    EXPECT_GE(ms, 480);
-    EXPECT_LT(ms, 690); // counting again from the inner wait's start would take about 750 ms
+    EXPECT_EQ(timings().TicksCounted, 5 + 1);
 
-    QTimer::singleShot(50, qApp, [&] {
-        WaitTicks(1);
-        timerRanDuringMilliseconds = true;
+    bool tickWaitRanDuringMilliseconds = false;
+    QTimer::singleShot(5, qApp, [&] {
+        WaitTicks(ctx, 1);
+        tickWaitRanDuringMilliseconds = true;
     });
-    WaitMilliseconds(300.0f);
-    EXPECT_TRUE(timerRanDuringMilliseconds);
+    WaitMilliseconds(30.0f);
+    EXPECT_TRUE(tickWaitRanDuringMilliseconds);
 }
 
 } // namespace

@@ -26,15 +26,11 @@ struct HookCalls {
 };
 
 // A program context with the unit models on the simulated line, the announcements and what the link
-// asked of the main window recorded, a stand-in connection settings window that closes at once, and
-// short serial time-outs (the simulator answers within a millisecond; silent devices still cost two
-// attempts each).
+// asked of the main window recorded, and a stand-in connection settings window that closes at once.
 class ConnectTest : public LinkTest {
 protected:
     void SetUp() override {
         LinkTest::SetUp();
-        timings().SerialAttemptMs = 50;
-        timings().TcpMs = 300;
         ls().NetworkMode = false;
         for (const char* key : {"TxtMsg_155", "TxtMsg_011", "TxtMsg_012", "TxtMsg_078", "TxtMsg_018",
                                 "Txt_Kolva", "TxtMDIG_045", "TxtMDIG_100", "TxtMDIG_101", "TxtMsg_149"})

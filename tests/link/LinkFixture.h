@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnalyserSim.h"
+#include "SimTimings.h"
 #include "TestSupport.h"
 #include "core/AppContext.h"
 #include "core/Ui.h"
@@ -13,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <initializer_list>
 
 #include <ostream>
+#include <vector>
 
 namespace tervo::test {
 
@@ -24,10 +27,12 @@ inline QByteArray AnswerBufferBytes(const LinkState& ls) {
 }
 
 // A program context talking to the simulated analyser over a pseudo-terminal: the port name is the
-// pty's slave path, message boxes are scripted, and the frame monitor is on.
+// pty's slave path, message boxes are scripted, the frame monitor is on, and the times are those of
+// UseSimulatorTimings.
 class LinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        UseSimulatorTimings(ctx, sim);
         ctx.ui().setScripted(true);
         ctx.dict().insert("TxtMsg_PortError", "Communication error");
         ls().ComPortName = sim.openPty();
@@ -43,13 +48,25 @@ protected:
         const quint16 port = sim.listenTcp();
         QTcpSocket& socket = Ports(ctx).Winsock1.socket();
         socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-        ASSERT_TRUE(socket.waitForConnected(2000));
+        ASSERT_TRUE(socket.waitForConnected(AnswerWaitMs));
         ls().TcpMode = true;
+    }
+
+    // From now on, the time at which each frame-log entry is written is kept in `logged`.
+    void timeLogEntries() {
+        QObject::connect(&ctx.get<FrameLog>(), &FrameLog::entryAdded, &logReceiver,
+                         [this] { logged.push_back(std::chrono::steady_clock::now()); });
+    }
+    // Whole milliseconds from one timed entry to another.
+    qint64 msBetween(size_t from, size_t to) const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(logged.at(to) - logged.at(from)).count();
     }
 
     // The simulator lives longer than the context, so the program's port closes first.
     sim::AnalyserSim sim;
     AppContext ctx;
+    std::vector<std::chrono::steady_clock::time_point> logged;
+    QObject logReceiver;
 };
 
 } // namespace tervo::test

@@ -9,8 +9,8 @@
 
 namespace tervo::test {
 
-// The link's tool windows on the simulated line: the windows registered, the program's registry
-// store in a fresh folder, and MODBUS ticks shortened (a silent address costs 4 ticks).
+// The link's tool windows on the simulated line: the windows registered and the program's registry
+// store in a fresh folder.
 class LinkToolTest : public ConnectTest {
 protected:
     void SetUp() override {
@@ -18,7 +18,6 @@ protected:
         ASSERT_TRUE(root.isValid());
         savedRoot = qgetenv("TERVO_DATA_ROOT");
         qputenv("TERVO_DATA_ROOT", root.path().toUtf8());
-        timings().ModbusTickMs = 20;
         RegisterLinkToolWindows(ctx);
     }
     void TearDown() override {

@@ -85,7 +85,7 @@ protected:
     }
 
     // Waits, keeping the events flowing, until the condition holds.
-    static bool waitFor(const std::function<bool()>& condition, int ms = 5000) {
+    static bool waitFor(const std::function<bool()>& condition, int ms = AnswerWaitMs) {
         return QTest::qWaitFor(condition, ms);
     }
 

@@ -5,7 +5,6 @@
 #include "link/Commands.h"
 #include "link/Exchange.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
@@ -148,7 +147,8 @@ TEST_F(CommandTest, FailedReadLeaves255AndARefusedReadThePreviousAnswer) {
     sim.injectFault({FaultKind::Late, 1, -1, 0, 1, 60});
     std::array<uint8_t, 4> nested{};
     bool nestedFailed = false;
-    QTimer::singleShot(20, [&] {
+    // Runs at the first event handled, which is in the wait for the answer.
+    QTimer::singleShot(0, [&] {
         ls().AnswerBuffer = {17, 0, 9, 9, 9, 9, 0, 0};
         ReadCellData(ctx, 7);
         nestedFailed = ls().LinkFailed;
@@ -176,16 +176,16 @@ TEST_F(CommandTest, WritesReachTheCellAndReadBack) {
 
 TEST_F(CommandTest, WriteCellWordWaitsOneMoreTickAlsoAfterAFailure) {
     at(0, 0);
-    QElapsedTimer t;
-    t.start();
+    const qint64& ticks = ctx.get<WaitTimings>().TicksCounted;
     WriteCellWord(ctx, 32, 0, 1, 2);
-    EXPECT_GE(t.elapsed(), 95);
+    EXPECT_FALSE(ls().LinkFailed);
+    EXPECT_EQ(ticks, 1);
 
     sim.injectFault({FaultKind::Silence, 2});
-    t.restart();
     WriteCellWord(ctx, 32, 0, 1, 2);
     EXPECT_TRUE(ls().LinkFailed);
-    EXPECT_GE(t.elapsed(), 2 * 100 + 95);
+    EXPECT_EQ(sim.frames().size(), 1u + 2u); // both attempts were made
+    EXPECT_EQ(ticks, 2);
 }
 
 TEST_F(CommandTest, ValueThatDoesNotFitThrowsAndSendsNothing) {

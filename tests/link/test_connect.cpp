@@ -9,9 +9,11 @@
 
 #include <QFile>
 #include <QSerialPort>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace tervo;
@@ -426,15 +428,15 @@ TEST_F(ConnectTest, PortHeldByAnotherProgramShowsTheBusyBox) {
 
 TEST_F(ConnectTest, PortThatCannotBeOpenedShowsWhy) {
     ctx.dict().insert("TxtPort_Denied", "Permission denied");
-    // A file that exists but may not be written stands for a port of the dialout group.
+    // A file that exists but may not be written stands for a port of the dialout group; the check of
+    // the user's rights refuses it also where file permissions do not bind (root).
     QTemporaryDir dir;
     const QString path = dir.filePath("ttyLocked");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     file.setPermissions(QFileDevice::ReadOwner);
-    if (::access(QFile::encodeName(path).constData(), W_OK) == 0)
-        GTEST_SKIP() << "running with rights that ignore file permissions";
+    Ports(ctx).MayUsePort = [path](const QString& p) { return p != path; };
     ls().ComPortName = path;
 
     NawiazKontakt(ctx);
@@ -468,10 +470,17 @@ TEST_F(ConnectTest, LanUnitOverTcpIsConnectedAndScanned) {
 }
 
 TEST_F(ConnectTest, TcpConnectRefusedLeavesTcpModeOff) {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-    ctx.get<TcpConnectSettings>().RemotePort = probe.serverPort();
-    probe.close(); // nobody listens there now
+    // A port of 127.0.0.1 held by a socket that does not listen: connections are refused, and no
+    // other process gets the port meanwhile.
+    const int held = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(held, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof addr;
+    ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::getsockname(held, reinterpret_cast<sockaddr*>(&addr), &length), 0);
+    ctx.get<TcpConnectSettings>().RemotePort = ntohs(addr.sin_port);
     ls().LanDeviceAddress = QStringLiteral("127.0.0.1");
     ls().TcpMode = true;
 
@@ -480,6 +489,7 @@ TEST_F(ConnectTest, TcpConnectRefusedLeavesTcpModeOff) {
     EXPECT_FALSE(ls().TcpMode);
     EXPECT_TRUE(ls().LinkFailed);
     EXPECT_EQ(Ports(ctx).Winsock1.socket().state(), QAbstractSocket::UnconnectedState);
+    ::close(held);
 }
 
 } // namespace

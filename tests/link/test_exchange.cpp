@@ -51,12 +51,15 @@ struct SerialCase {
     QByteArray answerBuffer;
     QByteArray answerBytes;
     QStringList logPrefixes; // each log entry, oldest first, starts with these
+    int attemptMs = 0;       // the attempt time; 0: the fixture's
 };
 
 class SerialOutcome : public ExchangeTest, public ::testing::WithParamInterface<SerialCase> {};
 
 TEST_P(SerialOutcome, EndsAsTheRulesSay) {
     const SerialCase& c = GetParam();
+    if (c.attemptMs > 0)
+        timings().SerialAttemptMs = c.attemptMs;
     for (const Fault& f : c.faults)
         sim.injectFault(f);
     readCell10(c.attempts);
@@ -141,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  false,
                                  NoAnswer,
                                  {},
-                                 {"*TX(8)", "NO RESPONSE, retransmitting (1)..."}},
+                                 {"*TX(8)", "NO RESPONSE, retransmitting (1)..."},
+                                 100},
                       SerialCase{"AnswerInTwoPiecesWithinTheWait",
                                  {{FaultKind::Split, 1, -1, 0, 3, 20}},
                                  0,
@@ -153,20 +157,23 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"*TX(8)", "*RX(8)"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Each attempt waits its whole time before the next send. The times are taken where the program logs
+// its frames (a busy machine can only make them longer), from the send to the end of the wait.
 TEST_F(ExchangeTest, EachSerialAttemptWaitsItsFixedTime) {
+    timings().SerialAttemptMs = 100;
+    timings().NoAnswerComing = nullptr;
+    timeLogEntries();
     sim.injectFault({FaultKind::Silence, 2});
-    QElapsedTimer t;
-    t.start();
+
     readCell10();
-    const qint64 ms = t.elapsed();
-    EXPECT_GE(ms, 2 * 100);
-    EXPECT_LT(ms, 2 * 100 + 150);
-    const auto frames = sim.frames();
-    ASSERT_EQ(frames.size(), 2u);
-    const auto gap =
-        std::chrono::duration_cast<std::chrono::milliseconds>(frames[1].at - frames[0].at).count();
-    EXPECT_GE(gap, 95);
-    EXPECT_LT(gap, 150);
+
+    // TX, no response (1), TX, no response (2).
+    ASSERT_EQ(logged.size(), 4u) << log().join("|").toStdString();
+    EXPECT_GE(msBetween(0, 1), 100);
+    EXPECT_GE(msBetween(0, 2), 100);
+    EXPECT_GE(msBetween(2, 3), 100);
+    ASSERT_TRUE(sim.waitForFrames(2, AnswerWaitMs));
+    EXPECT_EQ(sim.frameBytes(), std::vector<QByteArray>(2, ReadFrame));
 }
 
 TEST_F(ExchangeTest, LateBytesOfAnEarlierExchangeAreDroppedAndAnExactAnswerClearsTheOverrun) {
@@ -174,13 +181,16 @@ TEST_F(ExchangeTest, LateBytesOfAnEarlierExchangeAreDroppedAndAnExactAnswerClear
     readCell10();
     ASSERT_TRUE(ls().AnswerOverrun);
 
-    // The surplus byte and a late answer wait in the input when the next exchange starts.
+    // The surplus byte waits in the input when the next exchange starts; that one's answer comes
+    // after its wait and waits in the input when the third one starts.
+    timings().SerialAttemptMs = 100;
     sim.injectFault({FaultKind::Late, 1, -1, 0, 1, 120});
     readCell10(1);
     ASSERT_TRUE(ls().LinkFailed);
     EXPECT_TRUE(ls().AnswerOverrun); // a time-out leaves it as it was
-    QTest::qWait(80);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Ports(ctx).MSComm1.inputCount() >= 8; }, AnswerWaitMs));
 
+    timings().SerialAttemptMs = AnswerWaitMs;
     SendFrame(ctx, 0, 17, 11, 0, 0);
     EXPECT_FALSE(ls().LinkFailed);
     EXPECT_FALSE(ls().AnswerOverrun);
@@ -228,10 +238,14 @@ TEST_F(ExchangeTest, TunnelWaitsLongerThanAnOrdinaryAttempt) {
         m.displayModulePresent = true;
         m.shortUnitPresent = true;
     });
+    // Answers come 300 ms late: after an ordinary attempt, within a tunnelled one.
+    timings().SerialAttemptMs = 100;
+    timings().TunnelMs = AnswerWaitMs;
     sim.injectFault({FaultKind::Late, 2, -1, 0, 1, 300});
     SendFrame(ctx, 0x30, 6, 1, 2, 3, 0, 0, 0, true, 1, 5, 5, false);
     EXPECT_TRUE(ls().LinkFailed);
-    QTest::qWait(300);
+    // The late answer lands before the next exchange starts.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Ports(ctx).MSComm1.inputCount() >= 5; }, AnswerWaitMs));
     SendFrame(ctx, 0x30, 6, 1, 2, 3, 0, 0, 0, true, 1, 5, 5, true);
     EXPECT_FALSE(ls().LinkFailed);
 }
@@ -246,7 +260,6 @@ class TunnelEcho : public ExchangeTest, public ::testing::WithParamInterface<Tun
 
 TEST_P(TunnelEcho, WrongInnerEchoFailsEveryAttemptAndWarnsOnlyWhenAsked) {
     const TunnelBoxCase& c = GetParam();
-    timings().TunnelMs = 200;
     sim.configure([](sim::SimModel& m) {
         m.displayModulePresent = true;
         m.shortUnitPresent = true;
@@ -275,7 +288,8 @@ TEST_F(ExchangeTest, AnExchangeStartedDuringAnotherIsRefusedWithoutTouchingIt) {
     QByteArray bufferSeenByNested;
     bool nestedFailed = false;
     bool modbusFailed = false;
-    QTimer::singleShot(20, [&] {
+    // Runs at the first event handled, which is in the wait for the answer.
+    QTimer::singleShot(0, [&] {
         ls().LinkFailed = false;
         SendFrame(ctx, 0, 17, 11, 0, 0);
         nestedFailed = ls().LinkFailed;
@@ -301,10 +315,13 @@ TEST_F(ExchangeTest, PulledAdapterClosesThePortAndIsReportedOnce) {
     readCell10();
     ASSERT_FALSE(ls().LinkFailed);
     sim.injectFault({FaultKind::Unplug});
+    // The break ends the wait: an attempt far longer than a busy machine ever stalls is not waited out.
+    timings().SerialAttemptMs = AnswerWaitMs;
+    timings().NoAnswerComing = nullptr;
     QElapsedTimer t;
     t.start();
     readCell10();
-    EXPECT_LT(t.elapsed(), 100); // the break ends the wait, no time-out is waited for
+    EXPECT_LT(t.elapsed(), AnswerWaitMs);
     EXPECT_TRUE(ls().LinkFailed);
     EXPECT_FALSE(ls().ExchangeBusy);
     EXPECT_FALSE(Ports(ctx).MSComm1.isOpen());
@@ -326,8 +343,7 @@ TEST_F(ExchangeTest, LinkPulledWhileIdleIsReportedByTheNextExchange) {
     ls().ConnectInProgress = true;
     readCell10();
     sim.unplug();
-    QTest::qWait(50);
-    EXPECT_TRUE(ls().LinkFailed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ls().LinkFailed; }, AnswerWaitMs));
     EXPECT_TRUE(ctx.ui().shown().isEmpty());
     readCell10();
     EXPECT_EQ(ctx.ui().shownKeys().count("TxtMsg_PortError"), 1);
@@ -418,6 +434,7 @@ struct TcpCase {
     bool linkFailed;
     QByteArray answerBuffer;
     QByteArray answerBytes;
+    int attemptMs = 0; // the attempt time; 0: the fixture's
 };
 
 class TcpOutcome : public ExchangeTest, public ::testing::WithParamInterface<TcpCase> {};
@@ -425,7 +442,8 @@ class TcpOutcome : public ExchangeTest, public ::testing::WithParamInterface<Tcp
 TEST_P(TcpOutcome, OneSendAndTheBytesOfEveryArrivalCount) {
     const TcpCase& c = GetParam();
     useTcp();
-    timings().TcpMs = 300;
+    if (c.attemptMs > 0)
+        timings().TcpMs = c.attemptMs;
     for (const Fault& f : c.faults)
         sim.injectFault(f);
     readCell10(3);
@@ -450,7 +468,7 @@ INSTANTIATE_TEST_SUITE_P(
                 GoodAnswer + QByteArray(4, '\0')},
         TcpCase{"NoEchoTest", {{FaultKind::WrongEcho, 1}}, false, WrongEcho, WrongEcho},
         TcpCase{"Silence", {{FaultKind::Silence, 1}}, true, NoAnswer, {}},
-        TcpCase{"RestComesTooLate", {{FaultKind::Split, 1, -1, 0, 3, 500}}, true, NoAnswer, {}}),
+        TcpCase{"RestComesTooLate", {{FaultKind::Split, 1, -1, 0, 3, 500}}, true, NoAnswer, {}, 300}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExchangeTest, TcpArrivalsAreLoggedAndKeptInSocketData) {

@@ -31,15 +31,13 @@ struct Outcome {
 
 class FaultMatrix;
 
-// One way to the unit. `waitMs` is how long one of its attempts waits, which sets how late a late
-// answer comes.
+// One way to the unit.
 struct PathCase {
     const char* name;
     void (*setup)(FaultMatrix&);
     Outcome (*run)(FaultMatrix&);
     // A second exchange of the same kind, asking for something else; true when it got its own answer.
     bool (*followUp)(FaultMatrix&);
-    int waitMs;
     int echoByte;     // the byte of the answer that carries the echo the path tests
     int faultCommand; // the faults hit only frames of this command (-1: every frame)
 };
@@ -54,7 +52,7 @@ enum Col { Serial, Tcp, Tunnel, Block, Modbus, WriteBack, ScanNet, PathCount };
 //  -  cannot tell (the protocol carries no check for this fault): only the general rules hold.
 struct FaultCase {
     const char* name;
-    std::vector<Fault> faults; // a late or split fault's delay is filled in from the path's wait
+    std::vector<Fault> faults; // a late or split fault's delay is filled in by the test
     const char* expected;
     bool lineGone = false;
 };
@@ -75,10 +73,6 @@ public:
 
     void SetUp() override {
         ConnectTest::SetUp();
-        timings().SerialAttemptMs = 50;
-        timings().TunnelMs = 100;
-        timings().TcpMs = 120;
-        timings().ModbusTickMs = 10;
         sim.configure([](sim::SimModel& m) {
             m.addUnit(0, 0);
             m.setCell(0, 0, CellA, {1, 2, 3, 4});
@@ -144,7 +138,7 @@ const std::array<PathCase, PathCount> Paths{{
      [](FaultMatrix& t) {
          return t.readsCell(CellB, {5, 6, 7, 8});
      },
-     40, 0, -1},
+     0, -1},
     {"TcpFrame", [](FaultMatrix& t) { t.useTcp(); },
      [](FaultMatrix& t) {
          const bool right = t.readsCell(CellA, {1, 2, 3, 4});
@@ -153,7 +147,7 @@ const std::array<PathCase, PathCount> Paths{{
      [](FaultMatrix& t) {
          return t.readsCell(CellB, {5, 6, 7, 8});
      },
-     120, 0, -1},
+     0, -1},
     {"TunnelledFrame",
      [](FaultMatrix& t) {
          t.sim.configure([](sim::SimModel& m) {
@@ -165,13 +159,13 @@ const std::array<PathCase, PathCount> Paths{{
          const bool right = t.tunnelEchoes(0x11);
          return Outcome{!t.ls().LinkFailed, right};
      },
-     [](FaultMatrix& t) { return t.tunnelEchoes(0x22); }, 100, 0, -1},
+     [](FaultMatrix& t) { return t.tunnelEchoes(0x22); }, 0, -1},
     {"Block256", [](FaultMatrix&) {},
      [](FaultMatrix& t) {
          const bool right = t.readsBlock(BlockA, 0xA0);
          return Outcome{!t.ls().LinkFailed, right};
      },
-     [](FaultMatrix& t) { return t.readsBlock(BlockB, 0xB0); }, 50, 0, -1},
+     [](FaultMatrix& t) { return t.readsBlock(BlockB, 0xB0); }, 0, -1},
     {"ModbusRead",
      [](FaultMatrix& t) {
          t.units.modbusSensor(2);
@@ -183,7 +177,7 @@ const std::array<PathCase, PathCount> Paths{{
              t.readsRegister(protocol::ModbusAddressRegister, 2, protocol::AddressCheckByte(2));
          return Outcome{!t.ls().LinkFailed, right};
      },
-     [](FaultMatrix& t) { return t.readsRegister(RegisterB, 0x12, 0x34); }, 80, 1, -1},
+     [](FaultMatrix& t) { return t.readsRegister(RegisterB, 0x12, 0x34); }, 1, -1},
     // Read the cell as a window does before it can be edited, write it, store, read it back and
     // compare; the first failure stops the sequence.
     {"WriteStoreReadBack", [](FaultMatrix&) {},
@@ -207,12 +201,11 @@ const std::array<PathCase, PathCount> Paths{{
      [](FaultMatrix& t) {
          return t.readsCell(CellB, {5, 6, 7, 8});
      },
-     40, 0, -1},
+     0, -1},
     // Units at devices 1 and 7 of an RS485 network of 15. They answer the identification 9 (not the
     // extended 25), so the faults hit the frames of command 9: the first one is device 1's.
     {"NetworkScan",
      [](FaultMatrix& t) {
-         t.timings().SerialAttemptMs = 40;
          for (const int d : ScanUnits)
              t.units.standaloneUnit(d, 41, {2, 0x13, 0});
          t.sim.setCell(7, 0, CellB, {5, 6, 7, 8});
@@ -232,7 +225,7 @@ const std::array<PathCase, PathCount> Paths{{
          const auto& b = t.ls().AnswerBuffer;
          return !t.ls().LinkFailed && b[2] == 5 && b[3] == 6 && b[4] == 7 && b[5] == 8;
      },
-     40, 0, CommandCode::Identify},
+     0, CommandCode::Identify},
 }};
 
 constexpr int Every = 100000; // frames: the fault stays for the whole path
@@ -264,11 +257,14 @@ TEST_P(FaultMatrix, FailsOrAnswersRightAndLeavesNoTrace) {
     const FaultCase& fault = Faults[std::get<1>(GetParam())];
     const char expected = fault.expected[std::get<0>(GetParam())];
     // A line pulled out is reported and reconnected by the exchange of the own protocol; keep the
-    // reconnect's own scan out of the cases.
-    ls().ConnectInProgress = fault.lineGone && std::get<0>(GetParam()) != ScanNet;
+    // reconnect out of the cases (it would take the machine's first serial port for the one that
+    // went). The scan runs inside a connection in the program anyway.
+    ls().ConnectInProgress = fault.lineGone;
+    // A TCP exchange whose connection went waits its whole time.
+    if (fault.lineGone)
+        timings().TcpMs = 120;
     path.setup(*this);
 
-    int lateMs = 0;
     if (std::get<0>(GetParam()) == ScanNet && fault.lineGone) {
         // The first unit's identification and reads pass (late by nothing), then the line goes.
         sim.injectFault({FaultKind::Late, 6, -1, 0, 1, 0});
@@ -278,10 +274,16 @@ TEST_P(FaultMatrix, FailsOrAnswersRightAndLeavesNoTrace) {
             f.command = path.faultCommand;
             if (f.kind == FaultKind::WrongEcho)
                 f.byteIndex = path.echoByte;
-            if (f.kind == FaultKind::Late)
-                f.delayMs = lateMs = path.waitMs * 4;
+            if (f.kind == FaultKind::Late) {
+                // Short attempts; the answers are held until the path has ended.
+                timings().SerialAttemptMs = 40;
+                timings().TunnelMs = 100;
+                timings().TcpMs = 120;
+                timings().ModbusTickMs = 10;
+                f.delayMs = AnswerWaitMs;
+            }
             if (f.kind == FaultKind::Split)
-                f.delayMs = path.waitMs / 4;
+                f.delayMs = 10;
             sim.injectFault(f);
         }
     }
@@ -305,11 +307,12 @@ TEST_P(FaultMatrix, FailsOrAnswersRightAndLeavesNoTrace) {
         return;
     }
 
-    // The fault is gone; answers still under way land, then the next exchange gets its own (with
-    // waits long enough that a busy machine does not make it miss its answer).
+    // The fault is gone; the answers still held back land, then the next exchange gets its own.
     sim.clearFaults();
-    QTest::qWait(lateMs + 2 * path.waitMs);
-    timings() = ExchangeTimings{};
+    const Transport& line = ls().TcpMode ? static_cast<Transport&>(Ports(ctx).Winsock1) : Ports(ctx).MSComm1;
+    const qint64 held = sim.releaseHeldAnswers();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line.inputCount() >= held; }, AnswerWaitMs));
+    UseSimulatorTimings(ctx, sim);
     EXPECT_TRUE(path.followUp(*this)) << "the next exchange did not get its own answer";
 }
 

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 using namespace tervo;
@@ -96,8 +97,10 @@ TEST_F(FrameMonitorTest, IdleLineGetsASeparatorBeforeTheNextRequest) {
     EXPECT_EQ(ctx.get<FrameLog>().FrameLogIdleTicks, 0);
     // The monitor's timer counts the idle time again, up to 1000.
     ctx.get<FrameLog>().FrameLogIdleTicks = 999;
+    int ticks = 0;
+    QObject::connect(w->Timer1, &QTimer::timeout, w, [&] { ++ticks; });
     w->Timer1->start();
-    WaitMilliseconds(350);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, AnswerWaitMs));
     EXPECT_EQ(ctx.get<FrameLog>().FrameLogIdleTicks, 1000);
 }
 

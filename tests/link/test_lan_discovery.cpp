@@ -66,19 +66,27 @@ protected:
         d.BroadcastAddress = QStringLiteral("127.0.0.1");
         d.LocalPort = 0;
         d.RemotePort = responder.listen(0);
-        d.CountdownTickMs = 40;
+        // The countdown's ticks are given by the test once the replies are in (discover).
+        d.CountdownTickMs = AnswerWaitMs;
         ctx.get<TcpConnectSettings>().RemotePort = sim.listenTcp();
         units.centralUnit(0);
     }
 
-    // Chooses the LAN, runs a discovery and waits for its countdown to end.
-    void discover(frmSettings* w) {
+    // Chooses the LAN and runs a discovery. Once the responder has had the request and the program
+    // the replies (so many units, and any datagram at all when replied), the countdown ticks to its end.
+    void discover(frmSettings* w, qsizetype units, bool replied) {
         w->Option1[1]->click();
         ASSERT_TRUE(w->Frame2->isVisibleTo(w));
         ASSERT_TRUE(w->btnDiscover->isEnabled());
+        const size_t asked = responder.requests().size();
         w->btnDiscover->click();
         EXPECT_FALSE(w->btnDiscover->isEnabled());
-        ASSERT_TRUE(waitFor([&] { return w->btnDiscover->isEnabled(); }));
+        ASSERT_TRUE(responder.waitForRequests(asked + 1, AnswerWaitMs));
+        ASSERT_TRUE(waitFor(
+            [&] { return ls().DiscoveredUnits.size() == units && ls().DiscoveryReplied == replied; }));
+        while (w->discoveryCountdown() > 0)
+            w->Timer1_Timer();
+        EXPECT_TRUE(w->btnDiscover->isEnabled());
     }
 
     QStringList listed(const frmSettings* w) {
@@ -114,9 +122,8 @@ TEST_P(DiscoveryRun, ListsTheRepliesThenOkConnectsOverTcp) {
     frmSettings* w = openSettings();
     ASSERT_NE(w, nullptr);
 
-    discover(w);
+    discover(w, c.listed.size(), c.found);
 
-    ASSERT_TRUE(responder.waitForRequests(1, 1000));
     EXPECT_EQ(responder.requests(), std::vector<QByteArray>{QByteArray("0123456789")});
     EXPECT_EQ(listed(w), c.listed);
     EXPECT_EQ(w->lstKolva->currentRow(), c.listed.isEmpty() ? -1 : 0);
@@ -163,7 +170,7 @@ TEST_F(LanDiscoveryTest, OkConnectsToTheUnitTheUserPicked) {
     ls().LanDeviceAddress.clear();
     frmSettings* w = openSettings();
     ASSERT_NE(w, nullptr);
-    discover(w);
+    discover(w, 2, true);
     ASSERT_EQ(listed(w), (QStringList{"111 - 127.0.0.2", "777 - 127.0.0.1"}));
     EXPECT_EQ(w->lstKolva->currentRow(), 0);
 
@@ -176,7 +183,7 @@ TEST_F(LanDiscoveryTest, OkConnectsToTheUnitTheUserPicked) {
     EXPECT_FALSE(ls().LinkFailed);
 
     // The next discovery preselects the unit in use.
-    discover(w);
+    discover(w, 2, true);
     EXPECT_EQ(w->lstKolva->currentRow(), 1);
 }
 

@@ -8,6 +8,8 @@
 #include "link/ProtocolChoices.h"
 
 #include <QElapsedTimer>
+#include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -50,7 +52,6 @@ class ModbusTest : public LinkTest {
 protected:
     void SetUp() override {
         LinkTest::SetUp();
-        timings().ModbusTickMs = 20;
         ls().ModbusAddress = 2;
         sim.configure([](sim::SimModel& m) {
             m.modbus.present = true;
@@ -79,10 +80,13 @@ struct ReadCase {
     const char* name;
     Fault fault;
     uint8_t address;
+    int tickMs = 0; // the MODBUS tick; 0: the fixture's
 };
 class ModbusAnswer : public ModbusTest, public ::testing::WithParamInterface<ReadCase> {};
 
 TEST_P(ModbusAnswer, IsJudgedByFunctionCodeAndCrc) {
+    if (GetParam().tickMs > 0)
+        timings().ModbusTickMs = GetParam().tickMs;
     sim.injectFault(GetParam().fault);
     EXPECT_EQ(ReadModbusAddress(ctx), GetParam().address);
     EXPECT_EQ(ls().ModbusDevicePresent, GetParam().address != 0);
@@ -96,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ReadCase{"LeadingBytesAreCutOff", {FaultKind::Noise, 1, -1, 0, 2}, 2},
                       ReadCase{"BadCrc", {FaultKind::BadCrc}, 0},
                       ReadCase{"Silence", {FaultKind::Silence}, 0},
-                      ReadCase{"AnswerAfterTheTimeOut", {FaultKind::Late, 1, -1, 0, 1, 250}, 0}),
+                      ReadCase{"AnswerAfterTheTimeOut", {FaultKind::Late, 1, -1, 0, 1, 250}, 0, 20}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ModbusTest, AttemptsAndLogEntries) {
@@ -124,10 +128,14 @@ TEST_F(ModbusTest, AttemptsAndLogEntries) {
 
 TEST_F(ModbusTest, SetModbusAddressBroadcastsWaitsItsWholeTimeOutAndReconnects) {
     ls().ConnectInProgress = true; // keeps the reconnect that follows out of this test
-    QElapsedTimer t;
-    t.start();
+    timings().ModbusTickMs = 20;
+    timings().NoAnswerComing = nullptr;
+    timeLogEntries();
     SetModbusAddress(ctx, 9);
-    EXPECT_GE(t.elapsed(), 8 * 20 + 200);
+    // Sent, its whole time-out of 8 ticks waited, then two delay-timer ticks.
+    ASSERT_EQ(logged.size(), 2u) << log().join("|").toStdString();
+    EXPECT_GE(msBetween(0, 1), 8 * 20);
+    EXPECT_EQ(ctx.get<WaitTimings>().TicksCounted, 2);
     EXPECT_EQ(sim.frameBytes().at(0), WithCrc(Bytes({0, 6, 0x0B, 0xB8, 9, 9 ^ 0xFF})));
     EXPECT_EQ(sim.inspect([](sim::SimModel& m) { return m.modbus.address; }), 9);
     EXPECT_TRUE(ls().DirectModule);
@@ -254,6 +262,7 @@ TEST_F(ModbusTest, LibmodbusAnswersAReadAWriteAndAnException) {
     LibmodbusSensor sensor;
     ASSERT_TRUE(sensor.ready());
     ls().ComPortName = sensor.path();
+    timings().NoAnswerComing = nullptr; // the simulator is not on this line
 
     EXPECT_EQ(ReadModbusAddress(ctx), 2);
     EXPECT_EQ(ls().AnswerBytes, WithCrc(Bytes({2, 3, 2, 2, protocol::AddressCheckByte(2)})));

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <functional>
+
 using namespace tervo;
 using namespace tervo::test;
 
@@ -32,6 +34,21 @@ protected:
                 out << static_cast<uint8_t>(f.at(0));
         return out;
     }
+
+    // Calls act at the first event handled once the line has received n MODBUS reads (a scan
+    // handles the events while it waits for each answer); readsThen tells how many it had by then.
+    void whenReads(int n, std::function<void()> act) {
+        QObject::connect(&poll, &QTimer::timeout, [this, n, act] {
+            if (modbusReads().size() < n)
+                return;
+            poll.stop();
+            readsThen = modbusReads().size();
+            act();
+        });
+        poll.start(0);
+    }
+    QTimer poll;
+    qsizetype readsThen = -1;
 
     QStringList boxNames(frmProtocols* w) {
         QStringList names;
@@ -111,7 +128,7 @@ TEST_F(NetworkScanTest, SecondClickStopsTheModbusScan) {
     frmProtocols* w = open();
     w->Text1[0]->setText("1");
     w->Text1[1]->setText("247");
-    QTimer::singleShot(200, w, [w] {
+    whenReads(3, [w] {
         EXPECT_TRUE(w->Scanning);
         EXPECT_TRUE(w->Command4->text().startsWith("# "));
         EXPECT_FALSE(w->Command2->isEnabled());
@@ -120,9 +137,9 @@ TEST_F(NetworkScanTest, SecondClickStopsTheModbusScan) {
 
     w->Command4->click();
 
-    // About 80 ms per silent address: the scan ended long before the end of the range.
-    EXPECT_GE(modbusReads().size(), 1);
-    EXPECT_LT(modbusReads().size(), 20);
+    // The address asked when the click came was the last.
+    EXPECT_GE(readsThen, 3);
+    EXPECT_EQ(modbusReads().size(), readsThen);
     EXPECT_EQ(w->Command4->text(), "Scan");
     EXPECT_FALSE(w->Scanning);
     EXPECT_TRUE(w->Command2->isEnabled());
@@ -133,13 +150,14 @@ TEST_F(NetworkScanTest, ClosingDuringAScanEndsTheScanFirst) {
     w->Text1[0]->setText("1");
     w->Text1[1]->setText("247");
     w->show();
-    QTimer::singleShot(200, w, [w] { w->close(); });
+    whenReads(3, [w] { w->close(); });
 
     w->Command4->click();
 
     // The scan stopped at its next address and the window is still there for the click's end.
     ASSERT_FALSE(w.isNull());
-    EXPECT_LT(modbusReads().size(), 20);
+    EXPECT_GE(readsThen, 3);
+    EXPECT_EQ(modbusReads().size(), readsThen);
     EXPECT_FALSE(w->Scanning);
     // Then it closes.
     for (int i = 0; i < 10 && !w.isNull(); ++i) {

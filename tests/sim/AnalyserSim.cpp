@@ -1,5 +1,7 @@
 #include "AnalyserSim.h"
 
+#include <QDir>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -58,19 +60,39 @@ AnalyserSim::~AnalyserSim() {
     CloseFd(clientFd_);
     CloseFd(wakeFds_[0]);
     CloseFd(wakeFds_[1]);
+    removeLink();
+    if (!linkDir_.empty())
+        ::rmdir(linkDir_.c_str());
+}
+
+void AnalyserSim::removeLink() {
+    if (!slavePath_.isEmpty())
+        ::unlink(slavePath_.toLocal8Bit().constData());
+    slavePath_.clear();
 }
 
 QString AnalyserSim::openPty() {
     std::lock_guard lock(mutex_);
     CloseFd(masterFd_);
     CloseFd(slaveFd_);
+    removeLink();
     masterFd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (masterFd_ < 0 || ::grantpt(masterFd_) != 0 || ::unlockpt(masterFd_) != 0)
         throw std::runtime_error("cannot create a pseudo-terminal");
     char name[128] = {};
     if (::ptsname_r(masterFd_, name, sizeof name) != 0)
         throw std::runtime_error("cannot name the pseudo-terminal");
-    slavePath_ = QString::fromLocal8Bit(name);
+    if (linkDir_.empty()) {
+        std::string dir = QDir::tempPath().toStdString() + "/tervo-sim-XXXXXX";
+        if (!::mkdtemp(dir.data()))
+            throw std::runtime_error("cannot create a folder for the line's link");
+        linkDir_ = dir;
+    }
+    const std::string slave(name);
+    const std::string link = linkDir_ + "/tervo-pts" + slave.substr(slave.rfind('/') + 1);
+    if (::symlink(name, link.c_str()) != 0)
+        throw std::runtime_error("cannot link the pseudo-terminal's slave side");
+    slavePath_ = QString::fromStdString(link);
     // Raw at once, so nothing is echoed or translated before the program sets the port up.
     slaveFd_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (slaveFd_ < 0)
@@ -81,6 +103,7 @@ QString AnalyserSim::openPty() {
     ::cfsetspeed(&tio, B115200);
     ::tcsetattr(slaveFd_, TCSANOW, &tio);
     serialFramer_.buffer.clear();
+    lineClosed_ = false;
     ensureThread();
     wake();
     return slavePath_;
@@ -101,6 +124,7 @@ quint16 AnalyserSim::listenTcp(quint16 port) {
         throw std::runtime_error("cannot listen on 127.0.0.1");
     socklen_t len = sizeof addr;
     ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    lineClosed_ = false;
     ensureThread();
     wake();
     return ntohs(addr.sin_port);
@@ -162,6 +186,18 @@ void AnalyserSim::clearFaults() {
     wake();
 }
 
+qint64 AnalyserSim::releaseHeldAnswers() {
+    std::unique_lock lock(mutex_);
+    qint64 bytes = 0;
+    for (Pending& p : pending_) {
+        p.due = Clock::now();
+        bytes += p.bytes.size();
+    }
+    lock.unlock();
+    wake();
+    return bytes;
+}
+
 std::vector<RecordedFrame> AnalyserSim::frames() {
     std::lock_guard lock(mutex_);
     return frames_;
@@ -183,6 +219,15 @@ void AnalyserSim::clearFrames() {
 bool AnalyserSim::waitForFrames(size_t n, int ms) {
     std::unique_lock lock(mutex_);
     return framesChanged_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return frames_.size() >= n; });
+}
+
+bool AnalyserSim::noAnswerComing(Channel channel, qint64 bytesSent, int ms) {
+    std::unique_lock lock(mutex_);
+    const Framer& f = channel == Channel::Serial ? serialFramer_ : tcpFramer_;
+    const bool taken = framesChanged_.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+        return lineClosed_ || (f.received >= bytesSent && f.buffer.isEmpty());
+    });
+    return taken && !lineClosed_ && !f.answered;
 }
 
 QString AnalyserSim::lineSettings() {
@@ -334,11 +379,14 @@ void AnalyserSim::onBytes(Channel channel, const QByteArray& bytes) {
     Framer& f = channel == Channel::Serial ? serialFramer_ : tcpFramer_;
     f.buffer.append(bytes);
     f.lastByte = Clock::now();
+    f.received += bytes.size();
+    f.answered = false;
     while (f.buffer.size() >= 8) {
         const QByteArray frame = f.buffer.left(8);
         f.buffer.remove(0, 8);
         onFrame(channel, frame);
     }
+    framesChanged_.notify_all();
 }
 
 void AnalyserSim::flushGap(Channel channel, Clock::time_point now) {
@@ -349,6 +397,7 @@ void AnalyserSim::flushGap(Channel channel, Clock::time_point now) {
     f.buffer.clear();
     if (block.size() >= 5)
         onFrame(channel, block);
+    framesChanged_.notify_all();
 }
 
 void AnalyserSim::onFrame(Channel channel, const QByteArray& frame) {
@@ -358,6 +407,7 @@ void AnalyserSim::onFrame(Channel channel, const QByteArray& frame) {
 
     std::optional<QByteArray> answer;
     bool native = false;
+    bool held = false; // a fault holds the answer, or part of it, back
     if (frame.size() < 8) {
         answer = model_.answerShort(frame);
     } else if (channel == Channel::Serial && model_.modbus.present && model_.modbus.modbusMode &&
@@ -378,17 +428,21 @@ void AnalyserSim::onFrame(Channel channel, const QByteArray& frame) {
         if (!matches(s.fault))
             continue;
         const int n = ++s.seen - s.fault.after;
-        if (n >= 1 && (s.fault.frames < 0 || n <= s.fault.frames))
+        if (n >= 1 && (s.fault.frames < 0 || n <= s.fault.frames)) {
+            held = held || (answer && (s.fault.kind == FaultKind::Late || s.fault.kind == FaultKind::Split));
             applyFault(s.fault, channel, answer);
+        }
     }
     if (!faults_.empty() && matches(faults_.front())) {
         const Fault fault = faults_.front();
+        held = answer && (fault.kind == FaultKind::Late || fault.kind == FaultKind::Split);
         if (--faults_.front().frames <= 0)
             faults_.pop_front();
         applyFault(fault, channel, answer);
     }
     if (answer)
         sendNow(channel, *answer);
+    (channel == Channel::Serial ? serialFramer_ : tcpFramer_).answered = answer.has_value() || held;
 }
 
 void AnalyserSim::applyFault(const Fault& fault, Channel channel, std::optional<QByteArray>& answer) {
@@ -443,6 +497,8 @@ void AnalyserSim::sendNow(Channel channel, const QByteArray& bytes) {
 }
 
 void AnalyserSim::closeLine() {
+    lineClosed_ = true;
+    removeLink();
     CloseFd(masterFd_);
     CloseFd(clientFd_);
     serialFramer_.buffer.clear();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -67,7 +68,9 @@ public:
     AnalyserSim(const AnalyserSim&) = delete;
     AnalyserSim& operator=(const AnalyserSim&) = delete;
 
-    // Creates the pseudo-terminal and returns the path of its slave side (the program's port name).
+    // Creates the pseudo-terminal and returns the program's port name: a link of its own to the
+    // slave side, which goes when the line is pulled (as a /dev/serial/by-id link does), so that
+    // the program never reaches a pseudo-terminal that another process got the number of meanwhile.
     QString openPty();
     // Listens on 127.0.0.1 at the port (0: one the system chooses) and returns the port.
     quint16 listenTcp(quint16 port = 0);
@@ -96,6 +99,8 @@ public:
     void setChatter(const QByteArray& bytes, int intervalMs);
     // Ends every fault: queued, standing and the chatter.
     void clearFaults();
+    // Sends now what faults hold back (late answers, the rest of split ones); returns how many bytes.
+    qint64 releaseHeldAnswers();
 
     // Sets up the line from a scenario (see README.md beside this file): units, their memories,
     // live channels and status, a MODBUS sensor, and faults. Throws ScenarioError with the reason
@@ -111,6 +116,11 @@ public:
     void clearFrames();
     // Waits up to ms for at least n recorded frames; true when they are there.
     bool waitForFrames(size_t n, int ms);
+    // Waits up to ms until the bytes the program has sent on the channel (bytesSent, its own count)
+    // have all arrived and been taken as frames; then true when the last of them gets no answer,
+    // neither now nor later (answers held back for earlier frames do not count). False when the line
+    // was pulled or the bytes did not arrive in time.
+    bool noAnswerComing(Channel channel, qint64 bytesSent, int ms);
 
     // The serial settings that the program has set on the port now, as "115200,N,8,1".
     QString lineSettings();
@@ -126,6 +136,8 @@ private:
     struct Framer {
         QByteArray buffer;
         std::chrono::steady_clock::time_point lastByte;
+        qint64 received = 0;   // every byte that came in
+        bool answered = false; // the last frame got (or will get) an answer
     };
     struct StandingFault {
         Fault fault;
@@ -159,11 +171,14 @@ private:
     int masterFd_ = -1;
     int slaveFd_ = -1; // kept open for the whole run: the line survives the program closing its port
     QString slavePath_;
+    std::string linkDir_; // a temporary folder holding the link slavePath_
+    void removeLink();
     int listenFd_ = -1;
     int clientFd_ = -1;
     int wakeFds_[2] = {-1, -1};
     bool stop_ = false;
     bool unplugRequested_ = false;
+    bool lineClosed_ = false;
     std::thread thread_;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnalyserSim.h"
+#include "SimTimings.h"
 #include "TestSupport.h"
 #include "VariableScenarios.h"
 #include "core/AppContext.h"
@@ -29,6 +30,7 @@ namespace tervo::test {
 class VariableTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        UseSimulatorTimings(ctx, sim);
         ctx.ui().setScripted(true);
         ls().ComPortName = sim.openPty();
         const auto key = [this](const QString& k) { ctx.dict().insert(k, k); };

@@ -77,7 +77,6 @@ TEST_F(TableRebuild, CentralUnitWithTwoModules) {
 
 TEST_F(TableRebuild, ConnectingBuildsTheTableOfTheUnitsTheScanFound) {
     scenario.centralUnitWithTwoModules();
-    ctx.get<ExchangeTimings>().SerialAttemptMs = 50;
     ls().NetworkMode = false;
     NawiazKontakt(ctx);
 

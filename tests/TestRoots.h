@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tervo::test {
+
+// The folders a test may write to, in one temporary folder that goes with the object: the home and
+// the per-user folders under it, the runtime folder, the program's data root (TERVO_DATA_ROOT) and the
+// temporary folder (TMPDIR). While the object lives the environment points there; afterwards it is
+// as it was. The test main gives the whole test program one set and every test one of its own.
+class TestRoots {
+public:
+    TestRoots() {
+        if (!dir_.isValid())
+            return;
+        const QString root = dir_.path();
+        for (const char* name : {"XDG_RUNTIME_DIR", "TERVO_DATA_ROOT", "TMPDIR"})
+            save(name);
+        SetHome(root + QStringLiteral("/home"), &saved_);
+        const QString runtime = root + QStringLiteral("/runtime");
+        QDir().mkpath(runtime);
+        // The runtime folder must be the user's alone.
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        QDir().mkpath(root + QStringLiteral("/data"));
+        qputenv("TERVO_DATA_ROOT", QFile::encodeName(root + QStringLiteral("/data")));
+        QDir().mkpath(root + QStringLiteral("/tmp"));
+        qputenv("TMPDIR", QFile::encodeName(root + QStringLiteral("/tmp")));
+    }
+    ~TestRoots() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second)
+                qputenv(it->first.constData(), *it->second);
+            else
+                qunsetenv(it->first.constData());
+        }
+    }
+    TestRoots(const TestRoots&) = delete;
+    TestRoots& operator=(const TestRoots&) = delete;
+
+    bool valid() const { return dir_.isValid(); }
+    QString path() const { return dir_.path(); }
+
+    using SavedVariables = std::vector<std::pair<QByteArray, std::optional<QByteArray>>>;
+
+    // Points HOME at the folder and the per-user folders at their usual places under it, creating
+    // them; the former values are added to `saved` when given.
+    static void SetHome(const QString& home, SavedVariables* saved = nullptr) {
+        const std::pair<const char*, const char*> folders[] = {{"HOME", ""},
+                                                               {"XDG_CONFIG_HOME", "/.config"},
+                                                               {"XDG_DATA_HOME", "/.local/share"},
+                                                               {"XDG_CACHE_HOME", "/.cache"}};
+        for (const auto& [name, below] : folders) {
+            if (saved)
+                saved->emplace_back(name, Current(name));
+            const QString folder = home + QLatin1String(below);
+            QDir().mkpath(folder);
+            qputenv(name, QFile::encodeName(folder));
+        }
+    }
+
+private:
+    static std::optional<QByteArray> Current(const char* name) {
+        return qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
+    }
+    void save(const char* name) { saved_.emplace_back(name, Current(name)); }
+
+    QTemporaryDir dir_{QDir::tempPath() + QStringLiteral("/tervo-test-XXXXXX")};
+    SavedVariables saved_;
+};
+
+} // namespace tervo::test
