@@ -113,6 +113,12 @@ double RoundDecimals(double value, int decimals) {
 
 } // namespace
 
+QString PlainNumber(double value) {
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(value == 0 ? 0.0 : value, 'g', 15);
+}
+
 QString FormatFixed(double value, int decimals) {
     double r = RoundDecimals(value, decimals);
     if (r == 0.0) {

@@ -58,6 +58,9 @@ double LeadingNumber(const QString& text);
 // The value is rounded to its 15 significant digits first and then decimally, halves away from
 // zero, as the number formats "0", "0.0", "0.00" ... do (12.345 with 2 decimals gives 12.35).
 QString FormatFixed(double value, int decimals);
+// A number as a text box shows it: the user's locale, no digit groups, as many decimals as it needs
+// (2.5, 25000, 0.125); minus zero shows as 0.
+QString PlainNumber(double value);
 
 // ---- Bytes of a value ----
 

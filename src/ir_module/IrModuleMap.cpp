@@ -114,12 +114,6 @@ QString SignalText(int32_t signal) {
     return signal == NoSignal ? QStringLiteral("---") : FormatDigitGroups(signal);
 }
 
-QString PlainNumber(double value) {
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'g', 15);
-}
-
 QString HundredthsText(int hundredths) {
     return FormatFixed(hundredths / 100.0, 2);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Conversions.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -171,9 +173,6 @@ int DecodeDivider(const IrCellBytes& c);
 QString FormatDigitGroups(int64_t value);
 // A signal as the windows show it: "---" for NoSignal, else "# ### ##0".
 QString SignalText(int32_t signal);
-// A number without digit groups and with as many decimals as it needs, in the user's locale (2.5,
-// 25000, 0.125).
-QString PlainNumber(double value);
 // Hundredths as "#0.00": 2345 gives "23.45".
 QString HundredthsText(int hundredths);
 

@@ -136,12 +136,6 @@ const std::array<double, MgFactorCount> MgFactorDefaults{1.428, 1.964, 0.716, 1.
 
 // ---- Rules shared by the fields ----
 
-QString PlainNumber(double value) {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(value == 0 ? 0.0 : value, 'g', 15);
-}
-
 int WholeNumber(double value) {
     const double r = RoundHalfEven(value);
     if (std::isnan(r))

@@ -10,6 +10,7 @@
 // where an edit gives a real number that the save rounds (minimum flow, flow limits, pressure limit,
 // thresholds). Cells are memory type 0 of the unit at slot 0.
 
+#include "core/Conversions.h"
 #include "core/ValuePairs.h"
 
 #include <QString>
@@ -93,8 +94,6 @@ enum class ModeGroup { Measure, MeasureAuxOdd, MeasureAuxEven };
 
 // ---- Rules shared by the fields ----
 
-// A number as a text box shows it: the user's locale, no digit groups, no trailing zeros.
-QString PlainNumber(double value);
 // A real number as a whole number, half to even; beyond the range of int it stays at the end of the
 // range (such a value does not fit any cell, and the save refuses it there).
 int WholeNumber(double value);
