@@ -185,10 +185,13 @@ TEST_F(ExchangeTest, LateBytesOfAnEarlierExchangeAreDroppedAndAnExactAnswerClear
     // after its wait and waits in the input when the third one starts.
     timings().SerialAttemptMs = 100;
     sim.injectFault({FaultKind::Late, 1, -1, 0, 1, 120});
+    const qint64 dropped = Ports(ctx).DroppedBytes;
     readCell10(1);
     ASSERT_TRUE(ls().LinkFailed);
     EXPECT_TRUE(ls().AnswerOverrun); // a time-out leaves it as it was
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Ports(ctx).MSComm1.inputCount() >= 8; }, AnswerWaitMs));
+    // The late answer lands between the exchanges: kept in the input or dropped as it arrives.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Ports(ctx).MSComm1.inputCount() + Ports(ctx).DroppedBytes - dropped >= 8; }, AnswerWaitMs));
 
     timings().SerialAttemptMs = AnswerWaitMs;
     SendFrame(ctx, 0, 17, 11, 0, 0);
@@ -242,10 +245,12 @@ TEST_F(ExchangeTest, TunnelWaitsLongerThanAnOrdinaryAttempt) {
     timings().SerialAttemptMs = 100;
     timings().TunnelMs = AnswerWaitMs;
     sim.injectFault({FaultKind::Late, 2, -1, 0, 1, 300});
+    const qint64 dropped = Ports(ctx).DroppedBytes;
     SendFrame(ctx, 0x30, 6, 1, 2, 3, 0, 0, 0, true, 1, 5, 5, false);
     EXPECT_TRUE(ls().LinkFailed);
-    // The late answer lands before the next exchange starts.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Ports(ctx).MSComm1.inputCount() >= 5; }, AnswerWaitMs));
+    // The late answer lands before the next exchange starts (and is dropped as it arrives).
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Ports(ctx).MSComm1.inputCount() + Ports(ctx).DroppedBytes - dropped >= 5; }, AnswerWaitMs));
     SendFrame(ctx, 0x30, 6, 1, 2, 3, 0, 0, 0, true, 1, 5, 5, true);
     EXPECT_FALSE(ls().LinkFailed);
 }

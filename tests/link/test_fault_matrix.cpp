@@ -310,8 +310,11 @@ TEST_P(FaultMatrix, FailsOrAnswersRightAndLeavesNoTrace) {
     // The fault is gone; the answers still held back land, then the next exchange gets its own.
     sim.clearFaults();
     const Transport& line = ls().TcpMode ? static_cast<Transport&>(Ports(ctx).Winsock1) : Ports(ctx).MSComm1;
+    const qint64 dropped = Ports(ctx).DroppedBytes;
     const qint64 held = sim.releaseHeldAnswers();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return line.inputCount() >= held; }, AnswerWaitMs));
+    // They land between exchanges: kept in the input or dropped as they arrive.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line.inputCount() + Ports(ctx).DroppedBytes - dropped >= held; },
+                                AnswerWaitMs));
     UseSimulatorTimings(ctx, sim);
     EXPECT_TRUE(path.followUp(*this)) << "the next exchange did not get its own answer";
 }
