@@ -478,7 +478,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ExchangeTest, TcpArrivalsAreLoggedAndKeptInSocketData) {
     useTcp();
-    sim.injectFault({FaultKind::Split, 1, -1, 0, 3, 30});
+    // The rest of the answer is held back until the program has taken its first three bytes.
+    sim.injectFault({FaultKind::Split, 1, -1, 0, 3, AnswerWaitMs});
+    QObject::connect(&ctx.get<FrameLog>(), &FrameLog::entryAdded, &logReceiver, [this](const QString& entry) {
+        if (entry.startsWith("TCP arrived"))
+            sim.releaseHeldAnswers();
+    });
     readCell10();
     EXPECT_TRUE(ls().TcpDataArrived);
     EXPECT_EQ(ls().SocketData, GoodAnswer.mid(3));
