@@ -97,4 +97,12 @@ inline constexpr char diaVyrnIRNTCCalib[] = "diaVyrnIRNTCCalib";
 inline constexpr char diaDryftTermiczny[] = "diaDryftTermiczny";
 inline constexpr char frmRaport[] = "frmRaport";
 
+// The dialogs of the quarel infrared window: pressure compensation, and the second-generation zero
+// shift, divider, NTC calibration and temperature compensation dialogs it opens.
+inline constexpr char frmPressAtm[] = "frmPressAtm";
+inline constexpr char frmZeroShift[] = "frmZeroShift";
+inline constexpr char FrmDividerIR[] = "FrmDividerIR";
+inline constexpr char frmVyrnIRNTCCalib[] = "frmVyrnIRNTCCalib";
+inline constexpr char frmDryftTermiczny[] = "frmDryftTermiczny";
+
 } // namespace tervo::WindowName

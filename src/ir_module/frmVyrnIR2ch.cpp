@@ -17,6 +17,7 @@
 #include "ir_module/IrCalibrationRun.h"
 #include "ir_module/IrModuleState.h"
 #include "ir_module/IrReaders.h"
+#include "ir_module/IrWindowParts.h"
 #include "link/Commands.h"
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
@@ -203,13 +204,7 @@ frmVyrnIR2ch::frmVyrnIR2ch(AppContext& ctx, QWidget* parent)
                           : ctx_.text(QStringLiteral("Txt_Read")));
 
     timer1_ = std::make_unique<LiveReading>(ctx_, this, ReadingIntervalMs, [this] { Timer1_Timer(); });
-    InputBox = [this](const QString& prompt, const QString& title, const QString& text) -> std::optional<QString> {
-        bool ok = false;
-        const QString answer = QInputDialog::getText(this, title, prompt, QLineEdit::Normal, text, &ok);
-        if (!ok)
-            return std::nullopt;
-        return answer;
-    };
+    InputBox = SystemInputBox(this);
 
     connect(Command1, &QPushButton::clicked, this, [this] { close(); });
     connect(Command7, &QPushButton::clicked, this, &frmVyrnIR2ch::Command7_Click);
@@ -472,26 +467,13 @@ void frmVyrnIR2ch::Command7_Click() {
 }
 
 void frmVyrnIR2ch::cmdKalibruj_Click(int row) {
-    const IrModuleState& s = ctx_.get<IrModuleState>();
-    Text2[row]->setText(FormatDigitGroups(s.LiveSignal1));
-    Text21[row]->setText(FormatDigitGroups(s.LiveSignal2));
-    const QString path = PointFilePath(ctx_, Text13->text());
-    if (!WritePointFile(ctx_, path, GridOfControls(), s.ChannelUnit))
-        ctx_.mainWindow().SetStatusText(QStringLiteral("ERROR: ") + QDir::toNativeSeparators(path));
+    CaptureIntoRow(ctx_, GridBoxes(), row, Text13->text());
 }
 
 // ---- Module dialogs ----
 
 void frmVyrnIR2ch::OpenModuleDialog(const char* name) {
-    const OperationScope operation(ctx_, this);
-    {
-        const LiveReadingPause pause(*timer1_);
-        SetBusy(false);
-        ctx_.get<CoreState>().CallerForm = this;
-        ctx_.windows().open(QString::fromLatin1(name), ShowStyle::Modal, this);
-        ctx_.get<CoreState>().CallerForm = nullptr;
-    }
-    SetBusy(timer1_->running());
+    OpenModuleDialogFor(ctx_, this, *timer1_, QString::fromLatin1(name), [this](bool busy) { SetBusy(busy); });
 }
 
 // ---- Zero and corrections ----
@@ -499,10 +481,7 @@ void frmVyrnIR2ch::OpenModuleDialog(const char* name) {
 void frmVyrnIR2ch::Command11_Click() {
     const OperationScope operation(ctx_, this);
     SetBusy(true);
-    SendZero(ctx_, 0, 32768, 0);
-    bool ok = !ctx_.get<LinkState>().LinkFailed;
-    SendStoreSettings(ctx_);
-    ok = ok && !ctx_.get<LinkState>().LinkFailed;
+    const bool ok = ZeroChannelAndStore(ctx_);
     SetBusy(false);
     if (ok)
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_026"), MsgButtons::Ok, MsgIcon::Information);
@@ -536,118 +515,43 @@ void frmVyrnIR2ch::Command15_Click() {
 void frmVyrnIR2ch::Correction(int cell, QLineEdit* box, const QString& prompt, const QString& title, bool negated,
                               const char* successKey, const char* failureKey) {
     const OperationScope operation(ctx_, this);
-    const std::optional<QString> answer = InputBox(prompt, title, box->text());
-    if (!answer || answer->trimmed().isEmpty())
-        return;
-    const auto fail = [&] {
-        ctx_.ui().messageKey(QString::fromLatin1(failureKey), MsgButtons::Ok, MsgIcon::Critical);
-    };
-    bool ok = false;
-    const qlonglong entered = answer->trimmed().toLongLong(&ok);
-    if (ok && negated && entered > 0) {
-        ctx_.ui().messageKey(QStringLiteral("TxtMsg_038"), MsgButtons::Ok, MsgIcon::Warning,
-                             QStringLiteral("TxtMsg_039"));
-        return;
-    }
-    const qlonglong v = negated ? -entered : entered;
-    // The cells hold unsigned 16-bit values.
-    if (!ok || v < 0 || v > 65535) {
-        fail();
-        return;
-    }
-    SetBusy(true);
-    const bool written = cell == IrCell::Co2Correction   ? ZapiszCO2CompDoEEPROM(int(v))
-                         : cell == IrCell::Ch4Correction ? ZapiszCH4CompDoEEPROM(int(v))
-                                                         : ZapiszO2CompDoEEPROM(int(v));
-    SetBusy(false);
-    if (written)
-        ctx_.ui().messageKey(QString::fromLatin1(successKey), MsgButtons::Ok, MsgIcon::Information);
-    else
-        fail();
-}
-
-bool frmVyrnIR2ch::ZapiszCO2CompDoEEPROM(int v) {
-    return WriteCorrection(IrCell::Co2Correction, v, ctx_.get<IrModuleState>().Co2Compensation, Text12, false);
-}
-
-bool frmVyrnIR2ch::ZapiszCH4CompDoEEPROM(int v) {
-    return WriteCorrection(IrCell::Ch4Correction, v, ctx_.get<IrModuleState>().Ch4Compensation, Text16, false);
-}
-
-bool frmVyrnIR2ch::ZapiszO2CompDoEEPROM(int v) {
-    return WriteCorrection(IrCell::O2Correction, v, ctx_.get<IrModuleState>().O2Compensation, Text3, true);
-}
-
-bool frmVyrnIR2ch::WriteCorrection(int cell, int v, int& factor, QLineEdit* box, bool negated) {
-    const LinkState& ls = ctx_.get<LinkState>();
-    WriteCellWord(ctx_, cell, 0, static_cast<uint8_t>(v % 256), static_cast<uint8_t>(v / 256));
-    if (ls.LinkFailed)
-        return false;
-    SendStoreSettings(ctx_);
-    if (ls.LinkFailed)
-        return false;
-    ReadCellData(ctx_, cell);
-    if (ls.LinkFailed)
-        return false;
-    factor = DecodeU16({ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]});
-    box->setText(QString::number(negated ? -factor : factor));
-    return factor == v;
+    IrModuleState& s = ctx_.get<IrModuleState>();
+    int& factor = cell == IrCell::Co2Correction   ? s.Co2Compensation
+                  : cell == IrCell::Ch4Correction ? s.Ch4Compensation
+                                                  : s.O2Compensation;
+    ChangeCorrection(ctx_, InputBox, cell, factor, box,
+                     {prompt, title, successKey, failureKey, negated ? "TxtMsg_038" : nullptr,
+                      negated ? "TxtMsg_039" : nullptr},
+                     [this](bool busy) { SetBusy(busy); });
 }
 
 // ---- Calibration grid ----
 
+IrGridBoxes frmVyrnIR2ch::GridBoxes() const {
+    return {Check2, txtStezenie, Text2, Text21};
+}
+
 CalibrationGrid frmVyrnIR2ch::GridOfControls() const {
-    CalibrationGrid grid;
-    for (int p = 1; p <= GridRows; ++p)
-        grid.row(p) = {Check2[p]->isChecked(), txtStezenie[p]->text(), Text2[p]->text(), Text21[p]->text()};
+    CalibrationGrid grid = GridOfBoxes(GridBoxes());
     grid.Text5 = Text5->text();
     grid.Label13 = Label13->text();
     return grid;
 }
 
 void frmVyrnIR2ch::ShowGrid(const CalibrationGrid& grid) {
-    for (int p = 1; p <= GridRows; ++p) {
-        const CalibrationGridRow& r = grid.row(p);
-        Check2[p]->setChecked(r.Check2);
-        txtStezenie[p]->setText(r.txtStezenie);
-        Text2[p]->setText(r.Text2);
-        Text21[p]->setText(r.Text21);
-    }
     Label13->setText(grid.Label13);
-    if (grid.Focus) {
-        const int p = grid.Focus->row;
-        QWidget* box = grid.Focus->box == GridBox::Check2        ? static_cast<QWidget*>(Check2[p])
-                       : grid.Focus->box == GridBox::txtStezenie ? txtStezenie[p]
-                       : grid.Focus->box == GridBox::Text2       ? Text2[p]
-                                                                 : Text21[p];
-        box->setFocus();
-        if (auto* edit = qobject_cast<QLineEdit*>(box))
-            edit->selectAll();
-    }
+    ShowGridInBoxes(GridBoxes(), grid);
 }
 
 void frmVyrnIR2ch::Check2_Click(int row) {
     CalibrationGrid grid = GridOfControls();
     classic::LiczbaPKalibracji(ctx_, grid);
-    grid.Focus.reset();
-    if (Check2[row]->isChecked()) {
-        if (!IsGridNumber(Text2[row]->text()))
-            grid.Focus = GridFocus{row, GridBox::Text2};
-        else if (!IsGridNumber(Text21[row]->text()))
-            grid.Focus = GridFocus{row, GridBox::Text21};
-    }
+    grid.Focus = TickedRowFocus(GridBoxes(), row);
     ShowGrid(grid);
 }
 
 void frmVyrnIR2ch::PodstawDigs() {
-    const IrModuleState& s = ctx_.get<IrModuleState>();
-    for (int p = 1; p <= GridRows; ++p) {
-        const double ppm = double(p - 1) * s.ChannelRange * 25;
-        Check2[p]->setChecked(true);
-        txtStezenie[p]->setText(PlainNumber(s.ChannelUnit == 1 ? ppm / 10000.0 : ppm));
-        Text2[p]->setText(FormatDigitGroups(DemoSignals[p - 1]));
-        Text21[p]->setText(FormatDigitGroups(DemoSignals[0]));
-    }
+    FillHypotheticalData(ctx_, GridBoxes(), DemoSignals, DemoSignals[0]);
     CalibrationGrid grid = GridOfControls();
     classic::LiczbaPKalibracji(ctx_, grid);
     ShowGrid(grid);

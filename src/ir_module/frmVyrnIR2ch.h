@@ -3,6 +3,7 @@
 #include "ir_module/CalibrationTables.h"
 #include "ir_module/IrLiveReadout.h"
 #include "ir_module/IrReaders.h"
+#include "ir_module/IrWindowParts.h"
 #include "link/ServiceWindow.h"
 
 #include <QString>
@@ -40,7 +41,7 @@ public:
     static constexpr int ReadingIntervalMs = 2000;
 
     // The answer of an input box, or nothing when it was cancelled. Tests replace it.
-    std::function<std::optional<QString>(const QString& prompt, const QString& title, const QString& text)> InputBox;
+    IrInputBox InputBox;
 
     QCheckBox* Check1 = nullptr; // "Disable error messages"
     QPushButton* Command7 = nullptr; // read / stop
@@ -194,12 +195,7 @@ private:
     // A correction: asks for the factor and writes it to its cell; the O2 factor is entered negative.
     void Correction(int cell, QLineEdit* box, const QString& prompt, const QString& title, bool negated,
                     const char* successKey, const char* failureKey);
-    // Writes a correction factor v (0 to 65535) to its cell, stores, reads it back into the module
-    // state and shows it in its box; true when the value read equals v.
-    bool ZapiszCO2CompDoEEPROM(int v);
-    bool ZapiszCH4CompDoEEPROM(int v);
-    bool ZapiszO2CompDoEEPROM(int v);
-    bool WriteCorrection(int cell, int v, int& factor, QLineEdit* box, bool negated);
+    IrGridBoxes GridBoxes() const;
     // The captions of the window in the current language, with the texts made of several keys.
     void UstawTeksty();
     void RecordReading();

@@ -41,7 +41,6 @@ const QSet<QString> NotBuiltYet = {
     WindowName::frmCertificate,
     WindowName::frmModulXDP,
     WindowName::frmRaportROM,
-    WindowName::frmVyrnIR2ch_quarel,
     WindowName::frmVyrnElch,
     WindowName::frmVyrnElch1,
     WindowName::frmDrupa,

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "ir_module/IrModuleMap.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tervo {
+
+// The atmospheric-pressure compensation of the quarel infrared modules. Cell 62 holds the one-point
+// reference pressure (bytes 0-1), where the pressure comes from (byte 2) and the mode (byte 3). The
+// multipoint table holds five reference gases (cells 160 to 164), five pressures (165 to 169) and the
+// concentration read for each gas at each pressure (170 to 194). Every value is a word stored plus
+// 32768: pressures in tenths of hPa, concentrations times 10 to the power of the channel's decimals.
+
+namespace PressureCell {
+inline constexpr int Reference = IrCell::PressureReference;
+inline constexpr int Points = 5; // gases and pressures of the multipoint table
+constexpr int Gas(int g) {
+    return 160 + g;
+}
+constexpr int Pressure(int p) {
+    return 165 + p;
+}
+// The reading of gas g at pressure p; k = 5 p + g is also the number of its box.
+constexpr int Reading(int p, int g) {
+    return 170 + Points * p + g;
+}
+} // namespace PressureCell
+
+inline constexpr uint8_t PressureFromCentralUnit = 85; // the central unit's PC/104 board
+inline constexpr uint8_t PressureFromSensor = 255;     // the module's own sensor
+inline constexpr uint8_t OnePointMode = 170;
+inline constexpr uint8_t MultipointMode = 90;
+// A word stored as 255, 255: the box held no number when it was saved.
+inline constexpr uint8_t NoValueByte = 255;
+// The one-point reference pressure and every used pressure of the table lie within these, in tenths
+// of hPa.
+inline constexpr int LowestPressure = 5000;
+inline constexpr int HighestPressure = 15000;
+
+// The four ways of compensating, as the window's options 0 to 3 offer them: one-point or multipoint,
+// the pressure from the central unit or from the module's sensor.
+struct PressureMode {
+    uint8_t source;
+    uint8_t modeByte;
+    bool onePoint;
+};
+PressureMode PressureModeOfOption(int option);
+// The option that shows a source and a mode; a source that is neither known value shows option 1.
+int OptionOfPressureMode(int source, bool onePoint);
+
+// The decimals the window shows and stores concentrations with: the decimal-point code, a code above 4
+// counting as 0.
+int PressureTableDecimals(int decimalCode);
+
+// The texts of the multipoint table's boxes, with their used boxes and the value each box had when it
+// was last read or saved (a box left with no number goes back to it).
+struct PressureTable {
+    std::array<QString, PressureCell::Points> Ref;
+    std::array<bool, PressureCell::Points> RefUsed{};
+    std::array<double, PressureCell::Points> RefLast{};
+    std::array<QString, PressureCell::Points> Press;
+    std::array<bool, PressureCell::Points> PressUsed{};
+    std::array<double, PressureCell::Points> PressLast{};
+    // Box k = 5 p + g: the reading of gas g at pressure p.
+    std::array<QString, PressureCell::Points * PressureCell::Points> Reading;
+    std::array<double, PressureCell::Points * PressureCell::Points> ReadingLast{};
+};
+
+// Sorts the pressures and the reference gases each into ascending order of their numbers (a box
+// without a number after every number; among equal values the earlier box first). Used boxes,
+// readings and last values move with their pressure and gas.
+void SortPressureTable(PressureTable& table);
+
+// A number of a box made into the word of its cell: value x scale made whole (halves to the even
+// neighbour) plus 32768; nothing when it does not fit in 16 bits.
+std::optional<int> PressureWord(double value, int scale);
+
+// The cells a multipoint save writes, in order: for each position i the gas cell 160 + i, the pressure
+// cell 165 + i, then the readings 170 + 5 i to 174 + 5 i. A gas or pressure box without a number is
+// stored as 255, 255 and a reading without one as 0; byte 3 of a gas or pressure cell is 0 when it is
+// used and 255 when not.
+struct PressureTableCells {
+    std::vector<std::pair<int, IrCellBytes>> cells;
+    // When a value cannot be saved: the range it must lie in, as the refusal names it ("500 - 1500 hPa").
+    QString refusedRange;
+};
+PressureTableCells PressureTableCellsOf(const PressureTable& table, int decimals);
+
+// The range of concentrations a word holds with the decimals, as a refusal names it.
+QString ConcentrationRange(int decimals);
+
+// The reading boxes k = 5 p + g whose reading is below the reading of the same gas at the pressure
+// before (p - 1), for the used gases at used pressures p - 1 and p: readings should rise with pressure.
+std::vector<int> FallingReadings(const std::array<int, PressureCell::Points * PressureCell::Points>& readings,
+                                 const std::array<bool, PressureCell::Points>& gasUsed,
+                                 const std::array<bool, PressureCell::Points>& pressureUsed);
+
+} // namespace tervo

@@ -1,0 +1,559 @@
+#include "ir_module/frmPressAtm.h"
+
+#include "core/AppContext.h"
+#include "core/AppNotifier.h"
+#include "core/Conversions.h"
+#include "core/CoreState.h"
+#include "core/OperationScope.h"
+#include "core/Ui.h"
+#include "core/Waits.h"
+#include "core/WindowKit.h"
+#include "core/WindowNames.h"
+#include "ir_module/IrModuleState.h"
+#include "ir_module/ModuleDialogs.h"
+#include "link/Commands.h"
+#include "link/Exchange.h"
+#include "link/LinkState.h"
+#include "link/LiveReading.h"
+#include "link/ServiceWindow.h"
+
+#include <QCheckBox>
+#include <QColor>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <cmath>
+
+namespace tervo {
+
+namespace {
+
+// The design, in twips.
+constexpr int RowHeight = 285;
+constexpr int ButtonHeight = 375;
+constexpr int ColumnLeft = 2300;
+constexpr int ColumnWidth = 1250;
+constexpr int BoxWidth = 1100;
+constexpr int TableTop = 1050;
+constexpr int TableRow = 380;
+
+constexpr int Column(int g) {
+    return ColumnLeft + g * ColumnWidth;
+}
+constexpr int Row(int p) {
+    return TableTop + p * TableRow;
+}
+
+// Steps of the progress bar while the settings are read: cell 62 and the 25 readings.
+constexpr int ReadSteps = 26;
+constexpr int OnePointSteps = 4;
+constexpr int MultipointSteps = 31;
+
+const QColor Black(0, 0, 0);
+const QColor Red(255, 0, 0);
+const QColor Blue(0, 0, 255);
+
+void SetTextColour(QLineEdit* box, const QColor& colour) {
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Text, colour);
+    box->setPalette(palette);
+}
+
+void SelectAllSoon(QLineEdit* box) {
+    QTimer::singleShot(0, box, [box] { box->selectAll(); });
+}
+
+} // namespace
+
+frmPressAtm::frmPressAtm(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+    const int tableBottom = Row(N) + 100;
+    const int multipointTop = 2000;
+    const int bottom = multipointTop + tableBottom + ButtonHeight + 300;
+    DesignWindow(this, WindowName::frmPressAtm, 9100, bottom + 900, "frmQYR2_029");
+
+    Place(Frame1, this, "Frame1", {120, 120, 4300, 1400}, Caption::Literal("Kompensacja ciśnienia"));
+    const char* const options[] = {"jednopunktowa (PC104)", "jednopunktowa (sensor)", "wielopunktowa (PC104)",
+                                   "wielopunktowa (sensor)"};
+    for (int n = 0; n < 4; ++n) {
+        Place(Option1, n, Frame1, "Option1", {120, 280 + 270 * n, 4000, 255}, Caption::Literal(options[n]));
+        Option1[size_t(n)]->installEventFilter(this);
+    }
+
+    Place(Frame2, this, "Frame2", {4540, 120, 4440, 1400}, Caption::Literal("Signals"));
+    Place(Text10, Frame2, "Text10", {120, 330, 1500, RowHeight});
+    Place(Label1, 3, Frame2, "Label1", {1700, 330, 1000, RowHeight});
+    Place(Text1, Frame2, "Text1", {120, 780, 1500, RowHeight});
+    Place(Label1, 1, Frame2, "Label1", {1700, 780, 600, RowHeight}, Caption::Literal("hPa"));
+
+    Place(Frame3, this, "Frame3", {120, 1600, 8860, 300 + ButtonHeight});
+    Place(Label4, Frame3, "Label4", {120, 300, 600, RowHeight}, Caption::Literal("hPa"));
+    Place(Text2, Frame3, "Text2", {800, 290, 1300, RowHeight});
+    Place(Command1, Frame3, "Command1", {2300, 250, 1400, ButtonHeight}, "Txt_Capture");
+
+    Place(Frame4, this, "Frame4", {120, multipointTop + 200, 8860, tableBottom + ButtonHeight + 100},
+          Caption::Literal("Multipoint calibration"));
+    Place(Label3, Frame4, "Label3", {120, 300, 2000, RowHeight}, Caption::Literal("Reference gas"));
+    Place(Label2, Frame4, "Label2", {120, 700, 2000, RowHeight}, "frmVTmp_003");
+    for (int g = 0; g < N; ++g) {
+        Place(cbRefGasOnOff, g, Frame4, "cbRefGasOnOff", {Column(g), 300, 255, RowHeight});
+        Place(txtRef, g, Frame4, "txtRef", {Column(g) + 280, 300, BoxWidth - 280, RowHeight});
+        Place(Label6, g, Frame4, "Label6", {Column(g), 700, BoxWidth, RowHeight},
+              Caption::Literal(QStringLiteral("Signal %1").arg(g + 1)));
+        txtRef[size_t(g)]->installEventFilter(this);
+        connect(cbRefGasOnOff[size_t(g)], &QCheckBox::clicked, this, [this, g] { cbRefGasOnOff_Click(g); });
+    }
+    for (int p = 0; p < N; ++p) {
+        Place(Check2, p, Frame4, "Check2", {120, Row(p), 255, RowHeight});
+        Place(txtPress, p, Frame4, "txtPress", {400, Row(p), 1300, RowHeight});
+        txtPress[size_t(p)]->installEventFilter(this);
+        connect(Check2[size_t(p)], &QCheckBox::clicked, this, [this, p] { Check2_Click(p); });
+        for (int g = 0; g < N; ++g) {
+            const int k = N * p + g;
+            Place(txtSignal1, k, Frame4, "txtSignal1", {Column(g), Row(p), BoxWidth, RowHeight});
+            txtSignal1[size_t(k)]->installEventFilter(this);
+        }
+    }
+    Place(Command3, Frame4, "Command3", {120, tableBottom, 1400, ButtonHeight}, Caption::Literal("Catch"));
+
+    const int lastRow = multipointTop + 200 + tableBottom + ButtonHeight + 250;
+    Place(Label5, this, "Label5", {120, lastRow, 5000, RowHeight});
+    Place(ProgressBar1, this, "ProgressBar1", {120, lastRow + 360, 5000, 240});
+    Place(Command2, this, "Command2", {5800, lastRow + 100, 1400, ButtonHeight}, "Txt_Save");
+    Place(cmdClose, this, "cmdClose", {7400, lastRow + 100, 1400, ButtonHeight}, "Txt_Close");
+    ProgressBar1->setTextVisible(false);
+
+    Frame3->setTitle(ctx_.text(QStringLiteral("frmConvertRP_022")) + QStringLiteral(" [hPa]"));
+    // Room for the widest texts the live boxes show.
+    Text10->setText(QStringLiteral("-3276.8"));
+    Text1->setText(QStringLiteral("-3276.8"));
+    LocaliseWindow(ctx_, this);
+    Text10->clear();
+    Text1->clear();
+
+    connect(Command1, &QPushButton::clicked, this, &frmPressAtm::Command1_Click);
+    connect(Command3, &QPushButton::clicked, this, &frmPressAtm::Command3_Click);
+    connect(Command2, &QPushButton::clicked, this, &frmPressAtm::Command2_Click);
+    connect(cmdClose, &QPushButton::clicked, this, &frmPressAtm::cmdClose_Click);
+    timer1_ = std::make_unique<LiveReading>(ctx_, this, ReadingIntervalMs, [this] { Timer1_Timer(); });
+
+    // Loading: the format, the settings read and shown, then the live reading.
+    IrModuleState& s = ctx_.get<IrModuleState>();
+    decimals_ = PressureTableDecimals(s.ChannelDecimals);
+    if (s.ChannelDecimals > 4)
+        s.ChannelDecimals = 0;
+    {
+        const OperationScope operation(ctx_, this);
+        ReadSettings();
+        ShowSettings();
+    }
+    Label5->clear();
+    ProgressBar1->setValue(0);
+    timer1_->start();
+}
+
+frmPressAtm::~frmPressAtm() = default;
+
+QString frmPressAtm::Concentration(double value) const {
+    return FormatFixed(value, decimals_);
+}
+
+int frmPressAtm::WordValue(const std::array<uint8_t, 4>& data) {
+    return data[0] + 256 * data[1] - Signed16Offset;
+}
+
+// ---- Live reading ----
+
+void frmPressAtm::Timer1_Timer() {
+    CoreState& core = ctx_.get<CoreState>();
+    const LinkState& ls = ctx_.get<LinkState>();
+    core.OperationBusy = true;
+    emit ctx_.notifier().UpdateMainMenus();
+    const auto answerWord = [&ls] { return ls.AnswerBuffer[1] + 256 * ls.AnswerBuffer[2] - Signed16Offset; };
+    ReadChannelValue(ctx_, 0);
+    if (timer1_->running())
+        Text10->setText(Concentration(answerWord() / std::pow(10.0, decimals_)));
+    SendFrame(ctx_, ls.CurrentAddress, CommandCode::ReadCell, FrameData{IrBank2::Pressure, 0, IrBank2::MemoryType},
+              {.attempts = 2});
+    if (timer1_->running())
+        Text1->setText(FormatFixed(answerWord() / 10.0, 1));
+    core.OperationBusy = false;
+    emit ctx_.notifier().UpdateMainMenus();
+}
+
+// ---- Reading and showing the settings ----
+
+void frmPressAtm::ReadSettings() {
+    timer1_->stop();
+    const LinkState& ls = ctx_.get<LinkState>();
+    const auto read = [&](int cell) {
+        ReadCellData(ctx_, cell);
+        return std::array<uint8_t, 4>{ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]};
+    };
+    Label5->setText(ctx_.text(QStringLiteral("frmQYR2_037")));
+    ProgressBar1->setRange(0, ReadSteps);
+    ProgressBar1->setValue(0);
+    const auto advance = [this] { ProgressBar1->setValue(ProgressBar1->value() + 1); };
+
+    const auto reference = read(PressureCell::Reference);
+    if (reference[3] == OnePointMode)
+        onePoint_ = true;
+    else if (reference[3] == MultipointMode)
+        onePoint_ = false;
+    advance();
+
+    const double scale = std::pow(10.0, decimals_);
+    std::array<bool, N> gasUsed{};
+    std::array<bool, N> pressureUsed{};
+    for (int i = 0; i < N; ++i) {
+        const auto gas = read(PressureCell::Gas(i));
+        last_.RefLast[size_t(i)] = WordValue(gas) / scale;
+        gasUsed[size_t(i)] = gas[3] == 0;
+        const auto pressure = read(PressureCell::Pressure(i));
+        last_.PressLast[size_t(i)] = WordValue(pressure) / 10.0;
+        pressureUsed[size_t(i)] = pressure[3] == 0;
+        for (int j = 0; j < N; ++j) {
+            const int k = N * i + j;
+            readings_[size_t(k)] = WordValue(read(PressureCell::Reading(i, j)));
+            last_.ReadingLast[size_t(k)] = readings_[size_t(k)] / scale;
+            advance();
+        }
+    }
+    last_.RefUsed = gasUsed;
+    last_.PressUsed = pressureUsed;
+
+    // Readings should rise with the pressure: the ones that fall are shown blue and told.
+    for (QLineEdit* box : txtSignal1)
+        SetTextColour(box, Black);
+    const std::vector<int> falling = FallingReadings(readings_, gasUsed, pressureUsed);
+    for (int k : falling)
+        SetTextColour(txtSignal1[size_t(k)], Blue);
+    if (!falling.empty())
+        ctx_.ui().messageWithKeys(QStringLiteral("frmQYR2_034"), ctx_.text(QStringLiteral("frmQYR2_034")), {},
+                                  QStringLiteral("Error:"), MsgButtons::Ok, MsgIcon::Critical);
+    timer1_->start();
+}
+
+void frmPressAtm::ShowSettings() {
+    const IrModuleState& s = ctx_.get<IrModuleState>();
+    Option1[size_t(OptionOfPressureMode(s.PressureSourceFlag, onePoint_))]->setChecked(true);
+
+    const LinkState& ls = ctx_.get<LinkState>();
+    ReadCellData(ctx_, PressureCell::Reference);
+    Text2->setText(FormatFixed(WordValue({ls.DataBuffer[1], ls.DataBuffer[2], 0, 0}) / 10.0, 1));
+
+    PressureTable t = last_;
+    for (int g = 0; g < N; ++g)
+        t.Ref[size_t(g)] = Concentration(last_.RefLast[size_t(g)]);
+    for (int p = 0; p < N; ++p)
+        t.Press[size_t(p)] = FormatFixed(last_.PressLast[size_t(p)], 1);
+    for (int k = 0; k < N * N; ++k)
+        t.Reading[size_t(k)] = Concentration(last_.ReadingLast[size_t(k)]);
+    ShowTable(t);
+
+    if (QObject* caller = CallerOf(ctx_))
+        Label1[3]->setText(ReadCallerText(caller, QStringLiteral("Label6")));
+    SetEnabledStates();
+}
+
+PressureTable frmPressAtm::TableOfControls() const {
+    PressureTable t = last_;
+    for (int i = 0; i < N; ++i) {
+        t.Ref[size_t(i)] = txtRef[size_t(i)]->text();
+        t.RefUsed[size_t(i)] = cbRefGasOnOff[size_t(i)]->isChecked();
+        t.Press[size_t(i)] = txtPress[size_t(i)]->text();
+        t.PressUsed[size_t(i)] = Check2[size_t(i)]->isChecked();
+    }
+    for (int k = 0; k < N * N; ++k)
+        t.Reading[size_t(k)] = txtSignal1[size_t(k)]->text();
+    return t;
+}
+
+void frmPressAtm::ShowTable(const PressureTable& t) {
+    for (int i = 0; i < N; ++i) {
+        txtRef[size_t(i)]->setText(t.Ref[size_t(i)]);
+        cbRefGasOnOff[size_t(i)]->setChecked(t.RefUsed[size_t(i)]);
+        txtPress[size_t(i)]->setText(t.Press[size_t(i)]);
+        Check2[size_t(i)]->setChecked(t.PressUsed[size_t(i)]);
+    }
+    for (int k = 0; k < N * N; ++k)
+        txtSignal1[size_t(k)]->setText(t.Reading[size_t(k)]);
+    last_.RefLast = t.RefLast;
+    last_.PressLast = t.PressLast;
+    last_.ReadingLast = t.ReadingLast;
+}
+
+// ---- Enabled states ----
+
+void frmPressAtm::SetEnabledStates() {
+    const bool multipoint = !onePoint_;
+    for (QWidget* w : std::initializer_list<QWidget*>{Frame4, Label3, Label2, Command3})
+        w->setEnabled(multipoint);
+    for (QWidget* w : std::initializer_list<QWidget*>{Frame3, Label4, Command1, Text2})
+        w->setEnabled(onePoint_);
+    const bool table = multipoint || ctx_.get<CoreState>().FactoryMode;
+    for (int i = 0; i < N; ++i) {
+        for (QWidget* w : std::initializer_list<QWidget*>{Label6[size_t(i)], txtRef[size_t(i)], txtPress[size_t(i)],
+                                                          cbRefGasOnOff[size_t(i)], Check2[size_t(i)]})
+            w->setEnabled(table);
+    }
+    for (QLineEdit* box : txtSignal1)
+        box->setEnabled(table);
+    ApplyUsedBoxRules();
+}
+
+void frmPressAtm::ApplyUsedBoxRules() {
+    const bool factory = ctx_.get<CoreState>().FactoryMode;
+    for (int p = 0; p < N; ++p)
+        txtPress[size_t(p)]->setEnabled(Check2[size_t(p)]->isChecked());
+    for (int g = 0; g < N; ++g)
+        txtRef[size_t(g)]->setEnabled(cbRefGasOnOff[size_t(g)]->isChecked());
+    for (int p = 0; p < N; ++p) {
+        for (int g = 0; g < N; ++g) {
+            const bool both = Check2[size_t(p)]->isChecked() && cbRefGasOnOff[size_t(g)]->isChecked() &&
+                              IsNumericText(txtRef[size_t(g)]->text()) && IsNumericText(txtPress[size_t(p)]->text());
+            txtSignal1[size_t(N * p + g)]->setEnabled(factory || both);
+        }
+    }
+}
+
+void frmPressAtm::Check2_Click(int) {
+    ApplyUsedBoxRules();
+}
+
+void frmPressAtm::cbRefGasOnOff_Click(int) {
+    ApplyUsedBoxRules();
+}
+
+// ---- Choosing a mode ----
+
+void frmPressAtm::Option1_MouseUp(int option) {
+    const OperationScope operation(ctx_, this);
+    timer1_->stop();
+    const PressureMode mode = PressureModeOfOption(option);
+    ctx_.get<IrModuleState>().PressureSourceFlag = mode.source;
+    onePoint_ = mode.onePoint;
+    WriteCellByte(ctx_, PressureCell::Reference, 2, mode.source);
+    WriteCellByte(ctx_, PressureCell::Reference, 3, mode.modeByte);
+    SendStoreSettings(ctx_);
+    SetEnabledStates();
+    timer1_->start();
+}
+
+// ---- Capture and the boxes ----
+
+void frmPressAtm::Command1_Click() {
+    Text2->setText(Text1->text());
+}
+
+void frmPressAtm::Command3_Click() {
+    if (markReading_ >= 0)
+        txtSignal1[size_t(markReading_)]->setText(Text10->text());
+    if (markPressure_ >= 0)
+        txtPress[size_t(markPressure_)]->setText(Text1->text());
+}
+
+void frmPressAtm::txtSignal1_GotFocus(int k) {
+    if (markReading_ >= 0)
+        SetTextColour(txtSignal1[size_t(markReading_)], Black);
+    if (markPressure_ >= 0)
+        SetTextColour(txtPress[size_t(markPressure_)], Black);
+    markReading_ = k;
+    markPressure_ = -1;
+    SetTextColour(txtSignal1[size_t(k)], Red);
+    SelectAllSoon(txtSignal1[size_t(k)]);
+}
+
+void frmPressAtm::txtPress_GotFocus(int p) {
+    if (markReading_ >= 0)
+        SetTextColour(txtSignal1[size_t(markReading_)], Black);
+    if (markPressure_ >= 0)
+        SetTextColour(txtPress[size_t(markPressure_)], Black);
+    markPressure_ = p;
+    markReading_ = -1;
+    SetTextColour(txtPress[size_t(p)], Red);
+    SelectAllSoon(txtPress[size_t(p)]);
+}
+
+void frmPressAtm::txtSignal1_LostFocus(int k) {
+    QLineEdit* box = txtSignal1[size_t(k)];
+    bool ok = false;
+    const double v = LocaleNumber(box->text(), &ok);
+    box->setText(Concentration(ok ? v : last_.ReadingLast[size_t(k)]));
+}
+
+void frmPressAtm::txtPress_LostFocus(int p) {
+    QLineEdit* box = txtPress[size_t(p)];
+    bool ok = false;
+    const double v = LocaleNumber(box->text(), &ok);
+    box->setText(FormatFixed(ok ? v : last_.PressLast[size_t(p)], 1));
+}
+
+void frmPressAtm::txtRef_LostFocus(int g) {
+    QLineEdit* box = txtRef[size_t(g)];
+    bool ok = false;
+    const double v = LocaleNumber(box->text(), &ok);
+    box->setText(Concentration(ok ? v : last_.RefLast[size_t(g)]));
+}
+
+bool frmPressAtm::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonRelease) {
+        for (int n = 0; n < 4; ++n) {
+            if (watched == Option1[size_t(n)] && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                // After the button has taken the click.
+                QTimer::singleShot(0, this, [this, n] { Option1_MouseUp(n); });
+            }
+        }
+    }
+    if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
+        const bool in = type == QEvent::FocusIn;
+        for (int i = 0; i < N; ++i) {
+            if (watched == txtRef[size_t(i)]) {
+                if (in)
+                    SelectAllSoon(txtRef[size_t(i)]);
+                else
+                    txtRef_LostFocus(i);
+            } else if (watched == txtPress[size_t(i)]) {
+                in ? txtPress_GotFocus(i) : txtPress_LostFocus(i);
+            }
+        }
+        for (int k = 0; k < N * N; ++k) {
+            if (watched == txtSignal1[size_t(k)])
+                in ? txtSignal1_GotFocus(k) : txtSignal1_LostFocus(k);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// ---- Saving ----
+
+void frmPressAtm::Command2_Click() {
+    const OperationScope operation(ctx_, this);
+    timer1_->stop();
+    Command2->setEnabled(false);
+    cmdClose->setEnabled(false);
+    WaitTicks(ctx_, 3);
+    ProgressBar1->setValue(0);
+    if (onePoint_)
+        SaveOnePoint();
+    else
+        SaveMultipoint();
+    EndSave();
+}
+
+void frmPressAtm::EndSave() {
+    ShowSettings();
+    Command2->setEnabled(true);
+    cmdClose->setEnabled(true);
+    timer1_->start();
+}
+
+void frmPressAtm::SaveOnePoint() {
+    Label5->setText(ctx_.text(QStringLiteral("frmQYR2_036")));
+    ProgressBar1->setRange(0, OnePointSteps);
+    bool ok = false;
+    const double hpa = LocaleNumber(Text2->text(), &ok);
+    if (!ok)
+        return;
+    const double b = RoundHalfEven(hpa * 10);
+    if (b < LowestPressure || b > HighestPressure) {
+        ctx_.ui().messageWithKeys(QStringLiteral("frmQYR2_030"),
+                                  ctx_.text(QStringLiteral("frmQYR2_030")) + QStringLiteral("\r\n") +
+                                      ctx_.text(QStringLiteral("frmQYR2_031")) + QStringLiteral(" 500 - 1500 hPa"),
+                                  {}, {}, MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
+    const LinkState& ls = ctx_.get<LinkState>();
+    const int word = static_cast<int>(b) + Signed16Offset;
+    WriteCellWord(ctx_, PressureCell::Reference, 0, static_cast<uint8_t>(word % 256), static_cast<uint8_t>(word / 256));
+    ProgressBar1->setValue(2);
+    // A reference the module did not take is not reported as saved.
+    bool saved = !ls.LinkFailed;
+    if (saved) {
+        IrModuleState& s = ctx_.get<IrModuleState>();
+        s.PressureLocked = false;
+        s.AtmosphericPressure = static_cast<int>(b);
+        SendStoreSettings(ctx_);
+        saved = !ls.LinkFailed;
+    }
+    ProgressBar1->setValue(OnePointSteps);
+    if (!saved) {
+        ctx_.ui().messageKey(QStringLiteral("txtFlashEE_008"), MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
+    ctx_.ui().messageKey(QStringLiteral("frmQYR2_035"), MsgButtons::Ok, MsgIcon::Information,
+                         QStringLiteral("frmQYR2_029"));
+    ReadSettings();
+}
+
+bool frmPressAtm::SaveMultipoint() {
+    ProgressBar1->setRange(0, MultipointSteps);
+    PressureTable table = TableOfControls();
+    // Values that do not fit their cells, and used pressures outside 500 to 1500 hPa, are refused
+    // before anything is written.
+    const QString refused = PressureTableCellsOf(table, decimals_).refusedRange;
+    if (!refused.isEmpty()) {
+        ctx_.ui().messageWithKeys(QStringLiteral("frmQYR2_030"),
+                                  ctx_.text(QStringLiteral("frmQYR2_030")) + QStringLiteral("\r\n") +
+                                      ctx_.text(QStringLiteral("frmQYR2_031")) + QLatin1Char(' ') + refused,
+                                  {}, {}, MsgButtons::Ok, MsgIcon::Critical);
+        return false;
+    }
+    SortPressureTable(table);
+    ShowTable(table);
+    Label5->setText(ctx_.text(QStringLiteral("frmQYR2_036")));
+
+    const LinkState& ls = ctx_.get<LinkState>();
+    const auto fail = [this] {
+        ctx_.get<CoreState>().OperationBusy = false;
+        emit ctx_.notifier().UpdateMainMenus();
+        ctx_.ui().messageKey(QStringLiteral("txtFlashEE_008"), MsgButtons::Ok, MsgIcon::Critical);
+        return false;
+    };
+    const PressureTableCells writes = PressureTableCellsOf(table, decimals_);
+    for (const auto& [cell, bytes] : writes.cells) {
+        WriteCellData(ctx_, cell, bytes[0], bytes[1], bytes[2], bytes[3]);
+        // The module answers a write with the four data bytes at answer bytes 3 to 6.
+        const auto& a = ls.AnswerBuffer;
+        if (ls.LinkFailed || a[3] != bytes[0] || a[4] != bytes[1] || a[5] != bytes[2] || a[6] != bytes[3])
+            return fail();
+        if (cell >= PressureCell::Reading(0, 0))
+            ProgressBar1->setValue(ProgressBar1->value() + 1);
+    }
+    SendStoreSettings(ctx_);
+    if (ls.LinkFailed)
+        return fail();
+    ctx_.ui().messageKey(QStringLiteral("frmQYR2_035"), MsgButtons::Ok, MsgIcon::Information,
+                         QStringLiteral("frmQYR2_029"));
+    ReadSettings();
+    return true;
+}
+
+// ---- Closing ----
+
+void frmPressAtm::cmdClose_Click() {
+    ctx_.get<IrModuleState>().PressureLocked = !onePoint_;
+    reject();
+}
+
+void frmPressAtm::done(int result) {
+    if (RefuseCloseWhileBusy(ctx_, this))
+        return;
+    if (!unloaded_) {
+        unloaded_ = true;
+        timer1_->stop();
+        ctx_.get<CoreState>().OperationBusy = false;
+        emit ctx_.notifier().UpdateMainMenus();
+    }
+    QDialog::done(result);
+}
+
+} // namespace tervo

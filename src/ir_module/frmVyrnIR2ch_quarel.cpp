@@ -1,0 +1,953 @@
+#include "ir_module/frmVyrnIR2ch_quarel.h"
+
+#include "core/AppContext.h"
+#include "core/AppNotifier.h"
+#include "core/Conversions.h"
+#include "core/CoreState.h"
+#include "core/GasTables.h"
+#include "core/IniFiles.h"
+#include "core/OperationScope.h"
+#include "core/Ui.h"
+#include "core/Waits.h"
+#include "core/WindowKit.h"
+#include "core/WindowNames.h"
+#include "core/WindowRegistry.h"
+#include "ir_module/IrCalibrationRun.h"
+#include "ir_module/IrModuleState.h"
+#include "link/Commands.h"
+#include "link/Connect.h"
+#include "link/LinkState.h"
+#include "link/LiveReading.h"
+#include "link/Scan.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+
+#include <cmath>
+
+namespace tervo {
+
+namespace {
+
+// The design, in twips.
+constexpr int Middle = 5550;
+constexpr int Right = 11550;
+constexpr int RowHeight = 285;
+constexpr int ButtonHeight = 375;
+constexpr int GridRowHeight = 345;
+constexpr int LiveRow(int r) {
+    return 300 + 380 * r;
+}
+constexpr int GridRow(int p) {
+    return 800 + 380 * (p - 1);
+}
+
+// The X1 signals of "Enter hypothetical data", rows 1 to 11, and the X2 of every row.
+constexpr std::array<int32_t, 11> DemoSignals{1669675, 1923157, 2067096, 2180683, 2276416, 2359725,
+                                              2433620, 2500000, 2560164, 2615053, 2665375};
+constexpr int32_t DemoReference = 1700000;
+
+// The calibration gases besides the module's own gas; their codes are 81 to 85.
+const char* const CalibrationGases[] = {"CH4 (metan)", "C2H6 (etan)", "C3H8 (propan)", "C4H10 (butan)",
+                                        "C5H12 (pentan)"};
+constexpr int CalibrationGasCodeBase = 80;
+
+// The lamp limits: the DAC value, the modulation frequency in Hz, the pulse width; the potentiometers
+// are bytes.
+constexpr int MaxLampDac = 4095;
+constexpr int MinFrequency = 4;
+constexpr int MaxFrequency = 50;
+constexpr int MaxByte = 255;
+// Ticks the module takes to set its potentiometers before they are read back.
+constexpr int PotentiometerSettleTicks = 10;
+// The range of the regulation progress bar; the live readout counts its cycles down from the maximum
+// minus one.
+constexpr int RegulationSteps = 5;
+
+const char* const NoSignalYet = "------";
+const QString NoLink = QStringLiteral("brak komunikacji");
+const QString StartUpSection = QStringLiteral("StartUpPosition");
+
+// The whole number of a box's text when it is a number within the limits (rounded, halves to even).
+std::optional<int> WholeWithin(const QString& text, int low, int high) {
+    bool ok = false;
+    const double v = RoundHalfEven(LocaleNumber(text, &ok));
+    if (!ok || v < low || v > high)
+        return std::nullopt;
+    return static_cast<int>(v);
+}
+
+} // namespace
+
+frmVyrnIR2ch_quarel::frmVyrnIR2ch_quarel(AppContext& ctx, QWidget* parent)
+    : ServiceWindow(ctx, parent), live_(ctx) {
+    DesignWindow(this, WindowName::frmVyrnIR2ch_quarel, 16700, 11250, "frmQYR2_001");
+    const auto label = [](QLabel*& member, QWidget* parent, const char* name, Tw at, const Caption& caption = {}) {
+        Place(member, parent, name, at, caption);
+    };
+    const auto literal = [](const char* text) { return Caption::Literal(text); };
+
+    // Measurements.
+    Place(Frame3, this, "Frame3", {120, 120, 5300, 4000}, "frmQYR2_014");
+    const auto signalRow = [&](int r, QLabel*& name, const char* nameName, const char* caption, QLineEdit*& box,
+                               const char* boxName) {
+        label(name, Frame3, nameName, {120, LiveRow(r), 700, RowHeight}, literal(caption));
+        Place(box, Frame3, boxName, {900, LiveRow(r), 1300, RowHeight});
+    };
+    signalRow(0, Label21, "Label21", "Ch1", Text1, "Text1");
+    label(Label35, Frame3, "Label35", {2250, LiveRow(0), 600, RowHeight});
+    label(Label29, Frame3, "Label29", {2900, LiveRow(0), 300, RowHeight}, literal("D="));
+    label(Label9, Frame3, "Label9", {3250, LiveRow(0), 1200, RowHeight});
+    signalRow(1, Label33, "Label33", "Ch2", Text19, "Text19");
+    label(Label23, Frame3, "Label23", {2250, LiveRow(1), 600, RowHeight});
+    label(Label30, Frame3, "Label30", {2900, LiveRow(1), 300, RowHeight}, literal("D="));
+    label(Label19, Frame3, "Label19", {3250, LiveRow(1), 1200, RowHeight});
+    signalRow(2, Label32, "Label32", "Norm.", Text18, "Text18");
+    label(Label24, Frame3, "Label24", {2250, LiveRow(2), 600, RowHeight});
+    label(Label31, Frame3, "Label31", {2900, LiveRow(2), 300, RowHeight}, literal("D="));
+    label(Label36, Frame3, "Label36", {3250, LiveRow(2), 1200, RowHeight});
+    Place(Text10, Frame3, "Text10", {900, LiveRow(3), 1300, RowHeight});
+    label(Label6, Frame3, "Label6", {2250, LiveRow(3), 600, RowHeight});
+    signalRow(4, Label34, "Label34", "NTC1", Text17, "Text17");
+    Place(Text14, Frame3, "Text14", {2250, LiveRow(4), 800, RowHeight});
+    label(Label11, Frame3, "Label11", {3100, LiveRow(4), 400, RowHeight}, literal("\u00B0C"));
+    signalRow(5, Label38, "Label38", "NTC2", Text20, "Text20");
+    Place(Text22, Frame3, "Text22", {2250, LiveRow(5), 800, RowHeight});
+    label(Label39, Frame3, "Label39", {3100, LiveRow(5), 400, RowHeight}, literal("\u00B0C"));
+    signalRow(6, Label43, "Label43", "Sin1", Text23, "Text23");
+    label(Label44, Frame3, "Label44", {2300, LiveRow(6), 600, RowHeight}, literal("Sin2"));
+    Place(Text24, Frame3, "Text24", {2950, LiveRow(6), 1300, RowHeight});
+    label(Label25, Frame3, "Label25", {120, LiveRow(7), 700, RowHeight}, "TxtCpu_024");
+    for (int c = 0; c < 4; ++c) {
+        Place(Text9, c, Frame3, "Text9", {900 + 800 * c, LiveRow(7), 450, RowHeight});
+        Place(Label26, c, Frame3, "Label26", {1380 + 800 * c, LiveRow(7), 250, RowHeight}, literal("s"));
+    }
+    Place(Command12, Frame3, "Command12", {4100, LiveRow(7) - 30, 1000, ButtonHeight}, "Txt_Change");
+    Place(Command19, Frame3, "Command19", {120, LiveRow(8) + 60, 2400, ButtonHeight}, "frmQYR2_NTCcalib");
+    Place(Command20, Frame3, "Command20", {2600, LiveRow(8) + 60, 1500, ButtonHeight}, literal("Dryft"));
+
+    // Multipoint calibration.
+    Place(Frame9, this, "Frame9", {120, 4250, 5300, 6850}, "frmQYR2_002");
+    Place(Label12, 1, Frame9, "Label12", {450, 240, 1000, 240}, "frmQYR2_003");
+    label(Label2, Frame9, "Label2", {1500, 240, 2450, 240}, "frmQYR2_004");
+    Place(lblJedn, 1, Frame9, "lblJedn", {450, 500, 1000, 240});
+    Place(lblJedn, 12, Frame9, "lblJedn", {1500, 500, 1200, 240}, literal("uV(Ch1)"));
+    Place(lblJedn, 0, Frame9, "lblJedn", {2750, 500, 1200, 240}, literal("uV(Ch2)"));
+    for (int p = 1; p <= GridRows; ++p) {
+        Place(Check2, p, Frame9, "Check2", {120, GridRow(p), 300, GridRowHeight});
+        Place(txtStezenie, p, Frame9, "txtStezenie", {450, GridRow(p), 1000, GridRowHeight});
+        Place(Text2, p, Frame9, "Text2", {1500, GridRow(p), 1200, GridRowHeight});
+        Place(Text21, p, Frame9, "Text21", {2750, GridRow(p), 1200, GridRowHeight});
+        Place(cmdKalibruj, p, Frame9, "cmdKalibruj", {4000, GridRow(p), 1150, GridRowHeight}, "Txt_Capture");
+        txtStezenie[size_t(p)]->setText(p == 1 ? QStringLiteral("0") : QStringLiteral("gaz"));
+        for (QLineEdit* box : {txtStezenie[size_t(p)], Text2[size_t(p)], Text21[size_t(p)]})
+            box->installEventFilter(this);
+    }
+    const int below = GridRow(GridRows) + 450;
+    Place(Command3, Frame9, "Command3", {120, below, 1700, ButtonHeight}, "frmQYR2_006");
+    Place(Command14, Frame9, "Command14", {1900, below, 1500, ButtonHeight}, "frmQYR2_007");
+    Place(Command4, Frame9, "Command4", {3500, below, 1650, ButtonHeight}, "frmQYR2_008");
+    Place(Command18, Frame9, "Command18", {120, below + 450, 1000, ButtonHeight}, "frmQYR2_009");
+    Place(Command2, Frame9, "Command2", {1200, below + 450, 2400, ButtonHeight}, "frmQYR2_005");
+    Place(labCalibGas, 0, Frame9, "labCalibGas", {120, below + 930, 1500, RowHeight}, literal("Calibration gas:"));
+    Place(cbCalibGasList, Frame9, "cbCalibGasList", {1700, below + 900, 2500, 330});
+    cbCalibGasList->addItem(QStringLiteral("Calibration Gas"));
+
+    // Serial number and calibration date, sensor type, range.
+    Place(Frame10, this, "Frame10", {Middle, 120, 5900, 700}, "frmQYR2_012");
+    Place(Text13, Frame10, "Text13", {120, 280, 1400, RowHeight});
+    Place(Command16, Frame10, "Command16", {1600, 250, 950, ButtonHeight}, "Txt_Change");
+    Place(Command24, Frame10, "Command24", {2700, 250, 2000, ButtonHeight}, literal("Calibration date"));
+    Place(Frame4, this, "Frame4", {Middle, 920, 5900, 700}, "frmQYR2_017");
+    Place(Text6, Frame4, "Text6", {120, 280, 1850, RowHeight});
+    Place(Command9, Frame4, "Command9", {2050, 250, 950, ButtonHeight}, "Txt_Change");
+    Place(Frame2, this, "Frame2", {Middle, 1720, 5900, 1050}, "frmQYR2_018");
+    label(Label4, Frame2, "Label4", {120, 280, 900, RowHeight}, "frmQYR2_020");
+    Place(Text4, Frame2, "Text4", {1050, 280, 800, RowHeight});
+    label(Label1, Frame2, "Label1", {1950, 280, 700, RowHeight}, "frmQYR2_019");
+    Place(Text5, Frame2, "Text5", {2700, 280, 1500, RowHeight});
+    Place(Command6, Frame2, "Command6", {4850, 250, 950, ButtonHeight}, "Txt_Change");
+    label(Label48, Frame2, "Label48", {120, 680, 4600, RowHeight});
+    Label48->hide();
+
+    // Zeroing.
+    Place(Frame8, this, "Frame8", {Middle, 2870, 5900, 1150}, "frmQYR2_015");
+    label(Label22, Frame8, "Label22", {120, 280, 1200, RowHeight}, "TxtQYR_045");
+    Place(txtZeroGas, Frame8, "txtZeroGas", {1350, 280, 900, RowHeight});
+    label(Label20, Frame8, "Label20", {2300, 280, 500, RowHeight});
+    Place(Command11, Frame8, "Command11", {3500, 250, 1100, ButtonHeight}, "Txt_Zeroing");
+    Place(Command5, Frame8, "Command5", {4700, 250, 1100, ButtonHeight}, "frmQYR2_016");
+    label(Label14, Frame8, "Label14", {120, 700, 1200, RowHeight}, "TxtQYR_046");
+    Place(txtZeroShift, Frame8, "txtZeroShift", {1350, 700, 900, RowHeight});
+    label(Label15, Frame8, "Label15", {2300, 700, 400, RowHeight}, literal("ppm"));
+    label(Label16, Frame8, "Label16", {2750, 700, 1300, RowHeight});
+    Place(Command17, Frame8, "Command17", {4850, 670, 950, ButtonHeight}, "Txt_Change");
+
+    // Divider, rounders, decimal point.
+    Place(Frame5, this, "Frame5", {Middle, 4120, 5900, 1000}, "frmQYR2_024");
+    label(Label3, Frame5, "Label3", {120, 260, 900, 240}, "frmQYR2_025");
+    label(Label5, Frame5, "Label5", {1100, 260, 900, 240});
+    label(Label17, Frame5, "Label17", {2100, 260, 900, 240});
+    label(Label7, Frame5, "Label7", {3100, 260, 600, 240}, "TxtQYR_025");
+    label(Label18, Frame5, "Label18", {3800, 260, 800, 240}, "frmQYR2_028");
+    Place(Text7, Frame5, "Text7", {120, 560, 900, RowHeight});
+    Place(Text8, Frame5, "Text8", {1100, 560, 900, RowHeight});
+    Place(Text8a, Frame5, "Text8a", {2100, 560, 900, RowHeight});
+    Place(Text11, Frame5, "Text11", {3100, 560, 600, RowHeight});
+    Place(Text15, Frame5, "Text15", {3800, 560, 800, RowHeight});
+    Place(Command10, Frame5, "Command10", {4850, 530, 950, ButtonHeight}, "Txt_Change");
+
+    // The window's own rows.
+    label(lblVersion, this, "lblVersion", {Middle, 5250, 5900, RowHeight}, literal("---"));
+    Place(chkZapis, this, "chkZapis", {Middle, 5650, 2900, RowHeight}, "frmQYR2_013");
+    Place(barOnLine, this, "barOnLine", {Middle, 6050, 5900, 240});
+    Place(Command7, this, "Command7", {Middle, 6450, 1600, ButtonHeight});
+    Place(Command1, this, "Command1", {Middle + 4300, 6450, 1600, ButtonHeight}, "Txt_Close");
+    barOnLine->setRange(0, 15);
+    barOnLine->setTextVisible(false);
+
+    // ARW regulation.
+    Place(Frame15, this, "Frame15", {Right, 120, 5000, 2300}, literal("ARW regulation"));
+    Place(Label8, 9, Frame15, "Label8", {1500, 300, 1100, 240}, "frmQYR2_pods");
+    Place(Label8, 10, Frame15, "Label8", {2700, 300, 1100, 240}, "frmQYR2_pomoc");
+    Place(Label13, 1, Frame15, "Label13", {120, 600, 1300, RowHeight}, "frmQYR2_fra11");
+    Place(txtPote, 0, Frame15, "txtPote", {1500, 600, 1100, RowHeight});
+    Place(txtPote, 1, Frame15, "txtPote", {2700, 600, 1100, RowHeight});
+    Place(Command21, Frame15, "Command21", {3900, 570, 950, ButtonHeight}, literal("Change"));
+    Place(Label8, 11, Frame15, "Label8", {1500, 1050, 1100, 240}, "frmQYR2_pods");
+    Place(Label8, 12, Frame15, "Label8", {2700, 1050, 1100, 240}, "frmQYR2_pomoc");
+    Place(Label13, 0, Frame15, "Label13", {120, 1350, 1300, RowHeight}, "frmQYR2_fra12");
+    Place(txtAmpli, 0, Frame15, "txtAmpli", {1500, 1350, 1100, RowHeight});
+    Place(txtAmpli, 1, Frame15, "txtAmpli", {2700, 1350, 1100, RowHeight});
+    Place(ProgressBar1, Frame15, "ProgressBar1", {3900, 1380, 950, 240});
+    Place(Command22, 0, Frame15, "Command22", {1500, 1750, 1100, ButtonHeight}, literal("Change"));
+    Place(Command22, 1, Frame15, "Command22", {2700, 1750, 1100, ButtonHeight}, literal("Change"));
+    ProgressBar1->setRange(0, RegulationSteps);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->hide();
+
+    // Corrections.
+    Place(Frame11, this, "Frame11", {Right, 2520, 5000, 2700}, literal("Corrections"));
+    struct CorrectionRow {
+        int label;
+        Caption caption;
+        QLineEdit*& box;
+        const char* boxName;
+        QPushButton*& button;
+        const char* buttonName;
+        Caption buttonCaption;
+        const char* unit;
+    };
+    const CorrectionRow corrections[] = {
+        {3, "frmQYR2_022", Text12, "Text12", Command13, "Command13", "Txt_Change", "ppm / 10%CO2"},
+        {2, "frmQYR2_021", Text16, "Text16", Command8, "Command8", "Txt_Change", "ppm / 10%CH4"},
+        {4, "frmQYR2_023", Text3, "Text3", Command15, "Command15", "Txt_Change", "ppm / 10%O2"},
+        {5, literal("For CO (N2O s. only)"), Text26, "Text26", Command25, "Command25", literal("Change"),
+         "ppm / 10%CO"},
+    };
+    for (int i = 0; i < 4; ++i) {
+        const CorrectionRow& r = corrections[i];
+        const int top = 260 + 600 * i;
+        Place(Label13, r.label, Frame11, "Label13", {120, top, 4700, 240}, r.caption);
+        Place(r.box, Frame11, r.boxName, {120, top + 270, 900, RowHeight});
+        Place(r.button, Frame11, r.buttonName, {1100, top + 240, 950, ButtonHeight}, r.buttonCaption);
+        Place(Label40, i, Frame11, "Label40", {2150, top + 270, 2000, RowHeight}, literal(r.unit));
+    }
+
+    // Lamp settings and atmospheric pressure.
+    Place(Frame13, this, "Frame13", {Right, 5320, 5000, 1650}, "frmQYR2_Lamp");
+    Place(txtDAC, Frame13, "txtDAC", {120, 300, 1000, RowHeight});
+    Place(Command23, Frame13, "Command23", {1250, 270, 1500, ButtonHeight}, literal("Set DAC"));
+    Place(txtFreq, Frame13, "txtFreq", {120, 700, 1000, RowHeight});
+    Place(Command26, Frame13, "Command26", {1250, 670, 1500, ButtonHeight}, literal("Set f[Hz]"));
+    Place(txtWyp, Frame13, "txtWyp", {120, 1100, 1000, RowHeight});
+    Place(Command27, Frame13, "Command27", {1250, 1070, 1500, ButtonHeight}, literal("Set Width"));
+    Place(Frame14, this, "Frame14", {Right, 7070, 5000, 750}, "frmQYR2_029");
+    Place(Text25, Frame14, "Text25", {120, 300, 1200, RowHeight});
+    Place(Command28, Frame14, "Command28", {1450, 270, 950, ButtonHeight}, "Txt_Change");
+
+    // Room for the widest texts the boxes show.
+    for (int p = 1; p <= GridRows; ++p)
+        Text2[size_t(p)]->setText(QStringLiteral("8 888 888"));
+    for (QLineEdit* box : {Text1, Text19, Text18, Text17, Text20, Text23, Text24})
+        box->setText(QStringLiteral("-8 888 888"));
+    Command7->setText(ctx_.text(QStringLiteral("Txt_Stop")).size() > ctx_.text(QStringLiteral("frmQYR2_014")).size()
+                          ? ctx_.text(QStringLiteral("Txt_Stop"))
+                          : ctx_.text(QStringLiteral("frmQYR2_014")));
+    Command24->setText(QStringLiteral("Calibration date"));
+
+    timer1_ = std::make_unique<LiveReading>(ctx_, this, ReadingIntervalMs, [this] { Timer1_Timer(); });
+    InputBox = SystemInputBox(this);
+
+    connect(Command1, &QPushButton::clicked, this, [this] { close(); });
+    connect(Command7, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command7_Click);
+    cancel_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(cancel_, &QShortcut::activated, Command7, &QPushButton::click);
+    connect(chkZapis, &QCheckBox::clicked, this,
+            [this] { ctx_.get<ServiceWindowState>().RecordingOn = chkZapis->isChecked(); });
+    connect(Command12, &QPushButton::clicked, this, [this] { OpenModuleDialog(WindowName::frmAVRTimeIR); });
+    connect(Command16, &QPushButton::clicked, this, [this] {
+        OpenModuleDialog(WindowName::frmSerialIR);
+        OdswiezNastawy();
+    });
+    connect(Command17, &QPushButton::clicked, this, [this] {
+        OpenModuleDialog(WindowName::frmZeroShift);
+        OdswiezNastawy();
+    });
+    connect(Command9, &QPushButton::clicked, this, [this] { OpenModuleDialog(WindowName::frmTypIR); });
+    connect(Command10, &QPushButton::clicked, this, [this] { OpenModuleDialog(WindowName::FrmDividerIR); });
+    connect(Command19, &QPushButton::clicked, this, [this] { OpenModuleDialog(WindowName::frmVyrnIRNTCCalib); });
+    connect(Command20, &QPushButton::clicked, this, [this] { OpenModuleDialog(WindowName::frmDryftTermiczny); });
+    connect(Command6, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command6_Click);
+    connect(Command28, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command28_Click);
+    connect(Command24, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command24_Click);
+    connect(Command11, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command11_Click);
+    connect(Command5, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command5_Click);
+    connect(Command13, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command13_Click);
+    connect(Command8, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command8_Click);
+    connect(Command25, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command25_Click);
+    connect(Command15, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command15_Click);
+    connect(Command23, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command23_Click);
+    connect(Command26, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command26_Click);
+    connect(Command27, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command27_Click);
+    connect(Command21, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command21_Click);
+    for (int c = 0; c < 2; ++c)
+        connect(Command22[size_t(c)], &QPushButton::clicked, this, [this, c] { Command22_Click(c); });
+    connect(Command3, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command3_Click);
+    connect(Command14, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command14_Click);
+    connect(Command4, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command4_Click);
+    connect(Command18, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command18_Click);
+    connect(Command2, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::PodstawDigs);
+    connect(cbCalibGasList, &QComboBox::activated, this, &frmVyrnIR2ch_quarel::cbCalibGasList_Click);
+    for (int p = 1; p <= GridRows; ++p) {
+        connect(Check2[size_t(p)], &QCheckBox::clicked, this, [this, p] { Check2_Click(p); });
+        connect(cmdKalibruj[size_t(p)], &QPushButton::clicked, this, [this, p] { cmdKalibruj_Click(p); });
+    }
+
+    UstawTeksty();
+    Form_Load();
+}
+
+frmVyrnIR2ch_quarel::~frmVyrnIR2ch_quarel() = default;
+
+void frmVyrnIR2ch_quarel::UstawTeksty() {
+    const QString microvolts = ctx_.text(QStringLiteral("TxtCpu_022")) + ctx_.text(QStringLiteral("frmRel_019"));
+    for (QLabel* l : {Label35, Label23, Label24})
+        l->setText(microvolts);
+    const QString rounder = ctx_.text(QStringLiteral("frmQYR2_026"));
+    Label5->setText(rounder + QStringLiteral(" 30"));
+    Label17->setText(rounder + QStringLiteral("100"));
+    LocaliseWindow(ctx_, this);
+}
+
+bool frmVyrnIR2ch_quarel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        if (auto* box = qobject_cast<QLineEdit*>(watched))
+            QTimer::singleShot(0, box, [box] { box->selectAll(); });
+    }
+    return ServiceWindow::eventFilter(watched, event);
+}
+
+bool frmVyrnIR2ch_quarel::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate)
+        Form_Activate();
+    return ServiceWindow::event(event);
+}
+
+// ---- Opening and closing ----
+
+void frmVyrnIR2ch_quarel::TellLinkFailed() {
+    if (ctx_.get<LinkState>().LinkFailed)
+        ctx_.ui().message(NoLink, MsgButtons::Ok, MsgIcon::Critical);
+}
+
+void frmVyrnIR2ch_quarel::Form_Load() {
+    const OperationScope operation(ctx_, this);
+    // The position in twips, as the settings store keeps it.
+    const int left = ReadIni(ctx_, StartUpSection, QStringLiteral("frmVyrnIR2ch_quarelLeft"), QStringLiteral("0")).toInt();
+    const int top = ReadIni(ctx_, StartUpSection, QStringLiteral("frmVyrnIR2ch_quarelTop"), QStringLiteral("0")).toInt();
+    move(Twips(left), Twips(top));
+
+    IrModuleState& s = ctx_.get<IrModuleState>();
+    s.CalibrationGasCode = 255;
+    loading_ = false;
+    gasIndex_ = 0;
+
+    TellLinkFailed();
+    SendStoreSettings(ctx_);
+    TellLinkFailed();
+    CalibrationTables& t = ctx_.get<CalibrationTables>();
+    KasujTabliceKalibracyjne(t);
+    t.CurveLoaded = false;
+    TellLinkFailed();
+    OdswiezNastawy();
+    TellLinkFailed();
+    SetBusy(true);
+    TellLinkFailed();
+
+    Label17->setVisible(s.SelectedRange == 0);
+    Text8a->setVisible(s.SelectedRange == 0);
+    timer1_->start();
+    SetBusy(true);
+}
+
+bool frmVyrnIR2ch_quarel::Unload(bool) {
+    timer1_->stop();
+    ctx_.get<CoreState>().OperationBusy = false;
+    SaveIni(ctx_, StartUpSection, QStringLiteral("frmVyrnIR2ch_quarelLeft"), QString::number(x() * 15));
+    SaveIni(ctx_, StartUpSection, QStringLiteral("frmVyrnIR2ch_quarelTop"), QString::number(y() * 15));
+    UstalAktywnoscWFormie();
+    emit ctx_.notifier().UpdateMainMenus();
+    return true;
+}
+
+void frmVyrnIR2ch_quarel::Form_Activate() {
+    const IrModuleState& s = ctx_.get<IrModuleState>();
+    const QString rounder = ctx_.text(QStringLiteral("frmQYR2_026"));
+    if (s.SelectedRange == 1 || s.SelectedRange == 2) {
+        const bool first = s.SelectedRange == 1;
+        Text8->setText(QString::number(first ? s.Subrange1Rounder : s.Subrange2Rounder));
+        for (QWidget* w : std::initializer_list<QWidget*>{Frame9, Label17, Text8a})
+            w->hide();
+        Label5->setText(rounder);
+        const int span = first ? s.Subrange1Span : s.Subrange2Span;
+        Label48->setText(QStringLiteral("Subrange: ") + QString::number(span * s.ChannelRange) + Text15->text());
+        Label48->show();
+    } else {
+        Text8->setText(QString::number(s.Rounder));
+        for (QWidget* w : std::initializer_list<QWidget*>{Frame9, Label17, Text8a})
+            w->show();
+        Label5->setText(rounder + QStringLiteral(" 30"));
+        Label48->hide();
+    }
+}
+
+// ---- Busy state and buttons ----
+
+void frmVyrnIR2ch_quarel::SetBusy(bool busy) {
+    ctx_.get<CoreState>().OperationBusy = busy;
+    UstalAktywnoscWFormie();
+    emit ctx_.notifier().UpdateMainMenus();
+}
+
+IrReaderWindow frmVyrnIR2ch_quarel::ReaderWindow() {
+    return {.UstalAktywnoscWFormie = [this] { UstalAktywnoscWFormie(); },
+            .EnableCommand7 = [this](bool on) { Command7->setEnabled(on); }};
+}
+
+void frmVyrnIR2ch_quarel::UstalAktywnoscWFormie() {
+    const bool busy = ctx_.get<CoreState>().OperationBusy;
+    const bool service = ctx_.get<CoreState>().ServiceMode;
+    const std::initializer_list<QWidget*> settings{
+        Command2,  Command3,  Command4,  Command5,  Command6,  Command8,  Command9,  Command10, Command11,
+        Command12, Command13, Command14, Command15, Command16, Command17, Command18, Command19, Command20,
+        Command21, Command22[0], Command22[1], Command23, Command24, Command25, Command26, Command27, Command28,
+        cbCalibGasList};
+    for (QWidget* w : settings)
+        w->setEnabled(service && !busy);
+    for (int p = 1; p <= GridRows; ++p)
+        cmdKalibruj[size_t(p)]->setEnabled(busy);
+    Command7->setText(ctx_.text(busy ? QStringLiteral("Txt_Stop") : QStringLiteral("frmQYR2_014")));
+    cancel_->setEnabled(busy);
+    Command1->setEnabled(!busy);
+}
+
+// ---- Settings ----
+
+void frmVyrnIR2ch_quarel::OdswiezNastawy() {
+    quarel::CzytajNastawyIR(ctx_);
+    const IrModuleState& s = ctx_.get<IrModuleState>();
+    const auto n = [](int v) { return QString::number(v); };
+    lblVersion->setText(QStringLiteral("Module software version: ") + ctx_.get<ServiceWindowState>().ModuleVersion);
+    Text4->setText(n(s.ChannelRange));
+    Text5->setText(IrRangeName(s.ChannelRange));
+    Text6->setText(IrGasName(s.ChannelGasType));
+    Text7->setText(n(s.Divider));
+    Text8->setText(n(s.SelectedRange == 1   ? s.Subrange1Rounder
+                     : s.SelectedRange == 2 ? s.Subrange2Rounder
+                                            : s.Rounder));
+    Text8a->setText(n(s.SecondRounder));
+    for (int c = 0; c < 4; ++c)
+        Text9[size_t(c)]->setText(n(s.AveragingTimes[size_t(c)]));
+    Text11->setText(n(s.ChannelDecimals));
+    Text12->setText(n(s.Co2Compensation));
+    Text16->setText(n(s.Ch4Compensation));
+    Text26->setText(n(s.CoCompensation));
+    Text3->setText(n(-s.O2Compensation));
+    txtDAC->setText(n(s.LampDac));
+    txtFreq->setText(n(s.ModulationFrequency));
+    txtWyp->setText(n(s.ModulationDuty));
+    txtZeroShift->setText(n(s.ZeroShift));
+
+    Text15->setText(ChannelUnitText(s.ChannelUnit));
+    Label20->setText(Text15->text());
+    lblJedn[1]->setText(QStringLiteral("[") + Text15->text() + QStringLiteral("]"));
+    const auto [zeroGas, zeroUnit] = QuarelZeroGasText(s.ZeroGas, s.ChannelDecimals, s.ModuleMajorVersion, Text15->text());
+    txtZeroGas->setText(zeroGas);
+    Label20->setText(zeroUnit);
+    Label16->setText(s.ZeroShift + s.ChannelRange == 0
+                         ? QStringLiteral("---")
+                         : QStringLiteral("(") +
+                               FormatFixed(double(s.ZeroShift) * s.ChannelRange / (s.ZeroShift + s.ChannelRange), 1) +
+                               QStringLiteral("ppm)"));
+
+    const LinkState& ls = ctx_.get<LinkState>();
+    if (ls.NetworkMode && (ls.DeviceNumber < 1 || ls.DeviceNumber > 15))
+        ctx_.ui().messageKey(QStringLiteral("TxtQYR_035"), MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("TxtQYR_036"));
+
+    txtPote[0]->setText(n(s.Potentiometer1));
+    txtPote[1]->setText(n(s.Potentiometer2));
+    txtAmpli[0]->setText(n(s.Amplitude1));
+    txtAmpli[1]->setText(n(s.Amplitude2));
+
+    SetBusy(true);
+    Text13->setText(ReadSerialNumber(ctx_));
+    Command24->setText(s.CalibrationDate.toString(QStringLiteral("dd-MM-yyyy")));
+    ShowPressure();
+
+    for (int p = 1; p <= GridRows; ++p) {
+        txtStezenie[size_t(p)]->setText(QStringLiteral("0"));
+        Text2[size_t(p)]->setText(QString::fromLatin1(NoSignalYet));
+        Text21[size_t(p)]->setText(QString::fromLatin1(NoSignalYet));
+    }
+    Text2[1]->selectAll();
+    WypelnijListeGazow();
+    live_.OdczytCykliczny({.UstalAktywnoscWFormie = [this] { UstalAktywnoscWFormie(); },
+                           .barOnLine = {},
+                           .ProgressBar1 = {},
+                           .Command7_Click = [this] { Command7_Click(); },
+                           .Show = [this](const quarel::LiveTexts& t) { ShowLive(t); },
+                           .chkZapis = [this] { return chkZapis->isChecked(); }});
+    SetBusy(false);
+}
+
+void frmVyrnIR2ch_quarel::ShowPressure() {
+    const IrModuleState& s = ctx_.get<IrModuleState>();
+    Text25->setText(PressureText(s.AtmosphericPressure, s.PressureLocked));
+}
+
+void frmVyrnIR2ch_quarel::WypelnijListeGazow() {
+    const IrModuleState& s = ctx_.get<IrModuleState>();
+    loading_ = true;
+    cbCalibGasList->clear();
+    cbCalibGasList->addItem(Text6->text());
+    for (const char* gas : CalibrationGases)
+        cbCalibGasList->addItem(QString::fromLatin1(gas));
+    const int code = s.CalibrationGasCode;
+    const int index = code == 255 || code < CalibrationGasCodeBase ? 0 : code - CalibrationGasCodeBase;
+    cbCalibGasList->setCurrentIndex(index);
+    gasIndex_ = cbCalibGasList->currentIndex();
+    loading_ = false;
+}
+
+void frmVyrnIR2ch_quarel::cbCalibGasList_Click(int index) {
+    if (loading_ || index < 0 || index >= cbCalibGasList->count() || index == gasIndex_)
+        return;
+    const OperationScope operation(ctx_, this);
+    if (ctx_.ui().messageKey(QStringLiteral("frmQYR2_038"), MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes) {
+        cbCalibGasList->setCurrentIndex(gasIndex_);
+        return;
+    }
+    const int code = index == 0 ? 255 : index + CalibrationGasCodeBase;
+    WriteCellByte(ctx_, IrCell::CalibrationGas, 1, static_cast<uint8_t>(code));
+    // A choice the module did not take is not kept.
+    if (ctx_.get<LinkState>().LinkFailed) {
+        cbCalibGasList->setCurrentIndex(gasIndex_);
+        ctx_.ui().messageKey(QStringLiteral("TxtMsg_p_006"), MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
+    ctx_.get<IrModuleState>().CalibrationGasCode = code;
+    gasIndex_ = index;
+    ctx_.ui().messageKey(QStringLiteral("frmQYR2_039"), MsgButtons::Ok, MsgIcon::Information);
+}
+
+// ---- Live readout ----
+
+void frmVyrnIR2ch_quarel::Timer1_Timer() {
+    live_.OdczytCykliczny({.UstalAktywnoscWFormie = [this] { UstalAktywnoscWFormie(); },
+                           .barOnLine =
+                               [this](int v) {
+                                   barOnLine->show();
+                                   barOnLine->setValue(v);
+                               },
+                           .ProgressBar1 =
+                               [this](std::optional<int> v) {
+                                   ProgressBar1->setVisible(v.has_value());
+                                   if (v)
+                                       ProgressBar1->setValue(*v);
+                               },
+                           .Command7_Click = [this] { Command7_Click(); },
+                           .Show = [this](const quarel::LiveTexts& t) { ShowLive(t); },
+                           .chkZapis = [this] { return chkZapis->isChecked(); }});
+    if (!ctx_.get<CoreState>().OperationBusy)
+        barOnLine->hide();
+}
+
+void frmVyrnIR2ch_quarel::ShowLive(const quarel::LiveTexts& t) {
+    const std::pair<QWidget*, const QString*> texts[] = {
+        {Text1, &t.Text1},   {Label9, &t.Label9},   {Text18, &t.Text18}, {Label36, &t.Label36},
+        {Text10, &t.Text10}, {Label6, &t.Label6},   {Text19, &t.Text19}, {Label19, &t.Label19},
+        {Text17, &t.Text17}, {Text14, &t.Text14},   {Text20, &t.Text20}, {Text22, &t.Text22},
+        {Text23, &t.Text23}, {Text24, &t.Text24},   {txtAmpli[0], &t.txtAmpli[0]}, {txtAmpli[1], &t.txtAmpli[1]},
+        {txtPote[0], &t.txtPote[0]}, {txtPote[1], &t.txtPote[1]},
+    };
+    for (const auto& [control, text] : texts) {
+        if (text->isEmpty())
+            continue;
+        if (auto* box = qobject_cast<QLineEdit*>(control))
+            box->setText(*text);
+        else
+            static_cast<QLabel*>(control)->setText(*text);
+    }
+    // A weak lamp: Sin1 or Sin2 bold in dark red.
+    for (const auto& [box, low] : {std::pair{Text23, t.Text23Low}, std::pair{Text24, t.Text24Low}}) {
+        QFont font = box->font();
+        font.setBold(low);
+        box->setFont(font);
+        QPalette palette = box->palette();
+        palette.setColor(QPalette::Text, low ? QColor(192, 0, 0) : QColor(0, 0, 0));
+        box->setPalette(palette);
+    }
+}
+
+void frmVyrnIR2ch_quarel::Command7_Click() {
+    if (ctx_.get<LinkState>().LinkFailed)
+        NawiazKontakt(ctx_);
+    if (timer1_->running())
+        timer1_->stop();
+    else
+        timer1_->start();
+    ctx_.get<CoreState>().OperationBusy = timer1_->running();
+    if (!timer1_->running())
+        barOnLine->hide();
+    UstalAktywnoscWFormie();
+    emit ctx_.notifier().UpdateMainMenus();
+}
+
+// ---- Module dialogs ----
+
+void frmVyrnIR2ch_quarel::OpenModuleDialog(const char* name) {
+    OpenModuleDialogFor(ctx_, this, *timer1_, QString::fromLatin1(name), [this](bool busy) { SetBusy(busy); });
+}
+
+void frmVyrnIR2ch_quarel::Command6_Click() {
+    // Modules from firmware 2.0.0 on have subranges.
+    const bool subranges = VersionAtLeast(ctx_.get<ServiceWindowState>().ModuleVersion, QStringLiteral("2.0.0"));
+    OpenModuleDialog(subranges ? WindowName::frmZakresIR1 : WindowName::frmZakresIR);
+}
+
+void frmVyrnIR2ch_quarel::Command28_Click() {
+    OpenModuleDialog(WindowName::frmPressAtm);
+    ShowPressure();
+}
+
+void frmVyrnIR2ch_quarel::Command24_Click() {
+    const OperationScope operation(ctx_, this);
+    if (ctx_.ui().message(QStringLiteral("Do you want to change the date of manufacture for this module?"),
+                          MsgButtons::YesNoCancel, MsgIcon::Question,
+                          QStringLiteral("Date of manufacture")) != MsgResult::Yes)
+        return;
+    quarel::WriteCalibrationDate(ctx_);
+    OdswiezNastawy();
+}
+
+// ---- Zero and corrections ----
+
+void frmVyrnIR2ch_quarel::Command11_Click() {
+    const OperationScope operation(ctx_, this);
+    SetBusy(true);
+    const bool ok = ZeroChannelAndStore(ctx_);
+    SetBusy(false);
+    if (ok)
+        ctx_.ui().messageKey(QStringLiteral("TxtMsg_p_035"), MsgButtons::Ok, MsgIcon::Information);
+    else
+        ctx_.ui().messageKey(QStringLiteral("TxtIR_NoAnswer"), MsgButtons::Ok, MsgIcon::Critical);
+}
+
+void frmVyrnIR2ch_quarel::Command5_Click() {
+    const OperationScope operation(ctx_, this);
+    quarel::RemoveZeroAndStore(ctx_, 0);
+    if (!ctx_.get<LinkState>().LinkFailed)
+        ctx_.ui().messageKey(QStringLiteral("TxtMsg_p_062"), MsgButtons::Ok, MsgIcon::Information);
+    else
+        ctx_.ui().messageKey(QStringLiteral("TxtIR_NoAnswer"), MsgButtons::Ok, MsgIcon::Critical);
+}
+
+void frmVyrnIR2ch_quarel::Correction(int cell, int& factor, QLineEdit* box, const IrCorrectionTexts& texts) {
+    const OperationScope operation(ctx_, this);
+    ChangeCorrection(ctx_, InputBox, cell, factor, box, texts, [this](bool busy) { SetBusy(busy); });
+}
+
+void frmVyrnIR2ch_quarel::Command13_Click() {
+    Correction(IrCell::Co2Correction, ctx_.get<IrModuleState>().Co2Compensation, Text12,
+               {QStringLiteral("Enter new correction factor for CO2"), QStringLiteral("Correction for CO2"),
+                "TxtMsg_p_036", "TxtMsg_p_037"});
+}
+
+void frmVyrnIR2ch_quarel::Command8_Click() {
+    Correction(IrCell::Ch4Correction, ctx_.get<IrModuleState>().Ch4Compensation, Text16,
+               {QStringLiteral("Enter new correction factor for CH4"), QStringLiteral("Correction for CH4"),
+                "TxtMsg_p_063", "TxtMsg_p_037"});
+}
+
+void frmVyrnIR2ch_quarel::Command25_Click() {
+    Correction(IrCell::CoCorrection, ctx_.get<IrModuleState>().CoCompensation, Text26,
+               {QStringLiteral("Enter new correction factor for CO"), QStringLiteral("Correction for CO"),
+                "TxtMsg_p_063", "TxtMsg_p_037"});
+}
+
+void frmVyrnIR2ch_quarel::Command15_Click() {
+    Correction(IrCell::O2Correction, ctx_.get<IrModuleState>().O2Compensation, Text3,
+               {QStringLiteral("Enter new correction factor for O2\n(negative value!)"),
+                QStringLiteral("Correction for O2"), "TxtMsg_p_040", "TxtMsg_p_037", "TxtMsg_p_038", "TxtMsg_p_039"});
+}
+
+bool frmVyrnIR2ch_quarel::ZapiszCO2CompDoEEPROM(int v) {
+    return WriteCorrectionFactor(ctx_, IrCell::Co2Correction, v, ctx_.get<IrModuleState>().Co2Compensation, Text12, false);
+}
+
+bool frmVyrnIR2ch_quarel::ZapiszCH4CompDoEEPROM(int v) {
+    return WriteCorrectionFactor(ctx_, IrCell::Ch4Correction, v, ctx_.get<IrModuleState>().Ch4Compensation, Text16, false);
+}
+
+bool frmVyrnIR2ch_quarel::ZapiszCOCompDoEEPROM(int v) {
+    return WriteCorrectionFactor(ctx_, IrCell::CoCorrection, v, ctx_.get<IrModuleState>().CoCompensation, Text26, false);
+}
+
+bool frmVyrnIR2ch_quarel::ZapiszO2CompDoEEPROM(int v) {
+    return WriteCorrectionFactor(ctx_, IrCell::O2Correction, v, ctx_.get<IrModuleState>().O2Compensation, Text3, true);
+}
+
+// ---- Lamp and regulation ----
+
+namespace {
+
+// Writes bytes of one cell with command 16 at their offsets, the store command when asked, waits the
+// ticks, and reads the cell back: the four bytes read, or nothing when an exchange failed.
+std::optional<IrCellBytes> WriteBytesAndReadBack(AppContext& ctx, int cell,
+                                                 std::initializer_list<std::pair<uint8_t, uint8_t>> bytes, bool store,
+                                                 int waitTicks = 0) {
+    const LinkState& ls = ctx.get<LinkState>();
+    for (const auto& [offset, value] : bytes) {
+        WriteCellByte(ctx, cell, offset, value);
+        if (ls.LinkFailed)
+            return std::nullopt;
+    }
+    if (store) {
+        SendStoreSettings(ctx);
+        if (ls.LinkFailed)
+            return std::nullopt;
+    }
+    if (waitTicks > 0)
+        WaitTicks(ctx, waitTicks);
+    ReadCellData(ctx, cell);
+    if (ls.LinkFailed)
+        return std::nullopt;
+    return IrCellBytes{ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]};
+}
+
+} // namespace
+
+bool frmVyrnIR2ch_quarel::ZapiszNastDAC(const QString& text) {
+    const std::optional<int> v = WholeWithin(text, 0, MaxLampDac);
+    if (!v)
+        return false;
+    const auto back = WriteBytesAndReadBack(
+        ctx_, IrCell::LampDac, {{0, static_cast<uint8_t>(*v % 256)}, {1, static_cast<uint8_t>(*v / 256)}}, false);
+    if (!back)
+        return false;
+    IrModuleState& s = ctx_.get<IrModuleState>();
+    s.LampDac = DecodeU16(*back);
+    txtDAC->setText(QString::number(s.LampDac));
+    return s.LampDac == *v;
+}
+
+bool frmVyrnIR2ch_quarel::ZapiszNastFreq(const QString& text) {
+    const std::optional<int> v = WholeWithin(text, MinFrequency, MaxFrequency);
+    if (!v)
+        return false;
+    const auto back = WriteBytesAndReadBack(ctx_, IrCell::Modulation, {{0, static_cast<uint8_t>(*v)}}, true);
+    if (!back)
+        return false;
+    IrModuleState& s = ctx_.get<IrModuleState>();
+    s.ModulationFrequency = (*back)[0];
+    txtFreq->setText(QString::number(s.ModulationFrequency));
+    return s.ModulationFrequency == *v;
+}
+
+bool frmVyrnIR2ch_quarel::ZapiszNastWyp(const QString& text) {
+    const std::optional<int> v = WholeWithin(text, 0, MaxByte);
+    if (!v)
+        return false;
+    const auto back = WriteBytesAndReadBack(ctx_, IrCell::Modulation, {{1, static_cast<uint8_t>(*v)}}, true);
+    if (!back)
+        return false;
+    IrModuleState& s = ctx_.get<IrModuleState>();
+    s.ModulationDuty = (*back)[1];
+    txtWyp->setText(QString::number(s.ModulationDuty));
+    return s.ModulationDuty == *v;
+}
+
+bool frmVyrnIR2ch_quarel::ZapiszNastPotencjometru(const QString& first, const QString& second) {
+    const std::optional<int> v1 = WholeWithin(first, 0, MaxByte);
+    const std::optional<int> v2 = WholeWithin(second, 0, MaxByte);
+    if (!v1 || !v2)
+        return false;
+    const auto back =
+        WriteBytesAndReadBack(ctx_, IrCell::Potentiometers,
+                              {{0, static_cast<uint8_t>(*v1)}, {1, static_cast<uint8_t>(*v2)}}, true,
+                              PotentiometerSettleTicks);
+    if (!back)
+        return false;
+    IrModuleState& s = ctx_.get<IrModuleState>();
+    s.Potentiometer1 = (*back)[0];
+    s.Potentiometer2 = (*back)[1];
+    txtPote[0]->setText(QString::number(s.Potentiometer1));
+    txtPote[1]->setText(QString::number(s.Potentiometer2));
+    if (s.Potentiometer1 != *v1 || s.Potentiometer2 != *v2)
+        return false;
+    // The live readout starts so that the effect can be watched.
+    Command7_Click();
+    return true;
+}
+
+bool frmVyrnIR2ch_quarel::ZapiszNastAmplitudy(const QString& text, int channel) {
+    bool ok = false;
+    const double v = RoundHalfEven(LocaleNumber(text, &ok));
+    if (!ok || std::abs(v) > double(MaxSignal) + 1 || !FitsS24(static_cast<int64_t>(v)))
+        return false;
+    const IrCellBytes bytes = EncodeS24(static_cast<int64_t>(v));
+    WriteCellData(ctx_, channel == 0 ? IrCell::Amplitude1 : IrCell::Amplitude2, bytes[0], bytes[1], bytes[2], bytes[3]);
+    WriteCellByte(ctx_, IrCell::Potentiometers, static_cast<uint8_t>(2 + channel), IrFlagOn);
+    SendStoreSettings(ctx_);
+    // The module may not answer while it starts regulating.
+    ctx_.get<LinkState>().LinkFailed = false;
+    ProgressBar1->setValue(ProgressBar1->minimum());
+    ProgressBar1->show();
+    Command7_Click();
+    live_.RegulationCountdown = ProgressBar1->maximum() - 1;
+    return true;
+}
+
+void frmVyrnIR2ch_quarel::AfterLampWrite(bool written) {
+    if (written)
+        OdswiezNastawy();
+    else
+        ctx_.ui().messageKey(QStringLiteral("TxtMsg_p_006"), MsgButtons::Ok, MsgIcon::Critical);
+}
+
+void frmVyrnIR2ch_quarel::Command23_Click() {
+    const OperationScope operation(ctx_, this);
+    AfterLampWrite(ZapiszNastDAC(txtDAC->text()));
+}
+
+void frmVyrnIR2ch_quarel::Command26_Click() {
+    const OperationScope operation(ctx_, this);
+    AfterLampWrite(ZapiszNastFreq(txtFreq->text()));
+}
+
+void frmVyrnIR2ch_quarel::Command27_Click() {
+    const OperationScope operation(ctx_, this);
+    AfterLampWrite(ZapiszNastWyp(txtWyp->text()));
+}
+
+void frmVyrnIR2ch_quarel::Command21_Click() {
+    const OperationScope operation(ctx_, this);
+    if (!ZapiszNastPotencjometru(txtPote[0]->text(), txtPote[1]->text()))
+        ctx_.ui().messageKey(QStringLiteral("TxtMsg_p_006"), MsgButtons::Ok, MsgIcon::Critical);
+}
+
+void frmVyrnIR2ch_quarel::Command22_Click(int channel) {
+    const OperationScope operation(ctx_, this);
+    // A value that is not a signal cannot be written.
+    if (!ZapiszNastAmplitudy(txtAmpli[size_t(channel)]->text(), channel))
+        ctx_.ui().messageKey(QStringLiteral("TxtMsg_p_006"), MsgButtons::Ok, MsgIcon::Critical);
+}
+
+// ---- Calibration grid ----
+
+IrGridBoxes frmVyrnIR2ch_quarel::GridBoxes() const {
+    return {Check2, txtStezenie, Text2, Text21};
+}
+
+CalibrationGrid frmVyrnIR2ch_quarel::GridOfControls() const {
+    CalibrationGrid grid = GridOfBoxes(GridBoxes());
+    grid.Text5 = Text5->text();
+    return grid;
+}
+
+void frmVyrnIR2ch_quarel::ShowGrid(const CalibrationGrid& grid) {
+    ShowGridInBoxes(GridBoxes(), grid);
+}
+
+void frmVyrnIR2ch_quarel::Check2_Click(int row) {
+    CalibrationGrid grid = GridOfControls();
+    grid.Focus = TickedRowFocus(GridBoxes(), row);
+    ShowGrid(grid);
+}
+
+void frmVyrnIR2ch_quarel::cmdKalibruj_Click(int row) {
+    CaptureIntoRow(ctx_, GridBoxes(), row, Text13->text());
+}
+
+void frmVyrnIR2ch_quarel::PodstawDigs() {
+    const OperationScope operation(ctx_, this);
+    for (int p = 1; p <= GridRows; ++p) {
+        Check2[size_t(p)]->setChecked(false);
+        for (QLineEdit* box : {txtStezenie[size_t(p)], Text2[size_t(p)], Text21[size_t(p)]})
+            box->clear();
+    }
+    WaitTicks(ctx_, 5);
+    FillHypotheticalData(ctx_, GridBoxes(), DemoSignals, DemoReference);
+}
+
+void frmVyrnIR2ch_quarel::Command3_Click() {
+    const OperationScope operation(ctx_, this);
+    CalibrationGrid grid = GridOfControls();
+    ReadCalPointsIntoGrid(ctx_, IrGeneration::Quarel, grid, ReaderWindow());
+    ShowGrid(grid);
+}
+
+void frmVyrnIR2ch_quarel::Command14_Click() {
+    const OperationScope operation(ctx_, this);
+    CalibrationGrid grid = GridOfControls();
+    ReadFactoryPointsIntoGrid(ctx_, IrGeneration::Quarel, grid, ReaderWindow());
+    ShowGrid(grid);
+}
+
+void frmVyrnIR2ch_quarel::Command4_Click() {
+    const OperationScope operation(ctx_, this);
+    const LiveReadingPause pause(*timer1_);
+    CalibrationGrid grid = GridOfControls();
+    IrRunWindow window{.buttons = ReaderWindow(),
+                       .WypelnijWykres =
+                           [this] {
+                               ctx_.windows().open(QString::fromLatin1(WindowName::frmRaport), GetShowStyle(ctx_), this);
+                           },
+                       .ShowPressure = [this](const QString& text) { Text25->setText(text); }};
+    quarel::SensorCalibration(ctx_, grid, {Text13->text(), Text6->text(), Text5->text()}, window);
+    ShowGrid(grid);
+    SetBusy(timer1_->running());
+}
+
+void frmVyrnIR2ch_quarel::Command18_Click() {
+    const OperationScope operation(ctx_, this);
+    if (!ctx_.get<CalibrationTables>().CurveLoaded)
+        quarel::ReadCalibrationCurves(ctx_);
+    SetBusy(false);
+    const QString report = QString::fromLatin1(WindowName::frmRaport);
+    if (QWidget* open = ctx_.windows().find(report))
+        open->setFocus();
+    else
+        ctx_.windows().open(report, GetShowStyle(ctx_), this);
+}
+
+} // namespace tervo
