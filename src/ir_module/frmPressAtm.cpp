@@ -37,7 +37,7 @@ namespace tervo {
 namespace {
 
 // The design, in twips.
-constexpr int RowHeight = 285;
+constexpr int RowHeight = 345;
 constexpr int ButtonHeight = 375;
 constexpr int ColumnLeft = 2300;
 constexpr int ColumnWidth = 1250;
@@ -75,7 +75,7 @@ void SelectAllSoon(QLineEdit* box) {
 
 frmPressAtm::frmPressAtm(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     const int tableBottom = Row(N) + 100;
-    const int multipointTop = 2000;
+    const int multipointTop = 2200;
     const int bottom = multipointTop + tableBottom + ButtonHeight + 300;
     DesignWindow(this, WindowName::frmPressAtm, 9100, bottom + 900, "frmQYR2_029");
 

@@ -40,7 +40,7 @@ namespace {
 // The design, in twips.
 constexpr int Middle = 5550;
 constexpr int Right = 11550;
-constexpr int RowHeight = 285;
+constexpr int RowHeight = 345;
 constexpr int ButtonHeight = 375;
 constexpr int GridRowHeight = 345;
 constexpr int LiveRow(int r) {

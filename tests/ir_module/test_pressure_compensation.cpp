@@ -2,6 +2,7 @@
 // rising check), and the window against the simulated quarel module (reading, live values, the
 // modes, the one-point and multipoint saves, an echo that differs).
 #include "IrModuleSim.h"
+#include "core/Lang.h"
 #include "ir_module/PressureCompensation.h"
 #include "ir_module/frmPressAtm.h"
 #include "link/LiveReading.h"
@@ -167,6 +168,10 @@ protected:
 };
 
 TEST_F(PressureWindow, OpeningReadsTheTableAndShowsTheLiveValues) {
+    // The texts of the shipped default language, for the screenshot.
+    ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
+    ctx.get<clsLang>().LanguageLoad(ctx);
+    ctx.ui().clearShown();
     frmPressAtm& w = open();
     // Cell 62, then per pressure i the gas, the pressure and its five readings; cell 62 again.
     std::vector<std::string> expected{"17:62"};
