@@ -235,7 +235,7 @@ frmVyrnIR2ch_quarel::frmVyrnIR2ch_quarel(AppContext& ctx, QWidget* parent)
     ProgressBar1->hide();
 
     // Corrections.
-    Place(Frame11, this, "Frame11", {Right, 2520, 5000, 2700}, literal("Corrections"));
+    Place(Frame11, this, "Frame11", {Right, 2520, 5000, 3100}, literal("Corrections"));
     struct CorrectionRow {
         int label;
         Caption caption;
@@ -255,7 +255,7 @@ frmVyrnIR2ch_quarel::frmVyrnIR2ch_quarel(AppContext& ctx, QWidget* parent)
     };
     for (int i = 0; i < 4; ++i) {
         const CorrectionRow& r = corrections[i];
-        const int top = 260 + 600 * i;
+        const int top = 260 + 700 * i;
         Place(Label13, r.label, Frame11, "Label13", {120, top, 4700, 240}, r.caption);
         Place(r.box, Frame11, r.boxName, {120, top + 270, 900, RowHeight});
         Place(r.button, Frame11, r.buttonName, {1100, top + 240, 950, ButtonHeight}, r.buttonCaption);
@@ -263,14 +263,14 @@ frmVyrnIR2ch_quarel::frmVyrnIR2ch_quarel(AppContext& ctx, QWidget* parent)
     }
 
     // Lamp settings and atmospheric pressure.
-    Place(Frame13, this, "Frame13", {Right, 5320, 5000, 1650}, "frmQYR2_Lamp");
+    Place(Frame13, this, "Frame13", {Right, 5720, 5000, 1650}, "frmQYR2_Lamp");
     Place(txtDAC, Frame13, "txtDAC", {120, 300, 1000, RowHeight});
     Place(Command23, Frame13, "Command23", {1250, 270, 1500, ButtonHeight}, literal("Set DAC"));
     Place(txtFreq, Frame13, "txtFreq", {120, 700, 1000, RowHeight});
     Place(Command26, Frame13, "Command26", {1250, 670, 1500, ButtonHeight}, literal("Set f[Hz]"));
     Place(txtWyp, Frame13, "txtWyp", {120, 1100, 1000, RowHeight});
     Place(Command27, Frame13, "Command27", {1250, 1070, 1500, ButtonHeight}, literal("Set Width"));
-    Place(Frame14, this, "Frame14", {Right, 7070, 5000, 750}, "frmQYR2_029");
+    Place(Frame14, this, "Frame14", {Right, 7470, 5000, 750}, "frmQYR2_029");
     Place(Text25, Frame14, "Text25", {120, 300, 1200, RowHeight});
     Place(Command28, Frame14, "Command28", {1450, 270, 950, ButtonHeight}, "Txt_Change");
 
