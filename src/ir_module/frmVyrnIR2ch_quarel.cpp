@@ -510,6 +510,7 @@ void frmVyrnIR2ch_quarel::OdswiezNastawy() {
 
     SetBusy(true);
     Text13->setText(ReadSerialNumber(ctx_));
+    // The date of manufacture as dd-mm-yyyy.
     Command24->setText(s.CalibrationDate.toString(QStringLiteral("dd-MM-yyyy")));
     ShowPressure();
 
