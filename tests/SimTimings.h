@@ -13,6 +13,10 @@ namespace tervo::test {
 // Long enough for any answer under way, however busy the machine: only a hung test waits it out.
 inline constexpr int AnswerWaitMs = 10000;
 
+// The delay of a late answer that comes only when the test releases it (AnalyserSim::
+// releaseHeldAnswers): an answer "after the wait" is then after the wait however busy the machine is.
+inline constexpr int HeldUntilReleased = 24 * 3600 * 1000;
+
 // Every attempt of an exchange may last AnswerWaitMs, so no answer is ever missed; a frame the
 // simulator does not answer ends its attempt at once (the simulator says so), so a silent unit costs
 // no time-out; the delay-timer ticks and the seconds clock are short. Tests about time-outs set their

@@ -36,8 +36,9 @@ LinkPorts& Ports(AppContext& ctx) {
     const auto dropOutsideExchange = [&ctx, &p](Transport& line) {
         if (ctx.get<LinkState>().ExchangeBusy || !line.isOpen())
             return;
-        const qint64 n = line.inputCount();
-        line.dropInput();
+        // Taken and counted, not flushed: a flush would also throw away bytes that came after the
+        // count, and the count would miss them.
+        const qint64 n = line.takeInput().size();
         p.DroppedBytes += n;
         LogDropped(ctx, n);
     };

@@ -144,7 +144,7 @@ TEST_F(CommandTest, FailedReadLeaves255AndARefusedReadThePreviousAnswer) {
 
     // A read made while another exchange waits copies what that exchange last left.
     ReadCellData(ctx, 7);
-    sim.injectFault({FaultKind::Late, 1, -1, 0, 1, 60});
+    sim.injectFault({FaultKind::Late, 1, -1, 0, 1, HeldUntilReleased});
     std::array<uint8_t, 4> nested{};
     bool nestedFailed = false;
     // Runs at the first event handled, which is in the wait for the answer.
@@ -153,6 +153,7 @@ TEST_F(CommandTest, FailedReadLeaves255AndARefusedReadThePreviousAnswer) {
         ReadCellData(ctx, 7);
         nestedFailed = ls().LinkFailed;
         nested = data();
+        sim.releaseHeldAnswers(); // the outer exchange's answer comes after the nested read
     });
     SendFrame(ctx, 0, 17, 8, 0, 0, 0, 0, 0, true, 1);
     EXPECT_TRUE(nestedFailed);

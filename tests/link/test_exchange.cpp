@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {},
                                  {"*TX(8)"}},
                       SerialCase{"AnswerAfterTheWaitIsNoAnswer",
-                                 {{FaultKind::Late, 1, -1, 0, 1, 150}},
+                                 {{FaultKind::Late, 1, -1, 0, 1, HeldUntilReleased}},
                                  1,
                                  1,
                                  true,
@@ -184,11 +184,12 @@ TEST_F(ExchangeTest, LateBytesOfAnEarlierExchangeAreDroppedAndAnExactAnswerClear
     // The surplus byte waits in the input when the next exchange starts; that one's answer comes
     // after its wait and waits in the input when the third one starts.
     timings().SerialAttemptMs = 100;
-    sim.injectFault({FaultKind::Late, 1, -1, 0, 1, 120});
+    sim.injectFault({FaultKind::Late, 1, -1, 0, 1, HeldUntilReleased});
     const qint64 dropped = Ports(ctx).DroppedBytes;
     readCell10(1);
     ASSERT_TRUE(ls().LinkFailed);
     EXPECT_TRUE(ls().AnswerOverrun); // a time-out leaves it as it was
+    sim.releaseHeldAnswers();
     // The late answer lands between the exchanges: kept in the input or dropped as it arrives.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return Ports(ctx).MSComm1.inputCount() + Ports(ctx).DroppedBytes - dropped >= 8; }, AnswerWaitMs));
@@ -241,13 +242,16 @@ TEST_F(ExchangeTest, TunnelWaitsLongerThanAnOrdinaryAttempt) {
         m.displayModulePresent = true;
         m.shortUnitPresent = true;
     });
-    // Answers come 300 ms late: after an ordinary attempt, within a tunnelled one.
+    // The first answer comes after its ordinary attempt; the second 300 ms late, within the
+    // tunnelled wait.
     timings().SerialAttemptMs = 100;
     timings().TunnelMs = AnswerWaitMs;
-    sim.injectFault({FaultKind::Late, 2, -1, 0, 1, 300});
+    sim.injectFault({FaultKind::Late, 1, -1, 0, 1, HeldUntilReleased});
+    sim.injectFault({FaultKind::Late, 1, -1, 0, 1, 300});
     const qint64 dropped = Ports(ctx).DroppedBytes;
     SendFrame(ctx, 0x30, 6, 1, 2, 3, 0, 0, 0, true, 1, 5, 5, false);
     EXPECT_TRUE(ls().LinkFailed);
+    sim.releaseHeldAnswers();
     // The late answer lands before the next exchange starts (and is dropped as it arrives).
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return Ports(ctx).MSComm1.inputCount() + Ports(ctx).DroppedBytes - dropped >= 5; }, AnswerWaitMs));
@@ -289,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(Tunnel, TunnelEcho,
                                            TunnelBoxCase{false, false, false}));
 
 TEST_F(ExchangeTest, AnExchangeStartedDuringAnotherIsRefusedWithoutTouchingIt) {
-    sim.injectFault({FaultKind::Late, 1, -1, 0, 1, 60});
+    sim.injectFault({FaultKind::Late, 1, -1, 0, 1, HeldUntilReleased});
     QByteArray bufferSeenByNested;
     bool nestedFailed = false;
     bool modbusFailed = false;
@@ -303,6 +307,7 @@ TEST_F(ExchangeTest, AnExchangeStartedDuringAnotherIsRefusedWithoutTouchingIt) {
         SendModbusFrame(ctx, 1, 3, 0, 0, 0, 1, 0, 0, true, 1, 7, 8);
         modbusFailed = ls().LinkFailed;
         ls().LinkFailed = false;
+        sim.releaseHeldAnswers(); // the outer exchange's answer comes after the nested attempts
     });
     readCell10(1);
 
@@ -493,8 +498,10 @@ TEST_F(ExchangeTest, TcpArrivalsAreLoggedAndKeptInSocketData) {
 }
 
 // A line that chatters while no exchange runs: the bytes are dropped as they come and counted, on
-// the serial port and over TCP alike; the next exchange still gets its answer.
+// the serial port and over TCP alike; the next exchange still gets its answer. The chatter is less
+// than a pseudo-terminal holds, so no byte is lost on the way however slowly the program reads.
 TEST_F(ExchangeTest, BytesOutsideAnExchangeAreDroppedAsTheyArrive) {
+    constexpr int Chunk = 64, Times = 20;
     for (const bool tcp : {false, true}) {
         SCOPED_TRACE(tcp ? "TCP" : "serial");
         if (tcp)
@@ -503,10 +510,16 @@ TEST_F(ExchangeTest, BytesOutsideAnExchangeAreDroppedAsTheyArrive) {
         ASSERT_FALSE(ls().LinkFailed);
         Transport& line = tcp ? static_cast<Transport&>(Ports(ctx).Winsock1) : Ports(ctx).MSComm1;
         const qint64 before = Ports(ctx).DroppedBytes;
-        sim.setChatter(QByteArray(64, '\x55'), 2);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Ports(ctx).DroppedBytes - before >= 64 * 20; }, 10000));
-        sim.clearFaults();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return line.inputCount() == 0; }, 10000));
+        const qint64 sentBefore = sim.chatterBytesSent();
+        sim.setChatter(QByteArray(Chunk, '\x55'), 2, tcp ? sim::Channel::Tcp : sim::Channel::Serial, Times);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return sim.chatterBytesSent() - sentBefore == Chunk * Times &&
+                       Ports(ctx).DroppedBytes - before == Chunk * Times;
+            },
+            AnswerWaitMs))
+            << "sent " << sim.chatterBytesSent() - sentBefore << ", dropped " << Ports(ctx).DroppedBytes - before;
+        EXPECT_EQ(line.inputCount(), 0);
         EXPECT_TRUE(log().join(QString()).contains("Dropped outside an exchange: "));
 
         readCell10();

@@ -275,12 +275,13 @@ TEST_P(FaultMatrix, FailsOrAnswersRightAndLeavesNoTrace) {
             if (f.kind == FaultKind::WrongEcho)
                 f.byteIndex = path.echoByte;
             if (f.kind == FaultKind::Late) {
-                // Short attempts; the answers are held until the path has ended.
+                // Short attempts; the answers are held until the test releases them after the path
+                // has ended, however long a busy machine makes the path take.
                 timings().SerialAttemptMs = 40;
                 timings().TunnelMs = 100;
                 timings().TcpMs = 120;
                 timings().ModbusTickMs = 10;
-                f.delayMs = AnswerWaitMs;
+                f.delayMs = HeldUntilReleased;
             }
             if (f.kind == FaultKind::Split)
                 f.delayMs = 10;

@@ -86,12 +86,15 @@ class LiveReadingOnTheLink : public LinkTest {};
 TEST_F(LiveReadingOnTheLink, TickDuringAnExchangeIsSkipped) {
     sim.configure([](sim::SimModel& m) { m.addUnit(0, 0); });
     timings().SerialAttemptMs = 5000; // the late answer is never given up on
-    sim.injectFault({sim::FaultKind::Late, 1, -1, 0, 1, 80});
+    sim.injectFault({sim::FaultKind::Late, 1, -1, 0, 1, HeldUntilReleased});
     QWidget window;
     int readings = 0;
     LiveReading reading(ctx, &window, 10, [&] { ++readings; });
     bool ranDuringExchange = true;
-    QTimer::singleShot(20, [&] { ranDuringExchange = reading.readNow(); });
+    QTimer::singleShot(20, [&] {
+        ranDuringExchange = reading.readNow();
+        sim.releaseHeldAnswers(); // the answer comes after the tick
+    });
     SendFrame(ctx, 0, 17, 7, 0, 0, 0, 0, 0, true, 1);
     EXPECT_FALSE(ls().LinkFailed);
     EXPECT_FALSE(ranDuringExchange);

@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ReadCase{"LeadingBytesAreCutOff", {FaultKind::Noise, 1, -1, 0, 2}, 2},
                       ReadCase{"BadCrc", {FaultKind::BadCrc}, 0},
                       ReadCase{"Silence", {FaultKind::Silence}, 0},
-                      ReadCase{"AnswerAfterTheTimeOut", {FaultKind::Late, 1, -1, 0, 1, 250}, 0, 20}),
+                      ReadCase{"AnswerAfterTheTimeOut", {FaultKind::Late, 1, -1, 0, 1, HeldUntilReleased}, 0, 20}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ModbusTest, AttemptsAndLogEntries) {

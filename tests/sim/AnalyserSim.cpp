@@ -160,16 +160,23 @@ void AnalyserSim::injectFault(const Fault& fault) {
     faults_.push_back(fault);
 }
 
+qint64 AnalyserSim::chatterBytesSent() {
+    std::lock_guard lock(mutex_);
+    return chatterSent_;
+}
+
 void AnalyserSim::addStandingFault(const Fault& fault) {
     std::lock_guard lock(mutex_);
     standingFaults_.push_back({fault});
 }
 
-void AnalyserSim::setChatter(const QByteArray& bytes, int intervalMs) {
+void AnalyserSim::setChatter(const QByteArray& bytes, int intervalMs, std::optional<Channel> only, int times) {
     {
         std::lock_guard lock(mutex_);
         const bool on = !bytes.isEmpty() && intervalMs >= 1;
         chatterBytes_ = on ? bytes : QByteArray();
+        chatterOnly_ = only;
+        chatterLeft_ = std::max(0, times);
         chatterInterval_ = std::chrono::milliseconds(on ? intervalMs : 0);
         nextChatter_ = Clock::now() + chatterInterval_;
     }
@@ -360,9 +367,12 @@ void AnalyserSim::run() {
         flushGap(Channel::Serial, now);
         flushGap(Channel::Tcp, now);
         if (!chatterBytes_.isEmpty() && nextChatter_ <= now) {
-            sendNow(Channel::Serial, chatterBytes_);
-            sendNow(Channel::Tcp, chatterBytes_);
+            for (const Channel c : {Channel::Serial, Channel::Tcp})
+                if (!chatterOnly_ || *chatterOnly_ == c)
+                    chatterSent_ += sendNow(c, chatterBytes_);
             nextChatter_ = now + chatterInterval_;
+            if (chatterLeft_ > 0 && --chatterLeft_ == 0)
+                chatterBytes_.clear();
         }
         for (auto it = pending_.begin(); it != pending_.end();) {
             if (it->due <= now) {
@@ -488,12 +498,13 @@ void AnalyserSim::applyFault(const Fault& fault, Channel channel, std::optional<
     }
 }
 
-void AnalyserSim::sendNow(Channel channel, const QByteArray& bytes) {
-    if (channel == Channel::Serial && masterFd_ >= 0) {
-        [[maybe_unused]] const auto n = ::write(masterFd_, bytes.constData(), bytes.size());
-    } else if (channel == Channel::Tcp && clientFd_ >= 0) {
-        [[maybe_unused]] const auto n = ::send(clientFd_, bytes.constData(), bytes.size(), MSG_NOSIGNAL);
-    }
+qint64 AnalyserSim::sendNow(Channel channel, const QByteArray& bytes) {
+    ssize_t n = 0;
+    if (channel == Channel::Serial && masterFd_ >= 0)
+        n = ::write(masterFd_, bytes.constData(), bytes.size());
+    else if (channel == Channel::Tcp && clientFd_ >= 0)
+        n = ::send(clientFd_, bytes.constData(), bytes.size(), MSG_NOSIGNAL);
+    return n > 0 ? n : 0;
 }
 
 void AnalyserSim::closeLine() {

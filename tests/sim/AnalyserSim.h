@@ -94,9 +94,12 @@ public:
     // fault.after ones, to fault.frames of them (below 0: to all): a silent or garbling unit, a unit
     // that disappears after some frames.
     void addStandingFault(const Fault& fault);
-    // Unsolicited bytes on the line (serial and TCP) every intervalMs, whether asked or not; empty
-    // bytes or an interval below 1 stop them.
-    void setChatter(const QByteArray& bytes, int intervalMs);
+    // Unsolicited bytes on the line (serial and TCP, or only `only`) every intervalMs, whether asked
+    // or not, `times` times (0: until stopped); empty bytes or an interval below 1 stop them.
+    void setChatter(const QByteArray& bytes, int intervalMs, std::optional<Channel> only = std::nullopt,
+                    int times = 0);
+    // How many chatter bytes have been written to the program's side of the lines so far.
+    qint64 chatterBytesSent();
     // Ends every fault: queued, standing and the chatter.
     void clearFaults();
     // Sends now what faults hold back (late answers, the rest of split ones); returns how many bytes.
@@ -151,7 +154,8 @@ private:
     void onFrame(Channel channel, const QByteArray& frame);
     void applyFault(const Fault& fault, Channel channel, std::optional<QByteArray>& answer);
     void flushGap(Channel channel, std::chrono::steady_clock::time_point now);
-    void sendNow(Channel channel, const QByteArray& bytes);
+    // Writes to the program's side of the line; returns how many bytes went.
+    qint64 sendNow(Channel channel, const QByteArray& bytes);
     void closeLine();
     QString readLineSettings() const;
 
@@ -163,6 +167,9 @@ private:
     QByteArray chatterBytes_;
     std::chrono::milliseconds chatterInterval_{0};
     std::chrono::steady_clock::time_point nextChatter_;
+    std::optional<Channel> chatterOnly_;
+    int chatterLeft_ = 0; // times still to send; 0: no limit
+    qint64 chatterSent_ = 0;
     std::vector<RecordedFrame> frames_;
     std::vector<Pending> pending_;
     Framer serialFramer_;
