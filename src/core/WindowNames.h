@@ -97,4 +97,9 @@ inline constexpr char diaVyrnIRNTCCalib[] = "diaVyrnIRNTCCalib";
 inline constexpr char diaDryftTermiczny[] = "diaDryftTermiczny";
 inline constexpr char frmRaport[] = "frmRaport";
 
+// The second-generation zero-shift, divider and NTC calibration dialogs of the quarel window.
+inline constexpr char frmZeroShift[] = "frmZeroShift";
+inline constexpr char FrmDividerIR[] = "FrmDividerIR";
+inline constexpr char frmVyrnIRNTCCalib[] = "frmVyrnIRNTCCalib";
+
 } // namespace tervo::WindowName
