@@ -150,9 +150,20 @@ QString ChannelUnitText(int unit) {
     }
 }
 
+bool ZeroGasKeptInPpm(const QString& moduleVersion) {
+    return VersionAtLeast(moduleVersion, QStringLiteral("20.1"));
+}
+
+QString ZeroShiftLabelText(int zeroShift, int channelRange) {
+    if (zeroShift + channelRange == 0)
+        return QStringLiteral("---");
+    const double effective = double(zeroShift) * channelRange / (zeroShift + channelRange);
+    return QStringLiteral("(") + FormatFixed(effective, 1) + QStringLiteral("ppm)");
+}
+
 QString ClassicZeroGasText(int zeroGas, int unit, int decimals, const QString& moduleVersion) {
     // Firmware before 20.1 keeps the zero gas scaled by the decimal-point code.
-    if (!VersionAtLeast(moduleVersion, QStringLiteral("20.1"))) {
+    if (!ZeroGasKeptInPpm(moduleVersion)) {
         return PlainNumber(zeroGas / std::pow(10.0, decimals));
     }
     switch (unit) {

@@ -187,6 +187,10 @@ float CurveExponent(int gasTypeCode);
 // ModuleMajorVersion: answer byte 2 of the module's identification, plus one for type codes 21 and 22.
 int ModuleMajorVersionOf(uint8_t identifyByte2, int typeCode);
 
+// Modules of firmware 20.1 and later keep the zero gas (cell 264) in whole ppm, older ones times
+// 10^decimals. The version is "major.minor[.build]"; a part that is not a number throws
+// TypeMismatchError.
+bool ZeroGasKeptInPpm(const QString& moduleVersion);
 // The zero gas (cell 264) of the classic window. Modules of firmware below 20.1 keep it times
 // 10^decimals and show it divided; newer ones keep whole ppm and show it plain for ppm, divided by
 // 10000 for %, and "---" for any other unit.
@@ -195,6 +199,9 @@ QString ClassicZeroGasText(int zeroGas, int unit, int decimals, const QString& m
 // above 1, else divided by 10^decimals with the channel's unit text.
 std::pair<QString, QString> QuarelZeroGasText(int zeroGas, int decimals, int moduleMajorVersion,
                                               const QString& channelUnitText);
+// The text of the zero-shift label Label16 beside the zero shift: "(" + z x r / (z + r) with one
+// decimal + "ppm)" for zero shift z and step r; "---" when z + r is 0.
+QString ZeroShiftLabelText(int zeroShift, int channelRange);
 // The unit text of a unit code: "ppm" for 0, "%" for 1, "???" for any other code.
 QString ChannelUnitText(int unit);
 // What the quarel window shows for the reference pressure: "Lock" while the pressure is locked, else

@@ -7,8 +7,12 @@
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "ir_module/AveragingDialogs.h"
+#include "ir_module/DividerDialogs.h"
 #include "ir_module/GasTypeDialogs.h"
+#include "ir_module/IrModuleState.h"
+#include "ir_module/NtcDialogs.h"
 #include "ir_module/RangeDialogs.h"
+#include "ir_module/ZeroShiftDialogs.h"
 #include "ir_module/frmSerialIR.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
@@ -51,22 +55,79 @@ CallerReadingPause::~CallerReadingPause() {
             reading->start();
 }
 
+bool SetNtcChannel(AppContext& ctx, int channel) {
+    if (channel < 1)
+        return false;
+    ctx.get<ModuleDialogState>().NtcChannel = channel;
+    return true;
+}
+
+bool KeepsSettingsInSmallAnalyserCells(int deviceTypeCode) {
+    return (deviceTypeCode >= 27 && deviceTypeCode <= 30) || (deviceTypeCode >= 40 && deviceTypeCode <= 43) ||
+           deviceTypeCode == 46;
+}
+
+const std::array<int, 6>& RounderChoices() {
+    static const std::array<int, 6> values{1, 2, 5, 10, 50, 100};
+    return values;
+}
+
 std::optional<std::array<uint8_t, 4>> WriteStoreReadModuleCell(AppContext& ctx, uint8_t command, int cell,
-                                                               uint8_t offset, uint8_t v0, uint8_t v1) {
+                                                               uint8_t offset, uint8_t v0, uint8_t v1,
+                                                               StoreAfterWrite store) {
     const LinkState& ls = ctx.get<LinkState>();
     const auto low = static_cast<uint8_t>(cell % 256);
     const auto high = static_cast<uint8_t>(cell / 256);
     SendFrame(ctx, ls.CurrentAddress, command, FrameData{low, high, offset, v0, v1, 0});
     if (ls.LinkFailed)
         return std::nullopt;
-    SendFrame(ctx, ls.CurrentAddress, CommandCode::StoreSettings, FrameData{});
-    if (ls.LinkFailed)
-        return std::nullopt;
+    if (store == StoreAfterWrite::Yes) {
+        SendFrame(ctx, ls.CurrentAddress, CommandCode::StoreSettings, FrameData{});
+        if (ls.LinkFailed)
+            return std::nullopt;
+    }
     SendFrame(ctx, ls.CurrentAddress, CommandCode::ReadCell, FrameData{low, high, 0});
     if (ls.LinkFailed)
         return std::nullopt;
     const auto& a = ls.AnswerBuffer;
     return std::array<uint8_t, 4>{a[1], a[2], a[3], a[4]};
+}
+
+std::optional<IrCellBytes> WriteAndReadBack(AppContext& ctx, DialogGeneration generation, const CellWrite& write,
+                                            StoreAfterWrite store) {
+    const auto cell = static_cast<int>(write.cell);
+    if (generation == DialogGeneration::Second) {
+        const uint8_t command = write.count == 2 ? CommandCode::WriteWord : CommandCode::WriteByte;
+        const uint8_t high = write.count == 2 ? write.bytes.at(write.offset + 1u) : 0;
+        return WriteStoreReadModuleCell(ctx, command, cell, write.offset, write.bytes.at(write.offset), high, store);
+    }
+    const WriteStep failed = WriteVerified(ctx, write, store);
+    if (failed != WriteStep::None && failed != WriteStep::Mismatch)
+        return std::nullopt;
+    const auto& d = ctx.get<LinkState>().DataBuffer;
+    return IrCellBytes{d[1], d[2], d[3], d[4]};
+}
+
+bool WriteSubrangeRounder(AppContext& ctx, int cell, int value, int& stored) {
+    constexpr uint8_t RounderByte = 1;
+    const auto back =
+        WriteStoreReadModuleCell(ctx, CommandCode::WriteByte, cell, RounderByte, static_cast<uint8_t>(value));
+    if (!back)
+        return false;
+    stored = (*back)[RounderByte];
+    return stored == value;
+}
+
+void ShowRounderInCaller(AppContext& ctx) {
+    const IrModuleState& s = ctx.get<IrModuleState>();
+    QObject* caller = CallerOf(ctx);
+    const bool main = s.SelectedRange == 0;
+    const int rounder = main ? s.Rounder : (s.SelectedRange == 1 ? s.Subrange1Rounder : s.Subrange2Rounder);
+    WriteCallerControl(caller, QStringLiteral("Text8"), QString::number(rounder));
+    if (main)
+        WriteCallerControl(caller, QStringLiteral("Text8a"), QString::number(s.SecondRounder));
+    WriteCallerControl(caller, QStringLiteral("Text8a"), main, "visible");
+    WriteCallerControl(caller, QStringLiteral("Label17"), main, "visible");
 }
 
 void SetOperationBusy(AppContext& ctx, bool busy) {
@@ -86,6 +147,15 @@ void RegisterModuleDialogs(AppContext& ctx) {
     windows.add(WindowName::frmAVRTimeIR,
                 [](AppContext& c, QWidget* p) -> QWidget* { return new frmAVRTimeIR(c, p); });
     windows.add(WindowName::frmSerialIR, [](AppContext& c, QWidget* p) -> QWidget* { return new frmSerialIR(c, p); });
+    windows.add(WindowName::diaZeroShiftIR,
+                [](AppContext& c, QWidget* p) -> QWidget* { return new diaZeroShiftIR(c, p); });
+    windows.add(WindowName::frmZeroShift, [](AppContext& c, QWidget* p) -> QWidget* { return new frmZeroShift(c, p); });
+    windows.add(WindowName::diaDividerIR, [](AppContext& c, QWidget* p) -> QWidget* { return new diaDividerIR(c, p); });
+    windows.add(WindowName::FrmDividerIR, [](AppContext& c, QWidget* p) -> QWidget* { return new FrmDividerIR(c, p); });
+    windows.add(WindowName::diaVyrnIRNTCCalib,
+                [](AppContext& c, QWidget* p) -> QWidget* { return new diaVyrnIRNTCCalib(c, p); });
+    windows.add(WindowName::frmVyrnIRNTCCalib,
+                [](AppContext& c, QWidget* p) -> QWidget* { return new frmVyrnIRNTCCalib(c, p); });
 }
 
 } // namespace tervo

@@ -156,8 +156,7 @@ std::optional<int> RangeNumberOfStep(int step, bool withFifteenPercent) {
 }
 
 int RangeCellOf(int deviceTypeCode) {
-    const bool small = (deviceTypeCode >= 27 && deviceTypeCode <= 30) || OffersFifteenPercent(deviceTypeCode);
-    return small ? IrCell::Subrange1 : IrCell::Range;
+    return KeepsSettingsInSmallAnalyserCells(deviceTypeCode) ? IrCell::Subrange1 : IrCell::Range;
 }
 
 // ---- diaZakresIR ----
@@ -259,8 +258,7 @@ void frmZakresIR::done(int result) {
 // ---- frmZakresIR1 ----
 
 const std::array<int, frmZakresIR1::RounderCount>& frmZakresIR1::RounderValues() {
-    static const std::array<int, RounderCount> values{1, 2, 5, 10, 50, 100};
-    return values;
+    return RounderChoices();
 }
 
 frmZakresIR1::frmZakresIR1(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
@@ -409,38 +407,12 @@ bool frmZakresIR1::writeSubranges(int selected) {
     return r2 < 0 || ZapiszRounderSubRange2DoEEPROM(RounderValues()[r2]);
 }
 
-namespace {
-
-// The rounder byte of a subrange cell written, stored and read back into the state.
-bool WriteSubrangeRounder(AppContext& ctx, int cell, int value, int& stored) {
-    const auto back =
-        WriteStoreReadModuleCell(ctx, CommandCode::WriteByte, cell, RounderByte, static_cast<uint8_t>(value));
-    if (!back)
-        return false;
-    stored = (*back)[RounderByte];
-    return stored == value;
-}
-
-} // namespace
-
 bool frmZakresIR1::ZapiszRounderSubRange1DoEEPROM(int value) {
     return WriteSubrangeRounder(ctx_, IrCell::Subrange1, value, ctx_.get<IrModuleState>().Subrange1Rounder);
 }
 
 bool frmZakresIR1::ZapiszRounderSubRange2DoEEPROM(int value) {
     return WriteSubrangeRounder(ctx_, IrCell::Subrange2, value, ctx_.get<IrModuleState>().Subrange2Rounder);
-}
-
-void frmZakresIR1::showRounderInCaller() {
-    const IrModuleState& s = ctx_.get<IrModuleState>();
-    QObject* caller = CallerOf(ctx_);
-    const bool main = s.SelectedRange == 0;
-    const int rounder = main ? s.Rounder : (s.SelectedRange == 1 ? s.Subrange1Rounder : s.Subrange2Rounder);
-    WriteCallerControl(caller, QStringLiteral("Text8"), QString::number(rounder));
-    if (main)
-        WriteCallerControl(caller, QStringLiteral("Text8a"), QString::number(s.SecondRounder));
-    WriteCallerControl(caller, QStringLiteral("Text8a"), main, "visible");
-    WriteCallerControl(caller, QStringLiteral("Label17"), main, "visible");
 }
 
 void frmZakresIR1::Command1_Click() {
@@ -470,7 +442,7 @@ void frmZakresIR1::Command1_Click() {
         ui.messageKey(QStringLiteral("TxtMsg_p_015"), MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("TxtMsg_p_016"));
         return;
     }
-    showRounderInCaller();
+    ShowRounderInCaller(ctx_);
     WriteQuarelRange(ctx_, this, option + 1);
 }
 

@@ -120,7 +120,6 @@ protected:
 private:
     void readSettings();
     bool writeSubranges(int selected);
-    void showRounderInCaller();
 
     AppContext& ctx_;
 };

@@ -351,10 +351,7 @@ void frmVyrnIR2ch::OdswiezNastawy() {
     Label20->setText(Text15->text());
     lblJedn[1]->setText(Text15->text());
     txtZeroShift->setText(n(s.ZeroShift));
-    if (s.ZeroShift + s.ChannelRange != 0)
-        Label16->setText(QStringLiteral("(") +
-                         FormatFixed(double(s.ZeroShift) * s.ChannelRange / (s.ZeroShift + s.ChannelRange), 1) +
-                         QStringLiteral("ppm)"));
+    Label16->setText(ZeroShiftLabelText(s.ZeroShift, s.ChannelRange));
     SetBusy(true);
 
     const LinkState& ls = ctx_.get<LinkState>();

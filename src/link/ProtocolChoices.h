@@ -60,4 +60,11 @@ constexpr uint8_t HardwareVariantOf(uint8_t cellByte2) {
     return cellByte2 == CurrentOnlyOutputsCode ? 1 : 0;
 }
 
+// ---- NTC zero removal of the quarel infrared modules ----
+// Our choice, to be confirmed on a unit: the byte 6 of the remove-zero frame [20, A, channel, 0, 0, 0,
+// marker, 0] with which the NTC calibration dialog of the quarel modules asks for the removal of the
+// zero of a temperature channel (after its calibration and after its defaults were written). The
+// modules' protocol description names the byte but not its value; we use the protocol's "on" byte.
+inline constexpr uint8_t NtcZeroRemovalMarker = 85;
+
 } // namespace tervo::protocol

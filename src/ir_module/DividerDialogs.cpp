@@ -1,0 +1,364 @@
+#include "ir_module/DividerDialogs.h"
+
+#include "core/AppContext.h"
+#include "core/CallerProtocol.h"
+#include "core/Conversions.h"
+#include "core/OperationScope.h"
+#include "core/Ui.h"
+#include "core/WindowKit.h"
+#include "core/WindowNames.h"
+#include "ir_module/IrModuleMap.h"
+#include "ir_module/IrModuleState.h"
+#include "link/LinkState.h"
+#include "link/ServiceWindow.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <span>
+
+namespace tervo {
+
+namespace {
+
+constexpr int RowTw = 300;
+constexpr int FrameTop = 120;
+constexpr uint8_t UnitByte = 2;
+constexpr uint8_t DecimalsByte = 3;
+constexpr int GridPoints = 11;
+constexpr double PercentInPpm = 10000.0;
+
+// The two widths of the quarel dialog: without subranges its subrange frames are cut off.
+constexpr int NarrowWidthTw = 6780;
+constexpr int WideWidthTw = 9240;
+constexpr int WindowHeightTw = 3180;
+constexpr int ButtonsTopTw = 2400;
+
+constexpr const char* DividerLabels[DividerDialog::DividerCount] = {"1ppm", "10ppm", "0.01%", "0.1%", "1%"};
+constexpr const char* DecimalsCaptions[DividerDialog::DecimalsCount] = {"-1", "0", "1", "2", "3"};
+constexpr const char* ResolutionLabels[DividerDialog::DecimalsCount] = {"10", "1", "0.1", "0.01", "0.001"};
+
+int FrameHeight(int rows) {
+    return 360 + rows * RowTw;
+}
+
+Tw OptionRow(int row, int left = 120, int width = 840) {
+    return {left, 300 + row * RowTw, width, RowTw};
+}
+
+// The index of the option checked, or -1.
+int Checked(std::span<QRadioButton* const> options) {
+    for (std::size_t i = 0; i < options.size(); ++i)
+        if (options[i] != nullptr && options[i]->isChecked())
+            return static_cast<int>(i);
+    return -1;
+}
+
+template <std::size_t N> std::optional<int> ValueOf(const std::array<QRadioButton*, N>& options, const std::array<int, N>& values) {
+    const int i = Checked(options);
+    if (i < 0)
+        return std::nullopt;
+    return values[static_cast<std::size_t>(i)];
+}
+
+template <std::size_t N> void Select(std::array<QRadioButton*, N>& options, const std::array<int, N>& values, int value) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (values[i] == value)
+            options[i]->setChecked(true);
+}
+
+// Rounder options in a frame, captioned with their values.
+void PlaceRounders(std::array<QRadioButton*, DividerDialog::RounderCount>& options, QGroupBox* frame, const char* name) {
+    for (int i = 0; i < DividerDialog::RounderCount; ++i)
+        Place(options, i, frame, name, OptionRow(i), Caption::Literal(QString::number(RounderChoices()[i])));
+}
+
+// The first missing choice's message, in the order the dialogs check them; true when all are made.
+bool AllChosen(AppContext& ctx, std::initializer_list<std::pair<bool, const char*>> choices) {
+    for (const auto& [chosen, key] : choices) {
+        if (!chosen) {
+            ctx.ui().messageKey(QString::fromLatin1(key));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int DividerCellOf(int deviceTypeCode) {
+    return KeepsSettingsInSmallAnalyserCells(deviceTypeCode) ? 67 : IrCell::Divider;
+}
+
+int RoundersCellOf(int deviceTypeCode) {
+    return KeepsSettingsInSmallAnalyserCells(deviceTypeCode) ? 68 : IrCell::Rounders;
+}
+
+void ConvertCallerPoints(QObject* caller, int newUnit) {
+    const QString label = ReadCallerText(caller, QStringLiteral("lblJedn(1)"));
+    // The quarel window shows its unit in brackets.
+    const bool bracketed = label.startsWith(QLatin1Char('[')) && label.endsWith(QLatin1Char(']'));
+    const QString unit = bracketed ? label.mid(1, label.size() - 2).trimmed() : label;
+    double factor = 1.0;
+    if (unit == QLatin1String("%") && newUnit == 0)
+        factor = PercentInPpm;
+    else if (unit == QLatin1String("ppm") && newUnit == 1)
+        factor = 1.0 / PercentInPpm;
+    if (factor != 1.0) {
+        for (int p = 1; p <= GridPoints; ++p) {
+            const QString box = ArrayName("txtStezenie", p);
+            bool ok = false;
+            const double value = LocaleNumber(ReadCallerText(caller, box), &ok);
+            if (ok)
+                WriteCallerControl(caller, box, PlainNumber(value * factor));
+        }
+    }
+    const QString newLabel = ChannelUnitText(newUnit);
+    WriteCallerControl(caller, QStringLiteral("lblJedn(1)"),
+                       bracketed ? QStringLiteral("[") + newLabel + QStringLiteral("]") : newLabel);
+}
+
+// ---- DividerDialog ----
+
+const std::array<int, DividerDialog::DividerCount>& DividerDialog::DividerValues() {
+    static const std::array<int, DividerCount> values{1, 10, 100, 1000, 10000};
+    return values;
+}
+
+const std::array<int, DividerDialog::DecimalsCount>& DividerDialog::DecimalsCodes() {
+    static const std::array<int, DecimalsCount> codes{255, 0, 1, 2, 3};
+    return codes;
+}
+
+DividerDialog::DividerDialog(AppContext& ctx, DialogGeneration generation, QWidget* parent)
+    : QDialog(parent), ctx_(ctx), generation_(generation) {}
+
+void DividerDialog::placeControls(const Caption& divider, const Caption& rounder, const Caption& rounder1,
+                                  const Caption& decimals, const Caption& unit, int buttonsTop) {
+    Place(Frame1, this, "Frame1", {120, FrameTop, 1920, FrameHeight(DividerCount)}, divider);
+    for (int i = 0; i < DividerCount; ++i) {
+        Place(Option1, i, Frame1, "Option1", OptionRow(i), Caption::Literal(QString::number(DividerValues()[i])));
+        Place(lblDivider, i, Frame1, "lblDivider", OptionRow(i, 1020, 780), Caption::Literal(DividerLabels[i]));
+    }
+    Place(Frame2, this, "Frame2", {2160, FrameTop, 1080, FrameHeight(RounderCount)}, rounder);
+    PlaceRounders(Option2, Frame2, "Option2");
+    Place(Frame4, this, "Frame4", {3360, FrameTop, 1080, FrameHeight(RounderCount)}, rounder1);
+    PlaceRounders(Option4, Frame4, "Option4");
+    Place(Frame3, this, "Frame3", {4560, FrameTop, 2100, FrameHeight(DecimalsCount)}, decimals);
+    for (int i = 0; i < DecimalsCount; ++i) {
+        Place(Option3, i, Frame3, "Option3", OptionRow(i, 120, 780), Caption::Literal(DecimalsCaptions[i]));
+        Place(lblDP, i, Frame3, "lblDP", OptionRow(i, 960, 1020), Caption::Literal(ResolutionLabels[i]));
+    }
+    Place(Frame5, this, "Frame5", {120, FrameTop + FrameHeight(DividerCount) + 120, 1920, FrameHeight(2)}, unit);
+    Place(Option5, 0, Frame5, "Option5", OptionRow(0, 120, 1200), Caption::Literal("ppm"));
+    Place(Option5, 1, Frame5, "Option5", OptionRow(1, 120, 1200), Caption::Literal("%"));
+    Place(OKButton, this, "OKButton", {2160, buttonsTop, 1215, 420}, "Txt_Save");
+    Place(CancelButton, this, "CancelButton", {3480, buttonsTop, 1215, 420});
+    connect(CancelButton, &QPushButton::clicked, this, &DividerDialog::CancelButton_Click);
+}
+
+void DividerDialog::preselect() {
+    const IrModuleState& s = ctx_.get<IrModuleState>();
+    Select(Option1, DividerValues(), s.Divider);
+    Select(Option2, RounderChoices(), s.Rounder);
+    Select(Option4, RounderChoices(), s.SecondRounder);
+    Select(Option3, DecimalsCodes(), s.ChannelDecimals);
+    if (s.ChannelUnit == 0 || s.ChannelUnit == 1)
+        Option5[static_cast<std::size_t>(s.ChannelUnit)]->setChecked(true);
+}
+
+std::optional<int> DividerDialog::chosenDivider() const {
+    return ValueOf(Option1, DividerValues());
+}
+std::optional<int> DividerDialog::chosenRounder() const {
+    return ValueOf(Option2, RounderChoices());
+}
+std::optional<int> DividerDialog::chosenRounder1() const {
+    return ValueOf(Option4, RounderChoices());
+}
+std::optional<int> DividerDialog::chosenDecimals() const {
+    return ValueOf(Option3, DecimalsCodes());
+}
+std::optional<int> DividerDialog::chosenUnit() const {
+    const int i = Checked(Option5);
+    return i < 0 ? std::nullopt : std::optional<int>(i);
+}
+
+std::optional<IrCellBytes> DividerDialog::writeWord(int cell, uint8_t offset, int value) {
+    return WriteAndReadBack(ctx_, generation_,
+                            CellWrite::Word(cell, offset, static_cast<uint8_t>(value % 256), static_cast<uint8_t>(value / 256)));
+}
+
+std::optional<IrCellBytes> DividerDialog::writeDescriptorByte(uint8_t offset, int value) {
+    return WriteAndReadBack(ctx_, generation_, CellWrite::Byte(IrCell::Descriptor, offset, static_cast<uint8_t>(value)));
+}
+
+bool DividerDialog::ZapiszDividerDoEEPROM(int value) {
+    const auto back = writeWord(DividerCellOf(ctx_.get<LinkState>().DeviceTypeCode), 0, value);
+    if (!back)
+        return false;
+    const int stored = DecodeU16(*back);
+    ctx_.get<IrModuleState>().Divider = DecodeDivider(*back);
+    WriteCallerControl(CallerOf(ctx_), QStringLiteral("Text7"), QString::number(stored));
+    return stored == value;
+}
+
+bool DividerDialog::ZapiszRounderDoEEPROM(int value) {
+    const auto back = writeWord(RoundersCellOf(ctx_.get<LinkState>().DeviceTypeCode), 0, value);
+    if (!back)
+        return false;
+    int& rounder = ctx_.get<IrModuleState>().Rounder;
+    rounder = DecodeU16(*back);
+    WriteCallerControl(CallerOf(ctx_), QStringLiteral("Text8"), QString::number(rounder));
+    return rounder == value;
+}
+
+bool DividerDialog::ZapiszRounder1DoEEPROM(int value) {
+    const auto back = writeWord(RoundersCellOf(ctx_.get<LinkState>().DeviceTypeCode), 2, value);
+    if (!back)
+        return false;
+    int& rounder = ctx_.get<IrModuleState>().SecondRounder;
+    rounder = DecodeU16(*back, 2);
+    WriteCallerControl(CallerOf(ctx_), QStringLiteral("Text8a"), QString::number(rounder));
+    return rounder == value;
+}
+
+bool DividerDialog::ZapiszUnitDoEEPROM(int value) {
+    const auto back = writeDescriptorByte(UnitByte, value);
+    if (!back)
+        return false;
+    int& unit = ctx_.get<IrModuleState>().ChannelUnit;
+    unit = (*back)[UnitByte];
+    QObject* caller = CallerOf(ctx_);
+    WriteCallerControl(caller, QStringLiteral("Text15"), ChannelUnitText(unit));
+    ConvertCallerPoints(caller, unit);
+    return unit == value;
+}
+
+bool DividerDialog::ZapiszDPDoEEPROM(int value) {
+    const auto back = writeDescriptorByte(DecimalsByte, value);
+    if (!back)
+        return false;
+    int& decimals = ctx_.get<IrModuleState>().ChannelDecimals;
+    decimals = (*back)[DecimalsByte];
+    WriteCallerControl(CallerOf(ctx_), QStringLiteral("Text11"), QString::number(decimals));
+    return decimals == value;
+}
+
+void DividerDialog::CancelButton_Click() {
+    close();
+}
+
+void DividerDialog::done(int result) {
+    if (!RefuseCloseWhileBusy(ctx_, this))
+        QDialog::done(result);
+}
+
+// ---- diaDividerIR ----
+
+diaDividerIR::diaDividerIR(AppContext& ctx, QWidget* parent) : DividerDialog(ctx, DialogGeneration::First, parent) {
+    DesignWindow(this, WindowName::diaDividerIR, NarrowWidthTw, WindowHeightTw, "TxtDivIR_001");
+    placeControls("TxtDivIR_002", "TxtDivIR_003", "TxtDivIR_005", "TxtDivIR_004", "TxtDivIR_006", ButtonsTopTw);
+    SetCaption(CancelButton, "Txt_Close");
+    preselect();
+    connect(OKButton, &QPushButton::clicked, this, &diaDividerIR::OKButton_Click);
+    LocaliseWindow(ctx_, this);
+}
+
+void diaDividerIR::OKButton_Click() {
+    const auto divider = chosenDivider();
+    const auto rounder = chosenRounder();
+    const auto rounder1 = chosenRounder1();
+    const auto decimals = chosenDecimals();
+    const auto unit = chosenUnit();
+    if (!AllChosen(ctx_, {{divider.has_value(), "TxtDivIR_007"},
+                          {rounder.has_value(), "TxtDivIR_008"},
+                          {rounder1.has_value(), "TxtDivIR_009"},
+                          {decimals.has_value(), "TxtDivIR_010"},
+                          {unit.has_value(), "TxtDivIR_011"}}))
+        return;
+    bool saved = false;
+    {
+        const OperationScope operation(ctx_, this);
+        const CallerReadingPause pause(ctx_);
+        SetOperationBusy(ctx_, true);
+        saved = ZapiszDividerDoEEPROM(*divider) && ZapiszRounderDoEEPROM(*rounder) &&
+                ZapiszRounder1DoEEPROM(*rounder1) && ZapiszUnitDoEEPROM(*unit) && ZapiszDPDoEEPROM(*decimals);
+        SetOperationBusy(ctx_, false);
+    }
+    if (!saved) {
+        ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
+    close();
+}
+
+// ---- FrmDividerIR ----
+
+FrmDividerIR::FrmDividerIR(AppContext& ctx, QWidget* parent) : DividerDialog(ctx, DialogGeneration::Second, parent) {
+    const IrModuleState& s = ctx_.get<IrModuleState>();
+    const bool subranges = s.SubrangeCount == 1 || s.SubrangeCount == 2;
+    DesignWindow(this, WindowName::FrmDividerIR, subranges ? WideWidthTw : NarrowWidthTw, WindowHeightTw, "frmDivi_001");
+    const QString rounder = ctx_.text(QStringLiteral("frmDivi_003"));
+    placeControls("frmDivi_002", Caption::Literal(rounder + QStringLiteral("30")),
+                  Caption::Literal(rounder + QStringLiteral("100")), "frmDivi_004", "frmDivi_006", ButtonsTopTw);
+    SetCaption(CancelButton, Caption::Literal("Close"));
+    Place(Frame6, this, "Frame6", {6720, FrameTop, 1080, FrameHeight(RounderCount)}, Caption::Literal("Rou. range1"));
+    PlaceRounders(Option22, Frame6, "Option22");
+    Place(Frame7, this, "Frame7", {7920, FrameTop, 1080, FrameHeight(RounderCount)}, Caption::Literal("Rou. range2"));
+    PlaceRounders(Option33, Frame7, "Option33");
+    // Only the subranges the module offers have a rounder to choose.
+    Frame6->setVisible(s.SubrangeCount >= 1 && s.SubrangeCount <= 2);
+    Frame7->setVisible(s.SubrangeCount == 2);
+    preselect();
+    Select(Option22, RounderChoices(), s.Subrange1Rounder);
+    Select(Option33, RounderChoices(), s.Subrange2Rounder);
+    connect(OKButton, &QPushButton::clicked, this, &FrmDividerIR::OKButton_Click);
+    LocaliseWindow(ctx_, this);
+}
+
+void FrmDividerIR::OKButton_Click() {
+    const auto divider = chosenDivider();
+    const auto rounder = chosenRounder();
+    const auto rounder1 = chosenRounder1();
+    const auto sub1 = ValueOf(Option22, RounderChoices());
+    const auto sub2 = ValueOf(Option33, RounderChoices());
+    const auto decimals = chosenDecimals();
+    const auto unit = chosenUnit();
+    Ui& ui = ctx_.ui();
+    if (!AllChosen(ctx_, {{divider.has_value(), "TxtMsg_p_007"},
+                          {rounder.has_value(), "TxtMsg_p_008"},
+                          {rounder1.has_value(), "TxtMsg_p_009"},
+                          {Frame6->isHidden() || sub1.has_value(), "TxtMsg_p_009"},
+                          {Frame7->isHidden() || sub2.has_value(), "TxtMsg_p_009"},
+                          {decimals.has_value(), "TxtMsg_p_010"},
+                          {unit.has_value(), "TxtMsg_p_011"}}))
+        return;
+    if (ui.messageKey(QStringLiteral("TxtMsg_p_012"), MsgButtons::YesNo, MsgIcon::None, QStringLiteral("TxtMsg_p_013")) !=
+        MsgResult::Yes)
+        return;
+    bool saved = false;
+    {
+        const OperationScope operation(ctx_, this);
+        const CallerReadingPause pause(ctx_);
+        IrModuleState& s = ctx_.get<IrModuleState>();
+        // A subrange rounder is written only for a subrange the module offers.
+        saved = ZapiszDividerDoEEPROM(*divider) && ZapiszRounderDoEEPROM(*rounder) && ZapiszRounder1DoEEPROM(*rounder1) &&
+                (Frame6->isHidden() || WriteSubrangeRounder(ctx_, IrCell::Subrange1, *sub1, s.Subrange1Rounder)) &&
+                (Frame7->isHidden() || WriteSubrangeRounder(ctx_, IrCell::Subrange2, *sub2, s.Subrange2Rounder));
+        if (saved) {
+            ShowRounderInCaller(ctx_);
+            saved = ZapiszUnitDoEEPROM(*unit) && ZapiszDPDoEEPROM(*decimals);
+        }
+    }
+    if (!saved) {
+        ui.messageKey(QStringLiteral("TxtMsg_p_015"), MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("TxtMsg_p_016"));
+        return;
+    }
+    ui.messageKey(QStringLiteral("TxtMsg_p_014"));
+    close();
+}
+
+} // namespace tervo
