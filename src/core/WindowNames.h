@@ -97,4 +97,7 @@ inline constexpr char diaVyrnIRNTCCalib[] = "diaVyrnIRNTCCalib";
 inline constexpr char diaDryftTermiczny[] = "diaDryftTermiczny";
 inline constexpr char frmRaport[] = "frmRaport";
 
+// The temperature-compensation window of the quarel infrared window.
+inline constexpr char frmDryftTermiczny[] = "frmDryftTermiczny";
+
 } // namespace tervo::WindowName
