@@ -38,7 +38,8 @@ CpuWizardLayout CpuWizardLayoutOf(int typeCode, int firmwareMajor);
 // The one-point wizard of the central unit, a multi-channel module or a stand-alone unit of type 40: up
 // to three gas channels with their live concentration and signal every 2 s, zeroing of all of them at
 // once, and the calibration of one channel to the reference typed beside it. The unit computes; the
-// wizard sends no store command.
+// wizard sends no store command. Its designed captions ("Kalibracja jednopunktowa CPU", the calibrate
+// buttons "Kalib.") are replaced by dictionary texts when it loads.
 class frm1PointCalibration_CPU : public ServiceWindow {
     Q_OBJECT
 public:

@@ -21,7 +21,9 @@ class LiveReading;
 // The two-point calibration wizard of the calibration menu for the infrared modules: the module's live
 // signals and concentration, zeroing in zero gas, removing the zero correction, calibrating the span
 // with one calibration gas, restoring the factory curve, and the curve report. The module computes;
-// the wizard only commands. It opens reading; the user halts the reading to calibrate.
+// the wizard only commands. It opens reading; the user halts the reading to calibrate. Its designed
+// captions ("2 Point Calibration", "Gaz zerowania", "Gaz kalibracyjny", "Fabryczna", "Wykres") are
+// replaced by dictionary texts when it loads.
 class frm2PointCalibration : public ServiceWindow {
     Q_OBJECT
 public:

@@ -54,7 +54,7 @@ void ShowCurveReport(AppContext& ctx, QWidget* owner);
 // The report after a quarel calibration run: the calculated curve and its points are ticked, the open
 // report redrawn; shown without an owner.
 void ShowCurveReportAfterQuarelRun(AppContext& ctx);
-// The report for the two-point wizard: the open one only gets the focus; otherwise it opens without
+// The report for the two-point wizard's "Wykres": the open one only gets the focus; otherwise it opens without
 // the calculated curve (its frame hidden, its two boxes cleared).
 void ShowCurveReportWithoutCalculation(AppContext& ctx, QWidget* owner);
 

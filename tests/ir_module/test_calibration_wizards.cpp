@@ -2,6 +2,7 @@
 // wizard of the infrared modules (live reading, zero, remove zero, calibrate, factory curve, chart,
 // Esc) and the central unit's one-point wizard (its row layouts, reading, closing).
 #include "IrModuleSim.h"
+#include "core/Lang.h"
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "ir_module/IrToolWindows.h"
@@ -86,6 +87,9 @@ protected:
 };
 
 TEST_F(TwoPointWizardWindow, OpensReadingWithTheSettingsShown) {
+    // The texts of the shipped default language, for the screenshot.
+    ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
+    ctx.get<clsLang>().LanguageLoad(ctx);
     frm2PointCalibration& w = open();
     EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral(" - CO2 IR")));
     EXPECT_EQ(w.Label6->text(), "ppm [##0.00]");
@@ -101,7 +105,7 @@ TEST_F(TwoPointWizardWindow, OpensReadingWithTheSettingsShown) {
     EXPECT_TRUE(w.Timer1().running());
     EXPECT_TRUE(ctx.get<CoreState>().OperationBusy);
     EXPECT_FALSE(w.Frame1->isEnabled());
-    EXPECT_EQ(w.Command6->text(), "Txt_Halt");
+    EXPECT_EQ(w.Command6->text(), ctx.text(QStringLiteral("Txt_Halt")));
     const std::vector<std::string> frames = framesSent();
     const std::vector<std::string> start{"17:256", "17:15", "17:264", "1", "2", "1"};
     ASSERT_GE(frames.size(), start.size());

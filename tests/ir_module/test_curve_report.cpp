@@ -1,6 +1,7 @@
 // The calibration curve report: the series and scales computed from the shared tables without a
 // display, and the window opened by its two kinds of callers, with a screenshot of a real curve.
 #include "IrModuleSim.h"
+#include "core/Lang.h"
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "core/XYChart.h"
@@ -152,17 +153,19 @@ TEST_F(CurveReportWindow, ChartButtonShowsEverythingAndRedrawsAnOpenReport) {
     EXPECT_EQ(report(), r);
     EXPECT_EQ(r->MSChart1->series(QStringLiteral("Calculated curve"))->at(7).y(), 4321);
     EXPECT_FALSE(r->Check1.at(1)->isChecked()) << "the boxes keep their state";
-
-    QDir().mkpath(QStringLiteral("screenshots"));
-    r->Check1.at(1)->setChecked(true);
-    r->resize(r->size());
-    EXPECT_TRUE(r->grab().save(QStringLiteral("screenshots/frmRaport.png")));
 }
 
 TEST_F(CurveReportWindow, WizardOpensItWithoutTheCalculatedCurve) {
+    // The texts of the shipped default language, for the screenshot.
+    ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
+    ctx.get<clsLang>().LanguageLoad(ctx);
+    state().CalibrationDate = QDate(2024, 3, 9);
     ShowCurveReportWithoutCalculation(ctx, nullptr);
     frmRaport* r = report();
     ASSERT_NE(r, nullptr);
+    QDir().mkpath(QStringLiteral("screenshots"));
+    EXPECT_TRUE(r->grab().save(QStringLiteral("screenshots/frmRaport.png")));
+    EXPECT_EQ(r->Shown().yMin, std::min(classicMemory.activeCurve[0], classicMemory.factoryCurve[0]));
     EXPECT_FALSE(r->Frame2->isVisibleTo(r));
     const std::array<bool, 7> expected{false, true, false, true, false, true, true};
     for (int box = 1; box <= 6; ++box)
