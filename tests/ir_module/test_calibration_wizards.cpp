@@ -306,15 +306,20 @@ protected:
 };
 
 TEST_F(CpuWizardWindow, DigitalRowsReadTheirOwnCalibrationCells) {
+    // The texts of the shipped default language, for the screenshot.
+    ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
+    ctx.get<clsLang>().LanguageLoad(ctx);
     window = std::make_unique<frm1PointCalibration_CPU>(ctx);
     frm1PointCalibration_CPU& w = *window;
+    QDir().mkpath(QStringLiteral("screenshots"));
+    EXPECT_TRUE(w.grab().save(QStringLiteral("screenshots/frm1PointCalibration_CPU.png")));
     EXPECT_EQ(w.txtCalibSignal[0]->text(), "1 000");
     EXPECT_EQ(w.txtCalibSignal[1]->text(), "2 000");
     EXPECT_EQ(w.txtCalibSignal[2]->text(), "3 000");
     EXPECT_EQ(w.lblSignalUnit[2]->text(), "Dig");
     EXPECT_TRUE(w.Timer1().running());
     EXPECT_FALSE(w.cmdKal[0]->isEnabled()) << "calibration waits until the reading is stopped";
-    EXPECT_EQ(w.Command4->text(), "Txt_Stop");
+    EXPECT_EQ(w.Command4->text(), ctx.text(QStringLiteral("Txt_Stop")));
 
     // One tick: the value, and the digital signal from the value answer (no command 1).
     sim.clearFrames();

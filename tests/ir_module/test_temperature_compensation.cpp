@@ -2,6 +2,7 @@
 // against the simulated analyser, opened over small caller windows that carry the live boxes the
 // Capture buttons read and a live reading of their own.
 #include "IrModuleSim.h"
+#include "core/Lang.h"
 #include "core/WindowNames.h"
 #include "ir_module/TemperatureTable.h"
 #include "ir_module/diaDryftTermiczny.h"
@@ -181,6 +182,8 @@ protected:
 TEST_F(TemperatureForms, DialogReadsTheTableAndShowsTheIndicator) {
     FakeCaller caller(ctx, WindowName::frmVyrnIR2ch, {"Text1", "Text14"}, true);
     diaDryftTermiczny dialog(ctx);
+    QDir().mkpath(QStringLiteral("screenshots"));
+    EXPECT_TRUE(dialog.grab().save(QStringLiteral("screenshots/diaDryftTermiczny.png")));
     EXPECT_EQ(dialog.txtWzorzecC0->text(), "10000");
     EXPECT_EQ(dialog.gasC0[0]->text(), "100000");
     EXPECT_EQ(dialog.tempC0[1]->text(), "20.00");
@@ -312,9 +315,14 @@ TEST_F(QuarelTemperatureWindow, EditingFollowsTheSwitch) {
 }
 
 TEST_F(QuarelTemperatureWindow, SwitchWritesCell64AndStores) {
+    // The texts of the shipped default language, for the screenshot.
+    ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
+    ctx.get<clsLang>().LanguageLoad(ctx);
     sim.setCell(0, QuarelSlot, 64, {7, 7, 255, 7});
     FakeCaller caller(ctx, WindowName::frmVyrnIR2ch_quarel, {"Text1", "Text22"}, true);
     frmDryftTermiczny window(ctx);
+    QDir().mkpath(QStringLiteral("screenshots"));
+    EXPECT_TRUE(window.grab().save(QStringLiteral("screenshots/frmDryftTermiczny.png")));
     sim.clearFrames();
     window.cbOnOffTempCorr->click();
     EXPECT_EQ(cell(QuarelSlot, 64), (Bytes{7, 7, 85, 7}));
