@@ -18,6 +18,7 @@
 #include "ir_module/IrModuleState.h"
 #include "ir_module/IrReaders.h"
 #include "ir_module/IrWindowParts.h"
+#include "ir_module/frmRaport.h"
 #include "link/Commands.h"
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
@@ -575,9 +576,7 @@ void frmVyrnIR2ch::Command4_Click() {
     CalibrationGrid grid = GridOfControls();
     IrRunWindow window{.buttons = ReaderWindow(),
                        .WypelnijWykres =
-                           [this] {
-                               ctx_.windows().open(QString::fromLatin1(WindowName::frmRaport), GetShowStyle(ctx_), this);
-                           },
+                           [this] { ShowCurveReport(ctx_, this); },
                        .ShowPressure = {}};
     classic::CalibrationRun(ctx_, grid, {Text13->text(), Text6->text(), Text5->text()}, window);
     ShowGrid(grid);

@@ -483,6 +483,9 @@ TEST_F(MainWindowTest, CalibrationSlotsRouteByTheSlotType) {
     linkUnit(230, 4);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
+        // The wizard of the case before is open, and its reads of the fake unit failed.
+        ctx.windows().closeAll();
+        link().LinkFailed = false;
         ctx.windows().clearRequested();
         ctx.ui().clearShown();
         link().CurrentSlot = 0;

@@ -31,8 +31,6 @@ const QSet<QString> NotBuiltYet = {
     WindowName::frmRelays,
     WindowName::frmRelaysD,
     WindowName::frm1PointCalibration,
-    WindowName::frm1PointCalibration_CPU,
-    WindowName::frm2PointCalibration,
     WindowName::frmFlashEE,
     WindowName::frmServiceAnaOut,
     WindowName::frmServiceAnaOutIonly,

@@ -1,0 +1,161 @@
+#include "ir_module/frmDryftTermiczny.h"
+
+#include "core/AppContext.h"
+#include "core/CoreState.h"
+#include "core/OperationScope.h"
+#include "core/Ui.h"
+#include "core/Waits.h"
+#include "core/WindowKit.h"
+#include "core/WindowNames.h"
+#include "ir_module/IrReaders.h"
+#include "ir_module/ModuleDialogs.h"
+#include "link/Commands.h"
+#include "link/LiveReading.h"
+#include "link/ServiceWindow.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace tervo {
+
+namespace {
+
+// Ticks of the delay timer the window waits after stopping the caller's reading, so that a reading
+// exchange under way has ended before the writes.
+constexpr int SettleTicks = 10;
+
+bool CallerReads(AppContext& ctx) {
+    QObject* caller = CallerOf(ctx);
+    if (caller == nullptr)
+        return false;
+    for (const LiveReading* reading : caller->findChildren<LiveReading*>()) {
+        if (reading->running())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+frmDryftTermiczny::frmDryftTermiczny(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+    DesignWindow(this, WindowName::frmDryftTermiczny, 8940, 5400, "frmDrTerm_001");
+    Place(cbOnOffTempCorr, this, "cbOnOffTempCorr", {120, 120, 6000, 315}, "frmDrTerm_004");
+    Place(frmMultiPoint, this, "frmMultiPoint", {120, 540, 8700, 4260}, "frmZS_004");
+    const int height = PlaceTable(frmMultiPoint, 120, 300, {"TxtCpu_007", "frmQYR2_004", "Txt_Capture"});
+    const int buttons = 300 + height + 60;
+    Place(btnDefault, frmMultiPoint, "btnDefault", {3000, buttons, 1300, 420}, "Txt_Default");
+    Place(btnSave, frmMultiPoint, "btnSave", {4440, buttons, 1300, 420}, "Txt_Save");
+    Place(Command1, this, "Command1", {7380, 4890, 1300, 420}, Caption::Literal("Close"));
+
+    for (int s = 0; s < TemperatureCell::Sets; ++s) {
+        for (int i = 0; i < TemperatureCell::Points; ++i) {
+            connect(capture(s, i), &QPushButton::clicked, this, [this, s, i] { Capture(s, i); });
+        }
+    }
+    connect(btnDefault, &QPushButton::clicked, this, &frmDryftTermiczny::btnDefault_Click);
+    connect(btnSave, &QPushButton::clicked, this, &frmDryftTermiczny::btnSave_Click);
+    connect(cbOnOffTempCorr, &QCheckBox::toggled, this, &frmDryftTermiczny::cbOnOffTempCorr_Click);
+    connect(Command1, &QPushButton::clicked, this, &QDialog::close);
+    LocaliseWindow(ctx_, this);
+
+    setEnabled(false);
+    {
+        const OperationScope operation(ctx_, this);
+        const CallerReadingPause pause(ctx_);
+        if (const auto c = ReadModuleCell(ctx_, IrGeneration::Quarel, IrCell::CompensationSwitches)) {
+            const uint8_t b = (*c)[TemperatureCell::SwitchByte];
+            if (b == IrFlagOn || b == TemperatureCell::SwitchOff)
+                cbOnOffTempCorr->setChecked(b == IrFlagOn);
+        }
+        const bool service = ctx_.get<CoreState>().ServiceMode;
+        for (int s = 0; s < TemperatureCell::Sets; ++s) {
+            for (int i = 0; i < TemperatureCell::Points; ++i) {
+                capture(s, i)->setEnabled(service);
+            }
+        }
+        for (QWidget* w : {static_cast<QWidget*>(btnSave), static_cast<QWidget*>(btnDefault),
+                           static_cast<QWidget*>(cbOnOffTempCorr)}) {
+            w->setEnabled(service);
+        }
+        ReadTable();
+    }
+    FollowSwitch();
+    loading_ = false;
+    setEnabled(true);
+}
+
+void frmDryftTermiczny::ReadTable() {
+    TemperatureTableText table = TableOfBoxes();
+    ReadTemperatureTable(ctx_, IrGeneration::Quarel, table);
+    ShowTable(table);
+}
+
+void frmDryftTermiczny::FollowSwitch() {
+    const bool on = cbOnOffTempCorr->isChecked();
+    for (QWidget* w : {static_cast<QWidget*>(txtWzorzecC0), static_cast<QWidget*>(txtWzorzecC1),
+                       static_cast<QWidget*>(btnSave), static_cast<QWidget*>(btnDefault)}) {
+        w->setEnabled(on);
+    }
+    for (int s = 0; s < TemperatureCell::Sets; ++s) {
+        for (int i = 0; i < TemperatureCell::Points; ++i) {
+            for (QWidget* w : {static_cast<QWidget*>(signal(s, i)), static_cast<QWidget*>(temperature(s, i)),
+                               static_cast<QWidget*>(used(s, i)), static_cast<QWidget*>(capture(s, i))}) {
+                w->setEnabled(on);
+            }
+        }
+    }
+}
+
+void frmDryftTermiczny::cbOnOffTempCorr_Click() {
+    if (!loading_) {
+        const OperationScope operation(ctx_, this);
+        const CallerReadingPause pause(ctx_);
+        WriteCellByte(ctx_, IrCell::CompensationSwitches, TemperatureCell::SwitchByte,
+                      cbOnOffTempCorr->isChecked() ? IrFlagOn : TemperatureCell::SwitchOff);
+        SendStoreSettings(ctx_);
+    }
+    FollowSwitch();
+}
+
+void frmDryftTermiczny::btnDefault_Click() {
+    ShowTable(DefaultTemperatureTable());
+}
+
+void frmDryftTermiczny::Capture(int set, int point) {
+    QObject* caller = CallerOf(ctx_);
+    signal(set, point)->setText(ReadCallerText(caller, QStringLiteral("Text1")));
+    temperature(set, point)->setText(ReadCallerText(caller, QStringLiteral("Text22")));
+}
+
+void frmDryftTermiczny::btnSave_Click() {
+    const TemperatureTableText table = TableOfBoxes();
+    if (!TemperaturesInRange(table)) {
+        ctx_.ui().messageKey(QStringLiteral("frmDrTerm_002"), MsgButtons::Ok, MsgIcon::Critical,
+                             QStringLiteral("frmDrTerm_003"));
+        return;
+    }
+    TemperatureSave result = TemperatureSave::Saved;
+    {
+        const OperationScope operation(ctx_, this);
+        const bool reading = CallerReads(ctx_);
+        const CallerReadingPause pause(ctx_);
+        if (reading)
+            WaitTicks(ctx_, SettleTicks);
+        result = WriteTemperatureTable(ctx_, table);
+        if (result == TemperatureSave::Saved)
+            ReadTable();
+    }
+    if (result == TemperatureSave::Saved)
+        ctx_.ui().messageKey(QStringLiteral("TxtMsg_020"));
+    else
+        ctx_.ui().messageKey(QStringLiteral("TxtMsg_019"), MsgButtons::Ok, MsgIcon::Critical);
+}
+
+void frmDryftTermiczny::done(int result) {
+    if (!RefuseCloseWhileBusy(ctx_, this))
+        QDialog::done(result);
+}
+
+} // namespace tervo

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ir_module/TemperatureTable.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QGroupBox;
+class QPushButton;
+
+namespace tervo {
+
+class AppContext;
+
+// The temperature-compensation window of the quarel infrared window: the same table as
+// diaDryftTermiczny, read with the module's own frames, plus the switch of the module's multipoint
+// temperature correction (cell 64 byte 2), which the editing controls follow. Capture, Save, Default
+// and the switch are for the service level.
+class frmDryftTermiczny : public QDialog, public TemperatureTableControls {
+    Q_OBJECT
+public:
+    explicit frmDryftTermiczny(AppContext& ctx, QWidget* parent = nullptr);
+
+    QCheckBox* cbOnOffTempCorr = nullptr;
+    QGroupBox* frmMultiPoint = nullptr; // "Parametry"
+    QPushButton* btnDefault = nullptr;
+    QPushButton* btnSave = nullptr;
+    QPushButton* Command1 = nullptr; // Close
+
+    void btnDefault_Click();
+    void btnSave_Click();
+    void cbOnOffTempCorr_Click();
+    void Capture(int set, int point);
+
+protected:
+    void done(int result) override;
+
+private:
+    void ReadTable();
+    // The editing controls are enabled exactly while the switch is ticked.
+    void FollowSwitch();
+
+    AppContext& ctx_;
+    bool loading_ = true;
+};
+
+} // namespace tervo
