@@ -20,6 +20,7 @@
 #include "link/Scan.h"
 #include "link/SubBus.h"
 #include "operation/OperationWindows.h"
+#include "standalone/StandaloneWindow.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
 #include "variables/VariableWindows.h"
@@ -60,6 +61,7 @@ void RegisterProgramWindows(AppContext& ctx) {
     RegisterVariableWindows(ctx);
     RegisterModuleDialogs(ctx);
     RegisterIrServiceWindows(ctx);
+    RegisterStandaloneWindows(ctx);
     RegisterOperationWindows(ctx);
     RegisterMainSettingsWindows(ctx);
     WindowRegistry& windows = ctx.windows();

@@ -97,4 +97,11 @@ inline constexpr char diaVyrnIRNTCCalib[] = "diaVyrnIRNTCCalib";
 inline constexpr char diaDryftTermiczny[] = "diaDryftTermiczny";
 inline constexpr char frmRaport[] = "frmRaport";
 
+// The stand-alone analysers' dialogs, and the dialogs of the sensor units their windows open.
+inline constexpr char diaTypFig[] = "diaTypFig";
+inline constexpr char diaTypVOC[] = "diaTypVOC";
+inline constexpr char diaZakresTCD_VOC[] = "diaZakresTCD_VOC";
+inline constexpr char diaSerialFolka[] = "diaSerialFolka";
+inline constexpr char frmPressCal[] = "frmPressCal";
+
 } // namespace tervo::WindowName
