@@ -1,6 +1,7 @@
 // The stand-alone analyser window of the three variants opened offscreen against the simulated unit:
 // what opening reads and shows, the enable rules, the live cycle, zeroing and single-point frames, a
 // whole calibration, the drive settings, the extra settings and the range and gas-type dialogs.
+#include "SimStandaloneSettings.h"
 #include "StandaloneFixture.h"
 #include "core/CoreState.h"
 #include "core/Lang.h"
@@ -50,6 +51,22 @@ protected:
         ctx.get<CoreState>().ServiceMode = true;
         ctx.get<ServiceWindowState>().ModuleVersion = QStringLiteral("1.2.3");
         ctx.get<CoreState>().IniFileName = QStringLiteral("tervo.ini");
+        sim::StandaloneSettingsCells(units, 0);
+        // A sensor list of our own: two TCD gases, a semiconductor and a photo-ionisation one.
+        ctx.get<CoreState>().ProgramFolder = programFolder.path();
+        QFile tab(QDir(programFolder.path()).filePath("Sensors.tab"));
+        if (tab.open(QIODevice::WriteOnly))
+            tab.write("[Sensors]\r\n0=---, 0, -, ---, -, False, ---\r\n1=Hydrogen, 40, H2, 0.50, -, True, TCD\r\n"
+                      "2=Helium, 41, He, 1.50, -, False, TCD\r\n3=Methane, 60, CH4, 1.00, -, True, FIG\r\n"
+                      "4=Propane, 61, C3H8, 0.55, -, True, PID\r\n");
+    }
+    // The frames that write to the unit (commands 16, 18 and 19).
+    std::vector<std::string> writesSent() {
+        std::vector<std::string> out;
+        for (const std::string& f : framesSent())
+            if (f.rfind("16:", 0) == 0 || f.rfind("18:", 0) == 0 || f.rfind("19:", 0) == 0)
+                out.push_back(f);
+        return out;
     }
     StandaloneWindow& open(StandaloneVariant v) {
         window = std::make_unique<StandaloneWindow>(ctx, v);
@@ -78,6 +95,7 @@ protected:
     }
 
     std::unique_ptr<StandaloneWindow> window;
+    QTemporaryDir programFolder;
 };
 
 std::vector<std::string> ReadsOf(std::initializer_list<int> cells) {
@@ -113,6 +131,7 @@ TEST_P(Opening, ReadsTheSettingsInOrderAndShowsTheVariantsControls) {
     unit(c.type);
     ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
     ctx.get<clsLang>().LanguageLoad(ctx);
+    ctx.get<CoreState>().ProgramFolder = programFolder.path();
     StandaloneWindow& w = open(c.variant);
     const std::vector<std::string> frames = framesSent();
     ASSERT_GE(frames.size(), c.settingsReads.size());
@@ -132,7 +151,7 @@ TEST_P(Opening, ReadsTheSettingsInOrderAndShowsTheVariantsControls) {
     EXPECT_EQ(w.Text4->text(), "10");
     EXPECT_EQ(w.Text6->text(), "CO2");
     EXPECT_EQ(w.Text15->text(), "ppm");
-    EXPECT_EQ(w.txtID->text().count(' '), ctx.text("TxtCpu_029").count(' ') + 8);
+    EXPECT_EQ(w.txtID->text(), ctx.text("TxtCpu_029") + " 01 02 03 04 0A 0B 0C 0D");
     EXPECT_TRUE(w.Timer111().running());
     EXPECT_TRUE(ctx.get<CoreState>().OperationBusy);
     EXPECT_EQ(w.Command7->text(), ctx.text("Txt_Halt"));
@@ -384,5 +403,233 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {{6, 0, 0, 0x7B, 0x80, 0, 0, 0}}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A whole calibration ----
+
+TEST_F(StandaloneWindowTest, CalibrateWritesPointsDateAndTheTable) {
+    unit(44);
+    StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
+    w.Option2[0]->setChecked(true);
+    w.Check2[2]->setChecked(true);
+    w.txtStezenie[2]->setText("2000");
+    w.Text2[1]->setText("100 000");
+    w.Text2[2]->setText("600 000");
+    ctx.ui().queueAnswer(MsgResult::Ok);  // the chart window is not there yet
+    ctx.ui().queueAnswer(MsgResult::Yes); // send the table
+    ctx.ui().queueAnswer(MsgResult::No);  // no factory copy
+    ASSERT_TRUE(w.Command4->isEnabled());
+    w.Command4->click();
+    EXPECT_TRUE(ctx.windows().requested().contains(WindowName::frmRaport)) << "the chart is shown";
+    EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtMsg_039")) << ctx.ui().shownKeys().join(",").toStdString();
+    EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtMsg_040"));
+    // Entry 100 of 2500 ppm full scale (step 10): 100000 + 1000 x 250 µV, plus 8388608 as stored.
+    EXPECT_EQ(cell(768 + 100), (sim::Cell{0x30, 0x57, 0x85, 0}));
+    EXPECT_EQ(cell(461)[3], 0) << "point 2 in use";
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+    EXPECT_TRUE(w.Command4->isEnabled());
+}
+
+// ---- Drive settings ----
+
+TEST_F(StandaloneWindowTest, AFrequencyOutsideOneTo254SendsNothing) {
+    unit(41);
+    StandaloneWindow& w = openStopped(StandaloneVariant::Drupa);
+    for (const char* entry : {"0", "255", "-3", "300", "", "abc"}) {
+        SCOPED_TRACE(entry);
+        sim.clearFrames();
+        ctx.ui().clearShown();
+        w.txtFreq->setText(entry);
+        w.Command26->click();
+        EXPECT_EQ(writesSent(), std::vector<std::string>{});
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_p_006"});
+    }
+}
+
+TEST_F(StandaloneWindowTest, DriveSettingsAreWrittenStoredAndReadBack) {
+    unit(41);
+    StandaloneWindow& w = openStopped(StandaloneVariant::Drupa);
+    w.txtFreq->setText("13.5");
+    w.Command26->click();
+    EXPECT_EQ(cell(65)[0], 14) << "halves go to the even neighbour";
+    EXPECT_EQ(w.txtFreq->text(), "14");
+
+    // The width is written as 0 when it is outside a byte.
+    w.txtWyp->setText("300");
+    w.Command27->click();
+    EXPECT_EQ(cell(65)[1], 0);
+
+    // The rounded potentiometer values are what the unit must hold.
+    ctx.ui().clearShown();
+    w.txtPote[0]->setText("12.7");
+    w.txtPote[1]->setText("40");
+    w.Command21->click();
+    EXPECT_EQ(cell(71)[0], 13);
+    EXPECT_EQ(cell(71)[1], 40);
+    EXPECT_EQ(w.txtPote[0]->text(), "13");
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{});
+
+    // A potentiometer outside a byte sends nothing.
+    sim.clearFrames();
+    w.txtPote[0]->setText("300");
+    w.Command21->click();
+    EXPECT_EQ(writesSent(), std::vector<std::string>{});
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_006"});
+}
+
+TEST_F(StandaloneWindowTest, AnAmplitudeChangeRequestsTheAdjustmentAndStartsTheReading) {
+    unit(41);
+    StandaloneWindow& w = openStopped(StandaloneVariant::Drupa);
+    w.txtAmpli[0]->setText("1000");
+    w.Command22[0]->click();
+    EXPECT_EQ(cell(72), (sim::Cell{232, 3, 128, 0}));
+    EXPECT_EQ(cell(71)[2], 85);
+    const std::vector<std::string> frames = framesSent();
+    // Nothing of a live cycle runs between the write and its read-back.
+    const std::vector<std::string> first(frames.begin(), frames.begin() + 4);
+    EXPECT_EQ(first, (std::vector<std::string>{"19:72", "16:71", "0", "17:72"}));
+    EXPECT_EQ(frames.back(), "17:71") << "the potentiometer is read after the wait";
+    EXPECT_TRUE(w.Timer111().running());
+    EXPECT_EQ(w.txtAmpli[0]->text(), "1000");
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{});
+}
+
+// ---- Extra settings ----
+
+TEST_F(StandaloneWindowTest, GasListsFollowTheSensorKind) {
+    unit(44);
+    const auto names = [](const QList<GasListEntry>& list) {
+        QStringList out;
+        for (const GasListEntry& e : list)
+            out << e.name;
+        return out;
+    };
+    const StandaloneGasLists tcd = WczytajListyGazow(ctx, "TCD");
+    EXPECT_EQ(names(tcd.calibration), (QStringList{"---", "Hydrogen"}));
+    EXPECT_EQ(names(tcd.measured), (QStringList{"---", "Hydrogen", "Helium"}));
+    const StandaloneGasLists fig = WczytajListyGazow(ctx, "FIG");
+    EXPECT_EQ(names(fig.calibration), (QStringList{"---", "Methane"}));
+    EXPECT_EQ(names(fig.measured), (QStringList{"---", "Methane"}));
+}
+
+TEST_F(StandaloneWindowTest, ExtraSettingsShowTheFactorOfTheGasesAndSaveEverything) {
+    unit(44);
+    StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
+    EXPECT_EQ(w.cbGazKal->currentText(), "Hydrogen");
+    EXPECT_EQ(w.cboGazMie->currentText(), "Helium");
+    // 1.5 / 0.5, computed from the gases, differs from the 1.500 the unit holds.
+    EXPECT_EQ(w.txtCorrFactor->text(), "3.000");
+    EXPECT_TRUE(w.btnSaveFactor->property("changesMarked").toBool());
+    EXPECT_EQ(w.txtErrOver->text(), "10");
+    EXPECT_EQ(w.txtErrBelow->text(), "-5");
+    EXPECT_TRUE(w.chbBelowZero->isChecked());
+
+    w.chbOverRange->setChecked(true);
+    w.txtErrBelow->setText("-2");
+    w.btnSaveFactor->click();
+    EXPECT_EQ(cell(30)[0], 8 + 16);
+    EXPECT_EQ(cell(59), (sim::Cell{0x0A, 0x80, 0xFE, 0x7F})); // over 10, below -2
+    EXPECT_EQ(cell(126), (sim::Cell{40, 0, 41, 0}));
+    EXPECT_EQ(cell(127), (sim::Cell{0xB8, 0x0B, 0, 0})); // 3000
+    EXPECT_EQ(w.txtCorrFactor->text(), "3.000");
+    EXPECT_FALSE(w.btnSaveFactor->property("changesMarked").toBool()) << "the refresh shows what the unit holds";
+}
+
+TEST_F(StandaloneWindowTest, ExtraSettingsRefuseAWrongBoxAndWriteNothing) {
+    unit(44);
+    StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
+    const std::vector<std::pair<QLineEdit*, const char*>> wrong{
+        {w.txtErrOver, "abc"}, {w.txtErrBelow, "40000"}, {w.txtErrBelow, "-40000"}};
+    for (const auto& [box, text] : wrong) {
+        SCOPED_TRACE(text);
+        const QString before = box->text();
+        box->setText(text);
+        sim.clearFrames();
+        ctx.ui().clearShown();
+        w.btnSaveFactor->click();
+        EXPECT_EQ(writesSent(), std::vector<std::string>{});
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtSA_003"});
+        box->setText(before);
+    }
+    // A typed factor of 0 is no factor.
+    w.chbUseCorrFactor->setChecked(true);
+    w.txtCorrFactor->setText("0");
+    sim.clearFrames();
+    w.btnSaveFactor->click();
+    EXPECT_EQ(writesSent(), std::vector<std::string>{});
+}
+
+TEST_F(StandaloneWindowTest, AFailedExtraSettingsWriteSaysSo) {
+    unit(44);
+    StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 18});
+    w.btnSaveFactor->click();
+    EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtMsg_006"));
+}
+
+// ---- Range and gas-type dialogs ----
+
+struct StepCase {
+    int decimals;
+    int option;
+    int step;
+};
+
+class RangeSteps : public StandaloneWindowTest, public ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(RangeSteps, StepOfEachRangeAndItsRefusal) {
+    const StepCase& c = GetParam();
+    unit(44);
+    state().ChannelDecimals = c.decimals;
+    EXPECT_EQ(DeltaPPMWgNrZakresu(ctx, c.option), c.step);
+    const bool written = ZapiszZakresDoEEPROM(ctx, c.option + 1);
+    if (c.step == 0 || c.step > 32767) {
+        EXPECT_FALSE(written);
+        EXPECT_EQ(framesSent(), std::vector<std::string>{}) << "nothing is sent";
+    } else {
+        EXPECT_TRUE(written);
+        EXPECT_EQ(cell(66)[0] + 256 * cell(66)[1], c.step);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RangeSteps,
+                         ::testing::Values(StepCase{0, 0, 1}, StepCase{0, 7, 80}, StepCase{2, 8, 1},
+                                           StepCase{2, 15, 40}, StepCase{1, 13, 1}, StepCase{1, 11, 1},
+                                           StepCase{1, 8, 0}, StepCase{4, 7, 800000}));
+
+TEST_F(StandaloneWindowTest, TheRangeDialogPreselectsTheStoredRangeAndSavesTheChosenOne) {
+    unit(44);
+    state().ChannelRange = 40;
+    state().ChannelDecimals = 2;
+    state().ChannelUnit = 1;
+    state().Divider = 1;
+    diaZakresTCD_VOC dialog(ctx);
+    EXPECT_TRUE(dialog.Option1[15]->isChecked()) << "100%";
+    EXPECT_TRUE(dialog.Frame2->isVisibleTo(&dialog));
+    EXPECT_FALSE(dialog.Frame1->isVisibleTo(&dialog));
+    dialog.Option1[9]->setChecked(true); // 5%: step 2
+    dialog.Command1->click();
+    EXPECT_EQ(cell(66)[0], 2);
+    EXPECT_EQ(state().ChannelRange, 2);
+}
+
+TEST_F(StandaloneWindowTest, GasTypeDialogsWriteTheChosenCode) {
+    unit(44);
+    {
+        state().ChannelGasType = 43;
+        diaTypVOC dialog(ctx);
+        EXPECT_TRUE(dialog.Option1[43]->isChecked());
+        dialog.Option1[52]->setChecked(true);
+        dialog.OKButton->click();
+        EXPECT_EQ(cell(256)[0], 52);
+    }
+    {
+        // A stored code of a hidden option leaves no shown option chosen; saving writes 255.
+        diaTypFig dialog(ctx);
+        EXPECT_FALSE(dialog.Option1[54]->isChecked());
+        EXPECT_FALSE(dialog.Option1[255]->isChecked());
+        dialog.OKButton->click();
+        EXPECT_EQ(cell(256)[0], 255);
+    }
+}
 
 } // namespace
