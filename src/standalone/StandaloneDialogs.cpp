@@ -45,6 +45,10 @@ StandaloneGasTypeDialog::StandaloneGasTypeDialog(AppContext& ctx, const char* na
         Option1[stored]->setChecked(true);
     connect(OKButton, &QPushButton::clicked, this, &StandaloneGasTypeDialog::OKButton_Click);
     connect(butCancel, &QPushButton::clicked, this, &QDialog::close);
+    UstawNapisyDialogu();
+}
+
+void StandaloneGasTypeDialog::UstawNapisyDialogu() {
     LocaliseWindow(ctx_, this);
 }
 
@@ -103,12 +107,16 @@ diaZakresTCD_VOC::diaZakresTCD_VOC(AppContext& ctx, QWidget* parent) : QDialog(p
     const bool ppm = ctx_.get<IrModuleState>().ChannelUnit == 0;
     Frame1->setVisible(ppm);
     Frame2->setVisible(!ppm);
-    LocaliseWindow(ctx_, this);
+    UstawNapisyDialogu();
     const int current = CurrentRangeOption(ctx_);
     if (current >= 0)
         Option1[current]->setChecked(true);
     connect(Command1, &QPushButton::clicked, this, &diaZakresTCD_VOC::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void diaZakresTCD_VOC::UstawNapisyDialogu() {
+    LocaliseWindow(ctx_, this);
 }
 
 void diaZakresTCD_VOC::Command1_Click() {

@@ -36,6 +36,8 @@ public:
     void OKButton_Click();
 
 protected:
+    // The captions of the dialog in the current language.
+    void UstawNapisyDialogu();
     StandaloneGasTypeDialog(AppContext& ctx, const char* name, std::vector<Gas> gases, QWidget* parent);
 
 private:
@@ -72,6 +74,7 @@ public:
     void Command1_Click();
 
 private:
+    void UstawNapisyDialogu();
     AppContext& ctx_;
 };
 

@@ -48,6 +48,7 @@ namespace {
 constexpr int RowHeight = 300;
 constexpr int ButtonHeight = 345;
 constexpr int RightColumn = 7500;
+constexpr int GridRowHeight = 345;
 
 constexpr int MeasureRow(int i) {
     return 480 + 330 * i;
@@ -141,7 +142,7 @@ void StandaloneWindow::BuildMeasurements() {
     for (int i = 0; i < MeasurementRows; ++i) {
         const int y = MeasureRow(i);
         Place(Label10, i, Frame1, "Label10", {120, y, 300, RowHeight}, Caption::Literal(Number(i)));
-        Place(Label8, i, Frame1, "Label8", {450, y, 1100, RowHeight}, Caption::Literal(Unknown));
+        Place(Label8, i, Frame1, "Label8", {450, y, 1100, RowHeight}, Caption::Literal(i == 0 ? "IR (base.)" : Unknown));
         Place(Text3, i, Frame1, "Text3", {1600, y, 1100, RowHeight});
         if (i < 7) {
             Place(Text25, i, Frame1, "Text25", {2750, y, 900, RowHeight});
@@ -195,11 +196,11 @@ void StandaloneWindow::BuildGrid() {
     Place(lblJedn, 12, Frame9, "lblJedn", {1500, 500, 1200, 240}, Caption::Literal("uV(Ch1)"));
     Place(lblJedn, 0, Frame9, "lblJedn", {2750, 500, 1200, 240}, Caption::Literal("uV(Ch2)"));
     for (int p = 1; p <= GridRows; ++p) {
-        Place(Check2, p, Frame9, "Check2", {120, GridRow(p), 300, RowHeight});
-        Place(txtStezenie, p, Frame9, "txtStezenie", {450, GridRow(p), 1000, RowHeight});
-        Place(Text2, p, Frame9, "Text2", {1500, GridRow(p), 1200, RowHeight});
-        Place(Text21, p, Frame9, "Text21", {2750, GridRow(p), 1200, RowHeight});
-        Place(cmdKalibruj, p, Frame9, "cmdKalibruj", {4000, GridRow(p), 950, RowHeight}, "Txt_Catch");
+        Place(Check2, p, Frame9, "Check2", {120, GridRow(p), 300, GridRowHeight});
+        Place(txtStezenie, p, Frame9, "txtStezenie", {450, GridRow(p), 1000, GridRowHeight});
+        Place(Text2, p, Frame9, "Text2", {1500, GridRow(p), 1200, GridRowHeight});
+        Place(Text21, p, Frame9, "Text21", {2750, GridRow(p), 1200, GridRowHeight});
+        Place(cmdKalibruj, p, Frame9, "cmdKalibruj", {4000, GridRow(p), 950, GridRowHeight}, "Txt_Catch");
         SetToolTip(cmdKalibruj[p], "TxtQYR_016");
         for (QLineEdit* box : {txtStezenie[p], Text2[p], Text21[p]})
             box->installEventFilter(this);
@@ -666,6 +667,8 @@ void StandaloneWindow::WypelnijForme() {
         Text5->setText(PlainNumber(fullScale) + unit);
     }
     strResultFormat = ResultFormatOf(s.ChannelDecimals);
+    // The zero-shift dialog reads the format from its caller by name.
+    setProperty("strResultFormat", strResultFormat);
     lblJedn[1]->setText(unit);
     txtZeroShift->setText(Number(s.ZeroShift));
     txtZeroGas->setText(FormatFixed(s.ZeroGas / std::pow(10.0, s.ChannelDecimals), s.ChannelDecimals));
