@@ -277,7 +277,7 @@ private:
     // The values last read of the extra settings, against which a change is marked.
     QString corrFactorTag_, errBelowTag_, errOverTag_;
     std::array<int, 4> checkTags_{};
-    int calibrationGasTag_ = -1, measuredGasTag_ = -1;
+    int calibrationGasTag_ = 0, measuredGasTag_ = 0;
 };
 
 // Registers frmDrupa, frmTCD and frmVorido and the dialogs of the stand-alone analysers.

@@ -632,4 +632,16 @@ TEST_F(StandaloneWindowTest, GasTypeDialogsWriteTheChosenCode) {
     }
 }
 
+TEST_F(StandaloneWindowTest, AGasTypeTheUnitDoesNotKeepLeavesTheDialogOpen) {
+    unit(44);
+    // The read-back gets no answer.
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 17});
+    diaTypVOC dialog(ctx);
+    dialog.show();
+    dialog.Option1[44]->setChecked(true);
+    dialog.OKButton->click();
+    EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{"TxtMsg_006", "TxtMsg_060"}));
+    EXPECT_TRUE(dialog.isVisible());
+}
+
 } // namespace
