@@ -21,6 +21,7 @@
 #include "link/Scan.h"
 #include "link/SubBus.h"
 #include "operation/OperationWindows.h"
+#include "standalone/StandaloneWindow.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
 #include "variables/VariableWindows.h"
@@ -62,6 +63,7 @@ void RegisterProgramWindows(AppContext& ctx) {
     RegisterModuleDialogs(ctx);
     RegisterIrServiceWindows(ctx);
     RegisterIrToolWindows(ctx);
+    RegisterStandaloneWindows(ctx);
     RegisterOperationWindows(ctx);
     RegisterMainSettingsWindows(ctx);
     WindowRegistry& windows = ctx.windows();

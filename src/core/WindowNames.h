@@ -104,5 +104,11 @@ inline constexpr char frmZeroShift[] = "frmZeroShift";
 inline constexpr char FrmDividerIR[] = "FrmDividerIR";
 inline constexpr char frmVyrnIRNTCCalib[] = "frmVyrnIRNTCCalib";
 inline constexpr char frmDryftTermiczny[] = "frmDryftTermiczny";
+// The stand-alone analysers' dialogs, and the dialogs of the sensor units their windows open.
+inline constexpr char diaTypFig[] = "diaTypFig";
+inline constexpr char diaTypVOC[] = "diaTypVOC";
+inline constexpr char diaZakresTCD_VOC[] = "diaZakresTCD_VOC";
+inline constexpr char diaSerialFolka[] = "diaSerialFolka";
+inline constexpr char frmPressCal[] = "frmPressCal";
 
 } // namespace tervo::WindowName

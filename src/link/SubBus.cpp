@@ -119,35 +119,40 @@ QString GetSensorKind(int typeCode) {
     }
 }
 
-void LoadSensorGasLists(AppContext& ctx) {
-    SubBusState& sb = ctx.get<SubBusState>();
-    VocPanelModel& panel = sb.VocPanel;
-    sb.SensorGasRecords.clear();
-    sb.ResponseFactors.clear();
-    for (auto& list : panel.GasLists)
-        list.clear();
-
+QList<SensorGasRecord> ReadSensorGasRecords(AppContext& ctx) {
+    QList<SensorGasRecord> records;
     IniDocument file;
     FileError error;
     const QString path = QDir(GetProgramFolder(ctx)).filePath(QStringLiteral("Sensors.tab"));
-    if (file.load(path, error)) {
-        const QHash<QString, QString> values = file.sectionValues(QStringLiteral("Sensors"));
-        for (int k = 0;; ++k) {
-            const auto value = values.find(QString::number(k));
-            if (value == values.end() || value->isEmpty())
-                break;
-            SensorGasRecord r;
-            r.name = GetListField(*value, 1);
-            // A code outside the registers' 16 bits (a damaged or foreign file) counts as no code.
-            const double code = FieldNumber(GetListField(*value, 2));
-            r.gasCode = (code >= 0 && code <= 0xFFFF) ? static_cast<int>(code) : 0;
-            r.responseFactor = FieldNumber(GetListField(*value, 4));
-            r.calibrationGas = GetListField(*value, 6) == QLatin1String("True");
-            r.kind = GetListField(*value, 7);
-            sb.SensorGasRecords.append(r);
-            sb.ResponseFactors.append(r.responseFactor);
-        }
+    if (!file.load(path, error))
+        return records;
+    const QHash<QString, QString> values = file.sectionValues(QStringLiteral("Sensors"));
+    for (int k = 0;; ++k) {
+        const auto value = values.find(QString::number(k));
+        if (value == values.end() || value->isEmpty())
+            break;
+        SensorGasRecord r;
+        r.name = GetListField(*value, 1);
+        // A code outside the registers' 16 bits (a damaged or foreign file) counts as no code.
+        const double code = FieldNumber(GetListField(*value, 2));
+        r.gasCode = (code >= 0 && code <= 0xFFFF) ? static_cast<int>(code) : 0;
+        r.responseFactor = FieldNumber(GetListField(*value, 4));
+        r.calibrationGas = GetListField(*value, 6) == QLatin1String("True");
+        r.kind = GetListField(*value, 7);
+        records.append(r);
     }
+    return records;
+}
+
+void LoadSensorGasLists(AppContext& ctx) {
+    SubBusState& sb = ctx.get<SubBusState>();
+    VocPanelModel& panel = sb.VocPanel;
+    sb.ResponseFactors.clear();
+    for (auto& list : panel.GasLists)
+        list.clear();
+    sb.SensorGasRecords = ReadSensorGasRecords(ctx);
+    for (const SensorGasRecord& r : sb.SensorGasRecords)
+        sb.ResponseFactors.append(r.responseFactor);
 
     // List 0 holds the gases of the photo-ionisation sensors, list 1 those of the current unit's kind
     // (at start-up no unit is known, so only the gases of every kind).

@@ -43,7 +43,7 @@ QString RecordingPath(AppContext& ctx, const QString& serialLabel) {
     return DataFile(ctx, ResultsFolder(ctx), "Recording_", serialLabel);
 }
 
-QString CalibrationRecordPath(AppContext& ctx, const QString& serialLabel) {
+QString AnalyserRecordPath(AppContext& ctx, const QString& serialLabel) {
     return DataFile(ctx, {}, "CalibrationRecord_", serialLabel);
 }
 

@@ -22,7 +22,7 @@ QString FileSafeLabel(const QString& serialLabel);
 // calibration record "CalibrationRecord_<label>.csv" and the capture file "Tymczas_<label>.csv" in
 // the data folder.
 QString RecordingPath(AppContext& ctx, const QString& serialLabel);
-QString CalibrationRecordPath(AppContext& ctx, const QString& serialLabel);
+QString AnalyserRecordPath(AppContext& ctx, const QString& serialLabel);
 QString CapturePath(AppContext& ctx, const QString& serialLabel);
 
 // A number on its own in a record line: a blank (or the minus sign), the number, a blank.

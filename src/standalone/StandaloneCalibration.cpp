@@ -277,11 +277,11 @@ bool OdeslijTabeleKalibracyjna(AppContext& ctx, StandaloneVariant v, const QStri
                                const RecordSettings& settings, const CalibrationGrid& grid,
                                const IrReaderWindow& window) {
     LineFile file;
-    if (file.open(CalibrationRecordPath(ctx, serialLabel), false)) {
+    if (file.open(AnalyserRecordPath(ctx, serialLabel), false)) {
         file.writeAll(CalibrationRecordHead(ctx, settings, grid));
     } else {
         // The table is written all the same; the status bar names the record that is missing.
-        ctx.mainWindow().SetStatusText(QStringLiteral("ERROR: ") + CalibrationRecordPath(ctx, serialLabel));
+        ctx.mainWindow().SetStatusText(QStringLiteral("ERROR: ") + AnalyserRecordPath(ctx, serialLabel));
     }
     const bool written = WriteCalibrationTable(ctx, false, {file.isOpen() ? &file : nullptr, v}, window);
     file.close();
@@ -516,7 +516,9 @@ CalibrationRunEnd Kalibruj(AppContext& ctx, StandaloneVariant v, CalibrationGrid
         !OdeslijTabeleKalibracyjna(ctx, v, host.serialLabel, host.settings, grid, host.window)) {
         return end(CalibrationRunEnd::WriteFailed);
     }
-    if (Ask(ctx, "TxtMsg_040", TwoLines(ctx, "TxtMsg_040", "TxtMsg_041", true), MsgButtons::YesNo,
+    // The factory copy is offered at the service level only.
+    if (!ctx.get<CoreState>().ServiceMode ||
+        Ask(ctx, "TxtMsg_040", TwoLines(ctx, "TxtMsg_040", "TxtMsg_041", true), MsgButtons::YesNo,
             MsgIcon::Warning) != MsgResult::Yes) {
         return end(CalibrationRunEnd::ActiveWritten);
     }

@@ -110,7 +110,7 @@ TEST_F(UnitData, ATableThatReadsBackDifferentlyOnceIsWrittenAgainFromEntryZero) 
         EXPECT_EQ(tables().CalCurve(i, 3), -100000 + 1000 * i);
     }
     const QStringList lines =
-        QString::fromLatin1(fileBytes(CalibrationRecordPath(ctx, "FLK-1-2-03"))).split("\r\n");
+        QString::fromLatin1(fileBytes(AnalyserRecordPath(ctx, "FLK-1-2-03"))).split("\r\n");
     const qsizetype table = lines.indexOf("[ppm], [uV]") + 1;
     ASSERT_GT(table, 0);
     EXPECT_EQ(lines.mid(table, 9), (QStringList{"0, 8288608", "10, 8289608", "20, 8290608", "30, 8291608",
@@ -149,6 +149,7 @@ protected:
     void SetUp() override {
         UnitData::SetUp();
         useUnit(44);
+        ctx.get<CoreState>().ServiceMode = true;
         state().ChannelRange = 10;
         tables().ApproximationType = 0;
         host.ShowChart = [this] { ++charts; };
@@ -208,6 +209,16 @@ TEST_F(CalibrateRun, NoToTheFactoryCopyWritesTheActiveDataOnly) {
     const std::vector<int> cells = cellsWritten();
     EXPECT_EQ(std::count_if(cells.begin(), cells.end(), [](int c) { return c >= 512 && c < 768; }), 0);
     EXPECT_EQ(std::count_if(cells.begin(), cells.end(), [](int c) { return c >= 768; }), 256);
+}
+
+TEST_F(CalibrateRun, AtTheUserLevelTheFactoryCopyIsNotOffered) {
+    ctx.get<CoreState>().ServiceMode = false;
+    ctx.ui().queueAnswer(MsgResult::Yes);
+    EXPECT_EQ(sa::Kalibruj(ctx, StandaloneVariant::Tcd, grid, host), sa::CalibrationRunEnd::ActiveWritten);
+    EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{"TxtMsg_039"}));
+    const std::vector<int> cells = cellsWritten();
+    EXPECT_EQ(std::count_if(cells.begin(), cells.end(), [](int c) { return (c >= 180 && c <= 230) || (c >= 512 && c < 768); }),
+              0);
 }
 
 TEST_F(UnitData, ReadingThePointsIntoTheGrid) {

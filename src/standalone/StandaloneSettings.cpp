@@ -1,0 +1,386 @@
+#include "standalone/StandaloneSettings.h"
+
+#include "core/AppContext.h"
+#include "core/AppNotifier.h"
+#include "core/Conversions.h"
+#include "ir_module/IrModuleMap.h"
+#include "ir_module/IrModuleState.h"
+#include "ir_module/IrReaders.h"
+#include "ir_module/ModuleDialogs.h"
+#include "link/Commands.h"
+#include "link/LinkState.h"
+#include "link/SubBus.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace tervo {
+
+namespace {
+
+std::optional<IrCellBytes> ReadCell(AppContext& ctx, int cell) {
+    return ReadModuleCell(ctx, IrGeneration::Classic, cell);
+}
+
+bool Failed(AppContext& ctx) {
+    return ctx.get<LinkState>().LinkFailed;
+}
+
+// The four data bytes of the last cell read (255 each after a read that got no answer).
+IrCellBytes LastCellData(AppContext& ctx) {
+    const LinkState& ls = ctx.get<LinkState>();
+    return {ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]};
+}
+
+uint32_t DecodeU32(const IrCellBytes& c) {
+    return uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16 | uint32_t(c[3]) << 24;
+}
+
+double Power10(int decimals) {
+    return std::pow(10.0, decimals);
+}
+
+} // namespace
+
+bool ReadStandaloneSettings(AppContext& ctx, StandaloneVariant v) {
+    IrModuleState& s = ctx.get<IrModuleState>();
+    StandaloneSettings& x = ctx.get<StandaloneSettings>();
+    ModuleDialogState& d = ctx.get<ModuleDialogState>();
+    bool ok = true;
+    const auto read = [&](int cell, const std::function<void(const IrCellBytes&)>& decode) {
+        if (const auto c = ReadCell(ctx, cell))
+            decode(*c);
+        else
+            ok = false;
+    };
+    const auto averaging = [&] {
+        for (int i = 0; i <= 9; ++i) {
+            read(IrCell::Averaging(i), [&](const IrCellBytes& c) {
+                s.AveragingTimes.at(std::size_t(i)) = c[0];
+                d.AveragingTimes2.at(std::size_t(i)) = c[2];
+                d.AveragingRounders.at(std::size_t(i)) = c[1];
+            });
+        }
+    };
+    read(IrCell::CalibrationDate, [&](const IrCellBytes& c) { s.CalibrationDate = DecodeDayCount(c); });
+    read(66, [&](const IrCellBytes& c) { s.ChannelRange = DecodeU16(c); });
+    read(IrCell::Descriptor, [&](const IrCellBytes& c) {
+        s.ChannelGasType = c[0];
+        s.ChannelUnit = c[2];
+        s.ChannelDecimals = c[3];
+    });
+    if (v != StandaloneVariant::Drupa) {
+        read(30, [&](const IrCellBytes& c) { x.ExtraSettingFlags = c[0]; });
+        read(59, [&](const IrCellBytes& c) {
+            x.ErrorOverValue = DecodeS16(c);
+            x.ErrorBelowValue = DecodeS16(c, 2);
+        });
+        read(127, [&](const IrCellBytes& c) { x.CorrectionFactor = DecodeU32(c); });
+        read(126, [&](const IrCellBytes& c) {
+            x.CalibrationGasCode = DecodeU16(c);
+            x.MeasuredGasCode = DecodeU16(c, 2);
+        });
+        read(IrCell::ZeroShift, [&](const IrCellBytes& c) { s.ZeroShift = DecodeU16(c); });
+        read(IrCell::ZeroGas, [&](const IrCellBytes& c) { s.ZeroGas = DecodeU16(c); });
+        s.Divider = 1;
+        read(IrCell::Averaging(0), [&](const IrCellBytes& c) { s.Rounder = c[1]; });
+        averaging();
+    } else {
+        read(IrCell::ZeroShift, [&](const IrCellBytes& c) { s.ZeroShift = DecodeU16(c); });
+        read(IrCell::ZeroGas, [&](const IrCellBytes& c) { s.ZeroGas = DecodeU16(c); });
+        read(67, [&](const IrCellBytes& c) { s.Divider = std::max(1, DecodeU16(c)); });
+        read(68, [&](const IrCellBytes& c) {
+            s.Rounder = DecodeU16(c);
+            s.SecondRounder = DecodeU16(c, 2);
+        });
+        read(65, [&](const IrCellBytes& c) { s.X20Signal = Decode24(c[1], c[2], c[3]); });
+        averaging();
+        read(71, [&](const IrCellBytes& c) {
+            s.Potentiometer1 = c[0];
+            s.Potentiometer2 = c[1];
+        });
+        read(72, [&](const IrCellBytes& c) { s.Amplitude1 = DecodeS24(c); });
+        read(73, [&](const IrCellBytes& c) { s.Amplitude2 = DecodeS24(c); });
+        read(74, [&](const IrCellBytes& c) {
+            x.HeaterMode = c[0] > 2 ? 0 : c[0];
+            x.HeaterSetting = c[1];
+            x.HeaterTemperature = DecodeS16(c, 2);
+        });
+    }
+    x.ReadOk = ok;
+    emit ctx.notifier().UpdateStatusBar(false);
+    return ok;
+}
+
+QString UnitIdentifierText(AppContext& ctx) {
+    const QString head = ctx.text(QStringLiteral("TxtCpu_029"));
+    const QString unknown = head + QStringLiteral(" xx xx xx xx xx xx xx xx");
+    const auto bytes = [](const IrCellBytes& c) {
+        QString t;
+        for (uint8_t b : c)
+            t += QLatin1Char(' ') + FormatHexByte(b);
+        return t;
+    };
+    const auto first = ReadCell(ctx, 34);
+    if (!first)
+        return unknown;
+    const auto second = ReadCell(ctx, 35);
+    if (!second)
+        return unknown;
+    return head + bytes(*first) + bytes(*second);
+}
+
+QString ResultFormatOf(int& decimals) {
+    if (decimals < 0 || decimals > 4) {
+        decimals = 0;
+    }
+    return decimals == 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(decimals, QLatin1Char('0'));
+}
+
+// ---- Lamp, potentiometers and amplitude ----
+
+void ReadLampSettings(AppContext& ctx) {
+    ReadCellData(ctx, 65);
+    const IrCellBytes c = LastCellData(ctx);
+    IrModuleState& s = ctx.get<IrModuleState>();
+    s.ModulationFrequency = c[0];
+    s.ModulationDuty = c[1];
+}
+
+namespace {
+
+// A lamp byte: the text as a number in the user's format, rounded; outside 0 to 255 it becomes 0.
+std::optional<int> LampByte(const QString& text) {
+    bool ok = false;
+    const double value = LocaleNumber(text, &ok);
+    if (!ok || text.trimmed().isEmpty())
+        return std::nullopt;
+    const double b = RoundHalfEven(value);
+    return (b < 0 || b > 255) ? 0 : int(b);
+}
+
+// Writes one byte of cell 65, stores and reads the cell back into the lamp settings.
+bool WriteLampByte(AppContext& ctx, uint8_t offset, int b) {
+    WriteCellByte(ctx, 65, offset, static_cast<uint8_t>(b));
+    SendStoreSettings(ctx);
+    ReadLampSettings(ctx);
+    return LastCellData(ctx)[offset] == b;
+}
+
+} // namespace
+
+bool ZapiszNastFreq(AppContext& ctx, const QString& text) {
+    const auto b = LampByte(text);
+    if (!b || *b == 0 || *b == 255)
+        return false;
+    return WriteLampByte(ctx, 0, *b);
+}
+
+bool ZapiszNastWyp(AppContext& ctx, const QString& text) {
+    const auto b = LampByte(text);
+    if (!b)
+        return false;
+    return WriteLampByte(ctx, 1, *b);
+}
+
+bool ZapiszNastPotencjometru(AppContext& ctx, double p0, double p1) {
+    const double b0 = RoundHalfEven(p0);
+    const double b1 = RoundHalfEven(p1);
+    if (b0 < 0 || b0 > 255 || b1 < 0 || b1 > 255)
+        return false;
+    WriteCellByte(ctx, 71, 0, static_cast<uint8_t>(b0));
+    WriteCellByte(ctx, 71, 1, static_cast<uint8_t>(b1));
+    SendStoreSettings(ctx);
+    ReadCellData(ctx, 71);
+    const IrCellBytes c = LastCellData(ctx);
+    IrModuleState& s = ctx.get<IrModuleState>();
+    s.Potentiometer1 = c[0];
+    s.Potentiometer2 = c[1];
+    return c[0] == b0 && c[1] == b1;
+}
+
+bool ZapiszNastAmplitudy(AppContext& ctx, double value, int i) {
+    const double v = RoundHalfEven(value);
+    if (v < 0 || v > MaxSignal || i < 0 || i > 1)
+        return false;
+    const IrCellBytes bytes = EncodeS24(int64_t(v));
+    WriteCellData(ctx, 72 + i, bytes[0], bytes[1], bytes[2], 0);
+    WriteCellByte(ctx, 71, static_cast<uint8_t>(2 + i), IrFlagOn);
+    SendStoreSettings(ctx);
+    ReadCellData(ctx, 72 + i);
+    const int32_t a = DecodeS24(LastCellData(ctx));
+    IrModuleState& s = ctx.get<IrModuleState>();
+    (i == 0 ? s.Amplitude1 : s.Amplitude2) = a;
+    return a == v;
+}
+
+void ReadMainPotentiometer(AppContext& ctx) {
+    ReadCellData(ctx, 71);
+    ctx.get<IrModuleState>().Potentiometer1 = LastCellData(ctx)[0];
+}
+
+// ---- Gas lists and extra settings ----
+
+StandaloneGasLists WczytajListyGazow(AppContext& ctx, const QString& sensorKind) {
+    StandaloneGasLists lists;
+    const QString anyKind = QStringLiteral("---");
+    for (const SensorGasRecord& r : ReadSensorGasRecords(ctx)) {
+        const GasListEntry e{r.name, r.gasCode, r.responseFactor};
+        if (r.kind == anyKind || (r.calibrationGas && r.kind == sensorKind))
+            lists.calibration.append(e);
+        if (r.kind == anyKind || r.kind == sensorKind)
+            lists.measured.append(e);
+    }
+    return lists;
+}
+
+std::optional<int> PositionOfCode(const QList<GasListEntry>& list, int code) {
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i).code == code)
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<double> GasCorrectionFactor(double measuredFactor, double calibrationFactor) {
+    if (calibrationFactor == 0)
+        return std::nullopt;
+    return RoundHalfEven(measuredFactor * 1000 / (calibrationFactor * 1000) * 1000) / 1000;
+}
+
+std::optional<ExtraSettingsValues> ExtraSettingsToWrite(AppContext& ctx, const ExtraSettingsInput& in,
+                                                        const StandaloneGasLists& lists) {
+    const IrModuleState& s = ctx.get<IrModuleState>();
+    const StandaloneSettings& x = ctx.get<StandaloneSettings>();
+    if (in.calibrationPosition < 0 || in.calibrationPosition >= lists.calibration.size() ||
+        in.measuredPosition < 0 || in.measuredPosition >= lists.measured.size())
+        return std::nullopt;
+    const auto word = [&](const QString& text) -> std::optional<uint16_t> {
+        bool ok = false;
+        const double value = LocaleNumber(text, &ok);
+        if (!ok)
+            return std::nullopt;
+        const double w = RoundHalfEven(value * Power10(s.ChannelDecimals) + 32768);
+        if (w < 0 || w > 65535)
+            return std::nullopt;
+        return static_cast<uint16_t>(w);
+    };
+    const auto below = word(in.errBelow);
+    const auto over = word(in.errOver);
+    if (!below || !over)
+        return std::nullopt;
+
+    ExtraSettingsValues v;
+    int flags = x.ExtraSettingFlags;
+    const auto flag = [&](bool on, int bit) { flags = on ? (flags | bit) : (flags & ~bit); };
+    flag(in.useCorrFactor, ExtraFlag::UseCorrFactor);
+    flag(in.useSinglePoint, ExtraFlag::UseSinglePoint);
+    flag(in.belowZero, ExtraFlag::BelowZero);
+    flag(in.overRange, ExtraFlag::OverRange);
+    v.flags = static_cast<uint8_t>(flags & 0xFF);
+    v.errBelowWord = *below;
+    v.errOverWord = *over;
+    const GasListEntry& calibration = lists.calibration.at(in.calibrationPosition);
+    const GasListEntry& measured = lists.measured.at(in.measuredPosition);
+    v.calibrationCode = static_cast<uint16_t>(calibration.code);
+    v.measuredCode = static_cast<uint16_t>(measured.code);
+
+    double f = 0;
+    if (measured.code == 0 || in.useCorrFactor) {
+        bool ok = false;
+        const double typed = LocaleNumber(in.corrFactor, &ok);
+        if (!ok)
+            return std::nullopt;
+        f = typed * 1000;
+        if (f > 65536)
+            f = 1000;
+    } else {
+        if (calibration.factor == 0)
+            return std::nullopt;
+        f = measured.factor * 1000 / (calibration.factor * 1000) * 1000;
+    }
+    f = RoundHalfEven(f);
+    if (!(f > 0) || f > 4294967295.0)
+        return std::nullopt;
+    v.factor = static_cast<uint32_t>(f);
+    return v;
+}
+
+bool SaveExtraSettings(AppContext& ctx, const ExtraSettingsValues& v) {
+    const auto low = [](unsigned w) { return static_cast<uint8_t>(w & 0xFF); };
+    const auto high = [](unsigned w) { return static_cast<uint8_t>((w >> 8) & 0xFF); };
+    const std::vector<std::function<void()>> steps{
+        [&] { WriteCellByte(ctx, 30, 0, v.flags); },
+        [&] { WriteCellWord(ctx, 59, 2, low(v.errBelowWord), high(v.errBelowWord)); },
+        [&] { WriteCellWord(ctx, 59, 0, low(v.errOverWord), high(v.errOverWord)); },
+        [&] { WriteCellWord(ctx, 126, 0, low(v.calibrationCode), high(v.calibrationCode)); },
+        [&] { WriteCellWord(ctx, 126, 2, low(v.measuredCode), high(v.measuredCode)); },
+        [&] {
+            WriteCellData(ctx, 127, low(v.factor), high(v.factor), static_cast<uint8_t>((v.factor >> 16) & 0xFF),
+                          static_cast<uint8_t>(v.factor >> 24));
+        },
+        [&] { SendStoreSettings(ctx); },
+    };
+    for (const auto& step : steps) {
+        step();
+        if (Failed(ctx))
+            return false;
+    }
+    return true;
+}
+
+// ---- Range and gas type ----
+
+QString RangeOptionCaption(int k) {
+    static const char* const captions[RangeOptionCount] = {"250ppm", "500ppm", "1000ppm", "2000ppm", "2500ppm", "5000ppm",
+                                                           "10000ppm", "20000ppm", "2.5%", "5%", "10%", "15%",
+                                                           "20%", "25%", "50%", "100%"};
+    return QString::fromLatin1(captions[k]);
+}
+
+double RangeOptionValue(int k) {
+    static const double values[RangeOptionCount] = {250, 500, 1000, 2000, 2500, 5000, 10000, 20000,
+                                                    2.5, 5,   10,   15,   20,   25,   50,   100};
+    return values[k];
+}
+
+int DeltaPPMWgNrZakresu(AppContext& ctx, int k) {
+    return int(RoundHalfEven(RangeOptionValue(k) * Power10(ctx.get<IrModuleState>().ChannelDecimals) / 250));
+}
+
+int CurrentRangeOption(AppContext& ctx) {
+    const IrModuleState& s = ctx.get<IrModuleState>();
+    const double r = double(s.ChannelRange) * 250 / (std::max(1, s.Divider) * Power10(s.ChannelDecimals));
+    const QString text = PlainNumber(r) + (s.ChannelUnit == 0 ? QStringLiteral("ppm") : QStringLiteral("%"));
+    for (int k = 0; k < RangeOptionCount; ++k) {
+        if (RangeOptionCaption(k) == text)
+            return k;
+    }
+    return -1;
+}
+
+bool ZapiszZakresDoEEPROM(AppContext& ctx, int n) {
+    const int step = DeltaPPMWgNrZakresu(ctx, n - 1);
+    if (step <= 0 || step > 32767)
+        return false;
+    WriteCellWord(ctx, 66, 0, static_cast<uint8_t>(step % 256), static_cast<uint8_t>(step / 256));
+    SendStoreSettings(ctx);
+    ReadCellData(ctx, 66);
+    IrModuleState& s = ctx.get<IrModuleState>();
+    s.ChannelRange = DecodeU16(LastCellData(ctx));
+    return s.ChannelRange == step;
+}
+
+bool ZapiszTypGazuDoEEPROM(AppContext& ctx, int code) {
+    WriteCellByte(ctx, IrCell::Descriptor, 0, static_cast<uint8_t>(code));
+    SendStoreSettings(ctx);
+    ReadCellData(ctx, IrCell::Descriptor);
+    IrModuleState& s = ctx.get<IrModuleState>();
+    s.ChannelGasType = LastCellData(ctx)[0];
+    return s.ChannelGasType == code;
+}
+
+} // namespace tervo

@@ -1,0 +1,286 @@
+#pragma once
+
+#include "ir_module/CalibrationTables.h"
+#include "link/ServiceWindow.h"
+#include "standalone/StandaloneLive.h"
+#include "standalone/StandaloneSettings.h"
+#include "standalone/StandaloneVariant.h"
+
+#include <QString>
+
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QShortcut;
+
+namespace tervo {
+
+class LiveReading;
+struct IrReaderWindow;
+
+// The service window of the stand-alone analysers, one design for the three windows frmDrupa (unit
+// types 40, 41), frmTCD (44, 45) and frmVorido (47): the live readout of the measurement channels, the
+// settings of the unit with the buttons that open their dialogs, zeroing and single-point calibration,
+// the 11-row calibration grid with the "CALIBRATE" run, the extra settings of frmTCD and frmVorido and
+// the lamp, potentiometer and amplitude settings of frmDrupa. It opens reading live; while the reading
+// runs (OperationBusy) the buttons that change the unit are disabled and the capture buttons enabled.
+class StandaloneWindow : public ServiceWindow {
+    Q_OBJECT
+public:
+    StandaloneWindow(AppContext& ctx, StandaloneVariant variant, QWidget* parent = nullptr);
+    ~StandaloneWindow() override;
+
+    static constexpr int GridRows = 11;
+    static constexpr int MeasurementRows = 9; // rows 0 to 8 (frmTCD and frmVorido use 0 to 3)
+
+    StandaloneVariant variant() const { return variant_; }
+    LiveReading& Timer111() { return *timer111_; }
+    const StandaloneGasLists& gasLists() const { return gasLists_; }
+
+    // The number format of the measured value ("0" to "0.0000"); the zero-shift dialog reads it.
+    QString strResultFormat = QStringLiteral("0");
+
+    // Window row.
+    QPushButton* Command7 = nullptr; // read / stop
+    QPushButton* Command1 = nullptr; // close
+    QCheckBox* Check1 = nullptr;     // disable error messages
+    QCheckBox* chkZapis = nullptr;   // results storage
+    QLineEdit* txtID = nullptr;
+    QLabel* lblVersion = nullptr;
+    QLabel* Label37 = nullptr;
+    QLabel* Label38 = nullptr;
+    QProgressBar* ProgressBar2 = nullptr;
+    std::array<QLabel*, 4> lblAdrCz{};
+    QLabel* lblPath = nullptr;
+
+    // Measurements (Frame1), rows 0 to 8.
+    QGroupBox* Frame1 = nullptr;
+    std::array<QLabel*, MeasurementRows> Label10{};
+    std::array<QLabel*, MeasurementRows> Label8{};
+    std::array<QLineEdit*, MeasurementRows> Text3{};
+    std::array<QLineEdit*, 7> Text25{};
+    std::array<QLabel*, 7> Label40{};
+    std::array<QLineEdit*, 7> Text20{};
+    std::array<QPushButton*, 6> Command13{}; // "calib"
+    std::array<QPushButton*, 6> cmdZeruj{};  // indices 1, 2 and 5
+    std::array<QPushButton*, 6> cmdUsun{};   // indices 1, 2 and 5
+    std::array<QLabel*, 9> lblOpis{};        // 7 "Zerowanie", 8 "Kalibracja"
+    QLabel* Label41 = nullptr;
+    QLabel* Label42 = nullptr;
+    QLabel* Label43 = nullptr;
+    QLineEdit* Text23 = nullptr;
+    QLabel* Label53 = nullptr;
+    QLabel* Label54 = nullptr;
+    QLineEdit* txtRef1Point = nullptr;
+    QPushButton* Command25 = nullptr; // reset channel 1's calibration
+    QPushButton* Command15 = nullptr; // averaging "Change"
+    QPushButton* Command8 = nullptr;  // "Dryft"
+    QPushButton* Command23 = nullptr; // pressure calibration (kept hidden)
+
+    // The second readout layout (Frame3), hidden but written by every cycle.
+    QGroupBox* Frame3 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QLineEdit* Text18 = nullptr;
+    QLineEdit* Text19 = nullptr;
+    QLineEdit* Text17 = nullptr;
+    QLineEdit* Text10 = nullptr;
+    QLineEdit* Text14 = nullptr;
+    std::array<QLineEdit*, 10> Text9{}; // 0, 1 and 9
+    QLabel* Label6 = nullptr;
+    QLabel* Label9 = nullptr;
+    QLabel* Label19 = nullptr;
+    QLabel* Label36 = nullptr;
+    QPushButton* Command12 = nullptr;
+    QPushButton* Command19 = nullptr;
+    QPushButton* Command20 = nullptr;
+
+    // Multipoint calibration (Frame9), rows 1 to 11 (element 0 unused).
+    QGroupBox* Frame9 = nullptr;
+    std::array<QCheckBox*, GridRows + 1> Check2{};
+    std::array<QLineEdit*, GridRows + 1> txtStezenie{};
+    std::array<QLineEdit*, GridRows + 1> Text2{};
+    std::array<QLineEdit*, GridRows + 1> Text21{};
+    std::array<QPushButton*, GridRows + 1> cmdKalibruj{};
+    QLabel* Label13 = nullptr;
+    std::array<QLabel*, 13> lblJedn{}; // 0, 1, 2, 3 and 12
+    std::array<QLabel*, 2> Label12{};
+    QLabel* Label2 = nullptr;
+    std::array<QRadioButton*, 2> Option2{};
+    QPushButton* Command2 = nullptr;  // enter hypothetical data
+    QPushButton* Command3 = nullptr;  // read cal. points
+    QPushButton* Command14 = nullptr; // read factory
+    QPushButton* Command4 = nullptr;  // CALIBRATE (rising signals)
+    QPushButton* Command41 = nullptr; // CALIBRATE (falling signals, frmVorido)
+    QPushButton* Command18 = nullptr; // chart
+
+    // Zeroing (Frame8).
+    QGroupBox* Frame8 = nullptr;
+    QLineEdit* txtZeroShift = nullptr;
+    QLineEdit* txtZeroGas = nullptr;
+    QLabel* Label16 = nullptr;
+    QLabel* Label14 = nullptr;
+    QLabel* Label22 = nullptr;
+    QPushButton* Command17 = nullptr;
+    QPushButton* Command11 = nullptr; // zeroing
+    QPushButton* Command5 = nullptr;  // remove zero
+
+    // Sensor type (Frame4), range (Frame2), divider/rounder/DP (Frame5), serial number (Frame10).
+    QGroupBox* Frame4 = nullptr;
+    QLineEdit* Text6 = nullptr;
+    QPushButton* Command9 = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLineEdit* Text4 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* Text5 = nullptr;
+    QPushButton* Command6 = nullptr;
+    QGroupBox* Frame5 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label17 = nullptr;
+    std::array<QLabel*, 1> Label7{};
+    QLabel* Label18 = nullptr;
+    QLabel* Label20 = nullptr;
+    QLabel* Label39 = nullptr;
+    QLineEdit* Text7 = nullptr;
+    QLineEdit* Text8 = nullptr;
+    QLineEdit* Text8a = nullptr;
+    QLineEdit* Text11 = nullptr;
+    QLineEdit* Text15 = nullptr;
+    QPushButton* Command10 = nullptr;
+    QGroupBox* Frame10 = nullptr;
+    QLabel* lblSerial = nullptr;
+    QPushButton* Command16 = nullptr;
+
+    // Extra settings (Frame14, frmTCD and frmVorido).
+    QGroupBox* Frame14 = nullptr;
+    QCheckBox* chbUseCorrFactor = nullptr;
+    QLineEdit* txtCorrFactor = nullptr;
+    QCheckBox* chbUseSinglePoint = nullptr;
+    QCheckBox* chbBelowZero = nullptr;
+    QCheckBox* chbOverRange = nullptr;
+    QLabel* lblErrBelow = nullptr;
+    QLineEdit* txtErrBelow = nullptr;
+    QLabel* lblErrOver = nullptr;
+    QLineEdit* txtErrOver = nullptr;
+    QLabel* lblGazMie = nullptr;
+    QComboBox* cboGazMie = nullptr;
+    QLabel* lblGazKal = nullptr;
+    QComboBox* cbGazKal = nullptr;
+    QPushButton* btnSaveFactor = nullptr;
+
+    // Drive settings (frmDrupa): potentiometers, amplitude, lamp; heater and health stay hidden.
+    QGroupBox* Frame6 = nullptr;
+    std::array<QLineEdit*, 2> txtPote{};
+    std::array<QLabel*, 2> lblPote{};
+    QPushButton* Command21 = nullptr;
+    QGroupBox* Frame7 = nullptr;
+    std::array<QLineEdit*, 2> txtAmpli{};
+    std::array<QLabel*, 2> lblAmpli{};
+    std::array<QPushButton*, 2> Command22{};
+    QGroupBox* Frame13 = nullptr;
+    QLineEdit* txtFreq = nullptr;
+    QLineEdit* txtWyp = nullptr;
+    QPushButton* Command26 = nullptr;
+    QPushButton* Command27 = nullptr;
+    QGroupBox* Frame11 = nullptr;
+    std::array<QRadioButton*, 3> optTintControlMode{};
+    QLineEdit* txtHeater = nullptr;
+    QLineEdit* txtTemp = nullptr;
+    QPushButton* Command24 = nullptr;
+    QGroupBox* Frame12 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QLabel* Label49 = nullptr;
+    QLabel* Label50 = nullptr;
+    QLabel* Label51 = nullptr;
+
+    // The routines of the window.
+    void WypelnijForme();
+    void UstalAktywnoscWFormie();
+    void UstalTrybWspolczynnika();
+    void ZaznaczZmiany();
+    void SelectGasComboItems();
+    void Timer111_Timer();
+    void LiczbaPKalibracji();
+
+    // Handlers.
+    void Command7_Click();
+    void Check2_Click(int row);
+    void cmdKalibruj_Click(int row);
+    void Command2_Click();
+    void Command3_Click();
+    void Command14_Click();
+    void Command4_Click(); // and Command41
+    void Command18_Click();
+    void Command11_Click();
+    void Command5_Click();
+    void cmdZeruj_Click(int channel);
+    void cmdUsun_Click(int channel);
+    void Command13_Click(int index);
+    void Command25_Click();
+    void btnSaveFactor_Click();
+    void Command26_Click();
+    void Command27_Click();
+    void Command21_Click();
+    void Command22_Click(int i);
+    void GasList_Click();
+    // The "Change" buttons that open the setting dialogs by name.
+    void Command6_Click();
+    void Command9_Click();
+    void Command10_Click();
+    void Command15_Click();
+    void Command16_Click();
+    void Command17_Click();
+    void Command8_Click();
+
+    CalibrationGrid GridOfControls() const;
+    void ShowGrid(const CalibrationGrid& grid);
+
+protected:
+    bool Unload(bool byProgram) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildMeasurements();
+    void BuildGrid();
+    void BuildSettingsFrames();
+    void BuildExtraSettings();
+    void BuildDriveFrames();
+    void BuildWindowRow();
+    void ConnectHandlers();
+    void HideByDesign();
+    void UstawNapisy();
+    void Form_Load();
+    void SetBusy(bool busy);
+    IrReaderWindow ReaderWindow();
+    void OdczytCyklicznyNow(bool quiet);
+    void ShowReadouts();
+    void RecordLine();
+    void ShowVersion();
+    void OpenSettingDialog(const char* name, bool stopReading);
+    bool IsTcdOrVorido() const { return variant_ != StandaloneVariant::Drupa; }
+    int UnitType() const;
+
+    StandaloneVariant variant_;
+    std::unique_ptr<LiveReading> timer111_;
+    QShortcut* cancel_ = nullptr;
+    StandaloneReadouts readouts_;
+    StandaloneGasLists gasLists_;
+    // The values last read of the extra settings, against which a change is marked.
+    QString corrFactorTag_, errBelowTag_, errOverTag_;
+    std::array<int, 4> checkTags_{};
+    int calibrationGasTag_ = 0, measuredGasTag_ = 0;
+};
+
+// Registers frmDrupa, frmTCD and frmVorido and the dialogs of the stand-alone analysers.
+void RegisterStandaloneWindows(AppContext& ctx);
+
+} // namespace tervo

@@ -1,0 +1,647 @@
+// The stand-alone analyser window of the three variants opened offscreen against the simulated unit:
+// what opening reads and shows, the enable rules, the live cycle, zeroing and single-point frames, a
+// whole calibration, the drive settings, the extra settings and the range and gas-type dialogs.
+#include "SimStandaloneSettings.h"
+#include "StandaloneFixture.h"
+#include "core/CoreState.h"
+#include "core/Lang.h"
+#include "core/WindowNames.h"
+#include "core/WindowRegistry.h"
+#include "link/LiveReading.h"
+#include "link/ServiceWindow.h"
+#include "standalone/StandaloneDialogs.h"
+#include "standalone/StandaloneSettings.h"
+#include "standalone/StandaloneWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace tervo;
+using namespace tervo::test;
+
+namespace {
+
+class StandaloneWindowTest : public StandaloneUnitTest {
+protected:
+    void TearDown() override {
+        if (window)
+            window->CloseByProgram();
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        StandaloneUnitTest::TearDown();
+    }
+
+    // The unit of the type in the unit table and at the current address, as the dispatcher leaves it.
+    void unit(uint8_t type) {
+        useUnit(type);
+        ls().UnitTable[0][0][0] = type;
+        ls().UnitTable[0][0][1] = 0;
+        ctx.get<CoreState>().ServiceMode = true;
+        ctx.get<ServiceWindowState>().ModuleVersion = QStringLiteral("1.2.3");
+        ctx.get<CoreState>().IniFileName = QStringLiteral("tervo.ini");
+        sim::StandaloneSettingsCells(units, 0);
+        // A sensor list of our own: two TCD gases, a semiconductor and a photo-ionisation one.
+        ctx.get<CoreState>().ProgramFolder = programFolder.path();
+        QFile tab(QDir(programFolder.path()).filePath("Sensors.tab"));
+        if (tab.open(QIODevice::WriteOnly))
+            tab.write("[Sensors]\r\n0=---, 0, -, ---, -, False, ---\r\n1=Hydrogen, 40, H2, 0.50, -, True, TCD\r\n"
+                      "2=Helium, 41, He, 1.50, -, False, TCD\r\n3=Methane, 60, CH4, 1.00, -, True, FIG\r\n"
+                      "4=Propane, 61, C3H8, 0.55, -, True, PID\r\n");
+    }
+    // The frames that write to the unit (commands 16, 18 and 19).
+    std::vector<std::string> writesSent() {
+        std::vector<std::string> out;
+        for (const std::string& f : framesSent())
+            if (f.rfind("16:", 0) == 0 || f.rfind("18:", 0) == 0 || f.rfind("19:", 0) == 0)
+                out.push_back(f);
+        return out;
+    }
+    StandaloneWindow& open(StandaloneVariant v) {
+        window = std::make_unique<StandaloneWindow>(ctx, v);
+        return *window;
+    }
+    // Opened, with its reading stopped, as a user does before changing settings.
+    StandaloneWindow& openStopped(StandaloneVariant v) {
+        open(v).Command7_Click();
+        sim.clearFrames();
+        ctx.ui().clearShown();
+        return *window;
+    }
+    // The frames the unit received as "command:cell" (cell commands) or "command".
+    std::vector<std::string> framesSent() {
+        std::vector<std::string> out;
+        for (const QByteArray& f : sim.frameBytes()) {
+            const int command = uint8_t(f.at(0));
+            const int cell = uint8_t(f.at(2)) + 256 * uint8_t(f.at(3));
+            out.push_back(command >= 16 && command <= 19 ? std::to_string(command) + ":" + std::to_string(cell)
+                                                         : std::to_string(command));
+        }
+        return out;
+    }
+    void setCell(int n, sim::Cell c) {
+        units.with([&](sim::SimModel& m, sim::SimUnitParts&) { m.setCell(0, 0, n, c); });
+    }
+
+    std::unique_ptr<StandaloneWindow> window;
+    QTemporaryDir programFolder;
+};
+
+std::vector<std::string> ReadsOf(std::initializer_list<int> cells) {
+    std::vector<std::string> out;
+    for (int c : cells)
+        out.push_back("17:" + std::to_string(c));
+    return out;
+}
+
+std::vector<std::string> AveragingReads() {
+    std::vector<std::string> out;
+    for (int i = 0; i <= 9; ++i)
+        out.push_back("17:" + std::to_string(268 + 16 * i));
+    return out;
+}
+
+// ---- Opening ----
+
+struct OpeningCase {
+    const char* name;
+    StandaloneVariant variant;
+    uint8_t type;
+    std::vector<std::string> settingsReads;
+    const char* extraFrame; // the title of the extra settings, or "" when the window has none
+    bool driveFrames;
+    const char* label41; // the window's own key of the signal column
+};
+
+class Opening : public StandaloneWindowTest, public ::testing::WithParamInterface<OpeningCase> {};
+
+TEST_P(Opening, ReadsTheSettingsInOrderAndShowsTheVariantsControls) {
+    const OpeningCase& c = GetParam();
+    unit(c.type);
+    ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
+    ctx.get<clsLang>().LanguageLoad(ctx);
+    ctx.get<CoreState>().ProgramFolder = programFolder.path();
+    StandaloneWindow& w = open(c.variant);
+    const std::vector<std::string> frames = framesSent();
+    ASSERT_GE(frames.size(), c.settingsReads.size());
+    EXPECT_EQ(std::vector<std::string>(frames.begin(), frames.begin() + long(c.settingsReads.size())),
+              c.settingsReads);
+    // The identifier cells are read after the fill.
+    EXPECT_NE(std::find(frames.begin(), frames.end(), "17:34"), frames.end());
+    EXPECT_EQ(w.objectName(), QString::fromLatin1(c.name));
+    EXPECT_EQ(w.Frame14->isVisibleTo(&w), *c.extraFrame != 0);
+    if (*c.extraFrame) {
+        EXPECT_EQ(w.Frame14->title(), QString::fromLatin1(c.extraFrame));
+    }
+    EXPECT_EQ(w.Frame6->isVisibleTo(&w), c.driveFrames);
+    EXPECT_EQ(w.Frame13->isVisibleTo(&w), c.driveFrames);
+    EXPECT_FALSE(w.Frame11->isVisibleTo(&w));
+    EXPECT_EQ(w.Label41->text(), ctx.text(QString::fromLatin1(c.label41)));
+    EXPECT_EQ(w.Text4->text(), "10");
+    EXPECT_EQ(w.Text6->text(), "CO2");
+    EXPECT_EQ(w.Text15->text(), "ppm");
+    EXPECT_EQ(w.txtID->text(), ctx.text("TxtCpu_029") + " 01 02 03 04 0A 0B 0C 0D");
+    EXPECT_TRUE(w.Timer111().running());
+    EXPECT_TRUE(ctx.get<CoreState>().OperationBusy);
+    EXPECT_EQ(w.Command7->text(), ctx.text("Txt_Halt"));
+    EXPECT_EQ(w.Text3[0]->text(), "1 000 000") << "the fill ends with one live cycle";
+    w.grab().save(QDir(QStringLiteral(TERVO_PROGRAM_DIR)).filePath(QStringLiteral("tervo-%1.png").arg(c.name)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variants, Opening,
+    ::testing::Values(
+        OpeningCase{"frmTCD", StandaloneVariant::Tcd, 44,
+                    [] {
+                        auto r = ReadsOf({1, 66, 256, 30, 59, 127, 126, 60, 264, 268});
+                        const auto a = AveragingReads();
+                        r.insert(r.end(), a.begin(), a.end());
+                        return r;
+                    }(),
+                    "VOC/TCD channel extra settings", false, "frmTCD_000"},
+        OpeningCase{"frmVorido", StandaloneVariant::Vorido, 47,
+                    [] {
+                        auto r = ReadsOf({1, 66, 256, 30, 59, 127, 126, 60, 264, 268});
+                        const auto a = AveragingReads();
+                        r.insert(r.end(), a.begin(), a.end());
+                        return r;
+                    }(),
+                    "Vorido channel extra settings", false, "frmVorido_000"},
+        OpeningCase{"frmDrupa", StandaloneVariant::Drupa, 41,
+                    [] {
+                        auto r = ReadsOf({1, 66, 256, 60, 264, 67, 68, 65});
+                        const auto a = AveragingReads();
+                        r.insert(r.end(), a.begin(), a.end());
+                        const auto d = ReadsOf({71, 72, 73, 74});
+                        r.insert(r.end(), d.begin(), d.end());
+                        return r;
+                    }(),
+                    "", true, "frmDrupa_000"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StandaloneWindowTest, SettingsDecodedAsTheUnitHoldsThem) {
+    unit(44);
+    setCell(256, {5, 0, 7, 255}); // unit code 7, decimals 255
+    setCell(30, {6, 0, 0, 0});
+    setCell(59, {0x64, 0x80, 0x00, 0x80}); // over 32868 - 32768 = 100, below 0
+    setCell(127, {232, 3, 0, 0});
+    StandaloneWindow& w = open(StandaloneVariant::Tcd);
+    EXPECT_EQ(w.strResultFormat, "0");
+    EXPECT_EQ(w.Text15->text(), "???");
+    EXPECT_TRUE(w.chbUseCorrFactor->isChecked());
+    EXPECT_TRUE(w.chbUseSinglePoint->isChecked());
+    EXPECT_FALSE(w.chbBelowZero->isChecked());
+    EXPECT_FALSE(w.chbOverRange->isChecked());
+    EXPECT_TRUE(w.Command13[0]->isVisibleTo(&w));
+    EXPECT_TRUE(w.txtRef1Point->isVisibleTo(&w));
+    EXPECT_EQ(w.txtCorrFactor->text(), "1.000");
+    EXPECT_EQ(w.txtErrOver->text(), "100");
+}
+
+TEST_F(StandaloneWindowTest, DrupaDividerZeroAndAnUnknownHeaterMode) {
+    unit(40);
+    setCell(67, {0, 0, 0, 0});
+    setCell(74, {3, 0, 0, 0});
+    StandaloneWindow& w = open(StandaloneVariant::Drupa);
+    EXPECT_EQ(w.Text7->text(), "1");
+    EXPECT_TRUE(w.optTintControlMode[0]->isChecked());
+    EXPECT_FALSE(w.Text3[5]->isVisibleTo(&w)) << "type 40 shows rows 0 to 4";
+    EXPECT_TRUE(w.Text3[4]->isVisibleTo(&w));
+}
+
+TEST_F(StandaloneWindowTest, AFailedSettingsReadShowsNoValuesAndKeepsTheWritesDisabled) {
+    unit(44);
+    // The range cell 66 never answers.
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 17, .after = 1});
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 17, .after = 0});
+    StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
+    EXPECT_FALSE(ctx.get<StandaloneSettings>().ReadOk);
+    EXPECT_EQ(w.Text4->text(), "---");
+    EXPECT_EQ(w.txtErrOver->text(), "---");
+    EXPECT_FALSE(w.btnSaveFactor->isEnabled());
+    EXPECT_FALSE(w.Command6->isEnabled());
+    EXPECT_FALSE(w.Command4->isEnabled());
+    EXPECT_TRUE(w.Command3->isEnabled()) << "reading the points back writes nothing";
+}
+
+// ---- Enable rules ----
+
+struct EnableCase {
+    const char* name;
+    StandaloneVariant variant;
+    uint8_t type;
+    bool service;
+    bool reading;
+    std::vector<const char*> enabled;
+    std::vector<const char*> disabled;
+};
+
+class EnableRules : public StandaloneWindowTest, public ::testing::WithParamInterface<EnableCase> {};
+
+TEST_P(EnableRules, FollowTheAccessLevelAndTheReading) {
+    const EnableCase& c = GetParam();
+    unit(c.type);
+    ctx.get<CoreState>().ServiceMode = c.service;
+    StandaloneWindow& w = c.reading ? open(c.variant) : openStopped(c.variant);
+    for (const char* name : c.enabled) {
+        auto* control = w.findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_TRUE(control->isEnabled()) << name;
+    }
+    for (const char* name : c.disabled) {
+        auto* control = w.findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_FALSE(control->isEnabled()) << name;
+    }
+    EXPECT_EQ(w.Command7->text(), ctx.text(c.reading ? "Txt_Halt" : "Txt_Read"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EnableRules,
+    ::testing::Values(
+        EnableCase{"TcdServiceStopped", StandaloneVariant::Tcd, 44, true, false,
+                   {"Command3", "Command4", "Command5", "Command6", "Command9", "btnSaveFactor", "Command10",
+                    "Command11", "Command15", "Command16", "Command17", "Command18", "cmdZeruj(1)", "cmdUsun(2)"},
+                   {"cmdKalibruj(1)", "cmdKalibruj(11)", "Text1"}},
+        EnableCase{"TcdServiceReading", StandaloneVariant::Tcd, 44, true, true,
+                   {"cmdKalibruj(1)", "cmdKalibruj(11)", "Text1", "Text19", "Command7"},
+                   {"Command3", "Command4", "Command6", "btnSaveFactor", "Frame14", "cboGazMie", "Command11"}},
+        EnableCase{"VoridoUserStopped", StandaloneVariant::Vorido, 47, false, false,
+                   {"Command3", "Command41", "Command5", "Command11", "Command14", "Command15", "Command18",
+                    "Command25"},
+                   {"Command6", "Command9", "Command10", "Command16", "Command17", "Text19"}},
+        EnableCase{"DrupaServiceStopped", StandaloneVariant::Drupa, 41, true, false,
+                   {"Command4", "Command21", "Command22(0)", "Command26", "Command27", "txtPote(0)", "txtFreq",
+                    "cmdZeruj(5)"},
+                   {"cmdKalibruj(2)"}},
+        EnableCase{"DrupaUserStopped", StandaloneVariant::Drupa, 40, false, false, {"Command4", "Command3"},
+                   {"Command21", "Command22(0)", "Command6", "Command24"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StandaloneWindowTest, TheVariantsShowTheirOwnCalibrateButtonAndApproximations) {
+    unit(47);
+    StandaloneWindow& vorido = open(StandaloneVariant::Vorido);
+    EXPECT_TRUE(vorido.Command41->isVisibleTo(&vorido));
+    EXPECT_FALSE(vorido.Command4->isVisibleTo(&vorido));
+    EXPECT_FALSE(vorido.Option2[1]->isVisibleTo(&vorido));
+    EXPECT_TRUE(vorido.Option2[0]->isChecked());
+    vorido.CloseByProgram();
+    unit(44);
+    StandaloneWindow& tcd = open(StandaloneVariant::Tcd);
+    EXPECT_TRUE(tcd.Command4->isVisibleTo(&tcd));
+    EXPECT_FALSE(tcd.Command41->isVisibleTo(&tcd));
+    EXPECT_TRUE(tcd.Option2[1]->isChecked());
+}
+
+// ---- Live reading ----
+
+TEST_F(StandaloneWindowTest, ALiveCycleFillsTheReadouts) {
+    unit(44);
+    StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
+    w.Timer111().start();
+    ASSERT_TRUE(w.Timer111().readNow());
+    const std::vector<std::string> frames = framesSent();
+    const std::vector<std::string> cycle{"9", "1", "2", "1", "1", "2", "1", "1", "1", "1", "2", "2", "2"};
+    ASSERT_GE(frames.size(), cycle.size());
+    EXPECT_EQ(std::vector<std::string>(frames.begin(), frames.begin() + long(cycle.size())), cycle);
+    EXPECT_EQ(frames.back(), "17:3") << "the serial label ends the cycle";
+    EXPECT_EQ(w.Text3[2]->text(), "1 000 002");
+    EXPECT_EQ(w.Text23->text(), "1820");
+    EXPECT_EQ(w.Text25[1]->text(), "182.1"); // T1 tenths of a degree
+    EXPECT_EQ(w.Label38->text(), "9--44--3--18--3--18--6--5");
+    EXPECT_TRUE(w.lblSerial->text().startsWith("FLK-"));
+    EXPECT_EQ(ctx.get<StandaloneLiveState>().LiveSignal1, 1000000);
+}
+
+TEST_F(StandaloneWindowTest, CaptureTakesTheLiveSignalOnlyWhileReading) {
+    unit(44);
+    StandaloneWindow& w = open(StandaloneVariant::Tcd);
+    ASSERT_TRUE(w.cmdKalibruj[4]->isEnabled());
+    w.cmdKalibruj[4]->click();
+    EXPECT_EQ(w.Text2[4]->text(), "1 000 000");
+    EXPECT_EQ(w.Text2[3]->text(), "------");
+}
+
+TEST_F(StandaloneWindowTest, TheReadButtonSwitchesTheReading) {
+    unit(44);
+    StandaloneWindow& w = open(StandaloneVariant::Tcd);
+    w.Command7->click();
+    EXPECT_FALSE(w.Timer111().running());
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+    EXPECT_TRUE(w.Command4->isEnabled());
+    w.Command7->click();
+    EXPECT_TRUE(w.Timer111().running());
+    EXPECT_TRUE(ctx.get<CoreState>().OperationBusy);
+    EXPECT_FALSE(w.Command4->isEnabled());
+}
+
+TEST_F(StandaloneWindowTest, TheErrorSwitchIsKeptInTheIniFile) {
+    unit(44);
+    StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
+    EXPECT_FALSE(w.Check1->isChecked());
+    w.Check1->setChecked(true);
+    ASSERT_TRUE(w.CloseByProgram());
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(open(StandaloneVariant::Tcd).Check1->isChecked());
+}
+
+// ---- Zeroing and single point ----
+
+struct FramesCase {
+    const char* name;
+    StandaloneVariant variant;
+    uint8_t type;
+    std::function<void(StandaloneWindow&, AppContext&)> act;
+    std::vector<std::vector<uint8_t>> frames;
+    QStringList messages;
+};
+
+class ZeroingFrames : public StandaloneWindowTest, public ::testing::WithParamInterface<FramesCase> {};
+
+TEST_P(ZeroingFrames, SendWhatTheButtonMeans) {
+    const FramesCase& c = GetParam();
+    unit(c.type);
+    StandaloneWindow& w = openStopped(c.variant);
+    c.act(w, ctx);
+    std::vector<std::vector<uint8_t>> sent;
+    for (const QByteArray& f : sim.frameBytes())
+        sent.emplace_back(f.begin(), f.end());
+    EXPECT_EQ(sent, c.frames);
+    EXPECT_EQ(ctx.ui().shownKeys(), c.messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, ZeroingFrames,
+    ::testing::Values(
+        FramesCase{"TcdZeroing", StandaloneVariant::Tcd, 44, [](StandaloneWindow& w, AppContext&) { w.Command11->click(); },
+                   {{5, 0, 0, 0x00, 0x80, 1, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}}, {"TxtMsg_026"}},
+        FramesCase{"DrupaZeroing", StandaloneVariant::Drupa, 41, [](StandaloneWindow& w, AppContext&) { w.Command11->click(); },
+                   {{5, 0, 0, 0x00, 0x80, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}}, {"TxtMsg_026"}},
+        FramesCase{"VoridoRemoveZero", StandaloneVariant::Vorido, 47, [](StandaloneWindow& w, AppContext&) { w.Command5->click(); },
+                   {{20, 0, 0, 1, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}}, {"TxtMsg_046"}},
+        FramesCase{"TcdZerujRow2", StandaloneVariant::Tcd, 44, [](StandaloneWindow& w, AppContext&) { w.cmdZeruj[2]->click(); },
+                   {{5, 0, 2, 0x00, 0x80, 0, 0, 0}}, {}},
+        FramesCase{"DrupaUsunRow5", StandaloneVariant::Drupa, 41, [](StandaloneWindow& w, AppContext&) { w.cmdUsun[5]->click(); },
+                   {{20, 0, 5, 0, 0, 0, 0, 0}}, {}},
+        FramesCase{"TcdSinglePoint", StandaloneVariant::Tcd, 44,
+                   [](StandaloneWindow& w, AppContext& ctx) {
+                       w.txtRef1Point->setText("1.237");
+                       ctx.get<IrModuleState>().ChannelDecimals = 2;
+                       w.Command13_Click(0);
+                   },
+                   {{6, 0, 0, 0x7B, 0x80, 0, 0, 0}}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A whole calibration ----
+
+TEST_F(StandaloneWindowTest, CalibrateWritesPointsDateAndTheTable) {
+    unit(44);
+    StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
+    w.Option2[0]->setChecked(true);
+    w.Check2[2]->setChecked(true);
+    w.txtStezenie[2]->setText("2000");
+    w.Text2[1]->setText("100 000");
+    w.Text2[2]->setText("600 000");
+    ctx.ui().queueAnswer(MsgResult::Ok);  // the chart window is not there yet
+    ctx.ui().queueAnswer(MsgResult::Yes); // send the table
+    ctx.ui().queueAnswer(MsgResult::No);  // no factory copy
+    ASSERT_TRUE(w.Command4->isEnabled());
+    w.Command4->click();
+    EXPECT_TRUE(ctx.windows().requested().contains(WindowName::frmRaport)) << "the chart is shown";
+    EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtMsg_039")) << ctx.ui().shownKeys().join(",").toStdString();
+    EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtMsg_040"));
+    // Entry 100 of 2500 ppm full scale (step 10): 100000 + 1000 x 250 µV, plus 8388608 as stored.
+    EXPECT_EQ(cell(768 + 100), (sim::Cell{0x30, 0x57, 0x85, 0}));
+    EXPECT_EQ(cell(461)[3], 0) << "point 2 in use";
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+    EXPECT_TRUE(w.Command4->isEnabled());
+}
+
+// ---- Drive settings ----
+
+TEST_F(StandaloneWindowTest, AFrequencyOutsideOneTo254SendsNothing) {
+    unit(41);
+    StandaloneWindow& w = openStopped(StandaloneVariant::Drupa);
+    for (const char* entry : {"0", "255", "-3", "300", "", "abc"}) {
+        SCOPED_TRACE(entry);
+        sim.clearFrames();
+        ctx.ui().clearShown();
+        w.txtFreq->setText(entry);
+        w.Command26->click();
+        EXPECT_EQ(writesSent(), std::vector<std::string>{});
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_p_006"});
+    }
+}
+
+TEST_F(StandaloneWindowTest, DriveSettingsAreWrittenStoredAndReadBack) {
+    unit(41);
+    StandaloneWindow& w = openStopped(StandaloneVariant::Drupa);
+    w.txtFreq->setText("13.5");
+    w.Command26->click();
+    EXPECT_EQ(cell(65)[0], 14) << "halves go to the even neighbour";
+    EXPECT_EQ(w.txtFreq->text(), "14");
+
+    // The width is written as 0 when it is outside a byte.
+    w.txtWyp->setText("300");
+    w.Command27->click();
+    EXPECT_EQ(cell(65)[1], 0);
+
+    // The rounded potentiometer values are what the unit must hold.
+    ctx.ui().clearShown();
+    w.txtPote[0]->setText("12.7");
+    w.txtPote[1]->setText("40");
+    w.Command21->click();
+    EXPECT_EQ(cell(71)[0], 13);
+    EXPECT_EQ(cell(71)[1], 40);
+    EXPECT_EQ(w.txtPote[0]->text(), "13");
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{});
+
+    // A potentiometer outside a byte sends nothing.
+    sim.clearFrames();
+    w.txtPote[0]->setText("300");
+    w.Command21->click();
+    EXPECT_EQ(writesSent(), std::vector<std::string>{});
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_006"});
+}
+
+TEST_F(StandaloneWindowTest, AnAmplitudeChangeRequestsTheAdjustmentAndStartsTheReading) {
+    unit(41);
+    StandaloneWindow& w = openStopped(StandaloneVariant::Drupa);
+    w.txtAmpli[0]->setText("1000");
+    w.Command22[0]->click();
+    EXPECT_EQ(cell(72), (sim::Cell{232, 3, 128, 0}));
+    EXPECT_EQ(cell(71)[2], 85);
+    const std::vector<std::string> frames = framesSent();
+    // Nothing of a live cycle runs between the write and its read-back.
+    const std::vector<std::string> first(frames.begin(), frames.begin() + 4);
+    EXPECT_EQ(first, (std::vector<std::string>{"19:72", "16:71", "0", "17:72"}));
+    EXPECT_EQ(frames.back(), "17:71") << "the potentiometer is read after the wait";
+    EXPECT_TRUE(w.Timer111().running());
+    EXPECT_EQ(w.txtAmpli[0]->text(), "1000");
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{});
+}
+
+// ---- Extra settings ----
+
+TEST_F(StandaloneWindowTest, GasListsFollowTheSensorKind) {
+    unit(44);
+    const auto names = [](const QList<GasListEntry>& list) {
+        QStringList out;
+        for (const GasListEntry& e : list)
+            out << e.name;
+        return out;
+    };
+    const StandaloneGasLists tcd = WczytajListyGazow(ctx, "TCD");
+    EXPECT_EQ(names(tcd.calibration), (QStringList{"---", "Hydrogen"}));
+    EXPECT_EQ(names(tcd.measured), (QStringList{"---", "Hydrogen", "Helium"}));
+    const StandaloneGasLists fig = WczytajListyGazow(ctx, "FIG");
+    EXPECT_EQ(names(fig.calibration), (QStringList{"---", "Methane"}));
+    EXPECT_EQ(names(fig.measured), (QStringList{"---", "Methane"}));
+}
+
+TEST_F(StandaloneWindowTest, ExtraSettingsShowTheFactorOfTheGasesAndSaveEverything) {
+    unit(44);
+    StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
+    EXPECT_EQ(w.cbGazKal->currentText(), "Hydrogen");
+    EXPECT_EQ(w.cboGazMie->currentText(), "Helium");
+    // 1.5 / 0.5, computed from the gases, differs from the 1.500 the unit holds.
+    EXPECT_EQ(w.txtCorrFactor->text(), "3.000");
+    EXPECT_TRUE(w.btnSaveFactor->property("changesMarked").toBool());
+    EXPECT_EQ(w.txtErrOver->text(), "10");
+    EXPECT_EQ(w.txtErrBelow->text(), "-5");
+    EXPECT_TRUE(w.chbBelowZero->isChecked());
+
+    w.chbOverRange->setChecked(true);
+    w.txtErrBelow->setText("-2");
+    w.btnSaveFactor->click();
+    EXPECT_EQ(cell(30)[0], 8 + 16);
+    EXPECT_EQ(cell(59), (sim::Cell{0x0A, 0x80, 0xFE, 0x7F})); // over 10, below -2
+    EXPECT_EQ(cell(126), (sim::Cell{40, 0, 41, 0}));
+    EXPECT_EQ(cell(127), (sim::Cell{0xB8, 0x0B, 0, 0})); // 3000
+    EXPECT_EQ(w.txtCorrFactor->text(), "3.000");
+    EXPECT_FALSE(w.btnSaveFactor->property("changesMarked").toBool()) << "the refresh shows what the unit holds";
+}
+
+TEST_F(StandaloneWindowTest, ExtraSettingsRefuseAWrongBoxAndWriteNothing) {
+    unit(44);
+    StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
+    const std::vector<std::pair<QLineEdit*, const char*>> wrong{
+        {w.txtErrOver, "abc"}, {w.txtErrBelow, "40000"}, {w.txtErrBelow, "-40000"}};
+    for (const auto& [box, text] : wrong) {
+        SCOPED_TRACE(text);
+        const QString before = box->text();
+        box->setText(text);
+        sim.clearFrames();
+        ctx.ui().clearShown();
+        w.btnSaveFactor->click();
+        EXPECT_EQ(writesSent(), std::vector<std::string>{});
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtSA_003"});
+        box->setText(before);
+    }
+    // A typed factor of 0 is no factor.
+    w.chbUseCorrFactor->setChecked(true);
+    w.txtCorrFactor->setText("0");
+    sim.clearFrames();
+    w.btnSaveFactor->click();
+    EXPECT_EQ(writesSent(), std::vector<std::string>{});
+}
+
+TEST_F(StandaloneWindowTest, AFailedExtraSettingsWriteSaysSo) {
+    unit(44);
+    StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 18});
+    w.btnSaveFactor->click();
+    EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtMsg_006"));
+}
+
+// ---- Range and gas-type dialogs ----
+
+struct StepCase {
+    int decimals;
+    int option;
+    int step;
+};
+
+class RangeSteps : public StandaloneWindowTest, public ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(RangeSteps, StepOfEachRangeAndItsRefusal) {
+    const StepCase& c = GetParam();
+    unit(44);
+    state().ChannelDecimals = c.decimals;
+    EXPECT_EQ(DeltaPPMWgNrZakresu(ctx, c.option), c.step);
+    const bool written = ZapiszZakresDoEEPROM(ctx, c.option + 1);
+    if (c.step == 0 || c.step > 32767) {
+        EXPECT_FALSE(written);
+        EXPECT_EQ(framesSent(), std::vector<std::string>{}) << "nothing is sent";
+    } else {
+        EXPECT_TRUE(written);
+        EXPECT_EQ(cell(66)[0] + 256 * cell(66)[1], c.step);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RangeSteps,
+                         ::testing::Values(StepCase{0, 0, 1}, StepCase{0, 7, 80}, StepCase{2, 8, 1},
+                                           StepCase{2, 15, 40}, StepCase{1, 13, 1}, StepCase{1, 11, 1},
+                                           StepCase{1, 8, 0}, StepCase{4, 7, 800000}));
+
+TEST_F(StandaloneWindowTest, TheRangeDialogPreselectsTheStoredRangeAndSavesTheChosenOne) {
+    unit(44);
+    state().ChannelRange = 40;
+    state().ChannelDecimals = 2;
+    state().ChannelUnit = 1;
+    state().Divider = 1;
+    diaZakresTCD_VOC dialog(ctx);
+    EXPECT_TRUE(dialog.Option1[15]->isChecked()) << "100%";
+    EXPECT_TRUE(dialog.Frame2->isVisibleTo(&dialog));
+    EXPECT_FALSE(dialog.Frame1->isVisibleTo(&dialog));
+    dialog.Option1[9]->setChecked(true); // 5%: step 2
+    dialog.Command1->click();
+    EXPECT_EQ(cell(66)[0], 2);
+    EXPECT_EQ(state().ChannelRange, 2);
+}
+
+TEST_F(StandaloneWindowTest, GasTypeDialogsWriteTheChosenCode) {
+    unit(44);
+    {
+        state().ChannelGasType = 43;
+        diaTypVOC dialog(ctx);
+        EXPECT_TRUE(dialog.Option1[43]->isChecked());
+        dialog.Option1[52]->setChecked(true);
+        dialog.OKButton->click();
+        EXPECT_EQ(cell(256)[0], 52);
+    }
+    {
+        // A stored code of a hidden option leaves no shown option chosen; saving writes 255.
+        diaTypFig dialog(ctx);
+        EXPECT_FALSE(dialog.Option1[54]->isChecked());
+        EXPECT_FALSE(dialog.Option1[255]->isChecked());
+        dialog.OKButton->click();
+        EXPECT_EQ(cell(256)[0], 255);
+    }
+}
+
+TEST_F(StandaloneWindowTest, AGasTypeTheUnitDoesNotKeepLeavesTheDialogOpen) {
+    unit(44);
+    // The read-back gets no answer.
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 17});
+    diaTypVOC dialog(ctx);
+    dialog.show();
+    dialog.Option1[44]->setChecked(true);
+    dialog.OKButton->click();
+    EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{"TxtMsg_006", "TxtMsg_060"}));
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+} // namespace
