@@ -10,6 +10,7 @@
 #include "frmPassword.h"
 #include "ir_module/ModuleDialogs.h"
 #include "ir_module/IrWindows.h"
+#include "modules/ModuleWindows.h"
 #include "link/Commands.h"
 #include "link/Connect.h"
 #include "link/Dispatcher.h"
@@ -60,6 +61,7 @@ void RegisterProgramWindows(AppContext& ctx) {
     RegisterVariableWindows(ctx);
     RegisterModuleDialogs(ctx);
     RegisterIrServiceWindows(ctx);
+    RegisterModuleWindows(ctx);
     RegisterOperationWindows(ctx);
     RegisterMainSettingsWindows(ctx);
     WindowRegistry& windows = ctx.windows();

@@ -97,4 +97,13 @@ inline constexpr char diaVyrnIRNTCCalib[] = "diaVyrnIRNTCCalib";
 inline constexpr char diaDryftTermiczny[] = "diaDryftTermiczny";
 inline constexpr char frmRaport[] = "frmRaport";
 
+// The central unit's channel dialogs and the sensor-type dialogs of the pressure, flow and
+// temperature channels.
+inline constexpr char diaTypElchCPU[] = "diaTypElchCPU";
+inline constexpr char frmTypTermopary[] = "frmTypTermopary";
+inline constexpr char frmCPUToxCross[] = "frmCPUToxCross";
+inline constexpr char diaSensorPress[] = "diaSensorPress";
+inline constexpr char diaSensorPressAbs[] = "diaSensorPressAbs";
+inline constexpr char diaSensorTemp[] = "diaSensorTemp";
+
 } // namespace tervo::WindowName
