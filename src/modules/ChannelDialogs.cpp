@@ -81,6 +81,8 @@ diaTypElchCPU::diaTypElchCPU(AppContext& ctx, QWidget* parent) : VariableDialog(
               Caption::Key(QStringLiteral("TxtTypElch_%1").arg(12 + i, 3, 10, QLatin1Char('0'))));
         connect(Option4[i], &QRadioButton::clicked, this, [this, i] { Option4_Click(i); });
     }
+    // The Tox0 kind and the sensor model share a place; Preset shows the one the channel has.
+    Frame5->hide();
     Place(Frame3, this, "Frame3", {120, 3050, 2100, 750}, "TxtTypElch_004");
     Place(Text1, Frame3, "Text1", {120, 300, 1100, RowH});
     Place(Label2, Frame3, "Label2", {1300, 300, 650, RowH}, Caption::Literal("ppm"));

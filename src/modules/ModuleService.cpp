@@ -143,10 +143,8 @@ CopyResult CopyCells(AppContext& ctx, int from, int to, int count, const std::fu
 namespace {
 
 bool HasVariable(QObject* caller, const char* name) {
-    if (caller == nullptr) {
-        qCCritical(lcCallerProtocol) << "no caller for the variable" << name;
-        return false;
-    }
+    if (caller == nullptr)
+        return false; // no caller was named: nothing to read or write, as with controls
     if (caller->metaObject()->indexOfProperty(name) < 0) {
         qCCritical(lcCallerProtocol) << caller->objectName() << "has no variable" << name;
         return false;

@@ -190,6 +190,7 @@ CopyResult CopyCells(AppContext& ctx, int from, int to, int count, const std::fu
 // A dialog reads and writes its caller's public variables (properties of the calling window, such as
 // "TypCzujnikaPress" or "Tag") by name. A caller without the variable is a fault of the program and
 // is reported like a missing control (core/CallerProtocol.h); reading it then gives an invalid value.
+// Without a caller nothing is read or written.
 QVariant CallerVariable(QObject* caller, const char* name);
 void SetCallerVariable(QObject* caller, const char* name, const QVariant& value);
 

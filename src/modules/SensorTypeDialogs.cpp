@@ -43,13 +43,13 @@ SensorTypeDialog::SensorTypeDialog(AppContext& ctx, QWidget* parent, const char*
                                    int extraHeight)
     : VariableDialog(ctx, parent) {
     const int optionsHeight = 300 + 330 * optionCount;
-    DesignWindow(this, name, 6200, optionsHeight + 1200 + extraHeight, Caption::Literal("Sensor type"));
+    DesignWindow(this, name, 6200, optionsHeight + 1400 + extraHeight, Caption::Literal("Sensor type"));
     Place(Frame1, this, "Frame1", {120, 120, 3900, optionsHeight}, Caption::Literal("Sensor Type"));
-    Place(Frame2, this, "Frame2", {120, optionsHeight + 200, 3900, 800}, Caption::Literal("Range"));
-    Place(Label1, Frame2, "Label1", {120, 260, 1000, RowH}, Caption::Literal("Min range"));
-    Place(txtMinRange, Frame2, "txtMinRange", {120, 420, 1600, RowH});
-    Place(Label2, Frame2, "Label2", {2000, 260, 1000, RowH}, Caption::Literal("Max range"));
-    Place(txtMaxRange, Frame2, "txtMaxRange", {2000, 420, 1600, RowH});
+    Place(Frame2, this, "Frame2", {120, optionsHeight + 200, 3900, 1000}, Caption::Literal("Range"));
+    Place(Label1, Frame2, "Label1", {120, 250, 1600, 285}, Caption::Literal("Min range"));
+    Place(txtMinRange, Frame2, "txtMinRange", {120, 570, 1600, RowH});
+    Place(Label2, Frame2, "Label2", {2000, 250, 1600, 285}, Caption::Literal("Max range"));
+    Place(txtMaxRange, Frame2, "txtMaxRange", {2000, 570, 1600, RowH});
     Place(cmdSave, this, "cmdSave", {4200, 200, 1800, 375}, Caption::Literal("Save"));
     Place(cmdClose, this, "cmdClose", {4200, 700, 1800, 375}, Caption::Literal("Close"));
     connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
@@ -137,12 +137,12 @@ diaSensorPress::diaSensorPress(AppContext& ctx, QWidget* parent)
         Place(Option1, i, Frame1, "Option1", {120, 300 + 330 * k, 3650, RowH}, Caption::Literal(captions[i]));
         connect(Option1[i], &QRadioButton::clicked, this, [this, i] { Option1_Click(i); });
     }
-    Place(Frame3, this, "Frame3", {120, 300 + 330 * 5 + 1100, 3900, 850}, Caption::Literal("DP"));
+    Place(Frame3, this, "Frame3", {120, 300 + 330 * 5 + 1300, 3900, 950}, Caption::Literal("DP"));
     const char* const dps[] = {"-1", "0", "1", "2", "3"};
     const char* const scales[] = {"10", "1", "0.1", "0.01", "0.001"};
     for (int i = 0; i < 5; ++i) {
         Place(Option3, i, Frame3, "Option3", {120 + 740 * i, 240, 700, RowH}, Caption::Literal(dps[i]));
-        Place(lblScale, i, Frame3, "lblScale", {120 + 740 * i, 520, 700, 240}, Caption::Literal(scales[i]));
+        Place(lblScale, i, Frame3, "lblScale", {120 + 740 * i, 600, 700, 240}, Caption::Literal(scales[i]));
     }
 
     LoadChannel("TypCzujnikaPress");

@@ -41,13 +41,13 @@ namespace tervo {
 
 namespace {
 
-constexpr int RowH = 300;
+constexpr int RowH = 330;
 constexpr int ButtonH = 330;
 constexpr int ReadRow(int position) {
-    return 560 + 350 * position;
+    return 560 + 400 * position;
 }
 constexpr int CalRow(int row) {
-    return 560 + 330 * row;
+    return 560 + 400 * row;
 }
 // The calibration row on which a channel's zero controls stand.
 constexpr int ZeroRowOfChannel(int ch) {
@@ -65,11 +65,11 @@ QString Key(const char* key) {
 } // namespace
 
 frmKolvaCPU_4::frmKolvaCPU_4(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent) {
-    DesignWindow(this, WindowName::frmKolvaCPU_4, 15300, 9000, "TxtCpu_001");
+    DesignWindow(this, WindowName::frmKolvaCPU_4, 15300, 9500, "TxtCpu_001");
     using central::Channel;
 
     // Readings.
-    Place(Frame3, this, "Frame3", {120, 120, 7500, 4150}, "TxtCpu_002");
+    Place(Frame3, this, "Frame3", {120, 120, 7500, 4600}, "TxtCpu_002");
     Place(Label12_1, Frame3, "Label12", {1150, 220, 1150, 285}, Caption::Literal("uV"));
     Label12_1->setObjectName(ArrayName("Label12", 1));
     Place(Label2, Frame3, "Label2", {2350, 220, 750, 285}, Caption::Literal("dig"));
@@ -92,7 +92,7 @@ frmKolvaCPU_4::frmKolvaCPU_4(AppContext& ctx, QWidget* parent) : ServiceWindow(c
         Place(Label5, index, Frame3, "Label5", {5700, ReadRow(Channel(ch).position), 600, RowH}, Caption::Literal(text));
     }
     // The Tcomp row, under the readings frame.
-    const int tcompY = 4350;
+    const int tcompY = 4820;
     Place(Label7, 10, this, "Label7", {570, tcompY, 650, RowH}, Caption::Literal("Tcomp"));
     Place(txtSygnalWuV, 10, this, "txtSygnalWuV", {1270, tcompY, 900, RowH});
     Place(txtSygnalWuV, 11, this, "txtSygnalWuV", {2220, tcompY, 900, RowH});
@@ -102,7 +102,7 @@ frmKolvaCPU_4::frmKolvaCPU_4(AppContext& ctx, QWidget* parent) : ServiceWindow(c
     Place(Label5, 3, this, "Label5", {5820, tcompY, 600, RowH}, Caption::Literal("ohm"));
 
     // Calibration.
-    Place(Frame1, this, "Frame1", {7740, 120, 7440, 4900}, "TxtCpu_003");
+    Place(Frame1, this, "Frame1", {7740, 120, 7440, 5800}, "TxtCpu_003");
     Place(Label15, Frame1, "Label15", {120, 220, 1000, 285}, Caption::Literal("Ref"));
     Place(Label23_100, Frame1, "Label23", {1700, 220, 1900, 285}, Caption::Literal("Signal uV"));
     Label23_100->setObjectName(ArrayName("Label23", 100));
@@ -126,12 +126,12 @@ frmKolvaCPU_4::frmKolvaCPU_4(AppContext& ctx, QWidget* parent) : ServiceWindow(c
         Place(cmdZeruj, ch, Frame1, "cmdZeruj", {5700, y - 15, 800, ButtonH}, "Txt_Zero");
         Place(cmdUsun, ch, Frame1, "cmdUsun", {6550, y - 15, 800, ButtonH}, "Txt_Del");
     }
-    Place(Command3, Frame1, "Command3", {120, 4520, 1100, ButtonH}, Caption::Literal("20,95%"));
-    Place(Command8, Frame1, "Command8", {1300, 4520, 1100, ButtonH}, Caption::Literal("+15hPa"));
-    Place(btnToxCross, Frame1, "btnToxCross", {2500, 4520, 2600, ButtonH}, "TxtCpu_033");
+    Place(Command3, Frame1, "Command3", {120, 5380, 1100, ButtonH}, Caption::Literal("20,95%"));
+    Place(Command8, Frame1, "Command8", {1300, 5380, 1100, ButtonH}, Caption::Literal("+15hPa"));
+    Place(btnToxCross, Frame1, "btnToxCross", {2500, 5380, 2600, ButtonH}, "TxtCpu_033");
 
     // Channels.
-    Place(Frame7, this, "Frame7", {120, 4800, 3700, 2500}, "TxtCpu_012");
+    Place(Frame7, this, "Frame7", {120, 5300, 3700, 2500}, "TxtCpu_012");
     Place(Label13, Frame7, "Label13", {120, 260, 1200, RowH}, "TxtCpu_011");
     Place(shpError, Frame7, "shpError", {3350, 300, 180, 180});
     shpError->setStyleSheet(QStringLiteral("background-color: rgb(255, 0, 0);"));
@@ -147,30 +147,30 @@ frmKolvaCPU_4::frmKolvaCPU_4(AppContext& ctx, QWidget* parent) : ServiceWindow(c
     }
 
     // Toxic gases.
-    Place(Frame5, this, "Frame5", {3940, 4800, 3680, 1700}, "TxtCpu_004");
+    Place(Frame5, this, "Frame5", {3940, 5300, 3680, 2000}, "TxtCpu_004");
     for (int i = 0; i < 3; ++i) {
         const int ch = ToxChannels[i];
-        const int y = 300 + 340 * i;
+        const int y = 300 + 400 * i;
         Place(lblTox, ch, Frame5, "lblTox", {120, y, 600, RowH}, Caption::Literal(ToxCaptions[i]));
         Place(Text1, ch, Frame5, "Text1", {750, y, 1500, RowH});
         Place(CmdTypGazu, ch, Frame5, "CmdTypGazu", {2330, y - 15, 1200, ButtonH}, "Txt_Change");
     }
-    Place(btnSetXYZBlocks, Frame5, "btnSetXYZBlocks", {120, 1300, 1800, ButtonH}, "TxtCpu_028");
+    Place(btnSetXYZBlocks, Frame5, "btnSetXYZBlocks", {120, 1500, 1800, ButtonH}, "TxtCpu_028");
 
     // Thermocouple, O2.
-    Place(Frame8, this, "Frame8", {7740, 5120, 3650, 700}, "TxtCpu_031");
+    Place(Frame8, this, "Frame8", {7740, 6050, 3650, 750}, "TxtCpu_031");
     Place(txtThermoCouple, Frame8, "txtThermoCouple", {120, 280, 2000, RowH});
     Place(btnThermoCouple, Frame8, "btnThermoCouple", {2200, 265, 1300, ButtonH}, "Txt_Change");
-    Place(Frame6, this, "Frame6", {7740, 5920, 3650, 700}, "TxtCpu_020");
+    Place(Frame6, this, "Frame6", {7740, 6900, 3650, 750}, "TxtCpu_020");
     Place(cmbSensorO2, Frame6, "cmbSensorO2", {120, 280, 1500, RowH});
     Place(Command4, Frame6, "Command4", {2200, 265, 1300, ButtonH}, "Txt_Save");
-    Place(Frame2, this, "Frame2", {7740, 6720, 3650, 700}, "TxtCpu_019");
+    Place(Frame2, this, "Frame2", {7740, 7750, 3650, 750}, "TxtCpu_019");
     const char* const ranges[] = {"20,95%", "25%", "50%", "100%"};
     for (int i = 0; i < 4; ++i)
         Place(Option70, i, Frame2, "Option70", {120 + 870 * i, 300, 850, RowH}, Caption::Literal(ranges[i]));
 
     // General settings.
-    Place(Frame4, this, "Frame4", {11500, 5120, 3680, 2300}, "TxtCpu_005");
+    Place(Frame4, this, "Frame4", {11500, 6050, 3680, 2450}, "TxtCpu_005");
     Place(chbUseVOCSensor, Frame4, "chbUseVOCSensor", {120, 280, 3400, RowH}, "TxtCpu_032");
     Place(chbUseTCDSensor, Frame4, "chbUseTCDSensor", {120, 620, 3400, RowH}, "TxtCpu_035");
     Place(Label17, Frame4, "Label17", {120, 960, 1100, RowH}, "TxtCpu_025");
@@ -181,13 +181,13 @@ frmKolvaCPU_4::frmKolvaCPU_4(AppContext& ctx, QWidget* parent) : ServiceWindow(c
     Place(Command16, Frame4, "Command16", {2400, 1735, 1150, ButtonH}, "Txt_Change");
 
     // The window's own rows.
-    Place(lblVersion, this, "lblVersion", {120, 7600, 5000, RowH}, Caption::Literal("---"));
-    Place(lblID, this, "lblID", {5200, 7600, 6200, RowH}, Caption::Literal("---"));
-    Place(chkCSV, this, "chkCSV", {120, 8100, 2800, RowH}, "TxtCpu_034");
-    Place(ProgressBar1, this, "ProgressBar1", {3000, 8100, 3000, RowH});
-    Place(cmdOdczyt, this, "cmdOdczyt", {7740, 8050, 1600, ButtonH + 45});
-    Place(Command7, this, "Command7", {9440, 8050, 1600, ButtonH + 45}, "Txt_Refresh");
-    Place(Command1, this, "Command1", {13580, 8050, 1600, ButtonH + 45}, "Txt_Close");
+    Place(lblVersion, this, "lblVersion", {120, 7950, 3600, RowH}, Caption::Literal("---"));
+    Place(lblID, this, "lblID", {120, 8350, 7500, RowH}, Caption::Literal("---"));
+    Place(chkCSV, this, "chkCSV", {120, 8850, 2800, RowH}, "TxtCpu_034");
+    Place(ProgressBar1, this, "ProgressBar1", {3000, 8850, 3000, RowH});
+    Place(cmdOdczyt, this, "cmdOdczyt", {7740, 8800, 1600, ButtonH + 45});
+    Place(Command7, this, "Command7", {9440, 8800, 1600, ButtonH + 45}, "Txt_Refresh");
+    Place(Command1, this, "Command1", {13580, 8800, 1600, ButtonH + 45}, "Txt_Close");
     ProgressBar1->setMaximum(Channels);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);

@@ -4,7 +4,9 @@
 
 #include "ModulesFixture.h"
 
+#include "core/Lang.h"
 #include "core/WindowKit.h"
+#include "link/FrameLog.h"
 #include "link/LiveReading.h"
 #include "link/ServiceWindow.h"
 #include "modules/SensorTypeDialogs.h"
@@ -194,9 +196,14 @@ TEST_F(CentralWindowTest, OneLiveCycleShowsEveryChannelAndReadsTcompOnce) {
 
 TEST_F(CentralWindowTest, ATickIsNotEnteredWhileAnotherRuns) {
     open();
+    // A second tick asked for while the first one's frames go out (each frame is logged during its
+    // exchange) is refused.
     std::optional<bool> nested;
-    RunOnceWhen(window.get(), [this] { return ctx.get<LinkState>().ExchangeBusy; },
-                [this, &nested] { nested = window->Timer1().readNow(); });
+    QObject receiver;
+    QObject::connect(&ctx.get<FrameLog>(), &FrameLog::entryAdded, &receiver, [this, &nested] {
+        if (!nested)
+            nested = window->Timer1().readNow();
+    });
     ctx.get<ServiceWindowState>().ContinuousReading = true;
     ctx.get<CoreState>().OperationBusy = true;
     EXPECT_TRUE(window->Timer1().readNow());
@@ -432,8 +439,13 @@ TEST_F(CentralUnit152, O2IsChannelZeroAndPflowIsUnscaled) {
     EXPECT_EQ(sent[1], "16:256:1");
 }
 
-// The layout holds; with TERVO_SCREENSHOTS set to a folder the window's picture is saved there.
+// The layout holds with the default texts; with TERVO_SCREENSHOTS set to a folder the window's
+// picture is saved there.
 TEST_F(CentralWindowTest, LayoutHolds) {
+    ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
+    ctx.get<clsLang>().strMarker = QStringLiteral("xx");
+    ctx.get<clsLang>().LanguageLoad(ctx);
+    ctx.ui().clearShown();
     open();
     window->show();
     for (const LayoutFault& f : CheckLayout(window.get()))
