@@ -240,6 +240,8 @@ frmKolvaCPU_4::frmKolvaCPU_4(AppContext& ctx, QWidget* parent) : ServiceWindow(c
     SetCaption(Label16, "TxtCpu_021");
     SetCaption(Label15, "TxtCpu_023");
     LocaliseWindow(ctx_, this);
+    for (int ch = 0; ch < Channels; ++ch)
+        txtSygnalWuV[ch]->clear();
     Form_Load();
 }
 
