@@ -11,6 +11,7 @@
 #include "ir_module/ModuleDialogs.h"
 #include "ir_module/IrWindows.h"
 #include "ir_module/IrToolWindows.h"
+#include "modules/ModuleWindows.h"
 #include "link/Commands.h"
 #include "link/Connect.h"
 #include "link/Dispatcher.h"
@@ -64,6 +65,7 @@ void RegisterProgramWindows(AppContext& ctx) {
     RegisterIrServiceWindows(ctx);
     RegisterIrToolWindows(ctx);
     RegisterStandaloneWindows(ctx);
+    RegisterModuleWindows(ctx);
     RegisterOperationWindows(ctx);
     RegisterMainSettingsWindows(ctx);
     WindowRegistry& windows = ctx.windows();

@@ -110,5 +110,13 @@ inline constexpr char diaTypVOC[] = "diaTypVOC";
 inline constexpr char diaZakresTCD_VOC[] = "diaZakresTCD_VOC";
 inline constexpr char diaSerialFolka[] = "diaSerialFolka";
 inline constexpr char frmPressCal[] = "frmPressCal";
+// The central unit's channel dialogs and the sensor-type dialogs of the pressure, flow and
+// temperature channels.
+inline constexpr char diaTypElchCPU[] = "diaTypElchCPU";
+inline constexpr char frmTypTermopary[] = "frmTypTermopary";
+inline constexpr char frmCPUToxCross[] = "frmCPUToxCross";
+inline constexpr char diaSensorPress[] = "diaSensorPress";
+inline constexpr char diaSensorPressAbs[] = "diaSensorPressAbs";
+inline constexpr char diaSensorTemp[] = "diaSensorTemp";
 
 } // namespace tervo::WindowName

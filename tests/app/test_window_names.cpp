@@ -45,7 +45,6 @@ const QSet<QString> NotBuiltYet = {
     WindowName::frmVyrnTemp,
     WindowName::frmAnaInUser,
     WindowName::frmVyrnMulti,
-    WindowName::frmKolvaCPU_4,
 };
 
 // States of the program under which the menu items reach every window they can open.

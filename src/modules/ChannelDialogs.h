@@ -1,0 +1,139 @@
+#pragma once
+
+#include "variables/VariableWindows.h"
+
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace tervo {
+
+// The settings of a toxic-gas channel: gas, unit, decimal point, sensor model or Tox0 kind, range,
+// zero shift, pressure correction and CO correction. The caller sets ParamChannel and CallerForm and
+// calls Preset; Save checks every box before it writes anything, then writes step by step and stops
+// at the first step the unit does not confirm ("Error: " and the step). Cancel writes nothing.
+class diaTypElchCPU : public VariableDialog {
+    Q_OBJECT
+public:
+    explicit diaTypElchCPU(AppContext& ctx, QWidget* parent = nullptr);
+
+    double sngRange = 0;
+    double sngZeroShift = 0;
+    double bytePressCor = 0;
+    int ModelVyrnElch = 0;
+
+    QGroupBox* Frame2 = nullptr; // gas
+    std::array<QRadioButton*, 14> Option1{};
+    QGroupBox* Frame4 = nullptr; // unit
+    std::array<QRadioButton*, 2> Option2{};
+    QGroupBox* Frame1 = nullptr; // decimal point
+    std::array<QRadioButton*, 5> Option3{};
+    std::array<QLabel*, 5> lblScale{};
+    QGroupBox* Frame8 = nullptr; // sensor model
+    QRadioButton* Option5_0 = nullptr;  // "Option5(0)"
+    QRadioButton* Option5_70 = nullptr; // "Option5(70)"
+    QGroupBox* Frame5 = nullptr; // Tox0 kind
+    std::array<QRadioButton*, 4> Option4{};
+    QGroupBox* Frame3 = nullptr; // zero shift
+    QLineEdit* Text1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QGroupBox* Frame6 = nullptr; // range
+    QLineEdit* Text4 = nullptr;
+    QLabel* Label3 = nullptr;
+    QGroupBox* Frame7 = nullptr; // pressure correction
+    QLineEdit* Text2 = nullptr;
+    QLabel* Label7 = nullptr;
+    QGroupBox* Frame9 = nullptr; // CO correction
+    QLineEdit* Text3 = nullptr;
+    QLabel* Label9 = nullptr;
+    QPushButton* OKButton = nullptr;
+    QPushButton* CancelButton = nullptr;
+
+    // Presets the dialog for a channel from the caller's descriptor bytes and the shared channel values.
+    void Preset(int channel, int unitCode, int dpCode, int model);
+    void ShowScaledValues();
+    void OKButton_Click();
+    void Option4_Click(int kind);
+
+    // Gas code of gas option i, and the option of a gas code (-1: "---" is selected for it).
+    static int GasCodeOfOption(int i);
+    static int OptionOfGasCode(int code);
+    // The cell that holds a channel's CO correction.
+    static int CoCell(int channel);
+
+    // The steps of a save, each written and read back: the decimal-point code, the gas code and the
+    // sensor model (both stored), the unit (not stored). True when the unit holds the value.
+    bool ZapiszDPDoEEPROM(int code);
+    bool ZapiszTypGazuDoEEPROM(int code);
+    bool ZapiszModelSensDoEEPROM(int model);
+    bool ZapiszJednostkeDoEEPROM(int unit);
+
+private:
+    int dpOption() const;
+    // The decimal-point code of the selected option (255 for "-1").
+    int dpCode() const;
+    void failStep(const char* step);
+
+    int channel_ = 0;
+    int kind_ = 0;
+    int lastKind_ = 0;
+    bool firstClick_ = true;
+    bool reverting_ = false;
+};
+
+// The thermocouple type of the gas-temperature channel (byte 1 of cell 256).
+class frmTypTermopary : public VariableDialog {
+    Q_OBJECT
+public:
+    explicit frmTypTermopary(AppContext& ctx, QWidget* parent = nullptr);
+    std::array<QRadioButton*, 4> Option1{};
+    QPushButton* cmdSave = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    // Selects the option of the current type (none above 3).
+    void Preset(int type);
+    void cmdSave_Click();
+};
+
+// References and cross-sensitivity signals of the three toxic channels 2, 3 and 9: block cell 2 and
+// block cells 5, 6, 7 (the signal under the reference gas of channel 2, 3, 9). The gas names and
+// units come from the caller (the central unit's window).
+class frmCPUToxCross : public VariableDialog {
+    Q_OBJECT
+public:
+    explicit frmCPUToxCross(AppContext& ctx, QWidget* parent = nullptr);
+
+    QGroupBox* Frame1 = nullptr;
+    QLabel* Label6 = nullptr;
+    std::array<QLineEdit*, 10> RefSig{};
+    std::array<QLabel*, 10> lblJednostka{};
+    std::array<QLabel*, 10> lblToxName{};
+    std::array<QLabel*, 10> lblRow{};
+    std::array<QLabel*, 10> lblColumn{};
+    std::array<QLabel*, 10> lblDig{};
+    std::array<QLineEdit*, 100> txtCrossSign{};
+    QPushButton* btnSave = nullptr;
+    QPushButton* btnClose = nullptr;
+
+    void ReadCrossMatrix();
+    void btnSave_Click();
+
+    // Writes a row's words (WriteCellWord each); false at the first exchange that fails.
+    bool WriteCrossRow(const std::vector<std::pair<int, int>>& words);
+
+private:
+    void ReadCrossRow(int ch);
+    // The words to write for a row: (cell, value + 32768); nothing when a number does not fit.
+    std::optional<std::vector<std::pair<int, int>>> RowWords(int ch);
+    std::array<int, 10> dpCodes_{};
+};
+
+} // namespace tervo

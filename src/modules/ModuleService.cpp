@@ -1,0 +1,190 @@
+#include "modules/ModuleService.h"
+
+#include "core/AppContext.h"
+#include "core/AppNotifier.h"
+#include "core/CallerProtocol.h"
+#include "core/Conversions.h"
+#include "core/CoreState.h"
+#include "ir_module/IrModuleMap.h"
+#include "link/Commands.h"
+#include "link/LinkState.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaProperty>
+#include <QObject>
+
+#include <cmath>
+#include <limits>
+
+namespace tervo {
+
+ChannelRange ChannelRange::Of(const CellBytes& d) {
+    return {d[0] + 256 * d[1] - 32768, d[2] + 256 * d[3] - 32768};
+}
+
+std::optional<CellBytes> ChannelRange::bytes() const {
+    const auto fits = [](int v) { return v >= -32768 && v <= 32767; };
+    if (!fits(minimum) || !fits(maximum))
+        return std::nullopt;
+    const int lo = minimum + 32768;
+    const int hi = maximum + 32768;
+    return CellBytes{static_cast<uint8_t>(lo & 0xFF), static_cast<uint8_t>(lo >> 8), static_cast<uint8_t>(hi & 0xFF),
+                     static_cast<uint8_t>(hi >> 8)};
+}
+
+int Signed16Of(const CellBytes& d) {
+    return d[0] + 256 * d[1] - 32768;
+}
+
+int32_t Signed24Of(const CellBytes& d) {
+    return d[0] + 256 * d[1] + 65536 * d[2] - 8388608;
+}
+
+int Word0Of(const CellBytes& d) {
+    return d[0] + 256 * d[1];
+}
+
+CellRead ReadCell(AppContext& ctx, int cell, int memoryType) {
+    ReadCellData(ctx, cell, memoryType);
+    const LinkState& ls = ctx.get<LinkState>();
+    CellRead r;
+    r.ok = !ls.LinkFailed;
+    for (int i = 0; i < 4; ++i)
+        r.d[static_cast<size_t>(i)] = ls.DataBuffer[static_cast<size_t>(i + 1)];
+    return r;
+}
+
+LiveAnswer::LiveAnswer(const LinkState& ls) : bytes_(ls.AnswerBuffer), offset_(CellAnswerOffset(ls)) {}
+
+uint8_t LiveAnswer::data(int i) const {
+    const int at = offset_ + i;
+    return at >= 0 && at < 8 ? bytes_[static_cast<size_t>(at)] : 255;
+}
+
+QString GroupedText(int64_t value) {
+    return FormatDigitGroups(value);
+}
+
+QString GroupedText1(double value) {
+    const QString fixed = QString::number(std::fabs(value), 'f', 1);
+    const qsizetype point = fixed.indexOf(u'.');
+    const int64_t whole = fixed.left(point).toLongLong();
+    const bool negative = value < 0 && fixed != QLatin1String("0.0");
+    return (negative ? QStringLiteral("-") : QString()) + GroupedText(whole) + fixed.mid(point);
+}
+
+QString DigitalText(int value) {
+    return value == -32768 ? QStringLiteral("---") : QString::number(value);
+}
+
+std::optional<double> EnteredNumber(const QString& text, NumberReading reading) {
+    if (reading == NumberReading::Leading) {
+        try {
+            return LeadingNumber(text);
+        } catch (const OverflowError&) {
+            return std::nullopt;
+        }
+    }
+    bool ok = false;
+    const double v = LocaleNumber(text, &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+double DecimalPower(int dpCode) {
+    return std::pow(10.0, dpCode == 255 ? -1 : dpCode);
+}
+
+std::optional<int> ScaledReference(double value, double factor) {
+    const double raw = RoundHalfEven(static_cast<double>(static_cast<float>(value * factor)));
+    if (!std::isfinite(raw) || raw < -32768 || raw > 32767)
+        return std::nullopt;
+    return static_cast<int>(raw);
+}
+
+BusyBracket::BusyBracket(AppContext& ctx, std::function<void()> enableRules) : ctx_(ctx), rules_(std::move(enableRules)) {
+    ctx_.get<CoreState>().OperationBusy = true;
+    if (rules_)
+        rules_();
+    emit ctx_.notifier().UpdateMainMenus();
+}
+
+BusyBracket::~BusyBracket() {
+    ctx_.get<CoreState>().OperationBusy = false;
+    if (rules_)
+        rules_();
+    emit ctx_.notifier().UpdateMainMenus();
+}
+
+CopyResult CopyCells(AppContext& ctx, int from, int to, int count, const std::function<void(int)>& progress) {
+    CopyResult result;
+    const LinkState& ls = ctx.get<LinkState>();
+    for (int i = 0; i < count; ++i) {
+        const CellRead r = ReadCell(ctx, from + i);
+        if (!r.ok) {
+            result.failedCell = from + i;
+            return result;
+        }
+        WriteCellData(ctx, to + i, r.d[0], r.d[1], r.d[2], r.d[3]);
+        if (ls.LinkFailed) {
+            result.failedCell = from + i;
+            return result;
+        }
+        ++result.copied;
+        if (progress)
+            progress(i);
+    }
+    return result;
+}
+
+namespace {
+
+bool HasVariable(QObject* caller, const char* name) {
+    if (caller == nullptr)
+        return false; // no caller was named: nothing to read or write, as with controls
+    if (caller->metaObject()->indexOfProperty(name) < 0) {
+        qCCritical(lcCallerProtocol) << caller->objectName() << "has no variable" << name;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QVariant CallerVariable(QObject* caller, const char* name) {
+    return HasVariable(caller, name) ? caller->property(name) : QVariant();
+}
+
+void SetCallerVariable(QObject* caller, const char* name, const QVariant& value) {
+    if (HasVariable(caller, name))
+        caller->setProperty(name, value);
+}
+
+bool ReadingsCsv::record(const QStringList& header, const QStringList& values, const QDateTime& now) {
+    QDir().mkpath(QFileInfo(path_).absolutePath());
+    QFile file(path_);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        return false;
+    const auto fields = [](const QStringList& list) {
+        QString line;
+        for (const QString& f : list)
+            line += f + u';';
+        return line;
+    };
+    QString text;
+    if (!headerWritten_)
+        text += QStringLiteral(" \n") + fields(header) + u'\n';
+    text += now.toString(QStringLiteral("yyyy.MM.dd")) + u';' + now.toString(QStringLiteral("hh:mm:ss")) + u';' +
+            fields(values) + u'\n';
+    const QByteArray bytes = text.toUtf8();
+    const bool written = file.write(bytes) == bytes.size();
+    file.close();
+    if (written)
+        headerWritten_ = true;
+    return written;
+}
+
+} // namespace tervo

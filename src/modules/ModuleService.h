@@ -1,0 +1,215 @@
+#pragma once
+
+// The logic that the service windows of the central unit's channels and of the modules share.
+//
+// How a module window uses it:
+// - Per-channel values that a window fills on reload and hands to its channel dialogs live in
+//   ModuleServiceState (ctx.get<ModuleServiceState>()); the dialogs read them from there.
+// - Cells of a measurement channel are numbered with ChannelBlockCell(channel, k) (link/Commands.h); a window reads one with
+//   ReadCell (the four data bytes wherever the current slot puts them, 255s after a failed read, and
+//   whether the read succeeded) and decodes it with ChannelDescriptor, ChannelRange, Signed16Of and
+//   Signed24Of. Modules keep their zero signals in memory type 1 (ModuleZeroSignalCell).
+// - A live answer (commands 1 and 2, and the extra reads of other memory types) is read through
+//   LiveAnswer, which finds its data bytes by the slot rule; SignalText (ir_module/IrModuleMap.h),
+//   DigitalText and GroupedText give the texts the windows show ("---" for a missing value).
+// - Every number typed into a box is read with EnteredNumber, naming the reading its Part asks for.
+// - Values sent to the unit are scaled and checked with ScaledReference before anything is sent;
+//   decimal-point codes go through DecimalPower (255 counts as -1).
+// - Every device operation started from a button runs inside a BusyBracket, which sets OperationBusy,
+//   applies the window's enable rules and refreshes the menus, and undoes all three at its end.
+// - Writes that must be read back go through link/WriteVerify.h (WriteVerified); copying a range of
+//   cells (factory backups) goes through CopyCells, which stops at the first failed exchange.
+// - A window that records its live readings keeps a ReadingsCsv: the header once per opening of the
+//   window, then one line per cycle.
+
+#include "ir_module/IrModuleMap.h"
+#include "link/Commands.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QObject;
+
+namespace tervo {
+
+class AppContext;
+struct LinkState;
+
+using CellBytes = std::array<uint8_t, 4>;
+
+// ---- Shared per-channel values ----
+
+// What a channel window fills on reload for its dialogs, indexed by channel.
+struct ModuleServiceState {
+    static constexpr int Channels = 16;
+    std::array<int, Channels> ChannelGasCodes = Filled(255);
+    std::array<int, Channels> ChannelZeroShiftBytes{};
+    std::array<int, Channels> ChannelMaxRange{};
+    std::array<int, Channels> ChannelRangeValues{};
+    std::array<int, Channels> ChannelPressCorr{};
+    std::array<int, Channels> So2Corrections{};
+    std::array<int, Channels> NoCorrections{};
+    // The channel a dialog is opened for.
+    int ParamChannel = 0;
+
+private:
+    static std::array<int, Channels> Filled(int v) {
+        std::array<int, Channels> a{};
+        a.fill(v);
+        return a;
+    }
+};
+
+// ---- The channel block ----
+
+// Block cell k of measurement channel c is ChannelBlockCell(c, k) (link/Commands.h): 256 + 16 c + k.
+// A module's zero signal of a channel: memory type 1, signed 24-bit in the first three bytes.
+inline constexpr int ModuleZeroMemory = 1;
+constexpr int ModuleZeroSignalCell(int channel) {
+    return 1400 + 4 * channel;
+}
+
+// Block cell 0: type or gas code (bit 0x40 set: inactive; 255: no sensor), the option byte
+// (thermocouple type, O2 sensor, sensor model or pressure-sensor kind), unit code, decimal-point code.
+struct ChannelDescriptor {
+    static constexpr uint8_t InactiveBit = 0x40;
+    static constexpr uint8_t NoSensor = 255;
+    uint8_t type = NoSensor;
+    uint8_t option = 255;
+    uint8_t unit = 255;
+    uint8_t dp = 255;
+
+    static ChannelDescriptor Of(const CellBytes& d) { return {d[0], d[1], d[2], d[3]}; }
+    // The type code without the inactive bit.
+    uint8_t code() const { return type & static_cast<uint8_t>(~InactiveBit); }
+    bool active() const { return (type & InactiveBit) == 0; }
+};
+
+// Block cell 1: the range minimum (d1-d2) and maximum (d3-d4), each signed 16-bit stored plus 32768.
+struct ChannelRange {
+    int minimum = 0;
+    int maximum = 0;
+    static ChannelRange Of(const CellBytes& d);
+    // The cell's bytes, or nothing when either end does not fit a signed 16-bit value.
+    std::optional<CellBytes> bytes() const;
+};
+
+// d1-d2 as a signed 16-bit value stored plus 32768; d1-d3 as a signed 24-bit one stored plus 8388608.
+int Signed16Of(const CellBytes& d);
+int32_t Signed24Of(const CellBytes& d);
+// d1 + 256 d2.
+int Word0Of(const CellBytes& d);
+
+// One cell as read: its four data bytes (255s when the read failed) and whether the read succeeded.
+struct CellRead {
+    CellBytes d{255, 255, 255, 255};
+    bool ok = false;
+};
+// Reads a cell of the unit at the current address (ReadCellData).
+CellRead ReadCell(AppContext& ctx, int cell, int memoryType = 0);
+
+// ---- Live answers ----
+
+// The data bytes of the last answer in AnswerBuffer: data byte 0 is answer byte 2 at slot 0 and
+// answer byte 1 at a module slot. Bytes past the answer read 255.
+class LiveAnswer {
+public:
+    explicit LiveAnswer(const LinkState& ls);
+    uint8_t data(int i) const;
+    // Data bytes i and i + 1, low first, unsigned.
+    int word(int i) const { return data(i) + 256 * data(i + 1); }
+    // The same stored plus 32768.
+    int signedWord(int i) const { return word(i) - 32768; }
+    // Data bytes 0 to 2 stored plus 8388608.
+    int32_t signal() const { return data(0) + 256 * data(1) + 65536 * data(2) - 8388608; }
+
+private:
+    std::array<uint8_t, 8> bytes_;
+    int offset_;
+};
+
+// "# ### ##0": digit groups separated by blanks.
+QString GroupedText(int64_t value);
+// "# ### ##0.0".
+QString GroupedText1(double value);
+// A digital value, "---" for -32768 (no value).
+QString DigitalText(int value);
+
+// ---- Numbers typed into boxes ----
+
+enum class NumberReading {
+    Leading, // the leading number, "." as decimal point, blanks skipped; no number gives 0
+    Locale,  // the whole text in the user's locale; a text that is no number gives nothing
+};
+std::optional<double> EnteredNumber(const QString& text, NumberReading reading);
+
+// ---- Values sent to the unit ----
+
+// 10 to the power of a decimal-point code; the code 255 stands for -1 (tens).
+double DecimalPower(int dpCode);
+// value x factor rounded half to even, when it fits a signed 16-bit field (the unit adds 32768);
+// nothing otherwise, so nothing is sent.
+std::optional<int> ScaledReference(double value, double factor);
+
+// ---- Busy bracket ----
+
+// A device operation of a window: OperationBusy set, the window's enable rules applied and the menus
+// refreshed at the start, all three undone at the end (on every way out).
+class BusyBracket {
+public:
+    BusyBracket(AppContext& ctx, std::function<void()> enableRules);
+    ~BusyBracket();
+    BusyBracket(const BusyBracket&) = delete;
+    BusyBracket& operator=(const BusyBracket&) = delete;
+
+private:
+    AppContext& ctx_;
+    std::function<void()> rules_;
+};
+
+// ---- Copying cells ----
+
+struct CopyResult {
+    int copied = 0;       // cells read and written
+    int failedCell = -1;  // the source cell whose read or write failed, -1 when none
+    bool ok() const { return failedCell < 0; }
+};
+// Copies count cells of memory type 0 from `from` on to `to` on at the current address: each cell is
+// read and written whole (command 19). Stops at the first failed exchange. progress(i) after cell i.
+CopyResult CopyCells(AppContext& ctx, int from, int to, int count, const std::function<void(int)>& progress = {});
+
+// ---- The caller's public variables ----
+
+// A dialog reads and writes its caller's public variables (properties of the calling window, such as
+// "TypCzujnikaPress" or "Tag") by name. A caller without the variable is a fault of the program and
+// is reported like a missing control (core/CallerProtocol.h); reading it then gives an invalid value.
+// Without a caller nothing is read or written.
+QVariant CallerVariable(QObject* caller, const char* name);
+void SetCallerVariable(QObject* caller, const char* name, const QVariant& value);
+
+// ---- Recording live readings ----
+
+// The readings file of a channel window: ";" after every field, a line with one blank and the header
+// before the first line of every opening of the window, then "yyyy.MM.dd;hh:mm:ss;" and the values.
+// The file is appended to (created when missing) and closed after every line.
+class ReadingsCsv {
+public:
+    explicit ReadingsCsv(QString path) : path_(std::move(path)) {}
+    // Appends a line (and the header first when it is due). False when the file could not be written.
+    bool record(const QStringList& header, const QStringList& values, const QDateTime& now);
+    bool headerWritten() const { return headerWritten_; }
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
+    bool headerWritten_ = false;
+};
+
+} // namespace tervo

@@ -1,0 +1,456 @@
+// The central unit's channel window against the simulated analyser: what it reads when it opens and
+// shows, one live cycle, the calibration rows' commands, zeroing, the channel-type clicks with their
+// sensor dialogs, the O2 save and the enable rules.
+
+#include "ModulesFixture.h"
+
+#include "core/Lang.h"
+#include "core/WindowKit.h"
+#include "link/FrameLog.h"
+#include "link/LiveReading.h"
+#include "link/ServiceWindow.h"
+#include "modules/SensorTypeDialogs.h"
+#include "modules/frmKolvaCPU_4.h"
+#include "variables/VariableState.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using namespace tervo;
+using namespace tervo::test;
+
+namespace {
+
+class CentralWindowTest : public CentralUnitTest {
+protected:
+    void SetUp() override {
+        CentralUnitTest::SetUp();
+        ctx.get<VariableState>().CentralUnitVersion = QStringLiteral("16.3.0");
+    }
+    void TearDown() override {
+        if (window)
+            window->CloseByProgram();
+        window.reset();
+        CentralUnitTest::TearDown();
+    }
+
+    // Opens the window and stops its live reading before the first tick.
+    void open() {
+        window = std::make_unique<frmKolvaCPU_4>(ctx);
+        window->cmdOdczyt_Click();
+        sim.clearFrames();
+        ctx.ui().clearShown();
+    }
+
+    // The channel commands 5 to 8 and 20 the unit received: [command, channel, value].
+    std::vector<std::array<int, 3>> channelCommands() {
+        std::vector<std::array<int, 3>> out;
+        for (const QByteArray& f : sim.frameBytes()) {
+            const int command = static_cast<uint8_t>(f.at(0));
+            if ((command >= 5 && command <= 8) || command == 20)
+                out.push_back({command, static_cast<uint8_t>(f.at(2)),
+                               static_cast<uint8_t>(f.at(3)) + 256 * static_cast<uint8_t>(f.at(4)) - 32768});
+        }
+        return out;
+    }
+
+    std::unique_ptr<frmKolvaCPU_4> window;
+};
+
+std::vector<std::string> Reads(std::initializer_list<int> cells) {
+    std::vector<std::string> out;
+    for (int c : cells)
+        out.push_back("17:" + std::to_string(c));
+    return out;
+}
+
+} // namespace
+
+TEST_F(CentralWindowTest, OpeningReadsTheUnitInTheOrderOfItsReload) {
+    window = std::make_unique<frmKolvaCPU_4>(ctx);
+    std::vector<std::string> expected{"25"};
+    const auto add = [&](const std::vector<std::string>& more) { expected.insert(expected.end(), more.begin(), more.end()); };
+    const auto block = [](int ch, int k) { return ChannelBlockCell(ch, k); };
+    add(Reads({34, 35}));
+    for (int ch = 0; ch < 10; ++ch)
+        add(Reads({block(ch, 0)}));
+    for (int ch = 0; ch < 10; ++ch)
+        add(Reads({block(ch, 1), block(ch, 13)}));
+    add(Reads({320, 288, 304, 400, 60}));
+    for (int ch = 0; ch < 10; ++ch)
+        add(Reads({block(ch, 9), block(ch, 12)}));
+    const int calibration[12][2] = {{258, 261}, {275, 278}, {290, 293}, {306, 310}, {322, 325}, {339, 342},
+                                    {354, 357}, {370, 373}, {340, 343}, {276, 279}, {386, 389}, {402, 407}};
+    for (const auto& row : calibration)
+        add(Reads({row[0], row[1]}));
+    add(Reads({3, 5, 70, 32, 50}));
+    for (int ch = 0; ch < 10; ++ch)
+        add(Reads({block(ch, 0)}));
+    std::vector<std::string> sent = framesSent();
+    // The live reading that starts at the end is not part of the opening.
+    sent.erase(std::find_if(sent.begin(), sent.end(), [](const std::string& f) { return f.rfind("1:", 0) == 0; }),
+               sent.end());
+    EXPECT_EQ(sent, expected);
+    EXPECT_TRUE(ctx.get<ServiceWindowState>().ContinuousReading) << "the reading starts at once";
+    EXPECT_TRUE(ctx.get<CoreState>().OperationBusy);
+}
+
+TEST_F(CentralWindowTest, OpeningShowsWhatTheUnitHolds) {
+    open();
+    frmKolvaCPU_4& w = *window;
+    EXPECT_EQ(w.lblID->text(), ctx.text(QStringLiteral("TxtCpu_029")) + QStringLiteral(" 12 34 56 78 9A BC DE F0"));
+    EXPECT_TRUE(w.lblVersion->text().startsWith(ctx.text(QStringLiteral("TxtCpu_013")) + QStringLiteral(" 16.3")));
+    EXPECT_EQ(w.txtThermoCouple->text(), QStringLiteral("NiCr-Ni (K)"));
+    EXPECT_EQ(w.cmbSensorO2->currentText(), QStringLiteral("5FO"));
+    EXPECT_TRUE(w.Option70[1]->isChecked());
+    EXPECT_EQ(w.Text1[2]->text(), QStringLiteral("CO"));
+    EXPECT_EQ(w.Text1[9]->text(), QStringLiteral("NO2"));
+    EXPECT_EQ(w.Text3[0]->text(), QStringLiteral("-1 000"));
+    EXPECT_EQ(w.btnAVR[3]->text(), QStringLiteral("8"));
+    EXPECT_EQ(w.lblSerial->text(), QStringLiteral("12345678"));
+    EXPECT_TRUE(w.Check3->isChecked());
+    EXPECT_FALSE(w.Check2->isChecked());
+    EXPECT_FALSE(w.chbUseVOCSensor->isChecked());
+    for (int ch = 0; ch < 10; ++ch)
+        EXPECT_TRUE(w.Check1[ch]->isChecked()) << ch;
+    const char* const references[12] = {"100", "20.1", "102", "10.3", "1.04", "20.5",
+                                        "106", "107", "30.5", "30.1", "1.08", "10.9"};
+    const char* const signalTexts[12] = {"500 005", "501 006", "25", "36", "504 005", "505 006",
+                                     "506 005", "507 005", "505 007", "501 007", "508 005", "97"};
+    for (int row = 0; row < 12; ++row) {
+        EXPECT_EQ(w.RefSig[row]->text(), QString::fromLatin1(references[row])) << row;
+        EXPECT_EQ(w.Text8[row]->text(), QString::fromLatin1(signalTexts[row])) << row;
+    }
+    const ModuleServiceState& m = ctx.get<ModuleServiceState>();
+    EXPECT_EQ(m.ChannelMaxRange[0], 1200);
+    EXPECT_EQ(m.ChannelPressCorr[4], 4);
+    EXPECT_EQ(m.ChannelZeroShiftBytes[3], 9);
+    EXPECT_EQ(m.ChannelGasCodes[3], 10);
+}
+
+TEST_F(CentralWindowTest, OpeningWithUnreadableCellsShowsWhatFollows) {
+    struct Case {
+        int silentCell;
+        sim::Cell o2Range; // cell 70
+        sim::Cell o2Descriptor;
+        const char* id;
+        int option;
+        int sensor;
+    };
+    const Case cases[] = {
+        {34, {9, 0, 0, 0}, {1, 7, 1, 2}, " xx xx xx xx xx xx xx xx", 0, -1},
+        {35, {3, 0, 0, 0}, {2, 2, 1, 2}, " xx xx xx xx xx xx xx xx", 3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.silentCell);
+        units.silentCell(0, c.silentCell);
+        setCell(70, c.o2Range);
+        setCell(320, c.o2Descriptor);
+        open();
+        EXPECT_EQ(window->lblID->text(), ctx.text(QStringLiteral("TxtCpu_029")) + QString::fromLatin1(c.id));
+        EXPECT_TRUE(window->Option70[c.option]->isChecked());
+        EXPECT_EQ(window->cmbSensorO2->currentIndex(), c.sensor);
+        window->CloseByProgram();
+        window.reset();
+        units.with([&](sim::SimModel&, sim::SimUnitParts& p) { p.devices[0].silentCells.clear(); });
+    }
+}
+
+TEST_F(CentralWindowTest, OneLiveCycleShowsEveryChannelAndReadsTcompOnce) {
+    open();
+    live->channels[4].valueWordZero = true;
+    ctx.get<ServiceWindowState>().ContinuousReading = true;
+    ctx.get<CoreState>().OperationBusy = true;
+    window->OdczytCykliczny();
+    frmKolvaCPU_4& w = *window;
+    EXPECT_EQ(w.txtSygnalWuV[1]->text(), QStringLiteral("101 000"));
+    EXPECT_EQ(w.Text2[9]->text(), QStringLiteral("2009"));
+    EXPECT_EQ(w.txtWynik[0]->text(), QStringLiteral("15.0"));
+    EXPECT_EQ(w.txtWynik[3]->text(), QStringLiteral("15.3"));
+    EXPECT_EQ(w.txtWynik[4]->text(), QStringLiteral("---"));
+    EXPECT_EQ(w.txtWynikAux[0]->text(), QStringLiteral("1 100"));
+    EXPECT_EQ(w.txtWynikAux[1]->text(), QStringLiteral("110.1"));
+    EXPECT_EQ(w.txtWynikAux[2]->text(), QStringLiteral("-31 666"));
+    EXPECT_EQ(w.txtWynikAux[5]->text(), QString()) << "no auxiliary value";
+    EXPECT_EQ(w.txtWynik[10]->text(), QStringLiteral("23.0"));
+    EXPECT_EQ(w.txtSygnalWuV[11]->text(), QStringLiteral("100"));
+    EXPECT_EQ(w.txtSygnalWuV[10]->text(), QStringLiteral("200"));
+    EXPECT_EQ(w.txtWynikAux[10]->text(), QStringLiteral("1000.0"));
+    const std::vector<std::string> sent = framesSent();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "1:0"), 1);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "2:9"), 1);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "17:0"), 2) << "memory types 13 and 14, once per cycle";
+    EXPECT_EQ(w.ProgressBar1->value(), 0);
+}
+
+TEST_F(CentralWindowTest, ATickIsNotEnteredWhileAnotherRuns) {
+    open();
+    // A second tick asked for while the first one's frames go out (each frame is logged during its
+    // exchange) is refused.
+    std::optional<bool> nested;
+    QObject receiver;
+    QObject::connect(&ctx.get<FrameLog>(), &FrameLog::entryAdded, &receiver, [this, &nested] {
+        if (!nested)
+            nested = window->Timer1().readNow();
+    });
+    ctx.get<ServiceWindowState>().ContinuousReading = true;
+    ctx.get<CoreState>().OperationBusy = true;
+    EXPECT_TRUE(window->Timer1().readNow());
+    ASSERT_TRUE(nested.has_value());
+    EXPECT_FALSE(*nested);
+    EXPECT_EQ(live->commandOneReads, 10) << "one cycle only";
+}
+
+TEST_F(CentralWindowTest, AFailedLiveReadStopsTheReading) {
+    window = std::make_unique<frmKolvaCPU_4>(ctx);
+    live->silent = true;
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !ctx.get<ServiceWindowState>().ContinuousReading; }, 20000));
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+    EXPECT_FALSE(window->Timer1().running());
+    EXPECT_TRUE(window->cmdKal[0]->isEnabled());
+}
+
+TEST_F(CentralWindowTest, CalibrationRowsSendTheirCommandScaled) {
+    setCell(ChannelBlockCell(6, 0), {133, 0, 17, 1});
+    struct Case {
+        int row;
+        const char* reference;
+        std::array<int, 3> sent; // command, channel, value
+    };
+    const Case cases[] = {
+        {0, "25", {6, 0, 25}},      {1, "21.5", {7, 1, 215}},  {2, "1 000", {6, 2, 1000}}, {3, "12.3", {6, 3, 123}},
+        {4, "20.95", {6, 4, 2095}}, {6, "7", {6, 6, 70}},      {8, "1013.2", {8, 5, 10132}}, {9, "30", {8, 1, 300}},
+        {10, "1.5", {6, 8, 150}},   {11, "-2.5", {6, 9, -25}},
+    };
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        window->RefSig[c.row]->setText(QString::fromLatin1(c.reference));
+        sim.clearFrames();
+        window->cmdKal[c.row]->click();
+        EXPECT_EQ(channelCommands(), (std::vector<std::array<int, 3>>{c.sent}));
+        const std::vector<std::string> sent = changesSent();
+        ASSERT_GE(sent.size(), 2u);
+        EXPECT_EQ(sent[1], "0") << "stored";
+    }
+}
+
+TEST_F(CentralWindowTest, AReferenceThatIsNoNumberOrDoesNotFitSendsNothing) {
+    open();
+    for (const auto& [row, text] : {std::pair{4, "400"}, {2, "abc"}, {0, "---"}, {11, "4000"}}) {
+        SCOPED_TRACE(row);
+        window->RefSig[row]->setText(QString::fromLatin1(text));
+        sim.clearFrames();
+        ctx.ui().clearShown();
+        window->cmdKal[row]->click();
+        EXPECT_TRUE(changesSent().empty());
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList({"TxtKolva_001"}));
+    }
+}
+
+TEST_F(CentralWindowTest, ZeroingOneChannelRereadsAllZeroSignalsWithoutStoring) {
+    open();
+    window->cmdZeruj[3]->click();
+    EXPECT_EQ(channelCommands(), (std::vector<std::array<int, 3>>{{5, 3, 0}}));
+    EXPECT_EQ(changesSent(), (std::vector<std::string>{"5:3"}));
+    const std::vector<std::string> sent = framesSent();
+    for (int ch = 0; ch < 10; ++ch)
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "17:" + std::to_string(ChannelBlockCell(ch, 9))), 1) << ch;
+    sim.clearFrames();
+    window->cmdUsun[9]->click();
+    EXPECT_EQ(changesSent(), (std::vector<std::string>{"20:9"}));
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+}
+
+TEST_F(CentralWindowTest, ChannelClicksStoreTheTypeByte) {
+    struct Case {
+        const char* name;
+        int channel;
+        sim::Cell descriptor;
+        bool button;
+        std::function<void(SensorTypeDialog*)> dialog; // null: no dialog may open
+        int stored;                                     // -1: nothing written
+    };
+    const auto save = [](int option) {
+        return [option](SensorTypeDialog* d) {
+            d->Option1[option]->click();
+            d->cmdSave->click();
+        };
+    };
+    const auto close = [](SensorTypeDialog* d) { d->cmdClose->click(); };
+    const Case cases[] = {
+        {"flow unticked", 6, {133, 0, 17, 0}, false, nullptr, 133 | 0x40},
+        {"internal temperature ticked", 7, {131 | 0x40, 0, 2, 1}, false, nullptr, 131},
+        {"Tgas unticked", 0, {21, 0, 2, 1}, false, nullptr, 21 | 0x40},
+        {"Tgas without a sensor", 0, {255, 0, 2, 1}, false, save(0), 21},
+        {"Pabs unticked", 5, {19, 0, 6, 1}, false, nullptr, 19 | 0x40},
+        {"inactive Pabs, dialog closed", 5, {19 | 0x40, 0, 6, 1}, false, close, -1},
+        {"inactive Pabs, analog saved", 5, {19 | 0x40, 0, 6, 1}, false, save(1), 19},
+        {"PdifX set to none", 8, {18, 0, 6, 2}, true, save(3), 255},
+        {"PdifX dialog closed", 8, {18, 0, 6, 2}, true, close, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setCell(ChannelBlockCell(c.channel, 0), c.descriptor);
+        open();
+        bool opened = false;
+        ctx.ui().setModalHandler([&](QWidget* w) {
+            opened = true;
+            auto* dialog = qobject_cast<SensorTypeDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            if (c.dialog)
+                c.dialog(dialog);
+        });
+        if (c.button)
+            window->btnChnType[c.channel]->click();
+        else
+            window->Check1[c.channel]->click();
+        EXPECT_EQ(opened, c.dialog != nullptr);
+        const std::vector<std::string> sent = changesSent();
+        const std::string typeWrite = "16:" + std::to_string(ChannelBlockCell(c.channel, 0)) + ":0";
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), typeWrite), c.stored < 0 ? 0 : 1);
+        if (c.stored >= 0)
+            EXPECT_EQ(cell(ChannelBlockCell(c.channel, 0))[0], c.stored);
+        else
+            EXPECT_EQ(cell(ChannelBlockCell(c.channel, 0)), c.descriptor);
+        EXPECT_EQ(window->Check1[c.channel]->isChecked(), (cell(ChannelBlockCell(c.channel, 0))[0] & 0x40) == 0 &&
+                                                              (c.channel != 5 || cell(ChannelBlockCell(5, 0))[0] == 19));
+        ctx.ui().setModalHandler({});
+        window->CloseByProgram();
+        window.reset();
+    }
+}
+
+TEST_F(CentralWindowTest, ATypeTheUnitDoesNotConfirmIsReported) {
+    open();
+    units.silentCell(0, ChannelBlockCell(6, 0));
+    window->Check1[6]->click();
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList({"TxtMsg_021"}));
+    EXPECT_EQ(ctx.ui().shown().at(0).titleKey, QStringLiteral("TxtMsg_020"));
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+}
+
+TEST_F(CentralWindowTest, O2SaveWritesSensorTypeAndRange) {
+    open();
+    window->cmbSensorO2->setCurrentIndex(2);
+    window->Command4->click();
+    EXPECT_EQ(changesSent(), (std::vector<std::string>{"16:320:0", "16:320:1", "16:70:0", "0"}));
+    EXPECT_EQ(cell(320)[0], 2);
+    EXPECT_EQ(cell(320)[1], 2);
+    EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
+    EXPECT_TRUE(window->Option70[3]->isEnabled()) << "MOX-1 offers 50% and 100%";
+}
+
+TEST_F(CentralWindowTest, O2SaveStopsWithoutASensorOrWhenTheChannelStaysOff) {
+    open();
+    window->cmbSensorO2->setCurrentIndex(-1);
+    window->Command4->click();
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList({"TxtSmB_008"}));
+    EXPECT_TRUE(changesSent().empty());
+
+    window->cmbSensorO2->setCurrentIndex(0);
+    window->Check1[4]->setChecked(false);
+    ctx.ui().clearShown();
+    ctx.ui().queueAnswer(MsgResult::No);
+    window->Command4_Click();
+    ASSERT_EQ(ctx.ui().shown().size(), 1);
+    EXPECT_EQ(ctx.ui().shown().at(0).text, QStringLiteral("Czy wlaczyc kanal O2"));
+    EXPECT_TRUE(changesSent().empty());
+}
+
+TEST_F(CentralWindowTest, ChangingButtonsNeedTheServiceLevelAndAStoppedReading) {
+    open();
+    const auto changing = [this] {
+        return std::vector<QWidget*>{window->cmdKal[0], window->cmdZeruj[2], window->Check1[6], window->btnChnType[8],
+                                     window->Command4, window->cmbSensorO2, window->Option70[1], window->Command16,
+                                     window->CmdTypGazu[3], window->btnAVR[0]};
+    };
+    for (QWidget* w : changing())
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    ctx.get<CoreState>().ServiceMode = false;
+    window->UstalAktywnoscWFormie();
+    for (QWidget* w : changing())
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(window->Command7->isEnabled());
+    ctx.get<CoreState>().ServiceMode = true;
+    window->cmdOdczyt_Click();
+    for (QWidget* w : changing())
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(window->cmdOdczyt->isEnabled());
+    EXPECT_FALSE(window->Command1->isEnabled());
+    window->cmdOdczyt_Click();
+}
+
+TEST_F(CentralWindowTest, ReadingsFileListsTheShownChannels) {
+    open();
+    window->chkCSV->setChecked(true);
+    window->SaveResultToFile();
+    window->SaveResultToFile();
+    QFile f(QDir(dataDir.path()).filePath(QStringLiteral("VyrnCPU.csv")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[0], QStringLiteral(" "));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Date;Time;0. Tgas(uV);0. Tgas(\u00B0C);1. Tamb(uV);")));
+    EXPECT_EQ(lines[1].count(u';'), 2 + 20);
+    EXPECT_EQ(lines[3].count(u';'), 2 + 20) << "one header per opening";
+}
+
+class CentralUnit152 : public CentralWindowTest {
+protected:
+    uint8_t unitType() const override { return 152; }
+};
+
+TEST_F(CentralUnit152, O2IsChannelZeroAndPflowIsUnscaled) {
+    setCell(ChannelBlockCell(4, 0), {1, 1, 1, 1});
+    setCell(ChannelBlockCell(6, 0), {133, 0, 17, 1});
+    open();
+    window->Command3->click();
+    EXPECT_EQ(window->RefSig[0]->text(), QStringLiteral("20.95"));
+    struct Case {
+        int row;
+        const char* reference;
+        std::array<int, 3> sent;
+    };
+    for (const Case& c : {Case{0, "20.95", {6, 0, 2095}}, Case{4, "1.5", {6, 4, 15}}, Case{6, "7", {6, 6, 7}}}) {
+        SCOPED_TRACE(c.row);
+        window->RefSig[c.row]->setText(QString::fromLatin1(c.reference));
+        sim.clearFrames();
+        window->cmdKal[c.row]->click();
+        EXPECT_EQ(channelCommands(), (std::vector<std::array<int, 3>>{c.sent}));
+    }
+    sim.clearFrames();
+    window->cmbSensorO2->setCurrentIndex(1);
+    window->Command4->click();
+    const std::vector<std::string> sent = changesSent();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[0], "16:256:0");
+    EXPECT_EQ(sent[1], "16:256:1");
+}
+
+// The layout holds with the default texts; with TERVO_SCREENSHOTS set to a folder the window's
+// picture is saved there.
+TEST_F(CentralWindowTest, LayoutHolds) {
+    ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
+    ctx.get<clsLang>().strMarker = QStringLiteral("xx");
+    ctx.get<clsLang>().LanguageLoad(ctx);
+    ctx.ui().clearShown();
+    open();
+    window->show();
+    for (const LayoutFault& f : CheckLayout(window.get()))
+        ADD_FAILURE() << f.control.toStdString() << ": " << f.what.toStdString();
+    const QString folder = qEnvironmentVariable("TERVO_SCREENSHOTS");
+    if (!folder.isEmpty())
+        window->grab().save(QDir(folder).filePath(QStringLiteral("frmKolvaCPU_4.png")));
+}
