@@ -33,7 +33,15 @@ protected:
     void outputUnit(int type) {
         sim.configure([](sim::SimModel& m) {
             m.addUnit(0, 0);
-            sim::OutputCommands(m);
+            sim::StatusAnswers(m);
+        });
+        outputCells(type);
+    }
+
+    // The same cells on a unit set up otherwise (a scenario with its identification).
+    void outputCells(int type) {
+        sim.configure([](sim::SimModel& m) {
+            sim::ForceCommand(m);
             m.setCell(0, 0, 0, {0, 1, 0, 0});
             for (int k = 0; k < 8; ++k)
                 m.setCell(0, 0, 81 + 2 * k, {uint8_t((32768 - 100 * k) & 0xFF), uint8_t((32768 - 100 * k) >> 8),

@@ -18,7 +18,7 @@ SimUnit* Addressed(SimModel& m, const QByteArray& f, const QString& line) {
 
 } // namespace
 
-void OutputCommands(SimModel& model) {
+void ForceCommand(SimModel& model) {
     model.setHandler(10, [](SimModel& m, const QByteArray& f, const QString& line) -> std::optional<QByteArray> {
         SimUnit* u = Addressed(m, f, line);
         if (!u)
@@ -26,6 +26,9 @@ void OutputCommands(SimModel& model) {
         u->actions.push_back(f);
         return f;
     });
+}
+
+void StatusAnswers(SimModel& model) {
     model.setHandler(9, [](SimModel& m, const QByteArray& f, const QString& line) -> std::optional<QByteArray> {
         SimUnit* u = Addressed(m, f, line);
         if (!u)
