@@ -14,6 +14,7 @@
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "link/LinkState.h"
+#include "outputs/OutputWindows.h"
 #include "outputs/OutputsState.h"
 #include "variables/VariableRanges.h"
 #include "variables/VariableState.h"
@@ -66,6 +67,10 @@ frmAnaOutUser::frmAnaOutUser(AppContext& ctx, QWidget* parent, OutputBoard board
     : ServiceWindow(ctx, parent), board_(board) {
     buildControls();
     Form_Load();
+}
+
+frmAnaOutUser::~frmAnaOutUser() {
+    DetachTextBoxes(this);
 }
 
 void frmAnaOutUser::buildControls() {

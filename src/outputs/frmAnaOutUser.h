@@ -27,6 +27,7 @@ class frmAnaOutUser : public ServiceWindow {
     Q_OBJECT
 public:
     frmAnaOutUser(AppContext& ctx, QWidget* parent, OutputBoard board = OutputBoard::Mixed);
+    ~frmAnaOutUser() override;
 
     // The values as read and as edited (for the tests).
     const OutputSettings& settings() const { return values_; }

@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         MainSettingsTest::SetUp();
         for (const char* k : {"frmRel_036", "frmRel_007", "frmRel_008", "frmRel_017", "frmRel_024", "frmRel_025",
-                              "frmRel_009", "frmRel_038", "frmRel_043", "frmAOU_029", "frmAOU_030", "TxtMsg_066",
+                              "frmRel_009", "frmRel_038", "frmRel_043", "frmRel_021", "frmRel_022", "frmAOU_029", "frmAOU_030", "TxtMsg_066",
                               "TxtMsg_077", "TxtMsg_067", "TxtMsg_068"})
             ctx.dict().insert(QLatin1String(k), QLatin1String(k));
     }
