@@ -20,6 +20,7 @@
 #include "link/Scan.h"
 #include "link/SubBus.h"
 #include "operation/OperationWindows.h"
+#include "outputs/OutputWindows.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
 #include "variables/VariableWindows.h"
@@ -62,6 +63,7 @@ void RegisterProgramWindows(AppContext& ctx) {
     RegisterIrServiceWindows(ctx);
     RegisterOperationWindows(ctx);
     RegisterMainSettingsWindows(ctx);
+    RegisterOutputWindows(ctx);
     WindowRegistry& windows = ctx.windows();
     windows.add(WindowName::frmPassword,
                 [](AppContext& c, QWidget* owner) -> QWidget* { return new frmPassword(c, owner); });

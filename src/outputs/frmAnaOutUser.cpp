@@ -38,12 +38,12 @@ namespace tervo {
 
 namespace {
 
-constexpr int WindowWidth = 12000;
+constexpr int WindowWidth = 14400;
 constexpr int PageTop = 480;
 constexpr int PageHeight = 2760;
 constexpr int SummaryTop = 3360;
-constexpr int ColumnStep = 1470;
-constexpr int ColumnWidth = 1440;
+constexpr int ColumnStep = 1770;
+constexpr int ColumnWidth = 1740;
 constexpr QRgb TestOnColour = qRgb(255, 127, 127);
 
 // Selects the option with the index, or none when the index has no option.
@@ -111,8 +111,8 @@ void frmAnaOutUser::buildControls() {
         Place(cmdUmax, k, page, "cmdUmax", {5520, 1500, 900, 375}, Caption::Literal("5/10"));
         Place(Command1, k, page, "Command1", {120, 2160, 3000, 375}, "frmAOU_004");
         SetToolTip(Command1[k], "frmAOU_004b");
-        Place(Picture1, k, page, "Picture1", {9000, 120, 2640, 2160});
-        Place(Label1, k, page, "Label1", {9000, 2340, 2640, 255}, "frmAOU_003");
+        Place(Picture1, k, page, "Picture1", {WindowWidth - 3120, 120, 2640, 2160});
+        Place(Label1, k, page, "Label1", {WindowWidth - 3120, 2340, 2640, 255}, "frmAOU_003");
         Picture1[k]->setScaledContents(true);
         txtUImin[k]->setText(QStringLiteral("0"));
         txtUImax[k]->setText(current ? QStringLiteral("20") : QStringLiteral("10"));
@@ -187,18 +187,18 @@ void frmAnaOutUser::buildControls() {
         Place(txtPrzedlu, Frame3, "txtPrzedlu", {120, 240, 900, 315});
         Place(Label7, Frame3, "Label7", {1080, 270, 300, 255}, Caption::Literal("s"));
         connect(txtPrzedlu, &QLineEdit::textChanged, this, &frmAnaOutUser::txtPrzedlu_Change);
-        Place(Frame4, this, "Frame4", {9120, commonTop + 300, 2760, 1500}, "frmAOU_031");
+        Place(Frame4, this, "Frame4", {9120, commonTop + 300, 3240, 1500}, "frmAOU_031");
         const std::array<const char*, 4> activityKeys{"frmAOU_032", "frmAOU_033", "frmAOU_034", "frmAOU_035"};
         for (int i = 0; i < 4; ++i) {
-            Place(optActivity, i, Frame4, "optActivity", {120, 240 + 300 * i, 2520, 285}, activityKeys[i]);
+            Place(optActivity, i, Frame4, "optActivity", {120, 240 + 300 * i, 3000, 285}, activityKeys[i]);
             connect(optActivity[i], &QRadioButton::clicked, this, [this, i] {
                 ctx_.get<OutputsState>().ActivityPattern.edited = i;
                 ShowOutputSettings(1);
             });
         }
     }
-    Place(Command3, this, "Command3", {7200, commonTop + 2700, 2520, 375}, "Txt_SaveSettingsInTheAnalyser");
-    Place(Command2, this, "Command2", {9840, commonTop + 2700, 2040, 375}, "Txt_Close");
+    Place(Command3, this, "Command3", {WindowWidth - 5040, commonTop + 2700, 2520, 375}, "Txt_SaveSettingsInTheAnalyser");
+    Place(Command2, this, "Command2", {WindowWidth - 2400, commonTop + 2700, 2040, 375}, "Txt_Close");
     connect(Command3, &QPushButton::clicked, this, &frmAnaOutUser::Command3_Click);
     connect(Command2, &QPushButton::clicked, this, &frmAnaOutUser::Command2_Click);
 }
@@ -266,7 +266,7 @@ void frmAnaOutUser::ArrangeForUnitType() {
     if (Frame4)
         Frame4->setVisible(l.activity);
     if (Frame5 && unitType_ != 40)
-        Frame5->resize(Twips(2535), Frame5->height());
+        Frame5->resize(std::max(Twips(2535), NeededSize(Frame5).width()), Frame5->height());
     for (int tab = 0; tab < OutputCount; ++tab) {
         if (SSTab1->isTabVisible(tab)) {
             SSTab1->setCurrentIndex(tab);

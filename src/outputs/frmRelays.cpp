@@ -39,7 +39,7 @@ namespace tervo {
 namespace {
 
 constexpr int TimerIntervalMs = 500;
-constexpr int WindowWidth = 10560;
+constexpr int WindowWidth = 10920;
 constexpr int PageHeight = 3960;
 constexpr int SummaryTop = 4560;
 constexpr int ArrowTwips = 60;
@@ -159,6 +159,9 @@ void frmRelays::buildControls() {
         Picture3[k]->setScaledContents(true);
         Place(lbl2, k, page, "lbl2", {6480, 3060, 2880, 255});
         Place(lbl1, k, page, "lbl1", {6480, 3060, 2880, 255});
+        // The overlays share a place; the live pass shows the one of the output's state.
+        lbl2[k]->hide();
+        lbl1[k]->hide();
         if (standalone_) {
             for (int i = 0; i < 8; ++i) {
                 const QString name = QStringLiteral("chkFollow%1").arg(k + 1);
@@ -177,9 +180,9 @@ void frmRelays::buildControls() {
         Place(txtOpisOn, k, this, "txtOpisOn", {2580, y, 1560, 255});
         Place(RelOn, k, this, "RelOn", {4200, y, 780, 255});
         Place(Opis, opis, this, "Opis", {5040, y, 900, 255}, "frmRel_028");
-        Place(lblSource, k, this, "lblSource", {6000, y, 2520, 255});
-        Place(txtStatus, k, this, "txtStatus", {8580, y, 900, 255}, "frmRel_028a");
-        Place(lblStatus, k, this, "lblStatus", {9540, y, 900, 255});
+        Place(lblSource, k, this, "lblSource", {6000, y, 2880, 255});
+        Place(txtStatus, k, this, "txtStatus", {8940, y, 900, 255}, "frmRel_028a");
+        Place(lblStatus, k, this, "lblStatus", {9900, y, 900, 255});
 
         connect(Combo1[k], &QComboBox::activated, this, [this, k] { Combo1_Click(k); });
         connect(VScroll_Min[k], &QScrollBar::valueChanged, this, [this, k] { VScroll_Min_Change(k); });
