@@ -8,6 +8,7 @@
 #include "link/LinkState.h"
 #include "outputs/CellAccess.h"
 #include "outputs/OutputsState.h"
+#include "variables/VariableState.h"
 
 #include <cmath>
 
@@ -344,6 +345,27 @@ std::pair<QString, QString> RangeEnds(int output, OutputBoard board, int unitTyp
     if (unitType == 28 || unitType == 29)
         return {QStringLiteral("0"), QLatin1String(fullRange ? "1" : "0.5")};
     return {QStringLiteral("0"), QLatin1String(fullRange ? "10" : "5")};
+}
+
+int RangeDivisor(double value) {
+    if (value <= 32768)
+        return 1;
+    int divisor = 2;
+    while (value / divisor >= 32768)
+        ++divisor;
+    return divisor;
+}
+
+std::optional<double> ScaledRangeBound(AppContext& ctx, int variable, const QString& word) {
+    if (variable < 0 || variable >= VariableTable::VariableCount)
+        return std::nullopt;
+    const MeasuredVariable& v = ctx.get<VariableState>().MeasuredVariableTable[variable];
+    const double scale = (v.RangeMax > 32768 || v.RangeMin < -32768) ? 10 : 1;
+    if (word == QLatin1String("min"))
+        return v.RangeMin / scale;
+    if (word == QLatin1String("max"))
+        return v.RangeMax / scale;
+    return std::nullopt;
 }
 
 std::optional<int> ParseTypedRaw(const QString& text, double factor) {

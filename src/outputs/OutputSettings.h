@@ -129,6 +129,13 @@ QString RangeTextKey(int output, OutputBoard board, int unitType, bool fullRange
 // The ends of the electrical range that the two range boxes show (low, high).
 std::pair<QString, QString> RangeEnds(int output, OutputBoard board, int unitType, bool fullRange);
 
+// Two range computations kept for the output windows, which no step of them uses: the smallest whole
+// divisor from 2 up that brings a value below 32768 (1 for a value up to 32768), and a variable's range
+// minimum ("min") or maximum ("max") divided by 10 when its range reaches beyond 16 bits (empty for any
+// other word).
+int RangeDivisor(double value);
+std::optional<double> ScaledRangeBound(AppContext& ctx, int variable, const QString& word);
+
 // A typed "x min" or "x max": the number in the user's locale times the factor, rounded half to even.
 std::optional<int> ParseTypedRaw(const QString& text, double factor);
 

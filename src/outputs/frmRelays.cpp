@@ -169,7 +169,10 @@ void frmRelays::buildControls() {
                 Place(box, page, "chkFollow", {120 + 1560 * std::max(i - 2, 0), 3660, 1500, 255});
                 box->setObjectName(ArrayName(name.toLatin1().constData(), i));
                 box->setVisible(false);
-                connect(box, &QCheckBox::clicked, this, [this, k] { chkFollow_MouseUp(k); });
+                const std::array<void (frmRelays::*)(), MaxRelays> handlers{
+                    &frmRelays::chkFollow1_MouseUp, &frmRelays::chkFollow2_MouseUp, &frmRelays::chkFollow3_MouseUp,
+                    &frmRelays::chkFollow4_MouseUp};
+                connect(box, &QCheckBox::clicked, this, handlers[k]);
             }
         }
 
@@ -187,8 +190,8 @@ void frmRelays::buildControls() {
         connect(Combo1[k], &QComboBox::activated, this, [this, k] { Combo1_Click(k); });
         connect(VScroll_Min[k], &QScrollBar::valueChanged, this, [this, k] { VScroll_Min_Change(k); });
         connect(VScroll_Max[k], &QScrollBar::valueChanged, this, [this, k] { VScroll_Max_Change(k); });
-        connect(Text1[k], &QLineEdit::textEdited, this, [this, k] { Text_Change(k, true); });
-        connect(Text2[k], &QLineEdit::textEdited, this, [this, k] { Text_Change(k, false); });
+        connect(Text1[k], &QLineEdit::textEdited, this, [this, k] { Text1_Change(k); });
+        connect(Text2[k], &QLineEdit::textEdited, this, [this, k] { Text2_Change(k); });
         connect(Text1[k], &QLineEdit::editingFinished, this, [this, k] { Text_LostFocus(k, true); });
         connect(Text2[k], &QLineEdit::editingFinished, this, [this, k] { Text_LostFocus(k, false); });
         Text1[k]->installEventFilter(this);

@@ -120,8 +120,14 @@ private:
     void VScroll_Min_Change(int k);
     void VScroll_Max_Change(int k);
     void Text_Change(int k, bool on);
+    void Text1_Change(int k) { Text_Change(k, true); }
+    void Text2_Change(int k) { Text_Change(k, false); }
     void Text_LostFocus(int k, bool on);
     void chkFollow_MouseUp(int k);
+    void chkFollow1_MouseUp() { chkFollow_MouseUp(0); }
+    void chkFollow2_MouseUp() { chkFollow_MouseUp(1); }
+    void chkFollow3_MouseUp() { chkFollow_MouseUp(2); }
+    void chkFollow4_MouseUp() { chkFollow_MouseUp(3); }
     void Command1_Click(int k);
     void Command3_Click();
     void Command2_Click();

@@ -2,6 +2,7 @@
 // simulated analyser, forcing, and the rules for names, tabs, layouts and typed values.
 #include "OutputFixture.h"
 #include "outputs/OutputSettings.h"
+#include "variables/VariableState.h"
 
 namespace tervo::test {
 namespace {
@@ -173,6 +174,35 @@ TEST(OutputNames, CurrentOnlyTabsHoldTheOutputsInTheirOwnOrder) {
     EXPECT_EQ(ForcedCaption(2, OutputBoard::Mixed, 224, "V", "mA"), QStringLiteral("U2=5V"));
     EXPECT_EQ(ForcedCaption(2, OutputBoard::Mixed, 28, "V", "mA"), QStringLiteral("U2=0.5V"));
     EXPECT_EQ(ForcedCaption(3, OutputBoard::Mixed, 28, "V", "mA"), QStringLiteral("I2=10mA"));
+}
+
+TEST(OutputNames, ForcedTabCaptionsOfEveryOutput) {
+    const std::array<const char*, 8> mixed{"U1=5", "I1=10", "U2=5", "I2=10", "U3=5", "I3=10", "U4=5", "I4=10"};
+    const std::array<const char*, 8> currentOnly{"I5=10", "I1=10", "I6=10", "I2=10",
+                                                 "I7=10", "I3=10", "I8=10", "I4=10"};
+    for (int k = 0; k < 8; ++k) {
+        const QString unit = k % 2 == 1 ? QStringLiteral("mA") : QStringLiteral("V");
+        EXPECT_EQ(ForcedCaption(k, OutputBoard::Mixed, 224, "V", "mA"), QLatin1String(mixed[k]) + unit);
+        EXPECT_EQ(ForcedCaption(k, OutputBoard::CurrentOnly, 224, "V", "mA"), QLatin1String(currentOnly[k]) + "mA");
+        EXPECT_EQ(TestForceValue(k, OutputBoard::CurrentOnly), 10000);
+    }
+    EXPECT_EQ(ForcedCaption(0, OutputBoard::Mixed, 29, "V", "mA"), QStringLiteral("U1=0.5V"));
+    EXPECT_EQ(ForcedCaption(4, OutputBoard::Mixed, 29, "V", "mA"), QStringLiteral("U3=5V"));
+}
+
+TEST(OutputRanges, DivisorAndScaledBounds) {
+    EXPECT_EQ(RangeDivisor(32768), 1);
+    EXPECT_EQ(RangeDivisor(32769), 2);
+    EXPECT_EQ(RangeDivisor(65536), 3); // 65536 / 2 is not below 32768
+    AppContext ctx;
+    MeasuredVariable& v = ctx.get<VariableState>().MeasuredVariableTable[5];
+    v.RangeMin = -100;
+    v.RangeMax = 50000;
+    EXPECT_EQ(ScaledRangeBound(ctx, 5, "max"), 5000);
+    EXPECT_EQ(ScaledRangeBound(ctx, 5, "min"), -10);
+    EXPECT_FALSE(ScaledRangeBound(ctx, 5, "mid"));
+    v.RangeMax = 1000;
+    EXPECT_EQ(ScaledRangeBound(ctx, 5, "max"), 1000);
 }
 
 struct LayoutCase {
