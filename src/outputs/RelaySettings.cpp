@@ -37,6 +37,13 @@ QString SourceName(AppContext& ctx, int source) {
 
 } // namespace
 
+QString RelaySourceName(AppContext& ctx, int source, bool standalone) {
+    if (!standalone)
+        return SourceName(ctx, source);
+    const auto& names = ctx.get<VariableState>().XyzGasNames;
+    return VariableNameByChannels(source, {names[0], names[1], names[2]});
+}
+
 bool ReadRelaySettings(AppContext& ctx, RelaySettings& s) {
     std::array<uint8_t, 4> d{};
     const int n = s.count();

@@ -63,6 +63,10 @@ int FollowedOutput(int mode);
 // scale; a mode that follows no output sets the scale to 1. A failed read changes nothing.
 void ReadFollowedOutputRange(AppContext& ctx, RelaySettings& s, int relay);
 
+// The name of an analogue output's source variable as the relay windows show it: by the unit type on
+// central units, by the unit's own channel names on stand-alone analysers.
+QString RelaySourceName(AppContext& ctx, int source, bool standalone);
+
 // Cell 15 byte of a relay test: 8 seconds, plus 128 when the output is to be switched on (it is off now).
 uint8_t RelayTestByte(bool onNow);
 

@@ -376,7 +376,7 @@ void frmRelays::Combo1_Click(int k) {
     if (shownRange) {
         const int n = FollowedOutput(values_.Mode[k].edited);
         const int source = values_.Source[n];
-        lblZrodlo[k]->setText(ctx_.text(QStringLiteral("TxtSAO_003")) + QStringLiteral(": ") + BlockTableName(ctx_, source) +
+        lblZrodlo[k]->setText(ctx_.text(QStringLiteral("TxtSAO_003")) + QStringLiteral(": ") + RelaySourceName(ctx_, source, standalone_) +
                               QStringLiteral("  "));
     }
     ShowModeDetails(1);
