@@ -23,6 +23,7 @@
 #include "link/SubBus.h"
 #include "operation/OperationWindows.h"
 #include "standalone/StandaloneWindow.h"
+#include "outputs/OutputWindows.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
 #include "variables/VariableWindows.h"
@@ -68,6 +69,7 @@ void RegisterProgramWindows(AppContext& ctx) {
     RegisterModuleWindows(ctx);
     RegisterOperationWindows(ctx);
     RegisterMainSettingsWindows(ctx);
+    RegisterOutputWindows(ctx);
     WindowRegistry& windows = ctx.windows();
     windows.add(WindowName::frmPassword,
                 [](AppContext& c, QWidget* owner) -> QWidget* { return new frmPassword(c, owner); });

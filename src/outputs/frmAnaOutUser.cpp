@@ -1,0 +1,609 @@
+#include "outputs/frmAnaOutUser.h"
+
+#include "core/AppContext.h"
+#include "core/AppNotifier.h"
+#include "core/CloseQuestion.h"
+#include "core/Conversions.h"
+#include "core/CoreState.h"
+#include "core/GasTables.h"
+#include "core/OperationScope.h"
+#include "core/SmallHelpers.h"
+#include "core/Ui.h"
+#include "core/ValuePairs.h"
+#include "core/WidgetHelpers.h"
+#include "core/WindowKit.h"
+#include "core/WindowNames.h"
+#include "link/LinkState.h"
+#include "outputs/OutputWindows.h"
+#include "outputs/OutputsState.h"
+#include "variables/VariableRanges.h"
+#include "variables/VariableState.h"
+#include "variables/VariableTable.h"
+#include "variables/frmBlock.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabBar>
+
+#include <cmath>
+
+namespace tervo {
+
+namespace {
+
+constexpr int WindowWidth = 14400;
+constexpr int PageTop = 480;
+constexpr int PageHeight = 2760;
+constexpr int SummaryTop = 3360;
+constexpr int ColumnStep = 1770;
+constexpr int ColumnWidth = 1740;
+constexpr QRgb TestOnColour = qRgb(255, 127, 127);
+
+// Selects the option with the index, or none when the index has no option.
+template <std::size_t N> void SelectOption(const std::array<QRadioButton*, N>& options, int index) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (!options[i])
+            continue;
+        options[i]->setAutoExclusive(false);
+        options[i]->setChecked(static_cast<int>(i) == index);
+        options[i]->setAutoExclusive(true);
+    }
+}
+
+int Copy(const ValuePair<int>& p, int copy) {
+    return copy == 0 ? p.read : p.edited;
+}
+
+} // namespace
+
+frmAnaOutUser::frmAnaOutUser(AppContext& ctx, QWidget* parent, OutputBoard board)
+    : ServiceWindow(ctx, parent), board_(board) {
+    buildControls();
+    Form_Load();
+}
+
+frmAnaOutUser::~frmAnaOutUser() {
+    DetachTextBoxes(this);
+}
+
+void frmAnaOutUser::buildControls() {
+    const bool standalone = board_ == OutputBoard::Standalone;
+    const int commonTop = SummaryTop + (standalone ? 1980 : 1260);
+    const char* name = board_ == OutputBoard::Mixed         ? WindowName::frmAnaOutUser
+                       : board_ == OutputBoard::CurrentOnly ? WindowName::frmAnaOutIonlyUser
+                                                            : WindowName::frmAnaOutUserD;
+    DesignWindow(this, name, WindowWidth, commonTop + 3240, "frmAOU_001");
+
+    Place(SSTab1, this, "SSTab1", {120, 120, WindowWidth - 240, 360});
+    SSTab1->setDrawBase(true);
+    SSTab1->setExpanding(false);
+    for (int tab = 0; tab < OutputCount; ++tab)
+        SSTab1->addTab(OutputName(OutputOfTab(tab, board_), board_));
+    connect(SSTab1, &QTabBar::currentChanged, this, &frmAnaOutUser::SSTab1_Click);
+
+    for (int k = 0; k < OutputCount; ++k) {
+        // The controls of output k stand on the page its tab shows; the pages share one place.
+        QFrame* page = Place(TabPage, k, this, "TabPage", {120, PageTop, WindowWidth - 240, PageHeight});
+        page->setFrameShape(QFrame::StyledPanel);
+        Place(btnChannel, k, page, "btnChannel", {120, 120, 3600, 375});
+        Place(Label3, k, page, "Label3", {120, 660, 900, 255}, Caption::Literal("x min"));
+        Place(BarAnaMin, k, page, "BarAnaMin", {1080, 660, 5400, 255});
+        Place(txtAnaMin, k, page, "txtAnaMin", {6600, 630, 1200, 315});
+        Place(lblAnaMinUnit, k, page, "lblAnaMinUnit", {7920, 660, 900, 255});
+        Place(Label5, k, page, "Label5", {120, 1080, 900, 255}, Caption::Literal("x max"));
+        Place(BarAnaMax, k, page, "BarAnaMax", {1080, 1080, 5400, 255});
+        Place(txtAnaMax, k, page, "txtAnaMax", {6600, 1050, 1200, 315});
+        Place(lblAnaMaxUnit, k, page, "lblAnaMaxUnit", {7920, 1080, 900, 255});
+        const bool current = IsCurrentOutput(k, board_);
+        Place(Label6, k, page, "Label6", {120, 1560, 1200, 255},
+              Caption::Literal(current ? "I = f(x)" : "U = f(x)"));
+        Place(txtUImin, k, page, "txtUImin", {1440, 1530, 600, 315});
+        Place(txtUImax, k, page, "txtUImax", {2160, 1530, 600, 315});
+        Place(Label4, k, page, "Label4", {2880, 1560, 1500, 255});
+        Place(cmdImin, k, page, "cmdImin", {4500, 1500, 900, 375}, Caption::Literal("0/4"));
+        Place(cmdUmax, k, page, "cmdUmax", {5520, 1500, 900, 375}, Caption::Literal("5/10"));
+        Place(Command1, k, page, "Command1", {120, 2160, 3000, 375}, "frmAOU_004");
+        SetToolTip(Command1[k], "frmAOU_004b");
+        Place(Picture1, k, page, "Picture1", {WindowWidth - 3120, 120, 2640, 2160});
+        Place(Label1, k, page, "Label1", {WindowWidth - 3120, 2340, 2640, 255}, "frmAOU_003");
+        Picture1[k]->setScaledContents(true);
+        txtUImin[k]->setText(QStringLiteral("0"));
+        txtUImax[k]->setText(current ? QStringLiteral("20") : QStringLiteral("10"));
+        txtUImin[k]->setReadOnly(true);
+        txtUImax[k]->setReadOnly(true);
+        for (QScrollBar* bar : {BarAnaMin[k], BarAnaMax[k]}) {
+            bar->setOrientation(Qt::Horizontal);
+            bar->setRange(-32768, 32767);
+            bar->setValue(0);
+        }
+
+        const int left = 120 + ColumnStep * k;
+        Place(lbl1, k, this, "lbl1", {left, SummaryTop, ColumnWidth, 255});
+        Place(lbl2, k, this, "lbl2", {left, SummaryTop + 300, ColumnWidth, 255});
+        Place(lbl3, k, this, "lbl3", {left, SummaryTop + 600, ColumnWidth, 255});
+        Place(lbl4, k, this, "lbl4", {left, SummaryTop + 900, ColumnWidth, 255});
+
+        connect(BarAnaMin[k], &QScrollBar::valueChanged, this, [this, k] { BarAnaMin_Change(k); });
+        connect(BarAnaMax[k], &QScrollBar::valueChanged, this, [this, k] { BarAnaMax_Change(k); });
+        connect(txtAnaMin[k], &QLineEdit::editingFinished, this, [this, k] { txtAnaMin_LostFocus(k); });
+        connect(txtAnaMax[k], &QLineEdit::editingFinished, this, [this, k] { txtAnaMax_LostFocus(k); });
+        connect(cmdImin[k], &QPushButton::clicked, this, [this, k] { RangeButton_Click(k); });
+        connect(cmdUmax[k], &QPushButton::clicked, this, [this, k] { RangeButton_Click(k); });
+        connect(btnChannel[k], &QPushButton::clicked, this, [this, k] { btnChannel_Click(k); });
+        connect(Command1[k], &QPushButton::clicked, this, [this, k] { Command1_Click(k); });
+    }
+
+    if (standalone) {
+        Place(Frame5, this, "Frame5", {120, SummaryTop + 1260, WindowWidth - 240, 600}, "frmAOU_036");
+        for (int k = 0; k < OutputCount; ++k) {
+            Place(chkFlowErr, k, Frame5, "chkFlowErr", {ColumnStep * k + 120, 240, ColumnWidth - 120, 285},
+                  "frmAOU_037");
+            connect(chkFlowErr[k], &QCheckBox::clicked, this, &frmAnaOutUser::chkFlowErr_Click);
+        }
+    }
+
+    Place(Label2, this, "Label2", {120, commonTop, 6000, 255}, "frmAOU_005");
+    const std::array<const char*, 4> reactionKeys{"frmAOU_009", "frmAOU_010", "frmAOU_012", "frmAOU_011"};
+    Place(Frame0, this, "Frame0", {120, commonTop + 300, 2880, 2280}, "frmAOU_006");
+    for (int i = 0; i < 4; ++i) {
+        Place(Option0, i, Frame0, "Option0", {120, 240 + 300 * i, 2640, 285}, reactionKeys[i]);
+        connect(Option0[i], &QRadioButton::clicked, this, [this, i] { Option0_Click(i); });
+    }
+    Place(Frame1, this, "Frame1", {3120, commonTop + 300, 2880, 1500}, "frmAOU_007");
+    for (int i = 0; i < 4; ++i) {
+        Place(Option1, i, Frame1, "Option1", {120, 240 + 300 * i, 2640, 285}, reactionKeys[i]);
+        connect(Option1[i], &QRadioButton::clicked, this, [this, i] {
+            values_.Standby.edited = i;
+            ShowOutputSettings(1);
+        });
+    }
+    const std::array<const char*, 3> errorKeys{"frmAOU_012", "frmAOU_011", "frmAOU_039"};
+    Place(Frame2, this, "Frame2", {6120, commonTop + 300, 2880, 1200}, "frmAOU_008");
+    for (int i = 0; i < (standalone ? 3 : 2); ++i) {
+        Place(Option2, i, Frame2, "Option2", {120, 240 + 300 * i, 2640, 285}, errorKeys[i]);
+        connect(Option2[i], &QRadioButton::clicked, this, [this, i] {
+            values_.ErrorReaction.edited = i;
+            ShowOutputSettings(1);
+        });
+    }
+    if (standalone) {
+        Place(Frame3, this, "Frame3", {9120, commonTop + 300, 2760, 1200}, "frmAOU_038");
+        for (int i = 0; i < 3; ++i) {
+            Place(optWarm, i, Frame3, "optWarm", {120, 240 + 300 * i, 2520, 285}, errorKeys[i]);
+            connect(optWarm[i], &QRadioButton::clicked, this, [this, i] {
+                values_.Warming.edited = i;
+                ShowOutputSettings(1);
+            });
+        }
+    } else {
+        Place(Frame3, Frame0, "Frame3", {120, 1500, 2640, 660}, "frmAOU_016");
+        Place(txtPrzedlu, Frame3, "txtPrzedlu", {120, 240, 900, 315});
+        Place(Label7, Frame3, "Label7", {1080, 270, 300, 255}, Caption::Literal("s"));
+        connect(txtPrzedlu, &QLineEdit::textChanged, this, &frmAnaOutUser::txtPrzedlu_Change);
+        Place(Frame4, this, "Frame4", {9120, commonTop + 300, 3240, 1500}, "frmAOU_031");
+        const std::array<const char*, 4> activityKeys{"frmAOU_032", "frmAOU_033", "frmAOU_034", "frmAOU_035"};
+        for (int i = 0; i < 4; ++i) {
+            Place(optActivity, i, Frame4, "optActivity", {120, 240 + 300 * i, 3000, 285}, activityKeys[i]);
+            connect(optActivity[i], &QRadioButton::clicked, this, [this, i] {
+                ctx_.get<OutputsState>().ActivityPattern.edited = i;
+                ShowOutputSettings(1);
+            });
+        }
+    }
+    Place(Command3, this, "Command3", {WindowWidth - 5040, commonTop + 2700, 2520, 375}, "Txt_SaveSettingsInTheAnalyser");
+    Place(Command2, this, "Command2", {WindowWidth - 2400, commonTop + 2700, 2040, 375}, "Txt_Close");
+    connect(Command3, &QPushButton::clicked, this, &frmAnaOutUser::Command3_Click);
+    connect(Command2, &QPushButton::clicked, this, &frmAnaOutUser::Command2_Click);
+}
+
+void frmAnaOutUser::Form_Load() {
+    const OperationScope operation(ctx_, this);
+    activated_ = false;
+    unitType_ = ctx_.get<LinkState>().DeviceTypeCode;
+    lastOutput_ = LastOutputNumber(unitType_, board_);
+    loaded_ = false;
+    if (unitType_ == 144 || unitType_ == 152)
+        outputKind_ = ReadOutputKind(ctx_).value_or(0);
+    LocaliseWindow();
+    ArrangeForUnitType();
+    CheckBlockAvaliable(ctx_, false);
+    SelectSlot(ctx_, 0);
+    if (ReadOutputSettings()) {
+        ShowOutputSettings(1);
+        loaded_ = true;
+    } else {
+        ctx_.ui().messageKey(QStringLiteral("TxtMsg_077"), MsgButtons::Ok, MsgIcon::Critical,
+                             QStringLiteral("frmAOU_001"));
+    }
+    // Nothing is saved before the unit's values were read: a save would write zeros over them.
+    Command3->setEnabled(loaded_);
+}
+
+void frmAnaOutUser::showEvent(QShowEvent* event) {
+    ServiceWindow::showEvent(event);
+    if (!activated_) {
+        activated_ = true;
+        move(x(), y() + Twips(150));
+    }
+}
+
+void frmAnaOutUser::LocaliseWindow() {
+    const bool holdFrame = board_ == OutputBoard::CurrentOnly ||
+                           (board_ == OutputBoard::Mixed && unitType_ >= 224 && unitType_ <= 239);
+    if (board_ != OutputBoard::Standalone)
+        Frame3->setVisible(holdFrame);
+    for (int k = 0; k < OutputCount; ++k) {
+        const bool current = IsCurrentOutput(k, board_);
+        Label4[k]->setText(current ? QStringLiteral("I [") + ctx_.text(QStringLiteral("frmAOU_030")) + u']'
+                                   : QStringLiteral("U [") + ctx_.text(QStringLiteral("frmAOU_029")) + u']');
+    }
+    tervo::LocaliseWindow(ctx_, this);
+}
+
+void frmAnaOutUser::ArrangeForUnitType() {
+    const OutputLayout l = tervo::ArrangeForUnitType(unitType_, board_, outputKind_);
+    for (int k = 0; k < OutputCount; ++k) {
+        SSTab1->setTabVisible(TabOfOutput(k, board_), l.output[k]);
+        const int left = Twips(120 + ColumnStep * l.columnPlace[k]);
+        for (QLabel* label : {lbl1[k], lbl2[k], lbl3[k], lbl4[k]}) {
+            label->move(left, label->y());
+            label->setVisible(l.output[k]);
+        }
+        if (chkFlowErr[k]) {
+            chkFlowErr[k]->move(Twips(ColumnStep * l.columnPlace[k] + 120), chkFlowErr[k]->y());
+            chkFlowErr[k]->setVisible(l.output[k]);
+        }
+        cmdImin[k]->setVisible(l.lowButton[k]);
+        cmdUmax[k]->setVisible(l.highButton[k]);
+    }
+    if (Frame4)
+        Frame4->setVisible(l.activity);
+    if (Frame5 && unitType_ != 40)
+        Frame5->resize(std::max(Twips(2535), NeededSize(Frame5).width()), Frame5->height());
+    for (int tab = 0; tab < OutputCount; ++tab) {
+        if (SSTab1->isTabVisible(tab)) {
+            SSTab1->setCurrentIndex(tab);
+            break;
+        }
+    }
+    SSTab1_Click(SSTab1->currentIndex());
+}
+
+void frmAnaOutUser::SSTab1_Click(int tab) {
+    const int shown = tab < 0 ? -1 : OutputOfTab(tab, board_);
+    for (int k = 0; k < OutputCount; ++k)
+        TabPage[k]->setVisible(k == shown);
+}
+
+bool frmAnaOutUser::ReadOutputSettings() {
+    const HourglassPointer hourglass;
+    return tervo::ReadOutputSettings(ctx_, values_);
+}
+
+int frmAnaOutUser::SourceDecimals(int variable) const {
+    if (variable < 0 || variable >= VariableTable::VariableCount)
+        return 0;
+    return ctx_.get<VariableState>().MeasuredVariableTable[variable].Decimals;
+}
+
+QString frmAnaOutUser::SourceUnitText(int variable) const {
+    if (variable < 0 || variable >= VariableTable::VariableCount)
+        return {};
+    return PhysicalUnitName(ctx_.get<VariableState>().MeasuredVariableTable[variable].Unit, unitType_);
+}
+
+QString frmAnaOutUser::SourceShortName(int variable) const {
+    // A source byte outside the table (a unit's stray value) shows as no variable.
+    const int slot = VariableTable::IsSlot(variable) ? variable : VariableTable::NoneSlot;
+    const MeasuredVariable& v = ctx_.get<VariableState>().MeasuredVariableTable[slot];
+    return slot == VariableTable::NoneSlot && v.ShortName.isEmpty() ? QStringLiteral("---") : v.ShortName;
+}
+
+void frmAnaOutUser::ShowPictures() {
+    const CoreState& core = ctx_.get<CoreState>();
+    const QString name =
+        WiringPictureName(ctx_.get<OutputsState>().WiringVariant, unitType_, board_, core.EditionTitle);
+    for (int k = 0; k < OutputCount; ++k) {
+        const QString path = OutputPicturePath(core.ProgramFolder, core.PictureSubfolder, k, name, board_);
+        if (QFile::exists(path))
+            Picture1[k]->setPixmap(QPixmap(path));
+        else
+            Picture1[k]->clear();
+    }
+}
+
+void frmAnaOutUser::ShowOutputSettings(int copy) {
+    // The controls raise their change events while they are set; those ask for a refresh, which the
+    // running one turns away.
+    if (refreshing_)
+        return;
+    refreshing_ = true;
+    setEnabled(false);
+    VariableState& vs = ctx_.get<VariableState>();
+    OutputsState& os = ctx_.get<OutputsState>();
+    ShowPictures();
+    for (int k = 0; k < OutputCount; ++k) {
+        const int v = Copy(values_.Source[k], copy);
+        const bool full = copy == 0 ? values_.FullRange[k].read : values_.FullRange[k].edited;
+        btnChannel[k]->setText(QStringLiteral("x = ") + SourceShortName(v));
+        if (v < VariableTable::VariableCount && !vs.MeasuredVariableTable[v].Present) {
+            ctx_.ui().messageWithKeys(QStringLiteral("TxtCpu_012"),
+                                      ctx_.text(QStringLiteral("TxtCpu_012")) + u' ' + QString::number(k + 1) +
+                                          u'\n' + ctx_.text(QStringLiteral("TxtBlk_012")),
+                                      {}, {}, MsgButtons::Ok, MsgIcon::None);
+        }
+        lblAnaMinUnit[k]->setText(SourceUnitText(v));
+        lblAnaMaxUnit[k]->setText(SourceUnitText(v));
+        const auto [low, high] = RangeEnds(k, board_, unitType_, full);
+        txtUImin[k]->setText(low);
+        txtUImax[k]->setText(high);
+        const bool sourced = v != NoSource;
+        for (QWidget* w : std::initializer_list<QWidget*>{txtAnaMin[k], txtAnaMax[k], BarAnaMin[k], BarAnaMax[k]})
+            w->setEnabled(sourced);
+
+        // The bars span the source's range; a stored value outside it becomes the nearest limit in the
+        // edited copy, and shows as changed.
+        // An output without a source keeps its stored values: "none" has no range to hold them to.
+        const MeasuredVariable& var = vs.MeasuredVariableTable[VariableTable::IsSlot(v) ? v : VariableTable::NoneSlot];
+        const bool ranged = v >= 0 && v < VariableTable::VariableCount;
+        const int lowest = ranged ? static_cast<int>(std::lround(std::max(var.RangeMin, -32768.0f))) : -32768;
+        const int highest = ranged ? static_cast<int>(std::lround(std::min(var.RangeMax, 32767.0f))) : 32767;
+        for (QScrollBar* bar : {BarAnaMin[k], BarAnaMax[k]}) {
+            const QSignalBlocker block(bar);
+            bar->setRange(lowest, std::max(lowest, highest));
+        }
+        {
+            const QSignalBlocker blockMax(BarAnaMax[k]);
+            const QSignalBlocker blockMin(BarAnaMin[k]);
+            BarAnaMax[k]->setValue(Copy(values_.XMax[k], copy));
+            BarAnaMin[k]->setValue(Copy(values_.XMin[k], copy));
+            if (BarAnaMax[k]->value() < BarAnaMin[k]->value())
+                BarAnaMax[k]->setValue(BarAnaMin[k]->value());
+        }
+        values_.XMax[k].edited = BarAnaMax[k]->value();
+        values_.XMin[k].edited = BarAnaMin[k]->value();
+        const int xmin = copy == 0 ? values_.XMin[k].read : values_.XMin[k].edited;
+        const int xmax = copy == 0 ? values_.XMax[k].read : values_.XMax[k].edited;
+        const int decimals = SourceDecimals(v);
+        txtAnaMin[k]->setText(FormatRawValue(ctx_, xmin, decimals));
+        txtAnaMax[k]->setText(FormatRawValue(ctx_, xmax, decimals));
+
+        lbl1[k]->setText(ctx_.text(RangeTextKey(k, board_, unitType_, full)));
+        lbl2[k]->setText(btnChannel[k]->text());
+        lbl3[k]->setText(QStringLiteral("x max: ") + FormatRawValue(ctx_, xmax, decimals) + SourceUnitText(v));
+        lbl4[k]->setText(QStringLiteral("x min: ") + FormatRawValue(ctx_, xmin, decimals) + SourceUnitText(v));
+        if (board_ == OutputBoard::Standalone && (unitType_ == 40 || unitType_ == 41) && v == 9) {
+            // Variable 9 of these analysers is shown divided by its divisor.
+            const double divisor = var.Divisor == 0 ? 1 : var.Divisor;
+            const QString low = FormatWithDecimals(xmin / divisor, var.Decimals);
+            const QString high = FormatWithDecimals(xmax / divisor, var.Decimals);
+            txtAnaMin[k]->setText(low);
+            txtAnaMax[k]->setText(high);
+            lbl3[k]->setText(QStringLiteral("x max: ") + high + SourceUnitText(v));
+            lbl4[k]->setText(QStringLiteral("x min: ") + low + SourceUnitText(v));
+        }
+        const bool shownEdited = copy != 0;
+        MarkChanged(lbl1[k], shownEdited && values_.FullRange[k].changed());
+        MarkChanged(lbl2[k], shownEdited && values_.Source[k].changed());
+        MarkChanged(lbl3[k], shownEdited && values_.XMax[k].changed());
+        MarkChanged(lbl4[k], shownEdited && values_.XMin[k].changed());
+        if (chkFlowErr[k]) {
+            const QSignalBlocker block(chkFlowErr[k]);
+            chkFlowErr[k]->setChecked((Copy(values_.FlowMask, copy) >> k) & 1);
+        }
+    }
+
+    const bool shownEdited = copy != 0;
+    const int ventilation = Copy(values_.Ventilation, copy);
+    SelectOption(Option0, ventilation >= 0 && ventilation <= 2 ? ventilation : 3);
+    const int standby = Copy(values_.Standby, copy);
+    SelectOption(Option1, standby >= 0 && standby <= 2 ? standby : 3);
+    const int error = Copy(values_.ErrorReaction, copy);
+    if (board_ == OutputBoard::Standalone) {
+        SelectOption(Option2, error);
+        SelectOption(optWarm, Copy(values_.Warming, copy));
+        MarkChanged(Frame3, shownEdited && values_.Warming.changed());
+        MarkChanged(Frame5, shownEdited && values_.FlowMask.changed());
+    } else {
+        SelectOption(Option2, error == 0 ? 0 : 1);
+        const QSignalBlocker block(txtPrzedlu);
+        txtPrzedlu->setText(QString::number(Copy(os.HoldTime, copy)));
+        MarkChanged(Frame3, shownEdited && os.HoldTime.changed());
+        SelectOption(optActivity, Copy(os.ActivityPattern, copy));
+        MarkChanged(Frame4, shownEdited && os.ActivityPattern.changed());
+    }
+    MarkChanged(Frame0, shownEdited && values_.Ventilation.changed());
+    MarkChanged(Frame1, shownEdited && values_.Standby.changed());
+    MarkChanged(Frame2, shownEdited && values_.ErrorReaction.changed());
+    setEnabled(true);
+    refreshing_ = false;
+}
+
+void frmAnaOutUser::ShowFlowErrorMarks() {
+    for (int k = 0; k < OutputCount; ++k) {
+        if (chkFlowErr[k])
+            MarkChanged(chkFlowErr[k], values_.FlowMask.bitChanged(k));
+    }
+}
+
+void frmAnaOutUser::BarAnaMax_Change(int k) {
+    const int value = BarAnaMax[k]->value();
+    if (!txtAnaMax[k]->hasFocus())
+        txtAnaMax[k]->setText(FormatRawValue(ctx_, value, SourceDecimals(values_.Source[k].edited)));
+    if (value < BarAnaMin[k]->value())
+        BarAnaMin[k]->setValue(value);
+    values_.XMax[k].edited = value;
+    if (loaded_)
+        ShowOutputSettings(1);
+}
+
+void frmAnaOutUser::BarAnaMin_Change(int k) {
+    const int value = BarAnaMin[k]->value();
+    if (!txtAnaMin[k]->hasFocus())
+        txtAnaMin[k]->setText(FormatRawValue(ctx_, value, SourceDecimals(values_.Source[k].edited)));
+    if (value > BarAnaMax[k]->value())
+        BarAnaMax[k]->setValue(value);
+    values_.XMin[k].edited = value;
+    if (loaded_)
+        ShowOutputSettings(1);
+}
+
+void frmAnaOutUser::txtAnaMin_LostFocus(int k) {
+    const auto raw = ParseTypedRaw(txtAnaMin[k]->text(), GetDecimalsFactor(ctx_, SourceDecimals(values_.Source[k].edited)));
+    if (raw && *raw >= BarAnaMin[k]->minimum() && *raw <= BarAnaMin[k]->maximum()) {
+        loaded_ = false;
+        BarAnaMin[k]->setValue(*raw);
+        values_.XMin[k].edited = BarAnaMin[k]->value();
+        loaded_ = true;
+    }
+    if (loaded_)
+        ShowOutputSettings(1);
+}
+
+void frmAnaOutUser::txtAnaMax_LostFocus(int k) {
+    const auto raw = ParseTypedRaw(txtAnaMax[k]->text(), GetDecimalsFactor(ctx_, SourceDecimals(values_.Source[k].edited)));
+    if (raw && *raw >= BarAnaMax[k]->minimum() && *raw <= BarAnaMax[k]->maximum()) {
+        loaded_ = false;
+        BarAnaMax[k]->setValue(*raw);
+        values_.XMax[k].edited = BarAnaMax[k]->value();
+        loaded_ = true;
+    }
+    if (loaded_)
+        ShowOutputSettings(1);
+}
+
+void frmAnaOutUser::RangeButton_Click(int k) {
+    values_.FullRange[k].edited = !values_.FullRange[k].edited;
+    ShowOutputSettings(1);
+}
+
+void frmAnaOutUser::btnChannel_Click(int k) {
+    VariableState& vs = ctx_.get<VariableState>();
+    vs.PickedVariable = values_.Source[k].edited;
+    vs.MeasuredVariableTable[VariableTable::NoneSlot].Present = true;
+    {
+        frmBlock picker(ctx_, this);
+        ctx_.ui().runModal(&picker);
+    }
+    if (vs.PickedVariable != values_.Source[k].edited) {
+        values_.Source[k].edited = vs.PickedVariable;
+        ShowOutputSettings(1);
+    }
+}
+
+void frmAnaOutUser::Option0_Click(int i) {
+    values_.Ventilation.edited = i;
+    if (board_ != OutputBoard::Standalone) {
+        Frame3->setEnabled(i == 1);
+        txtPrzedlu->setEnabled(i == 1);
+    }
+    ShowOutputSettings(1);
+}
+
+void frmAnaOutUser::txtPrzedlu_Change() {
+    const QString text = txtPrzedlu->text();
+    if (const auto hold = ParseHoldTime(text)) {
+        ctx_.get<OutputsState>().HoldTime.edited = *hold;
+        ShowOutputSettings(1);
+    } else if (!text.isEmpty()) {
+        txtPrzedlu->clear();
+    }
+}
+
+void frmAnaOutUser::chkFlowErr_Click() {
+    int mask = 0;
+    for (int k = 0; k < OutputCount; ++k) {
+        if (chkFlowErr[k] && chkFlowErr[k]->isChecked())
+            mask |= 1 << k;
+    }
+    values_.FlowMask.edited = mask;
+    ShowFlowErrorMarks();
+}
+
+void frmAnaOutUser::Command1_Click(int k) {
+    const OperationScope operation(ctx_, this);
+    testState_[k] = !testState_[k];
+    const int tab = TabOfOutput(k, board_);
+    if (testState_[k]) {
+        QPalette p = Command1[k]->palette();
+        p.setColor(QPalette::Button, QColor(TestOnColour));
+        Command1[k]->setPalette(p);
+        ForceOutput(ctx_, k, ForceMode::Engineering, TestForceValue(k, board_));
+        SSTab1->setTabText(tab, ForcedCaption(k, board_, unitType_, ctx_.text(QStringLiteral("frmAOU_029")),
+                                              ctx_.text(QStringLiteral("frmAOU_030"))));
+        Command1[k]->setText(ctx_.text(QStringLiteral("frmAOU_004a")));
+    } else {
+        Command1[k]->setPalette(Command2->palette());
+        ForceOutput(ctx_, k, ForceMode::Release, 0);
+        SSTab1->setTabText(tab, OutputName(k, board_));
+        Command1[k]->setText(ctx_.text(QStringLiteral("frmAOU_004")));
+    }
+}
+
+void frmAnaOutUser::OdblokujWszystkieWyjscia() {
+    ReleaseAllOutputs(ctx_, lastOutput_);
+}
+
+bool frmAnaOutUser::SaveOutputSettings() {
+    const SaveResult r = tervo::SaveOutputSettings(ctx_, values_, board_, unitType_,
+                                                   txtPrzedlu ? txtPrzedlu->text() : QString());
+    emit ctx_.notifier().UpdateMainMenus();
+    return r.ok;
+}
+
+void frmAnaOutUser::Command3_Click() {
+    const OperationScope operation(ctx_, this);
+    const bool ok = SaveOutputSettings();
+    if (ok) {
+        ctx_.ui().messageKey(QStringLiteral("TxtMsg_066"), MsgButtons::Ok, MsgIcon::Information,
+                             QStringLiteral("frmAOU_001"));
+    } else {
+        ctx_.ui().messageKey(QStringLiteral("TxtMsg_049"), MsgButtons::Ok, MsgIcon::Critical,
+                             QStringLiteral("frmAOU_001"));
+    }
+    ReadOutputSettings();
+    SetBlockRanges(ctx_);
+    ShowOutputSettings(0);
+    if (board_ == OutputBoard::Standalone)
+        ShowFlowErrorMarks();
+}
+
+void frmAnaOutUser::Command2_Click() {
+    close();
+}
+
+bool frmAnaOutUser::unsavedChanges() const {
+    const OutputsState& os = ctx_.get<OutputsState>();
+    for (int k = 0; k < OutputCount; ++k) {
+        if (values_.Source[k].changed() || values_.XMin[k].changed() || values_.XMax[k].changed() ||
+            values_.FullRange[k].changed())
+            return true;
+    }
+    const bool common = values_.Ventilation.changed() || values_.Standby.changed() || values_.ErrorReaction.changed();
+    if (board_ == OutputBoard::Standalone)
+        return common || values_.Warming.changed() || values_.FlowMask.changed();
+    return common || os.ActivityPattern.changed() || os.HoldTime.changed();
+}
+
+bool frmAnaOutUser::Unload(bool /*byProgram*/) {
+    {
+        const OperationScope operation(ctx_, this);
+        OdblokujWszystkieWyjscia();
+    }
+    const CloseQuestion question{{QStringLiteral("TxtMsg_077"), QStringLiteral("TxtMsg_068")},
+                                 QStringLiteral("Txt_Warning"),
+                                 MsgIcon::Warning};
+    return ConfirmClose(ctx_, loaded_ && unsavedChanges(), question, [this] {
+        const OperationScope operation(ctx_, this);
+        return SaveOutputSettings();
+    });
+}
+
+} // namespace tervo

@@ -1,0 +1,225 @@
+// The analogue-output settings windows offscreen against the simulated analyser: what they show, the
+// save through the window, the failed opening read, the forcing buttons and the close question.
+#include "OutputFixture.h"
+#include "outputs/frmAnaOutUser.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QDir>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QCheckBox>
+#include <QTabBar>
+
+namespace tervo::test {
+namespace {
+
+class OutputWindowTest : public OutputTest {
+protected:
+    void TearDown() override {
+        delete window.data();
+        QCoreApplication::processEvents();
+    }
+
+    // A central unit of type 230 with measured variables, holding the output cells of the fixture
+    // with no source on any output (every stored range then lies within the bars' limits).
+    void centralUnit() {
+        know(scenario.centralUnitWithTwoModules());
+        outputCells(230);
+        noSources();
+    }
+    void standalone(int type) {
+        know(scenario.standaloneInfraredAnalyser());
+        outputCells(type);
+        noSources();
+    }
+    void noSources() {
+        sim.setCell(0, 0, 96, {255, 255, 255, 255});
+        sim.setCell(0, 0, 97, {255, 255, 255, 255});
+    }
+
+    template <class W> W* open() {
+        auto* w = new W(ctx, nullptr);
+        window = w;
+        w->show();
+        return w;
+    }
+
+    // Frames of the forcing command since the frames were cleared.
+    std::vector<QByteArray> forceFrames() {
+        std::vector<QByteArray> out;
+        for (const QByteArray& f : sim.frameBytes()) {
+            if (static_cast<uint8_t>(f.at(0)) == 10)
+                out.push_back(f);
+        }
+        return out;
+    }
+
+    // Saves a picture of the window in the build folder, to look at.
+    void grab(const QString& name) {
+        QCoreApplication::processEvents();
+        window->grab().save(QStringLiteral(TERVO_PROGRAM_DIR "/screenshots/") + name + QStringLiteral(".png"));
+    }
+
+    QPointer<frmAnaOutUser> window;
+};
+
+TEST_F(OutputWindowTest, OpensOnTheUnitsValuesWithNothingMarked) {
+    centralUnit();
+    frmAnaOutUser* w = open<frmAnaOutUser>();
+    EXPECT_TRUE(w->Command3->isEnabled());
+    EXPECT_EQ(w->settings().XMax[2].read, 1002);
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_TRUE(w->SSTab1->isTabVisible(k));
+        EXPECT_FALSE(IsMarkedChanged(w->lbl1[k]));
+    }
+    EXPECT_EQ(w->lbl1[3]->text(), ctx.text(QStringLiteral("frmAOU_019")));
+    EXPECT_TRUE(w->Frame3->isVisibleTo(w)); // central units 224 to 239 have the hold time
+    QDir().mkpath(QStringLiteral(TERVO_PROGRAM_DIR "/screenshots"));
+    grab(QStringLiteral("frmAnaOutUser"));
+}
+
+TEST_F(OutputWindowTest, SaveWritesTheEditsStoresAndReadsTheUnitAgain) {
+    centralUnit();
+    frmAnaOutUser* w = open<frmAnaOutUser>();
+    w->cmdImin[1]->click();   // output 1 to the full range
+    w->Option0[0]->click();   // ventilation: follow the measurement
+    w->optActivity[3]->click();
+    EXPECT_TRUE(IsMarkedChanged(w->lbl1[1]));
+    EXPECT_TRUE(IsMarkedChanged(w->Frame0));
+    w->txtPrzedlu->setText(QStringLiteral("45"));
+    sim.clearFrames();
+    ctx.ui().clearShown();
+    w->Command3->click();
+    const auto writes = writeFrames();
+    ASSERT_GE(writes.size(), 15u);
+    EXPECT_EQ(writes[9], W19(98, 0, 0, 0, 1));
+    EXPECT_EQ(writes[12], W16(13, 0, 1));
+    EXPECT_EQ(writes[13], W19(4, 0, 2, 45, 3));
+    EXPECT_EQ(writes.back(), Store());
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_066")});
+    EXPECT_EQ(sim.cell(0, 0, 98), (sim::Cell{0, 0, 0, 1}));
+    EXPECT_FALSE(IsMarkedChanged(w->lbl1[1])); // read again: nothing differs from the unit
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+}
+
+TEST_F(OutputWindowTest, AFailedSaveReportsItAndShowsTheUnitsValues) {
+    centralUnit();
+    frmAnaOutUser* w = open<frmAnaOutUser>();
+    w->cmdImin[1]->click();
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 19, .after = 8});
+    ctx.ui().clearShown();
+    w->Command3->click();
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_049")});
+    EXPECT_EQ(sim.inspect([](sim::SimModel& m) { return m.unit(0, 0).storeCount; }), 0);
+    EXPECT_FALSE(w->settings().FullRange[1].changed());
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+}
+
+TEST_F(OutputWindowTest, AFailedOpeningReadKeepsSaveDisabled) {
+    centralUnit();
+    scenario.silenceCellRead(0, 0, 96);
+    frmAnaOutUser* w = open<frmAnaOutUser>();
+    EXPECT_FALSE(w->Command3->isEnabled());
+    EXPECT_TRUE(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_077")));
+}
+
+TEST_F(OutputWindowTest, CurrentOnlyTestForcesTenMilliamperesOnTheOutputsTab) {
+    centralUnit();
+    frmAnaOutUser* w = open<frmAnaOutIonlyUser>();
+    EXPECT_EQ(w->SSTab1->tabText(4), QStringLiteral("I5"));
+    sim.clearFrames();
+    w->Command1[0]->click();
+    EXPECT_EQ(w->SSTab1->tabText(4), QStringLiteral("I5=10frmAOU_030"));
+    w->Command1[0]->click();
+    EXPECT_EQ(w->SSTab1->tabText(4), QStringLiteral("I5"));
+    EXPECT_EQ(forceFrames(), (std::vector<QByteArray>{F10(0, 128, 10000), F10(0, 0, 0)}));
+    grab(QStringLiteral("frmAnaOutIonlyUser"));
+}
+
+// What closing does after one kind of change: whether it asks, and whether the window stays.
+struct CloseCase {
+    const char* name;
+    bool standalone;
+    std::function<void(frmAnaOutUser*)> change;
+    bool asks;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OutputCloseTest : public OutputWindowTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(OutputCloseTest, AsksOnlyWithUnsavedChangesAndReleasesEveryOutput) {
+    const CloseCase& c = GetParam();
+    frmAnaOutUser* w = nullptr;
+    if (c.standalone) {
+        standalone(41);
+        w = open<frmAnaOutUserD>();
+    } else {
+        centralUnit();
+        w = open<frmAnaOutUser>();
+    }
+    c.change(w);
+    sim.clearFrames();
+    ctx.ui().clearShown();
+    ctx.ui().queueAnswer(MsgResult::Cancel);
+    w->Command2->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_077")), c.asks);
+    EXPECT_EQ(w->isVisible(), c.asks); // Cancel keeps the window
+    const int last = c.standalone ? 1 : 7;
+    std::vector<QByteArray> releases;
+    for (int k = 0; k <= last; ++k)
+        releases.push_back(F10(k, 0, 0));
+    EXPECT_EQ(forceFrames(), releases);
+    EXPECT_TRUE(writeFrames().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, OutputCloseTest,
+    ::testing::Values(CloseCase{"nothing changed", false, [](frmAnaOutUser*) {}, false},
+                      CloseCase{"a range flag", false, [](frmAnaOutUser* w) { w->cmdUmax[2]->click(); }, true},
+                      CloseCase{"the error reaction", false, [](frmAnaOutUser* w) { w->Option2[0]->click(); }, true},
+                      CloseCase{"the hold time alone", false,
+                                [](frmAnaOutUser* w) { w->txtPrzedlu->setText(QStringLiteral("31")); }, true},
+                      CloseCase{"the warming reaction alone", true, [](frmAnaOutUser* w) { w->optWarm[0]->click(); },
+                                true},
+                      CloseCase{"a flow-error box alone", true, [](frmAnaOutUser* w) { w->chkFlowErr[1]->click(); },
+                                true}));
+
+TEST_F(OutputWindowTest, AnsweringNoClosesWithoutWriting) {
+    centralUnit();
+    frmAnaOutUser* w = open<frmAnaOutUser>();
+    w->cmdUmax[2]->click();
+    sim.clearFrames();
+    ctx.ui().queueAnswer(MsgResult::No);
+    w->Command2->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(writeFrames().empty());
+}
+
+TEST_F(OutputWindowTest, StandaloneShowsOnlyI1AndSavesTheFlowMask) {
+    standalone(41);
+    frmAnaOutUser* w = open<frmAnaOutUserD>();
+    EXPECT_FALSE(w->SSTab1->isTabVisible(0));
+    EXPECT_TRUE(w->SSTab1->isTabVisible(1));
+    EXPECT_EQ(w->lbl1[1]->x(), w->lbl1[0]->x());
+    w->chkFlowErr[1]->click(); // mask 0x05 gets bit 1
+    EXPECT_TRUE(IsMarkedChanged(w->chkFlowErr[1]));
+    w->Option0[2]->click();
+    EXPECT_TRUE(w->chkFlowErr[1]->isChecked()); // the tick stays through the refresh
+    sim.clearFrames();
+    w->Command3->click();
+    EXPECT_EQ(sim.cell(0, 0, 13)[2], 0x07);
+    grab(QStringLiteral("frmAnaOutUserD"));
+}
+
+} // namespace
+} // namespace tervo::test

@@ -1,0 +1,237 @@
+// The relay settings windows offscreen against the simulated analyser: thresholds and sliders, mode
+// choices, the live state, the relay test, the save and the close question.
+#include "OutputFixture.h"
+#include "link/LiveReading.h"
+#include "outputs/frmRelays.h"
+#include "variables/VariableState.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabBar>
+
+namespace tervo::test {
+namespace {
+
+class RelayWindowTest : public OutputTest {
+protected:
+    void TearDown() override {
+        delete window.data();
+        QCoreApplication::processEvents();
+    }
+
+    void centralUnit(int type = 230) {
+        know(scenario.centralUnitWithTwoModules());
+        outputCells(230);
+        ls().DeviceTypeCode = static_cast<uint8_t>(type);
+    }
+
+    template <class W> W* open() {
+        auto* w = new W(ctx, nullptr);
+        window = w;
+        // The tests run the live passes themselves: the timer stays on but never ticks on its own.
+        w->timer()->setInterval(24 * 3600 * 1000);
+        w->timer()->start();
+        w->show();
+        return w;
+    }
+
+    void choose(int k, int position) {
+        window->Combo1[k]->setCurrentIndex(position);
+        emit window->Combo1[k]->activated(position);
+    }
+
+    void grab(const QString& name) {
+        QDir().mkpath(QStringLiteral(TERVO_PROGRAM_DIR "/screenshots"));
+        QCoreApplication::processEvents();
+        window->grab().save(QStringLiteral(TERVO_PROGRAM_DIR "/screenshots/") + name + QStringLiteral(".png"));
+    }
+
+    QPointer<frmRelays> window;
+};
+
+TEST_F(RelayWindowTest, OpensOnTheThresholdsWithNothingMarked) {
+    centralUnit();
+    frmRelays* w = open<frmRelays>();
+    EXPECT_TRUE(w->Command3->isEnabled());
+    EXPECT_EQ(w->Text2[0]->text(), QStringLiteral("30"));
+    EXPECT_EQ(w->Text1[0]->text(), QStringLiteral("70"));
+    EXPECT_EQ(w->RelOFF[1]->text(), FormatFixed(30.0, 1) + u'%');
+    EXPECT_EQ(w->Combo1[1]->currentIndex(), 8);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_FALSE(IsMarkedChanged(w->RelOn[k]));
+        EXPECT_FALSE(IsMarkedChanged(w->lblSource[k]));
+    }
+    // Relay 1 follows output I1 (full range off: 4..20 mA): 8.8 mA at 30 %, 15.2 mA at 70 %.
+    EXPECT_EQ(w->Label11[0]->text(), PlainNumber(8.8));
+    EXPECT_EQ(w->Label12[0]->text(), PlainNumber(15.2));
+    EXPECT_TRUE(w->Picture1[1]->isVisibleTo(w->TabPage[1])); // mode 8 follows no output: covered
+    grab(QStringLiteral("frmRelays"));
+}
+
+TEST_F(RelayWindowTest, SlidersCarryTheOtherThresholdAndTypedTextIsCheckedOnLeaving) {
+    centralUnit();
+    frmRelays* w = open<frmRelays>();
+    w->VScroll_Min[0]->setValue(SliderOfThreshold(900)); // OFF above ON: ON goes along
+    EXPECT_EQ(w->settings().On[0].edited, 900);
+    EXPECT_EQ(w->Text1[0]->text(), QStringLiteral("90"));
+    w->VScroll_Max[0]->setValue(SliderOfThreshold(200)); // ON below OFF: OFF goes along
+    EXPECT_EQ(w->settings().Off[0].edited, 200);
+    EXPECT_TRUE(IsMarkedChanged(w->RelOFF[0]));
+
+    w->Text1[0]->setFocus();
+    QCoreApplication::processEvents();
+    w->Text1[0]->setText(QStringLiteral("120"));
+    emit w->Text1[0]->editingFinished();
+    EXPECT_EQ(w->Text1[0]->text(), QStringLiteral("20"));
+    w->Text1[0]->setText(QStringLiteral("12.34"));
+    emit w->Text1[0]->textEdited(w->Text1[0]->text());
+    EXPECT_EQ(w->settings().On[0].edited, 123);
+}
+
+TEST_F(RelayWindowTest, SaveAsksFirstThenWritesTheEditsAndStores) {
+    centralUnit();
+    frmRelays* w = open<frmRelays>();
+    choose(2, 3);
+    EXPECT_TRUE(IsMarkedChanged(w->lblSource[2]));
+    sim.clearFrames();
+    ctx.ui().queueAnswer(MsgResult::No);
+    w->Command3->click();
+    EXPECT_TRUE(writeFrames().empty());
+    ctx.ui().clearShown();
+    ctx.ui().queueAnswer(MsgResult::Yes);
+    w->Command3->click();
+    EXPECT_EQ(writeFrames(), (std::vector<QByteArray>{W19(6, 0x2C, 1, 0xBC, 2), W19(8, 0x2C, 1, 0xBC, 2),
+                                                      W19(10, 0x2C, 1, 0xBC, 2), W16(7, 0, 1), W16(9, 0, 8),
+                                                      W16(11, 0, 3), Store()}));
+    EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{QStringLiteral("Txt_DoYouReally"), QStringLiteral("TxtMsg_066")}));
+    EXPECT_FALSE(IsMarkedChanged(w->lblSource[2]));
+    EXPECT_TRUE(w->timer()->running());
+}
+
+TEST_F(RelayWindowTest, AFailedOpeningReadKeepsSaveDisabled) {
+    centralUnit();
+    scenario.silenceCellRead(0, 0, 9);
+    frmRelays* w = open<frmRelays>();
+    EXPECT_FALSE(w->Command3->isEnabled());
+}
+
+TEST_F(RelayWindowTest, ARefusedModeBringsTheMessageAndThePreviousChoiceBack) {
+    centralUnit(28);
+    frmRelays* w = open<frmRelays>();
+    EXPECT_EQ(w->Combo1[0]->itemText(3), QStringLiteral("---"));
+    ctx.ui().clearShown();
+    choose(0, 3);
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("frmRel_015")});
+    EXPECT_EQ(w->Combo1[0]->currentIndex(), 1);
+    EXPECT_EQ(w->settings().Mode[0].edited, 1);
+}
+
+TEST_F(RelayWindowTest, TheLivePassShowsTheRelayBitsByFirmware) {
+    centralUnit();
+    frmRelays* w = open<frmRelays>();
+    vs().CentralUnitVersion = QStringLiteral("16.2.1");
+    sim.configure([](sim::SimModel& m) { m.unit(0, 0).status[2] = 0b010; });
+    w->Timer1_Timer();
+    EXPECT_EQ(w->lblStatus[0]->text(), QStringLiteral("frmRel_021"));
+    EXPECT_EQ(w->lblStatus[1]->text(), QStringLiteral("frmRel_022"));
+    EXPECT_TRUE(os().RelayStates[0]);
+    EXPECT_TRUE(w->lbl2[0]->isVisibleTo(w->TabPage[0]));
+    // Older firmware reports an output that is on with a clear bit.
+    vs().CentralUnitVersion = QStringLiteral("15.9.9");
+    w->Timer1_Timer();
+    EXPECT_EQ(w->lblStatus[0]->text(), QStringLiteral("frmRel_022"));
+    EXPECT_EQ(w->lblStatus[1]->text(), QStringLiteral("frmRel_021"));
+}
+
+TEST_F(RelayWindowTest, TheTestSwitchesForSixteenTicksAndAFailedWriteStartsNoCountdown) {
+    centralUnit();
+    frmRelays* w = open<frmRelays>();
+    vs().CentralUnitVersion = QStringLiteral("16.2.1");
+    w->Timer1_Timer(); // all off
+    sim.clearFrames();
+    w->Command1[1]->click();
+    EXPECT_EQ(writeFrames(), std::vector<QByteArray>{W16(15, 1, 136)});
+    EXPECT_FALSE(w->SSTab1->isEnabled());
+    w->Command1[0]->click(); // ignored while the test runs
+    EXPECT_EQ(writeFrames().size(), 1u);
+    for (int tick = 0; tick < 16; ++tick)
+        w->Timer1_Timer();
+    EXPECT_FALSE(w->SSTab1->isEnabled());
+    w->Timer1_Timer();
+    EXPECT_TRUE(w->SSTab1->isEnabled());
+
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 16});
+    w->Command1[0]->click();
+    EXPECT_TRUE(w->SSTab1->isEnabled());
+}
+
+struct RelayCloseCase {
+    const char* name;
+    bool changeMode;
+    MsgResult answer;
+    bool asks;
+    bool staysOpen;
+};
+
+void PrintTo(const RelayCloseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RelayCloseTest : public RelayWindowTest, public ::testing::WithParamInterface<RelayCloseCase> {};
+
+TEST_P(RelayCloseTest, AsksOnlyWithChanges) {
+    const RelayCloseCase& c = GetParam();
+    centralUnit();
+    frmRelays* w = open<frmRelays>();
+    if (c.changeMode)
+        choose(1, 10);
+    sim.clearFrames();
+    ctx.ui().clearShown();
+    ctx.ui().queueAnswer(c.answer);
+    w->Command2->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_067")), c.asks);
+    EXPECT_EQ(w->isVisible(), c.staysOpen);
+    EXPECT_TRUE(writeFrames().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, RelayCloseTest,
+                         ::testing::Values(RelayCloseCase{"no change", false, MsgResult::Cancel, false, false},
+                                           RelayCloseCase{"mode changed, Cancel", true, MsgResult::Cancel, true, true},
+                                           RelayCloseCase{"mode changed, No", true, MsgResult::No, true, false}));
+
+TEST_F(RelayWindowTest, StandaloneListsCodedModesPhasesAndDefersTheTest) {
+    outputCells(41);
+    know(scenario.standaloneInfraredAnalyser());
+    standaloneRelays();
+    sim.setCell(0, 0, 10, {255, 8, 129, 12});
+    frmRelays* w = open<frmRelaysD>();
+    EXPECT_EQ(w->Combo1[0]->count(), 12);
+    EXPECT_EQ(w->Combo1[0]->itemData(11).toInt(), 13);
+    // A stored code without an entry opens on the first entry, whose code becomes the edited mode.
+    EXPECT_EQ(w->Combo1[0]->currentIndex(), 0);
+    EXPECT_EQ(w->settings().Mode[0].edited, 1);
+    EXPECT_TRUE(IsMarkedChanged(w->lblSource[0]));
+    EXPECT_TRUE(w->chkFollow[3][2]->isVisibleTo(w->TabPage[3]));
+    EXPECT_FALSE(w->chkFollow[0][2]->isVisibleTo(w->TabPage[0]));
+    EXPECT_EQ(w->SSTab1->tabText(2), QStringLiteral("LED B"));
+
+    sim.configure([](sim::SimModel& m) { m.unit(0, 0).status[3] = 5; });
+    sim.clearFrames();
+    w->Command1[1]->click();
+    EXPECT_TRUE(writeFrames().empty());
+    w->Timer1_Timer();
+    EXPECT_EQ(writeFrames(), std::vector<QByteArray>{W16(15, 1, 136)});
+    EXPECT_EQ(w->Label37->text(), QStringLiteral(" 1 0 1 0 0 0 0 0"));
+    grab(QStringLiteral("frmRelaysD"));
+}
+
+} // namespace
+} // namespace tervo::test
