@@ -149,23 +149,25 @@ void CycleGraph::paintStrip() {
 void CycleGraph::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     QPainter p(this);
-    p.setPen(Qt::black);
-    const int stripLeft = picCycle->x() * 15;
-    const int stripTop = picCycle->y() * 15;
-    // The hour scale: a tick per hour and half hour, the hour numbers over them (24 reads 0).
-    for (int i = 0; i <= 24; ++i) {
-        const int x = stripLeft + i * geometry_.hourWidth + 15;
-        p.fillRect(QRect(Px(x), Px(stripTop - 100), 1, Px(100)), Qt::black);
-        if (i < 24)
-            p.fillRect(QRect(Px(x + geometry_.hourWidth / 2), Px(stripTop - 50), 1, Px(50)), Qt::black);
-        p.drawText(QRect(Px(x - 85 - 60), Px(stripTop - 320), Px(300), Px(200)), Qt::AlignCenter,
-                   QString::number(i == 24 ? 0 : i));
-    }
+    DrawHourScale(p, 25, picCycle->x() * 15, picCycle->y() * 15);
     // The cycle numbers under the strip, in blue.
     p.setPen(QColor(0, 0, 255));
     for (const CycleNumber& n : geometry_.numbers)
         p.drawText(QRect(Px(n.left), Px(n.top), Px(300), Px(200)), Qt::AlignLeft | Qt::AlignTop,
                    QString::number(n.number));
+}
+
+void CycleGraph::DrawHourScale(QPainter& p, int hours, int stripLeft, int stripTop) {
+    p.setPen(Qt::black);
+    // A tick per hour and half hour, the hour numbers over them (24 reads 0).
+    for (int i = 0; i < hours; ++i) {
+        const int x = stripLeft + i * geometry_.hourWidth + 15;
+        p.fillRect(QRect(Px(x), Px(stripTop - 100), 1, Px(100)), Qt::black);
+        if (i < hours - 1)
+            p.fillRect(QRect(Px(x + geometry_.hourWidth / 2), Px(stripTop - 50), 1, Px(50)), Qt::black);
+        p.drawText(QRect(Px(x - 85 - 60), Px(stripTop - 320), Px(300), Px(200)), Qt::AlignCenter,
+                   QString::number(i == 24 ? 0 : i));
+    }
 }
 
 } // namespace tervo

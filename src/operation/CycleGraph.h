@@ -5,6 +5,7 @@
 #include <QFrame>
 
 class QLabel;
+class QPainter;
 
 namespace tervo {
 
@@ -41,6 +42,8 @@ protected:
 
 private:
     void layoutStrip();
+    // The hour scale over the strip: `hours` hour ticks from the strip's left, with half-hour ticks.
+    void DrawHourScale(QPainter& p, int hours, int stripLeft, int stripTop);
     void paintStrip();
 
     CycleGraphInput input_;

@@ -7,13 +7,9 @@
 
 namespace tervo {
 
-namespace {
-
-QString Two(int v) {
+QString FormatTwoDigits(int v) {
     return QStringLiteral("%1").arg(v, 2, 10, QChar(u'0'));
 }
-
-} // namespace
 
 CycleStatus DecodeCycleStatus(const std::array<uint8_t, 8>& answer) {
     CycleStatus s;
@@ -136,7 +132,7 @@ CycleCommandCheck CheckCycleCommand(int phase) {
 QString SecondsToClockText(int seconds) {
     // Each part keeps the sign of the whole, as a countdown that ran past zero shows it.
     const auto part = [](int v) {
-        return v < 0 ? QStringLiteral("-") + Two(-v) : Two(v);
+        return v < 0 ? QStringLiteral("-") + FormatTwoDigits(-v) : FormatTwoDigits(v);
     };
     return part(seconds / 3600) + u':' + part((seconds / 60) % 60) + u':' + part(seconds % 60);
 }
@@ -149,12 +145,7 @@ QString UnitClockText(const CellBytes& clock) {
         return QStringLiteral("---");
     if (*s > 59 || *m > 59 || *h > 23)
         return QStringLiteral("00:00:00");
-    return Two(*h) + u':' + Two(*m) + u':' + Two(*s);
-}
-
-QString UnitDateTimeText(int year2, int month, int day, int hour, int minute, int second) {
-    return QStringLiteral("20") + Two(year2) + u'-' + Two(month) + u'-' + Two(day) + u' ' + Two(hour) + u':' +
-           Two(minute) + u':' + Two(second);
+    return FormatTwoDigits(*h) + u':' + FormatTwoDigits(*m) + u':' + FormatTwoDigits(*s);
 }
 
 std::optional<QDateTime> UnitDateTime(const CellBytes& clock, const CellBytes& date) {

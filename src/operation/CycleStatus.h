@@ -75,12 +75,12 @@ QString CyclePicturePath(const QString& programFolder, int phase, int type, bool
 enum class CycleCommandCheck { Send, RefusedWarming, RefusedPhase };
 CycleCommandCheck CheckCycleCommand(int phase);
 
+// A number with at least two digits ("07").
+QString FormatTwoDigits(int v);
 // Seconds as hh:mm:ss, each part with two digits; a negative value keeps its sign in each part.
 QString SecondsToClockText(int seconds);
 // The unit's clock cell as hh:mm:ss: "00:00:00" when it is no time of day, "---" when not BCD.
 QString UnitClockText(const CellBytes& clock);
-// "20yy-mm-dd hh:mm:ss" from two-digit parts.
-QString UnitDateTimeText(int year2, int month, int day, int hour, int minute, int second);
 // The unit's date and time from its clock and date cells; a date whose year byte is 0 (a clock that
 // was never set) gives nothing, and so does invalid BCD.
 std::optional<QDateTime> UnitDateTime(const CellBytes& clock, const CellBytes& date);

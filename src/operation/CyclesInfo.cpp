@@ -50,12 +50,38 @@ CyclesInfo::CyclesInfo(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_
     // The day scale under the rows: its bar area and its two ends.
     Place(picCyclesBar, this, "picCyclesBar", {60, next(), ValueLeft + ValueWidth - 60, 300});
     picCyclesBar->setFrameShape(QFrame::Box);
+    // Scale lines at every 10th of the day; the current-time lines start at the left end.
+    for (int i = 0; i < static_cast<int>(frmLine.size()); ++i) {
+        Place(frmLine, i, picCyclesBar, "frmLine", {i * (ValueLeft + ValueWidth - 90) / 10, 0, 15, 300});
+        frmLine[static_cast<size_t>(i)]->setFrameShape(QFrame::VLine);
+    }
+    for (int i = 0; i < static_cast<int>(frmCurrTimeLine.size()); ++i) {
+        Place(frmCurrTimeLine, i, picCyclesBar, "frmCurrTimeLine", {0, i * 100, 15, 100});
+        frmCurrTimeLine[static_cast<size_t>(i)]->setFrameShape(QFrame::VLine);
+    }
     top += 330;
     Place(Label1, this, "Label1", {60, top, 1000, RowHeight}, Caption::Literal("00:00:00"));
     Place(Label2, this, "Label2", {ValueLeft + ValueWidth - 1000, top, 1000, RowHeight}, Caption::Literal("23:59:59"));
     Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     resize(Tw{0, 0, ValueLeft + ValueWidth + 60, top + RowHeight + 60}.pixels().size());
     LocaliseWindow(ctx_, this);
+}
+
+CyclesInfo::~CyclesInfo() {
+    RemoveCycleShapes();
+}
+
+bool CyclesInfo::IsShapeArrayEmpty(const QList<QFrame*>& shapes) {
+    return shapes.isEmpty();
+}
+
+void CyclesInfo::RemoveCycleShapes() {
+    if (IsShapeArrayEmpty(cycleShapes_))
+        return;
+    for (QList<QFrame*>* shapes : {&cycleShapes_, &ventilationShapes_, &measurementShapes_}) {
+        qDeleteAll(*shapes);
+        shapes->clear();
+    }
 }
 
 void CyclesInfo::SetCycleTime(const QString& text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
 
 #include <array>
@@ -19,6 +20,7 @@ class CyclesInfo : public QWidget {
     Q_OBJECT
 public:
     CyclesInfo(AppContext& ctx, QWidget* parent = nullptr);
+    ~CyclesInfo() override;
 
     void SetCycleTime(const QString& text);
     void SetWarmingTime(const QString& text);
@@ -47,9 +49,20 @@ public:
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
     QFrame* picCyclesBar = nullptr;
+    // The scale lines of the bar and the lines of the current time.
+    std::array<QFrame*, 11> frmLine{};
+    std::array<QFrame*, 3> frmCurrTimeLine{};
 
 private:
+    // Whether a list of cycle shapes holds none.
+    static bool IsShapeArrayEmpty(const QList<QFrame*>& shapes);
+    // Removes the cycle, ventilation and measurement bars from the bar area.
+    void RemoveCycleShapes();
+
     AppContext& ctx_;
+    QList<QFrame*> cycleShapes_;
+    QList<QFrame*> ventilationShapes_;
+    QList<QFrame*> measurementShapes_;
 };
 
 } // namespace tervo

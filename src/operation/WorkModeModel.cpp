@@ -42,17 +42,17 @@ bool ProgrammedModeInCell1(int type, const QString& centralUnitVersion) {
 
 QString WorkModeTextKey(uint8_t code) {
     switch (code) {
-    case WorkModeCode::Continuous:
+    case WorkMode::Continuous:
         return QStringLiteral("TxtTT_033");
-    case WorkModeCode::Timetable:
+    case WorkMode::Timetable:
         return QStringLiteral("TxtTT_034");
-    case WorkModeCode::InputStart:
+    case WorkMode::InputStart:
         return QStringLiteral("TxtTT_035");
-    case WorkModeCode::ModeSwitch:
+    case WorkMode::ModeSwitch:
         return QStringLiteral("TxtTT_071");
-    case WorkModeCode::ZeroingOnDate:
+    case WorkMode::ZeroingOnDate:
         return QStringLiteral("TxtTT_072");
-    case WorkModeCode::ZeroingEveryNDays:
+    case WorkMode::ZeroingEveryNDays:
         return QStringLiteral("TxtTT_073");
     default:
         return {};
@@ -60,13 +60,13 @@ QString WorkModeTextKey(uint8_t code) {
 }
 
 QList<WorkModeItem> WorkModeList(int type, bool scheduledZeroing, bool modeSwitchPresent) {
-    QList<uint8_t> codes{WorkModeCode::Continuous};
+    QList<uint8_t> codes{WorkMode::Continuous};
     if (!IsSmallCentralUnit(type))
-        codes << WorkModeCode::Timetable << WorkModeCode::InputStart;
+        codes << WorkMode::Timetable << WorkMode::InputStart;
     if (scheduledZeroing) {
         if (!IsStandaloneAnalyser(type) && modeSwitchPresent)
-            codes << WorkModeCode::ModeSwitch;
-        codes << WorkModeCode::ZeroingOnDate << WorkModeCode::ZeroingEveryNDays;
+            codes << WorkMode::ModeSwitch;
+        codes << WorkMode::ZeroingOnDate << WorkMode::ZeroingEveryNDays;
     }
     QList<WorkModeItem> items;
     for (uint8_t c : codes)
@@ -358,9 +358,9 @@ bool PeriodValid(int n) {
 
 int EffectiveWorkMode(std::optional<uint8_t> selected, int type, const QString& centralUnitVersion, bool liveOn,
                       uint8_t activeMode) {
-    const int mode = selected.value_or(WorkModeCode::Continuous);
+    const int mode = selected.value_or(WorkMode::Continuous);
     if (liveOn && ProgrammedModeInCell1(type, centralUnitVersion))
-        return mode == activeMode ? mode : WorkModeCode::ModeSwitch;
+        return mode == activeMode ? mode : WorkMode::ModeSwitch;
     if (liveOn && IsStandaloneAnalyser(type))
         return activeMode;
     return mode;
@@ -375,29 +375,29 @@ WorkModeLayout LayoutForWorkMode(int effectiveMode, bool scheduledZeroing, bool 
         l.timeGroups.insert(TimeGroup::Sample);
     l.frameKey = QStringLiteral("TxtTT_037");
     switch (effectiveMode) {
-    case WorkModeCode::Timetable:
+    case WorkMode::Timetable:
         l.graph = true;
         l.zeroingPanel = false;
         l.frameKey = QStringLiteral("TxtTT_013");
         l.noteKey = QStringLiteral("TxtTT_025");
         break;
-    case WorkModeCode::InputStart:
+    case WorkMode::InputStart:
         l.noteKey = QStringLiteral("TxtTT_039");
         l.timeGroups.erase(TimeGroup::Warming);
         break;
-    case WorkModeCode::ModeSwitch:
+    case WorkMode::ModeSwitch:
         l.noteKey = QStringLiteral("TxtTT_074");
         for (int g : {TimeGroup::FullCycle, TimeGroup::VentilationCountdown, TimeGroup::Measurement, TimeGroup::Sample})
             l.timeGroups.erase(g);
         l.cycleCommands = false;
         l.inputTabs = false;
         break;
-    case WorkModeCode::ZeroingOnDate:
-    case WorkModeCode::ZeroingEveryNDays:
-        l.noteKey = effectiveMode == WorkModeCode::ZeroingOnDate ? QStringLiteral("TxtTT_075") : QStringLiteral("TxtTT_076");
+    case WorkMode::ZeroingOnDate:
+    case WorkMode::ZeroingEveryNDays:
+        l.noteKey = effectiveMode == WorkMode::ZeroingOnDate ? QStringLiteral("TxtTT_075") : QStringLiteral("TxtTT_076");
         l.zeroingTime = true;
         l.zeroingDate = true;
-        l.zeroingPeriod = effectiveMode == WorkModeCode::ZeroingEveryNDays;
+        l.zeroingPeriod = effectiveMode == WorkMode::ZeroingEveryNDays;
         l.timeGroups.erase(TimeGroup::Measurement);
         break;
     default:

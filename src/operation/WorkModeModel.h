@@ -23,7 +23,7 @@ using CellBytes = std::array<uint8_t, 4>;
 
 // ---- Work modes ----
 
-namespace WorkModeCode {
+namespace WorkMode {
 inline constexpr uint8_t Continuous = 165;
 inline constexpr uint8_t Timetable = 85;
 inline constexpr uint8_t InputStart = 90;
@@ -31,7 +31,7 @@ inline constexpr uint8_t ModeSwitch = 0; // the unit's own work-mode switch deci
 inline constexpr uint8_t ZeroingOnDate = 176;
 inline constexpr uint8_t ZeroingEveryNDays = 177;
 inline constexpr uint8_t None = 255; // no mode known (cell 0 says 0 on a unit without a switch)
-} // namespace WorkModeCode
+} // namespace WorkMode
 
 // What an input IN1 to IN4 does when it is switched.
 namespace InputAction {

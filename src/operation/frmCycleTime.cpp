@@ -32,6 +32,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,6 +62,12 @@ enum SpinnerIndex { SpWarming, SpFull, SpVent, SpMeas, SpSample, SpFixed1, SpFix
 // The option indexes of an input's actions.
 constexpr std::array<int, 3> OptionIndexes{0, 1, 3};
 constexpr std::array<const char*, 3> OptionKeys{"TxtTT_044", "TxtTT_012", "TxtTT_045"};
+constexpr std::array<const char*, 4> OptionNames{"optInput1", "optInput2", "optInput3", "optInput4"};
+constexpr std::array<const char*, 4> InfoNames{"txtInfo1", "txtInfo2", "txtInfo3", "txtInfo4"};
+constexpr std::array<const char*, 4> TabSuffixes{" IN1", " IN2", " IN3", " IN4"};
+constexpr std::array<const char*, 5> ShapeNames{"shapeLegend1", "shapeLegend2", "shapeLegend3", "shapeLegend4",
+                                                "shapeLegend5"};
+constexpr std::array<const char*, 5> LegendNames{"lblLegend1", "lblLegend2", "lblLegend3", "lblLegend4", "lblLegend5"};
 
 QString Num(int v) {
     return QString::number(v);
@@ -241,16 +248,13 @@ void frmCycleTime::buildInputTabs() {
         for (size_t o = 0; o < OptionIndexes.size(); ++o) {
             const int index = OptionIndexes[o];
             auto& options = optInput[static_cast<size_t>(k)];
-            const std::string name = "optInput" + std::to_string(k + 1);
-            Place(options, index, fraInput[static_cast<size_t>(k)], name.c_str(),
+            Place(options, index, fraInput[static_cast<size_t>(k)], OptionNames[static_cast<size_t>(k)],
                   {120, 160 + static_cast<int>(o) * 330, 2400, RowH}, OptionKeys[o]);
             connect(options[static_cast<size_t>(index)], &QRadioButton::clicked, this,
                     [this, k, index] { onInputOption(k, index); });
         }
-        const std::string infoName = "txtInfo" + std::to_string(k + 1);
         QLabel*& info = txtInfo[static_cast<size_t>(k)];
-        Place(info, page, infoName.c_str(), {60, 1320, 5000, 500});
-        info->setObjectName(QString::fromStdString(infoName));
+        Place(info, page, InfoNames[static_cast<size_t>(k)], {60, 1320, 5000, 500});
         info->setWordWrap(true);
         info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
@@ -285,17 +289,16 @@ void frmCycleTime::buildGraphFrame() {
     for (int k = 0; k < 5; ++k) {
         const int left = 60 + (k % 3) * 1720;
         const int top = 260 + (k / 3) * 260;
-        Place(shapeLegend, k, Frame7, "shapeLegend", {left, top + 30, 200, 200});
-        QFrame* shape = shapeLegend[static_cast<size_t>(k)];
-        shape->setObjectName(QStringLiteral("shapeLegend%1").arg(k + 1));
+        QFrame*& shape = shapeLegend[static_cast<size_t>(k)];
+        Place(shape, Frame7, ShapeNames[static_cast<size_t>(k)], {left, top + 30, 200, 200});
         shape->setFrameShape(QFrame::Box);
         shape->setAutoFillBackground(true);
         QPalette p = shape->palette();
         const unsigned c = colours[static_cast<size_t>(k)];
         p.setColor(QPalette::Window, QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
         shape->setPalette(p);
-        Place(lblLegend, k, Frame7, "lblLegend", {left + 260, top, 1400, RowH}, keys[static_cast<size_t>(k)]);
-        lblLegend[static_cast<size_t>(k)]->setObjectName(QStringLiteral("lblLegend%1").arg(k + 1));
+        Place(lblLegend[static_cast<size_t>(k)], Frame7, LegendNames[static_cast<size_t>(k)], {left + 260, top, 1400, RowH},
+              keys[static_cast<size_t>(k)]);
     }
     Place(frmCycleGraph, this, "frmCycleGraph", {120, 7080, 10620, 1500});
     graph = new CycleGraph(frmCycleGraph);
@@ -315,7 +318,7 @@ void frmCycleTime::LocaliseWorkModeWindow() {
     lblInfoName3->setText(ctx_.text(QStringLiteral("TxtTT_032")) + u':');
     Label17->setText(ctx_.text(QStringLiteral("TxtTT_032c")) + u':');
     for (int k = 0; k < 4; ++k)
-        SSTab1->setTabText(k, ctx_.text(QStringLiteral("TxtTT_009")) + QStringLiteral(" IN%1").arg(k + 1));
+        SSTab1->setTabText(k, ctx_.text(QStringLiteral("TxtTT_009")) + QString::fromLatin1(TabSuffixes[static_cast<size_t>(k)]));
     frmCycleGraph->setTitle(QString());
     QFont small = dtPaDrel->font();
     small.setPointSize(8);
@@ -414,7 +417,7 @@ void frmCycleTime::ArrangeForWorkMode(bool gateReadButton) {
                       Label10})
         l->clear();
     if (!live)
-        graph->showTime(-1, 0);
+        CycleDraw_ShowTime(-1, 0);
     ApplyWorkModeBusyState(gateReadButton);
     setWindowTitle(ctx_.text(QStringLiteral("TxtTT_001")));
 
@@ -496,6 +499,16 @@ void frmCycleTime::ArrangeForWorkMode(bool gateReadButton) {
     Label11->setVisible(live && layout.timeGroups.count(TimeGroup::PreStandby) != 0);
 }
 
+void frmCycleTime::ZdezaktywujWszystkieControlki() {
+    for (QWidget* w : findChildren<QWidget*>())
+        w->setEnabled(false);
+}
+
+void frmCycleTime::AktywujWszystkieControlki() {
+    for (QWidget* w : findChildren<QWidget*>())
+        w->setEnabled(true);
+}
+
 // ---- Reading and filling ----
 
 CellBytes frmCycleTime::readCell(int cell, int area) {
@@ -546,14 +559,14 @@ bool frmCycleTime::ReadWorkModeCells() {
     s_.InputActionsEdited = inputs;
     s_.ModeSwitchPresent = HasModeSwitch();
     CellBytes modes = readCell(WorkModeCell::Modes);
-    s_.ActiveMode = (modes[0] == 0 && !s_.ModeSwitchPresent) ? WorkModeCode::None : modes[0];
+    s_.ActiveMode = (modes[0] == 0 && !s_.ModeSwitchPresent) ? WorkMode::None : modes[0];
     s_.ProgrammedMode = modes[3];
     if (ProgrammedModeInCell1(type_, centralVersion_))
         s_.ProgrammedMode = readCell(WorkModeCell::ProgrammedMode)[3];
     modes = readCell(WorkModeCell::Modes);
     s_.ZeroingPeriod = ZeroingPeriodOf(modes[2]);
     if (IsSmallCentralUnit(type_))
-        s_.ActiveMode = WorkModeCode::Continuous;
+        s_.ActiveMode = WorkMode::Continuous;
     const CellBytes hold = readCell(WorkModeCell::OutputHold);
     if (stop())
         return false;
@@ -601,7 +614,7 @@ void frmCycleTime::OdczytajTerminarz() {
     } else {
         selectMode(s_.ActiveMode);
         if (!keepsProgrammed && !IsStandaloneAnalyser(type_))
-            Combo1->setVisible(s_.ActiveMode != WorkModeCode::ModeSwitch && !LiveReadingsOn());
+            Combo1->setVisible(s_.ActiveMode != WorkMode::ModeSwitch && !LiveReadingsOn());
     }
     if (Combo1->currentIndex() < 0 && Combo1->count() > 0)
         Combo1->setCurrentIndex(0);
@@ -610,8 +623,7 @@ void frmCycleTime::OdczytajTerminarz() {
     for (int k = 0; k < 4; ++k) {
         const int option = InputOptionIndex(s_.InputActionsEdited[static_cast<size_t>(k)]);
         optInput[static_cast<size_t>(k)][static_cast<size_t>(option)]->setChecked(true);
-        const QString key = InputActionKey(s_.InputActionsEdited[static_cast<size_t>(k)]);
-        txtInfo[static_cast<size_t>(k)]->setText(key.isEmpty() ? QStringLiteral("???") : ctx_.text(key));
+        txtInfo[static_cast<size_t>(k)]->setText(InputActionText(s_.InputActionsEdited[static_cast<size_t>(k)]));
     }
 
     for (int i = 0; i < TimetableEntries; ++i) {
@@ -736,10 +748,14 @@ void frmCycleTime::CheckVentilationAgainstCycle() {
 
 // ---- Editing ----
 
+QString frmCycleTime::InputActionText(uint8_t action) const {
+    const QString key = InputActionKey(action);
+    return key.isEmpty() ? QStringLiteral("???") : ctx_.text(key);
+}
+
 void frmCycleTime::onInputOption(int input, int index) {
     s_.InputActionsEdited[static_cast<size_t>(input)] = static_cast<uint8_t>(index);
-    const QString key = InputActionKey(static_cast<uint8_t>(index));
-    txtInfo[static_cast<size_t>(input)]->setText(key.isEmpty() ? QStringLiteral("???") : ctx_.text(key));
+    txtInfo[static_cast<size_t>(input)]->setText(InputActionText(static_cast<uint8_t>(index)));
     MarkChangedSettings();
 }
 
@@ -828,7 +844,7 @@ void frmCycleTime::MarkChangedSettings() {
         any = any || changed;
     };
     if (!IsSmallCentralUnit(type_)) {
-        const uint8_t selected = SelectedMode().value_or(WorkModeCode::Continuous);
+        const uint8_t selected = SelectedMode().value_or(WorkMode::Continuous);
         const bool againstProgrammed = IsStandaloneAnalyser(type_) || ProgrammedModeInCell1(type_, centralVersion_);
         mark(Combo1, selected != (againstProgrammed ? s_.ProgrammedMode : s_.ActiveMode));
     }
@@ -877,14 +893,14 @@ void frmCycleTime::Combo1_Click() {
     ArrangeForWorkMode(false);
     MarkChangedSettings();
     CycleDraw(true);
-    if (SelectedMode().value_or(WorkModeCode::Continuous) != WorkModeCode::ModeSwitch)
+    if (SelectedMode().value_or(WorkMode::Continuous) != WorkMode::ModeSwitch)
         s_.LastRealModeIndex = Combo1->currentIndex();
 }
 
 // ---- Save and defaults ----
 
 void frmCycleTime::cmdZapis_Click() {
-    if (FirmwareKeepsProgrammedMode(centralVersion_) && SelectedMode() == WorkModeCode::ModeSwitch) {
+    if (FirmwareKeepsProgrammedMode(centralVersion_) && SelectedMode() == WorkMode::ModeSwitch) {
         ctx_.ui().message(QStringLiteral(
             "Wybrany tryb nie zostanie zapisany. Jest to tryb wyzwalany przełącznikiem trybu pracy"));
         Combo1->setCurrentIndex(s_.LastRealModeIndex);
@@ -928,8 +944,8 @@ bool frmCycleTime::ZapiszNastawyCykli() {
         if (!IsSmallCentralUnit(type_)) {
             if (Combo1->currentIndex() < 0 && Combo1->count() > 0)
                 Combo1->setCurrentIndex(0);
-            const uint8_t mode = SelectedMode().value_or(WorkModeCode::Continuous);
-            if (mode == WorkModeCode::InputStart && !InputStartHasRestart(type_, s_.InputActionsEdited))
+            const uint8_t mode = SelectedMode().value_or(WorkMode::Continuous);
+            if (mode == WorkMode::InputStart && !InputStartHasRestart(type_, s_.InputActionsEdited))
                 ctx_.ui().messageKey(QStringLiteral("TxtMsg_147"), MsgButtons::Ok, MsgIcon::Warning,
                                      QStringLiteral("TxtMsg_002"));
             if (ProgrammedModeInCell1(type_, centralVersion_)) {
@@ -995,7 +1011,7 @@ void frmCycleTime::Command2_Click() {
                     return false;
             }
             WriteCellByte(ctx_, WorkModeCell::Modes, 0,
-                          IsSmallCentralUnit(type_) ? WorkModeCode::ModeSwitch : WorkModeCode::Continuous);
+                          IsSmallCentralUnit(type_) ? WorkMode::ModeSwitch : WorkMode::Continuous);
             if (ls.LinkFailed)
                 return false;
             const std::array<std::pair<int, CellBytes>, 5> times{{
@@ -1071,6 +1087,10 @@ void frmCycleTime::CycleDraw(bool fromDevice, bool showSample) {
     graph->draw(in);
 }
 
+void frmCycleTime::CycleDraw_ShowTime(int secondsOfDay, int phase) {
+    graph->showTime(secondsOfDay, phase);
+}
+
 void frmCycleTime::CycleDraw_TimetableCheck() {
     if (Picture1->isVisibleTo(Frame3))
         return;
@@ -1086,6 +1106,7 @@ bool frmCycleTime::LiveReadingsOn() const {
 }
 
 void frmCycleTime::cmdOdczyt_Click() {
+    recordingCalls_ = 1000;
     if (LiveReadingsOn())
         Timer1->stop();
     else
@@ -1096,7 +1117,7 @@ void frmCycleTime::cmdOdczyt_Click() {
         lblManual->show();
         Combo1->hide();
     } else {
-        graph->showTime(-1, 0);
+        CycleDraw_ShowTime(-1, 0);
         Combo1->show();
         selectMode(s_.ProgrammedMode);
     }
@@ -1133,7 +1154,7 @@ void frmCycleTime::Timer1_Timer() {
         return;
     }
     // A display still waiting for the unit lets this tick pass; the status bar says so.
-    if (stateDisplayBusy_ || ctx_.get<LinkState>().ExchangeBusy) {
+    if (StateDisplayBusy_ || ctx_.get<LinkState>().ExchangeBusy) {
         ctx_.mainWindow().SetStatusText(ctx_.text(QStringLiteral("TxtTT_080")));
         return;
     }
@@ -1164,9 +1185,9 @@ int frmCycleTime::ReadWorkPhase() {
 }
 
 void frmCycleTime::PokazStanCyklu() {
-    if (!s_.NotReading || stateDisplayBusy_)
+    if (!s_.NotReading || StateDisplayBusy_)
         return;
-    stateDisplayBusy_ = true;
+    StateDisplayBusy_ = true;
     const OperationScope operation(ctx_, this);
     LinkState& ls = ctx_.get<LinkState>();
     QString stateText, durationText, nextZeroingText, auxText;
@@ -1227,7 +1248,7 @@ void frmCycleTime::PokazStanCyklu() {
         ls.StatusReplyByte4 = ls.AnswerBuffer[4];
         status = DecodeCycleStatus(ls.AnswerBuffer);
         phase_ = status.phase;
-        graph->showTime(clockSeconds_, phase_);
+        CycleDraw_ShowTime(clockSeconds_, phase_);
 
         if (type_ == 144 || type_ == 152 || IsStandaloneAnalyser(type_))
             auxiliary = false;
@@ -1248,8 +1269,7 @@ void frmCycleTime::PokazStanCyklu() {
             ReadCellData(ctx_, 8, LiveArea::PhaseTimes);
             const std::optional<QDateTime> next = DecodeNextZeroing(ls.AnswerBuffer);
             if (next) {
-                nextZeroingText = UnitDateTimeText(next->date().year() % 100, next->date().month(), next->date().day(),
-                                                   next->time().hour(), next->time().minute(), next->time().second());
+                nextZeroingText = QLocale().toString(*next, QLocale::ShortFormat);
                 toZeroing = now.secsTo(*next);
             }
         } else {
@@ -1265,7 +1285,7 @@ void frmCycleTime::PokazStanCyklu() {
 
         const std::optional<uint8_t> selected = SelectedMode();
         modeSwitchShown_ = s_.ScheduledZeroingSupported &&
-                           (selected == WorkModeCode::ModeSwitch || s_.ActiveMode == WorkModeCode::ModeSwitch);
+                           (selected == WorkMode::ModeSwitch || s_.ActiveMode == WorkMode::ModeSwitch);
         LiveDisplayInput in;
         in.phase = phase_;
         in.elapsed = elapsed_;
@@ -1337,7 +1357,7 @@ void frmCycleTime::PokazStanCyklu() {
     Label16->setText(durationText);
     lblInfoNextZeroing->setText(nextZeroingText);
     lblInfoChannelAux->setText(auxText);
-    stateDisplayBusy_ = false;
+    StateDisplayBusy_ = false;
     Text1->clear();
 }
 
@@ -1346,6 +1366,44 @@ void frmCycleTime::ShowCyclePicture(int phase, bool auxiliary, bool mainOnly) {
     const bool track = (ctx_.get<LinkState>().StatusReplyByte4 & 1) != 0;
     webStanCyklu->showPicture(
         CyclePicturePath(GetProgramFolder(ctx_), phase, type_, auxiliary, mainOnly, animated, track));
+}
+
+// ---- Routines for other callers ----
+
+void frmCycleTime::SetUnitClockFromComputer() {
+    const OperationScope operation(ctx_, this);
+    const QDateTime now = ctx_.get<PcClock>().now();
+    const auto bcd = [](int v) { return static_cast<uint8_t>(ToBcd(v)); };
+    SendFrame(ctx_, ctx_.get<LinkState>().CurrentAddress, CommandCode::SetClock,
+              FrameData{bcd(now.time().second()), bcd(now.time().minute()), bcd(now.time().hour()),
+                        bcd(now.date().day()), bcd(now.date().month()), bcd(now.date().year() % 100)});
+    ctx_.ui().message(QStringLiteral("Ustawiono czas wg czasu komputera!"));
+}
+
+void frmCycleTime::OdczytyNaDysk(const QString& filePath, const QString& value) {
+    // Every second call writes; a toggle of the live readings makes the next call write.
+    if (++recordingCalls_ % 2 == 0)
+        return;
+    QFile file(filePath);
+    if (!file.open(QIODevice::Append | QIODevice::Text))
+        return;
+    const QDateTime now = ctx_.get<PcClock>().now();
+    const QString line = u'"' + QLocale().toString(now.date(), QLocale::ShortFormat) + u' ' +
+                         now.time().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("\";\"") + value +
+                         QStringLiteral("\";\n");
+    file.write(line.toUtf8());
+}
+
+void frmCycleTime::ShowTrackBytes() {
+    const OperationScope operation(ctx_, this);
+    const CellBytes b = readCell(0, LiveArea::Track);
+    lblInfoChannelAux->setText(QStringLiteral("EvenCycle: ") + Num(b[3] & 1) + QStringLiteral(", OverDraft: ") +
+                               Num((b[3] >> 2) & 1) + QStringLiteral(", BYTE: ") + Num(b[0]) + QStringLiteral(", ") +
+                               Num(b[1]) + QStringLiteral(", ") + Num(b[2]) + QStringLiteral(", ") + Num(b[3]));
+}
+
+int frmCycleTime::DaysInMonth(int year, int month) {
+    return QDate(year, month, 1).addMonths(1).addDays(-1).day();
 }
 
 // ---- Cycle commands ----

@@ -35,8 +35,8 @@ class CyclePicturePane;
 // What the work-mode window holds of the unit: every editable value as read (the edited values live
 // in the controls) and the flags of the window.
 struct WorkModeSettings {
-    uint8_t ActiveMode = WorkModeCode::Continuous;
-    uint8_t ProgrammedMode = WorkModeCode::Continuous;
+    uint8_t ActiveMode = WorkMode::Continuous;
+    uint8_t ProgrammedMode = WorkMode::Continuous;
     bool ModeSwitchPresent = false;
     bool ScheduledZeroingSupported = false;
     // Time cells as read: warming, full cycle, ventilation, measurement, sample.
@@ -140,11 +140,24 @@ public:
     void CycleDraw(bool fromDevice, bool showSample = true);
     void CycleDraw_TimetableCheck();
     void ArrangeForWorkMode(bool gateReadButton);
+    // Places the live time marker on the graph (below 0: hides it).
+    void CycleDraw_ShowTime(int secondsOfDay, int phase);
+    // Disables, or enables, every control of the window.
+    void ZdezaktywujWszystkieControlki();
+    void AktywujWszystkieControlki();
+    // Routines that no control of the window runs, for a caller that wants them: the unit's clock
+    // set from the computer's, a value appended to a recording file (every second call), the cycle
+    // track bytes shown in the auxiliary-channel label, and the days of a month.
+    void SetUnitClockFromComputer();
+    void OdczytyNaDysk(const QString& filePath, const QString& value);
+    void ShowTrackBytes();
+    static int DaysInMonth(int year, int month);
 
     // What the window holds, for the tests.
     const WorkModeSettings& settings() const { return s_; }
     ControlInterface* spinner(const QString& name) const;
     int PhaseCodeShown() const { return phase_; }
+    bool StateDisplayBusy() const { return StateDisplayBusy_; }
     bool LiveReadingsOn() const;
     // The code of the selected work mode, nothing when none is selected.
     std::optional<uint8_t> SelectedMode() const;
@@ -177,6 +190,7 @@ private:
     int ReadWorkPhase();
     void onSpinnerChange(TimeRow row);
     void onInputOption(int input, int index);
+    QString InputActionText(uint8_t action) const;
     void onTimetableCheck(int i);
     void onZeroingDateLeft();
     void onPeriodChanged();
@@ -204,7 +218,8 @@ private:
     int phase_ = PhaseCode::Warming;
     int elapsed_ = 0;
     int clockSeconds_ = 0;
-    bool stateDisplayBusy_ = false;
+    bool StateDisplayBusy_ = false; // a state display waits for the unit
+    int recordingCalls_ = 1000;     // OdczytyNaDysk writes on every second call after a toggle
     bool reconnecting_ = false;
     bool reloadPending_ = false;
     bool modeSwitchShown_ = false;

@@ -2,6 +2,9 @@
 // cycle-command rule, the clock cells and the texts of a state display.
 #include "core/AppContext.h"
 #include "operation/CycleStatus.h"
+#include "operation/CyclesInfo.h"
+
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -99,7 +102,6 @@ TEST(UnitClock, TextsAndDates) {
     EXPECT_EQ(DecodeNextZeroing({17, 0, 0x00, 0x15, 0x06, 0x01, 0x02, 0x25}), QDateTime(QDate(2025, 2, 1), QTime(6, 15)));
     EXPECT_FALSE(DecodeNextZeroing({17, 0, 0x00, 0x15, 0x06, 0x31, 0x02, 0x25})) << "31 February";
     EXPECT_FALSE(DecodeNextZeroing({17, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})) << "none set";
-    EXPECT_EQ(UnitDateTimeText(24, 3, 5, 10, 0, 7), "2024-03-05 10:00:07");
 }
 
 TEST_F(CycleStatusTest, NormalDisplayCountdownsPerPhase) {
@@ -192,6 +194,21 @@ TEST_F(CycleStatusTest, ModeSwitchDisplayDecidesThePicture) {
     EXPECT_EQ(t.state, "???");
     EXPECT_FALSE(t.pictureShown.has_value()) << "the picture is left as it is";
     EXPECT_EQ(t.phaseDuration, "0, 00:00:10");
+}
+
+TEST_F(CycleStatusTest, CycleInformationControlShowsPhaseAndTime) {
+    ctx.dict().insert(QStringLiteral("TxtTT_024"), QStringLiteral("<TxtTT_024>"));
+    CyclesInfo info(ctx);
+    info.SetCurrPhase(6);
+    EXPECT_EQ(info.lblCurrPhase[1]->text(), "<TxtTT_024>");
+    info.SetCurrPhase(0);
+    EXPECT_EQ(info.lblCurrPhase[1]->text(), "<TxtTT_018>");
+    info.SetCurrPhase(7);
+    EXPECT_EQ(info.lblCurrPhase[1]->text(), " --- ");
+    info.ShowTime(QStringLiteral("12:34:56"));
+    EXPECT_EQ(info.lblCurrTime->text(), "Current time\r\n12:34:56");
+    info.SetMeasurementTime(QStringLiteral("01:45:00"));
+    EXPECT_EQ(info.lblMeasureTime[1]->text(), "01:45:00");
 }
 
 } // namespace
