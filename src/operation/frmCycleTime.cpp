@@ -383,8 +383,10 @@ void frmCycleTime::ApplyWorkModeBusyState(bool gateReadButton) {
     const bool busy = ctx_.get<CoreState>().OperationBusy;
     cmdOdczyt->setEnabled(!gateReadButton || !busy);
     for (QWidget* w : std::initializer_list<QWidget*>{DTvent, DTFull, DTMeasTime, DTSample, cmdZapis, Command1, Command2,
-                                                      Combo1, dtPaDrel, txtPaDrel, txtPaDrelPeriod, Command7, Command3})
+                                                      dtPaDrel, txtPaDrel, txtPaDrelPeriod, Command7, Command3})
         w->setEnabled(!busy);
+    // A small central unit runs only the continuous cycle: its list stays disabled.
+    Combo1->setEnabled(!busy && !IsSmallCentralUnit(type_));
     for (QGroupBox* f : fraInput)
         f->setEnabled(!busy);
     for (auto& options : optInput)

@@ -1,6 +1,7 @@
 // The work-mode window against the simulated analyser: what the save writes and in which order, a
 // failed write stopping the save, the defaults with the store command, spinner edits taken only when
 // complete, the close question, the live state display, and screenshots in two modes.
+#include "FakeMainWindow.h"
 #include "LinkFixture.h"
 #include "SimUnits.h"
 #include "core/CoreState.h"
@@ -58,7 +59,10 @@ protected:
     // first timetable entry on at 08:00, IN1 restarts, zeroing at 06:30 on 5 March 2024 every 7 days.
     void unit(int type = 224, const QString& version = QStringLiteral("16.4.0")) {
         UnitScenario scenario(sim);
-        scenario.centralUnit(0, static_cast<uint8_t>(type), {16, 0x40, 0});
+        if (IsStandaloneAnalyser(type))
+            scenario.standaloneUnit(0, static_cast<uint8_t>(type), {1, 0, 0});
+        else
+            scenario.centralUnit(0, static_cast<uint8_t>(type), {16, 0x40, 0});
         scenario.clockFixed(0, QDateTime(QDate(2024, 3, 5), QTime(12, 34, 56)));
         sim.configure([](SimModel& m) {
             SimUnit& u = m.unit(0, 0);
@@ -327,6 +331,69 @@ TEST_F(WorkModeWindowTest, ScreenshotsInTwoModes) {
     faults = CheckLayout(window);
     for (const LayoutFault& f : faults)
         ADD_FAILURE() << f.control.toStdString() << ": " << f.what.toStdString();
+}
+
+TEST_F(WorkModeWindowTest, TheSwitchModeIsNotSavedOnNewFirmware) {
+    unit();
+    open();
+    ASSERT_GE(window->Combo1->findData(0), 0) << "the unit has a work-mode switch";
+    window->Combo1->setCurrentIndex(window->Combo1->findData(85));
+    window->Combo1_Click();
+    window->Combo1->setCurrentIndex(window->Combo1->findData(0));
+    window->Combo1_Click();
+    sim.clearFrames();
+    window->cmdZapis->click();
+    EXPECT_TRUE(writes().empty());
+    ASSERT_EQ(ctx.ui().shown().size(), 1);
+    EXPECT_TRUE(ctx.ui().shown()[0].text.startsWith("Wybrany tryb nie zostanie zapisany"));
+    EXPECT_EQ(window->SelectedMode(), 85) << "the selection springs back to the last other mode";
+}
+
+TEST_F(WorkModeWindowTest, ASmallCentralUnitRunsOnlyTheContinuousCycle) {
+    unit(28, QStringLiteral("10.0.0"));
+    sim.setCell(0, 0, 0, {85, 0, 0, 85});
+    open();
+    EXPECT_EQ(window->Combo1->count(), 1);
+    EXPECT_FALSE(window->Combo1->isEnabled());
+    EXPECT_EQ(window->settings().ActiveMode, 165) << "whatever cell 0 holds";
+    sim.clearFrames();
+    window->cmdZapis->click();
+    for (const QByteArray& f : writes())
+        EXPECT_FALSE(f.at(0) == 16 && f.at(2) == 0 && f.at(4) == 0) << "the mode is not written";
+}
+
+TEST_F(WorkModeWindowTest, AModeChangeSeenInATickReloadsTheWindowAfterTheTick) {
+    unit(42);
+    sim.configure([](SimModel& m) { m.unit(0, 0).status = {165, 0x02, 0, 0}; });
+    open();
+    window->cmdOdczyt_Click();
+    window->Timer1_Timer();
+    EXPECT_EQ(window->settings().ActiveMode, 165);
+    EXPECT_FALSE(window->Picture1->isHidden());
+
+    // The analyser switched itself to the timetable: the tick ends, then the window reloads with live
+    // readings on again and arranges itself for the mode the analyser runs.
+    sim.configure([](SimModel& m) { m.unit(0, 0).status = {85, 0x02, 0, 0}; });
+    window->Timer1_Timer();
+    EXPECT_TRUE(window->LiveReadingsOn());
+    EXPECT_EQ(window->settings().ActiveMode, 85);
+    EXPECT_TRUE(window->Picture1->isHidden()) << "the timetable layout";
+    EXPECT_FALSE(window->StateDisplayBusy());
+}
+
+TEST_F(WorkModeWindowTest, ATickWhileTheUnitIsBusyPassesWithAStatusNote) {
+    FakeMainWindow mainWindow(ctx);
+    unit();
+    open();
+    window->cmdOdczyt_Click();
+    sim.clearFrames();
+    ls().ExchangeBusy = true; // another exchange waits for its answer
+    window->Timer1_Timer();
+    ls().ExchangeBusy = false;
+    EXPECT_TRUE(sim.frameBytes().empty());
+    EXPECT_EQ(mainWindow.textsOf("Status"), QStringList{ctx.text("TxtTT_080")});
+    EXPECT_TRUE(ctx.ui().shownKeys().isEmpty()) << "no box every second";
+    EXPECT_TRUE(window->LiveReadingsOn());
 }
 
 } // namespace
