@@ -396,4 +396,15 @@ TEST_F(WorkModeWindowTest, ATickWhileTheUnitIsBusyPassesWithAStatusNote) {
     EXPECT_TRUE(window->LiveReadingsOn());
 }
 
+TEST_F(WorkModeWindowTest, AnUnreadableTimeIsMarkedAndTheFillGoesOn) {
+    unit();
+    sim.setCell(0, 0, 17, {0x1A, 0x30, 0x01, 0}); // seconds not BCD
+    open();
+    EXPECT_EQ(spinner("DTFull")->get(tiklo::ValueTime).toString(), "01:30:00");
+    EXPECT_TRUE(IsMarkedChanged(window->Label20)) << "the unit's value is unknown, so the shown one counts as an edit";
+    EXPECT_EQ(spinner("DTMeasTime")->get(tiklo::ValueTime).toString(), "01:45:00") << "the other rows are filled";
+    EXPECT_TRUE(window->Check1[0]->isChecked());
+    EXPECT_EQ(window->txtPaDrelPeriod->text(), "7");
+}
+
 } // namespace
