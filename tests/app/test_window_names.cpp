@@ -23,7 +23,6 @@ const QSet<QString> NotBuiltYet = {
     WindowName::frmFlashCardReports,
     WindowName::frmFlashCardSettings,
     WindowName::frmDisplayXDP,
-    WindowName::frmCycleTime,
     WindowName::frmCycleTimeS,
     WindowName::frm1PointCalibration,
     WindowName::frmFlashEE,

@@ -1,0 +1,214 @@
+// The live work state without a window: the status answer, the phase texts, the cycle pictures, the
+// cycle-command rule, the clock cells and the texts of a state display.
+#include "core/AppContext.h"
+#include "operation/CycleStatus.h"
+#include "operation/CyclesInfo.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace tervo;
+
+namespace {
+
+class CycleStatusTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* key : {"TxtTT_018", "TxtTT_019", "TxtTT_020", "TxtTT_021", "TxtTT_022", "frmAOU_017"})
+            ctx.dict().insert(QString::fromLatin1(key), QStringLiteral("<%1>").arg(QString::fromLatin1(key)));
+    }
+    AppContext ctx;
+};
+
+TEST(CycleStatusDecode, PhaseTrackAndStatusBits) {
+    const CycleStatus s = DecodeCycleStatus({9, 224, 0, 0, 0x03, 0xF2, 0, 0x22});
+    EXPECT_EQ(s.phase, 2) << "the phase is the low nibble of byte 5";
+    EXPECT_TRUE(s.trackBit());
+    EXPECT_TRUE(s.statusBit(1));
+    EXPECT_TRUE(s.statusBit(5));
+    EXPECT_FALSE(s.statusBit(0));
+    // The label and the picture folder read the track bit the other way round.
+    EXPECT_EQ(TrackLabel(true), " (B)");
+    EXPECT_EQ(TrackFolder(true), "A");
+    EXPECT_EQ(TrackLabel(false), " (A)");
+    EXPECT_EQ(TrackFolder(false), "B");
+}
+
+TEST_F(CycleStatusTest, PhaseTextsInBothDisplays) {
+    struct Case {
+        int phase;
+        const char* normal;
+        const char* modeSwitch;
+    } cases[] = {
+        {0, "<TxtTT_018>", "<TxtTT_018>"}, {1, "<TxtTT_019>", "<TxtTT_019>"}, {2, "<TxtTT_020>", "<TxtTT_020>"},
+        {3, "<TxtTT_021>", "<TxtTT_021>"}, {4, "<TxtTT_022>", "<TxtTT_022>"}, {5, "<TxtTT_018>", "<TxtTT_018>"},
+        {6, "<TxtTT_018>", "<TxtTT_018>"}, {7, "<TxtTT_019>", "<TxtTT_019>"}, {8, "<frmAOU_017>", "<frmAOU_017>"},
+        {9, " *** ERROR *** ", "SERVICE"}, {12, " *** ERROR *** ", "???"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PhaseStateText(ctx, c.phase, false), c.normal) << c.phase;
+        EXPECT_EQ(PhaseStateText(ctx, c.phase, true), c.modeSwitch) << c.phase;
+    }
+    EXPECT_EQ(PhaseMarkerColour(0, 0xFFFFFF), CycleColour::Warming);
+    EXPECT_EQ(PhaseMarkerColour(2, 0xFFFFFF), CycleColour::Measurement);
+    EXPECT_EQ(PhaseMarkerColour(3, 0xABCDEF), 0xABCDEFu);
+}
+
+TEST(CyclePictures, FilePerPhaseUnitAndChannel) {
+    struct Case {
+        int phase, type;
+        bool aux, mainOnly, animated;
+        const char* file;
+    } cases[] = {
+        {0, 144, false, false, true, "anim_03_1_sensor+Standby.gif"},
+        {4, 224, true, false, true, "anim_03_2+1+Standby.gif"},
+        {2, 224, true, true, true, "anim_03_2+1+Measure1.gif"},
+        {2, 224, true, false, true, "anim_03_2+1+Measure1-2.gif"},
+        {3, 224, false, false, true, "anim_03_2_sensor+Ventilation.gif"},
+        {1, 152, true, false, false, "cycle_ventilation_vyrnelch.gif"},
+        {2, 224, true, true, false, "cycle_measure_main_only.gif"},
+        {2, 224, true, false, false, "cycle_measure_full.gif"},
+        {2, 224, false, true, false, "cycle_1_measure_full.gif"},
+        {0, 224, false, false, false, "cycle_1_standby.gif"},
+        {5, 224, false, false, false, ""},
+        {255, 224, true, false, true, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CyclePictureFile(c.phase, c.type, c.aux, c.mainOnly, c.animated), c.file) << c.phase << " " << c.type;
+    EXPECT_EQ(CyclePicturePath("/opt/tervo", 2, 224, false, false, true, true),
+              "/opt/tervo/image/A/anim_03_2_sensor+Measure.gif")
+        << "animations lie in the track folder";
+    EXPECT_EQ(CyclePicturePath("/opt/tervo", 2, 224, false, false, false, true), "/opt/tervo/image/cycle_1_measure_full.gif");
+    EXPECT_TRUE(CyclePicturePath("/opt/tervo", 6, 224, false, false, false, true).isEmpty());
+}
+
+TEST(CycleCommands, RefusedInWarmingAndOutsideTheCycle) {
+    for (int phase : {1, 2, 3, 4, 7, 8})
+        EXPECT_EQ(CheckCycleCommand(phase), CycleCommandCheck::Send) << phase;
+    EXPECT_EQ(CheckCycleCommand(0), CycleCommandCheck::RefusedWarming);
+    for (int phase : {5, 6, 9, 15, 255})
+        EXPECT_EQ(CheckCycleCommand(phase), CycleCommandCheck::RefusedPhase) << phase;
+}
+
+TEST(UnitClock, TextsAndDates) {
+    EXPECT_EQ(UnitClockText({0x56, 0x34, 0x12, 0}), "12:34:56");
+    EXPECT_EQ(UnitClockText({0x00, 0x00, 0x24, 0}), "00:00:00") << "24:00:00 is no time of day";
+    EXPECT_EQ(UnitClockText({0x5A, 0x34, 0x12, 0}), "---") << "not BCD";
+    EXPECT_EQ(SecondsToClockText(3725), "01:02:05");
+    EXPECT_EQ(SecondsToClockText(-65), "00:-01:-05");
+    EXPECT_EQ(UnitDateTime({0x00, 0x30, 0x10, 0}, {0x05, 0x03, 0x24, 0}), QDateTime(QDate(2024, 3, 5), QTime(10, 30)));
+    EXPECT_FALSE(UnitDateTime({0x00, 0x30, 0x10, 0}, {0x05, 0x03, 0x00, 0})) << "year 0: the unit's clock was never set";
+    EXPECT_EQ(DecodeNextZeroing({17, 0, 0x00, 0x15, 0x06, 0x01, 0x02, 0x25}), QDateTime(QDate(2025, 2, 1), QTime(6, 15)));
+    EXPECT_FALSE(DecodeNextZeroing({17, 0, 0x00, 0x15, 0x06, 0x31, 0x02, 0x25})) << "31 February";
+    EXPECT_FALSE(DecodeNextZeroing({17, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})) << "none set";
+}
+
+TEST_F(CycleStatusTest, NormalDisplayCountdownsPerPhase) {
+    LiveDisplayInput in;
+    in.warmingSeconds = 900;
+    in.ventilationSeconds = 300;
+    in.measurementSeconds = 6300;
+    in.sampleSeconds = 120;
+    in.graphVentilation = 600;
+    in.elapsed = 100;
+
+    in.phase = 0;
+    LiveDisplayTexts t = ComputeLiveDisplay(ctx, in);
+    EXPECT_EQ(t.warming.text, "00:13:20");
+    EXPECT_EQ(t.phaseDuration, "0, 00:01:40");
+
+    in.phase = 1;
+    EXPECT_EQ(ComputeLiveDisplay(ctx, in).ventilation.text, "00:03:20");
+    in.phase = 7;
+    EXPECT_EQ(ComputeLiveDisplay(ctx, in).ventilation.text, "00:08:20") << "after a restart: the graph's ventilation";
+    in.phase = 3;
+    t = ComputeLiveDisplay(ctx, in);
+    EXPECT_TRUE(t.preStandby.shown);
+    EXPECT_EQ(t.preStandby.text, "00:00:20");
+    in.phase = 8;
+    t = ComputeLiveDisplay(ctx, in);
+    EXPECT_EQ(t.state, "<frmAOU_017>");
+    EXPECT_EQ(t.afterRestart.text, "00:00:-40");
+    in.phase = 5;
+    EXPECT_TRUE(ComputeLiveDisplay(ctx, in).phaseDuration.isEmpty());
+    in.phase = 9;
+    t = ComputeLiveDisplay(ctx, in);
+    EXPECT_EQ(t.state, " *** ERROR *** ");
+    EXPECT_TRUE(t.phaseDuration.isEmpty());
+}
+
+TEST_F(CycleStatusTest, MeasuringShowsTheOutputHoldAndTheSampleCountdown) {
+    LiveDisplayInput in;
+    in.phase = 2;
+    in.measurementSeconds = 600;
+    in.sampleSeconds = 20;
+    in.holdTime = 30;
+    in.holdFlag = true;
+    in.elapsed = 12;
+    in.auxiliary = true;
+    LiveDisplayTexts t = ComputeLiveDisplay(ctx, in);
+    EXPECT_EQ(t.state, "<TxtTT_020> + <frmAOU_017> 18 s");
+    EXPECT_EQ(t.measurement.text, "00:09:48");
+    EXPECT_EQ(t.auxiliary.text, "00:00:08");
+    in.elapsed = 30;
+    t = ComputeLiveDisplay(ctx, in);
+    EXPECT_EQ(t.state, "<TxtTT_020>") << "the hold has ended";
+    EXPECT_TRUE(t.auxiliary.text.isEmpty()) << "the sample time has run out";
+    in.elapsed = 12;
+    in.holdFlag = false;
+    EXPECT_EQ(ComputeLiveDisplay(ctx, in).state, "<TxtTT_020>");
+}
+
+TEST_F(CycleStatusTest, StandbyShowsTheNextStartOrTheZeroingCountdown) {
+    LiveDisplayInput in;
+    in.phase = 4;
+    in.nextStartText = QStringLiteral("25:00:00");
+    EXPECT_EQ(ComputeLiveDisplay(ctx, in).state, "<TxtTT_022>") << "25:00:00 means no next start";
+    in.nextStartText = QStringLiteral("14:30:00");
+    EXPECT_EQ(ComputeLiveDisplay(ctx, in).state, "<TxtTT_022> [14:30:00]");
+    in.scheduledZeroing = true;
+    in.secondsToZeroing = 86400 + 3600;
+    const LiveDisplayTexts t = ComputeLiveDisplay(ctx, in);
+    EXPECT_EQ(t.state, "<TxtTT_022>");
+    EXPECT_TRUE(t.standby.shown);
+    EXPECT_EQ(t.standby.text, "1, 01:00:00");
+}
+
+TEST_F(CycleStatusTest, ModeSwitchDisplayDecidesThePicture) {
+    LiveDisplayInput in;
+    in.modeSwitchDisplay = true;
+    in.elapsed = 10;
+    in.ventilationSeconds = 300;
+    in.phase = 9;
+    LiveDisplayTexts t = ComputeLiveDisplay(ctx, in);
+    EXPECT_EQ(t.state, "SERVICE");
+    EXPECT_EQ(t.pictureShown, false);
+    in.phase = 7;
+    t = ComputeLiveDisplay(ctx, in);
+    EXPECT_EQ(t.ventilation.text, "00:04:50");
+    EXPECT_EQ(t.preStandby.text, "00:01:50");
+    EXPECT_EQ(t.pictureShown, true);
+    in.phase = 12;
+    t = ComputeLiveDisplay(ctx, in);
+    EXPECT_EQ(t.state, "???");
+    EXPECT_FALSE(t.pictureShown.has_value()) << "the picture is left as it is";
+    EXPECT_EQ(t.phaseDuration, "0, 00:00:10");
+}
+
+TEST_F(CycleStatusTest, CycleInformationControlShowsPhaseAndTime) {
+    ctx.dict().insert(QStringLiteral("TxtTT_024"), QStringLiteral("<TxtTT_024>"));
+    CyclesInfo info(ctx);
+    info.SetCurrPhase(6);
+    EXPECT_EQ(info.lblCurrPhase[1]->text(), "<TxtTT_024>");
+    info.SetCurrPhase(0);
+    EXPECT_EQ(info.lblCurrPhase[1]->text(), "<TxtTT_018>");
+    info.SetCurrPhase(7);
+    EXPECT_EQ(info.lblCurrPhase[1]->text(), " --- ");
+    info.ShowTime(QStringLiteral("12:34:56"));
+    EXPECT_EQ(info.lblCurrTime->text(), "Current time\r\n12:34:56");
+    info.SetMeasurementTime(QStringLiteral("01:45:00"));
+    EXPECT_EQ(info.lblMeasureTime[1]->text(), "01:45:00");
+}
+
+} // namespace

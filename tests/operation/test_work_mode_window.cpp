@@ -1,0 +1,410 @@
+// The work-mode window against the simulated analyser: what the save writes and in which order, a
+// failed write stopping the save, the defaults with the store command, spinner edits taken only when
+// complete, the close question, the live state display, and screenshots in two modes.
+#include "FakeMainWindow.h"
+#include "LinkFixture.h"
+#include "SimUnits.h"
+#include "core/CoreState.h"
+#include "core/ValuePairs.h"
+#include "core/WindowKit.h"
+#include "operation/frmCycleTime.h"
+#include "operation/CycleGraph.h"
+#include "spinner/ControlInterface.h"
+#include "spinner/TikloKitDispatch.h"
+#include "variables/VariableState.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QTimeEdit>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace tervo;
+using namespace tervo::sim;
+using namespace tervo::test;
+
+namespace {
+
+class WorkModeWindowTest : public LinkTest {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        // The shipped texts, so that the screenshots show the captions.
+        QFile texts(QStringLiteral(TERVO_SOURCE_DIR "/data/slang_default.lng"));
+        ASSERT_TRUE(texts.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : texts.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.trimmed().split('|');
+            if (parts.size() == 3)
+                ctx.dict().insert(QString::fromUtf8(parts[0]), QString::fromUtf8(parts[2]));
+        }
+        ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
+    }
+
+    void TearDown() override {
+        if (window) {
+            ctx.get<CoreState>().OperationBusy = false;
+            window->CloseByProgram();
+            delete window;
+        }
+        LinkTest::TearDown();
+    }
+
+    // A central unit of the type and firmware at device 0 with a work-mode setup: continuous mode,
+    // warming 15 min, full cycle 2 h, ventilation 10 min, measurement 1 h 45 min, sample 2 min, the
+    // first timetable entry on at 08:00, IN1 restarts, zeroing at 06:30 on 5 March 2024 every 7 days.
+    void unit(int type = 224, const QString& version = QStringLiteral("16.4.0")) {
+        UnitScenario scenario(sim);
+        if (IsStandaloneAnalyser(type))
+            scenario.standaloneUnit(0, static_cast<uint8_t>(type), {1, 0, 0});
+        else
+            scenario.centralUnit(0, static_cast<uint8_t>(type), {16, 0x40, 0});
+        scenario.clockFixed(0, QDateTime(QDate(2024, 3, 5), QTime(12, 34, 56)));
+        sim.configure([](SimModel& m) {
+            SimUnit& u = m.unit(0, 0);
+            u.status = {0x01, 0x02, 0, 0};
+            m.setCell(0, 0, 16, {0x00, 0x15, 0x00, 0});
+            m.setCell(0, 0, 17, {0x00, 0x00, 0x02, 0});
+            m.setCell(0, 0, 18, {0x00, 0x10, 0x00, 0});
+            m.setCell(0, 0, 19, {0x00, 0x45, 0x01, 0});
+            m.setCell(0, 0, 126, {0x00, 0x02, 0x00, 0});
+            m.setCell(0, 0, 102, {0x00, 0x00, 0x08, 85});
+            for (int i = 1; i < 24; ++i)
+                m.setCell(0, 0, 102 + i, {0, 0, 0, 255});
+            m.setCell(0, 0, 128, {1, 0, 0, 0});
+            m.setCell(0, 0, 12, {1, 0, 0, 0});
+            m.setCell(0, 0, 64, {0, 0x80, 0, 0});
+            m.setCell(0, 0, 0, {165, 0, 7, 165});
+            m.setCell(0, 0, 1, {0, 0, 0, 165});
+            m.setCell(0, 0, 4, {1, 0, 30, 0});
+            m.setCell(0, 0, 150, {0x00, 0x30, 0x06, 0});
+            m.setCell(0, 0, 151, {0x05, 0x03, 0x24, 0});
+            m.setCell(0, 0, 4, {0x40, 0x00, 0x00, 0}, 6); // 40 s in the phase
+        });
+        ls().LinkFailed = false;
+        ls().CurrentAddress = 0;
+        ls().DeviceTypeCode = static_cast<uint8_t>(type);
+        ls().UnitVersionNumbers[0][0] = {16, 4, 0};
+        VariableState& vs = ctx.get<VariableState>();
+        vs.CentralUnitVersion = version;
+        vs.MeasuredVariableTable[0].Providers = QStringLiteral("CPU_4,");
+        vs.MeasuredVariableTable[0].Version = version;
+    }
+
+    frmCycleTime* open() {
+        window = new frmCycleTime(ctx);
+        window->show();
+        QCoreApplication::processEvents();
+        return window;
+    }
+
+    // The frames that changed something on the unit: every frame but the reads and status queries.
+    std::vector<QByteArray> writes() {
+        std::vector<QByteArray> out;
+        for (const QByteArray& f : sim.frameBytes())
+            if (f.at(0) != 17 && f.at(0) != 9)
+                out.push_back(f);
+        return out;
+    }
+
+    static QByteArray Frame(std::initializer_list<int> bytes) {
+        QByteArray f;
+        for (int b : bytes)
+            f.append(static_cast<char>(b));
+        return f;
+    }
+
+    ControlInterface* spinner(const char* name) { return window->spinner(QString::fromLatin1(name)); }
+
+    frmCycleTime* window = nullptr;
+};
+
+TEST_F(WorkModeWindowTest, OpensWithTheUnitsSettings) {
+    unit();
+    frmCycleTime* w = open();
+    EXPECT_EQ(w->SelectedMode(), 165);
+    EXPECT_EQ(spinner("DTFull")->get(tiklo::ValueTime).toString(), "02:00:00");
+    EXPECT_EQ(spinner("DTvent")->get(tiklo::ValueSeconds).toInt(), 600);
+    EXPECT_EQ(spinner("TikloKit1")->get(tiklo::ValueTime).toString(), "00:01:00");
+    EXPECT_EQ(spinner("TikloKit2")->get(tiklo::ValueTime).toString(), "00:02:00");
+    EXPECT_TRUE(w->Check1[0]->isChecked());
+    EXPECT_EQ(w->DTPicker1[0]->time(), QTime(8, 0));
+    EXPECT_EQ(w->dtPaDrel->time(), QTime(6, 30));
+    EXPECT_EQ(w->txtPaDrelPeriod->text(), "7");
+    EXPECT_FALSE(w->settings().UnsavedChanges);
+    EXPECT_FALSE(spinner("DTPicker2")->get(tiklo::Enabled).toBool()) << "warming is set in service mode only";
+    // Continuous mode: the graph with one cycle every two hours from the start time 06:30.
+    EXPECT_FALSE(w->frmCycleGraph->isHidden());
+    const CycleGraphGeometry& g = w->graph->geometryDrawn();
+    ASSERT_FALSE(g.numbers.isEmpty());
+    EXPECT_NEAR(g.bars[0].left, (6 * 3600 + 1800) * g.scale, 1e-6);
+    EXPECT_TRUE(ctx.ui().shownKeys().isEmpty()) << ctx.ui().shownKeys().join(", ").toStdString();
+}
+
+TEST_F(WorkModeWindowTest, SaveWritesTheGoldenListAndEndsWithTheStoreCommand) {
+    unit();
+    open();
+    spinner("DTFull")->put(tiklo::ValueSeconds, 3 * 3600);
+    EXPECT_TRUE(window->settings().UnsavedChanges);
+    EXPECT_TRUE(IsMarkedChanged(window->Label20));
+    sim.clearFrames();
+    window->cmdZapis->click();
+
+    std::vector<QByteArray> expected{
+        Frame({16, 0, 1, 0, 3, 165, 0, 0}), // the programmed mode of firmware 16.4.0 in cell 1
+        Frame({16, 0, 0, 0, 0, 165, 0, 0}), // then the active mode
+        Frame({19, 0, 102, 0, 0x00, 0x00, 0x08, 85}),
+    };
+    for (int i = 1; i < 24; ++i)
+        expected.push_back(Frame({19, 0, 102 + i, 0, 0, 0, 0, 255}));
+    for (const QByteArray& f : {Frame({19, 0, 16, 0, 0x00, 0x15, 0x00, 0}), Frame({19, 0, 17, 0, 0x00, 0x00, 0x03, 0}),
+                                Frame({19, 0, 18, 0, 0x00, 0x10, 0x00, 0}), Frame({19, 0, 19, 0, 0x00, 0x45, 0x01, 0}),
+                                Frame({19, 0, 126, 0, 0x00, 0x02, 0x00, 0}), Frame({16, 0, 12, 0, 0, 1, 0, 0}),
+                                Frame({16, 0, 12, 0, 1, 0, 0, 0}), Frame({16, 0, 12, 0, 2, 0, 0, 0}),
+                                Frame({16, 0, 12, 0, 3, 0, 0, 0}), Frame({19, 0, 150, 0, 0x00, 0x30, 0x06, 0}),
+                                Frame({19, 0, 151, 0, 0x05, 0x03, 0x24, 0}), Frame({16, 0, 0, 0, 2, 7, 0, 0}),
+                                Frame({0, 0, 0, 0, 0, 0, 0, 0})})
+        expected.push_back(f);
+    EXPECT_EQ(writes(), expected);
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_001"});
+    EXPECT_FALSE(window->settings().UnsavedChanges) << "the unit now holds what the window shows";
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+    EXPECT_TRUE(window->cmdZapis->isEnabled());
+}
+
+TEST_F(WorkModeWindowTest, AFailedWriteStopsTheSaveAndIsReported) {
+    unit();
+    open();
+    sim.clearFrames();
+    // The unit answers the first five cell writes, then no more.
+    Fault silent;
+    silent.kind = FaultKind::Silence;
+    silent.command = 19;
+    silent.frames = -1;
+    silent.after = 5;
+    sim.addStandingFault(silent);
+    window->cmdZapis->click();
+    sim.clearFaults();
+
+    // The cell writes end with the one that got no answer (sent twice); the store command never follows.
+    std::vector<QByteArray> cellWrites;
+    for (const QByteArray& f : writes())
+        if (f.at(0) == 16 || f.at(0) == 19)
+            cellWrites.push_back(f);
+    ASSERT_FALSE(cellWrites.empty());
+    EXPECT_EQ(cellWrites.back(), Frame({19, 0, 107, 0, 0, 0, 0, 255})) << "entries 1 to 5 were answered";
+    EXPECT_EQ(sim.inspect([](SimModel& m) { return m.unit(0, 0).storeCount; }), 0) << "no store command";
+    EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtMsg_006"));
+    EXPECT_FALSE(ctx.ui().shownKeys().contains("TxtMsg_001")) << "a failed save is not reported as saved";
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+}
+
+TEST_F(WorkModeWindowTest, DefaultsWriteTheFixedValuesAndStoreThem) {
+    unit();
+    open();
+    sim.clearFrames();
+    ctx.ui().queueAnswer(MsgResult::Yes);
+    window->Command2->click();
+    std::vector<QByteArray> expected;
+    for (int i = 0; i < 24; ++i)
+        expected.push_back(Frame({19, 0, 102 + i, 0, 0, 0, 0, 255}));
+    for (const QByteArray& f : {Frame({16, 0, 0, 0, 0, 165, 0, 0}), Frame({19, 0, 16, 0, 0, 0x15, 0, 0}),
+                                Frame({19, 0, 17, 0, 0, 0, 0x02, 0}), Frame({19, 0, 18, 0, 0, 0x15, 0, 0}),
+                                Frame({19, 0, 126, 0, 0, 0x02, 0, 0}), Frame({19, 0, 19, 0, 0, 0x45, 0x01, 0}),
+                                Frame({16, 0, 12, 0, 0, 1, 0, 0}), Frame({16, 0, 12, 0, 1, 0, 0, 0}),
+                                Frame({0, 0, 0, 0, 0, 0, 0, 0})})
+        expected.push_back(f);
+    EXPECT_EQ(writes(), expected);
+    EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{"TxtMsg_148", "TxtMsg_066"}));
+    EXPECT_EQ(spinner("DTvent")->get(tiklo::ValueTime).toString(), "00:15:00") << "the window shows the unit again";
+    EXPECT_FALSE(window->Check1[0]->isChecked());
+}
+
+TEST_F(WorkModeWindowTest, DefaultsOnALinkThatFailsAreNotReportedAsDone) {
+    unit();
+    open();
+    sim.addStandingFault({FaultKind::Silence, -1});
+    ctx.ui().queueAnswer(MsgResult::Yes);
+    window->Command2->click();
+    sim.clearFaults();
+    EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{"TxtMsg_148", "TxtMsg_043"}));
+}
+
+TEST_F(WorkModeWindowTest, SpinnerEditsAreTakenOnlyWhenComplete) {
+    unit();
+    open();
+    auto* field = window->DTFull->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    field->setText(QStringLiteral("001"));
+    EXPECT_TRUE(spinner("DTFull")->get(tiklo::ValueTime).toString().contains(u'_'));
+    EXPECT_FALSE(IsMarkedChanged(window->Label20)) << "a time still being typed is not taken";
+    field->setText(QStringLiteral("000500"));
+    EXPECT_EQ(spinner("DTFull")->get(tiklo::ValueSeconds).toInt(), 900) << "a full cycle below 15 min becomes 15 min";
+    EXPECT_TRUE(IsMarkedChanged(window->Label20));
+
+    // Ventilation steps 5, 10, 15 minutes; 901 s wraps to 5 minutes.
+    spinner("DTvent")->put(tiklo::ValueSeconds, 901);
+    EXPECT_EQ(spinner("DTvent")->get(tiklo::ValueSeconds).toInt(), 300);
+    spinner("DTvent")->put(tiklo::ValueSeconds, 301);
+    EXPECT_EQ(spinner("DTvent")->get(tiklo::ValueSeconds).toInt(), 600);
+}
+
+TEST_F(WorkModeWindowTest, ServiceModeAppliesNoLimits) {
+    unit();
+    ctx.get<CoreState>().ServiceMode = true;
+    open();
+    EXPECT_TRUE(spinner("DTPicker2")->get(tiklo::Enabled).toBool());
+    spinner("DTFull")->put(tiklo::ValueSeconds, 120);
+    EXPECT_EQ(spinner("DTFull")->get(tiklo::ValueSeconds).toInt(), 120);
+}
+
+TEST_F(WorkModeWindowTest, ClosingWithUnsavedChangesAsks) {
+    unit();
+    open();
+    window->optInput[0][3]->click();
+    EXPECT_TRUE(IsMarkedChanged(window->optInput[0][3]));
+    ctx.ui().queueAnswer(MsgResult::Cancel);
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_075"});
+    ctx.ui().queueAnswer(MsgResult::No);
+    EXPECT_TRUE(window->close());
+    QCoreApplication::processEvents();
+    window = nullptr;
+}
+
+TEST_F(WorkModeWindowTest, LiveReadingsShowTheStateAndRefuseToClose) {
+    unit();
+    open();
+    window->cmdOdczyt_Click();
+    EXPECT_TRUE(window->LiveReadingsOn());
+    EXPECT_TRUE(ctx.get<CoreState>().OperationBusy);
+    window->Timer1_Timer(); // one tick of the live reading
+    EXPECT_EQ(window->PhaseCodeShown(), 2);
+    EXPECT_TRUE(window->lblInfoCycle->text().startsWith(ctx.text("TxtTT_020"))) << window->lblInfoCycle->text().toStdString();
+    EXPECT_EQ(window->graph->markerText(), "12:34:56 (B)") << "firmware 16 shows the track";
+    EXPECT_TRUE(window->graph->markerShown());
+    EXPECT_EQ(window->Label16->text(), "0, 00:00:40");
+    EXPECT_FALSE(window->Combo1->isVisible());
+    EXPECT_FALSE(window->cmdZapis->isEnabled());
+    EXPECT_FALSE(window->close()) << "the window refuses to close while live readings run";
+
+    window->cmdOdczyt_Click();
+    EXPECT_FALSE(window->LiveReadingsOn());
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+    EXPECT_FALSE(window->graph->markerShown());
+    EXPECT_TRUE(window->Combo1->isVisible());
+}
+
+TEST_F(WorkModeWindowTest, RestartInWarmingSendsNothing) {
+    unit();
+    sim.configure([](SimModel& m) { m.unit(0, 0).status = {0, 0, 0, 0}; });
+    open();
+    sim.clearFrames();
+    ctx.ui().queueAnswer(MsgResult::Yes);
+    window->Command7->click();
+    EXPECT_TRUE(writes().empty());
+    EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{"TxtTT_067", "TxtTT_090"}));
+}
+
+TEST_F(WorkModeWindowTest, ScreenshotsInTwoModes) {
+    unit();
+    open();
+    EXPECT_TRUE(window->grab().save(QStringLiteral(TERVO_PROGRAM_DIR "/tervo-work-modes-continuous.png")));
+    QList<LayoutFault> faults = CheckLayout(window);
+    for (const LayoutFault& f : faults)
+        ADD_FAILURE() << f.control.toStdString() << ": " << f.what.toStdString();
+    window->Combo1->setCurrentIndex(window->Combo1->findData(85));
+    window->Combo1_Click();
+    EXPECT_TRUE(window->Picture1->isHidden());
+    EXPECT_FALSE(window->fraTimetable->isHidden());
+    EXPECT_TRUE(window->Check1[0]->isEnabled()) << "the timetable rows are editable in the timetable mode";
+    EXPECT_TRUE(window->grab().save(QStringLiteral(TERVO_PROGRAM_DIR "/tervo-work-modes-timetable.png")));
+    window->Combo1->setCurrentIndex(window->Combo1->findData(177));
+    window->Combo1_Click();
+    EXPECT_TRUE(window->frmCycleGraph->isHidden());
+    EXPECT_FALSE(window->txtPaDrelPeriod->isHidden());
+    EXPECT_TRUE(window->grab().save(QStringLiteral(TERVO_PROGRAM_DIR "/tervo-work-modes-zeroing.png")));
+    faults = CheckLayout(window);
+    for (const LayoutFault& f : faults)
+        ADD_FAILURE() << f.control.toStdString() << ": " << f.what.toStdString();
+}
+
+TEST_F(WorkModeWindowTest, TheSwitchModeIsNotSavedOnNewFirmware) {
+    unit();
+    open();
+    ASSERT_GE(window->Combo1->findData(0), 0) << "the unit has a work-mode switch";
+    window->Combo1->setCurrentIndex(window->Combo1->findData(85));
+    window->Combo1_Click();
+    window->Combo1->setCurrentIndex(window->Combo1->findData(0));
+    window->Combo1_Click();
+    sim.clearFrames();
+    window->cmdZapis->click();
+    EXPECT_TRUE(writes().empty());
+    ASSERT_EQ(ctx.ui().shown().size(), 1);
+    EXPECT_TRUE(ctx.ui().shown()[0].text.startsWith("Wybrany tryb nie zostanie zapisany"));
+    EXPECT_EQ(window->SelectedMode(), 85) << "the selection springs back to the last other mode";
+}
+
+TEST_F(WorkModeWindowTest, ASmallCentralUnitRunsOnlyTheContinuousCycle) {
+    unit(28, QStringLiteral("10.0.0"));
+    sim.setCell(0, 0, 0, {85, 0, 0, 85});
+    open();
+    EXPECT_EQ(window->Combo1->count(), 1);
+    EXPECT_FALSE(window->Combo1->isEnabled());
+    EXPECT_EQ(window->settings().ActiveMode, 165) << "whatever cell 0 holds";
+    sim.clearFrames();
+    window->cmdZapis->click();
+    for (const QByteArray& f : writes())
+        EXPECT_FALSE(f.at(0) == 16 && f.at(2) == 0 && f.at(4) == 0) << "the mode is not written";
+}
+
+TEST_F(WorkModeWindowTest, AModeChangeSeenInATickReloadsTheWindowAfterTheTick) {
+    unit(42);
+    sim.configure([](SimModel& m) { m.unit(0, 0).status = {165, 0x02, 0, 0}; });
+    open();
+    window->cmdOdczyt_Click();
+    window->Timer1_Timer();
+    EXPECT_EQ(window->settings().ActiveMode, 165);
+    EXPECT_FALSE(window->Picture1->isHidden());
+
+    // The analyser switched itself to the timetable: the tick ends, then the window reloads with live
+    // readings on again and arranges itself for the mode the analyser runs.
+    sim.configure([](SimModel& m) { m.unit(0, 0).status = {85, 0x02, 0, 0}; });
+    window->Timer1_Timer();
+    EXPECT_TRUE(window->LiveReadingsOn());
+    EXPECT_EQ(window->settings().ActiveMode, 85);
+    EXPECT_TRUE(window->Picture1->isHidden()) << "the timetable layout";
+    EXPECT_FALSE(window->StateDisplayBusy());
+}
+
+TEST_F(WorkModeWindowTest, ATickWhileTheUnitIsBusyPassesWithAStatusNote) {
+    FakeMainWindow mainWindow(ctx);
+    unit();
+    open();
+    window->cmdOdczyt_Click();
+    sim.clearFrames();
+    ls().ExchangeBusy = true; // another exchange waits for its answer
+    window->Timer1_Timer();
+    ls().ExchangeBusy = false;
+    EXPECT_TRUE(sim.frameBytes().empty());
+    EXPECT_EQ(mainWindow.textsOf("Status"), QStringList{ctx.text("TxtTT_080")});
+    EXPECT_TRUE(ctx.ui().shownKeys().isEmpty()) << "no box every second";
+    EXPECT_TRUE(window->LiveReadingsOn());
+}
+
+TEST_F(WorkModeWindowTest, AnUnreadableTimeIsMarkedAndTheFillGoesOn) {
+    unit();
+    sim.setCell(0, 0, 17, {0x1A, 0x30, 0x01, 0}); // seconds not BCD
+    open();
+    EXPECT_EQ(spinner("DTFull")->get(tiklo::ValueTime).toString(), "01:30:00");
+    EXPECT_TRUE(IsMarkedChanged(window->Label20)) << "the unit's value is unknown, so the shown one counts as an edit";
+    EXPECT_EQ(spinner("DTMeasTime")->get(tiklo::ValueTime).toString(), "01:45:00") << "the other rows are filled";
+    EXPECT_TRUE(window->Check1[0]->isChecked());
+    EXPECT_EQ(window->txtPaDrelPeriod->text(), "7");
+}
+
+} // namespace
