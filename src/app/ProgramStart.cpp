@@ -20,6 +20,7 @@
 #include "link/Scan.h"
 #include "link/SubBus.h"
 #include "operation/OperationWindows.h"
+#include "service_tools/ServiceToolWindows.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
 #include "variables/VariableWindows.h"
@@ -61,6 +62,7 @@ void RegisterProgramWindows(AppContext& ctx) {
     RegisterModuleDialogs(ctx);
     RegisterIrServiceWindows(ctx);
     RegisterOperationWindows(ctx);
+    RegisterServiceToolWindows(ctx);
     RegisterMainSettingsWindows(ctx);
     WindowRegistry& windows = ctx.windows();
     windows.add(WindowName::frmPassword,
