@@ -20,12 +20,15 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+
+#include <algorithm>
 
 namespace tervo {
 
@@ -116,9 +119,18 @@ frmFlashEE::frmFlashEE(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, pa
     MSFlexGrid1->verticalHeader()->hide();
     MSFlexGrid1->setHorizontalHeaderLabels({QStringLiteral("Pg#"), Key("txtFlashEE_018"), QStringLiteral("DTA1"),
                                             QStringLiteral("DTA2"), QStringLiteral("DTA3"), QStringLiteral("DTA4")});
+    // 500 twips a column, or what the heading needs when the font is larger.
+    QFont headingFont = MSFlexGrid1->horizontalHeader()->font();
+    headingFont.setBold(true);
+    const QFontMetrics heading(headingFont);
     for (int c = 0; c < 6; ++c)
-        MSFlexGrid1->setColumnWidth(c, Twips(ByteColumnTw));
-    MSFlexGrid1->setColumnWidth(1, Twips(GridWidthTw - 2500 - 320));
+        MSFlexGrid1->setColumnWidth(
+            c, std::max(Twips(ByteColumnTw), heading.horizontalAdvance(MSFlexGrid1->horizontalHeaderItem(c)->text()) + 12));
+    // The page names take the rest of the grid's width, beside its scroll bar.
+    int others = 0;
+    for (int c = 0; c < 6; ++c)
+        others += c == 1 ? 0 : MSFlexGrid1->columnWidth(c);
+    MSFlexGrid1->setColumnWidth(1, Twips(GridWidthTw - 320) - others - 4);
     const QFont pageNameFont(QStringLiteral("Courier New"));
     for (int p = 0; p < FlashPageCount; ++p) {
         for (int c = 0; c < 6; ++c)
@@ -382,6 +394,7 @@ void frmFlashEE::Command3_Click() {
             ctx_.ui().messageWithKeys(QStringLiteral("txtFlashEE_021"),
                                       Key("txtFlashEE_021") + QStringLiteral("\n") + path + QStringLiteral("\n") + error,
                                       {}, windowTitle(), MsgButtons::Ok, MsgIcon::Critical);
+            HandleProcError(QStringLiteral("File read"), error);
         }
     }
     ShowPageViews();

@@ -70,6 +70,8 @@ TEST_F(CertificateWindowTest, WritesOneImageFilePerUnitWithTheRecordInTheCentral
     EXPECT_EQ(w->lblSerialNo[1]->text(), QStringLiteral("00000777"));
     EXPECT_EQ(w->lblFirmware[0]->text(), QStringLiteral("16.2.1"));
     EXPECT_EQ(w->lblSensor[2]->text(), QStringLiteral("---"));
+    w->show();
+    EXPECT_TRUE(w->grab().save(QStringLiteral(TERVO_PROGRAM_DIR "/tervo-certificate.png")));
     w->chk512->setChecked(true);
     ctx.ui().clearShown();
     w->CertifyUnits();

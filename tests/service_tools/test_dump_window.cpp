@@ -53,6 +53,8 @@ TEST_F(DumpWindowTest, AMemoryTypeDumpReadsTwentyTwoCellsAndFillsTheGridByTheCou
     EXPECT_EQ(grid->item(1, 2)->text(), QStringLiteral("00"));
     EXPECT_EQ(grid->verticalHeaderItem(43)->text(), QStringLiteral("B 44"));
     EXPECT_EQ(window->DumpText().size(), 132);
+    window->show();
+    EXPECT_TRUE(window->grab().save(QStringLiteral(TERVO_PROGRAM_DIR "/tervo-memory-dump.png")));
 
     window->TxtIloscBlokow->setText(QStringLiteral("0"));
     window->cmdRead_Click();

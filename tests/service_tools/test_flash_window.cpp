@@ -92,6 +92,8 @@ TEST_F(FlashWindowTest, ARangeIsReadShownAndDecoded) {
     EXPECT_EQ(w->lblU[0]->text(), QStringLiteral("101"));
     w->cbHexFormat->click();
     EXPECT_EQ(w->txtEEData[2]->text(), QStringLiteral("0A"));
+    w->show();
+    EXPECT_TRUE(w->grab().save(QStringLiteral(TERVO_PROGRAM_DIR "/tervo-flash-memory.png")));
 }
 
 TEST_F(FlashWindowTest, APageWithoutAnswerLeavesTheReadIncomplete) {

@@ -42,6 +42,8 @@ TEST_F(IoTestWindowTest, ALineTestWritesItsValueAndCountsDownToTheEighthTick) {
     EXPECT_TRUE(w->LedShowsOn(w->imgLed[7])) << "line 7 shows on while its bit is clear";
     EXPECT_TRUE(w->LedShowsOn(w->imgBlowBackLed));
     EXPECT_FALSE(w->Command2[2]->isVisibleTo(w));
+    w->show();
+    EXPECT_TRUE(w->grab().save(QStringLiteral(TERVO_PROGRAM_DIR "/tervo-io-test.png")));
 
     sim.clearFrames();
     w->Command2_Click(1);
