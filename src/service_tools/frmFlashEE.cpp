@@ -162,6 +162,13 @@ void frmFlashEE::SetBusy(bool busy) {
     RefreshMenus();
 }
 
+QString frmFlashEE::ImageFolder() {
+    QString folder = ReadIni(ctx_, Section, FolderKey, ctx_.get<CoreState>().DataFolder);
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
 void frmFlashEE::PodstawNazwyStron() {
     const LinkState& ls = ctx_.get<LinkState>();
     const int slot = ls.CurrentSlot;
@@ -347,12 +354,8 @@ void frmFlashEE::btnSaveEE_Click() {
 }
 
 void frmFlashEE::Command2_Click() {
-    const QString folder = ReadIni(ctx_, Section, FolderKey, ctx_.get<CoreState>().DataFolder);
     SetBusy(true);
-    QString dir = folder;
-    if (!dir.endsWith(u'/'))
-        dir += u'/';
-    const QString path = ctx_.ui().getSaveFileName(this, QString(), dir + SerialNumberText + QStringLiteral("_FlashEE.bin"),
+    const QString path = ctx_.ui().getSaveFileName(this, QString(), ImageFolder() + SerialNumberText + QStringLiteral("_FlashEE.bin"),
                                                    QStringLiteral(" (*.bin)"));
     if (path.isEmpty()) {
         SetBusy(false);
@@ -375,8 +378,7 @@ void frmFlashEE::Command2_Click() {
 
 void frmFlashEE::Command3_Click() {
     ImageFromFile = false;
-    const QString folder = ReadIni(ctx_, Section, FolderKey, ctx_.get<CoreState>().DataFolder);
-    const QString path = ctx_.ui().getOpenFileName(this, QString(), folder + SerialNumberText + QStringLiteral("_FlashEE.bin"),
+    const QString path = ctx_.ui().getOpenFileName(this, QString(), ImageFolder() + SerialNumberText + QStringLiteral("_FlashEE.bin"),
                                                    QStringLiteral("Flash EE Files (*.bin)"));
     if (!path.isEmpty()) {
         SaveIni(ctx_, Section, FolderKey, GetInitialFolder(ctx_, path));

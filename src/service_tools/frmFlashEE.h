@@ -86,6 +86,8 @@ private:
     void SetBusy(bool busy);
     void RefreshMenus();
     QString Key(const char* key) const;
+    // The folder of the image files (INI "FlashEE"/"DirInit", else the data folder), with a trailing "/".
+    QString ImageFolder();
     FlashEEState& flash();
 };
 
