@@ -24,6 +24,7 @@
 #include "operation/OperationWindows.h"
 #include "standalone/StandaloneWindow.h"
 #include "outputs/OutputWindows.h"
+#include "service_tools/ServiceToolWindows.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
 #include "variables/VariableWindows.h"
@@ -68,6 +69,7 @@ void RegisterProgramWindows(AppContext& ctx) {
     RegisterStandaloneWindows(ctx);
     RegisterModuleWindows(ctx);
     RegisterOperationWindows(ctx);
+    RegisterServiceToolWindows(ctx);
     RegisterMainSettingsWindows(ctx);
     RegisterOutputWindows(ctx);
     WindowRegistry& windows = ctx.windows();

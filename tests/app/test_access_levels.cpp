@@ -17,7 +17,8 @@ protected:
     void answerDialogWith(const QString& code) {
         ctx.ui().setModalHandler([this, code](QWidget* w) {
             auto* dialog = qobject_cast<frmPassword*>(w);
-            ASSERT_NE(dialog, nullptr);
+            if (!dialog)
+                return; // the window the code opens, left open
             dialogCaption = dialog->windowTitle();
             if (code.isEmpty()) {
                 dialog->Command1->click();

@@ -1,0 +1,31 @@
+#include "service_tools/IoTest.h"
+
+#include "core/AppContext.h"
+#include "link/LinkState.h"
+
+namespace tervo {
+
+IoState IoStateOfAnswer(const std::array<uint8_t, 8>& answer) {
+    IoState s;
+    for (int k = 0; k < 8; ++k) {
+        s.lines[static_cast<std::size_t>(k)] = (answer[7] >> k) & 1;
+        s.valves[static_cast<std::size_t>(k)] = (answer[4] >> k) & 1;
+    }
+    return s;
+}
+
+bool LineLedOn(int line, bool bit) {
+    return line == IoLineCount - 1 ? !bit : bit;
+}
+
+uint8_t LineTestValue(int line, bool lineOn) {
+    if (lineOn)
+        return 8;
+    return static_cast<uint8_t>(8 + (line == 0 ? 64 : 128));
+}
+
+uint8_t IoStatusAddress(AppContext& ctx) {
+    return static_cast<uint8_t>((ctx.get<LinkState>().DeviceNumber % LinkState::DeviceCount) * 16);
+}
+
+} // namespace tervo

@@ -1,0 +1,24 @@
+#include "service_tools/ServiceToolWindows.h"
+
+#include "core/AppContext.h"
+#include "core/WindowNames.h"
+#include "core/WindowRegistry.h"
+#include "service_tools/frmCertificate.h"
+#include "service_tools/frmFlashEE.h"
+#include "service_tools/frmRaportROM.h"
+#include "service_tools/frmServiceStatus.h"
+
+namespace tervo {
+
+void RegisterServiceToolWindows(AppContext& ctx) {
+    WindowRegistry& w = ctx.windows();
+    w.add(WindowName::frmFlashEE, [](AppContext& c, QWidget* parent) -> QWidget* { return new frmFlashEE(c, parent); });
+    w.add(WindowName::frmCertificate,
+          [](AppContext& c, QWidget* parent) -> QWidget* { return new frmCertificate(c, parent); });
+    w.add(WindowName::frmRaportROM,
+          [](AppContext& c, QWidget* parent) -> QWidget* { return new frmRaportROM(c, parent); });
+    w.add(WindowName::frmServiceStatus,
+          [](AppContext& c, QWidget* parent) -> QWidget* { return new frmServiceStatus(c, parent); });
+}
+
+} // namespace tervo

@@ -1,0 +1,162 @@
+#include "service_tools/frmServiceStatus.h"
+
+#include "core/AppContext.h"
+#include "core/CoreState.h"
+#include "core/OperationScope.h"
+#include "core/Ui.h"
+#include "core/Waits.h"
+#include "core/WindowKit.h"
+#include "core/WindowNames.h"
+#include "link/Commands.h"
+#include "link/Exchange.h"
+#include "link/LinkState.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+
+namespace tervo {
+
+namespace {
+
+constexpr int LineStep = 390;
+const char* const TestCaptionKey = "frmServStat_011";
+const char* const ValveCaptionKey = "frmServStat_013";
+
+} // namespace
+
+frmServiceStatus::frmServiceStatus(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent) {
+    DesignWindow(this, WindowName::frmServiceStatus, 6240, 5100, "frmServStat_001");
+    Place(Frame1, this, "Frame1", {120, 120, 6000, 3660}, "frmServStat_002");
+    for (int k = 0; k < IoLineCount; ++k) {
+        const int top = 360 + LineStep * k;
+        Place(imgLed, k, Frame1, "imgLed", {240, top, 240, 240});
+        Place(Label1, k, Frame1, "Label1", {600, top, 3960, 285},
+              Caption::Key(QStringLiteral("frmServStat_%1").arg(3 + k, 3, 10, QLatin1Char('0'))));
+        Place(Command2, k, Frame1, "Command2", {4680, top - 30, 1200, 345}, TestCaptionKey);
+        connect(Command2[static_cast<std::size_t>(k)], &QPushButton::clicked, this, [this, k] { Command2_Click(k); });
+    }
+    Place(btnBlowBackTest, this, "btnBlowBackTest", {120, 3960, 2400, 375}, ValveCaptionKey);
+    Place(imgBlowBackLed, this, "imgBlowBackLed", {2640, 4030, 240, 240});
+    Place(Label2, this, "Label2", {3000, 4005, 3120, 285}, Caption::Literal("Czas testu: 8 sekund"));
+    Place(Command1, this, "Command1", {4920, 4560, 1200, 375}, Caption::Literal("Zamknij"));
+    connect(btnBlowBackTest, &QPushButton::clicked, this, &frmServiceStatus::btnBlowBackTest_Click);
+    connect(Command1, &QPushButton::clicked, this, &frmServiceStatus::Command1_Click);
+    connect(&Timer1, &QTimer::timeout, this, &frmServiceStatus::Timer1_Timer);
+
+    testRunning_ = false;
+    LocaliseStatusWindow();
+    LocaliseWindow(ctx_, this);
+    ReadIoState();
+    ShowIoState();
+    Timer1.setInterval(ctx_.get<WaitTimings>().SecondMs);
+    Timer1.start();
+}
+
+void frmServiceStatus::LocaliseStatusWindow() {
+    SetCaption(Label2, Caption::Literal(ctx_.text(QString::fromLatin1(TestCaptionKey)) + QStringLiteral(": 8s")));
+    for (int k = 0; k < IoLineCount; ++k)
+        Command2[static_cast<std::size_t>(k)]->setVisible(k < 2);
+}
+
+void frmServiceStatus::ReadIoState() {
+    const OperationScope operation(ctx_, this);
+    LinkState& ls = ctx_.get<LinkState>();
+    SendFrame(ctx_, IoStatusAddress(ctx_), CommandCode::Identify, FrameData{1, 0, 0, 0, 0, 0});
+    state_ = IoStateOfAnswer(ls.AnswerBuffer);
+}
+
+void frmServiceStatus::ShowLed(QLabel* led, bool on) {
+    const QString file = ctx_.get<CoreState>().ProgramFolder + QStringLiteral("/image/LED_green_") +
+                         (on ? QStringLiteral("on") : QStringLiteral("off")) + QStringLiteral(".gif");
+    led->setProperty("ledOn", on);
+    led->setPixmap(QPixmap(file));
+}
+
+bool frmServiceStatus::LedShowsOn(const QLabel* led) const {
+    return led->property("ledOn").toBool();
+}
+
+void frmServiceStatus::ShowIoState() {
+    for (int k = 0; k < IoLineCount; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        ShowLed(imgLed[i], LineLedOn(k, state_.lines[i]));
+        Command2[i]->setEnabled(!testRunning_);
+        if (!testRunning_) {
+            Command2[i]->setStyleSheet(QString());
+            SetCaption(Command2[i], TestCaptionKey);
+            Command2[i]->setText(ctx_.text(QString::fromLatin1(TestCaptionKey)));
+        }
+    }
+    Label2->setVisible(testRunning_);
+    btnBlowBackTest->setEnabled(!testRunning_);
+    if (!testRunning_) {
+        btnBlowBackTest->setStyleSheet(QString());
+        SetCaption(btnBlowBackTest, ValveCaptionKey);
+        btnBlowBackTest->setText(ctx_.text(QString::fromLatin1(ValveCaptionKey)));
+    }
+    ShowLed(imgBlowBackLed, state_.valves[BlowBackBit]);
+}
+
+void frmServiceStatus::StartTest(QPushButton* button, const char* runningKey, int cell, int offset, uint8_t value) {
+    const OperationScope operation(ctx_, this);
+    Timer1.stop();
+    button->setStyleSheet(QStringLiteral("background-color: rgb(255, 128, 128)"));
+    SetCaption(button, runningKey);
+    button->setText(ctx_.text(QString::fromLatin1(runningKey)));
+    testRunning_ = true;
+    SetCaption(Label2, Caption::Literal(ctx_.text(QStringLiteral("frmServStat_012")) + QStringLiteral(" 8s")));
+    Label2->setText(ctx_.text(QStringLiteral("frmServStat_012")) + QStringLiteral(" 8s"));
+    ShowIoState();
+    WriteCellByte(ctx_, cell, static_cast<uint8_t>(offset), value);
+    testTicks_ = 0;
+    Timer1.start();
+}
+
+void frmServiceStatus::Command2_Click(int line) {
+    if (line < 0 || line > 1)
+        return;
+    StartTest(Command2[static_cast<std::size_t>(line)], "frmServStat_011a", LineTestCell, LineTestOffset,
+              LineTestValue(line, state_.lines[static_cast<std::size_t>(line)]));
+}
+
+void frmServiceStatus::btnBlowBackTest_Click() {
+    StartTest(btnBlowBackTest, "frmServStat_013a", BlowBackCell, BlowBackOffset, BlowBackTestValue);
+}
+
+void frmServiceStatus::Timer1_Timer() {
+    // The status read waits for the unit; a tick that comes meanwhile is passed over.
+    if (inTick_)
+        return;
+    inTick_ = true;
+    if (testRunning_) {
+        ++testTicks_;
+        Label2->setText(ctx_.text(QStringLiteral("frmServStat_012")) + u' ' +
+                        QString::number(IoTestTicks - testTicks_) + u's');
+    }
+    ReadIoState();
+    inTick_ = false;
+    if (ctx_.get<LinkState>().LinkFailed) {
+        Timer1.stop();
+        ctx_.ui().messageKey(QStringLiteral("TxtMsg_078"), MsgButtons::Ok, MsgIcon::Information,
+                             QStringLiteral("TxtMsg_018"));
+        CloseByProgram();
+        return;
+    }
+    if (testTicks_ > IoTestTicks - 1)
+        testRunning_ = false;
+    ShowIoState();
+}
+
+void frmServiceStatus::Command1_Click() {
+    Timer1.stop();
+    close();
+}
+
+bool frmServiceStatus::Unload(bool) {
+    Timer1.stop();
+    return true;
+}
+
+} // namespace tervo

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "FakeMainWindow.h"
+#include "LinkFixture.h"
+#include "core/CoreState.h"
+#include "core/Waits.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace tervo::test {
+
+// A program context on the simulated analyser with the shipped texts, the program folder of the
+// build and a temporary data folder; the seconds clock is long, so that timer-driven windows tick only
+// when the test ticks them.
+class ServiceToolsTest : public LinkTest {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        ASSERT_TRUE(dataDir.isValid());
+        CoreState& core = ctx.get<CoreState>();
+        core.DataFolder = dataDir.path();
+        core.IniFileName = QStringLiteral("tervo.ini");
+        core.ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
+        core.ServiceMode = true;
+        QFile texts(QStringLiteral(TERVO_SOURCE_DIR "/data/slang_default.lng"));
+        ASSERT_TRUE(texts.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : texts.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.trimmed().split('|');
+            if (parts.size() == 3)
+                ctx.dict().insert(QString::fromLatin1(parts[0]), QString::fromLatin1(parts[2]));
+        }
+        ctx.get<WaitTimings>().SecondMs = 3600 * 1000;
+    }
+
+    // A unit of the type at slot 0 of the device, linked and selected.
+    void linkUnit(int device, int type) {
+        LinkState& l = ls();
+        l.LinkFailed = false;
+        l.NetworkMode = device != 0;
+        l.DeviceNumber = static_cast<uint8_t>(device);
+        l.CurrentSlot = 0;
+        l.CurrentAddress = static_cast<uint8_t>(device * 16);
+        l.DeviceTypeCode = static_cast<uint8_t>(type);
+        l.UnitTable[device][0][0] = static_cast<uint8_t>(type);
+    }
+
+    // The frames the simulator received with this first byte.
+    std::vector<QByteArray> framesOf(int command) {
+        std::vector<QByteArray> out;
+        for (const QByteArray& f : sim.frameBytes())
+            if (static_cast<uint8_t>(f[0]) == command)
+                out.push_back(f);
+        return out;
+    }
+
+    QTemporaryDir dataDir;
+    FakeMainWindow mainWindow{ctx};
+};
+
+} // namespace tervo::test

@@ -1,0 +1,99 @@
+// The input/output test window against the simulated analyser: what a test writes, the status frame
+// of every tick, the countdown and the end of a test, the LEDs, and a lost unit.
+#include "ServiceToolsFixture.h"
+#include "SimUnits.h"
+#include "link/Commands.h"
+#include "service_tools/frmServiceStatus.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+using namespace tervo;
+using namespace tervo::sim;
+using namespace tervo::test;
+
+namespace {
+
+class IoTestWindowTest : public ServiceToolsTest {
+protected:
+    // A central unit at the device whose status has line 0 on, line 1 off, line 7 clear and the valve
+    // open.
+    frmServiceStatus* open(int device) {
+        UnitScenario units(sim);
+        units.centralUnit(device);
+        sim.configure([device](SimModel& m) { m.unit(device, 0).status = {0b10, 0, 0, 0b00000001}; });
+        linkUnit(device, 224);
+        window = new frmServiceStatus(ctx);
+        window->Timer1.stop();
+        return window;
+    }
+    void TearDown() override {
+        delete window.data();
+        ServiceToolsTest::TearDown();
+    }
+    QPointer<frmServiceStatus> window;
+};
+
+TEST_F(IoTestWindowTest, ALineTestWritesItsValueAndCountsDownToTheEighthTick) {
+    frmServiceStatus* w = open(0);
+    EXPECT_TRUE(w->LedShowsOn(w->imgLed[0]));
+    EXPECT_FALSE(w->LedShowsOn(w->imgLed[1]));
+    EXPECT_TRUE(w->LedShowsOn(w->imgLed[7])) << "line 7 shows on while its bit is clear";
+    EXPECT_TRUE(w->LedShowsOn(w->imgBlowBackLed));
+    EXPECT_FALSE(w->Command2[2]->isVisibleTo(w));
+    w->show();
+    EXPECT_TRUE(w->grab().save(QStringLiteral(TERVO_PROGRAM_DIR "/tervo-io-test.png")));
+
+    sim.clearFrames();
+    w->Command2_Click(1);
+    EXPECT_EQ(framesOf(CommandCode::WriteByte), std::vector<QByteArray>{Bytes({16, 0, 15, 0, 3, 136, 0, 0})});
+    EXPECT_TRUE(w->TestRunning());
+    EXPECT_FALSE(w->Command2[0]->isEnabled());
+    EXPECT_FALSE(w->btnBlowBackTest->isEnabled());
+    w->Timer1.stop();
+
+    const QString time = ctx.text(QStringLiteral("frmServStat_012"));
+    for (int tick = 1; tick <= 8; ++tick) {
+        sim.clearFrames();
+        w->Timer1_Timer();
+        EXPECT_EQ(sim.frameBytes(), std::vector<QByteArray>{Bytes({9, 0, 1, 0, 0, 0, 0, 0})}) << "tick " << tick;
+        EXPECT_EQ(w->Label2->text(), time + u' ' + QString::number(8 - tick) + u's');
+        EXPECT_EQ(w->TestRunning(), tick < 8) << "tick " << tick;
+        EXPECT_EQ(w->Command2[0]->isEnabled(), tick == 8) << "tick " << tick;
+    }
+    EXPECT_TRUE(w->btnBlowBackTest->isEnabled());
+}
+
+TEST_F(IoTestWindowTest, LineZeroOnAndTheValveTestWriteTheirValues) {
+    frmServiceStatus* w = open(0);
+    sim.clearFrames();
+    w->Command2_Click(0);
+    w->Timer1.stop();
+    for (int tick = 0; tick < 8; ++tick)
+        w->Timer1_Timer();
+    w->btnBlowBackTest_Click();
+    w->Timer1.stop();
+    EXPECT_EQ(framesOf(CommandCode::WriteByte),
+              (std::vector<QByteArray>{Bytes({16, 0, 15, 0, 3, 8, 0, 0}), Bytes({16, 0, 33, 0, 0, 136, 0, 0})}));
+}
+
+TEST_F(IoTestWindowTest, OnANetworkTheStatusGoesToTheDeviceUnderTest) {
+    frmServiceStatus* w = open(3);
+    sim.clearFrames();
+    w->Timer1_Timer();
+    EXPECT_EQ(sim.frameBytes(), std::vector<QByteArray>{Bytes({9, 48, 1, 0, 0, 0, 0, 0})});
+    EXPECT_TRUE(w->LedShowsOn(w->imgLed[0]));
+}
+
+TEST_F(IoTestWindowTest, ALostUnitClosesTheWindowWithAMessage) {
+    frmServiceStatus* w = open(0);
+    w->show();
+    sim.addStandingFault({.kind = FaultKind::Silence, .frames = -1});
+    w->Timer1_Timer();
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_078")});
+    EXPECT_TRUE(window.isNull() || !window->isVisible());
+    EXPECT_TRUE(window.isNull() || !window->Timer1.isActive());
+}
+
+} // namespace
