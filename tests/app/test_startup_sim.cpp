@@ -119,7 +119,7 @@ TEST(StartupWithSimulator, FirstStartConnectsThroughTheSettingsWindow) {
 
     AppContext ctx;
     ctx.ui().setScripted(true);
-    ctx.get<ExchangeTimings>().SerialAttemptMs = 50;
+    test::UseSimulatorTimings(ctx, sim);
     int settingsOpened = 0;
     ctx.ui().setModalHandler([&](QWidget* w) {
         auto* settings = qobject_cast<frmSettings*>(w);
