@@ -15,7 +15,10 @@ inline constexpr int AnswerWaitMs = 10000;
 
 // The delay of a late answer that comes only when the test releases it (AnalyserSim::
 // releaseHeldAnswers): an answer "after the wait" is then after the wait however busy the machine is.
-inline constexpr int HeldUntilReleased = 24 * 3600 * 1000;
+inline constexpr int HeldUntilReleased = sim::UntilReleased;
+// The same, but the attempt is told at once that no answer is coming: it ends without a short attempt
+// time that a busy machine could overrun while the other frames of a path are answered.
+inline constexpr int HeldPastTheAttempt = sim::PastTheAttempt;
 
 // Every attempt of an exchange may last AnswerWaitMs, so no answer is ever missed; a frame the
 // simulator does not answer ends its attempt at once (the simulator says so), so a silent unit costs

@@ -5,6 +5,7 @@
 
 #include "AnalyserSim.h"
 #include "SimAddressing.h"
+#include "SimTimings.h"
 #include "SimUnits.h"
 #include "TestSupport.h"
 #include "app/MDIGlowne.h"
@@ -137,6 +138,11 @@ TEST_F(CloseDuringWait, ExchangeWithASilentUnitKeepsItsWindowAndTheProgram) {
 // The settings window switches a stand-alone sensor back to the units' own protocol and waits two
 // seconds on the tick timer before it reconnects.
 TEST_F(CloseDuringWait, TickWaitOfTheSettingsWindowKeepsItAndTheProgram) {
+    // The unit answers here: its attempts last as long as a busy machine may need, and frames that
+    // nobody answers end at once. The tick wait keeps its length, so the close comes inside it.
+    const WaitTimings waits = ctx.get<WaitTimings>();
+    test::UseSimulatorTimings(ctx, sim);
+    ctx.get<WaitTimings>() = waits;
     ctx.get<CoreState>().ServiceMode = true;
     units.standaloneUnit(0, 41, {2, 0x13, 0});
     sim::InstallAddressing(units);

@@ -275,13 +275,9 @@ TEST_P(FaultMatrix, FailsOrAnswersRightAndLeavesNoTrace) {
             if (f.kind == FaultKind::WrongEcho)
                 f.byteIndex = path.echoByte;
             if (f.kind == FaultKind::Late) {
-                // Short attempts; the answers are held until the test releases them after the path
-                // has ended, however long a busy machine makes the path take.
-                timings().SerialAttemptMs = 40;
-                timings().TunnelMs = 100;
-                timings().TcpMs = 120;
-                timings().ModbusTickMs = 10;
-                f.delayMs = HeldUntilReleased;
+                // The answers are held until the test releases them after the path has ended,
+                // however long a busy machine makes the path take.
+                f.delayMs = HeldPastTheAttempt;
             }
             if (f.kind == FaultKind::Split)
                 f.delayMs = 10;

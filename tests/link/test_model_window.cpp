@@ -14,7 +14,6 @@ class ModelWindowTest : public LinkTest {
 protected:
     void SetUp() override {
         LinkTest::SetUp();
-        timings().SerialAttemptMs = 1000; // the simulator answers at once; only a silent unit waits
         sim.configure([](sim::SimModel& m) {
             m.addUnit(0, 0);
             m.setCell(0, 0, frmExample::Cell, {12, 0, 0, 0});

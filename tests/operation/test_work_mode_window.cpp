@@ -97,6 +97,9 @@ protected:
 
     frmCycleTime* open() {
         window = new frmCycleTime(ctx);
+        // The live-reading ticks come from the tests; a busy machine would otherwise let the
+        // one-second timer tick inside a test's own exchanges.
+        window->Timer1->setInterval(24 * 3600 * 1000);
         window->show();
         QCoreApplication::processEvents();
         return window;

@@ -410,6 +410,16 @@ void AnalyserSim::flushGap(Channel channel, Clock::time_point now) {
     framesChanged_.notify_all();
 }
 
+namespace {
+
+// A late or split answer is on its way and the exchange must wait for it, unless the test holds it
+// until after the attempt.
+bool AnswerUnderWay(const Fault& fault) {
+    return (fault.kind == FaultKind::Late || fault.kind == FaultKind::Split) && fault.delayMs != PastTheAttempt;
+}
+
+} // namespace
+
 void AnalyserSim::onFrame(Channel channel, const QByteArray& frame) {
     const QString settings = channel == Channel::Tcp ? QStringLiteral("tcp") : readLineSettings();
     frames_.push_back({frame, settings, channel, Clock::now()});
@@ -439,13 +449,13 @@ void AnalyserSim::onFrame(Channel channel, const QByteArray& frame) {
             continue;
         const int n = ++s.seen - s.fault.after;
         if (n >= 1 && (s.fault.frames < 0 || n <= s.fault.frames)) {
-            held = held || (answer && (s.fault.kind == FaultKind::Late || s.fault.kind == FaultKind::Split));
+            held = held || (answer && AnswerUnderWay(s.fault));
             applyFault(s.fault, channel, answer);
         }
     }
     if (!faults_.empty() && matches(faults_.front())) {
         const Fault fault = faults_.front();
-        held = answer && (fault.kind == FaultKind::Late || fault.kind == FaultKind::Split);
+        held = answer && AnswerUnderWay(fault);
         if (--faults_.front().frames <= 0)
             faults_.pop_front();
         applyFault(fault, channel, answer);

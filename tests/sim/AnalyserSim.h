@@ -40,11 +40,18 @@ struct Fault {
     int command = -1;  // only frames with this first byte; -1 any frame
     int byteIndex = 0; // WrongEcho
     int count = 1;     // Surplus, Noise, Split
-    int delayMs = 0;   // Late, Split
+    int delayMs = 0;   // Late, Split; or UntilReleased, PastTheAttempt
     int device = -1;   // only frames of the own protocol whose address byte names this device; -1 any
     int slot = -1;     // and this slot; -1 any
     int after = 0;     // a standing fault: how many matching frames are answered normally first
 };
+
+// Delays so long that the answer comes only when the test releases it (releaseHeldAnswers). With
+// UntilReleased the exchange is told an answer is under way and waits for it; with PastTheAttempt it is
+// told none is coming, so the attempt ends at once and the answer arrives after it, however busy the
+// machine is.
+inline constexpr int UntilReleased = 24 * 3600 * 1000;
+inline constexpr int PastTheAttempt = UntilReleased + 1;
 
 enum class Channel { Serial, Tcp };
 

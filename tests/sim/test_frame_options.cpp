@@ -24,8 +24,6 @@ class OptionsForm : public LinkTest, public ::testing::WithParamInterface<FormCa
 protected:
     void SetUp() override {
         LinkTest::SetUp();
-        timings().TunnelMs = 200;
-        timings().ModbusTickMs = 20;
         sim.configure([](sim::SimModel& m) {
             m.addUnit(0, 0);
             m.setCell(0, 0, 10, {1, 2, 3, 4});
