@@ -196,8 +196,8 @@ void frmAnaInUser::Communication() {
 }
 
 bool frmAnaInUser::AnyChanged() const {
-    for (const ValuePair<int>& a : AveragingTimes)
-        if (a.changed())
+    for (int i = 0; i < Inputs; ++i)
+        if (AveragingChanged(i))
             return true;
     return CalibrationDates.changed() || SerialTexts.changed() || CalibrationStates.changed();
 }
@@ -323,7 +323,7 @@ void frmAnaInUser::FillControls() {
 void frmAnaInUser::MarkChanges() {
     bool any = false;
     for (int i = 0; i < Inputs; ++i) {
-        const bool changed = AveragingTimes[i].changed();
+        const bool changed = AveragingChanged(i);
         MarkChanged(lblAVRTime[i], changed);
         Label3[i]->setVisible(changed);
         any = any || changed;

@@ -103,6 +103,8 @@ public:
 
     LiveReading& Timer1() { return *timer1_; }
     bool AnyChanged() const;
+    // Whether the input's averaging time differs from the module's.
+    bool AveragingChanged(int input) const { return AveragingTimes[input].changed(); }
 
     bool ReadModuleSettings();
     void FillControls();

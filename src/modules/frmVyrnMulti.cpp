@@ -71,6 +71,7 @@ frmVyrnMulti::frmVyrnMulti(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx
     Place(Label17, Frame3, "Label17", {4200, 220, 1300, 285}, "TxtMult_006");
     Place(Label21, Frame3, "Label21", {6000, 220, 1100, 285}, "TxtMult_007");
     Place(Label2, Frame3, "Label2", {7250, 220, 1200, 285}, "TxtMult_009");
+    Place(Label22, Frame3, "Label22", {120, 220, 980, 285}, "TxtCpu_024");
     for (int ch = 0; ch < Channels; ++ch) {
         const int y = ReadRow(ch);
         const multi::Channel& c = multi::ChannelOf(ch);
@@ -141,8 +142,7 @@ frmVyrnMulti::frmVyrnMulti(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx
     Place(Text13, Frame4, "Text13", {1350, 320, 1300, RowH});
     Text13->setReadOnly(true);
     Place(Command16, Frame4, "Command16", {2700, 305, 1200, ButtonH}, "Txt_Change");
-    Place(Label22, Frame4, "Label22", {4200, 320, 1200, RowH}, "TxtCpu_024");
-    Place(Command5, Frame4, "Command5", {5450, 305, 1200, ButtonH}, "Txt_Change");
+    Place(Command5, Frame4, "Command5", {4200, 305, 1200, ButtonH}, "Txt_Change");
     Place(lblVersion, Frame4, "lblVersion", {120, 700, 6500, RowH}, Caption::Literal("---"));
 
     Place(Frame2, this, "Frame2", {8840, 5740, 5200, 800}, "TxtMult_010");

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTimer>
 
 #include <functional>
 
@@ -122,6 +123,29 @@ TEST_F(InputModuleTest, ALiveCycleReadsEveryValueAndTheVisibleInputsSignal) {
     EXPECT_EQ(ctx.ui().shownKeys().last(), QStringLiteral("TxtMsg_132"));
     EXPECT_FALSE(window->Timer1().running());
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+}
+
+TEST_F(InputModuleTest, SavePressedDuringAPassActsWhenThePassHasEnded) {
+    open();
+    chooseAveraging(2, 12);
+    window->btnStartStop_Click();
+    size_t sentWhenPressed = 99;
+    // The press arrives while the pass waits for its first answer.
+    QTimer::singleShot(0, window.get(), [&] {
+        window->btnSaveSettings->click();
+        sentWhenPressed = changesSent().size();
+    });
+    ASSERT_TRUE(window->Timer1().readNow());
+    EXPECT_EQ(sentWhenPressed, 0u) << "nothing written inside the pass";
+    const std::vector<std::string> sent = framesSent();
+    const auto lastValueRead = std::find(sent.rbegin(), sent.rend(), "2:7");
+    const auto firstWrite = std::find(sent.begin(), sent.end(), "19:256");
+    ASSERT_NE(lastValueRead, sent.rend());
+    ASSERT_NE(firstWrite, sent.end());
+    EXPECT_LT(std::distance(sent.begin(), lastValueRead.base()) - 1, std::distance(sent.begin(), firstWrite));
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("frmAIN_034")}) << "the pass ended without a failure";
+    EXPECT_EQ(moduleCell(ChannelBlockCell(2, 12))[0], 12);
+    EXPECT_FALSE(window->Timer1().running());
 }
 
 TEST_F(InputModuleTest, TheInputTypeIsWrittenAtOnce) {
