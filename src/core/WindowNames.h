@@ -118,5 +118,7 @@ inline constexpr char frmCPUToxCross[] = "frmCPUToxCross";
 inline constexpr char diaSensorPress[] = "diaSensorPress";
 inline constexpr char diaSensorPressAbs[] = "diaSensorPressAbs";
 inline constexpr char diaSensorTemp[] = "diaSensorTemp";
+// The multi-channel module's toxic-channel settings dialog.
+inline constexpr char diaTypMulti[] = "diaTypMulti";
 
 } // namespace tervo::WindowName

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMetaProperty>
 #include <QObject>
 
@@ -185,6 +186,21 @@ bool ReadingsCsv::record(const QStringList& header, const QStringList& values, c
     if (written)
         headerWritten_ = true;
     return written;
+}
+
+int32_t ReadModuleZeroSignal(AppContext& ctx, int channel) {
+    return Signed24Of(ReadCell(ctx, ModuleZeroSignalCell(channel), ModuleZeroMemory).d);
+}
+
+QString GroupedFixed(double value, int decimals) {
+    if (decimals <= 0)
+        return GroupedText(static_cast<int64_t>(RoundHalfEven(value)));
+    const QString fixed = QString::number(std::fabs(value), 'f', decimals);
+    const qsizetype point = fixed.indexOf(u'.');
+    const int64_t whole = fixed.left(point).toLongLong();
+    const bool negative = value < 0 && fixed.toDouble() != 0.0;
+    return (negative ? QStringLiteral("-") : QString()) + GroupedText(whole) + QLocale().decimalPoint() +
+           fixed.mid(point + 1);
 }
 
 } // namespace tervo

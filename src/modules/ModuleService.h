@@ -212,4 +212,14 @@ private:
     bool headerWritten_ = false;
 };
 
+// ---- Module zero signals and grouped decimals ----
+
+// The zero signal of a module's channel (memory type 1, ModuleZeroSignalCell), as read: a failed read
+// gives the value of its 255-filled bytes (8388607).
+int32_t ReadModuleZeroSignal(AppContext& ctx, int channel);
+
+// "# ### ##0.00" and the like: digit groups separated by blanks, then the decimals after the user's
+// decimal separator.
+QString GroupedFixed(double value, int decimals);
+
 } // namespace tervo

@@ -7,6 +7,10 @@
 #include "modules/SensorTypeDialogs.h"
 #include "modules/diaSerial.h"
 #include "modules/frmKolvaCPU_4.h"
+#include "modules/diaTypMulti.h"
+#include "modules/frmAnaInUser.h"
+#include "modules/frmVyrnMulti.h"
+#include "modules/frmVyrnTemp.h"
 
 namespace tervo {
 
@@ -27,6 +31,12 @@ void RegisterModuleWindows(AppContext& ctx) {
     Add<diaSensorPress>(ctx, WindowName::diaSensorPress);
     Add<diaSensorPressAbs>(ctx, WindowName::diaSensorPressAbs);
     Add<diaSensorTemp>(ctx, WindowName::diaSensorTemp);
+
+    // The multi-channel, voltage/current input and temperature module windows.
+    Add<frmVyrnMulti>(ctx, WindowName::frmVyrnMulti);
+    Add<diaTypMulti>(ctx, WindowName::diaTypMulti);
+    Add<frmVyrnTemp>(ctx, WindowName::frmVyrnTemp);
+    Add<frmAnaInUser>(ctx, WindowName::frmAnaInUser);
 }
 
 } // namespace tervo

@@ -32,9 +32,6 @@ const QSet<QString> NotBuiltYet = {
     WindowName::frmVyrnElch,
     WindowName::frmVyrnElch1,
     WindowName::frmFOLKA_O2,
-    WindowName::frmVyrnTemp,
-    WindowName::frmAnaInUser,
-    WindowName::frmVyrnMulti,
 };
 
 // States of the program under which the menu items reach every window they can open.

@@ -1,0 +1,630 @@
+#include "modules/frmAnaInUser.h"
+
+#include "core/AppContext.h"
+#include "core/AppNotifier.h"
+#include "core/CloseQuestion.h"
+#include "core/Conversions.h"
+#include "core/CoreState.h"
+#include "core/OperationScope.h"
+#include "core/Ui.h"
+#include "core/WindowKit.h"
+#include "core/WindowNames.h"
+#include "ir_module/IrModuleState.h"
+#include "link/Commands.h"
+#include "link/Exchange.h"
+#include "link/LinkState.h"
+#include "link/LiveReading.h"
+#include "link/Scan.h"
+#include "modules/InputTypePictures.h"
+#include "modules/ModuleService.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+
+namespace tervo {
+
+namespace {
+
+constexpr int RowH = 330;
+constexpr int ButtonH = 360;
+constexpr int DateCell = 1;
+constexpr int StateCell = 5;
+constexpr uint8_t StateUnset = 255;
+
+QString Key(const char* key) {
+    return QString::fromLatin1(key);
+}
+
+QString UnitText(int type) {
+    return type == 1 ? QStringLiteral("[mA]") : QStringLiteral("[V]");
+}
+
+} // namespace
+
+std::optional<int> frmAnaInUser::DayCountOfText(const QString& text) {
+    QString t = text.trimmed();
+    t.replace(u'.', u'/');
+    const QDate date = QDate::fromString(t, QStringLiteral("yyyy/M/d"));
+    if (!date.isValid())
+        return std::nullopt;
+    const int days = DayCountOfDate(date);
+    if (days < 0 || days > 65535)
+        return std::nullopt;
+    return days;
+}
+
+frmAnaInUser::frmAnaInUser(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent) {
+    DesignWindow(this, WindowName::frmAnaInUser, 11000, 7300, "frmAIN_001");
+
+    Place(SSTab1, this, "SSTab1", {120, 120, 10760, 360});
+    for (int i = 0; i < Inputs; ++i) {
+        SSTab1->addTab(QString());
+        Place(TabPage, i, this, "TabPage", {120, 480, 10760, 3900});
+        QFrame* page = TabPage[i];
+        Place(frmUserAnaIn, i, page, "frmUserAnaIn", {120, 120, 3300, 1900}, "frmAIN_003");
+        QGroupBox* values = frmUserAnaIn[i];
+        Place(txtResult, i, values, "txtResult", {120, 300, 1500, RowH});
+        Place(lblUnit, i, values, "lblUnit", {1700, 300, 700, RowH}, Caption::Literal("[V]"));
+        Place(lblSignal, i, values, "lblSignal", {120, 750, 1500, RowH}, "frmAIN_004");
+        Place(txtSignal_uV, i, values, "txtSignal_uV", {1700, 750, 1400, RowH});
+        Place(lblDIG, i, values, "lblDIG", {120, 1150, 1500, RowH}, "frmAIN_005");
+        Place(txtSignal_DIG, i, values, "txtSignal_DIG", {1700, 1150, 1400, RowH});
+        Place(lblZeroSig, i, values, "lblZeroSig", {120, 1550, 1500, RowH}, "frmAIN_006");
+        Place(txtZeroSignal, i, values, "txtZeroSignal", {1700, 1550, 1400, RowH});
+
+        Place(frmSettings, i, page, "frmSettings", {3540, 120, 3300, 1900}, "frmAIN_007");
+        QGroupBox* settings = frmSettings[i];
+        Place(lblType, i, settings, "lblType", {120, 300, 3000, RowH}, "frmAIN_008");
+        Place(optType, i, settings, "optType", {120, 680, 1450, RowH}, "frmAIN_010");
+        Place(optType, i + Inputs, settings, "optType", {1650, 680, 1450, RowH}, "frmAIN_009");
+        Place(lblAVRTime, i, settings, "lblAVRTime", {120, 1150, 1900, RowH}, "frmAIN_011");
+        Place(cbAVRTime, i, settings, "cbAVRTime", {2100, 1130, 900, RowH});
+
+        Place(frmZeroing, i, page, "frmZeroing", {120, 2140, 3300, 1300}, "frmAIN_012");
+        Place(btnZeroing, i, frmZeroing[i], "btnZeroing", {120, 300, 3000, ButtonH}, "frmAIN_013");
+        Place(btnRemoveZeroing, i, frmZeroing[i], "btnRemoveZeroing", {120, 780, 3000, ButtonH}, "frmAIN_014");
+
+        Place(frmCalibration, i, page, "frmCalibration", {3540, 2140, 3300, 1650}, "frmAIN_015");
+        QGroupBox* calibration = frmCalibration[i];
+        Place(lblRef, i, calibration, "lblRef", {120, 260, 1000, 285}, "frmAIN_016");
+        Place(lblRefSignal, i, calibration, "lblRefSignal", {1150, 260, 1000, 285}, "frmAIN_017");
+        Place(txtURef, i, calibration, "txtURef", {120, 620, 1000, RowH});
+        Place(txtURefSignal, i, calibration, "txtURefSignal", {1150, 620, 1000, RowH});
+        Place(btnCalibU, i, calibration, "btnCalibU", {2200, 605, 1000, ButtonH}, "frmAIN_019");
+        Place(txtIRef, i, calibration, "txtIRef", {120, 1100, 1000, RowH});
+        Place(txtIRefSignal, i, calibration, "txtIRefSignal", {1150, 1100, 1000, RowH});
+        Place(btnCalibI, i, calibration, "btnCalibI", {2200, 1085, 1000, ButtonH}, "frmAIN_018");
+
+        Place(Image1, i, page, "Image1", {7000, 120, 3300, 3000});
+        Image1[i]->setScaledContents(false);
+        Image1[i]->setAlignment(Qt::AlignCenter);
+        for (QLineEdit* box : {txtResult[i], txtSignal_uV[i], txtSignal_DIG[i], txtZeroSignal[i], txtURefSignal[i],
+                               txtIRefSignal[i]})
+            box->setReadOnly(true);
+    }
+    for (int i = 0; i < Inputs; ++i) {
+        const int x = 120 + 1340 * i;
+        Place(Label3, i, this, "Label3", {x, 4500, 1250, 285}, Caption::Literal("Changed"));
+        Place(txtResultAll, i, this, "txtResultAll", {x, 4830, 800, RowH});
+        txtResultAll[i]->setReadOnly(true);
+        Place(lblUnitAll, i, this, "lblUnitAll", {x + 830, 4830, 450, RowH}, Caption::Literal("[V]"));
+    }
+
+    Place(frmModSettings, this, "frmModSettings", {120, 5300, 7500, 1850}, "frmAIN_020");
+    Place(lblSerNo, frmModSettings, "lblSerNo", {120, 300, 1500, RowH}, "frmAIN_024");
+    Place(txtSerial, frmModSettings, "txtSerial", {1650, 300, 1300, RowH});
+    Place(lblCalibDate, frmModSettings, "lblCalibDate", {120, 750, 1500, RowH}, "frmAIN_025");
+    Place(txtCalDate, frmModSettings, "txtCalDate", {1650, 750, 1300, RowH});
+    Place(btnCurrentDate, frmModSettings, "btnCurrentDate", {3000, 735, 800, ButtonH}, "frmAIN_026");
+    Place(lblCalibType, frmModSettings, "lblCalibType", {4000, 300, 3300, RowH}, "frmAIN_021");
+    Place(optVirgin, 0, frmModSettings, "optVirgin", {4000, 750, 1500, RowH}, "frmAIN_022");
+    Place(optVirgin, 1, frmModSettings, "optVirgin", {5600, 750, 1500, RowH}, "frmAIN_023");
+    Place(btnZeroingAll, frmModSettings, "btnZeroingAll", {120, 1300, 3700, ButtonH}, "frmAIN_027");
+
+    Place(lblVersion, this, "lblVersion", {7740, 5300, 3140, 600});
+    lblVersion->setWordWrap(true);
+    Place(btnStartStop, this, "btnStartStop", {7740, 6000, 1500, ButtonH}, "frmAIN_028");
+    Place(btnRefresh, this, "btnRefresh", {9380, 6000, 1500, ButtonH}, "Txt_Refresh");
+    Place(btnSaveSettings, this, "btnSaveSettings", {7740, 6500, 1500, ButtonH}, "frmAIN_030");
+    Place(CancelButton, this, "CancelButton", {9380, 6500, 1500, ButtonH}, "Txt_Close");
+
+    for (int i = 0; i < Inputs; ++i)
+        SSTab1->setTabText(i, ctx_.text(Key("frmAIN_002")) + QStringLiteral(" #") + QString::number(i + 1));
+
+    timer1_ = std::make_unique<LiveReading>(ctx_, this, IntervalMs, [this] { Timer1_Timer(); });
+
+    connect(SSTab1, &QTabBar::currentChanged, this, &frmAnaInUser::ShowPage);
+    connect(btnStartStop, &QPushButton::clicked, this, [this] { AfterPass([this] { btnStartStop_Click(); }); });
+    connect(btnRefresh, &QPushButton::clicked, this, [this] { AfterPass([this] { btnRefresh_Click(); }); });
+    connect(btnSaveSettings, &QPushButton::clicked, this, [this] { AfterPass([this] { btnSaveSettings_Click(); }); });
+    connect(CancelButton, &QPushButton::clicked, this, [this] { close(); });
+    for (int k = 0; k < 2 * Inputs; ++k)
+        connect(optType[k], &QRadioButton::clicked, this, [this, k] { optType_Click(k); });
+    for (int i = 0; i < Inputs; ++i) {
+        connect(cbAVRTime[i], qOverload<int>(&QComboBox::activated), this, [this, i] { cbAVRTime_Click(i); });
+        connect(btnZeroing[i], &QPushButton::clicked, this, [this, i] { btnZeroing_Click(i); });
+        connect(btnRemoveZeroing[i], &QPushButton::clicked, this, [this, i] { btnRemoveZeroing_Click(i); });
+        connect(btnCalibU[i], &QPushButton::clicked, this, [this, i] { btnCalibU_Click(i); });
+        connect(btnCalibI[i], &QPushButton::clicked, this, [this, i] { btnCalibI_Click(i); });
+    }
+    for (int k = 0; k < 2; ++k)
+        connect(optVirgin[k], &QRadioButton::clicked, this, [this, k] { optVirgin_Click(k); });
+    connect(txtSerial, &QLineEdit::textChanged, this, &frmAnaInUser::txtSerial_Change);
+    connect(txtCalDate, &QLineEdit::textChanged, this, &frmAnaInUser::txtCalDate_Change);
+    connect(txtCalDate, &QLineEdit::editingFinished, this, &frmAnaInUser::txtCalDate_LostFocus);
+    connect(btnCurrentDate, &QPushButton::clicked, this, &frmAnaInUser::btnCurrentDate_Click);
+    connect(btnZeroingAll, &QPushButton::clicked, this, &frmAnaInUser::btnZeroingAll_Click);
+
+    // Room for the longer caption of the reading button and the widest signal texts.
+    const QString stop = ctx_.text(Key("frmAIN_029"));
+    const QString start = ctx_.text(Key("frmAIN_028"));
+    SetCaption(btnStartStop, Caption::Literal(stop.size() > start.size() ? stop : start));
+    for (int i = 0; i < Inputs; ++i)
+        txtSignal_uV[i]->setText(QStringLiteral("-8 388 608"));
+    LocaliseWindow(ctx_, this);
+    SetCaption(btnStartStop, "frmAIN_028");
+    for (int i = 0; i < Inputs; ++i)
+        txtSignal_uV[i]->clear();
+
+    SSTab1->setCurrentIndex(0);
+    ShowPage(0);
+    Label3[0]->setStyleSheet(QStringLiteral("background-color: rgb(255, 0, 0);"));
+    if (ReadModuleSettings()) {
+        FillControls();
+        btnStartStop_Click();
+    } else {
+        Communication();
+    }
+}
+
+frmAnaInUser::~frmAnaInUser() = default;
+
+void frmAnaInUser::ShowPage(int tab) {
+    for (int i = 0; i < Inputs; ++i)
+        TabPage[i]->setVisible(i == tab);
+}
+
+void frmAnaInUser::Communication() {
+    ctx_.ui().messageKey(Key("TxtMsg_132"), MsgButtons::Ok, MsgIcon::Critical, Key("frmAIN_001"));
+}
+
+bool frmAnaInUser::AnyChanged() const {
+    for (int i = 0; i < Inputs; ++i)
+        if (AveragingChanged(i))
+            return true;
+    return CalibrationDates.changed() || SerialTexts.changed() || CalibrationStates.changed();
+}
+
+// ---- Opening and closing ----
+
+bool frmAnaInUser::Unload(bool byProgram) {
+    timer1_->stop();
+    emit ctx_.notifier().UpdateMainMenus();
+    UpdateControlStates();
+    if (byProgram)
+        return true;
+    // Any unsaved change is asked about: Yes saves (and a failed save keeps the window open).
+    const CloseQuestion question{{Key("frmAOU_018"), Key("frmAOU_019")}, Key("frmAIN_001"), MsgIcon::Warning};
+    return ConfirmClose(ctx_, AnyChanged(), question, [this] {
+        const OperationScope operation(ctx_, this);
+        return SaveSettingsToSensor();
+    });
+}
+
+// ---- Reading the module ----
+
+bool frmAnaInUser::ReadModuleSettings() {
+    const OperationScope operation(ctx_, this);
+    CoreState& core = ctx_.get<CoreState>();
+    LinkState& ls = ctx_.get<LinkState>();
+    core.OperationBusy = true;
+    emit ctx_.notifier().UpdateMainMenus();
+    UpdateControlStates();
+    FillingControls = true;
+    IrModuleState& ir = ctx_.get<IrModuleState>();
+    const auto read = [&](int cell) {
+        const CellRead r = ReadCell(ctx_, cell);
+        return r.ok ? std::optional<CellBytes>(r.d) : std::nullopt;
+    };
+    for (int i = 0; i < Inputs; ++i) {
+        const auto descriptor = read(ChannelBlockCell(i, ChannelCell::Descriptor));
+        if (!descriptor)
+            return false;
+        ChannelIsCurrent[i] = (*descriptor)[1] == 1 ? 1 : 0;
+        optType[ChannelIsCurrent[i] == 1 ? i + Inputs : i]->setChecked(true);
+        const std::pair<QLineEdit*, int> signals24[] = {{txtZeroSignal[i], 9}, {txtURefSignal[i], 6}, {txtIRefSignal[i], 7}};
+        const std::pair<QLineEdit*, int> values16[] = {{txtURef[i], 3}, {txtIRef[i], 4}};
+        for (const auto& [box, k] : signals24) {
+            const auto d = read(ChannelBlockCell(i, k));
+            if (!d)
+                return false;
+            box->setText(GroupedText(Signed24Of(*d)));
+        }
+        for (const auto& [box, k] : values16) {
+            const auto d = read(ChannelBlockCell(i, k));
+            if (!d)
+                return false;
+            box->setText(GroupedText(Signed16Of(*d)));
+        }
+        const auto avr = read(ChannelBlockCell(i, ChannelCell::AveragingTime));
+        if (!avr)
+            return false;
+        AveragingTimes[i].load((*avr)[0]);
+        ir.AveragingTimes[static_cast<size_t>(i)] = (*avr)[0];
+    }
+    const auto date = read(DateCell);
+    if (!date)
+        return false;
+    CalibrationDates.load(Word0Of(*date));
+    SerialTexts.load(ReadSerialNumber(ctx_));
+    SendFrame(ctx_, ls.CurrentAddress, CommandCode::Identify, FrameData{});
+    ModuleVersionText = QString::number(ls.AnswerBuffer[2]) + u'.' + QString::number(ls.AnswerBuffer[3]);
+    const auto state = read(StateCell);
+    if (!state)
+        return false;
+    CalibrationStates.load((*state)[0]);
+    FillingControls = false;
+    core.OperationBusy = false;
+    emit ctx_.notifier().UpdateMainMenus();
+    UpdateControlStates();
+    return true;
+}
+
+void frmAnaInUser::FillAveragingList(int channel) {
+    QComboBox* list = cbAVRTime[channel];
+    list->clear();
+    for (int s = 1; s <= 30; ++s)
+        list->addItem(QString::number(s));
+}
+
+void frmAnaInUser::ShowChannelUnit(int channel, int type) {
+    lblUnit[channel]->setText(UnitText(type));
+    lblUnitAll[channel]->setText(UnitText(type));
+}
+
+void frmAnaInUser::FillControls() {
+    FillingControls = true;
+    // Setting the serial and date boxes takes the edited values from their texts, as typing does.
+    txtSerial->setText(SerialTexts.read);
+    txtCalDate->setText(DateOfDayCount(CalibrationDates.read).toString(QStringLiteral("yyyy.MM.d")));
+    QString version = ctx_.text(Key("frmAIN_031")) + u' ' + ModuleVersionText;
+    if (CalibrationStates.read == StateManual) {
+        optVirgin[1]->setChecked(true);
+        optVirgin_Click(1);
+        MarkChanged(optVirgin[0], false);
+        lblVersion->setStyleSheet(QStringLiteral("color: rgb(0, 0, 128);"));
+    } else {
+        lblVersion->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
+        optVirgin[0]->setChecked(true);
+        optVirgin_Click(0);
+        version += ctx_.text(Key(CalibrationStates.read == StateAuto ? "frmAIN_032" : "frmAIN_033"));
+    }
+    lblVersion->setText(version);
+    for (int i = 0; i < Inputs; ++i) {
+        FillAveragingList(i);
+        const int index = AveragingTimes[i].read - 1;
+        cbAVRTime[i]->setCurrentIndex(index >= 0 && index < 30 ? index : -1);
+        optType[ChannelIsCurrent[i] == 1 ? i + Inputs : i]->setChecked(true);
+        ShowChannelUnit(i, ChannelIsCurrent[i]);
+        PictureOf[i] = i + 8 * ChannelIsCurrent[i] + 1;
+        Image1[i]->setPixmap(InputTypePicture(PictureOf[i]));
+    }
+    MarkChanges();
+    FillingControls = false;
+}
+
+void frmAnaInUser::MarkChanges() {
+    bool any = false;
+    for (int i = 0; i < Inputs; ++i) {
+        const bool changed = AveragingChanged(i);
+        MarkChanged(lblAVRTime[i], changed);
+        Label3[i]->setVisible(changed);
+        any = any || changed;
+    }
+    MarkChanged(txtCalDate, CalibrationDates.changed());
+    MarkChanged(txtSerial, SerialTexts.changed());
+    if (!CalibrationStates.changed()) {
+        MarkChanged(optVirgin[1], false);
+        MarkChanged(optVirgin[0], CalibrationStates.edited == StateAuto);
+    } else {
+        const bool autoEdited = CalibrationStates.edited == StateAuto;
+        MarkChanged(optVirgin[0], autoEdited);
+        MarkChanged(optVirgin[1], !autoEdited);
+    }
+    any = any || CalibrationDates.changed() || SerialTexts.changed() || CalibrationStates.changed();
+    btnSaveSettings->setEnabled(ctx_.get<CoreState>().ServiceMode && any);
+}
+
+// ---- Saving ----
+
+bool frmAnaInUser::SaveSettingsToSensor() {
+    const BusyBracket busy(ctx_, [this] { UpdateControlStates(); });
+    const LinkState& ls = ctx_.get<LinkState>();
+    for (int i = 0; i < Inputs; ++i) {
+        const auto t = static_cast<uint8_t>(optType[i]->isChecked() ? 0 : 1);
+        WriteCellData(ctx_, ChannelBlockCell(i, ChannelCell::Descriptor), 1, t, 11, 2);
+        if (ls.LinkFailed)
+            return false;
+        // A list without a choice keeps the module's own time.
+        const int index = cbAVRTime[i]->currentIndex();
+        const int seconds = index >= 0 ? index + 1 : AveragingTimes[i].edited;
+        WriteCellByte(ctx_, ChannelBlockCell(i, ChannelCell::AveragingTime), 0, static_cast<uint8_t>(seconds));
+        if (ls.LinkFailed)
+            return false;
+    }
+    const auto serial = static_cast<uint32_t>(SerialTexts.edited.toULongLong());
+    WriteCellData(ctx_, SerialNumberCell, static_cast<uint8_t>(serial), static_cast<uint8_t>(serial >> 8),
+                  static_cast<uint8_t>(serial >> 16), static_cast<uint8_t>(serial >> 24));
+    if (ls.LinkFailed)
+        return false;
+    const int days = CalibrationDates.edited;
+    for (const auto& [offset, byte] : {std::pair{0, days % 256}, std::pair{1, days / 256}}) {
+        WriteCellByte(ctx_, DateCell, static_cast<uint8_t>(offset), static_cast<uint8_t>(byte));
+        if (ls.LinkFailed)
+            return false;
+    }
+    const uint8_t state = optVirgin[0]->isChecked() ? StateAuto : (optVirgin[1]->isChecked() ? StateManual : StateUnset);
+    WriteCellByte(ctx_, StateCell, 0, state);
+    if (ls.LinkFailed)
+        return false;
+    SendStoreSettings(ctx_);
+    return !ls.LinkFailed;
+}
+
+void frmAnaInUser::btnSaveSettings_Click() {
+    const OperationScope operation(ctx_, this);
+    timer1_->stop();
+    if (SaveSettingsToSensor())
+        ctx_.ui().messageKey(Key("frmAIN_034"), MsgButtons::Ok, MsgIcon::Information);
+    else
+        ctx_.ui().messageKey(Key("frmAIN_035"), MsgButtons::Ok, MsgIcon::Critical, Key("frmAIN_001"));
+    if (ReadModuleSettings())
+        FillControls();
+    UpdateControlStates();
+}
+
+// ---- Live reading ----
+
+void frmAnaInUser::AfterPass(std::function<void()> action) {
+    if (inPass_) {
+        pending_ = std::move(action);
+        return;
+    }
+    action();
+}
+
+void frmAnaInUser::btnStartStop_Click() {
+    if (timer1_->running())
+        timer1_->stop();
+    else
+        timer1_->start();
+    ctx_.get<CoreState>().OperationBusy = timer1_->running();
+    emit ctx_.notifier().UpdateMainMenus();
+    UpdateControlStates();
+}
+
+void frmAnaInUser::btnRefresh_Click() {
+    if (timer1_->running())
+        btnStartStop_Click();
+    if (ReadModuleSettings())
+        FillControls();
+    btnStartStop_Click();
+}
+
+void frmAnaInUser::Timer1_Timer() {
+    inPass_ = true;
+    const bool ok = ReadLiveCycle();
+    inPass_ = false;
+    if (!ok) {
+        timer1_->stop();
+        ctx_.get<CoreState>().OperationBusy = false;
+        emit ctx_.notifier().UpdateMainMenus();
+        UpdateControlStates();
+    }
+    // A button pressed while the pass waited for the module acts now.
+    if (pending_) {
+        const std::function<void()> action = std::move(pending_);
+        pending_ = nullptr;
+        action();
+    }
+}
+
+bool frmAnaInUser::ReadLiveCycle() {
+    const LinkState& ls = ctx_.get<LinkState>();
+    for (int i = 0; i < Inputs; ++i) {
+        ReadChannelValue(ctx_, static_cast<uint8_t>(i));
+        if (ls.LinkFailed || !ctx_.get<CoreState>().OperationBusy) {
+            Communication();
+            return false;
+        }
+        const int v = LiveAnswer(ls).signedWord(0);
+        const QString value = FormatFixed(v / 100.0, 2);
+        if (i == SSTab1->currentIndex()) {
+            ReadChannelSignal(ctx_, static_cast<uint8_t>(i));
+            const LiveAnswer signal(ls);
+            txtSignal_uV[i]->setText(GroupedText(signal.signal()));
+            txtSignal_DIG[i]->setText(GroupedText(signal.signedWord(3)));
+            txtResult[i]->setText(value);
+        }
+        txtResultAll[i]->setText(value);
+    }
+    return true;
+}
+
+// ---- Enable rules ----
+
+void frmAnaInUser::UpdateControlStates() {
+    const bool free = !ctx_.get<CoreState>().OperationBusy;
+    const bool service = ctx_.get<CoreState>().ServiceMode;
+    for (int i = 0; i < Inputs; ++i) {
+        optType[i]->setEnabled(free);
+        optType[i + Inputs]->setEnabled(free);
+        for (QWidget* w : std::initializer_list<QWidget*>{cbAVRTime[i], btnZeroing[i], btnRemoveZeroing[i]})
+            w->setEnabled(free && service);
+        const bool voltage = optType[i]->isChecked();
+        const bool current = optType[i + Inputs]->isChecked();
+        for (QWidget* w : std::initializer_list<QWidget*>{txtURef[i], txtURefSignal[i], btnCalibU[i]})
+            w->setEnabled(free && service && voltage);
+        for (QWidget* w : std::initializer_list<QWidget*>{txtIRef[i], txtIRefSignal[i], btnCalibI[i]})
+            w->setEnabled(free && service && current);
+        frmZeroing[i]->setEnabled(service);
+        frmCalibration[i]->setEnabled(service);
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{optVirgin[0], optVirgin[1], txtSerial, txtCalDate, btnCurrentDate,
+                                                      btnZeroingAll})
+        w->setEnabled(free && service);
+    frmModSettings->setEnabled(service);
+    btnStartStop->setText(ctx_.text(Key(timer1_ && timer1_->running() ? "frmAIN_029" : "frmAIN_028")));
+}
+
+// ---- Settings ----
+
+void frmAnaInUser::optType_Click(int k) {
+    if (FillingControls)
+        return;
+    const OperationScope operation(ctx_, this);
+    const int c = k % Inputs;
+    const int t = k < Inputs ? 0 : 1;
+    WriteCellByte(ctx_, ChannelBlockCell(c, ChannelCell::Descriptor), 1, static_cast<uint8_t>(t));
+    if (ctx_.get<LinkState>().LinkFailed)
+        return;
+    SendStoreSettings(ctx_);
+    ShowChannelUnit(c, t);
+    PictureOf[c] = k + 1;
+    Image1[c]->setPixmap(InputTypePicture(PictureOf[c]));
+    UpdateControlStates();
+}
+
+void frmAnaInUser::cbAVRTime_Click(int i) {
+    if (FillingControls)
+        return;
+    AveragingTimes[i].edited = cbAVRTime[i]->currentIndex() + 1;
+    MarkChanges();
+}
+
+void frmAnaInUser::optVirgin_Click(int k) {
+    CalibrationStates.edited = k == 0 ? StateAuto : StateManual;
+    MarkChanges();
+}
+
+void frmAnaInUser::txtSerial_Change() {
+    const QString text = txtSerial->text();
+    if (text.isEmpty())
+        return;
+    bool ok = false;
+    const qulonglong value = text.trimmed().toULongLong(&ok);
+    if (!ok || value > 4294967295ULL) {
+        // Not a number: the last character goes (which changes the text again).
+        txtSerial->setText(text.left(text.size() - 1));
+        txtSerial->setCursorPosition(static_cast<int>(txtSerial->text().size()));
+        return;
+    }
+    SerialTexts.edited = QStringLiteral("%1").arg(value, 8, 10, QLatin1Char('0'));
+    MarkChanges();
+}
+
+void frmAnaInUser::txtCalDate_Change() {
+    const auto days = DayCountOfText(txtCalDate->text());
+    if (!days)
+        return;
+    CalibrationDates.edited = *days;
+    MarkChanges();
+}
+
+void frmAnaInUser::txtCalDate_LostFocus() {
+    const QDate edited = DateOfDayCount(CalibrationDates.edited);
+    const QDate shown = edited.isValid() ? edited : DateOfDayCount(CalibrationDates.read);
+    txtCalDate->setText(shown.toString(QStringLiteral("yyyy.MM.d")));
+    MarkChanges();
+}
+
+void frmAnaInUser::btnCurrentDate_Click() {
+    const QDate today = QDate::currentDate();
+    CalibrationDates.edited = DayCountOfDate(today);
+    txtCalDate->setText(today.toString(QStringLiteral("yyyy.MM.dd")));
+    MarkChanges();
+}
+
+// ---- Zeroing and calibration ----
+
+void frmAnaInUser::btnZeroing_Click(int i) {
+    const OperationScope operation(ctx_, this);
+    SendZero(ctx_, static_cast<uint8_t>(i), 0, 0);
+    SendStoreSettings(ctx_);
+    if (ctx_.get<LinkState>().LinkFailed)
+        Communication();
+    if (ReadModuleSettings())
+        FillControls();
+    btnStartStop_Click();
+}
+
+void frmAnaInUser::btnZeroingAll_Click() {
+    const OperationScope operation(ctx_, this);
+    const LinkState& ls = ctx_.get<LinkState>();
+    for (int i = 0; i < Inputs; ++i) {
+        SendZero(ctx_, static_cast<uint8_t>(i), 0, 0);
+        if (ls.LinkFailed) {
+            Communication();
+            return;
+        }
+    }
+    SendStoreSettings(ctx_);
+    const bool read = ReadModuleSettings();
+    if (read)
+        FillControls();
+    if (ls.LinkFailed)
+        Communication();
+    else
+        btnStartStop_Click();
+}
+
+void frmAnaInUser::btnRemoveZeroing_Click(int i) {
+    const OperationScope operation(ctx_, this);
+    SendRemoveZero(ctx_, static_cast<uint8_t>(i));
+    SendStoreSettings(ctx_);
+    if (ReadModuleSettings())
+        FillControls();
+    if (!ctx_.get<LinkState>().LinkFailed)
+        ctx_.ui().messageKey(Key("TxtMsg_p_062"), MsgButtons::Ok, MsgIcon::Information, Key("frmAIN_001"));
+}
+
+void frmAnaInUser::Calibrate(int i, bool current) {
+    const OperationScope operation(ctx_, this);
+    const auto typed = EnteredNumber((current ? txtIRef : txtURef)[i]->text(), NumberReading::Leading);
+    const auto value = typed ? ScaledReference(*typed, 1.0) : std::nullopt;
+    if (!value) {
+        ctx_.ui().messageKey(Key("TxtKolva_001"), MsgButtons::Ok, MsgIcon::Warning);
+        return;
+    }
+    if (current)
+        SendCalibratePoint2(ctx_, static_cast<uint8_t>(i), *value);
+    else
+        SendCalibratePoint1(ctx_, static_cast<uint8_t>(i), *value);
+    const LinkState& ls = ctx_.get<LinkState>();
+    if (ls.LinkFailed) {
+        ctx_.ui().messageKey(Key("TxtMsg_152"), MsgButtons::Ok, MsgIcon::Critical, Key("frmAIN_001"));
+        return;
+    }
+    SendStoreSettings(ctx_);
+    if (ls.LinkFailed)
+        return;
+    ReadModuleSettings();
+    btnStartStop_Click();
+}
+
+void frmAnaInUser::btnCalibU_Click(int i) {
+    Calibrate(i, false);
+}
+
+void frmAnaInUser::btnCalibI_Click(int i) {
+    Calibrate(i, true);
+}
+
+} // namespace tervo

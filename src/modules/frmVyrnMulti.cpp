@@ -1,0 +1,586 @@
+#include "modules/frmVyrnMulti.h"
+
+#include "core/AppContext.h"
+#include "core/AppNotifier.h"
+#include "core/Conversions.h"
+#include "core/CoreState.h"
+#include "core/GasTables.h"
+#include "core/OperationScope.h"
+#include "core/SmallHelpers.h"
+#include "core/Ui.h"
+#include "core/WindowKit.h"
+#include "core/WindowNames.h"
+#include "core/WindowRegistry.h"
+#include "ir_module/IrModuleState.h"
+#include "link/Commands.h"
+#include "link/Exchange.h"
+#include "link/LinkState.h"
+#include "link/LiveReading.h"
+#include "link/Scan.h"
+#include "modules/SensorTypeDialogs.h"
+#include "modules/diaTypMulti.h"
+#include "variables/VariableState.h"
+#include "variables/VariableTable.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+
+namespace tervo {
+
+namespace {
+
+constexpr int RowH = 330;
+constexpr int ButtonH = 330;
+constexpr int ReadRow(int ch) {
+    return 560 + 380 * ch;
+}
+// Calibration rows 0 to 9 and 14 (channel 4's second point, right under it).
+constexpr int CalRow(int row) {
+    return 560 + 380 * (row == multi::SecondPointRow ? 5 : (row <= 4 ? row : row + 1));
+}
+
+QString Key(const char* key) {
+    return QString::fromLatin1(key);
+}
+
+QString Joined(AppContext& ctx, std::initializer_list<const char*> keys) {
+    QString text;
+    for (const char* k : keys)
+        text += ctx.text(Key(k));
+    return text;
+}
+
+constexpr int AuxChannels[] = {0, 1, 2, 9};
+constexpr int ToxChannels[] = {6, 7};
+
+} // namespace
+
+frmVyrnMulti::frmVyrnMulti(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent) {
+    DesignWindow(this, WindowName::frmVyrnMulti, 17000, 8400, "TxtMult_001");
+
+    // Readings.
+    Place(Frame3, this, "Frame3", {120, 120, 8600, 4400}, "TxtMult_003");
+    Place(Label13, Frame3, "Label13", {1150, 220, 1150, 285});
+    Place(Label4, Frame3, "Label4", {2350, 220, 1300, 285}, "TxtMult_003");
+    Place(Label17, Frame3, "Label17", {4200, 220, 1300, 285}, "TxtMult_006");
+    Place(Label21, Frame3, "Label21", {6000, 220, 1100, 285}, "TxtMult_007");
+    Place(Label2, Frame3, "Label2", {7250, 220, 1200, 285}, "TxtMult_009");
+    Place(Label22, Frame3, "Label22", {120, 220, 980, 285}, "TxtCpu_024");
+    for (int ch = 0; ch < Channels; ++ch) {
+        const int y = ReadRow(ch);
+        const multi::Channel& c = multi::ChannelOf(ch);
+        Place(Label3, ch, Frame3, "Label3", {120, y, 300, RowH}, Caption::Literal(QString::number(ch) + u'.'));
+        Place(Label1, ch, Frame3, "Label1", {450, y, 650, RowH}, Caption::Literal(c.name));
+        Place(txtSygnalWuV, ch, Frame3, "txtSygnalWuV", {1150, y, 1150, RowH});
+        Place(Text2, ch, Frame3, "Text2", {1150, y, 1150, RowH});
+        Text2[ch]->hide();
+        Place(txtWynik, ch, Frame3, "txtWynik", {2350, y, 1150, RowH});
+        Place(lblTypKanalu, ch, Frame3, "lblTypKanalu", {3550, y, 550, RowH}, Caption::Literal(c.unit));
+        Place(txtUsred, ch, Frame3, "txtUsred", {6000, y, 500, RowH});
+        txtUsred[ch]->setReadOnly(true);
+        Place(Label23, ch, Frame3, "Label23", {6550, y, 300, RowH}, "TxtMult_016");
+        Place(Check1, ch, Frame3, "Check1", {7250, y, 400, RowH});
+    }
+    SetCaption(Label1[6], Caption::Literal(ctx_.text(Key("TxtMult_020")) + u'0'));
+    SetCaption(Label1[7], Caption::Literal(ctx_.text(Key("TxtMult_020")) + u'1'));
+    for (int i = 0; i < 4; ++i) {
+        const int ch = AuxChannels[i];
+        Place(txtWynikAux, ch, Frame3, "txtWynikAux", {4200, ReadRow(ch), 1000, RowH});
+        Place(Label5, i, Frame3, "Label5", {5250, ReadRow(ch), 650, RowH});
+    }
+
+    // References, calibration, zeroing.
+    Place(Frame1, this, "Frame1", {8840, 120, 8040, 5500}, "TxtMult_004");
+    Place(Label15, Frame1, "Label15", {120, 220, 1200, 285});
+    Place(Label16, Frame1, "Label16", {4900, 220, 1500, 285});
+    Place(Label12_1, Frame1, "Label12", {1800, 220, 1150, 285});
+    Label12_1->setObjectName(ArrayName("Label12", 1));
+    for (int row : multi::Rows()) {
+        const int y = CalRow(row);
+        Place(RefSig, row, Frame1, "RefSig", {120, y, 1100, RowH});
+        Place(Text7, row, Frame1, "Text7", {1800, y, 1150, RowH});
+        Place(cmdKal, row, Frame1, "cmdKal", {3000, y - 15, 1400, ButtonH}, "TxtMult_005");
+    }
+    for (int i = 0; i <= 10; ++i) {
+        const int row = i == 10 ? multi::SecondPointRow : i;
+        Place(lblJednostka, i, Frame1, "lblJednostka", {1250, CalRow(row), 500, RowH},
+              Caption::Literal(i == 10 ? "hPa" : multi::ChannelOf(i).refUnit));
+    }
+    for (int ch = 0; ch < Channels; ++ch) {
+        const int y = CalRow(ch);
+        Place(Text3, ch, Frame1, "Text3", {4450, y, 1150, RowH});
+        Place(cmdZeruj, ch, Frame1, "cmdZeruj", {5650, y - 15, 1100, ButtonH}, "Txt_Zero");
+        Place(cmdUsun, ch, Frame1, "cmdUsun", {6800, y - 15, 1100, ButtonH}, "Txt_Del");
+    }
+    Place(Command3, Frame1, "Command3", {120, 4900, 1100, ButtonH}, Caption::Literal("20,95%"));
+    Place(Command2, Frame1, "Command2", {1300, 4900, 1100, ButtonH}, Caption::Literal("+15hPa"));
+    Place(Command4, Frame1, "Command4", {2500, 4900, 3000, ButtonH}, "TxtMult_013");
+
+    // Toxic channels.
+    Place(Frame5, this, "Frame5", {120, 4640, 8600, 1400}, "TxtMult_011");
+    for (int i = 0; i < 2; ++i) {
+        const int ch = ToxChannels[i];
+        const int y = 300 + 450 * i;
+        Place(Text1, ch, Frame5, "Text1", {120, y, 1200, RowH});
+        Place(Text4, ch, Frame5, "Text4", {1400, y, 900, RowH});
+        Place(Text5, ch, Frame5, "Text5", {2400, y, 900, RowH});
+        Place(Text6, ch, Frame5, "Text6", {3400, y, 900, RowH});
+        Place(CmdTypGazu, ch, Frame5, "CmdTypGazu", {4400, y - 15, 1300, ButtonH}, "Txt_Change");
+        for (QLineEdit* box : {Text1[ch], Text4[ch], Text5[ch], Text6[ch]})
+            box->setReadOnly(true);
+    }
+
+    // Module.
+    Place(Frame4, this, "Frame4", {120, 6160, 8600, 1100}, "TxtMult_008");
+    Place(Label9, Frame4, "Label9", {120, 320, 1200, RowH}, "TxtMult_012");
+    Place(Text13, Frame4, "Text13", {1350, 320, 1300, RowH});
+    Text13->setReadOnly(true);
+    Place(Command16, Frame4, "Command16", {2700, 305, 1200, ButtonH}, "Txt_Change");
+    Place(Command5, Frame4, "Command5", {4200, 305, 1200, ButtonH}, "Txt_Change");
+    Place(lblVersion, Frame4, "lblVersion", {120, 700, 6500, RowH}, Caption::Literal("---"));
+
+    Place(Frame2, this, "Frame2", {8840, 5740, 5200, 800}, "TxtMult_010");
+    Place(Command8, Frame2, "Command8", {120, 300, 1600, ButtonH}, "TxtCpu_010");
+    Place(Command9, Frame2, "Command9", {1800, 300, 1600, ButtonH}, "TxtCpu_005");
+    Place(cmdDefault, Frame2, "cmdDefault", {3480, 300, 1600, ButtonH}, "Txt_Factory");
+    Place(Frame6, this, "Frame6", {14160, 5740, 2720, 800}, "TxtMult_019");
+    Place(Command10, Frame6, "Command10", {120, 300, 1300, ButtonH}, "Txt_Change");
+
+    Place(ProgressBar1, this, "ProgressBar1", {8840, 6700, 8040, RowH});
+    Place(cmdOdczyt, this, "cmdOdczyt", {8840, 7400, 1700, ButtonH + 45});
+    Place(Command7, this, "Command7", {10640, 7400, 1700, ButtonH + 45}, "Txt_Refresh");
+    Place(Command1, this, "Command1", {15180, 7400, 1700, ButtonH + 45}, "Txt_Close");
+    ProgressBar1->setRange(0, multi::FactoryCells - 1);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->hide();
+
+    const QString microvolts = Joined(ctx_, {"TxtCpu_022", "frmRel_019"});
+    SetCaption(Label13, Caption::Literal(ctx_.text(Key("TxtMult_002")) + u' ' + microvolts));
+    SetCaption(Label16, Caption::Literal(ctx_.text(Key("TxtCpu_021")) + u' ' + microvolts));
+    SetCaption(Label15, "TxtCpu_023");
+    SetCaption(Label12_1, Caption::Literal(microvolts));
+    SetCaption(lblJednostka[0], Caption::Literal(microvolts));
+    SetCaption(Label5[0], Caption::Literal(microvolts));
+    for (int i : {1, 2, 9})
+        SetCaption(lblJednostka[i], "TxtMult_014");
+    for (int i = 1; i <= 3; ++i)
+        SetCaption(Label5[i], "TxtMult_014");
+    for (QLabel* l : {lblJednostka[3], lblTypKanalu[3]})
+        SetCaption(l, "TxtMult_017");
+    for (QLabel* l : {lblJednostka[4], lblJednostka[10], lblTypKanalu[4]})
+        SetCaption(l, "TxtMult_018");
+    for (QLabel* l : {lblJednostka[8], lblTypKanalu[8]})
+        SetCaption(l, "TxtMult_015");
+
+    timer1_ = std::make_unique<LiveReading>(ctx_, this, FirstTickMs, [this] { ReadLiveCycle(); });
+    cancel_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(cancel_, &QShortcut::activated, cmdOdczyt, &QPushButton::click);
+
+    connect(Command1, &QPushButton::clicked, this, [this] { close(); });
+    connect(Command7, &QPushButton::clicked, this, [this] { Reload(); });
+    connect(cmdOdczyt, &QPushButton::clicked, this, &frmVyrnMulti::cmdOdczyt_Click);
+    for (int ch = 0; ch < Channels; ++ch) {
+        connect(Check1[ch], &QCheckBox::clicked, this, [this, ch] { Check1_MouseUp(ch); });
+        connect(cmdZeruj[ch], &QPushButton::clicked, this, [this, ch] { cmdZeruj_Click(ch); });
+        connect(cmdUsun[ch], &QPushButton::clicked, this, [this, ch] { cmdUsun_Click(ch); });
+    }
+    for (int row : multi::Rows())
+        connect(cmdKal[row], &QPushButton::clicked, this, [this, row] { cmdKal_Click(row); });
+    for (int ch : ToxChannels)
+        connect(CmdTypGazu[ch], &QPushButton::clicked, this, [this, ch] { CmdTypGazu_Click(ch); });
+    connect(Command4, &QPushButton::clicked, this, &frmVyrnMulti::Command4_Click);
+    connect(Command3, &QPushButton::clicked, this, &frmVyrnMulti::Command3_Click);
+    connect(Command2, &QPushButton::clicked, this, &frmVyrnMulti::Command2_Click);
+    connect(Command16, &QPushButton::clicked, this, [this] { OpenCallerDialog(WindowName::diaSerial); });
+    connect(Command5, &QPushButton::clicked, this, [this] { OpenCallerDialog(WindowName::diaAVRTime); });
+    connect(Command8, &QPushButton::clicked, this, &frmVyrnMulti::SaveFactoryCells);
+    connect(Command9, &QPushButton::clicked, this, &frmVyrnMulti::RestoreFactoryCells);
+    connect(cmdDefault, &QPushButton::clicked, this, [this] { ShowNotImplemented(ctx_); });
+
+    // Room for the widest texts the boxes and the reading button show.
+    for (QLineEdit* box : txtSygnalWuV)
+        box->setText(QStringLiteral("-8 388 608"));
+    const QString halt = ctx_.text(Key("Txt_Halt"));
+    const QString read = ctx_.text(Key("Txt_Read"));
+    cmdOdczyt->setText(halt.size() > read.size() ? halt : read);
+    LocaliseWindow(ctx_, this);
+    for (QLineEdit* box : txtSygnalWuV)
+        box->clear();
+
+    Reload();
+    cmdOdczyt_Click();
+}
+
+frmVyrnMulti::~frmVyrnMulti() = default;
+
+bool frmVyrnMulti::Editable() const {
+    const CoreState& core = ctx_.get<CoreState>();
+    return !core.OperationBusy && core.ServiceMode;
+}
+
+bool frmVyrnMulti::Unload(bool byProgram) {
+    // The user closes the window only while the reading is stopped; the program always may.
+    if (timer1_->running() && !byProgram)
+        return false;
+    ctx_.get<ServiceWindowState>().ContinuousReading = false;
+    timer1_->stop();
+    return true;
+}
+
+// ---- Reading the module ----
+
+void frmVyrnMulti::Reload() {
+    const OperationScope operation(ctx_, this);
+    const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+    LinkState& ls = ctx_.get<LinkState>();
+    ModuleServiceState& m = ctx_.get<ModuleServiceState>();
+
+    SendFrame(ctx_, ls.CurrentAddress, CommandCode::Identify, FrameData{});
+    lblVersion->setText(QStringLiteral("VyrnMulti, ver.") + QString::number(ls.AnswerBuffer[2]) + u'.' +
+                        QString::number(ls.AnswerBuffer[3]));
+
+    const QString defaultNames[Channels] = {QStringLiteral("Tgas"), {}, QStringLiteral("Tamb"), {}, {}, {}, {}, {}, {},
+                                            QStringLiteral("Tint")};
+    for (int ch = 0; ch < Channels; ++ch) {
+        const ChannelDescriptor d = ChannelDescriptor::Of(ReadCell(ctx_, ChannelBlockCell(ch, ChannelCell::Descriptor)).d);
+        ChannelTypeByte[ch] = d.type;
+        ChannelOptionByte[ch] = d.option;
+        ChannelUnitByte[ch] = d.unit;
+        ChannelDpCode[ch] = d.dp;
+        Check1[ch]->setChecked(d.type != 0 && d.type != 255);
+        if (ch == 0 || ch == 2 || ch == 9) {
+            const QString name = TemperatureChannelName(d.type);
+            Label1[ch]->setText(name == QLatin1String("---") ? defaultNames[ch] : name);
+        }
+        if (ch == 6 || ch == 7) {
+            m.ChannelGasCodes[ch] = d.type;
+            Text1[ch]->setText(ElectrochemicalGasName(d.type));
+            lblJednostka[ch]->setText(PhysicalUnitName(d.unit, ls.DeviceTypeCode));
+            lblTypKanalu[ch]->setText(lblJednostka[ch]->text());
+        }
+    }
+    const CellBytes shifts = ReadCell(ctx_, 60).d;
+    const CellBytes so2 = ReadCell(ctx_, 18).d;
+    const CellBytes no = ReadCell(ctx_, 19).d;
+    for (int i = 0; i < 2; ++i) {
+        const int ch = ToxChannels[i];
+        m.ChannelZeroShiftBytes[ch] = shifts[static_cast<size_t>(i)];
+        m.So2Corrections[ch] = so2[2 * i] + 256 * so2[2 * i + 1];
+        m.NoCorrections[ch] = no[2 * i] + 256 * no[2 * i + 1];
+        Text4[ch]->setText(QString::number(m.ChannelZeroShiftBytes[ch]));
+        Text5[ch]->setText(QString::number(m.So2Corrections[ch]));
+        Text6[ch]->setText(QString::number(m.NoCorrections[ch]));
+    }
+    for (int ch = 0; ch < Channels; ++ch)
+        m.ChannelMaxRange[ch] = ChannelRange::Of(ReadCell(ctx_, ChannelBlockCell(ch, ChannelCell::Value)).d).maximum;
+    ReadZeroSignals();
+    IrModuleState& ir = ctx_.get<IrModuleState>();
+    for (int ch = 0; ch < Channels; ++ch) {
+        ir.AveragingTimes[static_cast<size_t>(ch)] = ReadCell(ctx_, ChannelBlockCell(ch, ChannelCell::AveragingTime)).d[0];
+        txtUsred[ch]->setText(QString::number(ir.AveragingTimes[static_cast<size_t>(ch)]));
+    }
+    for (int row : multi::Rows()) {
+        const multi::CalibrationRow r = multi::RowOf(row);
+        RefSig[row]->setText(multi::ReferenceText(row, ReadCell(ctx_, ChannelBlockCell(r.channel, r.refCell)).d));
+        Text7[row]->setText(multi::SignalText(ReadCell(ctx_, ChannelBlockCell(r.channel, r.signalCell)).d));
+    }
+    Text13->setText(ReadSerialNumber(ctx_));
+}
+
+void frmVyrnMulti::ReadZeroSignals() {
+    for (int ch = 0; ch < Channels; ++ch) {
+        ZeroSignals[ch] = ReadModuleZeroSignal(ctx_, ch);
+        Text3[ch]->setText(GroupedText(ZeroSignals[ch]));
+    }
+}
+
+// ---- Enable rules ----
+
+void frmVyrnMulti::UstalAktywnoscWFormie() {
+    const bool busy = ctx_.get<CoreState>().OperationBusy;
+    const bool continuous = ctx_.get<ServiceWindowState>().ContinuousReading;
+    const bool reading = timer1_ && timer1_->running();
+    const bool editable = Editable();
+    for (int ch = 0; ch < Channels; ++ch) {
+        txtSygnalWuV[ch]->setEnabled(reading);
+        Text2[ch]->setEnabled(reading);
+        txtWynik[ch]->setEnabled(reading);
+        cmdKal[ch]->setEnabled(editable);
+        cmdZeruj[ch]->setEnabled(editable && ch != multi::TwoPointChannel);
+        cmdUsun[ch]->setEnabled(editable && ch != multi::TwoPointChannel);
+        Check1[ch]->setEnabled(editable);
+    }
+    for (int ch : AuxChannels)
+        txtWynikAux[ch]->setEnabled(reading);
+    cmdKal[multi::SecondPointRow]->setEnabled(editable);
+    for (QPushButton* b : {Command16, Command5, Command2, Command3, Command4, Command8, Command9})
+        b->setEnabled(editable);
+    for (int ch : ToxChannels)
+        CmdTypGazu[ch]->setEnabled(editable && Check1[ch]->isChecked());
+    for (QPushButton* b : {Command7, Command1, cmdDefault})
+        b->setEnabled(!busy);
+    cmdOdczyt->setText(ctx_.text(Key(continuous ? "Txt_Halt" : "Txt_Read")));
+    cmdOdczyt->setEnabled(!busy || continuous);
+    cancel_->setEnabled(busy && continuous);
+}
+
+// ---- Live reading ----
+
+void frmVyrnMulti::cmdOdczyt_Click() {
+    ServiceWindowState& s = ctx_.get<ServiceWindowState>();
+    if (timer1_->running()) {
+        timer1_->stop();
+    } else {
+        timer1_->setInterval(FirstTickMs);
+        timer1_->start();
+    }
+    s.ContinuousReading = timer1_->running();
+    ctx_.get<CoreState>().OperationBusy = s.ContinuousReading;
+    emit ctx_.notifier().UpdateMainMenus();
+    UstalAktywnoscWFormie();
+}
+
+void frmVyrnMulti::ReadLiveCycle() {
+    const LinkState& ls = ctx_.get<LinkState>();
+    timer1_->setInterval(IntervalMs);
+    for (int ch = 0; ch < Channels; ++ch) {
+        if (!ctx_.get<CoreState>().OperationBusy || !timer1_->running()) {
+            timer1_->stop();
+            return;
+        }
+        ReadChannelSignal(ctx_, static_cast<uint8_t>(ch));
+        if (ls.LinkFailed)
+            return;
+        const LiveAnswer signal(ls);
+        const int converter = signal.signedWord(3);
+        txtSygnalWuV[ch]->setText(GroupedText(signal.signal()));
+        Text2[ch]->setText(QString::number(converter));
+        ReadChannelValue(ctx_, static_cast<uint8_t>(ch));
+        if (ls.LinkFailed)
+            return;
+        const LiveAnswer value(ls);
+        txtWynik[ch]->setText(multi::ValueText(ctx_, ch, value, ChannelDpCode[ch]));
+        const QString aux = multi::AuxText(ch, value, converter < 0);
+        if (!aux.isEmpty())
+            txtWynikAux[ch]->setText(aux);
+    }
+}
+
+// ---- Channels on and off ----
+
+bool frmVyrnMulti::RunSensorDialog(const char* name, int ch) {
+    Tag = QString::number(ch);
+    ctx_.get<CoreState>().CallerForm = this;
+    auto* dialog = qobject_cast<SensorTypeDialog*>(ctx_.windows().load(QString::fromLatin1(name), this));
+    if (dialog == nullptr)
+        return false;
+    dialog->ChannelActivity = 1;
+    const QPointer<SensorTypeDialog> guard(dialog);
+    const int result = ctx_.ui().runModal(dialog);
+    return !guard.isNull() && result == QDialog::Accepted;
+}
+
+bool frmVyrnMulti::RunGasDialog(int ch) {
+    ctx_.get<CoreState>().CallerForm = this;
+    auto* dialog = qobject_cast<diaTypMulti*>(ctx_.windows().load(WindowName::diaTypMulti, this));
+    if (dialog == nullptr)
+        return false;
+    dialog->Preset(ch, ctx_.get<ModuleServiceState>().ChannelGasCodes[ch], ChannelDpCode[ch], ChannelUnitByte[ch]);
+    const QPointer<diaTypMulti> guard(dialog);
+    const int result = ctx_.ui().runModal(dialog);
+    return !guard.isNull() && result == QDialog::Accepted;
+}
+
+void frmVyrnMulti::CmdTypGazu_Click(int ch) {
+    const OperationScope operation(ctx_, this);
+    if (RunGasDialog(ch))
+        Reload();
+}
+
+void frmVyrnMulti::Check1_MouseUp(int ch) {
+    const OperationScope operation(ctx_, this);
+    const multi::Channel& c = multi::ChannelOf(ch);
+    int code = 255;
+    if (Check1[ch]->isChecked()) {
+        bool chosen = true;
+        switch (c.on) {
+        case multi::OnCode::TemperatureDialog:
+            TypCzujnikaTemp = ChannelTypeByte[ch];
+            chosen = RunSensorDialog(WindowName::diaSensorTemp, ch);
+            code = TypCzujnikaTemp;
+            break;
+        case multi::OnCode::PressureDialog:
+            TypCzujnikaPress = ChannelTypeByte[ch];
+            chosen = RunSensorDialog(WindowName::diaSensorPress, ch);
+            code = TypCzujnikaPress;
+            break;
+        case multi::OnCode::GasDialog:
+            chosen = RunGasDialog(ch);
+            code = ctx_.get<ModuleServiceState>().ChannelGasCodes[ch];
+            break;
+        case multi::OnCode::Fixed:
+            code = c.code;
+            break;
+        }
+        if (!chosen) {
+            // Closed without saving: nothing is written, the box shows the module's state again.
+            Check1[ch]->setChecked(ChannelTypeByte[ch] != 0 && ChannelTypeByte[ch] != 255);
+            return;
+        }
+        if (c.on == multi::OnCode::TemperatureDialog && (code == 20 || code == 21 || code == 30)) {
+            const QString name = TemperatureChannelName(code);
+            VariableState& v = ctx_.get<VariableState>();
+            v.PickedVariable = FindBlockIndex(ctx_, name);
+            const bool present = VariableTable::IsSlot(v.PickedVariable) && v.MeasuredVariableTable[v.PickedVariable].Present;
+            ctx_.ui().message(name + QStringLiteral(": ") + ctx_.text(Key(present ? "TxtBlk_016" : "TxtBlk_017")),
+                              MsgButtons::Ok, MsgIcon::Information);
+        }
+    }
+    if (WriteChannelType(code, ch)) {
+        Reload();
+        return;
+    }
+    ctx_.get<CoreState>().OperationBusy = false;
+    emit ctx_.notifier().UpdateMainMenus();
+    UstalAktywnoscWFormie();
+    ctx_.ui().messageKey(Key("TxtMsg_021"), MsgButtons::Ok, MsgIcon::Critical, Key("TxtMsg_020"));
+}
+
+bool frmVyrnMulti::WriteChannelType(int code, int ch) {
+    const OperationScope operation(ctx_, this);
+    const int cell = ChannelBlockCell(ch, ChannelCell::Descriptor);
+    WriteCellByte(ctx_, cell, 0, static_cast<uint8_t>(code));
+    SendStoreSettings(ctx_);
+    const CellRead back = ReadCell(ctx_, cell);
+    return back.ok && back.d[0] == code;
+}
+
+// ---- Calibration and zero ----
+
+void frmVyrnMulti::cmdKal_Click(int row) {
+    const OperationScope operation(ctx_, this);
+    const auto value = multi::ReferenceToSend(row, RefSig[row]->text());
+    if (!value) {
+        ctx_.ui().messageKey(Key("TxtKolva_001"), MsgButtons::Ok, MsgIcon::Warning);
+        return;
+    }
+    const multi::CalibrationRow r = multi::RowOf(row);
+    const auto channel = static_cast<uint8_t>(r.channel);
+    if (r.command == CommandCode::CalibratePoint1)
+        SendCalibratePoint1(ctx_, channel, *value);
+    else if (r.command == CommandCode::CalibratePoint2)
+        SendCalibratePoint2(ctx_, channel, *value);
+    else
+        SendCalibrate(ctx_, channel, *value);
+    Reload();
+}
+
+void frmVyrnMulti::ZeroAction(int ch, bool remove) {
+    const OperationScope operation(ctx_, this);
+    const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+    if (remove)
+        SendRemoveZero(ctx_, static_cast<uint8_t>(ch));
+    else
+        SendZero(ctx_, static_cast<uint8_t>(ch), 0, 0);
+    ReadZeroSignals();
+}
+
+void frmVyrnMulti::cmdZeruj_Click(int ch) {
+    ZeroAction(ch, false);
+}
+
+void frmVyrnMulti::cmdUsun_Click(int ch) {
+    ZeroAction(ch, true);
+}
+
+void frmVyrnMulti::Command4_Click() {
+    const OperationScope operation(ctx_, this);
+    std::vector<std::pair<QString, QString>> boxes;
+    for (int row : multi::Rows())
+        boxes.emplace_back(RefSig[row]->text(), Text7[row]->text());
+    const multi::HandWritePlan plan = multi::PlanHandWrites(boxes);
+    if (plan.badChannel >= 0) {
+        // A box that does not convert or fit: nothing is written or stored.
+        ctx_.ui().message(QStringLiteral("Range Error, Slot: ") + QString::number(plan.badChannel), MsgButtons::Ok,
+                          MsgIcon::Critical, QStringLiteral("VyrnMulti Calibration"));
+        return;
+    }
+    {
+        const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+        for (const multi::HandWrite& w : plan.writes) {
+            if (w.word)
+                WriteCellWord(ctx_, w.cell, w.offset, w.low, w.high);
+            else
+                WriteCellByte(ctx_, w.cell, w.offset, w.low);
+        }
+    }
+    SendStoreSettings(ctx_);
+    Reload();
+}
+
+void frmVyrnMulti::Command3_Click() {
+    RefSig[multi::O2Channel]->setText(FormatFixed(20.95, 2));
+}
+
+void frmVyrnMulti::Command2_Click() {
+    QString text = RefSig[multi::TwoPointChannel]->text();
+    const auto number = EnteredNumber(text.remove(u' '), NumberReading::Locale);
+    if (number)
+        RefSig[multi::SecondPointRow]->setText(PlainNumber(*number + 15));
+}
+
+// ---- Factory copy ----
+
+void frmVyrnMulti::CopyFactory(int from, int to) {
+    ProgressBar1->setValue(0);
+    ProgressBar1->show();
+    CopyCells(ctx_, from, to, multi::FactoryCells, [this](int j) { ProgressBar1->setValue(j); });
+    ProgressBar1->hide();
+}
+
+void frmVyrnMulti::SaveFactoryCells() {
+    const OperationScope operation(ctx_, this);
+    const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+    CopyFactory(multi::WorkingArea, multi::FactoryArea);
+}
+
+void frmVyrnMulti::RestoreFactoryCells() {
+    const OperationScope operation(ctx_, this);
+    const QString question = Joined(ctx_, {"TxtMsg_137"}) + u'\n' + ctx_.text(Key("TxtMsg_138")) + u'\n' +
+                             ctx_.text(Key("TxtMsg_139"));
+    if (ctx_.ui().messageWithKeys(Key("TxtMsg_137"), question, Key("TxtMsg_143"), ctx_.text(Key("TxtMsg_143")),
+                                  MsgButtons::YesNo, MsgIcon::Critical) != MsgResult::Yes)
+        return;
+    bool copied = false;
+    {
+        const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+        ProgressBar1->setValue(0);
+        ProgressBar1->show();
+        copied = CopyCells(ctx_, multi::FactoryArea, multi::WorkingArea, multi::FactoryCells,
+                           [this](int j) { ProgressBar1->setValue(j); })
+                     .ok();
+        ProgressBar1->hide();
+    }
+    if (!copied)
+        return;
+    const QString done = ctx_.text(Key("TxtMsg_140")) + u'\n' + ctx_.text(Key("TxtMsg_141")) + u'\n' +
+                         ctx_.text(Key("TxtMsg_143"));
+    ctx_.ui().messageWithKeys(Key("TxtMsg_140"), done, Key("TxtMsg_065"), ctx_.text(Key("TxtMsg_065")), MsgButtons::Ok,
+                              MsgIcon::Information);
+    Reload();
+    SendStoreSettings(ctx_);
+}
+
+void frmVyrnMulti::OpenCallerDialog(const char* name) {
+    const OperationScope operation(ctx_, this);
+    ctx_.get<CoreState>().CallerForm = this;
+    ctx_.windows().open(QString::fromLatin1(name), ShowStyle::Modal, this);
+}
+
+} // namespace tervo

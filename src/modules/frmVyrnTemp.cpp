@@ -1,0 +1,307 @@
+#include "modules/frmVyrnTemp.h"
+
+#include "core/AppContext.h"
+#include "core/AppNotifier.h"
+#include "core/Conversions.h"
+#include "core/CoreState.h"
+#include "core/IniFiles.h"
+#include "core/OperationScope.h"
+#include "core/Ui.h"
+#include "core/WindowKit.h"
+#include "core/WindowNames.h"
+#include "core/WindowRegistry.h"
+#include "ir_module/IrModuleState.h"
+#include "link/Commands.h"
+#include "link/Exchange.h"
+#include "link/LinkState.h"
+#include "link/LiveReading.h"
+#include "link/Scan.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+
+namespace tervo {
+
+namespace {
+
+constexpr int RowH = 330;
+constexpr int ButtonH = 330;
+constexpr int Row(int i) {
+    return 560 + 400 * i;
+}
+
+const QString PositionSection = QStringLiteral("StartUpPosition");
+
+QString Key(const char* key) {
+    return QString::fromLatin1(key);
+}
+
+// Resistance rows keep their references in tenths of an ohm.
+bool ResistanceRow(int row) {
+    return row >= 4 && row <= 7;
+}
+
+} // namespace
+
+std::optional<int> frmVyrnTemp::ReferenceToSend(int row, const QString& text) {
+    const auto value = EnteredNumber(text, NumberReading::Locale);
+    if (!value)
+        return std::nullopt;
+    return ScaledReference(*value, row <= 3 ? 1.0 : 10.0);
+}
+
+frmVyrnTemp::frmVyrnTemp(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent) {
+    DesignWindow(this, WindowName::frmVyrnTemp, 14800, 5700 + 400 * 2, "frmVTmp_001");
+
+    Place(Frame3, this, "Frame3", {120, 120, 6900, 4700}, "frmVTmp_002");
+    Place(Label4, Frame3, "Label4", {1150, 220, 5600, 285}, "frmVTmp_003");
+    const char* const names[Rows] = {"THC0", "THC1", "THC2", "THC3", "PTC0", "PTC1", "PTC2", "PTC3", "---", "---"};
+    for (int i = 0; i < Rows; ++i) {
+        const int y = Row(i);
+        Place(Label3, i, Frame3, "Label3", {120, y, 300, RowH}, Caption::Literal(QString::number(i) + u'.'));
+        if (i < 8)
+            Place(Label7, i, Frame3, "Label7", {450, y, 650, RowH}, Caption::Literal(names[i]));
+        else
+            Place(Label1, i - 8, Frame3, "Label1", {450, y, 650, RowH}, Caption::Literal(names[i]));
+        Place(txtSygnalWuV, i, Frame3, "txtSygnalWuV", {1150, y, 1100, RowH});
+        Place(Text2, i, Frame3, "Text2", {2300, y, 750, RowH});
+        Place(txtWynik, i, Frame3, "txtWynik", {3100, y, 800, RowH});
+        Place(lblTypKanalu, i + 1, Frame3, "lblTypKanalu", {3950, y, 400, RowH},
+              Caption::Literal(i < 8 ? "\u00B0C" : "---"));
+        if (ResistanceRow(i))
+            Place(txtWynikAux, i, Frame3, "txtWynikAux", {4400, y, 900, RowH});
+        Place(txtUsred, i, Frame3, "txtUsred", {5900, y, 500, RowH});
+        txtUsred[i]->setReadOnly(true);
+        Place(Label23, i, Frame3, "Label23", {6450, y, 250, RowH}, Caption::Literal("s"));
+    }
+
+    Place(Frame1, 0, this, "Frame1", {7140, 120, 7540, 4700}, "frmVTmp_004");
+    QGroupBox* refs = Frame1[0];
+    for (int i = 0; i < Rows; ++i) {
+        const int y = Row(i);
+        Place(Text3, i, refs, "Text3", {120, y, 1100, RowH});
+        Place(RefSig, i, refs, "RefSig", {1300, y, 1000, RowH});
+        Place(lblJednostka, i, refs, "lblJednostka", {2350, y, 450, RowH},
+              Caption::Literal(i < 4 ? "uV" : (i < 8 ? "ohm" : "---")));
+        Place(cmdKal, i, refs, "cmdKal", {2850, y - 15, 1500, ButtonH}, "Txt_Calibrate");
+        Place(cmdZeruj, i, refs, "cmdZeruj", {4400, y - 15, 1300, ButtonH}, "Txt_Zero");
+        Place(cmdUsun, i, refs, "cmdUsun", {5750, y - 15, 1300, ButtonH}, "Txt_Remove");
+    }
+
+    Place(Frame2, this, "Frame2", {120, 4950, 6900, 1100}, "frmVTmp_005");
+    Place(Label11, Frame2, "Label11", {120, 320, 1300, RowH}, "frmVTmp_006");
+    Place(Text13, Frame2, "Text13", {1450, 320, 1300, RowH});
+    Text13->setReadOnly(true);
+    Place(Command16, Frame2, "Command16", {2800, 305, 1200, ButtonH}, "Txt_Change");
+    Place(Command5, Frame2, "Command5", {4200, 305, 1200, ButtonH}, "Txt_Change");
+
+    Place(lblVersion, this, "lblVersion", {7140, 4950, 7540, RowH}, Caption::Literal("---"));
+    Place(ProgressBar1, this, "ProgressBar1", {7140, 5400, 3000, RowH});
+    Place(Command4, this, "Command4", {7140, 5850, 1700, ButtonH + 45}, "frmVTmp_008");
+    Place(Command7, this, "Command7", {8950, 5850, 1700, ButtonH + 45}, "frmVTmp_009");
+    Place(Command1, this, "Command1", {12980, 5850, 1700, ButtonH + 45}, "Txt_Close");
+    ProgressBar1->setMaximum(Rows - 1);
+    ProgressBar1->setTextVisible(false);
+    for (QLineEdit* box : txtSygnalWuV)
+        box->setReadOnly(true);
+
+    timer1_ = std::make_unique<LiveReading>(ctx_, this, IntervalMs, [this] { ReadLiveCycle(); });
+    cancel_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(cancel_, &QShortcut::activated, Command4, &QPushButton::click);
+
+    connect(Command1, &QPushButton::clicked, this, [this] { close(); });
+    connect(Command4, &QPushButton::clicked, this, &frmVyrnTemp::Command4_Click);
+    connect(Command7, &QPushButton::clicked, this, &frmVyrnTemp::RefreshWindow);
+    connect(Command16, &QPushButton::clicked, this, [this] { OpenCallerDialog(WindowName::frmSerialIR); });
+    connect(Command5, &QPushButton::clicked, this, [this] {
+        OpenCallerDialog(WindowName::diaAVRTime);
+        RefreshWindow();
+    });
+    for (int i = 0; i < Rows; ++i) {
+        connect(cmdKal[i], &QPushButton::clicked, this, [this, i] { cmdKal_Click(i); });
+        connect(cmdZeruj[i], &QPushButton::clicked, this, [this, i] { cmdZeruj_Click(i); });
+        connect(cmdUsun[i], &QPushButton::clicked, this, [this, i] { cmdUsun_Click(i); });
+    }
+
+    // Room for the longer of the two captions the reading button takes.
+    const QString halt = ctx_.text(Key("Txt_Halt"));
+    const QString read = ctx_.text(Key("Txt_Read"));
+    SetCaption(Command4, Caption::Literal(halt.size() > read.size() ? halt : read));
+    LocaliseWindow(ctx_, this);
+    SetCaption(Command4, "frmVTmp_008");
+    Form_Load();
+}
+
+frmVyrnTemp::~frmVyrnTemp() = default;
+
+// ---- Opening and closing ----
+
+void frmVyrnTemp::Form_Load() {
+    // The position in twips, as the settings store keeps it.
+    const int left = ReadIni(ctx_, PositionSection, Key("frmVyrnTempLeft"), QStringLiteral("0")).toInt();
+    const int top = ReadIni(ctx_, PositionSection, Key("frmVyrnTempTop"), QStringLiteral("0")).toInt();
+    move(Twips(left), Twips(top));
+    RefreshWindow();
+    timer1_->start();
+    emit ctx_.notifier().UpdateMainMenus();
+    UstalAktywnoscWFormie();
+}
+
+bool frmVyrnTemp::Unload(bool byProgram) {
+    // The user closes the window only while the reading is stopped; the program always may.
+    if (timer1_->running() && !byProgram)
+        return false;
+    timer1_->stop();
+    ctx_.get<CoreState>().OperationBusy = false;
+    UstalAktywnoscWFormie();
+    emit ctx_.notifier().UpdateMainMenus();
+    SaveIni(ctx_, PositionSection, Key("frmVyrnTempLeft"), QString::number(x() * 15));
+    SaveIni(ctx_, PositionSection, Key("frmVyrnTempTop"), QString::number(y() * 15));
+    return true;
+}
+
+// ---- Reading the module ----
+
+void frmVyrnTemp::RefreshWindow() {
+    const OperationScope operation(ctx_, this);
+    const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+    LinkState& ls = ctx_.get<LinkState>();
+    ProgressBar1->setValue(0);
+    SendFrame(ctx_, ls.CurrentAddress, CommandCode::Identify, FrameData{});
+    lblVersion->setText(QStringLiteral("Module software version: ") + QString::number(ls.AnswerBuffer[2]) + u'.' +
+                        QString::number(ls.AnswerBuffer[3]));
+    ProgressBar1->setValue(1);
+    for (int i = 0; i < Rows; ++i) {
+        const int reference = Signed16Of(ReadCell(ctx_, ChannelBlockCell(i, ChannelCell::Reference)).d);
+        RefSig[i]->setText(ResistanceRow(i) ? PlainNumber(reference / 10.0) : PlainNumber(reference));
+    }
+    ProgressBar1->setValue(2);
+    IrModuleState& ir = ctx_.get<IrModuleState>();
+    for (int i = 0; i < Rows; ++i) {
+        ir.AveragingTimes[static_cast<size_t>(i)] = ReadCell(ctx_, ChannelBlockCell(i, ChannelCell::AveragingTime)).d[0];
+        txtUsred[i]->setText(QString::number(ir.AveragingTimes[static_cast<size_t>(i)]));
+    }
+    ProgressBar1->setValue(4);
+    ReadZeroSignals();
+    ProgressBar1->setValue(7);
+    Text13->setText(ReadSerialNumber(ctx_));
+    ProgressBar1->setValue(9);
+    ProgressBar1->setValue(0);
+}
+
+void frmVyrnTemp::ReadZeroSignals() {
+    for (int i = 0; i < Rows; ++i) {
+        ZeroSignals[i] = ReadModuleZeroSignal(ctx_, i);
+        Text3[i]->setText(GroupedText(ZeroSignals[i]));
+    }
+}
+
+// ---- Live reading ----
+
+void frmVyrnTemp::Command4_Click() {
+    if (timer1_->running())
+        timer1_->stop();
+    else
+        timer1_->start();
+    emit ctx_.notifier().UpdateMainMenus();
+    UstalAktywnoscWFormie();
+}
+
+void frmVyrnTemp::ReadLiveCycle() {
+    const LinkState& ls = ctx_.get<LinkState>();
+    emit ctx_.notifier().UpdateMainMenus();
+    UstalAktywnoscWFormie();
+    for (int i = 0; i < Rows && timer1_->running(); ++i) {
+        ProgressBar1->setValue(i);
+        ReadChannelSignal(ctx_, static_cast<uint8_t>(i));
+        const LiveAnswer signal(ls);
+        txtSygnalWuV[i]->setText(QString::number(signal.signal()));
+        Text2[i]->setText(QString::number(signal.signedWord(3)));
+        ReadChannelValue(ctx_, static_cast<uint8_t>(i));
+        const LiveAnswer value(ls);
+        txtWynik[i]->setText(value.word(0) == 0 ? QStringLiteral("---") : FormatFixed(value.signedWord(0) / 10.0, 1));
+        if (ResistanceRow(i))
+            txtWynikAux[i]->setText(FormatFixed(value.word(2) / 10.0, 1));
+    }
+    ProgressBar1->setValue(0);
+}
+
+// ---- Enable rules ----
+
+void frmVyrnTemp::UstalAktywnoscWFormie() {
+    const bool busy = ctx_.get<CoreState>().OperationBusy;
+    const bool reading = timer1_ && timer1_->running();
+    for (int i = 0; i < Rows; ++i) {
+        txtSygnalWuV[i]->setEnabled(reading);
+        Text2[i]->setEnabled(reading);
+        txtWynik[i]->setEnabled(reading);
+        cmdKal[i]->setEnabled(!busy);
+        cmdZeruj[i]->setEnabled(!busy);
+        cmdUsun[i]->setEnabled(!busy);
+    }
+    for (int i = 4; i <= 7; ++i)
+        txtWynikAux[i]->setEnabled(reading);
+    for (QPushButton* b : {Command16, Command5, Command7, Command1})
+        b->setEnabled(!busy);
+    Command4->setText(ctx_.text(Key(busy ? "Txt_Halt" : "Txt_Read")));
+    cancel_->setEnabled(busy);
+    ProgressBar1->setVisible(busy);
+}
+
+// ---- Calibration and zero ----
+
+void frmVyrnTemp::cmdKal_Click(int row) {
+    const OperationScope operation(ctx_, this);
+    const auto value = ReferenceToSend(row, RefSig[row]->text());
+    if (!value) {
+        ctx_.ui().messageKey(Key("TxtKolva_001"), MsgButtons::Ok, MsgIcon::Warning);
+        return;
+    }
+    SendCalibrate(ctx_, static_cast<uint8_t>(row), *value);
+    RefreshWindow();
+}
+
+void frmVyrnTemp::ZeroAction(int row, bool remove) {
+    const OperationScope operation(ctx_, this);
+    bool failed = false;
+    {
+        const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+        if (remove)
+            SendRemoveZero(ctx_, static_cast<uint8_t>(row));
+        else
+            SendZero(ctx_, static_cast<uint8_t>(row), 32768, 0);
+        failed = ctx_.get<LinkState>().LinkFailed;
+        ReadZeroSignals();
+    }
+    const QString title = ctx_.text(Key("frmVTmp_001")) + QStringLiteral(" (") + ctx_.text(Key("TxtTypElch_001")) +
+                          QString::number(row) + u')';
+    // A zero that the module did not confirm is reported as such, not as done.
+    if (failed) {
+        ctx_.ui().messageWithKeys(Key("TxtMsg_132"), ctx_.text(Key("TxtMsg_132")), Key("frmVTmp_001"), title,
+                                  MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
+    const QString textKey = Key(remove ? "TxtMsg_046" : "TxtMsg_026");
+    ctx_.ui().messageWithKeys(textKey, ctx_.text(textKey), Key("frmVTmp_001"), title, MsgButtons::Ok,
+                              MsgIcon::Information);
+}
+
+void frmVyrnTemp::cmdZeruj_Click(int row) {
+    ZeroAction(row, false);
+}
+
+void frmVyrnTemp::cmdUsun_Click(int row) {
+    ZeroAction(row, true);
+}
+
+void frmVyrnTemp::OpenCallerDialog(const char* name) {
+    const OperationScope operation(ctx_, this);
+    ctx_.get<CoreState>().CallerForm = this;
+    ctx_.windows().open(QString::fromLatin1(name), ShowStyle::Modal, this);
+}
+
+} // namespace tervo

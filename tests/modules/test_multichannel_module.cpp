@@ -1,0 +1,397 @@
+// The multi-channel module window and its toxic-channel dialog against the simulated module: what
+// the window reads when it opens, the live cycle, calibration, the hand-written references, the
+// channel switches, the factory copies, and the dialog's checks and writes.
+
+#include "AuxModuleFixture.h"
+
+#include "core/Lang.h"
+#include "core/WindowNames.h"
+#include "link/Commands.h"
+#include "core/WindowKit.h"
+#include "core/WindowRegistry.h"
+#include "link/LiveReading.h"
+#include "modules/SensorTypeDialogs.h"
+#include "modules/diaTypMulti.h"
+#include "modules/frmVyrnMulti.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace tervo;
+using namespace tervo::test;
+
+namespace {
+
+class MultiChannelTest : public AuxModuleTest {
+protected:
+    std::shared_ptr<sim::SimModuleLive> makeModule() override { return sim::MultiChannelModule(units, 0, Slot); }
+    uint8_t moduleType() const override { return 112; }
+
+    void TearDown() override {
+        if (window)
+            window->CloseByProgram();
+        window.reset();
+        AuxModuleTest::TearDown();
+    }
+
+    // Opens the window and stops its live reading before the first tick.
+    void open() {
+        selectModule();
+        window = std::make_unique<frmVyrnMulti>(ctx);
+        window->cmdOdczyt_Click();
+        sim.clearFrames();
+        clearModuleActions();
+        ctx.ui().clearShown();
+    }
+
+    // The toxic-channel dialog as the window opens it for channel c.
+    diaTypMulti* gasDialog(int c) {
+        ctx.get<CoreState>().CallerForm = window.get();
+        auto* d = qobject_cast<diaTypMulti*>(ctx.windows().load(WindowName::diaTypMulti, window.get()));
+        d->Preset(c, ctx.get<ModuleServiceState>().ChannelGasCodes[c], window->ChannelDpCode[c],
+                  window->ChannelUnitByte[c]);
+        return d;
+    }
+
+    std::unique_ptr<frmVyrnMulti> window;
+};
+
+} // namespace
+
+TEST_F(MultiChannelTest, OpeningReadsTheModuleInTheOrderOfItsReload) {
+    window = std::make_unique<frmVyrnMulti>(ctx);
+    std::vector<std::string> expected{"9"};
+    const auto read = [&](int cell) { expected.push_back("17:" + std::to_string(cell)); };
+    for (int c = 0; c < 10; ++c)
+        read(ChannelBlockCell(c, 0));
+    for (int cell : {60, 18, 19})
+        read(cell);
+    for (int c = 0; c < 10; ++c)
+        read(ChannelBlockCell(c, 1));
+    for (int c = 0; c < 10; ++c)
+        read(1400 + 4 * c);
+    for (int c = 0; c < 10; ++c)
+        read(ChannelBlockCell(c, 12));
+    const int rows[11][2] = {{258, 261}, {274, 277}, {290, 293}, {306, 309}, {323, 326}, {324, 327},
+                             {338, 341}, {354, 357}, {370, 373}, {386, 389}, {402, 405}};
+    for (const auto& row : rows) {
+        read(row[0]);
+        read(row[1]);
+    }
+    read(3);
+    std::vector<std::string> sent = framesSent();
+    // The live reading that starts at the end is not part of the opening.
+    sent.erase(std::find_if(sent.begin(), sent.end(), [](const std::string& f) { return f.rfind("1:", 0) == 0; }),
+               sent.end());
+    EXPECT_EQ(sent, expected);
+    EXPECT_TRUE(window->Timer1().running());
+    EXPECT_TRUE(ctx.get<ServiceWindowState>().ContinuousReading);
+    EXPECT_TRUE(ctx.get<CoreState>().OperationBusy);
+}
+
+TEST_F(MultiChannelTest, OpeningShowsWhatTheModuleHolds) {
+    setModuleCell(ChannelBlockCell(8, 0), {0, 0, 9, 0}); // Ubat off (code 0)
+    open();
+    const frmVyrnMulti& w = *window;
+    EXPECT_EQ(w.lblVersion->text(), QStringLiteral("VyrnMulti, ver.3.7"));
+    for (int c = 0; c < 10; ++c)
+        EXPECT_EQ(w.Check1[c]->isChecked(), c != 8) << c;
+    EXPECT_EQ(w.Label1[0]->text(), QStringLiteral("Tgas"));
+    EXPECT_EQ(w.Label1[2]->text(), QStringLiteral("Tamb"));
+    EXPECT_EQ(w.Label1[9]->text(), QStringLiteral("Tint"));
+    EXPECT_EQ(w.Text1[6]->text(), QStringLiteral("CO"));
+    EXPECT_EQ(w.Text1[7]->text(), QStringLiteral("NO"));
+    EXPECT_EQ(w.Text4[7]->text(), QStringLiteral("5"));
+    EXPECT_EQ(w.Text5[7]->text(), QStringLiteral("300"));
+    EXPECT_EQ(w.Text6[6]->text(), QStringLiteral("20"));
+    const std::pair<int, const char*> references[] = {{0, "4 000"}, {1, "110.0"}, {4, "900.0"}, {14, "1 100.0"},
+                                                      {5, "20.95"}, {8, "12 000"}};
+    for (const auto& [row, text] : references)
+        EXPECT_EQ(w.RefSig[row]->text(), QString::fromLatin1(text)) << row;
+    EXPECT_EQ(w.Text7[0]->text(), QStringLiteral("400 000"));
+    EXPECT_EQ(w.Text7[4]->text(), QStringLiteral("300 000"));
+    EXPECT_EQ(w.Text7[14]->text(), QStringLiteral("350 000"));
+    EXPECT_EQ(w.Text3[1]->text(), QStringLiteral("-2 001"));
+    EXPECT_EQ(w.txtUsred[9]->text(), QStringLiteral("11"));
+    EXPECT_EQ(w.Text13->text(), QStringLiteral("20240517"));
+    const ModuleServiceState& m = ctx.get<ModuleServiceState>();
+    EXPECT_EQ(m.ChannelMaxRange[4], 11000);
+    EXPECT_EQ(m.So2Corrections[7], 300);
+    EXPECT_EQ(m.ChannelGasCodes[6], 9);
+    EXPECT_FALSE(w.cmdZeruj[4]->isEnabled()) << "channel 4 has no zero";
+    EXPECT_TRUE(w.cmdZeruj[3]->isEnabled());
+}
+
+TEST_F(MultiChannelTest, ALiveCycleShowsEachChannelInItsScale) {
+    open();
+    module->channels[3].valueWordZero = true;
+    module->channels[0].converter = -5;
+    window->cmdOdczyt_Click();
+    ASSERT_TRUE(window->Timer1().readNow());
+    window->cmdOdczyt_Click();
+    const frmVyrnMulti& w = *window;
+    // Channel 0: raw / 10 by its decimal-point code 1; the aux value takes the converter's sign.
+    EXPECT_EQ(w.txtWynik[0]->text(), QStringLiteral("2.5"));
+    EXPECT_EQ(w.txtWynikAux[0]->text(), QStringLiteral("-1000"));
+    EXPECT_EQ(w.txtWynik[1]->text(), QStringLiteral("25.1"));
+    EXPECT_EQ(w.txtWynikAux[1]->text(), QStringLiteral("100.1"));
+    EXPECT_EQ(w.txtWynik[3]->text(), QStringLiteral("---"));
+    EXPECT_EQ(w.txtWynik[5]->text(), QStringLiteral("2.55"));
+    EXPECT_EQ(w.txtWynik[7]->text(), QStringLiteral("25.7")) << "decimal-point code 1";
+    EXPECT_EQ(w.txtWynik[9]->text(), QStringLiteral("2.59"));
+    EXPECT_EQ(w.txtWynikAux[9]->text(), QStringLiteral("1009"));
+    EXPECT_EQ(w.txtSygnalWuV[2]->text(), QStringLiteral("10 200"));
+}
+
+TEST_F(MultiChannelTest, CalibrationSendsTheScaledReferenceOfItsRow) {
+    struct Case {
+        int row;
+        const char* text;
+        std::array<int, 3> sent;
+    };
+    const Case cases[] = {
+        {0, "1 500", {6, 0, 1500}},  {1, "110.5", {6, 1, 1105}}, {5, "20.95", {6, 5, 2095}},
+        {4, "900", {7, 4, 9000}},    {14, "1 100", {8, 4, 11000}}, {8, "12", {6, 8, 12}},
+    };
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        clearModuleActions();
+        window->RefSig[c.row]->setText(QString::fromLatin1(c.text));
+        window->cmdKal[c.row]->click();
+        const std::vector<QByteArray> actions = moduleActions();
+        ASSERT_EQ(actions.size(), 1u) << "one calibration command, no store";
+        EXPECT_EQ(ChannelCommandOf(actions[0]), c.sent);
+    }
+}
+
+TEST_F(MultiChannelTest, TheO2AndSecondPointButtonsFillTheirBoxes) {
+    open();
+    window->Command3->click();
+    EXPECT_EQ(window->RefSig[5]->text(), QStringLiteral("20.95"));
+    window->RefSig[4]->setText(QStringLiteral("1000"));
+    window->Command2->click();
+    EXPECT_EQ(window->RefSig[14]->text(), QStringLiteral("1015"));
+    window->RefSig[4]->setText(QStringLiteral("x"));
+    window->Command2->click();
+    EXPECT_EQ(window->RefSig[14]->text(), QStringLiteral("1015"));
+}
+
+TEST_F(MultiChannelTest, HandWrittenReferencesAreCheckedBeforeAnythingIsWritten) {
+    open();
+    window->RefSig[3]->setText(QStringLiteral("abc"));
+    window->Command4->click();
+    EXPECT_TRUE(changesSent().empty()) << "nothing written, nothing stored";
+    ASSERT_EQ(ctx.ui().shown().size(), 1);
+    EXPECT_EQ(ctx.ui().shown().first().text, QStringLiteral("Range Error, Slot: 3"));
+    EXPECT_EQ(ctx.ui().shown().first().title, QStringLiteral("VyrnMulti Calibration"));
+
+    sim.clearFrames();
+    window->RefSig[3]->setText(QStringLiteral("40000"));
+    window->Command4->click();
+    EXPECT_TRUE(changesSent().empty()) << "a reference the word cannot hold";
+}
+
+TEST_F(MultiChannelTest, HandWrittenReferencesAndSignalsGoIntoTheirCellsAndAreStored) {
+    open();
+    window->RefSig[5]->setText(QStringLiteral("20.95"));
+    window->Text7[5]->setText(QStringLiteral("1 234 567"));
+    window->RefSig[14]->setText(QStringLiteral("1 015.5"));
+    window->Text7[14]->setText(QStringLiteral("-10"));
+    window->Command4->click();
+    const std::vector<std::string> sent = changesSent();
+    ASSERT_EQ(sent.size(), 34u) << "three writes for each of the eleven rows, then the store";
+    EXPECT_EQ(sent.back(), "0");
+    EXPECT_EQ(sent[0], "18:258:0");
+    EXPECT_EQ(sent[1], "18:261:0");
+    EXPECT_EQ(sent[2], "16:261:2");
+    const sim::Cell o2Reference = moduleCell(ChannelBlockCell(5, 2));
+    EXPECT_EQ(o2Reference[0] + 256 * o2Reference[1], 2095 + 32768);
+    EXPECT_EQ(moduleCell(ChannelBlockCell(5, 5)), (sim::Cell{0x87, 0xD6, 0x92, 0})) << "1234567 + 8388608";
+    const sim::Cell point2 = moduleCell(ChannelBlockCell(4, 4));
+    EXPECT_EQ(point2[0] + 256 * point2[1], 10155 + 32768);
+    EXPECT_EQ(moduleCell(ChannelBlockCell(4, 7)), (sim::Cell{0xF6, 0xFF, 0x7F, 0}));
+    EXPECT_EQ(window->RefSig[14]->text(), QStringLiteral("1 015.5")) << "read again after the store";
+}
+
+TEST_F(MultiChannelTest, SwitchingAChannelWritesItsCodeAndStores) {
+    struct Case {
+        int channel;
+        bool on;
+        int code;
+    };
+    const Case cases[] = {{1, true, 129}, {4, true, 19}, {5, true, 1}, {8, true, 128}, {3, false, 255}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channel);
+        setModuleCell(ChannelBlockCell(c.channel, 0), {static_cast<uint8_t>(c.on ? 255 : 18), 0, 7, 0});
+        open();
+        window->Check1[c.channel]->click();
+        const std::vector<std::string> sent = changesSent();
+        ASSERT_GE(sent.size(), 2u);
+        EXPECT_EQ(sent[0], "16:" + std::to_string(ChannelBlockCell(c.channel, 0)) + ":0");
+        EXPECT_EQ(sent[1], "0");
+        EXPECT_EQ(moduleCell(ChannelBlockCell(c.channel, 0))[0], c.code);
+        EXPECT_EQ(window->Check1[c.channel]->isChecked(), c.on) << "read again";
+        window->CloseByProgram();
+        window.reset();
+    }
+}
+
+TEST_F(MultiChannelTest, AChannelSwitchTheModuleDoesNotConfirmIsReported) {
+    open();
+    failNext(17);
+    window->Check1[1]->click();
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_021")});
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+}
+
+TEST_F(MultiChannelTest, ATemperatureSensorChosenInItsDialogIsWrittenAndAnnounced) {
+    setModuleCell(ChannelBlockCell(0, 0), {255, 0, 2, 1});
+    open();
+    ctx.ui().setModalHandler([](QWidget* w) {
+        if (auto* d = qobject_cast<diaSensorTemp*>(w)) {
+            d->Option1[0]->setChecked(true);
+            d->cmdSave->click();
+        }
+    });
+    window->Check1[0]->click();
+    EXPECT_EQ(moduleCell(ChannelBlockCell(0, 0))[0], 21);
+    ASSERT_FALSE(ctx.ui().shown().isEmpty());
+    EXPECT_TRUE(ctx.ui().shown().last().text.startsWith(QStringLiteral("Tgas: ")));
+
+    // Closed without saving: nothing is written.
+    setModuleCell(ChannelBlockCell(0, 0), {255, 0, 2, 1});
+    window->Reload();
+    sim.clearFrames();
+    ctx.ui().setModalHandler([](QWidget*) {});
+    window->Check1[0]->click();
+    EXPECT_TRUE(changesSent().empty());
+    EXPECT_FALSE(window->Check1[0]->isChecked());
+}
+
+TEST_F(MultiChannelTest, FactoryCopiesGoBothWaysAndAFailureLeavesTheWindowUsable) {
+    open();
+    window->Command8->click();
+    for (int j : {0, 1, 77, 159})
+        EXPECT_EQ(moduleCell(512 + j), moduleCell(256 + j)) << j;
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+
+    setModuleCell(512 + 2, {7, 0, 0, 0});
+    ctx.ui().queueAnswer(MsgResult::No);
+    window->Command9->click();
+    EXPECT_EQ(moduleCell(256 + 2)[0], 0xA0) << "No changes nothing";
+    ctx.ui().queueAnswer(MsgResult::Yes);
+    window->Command9->click();
+    EXPECT_EQ(moduleCell(256 + 2)[0], 7);
+    EXPECT_EQ(changesSent().back(), "0");
+
+    failNext(19);
+    window->Command8->click();
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+    EXPECT_TRUE(window->Command8->isEnabled());
+    EXPECT_TRUE(window->Command1->isEnabled());
+}
+
+TEST_F(MultiChannelTest, TheGasDialogRefusesABadBoxBeforeWriting) {
+    struct Case {
+        const char* name;
+        const char* zeroShift;
+        const char* so2;
+        const char* no;
+        const char* range;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"negative zero shift", "-1", "0", "0", "100", "0 & 25ppm"},
+        {"zero shift not a number", "x", "0", "0", "100", "0 & 25ppm"},
+        {"SO2 above 2000", "1", "2001", "0", "100", "0 & 2000ppm"},
+        {"NO not a number", "1", "0", "y", "100", "0 & 2000ppm"},
+        {"range not a number", "1", "0", "0", "z", nullptr},
+    };
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.clearFrames();
+        ctx.ui().clearShown();
+        diaTypMulti* d = gasDialog(6);
+        d->Text1->setText(QString::fromLatin1(c.zeroShift));
+        d->Text2->setText(QString::fromLatin1(c.so2));
+        d->Text3->setText(QString::fromLatin1(c.no));
+        d->Text4->setText(QString::fromLatin1(c.range));
+        d->OKButton->click();
+        EXPECT_TRUE(changesSent().empty());
+        ASSERT_EQ(ctx.ui().shown().size(), 1);
+        if (c.shown) {
+            EXPECT_TRUE(ctx.ui().shown().first().text.endsWith(QString::fromLatin1(c.shown)));
+        }
+        EXPECT_NE(d->result(), QDialog::Accepted);
+        delete d;
+    }
+}
+
+TEST_F(MultiChannelTest, TheGasDialogOfChannel7WritesItsOwnHalvesAndClampsTheRange) {
+    open();
+    diaTypMulti* d = gasDialog(7);
+    d->Text1->setText(QStringLiteral("4"));
+    d->Text2->setText(QStringLiteral("150"));
+    d->Text3->setText(QStringLiteral("250"));
+    d->Text4->setText(QStringLiteral("-5"));
+    d->Option3[3]->setChecked(true); // decimal-point code 2
+    for (QRadioButton* gas : d->Option1) {
+        gas->setAutoExclusive(false);
+        gas->setChecked(false);
+    }
+    d->OKButton->click();
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_EQ(d->Text4->text(), QStringLiteral("32767"));
+    EXPECT_EQ(moduleCell(60), (sim::Cell{3, 4, 0, 0}));
+    EXPECT_EQ(moduleCell(18), (sim::Cell{10, 0, 150, 0}));
+    EXPECT_EQ(moduleCell(19), (sim::Cell{20, 0, 250, 0}));
+    EXPECT_EQ(moduleCell(ChannelBlockCell(7, 0)), (sim::Cell{10, 0, 0, 2})) << "no gas chosen: the gas stays";
+    EXPECT_EQ(moduleCell(ChannelBlockCell(7, 1)), (sim::Cell{0, 0, 0xFF, 0xFF}));
+    EXPECT_EQ(changesSent().back(), "0");
+    EXPECT_EQ(window->Text4[7]->text(), QStringLiteral("4"));
+    delete d;
+
+    d = gasDialog(7);
+    d->Option1[9]->setChecked(true);
+    d->OKButton->click();
+    EXPECT_EQ(moduleCell(ChannelBlockCell(7, 0))[0], 255) << "\"---\" switches the channel off";
+    EXPECT_EQ(window->Text1[7]->text(), QStringLiteral("---"));
+    delete d;
+}
+
+TEST_F(MultiChannelTest, TheGasDialogStopsAtAValueTheModuleDoesNotConfirm) {
+    open();
+    diaTypMulti* d = gasDialog(6);
+    failNext(17, 1); // the read-back of the SO2 correction, after the zero shift's
+    d->OKButton->click();
+    EXPECT_NE(d->result(), QDialog::Accepted);
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_065")});
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+    EXPECT_EQ(changesSent(), (std::vector<std::string>{"16:60:0", "18:18:0"})) << "nothing after the failed step";
+    delete d;
+}
+
+// The layouts hold with the shipped texts; the pictures are saved in the build folder.
+TEST_F(MultiChannelTest, LayoutHolds) {
+    ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
+    ctx.get<clsLang>().strMarker = QStringLiteral("xx");
+    ctx.get<clsLang>().LanguageLoad(ctx);
+    open();
+    window->cmdOdczyt_Click();
+    ASSERT_TRUE(window->Timer1().readNow());
+    window->show();
+    for (const LayoutFault& f : CheckLayout(window.get()))
+        ADD_FAILURE() << f.control.toStdString() << ": " << f.what.toStdString();
+    EXPECT_TRUE(window->grab().save(QStringLiteral(TERVO_PROGRAM_DIR "/tervo-frmVyrnMulti.png")));
+    diaTypMulti* d = gasDialog(6);
+    d->show();
+    for (const LayoutFault& f : CheckLayout(d))
+        ADD_FAILURE() << f.control.toStdString() << ": " << f.what.toStdString();
+    EXPECT_TRUE(d->grab().save(QStringLiteral(TERVO_PROGRAM_DIR "/tervo-diaTypMulti.png")));
+    delete d;
+}
