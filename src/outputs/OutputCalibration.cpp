@@ -102,25 +102,72 @@ void ReleaseForcedOutputs(AppContext& ctx) {
         WriteCellData(ctx, cell, 0, 0, 0, 0);
 }
 
+bool ReadModulePoints(AppContext& ctx, CalibrationValues& values) {
+    const LinkState& ls = ctx.get<LinkState>();
+    for (int panel = 0; panel < CalibrationPanelCount; ++panel) {
+        if (!ReadModuleBytes(ctx, ModuleAddressOfPanel(panel), ModuleMemoryTarget))
+            return false;
+        values.low[panel] = Word(ls.DataBuffer[1], ls.DataBuffer[2]);
+        values.high[panel] = Word(ls.DataBuffer[3], ls.DataBuffer[4]);
+    }
+    return true;
+}
+
+bool WriteModulePoints(AppContext& ctx, const CalibrationValues& values) {
+    for (int panel = 0; panel < CalibrationPanelCount; ++panel) {
+        const int address = ModuleAddressOfPanel(panel);
+        const int low = values.low[panel];
+        const int high = values.high[panel];
+        if (!WriteModuleWord(ctx, address, ModuleMemoryTarget, LowByte(low), HighByte(low)) ||
+            !WriteModuleWord(ctx, address + 2, ModuleMemoryTarget, LowByte(high), HighByte(high)))
+            return false;
+    }
+    return true;
+}
+
+void SendModuleCommand3(AppContext& ctx) {
+    SendModuleFrame(ctx, ModuleCommand::PointsWritten, 0, 0, 0, 0);
+}
+
+namespace {
+
+// Writes one byte per device output into the cells from `first` on (four outputs to a cell), two
+// outputs to a word.
+bool WriteOutputBytes(AppContext& ctx, int first, const std::array<int, CalibrationPanelCount>& byPanel) {
+    for (int output = 0; output < CalibrationPanelCount; output += 2) {
+        WriteCellWord(ctx, first + output / 4, static_cast<uint8_t>(output % 4),
+                      static_cast<uint8_t>(byPanel[PanelOfDeviceOutput(output)]),
+                      static_cast<uint8_t>(byPanel[PanelOfDeviceOutput(output + 1)]));
+        if (!LinkAnswered(ctx))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool WriteOutputSources(AppContext& ctx, const CalibrationValues& values) {
+    return WriteOutputBytes(ctx, OutputCell::Sources, values.source);
+}
+
 // ---- Reading ----
 
 bool ReadCalibration(AppContext& ctx, CalibrationBoard board, int unitType, const CalibrationPaths& paths,
                      CalibrationValues& values) {
     const BusyFlag busy(ctx);
-    const LinkState& ls = ctx.get<LinkState>();
     CalibrationValues v = values;
     std::array<uint8_t, 4> d{};
 
-    for (int panel = 0; panel < CalibrationPanelCount; ++panel) {
-        if (paths.pointsInModule) {
-            if (!ReadModuleBytes(ctx, ModuleAddressOfPanel(panel), ModuleMemoryTarget))
-                return false;
-            d = {ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]};
-        } else if (!ReadOutputCell(ctx, PointCellOfPanel(panel, board), d)) {
+    if (paths.pointsInModule) {
+        if (!ReadModulePoints(ctx, v))
             return false;
+    } else {
+        for (int panel = 0; panel < CalibrationPanelCount; ++panel) {
+            if (!ReadOutputCell(ctx, PointCellOfPanel(panel, board), d))
+                return false;
+            v.low[panel] = Word(d[0], d[1]);
+            v.high[panel] = Word(d[2], d[3]);
         }
-        v.low[panel] = Word(d[0], d[1]);
-        v.high[panel] = Word(d[2], d[3]);
     }
     if (paths.settingsOnUnit) {
         if (!ReadOutputCell(ctx, OutputCell::Wiring, d))
@@ -199,36 +246,21 @@ SaveResult SaveCalibration(AppContext& ctx, CalibrationBoard board, const Calibr
             return written();
         };
     };
-    const auto pair = [&ctx, written](int cell, uint8_t offset, int first, int second) {
-        return [&ctx, written, cell, offset, first, second] {
-            WriteCellWord(ctx, cell, offset, static_cast<uint8_t>(first), static_cast<uint8_t>(second));
-            return written();
-        };
-    };
 
     SaveSequence seq;
-    for (int panel = 0; panel < CalibrationPanelCount; ++panel) {
-        const QString name = QStringLiteral("points of panel %1").arg(panel);
-        if (paths.pointsInModule) {
-            const int address = ModuleAddressOfPanel(panel);
-            const int low = values.low[panel];
-            const int high = values.high[panel];
-            seq.add(1, name, [&ctx, address, low, high] {
-                return WriteModuleWord(ctx, address, ModuleMemoryTarget, LowByte(low), HighByte(low)) &&
-                       WriteModuleWord(ctx, address + 2, ModuleMemoryTarget, LowByte(high), HighByte(high));
-            });
-        } else {
-            const int cell = PointCellOfPanel(panel, board);
-            seq.add(1, name + QStringLiteral(" low"), word(cell, 0, values.low[panel]));
-            seq.add(1, name + QStringLiteral(" high"), word(cell, 2, values.high[panel]));
-        }
-    }
     if (paths.pointsInModule) {
+        seq.add(1, QStringLiteral("module points"), [&ctx, &values] { return WriteModulePoints(ctx, values); });
         // The module's answer to command 3 is not part of its protocol's promises: nothing is tested.
         seq.add(2, QStringLiteral("module command 3"), [&ctx] {
-            SendModuleFrame(ctx, ModuleCommand::PointsWritten, 0, 0, 0, 0);
+            SendModuleCommand3(ctx);
             return true;
         });
+    } else {
+        for (int panel = 0; panel < CalibrationPanelCount; ++panel) {
+            const int cell = PointCellOfPanel(panel, board);
+            seq.add(3, QStringLiteral("cell %1 low point").arg(cell), word(cell, 0, values.low[panel]));
+            seq.add(3, QStringLiteral("cell %1 high point").arg(cell), word(cell, 2, values.high[panel]));
+        }
     }
     if (paths.settingsOnUnit) {
         const int wiring = values.wiring;
@@ -238,19 +270,12 @@ SaveResult SaveCalibration(AppContext& ctx, CalibrationBoard board, const Calibr
         });
         for (int panel = 0; panel < CalibrationPanelCount; ++panel) {
             const int cell = OutputCell::Range(DeviceOutputOfPanel(panel));
-            seq.add(5, QStringLiteral("cell %1 min").arg(cell), word(cell, 0, values.rangeMin[panel] + Offset16));
-            seq.add(5, QStringLiteral("cell %1 max").arg(cell), word(cell, 2, values.rangeMax[panel] + Offset16));
+            seq.add(5, QStringLiteral("cell %1 minimum").arg(cell), word(cell, 0, values.rangeMin[panel] + Offset16));
+            seq.add(5, QStringLiteral("cell %1 maximum").arg(cell), word(cell, 2, values.rangeMax[panel] + Offset16));
         }
-        // Cells 96 to 99 hold one byte per device output, two outputs to a word.
-        for (const auto& [step, first, of] : {std::tuple{6, OutputCell::Sources, &values.source},
-                                             std::tuple{7, OutputCell::RangeFlags, &values.flag}}) {
-            for (int output = 0; output < CalibrationPanelCount; output += 2) {
-                const int cell = first + output / 4;
-                const auto offset = static_cast<uint8_t>(output % 4);
-                seq.add(step, QStringLiteral("cell %1 offset %2").arg(cell).arg(offset),
-                        pair(cell, offset, (*of)[PanelOfDeviceOutput(output)], (*of)[PanelOfDeviceOutput(output + 1)]));
-            }
-        }
+        seq.add(6, QStringLiteral("sources"), [&ctx, &values] { return WriteOutputSources(ctx, values); });
+        seq.add(7, QStringLiteral("range flags"),
+                [&ctx, &values] { return WriteOutputBytes(ctx, OutputCell::RangeFlags, values.flag); });
         seq.add(8, QStringLiteral("store"), [&ctx, written] {
             SendStoreSettings(ctx);
             return written();

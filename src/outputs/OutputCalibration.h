@@ -125,6 +125,18 @@ bool ReadModuleBytes(AppContext& ctx, int address, uint8_t target);
 // second write is not sent when the first was not answered.
 bool WriteModuleWord(AppContext& ctx, int address, uint8_t target, uint8_t low, uint8_t high);
 
+// The points of every panel from the module's memory (panels 0 to 3 at 0, 8, 16, 24; panels 4 to 7
+// at 4, 12, 20, 28). False at the first unanswered read; `values` keeps what came before it.
+bool ReadModulePoints(AppContext& ctx, CalibrationValues& values);
+// The points of every panel into the module's memory, low point first; false at the first unanswered
+// write, which ends it.
+bool WriteModulePoints(AppContext& ctx, const CalibrationValues& values);
+// Tells the module that its points were written: [3, 0, 0, 0, 0].
+void SendModuleCommand3(AppContext& ctx);
+// The sources of the device outputs into cells 96 and 97, two outputs to a word; false at the first
+// unanswered write.
+bool WriteOutputSources(AppContext& ctx, const CalibrationValues& values);
+
 // How a module forcing ended.
 enum class ModuleForceResult { Taken, NoAnswer, Refused };
 // Forces device output k through the module: raw digits with the lock time (command 1), or mV/uA

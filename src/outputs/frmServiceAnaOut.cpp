@@ -182,8 +182,14 @@ void frmServiceAnaOut::buildControls() {
 }
 
 void frmServiceAnaOut::buildPanel(int p) {
+    // Design captions; LocaliseCaptions gives the texts of the language.
+    static const char* const extraCurrent[4] = {"Out I5 (0/4..20mA)", "Out I6 (0/4..20mA)", "Out I7 (0/4..20mA)",
+                                                "Out I8 (0/4..20mA)"};
+    const bool extra = board_ == CalibrationBoard::CurrentOnly && p < 4;
     QGroupBox* f = Place(frmOut1, p, this, "frmOut1",
-                         {PanelLeft + PanelStepX * (p % 4), PanelTop + PanelStepY * (p / 4), PanelWidth, PanelHeight});
+                         {PanelLeft + PanelStepX * (p % 4), PanelTop + PanelStepY * (p / 4), PanelWidth, PanelHeight},
+                         extra ? Caption::Literal(extraCurrent[p]) : Caption());
+    const bool current = PanelIsCurrent(p, board_);
     Place(Label5, p, f, "Label5", {120, 300, 900, 255}, "TxtSAO_003");
     Place(btnChannel, p, f, "btnChannel", {1080, 240, 1860, 375});
     Place(Text5, p, f, "Text5", {120, 270, 960, 315});
@@ -191,8 +197,8 @@ void frmServiceAnaOut::buildPanel(int p) {
     Place(UpDown1, p, f, "UpDown1", {1110, 240, 240, 375});
     Place(Combo2, p, f, "Combo2", {1440, 270, 1500, 315});
     Place(Check2, p, f, "Check2", {120, 720, 2820, 255}, "TxtSAO_007");
-    Place(Option0, 2 * p, f, "Option0", {120, 1080, 1380, 255});
-    Place(Option0, 2 * p + 1, f, "Option0", {1560, 1080, 1380, 255});
+    Place(Option0, 2 * p, f, "Option0", {120, 1080, 1380, 255}, Caption::Literal(current ? "0..20mA" : "0..5V"));
+    Place(Option0, 2 * p + 1, f, "Option0", {1560, 1080, 1380, 255}, Caption::Literal(current ? "4..20mA" : "0..10V"));
     Place(Label1, p, f, "Label1", {120, 1500, 1260, 255});
     Place(Text1, p, f, "Text1", {1440, 1440, 740, 315});
     Place(Command7, p, f, "Command7", {2220, 1440, 780, 315}, "Txt_Catch");
