@@ -77,10 +77,9 @@ QString Quoted(const QString& text) {
 OutputUpDown::OutputUpDown(QWidget* parent) : QWidget(parent), up_(new QToolButton(this)), down_(new QToolButton(this)) {
     up_->setArrowType(Qt::UpArrow);
     down_->setArrowType(Qt::DownArrow);
-    for (QToolButton* b : {up_, down_}) {
-        b->setAutoRepeat(true);
+    // One step per press; the release (which forces the output) comes once, after the step.
+    for (QToolButton* b : {up_, down_})
         connect(b, &QToolButton::released, this, &OutputUpDown::MouseUp);
-    }
     connect(up_, &QToolButton::pressed, this, [this] { setValue(value_ + 1); });
     connect(down_, &QToolButton::pressed, this, [this] { setValue(value_ - 1); });
 }

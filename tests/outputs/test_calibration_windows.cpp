@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
 
 namespace tervo::test {
 namespace {
@@ -195,6 +196,14 @@ TEST_F(CalibrationWindowTest, LockingForcesTheTypedValueAndUnlockingReleasesEver
     w->Check2[1]->click();
     EXPECT_EQ(sim.frameBytes(), (std::vector<QByteArray>{F10(2, 129, 4095), W19(100, 0, 0, 0, 0), W19(101, 0, 0, 0, 0)}));
     EXPECT_TRUE(w->btnChannel[1]->isVisible());
+
+    // A click on an arrow steps the value once; letting go of the mouse forces the new value.
+    w->Check2[1]->click();
+    sim.clearFrames();
+    QToolButton* down = w->UpDown1[1]->findChildren<QToolButton*>().at(1);
+    QTest::mouseClick(down, Qt::LeftButton);
+    EXPECT_EQ(w->Text5[1]->text(), QStringLiteral("4094"));
+    EXPECT_EQ(sim.frameBytes(), std::vector<QByteArray>{F10(2, 129, 4094)});
 }
 
 TEST_F(CalibrationWindowTest, ClosingOnTheModulePathsLeavesTheUnitsCellsAlone) {
