@@ -5,6 +5,7 @@
 #include "core/WindowRegistry.h"
 #include "outputs/frmAnaOutUser.h"
 #include "outputs/frmRelays.h"
+#include "outputs/frmServiceAnaOut.h"
 
 #include <QLineEdit>
 
@@ -28,6 +29,10 @@ void RegisterOutputWindows(AppContext& ctx) {
     windows.add(WindowName::frmRelays, [](AppContext& c, QWidget* owner) -> QWidget* { return new frmRelays(c, owner); });
     windows.add(WindowName::frmRelaysD,
                 [](AppContext& c, QWidget* owner) -> QWidget* { return new frmRelaysD(c, owner); });
+    windows.add(WindowName::frmServiceAnaOut,
+                [](AppContext& c, QWidget* owner) -> QWidget* { return new frmServiceAnaOut(c, owner); });
+    windows.add(WindowName::frmServiceAnaOutIonly,
+                [](AppContext& c, QWidget* owner) -> QWidget* { return new frmServiceAnaOutIonly(c, owner); });
 }
 
 } // namespace tervo

@@ -25,8 +25,6 @@ const QSet<QString> NotBuiltYet = {
     WindowName::frmDisplayXDP,
     WindowName::frmCycleTimeS,
     WindowName::frm1PointCalibration,
-    WindowName::frmServiceAnaOut,
-    WindowName::frmServiceAnaOutIonly,
     WindowName::frmResultsService,
     WindowName::frmModulXDP,
     WindowName::frmVyrnElch,

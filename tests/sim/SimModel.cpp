@@ -250,6 +250,10 @@ std::optional<QByteArray> SimModel::answerShort(const QByteArray& frame) {
     if (frame.size() < 5 || frame.size() > 7 || !shortUnitPresent)
         return std::nullopt;
     shortFrames.push_back(frame);
+    if (shortHandler) {
+        if (auto answer = shortHandler(*this, frame))
+            return answer;
+    }
     return frame.left(5);
 }
 

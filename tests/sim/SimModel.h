@@ -120,6 +120,11 @@ public:
     // The 5-byte unit answers every 5-byte frame with its echo, directly or through the tunnel.
     bool shortUnitPresent = false;
     std::vector<QByteArray> shortFrames; // 5-byte frames it received (tunnelled ones too)
+    // Shapes the 5-byte unit's answer (its memory commands); without it, or when it gives nothing,
+    // the unit echoes the frame.
+    std::function<std::optional<QByteArray>(SimModel& model, const QByteArray& frame)> shortHandler;
+    // The 5-byte unit's byte-addressed memory (the analogue-output module's calibration points).
+    QByteArray shortMemory;
 
     SimModbusSensor modbus;
 

@@ -1,0 +1,287 @@
+#include "outputs/OutputCalibration.h"
+
+#include "core/AppContext.h"
+#include "core/Conversions.h"
+#include "link/Commands.h"
+#include "link/Exchange.h"
+#include "link/LinkState.h"
+#include "outputs/CellAccess.h"
+#include "outputs/OutputSettings.h"
+
+#include <cmath>
+
+namespace tervo {
+
+namespace {
+
+constexpr int Offset16 = 32768;
+
+uint8_t LowByte(int v) {
+    return static_cast<uint8_t>(v & 0xFF);
+}
+uint8_t HighByte(int v) {
+    return static_cast<uint8_t>((v >> 8) & 0xFF);
+}
+int Word(uint8_t low, uint8_t high) {
+    return low + 256 * high;
+}
+
+// A number typed into a box, rounded half to even, when it lies within [lowest, highest].
+std::optional<int> RoundedWithin(const QString& text, double lowest, double highest) {
+    bool ok = false;
+    const double v = LocaleNumber(text, &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    const double rounded = RoundHalfEven(v);
+    if (rounded < lowest || rounded > highest)
+        return std::nullopt;
+    return static_cast<int>(rounded);
+}
+
+} // namespace
+
+int PointCellOfPanel(int panel, CalibrationBoard board) {
+    if (board == CalibrationBoard::CurrentOnly && panel < 4)
+        return CalibrationCell::FirstExtraPoints + panel;
+    return CalibrationCell::FirstPoints + 2 * DeviceOutputOfPanel(panel);
+}
+
+bool PanelIsCurrent(int panel, CalibrationBoard board) {
+    return board == CalibrationBoard::CurrentOnly || panel >= 4;
+}
+
+CalibrationPaths CalibrationPaths::Of(const LinkState& ls) {
+    CalibrationPaths p;
+    p.moduleForcing = ls.DirectModule || ls.TunnelMode;
+    p.pointsInModule = ls.TunnelMode;
+    p.settingsOnUnit = !(ls.DirectModule && ls.TunnelMode);
+    return p;
+}
+
+// ---- Module frames ----
+
+void SendModuleFrame(AppContext& ctx, uint8_t command, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4) {
+    const bool tunnel = ctx.get<LinkState>().TunnelMode;
+    SendFrame(ctx, b1, command, FrameData{b2, b3, b4, 0, 0, 0},
+              {.quiet = true, .answerLength = 5, .frameLength = 5, .tunnel = tunnel});
+}
+
+bool ReadModuleBytes(AppContext& ctx, int address, uint8_t target) {
+    LinkState& ls = ctx.get<LinkState>();
+    for (int i = 1; i <= 4; ++i)
+        ls.DataBuffer[i] = 255;
+    SendModuleFrame(ctx, ModuleCommand::ReadMemory, target, LowByte(address), HighByte(address), 0);
+    if (ls.LinkFailed)
+        return false;
+    for (int i = 1; i <= 4; ++i)
+        ls.DataBuffer[i] = ls.AnswerBuffer[i];
+    return true;
+}
+
+bool WriteModuleWord(AppContext& ctx, int address, uint8_t target, uint8_t low, uint8_t high) {
+    SendModuleFrame(ctx, ModuleCommand::WriteMemory, target, LowByte(address), HighByte(address), low);
+    if (!LinkAnswered(ctx))
+        return false;
+    SendModuleFrame(ctx, ModuleCommand::WriteMemory, target, LowByte(address + 1), HighByte(address + 1), high);
+    return LinkAnswered(ctx);
+}
+
+ModuleForceResult ForceModuleOutput(AppContext& ctx, int output, bool digits, int value, int lockSeconds) {
+    const uint8_t command = digits ? ModuleCommand::ForceDigits : ModuleCommand::ForceUnits;
+    const uint8_t last = digits ? static_cast<uint8_t>(lockSeconds) : 0;
+    SendModuleFrame(ctx, command, static_cast<uint8_t>(output), LowByte(value), HighByte(value), last);
+    const LinkState& ls = ctx.get<LinkState>();
+    if (ls.LinkFailed)
+        return ModuleForceResult::NoAnswer;
+    const uint8_t first = ls.AnswerBuffer[0];
+    return first == 1 || first == 2 ? ModuleForceResult::Taken : ModuleForceResult::Refused;
+}
+
+void ReleaseForcedOutputs(AppContext& ctx) {
+    for (const int cell : CalibrationCell::ReleaseOutputs)
+        WriteCellData(ctx, cell, 0, 0, 0, 0);
+}
+
+bool ReadModulePoints(AppContext& ctx, CalibrationValues& values) {
+    const LinkState& ls = ctx.get<LinkState>();
+    for (int panel = 0; panel < CalibrationPanelCount; ++panel) {
+        if (!ReadModuleBytes(ctx, ModuleAddressOfPanel(panel), ModuleMemoryTarget))
+            return false;
+        values.low[panel] = Word(ls.DataBuffer[1], ls.DataBuffer[2]);
+        values.high[panel] = Word(ls.DataBuffer[3], ls.DataBuffer[4]);
+    }
+    return true;
+}
+
+bool WriteModulePoints(AppContext& ctx, const CalibrationValues& values) {
+    for (int panel = 0; panel < CalibrationPanelCount; ++panel) {
+        const int address = ModuleAddressOfPanel(panel);
+        const int low = values.low[panel];
+        const int high = values.high[panel];
+        if (!WriteModuleWord(ctx, address, ModuleMemoryTarget, LowByte(low), HighByte(low)) ||
+            !WriteModuleWord(ctx, address + 2, ModuleMemoryTarget, LowByte(high), HighByte(high)))
+            return false;
+    }
+    return true;
+}
+
+void SendModuleCommand3(AppContext& ctx) {
+    SendModuleFrame(ctx, ModuleCommand::PointsWritten, 0, 0, 0, 0);
+}
+
+namespace {
+
+// Writes one byte per device output into the cells from `first` on (four outputs to a cell), two
+// outputs to a word.
+bool WriteOutputBytes(AppContext& ctx, int first, const std::array<int, CalibrationPanelCount>& byPanel) {
+    for (int output = 0; output < CalibrationPanelCount; output += 2) {
+        WriteCellWord(ctx, first + output / 4, static_cast<uint8_t>(output % 4),
+                      static_cast<uint8_t>(byPanel[PanelOfDeviceOutput(output)]),
+                      static_cast<uint8_t>(byPanel[PanelOfDeviceOutput(output + 1)]));
+        if (!LinkAnswered(ctx))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool WriteOutputSources(AppContext& ctx, const CalibrationValues& values) {
+    return WriteOutputBytes(ctx, OutputCell::Sources, values.source);
+}
+
+// ---- Reading ----
+
+bool ReadCalibration(AppContext& ctx, CalibrationBoard board, int unitType, const CalibrationPaths& paths,
+                     CalibrationValues& values) {
+    const BusyFlag busy(ctx);
+    CalibrationValues v = values;
+    std::array<uint8_t, 4> d{};
+
+    if (paths.pointsInModule) {
+        if (!ReadModulePoints(ctx, v))
+            return false;
+    } else {
+        for (int panel = 0; panel < CalibrationPanelCount; ++panel) {
+            if (!ReadOutputCell(ctx, PointCellOfPanel(panel, board), d))
+                return false;
+            v.low[panel] = Word(d[0], d[1]);
+            v.high[panel] = Word(d[2], d[3]);
+        }
+    }
+    if (paths.settingsOnUnit) {
+        if (!ReadOutputCell(ctx, OutputCell::Wiring, d))
+            return false;
+        v.wiring = d[1];
+        for (int panel = 0; panel < CalibrationPanelCount; ++panel) {
+            if (!ReadOutputCell(ctx, OutputCell::Range(DeviceOutputOfPanel(panel)), d))
+                return false;
+            v.rangeMin[panel] = Word(d[0], d[1]) - Offset16;
+            v.rangeMax[panel] = Word(d[2], d[3]) - Offset16;
+        }
+        for (const auto& [cell, into] : {std::pair{OutputCell::Sources, &v.source},
+                                        std::pair{OutputCell::Sources + 1, &v.source},
+                                        std::pair{OutputCell::RangeFlags, &v.flag},
+                                        std::pair{OutputCell::RangeFlags + 1, &v.flag}}) {
+            if (!ReadOutputCell(ctx, cell, d))
+                return false;
+            const int first = 4 * ((cell - OutputCell::Sources) % 2);
+            for (int i = 0; i < 4; ++i)
+                (*into)[PanelOfDeviceOutput(first + i)] = d[i];
+        }
+        if (unitType == 144 || unitType == 152) {
+            if (!ReadOutputCell(ctx, OutputCell::OutputKind, d))
+                return false;
+            v.outputMode = d[0];
+        }
+    }
+    values = v;
+    return true;
+}
+
+// ---- Typed values ----
+
+std::optional<int> ParsePoint(const QString& text) {
+    return RoundedWithin(text, 0, 65535);
+}
+
+std::optional<int> ParseRange(const QString& text, double factor) {
+    bool ok = false;
+    const double v = LocaleNumber(text, &ok);
+    if (!ok)
+        return std::nullopt;
+    const double stored = RoundHalfEven(v * factor + Offset16);
+    if (!std::isfinite(stored) || stored < 0 || stored > 65535)
+        return std::nullopt;
+    return static_cast<int>(stored) - Offset16;
+}
+
+std::optional<int> ParseLockTime(const QString& text) {
+    bool ok = false;
+    const double v = LocaleNumber(text, &ok);
+    if (!ok || !std::isfinite(v) || v < 1 || v > 255)
+        return std::nullopt;
+    return static_cast<int>(RoundHalfEven(v));
+}
+
+std::optional<int> ParseForceValue(const QString& text) {
+    return RoundedWithin(text, -32768, 32767);
+}
+
+int ForceMaximum(bool digits, bool firstRangeOption) {
+    if (digits)
+        return 4095;
+    return 5000 * (firstRangeOption ? 1 : 2);
+}
+
+// ---- Save ----
+
+SaveResult SaveCalibration(AppContext& ctx, CalibrationBoard board, const CalibrationPaths& paths,
+                           const CalibrationValues& values) {
+    const BusyFlag busy(ctx);
+    const auto written = [&ctx] { return LinkAnswered(ctx); };
+    const auto word = [&ctx, written](int cell, uint8_t offset, int value) {
+        return [&ctx, written, cell, offset, value] {
+            WriteCellWord(ctx, cell, offset, LowByte(value), HighByte(value));
+            return written();
+        };
+    };
+
+    SaveSequence seq;
+    if (paths.pointsInModule) {
+        seq.add(1, QStringLiteral("module points"), [&ctx, &values] { return WriteModulePoints(ctx, values); });
+        // The module's answer to command 3 is not part of its protocol's promises: nothing is tested.
+        seq.add(2, QStringLiteral("module command 3"), [&ctx] {
+            SendModuleCommand3(ctx);
+            return true;
+        });
+    } else {
+        for (int panel = 0; panel < CalibrationPanelCount; ++panel) {
+            const int cell = PointCellOfPanel(panel, board);
+            seq.add(3, QStringLiteral("cell %1 low point").arg(cell), word(cell, 0, values.low[panel]));
+            seq.add(3, QStringLiteral("cell %1 high point").arg(cell), word(cell, 2, values.high[panel]));
+        }
+    }
+    if (paths.settingsOnUnit) {
+        const int wiring = values.wiring;
+        seq.add(4, QStringLiteral("cell 0"), [&ctx, written, wiring] {
+            WriteCellByte(ctx, OutputCell::Wiring, 1, static_cast<uint8_t>(wiring));
+            return written();
+        });
+        for (int panel = 0; panel < CalibrationPanelCount; ++panel) {
+            const int cell = OutputCell::Range(DeviceOutputOfPanel(panel));
+            seq.add(5, QStringLiteral("cell %1 minimum").arg(cell), word(cell, 0, values.rangeMin[panel] + Offset16));
+            seq.add(5, QStringLiteral("cell %1 maximum").arg(cell), word(cell, 2, values.rangeMax[panel] + Offset16));
+        }
+        seq.add(6, QStringLiteral("sources"), [&ctx, &values] { return WriteOutputSources(ctx, values); });
+        seq.add(7, QStringLiteral("range flags"),
+                [&ctx, &values] { return WriteOutputBytes(ctx, OutputCell::RangeFlags, values.flag); });
+        seq.add(8, QStringLiteral("store"), [&ctx, written] {
+            SendStoreSettings(ctx);
+            return written();
+        });
+    }
+    return seq.run();
+}
+
+} // namespace tervo

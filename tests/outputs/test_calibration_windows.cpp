@@ -1,0 +1,268 @@
+// The two output calibration windows offscreen against the simulated analyser: the opening read and
+// what a failed one leaves, the checks before a save in every link mode, a broken save, forcing,
+// closing, the lock time and the layouts by unit type.
+#include "CalibrationFixture.h"
+#include "core/IniFiles.h"
+#include "core/WindowKit.h"
+#include "outputs/frmServiceAnaOut.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace tervo::test {
+namespace {
+
+class CalibrationWindowTest : public CalibrationTest {
+protected:
+    void TearDown() override {
+        delete window.data();
+        QCoreApplication::processEvents();
+    }
+
+    // A central unit of type 230 with measured variables and the calibration cells, no output sourced.
+    void centralUnit(int type = 230) {
+        know(scenario.centralUnitWithTwoModules());
+        calibrationCells(type);
+        noSources();
+    }
+    void noSources() {
+        sim.setCell(0, 0, 96, {255, 255, 255, 255});
+        sim.setCell(0, 0, 97, {255, 255, 255, 255});
+    }
+
+    template <class W = frmServiceAnaOut> W* open() {
+        auto* w = new W(ctx, nullptr);
+        window = w;
+        w->show();
+        QCoreApplication::processEvents();
+        return w;
+    }
+
+    // Writes to the unit (commands 0, 16, 18, 19) and module memory writes since the frames were cleared.
+    size_t writesSeen() {
+        size_t n = writeFrames().size();
+        for (const QByteArray& f : moduleFrames())
+            n += static_cast<uint8_t>(f.at(0)) == 6 ? 1 : 0;
+        return n;
+    }
+
+    void grab(const QString& name) {
+        QCoreApplication::processEvents();
+        QDir().mkpath(QStringLiteral(TERVO_PROGRAM_DIR "/screenshots"));
+        window->grab().save(QStringLiteral(TERVO_PROGRAM_DIR "/screenshots/") + name + QStringLiteral(".png"));
+    }
+
+    QPointer<frmServiceAnaOut> window;
+};
+
+TEST_F(CalibrationWindowTest, OpensOnTheUnitsValuesAndSavesTheEditedOnes) {
+    centralUnit();
+    frmServiceAnaOut* w = open();
+    grab(QStringLiteral("frmServiceAnaOut"));
+    ASSERT_TRUE(w->readComplete());
+    EXPECT_TRUE(w->Command3->isEnabled());
+    EXPECT_EQ(w->Text1[4]->text(), QStringLiteral("101")); // I1 is device output 1
+    EXPECT_EQ(w->Text2[1]->text(), QStringLiteral("4002"));
+    EXPECT_EQ(w->Text3[4]->text(), QStringLiteral("-100"));
+    EXPECT_EQ(w->Combo3->currentIndex(), 1);
+    EXPECT_TRUE(w->Option0[2 * 4 + 1]->isChecked()); // flag 1 on a current output: 4..20 mA
+    EXPECT_TRUE(w->Option0[1]->isChecked()); // flag 0 on U1: 0..10 V
+
+    w->Text1[4]->setText(QStringLiteral("1234"));
+    w->Text4[0]->setText(QStringLiteral("-5"));
+    w->Option0[0]->click(); // U1 to 0..5 V
+    sim.clearFrames();
+    ctx.ui().clearShown();
+    w->Command3->click();
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_050")});
+    const std::vector<QByteArray> writes = writeFrames();
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.back(), Store());
+    EXPECT_EQ(sim.cell(0, 0, 82), (sim::Cell{0xD2, 0x04, 0xA1, 0x0F})); // 1234 and 4001
+    EXPECT_EQ(sim.cell(0, 0, 81)[2] | (sim.cell(0, 0, 81)[3] << 8), 32768 - 5);
+    EXPECT_EQ(sim.cell(0, 0, 98)[0], 1);
+    // The save is followed by a new read.
+    EXPECT_EQ(sim.frameBytes().back(), R17(99));
+}
+
+TEST_F(CalibrationWindowTest, AFailedOpeningReadShowsDashesAndKeepsSaveDisabled) {
+    centralUnit();
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 17, .after = 0});
+    frmServiceAnaOut* w = open();
+    EXPECT_FALSE(w->readComplete());
+    EXPECT_FALSE(w->Command3->isEnabled());
+    for (int p = 0; p < 8; ++p) {
+        for (QLineEdit* box : {w->Text1[p], w->Text2[p], w->Text3[p], w->Text4[p]})
+            EXPECT_EQ(box->text(), QStringLiteral("---"));
+    }
+    // A refresh that reads the unit whole enables Save again.
+    sim.clearFaults();
+    w->Command1->click();
+    EXPECT_TRUE(w->readComplete());
+    EXPECT_TRUE(w->Command3->isEnabled());
+    EXPECT_EQ(w->Text1[0]->text(), QStringLiteral("100"));
+}
+
+TEST_F(CalibrationWindowTest, ABadBoxRefusesTheSaveWithNothingWrittenInEveryLinkMode) {
+    for (const auto& [direct, tunnel] : {std::pair{false, false}, std::pair{true, false}, std::pair{false, true},
+                                         std::pair{true, true}}) {
+        for (const auto& [box, text] : {std::pair{1, "65536"}, std::pair{2, "-1"}, std::pair{1, "x"},
+                                        std::pair{3, "9999999"}, std::pair{4, "abc"}}) {
+            // With both flags only the points are saved: a bad range box does not matter there.
+            if (direct && tunnel && box >= 3)
+                continue;
+            SCOPED_TRACE(testing::Message() << "direct " << direct << " tunnel " << tunnel << " box " << box << " "
+                                            << text);
+            centralUnit();
+            linkModes(direct, tunnel);
+            frmServiceAnaOut* w = open();
+            ASSERT_TRUE(w->readComplete());
+            std::array<QLineEdit*, 8>* boxes[] = {nullptr, &w->Text1, &w->Text2, &w->Text3, &w->Text4};
+            (*boxes[box])[6]->setText(QString::fromLatin1(text));
+            sim.clearFrames();
+            sim.configure([](sim::SimModel& m) { m.shortFrames.clear(); });
+            ctx.ui().clearShown();
+            w->Command3->click();
+            EXPECT_EQ(writesSeen(), 0u);
+            EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_052")});
+            EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+            delete window.data();
+        }
+    }
+}
+
+TEST_F(CalibrationWindowTest, AWriteFailureIsReportedAndNeverAsSuccess) {
+    for (const bool tunnel : {false, true}) {
+        SCOPED_TRACE(tunnel);
+        centralUnit();
+        linkModes(false, tunnel);
+        frmServiceAnaOut* w = open();
+        ASSERT_TRUE(w->readComplete());
+        sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = tunnel ? 14 : 18, .after = 3});
+        sim.clearFrames();
+        ctx.ui().clearShown();
+        w->Command3->click();
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_052")});
+        for (const QByteArray& f : writeFrames())
+            EXPECT_NE(f, Store());
+        EXPECT_TRUE(w->Command1->isEnabled());
+        EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+        sim.clearFaults();
+        delete window.data();
+    }
+}
+
+TEST_F(CalibrationWindowTest, TheCurrentOnlyWindowForcesSourcedOutputsToZeroOnOpeningAndReleasesThemOnClosing) {
+    centralUnit();
+    sim.setCell(0, 0, 96, {1, 255, 255, 255}); // I5: device output 0
+    sim.setCell(0, 0, 97, {255, 1, 255, 255}); // I3: device output 5
+    sim.clearFrames();
+    frmServiceAnaOut* w = open<frmServiceAnaOutIonly>();
+    std::vector<QByteArray> forcing;
+    for (const QByteArray& f : sim.frameBytes()) {
+        if (static_cast<uint8_t>(f.at(0)) == 10)
+            forcing.push_back(f);
+    }
+    EXPECT_EQ(forcing, (std::vector<QByteArray>{F10(0, 129, 0), F10(5, 129, 0)}));
+    EXPECT_EQ(w->Text1[0]->text(), QStringLiteral("200")); // I5's points in cell 154
+
+    sim.clearFrames();
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(writeFrames(), (std::vector<QByteArray>{W19(100, 0, 0, 0, 0), W19(101, 0, 0, 0, 0)}));
+}
+
+TEST_F(CalibrationWindowTest, LockingForcesTheTypedValueAndUnlockingReleasesEveryOutput) {
+    centralUnit();
+    frmServiceAnaOut* w = open();
+    w->Check2[1]->click(); // U2, device output 2
+    EXPECT_TRUE(w->Text5[1]->isVisible());
+    EXPECT_FALSE(w->btnChannel[1]->isVisible());
+    w->Text5[1]->setText(QStringLiteral("5000"));
+    EXPECT_EQ(w->Text5[1]->text(), QStringLiteral("4095")); // "Digs" holds the box to 0..4095
+    sim.clearFrames();
+    QTest::keyClick(w->Text5[1], Qt::Key_Return);
+    w->Command8[1]->click();
+    EXPECT_EQ(w->Text2[1]->text(), QStringLiteral("4095"));
+    w->Check2[1]->click();
+    EXPECT_EQ(sim.frameBytes(), (std::vector<QByteArray>{F10(2, 129, 4095), W19(100, 0, 0, 0, 0), W19(101, 0, 0, 0, 0)}));
+    EXPECT_TRUE(w->btnChannel[1]->isVisible());
+
+    // A click on an arrow steps the value once; letting go of the mouse forces the new value.
+    w->Check2[1]->click();
+    sim.clearFrames();
+    QToolButton* down = w->UpDown1[1]->findChildren<QToolButton*>().at(1);
+    QTest::mouseClick(down, Qt::LeftButton);
+    EXPECT_EQ(w->Text5[1]->text(), QStringLiteral("4094"));
+    EXPECT_EQ(sim.frameBytes(), std::vector<QByteArray>{F10(2, 129, 4094)});
+}
+
+TEST_F(CalibrationWindowTest, ClosingOnTheModulePathsLeavesTheUnitsCellsAlone) {
+    centralUnit();
+    linkModes(true, true);
+    frmServiceAnaOut* w = open();
+    EXPECT_TRUE(w->frmTimeLock->isVisible());
+    sim.clearFrames();
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(writeFrames().empty());
+}
+
+TEST_F(CalibrationWindowTest, ALockTimeOutside1To255GivesWayToTheKeptOne) {
+    centralUnit();
+    linkModes(false, true);
+    frmServiceAnaOut* w = open();
+    EXPECT_EQ(w->txtTimeLock->text(), QStringLiteral("10"));
+    for (const auto& [typed, kept] : {std::pair{"0", "10"}, std::pair{"255", "255"}, std::pair{"256", "255"},
+                                      std::pair{"x", "255"}, std::pair{"1", "1"}}) {
+        w->txtTimeLock->setText(QLatin1String(typed));
+        EXPECT_EQ(w->txtTimeLock->text(), QLatin1String(kept)) << typed;
+        EXPECT_EQ(w->lockTime(), QString::fromLatin1(kept).toInt()) << typed;
+    }
+    w->txtTimeLock->setText(QStringLiteral("42"));
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(ReadIni(ctx, QStringLiteral("AnaOutIso"), QStringLiteral("LockDIG"), QString()), QStringLiteral("42"));
+}
+
+TEST_F(CalibrationWindowTest, TheUnitTypeDecidesWhichPanelsAndFramesShow) {
+    struct Case {
+        int type;
+        bool currentOnly;
+        std::vector<int> panels;
+        bool pinLayout;
+        bool outputMode;
+    };
+    const std::vector<int> all{0, 1, 2, 3, 4, 5, 6, 7};
+    for (const Case& c : {Case{230, false, all, true, false}, Case{40, false, {0, 4}, false, false},
+                          Case{43, false, {4}, false, false}, Case{144, false, {0, 4}, false, true},
+                          Case{27, false, {0, 4}, true, false}, Case{150, false, {0, 4}, true, false},
+                          Case{43, true, {0, 4}, false, false}, Case{152, true, {0, 4}, false, false},
+                          Case{27, true, {0, 4}, true, false}}) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " current-only " << c.currentOnly);
+        centralUnit(c.type);
+        frmServiceAnaOut* w = c.currentOnly ? open<frmServiceAnaOutIonly>() : open();
+        std::vector<int> shown;
+        for (int p = 0; p < 8; ++p) {
+            if (w->frmOut1[p]->isVisible())
+                shown.push_back(p);
+        }
+        EXPECT_EQ(shown, c.panels);
+        EXPECT_EQ(w->frmPinLayout->isVisible(), c.pinLayout);
+        EXPECT_EQ(w->frmPaDrel->isVisible(), c.outputMode);
+        EXPECT_TRUE(CheckLayout(w).isEmpty());
+        if (c.type == 144)
+            grab(QStringLiteral("frmServiceAnaOut_144"));
+        delete window.data();
+    }
+}
+
+} // namespace
+} // namespace tervo::test
