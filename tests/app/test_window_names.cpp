@@ -18,8 +18,6 @@ namespace {
 // The windows the program opens by name but does not have yet. A window leaves this list when it is
 // registered.
 const QSet<QString> NotBuiltYet = {
-    WindowName::frmResults,
-    WindowName::frmResultsTab,
     WindowName::frmFlashCardReports,
     WindowName::frmFlashCardSettings,
     WindowName::frmDisplayXDP,
@@ -27,7 +25,6 @@ const QSet<QString> NotBuiltYet = {
     WindowName::frm1PointCalibration,
     WindowName::frmServiceAnaOut,
     WindowName::frmServiceAnaOutIonly,
-    WindowName::frmResultsService,
     WindowName::frmModulXDP,
     WindowName::frmVyrnElch,
     WindowName::frmVyrnElch1,
