@@ -19,7 +19,7 @@ namespace tervo {
 
 namespace {
 
-constexpr int RowPitch = 720;
+constexpr int RowPitch = 840;
 constexpr int BottomTop = 120 + 10 * RowPitch + 120;
 constexpr int WindowWidth = 8200;
 constexpr int WindowHeight = BottomTop + 1020;
@@ -30,11 +30,11 @@ frmResults::frmResults(AppContext& ctx, QWidget* parent) : ResultsWindowBase(ctx
     DesignWindow(this, WindowName::frmResults, WindowWidth, WindowHeight, "Txt_Results_001");
     for (int n = 0; n < ResultChannels; ++n) {
         const int top = 120 + n * RowPitch;
-        Place(btnChannel, n, this, "btnChannel", {120, top + 90, 2800, 495}, Caption::Literal("---"));
-        Place(Label2, n, this, "Label2", {3040, top, 3200, 690}, Caption::Literal("---"));
+        Place(btnChannel, n, this, "btnChannel", {120, top + 140, 2800, 495}, Caption::Literal("---"));
+        Place(Label2, n, this, "Label2", {3040, top, 3200, 780}, Caption::Literal("---"));
         Label2[static_cast<size_t>(n)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        Place(Check1, n, this, "Check1", {6400, top + 210, 255, 255});
-        Place(Label5, n, this, "Label5", {6720, top + 190, 1300, 300}, "frmQYRA_010");
+        Place(Check1, n, this, "Check1", {6400, top + 260, 255, 255});
+        Place(Label5, n, this, "Label5", {6720, top + 240, 1300, 300}, "frmQYRA_010");
     }
     Place(Check1, ResultChannels, this, "Check1", {120, BottomTop + 40, 255, 255});
     Place(Label5, ResultChannels, this, "Label5", {420, BottomTop + 20, 1500, 300}, "frmQYRA_014");

@@ -21,7 +21,6 @@ const QSet<QString> NotBuiltYet = {
     WindowName::frmFlashCardReports,
     WindowName::frmFlashCardSettings,
     WindowName::frmDisplayXDP,
-    WindowName::frmCycleTimeS,
     WindowName::frm1PointCalibration,
     WindowName::frmServiceAnaOut,
     WindowName::frmServiceAnaOutIonly,
