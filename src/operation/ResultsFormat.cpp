@@ -46,13 +46,18 @@ std::optional<ResultText> LiveResultText(AppContext& ctx, const std::array<uint8
 }
 
 QString TableResultText(AppContext& ctx, const std::array<uint8_t, 8>& answer, int decimals) {
-    const auto live = LiveResultText(ctx, answer, decimals);
-    if (!live)
+    switch (answer[4]) {
+    case ResultStatus::Valid:
+        return ResultValueText(ctx, static_cast<uint16_t>(answer[2] | (answer[3] << 8)), decimals);
+    case ResultStatus::NoResult:
+        return QStringLiteral("---; No Result");
+    case ResultStatus::OutOfRange:
+        return QStringLiteral("9999; Out Of Range");
+    case ResultStatus::CantCalculate:
+        return QStringLiteral("<-->; Cant Calculate");
+    default:
         return QStringLiteral("???; %1").arg(answer[4]);
-    if (live->toolTip.isEmpty())
-        return live->text;
-    // The tool tip reads "Error: 252 - Out Of Range"; the table joins its meaning to the text.
-    return live->text + QStringLiteral("; ") + live->toolTip.section(QStringLiteral(" - "), 1);
+    }
 }
 
 QString ChannelShortName(AppContext& ctx, int variable) {
@@ -72,6 +77,10 @@ QString ResultsFileName(const QString& title, const QString& editionKey, const Q
     if (editionKey == QStringLiteral("birna"))
         return title + QStringLiteral(" c ") + now.toString(QStringLiteral("dd-MM-yyyy HH.mm")) + QStringLiteral(".csv");
     return title + u'_' + now.toString(QStringLiteral("yyyyMMdd_HH.mm")) + QStringLiteral(".csv");
+}
+
+bool FolderPresent(const QString& path) {
+    return QFileInfo(path).isDir();
 }
 
 QString FolderOfPath(AppContext& ctx, const QString& path) {
@@ -133,7 +142,7 @@ qint64 ResultsSizeLimit(AppContext& ctx, bool respectSwitch) {
 
 RecordingFile::RecordingFile(AppContext& ctx) : ctx_(ctx) {}
 
-bool RecordingFile::append(const QString& path, const QStringList& lines, const QStringList& newFileLines) {
+bool RecordingFile::AppendTextLine(const QString& path, const QStringList& lines, const QStringList& newFileLines) {
     QFile file(path);
     const bool isNew = !QFileInfo::exists(path);
     QString text;
@@ -168,7 +177,7 @@ bool ResultsRecorder::applySizeLimit(qint64 limitBytes, const QString& title, co
     if (!info.isFile() || info.size() <= limitBytes)
         return false;
     file = FolderOfPath(ctx_, file) + ResultsFileName(title, ctx_.get<CoreState>().EditionKey, now);
-    saveTitle = QStringLiteral("new header");
+    strSaveTitle = QStringLiteral("new header");
     return true;
 }
 
@@ -181,20 +190,20 @@ bool ResultsRecorder::record(const QStringList& savedNames, const QStringList& n
             row << CsvField(t);
         return row;
     };
-    if (saveTitle.isEmpty())
-        saveTitle = CsvLine(format, fields(savedNames));
+    if (strSaveTitle.isEmpty())
+        strSaveTitle = CsvLine(format, fields(savedNames));
     const QString title = CsvLine(format, fields(names));
     QStringList lines;
-    const bool newHeader = title != saveTitle;
+    const bool newHeader = title != strSaveTitle;
     if (newHeader)
         lines << QString() << CsvLine(format, fields(QStringList{QStringLiteral("Time")} + names));
     const QString stamp = QLocale().toString(now.date(), QLocale::ShortFormat) + u' ' +
                           now.time().toString(QStringLiteral("HH:mm:ss"));
     lines << CsvLine(format, fields(QStringList{stamp} + values));
-    if (!out_.append(file, lines))
+    if (!out_.AppendTextLine(file, lines))
         return false;
     if (newHeader)
-        saveTitle = title;
+        strSaveTitle = title;
     return true;
 }
 

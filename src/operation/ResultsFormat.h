@@ -53,6 +53,8 @@ QString ChannelShortName(AppContext& ctx, int variable);
 // The name of a new results file made at `now`: "Results_20240131_14.05.csv" (the first word is the
 // text of the window's caption key); the edition "birna" names it "Results c 31-01-2024 14.05.csv".
 QString ResultsFileName(const QString& title, const QString& editionKey, const QDateTime& now);
+// True when the folder exists.
+bool FolderPresent(const QString& path);
 // The folder of a path with a trailing "/", or the data folder's when the path has none.
 QString FolderOfPath(AppContext& ctx, const QString& path);
 
@@ -85,7 +87,7 @@ public:
 
     // Appends the lines; into a file that did not exist yet, newFileLines go first. False when not
     // written (the lines are lost).
-    bool append(const QString& path, const QStringList& lines, const QStringList& newFileLines = {});
+    bool AppendTextLine(const QString& path, const QStringList& lines, const QStringList& newFileLines = {});
     // The last append failed.
     bool failing() const { return failing_; }
 
@@ -101,7 +103,7 @@ public:
     explicit ResultsRecorder(AppContext& ctx);
 
     QString file;      // the recording file
-    QString saveTitle; // the names part of the last header written; empty before the first recording
+    QString strSaveTitle; // the names part of the last header written; empty before the first recording
 
     // When limitBytes > 0 and the file has grown past it, the recording moves to a new file of the
     // same folder named as at `now`, and the next line starts with a header. True when it moved.

@@ -5,6 +5,7 @@
 #include "core/MainWindowSeams.h"
 #include "core/OperationScope.h"
 #include "core/Ui.h"
+#include "core/WindowKit.h"
 #include "link/LinkState.h"
 #include "variables/VariableState.h"
 #include "variables/frmBlock.h"
@@ -93,9 +94,14 @@ void ResultsWindowBase::ChangeFile(bool restartTimer) {
         Timer1->start();
 }
 
+void ResultsWindowBase::LocaliseResults() {
+    LocaliseWindow(ctx_, this);
+}
+
 void ResultsWindowBase::LoadResultsWindowSettings() {
     const CoreState& core = ctx_.get<CoreState>();
-    QDir(core.DataFolder).mkpath(QStringLiteral("results"));
+    if (!FolderPresent(core.DataFolder + QStringLiteral("/results")))
+        QDir(core.DataFolder).mkpath(QStringLiteral("results"));
     for (int seconds : ResultPeriods)
         Combo2->addItem(QString::number(seconds));
     const QString defaultFile =

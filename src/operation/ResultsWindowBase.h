@@ -53,6 +53,8 @@ protected:
     // Creates the ten channel buttons, marks and mark labels and the switch with its label; the
     // window places them with `place(n)` afterwards. Connects the clicks.
     void connectChannelControls();
+    // The window font and the captions in the current language.
+    void LocaliseResults();
     // Opening: the "results" folder, the period list, the default file name, the settings.
     void LoadResultsWindowSettings();
     // Closing: the channel variables, the marks (which become the saved marks) and the file.

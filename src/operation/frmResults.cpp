@@ -52,7 +52,7 @@ frmResults::frmResults(AppContext& ctx, QWidget* parent) : ResultsWindowBase(ctx
     connect(Command2, &QPushButton::clicked, this, &frmResults::Command2_Click);
     connect(Timer1, &QTimer::timeout, this, [this] { RunTick([this] { ReadResults(); }); });
 
-    LocaliseWindow(ctx_, this);
+    LocaliseResults();
     // The values show in the digits of a seven-segment display.
     for (QLabel* label : Label2) {
         QFont digits(QStringLiteral("Digital-7"));
@@ -120,17 +120,17 @@ void frmResults::ReadResults() {
 }
 
 void frmResults::OdczytyNaDysk() {
-    ++intSavePeriod_;
+    ++intSavePeriod;
     if (!Timer1->isActive())
         return;
     const int period = ResultPeriods.at(static_cast<size_t>(qBound(0, Combo2->currentIndex(), 5)));
-    if (intSavePeriod_ < period && period != 1)
+    if (intSavePeriod < period && period != 1)
         return;
     RecordReading(
         ResultsSizeLimit(ctx_, true),
         [this](int n) { return ChannelShortName(ctx_, settings_.variables[static_cast<size_t>(n)]); },
         [this](int n) { return Label2[static_cast<size_t>(n)]->text(); });
-    intSavePeriod_ = 0;
+    intSavePeriod = 0;
 }
 
 void frmResults::Command1_Click() {

@@ -29,7 +29,7 @@ public:
     void Command1_Click();
     void Command2_Click();
 
-    int savePeriodCount() const { return intSavePeriod_; }
+    int savePeriodCount() const { return intSavePeriod; }
 
 protected:
     bool Unload(bool byProgram) override;
@@ -39,7 +39,7 @@ protected:
 private:
     void ShowChannelNames();
 
-    int intSavePeriod_ = 0;
+    int intSavePeriod = 0; // ticks since the last recorded line
 };
 
 } // namespace tervo

@@ -9,6 +9,7 @@
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "link/Commands.h"
+#include "link/Exchange.h"
 #include "link/LinkState.h"
 
 #include <QCheckBox>
@@ -78,14 +79,11 @@ QString ServiceRecordingPath(AppContext& ctx) {
 }
 
 QStringList ServiceRecordingHeader() {
-    QStringList header{QStringLiteral("Time")};
-    for (int r = 0; r < ServiceGasRows; ++r) {
-        const QString gas = QString::fromLatin1(ServiceGasNames[static_cast<size_t>(r)]);
-        // The last gas's temperature column is spelled in lower case, as the format has it.
-        header << gas + QStringLiteral(" [uV]") << gas + QStringLiteral(" norm.") << gas + QStringLiteral(" ref.") << gas
-               << (r == ServiceGasRows - 1 ? QStringLiteral("temp") : QStringLiteral("Temp"));
-    }
-    header << QStringLiteral("Tgas") << QStringLiteral("Tamb") << QStringLiteral("Tint");
+    // The last gas's temperature column is spelled in lower case, as the format has it.
+    const QStringList header{
+        "Time",     "CO2 [uV]", "CO2 norm.", "CO2 ref.", "CO2", "Temp", "CH4 [uV]", "CH4 norm.", "CH4 ref.", "CH4",
+        "Temp",     "CO [uV]",  "CO norm.",  "CO ref.",  "CO",  "Temp", "NO [uV]",  "NO norm.",  "NO ref.",  "NO",
+        "Temp",     "SO2 [uV]", "SO2 norm.", "SO2 ref.", "SO2", "temp", "Tgas",     "Tamb",      "Tint"};
     return {ServiceRecordingLine(header), ServiceRecordingLine({QStringLiteral("----------")})};
 }
 
@@ -138,11 +136,7 @@ frmResultsService::frmResultsService(AppContext& ctx, QWidget* parent)
     for (QLineEdit* box : Text2)
         box->setReadOnly(true);
 
-    LocaliseWindow(ctx_, this);
-    // The signal unit: the texts of the micro sign and of the volt.
-    const QString microvolt = ctx_.text(QStringLiteral("TxtCpu_022")) + ctx_.text(QStringLiteral("frmRel_019"));
-    for (QLabel* label : Labe2)
-        label->setText(microvolt);
+    LocaliseServiceResults();
 
     emit ctx_.notifier().UpdateMainMenus();
     UstalAktywnoscWFormie();
@@ -162,6 +156,14 @@ frmResultsService::frmResultsService(AppContext& ctx, QWidget* parent)
 
 frmResultsService::~frmResultsService() = default;
 
+void frmResultsService::LocaliseServiceResults() {
+    LocaliseWindow(ctx_, this);
+    // The signal unit: the texts of the micro sign and of the volt.
+    const QString microvolt = ctx_.text(QStringLiteral("TxtCpu_022")) + ctx_.text(QStringLiteral("frmRel_019"));
+    for (QLabel* label : Labe2)
+        label->setText(microvolt);
+}
+
 uint8_t frmResultsService::UstalKanalCO2() { return FindInfraredGasModule(ctx_, ServiceGasSubCodes[0]); }
 uint8_t frmResultsService::UstalKanalCH4() { return FindInfraredGasModule(ctx_, ServiceGasSubCodes[1]); }
 uint8_t frmResultsService::UstalKanalCO() { return FindInfraredGasModule(ctx_, ServiceGasSubCodes[2]); }
@@ -173,15 +175,60 @@ uint8_t frmResultsService::rowSlot(int row) {
 }
 
 void frmResultsService::UstalTabUnitDP() {
-    // Reads the first channel descriptor of each row's module; nothing shows it.
-    LinkState& ls = ctx_.get<LinkState>();
-    for (int r = 0; r < ServiceGasRows; ++r) {
-        const uint8_t s = rowSlot(r);
-        if (s == 255)
-            continue;
-        ls.CurrentAddress = s;
-        ReadCellData(ctx_, 256);
+    for (int r = 0; r < ServiceGasRows; ++r)
+        UstalPozycjeTabUnitDP(rowSlot(r), r);
+}
+
+void frmResultsService::UstalPozycjeTabUnitDP(uint8_t slot, int /*row*/) {
+    // Reads the first channel descriptor of the row's module; nothing shows it.
+    if (slot == 255)
+        return;
+    ctx_.get<LinkState>().CurrentAddress = slot;
+    ReadCellData(ctx_, 256);
+}
+
+uint8_t frmResultsService::UstalKanalMulti() {
+    const LinkState& ls = ctx_.get<LinkState>();
+    for (uint8_t slot = 0; slot <= 3; ++slot) {
+        const uint8_t type = ls.UnitTable[DeviceZero][slot][0];
+        if (type >= 112 && type <= 127)
+            return slot;
     }
+    return 255;
+}
+
+QString frmResultsService::DPFormat(double value, int decimals) {
+    switch (decimals) {
+    case 1:
+        return FormatFixed(value, 1);
+    case 2:
+    case 3:
+        return FormatFixed(value, 2);
+    case 255:
+        return FormatFixed(value * 10, 0);
+    default:
+        return FormatFixed(value, 0);
+    }
+}
+
+void frmResultsService::OdczytajTemp(uint8_t address, uint8_t channel, int box) {
+    QLineEdit* target = Text2.at(static_cast<size_t>(box));
+    if (address == 255) {
+        target->setText(NoValue);
+        return;
+    }
+    LinkState& ls = ctx_.get<LinkState>();
+    SendFrame(ctx_, address, CommandCode::ReadValue, FrameData{channel});
+    if (ls.LinkFailed)
+        return;
+    const auto& a = ls.AnswerBuffer;
+    if (a[1] == 0 && a[2] == 0) {
+        target->setText(NoValue);
+        return;
+    }
+    const int raw = Word(a, 1) - 32768;
+    const QString text = channel == 9 ? FormatFixed(raw / 100.0, 2) : FormatFixed(raw / 10.0, 1);
+    target->setText(QString(text).replace(u',', u'.'));
 }
 
 void frmResultsService::UstalAktywnoscWFormie() {
@@ -257,31 +304,35 @@ void frmResultsService::OdczytajKanal(uint8_t s, int row) {
 }
 
 void frmResultsService::Timer1_Timer() {
-    LinkState& ls = ctx_.get<LinkState>();
-    if (inPass_ || ls.ExchangeBusy)
+    if (inPass_ || ctx_.get<LinkState>().ExchangeBusy)
         return;
     QPointer<frmResultsService> self(this);
     inPass_ = true;
     {
         const OperationScope operation(ctx_, this);
-        for (int r = 0; r < ServiceGasRows; ++r) {
-            OdczytajKanal(rowSlot(r), r);
-            if (ls.LinkFailed) {
-                ctx_.get<CoreState>().OperationBusy = true;
-                UstalAktywnoscWFormie();
-                emit ctx_.notifier().UpdateMainMenus();
-            }
-        }
-        ls.CurrentAddress = 0;
-        ReadChannelValue(ctx_, 3);
-        if (!ls.LinkFailed) {
-            Text2[1]->setText(ServiceAmbientTemperatureText(ls.AnswerBuffer));
-            if (Check1->isChecked())
-                AppendServiceRecording();
-        }
+        ReadServiceResults();
     }
     if (self)
         inPass_ = false;
+}
+
+void frmResultsService::ReadServiceResults() {
+    LinkState& ls = ctx_.get<LinkState>();
+    for (int r = 0; r < ServiceGasRows; ++r) {
+        OdczytajKanal(rowSlot(r), r);
+        if (ls.LinkFailed) {
+            ctx_.get<CoreState>().OperationBusy = true;
+            UstalAktywnoscWFormie();
+            emit ctx_.notifier().UpdateMainMenus();
+        }
+    }
+    ls.CurrentAddress = 0;
+    ReadChannelValue(ctx_, 3);
+    if (ls.LinkFailed)
+        return; // nothing is recorded for this pass
+    Text2[1]->setText(ServiceAmbientTemperatureText(ls.AnswerBuffer));
+    if (Check1->isChecked())
+        AppendServiceRecording();
 }
 
 void frmResultsService::AppendServiceRecording() {
@@ -292,7 +343,7 @@ void frmResultsService::AppendServiceRecording() {
     }
     for (QLineEdit* box : Text2)
         fields << box->text();
-    recording_.append(ServiceRecordingPath(ctx_), {ServiceRecordingLine(fields)}, ServiceRecordingHeader());
+    recording_.AppendTextLine(ServiceRecordingPath(ctx_), {ServiceRecordingLine(fields)}, ServiceRecordingHeader());
 }
 
 } // namespace tervo

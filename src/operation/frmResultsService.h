@@ -87,13 +87,22 @@ public:
     uint8_t UstalKanalSO2();
     // The enabled states and the start/stop caption.
     void UstalAktywnoscWFormie();
+    // Routines nothing in the window calls, for a caller that wants them: a temperature of value
+    // channel c at an address into box Text2(box) (255: none), a value by decimal-point code, and the
+    // first slot 0 to 3 of device 0 with a multi-channel module (255: none).
+    void OdczytajTemp(uint8_t address, uint8_t channel, int box);
+    static QString DPFormat(double value, int decimals);
+    uint8_t UstalKanalMulti();
 
 protected:
     bool Unload(bool byProgram) override;
 
 private:
     uint8_t rowSlot(int row);
+    void LocaliseServiceResults();
+    void ReadServiceResults();
     void UstalTabUnitDP();
+    void UstalPozycjeTabUnitDP(uint8_t slot, int row);
     void AppendServiceRecording();
 
     RecordingFile recording_;

@@ -46,6 +46,8 @@ QColor TextColour(const QTableWidgetItem* item) {
 
 } // namespace
 
+namespace modTabelka {
+
 void ToggleRowMarks(QTableWidget* grid, int firstRow, int lastRow, int /*mode*/) {
     if (firstRow < frmResultsTab::FirstDataRow || lastRow >= grid->rowCount() || lastRow < 0)
         return;
@@ -88,6 +90,8 @@ int CountBlackRows(const QTableWidget* grid) {
     return count;
 }
 
+} // namespace modTabelka
+
 frmResultsTab::frmResultsTab(AppContext& ctx, QWidget* parent) : ResultsWindowBase(ctx, parent) {
     DesignWindow(this, WindowName::frmResultsTab, WindowWidth, WindowHeight, "Txt_Results_001");
     Place(Frame2, this, "Frame2", {120, 120, 9420, 3000});
@@ -127,7 +131,7 @@ frmResultsTab::frmResultsTab(AppContext& ctx, QWidget* parent) : ResultsWindowBa
     connect(Combo2, &QComboBox::activated, this, &frmResultsTab::Combo2_Click);
     connect(Timer1, &QTimer::timeout, this, [this] { RunTick([this] { ReadResultsRow(); }); });
 
-    LocaliseWindow(ctx_, this);
+    LocaliseResults();
     QFont bold = Tabelka->font();
     bold.setBold(true);
     Tabelka->setFont(bold);
@@ -347,15 +351,15 @@ void frmResultsTab::Tabelka_KeyUp(int key, Qt::KeyboardModifiers modifiers) {
         break;
     case Qt::Key_Space:
         if (modifiers == Qt::ShiftModifier)
-            ToggleRowMarks(Tabelka, FirstDataRow, last, 1);
+            modTabelka::ToggleRowMarks(Tabelka, FirstDataRow, last, 1);
         else
-            ToggleRowMarks(Tabelka, current, selectionEnd, 1);
+            modTabelka::ToggleRowMarks(Tabelka, current, selectionEnd, 1);
         break;
     case Qt::Key_Plus:
     case Qt::Key_Minus:
     case Qt::Key_Asterisk:
         if (modifiers & Qt::KeypadModifier)
-            ToggleRowMarks(Tabelka, current, selectionEnd, key == Qt::Key_Plus ? 1 : key == Qt::Key_Minus ? 0 : 2);
+            modTabelka::ToggleRowMarks(Tabelka, current, selectionEnd, key == Qt::Key_Plus ? 1 : key == Qt::Key_Minus ? 0 : 2);
         break;
     default:
         break;

@@ -10,6 +10,9 @@ class QTableWidget;
 
 namespace tervo {
 
+// The row marks of a results table.
+namespace modTabelka {
+
 // Toggles the marks of the rows first to last (either order) of a results table: a row's cells in
 // the default text colour turn grey on a grey background, grey cells go back to the default colour
 // on a light background; other colours stay. Rows above 2 (the headings) and rows past the end leave
@@ -17,6 +20,8 @@ namespace tervo {
 void ToggleRowMarks(QTableWidget* grid, int firstRow, int lastRow, int mode);
 // The number of rows from row 2 on whose number cell has the default text colour.
 int CountBlackRows(const QTableWidget* grid);
+
+} // namespace modTabelka
 
 // The results table window: every reading of the ten channels as a new row of a table, newest first,
 // between Start and Stop at the chosen period, each recorded to the results CSV file while recording

@@ -122,7 +122,7 @@ TEST_F(ResultsCsv, AFileGrownPastTheLimitIsLeftForANewDatedFileWithAHeader) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(1025, 'x'));
     }
-    recorder.saveTitle = "\"O2\";";
+    recorder.strSaveTitle = "\"O2\";";
     EXPECT_FALSE(recorder.applySizeLimit(0, "Results", t1)) << "no limit";
     EXPECT_FALSE(recorder.applySizeLimit(2048, "Results", t1)) << "below the limit";
     ASSERT_TRUE(recorder.applySizeLimit(1024, "Results", t1));

@@ -282,15 +282,15 @@ TEST_F(ResultsWindowTest, TheTableCloseAsksAndTheRowMarksToggle) {
     w->ReadResultsRow();
     w->ReadResultsRow();
 
-    ToggleRowMarks(w->Tabelka, 2, 2, 1);
+    modTabelka::ToggleRowMarks(w->Tabelka, 2, 2, 1);
     EXPECT_EQ(w->Tabelka->item(2, 2)->foreground().color(), QColor(160, 160, 160));
     EXPECT_EQ(w->Tabelka->item(2, 2)->background().color(), QColor(224, 224, 224));
-    EXPECT_EQ(CountBlackRows(w->Tabelka), 1);
-    ToggleRowMarks(w->Tabelka, 2, 2, 1);
+    EXPECT_EQ(modTabelka::CountBlackRows(w->Tabelka), 1);
+    modTabelka::ToggleRowMarks(w->Tabelka, 2, 2, 1);
     EXPECT_EQ(w->Tabelka->item(2, 2)->foreground().color(), QColor(0, 0, 0));
     EXPECT_EQ(w->Tabelka->item(2, 2)->background().color(), QColor(255, 255, 224));
-    ToggleRowMarks(w->Tabelka, 1, 3, 1);
-    EXPECT_EQ(CountBlackRows(w->Tabelka), 2) << "the headings cannot be marked";
+    modTabelka::ToggleRowMarks(w->Tabelka, 1, 3, 1);
+    EXPECT_EQ(modTabelka::CountBlackRows(w->Tabelka), 2) << "the headings cannot be marked";
 
     ctx.ui().queueAnswer(MsgResult::No);
     w->Command1_Click();
@@ -344,6 +344,9 @@ TEST(ServiceResultTexts, DecodesTheAnswerBytes) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.decode(c.answer), c.text);
+    EXPECT_EQ(frmResultsService::DPFormat(1.25, 1), "1" + point + "3");
+    EXPECT_EQ(frmResultsService::DPFormat(1.256, 3), "1" + point + "26");
+    EXPECT_EQ(frmResultsService::DPFormat(1.5, 255), "15");
 }
 
 TEST_F(ServiceResultsTest, FindsTheFirstInfraredModuleOfEachGas) {
