@@ -46,24 +46,28 @@ bool CsvRecorder::record(const CsvRow& fields) {
     return writeLine(fields);
 }
 
-QString CsvRecorder::line(const CsvRow& fields) const {
+QString CsvLine(const CsvFormat& format, const CsvRow& fields) {
     QString text;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0)
-            text += format_.fieldSeparator;
+            text += format.fieldSeparator;
         const auto& value = fields[i].value();
         if (const auto* s = std::get_if<QString>(&value)) {
-            if (format_.quoteTexts)
+            if (format.quoteTexts)
                 text += u'"' + QString(*s).replace(u'"', QStringLiteral("\"\"")) + u'"';
             else
                 text += *s;
         } else {
-            text += QString::number(std::get<double>(value), 'g', 15).replace(u'.', format_.decimalSeparator);
+            text += QString::number(std::get<double>(value), 'g', 15).replace(u'.', format.decimalSeparator);
         }
     }
-    if (format_.separatorAfterLast && !fields.isEmpty())
-        text += format_.fieldSeparator;
+    if (format.separatorAfterLast && !fields.isEmpty())
+        text += format.fieldSeparator;
     return text;
+}
+
+QString CsvRecorder::line(const CsvRow& fields) const {
+    return CsvLine(format_, fields);
 }
 
 bool CsvRecorder::writeLine(const CsvRow& fields) {

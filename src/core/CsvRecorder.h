@@ -44,6 +44,9 @@ struct CsvFormat {
 
 // When the header rows go into the file: only into a new (or empty) file, or before the first line of
 // every opening (for windows whose columns can change from one opening to the next).
+// The line of the fields in the format, without the line end.
+QString CsvLine(const CsvFormat& format, const CsvRow& fields);
+
 enum class CsvHeaderWhen { NewFile, EveryOpening };
 
 class CsvRecorder {

@@ -18,14 +18,10 @@ namespace {
 // The windows the program opens by name but does not have yet. A window leaves this list when it is
 // registered.
 const QSet<QString> NotBuiltYet = {
-    WindowName::frmResults,
-    WindowName::frmResultsTab,
     WindowName::frmFlashCardReports,
     WindowName::frmFlashCardSettings,
     WindowName::frmDisplayXDP,
-    WindowName::frmCycleTimeS,
     WindowName::frm1PointCalibration,
-    WindowName::frmResultsService,
     WindowName::frmModulXDP,
     WindowName::frmVyrnElch,
     WindowName::frmVyrnElch1,

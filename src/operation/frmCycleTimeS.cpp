@@ -1,0 +1,646 @@
+#include "operation/frmCycleTimeS.h"
+
+#include "core/AppContext.h"
+#include "core/AppNotifier.h"
+#include "core/Conversions.h"
+#include "core/CoreState.h"
+#include "core/GasTables.h"
+#include "core/OperationScope.h"
+#include "core/Startup.h"
+#include "core/WindowKit.h"
+#include "core/WindowNames.h"
+#include "core/WindowRegistry.h"
+#include "link/Clock.h"
+#include "link/Commands.h"
+#include "link/Connect.h"
+#include "link/Dispatcher.h"
+#include "link/Exchange.h"
+#include "link/LinkState.h"
+#include "operation/CyclePicturePane.h"
+#include "variables/DisplayLogic.h"
+#include "variables/VariableState.h"
+#include "variables/VariableTable.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+namespace tervo {
+
+namespace {
+
+constexpr int WindowWidth = 11160;
+constexpr int WindowHeight = 10200;
+constexpr int LeftWidth = 5400;
+constexpr int RightLeft = 5640;
+constexpr int ResultsTop = 1600; // the display rows stand at DisplayRowTop(k) in the window
+constexpr int RowHeight = 420;
+constexpr int LineHeight = 285;
+
+// The design captions of the output rows and the rows of the input/output frame.
+constexpr std::array<const char*, 8> OutputDesignNames{"U1: ", "I1: ", "U2: ", "I2: ", "U3: ", "I3: ", "U4: ", "I4: "};
+struct IoRow {
+    const char* caption;
+    int label; // the lbInOut element it shows
+};
+constexpr std::array<IoRow, 7> IoRows{{{"Relay 1 : ", 1}, {"Relay 2 : ", 2}, {"PV3 : ", 0}, {"Relay 4 : ", 9},
+                                       {"PWM : ", 8}, {"IN1 : ", 4}, {"IN2 : ", 5}}};
+
+const QString ErrorLegend = QStringLiteral("Errors numbers on the displays: ");
+const QString Error01 = QStringLiteral("E-01  - incorrect block number directed on to display, ");
+const QString Error03 = QStringLiteral("E-03  - gas flow below acceptable, ");
+const QString Error07 = QStringLiteral("E-07  - measurement result error (ex. beyond range).");
+
+} // namespace
+
+frmCycleTimeS::frmCycleTimeS(AppContext& ctx, QWidget* parent)
+    : ServiceWindow(ctx, parent, OnClose::Nothing) {
+    DesignWindow(this, WindowName::frmCycleTimeS, WindowWidth, WindowHeight, "frmCycleTimeS_009");
+    type_ = ctx_.get<LinkState>().DeviceTypeCode;
+
+    Place(fraClock, this, "fraClock", {120, 120, LeftWidth, 1000}, "frmCycleTimeS_007");
+    Place(lblCycleTime3, fraClock, "lblCycleTime3", {240, 300, 2400, 600}, Caption::Literal("00:00:00"));
+    Place(lblDate, fraClock, "lblDate", {2800, 300, 2400, 600}, Caption::Literal("2000-01-01"));
+
+    Place(fraResults, this, "fraResults", {120, ResultsTop - 360, LeftWidth, 4900}, "Txt_Results_001");
+    for (int n = 0; n < VirtualDisplays; ++n) {
+        const int top = DisplayRowTop(n) - fraResults->y() * 15;
+        Place(lblName, n, fraResults, "lblName", {120, top + 40, 1600, 360}, Caption::Literal("---"));
+        Place(lblWynik, n, fraResults, "lblWynik", {1800, top, 2100, 460}, Caption::Literal("---"));
+        lblWynik[static_cast<size_t>(n)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        Place(lblUnit, n, fraResults, "lblUnit", {4000, top + 40, 1280, 360}, Caption::Literal("---"));
+    }
+    Place(lbInOut, 6, fraResults, "lbInOut", {120, 4500, 5160, LineHeight}, Caption::Literal("???"));
+    Place(lblLegend, this, "lblLegend", {120, 6260, LeftWidth, 1200},
+          Caption::Literal(ErrorLegend + u'\n' + Error01 + u'\n' + Error03 + u'\n' + Error07));
+    lblLegend->setWordWrap(true);
+    Place(lbInOut, 3, this, "lbInOut", {120, 7580, 2600, LineHeight}, Caption::Literal("???"));
+    Place(lbInOut, 7, this, "lbInOut", {2800, 7580, 2600, LineHeight});
+
+    Place(fraState, this, "fraState", {RightLeft, 120, LeftWidth, 2460}, "frmCycleTimeS_002");
+    const auto row = [this](QLabel*& name, const char* nameName, QLabel*& value, const char* valueName, int top,
+                            const Caption& caption) {
+        Place(name, fraState, nameName, {120, top, 2600, LineHeight}, caption);
+        Place(value, fraState, valueName, {2760, top, 2520, LineHeight});
+    };
+    row(lblInfoName1, "lblInfoName1", lblInfoCycle, "lblInfoCycle", 300, {});
+    row(lblInfoName2, "lblInfoName2", lblInfoNextZeroing, "lblInfoNextZeroing", 640, {});
+    row(lblInfoName3, "lblInfoName3", lblInfoChannelAux, "lblInfoChannelAux", 980, {});
+    row(Label17, "Label17", Label16, "Label16", 1320, {});
+    row(Label5, "Label5", LabelEvenOdd, "LabelEvenOdd", 1660, "frmCycleTimeS_004");
+    row(Label1, "Label1", LabelNextEvenOdd, "LabelNextEvenOdd", 2000, {});
+
+    Place(fraPicture, this, "fraPicture", {RightLeft, 2700, LeftWidth, 2700},
+          Caption::Literal("Time of the cycle beginning [hh:mm:ss]"));
+    webStanCyklu = new CyclePicturePane(fraPicture);
+    webStanCyklu->setObjectName(QStringLiteral("webStanCyklu"));
+    webStanCyklu->setGeometry(Tw{120, 640, 3000, 1960}.pixels());
+    Place(Label18, fraPicture, "Label18", {120, 300, 3000, LineHeight});
+    Place(Label6, fraPicture, "Label6", {3240, 300, 2040, LineHeight}, "TxtTT_003");
+    Place(Label9, fraPicture, "Label9", {3240, 640, 2040, LineHeight});
+    Place(lblTimePrzew, fraPicture, "lblTimePrzew", {3240, 980, 2040, LineHeight});
+    Place(lblTimePomiar, fraPicture, "lblTimePomiar", {3240, 1320, 2040, LineHeight});
+    Place(lblTimeAuxiliary, fraPicture, "lblTimeAuxiliary", {3240, 1660, 2040, LineHeight});
+    Place(Label10, fraPicture, "Label10", {3240, 2000, 2040, LineHeight});
+    Place(Label11, fraPicture, "Label11", {3240, 2340, 2040, LineHeight});
+
+    Place(fraMode, this, "fraMode", {RightLeft, 5520, LeftWidth, 720}, "TxtTT_036");
+    Place(lblTryb, fraMode, "lblTryb", {120, 320, 2600, LineHeight});
+    Place(Combo1, fraMode, "Combo1", {2800, 280, 2480, 330});
+
+    Place(fraIO, this, "fraIO", {RightLeft, 6360, LeftWidth, 2900}, "frmCycleTimeS_003");
+    for (int i = 0; i < 8; ++i) {
+        const int top = 300 + i * 320;
+        Place(lblAnaOutName, i, fraIO, "lblAnaOutName", {120, top, 560, LineHeight},
+              Caption::Literal(OutputDesignNames[static_cast<size_t>(i)]));
+        Place(lblAnaOut, i, fraIO, "lblAnaOut", {700, top, 900, LineHeight}, Caption::Literal("???"));
+        Place(lblAnaOutUnit, i, fraIO, "lblAnaOutUnit", {1620, top, 500, LineHeight}, Caption::Literal("mA"));
+    }
+    for (int j = 0; j < static_cast<int>(IoRows.size()); ++j) {
+        const IoRow& io = IoRows[static_cast<size_t>(j)];
+        const int top = 300 + j * 320;
+        Place(lblIO, j, fraIO, "lblIO", {2400, top, 1300, LineHeight}, Caption::Literal(io.caption));
+        Place(lbInOut, io.label, fraIO, "lbInOut", {3760, top, 1500, LineHeight}, Caption::Literal("???"));
+    }
+
+    Place(fraButtons, this, "fraButtons", {120, 9420, WindowWidth - 240, 660});
+    Place(cmdOdczyt, fraButtons, "cmdOdczyt", {120, 140, 1800, 375}, "TxtTT_040");
+    Place(Command2, fraButtons, "Command2", {2040, 140, 1500, 375}, Caption::Literal("Timetable"));
+    Place(Command1, fraButtons, "Command1", {WindowWidth - 240 - 1620, 140, 1500, 375}, "Txt_Close");
+    cmdOdczyt->hide();
+    Command2->hide();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &frmCycleTimeS::Timer1_Timer);
+    connect(Command1, &QPushButton::clicked, this, &frmCycleTimeS::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &frmCycleTimeS::Command2_Click);
+    connect(cmdOdczyt, &QPushButton::clicked, this, &frmCycleTimeS::cmdOdczyt_Click);
+    connect(Combo1, &QComboBox::activated, this, &frmCycleTimeS::Combo1_Click);
+
+    // Opening: the output names, the texts, the work-mode cells and one state display, the display
+    // bits and sources, the display rows and values; then the readings start.
+    ApplyOutputNames();
+    LocaliseWorkModeWindow();
+    FirstReadPending_ = true;
+    {
+        const OperationScope operation(ctx_, this);
+        ScheduledZeroingSupported_ = ScheduledZeroingSupportedFor(type_, GetCpuFirmwareVersion(ctx_));
+        LocaliseWorkModeWindow();
+        NotReading_ = true;
+        ctx_.get<CoreState>().OperationBusy = false;
+        ApplyLiveReadingState();
+        OdczytajTerminarz();
+        PokazStanCyklu();
+        ArrangeForWorkMode();
+        ReadDisplayBits();
+        OdczytajDispSource();
+        SetUpDisplayRows();
+        ShowDisplayValues();
+    }
+    cmdOdczyt_Click();
+}
+
+frmCycleTimeS::~frmCycleTimeS() {
+    if (Timer1->isActive())
+        ctx_.get<CoreState>().OperationBusy = false;
+}
+
+CellBytes frmCycleTimeS::readCell(int cell, int area) {
+    ReadCellData(ctx_, cell, area);
+    const auto& d = ctx_.get<LinkState>().DataBuffer;
+    return {d[1], d[2], d[3], d[4]};
+}
+
+void frmCycleTimeS::ApplyOutputNames() {
+    const LinkState& ls = ctx_.get<LinkState>();
+    const OutputNames names = OutputNamesFor(ls.HardwareVariant[ls.DeviceNumber]);
+    if (names.unit.isEmpty())
+        return;
+    for (int k = 0; k < 4; ++k) {
+        SetCaption(lblAnaOutName[static_cast<size_t>(2 * k)],
+                   Caption::Literal(names.names[static_cast<size_t>(k)] + QStringLiteral(": ")));
+        SetCaption(lblAnaOutUnit[static_cast<size_t>(2 * k)], Caption::Literal(names.unit));
+    }
+}
+
+void frmCycleTimeS::LocaliseWorkModeWindow() {
+    const auto colon = [this](const char* key) { return Caption::Literal(ctx_.text(QString::fromLatin1(key)) + u':'); };
+    SetCaption(lblInfoName1, colon("TxtTT_007"));
+    SetCaption(lblInfoName2, colon("TxtTT_032a"));
+    SetCaption(lblInfoName3, colon("TxtTT_032"));
+    SetCaption(Label17, colon("frmCycleTimeS_005"));
+    SetCaption(Label1, colon("frmCycleTimeS_006"));
+    FillModeList();
+    LocaliseWindow(ctx_, this);
+    for (QLabel* label : lblWynik) {
+        QFont digits(QStringLiteral("Digital-7"));
+        digits.setPointSize(20);
+        label->setFont(digits);
+    }
+    for (QLabel* label : {lblCycleTime3, lblDate}) {
+        QFont digits(QStringLiteral("Digital-7"));
+        digits.setPointSize(24);
+        label->setFont(digits);
+    }
+}
+
+void frmCycleTimeS::FillModeList() {
+    const int selected = Combo1->currentData().isValid() ? Combo1->currentData().toInt() : -1;
+    Combo1->clear();
+    for (const WorkModeItem& item : WorkModeList(type_, ScheduledZeroingSupported_, modeSwitchPresent_))
+        Combo1->addItem(ctx_.text(item.key), int(item.code));
+    if (selected >= 0 && Combo1->findData(selected) >= 0)
+        Combo1->setCurrentIndex(Combo1->findData(selected));
+}
+
+void frmCycleTimeS::OdczytajTerminarz() {
+    const LinkState& ls = ctx_.get<LinkState>();
+    const auto seconds = [](const CellBytes& c) { return DecodeTimeCell(c).seconds(); };
+    warmingSeconds_ = seconds(readCell(WorkModeCell::Warming));
+    if (ls.LinkFailed)
+        return;
+    readCell(WorkModeCell::FullCycle);
+    const Hms ventilation = DecodeTimeCell(readCell(WorkModeCell::Ventilation));
+    ventilationSeconds_ = ventilation.minute.value_or(0) * 60 + ventilation.second.value_or(0);
+    measurementSeconds_ = seconds(readCell(WorkModeCell::Measurement));
+    sampleSeconds_ = seconds(readCell(WorkModeCell::Sample));
+    const CellBytes display = readCell(WorkModeCell::Displays);
+    modeSwitchPresent_ = !ls.LinkFailed && ((display[1] >> 7) & 1) != 0;
+    const CellBytes modes = readCell(WorkModeCell::Modes);
+    if (ls.LinkFailed)
+        return;
+    ActiveMode_ = (modes[0] == 0 && !modeSwitchPresent_) ? WorkMode::None : modes[0];
+    ProgrammedMode_ = modes[3];
+    if (ProgrammedModeInCell1(type_, ctx_.get<VariableState>().CentralUnitVersion))
+        ProgrammedMode_ = readCell(WorkModeCell::ProgrammedMode)[3];
+    const CellBytes hold = readCell(WorkModeCell::OutputHold);
+    holdTime_ = hold[2];
+    holdFlag_ = hold[0];
+    FillModeList();
+    // The list shows the programmed mode of a stand-alone analyser at the first read, else the mode
+    // the unit runs.
+    uint8_t shown = ActiveMode_;
+    if (IsStandaloneAnalyser(type_) && FirstReadPending_) {
+        shown = ProgrammedMode_;
+        FirstReadPending_ = false;
+    }
+    if (const int index = Combo1->findData(int(shown)); index >= 0) {
+        Combo1->setCurrentIndex(index);
+        lblTryb->setText(Combo1->itemText(index));
+    }
+    if (Combo1->currentIndex() < 0 && Combo1->count() > 0)
+        Combo1->setCurrentIndex(0);
+    Combo1->setEnabled(Combo1->isEnabled() && !IsSmallCentralUnit(type_));
+}
+
+void frmCycleTimeS::ArrangeForWorkMode() {
+    const bool reading = LiveReadingsOn();
+    Label18->setVisible(reading);
+    for (QLabel* l : {lblInfoCycle, lblInfoNextZeroing, lblInfoChannelAux, lblTimePomiar, lblTimePrzew, Label9, Label10})
+        l->clear();
+    const bool busy = ctx_.get<CoreState>().OperationBusy;
+    Combo1->setEnabled(!busy && !IsSmallCentralUnit(type_));
+    for (QLabel* l : {lblTimePrzew, lblTimePomiar, Label10, Label11})
+        l->show();
+    lblTimeAuxiliary->hide();
+    int mode = Combo1->currentIndex() >= 0 ? Combo1->currentData().toInt() : WorkMode::Continuous;
+    if (type_ >= 40 && type_ <= 46 && reading)
+        mode = ActiveMode_;
+    lblInfoNextZeroing->show();
+    lblInfoName2->show();
+    if (mode == WorkMode::Timetable) {
+        fraPicture->setTitle(ctx_.text(QStringLiteral("TxtTT_013")));
+        Label9->show();
+    } else if (mode == WorkMode::InputStart) {
+        fraPicture->setTitle(ctx_.text(QStringLiteral("TxtTT_037")));
+        for (QLabel* l : {Label9, lblInfoNextZeroing, lblInfoName2})
+            l->hide();
+    } else if (mode != WorkMode::ModeSwitch && mode != WorkMode::ZeroingOnDate && mode != WorkMode::ZeroingEveryNDays) {
+        fraPicture->setTitle(ctx_.text(QStringLiteral("TxtTT_037")));
+        Label9->show();
+    }
+    if (ctx_.get<LinkState>().LinkFailed) {
+        NawiazKontakt(ctx_);
+        fraButtons->setEnabled(true);
+        Command1->setEnabled(true);
+    }
+    Label11->setVisible(reading);
+}
+
+bool frmCycleTimeS::LiveReadingsOn() const {
+    return Timer1->isActive();
+}
+
+void frmCycleTimeS::cmdOdczyt_Click() {
+    if (Timer1->isActive())
+        Timer1->stop();
+    else
+        Timer1->start();
+    ApplyLiveReadingState();
+}
+
+void frmCycleTimeS::ApplyLiveReadingState() {
+    const bool on = LiveReadingsOn();
+    ctx_.get<CoreState>().OperationBusy = on;
+    webStanCyklu->setVisible(on && !(type_ >= 40 && type_ <= 46));
+    SetCaption(cmdOdczyt, on ? "TxtTT_041" : "TxtTT_040");
+    cmdOdczyt->setText(ctx_.text(on ? QStringLiteral("TxtTT_041") : QStringLiteral("TxtTT_040")));
+    QPalette palette = cmdOdczyt->palette();
+    palette.setColor(QPalette::Button, on ? QColor(255, 128, 128) : QPalette().color(QPalette::Button));
+    cmdOdczyt->setPalette(palette);
+    if (on) {
+        const OperationScope operation(ctx_, this);
+        OdczytajTerminarz();
+        PokazStanCyklu();
+    }
+    ArrangeForWorkMode();
+}
+
+void frmCycleTimeS::Combo1_Click() {
+    ArrangeForWorkMode();
+}
+
+void frmCycleTimeS::Command1_Click() {
+    if (Timer1->isActive())
+        cmdOdczyt_Click();
+    CloseByProgram();
+}
+
+void frmCycleTimeS::Command2_Click() {
+    ctx_.windows().open(WindowName::frmCycleTime, ShowStyle::Modeless);
+}
+
+bool frmCycleTimeS::Unload(bool byProgram) {
+    // While the readings run the close box is refused; the program and Close always close.
+    if (!byProgram && ctx_.get<CoreState>().OperationBusy)
+        return false;
+    if (Timer1->isActive()) {
+        Timer1->stop();
+        ctx_.get<CoreState>().OperationBusy = false;
+    }
+    return true;
+}
+
+void frmCycleTimeS::Timer1_Timer() {
+    if (!isVisible()) {
+        CloseByProgram();
+        return;
+    }
+    if (ctx_.get<LinkState>().LinkFailed) {
+        Timer1->stop();
+        ctx_.get<CoreState>().OperationBusy = false;
+        ArrangeForWorkMode();
+        emit ctx_.notifier().UpdateMainMenus();
+        return;
+    }
+    if (StateDisplayBusy_ || ctx_.get<LinkState>().ExchangeBusy)
+        return;
+    QPointer<frmCycleTimeS> self(this);
+    const OperationScope operation(ctx_, this);
+    PokazStanCyklu();
+    if (self)
+        ShowDisplayValues();
+}
+
+void frmCycleTimeS::ReadDisplayBits() {
+    for (int attempt = 0; attempt < 15; ++attempt) {
+        readCell(WorkModeCell::Displays);
+        if (!ctx_.get<LinkState>().LinkFailed)
+            return;
+    }
+}
+
+void frmCycleTimeS::OdczytajDispSource() {
+    tervo::OdczytajDispSource(ctx_);
+}
+
+void frmCycleTimeS::SetUpDisplayRows() {
+    CheckBlockAvaliable(ctx_);
+    LinkState& ls = ctx_.get<LinkState>();
+    ls.CurrentSlot = 0;
+    UpdateFrameAddress(ctx_);
+    const VariableState& vs = ctx_.get<VariableState>();
+    int k = 0;
+    for (int n = 0; n < VirtualDisplays; ++n) {
+        const auto i = static_cast<size_t>(n);
+        const int source = vs.DisplaySources[0][i];
+        int top = HiddenRowTop;
+        if (source < VariableTable::VariableCount) {
+            const MeasuredVariable& v = vs.MeasuredVariableTable[source];
+            lblName[i]->setText(v.ShortName);
+            lblUnit[i]->setText(PhysicalUnitName(v.Unit, ls.DeviceTypeCode));
+            top = DisplayRowTop(k++);
+        } else {
+            for (QLabel* l : {lblName[i], lblWynik[i], lblUnit[i]})
+                l->clear();
+        }
+        const int y = Twips(top) - fraResults->y();
+        lblName[i]->move(lblName[i]->x(), y + Twips(40));
+        lblWynik[i]->move(lblWynik[i]->x(), y);
+        lblUnit[i]->move(lblUnit[i]->x(), y + Twips(40));
+        for (QLabel* l : {lblName[i], lblWynik[i], lblUnit[i]})
+            l->setVisible(top != HiddenRowTop);
+    }
+}
+
+void frmCycleTimeS::ShowDisplayValues() {
+    LinkState& ls = ctx_.get<LinkState>();
+    const VariableState& vs = ctx_.get<VariableState>();
+    bool flowAlarm = false;
+    for (int n = 0; n < VirtualDisplays; ++n) {
+        const auto i = static_cast<size_t>(n);
+        const int source = vs.DisplaySources[0][i];
+        if (source >= 63)
+            continue;
+        if (n == 0) {
+            SendFrame(ctx_, ls.CurrentAddress, CommandCode::Identify, FrameData{1}, {.quiet = true});
+            if (ls.LinkFailed)
+                return;
+            const uint8_t byte6 = ls.AnswerBuffer[6];
+            const std::array<QString, 7> texts = StatusIoTexts(ctx_, byte6);
+            for (size_t j = 0; j < texts.size(); ++j)
+                lbInOut[j]->setText(texts[j]);
+            flowAlarm = FlowAlarm(byte6);
+            QPalette palette = lbInOut[6]->palette();
+            palette.setColor(QPalette::WindowText, flowAlarm ? DisplayRed : DisplayGreen);
+            lbInOut[6]->setPalette(palette);
+            lbInOut[7]->clear();
+        }
+        ColourStateLabels();
+        ReadResultValue(ctx_, static_cast<uint8_t>(source));
+        if (ls.LinkFailed)
+            return;
+        const int code = DisplayErrorCode(ls.AnswerBuffer[4], n, source, flowAlarm, flowBlink_);
+        const DisplayText shown =
+            VirtualDisplayText(ctx_, ls.AnswerBuffer, vs.MeasuredVariableTable[source].Decimals, type_, code);
+        lblWynik[i]->setText(shown.text);
+        QPalette palette = lblWynik[i]->palette();
+        palette.setColor(QPalette::WindowText, shown.colour);
+        lblWynik[i]->setPalette(palette);
+    }
+}
+
+void frmCycleTimeS::ColourStateLabels() {
+    for (QLabel* label : lbInOut) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText,
+                         StateLabelColour(label->text(), palette.color(QPalette::WindowText)));
+        label->setPalette(palette);
+    }
+}
+
+void frmCycleTimeS::ShowTrackLabels() {
+    const CellBytes track = readCell(0, LiveArea::Track);
+    if (ctx_.get<LinkState>().LinkFailed)
+        return;
+    LabelEvenOdd->setText(TrackLetter((track[3] & 0x01) != 0));
+    LabelNextEvenOdd->setText(TrackLetter((track[3] & 0x80) != 0));
+}
+
+void frmCycleTimeS::ShowCyclePicture(bool auxiliary, bool mainOnly) {
+    const bool animated = ctx_.get<ServiceWindowState>().UnitOptionBits[4] == 1;
+    const bool track = (ctx_.get<LinkState>().StatusReplyByte4 & 1) != 0;
+    webStanCyklu->showPicture(
+        CyclePicturePath(GetProgramFolder(ctx_), phase_, type_, auxiliary, mainOnly, animated, track));
+}
+
+void frmCycleTimeS::PokazStanCyklu() {
+    if (!NotReading_ || StateDisplayBusy_)
+        return;
+    StateDisplayBusy_ = true;
+    const OperationScope operation(ctx_, this);
+    LinkState& ls = ctx_.get<LinkState>();
+    const OutputNames names = OutputNamesFor(ls.HardwareVariant[ls.DeviceNumber]);
+    QString stateText, durationText, nextZeroingText, auxText;
+    bool auxiliary = false;
+    CycleStatus status;
+    // Returns false when the display ends with every text as it was.
+    const auto display = [&]() -> bool {
+        constexpr std::array<int, 4> outputCells{39, 43, 47, 53};
+        for (size_t k = 0; k < outputCells.size(); ++k) {
+            ReadCellData(ctx_, outputCells[k], LiveArea::Clock);
+            if (ls.LinkFailed)
+                return false;
+            const auto& a = ls.AnswerBuffer;
+            lblAnaOut[2 * k]->setText(AnalogueOutputText(a[2], a[3]));
+            lblAnaOut[2 * k + 1]->setText(AnalogueOutputText(a[4], a[5]));
+            if (!names.unit.isEmpty()) {
+                lblAnaOutName[2 * k]->setText(names.names[k] + QStringLiteral(": "));
+                lblAnaOutUnit[2 * k]->setText(names.unit);
+            }
+        }
+        ReadCellData(ctx_, 2, LiveArea::Clock);
+        if (ls.LinkFailed)
+            return false;
+        lbInOut[8]->setText(QString::number(ls.AnswerBuffer[2] + 256 * ls.AnswerBuffer[3]));
+        ReadCellData(ctx_, 30, LiveArea::Clock);
+        if (ls.LinkFailed)
+            return false;
+        lbInOut[9]->setText((ls.AnswerBuffer[2] & 1) != 0 ? QStringLiteral("On") : QStringLiteral("Off"));
+
+        const CellBytes clock = readCell(0, LiveArea::Clock);
+        if (ls.LinkFailed)
+            return false;
+        const CellBytes date = readCell(4, LiveArea::Clock);
+        if (ls.LinkFailed)
+            return false;
+        lblCycleTime3->setText(UnitClockText(clock));
+        std::optional<QDateTime> unitTime = UnitDateTime(clock, date);
+        if (!unitTime)
+            unitTime = ctx_.get<PcClock>().now();
+        const QDate day = unitTime->date();
+        lblDate->setText(QStringLiteral("20") + FormatTwoDigits(day.year() % 100) + u'-' + FormatTwoDigits(day.month()) +
+                         u'-' + FormatTwoDigits(day.day()));
+
+        ReadWorkFlags(ctx_);
+        const auto& bits = ctx_.get<ServiceWindowState>().UnitOptionBits;
+        auxiliary = bits[1] == 1;
+        const bool ownState = bits[0] == 1;
+        SendFrame(ctx_, ls.CurrentAddress, CommandCode::Identify, FrameData{1}, {.quiet = true});
+        if (ls.LinkFailed)
+            return true; // the panel texts go empty
+        ls.StatusReplyByte1 = ls.AnswerBuffer[1];
+        ls.StatusReplyByte2 = ls.AnswerBuffer[2];
+        ls.StatusReplyByte3 = ls.AnswerBuffer[3];
+        ls.StatusReplyByte4 = ls.AnswerBuffer[4];
+        status = DecodeCycleStatus(ls.AnswerBuffer);
+        phase_ = status.phase;
+        const bool noAuxText = type_ == 144 || type_ == 152 || (type_ >= 40 && type_ <= 46);
+        if (!auxiliary || noAuxText)
+            auxText = ctx_.text(QStringLiteral("frmCycleTimeS_008"));
+        else if (ownState)
+            auxText = status.statusBit(5) ? ctx_.text(status.statusBit(0) ? QStringLiteral("TxtTT_015")
+                                                                          : QStringLiteral("TxtTT_016"))
+                                          : lblInfoCycle->text();
+        else
+            auxText = status.statusBit(0) ? ctx_.text(QStringLiteral("TxtTT_016")) : QString();
+        if (type_ == 144 || type_ == 152 || IsStandaloneAnalyser(type_))
+            auxiliary = false;
+
+        std::optional<qint64> toZeroing;
+        if (ScheduledZeroingSupported_) {
+            const CellBytes spent = readCell(4, LiveArea::PhaseTimes);
+            elapsed_ = DecodeBcd(spent[3]).value_or(0) * 86400 + DecodeBcd(spent[2]).value_or(0) * 3600 +
+                       DecodeBcd(spent[1]).value_or(0) * 60 + DecodeBcd(spent[0]).value_or(0);
+            ReadCellData(ctx_, 8, LiveArea::PhaseTimes);
+            if (const std::optional<QDateTime> next = DecodeNextZeroing(ls.AnswerBuffer)) {
+                nextZeroingText = QLocale().toString(*next, QLocale::ShortFormat);
+                toZeroing = unitTime->secsTo(*next);
+            }
+        } else {
+            elapsed_ = DecodeTimeCell(readCell(3, LiveArea::PhaseTimes)).seconds();
+            const CellBytes next = readCell(9, LiveArea::PhaseTimes);
+            nextZeroingText = FormatBcdByte(next[2]) + u':' + FormatBcdByte(next[1]) + u':' + FormatBcdByte(next[0]);
+        }
+
+        if (VersionAtLeast(ctx_.get<VariableState>().CentralUnitVersion, QStringLiteral("16.4.0"))) {
+            const CellBytes modeSwitch = readCell(0, LiveArea::ModeSwitch);
+            const QString key = modeSwitch[0] != 0 ? QStringLiteral("TxtTT_071")
+                                : ProgrammedMode_ == WorkMode::ModeSwitch ? QString()
+                                                                          : WorkModeTextKey(ProgrammedMode_);
+            lblTryb->setText(key.isEmpty() ? QStringLiteral(" [#???]") : ctx_.text(key));
+        }
+
+        const int selected = Combo1->currentIndex() >= 0 ? Combo1->currentData().toInt() : -1;
+        const bool modeSwitchShown =
+            ScheduledZeroingSupported_ && (selected == WorkMode::ModeSwitch || ActiveMode_ == WorkMode::ModeSwitch);
+        if (modeSwitchShown && (type_ == 144 || type_ == 152))
+            SendFrame(ctx_, 0, CommandCode::Identify, FrameData{0}, {.quiet = true});
+        else if (modeSwitchShown)
+            readCell(0, LiveArea::ModeSwitch);
+        LiveDisplayInput in;
+        in.phase = phase_;
+        in.elapsed = elapsed_;
+        in.scheduledZeroing = ScheduledZeroingSupported_;
+        in.modeSwitchDisplay = modeSwitchShown;
+        in.warmingSeconds = warmingSeconds_;
+        in.ventilationSeconds = ventilationSeconds_;
+        in.measurementSeconds = measurementSeconds_;
+        in.sampleSeconds = sampleSeconds_;
+        in.graphVentilation = ventilationSeconds_; // the display counts down the as-read duration
+        in.holdTime = holdTime_;
+        in.holdFlag = holdFlag_ == 1;
+        in.auxiliary = auxiliary;
+        in.secondsToZeroing = toZeroing;
+        in.nextStartText = nextZeroingText;
+        LiveDisplayTexts t = ComputeLiveDisplay(ctx_, in);
+        if (modeSwitchShown && (phase_ == PhaseCode::DisplayTest || phase_ == PhaseCode::DisplayIdentification))
+            t.state = QStringLiteral("???");
+        if (!modeSwitchShown && phase_ == PhaseCode::Service) {
+            t.state = QStringLiteral("SERVICE");
+            t.phaseDuration.clear();
+            t.afterRestart = {QString(), true};
+        }
+        stateText = t.state;
+        durationText = t.phaseDuration;
+        for (QLabel* l : {lblTimePomiar, lblTimeAuxiliary, lblTimePrzew, Label9, Label10, Label11})
+            l->clear();
+        const auto apply = [](QLabel* l, const Countdown& c) {
+            l->setText(c.text);
+            if (c.shown)
+                l->show();
+        };
+        apply(Label9, t.warming);
+        apply(lblTimePrzew, t.ventilation);
+        apply(lblTimePomiar, t.measurement);
+        apply(lblTimeAuxiliary, t.auxiliary);
+        apply(Label11, t.preStandby);
+        apply(Label10, t.afterRestart);
+        apply(Label18, t.standby);
+        if (modeSwitchShown) {
+            nextZeroingText = toZeroing ? ZeroingCountdownText(*toZeroing) : QString();
+            if (t.pictureShown)
+                webStanCyklu->setVisible(*t.pictureShown && LiveReadingsOn() && !(type_ >= 40 && type_ <= 46));
+        } else {
+            nextZeroingText = u'[' + nextZeroingText + u']';
+        }
+        return true;
+    };
+    if (display()) {
+        ShowCyclePicture(auxiliary, status.statusBit(1));
+        ShowTrackLabels();
+        lblInfoCycle->setText(stateText);
+        Label16->setText(durationText);
+        lblInfoNextZeroing->setText(nextZeroingText);
+        lblInfoChannelAux->setText(auxText);
+    }
+    StateDisplayBusy_ = false;
+}
+
+void frmCycleTimeS::ZdezaktywujWszystkieControlki() {
+    for (QWidget* w : findChildren<QWidget*>())
+        w->setEnabled(false);
+}
+
+void frmCycleTimeS::AktywujWszystkieControlki() {
+    for (QWidget* w : findChildren<QWidget*>())
+        w->setEnabled(true);
+}
+
+} // namespace tervo

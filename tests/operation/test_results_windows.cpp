@@ -1,0 +1,429 @@
+// The live results window, the results table window and the service results window against the
+// simulated analyser: channels kept in the INI file, the texts of the readings, the recordings they
+// write, the row bound of the table, and the busy flag of the service results.
+#include "FakeMainWindow.h"
+#include "VariableFixture.h"
+#include "core/CoreState.h"
+#include "core/IniFiles.h"
+#include "core/OperationScope.h"
+#include "core/WindowKit.h"
+#include "operation/frmResults.h"
+#include "operation/frmResultsService.h"
+#include "operation/frmResultsTab.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPointer>
+#include <QRadioButton>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace tervo;
+using namespace tervo::test;
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
+// A central unit with its modules and their measured variables; among them 0 (one decimal), 1 (two
+// decimals) and 4 (none); 2 and 60 are not measured. The windows keep their files in a fresh folder.
+class ResultsWindowTest : public VariableTest {
+protected:
+    void SetUp() override {
+        VariableTest::SetUp();
+        know(scenario.centralUnitWithTwoModules());
+        ASSERT_TRUE(dataDir.isValid());
+        CoreState& core = ctx.get<CoreState>();
+        core.DataFolder = dataDir.path();
+        core.IniFileName = QStringLiteral("tervo.ini");
+        for (const char* k : {"Txt_Results_001", "frmQYRA_001", "Txt_Results_101", "Txt_Results_102",
+                              "Txt_Results_103", "TxtBlk_012", "Txt_Stop", "frmQYR2_014", "frmQYRA_014"})
+            ctx.dict().insert(k, k);
+        ctx.dict().insert("Txt_Results_001", "Results");
+    }
+
+    void TearDown() override {
+        ctx.get<CoreState>().OperationBusy = false;
+        for (const QPointer<ServiceWindow>& w : windows) {
+            if (w) {
+                w->CloseByProgram();
+                delete w;
+            }
+        }
+    }
+
+    void ini(const char* key, const QString& value) { ASSERT_TRUE(SaveIni(ctx, "Results", key, value)); }
+
+    // From now on, the result reads answer [11, A, low, high, status] from these cells.
+    void results(const std::map<int, sim::Cell>& cells) {
+        sim.configure([cells](sim::SimModel& m) {
+            m.setHandler(11, [](sim::SimModel& model, const QByteArray& f, const QString& line) {
+                return model.answerBuiltIn(f, line);
+            });
+            for (const auto& [code, cell] : cells)
+                m.unit(0, 0).readings[{11, code}] = cell;
+        });
+    }
+
+    template <class W> W* open() {
+        auto* w = new W(ctx);
+        windows.push_back(w);
+        // The tests run the timer's ticks themselves.
+        if (QTimer* timer = w->template findChild<QTimer*>("Timer1"))
+            timer->setInterval(24 * 3600 * 1000);
+        w->show();
+        QCoreApplication::processEvents();
+        return w;
+    }
+
+    static QString Stamp() { return QLocale().toString(QDate::currentDate(), QLocale::ShortFormat); }
+
+    QTemporaryDir dataDir;
+    FakeMainWindow main{ctx};
+    std::vector<QPointer<ServiceWindow>> windows;
+};
+
+TEST_F(ResultsWindowTest, LiveResultsShowTheChannelsAndTheirReadings) {
+    ini("cmbResults_0", "0");
+    ini("cmbResults_1", "1");
+    ini("cmbResults_2", "60"); // no longer measured
+    ini("cmbResults_3", "4");
+    auto* w = open<frmResults>();
+    EXPECT_TRUE(w->btnChannel[0]->text().startsWith("TxtVarShort_000 [")) << w->btnChannel[0]->text().toStdString();
+    EXPECT_EQ(w->btnChannel[2]->text(), "---");
+    EXPECT_EQ(w->btnChannel[9]->text(), "---");
+    EXPECT_EQ(w->Label2[0]->font().family(), "Digital-7");
+    EXPECT_EQ(w->Label2[0]->font().pointSize(), 32);
+
+    results({{0, {0x7B, 0x80, 0, 0}}, {1, {0xE8, 0x80, 0, 0}}, {4, {0, 0x80, 252, 0}}});
+    w->ReadResults();
+    EXPECT_EQ(w->Label2[0]->text(), "12.3");
+    EXPECT_EQ(w->Label2[1]->text(), "2.32");
+    EXPECT_EQ(w->Label2[2]->text(), "---");
+    EXPECT_EQ(w->Label2[3]->text(), "9999");
+    EXPECT_EQ(w->Label2[3]->toolTip(), "Error: 252 - Out Of Range");
+    // A status the window does not know leaves the value; a raw 0 is no result.
+    results({{0, {0x10, 0x80, 7, 0}}, {1, {0, 0, 0, 0}}, {4, {0, 0x80, 251, 0}}});
+    w->ReadResults();
+    EXPECT_EQ(w->Label2[0]->text(), "12.3");
+    EXPECT_EQ(w->Label2[1]->text(), "---");
+    EXPECT_EQ(w->Label2[3]->text(), "<-->");
+    EXPECT_EQ(w->Label2[3]->toolTip(), "Error: 251 - Cant Calculate");
+
+    w->Check1[3]->setChecked(true);
+    w->Combo2->setCurrentIndex(3);
+    ASSERT_TRUE(w->CloseByProgram());
+    EXPECT_EQ(ReadIni(ctx, "Results", "cmbResults_2", "?"), "255") << "an absent variable is kept as none";
+    EXPECT_EQ(ReadIni(ctx, "Results", "cmbResults_3", "?"), "4");
+    EXPECT_EQ(ReadIni(ctx, "Results", "chkSave_3", "?"), "1");
+    EXPECT_EQ(ReadIni(ctx, "Results", "ReadOuts", "?"), "3");
+    EXPECT_TRUE(ReadIni(ctx, "Results", "SaveFile", "?").startsWith(dataDir.path() + "/Results_"));
+    EXPECT_TRUE(QDir(dataDir.filePath("results")).exists());
+}
+
+TEST_F(ResultsWindowTest, LiveResultsRecordEveryPeriodWithAHeaderWhenTheChannelsChange) {
+    const QString file = dataDir.filePath("live.csv");
+    ini("cmbResults_0", "0");
+    ini("cmbResults_1", "4");
+    ini("chkSave_0", "1");
+    ini("chkSave_1", "1");
+    ini("ReadOuts", "2"); // every 5 s
+    ini("SaveFile", file);
+    auto* w = open<frmResults>();
+    results({{0, {0x7B, 0x80, 0, 0}}, {4, {0, 0, 255, 0}}});
+
+    // The switch off: nothing is written and the file controls stay hidden.
+    w->ReadResults();
+    EXPECT_FALSE(w->Text1->isVisibleTo(w));
+    EXPECT_FALSE(QFile::exists(file));
+
+    w->Label5_Click(10); // the label toggles the switch
+    EXPECT_TRUE(w->Check1[10]->isChecked());
+    EXPECT_FALSE(w->Check1[0]->isEnabled()) << "the marks are fixed while the switch is on";
+    EXPECT_TRUE(w->ZapisyAktywne());
+    for (int tick = 0; tick < 9; ++tick)
+        w->ReadResults();
+    EXPECT_TRUE(w->Text1->isVisibleTo(w));
+    EXPECT_EQ(w->Text1->text(), file);
+    // One line at the fifth tick; the marks the window opened with are the last header.
+    const QByteArray line = ("\"" + Stamp()).toUtf8();
+    QByteArray content = ReadAll(file);
+    EXPECT_EQ(content.count(line), 1) << content.toStdString();
+    EXPECT_TRUE(content.startsWith(line));
+    EXPECT_TRUE(content.endsWith("\";\"12.3\";\"---\";\r\n")) << content.toStdString();
+    EXPECT_FALSE(content.contains("Time"));
+
+    // Another variable on a recorded channel: an empty line and a new header before the next line.
+    ctx.ui().setModalHandler([](QWidget* picker) {
+        picker->findChild<QRadioButton*>("test_1")->click();
+        picker->findChild<QPushButton*>("OKButton")->click();
+    });
+    w->btnChannel_Click(1);
+    EXPECT_EQ(w->settings().variables[1], 1);
+    results({{0, {0x7B, 0x80, 0, 0}}, {1, {0xE8, 0x80, 0, 0}}});
+    w->ReadResults();
+    content = ReadAll(file);
+    EXPECT_TRUE(content.contains("\";\"12.3\";\"---\";\r\n\r\n\"Time\";\"TxtVarShort_000\";\"TxtVarShort_001\";\r\n\"" +
+                                 Stamp().toUtf8()))
+        << content.toStdString();
+    EXPECT_TRUE(content.endsWith("\";\"12.3\";\"2.32\";\r\n"));
+    EXPECT_EQ(main.textsOf("Status").value(0), "frmQYRA_001");
+}
+
+TEST_F(ResultsWindowTest, ALiveRecordingThatCannotBeWrittenIsNotedOnce) {
+    ini("cmbResults_0", "0");
+    ini("chkSave_0", "1");
+    ini("SaveFile", dataDir.filePath("no-such-folder/live.csv"));
+    auto* w = open<frmResults>();
+    results({{0, {0x7B, 0x80, 0, 0}}});
+    w->Check1[10]->click();
+    for (int tick = 0; tick < 3; ++tick)
+        w->ReadResults();
+    const QStringList notes = main.textsOf("Status");
+    ASSERT_EQ(notes.size(), 2) << notes.join(" | ").toStdString();
+    EXPECT_EQ(notes[0], "frmQYRA_001");
+    EXPECT_TRUE(notes[1].startsWith("Txt_Results_101 ")) << notes[1].toStdString();
+    EXPECT_TRUE(w->recorder().failing());
+}
+
+TEST_F(ResultsWindowTest, TheTableListsReadingsNewestFirstAndRecordsEachWithCaptions) {
+    const QString file = dataDir.filePath("table.csv");
+    ini("cmbResults_0", "0");
+    ini("cmbResults_1", "2"); // no longer measured: the user is told, the column is hidden
+    ini("cmbResults_2", "4");
+    ini("chkSave_0", "1");
+    ini("chkSave_2", "1");
+    ini("SaveFile", file);
+    auto* w = open<frmResultsTab>();
+    ASSERT_EQ(ctx.ui().shown().size(), 1);
+    EXPECT_EQ(ctx.ui().shown()[0].text, "TxtCpu_012 2\nTxtBlk_012");
+    EXPECT_TRUE(w->Tabelka->isColumnHidden(3));
+    EXPECT_FALSE(w->Tabelka->isColumnHidden(2));
+    EXPECT_EQ(w->Tabelka->item(0, 2)->text(), QString::fromUtf8("Kanał 0: "));
+
+    // Period "10" while stopped: the interval changes, the reading does not start.
+    w->Combo2->setCurrentIndex(3);
+    w->Combo2_Click();
+    EXPECT_EQ(w->Timer1->interval(), 10000);
+    EXPECT_FALSE(w->Timer1->isActive());
+    w->Check1[10]->click();
+    w->Command3_Click();
+    EXPECT_TRUE(w->Timer1->isActive());
+    EXPECT_TRUE(ctx.get<CoreState>().OperationBusy);
+    EXPECT_FALSE(w->Frame2->isEnabled());
+    EXPECT_EQ(w->Command3->text(), "Txt_Stop");
+    w->Timer1->setInterval(24 * 3600 * 1000);
+
+    results({{0, {0x7B, 0x80, 0, 0}}, {4, {0, 0x80, 252, 0}}});
+    w->ReadResultsRow();
+    EXPECT_EQ(w->Tabelka->rowCount(), 3) << "the first reading fills row 2";
+    results({{0, {0x7C, 0x80, 0, 0}}, {4, {0x05, 0x80, 0, 0}}});
+    w->ReadResultsRow();
+    ASSERT_EQ(w->Tabelka->rowCount(), 4);
+    EXPECT_EQ(w->Tabelka->item(2, 0)->text(), "2");
+    EXPECT_EQ(w->Tabelka->item(2, 2)->text(), "12.4");
+    EXPECT_EQ(w->Tabelka->item(2, 4)->text(), "5");
+    EXPECT_EQ(w->Tabelka->item(3, 0)->text(), "1");
+    EXPECT_EQ(w->Tabelka->item(3, 4)->text(), "9999; Out Of Range");
+
+    const QString caption0 = w->Tabelka->item(1, 2)->text();
+    const QString caption2 = w->Tabelka->item(1, 4)->text();
+    const QByteArray content = ReadAll(file);
+    const QByteArray header = ("\r\n\"Time\";\"" + caption0 + "\";\"" + caption2 + "\";\r\n").toUtf8();
+    EXPECT_TRUE(content.startsWith(header)) << content.toStdString();
+    EXPECT_TRUE(content.contains("\";\"12.3\";\"9999; Out Of Range\";\r\n\"" + Stamp().toUtf8()));
+    EXPECT_TRUE(content.endsWith("\";\"12.4\";\"5\";\r\n"));
+    EXPECT_EQ(content.count("Time"), 1);
+
+    w->Command3_Click();
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+    EXPECT_TRUE(w->Frame2->isEnabled());
+}
+
+TEST_F(ResultsWindowTest, TheTableKeepsItsRowBoundDroppingTheOldestRows) {
+    ini("cmbResults_0", "0");
+    ini("MaxRows", "3");
+    auto* w = open<frmResultsTab>();
+    EXPECT_EQ(w->maxRows(), 3);
+    w->Command3_Click();
+    w->Timer1->setInterval(24 * 3600 * 1000);
+    for (int reading = 1; reading <= 5; ++reading) {
+        results({{0, {static_cast<uint8_t>(reading), 0x80, 0, 0}}});
+        w->ReadResultsRow();
+    }
+    ASSERT_EQ(w->Tabelka->rowCount(), 2 + 3);
+    const QStringList numbers{w->Tabelka->item(2, 0)->text(), w->Tabelka->item(3, 0)->text(),
+                              w->Tabelka->item(4, 0)->text()};
+    EXPECT_EQ(numbers, QStringList({"5", "4", "3"}));
+    EXPECT_EQ(w->Tabelka->item(4, 2)->text(), "0.3");
+    // The user is told once, in the dictionary's language.
+    ASSERT_EQ(ctx.ui().shown().size(), 1);
+    EXPECT_EQ(ctx.ui().shown()[0].text, "Txt_Results_102\nTxt_Results_103");
+}
+
+TEST_F(ResultsWindowTest, TheTableCloseAsksAndTheRowMarksToggle) {
+    ini("cmbResults_0", "0");
+    auto* w = open<frmResultsTab>();
+    w->Command3_Click();
+    w->Timer1->setInterval(24 * 3600 * 1000);
+    results({{0, {1, 0x80, 0, 0}}});
+    w->ReadResultsRow();
+    w->ReadResultsRow();
+
+    modTabelka::ToggleRowMarks(w->Tabelka, 2, 2, 1);
+    EXPECT_EQ(w->Tabelka->item(2, 2)->foreground().color(), QColor(160, 160, 160));
+    EXPECT_EQ(w->Tabelka->item(2, 2)->background().color(), QColor(224, 224, 224));
+    EXPECT_EQ(modTabelka::CountBlackRows(w->Tabelka), 1);
+    modTabelka::ToggleRowMarks(w->Tabelka, 2, 2, 1);
+    EXPECT_EQ(w->Tabelka->item(2, 2)->foreground().color(), QColor(0, 0, 0));
+    EXPECT_EQ(w->Tabelka->item(2, 2)->background().color(), QColor(255, 255, 224));
+    modTabelka::ToggleRowMarks(w->Tabelka, 1, 3, 1);
+    EXPECT_EQ(modTabelka::CountBlackRows(w->Tabelka), 2) << "the headings cannot be marked";
+
+    ctx.ui().queueAnswer(MsgResult::No);
+    w->Command1_Click();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->Timer1->isActive());
+    ctx.ui().queueAnswer(MsgResult::Yes);
+    w->Command1_Click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(ReadIni(ctx, "Results", "ColWidth2", "?"), "1995") << "widths are kept in twips";
+}
+
+// ---- Service results ----
+
+class ServiceResultsTest : public ResultsWindowTest {
+protected:
+    void SetUp() override {
+        ResultsWindowTest::SetUp();
+        // Infrared CO2 in slot 1 (scenario); an infrared CO in slot 3; slot 2 is electrochemical.
+        ls().UnitTable[0][3][0] = 17;
+        ls().UnitTable[0][3][1] = 4;
+        sim.configure([](sim::SimModel& m) {
+            sim::SimUnit& co2 = m.unit(0, 1);
+            co2.channels[0] = {{612000}, {1234}, {40}};
+            co2.channels[1] = {{-15}, {2100}, {}};
+            co2.channels[9] = {{}, {2100}, {}};
+            sim::SimUnit& co = m.addUnit(0, 3);
+            co.channels[0] = {{100}, {5}, {-8388608}};
+            co.channels[1] = {{200}, {}, {}};
+            co.channels[9] = {{}, {-1}, {}};
+            m.unit(0, 0).channels[3] = {{}, {2155}, {}};
+        });
+    }
+};
+
+TEST(ServiceResultTexts, DecodesTheAnswerBytes) {
+    const QString point = QLocale().decimalPoint();
+    const struct {
+        QString (*decode)(const std::array<uint8_t, 8>&);
+        std::array<uint8_t, 8> answer;
+        QString text;
+    } cases[] = {
+        {ServiceNormalisedText, {2, 0, 0, 0, 0, 0, 0, 0}, "---"},
+        {ServiceNormalisedText, {2, 0, 0, 0, 0, 0x80, 0, 0}, "0"},
+        {ServiceNormalisedText, {2, 0, 0, 0x10, 0, 0x80, 0, 0}, "16"},
+        {ServiceModuleTemperatureText, {2, 0x34, 0x88, 0, 0, 0, 0, 0}, "21" + point + "00"},
+        {ServiceAmbientTemperatureText, {2, 0, 0, 0, 0, 0, 0, 0}, "---"},
+        {ServiceAmbientTemperatureText, {2, 0, 0, 0x80, 0, 0, 0, 0}, "0" + point + "00"},
+        {ServiceAmbientTemperatureText, {2, 0, 0x9C, 0x7F, 0, 0, 0, 0}, "-1" + point + "00"},
+        {ServiceSignalText, {1, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0}, "-1"},
+        {ServiceGasResultText, {2, 0x10, 0x80, 0, 0, 0, 0, 0}, "16"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.decode(c.answer), c.text);
+    EXPECT_EQ(frmResultsService::DPFormat(1.25, 1), "1" + point + "3");
+    EXPECT_EQ(frmResultsService::DPFormat(1.256, 3), "1" + point + "26");
+    EXPECT_EQ(frmResultsService::DPFormat(1.5, 255), "15");
+}
+
+TEST_F(ServiceResultsTest, FindsTheFirstInfraredModuleOfEachGas) {
+    ls().UnitTable[0][1][0] = 32; // electrochemical with the CO2 sub-code: not taken
+    ls().UnitTable[0][1][1] = 5;
+    ls().UnitTable[0][2][0] = 18;
+    ls().UnitTable[0][2][1] = 5;
+    ls().UnitTable[0][3][0] = 20;
+    ls().UnitTable[0][3][1] = 5;
+    EXPECT_EQ(FindInfraredGasModule(ctx, 5), 2);
+    EXPECT_EQ(FindInfraredGasModule(ctx, 6), 255);
+}
+
+TEST_F(ServiceResultsTest, APassShowsTheRowsAndRecordsThemUnderTheHeader) {
+    ASSERT_TRUE(QDir(dataDir.path()).mkdir("zapisy"));
+    auto* w = open<frmResultsService>();
+    ASSERT_TRUE(w->Timer1->isActive()) << "the readings start at opening";
+    EXPECT_FALSE(w->Command1->isEnabled());
+    EXPECT_EQ(w->Command2->text(), "Txt_Stop");
+    w->Check1->setChecked(true);
+    w->Timer1_Timer();
+    w->Timer1_Timer();
+    const QString point = QLocale().decimalPoint();
+    EXPECT_EQ(w->Text1[0]->text(), "612000");
+    EXPECT_EQ(w->Text3[0]->text(), "40");
+    EXPECT_EQ(w->Text10[0]->text(), "1234");
+    EXPECT_EQ(w->Text30[0]->text(), "-15");
+    EXPECT_EQ(w->TxtTemp[0]->text(), "21" + point + "00");
+    EXPECT_EQ(w->Text3[2]->text(), "---") << "CO from slot 3, its normalised bytes all 0";
+    EXPECT_EQ(w->Text1[1]->text(), "---") << "no CH4 module";
+    EXPECT_FALSE(w->Text1[1]->isEnabled());
+    EXPECT_EQ(w->Text2[1]->text(), "21" + point + "55");
+    EXPECT_EQ(w->Text2[0]->text(), "---");
+
+    const QByteArray content = ReadAll(dataDir.filePath("zapisy/Recording.csv"));
+    const QList<QByteArray> lines = content.split('\n');
+    ASSERT_EQ(lines.size(), 5) << content.toStdString(); // header, dashes, two passes, the empty rest
+    EXPECT_EQ(lines[0],
+              "\"Time\",\"CO2 [uV]\",\"CO2 norm.\",\"CO2 ref.\",\"CO2\",\"Temp\",\"CH4 [uV]\",\"CH4 norm.\","
+              "\"CH4 ref.\",\"CH4\",\"Temp\",\"CO [uV]\",\"CO norm.\",\"CO ref.\",\"CO\",\"Temp\",\"NO [uV]\","
+              "\"NO norm.\",\"NO ref.\",\"NO\",\"Temp\",\"SO2 [uV]\",\"SO2 norm.\",\"SO2 ref.\",\"SO2\",\"temp\","
+              "\"Tgas\",\"Tamb\",\"Tint\"\r");
+    EXPECT_EQ(lines[1], "\"----------\"\r");
+    const QList<QByteArray> fields = lines[2].chopped(1).split(',');
+    ASSERT_EQ(fields.size(), 29);
+    EXPECT_EQ(fields.mid(1, 5), QList<QByteArray>({"\"612000\"", "\"40\"", "\"-15\"", "\"1234\"",
+                                                   ("\"21" + point + "00\"").toUtf8()}));
+    EXPECT_EQ(fields[28], "\"---\"");
+    EXPECT_EQ(lines[4], "");
+}
+
+TEST_F(ServiceResultsTest, AFailedReadMarksBusyUntilTheReadingsStopAndClosingWaitsForTheStop) {
+    auto* w = open<frmResultsService>();
+    sim.configure([](sim::SimModel& m) { m.unit(0, 3).present = false; });
+    w->Timer1_Timer();
+    EXPECT_TRUE(ctx.get<CoreState>().OperationBusy);
+    EXPECT_TRUE(w->Timer1->isActive()) << "the timer keeps running";
+    EXPECT_FALSE(w->close()) << "the readings must be stopped first";
+    w->Command2_Click();
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+    EXPECT_EQ(w->Command2->text(), "frmQYRA_014");
+    EXPECT_TRUE(w->Text1[0]->isEnabled());
+    // A failure during the last pass is cleared by the close as well.
+    ctx.get<CoreState>().OperationBusy = true;
+    w->Command1_Click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+}
+
+TEST_F(ServiceResultsTest, WithoutItsFolderTheRecordingIsNotedOnce) {
+    auto* w = open<frmResultsService>();
+    w->Check1->setChecked(true);
+    w->Timer1_Timer();
+    w->Timer1_Timer();
+    ASSERT_EQ(main.textsOf("Status").size(), 1);
+    EXPECT_TRUE(main.textsOf("Status")[0].contains("Recording.csv"));
+    EXPECT_FALSE(QFile::exists(dataDir.filePath("zapisy/Recording.csv")));
+}
+
+} // namespace
