@@ -1,5 +1,6 @@
 // The display/communication module's rules without a window: the screen image, the steps of a
 // format, the flash loader's command line and a run of a stand-in loader, and the broadcast address.
+#include "StubLoader.h"
 #include "service_tools/DisplayModule.h"
 #include "service_tools/NetworkHelpers.h"
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 using namespace tervo;
+using namespace tervo::test;
 
 namespace {
 
@@ -107,35 +109,10 @@ TEST(FlashLoader, TheFirmwarePathIsOneAbsoluteArgumentWhateverItHolds) {
     EXPECT_EQ(relative.at(3), QDir::current().absoluteFilePath(QStringLiteral("-w")));
 }
 
-// A stand-in loader: writes its arguments, one NUL after each, beside itself, prints a line and ends
-// with the exit code it is made with.
-QString WriteStubLoader(const QString& folder, int exitCode) {
-    const QString path = QDir(folder).filePath(QStringLiteral("stub loader"));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return {};
-    f.write("#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$0.args\"\necho \"stub wrote 12 pages\"\nexit " +
-            QByteArray::number(exitCode) + "\n");
-    f.close();
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
-}
-
-QStringList StubArguments(const QString& stub) {
-    QFile f(stub + QStringLiteral(".args"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList args;
-    for (const QByteArray& a : f.readAll().split('\0'))
-        args << QString::fromUtf8(a);
-    args.removeLast(); // after the last NUL
-    return args;
-}
-
 TEST(FlashLoader, ARunHandsOverTheArgumentsUntouchedAndReportsTheExitCode) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString stub = WriteStubLoader(dir.path(), 3);
+    const QString stub = WriteStubLoader(dir.path(), 3, "stub wrote 12 pages");
     ASSERT_FALSE(stub.isEmpty());
     const QStringList args{"-w", dir.filePath("my firmware; $(x) 'q'.hex"), "*", ""};
 
@@ -159,7 +136,7 @@ TEST(FlashLoader, AProgramThatCannotStartIsReportedAsSuch) {
 TEST(FlashLoader, TheProgramIsFoundOnThePathOrAsARunnableFile) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString stub = WriteStubLoader(dir.path(), 0);
+    const QString stub = WriteStubLoader(dir.path(), 0, "");
     QFile plain(dir.filePath("plain.txt"));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();

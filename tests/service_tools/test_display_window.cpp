@@ -4,6 +4,7 @@
 // stand-in loader.
 #include "ServiceToolsFixture.h"
 #include "SimDisplayModule.h"
+#include "StubLoader.h"
 #include "VariableScenarios.h"
 #include "core/IniFiles.h"
 #include "link/Commands.h"
@@ -275,28 +276,6 @@ protected:
         f.write(":00000001FF\n");
     }
 
-    // A stand-in loader that writes its arguments beside itself and ends with the exit code.
-    QString stubLoader(int exitCode) {
-        const QString path = files.filePath(QStringLiteral("stub loader"));
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$0.args\"\necho \"loaded\"\nexit " +
-                QByteArray::number(exitCode) + "\n");
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return path;
-    }
-    QStringList loaderArguments(const QString& loader) {
-        QFile f(loader + QStringLiteral(".args"));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList args;
-        for (const QByteArray& a : f.readAll().split('\0'))
-            args << QString::fromUtf8(a);
-        args.removeLast();
-        return args;
-    }
-
     QTemporaryDir files;
     QString firmware;
 };
@@ -314,7 +293,7 @@ TEST_F(ProgrammingTest, TheLoaderGetsTheFirmwareAsOneArgumentAndTheReleasedPort)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString loader = stubLoader(c.exitCode);
+        const QString loader = WriteStubLoader(files.path(), c.exitCode, "loaded");
         SaveIni(ctx, "DisplayXDP", "LoaderPath", loader);
         SaveIni(ctx, "DisplayXDP", "LoaderPort", QString::fromLatin1(c.portSetting));
         ASSERT_TRUE(EnsurePortOpen(ctx));
@@ -329,7 +308,7 @@ TEST_F(ProgrammingTest, TheLoaderGetsTheFirmwareAsOneArgumentAndTheReleasedPort)
         EXPECT_FALSE(Ports(ctx).MSComm1.isOpen()) << "the port is released to the loader and stays so";
         EXPECT_FALSE(w->Timer1->running());
         const QString port = *c.portSetting != 0 ? QStringLiteral("/dev/") + c.portSetting : usedPort;
-        EXPECT_EQ(loaderArguments(loader),
+        EXPECT_EQ(StubArguments(loader),
                   (QStringList{"-b", "115200", "-w", firmware, "-v", "-g", "0x08000000", port}));
         ASSERT_EQ(ctx.ui().shown().size(), 1);
         EXPECT_EQ(ctx.ui().shown().at(0).text,
@@ -342,7 +321,7 @@ TEST_F(ProgrammingTest, TheLoaderGetsTheFirmwareAsOneArgumentAndTheReleasedPort)
 }
 
 TEST_F(ProgrammingTest, EachStepThatFailsStopsBeforeTheLoaderRuns) {
-    const QString loader = stubLoader(0);
+    const QString loader = WriteStubLoader(files.path(), 0, "loaded");
     struct Case {
         const char* name;
         QString loaderSetting;

@@ -50,17 +50,33 @@ protected:
         core.IniFileName = QStringLiteral("tervo.ini");
         ctx.ui().setScripted(true);
     }
-    void TearDown() override {
-        window.reset();
-        if (server.state() != QProcess::NotRunning) {
-            server.kill();
-            server.waitForFinished(60000);
-        }
+    void TearDown() override { window.reset(); }
+
+    frmModulXDP& open() {
+        window = std::make_unique<frmModulXDP>(ctx);
+        return *window;
+    }
+    QStringList shown() {
+        QStringList texts;
+        for (const ShownMessage& m : ctx.ui().shown())
+            texts << m.text;
+        ctx.ui().clearShown();
+        return texts;
     }
 
-    // Starts the local server over the folder for KOLVA with the password "917263" and points the
-    // settings at it.
-    void startServer() {
+    QTemporaryDir dataDir;
+    AppContext ctx;
+    std::unique_ptr<frmModulXDP> window;
+};
+
+// The same with the local server running over a folder of its own, for KOLVA with the password
+// "917263", and the settings pointing at it.
+class FtpServerTest : public FtpWindowTest {
+protected:
+    void SetUp() override {
+        FtpWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
         if (!PyftpdlibInstalled())
             GTEST_SKIP() << "python3-pyftpdlib is not installed (scripts/install-deps.sh installs it)";
         ASSERT_TRUE(serverDir.isValid());
@@ -78,27 +94,19 @@ protected:
         SaveIni(ctx, "ModulXDP", "Port", QString::number(port));
     }
 
-    frmModulXDP& open() {
-        window = std::make_unique<frmModulXDP>(ctx);
-        return *window;
-    }
-    QStringList shown() {
-        QStringList texts;
-        for (const ShownMessage& m : ctx.ui().shown())
-            texts << m.text;
-        ctx.ui().clearShown();
-        return texts;
+    void TearDown() override {
+        if (server.state() != QProcess::NotRunning) {
+            server.kill();
+            server.waitForFinished(60000);
+        }
+        FtpWindowTest::TearDown();
     }
 
-    QTemporaryDir dataDir;
     QTemporaryDir serverDir;
-    AppContext ctx;
     QProcess server;
-    std::unique_ptr<frmModulXDP> window;
 };
 
-TEST_F(FtpWindowTest, ConnectThenGetReplacesTheLocalFileWithTheRemoteOne) {
-    startServer();
+TEST_F(FtpServerTest, ConnectThenGetReplacesTheLocalFileWithTheRemoteOne) {
     // Bytes that a text-mode transfer or a short write would change.
     QByteArray remote;
     for (int i = 0; i < 300000; ++i)
@@ -124,8 +132,7 @@ TEST_F(FtpWindowTest, ConnectThenGetReplacesTheLocalFileWithTheRemoteOne) {
         << "no temporary file stays behind";
 }
 
-TEST_F(FtpWindowTest, ARefusedLoginShowsTheErrorNumberAndNeverThePassword) {
-    startServer();
+TEST_F(FtpServerTest, ARefusedLoginShowsTheErrorNumberAndNeverThePassword) {
     SaveIni(ctx, "ModulXDP", "Password", "wrong-secret");
     frmModulXDP& w = open();
     w.btnFtpConnect_Click();
@@ -137,8 +144,7 @@ TEST_F(FtpWindowTest, ARefusedLoginShowsTheErrorNumberAndNeverThePassword) {
     EXPECT_FALSE(QFile::exists(dataDir.filePath("test.xlsx")));
 }
 
-TEST_F(FtpWindowTest, AMissingRemoteFileLeavesTheLocalFileAsItWas) {
-    startServer();
+TEST_F(FtpServerTest, AMissingRemoteFileLeavesTheLocalFileAsItWas) {
     const QString local = dataDir.filePath("kept.bin");
     SaveIni(ctx, "ModulXDP", "LocalFile", "kept.bin");
     ASSERT_TRUE(WriteFile(local, "keep me"));
@@ -153,6 +159,8 @@ TEST_F(FtpWindowTest, AMissingRemoteFileLeavesTheLocalFileAsItWas) {
 
 TEST_F(FtpWindowTest, GetBeforeConnectAsksForAConnectionFirst) {
     frmModulXDP& w = open();
+    w.show();
+    EXPECT_TRUE(w.grab().save(QStringLiteral(TERVO_PROGRAM_DIR "/tervo-ftp-test.png")));
     w.btnFtpGet_Click();
     EXPECT_EQ(shown(), QStringList{"Brak polaczania FTP."});
     w.btnFtpSend_Click();
