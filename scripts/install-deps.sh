@@ -35,6 +35,7 @@ packages=(
   fonts-dejavu-core fonts-dseg
   libmodbus-dev
   libchm-dev
+  libcurl4-openssl-dev python3-pyftpdlib
 )
 if $fuzz; then
   packages+=(clang-14 libclang-rt-14-dev)

@@ -4,7 +4,9 @@
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "service_tools/frmCertificate.h"
+#include "service_tools/frmDisplayXDP.h"
 #include "service_tools/frmFlashEE.h"
+#include "service_tools/frmModulXDP.h"
 #include "service_tools/frmRaportROM.h"
 #include "service_tools/frmServiceStatus.h"
 
@@ -19,6 +21,12 @@ void RegisterServiceToolWindows(AppContext& ctx) {
           [](AppContext& c, QWidget* parent) -> QWidget* { return new frmRaportROM(c, parent); });
     w.add(WindowName::frmServiceStatus,
           [](AppContext& c, QWidget* parent) -> QWidget* { return new frmServiceStatus(c, parent); });
+
+    // The display/communication module and its FTP bench test.
+    w.add(WindowName::frmDisplayXDP,
+          [](AppContext& c, QWidget* parent) -> QWidget* { return new frmDisplayXDP(c, parent); });
+    w.add(WindowName::frmModulXDP,
+          [](AppContext& c, QWidget* parent) -> QWidget* { return new frmModulXDP(c, parent); });
 }
 
 } // namespace tervo

@@ -20,9 +20,7 @@ namespace {
 const QSet<QString> NotBuiltYet = {
     WindowName::frmFlashCardReports,
     WindowName::frmFlashCardSettings,
-    WindowName::frmDisplayXDP,
     WindowName::frm1PointCalibration,
-    WindowName::frmModulXDP,
     WindowName::frmVyrnElch,
     WindowName::frmVyrnElch1,
     WindowName::frmFOLKA_O2,

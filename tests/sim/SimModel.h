@@ -130,6 +130,12 @@ public:
 
     // Adds or replaces the handling of a native command code (frames of 8 bytes).
     void setHandler(uint8_t command, Handler handler) { handlers_[command] = std::move(handler); }
+    // The handling of a command code set so far (a new handler may pass on what it does not answer);
+    // empty when none is set.
+    Handler handler(uint8_t command) const {
+        const auto h = handlers_.find(command);
+        return h != handlers_.end() ? h->second : Handler();
+    }
 
     // The answers. lineSettings is empty over TCP.
     std::optional<QByteArray> answerNative(const QByteArray& frame, const QString& lineSettings);

@@ -1,0 +1,55 @@
+#pragma once
+
+// A small FTP client on libcurl for the bench test of the display/communication module's FTP server:
+// log in, then fetch one file over the same connection.
+
+#include <QString>
+
+#include <memory>
+
+namespace tervo {
+
+class AppContext;
+
+// Where the module's FTP server is and what the test fetches: INI section "ModulXDP", keys "Server",
+// "Port", "User", "Password" and "LocalFile" (a relative local file lies in the data folder). The
+// password is only ever handed to libcurl: never shown, logged or written anywhere.
+struct FtpSettings {
+    QString server;
+    int port = 21;
+    QString user;
+    QString password;
+    QString remoteFile;
+    QString localFile; // absolute
+};
+inline constexpr char FtpSection[] = "ModulXDP";
+FtpSettings ReadFtpSettings(AppContext& ctx);
+
+// One FTP session: its handle lives from connect until the next connect, close or the end of the
+// object, on every path. Calls block until the server has answered or a time limit ran out.
+class FtpClient {
+public:
+    FtpClient();
+    ~FtpClient();
+    FtpClient(const FtpClient&) = delete;
+    FtpClient& operator=(const FtpClient&) = delete;
+
+    // Opens a new session in place of the previous one and logs in (passive mode, no proxy). 0 when
+    // the login succeeded, else libcurl's error number; after a failure nothing stays open.
+    int connect(const FtpSettings& settings);
+    bool connected() const;
+    // Fetches the remote file over the session into the local file, which it replaces only once the
+    // whole file has arrived. 0 or libcurl's error number (23 when the local file cannot be written).
+    int download(const QString& remoteFile, const QString& localFile);
+    // Releases the session.
+    void close();
+
+private:
+    struct Session;
+    std::unique_ptr<Session> session_;
+};
+
+// The box text of a failed FTP call.
+QString FtpErrorText(int code);
+
+} // namespace tervo

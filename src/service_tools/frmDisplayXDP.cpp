@@ -1,0 +1,302 @@
+#include "service_tools/frmDisplayXDP.h"
+
+#include "core/AppContext.h"
+#include "core/CoreState.h"
+#include "core/OperationScope.h"
+#include "core/Startup.h"
+#include "core/Ui.h"
+#include "core/Waits.h"
+#include "core/WindowKit.h"
+#include "core/WindowNames.h"
+#include "link/Commands.h"
+#include "link/LinkPorts.h"
+#include "link/LinkState.h"
+#include "link/LiveReading.h"
+#include "variables/DisplayLogic.h"
+#include "variables/PickerRules.h"
+#include "variables/VariableState.h"
+#include "variables/VariableTable.h"
+#include "variables/frmBlock.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+
+namespace tervo {
+
+namespace {
+
+// The screen's points are drawn three pixels wide.
+constexpr int ScreenScale = 3;
+constexpr int ScreenTwips = ScreenSide * ScreenScale * 15;
+
+const QString Unknown = QStringLiteral("unknown");
+
+void SetTextColour(QLabel* label, const QColor& colour) {
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colour);
+    label->setPalette(p);
+}
+
+} // namespace
+
+frmDisplayXDP::frmDisplayXDP(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent) {
+    constexpr int Right = 120 + ScreenTwips + 120;
+    DesignWindow(this, WindowName::frmDisplayXDP, Right + 3240, 6690, Caption::Literal("Ekran"));
+    Place(Picture1, this, "Picture1", {120, 120, ScreenTwips, ScreenTwips});
+    Place(Label1, this, "Label1", {120, 5940, ScreenTwips, 285}, Caption::Literal("Odczyt cykliczny: start"));
+
+    Place(Frame2, this, "Frame2", {Right, 60, 3120, 1095}, Caption::Literal("Zapisy"));
+    Place(Command1, Frame2, "Command1", {120, 300, 1440, 375}, Caption::Literal("Start/Stop"));
+    Place(lblSavingsStatus, Frame2, "lblSavingsStatus", {120, 735, 2880, 255}, Caption::Literal("Status zapisow"));
+
+    Place(Frame3, this, "Frame3", {Right, 1215, 3120, 1095}, Caption::Literal("Pamiec Masowa"));
+    Place(Command2, Frame3, "Command2", {120, 300, 1440, 375}, Caption::Literal("Zmien"));
+    Place(lblMassStorageStatus, Frame3, "lblMassStorageStatus", {120, 735, 2880, 255}, Caption::Literal("Label2"));
+
+    Place(Frame1, this, "Frame1", {Right, 2370, 3120, 1095}, Caption::Literal("Formatowanie pamieci"));
+    Place(ProgressBar1, Frame1, "ProgressBar1", {120, 300, 2880, 255});
+    Place(btnFormat, Frame1, "btnFormat", {120, 630, 1440, 375}, Caption::Literal("Format"));
+
+    Place(frmSource, this, "frmSource", {Right, 3525, 3120, 2115}, Caption::Literal("Zródła wyników"));
+    for (int i = 0; i < SourceButtons; ++i) {
+        Place(btnChannel, i, frmSource, "btnChannel", {120, 270 + 360 * i, 2880, 330}, Caption::Literal("Channel"));
+        connect(btnChannel[static_cast<std::size_t>(i)], &QPushButton::clicked, this, [this, i] { btnChannel_Click(i); });
+    }
+    Place(btnProgMode, this, "btnProgMode", {Right, 5760, 1500, 375}, Caption::Literal("Programuj"));
+    Place(btnClose, this, "btnClose", {Right + 1620, 5760, 1500, 375}, Caption::Literal("Zamknij"));
+    Place(StatusBar1, this, "StatusBar1", {0, 6360, Right + 3240, 330});
+    StatusBar1->setSizeGripEnabled(false);
+    ProgressBar1->setTextVisible(false);
+    Picture1->setAutoFillBackground(true);
+
+    const int second = ctx_.get<WaitTimings>().SecondMs;
+    Timer1 = new LiveReading(ctx_, this, second, [this] { Timer1_Timer(); });
+    Timer2 = new LiveReading(ctx_, this, second, [this] { Timer2_Timer(); });
+    connect(Command1, &QPushButton::clicked, this, &frmDisplayXDP::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &frmDisplayXDP::Command2_Click);
+    connect(btnFormat, &QPushButton::clicked, this, &frmDisplayXDP::btnFormat_Click);
+    connect(btnProgMode, &QPushButton::clicked, this, &frmDisplayXDP::btnProgMode_Click);
+    connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+
+    LocaliseWindow(ctx_, this);
+    Form_Load();
+}
+
+void frmDisplayXDP::Form_Load() {
+    const OperationScope operation(ctx_, this);
+    OdczytajDispSource(ctx_);
+    ShowDisplaySources();
+    SendDisplayCommand(ctx_, DisplaySub::Status);
+    const LinkState& ls = ctx_.get<LinkState>();
+    ShowStatus(StatusOfAnswer(ls.LinkFailed, ls.AnswerBuffer));
+    Timer1->start();
+}
+
+void frmDisplayXDP::ShowStatus(const DisplayModuleStatus& status) {
+    // Without the module's answer its state is unknown, and a toggle would switch blindly.
+    Command1->setEnabled(status.known);
+    Command2->setEnabled(status.known);
+    if (!status.known) {
+        StatusBar1->showMessage(QStringLiteral("Firmware version: ") + Unknown);
+        lblSavingsStatus->setText(Unknown);
+        lblMassStorageStatus->setText(Unknown);
+        return;
+    }
+    StatusBar1->showMessage(QStringLiteral("Firmware version: ") + FirmwareText(status));
+    RecordingsOn = status.recordingsOn;
+    lblSavingsStatus->setText(RecordingsOn ? QStringLiteral("Zapisy włączone") : QStringLiteral("Zapisy wyłaczone"));
+    MassStorageReadOnly = status.readOnly ? MassStorageIsReadOnly : MassStorageIsReadWrite;
+    lblMassStorageStatus->setText(status.readOnly ? QStringLiteral("Tylko Odczyt") : QStringLiteral("Zapis/Odczyt"));
+}
+
+void frmDisplayXDP::ShowDisplaySources() {
+    CheckBlockAvaliable(ctx_);
+    const auto& sources = ctx_.get<VariableState>().DisplaySources;
+    for (int i = 0; i < SourceButtons; ++i)
+        btnChannel[static_cast<std::size_t>(i)]->setText(VariableWithUnit(ctx_, sources[0][static_cast<std::size_t>(i)]));
+}
+
+void frmDisplayXDP::Timer1_Timer() {
+    DrawScreen();
+    const bool offline = ctx_.get<LinkState>().LinkFailed;
+    Label1->setText(offline ? QStringLiteral("Odczyt cykliczny (2s): OFF LINE")
+                            : QStringLiteral("Odczyt cykliczny (2s): ON LINE"));
+    SetTextColour(Label1, offline ? QColor(255, 0, 0) : QColor(0, 0, 0));
+}
+
+void frmDisplayXDP::DrawScreen() {
+    SendDisplayCommand(ctx_, DisplaySub::Screen, {0, 0, 0, 128, 0, 0}, ScreenBytes);
+    const LinkState& ls = ctx_.get<LinkState>();
+    if (ls.LinkFailed)
+        return;
+    // Only a whole image is drawn; anything else leaves the last one.
+    const std::optional<QImage> image = DecodeScreen(ls.AnswerBytes);
+    if (!image)
+        return;
+    screen_ = *image;
+    Picture1->setPixmap(QPixmap::fromImage(
+        screen_.scaled(ScreenSide * ScreenScale, ScreenSide * ScreenScale, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+}
+
+void frmDisplayXDP::Command1_Click() {
+    const OperationScope operation(ctx_, this);
+    Timer1->stop();
+    const uint8_t value = RecordingsOn ? RecordingsOffValue : RecordingsOnValue;
+    SendDisplayCommand(ctx_, DisplaySub::Recordings, {value});
+    const LinkState& ls = ctx_.get<LinkState>();
+    if (ToggleTook(ls.LinkFailed, ls.AnswerBuffer, value)) {
+        RecordingsOn = !RecordingsOn;
+        lblSavingsStatus->setText(RecordingsOn ? QStringLiteral("Zapisy wlaczone") : QStringLiteral("Zapisy wylaczone"));
+    }
+    Timer1->start();
+}
+
+void frmDisplayXDP::Command2_Click() {
+    const OperationScope operation(ctx_, this);
+    Timer1->stop();
+    const bool readOnly = MassStorageReadOnly == MassStorageIsReadOnly;
+    const uint8_t value = readOnly ? ReadWriteValue : ReadOnlyValue;
+    SendDisplayCommand(ctx_, DisplaySub::MassStorage, {value});
+    const LinkState& ls = ctx_.get<LinkState>();
+    if (ToggleTook(ls.LinkFailed, ls.AnswerBuffer, value)) {
+        MassStorageReadOnly = readOnly ? MassStorageIsReadWrite : MassStorageIsReadOnly;
+        lblMassStorageStatus->setText(readOnly ? QStringLiteral("Odczyt/Zapis") : QStringLiteral("Tylko Odczyt"));
+    }
+    Timer1->start();
+}
+
+void frmDisplayXDP::btnFormat_Click() {
+    const MsgResult answer = ctx_.ui().message(
+        QStringLiteral("Are You sure to format internal storage memory\r\nAll raport will be permanently deleted!"),
+        MsgButtons::OkCancel, MsgIcon::None, QStringLiteral("Format"));
+    if (answer != MsgResult::Ok)
+        return;
+    // The first poll of the format timer is the first format frame.
+    Timer1->stop();
+    Timer2->start();
+}
+
+void frmDisplayXDP::Timer2_Timer() {
+    SendDisplayCommand(ctx_, DisplaySub::FormatProgress);
+    const auto& a = ctx_.get<LinkState>().AnswerBuffer;
+    const FormatProgressTracker::Step step = format_.poll(a[2], a[3] + 256 * a[4]);
+    ProgressBar1->setRange(format_.minimum(), format_.maximum());
+    ProgressBar1->setValue(format_.value());
+    switch (step) {
+    case FormatProgressTracker::Step::Running:
+        return;
+    case FormatProgressTracker::Step::Stalled:
+        // The screen reading stays off: the module is in an unknown state after a stalled format.
+        Timer2->stop();
+        ctx_.ui().message(QStringLiteral("Format Failed!"), MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    case FormatProgressTracker::Step::Completed:
+        Timer2->stop();
+        ctx_.ui().message(QStringLiteral("Format completed succesfully!"), MsgButtons::Ok, MsgIcon::Information);
+        Timer1->start();
+        return;
+    case FormatProgressTracker::Step::Failed:
+        Timer2->stop();
+        ctx_.ui().message(QStringLiteral("Format Failed!"), MsgButtons::Ok, MsgIcon::Critical);
+        Timer1->start();
+        return;
+    }
+}
+
+void frmDisplayXDP::btnChannel_Click(int index) {
+    if (index < 0 || index >= SourceButtons)
+        return;
+    const OperationScope operation(ctx_, this);
+    Timer1->stop();
+    VariableState& vs = ctx_.get<VariableState>();
+    const auto i = static_cast<std::size_t>(index);
+    vs.PickedVariable = vs.DisplaySources[0][i];
+    // The picker then offers no entry for "none".
+    vs.MeasuredVariableTable[VariableTable::NoneSlot].Present = false;
+    {
+        frmBlock picker(ctx_, this);
+        ctx_.ui().runModal(&picker);
+    }
+    vs.DisplaySources[0][i] = static_cast<uint8_t>(vs.PickedVariable);
+    ZapiszZrodlaWyswietlaczy(ctx_);
+    NotifyDisplayModule(ctx_);
+    OdczytajDispSource(ctx_);
+    ShowDisplaySources();
+    Timer1->start();
+}
+
+void frmDisplayXDP::btnProgMode_Click() {
+    Timer1->stop();
+    ProgrammingXDP();
+}
+
+void frmDisplayXDP::ProgrammingXDP() {
+    const OperationScope operation(ctx_, this);
+    Ui& ui = ctx_.ui();
+    const QString dataFolder = ctx_.get<CoreState>().DataFolder;
+    const FlashLoaderSettings settings = ReadFlashLoaderSettings(ctx_);
+
+    QString loader = ResolveLoaderProgram(settings.program);
+    if (loader.isEmpty()) {
+        ui.message(QStringLiteral("Nie udalo sie wykryc miejsca zainstalowania programu 'STM Flash Loader'\r\n\r\n"
+                                  "Prosze wkazac miejsce jego instalacji."));
+        loader = ui.getOpenFileName(this, QString(), dataFolder, QStringLiteral("Application Files (*)"));
+        if (loader.isEmpty())
+            return;
+    }
+    if (!IsRunnableFile(loader)) {
+        ui.message(QStringLiteral(
+            "Prosze zainstalowac program 'STM Flash Loader' i ponownie rozpoczac procedura aktualizacji oprogramowania."));
+        return;
+    }
+    const QString firmware =
+        ui.getOpenFileName(this, QString(), dataFolder, QStringLiteral("Firmware Files (*.hex)"));
+    if (firmware.isEmpty())
+        return;
+    if (!PathIsFile(firmware)) {
+        ui.message(QStringLiteral("Prosze wskazac wlasciwy plik firmware (*.hex)."));
+        return;
+    }
+
+    SendDisplayCommand(ctx_, DisplaySub::ProgrammingMode, {'P', 'G', 'M', '?'});
+    LinkState& ls = ctx_.get<LinkState>();
+    if (ls.LinkFailed || ls.AnswerBuffer[1] != DisplaySub::ProgrammingMode) {
+        ui.message(QStringLiteral("ERROR!\r\n\r\nNie udalo sie wprowadzic urzadzenia w tryb programowania!"));
+        return;
+    }
+
+    // The loader programs through the port the program releases now, unless a setting names another.
+    const QString port = settings.port.isEmpty() ? ls.ComPortName : settings.port;
+    SerialTransport& serial = Ports(ctx_).MSComm1;
+    if (serial.isOpen())
+        serial.close();
+    WaitTicks(ctx_, 10);
+    if (serial.isOpen()) {
+        ui.message(QStringLiteral("Error! Nie udalo sie zwolnic portu COM!"));
+        return;
+    }
+    WaitTicks(ctx_, 10);
+
+    // The port stays closed and the screen reading off: the user reconnects once the module runs its
+    // new firmware.
+    btnProgMode->setEnabled(false);
+    const FlashLoaderResult result = RunFlashLoader(loader, FlashLoaderArguments(firmware, SerialPortPath(port)));
+    btnProgMode->setEnabled(true);
+    const bool ok = result.started && !result.crashed && result.exitCode == 0;
+    ui.message(FlashLoaderReport(result), MsgButtons::Ok, ok ? MsgIcon::Information : MsgIcon::Critical,
+               QStringLiteral("Programuj"));
+}
+
+bool frmDisplayXDP::Unload(bool) {
+    Timer1->stop();
+    WaitTicks(ctx_, 5);
+    Timer1->stop();
+    Timer2->stop();
+    return true;
+}
+
+} // namespace tervo

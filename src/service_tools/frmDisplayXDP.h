@@ -1,0 +1,80 @@
+#pragma once
+
+#include "link/ServiceWindow.h"
+#include "service_tools/DisplayModule.h"
+
+#include <QImage>
+
+#include <array>
+#include <cstdint>
+
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+
+namespace tervo {
+
+class AppContext;
+class LiveReading;
+
+// The display/communication module: its screen mirrored once a second, its recordings and the
+// read-only state of its mass storage switched, its memory formatted, the variables of the first five
+// display sources chosen, and new firmware loaded through the outside flash loader.
+class frmDisplayXDP : public ServiceWindow {
+    Q_OBJECT
+public:
+    explicit frmDisplayXDP(AppContext& ctx, QWidget* parent = nullptr);
+
+    static constexpr int SourceButtons = 5;
+
+    QLabel* Picture1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QLabel* lblSavingsStatus = nullptr;
+    QGroupBox* Frame3 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QLabel* lblMassStorageStatus = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QPushButton* btnFormat = nullptr;
+    QGroupBox* frmSource = nullptr;
+    std::array<QPushButton*, SourceButtons> btnChannel{};
+    QPushButton* btnProgMode = nullptr;
+    QPushButton* btnClose = nullptr;
+    // The screen reading, one tick a second; the format polling, one tick a second while it runs.
+    LiveReading* Timer1 = nullptr;
+    LiveReading* Timer2 = nullptr;
+
+    bool RecordingsOn = false;
+    uint8_t MassStorageReadOnly = MassStorageIsReadWrite;
+
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void Command1_Click();
+    void Command2_Click();
+    void btnFormat_Click();
+    void btnChannel_Click(int index);
+    void btnProgMode_Click();
+
+    // The screen as last drawn (null before the first image), for the tests.
+    const QImage& Screen() const { return screen_; }
+
+protected:
+    bool Unload(bool byProgram) override;
+
+private:
+    void Form_Load();
+    void DrawScreen();
+    void ShowDisplaySources();
+    void ShowStatus(const DisplayModuleStatus& status);
+    void ProgrammingXDP();
+
+    QImage screen_;
+    FormatProgressTracker format_;
+};
+
+} // namespace tervo
