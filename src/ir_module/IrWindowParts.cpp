@@ -22,6 +22,7 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
@@ -210,6 +211,20 @@ IrReaderWindow IrServiceWindow::ReaderWindow() {
 
 IrGridBoxes IrServiceWindow::GridBoxes() const {
     return {Check2, txtStezenie, Text2, Text21};
+}
+
+CalibrationGrid IrServiceWindow::GridOfControls() const {
+    CalibrationGrid grid = GridOfBoxes(GridBoxes());
+    grid.Text5 = Text5->text();
+    if (gridCountLabel_ != nullptr)
+        grid.Label13 = gridCountLabel_->text();
+    return grid;
+}
+
+void IrServiceWindow::ShowGrid(const CalibrationGrid& grid) {
+    if (gridCountLabel_ != nullptr)
+        gridCountLabel_->setText(grid.Label13);
+    ShowGridInBoxes(GridBoxes(), grid);
 }
 
 void IrServiceWindow::PlaceGridRows(int captureWidth, const Caption& captureCaption,

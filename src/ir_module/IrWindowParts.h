@@ -116,6 +116,11 @@ public:
     // Enables the controls by OperationBusy and the access level.
     virtual void UstalAktywnoscWFormie() = 0;
 
+    // The grid's rows as the calibration code reads them, with the range name and the count of points,
+    // and back.
+    CalibrationGrid GridOfControls() const;
+    void ShowGrid(const CalibrationGrid& grid);
+
     // The window's own row.
     QPushButton* Command7 = nullptr; // read / stop
     QPushButton* Command1 = nullptr; // Close
@@ -215,6 +220,8 @@ protected:
 
     // Escape stops the reading: the read/stop button is the window's Cancel button while it reads.
     QShortcut* cancel_ = nullptr;
+    // The label under the grid that counts the calibration points, in the windows that have one.
+    QLabel* gridCountLabel_ = nullptr;
 
 private:
     const QString haltKey_;
@@ -269,10 +276,6 @@ public:
     void Command14_Click();
     // "Capture" into a grid row.
     void cmdKalibruj_Click(int row);
-
-    // The grid's rows as the calibration code reads them, and back.
-    virtual CalibrationGrid GridOfControls() const = 0;
-    virtual void ShowGrid(const CalibrationGrid& grid) = 0;
 
 protected:
     IrModuleWindow(AppContext& ctx, QWidget* parent, IrGeneration generation, QString haltKey,

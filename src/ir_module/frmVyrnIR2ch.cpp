@@ -107,6 +107,7 @@ frmVyrnIR2ch::frmVyrnIR2ch(AppContext& ctx, QWidget* parent)
     Place(Command18, Frame9, "Command18", {120, below + 850, 1000, ButtonHeight}, "TxtQYR_007");
     Place(Command2, Frame9, "Command2", {1200, below + 850, 2400, ButtonHeight}, "TxtQYR_004");
     label(Label13, Frame9, "Label13", {120, below + 1300, 4800, RowHeight});
+    gridCountLabel_ = Label13;
     Option2[1]->setChecked(true);
 
     // Serial number, sensor type, range.
@@ -447,18 +448,6 @@ void frmVyrnIR2ch::Command15_Click() {
 }
 
 // ---- Calibration grid ----
-
-CalibrationGrid frmVyrnIR2ch::GridOfControls() const {
-    CalibrationGrid grid = GridOfBoxes(GridBoxes());
-    grid.Text5 = Text5->text();
-    grid.Label13 = Label13->text();
-    return grid;
-}
-
-void frmVyrnIR2ch::ShowGrid(const CalibrationGrid& grid) {
-    Label13->setText(grid.Label13);
-    ShowGridInBoxes(GridBoxes(), grid);
-}
 
 void frmVyrnIR2ch::Check2_Click(int row) {
     CalibrationGrid grid = GridOfControls();

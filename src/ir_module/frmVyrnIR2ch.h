@@ -65,9 +65,6 @@ public:
     void Command18_Click();
     void Check2_Click(int row);
 
-    CalibrationGrid GridOfControls() const override;
-    void ShowGrid(const CalibrationGrid& grid) override;
-
 protected:
     bool Unload(bool byProgram) override;
 

@@ -813,16 +813,6 @@ void frmVyrnIR2ch_quarel::Command22_Click(int channel) {
 
 // ---- Calibration grid ----
 
-CalibrationGrid frmVyrnIR2ch_quarel::GridOfControls() const {
-    CalibrationGrid grid = GridOfBoxes(GridBoxes());
-    grid.Text5 = Text5->text();
-    return grid;
-}
-
-void frmVyrnIR2ch_quarel::ShowGrid(const CalibrationGrid& grid) {
-    ShowGridInBoxes(GridBoxes(), grid);
-}
-
 void frmVyrnIR2ch_quarel::Check2_Click(int row) {
     CalibrationGrid grid = GridOfControls();
     grid.Focus = TickedRowFocus(GridBoxes(), row);

@@ -122,9 +122,6 @@ public:
     bool ZapiszCOCompDoEEPROM(int v);
     bool ZapiszO2CompDoEEPROM(int v);
 
-    CalibrationGrid GridOfControls() const override;
-    void ShowGrid(const CalibrationGrid& grid) override;
-
 protected:
     bool Unload(bool byProgram) override;
     bool event(QEvent* event) override;

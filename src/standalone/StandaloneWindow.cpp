@@ -210,6 +210,7 @@ void StandaloneWindow::BuildGrid() {
     Place(Command18, Frame9, "Command18", {120, below + 850, 1100, ButtonHeight}, "TxtQYR_007");
     Place(Command2, Frame9, "Command2", {1300, below + 850, 2700, ButtonHeight}, "TxtQYR_004");
     Place(Label13, Frame9, "Label13", {120, below + 1300, 4800, RowHeight});
+    gridCountLabel_ = Label13;
     // frmVorido offers the linear approximation only.
     Option2[variant_ == StandaloneVariant::Vorido ? 0 : 1]->setChecked(true);
 }
@@ -842,18 +843,6 @@ void StandaloneWindow::Command7_Click() {
 }
 
 // ---- Calibration grid ----
-
-CalibrationGrid StandaloneWindow::GridOfControls() const {
-    CalibrationGrid grid = GridOfBoxes(GridBoxes());
-    grid.Text5 = Text5->text();
-    grid.Label13 = Label13->text();
-    return grid;
-}
-
-void StandaloneWindow::ShowGrid(const CalibrationGrid& grid) {
-    Label13->setText(grid.Label13);
-    ShowGridInBoxes(GridBoxes(), grid);
-}
 
 void StandaloneWindow::LiczbaPKalibracji() {
     CalibrationGrid grid = GridOfControls();

@@ -174,9 +174,6 @@ public:
     void Command17_Click();
     void Command8_Click();
 
-    CalibrationGrid GridOfControls() const;
-    void ShowGrid(const CalibrationGrid& grid);
-
 protected:
     bool Unload(bool byProgram) override;
 
