@@ -20,13 +20,6 @@ namespace tervo {
 
 namespace {
 
-void SetBusy(AppContext& ctx, const IrReaderWindow& window, bool busy) {
-    ctx.get<CoreState>().OperationBusy = busy;
-    if (window.UstalAktywnoscWFormie)
-        window.UstalAktywnoscWFormie();
-    emit ctx.notifier().UpdateMainMenus();
-}
-
 void ShowStatus(AppContext& ctx, const QString& text) {
     ctx.mainWindow().SetStatusText(text);
 }
@@ -194,12 +187,12 @@ bool ZapiszX20(AppContext& ctx, const QString& signalText) {
 }
 
 bool UsuwajZerowanie(AppContext& ctx, int channel, const IrReaderWindow& window) {
-    SetBusy(ctx, window, true);
+    SetReaderWindowBusy(ctx, window, true);
     SendFrame(ctx, CurrentAddress(ctx), CommandCode::RemoveZero, FrameData{static_cast<uint8_t>(channel)});
     bool ok = !LinkFailed(ctx);
     SendStoreSettings(ctx);
     ok = ok && !LinkFailed(ctx);
-    SetBusy(ctx, window, false);
+    SetReaderWindowBusy(ctx, window, false);
     return ok;
 }
 
@@ -207,7 +200,7 @@ namespace {
 
 bool SendPoints(AppContext& ctx, CalibrationGrid& grid, const IrReaderWindow& window, bool factory) {
     CalibrationTables& t = ctx.get<CalibrationTables>();
-    SetBusy(ctx, window, true);
+    SetReaderWindowBusy(ctx, window, true);
     bool ok = true;
     for (int p = 1; p <= IrCell::PointCount && ok; ++p) {
         CalibrationGridRow& row = grid.row(p);
@@ -226,7 +219,7 @@ bool SendPoints(AppContext& ctx, CalibrationGrid& grid, const IrReaderWindow& wi
             WriteCell(ctx, factory ? IrCell::FactoryX2(p) : IrCell::SignalX2(p), EncodeS24(t.CalPoints(p, 7)));
         ok = !LinkFailed(ctx);
     }
-    SetBusy(ctx, window, false);
+    SetReaderWindowBusy(ctx, window, false);
     return ok;
 }
 
@@ -235,12 +228,12 @@ bool SendPoints(AppContext& ctx, CalibrationGrid& grid, const IrReaderWindow& wi
 bool SendCurve(AppContext& ctx, int firstCell, int column, RecordFile* record, const IrReaderWindow& window) {
     CalibrationTables& t = ctx.get<CalibrationTables>();
     AttemptCounter attempts("TxtQYR_030");
-    SetBusy(ctx, window, true);
+    SetReaderWindowBusy(ctx, window, true);
     const auto end = [&](bool result) {
         if (record)
             record->close();
         emit ctx.notifier().UpdateStatusBar(false);
-        SetBusy(ctx, window, false);
+        SetReaderWindowBusy(ctx, window, false);
         return result;
     };
     for (int i = 0; i < IrCell::CurveLength;) {
@@ -510,7 +503,7 @@ void KalibrujSensorIR(AppContext& ctx, CalibrationGrid& grid, const IrRecordText
 }
 
 void SensorCalibration(AppContext& ctx, CalibrationGrid& grid, const IrRecordTexts& texts, const IrRunWindow& window) {
-    SetBusy(ctx, window.buttons, true);
+    SetReaderWindowBusy(ctx, window.buttons, true);
     if (window.buttons.EnableCommand7)
         window.buttons.EnableCommand7(false);
     const QString x20 = grid.row(1).Text21;
@@ -518,7 +511,7 @@ void SensorCalibration(AppContext& ctx, CalibrationGrid& grid, const IrRecordTex
         ctx.get<IrModuleState>().X20Signal = CalInt(GridNumber(x20));
     CopyGridToEntries(ctx, grid);
     KalibrujSensorIR(ctx, grid, texts, window);
-    SetBusy(ctx, window.buttons, false);
+    SetReaderWindowBusy(ctx, window.buttons, false);
     if (window.buttons.EnableCommand7)
         window.buttons.EnableCommand7(true);
 }

@@ -162,10 +162,12 @@ QString ZeroShiftLabelText(int zeroShift, int channelRange) {
 }
 
 QString ClassicZeroGasText(int zeroGas, int unit, int decimals, const QString& moduleVersion) {
-    // Firmware before 20.1 keeps the zero gas scaled by the decimal-point code.
-    if (!ZeroGasKeptInPpm(moduleVersion)) {
+    return ZeroGasTextByStorage(zeroGas, unit, decimals, ZeroGasKeptInPpm(moduleVersion));
+}
+
+QString ZeroGasTextByStorage(int zeroGas, int unit, int decimals, bool keptInPpm) {
+    if (!keptInPpm)
         return PlainNumber(zeroGas / std::pow(10.0, decimals));
-    }
     switch (unit) {
     case 0:
         return PlainNumber(zeroGas);

@@ -195,6 +195,8 @@ bool ZeroGasKeptInPpm(const QString& moduleVersion);
 // 10^decimals and show it divided; newer ones keep whole ppm and show it plain for ppm, divided by
 // 10000 for %, and "---" for any other unit.
 QString ClassicZeroGasText(int zeroGas, int unit, int decimals, const QString& moduleVersion);
+// The same for a zero gas kept in whole ppm (keptInPpm) or times 10^decimals, whatever rule decided it.
+QString ZeroGasTextByStorage(int zeroGas, int unit, int decimals, bool keptInPpm);
 // The zero gas of the quarel window with its unit label: plain with "ppm" when ModuleMajorVersion is
 // above 1, else divided by 10^decimals with the channel's unit text.
 std::pair<QString, QString> QuarelZeroGasText(int zeroGas, int decimals, int moduleMajorVersion,

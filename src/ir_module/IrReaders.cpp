@@ -17,6 +17,13 @@
 
 namespace tervo {
 
+void SetReaderWindowBusy(AppContext& ctx, const IrReaderWindow& window, bool busy) {
+    ctx.get<CoreState>().OperationBusy = busy;
+    if (window.UstalAktywnoscWFormie)
+        window.UstalAktywnoscWFormie();
+    emit ctx.notifier().UpdateMainMenus();
+}
+
 std::optional<IrCellBytes> ReadModuleCell(AppContext& ctx, IrGeneration generation, int cell) {
     LinkState& ls = ctx.get<LinkState>();
     if (generation == IrGeneration::Classic) {
@@ -35,13 +42,6 @@ std::optional<IrCellBytes> ReadModuleCell(AppContext& ctx, IrGeneration generati
 }
 
 namespace {
-
-void SetBusy(AppContext& ctx, const IrReaderWindow& window, bool busy) {
-    ctx.get<CoreState>().OperationBusy = busy;
-    if (window.UstalAktywnoscWFormie)
-        window.UstalAktywnoscWFormie();
-    emit ctx.notifier().UpdateMainMenus();
-}
 
 void ShowStatus(AppContext& ctx, const QString& text) {
     ctx.mainWindow().SetStatusText(text);
@@ -172,7 +172,7 @@ void ReadPointsIntoGrid(AppContext& ctx, IrGeneration generation, CalibrationGri
         }
         WaitTicks(ctx, 3);
     }
-    SetBusy(ctx, window, true);
+    SetReaderWindowBusy(ctx, window, true);
     CalibrationTables& t = ctx.get<CalibrationTables>();
     const int unit = ctx.get<IrModuleState>().ChannelUnit;
     const int flagColumn = factory ? 3 : 2;
@@ -205,7 +205,7 @@ void ReadPointsIntoGrid(AppContext& ctx, IrGeneration generation, CalibrationGri
         grid.row(1).txtStezenie = QStringLiteral("0");
         t.CalPointFlags(1, flagColumn) = FlagInUse;
     }
-    SetBusy(ctx, window, false);
+    SetReaderWindowBusy(ctx, window, false);
 }
 
 } // namespace
@@ -225,7 +225,7 @@ void ReadFactoryPointsIntoGrid(AppContext& ctx, IrGeneration generation, Calibra
 namespace classic {
 
 bool CzytajNastawyIR(AppContext& ctx, const IrReaderWindow& window) {
-    SetBusy(ctx, window, true);
+    SetReaderWindowBusy(ctx, window, true);
     std::vector<SettingRead> reads = {
         CalibrationDateRead,
         U16Setting(IrCell::Range, &IrModuleState::ChannelRange),
@@ -250,7 +250,7 @@ bool CzytajNastawyIR(AppContext& ctx, const IrReaderWindow& window) {
 void CzytajCharakterystykeIR(AppContext& ctx, const IrReaderWindow& window) {
     if (window.EnableCommand7)
         window.EnableCommand7(false);
-    SetBusy(ctx, window, true);
+    SetReaderWindowBusy(ctx, window, true);
     const QString reading = ctx.text(QStringLiteral("TxtQYR_020"));
     const bool all = ReadCurvesAndPoints(ctx, IrGeneration::Classic, [&](int phase, int index) {
         return reading + QStringLiteral(" #") + QString::number(index) + QStringLiteral(" (%1/4)").arg(phase);
@@ -258,7 +258,7 @@ void CzytajCharakterystykeIR(AppContext& ctx, const IrReaderWindow& window) {
     emit ctx.notifier().UpdateStatusBar(false);
     // A failed read leaves the tables incomplete: the chart reads them again next time.
     ctx.get<CalibrationTables>().CurveLoaded = all;
-    SetBusy(ctx, window, false);
+    SetReaderWindowBusy(ctx, window, false);
     if (window.EnableCommand7)
         window.EnableCommand7(true);
 }

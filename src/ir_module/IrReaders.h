@@ -26,6 +26,9 @@ struct IrReaderWindow {
     std::function<void(bool)> EnableCommand7;
 };
 
+// Sets OperationBusy, then the window's buttons and the main menus.
+void SetReaderWindowBusy(AppContext& ctx, const IrReaderWindow& window, bool busy);
+
 // One cell of memory type 0 of the module, or nothing when the exchange failed.
 std::optional<IrCellBytes> ReadModuleCell(AppContext& ctx, IrGeneration generation, int cell);
 

@@ -1,11 +1,14 @@
 #include "ir_module/IrWindowParts.h"
 
 #include "core/AppContext.h"
+#include "core/AppNotifier.h"
 #include "core/Conversions.h"
 #include "core/CoreState.h"
 #include "core/MainWindowSeams.h"
 #include "core/OperationScope.h"
 #include "core/Ui.h"
+#include "core/WindowKit.h"
+#include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "ir_module/CalibrationCurve.h"
 #include "ir_module/IrLiveReadout.h"
@@ -16,10 +19,30 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QEvent>
+#include <QGroupBox>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+
+#include <utility>
 
 namespace tervo {
+
+namespace {
+
+// The X1 signals of "Enter hypothetical data", rows 1 to 11, of each generation, and the X2 of every
+// row: the first X1 signal for the classic modules, a reference for the quarel modules.
+constexpr std::array<int32_t, IrCell::PointCount> ClassicDemoSignals{
+    127155, 339567, 452641, 538192, 607551, 665643, 715199, 757940, 795044, 827364, 855543};
+constexpr std::array<int32_t, IrCell::PointCount> QuarelDemoSignals{
+    1669675, 1923157, 2067096, 2180683, 2276416, 2359725, 2433620, 2500000, 2560164, 2615053, 2665375};
+constexpr int32_t QuarelDemoReference = 1700000;
+
+} // namespace
 
 IrInputBox SystemInputBox(QWidget* window) {
     return [window](const QString& prompt, const QString& title, const QString& text) -> std::optional<QString> {
@@ -83,8 +106,10 @@ void CaptureIntoRow(AppContext& ctx, const IrGridBoxes& b, int row, const QStrin
         ctx.mainWindow().SetStatusText(QStringLiteral("ERROR: ") + QDir::toNativeSeparators(path));
 }
 
-void FillHypotheticalData(AppContext& ctx, const IrGridBoxes& b, const std::array<int32_t, IrCell::PointCount>& x1,
-                          int32_t x2) {
+void FillHypotheticalData(AppContext& ctx, const IrGridBoxes& b, IrGeneration generation) {
+    const bool classic = generation == IrGeneration::Classic;
+    const auto& x1 = classic ? ClassicDemoSignals : QuarelDemoSignals;
+    const int32_t x2 = classic ? ClassicDemoSignals[0] : QuarelDemoReference;
     const IrModuleState& s = ctx.get<IrModuleState>();
     for (int p = 1; p <= IrCell::PointCount; ++p) {
         const auto i = size_t(p);
@@ -166,6 +191,139 @@ void OpenModuleDialogFor(AppContext& ctx, QWidget* window, LiveReading& reading,
         ctx.get<CoreState>().CallerForm = nullptr;
     }
     setBusy(reading.running());
+}
+
+// ---- The windows ----
+
+IrServiceWindow::IrServiceWindow(AppContext& ctx, QWidget* parent, QString haltKey, QString readKey)
+    : ServiceWindow(ctx, parent), haltKey_(std::move(haltKey)), readKey_(std::move(readKey)) {}
+
+void IrServiceWindow::SetBusy(bool busy) {
+    ctx_.get<CoreState>().OperationBusy = busy;
+    UstalAktywnoscWFormie();
+    emit ctx_.notifier().UpdateMainMenus();
+}
+
+IrReaderWindow IrServiceWindow::ReaderWindow() {
+    return {.UstalAktywnoscWFormie = [this] { UstalAktywnoscWFormie(); },
+            .EnableCommand7 = [this](bool on) { Command7->setEnabled(on); }};
+}
+
+IrGridBoxes IrServiceWindow::GridBoxes() const {
+    return {Check2, txtStezenie, Text2, Text21};
+}
+
+CalibrationGrid IrServiceWindow::GridOfControls() const {
+    CalibrationGrid grid = GridOfBoxes(GridBoxes());
+    grid.Text5 = Text5->text();
+    if (gridCountLabel_ != nullptr)
+        grid.Label13 = gridCountLabel_->text();
+    return grid;
+}
+
+void IrServiceWindow::ShowGrid(const CalibrationGrid& grid) {
+    if (gridCountLabel_ != nullptr)
+        gridCountLabel_->setText(grid.Label13);
+    ShowGridInBoxes(GridBoxes(), grid);
+}
+
+void IrServiceWindow::PlaceGridRows(int captureWidth, const Caption& captureCaption,
+                                    const char* captureToolTip, bool exampleTexts) {
+    using irdesign::GridRow;
+    using irdesign::GridRowHeight;
+    for (int p = 1; p <= GridRows; ++p) {
+        const auto i = size_t(p);
+        Place(Check2, p, Frame9, "Check2", {120, GridRow(p), 300, GridRowHeight});
+        Place(txtStezenie, p, Frame9, "txtStezenie", {450, GridRow(p), 1000, GridRowHeight});
+        Place(Text2, p, Frame9, "Text2", {1500, GridRow(p), 1200, GridRowHeight});
+        Place(Text21, p, Frame9, "Text21", {2750, GridRow(p), 1200, GridRowHeight});
+        Place(cmdKalibruj, p, Frame9, "cmdKalibruj", {4000, GridRow(p), captureWidth, GridRowHeight},
+              captureCaption);
+        if (captureToolTip != nullptr)
+            SetToolTip(cmdKalibruj[i], captureToolTip);
+        if (exampleTexts)
+            txtStezenie[i]->setText(p == 1 ? QStringLiteral("0") : QStringLiteral("gaz"));
+        for (QLineEdit* box : {txtStezenie[i], Text2[i], Text21[i]})
+            box->installEventFilter(this);
+    }
+}
+
+void IrServiceWindow::SetUpReadButtonAndClose() {
+    const QString halt = ctx_.text(haltKey_);
+    const QString read = ctx_.text(readKey_);
+    Command7->setText(halt.size() > read.size() ? halt : read);
+    cancel_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(cancel_, &QShortcut::activated, Command7, &QPushButton::click);
+    connect(Command1, &QPushButton::clicked, this, [this] { close(); });
+}
+
+void IrServiceWindow::ShowReadingState(bool busy) {
+    for (int p = 1; p <= GridRows; ++p)
+        cmdKalibruj[size_t(p)]->setEnabled(busy);
+    Command7->setText(ctx_.text(busy ? haltKey_ : readKey_));
+    cancel_->setEnabled(busy);
+}
+
+bool IrServiceWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        if (auto* box = qobject_cast<QLineEdit*>(watched))
+            QTimer::singleShot(0, box, [box] { box->selectAll(); });
+    }
+    return ServiceWindow::eventFilter(watched, event);
+}
+
+IrModuleWindow::IrModuleWindow(AppContext& ctx, QWidget* parent, IrGeneration generation, QString haltKey,
+                               QString readKey)
+    : IrServiceWindow(ctx, parent, std::move(haltKey), std::move(readKey)), generation_(generation) {}
+
+IrModuleWindow::~IrModuleWindow() = default;
+
+void IrModuleWindow::Command3_Click() {
+    const OperationScope operation(ctx_, this);
+    CalibrationGrid grid = GridOfControls();
+    ReadCalPointsIntoGrid(ctx_, generation_, grid, ReaderWindow());
+    ShowGrid(grid);
+}
+
+void IrModuleWindow::Command14_Click() {
+    const OperationScope operation(ctx_, this);
+    CalibrationGrid grid = GridOfControls();
+    ReadFactoryPointsIntoGrid(ctx_, generation_, grid, ReaderWindow());
+    ShowGrid(grid);
+}
+
+void IrModuleWindow::cmdKalibruj_Click(int row) {
+    CaptureIntoRow(ctx_, GridBoxes(), row, Text13->text());
+}
+
+void IrModuleWindow::OpenModuleDialog(const char* name) {
+    OpenModuleDialogFor(ctx_, this, *timer1_, QString::fromLatin1(name),
+                        [this](bool busy) { SetBusy(busy); });
+}
+
+void IrModuleWindow::ZeroAndTell(const char* successKey) {
+    const OperationScope operation(ctx_, this);
+    SetBusy(true);
+    const bool ok = ZeroChannelAndStore(ctx_);
+    SetBusy(false);
+    if (ok)
+        ctx_.ui().messageKey(QString::fromLatin1(successKey), MsgButtons::Ok, MsgIcon::Information);
+    else
+        ctx_.ui().messageKey(QStringLiteral("TxtIR_NoAnswer"), MsgButtons::Ok, MsgIcon::Critical);
+}
+
+void IrModuleWindow::Correction(int cell, int& factor, QLineEdit* box, const IrCorrectionTexts& texts) {
+    const OperationScope operation(ctx_, this);
+    ChangeCorrection(ctx_, InputBox, cell, factor, box, texts, [this](bool busy) { SetBusy(busy); });
+}
+
+void IrModuleWindow::ShowReportWindow() {
+    SetBusy(false);
+    const QString report = QString::fromLatin1(WindowName::frmRaport);
+    if (QWidget* open = ctx_.windows().find(report))
+        open->setFocus();
+    else
+        ctx_.windows().open(report, GetShowStyle(ctx_), this);
 }
 
 } // namespace tervo

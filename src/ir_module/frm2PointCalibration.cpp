@@ -42,16 +42,7 @@ int LiveRow(int row) {
 // The zero gas as the wizard shows it: modules before firmware 20.1 (major below 20, or minor 0 or
 // less) keep it times 10^decimals; newer ones in whole ppm, shown divided by 10000 for %.
 QString ZeroGasText(int zeroGas, int unit, int decimals, int major, int minor) {
-    if (major < 20 || minor <= 0)
-        return PlainNumber(zeroGas / std::pow(10.0, decimals));
-    switch (unit) {
-    case 0:
-        return PlainNumber(zeroGas);
-    case 1:
-        return PlainNumber(zeroGas / 10000.0);
-    default:
-        return QStringLiteral("---");
-    }
+    return ZeroGasTextByStorage(zeroGas, unit, decimals, major >= 20 && minor > 0);
 }
 
 } // namespace

@@ -25,17 +25,12 @@
 #include "link/Scan.h"
 
 #include <QCheckBox>
-#include <QDir>
-#include <QEvent>
 #include <QGroupBox>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QTime>
-#include <QTimer>
 
 namespace tervo {
 
@@ -45,25 +40,17 @@ namespace {
 constexpr int RightColumn = 5400;
 constexpr int RowHeight = 300;
 constexpr int ButtonHeight = 375;
-constexpr int GridRowHeight = 345;
-// Rows of the measurements frame, and of the calibration grid.
-constexpr int LiveRow(int r) {
-    return 300 + 380 * r;
-}
-constexpr int GridRow(int p) {
-    return 800 + 380 * (p - 1);
-}
-
-// The X1 signals of "Enter hypothetical data", rows 1 to 11; every X2 is the first of them.
-constexpr std::array<int32_t, 11> DemoSignals{127155, 339567, 452641, 538192, 607551, 665643,
-                                              715199, 757940, 795044, 827364, 855543};
+using irdesign::GridRow;
+using irdesign::LiveRow;
 
 const char* const NoSignalYet = "------";
 
 } // namespace
 
 frmVyrnIR2ch::frmVyrnIR2ch(AppContext& ctx, QWidget* parent)
-    : ServiceWindow(ctx, parent), recording_(ctx, IrGeneration::Classic) {
+    : IrModuleWindow(ctx, parent, IrGeneration::Classic, QStringLiteral("Txt_Halt"),
+                     QStringLiteral("Txt_Read")),
+      recording_(ctx, IrGeneration::Classic) {
     DesignWindow(this, WindowName::frmVyrnIR2ch, 11400, 10400, "TxtQYR_001");
     const auto label = [](QLabel*& member, QWidget* parent, const char* name, Tw at, const Caption& caption = {}) {
         Place(member, parent, name, at, caption);
@@ -110,17 +97,7 @@ frmVyrnIR2ch::frmVyrnIR2ch(AppContext& ctx, QWidget* parent)
     Place(lblJedn, 1, Frame9, "lblJedn", {450, 500, 1000, 240});
     Place(lblJedn, 12, Frame9, "lblJedn", {1500, 500, 1200, 240});
     Place(lblJedn, 0, Frame9, "lblJedn", {2750, 500, 1200, 240});
-    for (int p = 1; p <= GridRows; ++p) {
-        Place(Check2, p, Frame9, "Check2", {120, GridRow(p), 300, GridRowHeight});
-        Place(txtStezenie, p, Frame9, "txtStezenie", {450, GridRow(p), 1000, GridRowHeight});
-        Place(Text2, p, Frame9, "Text2", {1500, GridRow(p), 1200, GridRowHeight});
-        Place(Text21, p, Frame9, "Text21", {2750, GridRow(p), 1200, GridRowHeight});
-        Place(cmdKalibruj, p, Frame9, "cmdKalibruj", {4000, GridRow(p), 950, GridRowHeight}, "Txt_Catch");
-        SetToolTip(cmdKalibruj[p], "TxtQYR_016");
-        txtStezenie[p]->setText(p == 1 ? QStringLiteral("0") : QStringLiteral("gaz"));
-        for (QLineEdit* box : {txtStezenie[p], Text2[p], Text21[p]})
-            box->installEventFilter(this);
-    }
+    PlaceGridRows(950, "Txt_Catch", "TxtQYR_016", true);
     const int below = GridRow(GridRows) + 450;
     Place(Command3, Frame9, "Command3", {120, below, 1700, ButtonHeight}, "TxtQYR_005");
     Place(Command14, Frame9, "Command14", {1900, below, 1500, ButtonHeight}, "TxtQYR_017");
@@ -130,6 +107,7 @@ frmVyrnIR2ch::frmVyrnIR2ch(AppContext& ctx, QWidget* parent)
     Place(Command18, Frame9, "Command18", {120, below + 850, 1000, ButtonHeight}, "TxtQYR_007");
     Place(Command2, Frame9, "Command2", {1200, below + 850, 2400, ButtonHeight}, "TxtQYR_004");
     label(Label13, Frame9, "Label13", {120, below + 1300, 4800, RowHeight});
+    gridCountLabel_ = Label13;
     Option2[1]->setChecked(true);
 
     // Serial number, sensor type, range.
@@ -200,17 +178,12 @@ frmVyrnIR2ch::frmVyrnIR2ch(AppContext& ctx, QWidget* parent)
     for (int p = 1; p <= GridRows; ++p)
         Text2[p]->setText(QStringLiteral("8 888 888"));
     Text1->setText(QStringLiteral("-8 888 888"));
-    Command7->setText(ctx_.text(QStringLiteral("Txt_Halt")).size() > ctx_.text(QStringLiteral("Txt_Read")).size()
-                          ? ctx_.text(QStringLiteral("Txt_Halt"))
-                          : ctx_.text(QStringLiteral("Txt_Read")));
+    SetUpReadButtonAndClose();
 
     timer1_ = std::make_unique<LiveReading>(ctx_, this, ReadingIntervalMs, [this] { Timer1_Timer(); });
     InputBox = SystemInputBox(this);
 
-    connect(Command1, &QPushButton::clicked, this, [this] { close(); });
     connect(Command7, &QPushButton::clicked, this, &frmVyrnIR2ch::Command7_Click);
-    cancel_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(cancel_, &QShortcut::activated, Command7, &QPushButton::click);
     connect(chkZapis, &QCheckBox::clicked, this,
             [this] { ctx_.get<ServiceWindowState>().RecordingOn = chkZapis->isChecked(); });
     connect(Command12, &QPushButton::clicked, this, [this] { OpenModuleDialog(WindowName::diaAVRTime); });
@@ -251,14 +224,6 @@ void frmVyrnIR2ch::UstawTeksty() {
 
 frmVyrnIR2ch::~frmVyrnIR2ch() = default;
 
-bool frmVyrnIR2ch::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn) {
-        if (auto* box = qobject_cast<QLineEdit*>(watched))
-            QTimer::singleShot(0, box, [box] { box->selectAll(); });
-    }
-    return ServiceWindow::eventFilter(watched, event);
-}
-
 // ---- Opening and closing ----
 
 void frmVyrnIR2ch::Form_Load() {
@@ -297,17 +262,6 @@ void frmVyrnIR2ch::ZapiszOnError() {
 
 // ---- Busy state and buttons ----
 
-void frmVyrnIR2ch::SetBusy(bool busy) {
-    ctx_.get<CoreState>().OperationBusy = busy;
-    UstalAktywnoscWFormie();
-    emit ctx_.notifier().UpdateMainMenus();
-}
-
-IrReaderWindow frmVyrnIR2ch::ReaderWindow() {
-    return {.UstalAktywnoscWFormie = [this] { UstalAktywnoscWFormie(); },
-            .EnableCommand7 = [this](bool on) { Command7->setEnabled(on); }};
-}
-
 void frmVyrnIR2ch::UstalAktywnoscWFormie() {
     const bool busy = ctx_.get<CoreState>().OperationBusy;
     const bool service = ctx_.get<CoreState>().ServiceMode;
@@ -320,14 +274,11 @@ void frmVyrnIR2ch::UstalAktywnoscWFormie() {
         w->setEnabled(service && !busy);
     for (QWidget* w : always)
         w->setEnabled(!busy);
-    for (int p = 1; p <= GridRows; ++p)
-        cmdKalibruj[p]->setEnabled(busy);
     for (QWidget* w : {Text1, Text10, Text14, Text17, Text18})
         w->setEnabled(busy);
     Text19->setEnabled(service && busy);
-    Command7->setText(ctx_.text(busy ? QStringLiteral("Txt_Halt") : QStringLiteral("Txt_Read")));
+    ShowReadingState(busy);
     Command1->setEnabled(!busy);
-    cancel_->setEnabled(busy);
 }
 
 // ---- Settings ----
@@ -464,27 +415,10 @@ void frmVyrnIR2ch::Command7_Click() {
         emit ctx_.notifier().UpdateStatusBar(false);
 }
 
-void frmVyrnIR2ch::cmdKalibruj_Click(int row) {
-    CaptureIntoRow(ctx_, GridBoxes(), row, Text13->text());
-}
-
-// ---- Module dialogs ----
-
-void frmVyrnIR2ch::OpenModuleDialog(const char* name) {
-    OpenModuleDialogFor(ctx_, this, *timer1_, QString::fromLatin1(name), [this](bool busy) { SetBusy(busy); });
-}
-
 // ---- Zero and corrections ----
 
 void frmVyrnIR2ch::Command11_Click() {
-    const OperationScope operation(ctx_, this);
-    SetBusy(true);
-    const bool ok = ZeroChannelAndStore(ctx_);
-    SetBusy(false);
-    if (ok)
-        ctx_.ui().messageKey(QStringLiteral("TxtMsg_026"), MsgButtons::Ok, MsgIcon::Information);
-    else
-        ctx_.ui().messageKey(QStringLiteral("TxtIR_NoAnswer"), MsgButtons::Ok, MsgIcon::Critical);
+    ZeroAndTell("TxtMsg_026");
 }
 
 void frmVyrnIR2ch::Command5_Click() {
@@ -496,50 +430,24 @@ void frmVyrnIR2ch::Command5_Click() {
 }
 
 void frmVyrnIR2ch::Command13_Click() {
-    Correction(IrCell::Co2Correction, Text12, QStringLiteral("Enter new correction factor for CO2"),
-               QStringLiteral("Correction for CO2"), false, "TxtMsg_036", "TxtMsg_037");
+    Correction(IrCell::Co2Correction, ctx_.get<IrModuleState>().Co2Compensation, Text12,
+               {QStringLiteral("Enter new correction factor for CO2"), QStringLiteral("Correction for CO2"),
+                "TxtMsg_036", "TxtMsg_037"});
 }
 
 void frmVyrnIR2ch::Command8_Click() {
-    Correction(IrCell::Ch4Correction, Text16, ctx_.text(QStringLiteral("TxtQYR_031")),
-               ctx_.text(QStringLiteral("TxtQYR_032")), false, "TxtQYR_033", "TxtQYR_034");
+    Correction(IrCell::Ch4Correction, ctx_.get<IrModuleState>().Ch4Compensation, Text16,
+               {ctx_.text(QStringLiteral("TxtQYR_031")), ctx_.text(QStringLiteral("TxtQYR_032")),
+                "TxtQYR_033", "TxtQYR_034"});
 }
 
 void frmVyrnIR2ch::Command15_Click() {
-    Correction(IrCell::O2Correction, Text3, QStringLiteral("Enter new correction factor for O2\n(negative value!)"),
-               QStringLiteral("Correction for O2"), true, "TxtMsg_040", "TxtMsg_037");
-}
-
-void frmVyrnIR2ch::Correction(int cell, QLineEdit* box, const QString& prompt, const QString& title, bool negated,
-                              const char* successKey, const char* failureKey) {
-    const OperationScope operation(ctx_, this);
-    IrModuleState& s = ctx_.get<IrModuleState>();
-    int& factor = cell == IrCell::Co2Correction   ? s.Co2Compensation
-                  : cell == IrCell::Ch4Correction ? s.Ch4Compensation
-                                                  : s.O2Compensation;
-    ChangeCorrection(ctx_, InputBox, cell, factor, box,
-                     {prompt, title, successKey, failureKey, negated ? "TxtMsg_038" : nullptr,
-                      negated ? "TxtMsg_039" : nullptr},
-                     [this](bool busy) { SetBusy(busy); });
+    Correction(IrCell::O2Correction, ctx_.get<IrModuleState>().O2Compensation, Text3,
+               {QStringLiteral("Enter new correction factor for O2\n(negative value!)"),
+                QStringLiteral("Correction for O2"), "TxtMsg_040", "TxtMsg_037", "TxtMsg_038", "TxtMsg_039"});
 }
 
 // ---- Calibration grid ----
-
-IrGridBoxes frmVyrnIR2ch::GridBoxes() const {
-    return {Check2, txtStezenie, Text2, Text21};
-}
-
-CalibrationGrid frmVyrnIR2ch::GridOfControls() const {
-    CalibrationGrid grid = GridOfBoxes(GridBoxes());
-    grid.Text5 = Text5->text();
-    grid.Label13 = Label13->text();
-    return grid;
-}
-
-void frmVyrnIR2ch::ShowGrid(const CalibrationGrid& grid) {
-    Label13->setText(grid.Label13);
-    ShowGridInBoxes(GridBoxes(), grid);
-}
 
 void frmVyrnIR2ch::Check2_Click(int row) {
     CalibrationGrid grid = GridOfControls();
@@ -549,23 +457,9 @@ void frmVyrnIR2ch::Check2_Click(int row) {
 }
 
 void frmVyrnIR2ch::PodstawDigs() {
-    FillHypotheticalData(ctx_, GridBoxes(), DemoSignals, DemoSignals[0]);
+    FillHypotheticalData(ctx_, GridBoxes(), IrGeneration::Classic);
     CalibrationGrid grid = GridOfControls();
     classic::LiczbaPKalibracji(ctx_, grid);
-    ShowGrid(grid);
-}
-
-void frmVyrnIR2ch::Command3_Click() {
-    const OperationScope operation(ctx_, this);
-    CalibrationGrid grid = GridOfControls();
-    ReadCalPointsIntoGrid(ctx_, IrGeneration::Classic, grid, ReaderWindow());
-    ShowGrid(grid);
-}
-
-void frmVyrnIR2ch::Command14_Click() {
-    const OperationScope operation(ctx_, this);
-    CalibrationGrid grid = GridOfControls();
-    ReadFactoryPointsIntoGrid(ctx_, IrGeneration::Classic, grid, ReaderWindow());
     ShowGrid(grid);
 }
 
@@ -587,12 +481,7 @@ void frmVyrnIR2ch::Command18_Click() {
     const OperationScope operation(ctx_, this);
     if (!ctx_.get<CalibrationTables>().CurveLoaded)
         classic::CzytajCharakterystykeIR(ctx_, ReaderWindow());
-    SetBusy(false);
-    const QString report = QString::fromLatin1(WindowName::frmRaport);
-    if (QWidget* open = ctx_.windows().find(report))
-        open->setFocus();
-    else
-        ctx_.windows().open(report, GetShowStyle(ctx_), this);
+    ShowReportWindow();
 }
 
 } // namespace tervo

@@ -28,8 +28,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
-#include <QTimer>
 
 #include <cmath>
 
@@ -42,18 +40,8 @@ constexpr int Middle = 5550;
 constexpr int Right = 11550;
 constexpr int RowHeight = 345;
 constexpr int ButtonHeight = 375;
-constexpr int GridRowHeight = 345;
-constexpr int LiveRow(int r) {
-    return 300 + 380 * r;
-}
-constexpr int GridRow(int p) {
-    return 800 + 380 * (p - 1);
-}
-
-// The X1 signals of "Enter hypothetical data", rows 1 to 11, and the X2 of every row.
-constexpr std::array<int32_t, 11> DemoSignals{1669675, 1923157, 2067096, 2180683, 2276416, 2359725,
-                                              2433620, 2500000, 2560164, 2615053, 2665375};
-constexpr int32_t DemoReference = 1700000;
+using irdesign::GridRow;
+using irdesign::LiveRow;
 
 // The calibration gases besides the module's own gas; their codes are 81 to 85.
 const char* const CalibrationGases[] = {"CH4 (metan)", "C2H6 (etan)", "C3H8 (propan)", "C4H10 (butan)",
@@ -88,7 +76,9 @@ std::optional<int> WholeWithin(const QString& text, int low, int high) {
 } // namespace
 
 frmVyrnIR2ch_quarel::frmVyrnIR2ch_quarel(AppContext& ctx, QWidget* parent)
-    : ServiceWindow(ctx, parent), live_(ctx) {
+    : IrModuleWindow(ctx, parent, IrGeneration::Quarel, QStringLiteral("Txt_Stop"),
+                     QStringLiteral("frmQYR2_014")),
+      live_(ctx) {
     DesignWindow(this, WindowName::frmVyrnIR2ch_quarel, 16700, 11250, "frmQYR2_001");
     const auto label = [](QLabel*& member, QWidget* parent, const char* name, Tw at, const Caption& caption = {}) {
         Place(member, parent, name, at, caption);
@@ -141,16 +131,7 @@ frmVyrnIR2ch_quarel::frmVyrnIR2ch_quarel(AppContext& ctx, QWidget* parent)
     Place(lblJedn, 1, Frame9, "lblJedn", {450, 500, 1000, 240});
     Place(lblJedn, 12, Frame9, "lblJedn", {1500, 500, 1200, 240}, literal("uV(Ch1)"));
     Place(lblJedn, 0, Frame9, "lblJedn", {2750, 500, 1200, 240}, literal("uV(Ch2)"));
-    for (int p = 1; p <= GridRows; ++p) {
-        Place(Check2, p, Frame9, "Check2", {120, GridRow(p), 300, GridRowHeight});
-        Place(txtStezenie, p, Frame9, "txtStezenie", {450, GridRow(p), 1000, GridRowHeight});
-        Place(Text2, p, Frame9, "Text2", {1500, GridRow(p), 1200, GridRowHeight});
-        Place(Text21, p, Frame9, "Text21", {2750, GridRow(p), 1200, GridRowHeight});
-        Place(cmdKalibruj, p, Frame9, "cmdKalibruj", {4000, GridRow(p), 1150, GridRowHeight}, "Txt_Capture");
-        txtStezenie[size_t(p)]->setText(p == 1 ? QStringLiteral("0") : QStringLiteral("gaz"));
-        for (QLineEdit* box : {txtStezenie[size_t(p)], Text2[size_t(p)], Text21[size_t(p)]})
-            box->installEventFilter(this);
-    }
+    PlaceGridRows(1150, "Txt_Capture", nullptr, true);
     const int below = GridRow(GridRows) + 450;
     Place(Command3, Frame9, "Command3", {120, below, 1700, ButtonHeight}, "frmQYR2_006");
     Place(Command14, Frame9, "Command14", {1900, below, 1500, ButtonHeight}, "frmQYR2_007");
@@ -279,18 +260,13 @@ frmVyrnIR2ch_quarel::frmVyrnIR2ch_quarel(AppContext& ctx, QWidget* parent)
         Text2[size_t(p)]->setText(QStringLiteral("8 888 888"));
     for (QLineEdit* box : {Text1, Text19, Text18, Text17, Text20, Text23, Text24})
         box->setText(QStringLiteral("-8 888 888"));
-    Command7->setText(ctx_.text(QStringLiteral("Txt_Stop")).size() > ctx_.text(QStringLiteral("frmQYR2_014")).size()
-                          ? ctx_.text(QStringLiteral("Txt_Stop"))
-                          : ctx_.text(QStringLiteral("frmQYR2_014")));
+    SetUpReadButtonAndClose();
     Command24->setText(QStringLiteral("Calibration date"));
 
     timer1_ = std::make_unique<LiveReading>(ctx_, this, ReadingIntervalMs, [this] { Timer1_Timer(); });
     InputBox = SystemInputBox(this);
 
-    connect(Command1, &QPushButton::clicked, this, [this] { close(); });
     connect(Command7, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command7_Click);
-    cancel_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(cancel_, &QShortcut::activated, Command7, &QPushButton::click);
     connect(chkZapis, &QCheckBox::clicked, this,
             [this] { ctx_.get<ServiceWindowState>().RecordingOn = chkZapis->isChecked(); });
     connect(Command12, &QPushButton::clicked, this, [this] { OpenModuleDialog(WindowName::frmAVRTimeIR); });
@@ -346,14 +322,6 @@ void frmVyrnIR2ch_quarel::UstawTeksty() {
     Label5->setText(rounder + QStringLiteral(" 30"));
     Label17->setText(rounder + QStringLiteral("100"));
     LocaliseWindow(ctx_, this);
-}
-
-bool frmVyrnIR2ch_quarel::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn) {
-        if (auto* box = qobject_cast<QLineEdit*>(watched))
-            QTimer::singleShot(0, box, [box] { box->selectAll(); });
-    }
-    return ServiceWindow::eventFilter(watched, event);
 }
 
 bool frmVyrnIR2ch_quarel::event(QEvent* event) {
@@ -432,17 +400,6 @@ void frmVyrnIR2ch_quarel::Form_Activate() {
 
 // ---- Busy state and buttons ----
 
-void frmVyrnIR2ch_quarel::SetBusy(bool busy) {
-    ctx_.get<CoreState>().OperationBusy = busy;
-    UstalAktywnoscWFormie();
-    emit ctx_.notifier().UpdateMainMenus();
-}
-
-IrReaderWindow frmVyrnIR2ch_quarel::ReaderWindow() {
-    return {.UstalAktywnoscWFormie = [this] { UstalAktywnoscWFormie(); },
-            .EnableCommand7 = [this](bool on) { Command7->setEnabled(on); }};
-}
-
 void frmVyrnIR2ch_quarel::UstalAktywnoscWFormie() {
     const bool busy = ctx_.get<CoreState>().OperationBusy;
     const bool service = ctx_.get<CoreState>().ServiceMode;
@@ -453,10 +410,7 @@ void frmVyrnIR2ch_quarel::UstalAktywnoscWFormie() {
         cbCalibGasList};
     for (QWidget* w : settings)
         w->setEnabled(service && !busy);
-    for (int p = 1; p <= GridRows; ++p)
-        cmdKalibruj[size_t(p)]->setEnabled(busy);
-    Command7->setText(ctx_.text(busy ? QStringLiteral("Txt_Stop") : QStringLiteral("frmQYR2_014")));
-    cancel_->setEnabled(busy);
+    ShowReadingState(busy);
     Command1->setEnabled(!busy);
 }
 
@@ -635,10 +589,6 @@ void frmVyrnIR2ch_quarel::Command7_Click() {
 
 // ---- Module dialogs ----
 
-void frmVyrnIR2ch_quarel::OpenModuleDialog(const char* name) {
-    OpenModuleDialogFor(ctx_, this, *timer1_, QString::fromLatin1(name), [this](bool busy) { SetBusy(busy); });
-}
-
 void frmVyrnIR2ch_quarel::Command6_Click() {
     // Modules from firmware 2.0.0 on have subranges.
     const bool subranges = VersionAtLeast(ctx_.get<ServiceWindowState>().ModuleVersion, QStringLiteral("2.0.0"));
@@ -663,14 +613,7 @@ void frmVyrnIR2ch_quarel::Command24_Click() {
 // ---- Zero and corrections ----
 
 void frmVyrnIR2ch_quarel::Command11_Click() {
-    const OperationScope operation(ctx_, this);
-    SetBusy(true);
-    const bool ok = ZeroChannelAndStore(ctx_);
-    SetBusy(false);
-    if (ok)
-        ctx_.ui().messageKey(QStringLiteral("TxtMsg_p_035"), MsgButtons::Ok, MsgIcon::Information);
-    else
-        ctx_.ui().messageKey(QStringLiteral("TxtIR_NoAnswer"), MsgButtons::Ok, MsgIcon::Critical);
+    ZeroAndTell("TxtMsg_p_035");
 }
 
 void frmVyrnIR2ch_quarel::Command5_Click() {
@@ -680,11 +623,6 @@ void frmVyrnIR2ch_quarel::Command5_Click() {
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_p_062"), MsgButtons::Ok, MsgIcon::Information);
     else
         ctx_.ui().messageKey(QStringLiteral("TxtIR_NoAnswer"), MsgButtons::Ok, MsgIcon::Critical);
-}
-
-void frmVyrnIR2ch_quarel::Correction(int cell, int& factor, QLineEdit* box, const IrCorrectionTexts& texts) {
-    const OperationScope operation(ctx_, this);
-    ChangeCorrection(ctx_, InputBox, cell, factor, box, texts, [this](bool busy) { SetBusy(busy); });
 }
 
 void frmVyrnIR2ch_quarel::Command13_Click() {
@@ -875,28 +813,10 @@ void frmVyrnIR2ch_quarel::Command22_Click(int channel) {
 
 // ---- Calibration grid ----
 
-IrGridBoxes frmVyrnIR2ch_quarel::GridBoxes() const {
-    return {Check2, txtStezenie, Text2, Text21};
-}
-
-CalibrationGrid frmVyrnIR2ch_quarel::GridOfControls() const {
-    CalibrationGrid grid = GridOfBoxes(GridBoxes());
-    grid.Text5 = Text5->text();
-    return grid;
-}
-
-void frmVyrnIR2ch_quarel::ShowGrid(const CalibrationGrid& grid) {
-    ShowGridInBoxes(GridBoxes(), grid);
-}
-
 void frmVyrnIR2ch_quarel::Check2_Click(int row) {
     CalibrationGrid grid = GridOfControls();
     grid.Focus = TickedRowFocus(GridBoxes(), row);
     ShowGrid(grid);
-}
-
-void frmVyrnIR2ch_quarel::cmdKalibruj_Click(int row) {
-    CaptureIntoRow(ctx_, GridBoxes(), row, Text13->text());
 }
 
 void frmVyrnIR2ch_quarel::PodstawDigs() {
@@ -907,21 +827,7 @@ void frmVyrnIR2ch_quarel::PodstawDigs() {
             box->clear();
     }
     WaitTicks(ctx_, 5);
-    FillHypotheticalData(ctx_, GridBoxes(), DemoSignals, DemoReference);
-}
-
-void frmVyrnIR2ch_quarel::Command3_Click() {
-    const OperationScope operation(ctx_, this);
-    CalibrationGrid grid = GridOfControls();
-    ReadCalPointsIntoGrid(ctx_, IrGeneration::Quarel, grid, ReaderWindow());
-    ShowGrid(grid);
-}
-
-void frmVyrnIR2ch_quarel::Command14_Click() {
-    const OperationScope operation(ctx_, this);
-    CalibrationGrid grid = GridOfControls();
-    ReadFactoryPointsIntoGrid(ctx_, IrGeneration::Quarel, grid, ReaderWindow());
-    ShowGrid(grid);
+    FillHypotheticalData(ctx_, GridBoxes(), IrGeneration::Quarel);
 }
 
 void frmVyrnIR2ch_quarel::Command4_Click() {
@@ -943,12 +849,7 @@ void frmVyrnIR2ch_quarel::Command18_Click() {
     const OperationScope operation(ctx_, this);
     if (!ctx_.get<CalibrationTables>().CurveLoaded)
         quarel::ReadCalibrationCurves(ctx_);
-    SetBusy(false);
-    const QString report = QString::fromLatin1(WindowName::frmRaport);
-    if (QWidget* open = ctx_.windows().find(report))
-        open->setFocus();
-    else
-        ctx_.windows().open(report, GetShowStyle(ctx_), this);
+    ShowReportWindow();
 }
 
 } // namespace tervo

@@ -33,16 +33,35 @@ uint8_t AddressByteOf(int device) {
 
 } // namespace
 
-diaChangeAddress::diaChangeAddress(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
-    const AddressDialogParts parts =
-        BuildAddressDialog(this, WindowName::diaChangeAddress, "Combo1", 4020, "frm_ChangeAddress_002");
+AddressDialog::AddressDialog(AppContext& ctx, QWidget* parent, const char* name, const char* listName,
+                             int listWidth, const Caption& label)
+    : QDialog(parent), ctx_(ctx) {
+    const AddressDialogParts parts = BuildAddressDialog(this, name, listName, listWidth, label);
     Frame1 = parts.Frame1;
     Label1 = parts.Label1;
-    Combo1 = parts.list;
+    list_ = parts.list;
     Command1 = parts.Command1;
     Command2 = parts.Command2;
-    connect(Command1, &QPushButton::clicked, this, &diaChangeAddress::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &diaChangeAddress::Command2_Click);
+    connect(Command1, &QPushButton::clicked, this, &AddressDialog::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &AddressDialog::Command2_Click);
+}
+
+void AddressDialog::Command2_Click() {
+    close();
+}
+
+void AddressDialog::done(int result) {
+    if (!RefuseCloseWhileBusy(ctx_, this))
+        QDialog::done(result);
+}
+
+void AddressDialog::ZmienAdres() {
+    ChangeUnitAddress(ctx_, list_->currentIndex() + 1, this, list_);
+}
+
+diaChangeAddress::diaChangeAddress(AppContext& ctx, QWidget* parent)
+    : AddressDialog(ctx, parent, WindowName::diaChangeAddress, "Combo1", 4020, "frm_ChangeAddress_002") {
+    Combo1 = list();
     FillListQuietly(Combo1, DeviceListItems(ctx_));
     SelectListItem(Combo1, ctx_.get<LinkState>().DeviceNumber - 1);
     LocaliseWindow(ctx_, this);
@@ -84,19 +103,6 @@ void diaChangeAddress::Command1_Click() {
     operation.reset();
     close();
     ls.SkipScan = false;
-}
-
-void diaChangeAddress::Command2_Click() {
-    close();
-}
-
-void diaChangeAddress::done(int result) {
-    if (!RefuseCloseWhileBusy(ctx_, this))
-        QDialog::done(result);
-}
-
-void diaChangeAddress::ZmienAdres() {
-    ChangeUnitAddress(ctx_, Combo1->currentIndex() + 1, this, Combo1);
 }
 
 void ChangeUnitAddress(AppContext& ctx, int device, QDialog* dialog, QComboBox* list) {

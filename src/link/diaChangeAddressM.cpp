@@ -9,28 +9,17 @@
 #include "link/LinkState.h"
 #include "link/LinkWindows.h"
 #include "link/Modbus.h"
-#include "link/ServiceWindow.h"
-#include "link/diaChangeAddress.h"
 
 #include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QPushButton>
 
 #include <optional>
 
 namespace tervo {
 
-diaChangeAddressM::diaChangeAddressM(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
-    const AddressDialogParts parts = BuildAddressDialog(
-        this, WindowName::diaChangeAddressM, "cmbMODBUSAddress", 1800, Caption::Literal("MODBUS Address"));
-    Frame1 = parts.Frame1;
-    Label1 = parts.Label1;
-    cmbMODBUSAddress = parts.list;
-    Command1 = parts.Command1;
-    Command2 = parts.Command2;
-    connect(Command1, &QPushButton::clicked, this, &diaChangeAddressM::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &diaChangeAddressM::Command2_Click);
+diaChangeAddressM::diaChangeAddressM(AppContext& ctx, QWidget* parent)
+    : AddressDialog(ctx, parent, WindowName::diaChangeAddressM, "cmbMODBUSAddress", 1800,
+                    Caption::Literal("MODBUS Address")) {
+    cmbMODBUSAddress = list();
     FillModbusAddressList(cmbMODBUSAddress, ctx_.get<LinkState>().SensorModbusAddress);
     LocaliseWindow(ctx_, this);
 }
@@ -59,19 +48,6 @@ void diaChangeAddressM::Command1_Click() {
     operation.reset();
     close();
     ls.SkipScan = false;
-}
-
-void diaChangeAddressM::Command2_Click() {
-    close();
-}
-
-void diaChangeAddressM::done(int result) {
-    if (!RefuseCloseWhileBusy(ctx_, this))
-        QDialog::done(result);
-}
-
-void diaChangeAddressM::ZmienAdres() {
-    ChangeUnitAddress(ctx_, cmbMODBUSAddress->currentIndex() + 1, this, cmbMODBUSAddress);
 }
 
 } // namespace tervo

@@ -32,13 +32,7 @@ public:
     Busy& operator=(const Busy&) = delete;
 
 private:
-    void set(bool busy) {
-        ctx_.get<CoreState>().OperationBusy = busy;
-        if (window_.UstalAktywnoscWFormie) {
-            window_.UstalAktywnoscWFormie();
-        }
-        emit ctx_.notifier().UpdateMainMenus();
-    }
+    void set(bool busy) { SetReaderWindowBusy(ctx_, window_, busy); }
     AppContext& ctx_;
     const IrReaderWindow& window_;
 };

@@ -27,7 +27,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,8 +34,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
-#include <QTimer>
 
 #include <cmath>
 #include <vector>
@@ -48,13 +45,10 @@ namespace {
 constexpr int RowHeight = 300;
 constexpr int ButtonHeight = 345;
 constexpr int RightColumn = 7500;
-constexpr int GridRowHeight = 345;
+using irdesign::GridRow;
 
 constexpr int MeasureRow(int i) {
     return 480 + 330 * i;
-}
-constexpr int GridRow(int p) {
-    return 800 + 380 * (p - 1);
 }
 
 const char* const NoSignalYet = "------";
@@ -107,7 +101,8 @@ void SetRed(QWidget* w, bool red, bool bold = false) {
 } // namespace
 
 StandaloneWindow::StandaloneWindow(AppContext& ctx, StandaloneVariant variant, QWidget* parent)
-    : ServiceWindow(ctx, parent), variant_(variant) {
+    : IrServiceWindow(ctx, parent, ReadButtonCaptionKey(true), ReadButtonCaptionKey(false)),
+      variant_(variant) {
     DesignWindow(this, WindowNameOf(variant), 14400, 11700, "TxtQYR_001");
     BuildMeasurements();
     BuildGrid();
@@ -195,16 +190,7 @@ void StandaloneWindow::BuildGrid() {
     Place(lblJedn, 1, Frame9, "lblJedn", {450, 500, 1000, 240});
     Place(lblJedn, 12, Frame9, "lblJedn", {1500, 500, 1200, 240}, Caption::Literal("uV(Ch1)"));
     Place(lblJedn, 0, Frame9, "lblJedn", {2750, 500, 1200, 240}, Caption::Literal("uV(Ch2)"));
-    for (int p = 1; p <= GridRows; ++p) {
-        Place(Check2, p, Frame9, "Check2", {120, GridRow(p), 300, GridRowHeight});
-        Place(txtStezenie, p, Frame9, "txtStezenie", {450, GridRow(p), 1000, GridRowHeight});
-        Place(Text2, p, Frame9, "Text2", {1500, GridRow(p), 1200, GridRowHeight});
-        Place(Text21, p, Frame9, "Text21", {2750, GridRow(p), 1200, GridRowHeight});
-        Place(cmdKalibruj, p, Frame9, "cmdKalibruj", {4000, GridRow(p), 950, GridRowHeight}, "Txt_Catch");
-        SetToolTip(cmdKalibruj[p], "TxtQYR_016");
-        for (QLineEdit* box : {txtStezenie[p], Text2[p], Text21[p]})
-            box->installEventFilter(this);
-    }
+    PlaceGridRows(950, "Txt_Catch", "TxtQYR_016", false);
     // Point 1 is always used and is the zero point.
     Check2[1]->setChecked(true);
     Check2[1]->setEnabled(false);
@@ -224,6 +210,7 @@ void StandaloneWindow::BuildGrid() {
     Place(Command18, Frame9, "Command18", {120, below + 850, 1100, ButtonHeight}, "TxtQYR_007");
     Place(Command2, Frame9, "Command2", {1300, below + 850, 2700, ButtonHeight}, "TxtQYR_004");
     Place(Label13, Frame9, "Label13", {120, below + 1300, 4800, RowHeight});
+    gridCountLabel_ = Label13;
     // frmVorido offers the linear approximation only.
     Option2[variant_ == StandaloneVariant::Vorido ? 0 : 1]->setChecked(true);
 }
@@ -359,11 +346,7 @@ void StandaloneWindow::BuildWindowRow() {
         Place(lblAdrCz, k, this, "lblAdrCz", {RightColumn + 4000 + 650 * k, 8800, 600, RowHeight});
     txtID->setReadOnly(true);
     ProgressBar2->setRange(0, 10);
-    // Room for the longer of the two captions of the read/stop button.
-    Command7->setText(ctx_.text(QStringLiteral("Txt_Halt")).size() > ctx_.text(QStringLiteral("Txt_Read")).size()
-                          ? ctx_.text(QStringLiteral("Txt_Halt"))
-                          : ctx_.text(QStringLiteral("Txt_Read")));
-    cancel_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    SetUpReadButtonAndClose();
 }
 
 void StandaloneWindow::HideByDesign() {
@@ -408,9 +391,7 @@ void StandaloneWindow::UstawNapisy() {
 }
 
 void StandaloneWindow::ConnectHandlers() {
-    connect(Command1, &QPushButton::clicked, this, [this] { close(); });
     connect(Command7, &QPushButton::clicked, this, &StandaloneWindow::Command7_Click);
-    connect(cancel_, &QShortcut::activated, Command7, &QPushButton::click);
     connect(chkZapis, &QCheckBox::clicked, this, [this] {
         ctx_.get<ServiceWindowState>().RecordingOn = chkZapis->isChecked();
         lblPath->setVisible(chkZapis->isChecked());
@@ -465,14 +446,6 @@ void StandaloneWindow::ConnectHandlers() {
         connect(box, &QLineEdit::textChanged, this, &StandaloneWindow::ZaznaczZmiany);
     for (QComboBox* list : {cboGazMie, cbGazKal})
         connect(list, &QComboBox::activated, this, &StandaloneWindow::GasList_Click);
-}
-
-bool StandaloneWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn) {
-        if (auto* box = qobject_cast<QLineEdit*>(watched))
-            QTimer::singleShot(0, box, [box] { box->selectAll(); });
-    }
-    return ServiceWindow::eventFilter(watched, event);
 }
 
 // ---- Opening and closing ----
@@ -532,17 +505,6 @@ bool StandaloneWindow::Unload(bool byProgram) {
 
 // ---- Busy state and the enable rules ----
 
-void StandaloneWindow::SetBusy(bool busy) {
-    ctx_.get<CoreState>().OperationBusy = busy;
-    UstalAktywnoscWFormie();
-    emit ctx_.notifier().UpdateMainMenus();
-}
-
-IrReaderWindow StandaloneWindow::ReaderWindow() {
-    return {.UstalAktywnoscWFormie = [this] { UstalAktywnoscWFormie(); },
-            .EnableCommand7 = [this](bool on) { Command7->setEnabled(on); }};
-}
-
 void StandaloneWindow::UstalAktywnoscWFormie() {
     const bool busy = ctx_.get<CoreState>().OperationBusy;
     const bool service = ctx_.get<CoreState>().ServiceMode;
@@ -578,10 +540,7 @@ void StandaloneWindow::UstalAktywnoscWFormie() {
                    !busy);
         Text19->setEnabled(false);
     }
-    Command7->setText(ctx_.text(ReadButtonCaptionKey(busy)));
-    cancel_->setEnabled(busy);
-    for (int p = 1; p <= GridRows; ++p)
-        cmdKalibruj[p]->setEnabled(busy);
+    ShowReadingState(busy);
     SetEnabled({Text1, Text10, Text14, Text17, Text18}, busy);
     if (service)
         Text19->setEnabled(busy);
@@ -884,36 +843,6 @@ void StandaloneWindow::Command7_Click() {
 }
 
 // ---- Calibration grid ----
-
-CalibrationGrid StandaloneWindow::GridOfControls() const {
-    CalibrationGrid grid;
-    for (int p = 1; p <= GridRows; ++p)
-        grid.row(p) = {Check2[p]->isChecked(), txtStezenie[p]->text(), Text2[p]->text(), Text21[p]->text()};
-    grid.Text5 = Text5->text();
-    grid.Label13 = Label13->text();
-    return grid;
-}
-
-void StandaloneWindow::ShowGrid(const CalibrationGrid& grid) {
-    for (int p = 1; p <= GridRows; ++p) {
-        const CalibrationGridRow& r = grid.row(p);
-        Check2[p]->setChecked(r.Check2);
-        txtStezenie[p]->setText(r.txtStezenie);
-        Text2[p]->setText(r.Text2);
-        Text21[p]->setText(r.Text21);
-    }
-    Label13->setText(grid.Label13);
-    if (grid.Focus) {
-        const int p = grid.Focus->row;
-        QWidget* box = grid.Focus->box == GridBox::Check2        ? static_cast<QWidget*>(Check2[p])
-                       : grid.Focus->box == GridBox::txtStezenie ? txtStezenie[p]
-                       : grid.Focus->box == GridBox::Text2       ? Text2[p]
-                                                                 : Text21[p];
-        box->setFocus();
-        if (auto* edit = qobject_cast<QLineEdit*>(box))
-            edit->selectAll();
-    }
-}
 
 void StandaloneWindow::LiczbaPKalibracji() {
     CalibrationGrid grid = GridOfControls();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ir_module/CalibrationTables.h"
-#include "link/ServiceWindow.h"
+#include "ir_module/IrWindowParts.h"
 #include "standalone/StandaloneLive.h"
 #include "standalone/StandaloneSettings.h"
 #include "standalone/StandaloneVariant.h"
@@ -24,7 +24,6 @@ class QShortcut;
 namespace tervo {
 
 class LiveReading;
-struct IrReaderWindow;
 
 // The service window of the stand-alone analysers, one design for the three windows frmDrupa (unit
 // types 40, 41), frmTCD (44, 45) and frmVorido (47): the live readout of the measurement channels, the
@@ -32,13 +31,12 @@ struct IrReaderWindow;
 // the 11-row calibration grid with the "CALIBRATE" run, the extra settings of frmTCD and frmVorido and
 // the lamp, potentiometer and amplitude settings of frmDrupa. It opens reading live; while the reading
 // runs (OperationBusy) the buttons that change the unit are disabled and the capture buttons enabled.
-class StandaloneWindow : public ServiceWindow {
+class StandaloneWindow : public IrServiceWindow {
     Q_OBJECT
 public:
     StandaloneWindow(AppContext& ctx, StandaloneVariant variant, QWidget* parent = nullptr);
     ~StandaloneWindow() override;
 
-    static constexpr int GridRows = 11;
     static constexpr int MeasurementRows = 9; // rows 0 to 8 (frmTCD and frmVorido use 0 to 3)
 
     StandaloneVariant variant() const { return variant_; }
@@ -49,12 +47,8 @@ public:
     QString strResultFormat = QStringLiteral("0");
 
     // Window row.
-    QPushButton* Command7 = nullptr; // read / stop
-    QPushButton* Command1 = nullptr; // close
-    QCheckBox* Check1 = nullptr;     // disable error messages
-    QCheckBox* chkZapis = nullptr;   // results storage
+    QCheckBox* Check1 = nullptr; // disable error messages
     QLineEdit* txtID = nullptr;
-    QLabel* lblVersion = nullptr;
     QLabel* Label37 = nullptr;
     QLabel* Label38 = nullptr;
     QProgressBar* ProgressBar2 = nullptr;
@@ -86,79 +80,18 @@ public:
     QPushButton* Command23 = nullptr; // pressure calibration (kept hidden)
 
     // The second readout layout (Frame3), hidden but written by every cycle.
-    QGroupBox* Frame3 = nullptr;
-    QLineEdit* Text1 = nullptr;
-    QLineEdit* Text18 = nullptr;
-    QLineEdit* Text19 = nullptr;
-    QLineEdit* Text17 = nullptr;
-    QLineEdit* Text10 = nullptr;
-    QLineEdit* Text14 = nullptr;
     std::array<QLineEdit*, 10> Text9{}; // 0, 1 and 9
-    QLabel* Label6 = nullptr;
-    QLabel* Label9 = nullptr;
-    QLabel* Label19 = nullptr;
-    QLabel* Label36 = nullptr;
-    QPushButton* Command12 = nullptr;
-    QPushButton* Command19 = nullptr;
-    QPushButton* Command20 = nullptr;
 
-    // Multipoint calibration (Frame9), rows 1 to 11 (element 0 unused).
-    QGroupBox* Frame9 = nullptr;
-    std::array<QCheckBox*, GridRows + 1> Check2{};
-    std::array<QLineEdit*, GridRows + 1> txtStezenie{};
-    std::array<QLineEdit*, GridRows + 1> Text2{};
-    std::array<QLineEdit*, GridRows + 1> Text21{};
-    std::array<QPushButton*, GridRows + 1> cmdKalibruj{};
+    // Multipoint calibration (Frame9); lblJedn 0, 1, 2, 3 and 12.
     QLabel* Label13 = nullptr;
-    std::array<QLabel*, 13> lblJedn{}; // 0, 1, 2, 3 and 12
-    std::array<QLabel*, 2> Label12{};
-    QLabel* Label2 = nullptr;
     std::array<QRadioButton*, 2> Option2{};
-    QPushButton* Command2 = nullptr;  // enter hypothetical data
-    QPushButton* Command3 = nullptr;  // read cal. points
-    QPushButton* Command14 = nullptr; // read factory
-    QPushButton* Command4 = nullptr;  // CALIBRATE (rising signals)
-    QPushButton* Command41 = nullptr; // CALIBRATE (falling signals, frmVorido)
-    QPushButton* Command18 = nullptr; // chart
+    QPushButton* Command41 = nullptr; // CALIBRATE (falling signals, frmVorido; Command4 for rising signals)
 
-    // Zeroing (Frame8).
-    QGroupBox* Frame8 = nullptr;
-    QLineEdit* txtZeroShift = nullptr;
-    QLineEdit* txtZeroGas = nullptr;
-    QLabel* Label16 = nullptr;
-    QLabel* Label14 = nullptr;
-    QLabel* Label22 = nullptr;
-    QPushButton* Command17 = nullptr;
-    QPushButton* Command11 = nullptr; // zeroing
-    QPushButton* Command5 = nullptr;  // remove zero
-
-    // Sensor type (Frame4), range (Frame2), divider/rounder/DP (Frame5), serial number (Frame10).
-    QGroupBox* Frame4 = nullptr;
-    QLineEdit* Text6 = nullptr;
-    QPushButton* Command9 = nullptr;
-    QGroupBox* Frame2 = nullptr;
-    QLabel* Label4 = nullptr;
-    QLineEdit* Text4 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLineEdit* Text5 = nullptr;
-    QPushButton* Command6 = nullptr;
-    QGroupBox* Frame5 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label5 = nullptr;
-    QLabel* Label17 = nullptr;
+    // The decimal point and the unit (Frame5), the serial number (Frame10).
     std::array<QLabel*, 1> Label7{};
-    QLabel* Label18 = nullptr;
     QLabel* Label20 = nullptr;
-    QLabel* Label39 = nullptr;
-    QLineEdit* Text7 = nullptr;
-    QLineEdit* Text8 = nullptr;
-    QLineEdit* Text8a = nullptr;
-    QLineEdit* Text11 = nullptr;
-    QLineEdit* Text15 = nullptr;
-    QPushButton* Command10 = nullptr;
-    QGroupBox* Frame10 = nullptr;
     QLabel* lblSerial = nullptr;
-    QPushButton* Command16 = nullptr;
+    QLabel* Label39 = nullptr; // below the frames, kept hidden
 
     // Extra settings (Frame14, frmTCD and frmVorido).
     QGroupBox* Frame14 = nullptr;
@@ -204,7 +137,7 @@ public:
 
     // The routines of the window.
     void WypelnijForme();
-    void UstalAktywnoscWFormie();
+    void UstalAktywnoscWFormie() override;
     void UstalTrybWspolczynnika();
     void ZaznaczZmiany();
     void SelectGasComboItems();
@@ -241,12 +174,8 @@ public:
     void Command17_Click();
     void Command8_Click();
 
-    CalibrationGrid GridOfControls() const;
-    void ShowGrid(const CalibrationGrid& grid);
-
 protected:
     bool Unload(bool byProgram) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildMeasurements();
@@ -259,8 +188,6 @@ private:
     void HideByDesign();
     void UstawNapisy();
     void Form_Load();
-    void SetBusy(bool busy);
-    IrReaderWindow ReaderWindow();
     void OdczytCyklicznyNow(bool quiet);
     void ShowReadouts();
     void RecordLine();
@@ -271,7 +198,6 @@ private:
 
     StandaloneVariant variant_;
     std::unique_ptr<LiveReading> timer111_;
-    QShortcut* cancel_ = nullptr;
     StandaloneReadouts readouts_;
     StandaloneGasLists gasLists_;
     // The values last read of the extra settings, against which a change is marked.
