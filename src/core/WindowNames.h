@@ -118,5 +118,7 @@ inline constexpr char frmCPUToxCross[] = "frmCPUToxCross";
 inline constexpr char diaSensorPress[] = "diaSensorPress";
 inline constexpr char diaSensorPressAbs[] = "diaSensorPressAbs";
 inline constexpr char diaSensorTemp[] = "diaSensorTemp";
+// The sensor units' variant window with channels 0 to 4, opened by name only.
+inline constexpr char frmFOLKA_Elch[] = "frmFOLKA_Elch";
 
 } // namespace tervo::WindowName

@@ -7,6 +7,11 @@
 #include "modules/SensorTypeDialogs.h"
 #include "modules/diaSerial.h"
 #include "modules/frmKolvaCPU_4.h"
+// The sensor units, the pressure calibration and the one-point wizard.
+#include "modules/diaSerialFolka.h"
+#include "modules/frm1PointCalibration.h"
+#include "modules/frmFOLKA_O2.h"
+#include "modules/frmPressCal.h"
 
 namespace tervo {
 
@@ -27,6 +32,12 @@ void RegisterModuleWindows(AppContext& ctx) {
     Add<diaSensorPress>(ctx, WindowName::diaSensorPress);
     Add<diaSensorPressAbs>(ctx, WindowName::diaSensorPressAbs);
     Add<diaSensorTemp>(ctx, WindowName::diaSensorTemp);
+    // The sensor units, the pressure calibration and the one-point wizard.
+    Add<frmFOLKA_O2>(ctx, WindowName::frmFOLKA_O2);
+    Add<frmFOLKA_Elch>(ctx, WindowName::frmFOLKA_Elch);
+    Add<diaSerialFolka>(ctx, WindowName::diaSerialFolka);
+    Add<frmPressCal>(ctx, WindowName::frmPressCal);
+    Add<frm1PointCalibration>(ctx, WindowName::frm1PointCalibration);
 }
 
 } // namespace tervo
