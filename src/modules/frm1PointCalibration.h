@@ -24,11 +24,12 @@ class LiveReading;
 QString OnePointValueText(int dpCode, uint8_t d0, uint8_t d1);
 
 // The one-point calibration wizard of a module slot holding an electrochemical module (types 32 to 39)
-// or a sensor unit (40 to 47), opened from the calibration menu for the current slot: six toxic
-// channels with their live values every 2 s, zeroing of all six at once, and the calibration of each
-// channel with a gas to the reference typed beside it. The unit computes; the wizard sends no store
-// command. It opens reading; zeroing and calibrating wait until the reading is stopped, and it cannot
-// be closed while the reading runs.
+// or a sensor unit (40 to 47), opened from the calibration menu ("1&Point calibration") for the
+// current slot; its designed caption "Kalibracja jednopunktowa sensora elektrochemicznego" comes from
+// the dictionary. Six toxic channels with their live values every 2 s, zeroing of all six at once,
+// and the calibration of each channel with a gas to the reference typed beside it. The unit
+// computes; the wizard sends no store command. It opens reading; zeroing and calibrating wait until
+// the reading is stopped, and it cannot be closed while the reading runs.
 class frm1PointCalibration : public ServiceWindow {
     Q_OBJECT
 public:

@@ -327,7 +327,7 @@ void SensorUnitWindow::Form_Load() {
 bool SensorUnitWindow::Unload(bool) {
     ctx_.get<ServiceWindowState>().ContinuousReading = false;
     // A running tick leaves its loop at the next channel; the window is deleted only after the
-    // handlers under it have returned, so nothing waits here.
+    // handlers under it have returned, so no WaitForTimerTick is needed here.
     timer1_->stop();
     return true;
 }
@@ -335,31 +335,12 @@ bool SensorUnitWindow::Unload(bool) {
 // ---- Reading the unit ----
 
 void SensorUnitWindow::ReadIdentification() {
-    LinkState& ls = ctx_.get<LinkState>();
-    const int device = ls.DeviceNumber;
-    SendFrame(ctx_, ls.CurrentAddress, CommandCode::IdentifyExtended, FrameData{});
-    if (!ls.LinkFailed) {
-        DecodeExtendedIdentification(ctx_, device);
-    } else {
-        SendFrame(ctx_, ls.CurrentAddress, CommandCode::Identify, FrameData{});
-        if (!ls.LinkFailed)
-            DecodeIdentification(ctx_, device);
-    }
-    lblVersion->setText(ctx_.text(Key("TxtCpu_013")) + QLatin1Char(' ') + ls.UnitVersionText[device][0]);
-    const CellRead first = ReadCell(ctx_, 34);
-    const CellRead second = ReadCell(ctx_, 35);
-    QString id = ctx_.text(Key("TxtCpu_029"));
-    if (first.ok && second.ok) {
-        for (const CellRead* r : {&first, &second})
-            for (uint8_t b : r->d)
-                id += QLatin1Char(' ') + FormatHexByte(b);
-    } else {
-        id += QStringLiteral(" xx xx xx xx xx xx xx xx");
-    }
+    const central::UnitIdentityTexts identity = central::ReadUnitIdentity(ctx_);
+    lblVersion->setText(identity.version);
     if (txtID)
-        txtID->setText(id);
+        txtID->setText(identity.id);
     else
-        lblID->setText(id);
+        lblID->setText(identity.id);
 }
 
 void SensorUnitWindow::Reload() {
@@ -771,19 +752,10 @@ void SensorUnitWindow::cmdKal_Click(int row) {
     const OperationScope operation(ctx_, this);
     const central::CalibrationRow r =
         cut_ == SensorUnitCut::O2 ? SensorUnitRow(row) : central::CalibrationRowOf(row, DeviceType());
-    const auto value = central::CalibrationValue(ctx_, r, RefSig[row]->text(), ChannelDpCode[r.channel]);
-    if (!value) {
+    if (!central::SendCalibrationRow(ctx_, r, RefSig[row]->text(), ChannelDpCode[r.channel])) {
         ctx_.ui().messageKey(Key("TxtKolva_001"), MsgButtons::Ok, MsgIcon::Warning);
         return;
     }
-    const auto channel = static_cast<uint8_t>(r.channel);
-    if (r.command == CommandCode::CalibratePoint1)
-        SendCalibratePoint1(ctx_, channel, *value);
-    else if (r.command == CommandCode::CalibratePoint2)
-        SendCalibratePoint2(ctx_, channel, *value);
-    else
-        SendCalibrate(ctx_, channel, *value);
-    SendStoreSettings(ctx_);
     Reload();
 }
 

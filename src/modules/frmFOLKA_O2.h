@@ -42,7 +42,10 @@ bool SensorUnitWideRange(SensorUnitCut cut, int sensor);
 // O2-sensor and recording machinery on its own channels, shows the toxic-gas frame (type 42) or the O2
 // frames (43 and 46), and adds the factory defaults, the reset of channel 1's calibration and the
 // sensor unit's serial number. It opens reading live; while the reading runs (OperationBusy) nothing
-// that changes the unit is enabled.
+// that changes the unit is enabled. Its designed captions ("Wzorce / kalibracja / zera", "Wartosc",
+// "Nr Seryjny:", "Odczytuj", "Odswież", "Domyślne") are replaced by dictionary texts when it loads;
+// with "Save in CSV file" ticked each cycle adds a line (date "YYYY.MM.dd", time, values) to the
+// readings file DataFolder + "\VyrnCPU.csv" that the central unit's window records to.
 class SensorUnitWindow : public ServiceWindow {
     Q_OBJECT
     // Written by the sensor-type dialogs through CallerForm; Tag holds the channel they are opened for.

@@ -47,7 +47,8 @@ QString LivePressureSignalText(const LiveAnswer& a);
 // Two-point calibration of the absolute-pressure channel of the unit at slot 0 (opened modally by the
 // stand-alone analyser window). It opens reading the live pressure and signal every second; with the
 // reading stopped the engineer types a reference pressure for a point and sends it; the unit captures
-// the point's signal, stores, and the window shows both stored points again.
+// the point's signal, stores, and the window shows both stored points again. Its designed captions
+// ("Kalibracja ciśnienia APress", "Ciśnienie mierzone", "Punkt 1") come from the dictionary.
 class frmPressCal : public VariableDialog {
     Q_OBJECT
 public:
