@@ -120,5 +120,7 @@ inline constexpr char diaSensorPressAbs[] = "diaSensorPressAbs";
 inline constexpr char diaSensorTemp[] = "diaSensorTemp";
 // The multi-channel module's toxic-channel settings dialog.
 inline constexpr char diaTypMulti[] = "diaTypMulti";
+// The sensor units' variant window with channels 0 to 4, opened by name only.
+inline constexpr char frmFOLKA_Elch[] = "frmFOLKA_Elch";
 
 } // namespace tervo::WindowName

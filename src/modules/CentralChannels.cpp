@@ -1,6 +1,11 @@
 #include "modules/CentralChannels.h"
 
+#include "core/AppContext.h"
 #include "core/Conversions.h"
+#include "link/Commands.h"
+#include "link/Exchange.h"
+#include "link/LinkState.h"
+#include "link/Scan.h"
 
 namespace tervo::central {
 
@@ -121,6 +126,49 @@ int O2Channel(int deviceType) {
 
 int O2DescriptorCell(int deviceType) {
     return deviceType == 152 ? 256 : 320;
+}
+
+// ---- What the central unit's window and the sensor units' window share ----
+
+UnitIdentityTexts ReadUnitIdentity(AppContext& ctx) {
+    LinkState& ls = ctx.get<LinkState>();
+    const int device = ls.DeviceNumber;
+    SendFrame(ctx, ls.CurrentAddress, CommandCode::IdentifyExtended, FrameData{});
+    if (!ls.LinkFailed) {
+        DecodeExtendedIdentification(ctx, device);
+    } else {
+        SendFrame(ctx, ls.CurrentAddress, CommandCode::Identify, FrameData{});
+        if (!ls.LinkFailed)
+            DecodeIdentification(ctx, device);
+    }
+    UnitIdentityTexts t;
+    t.version = ctx.text(QStringLiteral("TxtCpu_013")) + QLatin1Char(' ') + ls.UnitVersionText[device][0];
+    const CellRead first = ReadCell(ctx, 34);
+    const CellRead second = ReadCell(ctx, 35);
+    t.id = ctx.text(QStringLiteral("TxtCpu_029"));
+    if (first.ok && second.ok) {
+        for (const CellRead* r : {&first, &second})
+            for (uint8_t b : r->d)
+                t.id += QLatin1Char(' ') + FormatHexByte(b);
+    } else {
+        t.id += QStringLiteral(" xx xx xx xx xx xx xx xx");
+    }
+    return t;
+}
+
+bool SendCalibrationRow(AppContext& ctx, const CalibrationRow& row, const QString& text, int dpCode) {
+    const auto value = CalibrationValue(ctx, row, text, dpCode);
+    if (!value)
+        return false;
+    const auto channel = static_cast<uint8_t>(row.channel);
+    if (row.command == CommandCode::CalibratePoint1)
+        SendCalibratePoint1(ctx, channel, *value);
+    else if (row.command == CommandCode::CalibratePoint2)
+        SendCalibratePoint2(ctx, channel, *value);
+    else
+        SendCalibrate(ctx, channel, *value);
+    SendStoreSettings(ctx);
+    return true;
 }
 
 } // namespace tervo::central

@@ -76,5 +76,21 @@ uint8_t StoredChannelType(int type, int activity);
 int O2Channel(int deviceType);
 int O2DescriptorCell(int deviceType);
 
+// ---- What the central unit's window and the sensor units' window share ----
+
+// The firmware line ("TxtCpu_013" and the version) and the identification line ("TxtCpu_029" and the
+// eight bytes of cells 34 and 35 in hexadecimal, " xx" eight times when either read failed) of the
+// unit at the current address. The identification (command 25, else 9) is decoded into the version
+// entry of the current device, and only when the unit answered.
+struct UnitIdentityTexts {
+    QString version;
+    QString id;
+};
+UnitIdentityTexts ReadUnitIdentity(AppContext& ctx);
+
+// Sends a calibration row's command for the reference typed for it, then the store command. False,
+// with nothing sent, when the text is no number the command can carry.
+bool SendCalibrationRow(AppContext& ctx, const CalibrationRow& row, const QString& text, int dpCode);
+
 } // namespace central
 } // namespace tervo

@@ -11,6 +11,11 @@
 #include "modules/frmAnaInUser.h"
 #include "modules/frmVyrnMulti.h"
 #include "modules/frmVyrnTemp.h"
+// The sensor units, the pressure calibration and the one-point wizard.
+#include "modules/diaSerialFolka.h"
+#include "modules/frm1PointCalibration.h"
+#include "modules/frmFOLKA_O2.h"
+#include "modules/frmPressCal.h"
 
 namespace tervo {
 
@@ -37,6 +42,12 @@ void RegisterModuleWindows(AppContext& ctx) {
     Add<diaTypMulti>(ctx, WindowName::diaTypMulti);
     Add<frmVyrnTemp>(ctx, WindowName::frmVyrnTemp);
     Add<frmAnaInUser>(ctx, WindowName::frmAnaInUser);
+    // The sensor units, the pressure calibration and the one-point wizard.
+    Add<frmFOLKA_O2>(ctx, WindowName::frmFOLKA_O2);
+    Add<frmFOLKA_Elch>(ctx, WindowName::frmFOLKA_Elch);
+    Add<diaSerialFolka>(ctx, WindowName::diaSerialFolka);
+    Add<frmPressCal>(ctx, WindowName::frmPressCal);
+    Add<frm1PointCalibration>(ctx, WindowName::frm1PointCalibration);
 }
 
 } // namespace tervo

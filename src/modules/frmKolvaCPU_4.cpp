@@ -282,37 +282,12 @@ void frmKolvaCPU_4::Reload() {
     WindowLoaded = false;
     {
         const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
-        LinkState& ls = ctx_.get<LinkState>();
         ModuleServiceState& m = ctx_.get<ModuleServiceState>();
 
         // Identification, into the version entry of this device.
-        const int device = ls.DeviceNumber;
-        SendFrame(ctx_, ls.CurrentAddress, CommandCode::IdentifyExtended, FrameData{});
-        if (!ls.LinkFailed) {
-            DecodeExtendedIdentification(ctx_, device);
-        } else {
-            SendFrame(ctx_, ls.CurrentAddress, CommandCode::Identify, FrameData{});
-            if (!ls.LinkFailed)
-                DecodeIdentification(ctx_, device);
-        }
-        lblVersion->setText(ctx_.text(Key("TxtCpu_013")) + QLatin1Char(' ') + ls.UnitVersionText[device][0]);
-
-        // Identification bytes.
-        const QString idTitle = ctx_.text(Key("TxtCpu_029"));
-        const QString unread = QStringLiteral(" xx xx xx xx xx xx xx xx");
-        const auto hex = [](const CellBytes& d) {
-            QString t;
-            for (uint8_t b : d)
-                t += QLatin1Char(' ') + FormatHexByte(b);
-            return t;
-        };
-        const CellRead id1 = ReadCell(ctx_, 34);
-        QString id = idTitle + (id1.ok ? hex(id1.d) : unread);
-        const CellRead id2 = ReadCell(ctx_, 35);
-        id = id2.ok ? id + hex(id2.d) : idTitle + unread;
-        if (!id1.ok)
-            id = idTitle + unread;
-        lblID->setText(id);
+        const central::UnitIdentityTexts identity = central::ReadUnitIdentity(ctx_);
+        lblVersion->setText(identity.version);
+        lblID->setText(identity.id);
 
         for (int ch = 0; ch < Channels; ++ch) {
             const ChannelDescriptor d = ChannelDescriptor::Of(ReadCell(ctx_, ChannelBlockCell(ch, 0)).d);
@@ -811,19 +786,10 @@ void frmKolvaCPU_4::SubSensor_Click(QCheckBox* box, int cell, bool tcd) {
 void frmKolvaCPU_4::cmdKal_Click(int row) {
     const OperationScope operation(ctx_, this);
     const central::CalibrationRow r = central::CalibrationRowOf(row, DeviceType());
-    const auto value = central::CalibrationValue(ctx_, r, RefSig[row]->text(), ChannelDpCode[r.channel]);
-    if (!value) {
+    if (!central::SendCalibrationRow(ctx_, r, RefSig[row]->text(), ChannelDpCode[r.channel])) {
         ctx_.ui().messageKey(Key("TxtKolva_001"), MsgButtons::Ok, MsgIcon::Warning);
         return;
     }
-    const auto channel = static_cast<uint8_t>(r.channel);
-    if (r.command == CommandCode::CalibratePoint1)
-        SendCalibratePoint1(ctx_, channel, *value);
-    else if (r.command == CommandCode::CalibratePoint2)
-        SendCalibratePoint2(ctx_, channel, *value);
-    else
-        SendCalibrate(ctx_, channel, *value);
-    SendStoreSettings(ctx_);
     Reload();
 }
 

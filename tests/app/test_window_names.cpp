@@ -20,10 +20,8 @@ namespace {
 const QSet<QString> NotBuiltYet = {
     WindowName::frmFlashCardReports,
     WindowName::frmFlashCardSettings,
-    WindowName::frm1PointCalibration,
     WindowName::frmVyrnElch,
     WindowName::frmVyrnElch1,
-    WindowName::frmFOLKA_O2,
 };
 
 // States of the program under which the menu items reach every window they can open.
