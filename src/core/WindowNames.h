@@ -119,4 +119,7 @@ inline constexpr char diaSensorPress[] = "diaSensorPress";
 inline constexpr char diaSensorPressAbs[] = "diaSensorPressAbs";
 inline constexpr char diaSensorTemp[] = "diaSensorTemp";
 
+// The memory-card report grid, opened by the report list with the report it has read.
+inline constexpr char frmFlashCardGrid[] = "frmFlashCardGrid";
+
 } // namespace tervo::WindowName

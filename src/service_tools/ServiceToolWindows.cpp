@@ -7,6 +7,8 @@
 #include "service_tools/frmFlashEE.h"
 #include "service_tools/frmRaportROM.h"
 #include "service_tools/frmServiceStatus.h"
+#include "service_tools/frmFlashCardReports.h"
+#include "service_tools/frmFlashCardSettings.h"
 
 namespace tervo {
 
@@ -19,6 +21,13 @@ void RegisterServiceToolWindows(AppContext& ctx) {
           [](AppContext& c, QWidget* parent) -> QWidget* { return new frmRaportROM(c, parent); });
     w.add(WindowName::frmServiceStatus,
           [](AppContext& c, QWidget* parent) -> QWidget* { return new frmServiceStatus(c, parent); });
+
+    // The memory-card reports: the report list (which opens the report grid itself) and the report
+    // settings.
+    w.add(WindowName::frmFlashCardReports,
+          [](AppContext& c, QWidget* parent) -> QWidget* { return new frmFlashCardReports(c, parent); });
+    w.add(WindowName::frmFlashCardSettings,
+          [](AppContext& c, QWidget* parent) -> QWidget* { return new frmFlashCardSettings(c, parent); });
 }
 
 } // namespace tervo

@@ -20,8 +20,6 @@ namespace {
 const QSet<QString> NotBuiltYet = {
     WindowName::frmResults,
     WindowName::frmResultsTab,
-    WindowName::frmFlashCardReports,
-    WindowName::frmFlashCardSettings,
     WindowName::frmDisplayXDP,
     WindowName::frmCycleTimeS,
     WindowName::frm1PointCalibration,
