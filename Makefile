@@ -37,11 +37,20 @@ bench: deps
 	QT_QPA_PLATFORM=offscreen ./build-bench/tervo_peer_bench
 	QT_QPA_PLATFORM=offscreen ./build-bench/tervo_logger_bench
 
+# The memory-card reports (Release, build-bench/): a large generated report listed, decoded and
+# exported to CSV, beside cp copying the same file; part of `make bench`, or alone as `make bench-reports`.
+.PHONY: bench-reports
+bench: bench-reports
+bench-reports: deps
+	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTERVO_TESTS=OFF -DTERVO_BENCH=ON >/dev/null
+	@cmake --build build-bench --target tervo_reports_bench -j $(JOBS)
+	QT_QPA_PLATFORM=offscreen ./build-bench/tervo_reports_bench
+
 # Fuzz targets (libFuzzer, clang-14) in build-fuzz/, each run for FUZZ_SECONDS from the seeds in
 # fuzz/corpus/<target>/ plus what earlier runs found (build-fuzz/corpus/<target>/). A finding stops the
 # run with its input saved as build-fuzz/crash-*; it is replayed by ./build-fuzz/fuzz_<target> <file>.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := ini lang sensors exchange modbus lan
+FUZZ_TARGETS := ini lang sensors exchange modbus lan reports
 fuzz:
 	@scripts/install-deps.sh --fuzz
 	@cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null

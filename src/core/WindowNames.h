@@ -123,4 +123,7 @@ inline constexpr char diaTypMulti[] = "diaTypMulti";
 // The sensor units' variant window with channels 0 to 4, opened by name only.
 inline constexpr char frmFOLKA_Elch[] = "frmFOLKA_Elch";
 
+// The memory-card report grid, opened by the report list with the report it has read.
+inline constexpr char frmFlashCardGrid[] = "frmFlashCardGrid";
+
 } // namespace tervo::WindowName

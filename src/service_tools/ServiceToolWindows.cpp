@@ -9,6 +9,8 @@
 #include "service_tools/frmModulXDP.h"
 #include "service_tools/frmRaportROM.h"
 #include "service_tools/frmServiceStatus.h"
+#include "service_tools/frmFlashCardReports.h"
+#include "service_tools/frmFlashCardSettings.h"
 
 namespace tervo {
 
@@ -27,6 +29,12 @@ void RegisterServiceToolWindows(AppContext& ctx) {
           [](AppContext& c, QWidget* parent) -> QWidget* { return new frmDisplayXDP(c, parent); });
     w.add(WindowName::frmModulXDP,
           [](AppContext& c, QWidget* parent) -> QWidget* { return new frmModulXDP(c, parent); });
+    // The memory-card reports: the report list (which opens the report grid itself) and the report
+    // settings.
+    w.add(WindowName::frmFlashCardReports,
+          [](AppContext& c, QWidget* parent) -> QWidget* { return new frmFlashCardReports(c, parent); });
+    w.add(WindowName::frmFlashCardSettings,
+          [](AppContext& c, QWidget* parent) -> QWidget* { return new frmFlashCardSettings(c, parent); });
 }
 
 } // namespace tervo

@@ -1,0 +1,116 @@
+// The memory-card reports: a generated report of 200,000 records (about 51 MB) listed, decoded and
+// exported to CSV with the grid's default columns, beside copying the same file with cp. Prints the
+// best of three runs of each and the throughput of ours against cp's.
+#include "core/AppContext.h"
+#include "core/CoreState.h"
+#include "core/Ui.h"
+#include "service_tools/ReportFile.h"
+#include "service_tools/ReportGrid.h"
+#include "service_tools/ReportsKolva.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+
+using namespace tervo;
+
+namespace {
+
+constexpr int Records = 200'000;
+
+double BestSeconds(int runs, const std::function<void()>& run) {
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        run();
+        best = std::min(best, t.nsecsElapsed() / 1e9);
+    }
+    return best;
+}
+
+// Records one minute apart with every display and output in use.
+ReportFileBuilder MakeReport() {
+    ReportFileBuilder b(Records);
+    b.serial(4711).identifier({1, 2, 3, 4, 0xAB, 0xCD, 0xEF, 0x10}).xyzCodes(1, 2, 3);
+    for (int r = 0; r < Records; ++r) {
+        const int minute = r % 60;
+        b.time(r, {0x00, static_cast<uint8_t>((minute / 10) * 16 + minute % 10), 0x12, 0x31, 0x12, 0x24});
+        b.recordByte(r, 9, static_cast<uint8_t>(r % 7));
+        for (int j = 1; j <= 8; ++j)
+            b.display(r, j, static_cast<uint8_t>(j), 100 * j + r % 1000, 1, static_cast<uint8_t>(j % 5));
+        for (int p = 0; p < 8; ++p)
+            b.output(r, p, static_cast<uint8_t>(p), 10 * p + r % 500, 0x01, 0, static_cast<uint16_t>(4000 + r % 16000));
+        b.recordByte(r, 107, 1).recordByte(r, 108, static_cast<uint8_t>(r % 2)).recordByte(r, 113, 0x5A);
+    }
+    return b;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("cards"));
+    QDir().mkpath(folder);
+    const QString report = folder + QStringLiteral("/big.mrp");
+    if (!MakeReport().save(report))
+        return 1;
+    const double megabytes = QFileInfo(report).size() / 1e6;
+
+    AppContext ctx;
+    ctx.ui().setScripted(true);
+    ctx.get<CoreState>().DataFolder = dir.path();
+    ctx.get<CoreState>().IniFileName = QStringLiteral("bench.ini");
+    ReportGridColumns columns;
+    BuildReportColumns(ctx, columns);
+    for (int i = FirstHiddenDisplayColumn; i <= LastHiddenDisplayColumn; ++i)
+        columns[static_cast<std::size_t>(i)].Visible = false;
+    NumberVisibleColumns(columns);
+
+    const QString csv = dir.filePath(QStringLiteral("big.csv"));
+    int decoded = 0;
+    const double ours = BestSeconds(3, [&] {
+        clsReportsKolva reports(ctx);
+        reports.setReportDirectory(folder);
+        reports.LoadReportsFromDirectory();
+        reports.setReportIndex(0);
+        reports.LoadReportValues();
+        decoded = reports.RecordCount();
+        ReportTable table;
+        for (const ReportGridColumn& c : columns)
+            if (c.Id >= 0) {
+                table.headers << c.Caption;
+                table.fields << c.FieldName;
+            }
+        table.rows = reports.RecordCount();
+        const QString formatted = QStringLiteral("formated");
+        table.cell = [&](int row, int column) { return reports.RecordValueOf(row, table.fields[column], formatted); };
+        QString error;
+        WriteReportCsv(csv, QStringLiteral(";"), {reports.txtName, reports.txtSerial, reports.txtFirmVers}, table, 0,
+                       table.rows - 1, error);
+    });
+    std::printf("list, decode and export of %d records (%.1f MB report, %.1f MB CSV): %.3f s, %.1f MB/s\n", decoded,
+                megabytes, QFileInfo(csv).size() / 1e6, ours, megabytes / ours);
+
+    const QString cp = QStandardPaths::findExecutable(QStringLiteral("cp"));
+    if (cp.isEmpty())
+        return 0;
+    const QString copy = dir.filePath(QStringLiteral("copy.mrp"));
+    const double theirs = BestSeconds(3, [&] {
+        QFile::remove(copy);
+        QProcess p;
+        p.start(cp, {report, copy});
+        p.waitForFinished(-1);
+    });
+    std::printf("cp of the report: %.3f s, %.1f MB/s; ours/cp throughput %.2f (aim: at least 0.5)\n", theirs,
+                megabytes / theirs, theirs / ours);
+    return 0;
+}

@@ -1,0 +1,500 @@
+#include "service_tools/ReportFile.h"
+
+#include "core/AppContext.h"
+#include "core/Conversions.h"
+#include "core/VariableNames.h"
+#include "link/LinkState.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tervo {
+
+namespace {
+
+constexpr int ListingHeadBytes = ReportHeaderBytes + ReportListedRecordBytes;
+constexpr int TooShortBytes = 41;
+
+uint8_t ByteAt(const QByteArray& data, qsizetype at) {
+    return static_cast<uint8_t>(data[at]);
+}
+
+uint16_t U16(const QByteArray& data, qsizetype at) {
+    return static_cast<uint16_t>(ByteAt(data, at) | (ByteAt(data, at + 1) << 8));
+}
+
+// The six BCD bytes of a record's time from its first byte.
+std::array<uint8_t, 6> TimeBytes(const auto& byteAt, qint64 record) {
+    constexpr int offsets[6] = {2, 3, 4, 6, 7, 8};
+    std::array<uint8_t, 6> t{};
+    for (int k = 0; k < 6; ++k)
+        t[static_cast<std::size_t>(k)] = byteAt(record + offsets[k]);
+    return t;
+}
+
+QString TimeTextOf(const std::array<uint8_t, 6>& t) {
+    return QStringLiteral("20") + BcdText(t[5]) + u'-' + BcdText(t[4]) + u'-' + BcdText(t[3]) + u' ' + BcdText(t[2]) +
+           u':' + BcdText(t[1]) + u':' + BcdText(t[0]);
+}
+
+// The characters of a byte range, one per byte.
+QString Chars(const ReportFileBytes& file, qint64 from, int count) {
+    QString s;
+    s.reserve(count);
+    for (int k = 0; k < count; ++k)
+        s += QChar(file.at(from + k));
+    return s;
+}
+
+bool IsShiftedInOutsDevice(const QString& deviceName) {
+    QString name = deviceName;
+    while (!name.isEmpty() && (name.back() == u' ' || name.back() == QChar(0)))
+        name.chop(1);
+    return name == ShiftedInOutsDevice;
+}
+
+ReportDisplayValue DecodeField(const QByteArray& data, qsizetype at, bool output, bool packed) {
+    ReportDisplayValue v;
+    v.VariableCode = ByteAt(data, at);
+    v.Value = static_cast<int>(U16(data, at + 1)) - 32768;
+    const int format = ByteAt(data, at + 3);
+    v.Decimals = packed ? (format & 7) : format;
+    v.UnitCode = output && packed ? (format >> 3) : ByteAt(data, at + 4);
+    if (output)
+        v.Level = U16(data, at + 5);
+    return v;
+}
+
+QString DisplayText(AppContext& ctx, const ReportDisplayValue& v, const QString& type, QChar point) {
+    const bool none = v.Value == NoReportValue;
+    if (type == QLatin1String("formated")) {
+        if (none)
+            return QStringLiteral("---");
+        return ReportVariableName(ctx, v.VariableCode) + QStringLiteral(": ") + ValueAtDP(v.Value, v.Decimals, point) +
+               u' ' + UnitText(v.UnitCode);
+    }
+    if (type == QLatin1String("value"))
+        return none ? QStringLiteral("---") : QString::number(v.Value);
+    if (type == QLatin1String("valueOnDP"))
+        return none ? QStringLiteral("---") : ValueAtDP(v.Value, v.Decimals, point);
+    return {};
+}
+
+QString OutputText(AppContext& ctx, const ReportDisplayValue& v, int n, const QString& type, QChar point) {
+    const bool none = v.VariableCode >= NoOutputSource || v.Value == NoReportValue;
+    const bool known = type == QLatin1String("formated") || type == QLatin1String("value") ||
+                       type == QLatin1String("valueOnDP");
+    if (!known)
+        return {};
+    if (none)
+        return QStringLiteral("---");
+    QString text = DisplayText(ctx, v, type, point);
+    if (type == QLatin1String("formated"))
+        text += QStringLiteral("; ") + QString::number(v.Level) + u' ' +
+                (n <= 4 ? QStringLiteral("mV") : QStringLiteral("uA"));
+    return text;
+}
+
+QString SwitchText(AppContext& ctx, int mode, int state, const QString& type) {
+    if (type == QLatin1String("formated"))
+        return RelayModeText(ctx, mode) + QStringLiteral("; ") + (state == 1 ? QStringLiteral("On") : QStringLiteral("Off"));
+    if (type == QLatin1String("value"))
+        return QString::number(state);
+    return {};
+}
+
+// The number 1..8 at the end of a column name with the given stem, or 0.
+int NumberedName(const QString& name, QLatin1String stem) {
+    if (name.size() != stem.size() + 1 || !name.startsWith(stem))
+        return 0;
+    const QChar c = name.back();
+    return c >= u'1' && c <= u'8' ? c.digitValue() : 0;
+}
+
+} // namespace
+
+QString ReportRecord::TimeText() const {
+    return TimeTextOf(Time);
+}
+
+int RecordCountOfSize(qint64 size) {
+    if (size < ReportHeaderBytes + ReportListedRecordBytes)
+        return 0;
+    const double count = std::nearbyint(static_cast<double>(size - ReportHeaderBytes) / ReportListedRecordBytes);
+    return static_cast<int>(std::min(count, 2147483647.0));
+}
+
+QString BcdText(uint8_t b) {
+    return QStringLiteral("%1").arg((b / 16) * 10 + (b % 16), 2, 10, QLatin1Char('0'));
+}
+
+int FirmwareNumberOf(const QByteArray& version) {
+    QByteArray digits = version;
+    digits.replace('.', QByteArray());
+    digits.replace('\0', ' ');
+    bool ok = false;
+    const int n = digits.trimmed().toInt(&ok);
+    return ok && n >= 0 && n <= 32767 ? n : -1;
+}
+
+uint8_t ReportFileBytes::at(qint64 offset) const {
+    if (offset >= 0 && offset < head.size())
+        return static_cast<uint8_t>(head[static_cast<qsizetype>(offset)]);
+    const qint64 inTail = offset - tailOffset;
+    if (inTail >= 0 && inTail < tail.size())
+        return static_cast<uint8_t>(tail[static_cast<qsizetype>(inTail)]);
+    return 0;
+}
+
+ReportFileBytes ReportFileBytes::Whole(const QByteArray& data) {
+    ReportFileBytes f;
+    f.size = data.size();
+    f.head = data;
+    return f;
+}
+
+bool ReportFileBytes::Read(const QString& path, ReportFileBytes& out) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    out = {};
+    out.size = file.size();
+    out.head = file.read(ListingHeadBytes);
+    if (out.size > ListingHeadBytes) {
+        out.tailOffset = std::max<qint64>(ListingHeadBytes, out.size - ReportListedRecordBytes);
+        if (!file.seek(out.tailOffset))
+            return false;
+        out.tail = file.read(ReportListedRecordBytes);
+    }
+    return true;
+}
+
+ReportHeaderInfo ReadHeaderInfo(const ReportFileBytes& file) {
+    ReportHeaderInfo info;
+    if (file.size <= TooShortBytes) {
+        info.damage = ReportHeaderInfo::Damage::TooShort;
+        info.fieldError = true;
+        info.SerialText = info.FirstTime = info.LastTime = info.FirmwareText = info.DeviceName = ErrorFileInfo;
+        return info;
+    }
+    if (file.size < ReportHeaderBytes)
+        info.damage = ReportHeaderInfo::Damage::Short;
+    const auto byteAt = [&file](qint64 at) { return file.at(at); };
+
+    uint32_t serial = 0;
+    for (int k = 3; k >= 0; --k)
+        serial = (serial << 8) | file.at(ReportHeader::Serial + k);
+    info.SerialText = QStringLiteral("%1").arg(serial, 8, 10, QLatin1Char('0'));
+    info.FirstTime = TimeTextOf(TimeBytes(byteAt, ReportHeaderBytes));
+    const qint64 last = file.size - ReportListedRecordBytes;
+    if (last + ReportRecordAt::Time >= 0) {
+        info.LastTime = TimeTextOf(TimeBytes(byteAt, last));
+    } else {
+        info.LastTime = ErrorFileInfo;
+        info.fieldError = true;
+    }
+    QByteArray version;
+    for (int k = 0; k < ReportHeader::FirmwareVersionChars; ++k)
+        version += static_cast<char>(file.at(ReportHeader::FirmwareVersion + k));
+    info.FirmwareNumber = FirmwareNumberOf(version);
+    if (info.FirmwareNumber < 0) {
+        info.FirmwareNumber = 0;
+        info.fieldError = true;
+    }
+    info.DeviceName = Chars(file, ReportHeader::DeviceName, ReportHeader::DeviceNameChars);
+    info.FirmwareText = Chars(file, ReportHeader::FirmwareText, ReportHeader::FirmwareTextChars);
+    return info;
+}
+
+ReportIdentity ReadIdentity(const QByteArray& data) {
+    ReportIdentity id;
+    if (data.size() < ReportHeader::XyzCodes + 3)
+        return id;
+    QStringList first;
+    QStringList second;
+    for (int k = 0; k < 4; ++k) {
+        first << FormatHexByte(ByteAt(data, ReportHeader::Identifier + k));
+        second << FormatHexByte(ByteAt(data, ReportHeader::Identifier + 4 + k));
+    }
+    id.NumerID = first.join(u'-') + u' ' + second.join(u'-');
+    for (int k = 0; k < 3; ++k)
+        id.XyzCodes[static_cast<std::size_t>(k)] = ByteAt(data, ReportHeader::XyzCodes + k);
+    return id;
+}
+
+ReportDecodeResult DecodeReportRecords(const QByteArray& data, int count, int firmwareNumber,
+                                       const QString& deviceName, int tickEvery,
+                                       const std::function<void()>& tick) {
+    ReportDecodeResult result;
+    result.expected = std::max(count, 0);
+    if (result.expected == 0)
+        return result;
+    if (data.size() < 4) {
+        result.truncated = true;
+        return result;
+    }
+    const bool packed = firmwareNumber >= PackedFormatFirmware;
+    const bool inverted = firmwareNumber >= InvertedRelayFirmware;
+    const int inOuts = IsShiftedInOutsDevice(deviceName) ? ReportRecordAt::InOutsShifted : ReportRecordAt::InOuts;
+    const qint64 span = inOuts + 2;
+    const qint64 stride = U16(data, ReportHeader::Stride);
+    qint64 position = U16(data, ReportHeader::FirstRecord);
+    // A file holds at most one record per byte of stride; with a stride of 0 every record is the same.
+    result.records.reserve(static_cast<std::size_t>(std::min<qint64>(result.expected, data.size() / 64 + 1)));
+    for (int i = 0; i < result.expected; ++i, position += stride) {
+        if (position + span > data.size()) {
+            result.truncated = true;
+            break;
+        }
+        const auto at = static_cast<qsizetype>(position);
+        ReportRecord r;
+        r.RecordNumber = U16(data, at + ReportRecordAt::Number);
+        r.Time = TimeBytes([&data](qint64 o) { return ByteAt(data, static_cast<qsizetype>(o)); }, position);
+        r.Status = ByteAt(data, at + ReportRecordAt::Status);
+        for (int j = 0; j < ReportDisplays; ++j)
+            r.Displays[static_cast<std::size_t>(j)] = DecodeField(data, at + ReportRecordAt::Displays + 5 * j, false, packed);
+        for (int p = 0; p < ReportOutputs; ++p) {
+            const int output = p % 2 == 0 ? p / 2 : (p - 1) / 2 + 4; // 0-based: U1..U4, then I1..I4
+            r.Outputs[static_cast<std::size_t>(output)] = DecodeField(data, at + ReportRecordAt::Outputs + 7 * p, true, packed);
+        }
+        const auto relay = [&](int offset) { return static_cast<int>(ByteAt(data, at + offset)); };
+        r.Relay1Mode = relay(107);
+        r.Relay1State = relay(108);
+        r.Relay2Mode = relay(109);
+        r.Relay2State = relay(110);
+        r.Pwm3Mode = relay(111);
+        r.Pwm3State = relay(112);
+        if (inverted) {
+            r.Relay1State = r.Relay1State == 1 ? 0 : 1;
+            r.Relay2State = r.Relay2State == 1 ? 0 : 1;
+        }
+        r.InOut1 = relay(inOuts);
+        r.InOut2 = relay(inOuts + 1);
+        result.records.push_back(r);
+        if (tick && tickEvery > 0 && (i + 1) % tickEvery == 0)
+            tick();
+    }
+    return result;
+}
+
+QString ValueAtDP(int value, int decimals, QChar decimalPoint) {
+    if (value == NoReportValue)
+        return QStringLiteral("-?-");
+    if (decimals > 0)
+        decimals &= 7;
+    if (decimals > 3 || decimals < 0)
+        return QStringLiteral("error ValueAtDP");
+    if (decimals == 0)
+        return QString::number(value);
+    int divisor = 1;
+    for (int k = 0; k < decimals; ++k)
+        divisor *= 10;
+    const int magnitude = value < 0 ? -value : value;
+    const QString text = QString::number(magnitude / divisor) + decimalPoint +
+                         QStringLiteral("%1").arg(magnitude % divisor, decimals, 10, QLatin1Char('0'));
+    return value < 0 ? u'-' + text : text;
+}
+
+QString UnitText(int code) {
+    static const char* const units[] = {"ppm", "%",    "°C",  "°F", "mg/m3", "g/GJ", "hPa",  "Pa",   "mmH2O", "inH2O",
+                                        "m/s", "mV",   "V",   "mA", "A",     " ",    "g/m3", "l/h",  "m3/h",  "kg/h"};
+    if (code < 0 || code >= static_cast<int>(std::size(units)))
+        return QStringLiteral("?");
+    return QString::fromUtf8(units[code]);
+}
+
+QString BitsText(int b) {
+    QString s;
+    for (int bit = 7; bit >= 0; --bit)
+        s += (b >> bit) & 1 ? u'1' : u'0';
+    return s;
+}
+
+QString StatusText(AppContext& ctx, int code) {
+    static const char* const phases[] = {"TxtTT_018", "TxtTT_019", "TxtTT_020", "TxtTT_021",
+                                         "TxtTT_022", "TxtTT_023", "TxtTT_024"};
+    if (code >= 0 && code <= 6)
+        return ctx.text(QString::fromLatin1(phases[code]));
+    if (code == 7) {
+        const int type = ctx.get<LinkState>().DeviceTypeCode;
+        return ctx.text(type >= 40 && type <= 47 ? QStringLiteral("TxtTT_019") : QStringLiteral("frmRel_024"));
+    }
+    if (code == 8)
+        return ctx.text(QStringLiteral("frmRel_025"));
+    if (code == 9)
+        return ctx.text(QStringLiteral("frmRel_009"));
+    return QStringLiteral("???");
+}
+
+QString RelayModeText(AppContext& ctx, int mode) {
+    if (mode >= 0 && mode <= 7)
+        return QStringLiteral("AnaOut ") + (mode % 2 == 0 ? u'U' : u'I') + QString::number(mode + 1);
+    switch (mode) {
+    case 8:
+        return QStringLiteral("In1");
+    case 9:
+        return QStringLiteral("In2");
+    case 10:
+        return StatusText(ctx, 2);
+    case 11:
+        return QStringLiteral("PumpFlowError");
+    case 12:
+        return StatusText(ctx, 7);
+    case 13:
+        return StatusText(ctx, 8);
+    default:
+        return StatusText(ctx, 9);
+    }
+}
+
+QString GetBlockName(int code) {
+    static const char* const names[] = {
+        "O2",     "CO2",    "CH4",    "CO",     "NO",     "NO2",    "NOx",    "SO2",    "H2S",    "H2",    "NH3",
+        "Cl2",    "HCl",    "N2O",    "PumpFlow", "PressAbs", "PressDif", "Tamb", "Tgas",   "T3",     "T4",    "SL",
+        "Tint",   "ETA",    "Lambda", "Flow",   "---",    "CH4mg",  "COmg",   "NOmg",   "NO2mg",  "NOxmg", "SO2mg",
+        "H2Smg",  "H2mg",   "NH3mg",  "Cl2mg",  "HClmg",  "N2Omg",  "CH4u",   "COu",    "NOu",    "NO2u",  "NOxu",
+        "SO2u",   "H2Su",   "H2u",    "NH3u",   "Cl2u",   "HClu",   "N2Ou",   "CH4rel", "COrel",  "NOrel", "NO2rel",
+        "NOxrel", "SO2rel", "H2Srel", "H2rel",  "NH3rel", "Cl2rel", "HClrel", "N2Orel"};
+    if (code == 255)
+        return QStringLiteral("---");
+    if (code < 0 || code >= static_cast<int>(std::size(names)))
+        return QStringLiteral("???");
+    return QString::fromLatin1(names[code]);
+}
+
+QString RecordValueText(AppContext& ctx, const ReportRecord& record, const QString& name, const QString& type,
+                        QChar decimalPoint) {
+    if (name == QLatin1String("number"))
+        return QString::number(record.RecordNumber);
+    if (name == QLatin1String("datetime"))
+        return record.TimeText();
+    if (name == QLatin1String("status"))
+        return StatusText(ctx, record.Status);
+    if (const int n = NumberedName(name, QLatin1String("display")))
+        return DisplayText(ctx, record.Displays[static_cast<std::size_t>(n - 1)], type, decimalPoint);
+    if (const int n = NumberedName(name, QLatin1String("anaout")))
+        return OutputText(ctx, record.Outputs[static_cast<std::size_t>(n - 1)], n, type, decimalPoint);
+    if (name == QLatin1String("relay1"))
+        return SwitchText(ctx, record.Relay1Mode, record.Relay1State, type);
+    if (name == QLatin1String("relay2"))
+        return SwitchText(ctx, record.Relay2Mode, record.Relay2State, type);
+    if (name == QLatin1String("pwm3"))
+        return SwitchText(ctx, record.Pwm3Mode, record.Pwm3State, type);
+    if (name == QLatin1String("inouts1") || name == QLatin1String("inouts2")) {
+        const int b = name.back() == u'1' ? record.InOut1 : record.InOut2;
+        if (type == QLatin1String("formated"))
+            return BitsText(b);
+        return type == QLatin1String("value") ? QString::number(b) : QString();
+    }
+    return QStringLiteral("error RecordValue");
+}
+
+// ---- ReportFileBuilder ----
+
+ReportFileBuilder::ReportFileBuilder(int records) : data_(ReportHeaderBytes + ReportListedRecordBytes * records, '\0') {
+    firstRecord(ReportHeaderBytes);
+    stride(ReportListedRecordBytes);
+    deviceName("Kolva 200");
+    firmware("10.3.4");
+    for (int r = 0; r < records; ++r)
+        recordNumber(r, static_cast<uint16_t>(r + 1));
+}
+
+void ReportFileBuilder::put16(qsizetype at, uint16_t v) {
+    data_[at] = static_cast<char>(v & 0xFF);
+    data_[at + 1] = static_cast<char>(v >> 8);
+}
+
+qsizetype ReportFileBuilder::recordAt(int record) const {
+    return ReportHeaderBytes + static_cast<qsizetype>(ReportListedRecordBytes) * record;
+}
+
+ReportFileBuilder& ReportFileBuilder::deviceName(const QByteArray& name) {
+    const QByteArray padded = name.leftJustified(ReportHeader::DeviceNameChars, ' ', true);
+    data_.replace(ReportHeader::DeviceName, padded.size(), padded);
+    return *this;
+}
+
+ReportFileBuilder& ReportFileBuilder::firmware(const QByteArray& version) {
+    const QByteArray padded = version.leftJustified(ReportHeader::FirmwareVersionChars, '\0', true);
+    data_.replace(ReportHeader::FirmwareText, 3, QByteArray("FW "));
+    data_.replace(ReportHeader::FirmwareVersion, padded.size(), padded);
+    return *this;
+}
+
+ReportFileBuilder& ReportFileBuilder::serial(uint32_t serial) {
+    for (int k = 0; k < 4; ++k)
+        data_[ReportHeader::Serial + k] = static_cast<char>((serial >> (8 * k)) & 0xFF);
+    return *this;
+}
+
+ReportFileBuilder& ReportFileBuilder::identifier(const std::array<uint8_t, 8>& id) {
+    for (int k = 0; k < 8; ++k)
+        data_[ReportHeader::Identifier + k] = static_cast<char>(id[static_cast<std::size_t>(k)]);
+    return *this;
+}
+
+ReportFileBuilder& ReportFileBuilder::xyzCodes(uint8_t x, uint8_t y, uint8_t z) {
+    data_[ReportHeader::XyzCodes] = static_cast<char>(x);
+    data_[ReportHeader::XyzCodes + 1] = static_cast<char>(y);
+    data_[ReportHeader::XyzCodes + 2] = static_cast<char>(z);
+    return *this;
+}
+
+ReportFileBuilder& ReportFileBuilder::firstRecord(uint16_t offset) {
+    put16(ReportHeader::FirstRecord, offset);
+    return *this;
+}
+
+ReportFileBuilder& ReportFileBuilder::stride(uint16_t stride) {
+    put16(ReportHeader::Stride, stride);
+    return *this;
+}
+
+ReportFileBuilder& ReportFileBuilder::recordByte(int record, int offset, uint8_t value) {
+    data_[recordAt(record) + offset] = static_cast<char>(value);
+    return *this;
+}
+
+ReportFileBuilder& ReportFileBuilder::recordNumber(int record, uint16_t number) {
+    put16(recordAt(record) + ReportRecordAt::Number, number);
+    return *this;
+}
+
+ReportFileBuilder& ReportFileBuilder::time(int record, const std::array<uint8_t, 6>& bcd) {
+    constexpr int offsets[6] = {2, 3, 4, 6, 7, 8};
+    for (int k = 0; k < 6; ++k)
+        recordByte(record, offsets[k], bcd[static_cast<std::size_t>(k)]);
+    return *this;
+}
+
+ReportFileBuilder& ReportFileBuilder::display(int record, int j, uint8_t code, int value, uint8_t format,
+                                              uint8_t unit) {
+    const qsizetype at = recordAt(record) + ReportRecordAt::Displays + 5 * (j - 1);
+    data_[at] = static_cast<char>(code);
+    put16(at + 1, static_cast<uint16_t>(value + 32768));
+    data_[at + 3] = static_cast<char>(format);
+    data_[at + 4] = static_cast<char>(unit);
+    return *this;
+}
+
+ReportFileBuilder& ReportFileBuilder::output(int record, int p, uint8_t code, int value, uint8_t format,
+                                             uint8_t unit, uint16_t level) {
+    const qsizetype at = recordAt(record) + ReportRecordAt::Outputs + 7 * p;
+    data_[at] = static_cast<char>(code);
+    put16(at + 1, static_cast<uint16_t>(value + 32768));
+    data_[at + 3] = static_cast<char>(format);
+    data_[at + 4] = static_cast<char>(unit);
+    put16(at + 5, level);
+    return *this;
+}
+
+bool ReportFileBuilder::save(const QString& path) const {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data_) == data_.size();
+}
+
+} // namespace tervo

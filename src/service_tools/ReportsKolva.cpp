@@ -1,0 +1,223 @@
+#include "service_tools/ReportsKolva.h"
+
+#include "core/AppContext.h"
+#include "core/CoreState.h"
+#include "core/GasTables.h"
+#include "core/IniFiles.h"
+#include "core/TablesState.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+
+namespace tervo {
+
+namespace {
+
+const QString ClassTitle = QStringLiteral("RazaraREZ Class");
+const QString IniSection = QStringLiteral("reportsMRP");
+const QString IniKey = QStringLiteral("ReportDir");
+// A report larger than this is not read into memory (a card holds far smaller files).
+constexpr qint64 MaxReportBytes = qint64(1) << 30;
+// Window events run after this many decoded records, so that a long decode keeps the windows alive.
+constexpr int RecordsPerEventRun = 512;
+constexpr int ErrPastEndOfFile = 62;
+
+// The hourglass pointer while an instance of this lives, when there is a screen to show it on.
+class WaitPointer {
+public:
+    WaitPointer() : on_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+        if (on_)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WaitPointer() {
+        if (on_)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    WaitPointer(const WaitPointer&) = delete;
+    WaitPointer& operator=(const WaitPointer&) = delete;
+
+private:
+    bool on_;
+};
+
+QDateTime CreatedTime(const QFileInfo& info) {
+    QDateTime t = info.birthTime();
+    if (!t.isValid())
+        t = info.metadataChangeTime();
+    if (!t.isValid())
+        t = info.lastModified();
+    return t;
+}
+
+} // namespace
+
+clsReportsKolva::clsReportsKolva(AppContext& ctx) : ctx_(ctx) {
+    const QString point = QLocale().decimalPoint();
+    decimalPoint_ = point.isEmpty() ? QChar(u'.') : point.front();
+    directory_ = ReadIni(ctx_, IniSection, IniKey, defaultDirectory());
+}
+
+clsReportsKolva::~clsReportsKolva() {
+    SaveIni(ctx_, IniSection, IniKey, directory_);
+}
+
+QString clsReportsKolva::defaultDirectory() const {
+    return ctx_.get<CoreState>().DataFolder + QStringLiteral("/reports");
+}
+
+void clsReportsKolva::classMessage(const QString& text, MsgIcon icon) const {
+    ctx_.ui().message(text, MsgButtons::Ok, icon, ClassTitle);
+}
+
+void clsReportsKolva::classMessageKey(const QString& key, MsgIcon icon) const {
+    ctx_.ui().messageWithKeys(key, ctx_.text(key), QString(), ClassTitle, MsgButtons::Ok, icon);
+}
+
+const ReportFileEntry& clsReportsKolva::entry(int index) const {
+    static const ReportFileEntry none;
+    if (index < 0 || index >= static_cast<int>(reports_.size()))
+        return none;
+    return reports_[static_cast<std::size_t>(index)];
+}
+
+void clsReportsKolva::setReportIndex(int index) {
+    if (index >= 0 && index < std::max<int>(1, static_cast<int>(reports_.size()))) {
+        reportIndex_ = index;
+        return;
+    }
+    classMessageKey(QStringLiteral("frm_flashMMC_040"), MsgIcon::Critical);
+    reportIndex_ = 0;
+}
+
+void clsReportsKolva::setValueIndex(int index) {
+    if (index >= 0 && index < std::max<int>(1, RecordCount())) {
+        valueIndex_ = index;
+        return;
+    }
+    classMessageKey(QStringLiteral("frm_flashMMC_041"), MsgIcon::Critical);
+    valueIndex_ = 0;
+}
+
+int clsReportsKolva::ReportCount() const {
+    if (reports_.size() == 1 && reports_.front().FileSize <= 0)
+        return 0;
+    return static_cast<int>(reports_.size());
+}
+
+QString clsReportsKolva::ReportDirectory() {
+    if (directory_.isEmpty())
+        directory_ = defaultDirectory();
+    return directory_;
+}
+
+void clsReportsKolva::setReportDirectory(const QString& path) {
+    directory_ = path.isEmpty() ? defaultDirectory() : path;
+}
+
+QString clsReportsKolva::RecordValue(const QString& name, const QString& type) const {
+    return RecordValueOf(valueIndex_, name, type);
+}
+
+QString clsReportsKolva::RecordValueOf(int record, const QString& name, const QString& type) const {
+    if (record < 0 || record >= RecordCount())
+        return QStringLiteral("error RecordValue");
+    return RecordValueText(ctx_, records_[static_cast<std::size_t>(record)], name, type, decimalPoint_);
+}
+
+bool clsReportsKolva::LoadReportsFromDirectory() {
+    const WaitPointer wait;
+    reports_.clear();
+    const QDir dir(ReportDirectory());
+    if (!dir.exists()) {
+        classMessageKey(QStringLiteral("frm_flashMMC_042"), MsgIcon::Information);
+        return true;
+    }
+    const QFileInfoList files =
+        dir.entryInfoList({QStringLiteral("*.mrp")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo& info : files) {
+        ReportFileEntry e;
+        e.FileName = info.fileName();
+        e.FilePath = dir.filePath(e.FileName);
+        e.Created = CreatedTime(info);
+        e.Modified = info.lastModified();
+        e.FileSize = static_cast<double>(info.size());
+        e.RecordCount = RecordCountOfSize(info.size());
+        ReportFileBytes bytes;
+        if (!ReportFileBytes::Read(e.FilePath, bytes)) {
+            // A file that cannot be read is listed as damaged; the others are still listed.
+            classMessage(QStringLiteral("Error: GetReportInfoFromFile\r\n%1: %2").arg(ErrFileAccess).arg(QStringLiteral("Path/File access error")),
+                         MsgIcon::Critical);
+            bytes = ReportFileBytes{};
+        }
+        const ReportHeaderInfo h = ReadHeaderInfo(bytes);
+        if (h.damage == ReportHeaderInfo::Damage::TooShort)
+            classMessageKey(QStringLiteral("frm_flashMMC_044"), MsgIcon::Information);
+        else if (h.damage == ReportHeaderInfo::Damage::Short)
+            classMessageKey(QStringLiteral("frm_flashMMC_043"), MsgIcon::Information);
+        e.SerialNo = h.SerialText;
+        e.FirstTime = h.FirstTime;
+        e.LastTime = h.LastTime;
+        e.FirmwareNumber = h.FirmwareNumber;
+        e.FirmwareText = h.FirmwareText;
+        e.DeviceName = h.DeviceName;
+        e.Damaged = h.fieldError || h.damage != ReportHeaderInfo::Damage::None;
+        reports_.push_back(e);
+    }
+    return true;
+}
+
+bool clsReportsKolva::LoadReportValues() {
+    const WaitPointer wait;
+    const ReportFileEntry e = current();
+    if (e.RecordCount <= 0)
+        return false;
+    QByteArray data;
+    FileError error;
+    if (!ReadWholeFile(e.FilePath, MaxReportBytes, data, error)) {
+        classMessage(QStringLiteral("Error: LoadReportValues\r\n%1: %2").arg(error.Number).arg(error.Description),
+                     MsgIcon::Critical);
+        return false;
+    }
+    ReportDecodeResult decoded =
+        DecodeReportRecords(data, e.RecordCount, e.FirmwareNumber, e.DeviceName, RecordsPerEventRun,
+                            [] { QCoreApplication::processEvents(); });
+    if (decoded.records.empty()) {
+        classMessage(QStringLiteral("Error: LoadReportValues\r\n%1: %2").arg(ErrPastEndOfFile).arg(QStringLiteral("Input past end of file")),
+                     MsgIcon::Critical);
+        return false;
+    }
+    records_ = std::move(decoded.records);
+    valueIndex_ = -1;
+    txtName = e.DeviceName;
+    txtSerial = e.SerialNo;
+    txtFirmVers = e.FirmwareText;
+    const ReportIdentity id = ReadIdentity(data);
+    txtNumerID = id.NumerID;
+    auto& names = ctx_.get<TablesState>().ReportXyzNames;
+    for (std::size_t k = 0; k < names.size(); ++k)
+        names[k] = ChannelCodeName(id.XyzCodes[k]);
+    if (decoded.truncated) {
+        // The records that fit are shown; the user is told that the file ends early.
+        classMessage(QStringLiteral("Error: LoadReportValues\r\n%1: %2 (%3 / %4)")
+                         .arg(ErrPastEndOfFile)
+                         .arg(QStringLiteral("Input past end of file"))
+                         .arg(RecordCount())
+                         .arg(decoded.expected),
+                     MsgIcon::Warning);
+    }
+    return true;
+}
+
+} // namespace tervo
+
+namespace tervo {
+QString ReportSizeText(double bytes, QChar decimalPoint) {
+    QString text = QString::number(bytes / 1024.0, 'g', 15);
+    text.replace(u'.', decimalPoint);
+    return text + QStringLiteral(" KB");
+}
+} // namespace tervo

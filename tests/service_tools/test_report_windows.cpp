@@ -1,0 +1,294 @@
+// The report list, the report grid and the report settings windows, offscreen: a damaged file among
+// good ones, what Open opens, the export of a single selected row, the refresh after the grid closes,
+// and the settings window when the unit does not answer.
+#include "ServiceToolsFixture.h"
+#include "SimUnits.h"
+#include "core/IniFiles.h"
+#include "link/Commands.h"
+#include "core/WindowKit.h"
+#include "service_tools/ReportFile.h"
+#include "service_tools/ReportsKolva.h"
+#include "service_tools/frmFlashCardGrid.h"
+#include "service_tools/frmFlashCardReports.h"
+#include "service_tools/frmFlashCardSettings.h"
+#include "variables/VariableState.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace tervo;
+using namespace tervo::sim;
+using namespace tervo::test;
+
+namespace {
+
+constexpr int WaitLimitMs = 20000;
+
+class ReportListTest : public ServiceToolsTest {
+protected:
+    void SetUp() override {
+        ServiceToolsTest::SetUp();
+        folder = dataDir.path() + QStringLiteral("/cards");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        SaveIni(ctx, QStringLiteral("reportsMRP"), QStringLiteral("ReportDir"), folder);
+        ReportFileBuilder good(12);
+        good.serial(4711).identifier({1, 2, 3, 4, 0xAB, 0xCD, 0xEF, 0x10}).deviceName("Kolva 300");
+        for (int r = 0; r < 12; ++r)
+            good.display(r, 1, 0, 200 + r, 1, 1).output(r, 0, 3, 10 + r, 0, 0, 4000);
+        write(QStringLiteral("a_good.mrp"), good.bytes());
+        write(QStringLiteral("b_damaged.mrp"), QByteArray(30, '\x01'));
+        write(QStringLiteral("c_kilobyte.mrp"), ReportFileBuilder(2).bytes().left(1000));
+    }
+    void TearDown() override {
+        if (list)
+            list->close();
+        delete list.data();
+        ServiceToolsTest::TearDown();
+    }
+    void write(const QString& name, const QByteArray& data) {
+        QFile f(folder + u'/' + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    // The list window, shown, once it has listed the folder.
+    frmFlashCardReports* openList(int rows) {
+        list = new frmFlashCardReports(ctx);
+        list->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list->gridReports->rowCount() == rows; }, WaitLimitMs));
+        return list;
+    }
+    QString cell(int row, int column) {
+        const QTableWidgetItem* item = list->gridReports->item(row, column);
+        return item ? item->text() : QString();
+    }
+    // Opens the report of list row `row` (0-based) and returns the grid window, left open.
+    frmFlashCardGrid* openReport(int row) {
+        list->SelectedRow = row + 1;
+        list->btnOpenReport_Click();
+        return list->gridWindow();
+    }
+
+    QString folder;
+    QPointer<frmFlashCardReports> list;
+};
+
+TEST_F(ReportListTest, ADamagedFileIsListedAmongTheGoodOnes) {
+    openList(3);
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("frm_flashMMC_044")});
+    EXPECT_EQ(cell(0, 1), QStringLiteral("a_good.mrp"));
+    EXPECT_EQ(cell(0, 4), QStringLiteral("12"));
+    EXPECT_EQ(cell(0, 7), QStringLiteral("00004711"));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("b_damaged.mrp"));
+    EXPECT_EQ(cell(1, 7), ErrorFileInfo);
+    EXPECT_EQ(cell(2, 3), QStringLiteral("0.9765625 KB"));
+    EXPECT_TRUE(list->btnOpenReport->isEnabled());
+    EXPECT_TRUE(list->isEnabled());
+    EXPECT_EQ(list->txtDirSelect->text(), folder);
+    EXPECT_TRUE(list->grab().save(QStringLiteral(TERVO_PROGRAM_DIR "/tervo-report-list.png")));
+    EXPECT_TRUE(CheckLayout(list).isEmpty());
+}
+
+TEST_F(ReportListTest, OpenWithoutAValidRowOpensNothing) {
+    openList(3);
+    for (const int row : {0, 4, -2}) {
+        list->SelectedRow = row;
+        list->btnOpenReport_Click();
+        EXPECT_EQ(list->gridWindow(), nullptr) << row;
+        EXPECT_TRUE(list->isEnabled()) << row;
+    }
+    // A refresh forgets the row clicked before, whose report may be gone.
+    list->SelectedRow = 3;
+    QFile::remove(folder + QStringLiteral("/c_kilobyte.mrp"));
+    list->btnDirRefresh_Click();
+    EXPECT_EQ(list->SelectedRow, 0);
+    EXPECT_EQ(list->gridReports->rowCount(), 2);
+
+    ctx.ui().clearShown();
+    EXPECT_EQ(openReport(1), nullptr) << "the damaged file holds no record";
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("frm_flashMMC_038")});
+}
+
+TEST_F(ReportListTest, TheGridShowsTheRecordsAndExportsEveryRowForASingleSelection) {
+    openList(3);
+    frmFlashCardGrid* grid = openReport(0);
+    ASSERT_NE(grid, nullptr);
+    const QAbstractItemModel* model = grid->gridRecords->model();
+    EXPECT_EQ(model->rowCount(), 12);
+    // Displays 5..8 start hidden: 24 - 4 columns.
+    EXPECT_EQ(model->columnCount(), 20);
+    EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), grid->GridColumns[3].Caption);
+    EXPECT_EQ(model->data(model->index(0, 3)).toString(), QStringLiteral("O2: 20.0 %"));
+    EXPECT_EQ(grid->lblNumerID->text(), QStringLiteral("01-02-03-04 AB-CD-EF-10"));
+    EXPECT_TRUE(grid->windowTitle().endsWith(QStringLiteral(": a_good.mrp")));
+    EXPECT_TRUE(grid->grab().save(QStringLiteral(TERVO_PROGRAM_DIR "/tervo-report-grid.png")));
+    EXPECT_TRUE(CheckLayout(grid).isEmpty());
+
+    grid->gridRecords->setCurrentIndex(model->index(4, 2));
+    const QString path = dataDir.path() + QStringLiteral("/export.csv");
+    ctx.ui().queueFileAnswer(path);
+    grid->btnExport_Click();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    EXPECT_EQ(lines.size(), 3 + 12 + 1) << "title, headers, names and units, every record";
+    EXPECT_TRUE(lines[3].startsWith("\"'1\";")) << lines[3].constData();
+    EXPECT_TRUE(lines[14].startsWith("\"'12\";"));
+
+    // Three rows selected: those three.
+    grid->gridRecords->selectionModel()->select(QItemSelection(model->index(2, 0), model->index(4, 3)),
+                                                QItemSelectionModel::ClearAndSelect);
+    ctx.ui().queueFileAnswer(path);
+    grid->btnExport_Click();
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().split('\n').size(), 3 + 3 + 1);
+}
+
+TEST_F(ReportListTest, HeaderPopupAndColumnTab) {
+    openList(3);
+    frmFlashCardGrid* grid = openReport(0);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->ShowColumnPopup(0, {}), nullptr) << "nothing over the number column";
+    QMenu* popup = grid->ShowColumnPopup(1, {});
+    ASSERT_NE(popup, nullptr);
+    QAction* hide = popup->findChild<QAction*>(QStringLiteral("mnuHide"));
+    ASSERT_NE(hide, nullptr);
+    EXPECT_FALSE(hide->isEnabled()) << "the time column cannot be hidden from the popup";
+    popup->close();
+
+    popup = grid->ShowColumnPopup(2, {});
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(hide->isEnabled());
+    hide->trigger();
+    popup->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->gridRecords->model()->columnCount() == 19; }, WaitLimitMs));
+    EXPECT_FALSE(grid->GridColumns[2].Visible);
+
+    // Ticking display 5 on the column tab shows it when the grid tab is chosen again.
+    grid->tabData_Click(2);
+    EXPECT_TRUE(grid->frmColumns->isVisible());
+    EXPECT_FALSE(grid->btnExport->isEnabled());
+    grid->Check1[7]->click();
+    grid->tabData_Click(0);
+    EXPECT_EQ(grid->gridRecords->model()->columnCount(), 20);
+    EXPECT_TRUE(grid->btnExport->isEnabled());
+}
+
+TEST_F(ReportListTest, TheListIsRefreshedAfterTheGridCloses) {
+    openList(3);
+    QPointer<frmFlashCardGrid> grid = openReport(0);
+    ASSERT_FALSE(grid.isNull());
+    write(QStringLiteral("d_new.mrp"), ReportFileBuilder(1).bytes());
+    grid->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->gridReports->rowCount() == 4; }, WaitLimitMs));
+    EXPECT_EQ(ReadIni(ctx, QStringLiteral("report_mrp"), QStringLiteral("col_visible7"), QString()),
+              QStringLiteral("0"));
+    EXPECT_EQ(ReadIni(ctx, QStringLiteral("report_mrp"), QStringLiteral("separator"), QString()), QStringLiteral(";"));
+}
+
+TEST_F(ReportListTest, AMaximisedWindowKeepsItsNormalPlace) {
+    SaveIni(ctx, QStringLiteral("FlashCard"), QStringLiteral("form_width"), QStringLiteral("9000"));
+    openList(3);
+    list->showMaximized();
+    list->close();
+    const auto value = [&](const char* key) {
+        return ReadIni(ctx, QStringLiteral("FlashCard"), QString::fromLatin1(key), QStringLiteral("none"));
+    };
+    EXPECT_EQ(value("form_state"), QStringLiteral("2"));
+    EXPECT_EQ(value("form_width"), QStringLiteral("9000"));
+    EXPECT_EQ(value("form_left"), QStringLiteral("none"));
+    EXPECT_EQ(value("col_width_0"), QStringLiteral("500"));
+}
+
+// The report settings against the simulated central unit.
+class ReportSettingsTest : public ServiceToolsTest {
+protected:
+    void SetUp() override {
+        ServiceToolsTest::SetUp();
+        UnitScenario units(sim);
+        units.centralUnit(0);
+        linkUnit(0, 230);
+        sim.setCell(0, 0, 64, {0b00000100, 0, 0, 0});
+        sim.setCell(0, 0, 62, {0, 1, 2, 3});
+        sim.setCell(0, 0, 63, {4, 5, 6, 7});
+    }
+    void TearDown() override {
+        delete window.data();
+        ServiceToolsTest::TearDown();
+    }
+    void pickerChooses(int index) {
+        ctx.ui().setModalHandler([this, index](QWidget* w) {
+            w->close();
+            ctx.get<VariableState>().PickedVariable = index;
+        });
+    }
+    QPointer<frmFlashCardSettings> window;
+};
+
+TEST_F(ReportSettingsTest, FieldsFollowingADisplayAndASaveOfTheCodes) {
+    window = new frmFlashCardSettings(ctx);
+    EXPECT_EQ(window->FieldCodes[0], (std::array<uint8_t, 8>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_FALSE(window->btnDisplay[2]->isEnabled()) << "field 3 follows display 3";
+    EXPECT_TRUE(window->lblDisplayDevice[2]->isVisibleTo(window));
+    EXPECT_FALSE(window->lblDisplayDevice[1]->isVisibleTo(window));
+    EXPECT_FALSE(window->btnDisplaySave->isEnabled());
+
+    pickerChooses(9);
+    window->btnDisplay_Click(5);
+    EXPECT_TRUE(window->SettingsChanged);
+    EXPECT_TRUE(window->btnDisplaySave->isEnabled());
+    pickerChooses(5);
+    window->btnDisplay_Click(5);
+    EXPECT_FALSE(window->btnDisplaySave->isEnabled()) << "the code read back is no change";
+
+    pickerChooses(9);
+    window->btnDisplay_Click(5);
+    window->btnDisplaySave_Click();
+    EXPECT_EQ(sim.cell(0, 0, 63), (Cell{4, 9, 6, 7}));
+    EXPECT_EQ(sim.cell(0, 0, 62), (Cell{0, 1, 2, 3})) << "field 3 is written back as read";
+    EXPECT_FALSE(window->SettingsChanged);
+    EXPECT_TRUE(ctx.ui().shown().isEmpty());
+}
+
+TEST_F(ReportSettingsTest, AFailedReadIsToldAndNothingCanBeSaved) {
+    sim.addStandingFault({.kind = FaultKind::Silence, .frames = -1});
+    window = new frmFlashCardSettings(ctx);
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_006")});
+    EXPECT_TRUE(window->ReadFailed);
+
+    pickerChooses(9);
+    window->btnDisplay_Click(0);
+    EXPECT_FALSE(window->btnDisplaySave->isEnabled()) << "codes that were not read are never written";
+
+    sim.clearFrames();
+    ctx.ui().clearShown();
+    EXPECT_TRUE(window->close()) << "nothing to ask: nothing could be saved";
+    EXPECT_TRUE(ctx.ui().shown().isEmpty());
+    EXPECT_TRUE(framesOf(CommandCode::WriteCell).empty());
+}
+
+TEST_F(ReportSettingsTest, ClosingWithChangesAsks) {
+    window = new frmFlashCardSettings(ctx);
+    pickerChooses(9);
+    window->btnDisplay_Click(0);
+    ctx.ui().queueAnswer(MsgResult::Cancel);
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(window->FieldCodes[0][0], 9) << "the edit stays";
+    EXPECT_EQ(ctx.ui().shownKeys().value(0), QStringLiteral("TxtMsg_077"));
+    ctx.ui().queueAnswer(MsgResult::Yes);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(sim.cell(0, 0, 62), (Cell{9, 1, 2, 3}));
+}
+
+} // namespace
