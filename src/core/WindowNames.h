@@ -119,4 +119,7 @@ inline constexpr char diaSensorPress[] = "diaSensorPress";
 inline constexpr char diaSensorPressAbs[] = "diaSensorPressAbs";
 inline constexpr char diaSensorTemp[] = "diaSensorTemp";
 
+// The gas-type dialog of the electrochemical module windows.
+inline constexpr char frmTypElch[] = "frmTypElch";
+
 } // namespace tervo::WindowName

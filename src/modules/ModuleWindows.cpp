@@ -7,6 +7,9 @@
 #include "modules/SensorTypeDialogs.h"
 #include "modules/diaSerial.h"
 #include "modules/frmKolvaCPU_4.h"
+#include "modules/frmTypElch.h"
+#include "modules/frmVyrnElch.h"
+#include "modules/frmVyrnElch1.h"
 
 namespace tervo {
 
@@ -27,6 +30,11 @@ void RegisterModuleWindows(AppContext& ctx) {
     Add<diaSensorPress>(ctx, WindowName::diaSensorPress);
     Add<diaSensorPressAbs>(ctx, WindowName::diaSensorPressAbs);
     Add<diaSensorTemp>(ctx, WindowName::diaSensorTemp);
+
+    // The electrochemical module windows and their gas-type dialog.
+    Add<frmVyrnElch>(ctx, WindowName::frmVyrnElch);
+    Add<frmVyrnElch1>(ctx, WindowName::frmVyrnElch1);
+    Add<frmTypElch>(ctx, WindowName::frmTypElch);
 }
 
 } // namespace tervo

@@ -29,8 +29,6 @@ const QSet<QString> NotBuiltYet = {
     WindowName::frmServiceAnaOutIonly,
     WindowName::frmResultsService,
     WindowName::frmModulXDP,
-    WindowName::frmVyrnElch,
-    WindowName::frmVyrnElch1,
     WindowName::frmFOLKA_O2,
     WindowName::frmVyrnTemp,
     WindowName::frmAnaInUser,
