@@ -119,7 +119,8 @@ inline constexpr char diaSensorPress[] = "diaSensorPress";
 inline constexpr char diaSensorPressAbs[] = "diaSensorPressAbs";
 inline constexpr char diaSensorTemp[] = "diaSensorTemp";
 
-// The gas-type dialog of the electrochemical module windows.
+// The gas-type dialogs of the electrochemical module windows (diaTypElch is the older one).
 inline constexpr char frmTypElch[] = "frmTypElch";
+inline constexpr char diaTypElch[] = "diaTypElch";
 
 } // namespace tervo::WindowName

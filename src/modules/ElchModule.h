@@ -63,9 +63,10 @@ constexpr int CoCorrectionCell(int ch) {
 constexpr int AveragingCell(int ch) {
     return ChannelBlockCell(ch, 12);
 }
-// Entry i = n r + c of the sensitivity matrix.
+// The SensitivityMatrix: entry i = n r + c (row r, column c), in microvolts.
+inline constexpr int SensitivityMatrix = 70;
 constexpr int MatrixCell(int i) {
-    return 70 + i;
+    return SensitivityMatrix + i;
 }
 
 // The copy of a channel's 16 block cells made after every zeroing: block cell k of channel ch goes to

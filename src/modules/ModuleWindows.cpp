@@ -7,6 +7,7 @@
 #include "modules/SensorTypeDialogs.h"
 #include "modules/diaSerial.h"
 #include "modules/frmKolvaCPU_4.h"
+#include "modules/diaTypElch.h"
 #include "modules/frmTypElch.h"
 #include "modules/frmVyrnElch.h"
 #include "modules/frmVyrnElch1.h"
@@ -35,6 +36,7 @@ void RegisterModuleWindows(AppContext& ctx) {
     Add<frmVyrnElch>(ctx, WindowName::frmVyrnElch);
     Add<frmVyrnElch1>(ctx, WindowName::frmVyrnElch1);
     Add<frmTypElch>(ctx, WindowName::frmTypElch);
+    Add<diaTypElch>(ctx, WindowName::diaTypElch);
 }
 
 } // namespace tervo

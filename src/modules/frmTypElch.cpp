@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -89,8 +90,10 @@ frmTypElch::frmTypElch(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_
     Place(Text1, Frame5, "Text1", {120, 300, 1480, RowH});
     Place(Frame6, this, "Frame6", {2940, 1760, 3540, 700}, "frmTEL_004");
     Place(Text2, Frame6, "Text2", {120, 300, 1460, RowH});
+    Place(Label1, Frame6, "Label1", {1660, 300, 1760, RowH}, Caption::Literal("unit/1000 units"));
     Place(Frame7, this, "Frame7", {2940, 2580, 3540, 700}, "frmTEL_005");
     Place(Text3, Frame7, "Text3", {120, 300, 1460, RowH});
+    Place(Label2, Frame7, "Label2", {1660, 300, 1760, RowH}, Caption::Literal("unit/1000 units"));
     Place(Frame8, this, "Frame8", {120, 3840, 2700, 700}, Caption::Literal("Correction for CO"));
     Place(Text5, Frame8, "Text5", {120, 300, 1460, RowH});
     Place(OKButton, this, "OKButton", {2940, 3960, 1500, 420}, "Txt_Save");

@@ -7,6 +7,7 @@
 
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -44,10 +45,12 @@ public:
     QLineEdit* Text4 = nullptr;
     QGroupBox* Frame5 = nullptr; // zero shift
     QLineEdit* Text1 = nullptr;
-    QGroupBox* Frame6 = nullptr; // SO2 correction
+    QGroupBox* Frame6 = nullptr; // "Correction for SO2"
     QLineEdit* Text2 = nullptr;
-    QGroupBox* Frame7 = nullptr; // NO correction
+    QLabel* Label1 = nullptr;    // its unit
+    QGroupBox* Frame7 = nullptr; // "Correction for NO"
     QLineEdit* Text3 = nullptr;
+    QLabel* Label2 = nullptr;    // its unit
     QGroupBox* Frame8 = nullptr; // CO correction
     QLineEdit* Text5 = nullptr;
     QPushButton* OKButton = nullptr;

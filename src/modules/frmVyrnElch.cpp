@@ -244,6 +244,7 @@ bool frmVyrnElch::Unload(bool byProgram) {
 
 // ---- Reading the module ----
 
+// The identification (WersjaSoft): the version is answer bytes 2 and 3.
 QString frmVyrnElch::ReadVersion() {
     const LinkState& ls = ctx_.get<LinkState>();
     SendFrame(ctx_, ls.CurrentAddress, CommandCode::Identify, FrameData{});

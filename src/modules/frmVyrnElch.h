@@ -54,7 +54,7 @@ public:
     QLabel* Label5_3 = nullptr;  // "Label5(3)": "ohm"
     QLabel* Label12_1 = nullptr; // "Label12(1)": the signal column
     QLabel* Label4 = nullptr;    // the value column
-    QPushButton* Command2 = nullptr; // averaging times
+    QPushButton* Command2 = nullptr; // "Avr": averaging times
     QPushButton* Command4 = nullptr; // stop or start the reading
     QProgressBar* ProgressBar1 = nullptr;
 
@@ -64,7 +64,7 @@ public:
     std::array<QPushButton*, MaxChannels> CmdTypGazu{};
 
     // References, zeros and the sensitivity matrix; index = channel (row).
-    QGroupBox* Frame1 = nullptr;
+    QGroupBox* Frame1 = nullptr; // "Wzorce"
     std::array<QLineEdit*, MaxChannels> RefSig{};
     std::array<QLabel*, MaxChannels> lblJednostka{};
     std::array<QPushButton*, MaxChannels> cmdKal{};
@@ -73,12 +73,12 @@ public:
     std::array<QPushButton*, MaxChannels> cmdUsun{};
     // txtCalSig1 ... txtCalSig7: row r is txtCalSig[r], column c its element "txtCalSig<r+1>(c+1)".
     std::array<std::array<QLineEdit*, MaxMatrix + 1>, MaxMatrix> txtCalSig{};
-    std::array<QLabel*, MaxMatrix> lblMatrixColumn{}; // "Tox1" ... headings
+    std::array<QLabel*, MaxMatrix> lblMatrixColumn{}; // "Tox1" to "Tox6" (or "Tox7") with "[uV]"
     QLabel* lblMatrixNtc = nullptr;                   // "NTC[uV]"
     std::array<QLineEdit*, 7> Text7{};                // 5: channel 5, 6: the NTC channel
     QPushButton* Command9 = nullptr;    // save the matrix
-    QPushButton* cmdStandard = nullptr; // standard gas calibration
-    QPushButton* Command3 = nullptr;    // standard temperature calibration
+    QPushButton* cmdStandard = nullptr; // "Standard gas callibration"
+    QPushButton* Command3 = nullptr;    // "Standard temp. callibration"
 
     QGroupBox* Frame4 = nullptr; // serial number
     QLineEdit* Text13 = nullptr;
@@ -88,8 +88,8 @@ public:
     QPushButton* Command5 = nullptr;
 
     QPushButton* Command7 = nullptr; // reload
-    QPushButton* Command6 = nullptr; // restore the factory backup
-    QPushButton* Command8 = nullptr; // save the factory backup
+    QPushButton* Command6 = nullptr; // "Odczytaj Factory": restore the factory backup
+    QPushButton* Command8 = nullptr; // "Zapisz Factory": save the factory backup
     QCheckBox* chkResultsSave = nullptr;
     QLabel* lblVersion = nullptr;
     QPushButton* Command1 = nullptr; // close
@@ -102,7 +102,8 @@ public:
     std::array<int32_t, MaxChannels> ZeroSignals{};
     std::array<int32_t, MaxMatrix * MaxMatrix> MatrixValues{};
     int BaudRateCode = 0;
-    // The matrix's last row and column are shown (firmware 20.7 or later).
+    // The matrix's sixth row and column are shown (firmware 20.7 or later; "20.6" shows channel 5's
+    // calibration signal in their place).
     bool FullMatrix = true;
     bool CsvHeaderWritten() const { return csv_ && csv_->headerWritten(); }
 

@@ -12,6 +12,7 @@
 #include "core/WindowRegistry.h"
 #include "link/LiveReading.h"
 #include "modules/ModuleService.h"
+#include "modules/diaTypElch.h"
 #include "modules/frmTypElch.h"
 #include "modules/frmVyrnElch.h"
 #include "modules/frmVyrnElch1.h"
@@ -559,6 +560,37 @@ TEST_F(GasTypeDialogTest, AFailedReadBackIsAFailedCompareEvenWhereItsBytesMatch)
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_074")});
     EXPECT_EQ(ctx.ui().shown().front().text, ctx.text(QStringLiteral("TxtMsg_074")) + QStringLiteral(" (DP)"));
     EXPECT_EQ(storeCount(), 0);
+}
+
+TEST_F(GasTypeDialogTest, OlderDialogKeepsDeviceUnitsAndReloadsTheWindowAfterSaving) {
+    frmVyrnElch& w = open();
+    auto* d = qobject_cast<diaTypElch*>(ctx.windows().load(QString::fromLatin1(WindowName::diaTypElch), &w));
+    ASSERT_NE(d, nullptr);
+    d->Tag = 2;
+    d->sngRange = 1234;
+    d->sngZeroShift = 5;
+    d->Option3[3]->setChecked(true); // 0.01
+    d->Option2[1]->setChecked(true);
+    d->ShowScaledValues();
+    EXPECT_EQ(d->Text4->text(), QStringLiteral("12.34"));
+    EXPECT_EQ(d->Text1->text(), QStringLiteral("0.05"));
+    EXPECT_EQ(d->lblUnit[0]->text(), QStringLiteral("%"));
+    d->Text4->setText(QStringLiteral("20"));
+    d->Text4_LostFocus();
+    EXPECT_FLOAT_EQ(d->sngRange, 2000);
+    EXPECT_EQ(d->Text4->text(), QStringLiteral("20.00"));
+
+    d->Option1[4]->setChecked(true); // H2S
+    d->Text1->setText(QStringLiteral("7"));
+    d->OKButton_Click();
+    EXPECT_EQ(changesSent(), (std::vector<std::string>{"19:289", "16:62:0", "16:288:0", "0", "16:288:2", "16:288:3", "0"}));
+    const int r = 2000 + 32768;
+    EXPECT_EQ(moduleCell(289), (sim::Cell{0, 0, static_cast<uint8_t>(r & 0xFF), static_cast<uint8_t>(r >> 8)}));
+    EXPECT_EQ(moduleCell(288), (sim::Cell{13, 0, 1, 2}));
+    EXPECT_EQ(moduleCell(62)[0], 7);
+    EXPECT_EQ(w.Text1[2]->text(), QStringLiteral("H2S")) << "the window reloaded";
+    EXPECT_TRUE(d->isEnabled());
+    EXPECT_TRUE(ctx.ui().shown().isEmpty());
 }
 
 TEST(GasTypeOptions, CodesAndOptions) {
