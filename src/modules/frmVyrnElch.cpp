@@ -38,7 +38,7 @@ namespace {
 
 constexpr int RowH = 330;
 constexpr int RowStep = 380;
-constexpr int FirstRow = 540;
+constexpr int FirstRow = 600;
 constexpr int RowTop(int ch) {
     return FirstRow + RowStep * ch;
 }
