@@ -126,4 +126,8 @@ inline constexpr char frmFOLKA_Elch[] = "frmFOLKA_Elch";
 // The memory-card report grid, opened by the report list with the report it has read.
 inline constexpr char frmFlashCardGrid[] = "frmFlashCardGrid";
 
+// The gas-type dialogs of the electrochemical module windows (diaTypElch is the older one).
+inline constexpr char frmTypElch[] = "frmTypElch";
+inline constexpr char diaTypElch[] = "diaTypElch";
+
 } // namespace tervo::WindowName

@@ -165,10 +165,6 @@ void SetCallerVariable(QObject* caller, const char* name, const QVariant& value)
 }
 
 bool ReadingsCsv::record(const QStringList& header, const QStringList& values, const QDateTime& now) {
-    QDir().mkpath(QFileInfo(path_).absolutePath());
-    QFile file(path_);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-        return false;
     const auto fields = [](const QStringList& list) {
         QString line;
         for (const QString& f : list)
@@ -180,9 +176,34 @@ bool ReadingsCsv::record(const QStringList& header, const QStringList& values, c
         text += QStringLiteral(" \n") + fields(header) + u'\n';
     text += now.toString(QStringLiteral("yyyy.MM.dd")) + u';' + now.toString(QStringLiteral("hh:mm:ss")) + u';' +
             fields(values) + u'\n';
-    const QByteArray bytes = text.toUtf8();
-    const bool written = file.write(bytes) == bytes.size();
+    const bool written = AppendToFile(path_, text.toUtf8());
+    if (written)
+        headerWritten_ = true;
+    return written;
+}
+
+bool AppendToFile(const QString& path, const QByteArray& bytes, QString* error) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size();
+    if (!written && error != nullptr)
+        *error = QString::number(static_cast<int>(file.error())) + u' ' + file.errorString();
     file.close();
+    return written;
+}
+
+bool ResultsCsv::record(const QStringList& header, const QStringList& values, const QTime& now, QString* error) {
+    const auto line = [](const QStringList& fields) {
+        QString text;
+        for (const QString& f : fields)
+            text += u'"' + f + QStringLiteral("\";");
+        return text + QStringLiteral("\r\n");
+    };
+    QString text;
+    if (!headerWritten_)
+        text += QStringLiteral("\r\n") + line(header);
+    text += line(QStringList{now.toString(QStringLiteral("hh:mm:ss"))} + values);
+    const bool written = AppendToFile(path_, text.toUtf8(), error);
     if (written)
         headerWritten_ = true;
     return written;

@@ -221,5 +221,29 @@ int32_t ReadModuleZeroSignal(AppContext& ctx, int channel);
 // "# ### ##0.00" and the like: digit groups separated by blanks, then the decimals after the user's
 // decimal separator.
 QString GroupedFixed(double value, int decimals);
+// ---- Appending to result files ----
+
+// Appends the bytes to the file (created, with its folder, when missing) and closes it again. False
+// when the file could not be opened or not all bytes were written; error then gets the file error's
+// number and description.
+bool AppendToFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// The results file of the electrochemical module windows: every field between double quotes and
+// followed by ";", lines ending in CR LF; an empty line and the header before the first line of every
+// opening of the window, then the time of day "hh:mm:ss" and the values. Appended to and closed after
+// every line, as ReadingsCsv.
+class ResultsCsv {
+public:
+    explicit ResultsCsv(QString path) : path_(std::move(path)) {}
+    // Appends a line (and the empty line and header first when they are due). False when the file
+    // could not be written; the header then stays due.
+    bool record(const QStringList& header, const QStringList& values, const QTime& now, QString* error = nullptr);
+    bool headerWritten() const { return headerWritten_; }
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
+    bool headerWritten_ = false;
+};
 
 } // namespace tervo

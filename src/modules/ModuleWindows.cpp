@@ -16,6 +16,10 @@
 #include "modules/frm1PointCalibration.h"
 #include "modules/frmFOLKA_O2.h"
 #include "modules/frmPressCal.h"
+#include "modules/diaTypElch.h"
+#include "modules/frmTypElch.h"
+#include "modules/frmVyrnElch.h"
+#include "modules/frmVyrnElch1.h"
 
 namespace tervo {
 
@@ -48,6 +52,11 @@ void RegisterModuleWindows(AppContext& ctx) {
     Add<diaSerialFolka>(ctx, WindowName::diaSerialFolka);
     Add<frmPressCal>(ctx, WindowName::frmPressCal);
     Add<frm1PointCalibration>(ctx, WindowName::frm1PointCalibration);
+    // The electrochemical module windows and their gas-type dialog.
+    Add<frmVyrnElch>(ctx, WindowName::frmVyrnElch);
+    Add<frmVyrnElch1>(ctx, WindowName::frmVyrnElch1);
+    Add<frmTypElch>(ctx, WindowName::frmTypElch);
+    Add<diaTypElch>(ctx, WindowName::diaTypElch);
 }
 
 } // namespace tervo

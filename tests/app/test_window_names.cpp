@@ -18,8 +18,6 @@ namespace {
 // The windows the program opens by name but does not have yet. A window leaves this list when it is
 // registered.
 const QSet<QString> NotBuiltYet = {
-    WindowName::frmVyrnElch,
-    WindowName::frmVyrnElch1,
 };
 
 // States of the program under which the menu items reach every window they can open.

@@ -1,0 +1,304 @@
+#include "modules/frmTypElch.h"
+
+#include "core/AppContext.h"
+#include "core/CallerProtocol.h"
+#include "core/Conversions.h"
+#include "core/GasTables.h"
+#include "core/OperationScope.h"
+#include "core/Ui.h"
+#include "core/WindowKit.h"
+#include "core/WindowNames.h"
+#include "core/WindowRegistry.h"
+#include "link/Commands.h"
+#include "link/ServiceWindow.h"
+#include "modules/ElchModule.h"
+#include "modules/ModuleService.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <cmath>
+
+namespace tervo {
+
+namespace {
+
+constexpr int RowH = 300;
+
+QString Key(const char* key) {
+    return QString::fromLatin1(key);
+}
+
+const char* const GasCaptions[] = {"CO", "NO", "NO2", "SO2", "H2S", "H2", "NH3", "Cl2", "HCl", "---"};
+constexpr int CoIndex = 0;
+constexpr int NoIndex = 1;
+constexpr int So2Index = 3;
+
+// The five decimal-point items, 16 characters each.
+const char* const DpItems[] = {"-1            10", " 0             1", " 1           0.1", " 2          0.01",
+                               " 3         0.001"};
+
+// The number in a box (blanks between digit groups allowed), rounded to a whole number.
+std::optional<double> BoxNumber(const QLineEdit* box) {
+    const auto v = elch::WholeNumberIn(box->text(), INT64_MIN / 2, INT64_MAX / 2);
+    return v ? std::optional<double>(static_cast<double>(*v)) : std::nullopt;
+}
+
+bool Within(double v, double lo, double hi) {
+    return v >= lo && v <= hi;
+}
+
+} // namespace
+
+std::optional<int> frmTypElch::GasCodeOfOption(int index) {
+    if (index == NoGasIndex)
+        return NoGasCode;
+    if ((index >= 0 && index < NoGasIndex) || index == HfIndex)
+        return index + 9;
+    return std::nullopt;
+}
+
+std::optional<int> frmTypElch::OptionOfGasCode(int code) {
+    if (code == NoGasCode)
+        return NoGasIndex;
+    const int index = code - 9;
+    if (GasCodeOfOption(index) == code)
+        return index;
+    return std::nullopt;
+}
+
+frmTypElch::frmTypElch(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+    DesignWindow(this, WindowName::frmTypElch, 6600, 4500, "frmTEL_001");
+    Place(Frame1, this, "Frame1", {120, 120, 2700, 3600}, "frmTEL_002");
+    for (int i = 0; i <= NoGasIndex; ++i)
+        Place(Option1, i, Frame1, "Option1", {120 + 1300 * (i / 6), 300 + 380 * (i % 6), 1200, RowH},
+              Caption::Literal(GasCaptions[i]));
+    Place(Option1, HfIndex, Frame1, "Option1", {1420, 300 + 380 * 4, 1200, RowH}, Caption::Literal("HF"));
+
+    Place(Frame2, this, "Frame2", {2940, 120, 1700, 700}, Caption::Literal("Unit"));
+    Place(Option2, 0, Frame2, "Option2", {120, 300, 700, RowH}, Caption::Literal("ppm"));
+    Place(Option2, 1, Frame2, "Option2", {900, 300, 700, RowH}, Caption::Literal("%"));
+    Place(Frame3, this, "Frame3", {4760, 120, 1720, 700}, Caption::Literal("DP"));
+    Place(Combo1, Frame3, "Combo1", {120, 280, 1480, 315});
+    Place(Frame4, this, "Frame4", {2940, 940, 1700, 700}, Caption::Literal("Range"));
+    Place(Text4, Frame4, "Text4", {120, 300, 1460, RowH});
+    Place(Frame5, this, "Frame5", {4760, 940, 1720, 700}, "frmTEL_003");
+    Place(Text1, Frame5, "Text1", {120, 300, 1480, RowH});
+    Place(Frame6, this, "Frame6", {2940, 1760, 3540, 700}, "frmTEL_004");
+    Place(Text2, Frame6, "Text2", {120, 300, 1460, RowH});
+    Place(Label1, Frame6, "Label1", {1660, 300, 1760, RowH}, Caption::Literal("unit/1000 units"));
+    Place(Frame7, this, "Frame7", {2940, 2580, 3540, 700}, "frmTEL_005");
+    Place(Text3, Frame7, "Text3", {120, 300, 1460, RowH});
+    Place(Label2, Frame7, "Label2", {1660, 300, 1760, RowH}, Caption::Literal("unit/1000 units"));
+    Place(Frame8, this, "Frame8", {120, 3840, 2700, 700}, Caption::Literal("Correction for CO"));
+    Place(Text5, Frame8, "Text5", {120, 300, 1460, RowH});
+    Place(OKButton, this, "OKButton", {2940, 3960, 1500, 420}, "Txt_Save");
+    Place(CancelButton, this, "CancelButton", {4580, 3960, 1500, 420}, "Txt_Close");
+
+    Combo1->clear();
+    for (const char* item : DpItems)
+        Combo1->addItem(QString::fromLatin1(item));
+
+    for (int i = 0; i <= HfIndex; ++i)
+        if (Option1[i] != nullptr)
+            connect(Option1[i], &QRadioButton::clicked, this, &frmTypElch::EnableCorrectionFields);
+    connect(OKButton, &QPushButton::clicked, this, &frmTypElch::OKButton_Click);
+    connect(CancelButton, &QPushButton::clicked, this, &frmTypElch::CancelButton_Click);
+    LocaliseWindow(ctx_, this);
+}
+
+int frmTypElch::SelectedGasOption() const {
+    for (int i = 0; i <= HfIndex; ++i)
+        if (Option1[i] != nullptr && Option1[i]->isChecked())
+            return i;
+    return -1;
+}
+
+void frmTypElch::SelectGasOption(int index) {
+    if (index >= 0 && index <= HfIndex && Option1[index] != nullptr)
+        Option1[index]->setChecked(true);
+}
+
+void frmTypElch::Preset(int channel, int unitByte, int dpCode) {
+    const OperationScope operation(ctx_, this);
+    ModuleServiceState& m = ctx_.get<ModuleServiceState>();
+    Tag = channel;
+    const int gas = m.ChannelGasCodes[channel];
+    if ((gas >= 9 && gas <= 17) || gas == NoGasCode)
+        SelectGasOption(*OptionOfGasCode(gas));
+    CzytajNastawyVyrnElch();
+    setWindowTitle(ctx_.text(Key("frmTEL_001")) + QStringLiteral(", Channel #") + QString::number(channel));
+    SetCaption(this, Caption::Literal(windowTitle()));
+    Text1->setText(QString::number(m.ChannelZeroShiftBytes[channel]));
+    Text2->setText(QString::number(m.So2Corrections[channel]));
+    Text3->setText(QString::number(m.NoCorrections[channel]));
+    Text4->setText(QString::number(m.ChannelRangeValues[channel]));
+    Option2[unitByte == 0 ? 0 : 1]->setChecked(true);
+    int index = 1;
+    switch (dpCode) {
+    case 1:
+        index = 2;
+        break;
+    case 2:
+        index = 3;
+        break;
+    case 3:
+        index = 4;
+        break;
+    case 255:
+        index = 0;
+        break;
+    default:
+        break;
+    }
+    Combo1->setCurrentIndex(index);
+    Text2->setEnabled(false);
+    Text3->setEnabled(false);
+    Text5->setEnabled(false);
+}
+
+void frmTypElch::CzytajNastawyVyrnElch() {
+    const int ch = Tag;
+    ModuleServiceState& m = ctx_.get<ModuleServiceState>();
+    const CellBytes d = ReadCell(ctx_, elch::DescriptorCell(ch)).d;
+    // A code without an option (18 to 44, 46 and above) leaves the selection as it is.
+    if (d[0] > 9 && d[0] != NoGasCode)
+        if (const auto option = OptionOfGasCode(d[0]))
+            SelectGasOption(*option);
+    Option2[d[2] == 0 ? 0 : 1]->setChecked(true);
+    // A code without an item selects nothing.
+    Combo1->setCurrentIndex(d[3] == 255 ? 0 : (d[3] <= 3 ? d[3] + 1 : -1));
+    m.ChannelRangeValues[ch] = ChannelRange::Of(ReadCell(ctx_, elch::RangeCell(ch)).d).maximum;
+    Text4->setText(GroupedText(m.ChannelRangeValues[ch]));
+    m.ChannelZeroShiftBytes[ch] = ReadCell(ctx_, elch::ZeroShiftCell(ch)).d[0];
+    Text1->setText(QString::number(m.ChannelZeroShiftBytes[ch]));
+    Text5->setText(QString::number(Word0Of(ReadCell(ctx_, elch::CoCorrectionCell(ch)).d)));
+    EnableCorrectionFields();
+}
+
+void frmTypElch::EnableCorrectionFields() {
+    const int gas = SelectedGasOption();
+    Text2->setEnabled(gas != So2Index);
+    Text3->setEnabled(gas != NoIndex);
+    Text5->setEnabled(gas != CoIndex);
+}
+
+void frmTypElch::CheckFailed(const char* first, const char* second) {
+    ctx_.ui().messageWithKeys(Key(first), ctx_.text(Key(first)) + u'\n' + ctx_.text(Key(second)), {}, {},
+                              MsgButtons::Ok, MsgIcon::None);
+}
+
+void frmTypElch::CompareFailed(const QString& suffix) {
+    ctx_.ui().messageWithKeys(Key("TxtMsg_074"), ctx_.text(Key("TxtMsg_074")) + suffix, Key("TxtMsg_081"),
+                              ctx_.text(Key("TxtMsg_081")), MsgButtons::Ok, MsgIcon::Critical);
+}
+
+bool frmTypElch::ZapiszJednostkeDoEEPROM() {
+    const uint8_t code = Option2[1]->isChecked() ? 1 : 0;
+    WriteCellByte(ctx_, elch::DescriptorCell(Tag), 2, code);
+    // A failed read-back counts as a mismatch, also where its 255s would equal the code.
+    const CellRead back = ReadCell(ctx_, elch::DescriptorCell(Tag));
+    return back.ok && back.d[2] == code;
+}
+
+bool frmTypElch::ZapiszDPDoEEPROM() {
+    const auto code = static_cast<uint8_t>(DpCodeOfIndex(Combo1->currentIndex()));
+    WriteCellByte(ctx_, elch::DescriptorCell(Tag), 3, code);
+    const CellRead back = ReadCell(ctx_, elch::DescriptorCell(Tag));
+    return back.ok && back.d[3] == code;
+}
+
+bool frmTypElch::ZapiszTypGazuDoEEPROM() {
+    const int option = SelectedGasOption();
+    if (option < 0)
+        return true;
+    const auto code = static_cast<uint8_t>(*GasCodeOfOption(option));
+    WriteCellByte(ctx_, elch::DescriptorCell(Tag), 0, code);
+    const CellRead back = ReadCell(ctx_, elch::DescriptorCell(Tag));
+    ctx_.get<ModuleServiceState>().ChannelGasCodes[Tag] = back.d[0];
+    for (const char* name : {WindowName::frmVyrnElch, WindowName::frmVyrnMulti})
+        if (QWidget* window = ctx_.windows().find(QString::fromLatin1(name)))
+            WriteCallerControl(window, ArrayName("Text1", Tag), ElectrochemicalGasName(back.d[0]));
+    if (!back.ok || back.d[0] != code) {
+        CompareFailed({});
+        return false;
+    }
+    ctx_.ui().messageKey(Key("TxtMsg_080"), MsgButtons::Ok, MsgIcon::None, Key("TxtMsg_081"));
+    return true;
+}
+
+void frmTypElch::OKButton_Click() {
+    // Every box is checked before the first write.
+    const auto zeroShift = BoxNumber(Text1);
+    if (!zeroShift)
+        return CheckFailed("TxtMsg_075", "TxtMsg_076");
+    const auto so2 = BoxNumber(Text2);
+    if (!so2)
+        return CheckFailed("TxtMsg_077", "TxtMsg_078");
+    const auto no = BoxNumber(Text3);
+    if (!no)
+        return CheckFailed("TxtMsg_079", "TxtMsg_078");
+    const auto range = BoxNumber(Text4);
+    const auto co = BoxNumber(Text5);
+    // The range must fit its 16-bit field.
+    if (!range || !co || !Within(*range, elch::ReferenceMinimum, elch::ReferenceMaximum))
+        return CheckFailed("TxtMsg_077", "TxtMsg_078");
+    if (!Within(*so2, 0, 2000))
+        return CheckFailed("TxtMsg_077", "TxtMsg_078");
+    if (!Within(*no, 0, 2000))
+        return CheckFailed("TxtMsg_079", "TxtMsg_078");
+    if (!Within(*co, 0, 32000))
+        return CheckFailed("TxtMsg_079", "TxtMsg_078");
+    if (!Within(*zeroShift, 0, 255))
+        return CheckFailed("TxtMsg_075", "TxtMsg_076");
+
+    bool saved = false;
+    {
+        const OperationScope operation(ctx_, this);
+        saved = WriteSettings(static_cast<int>(*range), static_cast<int>(*zeroShift), static_cast<int>(*co));
+    }
+    if (saved)
+        accept();
+}
+
+bool frmTypElch::WriteSettings(int range, int zeroShift, int co) {
+    const int ch = Tag;
+    ModuleServiceState& m = ctx_.get<ModuleServiceState>();
+    const int r = range + 32768;
+    WriteCellData(ctx_, elch::RangeCell(ch), 0, 0, static_cast<uint8_t>(r % 256), static_cast<uint8_t>(r / 256));
+    m.ChannelRangeValues[ch] = ChannelRange::Of(ReadCell(ctx_, elch::RangeCell(ch)).d).maximum;
+
+    WriteCellByte(ctx_, elch::ZeroShiftCell(ch), 0, static_cast<uint8_t>(zeroShift));
+    m.ChannelZeroShiftBytes[ch] = ReadCell(ctx_, elch::ZeroShiftCell(ch)).d[0];
+
+    if (!ZapiszJednostkeDoEEPROM()) {
+        CompareFailed(QStringLiteral(" (Unit)"));
+        return false;
+    }
+    WriteCellData(ctx_, elch::CoCorrectionCell(ch), static_cast<uint8_t>(co % 256), static_cast<uint8_t>(co / 256), 0, 0);
+    Text5->setText(QString::number(Word0Of(ReadCell(ctx_, elch::CoCorrectionCell(ch)).d)));
+
+    if (!ZapiszDPDoEEPROM()) {
+        CompareFailed(QStringLiteral(" (DP)"));
+        return false;
+    }
+    if (!ZapiszTypGazuDoEEPROM())
+        return false;
+    SendStoreSettings(ctx_);
+    return true;
+}
+
+void frmTypElch::CancelButton_Click() {
+    reject();
+}
+
+void frmTypElch::done(int result) {
+    if (!RefuseCloseWhileBusy(ctx_, this))
+        QDialog::done(result);
+}
+
+} // namespace tervo

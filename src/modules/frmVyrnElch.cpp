@@ -1,0 +1,648 @@
+#include "modules/frmVyrnElch.h"
+
+#include "core/AppContext.h"
+#include "core/AppNotifier.h"
+#include "core/Conversions.h"
+#include "core/CoreState.h"
+#include "core/GasTables.h"
+#include "core/IniFiles.h"
+#include "core/MainWindowSeams.h"
+#include "core/OperationScope.h"
+#include "core/Ui.h"
+#include "core/WindowKit.h"
+#include "core/WindowNames.h"
+#include "core/WindowRegistry.h"
+#include "ir_module/IrModuleState.h"
+#include "link/Commands.h"
+#include "link/Exchange.h"
+#include "link/LinkState.h"
+#include "link/LiveReading.h"
+#include "link/Scan.h"
+#include "modules/frmTypElch.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QTime>
+
+namespace tervo {
+
+namespace {
+
+constexpr int RowH = 330;
+constexpr int RowStep = 380;
+constexpr int FirstRow = 600;
+constexpr int RowTop(int ch) {
+    return FirstRow + RowStep * ch;
+}
+// Columns of the reference frame.
+constexpr int MatrixLeft = 5900;
+constexpr int MatrixStep = 1150;
+constexpr int MatrixBoxW = 1100;
+
+const QString PositionSection = QStringLiteral("StartUpPosition");
+
+QString Key(const char* key) {
+    return QString::fromLatin1(key);
+}
+
+// "# ### ##0".
+QString Grouped(int64_t v) {
+    return GroupedText(v);
+}
+
+} // namespace
+
+// ---- Operations ----
+
+class frmVyrnElch::Operation {
+public:
+    explicit Operation(frmVyrnElch& w) : w_(w), scope_(w.ctx_, &w) {
+        if (w_.HoldsMainWindow() && w_.mainWindowHolds_++ == 0)
+            w_.ctx_.mainWindow().EnableMainWindow(false);
+    }
+    ~Operation() {
+        if (w_.HoldsMainWindow() && --w_.mainWindowHolds_ == 0)
+            w_.ctx_.mainWindow().EnableMainWindow(true);
+    }
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+private:
+    frmVyrnElch& w_;
+    OperationScope scope_;
+};
+
+// ---- Design ----
+
+frmVyrnElch::frmVyrnElch(AppContext& ctx, QWidget* parent) : frmVyrnElch(ctx, parent, WindowName::frmVyrnElch, elch::Classic) {
+    Form_Load();
+}
+
+frmVyrnElch::frmVyrnElch(AppContext& ctx, QWidget* parent, const char* name, const elch::Generation& generation)
+    : ServiceWindow(ctx, parent), gen_(generation) {
+    Design(name);
+}
+
+frmVyrnElch::~frmVyrnElch() = default;
+
+void frmVyrnElch::Design(const char* name) {
+    const int n = N();
+    const int m = gen_.matrixSize();
+    const int rowsEnd = RowTop(n + 1);
+    DesignWindow(this, name, MatrixLeft + m * MatrixStep + 480, rowsEnd + 4500 + 1200, "frmVElch_001");
+
+    // Readings.
+    Place(Frame3, this, "Frame3", {120, 120, 6700, rowsEnd + 600}, "frmVElch_002");
+    Place(Label12_1, Frame3, "Label12", {1050, 240, 1150, RowH}, "frmVElch_005");
+    Label12_1->setObjectName(ArrayName("Label12", 1));
+    Place(Label4, Frame3, "Label4", {2250, 240, 1000, RowH}, "frmVElch_003");
+    for (int ch = 0; ch <= n; ++ch) {
+        const int y = RowTop(ch);
+        const QString rowName = ch == n ? QStringLiteral("NTC") : QStringLiteral("Tox%1").arg(ch + 1);
+        Place(Label3, ch, Frame3, "Label3", {120, y, 300, RowH}, Caption::Literal(QStringLiteral("%1.").arg(ch)));
+        Place(Label1, ch, Frame3, "Label1", {450, y, 550, RowH}, Caption::Literal(rowName));
+        Place(txtSygnalWuV, ch, Frame3, "txtSygnalWuV", {1050, y, 1150, RowH});
+        Place(txtWynik, ch, Frame3, "txtWynik", {2250, y, 1000, RowH});
+        Place(lblUnit1, ch, Frame3, "lblUnit1", {3300, y, 600, RowH}, Caption::Literal("---"));
+        Place(txtUsred, ch, Frame3, "txtUsred", {3950, y, 500, RowH});
+    }
+    Place(txtWynikAux, 0, Frame3, "txtWynikAux", {4500, RowTop(n), 1000, RowH});
+    Place(Label5_3, Frame3, "Label5", {5550, RowTop(n), 500, RowH}, Caption::Literal("ohm"));
+    Label5_3->setObjectName(ArrayName("Label5", 3));
+    Place(Command2, Frame3, "Command2", {3950, rowsEnd, 1100, RowH + 30}, "Txt_Change");
+    Place(Command4, Frame3, "Command4", {5150, rowsEnd, 1400, RowH + 30}, "frmVElch_014");
+    Place(ProgressBar1, Frame3, "ProgressBar1", {120, rowsEnd + 45, 3300, 240});
+    ProgressBar1->setTextVisible(false);
+
+    // Gas types.
+    Place(Frame5, this, "Frame5", {6940, 120, 2900, rowsEnd + 600}, "frmVElch_006");
+    for (int ch = 0; ch < gen_.toxicChannels; ++ch) {
+        Place(Text1, ch, Frame5, "Text1", {120, RowTop(ch), 1500, RowH});
+        Text1[ch]->setReadOnly(true);
+        Place(CmdTypGazu, ch, Frame5, "CmdTypGazu", {1680, RowTop(ch) - 15, 1100, RowH + 30}, "Txt_Change");
+    }
+
+    // Serial number and baud rate.
+    const int sideLeft = 9960;
+    Place(Frame4, this, "Frame4", {sideLeft, 120, 3000, 1200}, Caption::Literal("Serial No"));
+    Place(Text13, Frame4, "Text13", {120, 300, 1500, RowH});
+    Text13->setReadOnly(true);
+    Place(Command16, Frame4, "Command16", {1700, 285, 1150, RowH + 30}, "Txt_Change");
+    Place(Frame6, this, "Frame6", {sideLeft, 1440, 3000, 1200}, Caption::Literal("Baudrate"));
+    Place(Option1, 0, Frame6, "Option1", {120, 300, 1200, RowH}, Caption::Literal("19200"));
+    Place(Option1, 1, Frame6, "Option1", {120, 700, 1200, RowH}, Caption::Literal("38400"));
+    Place(Command5, Frame6, "Command5", {1700, 485, 1150, RowH + 30}, "Txt_Change");
+    Place(lblVersion, this, "lblVersion", {sideLeft, 2760, 4200, RowH}, Caption::Literal("---"));
+    Place(chkResultsSave, this, "chkResultsSave", {sideLeft, 3160, 3000, RowH}, Caption::Literal("zapis wynikow"));
+
+    // References, zeros and the sensitivity matrix.
+    const int refTop = rowsEnd + 840;
+    Place(Frame1, this, "Frame1", {120, refTop, MatrixLeft + m * MatrixStep + 120, RowTop(n + 1) + 520}, "frmVElch_004");
+    for (int ch = 0; ch <= n; ++ch) {
+        const int y = RowTop(ch);
+        Place(RefSig, ch, Frame1, "RefSig", {120, y, 900, RowH});
+        Place(lblJednostka, ch, Frame1, "lblJednostka", {1080, y, 550, RowH}, Caption::Literal("---"));
+        Place(cmdKal, ch, Frame1, "cmdKal", {1680, y - 15, 1000, RowH + 30}, "Txt_Calibrate");
+        Place(Text3, ch, Frame1, "Text3", {2740, y, 1100, RowH});
+        Place(cmdZeruj, ch, Frame1, "cmdZeruj", {3900, y - 15, 900, RowH + 30}, "Txt_Zero");
+        Place(cmdUsun, ch, Frame1, "cmdUsun", {4860, y - 15, 900, RowH + 30}, "Txt_Remove");
+    }
+    const auto matrixAt = [](int r, int c) { return Tw{MatrixLeft + MatrixStep * c, RowTop(r), MatrixBoxW, RowH}; };
+    static const char* const RowNames[] = {"txtCalSig1", "txtCalSig2", "txtCalSig3", "txtCalSig4",
+                                           "txtCalSig5", "txtCalSig6", "txtCalSig7"};
+    for (int c = 0; c < m; ++c)
+        Place(lblMatrixColumn, c, Frame1, "lblMatrixColumn", {MatrixLeft + MatrixStep * c, 240, MatrixBoxW, RowH},
+              Caption::Literal(QStringLiteral("Tox%1[uV]").arg(c + 1)));
+    for (int r = 0; r < m; ++r)
+        for (int c = 0; c < m; ++c)
+            Place(txtCalSig[r], c + 1, Frame1, RowNames[r], matrixAt(r, c));
+    Place(Text7, 5, Frame1, "Text7", matrixAt(5, 5));
+    Place(lblMatrixNtc, Frame1, "lblMatrixNtc", matrixAt(n, 0), Caption::Literal("NTC[uV]"));
+    Place(Text7, 6, Frame1, "Text7", matrixAt(n, 1));
+    const int calButtons = RowTop(n + 1);
+    Place(Command9, Frame1, "Command9", {MatrixLeft, calButtons, 1500, RowH + 30}, Caption::Literal("Save Matrix"));
+    Place(cmdStandard, Frame1, "cmdStandard", {MatrixLeft + 1600, calButtons, 2600, RowH + 30}, "frmVElch_009");
+    Place(Command3, Frame1, "Command3", {MatrixLeft + 4300, calButtons, 2600, RowH + 30}, "frmVElch_010");
+
+    // The window's own buttons.
+    const int bottom = refTop + RowTop(n + 1) + 700;
+    Place(Command7, this, "Command7", {120, bottom, 1500, RowH + 60}, "frmVElch_013");
+    Place(Command6, this, "Command6", {1740, bottom, 2000, RowH + 60}, "frmVElch_015");
+    Place(Command8, this, "Command8", {3860, bottom, 2000, RowH + 60}, "frmVElch_016");
+    Place(Command1, this, "Command1", {MatrixLeft + m * MatrixStep - 1260, bottom, 1500, RowH + 60}, "Txt_Close");
+
+    // Room for the widest texts the boxes show.
+    for (int ch = 0; ch <= n; ++ch)
+        txtSygnalWuV[ch]->setText(QStringLiteral("-8 388 608"));
+
+    timer1_ = std::make_unique<LiveReading>(ctx_, this, IntervalMs, [this] { ReadLiveCycle(); });
+    cancel_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(cancel_, &QShortcut::activated, Command4, &QPushButton::click);
+
+    connect(Command1, &QPushButton::clicked, this, [this] { close(); });
+    connect(Command7, &QPushButton::clicked, this, [this] { Reload(0); });
+    connect(Command4, &QPushButton::clicked, this, &frmVyrnElch::Command4_Click);
+    connect(Command5, &QPushButton::clicked, this, &frmVyrnElch::Command5_Click);
+    connect(Command16, &QPushButton::clicked, this, &frmVyrnElch::Command16_Click);
+    connect(Command2, &QPushButton::clicked, this, &frmVyrnElch::Command2_Click);
+    connect(Command9, &QPushButton::clicked, this, &frmVyrnElch::Command9_Click);
+    connect(cmdStandard, &QPushButton::clicked, this, &frmVyrnElch::cmdStandard_Click);
+    connect(Command3, &QPushButton::clicked, this, &frmVyrnElch::Command3_Click);
+    connect(Command8, &QPushButton::clicked, this, &frmVyrnElch::Command8_Click);
+    connect(Command6, &QPushButton::clicked, this, &frmVyrnElch::Command6_Click);
+    for (int ch = 0; ch <= n; ++ch) {
+        connect(cmdKal[ch], &QPushButton::clicked, this, [this, ch] { cmdKal_Click(ch); });
+        connect(cmdZeruj[ch], &QPushButton::clicked, this, [this, ch] { cmdZeruj_Click(ch); });
+        connect(cmdUsun[ch], &QPushButton::clicked, this, [this, ch] { cmdUsun_Click(ch); });
+    }
+    for (int ch = 0; ch < gen_.toxicChannels; ++ch)
+        connect(CmdTypGazu[ch], &QPushButton::clicked, this, [this, ch] { CmdTypGazu_Click(ch); });
+
+    LocaliseWindow(ctx_, this);
+    for (int ch = 0; ch <= n; ++ch)
+        txtSygnalWuV[ch]->clear();
+}
+
+// ---- Opening and closing ----
+
+void frmVyrnElch::Form_Load() {
+    if (KeepsPosition()) {
+        // The position in twips, as the settings file keeps it.
+        const double left = ReadIni(ctx_, PositionSection, Key("frmVyrnElchLeft"), Key("0")).toDouble();
+        const double top = ReadIni(ctx_, PositionSection, Key("frmVyrnElchTop"), Key("0")).toDouble();
+        move(Twips(static_cast<int>(left)), Twips(static_cast<int>(top)));
+    }
+    Reload(0);
+    timer1_->start();
+    ProgressBar1->setMaximum(N());
+    ProgressBar1->setVisible(true);
+    emit ctx_.notifier().UpdateMainMenus();
+    UstalAktywnoscWFormie();
+}
+
+bool frmVyrnElch::Unload(bool byProgram) {
+    if (timer1_->running() && !byProgram)
+        return false;
+    timer1_->stop();
+    ctx_.get<CoreState>().OperationBusy = false;
+    UstalAktywnoscWFormie();
+    emit ctx_.notifier().UpdateMainMenus();
+    if (KeepsPosition()) {
+        SaveIni(ctx_, PositionSection, Key("frmVyrnElchLeft"), QString::number(static_cast<float>(x() * 15)));
+        SaveIni(ctx_, PositionSection, Key("frmVyrnElchTop"), QString::number(static_cast<float>(y() * 15)));
+    }
+    return true;
+}
+
+// ---- Reading the module ----
+
+// The identification (WersjaSoft): the version is answer bytes 2 and 3.
+QString frmVyrnElch::ReadVersion() {
+    const LinkState& ls = ctx_.get<LinkState>();
+    SendFrame(ctx_, ls.CurrentAddress, CommandCode::Identify, FrameData{});
+    return QString::number(ls.AnswerBuffer[2]) + u'.' + QString::number(ls.AnswerBuffer[3]);
+}
+
+int frmVyrnElch::CalibrationSignalBox(int ch) const {
+    if (ch == N())
+        return 6;
+    return ch == 5 ? 5 : -1;
+}
+
+void frmVyrnElch::Reload(int flag) {
+    const Operation operation(*this);
+    setCursor(Qt::WaitCursor);
+    {
+        const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+        ModuleServiceState& m = ctx_.get<ModuleServiceState>();
+        IrModuleState& ir = ctx_.get<IrModuleState>();
+        const int device = ctx_.get<LinkState>().DeviceTypeCode;
+        for (int ch = 0; ch <= N(); ++ch) {
+            const ChannelDescriptor d = ChannelDescriptor::Of(ReadCell(ctx_, elch::DescriptorCell(ch)).d);
+            ChannelDpCode[ch] = d.dp;
+            ChannelUnitByte[ch] = d.unit;
+            ChannelOptionByte[ch] = d.option;
+            ChannelTypeByte[ch] = d.type;
+            m.ChannelGasCodes[ch] = d.type;
+            if (ch < gen_.toxicChannels)
+                Text1[ch]->setText(ElectrochemicalGasName(d.type));
+            m.ChannelMaxRange[ch] = ChannelRange::Of(ReadCell(ctx_, elch::RangeCell(ch)).d).maximum;
+            m.ChannelZeroShiftBytes[ch] = ReadCell(ctx_, elch::ZeroShiftCell(ch)).d[0];
+            const QString unit = PhysicalUnitName(d.unit, device);
+            lblJednostka[ch]->setText(unit);
+            lblUnit1[ch]->setText(unit);
+            ir.AveragingTimes[ch] = ReadCell(ctx_, elch::AveragingCell(ch)).d[0];
+            txtUsred[ch]->setText(QString::number(ir.AveragingTimes[ch]));
+        }
+        lblJednostka[N()]->setText(QStringLiteral("Ohm"));
+
+        if (flag != -1) {
+            const QString version = ReadVersion();
+            lblVersion->setText(QStringLiteral("Module software version: ") + version);
+            try {
+                FullMatrix = VersionAtLeast(version, QStringLiteral("20.7"));
+            } catch (const TypeMismatchError&) {
+                FullMatrix = false;
+            }
+            for (int ch = 0; ch <= N(); ++ch) {
+                ZeroSignals[ch] = Signed24Of(ReadCell(ctx_, elch::ZeroSignalCell(ch)).d);
+                Text3[ch]->setText(Grouped(ZeroSignals[ch]));
+                RefSig[ch]->setText(Grouped(Signed16Of(ReadCell(ctx_, elch::ReferenceCell(ch)).d)));
+                const int box = CalibrationSignalBox(ch);
+                if (box >= 0)
+                    Text7[box]->setText(Grouped(Signed24Of(ReadCell(ctx_, elch::CalibrationSignalCell(ch)).d)));
+            }
+            for (int i = 0; i < gen_.cells(); ++i)
+                MatrixValues[i] = Signed24Of(ReadCell(ctx_, elch::MatrixCell(i)).d);
+            ShowMatrix();
+            BaudRateCode = ReadCell(ctx_, elch::BaudRateCell).d[1];
+            ShowBaudRate();
+            Text13->setText(ReadSerialNumber(ctx_));
+        }
+    }
+    unsetCursor();
+}
+
+void frmVyrnElch::ShowMatrix() {
+    const int n = gen_.matrixSize();
+    for (int i = 0; i < gen_.cells(); ++i)
+        txtCalSig[i / n][i % n + 1]->setText(Grouped(MatrixValues[i]));
+    // The sixth row and column of the matrix, or channel 5's calibration signal in their place.
+    constexpr int Sixth = 5;
+    for (int k = 0; k < n; ++k) {
+        txtCalSig[Sixth][k + 1]->setVisible(FullMatrix);
+        txtCalSig[k][Sixth + 1]->setVisible(FullMatrix);
+    }
+    lblMatrixColumn[Sixth]->setVisible(FullMatrix);
+    Text7[5]->setVisible(!FullMatrix);
+}
+
+void frmVyrnElch::ShowBaudRate() {
+    // A code other than 0 and 1 selects neither option.
+    for (int i = 0; i < 2; ++i) {
+        Option1[i]->setAutoExclusive(false);
+        Option1[i]->setChecked(BaudRateCode == i);
+        Option1[i]->setAutoExclusive(true);
+    }
+}
+
+// ---- Enable rules ----
+
+void frmVyrnElch::UstalAktywnoscWFormie() {
+    const CoreState& core = ctx_.get<CoreState>();
+    const bool busy = core.OperationBusy;
+    const bool reading = timer1_ && timer1_->running();
+    for (int ch = 0; ch <= N(); ++ch) {
+        txtSygnalWuV[ch]->setEnabled(reading);
+        txtWynik[ch]->setEnabled(reading);
+        cmdKal[ch]->setEnabled(!busy);
+        cmdZeruj[ch]->setEnabled(!busy);
+        cmdUsun[ch]->setEnabled(!busy);
+    }
+    txtWynikAux[0]->setEnabled(reading);
+    for (QPushButton* b : {cmdStandard, Command3, Command5, Command2, Command7, Command1})
+        b->setEnabled(!busy);
+    // The matrix and the baud rate are actions like the others: only while nothing runs.
+    for (QWidget* w : std::initializer_list<QWidget*>{Command9, Option1[0], Option1[1]})
+        w->setEnabled(!busy);
+    const bool service = core.ServiceMode;
+    for (QPushButton* b : {Command6, Command8, Command16})
+        b->setEnabled(service && !busy);
+    for (int ch = 0; ch < gen_.toxicChannels; ++ch)
+        CmdTypGazu[ch]->setEnabled(service && !busy);
+    cancel_->setEnabled(busy);
+    Command4->setText(ctx_.text(Key(busy ? "Txt_Stop" : (service ? "frmVElch_014" : "frmQYRA_014"))));
+}
+
+// ---- Live reading ----
+
+void frmVyrnElch::Command4_Click() {
+    if (timer1_->running())
+        timer1_->stop();
+    else
+        timer1_->start();
+    const bool on = timer1_->running();
+    ctx_.get<CoreState>().OperationBusy = on;
+    ProgressBar1->setVisible(on);
+    ProgressBar1->setMaximum(N());
+    emit ctx_.notifier().UpdateMainMenus();
+    UstalAktywnoscWFormie();
+}
+
+void frmVyrnElch::ReadLiveCycle() {
+    const Operation operation(*this);
+    const CoreState& core = ctx_.get<CoreState>();
+    const LinkState& ls = ctx_.get<LinkState>();
+    for (int ch = 0; ch <= N(); ++ch) {
+        if (!core.OperationBusy)
+            return;
+        ProgressBar1->setValue(ch);
+        ReadChannelSignal(ctx_, static_cast<uint8_t>(ch));
+        if (!core.OperationBusy)
+            return;
+        txtSygnalWuV[ch]->setText(Grouped(LiveAnswer(ls).signal()));
+        ReadChannelValue(ctx_, static_cast<uint8_t>(ch));
+        if (!core.OperationBusy)
+            return;
+        const LiveAnswer value(ls);
+        txtWynik[ch]->setText(value.data(0) != 0 || value.data(1) != 0
+                                  ? elch::FormatChannelValue(ChannelDpCode[ch], value.signedWord(0))
+                                  : QStringLiteral("---"));
+        if (ch == N())
+            txtWynikAux[0]->setText(QString::number(value.word(2)));
+    }
+    if (chkResultsSave->isChecked())
+        SaveResultToFile();
+    ProgressBar1->setValue(0);
+}
+
+void frmVyrnElch::SaveResultToFile() {
+    if (!csv_)
+        csv_ = std::make_unique<ResultsCsv>(ctx_.get<CoreState>().DataFolder + QStringLiteral("/Results.csv"));
+    QStringList header{QStringLiteral("Time")};
+    QStringList values;
+    for (int ch = 0; ch <= N(); ++ch) {
+        const QString name = Label1[ch]->text();
+        header << name + u'[' + lblUnit1[ch]->text() + u']' << name + u'[' + Label12_1->text() + u']';
+        const auto signal = elch::WholeNumberIn(txtSygnalWuV[ch]->text(), INT64_MIN / 2, INT64_MAX / 2);
+        values << txtWynik[ch]->text() << (signal ? QString::number(*signal) : txtSygnalWuV[ch]->text());
+    }
+    QString error;
+    if (!csv_->record(header, values, QTime::currentTime(), &error))
+        ctx_.ui().messageWithKeys(Key("TxtMsg_064"), ctx_.text(Key("TxtMsg_064")) + u' ' + error, {}, {},
+                                  MsgButtons::Ok, MsgIcon::Critical);
+}
+
+// ---- Settings ----
+
+void frmVyrnElch::Command5_Click() {
+    const Operation operation(*this);
+    const uint8_t code = Option1[1]->isChecked() ? 1 : 0;
+    WriteCellByte(ctx_, elch::BaudRateCell, elch::BaudRateOffset, code);
+    BaudRateCode = ReadCell(ctx_, elch::BaudRateCell).d[1];
+    ShowBaudRate();
+    SendStoreSettings(ctx_);
+}
+
+void frmVyrnElch::Command16_Click() {
+    const Operation operation(*this);
+    ctx_.get<CoreState>().CallerForm = this;
+    ctx_.windows().open(WindowName::frmSerialIR, ShowStyle::Modal, this);
+}
+
+void frmVyrnElch::Command2_Click() {
+    const Operation operation(*this);
+    ctx_.get<CoreState>().CallerForm = this;
+    ctx_.windows().open(WindowName::frmAVRTimeIR, ShowStyle::Modal, this);
+}
+
+void frmVyrnElch::CmdTypGazu_Click(int ch) {
+    const Operation operation(*this);
+    ctx_.get<CoreState>().CallerForm = this;
+    if (auto* dialog = qobject_cast<frmTypElch*>(ctx_.windows().load(WindowName::frmTypElch, this))) {
+        dialog->Preset(ch, ChannelUnitByte[ch], ChannelDpCode[ch]);
+        ctx_.ui().runModal(dialog);
+    }
+    Reload(-1);
+}
+
+// ---- Calibration ----
+
+void frmVyrnElch::cmdKal_Click(int ch) {
+    const auto reference = elch::WholeNumberIn(RefSig[ch]->text(), elch::ReferenceMinimum, elch::ReferenceMaximum);
+    if (!reference) {
+        ctx_.ui().messageKey(Key("frmVElch_031"), MsgButtons::Ok, MsgIcon::Warning);
+        return;
+    }
+    const Operation operation(*this);
+    SendCalibrate(ctx_, static_cast<uint8_t>(ch), static_cast<double>(*reference));
+    Reload(0);
+}
+
+void frmVyrnElch::ZeroAction(int ch, bool remove) {
+    const Operation operation(*this);
+    const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+    if (remove)
+        SendRemoveZero(ctx_, static_cast<uint8_t>(ch));
+    else
+        SendZero(ctx_, static_cast<uint8_t>(ch), 32768, 0);
+    ZeroSignals[ch] = Signed24Of(ReadCell(ctx_, elch::ZeroSignalCell(ch)).d);
+    Text3[ch]->setText(Grouped(ZeroSignals[ch]));
+    BackupChannelBlock(ch);
+}
+
+void frmVyrnElch::cmdZeruj_Click(int ch) {
+    ZeroAction(ch, false);
+}
+
+void frmVyrnElch::cmdUsun_Click(int ch) {
+    ZeroAction(ch, true);
+}
+
+CopyResult frmVyrnElch::BackupChannelBlock(int ch) {
+    const Operation operation(*this);
+    const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+    return elch::BackupChannelBlock(ctx_, ch);
+}
+
+bool frmVyrnElch::ReadMatrixBoxes(std::vector<int32_t>& matrix, std::vector<int>& references) {
+    const int n = gen_.matrixSize();
+    matrix.clear();
+    references.clear();
+    for (int i = 0; i < gen_.cells(); ++i) {
+        const auto v = elch::WholeNumberIn(txtCalSig[i / n][i % n + 1]->text(), elch::MatrixMinimum, elch::MatrixMaximum);
+        if (!v) {
+            ctx_.ui().messageKey(Key("frmVElch_030"), MsgButtons::Ok, MsgIcon::Warning);
+            txtCalSig[i / n][i % n + 1]->setFocus();
+            return false;
+        }
+        matrix.push_back(static_cast<int32_t>(*v));
+    }
+    // The newer generation saves the references with the matrix.
+    if (gen_.toxicChannels == elch::Seven.toxicChannels) {
+        for (int ch = 0; ch < gen_.toxicChannels; ++ch) {
+            const auto v = elch::WholeNumberIn(RefSig[ch]->text(), elch::ReferenceMinimum, elch::ReferenceMaximum);
+            if (!v) {
+                ctx_.ui().messageKey(Key("frmVElch_031"), MsgButtons::Ok, MsgIcon::Warning);
+                RefSig[ch]->setFocus();
+                return false;
+            }
+            references.push_back(static_cast<int>(*v));
+        }
+    }
+    return true;
+}
+
+void frmVyrnElch::SaveMatrix(const std::vector<int32_t>& matrix, const std::vector<int>& references) {
+    const Operation operation(*this);
+    const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+    for (size_t ch = 0; ch < references.size(); ++ch) {
+        const int cell = elch::ReferenceCell(static_cast<int>(ch));
+        const CellBytes held = ReadCell(ctx_, cell).d;
+        const CellBytes ref = elch::ReferenceBytes(references[ch]);
+        WriteCellData(ctx_, cell, ref[0], ref[1], held[2], held[3]);
+    }
+    for (size_t i = 0; i < matrix.size(); ++i) {
+        const CellBytes b = elch::MatrixBytes(matrix[i]);
+        WriteCellData(ctx_, elch::MatrixCell(static_cast<int>(i)), b[0], b[1], b[2], b[3]);
+    }
+    SendStoreSettings(ctx_);
+    Reload(0);
+}
+
+void frmVyrnElch::Command9_Click() {
+    std::vector<int32_t> matrix;
+    std::vector<int> references;
+    if (ReadMatrixBoxes(matrix, references))
+        SaveMatrix(matrix, references);
+}
+
+void frmVyrnElch::cmdStandard_Click() {
+    const Operation operation(*this);
+    {
+        const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+        const bool yes = ctx_.ui().messageKey(Key("frmVElch_020"), MsgButtons::YesNo, MsgIcon::Question,
+                                              Key("frmVElch_009")) == MsgResult::Yes;
+        if (yes) {
+            std::vector<bool> hasGas;
+            for (int ch = 0; ch < gen_.toxicChannels; ++ch) {
+                const QString gas = Text1[ch]->text();
+                hasGas.push_back(gas != QLatin1String("---") && gas != QLatin1String("???"));
+            }
+            const elch::StandardGasValues v = elch::StandardGas(gen_, hasGas);
+            if (gen_.toxicChannels == elch::Seven.toxicChannels) {
+                // The newer generation shows the values in the boxes and saves them as the matrix.
+                const int n = gen_.matrixSize();
+                for (size_t i = 0; i < v.matrix.size(); ++i)
+                    txtCalSig[i / n][i % n + 1]->setText(QString::number(v.matrix[i]));
+                for (size_t ch = 0; ch < v.references.size(); ++ch)
+                    RefSig[ch]->setText(QString::number(v.references[ch]));
+                SaveMatrix(v.matrix, v.references);
+            } else {
+                for (size_t i = 0; i < v.matrix.size(); ++i) {
+                    const CellBytes b = elch::MatrixBytes(v.matrix[i]);
+                    WriteCellData(ctx_, elch::MatrixCell(static_cast<int>(i)), b[0], b[1], b[2], b[3]);
+                }
+                for (size_t ch = 0; ch < v.references.size(); ++ch) {
+                    const CellBytes b = elch::ReferenceBytes(v.references[ch]);
+                    WriteCellData(ctx_, elch::ReferenceCell(static_cast<int>(ch)), b[0], b[1], b[2], b[3]);
+                }
+            }
+        }
+    }
+    Reload(0);
+    SendStoreSettings(ctx_);
+}
+
+void frmVyrnElch::Command3_Click() {
+    const Operation operation(*this);
+    {
+        const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+        for (const elch::CellValue& c : elch::StandardTemperature(gen_))
+            WriteCellData(ctx_, c.cell, c.bytes[0], c.bytes[1], c.bytes[2], c.bytes[3]);
+    }
+    Reload(0);
+    SendStoreSettings(ctx_);
+}
+
+// ---- Factory backup ----
+
+void frmVyrnElch::StartFactoryProgress() {
+    ProgressBar1->setMaximum(elch::FactoryCellCount - 1);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setVisible(true);
+}
+
+CopyResult frmVyrnElch::SaveFactoryCells() {
+    const Operation operation(*this);
+    const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+    return CopyCells(ctx_, elch::FactoryFirstCell, elch::FactoryBackupCell, elch::FactoryCellCount,
+                     [this](int i) { ProgressBar1->setValue(i); });
+}
+
+CopyResult frmVyrnElch::RestoreFactoryCells() {
+    const Operation operation(*this);
+    const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+    return CopyCells(ctx_, elch::FactoryBackupCell, elch::FactoryFirstCell, elch::FactoryCellCount,
+                     [this](int i) { ProgressBar1->setValue(i); });
+}
+
+void frmVyrnElch::Command8_Click() {
+    // Saving overwrites the backup the unit holds: asked like the restore.
+    if (ctx_.ui().messageKey(Key("frmVElch_032"), MsgButtons::YesNo, MsgIcon::Critical, Key("TxtMsg_143")) !=
+        MsgResult::Yes)
+        return;
+    StartFactoryProgress();
+    SaveFactoryCells();
+    ProgressBar1->setVisible(false);
+}
+
+void frmVyrnElch::Command6_Click() {
+    const QString question = ctx_.text(Key("TxtMsg_137")) + u'\n' + ctx_.text(Key("TxtMsg_138")) + u'\n' +
+                             ctx_.text(Key("TxtMsg_139"));
+    if (ctx_.ui().messageWithKeys(Key("TxtMsg_137"), question, Key("TxtMsg_143"), ctx_.text(Key("TxtMsg_143")),
+                                  MsgButtons::YesNo, MsgIcon::Critical) != MsgResult::Yes)
+        return;
+    const Operation operation(*this);
+    StartFactoryProgress();
+    const CopyResult copied = RestoreFactoryCells();
+    if (copied.ok()) {
+        const QString done = ctx_.text(Key("TxtMsg_140")) + u'\n' + ctx_.text(Key("TxtMsg_141")) + u'\n' +
+                             ctx_.text(Key("TxtMsg_143"));
+        ctx_.ui().messageWithKeys(Key("TxtMsg_140"), done, Key("TxtMsg_065"), ctx_.text(Key("TxtMsg_065")),
+                                  MsgButtons::Ok, MsgIcon::Information);
+        Reload(0);
+        SendStoreSettings(ctx_);
+    }
+    ProgressBar1->setVisible(false);
+}
+
+} // namespace tervo

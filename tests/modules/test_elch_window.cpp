@@ -1,0 +1,611 @@
+// The electrochemical module windows of both generations and their gas-type dialog, against the
+// simulated analyser: what they read when they open and show, the live cycle and the results file,
+// the calibration commands, the matrix and standard calibrations, the backups, and the dialog's save.
+
+#include "ElchFixture.h"
+
+#include "core/AppContext.h"
+#include "core/CoreState.h"
+#include "core/GasTables.h"
+#include "core/IniFiles.h"
+#include "core/WindowKit.h"
+#include "core/WindowRegistry.h"
+#include "link/LiveReading.h"
+#include "modules/ModuleService.h"
+#include "modules/diaTypElch.h"
+#include "modules/frmTypElch.h"
+#include "modules/frmVyrnElch.h"
+#include "modules/frmVyrnElch1.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <memory>
+
+using namespace tervo;
+using namespace tervo::test;
+namespace se = tervo::sim::SimElch;
+
+namespace {
+
+class ElchWindowTest : public ElchTest {
+protected:
+    void TearDown() override {
+        if (window)
+            window->CloseByProgram();
+        window.reset();
+        ElchTest::TearDown();
+    }
+
+    // Opens the window of the module's generation through the window registry, as the dispatcher
+    // does, and stops its live reading before the first tick.
+    template <class W = frmVyrnElch> W& open() {
+        const QString name = QString::fromLatin1(W::staticMetaObject.className()).section(QStringLiteral("::"), -1);
+        auto* w = qobject_cast<W*>(ctx.windows().load(name));
+        EXPECT_NE(w, nullptr);
+        W& ref = *w;
+        window.reset(w);
+        window->Command4_Click();
+        sim.clearFrames();
+        ctx.ui().clearShown();
+        return ref;
+    }
+
+    std::unique_ptr<frmVyrnElch> window;
+};
+
+std::vector<std::string> OpeningReads(int toxic, bool identify) {
+    const int ntc = toxic;
+    std::vector<std::string> out;
+    const auto add = [&](const std::vector<std::string>& more) { out.insert(out.end(), more.begin(), more.end()); };
+    for (int ch = 0; ch <= ntc; ++ch)
+        add(ReadsOf({256 + 16 * ch, 257 + 16 * ch, 60 + ch, 268 + 16 * ch}));
+    if (identify)
+        out.push_back("9");
+    for (int ch = 0; ch <= ntc; ++ch) {
+        add(ReadsOf({265 + 16 * ch, 258 + 16 * ch}));
+        if (ch == ntc || (identify && ch == 5))
+            add(ReadsOf({261 + 16 * ch}));
+    }
+    for (int i = 0; i < toxic * toxic; ++i)
+        add(ReadsOf({70 + i}));
+    add(ReadsOf({0, 3}));
+    return out;
+}
+
+// Without the live reading, which starts at the end of the opening.
+std::vector<std::string> WithoutLive(std::vector<std::string> frames) {
+    std::erase_if(frames, [](const std::string& f) { return f.rfind("1:", 0) == 0 || f.rfind("2:", 0) == 0; });
+    return frames;
+}
+
+// ---- Opening ----
+
+TEST_F(ElchWindowTest, OpeningReadsTheModuleInTheOrderOfItsReload) {
+    window = std::make_unique<frmVyrnElch>(ctx);
+    EXPECT_EQ(WithoutLive(framesSent()), OpeningReads(6, true));
+    EXPECT_TRUE(window->Timer1().running()) << "the reading starts at once";
+    EXPECT_TRUE(ctx.get<CoreState>().OperationBusy);
+}
+
+TEST_F(ElchWindowTest, NewerGenerationReadsEightChannelsAndTakesTheDispatchersVersion) {
+    useModule(22, 1);
+    window = std::make_unique<frmVyrnElch1>(ctx);
+    EXPECT_EQ(WithoutLive(framesSent()), OpeningReads(7, false));
+    EXPECT_EQ(window->lblVersion->text(), QStringLiteral("Module software version: 22.1.0"));
+    EXPECT_EQ(window->Label1[6]->text(), QStringLiteral("Tox7"));
+    EXPECT_EQ(window->Label1[7]->text(), QStringLiteral("NTC"));
+}
+
+TEST_F(ElchWindowTest, OpeningShowsWhatTheModuleHolds) {
+    frmVyrnElch& w = open();
+    EXPECT_EQ(w.lblVersion->text(), QStringLiteral("Module software version: 20.7"));
+    EXPECT_EQ(w.Text1[0]->text(), QStringLiteral("CO"));
+    EXPECT_EQ(w.Text1[5]->text(), QStringLiteral("---")) << "gas code 255";
+    EXPECT_EQ(w.Text13->text(), QStringLiteral("23456789"));
+    EXPECT_TRUE(w.Option1[1]->isChecked());
+    EXPECT_FALSE(w.Option1[0]->isChecked());
+    EXPECT_EQ(w.txtUsred[4]->text(), QString::number(se::Averaging(4)));
+    EXPECT_EQ(w.Text3[1]->text(), GroupedText(se::ZeroSignal(1)));
+    EXPECT_EQ(w.RefSig[2]->text(), QString::number(se::Reference(2)));
+    EXPECT_EQ(w.Text7[5]->text(), GroupedText(se::CalibrationSignal(5)));
+    EXPECT_EQ(w.Text7[6]->text(), GroupedText(se::CalibrationSignal(6)));
+    EXPECT_EQ(w.lblJednostka[6]->text(), QStringLiteral("Ohm"));
+    EXPECT_EQ(w.lblUnit1[0]->text(), PhysicalUnitName(0, 33));
+    EXPECT_EQ(w.txtCalSig[2][4]->text(), GroupedText(se::Matrix(6 * 2 + 3))) << "row 2, column 3";
+    const ModuleServiceState& m = ctx.get<ModuleServiceState>();
+    EXPECT_EQ(m.ChannelGasCodes[1], 10);
+    EXPECT_EQ(m.ChannelMaxRange[3], se::Range(3));
+    EXPECT_EQ(m.ChannelZeroShiftBytes[2], se::ZeroShift(2));
+    EXPECT_EQ(ctx.get<IrModuleState>().AveragingTimes[6], se::Averaging(6));
+}
+
+TEST_F(ElchWindowTest, OlderFirmwareShowsChannelFivesSignalInPlaceOfTheSixthMatrixRowAndColumn) {
+    struct Case {
+        uint8_t minor;
+        bool full;
+    };
+    for (const Case c : {Case{6, false}, Case{7, true}}) {
+        useModule(20, c.minor);
+        frmVyrnElch& w = open();
+        EXPECT_EQ(w.FullMatrix, c.full) << "20." << int(c.minor);
+        EXPECT_EQ(w.txtCalSig[5][1]->isHidden(), !c.full);
+        EXPECT_EQ(w.txtCalSig[0][6]->isHidden(), !c.full);
+        EXPECT_FALSE(w.txtCalSig[4][5]->isHidden());
+        EXPECT_EQ(w.Text7[5]->isHidden(), c.full);
+        window->CloseByProgram();
+        window.reset();
+    }
+}
+
+TEST_F(ElchWindowTest, BaudRateCodesOtherThanZeroAndOneSelectNoOption) {
+    setModuleCell(0, {0, 2, 0, 0});
+    frmVyrnElch& w = open();
+    EXPECT_FALSE(w.Option1[0]->isChecked());
+    EXPECT_FALSE(w.Option1[1]->isChecked());
+}
+
+// ---- Live reading ----
+
+TEST_F(ElchWindowTest, LiveCycleShowsSignalsValuesAndTheNtcResistance) {
+    frmVyrnElch& w = open();
+    units.with([](sim::SimModel& m, sim::SimUnitParts&) {
+        m.unit(0, Slot).channels[2].value = {-32768}; // both value bytes 0: no value
+    });
+    ASSERT_TRUE(w.Timer1().readNow());
+    EXPECT_EQ(w.txtSygnalWuV[0]->text(), GroupedText(se::Signal(0)));
+    EXPECT_EQ(w.txtWynik[0]->text(), QString::number(se::Value(0)));
+    EXPECT_EQ(w.txtWynik[1]->text(), QStringLiteral("5.1")) << "one decimal";
+    EXPECT_EQ(w.txtWynik[2]->text(), QStringLiteral("---"));
+    EXPECT_EQ(w.txtWynik[4]->text(), QStringLiteral("0.54")) << "two decimals";
+    EXPECT_EQ(w.txtWynikAux[0]->text(), QString::number(se::NtcOhms));
+    std::vector<std::string> expected;
+    for (int ch = 0; ch <= 6; ++ch) {
+        expected.push_back("1:" + std::to_string(ch));
+        expected.push_back("2:" + std::to_string(ch));
+    }
+    EXPECT_EQ(framesSent(), expected);
+}
+
+TEST_F(ElchWindowTest, RecordingWritesAHeaderOnEveryOpeningOfTheWindow) {
+    const QString path = dataDir.filePath(QStringLiteral("Results.csv"));
+    {
+        QFile existing(path);
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write("old\r\n");
+    }
+    frmVyrnElch& w = open();
+    w.chkResultsSave->setChecked(true);
+    ASSERT_TRUE(w.Timer1().readNow());
+    ASSERT_TRUE(w.Timer1().readNow());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 6) << lines.join(u'|').toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("old"));
+    EXPECT_EQ(lines[1], QString());
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("\"Time\";\"Tox1[") + PhysicalUnitName(0, 33) +
+                                    QStringLiteral("]\";\"Tox1[") + w.Label12_1->text() + QStringLiteral("]\";")));
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("\"NTC[") + w.lblUnit1[6]->text() + QStringLiteral("]\";\"NTC[") +
+                                  w.Label12_1->text() + QStringLiteral("]\";")));
+    // The signal is written without digit groups.
+    EXPECT_TRUE(lines[3].contains(QStringLiteral(";\"50\";\"200000\";\"5.1\";\"201000\";"))) << lines[3].toStdString();
+    EXPECT_EQ(lines[5], QString());
+}
+
+// ---- Closing ----
+
+TEST_F(ElchWindowTest, ClosingIsRefusedWhileReadingAndKeepsThePosition) {
+    window = std::make_unique<frmVyrnElch>(ctx);
+    window->show();
+    EXPECT_FALSE(window->close()) << "refused while the reading runs";
+    EXPECT_TRUE(window->isVisible());
+    window->Command4_Click();
+    window->move(40, 60);
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+    EXPECT_EQ(ReadIni(ctx, QStringLiteral("StartUpPosition"), QStringLiteral("frmVyrnElchLeft"), {}),
+              QString::number(window->x() * 15));
+    EXPECT_EQ(ReadIni(ctx, QStringLiteral("StartUpPosition"), QStringLiteral("frmVyrnElchTop"), {}),
+              QString::number(window->y() * 15));
+}
+
+// ---- Settings ----
+
+TEST_F(ElchWindowTest, BaudRateIsWrittenReadBackAndStored) {
+    frmVyrnElch& w = open();
+    w.Option1[0]->setChecked(true);
+    w.Command5_Click();
+    EXPECT_EQ(changesSent(), (std::vector<std::string>{"16:0:1", "0"}));
+    EXPECT_EQ(moduleCell(0)[1], 0);
+    EXPECT_EQ(w.BaudRateCode, 0);
+}
+
+TEST_F(ElchWindowTest, EnableRulesFollowTheReadingAndTheServiceLevel) {
+    frmVyrnElch& w = open();
+    EXPECT_TRUE(w.cmdKal[0]->isEnabled());
+    EXPECT_TRUE(w.Command8->isEnabled());
+    EXPECT_TRUE(w.CmdTypGazu[2]->isEnabled());
+    EXPECT_EQ(w.Command4->text(), ctx.text(QStringLiteral("frmVElch_014")));
+    w.Command4_Click(); // reading again
+    EXPECT_FALSE(w.cmdKal[0]->isEnabled());
+    EXPECT_FALSE(w.Command9->isEnabled());
+    EXPECT_FALSE(w.Command1->isEnabled());
+    EXPECT_TRUE(w.Command4->isEnabled());
+    EXPECT_EQ(w.Command4->text(), ctx.text(QStringLiteral("Txt_Stop")));
+    w.Command4_Click();
+    ctx.get<CoreState>().ServiceMode = false;
+    w.UstalAktywnoscWFormie();
+    EXPECT_FALSE(w.Command8->isEnabled());
+    EXPECT_FALSE(w.Command6->isEnabled());
+    EXPECT_FALSE(w.Command16->isEnabled());
+    EXPECT_FALSE(w.CmdTypGazu[2]->isEnabled());
+    EXPECT_TRUE(w.cmdZeruj[0]->isEnabled());
+    EXPECT_EQ(w.Command4->text(), ctx.text(QStringLiteral("frmQYRA_014")));
+}
+
+TEST_F(ElchWindowTest, TheNewerWindowKeepsTheMainWindowFromExchangingMeanwhile) {
+    useModule(22, 1);
+    mainWindow.enables.clear();
+    frmVyrnElch& w = open<frmVyrnElch1>();
+    ASSERT_FALSE(mainWindow.enables.isEmpty());
+    EXPECT_FALSE(mainWindow.enables.first()) << "disabled before the first exchange";
+    EXPECT_TRUE(mainWindow.enables.last()) << "enabled again after it";
+    mainWindow.enables.clear();
+    w.cmdZeruj_Click(1);
+    EXPECT_EQ(mainWindow.enables, (QList<bool>{false, true}));
+}
+
+// ---- Calibration ----
+
+TEST_F(ElchWindowTest, CalibrateSendsTheReferenceAndReloads) {
+    frmVyrnElch& w = open();
+    w.RefSig[3]->setText(QStringLiteral("1 250"));
+    w.cmdKal_Click(3);
+    const int stored = 1250 + 32768;
+    ASSERT_FALSE(actions().empty());
+    EXPECT_EQ(actions().front(), Frame({6, Slot, 3, stored & 0xFF, stored >> 8, 0, 0, 0}));
+    EXPECT_EQ(storeCount(), 0) << "no store command";
+    EXPECT_EQ(WithoutLive(framesSent()).size(), 1 + OpeningReads(6, true).size()) << "the window reloaded";
+}
+
+TEST_F(ElchWindowTest, AReferenceOutsideItsFieldIsRefusedBeforeAnythingIsSent) {
+    frmVyrnElch& w = open();
+    for (const char* text : {"32768", "x"}) {
+        w.RefSig[0]->setText(QString::fromLatin1(text));
+        w.cmdKal_Click(0);
+    }
+    EXPECT_TRUE(sim.frameBytes().empty());
+    EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{QStringLiteral("frmVElch_031"), QStringLiteral("frmVElch_031")}));
+}
+
+TEST_F(ElchWindowTest, ZeroingCopiesTheChannelBlockOverPartOfTheFactoryBackup) {
+    frmVyrnElch& w = open();
+    setModuleCell(ChannelBlockCell(2, 9), sim::CellOf(8388608 - 77));
+    w.cmdZeruj_Click(2);
+    ASSERT_EQ(actions().size(), 1u);
+    EXPECT_EQ(actions().front(), Frame({5, Slot, 2, 0, 128, 0, 0, 0}));
+    EXPECT_EQ(w.Text3[2]->text(), QStringLiteral("-77"));
+    std::vector<int> copies;
+    for (int k = 0; k < 16; ++k) {
+        copies.push_back(544 + k);
+        EXPECT_EQ(moduleCell(544 + k), moduleCell(288 + k)) << "block cell " << k;
+    }
+    EXPECT_EQ(cellWrites(), copies);
+    // The factory copies of cells 92 to 107 are gone; their neighbours stay.
+    EXPECT_EQ(elch::FactoryCellsHitByZeroing(2), (std::pair{92, 107}));
+    EXPECT_EQ(moduleCell(543), sim::CellOf(se::FactoryBackup(31)));
+    EXPECT_EQ(moduleCell(560), sim::CellOf(se::FactoryBackup(48)));
+    EXPECT_NE(moduleCell(544), sim::CellOf(se::FactoryBackup(32)));
+    EXPECT_EQ(storeCount(), 0);
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+}
+
+TEST_F(ElchWindowTest, RemovingTheZeroSendsCommandTwenty) {
+    frmVyrnElch& w = open();
+    w.cmdUsun_Click(6);
+    ASSERT_EQ(actions().size(), 1u);
+    EXPECT_EQ(actions().front(), Frame({20, Slot, 6, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(cellWrites().size(), 16u);
+}
+
+TEST_F(ElchWindowTest, SaveMatrixRefusesAnEntryOutsideItsFieldBeforeTheFirstWrite) {
+    frmVyrnElch& w = open();
+    w.txtCalSig[0][1]->setText(QStringLiteral("-1"));
+    w.txtCalSig[5][6]->setText(QStringLiteral("8 388 608"));
+    w.Command9_Click();
+    EXPECT_TRUE(sim.frameBytes().empty());
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("frmVElch_030")});
+
+    w.txtCalSig[5][6]->setText(QStringLiteral("8 388 607"));
+    w.Command9_Click();
+    std::vector<int> matrix;
+    for (int i = 0; i < 36; ++i)
+        matrix.push_back(70 + i);
+    EXPECT_EQ(cellWrites(), matrix);
+    EXPECT_EQ(moduleCell(70), (sim::Cell{255, 255, 127, 0}));
+    EXPECT_EQ(moduleCell(105), (sim::Cell{255, 255, 255, 0}));
+    EXPECT_EQ(storeCount(), 1);
+    EXPECT_EQ(w.txtCalSig[0][1]->text(), QStringLiteral("-1")) << "read back by the reload";
+}
+
+TEST_F(ElchWindowTest, NewerWindowSavesTheReferencesWithTheMatrix) {
+    useModule(22, 1);
+    setModuleCell(ChannelBlockCell(4, 2), {0, 0, 77, 88});
+    frmVyrnElch& w = open<frmVyrnElch1>();
+    w.RefSig[4]->setText(QStringLiteral("-5"));
+    w.Command9_Click();
+    std::vector<int> expected;
+    for (int ch = 0; ch < 7; ++ch)
+        expected.push_back(ChannelBlockCell(ch, 2));
+    for (int i = 0; i < 49; ++i)
+        expected.push_back(70 + i);
+    EXPECT_EQ(cellWrites(), expected);
+    EXPECT_EQ(moduleCell(ChannelBlockCell(4, 2)), (sim::Cell{251, 127, 77, 88})) << "d3 and d4 kept";
+}
+
+TEST_F(ElchWindowTest, StandardGasCalibrationOfTheOlderWindow) {
+    frmVyrnElch& w = open();
+    w.Text1[3]->setText(QStringLiteral("---"));
+    w.Text1[5]->setText(QStringLiteral("CO"));
+    ctx.ui().queueAnswer(MsgResult::Yes);
+    w.cmdStandard_Click();
+    EXPECT_EQ(ctx.ui().shown().front().textKey, QStringLiteral("frmVElch_020"));
+    EXPECT_EQ(ctx.ui().shown().front().titleKey, QStringLiteral("frmVElch_009"));
+    EXPECT_EQ(moduleCell(91), sim::CellOf(8388608 + 300000));
+    EXPECT_EQ(moduleCell(306), (sim::Cell{10, 128, 0, 0}));
+    for (int ch : {0, 1, 2, 4, 5}) {
+        EXPECT_EQ(moduleCell(70 + 7 * ch), sim::CellOf(8388608 + 30000)) << ch;
+        EXPECT_EQ(moduleCell(ChannelBlockCell(ch, 2)), (sim::Cell{100, 128, 0, 0})) << ch;
+    }
+    EXPECT_EQ(moduleCell(71), sim::CellOf(8388608));
+    EXPECT_EQ(storeCount(), 1);
+}
+
+TEST_F(ElchWindowTest, AnsweringNoStillReloadsAndStores) {
+    frmVyrnElch& w = open();
+    ctx.ui().queueAnswer(MsgResult::No);
+    w.cmdStandard_Click();
+    EXPECT_TRUE(cellWrites().empty());
+    EXPECT_EQ(storeCount(), 1);
+    EXPECT_EQ(WithoutLive(framesSent()).size(), OpeningReads(6, true).size() + 1);
+}
+
+TEST_F(ElchWindowTest, StandardTemperatureCalibrationWritesTheNtcCells) {
+    useModule(22, 1);
+    frmVyrnElch& w = open<frmVyrnElch1>();
+    w.Command3_Click();
+    EXPECT_EQ(cellWrites(), (std::vector<int>{370, 373}));
+    EXPECT_EQ(moduleCell(370), (sim::Cell{232, 131, 0, 0}));
+    EXPECT_EQ(moduleCell(373), (sim::Cell{64, 13, 131, 0}));
+    EXPECT_EQ(storeCount(), 1);
+}
+
+// ---- Factory backup ----
+
+TEST_F(ElchWindowTest, FactorySaveAsksFirst) {
+    frmVyrnElch& w = open();
+    ctx.ui().queueAnswer(MsgResult::No);
+    w.Command8_Click();
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("frmVElch_032")});
+    EXPECT_TRUE(sim.frameBytes().empty());
+
+    ctx.ui().queueAnswer(MsgResult::Yes);
+    w.Command8_Click();
+    EXPECT_EQ(cellWrites().size(), 356u);
+    EXPECT_EQ(moduleCell(512), moduleCell(60));
+    EXPECT_EQ(moduleCell(867), moduleCell(415));
+    EXPECT_EQ(storeCount(), 0);
+    EXPECT_TRUE(w.ProgressBar1->isHidden());
+}
+
+TEST_F(ElchWindowTest, FactoryCopyStopsAtTheFirstFailedCellWithBusyCleared) {
+    frmVyrnElch& w = open();
+    // The sixth write gets no answer.
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 19, .after = 5});
+    ctx.ui().queueAnswer(MsgResult::Yes);
+    w.Command8_Click();
+    sim.clearFaults();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(moduleCell(512 + i), moduleCell(60 + i)) << "cell " << i << " stays copied";
+    EXPECT_EQ(moduleCell(518), sim::CellOf(se::FactoryBackup(6))) << "nothing after the failure";
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+    EXPECT_TRUE(w.Command8->isEnabled());
+    EXPECT_TRUE(w.Command7->isEnabled());
+}
+
+TEST_F(ElchWindowTest, FactoryRestoreAsksCopiesBackReloadsAndStores) {
+    frmVyrnElch& w = open();
+    ctx.ui().queueAnswer(MsgResult::Yes);
+    w.Command6_Click();
+    EXPECT_EQ(moduleCell(60), sim::CellOf(se::FactoryBackup(0)));
+    EXPECT_EQ(moduleCell(415), sim::CellOf(se::FactoryBackup(355)));
+    EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{QStringLiteral("TxtMsg_137"), QStringLiteral("TxtMsg_140")}));
+    EXPECT_EQ(storeCount(), 1);
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+}
+
+TEST_F(ElchWindowTest, FactoryRestoreThatFailsNeitherReloadsNorStores) {
+    frmVyrnElch& w = open();
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 17, .after = 3});
+    ctx.ui().queueAnswer(MsgResult::Yes);
+    w.Command6_Click();
+    sim.clearFaults();
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_137")});
+    EXPECT_EQ(storeCount(), 0);
+    EXPECT_EQ(cellWrites().size(), 3u);
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+}
+
+// ---- The gas-type dialog ----
+
+class GasTypeDialogTest : public ElchWindowTest {
+protected:
+    // Opens the window, then the dialog for the channel as the window does, and leaves it open.
+    frmTypElch& dialogFor(int ch) {
+        frmVyrnElch& w = window ? *window : open();
+        ctx.ui().setModalHandler([this](QWidget* d) { dialog = qobject_cast<frmTypElch*>(d); });
+        w.CmdTypGazu_Click(ch);
+        EXPECT_NE(dialog, nullptr);
+        sim.clearFrames();
+        return *dialog;
+    }
+    frmTypElch* dialog = nullptr;
+};
+
+TEST_F(GasTypeDialogTest, PresetFromTheChannel) {
+    struct Case {
+        int ch;
+        int option;
+        int unit;
+        int dpIndex;
+    };
+    // CO (code 9, ppm, dp 0); no gas (255); "HF" (code 45, %, dp 255).
+    setModuleCell(ChannelBlockCell(6, 0), {45, 0, 1, 255});
+    for (const Case c : {Case{0, 0, 0, 1}, Case{5, 9, 0, 1}, Case{6, 36, 1, 0}}) {
+        frmTypElch& d = dialogFor(c.ch);
+        EXPECT_EQ(d.SelectedGasOption(), c.option) << "channel " << c.ch;
+        EXPECT_TRUE(d.Option2[c.unit]->isChecked()) << "channel " << c.ch;
+        EXPECT_EQ(d.Combo1->currentIndex(), c.dpIndex) << "channel " << c.ch;
+        EXPECT_EQ(d.Text4->text(), QString::number(se::Range(c.ch)));
+        EXPECT_EQ(d.Text5->text(), QString::number(se::CoCorrection(c.ch)));
+        EXPECT_TRUE(d.windowTitle().endsWith(QStringLiteral(", Channel #") + QString::number(c.ch)));
+        d.close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(GasTypeDialogTest, SaveWritesEachSettingInOrderAndStores) {
+    frmTypElch& d = dialogFor(1);
+    d.Option1[frmTypElch::HfIndex]->setChecked(true);
+    d.Option2[1]->setChecked(true);
+    d.Combo1->setCurrentIndex(0);
+    d.Text4->setText(QStringLiteral("-5"));
+    d.Text1->setText(QStringLiteral("200"));
+    d.Text5->setText(QStringLiteral("300"));
+    d.OKButton_Click();
+    EXPECT_EQ(changesSent(), (std::vector<std::string>{"19:273", "16:61:0", "16:272:2", "19:283", "16:272:3",
+                                                       "16:272:0", "0"}));
+    EXPECT_EQ(moduleCell(273), (sim::Cell{0, 0, 251, 127})) << "a range of -5";
+    EXPECT_EQ(moduleCell(61)[0], 200);
+    EXPECT_EQ(moduleCell(272), (sim::Cell{45, 0, 1, 255}));
+    EXPECT_EQ(moduleCell(283), (sim::Cell{44, 1, 0, 0}));
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_080")});
+    EXPECT_EQ(window->Text1[1]->text(), ElectrochemicalGasName(45)) << "the open window's gas box";
+    EXPECT_EQ(ctx.get<ModuleServiceState>().ChannelGasCodes[1], 45);
+    EXPECT_TRUE(d.isHidden()) << "closed after the save";
+}
+
+TEST_F(GasTypeDialogTest, EveryBoxIsCheckedBeforeAnythingIsWritten) {
+    struct Case {
+        const char* box;
+        const char* text;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"Text2", "2001", "TxtMsg_077", "TxtMsg_078"}, {"Text3", "2001", "TxtMsg_079", "TxtMsg_078"},
+        {"Text5", "32001", "TxtMsg_079", "TxtMsg_078"}, {"Text1", "256", "TxtMsg_075", "TxtMsg_076"},
+        {"Text1", "-1", "TxtMsg_075", "TxtMsg_076"},    {"Text4", "40000", "TxtMsg_077", "TxtMsg_078"},
+        {"Text4", "x", "TxtMsg_077", "TxtMsg_078"},
+    };
+    frmTypElch& d = dialogFor(3);
+    for (const Case& c : cases) {
+        const QString before = d.findChild<QLineEdit*>(QString::fromLatin1(c.box))->text();
+        d.findChild<QLineEdit*>(QString::fromLatin1(c.box))->setText(QString::fromLatin1(c.text));
+        ctx.ui().clearShown();
+        d.OKButton_Click();
+        EXPECT_TRUE(sim.frameBytes().empty()) << c.box << " " << c.text;
+        ASSERT_EQ(ctx.ui().shown().size(), 1);
+        EXPECT_EQ(ctx.ui().shown().front().textKey, QString::fromLatin1(c.first));
+        EXPECT_EQ(ctx.ui().shown().front().text,
+                  ctx.text(QString::fromLatin1(c.first)) + u'\n' + ctx.text(QString::fromLatin1(c.second)));
+        EXPECT_FALSE(d.isHidden());
+        d.findChild<QLineEdit*>(QString::fromLatin1(c.box))->setText(before);
+    }
+}
+
+TEST_F(GasTypeDialogTest, AGasTheModuleDoesNotTakeKeepsTheDialogOpenWithoutStoring) {
+    frmTypElch& d = dialogFor(0);
+    // The module keeps its gas byte whatever is written.
+    units.with([](sim::SimModel& m, sim::SimUnitParts&) {
+        m.setHandler(16, [](sim::SimModel& model, const QByteArray& f, const QString& line) -> std::optional<QByteArray> {
+            if (static_cast<uint8_t>(f.at(4)) == 0 && static_cast<uint8_t>(f.at(2)) == 0)
+                return QByteArray(f).remove(1, 1).append('\0');
+            return model.answerBuiltIn(f, line);
+        });
+    });
+    d.Option1[3]->setChecked(true);
+    d.OKButton_Click();
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_074")});
+    EXPECT_EQ(ctx.ui().shown().front().titleKey, QStringLiteral("TxtMsg_081"));
+    EXPECT_EQ(storeCount(), 0);
+    EXPECT_FALSE(d.isHidden());
+}
+
+TEST_F(GasTypeDialogTest, AFailedReadBackIsAFailedCompareEvenWhereItsBytesMatch) {
+    frmTypElch& d = dialogFor(0);
+    d.Combo1->setCurrentIndex(0); // code 255, as a read that gets no answer fills in
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 17, .after = 3});
+    d.OKButton_Click();
+    sim.clearFaults();
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_074")});
+    EXPECT_EQ(ctx.ui().shown().front().text, ctx.text(QStringLiteral("TxtMsg_074")) + QStringLiteral(" (DP)"));
+    EXPECT_EQ(storeCount(), 0);
+}
+
+TEST_F(GasTypeDialogTest, OlderDialogKeepsDeviceUnitsAndReloadsTheWindowAfterSaving) {
+    frmVyrnElch& w = open();
+    auto* d = qobject_cast<diaTypElch*>(ctx.windows().load(QString::fromLatin1(WindowName::diaTypElch), &w));
+    ASSERT_NE(d, nullptr);
+    d->Tag = 2;
+    d->sngRange = 1234;
+    d->sngZeroShift = 5;
+    d->Option3[3]->setChecked(true); // 0.01
+    d->Option2[1]->setChecked(true);
+    d->ShowScaledValues();
+    EXPECT_EQ(d->Text4->text(), QStringLiteral("12.34"));
+    EXPECT_EQ(d->Text1->text(), QStringLiteral("0.05"));
+    EXPECT_EQ(d->lblUnit[0]->text(), QStringLiteral("%"));
+    d->Text4->setText(QStringLiteral("20"));
+    d->Text4_LostFocus();
+    EXPECT_FLOAT_EQ(d->sngRange, 2000);
+    EXPECT_EQ(d->Text4->text(), QStringLiteral("20.00"));
+
+    d->Option1[4]->setChecked(true); // H2S
+    d->Text1->setText(QStringLiteral("7"));
+    d->OKButton_Click();
+    EXPECT_EQ(changesSent(), (std::vector<std::string>{"19:289", "16:62:0", "16:288:0", "0", "16:288:2", "16:288:3", "0"}));
+    const int r = 2000 + 32768;
+    EXPECT_EQ(moduleCell(289), (sim::Cell{0, 0, static_cast<uint8_t>(r & 0xFF), static_cast<uint8_t>(r >> 8)}));
+    EXPECT_EQ(moduleCell(288), (sim::Cell{13, 0, 1, 2}));
+    EXPECT_EQ(moduleCell(62)[0], 7);
+    EXPECT_EQ(w.Text1[2]->text(), QStringLiteral("H2S")) << "the window reloaded";
+    EXPECT_TRUE(d->isEnabled());
+    EXPECT_TRUE(ctx.ui().shown().isEmpty());
+}
+
+TEST(GasTypeOptions, CodesAndOptions) {
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(frmTypElch::GasCodeOfOption(i), i + 9);
+        EXPECT_EQ(frmTypElch::OptionOfGasCode(i + 9), i);
+    }
+    EXPECT_EQ(frmTypElch::GasCodeOfOption(frmTypElch::NoGasIndex), 255);
+    EXPECT_EQ(frmTypElch::OptionOfGasCode(255), frmTypElch::NoGasIndex);
+    EXPECT_EQ(frmTypElch::GasCodeOfOption(frmTypElch::HfIndex), 45);
+    EXPECT_EQ(frmTypElch::OptionOfGasCode(45), frmTypElch::HfIndex);
+    for (int code : {8, 18, 44, 46, 254})
+        EXPECT_FALSE(frmTypElch::OptionOfGasCode(code)) << code;
+    EXPECT_EQ(frmTypElch::DpCodeOfIndex(0), 255);
+    EXPECT_EQ(frmTypElch::DpCodeOfIndex(4), 3);
+}
+
+} // namespace
