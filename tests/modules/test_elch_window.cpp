@@ -9,6 +9,7 @@
 #include "core/GasTables.h"
 #include "core/IniFiles.h"
 #include "core/WindowKit.h"
+#include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "link/LiveReading.h"
 #include "modules/ModuleService.h"
