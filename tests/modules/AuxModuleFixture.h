@@ -60,6 +60,32 @@ protected:
     std::shared_ptr<sim::SimModuleLive> module;
 };
 
+// The same with the module's service window W, closed by the program after each test.
+template <class W> class AuxModuleWindowTest : public AuxModuleTest {
+protected:
+    void TearDown() override {
+        if (window)
+            window->CloseByProgram();
+        window.reset();
+        AuxModuleTest::TearDown();
+    }
+
+    // Opens the window and stops its live reading before the first tick.
+    void open() {
+        selectModule();
+        window = std::make_unique<W>(ctx);
+        stopLiveReading(*window);
+        sim.clearFrames();
+        clearModuleActions();
+        ctx.ui().clearShown();
+    }
+
+    // The window's start/stop button.
+    virtual void stopLiveReading(W& w) = 0;
+
+    std::unique_ptr<W> window;
+};
+
 // [command, channel, value] of a channel command frame (value: data bytes 3 and 4 minus 32768).
 inline std::array<int, 3> ChannelCommandOf(const QByteArray& f) {
     return {static_cast<uint8_t>(f.at(0)), static_cast<uint8_t>(f.at(2)),

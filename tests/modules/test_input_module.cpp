@@ -29,34 +29,18 @@ using namespace tervo::test;
 
 namespace {
 
-class InputModuleTest : public AuxModuleTest {
+class InputModuleTest : public AuxModuleWindowTest<frmAnaInUser> {
 protected:
     std::shared_ptr<sim::SimModuleLive> makeModule() override { return sim::InputModule(units, 0, Slot); }
     uint8_t moduleType() const override { return 104; }
 
-    void TearDown() override {
-        if (window)
-            window->CloseByProgram();
-        window.reset();
-        AuxModuleTest::TearDown();
-    }
-
-    // Opens the window and stops its live reading before the first tick.
-    void open() {
-        selectModule();
-        window = std::make_unique<frmAnaInUser>(ctx);
-        window->btnStartStop_Click();
-        sim.clearFrames();
-        clearModuleActions();
-        ctx.ui().clearShown();
-    }
+    void stopLiveReading(frmAnaInUser& w) override { w.btnStartStop_Click(); }
 
     void chooseAveraging(int input, int seconds) {
         window->cbAVRTime[input]->setCurrentIndex(seconds - 1);
         window->cbAVRTime_Click(input);
     }
 
-    std::unique_ptr<frmAnaInUser> window;
 };
 
 } // namespace

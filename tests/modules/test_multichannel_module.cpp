@@ -25,27 +25,12 @@ using namespace tervo::test;
 
 namespace {
 
-class MultiChannelTest : public AuxModuleTest {
+class MultiChannelTest : public AuxModuleWindowTest<frmVyrnMulti> {
 protected:
     std::shared_ptr<sim::SimModuleLive> makeModule() override { return sim::MultiChannelModule(units, 0, Slot); }
     uint8_t moduleType() const override { return 112; }
 
-    void TearDown() override {
-        if (window)
-            window->CloseByProgram();
-        window.reset();
-        AuxModuleTest::TearDown();
-    }
-
-    // Opens the window and stops its live reading before the first tick.
-    void open() {
-        selectModule();
-        window = std::make_unique<frmVyrnMulti>(ctx);
-        window->cmdOdczyt_Click();
-        sim.clearFrames();
-        clearModuleActions();
-        ctx.ui().clearShown();
-    }
+    void stopLiveReading(frmVyrnMulti& w) override { w.cmdOdczyt_Click(); }
 
     // The toxic-channel dialog as the window opens it for channel c.
     diaTypMulti* gasDialog(int c) {
@@ -56,7 +41,6 @@ protected:
         return d;
     }
 
-    std::unique_ptr<frmVyrnMulti> window;
 };
 
 } // namespace

@@ -21,29 +21,12 @@ using namespace tervo::test;
 
 namespace {
 
-class TemperatureModuleTest : public AuxModuleTest {
+class TemperatureModuleTest : public AuxModuleWindowTest<frmVyrnTemp> {
 protected:
     std::shared_ptr<sim::SimModuleLive> makeModule() override { return sim::TemperatureModule(units, 0, Slot); }
     uint8_t moduleType() const override { return 48; }
 
-    void TearDown() override {
-        if (window)
-            window->CloseByProgram();
-        window.reset();
-        AuxModuleTest::TearDown();
-    }
-
-    // Opens the window and stops its live reading before the first tick.
-    void open() {
-        selectModule();
-        window = std::make_unique<frmVyrnTemp>(ctx);
-        window->Command4_Click();
-        sim.clearFrames();
-        clearModuleActions();
-        ctx.ui().clearShown();
-    }
-
-    std::unique_ptr<frmVyrnTemp> window;
+    void stopLiveReading(frmVyrnTemp& w) override { w.Command4_Click(); }
 };
 
 } // namespace

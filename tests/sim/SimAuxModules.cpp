@@ -4,23 +4,6 @@ namespace tervo::sim {
 
 namespace {
 
-Cell S16(int v, uint8_t d3 = 0, uint8_t d4 = 0) {
-    const int s = v + 32768;
-    return {static_cast<uint8_t>(s & 0xFF), static_cast<uint8_t>(s >> 8), d3, d4};
-}
-
-Cell S24(int32_t v) {
-    const uint32_t s = static_cast<uint32_t>(v + 8388608);
-    return {static_cast<uint8_t>(s), static_cast<uint8_t>(s >> 8), static_cast<uint8_t>(s >> 16), 0};
-}
-
-Cell Range(int minimum, int maximum) {
-    const int lo = minimum + 32768;
-    const int hi = maximum + 32768;
-    return {static_cast<uint8_t>(lo & 0xFF), static_cast<uint8_t>(lo >> 8), static_cast<uint8_t>(hi & 0xFF),
-            static_cast<uint8_t>(hi >> 8)};
-}
-
 QByteArray ModuleAnswer(uint8_t command, std::initializer_list<int> data) {
     QByteArray a(8, 0);
     a[0] = static_cast<char>(command);
@@ -84,7 +67,7 @@ std::shared_ptr<SimModuleLive> MultiChannelModule(UnitScenario& units, int devic
         for (int c = 0; c < 10; ++c) {
             const int block = 256 + 16 * c;
             m.setCell(device, slot, block, setup[c].descriptor);
-            m.setCell(device, slot, block + 1, Range(0, setup[c].maximum));
+            m.setCell(device, slot, block + 1, RangeCell(0, setup[c].maximum));
             m.setCell(device, slot, block + 2, S16(setup[c].reference));
             m.setCell(device, slot, block + 3, S16(c == 4 ? 9000 : 0));
             m.setCell(device, slot, block + 4, S16(c == 4 ? 11000 : 0));

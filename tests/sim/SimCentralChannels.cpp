@@ -4,23 +4,6 @@ namespace tervo::sim {
 
 namespace {
 
-Cell S16(int v, uint8_t d3 = 0, uint8_t d4 = 0) {
-    const int s = v + 32768;
-    return {static_cast<uint8_t>(s & 0xFF), static_cast<uint8_t>(s >> 8), d3, d4};
-}
-
-Cell S24(int32_t v) {
-    const uint32_t s = static_cast<uint32_t>(v + 8388608);
-    return {static_cast<uint8_t>(s), static_cast<uint8_t>(s >> 8), static_cast<uint8_t>(s >> 16), 0};
-}
-
-Cell Range(int minimum, int maximum) {
-    const int lo = minimum + 32768;
-    const int hi = maximum + 32768;
-    return {static_cast<uint8_t>(lo & 0xFF), static_cast<uint8_t>(lo >> 8), static_cast<uint8_t>(hi & 0xFF),
-            static_cast<uint8_t>(hi >> 8)};
-}
-
 struct ChannelSetup {
     Cell descriptor;
     int minimum;
@@ -69,7 +52,7 @@ std::shared_ptr<SimCentralLive> CentralUnitWithChannels(UnitScenario& units, int
         for (int c = 0; c < Channels; ++c) {
             const int block = 256 + 16 * c;
             m.setCell(device, 0, block, Setup[c].descriptor);
-            m.setCell(device, 0, block + 1, Range(Setup[c].minimum, Setup[c].maximum));
+            m.setCell(device, 0, block + 1, RangeCell(Setup[c].minimum, Setup[c].maximum));
             m.setCell(device, 0, block + 2, S16(100 + c));
             m.setCell(device, 0, block + 3, S16(200 + c));
             m.setCell(device, 0, block + 4, S16(300 + c));

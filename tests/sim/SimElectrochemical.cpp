@@ -2,19 +2,6 @@
 
 namespace tervo::sim {
 
-namespace {
-
-Cell S16(int v) {
-    const int s = v + 32768;
-    return {static_cast<uint8_t>(s & 0xFF), static_cast<uint8_t>(s >> 8), 0, 0};
-}
-
-Cell S24(int32_t v) {
-    return CellOf(static_cast<uint32_t>(v + 8388608));
-}
-
-} // namespace
-
 void ElectrochemicalModule(UnitScenario& units, int device, int slot, uint8_t major, uint8_t minor, uint8_t type) {
     const int toxic = major >= 22 ? 7 : 6;
     units.module(device, slot, type, major, minor, 0);

@@ -24,6 +24,26 @@ constexpr Cell CellOf(uint32_t v) {
             static_cast<uint8_t>(v >> 24)};
 }
 
+// A signed 16-bit figure stored plus 32768, low byte first, then bytes 2 and 3 as given.
+constexpr Cell S16(int v, uint8_t d2 = 0, uint8_t d3 = 0) {
+    const int s = v + 32768;
+    return {static_cast<uint8_t>(s & 0xFF), static_cast<uint8_t>((s >> 8) & 0xFF), d2, d3};
+}
+
+// A signed 24-bit figure stored plus 8388608, low byte first, then byte 3 as given.
+constexpr Cell S24(int32_t v, uint8_t last = 0) {
+    const uint32_t s = static_cast<uint32_t>(v + 8388608);
+    return {static_cast<uint8_t>(s & 0xFF), static_cast<uint8_t>((s >> 8) & 0xFF), static_cast<uint8_t>((s >> 16) & 0xFF),
+            last};
+}
+
+// A measuring range: minimum and maximum, each a signed 16-bit figure stored plus 32768.
+constexpr Cell RangeCell(int minimum, int maximum) {
+    const Cell lo = S16(minimum);
+    const Cell hi = S16(maximum);
+    return {lo[0], lo[1], hi[0], hi[1]};
+}
+
 // A live channel, read with commands 1 (signal) and 2 (value). Each figure is a list that the unit
 // steps through, one entry per read of its command, starting over after the last: one entry keeps the
 // reading still, several make it change while the program polls. An empty list reads as the fill.

@@ -4,22 +4,6 @@ namespace tervo::sim {
 
 namespace {
 
-Cell S16(int v, uint8_t d3 = 0, uint8_t d4 = 0) {
-    const int s = v + 32768;
-    return {static_cast<uint8_t>(s & 0xFF), static_cast<uint8_t>(s >> 8), d3, d4};
-}
-
-Cell S24(int32_t v) {
-    const uint32_t s = static_cast<uint32_t>(v + 8388608);
-    return {static_cast<uint8_t>(s), static_cast<uint8_t>(s >> 8), static_cast<uint8_t>(s >> 16), 0};
-}
-
-Cell Range(int minimum, int maximum) {
-    const Cell lo = S16(minimum);
-    const Cell hi = S16(maximum);
-    return {lo[0], lo[1], hi[0], hi[1]};
-}
-
 Cell GasDescriptor(uint8_t type) {
     if (type == 43)
         return {1, 4, 1, 2};
@@ -36,7 +20,7 @@ void SensorUnitCells(UnitScenario& units, int device, uint8_t type) {
         for (int c = 0; c < 5; ++c) {
             const int block = 256 + 16 * c;
             m.setCell(device, 0, block, descriptors[c]);
-            m.setCell(device, 0, block + 1, Range(0, 1000 + c));
+            m.setCell(device, 0, block + 1, RangeCell(0, 1000 + c));
             m.setCell(device, 0, block + 2, S16(100 + c));
             m.setCell(device, 0, block + 3, S16(200 + c));
             m.setCell(device, 0, block + 4, S16(300 + c));

@@ -2,16 +2,6 @@
 
 namespace tervo::sim {
 
-namespace {
-
-Cell S24(int32_t value, uint8_t last = 0) {
-    const uint32_t v = static_cast<uint32_t>(value + 8388608);
-    return {static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>((v >> 8) & 0xFF),
-            static_cast<uint8_t>((v >> 16) & 0xFF), last};
-}
-
-} // namespace
-
 void StandaloneAnalyser(UnitScenario& units, int device, uint8_t type) {
     units.standaloneUnit(device, type, {3, 0x12, 0});
     units.with([&](SimModel& m, SimUnitParts&) {

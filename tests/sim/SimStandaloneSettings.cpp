@@ -4,12 +4,6 @@ namespace tervo::sim {
 
 namespace {
 
-Cell S24(int32_t value) {
-    const uint32_t v = static_cast<uint32_t>(value + 8388608);
-    return {static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>((v >> 8) & 0xFF),
-            static_cast<uint8_t>((v >> 16) & 0xFF), 0};
-}
-
 uint8_t Low(int v) {
     return static_cast<uint8_t>(v & 0xFF);
 }

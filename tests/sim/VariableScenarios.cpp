@@ -46,13 +46,6 @@ void SetFactors(SimModel& m, int device, int firstCell, std::initializer_list<st
 
 } // namespace
 
-Cell RangeCell(int min, int max) {
-    const int a = min + 32768;
-    const int b = max + 32768;
-    return {static_cast<uint8_t>(a & 0xFF), static_cast<uint8_t>(a >> 8), static_cast<uint8_t>(b & 0xFF),
-            static_cast<uint8_t>(b >> 8)};
-}
-
 Cell WordCell(int value) {
     return {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>((value >> 8) & 0xFF), 0, 0};
 }

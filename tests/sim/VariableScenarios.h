@@ -27,9 +27,8 @@ struct FoundUnit {
     std::array<uint16_t, 3> versionNumbers{};
 };
 
-// Cell contents in the units' encodings.
-Cell RangeCell(int min, int max); // two signed 16-bit values stored plus 32768
-Cell WordCell(int value);         // an unsigned 16-bit value in bytes 0 and 1, then 0, 0
+// Cell contents in the units' encodings (RangeCell in SimModel.h).
+Cell WordCell(int value); // an unsigned 16-bit value in bytes 0 and 1, then 0, 0
 
 // Units that present a realistic set of measured variables: their identities (through the unit
 // models of UnitScenario), their channel descriptors and ranges, the answers to result reads
