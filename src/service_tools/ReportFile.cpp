@@ -35,9 +35,35 @@ std::array<uint8_t, 6> TimeBytes(const auto& byteAt, qint64 record) {
     return t;
 }
 
+// The number of a BCD byte (0x24 gives 24, 0xFF gives 165).
+int BcdNumber(uint8_t b) {
+    return (b / 16) * 10 + (b % 16);
+}
+
+// BcdText appended to text.
+void AppendBcd(QString& text, uint8_t b) {
+    const int n = BcdNumber(b);
+    if (n < 10)
+        text += u'0';
+    text += QString::number(n);
+}
+
 QString TimeTextOf(const std::array<uint8_t, 6>& t) {
-    return QStringLiteral("20") + BcdText(t[5]) + u'-' + BcdText(t[4]) + u'-' + BcdText(t[3]) + u' ' + BcdText(t[2]) +
-           u':' + BcdText(t[1]) + u':' + BcdText(t[0]);
+    QString text;
+    text.reserve(20);
+    text += QLatin1String("20");
+    AppendBcd(text, t[5]);
+    text += u'-';
+    AppendBcd(text, t[4]);
+    text += u'-';
+    AppendBcd(text, t[3]);
+    text += u' ';
+    AppendBcd(text, t[2]);
+    text += u':';
+    AppendBcd(text, t[1]);
+    text += u':';
+    AppendBcd(text, t[0]);
+    return text;
 }
 
 // The characters of a byte range, one per byte.
@@ -73,8 +99,13 @@ QString DisplayText(AppContext& ctx, const ReportDisplayValue& v, const QString&
     if (type == QLatin1String("formated")) {
         if (none)
             return QStringLiteral("---");
-        return ReportVariableName(ctx, v.VariableCode) + QStringLiteral(": ") + ValueAtDP(v.Value, v.Decimals, point) +
-               u' ' + UnitText(v.UnitCode);
+        QString text = ReportVariableName(ctx, v.VariableCode);
+        text.reserve(text.size() + 24);
+        text += QLatin1String(": ");
+        text += ValueAtDP(v.Value, v.Decimals, point);
+        text += u' ';
+        text += UnitText(v.UnitCode);
+        return text;
     }
     if (type == QLatin1String("value"))
         return none ? QStringLiteral("---") : QString::number(v.Value);
@@ -92,9 +123,11 @@ QString OutputText(AppContext& ctx, const ReportDisplayValue& v, int n, const QS
     if (none)
         return QStringLiteral("---");
     QString text = DisplayText(ctx, v, type, point);
-    if (type == QLatin1String("formated"))
-        text += QStringLiteral("; ") + QString::number(v.Level) + u' ' +
-                (n <= 4 ? QStringLiteral("mV") : QStringLiteral("uA"));
+    if (type == QLatin1String("formated")) {
+        text += QLatin1String("; ");
+        text += QString::number(v.Level);
+        text += n <= 4 ? QLatin1String(" mV") : QLatin1String(" uA");
+    }
     return text;
 }
 
@@ -128,7 +161,9 @@ int RecordCountOfSize(qint64 size) {
 }
 
 QString BcdText(uint8_t b) {
-    return QStringLiteral("%1").arg((b / 16) * 10 + (b % 16), 2, 10, QLatin1Char('0'));
+    QString text;
+    AppendBcd(text, b);
+    return text;
 }
 
 int FirmwareNumberOf(const QByteArray& version) {
@@ -293,17 +328,27 @@ QString ValueAtDP(int value, int decimals, QChar decimalPoint) {
     for (int k = 0; k < decimals; ++k)
         divisor *= 10;
     const int magnitude = value < 0 ? -value : value;
-    const QString text = QString::number(magnitude / divisor) + decimalPoint +
-                         QStringLiteral("%1").arg(magnitude % divisor, decimals, 10, QLatin1Char('0'));
-    return value < 0 ? u'-' + text : text;
+    QString text;
+    text.reserve(12);
+    if (value < 0)
+        text += u'-';
+    text += QString::number(magnitude / divisor);
+    text += decimalPoint;
+    text += QString::number(magnitude % divisor).rightJustified(decimals, u'0');
+    return text;
 }
 
 QString UnitText(int code) {
-    static const char* const units[] = {"ppm", "%",    "°C",  "°F", "mg/m3", "g/GJ", "hPa",  "Pa",   "mmH2O", "inH2O",
-                                        "m/s", "mV",   "V",   "mA", "A",     " ",    "g/m3", "l/h",  "m3/h",  "kg/h"};
+    // Built once: a copy of a shared text costs no allocation.
+    static const QString units[] = {
+        QStringLiteral("ppm"), QStringLiteral("%"),     QStringLiteral("°C"),   QStringLiteral("°F"),
+        QStringLiteral("mg/m3"), QStringLiteral("g/GJ"), QStringLiteral("hPa"),  QStringLiteral("Pa"),
+        QStringLiteral("mmH2O"), QStringLiteral("inH2O"), QStringLiteral("m/s"), QStringLiteral("mV"),
+        QStringLiteral("V"),   QStringLiteral("mA"),    QStringLiteral("A"),    QStringLiteral(" "),
+        QStringLiteral("g/m3"), QStringLiteral("l/h"),  QStringLiteral("m3/h"), QStringLiteral("kg/h")};
     if (code < 0 || code >= static_cast<int>(std::size(units)))
         return QStringLiteral("?");
-    return QString::fromUtf8(units[code]);
+    return units[code];
 }
 
 QString BitsText(int b) {
