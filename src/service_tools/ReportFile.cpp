@@ -359,10 +359,12 @@ QString BitsText(int b) {
 }
 
 QString StatusText(AppContext& ctx, int code) {
-    static const char* const phases[] = {"TxtTT_018", "TxtTT_019", "TxtTT_020", "TxtTT_021",
-                                         "TxtTT_022", "TxtTT_023", "TxtTT_024"};
+    static const QString phases[] = {QStringLiteral("TxtTT_018"), QStringLiteral("TxtTT_019"),
+                                     QStringLiteral("TxtTT_020"), QStringLiteral("TxtTT_021"),
+                                     QStringLiteral("TxtTT_022"), QStringLiteral("TxtTT_023"),
+                                     QStringLiteral("TxtTT_024")};
     if (code >= 0 && code <= 6)
-        return ctx.text(QString::fromLatin1(phases[code]));
+        return ctx.text(phases[code]);
     if (code == 7) {
         const int type = ctx.get<LinkState>().DeviceTypeCode;
         return ctx.text(type >= 40 && type <= 47 ? QStringLiteral("TxtTT_019") : QStringLiteral("frmRel_024"));

@@ -11,7 +11,7 @@ namespace tervo {
 
 namespace {
 
-constexpr int LinesPerTick = 512;
+constexpr int LinesPerTick = 4096;
 constexpr qsizetype WriteChunkBytes = 256 * 1024;
 
 QString Part(const QStringList& parts, int i) {
@@ -20,10 +20,14 @@ QString Part(const QStringList& parts, int i) {
 
 void AddField(QString& line, QStringView text, const QString& separator) {
     line += u'"';
-    for (const QChar c : text) {
-        if (c == u'"')
-            line += u'"';
-        line += c;
+    if (text.contains(u'"')) {
+        for (const QChar c : text) {
+            if (c == u'"')
+                line += u'"';
+            line += c;
+        }
+    } else {
+        line += text;
     }
     line += u'"';
     line += separator;
@@ -63,8 +67,7 @@ QStringList SplitCell(const QString& cell, ExportKind kind) {
     return TrimQK(cell).split(kind == ExportKind::Relay ? u';' : u' ');
 }
 
-// The fields a cell gives on a row's line: the parts SplitCell would give, found without building them
-// (but for a relay's short cell).
+// The fields a cell gives on a row's line: the parts SplitCell would give, found without building them.
 void AddRowFields(QString& line, const QString& cell, ExportKind kind, int gridColumn, const QString& separator) {
     switch (kind) {
     case ExportKind::Output:
@@ -78,8 +81,15 @@ void AddRowFields(QString& line, const QString& cell, ExportKind kind, int gridC
         }
         return;
     case ExportKind::Relay: {
-        const QStringList parts = SplitCell(cell, kind);
-        AddField(line, Part(parts, 1), separator);
+        // The second ";"-separated part of the trimmed text ("On" of "AnaOut U2; On" with its blank).
+        const QString text = TrimQK(cell);
+        const qsizetype from = text.indexOf(u';') + 1;
+        if (from == 0) {
+            AddField(line, QStringView(), separator);
+            return;
+        }
+        const qsizetype next = text.indexOf(u';', from);
+        AddField(line, QStringView(text).sliced(from, (next < 0 ? text.size() : next) - from), separator);
         return;
     }
     case ExportKind::Plain:
