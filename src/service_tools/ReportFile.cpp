@@ -85,10 +85,10 @@ bool IsShiftedInOutsDevice(const QString& deviceName) {
 ReportDisplayValue DecodeField(const QByteArray& data, qsizetype at, bool output, bool packed) {
     ReportDisplayValue v;
     v.VariableCode = ByteAt(data, at);
-    v.Value = static_cast<int>(U16(data, at + 1)) - 32768;
-    const int format = ByteAt(data, at + 3);
-    v.Decimals = packed ? (format & 7) : format;
-    v.UnitCode = output && packed ? (format >> 3) : ByteAt(data, at + 4);
+    v.Value = static_cast<int16_t>(static_cast<int>(U16(data, at + 1)) - 32768);
+    const uint8_t format = ByteAt(data, at + 3);
+    v.Decimals = packed ? static_cast<uint8_t>(format & 7) : format;
+    v.UnitCode = output && packed ? static_cast<uint8_t>(format >> 3) : ByteAt(data, at + 4);
     if (output)
         v.Level = U16(data, at + 5);
     return v;
@@ -295,7 +295,7 @@ ReportDecodeResult DecodeReportRecords(const QByteArray& data, int count, int fi
             const int output = p % 2 == 0 ? p / 2 : (p - 1) / 2 + 4; // 0-based: U1..U4, then I1..I4
             r.Outputs[static_cast<std::size_t>(output)] = DecodeField(data, at + ReportRecordAt::Outputs + 7 * p, true, packed);
         }
-        const auto relay = [&](int offset) { return static_cast<int>(ByteAt(data, at + offset)); };
+        const auto relay = [&](int offset) { return ByteAt(data, at + offset); };
         r.Relay1Mode = relay(107);
         r.Relay1State = relay(108);
         r.Relay2Mode = relay(109);
@@ -303,8 +303,8 @@ ReportDecodeResult DecodeReportRecords(const QByteArray& data, int count, int fi
         r.Pwm3Mode = relay(111);
         r.Pwm3State = relay(112);
         if (inverted) {
-            r.Relay1State = r.Relay1State == 1 ? 0 : 1;
-            r.Relay2State = r.Relay2State == 1 ? 0 : 1;
+            r.Relay1State = r.Relay1State == 1 ? uint8_t{0} : uint8_t{1};
+            r.Relay2State = r.Relay2State == 1 ? uint8_t{0} : uint8_t{1};
         }
         r.InOut1 = relay(inOuts);
         r.InOut2 = relay(inOuts + 1);
