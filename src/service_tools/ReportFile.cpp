@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace tervo {
@@ -35,6 +36,13 @@ std::array<uint8_t, 6> TimeBytes(const auto& byteAt, qint64 record) {
     return t;
 }
 
+// The decimal digits of a number appended to text, without a text of their own.
+void AppendNumber(QString& text, int n) {
+    char digits[12];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), n).ptr;
+    text += QLatin1StringView(digits, end - digits);
+}
+
 // The number of a BCD byte (0x24 gives 24, 0xFF gives 165).
 int BcdNumber(uint8_t b) {
     return (b / 16) * 10 + (b % 16);
@@ -45,7 +53,7 @@ void AppendBcd(QString& text, uint8_t b) {
     const int n = BcdNumber(b);
     if (n < 10)
         text += u'0';
-    text += QString::number(n);
+    AppendNumber(text, n);
 }
 
 QString TimeTextOf(const std::array<uint8_t, 6>& t) {
@@ -125,7 +133,7 @@ QString OutputText(AppContext& ctx, const ReportDisplayValue& v, int n, const QS
     QString text = DisplayText(ctx, v, type, point);
     if (type == QLatin1String("formated")) {
         text += QLatin1String("; ");
-        text += QString::number(v.Level);
+        AppendNumber(text, v.Level);
         text += n <= 4 ? QLatin1String(" mV") : QLatin1String(" uA");
     }
     return text;
@@ -332,9 +340,11 @@ QString ValueAtDP(int value, int decimals, QChar decimalPoint) {
     text.reserve(12);
     if (value < 0)
         text += u'-';
-    text += QString::number(magnitude / divisor);
+    AppendNumber(text, magnitude / divisor);
     text += decimalPoint;
-    text += QString::number(magnitude % divisor).rightJustified(decimals, u'0');
+    const int fraction = magnitude % divisor;
+    for (int digit = divisor / 10; digit > 0; digit /= 10)
+        text += QChar(u'0' + fraction / digit % 10);
     return text;
 }
 
