@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace tervo {
@@ -35,9 +36,42 @@ std::array<uint8_t, 6> TimeBytes(const auto& byteAt, qint64 record) {
     return t;
 }
 
+// The decimal digits of a number appended to text, without a text of their own.
+void AppendNumber(QString& text, int n) {
+    char digits[12];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), n).ptr;
+    text += QLatin1StringView(digits, end - digits);
+}
+
+// The number of a BCD byte (0x24 gives 24, 0xFF gives 165).
+int BcdNumber(uint8_t b) {
+    return (b / 16) * 10 + (b % 16);
+}
+
+// BcdText appended to text.
+void AppendBcd(QString& text, uint8_t b) {
+    const int n = BcdNumber(b);
+    if (n < 10)
+        text += u'0';
+    AppendNumber(text, n);
+}
+
 QString TimeTextOf(const std::array<uint8_t, 6>& t) {
-    return QStringLiteral("20") + BcdText(t[5]) + u'-' + BcdText(t[4]) + u'-' + BcdText(t[3]) + u' ' + BcdText(t[2]) +
-           u':' + BcdText(t[1]) + u':' + BcdText(t[0]);
+    QString text;
+    text.reserve(20);
+    text += QLatin1String("20");
+    AppendBcd(text, t[5]);
+    text += u'-';
+    AppendBcd(text, t[4]);
+    text += u'-';
+    AppendBcd(text, t[3]);
+    text += u' ';
+    AppendBcd(text, t[2]);
+    text += u':';
+    AppendBcd(text, t[1]);
+    text += u':';
+    AppendBcd(text, t[0]);
+    return text;
 }
 
 // The characters of a byte range, one per byte.
@@ -59,10 +93,10 @@ bool IsShiftedInOutsDevice(const QString& deviceName) {
 ReportDisplayValue DecodeField(const QByteArray& data, qsizetype at, bool output, bool packed) {
     ReportDisplayValue v;
     v.VariableCode = ByteAt(data, at);
-    v.Value = static_cast<int>(U16(data, at + 1)) - 32768;
-    const int format = ByteAt(data, at + 3);
-    v.Decimals = packed ? (format & 7) : format;
-    v.UnitCode = output && packed ? (format >> 3) : ByteAt(data, at + 4);
+    v.Value = static_cast<int16_t>(static_cast<int>(U16(data, at + 1)) - 32768);
+    const uint8_t format = ByteAt(data, at + 3);
+    v.Decimals = packed ? static_cast<uint8_t>(format & 7) : format;
+    v.UnitCode = output && packed ? static_cast<uint8_t>(format >> 3) : ByteAt(data, at + 4);
     if (output)
         v.Level = U16(data, at + 5);
     return v;
@@ -73,8 +107,13 @@ QString DisplayText(AppContext& ctx, const ReportDisplayValue& v, const QString&
     if (type == QLatin1String("formated")) {
         if (none)
             return QStringLiteral("---");
-        return ReportVariableName(ctx, v.VariableCode) + QStringLiteral(": ") + ValueAtDP(v.Value, v.Decimals, point) +
-               u' ' + UnitText(v.UnitCode);
+        QString text = ReportVariableName(ctx, v.VariableCode);
+        text.reserve(text.size() + 24);
+        text += QLatin1String(": ");
+        text += ValueAtDP(v.Value, v.Decimals, point);
+        text += u' ';
+        text += UnitText(v.UnitCode);
+        return text;
     }
     if (type == QLatin1String("value"))
         return none ? QStringLiteral("---") : QString::number(v.Value);
@@ -92,9 +131,11 @@ QString OutputText(AppContext& ctx, const ReportDisplayValue& v, int n, const QS
     if (none)
         return QStringLiteral("---");
     QString text = DisplayText(ctx, v, type, point);
-    if (type == QLatin1String("formated"))
-        text += QStringLiteral("; ") + QString::number(v.Level) + u' ' +
-                (n <= 4 ? QStringLiteral("mV") : QStringLiteral("uA"));
+    if (type == QLatin1String("formated")) {
+        text += QLatin1String("; ");
+        AppendNumber(text, v.Level);
+        text += n <= 4 ? QLatin1String(" mV") : QLatin1String(" uA");
+    }
     return text;
 }
 
@@ -128,7 +169,9 @@ int RecordCountOfSize(qint64 size) {
 }
 
 QString BcdText(uint8_t b) {
-    return QStringLiteral("%1").arg((b / 16) * 10 + (b % 16), 2, 10, QLatin1Char('0'));
+    QString text;
+    AppendBcd(text, b);
+    return text;
 }
 
 int FirmwareNumberOf(const QByteArray& version) {
@@ -260,7 +303,7 @@ ReportDecodeResult DecodeReportRecords(const QByteArray& data, int count, int fi
             const int output = p % 2 == 0 ? p / 2 : (p - 1) / 2 + 4; // 0-based: U1..U4, then I1..I4
             r.Outputs[static_cast<std::size_t>(output)] = DecodeField(data, at + ReportRecordAt::Outputs + 7 * p, true, packed);
         }
-        const auto relay = [&](int offset) { return static_cast<int>(ByteAt(data, at + offset)); };
+        const auto relay = [&](int offset) { return ByteAt(data, at + offset); };
         r.Relay1Mode = relay(107);
         r.Relay1State = relay(108);
         r.Relay2Mode = relay(109);
@@ -268,8 +311,8 @@ ReportDecodeResult DecodeReportRecords(const QByteArray& data, int count, int fi
         r.Pwm3Mode = relay(111);
         r.Pwm3State = relay(112);
         if (inverted) {
-            r.Relay1State = r.Relay1State == 1 ? 0 : 1;
-            r.Relay2State = r.Relay2State == 1 ? 0 : 1;
+            r.Relay1State = r.Relay1State == 1 ? uint8_t{0} : uint8_t{1};
+            r.Relay2State = r.Relay2State == 1 ? uint8_t{0} : uint8_t{1};
         }
         r.InOut1 = relay(inOuts);
         r.InOut2 = relay(inOuts + 1);
@@ -293,17 +336,29 @@ QString ValueAtDP(int value, int decimals, QChar decimalPoint) {
     for (int k = 0; k < decimals; ++k)
         divisor *= 10;
     const int magnitude = value < 0 ? -value : value;
-    const QString text = QString::number(magnitude / divisor) + decimalPoint +
-                         QStringLiteral("%1").arg(magnitude % divisor, decimals, 10, QLatin1Char('0'));
-    return value < 0 ? u'-' + text : text;
+    QString text;
+    text.reserve(12);
+    if (value < 0)
+        text += u'-';
+    AppendNumber(text, magnitude / divisor);
+    text += decimalPoint;
+    const int fraction = magnitude % divisor;
+    for (int digit = divisor / 10; digit > 0; digit /= 10)
+        text += QChar(u'0' + fraction / digit % 10);
+    return text;
 }
 
 QString UnitText(int code) {
-    static const char* const units[] = {"ppm", "%",    "°C",  "°F", "mg/m3", "g/GJ", "hPa",  "Pa",   "mmH2O", "inH2O",
-                                        "m/s", "mV",   "V",   "mA", "A",     " ",    "g/m3", "l/h",  "m3/h",  "kg/h"};
+    // Built once: a copy of a shared text costs no allocation.
+    static const QString units[] = {
+        QStringLiteral("ppm"), QStringLiteral("%"),     QStringLiteral("°C"),   QStringLiteral("°F"),
+        QStringLiteral("mg/m3"), QStringLiteral("g/GJ"), QStringLiteral("hPa"),  QStringLiteral("Pa"),
+        QStringLiteral("mmH2O"), QStringLiteral("inH2O"), QStringLiteral("m/s"), QStringLiteral("mV"),
+        QStringLiteral("V"),   QStringLiteral("mA"),    QStringLiteral("A"),    QStringLiteral(" "),
+        QStringLiteral("g/m3"), QStringLiteral("l/h"),  QStringLiteral("m3/h"), QStringLiteral("kg/h")};
     if (code < 0 || code >= static_cast<int>(std::size(units)))
         return QStringLiteral("?");
-    return QString::fromUtf8(units[code]);
+    return units[code];
 }
 
 QString BitsText(int b) {
@@ -314,10 +369,12 @@ QString BitsText(int b) {
 }
 
 QString StatusText(AppContext& ctx, int code) {
-    static const char* const phases[] = {"TxtTT_018", "TxtTT_019", "TxtTT_020", "TxtTT_021",
-                                         "TxtTT_022", "TxtTT_023", "TxtTT_024"};
+    static const QString phases[] = {QStringLiteral("TxtTT_018"), QStringLiteral("TxtTT_019"),
+                                     QStringLiteral("TxtTT_020"), QStringLiteral("TxtTT_021"),
+                                     QStringLiteral("TxtTT_022"), QStringLiteral("TxtTT_023"),
+                                     QStringLiteral("TxtTT_024")};
     if (code >= 0 && code <= 6)
-        return ctx.text(QString::fromLatin1(phases[code]));
+        return ctx.text(phases[code]);
     if (code == 7) {
         const int type = ctx.get<LinkState>().DeviceTypeCode;
         return ctx.text(type >= 40 && type <= 47 ? QStringLiteral("TxtTT_019") : QStringLiteral("frmRel_024"));

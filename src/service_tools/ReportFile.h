@@ -64,13 +64,14 @@ inline constexpr int Bytes = 115; // bytes of a record that are read (117 for th
 // The device whose records keep the in/out bytes at 115 and 116.
 inline const QString ShiftedInOutsDevice = QStringLiteral("tervo CHF3");
 
-// One value of a display field or an output field of a record.
+// One value of a display field or an output field of a record. The fields are as wide as the bytes
+// they come from: a large report holds hundreds of thousands of records in memory.
 struct ReportDisplayValue {
-    int VariableCode = 0;
-    int Value = NoReportValue; // signed, NoReportValue = no value
-    int Decimals = 0;
-    int UnitCode = 0;
-    int Level = 0; // outputs only: millivolts (U1..U4) or microamperes (I1..I4)
+    uint8_t VariableCode = 0;
+    int16_t Value = NoReportValue; // NoReportValue = no value
+    uint8_t Decimals = 0;
+    uint8_t UnitCode = 0;
+    uint16_t Level = 0; // outputs only: millivolts (U1..U4) or microamperes (I1..I4)
 };
 // An output field has the same fields.
 using ReportOutputValue = ReportDisplayValue;
@@ -79,18 +80,18 @@ struct ReportRecord {
     uint16_t RecordNumber = 0;
     // BCD bytes second, minute, hour, day, month, year.
     std::array<uint8_t, 6> Time{};
-    int Status = 0;
+    uint8_t Status = 0;
     std::array<ReportDisplayValue, ReportDisplays> Displays{};
     // Outputs 1..8 = U1, U2, U3, U4, I1, I2, I3, I4.
     std::array<ReportOutputValue, ReportOutputs> Outputs{};
-    int Relay1Mode = 0;
-    int Relay1State = 0;
-    int Relay2Mode = 0;
-    int Relay2State = 0;
-    int Pwm3Mode = 0;
-    int Pwm3State = 0;
-    int InOut1 = 0;
-    int InOut2 = 0;
+    uint8_t Relay1Mode = 0;
+    uint8_t Relay1State = 0;
+    uint8_t Relay2Mode = 0;
+    uint8_t Relay2State = 0;
+    uint8_t Pwm3Mode = 0;
+    uint8_t Pwm3State = 0;
+    uint8_t InOut1 = 0;
+    uint8_t InOut2 = 0;
 
     // "20yy-mm-dd hh:mm:ss" from the BCD bytes, without a range check.
     QString TimeText() const;

@@ -5,53 +5,128 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <array>
 
 namespace tervo {
 
 namespace {
 
-constexpr int LinesPerTick = 512;
+constexpr int LinesPerTick = 4096;
+constexpr qsizetype WriteChunkBytes = 256 * 1024;
 
 QString Part(const QStringList& parts, int i) {
     return i < parts.size() ? parts[i] : QString();
 }
 
-void AddField(QString& line, const QString& text, const QString& separator) {
-    QString quoted = text;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    line += u'"' + quoted + u'"' + separator;
+void AddField(QString& line, QStringView text, const QString& separator) {
+    line += u'"';
+    if (text.contains(u'"')) {
+        for (const QChar c : text) {
+            if (c == u'"')
+                line += u'"';
+            line += c;
+        }
+    } else {
+        line += text;
+    }
+    line += u'"';
+    line += separator;
+}
+
+// The blank-separated words of a cell as SplitCell gives them for a value cell: the first few, and
+// how many there are in all (an empty cell counts as one empty word, as the split of an empty text).
+struct CellWords {
+    static constexpr int Kept = 5;
+    std::array<QStringView, Kept> words{};
+    int count = 0;
+
+    QStringView operator[](int i) const { return i < Kept ? words[static_cast<std::size_t>(i)] : QStringView(); }
+};
+
+CellWords WordsOf(const QString& cell) {
+    CellWords out;
+    const QStringView text = QStringView(cell).trimmed();
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype end = at;
+        while (end < text.size() && text[end] != u' ')
+            ++end;
+        if (out.count < CellWords::Kept)
+            out.words[static_cast<std::size_t>(out.count)] = text.sliced(at, end - at);
+        ++out.count;
+        at = end;
+        while (at < text.size() && text[at] == u' ')
+            ++at;
+    }
+    if (out.count == 0)
+        out.count = 1;
+    return out;
 }
 
 QStringList SplitCell(const QString& cell, ExportKind kind) {
     return TrimQK(cell).split(kind == ExportKind::Relay ? u';' : u' ');
 }
 
-// The fields a cell gives: on the names-and-units line (heading) or on a row's line.
-void AddCellFields(QString& line, const QString& cell, ExportKind kind, int gridColumn, bool heading,
-                   const QString& separator) {
+// The fields a cell gives on a row's line: the parts SplitCell would give, found without building them.
+void AddRowFields(QString& line, const QString& cell, ExportKind kind, int gridColumn, const QString& separator) {
+    switch (kind) {
+    case ExportKind::Output:
+        if (cell == QLatin1String("---")) {
+            AddField(line, cell, separator);
+            AddField(line, cell, separator);
+        } else {
+            const CellWords words = WordsOf(cell);
+            AddField(line, words[1], separator);
+            AddField(line, words[3], separator);
+        }
+        return;
+    case ExportKind::Relay: {
+        // The second ";"-separated part of the trimmed text ("On" of "AnaOut U2; On" with its blank).
+        const QString text = TrimQK(cell);
+        const qsizetype from = text.indexOf(u';') + 1;
+        if (from == 0) {
+            AddField(line, QStringView(), separator);
+            return;
+        }
+        const qsizetype next = text.indexOf(u';', from);
+        AddField(line, QStringView(text).sliced(from, (next < 0 ? text.size() : next) - from), separator);
+        return;
+    }
+    case ExportKind::Plain:
+        if (gridColumn > 1) {
+            const CellWords words = WordsOf(cell);
+            if (words.count >= 3) {
+                AddField(line, words[1], separator);
+                return;
+            }
+        }
+        AddField(line, u'\'' + cell, separator);
+        return;
+    }
+}
+
+// The fields a cell gives on the names-and-units line.
+void AddHeadingFields(QString& line, const QString& cell, ExportKind kind, int gridColumn, const QString& separator) {
     const QStringList parts = SplitCell(cell, kind);
     switch (kind) {
     case ExportKind::Output:
         if (cell == QLatin1String("---")) {
             AddField(line, cell, separator);
             AddField(line, cell, separator);
-        } else if (heading) {
+        } else {
             QString nameAndUnit = Part(parts, 0) + u' ' + Part(parts, 2);
             AddField(line, nameAndUnit.remove(u';'), separator);
             AddField(line, Part(parts, 4), separator);
-        } else {
-            AddField(line, Part(parts, 1), separator);
-            AddField(line, Part(parts, 3), separator);
         }
         return;
     case ExportKind::Relay:
-        AddField(line, Part(parts, heading ? 0 : 1), separator);
+        AddField(line, Part(parts, 0), separator);
         return;
     case ExportKind::Plain:
         if (gridColumn <= 1 || parts.size() < 3)
-            AddField(line, heading ? QStringLiteral(" ") : u'\'' + cell, separator);
+            AddField(line, QStringLiteral(" "), separator);
         else
-            AddField(line, heading ? Part(parts, 0) + u' ' + Part(parts, 2) : Part(parts, 1), separator);
+            AddField(line, Part(parts, 0) + u' ' + Part(parts, 2), separator);
         return;
     }
 }
@@ -170,19 +245,25 @@ bool WriteReportCsv(const QString& path, const QString& separator, const ReportC
     }
     line += eol;
     for (int c = 0; c < columns; ++c)
-        AddCellFields(line, table.cell(r1, c), kinds[static_cast<std::size_t>(c)], c, true, separator);
+        AddHeadingFields(line, table.cell(r1, c), kinds[static_cast<std::size_t>(c)], c, separator);
     line += eol;
-    file.write(line.toUtf8());
-
+    // The lines are gathered in a buffer that is written whenever it has grown past a few hundred KB.
+    QByteArray buffer = line.toUtf8();
+    buffer.reserve(WriteChunkBytes + WriteChunkBytes / 4);
     for (int r = r1; r <= r2; ++r) {
-        line.clear();
+        line.resize(0); // keeps the line's memory for the next one
         for (int c = 0; c < columns; ++c)
-            AddCellFields(line, table.cell(r, c), kinds[static_cast<std::size_t>(c)], c, false, separator);
+            AddRowFields(line, table.cell(r, c), kinds[static_cast<std::size_t>(c)], c, separator);
         line += eol;
-        file.write(line.toUtf8());
+        buffer += line.toUtf8();
+        if (buffer.size() >= WriteChunkBytes) {
+            file.write(buffer);
+            buffer.resize(0);
+        }
         if (tick && (r - r1 + 1) % LinesPerTick == 0)
             tick();
     }
+    file.write(buffer);
     if (!file.commit()) {
         error = file.errorString();
         return false;

@@ -23,7 +23,7 @@ const QString IniKey = QStringLiteral("ReportDir");
 // A report larger than this is not read into memory (a card holds far smaller files).
 constexpr qint64 MaxReportBytes = qint64(1) << 30;
 // Window events run after this many decoded records, so that a long decode keeps the windows alive.
-constexpr int RecordsPerEventRun = 512;
+constexpr int RecordsPerEventRun = 8192;
 constexpr int ErrPastEndOfFile = 62;
 
 // The hourglass pointer while an instance of this lives, when there is a screen to show it on.
