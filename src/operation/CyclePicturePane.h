@@ -1,5 +1,7 @@
 #pragma once
 
+#include "operation/CycleStatus.h"
+
 #include <QLabel>
 #include <QString>
 
@@ -25,5 +27,25 @@ private:
     QMovie* movie_ = nullptr;
     QString path_;
 };
+
+// Puts the countdowns of a live status on a window with the work-mode window's countdown labels: the
+// six that only some phases show are cleared, then each label gets its text and is shown when its
+// phase counts down. Used by the work-mode window and the virtual display.
+template <class Window> void ShowCountdowns(Window& w, const LiveDisplayTexts& t) {
+    for (QLabel* l : {w.lblTimePomiar, w.lblTimeAuxiliary, w.lblTimePrzew, w.Label9, w.Label10, w.Label11})
+        l->clear();
+    const auto apply = [](QLabel* l, const Countdown& c) {
+        l->setText(c.text);
+        if (c.shown)
+            l->show();
+    };
+    apply(w.Label9, t.warming);
+    apply(w.lblTimePrzew, t.ventilation);
+    apply(w.lblTimePomiar, t.measurement);
+    apply(w.lblTimeAuxiliary, t.auxiliary);
+    apply(w.Label11, t.preStandby);
+    apply(w.Label10, t.afterRestart);
+    apply(w.Label18, t.standby);
+}
 
 } // namespace tervo

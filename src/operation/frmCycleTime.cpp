@@ -1306,20 +1306,7 @@ void frmCycleTime::PokazStanCyklu() {
         const LiveDisplayTexts t = ComputeLiveDisplay(ctx_, in);
         stateText = t.state;
         durationText = t.phaseDuration;
-        const auto apply = [](QLabel* l, const Countdown& c) {
-            l->setText(c.text);
-            if (c.shown)
-                l->show();
-        };
-        for (QLabel* l : {lblTimePomiar, lblTimeAuxiliary, lblTimePrzew, Label9, Label10, Label11})
-            l->clear();
-        apply(Label9, t.warming);
-        apply(lblTimePrzew, t.ventilation);
-        apply(lblTimePomiar, t.measurement);
-        apply(lblTimeAuxiliary, t.auxiliary);
-        apply(Label11, t.preStandby);
-        apply(Label10, t.afterRestart);
-        apply(Label18, t.standby);
+        ShowCountdowns(*this, t);
         if (modeSwitchShown_) {
             QString position;
             if (type_ == 144 || type_ == 152) {

@@ -599,20 +599,7 @@ void frmCycleTimeS::PokazStanCyklu() {
         }
         stateText = t.state;
         durationText = t.phaseDuration;
-        for (QLabel* l : {lblTimePomiar, lblTimeAuxiliary, lblTimePrzew, Label9, Label10, Label11})
-            l->clear();
-        const auto apply = [](QLabel* l, const Countdown& c) {
-            l->setText(c.text);
-            if (c.shown)
-                l->show();
-        };
-        apply(Label9, t.warming);
-        apply(lblTimePrzew, t.ventilation);
-        apply(lblTimePomiar, t.measurement);
-        apply(lblTimeAuxiliary, t.auxiliary);
-        apply(Label11, t.preStandby);
-        apply(Label10, t.afterRestart);
-        apply(Label18, t.standby);
+        ShowCountdowns(*this, t);
         if (modeSwitchShown) {
             nextZeroingText = toZeroing ? ZeroingCountdownText(*toZeroing) : QString();
             if (t.pictureShown)
