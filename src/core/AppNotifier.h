@@ -33,6 +33,8 @@ signals:
     void LanguageChanged();
     // A scan of the RS485 network starts (true) or has ended (false).
     void NetworkScanRunning(bool running);
+    // The work-modes window, when loaded, is to run its read button again (its continuous reading is on).
+    void WorkModesReadAgain();
 };
 
 } // namespace tervo

@@ -7,15 +7,12 @@
 #include "core/MainWindowSeams.h"
 #include "core/Ui.h"
 #include "core/UnitTypeNames.h"
-#include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "link/Commands.h"
 #include "link/Connect.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
 #include "link/ServiceWindow.h"
-
-#include <QMetaObject>
 
 namespace tervo {
 
@@ -230,10 +227,8 @@ void ReadOutputServiceBlocks(AppContext& ctx) {
 }
 
 void RereadWorkModesIfOpen(AppContext& ctx) {
-    QWidget* window = ctx.windows().find(WindowName::frmCycleTime);
-    if (window == nullptr || !ctx.get<ServiceWindowState>().ContinuousReading)
-        return;
-    QMetaObject::invokeMethod(window, "cmdOdczyt_Click");
+    if (ctx.get<ServiceWindowState>().ContinuousReading)
+        emit ctx.notifier().WorkModesReadAgain();
 }
 
 } // namespace tervo

@@ -109,9 +109,9 @@ bool WriteWorkFlags(AppContext& ctx);
 // OutputServiceBlocks. The link is not tested in between: a read that got no answer leaves 255.
 void ReadOutputServiceBlocks(AppContext& ctx);
 
-// When the work-modes window "frmCycleTime" is loaded and ContinuousReading is set, runs the Click of
-// that window's read button cmdOdczyt (the window declares it invokable: cmdOdczyt_Click); otherwise
-// nothing.
+// When ContinuousReading is set, announces WorkModesReadAgain: the work-modes window, while it is
+// loaded, answers with the Click of its read button cmdOdczyt. Otherwise (or with the window not loaded)
+// nothing happens.
 void RereadWorkModesIfOpen(AppContext& ctx);
 
 } // namespace tervo

@@ -85,6 +85,7 @@ frmCycleTime::frmCycleTime(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &frmCycleTime::Timer1_Timer);
+    connect(&ctx_.notifier(), &AppNotifier::WorkModesReadAgain, this, &frmCycleTime::cmdOdczyt_Click);
     s_.FirstReadPending = true;
     LoadWorkModeWindow();
 }

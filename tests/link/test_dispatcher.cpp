@@ -2,6 +2,7 @@
 // analyser: which window each type code opens after which check, the work flags of cell 0, and what
 // closing a service window sets back.
 #include "ConnectFixture.h"
+#include "core/AppNotifier.h"
 #include "core/Conversions.h"
 #include "core/UnitTypeNames.h"
 #include "link/Dispatcher.h"
@@ -409,33 +410,17 @@ TEST_F(DispatcherTest, OutputServiceCellsAreReadUnlessAModuleIsConnectedDirectly
 
 // ---- The work-modes window's reading ----
 
-class WorkModesStandIn : public QWidget {
-    Q_OBJECT
-public:
-    using QWidget::QWidget;
-    int reads = 0;
-    Q_INVOKABLE void cmdOdczyt_Click() { ++reads; }
-};
-
 TEST_F(DispatcherTest, WorkModesAreReadAgainOnlyWhileTheirContinuousReadingRuns) {
-    RereadWorkModesIfOpen(ctx); // not loaded: nothing happens
-
-    WorkModesStandIn* window = nullptr;
-    ctx.windows().add("frmCycleTime", [&window](AppContext&, QWidget* parent) {
-        window = new WorkModesStandIn(parent);
-        return window;
-    });
-    ctx.windows().load("frmCycleTime");
-    ASSERT_NE(window, nullptr);
+    int announced = 0;
+    QObject::connect(&ctx.notifier(), &AppNotifier::WorkModesReadAgain, [&announced] { ++announced; });
 
     RereadWorkModesIfOpen(ctx);
-    EXPECT_EQ(window->reads, 0);
+    EXPECT_EQ(announced, 0);
 
     ctx.get<ServiceWindowState>().ContinuousReading = true;
     RereadWorkModesIfOpen(ctx);
-    EXPECT_EQ(window->reads, 1);
+    EXPECT_EQ(announced, 1);
 }
 
 } // namespace
 
-#include "test_dispatcher.moc"

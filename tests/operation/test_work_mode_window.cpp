@@ -1,12 +1,14 @@
 // The work-mode window against the simulated analyser: what the save writes and in which order, a
 // failed write stopping the save, the defaults with the store command, spinner edits taken only when
-// complete, the close question, the live state display, and screenshots in two modes.
+// complete, the close question, the live state display (also when the link asks for it), and screenshots in two modes.
 #include "FakeMainWindow.h"
 #include "LinkFixture.h"
 #include "SimUnits.h"
 #include "core/CoreState.h"
 #include "core/ValuePairs.h"
 #include "core/WindowKit.h"
+#include "link/Dispatcher.h"
+#include "link/ServiceWindow.h"
 #include "operation/frmCycleTime.h"
 #include "operation/CycleGraph.h"
 #include "spinner/ControlInterface.h"
@@ -300,6 +302,19 @@ TEST_F(WorkModeWindowTest, LiveReadingsShowTheStateAndRefuseToClose) {
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
     EXPECT_FALSE(window->graph->markerShown());
     EXPECT_TRUE(window->Combo1->isVisible());
+}
+
+TEST_F(WorkModeWindowTest, TheLinksRereadAnnouncementRunsTheReadButton) {
+    unit();
+    open();
+    RereadWorkModesIfOpen(ctx);
+    EXPECT_FALSE(window->LiveReadingsOn()) << "without continuous reading nothing is announced";
+
+    ctx.get<ServiceWindowState>().ContinuousReading = true;
+    RereadWorkModesIfOpen(ctx);
+    EXPECT_TRUE(window->LiveReadingsOn());
+    RereadWorkModesIfOpen(ctx);
+    EXPECT_FALSE(window->LiveReadingsOn()) << "each announcement is one Click of the read button";
 }
 
 TEST_F(WorkModeWindowTest, RestartInWarmingSendsNothing) {
