@@ -123,7 +123,7 @@ public:
     QTimer* Timer1 = nullptr;
 
     // Handlers.
-    Q_INVOKABLE void cmdOdczyt_Click();
+    void cmdOdczyt_Click();
     void cmdZapis_Click();
     void Command2_Click();
     void Command7_Click();

@@ -1,6 +1,7 @@
 // The work-mode window against the simulated analyser: what the save writes and in which order, a
 // failed write stopping the save, the defaults with the store command, spinner edits taken only when
-// complete, the close question, the live state display (also when the link asks for it), and screenshots in two modes.
+// complete, the close question, the live state display (also when the link asks for it), and
+// screenshots in two modes.
 #include "FakeMainWindow.h"
 #include "LinkFixture.h"
 #include "SimUnits.h"
