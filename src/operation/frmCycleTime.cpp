@@ -562,7 +562,10 @@ bool frmCycleTime::ReadWorkModeCells() {
     s_.InputActionsEdited = inputs;
     s_.ModeSwitchPresent = HasModeSwitch();
     CellBytes modes = readCell(WorkModeCell::Modes);
-    s_.ActiveMode = (modes[0] == 0 && !s_.ModeSwitchPresent) ? WorkMode::None : modes[0];
+    // A stand-alone analyser tells the mode it runs in its status answer, which the state display
+    // keeps; its cell 0 byte 0 is only the mode last written, so it is not a second source.
+    if (!IsStandaloneAnalyser(type_))
+        s_.ActiveMode = (modes[0] == 0 && !s_.ModeSwitchPresent) ? WorkMode::None : modes[0];
     s_.ProgrammedMode = modes[3];
     if (ProgrammedModeInCell1(type_, centralVersion_))
         s_.ProgrammedMode = readCell(WorkModeCell::ProgrammedMode)[3];
@@ -1177,6 +1180,8 @@ void frmCycleTime::reloadAfterModeChange() {
     cmdOdczyt_Click();
     LoadWorkModeWindow();
     cmdOdczyt_Click();
+    // The reload shows the unit as it is now; what its own state displays saw is not a new change.
+    reloadPending_ = false;
 }
 
 int frmCycleTime::ReadWorkPhase() {

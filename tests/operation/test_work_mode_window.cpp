@@ -400,6 +400,28 @@ TEST_F(WorkModeWindowTest, AModeChangeSeenInATickReloadsTheWindowAfterTheTick) {
     EXPECT_FALSE(window->StateDisplayBusy());
 }
 
+TEST_F(WorkModeWindowTest, AfterAReloadATickReadsOnlyTheState) {
+    // The analyser switches itself to the timetable while cell 0 keeps the continuous mode: the
+    // status answer is the one source of the mode it runs, so the reload does not start another.
+    unit(42);
+    sim.configure([](SimModel& m) { m.unit(0, 0).status = {165, 0x02, 0, 0}; });
+    open();
+    window->cmdOdczyt_Click();
+    const auto framesOfATick = [this] {
+        sim.clearFrames();
+        window->Timer1_Timer();
+        return sim.frameBytes().size();
+    };
+    const size_t plainTick = framesOfATick();
+    ASSERT_GT(plainTick, 0u);
+    sim.configure([](SimModel& m) { m.unit(0, 0).status = {85, 0x02, 0, 0}; });
+    EXPECT_GT(framesOfATick(), plainTick) << "the change reloads the window once";
+    EXPECT_EQ(framesOfATick(), plainTick) << "the next tick only shows the state";
+    EXPECT_EQ(framesOfATick(), plainTick);
+    EXPECT_EQ(window->settings().ActiveMode, 85);
+    EXPECT_TRUE(window->Picture1->isHidden()) << "the timetable layout";
+}
+
 TEST_F(WorkModeWindowTest, ATickWhileTheUnitIsBusyPassesWithAStatusNote) {
     FakeMainWindow mainWindow(ctx);
     unit();
