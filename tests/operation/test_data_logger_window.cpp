@@ -155,6 +155,29 @@ TEST_F(DataLoggerWindowTest, ADownloadIsStoredAndShownAndASecondOneAddsNothing) 
     EXPECT_EQ(w->Sessions()[1].count, 32 * 55);
 }
 
+TEST_F(DataLoggerWindowTest, AWrappedLoggerIsDownloadedWholeAndOnce) {
+    // The ring wrapped: the newest 40 blocks lie before the oldest one in the memory.
+    LoggerImageOptions o;
+    o.seed = 5;
+    o.writePointer = 40;
+    o.blocksPerRun = 0;
+    unitWithLogger(GenerateLoggerImage(o));
+    frmDataLogger* w = open();
+    w->btnRead->click();
+    ASSERT_EQ(w->Sessions().size(), 1);
+    EXPECT_EQ(w->Sessions()[0].count, 64 * 55);
+    EXPECT_EQ(w->Sessions()[0].start, o.firstStart);
+    w->tabData->setCurrentIndex(2);
+    ASSERT_EQ(w->gridRecords->rowCount(), 64 * 55);
+    EXPECT_EQ(w->gridRecords->item(64 * 55 - 1, 1)->text(),
+              frmDataLogger::DisplayTime(o.firstStart.addSecs(qint64(64 * 55 - 1) * o.interval)));
+
+    w->tabData->setCurrentIndex(0);
+    w->btnRead->click();
+    ASSERT_EQ(w->Sessions().size(), 1);
+    EXPECT_EQ(w->Sessions()[0].count, 64 * 55) << "a second download stores nothing new";
+}
+
 TEST_F(DataLoggerWindowTest, AStopDuringTheDownloadStoresNothing) {
     unitWithLogger(GenerateLoggerImage(LoggerImageOptions{}));
     frmDataLogger* w = open();
