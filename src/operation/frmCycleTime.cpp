@@ -450,6 +450,7 @@ void frmCycleTime::ArrangeForWorkMode(bool gateReadButton) {
     const int mode = EffectiveWorkMode(SelectedMode(), type_, centralVersion_, live, s_.ActiveMode);
     const WorkModeLayout layout =
         LayoutForWorkMode(mode, s_.ScheduledZeroingSupported, s_.CycleOptionBits[0] == 1, type_);
+    timeGroupsShown_ = layout.timeGroups;
     for (int g : {TimeGroup::Title, TimeGroup::FullCycle, TimeGroup::VentilationCountdown, TimeGroup::Measurement,
                   TimeGroup::Warming, TimeGroup::Sample, TimeGroup::PreStandby, TimeGroup::AfterRestart})
         ShowTimeGroup(g, layout.timeGroups.count(g) != 0);
@@ -500,6 +501,23 @@ void frmCycleTime::ArrangeForWorkMode(bool gateReadButton) {
         Command1->setEnabled(true);
     }
     Label11->setVisible(live && layout.timeGroups.count(TimeGroup::PreStandby) != 0);
+}
+
+bool frmCycleTime::countdownRowShown(const QLabel* countdown) const {
+    const auto shown = [this](int group) { return timeGroupsShown_.count(group) != 0; };
+    if (countdown == Label9)
+        return shown(TimeGroup::Warming);
+    if (countdown == lblTimePrzew)
+        return shown(TimeGroup::VentilationCountdown);
+    if (countdown == lblTimePomiar)
+        return shown(TimeGroup::Measurement);
+    if (countdown == lblTimeAuxiliary)
+        return shown(TimeGroup::Sample);
+    if (countdown == Label11)
+        return shown(TimeGroup::PreStandby);
+    if (countdown == Label10)
+        return shown(TimeGroup::AfterRestart);
+    return true;
 }
 
 void frmCycleTime::ZdezaktywujWszystkieControlki() {

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 
 class QCalendarWidget;
 class QCheckBox;
@@ -162,6 +163,9 @@ public:
     // The code of the selected work mode, nothing when none is selected.
     std::optional<uint8_t> SelectedMode() const;
 
+    // Whether the layout shows the row a countdown label stands beside.
+    bool countdownRowShown(const QLabel* countdown) const;
+
     // Closes the window; ServiceWindow::Unload decides.
     bool Unload(bool byProgram) override;
 
@@ -224,6 +228,7 @@ private:
     bool reloadPending_ = false;
     bool modeSwitchShown_ = false;
     QString nextStartText_;
+    std::set<int> timeGroupsShown_; // the time groups of the arrangement by work mode
 };
 
 } // namespace tervo

@@ -277,13 +277,16 @@ void frmCycleTimeS::ArrangeForWorkMode() {
     if (mode == WorkMode::Timetable) {
         fraPicture->setTitle(ctx_.text(QStringLiteral("TxtTT_013")));
         Label9->show();
+        warmingRowShown_ = true;
     } else if (mode == WorkMode::InputStart) {
         fraPicture->setTitle(ctx_.text(QStringLiteral("TxtTT_037")));
         for (QLabel* l : {Label9, lblInfoNextZeroing, lblInfoName2})
             l->hide();
+        warmingRowShown_ = false;
     } else if (mode != WorkMode::ModeSwitch && mode != WorkMode::ZeroingOnDate && mode != WorkMode::ZeroingEveryNDays) {
         fraPicture->setTitle(ctx_.text(QStringLiteral("TxtTT_037")));
         Label9->show();
+        warmingRowShown_ = true;
     }
     if (ctx_.get<LinkState>().LinkFailed) {
         NawiazKontakt(ctx_);
@@ -291,6 +294,14 @@ void frmCycleTimeS::ArrangeForWorkMode() {
         Command1->setEnabled(true);
     }
     Label11->setVisible(reading);
+}
+
+bool frmCycleTimeS::countdownRowShown(const QLabel* countdown) const {
+    if (countdown == lblTimeAuxiliary)
+        return false;
+    if (countdown == Label9)
+        return warmingRowShown_;
+    return true;
 }
 
 bool frmCycleTimeS::LiveReadingsOn() const {
