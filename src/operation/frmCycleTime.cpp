@@ -22,6 +22,7 @@
 #include "link/LinkState.h"
 #include "operation/CycleGraph.h"
 #include "operation/CyclePicturePane.h"
+#include "outputs/OutputsState.h"
 #include "spinner/ControlInterface.h"
 #include "spinner/TikloKitDispatch.h"
 #include "variables/VariableState.h"
@@ -594,7 +595,7 @@ bool frmCycleTime::ReadWorkModeCells() {
     const CellBytes hold = readCell(WorkModeCell::OutputHold);
     if (stop())
         return false;
-    s_.HoldTime = hold[2];
+    ctx_.get<OutputsState>().HoldTime.load(hold[2]);
     s_.HoldFlag = hold[0];
     if (s_.ScheduledZeroingSupported) {
         const ZeroingCells cells = ZeroingCellsFor(type_);
@@ -1231,7 +1232,7 @@ void frmCycleTime::PokazStanCyklu() {
     request.measurementSeconds = s_.MeasurementSeconds;
     request.sampleSeconds = spinnerSeconds(DTSample);
     request.graphVentilation = graph->inputDrawn().ventilation;
-    request.holdTime = s_.HoldTime;
+    request.holdTime = ctx_.get<OutputsState>().HoldTime.read;
     request.holdFlag = s_.HoldFlag == 1;
     const CycleState state = ReadCycleState(ctx_, request);
 

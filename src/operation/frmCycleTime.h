@@ -50,8 +50,7 @@ struct WorkModeSettings {
     std::array<uint8_t, 4> InputActionsRead{};
     std::array<uint8_t, 4> InputActionsEdited{};
     std::array<uint8_t, 8> CycleOptionBits{};
-    uint8_t HoldFlag = 0;
-    uint8_t HoldTime = 0; // output hold time, seconds (cell 4 byte 2)
+    uint8_t HoldFlag = 0; // the output hold time itself is the outputs' (OutputsState::HoldTime)
     // Scheduled zeroing as read.
     CellBytes ZeroingTimeCell{};
     CellBytes ZeroingDateCell{};

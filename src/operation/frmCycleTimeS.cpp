@@ -17,6 +17,7 @@
 #include "link/Exchange.h"
 #include "link/LinkState.h"
 #include "operation/CyclePicturePane.h"
+#include "outputs/OutputsState.h"
 #include "variables/DisplayLogic.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
@@ -240,7 +241,9 @@ void frmCycleTimeS::OdczytajTerminarz() {
     if (ProgrammedModeInCell1(type_, ctx_.get<VariableState>().CentralUnitVersion))
         ProgrammedMode_ = readCell(WorkModeCell::ProgrammedMode)[3];
     const CellBytes hold = readCell(WorkModeCell::OutputHold);
-    holdTime_ = hold[2];
+    if (ls.LinkFailed)
+        return;
+    ctx_.get<OutputsState>().HoldTime.load(hold[2]);
     holdFlag_ = hold[0];
     FillModeList();
     // The list shows the programmed mode of a stand-alone analyser at the first read, else the mode
@@ -533,7 +536,7 @@ void frmCycleTimeS::PokazStanCyklu() {
     request.measurementSeconds = measurementSeconds_;
     request.sampleSeconds = sampleSeconds_;
     request.graphVentilation = ventilationSeconds_; // the display counts down the as-read duration
-    request.holdTime = holdTime_;
+    request.holdTime = ctx_.get<OutputsState>().HoldTime.read;
     request.holdFlag = holdFlag_ == 1;
     const CycleState state = ReadCycleState(ctx_, request);
     if (!state.clockRead) {

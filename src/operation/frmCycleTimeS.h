@@ -110,7 +110,7 @@ private:
     uint8_t ActiveMode_ = WorkMode::Continuous;
     uint8_t ProgrammedMode_ = WorkMode::Continuous;
     int warmingSeconds_ = 0, ventilationSeconds_ = 0, measurementSeconds_ = 0, sampleSeconds_ = 0;
-    uint8_t holdTime_ = 0, holdFlag_ = 0;
+    uint8_t holdFlag_ = 0; // the output hold time itself is the outputs' (OutputsState::HoldTime)
     int phase_ = PhaseCode::Warming;
     int elapsed_ = 0;
 };

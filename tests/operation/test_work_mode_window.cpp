@@ -12,6 +12,7 @@
 #include "link/ServiceWindow.h"
 #include "operation/frmCycleTime.h"
 #include "operation/CycleGraph.h"
+#include "outputs/OutputsState.h"
 #include "spinner/ControlInterface.h"
 #include "spinner/TikloKitDispatch.h"
 #include "variables/VariableState.h"
@@ -352,6 +353,20 @@ TEST_F(WorkModeWindowTest, ACountdownShowsOnlyWithItsRow) {
     window->Timer1_Timer();
     EXPECT_TRUE(window->lblTimeAuxiliary->isVisibleTo(window));
     EXPECT_EQ(window->lblTimeAuxiliary->text(), "00:01:20");
+}
+
+TEST_F(WorkModeWindowTest, TheOutputHoldTimeIsTheOutputsOwn) {
+    unit();
+    sim.setCell(0, 0, 4, {0x12, 0x00, 0x00, 0}, 6); // 12 s into the measurement
+    ctx.get<OutputsState>().HoldTime.edited = 99;   // an output window's edit, not yet saved
+    open();
+    // The read of cell 4 gives the outputs' hold time both halves, as the output windows do.
+    EXPECT_EQ(ctx.get<OutputsState>().HoldTime.read, 30);
+    EXPECT_EQ(ctx.get<OutputsState>().HoldTime.edited, 30);
+    window->cmdOdczyt_Click();
+    window->Timer1_Timer();
+    EXPECT_EQ(window->lblInfoCycle->text(),
+              ctx.text("TxtTT_020") + " + " + ctx.text("frmAOU_017") + " 18 s");
 }
 
 TEST_F(WorkModeWindowTest, TheLinksRereadAnnouncementRunsTheReadButton) {
