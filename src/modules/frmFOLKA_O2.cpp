@@ -236,7 +236,11 @@ SensorUnitWindow::SensorUnitWindow(AppContext& ctx, QWidget* parent, SensorUnitC
 
     timer1_ = std::make_unique<LiveReading>(ctx_, this, FirstTickMs, [this] { Timer1_Timer(); });
     cancel_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(cancel_, &QShortcut::activated, cmdOdczyt, &QPushButton::click);
+    // Escape clicks the read button while the reading runs (it stops it) and the close button
+    // otherwise; a disabled button ignores the click.
+    connect(cancel_, &QShortcut::activated, this, [this] {
+        (ctx_.get<ServiceWindowState>().ContinuousReading ? cmdOdczyt : Command1)->click();
+    });
     connect(Command1, &QPushButton::clicked, this, [this] { close(); });
     connect(Command7, &QPushButton::clicked, this, [this] { Reload(); });
     connect(cmdOdczyt, &QPushButton::clicked, this, &SensorUnitWindow::cmdOdczyt_Click);
@@ -321,6 +325,8 @@ void SensorUnitWindow::Form_Load() {
     }
     Reload();
     ctx_.get<ServiceWindowState>().ContinuousReading = false;
+    if (shpError)
+        MarkUnsetRanges();
     cmdOdczyt_Click();
 }
 
@@ -440,6 +446,21 @@ void SensorUnitWindow::ReadChannelActivity() {
     UstalAktywnoscWFormie();
 }
 
+void SensorUnitWindow::MarkUnsetRanges() {
+    shpError->hide();
+    for (int ch : {2, 3, 4})
+        Check1[ch]->setToolTip(QString());
+    const VariableState& v = ctx_.get<VariableState>();
+    for (int index : v.UnsetRangeVariables) {
+        if (index == 6 || (index >= 27 && index <= 38) || (index >= 51 && index <= 62)) {
+            shpError->show();
+        } else if (index == 17 || index == 18) {
+            for (int ch : {2, 3, 4})
+                Check1[ch]->setToolTip(v.UnsetRangeNotes);
+        }
+    }
+}
+
 // ---- Enable rules ----
 
 void SensorUnitWindow::UstalAktywnoscWFormie() {
@@ -491,7 +512,6 @@ void SensorUnitWindow::UstalAktywnoscWFormie() {
     cmdOdczyt->setText(ctx_.text(Key(continuous ? "Txt_Halt" : "Txt_Readouts")));
     if (continuous)
         cmdOdczyt->setEnabled(true);
-    cancel_->setEnabled(continuous);
     for (int row : ReferenceRows()) {
         const int ch = cut_ == SensorUnitCut::O2 ? row : central::CalibrationRowOf(row, DeviceType()).channel;
         lblJednostka[row]->setText(PhysicalUnitName(ChannelUnitByte[ch], DeviceType()));

@@ -164,6 +164,8 @@ public:
     void OdczytCykliczny();
     void SaveResultToFile();
     void ReadChannelActivity();
+    // The variant only: the error mark and the activity boxes' notes for unset ranges.
+    void MarkUnsetRanges();
     void Check1_MouseUp(int ch);
     bool WriteChannelType(int ch, int value);
     void cmbSensorO2_Click();

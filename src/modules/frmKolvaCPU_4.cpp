@@ -107,7 +107,6 @@ frmKolvaCPU_4::frmKolvaCPU_4(AppContext& ctx, QWidget* parent) : ServiceWindow(c
     Place(Label23_100, Frame1, "Label23", {1700, 220, 1900, 285}, Caption::Literal("Signal uV"));
     Label23_100->setObjectName(ArrayName("Label23", 100));
     Place(Label16, Frame1, "Label16", {4500, 220, 1200, 285}, Caption::Literal("Zero uV"));
-    const char* const unitCaptions[] = {"uV", "ohm", "ppm", "ppm", "%", "hPa", "m/s", "ohm", "hPa", "hPa", "ppm"};
     for (int row = 0; row < Rows; ++row) {
         const int y = CalRow(row);
         Place(RefSig, row, Frame1, "RefSig", {120, y, 1000, RowH});
@@ -116,10 +115,13 @@ frmKolvaCPU_4::frmKolvaCPU_4(AppContext& ctx, QWidget* parent) : ServiceWindow(c
         Text8[row]->setText(QStringLiteral("---"));
         Place(cmdKal, row, Frame1, "cmdKal", {2900, y - 15, 1450, ButtonH}, "TxtMult_005");
     }
-    for (int i = 0; i <= 10; ++i) {
-        const int row = i == 10 ? 11 : i;
-        Place(lblJednostka, i, Frame1, "lblJednostka", {1150, CalRow(row), 500, RowH}, Caption::Literal(unitCaptions[i]));
-    }
+    // Every row's unit beside it: label i on row RowOfUnitLabel[i]. Rows 8 and 9 are the second points
+    // of Pabs and Tamb, in the units of their first points; rows 10 and 11 are PdifX and Tox2.
+    const char* const unitCaptions[] = {"uV", "ohm", "ppm", "ppm", "%", "hPa", "m/s", "ohm", "hPa", "hPa", "ppm", "ohm"};
+    constexpr int RowOfUnitLabel[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 9};
+    for (int i = 0; i < Rows; ++i)
+        Place(lblJednostka, i, Frame1, "lblJednostka", {1150, CalRow(RowOfUnitLabel[i]), 500, RowH},
+              Caption::Literal(unitCaptions[i]));
     for (int ch = 0; ch < Channels; ++ch) {
         const int y = CalRow(ZeroRowOfChannel(ch));
         Place(Text3, ch, Frame1, "Text3", {4500, y, 1150, RowH});
@@ -201,7 +203,11 @@ frmKolvaCPU_4::frmKolvaCPU_4(AppContext& ctx, QWidget* parent) : ServiceWindow(c
 
     timer1_ = std::make_unique<LiveReading>(ctx_, this, FirstTickMs, [this] { Timer1_Timer(); });
     cancel_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(cancel_, &QShortcut::activated, cmdOdczyt, &QPushButton::click);
+    // Escape clicks the read button while the reading runs (it stops it) and the close button
+    // otherwise; a disabled button ignores the click.
+    connect(cancel_, &QShortcut::activated, this, [this] {
+        (ctx_.get<ServiceWindowState>().ContinuousReading ? cmdOdczyt : Command1)->click();
+    });
 
     connect(Command1, &QPushButton::clicked, this, [this] { close(); });
     connect(Command7, &QPushButton::clicked, this, [this] { Reload(); });
@@ -416,7 +422,8 @@ void frmKolvaCPU_4::UstalAktywnoscWFormie() {
     TypCzujnikaPress = ChannelTypeByte[8];
     TypCzujnikaPressAbs = ChannelTypeByte[5];
     const QString pdifUnit = PhysicalUnitName(ChannelUnitByte[8], DeviceType());
-    lblJednostka[8]->setText(TypCzujnikaPress == 18 ? pdifUnit : (TypCzujnikaPress == 133 ? QStringLiteral("l/h")
+    // The unit of the PdifX row (10).
+    lblJednostka[9]->setText(TypCzujnikaPress == 18 ? pdifUnit : (TypCzujnikaPress == 133 ? QStringLiteral("l/h")
                                                                                           : QStringLiteral("---")));
     lblTypKanalu[8]->setText(pdifUnit);
 
@@ -468,7 +475,6 @@ void frmKolvaCPU_4::UstalAktywnoscWFormie() {
     cmdOdczyt->setText(ctx_.text(Key(continuous ? "Txt_Halt" : "Txt_Readouts")));
     if (continuous)
         cmdOdczyt->setEnabled(true);
-    cancel_->setEnabled(continuous);
     const bool thermocouple = Check1[0]->isChecked();
     Frame8->setEnabled(thermocouple);
     btnThermoCouple->setEnabled(thermocouple && editable);

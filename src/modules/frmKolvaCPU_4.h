@@ -75,7 +75,9 @@ public:
     std::array<QLineEdit*, Rows> RefSig{};
     std::array<QLineEdit*, Rows> Text8{};
     std::array<QPushButton*, Rows> cmdKal{};
-    std::array<QLabel*, 11> lblJednostka{};
+    // The unit labels: (0..8) beside rows 0 to 8, (9) beside the PdifX row 10, (10) beside the Tox2
+    // row 11 and (11) beside the second Tamb point, row 9.
+    std::array<QLabel*, Rows> lblJednostka{};
     std::array<QLineEdit*, Channels> Text3{};
     std::array<QPushButton*, Channels> cmdZeruj{};
     std::array<QPushButton*, Channels> cmdUsun{};
