@@ -556,7 +556,8 @@ void ChannelUnitWindow::Form_Load() {
 bool ChannelUnitWindow::Unload(bool) {
     ctx_.get<ServiceWindowState>().ContinuousReading = false;
     // A tick that runs now (the program closing the window) leaves its loop at the next channel: the
-    // window is deleted only after the handlers under it have returned, so nothing waits here.
+    // window is deleted only after the handlers under it have returned, so no WaitForTimerTick is
+    // needed here.
     timer1_->stop();
     return true;
 }

@@ -7,9 +7,9 @@ namespace tervo {
 // The central unit's channel window cut down for the stand-alone Folka sensor units (they answer at
 // slot 0). It keeps the central unit's reading, zeroing, activity, averaging, gas-type, O2-sensor and
 // recording machinery on its own channels, and adds the factory defaults, the reset of channel 1's
-// calibration and the sensor unit's serial number. Its designed captions ("Wzorce / kalibracja /
-// zera", "Wartosc", "Nr Seryjny:", "Odczytuj", "Odswież", "Domyślne") are replaced by dictionary texts
-// when it loads; with "Save in CSV file" ticked each cycle adds a line (date "YYYY.MM.dd", time,
+// calibration and the sensor unit's serial number. Its designed captions
+// ("Wzorce / kalibracja / zera", "Wartosc", "Nr Seryjny:", "Odczytuj", "Odswież", "Domyślne") are
+// replaced by dictionary texts when it loads; with "Save in CSV file" ticked each cycle adds a line (date "YYYY.MM.dd", time,
 // values) to the readings file DataFolder + "\VyrnCPU.csv" that the central unit's window records to.
 using SensorUnitWindow = ChannelUnitWindow;
 
