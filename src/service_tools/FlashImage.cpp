@@ -284,6 +284,7 @@ FlashReadResult FlashReadPages(AppContext& ctx, FlashImageData& image, int first
             return r;
         }
         SetPage(image, page, CellDataOfAnswer(ls));
+        r.lastReadPage = page;
     }
     r.complete = true;
     return r;
