@@ -20,6 +20,7 @@
 #include <QChartView>
 #include <QCoreApplication>
 #include <QFile>
+#include <QSaveFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineSeries>
@@ -670,16 +671,30 @@ void frmDataLogger::ExportToCSV() {
     SetBusy(true);
     const WaitCursor wait;
     const LoggerSession& s = sessions_.at(selectedSession_ - 1);
-    QFile file(ExportPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        ctx_.ui().message(QStringLiteral("Don't access to folder or file!"), MsgButtons::Ok, MsgIcon::Critical);
+    // Written beside the target and renamed over it once whole: a failed export leaves the old file.
+    QSaveFile file(ExportPath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        ctx_.ui().message(QStringLiteral("Don't access to folder or file!\n") + ExportPath + u'\n' + file.errorString(),
+                          MsgButtons::Ok, MsgIcon::Critical);
     } else {
         const QString point = QLocale().decimalPoint();
         const auto written = db_.ExportSessionCsv(s.number, GetDecimalsFactor(ctx_, s.decimalCode),
                                                   point.isEmpty() ? QChar(u'.') : point.at(0), file);
-        file.close();
-        if (!written)
-            ctx_.ui().messageKey(QStringLiteral("txtPaDr_022"), MsgButtons::Ok, MsgIcon::Warning);
+        // A full disk can take part of a write without an error: the size on disk is checked too.
+        const bool shortWrite = written && (!file.flush() || file.size() != file.pos());
+        if (!written || shortWrite || !file.commit()) {
+            // The file itself failed (a full disk, for one) or the records could not be read.
+            const bool fileFailed = shortWrite || file.error() != QFileDevice::NoError;
+            const QString reason =
+                file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("No space left on device");
+            file.cancelWriting();
+            if (fileFailed)
+                ctx_.ui().messageWithKeys(QStringLiteral("txtPaDr_036"),
+                                          ctx_.text(QStringLiteral("txtPaDr_036")) + u'\n' + ExportPath + u'\n' + reason,
+                                          {}, {}, MsgButtons::Ok, MsgIcon::Critical);
+            else
+                ctx_.ui().messageKey(QStringLiteral("txtPaDr_022"), MsgButtons::Ok, MsgIcon::Warning);
+        }
     }
     ProgressBar1->setValue(0);
     SetBusy(false);

@@ -7,6 +7,7 @@
 #include "link/LinkState.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QTextStream>
 
 #include <algorithm>
@@ -28,8 +29,9 @@ void SetPage(FlashImageData& image, int page, const PageBytes& bytes) {
 // ---- Files ----
 
 bool WriteFlashImageFile(const QString& path, const FlashImageData& image, bool withTrailer, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Written beside the target and renamed over it once whole: a failed save leaves the old file.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
         if (error)
             *error = file.errorString();
         return false;
@@ -37,10 +39,15 @@ bool WriteFlashImageFile(const QString& path, const FlashImageData& image, bool 
     QByteArray bytes(reinterpret_cast<const char*>(image.data()), FlashImageSize);
     if (withTrailer)
         bytes.append(FlashFileTrailer, '\0');
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    if (!written && error)
-        *error = file.errorString();
-    return written;
+    // A full disk can take part of a write without an error: the size on disk is checked too.
+    const bool whole = file.write(bytes) == bytes.size() && file.flush() && file.size() == bytes.size();
+    if (!whole || !file.commit()) {
+        if (error)
+            *error = file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("No space left on device");
+        file.cancelWriting();
+        return false;
+    }
+    return true;
 }
 
 std::optional<FlashImageData> ReadFlashImageFile(const QString& path, QString* error) {
