@@ -184,7 +184,7 @@ void frmDataLogger::Form_Load() {
 void frmDataLogger::InitDatabase() {
     // The database is created on first use; the window opens either way.
     if (!db_.DB_Initialize(DatabasePath()))
-        ctx_.ui().message(QStringLiteral("Database Disconnect!"));
+        ctx_.ui().message(QStringLiteral("Database Disconnect!\n") + DatabasePath() + u'\n' + db_.lastError());
 }
 
 void frmDataLogger::LocaliseDataLogger() {
@@ -437,7 +437,8 @@ bool frmDataLogger::ResultSaveToDataBase() {
     bool result = false;
     if (!decoded_.records.isEmpty()) {
         if (!db_.DatabaseReady() && !db_.DB_Initialize(DatabasePath())) {
-            ctx_.ui().message(QStringLiteral("No connection to database!"), MsgButtons::Ok, MsgIcon::Critical);
+            ctx_.ui().message(QStringLiteral("No connection to database!\n") + DatabasePath() + u'\n' + db_.lastError(),
+                              MsgButtons::Ok, MsgIcon::Critical);
         } else {
             bool ok = false;
             const quint32 serial = SerialNumberText.toUInt(&ok);
@@ -460,7 +461,9 @@ bool frmDataLogger::ResultSaveToDataBase() {
             const auto saved = db_.ResultSaveToDataBase(decoded_, ok ? serial : 0, sessions_,
                                                         [this] { return runFlag_; }, progress);
             if (saved == LoggerDatabase::SaveResult::Failed)
-                ctx_.ui().messageKey(QStringLiteral("txtPaDr_016"), MsgButtons::Ok, MsgIcon::Warning);
+                ctx_.ui().messageWithKeys(QStringLiteral("txtPaDr_016"),
+                                          Key("txtPaDr_016") + u'\n' + DatabasePath() + u'\n' + db_.lastError(), {},
+                                          {}, MsgButtons::Ok, MsgIcon::Warning);
             result = saved == LoggerDatabase::SaveResult::Stored;
         }
     }
