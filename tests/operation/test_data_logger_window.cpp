@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -142,7 +143,7 @@ TEST_F(DataLoggerWindowTest, ADownloadIsStoredAndShownAndASecondOneAddsNothing) 
     QCoreApplication::sendPostedEvents(); // the chart lays its axis title out on a posted event
     EXPECT_TRUE(w->grab().save(QStringLiteral(TERVO_PROGRAM_DIR) + QStringLiteral("/tervo-data-logger-chart.png")));
     w->tabData->setCurrentIndex(2);
-    EXPECT_EQ(w->gridRecords->rowCount(), 32 * 55);
+    EXPECT_EQ(w->gridRecords->model()->rowCount(), 32 * 55);
 
     w->tabData->setCurrentIndex(0);
     const QPixmap shot = w->grab();
@@ -226,7 +227,7 @@ TEST_F(DataLoggerWindowTest, HeadingRowClearsTheSelectionAndTheVariableColumnFol
     EXPECT_EQ(w->SelectedSession(), 0);
     EXPECT_FALSE(w->btnExport->isEnabled());
     w->tabData->setCurrentIndex(2);
-    EXPECT_EQ(w->gridRecords->rowCount(), 0);
+    EXPECT_EQ(w->gridRecords->model()->rowCount(), 0);
     w->tabData->setCurrentIndex(1);
     EXPECT_EQ(w->ChartLabels(), QStringList{"---"});
     w->gridSession_Click(2);
