@@ -252,6 +252,27 @@ int ByteBoxValue(const QString& text, bool hex) {
     return static_cast<int>(std::clamp<qint64>(ByteBoxNumber(text, hex), 0, 255));
 }
 
+std::optional<uint8_t> ByteBoxByte(const QString& text, bool hex) {
+    QString t = text.trimmed();
+    if (hex) {
+        if (t.startsWith(QStringLiteral("&H"), Qt::CaseInsensitive))
+            t = t.mid(2);
+        bool ok = false;
+        const uint value = t.toUInt(&ok, 16);
+        if (!ok || t.isEmpty() || t.size() > 2 || value > 255)
+            return std::nullopt;
+        return static_cast<uint8_t>(value);
+    }
+    bool ok = false;
+    const double d = LocaleNumber(t, &ok);
+    if (!ok || !std::isfinite(d))
+        return std::nullopt;
+    const double rounded = RoundHalfEven(d);
+    if (rounded < 0 || rounded > 255)
+        return std::nullopt;
+    return static_cast<uint8_t>(rounded);
+}
+
 QString ByteBoxText(int value, bool hex) {
     return hex ? FormatHexByte(static_cast<quint8>(value)) : QString::number(value);
 }

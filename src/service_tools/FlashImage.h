@@ -121,6 +121,9 @@ qint64 ByteBoxNumber(const QString& text, bool hex);
 // A byte box's text read as a byte: hexadecimal or decimal; a text without a number reads 0; a value
 // of 256 or more (however large) gives 255. Negative values give 0.
 int ByteBoxValue(const QString& text, bool hex);
+// A byte box's text as the byte to write: hexadecimal digits ("&H" allowed before them) or a decimal
+// number (rounded) of 0..255; nothing for any other text, so that nothing is written for it.
+std::optional<uint8_t> ByteBoxByte(const QString& text, bool hex);
 // The text of a byte in a byte box: two upper-case hexadecimal digits or decimal.
 QString ByteBoxText(int value, bool hex);
 

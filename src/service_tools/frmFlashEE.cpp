@@ -390,9 +390,17 @@ void frmFlashEE::Command1_Click() {
 void frmFlashEE::btnSaveEE_Click() {
     const OperationScope operation(ctx_, this);
     const bool hex = cbHexFormat->isChecked();
+    // Every box must hold a byte: a negative, unreadable or too large text sends nothing.
     PageBytes bytes{};
-    for (std::size_t i = 0; i < 4; ++i)
-        bytes[i] = static_cast<uint8_t>(ByteBoxValue(txtEEData[i]->text(), hex));
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::optional<uint8_t> byte = ByteBoxByte(txtEEData[i]->text(), hex);
+        if (!byte) {
+            ctx_.ui().messageWithKeys(QStringLiteral("txtFlashEE_008"), Key("txtFlashEE_008"), {}, windowTitle(),
+                                      MsgButtons::Ok, MsgIcon::Critical);
+            return;
+        }
+        bytes[i] = *byte;
+    }
     bool ok = false;
     const double page = LocaleNumber(txtEEAddr->text(), &ok);
     // Only a page read from this window's unit is changed, and only on that unit.

@@ -181,6 +181,19 @@ TEST_F(FlashWindowTest, OnePageIsWrittenAndShownInHex) {
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("txtFlashEE_009")});
     EXPECT_EQ(w->MSFlexGrid1->item(12, 3)->text(), QStringLiteral("0A"));
     EXPECT_TRUE(framesOf(CommandCode::StoreSettings).empty());
+
+    // A box that holds no byte (negative, no number, too large in hex) sends nothing and says so.
+    for (const auto& [text, hex] : {std::pair{"-5", false}, std::pair{"abc", false}, std::pair{"1FF", true}}) {
+        if (w->cbHexFormat->isChecked() != hex)
+            w->cbHexFormat->click();
+        w->txtEEData[2]->setText(QString::fromLatin1(text));
+        sim.clearFrames();
+        ctx.ui().clearShown();
+        w->btnSaveEE_Click();
+        EXPECT_TRUE(framesOf(CommandCode::WriteCell).empty()) << text;
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("txtFlashEE_008")}) << text;
+    }
+    EXPECT_EQ(sim.cell(0, 0, 12), (Cell{255, 10, 10, 0xEE}));
 }
 
 
