@@ -476,6 +476,7 @@ bool frmDataLogger::ResultReadFromDevice() {
             [this] { ProgressBar1->setValue(ProgressBar1->value() + 1); });
         if (downloaded) {
             runFlag_ = false;
+            recordModel_->setRecords(nullptr, {}, {});
             records_.clear();
             LoadedSession = 0;
             UpdateLoggerButtons();
