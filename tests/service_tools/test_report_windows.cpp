@@ -331,4 +331,19 @@ TEST_F(ReportSettingsTest, ClosingWithChangesAsks) {
     EXPECT_EQ(sim.cell(0, 0, 62), (Cell{9, 1, 2, 3}));
 }
 
+// Yes, then a save the unit does not take: the failure is shown and the window stays open with the
+// chosen field.
+TEST_F(ReportSettingsTest, AFailedSaveAfterYesIsToldAndKeepsTheWindow) {
+    window = new frmFlashCardSettings(ctx);
+    pickerChooses(9);
+    window->btnDisplay_Click(0);
+    sim.addStandingFault({.kind = FaultKind::Silence, .frames = -1});
+    ctx.ui().clearShown();
+    ctx.ui().queueAnswer(MsgResult::Yes);
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{QStringLiteral("TxtMsg_077"), QStringLiteral("TxtMsg_006")}));
+    EXPECT_EQ(window->FieldCodes[0][0], 9);
+    sim.clearFaults();
+}
+
 } // namespace
