@@ -7,6 +7,8 @@
 #include "core/Lang.h"
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
+#include "ir_module/ModuleDialogs.h"
+#include "ir_module/NtcDialogs.h"
 #include "link/LiveReading.h"
 #include "link/ServiceWindow.h"
 #include "standalone/StandaloneDialogs.h"
@@ -403,6 +405,37 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {{6, 0, 0, 0x7B, 0x80, 0, 0, 0}}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- NTC calibration ----
+
+// The "calib" buttons of rows 1 and 2 open the NTC dialog on the channel of their own row.
+TEST_F(StandaloneWindowTest, TheNtcCalibButtonsCalibrateTheChannelOfTheirRow) {
+    unit(44);
+    RegisterModuleDialogs(ctx);
+    StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
+    int channel = -1;
+    ctx.ui().setModalHandler([&](QWidget* dialog) {
+        auto* ntc = qobject_cast<diaVyrnIRNTCCalib*>(dialog);
+        ASSERT_NE(ntc, nullptr);
+        channel = ntc->channel();
+        ntc->Command2_Click(); // stops the measurement it opens with
+        ntc->close();
+    });
+    for (int row : {2, 1, 2}) {
+        SCOPED_TRACE(row);
+        // The closed dialog goes, as it does when the event loop runs between two clicks.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        sim.clearFrames();
+        ASSERT_TRUE(w.Command13[size_t(row)]->isEnabled());
+        w.Command13[size_t(row)]->click();
+        EXPECT_EQ(channel, row);
+        // The dialog reads the stored reference and signal of that channel first.
+        const std::vector<std::string> frames = framesSent();
+        ASSERT_GE(frames.size(), 2u);
+        EXPECT_EQ(frames[0], "17:" + std::to_string(258 + 16 * row));
+        EXPECT_EQ(frames[1], "17:" + std::to_string(261 + 16 * row));
+    }
+}
 
 // ---- A whole calibration ----
 
