@@ -306,6 +306,19 @@ QString Joined(AppContext& ctx, const char* first, const char* second) {
 
 } // namespace
 
+CurveScale CurveScaleOfUnit(int unitType) {
+    return unitType == 44 || unitType == 45 || unitType == 47 ? CurveScale::ChannelUnit : CurveScale::Steps;
+}
+
+double CurvePointConcentration(const IrModuleState& s, CurveScale scale, int i) {
+    const double step = s.ChannelRange;
+    if (scale == CurveScale::Steps)
+        return i * step;
+    // In this order the product is a whole number and the one division rounds it once.
+    const double F = s.ChannelUnit == 1 ? 10000.0 : 1.0;
+    return F * i * step / std::pow(10.0, s.ChannelDecimals);
+}
+
 bool FitCalibrationCurve(CalibrationTables& t, const CurveFit& fit) {
     std::vector<int> used;
     for (int p = 1; p <= IrCell::PointCount; ++p) {

@@ -11,6 +11,7 @@
 namespace tervo {
 
 class AppContext;
+struct IrModuleState;
 
 // The computation of an infrared module's 256-point curve from up to 11 measured points: the checks
 // of the grid, the ordering of the points, the tables, the normalisation against the reference
@@ -47,6 +48,16 @@ struct CurveFit {
     // The curve must fall (never rise, and end below its start) instead of rising strictly.
     bool falling = false;
 };
+
+// What concentration a unit's curve point i stands for. Steps: i x step ppm (the infrared modules and
+// frmDrupa). ChannelUnit: F x i x step / 10^decimals ppm with F 10000 for a channel in % and 1 in ppm
+// (frmTCD and frmVorido), computed in that order.
+enum class CurveScale { Steps, ChannelUnit };
+// The scale of a unit type: ChannelUnit for the stand-alone types 44 and 45 (frmTCD) and 47
+// (frmVorido), Steps for every other.
+CurveScale CurveScaleOfUnit(int unitType);
+// The concentration in ppm of curve point i of the unit whose settings are in s.
+double CurvePointConcentration(const IrModuleState& s, CurveScale scale, int i);
 
 // Normalises the used points (CalPointFlags column 1) into CalPointSignals and fits CalCurve columns
 // 1 and 2 for all 256 curve points, in double precision, each signal rounded half to even. True when
