@@ -84,8 +84,10 @@ int LiczbaPKalibracji(AppContext& ctx, CalibrationGrid& grid);
 // "TxtMsg_027": the range box shows "???" ("TxtMsg_028"); fewer than 2 used rows with
 // "Linear approx." or 3 with "Non-linear approx." ("TxtMsg_029"); then the four checks below
 // ("TxtMsg_030", "TxtMsg_031", "TxtMsg_032", "TxtMsg_033"). The stand-alone analysers run the same
-// checks with their own normalisation constant, which an X2 may not equal.
-bool PoprawneDaneDoKalibracji(AppContext& ctx, CalibrationGrid& grid, double normalisation = ClassicNormalisation);
+// checks with their own normalisation constant, which an X2 may not equal, or without one when they do
+// not normalise.
+bool PoprawneDaneDoKalibracji(AppContext& ctx, CalibrationGrid& grid,
+                              std::optional<double> normalisation = ClassicNormalisation);
 // Every used row's concentration is a number of 0 or more; else the first other row is focused.
 bool StezeniaKalibracyjneLiczbowe(AppContext& ctx, CalibrationGrid& grid);
 // Every used row's X1 is a number; only then the X2 boxes: each a number other than the constant C
