@@ -618,8 +618,7 @@ void frmVyrnIR2ch_quarel::Command11_Click() {
 
 void frmVyrnIR2ch_quarel::Command5_Click() {
     const OperationScope operation(ctx_, this);
-    quarel::RemoveZeroAndStore(ctx_, 0);
-    if (!ctx_.get<LinkState>().LinkFailed)
+    if (quarel::RemoveZeroAndStore(ctx_, 0))
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_p_062"), MsgButtons::Ok, MsgIcon::Information);
     else
         ctx_.ui().messageKey(QStringLiteral("TxtIR_NoAnswer"), MsgButtons::Ok, MsgIcon::Critical);

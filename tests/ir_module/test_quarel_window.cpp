@@ -345,6 +345,29 @@ TEST_F(QuarelWindow, Corrections) {
     EXPECT_EQ(state().CoCompensation, 25);
 }
 
+// Remove zero reports success only when the module answered both the remove-zero and the store frame.
+TEST_F(QuarelWindow, RemoveZeroTellsWhetherTheModuleAnsweredEachFrame) {
+    const struct {
+        const char* name;
+        int silent; // the command that goes unanswered; -1 none
+        const char* box;
+    } cases[] = {
+        {"both answered", -1, "TxtMsg_p_062"},
+        {"remove zero unanswered", 20, "TxtIR_NoAnswer"},
+        {"store unanswered", 0, "TxtIR_NoAnswer"},
+    };
+    frmVyrnIR2ch_quarel& w = openStopped();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.clearFaults();
+        if (c.silent >= 0)
+            sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = c.silent});
+        ctx.ui().clearShown();
+        w.Command5->click();
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{c.box});
+    }
+}
+
 // The range dialog by the module's firmware: the one with subranges from 2.0.0 on.
 TEST_F(QuarelWindow, RangeDialogByFirmware) {
     for (const auto& [version, dialog] : {std::pair{"1.9.9", WindowName::frmZakresIR},
