@@ -830,7 +830,7 @@ void StandaloneWindow::RecordLine() {
                              .sinus = drupa ? Text3[4]->text() : QString(),
                              .pflow = drupa ? Text25[4]->text() : QString()};
     QString path;
-    ZapiszWynikDoPliku(ctx_, lblSerial->text(), c, &path);
+    ZapiszWynikDoPliku(ctx_, lblSerial->text(), c, &path, &recordingFailureShown_);
     lblPath->setText(QDir::toNativeSeparators(path));
 }
 

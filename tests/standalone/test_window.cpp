@@ -326,6 +326,36 @@ TEST_F(StandaloneWindowTest, ALiveCycleFillsTheReadouts) {
     EXPECT_EQ(ctx.get<StandaloneLiveState>().LiveSignal1, 1000000);
 }
 
+// A recording that cannot be written is told once, not at every cycle; after a line has been written
+// again, a new failure is told again.
+TEST_F(StandaloneWindowTest, ARecordingThatCannotBeWrittenIsToldOnce) {
+    unit(44);
+    StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
+    w.chkZapis->click();
+    ASSERT_TRUE(ctx.get<ServiceWindowState>().RecordingOn);
+    QFile blocker(folder.filePath("results"));
+    const auto cycles = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            ASSERT_TRUE(w.Timer111().readNow());
+    };
+    const auto failures = [&] { return ctx.ui().shownKeys().count("TxtMsg_061"); };
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the results folder should be
+    blocker.close();
+    w.Timer111().start();
+    cycles(3);
+    EXPECT_EQ(failures(), 1);
+    ASSERT_TRUE(blocker.remove());
+    cycles(2);
+    EXPECT_EQ(failures(), 1);
+    EXPECT_EQ(QDir(folder.filePath("results")).entryList(QDir::Files).size(), 1) << "the recording goes on";
+    // The folder goes again: the new failure is told once more.
+    ASSERT_TRUE(QDir(folder.filePath("results")).removeRecursively());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    cycles(3);
+    EXPECT_EQ(failures(), 2);
+}
+
 TEST_F(StandaloneWindowTest, CaptureTakesTheLiveSignalOnlyWhileReading) {
     unit(44);
     StandaloneWindow& w = open(StandaloneVariant::Tcd);
