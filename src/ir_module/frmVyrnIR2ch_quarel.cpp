@@ -260,6 +260,7 @@ frmVyrnIR2ch_quarel::frmVyrnIR2ch_quarel(AppContext& ctx, QWidget* parent)
         Text2[size_t(p)]->setText(QStringLiteral("8 888 888"));
     for (QLineEdit* box : {Text1, Text19, Text18, Text17, Text20, Text23, Text24})
         box->setText(QStringLiteral("-8 888 888"));
+    escapeClosesWhenStopped_ = true;
     SetUpReadButtonAndClose();
     Command24->setText(QStringLiteral("Calibration date"));
 

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 
 #include <memory>
 
@@ -129,6 +130,22 @@ TEST_F(QuarelWindow, ALostLinkIsToldAtEveryOpeningStep) {
     const QList<ShownMessage>& shown = ctx.ui().shown();
     EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](const ShownMessage& m) { return m.text == "brak komunikacji"; }),
               5);
+}
+
+// Esc stops the reading; on the stopped window it closes the window, as its Close button does.
+TEST_F(QuarelWindow, EscStopsTheReadingThenCloses) {
+    frmVyrnIR2ch_quarel& w = open();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(w.Timer1().running());
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_FALSE(w.Timer1().running());
+    EXPECT_TRUE(w.isVisible());
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    window.reset();
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 
 // Which controls are active, by service mode and busy.
