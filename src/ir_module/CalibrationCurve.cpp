@@ -67,7 +67,7 @@ const PointRows& RowsOfEntries(const CalibrationTables& t) {
 
 // The figures and messages in which the generations differ.
 struct Generation {
-    double C;
+    std::optional<double> C; // none: the signals are not normalised, so no X2 is refused for it
     const char* titleKey;
     const char* rangeKey;
     const char* countKey;
@@ -123,7 +123,7 @@ std::optional<GridFocus> BadConcentration(const PointRows& rows) {
 
 // The first used row whose X1 is not a number; when every X1 is one, the first whose X2 is not a
 // number or equals C, which would divide the normalisation by zero.
-std::optional<GridFocus> BadSignal(const PointRows& rows, double C) {
+std::optional<GridFocus> BadSignal(const PointRows& rows, std::optional<double> C) {
     for (int p = 1; p <= IrCell::PointCount; ++p) {
         if (rows[p - 1].InUse && !IsGridNumber(rows[p - 1].X1)) {
             return GridFocus{p, GridBox::Text2};
@@ -131,7 +131,7 @@ std::optional<GridFocus> BadSignal(const PointRows& rows, double C) {
     }
     for (int p = 1; p <= IrCell::PointCount; ++p) {
         const CalibrationPointEntry& r = rows[p - 1];
-        if (r.InUse && (!IsGridNumber(r.X2) || RoundHalfEven(GridNumber(r.X2)) == C)) {
+        if (r.InUse && (!IsGridNumber(r.X2) || (C && RoundHalfEven(GridNumber(r.X2)) == *C))) {
             return GridFocus{p, GridBox::Text21};
         }
     }
@@ -289,7 +289,7 @@ double PowerLaw(const Point& lo, const Point& mid, const Point& hi, double b, Cu
 }
 
 // The fit of an infrared generation: curve point i stands for i x step ppm.
-bool ComputeCurve(CalibrationTables& t, const IrModuleState& s, double C, int approximation,
+bool ComputeCurve(CalibrationTables& t, const IrModuleState& s, std::optional<double> C, int approximation,
                   CurveFit::Rounding rounding) {
     const int step = s.ChannelRange;
     return FitCalibrationCurve(t, {.C = C,
@@ -305,6 +305,19 @@ QString Joined(AppContext& ctx, const char* first, const char* second) {
 }
 
 } // namespace
+
+CurveScale CurveScaleOfUnit(int unitType) {
+    return unitType == 44 || unitType == 45 || unitType == 47 ? CurveScale::ChannelUnit : CurveScale::Steps;
+}
+
+double CurvePointConcentration(const IrModuleState& s, CurveScale scale, int i) {
+    const double step = s.ChannelRange;
+    if (scale == CurveScale::Steps)
+        return i * step;
+    // In this order the product is a whole number and the one division rounds it once.
+    const double F = s.ChannelUnit == 1 ? 10000.0 : 1.0;
+    return F * i * step / std::pow(10.0, s.ChannelDecimals);
+}
 
 bool FitCalibrationCurve(CalibrationTables& t, const CurveFit& fit) {
     std::vector<int> used;
@@ -399,7 +412,7 @@ int LiczbaPKalibracji(AppContext& ctx, CalibrationGrid& grid) {
     return n;
 }
 
-bool PoprawneDaneDoKalibracji(AppContext& ctx, CalibrationGrid& grid, double normalisation) {
+bool PoprawneDaneDoKalibracji(AppContext& ctx, CalibrationGrid& grid, std::optional<double> normalisation) {
     const int minimum = ctx.get<CalibrationTables>().ApproximationType == 0 ? 2 : 3;
     Generation g = Classic;
     g.C = normalisation;

@@ -11,6 +11,7 @@
 namespace tervo {
 
 class AppContext;
+struct IrModuleState;
 
 // The computation of an infrared module's 256-point curve from up to 11 measured points: the checks
 // of the grid, the ordering of the points, the tables, the normalisation against the reference
@@ -48,6 +49,16 @@ struct CurveFit {
     bool falling = false;
 };
 
+// What concentration a unit's curve point i stands for. Steps: i x step ppm (the infrared modules and
+// frmDrupa). ChannelUnit: F x i x step / 10^decimals ppm with F 10000 for a channel in % and 1 in ppm
+// (frmTCD and frmVorido), computed in that order.
+enum class CurveScale { Steps, ChannelUnit };
+// The scale of a unit type: ChannelUnit for the stand-alone types 44 and 45 (frmTCD) and 47
+// (frmVorido), Steps for every other.
+CurveScale CurveScaleOfUnit(int unitType);
+// The concentration in ppm of curve point i of the unit whose settings are in s.
+double CurvePointConcentration(const IrModuleState& s, CurveScale scale, int i);
+
 // Normalises the used points (CalPointFlags column 1) into CalPointSignals and fits CalCurve columns
 // 1 and 2 for all 256 curve points, in double precision, each signal rounded half to even. True when
 // the curve runs the way the fit asks; the whole curve is computed either way.
@@ -73,8 +84,10 @@ int LiczbaPKalibracji(AppContext& ctx, CalibrationGrid& grid);
 // "TxtMsg_027": the range box shows "???" ("TxtMsg_028"); fewer than 2 used rows with
 // "Linear approx." or 3 with "Non-linear approx." ("TxtMsg_029"); then the four checks below
 // ("TxtMsg_030", "TxtMsg_031", "TxtMsg_032", "TxtMsg_033"). The stand-alone analysers run the same
-// checks with their own normalisation constant, which an X2 may not equal.
-bool PoprawneDaneDoKalibracji(AppContext& ctx, CalibrationGrid& grid, double normalisation = ClassicNormalisation);
+// checks with their own normalisation constant, which an X2 may not equal, or without one when they do
+// not normalise.
+bool PoprawneDaneDoKalibracji(AppContext& ctx, CalibrationGrid& grid,
+                              std::optional<double> normalisation = ClassicNormalisation);
 // Every used row's concentration is a number of 0 or more; else the first other row is focused.
 bool StezeniaKalibracyjneLiczbowe(AppContext& ctx, CalibrationGrid& grid);
 // Every used row's X1 is a number; only then the X2 boxes: each a number other than the constant C

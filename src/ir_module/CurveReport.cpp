@@ -49,11 +49,10 @@ constexpr double YStartMin = 5000000;
 } // namespace
 
 CurveReportData BuildCurveReport(const CalibrationTables& tables, const IrModuleState& module,
-                                 const std::array<bool, ReportSeriesCount>& shown) {
+                                 const std::array<bool, ReportSeriesCount>& shown, CurveScale scale) {
     CurveReportData r;
     r.shown = shown;
-    const double step = module.ChannelRange;
-    r.xMax = (IrCell::CurveLength - 1) * step;
+    r.xMax = CurvePointConcentration(module, scale, IrCell::CurveLength - 1);
     double yMin = YStartMin;
     double yMax = 0;
     for (int k = 0; k < ReportSeriesCount; ++k) {
@@ -62,7 +61,7 @@ CurveReportData BuildCurveReport(const CalibrationTables& tables, const IrModule
         if (IsCurve(s)) {
             const int column = CurveColumn(s);
             for (int i = 0; i < IrCell::CurveLength; ++i) {
-                points.append({i * step, tables.CalCurve(i, column)});
+                points.append({CurvePointConcentration(module, scale, i), tables.CalCurve(i, column)});
             }
         } else {
             const PointSource src = PointsOf(s);

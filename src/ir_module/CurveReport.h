@@ -4,9 +4,12 @@
 // display: the six series (three 256-point curves and three sets of calibration points), which of
 // them are shown, and the scales of both axes.
 //
-// Every X value is a concentration in ppm: curve point i lies at i x step, and the points at the
-// concentrations the module keeps (always ppm), so curves and points share one scale whatever the
-// channel's unit and decimal point. The tables are only read.
+// Every X value is a concentration in ppm: curve point i lies at the concentration it stands for on
+// the unit (CurvePointConcentration: i x step, or for frmTCD and frmVorido F x i x step / 10^decimals),
+// and the points at the concentrations the unit keeps (always ppm), so curves and points share one
+// scale whatever the channel's unit and decimal point. The tables are only read.
+
+#include "ir_module/CalibrationCurve.h"
 
 #include <QList>
 #include <QPointF>
@@ -46,8 +49,9 @@ inline constexpr double ReportEmptyYMax = 1000000;
 
 // The report of the tables, with the series whose boxes are ticked shown. The Y axis spans the shown
 // values (starting from at most 5,000,000 and at least 0); the X axis runs from 0 to the last curve
-// point, 255 x step.
+// point (255 x step on the Steps scale).
 CurveReportData BuildCurveReport(const CalibrationTables& tables, const IrModuleState& module,
-                                 const std::array<bool, ReportSeriesCount>& shown);
+                                 const std::array<bool, ReportSeriesCount>& shown,
+                                 CurveScale scale = CurveScale::Steps);
 
 } // namespace tervo

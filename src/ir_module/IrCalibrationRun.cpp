@@ -407,9 +407,12 @@ bool WriteCurve(AppContext& ctx, int firstCell, int column, const char* statusTe
 
 } // namespace
 
-void RemoveZeroAndStore(AppContext& ctx, int channel) {
+bool RemoveZeroAndStore(AppContext& ctx, int channel) {
+    // Each exchange clears the failure flag of the one before, so each is tested on its own.
     SendFrame(ctx, CurrentAddress(ctx), CommandCode::RemoveZero, FrameData{static_cast<uint8_t>(channel)});
+    const bool removed = !LinkFailed(ctx);
     SendFrame(ctx, CurrentAddress(ctx), CommandCode::StoreSettings, FrameData{});
+    return removed && !LinkFailed(ctx);
 }
 
 bool WriteCalibrationPoints(AppContext& ctx) {

@@ -70,8 +70,8 @@ void CalibrationRun(AppContext& ctx, CalibrationGrid& grid, const IrRecordTexts&
 
 namespace quarel {
 
-// Command 20 for the channel, then the store command.
-void RemoveZeroAndStore(AppContext& ctx, int channel);
+// Command 20 for the channel, then the store command. True when the module answered both.
+bool RemoveZeroAndStore(AppContext& ctx, int channel);
 // The entries' points: concentrations echo-confirmed to cells 20 to 30, X1 and X2 once each. False
 // when an exchange failed or a confirmation was abandoned.
 bool WriteCalibrationPoints(AppContext& ctx);

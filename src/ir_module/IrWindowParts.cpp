@@ -253,7 +253,7 @@ void IrServiceWindow::SetUpReadButtonAndClose() {
     const QString read = ctx_.text(readKey_);
     Command7->setText(halt.size() > read.size() ? halt : read);
     cancel_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(cancel_, &QShortcut::activated, Command7, &QPushButton::click);
+    connect(cancel_, &QShortcut::activated, this, [this] { (readingShown_ ? Command7 : Command1)->click(); });
     connect(Command1, &QPushButton::clicked, this, [this] { close(); });
 }
 
@@ -261,7 +261,8 @@ void IrServiceWindow::ShowReadingState(bool busy) {
     for (int p = 1; p <= GridRows; ++p)
         cmdKalibruj[size_t(p)]->setEnabled(busy);
     Command7->setText(ctx_.text(busy ? haltKey_ : readKey_));
-    cancel_->setEnabled(busy);
+    readingShown_ = busy;
+    cancel_->setEnabled(busy || escapeClosesWhenStopped_);
 }
 
 bool IrServiceWindow::eventFilter(QObject* watched, QEvent* event) {

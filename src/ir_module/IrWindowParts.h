@@ -209,23 +209,27 @@ protected:
     // and with exampleTexts the concentrations show "0" in row 1 and "gaz" below.
     void PlaceGridRows(int captureWidth, const Caption& captureCaption, const char* captureToolTip,
                        bool exampleTexts);
-    // Makes the read/stop button wide enough for the longer of its two captions, lets Escape click it and
-    // the close button close the window.
+    // Makes the read/stop button wide enough for the longer of its two captions, lets Escape click it
+    // (or, while stopped in a window with escapeClosesWhenStopped_, the close button) and the close
+    // button close the window.
     void SetUpReadButtonAndClose();
-    // What every window enables alike: the capture buttons and Escape only while reading, and the
-    // read/stop button's caption.
+    // What every window enables alike: the capture buttons only while reading, Escape while reading
+    // (and while stopped where it closes), and the read/stop button's caption.
     void ShowReadingState(bool busy);
     // Selects the whole text of a box that gets the focus.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Escape stops the reading: the read/stop button is the window's Cancel button while it reads.
     QShortcut* cancel_ = nullptr;
+    // The close button is the Cancel button while the reading is stopped: Escape then closes.
+    bool escapeClosesWhenStopped_ = false;
     // The label under the grid that counts the calibration points, in the windows that have one.
     QLabel* gridCountLabel_ = nullptr;
 
 private:
     const QString haltKey_;
     const QString readKey_;
+    bool readingShown_ = false;
 };
 
 // The base of the two infrared service windows (classic and quarel): the controls and handlers they

@@ -31,6 +31,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <optional>
 
 namespace tervo {
 
@@ -512,10 +513,14 @@ bool frmPressAtm::SaveMultipoint() {
     Label5->setText(ctx_.text(QStringLiteral("frmQYR2_036")));
 
     const LinkState& ls = ctx_.get<LinkState>();
-    const auto fail = [this] {
+    // A write the module did not confirm is named by its cell.
+    const auto fail = [this](std::optional<int> cell) {
         ctx_.get<CoreState>().OperationBusy = false;
         emit ctx_.notifier().UpdateMainMenus();
-        ctx_.ui().messageKey(QStringLiteral("txtFlashEE_008"), MsgButtons::Ok, MsgIcon::Critical);
+        QString text = ctx_.text(QStringLiteral("txtFlashEE_008"));
+        if (cell)
+            text += QStringLiteral("\r\n(cell %1)").arg(*cell);
+        ctx_.ui().messageWithKeys(QStringLiteral("txtFlashEE_008"), text, {}, {}, MsgButtons::Ok, MsgIcon::Critical);
         return false;
     };
     const PressureTableCells writes = PressureTableCellsOf(table, decimals_);
@@ -524,13 +529,13 @@ bool frmPressAtm::SaveMultipoint() {
         // The module answers a write with the four data bytes at answer bytes 3 to 6.
         const auto& a = ls.AnswerBuffer;
         if (ls.LinkFailed || a[3] != bytes[0] || a[4] != bytes[1] || a[5] != bytes[2] || a[6] != bytes[3])
-            return fail();
+            return fail(cell);
         if (cell >= PressureCell::Reading(0, 0))
             ProgressBar1->setValue(ProgressBar1->value() + 1);
     }
     SendStoreSettings(ctx_);
     if (ls.LinkFailed)
-        return fail();
+        return fail(std::nullopt);
     ctx_.ui().messageKey(QStringLiteral("frmQYR2_035"), MsgButtons::Ok, MsgIcon::Information,
                          QStringLiteral("frmQYR2_029"));
     ReadSettings();

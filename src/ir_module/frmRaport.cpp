@@ -7,6 +7,7 @@
 #include "core/XYChart.h"
 #include "ir_module/CalibrationTables.h"
 #include "ir_module/IrModuleState.h"
+#include "link/LinkState.h"
 #include "link/ServiceWindow.h"
 
 #include <QCheckBox>
@@ -114,7 +115,8 @@ void frmRaport::WypelnijWykres() {
     for (int k = 0; k < ReportSeriesCount; ++k) {
         shown.at(k) = Check1.at(k + 1) != nullptr && Check1.at(k + 1)->isChecked();
     }
-    shown_ = BuildCurveReport(ctx_.get<CalibrationTables>(), ctx_.get<IrModuleState>(), shown);
+    shown_ = BuildCurveReport(ctx_.get<CalibrationTables>(), ctx_.get<IrModuleState>(), shown,
+                              CurveScaleOfUnit(ctx_.get<LinkState>().DeviceTypeCode));
     for (int k = 0; k < ReportSeriesCount; ++k) {
         QXYSeries* s = MSChart1->series(QString::fromLatin1(Looks().at(k).name));
         s->replace(shown_.series.at(k));

@@ -262,6 +262,7 @@ frmVyrnIR2ch_quarel::frmVyrnIR2ch_quarel(AppContext& ctx, QWidget* parent)
         Text2[size_t(p)]->setText(QStringLiteral("8 888 888"));
     for (QLineEdit* box : {Text1, Text19, Text18, Text17, Text20, Text23, Text24})
         box->setText(QStringLiteral("-8 888 888"));
+    escapeClosesWhenStopped_ = true;
     SetUpReadButtonAndClose();
     Command24->setText(QStringLiteral("Calibration date"));
 
@@ -620,8 +621,7 @@ void frmVyrnIR2ch_quarel::Command11_Click() {
 
 void frmVyrnIR2ch_quarel::Command5_Click() {
     const OperationScope operation(ctx_, this);
-    quarel::RemoveZeroAndStore(ctx_, 0);
-    if (!ctx_.get<LinkState>().LinkFailed)
+    if (quarel::RemoveZeroAndStore(ctx_, 0))
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_p_062"), MsgButtons::Ok, MsgIcon::Information);
     else
         ctx_.ui().messageKey(QStringLiteral("TxtIR_NoAnswer"), MsgButtons::Ok, MsgIcon::Critical);

@@ -47,7 +47,8 @@ CellWrite CellWrite::Word(double cell, uint8_t offset, uint8_t low, uint8_t high
     return w;
 }
 
-WriteStep WriteVerified(AppContext& ctx, const CellWrite& write, StoreAfterWrite store) {
+WriteStep WriteVerified(AppContext& ctx, const CellWrite& write, StoreAfterWrite store,
+                        std::optional<ComparedBytes> compared) {
     const LinkState& ls = ctx.get<LinkState>();
     Send(ctx, write);
     if (ls.LinkFailed)
@@ -60,8 +61,9 @@ WriteStep WriteVerified(AppContext& ctx, const CellWrite& write, StoreAfterWrite
     const auto back = ReadBytes(ctx, write.cell);
     if (ls.LinkFailed)
         return WriteStep::ReadBack;
-    for (int i = write.offset; i < write.offset + write.count; ++i)
-        if (back[i] != write.bytes[i])
+    const ComparedBytes bytes = compared.value_or(ComparedBytes{write.offset, write.count});
+    for (int i = bytes.first; i < bytes.first + bytes.count && i < 4; ++i)
+        if (back.at(size_t(i)) != write.bytes.at(size_t(i)))
             return WriteStep::Mismatch;
     return WriteStep::None;
 }

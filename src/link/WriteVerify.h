@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace tervo {
 
@@ -39,9 +40,17 @@ enum class WriteStep {
 // Whether the store command (0) follows the write. A few settings are written without it.
 enum class StoreAfterWrite { Yes, No };
 
+// The bytes of the cell the read-back is compared on: first to first + count - 1.
+struct ComparedBytes {
+    uint8_t first = 0;
+    uint8_t count = 4;
+};
+
 // Writes, stores (unless told not to), reads the cell back and compares, at CurrentAddress. A failed
-// exchange stops the sequence; no message is shown.
-WriteStep WriteVerified(AppContext& ctx, const CellWrite& write, StoreAfterWrite store = StoreAfterWrite::Yes);
+// exchange stops the sequence; no message is shown. The bytes compared are those given, or without
+// them the bytes written (a byte the unit keeps for itself is left out by giving the others).
+WriteStep WriteVerified(AppContext& ctx, const CellWrite& write, StoreAfterWrite store = StoreAfterWrite::Yes,
+                        std::optional<ComparedBytes> compared = std::nullopt);
 
 // Read-modify-write: reads the cell first and hands its four bytes to `change`, which returns what to
 // write (the same cell); then as WriteVerified. When the first read fails, nothing is written.

@@ -158,7 +158,7 @@ bool WriteCaptureFile(AppContext& ctx, const QString& serialLabel, const Calibra
 }
 
 bool ZapiszWynikDoPliku(AppContext& ctx, const QString& serialLabel, const RecordingColumns& columns,
-                        QString* path) {
+                        QString* path, bool* failureShown) {
     const QString name = RecordingPath(ctx, serialLabel);
     if (path) {
         *path = name;
@@ -171,7 +171,10 @@ bool ZapiszWynikDoPliku(AppContext& ctx, const QString& serialLabel, const Recor
         const QString stage = DekodujFazePracy(ctx);
         written = file.write(RecordingLine(columns, stage, ctx.get<PcClock>().now()));
     }
-    if (!written) {
+    const bool tell = !written && !(failureShown && *failureShown);
+    if (failureShown)
+        *failureShown = !written;
+    if (tell) {
         ctx.ui().messageWithKeys(QStringLiteral("TxtMsg_061"),
                                  ctx.text(QStringLiteral("TxtMsg_061")) + QStringLiteral(", Err:") +
                                      QString::number(file.error()) + QStringLiteral(", Desc:") + file.errorString(),

@@ -80,8 +80,10 @@ QStringList RecordingHeadLines();
 QString RecordingLine(const RecordingColumns& c, const QString& stage, const QDateTime& when);
 // Appends one line to the live recording (creating the results folder and the file with its header
 // when missing); the phase text is asked of the unit. On failure shows "TxtMsg_061" with the error
-// and gives false. `path` gets the file's full name (lblPath).
+// and gives false. `path` gets the file's full name (lblPath). With `failureShown` (the caller's, kept
+// between lines) the error is shown only when it is false, and it stays set until a line is written
+// again, so that a file that cannot be written is told once, not at every reading.
 bool ZapiszWynikDoPliku(AppContext& ctx, const QString& serialLabel, const RecordingColumns& columns,
-                        QString* path = nullptr);
+                        QString* path = nullptr, bool* failureShown = nullptr);
 
 } // namespace tervo

@@ -69,9 +69,14 @@ double Power10(int decimals) {
     return std::pow(10.0, decimals);
 }
 
-// F of the full scale and the table's concentrations: 10000 for %, 1 for ppm.
+// F of the full scale: 10000 for %, 1 for ppm.
 double UnitFactor(AppContext& ctx) {
     return ctx.get<IrModuleState>().ChannelUnit == 1 ? 10000.0 : 1.0;
+}
+
+// The constant a point's signal is normalised with; frmVorido takes X1 as it is.
+std::optional<double> NormalisationOf(StandaloneVariant v) {
+    return v == StandaloneVariant::Vorido ? std::nullopt : std::optional(Normalisation);
 }
 
 } // namespace
@@ -85,13 +90,13 @@ void KasujTabliceKalibracyjne(AppContext& ctx, CalibrationGrid& grid) {
     }
 }
 
-bool PoprawneDaneDoKalibracji(AppContext& ctx, CalibrationGrid& grid) {
+bool PoprawneDaneDoKalibracji(AppContext& ctx, StandaloneVariant v, CalibrationGrid& grid) {
     if (ctx.get<IrModuleState>().ChannelUnit > 1) {
         ctx.ui().messageKey(QStringLiteral("TxtMsg_028"), MsgButtons::Ok, MsgIcon::Critical,
                             QStringLiteral("TxtMsg_027"));
         return false;
     }
-    return classic::PoprawneDaneDoKalibracji(ctx, grid, Normalisation);
+    return classic::PoprawneDaneDoKalibracji(ctx, grid, NormalisationOf(v));
 }
 
 bool SygnalyKalibracyjneMalejace(AppContext&, CalibrationGrid& grid) {
@@ -130,13 +135,12 @@ bool ObliczAproksymacje(AppContext& ctx, StandaloneVariant v) {
     CalibrationTables& t = ctx.get<CalibrationTables>();
     IrModuleState& s = ctx.get<IrModuleState>();
     s.X20Signal = ReferenceSignal;
-    const double step = s.ChannelRange;
-    const double scale = v == StandaloneVariant::Drupa ? 1.0 : UnitFactor(ctx) / Power10(s.ChannelDecimals);
-    CurveFit fit{.C = v == StandaloneVariant::Vorido ? std::nullopt : std::optional(Normalisation),
+    const CurveScale scale = v == StandaloneVariant::Drupa ? CurveScale::Steps : CurveScale::ChannelUnit;
+    CurveFit fit{.C = NormalisationOf(v),
                  .X20 = ReferenceSignal,
                  .approximation = t.ApproximationType,
                  .gasType = s.ChannelGasType,
-                 .concentrationOf = [=](int i) { return scale * i * step; },
+                 .concentrationOf = [&s, scale](int i) { return CurvePointConcentration(s, scale, i); },
                  .rounding = v == StandaloneVariant::Tcd ? CurveFit::Rounding::WholeCoefficient
                                                          : CurveFit::Rounding::None,
                  .falling = v == StandaloneVariant::Vorido};
@@ -467,7 +471,7 @@ void ResetChannel1Calibration(AppContext& ctx) {
 // ---- The "CALIBRATE" run ----
 
 CalibrationRunEnd Kalibruj(AppContext& ctx, StandaloneVariant v, CalibrationGrid& grid, const CalibrationRunHost& host) {
-    if (!PoprawneDaneDoKalibracji(ctx, grid) || !classic::SortujPunktyKalibracyjne(ctx, grid)) {
+    if (!PoprawneDaneDoKalibracji(ctx, v, grid) || !classic::SortujPunktyKalibracyjne(ctx, grid)) {
         return CalibrationRunEnd::Refused;
     }
     const bool ordered = v == StandaloneVariant::Vorido ? SygnalyKalibracyjneMalejace(ctx, grid)

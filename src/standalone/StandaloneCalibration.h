@@ -28,8 +28,9 @@ inline constexpr int32_t ReferenceSignal = 1700000;
 // Clears the calibration tables and sets every X2 box to "1700000"; the window runs it when it opens.
 void KasujTabliceKalibracyjne(AppContext& ctx, CalibrationGrid& grid);
 // The checks in their order ("TxtMsg_028" to "TxtMsg_033", title "TxtMsg_027"); a unit code other
-// than ppm (0) or % (1) is refused like an unset range.
-bool PoprawneDaneDoKalibracji(AppContext& ctx, CalibrationGrid& grid);
+// than ppm (0) or % (1) is refused like an unset range. An X2 equal to the normalisation constant is
+// refused by the variants that normalise (not frmVorido).
+bool PoprawneDaneDoKalibracji(AppContext& ctx, StandaloneVariant v, CalibrationGrid& grid);
 // False when X1 rises from a used row to a later one, whose X1 box is then focused (frmVorido's
 // sensors give a falling signal).
 bool SygnalyKalibracyjneMalejace(AppContext& ctx, CalibrationGrid& grid);

@@ -29,8 +29,6 @@ struct StandaloneSettings {
     // The last settings read got every cell. After a failed read the window shows "---" and keeps the
     // buttons that write to the unit disabled, so that nothing derived from a dead cell goes back.
     bool ReadOk = false;
-    // The NTC channel (1 or 2) that the NTC calibration dialog opened from the window works on.
-    int NtcChannel = 1;
 };
 
 // Bit values of the extra-settings flag byte (cell 30).

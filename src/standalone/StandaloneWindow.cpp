@@ -16,6 +16,7 @@
 #include "ir_module/CalibrationCurve.h"
 #include "ir_module/IrModuleState.h"
 #include "ir_module/IrReaders.h"
+#include "ir_module/ModuleDialogs.h"
 #include "ir_module/frmRaport.h"
 #include "link/Commands.h"
 #include "link/LinkState.h"
@@ -830,7 +831,7 @@ void StandaloneWindow::RecordLine() {
                              .sinus = drupa ? Text3[4]->text() : QString(),
                              .pflow = drupa ? Text25[4]->text() : QString()};
     QString path;
-    ZapiszWynikDoPliku(ctx_, lblSerial->text(), c, &path);
+    ZapiszWynikDoPliku(ctx_, lblSerial->text(), c, &path, &recordingFailureShown_);
     lblPath->setText(QDir::toNativeSeparators(path));
 }
 
@@ -944,7 +945,7 @@ void StandaloneWindow::Command13_Click(int index) {
         standalone::SinglePointCalibration(ctx_, txtRef1Point->text());
     } else if (index == 1 || index == 2) {
         // The NTC dialog calibrates the channel of the pressed row (1 or 2).
-        ctx_.get<StandaloneSettings>().NtcChannel = index;
+        SetNtcChannel(ctx_, index);
         OpenSettingDialog(WindowName::diaVyrnIRNTCCalib, false);
     } else if (index == 3) {
         OpenSettingDialog(WindowName::frmPressCal, false);

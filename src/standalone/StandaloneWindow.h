@@ -204,6 +204,8 @@ private:
     QString corrFactorTag_, errBelowTag_, errOverTag_;
     std::array<int, 4> checkTags_{};
     int calibrationGasTag_ = 0, measuredGasTag_ = 0;
+    // The recording's error has been shown and no line was written since.
+    bool recordingFailureShown_ = false;
 };
 
 // Registers frmDrupa, frmTCD and frmVorido and the dialogs of the stand-alone analysers.

@@ -119,8 +119,9 @@ void frmBlock::Form_Load() {
     BuildVariableOptions();
     LocaliseWindow(ctx_, this);
 
+    // A variable of no frame has a hidden option: it is selected all the same, so that OK keeps it.
     QRadioButton* current = option(vs.PickedVariable);
-    if (current != nullptr && current->isVisibleTo(this)) {
+    if (current != nullptr) {
         current->setChecked(true);
         return;
     }

@@ -9,6 +9,7 @@
 #include "ir_module/IrReaders.h"
 #include "ir_module/IrToolWindows.h"
 #include "ir_module/frmRaport.h"
+#include "link/LinkState.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -71,6 +72,32 @@ TEST_F(CurveReportSeries, CurvesAndPointsShareOnePpmScale) {
     EXPECT_EQ(r.series.at(Index(ReportSeries::FactoryPoints)), (QList<QPointF>{{2500, 90000}}));
     // The tables are only read.
     EXPECT_EQ(tables().CalCurve(100, 1), -1);
+}
+
+// The stand-alone TCD and falling-signal analysers (types 44, 45, 47) count their curve points in the
+// channel's unit and decimals: with decimals code 2, unit % and step 3, point i stands for
+// 10000 x i x 3 / 100 ppm. Every other unit counts i x step ppm. The points keep their ppm either way.
+TEST_F(CurveReportSeries, TheCurvesOfEachUnitShareTheScaleOfItsPoints) {
+    state().ChannelRange = 3;
+    state().ChannelDecimals = 2;
+    state().ChannelUnit = 1;
+    const struct {
+        int type;
+        double point100;
+        double xMax;
+    } cases[] = {{44, 30000, 76500}, {45, 30000, 76500}, {47, 30000, 76500}, {41, 300, 765}, {16, 300, 765},
+                 {21, 300, 765}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        ctx.get<LinkState>().DeviceTypeCode = static_cast<uint8_t>(c.type);
+        frmRaport report(ctx);
+        const CurveReportData& r = report.Shown();
+        for (ReportSeries s : {ReportSeries::ActiveCurve, ReportSeries::CalculatedCurve, ReportSeries::FactoryCurve})
+            EXPECT_EQ(r.series.at(Index(s)).at(100).x(), c.point100);
+        EXPECT_EQ(r.series.at(Index(ReportSeries::ActiveCurve)).at(255).x(), c.xMax);
+        EXPECT_EQ(r.xMax, c.xMax);
+        EXPECT_EQ(r.series.at(Index(ReportSeries::CalculatedPoints)), (QList<QPointF>{{20, 310002}, {30, 310003}}));
+    }
 }
 
 TEST_F(CurveReportSeries, YAxisSpansTheShownSeries) {

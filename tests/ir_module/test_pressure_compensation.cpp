@@ -304,6 +304,8 @@ TEST_F(PressureWindow, AnEchoThatDiffersStopsTheSave) {
     sim.clearFrames();
     w.Command2_Click();
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList({"txtFlashEE_008"}));
+    // The box names the cell the module did not confirm.
+    EXPECT_EQ(ctx.ui().shown().front().text, ctx.text("txtFlashEE_008") + "\r\n(cell 166)");
     const std::vector<std::string> frames = framesSent();
     // Gas 0, pressure 0, five readings, gas 1, pressure 1: there it stops, with no store command.
     ASSERT_GE(frames.size(), 9U);

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 
 #include <memory>
 
@@ -129,6 +130,22 @@ TEST_F(QuarelWindow, ALostLinkIsToldAtEveryOpeningStep) {
     const QList<ShownMessage>& shown = ctx.ui().shown();
     EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](const ShownMessage& m) { return m.text == "brak komunikacji"; }),
               5);
+}
+
+// Esc stops the reading; on the stopped window it closes the window, as its Close button does.
+TEST_F(QuarelWindow, EscStopsTheReadingThenCloses) {
+    frmVyrnIR2ch_quarel& w = open();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(w.Timer1().running());
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_FALSE(w.Timer1().running());
+    EXPECT_TRUE(w.isVisible());
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    window.reset();
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 
 // Which controls are active, by service mode and busy.
@@ -343,6 +360,29 @@ TEST_F(QuarelWindow, Corrections) {
     EXPECT_EQ(w.Text26->text(), "25");
     EXPECT_EQ(w.Text3->text(), "-4");
     EXPECT_EQ(state().CoCompensation, 25);
+}
+
+// Remove zero reports success only when the module answered both the remove-zero and the store frame.
+TEST_F(QuarelWindow, RemoveZeroTellsWhetherTheModuleAnsweredEachFrame) {
+    const struct {
+        const char* name;
+        int silent; // the command that goes unanswered; -1 none
+        const char* box;
+    } cases[] = {
+        {"both answered", -1, "TxtMsg_p_062"},
+        {"remove zero unanswered", 20, "TxtIR_NoAnswer"},
+        {"store unanswered", 0, "TxtIR_NoAnswer"},
+    };
+    frmVyrnIR2ch_quarel& w = openStopped();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.clearFaults();
+        if (c.silent >= 0)
+            sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = c.silent});
+        ctx.ui().clearShown();
+        w.Command5->click();
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{c.box});
+    }
 }
 
 // The range dialog by the module's firmware: the one with subranges from 2.0.0 on.

@@ -136,6 +136,36 @@ INSTANTIATE_TEST_SUITE_P(
                   WriteStep::Mismatch, {16, 0, 17}, {1, 2, 0x55, 4}}),
     [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
 
+// The bytes to compare can be given: a unit that keeps its own byte 3 fails the whole-cell
+// comparison and passes the one of bytes 0 to 2; the given bytes are compared even when unwritten.
+TEST_F(WriteVerifyTest, ComparesTheBytesGiven) {
+    at(1, 2);
+    sim.configure([](sim::SimModel& m) {
+        m.setHandler(19, [](sim::SimModel& model, const QByteArray& frame, const QString& settings) {
+            std::optional<QByteArray> answer = model.answerBuiltIn(frame, settings);
+            sim::Cell kept = model.cell(1, 2, Cell);
+            kept[3] = 0x44;
+            model.setCell(1, 2, Cell, kept);
+            return answer;
+        });
+    });
+    const struct {
+        const char* name;
+        CellWrite write;
+        std::optional<ComparedBytes> compared;
+        WriteStep result;
+    } cases[] = {
+        {"the bytes written", CellWrite::WholeCell(Cell, {9, 8, 7, 6}), std::nullopt, WriteStep::Mismatch},
+        {"bytes 0 to 2", CellWrite::WholeCell(Cell, {9, 8, 7, 6}), ComparedBytes{0, 3}, WriteStep::None},
+        {"byte 3 only", CellWrite::WholeCell(Cell, {9, 8, 7, 6}), ComparedBytes{3, 1}, WriteStep::Mismatch},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WriteVerified(ctx, c.write, StoreAfterWrite::No, c.compared), c.result);
+        EXPECT_EQ(sim.cell(1, 2, Cell), (sim::Cell{9, 8, 7, 0x44}));
+    }
+}
+
 struct ModifyCase {
     const char* name;
     Setup setup;

@@ -173,8 +173,9 @@ TEST_F(DataLoggerWindowTest, AWrappedLoggerIsDownloadedWholeAndOnce) {
     EXPECT_EQ(w->Sessions()[0].count, 64 * 55);
     EXPECT_EQ(w->Sessions()[0].start, o.firstStart);
     w->tabData->setCurrentIndex(2);
-    ASSERT_EQ(w->gridRecords->rowCount(), 64 * 55);
-    EXPECT_EQ(w->gridRecords->item(64 * 55 - 1, 1)->text(),
+    const QAbstractItemModel* records = w->gridRecords->model();
+    ASSERT_EQ(records->rowCount(), 64 * 55);
+    EXPECT_EQ(records->index(64 * 55 - 1, 1).data().toString(),
               frmDataLogger::DisplayTime(o.firstStart.addSecs(qint64(64 * 55 - 1) * o.interval)));
 
     w->tabData->setCurrentIndex(0);

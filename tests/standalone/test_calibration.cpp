@@ -79,13 +79,30 @@ TEST_F(Standalone, ChecksStopAtTheFirstFailureWithItsMessage) {
         tables().ApproximationType = c.approximation;
         state().ChannelUnit = c.unit;
         CalibrationGrid grid = c.grid;
-        const bool passed = sa::PoprawneDaneDoKalibracji(ctx, grid);
+        const bool passed = sa::PoprawneDaneDoKalibracji(ctx, StandaloneVariant::Tcd, grid);
         EXPECT_EQ(passed, c.message == nullptr) << c.name;
         EXPECT_EQ(ctx.ui().shownKeys(), c.message ? QStringList{QLatin1String(c.message)} : QStringList{}) << c.name;
         EXPECT_EQ(grid.Focus, c.focus) << c.name;
         if (c.message) {
             EXPECT_EQ(ctx.ui().shown().front().titleKey, "TxtMsg_027") << c.name;
         }
+    }
+}
+
+// frmVorido takes X1 as it is, so an X2 equal to the normalisation constant is no reason to refuse it.
+TEST_F(Standalone, OnlyTheNormalisingVariantsRefuseAnX2EqualToTheConstant) {
+    tables().ApproximationType = 0;
+    for (const auto& [v, refused] : {std::pair{StandaloneVariant::Tcd, true}, std::pair{StandaloneVariant::Drupa, true},
+                                     std::pair{StandaloneVariant::Vorido, false}}) {
+        SCOPED_TRACE(StandaloneWindowName(v).toStdString());
+        ctx.ui().clearShown();
+        CalibrationGrid grid = GridOf({{true, "0", "900", "1700000"}, {true, "5", "800", "3 910 000"}});
+        // Past the checks of the points the run asks about the range the points do not cover.
+        if (!refused)
+            ctx.ui().queueAnswer(MsgResult::Cancel);
+        EXPECT_EQ(sa::Kalibruj(ctx, v, grid, {}), sa::CalibrationRunEnd::Refused);
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{refused ? "TxtMsg_031" : "TxtMsg_035"});
+        EXPECT_EQ(ctx.ui().pendingAnswers(), 0);
     }
 }
 
@@ -164,6 +181,37 @@ TEST_F(Standalone, ConcentrationsOfTheEntriesByVariant) {
     EXPECT_EQ(tables().CalCurve(3, 1), 30000); // 10000 x 3 x 10 / 10
     sa::ObliczAproksymacje(ctx, StandaloneVariant::Drupa);
     EXPECT_EQ(tables().CalCurve(3, 1), 30);
+}
+
+TEST_F(Standalone, EntryConcentrationsAreFTimesITimesStepOverTenToTheDecimalsInThatOrder) {
+    // Whole numbers divided once by a power of ten are the nearest doubles of the decimal results;
+    // multiplied by 0.1 first, 3 x 1 would give 0.30000000000000004.
+    tables().ApproximationType = 0;
+    const struct {
+        StandaloneVariant v;
+        int unit, decimals, step, entry;
+        double x;
+    } cases[] = {
+        {StandaloneVariant::Tcd, 0, 1, 1, 3, 0.3},
+        {StandaloneVariant::Vorido, 0, 1, 3, 212, 63.6},
+        {StandaloneVariant::Vorido, 0, 3, 7, 9, 0.063},
+        {StandaloneVariant::Tcd, 1, 2, 3, 100, 30000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        state().ChannelUnit = c.unit;
+        state().ChannelDecimals = c.decimals;
+        state().ChannelRange = c.step;
+        SetPoints({{0, 600000, 1700000}, {100, 100125, 1700000}});
+        sa::ObliczAproksymacje(ctx, c.v);
+        EXPECT_EQ(tables().CalCurve(c.entry, 1), c.x);
+    }
+    // Entry 212 of step 3 with one decimal: 600000 - 4998.75 x 63.6 = 282079.5 exactly, rounded to even.
+    state().ChannelUnit = 0;
+    state().ChannelDecimals = 1;
+    state().ChannelRange = 3;
+    sa::ObliczAproksymacje(ctx, StandaloneVariant::Vorido);
+    EXPECT_EQ(Entry(212), 282080);
 }
 
 TEST_F(Standalone, NormalisationWithKAndX20) {

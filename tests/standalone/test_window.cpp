@@ -9,6 +9,8 @@
 #include "core/WindowRegistry.h"
 #include "ir_module/CurveReport.h"
 #include "ir_module/IrToolWindows.h"
+#include "ir_module/ModuleDialogs.h"
+#include "ir_module/NtcDialogs.h"
 #include "ir_module/frmRaport.h"
 #include "link/LiveReading.h"
 #include "link/ServiceWindow.h"
@@ -331,6 +333,36 @@ TEST_F(StandaloneWindowTest, ALiveCycleFillsTheReadouts) {
     EXPECT_EQ(ctx.get<StandaloneLiveState>().LiveSignal1, 1000000);
 }
 
+// A recording that cannot be written is told once, not at every cycle; after a line has been written
+// again, a new failure is told again.
+TEST_F(StandaloneWindowTest, ARecordingThatCannotBeWrittenIsToldOnce) {
+    unit(44);
+    StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
+    w.chkZapis->click();
+    ASSERT_TRUE(ctx.get<ServiceWindowState>().RecordingOn);
+    QFile blocker(folder.filePath("results"));
+    const auto cycles = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            ASSERT_TRUE(w.Timer111().readNow());
+    };
+    const auto failures = [&] { return ctx.ui().shownKeys().count("TxtMsg_061"); };
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the results folder should be
+    blocker.close();
+    w.Timer111().start();
+    cycles(3);
+    EXPECT_EQ(failures(), 1);
+    ASSERT_TRUE(blocker.remove());
+    cycles(2);
+    EXPECT_EQ(failures(), 1);
+    EXPECT_EQ(QDir(folder.filePath("results")).entryList(QDir::Files).size(), 1) << "the recording goes on";
+    // The folder goes again: the new failure is told once more.
+    ASSERT_TRUE(QDir(folder.filePath("results")).removeRecursively());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    cycles(3);
+    EXPECT_EQ(failures(), 2);
+}
+
 TEST_F(StandaloneWindowTest, CaptureTakesTheLiveSignalOnlyWhileReading) {
     unit(44);
     StandaloneWindow& w = open(StandaloneVariant::Tcd);
@@ -410,6 +442,37 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {{6, 0, 0, 0x7B, 0x80, 0, 0, 0}}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- NTC calibration ----
+
+// The "calib" buttons of rows 1 and 2 open the NTC dialog on the channel of their own row.
+TEST_F(StandaloneWindowTest, TheNtcCalibButtonsCalibrateTheChannelOfTheirRow) {
+    unit(44);
+    RegisterModuleDialogs(ctx);
+    StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
+    int channel = -1;
+    ctx.ui().setModalHandler([&](QWidget* dialog) {
+        auto* ntc = qobject_cast<diaVyrnIRNTCCalib*>(dialog);
+        ASSERT_NE(ntc, nullptr);
+        channel = ntc->channel();
+        ntc->Command2_Click(); // stops the measurement it opens with
+        ntc->close();
+    });
+    for (int row : {2, 1, 2}) {
+        SCOPED_TRACE(row);
+        // The closed dialog goes, as it does when the event loop runs between two clicks.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        sim.clearFrames();
+        ASSERT_TRUE(w.Command13[size_t(row)]->isEnabled());
+        w.Command13[size_t(row)]->click();
+        EXPECT_EQ(channel, row);
+        // The dialog reads the stored reference and signal of that channel first.
+        const std::vector<std::string> frames = framesSent();
+        ASSERT_GE(frames.size(), 2u);
+        EXPECT_EQ(frames[0], "17:" + std::to_string(258 + 16 * row));
+        EXPECT_EQ(frames[1], "17:" + std::to_string(261 + 16 * row));
+    }
+}
 
 // ---- A whole calibration ----
 

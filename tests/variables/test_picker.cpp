@@ -133,6 +133,24 @@ TEST_F(Picker, OkReturnsTheChoiceCancelAndNoSelectionLeaveIt) {
     }
 }
 
+// A variable of no frame has an option, only a hidden one: it stays the choice, and OK keeps it.
+TEST_F(Picker, AChoiceWithAHiddenOptionKeepsIt) {
+    define(3, "CO", 2, true);
+    var(255).Present = true;
+    for (int index : {26, 49, 50, 63}) {
+        SCOPED_TRACE(index);
+        define(index, "Hidden", 7, true);
+        vs().PickedVariable = static_cast<uint16_t>(index);
+        frmBlock picker(ctx);
+        ASSERT_NE(picker.option(index), nullptr);
+        EXPECT_TRUE(picker.option(index)->isChecked());
+        EXPECT_FALSE(picker.option(255)->isChecked());
+        EXPECT_FALSE(picker.option(255)->font().bold());
+        picker.OKButton->click();
+        EXPECT_EQ(vs().PickedVariable, index);
+    }
+}
+
 TEST_F(Picker, AChoiceWithoutOptionFallsBackToNoneMarkedRed) {
     define(3, "CO", 2, true);
     var(255).Present = true;
@@ -143,10 +161,11 @@ TEST_F(Picker, AChoiceWithoutOptionFallsBackToNoneMarkedRed) {
         EXPECT_EQ(picker.option(255)->palette().color(QPalette::WindowText), QColor(Qt::black));
         EXPECT_FALSE(picker.option(255)->font().bold());
     }
-    vs().PickedVariable = 40; // a variable of no frame
-    define(40, "Odd", 7, true);
+    vs().PickedVariable = 10; // Y not configured on firmware 16: no option at all
+    define(10, "Y", 2, false);
     {
         frmBlock picker(ctx);
+        ASSERT_EQ(picker.option(10), nullptr);
         ASSERT_TRUE(picker.option(255)->isChecked());
         EXPECT_EQ(picker.option(255)->palette().color(QPalette::WindowText), QColor(255, 0, 0));
         EXPECT_TRUE(picker.option(255)->font().bold());
@@ -157,7 +176,7 @@ TEST_F(Picker, AChoiceWithoutOptionFallsBackToNoneMarkedRed) {
     EXPECT_EQ(picker.option(255), nullptr);
     EXPECT_TRUE(picker.frmOFF->isHidden());
     picker.OKButton->click();
-    EXPECT_EQ(vs().PickedVariable, 40);
+    EXPECT_EQ(vs().PickedVariable, 10);
 
     // A stand-alone analyser always offers "none".
     ls().DeviceTypeCode = 41;

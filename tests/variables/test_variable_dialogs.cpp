@@ -111,6 +111,27 @@ TEST_F(XyzGases, FailuresChangeNothing) {
     }
 }
 
+// Data byte 4 of cell 36 is the unit's: the read-back compares the three gas codes only.
+TEST_F(XyzGases, TheFourthByteIsNotCompared) {
+    sim.configure([](sim::SimModel& m) {
+        m.setHandler(19, [](sim::SimModel& model, const QByteArray& f, const QString& line) {
+            std::optional<QByteArray> answer = model.answerBuiltIn(f, line);
+            if (CellOf(f) == 36) {
+                sim::Cell kept = model.cell(0, 0, 36);
+                kept[3] = 0;
+                model.setCell(0, 0, 36, kept);
+            }
+            return answer;
+        });
+    });
+    diaXYZBlocks dlg(ctx);
+    dlg.cbXYZGases[2]->setCurrentIndex(0);
+    dlg.btnSave->click();
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_066"});
+    EXPECT_EQ(vs().XyzGasCodes[2], 255);
+    EXPECT_EQ(sim.cell(0, 0, 36)[3], 0);
+}
+
 TEST_F(XyzGases, AGasNotInTheListRefusesSaveNamingIt) {
     vs().XyzGasCodes[1] = 77; // met on no unit of this run
     diaXYZBlocks dlg(ctx);
