@@ -50,7 +50,7 @@ bench-reports: deps
 # fuzz/corpus/<target>/ plus what earlier runs found (build-fuzz/corpus/<target>/). A finding stops the
 # run with its input saved as build-fuzz/crash-*; it is replayed by ./build-fuzz/fuzz_<target> <file>.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := ini lang sensors exchange modbus lan reports
+FUZZ_TARGETS := ini lang sensors exchange modbus lan reports memories flash
 fuzz:
 	@scripts/install-deps.sh --fuzz
 	@cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace tervo::fuzz {
@@ -69,6 +70,7 @@ public:
 
     // The answer to every frame of the next exchange; frameLength tells where one frame ends.
     void prepare(const QByteArray& answer, int frameLength) {
+        answerer = nullptr;
         answer_ = answer;
         frameLength_ = frameLength;
         serialIn_.clear();
@@ -88,6 +90,9 @@ public:
     }
 
     AppContext ctx;
+    // When set, each serial frame is answered with what it gives for the frame (a unit's memory
+    // answering the program's reads), in place of the one answer of prepare().
+    std::function<QByteArray(const QByteArray& frame)> answerer;
 
 private:
     void onSerialBytes() {
@@ -97,8 +102,9 @@ private:
             return;
         serialIn_.append(buffer, n);
         while (frameLength_ > 0 && serialIn_.size() >= frameLength_) {
+            const QByteArray answer = answerer ? answerer(serialIn_.left(frameLength_)) : answer_;
             serialIn_.remove(0, frameLength_);
-            [[maybe_unused]] const auto w = ::write(master_, answer_.constData(), answer_.size());
+            [[maybe_unused]] const auto w = ::write(master_, answer.constData(), answer.size());
         }
     }
     void onTcpBytes() {

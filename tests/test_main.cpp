@@ -1,6 +1,5 @@
 #include "TestRoots.h"
-
-#include <QApplication>
+#include "core/ExceptionBarrier.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +46,9 @@ int main(int argc, char** argv) {
     }
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
+    // The program's application object: a test that sets a context (BarrierScope) has the exception
+    // barrier of the program.
+    tervo::ProgramApplication app(argc, argv);
     previousHandler = qInstallMessageHandler(FailOnCallerProtocolFault);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshRootsPerTest);

@@ -1,18 +1,19 @@
 #include "MDIGlowne.h"
 #include "ProgramStart.h"
 #include "core/AppContext.h"
+#include "core/ExceptionBarrier.h"
 #include "core/Startup.h"
-
-#include <QApplication>
 
 #include <memory>
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
+    tervo::ProgramApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tervo"));
     QApplication::setApplicationVersion(QStringLiteral(TERVO_VERSION));
 
     tervo::AppContext ctx;
+    // From here on an exception that leaves a handler is reported, and the program goes on.
+    const tervo::BarrierScope barrier(ctx);
     tervo::InstallProgramServices(ctx);
     tervo::RegisterProgramWindows(ctx);
 

@@ -1,9 +1,12 @@
 #include "WindowRegistry.h"
 
 #include "AppContext.h"
+#include "ExceptionBarrier.h"
 #include "OperationScope.h"
 #include "SmallHelpers.h"
 #include "Ui.h"
+
+#include <exception>
 
 namespace tervo {
 
@@ -46,7 +49,16 @@ QWidget* WindowRegistry::load(const QString& name, QWidget* owner) {
     if (it == factories_.constEnd()) {
         return nullptr;
     }
-    QWidget* w = it.value()(ctx_, owner);
+    // A window reads its unit while it is made; whatever the unit answered, a fault there ends this
+    // opening only (the barrier logs it and names the window), not the program.
+    QWidget* w = nullptr;
+    try {
+        w = it.value()(ctx_, owner);
+    } catch (const std::exception& e) {
+        ReportHandlerException(ctx_, name, QStringLiteral("open"), QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        ReportHandlerException(ctx_, name, QStringLiteral("open"), QStringLiteral("unknown exception"));
+    }
     if (w == nullptr) {
         return nullptr;
     }

@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/CoreState.h"
+#include "core/ExceptionBarrier.h"
 #include "core/OperationScope.h"
 #include "link/LinkState.h"
 
@@ -66,8 +67,12 @@ bool LiveReading::readNow() {
         stop();
     if (!running())
         ctx_.get<CoreState>().OperationBusy = false;
-    if (threw)
+    if (threw) {
+        // Told like any exception that leaves a handler: logged and shown once, naming the window.
+        ReportHandlerException(ctx_, ReceiverWindowName(parent()), QStringLiteral("live reading"),
+                               error.isEmpty() ? QStringLiteral("unknown exception") : error);
         emit failed(error);
+    }
     // The actions asked for while the tick waited run now, each as its own handler would.
     while (self && !inReading_ && !afterTick_.isEmpty()) {
         const std::function<void()> action = afterTick_.takeFirst();

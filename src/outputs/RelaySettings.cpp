@@ -113,7 +113,7 @@ SaveResult SaveRelaySettings(AppContext& ctx, const RelaySettings& s) {
             seq.add(step++, QStringLiteral("cell %1").arg(6 + k), thresholds(k, 6 + k));
         for (const auto& [cell, values] : {std::pair{10, &s.Mode}, std::pair{11, &s.PhaseMask}}) {
             const std::array<uint8_t, 4> b = bytesOf(*values);
-            seq.add(step++, QStringLiteral("cell %1").arg(cell), [&ctx, cell, b] {
+            seq.add(step++, QStringLiteral("cell %1").arg(cell), [&ctx, cell = cell, b] {
                 WriteCellData(ctx, cell, b[0], b[1], b[2], b[3]);
                 return LinkAnswered(ctx);
             });

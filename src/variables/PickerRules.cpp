@@ -51,6 +51,8 @@ QString PickerOptionCaption(AppContext& ctx, int index) {
 }
 
 QString VariableWithUnit(AppContext& ctx, int index) {
+    if (!VariableTable::IsSlot(index))
+        return VariableTable::Unknown().ShortName;
     const MeasuredVariable& v = ctx.get<VariableState>().MeasuredVariableTable[index];
     return v.ShortName + QStringLiteral(" [") + VariableUnitText(ctx, index) + QStringLiteral("]");
 }

@@ -27,7 +27,8 @@ bool PickerOffersVariable(AppContext& ctx, int index);
 // with one decimal reads "NO2 [0.1ppm]".
 QString PickerOptionCaption(AppContext& ctx, int index);
 
-// The text of a variable as a display's source button shows it: ShortName " [" unit "]".
+// The text of a variable as a display's source button shows it: ShortName " [" unit "]"; a code
+// outside the table (a stray byte of the unit) reads "???".
 QString VariableWithUnit(AppContext& ctx, int index);
 
 // The physical unit text of a variable's unit code for the unit at the current address.

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <stdexcept>
 
 namespace tervo {
 
@@ -29,7 +28,10 @@ struct MeasuredVariable {
 };
 
 // The table of measured variables: slots 0..63 by the variable code the unit uses, and the slot 255
-// ("none"), which callers of the picker mark present to offer "none". Any other index is an error.
+// ("none"), which callers of the picker mark present to offer "none". A code read from a unit may be
+// any byte: every other index gives the unknown variable ("???", not present, no unit), so that such a
+// code shows for what it is and is kept as read. What is written into the unknown variable is
+// dropped at the next look-up.
 class VariableTable {
 public:
     static constexpr int VariableCount = 64;
@@ -37,19 +39,38 @@ public:
 
     static bool IsSlot(int index) { return (index >= 0 && index < VariableCount) || index == NoneSlot; }
 
-    MeasuredVariable& operator[](int index) { return slots_[position(index)]; }
-    const MeasuredVariable& operator[](int index) const { return slots_[position(index)]; }
+    // What an index outside the table gives.
+    static const MeasuredVariable& Unknown() {
+        static const MeasuredVariable unknown = UnknownRecord();
+        return unknown;
+    }
+
+    MeasuredVariable& operator[](int index) {
+        if (!IsSlot(index)) {
+            scratch_ = Unknown();
+            return scratch_;
+        }
+        return slots_[position(index)];
+    }
+    const MeasuredVariable& operator[](int index) const {
+        return IsSlot(index) ? slots_[position(index)] : Unknown();
+    }
 
 private:
+    static MeasuredVariable UnknownRecord() {
+        MeasuredVariable v;
+        v.ShortName = QStringLiteral("???");
+        v.Unit = UnknownUnitCode;
+        return v;
+    }
+    static constexpr int UnknownUnitCode = 20; // the physical unit "?"
+
     static std::size_t position(int index) {
-        if (index == NoneSlot)
-            return VariableCount;
-        if (index < 0 || index >= VariableCount)
-            throw std::out_of_range("measured variable index out of range: " + std::to_string(index));
-        return static_cast<std::size_t>(index);
+        return index == NoneSlot ? static_cast<std::size_t>(VariableCount) : static_cast<std::size_t>(index);
     }
 
     std::array<MeasuredVariable, VariableCount + 1> slots_{};
+    MeasuredVariable scratch_; // what a write through an unknown index lands in
 };
 
 // A gas met while the table was built, offered by the X/Y/Z dialog.

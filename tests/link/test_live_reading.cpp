@@ -1,6 +1,7 @@
 // The live reading: skipped ticks, the pause around dialogs and OperationBusy on every way out.
 #include "LinkFixture.h"
 #include "core/CoreState.h"
+#include "core/Ui.h"
 #include "core/Waits.h"
 #include "link/Exchange.h"
 #include "link/LiveReading.h"
@@ -25,6 +26,7 @@ constexpr int Limit = 5000; // ends a hung test only
 // Public: the tables of cases below reach into it.
 class LiveReadingTest : public ::testing::Test {
 public:
+    LiveReadingTest() { ctx.ui().setScripted(true); }
     bool& busy() { return ctx.get<CoreState>().OperationBusy; }
 
     AppContext ctx;
@@ -187,6 +189,8 @@ TEST_F(LiveReadingTest, OperationBusyClearedOnEveryWayOut) {
              QSignalSpy failed(t.reading, &LiveReading::failed);
              ASSERT_TRUE(failed.wait(Limit));
              EXPECT_EQ(failed.front().front().toString(), QStringLiteral("value out of range"));
+             // Told like any exception that leaves a handler: one error box.
+             EXPECT_EQ(t.ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_Barrier")});
          }},
     };
     for (const EndCase& c : cases) {

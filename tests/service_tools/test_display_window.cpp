@@ -264,6 +264,21 @@ TEST_F(DisplayWindowTest, AChosenSourceIsWrittenAnnouncedAndReadBack) {
     EXPECT_TRUE(w->Timer1->running());
 }
 
+TEST_F(DisplayWindowTest, AnUnknownSourceCodeShowsAsUnknownAndIsWrittenBackAsRead) {
+    sim.setCell(0, 0, 62, {3, 64, 255, 5});
+    frmDisplayXDP* w = open();
+    EXPECT_EQ(w->btnChannel[1]->text(), "???");
+    ctx.ui().setModalHandler([&](QWidget* dialog) {
+        auto* picker = qobject_cast<frmBlock*>(dialog);
+        ASSERT_NE(picker, nullptr);
+        picker->option(4)->click();
+        picker->OKButton->click();
+    });
+    w->btnChannel[2]->click();
+    EXPECT_EQ(sim.cell(0, 0, 62), (Cell{3, 64, 4, 5}));
+    EXPECT_EQ(w->btnChannel[1]->text(), "???");
+}
+
 // ---- The firmware load ----
 
 class ProgrammingTest : public DisplayWindowTest {

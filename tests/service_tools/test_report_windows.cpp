@@ -301,6 +301,20 @@ TEST_F(ReportSettingsTest, FieldsFollowingADisplayAndASaveOfTheCodes) {
     EXPECT_TRUE(ctx.ui().shown().isEmpty());
 }
 
+TEST_F(ReportSettingsTest, UnknownCodesShowAsUnknownAndAreWrittenBackAsRead) {
+    sim.setCell(0, 0, 62, {0, 100, 2, 3});
+    sim.setCell(0, 0, 63, {4, 5, 254, 7});
+    window = new frmFlashCardSettings(ctx);
+    EXPECT_EQ(window->btnDisplay[1]->text(), "???");
+    EXPECT_EQ(window->btnDisplay[6]->text(), "???");
+    pickerChooses(9);
+    window->btnDisplay_Click(5);
+    window->btnDisplaySave_Click();
+    EXPECT_EQ(sim.cell(0, 0, 63), (Cell{4, 9, 254, 7}));
+    EXPECT_EQ(sim.cell(0, 0, 62), (Cell{0, 100, 2, 3}));
+    EXPECT_TRUE(ctx.ui().shown().isEmpty());
+}
+
 TEST_F(ReportSettingsTest, AFailedReadIsToldAndNothingCanBeSaved) {
     sim.addStandingFault({.kind = FaultKind::Silence, .frames = -1});
     window = new frmFlashCardSettings(ctx);

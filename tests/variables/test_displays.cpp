@@ -247,4 +247,28 @@ TEST_F(Displays, SaveWritesBothCellsAndRereadsThem) {
     w.Timer1->stop();
 }
 
+// Codes 64 to 254 name no variable: a unit with such a stray byte shows it as unknown, its displays
+// keep being read, and a save writes the codes back as they were read.
+TEST_F(Displays, UnknownSourceCodesShowAsUnknownAndAreWrittenBackAsRead) {
+    sim.setCell(0, 0, 62, {3, 64, 255, 3});
+    sim.setCell(0, 0, 63, {254, 200, 255, 255});
+    setConfig(0xFF, 0x00);
+    frmDisplays w(ctx);
+    w.Timer1->stop();
+    for (const int i : {1, 4, 5})
+        EXPECT_EQ(w.btnChannel[i]->text(), "???") << i;
+    EXPECT_EQ(w.btnChannel[0]->text(), VariableWithUnit(ctx, 3));
+    answerResults({{64, {0xD2, 0x84, 0, 0}}, {3, {0xD2, 0x84, 0, 0}}});
+    tick(w);
+    EXPECT_TRUE(w.isEnabled());
+
+    pickerChooses(4);
+    w.btnChannel[3]->click();
+    sim.clearFrames();
+    w.Command2->click();
+    EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
+    EXPECT_EQ(sim.cell(0, 0, 62), (sim::Cell{3, 64, 255, 4}));
+    EXPECT_EQ(sim.cell(0, 0, 63), (sim::Cell{254, 200, 255, 255}));
+}
+
 } // namespace
