@@ -243,7 +243,7 @@ diaSensorPressAbs::diaSensorPressAbs(AppContext& ctx, QWidget* parent)
         connect(Option1[i], &QRadioButton::clicked, this, [this, i] { Option1_Click(i); });
     }
     LoadChannel("TypCzujnikaPressAbs");
-    const double scale = DecimalPower(dpCode_);
+    const double scale = DecimalPower(ctx_, dpCode_);
     txtMinRange->setText(PlainNumber(range_.minimum / scale));
     txtMaxRange->setText(PlainNumber(range_.maximum / scale));
     const int type = CallerVariable(caller_, "TypCzujnikaPressAbs").toInt();
@@ -347,7 +347,7 @@ bool diaSensorTemp::SaveRange() {
         ctx_.ui().messageKey(Key("TxtKolva_002"), MsgButtons::Ok, MsgIcon::Critical);
         return false;
     }
-    const double factor = DecimalPower(dpCode_);
+    const double factor = GetDecimalsFactor(ctx_, dpCode_);
     const double lo = RoundHalfEven(*minimum * factor);
     const double hi = RoundHalfEven(*maximum * factor);
     if (lo > hi) {

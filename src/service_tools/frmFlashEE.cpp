@@ -332,10 +332,15 @@ void frmFlashEE::btnSaveEE_Click() {
     const OperationScope operation(ctx_, this);
     const bool hex = cbHexFormat->isChecked();
     PageBytes bytes{};
-    for (std::size_t i = 0; i < 4; ++i)
+    // A box that holds no byte (a negative decimal number) is not clamped and sent: nothing is written.
+    bool bytesReadable = true;
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytesReadable = bytesReadable && ByteBoxNumber(txtEEData[i]->text(), hex) >= 0;
         bytes[i] = static_cast<uint8_t>(ByteBoxValue(txtEEData[i]->text(), hex));
+    }
     bool ok = false;
     const double page = LocaleNumber(txtEEAddr->text(), &ok);
+    ok = ok && bytesReadable;
     const std::optional<PageBytes> back =
         ok && page >= 0 && page <= FlashLastPage ? WritePageVerified(ctx_, static_cast<int>(RoundHalfEven(page)), bytes)
                                                  : std::nullopt;

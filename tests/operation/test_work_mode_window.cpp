@@ -209,6 +209,51 @@ TEST_F(WorkModeWindowTest, AFailedWriteStopsTheSaveAndIsReported) {
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 
+// Nothing is written that was not read: whichever of the opening reads gets no answer, Save stays
+// disabled and the window names the cell, and a Save without edits leaves every cell of the unit as
+// it was after a power cycle.
+TEST_F(WorkModeWindowTest, AReadThatFailsAtOpeningKeepsSaveFromWritingIt) {
+    unit();
+    sim.clearFrames();
+    open();
+    int reads = 0;
+    for (const QByteArray& f : sim.frameBytes())
+        reads += f.at(0) == 17 ? 1 : 0;
+    window->CloseByProgram();
+    delete window;
+    window = nullptr;
+    ASSERT_GT(reads, 0);
+    const auto cells = [this] {
+        std::vector<Cell> out;
+        for (int cell = 0; cell < 160; ++cell)
+            out.push_back(sim.cell(0, 0, cell));
+        return out;
+    };
+    for (int n = 0; n < reads; ++n) {
+        SCOPED_TRACE("opening read " + std::to_string(n) + " gets no answer");
+        unit();
+        const std::vector<Cell> before = cells();
+        ctx.ui().clearShown();
+        Fault silent;
+        silent.kind = FaultKind::Silence;
+        silent.command = 17;
+        silent.frames = 2; // both attempts
+        silent.after = n;
+        sim.addStandingFault(silent);
+        open();
+        sim.clearFaults();
+        const bool saveOffered = window->cmdZapis->isEnabled();
+        if (!saveOffered)
+            EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtTT_NotRead"));
+        window->cmdZapis_Click();
+        sim.powerCycle(0);
+        EXPECT_EQ(cells(), before) << (saveOffered ? "saved what was read" : "nothing saved");
+        window->CloseByProgram();
+        delete window;
+        window = nullptr;
+    }
+}
+
 TEST_F(WorkModeWindowTest, DefaultsWriteTheFixedValuesAndStoreThem) {
     unit();
     open();

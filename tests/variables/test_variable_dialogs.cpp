@@ -253,6 +253,54 @@ TEST_F(ExtInWindow, SavingWhatWasReadWritesTheSameBytes) {
         EXPECT_EQ(sim.cell(0, 0, cell), before[static_cast<std::size_t>(cell - 158)]) << cell;
 }
 
+// The error percentage is a whole percentage 0..100 in one byte: what the window saves is what it
+// shows after the unit was switched off and on, never a negative number read back as 5 %.
+TEST_F(ExtInWindow, TheErrorPercentageRoundTrips) {
+    struct Case {
+        const char* typed;
+        int stored; // cell 161 data byte 1
+        const char* shown;
+    };
+    const Case cases[] = {{"-5", 0, "0"}, {"12.7", 13, "13"}, {"100", 100, "100"}, {"7", 7, "7"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        {
+            frmExtIn w(ctx);
+            w.txtErrProc[0]->setText(QString::fromLatin1(c.typed)); // pasted
+            emit w.txtErrProc[0]->textEdited(w.txtErrProc[0]->text());
+            ctx.ui().clearShown();
+            w.Command1->click();
+            EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_034"});
+        }
+        sim.powerCycle(0);
+        EXPECT_EQ(sim.cell(0, 0, 161)[0], c.stored);
+        frmExtIn again(ctx);
+        EXPECT_EQ(again.txtErrProc[0]->text(), QString::fromLatin1(c.shown));
+    }
+}
+
+// A voltage/current flag the module in slot 3 does not take is a failed save, not "saved".
+TEST_F(ExtInWindow, AFailedFlagWriteIsReported) {
+    frmExtIn w(ctx);
+    WritesDoNotTake(sim, 16, [](const QByteArray& f) { return (f.at(1) & 0x0F) == 3; }, true);
+    w.Command1->click();
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_035"});
+}
+
+// An input that could not be read is never written back: Save stays disabled and the window names
+// the input it could not read.
+TEST_F(ExtInWindow, AnInputThatWasNotReadCannotBeSaved) {
+    scenario.silenceCellRead(0, 0, 164);
+    sim.clearFrames();
+    frmExtIn w(ctx);
+    EXPECT_FALSE(w.Command1->isEnabled());
+    ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_NotRead"});
+    EXPECT_TRUE(ctx.ui().shown().front().text.contains(ctx.text(QStringLiteral("frmAIN_038"))));
+    EXPECT_FALSE(ctx.ui().shown().front().text.contains(ctx.text(QStringLiteral("frmAIN_037"))));
+    w.Command1_Click();
+    EXPECT_TRUE(writeFrames().empty());
+}
+
 TEST_F(ExtInWindow, AFailedFirstInputIsReportedEvenWhenTheSecondSaves) {
     frmExtIn w(ctx);
     WritesDoNotTake(sim, 19, [](const QByteArray& f) { return CellOf(f) == 161; }, true);
