@@ -5,8 +5,8 @@
 // counts is what the unit kept (its stored memory), not the frames that were sent.
 //
 // A window's test writes a table of rows (field, what the user does, the cells the unit then holds,
-// what the reopened window shows) and hands it to RunRoundTrips; FailEachExchange drives the failure
-// tables (an exchange of the save, or of the opening read, that gets no answer).
+// what the reopened window shows) and hands it to RunRoundTrips; FailEachExchange with NoAnswerAt
+// drives the failure tables (an exchange of the save, or of the opening read, that gets no answer).
 
 #include "AnalyserSim.h"
 
@@ -89,20 +89,20 @@ void RunRoundTrips(sim::AnalyserSim& sim, int device, const RoundTripWindow<Wind
     }
 }
 
-// Runs body once for each exchange n = 0, 1, ... that the reference run sends, with the unit silent
-// from its n-th frame on (each exchange makes its attempts, so every later attempt goes unanswered
-// too); frames counts the frames of the reference run. The standing fault is cleared after each run.
+// Runs body once for each frame n = 0, 1, ... of a reference run that sent frames frames; the body
+// makes the n-th frame of its own run fail (NoAnswerAt). The standing fault is cleared after each run.
 inline void FailEachExchange(sim::AnalyserSim& sim, int frames, const std::function<void(int n)>& body) {
     for (int n = 0; n < frames; ++n) {
-        SCOPED_TRACE("no answer from frame " + std::to_string(n) + " on");
+        SCOPED_TRACE("no answer to frame " + std::to_string(n));
         body(n);
         sim.clearFaults();
     }
 }
 
-// The standing fault of FailEachExchange: every frame to the device from the n-th on goes unanswered.
-inline sim::Fault SilentFrom(int n, int device = -1) {
-    return {.kind = sim::FaultKind::Silence, .frames = -1, .device = device, .after = n};
+// A standing fault: the n-th frame from now on, and the repeat of its exchange, get no answer; the
+// frames before and after are answered.
+inline sim::Fault NoAnswerAt(int n, int attempts = 2) {
+    return {.kind = sim::FaultKind::Silence, .frames = attempts, .after = n};
 }
 
 } // namespace tervo::test

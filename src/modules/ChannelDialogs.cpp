@@ -497,6 +497,11 @@ void frmCPUToxCross::btnSave_Click() {
                 break;
             }
         }
+        // Without the store command the unit forgets the matrix at its next power cycle.
+        if (ok) {
+            SendStoreSettings(ctx_);
+            ok = !ctx_.get<LinkState>().LinkFailed;
+        }
         if (ok)
             ReadCrossMatrix();
     }

@@ -119,6 +119,11 @@ bool SensorTypeDialog::WriteRange(const ChannelRange& range) {
     return back.ok && back.d == b;
 }
 
+bool SensorTypeDialog::StoreWrittenSettings() {
+    SendStoreSettings(ctx_);
+    return !ctx_.get<LinkState>().LinkFailed;
+}
+
 bool SensorTypeDialog::ZapiszDPDoEEPROM(int code) {
     WriteCellByte(ctx_, ChannelBlockCell(channel_, 0), 3, static_cast<uint8_t>(code));
     const CellRead back = ReadCell(ctx_, ChannelBlockCell(channel_, 0));
@@ -230,7 +235,7 @@ bool diaSensorPress::SaveRangeAndDecimals(const ChannelRange& range, int option)
     WriteCellData(ctx_, ChannelBlockCell(channel_, 1), b[0], b[1], b[2], b[3]);
     WriteCellByte(ctx_, ChannelBlockCell(channel_, 0), 2, static_cast<uint8_t>(UnitOfOption(option)));
     return ZapiszDPDoEEPROM(dp) && ReadChannelSettings() && range_.minimum == range.minimum &&
-           range_.maximum == range.maximum;
+           range_.maximum == range.maximum && StoreWrittenSettings();
 }
 
 // ---- Absolute pressure ----
@@ -283,7 +288,7 @@ void diaSensorPressAbs::cmdSave_Click() {
 
 bool diaSensorPressAbs::SaveRangeAndDecimals(const ChannelRange& range) {
     const OperationScope operation(ctx_, this);
-    return WriteRange(range) && ZapiszDPDoEEPROM(1);
+    return WriteRange(range) && ZapiszDPDoEEPROM(1) && StoreWrittenSettings();
 }
 
 // ---- Temperature ----
@@ -361,7 +366,7 @@ bool diaSensorTemp::SaveRange() {
         return false;
     }
     const OperationScope operation(ctx_, this);
-    if (!WriteRange({static_cast<int>(lo), static_cast<int>(hi)})) {
+    if (!WriteRange({static_cast<int>(lo), static_cast<int>(hi)}) || !StoreWrittenSettings()) {
         ctx_.ui().messageKey(Key("TxtBlk_015"), MsgButtons::Ok, MsgIcon::Critical);
         return false;
     }

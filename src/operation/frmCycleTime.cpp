@@ -518,7 +518,7 @@ void frmCycleTime::AktywujWszystkieControlki() {
 
 CellBytes frmCycleTime::readCell(int cell, int area) {
     ReadCellData(ctx_, cell, area);
-    if (ctx_.get<LinkState>().LinkFailed)
+    if (readingSettings_ && ctx_.get<LinkState>().LinkFailed)
         unreadCells_ << cell;
     const auto& d = ctx_.get<LinkState>().DataBuffer;
     return {d[1], d[2], d[3], d[4]};
@@ -599,7 +599,9 @@ void frmCycleTime::OdczytajTerminarz() {
     s_.NotReading = false;
     const OperationScope operation(ctx_, this);
     unreadCells_.clear();
+    readingSettings_ = true;
     ReadWorkModeCells();
+    readingSettings_ = false;
 
     // Spinners from the time cells; the ventilation row shows minutes and seconds only.
     setSpinnerText(DTPicker2, BcdTimeText(s_.WarmingCell));
@@ -643,9 +645,14 @@ void frmCycleTime::OdczytajTerminarz() {
     if (Combo1->currentIndex() >= 0 && s_.ScheduledZeroingSupported)
         fillZeroingControls();
     s_.NotReading = true;
-    cmdZapis->setEnabled(cmdZapis->isEnabled() && unreadCells_.isEmpty());
-    if (!unreadCells_.isEmpty())
+    if (!unreadCells_.isEmpty()) {
+        cmdZapis->setEnabled(false);
+        saveHeldForUnreadCells_ = true;
         tellUnreadCells();
+    } else if (saveHeldForUnreadCells_) {
+        cmdZapis->setEnabled(true);
+        saveHeldForUnreadCells_ = false;
+    }
 }
 
 void frmCycleTime::tellUnreadCells() {

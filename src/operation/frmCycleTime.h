@@ -204,6 +204,8 @@ private:
     // The cells of the last reading that got no answer: while there are any, Save stays disabled, as
     // settings that were not read are never written back.
     QList<int> unreadCells_;
+    bool readingSettings_ = false; // the settings reading runs (live reads are not settings)
+    bool saveHeldForUnreadCells_ = false; // Save was disabled for them and is enabled again by a good read
     void selectMode(uint8_t code);
     int spinnerSeconds(QWidget* spinner) const;
     void setSpinnerText(QWidget* spinner, const QString& text);

@@ -131,7 +131,8 @@ TEST_F(SensorDialogs, PressureSaveWritesRangeUnitAndDecimalPoint) {
     sim.clearFrames();
     dialog.cmdSave->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(changesSent(), (std::vector<std::string>{"19:385", "16:384:2", "16:384:3"})) << "no store command";
+    EXPECT_EQ(changesSent(), (std::vector<std::string>{"19:385", "16:384:2", "16:384:3", "0"}))
+        << "the store command keeps the range";
     EXPECT_EQ(cell(385), (sim::Cell{0x9C, 0x7F, 0xC4, 0x89}));
     EXPECT_EQ(cell(384)[2], 7);
     EXPECT_EQ(cell(384)[3], 0);
@@ -196,7 +197,7 @@ TEST_F(SensorDialogs, AbsolutePressureSavesKindAndRangeInTenths) {
     sim.clearFrames();
     dialog.cmdSave->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(changesSent(), (std::vector<std::string>{"16:336:1", "19:337", "16:336:3"}));
+    EXPECT_EQ(changesSent(), (std::vector<std::string>{"16:336:1", "19:337", "16:336:3", "0"}));
     EXPECT_EQ(cell(336)[1], 1);
     EXPECT_EQ(ChannelRange::Of(cell(337)).minimum, 8000);
     EXPECT_EQ(ChannelRange::Of(cell(337)).maximum, 11005);
@@ -226,6 +227,7 @@ TEST_F(SensorDialogs, TemperatureOwnSensorByCallerAndChannel) {
     dialog.cmdSave->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(caller.TypCzujnikaTemp, 20);
+    sim.powerCycle(0); // the range is kept although the type did not change
     EXPECT_EQ(ChannelRange::Of(cell(ChannelBlockCell(1, 1))).minimum, -105);
     EXPECT_EQ(ChannelRange::Of(cell(ChannelBlockCell(1, 1))).maximum, 800);
 }
@@ -253,6 +255,7 @@ TEST_F(SensorDialogs, TemperatureRangeOfDecimalCode255IsSavedAsShown) {
         EXPECT_EQ(dialog.txtMaxRange->text(), QString::fromLatin1(c.shown));
         dialog.cmdSave->click();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        sim.powerCycle(0);
         EXPECT_EQ(ChannelRange::Of(cell(ChannelBlockCell(1, 1))).maximum, c.maximum);
     }
 }

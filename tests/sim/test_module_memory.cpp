@@ -118,11 +118,13 @@ TEST_F(ModuleMemory, PowerCycleKeepsOnlyWhatWasStoredOrWrittenStraightThrough) {
         const int slot = c.address & 0x0F;
         sim.setCell(0, slot, c.cell, before);
         ASSERT_FALSE(exchange(c.address, 19, {uint8_t(c.cell), 0, 1, 2, 3, 4}).isEmpty());
-        if (c.store)
+        if (c.store) {
             ASSERT_FALSE(exchange(c.address, 0, {}).isEmpty());
+        }
         EXPECT_EQ(sim.cell(0, slot, c.cell), (sim::Cell{1, 2, 3, 4})); // the unit answers the write at once
         sim.powerCycle(0);
-        EXPECT_EQ(sim.cell(0, slot, c.cell), c.kept ? sim::Cell{1, 2, 3, 4} : before);
+        const sim::Cell written{1, 2, 3, 4};
+        EXPECT_EQ(sim.cell(0, slot, c.cell), c.kept ? written : before);
         EXPECT_EQ(sim.storedCell(0, slot, c.cell), sim.cell(0, slot, c.cell));
     }
 }

@@ -202,7 +202,7 @@ TEST_F(MainSettingsWindow, RoundTripsKeepWhatWasTyped) {
         },
         .open = [this] { return open(); },
         .save = [this](frmMainSettings&) { control<QPushButton>("Command3")->click(); },
-        .close = [](frmMainSettings* window) { delete window; },
+        .close = [](frmMainSettings* opened) { delete opened; },
     };
     using Row = RoundTripRow<frmMainSettings>;
     RunRoundTrips<frmMainSettings>(
@@ -235,9 +235,10 @@ TEST_F(MainSettingsWindow, RoundTripsKeepWhatWasTyped) {
         });
 }
 
-// A save whose exchanges stop answering at any point, the closing store command among them, shows no
-// success, says which step failed, and after a power cycle the unit holds, of the cells written after
-// the sequence's own store command, its old settings.
+// A save whose exchange gets no answer at any point after the sequence's own store command, the
+// closing store command among them, shows no success, says which step failed, and after a power cycle
+// the unit holds its old valves (the unit that carried out the closing store and lost only its answer
+// may hold the new ones).
 TEST_F(MainSettingsWindow, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndStoresNothingAfterIt) {
     centralUnit();
     open();
@@ -261,13 +262,17 @@ TEST_F(MainSettingsWindow, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndStoresNot
         control<QCheckBox>("chkValve1(3)")->click();
         ctx.ui().clearShown();
         sim.clearFrames();
-        sim.addStandingFault(SilentFrom(n));
+        sim.addStandingFault(NoAnswerAt(n));
         control<QPushButton>("Command3")->click();
         sim.clearFaults();
         EXPECT_FALSE(ctx.ui().shownKeys().contains("TxtMsg_066")) << "no success";
         EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtMsg_049"));
         sim.powerCycle(0);
-        EXPECT_EQ(sim.cell(0, 0, 33)[0], 0x84) << "valve 1 is written after the sequence's store";
+        // A unit whose answer to the closing store got lost may have stored; before it, nothing is.
+        if (n < lastStore)
+            EXPECT_EQ(sim.cell(0, 0, 33)[0], 0x84) << "valve 1 is written after the sequence's store";
+        else
+            EXPECT_TRUE(sim.cell(0, 0, 33)[0] == 0x84 || sim.cell(0, 0, 33)[0] == 0x8C);
         delete window.data();
     }
 }
