@@ -242,7 +242,7 @@ void diaTypElchCPU::OKButton_Click() {
     // Every box first: nothing is written when one of them is wrong.
     const int code = dpCode();
     const auto zero = BoxNumber(Text1);
-    const double zeroShift = zero ? RoundHalfEven(*zero * DecimalPower(code)) : -1;
+    const double zeroShift = zero ? RoundHalfEven(*zero * DecimalPower(ctx_, code)) : -1;
     if (!zero || zeroShift < 0) {
         ctx_.ui().messageWithKeys(Key("TxtMsg_055"),
                                   ctx_.text(Key("TxtMsg_055")) + u'\n' + ctx_.text(Key("TxtMsg_058")) +
@@ -452,7 +452,7 @@ void frmCPUToxCross::ReadCrossRow(int ch) {
 std::optional<std::vector<std::pair<int, int>>> frmCPUToxCross::RowWords(int ch) {
     std::vector<std::pair<int, int>> words;
     if (const auto ref = BoxNumber(RefSig[ch])) {
-        const auto raw = ScaledReference(*ref, DecimalPower(dpCodes_[ch]));
+        const auto raw = ScaledReference(*ref, GetDecimalsFactor(ctx_, dpCodes_[ch]));
         if (!raw)
             return std::nullopt;
         words.emplace_back(ChannelBlockCell(ch, 2), *raw + 32768);
@@ -496,6 +496,11 @@ void frmCPUToxCross::btnSave_Click() {
                 ok = false;
                 break;
             }
+        }
+        // Without the store command the unit forgets the matrix at its next power cycle.
+        if (ok) {
+            SendStoreSettings(ctx_);
+            ok = !ctx_.get<LinkState>().LinkFailed;
         }
         if (ok)
             ReadCrossMatrix();

@@ -95,8 +95,8 @@ std::optional<double> EnteredNumber(const QString& text, NumberReading reading) 
     return v;
 }
 
-double DecimalPower(int dpCode) {
-    return std::pow(10.0, dpCode == 255 ? -1 : dpCode);
+double DecimalPower(AppContext& ctx, int dpCode) {
+    return dpCode == 255 ? GetDecimalsFactor(ctx, dpCode) : std::pow(10.0, dpCode);
 }
 
 std::optional<int> ScaledReference(double value, double factor) {

@@ -14,7 +14,9 @@
 //   DigitalText and GroupedText give the texts the windows show ("---" for a missing value).
 // - Every number typed into a box is read with EnteredNumber, naming the reading its Part asks for.
 // - Values sent to the unit are scaled and checked with ScaledReference before anything is sent;
-//   decimal-point codes go through DecimalPower (255 counts as -1).
+//   a value shown with FormatRawValue is scaled back with GetDecimalsFactor (core/Conversions.h), so
+//   display and save use one factor; the code 255 counts as -1 (tens) only on a central unit whose
+//   firmware is older than 10.3.4 and as 0 everywhere else.
 // - Every device operation started from a button runs inside a BusyBracket, which sets OperationBusy,
 //   applies the window's enable rules and refreshes the menus, and undoes all three at its end.
 // - Writes that must be read back go through link/WriteVerify.h (WriteVerified); copying a range of
@@ -152,8 +154,9 @@ std::optional<double> EnteredNumber(const QString& text, NumberReading reading);
 
 // ---- Values sent to the unit ----
 
-// 10 to the power of a decimal-point code; the code 255 stands for -1 (tens).
-double DecimalPower(int dpCode);
+// 10 to the power of a decimal-point code; the code 255 takes the factor of GetDecimalsFactor (0.1 on
+// a central unit with firmware older than 10.3.4, else 1).
+double DecimalPower(AppContext& ctx, int dpCode);
 // value x factor rounded half to even, when it fits a signed 16-bit field (the unit adds 32768);
 // nothing otherwise, so nothing is sent.
 std::optional<int> ScaledReference(double value, double factor);

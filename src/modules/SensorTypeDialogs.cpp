@@ -119,6 +119,11 @@ bool SensorTypeDialog::WriteRange(const ChannelRange& range) {
     return back.ok && back.d == b;
 }
 
+bool SensorTypeDialog::StoreWrittenSettings() {
+    SendStoreSettings(ctx_);
+    return !ctx_.get<LinkState>().LinkFailed;
+}
+
 bool SensorTypeDialog::ZapiszDPDoEEPROM(int code) {
     WriteCellByte(ctx_, ChannelBlockCell(channel_, 0), 3, static_cast<uint8_t>(code));
     const CellRead back = ReadCell(ctx_, ChannelBlockCell(channel_, 0));
@@ -230,7 +235,7 @@ bool diaSensorPress::SaveRangeAndDecimals(const ChannelRange& range, int option)
     WriteCellData(ctx_, ChannelBlockCell(channel_, 1), b[0], b[1], b[2], b[3]);
     WriteCellByte(ctx_, ChannelBlockCell(channel_, 0), 2, static_cast<uint8_t>(UnitOfOption(option)));
     return ZapiszDPDoEEPROM(dp) && ReadChannelSettings() && range_.minimum == range.minimum &&
-           range_.maximum == range.maximum;
+           range_.maximum == range.maximum && StoreWrittenSettings();
 }
 
 // ---- Absolute pressure ----
@@ -243,7 +248,7 @@ diaSensorPressAbs::diaSensorPressAbs(AppContext& ctx, QWidget* parent)
         connect(Option1[i], &QRadioButton::clicked, this, [this, i] { Option1_Click(i); });
     }
     LoadChannel("TypCzujnikaPressAbs");
-    const double scale = DecimalPower(dpCode_);
+    const double scale = DecimalPower(ctx_, dpCode_);
     txtMinRange->setText(PlainNumber(range_.minimum / scale));
     txtMaxRange->setText(PlainNumber(range_.maximum / scale));
     const int type = CallerVariable(caller_, "TypCzujnikaPressAbs").toInt();
@@ -292,7 +297,7 @@ bool diaSensorPressAbs::SaveRangeAndDecimals(const ChannelRange& range) {
     if (!ZapiszDPDoEEPROM(1))
         return false;
     const CellRead back = ReadCell(ctx_, ChannelBlockCell(channel_, 1));
-    return back.ok && back.d == b;
+    return back.ok && back.d == b && StoreWrittenSettings();
 }
 
 // ---- Temperature ----
@@ -356,7 +361,7 @@ bool diaSensorTemp::SaveRange() {
         ctx_.ui().messageKey(Key("TxtKolva_002"), MsgButtons::Ok, MsgIcon::Critical);
         return false;
     }
-    const double factor = DecimalPower(dpCode_);
+    const double factor = GetDecimalsFactor(ctx_, dpCode_);
     const double lo = RoundHalfEven(*minimum * factor);
     const double hi = RoundHalfEven(*maximum * factor);
     if (lo > hi) {
@@ -370,7 +375,7 @@ bool diaSensorTemp::SaveRange() {
         return false;
     }
     const OperationScope operation(ctx_, this);
-    if (!WriteRange({static_cast<int>(lo), static_cast<int>(hi)})) {
+    if (!WriteRange({static_cast<int>(lo), static_cast<int>(hi)}) || !StoreWrittenSettings()) {
         ctx_.ui().messageKey(Key("TxtBlk_015"), MsgButtons::Ok, MsgIcon::Critical);
         return false;
     }

@@ -55,6 +55,9 @@ protected:
     bool WriteRange(const ChannelRange& range);
     // Writes the decimal-point code (byte 3 of the descriptor) and reads it back, without storing.
     bool ZapiszDPDoEEPROM(int code);
+    // The store command after the dialog's writes, so that the unit keeps the range over a power
+    // cycle also when the caller writes no new type; true when the unit answered.
+    bool StoreWrittenSettings();
     int SelectedOption() const;
 
     QObject* caller_ = nullptr;

@@ -387,6 +387,7 @@ void frmCycleTime::ApplyWorkModeBusyState(bool gateReadButton) {
     for (QWidget* w : std::initializer_list<QWidget*>{DTvent, DTFull, DTMeasTime, DTSample, cmdZapis, Command1, Command2,
                                                       dtPaDrel, txtPaDrel, txtPaDrelPeriod, Command7, Command3})
         w->setEnabled(!busy);
+    cmdZapis->setEnabled(!busy && unreadCells_.isEmpty());
     // A small central unit runs only the continuous cycle: its list stays disabled.
     Combo1->setEnabled(!busy && !IsSmallCentralUnit(type_));
     for (QGroupBox* f : fraInput)
@@ -529,12 +530,15 @@ void frmCycleTime::ZdezaktywujWszystkieControlki() {
 void frmCycleTime::AktywujWszystkieControlki() {
     for (QWidget* w : findChildren<QWidget*>())
         w->setEnabled(true);
+    cmdZapis->setEnabled(unreadCells_.isEmpty());
 }
 
 // ---- Reading and filling ----
 
 CellBytes frmCycleTime::readCell(int cell, int area) {
     ReadCellData(ctx_, cell, area);
+    if (readingSettings_ && ctx_.get<LinkState>().LinkFailed)
+        unreadCells_ << cell;
     const auto& d = ctx_.get<LinkState>().DataBuffer;
     return {d[1], d[2], d[3], d[4]};
 }
@@ -616,7 +620,10 @@ void frmCycleTime::OdczytajTerminarz() {
         return;
     s_.NotReading = false;
     const OperationScope operation(ctx_, this);
+    unreadCells_.clear();
+    readingSettings_ = true;
     ReadWorkModeCells();
+    readingSettings_ = false;
 
     // Spinners from the time cells; the ventilation row shows minutes and seconds only.
     setSpinnerText(DTPicker2, BcdTimeText(s_.WarmingCell));
@@ -660,6 +667,24 @@ void frmCycleTime::OdczytajTerminarz() {
     if (Combo1->currentIndex() >= 0 && s_.ScheduledZeroingSupported)
         fillZeroingControls();
     s_.NotReading = true;
+    if (!unreadCells_.isEmpty()) {
+        cmdZapis->setEnabled(false);
+        saveHeldForUnreadCells_ = true;
+        tellUnreadCells();
+    } else if (saveHeldForUnreadCells_) {
+        cmdZapis->setEnabled(true);
+        saveHeldForUnreadCells_ = false;
+    }
+}
+
+void frmCycleTime::tellUnreadCells() {
+    QStringList cells;
+    for (const int cell : unreadCells_)
+        cells << QString::number(cell);
+    ctx_.ui().messageWithKeys(QStringLiteral("TxtTT_NotRead"),
+                              ctx_.text(QStringLiteral("TxtTT_NotRead")) + u' ' + cells.join(QStringLiteral(", ")),
+                              QStringLiteral("TxtMsg_002"), ctx_.text(QStringLiteral("TxtMsg_002")), MsgButtons::Ok,
+                              MsgIcon::Critical);
 }
 
 void frmCycleTime::fillZeroingControls() {
@@ -925,6 +950,10 @@ void frmCycleTime::Combo1_Click() {
 // ---- Save and defaults ----
 
 void frmCycleTime::cmdZapis_Click() {
+    if (!unreadCells_.isEmpty()) {
+        tellUnreadCells();
+        return;
+    }
     if (FirmwareKeepsProgrammedMode(centralVersion_) && SelectedMode() == WorkMode::ModeSwitch) {
         ctx_.ui().message(QStringLiteral(
             "Wybrany tryb nie zostanie zapisany. Jest to tryb wyzwalany przełącznikiem trybu pracy"));

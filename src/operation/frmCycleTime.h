@@ -6,6 +6,7 @@
 #include "operation/WorkModeModel.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -186,6 +187,7 @@ private:
     void ApplyLiveReadingState();
     void LoadWorkModeWindow();
     bool ReadWorkModeCells();
+    void tellUnreadCells();
     bool HasModeSwitch();
     void CheckVentilationAgainstCycle();
     void ShowCyclePicture(int phase, bool auxiliary, bool mainOnly);
@@ -202,6 +204,11 @@ private:
 
     // One cell of memory type (area) `area`; the data bytes by the slot-0 rule.
     CellBytes readCell(int cell, int area = 0);
+    // The cells of the last reading that got no answer: while there are any, Save stays disabled, as
+    // settings that were not read are never written back.
+    QList<int> unreadCells_;
+    bool readingSettings_ = false; // the settings reading runs (live reads are not settings)
+    bool saveHeldForUnreadCells_ = false; // Save was disabled for them and is enabled again by a good read
     void selectMode(uint8_t code);
     int spinnerSeconds(QWidget* spinner) const;
     void setSpinnerText(QWidget* spinner, const QString& text);

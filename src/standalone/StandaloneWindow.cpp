@@ -25,6 +25,7 @@
 #include "link/SubBus.h"
 #include "standalone/RecordFiles.h"
 #include "standalone/StandaloneCalibration.h"
+#include "variables/VariableState.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -1053,6 +1054,15 @@ void StandaloneWindow::Command9_Click() {
 
 void StandaloneWindow::Command10_Click() {
     const OperationScope operation(ctx_, this);
+    if (IsTcdOrVorido()) {
+        // The unit dialog starts from the rounder, unit and decimals it is given; this window keeps the
+        // ones the unit holds with its module settings.
+        const IrModuleState& s = ctx_.get<IrModuleState>();
+        VariableState& vs = ctx_.get<VariableState>();
+        vs.Rounder = s.Rounder;
+        vs.ChannelUnit = static_cast<uint8_t>(s.ChannelUnit);
+        vs.ChannelDecimals = static_cast<uint8_t>(s.ChannelDecimals);
+    }
     OpenSettingDialog(IsTcdOrVorido() ? WindowName::diaUnitDP : WindowName::diaDividerIR, false);
     WypelnijForme();
     ctx_.get<CoreState>().CallerForm = nullptr;

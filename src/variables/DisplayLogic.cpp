@@ -38,17 +38,20 @@ QString GroupIntegerPart(const QString& plain) {
 
 } // namespace
 
-void OdczytajDispSource(AppContext& ctx) {
+bool OdczytajDispSource(AppContext& ctx) {
     auto& sources = ctx.get<VariableState>().DisplaySources;
     const LinkState& ls = ctx.get<LinkState>();
+    bool read = true;
     for (int c = 0; c < 2; ++c) {
         ReadCellData(ctx, DisplaySourceCells[c]);
+        read = read && !ls.LinkFailed;
         const auto data = DataBytes(ls);
         for (int k = 0; k < 4; ++k) {
             sources[0][4 * c + k] = data[k];
             sources[1][4 * c + k] = data[k];
         }
     }
+    return read;
 }
 
 bool ZapiszZrodlaWyswietlaczy(AppContext& ctx) {
@@ -58,7 +61,9 @@ bool ZapiszZrodlaWyswietlaczy(AppContext& ctx) {
         if (ctx.get<LinkState>().LinkFailed)
             return false;
     }
-    return true;
+    // Without the store command the unit forgets the sources at its next power cycle.
+    SendStoreSettings(ctx);
+    return !ctx.get<LinkState>().LinkFailed;
 }
 
 DisplayConfig ReadDisplayConfig(AppContext& ctx) {

@@ -20,11 +20,12 @@ inline constexpr int CsdFirstCell = 37; // 37..40, most significant byte first
 inline constexpr int PartitionSizeCell = 42;
 inline constexpr int NoDisplaySource = 255;
 
-// Reads cells 62 and 63 and puts each display's source into both rows of DisplaySources. A failed
-// read is not tested: its data bytes read 255 (no source).
-void OdczytajDispSource(AppContext& ctx);
-// Writes row 0 of DisplaySources into cells 62 (displays 0..3) and 63 (displays 4..7), command 19, no
-// store command. False when a write failed; the second cell is then not written.
+// Reads cells 62 and 63 and puts each display's source into both rows of DisplaySources; a failed
+// read's data bytes read 255 (no source). False when a read failed: such sources were not read and
+// must not be written back.
+bool OdczytajDispSource(AppContext& ctx);
+// Writes row 0 of DisplaySources into cells 62 (displays 0..3) and 63 (displays 4..7), command 19,
+// then the store command. False when a write or the store failed; nothing is sent after it.
 bool ZapiszZrodlaWyswietlaczy(AppContext& ctx);
 
 // What cell 64 says: which displays are fitted, whether a memory-card slot is fitted and a card in it.

@@ -105,6 +105,9 @@ bool SaveExtInput(AppContext& ctx, int n, const std::array<ExtInputEdit, 2>& inp
     const SlotRestorer keepSlot(ctx);
     const LinkState& ls = ctx.get<LinkState>();
     const ExtInputEdit& input = inputs.at(n);
+    // The unit keeps a whole percentage 0..100 in one byte: anything else is refused before a write.
+    if (input.ErrorPercent < 0 || input.ErrorPercent > 100)
+        return false;
     SelectSlot(ctx, 0);
 
     const uint8_t decimals = DecimalsByte(input.DecimalsOption);
@@ -127,14 +130,18 @@ bool SaveExtInput(AppContext& ctx, int n, const std::array<ExtInputEdit, 2>& inp
         return false;
 
     // The voltage/current flag of each input goes to the source channel the user chose for it.
+    // Both flags are sent; a flag the module did not take is a failed save.
     SelectSlot(ctx, InputModuleSlot);
+    bool flagsWritten = true;
     for (const ExtInputEdit& m : inputs) {
         const uint8_t flag = m.CurrentInput ? 1 : 0;
         const int cell = ChannelBlockCell(m.SourceChannel, ChannelCell::Descriptor);
         WriteCellByte(ctx, cell, 1, flag);
+        flagsWritten = flagsWritten && !ls.LinkFailed;
         WriteCellByte(ctx, cell, 2, static_cast<uint8_t>(12 + flag));
+        flagsWritten = flagsWritten && !ls.LinkFailed;
     }
-    return true;
+    return flagsWritten;
 }
 
 QString ExtUnitText(AppContext& ctx, int code) {
@@ -178,7 +185,7 @@ QString CheckAnalogueMax(const QString& text, const QString& unitLabel) {
 QString CheckErrorPercent(const QString& text) {
     bool ok = false;
     const double value = LocaleNumber(text, &ok);
-    return ok && value <= 100 ? text : QStringLiteral("0");
+    return ok && value >= 0 && value <= 100 ? text : QStringLiteral("0");
 }
 
 bool NickCharAllowed(QChar c) {

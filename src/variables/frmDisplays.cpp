@@ -77,12 +77,21 @@ frmDisplays::frmDisplays(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, 
 void frmDisplays::Form_Load() {
     const OperationScope operation(ctx_, this);
     config_ = ReadDisplayConfig(ctx_);
-    OdczytajDispSource(ctx_);
+    ReadSources();
     ShowDisplaySources();
     RefreshDisplays();
     // An inserted card's size is read at the first tick.
     countdown_ = 0;
     Timer1->start();
+}
+
+void frmDisplays::ReadSources() {
+    sourcesUnread_ = !OdczytajDispSource(ctx_);
+    Command2->setEnabled(!sourcesUnread_);
+    if (sourcesUnread_)
+        ctx_.ui().messageWithKeys(QStringLiteral("TxtDisp_NotRead"), ctx_.text(QStringLiteral("TxtDisp_NotRead")),
+                                  QStringLiteral("TxtMsg_070"), ctx_.text(QStringLiteral("TxtMsg_070")),
+                                  MsgButtons::Ok, MsgIcon::Critical);
 }
 
 bool frmDisplays::CardHasPlace() const {
@@ -238,6 +247,8 @@ void frmDisplays::btnChannel_Click(int index) {
 }
 
 void frmDisplays::Command2_Click() {
+    if (sourcesUnread_)
+        return;
     Command1->setEnabled(false);
     Command2->setEnabled(false);
     Timer1->stop();
@@ -245,7 +256,7 @@ void frmDisplays::Command2_Click() {
         const OperationScope operation(ctx_, this);
         if (ZapiszZrodlaWyswietlaczy(ctx_)) {
             config_ = ReadDisplayConfig(ctx_);
-            OdczytajDispSource(ctx_);
+            ReadSources();
             ShowDisplaySources();
         } else {
             // The sources as edited stay, so that the save can be tried again.
@@ -255,7 +266,7 @@ void frmDisplays::Command2_Click() {
     }
     Timer1->start();
     Command1->setEnabled(true);
-    Command2->setEnabled(true);
+    Command2->setEnabled(!sourcesUnread_);
 }
 
 void frmDisplays::Command1_Click() {
@@ -274,7 +285,7 @@ bool frmDisplays::SourcesChanged() const {
 bool frmDisplays::Unload(bool /*byProgram*/) {
     Timer1->stop();
     const bool mayClose = ConfirmClose(
-        ctx_, SourcesChanged(),
+        ctx_, SourcesChanged() && !sourcesUnread_,
         CloseQuestion{{QStringLiteral("TxtMsg_069"), QStringLiteral("TxtMsg_068")}, QStringLiteral("TxtMsg_070"),
                       MsgIcon::Information},
         [this] {

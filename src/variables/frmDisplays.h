@@ -59,6 +59,9 @@ private:
     DisplayConfig config_;
     int countdown_ = 0;
     bool pumpFlowToggle_ = false;
+    // The sources could not be read: Save stays disabled, as what was not read is never written back.
+    bool sourcesUnread_ = false;
+    void ReadSources();
 };
 
 } // namespace tervo

@@ -51,14 +51,28 @@ frmExtIn::frmExtIn(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent
         for (int code = 0; code <= 20; ++code)
             cbUnit[n]->addItem(ExtUnitText(ctx_, code));
     }
+    LocaliseWindow(ctx_, this);
+    ReadInputs(true);
+}
+
+void frmExtIn::ReadInputs(bool tell) {
+    QStringList unread;
     {
         const OperationScope operation(ctx_, this);
-        ReadExtInput(ctx_, 0);
-        ReadExtInput(ctx_, 1);
+        for (int n = 0; n < 2; ++n) {
+            if (!ReadExtInput(ctx_, n))
+                unread << ctx_.text(n == 0 ? QStringLiteral("frmAIN_037") : QStringLiteral("frmAIN_038"));
+        }
     }
+    readFailed_ = !unread.isEmpty();
     FillExtInput(0);
     FillExtInput(1);
-    LocaliseWindow(ctx_, this);
+    Command1->setEnabled(!readFailed_);
+    if (readFailed_ && tell)
+        ctx_.ui().messageWithKeys(QStringLiteral("frmAIN_NotRead"),
+                                  ctx_.text(QStringLiteral("frmAIN_NotRead")) + u'\n' + unread.join(u'\n'),
+                                  QStringLiteral("frmAIN_001"), ctx_.text(QStringLiteral("frmAIN_001")),
+                                  MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void frmExtIn::buildInput(int n) {
@@ -156,7 +170,9 @@ ExtInputEdit frmExtIn::EditedInput(int n) const {
     edit.OutputMin = Number(txtOutMin[n]);
     edit.OutputMax = Number(txtOutMax[n]);
     edit.Nick = txtNick[n]->text();
-    edit.ErrorPercent = static_cast<int>(Number(txtErrProc[n]));
+    // A whole percentage; a value outside 0..100 reaches the save as it is and is refused there.
+    const double percent = RoundHalfEven(Number(txtErrProc[n]));
+    edit.ErrorPercent = percent >= -1 && percent <= 101 ? static_cast<int>(percent) : -1;
     edit.SourceChannel = std::max(0, cbInNo[n]->currentIndex());
     edit.UnitCode = std::max(0, cbUnit[n]->currentIndex());
     edit.DecimalsOption = -1;
@@ -175,6 +191,8 @@ void frmExtIn::SetEditingEnabled(bool on) {
 }
 
 void frmExtIn::Command1_Click() {
+    if (readFailed_)
+        return;
     SetEditingEnabled(false);
     const std::array<ExtInputEdit, 2> inputs{EditedInput(0), EditedInput(1)};
     bool saved = false;
@@ -184,12 +202,9 @@ void frmExtIn::Command1_Click() {
         const bool first = SaveExtInput(ctx_, 0, inputs);
         const bool second = SaveExtInput(ctx_, 1, inputs);
         saved = first && second;
-        ReadExtInput(ctx_, 0);
-        ReadExtInput(ctx_, 1);
     }
-    FillExtInput(0);
-    FillExtInput(1);
     SetEditingEnabled(true);
+    ReadInputs(false);
     if (saved)
         ctx_.ui().messageKey(QStringLiteral("frmAIN_034"), MsgButtons::Ok, MsgIcon::Information,
                              QStringLiteral("frmAIN_001"));

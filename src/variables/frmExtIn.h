@@ -69,6 +69,10 @@ private:
     QLabel* RangeUnitMax(int n) const { return n == 0 ? Label3 : Label11; }
     void buildInput(int n);
     void SetEditingEnabled(bool on);
+    // Reads both inputs; an input that could not be read keeps Save disabled (nothing is written
+    // that was not read) and is named in a message when tell is set.
+    void ReadInputs(bool tell);
+    bool readFailed_ = false;
 };
 
 } // namespace tervo

@@ -861,8 +861,9 @@ void frmMainSettings::SaveClick() {
         result = SaveMainSettings(ctx_, m_);
     }
     refused = refused || !result.unreadPages.empty();
+    if (result.ok)
+        result = storeSavedSettings();
     if (result.ok) {
-        SendStoreSettings(ctx_);
         ctx_.ui().messageWithKeys(QStringLiteral("TxtMsg_066"), ctx_.text(QStringLiteral("TxtMsg_066")),
                                   QStringLiteral("TxtMSet_001"), ctx_.text(QStringLiteral("TxtMSet_001")),
                                   MsgButtons::Ok, MsgIcon::Information);
@@ -882,12 +883,25 @@ bool frmMainSettings::saveForClose() {
         const HourglassPointer hourglass;
         result = SaveMainSettings(ctx_, m_);
     }
+    if (result.ok)
+        result = storeSavedSettings();
     if (!result.ok) {
         ReportSaveFailure(ctx_, m_, result);
         return false;
     }
-    SendStoreSettings(ctx_);
     return true;
+}
+
+MainSettingsSaveResult frmMainSettings::storeSavedSettings() {
+    // The writes after the sequence's own store command (address, target temperature, card, valves,
+    // display sources) are kept by the unit only through this one: a store without an answer is a
+    // failed save, reported as its own step.
+    MainSettingsSaveResult result;
+    SendStoreSettings(ctx_);
+    result.ok = !ctx_.get<LinkState>().LinkFailed;
+    if (!result.ok)
+        ctx_.get<MainSettingsState>().SaveStep = ctx_.text(QStringLiteral("TxtMSet_Store"));
+    return result;
 }
 
 bool frmMainSettings::Unload(bool /*byProgram*/) {
@@ -1038,8 +1052,8 @@ void frmMainSettings::connectHandlers() {
     for (int b : {0, 2, 3, 4, 5, 6, 7})
         onClick(chkPumpBehavior[b], [this, b](bool on) { m_.TypePumpFlag(b, on); });
     for (int b = 2; b < 8; ++b) {
-        onClick(chkValve1[b], [this, b](bool on) { m_.TypeValveFlag(0, b, on); });
-        onClick(chkValve2[b], [this, b](bool on) { m_.TypeValveFlag(1, b, on); });
+        onClick(chkValve1[b], [this, b](bool on) { m_.TypeValveFlag(1, b, on); });
+        onClick(chkValve2[b], [this, b](bool on) { m_.TypeValveFlag(2, b, on); });
     }
     onEdit(Text3, [this](const QString& t) { m_.TypeMinimumFlow(t); });
     onEdit(txtPflowMin, [this](const QString& t) { m_.TypeFlowLimit(false, t); });

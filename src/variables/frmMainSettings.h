@@ -8,6 +8,7 @@
 
 #include "link/ServiceWindow.h"
 #include "variables/MainSettingsModel.h"
+#include "variables/MainSettingsSequences.h"
 
 #include <QString>
 
@@ -88,6 +89,7 @@ private:
     void setText(QLineEdit* box, const QString& text);
     void setTicked(QCheckBox* box, bool on);
     bool saveForClose();
+    MainSettingsSaveResult storeSavedSettings();
 
     MainSettingsModel m_;
     std::array<bool, PageCount> PageVisible{};

@@ -4,6 +4,7 @@
 #include "ModulesFixture.h"
 #include "SensorCaller.h"
 
+#include "core/Conversions.h"
 #include "core/WindowNames.h"
 #include "ir_module/ModuleDialogs.h"
 #include "modules/ChannelDialogs.h"
@@ -130,7 +131,8 @@ TEST_F(SensorDialogs, PressureSaveWritesRangeUnitAndDecimalPoint) {
     sim.clearFrames();
     dialog.cmdSave->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(changesSent(), (std::vector<std::string>{"19:385", "16:384:2", "16:384:3"})) << "no store command";
+    EXPECT_EQ(changesSent(), (std::vector<std::string>{"19:385", "16:384:2", "16:384:3", "0"}))
+        << "the store command keeps the range";
     EXPECT_EQ(cell(385), (sim::Cell{0x9C, 0x7F, 0xC4, 0x89}));
     EXPECT_EQ(cell(384)[2], 7);
     EXPECT_EQ(cell(384)[3], 0);
@@ -195,7 +197,7 @@ TEST_F(SensorDialogs, AbsolutePressureSavesKindAndRangeInTenths) {
     sim.clearFrames();
     dialog.cmdSave->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(changesSent(), (std::vector<std::string>{"16:336:1", "19:337", "16:336:3"}));
+    EXPECT_EQ(changesSent(), (std::vector<std::string>{"16:336:1", "19:337", "16:336:3", "0"}));
     EXPECT_EQ(cell(336)[1], 1);
     EXPECT_EQ(ChannelRange::Of(cell(337)).minimum, 8000);
     EXPECT_EQ(ChannelRange::Of(cell(337)).maximum, 11005);
@@ -213,7 +215,7 @@ TEST_F(SensorDialogs, AbsolutePressureStoresTheDecimalsBeforeCheckingTheRange) {
     sim.clearFrames();
     dialog.cmdSave->click();
     // The range is written, the decimal-point byte written and read back, then the range read back.
-    EXPECT_EQ(framesSent(), (std::vector<std::string>{"16:336:1", "19:337", "16:336:3", "17:336", "17:337"}));
+    EXPECT_EQ(framesSent(), (std::vector<std::string>{"16:336:1", "19:337", "16:336:3", "17:336", "17:337", "0"}));
     EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
     EXPECT_EQ(cell(336)[3], 1);
 }
@@ -240,8 +242,37 @@ TEST_F(SensorDialogs, TemperatureOwnSensorByCallerAndChannel) {
     dialog.cmdSave->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(caller.TypCzujnikaTemp, 20);
+    sim.powerCycle(0); // the range is kept although the type did not change
     EXPECT_EQ(ChannelRange::Of(cell(ChannelBlockCell(1, 1))).minimum, -105);
     EXPECT_EQ(ChannelRange::Of(cell(ChannelBlockCell(1, 1))).maximum, 800);
+}
+
+// A temperature range with decimal code 255 is shown and saved with one factor, which the central
+// unit's firmware decides: a Save without an edit keeps the range the unit holds.
+TEST_F(SensorDialogs, TemperatureRangeOfDecimalCode255IsSavedAsShown) {
+    struct Case {
+        const char* firmware;
+        int maximum; // the raw maximum the unit holds
+        const char* shown;
+    };
+    const Case cases[] = {{"10.3.3", 120, "1200"}, {"10.3.4", 1200, "1200"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.firmware);
+        const QString firmware = QString::fromLatin1(c.firmware);
+        ctx.get<CentralUnitQueries>().IsCentralUnit = [] { return true; };
+        ctx.get<CentralUnitQueries>().GetCpuFirmwareVersion = [firmware] { return firmware; };
+        const sim::Cell descriptor = cell(ChannelBlockCell(1, 0));
+        setCell(ChannelBlockCell(1, 0), {descriptor[0], descriptor[1], descriptor[2], 255});
+        setCell(ChannelBlockCell(1, 1), sim::RangeCell(0, c.maximum));
+        caller.Tag = QStringLiteral("1");
+        caller.TypCzujnikaTemp = 20;
+        diaSensorTemp dialog(ctx);
+        EXPECT_EQ(dialog.txtMaxRange->text(), QString::fromLatin1(c.shown));
+        dialog.cmdSave->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        sim.powerCycle(0);
+        EXPECT_EQ(ChannelRange::Of(cell(ChannelBlockCell(1, 1))).maximum, c.maximum);
+    }
 }
 
 TEST_F(SensorDialogs, TemperatureRangeOutOfTheFieldIsRefusedAtEitherEnd) {
@@ -405,24 +436,64 @@ TEST_F(ModuleDialogTest, ThermocoupleSaveWritesTheTypeAndStores) {
     EXPECT_EQ(cell(256)[1], 1);
 }
 
-TEST_F(ModuleDialogTest, CrossMatrixReadsAndWritesRowsIncludingTensCode) {
+TEST_F(ModuleDialogTest, CrossMatrixReadsAndWritesRows) {
     ctx.get<CoreState>().ServiceMode = true;
-    setCell(ChannelBlockCell(9, 0), {11, 0, 0, 255}); // Tox2 kept in tens
     frmCPUToxCross dialog(ctx);
     EXPECT_EQ(dialog.txtCrossSign[32]->text(), QStringLiteral("35")) << "Tox1 under Tox0's gas: k = 5";
     EXPECT_EQ(dialog.txtCrossSign[99]->text(), QStringLiteral("97"));
-    dialog.RefSig[9]->setText(QStringLiteral("250"));
     dialog.txtCrossSign[23]->setText(QStringLiteral("-1 200"));
     dialog.txtCrossSign[22]->setText(QStringLiteral("---"));
     sim.clearFrames();
     dialog.btnSave->click();
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList({"TxtMsg_066"}));
-    EXPECT_EQ(Signed16Of(cell(ChannelBlockCell(9, 2))), 25) << "tens";
     EXPECT_EQ(Signed16Of(cell(ChannelBlockCell(2, 6))), -1200);
     EXPECT_EQ(Signed16Of(cell(ChannelBlockCell(2, 5))), 25) << "a box without a number is skipped";
     const std::vector<std::string> sent = changesSent();
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "18:290:0"), 1) << "the row's reference";
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "18:293:0"), 0) << "Tox0 under its own gas: no number";
+}
+
+// The reference of a channel with decimal code 255 is shown and saved with one factor, which the
+// central unit's firmware decides: tens below 10.3.4, unscaled from it on. A Save without an edit
+// keeps what the unit holds, and a typed reference is what the unit holds after a power cycle.
+TEST_F(ModuleDialogTest, CrossMatrixReferenceOfDecimalCode255RoundTrips) {
+    struct Case {
+        const char* firmware;
+        int held;          // the raw reference the unit holds
+        const char* shown; // as the dialog shows it
+        const char* typed;
+        int stored; // the raw reference after typing and saving
+    };
+    const Case cases[] = {
+        {"10.3.3", 25, "250", "300", 30},
+        {"10.3.4", 250, "250", "300", 300},
+        {"16.2.1", 250, "250", "300", 300},
+    };
+    ctx.get<CoreState>().ServiceMode = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.firmware);
+        const QString firmware = QString::fromLatin1(c.firmware);
+        ctx.get<CentralUnitQueries>().IsCentralUnit = [] { return true; };
+        ctx.get<CentralUnitQueries>().GetCpuFirmwareVersion = [firmware] { return firmware; };
+        setCell(ChannelBlockCell(9, 0), {11, 0, 0, 255});
+        setCell(ChannelBlockCell(9, 2), sim::S16(c.held));
+        for (const char* typed : {"", c.typed}) {
+            SCOPED_TRACE(typed);
+            {
+                frmCPUToxCross dialog(ctx);
+                EXPECT_EQ(dialog.RefSig[9]->text(), QString::fromLatin1(c.shown)) << "opened";
+                if (*typed)
+                    dialog.RefSig[9]->setText(QString::fromLatin1(typed));
+                ctx.ui().clearShown();
+                dialog.btnSave->click();
+                EXPECT_EQ(ctx.ui().shownKeys(), QStringList({"TxtMsg_066"}));
+            }
+            sim.powerCycle(0);
+            EXPECT_EQ(Signed16Of(cell(ChannelBlockCell(9, 2))), *typed ? c.stored : c.held);
+            frmCPUToxCross again(ctx);
+            EXPECT_EQ(again.RefSig[9]->text(), QString::fromLatin1(*typed ? c.typed : c.shown)) << "reopened";
+        }
+    }
 }
 
 TEST_F(ModuleDialogTest, CrossMatrixValueThatDoesNotFitWritesNothing) {

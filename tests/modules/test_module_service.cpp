@@ -6,6 +6,7 @@
 #include "modules/ModuleService.h"
 
 #include "core/AppNotifier.h"
+#include "core/Conversions.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,9 +119,13 @@ TEST(EnteredNumbers, EachReadingAsItsPartsAskForIt) {
 }
 
 TEST(ScaledReferences, FitTheSixteenBitFieldOrNothingIsSent) {
-    EXPECT_DOUBLE_EQ(DecimalPower(0), 1);
-    EXPECT_DOUBLE_EQ(DecimalPower(3), 1000);
-    EXPECT_DOUBLE_EQ(DecimalPower(255), 0.1) << "255 stands for tens";
+    AppContext ctx;
+    EXPECT_DOUBLE_EQ(DecimalPower(ctx, 0), 1);
+    EXPECT_DOUBLE_EQ(DecimalPower(ctx, 3), 1000);
+    EXPECT_DOUBLE_EQ(DecimalPower(ctx, 255), 1) << "255 is unscaled unless an old central unit says otherwise";
+    ctx.get<CentralUnitQueries>().IsCentralUnit = [] { return true; };
+    ctx.get<CentralUnitQueries>().GetCpuFirmwareVersion = [] { return QStringLiteral("10.3.3"); };
+    EXPECT_DOUBLE_EQ(DecimalPower(ctx, 255), 0.1) << "255 stands for tens below firmware 10.3.4";
     EXPECT_EQ(ScaledReference(20.95, 100), 2095);
     EXPECT_EQ(ScaledReference(12.5, 1), 12) << "half to even";
     EXPECT_EQ(ScaledReference(-327.68, 100), -32768);

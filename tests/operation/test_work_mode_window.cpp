@@ -210,6 +210,65 @@ TEST_F(WorkModeWindowTest, AFailedWriteStopsTheSaveAndIsReported) {
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 
+// Nothing is written that was not read: whichever of the opening reads gets no answer, Save stays
+// disabled and the window names the cell, and a Save without edits leaves every cell of the unit as
+// it was after a power cycle.
+TEST_F(WorkModeWindowTest, AReadThatFailsAtOpeningKeepsSaveFromWritingIt) {
+    unit();
+    sim.clearFrames();
+    open();
+    // The settings are read from the warming time (cell 16) on; the clock (memory type 3) and the live
+    // state follow them.
+    int reads = 0;
+    int firstSetting = -1;
+    int settingsEnd = -1;
+    for (const QByteArray& f : sim.frameBytes()) {
+        if (f.at(0) != 17)
+            continue;
+        if (f.at(2) == 16 && f.at(3) == 0 && firstSetting < 0)
+            firstSetting = reads;
+        if (f.at(4) != 0 && settingsEnd < 0)
+            settingsEnd = reads;
+        ++reads;
+    }
+    window->CloseByProgram();
+    delete window;
+    window = nullptr;
+    ASSERT_GE(firstSetting, 0);
+    ASSERT_GT(settingsEnd, firstSetting);
+    const auto cells = [this] {
+        std::vector<Cell> out;
+        for (int cell = 0; cell < 160; ++cell)
+            out.push_back(sim.cell(0, 0, cell));
+        return out;
+    };
+    for (int n = 0; n < reads; ++n) {
+        SCOPED_TRACE("opening read " + std::to_string(n) + " gets no answer");
+        unit();
+        const std::vector<Cell> before = cells();
+        ctx.ui().clearShown();
+        Fault silent;
+        silent.kind = FaultKind::Silence;
+        silent.command = 17;
+        silent.frames = 2; // both attempts
+        silent.after = n;
+        sim.addStandingFault(silent);
+        open();
+        sim.clearFaults();
+        const bool saveOffered = window->cmdZapis->isEnabled();
+        if (n >= firstSetting && n < settingsEnd) {
+            EXPECT_FALSE(saveOffered);
+            EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtTT_NotRead"));
+        }
+        window->cmdZapis_Click();
+        sim.powerCycle(0);
+        EXPECT_EQ(cells(), before) << (saveOffered ? "saved what was read" : "nothing saved");
+        window->CloseByProgram();
+        delete window;
+        window = nullptr;
+    }
+}
+
 TEST_F(WorkModeWindowTest, DefaultsWriteTheFixedValuesAndStoreThem) {
     unit();
     open();
@@ -238,7 +297,9 @@ TEST_F(WorkModeWindowTest, DefaultsOnALinkThatFailsAreNotReportedAsDone) {
     ctx.ui().queueAnswer(MsgResult::Yes);
     window->Command2->click();
     sim.clearFaults();
-    EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{"TxtMsg_148", "TxtMsg_043"}));
+    EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{"TxtMsg_148", "TxtMsg_043", "TxtTT_NotRead"}))
+        << "the settings read afterwards are not there either";
+    EXPECT_FALSE(window->cmdZapis->isEnabled());
 }
 
 TEST_F(WorkModeWindowTest, SpinnerEditsAreTakenOnlyWhenComplete) {

@@ -337,4 +337,22 @@ TEST_F(FlashModuleTest, APartialReadEnablesNoWholeImageSave) {
     EXPECT_TRUE(w->Command2->isEnabled());
 }
 
+// A box that holds no byte is a failed save with nothing sent: a negative decimal byte is not
+// clamped to 0 and written.
+TEST_F(FlashWindowTest, APageWithANegativeByteIsRefusedAndNothingIsSent) {
+    frmFlashEE* w = open();
+    read("0", "20");
+    w->txtEEAddr->setText(QStringLiteral("12"));
+    w->GoToFlashPage();
+    const Cell before = sim.cell(0, 0, 12);
+    w->txtEEData[2]->setText(QStringLiteral("-5"));
+    emit w->txtEEData[2]->textEdited(w->txtEEData[2]->text());
+    ctx.ui().clearShown();
+    sim.clearFrames();
+    w->btnSaveEE_Click();
+    EXPECT_TRUE(framesOf(CommandCode::WriteCell).empty());
+    EXPECT_EQ(sim.cell(0, 0, 12), before);
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("txtFlashEE_008")});
+}
+
 } // namespace

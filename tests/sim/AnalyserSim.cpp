@@ -140,6 +140,16 @@ void AnalyserSim::setCell(int device, int slot, int cell, Cell bytes, int memory
     model_.setCell(device, slot, cell, bytes, memoryType);
 }
 
+Cell AnalyserSim::storedCell(int device, int slot, int cell, int memoryType) {
+    std::lock_guard lock(mutex_);
+    return model_.storedCell(device, slot, cell, memoryType);
+}
+
+void AnalyserSim::powerCycle(int device) {
+    std::lock_guard lock(mutex_);
+    model_.powerCycle(device);
+}
+
 Cell AnalyserSim::cell(int device, int slot, int cell, int memoryType) {
     std::lock_guard lock(mutex_);
     return model_.cell(device, slot, cell, memoryType);
@@ -503,6 +513,10 @@ void AnalyserSim::applyFault(const Fault& fault, Channel channel, std::optional<
         break;
     case FaultKind::Unplug:
         closeLine();
+        answer.reset();
+        break;
+    case FaultKind::PowerCycle:
+        model_.powerCycle(fault.device);
         answer.reset();
         break;
     }

@@ -32,6 +32,8 @@ enum class FaultKind {
     Split,     // the first `count` bytes now, the rest delayMs later
     BadCrc,    // the last byte of the answer is changed
     Unplug,    // the line goes away instead of answering (the adapter is pulled out)
+    PowerCycle, // the frame's unit (device; any device: all) loses power after carrying the frame out
+                // and gives no answer: what it was not told to store is gone
 };
 
 struct Fault {
@@ -91,6 +93,10 @@ public:
     // Shorthands for the cells, byte-addressed memories and live channels of a unit.
     void setCell(int device, int slot, int cell, Cell bytes, int memoryType = 0);
     Cell cell(int device, int slot, int cell, int memoryType = 0);
+    // A cell as the unit will hold it after a power cycle.
+    Cell storedCell(int device, int slot, int cell, int memoryType = 0);
+    // Switches the units of the device (-1: every device) off and on (SimModel::powerCycle).
+    void powerCycle(int device = -1);
     void setBytes(int device, int slot, int memoryType, int address, const QByteArray& bytes);
     void setChannel(int device, int slot, int channel, const SimChannel& figures);
 

@@ -66,6 +66,37 @@ QByteArray ModbusException(uint8_t address, uint8_t function, uint8_t code) {
     return WithCrc(a);
 }
 
+// The writes a unit keeps at once, without a store command: those the program sends without one.
+// This is the one list of them.
+// - Every unit: its serial number (cell 3).
+// - Calibration runs: the date (cell 1), the active points (from cell 20, or 460 on a stand-alone
+//   analyser, 11 cells each of concentration and signals: cells 20 to 30, 40 to 50 and 80 to 90 on a
+//   module, 460 to 500 on a stand-alone analyser), the factory points (100 to 150 on a module, 160 to
+//   230 on a stand-alone analyser), the factory curve (512 to 767) and the active curve (768 to 1023),
+//   on infrared modules (types 16 to 22) and stand-alone analysers (types 40 to 47).
+// - Infrared modules: the zero shift (cell 60) and the zero gas (cell 264).
+// - Quarel-generation infrared modules (types 21 and 22): every write; the module confirms each write
+//   by its echo and keeps it (the NTC sensor type among them).
+// - A central unit's external inputs (cells 158 to 165) and the voltage/current flags in the channel
+//   descriptors (256 + 16 x channel, channels 0 to 7) of the module in slot 3 they take their signal from.
+bool WritesStraightThrough(const SimUnit& u, int slot, int cell) {
+    const auto in = [cell](int first, int last) { return cell >= first && cell <= last; };
+    if (cell == 3)
+        return true;
+    const bool infrared = slot != 0 && u.type >= 16 && u.type <= 22;
+    const bool standalone = slot == 0 && u.type >= 40 && u.type <= 47;
+    if (infrared && (u.type == 21 || u.type == 22))
+        return true;
+    if (infrared && (cell == 1 || in(20, 30) || in(40, 50) || in(80, 90) || in(100, 150) || in(512, 1023) ||
+                     cell == 60 || cell == 264))
+        return true;
+    if (standalone && (cell == 1 || in(460, 500) || in(160, 230) || in(512, 1023)))
+        return true;
+    if (slot == 0 && !standalone && in(158, 165))
+        return true;
+    return slot == 3 && in(256, 256 + 7 * 16) && (cell - 256) % 16 == 0;
+}
+
 } // namespace
 
 bool SameLineSettings(const QString& a, const QString& b) {
@@ -84,7 +115,29 @@ SimUnit& SimModel::addUnit(int device, int slot) {
 }
 
 void SimModel::setCell(int device, int slot, int cell, Cell bytes, int memoryType) {
-    unit(device, slot).cells[{memoryType, cell}] = bytes;
+    SimUnit& u = unit(device, slot);
+    u.cells[{memoryType, cell}] = bytes;
+    if (u.stored)
+        (*u.stored)[{memoryType, cell}] = bytes;
+}
+
+Cell SimModel::storedCell(int device, int slot, int cell, int memoryType) const {
+    const SimUnit& u = unit(device, slot);
+    const auto& memory = u.stored ? *u.stored : u.cells;
+    const auto it = memory.find({memoryType, cell});
+    if (it != memory.end())
+        return it->second;
+    return Cell{fill, fill, fill, fill};
+}
+
+void SimModel::powerCycle(int device) {
+    for (int d = 0; d < DeviceCount; ++d) {
+        if (device >= 0 && d != device)
+            continue;
+        for (SimUnit& u : units_.at(d))
+            if (u.stored)
+                u.cells = *u.stored;
+    }
 }
 
 Cell SimModel::cell(int device, int slot, int cell, int memoryType) const {
@@ -150,6 +203,7 @@ std::optional<QByteArray> SimModel::answerUnit(SimUnit& u, const QByteArray& fra
     const uint8_t command = At(frame, 0);
     const uint8_t address = At(frame, 1);
     const bool module = (address & 0x0F) != 0;
+    const int slot = address & 0x0F;
     const int cellNumber = At(frame, 2) | (At(frame, 3) << 8);
 
     // A central unit answers [command, address, data ...]; a module leaves the address out. Data bytes
@@ -175,7 +229,15 @@ std::optional<QByteArray> SimModel::answerUnit(SimUnit& u, const QByteArray& fra
         a.append('\0');
         return a;
     };
+    // A write changes the working memory; the stored memory keeps what the unit held before the
+    // program's first write, and takes the cells the unit keeps at once.
+    const auto written = [&](int number) {
+        if (WritesStraightThrough(u, slot, number))
+            (*u.stored)[{0, number}] = u.cells.at({0, number});
+    };
     const auto cellRef = [&](int memoryType, int number) -> Cell& {
+        if (!u.stored)
+            u.stored = u.cells;
         auto it = u.cells.find({memoryType, number});
         if (it == u.cells.end())
             it = u.cells.emplace(std::pair{memoryType, number}, Cell{fill, fill, fill, fill}).first;
@@ -198,6 +260,7 @@ std::optional<QByteArray> SimModel::answerUnit(SimUnit& u, const QByteArray& fra
         if (offset > 3)
             return std::nullopt;
         cellRef(0, cellNumber)[offset] = At(frame, 5);
+        written(cellNumber);
         return echo();
     }
     case 18: {
@@ -207,10 +270,12 @@ std::optional<QByteArray> SimModel::answerUnit(SimUnit& u, const QByteArray& fra
         Cell& c = cellRef(0, cellNumber);
         c[offset] = At(frame, 5);
         c[offset + 1] = At(frame, 6);
+        written(cellNumber);
         return echo();
     }
     case 19:
         cellRef(0, cellNumber) = Cell{At(frame, 4), At(frame, 5), At(frame, 6), At(frame, 7)};
+        written(cellNumber);
         return echo();
     case 12: {
         if (!u.blockMemory.isEmpty())
@@ -223,6 +288,7 @@ std::optional<QByteArray> SimModel::answerUnit(SimUnit& u, const QByteArray& fra
         return a;
     }
     case 0:
+        u.stored = u.cells;
         ++u.storeCount;
         u.actions.push_back(frame);
         return echo();

@@ -86,6 +86,12 @@ struct SimUnit {
     // received, oldest first.
     std::vector<QByteArray> actions;
     int storeCount = 0;
+    // The stored memory, what the unit reloads at a power cycle: its cells as they stood before the
+    // program first changed one, from then on as the last store command left them. Empty until then,
+    // so that the cells a test sets up are what the unit has stored.
+    std::optional<std::map<std::pair<int, int>, Cell>> stored;
+    // The type code the unit identifies with (-1 unknown); it decides which writes go straight through.
+    int type = -1;
 };
 
 // A stand-alone sensor switched to MODBUS RTU. It hears only at protocol::ModbusPortSettings.
@@ -126,8 +132,15 @@ public:
     // Makes the unit at device and slot present and returns it.
     SimUnit& addUnit(int device, int slot);
 
+    // Sets a cell in the working memory and in the stored memory alike (a unit set up that way).
     void setCell(int device, int slot, int cell, Cell bytes, int memoryType = 0);
+    // A cell of the working memory: what the unit answers now.
     Cell cell(int device, int slot, int cell, int memoryType = 0) const;
+    // A cell of the stored memory: what the unit answers after a power cycle.
+    Cell storedCell(int device, int slot, int cell, int memoryType = 0) const;
+    // Switches the units of the device (-1: every device) off and on: each reloads its working memory
+    // from its stored memory, and what was written but not stored is gone.
+    void powerCycle(int device = -1);
     // Writes bytes into a memory addressed by byte, from the address on; the memory type becomes one.
     void setBytes(int device, int slot, int memoryType, int address, const QByteArray& bytes);
     // count bytes of such a memory from the address on.

@@ -340,7 +340,7 @@ void ReadFault(const QJsonObject& o, const QString& path, ScenarioSpec& spec) {
     static const std::map<QString, FaultKind> kinds = {
         {"silent", FaultKind::Silence}, {"garble", FaultKind::WrongEcho}, {"surplus", FaultKind::Surplus},
         {"noise", FaultKind::Noise},    {"late", FaultKind::Late},        {"split", FaultKind::Split},
-        {"badCrc", FaultKind::BadCrc},  {"unplug", FaultKind::Unplug},
+        {"badCrc", FaultKind::BadCrc},  {"unplug", FaultKind::Unplug},   {"powerCycle", FaultKind::PowerCycle},
     };
     const QString kindName = o["kind"].toString();
     if (kindName == "chatter") {

@@ -214,7 +214,7 @@ UnitScenario::UnitScenario(AnalyserSim& sim) : sim_(sim), parts_(std::make_share
 
 void UnitScenario::centralUnit(int device, uint8_t type, std::array<uint8_t, 3> ident, bool extended) {
     sim_.configure([&](SimModel& m) {
-        m.addUnit(device, 0);
+        m.addUnit(device, 0).type = type;
         SimDeviceParts& d = parts_->devices[device];
         SimIdentity& id = d.identity[0];
         id.set = true;
@@ -243,7 +243,7 @@ void UnitScenario::centralUnit(int device, uint8_t type, std::array<uint8_t, 3> 
 
 void UnitScenario::standaloneUnit(int device, uint8_t type, std::array<uint8_t, 3> ident) {
     sim_.configure([&](SimModel& m) {
-        m.addUnit(device, 0);
+        m.addUnit(device, 0).type = type;
         SimIdentity& id = parts_->devices[device].identity[0];
         id.set = true;
         id.type = type;
@@ -257,7 +257,7 @@ void UnitScenario::standaloneUnit(int device, uint8_t type, std::array<uint8_t, 
 
 void UnitScenario::module(int device, int slot, uint8_t type, uint8_t major, uint8_t minor, uint8_t subCode) {
     sim_.configure([&](SimModel& m) {
-        m.addUnit(device, slot);
+        m.addUnit(device, slot).type = type;
         SimIdentity& id = parts_->devices[device].identity[slot];
         id.set = true;
         id.type = type;

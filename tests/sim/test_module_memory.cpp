@@ -92,6 +92,53 @@ TEST_F(ModuleMemory, WritesChangeOnlyTheAddressedSlotsSettings) {
     }
 }
 
+// A unit keeps a working and a stored memory: writes change the working one, the store command copies
+// it, and a power cycle reloads it. The cells the program writes without a store command (a serial
+// number, an infrared module's zero shift, every write to a quarel module) survive the power cycle.
+TEST_F(ModuleMemory, PowerCycleKeepsOnlyWhatWasStoredOrWrittenStraightThrough) {
+    const sim::Cell before{0x11, 0x22, 0x33, 0x44};
+    struct Case {
+        const char* name;
+        uint8_t address;
+        int cell;
+        bool store;  // the store command follows the write
+        bool kept;   // the cell holds the write after the power cycle
+    };
+    const Case cases[] = {
+        {"central unit setting, stored", 0x00, 24, true, true},
+        {"central unit setting, not stored", 0x00, 24, false, false},
+        {"classic module setting, not stored", 0x01, 14, false, false},
+        {"classic module setting, stored", 0x01, 14, true, true},
+        {"serial number", 0x00, 3, false, true},
+        {"classic module zero shift", 0x01, 60, false, true},
+        {"quarel module setting", 0x02, 14, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int slot = c.address & 0x0F;
+        sim.setCell(0, slot, c.cell, before);
+        ASSERT_FALSE(exchange(c.address, 19, {uint8_t(c.cell), 0, 1, 2, 3, 4}).isEmpty());
+        if (c.store) {
+            ASSERT_FALSE(exchange(c.address, 0, {}).isEmpty());
+        }
+        EXPECT_EQ(sim.cell(0, slot, c.cell), (sim::Cell{1, 2, 3, 4})); // the unit answers the write at once
+        sim.powerCycle(0);
+        const sim::Cell written{1, 2, 3, 4};
+        EXPECT_EQ(sim.cell(0, slot, c.cell), c.kept ? written : before);
+        EXPECT_EQ(sim.storedCell(0, slot, c.cell), sim.cell(0, slot, c.cell));
+    }
+}
+
+// A scenario's power-cycle fault: the unit carries the frame out, gives no answer, and comes back with
+// what it had stored.
+TEST_F(ModuleMemory, PowerCycleFaultLosesTheUnstoredWrites) {
+    sim.setCell(0, 0, 24, {9, 9, 9, 9});
+    ASSERT_FALSE(exchange(0x00, 19, {24, 0, 1, 2, 3, 4}).isEmpty());
+    sim.injectFault({.kind = sim::FaultKind::PowerCycle, .device = 0});
+    EXPECT_TRUE(exchange(0x00, 17, {24, 0, 0}).isEmpty());
+    EXPECT_EQ(exchange(0x00, 17, {24, 0, 0}), Bytes({17, 0x00, 9, 9, 9, 9, 0, 0}));
+}
+
 // Bank 3 of a quarel module is read by byte address: the page named by the cell number answers the
 // bytes from that address on, seven at a module (answer bytes 1 to 7), six at slot 0.
 TEST_F(ModuleMemory, ByteAddressedBankAnswersTheBytesFromThePageOn) {

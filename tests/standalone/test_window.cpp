@@ -18,6 +18,8 @@
 #include "standalone/StandaloneSettings.h"
 #include "standalone/StandaloneWindow.h"
 #include "TestSupport.h"
+#include "variables/VariableWindows.h"
+#include "variables/diaUnitDP.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -706,6 +708,39 @@ TEST_F(StandaloneWindowTest, TheRangeDialogPreselectsTheStoredRangeAndSavesTheCh
     dialog.Command1->click();
     EXPECT_EQ(cell(66)[0], 2);
     EXPECT_EQ(state().ChannelRange, 2);
+}
+
+// The unit dialog opened from the window starts from what the unit holds and keeps what it was not
+// asked to change: a unit set to %, 2 decimals, rounder 5; the user chooses rounder 10 and saves.
+TEST_F(StandaloneWindowTest, TheUnitDialogFromTheWindowKeepsWhatTheUnitHolds) {
+    unit(44);
+    const sim::Cell descriptor = cell(256);
+    const sim::Cell averaging = cell(268);
+    setCell(256, {descriptor[0], descriptor[1], 1, 2});
+    setCell(268, {averaging[0], 5, averaging[2], averaging[3]});
+    RegisterVariableWindows(ctx);
+    ctx.ui().setScripted(true);
+    bool shown = false;
+    ctx.ui().setModalHandler([&](QWidget* w) {
+        auto* dialog = qobject_cast<diaUnitDP*>(w);
+        ASSERT_NE(dialog, nullptr);
+        shown = true;
+        EXPECT_TRUE(dialog->Option2[2]->isChecked()) << "rounder 5";
+        EXPECT_TRUE(dialog->Option3[3]->isChecked()) << "2 decimals";
+        EXPECT_TRUE(dialog->Option5[1]->isChecked()) << "%";
+        dialog->Option2[3]->setChecked(true); // rounder 10
+        dialog->OKButton->click();
+    });
+    StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
+    w.Command10_Click();
+    ctx.ui().setModalHandler({});
+    EXPECT_TRUE(shown);
+    sim.powerCycle(0);
+    EXPECT_EQ(cell(268)[1], 10);
+    EXPECT_EQ(cell(256)[2], 1) << "still %";
+    EXPECT_EQ(cell(256)[3], 2) << "still 2 decimals";
+    EXPECT_EQ(state().ChannelDecimals, 2) << "the window shows what the unit holds";
+    EXPECT_EQ(state().ChannelUnit, 1);
 }
 
 TEST_F(StandaloneWindowTest, GasTypeDialogsWriteTheChosenCode) {

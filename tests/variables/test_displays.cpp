@@ -238,8 +238,9 @@ TEST_F(Displays, SaveWritesBothCellsAndRereadsThem) {
     w.Command2->click();
     EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
     const auto writes = writeFrames();
-    ASSERT_EQ(writes.size(), 2u);
+    ASSERT_EQ(writes.size(), 3u);
     EXPECT_EQ(writes[0], Bytes({19, 0, 62, 0, 3, 4, 255, 4}));
+    EXPECT_EQ(writes[2], Bytes({0, 0, 0, 0, 0, 0, 0, 0})) << "the store command";
     EXPECT_EQ(vs().DisplaySources[1][3], 4);
     EXPECT_EQ(w.Label1[3]->palette().color(QPalette::WindowText), QColor(Qt::black));
     EXPECT_TRUE(w.Timer1->running());
@@ -269,6 +270,45 @@ TEST_F(Displays, UnknownSourceCodesShowAsUnknownAndAreWrittenBackAsRead) {
     EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
     EXPECT_EQ(sim.cell(0, 0, 62), (sim::Cell{3, 64, 255, 4}));
     EXPECT_EQ(sim.cell(0, 0, 63), (sim::Cell{254, 200, 255, 255}));
+}
+
+// A source chosen with the picker and saved is what the unit shows after a power cycle, and what the
+// window shows when it is opened again.
+TEST_F(Displays, ASavedSourceIsKeptOverAPowerCycle) {
+    {
+        frmDisplays w(ctx);
+        w.Timer1->stop();
+        pickerChooses(4);
+        w.btnChannel[3]->click();
+        w.Command2->click();
+        EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
+        w.Timer1->stop();
+    }
+    sim.powerCycle(0);
+    EXPECT_EQ(sim.cell(0, 0, 62)[3], 4);
+    frmDisplays again(ctx);
+    again.Timer1->stop();
+    EXPECT_EQ(again.btnChannel[3]->text(), VariableWithUnit(ctx, 4));
+}
+
+// Sources that could not be read are never written back: Save stays disabled, the window says so, and
+// closing after a pick asks nothing and writes nothing.
+TEST_F(Displays, SourcesThatWereNotReadCannotBeSaved) {
+    for (const int cell : {62, 63}) {
+        SCOPED_TRACE(cell);
+        scenario.silenceCellRead(0, 0, cell);
+        ctx.ui().clearShown();
+        sim.clearFrames();
+        frmDisplays w(ctx);
+        w.Timer1->stop();
+        EXPECT_FALSE(w.Command2->isEnabled());
+        EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtDisp_NotRead"));
+        pickerChooses(4);
+        w.btnChannel[0]->click();
+        w.Command2_Click();
+        EXPECT_TRUE(w.close());
+        EXPECT_TRUE(writeFrames().empty());
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // spinners, and the fuel dialog writing into the window.
 #include "FakeMainWindow.h"
 #include "MainSettingsFixture.h"
+#include "RoundTrip.h"
 #include "core/FuelTable.h"
 #include "core/IniFiles.h"
 #include "core/TablesState.h"
@@ -186,6 +187,94 @@ TEST_F(MainSettingsWindow, AFailedSaveReportsItsStepAndShowsWhatTheUnitHolds) {
     EXPECT_EQ(box.textKey, "TxtMsg_049");
     EXPECT_EQ(box.title, "TxtMSet_001 " + ctx.get<MainSettingsState>().SaveStep);
     EXPECT_TRUE(window->isEnabled());
+}
+
+// What the window saves is what the unit keeps: each field changed through its control, saved, the
+// unit switched off and on, the window opened again. The valves and the target temperature are written
+// after the sequence's own store command, so only the closing store keeps them.
+TEST_F(MainSettingsWindow, RoundTripsKeepWhatWasTyped) {
+    const auto ticked = [this](const char* name) { return control<QCheckBox>(name)->isChecked(); };
+    const auto text = [this](const char* name) { return control<QLineEdit>(name)->text(); };
+    const RoundTripWindow<frmMainSettings> w{
+        .setUpUnit = [this] {
+            sim.configure([](sim::SimModel& m) { m.unit(0, 0) = sim::SimUnit{}; });
+            centralUnit();
+        },
+        .open = [this] { return open(); },
+        .save = [this](frmMainSettings&) { control<QPushButton>("Command3")->click(); },
+        .close = [](frmMainSettings* opened) { delete opened; },
+    };
+    using Row = RoundTripRow<frmMainSettings>;
+    RunRoundTrips<frmMainSettings>(
+        sim, 0, w,
+        {
+            Row{"valve 1, phase 3", [this](frmMainSettings&) { control<QCheckBox>("chkValve1(3)")->click(); },
+                {{0, 33, {0x8C, 0x03, -1, -1}}},
+                [&](frmMainSettings&) {
+                    EXPECT_TRUE(ticked("chkValve1(3)"));
+                    EXPECT_FALSE(ticked("chkValve2(3)"));
+                }},
+            Row{"valve 2, phase 4", [this](frmMainSettings&) { control<QCheckBox>("chkValve2(4)")->click(); },
+                {{0, 33, {0x84, 0x13, -1, -1}}},
+                [&](frmMainSettings&) {
+                    EXPECT_TRUE(ticked("chkValve2(4)"));
+                    EXPECT_FALSE(ticked("chkValve1(4)"));
+                }},
+            Row{"NO share", [this](frmMainSettings&) { type("txtNOinNOx", QStringLiteral("90")); },
+                {{0, 69, {0x28, 0x23, -1, -1}}},
+                [&](frmMainSettings&) { EXPECT_EQ(text("txtNOinNOx").toDouble(), 90.0); }},
+            Row{"fuel name", [this](frmMainSettings&) { type("txtFuelName", QStringLiteral("Biogas")); },
+                {{0, 20, {'B', 'i', 'o', 'g'}}, {0, 21, {'a', 's', ' ', ' '}}},
+                [&](frmMainSettings&) { EXPECT_EQ(text("txtFuelName").trimmed(), "Biogas"); }},
+            Row{"target temperature", [this](frmMainSettings&) { type("txtTargetTemp", QStringLiteral("30.5")); },
+                {{0, 66, {0xEA, 0x8B, 100, 85}}},
+                [&](frmMainSettings&) { EXPECT_EQ(text("txtTargetTemp").toDouble(), 30.5); }},
+            Row{"memory-card file number", [this](frmMainSettings&) { type("txtMMCFileNr", QStringLiteral("345")); },
+                {{0, 14, {0x59, 0x01, 0, 0}}},
+                [&](frmMainSettings&) { EXPECT_EQ(text("txtMMCFileNr"), "345"); }},
+        });
+}
+
+// A save whose exchange gets no answer at any point after the sequence's own store command, the
+// closing store command among them, shows no success, says which step failed, and after a power cycle
+// the unit holds its old valves (the unit that carried out the closing store and lost only its answer
+// may hold the new ones).
+TEST_F(MainSettingsWindow, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndStoresNothingAfterIt) {
+    centralUnit();
+    open();
+    control<QCheckBox>("chkValve1(3)")->click();
+    sim.clearFrames();
+    control<QPushButton>("Command3")->click();
+    const std::vector<QByteArray> frames = sim.frameBytes();
+    const auto store = std::find(frames.rbegin(), frames.rend(), Store());
+    ASSERT_NE(store, frames.rend());
+    const int lastStore = static_cast<int>(frames.rend() - store) - 1; // the closing store command
+    delete window.data();
+
+    // Every frame from the one after the sequence's store up to the closing store.
+    const auto sequenceStore = std::find(frames.begin(), frames.end(), Store());
+    const int first = static_cast<int>(sequenceStore - frames.begin()) + 1;
+    for (int n = first; n <= lastStore; ++n) {
+        SCOPED_TRACE("no answer from frame " + std::to_string(n) + " on");
+        sim.configure([](sim::SimModel& m) { m.unit(0, 0) = sim::SimUnit{}; });
+        centralUnit();
+        open();
+        control<QCheckBox>("chkValve1(3)")->click();
+        ctx.ui().clearShown();
+        sim.clearFrames();
+        sim.addStandingFault(NoAnswerAt(n));
+        control<QPushButton>("Command3")->click();
+        sim.clearFaults();
+        EXPECT_FALSE(ctx.ui().shownKeys().contains("TxtMsg_066")) << "no success";
+        EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtMsg_049"));
+        sim.powerCycle(0);
+        // A unit whose answer to the closing store got lost may have stored; before it, nothing is.
+        if (n < lastStore)
+            EXPECT_EQ(sim.cell(0, 0, 33)[0], 0x84) << "valve 1 is written after the sequence's store";
+        else
+            EXPECT_TRUE(sim.cell(0, 0, 33)[0] == 0x84 || sim.cell(0, 0, 33)[0] == 0x8C);
+        delete window.data();
+    }
 }
 
 TEST_F(MainSettingsWindow, TheCloseQuestionsThreeAnswers) {

@@ -1,5 +1,6 @@
 // The dialogs that change a unit's settings of its measured variables: the X/Y/Z gases, a stand-alone
 // analyser's unit, rounder and decimal point, and the external analogue inputs window.
+#include "RoundTrip.h"
 #include "VariableFixture.h"
 #include "variables/diaUnitDP.h"
 #include "variables/diaXYZBlocks.h"
@@ -272,6 +273,87 @@ TEST_F(ExtInWindow, SavingWhatWasReadWritesTheSameBytes) {
     ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_034"});
     for (int cell = 158; cell <= 165; ++cell)
         EXPECT_EQ(sim.cell(0, 0, cell), before[static_cast<std::size_t>(cell - 158)]) << cell;
+}
+
+// The error percentage is a whole percentage 0..100 in one byte: what the window saves is what it
+// shows after the unit was switched off and on, never a negative number read back as 5 %.
+TEST_F(ExtInWindow, TheErrorPercentageRoundTrips) {
+    struct Case {
+        const char* typed;
+        int stored; // cell 161 data byte 1
+        const char* shown;
+    };
+    const Case cases[] = {{"-5", 0, "0"}, {"12.7", 13, "13"}, {"100", 100, "100"}, {"7", 7, "7"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        {
+            frmExtIn w(ctx);
+            w.txtErrProc[0]->setText(QString::fromLatin1(c.typed)); // pasted
+            emit w.txtErrProc[0]->textEdited(w.txtErrProc[0]->text());
+            ctx.ui().clearShown();
+            w.Command1->click();
+            EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_034"});
+        }
+        sim.powerCycle(0);
+        EXPECT_EQ(sim.cell(0, 0, 161)[0], c.stored);
+        frmExtIn again(ctx);
+        EXPECT_EQ(again.txtErrProc[0]->text(), QString::fromLatin1(c.shown));
+    }
+}
+
+// A save whose exchanges stop answering at any point shows no success, and the cells of the input it
+// failed in were written up to the failing step only (the inputs are written without a store command).
+TEST_F(ExtInWindow, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
+    int frames = 0;
+    {
+        frmExtIn w(ctx);
+        w.txtNick[0]->setText(QStringLiteral("Zz"));
+        sim.clearFrames();
+        w.Command1->click();
+        ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_034"});
+        // The save's own frames, without the reads that show the result.
+        for (const QByteArray& f : sim.frameBytes())
+            frames += f.at(0) != 17 ? 1 : 0;
+    }
+    ASSERT_GT(frames, 0);
+    FailEachExchange(sim, frames, [&](int n) {
+        sim.setCell(0, 0, 160, {'F', 'l', 'o', 'w'});
+        frmExtIn w(ctx);
+        w.txtNick[0]->setText(QStringLiteral("Zz"));
+        ctx.ui().clearShown();
+        sim.addStandingFault(NoAnswerAt(n));
+        w.Command1->click();
+        sim.clearFaults();
+        EXPECT_TRUE(ctx.ui().shownKeys().contains("frmAIN_035"));
+        EXPECT_FALSE(ctx.ui().shownKeys().contains("frmAIN_034"));
+        sim.powerCycle(0);
+        const sim::Cell nick = sim.cell(0, 0, 160);
+        EXPECT_TRUE(nick == (sim::Cell{'F', 'l', 'o', 'w'}) || nick == (sim::Cell{'Z', 'z', ' ', ' '}));
+    });
+}
+
+// A voltage/current flag the module in slot 3 does not take is a failed save, not "saved".
+TEST_F(ExtInWindow, AFailedFlagWriteIsReported) {
+    frmExtIn w(ctx);
+    WritesDoNotTake(sim, 16, [](const QByteArray& f) { return (f.at(1) & 0x0F) == 3; }, true);
+    w.Command1->click();
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_035"});
+}
+
+// An input that could not be read is never written back: Save stays disabled and the window names
+// the input it could not read.
+TEST_F(ExtInWindow, AnInputThatWasNotReadCannotBeSaved) {
+    ctx.dict().insert(QStringLiteral("frmAIN_037"), QStringLiteral("Input one"));
+    ctx.dict().insert(QStringLiteral("frmAIN_038"), QStringLiteral("Input two"));
+    scenario.silenceCellRead(0, 0, 164);
+    sim.clearFrames();
+    frmExtIn w(ctx);
+    EXPECT_FALSE(w.Command1->isEnabled());
+    ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_NotRead"});
+    EXPECT_TRUE(ctx.ui().shown().front().text.contains(QStringLiteral("Input two")));
+    EXPECT_FALSE(ctx.ui().shown().front().text.contains(QStringLiteral("Input one")));
+    w.Command1_Click();
+    EXPECT_TRUE(writeFrames().empty());
 }
 
 TEST_F(ExtInWindow, AFailedFirstInputIsReportedEvenWhenTheSecondSaves) {
