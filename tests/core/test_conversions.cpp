@@ -242,6 +242,8 @@ TEST_F(ConversionsLocaleTest, BoxNumbersAcceptTheLocaleSeparatorAndAPoint) {
         {"1..2", none, none},
         {"0x10", none, none},
     };
+    // Qt's own locale data: the Polish locale needs no locale installed on the system.
+    ASSERT_EQ(QLocale(QStringLiteral("pl_PL")).decimalPoint(), QStringLiteral(","));
     for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QStringLiteral("pl_PL"))}) {
         QLocale::setDefault(locale);
         const bool polish = locale.language() == QLocale::Polish;
