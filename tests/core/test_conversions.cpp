@@ -397,10 +397,11 @@ TEST_F(ConversionsLocaleTest, CheckTextBoxSelectsAWrongEntry) {
     box->setText("10");
     EXPECT_TRUE(CheckTextBox(box, 0, 10)); // the bounds belong to the range
 
-    // The value is the leading-number reading of a text the locale accepts.
+    // The value is the whole text read as every box is read: 7,9 in a comma locale is 7.9, not 7.
     useGerman();
     box->setText("7,9");
-    EXPECT_TRUE(CheckTextBox(box, 0, 7.5f));
+    EXPECT_FALSE(CheckTextBox(box, 0, 7.5f));
+    EXPECT_TRUE(CheckTextBox(box, 0, 8));
 
     // A disabled box is not selected or focused.
     other->setFocus();

@@ -20,7 +20,7 @@ using namespace tervo::test;
 
 namespace {
 
-class ClassicWindowDialogs : public IrModuleSimTest {
+class ClassicWindowDialogs : public InEachLocale<IrModuleSimTest> {
 protected:
     void SetUp() override {
         classicMemory.decimals = 1;
@@ -40,7 +40,7 @@ protected:
     std::unique_ptr<frmVyrnIR2ch> window;
 };
 
-TEST_F(ClassicWindowDialogs, ZeroShiftAndDividerFillTheWindowsBoxes) {
+TEST_P(ClassicWindowDialogs, ZeroShiftAndDividerFillTheWindowsBoxes) {
     window = std::make_unique<frmVyrnIR2ch>(ctx);
     frmVyrnIR2ch& w = *window;
     w.Command7_Click(); // the live reading stops, the settings buttons are at hand
@@ -73,3 +73,5 @@ TEST_F(ClassicWindowDialogs, ZeroShiftAndDividerFillTheWindowsBoxes) {
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Locales, ClassicWindowDialogs, ::testing::ValuesIn(TestLocales), LocaleName);

@@ -125,7 +125,7 @@ TEST(PressureTableLogic, ReadingsMustRiseWithPressure) {
 
 // ---- The window ----
 
-class PressureWindow : public IrModuleSimTest {
+class PressureWindow : public InEachLocale<IrModuleSimTest> {
 protected:
     void SetUp() override {
         quarelMemory.decimals = 2;
@@ -167,7 +167,7 @@ protected:
     std::unique_ptr<frmPressAtm> window;
 };
 
-TEST_F(PressureWindow, OpeningReadsTheTableAndShowsTheLiveValues) {
+TEST_P(PressureWindow, OpeningReadsTheTableAndShowsTheLiveValues) {
     // The texts of the shipped default language, for the screenshot.
     ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
     ctx.get<clsLang>().LanguageLoad(ctx);
@@ -208,7 +208,7 @@ TEST_F(PressureWindow, OpeningReadsTheTableAndShowsTheLiveValues) {
     EXPECT_TRUE(w.grab().save(QStringLiteral("screenshots/frmPressAtm.png")));
 }
 
-TEST_F(PressureWindow, FallingReadingsAreMarkedAndTold) {
+TEST_P(PressureWindow, FallingReadingsAreMarkedAndTold) {
     setWord(PressureCell::Reading(3, 2), 0, 0);
     frmPressAtm& w = open();
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList({"frmQYR2_034"}));
@@ -217,7 +217,7 @@ TEST_F(PressureWindow, FallingReadingsAreMarkedAndTold) {
         << "the next one rises again from the low reading";
 }
 
-TEST_F(PressureWindow, ChoosingAModeWritesSourceAndMode) {
+TEST_P(PressureWindow, ChoosingAModeWritesSourceAndMode) {
     frmPressAtm& w = open();
     sim.clearFrames();
     w.Option1_MouseUp(0);
@@ -230,7 +230,7 @@ TEST_F(PressureWindow, ChoosingAModeWritesSourceAndMode) {
     EXPECT_FALSE(w.Frame4->isEnabled());
 }
 
-TEST_F(PressureWindow, OnePointReference) {
+TEST_P(PressureWindow, OnePointReference) {
     struct Case {
         const char* text;
         std::optional<int> stored; // tenths of hPa written, or nothing
@@ -262,7 +262,7 @@ TEST_F(PressureWindow, OnePointReference) {
     }
 }
 
-TEST_F(PressureWindow, MultipointSaveSortsTheTable) {
+TEST_P(PressureWindow, MultipointSaveSortsTheTable) {
     frmPressAtm& w = open();
     // Typed out of order; each reading is 10 g plus the rank of its pressure, so they rise once sorted.
     const int typed[] = {1000, 900, 1100, 950, 1050};
@@ -291,7 +291,7 @@ TEST_F(PressureWindow, MultipointSaveSortsTheTable) {
     EXPECT_FALSE(w.Check2[3]->isChecked());
 }
 
-TEST_F(PressureWindow, AnEchoThatDiffersStopsTheSave) {
+TEST_P(PressureWindow, AnEchoThatDiffersStopsTheSave) {
     frmPressAtm& w = open();
     sim.configure([](sim::SimModel& m) {
         m.setHandler(19, [](sim::SimModel& model, const QByteArray& frame, const QString& line) {
@@ -312,7 +312,7 @@ TEST_F(PressureWindow, AnEchoThatDiffersStopsTheSave) {
     EXPECT_TRUE(w.cmdClose->isEnabled());
 }
 
-TEST_F(PressureWindow, CatchFillsTheMarkedBoxes) {
+TEST_P(PressureWindow, CatchFillsTheMarkedBoxes) {
     frmPressAtm& w = open();
     w.Text10->setText(QStringLiteral("7.77"));
     w.Text1->setText(QStringLiteral("987.6"));
@@ -335,7 +335,7 @@ TEST_F(PressureWindow, CatchFillsTheMarkedBoxes) {
     EXPECT_EQ(w.txtRef[1]->text(), "3.00");
 }
 
-TEST_F(PressureWindow, ClosingLeavesTheLockForTheCaller) {
+TEST_P(PressureWindow, ClosingLeavesTheLockForTheCaller) {
     struct Case {
         int option;
         bool locked;
@@ -351,7 +351,7 @@ TEST_F(PressureWindow, ClosingLeavesTheLockForTheCaller) {
     }
 }
 
-TEST_F(PressureWindow, AnUnsetDecimalCodeCountsAsNone) {
+TEST_P(PressureWindow, AnUnsetDecimalCodeCountsAsNone) {
     state().ChannelDecimals = 7;
     frmPressAtm& w = open();
     EXPECT_EQ(state().ChannelDecimals, 0);
@@ -359,3 +359,5 @@ TEST_F(PressureWindow, AnUnsetDecimalCodeCountsAsNone) {
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Locales, PressureWindow, ::testing::ValuesIn(TestLocales), LocaleName);

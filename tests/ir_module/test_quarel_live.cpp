@@ -8,7 +8,7 @@ using namespace tervo::test;
 
 namespace {
 
-class QuarelLive : public IrModuleSimTest {
+class QuarelLive : public InEachLocale<IrModuleSimTest> {
 protected:
     void SetUp() override {
         IrModuleSimTest::SetUp();
@@ -34,7 +34,7 @@ protected:
     bool recording = false;
 };
 
-TEST_F(QuarelLive, OneCycleFillsTheTexts) {
+TEST_P(QuarelLive, OneCycleFillsTheTexts) {
     readout.OdczytCykliczny(window);
     const quarel::LiveTexts& t = readout.texts();
     EXPECT_EQ(t.Text1, "1 669 675");
@@ -52,7 +52,7 @@ TEST_F(QuarelLive, OneCycleFillsTheTexts) {
     EXPECT_EQ(statuses.last(), ctx.text("TxtMDIG_043"));
 }
 
-TEST_F(QuarelLive, SinBelow200001IsShownLow) {
+TEST_P(QuarelLive, SinBelow200001IsShownLow) {
     struct Case {
         int32_t signal;
         bool low;
@@ -68,7 +68,7 @@ TEST_F(QuarelLive, SinBelow200001IsShownLow) {
     }
 }
 
-TEST_F(QuarelLive, EveryCycleIsRecordedWhileTicked) {
+TEST_P(QuarelLive, EveryCycleIsRecordedWhileTicked) {
     recording = true;
     readout.OdczytCykliczny(window);
     readout.OdczytCykliczny(window);
@@ -80,14 +80,14 @@ TEST_F(QuarelLive, EveryCycleIsRecordedWhileTicked) {
     EXPECT_TRUE(lines.at(2).startsWith("1669675,1700000,\"0.1234\",\"ppm\",\"31.20\",\"31.20\",\"30.75\","));
 }
 
-TEST_F(QuarelLive, AFailedReadStopsTheReading) {
+TEST_P(QuarelLive, AFailedReadStopsTheReading) {
     sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 2});
     readout.OdczytCykliczny(window);
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(framesSent().back(), "2") << "the cycle ends at the failed read";
 }
 
-TEST_F(QuarelLive, AStopInTheMiddleEndsTheCycle) {
+TEST_P(QuarelLive, AStopInTheMiddleEndsTheCycle) {
     window.Show = [this](const quarel::LiveTexts& t) {
         if (!t.Text1.isEmpty())
             ctx.get<CoreState>().OperationBusy = false;
@@ -98,3 +98,5 @@ TEST_F(QuarelLive, AStopInTheMiddleEndsTheCycle) {
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Locales, QuarelLive, ::testing::ValuesIn(TestLocales), LocaleName);

@@ -21,7 +21,7 @@ using namespace tervo::test;
 
 namespace {
 
-class ModuleDialogTest : public CentralUnitTest {
+class ModuleDialogTest : public InEachLocale<CentralUnitTest> {
 protected:
     void SetUp() override {
         CentralUnitTest::SetUp();
@@ -36,7 +36,7 @@ protected:
 
 using SerialDialog = ModuleDialogTest;
 
-TEST_F(SerialDialog, SaveWritesTheNumberAndRewritesTheCallersLabel) {
+TEST_P(SerialDialog, SaveWritesTheNumberAndRewritesTheCallersLabel) {
     struct Case {
         const char* text;
         bool saved;
@@ -76,7 +76,7 @@ TEST_F(SerialDialog, SaveWritesTheNumberAndRewritesTheCallersLabel) {
     }
 }
 
-TEST_F(SerialDialog, AReadBackThatFailsIsAFailedSave) {
+TEST_P(SerialDialog, AReadBackThatFailsIsAFailedSave) {
     units.silentCell(0, 3);
     diaSerial dialog(ctx);
     dialog.Text1->setText(QStringLiteral("42"));
@@ -90,7 +90,7 @@ TEST_F(SerialDialog, AReadBackThatFailsIsAFailedSave) {
 
 using SensorDialogs = ModuleDialogTest;
 
-TEST_F(SensorDialogs, PressureOptionsFollowTheChannelAndThePreset) {
+TEST_P(SensorDialogs, PressureOptionsFollowTheChannelAndThePreset) {
     struct Case {
         int channel;
         int type;
@@ -119,7 +119,7 @@ TEST_F(SensorDialogs, PressureOptionsFollowTheChannelAndThePreset) {
     }
 }
 
-TEST_F(SensorDialogs, PressureSaveWritesRangeUnitAndDecimalPoint) {
+TEST_P(SensorDialogs, PressureSaveWritesRangeUnitAndDecimalPoint) {
     caller.Tag = QStringLiteral("8");
     caller.TypCzujnikaPress = 18;
     diaSensorPress dialog(ctx);
@@ -138,7 +138,7 @@ TEST_F(SensorDialogs, PressureSaveWritesRangeUnitAndDecimalPoint) {
     EXPECT_EQ(dialog.ChannelActivity, 1);
 }
 
-TEST_F(SensorDialogs, FlowAndT1WriteNoRange) {
+TEST_P(SensorDialogs, FlowAndT1WriteNoRange) {
     caller.Tag = QStringLiteral("6");
     caller.TypCzujnikaPress = 255;
     diaSensorPress dialog(ctx);
@@ -153,7 +153,7 @@ TEST_F(SensorDialogs, FlowAndT1WriteNoRange) {
     EXPECT_EQ(caller.TypCzujnikaPress, 22);
 }
 
-TEST_F(SensorDialogs, BadRangesAreRefusedBeforeAnythingIsSent) {
+TEST_P(SensorDialogs, BadRangesAreRefusedBeforeAnythingIsSent) {
     struct Case {
         const char* minimum;
         const char* maximum;
@@ -182,7 +182,7 @@ TEST_F(SensorDialogs, BadRangesAreRefusedBeforeAnythingIsSent) {
     }
 }
 
-TEST_F(SensorDialogs, AbsolutePressureSavesKindAndRangeInTenths) {
+TEST_P(SensorDialogs, AbsolutePressureSavesKindAndRangeInTenths) {
     caller.Tag = QStringLiteral("5");
     caller.TypCzujnikaPressAbs = 19;
     caller.TypCzujnikaPressAbsBis = 0;
@@ -203,7 +203,7 @@ TEST_F(SensorDialogs, AbsolutePressureSavesKindAndRangeInTenths) {
     EXPECT_EQ(caller.TypCzujnikaPressAbsBis, 1);
 }
 
-TEST_F(SensorDialogs, TemperatureOwnSensorByCallerAndChannel) {
+TEST_P(SensorDialogs, TemperatureOwnSensorByCallerAndChannel) {
     EXPECT_EQ(diaSensorTemp::OwnSensorCode(WindowName::frmKolvaCPU_4, 0), 21);
     EXPECT_EQ(diaSensorTemp::OwnSensorCode(WindowName::frmKolvaCPU_4, 1), 20);
     EXPECT_EQ(diaSensorTemp::OwnSensorCode(WindowName::frmKolvaCPU_4, 2), 255);
@@ -229,7 +229,7 @@ TEST_F(SensorDialogs, TemperatureOwnSensorByCallerAndChannel) {
     EXPECT_EQ(ChannelRange::Of(cell(ChannelBlockCell(1, 1))).maximum, 800);
 }
 
-TEST_F(SensorDialogs, TemperatureRangeOutOfTheFieldIsRefusedAtEitherEnd) {
+TEST_P(SensorDialogs, TemperatureRangeOutOfTheFieldIsRefusedAtEitherEnd) {
     for (const auto& [minimum, maximum] : {std::pair{"-3300", "10"}, std::pair{"0", "3300"}}) {
         SCOPED_TRACE(minimum);
         caller.Tag = QStringLiteral("0");
@@ -246,7 +246,7 @@ TEST_F(SensorDialogs, TemperatureRangeOutOfTheFieldIsRefusedAtEitherEnd) {
     }
 }
 
-TEST_F(SensorDialogs, WithoutAChannelNothingCanBeSaved) {
+TEST_P(SensorDialogs, WithoutAChannelNothingCanBeSaved) {
     caller.Tag.clear();
     caller.TypCzujnikaPress = 18;
     diaSensorPress dialog(ctx);
@@ -256,7 +256,7 @@ TEST_F(SensorDialogs, WithoutAChannelNothingCanBeSaved) {
     EXPECT_EQ(ctx.ui().shown().at(0).text, QStringLiteral("Przekaz numer kanalu!"));
 }
 
-TEST_F(SensorDialogs, CloseWritesNothing) {
+TEST_P(SensorDialogs, CloseWritesNothing) {
     caller.Tag = QStringLiteral("5");
     caller.TypCzujnikaPressAbs = 255;
     diaSensorPressAbs dialog(ctx);
@@ -286,7 +286,7 @@ protected:
     }
 };
 
-TEST_F(ToxicChannelDialog, PresetShowsTheChannelScaled) {
+TEST_P(ToxicChannelDialog, PresetShowsTheChannelScaled) {
     const auto dialog = open(3); // NO, ppm, one decimal
     EXPECT_TRUE(dialog->Option1[1]->isChecked());
     EXPECT_TRUE(dialog->Option2[0]->isChecked());
@@ -303,7 +303,7 @@ TEST_F(ToxicChannelDialog, PresetShowsTheChannelScaled) {
     EXPECT_EQ(other->Text4->text(), QStringLiteral("40000"));
 }
 
-TEST_F(ToxicChannelDialog, SaveWritesEachStepInOrder) {
+TEST_P(ToxicChannelDialog, SaveWritesEachStepInOrder) {
     const auto dialog = open(3);
     dialog->Option1[2]->click(); // NO2
     dialog->Text1->setText(QStringLiteral("1.2"));
@@ -324,7 +324,7 @@ TEST_F(ToxicChannelDialog, SaveWritesEachStepInOrder) {
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 
-TEST_F(ToxicChannelDialog, ClampsAsTheBoxesSay) {
+TEST_P(ToxicChannelDialog, ClampsAsTheBoxesSay) {
     const auto dialog = open(2); // decimal-point code 0
     dialog->Text4->setText(QStringLiteral("40000"));
     dialog->Text2->setText(QStringLiteral("250"));
@@ -337,7 +337,7 @@ TEST_F(ToxicChannelDialog, ClampsAsTheBoxesSay) {
     EXPECT_EQ(Word0Of(cell(145)), 0);
 }
 
-TEST_F(ToxicChannelDialog, ABadBoxOrCancelWritesNothing) {
+TEST_P(ToxicChannelDialog, ABadBoxOrCancelWritesNothing) {
     struct Case {
         const char* zeroShift;
         const char* range;
@@ -367,7 +367,7 @@ TEST_F(ToxicChannelDialog, ABadBoxOrCancelWritesNothing) {
     EXPECT_TRUE(changesSent().empty());
 }
 
-TEST_F(ToxicChannelDialog, AStepTheUnitDoesNotConfirmStopsTheSave) {
+TEST_P(ToxicChannelDialog, AStepTheUnitDoesNotConfirmStopsTheSave) {
     const auto dialog = open(2);
     units.silentCell(0, ChannelBlockCell(2, 0));
     dialog->OKButton->click();
@@ -379,7 +379,7 @@ TEST_F(ToxicChannelDialog, AStepTheUnitDoesNotConfirmStopsTheSave) {
 
 // ---- Thermocouple and cross-sensitivity ----
 
-TEST_F(ModuleDialogTest, ThermocoupleSaveWritesTheTypeAndStores) {
+TEST_P(ModuleDialogTest, ThermocoupleSaveWritesTheTypeAndStores) {
     frmTypTermopary dialog(ctx);
     dialog.Preset(3);
     EXPECT_TRUE(dialog.Option1[3]->isChecked()) << "J type";
@@ -390,7 +390,7 @@ TEST_F(ModuleDialogTest, ThermocoupleSaveWritesTheTypeAndStores) {
     EXPECT_EQ(cell(256)[1], 1);
 }
 
-TEST_F(ModuleDialogTest, CrossMatrixReadsAndWritesRowsIncludingTensCode) {
+TEST_P(ModuleDialogTest, CrossMatrixReadsAndWritesRowsIncludingTensCode) {
     ctx.get<CoreState>().ServiceMode = true;
     setCell(ChannelBlockCell(9, 0), {11, 0, 0, 255}); // Tox2 kept in tens
     frmCPUToxCross dialog(ctx);
@@ -410,7 +410,7 @@ TEST_F(ModuleDialogTest, CrossMatrixReadsAndWritesRowsIncludingTensCode) {
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "18:293:0"), 0) << "Tox0 under its own gas: no number";
 }
 
-TEST_F(ModuleDialogTest, CrossMatrixValueThatDoesNotFitWritesNothing) {
+TEST_P(ModuleDialogTest, CrossMatrixValueThatDoesNotFitWritesNothing) {
     frmCPUToxCross dialog(ctx);
     dialog.txtCrossSign[99]->setText(QStringLiteral("40000"));
     sim.clearFrames();
@@ -418,3 +418,8 @@ TEST_F(ModuleDialogTest, CrossMatrixValueThatDoesNotFitWritesNothing) {
     EXPECT_TRUE(changesSent().empty());
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList({"TxtMsg_049"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, ModuleDialogTest, ::testing::ValuesIn(TestLocales), LocaleName);
+INSTANTIATE_TEST_SUITE_P(Locales, SerialDialog, ::testing::ValuesIn(TestLocales), LocaleName);
+INSTANTIATE_TEST_SUITE_P(Locales, SensorDialogs, ::testing::ValuesIn(TestLocales), LocaleName);
+INSTANTIATE_TEST_SUITE_P(Locales, ToxicChannelDialog, ::testing::ValuesIn(TestLocales), LocaleName);

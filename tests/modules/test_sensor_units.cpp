@@ -28,7 +28,7 @@ using namespace tervo::test;
 
 namespace {
 
-template <uint8_t T> class Folka : public SensorUnitTest {
+template <uint8_t T> class Folka : public InEachLocale<SensorUnitTest> {
 protected:
     uint8_t unitType() const override { return T; }
 };
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         FrameSetCase{"Mox46", 46, false, {"2FO", "5FO", "MOX-1", "MOX-6", "---"}, "MOX-1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Folka43, OpeningShowsWhatTheUnitHolds) {
+TEST_P(Folka43, OpeningShowsWhatTheUnitHolds) {
     open();
     SensorUnitWindow& w = *window;
     EXPECT_EQ(w.lblSerial->text(), QStringLiteral("12-5-23"));
@@ -110,7 +110,7 @@ TEST_F(Folka43, OpeningShowsWhatTheUnitHolds) {
     EXPECT_EQ(m.ChannelMaxRange[2], 1002);
 }
 
-TEST_F(Folka43, RangeOptionBeyondTheListSelectsTheFirst) {
+TEST_P(Folka43, RangeOptionBeyondTheListSelectsTheFirst) {
     setCell(70, {5, 0, 0, 0});
     open();
     EXPECT_TRUE(window->Option70[0]->isChecked());
@@ -119,7 +119,7 @@ TEST_F(Folka43, RangeOptionBeyondTheListSelectsTheFirst) {
     EXPECT_TRUE(window->Option70[4]->isChecked()) << "30% is the sensor units' fifth option";
 }
 
-TEST_F(Folka43, OneLiveCycleReadsSignalAndValueOfTheFourChannels) {
+TEST_P(Folka43, OneLiveCycleReadsSignalAndValueOfTheFourChannels) {
     window = std::make_unique<frmFOLKA_O2>(ctx);
     sim.clearFrames();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->txtWynik[3]->text() != QString(); }, 10000));
@@ -132,7 +132,7 @@ TEST_F(Folka43, OneLiveCycleReadsSignalAndValueOfTheFourChannels) {
 
 // ---- Changing the unit ----
 
-TEST_F(Folka43, CalibratingChannelZeroScalesTheReferenceByItsDecimals) {
+TEST_P(Folka43, CalibratingChannelZeroScalesTheReferenceByItsDecimals) {
     open();
     window->RefSig[0]->setText(QStringLiteral("20.95"));
     window->cmdKal[0]->click();
@@ -141,7 +141,7 @@ TEST_F(Folka43, CalibratingChannelZeroScalesTheReferenceByItsDecimals) {
     EXPECT_EQ(static_cast<uint8_t>(f.at(3)) + 256 * static_cast<uint8_t>(f.at(4)), 2095 + 32768);
 }
 
-TEST_F(Folka43, ChannelOneResetWritesReferenceZeroAndTheStandardSignal) {
+TEST_P(Folka43, ChannelOneResetWritesReferenceZeroAndTheStandardSignal) {
     open();
     window->Command2->click();
     EXPECT_EQ(changesSent(), (std::vector<std::string>{"18:274:0", "19:277"}));
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"16:256:0", "16:256:1", "16:70:0", "0"}, 256, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Folka46, OnlyTheMoxSensorsOfferTheWideRanges) {
+TEST_P(Folka46, OnlyTheMoxSensorsOfferTheWideRanges) {
     open();
     SensorUnitWindow& w = *window;
     EXPECT_TRUE(w.Option70[2]->isEnabled()) << "MOX-1";
@@ -202,7 +202,7 @@ TEST_F(Folka46, OnlyTheMoxSensorsOfferTheWideRanges) {
     EXPECT_TRUE(changesSent().empty()) << "nothing is written until the next save";
 }
 
-TEST_F(Folka46, SavingTheO2SensorStoresItsChannelTypeAndRange) {
+TEST_P(Folka46, SavingTheO2SensorStoresItsChannelTypeAndRange) {
     open();
     window->cmbSensorO2->setCurrentIndex(3);
     window->Command4->click();
@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
         DefaultsCase{"ToxicUnitWritesNothing", 42, true, MsgResult::Yes, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Folka46, FactoryDefaultsLeaveTheFactorySettingsInTheUnit) {
+TEST_P(Folka46, FactoryDefaultsLeaveTheFactorySettingsInTheUnit) {
     open();
     ctx.ui().queueAnswer(MsgResult::Yes);
     window->Command10_Click();
@@ -265,7 +265,7 @@ TEST_F(Folka46, FactoryDefaultsLeaveTheFactorySettingsInTheUnit) {
 
 // ---- The variant ----
 
-TEST_F(Folka43, TheVariantHasFiveChannelsAndTheCentralUnitsSerial) {
+TEST_P(Folka43, TheVariantHasFiveChannelsAndTheCentralUnitsSerial) {
     open<frmFOLKA_Elch>();
     SensorUnitWindow& w = *window;
     EXPECT_EQ(w.objectName(), QStringLiteral("frmFOLKA_Elch"));
@@ -393,3 +393,6 @@ TEST_F(SensorSerialTest, CancelWritesNothing) {
     EXPECT_TRUE(sim.frameBytes().empty());
     EXPECT_EQ(caller.lblSerial->text(), QStringLiteral("12-5-23"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, Folka43, ::testing::ValuesIn(TestLocales), LocaleName);
+INSTANTIATE_TEST_SUITE_P(Locales, Folka46, ::testing::ValuesIn(TestLocales), LocaleName);

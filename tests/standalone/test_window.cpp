@@ -190,7 +190,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "", true, "frmDrupa_000"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(StandaloneWindowTest, SettingsDecodedAsTheUnitHoldsThem) {
+// The tests of StandaloneWindowTest run in an English and a comma locale.
+class StandaloneWindowInLocales : public InEachLocale<StandaloneWindowTest> {};
+
+TEST_P(StandaloneWindowInLocales, SettingsDecodedAsTheUnitHoldsThem) {
     unit(44);
     setCell(256, {5, 0, 7, 255}); // unit code 7, decimals 255
     setCell(30, {6, 0, 0, 0});
@@ -209,7 +212,7 @@ TEST_F(StandaloneWindowTest, SettingsDecodedAsTheUnitHoldsThem) {
     EXPECT_EQ(w.txtErrOver->text(), "100");
 }
 
-TEST_F(StandaloneWindowTest, DrupaDividerZeroAndAnUnknownHeaterMode) {
+TEST_P(StandaloneWindowInLocales, DrupaDividerZeroAndAnUnknownHeaterMode) {
     unit(40);
     setCell(67, {0, 0, 0, 0});
     setCell(74, {3, 0, 0, 0});
@@ -220,7 +223,7 @@ TEST_F(StandaloneWindowTest, DrupaDividerZeroAndAnUnknownHeaterMode) {
     EXPECT_TRUE(w.Text3[4]->isVisibleTo(&w));
 }
 
-TEST_F(StandaloneWindowTest, AFailedSettingsReadShowsNoValuesAndKeepsTheWritesDisabled) {
+TEST_P(StandaloneWindowInLocales, AFailedSettingsReadShowsNoValuesAndKeepsTheWritesDisabled) {
     unit(44);
     // The range cell 66 never answers.
     sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 17, .after = 1});
@@ -289,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Command21", "Command22(0)", "Command6", "Command24"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(StandaloneWindowTest, TheVariantsShowTheirOwnCalibrateButtonAndApproximations) {
+TEST_P(StandaloneWindowInLocales, TheVariantsShowTheirOwnCalibrateButtonAndApproximations) {
     unit(47);
     StandaloneWindow& vorido = open(StandaloneVariant::Vorido);
     EXPECT_TRUE(vorido.Command41->isVisibleTo(&vorido));
@@ -306,7 +309,7 @@ TEST_F(StandaloneWindowTest, TheVariantsShowTheirOwnCalibrateButtonAndApproximat
 
 // ---- Live reading ----
 
-TEST_F(StandaloneWindowTest, ALiveCycleFillsTheReadouts) {
+TEST_P(StandaloneWindowInLocales, ALiveCycleFillsTheReadouts) {
     unit(44);
     StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
     w.Timer111().start();
@@ -324,7 +327,7 @@ TEST_F(StandaloneWindowTest, ALiveCycleFillsTheReadouts) {
     EXPECT_EQ(ctx.get<StandaloneLiveState>().LiveSignal1, 1000000);
 }
 
-TEST_F(StandaloneWindowTest, CaptureTakesTheLiveSignalOnlyWhileReading) {
+TEST_P(StandaloneWindowInLocales, CaptureTakesTheLiveSignalOnlyWhileReading) {
     unit(44);
     StandaloneWindow& w = open(StandaloneVariant::Tcd);
     ASSERT_TRUE(w.cmdKalibruj[4]->isEnabled());
@@ -333,7 +336,7 @@ TEST_F(StandaloneWindowTest, CaptureTakesTheLiveSignalOnlyWhileReading) {
     EXPECT_EQ(w.Text2[3]->text(), "------");
 }
 
-TEST_F(StandaloneWindowTest, TheReadButtonSwitchesTheReading) {
+TEST_P(StandaloneWindowInLocales, TheReadButtonSwitchesTheReading) {
     unit(44);
     StandaloneWindow& w = open(StandaloneVariant::Tcd);
     w.Command7->click();
@@ -346,7 +349,7 @@ TEST_F(StandaloneWindowTest, TheReadButtonSwitchesTheReading) {
     EXPECT_FALSE(w.Command4->isEnabled());
 }
 
-TEST_F(StandaloneWindowTest, TheErrorSwitchIsKeptInTheIniFile) {
+TEST_P(StandaloneWindowInLocales, TheErrorSwitchIsKeptInTheIniFile) {
     unit(44);
     StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
     EXPECT_FALSE(w.Check1->isChecked());
@@ -406,7 +409,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- A whole calibration ----
 
-TEST_F(StandaloneWindowTest, CalibrateWritesPointsDateAndTheTable) {
+TEST_P(StandaloneWindowInLocales, CalibrateWritesPointsDateAndTheTable) {
     unit(44);
     StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
     w.Option2[0]->setChecked(true);
@@ -431,7 +434,7 @@ TEST_F(StandaloneWindowTest, CalibrateWritesPointsDateAndTheTable) {
 
 // ---- Drive settings ----
 
-TEST_F(StandaloneWindowTest, AFrequencyOutsideOneTo254SendsNothing) {
+TEST_P(StandaloneWindowInLocales, AFrequencyOutsideOneTo254SendsNothing) {
     unit(41);
     StandaloneWindow& w = openStopped(StandaloneVariant::Drupa);
     for (const char* entry : {"0", "255", "-3", "300", "", "abc"}) {
@@ -445,7 +448,7 @@ TEST_F(StandaloneWindowTest, AFrequencyOutsideOneTo254SendsNothing) {
     }
 }
 
-TEST_F(StandaloneWindowTest, DriveSettingsAreWrittenStoredAndReadBack) {
+TEST_P(StandaloneWindowInLocales, DriveSettingsAreWrittenStoredAndReadBack) {
     unit(41);
     StandaloneWindow& w = openStopped(StandaloneVariant::Drupa);
     w.txtFreq->setText("13.5");
@@ -476,7 +479,7 @@ TEST_F(StandaloneWindowTest, DriveSettingsAreWrittenStoredAndReadBack) {
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_006"});
 }
 
-TEST_F(StandaloneWindowTest, AnAmplitudeChangeRequestsTheAdjustmentAndStartsTheReading) {
+TEST_P(StandaloneWindowInLocales, AnAmplitudeChangeRequestsTheAdjustmentAndStartsTheReading) {
     unit(41);
     StandaloneWindow& w = openStopped(StandaloneVariant::Drupa);
     w.txtAmpli[0]->setText("1000");
@@ -495,7 +498,7 @@ TEST_F(StandaloneWindowTest, AnAmplitudeChangeRequestsTheAdjustmentAndStartsTheR
 
 // ---- Extra settings ----
 
-TEST_F(StandaloneWindowTest, GasListsFollowTheSensorKind) {
+TEST_P(StandaloneWindowInLocales, GasListsFollowTheSensorKind) {
     unit(44);
     const auto names = [](const QList<GasListEntry>& list) {
         QStringList out;
@@ -511,7 +514,7 @@ TEST_F(StandaloneWindowTest, GasListsFollowTheSensorKind) {
     EXPECT_EQ(names(fig.measured), (QStringList{"---", "Methane"}));
 }
 
-TEST_F(StandaloneWindowTest, ExtraSettingsShowTheFactorOfTheGasesAndSaveEverything) {
+TEST_P(StandaloneWindowInLocales, ExtraSettingsShowTheFactorOfTheGasesAndSaveEverything) {
     unit(44);
     StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
     EXPECT_EQ(w.cbGazKal->currentText(), "Hydrogen");
@@ -534,7 +537,7 @@ TEST_F(StandaloneWindowTest, ExtraSettingsShowTheFactorOfTheGasesAndSaveEverythi
     EXPECT_FALSE(w.btnSaveFactor->property("changesMarked").toBool()) << "the refresh shows what the unit holds";
 }
 
-TEST_F(StandaloneWindowTest, ExtraSettingsRefuseAWrongBoxAndWriteNothing) {
+TEST_P(StandaloneWindowInLocales, ExtraSettingsRefuseAWrongBoxAndWriteNothing) {
     unit(44);
     StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
     const std::vector<std::pair<QLineEdit*, const char*>> wrong{
@@ -558,7 +561,7 @@ TEST_F(StandaloneWindowTest, ExtraSettingsRefuseAWrongBoxAndWriteNothing) {
     EXPECT_EQ(writesSent(), std::vector<std::string>{});
 }
 
-TEST_F(StandaloneWindowTest, AFailedExtraSettingsWriteSaysSo) {
+TEST_P(StandaloneWindowInLocales, AFailedExtraSettingsWriteSaysSo) {
     unit(44);
     StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
     sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 18});
@@ -596,7 +599,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RangeSteps,
                                            StepCase{2, 15, 40}, StepCase{1, 13, 1}, StepCase{1, 11, 1},
                                            StepCase{1, 8, 0}, StepCase{4, 7, 800000}));
 
-TEST_F(StandaloneWindowTest, TheRangeDialogPreselectsTheStoredRangeAndSavesTheChosenOne) {
+TEST_P(StandaloneWindowInLocales, TheRangeDialogPreselectsTheStoredRangeAndSavesTheChosenOne) {
     unit(44);
     state().ChannelRange = 40;
     state().ChannelDecimals = 2;
@@ -612,7 +615,7 @@ TEST_F(StandaloneWindowTest, TheRangeDialogPreselectsTheStoredRangeAndSavesTheCh
     EXPECT_EQ(state().ChannelRange, 2);
 }
 
-TEST_F(StandaloneWindowTest, GasTypeDialogsWriteTheChosenCode) {
+TEST_P(StandaloneWindowInLocales, GasTypeDialogsWriteTheChosenCode) {
     unit(44);
     {
         state().ChannelGasType = 43;
@@ -632,7 +635,7 @@ TEST_F(StandaloneWindowTest, GasTypeDialogsWriteTheChosenCode) {
     }
 }
 
-TEST_F(StandaloneWindowTest, AGasTypeTheUnitDoesNotKeepLeavesTheDialogOpen) {
+TEST_P(StandaloneWindowInLocales, AGasTypeTheUnitDoesNotKeepLeavesTheDialogOpen) {
     unit(44);
     // The read-back gets no answer.
     sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 17});
@@ -645,3 +648,5 @@ TEST_F(StandaloneWindowTest, AGasTypeTheUnitDoesNotKeepLeavesTheDialogOpen) {
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Locales, StandaloneWindowInLocales, ::testing::ValuesIn(TestLocales), LocaleName);
