@@ -82,9 +82,8 @@ protected:
     bool commaLocale() const { return QLocale().decimalPoint() == QStringLiteral(","); }
     // A number text as the user's locale writes it: the "." of the given text becomes the locale's
     // decimal separator.
-    static QString inLocale(const char* text) {
-        return QString::fromUtf8(text).replace(u'.', QLocale().decimalPoint());
-    }
+    static QString inLocale(QString text) { return text.replace(u'.', QLocale().decimalPoint()); }
+    static QString inLocale(const char* text) { return inLocale(QString::fromUtf8(text)); }
 
 private:
     ScopedLocale locale_{this->GetParam()};

@@ -95,10 +95,10 @@ TEST_P(TwoPointWizardWindow, OpensReadingWithTheSettingsShown) {
     EXPECT_EQ(w.Label6->text(), "ppm [##0.00]");
     EXPECT_TRUE(w.Label2->text().endsWith(QStringLiteral(" [##0.00]")));
     EXPECT_EQ(w.Label3->text(), "ppm");
-    EXPECT_EQ(w.Text2->text(), "1.5") << "firmware 2.3 keeps the zero gas times 10^d";
+    EXPECT_EQ(w.Text2->text(), inLocale("1.5")) << "firmware 2.3 keeps the zero gas times 10^d";
     EXPECT_EQ(w.Text1->text(), "1 669 675");
     EXPECT_EQ(w.Text18->text(), "1 500 000");
-    EXPECT_EQ(w.Text10->text(), "123.45");
+    EXPECT_EQ(w.Text10->text(), inLocale("123.45"));
     EXPECT_EQ(w.Text19->text(), "127 155");
     EXPECT_EQ(state().LiveSignal2, 127155);
     // Reading, so the calibration part is disabled.
@@ -326,7 +326,7 @@ TEST_P(CpuWizardWindow, DigitalRowsReadTheirOwnCalibrationCells) {
     for (const QByteArray& f : sim.frameBytes())
         EXPECT_EQ(static_cast<uint8_t>(f.at(0)), 2);
     EXPECT_EQ(sim.frameBytes().size(), 3u);
-    EXPECT_EQ(w.txtWynik[1]->text(), "10.3");
+    EXPECT_EQ(w.txtWynik[1]->text(), inLocale("10.3"));
 }
 
 TEST_P(CpuWizardWindow, CloseWhileReadingOnlyStops) {

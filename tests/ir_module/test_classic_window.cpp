@@ -69,8 +69,8 @@ TEST_P(ClassicWindow, OpeningReadsTheModuleAndFillsTheBoxes) {
         {w.Text17, "500 000"},  {w.Text14, "23.45"},       {w.txtStezenie[5], "0"}, {w.Text2[5], "------"},
     };
     for (const auto& [box, text] : boxes)
-        EXPECT_EQ(box->text(), text) << box->objectName().toStdString();
-    EXPECT_EQ(w.Label16->text(), "(5.7ppm)");
+        EXPECT_EQ(box->text(), inLocale(text)) << box->objectName().toStdString();
+    EXPECT_EQ(w.Label16->text(), inLocale("(5.7ppm)"));
     EXPECT_EQ(w.Label9->text(), "1 669 675") << "the first change counts from 0";
     EXPECT_EQ(w.Label6->text(), "ppm");
     EXPECT_EQ(w.lblJedn[1]->text(), "ppm");

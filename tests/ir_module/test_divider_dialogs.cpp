@@ -148,10 +148,10 @@ TEST_P(DividerTest, UnitChangeConvertsEveryCalibrationPoint) {
         else
             static_cast<diaDividerIR&>(*dialog).OKButton_Click();
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(point(owner, at[i]), QLatin1String(c.after[i])) << "point " << at[i];
+            EXPECT_EQ(point(owner, at[i]), inLocale(c.after[i])) << "point " << at[i];
         const bool converted = QLatin1String(c.before[0]) != QLatin1String(c.after[0]);
         const bool toPpm = c.unitOption == 0;
-        EXPECT_EQ(point(owner, 6), !converted ? QLatin1String("1") : toPpm ? QLatin1String("10000") : QLatin1String("0.0001"));
+        EXPECT_EQ(point(owner, 6), inLocale(!converted ? "1" : toPpm ? "10000" : "0.0001"));
         EXPECT_EQ(owner.window.findChild<QLabel*>("lblJedn(1)")->text(), QLatin1String(c.labelAfter));
     }
 }

@@ -96,7 +96,7 @@ TEST_P(NtcTest, FirstGenerationWorksOnTheChannelOfTheUnitTypeAndCaller) {
         EXPECT_EQ(dialog.Text1->text(), QLatin1String(c.reference));
         EXPECT_EQ(dialog.Text2->text(), QLatin1String(c.signal));
         EXPECT_EQ(dialog.Text3->text(), QLatin1String(c.resistance));
-        EXPECT_EQ(dialog.Text5->text(), QLatin1String(c.temperature));
+        EXPECT_EQ(dialog.Text5->text(), inLocale(c.temperature));
         // It opens measuring: only the measurement switch is at hand.
         EXPECT_TRUE(dialog.measuring());
         EXPECT_TRUE(ctx.get<CoreState>().OperationBusy);
@@ -127,7 +127,7 @@ TEST_P(NtcTest, LiveTextsOfModulesAndSmallAnalysers) {
         const NtcLiveTexts t = NtcLiveTextsOf(c.signal, c.value, c.dataAt, c.small);
         EXPECT_EQ(t.signal, c.expected.signal);
         EXPECT_EQ(t.resistance, c.expected.resistance);
-        EXPECT_EQ(t.temperature, c.expected.temperature);
+        EXPECT_EQ(t.temperature, inLocale(c.expected.temperature));
     }
 }
 
@@ -179,8 +179,8 @@ TEST_P(NtcTest, SecondGenerationReadsBothChannelsAndTheirTypes) {
     EXPECT_EQ(dialog.Command3[1]->text(), QLatin1String("NTC640"));
     EXPECT_EQ(dialog.Text3[1]->text(), QLatin1String("1085"));
     EXPECT_EQ(dialog.Text4[2]->text(), QLatin1String("222222"));
-    EXPECT_EQ(dialog.Text5[1]->text(), QLatin1String("0.00"));
-    EXPECT_EQ(dialog.Text5[2]->text(), QLatin1String("25.00"));
+    EXPECT_EQ(dialog.Text5[1]->text(), inLocale("0.00"));
+    EXPECT_EQ(dialog.Text5[2]->text(), inLocale("25.00"));
     EXPECT_EQ(dialog.OKButton[1]->text(), ctx.text("Txt_Calibrate") + QLatin1String(" NTC1"));
     EXPECT_EQ(dialog.Command1[2]->text(), ctx.text("Txt_Default") + QLatin1String(" (NTC2)"));
     EXPECT_TRUE(dialog.measuring());

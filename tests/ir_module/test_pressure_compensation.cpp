@@ -185,10 +185,10 @@ TEST_P(PressureWindow, OpeningReadsTheTableAndShowsTheLiveValues) {
     EXPECT_EQ(framesSent(), expected);
     EXPECT_FALSE(w.OnePoint());
     EXPECT_TRUE(w.Option1[3]->isChecked());
-    EXPECT_EQ(w.Text2->text(), "1013.0");
-    EXPECT_EQ(w.txtRef[2]->text(), "20.00");
-    EXPECT_EQ(w.txtPress[4]->text(), "1100.0");
-    EXPECT_EQ(w.txtSignal1[N * 1 + 3]->text(), "30.10");
+    EXPECT_EQ(w.Text2->text(), inLocale("1013.0"));
+    EXPECT_EQ(w.txtRef[2]->text(), inLocale("20.00"));
+    EXPECT_EQ(w.txtPress[4]->text(), inLocale("1100.0"));
+    EXPECT_EQ(w.txtSignal1[N * 1 + 3]->text(), inLocale("30.10"));
     EXPECT_TRUE(w.Check2[0]->isChecked());
     EXPECT_TRUE(w.Frame4->isEnabled());
     EXPECT_FALSE(w.Text2->isEnabled());
@@ -199,8 +199,8 @@ TEST_P(PressureWindow, OpeningReadsTheTableAndShowsTheLiveValues) {
     w.Timer1_Timer();
     EXPECT_EQ(framesSent(), std::vector<std::string>({"2", "17:24"}));
     EXPECT_EQ(sim.frameBytes().back().at(4), 2) << "the live pressure is in memory bank 2";
-    EXPECT_EQ(w.Text10->text(), "12.34");
-    EXPECT_EQ(w.Text1->text(), "1013.2");
+    EXPECT_EQ(w.Text10->text(), inLocale("12.34"));
+    EXPECT_EQ(w.Text1->text(), inLocale("1013.2"));
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 
     QDir().mkpath(QStringLiteral("screenshots"));
@@ -286,8 +286,8 @@ TEST_P(PressureWindow, MultipointSaveSortsTheTable) {
     EXPECT_EQ(sim.cell(0, QuarelSlot, PressureCell::Pressure(3))[3], 255);
     EXPECT_EQ(sim.cell(0, QuarelSlot, PressureCell::Pressure(2))[3], 0);
     // The window shows the table read back from the module.
-    EXPECT_EQ(w.txtPress[0]->text(), "900.0");
-    EXPECT_EQ(w.txtSignal1[N * 3 + 2]->text(), "23.00");
+    EXPECT_EQ(w.txtPress[0]->text(), inLocale("900.0"));
+    EXPECT_EQ(w.txtSignal1[N * 3 + 2]->text(), inLocale("23.00"));
     EXPECT_FALSE(w.Check2[3]->isChecked());
 }
 
@@ -320,7 +320,7 @@ TEST_P(PressureWindow, CatchFillsTheMarkedBoxes) {
     w.Command3_Click();
     EXPECT_EQ(w.txtSignal1[7]->text(), "7.77");
     EXPECT_EQ(w.txtSignal1[7]->palette().color(QPalette::Text), QColor(255, 0, 0));
-    EXPECT_EQ(w.txtPress[0]->text(), "900.0") << "the pressure mark is cleared";
+    EXPECT_EQ(w.txtPress[0]->text(), inLocale("900.0")) << "the pressure mark is cleared";
     w.txtPress_GotFocus(2);
     w.Command3_Click();
     EXPECT_EQ(w.txtPress[2]->text(), "987.6");
@@ -329,10 +329,10 @@ TEST_P(PressureWindow, CatchFillsTheMarkedBoxes) {
     // A box left without a number goes back to its last value.
     w.txtSignal1[7]->setText(QStringLiteral("x"));
     w.txtSignal1_LostFocus(7);
-    EXPECT_EQ(w.txtSignal1[7]->text(), "20.10");
+    EXPECT_EQ(w.txtSignal1[7]->text(), inLocale("20.10"));
     w.txtRef[1]->setText(QStringLiteral("3"));
     w.txtRef_LostFocus(1);
-    EXPECT_EQ(w.txtRef[1]->text(), "3.00");
+    EXPECT_EQ(w.txtRef[1]->text(), inLocale("3.00"));
 }
 
 TEST_P(PressureWindow, ClosingLeavesTheLockForTheCaller) {

@@ -40,10 +40,10 @@ TEST_P(QuarelLive, OneCycleFillsTheTexts) {
     EXPECT_EQ(t.Text1, "1 669 675");
     EXPECT_EQ(t.Label9, "1 669 675");
     EXPECT_EQ(t.Text18, "1 500 000");
-    EXPECT_EQ(t.Text10, "0.1234") << "code 4 on a subrange: raw / 10000 / 10";
+    EXPECT_EQ(t.Text10, inLocale("0.1234")) << "code 4 on a subrange: raw / 10000 / 10";
     EXPECT_EQ(t.Text19, "1 700 000");
-    EXPECT_EQ(t.Text14, "31.20");
-    EXPECT_EQ(t.Text22, "30.75");
+    EXPECT_EQ(t.Text14, inLocale("31.20"));
+    EXPECT_EQ(t.Text22, inLocale("30.75"));
     EXPECT_EQ(t.txtAmpli, (std::array<QString, 2>{"590000", "560000"}));
     EXPECT_EQ(t.txtPote, (std::array<QString, 2>{"120", "130"}));
     EXPECT_EQ(t.Heater.size(), 11);
@@ -77,7 +77,7 @@ TEST_P(QuarelLive, EveryCycleIsRecordedWhileTicked) {
     const QStringList lines = fileLines("Recording.csv");
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines.at(1), "\"----------\"");
-    EXPECT_TRUE(lines.at(2).startsWith("1669675,1700000,\"0.1234\",\"ppm\",\"31.20\",\"31.20\",\"30.75\","));
+    EXPECT_TRUE(lines.at(2).startsWith(inLocale("1669675,1700000,\"0.1234\",\"ppm\",\"31.20\",\"31.20\",\"30.75\",")));
 }
 
 TEST_P(QuarelLive, AFailedReadStopsTheReading) {

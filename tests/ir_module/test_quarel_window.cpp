@@ -93,7 +93,7 @@ TEST_P(QuarelWindow, OpeningReadsTheQuarelCells) {
         {w.Text23, "150 000"},   {w.Text24, "900 000"},     {w.Text2[4], "------"},
     };
     for (const auto& [box, text] : boxes)
-        EXPECT_EQ(box->text(), text) << box->objectName().toStdString();
+        EXPECT_EQ(box->text(), inLocale(text)) << box->objectName().toStdString();
     EXPECT_TRUE(w.Text23->font().bold()) << "a weak Sin1";
     EXPECT_FALSE(w.Text24->font().bold());
     EXPECT_EQ(w.lblJedn[1]->text(), "[ppm]");
@@ -384,7 +384,7 @@ TEST_P(QuarelWindow, PressureBoxAfterThePressureWindow) {
         pressure->cmdClose_Click();
     });
     w.Command28_Click();
-    EXPECT_EQ(w.Text25->text(), "1005.5");
+    EXPECT_EQ(w.Text25->text(), inLocale("1005.5"));
     EXPECT_EQ(sim.cell(0, QuarelSlot, 62)[3], 170);
 }
 

@@ -186,7 +186,7 @@ TEST_P(TemperatureForms, DialogReadsTheTableAndShowsTheIndicator) {
     EXPECT_TRUE(dialog.grab().save(QStringLiteral("screenshots/diaDryftTermiczny.png")));
     EXPECT_EQ(dialog.txtWzorzecC0->text(), "10000");
     EXPECT_EQ(dialog.gasC0[0]->text(), "100000");
-    EXPECT_EQ(dialog.tempC0[1]->text(), "20.00");
+    EXPECT_EQ(dialog.tempC0[1]->text(), inLocale("20.00"));
     EXPECT_TRUE(dialog.chkUzyjC0[0]->isChecked());
     EXPECT_TRUE(dialog.chkUzyjC0[1]->isChecked());
     EXPECT_FALSE(dialog.chkUzyjC0[2]->isChecked());

@@ -78,7 +78,7 @@ TEST_P(ZeroShiftTest, FirstGenerationWritesTheZeroGasInTheFormOfTheFirmware) {
         diaZeroShiftIR dialog(ctx);
         dialog.show();
         EXPECT_EQ(dialog.Text1->text(), QLatin1String("7"));
-        EXPECT_EQ(dialog.Text2->text(), QLatin1String(c.shownZeroGas));
+        EXPECT_EQ(dialog.Text2->text(), inLocale(c.shownZeroGas));
         EXPECT_EQ(dialog.Label4->text(), QLatin1String(c.rangeLabel));
         dialog.Text1->setText("100");
         dialog.Text2->setText(QString::fromLatin1(c.typedZeroGas));
@@ -89,8 +89,8 @@ TEST_P(ZeroShiftTest, FirstGenerationWritesTheZeroGasInTheFormOfTheFirmware) {
         EXPECT_EQ(cell(0, ClassicSlot, 264)[0] + 256 * cell(0, ClassicSlot, 264)[1], c.written);
         EXPECT_EQ(state().ZeroGas, c.written);
         EXPECT_EQ(owner.text("txtZeroShift"), QLatin1String("100"));
-        EXPECT_EQ(owner.text("txtZeroGas"), QLatin1String(c.callerZeroGas));
-        EXPECT_EQ(label16(), QLatin1String("(80.0ppm)")); // 100 x 400 / 500
+        EXPECT_EQ(owner.text("txtZeroGas"), inLocale(c.callerZeroGas));
+        EXPECT_EQ(label16(), inLocale("(80.0ppm)")); // 100 x 400 / 500
         EXPECT_FALSE(dialog.isVisible());
         expectReadingPausedAndRestored();
     }
@@ -233,7 +233,7 @@ TEST_P(ZeroShiftTest, SecondGenerationWritesByModuleVersionThroughRawFrames) {
         EXPECT_EQ(frames(), bothWrites(QuarelAddress, 300, c.written));
         EXPECT_EQ(owner.text("txtZeroShift"), QLatin1String("300"));
         EXPECT_EQ(owner.text("txtZeroGas"), QLatin1String(c.callerZeroGas));
-        EXPECT_EQ(label16(), QLatin1String("(75.0ppm)"));
+        EXPECT_EQ(label16(), inLocale("(75.0ppm)"));
         EXPECT_FALSE(dialog.isVisible());
         expectReadingPausedAndRestored();
     }

@@ -217,7 +217,7 @@ TEST_P(SensorDialogs, TemperatureOwnSensorByCallerAndChannel) {
     EXPECT_TRUE(dialog.Option1[1]->isChecked()) << "T3";
     EXPECT_EQ(dialog.Option1[0]->text(), QStringLiteral("Tamb"));
     EXPECT_FALSE(dialog.Option1[2]->isEnabled());
-    EXPECT_EQ(dialog.txtMinRange->text(), QStringLiteral("-2.0"));
+    EXPECT_EQ(dialog.txtMinRange->text(), inLocale("-2.0"));
     dialog.Option1[0]->click();
     dialog.txtMinRange->setText(QStringLiteral("-10.5"));
     dialog.txtMaxRange->setText(QStringLiteral("80"));
@@ -291,8 +291,8 @@ TEST_P(ToxicChannelDialog, PresetShowsTheChannelScaled) {
     EXPECT_TRUE(dialog->Option1[1]->isChecked());
     EXPECT_TRUE(dialog->Option2[0]->isChecked());
     EXPECT_TRUE(dialog->Option3[2]->isChecked());
-    EXPECT_EQ(dialog->Text4->text(), QStringLiteral("100.0"));
-    EXPECT_EQ(dialog->Text1->text(), QStringLiteral("0.9"));
+    EXPECT_EQ(dialog->Text4->text(), inLocale("100.0"));
+    EXPECT_EQ(dialog->Text1->text(), inLocale("0.9"));
     EXPECT_EQ(dialog->Text3->text(), QStringLiteral("290")) << "cell 146";
     EXPECT_EQ(dialog->Text2->text(), QStringLiteral("3"));
 

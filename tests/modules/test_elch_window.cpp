@@ -164,9 +164,9 @@ TEST_P(ElchWindowTest, LiveCycleShowsSignalsValuesAndTheNtcResistance) {
     ASSERT_TRUE(w.Timer1().readNow());
     EXPECT_EQ(w.txtSygnalWuV[0]->text(), GroupedText(se::Signal(0)));
     EXPECT_EQ(w.txtWynik[0]->text(), QString::number(se::Value(0)));
-    EXPECT_EQ(w.txtWynik[1]->text(), QStringLiteral("5.1")) << "one decimal";
+    EXPECT_EQ(w.txtWynik[1]->text(), inLocale("5.1")) << "one decimal";
     EXPECT_EQ(w.txtWynik[2]->text(), QStringLiteral("---"));
-    EXPECT_EQ(w.txtWynik[4]->text(), QStringLiteral("0.54")) << "two decimals";
+    EXPECT_EQ(w.txtWynik[4]->text(), inLocale("0.54")) << "two decimals";
     EXPECT_EQ(w.txtWynikAux[0]->text(), QString::number(se::NtcOhms));
     std::vector<std::string> expected;
     for (int ch = 0; ch <= 6; ++ch) {
@@ -198,7 +198,7 @@ TEST_P(ElchWindowTest, RecordingWritesAHeaderOnEveryOpeningOfTheWindow) {
     EXPECT_TRUE(lines[2].endsWith(QStringLiteral("\"NTC[") + w.lblUnit1[6]->text() + QStringLiteral("]\";\"NTC[") +
                                   w.Label12_1->text() + QStringLiteral("]\";")));
     // The signal is written without digit groups.
-    EXPECT_TRUE(lines[3].contains(QStringLiteral(";\"50\";\"200000\";\"5.1\";\"201000\";"))) << lines[3].toStdString();
+    EXPECT_TRUE(lines[3].contains(inLocale(";\"50\";\"200000\";\"5.1\";\"201000\";"))) << lines[3].toStdString();
     EXPECT_EQ(lines[5], QString());
 }
 
@@ -573,13 +573,13 @@ TEST_P(GasTypeDialogTest, OlderDialogKeepsDeviceUnitsAndReloadsTheWindowAfterSav
     d->Option3[3]->setChecked(true); // 0.01
     d->Option2[1]->setChecked(true);
     d->ShowScaledValues();
-    EXPECT_EQ(d->Text4->text(), QStringLiteral("12.34"));
-    EXPECT_EQ(d->Text1->text(), QStringLiteral("0.05"));
+    EXPECT_EQ(d->Text4->text(), inLocale("12.34"));
+    EXPECT_EQ(d->Text1->text(), inLocale("0.05"));
     EXPECT_EQ(d->lblUnit[0]->text(), QStringLiteral("%"));
     d->Text4->setText(QStringLiteral("20"));
     d->Text4_LostFocus();
     EXPECT_FLOAT_EQ(d->sngRange, 2000);
-    EXPECT_EQ(d->Text4->text(), QStringLiteral("20.00"));
+    EXPECT_EQ(d->Text4->text(), inLocale("20.00"));
 
     d->Option1[4]->setChecked(true); // H2S
     d->Text1->setText(QStringLiteral("7"));

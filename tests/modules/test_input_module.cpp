@@ -96,8 +96,8 @@ TEST_P(InputModuleTest, ALiveCycleReadsEveryValueAndTheVisibleInputsSignal) {
     ASSERT_TRUE(window->Timer1().readNow());
     EXPECT_EQ(module->commandTwoReads, 8);
     EXPECT_EQ(module->commandOneReads, 1);
-    EXPECT_EQ(window->txtResultAll[7]->text(), QStringLiteral("2.57"));
-    EXPECT_EQ(window->txtResult[2]->text(), QStringLiteral("2.52"));
+    EXPECT_EQ(window->txtResultAll[7]->text(), inLocale("2.57"));
+    EXPECT_EQ(window->txtResult[2]->text(), inLocale("2.52"));
     EXPECT_EQ(window->txtSignal_uV[2]->text(), QStringLiteral("10 200"));
     EXPECT_EQ(window->txtSignal_DIG[2]->text(), QStringLiteral("302"));
     EXPECT_TRUE(window->txtSignal_uV[0]->text().isEmpty());

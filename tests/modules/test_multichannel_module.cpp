@@ -94,7 +94,7 @@ TEST_P(MultiChannelTest, OpeningShowsWhatTheModuleHolds) {
     const std::pair<int, const char*> references[] = {{0, "4 000"}, {1, "110.0"}, {4, "900.0"}, {14, "1 100.0"},
                                                       {5, "20.95"}, {8, "12 000"}};
     for (const auto& [row, text] : references)
-        EXPECT_EQ(w.RefSig[row]->text(), QString::fromLatin1(text)) << row;
+        EXPECT_EQ(w.RefSig[row]->text(), inLocale(text)) << row;
     EXPECT_EQ(w.Text7[0]->text(), QStringLiteral("400 000"));
     EXPECT_EQ(w.Text7[4]->text(), QStringLiteral("300 000"));
     EXPECT_EQ(w.Text7[14]->text(), QStringLiteral("350 000"));
@@ -118,14 +118,14 @@ TEST_P(MultiChannelTest, ALiveCycleShowsEachChannelInItsScale) {
     window->cmdOdczyt_Click();
     const frmVyrnMulti& w = *window;
     // Channel 0: raw / 10 by its decimal-point code 1; the aux value takes the converter's sign.
-    EXPECT_EQ(w.txtWynik[0]->text(), QStringLiteral("2.5"));
+    EXPECT_EQ(w.txtWynik[0]->text(), inLocale("2.5"));
     EXPECT_EQ(w.txtWynikAux[0]->text(), QStringLiteral("-1000"));
-    EXPECT_EQ(w.txtWynik[1]->text(), QStringLiteral("25.1"));
-    EXPECT_EQ(w.txtWynikAux[1]->text(), QStringLiteral("100.1"));
+    EXPECT_EQ(w.txtWynik[1]->text(), inLocale("25.1"));
+    EXPECT_EQ(w.txtWynikAux[1]->text(), inLocale("100.1"));
     EXPECT_EQ(w.txtWynik[3]->text(), QStringLiteral("---"));
-    EXPECT_EQ(w.txtWynik[5]->text(), QStringLiteral("2.55"));
-    EXPECT_EQ(w.txtWynik[7]->text(), QStringLiteral("25.7")) << "decimal-point code 1";
-    EXPECT_EQ(w.txtWynik[9]->text(), QStringLiteral("2.59"));
+    EXPECT_EQ(w.txtWynik[5]->text(), inLocale("2.55"));
+    EXPECT_EQ(w.txtWynik[7]->text(), inLocale("25.7")) << "decimal-point code 1";
+    EXPECT_EQ(w.txtWynik[9]->text(), inLocale("2.59"));
     EXPECT_EQ(w.txtWynikAux[9]->text(), QStringLiteral("1009"));
     EXPECT_EQ(w.txtSygnalWuV[2]->text(), QStringLiteral("10 200"));
 }
@@ -155,7 +155,7 @@ TEST_P(MultiChannelTest, CalibrationSendsTheScaledReferenceOfItsRow) {
 TEST_P(MultiChannelTest, TheO2AndSecondPointButtonsFillTheirBoxes) {
     open();
     window->Command3->click();
-    EXPECT_EQ(window->RefSig[5]->text(), QStringLiteral("20.95"));
+    EXPECT_EQ(window->RefSig[5]->text(), inLocale("20.95"));
     window->RefSig[4]->setText(QStringLiteral("1000"));
     window->Command2->click();
     EXPECT_EQ(window->RefSig[14]->text(), QStringLiteral("1015"));
@@ -198,7 +198,7 @@ TEST_P(MultiChannelTest, HandWrittenReferencesAndSignalsGoIntoTheirCellsAndAreSt
     const sim::Cell point2 = moduleCell(ChannelBlockCell(4, 4));
     EXPECT_EQ(point2[0] + 256 * point2[1], 10155 + 32768);
     EXPECT_EQ(moduleCell(ChannelBlockCell(4, 7)), (sim::Cell{0xF6, 0xFF, 0x7F, 0}));
-    EXPECT_EQ(window->RefSig[14]->text(), QStringLiteral("1 015.5")) << "read again after the store";
+    EXPECT_EQ(window->RefSig[14]->text(), inLocale("1 015.5")) << "read again after the store";
 }
 
 TEST_P(MultiChannelTest, SwitchingAChannelWritesItsCodeAndStores) {

@@ -95,8 +95,8 @@ TEST_P(Folka43, OpeningShowsWhatTheUnitHolds) {
     EXPECT_EQ(w.lblAdrCz[0]->text(), QStringLiteral("23"));
     EXPECT_EQ(w.lblAdrCz[2]->text(), QStringLiteral("12"));
     EXPECT_EQ(w.txtID->text(), ctx.text(QStringLiteral("TxtCpu_029")) + QStringLiteral(" 12 34 56 78 9A BC DE F0"));
-    EXPECT_EQ(w.RefSig[0]->text(), QStringLiteral("1.00")) << "reference 100 with two decimals";
-    EXPECT_EQ(w.RefSig[1]->text(), QStringLiteral("10.1")) << "reference 101 with one decimal";
+    EXPECT_EQ(w.RefSig[0]->text(), inLocale("1.00")) << "reference 100 with two decimals";
+    EXPECT_EQ(w.RefSig[1]->text(), inLocale("10.1")) << "reference 101 with one decimal";
     EXPECT_EQ(w.Text8[1]->text(), QStringLiteral("500 001"));
     EXPECT_EQ(w.Text3[2]->text(), QStringLiteral("-1 002"));
     EXPECT_EQ(w.btnAVR[3]->text(), QStringLiteral("7"));
@@ -260,7 +260,7 @@ TEST_P(Folka46, FactoryDefaultsLeaveTheFactorySettingsInTheUnit) {
     EXPECT_EQ(cell(256), (sim::Cell{1, 4, 1, 2})) << "sensor 4 (\"---\") with O2 channel type 1";
     EXPECT_EQ(cell(288), (sim::Cell{133, 0, 7, 0}));
     EXPECT_EQ(cell(304), (sim::Cell{19, 0, 6, 2}));
-    EXPECT_EQ(window->RefSig[0]->text(), QStringLiteral("1.00")) << "the window shows the unit's reference again";
+    EXPECT_EQ(window->RefSig[0]->text(), inLocale("1.00")) << "the window shows the unit's reference again";
 }
 
 // ---- The variant ----

@@ -76,10 +76,10 @@ TEST_P(TemperatureModuleTest, ALiveCycleShowsEveryRow) {
     const frmVyrnTemp& w = *window;
     EXPECT_EQ(w.txtSygnalWuV[1]->text(), QStringLiteral("10100"));
     EXPECT_EQ(w.Text2[1]->text(), QStringLiteral("301"));
-    EXPECT_EQ(w.txtWynik[0]->text(), QStringLiteral("25.0"));
+    EXPECT_EQ(w.txtWynik[0]->text(), inLocale("25.0"));
     EXPECT_EQ(w.txtWynik[2]->text(), QStringLiteral("---"));
-    EXPECT_EQ(w.txtWynik[9]->text(), QStringLiteral("25.9"));
-    EXPECT_EQ(w.txtWynikAux[5]->text(), QStringLiteral("100.5"));
+    EXPECT_EQ(w.txtWynik[9]->text(), inLocale("25.9"));
+    EXPECT_EQ(w.txtWynikAux[5]->text(), inLocale("100.5"));
     EXPECT_EQ(module->commandOneReads, 10);
     EXPECT_EQ(module->commandTwoReads, 10);
 }

@@ -77,7 +77,7 @@ TEST_P(Files, CaptureOfAPercentChannelWritesPpm) {
     useUnit(44);
     state().ChannelUnit = 1;
     CalibrationGrid grid;
-    sa::PodstawDigs(StandaloneVariant::Tcd, true, grid);
+    PodstawDigs(StandaloneVariant::Tcd, true, grid);
     ASSERT_EQ(grid.row(2).txtStezenie, inLocale("1.00"));
     grid.row(3).txtStezenie = inLocale("2.50");
     ctx.get<StandaloneLiveState>().LiveSignal1 = 1234567;
@@ -105,7 +105,10 @@ TEST_P(Files, RecordingLinesWithTheirHeaderOnce) {
     ASSERT_TRUE(ZapiszWynikDoPliku(ctx, "FLK-1-2-03", columns, &path));
     ASSERT_TRUE(ZapiszWynikDoPliku(ctx, "FLK-1-2-03", columns));
     EXPECT_EQ(path, QDir(folder.path()).filePath("results/Recording_FLK-1-2-03.csv"));
-    const QByteArray line = "\"1 000 000;18.20;ppm;21.5;\xB0" "C;22.0;\xB0" "C;1013.2;hPa;;mV;Measuring;;Pa1/1/26 10:20:30\"\r\n";
+    // The date in the user's short format: 1/1/26 in English.
+    const QByteArray date = QLocale().toString(QDate(2026, 1, 1), QLocale::ShortFormat).toLatin1();
+    const QByteArray line =
+        "\"1 000 000;18.20;ppm;21.5;\xB0" "C;22.0;\xB0" "C;1013.2;hPa;;mV;Measuring;;Pa" + date + " 10:20:30\"\r\n";
     EXPECT_EQ(fileBytes(path), "\"IR [uV];Conc.;Unit;NTC1;Unit;NTC2;Unit;Press;Unit;Sinus;Unit;Stage;Pflow;UnitTime\"\r\n"
                                "\"----------\"\r\n" + line + line);
 }

@@ -140,10 +140,10 @@ TEST_P(LiveCycle, FillsTheReadoutsAndRecords) {
     EXPECT_EQ(live.LiveSignal2, 1000001);
     EXPECT_EQ(r.Text1, "1 000 000");
     EXPECT_EQ(r.Text18, "990 000");
-    EXPECT_EQ(r.Text10, "18.20");
-    EXPECT_EQ(r.Text23, "18.20");
+    EXPECT_EQ(r.Text10, inLocale("18.20"));
+    EXPECT_EQ(r.Text23, inLocale("18.20"));
     EXPECT_EQ(r.Text3[3], "1 000 003");
-    EXPECT_EQ(r.Text25[1], "182.1");
+    EXPECT_EQ(r.Text25[1], inLocale("182.1"));
     EXPECT_EQ(r.Label38, "9--44--3--18--3--18--6--5");
     EXPECT_EQ(live.RelayStates, (std::array<bool, 2>{false, false}));
     EXPECT_EQ(r.lblSerial, "FLK-1-2-03");

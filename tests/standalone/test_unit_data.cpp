@@ -227,8 +227,8 @@ TEST_P(UnitData, ReadingThePointsIntoTheGrid) {
     CalibrationGrid grid;
     sa::ReadCalPoints(ctx, grid);
     EXPECT_TRUE(grid.row(1).Check2);
-    EXPECT_EQ(grid.row(3).txtStezenie, "0.10"); // 1000 ppm in %
-    EXPECT_EQ(grid.row(1).txtStezenie, "0.00");
+    EXPECT_EQ(grid.row(3).txtStezenie, inLocale("0.10")); // 1000 ppm in %
+    EXPECT_EQ(grid.row(1).txtStezenie, inLocale("0.00"));
     EXPECT_EQ(grid.row(3).Text2, "1 900 000");
     EXPECT_FALSE(grid.row(6).Check2);
     EXPECT_EQ(grid.row(4).Text21, "1700000");

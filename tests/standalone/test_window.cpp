@@ -208,7 +208,7 @@ TEST_P(StandaloneWindowInLocales, SettingsDecodedAsTheUnitHoldsThem) {
     EXPECT_FALSE(w.chbOverRange->isChecked());
     EXPECT_TRUE(w.Command13[0]->isVisibleTo(&w));
     EXPECT_TRUE(w.txtRef1Point->isVisibleTo(&w));
-    EXPECT_EQ(w.txtCorrFactor->text(), "1.000");
+    EXPECT_EQ(w.txtCorrFactor->text(), inLocale("1.000"));
     EXPECT_EQ(w.txtErrOver->text(), "100");
 }
 
@@ -321,7 +321,7 @@ TEST_P(StandaloneWindowInLocales, ALiveCycleFillsTheReadouts) {
     EXPECT_EQ(frames.back(), "17:3") << "the serial label ends the cycle";
     EXPECT_EQ(w.Text3[2]->text(), "1 000 002");
     EXPECT_EQ(w.Text23->text(), "1820");
-    EXPECT_EQ(w.Text25[1]->text(), "182.1"); // T1 tenths of a degree
+    EXPECT_EQ(w.Text25[1]->text(), inLocale("182.1")); // T1 tenths of a degree
     EXPECT_EQ(w.Label38->text(), "9--44--3--18--3--18--6--5");
     EXPECT_TRUE(w.lblSerial->text().startsWith("FLK-"));
     EXPECT_EQ(ctx.get<StandaloneLiveState>().LiveSignal1, 1000000);
@@ -520,7 +520,7 @@ TEST_P(StandaloneWindowInLocales, ExtraSettingsShowTheFactorOfTheGasesAndSaveEve
     EXPECT_EQ(w.cbGazKal->currentText(), "Hydrogen");
     EXPECT_EQ(w.cboGazMie->currentText(), "Helium");
     // 1.5 / 0.5, computed from the gases, differs from the 1.500 the unit holds.
-    EXPECT_EQ(w.txtCorrFactor->text(), "3.000");
+    EXPECT_EQ(w.txtCorrFactor->text(), inLocale("3.000"));
     EXPECT_TRUE(w.btnSaveFactor->property("changesMarked").toBool());
     EXPECT_EQ(w.txtErrOver->text(), "10");
     EXPECT_EQ(w.txtErrBelow->text(), "-5");
@@ -533,7 +533,7 @@ TEST_P(StandaloneWindowInLocales, ExtraSettingsShowTheFactorOfTheGasesAndSaveEve
     EXPECT_EQ(cell(59), (sim::Cell{0x0A, 0x80, 0xFE, 0x7F})); // over 10, below -2
     EXPECT_EQ(cell(126), (sim::Cell{40, 0, 41, 0}));
     EXPECT_EQ(cell(127), (sim::Cell{0xB8, 0x0B, 0, 0})); // 3000
-    EXPECT_EQ(w.txtCorrFactor->text(), "3.000");
+    EXPECT_EQ(w.txtCorrFactor->text(), inLocale("3.000"));
     EXPECT_FALSE(w.btnSaveFactor->property("changesMarked").toBool()) << "the refresh shows what the unit holds";
 }
 
