@@ -38,6 +38,7 @@ public:
             onPanelText(key, text);
     }
     void StopAnswerTimer() override { ++timerStops; }
+    void EnableGasChange(bool on) override { gasChangeEnables << on; }
     std::optional<int> ToolbarBottom() const override { return toolbarBottom; }
     QWidget* OwnerWidget() override { return owner; }
 
@@ -51,6 +52,7 @@ public:
     }
 
     QList<bool> enables;
+    QList<bool> gasChangeEnables;
     QList<std::pair<QString, QString>> panelTexts;
     int modbusHides = 0;
     int timerStops = 0;

@@ -431,6 +431,12 @@ void MDIGlowne::StopAnswerTimer() {
     Timer1->stop();
 }
 
+void MDIGlowne::EnableGasChange(bool on) {
+    if (vocPanel != nullptr) {
+        vocPanel->AllowGasChange(on);
+    }
+}
+
 std::optional<int> MDIGlowne::ToolbarBottom() const {
     return Toolbar1->mapToGlobal(QPoint(0, Toolbar1->height())).y();
 }

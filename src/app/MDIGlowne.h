@@ -60,6 +60,7 @@ public:
     void HideModbusParts() override;
     void SetPanelText(const QString& key, const QString& text) override;
     void StopAnswerTimer() override;
+    void EnableGasChange(bool on) override;
     std::optional<int> ToolbarBottom() const override;
     QWidget* OwnerWidget() override { return this; }
     bool MainWindowEnabled() const { return enabled_; }

@@ -119,8 +119,13 @@ void VocPanel::Refresh() {
         }
         // The chosen panel's controls are usable, the other's not; before a choice both are.
         Frame1[i]->setEnabled(model.ActivePanel < 0 || model.ActivePanel == i);
-        cmdZmGaz[i]->setEnabled(model.ChangeEnabled);
+        cmdZmGaz[i]->setEnabled(model.ChangeEnabled && gasChangeAllowed_);
     }
+}
+
+void VocPanel::AllowGasChange(bool on) {
+    gasChangeAllowed_ = on;
+    Refresh();
 }
 
 } // namespace tervo

@@ -43,9 +43,13 @@ public:
 
     // Shows the panel model anew.
     void Refresh();
+    // Allows or holds both gas-change buttons for a window whose readings a change would disturb;
+    // while held they stay disabled whatever the panel model says.
+    void AllowGasChange(bool on);
 
 private:
     AppContext& ctx_;
+    bool gasChangeAllowed_ = true;
 };
 
 } // namespace tervo

@@ -33,6 +33,9 @@ public:
     virtual void SetPanelText(const QString& /*key*/, const QString& /*text*/) {}
     // The text of the panel "Status", where long operations show their progress.
     void SetStatusText(const QString& text) { SetPanelText(QStringLiteral("Status"), text); }
+    // Allows or holds the two gas-change buttons of the VOC panel; a window whose readings a gas
+    // change would disturb holds them while it reads. The panel's own rule still applies on top.
+    virtual void EnableGasChange(bool /*on*/) {}
     // Stops the answer timer, which a service window's live reading may have left running.
     virtual void StopAnswerTimer() {}
     // The bottom edge of the main toolbar, in screen coordinates; nothing without a main window.

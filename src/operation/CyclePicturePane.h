@@ -30,14 +30,17 @@ private:
 
 // Puts the countdowns of a live status on a window with the work-mode window's countdown labels: the
 // six that only some phases show are cleared, then each label gets its text and is shown when its
-// phase counts down. Used by the work-mode window and the virtual display.
+// phase counts down and the window shows the row it stands beside (w.countdownRowShown). Used by the
+// work-mode window and the virtual display.
 template <class Window> void ShowCountdowns(Window& w, const LiveDisplayTexts& t) {
     for (QLabel* l : {w.lblTimePomiar, w.lblTimeAuxiliary, w.lblTimePrzew, w.Label9, w.Label10, w.Label11})
         l->clear();
-    const auto apply = [](QLabel* l, const Countdown& c) {
+    const auto apply = [&w](QLabel* l, const Countdown& c) {
         l->setText(c.text);
-        if (c.shown)
+        if (c.shown && w.countdownRowShown(l))
             l->show();
+        else if (c.shown)
+            l->hide();
     };
     apply(w.Label9, t.warming);
     apply(w.lblTimePrzew, t.ventilation);

@@ -2,6 +2,12 @@
 
 #include "core/AppContext.h"
 #include "core/Conversions.h"
+#include "link/Clock.h"
+#include "link/Commands.h"
+#include "link/Dispatcher.h"
+#include "link/Exchange.h"
+#include "link/LinkState.h"
+#include "link/ServiceWindow.h"
 
 #include <QDir>
 
@@ -258,6 +264,149 @@ LiveDisplayTexts ComputeLiveDisplay(AppContext& ctx, const LiveDisplayInput& in)
         break;
     }
     return t;
+}
+
+namespace {
+
+// The position of the work-mode switch: units 144 and 152 tell it in their answer to command 9 with
+// sub-command 0 at address 0, the others in area 10 cell 0.
+QString SwitchPositionText(AppContext& ctx, int type) {
+    LinkState& ls = ctx.get<LinkState>();
+    if (type == 144 || type == 152) {
+        SendFrame(ctx, 0, CommandCode::Identify, FrameData{0});
+        switch (ls.AnswerBuffer[6] & 7) {
+        case 3: return ctx.text(QStringLiteral("TxtTT_078"));
+        case 5: return ctx.text(QStringLiteral("TxtMDIG_106"));
+        case 6: return ctx.text(QStringLiteral("TxtTT_019"));
+        default: return QStringLiteral(" [???]");
+        }
+    }
+    ReadCellData(ctx, 0, LiveArea::ModeSwitch);
+    switch (ls.DataBuffer[1]) {
+    case 1: return ctx.text(QStringLiteral("TxtTT_078"));
+    case 2: return ctx.text(QStringLiteral("TxtMDIG_106"));
+    case 3: return ctx.text(QStringLiteral("TxtTT_019"));
+    case 4: return QStringLiteral("AUTO");
+    default: return QStringLiteral(" [???]");
+    }
+}
+
+} // namespace
+
+CycleState ReadCycleState(AppContext& ctx, const CycleStateRequest& rq) {
+    LinkState& ls = ctx.get<LinkState>();
+    CycleState st;
+    const auto cell = [&ctx, &ls](int number, int area) -> CellBytes {
+        ReadCellData(ctx, number, area);
+        return {ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]};
+    };
+    const auto status = [&ctx, &ls] {
+        SendFrame(ctx, ls.CurrentAddress, CommandCode::Identify, FrameData{1});
+        return !ls.LinkFailed;
+    };
+
+    const CellBytes clock = cell(0, LiveArea::Clock);
+    if (ls.LinkFailed)
+        return st;
+    const CellBytes date = cell(4, LiveArea::Clock);
+    if (ls.LinkFailed)
+        return st;
+    st.clockRead = true;
+    st.clockText = UnitClockText(clock);
+    st.unitTime = UnitDateTime(clock, date).value_or(ctx.get<PcClock>().now());
+
+    if (rq.readActiveMode) {
+        if (!status())
+            return st;
+        if (rq.firmwareMajor > 13)
+            st.trackLabel = TrackLabel((ls.AnswerBuffer[4] & 1) != 0);
+        if (IsStandaloneAnalyser(rq.type))
+            st.activeMode = ls.AnswerBuffer[4];
+        else if (rq.activeModeInCell0)
+            st.activeMode = cell(WorkModeCell::Modes, 0)[0];
+    }
+
+    ReadWorkFlags(ctx);
+    const auto& bits = ctx.get<ServiceWindowState>().UnitOptionBits;
+    const bool auxiliary = bits[1] == 1;
+    const bool ownState = bits[0] == 1;
+    if (!status())
+        return st;
+    st.statusRead = true;
+    ls.StatusReplyByte1 = ls.AnswerBuffer[1];
+    ls.StatusReplyByte2 = ls.AnswerBuffer[2];
+    ls.StatusReplyByte3 = ls.AnswerBuffer[3];
+    ls.StatusReplyByte4 = ls.AnswerBuffer[4];
+    st.status = DecodeCycleStatus(ls.AnswerBuffer);
+
+    // The auxiliary channel: the one-sensor units and the stand-alone analysers have none.
+    const bool oneSensor = rq.type == 144 || rq.type == 152;
+    const bool noAuxText = oneSensor || (rq.type >= 40 && rq.type <= rq.lastTypeWithoutAuxText);
+    if (!auxiliary || noAuxText)
+        st.auxText = ctx.text(QStringLiteral("frmCycleTimeS_008"));
+    else if (ownState)
+        st.auxText = st.status.statusBit(5) ? ctx.text(st.status.statusBit(0) ? QStringLiteral("TxtTT_015")
+                                                                              : QStringLiteral("TxtTT_016"))
+                                            : rq.shownStateText;
+    else
+        st.auxText = st.status.statusBit(0) ? ctx.text(QStringLiteral("TxtTT_016")) : QString();
+    st.auxiliary = auxiliary && !oneSensor && !IsStandaloneAnalyser(rq.type);
+
+    QString nextText;
+    if (rq.scheduledZeroing) {
+        const CellBytes spent = cell(4, LiveArea::PhaseTimes);
+        st.elapsed = DecodeBcd(spent[3]).value_or(0) * 86400 + DecodeBcd(spent[2]).value_or(0) * 3600 +
+                     DecodeBcd(spent[1]).value_or(0) * 60 + DecodeBcd(spent[0]).value_or(0);
+        ReadCellData(ctx, 8, LiveArea::PhaseTimes);
+        if (const std::optional<QDateTime> next = DecodeNextZeroing(ls.AnswerBuffer)) {
+            nextText = QLocale().toString(*next, QLocale::ShortFormat);
+            st.secondsToZeroing = st.unitTime.secsTo(*next);
+        }
+    } else {
+        st.elapsed = DecodeTimeCell(cell(3, LiveArea::PhaseTimes)).seconds();
+        const CellBytes next = cell(9, LiveArea::PhaseTimes);
+        st.nextStartText = FormatBcdByte(next[2]) + u':' + FormatBcdByte(next[1]) + u':' + FormatBcdByte(next[0]);
+        nextText = st.nextStartText;
+    }
+    if (rq.readModeSwitchCell)
+        st.modeSwitchCell = cell(0, LiveArea::ModeSwitch)[0];
+
+    const uint8_t active = st.activeMode.value_or(rq.activeMode);
+    st.modeSwitchDisplay =
+        rq.scheduledZeroing && (rq.selectedMode == WorkMode::ModeSwitch || active == WorkMode::ModeSwitch);
+    if (st.modeSwitchDisplay)
+        st.switchPositionText = SwitchPositionText(ctx, rq.type);
+
+    LiveDisplayInput in;
+    in.phase = st.status.phase;
+    in.elapsed = st.elapsed;
+    in.scheduledZeroing = rq.scheduledZeroing;
+    in.modeSwitchDisplay = st.modeSwitchDisplay;
+    in.warmingSeconds = rq.warmingSeconds;
+    in.ventilationSeconds = rq.ventilationSeconds;
+    in.measurementSeconds = rq.measurementSeconds;
+    in.sampleSeconds = rq.sampleSeconds;
+    in.graphVentilation = rq.graphVentilation;
+    in.holdTime = rq.holdTime;
+    in.holdFlag = rq.holdFlag;
+    in.auxiliary = st.auxiliary;
+    in.secondsToZeroing = st.secondsToZeroing;
+    in.nextStartText = st.nextStartText;
+    st.texts = ComputeLiveDisplay(ctx, in);
+    if (rq.virtualDisplayTexts) {
+        const int phase = st.status.phase;
+        if (st.modeSwitchDisplay && (phase == PhaseCode::DisplayTest || phase == PhaseCode::DisplayIdentification))
+            st.texts.state = QStringLiteral("???");
+        if (!st.modeSwitchDisplay && phase == PhaseCode::Service) {
+            st.texts.state = QStringLiteral("SERVICE");
+            st.texts.phaseDuration.clear();
+            st.texts.afterRestart = {QString(), true};
+        }
+    }
+    st.nextZeroingText = st.modeSwitchDisplay
+                             ? (st.secondsToZeroing ? ZeroingCountdownText(*st.secondsToZeroing) : QString())
+                             : u'[' + nextText + u']';
+    return st;
 }
 
 } // namespace tervo

@@ -128,4 +128,62 @@ LiveDisplayTexts ComputeLiveDisplay(AppContext& ctx, const LiveDisplayInput& in)
 // Countdown to the next zeroing with whole days ("d, hh:mm:ss").
 QString ZeroingCountdownText(qint64 seconds);
 
+// What a state display asks of the unit at the current address, and where the work-mode window and
+// the virtual display differ.
+struct CycleStateRequest {
+    int type = 0;
+    bool scheduledZeroing = false;
+    // The work-mode window asks for the status once more before the option bits: for the track label
+    // (firmware major above 13) and the mode the unit runs (a stand-alone analyser's status byte 4;
+    // cell 0 byte 0 when activeModeInCell0, a central unit on firmware 16.4.0 or later).
+    bool readActiveMode = false;
+    int firmwareMajor = 0;
+    bool activeModeInCell0 = false;
+    // The last stand-alone type (from 40) whose auxiliary-channel text is the "none" text: 47 in the
+    // work-mode window, 46 on the virtual display. The picture leaves the channel out for 40 to 47.
+    int lastTypeWithoutAuxText = 47;
+    // The virtual display reads area 10 cell 0 for its work-mode text (firmware 16.4.0 or later).
+    bool readModeSwitchCell = false;
+    // The virtual display's phase texts: phases 5 and 6 of the mode-switch display read "???", phase 9
+    // of the normal display "SERVICE" with no phase duration.
+    bool virtualDisplayTexts = false;
+    // What the window knows: the mode the unit runs, the selected work mode, the state text shown.
+    uint8_t activeMode = WorkMode::Continuous;
+    std::optional<uint8_t> selectedMode;
+    QString shownStateText;
+    // The durations the countdowns count down from (seconds), and the output hold.
+    int warmingSeconds = 0;
+    int ventilationSeconds = 0;
+    int measurementSeconds = 0;
+    int sampleSeconds = 0;
+    int graphVentilation = 0;
+    int holdTime = 0;
+    bool holdFlag = false;
+};
+
+// The unit's live state as one display read it. The exchanges end at the first that fails: without
+// the clock and date nothing is known; without the status the phase texts are not known.
+struct CycleState {
+    bool clockRead = false;
+    bool statusRead = false;
+    QString clockText;                 // hh:mm:ss, "00:00:00" when no time of day
+    QString trackLabel;                // " (A)" / " (B)", empty on firmware 13 or older or when not asked
+    std::optional<uint8_t> activeMode; // when it was asked for
+    QDateTime unitTime;                // the unit's date and time, the computer's when the unit's was never set
+    CycleStatus status;
+    bool auxiliary = false;            // the auxiliary channel takes part (picture and sample countdown)
+    QString auxText;
+    int elapsed = 0;                   // seconds in the phase
+    std::optional<qint64> secondsToZeroing;
+    QString nextStartText;             // units without scheduled zeroing: hh:mm:ss, 25:00:00 = none
+    QString nextZeroingText;           // what the next-zeroing label shows
+    std::optional<uint8_t> modeSwitchCell; // area 10 cell 0 byte 0, when asked for
+    bool modeSwitchDisplay = false;
+    QString switchPositionText;        // mode-switch display: the position of the work-mode switch
+    LiveDisplayTexts texts;
+};
+// Reads and decodes the live state of the unit at the current address. Sets the shared status reply
+// bytes and the unit's option bits as it goes.
+CycleState ReadCycleState(AppContext& ctx, const CycleStateRequest& request);
+
 } // namespace tervo

@@ -85,13 +85,16 @@ std::optional<QList<LoggerRecord>> RecordOrderToDB(const DecodedLogger& decoded,
                                                    const std::function<bool()>& keepGoing,
                                                    const std::function<void(qint64, qint64)>& progress) {
     QList<LoggerRecord> RecordsToStore;
-    const qint64 total = decoded.records.size() - decoded.FirstRecordIndex;
-    for (qsizetype i = decoded.FirstRecordIndex; i < decoded.records.size(); ++i) {
+    // The logger is a ring: the records from the earliest block to the end of the memory come
+    // first, then those from the start of the memory, written after the ring wrapped.
+    const qsizetype total = decoded.records.size();
+    const qsizetype first = std::clamp<qsizetype>(decoded.FirstRecordIndex, 0, total);
+    for (qsizetype k = 0; k < total; ++k) {
         if (keepGoing && !keepGoing())
             return std::nullopt;
         if (progress)
-            progress(i - decoded.FirstRecordIndex + 1, total);
-        const LoggerRecord& r = decoded.records.at(i);
+            progress(k + 1, total);
+        const LoggerRecord& r = decoded.records.at((first + k) % total);
         if (filer.RecordInDataBaseSession(r.time))
             continue;
         LoggerRecord filed = r;

@@ -51,8 +51,9 @@ private:
     int highest_;
 };
 
-// The records to store, each with its session: the records from the first record of the earliest
-// block on that no session of the unit holds yet. keepGoing is asked before each record; nothing when
+// The records to store, each with its session, in time order: the records from the first record of
+// the earliest block to the end, then those from the start of the memory up to it (the logger is a
+// ring), each only when no session of the unit holds it yet. keepGoing is asked before each record; nothing when
 // it said no. progress(done, total) is told of each record.
 std::optional<QList<LoggerRecord>> RecordOrderToDB(const DecodedLogger& decoded, SessionFiler& filer,
                                                    const std::function<bool()>& keepGoing = {},

@@ -22,6 +22,7 @@
 #include "link/LinkState.h"
 #include "operation/CycleGraph.h"
 #include "operation/CyclePicturePane.h"
+#include "outputs/OutputsState.h"
 #include "spinner/ControlInterface.h"
 #include "spinner/TikloKitDispatch.h"
 #include "variables/VariableState.h"
@@ -450,6 +451,7 @@ void frmCycleTime::ArrangeForWorkMode(bool gateReadButton) {
     const int mode = EffectiveWorkMode(SelectedMode(), type_, centralVersion_, live, s_.ActiveMode);
     const WorkModeLayout layout =
         LayoutForWorkMode(mode, s_.ScheduledZeroingSupported, s_.CycleOptionBits[0] == 1, type_);
+    timeGroupsShown_ = layout.timeGroups;
     for (int g : {TimeGroup::Title, TimeGroup::FullCycle, TimeGroup::VentilationCountdown, TimeGroup::Measurement,
                   TimeGroup::Warming, TimeGroup::Sample, TimeGroup::PreStandby, TimeGroup::AfterRestart})
         ShowTimeGroup(g, layout.timeGroups.count(g) != 0);
@@ -500,6 +502,23 @@ void frmCycleTime::ArrangeForWorkMode(bool gateReadButton) {
         Command1->setEnabled(true);
     }
     Label11->setVisible(live && layout.timeGroups.count(TimeGroup::PreStandby) != 0);
+}
+
+bool frmCycleTime::countdownRowShown(const QLabel* countdown) const {
+    const auto shown = [this](int group) { return timeGroupsShown_.count(group) != 0; };
+    if (countdown == Label9)
+        return shown(TimeGroup::Warming);
+    if (countdown == lblTimePrzew)
+        return shown(TimeGroup::VentilationCountdown);
+    if (countdown == lblTimePomiar)
+        return shown(TimeGroup::Measurement);
+    if (countdown == lblTimeAuxiliary)
+        return shown(TimeGroup::Sample);
+    if (countdown == Label11)
+        return shown(TimeGroup::PreStandby);
+    if (countdown == Label10)
+        return shown(TimeGroup::AfterRestart);
+    return true;
 }
 
 void frmCycleTime::ZdezaktywujWszystkieControlki() {
@@ -562,7 +581,10 @@ bool frmCycleTime::ReadWorkModeCells() {
     s_.InputActionsEdited = inputs;
     s_.ModeSwitchPresent = HasModeSwitch();
     CellBytes modes = readCell(WorkModeCell::Modes);
-    s_.ActiveMode = (modes[0] == 0 && !s_.ModeSwitchPresent) ? WorkMode::None : modes[0];
+    // A stand-alone analyser tells the mode it runs in its status answer, which the state display
+    // keeps; its cell 0 byte 0 is only the mode last written, so it is not a second source.
+    if (!IsStandaloneAnalyser(type_))
+        s_.ActiveMode = (modes[0] == 0 && !s_.ModeSwitchPresent) ? WorkMode::None : modes[0];
     s_.ProgrammedMode = modes[3];
     if (ProgrammedModeInCell1(type_, centralVersion_))
         s_.ProgrammedMode = readCell(WorkModeCell::ProgrammedMode)[3];
@@ -573,7 +595,7 @@ bool frmCycleTime::ReadWorkModeCells() {
     const CellBytes hold = readCell(WorkModeCell::OutputHold);
     if (stop())
         return false;
-    s_.HoldTime = hold[2];
+    ctx_.get<OutputsState>().HoldTime.load(hold[2]);
     s_.HoldFlag = hold[0];
     if (s_.ScheduledZeroingSupported) {
         const ZeroingCells cells = ZeroingCellsFor(type_);
@@ -1177,6 +1199,8 @@ void frmCycleTime::reloadAfterModeChange() {
     cmdOdczyt_Click();
     LoadWorkModeWindow();
     cmdOdczyt_Click();
+    // The reload shows the unit as it is now; what its own state displays saw is not a new change.
+    reloadPending_ = false;
 }
 
 int frmCycleTime::ReadWorkPhase() {
@@ -1192,157 +1216,74 @@ void frmCycleTime::PokazStanCyklu() {
         return;
     StateDisplayBusy_ = true;
     const OperationScope operation(ctx_, this);
-    LinkState& ls = ctx_.get<LinkState>();
-    QString stateText, durationText, nextZeroingText, auxText;
-    bool auxiliary = false;
-    CycleStatus status;
-    const auto display = [&]() {
-        const CellBytes clock = readCell(0, LiveArea::Clock);
-        if (ls.LinkFailed)
-            return;
-        const CellBytes date = readCell(4, LiveArea::Clock);
-        if (ls.LinkFailed)
-            return;
-        const QString clockText = UnitClockText(clock);
-        graph->setMarkerText(clockText);
-        SendFrame(ctx_, ls.CurrentAddress, CommandCode::Identify, FrameData{1});
-        if (ls.LinkFailed)
-            return;
-        QString track;
-        const auto& versions = ls.UnitVersionNumbers[ls.DeviceNumber][0];
-        if (versions[0] > 13)
-            track = TrackLabel((ls.AnswerBuffer[4] & 1) != 0);
-        if (IsStandaloneAnalyser(type_)) {
-            const uint8_t active = ls.AnswerBuffer[4];
-            if (active != s_.ActiveMode && LiveReadingsOn())
-                reloadPending_ = true;
-            s_.ActiveMode = active;
-        } else if (ProgrammedModeInCell1(type_, centralVersion_)) {
-            const uint8_t active = readCell(WorkModeCell::Modes)[0];
-            Text1->setText(Num(s_.ProgrammedMode) + u' ' + Num(active));
+    const LinkState& ls = ctx_.get<LinkState>();
+    CycleStateRequest request;
+    request.type = type_;
+    request.scheduledZeroing = s_.ScheduledZeroingSupported;
+    request.readActiveMode = true;
+    request.firmwareMajor = ls.UnitVersionNumbers[ls.DeviceNumber][0][0];
+    request.activeModeInCell0 = !IsStandaloneAnalyser(type_) && ProgrammedModeInCell1(type_, centralVersion_);
+    request.lastTypeWithoutAuxText = 47;
+    request.activeMode = s_.ActiveMode;
+    request.selectedMode = SelectedMode();
+    request.shownStateText = lblInfoCycle->text();
+    request.warmingSeconds = s_.WarmingSeconds;
+    request.ventilationSeconds = s_.VentilationSeconds;
+    request.measurementSeconds = s_.MeasurementSeconds;
+    request.sampleSeconds = spinnerSeconds(DTSample);
+    request.graphVentilation = graph->inputDrawn().ventilation;
+    request.holdTime = ctx_.get<OutputsState>().HoldTime.read;
+    request.holdFlag = s_.HoldFlag == 1;
+    const CycleState state = ReadCycleState(ctx_, request);
+
+    if (state.clockRead) {
+        graph->setMarkerText(state.clockText + state.trackLabel);
+        if (state.activeMode) {
+            // A change of the mode the unit runs reloads the window once this tick has ended.
+            const uint8_t active = *state.activeMode;
+            if (!IsStandaloneAnalyser(type_))
+                Text1->setText(Num(s_.ProgrammedMode) + u' ' + Num(active));
             if (active != s_.ActiveMode && LiveReadingsOn()) {
-                lblManual->setText(Num(active));
+                if (!IsStandaloneAnalyser(type_))
+                    lblManual->setText(Num(active));
                 reloadPending_ = true;
             }
             s_.ActiveMode = active;
         }
-        graph->setMarkerText(clockText + track);
-
-        // The unit's date and time; a clock never set gives the computer's.
-        std::optional<QDateTime> unitTime = UnitDateTime(clock, date);
-        if (!unitTime)
-            unitTime = ctx_.get<PcClock>().now();
-        const QDateTime now = *unitTime;
+        const QDateTime& now = state.unitTime;
         setWindowTitle(ctx_.text(QStringLiteral("TxtTT_001")) + QStringLiteral(" [") +
                        QLocale().toString(now, QLocale::ShortFormat) + u']');
         clockSeconds_ = now.time().hour() * 3600 + now.time().minute() * 60 + now.time().second();
-
-        ReadWorkFlags(ctx_);
-        const auto& bits = ctx_.get<ServiceWindowState>().UnitOptionBits;
-        auxiliary = bits[1] == 1;
-        const bool ownState = bits[0] == 1;
-
-        SendFrame(ctx_, ls.CurrentAddress, CommandCode::Identify, FrameData{1});
-        if (ls.LinkFailed)
-            return;
-        ls.StatusReplyByte1 = ls.AnswerBuffer[1];
-        ls.StatusReplyByte2 = ls.AnswerBuffer[2];
-        ls.StatusReplyByte3 = ls.AnswerBuffer[3];
-        ls.StatusReplyByte4 = ls.AnswerBuffer[4];
-        status = DecodeCycleStatus(ls.AnswerBuffer);
-        phase_ = status.phase;
+    }
+    QString stateText, durationText, nextZeroingText, auxText;
+    if (state.statusRead) {
+        phase_ = state.status.phase;
+        elapsed_ = state.elapsed;
+        nextStartText_ = state.nextStartText;
         CycleDraw_ShowTime(clockSeconds_, phase_);
-
-        if (type_ == 144 || type_ == 152 || IsStandaloneAnalyser(type_))
-            auxiliary = false;
-        if (!auxiliary)
-            auxText = ctx_.text(QStringLiteral("frmCycleTimeS_008"));
-        else if (ownState)
-            auxText = status.statusBit(5) ? ctx_.text(status.statusBit(0) ? QStringLiteral("TxtTT_015")
-                                                                          : QStringLiteral("TxtTT_016"))
-                                          : lblInfoCycle->text();
-        else
-            auxText = status.statusBit(0) ? ctx_.text(QStringLiteral("TxtTT_016")) : QString();
-
-        std::optional<qint64> toZeroing;
-        if (s_.ScheduledZeroingSupported) {
-            const CellBytes spent = readCell(4, LiveArea::PhaseTimes);
-            elapsed_ = DecodeBcd(spent[3]).value_or(0) * 86400 + DecodeBcd(spent[2]).value_or(0) * 3600 +
-                       DecodeBcd(spent[1]).value_or(0) * 60 + DecodeBcd(spent[0]).value_or(0);
-            ReadCellData(ctx_, 8, LiveArea::PhaseTimes);
-            const std::optional<QDateTime> next = DecodeNextZeroing(ls.AnswerBuffer);
-            if (next) {
-                nextZeroingText = QLocale().toString(*next, QLocale::ShortFormat);
-                toZeroing = now.secsTo(*next);
-            }
-        } else {
-            const CellBytes spent = readCell(3, LiveArea::PhaseTimes);
-            elapsed_ = DecodeTimeCell(spent).seconds();
-            // The next start as the unit keeps it; 25:00:00 stands for none.
-            const CellBytes next = readCell(9, LiveArea::PhaseTimes);
-            nextStartText_ = FormatBcdByte(next[2]) + u':' + FormatBcdByte(next[1]) + u':' + FormatBcdByte(next[0]);
-            nextZeroingText = nextStartText_;
-        }
         Label10->hide();
         Label11->hide();
-
-        const std::optional<uint8_t> selected = SelectedMode();
-        modeSwitchShown_ = s_.ScheduledZeroingSupported &&
-                           (selected == WorkMode::ModeSwitch || s_.ActiveMode == WorkMode::ModeSwitch);
-        LiveDisplayInput in;
-        in.phase = phase_;
-        in.elapsed = elapsed_;
-        in.scheduledZeroing = s_.ScheduledZeroingSupported;
-        in.modeSwitchDisplay = modeSwitchShown_;
-        in.warmingSeconds = s_.WarmingSeconds;
-        in.ventilationSeconds = s_.VentilationSeconds;
-        in.measurementSeconds = s_.MeasurementSeconds;
-        in.sampleSeconds = spinnerSeconds(DTSample);
-        in.graphVentilation = graph->inputDrawn().ventilation;
-        in.holdTime = s_.HoldTime;
-        in.holdFlag = s_.HoldFlag == 1;
-        in.auxiliary = auxiliary;
-        in.secondsToZeroing = toZeroing;
-        in.nextStartText = nextStartText_;
-        const LiveDisplayTexts t = ComputeLiveDisplay(ctx_, in);
-        stateText = t.state;
-        durationText = t.phaseDuration;
+        modeSwitchShown_ = state.modeSwitchDisplay;
+        const LiveDisplayTexts& t = state.texts;
         ShowCountdowns(*this, t);
         if (modeSwitchShown_) {
-            QString position;
-            if (type_ == 144 || type_ == 152) {
-                SendFrame(ctx_, 0, CommandCode::Identify, FrameData{0});
-                switch (ls.AnswerBuffer[6] & 7) {
-                case 3: position = ctx_.text(QStringLiteral("TxtTT_078")); break;
-                case 5: position = ctx_.text(QStringLiteral("TxtMDIG_106")); break;
-                case 6: position = ctx_.text(QStringLiteral("TxtTT_019")); break;
-                default: position = QStringLiteral(" [???]"); break;
-                }
-            } else {
-                switch (readCell(0, LiveArea::ModeSwitch)[0]) {
-                case 1: position = ctx_.text(QStringLiteral("TxtTT_078")); break;
-                case 2: position = ctx_.text(QStringLiteral("TxtMDIG_106")); break;
-                case 3: position = ctx_.text(QStringLiteral("TxtTT_019")); break;
-                case 4: position = QStringLiteral("AUTO"); break;
-                default: position = QStringLiteral(" [???]"); break;
-                }
-            }
             lblSwitchPos->raise();
             lblSwitchPos->show();
-            lblSwitchPos->setText(ctx_.text(QStringLiteral("TxtTT_096")) + u' ' + position);
+            lblSwitchPos->setText(ctx_.text(QStringLiteral("TxtTT_096")) + u' ' + state.switchPositionText);
             lblInfoName2->hide();
             lblTimePrzew->setVisible(t.ventilation.shown);
-            nextZeroingText = toZeroing ? ZeroingCountdownText(*toZeroing) : QString();
             if (t.pictureShown)
                 webStanCyklu->setVisible(*t.pictureShown && LiveReadingsOn() && !IsStandaloneAnalyser(type_));
         } else {
             lblSwitchPos->hide();
             lblInfoName2->show();
-            nextZeroingText = u'[' + nextZeroingText + u']';
         }
-    };
-    display();
-    ShowCyclePicture(phase_, auxiliary, status.statusBit(1));
+        stateText = t.state;
+        durationText = t.phaseDuration;
+        nextZeroingText = state.nextZeroingText;
+        auxText = state.auxText;
+    }
+    ShowCyclePicture(phase_, state.auxiliary, state.status.statusBit(1));
     lblInfoCycle->setText(stateText);
     Label16->setText(durationText);
     lblInfoNextZeroing->setText(nextZeroingText);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 
 class QCalendarWidget;
 class QCheckBox;
@@ -49,8 +50,7 @@ struct WorkModeSettings {
     std::array<uint8_t, 4> InputActionsRead{};
     std::array<uint8_t, 4> InputActionsEdited{};
     std::array<uint8_t, 8> CycleOptionBits{};
-    uint8_t HoldFlag = 0;
-    uint8_t HoldTime = 0; // output hold time, seconds (cell 4 byte 2)
+    uint8_t HoldFlag = 0; // the output hold time itself is the outputs' (OutputsState::HoldTime)
     // Scheduled zeroing as read.
     CellBytes ZeroingTimeCell{};
     CellBytes ZeroingDateCell{};
@@ -162,6 +162,9 @@ public:
     // The code of the selected work mode, nothing when none is selected.
     std::optional<uint8_t> SelectedMode() const;
 
+    // Whether the layout shows the row a countdown label stands beside.
+    bool countdownRowShown(const QLabel* countdown) const;
+
     // Closes the window; ServiceWindow::Unload decides.
     bool Unload(bool byProgram) override;
 
@@ -224,6 +227,7 @@ private:
     bool reloadPending_ = false;
     bool modeSwitchShown_ = false;
     QString nextStartText_;
+    std::set<int> timeGroupsShown_; // the time groups of the arrangement by work mode
 };
 
 } // namespace tervo

@@ -17,6 +17,7 @@
 #include "link/Exchange.h"
 #include "link/LinkState.h"
 #include "operation/CyclePicturePane.h"
+#include "outputs/OutputsState.h"
 #include "variables/DisplayLogic.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
@@ -240,7 +241,9 @@ void frmCycleTimeS::OdczytajTerminarz() {
     if (ProgrammedModeInCell1(type_, ctx_.get<VariableState>().CentralUnitVersion))
         ProgrammedMode_ = readCell(WorkModeCell::ProgrammedMode)[3];
     const CellBytes hold = readCell(WorkModeCell::OutputHold);
-    holdTime_ = hold[2];
+    if (ls.LinkFailed)
+        return;
+    ctx_.get<OutputsState>().HoldTime.load(hold[2]);
     holdFlag_ = hold[0];
     FillModeList();
     // The list shows the programmed mode of a stand-alone analyser at the first read, else the mode
@@ -277,13 +280,16 @@ void frmCycleTimeS::ArrangeForWorkMode() {
     if (mode == WorkMode::Timetable) {
         fraPicture->setTitle(ctx_.text(QStringLiteral("TxtTT_013")));
         Label9->show();
+        warmingRowShown_ = true;
     } else if (mode == WorkMode::InputStart) {
         fraPicture->setTitle(ctx_.text(QStringLiteral("TxtTT_037")));
         for (QLabel* l : {Label9, lblInfoNextZeroing, lblInfoName2})
             l->hide();
+        warmingRowShown_ = false;
     } else if (mode != WorkMode::ModeSwitch && mode != WorkMode::ZeroingOnDate && mode != WorkMode::ZeroingEveryNDays) {
         fraPicture->setTitle(ctx_.text(QStringLiteral("TxtTT_037")));
         Label9->show();
+        warmingRowShown_ = true;
     }
     if (ctx_.get<LinkState>().LinkFailed) {
         NawiazKontakt(ctx_);
@@ -291,6 +297,14 @@ void frmCycleTimeS::ArrangeForWorkMode() {
         Command1->setEnabled(true);
     }
     Label11->setVisible(reading);
+}
+
+bool frmCycleTimeS::countdownRowShown(const QLabel* countdown) const {
+    if (countdown == lblTimeAuxiliary)
+        return false;
+    if (countdown == Label9)
+        return warmingRowShown_;
+    return true;
 }
 
 bool frmCycleTimeS::LiveReadingsOn() const {
@@ -477,11 +491,8 @@ void frmCycleTimeS::PokazStanCyklu() {
     const OperationScope operation(ctx_, this);
     LinkState& ls = ctx_.get<LinkState>();
     const OutputNames names = OutputNamesFor(ls.HardwareVariant[ls.DeviceNumber]);
-    QString stateText, durationText, nextZeroingText, auxText;
-    bool auxiliary = false;
-    CycleStatus status;
-    // Returns false when the display ends with every text as it was.
-    const auto display = [&]() -> bool {
+    // The outputs, PWM and relay 4 first; a failed exchange ends the display with every text as it was.
+    const auto outputs = [&]() -> bool {
         constexpr std::array<int, 4> outputCells{39, 43, 47, 53};
         for (size_t k = 0; k < outputCells.size(); ++k) {
             ReadCellData(ctx_, outputCells[k], LiveArea::Clock);
@@ -503,120 +514,64 @@ void frmCycleTimeS::PokazStanCyklu() {
         if (ls.LinkFailed)
             return false;
         lbInOut[9]->setText((ls.AnswerBuffer[2] & 1) != 0 ? QStringLiteral("On") : QStringLiteral("Off"));
-
-        const CellBytes clock = readCell(0, LiveArea::Clock);
-        if (ls.LinkFailed)
-            return false;
-        const CellBytes date = readCell(4, LiveArea::Clock);
-        if (ls.LinkFailed)
-            return false;
-        lblCycleTime3->setText(UnitClockText(clock));
-        std::optional<QDateTime> unitTime = UnitDateTime(clock, date);
-        if (!unitTime)
-            unitTime = ctx_.get<PcClock>().now();
-        const QDate day = unitTime->date();
-        lblDate->setText(QStringLiteral("20") + FormatTwoDigits(day.year() % 100) + u'-' + FormatTwoDigits(day.month()) +
-                         u'-' + FormatTwoDigits(day.day()));
-
-        ReadWorkFlags(ctx_);
-        const auto& bits = ctx_.get<ServiceWindowState>().UnitOptionBits;
-        auxiliary = bits[1] == 1;
-        const bool ownState = bits[0] == 1;
-        SendFrame(ctx_, ls.CurrentAddress, CommandCode::Identify, FrameData{1}, {.quiet = true});
-        if (ls.LinkFailed)
-            return true; // the panel texts go empty
-        ls.StatusReplyByte1 = ls.AnswerBuffer[1];
-        ls.StatusReplyByte2 = ls.AnswerBuffer[2];
-        ls.StatusReplyByte3 = ls.AnswerBuffer[3];
-        ls.StatusReplyByte4 = ls.AnswerBuffer[4];
-        status = DecodeCycleStatus(ls.AnswerBuffer);
-        phase_ = status.phase;
-        const bool noAuxText = type_ == 144 || type_ == 152 || (type_ >= 40 && type_ <= 46);
-        if (!auxiliary || noAuxText)
-            auxText = ctx_.text(QStringLiteral("frmCycleTimeS_008"));
-        else if (ownState)
-            auxText = status.statusBit(5) ? ctx_.text(status.statusBit(0) ? QStringLiteral("TxtTT_015")
-                                                                          : QStringLiteral("TxtTT_016"))
-                                          : lblInfoCycle->text();
-        else
-            auxText = status.statusBit(0) ? ctx_.text(QStringLiteral("TxtTT_016")) : QString();
-        if (type_ == 144 || type_ == 152 || IsStandaloneAnalyser(type_))
-            auxiliary = false;
-
-        std::optional<qint64> toZeroing;
-        if (ScheduledZeroingSupported_) {
-            const CellBytes spent = readCell(4, LiveArea::PhaseTimes);
-            elapsed_ = DecodeBcd(spent[3]).value_or(0) * 86400 + DecodeBcd(spent[2]).value_or(0) * 3600 +
-                       DecodeBcd(spent[1]).value_or(0) * 60 + DecodeBcd(spent[0]).value_or(0);
-            ReadCellData(ctx_, 8, LiveArea::PhaseTimes);
-            if (const std::optional<QDateTime> next = DecodeNextZeroing(ls.AnswerBuffer)) {
-                nextZeroingText = QLocale().toString(*next, QLocale::ShortFormat);
-                toZeroing = unitTime->secsTo(*next);
-            }
-        } else {
-            elapsed_ = DecodeTimeCell(readCell(3, LiveArea::PhaseTimes)).seconds();
-            const CellBytes next = readCell(9, LiveArea::PhaseTimes);
-            nextZeroingText = FormatBcdByte(next[2]) + u':' + FormatBcdByte(next[1]) + u':' + FormatBcdByte(next[0]);
-        }
-
-        if (VersionAtLeast(ctx_.get<VariableState>().CentralUnitVersion, QStringLiteral("16.4.0"))) {
-            const CellBytes modeSwitch = readCell(0, LiveArea::ModeSwitch);
-            const QString key = modeSwitch[0] != 0 ? QStringLiteral("TxtTT_071")
-                                : ProgrammedMode_ == WorkMode::ModeSwitch ? QString()
-                                                                          : WorkModeTextKey(ProgrammedMode_);
-            lblTryb->setText(key.isEmpty() ? QStringLiteral(" [#???]") : ctx_.text(key));
-        }
-
-        const int selected = Combo1->currentIndex() >= 0 ? Combo1->currentData().toInt() : -1;
-        const bool modeSwitchShown =
-            ScheduledZeroingSupported_ && (selected == WorkMode::ModeSwitch || ActiveMode_ == WorkMode::ModeSwitch);
-        if (modeSwitchShown && (type_ == 144 || type_ == 152))
-            SendFrame(ctx_, 0, CommandCode::Identify, FrameData{0}, {.quiet = true});
-        else if (modeSwitchShown)
-            readCell(0, LiveArea::ModeSwitch);
-        LiveDisplayInput in;
-        in.phase = phase_;
-        in.elapsed = elapsed_;
-        in.scheduledZeroing = ScheduledZeroingSupported_;
-        in.modeSwitchDisplay = modeSwitchShown;
-        in.warmingSeconds = warmingSeconds_;
-        in.ventilationSeconds = ventilationSeconds_;
-        in.measurementSeconds = measurementSeconds_;
-        in.sampleSeconds = sampleSeconds_;
-        in.graphVentilation = ventilationSeconds_; // the display counts down the as-read duration
-        in.holdTime = holdTime_;
-        in.holdFlag = holdFlag_ == 1;
-        in.auxiliary = auxiliary;
-        in.secondsToZeroing = toZeroing;
-        in.nextStartText = nextZeroingText;
-        LiveDisplayTexts t = ComputeLiveDisplay(ctx_, in);
-        if (modeSwitchShown && (phase_ == PhaseCode::DisplayTest || phase_ == PhaseCode::DisplayIdentification))
-            t.state = QStringLiteral("???");
-        if (!modeSwitchShown && phase_ == PhaseCode::Service) {
-            t.state = QStringLiteral("SERVICE");
-            t.phaseDuration.clear();
-            t.afterRestart = {QString(), true};
-        }
-        stateText = t.state;
-        durationText = t.phaseDuration;
-        ShowCountdowns(*this, t);
-        if (modeSwitchShown) {
-            nextZeroingText = toZeroing ? ZeroingCountdownText(*toZeroing) : QString();
-            if (t.pictureShown)
-                webStanCyklu->setVisible(*t.pictureShown && LiveReadingsOn() && !(type_ >= 40 && type_ <= 46));
-        } else {
-            nextZeroingText = u'[' + nextZeroingText + u']';
-        }
         return true;
     };
-    if (display()) {
-        ShowCyclePicture(auxiliary, status.statusBit(1));
-        ShowTrackLabels();
-        lblInfoCycle->setText(stateText);
-        Label16->setText(durationText);
-        lblInfoNextZeroing->setText(nextZeroingText);
-        lblInfoChannelAux->setText(auxText);
+    if (!outputs()) {
+        StateDisplayBusy_ = false;
+        return;
     }
+
+    CycleStateRequest request;
+    request.type = type_;
+    request.scheduledZeroing = ScheduledZeroingSupported_;
+    request.lastTypeWithoutAuxText = 46;
+    request.readModeSwitchCell = VersionAtLeast(ctx_.get<VariableState>().CentralUnitVersion, QStringLiteral("16.4.0"));
+    request.virtualDisplayTexts = true;
+    request.activeMode = ActiveMode_;
+    if (Combo1->currentIndex() >= 0)
+        request.selectedMode = static_cast<uint8_t>(Combo1->currentData().toInt());
+    request.shownStateText = lblInfoCycle->text();
+    request.warmingSeconds = warmingSeconds_;
+    request.ventilationSeconds = ventilationSeconds_;
+    request.measurementSeconds = measurementSeconds_;
+    request.sampleSeconds = sampleSeconds_;
+    request.graphVentilation = ventilationSeconds_; // the display counts down the as-read duration
+    request.holdTime = ctx_.get<OutputsState>().HoldTime.read;
+    request.holdFlag = holdFlag_ == 1;
+    const CycleState state = ReadCycleState(ctx_, request);
+    if (!state.clockRead) {
+        StateDisplayBusy_ = false;
+        return;
+    }
+    lblCycleTime3->setText(state.clockText);
+    const QDate day = state.unitTime.date();
+    lblDate->setText(QStringLiteral("20") + FormatTwoDigits(day.year() % 100) + u'-' + FormatTwoDigits(day.month()) +
+                     u'-' + FormatTwoDigits(day.day()));
+    QString stateText, durationText, nextZeroingText, auxText;
+    if (state.statusRead) {
+        phase_ = state.status.phase;
+        elapsed_ = state.elapsed;
+        if (state.modeSwitchCell) {
+            const QString key = *state.modeSwitchCell != 0             ? QStringLiteral("TxtTT_071")
+                                : ProgrammedMode_ == WorkMode::ModeSwitch ? QString()
+                                                                        : WorkModeTextKey(ProgrammedMode_);
+            lblTryb->setText(key.isEmpty() ? QStringLiteral(" [#???]") : ctx_.text(key));
+        }
+        const LiveDisplayTexts& t = state.texts;
+        ShowCountdowns(*this, t);
+        if (state.modeSwitchDisplay && t.pictureShown)
+            webStanCyklu->setVisible(*t.pictureShown && LiveReadingsOn() && !(type_ >= 40 && type_ <= 46));
+        stateText = t.state;
+        durationText = t.phaseDuration;
+        nextZeroingText = state.nextZeroingText;
+        auxText = state.auxText;
+    }
+    ShowCyclePicture(state.auxiliary, state.status.statusBit(1));
+    ShowTrackLabels();
+    lblInfoCycle->setText(stateText);
+    Label16->setText(durationText);
+    lblInfoNextZeroing->setText(nextZeroingText);
+    lblInfoChannelAux->setText(auxText);
     StateDisplayBusy_ = false;
 }
 

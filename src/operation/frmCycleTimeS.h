@@ -78,6 +78,9 @@ public:
     void AktywujWszystkieControlki();
 
     bool LiveReadingsOn() const;
+    // Whether the layout shows a countdown label: never the sample countdown, the warming countdown
+    // not in the input-start mode.
+    bool countdownRowShown(const QLabel* countdown) const;
     int PhaseCodeShown() const { return phase_; }
 
 protected:
@@ -103,10 +106,11 @@ private:
     bool StateDisplayBusy_ = false;
     bool modeSwitchPresent_ = false;
     bool flowBlink_ = false;
+    bool warmingRowShown_ = true;
     uint8_t ActiveMode_ = WorkMode::Continuous;
     uint8_t ProgrammedMode_ = WorkMode::Continuous;
     int warmingSeconds_ = 0, ventilationSeconds_ = 0, measurementSeconds_ = 0, sampleSeconds_ = 0;
-    uint8_t holdTime_ = 0, holdFlag_ = 0;
+    uint8_t holdFlag_ = 0; // the output hold time itself is the outputs' (OutputsState::HoldTime)
     int phase_ = PhaseCode::Warming;
     int elapsed_ = 0;
 };

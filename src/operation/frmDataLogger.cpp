@@ -16,6 +16,7 @@
 #include "variables/VariableState.h"
 
 #include <QApplication>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
@@ -44,6 +45,8 @@ constexpr int MinHeightTw = 7000;
 const QDate OxygenOnlyUntil(2012, 8, 15);
 // Pump events every so many records of a save, so that the stop button can be clicked.
 constexpr qint64 EventsEvery = 64;
+// The time axis names at most so many points of a page, so that its labels stay readable.
+constexpr int TimeAxisLabels = 8;
 
 int ToTwips(int pixels) {
     return pixels * 15;
@@ -88,9 +91,9 @@ frmDataLogger::frmDataLogger(AppContext& ctx, QWidget* parent)
     chart_->legend()->hide();
     series_ = new QLineSeries(chart_);
     chart_->addSeries(series_);
-    axisX_ = new QValueAxis(chart_);
+    axisX_ = new QCategoryAxis(chart_);
+    axisX_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     axisY_ = new QValueAxis(chart_);
-    axisX_->setLabelFormat(QStringLiteral("%d"));
     axisX_->setTitleVisible(true);
     chart_->addAxis(axisX_, Qt::AlignBottom);
     chart_->addAxis(axisY_, Qt::AlignLeft);
@@ -318,9 +321,24 @@ void frmDataLogger::ResetChart() {
     series_->clear();
     series_->append(1, 0);
     chartLabels_ = {QStringLiteral("---")};
+    LabelTimeAxis();
     axisX_->setRange(1, 2);
     axisY_->setRange(-1, 1);
     scrollChart->hide();
+}
+
+void frmDataLogger::LabelTimeAxis() {
+    // The axis shows the time of every so many points of the page under its point, from the first.
+    for (const QString& label : axisX_->categoriesLabels())
+        axisX_->remove(label);
+    const int points = static_cast<int>(chartLabels_.size());
+    const int step = std::max(1, (points + TimeAxisLabels - 1) / TimeAxisLabels);
+    for (int b = 0; b < points; b += step) {
+        const QString label = chartLabels_.at(b).trimmed();
+        // A label names one place: records of the same time (interval 0) are named once.
+        if (!axisX_->categoriesLabels().contains(label))
+            axisX_->append(label, b + 1);
+    }
 }
 
 QList<double> frmDataLogger::ChartValues() const {
@@ -602,6 +620,7 @@ void frmDataLogger::ChartReload(bool keepPage) {
             }
             rows = static_cast<int>(points.size());
             series_->replace(points);
+            LabelTimeAxis();
             if (rows > 0) {
                 axisX_->setRange(1, std::max(rows, 2));
                 const double margin = high > low ? (high - low) / 10 : 1;

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 
+class QCategoryAxis;
 class QChart;
 class QChartView;
 class QLabel;
@@ -100,6 +101,7 @@ private:
     void PrepareRecordGrid();
     template <std::size_t N> void PrepareGrid(QTableWidget* grid, const std::array<GridColumnSetting, N>& columns);
     void ResetChart();
+    void LabelTimeAxis();
     void UpdateLoggerButtons();
     void SetBusy(bool busy);
     void ShowInfo(const QString& text);
@@ -131,7 +133,7 @@ private:
     std::array<GridColumnSetting, RecordColumnCount> RecordColumns{};
     QChart* chart_ = nullptr;
     QLineSeries* series_ = nullptr;
-    QValueAxis* axisX_ = nullptr;
+    QCategoryAxis* axisX_ = nullptr; // the records' times under their points
     QValueAxis* axisY_ = nullptr;
     QStringList chartLabels_;
 };

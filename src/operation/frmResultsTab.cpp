@@ -4,6 +4,7 @@
 #include "core/AppNotifier.h"
 #include "core/CoreState.h"
 #include "core/IniFiles.h"
+#include "core/MainWindowSeams.h"
 #include "core/Ui.h"
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
@@ -21,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -43,6 +45,59 @@ const QColor UnmarkedBack(255, 255, 224);
 QColor TextColour(const QTableWidgetItem* item) {
     return item->foreground().style() == Qt::NoBrush ? DefaultText : item->foreground().color();
 }
+
+// A table whose first rows (the headings) stay in place while the rows under them scroll: a second
+// view of the same rows stands in the table's top margin and shows the headings, which the table
+// itself hides. Columns, their widths and the sideways scrolling follow the table.
+class HeadedTable : public QTableWidget {
+public:
+    HeadedTable(int headingRows, QWidget* parent) : QTableWidget(parent), headingRows_(headingRows) {
+        headings_ = new QTableView(this);
+        headings_->setObjectName(QStringLiteral("TabelkaHeadings"));
+        headings_->setModel(model());
+        headings_->setFocusPolicy(Qt::NoFocus);
+        headings_->setSelectionMode(QAbstractItemView::NoSelection);
+        headings_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        headings_->horizontalHeader()->hide();
+        headings_->verticalHeader()->hide();
+        headings_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        headings_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        headings_->setFrameShape(QFrame::NoFrame);
+        connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+                [this](int column, int, int size) { headings_->setColumnWidth(column, size); });
+        connect(horizontalScrollBar(), &QScrollBar::valueChanged, headings_->horizontalScrollBar(),
+                &QScrollBar::setValue);
+        connect(model(), &QAbstractItemModel::rowsInserted, this, [this] { placeHeadings(); });
+    }
+
+protected:
+    void updateGeometries() override {
+        QTableWidget::updateGeometries();
+        placeHeadings();
+    }
+
+private:
+    void placeHeadings() {
+        if (placing_)
+            return;
+        placing_ = true;
+        int height = 0;
+        for (int row = 0; row < headingRows_ && row < rowCount(); ++row) {
+            if (!isRowHidden(row))
+                setRowHidden(row, true);
+            height += headings_->rowHeight(row);
+        }
+        setViewportMargins(0, height, 0, 0);
+        headings_->setHorizontalScrollMode(horizontalScrollMode());
+        headings_->setGeometry(frameWidth(), frameWidth(), viewport()->width(), height);
+        headings_->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+        placing_ = false;
+    }
+
+    int headingRows_;
+    QTableView* headings_ = nullptr;
+    bool placing_ = false;
+};
 
 } // namespace
 
@@ -113,7 +168,9 @@ frmResultsTab::frmResultsTab(AppContext& ctx, QWidget* parent) : ResultsWindowBa
     Label2->setWordWrap(true);
     Place(Label3, this, "Label3", {9660, 1860, 2600, 285}, "Txt_Results_002");
     Place(Combo2, this, "Combo2", {12360, 1820, 900, 330});
-    Place(Tabelka, this, "Tabelka", {GridLeft, GridTop, WindowWidth - GridLeft - 200, WindowHeight - GridTop - 1000});
+    Tabelka = new HeadedTable(FirstDataRow, this);
+    Tabelka->setObjectName(QStringLiteral("Tabelka"));
+    Tabelka->setGeometry(Tw{GridLeft, GridTop, WindowWidth - GridLeft - 200, WindowHeight - GridTop - 1000}.pixels());
     Place(Command3, this, "Command3", {120, WindowHeight - 700, 1800, 375}, "frmQYR2_014");
     Place(Command1, this, "Command1", {WindowWidth - 1920, WindowHeight - 700, 1800, 375}, "Txt_Close");
     Timer1 = new QTimer(this);
@@ -217,6 +274,8 @@ void frmResultsTab::ApplyBusyState() {
     Combo2->setEnabled(idle);
     Command2->setEnabled(idle);
     Frame2->setEnabled(idle);
+    // A gas change on the main window would collide with the readings.
+    ctx_.mainWindow().EnableGasChange(idle);
 }
 
 void frmResultsTab::Command3_Click() {
@@ -307,6 +366,8 @@ void frmResultsTab::OdczytyNaDysk(int row) {
 }
 
 bool frmResultsTab::Unload(bool /*byProgram*/) {
+    if (Timer1->isActive())
+        ctx_.mainWindow().EnableGasChange(true);
     Timer1->stop();
     SaveResultsWindowSettings();
     for (int column = 1; column < Columns; ++column)

@@ -113,6 +113,17 @@ TEST_F(VocPanelTest, ListsAndStatesFollowTheClicks) {
     EXPECT_FALSE(IsRed(panel->lblActiv[0]));
 }
 
+TEST_F(VocPanelTest, AHeldGasChangeStaysDisabledUntilAllowed) {
+    panel->AllowGasChange(false);
+    sb().VocPanel.ChangeEnabled = true;
+    panel->Refresh(); // the model changes meanwhile
+    EXPECT_FALSE(panel->cmdZmGaz[0]->isEnabled());
+    EXPECT_FALSE(panel->cmdZmGaz[1]->isEnabled());
+    panel->AllowGasChange(true);
+    EXPECT_TRUE(panel->cmdZmGaz[0]->isEnabled());
+    EXPECT_TRUE(panel->cmdZmGaz[1]->isEnabled());
+}
+
 TEST_F(VocPanelTest, GasChangeWritesInOrderAndReportsTheReadBack) {
     choose(0, 1); // Isobutylene, factor 0.55
     // The buttons as they are at the first event handled while an exchange of the change waits.

@@ -1,5 +1,8 @@
 // The live work state without a window: the status answer, the phase texts, the cycle pictures, the
-// cycle-command rule, the clock cells and the texts of a state display.
+// cycle-command rule, the clock cells, the texts of a state display, and the one reader of the state
+// that the work-mode window and the virtual display share, against the simulated analyser.
+#include "LinkFixture.h"
+#include "SimUnits.h"
 #include "core/AppContext.h"
 #include "operation/CycleStatus.h"
 #include "operation/CyclesInfo.h"
@@ -9,6 +12,8 @@
 #include <gtest/gtest.h>
 
 using namespace tervo;
+using namespace tervo::sim;
+using namespace tervo::test;
 
 namespace {
 
@@ -209,6 +214,114 @@ TEST_F(CycleStatusTest, CycleInformationControlShowsPhaseAndTime) {
     EXPECT_EQ(info.lblCurrTime->text(), "Current time\r\n12:34:56");
     info.SetMeasurementTime(QStringLiteral("01:45:00"));
     EXPECT_EQ(info.lblMeasureTime[1]->text(), "01:45:00");
+}
+
+// The reader of the live state as the two windows ask it: the work-mode window (the status twice,
+// the mode the unit runs, stand-alone types 40 to 47 without the auxiliary text) and the virtual
+// display (the status once, types 40 to 46, its own phase texts).
+class CycleStateReaderTest : public LinkTest {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        for (const char* key : {"TxtTT_015", "TxtTT_016", "TxtTT_020", "frmCycleTimeS_008"})
+            ctx.dict().insert(QString::fromLatin1(key), QStringLiteral("<%1>").arg(QString::fromLatin1(key)));
+        ls().LinkFailed = false;
+        ls().CurrentAddress = 0;
+    }
+
+    // A unit of the type with the auxiliary channel on (option bit 1), status bytes 4 to 7 and 40 s in
+    // the phase; the next start at 25:00:00 (none).
+    void unit(uint8_t type, std::array<uint8_t, 4> status) {
+        UnitScenario scenario(sim);
+        if (type >= 40 && type <= 47)
+            scenario.standaloneUnit(0, type, {1, 0, 0});
+        else
+            scenario.centralUnit(0, type, {16, 0x40, 0});
+        scenario.clockFixed(0, QDateTime(QDate(2024, 3, 5), QTime(12, 34, 56)));
+        sim.configure([status](SimModel& m) {
+            m.unit(0, 0).status = status;
+            m.setCell(0, 0, 0, {165, 0, 0, 0x02});
+            m.setCell(0, 0, 3, {0x40, 0x00, 0x00, 0}, 6);
+            m.setCell(0, 0, 9, {0x00, 0x00, 0x25, 0}, 6);
+        });
+    }
+
+    static CycleStateRequest workModeWindow(int type) {
+        CycleStateRequest r;
+        r.type = type;
+        r.readActiveMode = true;
+        r.firmwareMajor = 16;
+        r.lastTypeWithoutAuxText = 47;
+        return r;
+    }
+    static CycleStateRequest virtualDisplay(int type) {
+        CycleStateRequest r;
+        r.type = type;
+        r.lastTypeWithoutAuxText = 46;
+        r.virtualDisplayTexts = true;
+        return r;
+    }
+
+    int statusReads() {
+        int n = 0;
+        for (const QByteArray& f : sim.frameBytes())
+            n += f.at(0) == 9;
+        return n;
+    }
+};
+
+TEST_F(CycleStateReaderTest, TheWindowsDifferOnlyWhereTheyAsk) {
+    struct Case {
+        const char* name;
+        uint8_t type;
+        std::array<uint8_t, 4> status; // bytes 4 to 7
+        bool workMode;
+        std::optional<uint8_t> activeMode;
+        QString auxText;
+        QString state;
+        QString duration;
+        int statusReads;
+    };
+    const Case cases[] = {
+        // Type 47 with the auxiliary channel: the work-mode window shows none, the virtual display
+        // the text of status bit 0; neither draws the channel in the picture.
+        {"47 work modes", 47, {85, 2, 0, 0x01}, true, 85, "<frmCycleTimeS_008>", "<TxtTT_020>", "0, 00:00:40", 2},
+        {"47 virtual", 47, {85, 2, 0, 0x01}, false, std::nullopt, "<TxtTT_016>", "<TxtTT_020>", "0, 00:00:40", 1},
+        {"46 virtual", 46, {85, 2, 0, 0x01}, false, std::nullopt, "<frmCycleTimeS_008>", "<TxtTT_020>", "0, 00:00:40", 1},
+        // Phase 9: an error in the work-mode window, "SERVICE" without duration on the virtual display.
+        {"service work modes", 224, {0, 9, 0, 0}, true, 165, "", " *** ERROR *** ", "", 2},
+        {"service virtual", 224, {0, 9, 0, 0}, false, std::nullopt, "", "SERVICE", "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unit(c.type, c.status);
+        CycleStateRequest request = c.workMode ? workModeWindow(c.type) : virtualDisplay(c.type);
+        request.activeModeInCell0 = c.workMode && c.type == 224;
+        sim.clearFrames();
+        const CycleState st = ReadCycleState(ctx, request);
+        ASSERT_TRUE(st.statusRead);
+        EXPECT_EQ(st.clockText, "12:34:56");
+        EXPECT_EQ(st.trackLabel, c.workMode ? (c.status[0] & 1 ? " (B)" : " (A)") : "");
+        EXPECT_EQ(st.activeMode, c.activeMode);
+        EXPECT_EQ(st.status.phase, c.status[1]);
+        EXPECT_EQ(st.elapsed, 40);
+        EXPECT_EQ(st.auxiliary, c.type == 224) << "only the central unit draws its auxiliary channel";
+        EXPECT_EQ(st.auxText, c.auxText);
+        EXPECT_EQ(st.texts.state, c.state);
+        EXPECT_EQ(st.texts.phaseDuration, c.duration);
+        EXPECT_EQ(st.nextZeroingText, "[25:00:00]");
+        EXPECT_EQ(statusReads(), c.statusReads);
+    }
+}
+
+TEST_F(CycleStateReaderTest, AnUnansweredClockEndsTheReadingWithNothingKnown) {
+    unit(42, {165, 2, 0, 0});
+    sim.addStandingFault({FaultKind::Silence, -1});
+    const CycleState st = ReadCycleState(ctx, workModeWindow(42));
+    sim.clearFaults();
+    EXPECT_FALSE(st.clockRead);
+    EXPECT_FALSE(st.statusRead);
+    EXPECT_TRUE(st.texts.state.isEmpty());
 }
 
 } // namespace

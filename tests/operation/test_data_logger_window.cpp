@@ -8,6 +8,9 @@
 #include "operation/frmDataLogger.h"
 #include "variables/VariableState.h"
 
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
@@ -155,6 +158,29 @@ TEST_F(DataLoggerWindowTest, ADownloadIsStoredAndShownAndASecondOneAddsNothing) 
     EXPECT_EQ(w->Sessions()[1].count, 32 * 55);
 }
 
+TEST_F(DataLoggerWindowTest, AWrappedLoggerIsDownloadedWholeAndOnce) {
+    // The ring wrapped: the newest 40 blocks lie before the oldest one in the memory.
+    LoggerImageOptions o;
+    o.seed = 5;
+    o.writePointer = 40;
+    o.blocksPerRun = 0;
+    unitWithLogger(GenerateLoggerImage(o));
+    frmDataLogger* w = open();
+    w->btnRead->click();
+    ASSERT_EQ(w->Sessions().size(), 1);
+    EXPECT_EQ(w->Sessions()[0].count, 64 * 55);
+    EXPECT_EQ(w->Sessions()[0].start, o.firstStart);
+    w->tabData->setCurrentIndex(2);
+    ASSERT_EQ(w->gridRecords->rowCount(), 64 * 55);
+    EXPECT_EQ(w->gridRecords->item(64 * 55 - 1, 1)->text(),
+              frmDataLogger::DisplayTime(o.firstStart.addSecs(qint64(64 * 55 - 1) * o.interval)));
+
+    w->tabData->setCurrentIndex(0);
+    w->btnRead->click();
+    ASSERT_EQ(w->Sessions().size(), 1);
+    EXPECT_EQ(w->Sessions()[0].count, 64 * 55) << "a second download stores nothing new";
+}
+
 TEST_F(DataLoggerWindowTest, AStopDuringTheDownloadStoresNothing) {
     unitWithLogger(GenerateLoggerImage(LoggerImageOptions{}));
     frmDataLogger* w = open();
@@ -209,6 +235,31 @@ TEST_F(DataLoggerWindowTest, ChartPagesHold200Points) {
         delete w;
         window = nullptr;
         dataDir.swap(fresh);
+    }
+}
+
+TEST_F(DataLoggerWindowTest, TheChartsTimeAxisShowsTheRecordsTimes) {
+    const QDateTime start(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC);
+    storeBeforehand(runOf(250, start)); // ten seconds apart
+    frmDataLogger* w = open();
+    w->tabData->setCurrentIndex(1);
+    for (int page : {0, 1}) {
+        SCOPED_TRACE(page);
+        w->scrollChart->setValue(page);
+        const QList<QAbstractAxis*> axes = w->chartRecords->chart()->axes(Qt::Horizontal);
+        ASSERT_EQ(axes.size(), 1);
+        auto* axis = qobject_cast<QCategoryAxis*>(axes.first());
+        ASSERT_NE(axis, nullptr) << "the axis shows texts, not point numbers";
+        const QStringList labels = axis->categoriesLabels();
+        ASSERT_GE(labels.size(), 2);
+        EXPECT_LE(labels.size(), 10) << "few enough to be read";
+        for (const QString& label : labels) {
+            // The label stands at its point and names that record's time.
+            const double at = axis->endValue(label);
+            const int record = 200 * page + static_cast<int>(at) - 1;
+            EXPECT_EQ(label, start.addSecs(10 * record).toString("HH:mm:ss")) << at;
+        }
+        EXPECT_EQ(axis->endValue(labels.first()), 1.0) << "the first point of the page is named";
     }
 }
 

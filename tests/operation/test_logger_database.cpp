@@ -132,14 +132,44 @@ TEST_F(LoggerDatabaseTest, ALaterReadingContinuesTheStoredSession) {
     EXPECT_EQ(both[1].number, 2);
 }
 
-TEST_F(LoggerDatabaseTest, RecordsBeforeTheEarliestBlockAreNotStored) {
+TEST_F(LoggerDatabaseTest, RecordsBeforeTheEarliestBlockAreStoredAfterTheOthers) {
+    // The logger is a ring: the blocks before the earliest one were written after it wrapped.
     QByteArray image = ErasedLoggerImage();
     block(image, 0, At(7, 10, 0, 0), 5); // newer, before the earliest block in memory order
     block(image, 1, At(5, 10, 0, 0), 5);
     qint64 stored = 0;
     ASSERT_EQ(save(image, Serial, &stored), LoggerDatabase::SaveResult::Stored);
-    EXPECT_EQ(stored, 5);
-    EXPECT_EQ(load().at(0).start, At(5, 10, 0, 0));
+    EXPECT_EQ(stored, 10);
+    const QList<LoggerSession> s = load();
+    ASSERT_EQ(s.size(), 2);
+    EXPECT_EQ(s[0].number, 1) << "sessions are numbered in time order";
+    EXPECT_EQ(s[0].start, At(5, 10, 0, 0));
+    EXPECT_EQ(s[1].number, 2);
+    EXPECT_EQ(s[1].start, At(7, 10, 0, 0));
+}
+
+TEST_F(LoggerDatabaseTest, AWrappedRingIsStoredWholeOnceInOneRun) {
+    // 64 full blocks written from block 40 on without a gap: one run of 3520 records whose newest
+    // 40 blocks lie at the start of the memory.
+    LoggerImageOptions o;
+    o.seed = 7;
+    o.writePointer = 40;
+    o.usedBlocks = 64;
+    o.blocksPerRun = 0;
+    const QByteArray image = GenerateLoggerImage(o);
+    qint64 stored = 0;
+    ASSERT_EQ(save(image, Serial, &stored), LoggerDatabase::SaveResult::Stored);
+    EXPECT_EQ(stored, 64 * 55);
+    const QList<LoggerSession> s = load();
+    ASSERT_EQ(s.size(), 1);
+    EXPECT_EQ(s[0].count, 64 * 55);
+    EXPECT_EQ(s[0].start, o.firstStart);
+    EXPECT_EQ(s[0].end, o.firstStart.addSecs(qint64(64 * 55 - 1) * o.interval));
+
+    const QStringList before = dump();
+    ASSERT_EQ(save(image, Serial, &stored), LoggerDatabase::SaveResult::Stored);
+    EXPECT_EQ(stored, 0);
+    EXPECT_EQ(dump(), before);
 }
 
 TEST_F(LoggerDatabaseTest, AStopOrAFailureLeavesTheDatabaseAndTheListUnchanged) {

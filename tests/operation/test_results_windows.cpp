@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QScrollBar>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -271,6 +272,64 @@ TEST_F(ResultsWindowTest, TheTableKeepsItsRowBoundDroppingTheOldestRows) {
     // The user is told once, in the dictionary's language.
     ASSERT_EQ(ctx.ui().shown().size(), 1);
     EXPECT_EQ(ctx.ui().shown()[0].text, "Txt_Results_102\nTxt_Results_103");
+}
+
+TEST_F(ResultsWindowTest, TheTableHoldsTheMainWindowsGasChangeWhileItReads) {
+    ini("cmbResults_0", "0");
+    auto* w = open<frmResultsTab>();
+    results({{0, {1, 0x80, 0, 0}}});
+    w->Command3_Click(); // start
+    w->Timer1->setInterval(24 * 3600 * 1000);
+    ASSERT_FALSE(main.gasChangeEnables.isEmpty());
+    EXPECT_FALSE(main.gasChangeEnables.last()) << "a gas change would collide with the readings";
+    w->ReadResultsRow();
+    EXPECT_FALSE(main.gasChangeEnables.last());
+    w->Command3_Click(); // stop
+    EXPECT_TRUE(main.gasChangeEnables.last());
+
+    // Closed while it reads: the buttons are given back.
+    w->Command3_Click();
+    EXPECT_FALSE(main.gasChangeEnables.last());
+    w->close();
+    EXPECT_TRUE(main.gasChangeEnables.last());
+}
+
+TEST_F(ResultsWindowTest, TheTableHeadingsStayInPlaceWhenTheReadingsScroll) {
+    ini("cmbResults_0", "0");
+    auto* w = open<frmResultsTab>();
+    w->Command3_Click();
+    w->Timer1->setInterval(24 * 3600 * 1000);
+    for (int reading = 1; reading <= 60; ++reading) {
+        results({{0, {static_cast<uint8_t>(reading), 0x80, 0, 0}}});
+        w->ReadResultsRow();
+    }
+    QCoreApplication::processEvents();
+    QScrollBar* bar = w->Tabelka->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "more readings than the table shows";
+    // What shows at the top of the table and just under the first heading: the two heading rows,
+    // also when the readings are scrolled to the oldest.
+    const auto rowShownAt = [w](int y) {
+        const QPoint at(w->Tabelka->frameWidth() + Twips(300), y); // in the number column
+        for (QWidget* p = w->Tabelka->childAt(at); p != nullptr; p = p->parentWidget()) {
+            if (auto* view = qobject_cast<QAbstractItemView*>(p))
+                return view->indexAt(view->viewport()->mapFrom(w->Tabelka, at)).row();
+            if (p == w->Tabelka)
+                break;
+        }
+        return -1;
+    };
+    for (int value : {0, bar->maximum()}) {
+        SCOPED_TRACE(value);
+        bar->setValue(value);
+        QCoreApplication::processEvents();
+        const int top = w->Tabelka->frameWidth() + 2;
+        EXPECT_EQ(rowShownAt(top), 0);
+        const int second = top + w->Tabelka->rowHeight(2);
+        EXPECT_EQ(rowShownAt(second), 1);
+        EXPECT_GE(rowShownAt(second + w->Tabelka->rowHeight(2)), 2) << "the readings follow the headings";
+    }
+    EXPECT_EQ(w->Tabelka->item(1, 2)->text(), w->btnChannel[0]->text()) << "the headings are the table's rows";
+    EXPECT_TRUE(w->grab().save(QStringLiteral(TERVO_PROGRAM_DIR "/tervo-results-table.png")));
 }
 
 TEST_F(ResultsWindowTest, TheTableCloseAsksAndTheRowMarksToggle) {

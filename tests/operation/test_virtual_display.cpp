@@ -196,6 +196,23 @@ TEST_F(VirtualDisplayTest, ShowsTheUnitThroughAScriptedSequenceOfStates) {
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 
+TEST_F(VirtualDisplayTest, TheSampleCountdownNeverShows) {
+    // Measuring with the auxiliary channel on and two minutes of sample time: the work-mode window
+    // would count the sample down, this window has no sample row.
+    sim.configure([](sim::SimModel& m) {
+        m.setCell(0, 0, 0, {165, 0, 0, 0x02});
+        m.setCell(0, 0, 126, {0x00, 0x02, 0x00, 0});
+        m.setCell(0, 0, 3, {0x40, 0x00, 0x00, 0}, 6);
+        m.setCell(0, 0, 4, {0x40, 0x00, 0x00, 0}, 6);
+    });
+    state({0x01, 0x02, 0x00, 0}, {});
+    auto* w = open<frmCycleTimeS>();
+    w->Timer1_Timer();
+    ASSERT_EQ(w->PhaseCodeShown(), 2);
+    EXPECT_FALSE(w->lblTimePomiar->text().isEmpty()) << "the measurement counts down";
+    EXPECT_FALSE(w->lblTimeAuxiliary->isVisibleTo(w));
+}
+
 TEST_F(VirtualDisplayTest, AFailedLinkStopsTheReadings) {
     state({0x01, 0x02, 0x00, 0}, {{0, {0x7B, 0x80, 0, 0}}});
     auto* w = open<frmCycleTimeS>();

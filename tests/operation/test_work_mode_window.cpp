@@ -12,6 +12,7 @@
 #include "link/ServiceWindow.h"
 #include "operation/frmCycleTime.h"
 #include "operation/CycleGraph.h"
+#include "outputs/OutputsState.h"
 #include "spinner/ControlInterface.h"
 #include "spinner/TikloKitDispatch.h"
 #include "variables/VariableState.h"
@@ -305,6 +306,69 @@ TEST_F(WorkModeWindowTest, LiveReadingsShowTheStateAndRefuseToClose) {
     EXPECT_TRUE(window->Combo1->isVisible());
 }
 
+TEST_F(WorkModeWindowTest, ACountdownShowsOnlyWithItsRow) {
+    // A central unit on older firmware runs the mode of cell 0; the auxiliary channel is on (option
+    // bit 1 of cell 0 byte 3) and the sample time two minutes.
+    struct Case {
+        const char* name;
+        uint8_t mode;
+        uint8_t cycleOptions; // cell 128 byte 0: bit 0 shows the sample row
+        uint8_t phase;
+        QLabel* frmCycleTime::*countdown;
+        QWidget* frmCycleTime::*row;
+    };
+    const Case cases[] = {
+        {"warming in the input-start mode", 90, 1, 0, &frmCycleTime::Label9, &frmCycleTime::DTPicker2},
+        {"sample with the sample row off", 165, 0, 2, &frmCycleTime::lblTimeAuxiliary, &frmCycleTime::DTSample},
+        {"measurement in the zeroing mode", 176, 1, 2, &frmCycleTime::lblTimePomiar, &frmCycleTime::DTMeasTime},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unit(224, QStringLiteral("15.0.0"));
+        sim.configure([&c](SimModel& m) {
+            m.setCell(0, 0, 0, {c.mode, 0, 7, 0x02});
+            m.setCell(0, 0, 128, {c.cycleOptions, 0, 0, 0});
+            m.unit(0, 0).status = {0x01, c.phase, 0, 0};
+        });
+        open();
+        window->cmdOdczyt_Click();
+        window->Timer1_Timer();
+        ASSERT_EQ(window->PhaseCodeShown(), c.phase);
+        EXPECT_FALSE((window->*c.row)->isVisibleTo(window)) << "the layout hides the row";
+        EXPECT_FALSE((window->*c.countdown)->isVisibleTo(window)) << (window->*c.countdown)->text().toStdString();
+        window->cmdOdczyt_Click();
+        ctx.get<CoreState>().OperationBusy = false;
+        window->CloseByProgram();
+        delete window;
+        window = nullptr;
+    }
+    // With its row shown the sample counts down while measuring.
+    unit(224, QStringLiteral("15.0.0"));
+    sim.configure([](SimModel& m) {
+        m.setCell(0, 0, 0, {165, 0, 7, 0x02});
+        m.unit(0, 0).status = {0x01, 2, 0, 0};
+    });
+    open();
+    window->cmdOdczyt_Click();
+    window->Timer1_Timer();
+    EXPECT_TRUE(window->lblTimeAuxiliary->isVisibleTo(window));
+    EXPECT_EQ(window->lblTimeAuxiliary->text(), "00:01:20");
+}
+
+TEST_F(WorkModeWindowTest, TheOutputHoldTimeIsTheOutputsOwn) {
+    unit();
+    sim.setCell(0, 0, 4, {0x12, 0x00, 0x00, 0}, 6); // 12 s into the measurement
+    ctx.get<OutputsState>().HoldTime.edited = 99;   // an output window's edit, not yet saved
+    open();
+    // The read of cell 4 gives the outputs' hold time both halves, as the output windows do.
+    EXPECT_EQ(ctx.get<OutputsState>().HoldTime.read, 30);
+    EXPECT_EQ(ctx.get<OutputsState>().HoldTime.edited, 30);
+    window->cmdOdczyt_Click();
+    window->Timer1_Timer();
+    EXPECT_EQ(window->lblInfoCycle->text(),
+              ctx.text("TxtTT_020") + " + " + ctx.text("frmAOU_017") + " 18 s");
+}
+
 TEST_F(WorkModeWindowTest, TheLinksRereadAnnouncementRunsTheReadButton) {
     unit();
     open();
@@ -398,6 +462,28 @@ TEST_F(WorkModeWindowTest, AModeChangeSeenInATickReloadsTheWindowAfterTheTick) {
     EXPECT_EQ(window->settings().ActiveMode, 85);
     EXPECT_TRUE(window->Picture1->isHidden()) << "the timetable layout";
     EXPECT_FALSE(window->StateDisplayBusy());
+}
+
+TEST_F(WorkModeWindowTest, AfterAReloadATickReadsOnlyTheState) {
+    // The analyser switches itself to the timetable while cell 0 keeps the continuous mode: the
+    // status answer is the one source of the mode it runs, so the reload does not start another.
+    unit(42);
+    sim.configure([](SimModel& m) { m.unit(0, 0).status = {165, 0x02, 0, 0}; });
+    open();
+    window->cmdOdczyt_Click();
+    const auto framesOfATick = [this] {
+        sim.clearFrames();
+        window->Timer1_Timer();
+        return sim.frameBytes().size();
+    };
+    const size_t plainTick = framesOfATick();
+    ASSERT_GT(plainTick, 0u);
+    sim.configure([](SimModel& m) { m.unit(0, 0).status = {85, 0x02, 0, 0}; });
+    EXPECT_GT(framesOfATick(), plainTick) << "the change reloads the window once";
+    EXPECT_EQ(framesOfATick(), plainTick) << "the next tick only shows the state";
+    EXPECT_EQ(framesOfATick(), plainTick);
+    EXPECT_EQ(window->settings().ActiveMode, 85);
+    EXPECT_TRUE(window->Picture1->isHidden()) << "the timetable layout";
 }
 
 TEST_F(WorkModeWindowTest, ATickWhileTheUnitIsBusyPassesWithAStatusNote) {
