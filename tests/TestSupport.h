@@ -3,6 +3,7 @@
 // Small helpers shared by every test program.
 
 #include <QByteArray>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -10,6 +11,9 @@
 #include <functional>
 #include <initializer_list>
 #include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
 
 // Readable failure messages for Qt texts, lists and byte arrays.
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -47,5 +51,42 @@ inline void RunOnceWhen(QObject* owner, std::function<bool()> condition, std::fu
                      });
     poll->start();
 }
+
+// Sets the user's locale for the life of the object and puts the previous one back afterwards.
+// Qt carries its own locale data, so any locale works without the system's locales installed.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* name) { QLocale::setDefault(QLocale(QString::fromLatin1(name))); }
+    ~ScopedLocale() { QLocale::setDefault(saved_); }
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+
+private:
+    QLocale saved_;
+};
+
+// The locales in which the tests of numbers typed into and shown in boxes run: a point and a comma
+// as the decimal separator (the Polish locale groups digits with no-break spaces).
+inline constexpr const char* TestLocales[] = {"en_US", "pl_PL"};
+
+// The test name's suffix of a locale parameter: "en_US", "pl_PL".
+inline std::string LocaleName(const ::testing::TestParamInfo<const char*>& info) {
+    return info.param;
+}
+
+// A fixture that runs each of its tests once per locale of TestLocales (a test parameter) on top
+// of the fixture Base, whose own locale it overrides. Use with TEST_P and
+// INSTANTIATE_TEST_SUITE_P(Locales, Name, ::testing::ValuesIn(TestLocales), LocaleName).
+template <class Base> class InEachLocale : public Base, public ::testing::WithParamInterface<const char*> {
+protected:
+    bool commaLocale() const { return QLocale().decimalPoint() == QStringLiteral(","); }
+    // A number text as the user's locale writes it: the "." of the given text becomes the locale's
+    // decimal separator.
+    static QString inLocale(QString text) { return text.replace(u'.', QLocale().decimalPoint()); }
+    static QString inLocale(const char* text) { return inLocale(QString::fromUtf8(text)); }
+
+private:
+    ScopedLocale locale_{this->GetParam()};
+};
 
 } // namespace tervo::test

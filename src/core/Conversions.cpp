@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tervo {
@@ -30,10 +31,75 @@ double RoundHalfEven(double x) {
     return std::fmod(below, 2.0) == 0.0 ? below : below + 1.0;
 }
 
+namespace {
+
+// The blanks that may stand between digit groups: space, no-break space, narrow no-break space.
+bool IsGroupBlank(QChar c) {
+    return c == u' ' || c == QChar(0x00A0) || c == QChar(0x202F);
+}
+
+// The decimal separator of the user's locale as one character (a "." when the locale has a longer
+// one, which no locale of ours has).
+QChar LocaleDecimalPoint() {
+    const QString point = QLocale().decimalPoint();
+    return point.size() == 1 ? point.at(0) : QChar(u'.');
+}
+
+// The number of a box text as plain C text ("-1234.5"), or an empty text when it is not a number.
+// The text may hold a sign, digits with blanks between groups of three, and one decimal separator
+// (the locale's or "."); so a text holding both "," and "." is no number.
+QString NormalisedNumber(const QString& text) {
+    const QString t = text.trimmed();
+    const QChar point = LocaleDecimalPoint();
+    qsizetype i = 0;
+    QString out;
+    if (i < t.size() && (t.at(i) == u'-' || t.at(i) == QChar(0x2212) || t.at(i) == u'+')) {
+        if (t.at(i) != u'+') {
+            out += u'-';
+        }
+        ++i;
+    }
+    bool inFraction = false;
+    bool anyDigit = false;
+    int groupDigits = 0;   // digits since the last blank of the whole part
+    bool grouped = false;  // the whole part has had a blank
+    for (; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (c >= u'0' && c <= u'9') {
+            out += c;
+            anyDigit = true;
+            ++groupDigits;
+        } else if (IsGroupBlank(c)) {
+            // Only between two digits of the whole part: the first group has one to three digits, every
+            // later one three.
+            if (inFraction || i == 0 || !t.at(i - 1).isDigit() || i + 1 >= t.size() || !t.at(i + 1).isDigit() ||
+                (grouped ? groupDigits != 3 : groupDigits > 3)) {
+                return {};
+            }
+            grouped = true;
+            groupDigits = 0;
+        } else if (c == u'.' || c == point) {
+            if (inFraction || (grouped && groupDigits != 3)) {
+                return {};
+            }
+            inFraction = true;
+            out += u'.';
+        } else {
+            return {}; // an exponent, a second kind of separator or any other character
+        }
+    }
+    if (grouped && !inFraction && groupDigits != 3) {
+        return {};
+    }
+    return anyDigit ? out : QString();
+}
+
+} // namespace
+
 double LocaleNumber(const QString& text, bool* ok) {
     bool good = false;
-    const QString trimmed = text.trimmed();
-    double v = trimmed.isEmpty() ? 0.0 : QLocale().toDouble(trimmed, &good);
+    const QString plain = NormalisedNumber(text);
+    double v = plain.isEmpty() ? 0.0 : plain.toDouble(&good);
     if (!good || !std::isfinite(v)) {
         good = false;
         v = 0.0;
@@ -113,20 +179,43 @@ double RoundDecimals(double value, int decimals) {
 
 } // namespace
 
+namespace {
+
+// A number written in C form ("-1234.5", digits and "." only) as the boxes show it: the locale's
+// decimal separator and, when asked, blanks between groups of three digits of the whole part.
+QString LocaleForm(const QString& plain, bool groups) {
+    const qsizetype point = plain.indexOf(u'.');
+    const qsizetype wholeEnd = point < 0 ? plain.size() : point;
+    const qsizetype first = plain.startsWith(u'-') ? 1 : 0;
+    QString out = plain.left(first);
+    for (qsizetype i = first; i < wholeEnd; ++i) {
+        if (groups && i > first && (wholeEnd - i) % 3 == 0) {
+            out += u' ';
+        }
+        out += plain.at(i);
+    }
+    if (point >= 0) {
+        out += LocaleDecimalPoint() + plain.mid(point + 1);
+    }
+    return out;
+}
+
+} // namespace
+
 QString PlainNumber(double value) {
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    return locale.toString(value == 0 ? 0.0 : value, 'g', 15);
+    return LocaleForm(QString::number(value == 0 ? 0.0 : value, 'g', 15), false);
 }
 
 QString FormatFixed(double value, int decimals) {
+    return FormatNumber(value, decimals, false);
+}
+
+QString FormatNumber(double value, int decimals, bool groups) {
     double r = RoundDecimals(value, decimals);
     if (r == 0.0) {
         r = 0.0; // no "-0"
     }
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    return locale.toString(r, 'f', decimals);
+    return LocaleForm(QString::number(r, 'f', std::max(decimals, 0)), groups);
 }
 
 // ---- Bytes of a value ----
@@ -476,10 +565,9 @@ bool CheckTextBox(QLineEdit* box, float minimum, float maximum) {
     }
     bool ok = false;
     try {
-        if (IsNumericText(box->text())) {
-            const float v = static_cast<float>(LeadingNumber(box->text()));
-            ok = minimum <= v && v <= maximum;
-        }
+        bool numeric = false;
+        const float v = static_cast<float>(LocaleNumber(box->text(), &numeric));
+        ok = numeric && minimum <= v && v <= maximum;
     } catch (const std::exception&) {
         ok = false;
     }

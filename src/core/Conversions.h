@@ -42,10 +42,13 @@ struct CentralUnitQueries {
 // (2.5 gives 2, 3.5 gives 4, -2.5 gives -2).
 double RoundHalfEven(double x);
 
-// The locale reading of a number: the text in the user's locale (its decimal and group
-// separators), blanks around it ignored. ok tells whether the text is a number at all.
+// The one reading of a number typed into or shown in a box or grid. The decimal separator may be
+// the user's locale's or "." alike; blanks (space, no-break space, narrow no-break space) may stand
+// between digit groups of the whole part and around the text; a sign may lead. A text holding both
+// "," and ".", an exponent, any other character, or nothing is not a number: ok tells, and the
+// value is then 0.
 double LocaleNumber(const QString& text, bool* ok = nullptr);
-// True when the text is a number in the user's locale.
+// True when the text is a number by that reading.
 bool IsNumericText(const QString& text);
 
 // The leading-number reading used for captured texts with digit groups: blanks anywhere are
@@ -54,12 +57,16 @@ bool IsNumericText(const QString& text);
 // OverflowError.
 double LeadingNumber(const QString& text);
 
-// The value as text with a fixed number of decimals in the user's locale, without digit groups.
-// The value is rounded to its 15 significant digits first and then decimally, halves away from
-// zero, as the number formats "0", "0.0", "0.00" ... do (12.345 with 2 decimals gives 12.35).
+// The one writing of a number into a box or grid: the locale's decimal separator, a fixed number
+// of decimals and, with groups, blanks between groups of three digits of the whole part (the format
+// "# ### ##0.00"); without, no groups ("0.00"). The value is rounded to its 15 significant digits
+// first and then decimally, halves away from zero, as the number formats do (12.345 with 2
+// decimals gives 12.35); minus zero shows as 0.
+QString FormatNumber(double value, int decimals, bool groups);
+// FormatNumber without digit groups.
 QString FormatFixed(double value, int decimals);
-// A number as a text box shows it: the user's locale, no digit groups, as many decimals as it needs
-// (2.5, 25000, 0.125); minus zero shows as 0.
+// A number as a text box shows it: the locale's decimal separator, no digit groups, as many
+// decimals as it needs (2.5, 25000, 0.125); minus zero shows as 0.
 QString PlainNumber(double value);
 
 // ---- Bytes of a value ----
@@ -143,8 +150,8 @@ QString FormatScaledValue(int code, int raw);
 // equals "16.0.0". A part that is not a whole number throws TypeMismatchError.
 bool VersionAtLeast(const QString& a, const QString& b);
 
-// True when the box holds a number (in the user's locale) whose leading-number reading, as a single
-// precision real, lies within [minimum, maximum]. Otherwise, when the box is visible and enabled,
+// True when the box holds a number (read as every box is read) that, as a single precision real,
+// lies within [minimum, maximum]. Otherwise, when the box is visible and enabled,
 // it gets the focus with its whole text selected, so the user can type the value again.
 bool CheckTextBox(QLineEdit* box, float minimum, float maximum);
 

@@ -5,8 +5,6 @@
 #include "core/Ui.h"
 #include "ir_module/IrModuleState.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -18,23 +16,11 @@ namespace tervo {
 // ---- Numbers of the grid ----
 
 bool IsGridNumber(const QString& text) {
-    // The blanks the leading-number reading skips.
-    QString compact = text;
-    compact.removeIf([](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; });
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    if (!decimal.match(compact).hasMatch()) {
-        return false;
-    }
-    try {
-        LeadingNumber(compact);
-    } catch (const OverflowError&) {
-        return false; // beyond the range of a double
-    }
-    return true;
+    return IsNumericText(text);
 }
 
 double GridNumber(const QString& text) {
-    return LeadingNumber(text);
+    return LocaleNumber(text);
 }
 
 int32_t CalInt(double value) {

@@ -66,9 +66,9 @@ bool FitCalibrationCurve(CalibrationTables& t, const CurveFit& fit);
 
 // ---- Numbers of the grid ----
 
-// The grid's texts are read with the leading-number reading ("." is the decimal point; the blanks
-// that "# ### ##0" puts between digit groups are ignored). A text is numeric when all of it (blanks
-// aside) is one decimal number: "1 234 567" and "0.5" are, "12a", "------" and "" are not.
+// The grid's texts are read as every box is (core LocaleNumber): the locale's decimal separator or
+// "."; the blanks that "# ### ##0" puts between digit groups are ignored. "1 234 567", "0.5" and,
+// in a comma locale, "0,5" are numbers; "12a", "1e3", "------" and "" are not, and read as 0.
 bool IsGridNumber(const QString& text);
 double GridNumber(const QString& text);
 // A value rounded half to even into 32 bits; a value that does not fit throws OverflowError.

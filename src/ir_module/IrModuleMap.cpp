@@ -99,15 +99,7 @@ int DecodeDivider(const IrCellBytes& c) {
 // ---- Texts ----
 
 QString FormatDigitGroups(int64_t value) {
-    const QString digits = QString::number(std::llabs(value));
-    QString out;
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) {
-            out += u' ';
-        }
-        out += digits[i];
-    }
-    return value < 0 ? u'-' + out : out;
+    return FormatNumber(static_cast<double>(value), 0, true);
 }
 
 QString SignalText(int32_t signal) {

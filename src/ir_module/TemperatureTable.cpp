@@ -30,13 +30,9 @@ std::optional<double> TemperatureOf(const QString& text) {
     return t;
 }
 
-// A leading number made whole; nothing when it is too large to be a number at all.
+// The number of a box made whole; a text that is no number gives 0.
 std::optional<double> WholeLeadingNumber(const QString& text) {
-    try {
-        return RoundHalfEven(LeadingNumber(text));
-    } catch (const OverflowError&) {
-        return std::nullopt;
-    }
+    return RoundHalfEven(LocaleNumber(text));
 }
 
 } // namespace

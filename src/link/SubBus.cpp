@@ -45,9 +45,7 @@ int DeviceOrCurrent(AppContext& ctx, int device) {
 
 // A number as the lists show it: the user's locale, no digit groups.
 QString NumberText(double value) {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'g', 15);
+    return PlainNumber(value);
 }
 
 // The number of a field of "Sensors.tab": "." is the decimal point; "---" gives 0.

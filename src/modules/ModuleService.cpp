@@ -69,11 +69,7 @@ QString GroupedText(int64_t value) {
 }
 
 QString GroupedText1(double value) {
-    const QString fixed = QString::number(std::fabs(value), 'f', 1);
-    const qsizetype point = fixed.indexOf(u'.');
-    const int64_t whole = fixed.left(point).toLongLong();
-    const bool negative = value < 0 && fixed != QLatin1String("0.0");
-    return (negative ? QStringLiteral("-") : QString()) + GroupedText(whole) + fixed.mid(point);
+    return FormatNumber(value, 1, true);
 }
 
 QString DigitalText(int value) {
@@ -81,15 +77,10 @@ QString DigitalText(int value) {
 }
 
 std::optional<double> EnteredNumber(const QString& text, NumberReading reading) {
-    if (reading == NumberReading::Leading) {
-        try {
-            return LeadingNumber(text);
-        } catch (const OverflowError&) {
-            return std::nullopt;
-        }
-    }
     bool ok = false;
     const double v = LocaleNumber(text, &ok);
+    if (reading == NumberReading::Leading)
+        return v;
     if (!ok || !std::isfinite(v))
         return std::nullopt;
     return v;
@@ -217,12 +208,7 @@ int32_t ReadModuleZeroSignal(AppContext& ctx, int channel) {
 QString GroupedFixed(double value, int decimals) {
     if (decimals <= 0)
         return GroupedText(static_cast<int64_t>(RoundHalfEven(value)));
-    const QString fixed = QString::number(std::fabs(value), 'f', decimals);
-    const qsizetype point = fixed.indexOf(u'.');
-    const int64_t whole = fixed.left(point).toLongLong();
-    const bool negative = value < 0 && fixed.toDouble() != 0.0;
-    return (negative ? QStringLiteral("-") : QString()) + GroupedText(whole) + QLocale().decimalPoint() +
-           fixed.mid(point + 1);
+    return FormatNumber(value, decimals, true);
 }
 
 } // namespace tervo

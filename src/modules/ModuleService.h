@@ -146,9 +146,11 @@ QString DigitalText(int value);
 
 // ---- Numbers typed into boxes ----
 
+// Both read the text as every box is read (core LocaleNumber: the locale's separator or ".", blanks
+// between digit groups ignored); they differ in what a text that is no number gives.
 enum class NumberReading {
-    Leading, // the leading number, "." as decimal point, blanks skipped; no number gives 0
-    Locale,  // the whole text in the user's locale; a text that is no number gives nothing
+    Leading, // no number gives 0
+    Locale,  // no number gives nothing
 };
 std::optional<double> EnteredNumber(const QString& text, NumberReading reading);
 

@@ -31,7 +31,7 @@ QString Key(const char* key) {
 
 // The whole number of a box that must hold a number: rounded, halves to even.
 int WholeOf(const QString& text) {
-    return static_cast<int>(RoundHalfEven(LeadingNumber(text)));
+    return static_cast<int>(RoundHalfEven(LocaleNumber(text)));
 }
 
 constexpr int ZeroShiftCell = 60;
@@ -181,7 +181,7 @@ void diaTypMulti::OKButton_Click() {
                                   QString(), QString(), MsgButtons::Ok, MsgIcon::None);
         return;
     }
-    double r = LeadingNumber(Text4->text());
+    double r = LocaleNumber(Text4->text());
     if (r > 32767 || r < 0) {
         Text4->setText(QStringLiteral("32767"));
         r = 32767;

@@ -80,7 +80,7 @@ QString Number(int v) {
 
 // A value in the user's number format with digit groups and a fixed number of decimals.
 QString GroupedNumber(double value, int decimals) {
-    return QLocale().toString(value, 'f', decimals);
+    return FormatNumber(value, decimals, true);
 }
 
 void SetEnabled(std::initializer_list<QWidget*> widgets, bool on) {
@@ -981,7 +981,7 @@ void StandaloneWindow::Command27_Click() {
 
 void StandaloneWindow::Command21_Click() {
     const OperationScope operation(ctx_, this);
-    const bool ok = ZapiszNastPotencjometru(ctx_, LeadingNumber(txtPote[0]->text()), LeadingNumber(txtPote[1]->text()));
+    const bool ok = ZapiszNastPotencjometru(ctx_, LocaleNumber(txtPote[0]->text()), LocaleNumber(txtPote[1]->text()));
     txtPote[0]->setText(Number(ctx_.get<IrModuleState>().Potentiometer1));
     txtPote[1]->setText(Number(ctx_.get<IrModuleState>().Potentiometer2));
     if (!ok)
@@ -993,7 +993,7 @@ void StandaloneWindow::Command22_Click(int i) {
     const bool ok = [&] {
         // No live tick may run between the write and its read-back.
         const LiveReadingPause pause(*timer111_);
-        return ZapiszNastAmplitudy(ctx_, LeadingNumber(txtAmpli.at(std::size_t(i))->text()), i);
+        return ZapiszNastAmplitudy(ctx_, LocaleNumber(txtAmpli.at(std::size_t(i))->text()), i);
     }();
     const IrModuleState& s = ctx_.get<IrModuleState>();
     txtAmpli.at(std::size_t(i))->setText(Number(i == 0 ? s.Amplitude1 : s.Amplitude2));

@@ -333,18 +333,18 @@ QString MainSettingsModel::TypeBlowBackTime(const QString& text) {
 }
 
 void MainSettingsModel::TypeStoragePeriod(const QString& text) {
-    const int v = WholeNumber(LeadingNumber(text));
+    const int v = WholeNumber(LocaleNumber(text));
     StoragePeriod.type(ServiceMode ? v : std::max(v, UserMinimumStoragePeriod));
 }
 
 QString MainSettingsModel::StoragePeriodLostFocus(const QString& text) const {
-    if (!ServiceMode && LeadingNumber(text) < UserMinimumStoragePeriod)
+    if (!ServiceMode && LocaleNumber(text) < UserMinimumStoragePeriod)
         return QString::number(UserMinimumStoragePeriod);
     return text;
 }
 
 void MainSettingsModel::TypeFileNumber(const QString& text) {
-    FileNumber.type(WholeNumber(LeadingNumber(text)));
+    FileNumber.type(WholeNumber(LocaleNumber(text)));
 }
 
 int MainSettingsModel::StoragePeriodToSave() const {

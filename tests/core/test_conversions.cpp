@@ -211,20 +211,86 @@ TEST_F(ConversionsLocaleTest, LeadingNumberReading) {
     EXPECT_THROW(LeadingNumber("1e999"), OverflowError);
 }
 
-TEST_F(ConversionsLocaleTest, LocaleReadingFollowsTheUsersSeparators) {
-    bool ok = false;
-    EXPECT_DOUBLE_EQ(LocaleNumber("1,234.5", &ok), 1234.5);
-    EXPECT_TRUE(ok);
-    EXPECT_DOUBLE_EQ(LocaleNumber(" 7 ", &ok), 7);
-    EXPECT_TRUE(ok);
-    for (const char* bad : {"", "abc", "12abc", "1 2"}) {
-        EXPECT_FALSE(IsNumericText(QString::fromLatin1(bad))) << bad;
+// The one reading of box and grid numbers, in an English and a comma locale. nan marks a text that
+// is not a number.
+TEST_F(ConversionsLocaleTest, BoxNumbersAcceptTheLocaleSeparatorAndAPoint) {
+    const double none = std::nan("");
+    const struct {
+        const char* text;
+        double english, polish;
+    } cases[] = {
+        {"2,5", none, 2.5},
+        {"2.5", 2.5, 2.5},
+        {" 1 234,5 ", none, 1234.5},
+        {" 1 234.5 ", 1234.5, 1234.5},
+        {"1\u00a0234\u202f567,25", none, 1234567.25},
+        {"-0,5", none, -0.5},
+        {"+15", 15, 15},
+        {"1.234,5", none, none},
+        {"1,234.5", none, none},
+        {"1e3", none, none},
+        {"1E3", none, none},
+        {"", none, none},
+        {"  ", none, none},
+        {"-", none, none},
+        {"abc", none, none},
+        {"12abc", none, none},
+        {"1 2", none, none},
+        {"1234 567", none, none},
+        {"1 234 5", none, none},
+        {"1 234,5 6", none, none},
+        {"1..2", none, none},
+        {"0x10", none, none},
+    };
+    // Qt's own locale data: the Polish locale needs no locale installed on the system.
+    ASSERT_EQ(QLocale(QStringLiteral("pl_PL")).decimalPoint(), QStringLiteral(","));
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QStringLiteral("pl_PL"))}) {
+        QLocale::setDefault(locale);
+        const bool polish = locale.language() == QLocale::Polish;
+        for (const auto& c : cases) {
+            const double expected = polish ? c.polish : c.english;
+            bool ok = true;
+            const double v = LocaleNumber(QString::fromUtf8(c.text), &ok);
+            EXPECT_EQ(ok, !std::isnan(expected)) << locale.name().toStdString() << " '" << c.text << "'";
+            EXPECT_DOUBLE_EQ(v, std::isnan(expected) ? 0.0 : expected) << locale.name().toStdString() << " '" << c.text << "'";
+            EXPECT_EQ(IsNumericText(QString::fromUtf8(c.text)), ok) << c.text;
+        }
     }
-    useGerman();
-    EXPECT_DOUBLE_EQ(LocaleNumber("1.234,5", &ok), 1234.5);
-    EXPECT_TRUE(ok);
-    EXPECT_DOUBLE_EQ(LocaleNumber("12,5", &ok), 12.5);
-    EXPECT_TRUE(ok);
+    // The digits of a text larger than a double are no number either.
+    EXPECT_FALSE(IsNumericText(QStringLiteral("1") + QString(400, u'0')));
+}
+
+// The one writing: the locale's separator, digit groups only where the format has them, and what
+// it writes reads back to the same value in either locale.
+TEST_F(ConversionsLocaleTest, BoxNumbersAreWrittenInTheLocaleAndReadBack) {
+    const struct {
+        double value;
+        int decimals;
+        bool groups;
+        const char* english;
+        const char* polish;
+    } cases[] = {
+        {1234567.25, 2, true, "1 234 567.25", "1 234 567,25"},
+        {-1234.5, 1, true, "-1 234.5", "-1 234,5"},
+        {-0.04, 1, true, "0.0", "0,0"},
+        {999, 0, true, "999", "999"},
+        {1000, 0, true, "1 000", "1 000"},
+        {12.345, 2, false, "12.35", "12,35"},
+        {1234.5, 1, false, "1234.5", "1234,5"},
+    };
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QStringLiteral("pl_PL"))}) {
+        QLocale::setDefault(locale);
+        const bool polish = locale.language() == QLocale::Polish;
+        for (const auto& c : cases) {
+            const QString text = FormatNumber(c.value, c.decimals, c.groups);
+            EXPECT_EQ(text, QString::fromUtf8(polish ? c.polish : c.english)) << c.value;
+            bool ok = false;
+            EXPECT_DOUBLE_EQ(LocaleNumber(text, &ok), LocaleNumber(QString::fromUtf8(c.english)));
+            EXPECT_TRUE(ok) << text.toStdString();
+        }
+        EXPECT_EQ(PlainNumber(2.5), polish ? "2,5" : "2.5");
+        EXPECT_EQ(PlainNumber(25000), "25000");
+    }
 }
 
 TEST_F(ConversionsValueFormatTest, RawValuesByDecimalPointCode) {
@@ -331,10 +397,11 @@ TEST_F(ConversionsLocaleTest, CheckTextBoxSelectsAWrongEntry) {
     box->setText("10");
     EXPECT_TRUE(CheckTextBox(box, 0, 10)); // the bounds belong to the range
 
-    // The value is the leading-number reading of a text the locale accepts.
+    // The value is the whole text read as every box is read: 7,9 in a comma locale is 7.9, not 7.
     useGerman();
     box->setText("7,9");
-    EXPECT_TRUE(CheckTextBox(box, 0, 7.5f));
+    EXPECT_FALSE(CheckTextBox(box, 0, 7.5f));
+    EXPECT_TRUE(CheckTextBox(box, 0, 8));
 
     // A disabled box is not selected or focused.
     other->setFocus();

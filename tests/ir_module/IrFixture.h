@@ -14,16 +14,11 @@
 
 namespace tervo::test {
 
-// Numbers shown as text follow the user's locale; the tests read them in English.
-class EnglishLocale {
+// Numbers shown as text follow the user's locale; the tests read them in English unless a fixture
+// runs them in each locale (InEachLocale).
+class EnglishLocale : public ScopedLocale {
 public:
-    EnglishLocale() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
-    ~EnglishLocale() { QLocale::setDefault(saved_); }
-    EnglishLocale(const EnglishLocale&) = delete;
-    EnglishLocale& operator=(const EnglishLocale&) = delete;
-
-private:
-    QLocale saved_;
+    EnglishLocale() : ScopedLocale("en_US") {}
 };
 
 // A program context with scripted message boxes and the calibration texts keyed by themselves, so

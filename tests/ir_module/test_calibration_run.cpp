@@ -11,7 +11,7 @@ using namespace tervo::test;
 
 namespace {
 
-class CalibrationRun : public IrModuleSimTest {
+class CalibrationRun : public InEachLocale<IrModuleSimTest> {
 protected:
     void SetUp() override {
         IrModuleSimTest::SetUp();
@@ -77,7 +77,7 @@ std::string Cell(int command, int cell) {
 }
 
 // X20, remove zero, the points, the date and the active curve with read-back, in that order.
-TEST_F(CalibrationRun, ClassicRunWritesTheGoldenFrameList) {
+TEST_P(CalibrationRun, ClassicRunWritesTheGoldenFrameList) {
     CalibrationGrid grid = classicGrid();
     ctx.ui().queueAnswer(MsgResult::Yes); // write the curve
     ctx.ui().queueAnswer(MsgResult::No);  // not the factory set
@@ -117,7 +117,7 @@ TEST_F(CalibrationRun, ClassicRunWritesTheGoldenFrameList) {
     EXPECT_TRUE(record.last().startsWith("2040, "));
 }
 
-TEST_F(CalibrationRun, ClassicMismatchAtPoint200RestartsFromPoint0) {
+TEST_P(CalibrationRun, ClassicMismatchAtPoint200RestartsFromPoint0) {
     CalibrationGrid grid = classicGrid();
     garble(17, 768 + 200, 1);
     ctx.ui().queueAnswer(MsgResult::Yes);
@@ -141,7 +141,7 @@ TEST_F(CalibrationRun, ClassicMismatchAtPoint200RestartsFromPoint0) {
 }
 
 // Answering anything but Yes to the curve leaves the module untouched, X20 included.
-TEST_F(CalibrationRun, NoWritesNothing) {
+TEST_P(CalibrationRun, NoWritesNothing) {
     for (MsgResult answer : {MsgResult::No, MsgResult::Cancel}) {
         CalibrationGrid grid = classicGrid();
         ctx.ui().queueAnswer(answer);
@@ -156,7 +156,7 @@ TEST_F(CalibrationRun, NoWritesNothing) {
     }
 }
 
-TEST_F(CalibrationRun, QuarelMismatchRepeatsOnlyTheFailedPoint) {
+TEST_P(CalibrationRun, QuarelMismatchRepeatsOnlyTheFailedPoint) {
     CalibrationGrid grid = quarelGrid();
     garble(19, 768 + 5, 1);
     ctx.ui().queueAnswer(MsgResult::Yes);
@@ -179,7 +179,7 @@ TEST_F(CalibrationRun, QuarelMismatchRepeatsOnlyTheFailedPoint) {
 }
 
 // The count of unconfirmed attempts runs on from point to point; from the 21st each asks first.
-TEST_F(CalibrationRun, QuarelAttemptQuestionFromThe21stAttempt) {
+TEST_P(CalibrationRun, QuarelAttemptQuestionFromThe21stAttempt) {
     CalibrationGrid g = quarelGrid();
     // 15 unconfirmed attempts at point 3 and 10 at point 4.
     auto left3 = std::make_shared<int>(15);
@@ -213,7 +213,7 @@ TEST_F(CalibrationRun, QuarelAttemptQuestionFromThe21stAttempt) {
 }
 
 // Cancel at the attempt question abandons the curve: the run reports the failed table write.
-TEST_F(CalibrationRun, QuarelAbandonedWriteFailsTheTable) {
+TEST_P(CalibrationRun, QuarelAbandonedWriteFailsTheTable) {
     CalibrationGrid grid = quarelGrid();
     garble(19, 768 + 1, 1000);
     ctx.ui().queueAnswer(MsgResult::Yes);
@@ -225,3 +225,5 @@ TEST_F(CalibrationRun, QuarelAbandonedWriteFailsTheTable) {
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Locales, CalibrationRun, ::testing::ValuesIn(TestLocales), LocaleName);

@@ -51,7 +51,7 @@ TEST(TwoPointWizard, DecimalsSuffix) {
         EXPECT_EQ(frm2PointCalibration::DecimalsSuffix(code), suffix) << code;
 }
 
-class TwoPointWizardWindow : public IrModuleSimTest {
+class TwoPointWizardWindow : public InEachLocale<IrModuleSimTest> {
 protected:
     void SetUp() override {
         classicMemory.decimals = 2;
@@ -86,7 +86,7 @@ protected:
     std::unique_ptr<frm2PointCalibration> window;
 };
 
-TEST_F(TwoPointWizardWindow, OpensReadingWithTheSettingsShown) {
+TEST_P(TwoPointWizardWindow, OpensReadingWithTheSettingsShown) {
     // The texts of the shipped default language, for the screenshot.
     ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
     ctx.get<clsLang>().LanguageLoad(ctx);
@@ -95,10 +95,10 @@ TEST_F(TwoPointWizardWindow, OpensReadingWithTheSettingsShown) {
     EXPECT_EQ(w.Label6->text(), "ppm [##0.00]");
     EXPECT_TRUE(w.Label2->text().endsWith(QStringLiteral(" [##0.00]")));
     EXPECT_EQ(w.Label3->text(), "ppm");
-    EXPECT_EQ(w.Text2->text(), "1.5") << "firmware 2.3 keeps the zero gas times 10^d";
+    EXPECT_EQ(w.Text2->text(), inLocale("1.5")) << "firmware 2.3 keeps the zero gas times 10^d";
     EXPECT_EQ(w.Text1->text(), "1 669 675");
     EXPECT_EQ(w.Text18->text(), "1 500 000");
-    EXPECT_EQ(w.Text10->text(), "123.45");
+    EXPECT_EQ(w.Text10->text(), inLocale("123.45"));
     EXPECT_EQ(w.Text19->text(), "127 155");
     EXPECT_EQ(state().LiveSignal2, 127155);
     // Reading, so the calibration part is disabled.
@@ -116,7 +116,7 @@ TEST_F(TwoPointWizardWindow, OpensReadingWithTheSettingsShown) {
     EXPECT_TRUE(w.grab().save(QStringLiteral("screenshots/frm2PointCalibration.png")));
 }
 
-TEST_F(TwoPointWizardWindow, EscHaltsFirstThenCloses) {
+TEST_P(TwoPointWizardWindow, EscHaltsFirstThenCloses) {
     frm2PointCalibration& w = open();
     w.show();
     QTest::keyClick(&w, Qt::Key_Escape);
@@ -128,14 +128,14 @@ TEST_F(TwoPointWizardWindow, EscHaltsFirstThenCloses) {
     EXPECT_FALSE(w.isVisible());
 }
 
-TEST_F(TwoPointWizardWindow, NoSignalShowsDashes) {
+TEST_P(TwoPointWizardWindow, NoSignalShowsDashes) {
     sim.setChannel(0, ClassicSlot, 0, {.signal = {-8388608}, .value = {0}, .secondSignal = {-8388608}});
     frm2PointCalibration& w = open();
     EXPECT_EQ(w.Text1->text(), "---");
     EXPECT_EQ(w.Text18->text(), "---");
 }
 
-TEST_F(TwoPointWizardWindow, ZeroAndRemoveZeroCommandTheModuleAndStore) {
+TEST_P(TwoPointWizardWindow, ZeroAndRemoveZeroCommandTheModuleAndStore) {
     frm2PointCalibration& w = openHalted();
     w.Command2->click();
     EXPECT_EQ(framesSent(), (std::vector<std::string>{"5", "0"}));
@@ -152,14 +152,14 @@ TEST_F(TwoPointWizardWindow, ZeroAndRemoveZeroCommandTheModuleAndStore) {
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 
-TEST_F(TwoPointWizardWindow, ZeroWithoutAnswerIsReportedAsAFailure) {
+TEST_P(TwoPointWizardWindow, ZeroWithoutAnswerIsReportedAsAFailure) {
     frm2PointCalibration& w = openHalted();
     sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 5});
     w.Command2->click();
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtIR_NoAnswer")});
 }
 
-TEST_F(TwoPointWizardWindow, CalibrateSendsTheScaledGasWithoutStoring) {
+TEST_P(TwoPointWizardWindow, CalibrateSendsTheScaledGasWithoutStoring) {
     frm2PointCalibration& w = openHalted();
     w.Text3->setText(QStringLiteral("300.01"));
     w.Command4->click();
@@ -186,7 +186,7 @@ TEST_F(TwoPointWizardWindow, CalibrateSendsTheScaledGasWithoutStoring) {
     EXPECT_NE(ctx.windows().find(WindowName::frmRaport), nullptr);
 }
 
-TEST_F(TwoPointWizardWindow, FactoryRestoreCopiesTheCurveAndRemovesTheZero) {
+TEST_P(TwoPointWizardWindow, FactoryRestoreCopiesTheCurveAndRemovesTheZero) {
     frm2PointCalibration& w = openHalted();
     ctx.ui().queueAnswer(MsgResult::Yes);
     w.Command5->click();
@@ -202,7 +202,7 @@ TEST_F(TwoPointWizardWindow, FactoryRestoreCopiesTheCurveAndRemovesTheZero) {
     EXPECT_TRUE(w.isEnabled());
 }
 
-TEST_F(TwoPointWizardWindow, FailedFactoryRestoreSaysWhichPointAndStoresNothing) {
+TEST_P(TwoPointWizardWindow, FailedFactoryRestoreSaysWhichPointAndStoresNothing) {
     frm2PointCalibration& w = openHalted();
     const Bytes before = sim.cell(0, ClassicSlot, 768 + 100);
     ASSERT_NE(before, sim.cell(0, ClassicSlot, 512 + 100));
@@ -224,7 +224,7 @@ TEST_F(TwoPointWizardWindow, FailedFactoryRestoreSaysWhichPointAndStoresNothing)
     EXPECT_TRUE(w.isEnabled());
 }
 
-TEST_F(TwoPointWizardWindow, ChartReadsTheCurvesOnlyOnce) {
+TEST_P(TwoPointWizardWindow, ChartReadsTheCurvesOnlyOnce) {
     frm2PointCalibration& w = openHalted();
     w.Command1->click();
     EXPECT_TRUE(w.TwoPointCurveLoaded);
@@ -269,7 +269,7 @@ TEST(CpuWizardLayout, RowsByUnitTypeAndFirmware) {
     }
 }
 
-class CpuWizardWindow : public LinkTest {
+class CpuWizardWindow : public InEachLocale<LinkTest> {
 protected:
     void SetUp() override {
         LinkTest::SetUp();
@@ -302,10 +302,9 @@ protected:
 
     std::unique_ptr<frm1PointCalibration_CPU> window;
     sim::UnitScenario units{sim};
-    EnglishLocale locale;
 };
 
-TEST_F(CpuWizardWindow, DigitalRowsReadTheirOwnCalibrationCells) {
+TEST_P(CpuWizardWindow, DigitalRowsReadTheirOwnCalibrationCells) {
     // The texts of the shipped default language, for the screenshot.
     ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
     ctx.get<clsLang>().LanguageLoad(ctx);
@@ -327,10 +326,10 @@ TEST_F(CpuWizardWindow, DigitalRowsReadTheirOwnCalibrationCells) {
     for (const QByteArray& f : sim.frameBytes())
         EXPECT_EQ(static_cast<uint8_t>(f.at(0)), 2);
     EXPECT_EQ(sim.frameBytes().size(), 3u);
-    EXPECT_EQ(w.txtWynik[1]->text(), "10.3");
+    EXPECT_EQ(w.txtWynik[1]->text(), inLocale("10.3"));
 }
 
-TEST_F(CpuWizardWindow, CloseWhileReadingOnlyStops) {
+TEST_P(CpuWizardWindow, CloseWhileReadingOnlyStops) {
     window = std::make_unique<frm1PointCalibration_CPU>(ctx);
     frm1PointCalibration_CPU& w = *window;
     w.show();
@@ -344,7 +343,7 @@ TEST_F(CpuWizardWindow, CloseWhileReadingOnlyStops) {
     EXPECT_FALSE(w.isVisible());
 }
 
-TEST_F(CpuWizardWindow, CalibrateChecksTheReferenceAndRestartsTheReading) {
+TEST_P(CpuWizardWindow, CalibrateChecksTheReferenceAndRestartsTheReading) {
     window = std::make_unique<frm1PointCalibration_CPU>(ctx);
     frm1PointCalibration_CPU& w = *window;
     w.Command4_Click();
@@ -363,3 +362,6 @@ TEST_F(CpuWizardWindow, CalibrateChecksTheReferenceAndRestartsTheReading) {
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Locales, TwoPointWizardWindow, ::testing::ValuesIn(TestLocales), LocaleName);
+INSTANTIATE_TEST_SUITE_P(Locales, CpuWizardWindow, ::testing::ValuesIn(TestLocales), LocaleName);

@@ -22,7 +22,7 @@ using namespace tervo::test;
 
 namespace {
 
-class ClassicWindow : public IrModuleSimTest {
+class ClassicWindow : public InEachLocale<IrModuleSimTest> {
 protected:
     void SetUp() override {
         classicMemory.decimals = 1;
@@ -54,7 +54,7 @@ protected:
     std::unique_ptr<frmVyrnIR2ch> window;
 };
 
-TEST_F(ClassicWindow, OpeningReadsTheModuleAndFillsTheBoxes) {
+TEST_P(ClassicWindow, OpeningReadsTheModuleAndFillsTheBoxes) {
     // The texts of the shipped default language, for the screenshot.
     ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
     ctx.get<clsLang>().LanguageLoad(ctx);
@@ -69,8 +69,8 @@ TEST_F(ClassicWindow, OpeningReadsTheModuleAndFillsTheBoxes) {
         {w.Text17, "500 000"},  {w.Text14, "23.45"},       {w.txtStezenie[5], "0"}, {w.Text2[5], "------"},
     };
     for (const auto& [box, text] : boxes)
-        EXPECT_EQ(box->text(), text) << box->objectName().toStdString();
-    EXPECT_EQ(w.Label16->text(), "(5.7ppm)");
+        EXPECT_EQ(box->text(), inLocale(text)) << box->objectName().toStdString();
+    EXPECT_EQ(w.Label16->text(), inLocale("(5.7ppm)"));
     EXPECT_EQ(w.Label9->text(), "1 669 675") << "the first change counts from 0";
     EXPECT_EQ(w.Label6->text(), "ppm");
     EXPECT_EQ(w.lblJedn[1]->text(), "ppm");
@@ -97,7 +97,7 @@ TEST_F(ClassicWindow, OpeningReadsTheModuleAndFillsTheBoxes) {
 }
 
 // Which controls are active, by service mode and busy.
-TEST_F(ClassicWindow, EnableTable) {
+TEST_P(ClassicWindow, EnableTable) {
     for (const char* key : {"Txt_Halt", "Txt_Read"})
         ctx.dict().insert(key, key);
     frmVyrnIR2ch& w = openStopped();
@@ -135,7 +135,7 @@ TEST_F(ClassicWindow, EnableTable) {
     ctx.get<CoreState>().OperationBusy = false;
 }
 
-TEST_F(ClassicWindow, CaptureFillsTheRowAndRewritesThePointFile) {
+TEST_P(ClassicWindow, CaptureFillsTheRowAndRewritesThePointFile) {
     frmVyrnIR2ch& w = open();
     w.cmdKalibruj_Click(3);
     EXPECT_EQ(w.Text2[3]->text(), "1 669 675");
@@ -156,7 +156,7 @@ TEST_F(ClassicWindow, CaptureFillsTheRowAndRewritesThePointFile) {
     ctx.get<CoreState>().DataFolder = dataDir.path();
 }
 
-TEST_F(ClassicWindow, Corrections) {
+TEST_P(ClassicWindow, Corrections) {
     struct Case {
         const char* name;
         void (frmVyrnIR2ch::*click)();
@@ -195,7 +195,7 @@ TEST_F(ClassicWindow, Corrections) {
 }
 
 // A module that reads back another value: the failure box, and the box shows what was read.
-TEST_F(ClassicWindow, CorrectionReadBackDiffers) {
+TEST_P(ClassicWindow, CorrectionReadBackDiffers) {
     frmVyrnIR2ch& w = openStopped();
     sim.configure([](sim::SimModel& m) {
         m.setHandler(18, [](sim::SimModel&, const QByteArray& frame, const QString&) {
@@ -208,7 +208,7 @@ TEST_F(ClassicWindow, CorrectionReadBackDiffers) {
     EXPECT_EQ(w.Text12->text(), "0");
 }
 
-TEST_F(ClassicWindow, ZeroAndRemoveZeroTellWhetherTheModuleAnswered) {
+TEST_P(ClassicWindow, ZeroAndRemoveZeroTellWhetherTheModuleAnswered) {
     frmVyrnIR2ch& w = openStopped();
     w.Command11_Click();
     w.Command5_Click();
@@ -220,7 +220,7 @@ TEST_F(ClassicWindow, ZeroAndRemoveZeroTellWhetherTheModuleAnswered) {
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 
-TEST_F(ClassicWindow, GridTicksHypotheticalDataAndFocus) {
+TEST_P(ClassicWindow, GridTicksHypotheticalDataAndFocus) {
     frmVyrnIR2ch& w = openStopped();
     w.Check2[4]->setChecked(true);
     w.Check2_Click(4);
@@ -238,7 +238,7 @@ TEST_F(ClassicWindow, GridTicksHypotheticalDataAndFocus) {
 
 // The module dialogs open by name with this window as the caller; the live reading is paused for
 // them and runs again only when it ran before.
-TEST_F(ClassicWindow, ModuleDialogsPauseTheLiveReading) {
+TEST_P(ClassicWindow, ModuleDialogsPauseTheLiveReading) {
     frmVyrnIR2ch& w = open();
     QStringList seen;
     ctx.windows().add(WindowName::diaAVRTime, [&](AppContext& c, QWidget*) -> QWidget* {
@@ -263,7 +263,7 @@ TEST_F(ClassicWindow, ModuleDialogsPauseTheLiveReading) {
     EXPECT_EQ(ctx.windows().requested(), QStringList({WindowName::diaAVRTime, WindowName::diaZakresIR}));
 }
 
-TEST_F(ClassicWindow, NetworkDeviceZeroIsRefused) {
+TEST_P(ClassicWindow, NetworkDeviceZeroIsRefused) {
     ls().NetworkMode = true;
     ls().DeviceNumber = 0;
     open();
@@ -272,7 +272,7 @@ TEST_F(ClassicWindow, NetworkDeviceZeroIsRefused) {
 
 // "Disable error messages" silences the live reads from the next tick on, for the rest of the run,
 // and is kept in the settings store.
-TEST_F(ClassicWindow, DisablingErrorMessagesIsKept) {
+TEST_P(ClassicWindow, DisablingErrorMessagesIsKept) {
     frmVyrnIR2ch& w = open();
     EXPECT_FALSE(w.Check1->isChecked());
     w.Check1->setChecked(true);
@@ -293,7 +293,7 @@ namespace {
 
 // CALIBRATE from the window: the chart step asks for the curve report by name, and No to the
 // question leaves the module untouched.
-TEST_F(ClassicWindow, CalibrateWithTheHypotheticalDataAndNo) {
+TEST_P(ClassicWindow, CalibrateWithTheHypotheticalDataAndNo) {
     frmVyrnIR2ch& w = openStopped();
     w.PodstawDigs();
     ctx.windows().clearRequested();
@@ -310,3 +310,5 @@ TEST_F(ClassicWindow, CalibrateWithTheHypotheticalDataAndNo) {
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Locales, ClassicWindow, ::testing::ValuesIn(TestLocales), LocaleName);

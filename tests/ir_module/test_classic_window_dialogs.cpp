@@ -20,7 +20,7 @@ using namespace tervo::test;
 
 namespace {
 
-class ClassicWindowDialogs : public IrModuleSimTest {
+class ClassicWindowDialogs : public InEachLocale<IrModuleSimTest> {
 protected:
     void SetUp() override {
         classicMemory.decimals = 1;
@@ -40,7 +40,7 @@ protected:
     std::unique_ptr<frmVyrnIR2ch> window;
 };
 
-TEST_F(ClassicWindowDialogs, ZeroShiftAndDividerFillTheWindowsBoxes) {
+TEST_P(ClassicWindowDialogs, ZeroShiftAndDividerFillTheWindowsBoxes) {
     window = std::make_unique<frmVyrnIR2ch>(ctx);
     frmVyrnIR2ch& w = *window;
     w.Command7_Click(); // the live reading stops, the settings buttons are at hand
@@ -58,18 +58,20 @@ TEST_F(ClassicWindowDialogs, ZeroShiftAndDividerFillTheWindowsBoxes) {
 
     w.Command17->click();
     EXPECT_EQ(w.txtZeroShift->text(), QLatin1String("100"));
-    EXPECT_EQ(w.txtZeroGas->text(), QLatin1String("2.5"));  // older firmware: 25 stored with one decimal
-    EXPECT_EQ(w.Label16->text(), QLatin1String("(7.4ppm)")); // 100 x 8 / 108
+    EXPECT_EQ(w.txtZeroGas->text(), inLocale("2.5"));  // older firmware: 25 stored with one decimal
+    EXPECT_EQ(w.Label16->text(), inLocale("(7.4ppm)")); // 100 x 8 / 108
     EXPECT_EQ(sim.cell(0, ClassicSlot, 264)[0], 25);
 
     w.txtStezenie[2]->setText("5000");
     w.Command10->click();
     EXPECT_EQ(w.Text15->text(), QLatin1String("%"));
     EXPECT_EQ(w.lblJedn[1]->text(), QLatin1String("%"));
-    EXPECT_EQ(w.txtStezenie[2]->text(), QLatin1String("0.5"));
+    EXPECT_EQ(w.txtStezenie[2]->text(), inLocale("0.5"));
     EXPECT_EQ(sim.cell(0, ClassicSlot, 256)[2], 1);
     EXPECT_TRUE(ctx.ui().shown().isEmpty());
     EXPECT_EQ(ctx.windows().requested(), QStringList({WindowName::diaZeroShiftIR, WindowName::diaDividerIR}));
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Locales, ClassicWindowDialogs, ::testing::ValuesIn(TestLocales), LocaleName);

@@ -60,6 +60,7 @@ protected:
 // ---- Numbers of the grid ----
 
 TEST(GridNumbers, WholeTextMustBeOneDecimalNumberBlanksAside) {
+    const EnglishLocale english;
     const std::pair<const char*, std::optional<double>> cases[] = {
         {"1 234 567", 1234567},
         {" 0.5 ", 0.5},
@@ -67,7 +68,7 @@ TEST(GridNumbers, WholeTextMustBeOneDecimalNumberBlanksAside) {
         {"5.", 5},
         {"-3", -3},
         {"+2", 2},
-        {"1e3", 1000},
+        {"1e3", {}},
         {"", {}},
         {"------", {}},
         {"12a", {}},
@@ -82,6 +83,14 @@ TEST(GridNumbers, WholeTextMustBeOneDecimalNumberBlanksAside) {
         if (value) {
             EXPECT_EQ(GridNumber(QString::fromLatin1(text)), *value) << text;
         }
+    }
+    {
+        const ScopedLocale polish("pl_PL"); // a comma locale reads its own separator and the point
+        for (const auto& [text, value] : {std::pair{"1,5", 1.5}, {"1.5", 1.5}, {"1 234 567,5", 1234567.5}}) {
+            EXPECT_TRUE(IsGridNumber(QString::fromLatin1(text))) << text;
+            EXPECT_EQ(GridNumber(QString::fromLatin1(text)), value) << text;
+        }
+        EXPECT_FALSE(IsGridNumber(QStringLiteral("1.234,5")));
     }
     EXPECT_EQ(CalInt(2.5), 2);
     EXPECT_EQ(CalInt(-2.5), -2);
@@ -490,7 +499,7 @@ TEST_F(Curve, TablesFromTheGridReplaceTextsThatAreNotNumbers) {
     EXPECT_EQ(tables().CalPointFlags(2, 1), FlagNotInUse);
 
     // A number too large for the tables is an overflow for the caller's error trap.
-    CalibrationGrid huge = GridOf({{false, "1e12", "0", "0"}});
+    CalibrationGrid huge = GridOf({{false, "1 000 000 000 000", "0", "0"}});
     EXPECT_THROW(classic::UstalTabKal(ctx, huge), OverflowError);
 }
 

@@ -16,7 +16,7 @@ using namespace tervo::test;
 
 namespace {
 
-class DividerTest : public ModuleDialogTest {
+class DividerTest : public InEachLocale<ModuleDialogTest> {
 protected:
     TestCaller& openCaller(const char* name, int device, int slot, const char* unitLabel = "ppm") {
         select(device, slot);
@@ -54,7 +54,7 @@ protected:
     }
 };
 
-TEST_F(DividerTest, FirstGenerationWritesEachChoiceIntoTheCellsOfTheUnitType) {
+TEST_P(DividerTest, FirstGenerationWritesEachChoiceIntoTheCellsOfTheUnitType) {
     struct Case {
         const char* caller;
         int device;
@@ -94,7 +94,7 @@ TEST_F(DividerTest, FirstGenerationWritesEachChoiceIntoTheCellsOfTheUnitType) {
     }
 }
 
-TEST_F(DividerTest, OpensWithTheStoredValuesSelected) {
+TEST_P(DividerTest, OpensWithTheStoredValuesSelected) {
     openCaller(WindowName::frmVyrnIR2ch, 0, ClassicSlot);
     state().Divider = 1000;
     state().Rounder = 10;
@@ -111,7 +111,7 @@ TEST_F(DividerTest, OpensWithTheStoredValuesSelected) {
     EXPECT_TRUE(dialog.Option5[1]->isChecked());
 }
 
-TEST_F(DividerTest, UnitChangeConvertsEveryCalibrationPoint) {
+TEST_P(DividerTest, UnitChangeConvertsEveryCalibrationPoint) {
     struct Case {
         const char* name;
         const char* caller;
@@ -148,15 +148,15 @@ TEST_F(DividerTest, UnitChangeConvertsEveryCalibrationPoint) {
         else
             static_cast<diaDividerIR&>(*dialog).OKButton_Click();
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(point(owner, at[i]), QLatin1String(c.after[i])) << "point " << at[i];
+            EXPECT_EQ(point(owner, at[i]), inLocale(c.after[i])) << "point " << at[i];
         const bool converted = QLatin1String(c.before[0]) != QLatin1String(c.after[0]);
         const bool toPpm = c.unitOption == 0;
-        EXPECT_EQ(point(owner, 6), !converted ? QLatin1String("1") : toPpm ? QLatin1String("10000") : QLatin1String("0.0001"));
+        EXPECT_EQ(point(owner, 6), inLocale(!converted ? "1" : toPpm ? "10000" : "0.0001"));
         EXPECT_EQ(owner.window.findChild<QLabel*>("lblJedn(1)")->text(), QLatin1String(c.labelAfter));
     }
 }
 
-TEST_F(DividerTest, MissingChoicesAreNamedInOrderAndNothingIsWritten) {
+TEST_P(DividerTest, MissingChoicesAreNamedInOrderAndNothingIsWritten) {
     openCaller(WindowName::frmVyrnIR2ch, 0, ClassicSlot);
     // Stored values no option offers: nothing is selected.
     state().Divider = 7;
@@ -181,7 +181,7 @@ TEST_F(DividerTest, MissingChoicesAreNamedInOrderAndNothingIsWritten) {
     }
 }
 
-TEST_F(DividerTest, FirstGenerationStopsAtTheFirstMismatch) {
+TEST_P(DividerTest, FirstGenerationStopsAtTheFirstMismatch) {
     TestCaller& owner = openCaller(WindowName::frmVyrnIR2ch, 0, ClassicSlot);
     owner.setText("Text15", "keep");
     diaDividerIR dialog(ctx);
@@ -199,7 +199,7 @@ TEST_F(DividerTest, FirstGenerationStopsAtTheFirstMismatch) {
     expectReadingPausedAndRestored();
 }
 
-TEST_F(DividerTest, SecondGenerationAsksAndWritesTheRoundersOfTheOfferedSubranges) {
+TEST_P(DividerTest, SecondGenerationAsksAndWritesTheRoundersOfTheOfferedSubranges) {
     struct Case {
         int subranges;
         int widthTw;
@@ -249,7 +249,7 @@ TEST_F(DividerTest, SecondGenerationAsksAndWritesTheRoundersOfTheOfferedSubrange
     }
 }
 
-TEST_F(DividerTest, SecondGenerationReportsAFailedWrite) {
+TEST_P(DividerTest, SecondGenerationReportsAFailedWrite) {
     TestCaller& owner = openCaller(WindowName::frmVyrnIR2ch_quarel, 0, QuarelSlot);
     owner.setText("Text11", "keep");
     FrmDividerIR dialog(ctx);
@@ -264,3 +264,5 @@ TEST_F(DividerTest, SecondGenerationReportsAFailedWrite) {
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Locales, DividerTest, ::testing::ValuesIn(TestLocales), LocaleName);

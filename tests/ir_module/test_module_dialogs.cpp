@@ -42,7 +42,10 @@ struct FirstRangeCase {
     int cell;
 };
 
-TEST_F(ModuleDialogTest, FirstGenerationRangeWritesTheStepIntoTheCellOfTheUnitType) {
+// The tests of ModuleDialogTest run in an English and a comma locale.
+class ModuleDialogs : public InEachLocale<ModuleDialogTest> {};
+
+TEST_P(ModuleDialogs, FirstGenerationRangeWritesTheStepIntoTheCellOfTheUnitType) {
     const FirstRangeCase cases[] = {
         {WindowName::frmVyrnIR2ch, 0, ClassicSlot, 3, "2000ppm", 8, 14},
         {WindowName::frmDrupa, AnalyserDevice, 0, 11, "15%", 586, 66},
@@ -74,7 +77,7 @@ TEST_F(ModuleDialogTest, FirstGenerationRangeWritesTheStepIntoTheCellOfTheUnitTy
     }
 }
 
-TEST_F(ModuleDialogTest, FirstGenerationRangeRefusesNoChoiceAndReportsAFailedWrite) {
+TEST_P(ModuleDialogs, FirstGenerationRangeRefusesNoChoiceAndReportsAFailedWrite) {
     select(0, ClassicSlot);
     TestCaller& owner = makeCaller(WindowName::frmVyrnIR2ch, {"Text4", "Text5"});
     owner.setText("Text4", "keep");
@@ -101,7 +104,7 @@ TEST_F(ModuleDialogTest, FirstGenerationRangeRefusesNoChoiceAndReportsAFailedWri
     EXPECT_TRUE(frames().empty());
 }
 
-TEST_F(ModuleDialogTest, SecondGenerationRangeAsksFirstAndWritesThroughRawFrames) {
+TEST_P(ModuleDialogs, SecondGenerationRangeAsksFirstAndWritesThroughRawFrames) {
     select(0, QuarelSlot);
     TestCaller& owner = makeCaller(WindowName::frmVyrnIR2ch_quarel, {"Text4", "Text5"});
     state().ChannelRange = 40;
@@ -128,7 +131,7 @@ TEST_F(ModuleDialogTest, SecondGenerationRangeAsksFirstAndWritesThroughRawFrames
     expectReadingPausedAndRestored();
 }
 
-class SubrangeDialog : public ModuleDialogTest {
+class SubrangeDialog : public InEachLocale<ModuleDialogTest> {
 protected:
     // The quarel module's range cells: step, selected range and subrange count; the subranges.
     void setRange(int step, int selected, int count, sim::Cell sub1, sim::Cell sub2) {
@@ -142,7 +145,7 @@ protected:
     }
 };
 
-TEST_F(SubrangeDialog, OpensWithTheSubrangesTheModuleOffers) {
+TEST_P(SubrangeDialog, OpensWithTheSubrangesTheModuleOffers) {
     struct Case {
         int count;
         int widthTw;
@@ -171,7 +174,7 @@ TEST_F(SubrangeDialog, OpensWithTheSubrangesTheModuleOffers) {
     }
 }
 
-TEST_F(SubrangeDialog, SavesAfterTheQuestionOnlyAndNeedsRoundersOfOfferedSubrangesOnly) {
+TEST_P(SubrangeDialog, SavesAfterTheQuestionOnlyAndNeedsRoundersOfOfferedSubrangesOnly) {
     // Subrange 2 has a rounder (3) that no option offers.
     setRange(4, 0, 2, {25, 5, 0, 0}, {200, 3, 0, 0});
     makeCaller(WindowName::frmVyrnIR2ch_quarel, {"Text4", "Text5", "Text8", "Text8a", "Label17"});
@@ -219,7 +222,7 @@ TEST_F(SubrangeDialog, SavesAfterTheQuestionOnlyAndNeedsRoundersOfOfferedSubrang
     expectReadingPausedAndRestored();
 }
 
-TEST_F(SubrangeDialog, FailedSubrangeWriteIsReportedAndTheRangeIsNotWritten) {
+TEST_P(SubrangeDialog, FailedSubrangeWriteIsReportedAndTheRangeIsNotWritten) {
     setRange(4, 0, 1, {25, 5, 0, 0}, {200, 5, 0, 0});
     TestCaller& owner = makeCaller(WindowName::frmVyrnIR2ch_quarel, {"Text4", "Text5", "Text8", "Text8a", "Label17"});
     owner.setText("Text8", "keep");
@@ -237,7 +240,7 @@ TEST_F(SubrangeDialog, FailedSubrangeWriteIsReportedAndTheRangeIsNotWritten) {
     expectReadingPausedAndRestored();
 }
 
-TEST_F(SubrangeDialog, DigitKeyWritesTheSubrangeCountOnlyOutsideEditableBoxes) {
+TEST_P(SubrangeDialog, DigitKeyWritesTheSubrangeCountOnlyOutsideEditableBoxes) {
     setRange(4, 0, 0, {25, 5, 0, 0}, {200, 5, 0, 0});
     makeCaller(WindowName::frmVyrnIR2ch_quarel, {"Text4", "Text5", "Text8", "Text8a", "Label17"});
     frmZakresIR1 dialog(ctx);
@@ -264,7 +267,7 @@ TEST_F(SubrangeDialog, DigitKeyWritesTheSubrangeCountOnlyOutsideEditableBoxes) {
 
 // ---- Gas-type dialogs ----
 
-TEST_F(ModuleDialogTest, ClassicGasTypeWritesTheChosenCodeOr255) {
+TEST_P(ModuleDialogs, ClassicGasTypeWritesTheChosenCodeOr255) {
     struct Case {
         const char* caller;
         int device;
@@ -300,7 +303,7 @@ TEST_F(ModuleDialogTest, ClassicGasTypeWritesTheChosenCodeOr255) {
     }
 }
 
-TEST_F(ModuleDialogTest, QuarelGasTypeAsksAndReportsFailure) {
+TEST_P(ModuleDialogs, QuarelGasTypeAsksAndReportsFailure) {
     select(0, QuarelSlot);
     TestCaller& owner = makeCaller(WindowName::frmVyrnIR2ch_quarel, {"Text6"});
     state().ChannelGasType = 255;
@@ -343,7 +346,7 @@ QByteArray AvrWrite(int a, int channel, int byte, int value) {
     return Bytes({16, a, c % 256, c / 256, byte, value, 0, 0});
 }
 
-TEST_F(ModuleDialogTest, ClassicCallerGetsThreeRowsEditableAtServiceLevel) {
+TEST_P(ModuleDialogs, ClassicCallerGetsThreeRowsEditableAtServiceLevel) {
     select(0, ClassicSlot);
     TestCaller& owner = makeCaller(WindowName::frmVyrnIR2ch, {"Text9(0)", "Text9(1)", "Text9(9)"});
     owner.label("Label21", "Ch1");
@@ -374,7 +377,7 @@ TEST_F(ModuleDialogTest, ClassicCallerGetsThreeRowsEditableAtServiceLevel) {
     expectReadingPausedAndRestored();
 }
 
-TEST_F(ModuleDialogTest, CentralUnitAndO2CallersWriteRoundersAndReadLimits) {
+TEST_P(ModuleDialogs, CentralUnitAndO2CallersWriteRoundersAndReadLimits) {
     select(0, 0);
     ls().DeviceTypeCode = 224;
     sim.configure([](sim::SimModel& m) { m.setCell(0, 0, 268 + 16 * 9, {4, 5, 20, 0}); });
@@ -418,7 +421,7 @@ TEST_F(ModuleDialogTest, CentralUnitAndO2CallersWriteRoundersAndReadLimits) {
     EXPECT_EQ(o2.text("btnAVR(3)"), QLatin1String("5"));
 }
 
-TEST_F(ModuleDialogTest, AveragingTimeRefusesAnEmptyRowAndStopsAtAFailedWrite) {
+TEST_P(ModuleDialogs, AveragingTimeRefusesAnEmptyRowAndStopsAtAFailedWrite) {
     select(0, ClassicSlot);
     makeCaller(WindowName::frmVyrnIR2ch, {"Text9(0)", "Text9(1)", "Text9(9)"});
     caller->label("Label21", "Ch1");
@@ -449,7 +452,7 @@ TEST_F(ModuleDialogTest, AveragingTimeRefusesAnEmptyRowAndStopsAtAFailedWrite) {
     expectReadingPausedAndRestored();
 }
 
-TEST_F(ModuleDialogTest, QuarelAveragingAsksWritesThirteenRowsAndStopsWithoutStoreOnMismatch) {
+TEST_P(ModuleDialogs, QuarelAveragingAsksWritesThirteenRowsAndStopsWithoutStoreOnMismatch) {
     select(0, QuarelSlot);
     TestCaller& owner = makeCaller(WindowName::frmVyrnIR2ch_quarel, {"Text9(0)", "Text9(1)", "Text9(2)", "Text9(3)"});
     state().AveragingTimes = {50, 200, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
@@ -488,7 +491,7 @@ TEST_F(ModuleDialogTest, QuarelAveragingAsksWritesThirteenRowsAndStopsWithoutSto
 
 // ---- Serial-number window ----
 
-TEST_F(ModuleDialogTest, SerialNumberGoesInOneWriteAndBackIntoTheCaller) {
+TEST_P(ModuleDialogs, SerialNumberGoesInOneWriteAndBackIntoTheCaller) {
     struct Case {
         const char* text;
         std::array<int, 4> bytes;
@@ -517,7 +520,7 @@ TEST_F(ModuleDialogTest, SerialNumberGoesInOneWriteAndBackIntoTheCaller) {
     }
 }
 
-TEST_F(ModuleDialogTest, SerialNumberRefusesBadTextsAndReportsAFailedWrite) {
+TEST_P(ModuleDialogs, SerialNumberRefusesBadTextsAndReportsAFailedWrite) {
     select(0, QuarelSlot);
     TestCaller& owner = makeCaller(WindowName::frmVyrnIR2ch_quarel, {"Text13"});
     owner.setText("Text13", "00000007");
@@ -547,7 +550,7 @@ TEST_F(ModuleDialogTest, SerialNumberRefusesBadTextsAndReportsAFailedWrite) {
     EXPECT_TRUE(frames().empty());
 }
 
-TEST_F(ModuleDialogTest, SerialNumberWindowLeavesAnUnknownCallerAlone) {
+TEST_P(ModuleDialogs, SerialNumberWindowLeavesAnUnknownCallerAlone) {
     select(0, ClassicSlot);
     TestCaller& owner = makeCaller(WindowName::frmVyrnMulti, {"Text13"});
     owner.setText("Text13", "00000007");
@@ -560,3 +563,6 @@ TEST_F(ModuleDialogTest, SerialNumberWindowLeavesAnUnknownCallerAlone) {
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Locales, SubrangeDialog, ::testing::ValuesIn(TestLocales), LocaleName);
+INSTANTIATE_TEST_SUITE_P(Locales, ModuleDialogs, ::testing::ValuesIn(TestLocales), LocaleName);

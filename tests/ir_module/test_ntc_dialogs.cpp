@@ -30,7 +30,7 @@ sim::Cell SignalBytes(int32_t microvolts) {
     return {b[0], b[1], b[2], b[3]};
 }
 
-class NtcTest : public ModuleDialogTest {
+class NtcTest : public InEachLocale<ModuleDialogTest> {
 protected:
     void SetUp() override {
         ModuleDialogTest::SetUp();
@@ -62,7 +62,7 @@ protected:
     static QByteArray read(int a, int cell) { return Bytes({17, a, cell % 256, cell / 256, 0, 0, 0, 0}); }
 };
 
-TEST_F(NtcTest, FirstGenerationWorksOnTheChannelOfTheUnitTypeAndCaller) {
+TEST_P(NtcTest, FirstGenerationWorksOnTheChannelOfTheUnitTypeAndCaller) {
     struct Case {
         const char* name;
         int device;
@@ -96,7 +96,7 @@ TEST_F(NtcTest, FirstGenerationWorksOnTheChannelOfTheUnitTypeAndCaller) {
         EXPECT_EQ(dialog.Text1->text(), QLatin1String(c.reference));
         EXPECT_EQ(dialog.Text2->text(), QLatin1String(c.signal));
         EXPECT_EQ(dialog.Text3->text(), QLatin1String(c.resistance));
-        EXPECT_EQ(dialog.Text5->text(), QLatin1String(c.temperature));
+        EXPECT_EQ(dialog.Text5->text(), inLocale(c.temperature));
         // It opens measuring: only the measurement switch is at hand.
         EXPECT_TRUE(dialog.measuring());
         EXPECT_TRUE(ctx.get<CoreState>().OperationBusy);
@@ -110,7 +110,7 @@ TEST_F(NtcTest, FirstGenerationWorksOnTheChannelOfTheUnitTypeAndCaller) {
     }
 }
 
-TEST_F(NtcTest, LiveTextsOfModulesAndSmallAnalysers) {
+TEST_P(NtcTest, LiveTextsOfModulesAndSmallAnalysers) {
     // Command 1 and 2 answers of a module (data from byte 1) and of a unit at slot 0 (from byte 2).
     struct Case {
         std::array<uint8_t, 8> signal;
@@ -127,11 +127,11 @@ TEST_F(NtcTest, LiveTextsOfModulesAndSmallAnalysers) {
         const NtcLiveTexts t = NtcLiveTextsOf(c.signal, c.value, c.dataAt, c.small);
         EXPECT_EQ(t.signal, c.expected.signal);
         EXPECT_EQ(t.resistance, c.expected.resistance);
-        EXPECT_EQ(t.temperature, c.expected.temperature);
+        EXPECT_EQ(t.temperature, inLocale(c.expected.temperature));
     }
 }
 
-TEST_F(NtcTest, FirstGenerationCalibratesRemovesTheZeroAndStores) {
+TEST_P(NtcTest, FirstGenerationCalibratesRemovesTheZeroAndStores) {
     select(0, ClassicSlot);
     diaVyrnIRNTCCalib dialog(ctx);
     dialog.Command2_Click();
@@ -165,7 +165,7 @@ TEST_F(NtcTest, FirstGenerationCalibratesRemovesTheZeroAndStores) {
     EXPECT_EQ(shown(), QStringList({"TxtIRNTC_007", "TxtMsg_006"}));
 }
 
-TEST_F(NtcTest, SecondGenerationReadsBothChannelsAndTheirTypes) {
+TEST_P(NtcTest, SecondGenerationReadsBothChannelsAndTheirTypes) {
     select(0, QuarelSlot);
     frmVyrnIRNTCCalib dialog(ctx);
     const int a = QuarelAddress;
@@ -179,8 +179,8 @@ TEST_F(NtcTest, SecondGenerationReadsBothChannelsAndTheirTypes) {
     EXPECT_EQ(dialog.Command3[1]->text(), QLatin1String("NTC640"));
     EXPECT_EQ(dialog.Text3[1]->text(), QLatin1String("1085"));
     EXPECT_EQ(dialog.Text4[2]->text(), QLatin1String("222222"));
-    EXPECT_EQ(dialog.Text5[1]->text(), QLatin1String("0.00"));
-    EXPECT_EQ(dialog.Text5[2]->text(), QLatin1String("25.00"));
+    EXPECT_EQ(dialog.Text5[1]->text(), inLocale("0.00"));
+    EXPECT_EQ(dialog.Text5[2]->text(), inLocale("25.00"));
     EXPECT_EQ(dialog.OKButton[1]->text(), ctx.text("Txt_Calibrate") + QLatin1String(" NTC1"));
     EXPECT_EQ(dialog.Command1[2]->text(), ctx.text("Txt_Default") + QLatin1String(" (NTC2)"));
     EXPECT_TRUE(dialog.measuring());
@@ -198,7 +198,7 @@ TEST_F(NtcTest, SecondGenerationReadsBothChannelsAndTheirTypes) {
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 
-TEST_F(NtcTest, SecondGenerationDefaultsWriteTheReferenceAndSignalOfTheChannel) {
+TEST_P(NtcTest, SecondGenerationDefaultsWriteTheReferenceAndSignalOfTheChannel) {
     select(0, QuarelSlot);
     frmVyrnIRNTCCalib dialog(ctx);
     dialog.Command2_Click();
@@ -229,7 +229,7 @@ TEST_F(NtcTest, SecondGenerationDefaultsWriteTheReferenceAndSignalOfTheChannel) 
     EXPECT_EQ(shown(), QStringList({"frmQYRCal_001", "TxtMsg_006"}));
 }
 
-TEST_F(NtcTest, SecondGenerationCalibrationClearsTheZeroAndMeasuresAgain) {
+TEST_P(NtcTest, SecondGenerationCalibrationClearsTheZeroAndMeasuresAgain) {
     select(0, QuarelSlot);
     frmVyrnIRNTCCalib dialog(ctx);
     const int a = QuarelAddress;
@@ -257,7 +257,7 @@ TEST_F(NtcTest, SecondGenerationCalibrationClearsTheZeroAndMeasuresAgain) {
     EXPECT_TRUE(shown() == QStringList({"frmQYRCal_001", "frmQYRCal_001"}));
 }
 
-TEST_F(NtcTest, SecondGenerationTypeButtonTogglesTheSensorType) {
+TEST_P(NtcTest, SecondGenerationTypeButtonTogglesTheSensorType) {
     select(0, QuarelSlot);
     sim.configure([](sim::SimModel& m) { m.setCell(0, QuarelSlot, 304, {7, 1, 0, 0}); });
     frmVyrnIRNTCCalib dialog(ctx);
@@ -276,3 +276,5 @@ TEST_F(NtcTest, SecondGenerationTypeButtonTogglesTheSensorType) {
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Locales, NtcTest, ::testing::ValuesIn(TestLocales), LocaleName);

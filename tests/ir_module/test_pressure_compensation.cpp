@@ -125,7 +125,7 @@ TEST(PressureTableLogic, ReadingsMustRiseWithPressure) {
 
 // ---- The window ----
 
-class PressureWindow : public IrModuleSimTest {
+class PressureWindow : public InEachLocale<IrModuleSimTest> {
 protected:
     void SetUp() override {
         quarelMemory.decimals = 2;
@@ -167,7 +167,7 @@ protected:
     std::unique_ptr<frmPressAtm> window;
 };
 
-TEST_F(PressureWindow, OpeningReadsTheTableAndShowsTheLiveValues) {
+TEST_P(PressureWindow, OpeningReadsTheTableAndShowsTheLiveValues) {
     // The texts of the shipped default language, for the screenshot.
     ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
     ctx.get<clsLang>().LanguageLoad(ctx);
@@ -185,10 +185,10 @@ TEST_F(PressureWindow, OpeningReadsTheTableAndShowsTheLiveValues) {
     EXPECT_EQ(framesSent(), expected);
     EXPECT_FALSE(w.OnePoint());
     EXPECT_TRUE(w.Option1[3]->isChecked());
-    EXPECT_EQ(w.Text2->text(), "1013.0");
-    EXPECT_EQ(w.txtRef[2]->text(), "20.00");
-    EXPECT_EQ(w.txtPress[4]->text(), "1100.0");
-    EXPECT_EQ(w.txtSignal1[N * 1 + 3]->text(), "30.10");
+    EXPECT_EQ(w.Text2->text(), inLocale("1013.0"));
+    EXPECT_EQ(w.txtRef[2]->text(), inLocale("20.00"));
+    EXPECT_EQ(w.txtPress[4]->text(), inLocale("1100.0"));
+    EXPECT_EQ(w.txtSignal1[N * 1 + 3]->text(), inLocale("30.10"));
     EXPECT_TRUE(w.Check2[0]->isChecked());
     EXPECT_TRUE(w.Frame4->isEnabled());
     EXPECT_FALSE(w.Text2->isEnabled());
@@ -199,8 +199,8 @@ TEST_F(PressureWindow, OpeningReadsTheTableAndShowsTheLiveValues) {
     w.Timer1_Timer();
     EXPECT_EQ(framesSent(), std::vector<std::string>({"2", "17:24"}));
     EXPECT_EQ(sim.frameBytes().back().at(4), 2) << "the live pressure is in memory bank 2";
-    EXPECT_EQ(w.Text10->text(), "12.34");
-    EXPECT_EQ(w.Text1->text(), "1013.2");
+    EXPECT_EQ(w.Text10->text(), inLocale("12.34"));
+    EXPECT_EQ(w.Text1->text(), inLocale("1013.2"));
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 
     QDir().mkpath(QStringLiteral("screenshots"));
@@ -208,7 +208,7 @@ TEST_F(PressureWindow, OpeningReadsTheTableAndShowsTheLiveValues) {
     EXPECT_TRUE(w.grab().save(QStringLiteral("screenshots/frmPressAtm.png")));
 }
 
-TEST_F(PressureWindow, FallingReadingsAreMarkedAndTold) {
+TEST_P(PressureWindow, FallingReadingsAreMarkedAndTold) {
     setWord(PressureCell::Reading(3, 2), 0, 0);
     frmPressAtm& w = open();
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList({"frmQYR2_034"}));
@@ -217,7 +217,7 @@ TEST_F(PressureWindow, FallingReadingsAreMarkedAndTold) {
         << "the next one rises again from the low reading";
 }
 
-TEST_F(PressureWindow, ChoosingAModeWritesSourceAndMode) {
+TEST_P(PressureWindow, ChoosingAModeWritesSourceAndMode) {
     frmPressAtm& w = open();
     sim.clearFrames();
     w.Option1_MouseUp(0);
@@ -230,7 +230,7 @@ TEST_F(PressureWindow, ChoosingAModeWritesSourceAndMode) {
     EXPECT_FALSE(w.Frame4->isEnabled());
 }
 
-TEST_F(PressureWindow, OnePointReference) {
+TEST_P(PressureWindow, OnePointReference) {
     struct Case {
         const char* text;
         std::optional<int> stored; // tenths of hPa written, or nothing
@@ -262,7 +262,7 @@ TEST_F(PressureWindow, OnePointReference) {
     }
 }
 
-TEST_F(PressureWindow, MultipointSaveSortsTheTable) {
+TEST_P(PressureWindow, MultipointSaveSortsTheTable) {
     frmPressAtm& w = open();
     // Typed out of order; each reading is 10 g plus the rank of its pressure, so they rise once sorted.
     const int typed[] = {1000, 900, 1100, 950, 1050};
@@ -286,12 +286,12 @@ TEST_F(PressureWindow, MultipointSaveSortsTheTable) {
     EXPECT_EQ(sim.cell(0, QuarelSlot, PressureCell::Pressure(3))[3], 255);
     EXPECT_EQ(sim.cell(0, QuarelSlot, PressureCell::Pressure(2))[3], 0);
     // The window shows the table read back from the module.
-    EXPECT_EQ(w.txtPress[0]->text(), "900.0");
-    EXPECT_EQ(w.txtSignal1[N * 3 + 2]->text(), "23.00");
+    EXPECT_EQ(w.txtPress[0]->text(), inLocale("900.0"));
+    EXPECT_EQ(w.txtSignal1[N * 3 + 2]->text(), inLocale("23.00"));
     EXPECT_FALSE(w.Check2[3]->isChecked());
 }
 
-TEST_F(PressureWindow, AnEchoThatDiffersStopsTheSave) {
+TEST_P(PressureWindow, AnEchoThatDiffersStopsTheSave) {
     frmPressAtm& w = open();
     sim.configure([](sim::SimModel& m) {
         m.setHandler(19, [](sim::SimModel& model, const QByteArray& frame, const QString& line) {
@@ -314,7 +314,7 @@ TEST_F(PressureWindow, AnEchoThatDiffersStopsTheSave) {
     EXPECT_TRUE(w.cmdClose->isEnabled());
 }
 
-TEST_F(PressureWindow, CatchFillsTheMarkedBoxes) {
+TEST_P(PressureWindow, CatchFillsTheMarkedBoxes) {
     frmPressAtm& w = open();
     w.Text10->setText(QStringLiteral("7.77"));
     w.Text1->setText(QStringLiteral("987.6"));
@@ -322,7 +322,7 @@ TEST_F(PressureWindow, CatchFillsTheMarkedBoxes) {
     w.Command3_Click();
     EXPECT_EQ(w.txtSignal1[7]->text(), "7.77");
     EXPECT_EQ(w.txtSignal1[7]->palette().color(QPalette::Text), QColor(255, 0, 0));
-    EXPECT_EQ(w.txtPress[0]->text(), "900.0") << "the pressure mark is cleared";
+    EXPECT_EQ(w.txtPress[0]->text(), inLocale("900.0")) << "the pressure mark is cleared";
     w.txtPress_GotFocus(2);
     w.Command3_Click();
     EXPECT_EQ(w.txtPress[2]->text(), "987.6");
@@ -331,13 +331,13 @@ TEST_F(PressureWindow, CatchFillsTheMarkedBoxes) {
     // A box left without a number goes back to its last value.
     w.txtSignal1[7]->setText(QStringLiteral("x"));
     w.txtSignal1_LostFocus(7);
-    EXPECT_EQ(w.txtSignal1[7]->text(), "20.10");
+    EXPECT_EQ(w.txtSignal1[7]->text(), inLocale("20.10"));
     w.txtRef[1]->setText(QStringLiteral("3"));
     w.txtRef_LostFocus(1);
-    EXPECT_EQ(w.txtRef[1]->text(), "3.00");
+    EXPECT_EQ(w.txtRef[1]->text(), inLocale("3.00"));
 }
 
-TEST_F(PressureWindow, ClosingLeavesTheLockForTheCaller) {
+TEST_P(PressureWindow, ClosingLeavesTheLockForTheCaller) {
     struct Case {
         int option;
         bool locked;
@@ -353,7 +353,7 @@ TEST_F(PressureWindow, ClosingLeavesTheLockForTheCaller) {
     }
 }
 
-TEST_F(PressureWindow, AnUnsetDecimalCodeCountsAsNone) {
+TEST_P(PressureWindow, AnUnsetDecimalCodeCountsAsNone) {
     state().ChannelDecimals = 7;
     frmPressAtm& w = open();
     EXPECT_EQ(state().ChannelDecimals, 0);
@@ -361,3 +361,5 @@ TEST_F(PressureWindow, AnUnsetDecimalCodeCountsAsNone) {
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Locales, PressureWindow, ::testing::ValuesIn(TestLocales), LocaleName);

@@ -8,7 +8,7 @@ using namespace tervo::test;
 
 namespace {
 
-class QuarelLive : public IrModuleSimTest {
+class QuarelLive : public InEachLocale<IrModuleSimTest> {
 protected:
     void SetUp() override {
         IrModuleSimTest::SetUp();
@@ -34,16 +34,16 @@ protected:
     bool recording = false;
 };
 
-TEST_F(QuarelLive, OneCycleFillsTheTexts) {
+TEST_P(QuarelLive, OneCycleFillsTheTexts) {
     readout.OdczytCykliczny(window);
     const quarel::LiveTexts& t = readout.texts();
     EXPECT_EQ(t.Text1, "1 669 675");
     EXPECT_EQ(t.Label9, "1 669 675");
     EXPECT_EQ(t.Text18, "1 500 000");
-    EXPECT_EQ(t.Text10, "0.1234") << "code 4 on a subrange: raw / 10000 / 10";
+    EXPECT_EQ(t.Text10, inLocale("0.1234")) << "code 4 on a subrange: raw / 10000 / 10";
     EXPECT_EQ(t.Text19, "1 700 000");
-    EXPECT_EQ(t.Text14, "31.20");
-    EXPECT_EQ(t.Text22, "30.75");
+    EXPECT_EQ(t.Text14, inLocale("31.20"));
+    EXPECT_EQ(t.Text22, inLocale("30.75"));
     EXPECT_EQ(t.txtAmpli, (std::array<QString, 2>{"590000", "560000"}));
     EXPECT_EQ(t.txtPote, (std::array<QString, 2>{"120", "130"}));
     EXPECT_EQ(t.Heater.size(), 11);
@@ -52,7 +52,7 @@ TEST_F(QuarelLive, OneCycleFillsTheTexts) {
     EXPECT_EQ(statuses.last(), ctx.text("TxtMDIG_043"));
 }
 
-TEST_F(QuarelLive, SinBelow200001IsShownLow) {
+TEST_P(QuarelLive, SinBelow200001IsShownLow) {
     struct Case {
         int32_t signal;
         bool low;
@@ -68,7 +68,7 @@ TEST_F(QuarelLive, SinBelow200001IsShownLow) {
     }
 }
 
-TEST_F(QuarelLive, EveryCycleIsRecordedWhileTicked) {
+TEST_P(QuarelLive, EveryCycleIsRecordedWhileTicked) {
     recording = true;
     readout.OdczytCykliczny(window);
     readout.OdczytCykliczny(window);
@@ -77,17 +77,17 @@ TEST_F(QuarelLive, EveryCycleIsRecordedWhileTicked) {
     const QStringList lines = fileLines("Recording.csv");
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines.at(1), "\"----------\"");
-    EXPECT_TRUE(lines.at(2).startsWith("1669675,1700000,\"0.1234\",\"ppm\",\"31.20\",\"31.20\",\"30.75\","));
+    EXPECT_TRUE(lines.at(2).startsWith(inLocale("1669675,1700000,\"0.1234\",\"ppm\",\"31.20\",\"31.20\",\"30.75\",")));
 }
 
-TEST_F(QuarelLive, AFailedReadStopsTheReading) {
+TEST_P(QuarelLive, AFailedReadStopsTheReading) {
     sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 2});
     readout.OdczytCykliczny(window);
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(framesSent().back(), "2") << "the cycle ends at the failed read";
 }
 
-TEST_F(QuarelLive, AStopInTheMiddleEndsTheCycle) {
+TEST_P(QuarelLive, AStopInTheMiddleEndsTheCycle) {
     window.Show = [this](const quarel::LiveTexts& t) {
         if (!t.Text1.isEmpty())
             ctx.get<CoreState>().OperationBusy = false;
@@ -98,3 +98,5 @@ TEST_F(QuarelLive, AStopInTheMiddleEndsTheCycle) {
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Locales, QuarelLive, ::testing::ValuesIn(TestLocales), LocaleName);

@@ -31,7 +31,7 @@ using namespace tervo::test;
 
 namespace {
 
-class QuarelWindow : public IrModuleSimTest {
+class QuarelWindow : public InEachLocale<IrModuleSimTest> {
 protected:
     void SetUp() override {
         IrModuleSimTest::SetUp();
@@ -67,7 +67,7 @@ protected:
     std::unique_ptr<frmVyrnIR2ch_quarel> window;
 };
 
-TEST_F(QuarelWindow, OpeningReadsTheQuarelCells) {
+TEST_P(QuarelWindow, OpeningReadsTheQuarelCells) {
     // The texts of the shipped default language, for the screenshot.
     ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
     ctx.get<clsLang>().LanguageLoad(ctx);
@@ -94,7 +94,7 @@ TEST_F(QuarelWindow, OpeningReadsTheQuarelCells) {
         {w.Text23, "150 000"},   {w.Text24, "900 000"},     {w.Text2[4], "------"},
     };
     for (const auto& [box, text] : boxes)
-        EXPECT_EQ(box->text(), text) << box->objectName().toStdString();
+        EXPECT_EQ(box->text(), inLocale(text)) << box->objectName().toStdString();
     EXPECT_TRUE(w.Text23->font().bold()) << "a weak Sin1";
     EXPECT_FALSE(w.Text24->font().bold());
     EXPECT_EQ(w.lblJedn[1]->text(), "[ppm]");
@@ -123,7 +123,7 @@ TEST_F(QuarelWindow, OpeningReadsTheQuarelCells) {
     EXPECT_EQ(ReadIni(ctx, "StartUpPosition", "frmVyrnIR2ch_quarelTop", "0"), "675");
 }
 
-TEST_F(QuarelWindow, ALostLinkIsToldAtEveryOpeningStep) {
+TEST_P(QuarelWindow, ALostLinkIsToldAtEveryOpeningStep) {
     sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1});
     ls().LinkFailed = true;
     open();
@@ -149,7 +149,7 @@ TEST_F(QuarelWindow, EscStopsTheReadingThenCloses) {
 }
 
 // Which controls are active, by service mode and busy.
-TEST_F(QuarelWindow, EnableTable) {
+TEST_P(QuarelWindow, EnableTable) {
     for (const char* key : {"Txt_Stop", "frmQYR2_014"})
         ctx.dict().insert(key, key);
     frmVyrnIR2ch_quarel& w = openStopped();
@@ -178,7 +178,7 @@ TEST_F(QuarelWindow, EnableTable) {
     ctx.get<CoreState>().OperationBusy = false;
 }
 
-TEST_F(QuarelWindow, LampSettingsAndTheirLimits) {
+TEST_P(QuarelWindow, LampSettingsAndTheirLimits) {
     using Click = void (frmVyrnIR2ch_quarel::*)();
     struct Case {
         const char* name;
@@ -234,7 +234,7 @@ TEST_F(QuarelWindow, LampSettingsAndTheirLimits) {
 
 // The potentiometers: both bytes, the store command, ten ticks for the module, the read-back; then
 // the reading starts so the effect can be watched.
-TEST_F(QuarelWindow, PotentiometersAreWrittenStoredAndReadBackAfterTenTicks) {
+TEST_P(QuarelWindow, PotentiometersAreWrittenStoredAndReadBackAfterTenTicks) {
     frmVyrnIR2ch_quarel& w = openStopped();
     w.txtPote[0]->setText("100");
     w.txtPote[1]->setText("110");
@@ -257,7 +257,7 @@ TEST_F(QuarelWindow, PotentiometersAreWrittenStoredAndReadBackAfterTenTicks) {
 
 // An amplitude: the value, the regulation flag and the store; the live reading then leaves cells 7 to
 // 9 alone while the regulation countdown runs.
-TEST_F(QuarelWindow, AmplitudeStartsTheRegulation) {
+TEST_P(QuarelWindow, AmplitudeStartsTheRegulation) {
     frmVyrnIR2ch_quarel& w = openStopped();
     w.txtAmpli[1]->setText("600000");
     w.Command22_Click(1);
@@ -276,7 +276,7 @@ TEST_F(QuarelWindow, AmplitudeStartsTheRegulation) {
     EXPECT_EQ(w.Readout().RegulationCountdown, 3);
 }
 
-TEST_F(QuarelWindow, CalibrationGasByteOfEachItem) {
+TEST_P(QuarelWindow, CalibrationGasByteOfEachItem) {
     struct Case {
         int item;
         MsgResult answer;
@@ -309,7 +309,7 @@ TEST_F(QuarelWindow, CalibrationGasByteOfEachItem) {
     EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
 }
 
-TEST_F(QuarelWindow, SubrangeDisplayOnActivation) {
+TEST_P(QuarelWindow, SubrangeDisplayOnActivation) {
     for (const char* key : {"frmQYR2_026"})
         ctx.dict().insert(key, "Rounder");
     sim.setCell(0, QuarelSlot, 14, {20, 0, 1, 2}); // step 20, subrange 1 selected of 2
@@ -331,7 +331,7 @@ TEST_F(QuarelWindow, SubrangeDisplayOnActivation) {
     EXPECT_EQ(w.Label5->text(), "Rounder 30");
 }
 
-TEST_F(QuarelWindow, Corrections) {
+TEST_P(QuarelWindow, Corrections) {
     struct Case {
         const char* name;
         void (frmVyrnIR2ch_quarel::*click)();
@@ -386,7 +386,7 @@ TEST_F(QuarelWindow, RemoveZeroTellsWhetherTheModuleAnsweredEachFrame) {
 }
 
 // The range dialog by the module's firmware: the one with subranges from 2.0.0 on.
-TEST_F(QuarelWindow, RangeDialogByFirmware) {
+TEST_P(QuarelWindow, RangeDialogByFirmware) {
     for (const auto& [version, dialog] : {std::pair{"1.9.9", WindowName::frmZakresIR},
                                           std::pair{"2.0.0", WindowName::frmZakresIR1}}) {
         ctx.get<ServiceWindowState>().ModuleVersion = QString::fromLatin1(version);
@@ -400,7 +400,7 @@ TEST_F(QuarelWindow, RangeDialogByFirmware) {
 }
 
 // The pressure window leaves the lock or the new reference; the caller's box shows it when it closes.
-TEST_F(QuarelWindow, PressureBoxAfterThePressureWindow) {
+TEST_P(QuarelWindow, PressureBoxAfterThePressureWindow) {
     ctx.windows().add(WindowName::frmPressAtm, [](AppContext& c, QWidget* p) -> QWidget* { return new frmPressAtm(c, p); });
     frmVyrnIR2ch_quarel& w = openStopped();
     ctx.ui().setModalHandler([](QWidget* dialog) {
@@ -424,11 +424,11 @@ TEST_F(QuarelWindow, PressureBoxAfterThePressureWindow) {
         pressure->cmdClose_Click();
     });
     w.Command28_Click();
-    EXPECT_EQ(w.Text25->text(), "1005.5");
+    EXPECT_EQ(w.Text25->text(), inLocale("1005.5"));
     EXPECT_EQ(sim.cell(0, QuarelSlot, 62)[3], 170);
 }
 
-TEST_F(QuarelWindow, HypotheticalData) {
+TEST_P(QuarelWindow, HypotheticalData) {
     frmVyrnIR2ch_quarel& w = openStopped();
     w.PodstawDigs();
     for (int p = 1; p <= 11; ++p)
@@ -439,3 +439,5 @@ TEST_F(QuarelWindow, HypotheticalData) {
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Locales, QuarelWindow, ::testing::ValuesIn(TestLocales), LocaleName);

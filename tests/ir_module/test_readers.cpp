@@ -6,6 +6,7 @@
 #include "FakeMainWindow.h"
 #include "core/AppNotifier.h"
 #include "core/CoreState.h"
+#include "ir_module/CalibrationCurve.h"
 #include "ir_module/IrReaders.h"
 #include "link/LinkState.h"
 
@@ -380,5 +381,33 @@ TEST_F(Readers, FactoryPointsOfTheQuarelRun) {
     EXPECT_EQ(statuses.front(), "Reading factory calibration gases #1");
     EXPECT_EQ(statuses.back(), "<TxtMDIG_043>");
 }
+
+// The points of a % module, read into the grid with the locale's separator, pass the calibration
+// checks as they stand, in both generations and either locale.
+class ReadersInEachLocale : public InEachLocale<Readers> {};
+
+TEST_P(ReadersInEachLocale, PercentPointsReadThenPassTheCalibrationChecks) {
+    for (const IrGeneration gen : {IrGeneration::Classic, IrGeneration::Quarel}) {
+        const bool isClassic = gen == IrGeneration::Classic;
+        SCOPED_TRACE(isClassic ? "classic" : "quarel");
+        selectSlot(isClassic ? ClassicSlot : QuarelSlot);
+        state().ChannelUnit = 1;
+        tables() = CalibrationTables{};
+        CalibrationGrid grid;
+        grid.Text5 = QStringLiteral("1%");
+        ReadCalPointsIntoGrid(ctx, gen, grid, window);
+        EXPECT_EQ(grid.row(2).txtStezenie, inLocale(isClassic ? "0.05" : "0.25"));
+        ctx.ui().clearShown();
+        if (isClassic) {
+            EXPECT_TRUE(classic::PoprawneDaneDoKalibracji(ctx, grid));
+        } else {
+            quarel::CopyGridToEntries(ctx, grid);
+            EXPECT_TRUE(quarel::CheckCalibrationEntries(ctx, grid));
+        }
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ReadersInEachLocale, ::testing::ValuesIn(TestLocales), LocaleName);
 
 } // namespace

@@ -153,7 +153,7 @@ public:
     LiveReading* timer = nullptr;
 };
 
-class TemperatureForms : public IrModuleSimTest {
+class TemperatureForms : public InEachLocale<IrModuleSimTest> {
 protected:
     void SetUp() override {
         IrModuleSimTest::SetUp();
@@ -179,14 +179,14 @@ protected:
     }
 };
 
-TEST_F(TemperatureForms, DialogReadsTheTableAndShowsTheIndicator) {
+TEST_P(TemperatureForms, DialogReadsTheTableAndShowsTheIndicator) {
     FakeCaller caller(ctx, WindowName::frmVyrnIR2ch, {"Text1", "Text14"}, true);
     diaDryftTermiczny dialog(ctx);
     QDir().mkpath(QStringLiteral("screenshots"));
     EXPECT_TRUE(dialog.grab().save(QStringLiteral("screenshots/diaDryftTermiczny.png")));
     EXPECT_EQ(dialog.txtWzorzecC0->text(), "10000");
     EXPECT_EQ(dialog.gasC0[0]->text(), "100000");
-    EXPECT_EQ(dialog.tempC0[1]->text(), "20.00");
+    EXPECT_EQ(dialog.tempC0[1]->text(), inLocale("20.00"));
     EXPECT_TRUE(dialog.chkUzyjC0[0]->isChecked());
     EXPECT_TRUE(dialog.chkUzyjC0[1]->isChecked());
     EXPECT_FALSE(dialog.chkUzyjC0[2]->isChecked());
@@ -203,7 +203,7 @@ TEST_F(TemperatureForms, DialogReadsTheTableAndShowsTheIndicator) {
     EXPECT_TRUE(caller.timer->running());
 }
 
-TEST_F(TemperatureForms, DialogLeavesTheCallersReadingAsItFoundIt) {
+TEST_P(TemperatureForms, DialogLeavesTheCallersReadingAsItFoundIt) {
     for (bool reading : {false, true}) {
         FakeCaller caller(ctx, WindowName::frmDrupa, {"Text1", "Text25(2)"}, reading);
         diaDryftTermiczny dialog(ctx);
@@ -213,7 +213,7 @@ TEST_F(TemperatureForms, DialogLeavesTheCallersReadingAsItFoundIt) {
     }
 }
 
-TEST_F(TemperatureForms, DialogCapturesAndSavesTheWholeTable) {
+TEST_P(TemperatureForms, DialogCapturesAndSavesTheWholeTable) {
     FakeCaller caller(ctx, WindowName::frmVyrnIR2ch, {"Text1", "Text14"}, true);
     diaDryftTermiczny dialog(ctx);
     dialog.Command2->click();
@@ -243,7 +243,7 @@ TEST_F(TemperatureForms, DialogCapturesAndSavesTheWholeTable) {
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_066")});
 }
 
-TEST_F(TemperatureForms, DialogRefusesTemperaturesOutsideTheRange) {
+TEST_P(TemperatureForms, DialogRefusesTemperaturesOutsideTheRange) {
     FakeCaller caller(ctx, WindowName::frmVyrnIR2ch, {"Text1", "Text14"}, true);
     diaDryftTermiczny dialog(ctx);
     dialog.tempC1[4]->setText(QStringLiteral("70.01"));
@@ -255,7 +255,7 @@ TEST_F(TemperatureForms, DialogRefusesTemperaturesOutsideTheRange) {
     EXPECT_EQ(ctx.ui().shown().at(0).title, "Temperature compensation");
 }
 
-TEST_F(TemperatureForms, FailedWriteStopsTheSaveWithoutStoring) {
+TEST_P(TemperatureForms, FailedWriteStopsTheSaveWithoutStoring) {
     FakeCaller caller(ctx, WindowName::frmVyrnIR2ch, {"Text1", "Text14"}, true);
     diaDryftTermiczny dialog(ctx);
     sim.clearFrames();
@@ -266,7 +266,7 @@ TEST_F(TemperatureForms, FailedWriteStopsTheSaveWithoutStoring) {
     EXPECT_TRUE(dialog.isEnabled());
 }
 
-TEST_F(TemperatureForms, DialogClosesOnlyWhenConfirmed) {
+TEST_P(TemperatureForms, DialogClosesOnlyWhenConfirmed) {
     FakeCaller caller(ctx, WindowName::frmVyrnIR2ch, {"Text1", "Text14"}, true);
     diaDryftTermiczny dialog(ctx);
     dialog.show();
@@ -292,7 +292,7 @@ protected:
     }
 };
 
-TEST_F(QuarelTemperatureWindow, EditingFollowsTheSwitch) {
+TEST_P(QuarelTemperatureWindow, EditingFollowsTheSwitch) {
     const struct {
         uint8_t stored;
         bool ticked;
@@ -314,7 +314,7 @@ TEST_F(QuarelTemperatureWindow, EditingFollowsTheSwitch) {
     }
 }
 
-TEST_F(QuarelTemperatureWindow, SwitchWritesCell64AndStores) {
+TEST_P(QuarelTemperatureWindow, SwitchWritesCell64AndStores) {
     // The texts of the shipped default language, for the screenshot.
     ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
     ctx.get<clsLang>().LanguageLoad(ctx);
@@ -333,7 +333,7 @@ TEST_F(QuarelTemperatureWindow, SwitchWritesCell64AndStores) {
     EXPECT_FALSE(window.btnSave->isEnabled());
 }
 
-TEST_F(QuarelTemperatureWindow, SaveCapturesFromText22AndReportsWithItsKeys) {
+TEST_P(QuarelTemperatureWindow, SaveCapturesFromText22AndReportsWithItsKeys) {
     sim.setCell(0, QuarelSlot, 64, {0, 0, 85, 0});
     FakeCaller caller(ctx, WindowName::frmVyrnIR2ch_quarel, {"Text1", "Text22"}, true);
     frmDryftTermiczny window(ctx);
@@ -355,3 +355,6 @@ TEST_F(QuarelTemperatureWindow, SaveCapturesFromText22AndReportsWithItsKeys) {
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Locales, TemperatureForms, ::testing::ValuesIn(TestLocales), LocaleName);
+INSTANTIATE_TEST_SUITE_P(Locales, QuarelTemperatureWindow, ::testing::ValuesIn(TestLocales), LocaleName);

@@ -12,7 +12,7 @@ using namespace tervo::test;
 
 namespace {
 
-class ZeroShiftTest : public ModuleDialogTest {
+class ZeroShiftTest : public InEachLocale<ModuleDialogTest> {
 protected:
     // The caller with the boxes the dialogs fill; the unit at device and slot with its firmware.
     TestCaller& open(const char* callerName, int device, int slot, std::array<uint16_t, 3> version) {
@@ -52,7 +52,7 @@ struct FirstGenerationCase {
     const char* callerZeroGas;
 };
 
-TEST_F(ZeroShiftTest, FirstGenerationWritesTheZeroGasInTheFormOfTheFirmware) {
+TEST_P(ZeroShiftTest, FirstGenerationWritesTheZeroGasInTheFormOfTheFirmware) {
     const FirstGenerationCase cases[] = {
         {"newer firmware, ppm", {20, 1, 0}, 0, 0, 1, nullptr, "120", "(0..30000ppm)", "250", {}, 250, "250"},
         {"21.0 counts as newer", {21, 0, 0}, 0, 2, 1, nullptr, "120", "(0..30000ppm)", "250", {}, 250, "250"},
@@ -78,7 +78,7 @@ TEST_F(ZeroShiftTest, FirstGenerationWritesTheZeroGasInTheFormOfTheFirmware) {
         diaZeroShiftIR dialog(ctx);
         dialog.show();
         EXPECT_EQ(dialog.Text1->text(), QLatin1String("7"));
-        EXPECT_EQ(dialog.Text2->text(), QLatin1String(c.shownZeroGas));
+        EXPECT_EQ(dialog.Text2->text(), inLocale(c.shownZeroGas));
         EXPECT_EQ(dialog.Label4->text(), QLatin1String(c.rangeLabel));
         dialog.Text1->setText("100");
         dialog.Text2->setText(QString::fromLatin1(c.typedZeroGas));
@@ -89,14 +89,14 @@ TEST_F(ZeroShiftTest, FirstGenerationWritesTheZeroGasInTheFormOfTheFirmware) {
         EXPECT_EQ(cell(0, ClassicSlot, 264)[0] + 256 * cell(0, ClassicSlot, 264)[1], c.written);
         EXPECT_EQ(state().ZeroGas, c.written);
         EXPECT_EQ(owner.text("txtZeroShift"), QLatin1String("100"));
-        EXPECT_EQ(owner.text("txtZeroGas"), QLatin1String(c.callerZeroGas));
-        EXPECT_EQ(label16(), QLatin1String("(80.0ppm)")); // 100 x 400 / 500
+        EXPECT_EQ(owner.text("txtZeroGas"), inLocale(c.callerZeroGas));
+        EXPECT_EQ(label16(), inLocale("(80.0ppm)")); // 100 x 400 / 500
         EXPECT_FALSE(dialog.isVisible());
         expectReadingPausedAndRestored();
     }
 }
 
-TEST_F(ZeroShiftTest, FirstGenerationRefusesValuesOutsideTheLimitsBeforeWriting) {
+TEST_P(ZeroShiftTest, FirstGenerationRefusesValuesOutsideTheLimitsBeforeWriting) {
     struct Case {
         const char* zeroShift;
         const char* zeroGas;
@@ -133,7 +133,7 @@ TEST_F(ZeroShiftTest, FirstGenerationRefusesValuesOutsideTheLimitsBeforeWriting)
     EXPECT_FALSE(dialog.isVisible());
 }
 
-TEST_F(ZeroShiftTest, StandaloneAnalyserWithUnsetDecimalPointWritesNothing) {
+TEST_P(ZeroShiftTest, StandaloneAnalyserWithUnsetDecimalPointWritesNothing) {
     open(WindowName::frmDrupa, AnalyserDevice, 0, {1, 2, 0});
     state().ChannelDecimals = 255;
     diaZeroShiftIR dialog(ctx);
@@ -146,7 +146,7 @@ TEST_F(ZeroShiftTest, StandaloneAnalyserWithUnsetDecimalPointWritesNothing) {
     EXPECT_TRUE(dialog.isVisible());
 }
 
-TEST_F(ZeroShiftTest, TcdCallerEditsTheZeroShiftAloneAndGetsTheZeroGasBackAsLoaded) {
+TEST_P(ZeroShiftTest, TcdCallerEditsTheZeroShiftAloneAndGetsTheZeroGasBackAsLoaded) {
     TestCaller& owner = open(WindowName::frmTCD, AnalyserDevice, 0, {1, 2, 0});
     owner.window.setProperty("strResultFormat", QStringLiteral("0"));
     state().ZeroGas = 50;
@@ -165,7 +165,7 @@ TEST_F(ZeroShiftTest, TcdCallerEditsTheZeroShiftAloneAndGetsTheZeroGasBackAsLoad
     EXPECT_EQ(label16(), QLatin1String("---"));
 }
 
-TEST_F(ZeroShiftTest, FailedWriteIsReportedAndTheDialogStaysOpen) {
+TEST_P(ZeroShiftTest, FailedWriteIsReportedAndTheDialogStaysOpen) {
     TestCaller& owner = open(WindowName::frmVyrnIR2ch, 0, ClassicSlot, {20, 1, 0});
     owner.setText("txtZeroGas", "keep");
     diaZeroShiftIR dialog(ctx);
@@ -188,7 +188,7 @@ TEST_F(ZeroShiftTest, FailedWriteIsReportedAndTheDialogStaysOpen) {
     EXPECT_FALSE(dialog.isVisible());
 }
 
-TEST_F(ZeroShiftTest, SecondGenerationWritesByModuleVersionThroughRawFrames) {
+TEST_P(ZeroShiftTest, SecondGenerationWritesByModuleVersionThroughRawFrames) {
     struct Case {
         const char* name;
         int major;
@@ -233,13 +233,13 @@ TEST_F(ZeroShiftTest, SecondGenerationWritesByModuleVersionThroughRawFrames) {
         EXPECT_EQ(frames(), bothWrites(QuarelAddress, 300, c.written));
         EXPECT_EQ(owner.text("txtZeroShift"), QLatin1String("300"));
         EXPECT_EQ(owner.text("txtZeroGas"), QLatin1String(c.callerZeroGas));
-        EXPECT_EQ(label16(), QLatin1String("(75.0ppm)"));
+        EXPECT_EQ(label16(), inLocale("(75.0ppm)"));
         EXPECT_FALSE(dialog.isVisible());
         expectReadingPausedAndRestored();
     }
 }
 
-TEST_F(ZeroShiftTest, SecondGenerationReportsAMismatch) {
+TEST_P(ZeroShiftTest, SecondGenerationReportsAMismatch) {
     open(WindowName::frmVyrnIR2ch_quarel, 0, QuarelSlot, {2, 0, 0});
     state().ModuleMajorVersion = 2;
     frmZeroShift dialog(ctx);
@@ -255,3 +255,5 @@ TEST_F(ZeroShiftTest, SecondGenerationReportsAMismatch) {
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZeroShiftTest, ::testing::ValuesIn(TestLocales), LocaleName);

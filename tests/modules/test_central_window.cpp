@@ -34,7 +34,9 @@ using namespace tervo::test;
 
 namespace {
 
-class CentralWindowTest : public CentralUnitTest {
+// Every test runs in an English and a comma locale: the window shows its numbers in the user's
+// locale and reads them back.
+class CentralWindowTest : public InEachLocale<CentralUnitTest> {
 protected:
     void SetUp() override {
         CentralUnitTest::SetUp();
@@ -79,7 +81,7 @@ std::vector<std::string> Reads(std::initializer_list<int> cells) {
 
 } // namespace
 
-TEST_F(CentralWindowTest, OpeningReadsTheUnitInTheOrderOfItsReload) {
+TEST_P(CentralWindowTest, OpeningReadsTheUnitInTheOrderOfItsReload) {
     window = std::make_unique<frmKolvaCPU_4>(ctx);
     std::vector<std::string> expected{"25"};
     const auto add = [&](const std::vector<std::string>& more) { expected.insert(expected.end(), more.begin(), more.end()); };
@@ -108,7 +110,7 @@ TEST_F(CentralWindowTest, OpeningReadsTheUnitInTheOrderOfItsReload) {
     EXPECT_TRUE(ctx.get<CoreState>().OperationBusy);
 }
 
-TEST_F(CentralWindowTest, OpeningShowsWhatTheUnitHolds) {
+TEST_P(CentralWindowTest, OpeningShowsWhatTheUnitHolds) {
     open();
     frmKolvaCPU_4& w = *window;
     EXPECT_EQ(w.lblID->text(), ctx.text(QStringLiteral("TxtCpu_029")) + QStringLiteral(" 12 34 56 78 9A BC DE F0"));
@@ -131,7 +133,7 @@ TEST_F(CentralWindowTest, OpeningShowsWhatTheUnitHolds) {
     const char* const signalTexts[12] = {"500 005", "501 006", "25", "36", "504 005", "505 006",
                                      "506 005", "507 005", "505 007", "501 007", "508 005", "97"};
     for (int row = 0; row < 12; ++row) {
-        EXPECT_EQ(w.RefSig[row]->text(), QString::fromLatin1(references[row])) << row;
+        EXPECT_EQ(w.RefSig[row]->text(), inLocale(references[row])) << row;
         EXPECT_EQ(w.Text8[row]->text(), QString::fromLatin1(signalTexts[row])) << row;
     }
     const ModuleServiceState& m = ctx.get<ModuleServiceState>();
@@ -141,7 +143,7 @@ TEST_F(CentralWindowTest, OpeningShowsWhatTheUnitHolds) {
     EXPECT_EQ(m.ChannelGasCodes[3], 10);
 }
 
-TEST_F(CentralWindowTest, OpeningWithUnreadableCellsShowsWhatFollows) {
+TEST_P(CentralWindowTest, OpeningWithUnreadableCellsShowsWhatFollows) {
     struct Case {
         int silentCell;
         sim::Cell o2Range; // cell 70
@@ -169,7 +171,7 @@ TEST_F(CentralWindowTest, OpeningWithUnreadableCellsShowsWhatFollows) {
     }
 }
 
-TEST_F(CentralWindowTest, OneLiveCycleShowsEveryChannelAndReadsTcompOnce) {
+TEST_P(CentralWindowTest, OneLiveCycleShowsEveryChannelAndReadsTcompOnce) {
     open();
     live->channels[4].valueWordZero = true;
     ctx.get<ServiceWindowState>().ContinuousReading = true;
@@ -178,17 +180,17 @@ TEST_F(CentralWindowTest, OneLiveCycleShowsEveryChannelAndReadsTcompOnce) {
     frmKolvaCPU_4& w = *window;
     EXPECT_EQ(w.txtSygnalWuV[1]->text(), QStringLiteral("101 000"));
     EXPECT_EQ(w.Text2[9]->text(), QStringLiteral("2009"));
-    EXPECT_EQ(w.txtWynik[0]->text(), QStringLiteral("15.0"));
-    EXPECT_EQ(w.txtWynik[3]->text(), QStringLiteral("15.3"));
+    EXPECT_EQ(w.txtWynik[0]->text(), inLocale("15.0"));
+    EXPECT_EQ(w.txtWynik[3]->text(), inLocale("15.3"));
     EXPECT_EQ(w.txtWynik[4]->text(), QStringLiteral("---"));
     EXPECT_EQ(w.txtWynikAux[0]->text(), QStringLiteral("1 100"));
-    EXPECT_EQ(w.txtWynikAux[1]->text(), QStringLiteral("110.1"));
+    EXPECT_EQ(w.txtWynikAux[1]->text(), inLocale("110.1"));
     EXPECT_EQ(w.txtWynikAux[2]->text(), QStringLiteral("-31 666"));
     EXPECT_EQ(w.txtWynikAux[5]->text(), QString()) << "no auxiliary value";
-    EXPECT_EQ(w.txtWynik[10]->text(), QStringLiteral("23.0"));
+    EXPECT_EQ(w.txtWynik[10]->text(), inLocale("23.0"));
     EXPECT_EQ(w.txtSygnalWuV[11]->text(), QStringLiteral("100"));
     EXPECT_EQ(w.txtSygnalWuV[10]->text(), QStringLiteral("200"));
-    EXPECT_EQ(w.txtWynikAux[10]->text(), QStringLiteral("1000.0"));
+    EXPECT_EQ(w.txtWynikAux[10]->text(), inLocale("1000.0"));
     const std::vector<std::string> sent = framesSent();
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "1:0"), 1);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "2:9"), 1);
@@ -196,7 +198,7 @@ TEST_F(CentralWindowTest, OneLiveCycleShowsEveryChannelAndReadsTcompOnce) {
     EXPECT_EQ(w.ProgressBar1->value(), 0);
 }
 
-TEST_F(CentralWindowTest, ATickIsNotEnteredWhileAnotherRuns) {
+TEST_P(CentralWindowTest, ATickIsNotEnteredWhileAnotherRuns) {
     open();
     // A second tick asked for while the first one's frames go out (each frame is logged during its
     // exchange) is refused.
@@ -214,7 +216,7 @@ TEST_F(CentralWindowTest, ATickIsNotEnteredWhileAnotherRuns) {
     EXPECT_EQ(live->commandOneReads, 10) << "one cycle only";
 }
 
-TEST_F(CentralWindowTest, AFailedLiveReadStopsTheReading) {
+TEST_P(CentralWindowTest, AFailedLiveReadStopsTheReading) {
     window = std::make_unique<frmKolvaCPU_4>(ctx);
     live->silent = true;
     ASSERT_TRUE(QTest::qWaitFor([this] { return !ctx.get<ServiceWindowState>().ContinuousReading; }, 20000));
@@ -223,7 +225,7 @@ TEST_F(CentralWindowTest, AFailedLiveReadStopsTheReading) {
     EXPECT_TRUE(window->cmdKal[0]->isEnabled());
 }
 
-TEST_F(CentralWindowTest, CalibrationRowsSendTheirCommandScaled) {
+TEST_P(CentralWindowTest, CalibrationRowsSendTheirCommandScaled) {
     setCell(ChannelBlockCell(6, 0), {133, 0, 17, 1});
     struct Case {
         int row;
@@ -248,7 +250,7 @@ TEST_F(CentralWindowTest, CalibrationRowsSendTheirCommandScaled) {
     }
 }
 
-TEST_F(CentralWindowTest, AReferenceThatIsNoNumberOrDoesNotFitSendsNothing) {
+TEST_P(CentralWindowTest, AReferenceThatIsNoNumberOrDoesNotFitSendsNothing) {
     open();
     for (const auto& [row, text] : {std::pair{4, "400"}, {2, "abc"}, {0, "---"}, {11, "4000"}}) {
         SCOPED_TRACE(row);
@@ -261,7 +263,35 @@ TEST_F(CentralWindowTest, AReferenceThatIsNoNumberOrDoesNotFitSendsNothing) {
     }
 }
 
-TEST_F(CentralWindowTest, ZeroingOneChannelRereadsAllZeroSignalsWithoutStoring) {
+// The references the window shows are sent back as the unit holds them when the user calibrates
+// without typing; "+15hPa" adds to the pressure reference; a reference typed with the locale's
+// separator is read as typed.
+TEST_P(CentralWindowTest, ShownReferencesAreSentUnchanged) {
+    open();
+    struct Case {
+        int row;
+        std::array<int, 3> sent; // command, channel, value
+    };
+    for (const Case& c : {Case{1, {7, 1, 201}}, Case{4, {6, 4, 104}}, Case{5, {7, 5, 205}}, Case{8, {8, 5, 305}},
+                          Case{9, {8, 1, 301}}, Case{11, {6, 9, 109}}}) {
+        SCOPED_TRACE(c.row);
+        sim.clearFrames();
+        ctx.ui().clearShown();
+        window->cmdKal[c.row]->click();
+        EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
+        EXPECT_EQ(channelCommands(), (std::vector<std::array<int, 3>>{c.sent}));
+    }
+    window->Command8->click();
+    EXPECT_EQ(window->RefSig[8]->text(), inLocale("35.5")) << "20.5 hPa + 15";
+    window->RefSig[5]->setText(inLocale("1 013.2"));
+    window->Command8->click();
+    EXPECT_EQ(window->RefSig[8]->text(), inLocale("1028.2"));
+    sim.clearFrames();
+    window->cmdKal[8]->click();
+    EXPECT_EQ(channelCommands(), (std::vector<std::array<int, 3>>{{8, 5, 10282}}));
+}
+
+TEST_P(CentralWindowTest, ZeroingOneChannelRereadsAllZeroSignalsWithoutStoring) {
     open();
     window->cmdZeruj[3]->click();
     EXPECT_EQ(channelCommands(), (std::vector<std::array<int, 3>>{{5, 3, 0}}));
@@ -275,7 +305,7 @@ TEST_F(CentralWindowTest, ZeroingOneChannelRereadsAllZeroSignalsWithoutStoring) 
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 
-TEST_F(CentralWindowTest, ChannelClicksStoreTheTypeByte) {
+TEST_P(CentralWindowTest, ChannelClicksStoreTheTypeByte) {
     struct Case {
         const char* name;
         int channel;
@@ -334,7 +364,7 @@ TEST_F(CentralWindowTest, ChannelClicksStoreTheTypeByte) {
     }
 }
 
-TEST_F(CentralWindowTest, ATypeTheUnitDoesNotConfirmIsReported) {
+TEST_P(CentralWindowTest, ATypeTheUnitDoesNotConfirmIsReported) {
     open();
     units.silentCell(0, ChannelBlockCell(6, 0));
     window->Check1[6]->click();
@@ -343,7 +373,7 @@ TEST_F(CentralWindowTest, ATypeTheUnitDoesNotConfirmIsReported) {
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 
-TEST_F(CentralWindowTest, O2SaveWritesSensorTypeAndRange) {
+TEST_P(CentralWindowTest, O2SaveWritesSensorTypeAndRange) {
     open();
     window->cmbSensorO2->setCurrentIndex(2);
     window->Command4->click();
@@ -354,7 +384,7 @@ TEST_F(CentralWindowTest, O2SaveWritesSensorTypeAndRange) {
     EXPECT_TRUE(window->Option70[3]->isEnabled()) << "MOX-1 offers 50% and 100%";
 }
 
-TEST_F(CentralWindowTest, O2SaveStopsWithoutASensorOrWhenTheChannelStaysOff) {
+TEST_P(CentralWindowTest, O2SaveStopsWithoutASensorOrWhenTheChannelStaysOff) {
     open();
     window->cmbSensorO2->setCurrentIndex(-1);
     window->Command4->click();
@@ -371,7 +401,7 @@ TEST_F(CentralWindowTest, O2SaveStopsWithoutASensorOrWhenTheChannelStaysOff) {
     EXPECT_TRUE(changesSent().empty());
 }
 
-TEST_F(CentralWindowTest, ChangingButtonsNeedTheServiceLevelAndAStoppedReading) {
+TEST_P(CentralWindowTest, ChangingButtonsNeedTheServiceLevelAndAStoppedReading) {
     open();
     const auto changing = [this] {
         return std::vector<QWidget*>{window->cmdKal[0], window->cmdZeruj[2], window->Check1[6], window->btnChnType[8],
@@ -394,7 +424,7 @@ TEST_F(CentralWindowTest, ChangingButtonsNeedTheServiceLevelAndAStoppedReading) 
     window->cmdOdczyt_Click();
 }
 
-TEST_F(CentralWindowTest, ReadingsFileListsTheShownChannels) {
+TEST_P(CentralWindowTest, ReadingsFileListsTheShownChannels) {
     open();
     window->chkCSV->setChecked(true);
     window->SaveResultToFile();
@@ -411,7 +441,7 @@ TEST_F(CentralWindowTest, ReadingsFileListsTheShownChannels) {
 
 // Rows 8 and 9 are the second points of Pabs and Tamb, rows 10 and 11 PdifX and Tox2: each row's
 // unit label stands beside it and names the unit of the row's own quantity.
-TEST_F(CentralWindowTest, EveryCalibrationRowShowsTheUnitOfItsQuantity) {
+TEST_P(CentralWindowTest, EveryCalibrationRowShowsTheUnitOfItsQuantity) {
     setCell(ChannelBlockCell(8, 0), {18, 0, 7, 2}); // PdifX in Pa
     setCell(ChannelBlockCell(9, 0), {11, 0, 1, 1}); // Tox2 in %
     open();
@@ -438,7 +468,7 @@ TEST_F(CentralWindowTest, EveryCalibrationRowShowsTheUnitOfItsQuantity) {
 }
 
 // Escape is the read button while the reading runs and the close button when it is stopped.
-TEST_F(CentralWindowTest, EscapeStopsTheReadingThenCloses) {
+TEST_P(CentralWindowTest, EscapeStopsTheReadingThenCloses) {
     window = std::make_unique<frmKolvaCPU_4>(ctx);
     window->show();
     window->activateWindow();
@@ -455,12 +485,12 @@ protected:
     uint8_t unitType() const override { return 152; }
 };
 
-TEST_F(CentralUnit152, O2IsChannelZeroAndPflowIsUnscaled) {
+TEST_P(CentralUnit152, O2IsChannelZeroAndPflowIsUnscaled) {
     setCell(ChannelBlockCell(4, 0), {1, 1, 1, 1});
     setCell(ChannelBlockCell(6, 0), {133, 0, 17, 1});
     open();
     window->Command3->click();
-    EXPECT_EQ(window->RefSig[0]->text(), QStringLiteral("20.95"));
+    EXPECT_EQ(window->RefSig[0]->text(), inLocale("20.95"));
     struct Case {
         int row;
         const char* reference;
@@ -484,7 +514,7 @@ TEST_F(CentralUnit152, O2IsChannelZeroAndPflowIsUnscaled) {
 
 // The layout holds with the default texts; with TERVO_SCREENSHOTS set to a folder the window's
 // picture is saved there.
-TEST_F(CentralWindowTest, LayoutHolds) {
+TEST_P(CentralWindowTest, LayoutHolds) {
     ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
     ctx.get<clsLang>().strMarker = QStringLiteral("xx");
     ctx.get<clsLang>().LanguageLoad(ctx);
@@ -497,3 +527,6 @@ TEST_F(CentralWindowTest, LayoutHolds) {
     if (!folder.isEmpty())
         window->grab().save(QDir(folder).filePath(QStringLiteral("frmKolvaCPU_4.png")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, CentralWindowTest, ::testing::ValuesIn(TestLocales), LocaleName);
+INSTANTIATE_TEST_SUITE_P(Locales, CentralUnit152, ::testing::ValuesIn(TestLocales), LocaleName);

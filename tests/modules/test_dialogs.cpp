@@ -22,7 +22,7 @@ using namespace tervo::test;
 
 namespace {
 
-class ModuleDialogTest : public CentralUnitTest {
+class ModuleDialogTest : public InEachLocale<CentralUnitTest> {
 protected:
     void SetUp() override {
         CentralUnitTest::SetUp();
@@ -37,7 +37,7 @@ protected:
 
 using SerialDialog = ModuleDialogTest;
 
-TEST_F(SerialDialog, SaveWritesTheNumberAndRewritesTheCallersLabel) {
+TEST_P(SerialDialog, SaveWritesTheNumberAndRewritesTheCallersLabel) {
     struct Case {
         const char* text;
         bool saved;
@@ -77,7 +77,7 @@ TEST_F(SerialDialog, SaveWritesTheNumberAndRewritesTheCallersLabel) {
     }
 }
 
-TEST_F(SerialDialog, AReadBackThatFailsIsAFailedSave) {
+TEST_P(SerialDialog, AReadBackThatFailsIsAFailedSave) {
     units.silentCell(0, 3);
     diaSerial dialog(ctx);
     dialog.Text1->setText(QStringLiteral("42"));
@@ -91,7 +91,7 @@ TEST_F(SerialDialog, AReadBackThatFailsIsAFailedSave) {
 
 using SensorDialogs = ModuleDialogTest;
 
-TEST_F(SensorDialogs, PressureOptionsFollowTheChannelAndThePreset) {
+TEST_P(SensorDialogs, PressureOptionsFollowTheChannelAndThePreset) {
     struct Case {
         int channel;
         int type;
@@ -120,7 +120,7 @@ TEST_F(SensorDialogs, PressureOptionsFollowTheChannelAndThePreset) {
     }
 }
 
-TEST_F(SensorDialogs, PressureSaveWritesRangeUnitAndDecimalPoint) {
+TEST_P(SensorDialogs, PressureSaveWritesRangeUnitAndDecimalPoint) {
     caller.Tag = QStringLiteral("8");
     caller.TypCzujnikaPress = 18;
     diaSensorPress dialog(ctx);
@@ -140,7 +140,7 @@ TEST_F(SensorDialogs, PressureSaveWritesRangeUnitAndDecimalPoint) {
     EXPECT_EQ(dialog.ChannelActivity, 1);
 }
 
-TEST_F(SensorDialogs, FlowAndT1WriteNoRange) {
+TEST_P(SensorDialogs, FlowAndT1WriteNoRange) {
     caller.Tag = QStringLiteral("6");
     caller.TypCzujnikaPress = 255;
     diaSensorPress dialog(ctx);
@@ -155,7 +155,7 @@ TEST_F(SensorDialogs, FlowAndT1WriteNoRange) {
     EXPECT_EQ(caller.TypCzujnikaPress, 22);
 }
 
-TEST_F(SensorDialogs, BadRangesAreRefusedBeforeAnythingIsSent) {
+TEST_P(SensorDialogs, BadRangesAreRefusedBeforeAnythingIsSent) {
     struct Case {
         const char* minimum;
         const char* maximum;
@@ -184,7 +184,7 @@ TEST_F(SensorDialogs, BadRangesAreRefusedBeforeAnythingIsSent) {
     }
 }
 
-TEST_F(SensorDialogs, AbsolutePressureSavesKindAndRangeInTenths) {
+TEST_P(SensorDialogs, AbsolutePressureSavesKindAndRangeInTenths) {
     caller.Tag = QStringLiteral("5");
     caller.TypCzujnikaPressAbs = 19;
     caller.TypCzujnikaPressAbsBis = 0;
@@ -205,7 +205,7 @@ TEST_F(SensorDialogs, AbsolutePressureSavesKindAndRangeInTenths) {
     EXPECT_EQ(caller.TypCzujnikaPressAbsBis, 1);
 }
 
-TEST_F(SensorDialogs, AbsolutePressureStoresTheDecimalsBeforeCheckingTheRange) {
+TEST_P(SensorDialogs, AbsolutePressureStoresTheDecimalsBeforeCheckingTheRange) {
     caller.Tag = QStringLiteral("5");
     caller.TypCzujnikaPressAbs = 19;
     caller.TypCzujnikaPressAbsBis = 0;
@@ -220,7 +220,7 @@ TEST_F(SensorDialogs, AbsolutePressureStoresTheDecimalsBeforeCheckingTheRange) {
     EXPECT_EQ(cell(336)[3], 1);
 }
 
-TEST_F(SensorDialogs, TemperatureOwnSensorByCallerAndChannel) {
+TEST_P(SensorDialogs, TemperatureOwnSensorByCallerAndChannel) {
     EXPECT_EQ(diaSensorTemp::OwnSensorCode(WindowName::frmKolvaCPU_4, 0), 21);
     EXPECT_EQ(diaSensorTemp::OwnSensorCode(WindowName::frmKolvaCPU_4, 1), 20);
     EXPECT_EQ(diaSensorTemp::OwnSensorCode(WindowName::frmKolvaCPU_4, 2), 255);
@@ -234,7 +234,7 @@ TEST_F(SensorDialogs, TemperatureOwnSensorByCallerAndChannel) {
     EXPECT_TRUE(dialog.Option1[1]->isChecked()) << "T3";
     EXPECT_EQ(dialog.Option1[0]->text(), QStringLiteral("Tamb"));
     EXPECT_FALSE(dialog.Option1[2]->isEnabled());
-    EXPECT_EQ(dialog.txtMinRange->text(), QStringLiteral("-2.0"));
+    EXPECT_EQ(dialog.txtMinRange->text(), inLocale("-2.0"));
     dialog.Option1[0]->click();
     dialog.txtMinRange->setText(QStringLiteral("-10.5"));
     dialog.txtMaxRange->setText(QStringLiteral("80"));
@@ -249,7 +249,7 @@ TEST_F(SensorDialogs, TemperatureOwnSensorByCallerAndChannel) {
 
 // A temperature range with decimal code 255 is shown and saved with one factor, which the central
 // unit's firmware decides: a Save without an edit keeps the range the unit holds.
-TEST_F(SensorDialogs, TemperatureRangeOfDecimalCode255IsSavedAsShown) {
+TEST_P(SensorDialogs, TemperatureRangeOfDecimalCode255IsSavedAsShown) {
     struct Case {
         const char* firmware;
         int maximum; // the raw maximum the unit holds
@@ -275,7 +275,7 @@ TEST_F(SensorDialogs, TemperatureRangeOfDecimalCode255IsSavedAsShown) {
     }
 }
 
-TEST_F(SensorDialogs, TemperatureRangeOutOfTheFieldIsRefusedAtEitherEnd) {
+TEST_P(SensorDialogs, TemperatureRangeOutOfTheFieldIsRefusedAtEitherEnd) {
     for (const auto& [minimum, maximum] : {std::pair{"-3300", "10"}, std::pair{"0", "3300"}}) {
         SCOPED_TRACE(minimum);
         caller.Tag = QStringLiteral("0");
@@ -292,7 +292,7 @@ TEST_F(SensorDialogs, TemperatureRangeOutOfTheFieldIsRefusedAtEitherEnd) {
     }
 }
 
-TEST_F(SensorDialogs, WithoutAChannelNothingCanBeSaved) {
+TEST_P(SensorDialogs, WithoutAChannelNothingCanBeSaved) {
     caller.Tag.clear();
     caller.TypCzujnikaPress = 18;
     diaSensorPress dialog(ctx);
@@ -302,7 +302,7 @@ TEST_F(SensorDialogs, WithoutAChannelNothingCanBeSaved) {
     EXPECT_EQ(ctx.ui().shown().at(0).text, QStringLiteral("Przekaz numer kanalu!"));
 }
 
-TEST_F(SensorDialogs, CloseWritesNothing) {
+TEST_P(SensorDialogs, CloseWritesNothing) {
     caller.Tag = QStringLiteral("5");
     caller.TypCzujnikaPressAbs = 255;
     diaSensorPressAbs dialog(ctx);
@@ -332,13 +332,13 @@ protected:
     }
 };
 
-TEST_F(ToxicChannelDialog, PresetShowsTheChannelScaled) {
+TEST_P(ToxicChannelDialog, PresetShowsTheChannelScaled) {
     const auto dialog = open(3); // NO, ppm, one decimal
     EXPECT_TRUE(dialog->Option1[1]->isChecked());
     EXPECT_TRUE(dialog->Option2[0]->isChecked());
     EXPECT_TRUE(dialog->Option3[2]->isChecked());
-    EXPECT_EQ(dialog->Text4->text(), QStringLiteral("100.0"));
-    EXPECT_EQ(dialog->Text1->text(), QStringLiteral("0.9"));
+    EXPECT_EQ(dialog->Text4->text(), inLocale("100.0"));
+    EXPECT_EQ(dialog->Text1->text(), inLocale("0.9"));
     EXPECT_EQ(dialog->Text3->text(), QStringLiteral("290")) << "cell 146";
     EXPECT_EQ(dialog->Text2->text(), QStringLiteral("3"));
 
@@ -349,7 +349,7 @@ TEST_F(ToxicChannelDialog, PresetShowsTheChannelScaled) {
     EXPECT_EQ(other->Text4->text(), QStringLiteral("40000"));
 }
 
-TEST_F(ToxicChannelDialog, SaveWritesEachStepInOrder) {
+TEST_P(ToxicChannelDialog, SaveWritesEachStepInOrder) {
     const auto dialog = open(3);
     dialog->Option1[2]->click(); // NO2
     dialog->Text1->setText(QStringLiteral("1.2"));
@@ -370,7 +370,7 @@ TEST_F(ToxicChannelDialog, SaveWritesEachStepInOrder) {
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 
-TEST_F(ToxicChannelDialog, ClampsAsTheBoxesSay) {
+TEST_P(ToxicChannelDialog, ClampsAsTheBoxesSay) {
     const auto dialog = open(2); // decimal-point code 0
     dialog->Text4->setText(QStringLiteral("40000"));
     dialog->Text2->setText(QStringLiteral("250"));
@@ -383,7 +383,7 @@ TEST_F(ToxicChannelDialog, ClampsAsTheBoxesSay) {
     EXPECT_EQ(Word0Of(cell(145)), 0);
 }
 
-TEST_F(ToxicChannelDialog, ABadBoxOrCancelWritesNothing) {
+TEST_P(ToxicChannelDialog, ABadBoxOrCancelWritesNothing) {
     struct Case {
         const char* zeroShift;
         const char* range;
@@ -413,7 +413,7 @@ TEST_F(ToxicChannelDialog, ABadBoxOrCancelWritesNothing) {
     EXPECT_TRUE(changesSent().empty());
 }
 
-TEST_F(ToxicChannelDialog, AStepTheUnitDoesNotConfirmStopsTheSave) {
+TEST_P(ToxicChannelDialog, AStepTheUnitDoesNotConfirmStopsTheSave) {
     const auto dialog = open(2);
     units.silentCell(0, ChannelBlockCell(2, 0));
     dialog->OKButton->click();
@@ -425,7 +425,7 @@ TEST_F(ToxicChannelDialog, AStepTheUnitDoesNotConfirmStopsTheSave) {
 
 // ---- Thermocouple and cross-sensitivity ----
 
-TEST_F(ModuleDialogTest, ThermocoupleSaveWritesTheTypeAndStores) {
+TEST_P(ModuleDialogTest, ThermocoupleSaveWritesTheTypeAndStores) {
     frmTypTermopary dialog(ctx);
     dialog.Preset(3);
     EXPECT_TRUE(dialog.Option1[3]->isChecked()) << "J type";
@@ -436,7 +436,7 @@ TEST_F(ModuleDialogTest, ThermocoupleSaveWritesTheTypeAndStores) {
     EXPECT_EQ(cell(256)[1], 1);
 }
 
-TEST_F(ModuleDialogTest, CrossMatrixReadsAndWritesRows) {
+TEST_P(ModuleDialogTest, CrossMatrixReadsAndWritesRows) {
     ctx.get<CoreState>().ServiceMode = true;
     frmCPUToxCross dialog(ctx);
     EXPECT_EQ(dialog.txtCrossSign[32]->text(), QStringLiteral("35")) << "Tox1 under Tox0's gas: k = 5";
@@ -456,7 +456,7 @@ TEST_F(ModuleDialogTest, CrossMatrixReadsAndWritesRows) {
 // The reference of a channel with decimal code 255 is shown and saved with one factor, which the
 // central unit's firmware decides: tens below 10.3.4, unscaled from it on. A Save without an edit
 // keeps what the unit holds, and a typed reference is what the unit holds after a power cycle.
-TEST_F(ModuleDialogTest, CrossMatrixReferenceOfDecimalCode255RoundTrips) {
+TEST_P(ModuleDialogTest, CrossMatrixReferenceOfDecimalCode255RoundTrips) {
     struct Case {
         const char* firmware;
         int held;          // the raw reference the unit holds
@@ -496,7 +496,7 @@ TEST_F(ModuleDialogTest, CrossMatrixReferenceOfDecimalCode255RoundTrips) {
     }
 }
 
-TEST_F(ModuleDialogTest, CrossMatrixValueThatDoesNotFitWritesNothing) {
+TEST_P(ModuleDialogTest, CrossMatrixValueThatDoesNotFitWritesNothing) {
     frmCPUToxCross dialog(ctx);
     dialog.txtCrossSign[99]->setText(QStringLiteral("40000"));
     sim.clearFrames();
@@ -504,3 +504,8 @@ TEST_F(ModuleDialogTest, CrossMatrixValueThatDoesNotFitWritesNothing) {
     EXPECT_TRUE(changesSent().empty());
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList({"TxtMsg_049"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, ModuleDialogTest, ::testing::ValuesIn(TestLocales), LocaleName);
+INSTANTIATE_TEST_SUITE_P(Locales, SerialDialog, ::testing::ValuesIn(TestLocales), LocaleName);
+INSTANTIATE_TEST_SUITE_P(Locales, SensorDialogs, ::testing::ValuesIn(TestLocales), LocaleName);
+INSTANTIATE_TEST_SUITE_P(Locales, ToxicChannelDialog, ::testing::ValuesIn(TestLocales), LocaleName);

@@ -37,7 +37,7 @@ namespace se = tervo::sim::SimElch;
 
 namespace {
 
-class ElchWindowTest : public ElchTest {
+class ElchWindowTest : public InEachLocale<ElchTest> {
 protected:
     void TearDown() override {
         if (window)
@@ -90,14 +90,14 @@ std::vector<std::string> WithoutLive(std::vector<std::string> frames) {
 
 // ---- Opening ----
 
-TEST_F(ElchWindowTest, OpeningReadsTheModuleInTheOrderOfItsReload) {
+TEST_P(ElchWindowTest, OpeningReadsTheModuleInTheOrderOfItsReload) {
     window = std::make_unique<frmVyrnElch>(ctx);
     EXPECT_EQ(WithoutLive(framesSent()), OpeningReads(6, true));
     EXPECT_TRUE(window->Timer1().running()) << "the reading starts at once";
     EXPECT_TRUE(ctx.get<CoreState>().OperationBusy);
 }
 
-TEST_F(ElchWindowTest, NewerGenerationReadsEightChannelsAndTakesTheDispatchersVersion) {
+TEST_P(ElchWindowTest, NewerGenerationReadsEightChannelsAndTakesTheDispatchersVersion) {
     useModule(22, 1);
     window = std::make_unique<frmVyrnElch1>(ctx);
     EXPECT_EQ(WithoutLive(framesSent()), OpeningReads(7, false));
@@ -106,7 +106,7 @@ TEST_F(ElchWindowTest, NewerGenerationReadsEightChannelsAndTakesTheDispatchersVe
     EXPECT_EQ(window->Label1[7]->text(), QStringLiteral("NTC"));
 }
 
-TEST_F(ElchWindowTest, OpeningShowsWhatTheModuleHolds) {
+TEST_P(ElchWindowTest, OpeningShowsWhatTheModuleHolds) {
     frmVyrnElch& w = open();
     EXPECT_EQ(w.lblVersion->text(), QStringLiteral("Module software version: 20.7"));
     EXPECT_EQ(w.Text1[0]->text(), QStringLiteral("CO"));
@@ -129,7 +129,7 @@ TEST_F(ElchWindowTest, OpeningShowsWhatTheModuleHolds) {
     EXPECT_EQ(ctx.get<IrModuleState>().AveragingTimes[6], se::Averaging(6));
 }
 
-TEST_F(ElchWindowTest, OlderFirmwareShowsChannelFivesSignalInPlaceOfTheSixthMatrixRowAndColumn) {
+TEST_P(ElchWindowTest, OlderFirmwareShowsChannelFivesSignalInPlaceOfTheSixthMatrixRowAndColumn) {
     struct Case {
         uint8_t minor;
         bool full;
@@ -147,7 +147,7 @@ TEST_F(ElchWindowTest, OlderFirmwareShowsChannelFivesSignalInPlaceOfTheSixthMatr
     }
 }
 
-TEST_F(ElchWindowTest, BaudRateCodesOtherThanZeroAndOneSelectNoOption) {
+TEST_P(ElchWindowTest, BaudRateCodesOtherThanZeroAndOneSelectNoOption) {
     setModuleCell(0, {0, 2, 0, 0});
     frmVyrnElch& w = open();
     EXPECT_FALSE(w.Option1[0]->isChecked());
@@ -156,7 +156,7 @@ TEST_F(ElchWindowTest, BaudRateCodesOtherThanZeroAndOneSelectNoOption) {
 
 // ---- Live reading ----
 
-TEST_F(ElchWindowTest, LiveCycleShowsSignalsValuesAndTheNtcResistance) {
+TEST_P(ElchWindowTest, LiveCycleShowsSignalsValuesAndTheNtcResistance) {
     frmVyrnElch& w = open();
     units.with([](sim::SimModel& m, sim::SimUnitParts&) {
         m.unit(0, Slot).channels[2].value = {-32768}; // both value bytes 0: no value
@@ -164,9 +164,9 @@ TEST_F(ElchWindowTest, LiveCycleShowsSignalsValuesAndTheNtcResistance) {
     ASSERT_TRUE(w.Timer1().readNow());
     EXPECT_EQ(w.txtSygnalWuV[0]->text(), GroupedText(se::Signal(0)));
     EXPECT_EQ(w.txtWynik[0]->text(), QString::number(se::Value(0)));
-    EXPECT_EQ(w.txtWynik[1]->text(), QStringLiteral("5.1")) << "one decimal";
+    EXPECT_EQ(w.txtWynik[1]->text(), inLocale("5.1")) << "one decimal";
     EXPECT_EQ(w.txtWynik[2]->text(), QStringLiteral("---"));
-    EXPECT_EQ(w.txtWynik[4]->text(), QStringLiteral("0.54")) << "two decimals";
+    EXPECT_EQ(w.txtWynik[4]->text(), inLocale("0.54")) << "two decimals";
     EXPECT_EQ(w.txtWynikAux[0]->text(), QString::number(se::NtcOhms));
     std::vector<std::string> expected;
     for (int ch = 0; ch <= 6; ++ch) {
@@ -176,7 +176,7 @@ TEST_F(ElchWindowTest, LiveCycleShowsSignalsValuesAndTheNtcResistance) {
     EXPECT_EQ(framesSent(), expected);
 }
 
-TEST_F(ElchWindowTest, RecordingWritesAHeaderOnEveryOpeningOfTheWindow) {
+TEST_P(ElchWindowTest, RecordingWritesAHeaderOnEveryOpeningOfTheWindow) {
     const QString path = dataDir.filePath(QStringLiteral("Results.csv"));
     {
         QFile existing(path);
@@ -198,13 +198,13 @@ TEST_F(ElchWindowTest, RecordingWritesAHeaderOnEveryOpeningOfTheWindow) {
     EXPECT_TRUE(lines[2].endsWith(QStringLiteral("\"NTC[") + w.lblUnit1[6]->text() + QStringLiteral("]\";\"NTC[") +
                                   w.Label12_1->text() + QStringLiteral("]\";")));
     // The signal is written without digit groups.
-    EXPECT_TRUE(lines[3].contains(QStringLiteral(";\"50\";\"200000\";\"5.1\";\"201000\";"))) << lines[3].toStdString();
+    EXPECT_TRUE(lines[3].contains(inLocale(";\"50\";\"200000\";\"5.1\";\"201000\";"))) << lines[3].toStdString();
     EXPECT_EQ(lines[5], QString());
 }
 
 // ---- Closing ----
 
-TEST_F(ElchWindowTest, ClosingIsRefusedWhileReadingAndKeepsThePosition) {
+TEST_P(ElchWindowTest, ClosingIsRefusedWhileReadingAndKeepsThePosition) {
     window = std::make_unique<frmVyrnElch>(ctx);
     window->show();
     EXPECT_FALSE(window->close()) << "refused while the reading runs";
@@ -221,7 +221,7 @@ TEST_F(ElchWindowTest, ClosingIsRefusedWhileReadingAndKeepsThePosition) {
 
 // ---- Settings ----
 
-TEST_F(ElchWindowTest, BaudRateIsWrittenReadBackAndStored) {
+TEST_P(ElchWindowTest, BaudRateIsWrittenReadBackAndStored) {
     frmVyrnElch& w = open();
     w.Option1[0]->setChecked(true);
     w.Command5_Click();
@@ -230,7 +230,7 @@ TEST_F(ElchWindowTest, BaudRateIsWrittenReadBackAndStored) {
     EXPECT_EQ(w.BaudRateCode, 0);
 }
 
-TEST_F(ElchWindowTest, EnableRulesFollowTheReadingAndTheServiceLevel) {
+TEST_P(ElchWindowTest, EnableRulesFollowTheReadingAndTheServiceLevel) {
     frmVyrnElch& w = open();
     EXPECT_TRUE(w.cmdKal[0]->isEnabled());
     EXPECT_TRUE(w.Command8->isEnabled());
@@ -253,7 +253,7 @@ TEST_F(ElchWindowTest, EnableRulesFollowTheReadingAndTheServiceLevel) {
     EXPECT_EQ(w.Command4->text(), ctx.text(QStringLiteral("frmQYRA_014")));
 }
 
-TEST_F(ElchWindowTest, TheNewerWindowKeepsTheMainWindowFromExchangingMeanwhile) {
+TEST_P(ElchWindowTest, TheNewerWindowKeepsTheMainWindowFromExchangingMeanwhile) {
     useModule(22, 1);
     mainWindow.enables.clear();
     frmVyrnElch& w = open<frmVyrnElch1>();
@@ -267,7 +267,7 @@ TEST_F(ElchWindowTest, TheNewerWindowKeepsTheMainWindowFromExchangingMeanwhile) 
 
 // ---- Calibration ----
 
-TEST_F(ElchWindowTest, CalibrateSendsTheReferenceAndReloads) {
+TEST_P(ElchWindowTest, CalibrateSendsTheReferenceAndReloads) {
     frmVyrnElch& w = open();
     w.RefSig[3]->setText(QStringLiteral("1 250"));
     w.cmdKal_Click(3);
@@ -278,7 +278,7 @@ TEST_F(ElchWindowTest, CalibrateSendsTheReferenceAndReloads) {
     EXPECT_EQ(WithoutLive(framesSent()).size(), 1 + OpeningReads(6, true).size()) << "the window reloaded";
 }
 
-TEST_F(ElchWindowTest, AReferenceOutsideItsFieldIsRefusedBeforeAnythingIsSent) {
+TEST_P(ElchWindowTest, AReferenceOutsideItsFieldIsRefusedBeforeAnythingIsSent) {
     frmVyrnElch& w = open();
     for (const char* text : {"32768", "x"}) {
         w.RefSig[0]->setText(QString::fromLatin1(text));
@@ -288,7 +288,7 @@ TEST_F(ElchWindowTest, AReferenceOutsideItsFieldIsRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{QStringLiteral("frmVElch_031"), QStringLiteral("frmVElch_031")}));
 }
 
-TEST_F(ElchWindowTest, ZeroingCopiesTheChannelBlockOverPartOfTheFactoryBackup) {
+TEST_P(ElchWindowTest, ZeroingCopiesTheChannelBlockOverPartOfTheFactoryBackup) {
     frmVyrnElch& w = open();
     setModuleCell(ChannelBlockCell(2, 9), sim::CellOf(8388608 - 77));
     w.cmdZeruj_Click(2);
@@ -310,7 +310,7 @@ TEST_F(ElchWindowTest, ZeroingCopiesTheChannelBlockOverPartOfTheFactoryBackup) {
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 
-TEST_F(ElchWindowTest, RemovingTheZeroSendsCommandTwenty) {
+TEST_P(ElchWindowTest, RemovingTheZeroSendsCommandTwenty) {
     frmVyrnElch& w = open();
     w.cmdUsun_Click(6);
     ASSERT_EQ(actions().size(), 1u);
@@ -318,7 +318,7 @@ TEST_F(ElchWindowTest, RemovingTheZeroSendsCommandTwenty) {
     EXPECT_EQ(cellWrites().size(), 16u);
 }
 
-TEST_F(ElchWindowTest, SaveMatrixRefusesAnEntryOutsideItsFieldBeforeTheFirstWrite) {
+TEST_P(ElchWindowTest, SaveMatrixRefusesAnEntryOutsideItsFieldBeforeTheFirstWrite) {
     frmVyrnElch& w = open();
     w.txtCalSig[0][1]->setText(QStringLiteral("-1"));
     w.txtCalSig[5][6]->setText(QStringLiteral("8 388 608"));
@@ -338,7 +338,7 @@ TEST_F(ElchWindowTest, SaveMatrixRefusesAnEntryOutsideItsFieldBeforeTheFirstWrit
     EXPECT_EQ(w.txtCalSig[0][1]->text(), QStringLiteral("-1")) << "read back by the reload";
 }
 
-TEST_F(ElchWindowTest, NewerWindowSavesTheReferencesWithTheMatrix) {
+TEST_P(ElchWindowTest, NewerWindowSavesTheReferencesWithTheMatrix) {
     useModule(22, 1);
     setModuleCell(ChannelBlockCell(4, 2), {0, 0, 77, 88});
     frmVyrnElch& w = open<frmVyrnElch1>();
@@ -353,7 +353,7 @@ TEST_F(ElchWindowTest, NewerWindowSavesTheReferencesWithTheMatrix) {
     EXPECT_EQ(moduleCell(ChannelBlockCell(4, 2)), (sim::Cell{251, 127, 77, 88})) << "d3 and d4 kept";
 }
 
-TEST_F(ElchWindowTest, StandardGasCalibrationOfTheOlderWindow) {
+TEST_P(ElchWindowTest, StandardGasCalibrationOfTheOlderWindow) {
     frmVyrnElch& w = open();
     w.Text1[3]->setText(QStringLiteral("---"));
     w.Text1[5]->setText(QStringLiteral("CO"));
@@ -371,7 +371,7 @@ TEST_F(ElchWindowTest, StandardGasCalibrationOfTheOlderWindow) {
     EXPECT_EQ(storeCount(), 1);
 }
 
-TEST_F(ElchWindowTest, AnsweringNoStillReloadsAndStores) {
+TEST_P(ElchWindowTest, AnsweringNoStillReloadsAndStores) {
     frmVyrnElch& w = open();
     ctx.ui().queueAnswer(MsgResult::No);
     w.cmdStandard_Click();
@@ -380,7 +380,7 @@ TEST_F(ElchWindowTest, AnsweringNoStillReloadsAndStores) {
     EXPECT_EQ(WithoutLive(framesSent()).size(), OpeningReads(6, true).size() + 1);
 }
 
-TEST_F(ElchWindowTest, StandardTemperatureCalibrationWritesTheNtcCells) {
+TEST_P(ElchWindowTest, StandardTemperatureCalibrationWritesTheNtcCells) {
     useModule(22, 1);
     frmVyrnElch& w = open<frmVyrnElch1>();
     w.Command3_Click();
@@ -392,7 +392,7 @@ TEST_F(ElchWindowTest, StandardTemperatureCalibrationWritesTheNtcCells) {
 
 // ---- Factory backup ----
 
-TEST_F(ElchWindowTest, FactorySaveAsksFirst) {
+TEST_P(ElchWindowTest, FactorySaveAsksFirst) {
     frmVyrnElch& w = open();
     ctx.ui().queueAnswer(MsgResult::No);
     w.Command8_Click();
@@ -408,7 +408,7 @@ TEST_F(ElchWindowTest, FactorySaveAsksFirst) {
     EXPECT_TRUE(w.ProgressBar1->isHidden());
 }
 
-TEST_F(ElchWindowTest, FactoryCopyStopsAtTheFirstFailedCellWithBusyCleared) {
+TEST_P(ElchWindowTest, FactoryCopyStopsAtTheFirstFailedCellWithBusyCleared) {
     frmVyrnElch& w = open();
     // The sixth write gets no answer.
     sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 19, .after = 5});
@@ -423,7 +423,7 @@ TEST_F(ElchWindowTest, FactoryCopyStopsAtTheFirstFailedCellWithBusyCleared) {
     EXPECT_TRUE(w.Command7->isEnabled());
 }
 
-TEST_F(ElchWindowTest, FactoryRestoreAsksCopiesBackReloadsAndStores) {
+TEST_P(ElchWindowTest, FactoryRestoreAsksCopiesBackReloadsAndStores) {
     frmVyrnElch& w = open();
     ctx.ui().queueAnswer(MsgResult::Yes);
     w.Command6_Click();
@@ -434,7 +434,7 @@ TEST_F(ElchWindowTest, FactoryRestoreAsksCopiesBackReloadsAndStores) {
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 
-TEST_F(ElchWindowTest, FactoryRestoreThatFailsNeitherReloadsNorStores) {
+TEST_P(ElchWindowTest, FactoryRestoreThatFailsNeitherReloadsNorStores) {
     frmVyrnElch& w = open();
     sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 17, .after = 3});
     ctx.ui().queueAnswer(MsgResult::Yes);
@@ -462,7 +462,7 @@ protected:
     frmTypElch* dialog = nullptr;
 };
 
-TEST_F(GasTypeDialogTest, PresetFromTheChannel) {
+TEST_P(GasTypeDialogTest, PresetFromTheChannel) {
     struct Case {
         int ch;
         int option;
@@ -484,7 +484,7 @@ TEST_F(GasTypeDialogTest, PresetFromTheChannel) {
     }
 }
 
-TEST_F(GasTypeDialogTest, SaveWritesEachSettingInOrderAndStores) {
+TEST_P(GasTypeDialogTest, SaveWritesEachSettingInOrderAndStores) {
     frmTypElch& d = dialogFor(1);
     d.Option1[frmTypElch::HfIndex]->setChecked(true);
     d.Option2[1]->setChecked(true);
@@ -505,7 +505,7 @@ TEST_F(GasTypeDialogTest, SaveWritesEachSettingInOrderAndStores) {
     EXPECT_TRUE(d.isHidden()) << "closed after the save";
 }
 
-TEST_F(GasTypeDialogTest, EveryBoxIsCheckedBeforeAnythingIsWritten) {
+TEST_P(GasTypeDialogTest, EveryBoxIsCheckedBeforeAnythingIsWritten) {
     struct Case {
         const char* box;
         const char* text;
@@ -534,7 +534,7 @@ TEST_F(GasTypeDialogTest, EveryBoxIsCheckedBeforeAnythingIsWritten) {
     }
 }
 
-TEST_F(GasTypeDialogTest, AGasTheModuleDoesNotTakeKeepsTheDialogOpenWithoutStoring) {
+TEST_P(GasTypeDialogTest, AGasTheModuleDoesNotTakeKeepsTheDialogOpenWithoutStoring) {
     frmTypElch& d = dialogFor(0);
     // The module keeps its gas byte whatever is written.
     units.with([](sim::SimModel& m, sim::SimUnitParts&) {
@@ -552,7 +552,7 @@ TEST_F(GasTypeDialogTest, AGasTheModuleDoesNotTakeKeepsTheDialogOpenWithoutStori
     EXPECT_FALSE(d.isHidden());
 }
 
-TEST_F(GasTypeDialogTest, AFailedReadBackIsAFailedCompareEvenWhereItsBytesMatch) {
+TEST_P(GasTypeDialogTest, AFailedReadBackIsAFailedCompareEvenWhereItsBytesMatch) {
     frmTypElch& d = dialogFor(0);
     d.Combo1->setCurrentIndex(0); // code 255, as a read that gets no answer fills in
     sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 17, .after = 3});
@@ -563,7 +563,7 @@ TEST_F(GasTypeDialogTest, AFailedReadBackIsAFailedCompareEvenWhereItsBytesMatch)
     EXPECT_EQ(storeCount(), 0);
 }
 
-TEST_F(GasTypeDialogTest, OlderDialogKeepsDeviceUnitsAndReloadsTheWindowAfterSaving) {
+TEST_P(GasTypeDialogTest, OlderDialogKeepsDeviceUnitsAndReloadsTheWindowAfterSaving) {
     frmVyrnElch& w = open();
     auto* d = qobject_cast<diaTypElch*>(ctx.windows().load(QString::fromLatin1(WindowName::diaTypElch), &w));
     ASSERT_NE(d, nullptr);
@@ -573,13 +573,13 @@ TEST_F(GasTypeDialogTest, OlderDialogKeepsDeviceUnitsAndReloadsTheWindowAfterSav
     d->Option3[3]->setChecked(true); // 0.01
     d->Option2[1]->setChecked(true);
     d->ShowScaledValues();
-    EXPECT_EQ(d->Text4->text(), QStringLiteral("12.34"));
-    EXPECT_EQ(d->Text1->text(), QStringLiteral("0.05"));
+    EXPECT_EQ(d->Text4->text(), inLocale("12.34"));
+    EXPECT_EQ(d->Text1->text(), inLocale("0.05"));
     EXPECT_EQ(d->lblUnit[0]->text(), QStringLiteral("%"));
     d->Text4->setText(QStringLiteral("20"));
     d->Text4_LostFocus();
     EXPECT_FLOAT_EQ(d->sngRange, 2000);
-    EXPECT_EQ(d->Text4->text(), QStringLiteral("20.00"));
+    EXPECT_EQ(d->Text4->text(), inLocale("20.00"));
 
     d->Option1[4]->setChecked(true); // H2S
     d->Text1->setText(QStringLiteral("7"));
@@ -610,3 +610,6 @@ TEST(GasTypeOptions, CodesAndOptions) {
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Locales, ElchWindowTest, ::testing::ValuesIn(TestLocales), LocaleName);
+INSTANTIATE_TEST_SUITE_P(Locales, GasTypeDialogTest, ::testing::ValuesIn(TestLocales), LocaleName);

@@ -29,7 +29,7 @@ using namespace tervo::test;
 
 namespace {
 
-class InputModuleTest : public AuxModuleWindowTest<frmAnaInUser> {
+class InputModuleTest : public InEachLocale<AuxModuleWindowTest<frmAnaInUser>> {
 protected:
     std::shared_ptr<sim::SimModuleLive> makeModule() override { return sim::InputModule(units, 0, Slot); }
     uint8_t moduleType() const override { return 104; }
@@ -45,7 +45,7 @@ protected:
 
 } // namespace
 
-TEST_F(InputModuleTest, OpeningReadsTheModuleAndShowsIt) {
+TEST_P(InputModuleTest, OpeningReadsTheModuleAndShowsIt) {
     window = std::make_unique<frmAnaInUser>(ctx);
     std::vector<std::string> expected;
     const auto read = [&](int cell) { expected.push_back("17:" + std::to_string(cell)); };
@@ -81,7 +81,7 @@ TEST_F(InputModuleTest, OpeningReadsTheModuleAndShowsIt) {
     EXPECT_FALSE(w.btnSaveSettings->isEnabled());
 }
 
-TEST_F(InputModuleTest, AFailedFirstReadIsReported) {
+TEST_P(InputModuleTest, AFailedFirstReadIsReported) {
     failNext(17);
     window = std::make_unique<frmAnaInUser>(ctx);
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_132")});
@@ -89,15 +89,15 @@ TEST_F(InputModuleTest, AFailedFirstReadIsReported) {
     EXPECT_FALSE(window->btnZeroing[0]->isEnabled());
 }
 
-TEST_F(InputModuleTest, ALiveCycleReadsEveryValueAndTheVisibleInputsSignal) {
+TEST_P(InputModuleTest, ALiveCycleReadsEveryValueAndTheVisibleInputsSignal) {
     open();
     window->SSTab1->setCurrentIndex(2);
     window->btnStartStop_Click();
     ASSERT_TRUE(window->Timer1().readNow());
     EXPECT_EQ(module->commandTwoReads, 8);
     EXPECT_EQ(module->commandOneReads, 1);
-    EXPECT_EQ(window->txtResultAll[7]->text(), QStringLiteral("2.57"));
-    EXPECT_EQ(window->txtResult[2]->text(), QStringLiteral("2.52"));
+    EXPECT_EQ(window->txtResultAll[7]->text(), inLocale("2.57"));
+    EXPECT_EQ(window->txtResult[2]->text(), inLocale("2.52"));
     EXPECT_EQ(window->txtSignal_uV[2]->text(), QStringLiteral("10 200"));
     EXPECT_EQ(window->txtSignal_DIG[2]->text(), QStringLiteral("302"));
     EXPECT_TRUE(window->txtSignal_uV[0]->text().isEmpty());
@@ -109,7 +109,7 @@ TEST_F(InputModuleTest, ALiveCycleReadsEveryValueAndTheVisibleInputsSignal) {
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 
-TEST_F(InputModuleTest, SavePressedDuringAPassActsWhenThePassHasEnded) {
+TEST_P(InputModuleTest, SavePressedDuringAPassActsWhenThePassHasEnded) {
     open();
     chooseAveraging(2, 12);
     window->btnStartStop_Click();
@@ -132,7 +132,7 @@ TEST_F(InputModuleTest, SavePressedDuringAPassActsWhenThePassHasEnded) {
     EXPECT_FALSE(window->Timer1().running());
 }
 
-TEST_F(InputModuleTest, TheInputTypeIsWrittenAtOnce) {
+TEST_P(InputModuleTest, TheInputTypeIsWrittenAtOnce) {
     open();
     window->optType[3]->click(); // input 3 to voltage
     EXPECT_EQ(changesSent(), (std::vector<std::string>{"16:304:1", "0"}));
@@ -142,7 +142,7 @@ TEST_F(InputModuleTest, TheInputTypeIsWrittenAtOnce) {
     EXPECT_FALSE(window->AnyChanged()) << "not one of the values saved together";
 }
 
-TEST_F(InputModuleTest, EditedValuesAreMarkedAndReadFromTheirTexts) {
+TEST_P(InputModuleTest, EditedValuesAreMarkedAndReadFromTheirTexts) {
     open();
     window->txtSerial->setText(QStringLiteral("12a"));
     EXPECT_EQ(window->txtSerial->text(), QStringLiteral("12"));
@@ -167,7 +167,7 @@ TEST_F(InputModuleTest, EditedValuesAreMarkedAndReadFromTheirTexts) {
     EXPECT_FALSE(window->btnSaveSettings->isEnabled()) << "saving needs the service level";
 }
 
-TEST_F(InputModuleTest, AnUnknownCalibrationStateBecomesAnEditedAuto) {
+TEST_P(InputModuleTest, AnUnknownCalibrationStateBecomesAnEditedAuto) {
     setModuleCell(5, {0, 0, 0, 0});
     open();
     EXPECT_TRUE(window->optVirgin[0]->isChecked());
@@ -177,7 +177,7 @@ TEST_F(InputModuleTest, AnUnknownCalibrationStateBecomesAnEditedAuto) {
     EXPECT_EQ(moduleCell(5)[0], 0x55);
 }
 
-TEST_F(InputModuleTest, SaveWritesEverythingAndEndsWithTheStoreCommand) {
+TEST_P(InputModuleTest, SaveWritesEverythingAndEndsWithTheStoreCommand) {
     open();
     chooseAveraging(2, 12);
     window->txtSerial->setText(QStringLiteral("87654321"));
@@ -200,7 +200,7 @@ TEST_F(InputModuleTest, SaveWritesEverythingAndEndsWithTheStoreCommand) {
     EXPECT_FALSE(window->Timer1().running());
 }
 
-TEST_F(InputModuleTest, AFailedWriteEndsTheSaveUnstoredAndIsReported) {
+TEST_P(InputModuleTest, AFailedWriteEndsTheSaveUnstoredAndIsReported) {
     struct Case {
         const char* name;
         int command;
@@ -219,7 +219,7 @@ TEST_F(InputModuleTest, AFailedWriteEndsTheSaveUnstoredAndIsReported) {
     }
 }
 
-TEST_F(InputModuleTest, ClosingAsksAboutEveryKindOfChange) {
+TEST_P(InputModuleTest, ClosingAsksAboutEveryKindOfChange) {
     struct Case {
         const char* name;
         std::function<void(frmAnaInUser&)> change;
@@ -260,7 +260,7 @@ TEST_F(InputModuleTest, ClosingAsksAboutEveryKindOfChange) {
     }
 }
 
-TEST_F(InputModuleTest, ZeroingAndCalibrationSendTheirCommandsAndStore) {
+TEST_P(InputModuleTest, ZeroingAndCalibrationSendTheirCommandsAndStore) {
     open();
     window->btnZeroing[3]->click();
     std::vector<QByteArray> actions = moduleActions();
@@ -288,7 +288,7 @@ TEST_F(InputModuleTest, ZeroingAndCalibrationSendTheirCommandsAndStore) {
         << "no store after a failed calibration";
 }
 
-TEST_F(InputModuleTest, SixteenDistinctPictures) {
+TEST_P(InputModuleTest, SixteenDistinctPictures) {
     QList<QImage> seen;
     for (int p = 1; p <= InputTypePictureCount; ++p) {
         const QImage image = InputTypePicture(p).toImage();
@@ -298,7 +298,7 @@ TEST_F(InputModuleTest, SixteenDistinctPictures) {
 }
 
 // The layout holds with the shipped texts; the window's picture is saved in the build folder.
-TEST_F(InputModuleTest, LayoutHolds) {
+TEST_P(InputModuleTest, LayoutHolds) {
     ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
     ctx.get<clsLang>().strMarker = QStringLiteral("xx");
     ctx.get<clsLang>().LanguageLoad(ctx);
@@ -311,3 +311,5 @@ TEST_F(InputModuleTest, LayoutHolds) {
         ADD_FAILURE() << f.control.toStdString() << ": " << f.what.toStdString();
     EXPECT_TRUE(window->grab().save(QStringLiteral(TERVO_PROGRAM_DIR "/tervo-frmAnaInUser.png")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, InputModuleTest, ::testing::ValuesIn(TestLocales), LocaleName);

@@ -103,7 +103,7 @@ TEST(EnteredNumbers, EachReadingAsItsPartsAskForIt) {
         std::optional<double> value;
     };
     const Case cases[] = {
-        {"12.5abc", NumberReading::Leading, 12.5},
+        {"12.5abc", NumberReading::Leading, 0},
         {"1 234", NumberReading::Leading, 1234},
         {"", NumberReading::Leading, 0},
         {"abc", NumberReading::Leading, 0},

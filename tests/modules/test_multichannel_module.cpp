@@ -25,7 +25,7 @@ using namespace tervo::test;
 
 namespace {
 
-class MultiChannelTest : public AuxModuleWindowTest<frmVyrnMulti> {
+class MultiChannelTest : public InEachLocale<AuxModuleWindowTest<frmVyrnMulti>> {
 protected:
     std::shared_ptr<sim::SimModuleLive> makeModule() override { return sim::MultiChannelModule(units, 0, Slot); }
     uint8_t moduleType() const override { return 112; }
@@ -45,7 +45,7 @@ protected:
 
 } // namespace
 
-TEST_F(MultiChannelTest, OpeningReadsTheModuleInTheOrderOfItsReload) {
+TEST_P(MultiChannelTest, OpeningReadsTheModuleInTheOrderOfItsReload) {
     window = std::make_unique<frmVyrnMulti>(ctx);
     std::vector<std::string> expected{"9"};
     const auto read = [&](int cell) { expected.push_back("17:" + std::to_string(cell)); };
@@ -76,7 +76,7 @@ TEST_F(MultiChannelTest, OpeningReadsTheModuleInTheOrderOfItsReload) {
     EXPECT_TRUE(ctx.get<CoreState>().OperationBusy);
 }
 
-TEST_F(MultiChannelTest, OpeningShowsWhatTheModuleHolds) {
+TEST_P(MultiChannelTest, OpeningShowsWhatTheModuleHolds) {
     setModuleCell(ChannelBlockCell(8, 0), {0, 0, 9, 0}); // Ubat off (code 0)
     open();
     const frmVyrnMulti& w = *window;
@@ -94,7 +94,7 @@ TEST_F(MultiChannelTest, OpeningShowsWhatTheModuleHolds) {
     const std::pair<int, const char*> references[] = {{0, "4 000"}, {1, "110.0"}, {4, "900.0"}, {14, "1 100.0"},
                                                       {5, "20.95"}, {8, "12 000"}};
     for (const auto& [row, text] : references)
-        EXPECT_EQ(w.RefSig[row]->text(), QString::fromLatin1(text)) << row;
+        EXPECT_EQ(w.RefSig[row]->text(), inLocale(text)) << row;
     EXPECT_EQ(w.Text7[0]->text(), QStringLiteral("400 000"));
     EXPECT_EQ(w.Text7[4]->text(), QStringLiteral("300 000"));
     EXPECT_EQ(w.Text7[14]->text(), QStringLiteral("350 000"));
@@ -109,7 +109,7 @@ TEST_F(MultiChannelTest, OpeningShowsWhatTheModuleHolds) {
     EXPECT_TRUE(w.cmdZeruj[3]->isEnabled());
 }
 
-TEST_F(MultiChannelTest, ALiveCycleShowsEachChannelInItsScale) {
+TEST_P(MultiChannelTest, ALiveCycleShowsEachChannelInItsScale) {
     open();
     module->channels[3].valueWordZero = true;
     module->channels[0].converter = -5;
@@ -118,19 +118,19 @@ TEST_F(MultiChannelTest, ALiveCycleShowsEachChannelInItsScale) {
     window->cmdOdczyt_Click();
     const frmVyrnMulti& w = *window;
     // Channel 0: raw / 10 by its decimal-point code 1; the aux value takes the converter's sign.
-    EXPECT_EQ(w.txtWynik[0]->text(), QStringLiteral("2.5"));
+    EXPECT_EQ(w.txtWynik[0]->text(), inLocale("2.5"));
     EXPECT_EQ(w.txtWynikAux[0]->text(), QStringLiteral("-1000"));
-    EXPECT_EQ(w.txtWynik[1]->text(), QStringLiteral("25.1"));
-    EXPECT_EQ(w.txtWynikAux[1]->text(), QStringLiteral("100.1"));
+    EXPECT_EQ(w.txtWynik[1]->text(), inLocale("25.1"));
+    EXPECT_EQ(w.txtWynikAux[1]->text(), inLocale("100.1"));
     EXPECT_EQ(w.txtWynik[3]->text(), QStringLiteral("---"));
-    EXPECT_EQ(w.txtWynik[5]->text(), QStringLiteral("2.55"));
-    EXPECT_EQ(w.txtWynik[7]->text(), QStringLiteral("25.7")) << "decimal-point code 1";
-    EXPECT_EQ(w.txtWynik[9]->text(), QStringLiteral("2.59"));
+    EXPECT_EQ(w.txtWynik[5]->text(), inLocale("2.55"));
+    EXPECT_EQ(w.txtWynik[7]->text(), inLocale("25.7")) << "decimal-point code 1";
+    EXPECT_EQ(w.txtWynik[9]->text(), inLocale("2.59"));
     EXPECT_EQ(w.txtWynikAux[9]->text(), QStringLiteral("1009"));
     EXPECT_EQ(w.txtSygnalWuV[2]->text(), QStringLiteral("10 200"));
 }
 
-TEST_F(MultiChannelTest, CalibrationSendsTheScaledReferenceOfItsRow) {
+TEST_P(MultiChannelTest, CalibrationSendsTheScaledReferenceOfItsRow) {
     struct Case {
         int row;
         const char* text;
@@ -152,10 +152,10 @@ TEST_F(MultiChannelTest, CalibrationSendsTheScaledReferenceOfItsRow) {
     }
 }
 
-TEST_F(MultiChannelTest, TheO2AndSecondPointButtonsFillTheirBoxes) {
+TEST_P(MultiChannelTest, TheO2AndSecondPointButtonsFillTheirBoxes) {
     open();
     window->Command3->click();
-    EXPECT_EQ(window->RefSig[5]->text(), QStringLiteral("20.95"));
+    EXPECT_EQ(window->RefSig[5]->text(), inLocale("20.95"));
     window->RefSig[4]->setText(QStringLiteral("1000"));
     window->Command2->click();
     EXPECT_EQ(window->RefSig[14]->text(), QStringLiteral("1015"));
@@ -164,7 +164,7 @@ TEST_F(MultiChannelTest, TheO2AndSecondPointButtonsFillTheirBoxes) {
     EXPECT_EQ(window->RefSig[14]->text(), QStringLiteral("1015"));
 }
 
-TEST_F(MultiChannelTest, HandWrittenReferencesAreCheckedBeforeAnythingIsWritten) {
+TEST_P(MultiChannelTest, HandWrittenReferencesAreCheckedBeforeAnythingIsWritten) {
     open();
     window->RefSig[3]->setText(QStringLiteral("abc"));
     window->Command4->click();
@@ -179,7 +179,7 @@ TEST_F(MultiChannelTest, HandWrittenReferencesAreCheckedBeforeAnythingIsWritten)
     EXPECT_TRUE(changesSent().empty()) << "a reference the word cannot hold";
 }
 
-TEST_F(MultiChannelTest, HandWrittenReferencesAndSignalsGoIntoTheirCellsAndAreStored) {
+TEST_P(MultiChannelTest, HandWrittenReferencesAndSignalsGoIntoTheirCellsAndAreStored) {
     open();
     window->RefSig[5]->setText(QStringLiteral("20.95"));
     window->Text7[5]->setText(QStringLiteral("1 234 567"));
@@ -198,10 +198,10 @@ TEST_F(MultiChannelTest, HandWrittenReferencesAndSignalsGoIntoTheirCellsAndAreSt
     const sim::Cell point2 = moduleCell(ChannelBlockCell(4, 4));
     EXPECT_EQ(point2[0] + 256 * point2[1], 10155 + 32768);
     EXPECT_EQ(moduleCell(ChannelBlockCell(4, 7)), (sim::Cell{0xF6, 0xFF, 0x7F, 0}));
-    EXPECT_EQ(window->RefSig[14]->text(), QStringLiteral("1 015.5")) << "read again after the store";
+    EXPECT_EQ(window->RefSig[14]->text(), inLocale("1 015.5")) << "read again after the store";
 }
 
-TEST_F(MultiChannelTest, SwitchingAChannelWritesItsCodeAndStores) {
+TEST_P(MultiChannelTest, SwitchingAChannelWritesItsCodeAndStores) {
     struct Case {
         int channel;
         bool on;
@@ -224,7 +224,7 @@ TEST_F(MultiChannelTest, SwitchingAChannelWritesItsCodeAndStores) {
     }
 }
 
-TEST_F(MultiChannelTest, AChannelSwitchTheModuleDoesNotConfirmIsReported) {
+TEST_P(MultiChannelTest, AChannelSwitchTheModuleDoesNotConfirmIsReported) {
     open();
     failNext(17);
     window->Check1[1]->click();
@@ -232,7 +232,7 @@ TEST_F(MultiChannelTest, AChannelSwitchTheModuleDoesNotConfirmIsReported) {
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 
-TEST_F(MultiChannelTest, ATemperatureSensorChosenInItsDialogIsWrittenAndAnnounced) {
+TEST_P(MultiChannelTest, ATemperatureSensorChosenInItsDialogIsWrittenAndAnnounced) {
     setModuleCell(ChannelBlockCell(0, 0), {255, 0, 2, 1});
     open();
     ctx.ui().setModalHandler([](QWidget* w) {
@@ -256,7 +256,7 @@ TEST_F(MultiChannelTest, ATemperatureSensorChosenInItsDialogIsWrittenAndAnnounce
     EXPECT_FALSE(window->Check1[0]->isChecked());
 }
 
-TEST_F(MultiChannelTest, FactoryCopiesGoBothWaysAndAFailureLeavesTheWindowUsable) {
+TEST_P(MultiChannelTest, FactoryCopiesGoBothWaysAndAFailureLeavesTheWindowUsable) {
     open();
     window->Command8->click();
     for (int j : {0, 1, 77, 159})
@@ -279,7 +279,7 @@ TEST_F(MultiChannelTest, FactoryCopiesGoBothWaysAndAFailureLeavesTheWindowUsable
     EXPECT_TRUE(window->Command1->isEnabled());
 }
 
-TEST_F(MultiChannelTest, TheGasDialogRefusesABadBoxBeforeWriting) {
+TEST_P(MultiChannelTest, TheGasDialogRefusesABadBoxBeforeWriting) {
     struct Case {
         const char* name;
         const char* zeroShift;
@@ -316,7 +316,7 @@ TEST_F(MultiChannelTest, TheGasDialogRefusesABadBoxBeforeWriting) {
     }
 }
 
-TEST_F(MultiChannelTest, TheGasDialogOfChannel7WritesItsOwnHalvesAndClampsTheRange) {
+TEST_P(MultiChannelTest, TheGasDialogOfChannel7WritesItsOwnHalvesAndClampsTheRange) {
     open();
     diaTypMulti* d = gasDialog(7);
     d->Text1->setText(QStringLiteral("4"));
@@ -348,7 +348,7 @@ TEST_F(MultiChannelTest, TheGasDialogOfChannel7WritesItsOwnHalvesAndClampsTheRan
     delete d;
 }
 
-TEST_F(MultiChannelTest, TheGasDialogStopsAtAValueTheModuleDoesNotConfirm) {
+TEST_P(MultiChannelTest, TheGasDialogStopsAtAValueTheModuleDoesNotConfirm) {
     open();
     diaTypMulti* d = gasDialog(6);
     failNext(17, 1); // the read-back of the SO2 correction, after the zero shift's
@@ -361,7 +361,7 @@ TEST_F(MultiChannelTest, TheGasDialogStopsAtAValueTheModuleDoesNotConfirm) {
 }
 
 // The layouts hold with the shipped texts; the pictures are saved in the build folder.
-TEST_F(MultiChannelTest, LayoutHolds) {
+TEST_P(MultiChannelTest, LayoutHolds) {
     ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
     ctx.get<clsLang>().strMarker = QStringLiteral("xx");
     ctx.get<clsLang>().LanguageLoad(ctx);
@@ -379,3 +379,5 @@ TEST_F(MultiChannelTest, LayoutHolds) {
     EXPECT_TRUE(d->grab().save(QStringLiteral(TERVO_PROGRAM_DIR "/tervo-diaTypMulti.png")));
     delete d;
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, MultiChannelTest, ::testing::ValuesIn(TestLocales), LocaleName);

@@ -29,7 +29,7 @@ using namespace tervo::test;
 
 namespace {
 
-template <uint8_t T> class Folka : public SensorUnitTest {
+template <uint8_t T> class Folka : public InEachLocale<SensorUnitTest> {
 protected:
     uint8_t unitType() const override { return T; }
 };
@@ -89,15 +89,15 @@ INSTANTIATE_TEST_SUITE_P(
         FrameSetCase{"Mox46", 46, false, {"2FO", "5FO", "MOX-1", "MOX-6", "---"}, "MOX-1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Folka43, OpeningShowsWhatTheUnitHolds) {
+TEST_P(Folka43, OpeningShowsWhatTheUnitHolds) {
     open();
     SensorUnitWindow& w = *window;
     EXPECT_EQ(w.lblSerial->text(), QStringLiteral("12-5-23"));
     EXPECT_EQ(w.lblAdrCz[0]->text(), QStringLiteral("23"));
     EXPECT_EQ(w.lblAdrCz[2]->text(), QStringLiteral("12"));
     EXPECT_EQ(w.txtID->text(), ctx.text(QStringLiteral("TxtCpu_029")) + QStringLiteral(" 12 34 56 78 9A BC DE F0"));
-    EXPECT_EQ(w.RefSig[0]->text(), QStringLiteral("1.00")) << "reference 100 with two decimals";
-    EXPECT_EQ(w.RefSig[1]->text(), QStringLiteral("10.1")) << "reference 101 with one decimal";
+    EXPECT_EQ(w.RefSig[0]->text(), inLocale("1.00")) << "reference 100 with two decimals";
+    EXPECT_EQ(w.RefSig[1]->text(), inLocale("10.1")) << "reference 101 with one decimal";
     EXPECT_EQ(w.Text8[1]->text(), QStringLiteral("500 001"));
     EXPECT_EQ(w.Text3[2]->text(), QStringLiteral("-1 002"));
     EXPECT_EQ(w.btnAVR[3]->text(), QStringLiteral("7"));
@@ -111,7 +111,7 @@ TEST_F(Folka43, OpeningShowsWhatTheUnitHolds) {
     EXPECT_EQ(m.ChannelMaxRange[2], 1002);
 }
 
-TEST_F(Folka43, RangeOptionBeyondTheListSelectsTheFirst) {
+TEST_P(Folka43, RangeOptionBeyondTheListSelectsTheFirst) {
     setCell(70, {5, 0, 0, 0});
     open();
     EXPECT_TRUE(window->Option70[0]->isChecked());
@@ -120,7 +120,7 @@ TEST_F(Folka43, RangeOptionBeyondTheListSelectsTheFirst) {
     EXPECT_TRUE(window->Option70[4]->isChecked()) << "30% is the sensor units' fifth option";
 }
 
-TEST_F(Folka43, OneLiveCycleReadsSignalAndValueOfTheFourChannels) {
+TEST_P(Folka43, OneLiveCycleReadsSignalAndValueOfTheFourChannels) {
     window = std::make_unique<frmFOLKA_O2>(ctx);
     sim.clearFrames();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->txtWynik[3]->text() != QString(); }, 10000));
@@ -133,7 +133,7 @@ TEST_F(Folka43, OneLiveCycleReadsSignalAndValueOfTheFourChannels) {
 
 // ---- Changing the unit ----
 
-TEST_F(Folka43, CalibratingChannelZeroScalesTheReferenceByItsDecimals) {
+TEST_P(Folka43, CalibratingChannelZeroScalesTheReferenceByItsDecimals) {
     open();
     window->RefSig[0]->setText(QStringLiteral("20.95"));
     window->cmdKal[0]->click();
@@ -142,7 +142,7 @@ TEST_F(Folka43, CalibratingChannelZeroScalesTheReferenceByItsDecimals) {
     EXPECT_EQ(static_cast<uint8_t>(f.at(3)) + 256 * static_cast<uint8_t>(f.at(4)), 2095 + 32768);
 }
 
-TEST_F(Folka43, ChannelOneResetWritesReferenceZeroAndTheStandardSignal) {
+TEST_P(Folka43, ChannelOneResetWritesReferenceZeroAndTheStandardSignal) {
     open();
     window->Command2->click();
     EXPECT_EQ(changesSent(), (std::vector<std::string>{"18:274:0", "19:277"}));
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"16:256:0", "16:256:1", "16:70:0", "0"}, 256, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Folka46, OnlyTheMoxSensorsOfferTheWideRanges) {
+TEST_P(Folka46, OnlyTheMoxSensorsOfferTheWideRanges) {
     open();
     SensorUnitWindow& w = *window;
     EXPECT_TRUE(w.Option70[2]->isEnabled()) << "MOX-1";
@@ -203,7 +203,7 @@ TEST_F(Folka46, OnlyTheMoxSensorsOfferTheWideRanges) {
     EXPECT_TRUE(changesSent().empty()) << "nothing is written until the next save";
 }
 
-TEST_F(Folka46, SavingTheO2SensorStoresItsChannelTypeAndRange) {
+TEST_P(Folka46, SavingTheO2SensorStoresItsChannelTypeAndRange) {
     open();
     window->cmbSensorO2->setCurrentIndex(3);
     window->Command4->click();
@@ -254,19 +254,19 @@ INSTANTIATE_TEST_SUITE_P(
         DefaultsCase{"ToxicUnitWritesNothing", 42, true, MsgResult::Yes, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Folka46, FactoryDefaultsLeaveTheFactorySettingsInTheUnit) {
+TEST_P(Folka46, FactoryDefaultsLeaveTheFactorySettingsInTheUnit) {
     open();
     ctx.ui().queueAnswer(MsgResult::Yes);
     window->Command10_Click();
     EXPECT_EQ(cell(256), (sim::Cell{1, 4, 1, 2})) << "sensor 4 (\"---\") with O2 channel type 1";
     EXPECT_EQ(cell(288), (sim::Cell{133, 0, 7, 0}));
     EXPECT_EQ(cell(304), (sim::Cell{19, 0, 6, 2}));
-    EXPECT_EQ(window->RefSig[0]->text(), QStringLiteral("1.00")) << "the window shows the unit's reference again";
+    EXPECT_EQ(window->RefSig[0]->text(), inLocale("1.00")) << "the window shows the unit's reference again";
 }
 
 // ---- The variant ----
 
-TEST_F(Folka43, TheVariantHasFiveChannelsAndTheCentralUnitsSerial) {
+TEST_P(Folka43, TheVariantHasFiveChannelsAndTheCentralUnitsSerial) {
     open<frmFOLKA_Elch>();
     SensorUnitWindow& w = *window;
     EXPECT_EQ(w.objectName(), QStringLiteral("frmFOLKA_Elch"));
@@ -279,7 +279,7 @@ TEST_F(Folka43, TheVariantHasFiveChannelsAndTheCentralUnitsSerial) {
     EXPECT_TRUE(changesSent().empty()) << "the variant's defaults button has no action";
 }
 
-TEST_F(Folka43, EscapeStopsTheReadingThenCloses) {
+TEST_P(Folka43, EscapeStopsTheReadingThenCloses) {
     window = std::make_unique<frmFOLKA_O2>(ctx);
     window->show();
     window->activateWindow();
@@ -292,7 +292,7 @@ TEST_F(Folka43, EscapeStopsTheReadingThenCloses) {
 }
 
 // The variant marks the measured variables whose range is not set, as the central unit's window does.
-TEST_F(Folka43, TheVariantMarksUnsetRanges) {
+TEST_P(Folka43, TheVariantMarksUnsetRanges) {
     struct Case {
         QList<int> unset;
         bool mark;
@@ -427,3 +427,6 @@ TEST_F(SensorSerialTest, CancelWritesNothing) {
     EXPECT_TRUE(sim.frameBytes().empty());
     EXPECT_EQ(caller.lblSerial->text(), QStringLiteral("12-5-23"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, Folka43, ::testing::ValuesIn(TestLocales), LocaleName);
+INSTANTIATE_TEST_SUITE_P(Locales, Folka46, ::testing::ValuesIn(TestLocales), LocaleName);

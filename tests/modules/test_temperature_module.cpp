@@ -21,7 +21,7 @@ using namespace tervo::test;
 
 namespace {
 
-class TemperatureModuleTest : public AuxModuleWindowTest<frmVyrnTemp> {
+class TemperatureModuleTest : public InEachLocale<AuxModuleWindowTest<frmVyrnTemp>> {
 protected:
     std::shared_ptr<sim::SimModuleLive> makeModule() override { return sim::TemperatureModule(units, 0, Slot); }
     uint8_t moduleType() const override { return 48; }
@@ -31,7 +31,7 @@ protected:
 
 } // namespace
 
-TEST_F(TemperatureModuleTest, OpeningReadsTheModuleAndStartsReading) {
+TEST_P(TemperatureModuleTest, OpeningReadsTheModuleAndStartsReading) {
     window = std::make_unique<frmVyrnTemp>(ctx);
     std::vector<std::string> expected{"9"};
     for (int k : {2, 12})
@@ -55,7 +55,7 @@ TEST_F(TemperatureModuleTest, OpeningReadsTheModuleAndStartsReading) {
     EXPECT_EQ(w.Text13->text(), QStringLiteral("31415926"));
 }
 
-TEST_F(TemperatureModuleTest, FailedReadsShowWhatTheirBytesGive) {
+TEST_P(TemperatureModuleTest, FailedReadsShowWhatTheirBytesGive) {
     module->silent = true;
     sim::Fault f;
     f.kind = sim::FaultKind::Silence;
@@ -67,7 +67,7 @@ TEST_F(TemperatureModuleTest, FailedReadsShowWhatTheirBytesGive) {
     EXPECT_EQ(window->Text13->text(), QStringLiteral("---"));
 }
 
-TEST_F(TemperatureModuleTest, ALiveCycleShowsEveryRow) {
+TEST_P(TemperatureModuleTest, ALiveCycleShowsEveryRow) {
     open();
     module->channels[2].valueWordZero = true;
     window->Command4_Click();
@@ -76,15 +76,15 @@ TEST_F(TemperatureModuleTest, ALiveCycleShowsEveryRow) {
     const frmVyrnTemp& w = *window;
     EXPECT_EQ(w.txtSygnalWuV[1]->text(), QStringLiteral("10100"));
     EXPECT_EQ(w.Text2[1]->text(), QStringLiteral("301"));
-    EXPECT_EQ(w.txtWynik[0]->text(), QStringLiteral("25.0"));
+    EXPECT_EQ(w.txtWynik[0]->text(), inLocale("25.0"));
     EXPECT_EQ(w.txtWynik[2]->text(), QStringLiteral("---"));
-    EXPECT_EQ(w.txtWynik[9]->text(), QStringLiteral("25.9"));
-    EXPECT_EQ(w.txtWynikAux[5]->text(), QStringLiteral("100.5"));
+    EXPECT_EQ(w.txtWynik[9]->text(), inLocale("25.9"));
+    EXPECT_EQ(w.txtWynikAux[5]->text(), inLocale("100.5"));
     EXPECT_EQ(module->commandOneReads, 10);
     EXPECT_EQ(module->commandTwoReads, 10);
 }
 
-TEST_F(TemperatureModuleTest, CalibrationSendsTheReferenceInTheRowsUnit) {
+TEST_P(TemperatureModuleTest, CalibrationSendsTheReferenceInTheRowsUnit) {
     struct Case {
         int row;
         const char* text;
@@ -108,7 +108,7 @@ TEST_F(TemperatureModuleTest, CalibrationSendsTheReferenceInTheRowsUnit) {
     EXPECT_EQ(ctx.ui().shownKeys().last(), QStringLiteral("TxtKolva_001"));
 }
 
-TEST_F(TemperatureModuleTest, ZeroAndRemoveReportWhatHappened) {
+TEST_P(TemperatureModuleTest, ZeroAndRemoveReportWhatHappened) {
     struct Case {
         const char* name;
         bool remove;
@@ -144,7 +144,7 @@ TEST_F(TemperatureModuleTest, ZeroAndRemoveReportWhatHappened) {
     }
 }
 
-TEST_F(TemperatureModuleTest, ClosesOnlyWhenStoppedAndKeepsItsPosition) {
+TEST_P(TemperatureModuleTest, ClosesOnlyWhenStoppedAndKeepsItsPosition) {
     window = std::make_unique<frmVyrnTemp>(ctx);
     window->show();
     EXPECT_FALSE(window->close()) << "the reading runs";
@@ -163,7 +163,7 @@ TEST_F(TemperatureModuleTest, ClosesOnlyWhenStoppedAndKeepsItsPosition) {
 }
 
 // The layout holds with the shipped texts; the window's picture is saved in the build folder.
-TEST_F(TemperatureModuleTest, LayoutHolds) {
+TEST_P(TemperatureModuleTest, LayoutHolds) {
     ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
     ctx.get<clsLang>().strMarker = QStringLiteral("xx");
     ctx.get<clsLang>().LanguageLoad(ctx);
@@ -175,3 +175,5 @@ TEST_F(TemperatureModuleTest, LayoutHolds) {
         ADD_FAILURE() << f.control.toStdString() << ": " << f.what.toStdString();
     EXPECT_TRUE(window->grab().save(QStringLiteral(TERVO_PROGRAM_DIR "/tervo-frmVyrnTemp.png")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, TemperatureModuleTest, ::testing::ValuesIn(TestLocales), LocaleName);

@@ -3,6 +3,7 @@
 #include "IrFixture.h"
 #include "ir_module/CalibrationCurve.h"
 #include "standalone/StandaloneCalibration.h"
+#include "standalone/StandaloneLive.h"
 
 using namespace tervo;
 using namespace tervo::test;
@@ -10,7 +11,8 @@ namespace sa = tervo::standalone;
 
 namespace {
 
-class Standalone : public IrTest {
+// Every test runs in an English and a comma locale: the grid's numbers are read in either.
+class Standalone : public InEachLocale<IrTest> {
 protected:
     // A channel in ppm with the step and no decimals.
     void SetUp() override {
@@ -38,7 +40,7 @@ protected:
     double Entry(int i) { return tables().CalCurve(i, 2); }
 };
 
-TEST_F(Standalone, ChecksStopAtTheFirstFailureWithItsMessage) {
+TEST_P(Standalone, ChecksStopAtTheFirstFailureWithItsMessage) {
     struct Case {
         const char* name;
         int approximation;
@@ -90,7 +92,7 @@ TEST_F(Standalone, ChecksStopAtTheFirstFailureWithItsMessage) {
 }
 
 // frmVorido takes X1 as it is, so an X2 equal to the normalisation constant is no reason to refuse it.
-TEST_F(Standalone, OnlyTheNormalisingVariantsRefuseAnX2EqualToTheConstant) {
+TEST_P(Standalone, OnlyTheNormalisingVariantsRefuseAnX2EqualToTheConstant) {
     tables().ApproximationType = 0;
     for (const auto& [v, refused] : {std::pair{StandaloneVariant::Tcd, true}, std::pair{StandaloneVariant::Drupa, true},
                                      std::pair{StandaloneVariant::Vorido, false}}) {
@@ -106,7 +108,7 @@ TEST_F(Standalone, OnlyTheNormalisingVariantsRefuseAnX2EqualToTheConstant) {
     }
 }
 
-TEST_F(Standalone, OutOfOrderPointsAreSortedOnlyAfterYes) {
+TEST_P(Standalone, OutOfOrderPointsAreSortedOnlyAfterYes) {
     const CalibrationGrid unsorted = GridOf(
         {{true, "0", "100", "1700000"}, {true, "500", "300", "1710000"}, {true, "100", "200", "1720000"}});
     CalibrationGrid grid = unsorted;
@@ -125,7 +127,7 @@ TEST_F(Standalone, OutOfOrderPointsAreSortedOnlyAfterYes) {
     EXPECT_EQ(grid.row(3).txtStezenie, "500");
 }
 
-TEST_F(Standalone, FallingSignalsOfTheFallingVariant) {
+TEST_P(Standalone, FallingSignalsOfTheFallingVariant) {
     CalibrationGrid grid = GridOf({{true, "0", "900", "0"}, {false, "5", "950", "0"}, {true, "9", "800", "0"}});
     EXPECT_TRUE(sa::SygnalyKalibracyjneMalejace(ctx, grid));
     grid.row(3).Text2 = "901";
@@ -133,7 +135,7 @@ TEST_F(Standalone, FallingSignalsOfTheFallingVariant) {
     EXPECT_EQ(grid.Focus, (GridFocus{3, GridBox::Text2}));
 }
 
-TEST_F(Standalone, RangeCoverageByVariant) {
+TEST_P(Standalone, RangeCoverageByVariant) {
     // frmTCD and frmVorido: FS = step x 250 / (divider x 10^decimals) = 6 x 250 = 1500; 0.7 FS = 1050.
     // frmDrupa: FS = 256 x step = 1536; 0.7 FS = 1075.2.
     state().ChannelRange = 6;
@@ -156,7 +158,7 @@ TEST_F(Standalone, RangeCoverageByVariant) {
     EXPECT_TRUE(sa::PokrycieZakresu(ctx, StandaloneVariant::Tcd));
 }
 
-TEST_F(Standalone, LinearTableExtendsTheEndSegments) {
+TEST_P(Standalone, LinearTableExtendsTheEndSegments) {
     // Points (0 ppm, 100000 uV) and (1000 ppm, 600000 uV), X2 = X20 so the normalisation keeps X1:
     // y = 100000 + 500 x with x = 10 i, so entry i = 100000 + 5000 i, also above the last point.
     tables().ApproximationType = 0;
@@ -171,7 +173,7 @@ TEST_F(Standalone, LinearTableExtendsTheEndSegments) {
     }
 }
 
-TEST_F(Standalone, ConcentrationsOfTheEntriesByVariant) {
+TEST_P(Standalone, ConcentrationsOfTheEntriesByVariant) {
     // frmTCD: x = F x i x step / 10^decimals; frmDrupa: x = i x step whatever the unit.
     tables().ApproximationType = 0;
     state().ChannelDecimals = 1;
@@ -183,7 +185,7 @@ TEST_F(Standalone, ConcentrationsOfTheEntriesByVariant) {
     EXPECT_EQ(tables().CalCurve(3, 1), 30);
 }
 
-TEST_F(Standalone, EntryConcentrationsAreFTimesITimesStepOverTenToTheDecimalsInThatOrder) {
+TEST_P(Standalone, EntryConcentrationsAreFTimesITimesStepOverTenToTheDecimalsInThatOrder) {
     // Whole numbers divided once by a power of ten are the nearest doubles of the decimal results;
     // multiplied by 0.1 first, 3 x 1 would give 0.30000000000000004.
     tables().ApproximationType = 0;
@@ -214,7 +216,7 @@ TEST_F(Standalone, EntryConcentrationsAreFTimesITimesStepOverTenToTheDecimalsInT
     EXPECT_EQ(Entry(212), 282080);
 }
 
-TEST_F(Standalone, NormalisationWithKAndX20) {
+TEST_P(Standalone, NormalisationWithKAndX20) {
     // s = K - (K - X20)(K - X1)/(K - X2) = 3910000 - 2210000 x 1910000 / 2110000 = 1909478.67 -> 1909479.
     tables().ApproximationType = 0;
     SetPoints({{0, 2000000, 1700000}, {1000, 2000000, 1800000}});
@@ -226,7 +228,7 @@ TEST_F(Standalone, NormalisationWithKAndX20) {
     EXPECT_EQ(tables().CalPointSignals(2, 2), 2000000);
 }
 
-TEST_F(Standalone, PowerLawThroughThreePointsWithTheWholeCoefficientOfTcd) {
+TEST_P(Standalone, PowerLawThroughThreePointsWithTheWholeCoefficientOfTcd) {
     // y = A x + B x^r + C through (0, 100000), (500, 800000), (1000, 1300000) with r = 0.78 (CO, held
     // in single precision); frmDrupa passes through the points exactly, frmTCD rounds B to 5549 first.
     tables().ApproximationType = 1;
@@ -247,7 +249,7 @@ TEST_F(Standalone, PowerLawThroughThreePointsWithTheWholeCoefficientOfTcd) {
     }
 }
 
-TEST_F(Standalone, TheSuccessTestOfEachVariant) {
+TEST_P(Standalone, TheSuccessTestOfEachVariant) {
     tables().ApproximationType = 0;
     struct Case {
         const char* name;
@@ -278,7 +280,7 @@ TEST_F(Standalone, TheSuccessTestOfEachVariant) {
     }
 }
 
-TEST_F(Standalone, ARejectedTableIsShownAndNothingFollows) {
+TEST_P(Standalone, ARejectedTableIsShownAndNothingFollows) {
     tables().ApproximationType = 0;
     CalibrationGrid grid =
         GridOf({{true, "0", "1 000 000", "1700000"}, {true, "1000", "1 100 000", "2500000"}});
@@ -291,7 +293,7 @@ TEST_F(Standalone, ARejectedTableIsShownAndNothingFollows) {
     EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{"TxtMsg_035", "TxtMsg_044"}));
 }
 
-TEST_F(Standalone, ClearingTheTablesResetsEveryX2Box) {
+TEST_P(Standalone, ClearingTheTablesResetsEveryX2Box) {
     CalibrationGrid grid = GridOf({{true, "0", "1", "5"}});
     tables().CalPoints(3, 7) = 42;
     tables().CalPoints(3, 1) = 7;
@@ -302,4 +304,37 @@ TEST_F(Standalone, ClearingTheTablesResetsEveryX2Box) {
     EXPECT_EQ(tables().CalPoints(3, 1), 0);
 }
 
+// "Enter hypothetical data" in % and then "CALIBRATE": the points the window writes pass the number
+// checks in either locale, in each variant. The example repeats concentration 0 at point 8 of
+// frmTCD and frmVorido, so that point is unticked there; frmVorido then refuses the rising signals.
+TEST_P(Standalone, HypotheticalDataInPercentCalibrates) {
+    for (const StandaloneVariant v : {StandaloneVariant::Drupa, StandaloneVariant::Tcd, StandaloneVariant::Vorido}) {
+        SCOPED_TRACE(StandaloneWindowName(v).toStdString());
+        tables() = CalibrationTables{};
+        tables().ApproximationType = 0;
+        state().ChannelUnit = 1;
+        state().ChannelRange = 1000;
+        ctx.ui().clearShown();
+        CalibrationGrid grid;
+        PodstawDigs(v, true, grid);
+        const bool drupa = v == StandaloneVariant::Drupa;
+        EXPECT_EQ(grid.row(3).txtStezenie, inLocale(drupa ? "0.10" : "2.50"));
+        if (!drupa)
+            grid.row(8).Check2 = false;
+        for (int i = 0; i < 3; ++i)
+            ctx.ui().queueAnswer(MsgResult::No);
+        sa::Kalibruj(ctx, v, grid, {});
+        const QStringList shown = ctx.ui().shownKeys();
+        ASSERT_FALSE(shown.isEmpty());
+        if (v == StandaloneVariant::Vorido) {
+            EXPECT_EQ(shown.front(), "TxtMsg_038") << "the signals of frmVorido must fall";
+        } else {
+            EXPECT_NE(shown.front(), "TxtMsg_030");
+            EXPECT_EQ(tables().CalPoints(3, 1), drupa ? 1000 : 25000) << "ppm of the third point";
+        }
+    }
+}
+
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Locales, Standalone, ::testing::ValuesIn(TestLocales), LocaleName);

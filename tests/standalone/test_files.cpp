@@ -13,7 +13,9 @@ namespace sa = tervo::standalone;
 
 namespace {
 
-class Files : public StandaloneUnitTest {};
+// The files keep their own number formats whatever the user's locale: every test runs in an
+// English and a comma locale.
+class Files : public InEachLocale<StandaloneUnitTest> {};
 
 TEST(RecordTexts, NumbersAndLines) {
     EnglishLocale english;
@@ -29,7 +31,7 @@ TEST(RecordTexts, NumbersAndLines) {
     EXPECT_EQ(FileSafeLabel("../x y/\\1"), "xy1");
 }
 
-TEST_F(Files, CalibrationRecordHead) {
+TEST_P(Files, CalibrationRecordHead) {
     useUnit(44);
     state().ChannelRange = 1000;
     state().Divider = 1;
@@ -54,7 +56,7 @@ TEST_F(Files, CalibrationRecordHead) {
     EXPECT_EQ(CalibrationRecordHead(ctx, {"CO2", "2000ppm"}, grid), expected);
 }
 
-TEST_F(Files, CaptureKeepsOnlyTheLastState) {
+TEST_P(Files, CaptureKeepsOnlyTheLastState) {
     useUnit(44);
     CalibrationGrid grid = GridOf({{true, "0", "1", "1700000"}, {true, "100", "", "1700000"}});
     ctx.get<StandaloneLiveState>().LiveSignal1 = 1234567;
@@ -69,7 +71,24 @@ TEST_F(Files, CaptureKeepsOnlyTheLastState) {
     EXPECT_EQ(bytes.count("\r\n"), 13);
 }
 
-TEST_F(Files, ACaptureThatCannotBeWrittenSaysSoInTheStatusBar) {
+// A % channel's concentration, shown with the locale's separator, goes into the capture file in
+// ppm: "2,50" % is 25000 ppm.
+TEST_P(Files, CaptureOfAPercentChannelWritesPpm) {
+    useUnit(44);
+    state().ChannelUnit = 1;
+    CalibrationGrid grid;
+    PodstawDigs(StandaloneVariant::Tcd, true, grid);
+    ASSERT_EQ(grid.row(2).txtStezenie, inLocale("1.00"));
+    grid.row(3).txtStezenie = inLocale("2.50");
+    ctx.get<StandaloneLiveState>().LiveSignal1 = 1234567;
+    sa::Capture(ctx, grid, 3, "FLK-1-2-03");
+    const QByteArray bytes = fileBytes(QDir(folder.path()).filePath("Tymczas_FLK-1-2-03.csv"));
+    EXPECT_TRUE(bytes.contains("\r\n2, 10000, ppm,180000, uV,1700000, uV,0, uV, X\r\n"
+                               "3, 25000, ppm,1234567, uV,1700000, uV,0, uV, X\r\n"))
+        << bytes.toStdString();
+}
+
+TEST_P(Files, ACaptureThatCannotBeWrittenSaysSoInTheStatusBar) {
     useUnit(44);
     ctx.get<CoreState>().DataFolder = folder.filePath("missing");
     QStringList statuses;
@@ -79,19 +98,22 @@ TEST_F(Files, ACaptureThatCannotBeWrittenSaysSoInTheStatusBar) {
     EXPECT_EQ(statuses.last(), "ERROR: " + QDir(folder.filePath("missing")).filePath("Tymczas_FLK-1-2-03.csv"));
 }
 
-TEST_F(Files, RecordingLinesWithTheirHeaderOnce) {
+TEST_P(Files, RecordingLinesWithTheirHeaderOnce) {
     useUnit(44);
     const RecordingColumns columns{"1 000 000", "18.20", "ppm", "21.5", "22.0", "1013.2", "", ""};
     QString path;
     ASSERT_TRUE(ZapiszWynikDoPliku(ctx, "FLK-1-2-03", columns, &path));
     ASSERT_TRUE(ZapiszWynikDoPliku(ctx, "FLK-1-2-03", columns));
     EXPECT_EQ(path, QDir(folder.path()).filePath("results/Recording_FLK-1-2-03.csv"));
-    const QByteArray line = "\"1 000 000;18.20;ppm;21.5;\xB0" "C;22.0;\xB0" "C;1013.2;hPa;;mV;Measuring;;Pa1/1/26 10:20:30\"\r\n";
+    // The date in the user's short format: 1/1/26 in English.
+    const QByteArray date = QLocale().toString(QDate(2026, 1, 1), QLocale::ShortFormat).toLatin1();
+    const QByteArray line =
+        "\"1 000 000;18.20;ppm;21.5;\xB0" "C;22.0;\xB0" "C;1013.2;hPa;;mV;Measuring;;Pa" + date + " 10:20:30\"\r\n";
     EXPECT_EQ(fileBytes(path), "\"IR [uV];Conc.;Unit;NTC1;Unit;NTC2;Unit;Press;Unit;Sinus;Unit;Stage;Pflow;UnitTime\"\r\n"
                                "\"----------\"\r\n" + line + line);
 }
 
-TEST_F(Files, ARecordingThatCannotBeWrittenShowsTheError) {
+TEST_P(Files, ARecordingThatCannotBeWrittenShowsTheError) {
     useUnit(44);
     QFile blocker(folder.filePath("results"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
@@ -101,3 +123,5 @@ TEST_F(Files, ARecordingThatCannotBeWrittenShowsTheError) {
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Locales, Files, ::testing::ValuesIn(TestLocales), LocaleName);

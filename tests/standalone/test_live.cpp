@@ -111,7 +111,7 @@ TEST(StandaloneExampleData, PercentUnitAndClearedRows) {
 }
 
 // One live cycle against a simulated frmTCD analyser.
-class LiveCycle : public LinkTest {
+class LiveCycle : public InEachLocale<LinkTest> {
 protected:
     void SetUp() override {
         LinkTest::SetUp();
@@ -124,7 +124,6 @@ protected:
         host.StopTimer = [this] { ++timerStops; };
         host.Record = [this] { ++records; };
     }
-    EnglishLocale english;
     sim::UnitScenario units{sim};
     FakeMainWindow mainWindow{ctx};
     StandaloneReadouts r;
@@ -133,7 +132,7 @@ protected:
     int records = 0;
 };
 
-TEST_F(LiveCycle, FillsTheReadoutsAndRecords) {
+TEST_P(LiveCycle, FillsTheReadoutsAndRecords) {
     ctx.get<ServiceWindowState>().RecordingOn = true;
     OdczytCykliczny(ctx, StandaloneVariant::Tcd, true, r, host);
     const StandaloneLiveState& live = ctx.get<StandaloneLiveState>();
@@ -141,10 +140,10 @@ TEST_F(LiveCycle, FillsTheReadoutsAndRecords) {
     EXPECT_EQ(live.LiveSignal2, 1000001);
     EXPECT_EQ(r.Text1, "1 000 000");
     EXPECT_EQ(r.Text18, "990 000");
-    EXPECT_EQ(r.Text10, "18.20");
-    EXPECT_EQ(r.Text23, "18.20");
+    EXPECT_EQ(r.Text10, inLocale("18.20"));
+    EXPECT_EQ(r.Text23, inLocale("18.20"));
     EXPECT_EQ(r.Text3[3], "1 000 003");
-    EXPECT_EQ(r.Text25[1], "182.1");
+    EXPECT_EQ(r.Text25[1], inLocale("182.1"));
     EXPECT_EQ(r.Label38, "9--44--3--18--3--18--6--5");
     EXPECT_EQ(live.RelayStates, (std::array<bool, 2>{false, false}));
     EXPECT_EQ(r.lblSerial, "FLK-1-2-03");
@@ -156,7 +155,7 @@ TEST_F(LiveCycle, FillsTheReadoutsAndRecords) {
     EXPECT_EQ(timerStops, 0);
 }
 
-TEST_F(LiveCycle, AFailedExchangeStopsTheTimerAtTheNextQuietCycle) {
+TEST_P(LiveCycle, AFailedExchangeStopsTheTimerAtTheNextQuietCycle) {
     sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 1});
     OdczytCykliczny(ctx, StandaloneVariant::Tcd, true, r, host);
     EXPECT_TRUE(ls().LinkFailed);
@@ -173,9 +172,9 @@ TEST_F(LiveCycle, AFailedExchangeStopsTheTimerAtTheNextQuietCycle) {
 
 namespace {
 
-class ErrorSwitch : public tervo::test::StandaloneUnitTest {};
+class ErrorSwitch : public InEachLocale<tervo::test::StandaloneUnitTest> {};
 
-TEST_F(ErrorSwitch, KeptInTheEditionIniFile) {
+TEST_P(ErrorSwitch, KeptInTheEditionIniFile) {
     useUnit(44);
     ctx.get<CoreState>().IniFileName = "edition.ini";
     EXPECT_FALSE(CzytajOnError(ctx)); // no file: the default "0"
@@ -189,7 +188,7 @@ TEST_F(ErrorSwitch, KeptInTheEditionIniFile) {
     EXPECT_TRUE(fileBytes(folder.filePath("edition.ini")).contains("OnError=0"));
 }
 
-TEST_F(ErrorSwitch, TheReadButtonFollowsTheReadingState) {
+TEST_P(ErrorSwitch, TheReadButtonFollowsTheReadingState) {
     EXPECT_TRUE(ToggleReading(ctx, false));
     EXPECT_TRUE(ctx.get<CoreState>().OperationBusy);
     EXPECT_EQ(ReadButtonCaptionKey(true), "Txt_Halt");
@@ -199,3 +198,6 @@ TEST_F(ErrorSwitch, TheReadButtonFollowsTheReadingState) {
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Locales, LiveCycle, ::testing::ValuesIn(TestLocales), LocaleName);
+INSTANTIATE_TEST_SUITE_P(Locales, ErrorSwitch, ::testing::ValuesIn(TestLocales), LocaleName);

@@ -14,9 +14,9 @@ namespace sa = tervo::standalone;
 
 namespace {
 
-class UnitData : public StandaloneUnitTest {};
+class UnitData : public InEachLocale<StandaloneUnitTest> {};
 
-TEST_F(UnitData, FramesOfTheZeroingButtonsPerVariant) {
+TEST_P(UnitData, FramesOfTheZeroingButtonsPerVariant) {
     struct Case {
         const char* name;
         uint8_t type;
@@ -57,7 +57,7 @@ TEST_F(UnitData, FramesOfTheZeroingButtonsPerVariant) {
     }
 }
 
-TEST_F(UnitData, ZeroingWithoutAnAnswerSaysSo) {
+TEST_P(UnitData, ZeroingWithoutAnAnswerSaysSo) {
     useUnit(44);
     sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1});
     sa::Zeroing(ctx, StandaloneVariant::Tcd);
@@ -67,7 +67,7 @@ TEST_F(UnitData, ZeroingWithoutAnAnswerSaysSo) {
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_006"});
 }
 
-TEST_F(UnitData, PointsAndDateAsTheUnitStoresThem) {
+TEST_P(UnitData, PointsAndDateAsTheUnitStoresThem) {
     useUnit(44);
     CalibrationGrid grid = GridOf({{true, "0", "0", "0"}, {false, "5", "abc", "x"}});
     tables().CalPoints(1, 2) = -1000;
@@ -95,7 +95,7 @@ void FillTable(CalibrationTables& t) {
     }
 }
 
-TEST_F(UnitData, ATableThatReadsBackDifferentlyOnceIsWrittenAgainFromEntryZero) {
+TEST_P(UnitData, ATableThatReadsBackDifferentlyOnceIsWrittenAgainFromEntryZero) {
     useUnit(44);
     FillTable(tables());
     // The sixth read-back (entry 5) comes with a changed data byte.
@@ -119,7 +119,7 @@ TEST_F(UnitData, ATableThatReadsBackDifferentlyOnceIsWrittenAgainFromEntryZero) 
     EXPECT_EQ(lines.size(), table + 5 + 3 + 256 + 1); // the last line ends in CR LF too
 }
 
-TEST_F(UnitData, TheTwentyFirstRestartAsksAndNoStops) {
+TEST_P(UnitData, TheTwentyFirstRestartAsksAndNoStops) {
     useUnit(44);
     FillTable(tables());
     sim.addStandingFault({.kind = sim::FaultKind::WrongEcho, .frames = 21, .command = 17, .byteIndex = 3});
@@ -131,7 +131,7 @@ TEST_F(UnitData, TheTwentyFirstRestartAsksAndNoStops) {
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 
-TEST_F(UnitData, TheTwentyFirstRestartGoesOnAfterYes) {
+TEST_P(UnitData, TheTwentyFirstRestartGoesOnAfterYes) {
     useUnit(44);
     FillTable(tables());
     sim.addStandingFault({.kind = sim::FaultKind::WrongEcho, .frames = 22, .command = 17, .byteIndex = 3});
@@ -170,7 +170,7 @@ protected:
     int redraws = 0;
 };
 
-TEST_F(CalibrateRun, ActiveAndFactoryCopies) {
+TEST_P(CalibrateRun, ActiveAndFactoryCopies) {
     ctx.ui().queueAnswer(MsgResult::Yes); // send the table
     ctx.ui().queueAnswer(MsgResult::Yes); // and the factory copy
     EXPECT_EQ(sa::Kalibruj(ctx, StandaloneVariant::Tcd, grid, host), sa::CalibrationRunEnd::FactoryWritten);
@@ -184,7 +184,7 @@ TEST_F(CalibrateRun, ActiveAndFactoryCopies) {
     EXPECT_EQ(redraws, 1);
 }
 
-TEST_F(CalibrateRun, AFailedPointWriteStopsTheRun) {
+TEST_P(CalibrateRun, AFailedPointWriteStopsTheRun) {
     // The third command-19 frame (X2 of point 1) gets no answer.
     sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 19, .after = 2});
     ctx.ui().queueAnswer(MsgResult::Yes);
@@ -193,7 +193,7 @@ TEST_F(CalibrateRun, AFailedPointWriteStopsTheRun) {
     EXPECT_EQ(cellsWritten(), (std::vector<int>{460, 480, 160, 160})); // sent twice, then no date, no table
 }
 
-TEST_F(CalibrateRun, AFailedFactoryTableSaysItWasNotWritten) {
+TEST_P(CalibrateRun, AFailedFactoryTableSaysItWasNotWritten) {
     // The active table's 256 read-backs are answered, the factory table's first is not.
     sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 17, .after = 256});
     ctx.ui().queueAnswer(MsgResult::Yes);
@@ -202,7 +202,7 @@ TEST_F(CalibrateRun, AFailedFactoryTableSaysItWasNotWritten) {
     EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{"TxtMsg_039", "TxtMsg_040", "TxtMsg_043"}));
 }
 
-TEST_F(CalibrateRun, NoToTheFactoryCopyWritesTheActiveDataOnly) {
+TEST_P(CalibrateRun, NoToTheFactoryCopyWritesTheActiveDataOnly) {
     ctx.ui().queueAnswer(MsgResult::Yes);
     ctx.ui().queueAnswer(MsgResult::No);
     EXPECT_EQ(sa::Kalibruj(ctx, StandaloneVariant::Tcd, grid, host), sa::CalibrationRunEnd::ActiveWritten);
@@ -211,7 +211,7 @@ TEST_F(CalibrateRun, NoToTheFactoryCopyWritesTheActiveDataOnly) {
     EXPECT_EQ(std::count_if(cells.begin(), cells.end(), [](int c) { return c >= 768; }), 256);
 }
 
-TEST_F(CalibrateRun, AtTheUserLevelTheFactoryCopyIsNotOffered) {
+TEST_P(CalibrateRun, AtTheUserLevelTheFactoryCopyIsNotOffered) {
     ctx.get<CoreState>().ServiceMode = false;
     ctx.ui().queueAnswer(MsgResult::Yes);
     EXPECT_EQ(sa::Kalibruj(ctx, StandaloneVariant::Tcd, grid, host), sa::CalibrationRunEnd::ActiveWritten);
@@ -221,14 +221,14 @@ TEST_F(CalibrateRun, AtTheUserLevelTheFactoryCopyIsNotOffered) {
               0);
 }
 
-TEST_F(UnitData, ReadingThePointsIntoTheGrid) {
+TEST_P(UnitData, ReadingThePointsIntoTheGrid) {
     useUnit(44);
     state().ChannelUnit = 1;
     CalibrationGrid grid;
     sa::ReadCalPoints(ctx, grid);
     EXPECT_TRUE(grid.row(1).Check2);
-    EXPECT_EQ(grid.row(3).txtStezenie, "0.10"); // 1000 ppm in %
-    EXPECT_EQ(grid.row(1).txtStezenie, "0.00");
+    EXPECT_EQ(grid.row(3).txtStezenie, inLocale("0.10")); // 1000 ppm in %
+    EXPECT_EQ(grid.row(1).txtStezenie, inLocale("0.00"));
     EXPECT_EQ(grid.row(3).Text2, "1 900 000");
     EXPECT_FALSE(grid.row(6).Check2);
     EXPECT_EQ(grid.row(4).Text21, "1700000");
@@ -239,7 +239,7 @@ TEST_F(UnitData, ReadingThePointsIntoTheGrid) {
     EXPECT_EQ(tables().CalPointFlags(3, 3), FlagInUse);
 }
 
-TEST_F(UnitData, AFailedPointReadLeavesTheRestAndSkipsTheClosingStep) {
+TEST_P(UnitData, AFailedPointReadLeavesTheRestAndSkipsTheClosingStep) {
     useUnit(44);
     // Reads 1 to 12 answer (rows 1 to 4), the 13th (row 5's concentration) and its retry do not.
     sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 17, .after = 12});
@@ -250,7 +250,7 @@ TEST_F(UnitData, AFailedPointReadLeavesTheRestAndSkipsTheClosingStep) {
     EXPECT_EQ(grid.row(4).Text21, "1 700 000"); // not the "1700000" of a complete read
 }
 
-TEST_F(UnitData, TheCurveReaderStopsAtTheFirstFailure) {
+TEST_P(UnitData, TheCurveReaderStopsAtTheFirstFailure) {
     useUnit(40);
     sa::CzytajCharakterystykeIR(ctx);
     EXPECT_TRUE(tables().CurveLoaded);
@@ -265,3 +265,6 @@ TEST_F(UnitData, TheCurveReaderStopsAtTheFirstFailure) {
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Locales, UnitData, ::testing::ValuesIn(TestLocales), LocaleName);
+INSTANTIATE_TEST_SUITE_P(Locales, CalibrateRun, ::testing::ValuesIn(TestLocales), LocaleName);

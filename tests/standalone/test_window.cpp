@@ -201,7 +201,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "", true, "frmDrupa_000"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(StandaloneWindowTest, SettingsDecodedAsTheUnitHoldsThem) {
+// The tests of StandaloneWindowTest run in an English and a comma locale.
+class StandaloneWindowInLocales : public InEachLocale<StandaloneWindowTest> {};
+
+TEST_P(StandaloneWindowInLocales, SettingsDecodedAsTheUnitHoldsThem) {
     unit(44);
     setCell(256, {5, 0, 7, 255}); // unit code 7, decimals 255
     setCell(30, {6, 0, 0, 0});
@@ -216,11 +219,11 @@ TEST_F(StandaloneWindowTest, SettingsDecodedAsTheUnitHoldsThem) {
     EXPECT_FALSE(w.chbOverRange->isChecked());
     EXPECT_TRUE(w.Command13[0]->isVisibleTo(&w));
     EXPECT_TRUE(w.txtRef1Point->isVisibleTo(&w));
-    EXPECT_EQ(w.txtCorrFactor->text(), "1.000");
+    EXPECT_EQ(w.txtCorrFactor->text(), inLocale("1.000"));
     EXPECT_EQ(w.txtErrOver->text(), "100");
 }
 
-TEST_F(StandaloneWindowTest, DrupaDividerZeroAndAnUnknownHeaterMode) {
+TEST_P(StandaloneWindowInLocales, DrupaDividerZeroAndAnUnknownHeaterMode) {
     unit(40);
     setCell(67, {0, 0, 0, 0});
     setCell(74, {3, 0, 0, 0});
@@ -231,7 +234,7 @@ TEST_F(StandaloneWindowTest, DrupaDividerZeroAndAnUnknownHeaterMode) {
     EXPECT_TRUE(w.Text3[4]->isVisibleTo(&w));
 }
 
-TEST_F(StandaloneWindowTest, AFailedSettingsReadShowsNoValuesAndKeepsTheWritesDisabled) {
+TEST_P(StandaloneWindowInLocales, AFailedSettingsReadShowsNoValuesAndKeepsTheWritesDisabled) {
     unit(44);
     // The range cell 66 never answers.
     sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 17, .after = 1});
@@ -300,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Command21", "Command22(0)", "Command6", "Command24"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(StandaloneWindowTest, TheVariantsShowTheirOwnCalibrateButtonAndApproximations) {
+TEST_P(StandaloneWindowInLocales, TheVariantsShowTheirOwnCalibrateButtonAndApproximations) {
     unit(47);
     StandaloneWindow& vorido = open(StandaloneVariant::Vorido);
     EXPECT_TRUE(vorido.Command41->isVisibleTo(&vorido));
@@ -317,7 +320,7 @@ TEST_F(StandaloneWindowTest, TheVariantsShowTheirOwnCalibrateButtonAndApproximat
 
 // ---- Live reading ----
 
-TEST_F(StandaloneWindowTest, ALiveCycleFillsTheReadouts) {
+TEST_P(StandaloneWindowInLocales, ALiveCycleFillsTheReadouts) {
     unit(44);
     StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
     w.Timer111().start();
@@ -329,7 +332,7 @@ TEST_F(StandaloneWindowTest, ALiveCycleFillsTheReadouts) {
     EXPECT_EQ(frames.back(), "17:3") << "the serial label ends the cycle";
     EXPECT_EQ(w.Text3[2]->text(), "1 000 002");
     EXPECT_EQ(w.Text23->text(), "1820");
-    EXPECT_EQ(w.Text25[1]->text(), "182.1"); // T1 tenths of a degree
+    EXPECT_EQ(w.Text25[1]->text(), inLocale("182.1")); // T1 tenths of a degree
     EXPECT_EQ(w.Label38->text(), "9--44--3--18--3--18--6--5");
     EXPECT_TRUE(w.lblSerial->text().startsWith("FLK-"));
     EXPECT_EQ(ctx.get<StandaloneLiveState>().LiveSignal1, 1000000);
@@ -365,7 +368,7 @@ TEST_F(StandaloneWindowTest, ARecordingThatCannotBeWrittenIsToldOnce) {
     EXPECT_EQ(failures(), 2);
 }
 
-TEST_F(StandaloneWindowTest, CaptureTakesTheLiveSignalOnlyWhileReading) {
+TEST_P(StandaloneWindowInLocales, CaptureTakesTheLiveSignalOnlyWhileReading) {
     unit(44);
     StandaloneWindow& w = open(StandaloneVariant::Tcd);
     ASSERT_TRUE(w.cmdKalibruj[4]->isEnabled());
@@ -374,7 +377,7 @@ TEST_F(StandaloneWindowTest, CaptureTakesTheLiveSignalOnlyWhileReading) {
     EXPECT_EQ(w.Text2[3]->text(), "------");
 }
 
-TEST_F(StandaloneWindowTest, TheReadButtonSwitchesTheReading) {
+TEST_P(StandaloneWindowInLocales, TheReadButtonSwitchesTheReading) {
     unit(44);
     StandaloneWindow& w = open(StandaloneVariant::Tcd);
     w.Command7->click();
@@ -387,7 +390,7 @@ TEST_F(StandaloneWindowTest, TheReadButtonSwitchesTheReading) {
     EXPECT_FALSE(w.Command4->isEnabled());
 }
 
-TEST_F(StandaloneWindowTest, TheErrorSwitchIsKeptInTheIniFile) {
+TEST_P(StandaloneWindowInLocales, TheErrorSwitchIsKeptInTheIniFile) {
     unit(44);
     StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
     EXPECT_FALSE(w.Check1->isChecked());
@@ -478,7 +481,7 @@ TEST_F(StandaloneWindowTest, TheNtcCalibButtonsCalibrateTheChannelOfTheirRow) {
 
 // ---- A whole calibration ----
 
-TEST_F(StandaloneWindowTest, CalibrateWritesPointsDateAndTheTable) {
+TEST_P(StandaloneWindowInLocales, CalibrateWritesPointsDateAndTheTable) {
     unit(44);
     StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
     w.Option2[0]->setChecked(true);
@@ -529,7 +532,7 @@ TEST_F(StandaloneWindowTest, CalibrateRedrawsTheOpenCurveReport) {
     report->close();
 }
 
-TEST_F(StandaloneWindowTest, AFrequencyOutsideOneTo254SendsNothing) {
+TEST_P(StandaloneWindowInLocales, AFrequencyOutsideOneTo254SendsNothing) {
     unit(41);
     StandaloneWindow& w = openStopped(StandaloneVariant::Drupa);
     for (const char* entry : {"0", "255", "-3", "300", "", "abc"}) {
@@ -543,7 +546,7 @@ TEST_F(StandaloneWindowTest, AFrequencyOutsideOneTo254SendsNothing) {
     }
 }
 
-TEST_F(StandaloneWindowTest, DriveSettingsAreWrittenStoredAndReadBack) {
+TEST_P(StandaloneWindowInLocales, DriveSettingsAreWrittenStoredAndReadBack) {
     unit(41);
     StandaloneWindow& w = openStopped(StandaloneVariant::Drupa);
     w.txtFreq->setText("13.5");
@@ -574,7 +577,7 @@ TEST_F(StandaloneWindowTest, DriveSettingsAreWrittenStoredAndReadBack) {
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_006"});
 }
 
-TEST_F(StandaloneWindowTest, AnAmplitudeChangeRequestsTheAdjustmentAndStartsTheReading) {
+TEST_P(StandaloneWindowInLocales, AnAmplitudeChangeRequestsTheAdjustmentAndStartsTheReading) {
     unit(41);
     StandaloneWindow& w = openStopped(StandaloneVariant::Drupa);
     w.txtAmpli[0]->setText("1000");
@@ -593,7 +596,7 @@ TEST_F(StandaloneWindowTest, AnAmplitudeChangeRequestsTheAdjustmentAndStartsTheR
 
 // ---- Extra settings ----
 
-TEST_F(StandaloneWindowTest, GasListsFollowTheSensorKind) {
+TEST_P(StandaloneWindowInLocales, GasListsFollowTheSensorKind) {
     unit(44);
     const auto names = [](const QList<GasListEntry>& list) {
         QStringList out;
@@ -609,13 +612,13 @@ TEST_F(StandaloneWindowTest, GasListsFollowTheSensorKind) {
     EXPECT_EQ(names(fig.measured), (QStringList{"---", "Methane"}));
 }
 
-TEST_F(StandaloneWindowTest, ExtraSettingsShowTheFactorOfTheGasesAndSaveEverything) {
+TEST_P(StandaloneWindowInLocales, ExtraSettingsShowTheFactorOfTheGasesAndSaveEverything) {
     unit(44);
     StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
     EXPECT_EQ(w.cbGazKal->currentText(), "Hydrogen");
     EXPECT_EQ(w.cboGazMie->currentText(), "Helium");
     // 1.5 / 0.5, computed from the gases, differs from the 1.500 the unit holds.
-    EXPECT_EQ(w.txtCorrFactor->text(), "3.000");
+    EXPECT_EQ(w.txtCorrFactor->text(), inLocale("3.000"));
     EXPECT_TRUE(w.btnSaveFactor->property("changesMarked").toBool());
     EXPECT_EQ(w.txtErrOver->text(), "10");
     EXPECT_EQ(w.txtErrBelow->text(), "-5");
@@ -628,11 +631,11 @@ TEST_F(StandaloneWindowTest, ExtraSettingsShowTheFactorOfTheGasesAndSaveEverythi
     EXPECT_EQ(cell(59), (sim::Cell{0x0A, 0x80, 0xFE, 0x7F})); // over 10, below -2
     EXPECT_EQ(cell(126), (sim::Cell{40, 0, 41, 0}));
     EXPECT_EQ(cell(127), (sim::Cell{0xB8, 0x0B, 0, 0})); // 3000
-    EXPECT_EQ(w.txtCorrFactor->text(), "3.000");
+    EXPECT_EQ(w.txtCorrFactor->text(), inLocale("3.000"));
     EXPECT_FALSE(w.btnSaveFactor->property("changesMarked").toBool()) << "the refresh shows what the unit holds";
 }
 
-TEST_F(StandaloneWindowTest, ExtraSettingsRefuseAWrongBoxAndWriteNothing) {
+TEST_P(StandaloneWindowInLocales, ExtraSettingsRefuseAWrongBoxAndWriteNothing) {
     unit(44);
     StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
     const std::vector<std::pair<QLineEdit*, const char*>> wrong{
@@ -656,7 +659,7 @@ TEST_F(StandaloneWindowTest, ExtraSettingsRefuseAWrongBoxAndWriteNothing) {
     EXPECT_EQ(writesSent(), std::vector<std::string>{});
 }
 
-TEST_F(StandaloneWindowTest, AFailedExtraSettingsWriteSaysSo) {
+TEST_P(StandaloneWindowInLocales, AFailedExtraSettingsWriteSaysSo) {
     unit(44);
     StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
     sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 18});
@@ -694,7 +697,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RangeSteps,
                                            StepCase{2, 15, 40}, StepCase{1, 13, 1}, StepCase{1, 11, 1},
                                            StepCase{1, 8, 0}, StepCase{4, 7, 800000}));
 
-TEST_F(StandaloneWindowTest, TheRangeDialogPreselectsTheStoredRangeAndSavesTheChosenOne) {
+TEST_P(StandaloneWindowInLocales, TheRangeDialogPreselectsTheStoredRangeAndSavesTheChosenOne) {
     unit(44);
     state().ChannelRange = 40;
     state().ChannelDecimals = 2;
@@ -743,7 +746,7 @@ TEST_F(StandaloneWindowTest, TheUnitDialogFromTheWindowKeepsWhatTheUnitHolds) {
     EXPECT_EQ(state().ChannelUnit, 1);
 }
 
-TEST_F(StandaloneWindowTest, GasTypeDialogsWriteTheChosenCode) {
+TEST_P(StandaloneWindowInLocales, GasTypeDialogsWriteTheChosenCode) {
     unit(44);
     {
         state().ChannelGasType = 43;
@@ -763,7 +766,7 @@ TEST_F(StandaloneWindowTest, GasTypeDialogsWriteTheChosenCode) {
     }
 }
 
-TEST_F(StandaloneWindowTest, AGasTypeTheUnitDoesNotKeepLeavesTheDialogOpen) {
+TEST_P(StandaloneWindowInLocales, AGasTypeTheUnitDoesNotKeepLeavesTheDialogOpen) {
     unit(44);
     // The read-back gets no answer.
     sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 17});
@@ -835,3 +838,5 @@ TEST_F(StandaloneWindowTest, TheSettingDialogsStayOpenWhileTheirSaveWaits) {
     EXPECT_EQ(cell(66)[0], 2);
     EXPECT_EQ(cell(256)[0], 44);
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, StandaloneWindowInLocales, ::testing::ValuesIn(TestLocales), LocaleName);

@@ -276,8 +276,10 @@ TEST_F(MainSettingsFields, WorkingParameterEdits) {
         EXPECT_EQ(m.BlowBackTime.edited, c.edited) << c.typed;
     }
 
+    m.TypeFileNumber(QStringLiteral("1 012"));
+    EXPECT_EQ(m.FileNumber.edited, 1012);
     m.TypeFileNumber(QStringLiteral("12abc"));
-    EXPECT_EQ(m.FileNumber.edited, 12) << "the leading number";
+    EXPECT_EQ(m.FileNumber.edited, 0) << "a text that is no number gives 0";
     const TextEdit resultSize[] = {{"0", "5", 5}, {"2000", "5", 5}, {"x", "5", 5}, {"12", "12", 12}};
     for (const TextEdit& c : resultSize) {
         EXPECT_EQ(m.ResultSizeLostFocus(QLatin1String(c.typed)), c.shown);
