@@ -340,7 +340,9 @@ void frmSettings::SetAllControlsEnabled(bool on) {
 void frmSettings::RefillDeviceList() {
     LinkState& ls = ctx_.get<LinkState>();
     FillListQuietly(Combo1, DeviceListItems(ctx_));
-    SelectListItem(Combo1, ls.DeviceNumber - 1, [this] { Combo1_Click(); });
+    // The program shows the device it will talk to; the "no unit at this number" check is for the
+    // user's own choice only, so an empty list (a first start, nothing scanned yet) shows no box.
+    SelectListItem(Combo1, ls.DeviceNumber - 1);
     UpdateFrameAddress(ctx_);
 }
 

@@ -367,3 +367,22 @@ TEST_F(ProtocolSwitchTest, ModbusAddressThatIsNoNumberStopsTheSwitchBack) {
 }
 
 } // namespace
+
+// On a first start with the network on, no unit has been asked yet: the device list shows "---"
+// everywhere and opening the window shows no box. The check belongs to the user's own choice.
+TEST_F(SettingsTest, AnEmptyDeviceListWarnsOnlyWhenTheUserChoosesAnEmptyDevice) {
+    ls().NetworkMode = true;
+    ls().DeviceNumber = 3;
+    for (auto& device : ls().UnitTable)
+        device[0][0] = 255;
+    frmSettings* w = openSettings();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Combo1->currentIndex(), 2);
+    EXPECT_EQ(shown(QStringLiteral("TxtMsg_019")), nullptr);
+    EXPECT_EQ(ls().DeviceNumber, 3);
+
+    w->Combo1->setCurrentIndex(4);
+    emit w->Combo1->activated(4);
+    EXPECT_NE(shown(QStringLiteral("TxtMsg_019")), nullptr);
+    EXPECT_EQ(w->Combo1->currentIndex(), 0);
+}
