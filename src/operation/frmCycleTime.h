@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 class QCalendarWidget;
 class QCheckBox;
@@ -185,6 +186,8 @@ private:
     bool ReadWorkModeCells();
     bool HasModeSwitch();
     void CheckVentilationAgainstCycle();
+    // The ventilation and full-cycle times last told to be in conflict.
+    std::optional<std::pair<int, int>> ventilationToldFor_;
     void ShowCyclePicture(int phase, bool auxiliary, bool mainOnly);
     void SendCycleCommand(uint8_t action);
     int ReadWorkPhase();

@@ -21,6 +21,8 @@
 #include <QGroupBox>
 #include <QTimeEdit>
 #include <QCoreApplication>
+#include <QFocusEvent>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -327,6 +329,39 @@ TEST_F(WorkModeWindowTest, RestartInWarmingSendsNothing) {
     window->Command7->click();
     EXPECT_TRUE(writes().empty());
     EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{"TxtTT_067", "TxtTT_090"}));
+}
+
+// The ventilation must be shorter than the full cycle only where the full cycle is shown: not in the
+// timetable mode, whose layout hides that row. Where it applies, each pair of times is told once, not
+// again at every focus change.
+TEST_F(WorkModeWindowTest, TheVentilationRuleIsCheckedWhereItsRowsApplyOncePerEdit) {
+    const auto leave = [this](const char* name) {
+        auto* edit = spinner(name)->widget()->findChild<QLineEdit*>(QStringLiteral("Text1"));
+        ASSERT_NE(edit, nullptr);
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(edit, &out);
+    };
+    for (const int mode : {85, 165}) {
+        SCOPED_TRACE(mode);
+        unit();
+        sim.setCell(0, 0, 0, {uint8_t(mode), 0, 7, uint8_t(mode)});
+        sim.setCell(0, 0, 17, {0x00, 0x05, 0x00, 0}); // full cycle 5 min, ventilation 10 min
+        ctx.ui().clearShown();
+        open();
+        leave("DTvent");
+        leave("DTFull");
+        leave("DTvent");
+        const int expected = mode == 85 ? 0 : 1;
+        EXPECT_EQ(ctx.ui().shownKeys().count("TxtTT_079"), expected);
+        if (mode == 165) {
+            spinner("DTFull")->put(tiklo::ValueSeconds, 240); // a new full cycle, still too short
+            leave("DTFull");
+            EXPECT_EQ(ctx.ui().shownKeys().count("TxtTT_079"), 2);
+        }
+        window->CloseByProgram();
+        delete window;
+        window = nullptr;
+    }
 }
 
 TEST_F(WorkModeWindowTest, ScreenshotsInTwoModes) {
