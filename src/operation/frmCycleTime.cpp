@@ -312,6 +312,8 @@ void frmCycleTime::buildGraphFrame() {
 void frmCycleTime::LocaliseWorkModeWindow() {
     SetCaption(this, "TxtTT_001");
     LocaliseWindow(ctx_, this);
+    // The rows' labels turn bold while their values differ from the unit's.
+    FitMarkedTexts(this, {Label8, Label20, Label21, Label4, Label15, lblPaDrel1, lblPaDrel2, lblPaDrel3});
     for (QLabel* l : {lblInfoName1, lblInfoName2, lblInfoName3, Label17})
         l->setText(QString());
     lblInfoName1->setText(ctx_.text(QStringLiteral("TxtTT_007")) + u':');

@@ -364,6 +364,36 @@ TEST_F(WorkModeWindowTest, TheVentilationRuleIsCheckedWhereItsRowsApplyOncePerEd
     }
 }
 
+// The clock box under the live time marker holds the whole clock and the track label after it, at
+// both ends of the day.
+TEST_F(WorkModeWindowTest, TheClockMarkerShowsItsWholeText) {
+    unit();
+    open();
+    CycleGraph* graph = window->graph;
+    const QString text = QStringLiteral("11:49:10 (Auxiliary track)");
+    for (const int seconds : {0, 42550, 86399}) {
+        graph->setMarkerText(text);
+        graph->showTime(seconds, 1);
+        const QLabel* clock = graph->lblCycleTime3;
+        EXPECT_GE(clock->width(), clock->fontMetrics().horizontalAdvance(text)) << seconds;
+        EXPECT_TRUE(graph->rect().contains(graph->picCycleTime2->geometry())) << seconds;
+        EXPECT_TRUE(graph->picCycleTime2->rect().contains(clock->geometry())) << seconds;
+    }
+}
+
+// A time row's label turns bold while its value differs from the unit's: the bold text fits too.
+TEST_F(WorkModeWindowTest, TheRowsFitTheirTextsWhenMarkedChanged) {
+    unit();
+    open();
+    for (QLabel* label : {window->Label8, window->Label20, window->Label21, window->Label4, window->Label15}) {
+        MarkChanged(label, true);
+        for (const LayoutFault& f : CheckLayout(window))
+            ADD_FAILURE() << label->objectName().toStdString() << " bold: " << f.control.toStdString() << ": "
+                          << f.what.toStdString();
+        MarkChanged(label, false);
+    }
+}
+
 TEST_F(WorkModeWindowTest, ScreenshotsInTwoModes) {
     unit();
     open();
