@@ -275,8 +275,8 @@ UnitSpec ReadUnit(const QJsonObject& o, const QString& path) {
         u.version[2] = static_cast<uint8_t>(NumberOf(o["subCode"], Member(path, "subCode"), 0, 255));
     }
     if (o.contains("extended")) {
-        if (u.kind != UnitKind::Central || !o["extended"].isBool())
-            Fail(Member(path, "extended"), QStringLiteral("true or false, for a central unit only"));
+        if (u.kind == UnitKind::Module || !o["extended"].isBool())
+            Fail(Member(path, "extended"), QStringLiteral("true or false, for a unit at slot 0 only"));
         u.extended = o["extended"].toBool();
     }
     if (o.contains("serial"))
@@ -558,6 +558,14 @@ UnitScenario AnalyserSim::loadScenario(const QJsonObject& scenario) {
             } else {
                 units.standaloneUnit(u.device, u.type, u.version);
             }
+            // The service window of a stand-alone analyser opens after the extended identification.
+            if (u.extended)
+                units.with([&](SimModel&, SimUnitParts& parts) {
+                    SimIdentity& id = parts.devices[u.device].identity[0];
+                    id.extended = true;
+                    id.extendedMajor = id.bytes[0];
+                    id.extendedMinorBuild = id.bytes[1];
+                });
             break;
         case UnitKind::Module:
             if (u.preset == QLatin1String("electrochemical"))
