@@ -7,6 +7,7 @@
 #include "app/MDIGlowne.h"
 #include "app/ProgramStart.h"
 #include "core/AppContext.h"
+#include "core/CoreState.h"
 #include "core/MainWindowSeams.h"
 #include "core/Startup.h"
 #include "core/Ui.h"
@@ -61,6 +62,10 @@ QStringList ShownNumbers(const QWidget* window) {
     for (const QLineEdit* box : window->findChildren<QLineEdit*>())
         if (box->isVisibleTo(window))
             take(box->text());
+    // Labels too, without the ones that keep their design text.
+    for (const QLabel* label : window->findChildren<QLabel*>())
+        if (label->isVisibleTo(window) && label->property("tervoCaptionKey").isNull() && label->property("tervoCaptionText").isNull())
+            take(label->text());
     for (const QTableWidget* grid : window->findChildren<QTableWidget*>())
         for (int r = 0; r < grid->rowCount(); ++r)
             for (int c = 0; c < grid->columnCount(); ++c)
@@ -82,6 +87,7 @@ struct ScenarioCase {
     const char* file;
     std::vector<std::pair<int, int>> units; // (device, type at slot 0)
     std::vector<WindowCase> windows;
+    bool displayModule = false; // the program finds the display/communication module
 };
 
 class ExampleScenarios : public ::testing::TestWithParam<ScenarioCase> {};
@@ -123,6 +129,7 @@ TEST_P(ExampleScenarios, TheProgramFindsTheUnitsAndTheirWindowsShowValues) {
     ASSERT_FALSE(link.LinkFailed) << c.file;
     for (const auto& [device, type] : c.units)
         EXPECT_EQ(link.UnitTable[device][0][0], type) << "device " << device;
+    EXPECT_EQ(link.DisplayModulePresent, c.displayModule);
 
     for (const WindowCase& w : c.windows) {
         SCOPED_TRACE(testing::Message() << w.window << " at device " << w.device << " slot " << w.slot);
@@ -182,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScenarioCase{"standalone-45.json", {{1, 45}}, {{1, 0, "frmTCD", 5}}},
         ScenarioCase{"standalone-46.json", {{1, 46}}, {{1, 0, "frmFOLKA_O2", 5}}},
         ScenarioCase{"standalone-47.json", {{1, 47}}, {{1, 0, "frmVorido", 5}}},
-        ScenarioCase{"display-module.json", {{1, 224}}, {{1, -1, "frmModulXDP", 1}}}),
+        ScenarioCase{"display-module.json", {{1, 224}}, {}, true}),
     [](const ::testing::TestParamInfo<ScenarioCase>& info) {
         std::string name = info.param.file;
         name = name.substr(0, name.find('.'));

@@ -372,9 +372,9 @@ TEST_F(ExchangeTest, LinkPulledWhileIdleIsReportedByTheNextExchange) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return ls().LinkFailed; }, AnswerWaitMs));
     EXPECT_TRUE(ctx.ui().shown().isEmpty());
     readCell10();
-    EXPECT_EQ(ctx.ui().shownKeys().count("TxtMsg_PortError"), 1);
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtPort_Lost"});
     readCell10();
-    EXPECT_EQ(ctx.ui().shownKeys().count("TxtMsg_PortError"), 1);
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtPort_Lost"});
 }
 
 TEST_F(ExchangeTest, WithoutAPortTheSettingsWindowOpensAndNothingIsSent) {
@@ -599,6 +599,7 @@ TEST_F(ExchangeTest, AReleasedPortStaysFreeUntilTheNextConnection) {
     ls().ConnectInProgress = false;
     NawiazKontakt(ctx);
     EXPECT_TRUE(Ports(ctx).MSComm1.isOpen());
+    sim.clearFrames();
     readCell10();
-    EXPECT_FALSE(ls().LinkFailed);
+    EXPECT_FALSE(sim.frames().empty()) << "the connection took the port back";
 }

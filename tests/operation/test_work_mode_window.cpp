@@ -345,7 +345,9 @@ TEST_F(WorkModeWindowTest, TheVentilationRuleIsCheckedWhereItsRowsApplyOncePerEd
         SCOPED_TRACE(mode);
         unit();
         sim.setCell(0, 0, 0, {uint8_t(mode), 0, 7, uint8_t(mode)});
-        sim.setCell(0, 0, 17, {0x00, 0x05, 0x00, 0}); // full cycle 5 min, ventilation 10 min
+        sim.setCell(0, 0, 1, {0, 0, 0, uint8_t(mode)});
+        sim.setCell(0, 0, 17, {0x00, 0x15, 0x00, 0}); // full cycle 15 min, ventilation 20 min
+        sim.setCell(0, 0, 18, {0x00, 0x20, 0x00, 0});
         ctx.ui().clearShown();
         open();
         leave("DTvent");
@@ -354,7 +356,8 @@ TEST_F(WorkModeWindowTest, TheVentilationRuleIsCheckedWhereItsRowsApplyOncePerEd
         const int expected = mode == 85 ? 0 : 1;
         EXPECT_EQ(ctx.ui().shownKeys().count("TxtTT_079"), expected);
         if (mode == 165) {
-            spinner("DTFull")->put(tiklo::ValueSeconds, 240); // a new full cycle, still too short
+            spinner("DTFull")->put(tiklo::ValueSeconds, 1000); // a new full cycle, still too short
+            ASSERT_EQ(spinner("DTFull")->get(tiklo::ValueSeconds).toInt(), 1000);
             leave("DTFull");
             EXPECT_EQ(ctx.ui().shownKeys().count("TxtTT_079"), 2);
         }
