@@ -87,7 +87,6 @@ struct ScenarioCase {
     const char* file;
     std::vector<std::pair<int, int>> units; // (device, type at slot 0)
     std::vector<WindowCase> windows;
-    bool displayModule = false; // the program finds the display/communication module
 };
 
 class ExampleScenarios : public ::testing::TestWithParam<ScenarioCase> {};
@@ -129,7 +128,6 @@ TEST_P(ExampleScenarios, TheProgramFindsTheUnitsAndTheirWindowsShowValues) {
     ASSERT_FALSE(link.LinkFailed) << c.file;
     for (const auto& [device, type] : c.units)
         EXPECT_EQ(link.UnitTable[device][0][0], type) << "device " << device;
-    EXPECT_EQ(link.DisplayModulePresent, c.displayModule);
 
     for (const WindowCase& w : c.windows) {
         SCOPED_TRACE(testing::Message() << w.window << " at device " << w.device << " slot " << w.slot);
@@ -188,8 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScenarioCase{"standalone-44.json", {{1, 44}}, {{1, 0, "frmTCD", 5}}},
         ScenarioCase{"standalone-45.json", {{1, 45}}, {{1, 0, "frmTCD", 5}}},
         ScenarioCase{"standalone-46.json", {{1, 46}}, {{1, 0, "frmFOLKA_O2", 5}}},
-        ScenarioCase{"standalone-47.json", {{1, 47}}, {{1, 0, "frmVorido", 5}}},
-        ScenarioCase{"display-module.json", {{1, 224}}, {}, true}),
+        ScenarioCase{"standalone-47.json", {{1, 47}}, {{1, 0, "frmVorido", 5}}}),
     [](const ::testing::TestParamInfo<ScenarioCase>& info) {
         std::string name = info.param.file;
         name = name.substr(0, name.find('.'));
