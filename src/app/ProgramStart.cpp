@@ -50,12 +50,7 @@ void InstallProgramServices(AppContext& ctx) {
         return !c.get<LinkState>().LinkFailed;
     };
     s.ShowHelpFile = [](AppContext& c, const QString& page) { ShowHelpFile(c, page); };
-    s.ClosePort = [](AppContext& c) {
-        SerialTransport& port = Ports(c).MSComm1;
-        if (port.isOpen()) {
-            port.close();
-        }
-    };
+    s.ClosePort = [](AppContext& c) { ReleaseSerialPort(c); };
 }
 
 void RegisterProgramWindows(AppContext& ctx) {

@@ -200,6 +200,9 @@ void Main(AppContext& ctx, const StartupSteps& steps) {
             const QString programFolder = GetProgramFolder(ctx);
             CopyMissingFiles(programFolder, QStringLiteral("lng"), core.DataFolder);
             CopyMissingFiles(programFolder, QStringLiteral("ini"), core.DataFolder);
+            // Where the memory-card reports are looked for until the user chooses another folder:
+            // there from the start, so the first look at the reports finds an empty list, not an error.
+            QDir(core.DataFolder).mkpath(QStringLiteral("reports"));
         }
 
         InstallFont(ctx, QStringLiteral("ARIALUNI.TTF"));

@@ -19,6 +19,8 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <utility>
+#include <optional>
 #include <vector>
 
 namespace tervo {
@@ -321,6 +323,22 @@ void FitToTexts(QWidget* window) {
         window->setFixedSize(need);
     else
         window->resize(need);
+}
+
+void FitMarkedTexts(QWidget* window, std::initializer_list<QWidget*> marked) {
+    std::vector<std::pair<QWidget*, std::optional<QFont>>> fonts;
+    for (QWidget* w : marked) {
+        if (w == nullptr)
+            continue;
+        // A control with a font of its own gets it back; the others inherit the window's again.
+        fonts.emplace_back(w, w->testAttribute(Qt::WA_SetFont) ? std::optional<QFont>(w->font()) : std::nullopt);
+        QFont bold = w->font();
+        bold.setBold(true);
+        w->setFont(bold);
+    }
+    FitToTexts(window);
+    for (const auto& [w, font] : fonts)
+        w->setFont(font.value_or(QFont()));
 }
 
 QSize NeededSize(const QWidget* control) {

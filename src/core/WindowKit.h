@@ -126,6 +126,10 @@ void LocaliseWindow(AppContext& ctx, QWidget* window);
 // that the window code moved keep their places. Containers with a Qt layout are left to it.
 void FitToTexts(QWidget* window);
 
+// FitToTexts with these controls in the bold font of a change mark, so that marking one later never
+// cuts its text; the controls then take the window's font again. For the controls a window marks.
+void FitMarkedTexts(QWidget* window, std::initializer_list<QWidget*> marked);
+
 // The size a control needs to show its text whole (its own size where it has no text to fit).
 QSize NeededSize(const QWidget* control);
 

@@ -109,6 +109,7 @@ void NawiazKontakt(AppContext& ctx) {
     if (ls.ConnectInProgress)
         return;
     ListSerialPorts(ctx);
+    Ports(ctx).Released = false; // asking for a connection takes a released port back
     ls.ModbusDevicePresent = false;
     ls.LinkFailed = true;
     ls.DeviceTypeCode = 0;

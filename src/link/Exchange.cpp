@@ -1,6 +1,7 @@
 #include "link/Exchange.h"
 
 #include "core/AppContext.h"
+#include "core/AppNotifier.h"
 #include "core/CoreState.h"
 #include "core/Ui.h"
 #include "link/Connect.h"
@@ -9,10 +10,12 @@
 #include "link/LinkState.h"
 #include "link/LinkTimings.h"
 #include "link/ProtocolChoices.h"
+#include "link/Transport.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -90,6 +93,18 @@ bool ReportPortFault(AppContext& ctx, ExchangeScope& scope) {
     const LinkPorts::PortFault fault = *p.PendingPortFault;
     p.PendingPortFault.reset();
     LinkState& ls = ctx.get<LinkState>();
+    if (!QFileInfo::exists(SerialPortPath(ls.ComPortName))) {
+        // The port itself is gone (a USB adapter pulled out): connecting again cannot work until it is
+        // back, so one box says what happened and how to connect once it is plugged in again.
+        ctx.ui().messageWithKeys(QStringLiteral("TxtPort_Lost"),
+                                 ctx.text(QStringLiteral("TxtPort_Lost")).arg(ls.ComPortName), {},
+                                 QStringLiteral("Port ") + ls.ComPortName, MsgButtons::Ok, MsgIcon::Critical);
+        QApplication::beep();
+        scope.release();
+        ls.LinkFailed = true;
+        emit ctx.notifier().UpdateStatusBar(false);
+        return true;
+    }
     const QString text = ctx.text(QStringLiteral("TxtMsg_PortError")) + QStringLiteral(": ") +
                          QString::number(fault.number) + QLatin1Char('\n') + fault.description;
     ctx.ui().messageWithKeys(QStringLiteral("TxtMsg_PortError"), text, {}, QStringLiteral("Port ") + ls.ComPortName,

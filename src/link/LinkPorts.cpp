@@ -70,6 +70,8 @@ bool EnsurePortOpen(AppContext& ctx, bool reopen) {
             return true;
         p.MSComm1.close();
     }
+    if (p.Released && !reopen)
+        return false;
     QString error;
     if (!p.MSComm1.open(ls.ComPortName, ls.ComPortSettings, &error)) {
         p.LastOpenError = error;
@@ -77,7 +79,15 @@ bool EnsurePortOpen(AppContext& ctx, bool reopen) {
     }
     p.LastOpenError.clear();
     p.PendingPortFault.reset();
+    p.Released = false;
     return true;
+}
+
+void ReleaseSerialPort(AppContext& ctx) {
+    LinkPorts& p = Ports(ctx);
+    p.Released = true;
+    if (p.MSComm1.isOpen())
+        p.MSComm1.close();
 }
 
 } // namespace tervo

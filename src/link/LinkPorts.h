@@ -39,6 +39,10 @@ public:
     // ignore file permissions.
     std::function<bool(const QString& path)> MayUsePort;
 
+    // The user released the port ("Release COM port"): nothing opens it again on its own (a window's
+    // periodic reading, say) until a connection is asked for.
+    bool Released = false;
+
     bool wired = false;
 };
 
@@ -52,6 +56,10 @@ LinkPorts& Ports(AppContext& ctx);
 // shows the connection settings window modally, enables the main window and reports success. An open
 // port is kept unless reopen is set; otherwise the port is opened at ComPortName with ComPortSettings.
 // False when it cannot be opened (LastOpenError says why).
+// A port released by the user (ReleaseSerialPort) stays closed unless reopen is set.
 bool EnsurePortOpen(AppContext& ctx, bool reopen = false);
+
+// Closes the serial port for another program and keeps it closed until the next connection.
+void ReleaseSerialPort(AppContext& ctx);
 
 } // namespace tervo

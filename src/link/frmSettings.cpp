@@ -152,7 +152,8 @@ void frmSettings::buildControls() {
     Place(btnDiscover, Frame2, "btnDiscover", {120, 240, 1500, 375}, "frmSet_016");
     Place(ProgressBar1, Frame2, "ProgressBar1", {1740, 300, LinkFrameWidth - 1860, 255});
     Place(lstKolva, Frame2, "lstKolva", {120, 720, LinkFrameWidth - 240, 1200});
-    Place(chkSiec, page, "chkSiec", {120, 2880, 2700, 300}, "frmSet_008");
+    // Wide enough for the caption it shows while a scan runs ("... - searching...").
+    Place(chkSiec, page, "chkSiec", {120, 2880, PageWidth - 1380 - 240, 300}, "frmSet_008");
     Place(Command1, page, "Command1", {PageWidth - 1380, 2820, 1260, 375}, Caption::Literal("&OK"));
     // A port the system does not list can be typed as its path.
     cboCOMM->setEditable(true);
@@ -329,7 +330,9 @@ void frmSettings::SetAllControlsEnabled(bool on) {
 void frmSettings::RefillDeviceList() {
     LinkState& ls = ctx_.get<LinkState>();
     FillListQuietly(Combo1, DeviceListItems(ctx_));
-    SelectListItem(Combo1, ls.DeviceNumber - 1, [this] { Combo1_Click(); });
+    // The program shows the device it will talk to; the "no unit at this number" check is for the
+    // user's own choice only, so an empty list (a first start, nothing scanned yet) shows no box.
+    SelectListItem(Combo1, ls.DeviceNumber - 1);
     UpdateFrameAddress(ctx_);
 }
 

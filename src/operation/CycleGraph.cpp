@@ -88,10 +88,9 @@ void CycleGraph::showTime(int secondsOfDay, int phase) {
     const int stripTop = picCycle->y() * 15;
     const int stripHeight = picCycle->height() * 15;
     const double x = TimeMarkerLeft(geometry_, stripLeft, secondsOfDay);
+    markerLeftTw_ = x;
     picCycleTime1->setGeometry(Px(x), Px(stripTop - 80), Px(25) + 1, Px(stripHeight + 160));
-    // The clock box stays inside the frame at both ends of the day.
-    const int boxLeft = std::clamp(Px(x - 400), 0, std::max(0, width() - Px(990)));
-    picCycleTime2->setGeometry(boxLeft, Px(stripTop + stripHeight + 240), Px(990), Px(280));
+    placeMarkerBox();
     QPalette p = lblCycleTime3->palette();
     p.setColor(QPalette::Window, Rgb(PhaseMarkerColour(phase, StripBackground)));
     lblCycleTime3->setPalette(p);
@@ -102,6 +101,19 @@ void CycleGraph::showTime(int secondsOfDay, int phase) {
 
 void CycleGraph::setMarkerText(const QString& text) {
     lblCycleTime3->setText(text);
+    placeMarkerBox();
+}
+
+void CycleGraph::placeMarkerBox() {
+    // The clock box is as wide as its text needs (the clock and the track label after it), never
+    // narrower than its design width, and stays inside the frame at both ends of the day.
+    const int inset = Px(25);
+    const int textWidth = lblCycleTime3->fontMetrics().horizontalAdvance(lblCycleTime3->text());
+    const int boxWidth = std::max(Px(990), textWidth + 4 * inset);
+    const int stripBottom = picCycle->y() + picCycle->height();
+    const int boxLeft = std::clamp(Px(markerLeftTw_ - 400), 0, std::max(0, width() - boxWidth));
+    picCycleTime2->setGeometry(boxLeft, stripBottom + Px(240), boxWidth, Px(280));
+    lblCycleTime3->setGeometry(inset, inset, boxWidth - 2 * inset, Px(220));
 }
 
 bool CycleGraph::markerShown() const {

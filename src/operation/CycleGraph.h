@@ -21,6 +21,7 @@ public:
     void draw(CycleGraphInput input);
     // Places the time marker at a time of day with the colour of the phase; below 0 hides it.
     void showTime(int secondsOfDay, int phase);
+    // The text of the clock box under the marker; the box grows to fit it.
     void setMarkerText(const QString& text);
 
     const CycleGraphGeometry& geometryDrawn() const { return geometry_; }
@@ -45,8 +46,10 @@ private:
     // The hour scale over the strip: `hours` hour ticks from the strip's left, with half-hour ticks.
     void DrawHourScale(QPainter& p, int hours, int stripLeft, int stripTop);
     void paintStrip();
+    void placeMarkerBox();
 
     CycleGraphInput input_;
+    double markerLeftTw_ = 0; // where the marker stands, in twips from the frame's left
     CycleGraphGeometry geometry_;
 };
 

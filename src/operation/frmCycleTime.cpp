@@ -313,6 +313,8 @@ void frmCycleTime::buildGraphFrame() {
 void frmCycleTime::LocaliseWorkModeWindow() {
     SetCaption(this, "TxtTT_001");
     LocaliseWindow(ctx_, this);
+    // The rows' labels turn bold while their values differ from the unit's.
+    FitMarkedTexts(this, {Label8, Label20, Label21, Label4, Label15, lblPaDrel1, lblPaDrel2, lblPaDrel3});
     for (QLabel* l : {lblInfoName1, lblInfoName2, lblInfoName3, Label17})
         l->setText(QString());
     lblInfoName1->setText(ctx_.text(QStringLiteral("TxtTT_007")) + u':');
@@ -788,11 +790,21 @@ void frmCycleTime::onSpinnerChange(TimeRow row) {
 }
 
 void frmCycleTime::CheckVentilationAgainstCycle() {
-    const Hms vent = spinnerHms(DTvent);
-    const int ventilation = vent.minute.value_or(0) * 60 + vent.second.value_or(0);
     const int full = spinnerSeconds(DTFull);
-    if (ventilation >= full)
-        ctx_.ui().messageKey(QStringLiteral("TxtTT_079"), MsgButtons::Ok, MsgIcon::Information);
+    // The rule binds two rows: where the mode's layout hides the full cycle it does not apply.
+    if (DTFull->isVisibleTo(this) && DTvent->isVisibleTo(this)) {
+        const Hms vent = spinnerHms(DTvent);
+        const int ventilation = vent.minute.value_or(0) * 60 + vent.second.value_or(0);
+        // Told once for each pair of times, not again at every focus change while nothing was edited
+        // (a box at each change would also swallow the keys typed meanwhile).
+        const std::pair<int, int> times{ventilation, full};
+        if (ventilation >= full && ventilationToldFor_ != times) {
+            ventilationToldFor_ = times;
+            ctx_.ui().messageKey(QStringLiteral("TxtTT_079"), MsgButtons::Ok, MsgIcon::Information);
+        } else if (ventilation < full) {
+            ventilationToldFor_.reset();
+        }
+    }
     setSpinnerSeconds(DTFull, full);
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <utility>
 
 class QCalendarWidget;
 class QCheckBox;
@@ -190,6 +191,8 @@ private:
     void tellUnreadCells();
     bool HasModeSwitch();
     void CheckVentilationAgainstCycle();
+    // The ventilation and full-cycle times last told to be in conflict.
+    std::optional<std::pair<int, int>> ventilationToldFor_;
     void ShowCyclePicture(int phase, bool auxiliary, bool mainOnly);
     void SendCycleCommand(uint8_t action);
     int ReadWorkPhase();

@@ -9,6 +9,7 @@
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "link/Commands.h"
+#include "link/Connect.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
 
@@ -96,6 +97,7 @@ QString ServiceRecordingLine(const QStringList& fields) {
 
 frmResultsService::frmResultsService(AppContext& ctx, QWidget* parent)
     : ServiceWindow(ctx, parent), recording_(ctx) {
+    linkFailedAtOpen_ = ctx.get<LinkState>().LinkFailed;
     DesignWindow(this, WindowName::frmResultsService, 9840, 4640, "frmQYRA_001");
     Place(Frame2, this, "Frame2", {120, 120, 9600, 2900}, "frmQYRA_016");
     const std::array<int, 5> columnLeft{900, 2700, 4100, 5500, 7400};
@@ -269,6 +271,14 @@ bool frmResultsService::Unload(bool byProgram) {
         return false;
     Timer1->stop();
     ctx_.get<CoreState>().OperationBusy = false;
+    // The passes ask device 0 whatever unit the link is on, so a failure of theirs says nothing of
+    // that unit. Back on the unit's own address, a failure left by the passes is checked by asking the
+    // unit once, so the status bar and the menus show the link as it is, not as device 0 answered.
+    LinkState& ls = ctx_.get<LinkState>();
+    ls.CurrentSlot = 0;
+    UpdateFrameAddress(ctx_);
+    if (ls.LinkFailed && !linkFailedAtOpen_ && !ls.ExchangeBusy)
+        ReadCellData(ctx_, 0);
     return true;
 }
 

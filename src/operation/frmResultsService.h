@@ -107,6 +107,8 @@ private:
 
     RecordingFile recording_;
     bool inPass_ = false;
+    // Whether the link had failed when the window opened: the window leaves it as it found it.
+    bool linkFailedAtOpen_ = false;
 };
 
 } // namespace tervo

@@ -402,9 +402,11 @@ void frmAnaOutUser::ShowOutputSettings(int copy) {
 
     const bool shownEdited = copy != 0;
     const int ventilation = Copy(values_.Ventilation, copy);
-    SelectOption(Option0, ventilation >= 0 && ventilation <= 2 ? ventilation : 3);
+    // A code without an option of its own (255: never set) shows no option chosen; it is written back
+    // as read unless the user picks one.
+    SelectOption(Option0, ventilation);
     const int standby = Copy(values_.Standby, copy);
-    SelectOption(Option1, standby >= 0 && standby <= 2 ? standby : 3);
+    SelectOption(Option1, standby);
     const int error = Copy(values_.ErrorReaction, copy);
     if (board_ == OutputBoard::Standalone) {
         SelectOption(Option2, error);
@@ -412,7 +414,7 @@ void frmAnaOutUser::ShowOutputSettings(int copy) {
         MarkChanged(Frame3, shownEdited && values_.Warming.changed());
         MarkChanged(Frame5, shownEdited && values_.FlowMask.changed());
     } else {
-        SelectOption(Option2, error == 0 ? 0 : 1);
+        SelectOption(Option2, error);
         const QSignalBlocker block(txtPrzedlu);
         txtPrzedlu->setText(QString::number(Copy(os.HoldTime, copy)));
         MarkChanged(Frame3, shownEdited && os.HoldTime.changed());

@@ -322,3 +322,27 @@ TEST(ShippedLanguageFiles, EachKeyOfTheDefaultFileStandsOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// The shipped default file is the English one: Polish words left over from the texts the windows
+// were drawn with must not reach an English screen.
+TEST(ShippedLanguageFiles, DefaultFileTextsAreEnglish) {
+    const QByteArray bytes = readBytes(QStringLiteral(TERVO_SOURCE_DIR) + QStringLiteral("/data/slang_default.lng"));
+    static const QRegularExpression polish(
+        QStringLiteral("[ąćęłńśźżĄĆĘŁŃŚŹŻ]|\\b(podst|pomoc|kana[lł]|zapis|odczyt|czujnik|pami[eę][cć]|"
+                       "ustawienia|brak|wy[lł][aą]cz|w[lł][aą]cz|zamknij|zapisz|wej[sś]cie|wyj[sś]cie)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList found;
+    for (const QByteArray& line : bytes.split('\n')) {
+        const qsizetype bar = line.indexOf("||");
+        if (bar <= 0 || line.startsWith('\''))
+            continue;
+        const QString text = QString::fromUtf8(line.mid(bar + 2)).trimmed();
+        if (polish.match(text).hasMatch())
+            found << QString::fromUtf8(line.left(bar)) + QStringLiteral(": ") + text;
+    }
+    EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include "core/Startup.h"
 #include "core/TablesState.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 
@@ -182,6 +183,7 @@ TEST_F(StartupTest, FirstRunCreatesAndSeedsTheDataFolderThenRunsTheSteps) {
     seeded.sort();
     EXPECT_EQ(seeded, QStringList({QStringLiteral("slang_default.lng"), QStringLiteral("slang_gb.lng"),
                                    QStringLiteral("tervo.ini")}));
+    EXPECT_TRUE(QFileInfo(core.DataFolder + QStringLiteral("/reports")).isDir()) << "the reports folder";
     EXPECT_EQ(core.EditionKey, QStringLiteral("tervo"));
     EXPECT_EQ(core.PortSettingsList[1], QStringLiteral("38400,N,8,1"));
     EXPECT_TRUE(core.ServiceMode);

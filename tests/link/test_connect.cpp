@@ -308,7 +308,7 @@ TEST_F(ConnectTest, AdapterPulledMidScanEndsWithTheLinkFailedAndOneMessage) {
 
     EXPECT_TRUE(ls().LinkFailed);
     EXPECT_FALSE(ls().ConnectInProgress);
-    EXPECT_EQ(shownKeys(), QStringList{"TxtMsg_PortError"});
+    EXPECT_EQ(shownKeys(), QStringList{"TxtPort_Lost"});
     EXPECT_EQ(calls.checkBlock, 0);
     EXPECT_EQ(mainWindow.enables.last(), true);
     // The units the scan had found are gone with the link: the menus offer none of them.

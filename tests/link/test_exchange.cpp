@@ -2,7 +2,9 @@
 #include "LinkFixture.h"
 #include "core/CoreState.h"
 #include "core/WindowRegistry.h"
+#include "link/Connect.h"
 #include "link/Exchange.h"
+#include "link/LinkPorts.h"
 #include "link/Modbus.h"
 
 #include <QDir>
@@ -335,10 +337,8 @@ TEST_F(ExchangeTest, PulledAdapterClosesThePortAndIsReportedOnce) {
     EXPECT_TRUE(ls().LinkFailed);
     EXPECT_FALSE(ls().ExchangeBusy);
     EXPECT_FALSE(Ports(ctx).MSComm1.isOpen());
-    ASSERT_EQ(ctx.ui().shownKeys().count("TxtMsg_PortError"), 1);
+    ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"TxtPort_Lost"});
     const ShownMessage& box = ctx.ui().shown().at(0);
-    EXPECT_TRUE(box.text.startsWith("Communication error: ")) << box.text.toStdString();
-    EXPECT_TRUE(box.text.contains('\n'));
     EXPECT_EQ(box.title, "Port " + ls().ComPortName);
     EXPECT_EQ(box.icon, MsgIcon::Critical);
 
@@ -346,7 +346,23 @@ TEST_F(ExchangeTest, PulledAdapterClosesThePortAndIsReportedOnce) {
     for (int i = 0; i < 3; ++i)
         readCell10();
     EXPECT_TRUE(ls().LinkFailed);
-    EXPECT_EQ(ctx.ui().shownKeys().count("TxtMsg_PortError"), 1);
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtPort_Lost"});
+}
+
+// A pulled USB cable is one box that says the port went away and how to connect again, not a port
+// error followed by a second box from a reconnection that cannot work.
+TEST_F(ExchangeTest, PulledAdapterIsOneBoxThatNamesTheWayBack) {
+    ctx.dict().insert(QStringLiteral("TxtPort_Lost"), QStringLiteral("Port %1 gone, press F8"));
+    readCell10();
+    ASSERT_FALSE(ls().LinkFailed);
+    sim.injectFault({FaultKind::Unplug});
+    timings().SerialAttemptMs = AnswerWaitMs;
+    timings().NoAnswerComing = nullptr;
+    readCell10();
+    EXPECT_TRUE(ls().LinkFailed);
+    ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"TxtPort_Lost"});
+    EXPECT_EQ(ctx.ui().shown().at(0).text, "Port " + ls().ComPortName + " gone, press F8");
+    EXPECT_FALSE(ls().ConnectInProgress);
 }
 
 TEST_F(ExchangeTest, LinkPulledWhileIdleIsReportedByTheNextExchange) {
@@ -356,9 +372,9 @@ TEST_F(ExchangeTest, LinkPulledWhileIdleIsReportedByTheNextExchange) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return ls().LinkFailed; }, AnswerWaitMs));
     EXPECT_TRUE(ctx.ui().shown().isEmpty());
     readCell10();
-    EXPECT_EQ(ctx.ui().shownKeys().count("TxtMsg_PortError"), 1);
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtPort_Lost"});
     readCell10();
-    EXPECT_EQ(ctx.ui().shownKeys().count("TxtMsg_PortError"), 1);
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtPort_Lost"});
 }
 
 TEST_F(ExchangeTest, WithoutAPortTheSettingsWindowOpensAndNothingIsSent) {
@@ -564,3 +580,26 @@ TEST_F(ExchangeTest, LogEntriesAreExactAndOnlyWrittenWhileTheMonitorIsOpen) {
 }
 
 } // namespace
+
+// "Release COM port" leaves the port to another program: a window's periodic reading afterwards fails
+// quietly instead of taking the port back, and the next connection the user asks for opens it again.
+TEST_F(ExchangeTest, AReleasedPortStaysFreeUntilTheNextConnection) {
+    ls().ConnectInProgress = true;
+    readCell10();
+    ASSERT_TRUE(Ports(ctx).MSComm1.isOpen());
+    ReleaseSerialPort(ctx);
+    sim.clearFrames();
+    for (int i = 0; i < 3; ++i)
+        readCell10();
+    EXPECT_FALSE(Ports(ctx).MSComm1.isOpen());
+    EXPECT_TRUE(ls().LinkFailed);
+    EXPECT_TRUE(sim.frames().empty());
+    EXPECT_TRUE(ctx.ui().shown().isEmpty());
+
+    ls().ConnectInProgress = false;
+    NawiazKontakt(ctx);
+    EXPECT_TRUE(Ports(ctx).MSComm1.isOpen());
+    sim.clearFrames();
+    readCell10();
+    EXPECT_FALSE(sim.frames().empty()) << "the connection took the port back";
+}

@@ -299,7 +299,7 @@ TEST_P(FaultMatrix, FailsOrAnswersRightAndLeavesNoTrace) {
     if (fault.lineGone) {
         // A break of the serial line is reported once by the exchange of the own protocol.
         if (std::get<0>(GetParam()) != Tcp && std::get<0>(GetParam()) != Modbus) {
-            EXPECT_EQ(ctx.ui().shownKeys().count("TxtMsg_PortError"), 1);
+            EXPECT_EQ(ctx.ui().shownKeys().count("TxtMsg_PortError") + ctx.ui().shownKeys().count("TxtPort_Lost"), 1);
         }
         return;
     }

@@ -217,7 +217,9 @@ TEST_F(SettingsTest, FitsItsTextsAtBothLevelsForBothLinkKinds) {
     for (const auto& [key, text] : {std::pair{"frmSet_017", "COM communication"},
                                     {"frmSet_018", "LAN communication"},
                                     {"frmSet_019", "Stop the network scan at the first unit found"},
-                                    {"frmSet_011", "Change address"}})
+                                    {"frmSet_011", "Change address"},
+                                    {"frmSet_008", "RS485 Network"},
+                                    {"frmSet_014", "searching..."}})
         ctx.dict().insert(QString::fromLatin1(key), QString::fromLatin1(text));
     ls().ComPortName = path;
     ls().UnitTable[ls().DeviceNumber][0][0] = 41; // a stand-alone sensor: the protocol options show
@@ -232,6 +234,13 @@ TEST_F(SettingsTest, FitsItsTextsAtBothLevelsForBothLinkKinds) {
                 << "the page ends above the protocol part";
         }
         EXPECT_EQ(w->cboCOMM->currentText(), path);
+        // The caption a network scan shows while it runs fits too.
+        ls().NetworkMode = true;
+        w->ShowNetworkScan(true);
+        for (const LayoutFault& f : CheckLayout(w))
+            ADD_FAILURE() << "while scanning: " << f.control.toStdString() << ": " << f.what.toStdString();
+        w->ShowNetworkScan(false);
+        ls().NetworkMode = false;
         const QLineEdit* edit = w->cboCOMM->lineEdit();
         EXPECT_LE(edit->fontMetrics().horizontalAdvance(path), edit->contentsRect().width() - 4);
         for (const int kind : {1, 0}) {
@@ -367,3 +376,22 @@ TEST_F(ProtocolSwitchTest, ModbusAddressThatIsNoNumberStopsTheSwitchBack) {
 }
 
 } // namespace
+
+// On a first start with the network on, no unit has been asked yet: the device list shows "---"
+// everywhere and opening the window shows no box. The check belongs to the user's own choice.
+TEST_F(SettingsTest, AnEmptyDeviceListWarnsOnlyWhenTheUserChoosesAnEmptyDevice) {
+    ls().NetworkMode = true;
+    ls().DeviceNumber = 3;
+    for (auto& device : ls().UnitTable)
+        device[0][0] = 255;
+    frmSettings* w = openSettings();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Combo1->currentIndex(), 2);
+    EXPECT_EQ(shown(QStringLiteral("TxtMsg_019")), nullptr);
+    EXPECT_EQ(ls().DeviceNumber, 3);
+
+    w->Combo1->setCurrentIndex(4);
+    emit w->Combo1->activated(4);
+    EXPECT_NE(shown(QStringLiteral("TxtMsg_019")), nullptr);
+    EXPECT_EQ(w->Combo1->currentIndex(), 0);
+}

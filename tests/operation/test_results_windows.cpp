@@ -7,6 +7,7 @@
 #include "core/IniFiles.h"
 #include "core/OperationScope.h"
 #include "core/WindowKit.h"
+#include "link/Connect.h"
 #include "operation/frmResults.h"
 #include "operation/frmResultsService.h"
 #include "operation/frmResultsTab.h"
@@ -483,6 +484,33 @@ TEST_F(ServiceResultsTest, WithoutItsFolderTheRecordingIsNotedOnce) {
     ASSERT_EQ(main.textsOf("Status").size(), 1);
     EXPECT_TRUE(main.textsOf("Status")[0].contains("Recording.csv"));
     EXPECT_FALSE(QFile::exists(dataDir.filePath("zapisy/Recording.csv")));
+}
+
+} // namespace
+
+namespace {
+
+// On an RS485 network the passes ask device 0 even when the link is on another unit: their failures
+// must not outlive the window. Closed, it leaves the link on its unit and connected.
+TEST_F(ServiceResultsTest, ClosingOnAUnitThatIsNotDeviceZeroLeavesTheLinkAsItWas) {
+    sim.configure([](sim::SimModel& m) {
+        for (int slot = 0; slot < sim::SimModel::SlotCount; ++slot)
+            m.unit(0, slot).present = false;
+        m.addUnit(2, 0);
+    });
+    ls().NetworkMode = true;
+    ls().DeviceNumber = 2;
+    ls().CurrentSlot = 0;
+    UpdateFrameAddress(ctx);
+    ls().LinkFailed = false;
+    auto* w = open<frmResultsService>();
+    w->Timer1_Timer();
+    ASSERT_TRUE(ls().LinkFailed) << "device 0 does not answer";
+    w->Command2_Click();
+    w->Command1_Click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(ls().CurrentAddress, 0x20);
+    EXPECT_FALSE(ls().LinkFailed) << "the unit the link is on still answers";
 }
 
 } // namespace

@@ -22,6 +22,8 @@
 #include <QGroupBox>
 #include <QTimeEdit>
 #include <QCoreApplication>
+#include <QFocusEvent>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -452,6 +454,72 @@ TEST_F(WorkModeWindowTest, RestartInWarmingSendsNothing) {
     window->Command7->click();
     EXPECT_TRUE(writes().empty());
     EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{"TxtTT_067", "TxtTT_090"}));
+}
+
+// The ventilation must be shorter than the full cycle only where the full cycle is shown: not in the
+// timetable mode, whose layout hides that row. Where it applies, each pair of times is told once, not
+// again at every focus change.
+TEST_F(WorkModeWindowTest, TheVentilationRuleIsCheckedWhereItsRowsApplyOncePerEdit) {
+    const auto leave = [this](const char* name) {
+        auto* edit = spinner(name)->widget()->findChild<QLineEdit*>(QStringLiteral("Text1"));
+        ASSERT_NE(edit, nullptr);
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(edit, &out);
+    };
+    for (const int mode : {85, 165}) {
+        SCOPED_TRACE(mode);
+        unit();
+        sim.setCell(0, 0, 0, {uint8_t(mode), 0, 7, uint8_t(mode)});
+        sim.setCell(0, 0, 1, {0, 0, 0, uint8_t(mode)});
+        sim.setCell(0, 0, 17, {0x00, 0x15, 0x00, 0}); // full cycle 15 min, ventilation 20 min
+        sim.setCell(0, 0, 18, {0x00, 0x20, 0x00, 0});
+        ctx.ui().clearShown();
+        open();
+        leave("DTvent");
+        leave("DTFull");
+        leave("DTvent");
+        const int expected = mode == 85 ? 0 : 1;
+        EXPECT_EQ(ctx.ui().shownKeys().count("TxtTT_079"), expected);
+        if (mode == 165) {
+            spinner("DTFull")->put(tiklo::ValueSeconds, 1000); // a new full cycle, still too short
+            ASSERT_EQ(spinner("DTFull")->get(tiklo::ValueSeconds).toInt(), 1000);
+            leave("DTFull");
+            EXPECT_EQ(ctx.ui().shownKeys().count("TxtTT_079"), 2);
+        }
+        window->CloseByProgram();
+        delete window;
+        window = nullptr;
+    }
+}
+
+// The clock box under the live time marker holds the whole clock and the track label after it, at
+// both ends of the day.
+TEST_F(WorkModeWindowTest, TheClockMarkerShowsItsWholeText) {
+    unit();
+    open();
+    CycleGraph* graph = window->graph;
+    const QString text = QStringLiteral("11:49:10 (Auxiliary track)");
+    for (const int seconds : {0, 42550, 86399}) {
+        graph->setMarkerText(text);
+        graph->showTime(seconds, 1);
+        const QLabel* clock = graph->lblCycleTime3;
+        EXPECT_GE(clock->width(), clock->fontMetrics().horizontalAdvance(text)) << seconds;
+        EXPECT_TRUE(graph->rect().contains(graph->picCycleTime2->geometry())) << seconds;
+        EXPECT_TRUE(graph->picCycleTime2->rect().contains(clock->geometry())) << seconds;
+    }
+}
+
+// A time row's label turns bold while its value differs from the unit's: the bold text fits too.
+TEST_F(WorkModeWindowTest, TheRowsFitTheirTextsWhenMarkedChanged) {
+    unit();
+    open();
+    for (QLabel* label : {window->Label8, window->Label20, window->Label21, window->Label4, window->Label15}) {
+        MarkChanged(label, true);
+        for (const LayoutFault& f : CheckLayout(window))
+            ADD_FAILURE() << label->objectName().toStdString() << " bold: " << f.control.toStdString() << ": "
+                          << f.what.toStdString();
+        MarkChanged(label, false);
+    }
 }
 
 TEST_F(WorkModeWindowTest, ScreenshotsInTwoModes) {

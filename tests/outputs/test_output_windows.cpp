@@ -15,6 +15,8 @@
 #include <QCheckBox>
 #include <QTabBar>
 
+#include <algorithm>
+
 namespace tervo::test {
 namespace {
 
@@ -105,6 +107,33 @@ TEST_F(OutputWindowTest, SaveWritesTheEditsStoresAndReadsTheUnitAgain) {
     EXPECT_EQ(sim.cell(0, 0, 98), (sim::Cell{0, 0, 0, 1}));
     EXPECT_FALSE(IsMarkedChanged(w->lbl1[1])); // read again: nothing differs from the unit
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+}
+
+// A reaction code with no option of its own (255: never set) shows no option chosen and goes back to
+// the unit as it was read; an option the user picks is saved as that option.
+TEST_F(OutputWindowTest, AReactionWithoutAnOptionShowsNoneAndIsWrittenBackAsRead) {
+    centralUnit();
+    sim.setCell(0, 0, 4, {255, 255, 30, 2});
+    sim.setCell(0, 0, 13, {255, 2, 0x05, 0});
+    frmAnaOutUser* w = open<frmAnaOutUser>();
+    const auto noneChecked = [](const auto& options) {
+        return std::none_of(options.begin(), options.end(), [](QRadioButton* o) { return o && o->isChecked(); });
+    };
+    EXPECT_TRUE(noneChecked(w->Option0)) << "ventilation";
+    EXPECT_TRUE(noneChecked(w->Option1)) << "standby";
+    EXPECT_TRUE(noneChecked(w->Option2)) << "error";
+
+    w->Command3->click();
+    EXPECT_EQ(sim.cell(0, 0, 4), (sim::Cell{255, 255, 30, 2}));
+    EXPECT_EQ(sim.cell(0, 0, 13)[0], 255);
+
+    w->Option0[3]->click(); // ventilation: go to the maximum
+    w->Option2[1]->click();
+    EXPECT_TRUE(noneChecked(w->Option1));
+    w->Command3->click();
+    EXPECT_EQ(sim.cell(0, 0, 4), (sim::Cell{3, 255, 30, 2}));
+    EXPECT_EQ(sim.cell(0, 0, 13)[0], 1);
+    EXPECT_TRUE(w->Option0[3]->isChecked());
 }
 
 TEST_F(OutputWindowTest, AFailedSaveReportsItAndShowsTheUnitsValues) {

@@ -2,7 +2,15 @@
 // whole and checked first; only a valid one changes the simulated line.
 #include "SimScenario.h"
 
+#include "SimAuxModules.h"
+#include "SimCentralChannels.h"
+#include "SimDisplayModule.h"
+#include "SimElectrochemical.h"
 #include "SimInfrared.h"
+#include "SimOutputs.h"
+#include "SimSensorUnits.h"
+#include "SimStandalone.h"
+#include "SimStandaloneSettings.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -10,8 +18,11 @@
 #include <QJsonParseError>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -152,6 +163,9 @@ struct UnitSpec {
     std::map<int, SimChannel> channels;
     std::optional<std::array<uint8_t, 4>> status;
     bool infrared = false; // the whole memory of an infrared module of its generation
+    QString preset; // a ready memory of the unit's kind (Presets below), or empty
+    std::map<int, Cell> results;   // answers of the result read (command 11) by variable code
+    bool outputTest = false;       // answers the output test command (10)
 };
 
 struct ModbusSpec {
@@ -161,6 +175,7 @@ struct ModbusSpec {
 
 struct ScenarioSpec {
     std::optional<uint8_t> fill;
+    std::optional<bool> displayModuleTunnel; // the display/communication module, and whether it tunnels
     std::vector<UnitSpec> units;
     std::optional<ModbusSpec> modbus;
     std::vector<Fault> faults;
@@ -169,6 +184,25 @@ struct ScenarioSpec {
 };
 
 constexpr int MaxBlockMemory = 1 << 20;
+
+// The ready memories a unit can take by name: the same units the tests build, so a scenario file shows
+// a window what its tests see.
+struct PresetRule {
+    const char* name;
+    UnitKind kind;
+    const char* kindName;
+    int lowType;
+    int highType;
+};
+constexpr PresetRule Presets[] = {
+    {"centralChannels", UnitKind::Central, "central unit", 224, 239},
+    {"sensorUnit", UnitKind::Central, "central unit", 42, 46},
+    {"standalone", UnitKind::Standalone, "standalone unit", 40, 47},
+    {"electrochemical", UnitKind::Module, "module", 32, 39},
+    {"temperature", UnitKind::Module, "module", 48, 63},
+    {"input", UnitKind::Module, "module", 104, 111},
+    {"multiChannel", UnitKind::Module, "module", 112, 127},
+};
 
 void ReadCells(const QJsonValue& v, const QString& path, int memoryType, UnitSpec& unit) {
     const QJsonObject cells = ObjectOf(v, path);
@@ -200,7 +234,8 @@ std::map<int, SimChannel> ReadChannels(const QJsonValue& v, const QString& path)
 UnitSpec ReadUnit(const QJsonObject& o, const QString& path) {
     CheckKeys(o, path,
               {"device", "slot", "kind", "type", "version", "subCode", "extended", "serial", "hearsAt",
-               "cells", "memories", "byteMemories", "blockMemory", "channels", "status", "infrared"});
+               "cells", "memories", "byteMemories", "blockMemory", "channels", "status", "infrared",
+               "preset", "results", "outputTest"});
     UnitSpec u;
     if (!o.contains("device"))
         Fail(path, QStringLiteral("a unit needs \"device\""));
@@ -240,8 +275,8 @@ UnitSpec ReadUnit(const QJsonObject& o, const QString& path) {
         u.version[2] = static_cast<uint8_t>(NumberOf(o["subCode"], Member(path, "subCode"), 0, 255));
     }
     if (o.contains("extended")) {
-        if (u.kind != UnitKind::Central || !o["extended"].isBool())
-            Fail(Member(path, "extended"), QStringLiteral("true or false, for a central unit only"));
+        if (u.kind == UnitKind::Module || !o["extended"].isBool())
+            Fail(Member(path, "extended"), QStringLiteral("true or false, for a unit at slot 0 only"));
         u.extended = o["extended"].toBool();
     }
     if (o.contains("serial"))
@@ -259,6 +294,37 @@ UnitSpec ReadUnit(const QJsonObject& o, const QString& path) {
         u.infrared = o["infrared"].toBool();
         if (u.infrared && !(module && u.type >= 16 && u.type <= 22))
             Fail(at, QStringLiteral("only a module of an infrared type (16 to 22) has an infrared memory"));
+    }
+    if (o.contains("preset")) {
+        const QString at = Member(path, "preset");
+        u.preset = o["preset"].toString();
+        const auto preset = std::find_if(std::begin(Presets), std::end(Presets),
+                                         [&](const PresetRule& r) { return u.preset == QLatin1String(r.name); });
+        if (preset == std::end(Presets)) {
+            QStringList names;
+            for (const PresetRule& r : Presets)
+                names << QLatin1String(r.name);
+            Fail(at, QStringLiteral("expected one of %1").arg(names.join(", ")));
+        }
+        const bool sensorUnitType = u.type == 42 || u.type == 43 || u.type == 46;
+        if (u.kind != preset->kind || u.type < preset->lowType || u.type > preset->highType ||
+            (u.preset == QLatin1String("sensorUnit") && !sensorUnitType))
+            Fail(at, QStringLiteral("\"%1\" is for a %2 of types %3 to %4")
+                         .arg(u.preset, QLatin1String(preset->kindName))
+                         .arg(preset->lowType)
+                         .arg(preset->highType));
+    }
+    if (o.contains("outputTest")) {
+        if (!o["outputTest"].isBool())
+            Fail(Member(path, "outputTest"), QStringLiteral("true or false"));
+        u.outputTest = o["outputTest"].toBool();
+    }
+    if (o.contains("results")) {
+        const QString at = Member(path, "results");
+        const QJsonObject results = ObjectOf(o["results"], at);
+        for (auto it = results.begin(); it != results.end(); ++it)
+            u.results[static_cast<int>(KeyNumber(it.key(), at, 0, 255))] =
+                CellValueOf(it.value(), Entry(at, it.key()));
     }
     if (o.contains("cells"))
         ReadCells(o["cells"], Member(path, "cells"), 0, u);
@@ -400,8 +466,15 @@ void ReadFault(const QJsonObject& o, const QString& path, ScenarioSpec& spec) {
 }
 
 ScenarioSpec ReadScenario(const QJsonObject& o) {
-    CheckKeys(o, {}, {"description", "fill", "units", "modbus", "faults"});
+    CheckKeys(o, {}, {"description", "fill", "units", "modbus", "displayModule", "faults"});
     ScenarioSpec spec;
+    if (o.contains("displayModule")) {
+        const QJsonObject d = ObjectOf(o["displayModule"], QStringLiteral("displayModule"));
+        CheckKeys(d, QStringLiteral("displayModule"), {"tunnel"});
+        if (d.contains("tunnel") && !d["tunnel"].isBool())
+            Fail(QStringLiteral("displayModule.tunnel"), QStringLiteral("true or false"));
+        spec.displayModuleTunnel = d["tunnel"].toBool(false);
+    }
     if (o.contains("description") && !o["description"].isString())
         Fail(QStringLiteral("description"), QStringLiteral("expected a text"));
     if (o.contains("fill"))
@@ -454,6 +527,10 @@ void ApplyUnit(const UnitSpec& u, SimModel& m) {
         unit.channels[number] = channel;
     if (u.status)
         unit.status = *u.status;
+    for (const auto& [code, answer] : u.results)
+        unit.readings[{11, code}] = answer;
+    if (u.outputTest)
+        ForceCommand(m);
 }
 
 } // namespace
@@ -466,18 +543,50 @@ UnitScenario AnalyserSim::loadScenario(const QJsonObject& scenario) {
     for (const UnitSpec& u : spec.units) {
         switch (u.kind) {
         case UnitKind::Central:
-            units.centralUnit(u.device, u.type, u.version, u.extended);
+            if (u.preset == QLatin1String("centralChannels")) {
+                CentralUnitWithChannels(units, u.device, u.type, u.version);
+            } else {
+                units.centralUnit(u.device, u.type, u.version, u.extended);
+                if (u.preset == QLatin1String("sensorUnit"))
+                    SensorUnitCells(units, u.device, u.type);
+            }
             break;
         case UnitKind::Standalone:
-            units.standaloneUnit(u.device, u.type, u.version);
+            if (u.preset == QLatin1String("standalone")) {
+                StandaloneAnalyser(units, u.device, u.type);
+                StandaloneSettingsCells(units, u.device);
+            } else {
+                units.standaloneUnit(u.device, u.type, u.version);
+            }
+            // The service window of a stand-alone analyser opens after the extended identification.
+            if (u.extended)
+                units.with([&](SimModel&, SimUnitParts& parts) {
+                    SimIdentity& id = parts.devices[u.device].identity[0];
+                    id.extended = true;
+                    id.extendedMajor = id.bytes[0];
+                    id.extendedMinorBuild = id.bytes[1];
+                });
             break;
         case UnitKind::Module:
-            units.module(u.device, u.slot, u.type, u.version[0], u.version[1], u.version[2]);
+            if (u.preset == QLatin1String("electrochemical"))
+                ElectrochemicalModule(units, u.device, u.slot, u.version[0], u.version[1], u.type);
+            else if (u.preset == QLatin1String("temperature"))
+                TemperatureModule(units, u.device, u.slot, u.type);
+            else if (u.preset == QLatin1String("input"))
+                InputModule(units, u.device, u.slot, u.type);
+            else if (u.preset == QLatin1String("multiChannel"))
+                MultiChannelModule(units, u.device, u.slot, u.type);
+            else
+                units.module(u.device, u.slot, u.type, u.version[0], u.version[1], u.version[2]);
             break;
         }
         if (!u.hearsAt.isEmpty())
             units.hearsAt(u.device, u.slot, u.hearsAt);
         configure([&](SimModel& m) { ApplyUnit(u, m); });
+    }
+    if (spec.displayModuleTunnel) {
+        units.displayModule(*spec.displayModuleTunnel);
+        configure([](SimModel& m) { InstallDisplayPanel(m, std::make_shared<SimDisplayPanel>()); });
     }
     if (spec.modbus) {
         units.modbusSensor(spec.modbus->address);

@@ -156,11 +156,11 @@ INSTANTIATE_TEST_SUITE_P(
     Loader, BadScenario,
     ::testing::Values(
         BadCase{"UnknownTopKey", R"({"unit": []})",
-                "unit: unknown key (known here: description, fill, units, modbus, faults)"},
+                "unit: unknown key (known here: description, fill, units, modbus, displayModule, faults)"},
         BadCase{
             "UnknownUnitKey", R"({"units": [{"device": 0, "colour": 1}]})",
             "units[0].colour: unknown key (known here: device, slot, kind, type, version, subCode, extended, "
-            "serial, hearsAt, cells, memories, byteMemories, blockMemory, channels, status, infrared)"},
+            "serial, hearsAt, cells, memories, byteMemories, blockMemory, channels, status, infrared, preset, results, outputTest)"},
         BadCase{"InfraredMemoryOnACentralUnit", R"({"units": [{"device": 0, "infrared": true}]})",
                 "units[0].infrared: only a module of an infrared type (16 to 22) has an infrared memory"},
         BadCase{"InfraredMemoryOfAnotherModule",
