@@ -97,7 +97,12 @@ namespace {
 
 // A page number as the files write it: leading zeros allowed, blanks ignored, no number reads 0.
 int SelectorNumber(const QString& text) {
-    const double v = LeadingNumber(text);
+    double v = 0;
+    try {
+        v = LeadingNumber(text);
+    } catch (const OverflowError&) {
+        return -2; // more digits than a number holds: no page
+    }
     return std::isfinite(v) && std::abs(v) < 1e9 ? static_cast<int>(std::trunc(v)) : -2;
 }
 

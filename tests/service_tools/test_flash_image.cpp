@@ -47,6 +47,9 @@ TEST(FlashPageNames, SelectorsRangesDefaultAndOverrides) {
         QStringLiteral("no semicolon here"),
         QStringLiteral("0030?0025;backwards"),
         QStringLiteral("1020?1030;end of memory"),
+        // A selector with more digits than a number can hold names no page.
+        QString(400, u'9') + QStringLiteral(";too long"),
+        QString(400, u'9') + u'?' + QString(400, u'9') + QStringLiteral(";too long"),
     };
     const auto names = ParsePageNames(lines);
     EXPECT_EQ(names[10], QStringLiteral("Ten to twenty"));
