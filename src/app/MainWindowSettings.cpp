@@ -9,13 +9,25 @@
 #include "link/LinkState.h"
 #include "link/SubBus.h"
 
+#include <QLoggingCategory>
+
 #include <cmath>
+#include <limits>
 
 namespace tervo {
 
 namespace {
 
 const QString Section = QStringLiteral("Settings");
+
+Q_LOGGING_CATEGORY(lcSettings, "tervo.settings")
+
+// A stored setting the program cannot use keeps its default; the log says which, so a hand-edited
+// file that seems to be ignored can be explained.
+void NoteIgnoredSetting(const char* key, const QString& text) {
+    qCWarning(lcSettings).noquote() << QStringLiteral("[%1] %2=%3 is not a usable value: the default is used")
+                                           .arg(Section, QLatin1String(key), text);
+}
 
 QString boolText(bool on) {
     return on ? QStringLiteral("True") : QStringLiteral("False");
@@ -86,23 +98,42 @@ void ReadSettingsSection(AppContext& ctx) {
         ini.Default = QString::fromLatin1(defaultValue);
         return ini.Value();
     };
+    // The typed settings: a text that gives no value falls back to the default, with a log line.
+    auto readBool = [&read](const char* key, const char* defaultText, bool defaultValue) {
+        const QString text = read(key, defaultText);
+        if (SettingToBool(text, false) != SettingToBool(text, true))
+            NoteIgnoredSetting(key, text);
+        return SettingToBool(text, defaultValue);
+    };
+    auto readDouble = [&read](const char* key, const char* defaultText, double defaultValue) {
+        const QString text = read(key, defaultText);
+        const double v = SettingToDouble(text, std::numeric_limits<double>::quiet_NaN());
+        if (std::isnan(v)) {
+            NoteIgnoredSetting(key, text);
+            return defaultValue;
+        }
+        return v;
+    };
 
     link.ComPortName = read("Com", "1");
     // The stored network flag is only written back; every start begins in RS485 network mode.
-    SettingToBool(read("RS485", "True"), true);
+    readBool("RS485", "True", true);
     link.NetworkMode = true;
     // Device numbers index the unit table (0 ... 15); anything else stored falls back to device 1.
-    const int device = SettingToByte(read("AdresRS485", "1"), 1);
-    link.DeviceNumber = static_cast<uint8_t>(device < LinkState::DeviceCount ? device : 1);
+    const QString deviceText = read("AdresRS485", "1");
+    const int device = SettingToByte(deviceText, -1);
+    if (device < 0 || device >= LinkState::DeviceCount)
+        NoteIgnoredSetting("AdresRS485", deviceText);
+    link.DeviceNumber = static_cast<uint8_t>(device >= 0 && device < LinkState::DeviceCount ? device : 1);
     ctx.get<clsLang>().strMarker = read("Language", "gb");
     core.DumpStartBlock = read("Blockaddress", "&h02");
     core.DumpMemoryType = read("MemoryType", "2");
     core.DumpBlockCount = read("NumberBlocks", "3");
-    core.ModbusProtocol = SettingToBool(read("MODBUSProtocol", "False"), false);
+    core.ModbusProtocol = readBool("MODBUSProtocol", "False", false);
     SubBusState& subBus = ctx.get<SubBusState>();
-    subBus.VocUserFactors[0] = SettingToDouble(read("UserFactor0", "1000"), 1000);
-    subBus.VocUserFactors[1] = SettingToDouble(read("UserFactor1", "1000"), 1000);
-    link.BreakFirst = SettingToBool(read("BreakFirst", "False"), false);
+    subBus.VocUserFactors[0] = readDouble("UserFactor0", "1000", 1000);
+    subBus.VocUserFactors[1] = readDouble("UserFactor1", "1000", 1000);
+    link.BreakFirst = readBool("BreakFirst", "False", false);
 }
 
 void WriteSettingsSection(AppContext& ctx) {

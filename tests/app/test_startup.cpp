@@ -143,6 +143,40 @@ TEST_F(StartupTest, MissingOrBrokenSettingsGiveTheDefaults) {
     }
 }
 
+// Collects what the settings reader writes to the program's log.
+struct SettingsLog {
+    SettingsLog() {
+        lines().clear();
+        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& msg) {
+            if (context.category && QByteArray(context.category) == "tervo.settings")
+                lines() << msg;
+        });
+    }
+    ~SettingsLog() { qInstallMessageHandler(previous); }
+    static QStringList& lines() {
+        static QStringList all;
+        return all;
+    }
+    QtMessageHandler previous = nullptr;
+};
+
+// A stored setting that gives no usable value keeps its default, and the log names each one, once.
+TEST_F(StartupTest, SettingsOutOfRangeAreNamedInTheLog) {
+    writeIni(QStringLiteral("[Settings]\nAdresRS485=200\nUserFactor0=lots\nMODBUSProtocol=maybe\n"
+                            "UserFactor1=2.5\nBreakFirst=True\n"));
+    const SettingsLog log;
+    ReadSettingsSection(ctx);
+    EXPECT_EQ(link().DeviceNumber, 1);
+    EXPECT_FALSE(core().ModbusProtocol);
+    EXPECT_EQ(ctx.get<SubBusState>().VocUserFactors[0], 1000.0);
+    EXPECT_EQ(ctx.get<SubBusState>().VocUserFactors[1], 2.5);
+    const QStringList& lines = SettingsLog::lines();
+    ASSERT_EQ(lines.size(), 3) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].contains("AdresRS485=200"));
+    EXPECT_TRUE(lines[1].contains("MODBUSProtocol=maybe"));
+    EXPECT_TRUE(lines[2].contains("UserFactor0=lots"));
+}
+
 TEST_F(StartupTest, StartUpShowsTheWindowAndConnectsWhileItIsDisabled) {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
