@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScrollArea>
+#include <QToolButton>
 
 namespace tervo::test {
 namespace {
@@ -124,9 +125,15 @@ TEST_F(ScreenFitTest, AboutShowsInTheMenuBarAtServiceLevelWithAStandaloneUnit) {
             window->UpdateMainMenus();
             window->show();
             QCoreApplication::processEvents();
+            // Shown in the bar itself or by a key of the bar, not in the overflow.
             QMenuBar* bar = window->menuBar();
-            const QRect about = bar->actionGeometry(window->item(QStringLiteral("mnuAbout")));
-            EXPECT_TRUE(!about.isEmpty() && bar->rect().contains(about))
+            QAction* about = window->item(QStringLiteral("mnuAbout"));
+            QRect at = bar->actionGeometry(about);
+            for (auto* key : bar->findChildren<QToolButton*>()) {
+                if (key->defaultAction() == about && key->isVisibleTo(bar))
+                    at = QRect(key->mapTo(bar, QPoint(0, 0)), key->size());
+            }
+            EXPECT_TRUE(!at.isEmpty() && bar->rect().contains(at))
                 << "About is in the overflow at width " << window->width();
             window->grab().save(QStringLiteral("screen-fit-main-%1%2.png").arg(type).arg(language));
             window.reset();
