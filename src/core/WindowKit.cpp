@@ -375,6 +375,7 @@ void LocaliseWindow(AppContext& ctx, QWidget* window) {
         ApplyCaption(ctx, o);
     }
     FitToTexts(window);
+    // A window larger than its screen scrolls; a test states the screen in ScreenArea.
     FitToScreen(ctx, window);
 }
 

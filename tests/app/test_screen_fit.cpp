@@ -65,6 +65,11 @@ TEST_F(ScreenFitTest, EveryWindowFitsTheScreenAndScrollsToEachControl) {
             // where it is not.
             auto* scroll = w->findChild<QScrollArea*>(QStringLiteral("qt_tervo_scroll"));
             for (QWidget* c : LeafControls(w)) {
+                if (scroll != nullptr) {
+                    EXPECT_TRUE(scroll->isAncestorOf(c)) << c->objectName().toStdString() << " does not scroll";
+                }
+            }
+            for (QWidget* c : LeafControls(w)) {
                 if (scroll != nullptr && scroll->isAncestorOf(c))
                     scroll->ensureWidgetVisible(c, 0, 0);
                 const QRect at(c->mapTo(w.data(), QPoint(0, 0)), c->size());
