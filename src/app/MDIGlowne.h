@@ -63,6 +63,7 @@ public:
     void EnableGasChange(bool on) override;
     std::optional<int> ToolbarBottom() const override;
     QWidget* OwnerWidget() override { return this; }
+    QMenu* ColumnPopup() override { return mnuKolumny; }
     bool MainWindowEnabled() const { return enabled_; }
     // Refills the RS485 device list.
     void FillDeviceCombo(const QStringList& texts, const QList<int>& devices, int current);

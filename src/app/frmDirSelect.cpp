@@ -40,7 +40,7 @@ QStringList DriveRoots() {
 
 } // namespace
 
-frmDirSelect::frmDirSelect(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+frmDirSelect::frmDirSelect(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
     DesignWindow(this, WindowName::frmDirSelect, 6015, 4740, "frm_flashMMC_039");
     Place(Frame1, this, "Frame1", {120, 60, 5775, 4560});
     Place(Text1, Frame1, "Text1", {120, 240, 5535, 315});

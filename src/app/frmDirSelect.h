@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "link/ServiceWindow.h"
 
 class QComboBox;
 class QFileSystemModel;
@@ -17,7 +17,7 @@ class AppContext;
 // The folder picker. The caller puts itself into CallerForm and shows the picker modally; OK writes
 // the chosen folder into the caller's text box "txtDirSelect", Cancel leaves it as it was.
 // Drive1 lists the roots of the mounted file systems, Dir1 the folders of the chosen root.
-class frmDirSelect : public QDialog {
+class frmDirSelect : public ServiceDialog {
     Q_OBJECT
 public:
     explicit frmDirSelect(AppContext& ctx, QWidget* parent = nullptr);
@@ -40,7 +40,6 @@ private:
     void setDirPath(const QString& path);
     void showPendingPath();
 
-    AppContext& ctx_;
     QFileSystemModel* model_ = nullptr;
     // The folder to show until the user chooses another.
     QString pendingPath_;

@@ -7,7 +7,6 @@
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 
-#include <QCloseEvent>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -72,7 +71,7 @@ QVariant HelpBrowser::loadResource(int type, const QUrl& name) {
     return QTextBrowser::loadResource(type, name);
 }
 
-frmHelp::frmHelp(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
+frmHelp::frmHelp(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent, OnClose::Nothing) {
     setObjectName(WindowName::frmHelp);
     setWindowFlag(Qt::Window);
     SetCaption(this, Caption::Literal(QStringLiteral("Help")));
@@ -102,9 +101,9 @@ void frmHelp::Form_Unload() {
     SaveIni(ctx_, HelpSection, HeightKey, QString::number(std::lround(this->height() * twipsPerPixel())));
 }
 
-void frmHelp::closeEvent(QCloseEvent* event) {
+bool frmHelp::Unload(bool) {
     Form_Unload();
-    event->accept();
+    return true;
 }
 
 void frmHelp::LoadFile(const QString& fileName) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/ServiceWindow.h"
+
 #include <QTextBrowser>
 #include <QWidget>
 
@@ -31,7 +33,7 @@ private:
 
 // The help window: one browser showing a page of the folder "help" of the program folder, or a
 // compiled help file there. Its size is kept in the section "Help" of the edition INI file.
-class frmHelp : public QWidget {
+class frmHelp : public ServiceWindow {
     Q_OBJECT
 public:
     explicit frmHelp(AppContext& ctx, QWidget* parent = nullptr);
@@ -43,14 +45,12 @@ public:
     HelpBrowser* WebBrowser1 = nullptr;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    bool Unload(bool byProgram) override;
 
 private:
     void Form_Load();
     void Form_Unload();
     double twipsPerPixel() const;
-
-    AppContext& ctx_;
 };
 
 } // namespace tervo

@@ -13,7 +13,7 @@
 
 namespace tervo {
 
-frmPassword::frmPassword(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+frmPassword::frmPassword(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
     DesignWindow(this, WindowName::frmPassword, 3780, 1395);
     Place(Text1, this, "Text1", {240, 240, 3300, 315});
     Place(OKButton, this, "OKButton", {1140, 720, 1095, 375}, Caption::Literal(QStringLiteral("OK")));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "link/ServiceWindow.h"
 
 class QLineEdit;
 class QPushButton;
@@ -11,7 +11,7 @@ class AppContext;
 
 // The access dialog: a six-digit code turns the service level, or the service and factory levels,
 // on. A wrong code turns both off. The caller reads ServiceMode and FactoryMode after it closes.
-class frmPassword : public QDialog {
+class frmPassword : public ServiceDialog {
     Q_OBJECT
 public:
     explicit frmPassword(AppContext& ctx, QWidget* parent = nullptr);
@@ -26,7 +26,6 @@ public:
 private:
     void Form_Load();
 
-    AppContext& ctx_;
 };
 
 } // namespace tervo

@@ -189,12 +189,12 @@ void clsLang::LanguageLoad(AppContext& ctx) {
         intCharset = 238;
     }
 
-    // The default file: in the current folder, or else in the program folder (the program is not
-    // always started from its own folder).
+    // The default file: the program's own, in the program folder; a copy in the current folder is
+    // read only when the program folder has none (it may be an older one, lacking newer keys).
     const QString defaultName = QStringLiteral("slang_default.lng");
-    QString defaultPath = QDir::current().absoluteFilePath(defaultName);
+    QString defaultPath = GetProgramFolder(ctx) + u'/' + defaultName;
     if (!PathIsFile(defaultPath)) {
-        defaultPath = GetProgramFolder(ctx) + u'/' + defaultName;
+        defaultPath = QDir::current().absoluteFilePath(defaultName);
     }
     bool defaultLoaded = false;
     if (PathIsFile(defaultPath) && ReadLanguageFile(ctx, defaultPath)) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+class QMenu;
 class QWidget;
 
 namespace tervo {
@@ -42,6 +43,9 @@ public:
     virtual std::optional<int> ToolbarBottom() const { return std::nullopt; }
     // The window that owns the service windows and dialogs; null without a main window.
     virtual QWidget* OwnerWidget() { return nullptr; }
+    // The column popup of the memory-card report grid (mnuKolumny, with mnuHide, mnuShowAll and
+    // mnuHideAll); null without a main window.
+    virtual QMenu* ColumnPopup() { return nullptr; }
 };
 
 // What the main window and the start-up ask of the layers below: the connection, the reads of the

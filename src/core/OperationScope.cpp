@@ -2,6 +2,7 @@
 
 #include "AppContext.h"
 #include "CoreState.h"
+#include "WindowRegistry.h"
 
 namespace tervo {
 
@@ -11,6 +12,9 @@ OperationScope::OperationScope(AppContext& ctx, const QObject* window) : ctx_(ct
 
 OperationScope::~OperationScope() {
     ctx_.get<CoreState>().OperationWindows.removeOne(window_);
+    // A window closed while this operation ran goes once its last operation has ended.
+    if (!RunsIn(ctx_, window_))
+        ctx_.windows().operationEnded(window_);
 }
 
 bool OperationScope::RunsIn(AppContext& ctx, const QObject* window) {

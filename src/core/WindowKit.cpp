@@ -59,6 +59,14 @@ bool HasCaption(const QObject* o, const CaptionSlot& slot = CaptionProperties) {
     return o->property(slot.keyProperty).isValid() || o->property(slot.textProperty).isValid();
 }
 
+// A literal caption, or a key the language holds: a key missing from it leaves the caption shown.
+bool CaptionKnown(const AppContext& ctx, const QObject* o, const CaptionSlot& slot = CaptionProperties) {
+    if (o->property(slot.textProperty).isValid())
+        return true;
+    const QVariant key = o->property(slot.keyProperty);
+    return key.isValid() && ctx.dict().contains(key.toString());
+}
+
 QString CaptionText(const AppContext& ctx, const QObject* o, const CaptionSlot& slot = CaptionProperties) {
     const QVariant literal = o->property(slot.textProperty);
     if (literal.isValid())
@@ -71,20 +79,22 @@ void ApplyCaption(const AppContext& ctx, QObject* o) {
         const QStringList captions = tabs->property(TabCaptionsProperty).toStringList();
         for (int i = 0; i < captions.size(); ++i) {
             const QString& c = captions.at(i);
-            const QString text = c.startsWith(LiteralMark) ? c.mid(1) : ctx.text(c);
             while (tabs->count() <= i)
                 tabs->addTab(QString());
-            tabs->setTabText(i, text);
+            if (c.startsWith(LiteralMark))
+                tabs->setTabText(i, c.mid(1));
+            else if (ctx.dict().contains(c))
+                tabs->setTabText(i, ctx.text(c));
         }
     }
-    if (HasCaption(o, ToolTipProperties)) {
+    if (CaptionKnown(ctx, o, ToolTipProperties)) {
         const QString tip = CaptionText(ctx, o, ToolTipProperties);
         if (auto* action = qobject_cast<QAction*>(o))
             action->setToolTip(tip);
         else if (auto* widget = qobject_cast<QWidget*>(o))
             widget->setToolTip(tip);
     }
-    if (!HasCaption(o))
+    if (!CaptionKnown(ctx, o))
         return;
     const QString text = CaptionText(ctx, o);
     if (auto* button = qobject_cast<QAbstractButton*>(o))

@@ -1,6 +1,7 @@
 #include "WindowRegistry.h"
 
 #include "AppContext.h"
+#include "OperationScope.h"
 #include "SmallHelpers.h"
 #include "Ui.h"
 
@@ -52,7 +53,6 @@ QWidget* WindowRegistry::load(const QString& name, QWidget* owner) {
     if (w->objectName().isEmpty()) {
         w->setObjectName(name);
     }
-    w->setAttribute(Qt::WA_DeleteOnClose);
     loaded_.insert(name, w);
     return w;
 }
@@ -77,18 +77,50 @@ QWidget* WindowRegistry::open(const QString& name, ShowStyle style, QWidget* own
     return w;
 }
 
+void WindowRegistry::release(QWidget* window) {
+    closing_.removeAll(nullptr);
+    if (!closing_.contains(window))
+        closing_.append(window);
+    if (!OperationScope::RunsIn(ctx_, window))
+        window->deleteLater();
+}
+
+void WindowRegistry::closed(QWidget* window) {
+    for (auto it = loaded_.begin(); it != loaded_.end(); ++it) {
+        if (it.value() == window) {
+            loaded_.erase(it);
+            release(window);
+            return;
+        }
+    }
+}
+
+void WindowRegistry::operationEnded(const QObject* window) {
+    for (const auto& w : closing_) {
+        if (w == window) {
+            w->deleteLater();
+            return;
+        }
+    }
+}
+
+qsizetype WindowRegistry::waitingForDeletion() const {
+    qsizetype n = 0;
+    for (const auto& w : closing_)
+        if (w && OperationScope::RunsIn(ctx_, w))
+            ++n;
+    return n;
+}
+
 void WindowRegistry::closeAll() {
     const auto windows = loaded_;
     loaded_.clear();
     for (const auto& w : windows) {
         if (!w.isNull()) {
-            w->setAttribute(Qt::WA_DeleteOnClose, false);
             w->hide();
-            w->deleteLater();
-            closing_.append(w);
+            release(w);
         }
     }
-    closing_.removeAll(nullptr);
 }
 
 } // namespace tervo

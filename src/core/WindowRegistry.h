@@ -22,9 +22,10 @@ using WindowFactory = std::function<QWidget*(AppContext& ctx, QWidget* parent)>;
 // window of a higher one without knowing its class. The program registers every window it has at
 // start; a name without an entry is a window that is not built, and opening it shows the "not
 // implemented" box.
-// A window stays "loaded" from its creation until it is destroyed. A closed window is deleted later,
-// once the handler that closed it has returned: a wait pumps events, so a window may be closed while
-// one of its own handlers waits, and must not be deleted under it.
+// A window stays "loaded" from its creation until it closes. A closed window is deleted later, once
+// no operation of it runs (core/OperationScope.h) and the handler that closed it has returned: a
+// wait pumps events, so a window may be closed while one of its own handlers waits, and must not be
+// deleted under it.
 class WindowRegistry {
 public:
     explicit WindowRegistry(AppContext& ctx);
@@ -46,6 +47,15 @@ public:
     bool IsFormLoaded(const QString& name) const { return find(name) != nullptr; }
     // Names of the windows loaded now.
     QStringList loaded() const;
+    // A window closed (its base tells the registry once the close went through): a window the
+    // registry loaded is no longer loaded, and is deleted once no operation of it runs.
+    void closed(QWidget* window);
+    // The last operation of a window ended (OperationScope tells the registry): a closed window
+    // waiting for it is deleted now.
+    void operationEnded(const QObject* window);
+    // Closed windows that wait for the end of an operation of theirs.
+    qsizetype waitingForDeletion() const;
+
     // Hides every loaded window and deletes it later (when the event loop next gets control at the
     // level of the caller). Their close handlers do not run: the program is ending.
     void closeAll();
@@ -58,7 +68,10 @@ private:
     AppContext& ctx_;
     QHash<QString, WindowFactory> factories_;
     QHash<QString, QPointer<QWidget>> loaded_;
-    QList<QPointer<QWidget>> closing_; // closed by closeAll, waiting for their deletion
+    QList<QPointer<QWidget>> closing_; // closed, waiting for their deletion
+    // Hands a closed window over for deletion: now (later in the event loop) when no operation of it
+    // runs, else when the last one ends.
+    void release(QWidget* window);
     QStringList requested_;
 };
 

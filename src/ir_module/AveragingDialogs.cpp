@@ -80,7 +80,7 @@ int diaAVRTime::ChannelOfRow(const QString& caller, int row) {
     return row == 4 ? 9 : row - 1;
 }
 
-diaAVRTime::diaAVRTime(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+diaAVRTime::diaAVRTime(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
     const int buttonsTop = 360 + 360 + Rows * RowTw;
     DesignWindow(this, WindowName::diaAVRTime, 4740, buttonsTop + 540, "TxtAVR_001");
     Place(Frame1, this, "Frame1", {120, 120, 3060, 360 + Rows * RowTw}, "TxtAVR_002");
@@ -268,14 +268,9 @@ void diaAVRTime::CancelButton_Click() {
     close();
 }
 
-void diaAVRTime::done(int result) {
-    if (!RefuseCloseWhileBusy(ctx_, this))
-        QDialog::done(result);
-}
-
 // ---- frmAVRTimeIR ----
 
-frmAVRTimeIR::frmAVRTimeIR(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+frmAVRTimeIR::frmAVRTimeIR(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
     const int buttonsTop = 360 + 360 + Rows * RowTw;
     DesignWindow(this, WindowName::frmAVRTimeIR, 3300, buttonsTop + 540, "frmAvr_001");
     Place(Frame1, this, "Frame1", {120, 120, 3060, 360 + Rows * RowTw}, "frmAvr_002");
@@ -343,11 +338,6 @@ void frmAVRTimeIR::OKButton_Click() {
 
 void frmAVRTimeIR::CancelButton_Click() {
     close();
-}
-
-void frmAVRTimeIR::done(int result) {
-    if (!RefuseCloseWhileBusy(ctx_, this))
-        QDialog::done(result);
 }
 
 } // namespace tervo

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "link/ServiceWindow.h"
 
 #include <array>
 
@@ -19,7 +19,7 @@ class AppContext;
 // The first-generation averaging-time dialog: up to ten channels with their times and, for the
 // callers that have them, rounders. Its rows follow the caller (CoreState::CallerForm by its window
 // name); after a save the caller's time boxes or buttons show the stored times.
-class diaAVRTime : public QDialog {
+class diaAVRTime : public ServiceDialog {
     Q_OBJECT
 public:
     explicit diaAVRTime(AppContext& ctx, QWidget* parent = nullptr);
@@ -44,19 +44,15 @@ public:
     // The channel of row i for the caller: the central unit shows channel 9 in row 4.
     static int ChannelOfRow(const QString& caller, int row);
 
-protected:
-    void done(int result) override;
-
 private:
     bool saveRows(const QString& caller, int rows);
     void writeBack(const QString& caller);
 
-    AppContext& ctx_;
 };
 
 // The second-generation averaging-time dialog of the quarel infrared and the electrochemical module
 // windows: thirteen channels, times only, written after a confirmation.
-class frmAVRTimeIR : public QDialog {
+class frmAVRTimeIR : public ServiceDialog {
     Q_OBJECT
 public:
     explicit frmAVRTimeIR(AppContext& ctx, QWidget* parent = nullptr);
@@ -71,12 +67,6 @@ public:
     void OKButton_Click();
     void CancelButton_Click();
     bool ZapiszAVRTimeIRDoEEPROM(int value, int channel);
-
-protected:
-    void done(int result) override;
-
-private:
-    AppContext& ctx_;
 };
 
 } // namespace tervo

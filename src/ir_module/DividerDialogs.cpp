@@ -133,7 +133,7 @@ const std::array<int, DividerDialog::DecimalsCount>& DividerDialog::DecimalsCode
 }
 
 DividerDialog::DividerDialog(AppContext& ctx, DialogGeneration generation, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), generation_(generation) {}
+    : ServiceDialog(ctx, parent), generation_(generation) {}
 
 void DividerDialog::placeControls(const Caption& divider, const Caption& rounder, const Caption& rounder1,
                                   const Caption& decimals, const Caption& unit, int buttonsTop) {
@@ -249,11 +249,6 @@ bool DividerDialog::ZapiszDPDoEEPROM(int value) {
 
 void DividerDialog::CancelButton_Click() {
     close();
-}
-
-void DividerDialog::done(int result) {
-    if (!RefuseCloseWhileBusy(ctx_, this))
-        QDialog::done(result);
 }
 
 // ---- diaDividerIR ----

@@ -3,7 +3,7 @@
 #include "core/WindowKit.h"
 #include "ir_module/ModuleDialogs.h"
 
-#include <QDialog>
+#include "link/ServiceWindow.h"
 
 #include <array>
 #include <optional>
@@ -35,7 +35,7 @@ void ConvertCallerPoints(QObject* caller, int newUnit);
 
 // What both divider dialogs show and write: frames Frame1 (divider), Frame2 (rounder), Frame4
 // (second rounder), Frame3 (decimal point), Frame5 (unit), preselected from the shared state.
-class DividerDialog : public QDialog {
+class DividerDialog : public ServiceDialog {
     Q_OBJECT
 public:
     static constexpr int DividerCount = 5;
@@ -87,9 +87,7 @@ protected:
     std::optional<int> chosenDecimals() const;
     std::optional<int> chosenUnit() const;
 
-    void done(int result) override;
 
-    AppContext& ctx_;
 
 private:
     // A word or byte of cell written by the dialog's generation; the bytes read back, or nothing.

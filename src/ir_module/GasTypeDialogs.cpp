@@ -46,7 +46,7 @@ const std::array<IrGasOption, 17>& IrGasOptions() {
 
 // ---- diaTypIR ----
 
-diaTypIR::diaTypIR(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+diaTypIR::diaTypIR(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
     constexpr int PerColumn = 9;
     constexpr int Row = 330;
     DesignWindow(this, WindowName::diaTypIR, 3540, 3960 + 600, "TxtTIR_002");
@@ -107,14 +107,9 @@ void diaTypIR::butCancel_Click() {
     close();
 }
 
-void diaTypIR::done(int result) {
-    if (!RefuseCloseWhileBusy(ctx_, this))
-        QDialog::done(result);
-}
-
 // ---- frmTypIR ----
 
-frmTypIR::frmTypIR(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+frmTypIR::frmTypIR(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
     constexpr int PerColumn = 8;
     constexpr int Row = 330;
     DesignWindow(this, WindowName::frmTypIR, 3540, 3600 + 600, "frmTIR_001");
@@ -189,11 +184,6 @@ void frmTypIR::Command1_Click() {
 
 void frmTypIR::CancelButton_Click() {
     close();
-}
-
-void frmTypIR::done(int result) {
-    if (!RefuseCloseWhileBusy(ctx_, this))
-        QDialog::done(result);
 }
 
 } // namespace tervo

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "link/ServiceWindow.h"
 
 #include <array>
 
@@ -25,7 +25,7 @@ inline constexpr int NoGasCode = 255;
 // The gas-type dialog of the classic infrared window and the stand-alone analysers: one option per
 // gas, the option's index being the gas code. Save writes the code into byte 0 of cell 256, stores,
 // reads it back and shows the name of the stored code in the caller's gas box Text6.
-class diaTypIR : public QDialog {
+class diaTypIR : public ServiceDialog {
     Q_OBJECT
 public:
     explicit diaTypIR(AppContext& ctx, QWidget* parent = nullptr);
@@ -40,17 +40,11 @@ public:
     // The code of the selected option, 255 with none.
     int SelectedCode() const;
     bool ZapiszTypGazuDoEEPROM(int code);
-
-protected:
-    void done(int result) override;
-
-private:
-    AppContext& ctx_;
 };
 
 // The gas-type dialog of the quarel infrared window: Option1(0..14) stand for the 15 gases of the
 // second generation; "Set to None" writes 255. Each save asks first and writes through raw frames.
-class frmTypIR : public QDialog {
+class frmTypIR : public ServiceDialog {
     Q_OBJECT
 public:
     explicit frmTypIR(AppContext& ctx, QWidget* parent = nullptr);
@@ -68,12 +62,6 @@ public:
     bool ZapiszTypGazuDoEEPROM(int code);
     // The gas code of option i.
     static int CodeOfOption(int i);
-
-protected:
-    void done(int result) override;
-
-private:
-    AppContext& ctx_;
 };
 
 } // namespace tervo

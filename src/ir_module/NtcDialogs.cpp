@@ -105,7 +105,7 @@ QString NtcTypeText(int type) {
 // ---- NtcDialog ----
 
 NtcDialog::NtcDialog(AppContext& ctx, QWidget* parent, const char* readKey, const char* stopKey)
-    : QDialog(parent), ctx_(ctx), readKey_(readKey), stopKey_(stopKey) {
+    : ServiceDialog(ctx, parent), readKey_(readKey), stopKey_(stopKey) {
     Timer1 = new LiveReading(ctx_, this, ReadingIntervalMs, [this] { OdczytCykliczny(); });
 }
 
@@ -162,12 +162,10 @@ void NtcDialog::reportFailure() {
     ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
-void NtcDialog::done(int result) {
-    if (RefuseCloseWhileBusy(ctx_, this))
-        return;
+bool NtcDialog::Unload(bool) {
     Timer1->stop();
     SetOperationBusy(ctx_, false);
-    QDialog::done(result);
+    return true;
 }
 
 void NtcDialog::keyPressEvent(QKeyEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "link/ServiceWindow.h"
+
 #include <QList>
 #include <QString>
 
@@ -47,7 +48,7 @@ QString NtcTypeText(int type); // "PT1000" for 1, "NTC640" for any other value
 
 // What both NTC dialogs share: the measurement switch Command2 with its timer Timer1 (2000 ms), the
 // state of the buttons while measuring, and closing.
-class NtcDialog : public QDialog {
+class NtcDialog : public ServiceDialog {
     Q_OBJECT
 public:
     QPushButton* Command2 = nullptr; // start/stop the measurement
@@ -77,10 +78,10 @@ protected:
     // The failure message after an operation whose exchanges or read-back failed.
     void reportFailure();
 
-    void done(int result) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Stops the measurement when the dialog closes.
+    bool Unload(bool byProgram) override;
 
-    AppContext& ctx_;
     QList<QWidget*> settingsButtons_;
     QList<QWidget*> liveBoxes_;
 

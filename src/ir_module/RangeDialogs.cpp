@@ -161,7 +161,7 @@ int RangeCellOf(int deviceTypeCode) {
 
 // ---- diaZakresIR ----
 
-diaZakresIR::diaZakresIR(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+diaZakresIR::diaZakresIR(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
     sixteen_ = OffersFifteenPercent(ctx_.get<LinkState>().DeviceTypeCode);
     const int buttonsTop = 600 + OptionCount * OptionRowTw;
     DesignWindow(this, WindowName::diaZakresIR, 2820, buttonsTop + 540, "TxtMsg_063");
@@ -215,14 +215,9 @@ void diaZakresIR::Command2_Click() {
     close();
 }
 
-void diaZakresIR::done(int result) {
-    if (!RefuseCloseWhileBusy(ctx_, this))
-        QDialog::done(result);
-}
-
 // ---- frmZakresIR ----
 
-frmZakresIR::frmZakresIR(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+frmZakresIR::frmZakresIR(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
     const int buttonsTop = 600 + OptionCount * OptionRowTw;
     DesignWindow(this, WindowName::frmZakresIR, 2820, buttonsTop + 540, "frmZIR_001");
     Place(Frame1, this, "Frame1", {120, 120, 2580, 360 + OptionCount * OptionRowTw}, "frmZS_004");
@@ -250,18 +245,13 @@ void frmZakresIR::Command2_Click() {
     close();
 }
 
-void frmZakresIR::done(int result) {
-    if (!RefuseCloseWhileBusy(ctx_, this))
-        QDialog::done(result);
-}
-
 // ---- frmZakresIR1 ----
 
 const std::array<int, frmZakresIR1::RounderCount>& frmZakresIR1::RounderValues() {
     return RounderChoices();
 }
 
-frmZakresIR1::frmZakresIR1(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+frmZakresIR1::frmZakresIR1(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
     readSettings();
     const IrModuleState& s = ctx_.get<IrModuleState>();
     static constexpr int Widths[3] = {2940, 5085, 7290};
@@ -444,11 +434,6 @@ void frmZakresIR1::Command1_Click() {
     }
     ShowRounderInCaller(ctx_);
     WriteQuarelRange(ctx_, this, option + 1);
-}
-
-void frmZakresIR1::done(int result) {
-    if (!RefuseCloseWhileBusy(ctx_, this))
-        QDialog::done(result);
 }
 
 } // namespace tervo

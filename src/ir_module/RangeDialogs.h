@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "link/ServiceWindow.h"
 
 #include <array>
 #include <optional>
@@ -34,7 +34,7 @@ int RangeCellOf(int deviceTypeCode);
 
 // The range dialog of the classic infrared window and the stand-alone analysers: writes the step as
 // a word, stores, reads it back; the caller's Text4 and Text5 show what the unit holds.
-class diaZakresIR : public QDialog {
+class diaZakresIR : public ServiceDialog {
     Q_OBJECT
 public:
     explicit diaZakresIR(AppContext& ctx, QWidget* parent = nullptr);
@@ -49,17 +49,13 @@ public:
     void Command2_Click();
     bool ZapiszZakresDoEEPROM(int rangeNumber);
 
-protected:
-    void done(int result) override;
-
 private:
-    AppContext& ctx_;
     bool sixteen_ = false;
 };
 
 // The range dialog of quarel modules before firmware 2.0.0: asks, then writes the step through raw
 // frames.
-class frmZakresIR : public QDialog {
+class frmZakresIR : public ServiceDialog {
     Q_OBJECT
 public:
     explicit frmZakresIR(AppContext& ctx, QWidget* parent = nullptr);
@@ -72,18 +68,12 @@ public:
 
     void Command1_Click();
     void Command2_Click();
-
-protected:
-    void done(int result) override;
-
-private:
-    AppContext& ctx_;
 };
 
 // The range dialog of quarel modules from firmware 2.0.0 on: the main range, up to two subranges with
 // their upper limits and rounders, and the active range. The digit keys 0, 1 and 2 set the number of
 // subranges the module offers (seen at the next opening).
-class frmZakresIR1 : public QDialog {
+class frmZakresIR1 : public ServiceDialog {
     Q_OBJECT
 public:
     explicit frmZakresIR1(AppContext& ctx, QWidget* parent = nullptr);
@@ -115,13 +105,11 @@ public:
 
 protected:
     void keyReleaseEvent(QKeyEvent* event) override;
-    void done(int result) override;
 
 private:
     void readSettings();
     bool writeSubranges(int selected);
 
-    AppContext& ctx_;
 };
 
 } // namespace tervo

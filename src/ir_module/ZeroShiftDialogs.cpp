@@ -155,7 +155,7 @@ QString ZeroGasRangeText(int unit, int decimals, int divider, bool keptInPpm) {
 
 // ---- diaZeroShiftIR ----
 
-diaZeroShiftIR::diaZeroShiftIR(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+diaZeroShiftIR::diaZeroShiftIR(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
     const QString zeroGas = ctx_.text(QStringLiteral("TxtQYR_045"));
     const QString zeroShift = ctx_.text(QStringLiteral("TxtCpu_008"));
     DesignWindow(this, WindowName::diaZeroShiftIR, 4800, 2160, Caption::Literal(zeroGas + QStringLiteral(" & ") + zeroShift));
@@ -256,14 +256,9 @@ void diaZeroShiftIR::CancelButton_Click() {
     close();
 }
 
-void diaZeroShiftIR::done(int result) {
-    if (!RefuseCloseWhileBusy(ctx_, this))
-        QDialog::done(result);
-}
-
 // ---- frmZeroShift ----
 
-frmZeroShift::frmZeroShift(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+frmZeroShift::frmZeroShift(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
     DesignWindow(this, WindowName::frmZeroShift, 4800, 2160, "frmZS_001");
     Place(Frame1, this, "Frame1", {120, 120, 4560, 1380}, "frmZS_004");
     Place(Label1, Frame1, "Label1", {120, 300, 2400, 285},
@@ -317,11 +312,6 @@ bool frmZeroShift::ZapiszZeroGasDoEEPROM(int value, QObject* caller) {
 
 void frmZeroShift::CancelButton_Click() {
     close();
-}
-
-void frmZeroShift::done(int result) {
-    if (!RefuseCloseWhileBusy(ctx_, this))
-        QDialog::done(result);
 }
 
 } // namespace tervo

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "link/ServiceWindow.h"
+
 #include <QString>
 
 #include <optional>
@@ -38,7 +39,7 @@ QString ZeroGasRangeText(int unit, int decimals, int divider, bool keptInPpm);
 // The dialog of the classic infrared window and the stand-alone analysers. The zero-gas form follows
 // the firmware of the current unit (ZeroGasKeptInPpm). Opened from "frmTCD" it edits the zero shift
 // alone and writes the zero gas back as loaded.
-class diaZeroShiftIR : public QDialog {
+class diaZeroShiftIR : public ServiceDialog {
     Q_OBJECT
 public:
     explicit diaZeroShiftIR(AppContext& ctx, QWidget* parent = nullptr);
@@ -60,21 +61,17 @@ public:
     bool ZapiszZeroShiftDoEEPROM(int value, QObject* caller);
     bool ZapiszZeroGasDoEEPROM(int value, QObject* caller);
 
-protected:
-    void done(int result) override;
-
 private:
     // The zero gas to write from Text2, or nothing when the dialog refused it (the message was shown).
     std::optional<int> zeroGasToWrite(double typed);
 
-    AppContext& ctx_;
     bool keptInPpm_ = false;
     int formatDecimals_ = 0;
 };
 
 // The dialog of the quarel infrared window. Modules above major version 1 keep the zero gas in whole
 // ppm (0 to 30000), older ones times 10^decimals (0 to 400 as stored).
-class frmZeroShift : public QDialog {
+class frmZeroShift : public ServiceDialog {
     Q_OBJECT
 public:
     explicit frmZeroShift(AppContext& ctx, QWidget* parent = nullptr);
@@ -93,12 +90,6 @@ public:
     void CancelButton_Click();
     bool ZapiszZeroShiftDoEEPROM(int value, QObject* caller);
     bool ZapiszZeroGasDoEEPROM(int value, QObject* caller);
-
-protected:
-    void done(int result) override;
-
-private:
-    AppContext& ctx_;
 };
 
 } // namespace tervo

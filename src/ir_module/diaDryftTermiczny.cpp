@@ -22,7 +22,7 @@ QString CallerTemperatureBox(int deviceTypeCode) {
     return deviceTypeCode >= 40 && deviceTypeCode <= 47 ? QStringLiteral("Text25(2)") : QStringLiteral("Text14");
 }
 
-diaDryftTermiczny::diaDryftTermiczny(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+diaDryftTermiczny::diaDryftTermiczny(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
     DesignWindow(this, WindowName::diaDryftTermiczny, 8700, 4500, Caption::Literal("Temperature compensation"));
     const int height = PlaceTable(this, 120, 120,
                                   {Caption::Literal("Gaz"), Caption::Literal("Signal"), Caption::Literal("Capture")});
@@ -112,11 +112,6 @@ void diaDryftTermiczny::Command1_Click() {
                                   ctx_.text(QStringLiteral("Txt_Warning")), MsgButtons::YesNo, MsgIcon::Warning);
     if (answer == MsgResult::Yes)
         close();
-}
-
-void diaDryftTermiczny::done(int result) {
-    if (!RefuseCloseWhileBusy(ctx_, this))
-        QDialog::done(result);
 }
 
 } // namespace tervo

@@ -2,7 +2,7 @@
 
 #include "ir_module/TemperatureTable.h"
 
-#include <QDialog>
+#include "link/ServiceWindow.h"
 
 class QLabel;
 class QPushButton;
@@ -16,7 +16,7 @@ class AppContext;
 // boxes by the Capture buttons, written whole by Save. The caller is CoreState::CallerForm; its live
 // reading is paused while the dialog talks to the unit and afterwards left as it was. Keeps its
 // designed captions.
-class diaDryftTermiczny : public QDialog, public TemperatureTableControls {
+class diaDryftTermiczny : public ServiceDialog, public TemperatureTableControls {
     Q_OBJECT
 public:
     explicit diaDryftTermiczny(AppContext& ctx, QWidget* parent = nullptr);
@@ -34,13 +34,9 @@ public:
     // Capture into point i of a set: the caller's live signal and temperature texts, unchanged.
     void Capture(int set, int point);
 
-protected:
-    void done(int result) override;
-
 private:
     void ReadTable();
 
-    AppContext& ctx_;
 };
 
 // The object name of the caller's temperature box the captures read: "Text25(2)" for the stand-alone

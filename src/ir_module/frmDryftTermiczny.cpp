@@ -39,7 +39,7 @@ bool CallerReads(AppContext& ctx) {
 
 } // namespace
 
-frmDryftTermiczny::frmDryftTermiczny(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+frmDryftTermiczny::frmDryftTermiczny(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
     DesignWindow(this, WindowName::frmDryftTermiczny, 8940, 5400, "frmDrTerm_001");
     Place(cbOnOffTempCorr, this, "cbOnOffTempCorr", {120, 120, 6000, 315}, "frmDrTerm_004");
     Place(frmMultiPoint, this, "frmMultiPoint", {120, 540, 8700, 4260}, "frmZS_004");
@@ -151,11 +151,6 @@ void frmDryftTermiczny::btnSave_Click() {
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_020"));
     else
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_019"), MsgButtons::Ok, MsgIcon::Critical);
-}
-
-void frmDryftTermiczny::done(int result) {
-    if (!RefuseCloseWhileBusy(ctx_, this))
-        QDialog::done(result);
 }
 
 } // namespace tervo

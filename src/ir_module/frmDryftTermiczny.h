@@ -2,7 +2,7 @@
 
 #include "ir_module/TemperatureTable.h"
 
-#include <QDialog>
+#include "link/ServiceWindow.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -16,7 +16,7 @@ class AppContext;
 // diaDryftTermiczny, read with the module's own frames, plus the switch of the module's multipoint
 // temperature correction (cell 64 byte 2), which the editing controls follow. Capture, Save, Default
 // and the switch are for the service level.
-class frmDryftTermiczny : public QDialog, public TemperatureTableControls {
+class frmDryftTermiczny : public ServiceDialog, public TemperatureTableControls {
     Q_OBJECT
 public:
     explicit frmDryftTermiczny(AppContext& ctx, QWidget* parent = nullptr);
@@ -32,15 +32,11 @@ public:
     void cbOnOffTempCorr_Click();
     void Capture(int set, int point);
 
-protected:
-    void done(int result) override;
-
 private:
     void ReadTable();
     // The editing controls are enabled exactly while the switch is ticked.
     void FollowSwitch();
 
-    AppContext& ctx_;
     bool loading_ = true;
 };
 

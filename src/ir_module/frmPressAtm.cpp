@@ -73,7 +73,7 @@ void SelectAllSoon(QLineEdit* box) {
 
 } // namespace
 
-frmPressAtm::frmPressAtm(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+frmPressAtm::frmPressAtm(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
     const int tableBottom = Row(N) + 100;
     const int multipointTop = 2200;
     const int bottom = multipointTop + tableBottom + ButtonHeight + 300;
@@ -544,16 +544,14 @@ void frmPressAtm::cmdClose_Click() {
     reject();
 }
 
-void frmPressAtm::done(int result) {
-    if (RefuseCloseWhileBusy(ctx_, this))
-        return;
+bool frmPressAtm::Unload(bool) {
     if (!unloaded_) {
         unloaded_ = true;
         timer1_->stop();
         ctx_.get<CoreState>().OperationBusy = false;
         emit ctx_.notifier().UpdateMainMenus();
     }
-    QDialog::done(result);
+    return true;
 }
 
 } // namespace tervo

@@ -2,7 +2,7 @@
 
 #include "ir_module/PressureCompensation.h"
 
-#include <QDialog>
+#include "link/ServiceWindow.h"
 
 #include <array>
 #include <memory>
@@ -27,7 +27,7 @@ class LiveReading;
 // readings can be captured from the live values. A multipoint save sorts the table, writes every cell
 // and compares each with the module's echo before the store command. It leaves AtmosphericPressure
 // and PressureLocked for its caller.
-class frmPressAtm : public QDialog {
+class frmPressAtm : public ServiceDialog {
     Q_OBJECT
 public:
     explicit frmPressAtm(AppContext& ctx, QWidget* parent = nullptr);
@@ -85,8 +85,9 @@ public:
     void ShowTable(const PressureTable& table);
 
 protected:
-    void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Stops the reading and frees the menus when the window closes.
+    bool Unload(bool byProgram) override;
 
 private:
     void ReadSettings();
@@ -100,7 +101,6 @@ private:
     // The value of a word cell's bytes 0 and 1.
     static int WordValue(const std::array<uint8_t, 4>& data);
 
-    AppContext& ctx_;
     std::unique_ptr<LiveReading> timer1_;
     bool onePoint_ = false;
     int decimals_ = 0;

@@ -49,7 +49,7 @@ constexpr qreal MarkerSize = 9;
 
 } // namespace
 
-frmRaport::frmRaport(AppContext& ctx, QWidget* parent) : QWidget(parent, Qt::Window), ctx_(ctx) {
+frmRaport::frmRaport(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent, OnClose::Nothing) {
     DesignWindow(this, WindowName::frmRaport, 14400, 8400, "frmRap_001");
     Place(Label16, this, "Label16", {120, 120, 6000, 345}, "frmRap_002");
     Place(lblDate, this, "lblDate", {120, 480, 6000, 285});
@@ -139,6 +139,11 @@ void ShowCurveReport(AppContext& ctx, QWidget* owner) {
         return;
     }
     ctx.windows().open(name, GetShowStyle(ctx), owner);
+}
+
+void RedrawOpenCurveReport(AppContext& ctx) {
+    if (auto* open = qobject_cast<frmRaport*>(ctx.windows().find(QString::fromLatin1(WindowName::frmRaport))))
+        open->WypelnijWykres();
 }
 
 void ShowCurveReportAfterQuarelRun(AppContext& ctx) {

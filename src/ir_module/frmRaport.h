@@ -2,6 +2,8 @@
 
 #include "ir_module/CurveReport.h"
 
+#include "link/ServiceWindow.h"
+
 #include <QWidget>
 
 #include <array>
@@ -20,7 +22,7 @@ class XYChart;
 // being serviced, each with its calibration points, drawn from the shared calibration tables as
 // signal over concentration. Check boxes switch each line and each set of points; any change redraws.
 // The window only displays: it talks to no unit and writes nothing.
-class frmRaport : public QWidget {
+class frmRaport : public ServiceWindow {
     Q_OBJECT
 public:
     explicit frmRaport(AppContext& ctx, QWidget* parent = nullptr);
@@ -44,7 +46,6 @@ public:
     const CurveReportData& Shown() const { return shown_; }
 
 private:
-    AppContext& ctx_;
     CurveReportData shown_;
 };
 
@@ -54,6 +55,8 @@ void ShowCurveReport(AppContext& ctx, QWidget* owner);
 // The report after a quarel calibration run: the calculated curve and its points are ticked, the open
 // report redrawn; shown without an owner.
 void ShowCurveReportAfterQuarelRun(AppContext& ctx);
+// Redraws the open report from the tables (nothing when none is open).
+void RedrawOpenCurveReport(AppContext& ctx);
 // The report for the two-point wizard's "Wykres": the open one only gets the focus; otherwise it opens without
 // the calculated curve (its frame hidden, its two boxes cleared).
 void ShowCurveReportWithoutCalculation(AppContext& ctx, QWidget* owner);

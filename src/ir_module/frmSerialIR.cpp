@@ -37,7 +37,7 @@ QString SerialText(quint32 serial) {
 
 } // namespace
 
-frmSerialIR::frmSerialIR(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+frmSerialIR::frmSerialIR(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
     DesignWindow(this, WindowName::frmSerialIR, 3900, 1980, "frmSer_001");
     Place(Label1, this, "Label1", {120, 120, 3600, 285}, "frmSer_001");
     Place(Text1, this, "Text1", {120, 480, 2040, 345});
@@ -108,11 +108,6 @@ void frmSerialIR::Command2_Click() {
 
 void frmSerialIR::Command1_Click() {
     close();
-}
-
-void frmSerialIR::done(int result) {
-    if (!RefuseCloseWhileBusy(ctx_, this))
-        QDialog::done(result);
 }
 
 } // namespace tervo

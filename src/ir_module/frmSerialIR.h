@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "link/ServiceWindow.h"
 
 #include <optional>
 
@@ -16,7 +16,7 @@ class AppContext;
 // in one whole-cell write, is read back, and the stored number goes into the caller's serial box
 // Text13. The callers are the quarel infrared window and the electrochemical and temperature module
 // windows.
-class frmSerialIR : public QDialog {
+class frmSerialIR : public ServiceDialog {
     Q_OBJECT
 public:
     explicit frmSerialIR(AppContext& ctx, QWidget* parent = nullptr);
@@ -36,12 +36,6 @@ public:
 
     // The serial number of a text (rounded to a whole number), or nothing when out of range.
     static std::optional<quint32> SerialOfText(const QString& text);
-
-protected:
-    void done(int result) override;
-
-private:
-    AppContext& ctx_;
 };
 
 } // namespace tervo

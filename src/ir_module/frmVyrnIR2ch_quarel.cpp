@@ -14,6 +14,7 @@
 #include "core/WindowRegistry.h"
 #include "ir_module/IrCalibrationRun.h"
 #include "ir_module/IrModuleState.h"
+#include "ir_module/frmRaport.h"
 #include "link/Commands.h"
 #include "link/Connect.h"
 #include "link/LinkState.h"
@@ -30,6 +31,7 @@
 #include <QPushButton>
 
 #include <cmath>
+#include <memory>
 
 namespace tervo {
 
@@ -834,10 +836,17 @@ void frmVyrnIR2ch_quarel::Command4_Click() {
     const OperationScope operation(ctx_, this);
     const LiveReadingPause pause(*timer1_);
     CalibrationGrid grid = GridOfControls();
+    // The run shows the report once, with its curve ticked; later in the run it is only redrawn.
+    auto shown = std::make_shared<bool>(false);
     IrRunWindow window{.buttons = ReaderWindow(),
                        .WypelnijWykres =
-                           [this] {
-                               ctx_.windows().open(QString::fromLatin1(WindowName::frmRaport), GetShowStyle(ctx_), this);
+                           [this, shown] {
+                               if (*shown) {
+                                   RedrawOpenCurveReport(ctx_);
+                                   return;
+                               }
+                               *shown = true;
+                               ShowCurveReportAfterQuarelRun(ctx_);
                            },
                        .ShowPressure = [this](const QString& text) { Text25->setText(text); }};
     quarel::SensorCalibration(ctx_, grid, {Text13->text(), Text6->text(), Text5->text()}, window);

@@ -68,7 +68,20 @@ bool LiveReading::readNow() {
         ctx_.get<CoreState>().OperationBusy = false;
     if (threw)
         emit failed(error);
+    // The actions asked for while the tick waited run now, each as its own handler would.
+    while (self && !inReading_ && !afterTick_.isEmpty()) {
+        const std::function<void()> action = afterTick_.takeFirst();
+        action();
+    }
     return true;
+}
+
+void LiveReading::afterTick(std::function<void()> action) {
+    if (inReading_) {
+        afterTick_.append(std::move(action));
+        return;
+    }
+    action();
 }
 
 bool LiveReading::eventFilter(QObject* watched, QEvent* event) {

@@ -8,6 +8,7 @@
 // the window refuses a close by the user until the tick has ended. Around a modal dialog, a
 // LiveReadingPause stops the reading and afterwards restores what it found.
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -38,6 +39,13 @@ public:
     // not the timer runs. False when it was skipped.
     bool readNow();
 
+    // A user action that needs the line (a save, a test): it runs now when no tick runs, and right
+    // after the running tick otherwise, in the order asked (a button pressed while the tick waits
+    // for its answer acts after the tick, instead of being refused by the exchange guard).
+    void afterTick(std::function<void()> action);
+    // True while a tick runs (it may be waiting for its answer).
+    bool inTick() const { return inReading_; }
+
 signals:
     // A reading ended with an exception; the reading has stopped.
     void failed(const QString& error);
@@ -50,6 +58,7 @@ private:
     QTimer timer_;
     std::function<void()> reading_;
     bool inReading_ = false;
+    QList<std::function<void()>> afterTick_;
 };
 
 // Stops a live reading for its lifetime (a modal dialog runs meanwhile) and then starts it again if it

@@ -55,33 +55,28 @@ void EndServiceWindow(AppContext& ctx, bool refresh) {
 }
 
 ServiceWindow::ServiceWindow(AppContext& ctx, QWidget* parent, OnClose onClose)
-    : QWidget(parent), ctx_(ctx), onClose_(onClose) {
+    : KitWindow<QWidget>(ctx, parent), onClose_(onClose) {
     setWindowFlag(Qt::Window);
 }
 
-bool ServiceWindow::CloseByProgram() {
-    closingByProgram_ = true;
-    const bool closed = close();
-    closingByProgram_ = false;
-    return closed;
-}
-
-bool ServiceWindow::Unload(bool) {
-    return true;
-}
-
 void ServiceWindow::closeEvent(QCloseEvent* event) {
-    if (!closingByProgram_ && RefuseCloseWhileBusy(ctx_, this)) {
-        event->ignore();
-        return;
-    }
-    if (!Unload(closingByProgram_)) {
+    if (!MayClose()) {
         event->ignore();
         return;
     }
     if (onClose_ == OnClose::EndServiceWindow)
         EndServiceWindow(ctx_, true);
     event->accept();
+    Closed();
+}
+
+ServiceDialog::ServiceDialog(AppContext& ctx, QWidget* parent) : KitWindow<QDialog>(ctx, parent) {}
+
+void ServiceDialog::done(int result) {
+    if (!MayClose())
+        return;
+    QDialog::done(result);
+    Closed();
 }
 
 } // namespace tervo

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/AppContext.h"
 #include "core/WindowRegistry.h"
 
+#include <QDialog>
 #include <QString>
 #include <QWidget>
 
@@ -55,36 +57,73 @@ bool RefuseCloseWhileBusy(AppContext& ctx, const QObject* window);
 // The end of the program: refused (true) while an exchange or the operation of any window runs.
 bool RefuseQuitWhileBusy(AppContext& ctx);
 
-// Base of the windows the dispatcher and the menus open, for the part of their closing that the
-// main window relies on. While an operation of the window runs (OperationScope with the window) a
-// close by the user is refused and the user told so. Otherwise the window decides in Unload whether
-// it may close (a running reading or unsaved changes can keep it open) and does its own clean-up
-// there; when it may close, the base runs EndServiceWindow(True) unless the window was made without
-// it (some module windows only refresh the menus themselves). A closed window is deleted later, once
-// the handler that closed it has returned.
-class ServiceWindow : public QWidget {
+// The close guard of every window and dialog, for QWidget and QDialog windows alike. While an
+// operation of the window runs (OperationScope with the window) a close by the user (close button,
+// Esc, reject, done) is refused and the user told so ("Txt_BusyClose"). A close ordered by the
+// program (CloseByProgram) keeps its path. Otherwise the window decides in Unload whether it may
+// close (a running reading or unsaved changes can keep it open) and does its own clean-up there.
+// A closed window that the registry opened is deleted once no operation of it runs any more
+// (core/WindowRegistry.h), so no handler of it ever runs on a deleted window.
+// The close itself is handled by ServiceWindow (closeEvent) and ServiceDialog (done); windows write
+// no close handling of their own.
+template <class Base> class KitWindow : public Base {
+public:
+    // Closes the window on the program's behalf: Unload is told so, and the guard lets it through.
+    // False when the window stayed open.
+    bool CloseByProgram() {
+        const bool before = closingByProgram_;
+        closingByProgram_ = true;
+        const bool closed = this->close();
+        closingByProgram_ = before;
+        return closed;
+    }
+
+protected:
+    KitWindow(AppContext& ctx, QWidget* parent) : Base(parent), ctx_(ctx) {}
+
+    // The window's own Unload. Returns false to stay open. byProgram: the program closes the
+    // window, not the user.
+    virtual bool Unload(bool /*byProgram*/) { return true; }
+
+    // Whether the window may close now: the busy guard for the user's close, then Unload.
+    bool MayClose() {
+        if (!closingByProgram_ && RefuseCloseWhileBusy(ctx_, this))
+            return false;
+        return Unload(closingByProgram_);
+    }
+    // The close went through: the registry deletes the window once no operation of it runs.
+    void Closed() { ctx_.windows().closed(this); }
+
+    AppContext& ctx_;
+
+private:
+    bool closingByProgram_ = false;
+};
+
+// Base of the plain windows (QWidget). When it may close, the base runs EndServiceWindow(True)
+// unless the window was made without it (some module windows only refresh the menus themselves).
+class ServiceWindow : public KitWindow<QWidget> {
     Q_OBJECT
 public:
     enum class OnClose { EndServiceWindow, Nothing };
 
     ServiceWindow(AppContext& ctx, QWidget* parent, OnClose onClose = OnClose::EndServiceWindow);
 
-    // Closes the window on the program's behalf: Unload is told so, and a window that refuses the
-    // user while its timer runs lets the program close it. False when the window stayed open.
-    bool CloseByProgram();
-
 protected:
-    // The window's own Unload. Returns false to stay open. byProgram: the program closes the
-    // window, not the user.
-    virtual bool Unload(bool byProgram);
-
-    void closeEvent(QCloseEvent* event) override;
-
-    AppContext& ctx_;
+    void closeEvent(QCloseEvent* event) final;
 
 private:
     OnClose onClose_;
-    bool closingByProgram_ = false;
+};
+
+// Base of the dialogs (QDialog): the close button and Esc end in reject and done, which the guard
+// and Unload decide on.
+class ServiceDialog : public KitWindow<QDialog> {
+    Q_OBJECT
+public:
+    ServiceDialog(AppContext& ctx, QWidget* parent);
+
+    void done(int result) final;
 };
 
 } // namespace tervo

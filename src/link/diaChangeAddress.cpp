@@ -35,7 +35,7 @@ uint8_t AddressByteOf(int device) {
 
 AddressDialog::AddressDialog(AppContext& ctx, QWidget* parent, const char* name, const char* listName,
                              int listWidth, const Caption& label)
-    : QDialog(parent), ctx_(ctx) {
+    : ServiceDialog(ctx, parent) {
     const AddressDialogParts parts = BuildAddressDialog(this, name, listName, listWidth, label);
     Frame1 = parts.Frame1;
     Label1 = parts.Label1;
@@ -48,11 +48,6 @@ AddressDialog::AddressDialog(AppContext& ctx, QWidget* parent, const char* name,
 
 void AddressDialog::Command2_Click() {
     close();
-}
-
-void AddressDialog::done(int result) {
-    if (!RefuseCloseWhileBusy(ctx_, this))
-        QDialog::done(result);
 }
 
 void AddressDialog::ZmienAdres() {

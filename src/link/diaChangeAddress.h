@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "link/ServiceWindow.h"
 
 class QComboBox;
 class QGroupBox;
@@ -14,7 +14,7 @@ class Caption;
 
 // What the two address dialogs share: the frame with its label and address list and the Save and Close
 // buttons (BuildAddressDialog), a close refused while the address change runs, and ZmienAdres.
-class AddressDialog : public QDialog {
+class AddressDialog : public ServiceDialog {
     Q_OBJECT
 public:
     QGroupBox* Frame1 = nullptr;
@@ -32,10 +32,7 @@ protected:
     AddressDialog(AppContext& ctx, QWidget* parent, const char* name, const char* listName, int listWidth,
                   const Caption& label);
     QComboBox* list() const { return list_; }
-    // Refused while the address change runs (RefuseCloseWhileBusy).
-    void done(int result) override;
 
-    AppContext& ctx_;
 
 private:
     QComboBox* list_ = nullptr;

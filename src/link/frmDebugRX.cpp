@@ -8,7 +8,6 @@
 #include "link/FrameLog.h"
 #include "link/LinkState.h"
 
-#include <QCloseEvent>
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -33,7 +32,7 @@ constexpr int ToolbarGap = 700; // twips between the main window's toolbar and t
 
 } // namespace
 
-frmDebugRX::frmDebugRX(AppContext& ctx, QWidget* parent) : QWidget(parent, Qt::Window), ctx_(ctx) {
+frmDebugRX::frmDebugRX(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent, OnClose::Nothing) {
     DesignWindow(this, WindowName::frmDebugRX, WideWidth, WindowHeight, Caption::Literal("Debug RX"));
     Place(Frame1, this, "Frame1", {120, 60, FrameWidth, FrameHeight},
           Caption::Literal("Serial data (last on top)"));
@@ -98,9 +97,9 @@ void frmDebugRX::Form_Unload() {
     disconnect(&ctx_.get<FrameLog>(), nullptr, this, nullptr);
 }
 
-void frmDebugRX::closeEvent(QCloseEvent* event) {
+bool frmDebugRX::Unload(bool) {
     Form_Unload();
-    event->accept();
+    return true;
 }
 
 void frmDebugRX::AddEntry(const QString& entry) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include "link/ServiceWindow.h"
+
 #include <QWidget>
 
 #include <array>
@@ -16,7 +18,7 @@ class AppContext;
 
 // The frame monitor: while it is open, every frame the exchanges send and every answer they accept
 // is written into its log, newest entry on top, at most 1000 lines. Two copy boxes keep snapshots.
-class frmDebugRX : public QWidget {
+class frmDebugRX : public ServiceWindow {
     Q_OBJECT
 public:
     explicit frmDebugRX(AppContext& ctx, QWidget* parent = nullptr);
@@ -39,7 +41,7 @@ public:
     void Command3_Click(int index);
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    bool Unload(bool byProgram) override;
 
 private:
     void Form_Load();
@@ -50,7 +52,6 @@ private:
     void ShowWide(bool wide);
     void Timer1_Timer();
 
-    AppContext& ctx_;
     std::array<QString, 3> texts_;
     int narrowWidth_ = 0;
     int wideWidth_ = 0;

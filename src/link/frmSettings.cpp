@@ -115,7 +115,7 @@ constexpr int DiscoveredSerialRole = Qt::UserRole + 1;
 
 } // namespace
 
-frmSettings::frmSettings(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+frmSettings::frmSettings(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
     setObjectName(WindowName::frmSettings);
     buildControls();
     connect(&ctx_.notifier(), &AppNotifier::NetworkScanRunning, this, &frmSettings::ShowNetworkScan);
@@ -286,20 +286,9 @@ void frmSettings::Form_Unload() {
     ls.SettingsWindowOpen = false;
 }
 
-void frmSettings::closeEvent(QCloseEvent* event) {
-    if (!closingItself_ && RefuseCloseWhileBusy(ctx_, this)) {
-        event->ignore();
-        return;
-    }
+bool frmSettings::Unload(bool) {
     Form_Unload();
-    QDialog::closeEvent(event);
-}
-
-void frmSettings::done(int result) {
-    if (!closingItself_ && RefuseCloseWhileBusy(ctx_, this))
-        return;
-    Form_Unload();
-    QDialog::done(result);
+    return true;
 }
 
 void frmSettings::Localise() {
@@ -348,9 +337,7 @@ bool frmSettings::TakePortName() {
     const QString name = cboCOMM->currentText().trimmed();
     if (name.isEmpty()) {
         // The window closes itself as the last step of the handler that runs.
-        closingItself_ = true;
-        close();
-        closingItself_ = false;
+        CloseByProgram();
         return false;
     }
     ctx_.get<LinkState>().ComPortName = name;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "link/ServiceWindow.h"
 
 #include <array>
 
@@ -24,7 +24,7 @@ class AppContext;
 // an RS485 network, or a unit found on the LAN and reached over TCP), the language, and at the service
 // and factory levels the protocol of a stand-alone sensor (the units' own or MODBUS RTU) and the
 // addresses of the units. Modal; it stays open after OK.
-class frmSettings : public QDialog {
+class frmSettings : public ServiceDialog {
     Q_OBJECT
 public:
     explicit frmSettings(AppContext& ctx, QWidget* parent = nullptr);
@@ -110,9 +110,8 @@ public:
     int discoveryCountdown() const { return countdown_; }
 
 protected:
-    // Both refuse a close by the user while an operation of the window runs (RefuseCloseWhileBusy).
-    void closeEvent(QCloseEvent* event) override;
-    void done(int result) override;
+    // The window's clean-up when it closes (the settings kept, the discovery stopped).
+    bool Unload(bool byProgram) override;
 
 private:
     void buildControls();
@@ -134,12 +133,10 @@ private:
     void SwitchSensorToModbus();
     void ShowPortPanel();
 
-    AppContext& ctx_;
     int countdown_ = 0;
     int languageClicks_ = 0;
     bool discoveryHourglass_ = false;
     bool unloaded_ = false;
-    bool closingItself_ = false; // a close by the window's own handler, not by the user
 };
 
 } // namespace tervo

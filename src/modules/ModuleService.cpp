@@ -200,7 +200,8 @@ bool ResultsCsv::record(const QStringList& header, const QStringList& values, co
         return text + QStringLiteral("\r\n");
     };
     QString text;
-    if (!headerWritten_)
+    // The header opens every recording of the window and every file created meanwhile.
+    if (!headerWritten_ || !QFileInfo::exists(path_))
         text += QStringLiteral("\r\n") + line(header);
     text += line(QStringList{now.toString(QStringLiteral("hh:mm:ss"))} + values);
     const bool written = AppendToFile(path_, text.toUtf8(), error);

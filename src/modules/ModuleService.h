@@ -230,7 +230,8 @@ bool AppendToFile(const QString& path, const QByteArray& bytes, QString* error =
 
 // The results file of the electrochemical module windows: every field between double quotes and
 // followed by ";", lines ending in CR LF; an empty line and the header before the first line of every
-// opening of the window, then the time of day "hh:mm:ss" and the values. Appended to and closed after
+// opening of the window and whenever the file is created, then the time of day "hh:mm:ss" and the
+// values. Appended to and closed after
 // every line, as ReadingsCsv.
 class ResultsCsv {
 public:

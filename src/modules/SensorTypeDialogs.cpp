@@ -283,7 +283,16 @@ void diaSensorPressAbs::cmdSave_Click() {
 
 bool diaSensorPressAbs::SaveRangeAndDecimals(const ChannelRange& range) {
     const OperationScope operation(ctx_, this);
-    return WriteRange(range) && ZapiszDPDoEEPROM(1);
+    // The range, then the decimal-point byte (tenths) written and read back, then the range read back:
+    // the range counts in tenths only once the unit holds that byte.
+    const CellBytes b = *range.bytes();
+    WriteCellData(ctx_, ChannelBlockCell(channel_, 1), b[0], b[1], b[2], b[3]);
+    if (ctx_.get<LinkState>().LinkFailed)
+        return false;
+    if (!ZapiszDPDoEEPROM(1))
+        return false;
+    const CellRead back = ReadCell(ctx_, ChannelBlockCell(channel_, 1));
+    return back.ok && back.d == b;
 }
 
 // ---- Temperature ----

@@ -54,7 +54,7 @@ std::optional<double> BoxNumber(const QLineEdit* box) {
 
 } // namespace
 
-diaTypElch::diaTypElch(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+diaTypElch::diaTypElch(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
     DesignWindow(this, WindowName::diaTypElch, 6000, 4200, "frmTEL_001");
     Place(Frame1, this, "Frame1", {120, 120, 2700, 2800}, "frmTEL_002");
     for (int i = 0; i < 10; ++i)
@@ -194,11 +194,6 @@ bool diaTypElch::WriteSettings(int zeroShift) {
     }
     SendStoreSettings(ctx_);
     return true;
-}
-
-void diaTypElch::done(int result) {
-    if (!RefuseCloseWhileBusy(ctx_, this))
-        QDialog::done(result);
 }
 
 } // namespace tervo

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "link/ServiceWindow.h"
 
 #include <array>
 
@@ -19,7 +19,7 @@ class AppContext;
 // device units (sngRange, sngZeroShift) and shown scaled by the chosen decimal point. Save checks
 // the boxes, writes range, zero shift, gas, unit and decimal point, stores and reloads the module
 // window; the dialog stays open.
-class diaTypElch : public QDialog {
+class diaTypElch : public ServiceDialog {
     Q_OBJECT
 public:
     explicit diaTypElch(AppContext& ctx, QWidget* parent = nullptr);
@@ -53,14 +53,12 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void done(int result) override;
 
 private:
     // The chosen decimal-point option, 0 when none.
     int DecimalOption() const;
     bool WriteSettings(int zeroShift);
 
-    AppContext& ctx_;
 };
 
 } // namespace tervo

@@ -28,6 +28,8 @@
 #include <QRadioButton>
 #include <QTabBar>
 
+#include <tuple>
+
 namespace tervo {
 
 namespace {
@@ -239,19 +241,15 @@ bool frmAnaInUser::ReadModuleSettings() {
             return false;
         ChannelIsCurrent[i] = (*descriptor)[1] == 1 ? 1 : 0;
         optType[ChannelIsCurrent[i] == 1 ? i + Inputs : i]->setChecked(true);
-        const std::pair<QLineEdit*, int> signals24[] = {{txtZeroSignal[i], 9}, {txtURefSignal[i], 6}, {txtIRefSignal[i], 7}};
-        const std::pair<QLineEdit*, int> values16[] = {{txtURef[i], 3}, {txtIRef[i], 4}};
-        for (const auto& [box, k] : signals24) {
+        // The zero signal, then each reference before its signal; references are 16-bit, signals 24-bit.
+        const std::tuple<QLineEdit*, int, bool> cells[] = {{txtZeroSignal[i], 9, true},  {txtURef[i], 3, false},
+                                                           {txtURefSignal[i], 6, true},  {txtIRef[i], 4, false},
+                                                           {txtIRefSignal[i], 7, true}};
+        for (const auto& [box, k, signal24] : cells) {
             const auto d = read(ChannelBlockCell(i, k));
             if (!d)
                 return false;
-            box->setText(GroupedText(Signed24Of(*d)));
-        }
-        for (const auto& [box, k] : values16) {
-            const auto d = read(ChannelBlockCell(i, k));
-            if (!d)
-                return false;
-            box->setText(GroupedText(Signed16Of(*d)));
+            box->setText(GroupedText(signal24 ? Signed24Of(*d) : Signed16Of(*d)));
         }
         const auto avr = read(ChannelBlockCell(i, ChannelCell::AveragingTime));
         if (!avr)

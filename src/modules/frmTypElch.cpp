@@ -71,7 +71,7 @@ std::optional<int> frmTypElch::OptionOfGasCode(int code) {
     return std::nullopt;
 }
 
-frmTypElch::frmTypElch(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+frmTypElch::frmTypElch(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
     DesignWindow(this, WindowName::frmTypElch, 6600, 4500, "frmTEL_001");
     Place(Frame1, this, "Frame1", {120, 120, 2700, 3600}, "frmTEL_002");
     for (int i = 0; i <= NoGasIndex; ++i)
@@ -294,11 +294,6 @@ bool frmTypElch::WriteSettings(int range, int zeroShift, int co) {
 
 void frmTypElch::CancelButton_Click() {
     reject();
-}
-
-void frmTypElch::done(int result) {
-    if (!RefuseCloseWhileBusy(ctx_, this))
-        QDialog::done(result);
 }
 
 } // namespace tervo

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "link/ServiceWindow.h"
 
 #include <array>
 #include <optional>
@@ -21,7 +21,7 @@ class AppContext;
 // Save checks every box first, then writes each setting, reads it back and compares the unit,
 // decimal-point code and gas; it ends with the store command and closes. A failed check or compare
 // keeps the dialog open, and the store command is not sent.
-class frmTypElch : public QDialog {
+class frmTypElch : public ServiceDialog {
     Q_OBJECT
 public:
     explicit frmTypElch(AppContext& ctx, QWidget* parent = nullptr);
@@ -70,9 +70,6 @@ public:
     // The selected gas option, or -1.
     int SelectedGasOption() const;
 
-protected:
-    void done(int result) override;
-
 private:
     void SelectGasOption(int index);
     // Writes the checked settings in their order; false when a compare failed (its box shown).
@@ -85,7 +82,6 @@ private:
     // The check failure box: the two texts one under the other.
     void CheckFailed(const char* first, const char* second);
 
-    AppContext& ctx_;
 };
 
 } // namespace tervo

@@ -4,6 +4,7 @@
 #include <QIODevice>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -124,16 +125,31 @@ bool LoggerDatabase::DB_Initialize(const QString& path) {
         return true;
     QSqlDatabase db = QSqlDatabase::contains(name_) ? QSqlDatabase::database(name_, false)
                                                     : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+    lastError_.clear();
+    readOnly_ = false;
     // A path that exists but is no file (a folder) is never opened as the database.
-    if (QFileInfo::exists(path) && !DatabaseFileExists(path))
+    if (QFileInfo::exists(path) && !DatabaseFileExists(path)) {
+        lastError_ = QStringLiteral("not a file");
         return false;
+    }
     db.setDatabaseName(path);
-    if (!db.open())
+    // A lock held by another program fails a statement at once with the reason instead of freezing
+    // the window; a file that may not be written is opened for reading.
+    const QFileInfo info(path);
+    const bool writable = info.exists() ? info.isWritable() && QFileInfo(info.absolutePath()).isWritable() : true;
+    db.setConnectOptions(writable ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=0")
+                                  : QStringLiteral("QSQLITE_BUSY_TIMEOUT=0;QSQLITE_OPEN_READONLY"));
+    readOnly_ = !writable;
+    if (!db.open()) {
+        lastError_ = db.lastError().text();
         return false;
+    }
     if (!DB_Create()) {
         db.close();
         return false;
     }
+    if (readOnly_ && lastError_.isEmpty())
+        lastError_ = QStringLiteral("read-only");
     return true;
 }
 
@@ -149,25 +165,52 @@ bool LoggerDatabase::DatabaseReady() const {
 bool LoggerDatabase::DB_Create() {
     QSqlDatabase db = QSqlDatabase::database(name_, false);
     QSqlQuery q(db);
+    const auto fail = [this](const QSqlError& error) {
+        lastError_ = error.text();
+        return false;
+    };
     // Reading the version is the first access: a file that is not SQLite fails here.
     if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
-        return false;
+        return fail(q.lastError());
     const int version = q.value(0).toInt();
-    if (version > SchemaVersion)
-        return false; // written by a newer program
-    if (!db.transaction())
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                               "('T_Session', 'T_Result')")) ||
+        !q.next())
+        return fail(q.lastError());
+    const bool tablesThere = q.value(0).toInt() == 2;
+    q.finish();
+    if (version > SchemaVersion) {
+        // Written by a newer program: read, never changed.
+        if (!tablesThere) {
+            lastError_ = QStringLiteral("newer schema");
+            return false;
+        }
+        readOnly_ = true;
+        lastError_ = QStringLiteral("newer schema, read only");
+        return true;
+    }
+    // Nothing to create or upgrade: the file is only read.
+    if (version == SchemaVersion && tablesThere)
+        return true;
+    if (readOnly_) {
+        lastError_ = QStringLiteral("read-only, and the tables are missing");
         return false;
+    }
+    if (!db.transaction())
+        return fail(db.lastError());
     for (const char* statement : SchemaStatements) {
         if (!q.exec(QString::fromLatin1(statement))) {
+            const QSqlError error = q.lastError();
             db.rollback();
-            return false;
+            return fail(error);
         }
     }
     if (!q.exec(QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion))) {
+        const QSqlError error = q.lastError();
         db.rollback();
-        return false;
+        return fail(error);
     }
-    return db.commit();
+    return db.commit() || fail(db.lastError());
 }
 
 std::optional<QList<LoggerSession>> LoggerDatabase::LoadSessions() {
@@ -312,11 +355,13 @@ LoggerDatabase::SaveResult LoggerDatabase::ResultSaveToDataBase(const DecodedLog
                                                                 const SaveProgress& progress, qint64* stored) {
     if (stored)
         *stored = 0;
-    if (!DatabaseReady())
+    if (!DatabaseReady() || readOnly_)
         return SaveResult::Failed;
     QSqlDatabase db = QSqlDatabase::database(name_, false);
-    if (!db.transaction())
+    if (!db.transaction()) {
+        lastError_ = db.lastError().text();
         return SaveResult::Failed;
+    }
     // The work list: the caller's list changes only when the save is committed.
     QList<LoggerSession> work = sessions;
     const auto fail = [&db](SaveResult result) {

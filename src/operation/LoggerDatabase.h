@@ -71,9 +71,17 @@ public:
     LoggerDatabase(const LoggerDatabase&) = delete;
     LoggerDatabase& operator=(const LoggerDatabase&) = delete;
 
-    // Opens (creating when missing) the database file and its tables and indexes. False when the
-    // file cannot be opened or is not a data-logger database.
+    // Opens (creating when missing) the database file and its tables and indexes. A database whose
+    // tables are there in the current version is only read on opening, so that a file this program
+    // may not write (read-only, locked by another program) still shows its sessions; one written by
+    // a newer program is opened read only. False when the file cannot be opened or is not a
+    // data-logger database; lastError says why.
     bool DB_Initialize(const QString& path);
+    // Why the last open or save failed (locked, read-only, newer schema, not a database), or why the
+    // database is read only.
+    QString lastError() const { return lastError_; }
+    // Opened read only: saves are refused.
+    bool readOnly() const { return readOnly_; }
     // The connection is open and the tables are there.
     bool DatabaseReady() const;
     // True when the path names an existing file (not a folder).
@@ -119,6 +127,8 @@ private:
     int MaxSessionNumber();
 
     QString name_;
+    QString lastError_;
+    bool readOnly_ = false;
 };
 
 } // namespace tervo

@@ -15,12 +15,14 @@
 #include "link/Scan.h"
 #include "variables/VariableState.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
 #include <QFile>
+#include <QSaveFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineSeries>
@@ -30,6 +32,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -70,6 +73,65 @@ QTableWidgetItem* Cell(const QString& text) {
 
 } // namespace
 
+// The records of the loaded session as the records tab shows them: number, time, value with its
+// unit, status. The texts are made only for the rows the view draws, so that a session of hundreds
+// of thousands of records costs no more than its records.
+class LoggerRecordModel : public QAbstractTableModel {
+public:
+    LoggerRecordModel(AppContext& ctx, QObject* parent) : QAbstractTableModel(parent), ctx_(ctx) {}
+
+    void setRecords(const QList<LoggerRecord>* records, const QString& unit, const QString& statusOff) {
+        beginResetModel();
+        records_ = records;
+        unit_ = unit;
+        statusOff_ = statusOff;
+        endResetModel();
+    }
+    void setCaptions(const QStringList& captions) {
+        captions_ = captions;
+        emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(captions_.size()) - 1);
+    }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() || records_ == nullptr ? 0 : static_cast<int>(records_->size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(captions_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || records_ == nullptr || index.row() >= records_->size())
+            return {};
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+        if (role != Qt::DisplayRole)
+            return {};
+        const LoggerRecord& r = records_->at(index.row());
+        switch (index.column()) {
+        case 0:
+            return QString::number(index.row() + 1);
+        case 1:
+            return frmDataLogger::DisplayTime(r.time);
+        case 2:
+            return FormatRawValue(ctx_, r.valueOrNoValue(), r.decimalCode) + u' ' + unit_;
+        case 3:
+            return r.status == 1 ? QStringLiteral("---") : statusOff_;
+        default:
+            return {};
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < captions_.size())
+            return captions_.at(section);
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+private:
+    AppContext& ctx_;
+    const QList<LoggerRecord>* records_ = nullptr;
+    QString unit_;
+    QString statusOff_;
+    QStringList captions_;
+};
+
 frmDataLogger::frmDataLogger(AppContext& ctx, QWidget* parent)
     : ServiceWindow(ctx, parent),
       db_(QStringLiteral("datalogger_%1").arg(reinterpret_cast<quintptr>(this), 0, 16)) {
@@ -84,8 +146,10 @@ frmDataLogger::frmDataLogger(AppContext& ctx, QWidget* parent)
     };
     gridSession = new QTableWidget(this);
     gridSession->setObjectName(QStringLiteral("gridSession"));
-    gridRecords = new QTableWidget(this);
+    gridRecords = new QTableView(this);
     gridRecords->setObjectName(QStringLiteral("gridRecords"));
+    recordModel_ = new LoggerRecordModel(ctx_, gridRecords);
+    gridRecords->setModel(recordModel_);
 
     chart_ = new QChart();
     chart_->legend()->hide();
@@ -186,7 +250,7 @@ void frmDataLogger::Form_Load() {
 void frmDataLogger::InitDatabase() {
     // The database is created on first use; the window opens either way.
     if (!db_.DB_Initialize(DatabasePath()))
-        ctx_.ui().message(QStringLiteral("Database Disconnect!"));
+        ctx_.ui().message(QStringLiteral("Database Disconnect!\n") + DatabasePath() + u'\n' + db_.lastError());
 }
 
 void frmDataLogger::LocaliseDataLogger() {
@@ -248,7 +312,7 @@ void frmDataLogger::gridSession_LostFocus() {
 }
 
 void frmDataLogger::gridRecords_LostFocus() {
-    for (int c = 0; c < RecordColumnCount && c < gridRecords->columnCount(); ++c)
+    for (int c = 0; c < RecordColumnCount && c < recordModel_->columnCount(); ++c)
         RecordColumns[c].width = ToTwips(gridRecords->columnWidth(c));
 }
 
@@ -313,7 +377,16 @@ void frmDataLogger::PrepareSessionGrid() {
 
 void frmDataLogger::PrepareRecordGrid() {
     gridRecords_LostFocus();
-    PrepareGrid(gridRecords, RecordColumns);
+    recordModel_->setRecords(nullptr, {}, {});
+    QStringList captions;
+    for (const GridColumnSetting& c : RecordColumns)
+        captions << c.caption;
+    recordModel_->setCaptions(captions);
+    gridRecords->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    gridRecords->setWordWrap(true);
+    gridRecords->verticalHeader()->hide();
+    for (int c = 0; c < RecordColumnCount; ++c)
+        gridRecords->setColumnWidth(c, Twips(RecordColumns[static_cast<std::size_t>(c)].width));
     gridRecords->setSelectionBehavior(QAbstractItemView::SelectItems);
 }
 
@@ -421,6 +494,7 @@ bool frmDataLogger::ResultReadFromDevice() {
             [this] { ProgressBar1->setValue(ProgressBar1->value() + 1); });
         if (downloaded) {
             runFlag_ = false;
+            recordModel_->setRecords(nullptr, {}, {});
             records_.clear();
             LoadedSession = 0;
             UpdateLoggerButtons();
@@ -454,7 +528,8 @@ bool frmDataLogger::ResultSaveToDataBase() {
     bool result = false;
     if (!decoded_.records.isEmpty()) {
         if (!db_.DatabaseReady() && !db_.DB_Initialize(DatabasePath())) {
-            ctx_.ui().message(QStringLiteral("No connection to database!"), MsgButtons::Ok, MsgIcon::Critical);
+            ctx_.ui().message(QStringLiteral("No connection to database!\n") + DatabasePath() + u'\n' + db_.lastError(),
+                              MsgButtons::Ok, MsgIcon::Critical);
         } else {
             bool ok = false;
             const quint32 serial = SerialNumberText.toUInt(&ok);
@@ -477,7 +552,9 @@ bool frmDataLogger::ResultSaveToDataBase() {
             const auto saved = db_.ResultSaveToDataBase(decoded_, ok ? serial : 0, sessions_,
                                                         [this] { return runFlag_; }, progress);
             if (saved == LoggerDatabase::SaveResult::Failed)
-                ctx_.ui().messageKey(QStringLiteral("txtPaDr_016"), MsgButtons::Ok, MsgIcon::Warning);
+                ctx_.ui().messageWithKeys(QStringLiteral("txtPaDr_016"),
+                                          Key("txtPaDr_016") + u'\n' + DatabasePath() + u'\n' + db_.lastError(), {},
+                                          {}, MsgButtons::Ok, MsgIcon::Warning);
             result = saved == LoggerDatabase::SaveResult::Stored;
         }
     }
@@ -643,20 +720,10 @@ void frmDataLogger::GridRecordReload() {
         if (!SessionDataLoad()) {
             ctx_.ui().messageKey(QStringLiteral("txtPaDr_022"), MsgButtons::Ok, MsgIcon::Warning);
         } else {
-            const int count = static_cast<int>(records_.size());
-            gridRecords->setRowCount(count);
-            ProgressBar1->setRange(0, count + 2);
-            const QString unit = count > 0 ? PhysicalUnitName(records_.first().unit, ctx_.get<LinkState>().DeviceTypeCode)
-                                           : QString();
-            const QString statusOff = Key("txtPaDr_030");
-            for (int i = 0; i < count; ++i) {
-                const LoggerRecord& r = records_.at(i);
-                gridRecords->setItem(i, 0, Cell(QString::number(i + 1)));
-                gridRecords->setItem(i, 1, Cell(DisplayTime(r.time)));
-                gridRecords->setItem(i, 2, Cell(FormatRawValue(ctx_, r.valueOrNoValue(), r.decimalCode) + u' ' + unit));
-                gridRecords->setItem(i, 3, Cell(r.status == 1 ? QStringLiteral("---") : statusOff));
-                ProgressBar1->setValue(i + 1);
-            }
+            const QString unit = !records_.isEmpty()
+                                     ? PhysicalUnitName(records_.first().unit, ctx_.get<LinkState>().DeviceTypeCode)
+                                     : QString();
+            recordModel_->setRecords(&records_, unit, Key("txtPaDr_030"));
         }
     }
     gridRecords->setUpdatesEnabled(true);
@@ -689,16 +756,30 @@ void frmDataLogger::ExportToCSV() {
     SetBusy(true);
     const WaitCursor wait;
     const LoggerSession& s = sessions_.at(selectedSession_ - 1);
-    QFile file(ExportPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        ctx_.ui().message(QStringLiteral("Don't access to folder or file!"), MsgButtons::Ok, MsgIcon::Critical);
+    // Written beside the target and renamed over it once whole: a failed export leaves the old file.
+    QSaveFile file(ExportPath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        ctx_.ui().message(QStringLiteral("Don't access to folder or file!\n") + ExportPath + u'\n' + file.errorString(),
+                          MsgButtons::Ok, MsgIcon::Critical);
     } else {
         const QString point = QLocale().decimalPoint();
         const auto written = db_.ExportSessionCsv(s.number, GetDecimalsFactor(ctx_, s.decimalCode),
                                                   point.isEmpty() ? QChar(u'.') : point.at(0), file);
-        file.close();
-        if (!written)
-            ctx_.ui().messageKey(QStringLiteral("txtPaDr_022"), MsgButtons::Ok, MsgIcon::Warning);
+        // A full disk can take part of a write without an error: the size on disk is checked too.
+        const bool shortWrite = written && (!file.flush() || file.size() != file.pos());
+        if (!written || shortWrite || !file.commit()) {
+            // The file itself failed (a full disk, for one) or the records could not be read.
+            const bool fileFailed = shortWrite || file.error() != QFileDevice::NoError;
+            const QString reason =
+                file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("No space left on device");
+            file.cancelWriting();
+            if (fileFailed)
+                ctx_.ui().messageWithKeys(QStringLiteral("txtPaDr_036"),
+                                          ctx_.text(QStringLiteral("txtPaDr_036")) + u'\n' + ExportPath + u'\n' + reason,
+                                          {}, {}, MsgButtons::Ok, MsgIcon::Critical);
+            else
+                ctx_.ui().messageKey(QStringLiteral("txtPaDr_022"), MsgButtons::Ok, MsgIcon::Warning);
+        }
     }
     ProgressBar1->setValue(0);
     SetBusy(false);

@@ -21,12 +21,14 @@ class QProgressBar;
 class QPushButton;
 class QScrollBar;
 class QTabWidget;
+class QTableView;
 class QTableWidget;
 class QValueAxis;
 
 namespace tervo {
 
 class AppContext;
+class LoggerRecordModel;
 
 // A column of the window's grids: its heading, its width in twips and the name it stands for.
 struct GridColumnSetting {
@@ -52,7 +54,8 @@ public:
     QTableWidget* gridSession = nullptr;
     QChartView* chartRecords = nullptr;
     QScrollBar* scrollChart = nullptr;
-    QTableWidget* gridRecords = nullptr;
+    // The records through a model that makes each cell's text when the view shows it.
+    QTableView* gridRecords = nullptr;
     QPushButton* btnRead = nullptr;
     QPushButton* btnExport = nullptr;
     QPushButton* btnClose = nullptr;
@@ -131,6 +134,7 @@ private:
     QString ExportPath;
     std::array<GridColumnSetting, SessionColumnCount> SessionColumns{};
     std::array<GridColumnSetting, RecordColumnCount> RecordColumns{};
+    LoggerRecordModel* recordModel_ = nullptr;
     QChart* chart_ = nullptr;
     QLineSeries* series_ = nullptr;
     QCategoryAxis* axisX_ = nullptr; // the records' times under their points

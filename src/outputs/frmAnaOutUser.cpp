@@ -602,7 +602,11 @@ bool frmAnaOutUser::Unload(bool /*byProgram*/) {
                                  MsgIcon::Warning};
     return ConfirmClose(ctx_, loaded_ && unsavedChanges(), question, [this] {
         const OperationScope operation(ctx_, this);
-        return SaveOutputSettings();
+        const bool saved = SaveOutputSettings();
+        if (!saved) // the window stays open with what was typed
+            ctx_.ui().messageKey(QStringLiteral("TxtMsg_049"), MsgButtons::Ok, MsgIcon::Critical,
+                                 QStringLiteral("frmAOU_001"));
+        return saved;
     });
 }
 

@@ -646,25 +646,35 @@ void frmRelays::Command1_Click(int k) {
         flgTestuj = true;
         return;
     }
-    const OperationScope operation(ctx_, this);
-    StartRelayTest(k);
+    // A test pressed while the live pass waits for its answer starts right after the pass.
+    Timer1->afterTick([this, k] {
+        const OperationScope operation(ctx_, this);
+        StartRelayTest(k);
+    });
 }
 
 void frmRelays::Command3_Click() {
     if (ctx_.ui().messageKey(QStringLiteral("Txt_DoYouReally"), MsgButtons::YesNoCancel, MsgIcon::Warning,
                              QStringLiteral("Txt_Warning")) != MsgResult::Yes)
         return;
-    const OperationScope operation(ctx_, this);
-    Timer1->stop();
-    const SaveResult r = SaveRelaySettings(ctx_, values_);
-    emit ctx_.notifier().UpdateMainMenus();
-    if (r.ok)
+    // Pressed while the live pass waits for its answer, the save runs right after the pass.
+    Timer1->afterTick([this] {
+        const OperationScope operation(ctx_, this);
+        Timer1->stop();
+        const bool saved = SaveRelaySettings(ctx_, values_).ok;
+        emit ctx_.notifier().UpdateMainMenus();
+        ShowSaveResult(saved);
+        ReadRelaySettings(ctx_, values_);
+        ShowModeDetails(0);
+        Timer1->start();
+    });
+}
+
+void frmRelays::ShowSaveResult(bool saved) {
+    if (saved)
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_066"), MsgButtons::Ok, MsgIcon::Information, QStringLiteral("frmRel_001"));
     else
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_049"), MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("frmRel_001"));
-    ReadRelaySettings(ctx_, values_);
-    ShowModeDetails(0);
-    Timer1->start();
 }
 
 void frmRelays::Command2_Click() {
@@ -685,7 +695,10 @@ bool frmRelays::Unload(bool /*byProgram*/) {
                                  MsgIcon::Warning};
     const bool closes = ConfirmClose(ctx_, loaded_, question, [this] {
         const OperationScope operation(ctx_, this);
-        return SaveRelaySettings(ctx_, values_).ok;
+        const bool saved = SaveRelaySettings(ctx_, values_).ok;
+        if (!saved)
+            ShowSaveResult(false); // the window stays open with what was typed
+        return saved;
     });
     if (!closes) {
         Timer1->start();

@@ -130,6 +130,8 @@ private:
     void chkFollow4_MouseUp() { chkFollow_MouseUp(3); }
     void Command1_Click(int k);
     void Command3_Click();
+    // The message after a save: stored, or the save failed.
+    void ShowSaveResult(bool saved);
     void Command2_Click();
 
     bool standalone_;

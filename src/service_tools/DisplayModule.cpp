@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace tervo {
 
@@ -109,8 +110,11 @@ QStringList FlashLoaderArguments(const QString& firmwarePath, const QString& ser
             QStringLiteral("0x08000000"), serialDevice};
 }
 
-FlashLoaderResult RunFlashLoader(const QString& program, const QStringList& arguments) {
+FlashLoaderResult RunFlashLoader(const QString& program, const QStringList& arguments,
+                                 const std::function<bool(qint64)>& cancelRequested) {
     FlashLoaderResult result;
+    QByteArray output; // the last FlashLoaderOutputKept bytes
+    qint64 outputBytes = 0;
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
@@ -127,17 +131,38 @@ FlashLoaderResult RunFlashLoader(const QString& program, const QStringList& argu
         if (error == QProcess::FailedToStart)
             end();
     });
-    QObject::connect(&process, &QProcess::readyRead, &loop,
-                     [&] { result.output += QString::fromLocal8Bit(process.readAll()); });
+    const auto cancelIfAsked = [&] {
+        if (result.cancelled || ended || !cancelRequested || !cancelRequested(outputBytes))
+            return;
+        result.cancelled = true;
+        process.terminate();
+        QTimer::singleShot(FlashLoaderKillAfterMs, &process, [&process] { process.kill(); });
+    };
+    const auto take = [&] {
+        const QByteArray bytes = process.readAll();
+        outputBytes += bytes.size();
+        output += bytes;
+        if (output.size() > FlashLoaderOutputKept)
+            output.remove(0, output.size() - FlashLoaderOutputKept);
+    };
+    QObject::connect(&process, &QProcess::readyRead, &loop, [&] {
+        take();
+        cancelIfAsked();
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, cancelIfAsked);
+    poll.start(100);
     process.start();
     if (!ended)
         loop.exec();
+    poll.stop();
     if (process.error() == QProcess::FailedToStart) {
         result.error = process.errorString();
         return result;
     }
     result.started = true;
-    result.output += QString::fromLocal8Bit(process.readAll());
+    take();
+    result.output = QString::fromLocal8Bit(output);
     result.crashed = process.exitStatus() == QProcess::CrashExit;
     if (!result.crashed)
         result.exitCode = process.exitCode();
@@ -148,6 +173,8 @@ QString FlashLoaderReport(const FlashLoaderResult& result) {
     QString text;
     if (!result.started)
         text = QStringLiteral("The flash loader could not be started: ") + result.error;
+    else if (result.cancelled)
+        text = QStringLiteral("The flash loader was cancelled.");
     else if (result.crashed)
         text = QStringLiteral("The flash loader ended abnormally.");
     else

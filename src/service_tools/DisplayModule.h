@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace tervo {
@@ -112,16 +113,26 @@ bool IsRunnableFile(const QString& path);
 // single arguments whatever they hold; the path is made absolute, so it never reads as an option.
 QStringList FlashLoaderArguments(const QString& firmwarePath, const QString& serialDevice);
 
+// How much of a loader's output is kept: its last 64 KB.
+inline constexpr qsizetype FlashLoaderOutputKept = 64 * 1024;
+// How long a loader told to end gets before it is killed.
+inline constexpr int FlashLoaderKillAfterMs = 3000;
+
 // How a loader run ended.
 struct FlashLoaderResult {
     bool started = false; // false: the program could not be started (error says why)
     bool crashed = false;
+    bool cancelled = false; // ended on the user's request
     int exitCode = -1;
     QString error;
-    QString output; // standard output and error, as they came
+    QString output; // the last FlashLoaderOutputKept bytes of standard output and error
 };
-// Runs the loader without a shell and waits for its end, keeping the events flowing.
-FlashLoaderResult RunFlashLoader(const QString& program, const QStringList& arguments);
+// Runs the loader without a shell and waits for its end, keeping the events flowing. cancelRequested
+// (when given) is asked, with the number of output bytes so far, whenever output arrives and a few
+// times a second; once it answers true the loader is told to end, and killed when it has not ended
+// FlashLoaderKillAfterMs later.
+FlashLoaderResult RunFlashLoader(const QString& program, const QStringList& arguments,
+                                 const std::function<bool(qint64 outputBytes)>& cancelRequested = {});
 // The text the window shows at the end of a run: the exit code (or why there is none) and the
 // loader's output.
 QString FlashLoaderReport(const FlashLoaderResult& result);

@@ -7,6 +7,7 @@
 #include "link/LinkState.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QTextStream>
 
 #include <algorithm>
@@ -28,8 +29,9 @@ void SetPage(FlashImageData& image, int page, const PageBytes& bytes) {
 // ---- Files ----
 
 bool WriteFlashImageFile(const QString& path, const FlashImageData& image, bool withTrailer, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Written beside the target and renamed over it once whole: a failed save leaves the old file.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
         if (error)
             *error = file.errorString();
         return false;
@@ -37,10 +39,15 @@ bool WriteFlashImageFile(const QString& path, const FlashImageData& image, bool 
     QByteArray bytes(reinterpret_cast<const char*>(image.data()), FlashImageSize);
     if (withTrailer)
         bytes.append(FlashFileTrailer, '\0');
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    if (!written && error)
-        *error = file.errorString();
-    return written;
+    // A full disk can take part of a write without an error: the size on disk is checked too.
+    const bool whole = file.write(bytes) == bytes.size() && file.flush() && file.size() == bytes.size();
+    if (!whole || !file.commit()) {
+        if (error)
+            *error = file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("No space left on device");
+        file.cancelWriting();
+        return false;
+    }
+    return true;
 }
 
 std::optional<FlashImageData> ReadFlashImageFile(const QString& path, QString* error) {
@@ -245,6 +252,27 @@ int ByteBoxValue(const QString& text, bool hex) {
     return static_cast<int>(std::clamp<qint64>(ByteBoxNumber(text, hex), 0, 255));
 }
 
+std::optional<uint8_t> ByteBoxByte(const QString& text, bool hex) {
+    QString t = text.trimmed();
+    if (hex) {
+        if (t.startsWith(QStringLiteral("&H"), Qt::CaseInsensitive))
+            t = t.mid(2);
+        bool ok = false;
+        const uint value = t.toUInt(&ok, 16);
+        if (!ok || t.isEmpty() || t.size() > 2 || value > 255)
+            return std::nullopt;
+        return static_cast<uint8_t>(value);
+    }
+    bool ok = false;
+    const double d = LocaleNumber(t, &ok);
+    if (!ok || !std::isfinite(d))
+        return std::nullopt;
+    const double rounded = RoundHalfEven(d);
+    if (rounded < 0 || rounded > 255)
+        return std::nullopt;
+    return static_cast<uint8_t>(rounded);
+}
+
 QString ByteBoxText(int value, bool hex) {
     return hex ? FormatHexByte(static_cast<quint8>(value)) : QString::number(value);
 }
@@ -284,6 +312,7 @@ FlashReadResult FlashReadPages(AppContext& ctx, FlashImageData& image, int first
             return r;
         }
         SetPage(image, page, CellDataOfAnswer(ls));
+        r.lastReadPage = page;
     }
     r.complete = true;
     return r;

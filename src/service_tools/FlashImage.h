@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -28,8 +29,18 @@ using PageBytes = std::array<uint8_t, 4>;
 PageBytes PageOf(const FlashImageData& image, int page);
 void SetPage(FlashImageData& image, int page, const PageBytes& bytes);
 
+// The unit an image was read from: its address, slot, type code and serial as the window read them.
+struct FlashImageUnit {
+    int Address = -1;
+    int Slot = -1;
+    int TypeCode = 255;
+    QString Serial;
+    bool operator==(const FlashImageUnit&) const = default;
+};
+
 // What the flash-memory window keeps for the whole run: the image last read from a unit (or loaded
-// from a file) and whether the last read from a unit covered its whole range.
+// from a file), the unit it was read from with the pages that came from that unit, and whether the
+// last read from a unit covered its whole range. An image loaded from a file belongs to no unit.
 struct FlashEEState {
     FlashImageData FlashImage = [] {
         FlashImageData d{};
@@ -37,6 +48,15 @@ struct FlashEEState {
         return d;
     }();
     bool FlashReadComplete = false;
+    std::optional<FlashImageUnit> ImageUnit;
+    std::bitset<FlashPageCount> PagesRead;
+
+    // Whether the image holds this unit's pages (some or all of them).
+    bool BelongsTo(const FlashImageUnit& unit) const { return ImageUnit && *ImageUnit == unit; }
+    // Whether every page of the image was read from this unit.
+    bool WholeImageOf(const FlashImageUnit& unit) const { return BelongsTo(unit) && PagesRead.all(); }
+    // Forgets the image: all bytes 255, no unit, no page read.
+    void Clear() { *this = FlashEEState{}; }
 };
 
 // ---- Files ----
@@ -101,6 +121,9 @@ qint64 ByteBoxNumber(const QString& text, bool hex);
 // A byte box's text read as a byte: hexadecimal or decimal; a text without a number reads 0; a value
 // of 256 or more (however large) gives 255. Negative values give 0.
 int ByteBoxValue(const QString& text, bool hex);
+// A byte box's text as the byte to write: hexadecimal digits ("&H" allowed before them) or a decimal
+// number (rounded) of 0..255; nothing for any other text, so that nothing is written for it.
+std::optional<uint8_t> ByteBoxByte(const QString& text, bool hex);
 // The text of a byte in a byte box: two upper-case hexadecimal digits or decimal.
 QString ByteBoxText(int value, bool hex);
 
@@ -113,6 +136,7 @@ struct FlashReadResult {
     bool complete = false; // every page of the range answered
     bool stopped = false;  // ended by the stop request
     int failedPage = -1;   // the page that did not answer
+    int lastReadPage = -1; // the last page whose bytes went into the image; -1 none
 };
 FlashReadResult FlashReadPages(AppContext& ctx, FlashImageData& image, int first, int last,
                                const std::function<bool()>& stopRequested = {},

@@ -10,6 +10,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+
 namespace tervo {
 
 namespace {
@@ -66,6 +68,13 @@ FtpSettings ReadFtpSettings(AppContext& ctx) {
     return s;
 }
 
+bool FtpCredentialsAllowed(const FtpSettings& settings) {
+    const auto clean = [](const QString& text) {
+        return std::none_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    };
+    return clean(settings.user) && clean(settings.password);
+}
+
 struct FtpClient::Session {
     CURL* handle = nullptr;
     QString server;
@@ -86,6 +95,8 @@ FtpClient::~FtpClient() = default;
 
 int FtpClient::connect(const FtpSettings& settings) {
     session_.reset();
+    if (!FtpCredentialsAllowed(settings))
+        return CURLE_LOGIN_DENIED;
     auto s = std::make_unique<Session>();
     if (s->handle == nullptr)
         return CURLE_FAILED_INIT;

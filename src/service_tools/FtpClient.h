@@ -24,6 +24,9 @@ struct FtpSettings {
 };
 inline constexpr char FtpSection[] = "ModulXDP";
 FtpSettings ReadFtpSettings(AppContext& ctx);
+// False when the user name or the password holds a control character (a line break, a tab, ...):
+// sent in the login it would end the command and start another one on the server.
+bool FtpCredentialsAllowed(const FtpSettings& settings);
 
 // One FTP session: its handle lives from connect until the next connect, close or the end of the
 // object, on every path. Calls block until the server has answered or a time limit ran out.
@@ -35,7 +38,8 @@ public:
     FtpClient& operator=(const FtpClient&) = delete;
 
     // Opens a new session in place of the previous one and logs in (passive mode, no proxy). 0 when
-    // the login succeeded, else libcurl's error number; after a failure nothing stays open.
+    // the login succeeded, else libcurl's error number; after a failure nothing stays open. Credentials
+    // with control characters are refused with CURLE_LOGIN_DENIED before anything is sent.
     int connect(const FtpSettings& settings);
     bool connected() const;
     // Fetches the remote file over the session into the local file, which it replaces only once the

@@ -199,18 +199,27 @@ ReportFileBytes ReportFileBytes::Whole(const QByteArray& data) {
     return f;
 }
 
-bool ReportFileBytes::Read(const QString& path, ReportFileBytes& out) {
+bool ReportFileBytes::Read(const QString& path, ReportFileBytes& out, QString* error) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto failed = [&file, error] {
+        if (error)
+            *error = file.errorString();
         return false;
+    };
+    if (!file.open(QIODevice::ReadOnly))
+        return failed();
     out = {};
     out.size = file.size();
     out.head = file.read(ListingHeadBytes);
+    if (file.error() != QFileDevice::NoError)
+        return failed();
     if (out.size > ListingHeadBytes) {
         out.tailOffset = std::max<qint64>(ListingHeadBytes, out.size - ReportListedRecordBytes);
         if (!file.seek(out.tailOffset))
-            return false;
+            return failed();
         out.tail = file.read(ReportListedRecordBytes);
+        if (file.error() != QFileDevice::NoError)
+            return failed();
     }
     return true;
 }
@@ -246,6 +255,7 @@ ReportHeaderInfo ReadHeaderInfo(const ReportFileBytes& file) {
     if (info.FirmwareNumber < 0) {
         info.FirmwareNumber = 0;
         info.fieldError = true;
+        info.firmwareError = true;
     }
     info.DeviceName = Chars(file, ReportHeader::DeviceName, ReportHeader::DeviceNameChars);
     info.FirmwareText = Chars(file, ReportHeader::FirmwareText, ReportHeader::FirmwareTextChars);

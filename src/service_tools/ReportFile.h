@@ -119,7 +119,8 @@ struct ReportFileBytes {
     // The whole file in memory.
     static ReportFileBytes Whole(const QByteArray& data);
     // Reads what the listing needs of a file: its first 768 bytes and its last 256.
-    static bool Read(const QString& path, ReportFileBytes& out);
+    // False, with the system's reason in error when given, when the file cannot be opened or read.
+    static bool Read(const QString& path, ReportFileBytes& out, QString* error = nullptr);
 };
 
 // What the listing reads of one file's header and of its first and last record.
@@ -138,6 +139,8 @@ struct ReportHeaderInfo {
     QString DeviceName;     // 11 characters
     // A field read "error file info" (the file is damaged).
     bool fieldError = false;
+    // The firmware version is not a number: the records cannot be decoded by the right rules.
+    bool firmwareError = false;
 };
 ReportHeaderInfo ReadHeaderInfo(const ReportFileBytes& file);
 

@@ -136,9 +136,11 @@ bool clsReportsKolva::LoadReportsFromDirectory() {
         classMessageKey(QStringLiteral("frm_flashMMC_042"), MsgIcon::Information);
         return true;
     }
-    const QFileInfoList files =
-        dir.entryInfoList({QStringLiteral("*.mrp")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    // Regular files only: opening a FIFO, a socket or a device named "*.mrp" could wait for ever.
+    const QFileInfoList files = dir.entryInfoList({QStringLiteral("*.mrp")}, QDir::Files | QDir::Hidden, QDir::Name);
     for (const QFileInfo& info : files) {
+        if (!info.isFile())
+            continue;
         ReportFileEntry e;
         e.FileName = info.fileName();
         e.FilePath = dir.filePath(e.FileName);
@@ -147,17 +149,24 @@ bool clsReportsKolva::LoadReportsFromDirectory() {
         e.FileSize = static_cast<double>(info.size());
         e.RecordCount = RecordCountOfSize(info.size());
         ReportFileBytes bytes;
-        if (!ReportFileBytes::Read(e.FilePath, bytes)) {
-            // A file that cannot be read is listed as damaged; the others are still listed.
-            classMessage(QStringLiteral("Error: GetReportInfoFromFile\r\n%1: %2").arg(ErrFileAccess).arg(QStringLiteral("Path/File access error")),
-                         MsgIcon::Critical);
-            bytes = ReportFileBytes{};
+        QString readError;
+        if (!ReportFileBytes::Read(e.FilePath, bytes, &readError)) {
+            // A file that cannot be read is listed as damaged, with one box that gives the reason; the
+            // others are still listed.
+            e.Damaged = true;
+            e.DamageReason = ctx_.text(QStringLiteral("frm_flashMMC_051")) + u' ' + readError;
+            e.SerialNo = e.FirstTime = e.LastTime = e.FirmwareText = e.DeviceName = ErrorFileInfo;
+            ctx_.ui().messageWithKeys(QStringLiteral("frm_flashMMC_051"), e.DamageReason + QStringLiteral("\n") + e.FilePath,
+                                      QString(), ClassTitle, MsgButtons::Ok, MsgIcon::Critical);
+            reports_.push_back(e);
+            continue;
         }
         const ReportHeaderInfo h = ReadHeaderInfo(bytes);
         if (h.damage == ReportHeaderInfo::Damage::TooShort)
             classMessageKey(QStringLiteral("frm_flashMMC_044"), MsgIcon::Information);
         else if (h.damage == ReportHeaderInfo::Damage::Short)
             classMessageKey(QStringLiteral("frm_flashMMC_043"), MsgIcon::Information);
+
         e.SerialNo = h.SerialText;
         e.FirstTime = h.FirstTime;
         e.LastTime = h.LastTime;
@@ -165,6 +174,12 @@ bool clsReportsKolva::LoadReportsFromDirectory() {
         e.FirmwareText = h.FirmwareText;
         e.DeviceName = h.DeviceName;
         e.Damaged = h.fieldError || h.damage != ReportHeaderInfo::Damage::None;
+        if (h.damage == ReportHeaderInfo::Damage::TooShort)
+            e.DamageReason = ctx_.text(QStringLiteral("frm_flashMMC_044"));
+        else if (h.firmwareError)
+            e.DamageReason = ctx_.text(QStringLiteral("frm_flashMMC_050"));
+        else if (e.Damaged)
+            e.DamageReason = ctx_.text(QStringLiteral("frm_flashMMC_043"));
         reports_.push_back(e);
     }
     return true;

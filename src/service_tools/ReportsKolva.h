@@ -26,8 +26,10 @@ struct ReportFileEntry {
     int FirmwareNumber = 0;
     QString FirmwareText;
     QString DeviceName;
-    // Too short to hold a header, or a header field could not be read.
+    // Too short to hold a header, a header field could not be read, or the file could not be read;
+    // DamageReason says which, for the list and for the box when the file is opened.
     bool Damaged = false;
+    QString DamageReason;
 };
 
 // The report folder and the report opened from it: lists the "*.mrp" files of the folder with a few

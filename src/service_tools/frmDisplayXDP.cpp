@@ -230,6 +230,11 @@ void frmDisplayXDP::btnChannel_Click(int index) {
 }
 
 void frmDisplayXDP::btnProgMode_Click() {
+    // While the loader runs the button is its Cancel.
+    if (LoaderRunning) {
+        LoaderCancel = true;
+        return;
+    }
     Timer1->stop();
     ProgrammingXDP();
 }
@@ -283,9 +288,18 @@ void frmDisplayXDP::ProgrammingXDP() {
 
     // The port stays closed and the screen reading off: the user reconnects once the module runs its
     // new firmware.
-    btnProgMode->setEnabled(false);
-    const FlashLoaderResult result = RunFlashLoader(loader, FlashLoaderArguments(firmware, SerialPortPath(port)));
-    btnProgMode->setEnabled(true);
+    // While it runs the window says what runs, and the program button becomes its Cancel.
+    const QStringList arguments = FlashLoaderArguments(firmware, SerialPortPath(port));
+    const QString caption = btnProgMode->text();
+    btnProgMode->setText(ctx_.text(QStringLiteral("Txt_Cancel")));
+    StatusBar1->showMessage(QStringLiteral("%1 %2").arg(loader, arguments.join(u' ')));
+    LoaderRunning = true;
+    LoaderCancel = false;
+    const FlashLoaderResult result =
+        RunFlashLoader(loader, arguments, [this](qint64) { return LoaderCancel; });
+    LoaderRunning = false;
+    StatusBar1->clearMessage();
+    btnProgMode->setText(caption);
     const bool ok = result.started && !result.crashed && result.exitCode == 0;
     ui.message(FlashLoaderReport(result), MsgButtons::Ok, ok ? MsgIcon::Information : MsgIcon::Critical,
                QStringLiteral("Programuj"));

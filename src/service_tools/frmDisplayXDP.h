@@ -44,6 +44,9 @@ public:
     QGroupBox* frmSource = nullptr;
     std::array<QPushButton*, SourceButtons> btnChannel{};
     QPushButton* btnProgMode = nullptr;
+    // The outside loader runs; the user asked to cancel it.
+    bool LoaderRunning = false;
+    bool LoaderCancel = false;
     QPushButton* btnClose = nullptr;
     // The screen reading, one tick a second; the format polling, one tick a second while it runs.
     LiveReading* Timer1 = nullptr;

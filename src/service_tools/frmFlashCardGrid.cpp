@@ -309,9 +309,8 @@ void frmFlashCardGrid::HideAllColumns() {
 QMenu* frmFlashCardGrid::columnPopup() {
     // The popup belongs to the main window; without one (tests of this window alone) the window makes
     // the same popup for itself.
-    if (QWidget* owner = ctx_.mainWindow().OwnerWidget())
-        if (auto* menu = owner->findChild<QMenu*>(QStringLiteral("mnuKolumny"), Qt::FindDirectChildrenOnly))
-            return menu;
+    if (QMenu* menu = ctx_.mainWindow().ColumnPopup())
+        return menu;
     if (ownPopup_ == nullptr) {
         ownPopup_ = new QMenu(this);
         ownPopup_->setObjectName(QStringLiteral("mnuKolumny"));

@@ -200,12 +200,20 @@ void frmFlashCardReports::FillReportList() {
                                 r.ReportFileName(),
                                 locale.toString(r.ReportFileCreate(), QLocale::ShortFormat),
                                 ReportSizeText(r.ReportFileSize(), point.isEmpty() ? QChar(u'.') : point.front()),
-                                QString::number(r.ReportRecordsCount()),
+                                QString::number(static_cast<qint64>(r.ReportRecordsCount())),
                                 r.ReportRecordsStart(),
                                 r.ReportRecordsEnd(),
                                 r.ReportSerialNo()};
-        for (int c = 0; c < Columns; ++c)
-            gridReports->setItem(i, c, new QTableWidgetItem(texts[c]));
+        // A damaged file is drawn in red, its reason in the tool tip of every cell of its row.
+        const ReportFileEntry& e = r.entry(i);
+        for (int c = 0; c < Columns; ++c) {
+            auto* item = new QTableWidgetItem(texts[c]);
+            if (e.Damaged) {
+                item->setForeground(QColor(Qt::red));
+                item->setToolTip(e.DamageReason);
+            }
+            gridReports->setItem(i, c, item);
+        }
     }
 }
 
@@ -230,7 +238,14 @@ void frmFlashCardReports::btnOpenReport_Click() {
         // A row outside the list (the header, nothing clicked, a list that has changed) opens nothing.
         if (SelectedRow >= 1 && SelectedRow <= cReports_->ReportCount()) {
             cReports_->setReportIndex(SelectedRow - 1);
-            if (cReports_->LoadReportValues()) {
+            const ReportFileEntry& e = cReports_->entry(SelectedRow - 1);
+            if (e.Damaged) {
+                // Its records would be wrong or missing: the user is told why instead.
+                ctx_.ui().messageWithKeys(QStringLiteral("frm_flashMMC_049"),
+                                          ctx_.text(QStringLiteral("frm_flashMMC_049")) + QStringLiteral("\n") +
+                                              e.FileName + QStringLiteral("\n") + e.DamageReason,
+                                          QString(), windowTitle(), MsgButtons::Ok, MsgIcon::Critical);
+            } else if (cReports_->LoadReportValues()) {
                 grid_ = new frmFlashCardGrid(ctx_, *cReports_, this);
                 grid_->ReloadGrid();
                 // The folder is listed again once the grid window has closed.

@@ -124,7 +124,13 @@ bool frmFlashCardSettings::Unload(bool) {
     return ConfirmClose(ctx_, SettingsChanged && !ReadFailed,
                         {{QStringLiteral("TxtMsg_077"), QStringLiteral("TxtMsg_068")}, QStringLiteral("Txt_Warning"),
                          MsgIcon::Warning},
-                        [this] { return SaveReportFieldSettings(); });
+                        [this] {
+                            const bool saved = SaveReportFieldSettings();
+                            if (!saved) // the window stays open with the fields chosen
+                                ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical,
+                                                     QStringLiteral("frm_flashMMC_045"));
+                            return saved;
+                        });
 }
 
 } // namespace tervo

@@ -12,6 +12,8 @@
 #include "core/UnitTypeNames.h"
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
+#include "link/Commands.h"
+#include "link/Connect.h"
 #include "link/Dispatcher.h"
 #include "link/LinkState.h"
 #include "link/Scan.h"
@@ -106,13 +108,18 @@ frmFlashEE::frmFlashEE(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, pa
         connect(txtEEData[static_cast<std::size_t>(i)], &QLineEdit::textEdited, this, [this, i] { txtEEData_Change(i); });
     connect(MSFlexGrid1, &QTableWidget::currentCellChanged, this, [this] { ShowPageViews(); });
 
-    // Window load: the unit's serial, the grid with its page names, and the image of an earlier read.
+    // Window load: the unit's serial, the grid with its page names, and the image of an earlier read
+    // of the same unit. An image of another unit is forgotten: it must never be shown, saved or
+    // written under this unit's serial.
     const OperationScope operation(ctx_, this);
     const LinkState& ls = ctx_.get<LinkState>();
-    if (ls.DeviceTypeCode >= 41 && ls.DeviceTypeCode <= 43)
-        SerialNumberText = QStringLiteral("FLK-") + ReadSensorSerialText(ctx_);
-    else
-        SerialNumberText = ReadSerialNumber(ctx_);
+    SerialNumberText = ReadUnitSerial();
+    const int device = ls.DeviceNumber % LinkState::DeviceCount;
+    const int slot = ls.CurrentSlot;
+    WindowUnit = {ls.CurrentAddress, slot, slot < LinkState::SlotCount ? ls.UnitTable[device][slot][0] : 255,
+                  SerialNumberText};
+    if (flash().ImageUnit && !flash().BelongsTo(WindowUnit))
+        flash().Clear();
 
     MSFlexGrid1->setColumnCount(6);
     MSFlexGrid1->setRowCount(FlashPageCount);
@@ -139,9 +146,52 @@ frmFlashEE::frmFlashEE(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, pa
     }
     LocaliseWindow(ctx_, this);
     PodstawNazwyStron();
-    if (flash().FlashReadComplete)
+    if (flash().FlashReadComplete && flash().BelongsTo(WindowUnit))
         FillFlashGrid();
     UpdateFlashControls();
+}
+
+QString frmFlashEE::ReadUnitSerial() {
+    const LinkState& ls = ctx_.get<LinkState>();
+    if (ls.DeviceTypeCode >= 41 && ls.DeviceTypeCode <= 43)
+        return QStringLiteral("FLK-") + ReadSensorSerialText(ctx_);
+    return ReadSerialNumber(ctx_);
+}
+
+QString frmFlashEE::WindowUnitName() {
+    const LinkState& ls = ctx_.get<LinkState>();
+    const int device = (WindowUnit.Address >> 4) % LinkState::DeviceCount;
+    const int slot = WindowUnit.Slot % LinkState::SlotCount;
+    return UnitTypeName(ctx_, ls.UnitTable[device][slot][0], ls.UnitTable[device][slot][1],
+                        slot < 5 ? ls.UnitVersionText[device][slot] : QString(), true);
+}
+
+void frmFlashEE::SelectWindowUnit() {
+    LinkState& ls = ctx_.get<LinkState>();
+    ls.DeviceNumber = static_cast<uint8_t>(WindowUnit.Address >> 4);
+    ls.CurrentSlot = static_cast<uint8_t>(WindowUnit.Slot);
+    UpdateFrameAddress(ctx_);
+}
+
+bool frmFlashEE::ConfirmWindowUnit(QString& serialNow) {
+    SelectWindowUnit();
+    LinkState& ls = ctx_.get<LinkState>();
+    // One read first, so that an earlier failure of the link does not stand in for this unit's answer.
+    ReadCellData(ctx_, SerialNumberCell);
+    serialNow = ls.LinkFailed ? QString() : ReadUnitSerial();
+    const QString unit = WindowUnitName() + QStringLiteral(" (#") + WindowUnit.Serial + u')';
+    if (ls.LinkFailed) {
+        ctx_.ui().messageWithKeys(QStringLiteral("txtFlashEE_024"), Key("txtFlashEE_024") + QStringLiteral("\n") + unit,
+                                  {}, windowTitle(), MsgButtons::Ok, MsgIcon::Critical);
+        return false;
+    }
+    if (serialNow != WindowUnit.Serial) {
+        ctx_.ui().messageWithKeys(QStringLiteral("txtFlashEE_025"),
+                                  Key("txtFlashEE_025") + QStringLiteral("\n") + unit + QStringLiteral("\n#") + serialNow,
+                                  {}, windowTitle(), MsgButtons::Ok, MsgIcon::Critical);
+        return false;
+    }
+    return true;
 }
 
 QString frmFlashEE::Key(const char* key) const {
@@ -186,10 +236,11 @@ void frmFlashEE::PodstawNazwyStron() {
 void frmFlashEE::UpdateFlashControls() {
     const CoreState& core = ctx_.get<CoreState>();
     const bool busy = core.OperationBusy;
-    const bool complete = flash().FlashReadComplete;
+    // Only an image read from this window's unit counts; only every page of it can go to a file.
+    const bool complete = flash().FlashReadComplete && flash().BelongsTo(WindowUnit);
     Command1->setEnabled(!busy);
     Command3->setEnabled(!busy);
-    Command2->setEnabled(complete && !ImageFromFile);
+    Command2->setEnabled(complete && flash().WholeImageOf(WindowUnit) && !ImageFromFile);
     btnToClipboard->setEnabled(!busy && (ImageFromFile || complete));
     MSFlexGrid1->setVisible(complete || ImageFromFile);
     Command4->setEnabled(core.ServiceMode && ImageFromFile && !busy);
@@ -231,7 +282,7 @@ void frmFlashEE::FillFlashGrid() {
     for (int p = 0; p < FlashPageCount; ++p) {
         MSFlexGrid1->item(p, 1)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         SetByteCells(p);
-        const bool read = p >= FirstPage && p <= LastPage;
+        const bool read = p >= FirstPage && p <= LastPage && flash().PagesRead.test(static_cast<std::size_t>(p));
         for (int c = 2; c < 6; ++c)
             MSFlexGrid1->item(p, c)->setForeground(read ? ReadColour : QColor(Qt::black));
     }
@@ -286,13 +337,21 @@ void frmFlashEE::txtEEData_Change(int index) {
 
 void frmFlashEE::FlashReadFromSensor(FlashReadResult& result) {
     FlashEEState& f = flash();
+    // The pages of another unit (or of a file) never mix with this unit's.
+    if (!f.BelongsTo(WindowUnit)) {
+        f.Clear();
+        f.ImageUnit = WindowUnit;
+    }
     f.FlashReadComplete = false;
     FlashOperationRunning = true;
     SetBusy(true);
+    SelectWindowUnit();
     CoreState& core = ctx_.get<CoreState>();
     result = FlashReadPages(
         ctx_, f.FlashImage, FirstPage, LastPage, [&core] { return !core.OperationBusy; },
         [this](int page) { ctx_.mainWindow().SetStatusText(Key("txtFlashEE_001") + QString::number(page)); });
+    for (int p = FirstPage; p <= result.lastReadPage; ++p)
+        f.PagesRead.set(static_cast<std::size_t>(p));
     ShowPageViews();
     f.FlashReadComplete = result.complete;
     ImageFromFile = false;
@@ -331,14 +390,31 @@ void frmFlashEE::Command1_Click() {
 void frmFlashEE::btnSaveEE_Click() {
     const OperationScope operation(ctx_, this);
     const bool hex = cbHexFormat->isChecked();
+    // Every box must hold a byte: a negative, unreadable or too large text sends nothing.
     PageBytes bytes{};
-    for (std::size_t i = 0; i < 4; ++i)
-        bytes[i] = static_cast<uint8_t>(ByteBoxValue(txtEEData[i]->text(), hex));
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::optional<uint8_t> byte = ByteBoxByte(txtEEData[i]->text(), hex);
+        if (!byte) {
+            ctx_.ui().messageWithKeys(QStringLiteral("txtFlashEE_008"), Key("txtFlashEE_008"), {}, windowTitle(),
+                                      MsgButtons::Ok, MsgIcon::Critical);
+            return;
+        }
+        bytes[i] = *byte;
+    }
     bool ok = false;
     const double page = LocaleNumber(txtEEAddr->text(), &ok);
-    const std::optional<PageBytes> back =
-        ok && page >= 0 && page <= FlashLastPage ? WritePageVerified(ctx_, static_cast<int>(RoundHalfEven(page)), bytes)
-                                                 : std::nullopt;
+    // Only a page read from this window's unit is changed, and only on that unit.
+    const bool pageOfUnit = ok && page >= 0 && page <= FlashLastPage && flash().BelongsTo(WindowUnit) &&
+                            flash().PagesRead.test(static_cast<std::size_t>(RoundHalfEven(page)));
+    if (!pageOfUnit) {
+        ctx_.ui().messageWithKeys(QStringLiteral("txtFlashEE_026"), Key("txtFlashEE_026"), {}, windowTitle(),
+                                  MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
+    QString serialNow;
+    if (!ConfirmWindowUnit(serialNow))
+        return;
+    const std::optional<PageBytes> back = WritePageVerified(ctx_, static_cast<int>(RoundHalfEven(page)), bytes);
     if (!back) {
         ctx_.ui().messageWithKeys(QStringLiteral("txtFlashEE_008"), Key("txtFlashEE_008"), {}, windowTitle(),
                                   MsgButtons::Ok, MsgIcon::Critical);
@@ -354,6 +430,9 @@ void frmFlashEE::btnSaveEE_Click() {
 }
 
 void frmFlashEE::Command2_Click() {
+    // A file holds a whole image of one unit: a part read from it would mix in bytes of no unit.
+    if (!flash().WholeImageOf(WindowUnit) || ImageFromFile)
+        return;
     SetBusy(true);
     const QString path = ctx_.ui().getSaveFileName(this, QString(), ImageFolder() + SerialNumberText + QStringLiteral("_FlashEE.bin"),
                                                    QStringLiteral(" (*.bin)"));
@@ -385,10 +464,10 @@ void frmFlashEE::Command3_Click() {
         QString error;
         if (const auto image = ReadFlashImageFile(path, &error)) {
             FlashEEState& f = flash();
+            f.Clear();
             f.FlashImage = *image;
             for (int p = 0; p < FlashPageCount; ++p)
                 SetByteCells(p);
-            f.FlashReadComplete = false;
             ImageFromFile = true;
             ImageFilePath = path;
         } else {
@@ -405,14 +484,14 @@ void frmFlashEE::Command3_Click() {
 
 void frmFlashEE::Command4_Click() {
     const OperationScope operation(ctx_, this);
-    LinkState& ls = ctx_.get<LinkState>();
-    const int device = ls.DeviceNumber % LinkState::DeviceCount;
-    const int slot = ls.CurrentSlot % LinkState::SlotCount;
-    const QString unit = UnitTypeName(ctx_, ls.UnitTable[device][slot][0], ls.UnitTable[device][slot][1],
-                                      slot < 5 ? ls.UnitVersionText[device][slot] : QString(), true);
-    // The whole memory of the unit is replaced: the user sees which file goes into which unit first.
+    // The whole memory of the window's unit is replaced: the unit is selected again and must still be
+    // the one the window was opened for; the user sees which file goes into which unit first, with the
+    // serial the unit gives now.
+    QString serialNow;
+    if (!ConfirmWindowUnit(serialNow))
+        return;
     const QString question = Key("txtFlashEE_022") + QStringLiteral("\n\n") + ImageFilePath + QStringLiteral("\n") +
-                             unit + QStringLiteral(" (#") + SerialNumberText + u')';
+                             WindowUnitName() + QStringLiteral(" (#") + serialNow + u')';
     if (ctx_.ui().messageWithKeys(QStringLiteral("txtFlashEE_022"), question, {}, windowTitle(), MsgButtons::YesNo,
                                   MsgIcon::Question) != MsgResult::Yes)
         return;
@@ -451,6 +530,20 @@ void frmFlashEE::Command4_Click() {
     Command5->setEnabled(true);
     if (!IdentifyUnitExtended(ctx_))
         IdentifyUnit(ctx_);
+    // The image may have changed the unit's serial: the window goes on with the serial the unit has
+    // now, read without changing the address the identification left selected.
+    {
+        LinkState& ls = ctx_.get<LinkState>();
+        const uint8_t device = ls.DeviceNumber;
+        const uint8_t slot = ls.CurrentSlot;
+        SelectWindowUnit();
+        ReadCellData(ctx_, SerialNumberCell);
+        if (!ls.LinkFailed)
+            SerialNumberText = WindowUnit.Serial = ReadUnitSerial();
+        ls.DeviceNumber = device;
+        ls.CurrentSlot = slot;
+        UpdateFrameAddress(ctx_);
+    }
     ShowPageViews();
     if (r.failedPages.isEmpty()) {
         ctx_.ui().messageWithKeys(QStringLiteral("txtFlashEE_009"), Key("txtFlashEE_009"),

@@ -69,6 +69,8 @@ public:
     int FirstPage = 0;
     int LastPage = FlashLastPage;
     QString SerialNumberText;
+    // The unit this window was opened for: reads and writes go to it alone.
+    FlashImageUnit WindowUnit;
 
 protected:
     bool Unload(bool byProgram) override;
@@ -89,6 +91,15 @@ private:
     // The folder of the image files (INI "FlashEE"/"DirInit", else the data folder), with a trailing "/".
     QString ImageFolder();
     FlashEEState& flash();
+    // The serial of the unit at the current address as the window shows it.
+    QString ReadUnitSerial();
+    // The type name of the window's unit from the unit table.
+    QString WindowUnitName();
+    // Makes the window's unit the current address again.
+    void SelectWindowUnit();
+    // Selects the window's unit and reads its serial now: false, after a box saying why, when it does
+    // not answer or another unit answers there.
+    bool ConfirmWindowUnit(QString& serialNow);
 };
 
 } // namespace tervo

@@ -40,6 +40,13 @@ void frmModulXDP::btnFtpSend_Click() {
 
 void frmModulXDP::ConnectFtp() {
     const FtpSettings settings = ReadFtpSettings(ctx_);
+    if (!FtpCredentialsAllowed(settings)) {
+        FtpSession.close();
+        FtpConnected = false;
+        ctx_.ui().messageWithKeys(QStringLiteral("frmModulXDP_001"), ctx_.text(QStringLiteral("frmModulXDP_001")), {},
+                                  {}, MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
     const int code = FtpSession.connect(settings);
     FtpConnected = code == CURLE_OK;
     // Without a handle of its own the session could not even start: nothing to tell the user.

@@ -81,7 +81,10 @@ frmRaportROM::frmRaportROM(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx
         CommitEdit();
         PlaceEditor();
     });
-    connect(MSFlexGrid1, &QTableWidget::currentCellChanged, this, [this] { PlaceEditor(); });
+    connect(MSFlexGrid1, &QTableWidget::currentCellChanged, this, [this] {
+        CommitEdit();
+        PlaceEditor();
+    });
     connect(txtEdit, &QLineEdit::returnPressed, this, &frmRaportROM::CommitEdit);
 
     const CoreState& core = ctx_.get<CoreState>();
@@ -239,6 +242,8 @@ void frmRaportROM::PlaceEditor() {
     const QTableWidgetItem* item = MSFlexGrid1->item(row, column);
     txtEdit->setGeometry(MSFlexGrid1->visualRect(MSFlexGrid1->model()->index(row, column)));
     txtEdit->setText(item ? item->text() : QString());
+    editRow_ = row;
+    editColumn_ = column;
     txtEdit->show();
     txtEdit->setFocus();
 }
@@ -246,11 +251,17 @@ void frmRaportROM::PlaceEditor() {
 void frmRaportROM::CommitEdit() {
     if (!txtEdit->isVisible())
         return;
+    // The grid takes the focus first: hiding the focused editor would pass the focus on as a Tab
+    // does, and the grid would move its current cell one column on.
+    MSFlexGrid1->setFocus(Qt::OtherFocusReason);
     txtEdit->hide();
-    const int row = MSFlexGrid1->currentRow();
-    const int column = MSFlexGrid1->currentColumn();
-    if (row >= 0 && column >= 0)
-        MSFlexGrid1->setItem(row, column, HexCell(txtEdit->text()));
+    // The cell keeps its item: replacing the current item would move the grid's current cell.
+    if (QTableWidgetItem* item = MSFlexGrid1->item(editRow_, editColumn_))
+        item->setText(txtEdit->text());
+    else if (editRow_ >= 0 && editRow_ < MSFlexGrid1->rowCount() && editColumn_ >= 0 &&
+             editColumn_ < MSFlexGrid1->columnCount())
+        MSFlexGrid1->setItem(editRow_, editColumn_, HexCell(txtEdit->text()));
+    editRow_ = editColumn_ = -1;
 }
 
 bool frmRaportROM::Unload(bool) {

@@ -64,6 +64,10 @@ private:
     void MemoryReadError();
     void PlaceEditor();
     void CommitEdit();
+    // The cell the editor was placed over: a click on another cell makes that one current before the
+    // click arrives, and the edit still belongs here.
+    int editRow_ = -1;
+    int editColumn_ = -1;
 
     QByteArray dumpText_;
 };

@@ -21,7 +21,7 @@ namespace tervo {
 
 StandaloneGasTypeDialog::StandaloneGasTypeDialog(AppContext& ctx, const char* name, std::vector<Gas> gases,
                                                  QWidget* parent)
-    : QDialog(parent), ctx_(ctx), gases_(std::move(gases)) {
+    : ServiceDialog(ctx, parent), gases_(std::move(gases)) {
     constexpr int Row = 330;
     const int shown = int(std::count_if(gases_.begin(), gases_.end(), [](const Gas& g) { return g.shown; }));
     const int frameHeight = 360 + shown * Row;
@@ -89,7 +89,7 @@ diaTypVOC::diaTypVOC(AppContext& ctx, QWidget* parent)
 
 // ---- Range ----
 
-diaZakresTCD_VOC::diaZakresTCD_VOC(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+diaZakresTCD_VOC::diaZakresTCD_VOC(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
     constexpr int Row = 330;
     constexpr int Half = RangeOptionCount / 2;
     const int frameHeight = 360 + Half * Row;

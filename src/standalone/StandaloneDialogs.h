@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "link/ServiceWindow.h"
 
 #include <array>
 #include <vector>
@@ -17,7 +17,7 @@ class AppContext;
 // one option per gas, the option's index being its gas code. Save writes the code to byte 0 of cell
 // 256, stores, reads it back, shows the stored gas in the caller's Text6 and closes only when the unit
 // holds the chosen code.
-class StandaloneGasTypeDialog : public QDialog {
+class StandaloneGasTypeDialog : public ServiceDialog {
     Q_OBJECT
 public:
     struct Gas {
@@ -41,7 +41,6 @@ protected:
     StandaloneGasTypeDialog(AppContext& ctx, const char* name, std::vector<Gas> gases, QWidget* parent);
 
 private:
-    AppContext& ctx_;
     std::vector<Gas> gases_;
 };
 
@@ -60,7 +59,7 @@ public:
 // The range dialog of the TCD/photo-ionisation and semiconductor units: sixteen ranges, the ppm ones
 // in Frame1 and the per-cent ones in Frame2 at the same place, one shown by the channel's unit. Save
 // writes the step of the chosen range to cell 66 and closes when the unit holds it.
-class diaZakresTCD_VOC : public QDialog {
+class diaZakresTCD_VOC : public ServiceDialog {
     Q_OBJECT
 public:
     explicit diaZakresTCD_VOC(AppContext& ctx, QWidget* parent = nullptr);
@@ -75,7 +74,6 @@ public:
 
 private:
     void UstawNapisyDialogu();
-    AppContext& ctx_;
 };
 
 } // namespace tervo

@@ -16,6 +16,7 @@
 #include "ir_module/CalibrationCurve.h"
 #include "ir_module/IrModuleState.h"
 #include "ir_module/IrReaders.h"
+#include "ir_module/frmRaport.h"
 #include "link/Commands.h"
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
@@ -892,14 +893,10 @@ void StandaloneWindow::Command4_Click() {
     const LiveReadingPause pause(*timer111_);
     ctx_.get<CalibrationTables>().ApproximationType = Option2[0]->isChecked() ? 0 : 1;
     CalibrationGrid grid = GridOfControls();
-    const QString report = QString::fromLatin1(WindowName::frmRaport);
     standalone::CalibrationRunHost host{
         .window = ReaderWindow(),
-        .ShowChart = [this, report] { ctx_.windows().open(report, GetShowStyle(ctx_), this); },
-        .RedrawChart = [this, report] {
-            if (QWidget* open = ctx_.windows().find(report))
-                QMetaObject::invokeMethod(open, "WypelnijWykres");
-        },
+        .ShowChart = [this] { ShowCurveReport(ctx_, this); },
+        .RedrawChart = [this] { RedrawOpenCurveReport(ctx_); },
         .serialLabel = lblSerial->text(),
         .settings = {Text6->text(), Text5->text()}};
     standalone::Kalibruj(ctx_, variant_, grid, host);

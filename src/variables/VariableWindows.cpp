@@ -26,20 +26,6 @@ void RegisterVariableWindows(AppContext& ctx) {
                 [](AppContext& c, QWidget* owner) -> QWidget* { return new diaUnitDP(c, owner); });
 }
 
-VariableDialog::VariableDialog(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {}
-
-void VariableDialog::closeEvent(QCloseEvent* event) {
-    if (RefuseCloseWhileBusy(ctx_, this)) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
-
-void VariableDialog::done(int result) {
-    if (RefuseCloseWhileBusy(ctx_, this))
-        return;
-    QDialog::done(result);
-}
+VariableDialog::VariableDialog(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {}
 
 } // namespace tervo

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "link/ServiceWindow.h"
 
-class QCloseEvent;
 
 namespace tervo {
 
@@ -14,16 +13,10 @@ void RegisterVariableWindows(AppContext& ctx);
 
 // Base of the modal dialogs here that talk to the unit: a close by the user is refused while an
 // operation of the dialog runs (a handler closes the dialog only after its operation has ended).
-class VariableDialog : public QDialog {
+class VariableDialog : public ServiceDialog {
     Q_OBJECT
 public:
     VariableDialog(AppContext& ctx, QWidget* parent);
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void done(int result) override;
-
-    AppContext& ctx_;
 };
 
 } // namespace tervo

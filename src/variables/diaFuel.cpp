@@ -14,7 +14,7 @@
 
 namespace tervo {
 
-diaFuel::diaFuel(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+diaFuel::diaFuel(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
     DesignWindow(this, WindowName::diaFuel, 5400, 1800, "Txt_Fuel_000");
     Place(Frame1, this, "Frame1", {120, 120, 5160, 900}, "Txt_Fuel_023");
     Place(Combo1, Frame1, "Combo1", {120, 360, 4920, 315});

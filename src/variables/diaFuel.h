@@ -5,7 +5,7 @@
 // caller's edit rules and change marking take the values; nothing reaches the unit until the caller
 // saves.
 
-#include <QDialog>
+#include "link/ServiceWindow.h"
 
 #include <array>
 
@@ -17,7 +17,7 @@ namespace tervo {
 
 class AppContext;
 
-class diaFuel : public QDialog {
+class diaFuel : public ServiceDialog {
     Q_OBJECT
 public:
     diaFuel(AppContext& ctx, QWidget* parent);
@@ -30,7 +30,6 @@ private:
     // Captions, and the list of the standard fuels in the current language.
     void LocaliseFuelDialog();
 
-    AppContext& ctx_;
     QGroupBox* Frame1 = nullptr;
     QComboBox* Combo1 = nullptr;
     QPushButton* Command2 = nullptr;

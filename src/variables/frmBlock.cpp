@@ -38,7 +38,7 @@ void SetTextColour(QWidget* w, const QColor& colour) {
 
 } // namespace
 
-frmBlock::frmBlock(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+frmBlock::frmBlock(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
     setObjectName(QString::fromLatin1(WindowName::frmBlock));
     SetCaption(this, "TxtBlk_005");
     setModal(true);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "link/ServiceWindow.h"
 
 #include <array>
 
@@ -17,7 +17,7 @@ class AppContext;
 // The variable picker: one option per measured variable of the current unit, in the frame of its
 // group; the caller sets PickedVariable (and slot 255's Present to offer "none"), shows the picker
 // modally and reads PickedVariable afterwards. Cancel leaves it unchanged. Talks to no unit.
-class frmBlock : public QDialog {
+class frmBlock : public ServiceDialog {
     Q_OBJECT
 public:
     explicit frmBlock(AppContext& ctx, QWidget* parent = nullptr);
@@ -49,7 +49,6 @@ private:
     void BuildVariableOptions();
     void AddVariableOption(int index, QGroupBox* frame);
 
-    AppContext& ctx_;
     QButtonGroup* options_ = nullptr;
     bool noneOffered_ = false; // frmOFF is shown
     std::array<QRadioButton*, 65> test_{}; // 0..63, then "none" at 64

@@ -18,12 +18,15 @@
 #include "core/WindowRegistry.h"
 #include "link/LanDiscovery.h"
 #include "link/LinkState.h"
+#include "link/Commands.h"
 #include "link/LinkTimings.h"
+#include "link/ServiceWindow.h"
 #include "link/frmDebugTX.h"
 #include "link/frmProtocols.h"
 #include "link/frmSettings.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +41,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using namespace tervo;
 
@@ -238,6 +243,65 @@ TEST_F(CloseDuringWait, LanDiscoveryEndsWithItsWindow) {
         EXPECT_EQ(window->isVisible(), !c.byMainWindow);
         EXPECT_EQ(toldBusy(), 0);
     }
+}
+
+// Every registered window, opened against the simulated line while an operation of it waits for an
+// answer the unit holds back: each way a user closes a window is refused with "Txt_BusyClose" and the
+// window stays; once the operation has ended, the window closes when asked again and goes.
+TEST_F(CloseDuringWait, EveryWindowStaysOpenWhileItsOperationWaits) {
+    QStringList faults;
+    for (const QString& name : ctx.windows().names()) {
+        QPointer<QWidget> w = ctx.windows().open(name, ShowStyle::Modeless, window.get());
+        flushDeletes();
+        if (w.isNull() || !w->isVisible()) {
+            delete w.data(); // a window that closed itself on opening (no unit to read)
+            continue;
+        }
+        if (qobject_cast<ServiceWindow*>(w) == nullptr && qobject_cast<ServiceDialog*>(w) == nullptr)
+            faults << name + QStringLiteral(": not on the guarded base");
+        auto* dialog = qobject_cast<QDialog*>(w);
+        const std::vector<std::pair<const char*, std::function<void()>>> ways{
+            {"close", [&] { w->close(); }},
+            {"Esc", [&] { QTest::keyClick(w, Qt::Key_Escape); }},
+            {"reject", [&] { if (dialog) dialog->reject(); }},
+            {"done", [&] { if (dialog) dialog->done(QDialog::Accepted); }},
+        };
+        sim.clearFaults();
+        sim.injectFault({.kind = sim::FaultKind::Late, .delayMs = sim::UntilReleased});
+        ctx.ui().clearShown();
+        QStringList stayed;
+        onceWaiting([this] { return link().ExchangeBusy; },
+                    [&] {
+                        for (const auto& [way, close] : ways) {
+                            close();
+                            flushDeletes();
+                            if (w.isNull() || !w->isVisible())
+                                faults << name + QStringLiteral(": closed by ") + QLatin1String(way);
+                            if (w.isNull())
+                                break;
+                        }
+                        sim.releaseHeldAnswers();
+                    });
+        acted = false;
+        {
+            const OperationScope operation(ctx, w.data());
+            ReadCellData(ctx, 0);
+        }
+        if (!acted) {
+            faults << name + QStringLiteral(": the exchange did not wait");
+            continue;
+        }
+        if (w.isNull())
+            continue;
+        if (ctx.ui().shownKeys().count(QStringLiteral("Txt_BusyClose")) == 0)
+            faults << name + QStringLiteral(": the user was not told");
+        ctx.ui().queueAnswer(MsgResult::No); // a question about unsaved changes: close without saving
+        w->close();
+        if (!QTest::qWaitFor([&] { return w.isNull(); }, 5000))
+            faults << name + QStringLiteral(": did not go once the operation had ended");
+        delete w.data();
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
 } // namespace

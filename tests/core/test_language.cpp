@@ -172,15 +172,18 @@ TEST_F(LanguageTest, ChosenFileOverridesTheDefaultAndLoadsKeepEarlierTexts) {
     EXPECT_TRUE(ctx.ui().shown().isEmpty());
 }
 
-TEST_F(LanguageTest, DefaultFileIsFoundInTheProgramFolderWhenNotInTheCurrentOne) {
-    writeDefault("Txt_A||from the program folder\r\n", QStringLiteral("program"));
+// The program's own default file wins over an older one left in the working folder; that one is read
+// only when the program folder has none.
+TEST_F(LanguageTest, DefaultFileOfTheProgramFolderIsPreferredToTheCurrentOne) {
+    writeDefault("Txt_A||from the current folder\r\n");
     writeChosen(QStringLiteral("gb"), "' English\r\n");
     load(QStringLiteral("gb"));
-    EXPECT_EQ(text("Txt_A"), QStringLiteral("from the program folder"));
-
-    writeDefault("Txt_A||from the current folder\r\n");
-    load(QStringLiteral("gb"));
     EXPECT_EQ(text("Txt_A"), QStringLiteral("from the current folder"));
+
+    writeDefault("Txt_A||from the program folder\r\nTxt_B||new key\r\n", QStringLiteral("program"));
+    load(QStringLiteral("gb"));
+    EXPECT_EQ(text("Txt_A"), QStringLiteral("from the program folder"));
+    EXPECT_EQ(text("Txt_B"), QStringLiteral("new key"));
     EXPECT_TRUE(ctx.ui().shown().isEmpty());
 }
 

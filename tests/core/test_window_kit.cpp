@@ -132,6 +132,19 @@ TEST_F(WindowKitTest, FramesSharingAPlaceDoNotPushEachOther) {
     EXPECT_TRUE(CheckLayout(&w).isEmpty()) << FaultTexts(CheckLayout(&w)).join('\n').toStdString();
 }
 
+// A language without some keys leaves those captions as they are shown, never blank.
+TEST_F(WindowKitTest, AKeyMissingFromTheLanguageKeepsTheCaptionShown) {
+    KitWindow w(ctx);
+    for (const char* key : {"Kit_Title", "Kit_Frame", "Kit_Label"})
+        ctx.dict().remove(QString::fromLatin1(key));
+    ctx.dict().insert("Kit_Check0", "Erste");
+    LocaliseWindow(ctx, &w);
+    EXPECT_EQ(w.windowTitle(), "Kit");
+    EXPECT_EQ(w.Frame1->title(), "Port");
+    EXPECT_EQ(w.Label1->text(), "Port:");
+    EXPECT_EQ(w.Check1[0]->text(), "Erste");
+}
+
 TEST_F(WindowKitTest, TabCaptionsFollowTheLanguage) {
     QDialog w;
     DesignWindow(&w, "frmTabs", 3000, 1500);

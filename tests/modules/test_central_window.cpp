@@ -4,6 +4,7 @@
 
 #include "ModulesFixture.h"
 
+#include "core/GasTables.h"
 #include "core/Lang.h"
 #include "core/WindowKit.h"
 #include "link/FrameLog.h"
@@ -15,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -405,6 +407,47 @@ TEST_F(CentralWindowTest, ReadingsFileListsTheShownChannels) {
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Date;Time;0. Tgas(uV);0. Tgas(\u00B0C);1. Tamb(uV);")));
     EXPECT_EQ(lines[1].count(u';'), 2 + 20);
     EXPECT_EQ(lines[3].count(u';'), 2 + 20) << "one header per opening";
+}
+
+// Rows 8 and 9 are the second points of Pabs and Tamb, rows 10 and 11 PdifX and Tox2: each row's
+// unit label stands beside it and names the unit of the row's own quantity.
+TEST_F(CentralWindowTest, EveryCalibrationRowShowsTheUnitOfItsQuantity) {
+    setCell(ChannelBlockCell(8, 0), {18, 0, 7, 2}); // PdifX in Pa
+    setCell(ChannelBlockCell(9, 0), {11, 0, 1, 1}); // Tox2 in %
+    open();
+    const auto unitBeside = [this](int row) {
+        QStringList texts;
+        for (const QLabel* l : window->Frame1->findChildren<QLabel*>()) {
+            if (l->objectName().startsWith(QStringLiteral("lblJednostka(")) && l->isVisibleTo(window.get()) &&
+                l->geometry().top() == window->RefSig[row]->geometry().top())
+                texts << l->text();
+        }
+        return texts;
+    };
+    const QString pdif = PhysicalUnitName(7, 224);
+    const QString tox2 = PhysicalUnitName(1, 224);
+    const QString expected[12] = {"uV", "ohm", "ppm", "ppm", "%", "hPa", "l/h", "ohm", "hPa", "ohm", pdif, tox2};
+    for (int row = 0; row < 12; ++row)
+        EXPECT_EQ(unitBeside(row), QStringList{expected[row]}) << row;
+
+    // A digital Pabs sensor hides the Pabs rows with their units, not the PdifX unit.
+    window->TypCzujnikaPressAbsBis = 1;
+    window->UstalAktywnoscWFormie();
+    EXPECT_TRUE(unitBeside(8).isEmpty());
+    EXPECT_EQ(unitBeside(10), QStringList{pdif});
+}
+
+// Escape is the read button while the reading runs and the close button when it is stopped.
+TEST_F(CentralWindowTest, EscapeStopsTheReadingThenCloses) {
+    window = std::make_unique<frmKolvaCPU_4>(ctx);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(ctx.get<ServiceWindowState>().ContinuousReading);
+    EXPECT_TRUE(window->isVisible());
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
 }
 
 class CentralUnit152 : public CentralWindowTest {

@@ -203,6 +203,21 @@ TEST_F(SensorDialogs, AbsolutePressureSavesKindAndRangeInTenths) {
     EXPECT_EQ(caller.TypCzujnikaPressAbsBis, 1);
 }
 
+TEST_F(SensorDialogs, AbsolutePressureStoresTheDecimalsBeforeCheckingTheRange) {
+    caller.Tag = QStringLiteral("5");
+    caller.TypCzujnikaPressAbs = 19;
+    caller.TypCzujnikaPressAbsBis = 0;
+    diaSensorPressAbs dialog(ctx);
+    dialog.txtMinRange->setText(QStringLiteral("800"));
+    dialog.txtMaxRange->setText(QStringLiteral("1100"));
+    sim.clearFrames();
+    dialog.cmdSave->click();
+    // The range is written, the decimal-point byte written and read back, then the range read back.
+    EXPECT_EQ(framesSent(), (std::vector<std::string>{"16:336:1", "19:337", "16:336:3", "17:336", "17:337"}));
+    EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
+    EXPECT_EQ(cell(336)[3], 1);
+}
+
 TEST_F(SensorDialogs, TemperatureOwnSensorByCallerAndChannel) {
     EXPECT_EQ(diaSensorTemp::OwnSensorCode(WindowName::frmKolvaCPU_4, 0), 21);
     EXPECT_EQ(diaSensorTemp::OwnSensorCode(WindowName::frmKolvaCPU_4, 1), 20);

@@ -133,6 +133,15 @@ TEST_F(ResultsFile, QuotedFieldsAndOneHeaderPerOpening) {
                           QStringLiteral("\"10:00:00\";\"2\";\"1\";\r\n"));
 }
 
+TEST_F(ResultsFile, AFileCreatedWhileTheWindowIsOpenStartsWithTheHeader) {
+    ResultsCsv csv(path);
+    ASSERT_TRUE(csv.record(header, {QStringLiteral("1"), QStringLiteral("2")}, QTime(9, 0, 0)));
+    // The user moves the file away while the window records: the new file gets its own header.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(csv.record(header, {QStringLiteral("3"), QStringLiteral("4")}, QTime(9, 0, 2)));
+    EXPECT_EQ(read(), QStringLiteral("\r\n\"Time\";\"Tox1[ppm]\";\"Tox1[uV]\";\r\n\"09:00:02\";\"3\";\"4\";\r\n"));
+}
+
 TEST_F(ResultsFile, AFileThatCannotBeWrittenIsReportedAndKeepsTheHeaderDue) {
     ResultsCsv csv(dir.path()); // a folder, not a file
     QString error;

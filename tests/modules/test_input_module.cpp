@@ -50,7 +50,7 @@ TEST_F(InputModuleTest, OpeningReadsTheModuleAndShowsIt) {
     std::vector<std::string> expected;
     const auto read = [&](int cell) { expected.push_back("17:" + std::to_string(cell)); };
     for (int i = 0; i < 8; ++i)
-        for (int k : {0, 9, 6, 7, 3, 4, 12})
+        for (int k : {0, 9, 3, 6, 4, 7, 12})
             read(ChannelBlockCell(i, k));
     read(1);
     read(3);

@@ -9,6 +9,7 @@
 #include "link/LiveReading.h"
 #include "link/Scan.h"
 #include "modules/diaSerialFolka.h"
+#include "variables/VariableState.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -276,6 +277,39 @@ TEST_F(Folka43, TheVariantHasFiveChannelsAndTheCentralUnitsSerial) {
     EXPECT_TRUE(CheckLayout(&w).isEmpty());
     window->Command10_Click();
     EXPECT_TRUE(changesSent().empty()) << "the variant's defaults button has no action";
+}
+
+TEST_F(Folka43, EscapeStopsTheReadingThenCloses) {
+    window = std::make_unique<frmFOLKA_O2>(ctx);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(ctx.get<ServiceWindowState>().ContinuousReading);
+    EXPECT_TRUE(window->isVisible());
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+}
+
+// The variant marks the measured variables whose range is not set, as the central unit's window does.
+TEST_F(Folka43, TheVariantMarksUnsetRanges) {
+    struct Case {
+        QList<int> unset;
+        bool mark;
+        bool notes; // the activity boxes of channels 2 to 4 carry the notes
+    };
+    for (const Case& c : {Case{{}, false, false}, Case{{6}, true, false}, Case{{30}, true, false},
+                          Case{{17}, false, true}, Case{{5}, false, false}}) {
+        SCOPED_TRACE(c.unset.size() ? c.unset.first() : -1);
+        ctx.get<VariableState>().UnsetRangeVariables = c.unset;
+        ctx.get<VariableState>().UnsetRangeNotes = QStringLiteral("Tamb: no range");
+        open<frmFOLKA_Elch>();
+        EXPECT_EQ(window->shpError->isVisibleTo(window.get()), c.mark);
+        for (int ch : {2, 3, 4})
+            EXPECT_EQ(window->Check1[ch]->toolTip(), c.notes ? QStringLiteral("Tamb: no range") : QString()) << ch;
+        window->CloseByProgram();
+        window.reset();
+    }
 }
 
 // ---- Serial number ----

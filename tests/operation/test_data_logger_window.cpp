@@ -1,5 +1,6 @@
 // The data-logger window against the simulated analyser: a download stored and shown, a stop during
 // the download, the chart pages, the selection rules, the variable column and the export.
+#include "FileLimits.h"
 #include "LinkFixture.h"
 #include "LoggerImages.h"
 #include "core/CoreState.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -144,7 +146,7 @@ TEST_F(DataLoggerWindowTest, ADownloadIsStoredAndShownAndASecondOneAddsNothing) 
     QCoreApplication::sendPostedEvents(); // the chart lays its axis title out on a posted event
     EXPECT_TRUE(w->grab().save(QStringLiteral(TERVO_PROGRAM_DIR) + QStringLiteral("/tervo-data-logger-chart.png")));
     w->tabData->setCurrentIndex(2);
-    EXPECT_EQ(w->gridRecords->rowCount(), 32 * 55);
+    EXPECT_EQ(w->gridRecords->model()->rowCount(), 32 * 55);
 
     w->tabData->setCurrentIndex(0);
     const QPixmap shot = w->grab();
@@ -276,7 +278,7 @@ TEST_F(DataLoggerWindowTest, HeadingRowClearsTheSelectionAndTheVariableColumnFol
     EXPECT_EQ(w->SelectedSession(), 0);
     EXPECT_FALSE(w->btnExport->isEnabled());
     w->tabData->setCurrentIndex(2);
-    EXPECT_EQ(w->gridRecords->rowCount(), 0);
+    EXPECT_EQ(w->gridRecords->model()->rowCount(), 0);
     w->tabData->setCurrentIndex(1);
     EXPECT_EQ(w->ChartLabels(), QStringList{"---"});
     w->gridSession_Click(2);
@@ -303,7 +305,27 @@ TEST_F(DataLoggerWindowTest, ExportWritesTheSelectedSessionAndKeepsTheFolder) {
     ctx.ui().queueFileAnswer(dataDir.filePath(QStringLiteral("missing/folder/x.csv")));
     w->btnExport->click();
     ASSERT_EQ(ctx.ui().shown().size(), 1);
-    EXPECT_EQ(ctx.ui().shown()[0].text, "Don't access to folder or file!");
+    EXPECT_TRUE(ctx.ui().shown()[0].text.startsWith("Don't access to folder or file!"));
+    // A read-only file system: the box gives the system's reason.
+    ctx.ui().clearShown();
+    ctx.ui().queueFileAnswer(QStringLiteral("/proc/tervo-export.csv"));
+    w->btnExport->click();
+    ASSERT_EQ(ctx.ui().shown().size(), 1);
+    EXPECT_EQ(ctx.ui().shown()[0].icon, MsgIcon::Critical);
+    EXPECT_TRUE(ctx.ui().shown()[0].text.contains(QStringLiteral("/proc/tervo-export.csv")));
+    // A full disk: the file exported before stays whole, and the box says why.
+    ctx.ui().clearShown();
+    ctx.ui().queueFileAnswer(target);
+    {
+        const FileSizeLimit fullDisk(16);
+        w->btnExport->click();
+    }
+    ASSERT_TRUE(f.seek(0));
+    EXPECT_EQ(f.readAll(), text);
+    ASSERT_EQ(ctx.ui().shown().size(), 1);
+    EXPECT_EQ(ctx.ui().shown()[0].icon, MsgIcon::Critical);
+    EXPECT_TRUE(ctx.ui().shown()[0].text.contains(target)) << ctx.ui().shown()[0].text.toStdString();
+    EXPECT_EQ(QDir(dataDir.filePath(QStringLiteral("out"))).entryList(QDir::Files).size(), 1);
     // Cancel: nothing.
     ctx.ui().clearShown();
     w->btnExport->click();

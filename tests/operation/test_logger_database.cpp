@@ -291,6 +291,68 @@ TEST(LoggerDatabaseFile, ValuesAndPathsWithQuotesAreBoundNotSpliced) {
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/dbTervo.db")));
 }
 
+// A database that this program may not write still shows and exports its sessions: one written by a
+// newer program (read only, a save is refused with the reason) and one another program holds a write
+// lock on (the open itself writes nothing, so it neither waits nor fails).
+TEST(LoggerDatabaseFile, ANewerOrLockedDatabaseIsStillReadAndExported) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(LoggerDatabase::FileName());
+    QByteArray image = ErasedLoggerImage();
+    LoggerBlockSpec spec;
+    spec.start = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+    spec.count = 3;
+    WriteLoggerBlock(image, 0, spec);
+    {
+        LoggerDatabase db(QStringLiteral("fill"));
+        ASSERT_TRUE(db.DB_Initialize(path));
+        QList<LoggerSession> sessions;
+        ASSERT_EQ(db.ResultSaveToDataBase(DecodeLoggerImage(image, Reading).value(), Serial, sessions,
+                                          [] { return true; }),
+                  LoggerDatabase::SaveResult::Stored);
+    }
+    const auto readsAndExports = [&path](const QString& name) {
+        LoggerDatabase db(name);
+        EXPECT_TRUE(db.DB_Initialize(path)) << db.lastError().toStdString();
+        const auto sessions = db.LoadSessions();
+        EXPECT_TRUE(sessions.has_value() && sessions->size() == 1);
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        EXPECT_EQ(db.ExportSessionCsv(1, 1, u'.', out), 3);
+    };
+
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(path);
+        ASSERT_TRUE(other.open());
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        readsAndExports(QStringLiteral("locked"));
+        q.exec(QStringLiteral("ROLLBACK"));
+        q.finish();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+
+    {
+        LoggerDatabase db(QStringLiteral("make newer"));
+        ASSERT_TRUE(db.DB_Initialize(path));
+        QSqlQuery q(QSqlDatabase::database(db.connectionName()));
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA user_version = %1").arg(LoggerDatabase::SchemaVersion + 1)));
+    }
+    readsAndExports(QStringLiteral("newer"));
+    LoggerDatabase newer(QStringLiteral("newer save"));
+    ASSERT_TRUE(newer.DB_Initialize(path));
+    EXPECT_TRUE(newer.readOnly());
+    QList<LoggerSession> sessions = newer.LoadSessions().value();
+    spec.start = QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC);
+    WriteLoggerBlock(image, 0, spec);
+    EXPECT_EQ(newer.ResultSaveToDataBase(DecodeLoggerImage(image, Reading).value(), Serial, sessions,
+                                         [] { return true; }),
+              LoggerDatabase::SaveResult::Failed);
+    EXPECT_FALSE(newer.lastError().isEmpty());
+    EXPECT_EQ(newer.LoadSessions()->size(), 1);
+}
+
 TEST(LoggerDatabaseFile, RefusesAFileThatIsNoDatabaseOrANewerOne) {
     QTemporaryDir dir;
     const QString text = dir.filePath(QStringLiteral("text.db"));
@@ -300,15 +362,9 @@ TEST(LoggerDatabaseFile, RefusesAFileThatIsNoDatabaseOrANewerOne) {
     f.close();
     EXPECT_FALSE(LoggerDatabase(QStringLiteral("text")).DB_Initialize(text));
 
-    const QString newer = dir.filePath(QStringLiteral("newer.db"));
-    {
-        LoggerDatabase db(QStringLiteral("newer1"));
-        ASSERT_TRUE(db.DB_Initialize(newer));
-        QSqlQuery q(QSqlDatabase::database(db.connectionName()));
-        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA user_version = %1").arg(LoggerDatabase::SchemaVersion + 1)));
-    }
-    LoggerDatabase again(QStringLiteral("newer2"));
-    EXPECT_FALSE(again.DB_Initialize(newer));
+    LoggerDatabase notOne(QStringLiteral("text2"));
+    EXPECT_FALSE(notOne.DB_Initialize(text));
+    EXPECT_FALSE(notOne.lastError().isEmpty());
     // Open again on an existing file of this version keeps its content.
     LoggerDatabase same(QStringLiteral("same"));
     const QString ours = dir.filePath(QStringLiteral("ours.db"));

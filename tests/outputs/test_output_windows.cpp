@@ -120,6 +120,21 @@ TEST_F(OutputWindowTest, AFailedSaveReportsItAndShowsTheUnitsValues) {
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 
+// Yes to the close question, then a save that fails: the failure is shown and the window stays open.
+TEST_F(OutputWindowTest, AFailedSaveAfterYesToTheCloseQuestionKeepsTheWindow) {
+    centralUnit();
+    frmAnaOutUser* w = open<frmAnaOutUser>();
+    w->cmdImin[1]->click();
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 19, .after = 8});
+    ctx.ui().clearShown();
+    ctx.ui().queueAnswer(MsgResult::Yes);
+    w->Command2->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{QStringLiteral("TxtMsg_077"), QStringLiteral("TxtMsg_049")}));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->settings().FullRange[1].changed()) << "what was typed stays";
+}
+
 TEST_F(OutputWindowTest, AFailedOpeningReadKeepsSaveDisabled) {
     centralUnit();
     scenario.silenceCellRead(0, 0, 96);

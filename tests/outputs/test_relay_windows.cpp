@@ -3,6 +3,7 @@
 #include "OutputFixture.h"
 #include "link/LiveReading.h"
 #include "outputs/frmRelays.h"
+#include "TestSupport.h"
 #include "variables/VariableState.h"
 
 #include <QComboBox>
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
+
+#include <algorithm>
 
 namespace tervo::test {
 namespace {
@@ -231,6 +234,73 @@ TEST_F(RelayWindowTest, StandaloneListsCodedModesPhasesAndDefersTheTest) {
     EXPECT_EQ(writeFrames(), std::vector<QByteArray>{W16(15, 1, 136)});
     EXPECT_EQ(w->Label37->text(), QStringLiteral(" 1 0 1 0 0 0 0 0"));
     grab(QStringLiteral("frmRelaysD"));
+}
+
+// Save and Test pressed while the live pass waits for the unit's answer: both act right after the
+// pass instead of being refused by the exchange guard (which made Save report a failure and Test do
+// nothing). The stand-alone window starts its test at the next pass, as it always does.
+TEST_F(RelayWindowTest, SaveAndTestPressedDuringTheLivePassActAfterIt) {
+    struct Case {
+        const char* name;
+        bool standalone;
+    };
+    for (const Case c : {Case{"frmRelays", false}, Case{"frmRelaysD", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.standalone) {
+            outputCells(41);
+            know(scenario.standaloneInfraredAnalyser());
+            standaloneRelays();
+        } else {
+            centralUnit();
+            vs().CentralUnitVersion = QStringLiteral("16.2.1");
+        }
+        frmRelays* w = c.standalone ? open<frmRelaysD>() : open<frmRelays>();
+        choose(0, c.standalone ? 1 : 3);
+        sim.clearFrames();
+        ctx.ui().clearShown();
+        sim.injectFault({.kind = sim::FaultKind::Late, .delayMs = sim::UntilReleased});
+        QObject poll;
+        bool pressed = false;
+        RunOnceWhen(
+            &poll, [this] { return ls().ExchangeBusy; },
+            [&] {
+                ctx.ui().queueAnswer(MsgResult::Yes);
+                w->Command3->click();
+                w->Command1[1]->click();
+                pressed = true;
+                sim.releaseHeldAnswers();
+            });
+        w->timer()->readNow();
+        ASSERT_TRUE(pressed);
+        if (c.standalone)
+            w->Timer1_Timer(); // the test waits for the next pass
+        const std::vector<QByteArray> writes = writeFrames();
+        ASSERT_FALSE(writes.empty());
+        EXPECT_NE(std::find(writes.begin(), writes.end(), Store()), writes.end()) << "the save stored";
+        EXPECT_EQ(writes.back(), W16(15, 1, 136)) << "the test of relay 2 followed";
+        EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{QStringLiteral("Txt_DoYouReally"), QStringLiteral("TxtMsg_066")}));
+        EXPECT_FALSE(w->SSTab1->isEnabled()) << "the test counts down";
+        delete window.data();
+    }
+}
+
+// Yes to the close question, then a save that fails: the failure is shown and the window stays open
+// with what was typed.
+TEST_P(RelayCloseTest, AFailedSaveAfterYesShowsTheFailureAndKeepsTheWindow) {
+    if (!GetParam().changeMode)
+        GTEST_SKIP();
+    centralUnit();
+    frmRelays* w = open<frmRelays>();
+    choose(1, 10);
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1});
+    ctx.ui().clearShown();
+    ctx.ui().queueAnswer(MsgResult::Yes);
+    w->Command2->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{QStringLiteral("TxtMsg_067"), QStringLiteral("TxtMsg_049")}));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->settings().Mode[1].edited, w->Combo1[1]->itemData(10).toInt());
+    sim.clearFaults();
 }
 
 } // namespace

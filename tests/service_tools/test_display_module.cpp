@@ -125,6 +125,40 @@ TEST(FlashLoader, ARunHandsOverTheArgumentsUntouchedAndReportsTheExitCode) {
               "The flash loader ended with exit code 3.\r\n\r\nstub wrote 12 pages");
 }
 
+// A loader that prints without end keeps only the last part of its output, and one that never ends
+// is ended by Cancel (terminate, and kill when terminate is not enough).
+TEST(FlashLoader, OutputIsBoundedAndCancelEndsTheLoader) {
+    const QString yes = QStandardPaths::findExecutable(QStringLiteral("yes"));
+    ASSERT_FALSE(yes.isEmpty());
+    qint64 seen = 0;
+    FlashLoaderResult printer = RunFlashLoader(yes, {QStringLiteral("page")}, [&seen](qint64 outputBytes) {
+        seen = outputBytes;
+        return outputBytes > 8 * FlashLoaderOutputKept;
+    });
+    EXPECT_TRUE(printer.started);
+    EXPECT_TRUE(printer.cancelled);
+    EXPECT_GT(seen, 8 * FlashLoaderOutputKept);
+    EXPECT_LE(printer.output.size(), FlashLoaderOutputKept);
+    EXPECT_TRUE(printer.output.endsWith(QStringLiteral("page\n")));
+    EXPECT_TRUE(FlashLoaderReport(printer).contains(QStringLiteral("cancelled")));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString stubborn = dir.filePath(QStringLiteral("stubborn loader"));
+    QFile f(stubborn);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\ntrap '' TERM\necho waiting\nwhile :; do sleep 1; done\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    bool printed = false;
+    const FlashLoaderResult never = RunFlashLoader(stubborn, {}, [&printed](qint64 outputBytes) {
+        printed = printed || outputBytes > 0;
+        return printed;
+    });
+    EXPECT_TRUE(never.cancelled);
+    EXPECT_TRUE(never.output.contains(QStringLiteral("waiting")));
+}
+
 TEST(FlashLoader, AProgramThatCannotStartIsReportedAsSuch) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

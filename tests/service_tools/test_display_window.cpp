@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <memory>
 
@@ -318,6 +319,37 @@ TEST_F(ProgrammingTest, TheLoaderGetsTheFirmwareAsOneArgumentAndTheReleasedPort)
         delete window.data();
         QFile::remove(loader + QStringLiteral(".args"));
     }
+}
+
+// A loader that never ends: the window says what runs, and its button cancels the loader.
+TEST_F(ProgrammingTest, ALoaderThatNeverEndsIsCancelledFromTheWindow) {
+    const QString loader = files.filePath(QStringLiteral("endless loader"));
+    QFile f(loader);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\nexec sleep 3600\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SaveIni(ctx, "DisplayXDP", "LoaderPath", loader);
+    ASSERT_TRUE(EnsurePortOpen(ctx));
+    frmDisplayXDP* w = open();
+    ctx.ui().clearShown();
+    ctx.ui().queueFileAnswer(firmware);
+    QString running;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, w, [&] {
+        if (!w->LoaderRunning)
+            return;
+        running = w->StatusBar1->currentMessage();
+        cancel.stop();
+        w->btnProgMode->click();
+    });
+    cancel.start(10);
+    w->btnProgMode_Click();
+    EXPECT_TRUE(running.startsWith(loader)) << running.toStdString();
+    ASSERT_EQ(ctx.ui().shown().size(), 1);
+    EXPECT_EQ(ctx.ui().shown().at(0).text, QStringLiteral("The flash loader was cancelled."));
+    EXPECT_FALSE(w->LoaderRunning);
+    EXPECT_EQ(w->btnProgMode->text(), QStringLiteral("Programuj"));
 }
 
 TEST_F(ProgrammingTest, EachStepThatFailsStopsBeforeTheLoaderRuns) {

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 using namespace tervo;
 using namespace tervo::sim;
@@ -61,6 +62,33 @@ TEST_F(DumpWindowTest, AMemoryTypeDumpReadsTwentyTwoCellsAndFillsTheGridByTheCou
     EXPECT_EQ(grid->columnCount(), 4) << "a count of 0 is out of range";
     EXPECT_EQ(grid->rowCount(), 33);
     EXPECT_TRUE(ctx.ui().shown().isEmpty());
+}
+
+// An edit is kept whether the user ends it with Enter or by clicking another cell.
+TEST_F(DumpWindowTest, AnEditIsCommittedByEnterOrByAClickOnAnotherCell) {
+    sim.configure([](SimModel& m) { m.addUnit(0, 0); });
+    linkUnit(0, 224);
+    window = new frmRaportROM(ctx);
+    window->show();
+    window->cmdRead_Click();
+    QTableWidget* grid = window->MSFlexGrid1;
+    // A click on a cell: the press makes the cell current, the release reports the click.
+    const auto click = [grid](int row, int column) {
+        grid->setCurrentCell(row, column);
+        emit grid->cellClicked(row, column);
+    };
+    click(0, 0);
+    ASSERT_TRUE(window->txtEdit->isVisible());
+    window->txtEdit->setText(QStringLiteral("AB"));
+    click(1, 1);
+    EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("AB"));
+    EXPECT_EQ(grid->currentColumn(), 1) << "the current cell stays where it was clicked";
+    EXPECT_TRUE(window->txtEdit->isVisible()) << "the editor moves to the clicked cell";
+    EXPECT_EQ(window->txtEdit->text(), grid->item(1, 1)->text());
+    window->txtEdit->setText(QStringLiteral("CD"));
+    QTest::keyClick(window->txtEdit, Qt::Key_Return);
+    EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("CD"));
+    EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("AB"));
 }
 
 TEST_F(DumpWindowTest, ACellPastTheEndIsAReadErrorWithoutFrames) {

@@ -1,5 +1,6 @@
 // The page image: the range rule, page names, value views, byte boxes, image files, and the reads
 // and writes of pages against the simulated analyser.
+#include "FileLimits.h"
 #include "LinkFixture.h"
 #include "link/Commands.h"
 #include "service_tools/FlashImage.h"
@@ -132,6 +133,31 @@ TEST(FlashImageFiles, BothFileLengthsLoadTheSameImageAndAShortFileIsRefused) {
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(ReadFlashImageFile(dir.filePath(QStringLiteral("missing.bin"))).has_value());
     EXPECT_FALSE(WriteFlashImageFile(dir.filePath(QStringLiteral("no/such/folder.bin")), image, true));
+}
+
+// A save that cannot be finished leaves the file that was there before whole, and says why.
+TEST(FlashImageFiles, AFailedSaveKeepsTheOldFileAndGivesTheReason) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("unit.bin"));
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an older image");
+    old.close();
+    QString error;
+    {
+        const FileSizeLimit fullDisk(1000);
+        EXPECT_FALSE(WriteFlashImageFile(path, Pattern(), true, &error));
+    }
+    EXPECT_FALSE(error.isEmpty());
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("an older image"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("unit.bin")}) << "no part left behind";
+
+    error.clear();
+    EXPECT_FALSE(WriteFlashImageFile(QStringLiteral("/proc/tervo-unit.bin"), Pattern(), true, &error))
+        << "a read-only file system";
+    EXPECT_FALSE(error.isEmpty());
 }
 
 // A central unit at device 0 and a module in slot 1 whose memory holds the pattern; the pages named

@@ -77,7 +77,7 @@ TEST_F(FlashWindowTest, ARangeIsReadShownAndDecoded) {
     ASSERT_EQ(reads.size(), 2U) << "a start after the end reads the start page and the next";
     EXPECT_EQ(reads[1], Bytes({17, 0, 101, 0, 0, 0, 0, 0}));
     EXPECT_TRUE(ctx.get<FlashEEState>().FlashReadComplete);
-    EXPECT_TRUE(w->Command2->isEnabled());
+    EXPECT_FALSE(w->Command2->isEnabled()) << "two pages are not a whole image";
     EXPECT_TRUE(ctx.ui().shown().isEmpty());
     QTableWidget* grid = w->MSFlexGrid1;
     EXPECT_EQ(grid->item(100, 2)->text(), QStringLiteral("64"));
@@ -148,7 +148,7 @@ TEST_F(FlashWindowTest, TheWholeImageWriteAsksFirstAndListsThePagesThatDidNotAns
     sim.clearFrames();
     ctx.ui().queueAnswer(MsgResult::No);
     w->Command4_Click();
-    EXPECT_TRUE(sim.frameBytes().empty());
+    EXPECT_TRUE(framesOf(CommandCode::WriteCell).empty());
     ASSERT_EQ(ctx.ui().shown().size(), 1);
     EXPECT_TRUE(ctx.ui().shown().front().text.contains(path("unit.bin")));
     EXPECT_TRUE(ctx.ui().shown().front().text.contains(QStringLiteral("12345678")));
@@ -181,6 +181,160 @@ TEST_F(FlashWindowTest, OnePageIsWrittenAndShownInHex) {
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("txtFlashEE_009")});
     EXPECT_EQ(w->MSFlexGrid1->item(12, 3)->text(), QStringLiteral("0A"));
     EXPECT_TRUE(framesOf(CommandCode::StoreSettings).empty());
+
+    // A box that holds no byte (negative, no number, too large in hex) sends nothing and says so.
+    for (const auto& [text, hex] : {std::pair{"-5", false}, std::pair{"abc", false}, std::pair{"1FF", true}}) {
+        if (w->cbHexFormat->isChecked() != hex)
+            w->cbHexFormat->click();
+        w->txtEEData[2]->setText(QString::fromLatin1(text));
+        sim.clearFrames();
+        ctx.ui().clearShown();
+        w->btnSaveEE_Click();
+        EXPECT_TRUE(framesOf(CommandCode::WriteCell).empty()) << text;
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("txtFlashEE_008")}) << text;
+    }
+    EXPECT_EQ(sim.cell(0, 0, 12), (Cell{255, 10, 10, 0xEE}));
+}
+
+
+// A module in slot 1 of device 0 beside the central unit, each with its own pages and serial.
+class FlashModuleTest : public FlashWindowTest {
+protected:
+    static constexpr uint32_t ModuleSerial = 87654321;
+    static constexpr int ModuleType = 32;
+
+    void SetUp() override {
+        FlashWindowTest::SetUp();
+        UnitScenario units(sim);
+        units.module(0, 1, ModuleType, 3, 1, 0);
+        sim.configure([](SimModel& m) {
+            for (int p = 0; p < FlashPageCount; ++p)
+                m.setCell(0, 1, p, {0x11, 0x22, 0x33, 0x44});
+            m.setCell(0, 1, SerialNumberCell, CellOf(ModuleSerial));
+        });
+        ls().UnitTable[0][1][0] = ModuleType;
+    }
+    // Opens the window for the slot, as the menu item of that slot does.
+    frmFlashEE* openAt(int slot) {
+        delete window.data();
+        ls().CurrentSlot = static_cast<uint8_t>(slot);
+        ls().CurrentAddress = static_cast<uint8_t>(slot);
+        return open();
+    }
+    // The addresses the write-cell frames went to.
+    std::set<int> writeAddresses() {
+        std::set<int> out;
+        for (const QByteArray& f : framesOf(CommandCode::WriteCell))
+            out.insert(static_cast<uint8_t>(f[1]));
+        return out;
+    }
+    // A whole image file of bytes b.
+    QString imageFile(uint8_t b) {
+        QFile file(path("image.bin"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(FlashImageSize, static_cast<char>(b)));
+        file.close();
+        return file.fileName();
+    }
+};
+
+TEST_F(FlashModuleTest, TwoWholeImageWritesInARowBothGoToTheModule) {
+    frmFlashEE* w = openAt(1);
+    EXPECT_EQ(w->SerialNumberText, QStringLiteral("87654321"));
+    ctx.ui().queueFileAnswer(imageFile(0x5A));
+    w->Command3_Click();
+    for (int round = 0; round < 2; ++round) {
+        sim.clearFrames();
+        ctx.ui().clearShown();
+        ctx.ui().queueAnswer(MsgResult::Yes);
+        w->Command4_Click();
+        EXPECT_EQ(writeAddresses(), std::set<int>{1}) << "write " << round + 1;
+        EXPECT_EQ(framesOf(CommandCode::WriteCell).size(), 1024U);
+        ASSERT_FALSE(ctx.ui().shown().isEmpty());
+        const QString question = ctx.ui().shown().front().text;
+        // The image holds the serial cell too: the second question names the serial the unit has now.
+        const QString serial = round == 0 ? QStringLiteral("87654321") : QString::number(0x5A5A5A5A);
+        EXPECT_TRUE(question.contains(serial)) << question.toStdString();
+    }
+    EXPECT_EQ(w->SerialNumberText, QString::number(0x5A5A5A5A));
+    EXPECT_EQ(sim.cell(0, 1, 700), (Cell{0x5A, 0x5A, 0x5A, 0x5A}));
+    EXPECT_EQ(sim.cell(0, 0, 700), (Cell{0xBC, 0x02, 10, 0xEE})) << "the central unit keeps its memory";
+}
+
+TEST_F(FlashModuleTest, AWriteIsRefusedWhenTheUnitIsNoLongerThere) {
+    frmFlashEE* w = openAt(1);
+    read("0", "1023");
+    ctx.ui().queueFileAnswer(path("module.bin"));
+    w->Command2_Click();
+    ASSERT_TRUE(w->Command4->isEnabled());
+
+    // Another module now sits in the slot.
+    sim.setCell(0, 1, SerialNumberCell, CellOf(11112222));
+    sim.clearFrames();
+    ctx.ui().clearShown();
+    w->Command4_Click();
+    EXPECT_TRUE(framesOf(CommandCode::WriteCell).empty());
+    ASSERT_EQ(ctx.ui().shown().size(), 1);
+    EXPECT_EQ(ctx.ui().shown().front().icon, MsgIcon::Critical);
+    EXPECT_TRUE(ctx.ui().shown().front().text.contains(QStringLiteral("11112222")));
+
+    // The module is gone.
+    sim.configure([](SimModel& m) { m.unit(0, 1).present = false; });
+    sim.clearFrames();
+    ctx.ui().clearShown();
+    w->btnSaveEE_Click();
+    EXPECT_TRUE(framesOf(CommandCode::WriteCell).empty());
+    ASSERT_EQ(ctx.ui().shown().size(), 1);
+    EXPECT_EQ(ctx.ui().shown().front().icon, MsgIcon::Critical);
+}
+
+TEST_F(FlashModuleTest, AWindowForAnotherUnitStartsWithoutTheImage) {
+    frmFlashEE* w = openAt(1);
+    read("0", "1023");
+    ASSERT_TRUE(w->Command2->isEnabled());
+
+    w = openAt(0);
+    EXPECT_EQ(w->SerialNumberText, QStringLiteral("12345678"));
+    EXPECT_FALSE(w->Command2->isEnabled());
+    EXPECT_FALSE(w->btnSaveEE->isEnabled());
+    EXPECT_FALSE(w->MSFlexGrid1->isVisibleTo(w));
+    EXPECT_FALSE(w->StatusBar2->text().contains(QStringLiteral("#")));
+
+    // The same unit again shows its image at once.
+    w = openAt(0);
+    read("0", "1023");
+    w = openAt(0);
+    EXPECT_TRUE(w->Command2->isEnabled());
+    EXPECT_TRUE(w->MSFlexGrid1->isVisibleTo(w));
+}
+
+TEST_F(FlashModuleTest, APartialReadEnablesNoWholeImageSave) {
+    frmFlashEE* w = openAt(0);
+    read("0", "1023");
+    w = openAt(1);
+    read("50", "100");
+    EXPECT_FALSE(w->Command2->isEnabled()) << "pages 0..49 and 101..1023 were not read from this unit";
+    ctx.ui().queueFileAnswer(path("part.bin"));
+    w->Command2_Click();
+    EXPECT_FALSE(QFileInfo::exists(path("part.bin")));
+    // A page of the range can still be changed on the unit; one outside it cannot.
+    w->txtEEAddr->setText(QStringLiteral("60"));
+    w->GoToFlashPage();
+    EXPECT_TRUE(w->btnSaveEE->isEnabled());
+    w->txtEEData[0]->setText(QStringLiteral("7"));
+    ctx.ui().clearShown();
+    w->btnSaveEE_Click();
+    EXPECT_EQ(sim.cell(0, 1, 60), (Cell{7, 0x22, 0x33, 0x44}));
+    EXPECT_EQ(sim.cell(0, 0, 60)[0], 60) << "the central unit is untouched";
+    w->txtEEAddr->setText(QStringLiteral("20"));
+    sim.clearFrames();
+    ctx.ui().clearShown();
+    w->btnSaveEE_Click();
+    EXPECT_TRUE(framesOf(CommandCode::WriteCell).empty());
+    EXPECT_EQ(ctx.ui().shown().size(), 1);
+    // The rest read later completes the image of this unit.
+    read("0", "1023");
+    EXPECT_TRUE(w->Command2->isEnabled());
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <curl/curl.h>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -165,6 +167,28 @@ TEST_F(FtpWindowTest, GetBeforeConnectAsksForAConnectionFirst) {
     EXPECT_EQ(shown(), QStringList{"Brak polaczania FTP."});
     w.btnFtpSend_Click();
     EXPECT_EQ(shown(), QStringList{"s"});
+}
+
+// A line break in the password would end the login command and start another one on the server:
+// control characters in the user name or password are refused before anything is sent.
+TEST_F(FtpWindowTest, ControlCharactersInTheCredentialsAreRefused) {
+    SaveIni(ctx, "ModulXDP", "Server", "127.0.0.1");
+    SaveIni(ctx, "ModulXDP", "Port", "1");
+    for (const auto& [user, password] : {std::pair{"KOLVA", "917263\r\nDELE kompresja.xlsx"},
+                                         std::pair{"KOLVA\nDELE x", "917263"}, std::pair{"KOLVA", "91\t7263"}}) {
+        FtpSettings settings = ReadFtpSettings(ctx);
+        settings.user = QString::fromLatin1(user);
+        settings.password = QString::fromLatin1(password);
+        EXPECT_FALSE(FtpCredentialsAllowed(settings)) << user << password;
+        FtpClient client;
+        EXPECT_EQ(client.connect(settings), CURLE_LOGIN_DENIED) << "refused before any connection is tried";
+    }
+    SaveIni(ctx, "ModulXDP", "Password", "917263\x01");
+    frmModulXDP& w = open();
+    w.btnFtpConnect_Click();
+    EXPECT_FALSE(w.FtpConnected);
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("frmModulXDP_001")});
+    EXPECT_FALSE(shown().join(u' ').contains(QStringLiteral("917263")));
 }
 
 TEST(FtpSettings, DefaultsAndALocalFileInTheDataFolder) {

@@ -27,6 +27,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace tervo;
 using namespace tervo::sim;
 using namespace tervo::test;
@@ -116,7 +118,45 @@ TEST_F(ReportListTest, OpenWithoutAValidRowOpensNothing) {
 
     ctx.ui().clearShown();
     EXPECT_EQ(openReport(1), nullptr) << "the damaged file holds no record";
-    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("frm_flashMMC_038")});
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("frm_flashMMC_049")});
+}
+
+// Files the listing must not trust: a header whose firmware version is not a number (its records
+// would be decoded by the wrong rules), a FIFO (opening it would wait for a writer for ever) and a
+// file that opens but cannot be read.
+TEST_F(ReportListTest, DamagedFilesAreMarkedAndOpeningOneSaysWhy) {
+    write(QStringLiteral("d_firmware.mrp"), ReportFileBuilder(3).firmware("x.y.z").bytes());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("/e_fifo.mrp")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), folder + QStringLiteral("/f_unreadable.mrp")));
+    openList(5);
+    EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{QStringLiteral("frm_flashMMC_044"), QStringLiteral("frm_flashMMC_051")}))
+        << "one box for the unreadable file, with its reason";
+    EXPECT_EQ(cell(3, 1), QStringLiteral("d_firmware.mrp"));
+    EXPECT_EQ(cell(4, 1), QStringLiteral("f_unreadable.mrp"));
+    const auto marked = [this](int row) {
+        const QTableWidgetItem* item = list->gridReports->item(row, 1);
+        return item->foreground().color() == QColor(Qt::red) && !item->toolTip().isEmpty();
+    };
+    EXPECT_FALSE(marked(0));
+    EXPECT_TRUE(marked(1));
+    EXPECT_TRUE(marked(3));
+    EXPECT_TRUE(marked(4));
+
+    // A count of millions of records is shown in whole digits.
+    QFile huge(folder + QStringLiteral("/g_huge.mrp"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    huge.write(ReportFileBuilder(1).bytes());
+    ASSERT_TRUE(huge.resize(512 + 256LL * 4194304));
+    huge.close();
+    list->btnDirRefresh_Click();
+    ASSERT_EQ(list->gridReports->rowCount(), 6);
+    EXPECT_EQ(cell(5, 4), QStringLiteral("4194304"));
+
+    ctx.ui().clearShown();
+    EXPECT_EQ(openReport(3), nullptr);
+    ASSERT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("frm_flashMMC_049")});
+    EXPECT_TRUE(ctx.ui().shown().front().text.contains(ctx.text(QStringLiteral("frm_flashMMC_050"))));
+    EXPECT_TRUE(ctx.ui().shown().front().text.contains(QStringLiteral("d_firmware.mrp")));
 }
 
 TEST_F(ReportListTest, TheGridShowsTheRecordsAndExportsEveryRowForASingleSelection) {
@@ -289,6 +329,21 @@ TEST_F(ReportSettingsTest, ClosingWithChangesAsks) {
     ctx.ui().queueAnswer(MsgResult::Yes);
     EXPECT_TRUE(window->close());
     EXPECT_EQ(sim.cell(0, 0, 62), (Cell{9, 1, 2, 3}));
+}
+
+// Yes, then a save the unit does not take: the failure is shown and the window stays open with the
+// chosen field.
+TEST_F(ReportSettingsTest, AFailedSaveAfterYesIsToldAndKeepsTheWindow) {
+    window = new frmFlashCardSettings(ctx);
+    pickerChooses(9);
+    window->btnDisplay_Click(0);
+    sim.addStandingFault({.kind = FaultKind::Silence, .frames = -1});
+    ctx.ui().clearShown();
+    ctx.ui().queueAnswer(MsgResult::Yes);
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{QStringLiteral("TxtMsg_077"), QStringLiteral("TxtMsg_006")}));
+    EXPECT_EQ(window->FieldCodes[0][0], 9);
+    sim.clearFaults();
 }
 
 } // namespace

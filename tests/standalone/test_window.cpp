@@ -7,11 +7,15 @@
 #include "core/Lang.h"
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
+#include "ir_module/CurveReport.h"
+#include "ir_module/IrToolWindows.h"
+#include "ir_module/frmRaport.h"
 #include "link/LiveReading.h"
 #include "link/ServiceWindow.h"
 #include "standalone/StandaloneDialogs.h"
 #include "standalone/StandaloneSettings.h"
 #include "standalone/StandaloneWindow.h"
+#include "TestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,8 +26,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QRadioButton>
+#include <QTest>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -431,6 +438,32 @@ TEST_F(StandaloneWindowTest, CalibrateWritesPointsDateAndTheTable) {
 
 // ---- Drive settings ----
 
+// With the curve report open, the run redraws it: afterwards it shows the tables as the run left them.
+TEST_F(StandaloneWindowTest, CalibrateRedrawsTheOpenCurveReport) {
+    unit(44);
+    RegisterIrToolWindows(ctx);
+    StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
+    QPointer<frmRaport> report =
+        qobject_cast<frmRaport*>(ctx.windows().open(QString::fromLatin1(WindowName::frmRaport), ShowStyle::Modeless));
+    ASSERT_FALSE(report.isNull());
+    const CurveReportData before = report->Shown();
+    w.Option2[0]->setChecked(true);
+    w.Check2[2]->setChecked(true);
+    w.txtStezenie[2]->setText("2000");
+    w.Text2[1]->setText("100 000");
+    w.Text2[2]->setText("600 000");
+    ctx.ui().queueAnswer(MsgResult::Yes); // send the table
+    ctx.ui().queueAnswer(MsgResult::No);  // no factory copy
+    w.Command4->click();
+    ASSERT_TRUE(ctx.ui().shownKeys().contains("TxtMsg_040"));
+    ASSERT_FALSE(report.isNull());
+    const CurveReportData expected = BuildCurveReport(tables(), state(), report->Shown().shown);
+    EXPECT_EQ(report->Shown().series, expected.series);
+    EXPECT_NE(report->Shown().series, before.series);
+    EXPECT_EQ(ctx.windows().requested().count(WindowName::frmRaport), 1) << "opened once, by the test";
+    report->close();
+}
+
 TEST_F(StandaloneWindowTest, AFrequencyOutsideOneTo254SendsNothing) {
     unit(41);
     StandaloneWindow& w = openStopped(StandaloneVariant::Drupa);
@@ -645,3 +678,62 @@ TEST_F(StandaloneWindowTest, AGasTypeTheUnitDoesNotKeepLeavesTheDialogOpen) {
 }
 
 } // namespace
+
+// The gas-type and range dialogs opened through the registry and closed by the user while their Save
+// waits for the unit's answer: the close is refused, the save runs to its end on a live dialog, and
+// the dialog closes when asked again afterwards.
+TEST_F(StandaloneWindowTest, TheSettingDialogsStayOpenWhileTheirSaveWaits) {
+    unit(44);
+    RegisterStandaloneWindows(ctx);
+    struct Case {
+        const char* name;
+        std::function<void(QWidget*)> choose;
+        std::function<void(QWidget*)> save;
+    };
+    const auto gasDialog = [](QWidget* w) { return static_cast<StandaloneGasTypeDialog*>(w); };
+    const std::vector<Case> cases{
+        {WindowName::diaTypFig, [&](QWidget* w) { gasDialog(w)->Option1[54]->setChecked(true); },
+         [&](QWidget* w) { gasDialog(w)->OKButton->click(); }},
+        {WindowName::diaTypVOC, [&](QWidget* w) { gasDialog(w)->Option1[44]->setChecked(true); },
+         [&](QWidget* w) { gasDialog(w)->OKButton->click(); }},
+        {WindowName::diaZakresTCD_VOC,
+         [](QWidget* w) { static_cast<diaZakresTCD_VOC*>(w)->Option1[9]->setChecked(true); },
+         [](QWidget* w) { static_cast<diaZakresTCD_VOC*>(w)->Command1->click(); }},
+    };
+    struct Way {
+        const char* name;
+        std::function<void(QWidget*)> close;
+    };
+    const std::vector<Way> ways{
+        {"close", [](QWidget* w) { w->close(); }},
+        {"Esc", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); }},
+        {"reject", [](QWidget* w) { static_cast<QDialog*>(w)->reject(); }},
+    };
+    for (const Case& c : cases) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(c.name) + " by " + way.name);
+            QPointer<QWidget> dialog = ctx.windows().open(QString::fromLatin1(c.name), ShowStyle::Modeless);
+            ASSERT_FALSE(dialog.isNull());
+            c.choose(dialog);
+            ctx.ui().clearShown();
+            QObject poll;
+            bool closed = false;
+            RunOnceWhen(
+                &poll, [this] { return ls().ExchangeBusy; },
+                [&] {
+                    way.close(dialog);
+                    closed = true;
+                });
+            c.save(dialog);
+            ASSERT_TRUE(closed);
+            EXPECT_EQ(ctx.ui().shownKeys().count("Txt_BusyClose"), 1);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_FALSE(dialog.isNull());
+            // The save went through and closed the dialog as usual.
+            EXPECT_FALSE(dialog->isVisible());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));
+        }
+    }
+    EXPECT_EQ(cell(66)[0], 2);
+    EXPECT_EQ(cell(256)[0], 44);
+}

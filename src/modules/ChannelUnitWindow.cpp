@@ -1,0 +1,1252 @@
+#include "modules/ChannelUnitWindow.h"
+
+#include "core/AppContext.h"
+#include "core/AppNotifier.h"
+#include "core/Conversions.h"
+#include "core/CoreState.h"
+#include "core/GasTables.h"
+#include "core/OperationScope.h"
+#include "core/Ui.h"
+#include "core/WindowKit.h"
+#include "core/WindowNames.h"
+#include "core/WindowRegistry.h"
+#include "ir_module/IrModuleState.h"
+#include "ir_module/ModuleDialogs.h"
+#include "link/Commands.h"
+#include "link/Exchange.h"
+#include "link/LinkState.h"
+#include "link/LiveReading.h"
+#include "link/Scan.h"
+#include "link/WriteVerify.h"
+#include "modules/ChannelDialogs.h"
+#include "modules/SensorTypeDialogs.h"
+#include "standalone/StandaloneCalibration.h"
+#include "variables/VariableState.h"
+#include "variables/VariableTable.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QShortcut>
+
+namespace tervo {
+
+namespace {
+
+constexpr int RowH = 330;
+constexpr int ButtonH = 330;
+constexpr int Row(int i) {
+    return 560 + 400 * i;
+}
+// The calibration row on which a channel's zero controls stand in the central unit's window.
+constexpr int ZeroRowOfChannel(int ch) {
+    return ch <= 7 ? ch : (ch == 8 ? 10 : 11);
+}
+
+const char* const ToxCaptions[] = {"Tox0:", "Tox1:", "Tox2:"};
+constexpr int O2RangeOptions = 5;
+constexpr int ApressType = 19;
+
+// The sensor units' channels 0 to 3, and the electrochemical cut's fifth row.
+struct RowCaption {
+    const char* name;   // Label7
+    const char* number; // Label3
+    int position;       // row of the readings frame
+};
+constexpr RowCaption SensorRowCaptions[] = {
+    {"Gas", "0.", 0}, {"Temp", "2.", 2}, {"Pflow", "1.", 1}, {"Pabs", "3.", 3}, {"Tox2", "4.", 4}};
+
+// The bytes the sensor units' factory defaults write into the descriptors (unit code at offset 2,
+// decimal-point code at offset 3) of channels 0 to 3.
+struct DescriptorDefault {
+    int cell;
+    uint8_t unit;
+    uint8_t dp;
+};
+constexpr DescriptorDefault DescriptorDefaults[] = {{256, 1, 2}, {272, 2, 1}, {288, 7, 0}, {304, 6, 2}};
+
+QString Key(const char* key) {
+    return QString::fromLatin1(key);
+}
+
+using AR = ActivityRule;
+
+const ChannelUnitProfile CentralProfile{
+    WindowName::frmKolvaCPU_4,
+    central::Channels,
+    {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+    central::Channels,
+    {2, 3, 9},
+    {2, 3},
+    {AR::Temperature, AR::Temperature, AR::Gas, AR::Gas, AR::O2, AR::AbsPressure, AR::Flow, AR::Internal,
+     AR::Pressure, AR::Gas},
+    true,
+    true,
+    4,
+};
+
+const ChannelUnitProfile SensorUnitProfile{
+    WindowName::frmFOLKA_O2,
+    4,
+    {0, 1},
+    3,
+    {0},
+    {0},
+    {AR::O2, AR::Temperature, AR::Pressure, AR::AbsPressure},
+    false,
+    false,
+    0,
+};
+
+// Its channels 2 and 3 have no action of their own: a click shows the unit's state again.
+const ChannelUnitProfile ElchSensorUnitProfile{
+    WindowName::frmFOLKA_Elch,
+    5,
+    {0, 1, 2, 3, 4, 9},
+    5,
+    {2},
+    {2, 3},
+    {AR::Gas, AR::Temperature, AR::None, AR::None, AR::O2},
+    true,
+    true,
+    4,
+};
+
+// A reference row of the sensor-unit window: the channel's reference and calibration signal, shown by
+// its decimal-point code and sent with command 6 scaled by it.
+central::CalibrationRow SensorUnitRow(int row) {
+    central::CalibrationRow r;
+    r.channel = row;
+    return r;
+}
+
+} // namespace
+
+const ChannelUnitProfile& ProfileOf(ChannelUnitConfig config) {
+    switch (config) {
+    case ChannelUnitConfig::SensorUnit: return SensorUnitProfile;
+    case ChannelUnitConfig::ElchSensorUnit: return ElchSensorUnitProfile;
+    case ChannelUnitConfig::Central: break;
+    }
+    return CentralProfile;
+}
+
+QStringList SensorUnitO2Sensors(int deviceType) {
+    const QString none = QStringLiteral("---");
+    if (deviceType == 43)
+        return {none, none, none, none, QStringLiteral("7OX-V")};
+    if (deviceType == 46)
+        return {QStringLiteral("2FO"), QStringLiteral("5FO"), QStringLiteral("MOX-1"), QStringLiteral("MOX-6"), none};
+    return {};
+}
+
+int SensorUnitO2ChannelType(int sensor) {
+    return sensor == 2 || sensor == 3 ? 2 : 1;
+}
+
+bool O2WideRanges(int sensor) {
+    return sensor == 2 || sensor == 3;
+}
+
+ChannelUnitWindow::ChannelUnitWindow(AppContext& ctx, QWidget* parent, ChannelUnitConfig config)
+    : ServiceWindow(ctx, parent), config_(config), profile_(ProfileOf(config)) {
+    if (config_ == ChannelUnitConfig::Central)
+        PlaceCentralControls();
+    else
+        PlaceSensorUnitControls();
+    ProgressBar1->setTextVisible(false);
+
+    // Room for the widest texts the boxes show.
+    for (int ch = 0; ch < Channels(); ++ch)
+        txtSygnalWuV[ch]->setText(QStringLiteral("-8 388 608"));
+    cmdOdczyt->setText(ctx_.text(Key("Txt_Halt")).size() > ctx_.text(Key("Txt_Readouts")).size()
+                           ? ctx_.text(Key("Txt_Halt"))
+                           : ctx_.text(Key("Txt_Readouts")));
+
+    timer1_ = std::make_unique<LiveReading>(ctx_, this, FirstTickMs, [this] { Timer1_Timer(); });
+    ConnectControls();
+
+    SetCaption(Label11, Caption::Literal(ctx_.text(Key("TxtCpu_009")) + QLatin1Char(':')));
+    SetCaption(Label23_100, Caption::Literal(ctx_.text(Key("TxtQYR_003")) + QLatin1Char(' ') +
+                                             ctx_.text(Key("TxtCpu_022")) + ctx_.text(Key("frmAOU_029"))));
+    SetCaption(Label12_1, Caption::Literal(ctx_.text(Key("TxtCpu_022")) + ctx_.text(Key("frmAOU_029"))));
+    SetCaption(Label16, "TxtCpu_021");
+    SetCaption(Label15, "TxtCpu_023");
+    LocaliseWindow(ctx_, this);
+    for (int ch = 0; ch < Channels(); ++ch)
+        txtSygnalWuV[ch]->clear();
+    Form_Load();
+}
+
+ChannelUnitWindow::~ChannelUnitWindow() = default;
+
+void ChannelUnitWindow::PlaceCentralControls() {
+    DesignWindow(this, profile_.name, 15300, 9500, "TxtCpu_001");
+    using central::Channel;
+
+    // Readings.
+    Place(Frame3, this, "Frame3", {120, 120, 7500, 4600}, "TxtCpu_002");
+    Place(Label12_1, Frame3, "Label12", {1150, 220, 1150, 285}, Caption::Literal("uV"));
+    Label12_1->setObjectName(ArrayName("Label12", 1));
+    Place(Label2, Frame3, "Label2", {2350, 220, 750, 285}, Caption::Literal("dig"));
+    Place(Label4, Frame3, "Label4", {3150, 220, 1450, 285}, "TxtCpu_006");
+    Place(Label22_1, Frame3, "Label22", {6350, 220, 1050, 285}, "TxtCpu_024");
+    Label22_1->setObjectName(ArrayName("Label22", 1));
+    for (int ch = 0; ch < MaxChannels; ++ch) {
+        const int y = Row(Channel(ch).position);
+        Place(Label3, ch, Frame3, "Label3", {120, y, 300, RowH}, Caption::Literal(Channel(ch).rowNumber));
+        Place(Label7, ch, Frame3, "Label7", {450, y, 650, RowH}, Caption::Literal(Channel(ch).name));
+        Place(txtSygnalWuV, ch, Frame3, "txtSygnalWuV", {1150, y, 1150, RowH});
+        Place(Text2, ch, Frame3, "Text2", {2350, y, 750, RowH});
+        Place(txtWynik, ch, Frame3, "txtWynik", {3150, y, 900, RowH});
+        Place(lblTypKanalu, ch, Frame3, "lblTypKanalu", {4100, y, 500, RowH}, Caption::Literal(Channel(ch).unit));
+        Place(txtWynikAux, ch, Frame3, "txtWynikAux", {4650, y, 1000, RowH});
+        Place(btnAVR, ch, Frame3, "btnAVR", {6350, y - 15, 650, ButtonH});
+        Place(lblSeconds, ch, Frame3, "lblSeconds", {7050, y, 250, RowH}, Caption::Literal("s"));
+    }
+    for (const auto& [index, ch, text] : {std::tuple{0, 0, "ohm"}, {1, 1, "uV"}, {7, 7, "ohm"}, {6, 6, "ohm"}}) {
+        Place(Label5, index, Frame3, "Label5", {5700, Row(Channel(ch).position), 600, RowH}, Caption::Literal(text));
+    }
+    // The Tcomp row, under the readings frame.
+    const int tcompY = 4820;
+    Place(Label7, 10, this, "Label7", {570, tcompY, 650, RowH}, Caption::Literal("Tcomp"));
+    Place(txtSygnalWuV, 10, this, "txtSygnalWuV", {1270, tcompY, 900, RowH});
+    Place(txtSygnalWuV, 11, this, "txtSygnalWuV", {2220, tcompY, 900, RowH});
+    Place(txtWynik, 10, this, "txtWynik", {3270, tcompY, 900, RowH});
+    Place(lblTypKanalu, 10, this, "lblTypKanalu", {4220, tcompY, 500, RowH}, Caption::Literal("\u00B0C"));
+    Place(txtWynikAux, 10, this, "txtWynikAux", {4770, tcompY, 1000, RowH});
+    Place(Label5, 3, this, "Label5", {5820, tcompY, 600, RowH}, Caption::Literal("ohm"));
+
+    // Calibration.
+    Place(Frame1, this, "Frame1", {7740, 120, 7440, 5800}, "TxtCpu_003");
+    Place(Label15, Frame1, "Label15", {120, 220, 1000, 285}, Caption::Literal("Ref"));
+    Place(Label23_100, Frame1, "Label23", {1700, 220, 1900, 285}, Caption::Literal("Signal uV"));
+    Label23_100->setObjectName(ArrayName("Label23", 100));
+    Place(Label16, Frame1, "Label16", {4500, 220, 1200, 285}, Caption::Literal("Zero uV"));
+    for (int row = 0; row < Rows; ++row) {
+        const int y = Row(row);
+        Place(RefSig, row, Frame1, "RefSig", {120, y, 1000, RowH});
+        RefSig[row]->setText(QStringLiteral("---"));
+        Place(Text8, row, Frame1, "Text8", {1700, y, 1150, RowH});
+        Text8[row]->setText(QStringLiteral("---"));
+        Place(cmdKal, row, Frame1, "cmdKal", {2900, y - 15, 1450, ButtonH}, "TxtMult_005");
+    }
+    // Every row's unit beside it: label i on row RowOfUnitLabel[i]. Rows 8 and 9 are the second points
+    // of Pabs and Tamb, in the units of their first points; rows 10 and 11 are PdifX and Tox2.
+    const char* const unitCaptions[] = {"uV", "ohm", "ppm", "ppm", "%", "hPa", "m/s", "ohm", "hPa", "hPa", "ppm", "ohm"};
+    constexpr int RowOfUnitLabel[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 9};
+    for (int i = 0; i < Rows; ++i)
+        Place(lblJednostka, i, Frame1, "lblJednostka", {1150, Row(RowOfUnitLabel[i]), 500, RowH},
+              Caption::Literal(unitCaptions[i]));
+    for (int ch = 0; ch < MaxChannels; ++ch) {
+        const int y = Row(ZeroRowOfChannel(ch));
+        Place(Text3, ch, Frame1, "Text3", {4500, y, 1150, RowH});
+        Place(cmdZeruj, ch, Frame1, "cmdZeruj", {5700, y - 15, 800, ButtonH}, "Txt_Zero");
+        Place(cmdUsun, ch, Frame1, "cmdUsun", {6550, y - 15, 800, ButtonH}, "Txt_Del");
+    }
+    Place(Command3, Frame1, "Command3", {120, 5380, 1100, ButtonH}, Caption::Literal("20,95%"));
+    Place(Command8, Frame1, "Command8", {1300, 5380, 1100, ButtonH}, Caption::Literal("+15hPa"));
+    Place(btnToxCross, Frame1, "btnToxCross", {2500, 5380, 2600, ButtonH}, "TxtCpu_033");
+
+    // Channels.
+    Place(Frame7, this, "Frame7", {120, 5300, 3700, 2500}, "TxtCpu_012");
+    Place(Label13, Frame7, "Label13", {120, 260, 1200, RowH}, "TxtCpu_011");
+    Place(shpError, Frame7, "shpError", {3350, 300, 180, 180});
+    shpError->setStyleSheet(QStringLiteral("background-color: rgb(255, 0, 0);"));
+    for (int ch = 0; ch < MaxChannels; ++ch) {
+        const int x = ch < 5 ? 120 : 1900;
+        const int y = 600 + 360 * (ch % 5);
+        Place(Check1, ch, Frame7, "Check1", {x, y, 1050, RowH}, Caption::Literal(Channel(ch).name));
+    }
+    for (int ch : {0, 1, 5, 8}) {
+        const int x = ch < 5 ? 1200 : 2980;
+        Place(btnChnType, ch, Frame7, "btnChnType", {x, 600 + 360 * (ch % 5) - 15, 650, ButtonH},
+              ch == 5 ? Caption::Literal("Set") : Caption("TxtCpu_030"));
+    }
+
+    // Toxic gases.
+    Place(Frame5, this, "Frame5", {3940, 5300, 3680, 2000}, "TxtCpu_004");
+    for (int i = 0; i < 3; ++i) {
+        const int ch = profile_.toxChannels[static_cast<size_t>(i)];
+        const int y = 300 + 400 * i;
+        Place(lblTox, ch, Frame5, "lblTox", {120, y, 600, RowH}, Caption::Literal(ToxCaptions[i]));
+        Place(Text1, ch, Frame5, "Text1", {750, y, 1500, RowH});
+        Place(CmdTypGazu, ch, Frame5, "CmdTypGazu", {2330, y - 15, 1200, ButtonH}, "Txt_Change");
+    }
+    Place(btnSetXYZBlocks, Frame5, "btnSetXYZBlocks", {120, 1500, 1800, ButtonH}, "TxtCpu_028");
+
+    // Thermocouple, O2.
+    Place(Frame8, this, "Frame8", {7740, 6050, 3650, 750}, "TxtCpu_031");
+    Place(txtThermoCouple, Frame8, "txtThermoCouple", {120, 280, 2000, RowH});
+    Place(btnThermoCouple, Frame8, "btnThermoCouple", {2200, 265, 1300, ButtonH}, "Txt_Change");
+    Place(Frame6, this, "Frame6", {7740, 6900, 3650, 750}, "TxtCpu_020");
+    Place(cmbSensorO2, Frame6, "cmbSensorO2", {120, 280, 1500, RowH});
+    Place(Command4, Frame6, "Command4", {2200, 265, 1300, ButtonH}, "Txt_Save");
+    Place(Frame2, this, "Frame2", {7740, 7750, 3650, 750}, "TxtCpu_019");
+    const char* const ranges[] = {"20,95%", "25%", "50%", "100%"};
+    for (int i = 0; i < 4; ++i)
+        Place(Option70, i, Frame2, "Option70", {120 + 870 * i, 300, 850, RowH}, Caption::Literal(ranges[i]));
+
+    // General settings.
+    Place(Frame4, this, "Frame4", {11500, 6050, 3680, 2450}, "TxtCpu_005");
+    Place(chbUseVOCSensor, Frame4, "chbUseVOCSensor", {120, 280, 3400, RowH}, "TxtCpu_032");
+    Place(chbUseTCDSensor, Frame4, "chbUseTCDSensor", {120, 620, 3400, RowH}, "TxtCpu_035");
+    Place(Label17, Frame4, "Label17", {120, 960, 1100, RowH}, "TxtCpu_025");
+    Place(Check3, Frame4, "Check3", {1300, 960, 2200, RowH}, "TxtCpu_026");
+    Place(Check2, Frame4, "Check2", {1300, 1300, 2200, RowH}, "TxtCpu_027");
+    Place(Label11, Frame4, "Label11", {120, 1750, 1100, RowH});
+    Place(lblSerial, Frame4, "lblSerial", {1250, 1750, 1100, RowH}, Caption::Literal("---"));
+    Place(Command16, Frame4, "Command16", {2400, 1735, 1150, ButtonH}, "Txt_Change");
+
+    // The window's own rows.
+    Place(lblVersion, this, "lblVersion", {120, 7950, 3600, RowH}, Caption::Literal("---"));
+    Place(lblID, this, "lblID", {120, 8350, 7500, RowH}, Caption::Literal("---"));
+    Place(chkCSV, this, "chkCSV", {120, 8850, 2800, RowH}, "TxtCpu_034");
+    Place(ProgressBar1, this, "ProgressBar1", {3000, 8850, 3000, RowH});
+    Place(cmdOdczyt, this, "cmdOdczyt", {7740, 8800, 1600, ButtonH + 45});
+    Place(Command7, this, "Command7", {9440, 8800, 1600, ButtonH + 45}, "Txt_Refresh");
+    Place(Command1, this, "Command1", {13580, 8800, 1600, ButtonH + 45}, "Txt_Close");
+    ProgressBar1->setMaximum(MaxChannels);
+    ProgressBar1->setValue(0);
+}
+
+void ChannelUnitWindow::PlaceSensorUnitControls() {
+    const bool variant = config_ == ChannelUnitConfig::ElchSensorUnit;
+    const int channels = Channels();
+    const int refRows = static_cast<int>(ReferenceRows().size());
+    const int calRows = std::max(refRows, ZeroChannels()) + 1; // and the row of Command2
+    const int readH = Row(channels) + 100;
+    const int calH = Row(calRows) + 100;
+    const int top2 = 120 + std::max(readH, calH) + 120;
+    const int bottom = top2 + 3010;
+    DesignWindow(this, profile_.name, 14400, bottom + 600, "TxtCpu_001");
+
+    // Readings.
+    Place(Frame3, this, "Frame3", {120, 120, 7000, readH}, "TxtCpu_002");
+    Place(Label12_1, Frame3, "Label12", {1150, 220, 1150, 285});
+    Label12_1->setObjectName(ArrayName("Label12", 1));
+    if (variant)
+        Place(Label2, Frame3, "Label2", {2350, 220, 750, 285}, Caption::Literal("dig"));
+    Place(Label4, Frame3, "Label4", {3150, 220, 1450, 285}, "TxtCpu_006");
+    Place(Label22_1, Frame3, "Label22", {5700, 220, 1100, 285}, "TxtCpu_024");
+    Label22_1->setObjectName(ArrayName("Label22", 1));
+    for (int ch = 0; ch < channels; ++ch) {
+        const RowCaption& c = SensorRowCaptions[ch];
+        const int y = Row(c.position);
+        Place(Label3, ch, Frame3, "Label3", {120, y, 300, RowH}, Caption::Literal(c.number));
+        Place(Label7, ch, Frame3, "Label7", {450, y, 650, RowH}, Caption::Literal(c.name));
+        Place(txtSygnalWuV, ch, Frame3, "txtSygnalWuV", {1150, y, 1150, RowH});
+        if (variant)
+            Place(Text2, ch, Frame3, "Text2", {2350, y, 750, RowH});
+        Place(txtWynik, ch, Frame3, "txtWynik", {3150, y, 900, RowH});
+        Place(lblTypKanalu, ch, Frame3, "lblTypKanalu", {4100, y, 500, RowH});
+        if (variant)
+            Place(txtWynikAux, ch, Frame3, "txtWynikAux", {4650, y, 1000, RowH});
+        Place(btnAVR, ch, Frame3, "btnAVR", {5700, y - 15, 650, ButtonH});
+        Place(lblSeconds, ch, Frame3, "lblSeconds", {6400, y, 250, RowH}, Caption::Literal("s"));
+    }
+
+    // Calibration.
+    Place(Frame1, this, "Frame1", {7240, 120, 7040, calH}, "TxtCpu_003");
+    Place(Label15, Frame1, "Label15", {120, 220, 1000, 285}, "TxtCpu_023");
+    Place(Label23_100, Frame1, "Label23", {1700, 220, 2300, 285});
+    Label23_100->setObjectName(ArrayName("Label23", 100));
+    Place(Label16, Frame1, "Label16", {4100, 220, 1200, 285}, "TxtCpu_021");
+    for (int i = 0; i < refRows; ++i) {
+        const int row = ReferenceRows()[static_cast<size_t>(i)];
+        const int y = Row(i);
+        Place(RefSig, row, Frame1, "RefSig", {120, y, 1000, RowH});
+        Place(lblJednostka, row, Frame1, "lblJednostka", {1150, y, 500, RowH});
+        Place(Text8, row, Frame1, "Text8", {1700, y, 1150, RowH});
+        Place(cmdKal, row, Frame1, "cmdKal", {2900, y - 15, 1100, ButtonH}, "TxtMult_005");
+    }
+    for (int ch = 0; ch < ZeroChannels(); ++ch) {
+        const int y = Row(ch);
+        Place(Text3, ch, Frame1, "Text3", {4100, y, 1150, RowH});
+        Place(cmdZeruj, ch, Frame1, "cmdZeruj", {5300, y - 15, 800, ButtonH}, "Txt_Zero");
+        Place(cmdUsun, ch, Frame1, "cmdUsun", {6150, y - 15, 800, ButtonH}, "Txt_Del");
+    }
+    Place(Command2, Frame1, "Command2", {120, Row(calRows - 1) - 15, 1100, ButtonH}, Caption::Literal("Usuń"));
+
+    // Channels' activity.
+    Place(Frame7, this, "Frame7", {120, top2, 2400, Row(channels) + 100}, "TxtCpu_012");
+    Place(Label13, Frame7, "Label13", {120, 220, 1200, 285}, "TxtCpu_011");
+    for (int ch = 0; ch < channels; ++ch)
+        Place(Check1, ch, Frame7, "Check1", {120, Row(ch), 2100, RowH}, Caption::Literal(SensorRowCaptions[ch].name));
+    if (variant) {
+        Place(shpError, Frame7, "shpError", {2050, 250, 180, 180});
+        shpError->setStyleSheet(QStringLiteral("background-color: rgb(255, 0, 0);"));
+        shpError->hide();
+    }
+
+    // Toxic gas, O2 sensor and range.
+    const int tox = profile_.toxChannels.front();
+    Place(Frame5, this, "Frame5", {2640, top2, 4480, variant ? 1150 : 750},
+          variant ? Caption("TxtCpu_004") : Caption::Literal("Nastawy kanałów Tox"));
+    Place(lblTox, tox, Frame5, "lblTox", {120, 300, 600, RowH}, Caption::Literal("Tox0:"));
+    Place(Text1, tox, Frame5, "Text1", {750, 300, 1500, RowH});
+    Place(CmdTypGazu, tox, Frame5, "CmdTypGazu", {2330, 285, 1200, ButtonH}, "Txt_Change");
+    Text1[tox]->setReadOnly(true);
+    if (variant)
+        Place(btnSetXYZBlocks, Frame5, "btnSetXYZBlocks", {120, 700, 2400, ButtonH}, "TxtCpu_028");
+    const int o2Top = top2 + (variant ? 1270 : 870);
+    Place(Frame6, this, "Frame6", {2640, o2Top, 4480, 750}, "TxtCpu_020");
+    Place(cmbSensorO2, Frame6, "cmbSensorO2", {120, 280, 1500, RowH});
+    Place(Command4, Frame6, "Command4", {2200, 265, 1300, ButtonH}, "Txt_Save");
+    Place(Frame2, this, "Frame2", {2640, o2Top + 870, 4480, 750}, "TxtCpu_019");
+    const char* const ranges[] = {"20,95%", "25%", "50%", "100%", "30%"};
+    for (int i = 0; i < (variant ? 4 : O2RangeOptions); ++i)
+        Place(Option70, i, Frame2, "Option70", {120 + 850 * i, 300, 830, RowH}, Caption::Literal(ranges[i]));
+
+    // Serial number.
+    Place(Frame4, this, "Frame4", {7240, top2, 7040, 800}, "TxtCpu_005");
+    Place(Label11, Frame4, "Label11", {120, 300, 1300, RowH});
+    Place(lblSerial, Frame4, "lblSerial", {1500, 300, 1300, RowH}, Caption::Literal("---"));
+    Place(Command16, Frame4, "Command16", {2900, 285, 1150, ButtonH}, "Txt_Change");
+    if (!variant) {
+        for (int i = 0; i < 4; ++i) {
+            Place(lblAdrCz, i, Frame4, "lblAdrCz", {4200 + 650 * i, 300, 600, RowH});
+            lblAdrCz[i]->hide();
+        }
+    }
+
+    // The window's own rows.
+    Place(lblVersion, this, "lblVersion", {7240, top2 + 950, 7040, RowH}, Caption::Literal("---"));
+    if (variant)
+        Place(lblID, this, "lblID", {7240, top2 + 1350, 7040, RowH}, Caption::Literal("---"));
+    else
+        Place(txtID, this, "txtID", {7240, top2 + 1350, 7040, RowH});
+    if (txtID)
+        txtID->setReadOnly(true);
+    Place(chkCSV, this, "chkCSV", {7240, top2 + 1800, 3400, RowH}, "TxtCpu_034");
+    Place(ProgressBar1, this, "ProgressBar1", {10800, top2 + 1800, 3480, RowH});
+    Place(cmdOdczyt, this, "cmdOdczyt", {7240, bottom, 1600, ButtonH + 45});
+    Place(Command7, this, "Command7", {8940, bottom, 1600, ButtonH + 45}, "Txt_Refresh");
+    Place(Command10, this, "Command10", {10640, bottom, 1600, ButtonH + 45}, "Txt_Factory");
+    Place(Command1, this, "Command1", {12680, bottom, 1600, ButtonH + 45}, "Txt_Close");
+}
+
+void ChannelUnitWindow::ConnectControls() {
+    // Escape clicks the read button while the reading runs (it stops it) and the close button otherwise;
+    // a disabled button ignores the click.
+    cancel_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(cancel_, &QShortcut::activated, this, [this] {
+        (ctx_.get<ServiceWindowState>().ContinuousReading ? cmdOdczyt : Command1)->click();
+    });
+    connect(Command1, &QPushButton::clicked, this, [this] { close(); });
+    connect(Command7, &QPushButton::clicked, this, [this] { Reload(); });
+    connect(cmdOdczyt, &QPushButton::clicked, this, &ChannelUnitWindow::cmdOdczyt_Click);
+    for (int ch = 0; ch < Channels(); ++ch) {
+        connect(Check1[ch], &QCheckBox::clicked, this, [this, ch] { Check1_MouseUp(ch); });
+        connect(btnAVR[ch], &QPushButton::clicked, this, [this] { OpenCallerDialog(WindowName::diaAVRTime); });
+        if (btnChnType[ch])
+            connect(btnChnType[ch], &QPushButton::clicked, this, [this, ch] { btnChnType_Click(ch); });
+    }
+    for (int ch = 0; ch < ZeroChannels(); ++ch) {
+        connect(cmdZeruj[ch], &QPushButton::clicked, this, [this, ch] { cmdZeruj_Click(ch); });
+        connect(cmdUsun[ch], &QPushButton::clicked, this, [this, ch] { cmdUsun_Click(ch); });
+    }
+    for (int ch : profile_.toxChannels)
+        connect(CmdTypGazu[ch], &QPushButton::clicked, this, [this, ch] { CmdTypGazu_Click(ch); });
+    for (int row : ReferenceRows())
+        connect(cmdKal[row], &QPushButton::clicked, this, [this, row] { cmdKal_Click(row); });
+    for (int i = 0; i < O2RangeOptions; ++i) {
+        if (Option70[i] != nullptr)
+            connect(Option70[i], &QRadioButton::clicked, this, [this, i] { Option70_MouseUp(i); });
+    }
+    connect(cmbSensorO2, qOverload<int>(&QComboBox::activated), this, [this] { cmbSensorO2_Click(); });
+    connect(Command4, &QPushButton::clicked, this, &ChannelUnitWindow::Command4_Click);
+    connect(Command16, &QPushButton::clicked, this, &ChannelUnitWindow::Command16_Click);
+    if (btnSetXYZBlocks)
+        connect(btnSetXYZBlocks, &QPushButton::clicked, this, [this] { OpenCallerDialog(WindowName::diaXYZBlocks); });
+    if (config_ == ChannelUnitConfig::Central) {
+        connect(btnThermoCouple, &QPushButton::clicked, this, &ChannelUnitWindow::btnThermoCouple_Click);
+        connect(Check3, &QCheckBox::clicked, this, [this] { GeneralFlag_Click(Check3, 1); });
+        connect(Check2, &QCheckBox::clicked, this, [this] { GeneralFlag_Click(Check2, 2); });
+        connect(chbUseVOCSensor, &QCheckBox::clicked, this, [this] { SubSensor_Click(chbUseVOCSensor, 32, false); });
+        connect(chbUseTCDSensor, &QCheckBox::clicked, this, [this] { SubSensor_Click(chbUseTCDSensor, 50, true); });
+        connect(btnToxCross, &QPushButton::clicked, this, &ChannelUnitWindow::btnToxCross_Click);
+        connect(Command3, &QPushButton::clicked, this, &ChannelUnitWindow::Command3_Click);
+        connect(Command8, &QPushButton::clicked, this, &ChannelUnitWindow::Command8_Click);
+    } else {
+        connect(Command2, &QPushButton::clicked, this, &ChannelUnitWindow::Command2_Click);
+        connect(Command10, &QPushButton::clicked, this, &ChannelUnitWindow::Command10_Click);
+    }
+}
+
+int ChannelUnitWindow::DeviceType() const {
+    return ctx_.get<LinkState>().DeviceTypeCode;
+}
+
+bool ChannelUnitWindow::Editable() const {
+    const CoreState& core = ctx_.get<CoreState>();
+    return !core.OperationBusy && core.ServiceMode;
+}
+
+int ChannelUnitWindow::O2Channel() const {
+    return config_ == ChannelUnitConfig::SensorUnit ? 0 : central::O2Channel(DeviceType());
+}
+
+int ChannelUnitWindow::O2Cell() const {
+    return config_ == ChannelUnitConfig::SensorUnit ? ChannelBlockCell(0, 0) : central::O2DescriptorCell(DeviceType());
+}
+
+central::CalibrationRow ChannelUnitWindow::RowOf(int row) const {
+    return profile_.centralRows ? central::CalibrationRowOf(row, DeviceType()) : SensorUnitRow(row);
+}
+
+bool ChannelUnitWindow::ReadsTcomp() const {
+    if (config_ != ChannelUnitConfig::Central)
+        return bolAddTempComp;
+    try {
+        return VersionAtLeast(ctx_.get<VariableState>().CentralUnitVersion, QStringLiteral("16.3.0"));
+    } catch (const TypeMismatchError&) {
+        return false;
+    }
+}
+
+// ---- Opening and closing ----
+
+void ChannelUnitWindow::Form_Load() {
+    const int type = DeviceType();
+    if (config_ != ChannelUnitConfig::SensorUnit) {
+        cmbSensorO2->addItems({QStringLiteral("2FO"), QStringLiteral("5FO"), QStringLiteral("MOX-1")});
+        cmbSensorO2->setCurrentIndex(-1);
+    } else if (type == 42) {
+        // The toxic-gas unit shows its gas setting where the O2 frames stand.
+        Frame5->move(Frame6->x(), Frame5->y());
+        Frame5->show();
+        Frame6->hide();
+        Frame2->hide();
+    } else if (type == 43 || type == 46) {
+        Frame5->move(Frame6->x(), Frame5->y());
+        Frame5->hide();
+        Frame6->show();
+        Frame2->show();
+        cmbSensorO2->clear();
+        cmbSensorO2->addItems(SensorUnitO2Sensors(type));
+        cmbSensorO2->setCurrentIndex(-1);
+    }
+    if (config_ == ChannelUnitConfig::ElchSensorUnit) {
+        const LinkState& ls = ctx_.get<LinkState>();
+        bool recentFirmware = false;
+        try {
+            recentFirmware = VersionAtLeast(ctx_.get<VariableState>().CentralUnitVersion, QStringLiteral("16.2.1"));
+        } catch (const TypeMismatchError&) {
+            recentFirmware = false;
+        }
+        bolAddTempComp = ls.HardwareVariant[static_cast<size_t>(ls.DeviceNumber)] == 1 && recentFirmware;
+    }
+    Reload();
+    ctx_.get<ServiceWindowState>().ContinuousReading = false;
+    if (shpError)
+        MarkUnsetRanges();
+    cmdOdczyt_Click();
+}
+
+bool ChannelUnitWindow::Unload(bool) {
+    ctx_.get<ServiceWindowState>().ContinuousReading = false;
+    // A tick that runs now (the program closing the window) leaves its loop at the next channel: the
+    // window is deleted only after the handlers under it have returned, so no WaitForTimerTick is
+    // needed here.
+    timer1_->stop();
+    return true;
+}
+
+// ---- Reading the unit ----
+
+void ChannelUnitWindow::ReadIdentification() {
+    const central::UnitIdentityTexts identity = central::ReadUnitIdentity(ctx_);
+    lblVersion->setText(identity.version);
+    if (txtID)
+        txtID->setText(identity.id);
+    else
+        lblID->setText(identity.id);
+}
+
+void ChannelUnitWindow::Reload() {
+    const OperationScope operation(ctx_, this);
+    WindowLoaded = false;
+    {
+        const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+        const bool centralUnit = config_ == ChannelUnitConfig::Central;
+        ModuleServiceState& m = ctx_.get<ModuleServiceState>();
+        ReadIdentification();
+
+        for (int ch = 0; ch < Channels(); ++ch) {
+            const ChannelDescriptor d = ChannelDescriptor::Of(ReadCell(ctx_, ChannelBlockCell(ch, 0)).d);
+            ChannelTypeByte[ch] = d.type;
+            ChannelOptionByte[ch] = d.option;
+            ChannelUnitByte[ch] = d.unit;
+            ChannelDpCode[ch] = d.dp;
+        }
+        if (txtThermoCouple)
+            txtThermoCouple->setText(central::ThermocoupleName(ChannelOptionByte[0]));
+        // The central unit reads its channels' cells channel by channel, the sensor units cell by cell.
+        const auto readRange = [&](int ch) {
+            m.ChannelMaxRange[ch] = ChannelRange::Of(ReadCell(ctx_, ChannelBlockCell(ch, 1)).d).maximum;
+        };
+        const auto readPressCorr = [&](int ch) { m.ChannelPressCorr[ch] = ReadCell(ctx_, ChannelBlockCell(ch, 13)).d[0]; };
+        for (int ch = 0; ch < Channels(); ++ch) {
+            readRange(ch);
+            if (centralUnit)
+                readPressCorr(ch);
+        }
+        if (!centralUnit) {
+            for (int ch = 0; ch < Channels(); ++ch)
+                readPressCorr(ch);
+        }
+
+        const ChannelDescriptor o2 = ChannelDescriptor::Of(ReadCell(ctx_, O2Cell()).d);
+        O2ChannelType = o2.code();
+        O2SensorType = o2.option;
+        cmbSensorO2->setCurrentIndex(O2SensorType < cmbSensorO2->count() ? O2SensorType : -1);
+
+        for (int ch : profile_.toxChannels) {
+            const ChannelDescriptor toxic =
+                ChannelBlockCell(ch, 0) == O2Cell() ? o2 : ChannelDescriptor::Of(ReadCell(ctx_, ChannelBlockCell(ch, 0)).d);
+            m.ChannelGasCodes[ch] = toxic.code();
+            Text1[ch]->setText(ElectrochemicalGasName(m.ChannelGasCodes[ch]));
+        }
+        const CellRead shifts = ReadCell(ctx_, 60);
+        for (size_t i = 0; i < profile_.zeroShiftChannels.size(); ++i)
+            m.ChannelZeroShiftBytes[profile_.zeroShiftChannels[i]] = shifts.d[i];
+
+        IrModuleState& ir = ctx_.get<IrModuleState>();
+        ModuleDialogState& dialogs = ctx_.get<ModuleDialogState>();
+        const auto readAveraging = [&](int ch) {
+            const CellBytes avr = ReadCell(ctx_, ChannelBlockCell(ch, 12)).d;
+            ir.AveragingTimes[ch] = avr[0];
+            dialogs.AveragingRounders[ch] = avr[1];
+            btnAVR[ch]->setText(QString::number(avr[0]));
+        };
+        if (centralUnit) {
+            for (int ch = 0; ch < Channels(); ++ch) {
+                ZeroSignals[ch] = Signed24Of(ReadCell(ctx_, ChannelBlockCell(ch, 9)).d);
+                Text3[ch]->setText(GroupedText(ZeroSignals[ch]));
+                readAveraging(ch);
+            }
+        } else {
+            ReadZeroSignals();
+            for (int ch = 0; ch < Channels(); ++ch)
+                readAveraging(ch);
+        }
+
+        ReadCalibrationRows();
+        if (config_ == ChannelUnitConfig::SensorUnit) {
+            ctx_.get<LinkState>().SerialLabelForm = this;
+            lblSerial->setText(ReadSensorSerialLabels(ctx_));
+        } else {
+            lblSerial->setText(ReadSerialNumber(ctx_));
+        }
+
+        if (centralUnit) {
+            const CellRead flags = ReadCell(ctx_, 5);
+            Check3->setChecked(flags.d[1] == FlagOn);
+            Check2->setChecked(flags.d[2] == FlagOn);
+        }
+
+        O2RangeOption = ReadCell(ctx_, 70).d[0];
+        const int options = config_ == ChannelUnitConfig::SensorUnit ? O2RangeOptions : 4;
+        Option70[O2RangeOption < options ? O2RangeOption : 0]->setChecked(true);
+
+        if (centralUnit) {
+            for (const auto& [box, cell] : {std::pair{chbUseVOCSensor, 32}, std::pair{chbUseTCDSensor, 50}}) {
+                const CellRead r = ReadCell(ctx_, cell);
+                box->setProperty("Tag", r.ok && r.d[0] == 0 ? QStringLiteral("1") : QStringLiteral("0"));
+                box->setChecked(box->property("Tag").toString() == QLatin1String("1"));
+            }
+        }
+    }
+    ReadChannelActivity();
+    WindowLoaded = true;
+}
+
+void ChannelUnitWindow::ReadCalibrationRows() {
+    for (int row : ReferenceRows()) {
+        const central::CalibrationRow r = RowOf(row);
+        const int dp = ChannelDpCode[r.channel];
+        RefSig[row]->setText(central::ReferenceText(ctx_, r, ReadCell(ctx_, ChannelBlockCell(r.channel, r.refCell)).d, dp));
+        Text8[row]->setText(central::CalibrationSignalText(r, ReadCell(ctx_, ChannelBlockCell(r.channel, r.signalCell)).d));
+    }
+}
+
+void ChannelUnitWindow::ReadZeroSignals() {
+    for (int ch = 0; ch < ZeroChannels(); ++ch) {
+        ZeroSignals[ch] = Signed24Of(ReadCell(ctx_, ChannelBlockCell(ch, 9)).d);
+        Text3[ch]->setText(GroupedText(ZeroSignals[ch]));
+    }
+}
+
+void ChannelUnitWindow::ReadChannelActivity() {
+    const OperationScope operation(ctx_, this);
+    for (int ch = 0; ch < Channels(); ++ch)
+        Check1[ch]->setChecked(ChannelDescriptor::Of(ReadCell(ctx_, ChannelBlockCell(ch, 0)).d).active());
+    // The central unit's absolute-pressure channel counts as active with its APress sensor only.
+    if (config_ == ChannelUnitConfig::Central && ChannelTypeByte[5] != ApressType)
+        Check1[5]->setChecked(false);
+    UstalAktywnoscWFormie();
+}
+
+void ChannelUnitWindow::MarkUnsetRanges() {
+    shpError->hide();
+    for (int ch : {0, 1}) {
+        if (btnChnType[ch]) {
+            btnChnType[ch]->setStyleSheet(QString());
+            btnChnType[ch]->setToolTip(QString());
+        }
+    }
+    for (int ch : {2, 3, 4})
+        Check1[ch]->setToolTip(QString());
+    const VariableState& v = ctx_.get<VariableState>();
+    for (int index : v.UnsetRangeVariables) {
+        if (index == 6 || (index >= 27 && index <= 38) || (index >= 51 && index <= 62)) {
+            shpError->show();
+        } else if (index == 17 || index == 18) {
+            if (QPushButton* button = btnChnType[index == 17 ? 1 : 0]) {
+                button->setStyleSheet(QStringLiteral("background-color: rgb(255, 0, 0);"));
+                button->setToolTip(v.UnsetRangeNotes);
+            }
+            for (int ch : {2, 3, 4})
+                Check1[ch]->setToolTip(v.UnsetRangeNotes);
+        }
+    }
+}
+
+// ---- Enable rules ----
+
+void ChannelUnitWindow::UstalAktywnoscWFormie() {
+    const CoreState& core = ctx_.get<CoreState>();
+    const ModuleServiceState& m = ctx_.get<ModuleServiceState>();
+    const bool continuous = ctx_.get<ServiceWindowState>().ContinuousReading;
+    const bool busy = core.OperationBusy;
+    const bool editable = Editable();
+    const bool centralUnit = config_ == ChannelUnitConfig::Central;
+
+    // The central unit hides the Tgas row for an APress sensor on channel 0.
+    const bool tgasRow = !centralUnit || m.ChannelGasCodes[0] != 19;
+    RefSig[0]->setVisible(tgasRow);
+    lblJednostka[0]->setVisible(tgasRow);
+    Text8[0]->setVisible(tgasRow);
+    if (centralUnit) {
+        txtWynikAux[6]->hide();
+        Label5[6]->hide();
+        lblTypKanalu[6]->setText(QStringLiteral("l/h"));
+        lblJednostka[6]->setText(QStringLiteral("l/h"));
+
+        TypCzujnikaPress = ChannelTypeByte[8];
+        TypCzujnikaPressAbs = ChannelTypeByte[5];
+        const QString pdifUnit = PhysicalUnitName(ChannelUnitByte[8], DeviceType());
+        // The unit of the PdifX row (10).
+        lblJednostka[9]->setText(TypCzujnikaPress == 18 ? pdifUnit
+                                                        : (TypCzujnikaPress == 133 ? QStringLiteral("l/h") : QStringLiteral("---")));
+        lblTypKanalu[8]->setText(pdifUnit);
+
+        // A digital absolute-pressure sensor hides the Pabs rows 5 and 8 with their units.
+        const bool analogPabs = TypCzujnikaPressAbsBis == 0;
+        for (QWidget* w : std::initializer_list<QWidget*>{RefSig[5], RefSig[8], Text8[5], Text8[8], cmdKal[5], cmdKal[8],
+                                                          cmdZeruj[5], Text3[5], cmdUsun[5], lblJednostka[5],
+                                                          lblJednostka[8], Command8})
+            w->setVisible(analogPabs);
+        chbUseVOCSensor->setVisible(true);
+        chbUseTCDSensor->setVisible(true);
+    } else {
+        for (int ch = 0; ch < Channels(); ++ch)
+            lblTypKanalu[ch]->setText(PhysicalUnitName(ChannelUnitByte[ch], DeviceType()));
+    }
+
+    const bool o2Ticked = Check1[profile_.o2EnableChannel]->isChecked();
+    Frame2->setEnabled(o2Ticked);
+    Frame6->setEnabled(o2Ticked);
+    for (int ch = 0; ch < Channels(); ++ch) {
+        txtSygnalWuV[ch]->setEnabled(continuous);
+        if (Text2[ch])
+            Text2[ch]->setEnabled(continuous);
+        txtWynik[ch]->setEnabled(continuous);
+        Check1[ch]->setEnabled(editable);
+        btnAVR[ch]->setEnabled(editable);
+        if (btnChnType[ch])
+            btnChnType[ch]->setEnabled(editable);
+    }
+    for (int row : ReferenceRows())
+        cmdKal[row]->setEnabled(editable);
+    for (int ch = 0; ch < ZeroChannels(); ++ch) {
+        cmdZeruj[ch]->setEnabled(editable);
+        cmdUsun[ch]->setEnabled(editable);
+    }
+    cmdZeruj[0]->setEnabled(editable && tgasRow);
+    Text3[0]->setEnabled(tgasRow);
+    const bool wide = O2WideRanges(cmbSensorO2->currentIndex());
+    for (int i = 0; i < O2RangeOptions; ++i) {
+        if (Option70[i])
+            Option70[i]->setEnabled(editable && Frame2->isEnabled() && (i == 2 || i == 3 ? wide : true));
+    }
+    // The central unit's gas settings need the channel switched on.
+    for (int ch : profile_.toxChannels)
+        CmdTypGazu[ch]->setEnabled(editable && (!centralUnit || Check1[ch]->isChecked()));
+    for (QWidget* w : {static_cast<QWidget*>(Command1), static_cast<QWidget*>(Command7),
+                       static_cast<QWidget*>(btnToxCross), static_cast<QWidget*>(cmdOdczyt)}) {
+        if (w)
+            w->setEnabled(!busy);
+    }
+    // The sensor units' factory defaults rewrite the unit's O2 settings and calibration: the service
+    // level only.
+    for (QWidget* w : {static_cast<QWidget*>(Command16), static_cast<QWidget*>(btnSetXYZBlocks),
+                       static_cast<QWidget*>(Check3), static_cast<QWidget*>(Check2),
+                       static_cast<QWidget*>(chbUseVOCSensor), static_cast<QWidget*>(chbUseTCDSensor),
+                       static_cast<QWidget*>(Command3), static_cast<QWidget*>(Command2),
+                       static_cast<QWidget*>(Command10)}) {
+        if (w)
+            w->setEnabled(editable);
+    }
+    // The O2 sensor is saved at the service level, like the O2 range.
+    Command4->setEnabled(editable && Frame6->isEnabled());
+    cmbSensorO2->setEnabled(editable && Frame6->isEnabled());
+    cmdOdczyt->setText(ctx_.text(Key(continuous ? "Txt_Halt" : "Txt_Readouts")));
+    if (continuous)
+        cmdOdczyt->setEnabled(true);
+
+    if (centralUnit) {
+        const bool thermocouple = Check1[0]->isChecked();
+        Frame8->setEnabled(thermocouple);
+        btnThermoCouple->setEnabled(thermocouple && editable);
+        txtThermoCouple->setEnabled(thermocouple && editable);
+        const std::pair<int, int> toxUnits[] = {{2, 2}, {3, 3}, {10, 9}};
+        for (const auto& [label, ch] : toxUnits) {
+            lblJednostka[label]->setText(PhysicalUnitName(ChannelUnitByte[ch], DeviceType()));
+            lblTypKanalu[ch]->setText(lblJednostka[label]->text());
+        }
+    } else {
+        for (int row : ReferenceRows())
+            lblJednostka[row]->setText(PhysicalUnitName(ChannelUnitByte[RowOf(row).channel], DeviceType()));
+    }
+}
+
+// ---- Live reading ----
+
+void ChannelUnitWindow::cmdOdczyt_Click() {
+    ServiceWindowState& s = ctx_.get<ServiceWindowState>();
+    s.ContinuousReading = !s.ContinuousReading;
+    cmdOdczyt->setStyleSheet(s.ContinuousReading ? QStringLiteral("background-color: rgb(128, 255, 128);") : QString());
+    if (s.ContinuousReading) {
+        timer1_->setInterval(FirstTickMs);
+        timer1_->start();
+    } else {
+        timer1_->stop();
+    }
+    ctx_.get<CoreState>().OperationBusy = s.ContinuousReading;
+    emit ctx_.notifier().UpdateMainMenus();
+    UstalAktywnoscWFormie();
+}
+
+void ChannelUnitWindow::Timer1_Timer() {
+    InTimerTick = true;
+    const auto done = qScopeGuard([this] { InTimerTick = false; });
+    OdczytCykliczny();
+    SaveResultToFile();
+    if (ctx_.get<LinkState>().LinkFailed && ctx_.get<ServiceWindowState>().ContinuousReading)
+        cmdOdczyt_Click();
+}
+
+void ChannelUnitWindow::OdczytCykliczny() {
+    const OperationScope operation(ctx_, this);
+    const LinkState& ls = ctx_.get<LinkState>();
+    const CoreState& core = ctx_.get<CoreState>();
+    const ServiceWindowState& s = ctx_.get<ServiceWindowState>();
+    timer1_->setInterval(IntervalMs);
+    // The electrochemical cut counts its progress in the central unit's ten steps.
+    ProgressBar1->setMaximum(config_ == ChannelUnitConfig::SensorUnit ? Channels() : MaxChannels);
+    ProgressBar1->setValue(0);
+    for (int ch = 0; ch < Channels(); ++ch) {
+        if (!core.OperationBusy || !s.ContinuousReading)
+            break;
+        ReadChannelSignal(ctx_, static_cast<uint8_t>(ch));
+        if (ls.LinkFailed)
+            return;
+        const LiveAnswer signal(ls);
+        txtSygnalWuV[ch]->setText(SignalText(signal.signal()));
+        if (Text2[ch])
+            Text2[ch]->setText(DigitalText(signal.signedWord(3)));
+        if (!s.ContinuousReading)
+            break;
+        ReadChannelValue(ctx_, static_cast<uint8_t>(ch));
+        if (ls.LinkFailed)
+            return;
+        const LiveAnswer value(ls);
+        txtWynik[ch]->setText(central::ValueText(ctx_, value, ChannelDpCode[ch]));
+        if (txtWynikAux[ch]) {
+            const QString aux = central::AuxText(ch, value);
+            if (!aux.isEmpty())
+                txtWynikAux[ch]->setText(aux);
+        }
+        ProgressBar1->setValue(ch + 1);
+    }
+    // The Tcomp cells, once per cycle; the electrochemical cut has no boxes to show them.
+    if (ReadsTcomp() && s.ContinuousReading) {
+        ReadCellData(ctx_, 0, 13);
+        if (ls.LinkFailed)
+            return;
+        if (txtWynik[10])
+            txtWynik[10]->setText(central::TcompValueText(LiveAnswer(ls).word(2)));
+        ReadCellData(ctx_, 0, 14);
+        if (ls.LinkFailed)
+            return;
+        const LiveAnswer t(ls);
+        if (txtSygnalWuV[10]) {
+            txtSygnalWuV[11]->setText(QString::number(t.signedWord(0)));
+            txtSygnalWuV[10]->setText(QString::number(t.signedWord(2)));
+            txtWynikAux[10]->setText(FormatFixed(t.word(4) / 10.0, 1));
+        }
+    }
+    ProgressBar1->setValue(0);
+}
+
+void ChannelUnitWindow::SaveResultToFile() {
+    if (!chkCSV->isChecked())
+        return;
+    if (!csv_)
+        csv_ = std::make_unique<ReadingsCsv>(QDir(ctx_.get<CoreState>().DataFolder).filePath(QStringLiteral("VyrnCPU.csv")));
+    QStringList header{QStringLiteral("Date"), QStringLiteral("Time")};
+    QStringList values;
+    for (int ch = 0; ch < Channels(); ++ch) {
+        if (txtSygnalWuV[ch]->isHidden())
+            continue;
+        const QString name = QString::number(ch) + QStringLiteral(". ") + Label7[ch]->text();
+        header << name + QStringLiteral("(uV)") << name + u'(' + lblTypKanalu[ch]->text() + u')';
+        values << txtSygnalWuV[ch]->text() << txtWynik[ch]->text();
+    }
+    csv_->record(header, values, QDateTime::currentDateTime());
+}
+
+// ---- Channel activity and type ----
+
+void ChannelUnitWindow::Check1_MouseUp(int ch) {
+    ChannelTypeClick(ch, false);
+}
+
+void ChannelUnitWindow::btnChnType_Click(int ch) {
+    ChannelTypeClick(ch, true);
+}
+
+int ChannelUnitWindow::RunSensorDialog(const char* name, int activity) {
+    ctx_.get<CoreState>().CallerForm = this;
+    auto* dialog = qobject_cast<SensorTypeDialog*>(ctx_.windows().load(QString::fromLatin1(name), this));
+    if (dialog == nullptr)
+        return -1;
+    dialog->ChannelActivity = activity;
+    const QPointer<SensorTypeDialog> guard(dialog);
+    const int result = ctx_.ui().runModal(dialog);
+    if (guard.isNull() || result != QDialog::Accepted)
+        return -1;
+    return guard->ChannelActivity;
+}
+
+void ChannelUnitWindow::ChannelTypeClick(int ch, bool fromButton) {
+    const OperationScope operation(ctx_, this);
+    Tag = QString::number(ch);
+    const int byte = ChannelTypeByte[ch];
+    const int tick = Check1[ch]->isChecked() ? 1 : 0;
+    const bool dialogs = profile_.sensorDialogs;
+    int newType = 255;
+    int activity = tick;
+    bool asked = false; // a sensor dialog chose the type
+    const auto ask = [&](const char* name) {
+        asked = true;
+        activity = RunSensorDialog(name, tick);
+    };
+    switch (profile_.activity[static_cast<size_t>(ch)]) {
+    case ActivityRule::Temperature:
+        TypCzujnikaTemp = byte == 255 ? 255 : (byte & 0xBF);
+        if (dialogs && (fromButton || byte == 255))
+            ask(WindowName::diaSensorTemp);
+        newType = TypCzujnikaTemp;
+        break;
+    case ActivityRule::Gas:
+        CmdTypGazu_Click(ch);
+        return;
+    case ActivityRule::O2:
+        if (byte == 255) {
+            if (cmbSensorO2->count() > 0)
+                cmbSensorO2->setCurrentIndex(0);
+            Command4_Click();
+            return;
+        }
+        newType = O2ChannelType;
+        break;
+    case ActivityRule::AbsPressure:
+        if (!dialogs) {
+            // Without the dialog an APress sensor (active or not) is switched by the tick; any other
+            // type byte writes nothing.
+            if ((byte & 0xBF) == ApressType)
+                TypCzujnikaPressAbs = ApressType;
+            else if (byte == 255)
+                TypCzujnikaPressAbs = 255;
+            newType = (byte & 0xBF) == ApressType ? ApressType : 255;
+        } else if (!fromButton && byte == ApressType) {
+            TypCzujnikaPressAbs = ApressType;
+            newType = ApressType;
+        } else {
+            TypCzujnikaPressAbs = byte == ApressType ? ApressType : 255;
+            if (byte == ApressType)
+                TypCzujnikaPressAbsBis = ChannelOptionByte[ch];
+            ask(WindowName::diaSensorPressAbs);
+            newType = TypCzujnikaPressAbs;
+        }
+        break;
+    case ActivityRule::Flow:
+        newType = 133;
+        break;
+    case ActivityRule::Internal:
+        newType = 131;
+        break;
+    case ActivityRule::Pressure:
+        TypCzujnikaPress = byte == 255 ? 255 : (byte & 0xBF);
+        if (dialogs && (fromButton || byte == 255))
+            ask(WindowName::diaSensorPress);
+        newType = TypCzujnikaPress;
+        break;
+    case ActivityRule::None:
+        break;
+    }
+    // A channel without a type that no dialog chose writes nothing; closing a dialog without saving
+    // neither. The boxes show the unit's state again.
+    if (!asked && newType == 255) {
+        Reload();
+        return;
+    }
+    if (activity < 0) {
+        ReadChannelActivity();
+        return;
+    }
+    const uint8_t value = central::StoredChannelType(newType, activity);
+    if (value != byte && !WriteChannelType(ch, value)) {
+        ctx_.get<CoreState>().OperationBusy = false;
+        emit ctx_.notifier().UpdateMainMenus();
+        UstalAktywnoscWFormie();
+        ctx_.ui().messageKey(Key("TxtMsg_021"), MsgButtons::Ok, MsgIcon::Critical, Key("TxtMsg_020"));
+        return;
+    }
+    Reload();
+}
+
+bool ChannelUnitWindow::WriteChannelType(int ch, int value) {
+    const OperationScope operation(ctx_, this);
+    return WriteVerified(ctx_, CellWrite::Byte(ChannelBlockCell(ch, 0), 0, static_cast<uint8_t>(value))) == WriteStep::None;
+}
+
+// ---- O2 ----
+
+void ChannelUnitWindow::cmbSensorO2_Click() {
+    if (!WindowLoaded)
+        return;
+    const bool wide = O2WideRanges(cmbSensorO2->currentIndex());
+    const bool editable = Editable() && Frame2->isEnabled();
+    Option70[2]->setEnabled(editable && wide);
+    Option70[3]->setEnabled(editable && wide);
+    if (!wide && (Option70[2]->isChecked() || Option70[3]->isChecked())) {
+        Option70[1]->setChecked(true);
+        O2RangeOption = 1;
+    }
+}
+
+void ChannelUnitWindow::Option70_MouseUp(int index) {
+    const OperationScope operation(ctx_, this);
+    O2RangeOption = index;
+    WriteCellByte(ctx_, 70, 0, static_cast<uint8_t>(index));
+    Command4_Click();
+}
+
+void ChannelUnitWindow::Command4_Click() {
+    const OperationScope operation(ctx_, this);
+    if (!Check1[O2Channel()]->isChecked() &&
+        ctx_.ui().message(QStringLiteral("Czy wlaczyc kanal O2"), MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
+        return;
+    const int index = cmbSensorO2->currentIndex();
+    if (index < 0) {
+        ctx_.ui().messageKey(Key("TxtSmB_008"), MsgButtons::Ok, MsgIcon::Information);
+        return;
+    }
+    O2SensorType = index;
+    O2ChannelType = SensorUnitO2ChannelType(index);
+    const int sensor = O2SensorType;
+    const int type = O2ChannelType;
+    const int cell = O2Cell();
+    WriteCellByte(ctx_, cell, 0, static_cast<uint8_t>(type));
+    WriteCellByte(ctx_, cell, 1, static_cast<uint8_t>(sensor));
+    WriteCellByte(ctx_, 70, 0, static_cast<uint8_t>(O2RangeOption));
+    SendStoreSettings(ctx_);
+    Reload();
+    if (O2SensorType != sensor || O2ChannelType != type)
+        ctx_.ui().messageKey(Key("txtFlashEE_006"), MsgButtons::Ok, MsgIcon::Critical);
+}
+
+// ---- Dialogs ----
+
+void ChannelUnitWindow::OpenCallerDialog(const char* name) {
+    const OperationScope operation(ctx_, this);
+    ctx_.get<CoreState>().CallerForm = this;
+    ctx_.windows().open(QString::fromLatin1(name), ShowStyle::Modal, this);
+}
+
+void ChannelUnitWindow::btnThermoCouple_Click() {
+    const OperationScope operation(ctx_, this);
+    ctx_.get<CoreState>().CallerForm = this;
+    if (auto* dialog = qobject_cast<frmTypTermopary*>(ctx_.windows().load(WindowName::frmTypTermopary, this))) {
+        dialog->Preset(ChannelOptionByte[0]);
+        ctx_.ui().runModal(dialog);
+    }
+    Reload();
+}
+
+void ChannelUnitWindow::CmdTypGazu_Click(int ch) {
+    const OperationScope operation(ctx_, this);
+    // On type 152 the central unit's gas settings belong to channel 4; the sensor units keep theirs.
+    const int channel = config_ != ChannelUnitConfig::SensorUnit && DeviceType() == 152 ? 4 : ch;
+    ModuleServiceState& m = ctx_.get<ModuleServiceState>();
+    m.ParamChannel = channel;
+    ctx_.get<CoreState>().CallerForm = this;
+    if (auto* dialog = qobject_cast<diaTypElchCPU*>(ctx_.windows().load(WindowName::diaTypElchCPU, this))) {
+        // The option byte is the sensor model the unit holds.
+        dialog->Preset(channel, ChannelUnitByte[channel], ChannelDpCode[channel], ChannelOptionByte[channel]);
+        ctx_.ui().runModal(dialog);
+    }
+    Reload();
+}
+
+void ChannelUnitWindow::btnToxCross_Click() {
+    OpenCallerDialog(WindowName::frmCPUToxCross);
+    Reload();
+}
+
+void ChannelUnitWindow::Command16_Click() {
+    if (config_ == ChannelUnitConfig::SensorUnit) {
+        // The dialog writes the new serial into lblSerial and lblAdrCz; no re-read afterwards.
+        ctx_.get<LinkState>().SerialLabelForm = this;
+        OpenCallerDialog(WindowName::diaSerialFolka);
+    } else {
+        OpenCallerDialog(WindowName::diaSerial);
+    }
+}
+
+void ChannelUnitWindow::GeneralFlag_Click(QCheckBox* box, int offset) {
+    if (!WindowLoaded)
+        return;
+    const OperationScope operation(ctx_, this);
+    WriteCellByte(ctx_, 5, static_cast<uint8_t>(offset), box->isChecked() ? 85 : 170);
+    SendStoreSettings(ctx_);
+}
+
+void ChannelUnitWindow::SubSensor_Click(QCheckBox* box, int cell, bool tcd) {
+    const QString value = box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (!WindowLoaded || value == box->property("Tag").toString())
+        return;
+    const OperationScope operation(ctx_, this);
+    WriteCellByte(ctx_, cell, 0, box->isChecked() ? 0 : 255);
+    SendStoreSettings(ctx_);
+    if (tcd)
+        ProbeTcdSensor(ctx_, 255);
+    else
+        ProbeVocSensor(ctx_, 255);
+    box->setProperty("Tag", value);
+    emit ctx_.notifier().UpdateMainMenus();
+    if (tcd)
+        CheckBlockAvaliable(ctx_, ctx_.get<LinkState>().LinkFailed);
+}
+
+// ---- Calibration ----
+
+void ChannelUnitWindow::cmdKal_Click(int row) {
+    const OperationScope operation(ctx_, this);
+    const central::CalibrationRow r = RowOf(row);
+    if (!central::SendCalibrationRow(ctx_, r, RefSig[row]->text(), ChannelDpCode[r.channel])) {
+        ctx_.ui().messageKey(Key("TxtKolva_001"), MsgButtons::Ok, MsgIcon::Warning);
+        return;
+    }
+    Reload();
+}
+
+void ChannelUnitWindow::ZeroAction(int ch, bool remove) {
+    const OperationScope operation(ctx_, this);
+    const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+    if (remove)
+        SendRemoveZero(ctx_, static_cast<uint8_t>(ch));
+    else
+        SendZero(ctx_, static_cast<uint8_t>(ch), 32768, 0);
+    ReadZeroSignals();
+}
+
+void ChannelUnitWindow::cmdZeruj_Click(int ch) {
+    ZeroAction(ch, false);
+}
+
+void ChannelUnitWindow::cmdUsun_Click(int ch) {
+    ZeroAction(ch, true);
+}
+
+void ChannelUnitWindow::Command3_Click() {
+    RefSig[DeviceType() == 152 ? 0 : 4]->setText(FormatFixed(20.95, 2));
+}
+
+void ChannelUnitWindow::Command8_Click() {
+    QString text = RefSig[5]->text();
+    const auto number = EnteredNumber(text.remove(u' '), NumberReading::Locale);
+    if (number)
+        RefSig[8]->setText(PlainNumber(*number + 15));
+}
+
+void ChannelUnitWindow::Command2_Click() {
+    const OperationScope operation(ctx_, this);
+    if (config_ == ChannelUnitConfig::SensorUnit) {
+        standalone::ResetChannel1Calibration(ctx_);
+        Reload();
+        return;
+    }
+    // The electrochemical cut sends channel 1's first point: the reference in tenths as the whole
+    // 16-bit word.
+    QString text = RefSig[1]->text();
+    const auto number = EnteredNumber(text.remove(u' '), NumberReading::Locale);
+    const std::optional<int> tenths = number ? ScaledReference(*number, 10) : std::nullopt;
+    if (!tenths || *tenths < 0) {
+        ctx_.ui().messageKey(Key("TxtKolva_001"), MsgButtons::Ok, MsgIcon::Warning);
+        return;
+    }
+    SendCalibratePoint1(ctx_, 1, *tenths - 32768);
+}
+
+void ChannelUnitWindow::Command10_Click() {
+    if (config_ != ChannelUnitConfig::SensorUnit)
+        return;
+    if (!ctx_.get<CoreState>().ServiceMode) {
+        ctx_.ui().messageKey(Key("TxtFolka_002"), MsgButtons::Ok, MsgIcon::Warning);
+        return;
+    }
+    // A toxic-gas unit has no O2 sensor to set: its defaults write nothing.
+    if (DeviceType() == 42 || cmbSensorO2->count() <= 4)
+        return;
+    if (ctx_.ui().messageKey(Key("TxtFolka_001"), MsgButtons::YesNo, MsgIcon::Question, Key("Txt_Factory")) !=
+        MsgResult::Yes)
+        return;
+    const OperationScope operation(ctx_, this);
+    cmbSensorO2->setCurrentIndex(4);
+    cmbSensorO2_Click();
+    Command4_Click();
+    RefSig[0]->setText(FormatFixed(20.95, 2));
+    cmdKal_Click(0);
+    for (const DescriptorDefault& d : DescriptorDefaults) {
+        WriteCellByte(ctx_, d.cell, 2, d.unit);
+        SendStoreSettings(ctx_);
+        WriteCellByte(ctx_, d.cell, 3, d.dp);
+        SendStoreSettings(ctx_);
+    }
+}
+
+} // namespace tervo
