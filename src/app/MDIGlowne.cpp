@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QToolButton>
 #include <QTimer>
 #include <QToolBar>
 
@@ -205,6 +206,14 @@ void MDIGlowne::buildMenus() {
     mnuDrupa = addItem(mnuDebug, "mnuDrupa", literal("Drupa"), [] {});
 
     mnuAbout = addItem(nullptr, "mnuAbout", "TxtMDIG_021", [this] { mnuAbout_Click(); });
+    // "About..." sits in the menu bar's corner: the menus that come with the service level and the
+    // unit would push the last item of the bar into its overflow.
+    bar->removeAction(mnuAbout);
+    auto* aboutKey = new QToolButton(bar);
+    aboutKey->setObjectName(QStringLiteral("mnuAboutKey"));
+    aboutKey->setAutoRaise(true);
+    aboutKey->setDefaultAction(mnuAbout);
+    bar->setCornerWidget(aboutKey, Qt::TopRightCorner);
 
     // The report grid's column popup: a menu of this window that never shows in the menu bar; the
     // grid window connects its items when it opens.

@@ -1,6 +1,8 @@
 #include "core/WindowKit.h"
 
 #include "core/AppContext.h"
+#include "core/ScreenArea.h"
+#include "core/Ui.h"
 #include "core/WidgetHelpers.h"
 
 #include <QAbstractButton>
@@ -14,6 +16,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
@@ -262,6 +266,79 @@ QSize FitContainer(QWidget* container) {
     return need;
 }
 
+// A window too large for the screen shows its controls in a scroll area of these names; the "qt_"
+// names keep them out of the window's placed controls.
+constexpr const char* ScrollAreaName = "qt_tervo_scroll";
+constexpr const char* ScrollContentName = "qt_tervo_content";
+// The room a scrolling window keeps, stored on it for fitting it again after a language change.
+constexpr const char* ScrollRoomProperty = "tervoScreenRoom";
+// What the window manager's title bar and borders take around a window.
+constexpr QSize FrameAllowance(16, 40);
+
+QScrollArea* ScrollAreaOf(const QWidget* window) {
+    return window->findChild<QScrollArea*>(QLatin1String(ScrollAreaName), Qt::FindDirectChildrenOnly);
+}
+
+// The container of a window's controls: the window, or the content of its scroll area.
+const QWidget* ContentOf(const QWidget* window) {
+    const QScrollArea* scroll = ScrollAreaOf(window);
+    return scroll == nullptr ? window : scroll->widget();
+}
+
+// Sizes a scrolling window to its content, or to its room where the content is larger; a scroll
+// bar that shows takes its width from the room left for the content.
+void SizeToRoom(QWidget* window, QScrollArea* scroll) {
+    const QSize content = scroll->widget()->size();
+    const QSize room = window->property(ScrollRoomProperty).toSize();
+    const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+    int width = content.width();
+    int height = content.height();
+    const bool vertical = height > room.height();
+    if (vertical)
+        width += bar;
+    if (width > room.width()) {
+        height += bar;
+        if (!vertical && height > room.height())
+            width += bar;
+    }
+    const QSize size(std::min(width, room.width()), std::min(height, room.height()));
+    scroll->setGeometry(QRect(QPoint(0, 0), size));
+    if (window->minimumSize() == window->maximumSize())
+        window->setFixedSize(size);
+    else
+        window->resize(size);
+}
+
+// A window larger than its screen keeps its controls, as placed, in a scroll area that fills the
+// window, and the window shrinks to the screen.
+void FitToScreen(AppContext& ctx, QWidget* window) {
+    if (!window->isWindow() || window->layout() != nullptr || ScrollAreaOf(window) != nullptr)
+        return;
+    QSize area = ctx.get<ScreenArea>().stated;
+    if (area.isEmpty() && !ctx.ui().scripted() && window->screen() != nullptr)
+        area = window->screen()->availableGeometry().size();
+    if (area.isEmpty())
+        return;
+    const QSize room = (area - FrameAllowance).expandedTo(QSize(1, 1));
+    if (window->width() <= room.width() && window->height() <= room.height())
+        return;
+    auto* content = new QWidget;
+    content->setObjectName(QLatin1String(ScrollContentName));
+    content->resize(window->size());
+    for (QWidget* w : PlacedChildren(window)) {
+        const bool shown = !w->isHidden();
+        w->setParent(content);
+        w->setVisible(shown);
+    }
+    auto* scroll = new QScrollArea(window);
+    scroll->setObjectName(QLatin1String(ScrollAreaName));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    window->setProperty(ScrollRoomProperty, room);
+    SizeToRoom(window, scroll);
+    scroll->setVisible(true);
+}
+
 } // namespace
 
 QString Caption::text(const AppContext& ctx) const {
@@ -310,11 +387,18 @@ void LocaliseWindow(AppContext& ctx, QWidget* window) {
         ApplyCaption(ctx, o);
     }
     FitToTexts(window);
+    // A window larger than its screen scrolls; a test states the screen in ScreenArea.
+    FitToScreen(ctx, window);
 }
 
 void FitToTexts(QWidget* window) {
     if (window->layout() != nullptr)
         return;
+    if (QScrollArea* scroll = ScrollAreaOf(window)) {
+        FitContainer(scroll->widget());
+        SizeToRoom(window, scroll);
+        return;
+    }
     const bool fixed = window->minimumSize() == window->maximumSize();
     const QSize need = FitContainer(window);
     if (need == window->size())
@@ -381,7 +465,7 @@ QList<LayoutFault> CheckLayout(const QWidget* window) {
     QList<LayoutFault> faults;
     const QString windowName = window->objectName();
     auto check = [&](const QWidget* container, auto& self) -> void {
-        if (!IsContainer(container) && container != window)
+        if (!IsContainer(container) && container != ContentOf(window))
             return;
         if (container->layout() != nullptr)
             return;
@@ -414,7 +498,7 @@ QList<LayoutFault> CheckLayout(const QWidget* window) {
             self(w, self);
         }
     };
-    check(window, check);
+    check(ContentOf(window), check);
     return faults;
 }
 
