@@ -65,6 +65,10 @@ QWidget* WindowRegistry::load(const QString& name, QWidget* owner) {
     if (w->objectName().isEmpty()) {
         w->setObjectName(name);
     }
+    // A kit window (link/ServiceWindow.h) tells its close, and its deletion waits for its last
+    // operation; any other window is deleted when it closes, as Qt does it.
+    if (!w->inherits("tervo::ServiceWindow") && !w->inherits("tervo::ServiceDialog"))
+        w->setAttribute(Qt::WA_DeleteOnClose);
     loaded_.insert(name, w);
     return w;
 }

@@ -111,6 +111,9 @@ public:
         case 1:
             return frmDataLogger::DisplayTime(r.time);
         case 2:
+            // A record the logger kept without a value shows as such, not as a number.
+            if (!r.value)
+                return QStringLiteral("---");
             return FormatRawValue(ctx_, r.valueOrNoValue(), r.decimalCode) + u' ' + unit_;
         case 3:
             return r.status == 1 ? QStringLiteral("---") : statusOff_;
@@ -379,8 +382,9 @@ void frmDataLogger::PrepareRecordGrid() {
     gridRecords_LostFocus();
     recordModel_->setRecords(nullptr, {}, {});
     QStringList captions;
+    // A column header is no menu item: a key shared with one shows without its "&".
     for (const GridColumnSetting& c : RecordColumns)
-        captions << c.caption;
+        captions << QString(c.caption).remove(u'&');
     recordModel_->setCaptions(captions);
     gridRecords->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     gridRecords->setWordWrap(true);
@@ -685,17 +689,20 @@ void frmDataLogger::ChartReload(bool keepPage) {
                 if (c >= count)
                     break;
                 const LoggerRecord& r = records_.at(c);
-                const double v = ScaleRawValue(ctx_, r.valueOrNoValue(), r.decimalCode);
-                points.append(QPointF(b + 1, v));
-                low = points.size() == 1 ? v : std::min(low, v);
-                high = points.size() == 1 ? v : std::max(high, v);
+                // A record without a value keeps its place on the time axis but draws no point.
+                if (r.value) {
+                    const double v = ScaleRawValue(ctx_, *r.value, r.decimalCode);
+                    points.append(QPointF(b + 1, v));
+                    low = points.size() == 1 ? v : std::min(low, v);
+                    high = points.size() == 1 ? v : std::max(high, v);
+                }
                 const QString text = DisplayTime(r.time);
                 chartLabels_.append(text.right(9));
                 if (b == 0)
                     firstTime = text;
                 lastTime = text;
             }
-            rows = static_cast<int>(points.size());
+            rows = static_cast<int>(chartLabels_.size());
             series_->replace(points);
             LabelTimeAxis();
             if (rows > 0) {

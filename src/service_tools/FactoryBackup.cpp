@@ -14,15 +14,26 @@
 
 namespace tervo {
 
+namespace {
+
+// The record names variables by the codes the unit holds: a code that names no variable stops it.
+const MeasuredVariable& RecordVariable(const VariableTable& table, int variable) {
+    if (!VariableTable::IsSlot(variable))
+        throw std::out_of_range("no variable of that code");
+    return table[variable];
+}
+
+} // namespace
+
 int FormatByte(const VariableTable& table, int variable) {
-    const MeasuredVariable& v = table[variable];
+    const MeasuredVariable& v = RecordVariable(table, variable);
     if (!v.Present)
         return 255;
     return (v.Decimals & 7) * 32 + (v.Unit & 31);
 }
 
 int ScaledRangeMax(const VariableTable& table, int variable) {
-    const MeasuredVariable& v = table[variable];
+    const MeasuredVariable& v = RecordVariable(table, variable);
     if (!v.Present || v.Divisor == 0)
         return 0;
     const double scaled = static_cast<double>(v.RangeMax) / v.Divisor;

@@ -143,20 +143,15 @@ TEST_P(ExampleScenarios, TheProgramFindsTheUnitsAndTheirWindowsShowValues) {
             QApplication::processEvents();
             numbers = ShownNumbers(opened);
         };
-        look = [&](QWidget* opened) {
-            inspect(opened);
-            if (auto* closing = opened; closing->objectName() == QLatin1String(w.window))
-                QMetaObject::invokeMethod(closing, &QWidget::close, Qt::QueuedConnection);
-        };
+        // Looked at while it is shown; the program closes it afterwards.
+        look = [&](QWidget* opened) { inspect(opened); };
         ctx.ui().clearShown();
         if (w.slot >= 0)
             ctx.get<MainWindowServices>().SelectSlotAndOpen(ctx, w.slot);
         else
             ctx.windows().open(QLatin1String(w.window), ShowStyle::Modeless, window.get());
-        if (QWidget* modeless = ctx.windows().find(QLatin1String(w.window)); modeless && !seen) {
+        if (QWidget* modeless = ctx.windows().find(QLatin1String(w.window)); modeless && !seen)
             inspect(modeless);
-            modeless->close();
-        }
         look = nullptr;
         EXPECT_TRUE(seen) << "opened: " << ctx.windows().requested().join(u' ').toStdString()
                           << "; boxes: " << ctx.ui().shownKeys().join(u' ').toStdString();

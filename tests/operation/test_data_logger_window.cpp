@@ -141,7 +141,9 @@ TEST_F(DataLoggerWindowTest, ADownloadIsStoredAndShownAndASecondOneAddsNothing) 
     // The chart's first page and the record list of the selected session.
     w->tabData->setCurrentIndex(1);
     EXPECT_EQ(w->ChartLabels().size(), 200);
-    EXPECT_EQ(w->ChartValues().size(), 200);
+    // A point for each record of the page that holds a value (the generated logger leaves a few out).
+    EXPECT_LE(w->ChartValues().size(), 200);
+    EXPECT_GE(w->ChartValues().size(), 190);
     EXPECT_TRUE(w->scrollChart->isVisible());
     QCoreApplication::sendPostedEvents(); // the chart lays its axis title out on a posted event
     EXPECT_TRUE(w->grab().save(QStringLiteral(TERVO_PROGRAM_DIR) + QStringLiteral("/tervo-data-logger-chart.png")));
@@ -239,6 +241,31 @@ TEST_F(DataLoggerWindowTest, ChartPagesHold200Points) {
         window = nullptr;
         dataDir.swap(fresh);
     }
+}
+
+// A record the logger kept without a value is no number: no point in the chart, "---" in the records,
+// and the status column's caption shows no menu accelerator.
+TEST_F(DataLoggerWindowTest, ARecordWithoutAValueIsShownAsNone) {
+    ctx.dict().insert(QStringLiteral("frm_flashMMC_027"), QStringLiteral("&Displays"));
+    QByteArray image = ErasedLoggerImage();
+    LoggerBlockSpec spec;
+    spec.start = QDateTime(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC);
+    spec.count = 3;
+    spec.interval = 10;
+    spec.values = {5, std::nullopt, 7};
+    WriteLoggerBlock(image, 0, spec);
+    storeBeforehand(image);
+    frmDataLogger* w = open();
+    ASSERT_EQ(w->Sessions().size(), 1);
+    w->tabData->setCurrentIndex(1);
+    EXPECT_EQ(w->ChartValues(), (QList<double>{0.5, 0.7}));
+    EXPECT_EQ(w->ChartLabels().size(), 3) << "the record keeps its place on the time axis";
+    w->tabData->setCurrentIndex(2);
+    const QAbstractItemModel* records = w->gridRecords->model();
+    ASSERT_EQ(records->rowCount(), 3);
+    EXPECT_EQ(records->index(1, 2).data().toString(), QStringLiteral("---"));
+    EXPECT_TRUE(records->index(0, 2).data().toString().startsWith(QStringLiteral("0")));
+    EXPECT_FALSE(records->headerData(3, Qt::Horizontal).toString().contains(u'&'));
 }
 
 TEST_F(DataLoggerWindowTest, TheChartsTimeAxisShowsTheRecordsTimes) {

@@ -148,7 +148,8 @@ TEST_F(Lookups, ClearedTableKeepsTheNoneSlotsTexts) {
     EXPECT_FLOAT_EQ(table[255].RangeMin, 0);
     EXPECT_FLOAT_EQ(table[255].RangeMax, 0);
 
-    EXPECT_THROW(table[64], std::out_of_range);
+    // A code beyond the table is the unknown entry, whatever a unit answered.
+    EXPECT_FALSE(table[64].Present);
 }
 
 } // namespace
