@@ -133,7 +133,7 @@ TEST_P(QuarelWindow, ALostLinkIsToldAtEveryOpeningStep) {
 }
 
 // Esc stops the reading; on the stopped window it closes the window, as its Close button does.
-TEST_F(QuarelWindow, EscStopsTheReadingThenCloses) {
+TEST_P(QuarelWindow, EscStopsTheReadingThenCloses) {
     frmVyrnIR2ch_quarel& w = open();
     w.show();
     w.activateWindow();
@@ -363,7 +363,7 @@ TEST_P(QuarelWindow, Corrections) {
 }
 
 // Remove zero reports success only when the module answered both the remove-zero and the store frame.
-TEST_F(QuarelWindow, RemoveZeroTellsWhetherTheModuleAnsweredEachFrame) {
+TEST_P(QuarelWindow, RemoveZeroTellsWhetherTheModuleAnsweredEachFrame) {
     const struct {
         const char* name;
         int silent; // the command that goes unanswered; -1 none
