@@ -77,4 +77,21 @@ private:
     SavedVariables saved_;
 };
 
+// Points the program's common data folder (TERVO_DATA_ROOT) at a fresh folder for the object's life.
+class DataRoot {
+public:
+    DataRoot() : old_(qgetenv("TERVO_DATA_ROOT")) { qputenv("TERVO_DATA_ROOT", dir_.path().toUtf8()); }
+    ~DataRoot() {
+        if (old_.isNull())
+            qunsetenv("TERVO_DATA_ROOT");
+        else
+            qputenv("TERVO_DATA_ROOT", old_);
+    }
+    QString path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray old_;
+};
+
 } // namespace tervo::test

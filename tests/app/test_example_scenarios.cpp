@@ -3,6 +3,7 @@
 
 #include "AnalyserSim.h"
 #include "SimTimings.h"
+#include "TestRoots.h"
 #include "SimUnits.h"
 #include "app/MDIGlowne.h"
 #include "app/ProgramStart.h"
@@ -33,22 +34,7 @@ using namespace tervo;
 
 namespace {
 
-// Points the program's common data folder at a fresh folder for the test's life.
-class DataRoot {
-public:
-    DataRoot() : old_(qgetenv("TERVO_DATA_ROOT")) { qputenv("TERVO_DATA_ROOT", dir_.path().toUtf8()); }
-    ~DataRoot() {
-        if (old_.isNull())
-            qunsetenv("TERVO_DATA_ROOT");
-        else
-            qputenv("TERVO_DATA_ROOT", old_);
-    }
-    QString path() const { return dir_.path(); }
-
-private:
-    QTemporaryDir dir_;
-    QByteArray old_;
-};
+using test::DataRoot;
 
 // The numbers a window shows in its boxes, labels and grids: the texts holding a digit, without the
 // design texts of an empty window ("0", "00:00:00") and the "no value" mark.

@@ -248,12 +248,12 @@ TEST_F(DataLoggerWindowTest, ChartPagesHold200Points) {
 TEST_F(DataLoggerWindowTest, ARecordWithoutAValueIsShownAsNone) {
     ctx.dict().insert(QStringLiteral("frm_flashMMC_027"), QStringLiteral("&Displays"));
     QByteArray image = ErasedLoggerImage();
-    LoggerBlockSpec spec;
-    spec.start = QDateTime(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC);
-    spec.count = 3;
-    spec.interval = 10;
-    spec.values = {5, std::nullopt, 7};
-    WriteLoggerBlock(image, 0, spec);
+    LoggerBlockSpec block;
+    block.start = QDateTime(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC);
+    block.count = 3;
+    block.interval = 10;
+    block.values = {5, std::nullopt, 7};
+    WriteLoggerBlock(image, 0, block);
     storeBeforehand(image);
     frmDataLogger* w = open();
     ASSERT_EQ(w->Sessions().size(), 1);
