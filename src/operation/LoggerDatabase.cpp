@@ -153,6 +153,15 @@ bool LoggerDatabase::DB_Initialize(const QString& path) {
     return true;
 }
 
+void LoggerDatabase::Close() {
+    if (QSqlDatabase::contains(name_)) {
+        QSqlDatabase db = QSqlDatabase::database(name_, false);
+        if (db.isOpen())
+            db.close();
+    }
+    readOnly_ = false;
+}
+
 bool LoggerDatabase::DatabaseFileExists(const QString& path) {
     const QFileInfo info(path);
     return info.exists() && info.isFile();
@@ -311,12 +320,16 @@ bool LoggerDatabase::UpdateSessionParameters(QList<LoggerSession>& sessions, qui
         }
         // A session whose figures cannot be read is left as it is: the save fails instead.
         const auto figures = GetSessionData(s.number);
-        if (!figures)
+        if (!figures) {
+            lastError_ = QStringLiteral("the figures of session %1 could not be read").arg(s.number);
             return false;
+        }
         if (figures->count == 0) {
             remove.addBindValue(s.number);
-            if (!remove.exec())
+            if (!remove.exec()) {
+                lastError_ = remove.lastError().text();
                 return false;
+            }
             it = sessions.erase(it);
             continue;
         }
@@ -328,8 +341,10 @@ bool LoggerDatabase::UpdateSessionParameters(QList<LoggerSession>& sessions, qui
             update.addBindValue(LoggerTimeText(s.end));
             update.addBindValue(s.count);
             update.addBindValue(s.number);
-            if (!update.exec())
+            if (!update.exec()) {
+                lastError_ = update.lastError().text();
                 return false;
+            }
         } else {
             insert.addBindValue(s.number);
             insert.addBindValue(qint64(s.serial));
@@ -340,8 +355,10 @@ bool LoggerDatabase::UpdateSessionParameters(QList<LoggerSession>& sessions, qui
             insert.addBindValue(s.interval);
             insert.addBindValue(s.unit);
             insert.addBindValue(s.variableType);
-            if (!insert.exec())
+            if (!insert.exec()) {
+                lastError_ = insert.lastError().text();
                 return false;
+            }
             s.stored = true;
         }
         ++it;
@@ -355,8 +372,13 @@ LoggerDatabase::SaveResult LoggerDatabase::ResultSaveToDataBase(const DecodedLog
                                                                 const SaveProgress& progress, qint64* stored) {
     if (stored)
         *stored = 0;
-    if (!DatabaseReady() || readOnly_)
+    // A read-only database keeps the reason it was opened so in lastError.
+    if (!DatabaseReady() || readOnly_) {
+        if (!DatabaseReady())
+            lastError_ = QStringLiteral("the database is not open");
         return SaveResult::Failed;
+    }
+    lastError_.clear();
     QSqlDatabase db = QSqlDatabase::database(name_, false);
     if (!db.transaction()) {
         lastError_ = db.lastError().text();
@@ -370,8 +392,10 @@ LoggerDatabase::SaveResult LoggerDatabase::ResultSaveToDataBase(const DecodedLog
     };
 
     int highest = MaxSessionNumber();
-    if (highest < 0)
+    if (highest < 0) {
+        lastError_ = QStringLiteral("the session numbers could not be read");
         return fail(SaveResult::Failed);
+    }
     for (const LoggerSession& s : work)
         highest = std::max(highest, s.number);
 
@@ -387,8 +411,10 @@ LoggerDatabase::SaveResult LoggerDatabase::ResultSaveToDataBase(const DecodedLog
 
     QSqlQuery insert(db);
     if (!insert.prepare(QStringLiteral(
-            "INSERT INTO T_Result (DATE_TIME, SESSION_NO, O2_VALUE, O2_STATUS) VALUES (?, ?, ?, ?)")))
+            "INSERT INTO T_Result (DATE_TIME, SESSION_NO, O2_VALUE, O2_STATUS) VALUES (?, ?, ?, ?)"))) {
+        lastError_ = insert.lastError().text();
         return fail(SaveResult::Failed);
+    }
     const QVariant noValue(QMetaType::fromType<double>());
     for (qsizetype i = 0; i < RecordsToStore.size(); ++i) {
         if (!keepGoing())
@@ -398,8 +424,11 @@ LoggerDatabase::SaveResult LoggerDatabase::ResultSaveToDataBase(const DecodedLog
         insert.bindValue(1, r.session);
         insert.bindValue(2, r.value ? QVariant(double(*r.value)) : noValue);
         insert.bindValue(3, r.status);
-        if (!insert.exec())
+        if (!insert.exec()) {
+            // The reason (locked, read-only, disk full) goes to the box that reports the failure.
+            lastError_ = insert.lastError().text();
             return fail(SaveResult::Failed);
+        }
         if (progress)
             progress(SavePhase::Storing, i + 1, RecordsToStore.size());
     }
@@ -408,8 +437,10 @@ LoggerDatabase::SaveResult LoggerDatabase::ResultSaveToDataBase(const DecodedLog
         progress(SavePhase::Refreshing, 0, work.size());
     if (!UpdateSessionParameters(work, serial))
         return fail(SaveResult::Failed);
-    if (!db.commit())
+    if (!db.commit()) {
+        lastError_ = db.lastError().text();
         return fail(SaveResult::Failed);
+    }
     sessions = work;
     if (stored)
         *stored = RecordsToStore.size();

@@ -82,6 +82,9 @@ public:
     QString lastError() const { return lastError_; }
     // Opened read only: saves are refused.
     bool readOnly() const { return readOnly_; }
+    // Closes the connection; the next DB_Initialize opens the file again and looks afresh whether
+    // it may be written.
+    void Close();
     // The connection is open and the tables are there.
     bool DatabaseReady() const;
     // True when the path names an existing file (not a folder).

@@ -395,6 +395,12 @@ void frmDataLogger::PrepareRecordGrid() {
 }
 
 void frmDataLogger::ResetChart() {
+    for (QLineSeries* piece : std::as_const(pieces_)) {
+        chart_->removeSeries(piece);
+        delete piece;
+    }
+    pieces_.clear();
+    series_->setPointsVisible(false);
     series_->clear();
     series_->append(1, 0);
     chartLabels_ = {QStringLiteral("---")};
@@ -422,6 +428,9 @@ QList<double> frmDataLogger::ChartValues() const {
     QList<double> values;
     for (const QPointF& p : series_->points())
         values.append(p.y());
+    for (const QLineSeries* piece : pieces_)
+        for (const QPointF& p : piece->points())
+            values.append(p.y());
     return values;
 }
 
@@ -476,7 +485,14 @@ void frmDataLogger::btnRead_Click() {
     {
         const OperationScope operation(ctx_, this);
         const WaitCursor wait;
-        if (ResultReadFromDevice())
+        // Records read before whose store failed are stored without reading the unit again when the
+        // user wants them; No reads the unit again, Cancel does neither and keeps them.
+        MsgResult kept = MsgResult::No;
+        if (recordsKept_ && !decoded_.records.isEmpty())
+            kept = ctx_.ui().messageKey(QStringLiteral("txtPaDr_038"), MsgButtons::YesNoCancel, MsgIcon::Question);
+        if (kept == MsgResult::Yes)
+            ResultSaveToDataBase();
+        else if (kept == MsgResult::No && ResultReadFromDevice())
             ResultSaveToDataBase();
     }
     tabData->setCurrentIndex(0);
@@ -506,6 +522,7 @@ bool frmDataLogger::ResultReadFromDevice() {
             ProgressBar1->setValue(0);
             decoded_ = DecodedLogger{};
             decoded_.EarliestStart = LoggerNow();
+            recordsKept_ = false;
             result = true;
             for (int b = 0; b < LoggerLayout::BlockCount; ++b) {
                 if (!ResultBlockParse(RawMemory, b, decoded_)) {
@@ -531,8 +548,14 @@ bool frmDataLogger::ResultSaveToDataBase() {
     SetBusy(true);
     bool result = false;
     if (!decoded_.records.isEmpty()) {
+        // A database opened read only (a file this program could not write then) is opened again: the
+        // cause may be gone since.
+        if (db_.DatabaseReady() && db_.readOnly())
+            db_.Close();
         if (!db_.DatabaseReady() && !db_.DB_Initialize(DatabasePath())) {
-            ctx_.ui().message(QStringLiteral("No connection to database!\n") + DatabasePath() + u'\n' + db_.lastError(),
+            recordsKept_ = true;
+            ctx_.ui().message(QStringLiteral("No connection to database!\n") + DatabasePath() + u'\n' + db_.lastError() +
+                                  QStringLiteral("\n\n") + Key("txtPaDr_037"),
                               MsgButtons::Ok, MsgIcon::Critical);
         } else {
             bool ok = false;
@@ -555,10 +578,13 @@ bool frmDataLogger::ResultSaveToDataBase() {
             };
             const auto saved = db_.ResultSaveToDataBase(decoded_, ok ? serial : 0, sessions_,
                                                         [this] { return runFlag_; }, progress);
+            // A failed store keeps the records read for another store; a stop or a store ends that.
+            recordsKept_ = saved == LoggerDatabase::SaveResult::Failed;
             if (saved == LoggerDatabase::SaveResult::Failed)
                 ctx_.ui().messageWithKeys(QStringLiteral("txtPaDr_016"),
-                                          Key("txtPaDr_016") + u'\n' + DatabasePath() + u'\n' + db_.lastError(), {},
-                                          {}, MsgButtons::Ok, MsgIcon::Warning);
+                                          Key("txtPaDr_016") + u'\n' + DatabasePath() + u'\n' + db_.lastError() +
+                                              QStringLiteral("\n\n") + Key("txtPaDr_037"),
+                                          {}, {}, MsgButtons::Ok, MsgIcon::Warning);
             result = saved == LoggerDatabase::SaveResult::Stored;
         }
     }
@@ -680,7 +706,9 @@ void frmDataLogger::ChartReload(bool keepPage) {
             }
             scrollChart->setVisible(maxPage > 0);
             const int page = scrollChart->value();
-            QList<QPointF> points;
+            // The points of the page in pieces: a record without a value ends one.
+            QList<QList<QPointF>> pieces(1);
+            int points = 0;
             chartLabels_.clear();
             double low = 0;
             double high = 0;
@@ -692,9 +720,12 @@ void frmDataLogger::ChartReload(bool keepPage) {
                 // A record without a value keeps its place on the time axis but draws no point.
                 if (r.value) {
                     const double v = ScaleRawValue(ctx_, *r.value, r.decimalCode);
-                    points.append(QPointF(b + 1, v));
-                    low = points.size() == 1 ? v : std::min(low, v);
-                    high = points.size() == 1 ? v : std::max(high, v);
+                    pieces.last().append(QPointF(b + 1, v));
+                    ++points;
+                    low = points == 1 ? v : std::min(low, v);
+                    high = points == 1 ? v : std::max(high, v);
+                } else if (!pieces.last().isEmpty()) {
+                    pieces.append(QList<QPointF>());
                 }
                 const QString text = DisplayTime(r.time);
                 chartLabels_.append(text.right(9));
@@ -703,7 +734,22 @@ void frmDataLogger::ChartReload(bool keepPage) {
                 lastTime = text;
             }
             rows = static_cast<int>(chartLabels_.size());
-            series_->replace(points);
+            if (pieces.size() > 1 && pieces.last().isEmpty())
+                pieces.removeLast();
+            series_->replace(pieces.first());
+            // A piece of one point draws no line: its point is shown instead.
+            series_->setPointsVisible(pieces.first().size() == 1);
+            for (qsizetype i = 1; i < pieces.size(); ++i) {
+                auto* piece = new QLineSeries(chart_);
+                piece->setPen(series_->pen());
+                piece->setColor(series_->color());
+                chart_->addSeries(piece);
+                piece->attachAxis(axisX_);
+                piece->attachAxis(axisY_);
+                piece->replace(pieces.at(i));
+                piece->setPointsVisible(pieces.at(i).size() == 1);
+                pieces_.append(piece);
+            }
             LabelTimeAxis();
             if (rows > 0) {
                 axisX_->setRange(1, std::max(rows, 2));
@@ -751,7 +797,7 @@ bool frmDataLogger::FileSelect() {
     const QString folder = ReadIni(ctx_, QStringLiteral("PaDrel"), QStringLiteral("csv_dir"), ctx_.get<CoreState>().DataFolder);
     const LoggerSession& s = sessions_.at(selectedSession_ - 1);
     const QString name = QStringLiteral("DataLogger_%1_%2.csv").arg(s.serial, 8, 10, QLatin1Char('0')).arg(s.number);
-    const QString path = ctx_.ui().getSaveFileName(this, QString(), folder + u'/' + name, QStringLiteral("(*.csv) (*.csv)"));
+    const QString path = ctx_.ui().getSaveFileName(this, QString(), folder + u'/' + name, QStringLiteral("(*.csv)"));
     if (path.isEmpty())
         return false;
     ExportPath = path;

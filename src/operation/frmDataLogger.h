@@ -78,6 +78,8 @@ public:
     QList<double> ChartValues() const;
     QString ChartTitle() const;
     bool RunFlag() const { return runFlag_; }
+    // Records read from the unit whose store failed: the next "Read memory" offers to store them.
+    bool RecordsKept() const { return recordsKept_; }
     int MemorySizeByte() const { return memorySizeByte_; }
     QString DatabasePath() const;
 
@@ -129,6 +131,7 @@ private:
     int LoadedSession = 0;
     bool WindowLoaded = false;
     bool runFlag_ = false;
+    bool recordsKept_ = false;
     int memorySizeByte_ = 0;
     QString SerialNumberText;
     QString ExportPath;
@@ -137,6 +140,8 @@ private:
     LoggerRecordModel* recordModel_ = nullptr;
     QChart* chart_ = nullptr;
     QLineSeries* series_ = nullptr;
+    // The line's further pieces: a record without a value ends a piece, so the line shows a gap there.
+    QList<QLineSeries*> pieces_;
     QCategoryAxis* axisX_ = nullptr; // the records' times under their points
     QValueAxis* axisY_ = nullptr;
     QStringList chartLabels_;

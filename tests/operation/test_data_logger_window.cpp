@@ -3,18 +3,24 @@
 #include "FileLimits.h"
 #include "LinkFixture.h"
 #include "LoggerImages.h"
+#include "Unprivileged.h"
 #include "core/CoreState.h"
 #include "core/IniFiles.h"
 #include "core/WindowKit.h"
+#include "link/LinkPorts.h"
 #include "operation/frmDataLogger.h"
 #include "variables/VariableState.h"
 
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineSeries>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -243,27 +249,44 @@ TEST_F(DataLoggerWindowTest, ChartPagesHold200Points) {
     }
 }
 
-// A record the logger kept without a value is no number: no point in the chart, "---" in the records,
-// and the status column's caption shows no menu accelerator.
+// A record the logger kept without a value is no number: no point in the chart and a gap in its line
+// (no line joins the points on either side), "---" in the records, and the status column's caption
+// shows no menu accelerator.
 TEST_F(DataLoggerWindowTest, ARecordWithoutAValueIsShownAsNone) {
     ctx.dict().insert(QStringLiteral("frm_flashMMC_027"), QStringLiteral("&Displays"));
     QByteArray image = ErasedLoggerImage();
     LoggerBlockSpec block;
     block.start = QDateTime(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC);
-    block.count = 3;
+    block.count = 6;
     block.interval = 10;
-    block.values = {5, std::nullopt, 7};
+    block.values = {5, 6, std::nullopt, 7, 8, std::nullopt};
     WriteLoggerBlock(image, 0, block);
     storeBeforehand(image);
     frmDataLogger* w = open();
     ASSERT_EQ(w->Sessions().size(), 1);
     w->tabData->setCurrentIndex(1);
-    EXPECT_EQ(w->ChartValues(), (QList<double>{0.5, 0.7}));
-    EXPECT_EQ(w->ChartLabels().size(), 3) << "the record keeps its place on the time axis";
+    EXPECT_EQ(w->ChartValues(), (QList<double>{0.5, 0.6, 0.7, 0.8}));
+    EXPECT_EQ(w->ChartLabels().size(), 6) << "the record keeps its place on the time axis";
+    // The drawn lines: the points before the gap and those after it in separate lines.
+    QList<QList<qreal>> lines;
+    for (QAbstractSeries* series : w->chartRecords->chart()->series()) {
+        auto* line = qobject_cast<QLineSeries*>(series);
+        ASSERT_NE(line, nullptr);
+        QList<qreal> xs;
+        for (const QPointF& p : line->points())
+            xs << p.x();
+        if (!xs.isEmpty())
+            lines << xs;
+    }
+    EXPECT_EQ(lines, (QList<QList<qreal>>{{1, 2}, {4, 5}}));
+    // Going back to the sessions and to the chart again draws the same, not more.
+    w->tabData->setCurrentIndex(0);
+    w->tabData->setCurrentIndex(1);
+    EXPECT_EQ(w->chartRecords->chart()->series().size(), 2);
     w->tabData->setCurrentIndex(2);
     const QAbstractItemModel* records = w->gridRecords->model();
-    ASSERT_EQ(records->rowCount(), 3);
-    EXPECT_EQ(records->index(1, 2).data().toString(), QStringLiteral("---"));
+    ASSERT_EQ(records->rowCount(), 6);
+    EXPECT_EQ(records->index(2, 2).data().toString(), QStringLiteral("---"));
     EXPECT_TRUE(records->index(0, 2).data().toString().startsWith(QStringLiteral("0")));
     EXPECT_FALSE(records->headerData(3, Qt::Horizontal).toString().contains(u'&'));
 }
@@ -358,6 +381,94 @@ TEST_F(DataLoggerWindowTest, ExportWritesTheSelectedSessionAndKeepsTheFolder) {
     ctx.ui().clearShown();
     w->btnExport->click();
     EXPECT_TRUE(ctx.ui().shown().isEmpty());
+}
+
+// The save dialog the user sees offers CSV files under one filter, named once.
+TEST_F(DataLoggerWindowTest, TheSaveDialogOffersCsvFilesOnce) {
+    storeBeforehand(runOf(2, QDateTime(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC)));
+    frmDataLogger* w = open();
+    QStringList filters;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            poll.stop();
+            filters = dialog->nameFilters();
+            dialog->reject();
+        }
+    });
+    poll.start(10);
+    ctx.ui().setScripted(false);
+    w->btnExport->click();
+    ctx.ui().setScripted(true);
+    EXPECT_EQ(filters, QStringList{QStringLiteral("(*.csv)")});
+}
+
+// A database this program may not write still lists and exports its sessions; a download whose store
+// fails says why and keeps the records read, and the next "Read memory" stores them without reading
+// the unit again once the cause is gone.
+TEST_F(DataLoggerWindowTest, AReadOnlyDatabaseIsShownAndAFailedStoreKeepsTheRecordsRead) {
+    QTemporaryDir reachable(Unprivileged::ReachableTemplate());
+    ASSERT_TRUE(reachable.isValid());
+    dataDir.swap(reachable);
+    ctx.get<CoreState>().DataFolder = dataDir.path();
+    storeBeforehand(runOf(3, QDateTime(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC)));
+    unitWithLogger(runOf(5, QDateTime(QDate(2024, 6, 1), QTime(8, 0), Qt::UTC)));
+    const QString dbPath = dataDir.filePath(LoggerDatabase::FileName());
+    const QString out = dataDir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    ASSERT_TRUE(QFile::setPermissions(out, QFile::Permissions(0x7777)));
+    // The port is opened before: the serial port's lock file is beyond an unprivileged user.
+    ASSERT_TRUE(EnsurePortOpen(ctx));
+    ASSERT_TRUE(Unprivileged::MakeReadOnly(dbPath, false));
+    ASSERT_TRUE(Unprivileged::MakeReadOnly(dataDir.path(), true));
+    frmDataLogger* w = nullptr;
+    {
+        const Unprivileged nobody;
+        ASSERT_TRUE(nobody.holds());
+        w = open();
+        ASSERT_EQ(w->Sessions().size(), 1);
+        EXPECT_EQ(w->gridSession->rowCount(), 1);
+        ctx.ui().queueFileAnswer(out + QStringLiteral("/DataLogger_12345678_1.csv"));
+        w->btnExport->click();
+        QFile csv(out + QStringLiteral("/DataLogger_12345678_1.csv"));
+        ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+        EXPECT_EQ(csv.readAll().count("\r\n"), 4);
+
+        ctx.ui().clearShown();
+        w->btnRead->click();
+        EXPECT_EQ(w->Records().size(), 5) << "the unit was read";
+        ASSERT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("txtPaDr_016")});
+        const QString box = ctx.ui().shown().first().text;
+        EXPECT_TRUE(box.contains(dbPath)) << box.toStdString();
+        EXPECT_TRUE(box.contains(QStringLiteral("read-only"))) << box.toStdString();
+        EXPECT_TRUE(box.contains(ctx.text(QStringLiteral("txtPaDr_037")))) << box.toStdString();
+        EXPECT_EQ(w->Sessions().size(), 1);
+        EXPECT_TRUE(w->RecordsKept());
+        EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+    }
+    ASSERT_TRUE(QFile::setPermissions(dataDir.path(), QFile::Permissions(0x7700)));
+    ASSERT_TRUE(QFile::setPermissions(dbPath, QFile::Permissions(0x6600)));
+
+    // The cause is gone: "Read memory" offers the kept records and stores them without a page read.
+    sim.clearFrames();
+    ctx.ui().clearShown();
+    ctx.ui().queueAnswer(MsgResult::Yes);
+    w->btnRead->click();
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("txtPaDr_038")});
+    for (const auto& f : sim.frames())
+        EXPECT_FALSE(!f.bytes.isEmpty() && uint8_t(f.bytes[0]) == 12) << "no page of the logger is read again";
+    ASSERT_EQ(w->Sessions().size(), 2);
+    EXPECT_EQ(w->Sessions()[1].count, 5);
+    EXPECT_FALSE(w->RecordsKept());
+    LoggerDatabase check(QStringLiteral("check"));
+    ASSERT_TRUE(check.DB_Initialize(dbPath));
+    EXPECT_EQ(check.LoadSessions()->size(), 2);
+
+    // Stored once: the next "Read memory" reads the unit and asks nothing.
+    ctx.ui().clearShown();
+    w->btnRead->click();
+    EXPECT_TRUE(ctx.ui().shownKeys().isEmpty()) << ctx.ui().shownKeys().join(", ").toStdString();
+    EXPECT_EQ(w->Sessions().size(), 2);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // bound parameters and the CSV export, on a database file in a temporary folder.
 #include "LoggerImages.h"
 #include "TestSupport.h"
+#include "Unprivileged.h"
 #include "operation/LoggerDatabase.h"
 
 #include <QBuffer>
@@ -292,10 +293,12 @@ TEST(LoggerDatabaseFile, ValuesAndPathsWithQuotesAreBoundNotSpliced) {
 }
 
 // A database that this program may not write still shows and exports its sessions: one written by a
-// newer program (read only, a save is refused with the reason) and one another program holds a write
-// lock on (the open itself writes nothing, so it neither waits nor fails).
-TEST(LoggerDatabaseFile, ANewerOrLockedDatabaseIsStillReadAndExported) {
-    QTemporaryDir dir;
+// newer program (read only, a save is refused with the reason), one another program holds a write
+// lock on (the open itself writes nothing, so it neither waits nor fails), and a file and folder the
+// process has no write permission for (a save is refused with the reason).
+TEST(LoggerDatabaseFile, ANewerLockedOrReadOnlyDatabaseIsStillReadAndExported) {
+    QTemporaryDir dir(test::Unprivileged::ReachableTemplate());
+    ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(LoggerDatabase::FileName());
     QByteArray image = ErasedLoggerImage();
     LoggerBlockSpec spec;
@@ -332,6 +335,55 @@ TEST(LoggerDatabaseFile, ANewerOrLockedDatabaseIsStillReadAndExported) {
         other.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("other"));
+
+    // A save while another program holds the write lock fails at once and says why.
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(path);
+        ASSERT_TRUE(other.open());
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        LoggerDatabase db(QStringLiteral("locked save"));
+        ASSERT_TRUE(db.DB_Initialize(path));
+        QList<LoggerSession> sessions = db.LoadSessions().value();
+        QByteArray later = ErasedLoggerImage();
+        LoggerBlockSpec next = spec;
+        next.start = QDateTime(QDate(2024, 6, 1), QTime(0, 0), Qt::UTC);
+        WriteLoggerBlock(later, 0, next);
+        EXPECT_EQ(db.ResultSaveToDataBase(DecodeLoggerImage(later, Reading).value(), Serial, sessions,
+                                          [] { return true; }),
+                  LoggerDatabase::SaveResult::Failed);
+        EXPECT_TRUE(db.lastError().contains(QStringLiteral("locked"))) << db.lastError().toStdString();
+        EXPECT_EQ(sessions.size(), 1);
+        q.exec(QStringLiteral("ROLLBACK"));
+        q.finish();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+
+    // Read-only for this process: the file and its folder.
+    ASSERT_TRUE(test::Unprivileged::MakeReadOnly(path, false));
+    ASSERT_TRUE(test::Unprivileged::MakeReadOnly(dir.path(), true));
+    {
+        const test::Unprivileged nobody;
+        ASSERT_TRUE(nobody.holds());
+        ASSERT_FALSE(QFile(path).open(QIODevice::ReadWrite)) << "the file must really be read only";
+        readsAndExports(QStringLiteral("read only"));
+        LoggerDatabase db(QStringLiteral("read only save"));
+        ASSERT_TRUE(db.DB_Initialize(path));
+        EXPECT_TRUE(db.readOnly());
+        QList<LoggerSession> sessions = db.LoadSessions().value();
+        QByteArray later = ErasedLoggerImage();
+        LoggerBlockSpec next = spec;
+        next.start = QDateTime(QDate(2024, 6, 1), QTime(0, 0), Qt::UTC);
+        WriteLoggerBlock(later, 0, next);
+        EXPECT_EQ(db.ResultSaveToDataBase(DecodeLoggerImage(later, Reading).value(), Serial, sessions,
+                                          [] { return true; }),
+                  LoggerDatabase::SaveResult::Failed);
+        EXPECT_TRUE(db.lastError().contains(QStringLiteral("read-only"))) << db.lastError().toStdString();
+    }
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
 
     {
         LoggerDatabase db(QStringLiteral("make newer"));
