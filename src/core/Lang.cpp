@@ -189,6 +189,13 @@ void clsLang::LanguageLoad(AppContext& ctx) {
         intCharset = 238;
     }
 
+    // The program's own texts, built in, go first: a key that neither file below holds (no default
+    // file beside the program, an older one) keeps its text instead of an empty caption or box.
+    const QString builtIn = QStringLiteral(":/tervo/slang_default.lng");
+    if (ReadLanguageFile(ctx, builtIn)) {
+        ParseLanguageLines(ctx, builtIn);
+    }
+
     // The default file: the program's own, in the program folder; a copy in the current folder is
     // read only when the program folder has none (it may be an older one, lacking newer keys).
     const QString defaultName = QStringLiteral("slang_default.lng");

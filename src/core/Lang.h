@@ -9,9 +9,10 @@ namespace tervo {
 class AppContext;
 struct FileError;
 
-// The language dictionary loader. It fills the context's dictionary (ctx.dict()) from two language
-// files: the default file "slang_default.lng", which carries every key, then the file of the chosen
-// language, "slang_" + code + ".lng" in DataFolder, whose entries replace the default ones. The
+// The language dictionary loader. It fills the context's dictionary (ctx.dict()) from the program's
+// own built-in copy of the default texts, then from two language files: the default file
+// "slang_default.lng", which carries every key, then the file of the chosen language, "slang_" + code
+// + ".lng" in DataFolder, whose entries replace the default ones. The
 // dictionary is never emptied: a load replaces the entries it reads and keeps the others.
 // One per context: ctx.get<clsLang>().
 //

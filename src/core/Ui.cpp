@@ -91,8 +91,11 @@ MsgResult Ui::message(const QString& text, MsgButtons buttons, MsgIcon icon, con
 }
 
 MsgResult Ui::messageKey(const QString& textKey, MsgButtons buttons, MsgIcon icon, const QString& titleKey) {
-    return show({textKey, titleKey, dict_.value(textKey), titleKey.isEmpty() ? QString() : dict_.value(titleKey),
-                 buttons, icon, MsgResult::Ok});
+    // A key no language text exists for shows itself, so that the box is never empty and says which
+    // message it is.
+    const QString text = dict_.contains(textKey) ? dict_.value(textKey) : textKey;
+    return show({textKey, titleKey, text, titleKey.isEmpty() ? QString() : dict_.value(titleKey), buttons, icon,
+                 MsgResult::Ok});
 }
 
 MsgResult Ui::messageWithKeys(const QString& textKey, const QString& text, const QString& titleKey,

@@ -68,6 +68,15 @@ protected:
         lang().LanguageLoad(ctx);
     }
     clsLang& lang() { return ctx.get<clsLang>(); }
+    // How many texts the program has built in: every load puts them in first.
+    static qsizetype builtInTexts() {
+        AppContext other;
+        other.ui().setScripted(true);
+        other.get<CoreState>().DataFolder = QStringLiteral("/nonexistent");
+        other.get<CoreState>().ProgramFolder = QStringLiteral("/nonexistent");
+        other.get<clsLang>().LanguageLoad(other);
+        return other.dict().count();
+    }
     QString text(const char* key) { return ctx.text(QLatin1String(key)); }
 
     TempDataRoot root;
@@ -145,7 +154,7 @@ TEST_F(LanguageTest, LineRules) {
     EXPECT_EQ(text("end"), QStringLiteral("lower case: an entry"));
     EXPECT_EQ(text("E"), QStringLiteral("before the end"));
     EXPECT_FALSE(ctx.dict().contains(QStringLiteral("F")));
-    EXPECT_EQ(ctx.dict().count(), 7);
+    EXPECT_EQ(ctx.dict().count(), builtInTexts() + 7);
     EXPECT_TRUE(ctx.ui().shown().isEmpty());
 }
 
@@ -153,7 +162,7 @@ TEST_F(LanguageTest, OnlyLinesEndedWithCrLfAreTaken) {
     writeChosen(QStringLiteral("xx"), QByteArray("A||lf only\nB||lf only\n"));
     writeChosen(QStringLiteral("yy"), QByteArray("A||taken\r\nB||no line end at the end"));
     load(QStringLiteral("xx"));
-    EXPECT_EQ(ctx.dict().count(), 0);
+    EXPECT_EQ(ctx.dict().count(), builtInTexts());
     load(QStringLiteral("yy"));
     EXPECT_EQ(text("A"), QStringLiteral("taken"));
     EXPECT_FALSE(ctx.dict().contains(QStringLiteral("B")));
@@ -185,6 +194,36 @@ TEST_F(LanguageTest, DefaultFileOfTheProgramFolderIsPreferredToTheCurrentOne) {
     EXPECT_EQ(text("Txt_A"), QStringLiteral("from the program folder"));
     EXPECT_EQ(text("Txt_B"), QStringLiteral("new key"));
     EXPECT_TRUE(ctx.ui().shown().isEmpty());
+}
+
+// A language file without keys, beside no default file or an older one without the key: captions
+// and message boxes take the program's own text of the key (never an empty box), and a key no text
+// exists for shows itself in the box.
+TEST_F(LanguageTest, KeysNoFileHoldsTakeTheProgramsOwnTexts) {
+    QString shipped;
+    for (const QByteArray& line : readBytes(QStringLiteral(TERVO_SOURCE_DIR "/data/slang_default.lng")).split('\n'))
+        if (line.startsWith("txtPaDr_016||"))
+            shipped = QString::fromLatin1(line.mid(13).trimmed());
+    ASSERT_FALSE(shipped.isEmpty());
+    for (const bool olderDefault : {false, true}) {
+        SCOPED_TRACE(olderDefault ? "older default file" : "no default file");
+        ctx.dict().clear();
+        QFile::remove(root.file(QStringLiteral("program/slang_default.lng")));
+        if (olderDefault)
+            writeDefault("Txt_A||English\r\n", QStringLiteral("program"));
+        writeChosen(QStringLiteral("gb"), "' a language file without keys\r\n");
+        load(QStringLiteral("gb"));
+        EXPECT_EQ(text("txtPaDr_016"), shipped);
+        ctx.ui().clearShown();
+        ctx.ui().messageKey(QStringLiteral("txtPaDr_016"), MsgButtons::Ok, MsgIcon::Warning);
+        ctx.ui().messageKey(QStringLiteral("Txt_NoTextAnywhere"), MsgButtons::Ok, MsgIcon::Warning);
+        ASSERT_EQ(ctx.ui().shown().size(), 2);
+        EXPECT_EQ(ctx.ui().shown()[0].text, shipped);
+        EXPECT_EQ(ctx.ui().shown()[1].text, QStringLiteral("Txt_NoTextAnywhere"));
+        if (olderDefault) {
+            EXPECT_EQ(text("Txt_A"), QStringLiteral("English")) << "the file's texts still come first";
+        }
+    }
 }
 
 struct BoxCase {
