@@ -21,6 +21,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QDeadlineTimer>
+#include <QStatusBar>
+#include <QTimer>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -48,10 +51,17 @@ QStringList ShownNumbers(const QWidget* window) {
     for (const QLineEdit* box : window->findChildren<QLineEdit*>())
         if (box->isVisibleTo(window))
             take(box->text());
-    // Labels too, without the ones that keep their design text.
-    for (const QLabel* label : window->findChildren<QLabel*>())
-        if (label->isVisibleTo(window) && label->property("tervoCaptionKey").isNull() && label->property("tervoCaptionText").isNull())
+    // Labels too, without the ones that keep their design text (a value label's design text is its
+    // "no value" mark, which a reading replaces).
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        const QVariant design = label->property("tervoCaptionText");
+        if (label->isVisibleTo(window) && label->property("tervoCaptionKey").isNull() &&
+            (design.isNull() || design.toString() != label->text()))
             take(label->text());
+    }
+    // A window's own status bar (the display module's firmware version).
+    for (const QStatusBar* bar : window->findChildren<QStatusBar*>())
+        take(bar->currentMessage());
     for (const QTableWidget* grid : window->findChildren<QTableWidget*>())
         for (int r = 0; r < grid->rowCount(); ++r)
             for (int c = 0; c < grid->columnCount(); ++c)
@@ -73,6 +83,11 @@ struct ScenarioCase {
     const char* file;
     std::vector<std::pair<int, int>> units; // (device, type at slot 0)
     std::vector<WindowCase> windows;
+    // More of the settings file: what the user chose before (the variables of the live results).
+    const char* ini = "";
+    // The unit is on a direct link: the user turns the RS485 network off and connects again (every
+    // start scans the network), and the program then finds the display/communication module.
+    bool direct = false;
 };
 
 class ExampleScenarios : public ::testing::TestWithParam<ScenarioCase> {};
@@ -88,7 +103,7 @@ TEST_P(ExampleScenarios, TheProgramFindsTheUnitsAndTheirWindowsShowValues) {
     {
         QFile ini(root.path() + QStringLiteral("/tervo/tervo/tervo.ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[Settings]\r\nCom=%1\r\nAdresRS485=1\r\n").arg(pty).toUtf8());
+        ini.write(QStringLiteral("[Settings]\r\nCom=%1\r\nAdresRS485=1\r\n").arg(pty).toUtf8() + c.ini);
     }
 
     AppContext ctx;
@@ -112,6 +127,12 @@ TEST_P(ExampleScenarios, TheProgramFindsTheUnitsAndTheirWindowsShowValues) {
 
     LinkState& link = ctx.get<LinkState>();
     ASSERT_FALSE(link.LinkFailed) << c.file;
+    if (c.direct) {
+        link.NetworkMode = false;
+        ctx.get<MainWindowServices>().NawiazKontakt(ctx);
+        ASSERT_FALSE(link.LinkFailed) << c.file;
+        EXPECT_TRUE(link.DisplayModulePresent) << c.file;
+    }
     for (const auto& [device, type] : c.units)
         EXPECT_EQ(link.UnitTable[device][0][0], type) << "device " << device;
 
@@ -128,6 +149,17 @@ TEST_P(ExampleScenarios, TheProgramFindsTheUnitsAndTheirWindowsShowValues) {
             seen = true;
             QApplication::processEvents();
             numbers = ShownNumbers(opened);
+            // A window that reads on its timer (live results) shows its values after a tick: waited
+            // for up to two ticks of its slowest timer and the answers of a tick.
+            int tick = 0;
+            for (const QTimer* timer : opened->findChildren<QTimer*>())
+                if (timer->isActive())
+                    tick = std::max(tick, timer->interval());
+            const QDeadlineTimer deadline(2 * tick + test::AnswerWaitMs);
+            while (tick > 0 && numbers.size() < w.numbers && !deadline.hasExpired()) {
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                numbers = ShownNumbers(opened);
+            }
         };
         // Looked at while it is shown; the program closes it afterwards.
         look = [&](QWidget* opened) { inspect(opened); };
@@ -159,7 +191,11 @@ INSTANTIATE_TEST_SUITE_P(
                       {1, 3, "frmVyrnElch", 5},
                       {2, 1, "frmVyrnMulti", 5},
                       {2, 2, "frmVyrnTemp", 5},
-                      {2, 3, "frmAnaInUser", 5}}},
+                      {2, 3, "frmAnaInUser", 5},
+                      // The live results and the output test the scenario holds.
+                      {1, -1, "frmResults", 3},
+                      {1, -1, "frmAnaOutUser", 3}},
+                     "[Results]\r\ncmbResults_0=1\r\ncmbResults_1=4\r\ncmbResults_2=8\r\n"},
         ScenarioCase{"standalone-40.json", {{1, 40}}, {{1, 0, "frmDrupa", 5}}},
         ScenarioCase{"standalone-41.json", {{1, 41}}, {{1, 0, "frmDrupa", 5}}},
         ScenarioCase{"standalone-42.json", {{1, 42}}, {{1, 0, "frmFOLKA_O2", 5}}},
@@ -167,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScenarioCase{"standalone-44.json", {{1, 44}}, {{1, 0, "frmTCD", 5}}},
         ScenarioCase{"standalone-45.json", {{1, 45}}, {{1, 0, "frmTCD", 5}}},
         ScenarioCase{"standalone-46.json", {{1, 46}}, {{1, 0, "frmFOLKA_O2", 5}}},
-        ScenarioCase{"standalone-47.json", {{1, 47}}, {{1, 0, "frmVorido", 5}}}),
+        ScenarioCase{"standalone-47.json", {{1, 47}}, {{1, 0, "frmVorido", 5}}},
+        ScenarioCase{"display-module.json", {{0, 224}}, {{0, -1, "frmDisplayXDP", 1}}, "", true}),
     [](const ::testing::TestParamInfo<ScenarioCase>& info) {
         std::string name = info.param.file;
         name = name.substr(0, name.find('.'));
