@@ -77,9 +77,10 @@ TEST_F(XyzGases, SaveWritesCell36VerifiesAndRebuildsTheTable) {
 
     dlg.btnSave->click();
     const auto frames = sim.frameBytes();
-    ASSERT_GE(frames.size(), 2u);
+    ASSERT_GE(frames.size(), 3u);
     EXPECT_EQ(frames[0], Bytes({19, 0, 36, 0, codes[0], codes[1], 255, 255}));
-    EXPECT_EQ(frames[1], Bytes({17, 0, 36, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(frames[1], Bytes({0, 0, 0, 0, 0, 0, 0, 0})) << "stored, so that the unit keeps the gases";
+    EXPECT_EQ(frames[2], Bytes({17, 0, 36, 0, 0, 0, 0, 0}));
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_066"});
     EXPECT_EQ(vs().XyzGasCodes[2], 255);
     EXPECT_EQ(vs().XyzGasNames[1], yName);

@@ -1,0 +1,319 @@
+// Round trips of the variable windows on a simulated unit that forgets what was not stored: each kind
+// of field changed through the window's own controls, saved, the unit switched off and on, the window
+// opened again; and saves that get no answer at any of their exchanges.
+#include "FakeMainWindow.h"
+#include "MainSettingsFixture.h"
+#include "RoundTrip.h"
+#include "TestSupport.h"
+#include "core/WindowKit.h"
+#include "variables/diaUnitDP.h"
+#include "variables/diaXYZBlocks.h"
+#include "variables/frmMainSettings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+
+namespace tervo::test {
+namespace {
+
+class MainSettingsBase : public MainSettingsTest {
+protected:
+    void SetUp() override {
+        MainSettingsTest::SetUp();
+        RegisterMainSettingsWindows(ctx);
+    }
+
+    // The unit as every row starts with it: a central unit whose memories hold only the fixture's cells.
+    void freshUnit() {
+        sim.configure([](sim::SimModel& m) { m.unit(0, 0) = sim::SimUnit{}; });
+        centralUnit();
+    }
+    frmMainSettings* open() {
+        for (int i = 0; i < AuxRowCount; ++i) {
+            var(i).Present = true;
+            var(i).ShortName = QStringLiteral("V%1").arg(i);
+            var(i).LongName = QStringLiteral("Variable %1").arg(i);
+        }
+        auto* w = new frmMainSettings(ctx, nullptr);
+        w->show();
+        return w;
+    }
+    template <class T> static T* control(QWidget& w, const char* name) {
+        T* c = w.findChild<T*>(QLatin1String(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    // The user types a text into a box.
+    static void type(QWidget& w, const char* box, const QString& text) {
+        QLineEdit* edit = control<QLineEdit>(w, box);
+        edit->setText(text);
+        emit edit->textEdited(text);
+        emit edit->editingFinished();
+    }
+    static bool ticked(QWidget& w, const char* name) { return control<QCheckBox>(w, name)->isChecked(); }
+    static QString text(QWidget& w, const char* name) { return control<QLineEdit>(w, name)->text(); }
+
+    FakeMainWindow mainWindow{ctx};
+};
+
+class MainSettingsRoundTrip : public InEachLocale<MainSettingsBase> {
+protected:
+    RoundTripWindow<frmMainSettings> window() {
+        return {
+            .setUpUnit = [this] { freshUnit(); },
+            .open = [this] { return open(); },
+            .save = [this](frmMainSettings& w) {
+                ctx.ui().clearShown();
+                control<QPushButton>(w, "Command3")->click();
+                EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_066"});
+            },
+            .close = [](frmMainSettings* w) {
+                delete w;
+                QCoreApplication::processEvents();
+            },
+        };
+    }
+};
+
+// Check boxes, option buttons, the address list and numbers with fractions typed as the user's locale
+// writes them, on the pages of the result calculation, the working parameters and the displays.
+TEST_P(MainSettingsRoundTrip, EachKindOfFieldIsKeptOverAPowerCycle) {
+    using Row = RoundTripRow<frmMainSettings>;
+    RunRoundTrips<frmMainSettings>(
+        sim, 0, window(),
+        {
+            Row{"fuel kind: solid", [](frmMainSettings& w) { control<QCheckBox>(w, "chkFuelType")->click(); },
+                {{0, 29, {1, 0, 0xD2, 0x0C}}},
+                [](frmMainSettings& w) { EXPECT_FALSE(ticked(w, "chkFuelType")); }},
+            Row{"CO2 max with a fraction", [this](frmMainSettings& w) { type(w, "txtCO2Max", inLocale("12.3")); },
+                {{0, 25, {123, 0, 0x68, 0x01}}},
+                [this](frmMainSettings& w) { EXPECT_EQ(text(w, "txtCO2Max"), inLocale("12.3")); }},
+            Row{"Pitot factor", [this](frmMainSettings& w) { type(w, "txtPitotFactor", inLocale("0.92")); },
+                {{0, 69, {0xB2, 0x25, 92, 0}}},
+                [this](frmMainSettings& w) { EXPECT_EQ(text(w, "txtPitotFactor"), inLocale("0.92")); }},
+            Row{"target temperature stabilising off",
+                [](frmMainSettings& w) { control<QCheckBox>(w, "chkTargetActive")->click(); },
+                {{0, 66, {0xF0, 0x8A, 100, -1}}},
+                [](frmMainSettings& w) { EXPECT_FALSE(ticked(w, "chkTargetActive")); }},
+            Row{"regulation hysteresis with a fraction",
+                [this](frmMainSettings& w) { type(w, "txtTargetHysteresis", inLocale("1.5")); },
+                {{0, 66, {0xF0, 0x8A, 150, 85}}},
+                [this](frmMainSettings& w) { EXPECT_EQ(text(w, "txtTargetHysteresis"), inLocale("1.5")); }},
+            Row{"memory-card storage off", [](frmMainSettings& w) { control<QCheckBox>(w, "ChkDataStorage")->click(); },
+                {{0, 61, {30, 0, 0, 0}}},
+                [](frmMainSettings& w) { EXPECT_FALSE(ticked(w, "ChkDataStorage")); }},
+            Row{"memory-card storage period", [](frmMainSettings& w) { type(w, "txtMMCTickTime", QStringLiteral("45")); },
+                {{0, 61, {45, 0, 1, 0}}},
+                [](frmMainSettings& w) { EXPECT_EQ(text(w, "txtMMCTickTime"), "45"); }},
+            Row{"display 0 holds its result in the measure phase",
+                [](frmMainSettings& w) { control<QRadioButton>(w, "optDispModeWhenM(1)")->click(); },
+                {{0, 52, {-1, 1, -1, 255}}},
+                [](frmMainSettings& w) { EXPECT_TRUE(control<QRadioButton>(w, "optDispModeWhenM(1)")->isChecked()); }},
+            Row{"screen time of screen 0", [](frmMainSettings& w) { type(w, "txtDispTime0", QStringLiteral("7")); },
+                {{0, 67, {-1, -1, 7, 10}}},
+                [](frmMainSettings& w) { EXPECT_EQ(text(w, "txtDispTime0"), "7"); }},
+            Row{"valve 2, phase 4", [](frmMainSettings& w) { control<QCheckBox>(w, "chkValve2(4)")->click(); },
+                {{0, 33, {0x84, 0x13, -1, -1}}},
+                [](frmMainSettings& w) { EXPECT_TRUE(ticked(w, "chkValve2(4)")); }},
+        });
+}
+
+// A save that gets no answer at any of its exchanges, from the first write to the closing store
+// command, shows no success and says which step failed; after a power cycle the unit holds its old
+// settings, or, once the sequence's own store command was carried out, those written before it.
+TEST_P(MainSettingsRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
+    const auto edit = [this](frmMainSettings& w) {
+        type(w, "txtCO2Max", inLocale("12.3"));                 // written before the sequence's store
+        control<QCheckBox>(w, "chkValve1(3)")->click();          // written after it
+    };
+    freshUnit();
+    frmMainSettings* reference = open();
+    edit(*reference);
+    sim.clearFrames();
+    control<QPushButton>(*reference, "Command3")->click();
+    ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_066"});
+    const std::vector<QByteArray> frames = sim.frameBytes();
+    const auto sequenceStore = std::find(frames.begin(), frames.end(), Store());
+    const auto closingStore = std::find(frames.rbegin(), frames.rend(), Store());
+    ASSERT_NE(sequenceStore, frames.end());
+    const int firstStore = static_cast<int>(sequenceStore - frames.begin());
+    const int lastStore = static_cast<int>(frames.rend() - closingStore) - 1;
+    ASSERT_GT(lastStore, firstStore);
+    delete reference;
+
+    FailEachExchange(sim, lastStore + 1, [&](int n) {
+        freshUnit();
+        frmMainSettings* w = open();
+        edit(*w);
+        ctx.ui().clearShown();
+        sim.clearFrames();
+        sim.addStandingFault(NoAnswerAt(n));
+        control<QPushButton>(*w, "Command3")->click();
+        sim.clearFaults();
+        EXPECT_FALSE(ctx.ui().shownKeys().contains("TxtMsg_066")) << "no success";
+        ASSERT_FALSE(ctx.ui().shown().isEmpty());
+        const ShownMessage& box = ctx.ui().shown().back();
+        EXPECT_EQ(box.textKey, "TxtMsg_049");
+        EXPECT_TRUE(box.title.startsWith(QStringLiteral("TxtMSet_001 "))) << "the title names the step";
+        delete w;
+        sim.powerCycle(0);
+        const int co2 = sim.cell(0, 0, 25)[0];
+        const int valves = sim.cell(0, 0, 33)[0];
+        if (n < firstStore) {
+            EXPECT_EQ(co2, 118) << "nothing is stored before the sequence's store command";
+            EXPECT_EQ(valves, 0x84);
+        } else if (n < lastStore) {
+            EXPECT_TRUE(co2 == 118 || co2 == 123);
+            EXPECT_EQ(valves, 0x84) << "valve 1 is written after the sequence's store";
+        } else {
+            EXPECT_EQ(co2, 123);
+            EXPECT_TRUE(valves == 0x84 || valves == 0x8C);
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, MainSettingsRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
+
+// The X, Y and Z gases of a central unit: the dialog writes cell 36; the unit keeps it only when a store
+// command follows.
+class XyzRoundTrip : public InEachLocale<VariableTest> {
+protected:
+    void unit() {
+        sim.configure([](sim::SimModel& m) {
+            for (int slot = 0; slot < 4; ++slot)
+                m.unit(0, slot) = sim::SimUnit{};
+        });
+        know(scenario.centralUnitWithTwoModules());
+        CheckBlockAvaliable(ctx, false);
+        ctx.ui().clearShown();
+        sim.clearFrames();
+    }
+    int positionOf(uint16_t code) {
+        for (int i = 0; i < vs().GasTypeList.size(); ++i) {
+            if (vs().GasTypeList[i].Code == code)
+                return i;
+        }
+        return -1;
+    }
+};
+
+TEST_P(XyzRoundTrip, TheChosenGasesAreKeptOverAPowerCycle) {
+    unit();
+    const uint16_t vocCode = vs().XyzGasCodes[1];
+    const uint16_t nh3Code = vs().XyzGasCodes[0];
+    {
+        diaXYZBlocks dlg(ctx);
+        dlg.cbXYZGases[0]->setCurrentIndex(positionOf(vocCode));
+        dlg.cbXYZGases_Click(0);
+        dlg.cbXYZGases[1]->setCurrentIndex(positionOf(nh3Code));
+        dlg.cbXYZGases_Click(1);
+        dlg.cbXYZGases[2]->setCurrentIndex(0); // "---"
+        dlg.cbXYZGases_Click(2);
+        dlg.btnSave->click();
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_066"});
+    }
+    sim.powerCycle(0);
+    ExpectUnitHolds(sim, 0, {{0, 36, {vocCode, nh3Code, 255, 255}}});
+    // The program reads the unit again, as after connecting, and the dialog shows the gases saved.
+    CheckBlockAvaliable(ctx, false);
+    diaXYZBlocks again(ctx);
+    EXPECT_EQ(again.cbXYZGases[0]->currentIndex(), positionOf(vocCode));
+    EXPECT_EQ(again.cbXYZGases[1]->currentIndex(), positionOf(nh3Code));
+    EXPECT_EQ(again.cbXYZGases[2]->currentIndex(), 0);
+}
+
+// No answer at the write, the store command or the read-back: no success, and after a power cycle the
+// unit holds its old gases (or, when only the answer to the store command was lost, the new ones).
+TEST_P(XyzRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
+    unit();
+    const auto codes = vs().XyzGasCodes;
+    const auto edit = [this](diaXYZBlocks& dlg) {
+        dlg.cbXYZGases[2]->setCurrentIndex(0);
+        dlg.cbXYZGases_Click(2);
+    };
+    int frames = 0;
+    {
+        diaXYZBlocks dlg(ctx);
+        edit(dlg);
+        sim.clearFrames();
+        dlg.btnSave->click();
+        ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_066"});
+        // The write, the store command and the read-back; the table's rebuild follows.
+        for (const QByteArray& f : sim.frameBytes()) {
+            ++frames;
+            if (f.at(0) == 17)
+                break;
+        }
+    }
+    ASSERT_GE(frames, 2);
+    FailEachExchange(sim, frames, [&](int n) {
+        unit();
+        diaXYZBlocks dlg(ctx);
+        edit(dlg);
+        sim.addStandingFault(NoAnswerAt(n));
+        dlg.btnSave->click();
+        sim.clearFaults();
+        EXPECT_FALSE(ctx.ui().shownKeys().contains("TxtMsg_066")) << "no success";
+        EXPECT_FALSE(ctx.ui().shownKeys().isEmpty());
+        sim.powerCycle(0);
+        const sim::Cell c = sim.cell(0, 0, 36);
+        const bool old = c[0] == codes[0] && c[1] == codes[1] && c[2] == codes[2];
+        const bool stored = c[0] == codes[0] && c[1] == codes[1] && c[2] == 255;
+        EXPECT_TRUE(old || (n > 0 && stored)) << CellText(c);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, XyzRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
+
+// A stand-alone analyser's unit, rounder and decimal point: each is written, stored and read back, so
+// the unit keeps it; decimal code -1 is kept as 255.
+class UnitDpRoundTrip : public InEachLocale<VariableTest> {
+protected:
+    void unit() {
+        sim.configure([](sim::SimModel& m) { m.unit(0, 0) = sim::SimUnit{}; });
+        know(scenario.standaloneInfraredAnalyser());
+        sim.setCell(0, 0, 268, {0, 10, 0, 0});
+        sim.setCell(0, 0, 256, {33, 0, 0, 1});
+        vs().Rounder = 10;
+        vs().ChannelUnit = 0;
+        vs().ChannelDecimals = 1;
+    }
+};
+
+TEST_P(UnitDpRoundTrip, EachSettingIsKeptOverAPowerCycle) {
+    struct Case {
+        const char* field;
+        std::function<void(diaUnitDP&)> edit;
+        ExpectedCell cell;
+    };
+    const std::vector<Case> cases{
+        {"rounder 100", [](diaUnitDP& d) { d.Option2[5]->click(); }, {0, 268, {0, 100, 0, 0}}},
+        {"unit %", [](diaUnitDP& d) { d.Option5[1]->click(); }, {0, 256, {33, 0, 1, 1}}},
+        {"decimal code -1", [](diaUnitDP& d) { d.Option3[0]->click(); }, {0, 256, {33, 0, 0, 255}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        unit();
+        {
+            diaUnitDP dlg(ctx);
+            c.edit(dlg);
+            ctx.ui().clearShown();
+            dlg.OKButton->click();
+            EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
+            EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        }
+        sim.powerCycle(0);
+        ExpectUnitHolds(sim, 0, {c.cell});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, UnitDpRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
+
+} // namespace
+} // namespace tervo::test
