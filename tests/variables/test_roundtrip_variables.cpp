@@ -118,6 +118,27 @@ TEST_P(MainSettingsRoundTrip, EachKindOfFieldIsKeptOverAPowerCycle) {
             Row{"screen time of screen 0", [](frmMainSettings& w) { type(w, "txtDispTime0", QStringLiteral("7")); },
                 {{0, 67, {-1, -1, 7, 10}}},
                 [](frmMainSettings& w) { EXPECT_EQ(text(w, "txtDispTime0"), "7"); }},
+            Row{"minimum flow with a fraction", [this](frmMainSettings& w) { type(w, "Text3", inLocale("12.5")); },
+                {{0, 2, {180, 0x01, 125, 0}}},
+                [this](frmMainSettings& w) { EXPECT_EQ(text(w, "Text3"), inLocale("12.5")); }},
+            Row{"pump on only while ventilating", [](frmMainSettings& w) { control<QCheckBox>(w, "Check2")->click(); },
+                {{0, 2, {180, 0x03, 150, 0}}},
+                [](frmMainSettings& w) { EXPECT_TRUE(ticked(w, "Check2")); }},
+            Row{"blow-back time", [](frmMainSettings& w) { type(w, "txtBlowBackTime", QStringLiteral("45")); },
+                {{0, 51, {0x45, -1, -1, -1}}},
+                [](frmMainSettings& w) { EXPECT_EQ(text(w, "txtBlowBackTime"), "45"); }},
+            Row{"conversion factor of gas 3", [this](frmMainSettings& w) { type(w, "Text1(3)", inLocale("1.3")); },
+                {{0, 536, {0x14, 0x05, 0, 0}}},
+                [this](frmMainSettings& w) { EXPECT_EQ(text(w, "Text1(3)"), inLocale("1.3")); }},
+            // No unit answers at address 5, so the address is free and taken.
+            Row{"RS485 address from the list",
+                [](frmMainSettings& w) {
+                    QComboBox* list = control<QComboBox>(w, "cbAddr485");
+                    list->setCurrentIndex(4);
+                    emit list->activated(4);
+                },
+                {{0, 5, {-1, -1, -1, 0x50}}},
+                [](frmMainSettings& w) { EXPECT_EQ(control<QComboBox>(w, "cbAddr485")->currentIndex(), 4); }},
             Row{"valve 2, phase 4", [](frmMainSettings& w) { control<QCheckBox>(w, "chkValve2(4)")->click(); },
                 {{0, 33, {0x84, 0x13, -1, -1}}},
                 [](frmMainSettings& w) { EXPECT_TRUE(ticked(w, "chkValve2(4)")); }},
@@ -175,6 +196,39 @@ TEST_P(MainSettingsRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
             EXPECT_EQ(co2, 123);
             EXPECT_TRUE(valves == 0x84 || valves == 0x8C);
         }
+    });
+}
+
+// Nothing is written that was not read: whichever read of the opening gets no answer, Save shows no
+// success, and after a power cycle the unit holds every cell as before.
+TEST_P(MainSettingsRoundTrip, AReadThatFailsAtOpeningIsNeverWrittenBack) {
+    freshUnit();
+    sim.clearFrames();
+    delete open();
+    int reads = 0;
+    for (const QByteArray& f : sim.frameBytes())
+        reads += f.at(0) == 17 ? 1 : 0;
+    ASSERT_GT(reads, 20);
+    const auto cells = [this] {
+        std::vector<sim::Cell> out;
+        for (int cell = 0; cell < 150; ++cell)
+            out.push_back(sim.cell(0, 0, cell));
+        return out;
+    };
+    FailEachExchange(sim, reads, [&](int n) {
+        freshUnit();
+        const std::vector<sim::Cell> before = cells();
+        sim.addStandingFault(NoAnswerAt(n));
+        frmMainSettings* w = open();
+        sim.clearFaults();
+        ctx.ui().clearShown();
+        control<QPushButton>(*w, "Command3")->click();
+        const bool saved = ctx.ui().shownKeys().contains("TxtMsg_066");
+        delete w;
+        sim.powerCycle(0);
+        // A read that failed leaves its page unread: the save is refused and nothing changes; a save
+        // after reads that all answered (the read's repeat got its answer) writes back what was read.
+        EXPECT_EQ(cells(), before) << (saved ? "saved what was read" : "nothing saved");
     });
 }
 
