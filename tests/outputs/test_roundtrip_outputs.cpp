@@ -1,12 +1,14 @@
 // Round trips of the analogue-output and relay windows on a simulated unit that forgets what was not
 // stored: each kind of field changed through the window's own controls, saved, the unit switched off
 // and on, the window opened again; and a save that gets no answer at any of its exchanges.
+#include "CalibrationFixture.h"
 #include "OutputFixture.h"
 #include "RoundTrip.h"
 #include "TestSupport.h"
 #include "link/LiveReading.h"
 #include "outputs/frmAnaOutUser.h"
 #include "outputs/frmRelays.h"
+#include "outputs/frmServiceAnaOut.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -362,6 +364,100 @@ TEST_P(RelayRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndKeepsTheOldSe
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, RelayRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
+
+
+// The service calibration window: calibration points, output ranges and range flags typed or chosen in
+// the window, kept by the unit over a power cycle.
+class CalibrationRoundTrip : public InEachLocale<CalibrationTest> {
+protected:
+    void unit() {
+        sim.configure([](sim::SimModel& m) { m.unit(0, 0) = sim::SimUnit{}; });
+        know(scenario.centralUnitWithTwoModules());
+        calibrationCells(230);
+        sim.setCell(0, 0, 96, {255, 255, 255, 255});
+        sim.setCell(0, 0, 97, {255, 255, 255, 255});
+    }
+    RoundTripWindow<frmServiceAnaOut> window() {
+        return {
+            .setUpUnit = [this] { unit(); },
+            .open = [this] {
+                auto* w = new frmServiceAnaOut(ctx, nullptr);
+                w->show();
+                QCoreApplication::processEvents();
+                EXPECT_TRUE(w->readComplete());
+                return w;
+            },
+            .save = [this](frmServiceAnaOut& w) {
+                ctx.ui().clearShown();
+                w.Command3->click();
+                EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_050")});
+            },
+            .close = [](frmServiceAnaOut* w) {
+                delete w;
+                QCoreApplication::processEvents();
+            },
+        };
+    }
+};
+
+TEST_P(CalibrationRoundTrip, EachKindOfFieldIsKeptOverAPowerCycle) {
+    using Row = RoundTripRow<frmServiceAnaOut>;
+    RunRoundTrips<frmServiceAnaOut>(
+        sim, 0, window(),
+        {
+            Row{"low point of I1", [](frmServiceAnaOut& w) { w.Text1[4]->setText(QStringLiteral("1234")); },
+                {{0, 82, {0xD2, 0x04, 0xA1, 0x0F}}},
+                [](frmServiceAnaOut& w) { EXPECT_EQ(w.Text1[4]->text(), "1234"); }},
+            Row{"high point", [](frmServiceAnaOut& w) { w.Text2[1]->setText(QStringLiteral("3999")); },
+                {{0, 84, {102 & 0xFF, 0, 3999 & 0xFF, 3999 >> 8}}},
+                [](frmServiceAnaOut& w) { EXPECT_EQ(w.Text2[1]->text(), "3999"); }},
+            Row{"a negative x max of U1", [](frmServiceAnaOut& w) { w.Text4[0]->setText(QStringLiteral("-5")); },
+                {{0, 81, {0x00, 0x80, (32768 - 5) & 0xFF, (32768 - 5) >> 8}}},
+                [](frmServiceAnaOut& w) { EXPECT_EQ(w.Text4[0]->text(), "-5"); }},
+            // The stored flag 2 of output 3 goes back as 1: the windows write only 0 or 1.
+            Row{"U1 to 0..5 V", [](frmServiceAnaOut& w) { w.Option0[0]->click(); },
+                {{0, 98, {1, 1, 0, 1}}},
+                [](frmServiceAnaOut& w) { EXPECT_TRUE(w.Option0[0]->isChecked()); }},
+        });
+}
+
+// A calibration save that gets no answer at any of its writes or at the store command shows no
+// success, and after a power cycle the unit holds its old points.
+TEST_P(CalibrationRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndKeepsTheOldPoints) {
+    const RoundTripWindow<frmServiceAnaOut> w = window();
+    w.setUpUnit();
+    frmServiceAnaOut* reference = w.open();
+    reference->Text1[4]->setText(QStringLiteral("1234"));
+    sim.clearFrames();
+    w.save(*reference);
+    int frames = 0;
+    for (const QByteArray& f : sim.frameBytes()) {
+        ++frames;
+        if (f.at(0) == 0)
+            break;
+    }
+    w.close(reference);
+    ASSERT_GT(frames, 2);
+    FailEachExchange(sim, frames, [&](int n) {
+        w.setUpUnit();
+        frmServiceAnaOut* opened = w.open();
+        opened->Text1[4]->setText(QStringLiteral("1234"));
+        ctx.ui().clearShown();
+        sim.addStandingFault(NoAnswerAt(n));
+        opened->Command3->click();
+        sim.clearFaults();
+        EXPECT_FALSE(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_050"))) << "no success";
+        EXPECT_FALSE(ctx.ui().shownKeys().isEmpty());
+        w.close(opened);
+        sim.powerCycle(0);
+        const sim::Cell c = sim.cell(0, 0, 82);
+        const bool old = c == sim::Cell{101, 0, 4001 & 0xFF, 4001 >> 8};
+        const bool stored = c == sim::Cell{0xD2, 0x04, 0xA1, 0x0F};
+        EXPECT_TRUE(old || (n == frames - 1 && stored)) << CellText(c);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, CalibrationRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
 
 } // namespace
 } // namespace tervo::test
