@@ -350,8 +350,11 @@ TEST_P(RelayRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndKeepsTheOldSe
         opened->Command3->click();
         sim.clearFaults();
         EXPECT_FALSE(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_066"))) << "no success";
-        EXPECT_TRUE(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_049")))
-            << ctx.ui().shownKeys().join(u',').toStdString();
+        const qsizetype box = ctx.ui().shownKeys().indexOf(QStringLiteral("TxtMsg_049"));
+        ASSERT_GE(box, 0) << ctx.ui().shownKeys().join(u',').toStdString();
+        const QString text = ctx.ui().shown()[box].text;
+        EXPECT_TRUE(text.contains(QStringLiteral("cell")) || text.contains(QStringLiteral("store")))
+            << "names the step: " << text.toStdString();
         w.close(opened);
         sim.powerCycle(0);
         const bool old = sim.cell(0, 0, 6) == sim::Cell{0x2C, 0x01, 0xBC, 0x02} && sim.cell(0, 0, 11)[0] == 10;
