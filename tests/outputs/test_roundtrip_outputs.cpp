@@ -366,6 +366,35 @@ TEST_P(RelayRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndKeepsTheOldSe
     });
 }
 
+// Every read of the opening that gets no answer keeps Save disabled: nothing that was not read is
+// written back.
+TEST_P(RelayRoundTrip, AReadThatFailsAtOpeningKeepsSaveDisabled) {
+    centralUnit();
+    sim.clearFrames();
+    delete new frmRelays(ctx, nullptr);
+    QCoreApplication::processEvents();
+    // The relay cells 6 to 11 and the output cells the relays follow are read at the opening.
+    std::vector<int> reads;
+    int n = 0;
+    for (const QByteArray& f : sim.frameBytes()) {
+        const int cell = static_cast<uint8_t>(f.at(2)) | static_cast<uint8_t>(f.at(3)) << 8;
+        if (f.at(0) == 17 && f.at(1) == 0 && f.at(4) == 0 && cell >= 6 && cell <= 11)
+            reads.push_back(n);
+        ++n;
+    }
+    ASSERT_GE(reads.size(), 6u);
+    for (const int read : reads) {
+        SCOPED_TRACE("no answer to frame " + std::to_string(read));
+        centralUnit();
+        sim.addStandingFault(NoAnswerAt(read));
+        auto* w = new frmRelays(ctx, nullptr);
+        sim.clearFaults();
+        EXPECT_FALSE(w->Command3->isEnabled());
+        delete w;
+        QCoreApplication::processEvents();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, RelayRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
 
 
