@@ -42,10 +42,13 @@ protected:
     // A central unit of type 224 on firmware 16.4.0 (programmed mode in cell 1) at device 0: continuous
     // mode, warming 15 min, full cycle 2 h, ventilation 10 min, measurement 1 h 45 min, sample 2 min,
     // timetable entry 1 on at 08:00, IN1 restarts, zeroing at 06:30 on 5 March 2024 every 7 days.
-    void unit() {
+    void unit(int type = 224) {
         sim.configure([](SimModel& m) { m.unit(0, 0) = SimUnit{}; });
         UnitScenario scenario(sim);
-        scenario.centralUnit(0, 224, {16, 0x40, 0});
+        if (IsStandaloneAnalyser(type))
+            scenario.standaloneUnit(0, static_cast<uint8_t>(type), {1, 0, 0});
+        else
+            scenario.centralUnit(0, static_cast<uint8_t>(type), {16, 0x40, 0});
         scenario.clockFixed(0, QDateTime(QDate(2024, 3, 5), QTime(12, 34, 56)));
         sim.configure([](SimModel& m) {
             m.unit(0, 0).status = {0x01, 0x02, 0, 0};
@@ -65,11 +68,13 @@ protected:
             m.setCell(0, 0, 4, {1, 0, 30, 0});
             m.setCell(0, 0, 150, {0x00, 0x30, 0x06, 0});
             m.setCell(0, 0, 151, {0x05, 0x03, 0x24, 0});
+            m.setCell(0, 0, 57, {0x00, 0x30, 0x06, 0});
+            m.setCell(0, 0, 58, {0x05, 0x03, 0x24, 0});
         });
         ls().LinkFailed = false;
         ls().CurrentAddress = 0;
-        ls().DeviceTypeCode = 224;
-        ls().UnitTable[0][0][0] = 224; // closing a service window takes the type from here
+        ls().DeviceTypeCode = static_cast<uint8_t>(type);
+        ls().UnitTable[0][0][0] = static_cast<uint8_t>(type); // closing a service window takes the type from here
         ls().UnitVersionNumbers[0][0] = {16, 4, 0};
         VariableState& vs = ctx.get<VariableState>();
         vs.CentralUnitVersion = QStringLiteral("16.4.0");
@@ -257,6 +262,45 @@ TEST_P(WorkModeRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndKeepsTheOl
         else
             EXPECT_TRUE(old || stored);
     });
+}
+
+// A stand-alone analyser keeps its programmed mode in cell 0 byte 3 and its zeroing time and date in
+// cells 57 and 58.
+TEST_P(WorkModeRoundTrip, AStandaloneAnalyserKeepsItsModeAndZeroingTimes) {
+    const QString dateText = ZeroingDateText(QDate(2026, 1, 31), QLocale());
+    const RoundTripWindow<frmCycleTime> w{
+        .setUpUnit = [this] { unit(45); },
+        .open = [this] { return open(); },
+        .save = [this](frmCycleTime& opened) {
+            ctx.ui().clearShown();
+            opened.cmdZapis->click();
+            EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_001"});
+        },
+        .close = [this](frmCycleTime* opened) { close(opened); },
+    };
+    using Row = RoundTripRow<frmCycleTime>;
+    RunRoundTrips<frmCycleTime>(
+        sim, 0, w,
+        {
+            Row{"work mode: timetable", [this](frmCycleTime& o) { pickMode(o, 85); },
+                {{0, 0, {85, -1, 7, 85}}},
+                [](frmCycleTime& o) { EXPECT_EQ(o.SelectedMode(), 85); }},
+            Row{"zeroing time and date",
+                [&](frmCycleTime& o) {
+                    pickMode(o, 176);
+                    o.dtPaDrel->setTime(QTime(23, 5, 0));
+                    type(o.txtPaDrel, dateText);
+                },
+                {{0, 57, {0x00, 0x05, 0x23, 0}}, {0, 58, {0x31, 0x01, 0x26, 0}}, {0, 0, {176, -1, -1, 176}}},
+                [&](frmCycleTime& o) {
+                    EXPECT_EQ(o.dtPaDrel->time(), QTime(23, 5, 0));
+                    EXPECT_EQ(o.txtPaDrel->text(), dateText);
+                }},
+            Row{"measurement 20 min",
+                [this](frmCycleTime& o) { spinner(o, "DTMeasTime")->put(tiklo::ValueSeconds, 1200); },
+                {{0, 19, {0x00, 0x20, 0x00, 0}}},
+                [this](frmCycleTime& o) { EXPECT_EQ(spinner(o, "DTMeasTime")->get(tiklo::ValueTime).toString(), "00:20:00"); }},
+        });
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, WorkModeRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
