@@ -6,8 +6,11 @@
 #include "RoundTrip.h"
 #include "TestSupport.h"
 #include "core/WindowKit.h"
+#include "link/LiveReading.h"
 #include "variables/diaUnitDP.h"
 #include "variables/diaXYZBlocks.h"
+#include "variables/frmBlock.h"
+#include "variables/frmDisplays.h"
 #include "variables/frmMainSettings.h"
 
 #include <QCheckBox>
@@ -368,6 +371,75 @@ TEST_P(UnitDpRoundTrip, EachSettingIsKeptOverAPowerCycle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, UnitDpRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
+
+// The display sources: a source picked in the window is written to cells 62 and 63 and stored.
+class DisplaysRoundTrip : public InEachLocale<VariableTest> {
+protected:
+    void unit() {
+        sim.configure([](sim::SimModel& m) {
+            for (int slot = 0; slot < 4; ++slot)
+                m.unit(0, slot) = sim::SimUnit{};
+        });
+        know(scenario.centralUnitWithTwoModules());
+        sim.setCell(0, 0, 62, {3, 4, 255, 3});
+        sim.setCell(0, 0, 63, {255, 255, 255, 255});
+        sim.setCell(0, 0, 64, {0x1F, 0x01, 0, 0}); // displays 0..4, a card slot without a card
+        ctx.ui().clearShown();
+    }
+    // The picker, when it opens, chooses the variable.
+    void pickerChooses(int index) {
+        ctx.ui().setModalHandler([index](QWidget* w) {
+            auto* picker = qobject_cast<frmBlock*>(w);
+            ASSERT_NE(picker, nullptr);
+            picker->option(index)->click();
+            picker->OKButton->click();
+        });
+    }
+};
+
+// A save that gets no answer at either cell write or at the store command shows the failure, not
+// success, and keeps the pick for another try; after a power cycle the unit shows its old sources (or,
+// when only the answer to the store command was lost, the new ones).
+TEST_P(DisplaysRoundTrip, ASaveThatFailsAtAnyExchangeKeepsTheOldSources) {
+    unit();
+    int frames = 0;
+    {
+        frmDisplays w(ctx);
+        w.Timer1->stop();
+        pickerChooses(4);
+        w.btnChannel[3]->click();
+        sim.clearFrames();
+        w.Command2->click();
+        w.Timer1->stop();
+        ASSERT_TRUE(ctx.ui().shownKeys().isEmpty());
+        for (const QByteArray& f : sim.frameBytes()) {
+            ++frames;
+            if (f.at(0) == 0)
+                break;
+        }
+    }
+    ASSERT_EQ(frames, 3) << "cells 62 and 63, then the store command";
+    FailEachExchange(sim, frames, [&](int n) {
+        unit();
+        {
+            frmDisplays w(ctx);
+            w.Timer1->stop();
+            pickerChooses(4);
+            w.btnChannel[3]->click();
+            sim.addStandingFault(NoAnswerAt(n));
+            w.Command2->click();
+            sim.clearFaults();
+            w.Timer1->stop();
+            EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_006"});
+            EXPECT_TRUE(w.Command2->isEnabled()) << "the pick stays for another try";
+        }
+        sim.powerCycle(0);
+        const int source = sim.cell(0, 0, 62)[3];
+        EXPECT_TRUE(source == 3 || (n == frames - 1 && source == 4)) << source;
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, DisplaysRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
 
 } // namespace
 } // namespace tervo::test
