@@ -11,6 +11,7 @@
 #include "variables/diaXYZBlocks.h"
 #include "variables/frmBlock.h"
 #include "variables/frmDisplays.h"
+#include "variables/frmExtIn.h"
 #include "variables/frmMainSettings.h"
 
 #include <QCheckBox>
@@ -440,6 +441,78 @@ TEST_P(DisplaysRoundTrip, ASaveThatFailsAtAnyExchangeKeepsTheOldSources) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, DisplaysRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
+
+// The external analogue inputs of a central unit of firmware 10.3.2 with a voltage/current input module
+// in slot 3: numbers typed as the user's locale writes them, texts, lists and options, kept over a
+// power cycle (the inputs are written without a store command and kept as they are written).
+class ExtInRoundTrip : public InEachLocale<VariableTest> {
+protected:
+    void unit() {
+        sim.configure([](sim::SimModel& m) {
+            for (int slot = 0; slot < 4; ++slot)
+                m.unit(0, slot) = sim::SimUnit{};
+        });
+        know(scenario.oldFirmwareCentralUnit());
+        ctx.ui().clearShown();
+    }
+    static void type(QLineEdit* box, const QString& text) {
+        box->setText(text);
+        emit box->textEdited(text);
+        emit box->editingFinished();
+    }
+    static ExpectedCell Range(int cell, int low, int high) {
+        return {0, cell, {(low + 32768) & 0xFF, (low + 32768) >> 8, (high + 32768) & 0xFF, (high + 32768) >> 8}};
+    }
+};
+
+TEST_P(ExtInRoundTrip, EachKindOfFieldIsKeptOverAPowerCycle) {
+    const RoundTripWindow<frmExtIn> w{
+        .setUpUnit = [this] { unit(); },
+        .open = [this] { return new frmExtIn(ctx); },
+        .save = [this](frmExtIn& opened) {
+            ctx.ui().clearShown();
+            opened.Command1->click();
+            EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_034"});
+        },
+        .close = [](frmExtIn* opened) { delete opened; },
+    };
+    using Row = RoundTripRow<frmExtIn>;
+    RunRoundTrips<frmExtIn>(
+        sim, 0, w,
+        {
+            Row{"nick of three letters", [](frmExtIn& o) { type(o.txtNick[0], QStringLiteral("Gas")); },
+                {{0, 160, {'G', 'a', 's', ' '}}},
+                [](frmExtIn& o) { EXPECT_EQ(o.txtNick[0]->text(), "Gas "); }},
+            Row{"input maximum with a fraction", [this](frmExtIn& o) { type(o.txtAnaMax[0], inLocale("7.5")); },
+                {Range(158, 0, 750)},
+                [this](frmExtIn& o) { EXPECT_EQ(o.txtAnaMax[0]->text(), inLocale("7.50")); }},
+            Row{"output maximum with one decimal", [this](frmExtIn& o) { type(o.txtOutMax[0], inLocale("85.5")); },
+                {Range(159, 0, 855)},
+                [this](frmExtIn& o) { EXPECT_EQ(o.txtOutMax[0]->text(), inLocale("85.5")); }},
+            Row{"output minimum of input 2, no decimals", [](frmExtIn& o) { type(o.txtOutMin[1], QStringLiteral("-20")); },
+                {Range(163, -20, 500)},
+                [](frmExtIn& o) { EXPECT_EQ(o.txtOutMin[1]->text(), "-20"); }},
+            // The window shows an output range of decimal code -1 as stored and saves it as shown.
+            Row{"decimal code -1 with the output maximum typed as shown",
+                [](frmExtIn& o) {
+                    o.Option3[0]->click();
+                    type(o.txtOutMax[0], QStringLiteral("500"));
+                },
+                {Range(159, 0, 500), {0, 161, {5, 0, 18, 255}}},
+                [](frmExtIn& o) {
+                    EXPECT_TRUE(o.Option3[0]->isChecked());
+                    EXPECT_EQ(o.txtOutMax[0]->text(), "500");
+                }},
+            Row{"unit from the list", [](frmExtIn& o) { o.cbUnit[0]->setCurrentIndex(3); },
+                {{0, 161, {5, 0, 3, 1}}},
+                [](frmExtIn& o) { EXPECT_EQ(o.cbUnit[0]->currentIndex(), 3); }},
+            Row{"error percentage", [](frmExtIn& o) { type(o.txtErrProc[1], QStringLiteral("12")); },
+                {{0, 165, {12, 1, 1, 0}}},
+                [](frmExtIn& o) { EXPECT_EQ(o.txtErrProc[1]->text(), "12"); }},
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ExtInRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
 
 } // namespace
 } // namespace tervo::test
