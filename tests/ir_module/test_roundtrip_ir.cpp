@@ -1,0 +1,339 @@
+// What the infrared service windows and their module dialogs save is what the module keeps: each
+// setting changed through the window's own controls, saved, the module switched off and on, the
+// window opened again. The failure tables take away the answer of one exchange at a time.
+#include "IrModuleSim.h"
+#include "RoundTrip.h"
+#include "core/GasTables.h"
+#include "core/WindowNames.h"
+#include "core/WindowRegistry.h"
+#include "ir_module/AveragingDialogs.h"
+#include "ir_module/DividerDialogs.h"
+#include "ir_module/GasTypeDialogs.h"
+#include "ir_module/ModuleDialogs.h"
+#include "ir_module/RangeDialogs.h"
+#include "ir_module/ZeroShiftDialogs.h"
+#include "ir_module/frmVyrnIR2ch.h"
+#include "ir_module/frmVyrnIR2ch_quarel.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+using namespace tervo;
+using namespace tervo::test;
+
+namespace {
+
+class IrRoundTrip : public InEachLocale<IrModuleSimTest> {
+protected:
+    void SetUp() override {
+        IrModuleSimTest::SetUp();
+        ctx.get<CoreState>().ServiceMode = true;
+        RegisterModuleDialogs(ctx);
+    }
+    void TearDown() override {
+        ctx.ui().setModalHandler({});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        IrModuleSimTest::TearDown();
+    }
+
+    // The classic module afresh, with the decimal-point code and the firmware given.
+    void classicModule(uint8_t decimals, int major, int minor) {
+        sim.configure([](sim::SimModel& m) { m.unit(0, ClassicSlot) = sim::SimUnit{}; });
+        sim::SimInfraredMemory memory = sim::ClassicInfraredMemory();
+        memory.decimals = decimals;
+        units.infraredModule(0, ClassicSlot, 17, major, minor, memory);
+        ls().UnitVersionNumbers[0][ClassicSlot] = {uint16_t(major), uint16_t(minor), 0};
+        ctx.get<ServiceWindowState>().ModuleVersion = QStringLiteral("%1.%2.0").arg(major).arg(minor);
+        selectSlot(ClassicSlot);
+        ctx.ui().clearShown();
+    }
+    void quarelModule() {
+        sim.configure([](sim::SimModel& m) { m.unit(0, QuarelSlot) = sim::SimUnit{}; });
+        units.infraredModule(0, QuarelSlot, 21, 2, 1, sim::QuarelInfraredMemory());
+        ls().UnitVersionNumbers[0][QuarelSlot] = {2, 1, 0};
+        ctx.get<ServiceWindowState>().ModuleVersion = QStringLiteral("2.1.0");
+        selectSlot(QuarelSlot);
+        ctx.ui().clearShown();
+    }
+
+    // Opened, with its live reading stopped, as a user does before changing settings.
+    // Closing a service window hands the address back; the dispatcher addresses the module again.
+    template <class Window> Window* open() {
+        const int slot = std::is_same_v<Window, frmVyrnIR2ch> ? ClassicSlot : QuarelSlot;
+        ls().DeviceNumber = 0;
+        ls().CurrentSlot = static_cast<uint8_t>(slot);
+        ls().CurrentAddress = static_cast<uint8_t>(slot);
+        ls().DeviceTypeCode = ls().UnitTable[0][slot][0];
+        auto* w = new Window(ctx);
+        w->Command7_Click();
+        ctx.ui().clearShown();
+        return w;
+    }
+    template <class Window> static void close(Window* w) {
+        w->CloseByProgram();
+        delete w;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The user presses a window's button that opens a module dialog and does what pick does in it.
+    template <class Dialog, class Window>
+    std::function<void(Window&)> inDialog(QPushButton* Window::*button, std::function<void(Dialog&)> pick) {
+        return [this, button, pick](Window& w) {
+            bool shown = false;
+            ctx.ui().setModalHandler([&](QWidget* d) {
+                auto* dialog = qobject_cast<Dialog*>(d);
+                ASSERT_NE(dialog, nullptr) << d->objectName().toStdString();
+                shown = true;
+                pick(*dialog);
+                if (dialog->isVisible())
+                    dialog->close();
+            });
+            (w.*button)->click();
+            ctx.ui().setModalHandler({});
+            EXPECT_TRUE(shown);
+        };
+    }
+    // The user answers a correction's prompt.
+    static std::function<void(frmVyrnIR2ch&)> correction(void (frmVyrnIR2ch::*click)(), const char* answer) {
+        return [click, answer](frmVyrnIR2ch& w) {
+            w.InputBox = [answer](const QString&, const QString&, const QString&) {
+                return std::optional<QString>(QString::fromLatin1(answer));
+            };
+            (w.*click)();
+        };
+    }
+    static std::function<void(diaZeroShiftIR&)> zero(QString shift, QString gas) {
+        return [shift, gas](diaZeroShiftIR& d) {
+            d.Text1->setText(shift);
+            d.Text2->setText(gas);
+            d.OKButton_Click();
+        };
+    }
+
+    RoundTripWindow<frmVyrnIR2ch> classicWindow(uint8_t decimals, int major, int minor) {
+        return {.setUpUnit = [this, decimals, major, minor] { classicModule(decimals, major, minor); },
+                .open = [this] { return open<frmVyrnIR2ch>(); },
+                .save = [](frmVyrnIR2ch&) {},
+                .close = &IrRoundTrip::close<frmVyrnIR2ch>};
+    }
+};
+
+// ---- The classic window: corrections and the module dialogs it opens ----
+
+TEST_P(IrRoundTrip, ClassicWindowKeepsWhatWasTyped) {
+    using Row = RoundTripRow<frmVyrnIR2ch>;
+    const auto box = [](QLineEdit* frmVyrnIR2ch::*b, QString text) {
+        return [b, text](frmVyrnIR2ch& w) { EXPECT_EQ((w.*b)->text(), text) << (w.*b)->objectName().toStdString(); };
+    };
+    using W = frmVyrnIR2ch;
+    const std::vector<Row> rows{
+        Row{"CO2 correction", correction(&W::Command13_Click, "300"), {{ClassicSlot, 17, {44, 1, -1, -1}}},
+            box(&W::Text12, "300")},
+        Row{"CH4 correction", correction(&W::Command8_Click, "7"), {{ClassicSlot, 18, {7, 0, -1, -1}}},
+            box(&W::Text16, "7")},
+        Row{"O2 correction, typed negative", correction(&W::Command15_Click, "-5"),
+            {{ClassicSlot, 19, {5, 0, -1, -1}}}, box(&W::Text3, "-5")},
+        Row{"range 10000ppm",
+            inDialog<diaZakresIR, W>(&W::Command6,
+                                     [](diaZakresIR& d) {
+                                         d.Option1[6]->setChecked(true);
+                                         d.Command1_Click();
+                                     }),
+            {{ClassicSlot, 14, {40, 0, -1, -1}}},
+            [](W& w) {
+                EXPECT_EQ(w.Text4->text(), "40");
+                EXPECT_EQ(w.Text5->text(), "10000ppm");
+            }},
+        Row{"gas type CH4",
+            inDialog<diaTypIR, W>(&W::Command9,
+                                  [](diaTypIR& d) {
+                                      d.Option1[6]->setChecked(true);
+                                      d.OKButton_Click();
+                                  }),
+            {{ClassicSlot, 256, {6, -1, -1, -1}}}, box(&W::Text6, "CH4")},
+        Row{"averaging time of channel 1",
+            inDialog<diaAVRTime, W>(&W::Command12,
+                                    [](diaAVRTime& d) {
+                                        d.Combo1[1]->setCurrentIndex(119);
+                                        d.OKButton_Click();
+                                    }),
+            {{ClassicSlot, 268 + 16, {120, -1, -1, -1}}},
+            [](W& w) { EXPECT_EQ(w.Text9[1]->text(), "120"); }},
+        Row{"divider, rounders, decimals and unit",
+            inDialog<diaDividerIR, W>(&W::Command10,
+                                      [](diaDividerIR& d) {
+                                          d.Option1[1]->setChecked(true); // 10
+                                          d.Option2[3]->setChecked(true); // 10
+                                          d.Option4[5]->setChecked(true); // 100
+                                          d.Option3[3]->setChecked(true); // 2 decimals
+                                          d.Option5[1]->setChecked(true); // %
+                                          d.OKButton_Click();
+                                      }),
+            {{ClassicSlot, 15, {10, 0, -1, -1}},
+             {ClassicSlot, 16, {10, 0, 100, 0}},
+             {ClassicSlot, 256, {-1, -1, 1, 2}}},
+            [](W& w) {
+                EXPECT_EQ(w.Text7->text(), "10");
+                EXPECT_EQ(w.Text8->text(), "10");
+                EXPECT_EQ(w.Text8a->text(), "100");
+                EXPECT_EQ(w.Text11->text(), "2");
+                EXPECT_EQ(w.Text15->text(), "%");
+            }},
+    };
+    RunRoundTrips<frmVyrnIR2ch>(sim, 0, classicWindow(1, 2, 3), rows);
+    EXPECT_FALSE(ctx.ui().shownKeys().contains("TxtMsg_006"));
+}
+
+// The zero shift and zero gas by the module's decimal-point code and firmware: before firmware 20.1
+// the zero gas is kept scaled by the decimal-point code (an unset code, 255, scales by 1), from 20.1
+// on in whole ppm.
+TEST_P(IrRoundTrip, ClassicZeroGasFollowsTheDecimalsAndTheFirmware) {
+    using Row = RoundTripRow<frmVyrnIR2ch>;
+    using W = frmVyrnIR2ch;
+    struct Table {
+        const char* what;
+        uint8_t decimals;
+        int major;
+        int minor;
+        const char* typed;
+        std::array<int, 4> zeroGas;
+        const char* shown;
+    };
+    const Table tables[] = {
+        {"one decimal, firmware 2.3", 1, 2, 3, "2.5", {25, 0, -1, -1}, "2.5"},
+        {"decimal code 255, firmware 2.3", 255, 2, 3, "40", {40, 0, -1, -1}, "40"},
+        {"one decimal, firmware 20.1: whole ppm", 1, 20, 1, "250", {250, 0, -1, -1}, "250"},
+    };
+    for (const Table& t : tables) {
+        SCOPED_TRACE(t.what);
+        const QString typed = inLocale(t.typed);
+        const QString shown = inLocale(t.shown);
+        RunRoundTrips<frmVyrnIR2ch>(
+            sim, 0, classicWindow(t.decimals, t.major, t.minor),
+            {Row{"zero shift and zero gas", inDialog<diaZeroShiftIR, W>(&W::Command17, zero("100", typed)),
+                 {{ClassicSlot, 60, {100, 0, -1, -1}}, {ClassicSlot, 264, t.zeroGas}},
+                 [shown](W& w) {
+                     EXPECT_EQ(w.txtZeroShift->text(), "100");
+                     EXPECT_EQ(w.txtZeroGas->text(), shown);
+                 }}});
+        EXPECT_TRUE(ctx.ui().shownKeys().isEmpty()) << ctx.ui().shownKeys().join(u',').toStdString();
+    }
+}
+
+// Each save of the classic window losing the answer of one exchange at a time: the window or its
+// dialog says the save failed, or the module holds the new value; never a success with the old value
+// kept, and never a value other than the old or the new one.
+TEST_P(IrRoundTrip, AClassicSaveThatLosesAnAnswerSaysSoOrHoldsTheNewValue) {
+    using W = frmVyrnIR2ch;
+    struct Case {
+        const char* what;
+        std::function<void(W&)> save;
+        int cell;
+        int byte;
+        int chosen;
+        QStringList failures;
+    };
+    const std::vector<Case> cases{
+        {"CO2 correction", correction(&W::Command13_Click, "300"), 17, 0, 44, {"TxtMsg_037"}},
+        {"O2 correction", correction(&W::Command15_Click, "-5"), 19, 0, 5, {"TxtMsg_037"}},
+        {"range",
+         inDialog<diaZakresIR, W>(&W::Command6,
+                                  [](diaZakresIR& d) {
+                                      d.Option1[6]->setChecked(true);
+                                      d.Command1_Click();
+                                  }),
+         14, 0, 40, {"TxtMsg_006"}},
+        {"gas type",
+         inDialog<diaTypIR, W>(&W::Command9,
+                               [](diaTypIR& d) {
+                                   d.Option1[6]->setChecked(true);
+                                   d.OKButton_Click();
+                               }),
+         256, 0, 6, {"TxtMsg_006"}},
+        {"zero shift", inDialog<diaZeroShiftIR, W>(&W::Command17, zero("100", "2")), 60, 0, 100, {"TxtMsg_006"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        classicModule(1, 2, 3);
+        const int old = sim.storedCell(0, ClassicSlot, c.cell)[c.byte];
+        W* w = open<W>();
+        sim.clearFrames();
+        c.save(*w);
+        const int frames = int(sim.frameBytes().size());
+        ASSERT_EQ(sim.storedCell(0, ClassicSlot, c.cell)[c.byte], c.chosen);
+        close(w);
+        int told = 0;
+        FailEachExchange(sim, frames, [&](int n) {
+            classicModule(1, 2, 3);
+            w = open<W>();
+            sim.clearFrames();
+            sim.addStandingFault(NoAnswerAt(n));
+            c.save(*w);
+            sim.clearFaults();
+            bool failed = false;
+            for (const QString& key : ctx.ui().shownKeys())
+                failed |= c.failures.contains(key) || key == QLatin1String("TxtMsg_065");
+            told += failed;
+            close(w);
+            sim.powerCycle(0);
+            const int held = sim.cell(0, ClassicSlot, c.cell)[c.byte];
+            EXPECT_TRUE(held == old || held == c.chosen) << held;
+            if (!failed) {
+                EXPECT_EQ(held, c.chosen) << "no failure told: the module must hold the new value";
+            }
+        });
+        EXPECT_GT(told, 0);
+    }
+}
+
+// ---- The quarel window: lamp and potentiometers (the module keeps every write at once) ----
+
+TEST_P(IrRoundTrip, QuarelWindowKeepsWhatWasTyped) {
+    using Row = RoundTripRow<frmVyrnIR2ch_quarel>;
+    using W = frmVyrnIR2ch_quarel;
+    const RoundTripWindow<W> window{.setUpUnit = [this] { quarelModule(); },
+                                    .open = [this] { return open<W>(); },
+                                    .save = [](W&) {},
+                                    .close = &IrRoundTrip::close<W>};
+    const auto typeAnd = [](QLineEdit* W::*box, const char* text, void (W::*click)()) {
+        return [box, text, click](W& w) {
+            (w.*box)->setText(QString::fromLatin1(text));
+            (w.*click)();
+        };
+    };
+    RunRoundTrips<W>(
+        sim, 0, window,
+        {
+            Row{"lamp DAC", typeAnd(&W::txtDAC, "4095", &W::Command23_Click), {{QuarelSlot, 4, {255, 15, -1, -1}}},
+                [](W& w) { EXPECT_EQ(w.txtDAC->text(), "4095"); }},
+            Row{"lamp frequency", typeAnd(&W::txtFreq, "25", &W::Command26_Click), {{QuarelSlot, 61, {25, -1, -1, -1}}},
+                [](W& w) { EXPECT_EQ(w.txtFreq->text(), "25"); }},
+            Row{"lamp pulse width", typeAnd(&W::txtWyp, "60", &W::Command27_Click), {{QuarelSlot, 61, {-1, 60, -1, -1}}},
+                [](W& w) { EXPECT_EQ(w.txtWyp->text(), "60"); }},
+            Row{"potentiometers",
+                [](W& w) {
+                    w.txtPote[0]->setText("100");
+                    w.txtPote[1]->setText("110");
+                    w.Command21_Click();
+                },
+                {{QuarelSlot, 7, {100, 110, -1, -1}}},
+                [](W& w) {
+                    EXPECT_EQ(w.txtPote[0]->text(), "100");
+                    EXPECT_EQ(w.txtPote[1]->text(), "110");
+                }},
+        });
+    EXPECT_TRUE(ctx.ui().shownKeys().isEmpty()) << ctx.ui().shownKeys().join(u',').toStdString();
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Locales, IrRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
