@@ -60,13 +60,18 @@ struct SettingRead {
 };
 
 // Reads the settings in their order; a failed read leaves its setting and goes on.
-void ReadSettings(AppContext& ctx, IrGeneration generation, const std::vector<SettingRead>& reads) {
+// True when every cell answered; a cell that did not leaves its setting as it was.
+bool ReadSettings(AppContext& ctx, IrGeneration generation, const std::vector<SettingRead>& reads) {
     IrModuleState& s = ctx.get<IrModuleState>();
+    bool all = true;
     for (const SettingRead& r : reads) {
         if (const auto c = ReadModuleCell(ctx, generation, r.cell)) {
             r.apply(s, *c);
+        } else {
+            all = false;
         }
     }
+    return all;
 }
 
 // Settings held as one u16 or one s24 value of a cell.
@@ -242,9 +247,9 @@ bool CzytajNastawyIR(AppContext& ctx, const IrReaderWindow& window) {
     for (const SettingRead& r : AveragingReads()) {
         reads.push_back(r);
     }
-    ReadSettings(ctx, IrGeneration::Classic, reads);
+    const bool all = ReadSettings(ctx, IrGeneration::Classic, reads);
     emit ctx.notifier().UpdateStatusBar(false);
-    return true;
+    return all;
 }
 
 void CzytajCharakterystykeIR(AppContext& ctx, const IrReaderWindow& window) {

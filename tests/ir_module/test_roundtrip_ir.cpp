@@ -295,6 +295,45 @@ TEST_P(IrRoundTrip, AClassicSaveThatLosesAnAnswerSaysSoOrHoldsTheNewValue) {
     }
 }
 
+// The opening read losing the answers of one settings cell at a time: the window says the settings
+// could not be read, and the buttons whose dialogs or runs write what was read (range, gas type,
+// divider, averaging times, zero shift and gas, the corrections, CALIBRATE) stay disabled.
+TEST_P(IrRoundTrip, AClassicWindowWhoseSettingsReadFailedWritesNoSettings) {
+    using W = frmVyrnIR2ch;
+    constexpr int SettingsReads = 21; // the settings cells and the ten averaging cells
+    const std::vector<std::pair<const char*, QPushButton* W::*>> buttons{
+        {"Command6", &W::Command6},   {"Command9", &W::Command9},   {"Command10", &W::Command10},
+        {"Command12", &W::Command12}, {"Command17", &W::Command17}, {"Command13", &W::Command13},
+        {"Command8", &W::Command8},   {"Command15", &W::Command15}, {"Command4", &W::Command4},
+    };
+    FailEachExchange(sim, SettingsReads, [&](int n) {
+        classicModule(1, 2, 3);
+        sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 17, .after = n});
+        auto* w = new W(ctx);
+        sim.clearFaults();
+        EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtQYR_NotRead")) << ctx.ui().shownKeys().join(u',').toStdString();
+        w->Command7_Click();
+        ctx.ui().setModalHandler([](QWidget* d) { d->close(); });
+        w->InputBox = [](const QString&, const QString&, const QString&) { return std::optional<QString>("-5"); };
+        for (const auto& [name, button] : buttons) {
+            SCOPED_TRACE(name);
+            EXPECT_FALSE((w->*button)->isEnabled());
+            sim.clearFrames();
+            (w->*button)->click();
+            for (const QByteArray& f : sim.frameBytes())
+                EXPECT_EQ(uint8_t(f.at(0)), 17) << "only reads";
+        }
+        ctx.ui().setModalHandler({});
+        close(w);
+    });
+    // A complete read leaves them enabled.
+    classicModule(1, 2, 3);
+    W* w = open<W>();
+    for (const auto& [name, button] : buttons)
+        EXPECT_TRUE((w->*button)->isEnabled()) << name;
+    close(w);
+}
+
 // ---- The quarel window: lamp and potentiometers (the module keeps every write at once) ----
 
 TEST_P(IrRoundTrip, QuarelWindowKeepsWhatWasTyped) {
