@@ -260,6 +260,20 @@ TEST_P(IrRoundTrip, AClassicSaveThatLosesAnAnswerSaysSoOrHoldsTheNewValue) {
                                }),
          256, 0, 6, {"TxtMsg_006"}},
         {"zero shift", inDialog<diaZeroShiftIR, W>(&W::Command17, zero("100", "2")), 60, 0, 100, {"TxtMsg_006"}},
+        {"averaging time",
+         inDialog<diaAVRTime, W>(&W::Command12,
+                                 [](diaAVRTime& d) {
+                                     d.Combo1[1]->setCurrentIndex(119);
+                                     d.OKButton_Click();
+                                 }),
+         268 + 16, 0, 120, {"TxtMsg_006"}},
+        {"divider",
+         inDialog<diaDividerIR, W>(&W::Command10,
+                                   [](diaDividerIR& d) {
+                                       d.Option1[1]->setChecked(true);
+                                       d.OKButton_Click();
+                                   }),
+         15, 0, 10, {"TxtMsg_006"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -371,6 +385,55 @@ TEST_P(IrRoundTrip, QuarelWindowKeepsWhatWasTyped) {
                 }},
         });
     EXPECT_TRUE(ctx.ui().shownKeys().isEmpty()) << ctx.ui().shownKeys().join(u',').toStdString();
+}
+
+// The module dialogs of the quarel window: the gas type and the averaging times after their
+// question, the zero shift and the zero gas (firmware 2: whole ppm).
+TEST_P(IrRoundTrip, QuarelDialogsKeepWhatWasChosen) {
+    using Row = RoundTripRow<frmVyrnIR2ch_quarel>;
+    using W = frmVyrnIR2ch_quarel;
+    const RoundTripWindow<W> window{.setUpUnit = [this] { quarelModule(); },
+                                    .open = [this] { return open<W>(); },
+                                    .save = [](W&) {},
+                                    .close = &IrRoundTrip::close<W>};
+    RunRoundTrips<W>(
+        sim, 0, window,
+        {
+            Row{"gas type CH4",
+                inDialog<frmTypIR, W>(&W::Command9,
+                                      [this](frmTypIR& d) {
+                                          d.Option1[2]->setChecked(true);
+                                          ctx.ui().queueAnswer(MsgResult::Yes);
+                                          d.OKButton_Click();
+                                      }),
+                {{QuarelSlot, 256, {6, -1, -1, -1}}}, [](W& w) { EXPECT_EQ(w.Text6->text(), "CH4"); }},
+            Row{"averaging time of channel 0",
+                inDialog<frmAVRTimeIR, W>(&W::Command12,
+                                          [this](frmAVRTimeIR& d) {
+                                              // Rows the module holds no time for need one.
+                                              for (QComboBox* row : d.Combo1)
+                                                  if (row->currentIndex() < 0)
+                                                      row->setCurrentIndex(9);
+                                              d.Combo1[0]->setCurrentText("15");
+                                              ctx.ui().queueAnswer(MsgResult::Yes);
+                                              d.OKButton_Click();
+                                          }),
+                {{QuarelSlot, 268, {15, -1, -1, -1}}}, [](W& w) { EXPECT_EQ(w.Text9[0]->text(), "15"); }},
+            Row{"zero shift and zero gas",
+                inDialog<frmZeroShift, W>(&W::Command17,
+                                          [](frmZeroShift& d) {
+                                              d.Text1->setText("300");
+                                              d.Text2->setText("250");
+                                              d.OKButton_Click();
+                                          }),
+                {{QuarelSlot, 60, {44, 1, -1, -1}}, {QuarelSlot, 264, {250, 0, -1, -1}}},
+                [](W& w) {
+                    EXPECT_EQ(w.txtZeroShift->text(), "300");
+                    EXPECT_EQ(w.txtZeroGas->text(), "250");
+                }},
+        });
+    EXPECT_FALSE(ctx.ui().shownKeys().contains("TxtMsg_006"));
+    EXPECT_FALSE(ctx.ui().shownKeys().contains("TxtMsg_p_006"));
 }
 
 } // namespace
