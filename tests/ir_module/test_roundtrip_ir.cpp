@@ -11,10 +11,13 @@
 #include "ir_module/GasTypeDialogs.h"
 #include "ir_module/ModuleDialogs.h"
 #include "ir_module/RangeDialogs.h"
+#include "ir_module/IrToolWindows.h"
 #include "ir_module/ZeroShiftDialogs.h"
+#include "ir_module/diaDryftTermiczny.h"
 #include "ir_module/frmVyrnIR2ch.h"
 #include "ir_module/frmVyrnIR2ch_quarel.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -38,6 +41,7 @@ protected:
         IrModuleSimTest::SetUp();
         ctx.get<CoreState>().ServiceMode = true;
         RegisterModuleDialogs(ctx);
+        RegisterIrToolWindows(ctx);
     }
     void TearDown() override {
         ctx.ui().setModalHandler({});
@@ -307,6 +311,81 @@ TEST_P(IrRoundTrip, AClassicSaveThatLosesAnAnswerSaysSoOrHoldsTheNewValue) {
         });
         EXPECT_GT(told, 0);
     }
+}
+
+// The temperature-compensation table of the classic window ("Dryft"): a point typed, ticked and
+// saved is kept, and the dialog opened again shows it. A save that loses an answer says so and,
+// without its store command, leaves the module's table as it was.
+TEST_P(IrRoundTrip, ClassicTemperatureTableIsKept) {
+    using W = frmVyrnIR2ch;
+    // The module holds no table yet: the user starts from the defaults.
+    const auto edit = [this](diaDryftTermiczny& d) {
+        d.Command2->click();
+        d.gasC0[2]->setText("1234567");
+        d.tempC0[2]->setText(inLocale("-12.34"));
+        d.chkUzyjC0[2]->setChecked(true);
+        d.Command13->click();
+        EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtMsg_066"));
+        ctx.ui().queueAnswer(MsgResult::Yes);
+        d.Command1->click();
+    };
+    const auto shows = [](diaDryftTermiczny& d) {
+        EXPECT_EQ(d.gasC0[2]->text(), "1234567");
+        EXPECT_EQ(d.tempC0[2]->text(), inLocale("-12.34"));
+        EXPECT_TRUE(d.chkUzyjC0[2]->isChecked());
+        d.Command1->click();
+    };
+    RunRoundTrips<W>(sim, 0, classicWindow(1, 2, 3),
+                     {RoundTripRow<W>{"point 2 of the first set", inDialog<diaDryftTermiczny, W>(&W::Command20, edit),
+                                      {{ClassicSlot, 419, {0x87, 0xD6, 0x92, 0}}, {ClassicSlot, 424, {0x2E, 0x7B, 0, 0}}},
+                                      inDialog<diaDryftTermiczny, W>(&W::Command20, shows)}});
+
+    // The failure table over the save's frames.
+    classicModule(1, 2, 3);
+    std::vector<sim::Cell> old;
+    for (int c = 416; c <= 437; ++c)
+        old.push_back(sim.storedCell(0, ClassicSlot, c));
+    W* w = open<W>();
+    int frames = 0;
+    inDialog<diaDryftTermiczny, W>(&W::Command20, [&](diaDryftTermiczny& d) {
+        d.Command2->click();
+        d.gasC0[2]->setText("1234567");
+        d.chkUzyjC0[2]->setChecked(true);
+        sim.clearFrames();
+        d.Command13->click();
+        frames = int(sim.frameBytes().size());
+        ctx.ui().queueAnswer(MsgResult::Yes);
+        d.Command1->click();
+    })(*w);
+    close(w);
+    ASSERT_GT(frames, 10);
+    FailEachExchange(sim, frames, [&](int n) {
+        classicModule(1, 2, 3);
+        w = open<W>();
+        bool stored = false;
+        inDialog<diaDryftTermiczny, W>(&W::Command20, [&](diaDryftTermiczny& d) {
+            d.Command2->click();
+            d.gasC0[2]->setText("1234567");
+            d.chkUzyjC0[2]->setChecked(true);
+            sim.clearFrames();
+            sim.addStandingFault(NoAnswerAt(n));
+            d.Command13->click();
+            sim.clearFaults();
+            for (const QByteArray& f : sim.frameBytes())
+                stored |= f.at(0) == 0;
+            ctx.ui().queueAnswer(MsgResult::Yes);
+            d.Command1->click();
+        })(*w);
+        const bool saved = ctx.ui().shownKeys().contains("TxtMsg_066");
+        close(w);
+        sim.powerCycle(0);
+        if (saved) {
+            EXPECT_EQ(sim.cell(0, ClassicSlot, 419), (sim::Cell{0x87, 0xD6, 0x92, 0}));
+        } else if (!stored) {
+            for (int c = 416; c <= 437; ++c)
+                EXPECT_EQ(sim.cell(0, ClassicSlot, c), old[std::size_t(c - 416)]) << "cell " << c;
+        }
+    });
 }
 
 // The opening read losing the answers of one settings cell at a time: the window says the settings
