@@ -8,7 +8,9 @@
 #include "core/CoreState.h"
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
+#include "ir_module/AveragingDialogs.h"
 #include "ir_module/ModuleDialogs.h"
+#include "ir_module/ZeroShiftDialogs.h"
 #include "link/ServiceWindow.h"
 #include "standalone/StandaloneDialogs.h"
 #include "standalone/StandaloneSettings.h"
@@ -451,6 +453,56 @@ TEST_P(StandaloneRoundTrip, SettingDialogsKeepWhatWasChosen) {
         SCOPED_TRACE(t.what);
         RunRoundTrips<StandaloneWindow>(sim, 0, windowOf(t.type, t.variant, t.extra, none), t.rows);
     }
+    EXPECT_FALSE(ctx.ui().shownKeys().contains("TxtMsg_006"));
+}
+
+// The dialogs of other folders that frmDrupa opens: the zero shift and zero gas (written without a
+// store command) and the averaging times.
+TEST_P(StandaloneRoundTrip, SharedDialogsFromTheWindowKeepWhatWasChosen) {
+    using Row = RoundTripRow<StandaloneWindow>;
+    const auto inDialog = [this](QPushButton* StandaloneWindow::*button, std::function<void(QWidget*)> pick) {
+        return [this, button, pick](StandaloneWindow& w) {
+            bool shown = false;
+            ctx.ui().setModalHandler([&](QWidget* d) {
+                shown = true;
+                pick(d);
+                if (d->isVisible())
+                    d->close();
+            });
+            (w.*button)->click();
+            ctx.ui().setModalHandler({});
+            EXPECT_TRUE(shown);
+        };
+    };
+    const auto none = [](StandaloneWindow&) {};
+    RunRoundTrips<StandaloneWindow>(
+        sim, 0, windowOf(41, StandaloneVariant::Drupa, {}, none),
+        {
+            Row{"zero shift and zero gas",
+                inDialog(&StandaloneWindow::Command17,
+                         [](QWidget* d) {
+                             auto* dialog = qobject_cast<diaZeroShiftIR*>(d);
+                             ASSERT_NE(dialog, nullptr);
+                             dialog->Text1->setText("35");
+                             dialog->Text2->setText("20");
+                             dialog->OKButton_Click();
+                         }),
+                {{0, 60, {35, 0, -1, -1}}, {0, 264, {20, 0, -1, -1}}},
+                [](StandaloneWindow& w) {
+                    EXPECT_EQ(w.txtZeroShift->text(), "35");
+                    EXPECT_EQ(w.txtZeroGas->text(), "20");
+                }},
+            Row{"averaging time of channel 0",
+                inDialog(&StandaloneWindow::Command15,
+                         [](QWidget* d) {
+                             auto* dialog = qobject_cast<diaAVRTime*>(d);
+                             ASSERT_NE(dialog, nullptr);
+                             dialog->Combo1[0]->setCurrentIndex(14);
+                             dialog->OKButton_Click();
+                         }),
+                {{0, 268, {15, -1, -1, -1}}},
+                [](StandaloneWindow& w) { EXPECT_EQ(w.Text9[0]->text(), "15"); }},
+        });
     EXPECT_FALSE(ctx.ui().shownKeys().contains("TxtMsg_006"));
 }
 
