@@ -290,7 +290,7 @@ bool CzytajNastawyIR(AppContext& ctx) {
     try {
         EnsurePortOpen(ctx);
         const IrGeneration q = IrGeneration::Quarel;
-        ReadSettings(ctx, q,
+        ok = ReadSettings(ctx, q,
                      {CalibrationDateRead,
                       {IrCell::Range,
                        [](IrModuleState& s, const IrCellBytes& c) {
@@ -317,14 +317,14 @@ bool CzytajNastawyIR(AppContext& ctx) {
             ctx.get<IrModuleState>().ModuleMajorVersion = ModuleMajorVersionOf(ls.AnswerBuffer[2], type);
         }
 
-        ReadSettings(ctx, q,
+        ok = ReadSettings(ctx, q,
                      {DescriptorRead, U16Setting(IrCell::ZeroShift, &IrModuleState::ZeroShift),
                       U16Setting(IrCell::ZeroGas, &IrModuleState::ZeroGas), DividerRead, RoundersRead,
                       U16Setting(IrCell::Co2Correction, &IrModuleState::Co2Compensation),
                       U16Setting(IrCell::Ch4Correction, &IrModuleState::Ch4Compensation),
                       U16Setting(IrCell::CoCorrection, &IrModuleState::CoCompensation),
                       U16Setting(IrCell::O2Correction, &IrModuleState::O2Compensation),
-                      S24Setting(IrCell::QuarelX20, &IrModuleState::X20Signal)});
+                      S24Setting(IrCell::QuarelX20, &IrModuleState::X20Signal)}) && ok;
 
         std::vector<SettingRead> reads = {
             {IrCell::PressureReference, [](IrModuleState& s, const IrCellBytes& c) {
@@ -353,7 +353,7 @@ bool CzytajNastawyIR(AppContext& ctx) {
              [](IrModuleState& s, const IrCellBytes& c) { s.CalibrationGasCode = c[1]; }},
         };
         reads.insert(reads.end(), lamp.begin(), lamp.end());
-        ReadSettings(ctx, q, reads);
+        ok = ReadSettings(ctx, q, reads) && ok;
     } catch (const std::exception& e) {
         pendingError = QString::fromUtf8(e.what());
         ok = false;

@@ -11,6 +11,7 @@
 #include "ir_module/GasTypeDialogs.h"
 #include "ir_module/ModuleDialogs.h"
 #include "ir_module/RangeDialogs.h"
+#include "ir_module/IrReaders.h"
 #include "ir_module/IrToolWindows.h"
 #include "ir_module/ZeroShiftDialogs.h"
 #include "ir_module/diaDryftTermiczny.h"
@@ -421,6 +422,53 @@ TEST_P(IrRoundTrip, AClassicWindowWhoseSettingsReadFailedWritesNoSettings) {
     });
     // A complete read leaves them enabled.
     classicModule(1, 2, 3);
+    W* w = open<W>();
+    for (const auto& [name, button] : buttons)
+        EXPECT_TRUE((w->*button)->isEnabled()) << name;
+    close(w);
+}
+
+// The same for the quarel window, over the reads of its settings reader.
+TEST_P(IrRoundTrip, AQuarelWindowWhoseSettingsReadFailedWritesNoSettings) {
+    using W = frmVyrnIR2ch_quarel;
+    quarelModule();
+    quarel::CzytajNastawyIR(ctx);
+    int reads = 0;
+    for (const QByteArray& f : sim.frameBytes())
+        reads += uint8_t(f.at(0)) == 17;
+    ASSERT_GT(reads, 10);
+    const std::vector<std::pair<const char*, QPushButton* W::*>> buttons{
+        {"Command6", &W::Command6},   {"Command9", &W::Command9},   {"Command10", &W::Command10},
+        {"Command12", &W::Command12}, {"Command17", &W::Command17}, {"Command13", &W::Command13},
+        {"Command8", &W::Command8},   {"Command15", &W::Command15}, {"Command4", &W::Command4},
+    };
+    int refused = 0;
+    FailEachExchange(sim, reads, [&](int n) {
+        quarelModule();
+        sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 17, .after = n});
+        auto* w = new W(ctx);
+        sim.clearFaults();
+        if (!ctx.ui().shownKeys().contains("TxtQYR_NotRead")) {
+            close(w); // the lost answers belonged to no settings read
+            return;
+        }
+        ++refused;
+        w->Command7_Click();
+        ctx.ui().setModalHandler([](QWidget* d) { d->close(); });
+        w->InputBox = [](const QString&, const QString&, const QString&) { return std::optional<QString>("-5"); };
+        for (const auto& [name, button] : buttons) {
+            SCOPED_TRACE(name);
+            EXPECT_FALSE((w->*button)->isEnabled());
+            sim.clearFrames();
+            (w->*button)->click();
+            for (const QByteArray& f : sim.frameBytes())
+                EXPECT_EQ(uint8_t(f.at(0)), 17) << "only reads";
+        }
+        ctx.ui().setModalHandler({});
+        close(w);
+    });
+    EXPECT_GT(refused, reads / 2);
+    quarelModule();
     W* w = open<W>();
     for (const auto& [name, button] : buttons)
         EXPECT_TRUE((w->*button)->isEnabled()) << name;
