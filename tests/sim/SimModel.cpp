@@ -90,7 +90,9 @@ bool WritesStraightThrough(const SimUnit& u, int slot, int cell) {
     if (infrared && (cell == 1 || in(20, 30) || in(40, 50) || in(80, 90) || in(100, 150) || in(512, 1023) ||
                      cell == 60 || cell == 264))
         return true;
-    if (standalone && (cell == 1 || in(460, 500) || in(160, 230) || in(512, 1023)))
+    // The zero-shift dialog writes the zero shift (60) and zero gas (264) of a stand-alone analyser
+    // without a store command, as it does for an infrared module.
+    if (standalone && (cell == 1 || in(460, 500) || in(160, 230) || in(512, 1023) || cell == 60 || cell == 264))
         return true;
     if (slot == 0 && !standalone && in(158, 165))
         return true;
