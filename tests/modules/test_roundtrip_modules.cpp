@@ -1,0 +1,290 @@
+// Round trips of the central unit's channel dialogs and the external inputs: a field changed through
+// the dialog's own controls, saved, the unit switched off and on, the dialog opened again as its caller
+// opens it. What counts is what the unit stored, not the frames that were sent. Each save is also
+// failed at every exchange: it then reports the step and never closes as saved.
+
+#include "ModulesFixture.h"
+#include "RoundTrip.h"
+#include "SensorCaller.h"
+
+#include "core/WindowNames.h"
+#include "modules/ChannelDialogs.h"
+#include "modules/ModuleService.h"
+#include "variables/frmExtIn.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <memory>
+
+using namespace tervo;
+using namespace tervo::test;
+
+namespace {
+
+class ChannelRoundTrip : public InEachLocale<CentralUnitTest> {
+protected:
+    void SetUp() override {
+        CentralUnitTest::SetUp();
+        ctx.get<CoreState>().CallerForm = &caller;
+        useFirmware("16.2.1");
+    }
+
+    void useFirmware(const char* firmware) {
+        const QString text = QString::fromLatin1(firmware);
+        ctx.get<CentralUnitQueries>().IsCentralUnit = [] { return true; };
+        ctx.get<CentralUnitQueries>().GetCpuFirmwareVersion = [text] { return text; };
+    }
+
+    // The central unit as it left the factory, in both memories.
+    void freshUnit() {
+        sim.configure([](sim::SimModel& m) { m.unit(0, 0) = sim::SimUnit{}; });
+        live = sim::CentralUnitWithChannels(units, 0, unitType());
+    }
+
+    // Opens the toxic-channel dialog as the channel window does after its reload: the values it hands
+    // over are those the unit holds.
+    diaTypElchCPU* openToxic(int channel) {
+        ModuleServiceState& m = ctx.get<ModuleServiceState>();
+        m.ParamChannel = channel;
+        const sim::Cell d = cell(ChannelBlockCell(channel, 0));
+        m.ChannelGasCodes[channel] = d[0] & 0xBF;
+        m.ChannelZeroShiftBytes[channel] = cell(60)[channel == 3 ? 1 : 0];
+        m.ChannelMaxRange[channel] = ChannelRange::Of(cell(ChannelBlockCell(channel, 1))).maximum;
+        m.ChannelPressCorr[channel] = cell(ChannelBlockCell(channel, 13))[0];
+        auto* dialog = new diaTypElchCPU(ctx);
+        dialog->Preset(channel, d[2], d[3], d[1]);
+        return dialog;
+    }
+    // The user types a number as the locale writes it into a box and leaves it.
+    static void type(QLineEdit* box, const char* text) {
+        box->setText(inLocale(text));
+        emit box->editingFinished();
+    }
+
+    SensorCaller caller{WindowName::frmKolvaCPU_4};
+};
+
+TEST_P(ChannelRoundTrip, ToxicChannelDialogKeepsWhatWasChosen) {
+    const int ch = 3; // NO, ppm, one decimal; its block from cell 304
+    const RoundTripWindow<diaTypElchCPU> w{
+        .setUpUnit = [this] { freshUnit(); },
+        .open = [this] { return openToxic(ch); },
+        .save =
+            [this](diaTypElchCPU& d) {
+                ctx.ui().clearShown();
+                d.OKButton->click();
+                EXPECT_EQ(d.result(), QDialog::Accepted);
+                EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
+            },
+        .close = [](diaTypElchCPU* d) { delete d; },
+    };
+    using Row = RoundTripRow<diaTypElchCPU>;
+    RunRoundTrips<diaTypElchCPU>(
+        sim, 0, w,
+        {
+            Row{"gas NO2", [](diaTypElchCPU& d) { d.Option1[2]->click(); },
+                {{0, 304, {11, 0, 0, 1}}},
+                [](diaTypElchCPU& d) { EXPECT_TRUE(d.Option1[2]->isChecked()); }},
+            Row{"gas BCl3", [](diaTypElchCPU& d) { d.Option1[11]->click(); },
+                {{0, 304, {49, -1, -1, -1}}},
+                [](diaTypElchCPU& d) { EXPECT_TRUE(d.Option1[11]->isChecked()); }},
+            Row{"sensor model 70", [](diaTypElchCPU& d) { d.Option5_70->click(); },
+                {{0, 304, {10, 70, 0, 1}}},
+                [](diaTypElchCPU& d) { EXPECT_TRUE(d.Option5_70->isChecked()); }},
+            Row{"unit %", [](diaTypElchCPU& d) { d.Option2[1]->click(); },
+                {{0, 304, {10, 0, 1, 1}}},
+                [](diaTypElchCPU& d) { EXPECT_TRUE(d.Option2[1]->isChecked()); }},
+            Row{"two decimals: the range keeps its raw value", [](diaTypElchCPU& d) { d.Option3[3]->click(); },
+                {{0, 304, {10, 0, 0, 2}}, {0, 305, {0x00, 0x80, 0xE8, 0x83}}},
+                [](diaTypElchCPU& d) {
+                    EXPECT_TRUE(d.Option3[3]->isChecked());
+                    EXPECT_EQ(d.Text4->text(), inLocale("10.00"));
+                }},
+            Row{"range", [](diaTypElchCPU& d) { type(d.Text4, "250.0"); },
+                {{0, 305, {0x00, 0x80, 0xC4, 0x89}}},
+                [](diaTypElchCPU& d) { EXPECT_EQ(d.Text4->text(), inLocale("250.0")); }},
+            Row{"zero shift (Tox1 in byte 1 of cell 60, Tox0's byte kept)",
+                [](diaTypElchCPU& d) { type(d.Text1, "1.2"); },
+                {{0, 60, {7, 12, -1, -1}}},
+                [](diaTypElchCPU& d) { EXPECT_EQ(d.Text1->text(), inLocale("1.2")); }},
+            Row{"pressure correction", [](diaTypElchCPU& d) { type(d.Text2, "20"); },
+                {{0, 317, {20, 0, 0, 0}}},
+                [](diaTypElchCPU& d) { EXPECT_EQ(d.Text2->text(), "20"); }},
+            Row{"CO correction", [](diaTypElchCPU& d) { d.Text3->setText(QStringLiteral("300")); },
+                {{0, 146, {0x2C, 0x01, -1, -1}}},
+                [](diaTypElchCPU& d) { EXPECT_EQ(d.Text3->text(), "300"); }},
+        });
+}
+
+// Decimal code 255: the dialog shows the range and zero shift with the factor the firmware gives the
+// code (tens before 10.3.4, unscaled from it on) and saves them with the same factor, so a Save without
+// an edit keeps what the unit holds and a typed value is what the unit holds.
+TEST_P(ChannelRoundTrip, ToxicChannelOfDecimalCode255SavesWithTheFactorItShows) {
+    struct Case {
+        const char* firmware;
+        const char* rangeShown;
+        const char* zeroShown;
+        const char* zeroTyped;
+        int zeroStored;
+    };
+    const Case cases[] = {
+        {"10.3.3", "4000", "70", "50", 5},
+        {"10.3.4", "400", "7", "50", 50},
+        {"16.2.1", "400", "7", "50", 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.firmware);
+        useFirmware(c.firmware);
+        for (const char* typed : {"", c.zeroTyped}) {
+            SCOPED_TRACE(typed);
+            freshUnit();
+            setCell(ChannelBlockCell(2, 0), {9, 0, 0, 255});
+            setCell(ChannelBlockCell(2, 1), sim::RangeCell(0, 400));
+            {
+                std::unique_ptr<diaTypElchCPU> d(openToxic(2));
+                EXPECT_EQ(d->Text4->text(), QString::fromLatin1(c.rangeShown));
+                EXPECT_EQ(d->Text1->text(), QString::fromLatin1(c.zeroShown));
+                if (*typed)
+                    type(d->Text1, typed);
+                d->OKButton->click();
+                EXPECT_EQ(d->result(), QDialog::Accepted);
+            }
+            sim.powerCycle(0);
+            EXPECT_EQ(ChannelRange::Of(cell(ChannelBlockCell(2, 1))).maximum, 400);
+            EXPECT_EQ(cell(60)[0], *typed ? c.zeroStored : 7);
+            std::unique_ptr<diaTypElchCPU> again(openToxic(2));
+            EXPECT_EQ(again->Text1->text(), QString::fromLatin1(*typed ? c.zeroTyped : c.zeroShown));
+        }
+    }
+}
+
+// A save that gets no answer at any exchange either closes as saved with everything stored, or stays
+// open with a message naming its step; after a power cycle every cell holds its old or its new bytes.
+TEST_P(ChannelRoundTrip, ToxicChannelSaveThatFailsAtAnyExchangeIsNeverTakenAsSaved) {
+    const int ch = 3;
+    const auto edit = [](diaTypElchCPU& d) {
+        d.Option1[2]->click();
+        d.Option2[1]->click();
+        type(d.Text4, "250.0");
+        type(d.Text1, "1.2");
+        type(d.Text2, "20");
+        d.Text3->setText(QStringLiteral("300"));
+    };
+    // The descriptor's bytes are written in steps with a store between them: each byte on its own.
+    const std::vector<ExpectedCell> before{{0, 304, {10, -1, -1, -1}}, {0, 304, {-1, -1, 0, -1}},
+                                           {0, 305, {0x00, 0x80, 0xE8, 0x83}},
+                                           {0, 60, {7, 9, -1, -1}},  {0, 317, {3, 0, 0, 0}},
+                                           {0, 146, {34, 1, -1, -1}}};
+    const std::vector<ExpectedCell> after{{0, 304, {11, -1, -1, -1}}, {0, 304, {-1, -1, 1, -1}},
+                                          {0, 305, {0x00, 0x80, 0xC4, 0x89}},
+                                          {0, 60, {7, 12, -1, -1}}, {0, 317, {20, 0, 0, 0}},
+                                          {0, 146, {0x2C, 0x01, -1, -1}}};
+    freshUnit();
+    int frames = 0;
+    {
+        std::unique_ptr<diaTypElchCPU> d(openToxic(ch));
+        edit(*d);
+        sim.clearFrames();
+        d->OKButton->click();
+        ASSERT_EQ(d->result(), QDialog::Accepted);
+        frames = static_cast<int>(sim.frameBytes().size());
+    }
+    sim.powerCycle(0);
+    ExpectUnitHolds(sim, 0, after);
+    ASSERT_GT(frames, 0);
+
+    FailEachExchange(sim, frames, [&](int n) {
+        freshUnit();
+        std::unique_ptr<diaTypElchCPU> d(openToxic(ch));
+        edit(*d);
+        ctx.ui().clearShown();
+        sim.addStandingFault(NoAnswerAt(n));
+        d->OKButton->click();
+        sim.clearFaults();
+        const bool saved = d->result() == QDialog::Accepted;
+        EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+        sim.powerCycle(0);
+        if (saved) {
+            EXPECT_TRUE(ctx.ui().shown().isEmpty());
+            ExpectUnitHolds(sim, 0, after);
+            return;
+        }
+        ASSERT_FALSE(ctx.ui().shown().isEmpty());
+        EXPECT_TRUE(ctx.ui().shown().last().text.startsWith(QStringLiteral("Error: "))) << ctx.ui().shown().last().text.toStdString();
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            const sim::Cell c = sim.cell(0, 0, before[i].cell);
+            EXPECT_TRUE(Holds(c, before[i]) || Holds(c, after[i])) << "cell " << before[i].cell << " holds " << CellText(c);
+        }
+    });
+}
+
+TEST_P(ChannelRoundTrip, ThermocoupleTypeIsKept) {
+    for (int type = 0; type < 4; ++type) {
+        SCOPED_TRACE(type);
+        freshUnit();
+        {
+            frmTypTermopary d(ctx);
+            d.Preset(cell(256)[1]);
+            d.Option1[type]->click();
+            d.cmdSave->click();
+        }
+        sim.powerCycle(0);
+        EXPECT_EQ(cell(256)[1], type);
+        frmTypTermopary again(ctx);
+        again.Preset(cell(256)[1]);
+        EXPECT_TRUE(again.Option1[type]->isChecked());
+    }
+}
+
+// ---- External inputs: a central unit with a voltage/current input module in slot 3 ----
+
+class ExtInputsRoundTrip : public InEachLocale<CentralUnitTest> {
+protected:
+    void SetUp() override {
+        CentralUnitTest::SetUp();
+        units.module(0, 3, 104, 2, 1, 0);
+        ls().UnitTable[0][3][0] = 104;
+        ls().InputModuleInSlot3 = true;
+        setCell(158, sim::RangeCell(0, 1000));
+        setCell(159, sim::RangeCell(0, 1000));
+        setCell(160, {'F', 'l', 'o', 'w'});
+        setCell(161, {5, 0, 18, 1});
+        setCell(162, sim::RangeCell(400, 2000));
+        setCell(163, sim::RangeCell(0, 500));
+        setCell(164, {'L', 'v', 'l', ' '});
+        setCell(165, {3, 1, 1, 0});
+        units.with([](sim::SimModel& m, sim::SimUnitParts&) {
+            m.setCell(0, 3, 256, {1, 0, 12, 0});      // U/I1: a voltage input
+            m.setCell(0, 3, 256 + 16, {1, 1, 13, 0}); // U/I2: a current input
+        });
+        sim.clearFrames();
+    }
+};
+
+// The voltage/current flag of each input lives on the module; when the module's descriptor cannot be
+// read, the window does not know it, so Save stays disabled and the window says what was not read.
+TEST_P(ExtInputsRoundTrip, AFailedReadOfTheModulesDescriptorLeavesSaveDisabled) {
+    for (int input = 0; input < 2; ++input) {
+        SCOPED_TRACE(input);
+        ctx.ui().clearShown();
+        sim::Fault f = NoAnswerAt(input);
+        f.command = 17;
+        f.slot = 3;
+        sim.addStandingFault(f);
+        frmExtIn w(ctx);
+        sim.clearFaults();
+        EXPECT_FALSE(w.Command1->isEnabled());
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_NotRead"});
+    }
+    frmExtIn w(ctx);
+    EXPECT_TRUE(w.Command1->isEnabled()) << "a complete read";
+    EXPECT_TRUE(w.Option2[1]->isChecked());
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ChannelRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
+INSTANTIATE_TEST_SUITE_P(Locales, ExtInputsRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
+
+} // namespace
