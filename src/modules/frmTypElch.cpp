@@ -10,6 +10,7 @@
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "link/Commands.h"
+#include "link/LinkState.h"
 #include "link/ServiceWindow.h"
 #include "modules/ElchModule.h"
 #include "modules/ModuleService.h"
@@ -227,7 +228,6 @@ bool frmTypElch::ZapiszTypGazuDoEEPROM() {
         CompareFailed({});
         return false;
     }
-    ctx_.ui().messageKey(Key("TxtMsg_080"), MsgButtons::Ok, MsgIcon::None, Key("TxtMsg_081"));
     return true;
 }
 
@@ -268,11 +268,22 @@ void frmTypElch::OKButton_Click() {
 bool frmTypElch::WriteSettings(int range, int zeroShift, int co) {
     const int ch = Tag;
     ModuleServiceState& m = ctx_.get<ModuleServiceState>();
+    const LinkState& ls = ctx_.get<LinkState>();
+    // A write without an answer ends the save before the store command, so the module keeps its old
+    // settings and the dialog says which one failed.
     const int r = range + 32768;
     WriteCellData(ctx_, elch::RangeCell(ch), 0, 0, static_cast<uint8_t>(r % 256), static_cast<uint8_t>(r / 256));
+    if (ls.LinkFailed) {
+        CompareFailed(QStringLiteral(" (Range)"));
+        return false;
+    }
     m.ChannelRangeValues[ch] = ChannelRange::Of(ReadCell(ctx_, elch::RangeCell(ch)).d).maximum;
 
     WriteCellByte(ctx_, elch::ZeroShiftCell(ch), 0, static_cast<uint8_t>(zeroShift));
+    if (ls.LinkFailed) {
+        CompareFailed(QStringLiteral(" (ZeroShift)"));
+        return false;
+    }
     m.ChannelZeroShiftBytes[ch] = ReadCell(ctx_, elch::ZeroShiftCell(ch)).d[0];
 
     if (!ZapiszJednostkeDoEEPROM()) {
@@ -280,6 +291,10 @@ bool frmTypElch::WriteSettings(int range, int zeroShift, int co) {
         return false;
     }
     WriteCellData(ctx_, elch::CoCorrectionCell(ch), static_cast<uint8_t>(co % 256), static_cast<uint8_t>(co / 256), 0, 0);
+    if (ls.LinkFailed) {
+        CompareFailed(QStringLiteral(" (CO)"));
+        return false;
+    }
     Text5->setText(QString::number(Word0Of(ReadCell(ctx_, elch::CoCorrectionCell(ch)).d)));
 
     if (!ZapiszDPDoEEPROM()) {
@@ -289,6 +304,13 @@ bool frmTypElch::WriteSettings(int range, int zeroShift, int co) {
     if (!ZapiszTypGazuDoEEPROM())
         return false;
     SendStoreSettings(ctx_);
+    if (ls.LinkFailed) {
+        CompareFailed(QStringLiteral(" (Store)"));
+        return false;
+    }
+    // The gas is confirmed only once the module has stored it.
+    if (SelectedGasOption() >= 0)
+        ctx_.ui().messageKey(Key("TxtMsg_080"), MsgButtons::Ok, MsgIcon::None, Key("TxtMsg_081"));
     return true;
 }
 

@@ -3,6 +3,7 @@
 // opens it. What counts is what the unit stored, not the frames that were sent. Each save is also
 // failed at every exchange: it then reports the step and never closes as saved.
 
+#include "ElchFixture.h"
 #include "ModulesFixture.h"
 #include "RoundTrip.h"
 #include "SensorCaller.h"
@@ -10,19 +11,59 @@
 #include "core/WindowNames.h"
 #include "modules/ChannelDialogs.h"
 #include "modules/ModuleService.h"
+#include "modules/frmTypElch.h"
+#include "modules/frmVyrnElch.h"
 #include "variables/frmExtIn.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <array>
+#include <functional>
+#include <map>
 #include <memory>
 
 using namespace tervo;
 using namespace tervo::test;
 
 namespace {
+
+// A lost exchange the unit never carried out: from now on the n-th frame of the cell commands and
+// the store command, and its repeat, get no answer and change nothing. (The line's silence fault drops
+// only the answer of a frame the unit carried out.) Returns what puts the unit's own handling back.
+std::function<void()> LoseFrameAt(sim::UnitScenario& units, int n) {
+    constexpr std::array<uint8_t, 5> Commands{0, 16, 17, 18, 19};
+    auto seen = std::make_shared<int>(0);
+    auto previous = std::make_shared<std::map<uint8_t, sim::SimModel::Handler>>();
+    units.with([seen, previous, n, Commands](sim::SimModel& m, sim::SimUnitParts&) {
+        for (const uint8_t command : Commands) {
+            const sim::SimModel::Handler before = m.handler(command);
+            (*previous)[command] = before;
+            m.setHandler(command, [seen, n, before](sim::SimModel& model, const QByteArray& frame,
+                                                    const QString& line) -> std::optional<QByteArray> {
+                const int at = (*seen)++;
+                if (at == n || at == n + 1)
+                    return std::nullopt;
+                return before ? before(model, frame, line) : model.answerBuiltIn(frame, line);
+            });
+        }
+    });
+    return [&units, previous] {
+        units.with([previous](sim::SimModel& m, sim::SimUnitParts&) {
+            for (const auto& [command, before] : *previous)
+                m.setHandler(command, before ? before
+                                             : sim::SimModel::Handler([](sim::SimModel& model, const QByteArray& frame,
+                                                                         const QString& line) {
+                                                   return model.answerBuiltIn(frame, line);
+                                               }));
+        });
+    };
+}
 
 class ChannelRoundTrip : public InEachLocale<CentralUnitTest> {
 protected:
@@ -161,8 +202,9 @@ TEST_P(ChannelRoundTrip, ToxicChannelOfDecimalCode255SavesWithTheFactorItShows) 
     }
 }
 
-// A save that gets no answer at any exchange either closes as saved with everything stored, or stays
-// open with a message naming its step; after a power cycle every cell holds its old or its new bytes.
+// A save whose exchange is lost at any point (the unit neither carries it out nor answers) either closes
+// as saved with everything stored, or stays open with a message naming its step; after a power cycle
+// every cell holds its old or its new bytes.
 TEST_P(ChannelRoundTrip, ToxicChannelSaveThatFailsAtAnyExchangeIsNeverTakenAsSaved) {
     const int ch = 3;
     const auto edit = [](diaTypElchCPU& d) {
@@ -201,9 +243,9 @@ TEST_P(ChannelRoundTrip, ToxicChannelSaveThatFailsAtAnyExchangeIsNeverTakenAsSav
         std::unique_ptr<diaTypElchCPU> d(openToxic(ch));
         edit(*d);
         ctx.ui().clearShown();
-        sim.addStandingFault(NoAnswerAt(n));
+        const auto restore = LoseFrameAt(units, n);
         d->OKButton->click();
-        sim.clearFaults();
+        restore();
         const bool saved = d->result() == QDialog::Accepted;
         EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
         sim.powerCycle(0);
@@ -283,6 +325,145 @@ TEST_P(ExtInputsRoundTrip, AFailedReadOfTheModulesDescriptorLeavesSaveDisabled) 
     EXPECT_TRUE(w.Command1->isEnabled()) << "a complete read";
     EXPECT_TRUE(w.Option2[1]->isChecked());
 }
+
+
+// ---- Electrochemical module: the gas-type dialog of a toxic channel ----
+
+class ElchGasTypeRoundTrip : public InEachLocale<ElchTest> {
+protected:
+    void TearDown() override {
+        closeAll();
+        ElchTest::TearDown();
+    }
+    void freshModule() {
+        units.with([](sim::SimModel& m, sim::SimUnitParts&) { m.unit(0, Slot) = sim::SimUnit{}; });
+        useModule(20, 7);
+    }
+    // Opens the module's window as the dispatcher does, stops its live reading, and opens the dialog
+    // of the channel from the window's "change" button.
+    frmTypElch* openDialog(int ch) {
+        closeAll();
+        // A closed window goes back to slot 0: the dispatcher selects the module again.
+        ls().CurrentSlot = Slot;
+        ls().CurrentAddress = Slot;
+        ls().DeviceTypeCode = 33;
+        window.reset(qobject_cast<frmVyrnElch*>(ctx.windows().load(QStringLiteral("frmVyrnElch"))));
+        EXPECT_NE(window, nullptr);
+        if (!window)
+            return nullptr;
+        window->Command4_Click();
+        dialog = nullptr;
+        ctx.ui().setModalHandler([this](QWidget* d) { dialog = qobject_cast<frmTypElch*>(d); });
+        window->CmdTypGazu_Click(ch);
+        return dialog.data();
+    }
+    void closeAll() {
+        if (dialog)
+            dialog->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (window)
+            window->CloseByProgram();
+        window.reset();
+    }
+
+    std::unique_ptr<frmVyrnElch> window;
+    QPointer<frmTypElch> dialog;
+};
+
+TEST_P(ElchGasTypeRoundTrip, EachSettingIsKept) {
+    const int ch = 1; // NO, ppm, one decimal: descriptor cell 272, range 273, zero shift 61, CO correction 283
+    const RoundTripWindow<frmTypElch> w{
+        .setUpUnit = [this] { freshModule(); },
+        .open = [this] { return openDialog(ch); },
+        .save =
+            [this](frmTypElch& d) {
+                ctx.ui().clearShown();
+                d.OKButton->click();
+                EXPECT_EQ(d.result(), QDialog::Accepted);
+                EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_080")});
+            },
+        .close = [this](frmTypElch*) { closeAll(); },
+    };
+    using Row = RoundTripRow<frmTypElch>;
+    RunRoundTrips<frmTypElch>(
+        sim, 0, w,
+        {
+            Row{"gas SO2", [](frmTypElch& d) { d.Option1[3]->setChecked(true); },
+                {{Slot, 272, {12, -1, 0, 1}}},
+                [](frmTypElch& d) { EXPECT_EQ(d.SelectedGasOption(), 3); }},
+            Row{"unit %", [](frmTypElch& d) { d.Option2[1]->setChecked(true); },
+                {{Slot, 272, {10, -1, 1, 1}}},
+                [](frmTypElch& d) { EXPECT_TRUE(d.Option2[1]->isChecked()); }},
+            Row{"two decimals", [](frmTypElch& d) { d.Combo1->setCurrentIndex(3); },
+                {{Slot, 272, {10, -1, 0, 2}}},
+                [](frmTypElch& d) { EXPECT_EQ(d.Combo1->currentIndex(), 3); }},
+            Row{"decimal point -1 (code 255)", [](frmTypElch& d) { d.Combo1->setCurrentIndex(0); },
+                {{Slot, 272, {10, -1, 0, 255}}},
+                [](frmTypElch& d) { EXPECT_EQ(d.Combo1->currentIndex(), 0); }},
+            Row{"range", [](frmTypElch& d) { d.Text4->setText(QStringLiteral("500")); },
+                {{Slot, 273, {0, 0, 0xF4, 0x81}}},
+                [](frmTypElch& d) { EXPECT_EQ(d.Text4->text(), QStringLiteral("500")); }},
+            Row{"zero shift", [](frmTypElch& d) { d.Text1->setText(QStringLiteral("17")); },
+                {{Slot, 61, {17, -1, -1, -1}}},
+                [](frmTypElch& d) { EXPECT_EQ(d.Text1->text(), QStringLiteral("17")); }},
+            Row{"CO correction", [](frmTypElch& d) { d.Text5->setText(QStringLiteral("300")); },
+                {{Slot, 283, {0x2C, 0x01, 0, 0}}},
+                [](frmTypElch& d) { EXPECT_EQ(d.Text5->text(), QStringLiteral("300")); }},
+        });
+}
+
+// An exchange of the save lost at any point: the dialog stays open with a message and never confirms
+// the gas, and after a power cycle the module holds its old settings.
+TEST_P(ElchGasTypeRoundTrip, ASaveThatFailsAtAnyExchangeKeepsTheOldSettings) {
+    const int ch = 1;
+    const auto edit = [](frmTypElch& d) {
+        d.Option1[3]->setChecked(true);
+        d.Text4->setText(QStringLiteral("500"));
+        d.Text1->setText(QStringLiteral("17"));
+        d.Text5->setText(QStringLiteral("300"));
+    };
+    const std::vector<ExpectedCell> before{{Slot, 272, {10, -1, 0, 1}}, {Slot, 273, {-1, -1, 0x4C, 0x84}},
+                                           {Slot, 61, {4, -1, -1, -1}}, {Slot, 283, {1, 1, -1, -1}}};
+    const std::vector<ExpectedCell> after{{Slot, 272, {12, -1, 0, 1}}, {Slot, 273, {0, 0, 0xF4, 0x81}},
+                                          {Slot, 61, {17, -1, -1, -1}}, {Slot, 283, {0x2C, 0x01, 0, 0}}};
+    freshModule();
+    int frames = 0;
+    {
+        frmTypElch* d = openDialog(ch);
+        ASSERT_NE(d, nullptr);
+        edit(*d);
+        sim.clearFrames();
+        d->OKButton->click();
+        ASSERT_EQ(d->result(), QDialog::Accepted);
+        frames = static_cast<int>(sim.frameBytes().size());
+        closeAll();
+    }
+    sim.powerCycle(0);
+    ExpectUnitHolds(sim, 0, after);
+    FailEachExchange(sim, frames, [&](int n) {
+        freshModule();
+        frmTypElch* d = openDialog(ch);
+        ASSERT_NE(d, nullptr);
+        edit(*d);
+        ctx.ui().clearShown();
+        const auto restore = LoseFrameAt(units, n);
+        d->OKButton->click();
+        restore();
+        const bool saved = d->result() == QDialog::Accepted;
+        const bool confirmed = ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_080"));
+        EXPECT_EQ(saved, confirmed);
+        closeAll();
+        sim.powerCycle(0);
+        if (saved) {
+            ExpectUnitHolds(sim, 0, after);
+            return;
+        }
+        EXPECT_FALSE(ctx.ui().shown().isEmpty());
+        ExpectUnitHolds(sim, 0, before);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ElchGasTypeRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
 
 INSTANTIATE_TEST_SUITE_P(Locales, ChannelRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
 INSTANTIATE_TEST_SUITE_P(Locales, ExtInputsRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
