@@ -3,6 +3,7 @@
 // opens it. What counts is what the unit stored, not the frames that were sent. Each save is also
 // failed at every exchange: it then reports the step and never closes as saved.
 
+#include "AuxModuleFixture.h"
 #include "ElchFixture.h"
 #include "ModulesFixture.h"
 #include "RoundTrip.h"
@@ -12,7 +13,9 @@
 #include "modules/ChannelDialogs.h"
 #include "modules/ModuleService.h"
 #include "modules/frmTypElch.h"
+#include "modules/diaTypMulti.h"
 #include "modules/frmVyrnElch.h"
+#include "modules/frmVyrnMulti.h"
 #include "variables/frmExtIn.h"
 
 #include <QCheckBox>
@@ -464,6 +467,143 @@ TEST_P(ElchGasTypeRoundTrip, ASaveThatFailsAtAnyExchangeKeepsTheOldSettings) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ElchGasTypeRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
+
+// ---- Multi-channel module: the dialog of the toxic channels 6 and 7 ----
+
+class MultiGasRoundTrip : public InEachLocale<AuxModuleWindowTest<frmVyrnMulti>> {
+protected:
+    std::shared_ptr<sim::SimModuleLive> makeModule() override { return sim::MultiChannelModule(units, 0, Slot); }
+    uint8_t moduleType() const override { return 112; }
+    void stopLiveReading(frmVyrnMulti& w) override { w.cmdOdczyt_Click(); }
+
+    void freshModule() {
+        window.reset();
+        units.with([](sim::SimModel& m, sim::SimUnitParts&) { m.unit(0, Slot) = sim::SimUnit{}; });
+        module = makeModule();
+    }
+    // Opens the module's window afresh (it reads the module) and the dialog of channel c from it.
+    diaTypMulti* openDialog(int c) {
+        if (window)
+            window->CloseByProgram();
+        window.reset();
+        open();
+        ctx.get<CoreState>().CallerForm = window.get();
+        auto* d = qobject_cast<diaTypMulti*>(ctx.windows().load(WindowName::diaTypMulti, window.get()));
+        d->Preset(c, ctx.get<ModuleServiceState>().ChannelGasCodes[c], window->ChannelDpCode[c],
+                  window->ChannelUnitByte[c]);
+        return d;
+    }
+    std::vector<ExpectedCell> heldNow(const std::vector<int>& cells) {
+        std::vector<ExpectedCell> out;
+        for (int n : cells) {
+            const sim::Cell c = moduleCell(n);
+            out.push_back({Slot, n, {c[0], c[1], c[2], c[3]}});
+        }
+        return out;
+    }
+};
+
+TEST_P(MultiGasRoundTrip, EachSettingOfChannel6IsKept) {
+    const int descriptor = ChannelBlockCell(6, 0);
+    const int range = ChannelBlockCell(6, 1);
+    const RoundTripWindow<diaTypMulti> w{
+        .setUpUnit = [this] { freshModule(); },
+        .open = [this] { return openDialog(6); },
+        .save =
+            [this](diaTypMulti& d) {
+                ctx.ui().clearShown();
+                d.OKButton->click();
+                EXPECT_EQ(d.result(), QDialog::Accepted);
+                EXPECT_TRUE(ctx.ui().shown().isEmpty());
+            },
+        .close = [](diaTypMulti* d) { delete d; },
+    };
+    using Row = RoundTripRow<diaTypMulti>;
+    RunRoundTrips<diaTypMulti>(
+        sim, 0, w,
+        {
+            Row{"gas NO2", [](diaTypMulti& d) { d.Option1[2]->setChecked(true); },
+                {{Slot, descriptor, {11, -1, -1, -1}}},
+                [](diaTypMulti& d) { EXPECT_TRUE(d.Option1[2]->isChecked()); }},
+            Row{"unit %", [](diaTypMulti& d) { d.optUnit[1]->setChecked(true); },
+                {{Slot, descriptor, {-1, -1, 1, -1}}},
+                [](diaTypMulti& d) { EXPECT_TRUE(d.optUnit[1]->isChecked()); }},
+            Row{"two decimals", [](diaTypMulti& d) { d.Option3[3]->setChecked(true); },
+                {{Slot, descriptor, {-1, -1, -1, 2}}},
+                [](diaTypMulti& d) { EXPECT_TRUE(d.Option3[3]->isChecked()); }},
+            Row{"decimal point -1 (code 255)", [](diaTypMulti& d) { d.Option3[0]->setChecked(true); },
+                {{Slot, descriptor, {-1, -1, -1, 255}}},
+                [](diaTypMulti& d) { EXPECT_TRUE(d.Option3[0]->isChecked()); }},
+            Row{"range", [](diaTypMulti& d) { d.Text4->setText(QStringLiteral("500")); },
+                {{Slot, range, {0, 0, 0xF4, 0x81}}},
+                [](diaTypMulti& d) { EXPECT_EQ(d.Text4->text(), QStringLiteral("500")); }},
+            Row{"zero shift", [](diaTypMulti& d) { d.Text1->setText(QStringLiteral("9")); },
+                {{Slot, 60, {9, -1, -1, -1}}},
+                [](diaTypMulti& d) { EXPECT_EQ(d.Text1->text(), QStringLiteral("9")); }},
+            Row{"SO2 correction", [](diaTypMulti& d) { d.Text2->setText(QStringLiteral("150")); },
+                {{Slot, 18, {150, 0, -1, -1}}},
+                [](diaTypMulti& d) { EXPECT_EQ(d.Text2->text(), QStringLiteral("150")); }},
+            Row{"NO correction", [](diaTypMulti& d) { d.Text3->setText(QStringLiteral("250")); },
+                {{Slot, 19, {250, 0, -1, -1}}},
+                [](diaTypMulti& d) { EXPECT_EQ(d.Text3->text(), QStringLiteral("250")); }},
+        });
+}
+
+// An exchange of the save lost at any point: the dialog either closes with everything stored, or stays
+// open with its message; after a power cycle every cell holds its old or its new bytes.
+TEST_P(MultiGasRoundTrip, ASaveThatLosesAnyExchangeIsNeverTakenAsSaved) {
+    const std::vector<int> cells{ChannelBlockCell(6, 0), ChannelBlockCell(6, 1), 60, 18, 19};
+    const auto edit = [](diaTypMulti& d) {
+        d.Option1[2]->setChecked(true);
+        d.optUnit[1]->setChecked(true);
+        d.Option3[3]->setChecked(true);
+        d.Text4->setText(QStringLiteral("500"));
+        d.Text1->setText(QStringLiteral("9"));
+        d.Text2->setText(QStringLiteral("150"));
+        d.Text3->setText(QStringLiteral("250"));
+    };
+    freshModule();
+    const std::vector<ExpectedCell> before = heldNow(cells);
+    int frames = 0;
+    {
+        std::unique_ptr<diaTypMulti> d(openDialog(6));
+        edit(*d);
+        sim.clearFrames();
+        d->OKButton->click();
+        ASSERT_EQ(d->result(), QDialog::Accepted);
+        frames = static_cast<int>(sim.frameBytes().size());
+    }
+    sim.powerCycle(0);
+    const std::vector<ExpectedCell> after = heldNow(cells);
+    ASSERT_GT(frames, 0);
+    FailEachExchange(sim, frames, [&](int n) {
+        freshModule();
+        std::unique_ptr<diaTypMulti> d(openDialog(6));
+        edit(*d);
+        ctx.ui().clearShown();
+        const auto restore = LoseFrameAt(units, n);
+        d->OKButton->click();
+        restore();
+        const bool saved = d->result() == QDialog::Accepted;
+        EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+        sim.powerCycle(0);
+        if (saved) {
+            EXPECT_TRUE(ctx.ui().shown().isEmpty());
+            ExpectUnitHolds(sim, 0, after);
+            return;
+        }
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_065")});
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const sim::Cell c = moduleCell(cells[i]);
+            // The descriptor is written byte by byte with stores between: each byte old or new.
+            for (int b = 0; b < 4; ++b)
+                EXPECT_TRUE(c[b] == before[i].bytes[b] || c[b] == after[i].bytes[b])
+                    << "cell " << cells[i] << " holds " << CellText(c);
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, MultiGasRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
 
 INSTANTIATE_TEST_SUITE_P(Locales, ChannelRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
 INSTANTIATE_TEST_SUITE_P(Locales, ExtInputsRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
