@@ -12,6 +12,8 @@
 #include "core/WindowNames.h"
 #include "modules/ChannelDialogs.h"
 #include "modules/ModuleService.h"
+#include "modules/frmKolvaCPU_4.h"
+#include "variables/VariableState.h"
 #include "modules/frmTypElch.h"
 #include "modules/diaTypMulti.h"
 #include "modules/frmVyrnElch.h"
@@ -604,6 +606,99 @@ TEST_P(MultiGasRoundTrip, ASaveThatLosesAnyExchangeIsNeverTakenAsSaved) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, MultiGasRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
+
+// ---- The central unit's window: the O2 sensor and its range ----
+
+class CentralO2RoundTrip : public InEachLocale<CentralUnitTest> {
+protected:
+    void SetUp() override {
+        CentralUnitTest::SetUp();
+        ctx.get<VariableState>().CentralUnitVersion = QStringLiteral("16.3.0");
+    }
+    void freshUnit() {
+        sim.configure([](sim::SimModel& m) { m.unit(0, 0) = sim::SimUnit{}; });
+        live = sim::CentralUnitWithChannels(units, 0, unitType());
+    }
+    // Opens the window and stops its live reading before the first tick.
+    frmKolvaCPU_4* openWindow() {
+        auto* w = new frmKolvaCPU_4(ctx);
+        w->cmdOdczyt_Click();
+        ctx.ui().clearShown();
+        return w;
+    }
+    static void closeWindow(frmKolvaCPU_4* w) {
+        w->CloseByProgram();
+        delete w;
+    }
+};
+
+TEST_P(CentralO2RoundTrip, TheSensorAndItsRangeAreKept) {
+    const RoundTripWindow<frmKolvaCPU_4> w{
+        .setUpUnit = [this] { freshUnit(); },
+        .open = [this] { return openWindow(); },
+        .save = [this](frmKolvaCPU_4&) { EXPECT_TRUE(ctx.ui().shown().isEmpty()); },
+        .close = [](frmKolvaCPU_4* window) { closeWindow(window); },
+    };
+    using Row = RoundTripRow<frmKolvaCPU_4>;
+    RunRoundTrips<frmKolvaCPU_4>(
+        sim, 0, w,
+        {
+            Row{"sensor MOX-1",
+                [](frmKolvaCPU_4& k) {
+                    k.cmbSensorO2->setCurrentIndex(2);
+                    k.Command4->click();
+                },
+                {{0, 320, {2, 2, -1, -1}}},
+                [](frmKolvaCPU_4& k) { EXPECT_EQ(k.cmbSensorO2->currentIndex(), 2); }},
+            Row{"sensor of the list's first entry",
+                [](frmKolvaCPU_4& k) {
+                    k.cmbSensorO2->setCurrentIndex(0);
+                    k.Command4->click();
+                },
+                {{0, 320, {-1, 0, -1, -1}}},
+                [](frmKolvaCPU_4& k) { EXPECT_EQ(k.cmbSensorO2->currentIndex(), 0); }},
+            Row{"range option 0", [](frmKolvaCPU_4& k) { k.Option70[0]->click(); },
+                {{0, 70, {0, -1, -1, -1}}},
+                [](frmKolvaCPU_4& k) { EXPECT_TRUE(k.Option70[0]->isChecked()); }},
+        });
+}
+
+// An exchange of the O2 save lost at any point (the unit neither carries it out nor answers): the
+// window says so, and never stays silent over a sensor the unit did not keep.
+TEST_P(CentralO2RoundTrip, ASaveThatLosesAnyExchangeIsTold) {
+    freshUnit();
+    int frames = 0;
+    {
+        std::unique_ptr<frmKolvaCPU_4, void (*)(frmKolvaCPU_4*)> k(openWindow(), closeWindow);
+        k->cmbSensorO2->setCurrentIndex(2);
+        sim.clearFrames();
+        k->Command4->click();
+        // The save's own frames: the writes and the store, before the window reads the unit again.
+        for (const QByteArray& f : sim.frameBytes()) {
+            const int command = static_cast<uint8_t>(f.at(0));
+            if (command != 16 && command != 0)
+                break;
+            ++frames;
+        }
+    }
+    ASSERT_EQ(frames, 4);
+    FailEachExchange(sim, frames, [&](int n) {
+        freshUnit();
+        {
+            std::unique_ptr<frmKolvaCPU_4, void (*)(frmKolvaCPU_4*)> k(openWindow(), closeWindow);
+            k->cmbSensorO2->setCurrentIndex(2);
+            const auto restore = LoseFrameAt(units, n);
+            k->Command4->click();
+            restore();
+            EXPECT_FALSE(ctx.ui().shown().isEmpty()) << "the failed save is told";
+        }
+        sim.powerCycle(0);
+        const sim::Cell o2 = cell(320);
+        EXPECT_EQ(o2[1], 1) << "the sensor the unit had";
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, CentralO2RoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
 
 INSTANTIATE_TEST_SUITE_P(Locales, ChannelRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
 INSTANTIATE_TEST_SUITE_P(Locales, ExtInputsRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
