@@ -17,6 +17,7 @@
 #include "modules/frmTypElch.h"
 #include "modules/diaTypMulti.h"
 #include "modules/frmVyrnElch.h"
+#include "modules/frmVyrnElch1.h"
 #include "modules/frmVyrnMulti.h"
 #include "variables/frmExtIn.h"
 
@@ -699,6 +700,112 @@ TEST_P(CentralO2RoundTrip, ASaveThatLosesAnyExchangeIsTold) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, CentralO2RoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
+
+// ---- Electrochemical module of the newer generation: the matrix saved with the references ----
+
+class ElchMatrixRoundTrip : public InEachLocale<ElchTest> {
+protected:
+    void TearDown() override {
+        closeWindow();
+        ElchTest::TearDown();
+    }
+    void freshModule() {
+        closeWindow();
+        units.with([](sim::SimModel& m, sim::SimUnitParts&) { m.unit(0, Slot) = sim::SimUnit{}; });
+        useModule(22, 1);
+        setModuleCell(ChannelBlockCell(4, 2), {0, 0, 77, 88});
+    }
+    frmVyrnElch* openWindow() {
+        closeWindow();
+        ls().CurrentSlot = Slot;
+        ls().CurrentAddress = Slot;
+        ls().DeviceTypeCode = 33;
+        window.reset(qobject_cast<frmVyrnElch*>(ctx.windows().load(QStringLiteral("frmVyrnElch1"))));
+        EXPECT_NE(window, nullptr);
+        if (window)
+            window->Command4_Click();
+        ctx.ui().clearShown();
+        return window.get();
+    }
+    void closeWindow() {
+        if (window)
+            window->CloseByProgram();
+        window.reset();
+    }
+    std::unique_ptr<frmVyrnElch> window;
+};
+
+TEST_P(ElchMatrixRoundTrip, AMatrixEntryAndAReferenceAreKept) {
+    const RoundTripWindow<frmVyrnElch> w{
+        .setUpUnit = [this] { freshModule(); },
+        .open = [this] { return openWindow(); },
+        .save =
+            [this](frmVyrnElch& k) {
+                k.Command9_Click();
+                EXPECT_TRUE(ctx.ui().shown().isEmpty());
+            },
+        .close = [this](frmVyrnElch*) { closeWindow(); },
+    };
+    using Row = RoundTripRow<frmVyrnElch>;
+    RunRoundTrips<frmVyrnElch>(
+        sim, 0, w,
+        {
+            Row{"matrix row 0, column 1", [](frmVyrnElch& k) { k.txtCalSig[0][2]->setText(QStringLiteral("12 345")); },
+                {{Slot, 71, {0x39, 0x30, 0x80, 0}}},
+                [](frmVyrnElch& k) { EXPECT_EQ(k.txtCalSig[0][2]->text(), QStringLiteral("12 345")); }},
+            Row{"reference of channel 4 (the cell's upper bytes kept)",
+                [](frmVyrnElch& k) { k.RefSig[4]->setText(QStringLiteral("-5")); },
+                {{Slot, ChannelBlockCell(4, 2), {0xFB, 0x7F, 77, 88}}},
+                [](frmVyrnElch& k) { EXPECT_EQ(k.RefSig[4]->text(), QStringLiteral("-5")); }},
+        });
+}
+
+// An exchange of the save lost at any point: the window says the save failed, the module keeps its
+// old matrix and references after a power cycle, and a reference cell never gets the 255s of a read
+// that was not answered.
+TEST_P(ElchMatrixRoundTrip, ASaveThatLosesAnyExchangeIsToldAndKeepsTheOldMatrix) {
+    const int reference = ChannelBlockCell(4, 2);
+    const auto edit = [](frmVyrnElch& k) {
+        k.txtCalSig[0][2]->setText(QStringLiteral("12 345"));
+        k.RefSig[4]->setText(QStringLiteral("-5"));
+    };
+    freshModule();
+    const sim::Cell oldEntry = moduleCell(71);
+    const sim::Cell oldReference = moduleCell(reference);
+    int frames = 0;
+    {
+        frmVyrnElch* k = openWindow();
+        ASSERT_NE(k, nullptr);
+        edit(*k);
+        sim.clearFrames();
+        k->Command9_Click();
+        ASSERT_TRUE(ctx.ui().shown().isEmpty());
+        // The save's own frames up to its store command, before the reload.
+        for (const QByteArray& f : sim.frameBytes()) {
+            ++frames;
+            if (f.at(0) == 0)
+                break;
+        }
+    }
+    ASSERT_GT(frames, 50);
+    FailEachExchange(sim, frames, [&](int n) {
+        freshModule();
+        frmVyrnElch* k = openWindow();
+        ASSERT_NE(k, nullptr);
+        edit(*k);
+        const auto restore = LoseFrameAt(units, n);
+        k->Command9_Click();
+        restore();
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_049")});
+        EXPECT_EQ(moduleCell(reference)[2], 77) << "no 255s of a failed read, not even unstored";
+        closeWindow();
+        sim.powerCycle(0);
+        EXPECT_EQ(moduleCell(71), oldEntry);
+        EXPECT_EQ(moduleCell(reference), oldReference);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ElchMatrixRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
 
 INSTANTIATE_TEST_SUITE_P(Locales, ChannelRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
 INSTANTIATE_TEST_SUITE_P(Locales, ExtInputsRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
