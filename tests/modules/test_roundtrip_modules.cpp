@@ -11,11 +11,13 @@
 
 #include "core/WindowNames.h"
 #include "modules/ChannelDialogs.h"
+#include "link/Commands.h"
 #include "modules/ModuleService.h"
 #include "modules/frmKolvaCPU_4.h"
 #include "variables/VariableState.h"
 #include "modules/frmTypElch.h"
 #include "modules/diaTypMulti.h"
+#include "modules/frmAnaInUser.h"
 #include "modules/frmVyrnElch.h"
 #include "modules/frmVyrnElch1.h"
 #include "modules/frmVyrnMulti.h"
@@ -24,6 +26,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDate>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -806,6 +809,119 @@ TEST_P(ElchMatrixRoundTrip, ASaveThatLosesAnyExchangeIsToldAndKeepsTheOldMatrix)
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ElchMatrixRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
+
+// ---- Voltage/current input module: the settings saved together, and the input type ----
+
+class InputModuleRoundTrip : public InEachLocale<AuxModuleWindowTest<frmAnaInUser>> {
+protected:
+    std::shared_ptr<sim::SimModuleLive> makeModule() override { return sim::InputModule(units, 0, Slot); }
+    uint8_t moduleType() const override { return 104; }
+    void stopLiveReading(frmAnaInUser& w) override { w.btnStartStop_Click(); }
+
+    void freshModule() {
+        window.reset();
+        units.with([](sim::SimModel& m, sim::SimUnitParts&) { m.unit(0, Slot) = sim::SimUnit{}; });
+        module = makeModule();
+    }
+    frmAnaInUser* openWindow() {
+        if (window)
+            window->CloseByProgram();
+        window.reset();
+        open();
+        return window.get();
+    }
+    void closeWindow() {
+        if (window)
+            window->CloseByProgram();
+        window.reset();
+    }
+    static void chooseAveraging(frmAnaInUser& w, int input, int seconds) {
+        w.cbAVRTime[static_cast<std::size_t>(input)]->setCurrentIndex(seconds - 1);
+        w.cbAVRTime_Click(input);
+    }
+};
+
+TEST_P(InputModuleRoundTrip, EachSettingIsKept) {
+    const RoundTripWindow<frmAnaInUser> w{
+        .setUpUnit = [this] { freshModule(); },
+        .open = [this] { return openWindow(); },
+        .save =
+            [this](frmAnaInUser& k) {
+                if (k.btnSaveSettings->isEnabled())
+                    k.btnSaveSettings->click();
+                const QStringList shown = ctx.ui().shownKeys();
+                EXPECT_TRUE(shown.isEmpty() || shown == QStringList{QStringLiteral("frmAIN_034")}) << shown.join(u',').toStdString();
+            },
+        .close = [this](frmAnaInUser*) { closeWindow(); },
+    };
+    const int date = DayCountOfDate(QDate(2024, 5, 7));
+    using Row = RoundTripRow<frmAnaInUser>;
+    RunRoundTrips<frmAnaInUser>(
+        sim, 0, w,
+        {
+            Row{"averaging time of input 3", [](frmAnaInUser& k) { chooseAveraging(k, 2, 12); },
+                {{Slot, ChannelBlockCell(2, 12), {12, -1, -1, -1}}},
+                [](frmAnaInUser& k) { EXPECT_EQ(k.cbAVRTime[2]->currentIndex(), 11); }},
+            Row{"serial number", [](frmAnaInUser& k) { k.txtSerial->setText(QStringLiteral("87654321")); },
+                {{Slot, 3, {0xB1, 0x7F, 0x39, 0x05}}},
+                [](frmAnaInUser& k) { EXPECT_EQ(k.txtSerial->text(), QStringLiteral("87654321")); }},
+            Row{"calibration date", [](frmAnaInUser& k) { k.txtCalDate->setText(QStringLiteral("2024.05.7")); },
+                {{Slot, 1, {date & 0xFF, date >> 8, -1, -1}}},
+                [](frmAnaInUser& k) { EXPECT_EQ(k.txtCalDate->text(), QStringLiteral("2024.05.7")); }},
+            Row{"calibration by hand", [](frmAnaInUser& k) { k.optVirgin[1]->click(); },
+                {{Slot, 5, {0xAA, -1, -1, -1}}},
+                [](frmAnaInUser& k) { EXPECT_TRUE(k.optVirgin[1]->isChecked()); }},
+            Row{"input 4 a voltage input (written at once)", [](frmAnaInUser& k) { k.optType[3]->click(); },
+                {{Slot, ChannelBlockCell(3, 0), {-1, 0, -1, -1}}},
+                [](frmAnaInUser& k) { EXPECT_TRUE(k.optType[3]->isChecked()); }},
+        });
+}
+
+// An exchange of the save lost at any point: the window reports the failure and the module keeps its
+// old settings after a power cycle; "saved" comes only with everything kept.
+TEST_P(InputModuleRoundTrip, ASaveThatLosesAnyExchangeKeepsTheOldSettings) {
+    const auto edit = [](frmAnaInUser& k) {
+        chooseAveraging(k, 2, 12);
+        k.txtSerial->setText(QStringLiteral("87654321"));
+        k.optVirgin[1]->click();
+    };
+    freshModule();
+    const sim::Cell oldAveraging = moduleCell(ChannelBlockCell(2, 12));
+    const sim::Cell oldSerial = moduleCell(3);
+    const sim::Cell oldState = moduleCell(5);
+    int frames = 0;
+    {
+        frmAnaInUser* k = openWindow();
+        edit(*k);
+        sim.clearFrames();
+        k->btnSaveSettings->click();
+        ASSERT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("frmAIN_034")});
+        for (const QByteArray& f : sim.frameBytes()) {
+            ++frames;
+            if (f.at(0) == 0)
+                break;
+        }
+        closeWindow();
+    }
+    FailEachExchange(sim, frames, [&](int n) {
+        freshModule();
+        frmAnaInUser* k = openWindow();
+        edit(*k);
+        ctx.ui().clearShown();
+        const auto restore = LoseFrameAt(units, n);
+        k->btnSaveSettings->click();
+        restore();
+        EXPECT_EQ(ctx.ui().shownKeys().value(0), QStringLiteral("frmAIN_035"));
+        closeWindow();
+        sim.powerCycle(0);
+        EXPECT_EQ(moduleCell(ChannelBlockCell(2, 12)), oldAveraging);
+        EXPECT_EQ(moduleCell(5), oldState);
+        // The serial number goes straight through to what the module keeps.
+        EXPECT_TRUE(moduleCell(3) == oldSerial || moduleCell(3) == sim::CellOf(87654321));
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, InputModuleRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
 
 INSTANTIATE_TEST_SUITE_P(Locales, ChannelRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
 INSTANTIATE_TEST_SUITE_P(Locales, ExtInputsRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
