@@ -192,7 +192,10 @@ void diaTypElchCPU::ShowScaledValues() {
     (ModelVyrnElch == 70 ? Option5_70 : Option5_0)->setChecked(true);
     const OperationScope operation(ctx_, this);
     const CellRead co = ReadCell(ctx_, CoCell(channel_));
-    Text3->setText(QString::number(Word0Of(co.d)));
+    // A CO correction that was not read is not the unit's: it is not shown, and nothing is saved until
+    // a later refresh reads it.
+    Text3->setText(co.ok ? QString::number(Word0Of(co.d)) : QStringLiteral("---"));
+    OKButton->setEnabled(co.ok);
     Text2->setText(QString::number(static_cast<int>(bytePressCor)));
 }
 
@@ -246,6 +249,8 @@ bool diaTypElchCPU::ZapiszJednostkeDoEEPROM(int unit) {
 }
 
 void diaTypElchCPU::OKButton_Click() {
+    if (!OKButton->isEnabled())
+        return;
     // Every box first: nothing is written when one of them is wrong.
     const int code = dpCode();
     const auto zero = BoxNumber(Text1);

@@ -165,7 +165,9 @@ void frmTypElch::Preset(int channel, int unitByte, int dpCode) {
 void frmTypElch::CzytajNastawyVyrnElch() {
     const int ch = Tag;
     ModuleServiceState& m = ctx_.get<ModuleServiceState>();
-    const CellBytes d = ReadCell(ctx_, elch::DescriptorCell(ch)).d;
+    const CellRead descriptor = ReadCell(ctx_, elch::DescriptorCell(ch));
+    const CellBytes d = descriptor.d;
+    bool read = descriptor.ok;
     // A code without an option (18 to 44, 46 and above) leaves the selection as it is.
     if (d[0] > 9 && d[0] != NoGasCode)
         if (const auto option = OptionOfGasCode(d[0]))
@@ -173,12 +175,20 @@ void frmTypElch::CzytajNastawyVyrnElch() {
     Option2[d[2] == 0 ? 0 : 1]->setChecked(true);
     // A code without an item selects nothing.
     Combo1->setCurrentIndex(d[3] == 255 ? 0 : (d[3] <= 3 ? d[3] + 1 : -1));
-    m.ChannelRangeValues[ch] = ChannelRange::Of(ReadCell(ctx_, elch::RangeCell(ch)).d).maximum;
+    const CellRead range = ReadCell(ctx_, elch::RangeCell(ch));
+    m.ChannelRangeValues[ch] = ChannelRange::Of(range.d).maximum;
     Text4->setText(GroupedText(m.ChannelRangeValues[ch]));
-    m.ChannelZeroShiftBytes[ch] = ReadCell(ctx_, elch::ZeroShiftCell(ch)).d[0];
+    const CellRead zeroShift = ReadCell(ctx_, elch::ZeroShiftCell(ch));
+    m.ChannelZeroShiftBytes[ch] = zeroShift.d[0];
     Text1->setText(QString::number(m.ChannelZeroShiftBytes[ch]));
-    Text5->setText(QString::number(Word0Of(ReadCell(ctx_, elch::CoCorrectionCell(ch)).d)));
+    const CellRead co = ReadCell(ctx_, elch::CoCorrectionCell(ch));
+    Text5->setText(QString::number(Word0Of(co.d)));
+    read = read && range.ok && zeroShift.ok && co.ok;
     EnableCorrectionFields();
+    // Settings that were not read are never written back: Save waits for a complete read.
+    OKButton->setEnabled(read);
+    if (!read)
+        ctx_.ui().messageKey(Key("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical, Key("frmTEL_001"));
 }
 
 void frmTypElch::EnableCorrectionFields() {
@@ -232,6 +242,8 @@ bool frmTypElch::ZapiszTypGazuDoEEPROM() {
 }
 
 void frmTypElch::OKButton_Click() {
+    if (!OKButton->isEnabled())
+        return;
     // Every box is checked before the first write.
     const auto zeroShift = BoxNumber(Text1);
     if (!zeroShift)

@@ -272,6 +272,24 @@ TEST_P(ChannelRoundTrip, ToxicChannelSaveThatFailsAtAnyExchangeIsNeverTakenAsSav
     });
 }
 
+// The dialog reads the CO correction when it opens: without an answer the box shows no number of the
+// unit, and Save writes nothing (it would write 0 over the unit's correction).
+TEST_P(ChannelRoundTrip, ToxicChannelDialogWhoseOpeningReadFailedSavesNothing) {
+    freshUnit();
+    sim::Fault f = NoAnswerAt(0);
+    f.command = 17;
+    sim.addStandingFault(f);
+    std::unique_ptr<diaTypElchCPU> d(openToxic(3));
+    sim.clearFaults();
+    EXPECT_EQ(d->Text3->text(), QStringLiteral("---"));
+    EXPECT_FALSE(d->OKButton->isEnabled());
+    sim.clearFrames();
+    d->OKButton_Click();
+    EXPECT_NE(d->result(), QDialog::Accepted);
+    EXPECT_TRUE(changesSent().empty());
+    EXPECT_EQ(cell(146), (sim::Cell{34, 1, 0, 0}));
+}
+
 TEST_P(ChannelRoundTrip, ThermocoupleTypeIsKept) {
     for (int type = 0; type < 4; ++type) {
         SCOPED_TRACE(type);
@@ -470,6 +488,38 @@ TEST_P(ElchGasTypeRoundTrip, ASaveThatFailsAtAnyExchangeKeepsTheOldSettings) {
         EXPECT_FALSE(ctx.ui().shown().isEmpty());
         ExpectUnitHolds(sim, 0, before);
     });
+}
+
+// The dialog reads four cells of the channel when it opens; a read without an answer leaves Save
+// disabled and is told, so bytes the module never gave are not written back.
+TEST_P(ElchGasTypeRoundTrip, AFailedReadOfTheOpeningLeavesSaveDisabled) {
+    const int ch = 1;
+    for (int n = 0; n < 4; ++n) {
+        SCOPED_TRACE("no answer to read " + std::to_string(n));
+        freshModule();
+        closeAll();
+        ls().CurrentSlot = Slot;
+        ls().CurrentAddress = Slot;
+        ls().DeviceTypeCode = 33;
+        window.reset(qobject_cast<frmVyrnElch*>(ctx.windows().load(QStringLiteral("frmVyrnElch"))));
+        ASSERT_NE(window, nullptr);
+        window->Command4_Click();
+        dialog = nullptr;
+        ctx.ui().setModalHandler([this](QWidget* d) { dialog = qobject_cast<frmTypElch*>(d); });
+        ctx.ui().clearShown();
+        sim::Fault f = NoAnswerAt(n);
+        f.command = 17;
+        sim.addStandingFault(f);
+        window->CmdTypGazu_Click(ch);
+        sim.clearFaults();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_FALSE(dialog->OKButton->isEnabled());
+        EXPECT_TRUE(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_006")));
+        sim.clearFrames();
+        dialog->OKButton_Click();
+        EXPECT_TRUE(cellWrites().empty());
+        EXPECT_EQ(storeCount(), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ElchGasTypeRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
