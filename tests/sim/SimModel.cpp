@@ -96,6 +96,10 @@ bool WritesStraightThrough(const SimUnit& u, int slot, int cell) {
         return true;
     if (slot == 0 && !standalone && in(158, 165))
         return true;
+    // The sensor condition during zeroing of units of types 28 and 30, written at once from the main
+    // settings and confirmed by its read-back.
+    if (slot == 0 && (u.type == 28 || u.type == 30) && cell == 13)
+        return true;
     return slot == 3 && in(256, 256 + 7 * 16) && (cell - 256) % 16 == 0;
 }
 
