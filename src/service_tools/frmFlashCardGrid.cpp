@@ -405,9 +405,10 @@ bool frmFlashCardGrid::WriteReportCSV() {
         r2 = table.rows - 1;
     }
     QString error;
-    const bool written =
-        WriteReportCsv(ExportPath, txtSeparator->text(), {lblName->text(), lblSerial->text(), lblFirmware->text()},
-                       table, r1, r2, error, [] { QCoreApplication::processEvents(); });
+    const bool written = ExportReportCsv(ctx_, ExportPath, txtSeparator->text(),
+                                         {lblName->text(), lblSerial->text(), lblFirmware->text()}, reports_.records(),
+                                         table.headers, table.fields, r1, r2, reports_.DecimalPoint(), error,
+                                         [] { QCoreApplication::processEvents(); });
     if (!written)
         ctx_.ui().message(QStringLiteral("Don't access to folder or file!\r\n") + ExportPath + QStringLiteral("\r\n") + error,
                           MsgButtons::Ok, MsgIcon::Critical);

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "core/IniFiles.h"
 #include "service_tools/ReportFile.h"
+#include "service_tools/ReportGrid.h"
 #include "service_tools/frmFlashCardGrid.h"
 #include "service_tools/frmFlashCardReports.h"
 
@@ -18,6 +19,10 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 using namespace tervo;
 using namespace tervo::test;
@@ -183,5 +188,103 @@ std::string CaseName(const ::testing::TestParamInfo<GoldenCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ReportGoldenTest, ::testing::ValuesIn(Cases), CaseName);
+
+// The export straight from the records against the export of the grid's cell texts, on reports of
+// many chunks of rows formatted on several threads at once, every column shown.
+class RecordExportTest : public InEachLocale<ServiceToolsTest> {
+protected:
+    void SetUp() override {
+        InEachLocale<ServiceToolsTest>::SetUp();
+        BuildReportColumns(ctx, columns);
+        for (const ReportGridColumn& c : columns) {
+            headers << c.Caption;
+            fields << c.FieldName;
+        }
+    }
+    QByteArray tableExport(const ReportRecords& records, int r1, int r2) {
+        ReportTable table;
+        table.headers = headers;
+        table.fields = fields;
+        table.rows = records.count();
+        table.cell = [&](int row, int column) {
+            return RecordValueText(ctx, records.record(row), fields[column], QStringLiteral("formated"), point());
+        };
+        const QString path = dataDir.filePath(QStringLiteral("table.csv"));
+        QString error;
+        EXPECT_TRUE(WriteReportCsv(path, QStringLiteral(";"), title, table, r1, r2, error)) << error.toStdString();
+        return ReadAll(path);
+    }
+    static QChar point() { return QLocale().decimalPoint().front(); }
+    static QByteArray ReadAll(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    }
+
+    ReportGridColumns columns;
+    QStringList headers;
+    QStringList fields;
+    const ReportCsvTitle title{QStringLiteral("Kolva 200  "), QStringLiteral("00004711"), QStringLiteral("FW 17.1.2")};
+};
+
+TEST_P(RecordExportTest, ManyThreadsWriteWhatTheCellTextsGive) {
+    struct Case {
+        const char* firmware;
+        const char* device;
+        int r1, r2;
+    };
+    // Rows are formatted in chunks of 4096: every row, and a reversed selection across chunks.
+    const Case cases[] = {{"9.9.9", "Kolva 200", 0, 8299}, {"17.1.2", "tervo CHF3", 8200, 4095}};
+    for (const Case& c : cases) {
+        ReportRecords records;
+        const QByteArray bytes = MakeReport(c.firmware, c.device, 8300, 7);
+        records.assign(bytes, 8300, FirmwareNumberOf(c.firmware), QString::fromLatin1(c.device));
+        ASSERT_EQ(records.count(), 8300);
+        const QByteArray expected = tableExport(records, c.r1, c.r2);
+        for (int threads : {1, 4}) {
+            const QString path = dataDir.filePath(QStringLiteral("records.csv"));
+            QString error;
+            int ticks = 0;
+            ASSERT_TRUE(ExportReportCsv(ctx, path, QStringLiteral(";"), title, records, headers, fields, c.r1, c.r2,
+                                        point(), error, [&ticks] { ++ticks; }, threads));
+            EXPECT_TRUE(ReadAll(path) == expected) << c.firmware << " rows " << c.r1 << ".." << c.r2 << " on "
+                                                   << threads << " threads";
+            EXPECT_GE(ticks, std::abs(c.r2 - c.r1) / 4096) << "the windows are served while rows are written";
+        }
+    }
+}
+
+TEST_P(RecordExportTest, AWriteThatFailsLeavesTheOldFileAndSaysWhy) {
+    ReportRecords records;
+    records.assign(MakeReport("10.3.4", "Kolva 200", 10000, 3), 10000, 1034, QStringLiteral("Kolva 200"));
+    const QString path = dataDir.filePath(QStringLiteral("kept.csv"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old export\r\n");
+    }
+    // A disk that fills: no file may grow past 64 KB while the export runs (the signal the system
+    // sends for it is ignored, so that the write fails instead).
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString error;
+    const bool written = ExportReportCsv(ctx, path, QStringLiteral(";"), title, records, headers, fields, 0, 9999,
+                                         point(), error, {}, 4);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(ReadAll(path), QByteArray("old export\r\n"));
+    EXPECT_EQ(QDir(dataDir.path()).entryList({QStringLiteral("kept.csv*")}, QDir::Files | QDir::Hidden).size(), 1)
+        << "no half-written file is left beside it";
+
+    EXPECT_FALSE(ExportReportCsv(ctx, dataDir.filePath(QStringLiteral("no/such/folder/x.csv")), QStringLiteral(";"),
+                                 title, records, headers, fields, 0, 10, point(), error));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, RecordExportTest, ::testing::ValuesIn(TestLocales), LocaleName);
 
 } // namespace
