@@ -1,6 +1,7 @@
-// The memory-card reports: a generated report of 200,000 records (about 51 MB) listed, decoded and
-// exported to CSV with the grid's default columns, beside copying the same file with cp. Prints the
-// best of three runs of each and the throughput of ours against cp's.
+// The memory-card reports: a generated report of 200,000 records (about 51 MB) listed, opened and
+// exported to CSV with the grid's default columns, on every core and on one thread, beside copying the
+// same file with cp. Prints the best of three runs of each and the throughput of ours against cp's,
+// to three significant digits.
 #include "core/AppContext.h"
 #include "core/CoreState.h"
 #include "core/Ui.h"
@@ -76,29 +77,36 @@ int main(int argc, char** argv) {
     NumberVisibleColumns(columns);
 
     const QString csv = dir.filePath(QStringLiteral("big.csv"));
+    QStringList headers;
+    QStringList fields;
+    for (const ReportGridColumn& c : columns)
+        if (c.Id >= 0) {
+            headers << c.Caption;
+            fields << c.FieldName;
+        }
     int decoded = 0;
-    const double ours = BestSeconds(3, [&] {
-        clsReportsKolva reports(ctx);
-        reports.setReportDirectory(folder);
-        reports.LoadReportsFromDirectory();
-        reports.setReportIndex(0);
-        reports.LoadReportValues();
-        decoded = reports.RecordCount();
-        ReportTable table;
-        for (const ReportGridColumn& c : columns)
-            if (c.Id >= 0) {
-                table.headers << c.Caption;
-                table.fields << c.FieldName;
-            }
-        table.rows = reports.RecordCount();
-        const QString formatted = QStringLiteral("formated");
-        table.cell = [&](int row, int column) { return reports.RecordValueOf(row, table.fields[column], formatted); };
-        QString error;
-        WriteReportCsv(csv, QStringLiteral(";"), {reports.txtName, reports.txtSerial, reports.txtFirmVers}, table, 0,
-                       table.rows - 1, error);
-    });
-    std::printf("list, decode and export of %d records (%.1f MB report, %.1f MB CSV): %.3f s, %.1f MB/s\n", decoded,
-                megabytes, QFileInfo(csv).size() / 1e6, ours, megabytes / ours);
+    // The whole path of the grid: list the folder, open the report, export every row; on the threads
+    // given (0: every core the program may use).
+    const auto listAndExport = [&](int threads) {
+        return BestSeconds(3, [&] {
+            clsReportsKolva reports(ctx);
+            reports.setReportDirectory(folder);
+            reports.LoadReportsFromDirectory();
+            reports.setReportIndex(0);
+            reports.LoadReportValues();
+            decoded = reports.RecordCount();
+            QString error;
+            ExportReportCsv(ctx, csv, QStringLiteral(";"), {reports.txtName, reports.txtSerial, reports.txtFirmVers},
+                            reports.records(), headers, fields, 0, decoded - 1, reports.DecimalPoint(), error, {},
+                            threads);
+        });
+    };
+    const double ours = listAndExport(0);
+    const double oneCore = listAndExport(1);
+    std::printf("list, open and export of %d records (%.1f MB report, %.1f MB CSV): %.3g s, %.3g MB/s; "
+                "on one thread %.3g s, %.3g MB/s\n",
+                decoded, megabytes, QFileInfo(csv).size() / 1e6, ours, megabytes / ours, oneCore,
+                megabytes / oneCore);
 
     const QString cp = QStandardPaths::findExecutable(QStringLiteral("cp"));
     if (cp.isEmpty())
@@ -110,7 +118,8 @@ int main(int argc, char** argv) {
         p.start(cp, {report, copy});
         p.waitForFinished(-1);
     });
-    std::printf("cp of the report: %.3f s, %.1f MB/s; ours/cp throughput %.2f (aim: at least 0.5)\n", theirs,
-                megabytes / theirs, theirs / ours);
+    std::printf("cp of the report: %.3g s, %.3g MB/s; ours/cp throughput %.3g on every core (aim: at least 0.5), "
+                "%.3g on one thread (aim: at least 0.35)\n",
+                theirs, megabytes / theirs, theirs / ours, theirs / oneCore);
     return 0;
 }
