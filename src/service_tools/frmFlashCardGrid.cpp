@@ -126,10 +126,14 @@ CellRange SelectionRange(const QTableView* view) {
 
 } // namespace
 
+frmFlashCardGrid::frmFlashCardGrid(AppContext& ctx, QWidget* parent)
+    : frmFlashCardGrid(ctx, *new clsReportsKolva(ctx), parent) {
+    ownReports_.reset(&reports_);
+}
+
 frmFlashCardGrid::frmFlashCardGrid(AppContext& ctx, clsReportsKolva& reports, QWidget* parent)
     : ServiceWindow(ctx, parent), reports_(reports) {
     setWindowFlag(Qt::Window);
-    setAttribute(Qt::WA_DeleteOnClose);
     DesignWindow(this, WindowName::frmFlashCardGrid, 10000 - WindowFrameWidthTw, 8000 - WindowFrameHeightTw,
                  "frm_flashMMC_017");
     Place(tabData, this, "tabData", {100, 100, 9700, TabBarTw});

@@ -9,6 +9,7 @@
 #include "core/IniFiles.h"
 #include "service_tools/ReportFile.h"
 #include "service_tools/ReportGrid.h"
+#include "service_tools/ServiceToolWindows.h"
 #include "service_tools/frmFlashCardGrid.h"
 #include "service_tools/frmFlashCardReports.h"
 
@@ -134,6 +135,7 @@ TEST_P(ReportGoldenTest, TheExportMatchesTheKeptFile) {
     report.write(MakeReport(c.firmware, c.device, c.records, static_cast<uint32_t>(c.records + c.firmware[1])));
     report.close();
 
+    RegisterServiceToolWindows(ctx);
     list = new frmFlashCardReports(ctx);
     list->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->gridReports->rowCount() == 1; }, WaitLimitMs));

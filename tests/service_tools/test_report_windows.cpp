@@ -6,8 +6,10 @@
 #include "core/IniFiles.h"
 #include "link/Commands.h"
 #include "core/WindowKit.h"
+#include "core/WindowNames.h"
 #include "service_tools/ReportFile.h"
 #include "service_tools/ReportsKolva.h"
+#include "service_tools/ServiceToolWindows.h"
 #include "service_tools/frmFlashCardGrid.h"
 #include "service_tools/frmFlashCardReports.h"
 #include "service_tools/frmFlashCardSettings.h"
@@ -41,6 +43,7 @@ class ReportListTest : public ServiceToolsTest {
 protected:
     void SetUp() override {
         ServiceToolsTest::SetUp();
+        RegisterServiceToolWindows(ctx);
         folder = dataDir.path() + QStringLiteral("/cards");
         ASSERT_TRUE(QDir().mkpath(folder));
         SaveIni(ctx, QStringLiteral("reportsMRP"), QStringLiteral("ReportDir"), folder);
@@ -229,9 +232,14 @@ TEST_F(ReportListTest, TheListIsRefreshedAfterTheGridCloses) {
     openList(3);
     QPointer<frmFlashCardGrid> grid = openReport(0);
     ASSERT_FALSE(grid.isNull());
+    // The grid is the registry's window: loaded by name, deleted by the registry after its close.
+    EXPECT_EQ(ctx.windows().find(QString::fromLatin1(WindowName::frmFlashCardGrid)), grid.data());
+    EXPECT_FALSE(grid->testAttribute(Qt::WA_DeleteOnClose));
     write(QStringLiteral("d_new.mrp"), ReportFileBuilder(1).bytes());
     grid->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return list->gridReports->rowCount() == 4; }, WaitLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid.isNull(); }, WaitLimitMs));
+    EXPECT_FALSE(ctx.windows().IsFormLoaded(QString::fromLatin1(WindowName::frmFlashCardGrid)));
     EXPECT_EQ(ReadIni(ctx, QStringLiteral("report_mrp"), QStringLiteral("col_visible7"), QString()),
               QStringLiteral("0"));
     EXPECT_EQ(ReadIni(ctx, QStringLiteral("report_mrp"), QStringLiteral("separator"), QString()), QStringLiteral(";"));
