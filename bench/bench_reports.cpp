@@ -17,8 +17,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
+#include <string>
 
 using namespace tervo;
 
@@ -35,6 +38,14 @@ double BestSeconds(int runs, const std::function<void()>& run) {
         best = std::min(best, t.nsecsElapsed() / 1e9);
     }
     return best;
+}
+
+// A figure to three significant digits, in plain notation: 0.0155, 0.0230, 743, 1730.
+std::string Sig3(double x) {
+    const int magnitude = x > 0 ? static_cast<int>(std::floor(std::log10(x))) : 0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", std::max(0, 2 - magnitude), x);
+    return text;
 }
 
 // Records one minute apart with every display and output in use.
@@ -101,12 +112,12 @@ int main(int argc, char** argv) {
                             threads);
         });
     };
-    const double ours = listAndExport(0);
     const double oneCore = listAndExport(1);
-    std::printf("list, open and export of %d records (%.1f MB report, %.1f MB CSV): %.3g s, %.3g MB/s; "
-                "on one thread %.3g s, %.3g MB/s\n",
-                decoded, megabytes, QFileInfo(csv).size() / 1e6, ours, megabytes / ours, oneCore,
-                megabytes / oneCore);
+    const double ours = listAndExport(0);
+    std::printf("list, open and export of %d records (%.1f MB report, %.1f MB CSV): %s s, %s MB/s; "
+                "on one thread %s s, %s MB/s\n",
+                decoded, megabytes, QFileInfo(csv).size() / 1e6, Sig3(ours).c_str(), Sig3(megabytes / ours).c_str(),
+                Sig3(oneCore).c_str(), Sig3(megabytes / oneCore).c_str());
 
     const QString cp = QStandardPaths::findExecutable(QStringLiteral("cp"));
     if (cp.isEmpty())
@@ -118,8 +129,9 @@ int main(int argc, char** argv) {
         p.start(cp, {report, copy});
         p.waitForFinished(-1);
     });
-    std::printf("cp of the report: %.3g s, %.3g MB/s; ours/cp throughput %.3g on every core (aim: at least 0.5), "
-                "%.3g on one thread (aim: at least 0.35)\n",
-                theirs, megabytes / theirs, theirs / ours, theirs / oneCore);
+    std::printf("cp of the report: %s s, %s MB/s; ours/cp throughput %s on every core (aim: at least 0.5), "
+                "%s on one thread (aim: at least 0.35)\n",
+                Sig3(theirs).c_str(), Sig3(megabytes / theirs).c_str(), Sig3(theirs / ours).c_str(),
+                Sig3(theirs / oneCore).c_str());
     return 0;
 }

@@ -323,6 +323,16 @@ inline char* Digits(char* p, unsigned n) {
     return p;
 }
 
+// The separator: most often one byte.
+inline char* Separator(char* p, const QByteArray& separator) {
+    if (separator.size() == 1) {
+        *p = separator[0];
+        return p + 1;
+    }
+    std::memcpy(p, separator.constData(), static_cast<std::size_t>(separator.size()));
+    return p + separator.size();
+}
+
 inline char* Copy(char* p, const QByteArray& bytes) {
     std::memcpy(p, bytes.constData(), static_cast<std::size_t>(bytes.size()));
     return p + bytes.size();
@@ -350,7 +360,8 @@ public:
     bool fastValues = true; // the decimal point can stand inside a word
     qsizetype rowBound = 0; // bytes a row takes at most, but cells made as texts
 
-    void writeRows(int from, int to, QByteArray& out) const {
+    // Formats rows from..to-1 into out from its start, keeping its memory; returns the bytes written.
+    qsizetype writeRows(int from, int to, QByteArray& out) const {
         qsizetype used = 0;
         for (int row = from; row < to; ++row) {
             const uint8_t* b = records->recordBytes(row);
@@ -366,7 +377,7 @@ public:
                     *p++ = '\'';
                     p = Digits(p, b[0] | (b[1] << 8));
                     *p++ = '"';
-                    p = Copy(p, separator);
+                    p = Separator(p, separator);
                     break;
                 case CellOp::DateTime:
                     std::memcpy(p, "\"'20", 4);
@@ -382,7 +393,7 @@ public:
                     *p++ = ':';
                     p = Bcd(p, b[2]);
                     *p++ = '"';
-                    p = Copy(p, separator);
+                    p = Separator(p, separator);
                     break;
                 case CellOp::Status:
                     p = Copy(p, c.texts[b[ReportRecordAt::Status]]);
@@ -407,7 +418,7 @@ public:
             *p++ = '\n';
             used = p - out.data();
         }
-        out.resize(used);
+        return used;
     }
 
 private:
@@ -452,23 +463,23 @@ private:
                 std::memcpy(p, "---", 3);
                 p += 3;
                 *p++ = '"';
-                p = Copy(p, separator);
+                p = Separator(p, separator);
             }
             // A display with no value is a single word.
             std::memcpy(p, output ? "\"---\"" : "\"'---\"", output ? 5 : 6);
             p += output ? 5 : 6;
-            return Copy(p, separator);
+            return Separator(p, separator);
         }
         if (fastValues && (output || c.gridColumn > 1) && nameWord[code] && unitWord[unit] && shownDecimals <= 3) {
             *p++ = '"';
             p = number(p, v, shownDecimals);
             *p++ = '"';
-            p = Copy(p, separator);
+            p = Separator(p, separator);
             if (output) {
                 *p++ = '"';
                 p = Digits(p, b[c.offset + 5] | (b[c.offset + 6] << 8));
                 *p++ = '"';
-                p = Copy(p, separator);
+                p = Separator(p, separator);
             }
             return p;
         }
@@ -632,11 +643,11 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
     const int chunks = (rows + ExportChunkRows - 1) / ExportChunkRows;
     const auto rowsOf = [&](int chunk, QByteArray& out) {
         const int from = r1 + chunk * ExportChunkRows;
-        w.writeRows(from, std::min(from + ExportChunkRows, r2 + 1), out);
+        return w.writeRows(from, std::min(from + ExportChunkRows, r2 + 1), out);
     };
     bool failed = false;
-    const auto put = [&](const QByteArray& bytes) {
-        if (!failed && file.write(bytes) != bytes.size()) {
+    const auto put = [&](const QByteArray& bytes, qsizetype size) {
+        if (!failed && file.write(bytes.constData(), size) != size) {
             failed = true;
             error = file.errorString();
         }
@@ -647,16 +658,20 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
     if (workers <= 1) {
         QByteArray out;
         for (int k = 0; k < chunks && !failed; ++k) {
-            rowsOf(k, out);
-            put(out);
+            const qsizetype size = rowsOf(k, out);
+            put(out, size);
         }
     } else {
         // The chunks are formatted by the workers in any order, at most `window` ahead of the one
         // written next, and written here in order.
         struct Chunk {
             QByteArray bytes;
+            qsizetype size = 0;
             bool done = false;
         };
+        // Buffers of written chunks, used again: fresh memory for every chunk costs more than the
+        // formatting.
+        std::vector<QByteArray> spare;
         std::vector<Chunk> made(static_cast<std::size_t>(chunks));
         const int window = 2 * workers;
         std::mutex mutex;
@@ -669,18 +684,27 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
             pool.emplace_back([&] {
                 for (;;) {
                     int k = 0;
+                    QByteArray out;
                     {
                         std::unique_lock<std::mutex> lock(mutex);
                         changed.wait(lock, [&] { return stop || next >= chunks || next < written + window; });
                         if (stop || next >= chunks)
                             return;
                         k = next++;
+                        if (!spare.empty()) {
+                            out = std::move(spare.back());
+                            spare.pop_back();
+                        }
                     }
-                    QByteArray out;
-                    rowsOf(k, out);
+                    // Room for a whole chunk at once: a buffer grown step by step costs the system
+                    // a remapping at every step.
+                    if (out.size() < w.rowBound * ExportChunkRows)
+                        out.resize(w.rowBound * ExportChunkRows);
+                    const qsizetype size = rowsOf(k, out);
                     {
                         const std::lock_guard<std::mutex> lock(mutex);
                         made[static_cast<std::size_t>(k)].bytes = std::move(out);
+                        made[static_cast<std::size_t>(k)].size = size;
                         made[static_cast<std::size_t>(k)].done = true;
                     }
                     changed.notify_all();
@@ -688,14 +712,17 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
             });
         for (int k = 0; k < chunks && !failed; ++k) {
             QByteArray bytes;
+            qsizetype size = 0;
             {
                 std::unique_lock<std::mutex> lock(mutex);
                 changed.wait(lock, [&] { return made[static_cast<std::size_t>(k)].done; });
                 bytes = std::move(made[static_cast<std::size_t>(k)].bytes);
+                size = made[static_cast<std::size_t>(k)].size;
             }
-            put(bytes);
+            put(bytes, size);
             {
                 const std::lock_guard<std::mutex> lock(mutex);
+                spare.push_back(std::move(bytes));
                 written = k + 1;
                 stop = failed;
             }
