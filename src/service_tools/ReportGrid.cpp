@@ -323,7 +323,7 @@ inline char* Digits(char* p, unsigned n) {
     return p;
 }
 
-// The separator: most often one byte.
+// A separator (of fields, of decimals): most often one byte.
 inline char* Separator(char* p, const QByteArray& separator) {
     if (separator.size() == 1) {
         *p = separator[0];
@@ -440,7 +440,7 @@ private:
         if (v < 0)
             *p++ = '-';
         p = Digits(p, magnitude / divisor);
-        p = Copy(p, point);
+        p = Separator(p, point);
         const unsigned fraction = magnitude % divisor;
         for (unsigned digit = divisor / 10; digit > 0; digit /= 10)
             *p++ = static_cast<char>('0' + fraction / digit % 10);
