@@ -21,6 +21,7 @@ build-test: deps
 	@cmake --build build-test -j $(JOBS)
 
 test: build-test
+	@scripts/check-layers
 	cd build-test && QT_QPA_PLATFORM=offscreen \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
