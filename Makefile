@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CTEST_JOBS ?= $(JOBS)
 
-.PHONY: all deps build run test build-test bench fuzz clean
+.PHONY: all deps build run test build-test build-release bench fuzz clean
 
 all: build
 
@@ -21,11 +21,18 @@ build-test: deps
 	@cmake --build build-test -j $(JOBS)
 
 test: build-test
+	@scripts/check-layers
 	cd build-test && QT_QPA_PLATFORM=offscreen \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(CTEST_JOBS) --timeout 600
+
+# The optimised build of everything (program, tests, benchmarks) with warnings as errors, in
+# build-release/: the optimiser raises warnings the test build does not. CI builds it.
+build-release: deps
+	@cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTERVO_WERROR=ON -DTERVO_BENCH=ON >/dev/null
+	@cmake --build build-release -j $(JOBS)
 
 # Release build of the link benchmarks in build-bench/; prints the exchange/raw ratio, then the
 # ratios against a peer (libmodbus), the prescribed scan time and the CPU spent waiting, then the data
@@ -70,4 +77,4 @@ fuzz:
 	done
 
 clean:
-	rm -rf build build-test build-bench build-fuzz
+	rm -rf build build-test build-release build-bench build-fuzz

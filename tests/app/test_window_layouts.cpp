@@ -27,21 +27,27 @@ QStringList ShippedLanguages() {
     return codes;
 }
 
-class WindowLayoutTest : public MainWindowFixture {};
+// The registered windows are checked in a few shards that ctest runs side by side; each shard takes
+// every Shards-th window, in every language.
+constexpr int Shards = 8;
 
-TEST_F(WindowLayoutTest, EveryWindowFitsItsTextsInEveryShippedLanguage) {
+class WindowLayoutTest : public MainWindowFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WindowLayoutTest, EveryWindowFitsItsTextsInEveryShippedLanguage) {
     openWindow();
     core().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
-    core().DataFolder = QStringLiteral(TERVO_PROGRAM_DIR);
     const QStringList languages = ShippedLanguages();
     ASSERT_GE(languages.size(), 2) << "the default file and at least one language file ship";
+    const QStringList names = ctx.windows().names();
+    ASSERT_GT(names.size(), Shards);
 
     QStringList faults;
     for (const QString& language : languages) {
         ctx.dict().clear();
         ctx.get<clsLang>().strMarker = language.isEmpty() ? QStringLiteral("xx") : language;
         ctx.get<clsLang>().LanguageLoad(ctx);
-        for (const QString& name : ctx.windows().names()) {
+        for (qsizetype i = GetParam(); i < names.size(); i += Shards) {
+            const QString& name = names.at(i);
             QPointer<QWidget> w = ctx.windows().load(name, window.get());
             ASSERT_FALSE(w.isNull()) << name.toStdString();
             w->show();
@@ -55,6 +61,8 @@ TEST_F(WindowLayoutTest, EveryWindowFitsItsTextsInEveryShippedLanguage) {
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Shard, WindowLayoutTest, ::testing::Range(0, Shards));
 
 } // namespace
 } // namespace tervo::test

@@ -199,7 +199,9 @@ TEST_P(ClassicWindow, CorrectionReadBackDiffers) {
     frmVyrnIR2ch& w = openStopped();
     sim.configure([](sim::SimModel& m) {
         m.setHandler(18, [](sim::SimModel&, const QByteArray& frame, const QString&) {
-            return std::optional<QByteArray>(frame.left(1) + frame.mid(2)); // echoed, not stored
+            // A module's echo of the write (command, the frame without the address, a trailing 0),
+            // without storing the value: the read-back finds the old one.
+            return std::optional<QByteArray>(frame.left(1) + frame.mid(2) + QByteArray(1, '\0'));
         });
     });
     w.InputBox = [](const QString&, const QString&, const QString&) { return QString("300"); };

@@ -8,7 +8,6 @@
 #include "link/Modbus.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -327,13 +326,11 @@ TEST_F(ExchangeTest, PulledAdapterClosesThePortAndIsReportedOnce) {
     readCell10();
     ASSERT_FALSE(ls().LinkFailed);
     sim.injectFault({FaultKind::Unplug});
-    // The break ends the wait: an attempt far longer than a busy machine ever stalls is not waited out.
-    timings().SerialAttemptMs = AnswerWaitMs;
+    // The break ends the wait: the attempt lasts an hour, far beyond the test's time-out, so only the
+    // break can end it.
+    timings().SerialAttemptMs = 3600 * 1000;
     timings().NoAnswerComing = nullptr;
-    QElapsedTimer t;
-    t.start();
     readCell10();
-    EXPECT_LT(t.elapsed(), AnswerWaitMs);
     EXPECT_TRUE(ls().LinkFailed);
     EXPECT_FALSE(ls().ExchangeBusy);
     EXPECT_FALSE(Ports(ctx).MSComm1.isOpen());
