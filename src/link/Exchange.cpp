@@ -174,7 +174,7 @@ void SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameDat
         // A break of the serial line noticed since the last exchange is reported now, once.
         if (ReportPortFault(ctx, scope))
             return;
-        if (!EnsurePortOpen(ctx) || !ports.MSComm1.isOpen()) {
+        if (!EnsurePortOpen(ctx) || !ports.serialLine().isOpen()) {
             ls.LinkFailed = true;
             return;
         }
@@ -191,7 +191,7 @@ void SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameDat
     }
     ls.OutgoingFrame = frame;
     const int rawLength = tunnel ? protocol::TunnelAnswerLength : answerLength;
-    Transport& line = tcp ? static_cast<Transport&>(ports.Winsock1) : ports.MSComm1;
+    Transport& line = tcp ? static_cast<Transport&>(ports.Winsock1) : ports.serialLine();
     line.dropInput();
 
     for (int attempt = 1; attempt <= attempts; ++attempt) {
@@ -201,7 +201,7 @@ void SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameDat
 
         if (tcp) {
             SendTcpFrame(ctx, frame);
-        } else if (!ports.MSComm1.send(frame)) {
+        } else if (!line.send(frame)) {
             if (!ports.PendingPortFault)
                 ports.PendingPortFault = LinkPorts::PortFault{static_cast<int>(ports.MSComm1.port().error()),
                                                               ports.MSComm1.port().errorString()};
