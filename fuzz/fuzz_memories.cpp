@@ -180,6 +180,14 @@ void Decoders(const QByteArray& memory, uint8_t choice) {
 
 } // namespace
 
+// No allocation stacks are kept. The sanitizer stores each distinct stack once; the allocations of
+// this target come through Qt's event loop and containers, whose stacks kept arriving new, so the
+// store grew by hundreds of megabytes and slowed every allocation (a minute's run fell to a third of
+// the speed). A finding is replayed with ASAN_OPTIONS=malloc_context_size=30 for the stacks.
+extern "C" const char* __asan_default_options() {
+    return "malloc_context_size=0";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::InProcessHarness& line = fuzz::InProcess();
     fuzz::ByteReader in(data, size);
