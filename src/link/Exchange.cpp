@@ -69,6 +69,10 @@ qint64 WaitForInput(Transport& transport, qint64 want, const QDeadlineTimer& dea
         QCoreApplication::processEvents();
         return transport.isOpen() ? transport.inputCount() : 0;
     }
+    // An answer that is already complete ends the wait before any of its set-up.
+    const qint64 ready = transport.isOpen() ? transport.inputCount() : 0;
+    if (ready >= want || deadline.hasExpired())
+        return ready;
     // Each pass handles the events that came (an arrival, the timer, a click) and then sleeps until the
     // next one; the single-shot timer makes sure the deadline is one of them.
     QTimer timer;
@@ -192,8 +196,8 @@ void SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameDat
     ls.OutgoingFrame = frame;
     const int rawLength = tunnel ? protocol::TunnelAnswerLength : answerLength;
     Transport& line = tcp ? static_cast<Transport&>(ports.Winsock1) : ports.serialLine();
-    line.dropInput();
 
+    // Each attempt starts by dropping whatever waits in the input.
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         ls.LinkFailed = false;
         ls.AnswerBuffer.fill(255);
