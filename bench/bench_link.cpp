@@ -1,6 +1,7 @@
 // One 8-byte cell read through ReadCellData against the simulated analyser, over a pseudo-terminal
 // and over TCP loopback, beside a raw write and read of the same 8 bytes to the same simulator; then
-// the CPU time the program spends while it waits for a silent unit.
+// the two in alternating rounds, whose median ratio is the figure (goal: at most 1.2); then the CPU
+// time the program spends while it waits for a silent unit.
 #include "AnalyserSim.h"
 #include "BenchSupport.h"
 #include "core/AppContext.h"
@@ -25,10 +26,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace tervo;
 using tervo::bench::CpuSeconds;
@@ -84,36 +87,19 @@ void ReadCellDataPty(benchmark::State& state) {
     Ports(*setup->ctx).MSComm1.close();
 }
 
-void RawRoundTripPty(benchmark::State& state) {
+// The pseudo-terminal opened raw, as a program of its own would.
+int OpenRawPty() {
     const int fd = ::open(setup->ptyPath.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
     termios tio{};
     ::tcgetattr(fd, &tio);
     ::cfmakeraw(&tio);
     ::cfsetspeed(&tio, B115200);
     ::tcsetattr(fd, TCSANOW, &tio);
-    char answer[8];
-    for (auto _ : state) {
-        if (::write(fd, Frame, 8) != 8 || !ReadFully(fd, answer, 8))
-            state.SkipWithError("no answer");
-    }
-    ::close(fd);
+    return fd;
 }
 
-void ReadCellDataTcp(benchmark::State& state) {
-    QTcpSocket& socket = Ports(*setup->ctx).Winsock1.socket();
-    socket.connectToHost(QStringLiteral("127.0.0.1"), setup->tcpPort);
-    socket.waitForConnected(2000);
-    setup->ls().TcpMode = true;
-    for (auto _ : state) {
-        ReadCellData(*setup->ctx, 10);
-        if (setup->ls().LinkFailed)
-            state.SkipWithError("no answer");
-    }
-    setup->ls().TcpMode = false;
-    socket.disconnectFromHost();
-}
-
-void RawRoundTripTcp(benchmark::State& state) {
+// A TCP connection of its own to the simulator, without delayed sends.
+int ConnectRawTcp() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -122,9 +108,53 @@ void RawRoundTripTcp(benchmark::State& state) {
     ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return fd;
+}
+
+bool RawRoundTrip(int fd) {
     char answer[8];
+    return ::write(fd, Frame, 8) == 8 && ReadFully(fd, answer, 8);
+}
+
+void RawRoundTripPty(benchmark::State& state) {
+    const int fd = OpenRawPty();
     for (auto _ : state) {
-        if (::send(fd, Frame, 8, 0) != 8 || !ReadFully(fd, answer, 8))
+        if (!RawRoundTrip(fd))
+            state.SkipWithError("no answer");
+    }
+    ::close(fd);
+}
+
+// Connects the program's socket to the simulator and switches the link to TCP.
+void ConnectProgramTcp() {
+    QTcpSocket& socket = Ports(*setup->ctx).Winsock1.socket();
+    socket.connectToHost(QStringLiteral("127.0.0.1"), setup->tcpPort);
+    socket.waitForConnected(2000);
+    setup->ls().TcpMode = true;
+}
+
+void DisconnectProgramTcp() {
+    setup->ls().TcpMode = false;
+    QTcpSocket& socket = Ports(*setup->ctx).Winsock1.socket();
+    socket.disconnectFromHost();
+    if (socket.state() != QAbstractSocket::UnconnectedState)
+        socket.waitForDisconnected(2000);
+}
+
+void ReadCellDataTcp(benchmark::State& state) {
+    ConnectProgramTcp();
+    for (auto _ : state) {
+        ReadCellData(*setup->ctx, 10);
+        if (setup->ls().LinkFailed)
+            state.SkipWithError("no answer");
+    }
+    DisconnectProgramTcp();
+}
+
+void RawRoundTripTcp(benchmark::State& state) {
+    const int fd = ConnectRawTcp();
+    for (auto _ : state) {
+        if (!RawRoundTrip(fd))
             state.SkipWithError("no answer");
     }
     ::close(fd);
@@ -134,6 +164,47 @@ BENCHMARK(ReadCellDataPty)->Name("ReadCellData/pty")->UseRealTime()->MinTime(1.0
 BENCHMARK(RawRoundTripPty)->Name("RawRoundTrip/pty")->UseRealTime()->MinTime(1.0);
 BENCHMARK(ReadCellDataTcp)->Name("ReadCellData/tcp")->UseRealTime()->MinTime(1.0);
 BENCHMARK(RawRoundTripTcp)->Name("RawRoundTrip/tcp")->UseRealTime()->MinTime(1.0);
+
+// The program's reads and the raw round trips in alternating rounds, so that a change of the
+// machine's load falls on both alike: the median of the rounds' ratios. Each has the line to itself in
+// its round; opening, connecting and closing are not timed. A round in which a read got no answer is
+// left out and counted in failedRounds; 0 when every round was.
+double InterleavedRatio(bool tcp, int rounds, int readsPerRound, int& failedRounds) {
+    std::vector<double> ratios;
+    for (int r = 0; r < rounds; ++r) {
+        if (tcp)
+            ConnectProgramTcp();
+        else
+            EnsurePortOpen(*setup->ctx);
+        bool failed = false;
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < readsPerRound; ++i) {
+            ReadCellData(*setup->ctx, 10);
+            failed = failed || setup->ls().LinkFailed;
+        }
+        const double ours = t.nsecsElapsed();
+        if (tcp)
+            DisconnectProgramTcp();
+        else
+            Ports(*setup->ctx).MSComm1.close();
+
+        const int fd = tcp ? ConnectRawTcp() : OpenRawPty();
+        t.restart();
+        for (int i = 0; i < readsPerRound; ++i)
+            failed = !RawRoundTrip(fd) || failed;
+        const double raw = t.nsecsElapsed();
+        ::close(fd);
+        if (failed)
+            ++failedRounds; // a read that waited out its time-out says nothing of the exchange's cost
+        else
+            ratios.push_back(ours / raw);
+    }
+    if (ratios.empty())
+        return 0;
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2];
+}
 
 } // namespace
 
@@ -147,18 +218,28 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\nExchange cost against a raw round trip (target at most 1.5):\n");
+    std::printf("\nExchange cost against a raw round trip; the figure is the median ratio of interleaved rounds "
+                "(target at most 1.20):\n");
     for (const char* link : {"pty", "tcp"}) {
         const double exchange = reporter.nanoseconds[std::string("ReadCellData/") + link];
         const double raw = reporter.nanoseconds[std::string("RawRoundTrip/") + link];
+        std::printf("  %-4s", link);
         if (exchange > 0 && raw > 0)
-            std::printf("  %-4s ReadCellData %8.1f us, raw %8.1f us, ratio %.2f\n", link, exchange / 1000,
-                        raw / 1000, exchange / raw);
+            std::printf(" ReadCellData %8.1f us, raw %8.1f us, ratio %.2f;", exchange / 1000, raw / 1000,
+                        exchange / raw);
+        int failedRounds = 0;
+        const double median = InterleavedRatio(std::string(link) == "tcp", 11, 1000, failedRounds);
+        std::printf(" interleaved rounds, median ratio %.2f", median);
+        if (failedRounds > 0)
+            std::printf(" (%d of 11 rounds left out: a read got no answer)", failedRounds);
+        std::printf("\n");
     }
 
-    // A silent unit: two attempts of 100 ms each, all of it spent waiting.
+    // A silent unit: two attempts of 100 ms each, all of it spent waiting. The port is opened before
+    // the measured window, so the figure is the wait alone.
     s.ls().TcpMode = false;
     s.sim.configure([](sim::SimModel& m) { m.unit(0, 0).present = false; });
+    EnsurePortOpen(*s.ctx);
     QElapsedTimer wall;
     const double cpuBefore = CpuSeconds();
     wall.start();

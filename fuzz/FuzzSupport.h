@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -53,5 +54,20 @@ inline void WriteFile(const QString& path, const uint8_t* data, size_t size) {
             std::abort();                                                                                    \
         }                                                                                                    \
     } while (0)
+
+// Reads the input's leading control bytes one by one; 0 once they run out.
+class ByteReader {
+public:
+    ByteReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    uint8_t next() { return pos_ < size_ ? data_[pos_++] : 0; }
+    QByteArray rest() const {
+        return QByteArray(reinterpret_cast<const char*>(data_ + pos_), static_cast<qsizetype>(size_ - pos_));
+    }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+};
 
 } // namespace tervo::fuzz

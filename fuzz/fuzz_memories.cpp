@@ -9,7 +9,7 @@
 // 256-byte block, every live channel, status and identification answer is read from the memory bytes,
 // repeated as often as needed; the answers are well formed (echo, length), so the readers go past the
 // exchange and the bytes reach the decoders.
-#include "LineHarness.h"
+#include "InProcessLine.h"
 
 #include "core/CoreState.h"
 #include "ir_module/IrModuleMap.h"
@@ -180,8 +180,16 @@ void Decoders(const QByteArray& memory, uint8_t choice) {
 
 } // namespace
 
+// No allocation stacks are kept. The sanitizer stores each distinct stack once; the allocations of
+// this target come through Qt's event loop and containers, whose stacks kept arriving new, so the
+// store grew by hundreds of megabytes and slowed every allocation (a minute's run fell to a third of
+// the speed). A finding is replayed with ASAN_OPTIONS=malloc_context_size=30 for the stacks.
+extern "C" const char* __asan_default_options() {
+    return "malloc_context_size=0";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::LineHarness& line = fuzz::Line();
+    fuzz::InProcessHarness& line = fuzz::InProcess();
     fuzz::ByteReader in(data, size);
     const uint8_t choice = in.next();
     const uint8_t unitType = in.next();
@@ -195,8 +203,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const InputMemory unit(memory);
-    line.prepare({}, 8);
-    line.answerer = [&unit](const QByteArray& frame) { return unit.answer(frame); };
+    line.prepare();
+    line.line.answerer = [&unit](const QByteArray& frame) { return unit.answer(frame); };
     Fresh(ctx);
     switch (choice % 16) {
     case 0: { // the main settings of a central unit or a stand-alone analyser
@@ -260,7 +268,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     }
     FUZZ_CHECK(!ctx.get<LinkState>().ExchangeBusy);
-    line.answerer = nullptr;
-    line.settle();
+    line.prepare();
     return 0;
 }

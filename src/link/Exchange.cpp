@@ -69,6 +69,10 @@ qint64 WaitForInput(Transport& transport, qint64 want, const QDeadlineTimer& dea
         QCoreApplication::processEvents();
         return transport.isOpen() ? transport.inputCount() : 0;
     }
+    // An answer that is already complete ends the wait before any of its set-up.
+    const qint64 ready = transport.isOpen() ? transport.inputCount() : 0;
+    if (ready >= want || deadline.hasExpired())
+        return ready;
     // Each pass handles the events that came (an arrival, the timer, a click) and then sleeps until the
     // next one; the single-shot timer makes sure the deadline is one of them.
     QTimer timer;
@@ -174,7 +178,7 @@ void SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameDat
         // A break of the serial line noticed since the last exchange is reported now, once.
         if (ReportPortFault(ctx, scope))
             return;
-        if (!EnsurePortOpen(ctx) || !ports.MSComm1.isOpen()) {
+        if (!EnsurePortOpen(ctx) || !ports.serialLine().isOpen()) {
             ls.LinkFailed = true;
             return;
         }
@@ -191,9 +195,9 @@ void SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameDat
     }
     ls.OutgoingFrame = frame;
     const int rawLength = tunnel ? protocol::TunnelAnswerLength : answerLength;
-    Transport& line = tcp ? static_cast<Transport&>(ports.Winsock1) : ports.MSComm1;
-    line.dropInput();
+    Transport& line = tcp ? static_cast<Transport&>(ports.Winsock1) : ports.serialLine();
 
+    // Each attempt starts by dropping whatever waits in the input.
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         ls.LinkFailed = false;
         ls.AnswerBuffer.fill(255);
@@ -201,7 +205,7 @@ void SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameDat
 
         if (tcp) {
             SendTcpFrame(ctx, frame);
-        } else if (!ports.MSComm1.send(frame)) {
+        } else if (!line.send(frame)) {
             if (!ports.PendingPortFault)
                 ports.PendingPortFault = LinkPorts::PortFault{static_cast<int>(ports.MSComm1.port().error()),
                                                               ports.MSComm1.port().errorString()};

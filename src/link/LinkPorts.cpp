@@ -60,6 +60,8 @@ LinkPorts& Ports(AppContext& ctx) {
 bool EnsurePortOpen(AppContext& ctx, bool reopen) {
     LinkState& ls = ctx.get<LinkState>();
     LinkPorts& p = Ports(ctx);
+    if (p.LineInPlaceOfPort)
+        return p.LineInPlaceOfPort->isOpen();
     if (ls.ComPortName.isEmpty()) {
         ctx.windows().open(WindowName::frmSettings, ShowStyle::Modal);
         ctx.mainWindow().EnableMainWindow(true);

@@ -20,6 +20,13 @@ public:
     SerialTransport MSComm1;
     TcpTransport Winsock1;
 
+    // A line that the exchanges of both protocols use in place of the serial port when set: a unit
+    // simulated inside the process that answers a frame as it is sent (the fuzz targets run hundreds
+    // of exchanges per input this way, without a pseudo-terminal). Null in the program.
+    Transport* LineInPlaceOfPort = nullptr;
+    // The line an exchange of the own protocol or of MODBUS goes over when TCP is not in use.
+    Transport& serialLine() { return LineInPlaceOfPort ? *LineInPlaceOfPort : static_cast<Transport&>(MSComm1); }
+
     // Why the serial port could not be opened the last time (empty after a successful open).
     QString LastOpenError;
 
@@ -56,7 +63,8 @@ LinkPorts& Ports(AppContext& ctx);
 // shows the connection settings window modally, enables the main window and reports success. An open
 // port is kept unless reopen is set; otherwise the port is opened at ComPortName with ComPortSettings.
 // False when it cannot be opened (LastOpenError says why).
-// A port released by the user (ReleaseSerialPort) stays closed unless reopen is set.
+// A port released by the user (ReleaseSerialPort) stays closed unless reopen is set. With a line in
+// place of the port, it reports whether that line is open and touches no port.
 bool EnsurePortOpen(AppContext& ctx, bool reopen = false);
 
 // Closes the serial port for another program and keeps it closed until the next connection.

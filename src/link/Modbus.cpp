@@ -123,7 +123,7 @@ void SendModbusFrame(AppContext& ctx, uint8_t address, uint8_t function, const F
         ticks = 6;
 
     LinkPorts& ports = Ports(ctx);
-    SerialTransport& line = ports.MSComm1;
+    Transport& line = ports.serialLine();
     if (!EnsurePortOpen(ctx) || !line.isOpen()) {
         ls.LinkFailed = true;
         return;

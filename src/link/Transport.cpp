@@ -4,6 +4,10 @@
 #include <QStringList>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 namespace tervo {
 
@@ -103,14 +107,30 @@ void SerialTransport::close() {
 void SerialTransport::dropInput() {
     if (!port_.isOpen())
         return;
-    port_.readAll();
+    // Empties the port's own buffer and the system's input queue of the device.
     port_.clear(QSerialPort::Input);
 }
 
 bool SerialTransport::send(const QByteArray& bytes) {
-    if (!port_.isOpen() || port_.write(bytes) != bytes.size())
+    if (!port_.isOpen())
         return false;
-    port_.flush();
+    // A frame is written straight to the device when nothing of an earlier one waits in the port's
+    // buffer: the port's own write arms a write notifier and disarms it again, two more turns of the
+    // event loop for every frame. What the device does not take at once goes the port's way.
+    qint64 written = 0;
+    if (port_.bytesToWrite() == 0 && port_.handle() >= 0) {
+        ssize_t n = 0;
+        do
+            n = ::write(port_.handle(), bytes.constData(), static_cast<size_t>(bytes.size()));
+        while (n < 0 && errno == EINTR);
+        written = std::max<qint64>(n, 0);
+    }
+    if (written < bytes.size()) {
+        const qint64 rest = bytes.size() - written;
+        if (port_.write(bytes.constData() + written, rest) != rest)
+            return false;
+        port_.flush();
+    }
     countSent(bytes.size());
     return true;
 }

@@ -72,7 +72,9 @@ public:
 
     bool isOpen() const override { return port_.isOpen(); }
     qint64 inputCount() const override { return port_.bytesAvailable(); }
-    QByteArray takeInput() override { return port_.readAll(); }
+    // The port reads only from its own buffer, so this is every byte readAll() would give, without
+    // its trial read into a fresh 16 KiB block.
+    QByteArray takeInput() override { return port_.read(port_.bytesAvailable()); }
     void dropInput() override;
     bool send(const QByteArray& bytes) override;
 

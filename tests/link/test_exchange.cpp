@@ -13,6 +13,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+#include <utility>
+
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -599,4 +602,68 @@ TEST_F(ExchangeTest, AReleasedPortStaysFreeUntilTheNextConnection) {
     sim.clearFrames();
     readCell10();
     EXPECT_FALSE(sim.frames().empty()) << "the connection took the port back";
+}
+
+namespace {
+
+// A line inside the process that answers each frame as it is sent, as the fuzz targets use it.
+class AnsweringLine : public Transport {
+public:
+    std::function<QByteArray(const QByteArray&)> answer;
+    std::vector<QByteArray> sent;
+
+    bool isOpen() const override { return true; }
+    qint64 inputCount() const override { return input_.size(); }
+    QByteArray takeInput() override { return std::exchange(input_, {}); }
+    void dropInput() override { input_.clear(); }
+    bool send(const QByteArray& bytes) override {
+        sent.push_back(bytes);
+        countSent(bytes.size());
+        input_.append(answer(bytes));
+        return true;
+    }
+
+private:
+    QByteArray input_;
+};
+
+} // namespace
+
+// A line set in place of the port carries the exchanges of both protocols, with their echo and CRC
+// tests and retries; the port itself is neither opened nor written.
+TEST_F(ExchangeTest, ALineInPlaceOfThePortCarriesBothProtocolsAndThePortStaysShut) {
+    AnsweringLine line;
+    Ports(ctx).LineInPlaceOfPort = &line;
+    const QByteArray modbusAnswer = [] {
+        QByteArray a = Bytes({1, 3, 2, 0x12, 0x34, 0, 0});
+        const uint16_t crc = ModbusCrcExceptLastTwo(a);
+        a[5] = static_cast<char>(crc & 0xFF);
+        a[6] = static_cast<char>(crc >> 8);
+        return a;
+    }();
+    line.answer = [&](const QByteArray& frame) {
+        if (frame.at(0) == 1)
+            return modbusAnswer;
+        return frame.at(2) == 10 ? GoodAnswer : Bytes({9, 0, 0, 0, 0, 0, 0, 0}); // cell 11: a wrong echo
+    };
+
+    readCell10();
+    EXPECT_FALSE(ls().LinkFailed);
+    EXPECT_EQ(AnswerBufferBytes(ls()), GoodAnswer);
+
+    SendFrame(ctx, 0, 17, 11, 0, 0);
+    EXPECT_TRUE(ls().LinkFailed);
+
+    SendModbusFrame(ctx, 1, 3, {0, 5, 0, 1}, {.answerLength = 7});
+    EXPECT_FALSE(ls().LinkFailed);
+    EXPECT_EQ(ls().AnswerBytes, modbusAnswer);
+
+    ASSERT_EQ(line.sent.size(), 4u) << "one send, two for the wrong echo, one MODBUS";
+    EXPECT_EQ(line.sent.at(0), ReadFrame);
+    EXPECT_EQ(line.sent.at(1), line.sent.at(2));
+    EXPECT_EQ(line.sent.at(3).left(6), Bytes({1, 3, 0, 5, 0, 1}));
+    EXPECT_FALSE(ls().ExchangeBusy);
+    EXPECT_FALSE(Ports(ctx).MSComm1.isOpen());
+    EXPECT_TRUE(sim.frames().empty());
+    Ports(ctx).LineInPlaceOfPort = nullptr;
 }
