@@ -131,7 +131,7 @@ QString QuarelRecordingPath(AppContext& ctx) {
 }
 
 IrRecording::IrRecording(AppContext& ctx, IrGeneration generation)
-    : ctx_(ctx), generation_(generation), period_(generation == IrGeneration::Classic ? 5 : 1),
+    : generation_(generation), period_(generation == IrGeneration::Classic ? 5 : 1),
       recorder_(ctx, generation == IrGeneration::Classic ? QStringLiteral("TxtMsg_061")
                                                            : QStringLiteral("TxtMsg_p_064")) {}
 

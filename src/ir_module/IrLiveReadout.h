@@ -93,7 +93,6 @@ public:
     int period() const { return period_; }
 
 private:
-    AppContext& ctx_;
     IrGeneration generation_;
     int period_;
     int countdown_ = 0;

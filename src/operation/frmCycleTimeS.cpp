@@ -39,7 +39,6 @@ constexpr int WindowHeight = 10200;
 constexpr int LeftWidth = 5400;
 constexpr int RightLeft = 5640;
 constexpr int ResultsTop = 1600; // the display rows stand at DisplayRowTop(k) in the window
-constexpr int RowHeight = 420;
 constexpr int LineHeight = 285;
 
 // The design captions of the output rows and the rows of the input/output frame.
