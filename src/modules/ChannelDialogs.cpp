@@ -211,7 +211,6 @@ void diaTypElchCPU::Option4_Click(int index) {
 }
 
 void diaTypElchCPU::failStep(const char* message) {
-    SetOperationBusy(ctx_, false);
     ctx_.ui().message(QString::fromLatin1(message), MsgButtons::Ok, MsgIcon::Critical);
 }
 
@@ -299,8 +298,7 @@ void diaTypElchCPU::OKButton_Click() {
     // The dialog closes only after its operation has ended.
     bool saved = false;
     {
-        const OperationScope operation(ctx_, this);
-        SetOperationBusy(ctx_, true);
+        const OperationScope operation(ctx_, this, OperationScope::Busy);
         saved = [&] {
             if (!ZapiszDPDoEEPROM(code)) {
                 failStep("Error: Save DP");
@@ -347,7 +345,6 @@ void diaTypElchCPU::OKButton_Click() {
             WriteCellWord(ctx_, CoCell(channel_), 0, static_cast<uint8_t>(coValue & 0xFF),
                           static_cast<uint8_t>(coValue >> 8));
             Text3->setText(QString::number(Word0Of(ReadCell(ctx_, CoCell(channel_)).d)));
-            SetOperationBusy(ctx_, false);
             return true;
         }();
     }

@@ -246,7 +246,6 @@ void frmDataLogger::Form_Load() {
     tabData_Click();
     GridSessionReload();
     WindowLoaded = true;
-    ctx_.get<CoreState>().OperationBusy = false;
     UpdateLoggerButtons();
 }
 
@@ -447,11 +446,6 @@ void frmDataLogger::UpdateLoggerButtons() {
     ProgressBar1->setVisible(busy);
 }
 
-void frmDataLogger::SetBusy(bool busy) {
-    ctx_.get<CoreState>().OperationBusy = busy;
-    UpdateLoggerButtons();
-}
-
 void frmDataLogger::ShowInfo(const QString& text) {
     lblInfo->setText(text);
     lblInfo->setVisible(true);
@@ -470,7 +464,7 @@ void frmDataLogger::btnRead_Click() {
         // A stop request: the running download or save ends before its next page or record; the
         // views are reloaded once it has ended.
         runFlag_ = false;
-        SetBusy(false);
+        UpdateLoggerButtons();
         return;
     }
     {
@@ -485,7 +479,7 @@ void frmDataLogger::btnRead_Click() {
 
 bool frmDataLogger::ResultReadFromDevice() {
     runFlag_ = true;
-    SetBusy(true);
+    const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UpdateLoggerButtons(); });
     selectedSession_ = 0;
     bool result = false;
     if (!ctx_.get<LinkState>().LinkFailed) {
@@ -522,13 +516,12 @@ bool frmDataLogger::ResultReadFromDevice() {
     }
     EndProgress();
     runFlag_ = false;
-    SetBusy(false);
     return result;
 }
 
 bool frmDataLogger::ResultSaveToDataBase() {
     runFlag_ = true;
-    SetBusy(true);
+    const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UpdateLoggerButtons(); });
     bool result = false;
     if (!decoded_.records.isEmpty()) {
         if (!db_.DatabaseReady() && !db_.DB_Initialize(DatabasePath())) {
@@ -564,7 +557,6 @@ bool frmDataLogger::ResultSaveToDataBase() {
     }
     EndProgress();
     runFlag_ = false;
-    SetBusy(false);
     return result;
 }
 
@@ -583,7 +575,7 @@ QString frmDataLogger::SessionVariableText(const LoggerSession& s) const {
 }
 
 void frmDataLogger::GridSessionReload() {
-    SetBusy(true);
+    const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UpdateLoggerButtons(); });
     const WaitCursor wait;
     PrepareSessionGrid();
     ShowInfo(Key("txtPaDr_021"));
@@ -614,7 +606,6 @@ void frmDataLogger::GridSessionReload() {
         }
     }
     EndProgress();
-    SetBusy(false);
 }
 
 void frmDataLogger::gridSession_Click(int row) {
@@ -660,7 +651,7 @@ void frmDataLogger::scrollChart_Change() {
 }
 
 void frmDataLogger::ChartReload(bool keepPage) {
-    SetBusy(true);
+    const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UpdateLoggerButtons(); });
     const WaitCursor wait;
     ResetChart();
     QString firstTime;
@@ -715,11 +706,10 @@ void frmDataLogger::ChartReload(bool keepPage) {
     axisX_->setTitleText(Key("txtPaDr_023") + QStringLiteral(": [") + firstTime + QStringLiteral("] - [") + lastTime +
                          QStringLiteral("], ") + Key("txtPaDr_024") + QStringLiteral(": ") + QString::number(rows));
     ProgressBar1->setValue(0);
-    SetBusy(false);
 }
 
 void frmDataLogger::GridRecordReload() {
-    SetBusy(true);
+    const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UpdateLoggerButtons(); });
     const WaitCursor wait;
     gridRecords->setUpdatesEnabled(false);
     PrepareRecordGrid();
@@ -735,7 +725,6 @@ void frmDataLogger::GridRecordReload() {
     }
     gridRecords->setUpdatesEnabled(true);
     ProgressBar1->setValue(0);
-    SetBusy(false);
 }
 
 // ---- Export ----
@@ -760,7 +749,7 @@ bool frmDataLogger::FileSelect() {
 }
 
 void frmDataLogger::ExportToCSV() {
-    SetBusy(true);
+    const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UpdateLoggerButtons(); });
     const WaitCursor wait;
     const LoggerSession& s = sessions_.at(selectedSession_ - 1);
     // Written beside the target and renamed over it once whole: a failed export leaves the old file.
@@ -789,7 +778,6 @@ void frmDataLogger::ExportToCSV() {
         }
     }
     ProgressBar1->setValue(0);
-    SetBusy(false);
 }
 
 void frmDataLogger::btnClose_Click() {
