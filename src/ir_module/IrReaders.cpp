@@ -219,7 +219,11 @@ void ReadFactoryPointsIntoGrid(AppContext& ctx, IrGeneration generation, Calibra
 namespace classic {
 
 bool CzytajNastawyIR(AppContext& ctx, const IrReaderWindow& window) {
-    OperationScope busy(ctx, nullptr, OperationScope::Busy, window.UstalAktywnoscWFormie);
+    // The window's opening goes on after the read and clears the flag when it is done.
+    ctx.get<CoreState>().OperationBusy = true;
+    if (window.UstalAktywnoscWFormie)
+        window.UstalAktywnoscWFormie();
+    emit ctx.notifier().UpdateMainMenus();
     std::vector<SettingRead> reads = {
         CalibrationDateRead,
         U16Setting(IrCell::Range, &IrModuleState::ChannelRange),
@@ -273,7 +277,7 @@ QString FactoryPointStatus(int p) {
 
 bool CzytajNastawyIR(AppContext& ctx) {
     QString pendingError;
-    const OperationScope busy(ctx, nullptr, OperationScope::Busy);
+    ctx.get<CoreState>().OperationBusy = true;
     ShowStatus(ctx, ctx.text(QStringLiteral("frmQYRA_011")));
     bool ok = true;
     try {

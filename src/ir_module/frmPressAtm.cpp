@@ -183,6 +183,8 @@ void frmPressAtm::Timer1_Timer() {
               {.attempts = 2});
     if (timer1_->running())
         Text1->setText(FormatFixed(answerWord() / 10.0, 1));
+    // The program is busy only while a pass asks the module; between passes the menus stay free.
+    OperationScope::hold(ctx_, timer1_.get(), false);
 }
 
 // ---- Reading and showing the settings ----

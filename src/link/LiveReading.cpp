@@ -21,7 +21,9 @@ LiveReading::LiveReading(AppContext& ctx, QWidget* window, int intervalMs, std::
 }
 
 LiveReading::~LiveReading() {
-    OperationScope::hold(ctx_, this, false);
+    // A reading that no longer runs leaves the context alone (it may be gone already).
+    if (running() || inReading_)
+        OperationScope::hold(ctx_, this, false);
 }
 
 void LiveReading::start() {

@@ -167,7 +167,8 @@ frmCycleTimeS::frmCycleTimeS(AppContext& ctx, QWidget* parent)
 }
 
 frmCycleTimeS::~frmCycleTimeS() {
-    OperationScope::hold(ctx_, this, false);
+    if (Timer1->isActive())
+        OperationScope::hold(ctx_, this, false);
 }
 
 CellBytes frmCycleTimeS::readCell(int cell, int area) {
