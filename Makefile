@@ -37,8 +37,9 @@ bench: deps
 	QT_QPA_PLATFORM=offscreen ./build-bench/tervo_peer_bench
 	QT_QPA_PLATFORM=offscreen ./build-bench/tervo_logger_bench
 
-# The memory-card reports (Release, build-bench/): a large generated report listed, decoded and
-# exported to CSV, beside cp copying the same file; part of `make bench`, or alone as `make bench-reports`.
+# The memory-card reports (Release, build-bench/): a large generated report listed, opened and
+# exported to CSV on every core and on one thread, beside cp copying the same file; part of `make bench`,
+# or alone as `make bench-reports`.
 .PHONY: bench-reports
 bench: bench-reports
 bench-reports: deps

@@ -1,6 +1,7 @@
-// The memory-card reports: a generated report of 200,000 records (about 51 MB) listed, decoded and
-// exported to CSV with the grid's default columns, beside copying the same file with cp. Prints the
-// best of three runs of each and the throughput of ours against cp's.
+// The memory-card reports: a generated report of 200,000 records (about 51 MB) listed, opened and
+// exported to CSV with the grid's default columns, on every core and on one thread, beside copying the
+// same file with cp. Prints the best of three runs of each and the throughput of ours against cp's,
+// to three significant digits.
 #include "core/AppContext.h"
 #include "core/CoreState.h"
 #include "core/Ui.h"
@@ -16,8 +17,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
+#include <string>
 
 using namespace tervo;
 
@@ -34,6 +38,14 @@ double BestSeconds(int runs, const std::function<void()>& run) {
         best = std::min(best, t.nsecsElapsed() / 1e9);
     }
     return best;
+}
+
+// A figure to three significant digits, in plain notation: 0.0155, 0.0230, 743, 1730.
+std::string Sig3(double x) {
+    const int magnitude = x > 0 ? static_cast<int>(std::floor(std::log10(x))) : 0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", std::max(0, 2 - magnitude), x);
+    return text;
 }
 
 // Records one minute apart with every display and output in use.
@@ -76,29 +88,36 @@ int main(int argc, char** argv) {
     NumberVisibleColumns(columns);
 
     const QString csv = dir.filePath(QStringLiteral("big.csv"));
+    QStringList headers;
+    QStringList fields;
+    for (const ReportGridColumn& c : columns)
+        if (c.Id >= 0) {
+            headers << c.Caption;
+            fields << c.FieldName;
+        }
     int decoded = 0;
-    const double ours = BestSeconds(3, [&] {
-        clsReportsKolva reports(ctx);
-        reports.setReportDirectory(folder);
-        reports.LoadReportsFromDirectory();
-        reports.setReportIndex(0);
-        reports.LoadReportValues();
-        decoded = reports.RecordCount();
-        ReportTable table;
-        for (const ReportGridColumn& c : columns)
-            if (c.Id >= 0) {
-                table.headers << c.Caption;
-                table.fields << c.FieldName;
-            }
-        table.rows = reports.RecordCount();
-        const QString formatted = QStringLiteral("formated");
-        table.cell = [&](int row, int column) { return reports.RecordValueOf(row, table.fields[column], formatted); };
-        QString error;
-        WriteReportCsv(csv, QStringLiteral(";"), {reports.txtName, reports.txtSerial, reports.txtFirmVers}, table, 0,
-                       table.rows - 1, error);
-    });
-    std::printf("list, decode and export of %d records (%.1f MB report, %.1f MB CSV): %.3f s, %.1f MB/s\n", decoded,
-                megabytes, QFileInfo(csv).size() / 1e6, ours, megabytes / ours);
+    // The whole path of the grid: list the folder, open the report, export every row; on the threads
+    // given (0: every core the program may use).
+    const auto listAndExport = [&](int threads) {
+        return BestSeconds(3, [&] {
+            clsReportsKolva reports(ctx);
+            reports.setReportDirectory(folder);
+            reports.LoadReportsFromDirectory();
+            reports.setReportIndex(0);
+            reports.LoadReportValues();
+            decoded = reports.RecordCount();
+            QString error;
+            ExportReportCsv(ctx, csv, QStringLiteral(";"), {reports.txtName, reports.txtSerial, reports.txtFirmVers},
+                            reports.records(), headers, fields, 0, decoded - 1, reports.DecimalPoint(), error, {},
+                            threads);
+        });
+    };
+    const double oneCore = listAndExport(1);
+    const double ours = listAndExport(0);
+    std::printf("list, open and export of %d records (%.1f MB report, %.1f MB CSV): %s s, %s MB/s; "
+                "on one thread %s s, %s MB/s\n",
+                decoded, megabytes, QFileInfo(csv).size() / 1e6, Sig3(ours).c_str(), Sig3(megabytes / ours).c_str(),
+                Sig3(oneCore).c_str(), Sig3(megabytes / oneCore).c_str());
 
     const QString cp = QStandardPaths::findExecutable(QStringLiteral("cp"));
     if (cp.isEmpty())
@@ -110,7 +129,9 @@ int main(int argc, char** argv) {
         p.start(cp, {report, copy});
         p.waitForFinished(-1);
     });
-    std::printf("cp of the report: %.3f s, %.1f MB/s; ours/cp throughput %.2f (aim: at least 0.5)\n", theirs,
-                megabytes / theirs, theirs / ours);
+    std::printf("cp of the report: %s s, %s MB/s; ours/cp throughput %s on every core (aim: at least 0.5), "
+                "%s on one thread (aim: at least 0.35)\n",
+                Sig3(theirs).c_str(), Sig3(megabytes / theirs).c_str(), Sig3(theirs / ours).c_str(),
+                Sig3(theirs / oneCore).c_str());
     return 0;
 }

@@ -8,10 +8,12 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <cctype>
 #include <functional>
 #include <initializer_list>
 #include <ostream>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -88,5 +90,32 @@ protected:
 private:
     ScopedLocale locale_{this->GetParam()};
 };
+
+// A fixture whose tests take a row of a table (a struct with a name) and run each row once per locale
+// of TestLocales on top of the fixture Base. Use with TEST_P, row() for the row, and
+// INSTANTIATE_TEST_SUITE_P(Name, Fixture, ::testing::Combine(::testing::Values(rows...),
+// ::testing::ValuesIn(TestLocales)), RowAndLocaleName<Row>).
+template <class Base, class Row>
+class RowInEachLocale : public Base, public ::testing::WithParamInterface<std::tuple<Row, const char*>> {
+protected:
+    static const Row& row() { return std::get<0>(RowInEachLocale::GetParam()); }
+    bool commaLocale() const { return QLocale().decimalPoint() == QStringLiteral(","); }
+    static QString inLocale(QString text) { return text.replace(u'.', QLocale().decimalPoint()); }
+    static QString inLocale(const char* text) { return inLocale(QString::fromUtf8(text)); }
+
+private:
+    ScopedLocale locale_{std::get<1>(RowInEachLocale::GetParam())};
+};
+
+// The test name's suffix of a row and a locale: the row's name (any character other than a letter or a
+// digit becoming "_"), "_", the locale.
+template <class Row> std::string RowAndLocaleName(const ::testing::TestParamInfo<std::tuple<Row, const char*>>& info) {
+    std::string name(std::get<0>(info.param).name);
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    }
+    return name + '_' + std::get<1>(info.param);
+}
 
 } // namespace tervo::test

@@ -24,7 +24,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
-#include <QLocale>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QPainter>
@@ -542,7 +541,7 @@ void MDIGlowne::UpdateStatusBar(bool direct) {
         vocPanel->Label3[i]->setText(subBus.VocSubSensors[i].rangeText);
         vocPanel->Label4[i]->setText(subBus.VocSubSensors[i].readFailed
                                          ? QStringLiteral("---")
-                                         : QLocale().toString(subBus.VocSubSensors[i].gasFactor));
+                                         : PlainNumber(subBus.VocSubSensors[i].gasFactor));
     }
     FitToTexts(vocPanel);
 

@@ -146,6 +146,10 @@ bool ZeroGasKeptInPpm(const QString& moduleVersion) {
     return VersionAtLeast(moduleVersion, QStringLiteral("20.1"));
 }
 
+double ZeroGasScale(int decimals) {
+    return decimals == 255 ? 1.0 : std::pow(10.0, decimals);
+}
+
 QString ZeroShiftLabelText(int zeroShift, int channelRange) {
     if (zeroShift + channelRange == 0)
         return QStringLiteral("---");
@@ -159,7 +163,7 @@ QString ClassicZeroGasText(int zeroGas, int unit, int decimals, const QString& m
 
 QString ZeroGasTextByStorage(int zeroGas, int unit, int decimals, bool keptInPpm) {
     if (!keptInPpm)
-        return PlainNumber(zeroGas / std::pow(10.0, decimals));
+        return PlainNumber(zeroGas / ZeroGasScale(decimals));
     switch (unit) {
     case 0:
         return PlainNumber(zeroGas);
@@ -175,7 +179,7 @@ std::pair<QString, QString> QuarelZeroGasText(int zeroGas, int decimals, int mod
     if (moduleMajorVersion > 1) {
         return {PlainNumber(zeroGas), QStringLiteral("ppm")};
     }
-    return {PlainNumber(zeroGas / std::pow(10.0, decimals)), channelUnitText};
+    return {PlainNumber(zeroGas / ZeroGasScale(decimals)), channelUnitText};
 }
 
 QString PressureText(int tenthsOfHpa, bool locked) {

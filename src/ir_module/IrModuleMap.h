@@ -191,6 +191,10 @@ int ModuleMajorVersionOf(uint8_t identifyByte2, int typeCode);
 // 10^decimals. The version is "major.minor[.build]"; a part that is not a number throws
 // TypeMismatchError.
 bool ZeroGasKeptInPpm(const QString& moduleVersion);
+// 10^decimals, the scale of a value kept "times 10^decimals". The unset decimal-point code 255 scales
+// by 1 here: a module or stand-alone unit is no central unit, so its code 255 shows the value
+// unscaled, and display and save must use the same factor.
+double ZeroGasScale(int decimals);
 // The zero gas (cell 264) of the classic window. Modules of firmware below 20.1 keep it times
 // 10^decimals and show it divided; newer ones keep whole ppm and show it plain for ppm, divided by
 // 10000 for %, and "---" for any other unit.

@@ -54,13 +54,18 @@ struct SettingRead {
 };
 
 // Reads the settings in their order; a failed read leaves its setting and goes on.
-void ReadSettings(AppContext& ctx, IrGeneration generation, const std::vector<SettingRead>& reads) {
+// True when every cell answered; a cell that did not leaves its setting as it was.
+bool ReadSettings(AppContext& ctx, IrGeneration generation, const std::vector<SettingRead>& reads) {
     IrModuleState& s = ctx.get<IrModuleState>();
+    bool all = true;
     for (const SettingRead& r : reads) {
         if (const auto c = ReadModuleCell(ctx, generation, r.cell)) {
             r.apply(s, *c);
+        } else {
+            all = false;
         }
     }
+    return all;
 }
 
 // Settings held as one u16 or one s24 value of a cell.
@@ -240,9 +245,9 @@ bool CzytajNastawyIR(AppContext& ctx, const IrReaderWindow& window) {
     for (const SettingRead& r : AveragingReads()) {
         reads.push_back(r);
     }
-    ReadSettings(ctx, IrGeneration::Classic, reads);
+    const bool all = ReadSettings(ctx, IrGeneration::Classic, reads);
     emit ctx.notifier().UpdateStatusBar(false);
-    return true;
+    return all;
 }
 
 void CzytajCharakterystykeIR(AppContext& ctx, const IrReaderWindow& window) {
@@ -283,7 +288,7 @@ bool CzytajNastawyIR(AppContext& ctx) {
     try {
         EnsurePortOpen(ctx);
         const IrGeneration q = IrGeneration::Quarel;
-        ReadSettings(ctx, q,
+        ok = ReadSettings(ctx, q,
                      {CalibrationDateRead,
                       {IrCell::Range,
                        [](IrModuleState& s, const IrCellBytes& c) {
@@ -310,14 +315,14 @@ bool CzytajNastawyIR(AppContext& ctx) {
             ctx.get<IrModuleState>().ModuleMajorVersion = ModuleMajorVersionOf(ls.AnswerBuffer[2], type);
         }
 
-        ReadSettings(ctx, q,
+        ok = ReadSettings(ctx, q,
                      {DescriptorRead, U16Setting(IrCell::ZeroShift, &IrModuleState::ZeroShift),
                       U16Setting(IrCell::ZeroGas, &IrModuleState::ZeroGas), DividerRead, RoundersRead,
                       U16Setting(IrCell::Co2Correction, &IrModuleState::Co2Compensation),
                       U16Setting(IrCell::Ch4Correction, &IrModuleState::Ch4Compensation),
                       U16Setting(IrCell::CoCorrection, &IrModuleState::CoCompensation),
                       U16Setting(IrCell::O2Correction, &IrModuleState::O2Compensation),
-                      S24Setting(IrCell::QuarelX20, &IrModuleState::X20Signal)});
+                      S24Setting(IrCell::QuarelX20, &IrModuleState::X20Signal)}) && ok;
 
         std::vector<SettingRead> reads = {
             {IrCell::PressureReference, [](IrModuleState& s, const IrCellBytes& c) {
@@ -346,7 +351,7 @@ bool CzytajNastawyIR(AppContext& ctx) {
              [](IrModuleState& s, const IrCellBytes& c) { s.CalibrationGasCode = c[1]; }},
         };
         reads.insert(reads.end(), lamp.begin(), lamp.end());
-        ReadSettings(ctx, q, reads);
+        ok = ReadSettings(ctx, q, reads) && ok;
     } catch (const std::exception& e) {
         pendingError = QString::fromUtf8(e.what());
         ok = false;

@@ -44,7 +44,8 @@ void ReadFactoryPointsIntoGrid(AppContext& ctx, IrGeneration generation, Calibra
 namespace classic {
 
 // The classic settings reader: sets OperationBusy (the caller clears it), reads the settings into
-// IrModuleState, refreshes the status bar and gives true.
+// IrModuleState, refreshes the status bar and gives true when every cell answered (a cell that did
+// not leaves its setting as it was).
 bool CzytajNastawyIR(AppContext& ctx, const IrReaderWindow& window = {});
 // Reads both curves and both point sets into CalCurve columns 3 and 4, CalPoints columns 3 to 6 and
 // 8 and CalPointFlags columns 2 and 3 for the chart, with the status "TxtQYR_020" #i (1/4) ... (4/4).

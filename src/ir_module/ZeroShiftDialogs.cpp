@@ -35,7 +35,7 @@ constexpr int MaxZeroGas = 30000;
 constexpr int MaxScaledQuarelZeroGas = 400;
 
 double Power10(int decimals) {
-    return std::pow(10.0, decimals);
+    return ZeroGasScale(decimals);
 }
 
 // The stand-alone analysers check the zero gas against the full 30000 and know no unset decimal point.

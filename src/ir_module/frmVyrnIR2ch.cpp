@@ -274,6 +274,9 @@ void frmVyrnIR2ch::UstalAktywnoscWFormie() {
         w->setEnabled(service && !busy);
     for (QWidget* w : always)
         w->setEnabled(!busy);
+    // What writes settings read at opening, or a curve computed from them, waits for a complete read.
+    for (QWidget* w : {Command6, Command9, Command10, Command12, Command13, Command8, Command15, Command17, Command4})
+        w->setEnabled(w->isEnabled() && settingsRead_);
     for (QWidget* w : {Text1, Text10, Text14, Text17, Text18})
         w->setEnabled(busy);
     Text19->setEnabled(service && busy);
@@ -284,7 +287,9 @@ void frmVyrnIR2ch::UstalAktywnoscWFormie() {
 // ---- Settings ----
 
 void frmVyrnIR2ch::OdswiezNastawy() {
-    classic::CzytajNastawyIR(ctx_, ReaderWindow());
+    settingsRead_ = classic::CzytajNastawyIR(ctx_, ReaderWindow());
+    if (!settingsRead_)
+        ctx_.ui().messageKey(QStringLiteral("TxtQYR_NotRead"), MsgButtons::Ok, MsgIcon::Warning);
     const IrModuleState& s = ctx_.get<IrModuleState>();
     const auto n = [](int v) { return QString::number(v); };
     Text4->setText(n(s.ChannelRange));

@@ -77,6 +77,9 @@ private:
     void RecordReading();
 
     IrRecording recording_;
+    // Every settings cell was read: the buttons that write settings (or a curve made from them) work
+    // only then, so nothing unread is written back.
+    bool settingsRead_ = false;
     LiveDifference x1Change_;
     LiveDifference x2Change_;
     LiveDifference normChange_;

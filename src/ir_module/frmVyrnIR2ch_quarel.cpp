@@ -413,6 +413,9 @@ void frmVyrnIR2ch_quarel::UstalAktywnoscWFormie() {
         cbCalibGasList};
     for (QWidget* w : settings)
         w->setEnabled(service && !busy);
+    // What writes settings read at opening, or a curve computed from them, waits for a complete read.
+    for (QWidget* w : {Command6, Command9, Command10, Command12, Command13, Command8, Command15, Command17, Command4})
+        w->setEnabled(w->isEnabled() && settingsRead_);
     ShowReadingState(busy);
     Command1->setEnabled(!busy);
 }
@@ -420,7 +423,9 @@ void frmVyrnIR2ch_quarel::UstalAktywnoscWFormie() {
 // ---- Settings ----
 
 void frmVyrnIR2ch_quarel::OdswiezNastawy() {
-    quarel::CzytajNastawyIR(ctx_);
+    settingsRead_ = quarel::CzytajNastawyIR(ctx_);
+    if (!settingsRead_)
+        ctx_.ui().messageKey(QStringLiteral("TxtQYR_NotRead"), MsgButtons::Ok, MsgIcon::Warning);
     const IrModuleState& s = ctx_.get<IrModuleState>();
     const auto n = [](int v) { return QString::number(v); };
     lblVersion->setText(QStringLiteral("Module software version: ") + ctx_.get<ServiceWindowState>().ModuleVersion);

@@ -137,6 +137,9 @@ private:
     void TellLinkFailed();
 
     quarel::LiveReadout live_;
+    // Every settings cell was read: the buttons that write settings (or a curve made from them) work
+    // only then, so nothing unread is written back.
+    bool settingsRead_ = false;
     // The calibration-gas list is being filled, and the item last chosen.
     bool loading_ = false;
     int gasIndex_ = 0;

@@ -101,7 +101,7 @@ diaTypElchCPU::diaTypElchCPU(AppContext& ctx, QWidget* parent) : VariableDialog(
     connect(CancelButton, &QPushButton::clicked, this, [this] { reject(); });
     const auto scaleFromBox = [this](QLineEdit* box, double& target) {
         if (const auto v = BoxNumber(box))
-            target = *v / ShownScale[dpOption()];
+            target = *v / shownScale(dpOption());
         ShowScaledValues();
     };
     connect(Text1, &QLineEdit::editingFinished, this, [this, scaleFromBox] { scaleFromBox(Text1, sngZeroShift); });
@@ -139,6 +139,13 @@ int diaTypElchCPU::dpOption() const {
         if (Option3[i]->isChecked())
             return i;
     return 0;
+}
+
+// The factor between a shown value and the unit's raw value. The option "-1" (code 255) shows tens
+// only where the firmware counts the code as tens; elsewhere the raw value is shown as it is, and the
+// save divides by the same factor.
+double diaTypElchCPU::shownScale(int option) const {
+    return option == 0 ? 1.0 / DecimalPower(ctx_, 255) : ShownScale[option];
 }
 
 int diaTypElchCPU::dpCode() const {
@@ -180,12 +187,15 @@ void diaTypElchCPU::ShowScaledValues() {
     Label3->setText(unit);
     const int i = dpOption();
     const int decimals = ShownDecimals[i];
-    Text4->setText(FormatFixed(sngRange * ShownScale[i], decimals));
-    Text1->setText(FormatFixed(sngZeroShift * ShownScale[i], decimals));
+    Text4->setText(FormatFixed(sngRange * shownScale(i), decimals));
+    Text1->setText(FormatFixed(sngZeroShift * shownScale(i), decimals));
     (ModelVyrnElch == 70 ? Option5_70 : Option5_0)->setChecked(true);
     const OperationScope operation(ctx_, this);
     const CellRead co = ReadCell(ctx_, CoCell(channel_));
-    Text3->setText(QString::number(Word0Of(co.d)));
+    // A CO correction that was not read is not the unit's: it is not shown, and nothing is saved until
+    // a later refresh reads it.
+    Text3->setText(co.ok ? QString::number(Word0Of(co.d)) : QStringLiteral("---"));
+    OKButton->setEnabled(co.ok);
     Text2->setText(QString::number(static_cast<int>(bytePressCor)));
 }
 
@@ -238,6 +248,8 @@ bool diaTypElchCPU::ZapiszJednostkeDoEEPROM(int unit) {
 }
 
 void diaTypElchCPU::OKButton_Click() {
+    if (!OKButton->isEnabled())
+        return;
     // Every box first: nothing is written when one of them is wrong.
     const int code = dpCode();
     const auto zero = BoxNumber(Text1);
@@ -260,7 +272,7 @@ void diaTypElchCPU::OKButton_Click() {
         Text4->setText(QStringLiteral("32767"));
         sngRange = 32767;
     } else {
-        sngRange = *shownRange / ShownScale[dpOption()];
+        sngRange = *shownRange / shownScale(dpOption());
     }
     const auto range = ChannelRange{0, static_cast<int>(RoundHalfEven(std::min(sngRange, 1e9)))}.bytes();
     if (!range) {
@@ -317,6 +329,10 @@ void diaTypElchCPU::OKButton_Click() {
             }
             if (shiftByte >= 0) {
                 WriteCellByte(ctx_, 60, static_cast<uint8_t>(shiftByte), static_cast<uint8_t>(zeroByte));
+                if (ctx_.get<LinkState>().LinkFailed) {
+                    failStep("Error: Save ZeroShift");
+                    return false;
+                }
                 ReadCell(ctx_, 60);
                 m.ChannelZeroShiftBytes[shiftIndex] = zeroByte;
             }
@@ -331,20 +347,45 @@ void diaTypElchCPU::OKButton_Click() {
             }
 
             const CellBytes r = *range;
-            WriteCellData(ctx_, ChannelBlockCell(channel_, 1), r[0], r[1], r[2], r[3]);
-            const CellRead pressureCell = ReadCell(ctx_, ChannelBlockCell(channel_, 13));
-            if (pressureCell.ok)
-                WriteCellData(ctx_, ChannelBlockCell(channel_, 13), static_cast<uint8_t>(RoundHalfEven(*pressure)),
-                              pressureCell.d[1], pressureCell.d[2], pressureCell.d[3]);
+            if (WriteVerified(ctx_, CellWrite::WholeCell(ChannelBlockCell(channel_, 1), {r[0], r[1], r[2], r[3]}),
+                              StoreAfterWrite::No) != WriteStep::None) {
+                failStep("Error: Save Range");
+                return false;
+            }
+            const auto pressureByte = static_cast<uint8_t>(RoundHalfEven(*pressure));
+            if (ModifyVerified(
+                    ctx_, ChannelBlockCell(channel_, 13),
+                    [&](const std::array<uint8_t, 4>& held) {
+                        return CellWrite::WholeCell(ChannelBlockCell(channel_, 13),
+                                                    {pressureByte, held[1], held[2], held[3]});
+                    },
+                    StoreAfterWrite::No) != WriteStep::None) {
+                failStep("Error: Save PressCor");
+                return false;
+            }
 
             QList<GasTypeEntry>& gases = ctx_.get<VariableState>().GasTypeList;
             gases = gases.mid(0, 1);
             CheckBlockCPU(ctx_);
 
             const int coValue = static_cast<int>(RoundHalfEven(*co));
-            WriteCellWord(ctx_, CoCell(channel_), 0, static_cast<uint8_t>(coValue & 0xFF),
-                          static_cast<uint8_t>(coValue >> 8));
+            const bool coSaved =
+                WriteVerified(ctx_,
+                              CellWrite::Word(CoCell(channel_), 0, static_cast<uint8_t>(coValue & 0xFF),
+                                              static_cast<uint8_t>(coValue >> 8)),
+                              StoreAfterWrite::No, ComparedBytes{0, 2}) == WriteStep::None;
             Text3->setText(QString::number(Word0Of(ReadCell(ctx_, CoCell(channel_)).d)));
+            if (!coSaved) {
+                failStep("Error: Save CO Cor");
+                return false;
+            }
+            // The unit, range and corrections are written after the last store of the steps above:
+            // without this store the unit would lose them at its next power cycle.
+            SendStoreSettings(ctx_);
+            if (ctx_.get<LinkState>().LinkFailed) {
+                failStep("Error: Store");
+                return false;
+            }
             return true;
         }();
     }

@@ -79,6 +79,7 @@ public:
 
 private:
     int dpOption() const;
+    double shownScale(int option) const;
     // The decimal-point code of the selected option (255 for "-1").
     int dpCode() const;
     void failStep(const char* step);

@@ -38,6 +38,8 @@
 #include <QScopeGuard>
 #include <QShortcut>
 
+#include <tuple>
+
 namespace tervo {
 
 namespace {
@@ -1078,12 +1080,24 @@ void ChannelUnitWindow::Command4_Click() {
     const int sensor = O2SensorType;
     const int type = O2ChannelType;
     const int cell = O2Cell();
-    WriteCellByte(ctx_, cell, 0, static_cast<uint8_t>(type));
-    WriteCellByte(ctx_, cell, 1, static_cast<uint8_t>(sensor));
-    WriteCellByte(ctx_, 70, 0, static_cast<uint8_t>(O2RangeOption));
-    SendStoreSettings(ctx_);
+    // A write without an answer ends the save before the store command: the unit keeps its old sensor,
+    // and the user is told as for a sensor read back different.
+    const LinkState& ls = ctx_.get<LinkState>();
+    bool sent = true;
+    for (const auto& [at, offset, value] : {std::tuple{cell, 0, type}, std::tuple{cell, 1, sensor},
+                                            std::tuple{70, 0, O2RangeOption}}) {
+        WriteCellByte(ctx_, at, static_cast<uint8_t>(offset), static_cast<uint8_t>(value));
+        if (ls.LinkFailed) {
+            sent = false;
+            break;
+        }
+    }
+    if (sent) {
+        SendStoreSettings(ctx_);
+        sent = !ls.LinkFailed;
+    }
     Reload();
-    if (O2SensorType != sensor || O2ChannelType != type)
+    if (!sent || O2SensorType != sensor || O2ChannelType != type)
         ctx_.ui().messageKey(Key("txtFlashEE_006"), MsgButtons::Ok, MsgIcon::Critical);
 }
 

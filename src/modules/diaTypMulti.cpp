@@ -11,6 +11,7 @@
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "link/Commands.h"
+#include "link/LinkState.h"
 #include "modules/ModuleService.h"
 
 #include <QGroupBox>
@@ -194,6 +195,8 @@ void diaTypMulti::OKButton_Click() {
         ModuleServiceState& m = ctx_.get<ModuleServiceState>();
         saved = [&] {
             WriteCellByte(ctx_, ZeroShiftCell, static_cast<uint8_t>(c - 6), static_cast<uint8_t>(z));
+            if (ctx_.get<LinkState>().LinkFailed)
+                return false;
             m.ChannelZeroShiftBytes[c] = ReadCell(ctx_, ZeroShiftCell).d[static_cast<size_t>(c - 6)];
             if (QObject* caller = ctx_.get<CoreState>().CallerForm)
                 WriteCallerControl(caller, ArrayName("Text4", c), QString::number(m.ChannelZeroShiftBytes[c]));
@@ -214,9 +217,15 @@ void diaTypMulti::OKButton_Click() {
             return true;
         }();
         if (saved) {
+            // The range, and the store that keeps it with the steps before, count for the save too.
+            const LinkState& ls = ctx_.get<LinkState>();
             const double v = RoundHalfEven(r + 32768);
             WriteCellData(ctx_, ChannelBlockCell(c, ChannelCell::Value), 0, 0, GetByte0(v), GetByte1(v));
-            SendStoreSettings(ctx_);
+            saved = !ls.LinkFailed;
+            if (saved) {
+                SendStoreSettings(ctx_);
+                saved = !ls.LinkFailed;
+            }
         }
     }
     if (!saved) {

@@ -10,6 +10,7 @@
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "link/Commands.h"
+#include "link/LinkState.h"
 #include "link/ServiceWindow.h"
 #include "modules/ElchModule.h"
 #include "modules/ModuleService.h"
@@ -164,7 +165,9 @@ void frmTypElch::Preset(int channel, int unitByte, int dpCode) {
 void frmTypElch::CzytajNastawyVyrnElch() {
     const int ch = Tag;
     ModuleServiceState& m = ctx_.get<ModuleServiceState>();
-    const CellBytes d = ReadCell(ctx_, elch::DescriptorCell(ch)).d;
+    const CellRead descriptor = ReadCell(ctx_, elch::DescriptorCell(ch));
+    const CellBytes d = descriptor.d;
+    bool read = descriptor.ok;
     // A code without an option (18 to 44, 46 and above) leaves the selection as it is.
     if (d[0] > 9 && d[0] != NoGasCode)
         if (const auto option = OptionOfGasCode(d[0]))
@@ -172,12 +175,20 @@ void frmTypElch::CzytajNastawyVyrnElch() {
     Option2[d[2] == 0 ? 0 : 1]->setChecked(true);
     // A code without an item selects nothing.
     Combo1->setCurrentIndex(d[3] == 255 ? 0 : (d[3] <= 3 ? d[3] + 1 : -1));
-    m.ChannelRangeValues[ch] = ChannelRange::Of(ReadCell(ctx_, elch::RangeCell(ch)).d).maximum;
+    const CellRead range = ReadCell(ctx_, elch::RangeCell(ch));
+    m.ChannelRangeValues[ch] = ChannelRange::Of(range.d).maximum;
     Text4->setText(GroupedText(m.ChannelRangeValues[ch]));
-    m.ChannelZeroShiftBytes[ch] = ReadCell(ctx_, elch::ZeroShiftCell(ch)).d[0];
+    const CellRead zeroShift = ReadCell(ctx_, elch::ZeroShiftCell(ch));
+    m.ChannelZeroShiftBytes[ch] = zeroShift.d[0];
     Text1->setText(QString::number(m.ChannelZeroShiftBytes[ch]));
-    Text5->setText(QString::number(Word0Of(ReadCell(ctx_, elch::CoCorrectionCell(ch)).d)));
+    const CellRead co = ReadCell(ctx_, elch::CoCorrectionCell(ch));
+    Text5->setText(QString::number(Word0Of(co.d)));
+    read = read && range.ok && zeroShift.ok && co.ok;
     EnableCorrectionFields();
+    // Settings that were not read are never written back: Save waits for a complete read.
+    OKButton->setEnabled(read);
+    if (!read)
+        ctx_.ui().messageKey(Key("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical, Key("frmTEL_001"));
 }
 
 void frmTypElch::EnableCorrectionFields() {
@@ -227,11 +238,12 @@ bool frmTypElch::ZapiszTypGazuDoEEPROM() {
         CompareFailed({});
         return false;
     }
-    ctx_.ui().messageKey(Key("TxtMsg_080"), MsgButtons::Ok, MsgIcon::None, Key("TxtMsg_081"));
     return true;
 }
 
 void frmTypElch::OKButton_Click() {
+    if (!OKButton->isEnabled())
+        return;
     // Every box is checked before the first write.
     const auto zeroShift = BoxNumber(Text1);
     if (!zeroShift)
@@ -268,11 +280,22 @@ void frmTypElch::OKButton_Click() {
 bool frmTypElch::WriteSettings(int range, int zeroShift, int co) {
     const int ch = Tag;
     ModuleServiceState& m = ctx_.get<ModuleServiceState>();
+    const LinkState& ls = ctx_.get<LinkState>();
+    // A write without an answer ends the save before the store command, so the module keeps its old
+    // settings and the dialog says which one failed.
     const int r = range + 32768;
     WriteCellData(ctx_, elch::RangeCell(ch), 0, 0, static_cast<uint8_t>(r % 256), static_cast<uint8_t>(r / 256));
+    if (ls.LinkFailed) {
+        CompareFailed(QStringLiteral(" (Range)"));
+        return false;
+    }
     m.ChannelRangeValues[ch] = ChannelRange::Of(ReadCell(ctx_, elch::RangeCell(ch)).d).maximum;
 
     WriteCellByte(ctx_, elch::ZeroShiftCell(ch), 0, static_cast<uint8_t>(zeroShift));
+    if (ls.LinkFailed) {
+        CompareFailed(QStringLiteral(" (ZeroShift)"));
+        return false;
+    }
     m.ChannelZeroShiftBytes[ch] = ReadCell(ctx_, elch::ZeroShiftCell(ch)).d[0];
 
     if (!ZapiszJednostkeDoEEPROM()) {
@@ -280,6 +303,10 @@ bool frmTypElch::WriteSettings(int range, int zeroShift, int co) {
         return false;
     }
     WriteCellData(ctx_, elch::CoCorrectionCell(ch), static_cast<uint8_t>(co % 256), static_cast<uint8_t>(co / 256), 0, 0);
+    if (ls.LinkFailed) {
+        CompareFailed(QStringLiteral(" (CO)"));
+        return false;
+    }
     Text5->setText(QString::number(Word0Of(ReadCell(ctx_, elch::CoCorrectionCell(ch)).d)));
 
     if (!ZapiszDPDoEEPROM()) {
@@ -289,6 +316,13 @@ bool frmTypElch::WriteSettings(int range, int zeroShift, int co) {
     if (!ZapiszTypGazuDoEEPROM())
         return false;
     SendStoreSettings(ctx_);
+    if (ls.LinkFailed) {
+        CompareFailed(QStringLiteral(" (Store)"));
+        return false;
+    }
+    // The gas is confirmed only once the module has stored it.
+    if (SelectedGasOption() >= 0)
+        ctx_.ui().messageKey(Key("TxtMsg_080"), MsgButtons::Ok, MsgIcon::None, Key("TxtMsg_081"));
     return true;
 }
 

@@ -521,19 +521,35 @@ bool frmVyrnElch::ReadMatrixBoxes(std::vector<int32_t>& matrix, std::vector<int>
 
 void frmVyrnElch::SaveMatrix(const std::vector<int32_t>& matrix, const std::vector<int>& references) {
     const Operation operation(*this);
-    const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
-    for (size_t ch = 0; ch < references.size(); ++ch) {
-        const int cell = elch::ReferenceCell(static_cast<int>(ch));
-        const CellBytes held = ReadCell(ctx_, cell).d;
-        const CellBytes ref = elch::ReferenceBytes(references[ch]);
-        WriteCellData(ctx_, cell, ref[0], ref[1], held[2], held[3]);
+    bool saved = true;
+    {
+        const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
+        const LinkState& ls = ctx_.get<LinkState>();
+        // The first exchange without an answer ends the save before the store command, so the module
+        // keeps its old matrix; a reference cell is written back only with the bytes read from it.
+        for (size_t ch = 0; saved && ch < references.size(); ++ch) {
+            const int cell = elch::ReferenceCell(static_cast<int>(ch));
+            const CellRead held = ReadCell(ctx_, cell);
+            const CellBytes ref = elch::ReferenceBytes(references[ch]);
+            saved = held.ok;
+            if (saved) {
+                WriteCellData(ctx_, cell, ref[0], ref[1], held.d[2], held.d[3]);
+                saved = !ls.LinkFailed;
+            }
+        }
+        for (size_t i = 0; saved && i < matrix.size(); ++i) {
+            const CellBytes b = elch::MatrixBytes(matrix[i]);
+            WriteCellData(ctx_, elch::MatrixCell(static_cast<int>(i)), b[0], b[1], b[2], b[3]);
+            saved = !ls.LinkFailed;
+        }
+        if (saved) {
+            SendStoreSettings(ctx_);
+            saved = !ls.LinkFailed;
+        }
+        Reload(0);
     }
-    for (size_t i = 0; i < matrix.size(); ++i) {
-        const CellBytes b = elch::MatrixBytes(matrix[i]);
-        WriteCellData(ctx_, elch::MatrixCell(static_cast<int>(i)), b[0], b[1], b[2], b[3]);
-    }
-    SendStoreSettings(ctx_);
-    Reload(0);
+    if (!saved)
+        ctx_.ui().messageKey(Key("TxtMsg_049"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void frmVyrnElch::Command9_Click() {

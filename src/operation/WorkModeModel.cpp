@@ -2,6 +2,7 @@
 
 #include "core/Conversions.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -341,7 +342,13 @@ QString ZeroingDateText(const QDate& date, const QLocale& locale) {
 
 int PeriodNumber(const QString& text) {
     static const QRegularExpression leading(QStringLiteral("^\\s*([-+]?(\\d+\\.?\\d*|\\.\\d+))"));
-    const QRegularExpressionMatch m = leading.match(text);
+    // A user whose locale writes a decimal comma types 2,6 days for 2.6: the leading number takes the
+    // locale's separator as well as the point.
+    QString number = text;
+    const QString separator = QLocale().decimalPoint();
+    if (separator != QStringLiteral("."))
+        number.replace(separator, QStringLiteral("."));
+    const QRegularExpressionMatch m = leading.match(number);
     if (!m.hasMatch())
         return 0;
     const double v = m.captured(1).toDouble();

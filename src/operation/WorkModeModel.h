@@ -240,7 +240,8 @@ enum class ZeroingDateCheck { Accepted, OutOfRange, NotADate };
 std::optional<QDate> ParseZeroingDate(const QString& text, const QLocale& locale);
 ZeroingDateCheck CheckZeroingDate(const QString& text, const QLocale& locale);
 QString ZeroingDateText(const QDate& date, const QLocale& locale);
-// The period box: the leading number rounded (0 when there is none); valid when 1 to 30.
+// The period box: the leading number rounded (0 when there is none), with the point or the user's
+// decimal separator; valid when 1 to 30.
 int PeriodNumber(const QString& text);
 bool PeriodValid(int n);
 

@@ -988,14 +988,21 @@ bool frmCycleTime::ZapiszNastawyCykli() {
     const OperationScope operation(ctx_, this, OperationScope::Busy, [this] { ArrangeForWorkMode(true); });
     const LinkState& ls = ctx_.get<LinkState>();
 
-    // Every write is one command; the save stops at the first that gets no answer.
+    // Every write is one command; the save stops at the first that gets no answer, and its failure box
+    // names that cell (or the store command).
+    QString failedStep;
+    bool storeFailed = false;
     const auto ok = [&ls] { return !ls.LinkFailed; };
     const auto byteWrite = [&](int cell, uint8_t offset, uint8_t value) {
         WriteCellByte(ctx_, cell, offset, value);
+        if (!ok())
+            failedStep = Num(cell);
         return ok();
     };
     const auto cellWrite = [&](int cell, const CellBytes& b) {
         WriteCellData(ctx_, cell, b[0], b[1], b[2], b[3]);
+        if (!ok())
+            failedStep = Num(cell);
         return ok();
     };
     const auto timeWrite = [&](int cell, QWidget* spin) {
@@ -1047,15 +1054,22 @@ bool frmCycleTime::ZapiszNastawyCykli() {
                 return false;
         }
         SendStoreSettings(ctx_, 0);
+        storeFailed = !ok();
         return ok();
     };
     const bool saved = writeAll();
-    if (saved)
+    if (saved) {
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_001"), MsgButtons::Ok, MsgIcon::Information,
                              QStringLiteral("TxtMsg_002"));
-    else
-        ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical,
-                             QStringLiteral("TxtMsg_002"));
+    } else {
+        QString text = ctx_.text(QStringLiteral("TxtMsg_006"));
+        if (!failedStep.isEmpty())
+            text += u'\n' + ctx_.text(QStringLiteral("TxtTT_NotSaved")) + u' ' + failedStep;
+        else if (storeFailed)
+            text += u'\n' + ctx_.text(QStringLiteral("TxtTT_NotStored"));
+        ctx_.ui().messageWithKeys(QStringLiteral("TxtMsg_006"), text, QStringLiteral("TxtMsg_002"),
+                                  ctx_.text(QStringLiteral("TxtMsg_002")), MsgButtons::Ok, MsgIcon::Critical);
+    }
     return saved;
 }
 

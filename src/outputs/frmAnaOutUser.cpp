@@ -557,7 +557,18 @@ bool frmAnaOutUser::SaveOutputSettings() {
     const SaveResult r = tervo::SaveOutputSettings(ctx_, values_, board_, unitType_,
                                                    txtPrzedlu ? txtPrzedlu->text() : QString());
     emit ctx_.notifier().UpdateMainMenus();
+    failedStep_ = r.ok ? QString() : r.failedName;
     return r.ok;
+}
+
+// The failure box names the step the save stopped at: the cells before it may hold the new values
+// until the unit is switched off, the store command was not sent.
+void frmAnaOutUser::reportSaveFailure() {
+    QString text = ctx_.text(QStringLiteral("TxtMsg_049"));
+    if (!failedStep_.isEmpty())
+        text += u'\n' + failedStep_;
+    ctx_.ui().messageWithKeys(QStringLiteral("TxtMsg_049"), text, QStringLiteral("frmAOU_001"),
+                              ctx_.text(QStringLiteral("frmAOU_001")), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void frmAnaOutUser::Command3_Click() {
@@ -567,8 +578,7 @@ void frmAnaOutUser::Command3_Click() {
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_066"), MsgButtons::Ok, MsgIcon::Information,
                              QStringLiteral("frmAOU_001"));
     } else {
-        ctx_.ui().messageKey(QStringLiteral("TxtMsg_049"), MsgButtons::Ok, MsgIcon::Critical,
-                             QStringLiteral("frmAOU_001"));
+        reportSaveFailure();
     }
     ReadOutputSettings();
     SetBlockRanges(ctx_);
@@ -606,8 +616,7 @@ bool frmAnaOutUser::Unload(bool /*byProgram*/) {
         const OperationScope operation(ctx_, this);
         const bool saved = SaveOutputSettings();
         if (!saved) // the window stays open with what was typed
-            ctx_.ui().messageKey(QStringLiteral("TxtMsg_049"), MsgButtons::Ok, MsgIcon::Critical,
-                                 QStringLiteral("frmAOU_001"));
+            reportSaveFailure();
         return saved;
     });
 }

@@ -116,6 +116,8 @@ private:
     int outputKind_ = 0;
     int lastOutput_ = 7;
     bool loaded_ = false;
+    QString failedStep_; // the step the last save stopped at, named in its failure box
+    void reportSaveFailure();
     bool activated_ = false;
     bool refreshing_ = false;
 };

@@ -661,20 +661,25 @@ void frmRelays::Command3_Click() {
     Timer1->afterTick([this] {
         const OperationScope operation(ctx_, this);
         Timer1->stop();
-        const bool saved = SaveRelaySettings(ctx_, values_).ok;
+        const SaveResult result = SaveRelaySettings(ctx_, values_);
         emit ctx_.notifier().UpdateMainMenus();
-        ShowSaveResult(saved);
+        ShowSaveResult(result);
         ReadRelaySettings(ctx_, values_);
         ShowModeDetails(0);
         Timer1->start();
     });
 }
 
-void frmRelays::ShowSaveResult(bool saved) {
-    if (saved)
+void frmRelays::ShowSaveResult(const SaveResult& result) {
+    if (result.ok) {
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_066"), MsgButtons::Ok, MsgIcon::Information, QStringLiteral("frmRel_001"));
-    else
-        ctx_.ui().messageKey(QStringLiteral("TxtMsg_049"), MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("frmRel_001"));
+        return;
+    }
+    QString text = ctx_.text(QStringLiteral("TxtMsg_049"));
+    if (!result.failedName.isEmpty())
+        text += u'\n' + result.failedName;
+    ctx_.ui().messageWithKeys(QStringLiteral("TxtMsg_049"), text, QStringLiteral("frmRel_001"),
+                              ctx_.text(QStringLiteral("frmRel_001")), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void frmRelays::Command2_Click() {
@@ -695,10 +700,10 @@ bool frmRelays::Unload(bool /*byProgram*/) {
                                  MsgIcon::Warning};
     const bool closes = ConfirmClose(ctx_, loaded_, question, [this] {
         const OperationScope operation(ctx_, this);
-        const bool saved = SaveRelaySettings(ctx_, values_).ok;
-        if (!saved)
-            ShowSaveResult(false); // the window stays open with what was typed
-        return saved;
+        const SaveResult result = SaveRelaySettings(ctx_, values_);
+        if (!result.ok)
+            ShowSaveResult(result); // the window stays open with what was typed
+        return result.ok;
     });
     if (!closes) {
         Timer1->start();

@@ -131,7 +131,8 @@ private:
     void Command1_Click(int k);
     void Command3_Click();
     // The message after a save: stored, or the save failed.
-    void ShowSaveResult(bool saved);
+    // The save's outcome; a failure names the step the save stopped at.
+    void ShowSaveResult(const SaveResult& result);
     void Command2_Click();
 
     bool standalone_;

@@ -345,7 +345,9 @@ FlashWriteResult FlashWriteImage(AppContext& ctx, const FlashImageData& image,
         }
     }
     SendStoreSettings(ctx);
-    r.finished = true;
+    // Without an answer to the store the unit may not keep the image: that is no finished write.
+    r.finished = !ls.LinkFailed;
+    r.aborted = !r.finished;
     return r;
 }
 

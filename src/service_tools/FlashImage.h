@@ -149,7 +149,7 @@ FlashReadResult FlashReadPages(AppContext& ctx, FlashImageData& image, int first
 struct FlashWriteResult {
     bool finished = false; // every page was sent and the store command followed
     bool stopped = false;
-    bool aborted = false;    // ended by the fourth page without an answer
+    bool aborted = false;    // ended by the fourth page without an answer, or the store without one
     QList<int> failedPages;  // the pages without an answer, in order
 };
 inline constexpr int FlashWriteFailuresTolerated = 3;

@@ -23,10 +23,6 @@ uint8_t ByteAt(const QByteArray& data, qsizetype at) {
     return static_cast<uint8_t>(data[at]);
 }
 
-uint16_t U16(const QByteArray& data, qsizetype at) {
-    return static_cast<uint16_t>(ByteAt(data, at) | (ByteAt(data, at + 1) << 8));
-}
-
 // The six BCD bytes of a record's time from its first byte.
 std::array<uint8_t, 6> TimeBytes(const auto& byteAt, qint64 record) {
     constexpr int offsets[6] = {2, 3, 4, 6, 7, 8};
@@ -88,18 +84,6 @@ bool IsShiftedInOutsDevice(const QString& deviceName) {
     while (!name.isEmpty() && (name.back() == u' ' || name.back() == QChar(0)))
         name.chop(1);
     return name == ShiftedInOutsDevice;
-}
-
-ReportDisplayValue DecodeField(const QByteArray& data, qsizetype at, bool output, bool packed) {
-    ReportDisplayValue v;
-    v.VariableCode = ByteAt(data, at);
-    v.Value = static_cast<int16_t>(static_cast<int>(U16(data, at + 1)) - 32768);
-    const uint8_t format = ByteAt(data, at + 3);
-    v.Decimals = packed ? static_cast<uint8_t>(format & 7) : format;
-    v.UnitCode = output && packed ? static_cast<uint8_t>(format >> 3) : ByteAt(data, at + 4);
-    if (output)
-        v.Level = U16(data, at + 5);
-    return v;
 }
 
 QString DisplayText(AppContext& ctx, const ReportDisplayValue& v, const QString& type, QChar point) {
@@ -278,6 +262,56 @@ ReportIdentity ReadIdentity(const QByteArray& data) {
     return id;
 }
 
+ReportLayout LayoutOf(const uint8_t* header, qint64 size, int firmwareNumber, const QString& deviceName) {
+    ReportLayout layout;
+    if (size >= 4) {
+        layout.firstRecord = header[ReportHeader::FirstRecord] | (header[ReportHeader::FirstRecord + 1] << 8);
+        layout.stride = header[ReportHeader::Stride] | (header[ReportHeader::Stride + 1] << 8);
+    }
+    layout.packed = firmwareNumber >= PackedFormatFirmware;
+    layout.inverted = firmwareNumber >= InvertedRelayFirmware;
+    layout.inOuts = IsShiftedInOutsDevice(deviceName) ? ReportRecordAt::InOutsShifted : ReportRecordAt::InOuts;
+    return layout;
+}
+
+ReportRecord DecodeRecordAt(const uint8_t* b, const ReportLayout& layout) {
+    const auto u16 = [b](int at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); };
+    const auto field = [&](int at, bool output) {
+        ReportDisplayValue v;
+        v.VariableCode = b[at];
+        v.Value = static_cast<int16_t>(static_cast<int>(u16(at + 1)) - 32768);
+        const uint8_t format = b[at + 3];
+        v.Decimals = layout.packed ? static_cast<uint8_t>(format & 7) : format;
+        v.UnitCode = output && layout.packed ? static_cast<uint8_t>(format >> 3) : b[at + 4];
+        if (output)
+            v.Level = u16(at + 5);
+        return v;
+    };
+    ReportRecord r;
+    r.RecordNumber = u16(ReportRecordAt::Number);
+    r.Time = TimeBytes([b](qint64 o) { return b[o]; }, 0);
+    r.Status = b[ReportRecordAt::Status];
+    for (int j = 0; j < ReportDisplays; ++j)
+        r.Displays[static_cast<std::size_t>(j)] = field(ReportRecordAt::Displays + 5 * j, false);
+    for (int p = 0; p < ReportOutputs; ++p) {
+        const int output = p % 2 == 0 ? p / 2 : (p - 1) / 2 + 4; // 0-based: U1..U4, then I1..I4
+        r.Outputs[static_cast<std::size_t>(output)] = field(ReportRecordAt::Outputs + 7 * p, true);
+    }
+    r.Relay1Mode = b[107];
+    r.Relay1State = b[108];
+    r.Relay2Mode = b[109];
+    r.Relay2State = b[110];
+    r.Pwm3Mode = b[111];
+    r.Pwm3State = b[112];
+    if (layout.inverted) {
+        r.Relay1State = r.Relay1State == 1 ? uint8_t{0} : uint8_t{1};
+        r.Relay2State = r.Relay2State == 1 ? uint8_t{0} : uint8_t{1};
+    }
+    r.InOut1 = b[layout.inOuts];
+    r.InOut2 = b[layout.inOuts + 1];
+    return r;
+}
+
 ReportDecodeResult DecodeReportRecords(const QByteArray& data, int count, int firmwareNumber,
                                        const QString& deviceName, int tickEvery,
                                        const std::function<void()>& tick) {
@@ -289,48 +323,100 @@ ReportDecodeResult DecodeReportRecords(const QByteArray& data, int count, int fi
         result.truncated = true;
         return result;
     }
-    const bool packed = firmwareNumber >= PackedFormatFirmware;
-    const bool inverted = firmwareNumber >= InvertedRelayFirmware;
-    const int inOuts = IsShiftedInOutsDevice(deviceName) ? ReportRecordAt::InOutsShifted : ReportRecordAt::InOuts;
-    const qint64 span = inOuts + 2;
-    const qint64 stride = U16(data, ReportHeader::Stride);
-    qint64 position = U16(data, ReportHeader::FirstRecord);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
+    const ReportLayout layout = LayoutOf(bytes, data.size(), firmwareNumber, deviceName);
+    qint64 position = layout.firstRecord;
     // A file holds at most one record per byte of stride; with a stride of 0 every record is the same.
     result.records.reserve(static_cast<std::size_t>(std::min<qint64>(result.expected, data.size() / 64 + 1)));
-    for (int i = 0; i < result.expected; ++i, position += stride) {
-        if (position + span > data.size()) {
+    for (int i = 0; i < result.expected; ++i, position += layout.stride) {
+        if (position + layout.span() > data.size()) {
             result.truncated = true;
             break;
         }
-        const auto at = static_cast<qsizetype>(position);
-        ReportRecord r;
-        r.RecordNumber = U16(data, at + ReportRecordAt::Number);
-        r.Time = TimeBytes([&data](qint64 o) { return ByteAt(data, static_cast<qsizetype>(o)); }, position);
-        r.Status = ByteAt(data, at + ReportRecordAt::Status);
-        for (int j = 0; j < ReportDisplays; ++j)
-            r.Displays[static_cast<std::size_t>(j)] = DecodeField(data, at + ReportRecordAt::Displays + 5 * j, false, packed);
-        for (int p = 0; p < ReportOutputs; ++p) {
-            const int output = p % 2 == 0 ? p / 2 : (p - 1) / 2 + 4; // 0-based: U1..U4, then I1..I4
-            r.Outputs[static_cast<std::size_t>(output)] = DecodeField(data, at + ReportRecordAt::Outputs + 7 * p, true, packed);
-        }
-        const auto relay = [&](int offset) { return ByteAt(data, at + offset); };
-        r.Relay1Mode = relay(107);
-        r.Relay1State = relay(108);
-        r.Relay2Mode = relay(109);
-        r.Relay2State = relay(110);
-        r.Pwm3Mode = relay(111);
-        r.Pwm3State = relay(112);
-        if (inverted) {
-            r.Relay1State = r.Relay1State == 1 ? uint8_t{0} : uint8_t{1};
-            r.Relay2State = r.Relay2State == 1 ? uint8_t{0} : uint8_t{1};
-        }
-        r.InOut1 = relay(inOuts);
-        r.InOut2 = relay(inOuts + 1);
-        result.records.push_back(r);
+        result.records.push_back(DecodeRecordAt(bytes + position, layout));
         if (tick && tickEvery > 0 && (i + 1) % tickEvery == 0)
             tick();
     }
     return result;
+}
+
+// ---- ReportRecords ----
+
+class ReportRecords::MappedFile {
+public:
+    QFile file;
+    uchar* map = nullptr;
+    ~MappedFile() {
+        if (map != nullptr)
+            file.unmap(map);
+    }
+};
+
+ReportRecords::ReportRecords() = default;
+ReportRecords::~ReportRecords() = default;
+ReportRecords::ReportRecords(ReportRecords&&) noexcept = default;
+ReportRecords& ReportRecords::operator=(ReportRecords&&) noexcept = default;
+
+void ReportRecords::clear() {
+    file_.reset();
+    owned_.clear();
+    data_ = nullptr;
+    size_ = 0;
+    layout_ = {};
+    expected_ = count_ = 0;
+}
+
+bool ReportRecords::open(const QString& path, int expected, int firmwareNumber, const QString& deviceName,
+                         QString& error) {
+    clear();
+    auto file = std::make_unique<MappedFile>();
+    file->file.setFileName(path);
+    if (!file->file.open(QIODevice::ReadOnly)) {
+        error = file->file.errorString();
+        return false;
+    }
+    const qint64 size = file->file.size();
+    if (size > 0)
+        file->map = file->file.map(0, size);
+    if (file->map != nullptr) {
+        data_ = file->map;
+        size_ = size;
+        file_ = std::move(file);
+    } else {
+        // Not every file can be mapped (an empty one, some file systems): then it is read.
+        owned_ = file->file.readAll();
+        if (file->file.error() != QFileDevice::NoError) {
+            error = file->file.errorString();
+            owned_.clear();
+            return false;
+        }
+        data_ = reinterpret_cast<const uint8_t*>(owned_.constData());
+        size_ = owned_.size();
+    }
+    setUp(expected, firmwareNumber, deviceName);
+    return true;
+}
+
+void ReportRecords::assign(const QByteArray& data, int expected, int firmwareNumber, const QString& deviceName) {
+    clear();
+    owned_ = data;
+    data_ = reinterpret_cast<const uint8_t*>(owned_.constData());
+    size_ = owned_.size();
+    setUp(expected, firmwareNumber, deviceName);
+}
+
+void ReportRecords::setUp(int expected, int firmwareNumber, const QString& deviceName) {
+    expected_ = std::max(expected, 0);
+    count_ = 0;
+    if (size_ < 4 || expected_ == 0)
+        return;
+    layout_ = LayoutOf(data_, size_, firmwareNumber, deviceName);
+    const qint64 room = size_ - layout_.span() - layout_.firstRecord;
+    if (room < 0)
+        return;
+    // With a stride of 0 every record is the same one.
+    const qint64 fit = layout_.stride == 0 ? expected_ : room / layout_.stride + 1;
+    count_ = static_cast<int>(std::min<qint64>(expected_, fit));
 }
 
 QString ValueAtDP(int value, int decimals, QChar decimalPoint) {

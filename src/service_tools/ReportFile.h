@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tervo {
@@ -167,6 +168,65 @@ struct ReportDecodeResult {
 ReportDecodeResult DecodeReportRecords(const QByteArray& data, int count, int firmwareNumber,
                                        const QString& deviceName, int tickEvery = 0,
                                        const std::function<void()>& tick = {});
+
+// How a file's records are laid out and read, from its header and the listing's fields.
+struct ReportLayout {
+    qint64 firstRecord = 0;
+    qint64 stride = 0;
+    bool packed = false;   // the format byte packs the decimals and an output's unit
+    bool inverted = false; // relay states stored inverted
+    int inOuts = ReportRecordAt::InOuts;
+    // Bytes of a record that are read.
+    qint64 span() const { return inOuts + 2; }
+};
+ReportLayout LayoutOf(const uint8_t* header, qint64 size, int firmwareNumber, const QString& deviceName);
+// One record decoded from its first byte; the caller has made sure that layout.span() bytes lie there.
+ReportRecord DecodeRecordAt(const uint8_t* record, const ReportLayout& layout);
+
+// The records of a report read where they lie in the file, as they are needed: the file is mapped
+// into memory (read into it where it cannot be mapped), so that opening a report of a million records
+// costs neither the time nor the memory of decoding them all. Record i lies at the first-record
+// offset plus i strides; the records are those of the expected count whose bytes lie inside the file,
+// which are always the first ones. Reading a record never reads outside the file.
+class ReportRecords {
+public:
+    ReportRecords();
+    ~ReportRecords();
+    ReportRecords(const ReportRecords&) = delete;
+    ReportRecords& operator=(const ReportRecords&) = delete;
+    ReportRecords(ReportRecords&&) noexcept;
+    ReportRecords& operator=(ReportRecords&&) noexcept;
+
+    // Opens the file. False with the reason in error when it cannot be opened or read.
+    bool open(const QString& path, int expected, int firmwareNumber, const QString& deviceName, QString& error);
+    // The records of bytes already in memory (kept by the object).
+    void assign(const QByteArray& data, int expected, int firmwareNumber, const QString& deviceName);
+    void clear();
+
+    int count() const { return count_; }
+    int expected() const { return expected_; }
+    // The file ends before the last expected record.
+    bool truncated() const { return count_ < expected_; }
+    const ReportLayout& layout() const { return layout_; }
+    // The bytes of the whole file, valid while the object lives and stays open.
+    const uint8_t* data() const { return data_; }
+    qint64 size() const { return size_; }
+    // The first byte of record i (0 <= i < count()).
+    const uint8_t* recordBytes(int i) const { return data_ + layout_.firstRecord + layout_.stride * i; }
+    ReportRecord record(int i) const { return DecodeRecordAt(recordBytes(i), layout_); }
+
+private:
+    void setUp(int expected, int firmwareNumber, const QString& deviceName);
+
+    class MappedFile;
+    std::unique_ptr<MappedFile> file_;
+    QByteArray owned_;
+    const uint8_t* data_ = nullptr;
+    qint64 size_ = 0;
+    ReportLayout layout_;
+    int expected_ = 0;
+    int count_ = 0;
+};
 
 // ---- Value texts ----
 

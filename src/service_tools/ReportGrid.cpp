@@ -1,11 +1,18 @@
 #include "service_tools/ReportGrid.h"
 
 #include "core/AppContext.h"
+#include "core/VariableNames.h"
 
 #include <QSaveFile>
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include <sched.h>
 
 namespace tervo {
 
@@ -264,6 +271,475 @@ bool WriteReportCsv(const QString& path, const QString& separator, const ReportC
             tick();
     }
     file.write(buffer);
+    if (!file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+
+// ---- The export straight from the records ----
+
+namespace {
+
+constexpr int ExportChunkRows = 4096;
+
+// How a column's field is written from a record's bytes.
+enum class CellOp { Constant, Number, DateTime, Status, Display, Output, Switch, InOuts };
+
+struct ExportColumn {
+    CellOp op = CellOp::Constant;
+    ExportKind kind = ExportKind::Plain;
+    int gridColumn = 0;
+    int index = 0;  // display 0..7, output 1..8, switch 0..2, in/out byte 0..1
+    int offset = 0; // of the field in the record
+    // The whole field with its quotes and the separator: Constant uses entry 0; Status and InOuts are
+    // indexed by the byte, Switch by mode * 2 + (state == 1).
+    std::vector<QByteArray> texts;
+};
+
+// Where the values of a display or an output can be written without making the cell's text: the
+// words of the text are then known (a name, the value, a unit).
+bool OneWord(const QString& text) {
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text)
+        if (c.isSpace())
+            return false;
+    return true;
+}
+
+// Appends the decimal digits of n.
+inline char* Digits(char* p, unsigned n) {
+    char tmp[10];
+    int k = 0;
+    do {
+        tmp[k++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    while (k > 0)
+        *p++ = tmp[--k];
+    return p;
+}
+
+// A separator (of fields, of decimals): most often one byte.
+inline char* Separator(char* p, const QByteArray& separator) {
+    if (separator.size() == 1) {
+        *p = separator[0];
+        return p + 1;
+    }
+    std::memcpy(p, separator.constData(), static_cast<std::size_t>(separator.size()));
+    return p + separator.size();
+}
+
+inline char* Copy(char* p, const QByteArray& bytes) {
+    std::memcpy(p, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return p + bytes.size();
+}
+
+inline char* Bcd(char* p, uint8_t b) {
+    const unsigned n = (b >> 4) * 10u + (b & 15u);
+    if (n < 10)
+        *p++ = '0';
+    return Digits(p, n);
+}
+
+// The rows of an export: what is the same for every row, decided once.
+class RowWriter {
+public:
+    const ReportRecords* records = nullptr;
+    std::vector<ExportColumn> columns;
+    std::array<QString, 256> names;    // variable names by code
+    std::array<bool, 256> nameWord{};  // the name is one word
+    std::array<bool, 256> unitWord{};  // the unit text is one word
+    QByteArray separator;
+    QString separatorText;
+    QByteArray point;
+    QChar pointChar;
+    bool fastValues = true; // the decimal point can stand inside a word
+    qsizetype rowBound = 0; // bytes a row takes at most, but cells made as texts
+
+    // Formats rows from..to-1 into out from its start, keeping its memory; returns the bytes written.
+    qsizetype writeRows(int from, int to, QByteArray& out) const {
+        qsizetype used = 0;
+        for (int row = from; row < to; ++row) {
+            const uint8_t* b = records->recordBytes(row);
+            ensure(out, used, rowBound);
+            char* p = out.data() + used;
+            for (const ExportColumn& c : columns) {
+                switch (c.op) {
+                case CellOp::Constant:
+                    p = Copy(p, c.texts[0]);
+                    break;
+                case CellOp::Number:
+                    *p++ = '"';
+                    *p++ = '\'';
+                    p = Digits(p, b[0] | (b[1] << 8));
+                    *p++ = '"';
+                    p = Separator(p, separator);
+                    break;
+                case CellOp::DateTime:
+                    std::memcpy(p, "\"'20", 4);
+                    p = Bcd(p + 4, b[8]);
+                    *p++ = '-';
+                    p = Bcd(p, b[7]);
+                    *p++ = '-';
+                    p = Bcd(p, b[6]);
+                    *p++ = ' ';
+                    p = Bcd(p, b[4]);
+                    *p++ = ':';
+                    p = Bcd(p, b[3]);
+                    *p++ = ':';
+                    p = Bcd(p, b[2]);
+                    *p++ = '"';
+                    p = Separator(p, separator);
+                    break;
+                case CellOp::Status:
+                    p = Copy(p, c.texts[b[ReportRecordAt::Status]]);
+                    break;
+                case CellOp::InOuts:
+                    p = Copy(p, c.texts[b[c.offset]]);
+                    break;
+                case CellOp::Switch: {
+                    uint8_t state = b[c.offset + 1];
+                    if (c.index < 2 && records->layout().inverted)
+                        state = state == 1 ? 0 : 1;
+                    p = Copy(p, c.texts[static_cast<std::size_t>(b[c.offset] * 2 + (state == 1 ? 1 : 0))]);
+                    break;
+                }
+                case CellOp::Display:
+                case CellOp::Output:
+                    p = value(c, b, p, out, used);
+                    break;
+                }
+            }
+            *p++ = '\r';
+            *p++ = '\n';
+            used = p - out.data();
+        }
+        return used;
+    }
+
+private:
+    static void ensure(QByteArray& out, qsizetype used, qsizetype more) {
+        if (used + more > out.size())
+            out.resize(std::max(out.size() * 2, used + more));
+    }
+
+    // The value of a number: "0", "-0.5", "12.34" as the grid shows it.
+    char* number(char* p, int v, int decimals) const {
+        if (decimals == 0) {
+            if (v < 0)
+                *p++ = '-';
+            return Digits(p, static_cast<unsigned>(v < 0 ? -v : v));
+        }
+        static constexpr unsigned divisors[] = {1, 10, 100, 1000};
+        const unsigned divisor = divisors[decimals];
+        const unsigned magnitude = static_cast<unsigned>(v < 0 ? -v : v);
+        if (v < 0)
+            *p++ = '-';
+        p = Digits(p, magnitude / divisor);
+        p = Separator(p, point);
+        const unsigned fraction = magnitude % divisor;
+        for (unsigned digit = divisor / 10; digit > 0; digit /= 10)
+            *p++ = static_cast<char>('0' + fraction / digit % 10);
+        return p;
+    }
+
+    char* value(const ExportColumn& c, const uint8_t* b, char* p, QByteArray& out, qsizetype& used) const {
+        const bool output = c.op == CellOp::Output;
+        const uint8_t code = b[c.offset];
+        const int v = static_cast<int>(b[c.offset + 1] | (b[c.offset + 2] << 8)) - 32768;
+        const uint8_t format = b[c.offset + 3];
+        const bool packed = records->layout().packed;
+        const uint8_t decimals = packed ? static_cast<uint8_t>(format & 7) : format;
+        const uint8_t unit = output && packed ? static_cast<uint8_t>(format >> 3) : b[c.offset + 4];
+        const int shownDecimals = decimals & 7;
+        const bool none = v == NoReportValue || (output && code >= NoOutputSource);
+        if (none) {
+            if (output) {
+                *p++ = '"';
+                std::memcpy(p, "---", 3);
+                p += 3;
+                *p++ = '"';
+                p = Separator(p, separator);
+            }
+            // A display with no value is a single word.
+            std::memcpy(p, output ? "\"---\"" : "\"'---\"", output ? 5 : 6);
+            p += output ? 5 : 6;
+            return Separator(p, separator);
+        }
+        if (fastValues && (output || c.gridColumn > 1) && nameWord[code] && unitWord[unit] && shownDecimals <= 3) {
+            *p++ = '"';
+            p = number(p, v, shownDecimals);
+            *p++ = '"';
+            p = Separator(p, separator);
+            if (output) {
+                *p++ = '"';
+                p = Digits(p, b[c.offset + 5] | (b[c.offset + 6] << 8));
+                *p++ = '"';
+                p = Separator(p, separator);
+            }
+            return p;
+        }
+        // Any other cell is made as the grid's text and split as such.
+        QString cell = names[code];
+        cell += QLatin1String(": ");
+        cell += ValueAtDP(v, decimals, pointChar);
+        cell += u' ';
+        cell += UnitText(unit);
+        if (output) {
+            cell += QLatin1String("; ");
+            cell += QString::number(b[c.offset + 5] | (b[c.offset + 6] << 8));
+            cell += c.index <= 4 ? QLatin1String(" mV") : QLatin1String(" uA");
+        }
+        QString line;
+        AddRowFields(line, cell, c.kind, c.gridColumn, separatorText);
+        const QByteArray bytes = line.toUtf8();
+        used = p - out.data();
+        ensure(out, used, bytes.size() + rowBound);
+        p = Copy(out.data() + used, bytes);
+        return p;
+    }
+};
+
+int UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+// The field's number 1..8 after a stem ("display3" gives 3), else 0.
+int NumberAfter(const QString& field, QLatin1String stem) {
+    if (field.size() != stem.size() + 1 || !field.startsWith(stem))
+        return 0;
+    const QChar c = field.back();
+    return c >= u'1' && c <= u'8' ? c.digitValue() : 0;
+}
+
+} // namespace
+
+bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separator, const ReportCsvTitle& title,
+                     const ReportRecords& records, const QStringList& headers, const QStringList& fields, int r1,
+                     int r2, QChar decimalPoint, QString& error, const std::function<void()>& tick, int threads) {
+    if (r1 > r2)
+        std::swap(r1, r2);
+    r1 = std::max(r1, 0);
+    r2 = std::min(r2, records.count() - 1);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    const QString formated = QStringLiteral("formated");
+    const int columns = static_cast<int>(headers.size());
+    // The cell of a grid column as the grid shows it.
+    const auto cellOf = [&](const ReportRecord& record, int c) {
+        const QString field = fields.value(c);
+        return field.isEmpty() ? QString() : RecordValueText(ctx, record, field, formated, decimalPoint);
+    };
+
+    // The title, the headers and the names and units of the first row, as the table export writes them.
+    const QString eol = QStringLiteral("\r\n");
+    QString line = title.name + QStringLiteral("; Ser: ") + title.serial + QStringLiteral("; Firmware: ") +
+                   title.firmware + eol;
+    for (int c = 0; c < columns; ++c) {
+        AddField(line, headers[c], separator);
+        if (ExportKindOf(fields.value(c)) == ExportKind::Output)
+            AddField(line, headers[c], separator);
+    }
+    line += eol;
+    const ReportRecord first = r1 <= r2 ? records.record(r1) : ReportRecord{};
+    for (int c = 0; c < columns; ++c)
+        AddHeadingFields(line, cellOf(first, c), ExportKindOf(fields.value(c)), c, separator);
+    line += eol;
+    if (file.write(line.toUtf8()) < 0) {
+        error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+
+    RowWriter w;
+    w.records = &records;
+    w.separator = separator.toUtf8();
+    w.separatorText = separator;
+    w.pointChar = decimalPoint;
+    w.point = QString(decimalPoint).toUtf8();
+    w.fastValues = !decimalPoint.isSpace() && decimalPoint != u'"';
+    for (int code = 0; code < 256; ++code) {
+        w.names[static_cast<std::size_t>(code)] = ReportVariableName(ctx, code);
+        w.nameWord[static_cast<std::size_t>(code)] = OneWord(w.names[static_cast<std::size_t>(code)]);
+        w.unitWord[static_cast<std::size_t>(code)] = OneWord(UnitText(code));
+    }
+    // The field a column gives for a record that differs from `blank` in what the lambda sets.
+    const auto fieldText = [&](int c, ExportKind kind, const std::function<void(ReportRecord&)>& set) {
+        ReportRecord r;
+        set(r);
+        QString text;
+        AddRowFields(text, cellOf(r, c), kind, c, separator);
+        return text.toUtf8();
+    };
+    const qsizetype fixedField = 48 + 2 * w.separator.size();
+    w.rowBound = 2;
+    for (int c = 0; c < columns; ++c) {
+        ExportColumn col;
+        const QString field = fields.value(c);
+        col.kind = ExportKindOf(field);
+        col.gridColumn = c;
+        qsizetype bound = fixedField;
+        if (field == QLatin1String("number")) {
+            col.op = CellOp::Number;
+        } else if (field == QLatin1String("datetime")) {
+            col.op = CellOp::DateTime;
+        } else if (field == QLatin1String("status")) {
+            col.op = CellOp::Status;
+            for (int code = 0; code < 256; ++code)
+                col.texts.push_back(fieldText(c, col.kind, [code](ReportRecord& r) { r.Status = static_cast<uint8_t>(code); }));
+        } else if (const int n = NumberAfter(field, QLatin1String("display"))) {
+            col.op = CellOp::Display;
+            col.index = n - 1;
+            col.offset = ReportRecordAt::Displays + 5 * (n - 1);
+        } else if (const int m = NumberAfter(field, QLatin1String("anaout"))) {
+            col.op = CellOp::Output;
+            col.index = m;
+            // Outputs stand in the record in the order U1, I1, U2, I2, ...
+            const int position = m <= 4 ? 2 * (m - 1) : 2 * (m - 5) + 1;
+            col.offset = ReportRecordAt::Outputs + 7 * position;
+        } else if (field == QLatin1String("relay1") || field == QLatin1String("relay2") || field == QLatin1String("pwm3")) {
+            col.op = CellOp::Switch;
+            col.index = field == QLatin1String("relay1") ? 0 : field == QLatin1String("relay2") ? 1 : 2;
+            col.offset = ReportRecordAt::Relay1Mode + 2 * col.index;
+            const int index = col.index;
+            for (int mode = 0; mode < 256; ++mode)
+                for (int on = 0; on < 2; ++on)
+                    col.texts.push_back(fieldText(c, col.kind, [=](ReportRecord& r) {
+                        const auto m8 = static_cast<uint8_t>(mode);
+                        const auto s8 = static_cast<uint8_t>(on);
+                        (index == 0 ? r.Relay1Mode : index == 1 ? r.Relay2Mode : r.Pwm3Mode) = m8;
+                        (index == 0 ? r.Relay1State : index == 1 ? r.Relay2State : r.Pwm3State) = s8;
+                    }));
+        } else if (field == QLatin1String("inouts1") || field == QLatin1String("inouts2")) {
+            col.op = CellOp::InOuts;
+            const bool second = field.back() == u'2';
+            col.offset = records.layout().inOuts + (second ? 1 : 0);
+            for (int b = 0; b < 256; ++b)
+                col.texts.push_back(fieldText(c, col.kind, [b, second](ReportRecord& r) {
+                    (second ? r.InOut2 : r.InOut1) = static_cast<uint8_t>(b);
+                }));
+        } else {
+            // A field no record answers: the same text on every row.
+            col.texts.push_back(fieldText(c, col.kind, [](ReportRecord&) {}));
+        }
+        for (const QByteArray& t : col.texts)
+            bound = std::max(bound, t.size());
+        w.rowBound += bound;
+        w.columns.push_back(std::move(col));
+    }
+
+    const int rows = r2 >= r1 ? r2 - r1 + 1 : 0;
+    const int chunks = (rows + ExportChunkRows - 1) / ExportChunkRows;
+    const auto rowsOf = [&](int chunk, QByteArray& out) {
+        const int from = r1 + chunk * ExportChunkRows;
+        return w.writeRows(from, std::min(from + ExportChunkRows, r2 + 1), out);
+    };
+    bool failed = false;
+    const auto put = [&](const QByteArray& bytes, qsizetype size) {
+        if (!failed && file.write(bytes.constData(), size) != size) {
+            failed = true;
+            error = file.errorString();
+        }
+        if (tick)
+            tick();
+    };
+    const int workers = std::min(threads > 0 ? threads : UsableCores(), chunks);
+    if (workers <= 1) {
+        QByteArray out;
+        for (int k = 0; k < chunks && !failed; ++k) {
+            const qsizetype size = rowsOf(k, out);
+            put(out, size);
+        }
+    } else {
+        // The chunks are formatted by the workers in any order, at most `window` ahead of the one
+        // written next, and written here in order.
+        struct Chunk {
+            QByteArray bytes;
+            qsizetype size = 0;
+            bool done = false;
+        };
+        // Buffers of written chunks, used again: fresh memory for every chunk costs more than the
+        // formatting.
+        std::vector<QByteArray> spare;
+        std::vector<Chunk> made(static_cast<std::size_t>(chunks));
+        const int window = 2 * workers;
+        std::mutex mutex;
+        std::condition_variable changed;
+        int next = 0;
+        int written = 0;
+        bool stop = false;
+        std::vector<std::thread> pool;
+        for (int t = 0; t < workers; ++t)
+            pool.emplace_back([&] {
+                for (;;) {
+                    int k = 0;
+                    QByteArray out;
+                    {
+                        std::unique_lock<std::mutex> lock(mutex);
+                        changed.wait(lock, [&] { return stop || next >= chunks || next < written + window; });
+                        if (stop || next >= chunks)
+                            return;
+                        k = next++;
+                        if (!spare.empty()) {
+                            out = std::move(spare.back());
+                            spare.pop_back();
+                        }
+                    }
+                    // Room for a whole chunk at once: a buffer grown step by step costs the system
+                    // a remapping at every step.
+                    if (out.size() < w.rowBound * ExportChunkRows)
+                        out.resize(w.rowBound * ExportChunkRows);
+                    const qsizetype size = rowsOf(k, out);
+                    {
+                        const std::lock_guard<std::mutex> lock(mutex);
+                        made[static_cast<std::size_t>(k)].bytes = std::move(out);
+                        made[static_cast<std::size_t>(k)].size = size;
+                        made[static_cast<std::size_t>(k)].done = true;
+                    }
+                    changed.notify_all();
+                }
+            });
+        for (int k = 0; k < chunks && !failed; ++k) {
+            QByteArray bytes;
+            qsizetype size = 0;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return made[static_cast<std::size_t>(k)].done; });
+                bytes = std::move(made[static_cast<std::size_t>(k)].bytes);
+                size = made[static_cast<std::size_t>(k)].size;
+            }
+            put(bytes, size);
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                spare.push_back(std::move(bytes));
+                written = k + 1;
+                stop = failed;
+            }
+            changed.notify_all();
+        }
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+        }
+        changed.notify_all();
+        for (std::thread& t : pool)
+            t.join();
+    }
+    if (failed) {
+        file.cancelWriting();
+        return false;
+    }
     if (!file.commit()) {
         error = file.errorString();
         return false;

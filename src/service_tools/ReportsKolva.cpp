@@ -22,8 +22,6 @@ const QString IniSection = QStringLiteral("reportsMRP");
 const QString IniKey = QStringLiteral("ReportDir");
 // A report larger than this is not read into memory (a card holds far smaller files).
 constexpr qint64 MaxReportBytes = qint64(1) << 30;
-// Window events run after this many decoded records, so that a long decode keeps the windows alive.
-constexpr int RecordsPerEventRun = 8192;
 constexpr int ErrPastEndOfFile = 62;
 
 // The hourglass pointer while an instance of this lives, when there is a screen to show it on.
@@ -125,7 +123,7 @@ QString clsReportsKolva::RecordValue(const QString& name, const QString& type) c
 QString clsReportsKolva::RecordValueOf(int record, const QString& name, const QString& type) const {
     if (record < 0 || record >= RecordCount())
         return QStringLiteral("error RecordValue");
-    return RecordValueText(ctx_, records_[static_cast<std::size_t>(record)], name, type, decimalPoint_);
+    return RecordValueText(ctx_, records_.record(record), name, type, decimalPoint_);
 }
 
 bool clsReportsKolva::LoadReportsFromDirectory() {
@@ -190,38 +188,51 @@ bool clsReportsKolva::LoadReportValues() {
     const ReportFileEntry e = current();
     if (e.RecordCount <= 0)
         return false;
-    QByteArray data;
-    FileError error;
-    if (!ReadWholeFile(e.FilePath, MaxReportBytes, data, error)) {
-        classMessage(QStringLiteral("Error: LoadReportValues\r\n%1: %2").arg(error.Number).arg(error.Description),
+    // The records are read from the file as they are needed; the size limit stays as it was when the
+    // whole file was read into memory.
+    const qint64 size = QFileInfo(e.FilePath).size();
+    if (size > MaxReportBytes) {
+        classMessage(QStringLiteral("Error: LoadReportValues\r\n%1: %2")
+                         .arg(ErrOutOfMemory)
+                         .arg(QStringLiteral("Out of memory: the file is larger than %1 bytes").arg(MaxReportBytes)),
                      MsgIcon::Critical);
         return false;
     }
-    ReportDecodeResult decoded =
-        DecodeReportRecords(data, e.RecordCount, e.FirmwareNumber, e.DeviceName, RecordsPerEventRun,
-                            [] { QCoreApplication::processEvents(); });
-    if (decoded.records.empty()) {
+    ReportRecords opened;
+    QString reason;
+    if (!opened.open(e.FilePath, e.RecordCount, e.FirmwareNumber, e.DeviceName, reason)) {
+        classMessage(QStringLiteral("Error: LoadReportValues\r\n%1: %2")
+                         .arg(ErrFileAccess)
+                         .arg(QStringLiteral("Path/File access error: ") + reason),
+                     MsgIcon::Critical);
+        return false;
+    }
+    if (opened.count() == 0) {
         classMessage(QStringLiteral("Error: LoadReportValues\r\n%1: %2").arg(ErrPastEndOfFile).arg(QStringLiteral("Input past end of file")),
                      MsgIcon::Critical);
         return false;
     }
-    records_ = std::move(decoded.records);
+    const QByteArray header = QByteArray::fromRawData(reinterpret_cast<const char*>(opened.data()),
+                                                      static_cast<qsizetype>(std::min<qint64>(opened.size(), ReportHeaderBytes)));
+    const ReportIdentity id = ReadIdentity(header);
+    const bool truncated = opened.truncated();
+    const int expected = opened.expected();
+    records_ = std::move(opened);
     valueIndex_ = -1;
     txtName = e.DeviceName;
     txtSerial = e.SerialNo;
     txtFirmVers = e.FirmwareText;
-    const ReportIdentity id = ReadIdentity(data);
     txtNumerID = id.NumerID;
     auto& names = ctx_.get<TablesState>().ReportXyzNames;
     for (std::size_t k = 0; k < names.size(); ++k)
         names[k] = ChannelCodeName(id.XyzCodes[k]);
-    if (decoded.truncated) {
+    if (truncated) {
         // The records that fit are shown; the user is told that the file ends early.
         classMessage(QStringLiteral("Error: LoadReportValues\r\n%1: %2 (%3 / %4)")
                          .arg(ErrPastEndOfFile)
                          .arg(QStringLiteral("Input past end of file"))
                          .arg(RecordCount())
-                         .arg(decoded.expected),
+                         .arg(expected),
                      MsgIcon::Warning);
     }
     return true;

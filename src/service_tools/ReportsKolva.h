@@ -51,7 +51,7 @@ public:
     int ValueIndex() const { return valueIndex_; }
 
     int ReportCount() const;
-    int RecordCount() const { return static_cast<int>(records_.size()); }
+    int RecordCount() const { return records_.count(); }
 
     // The report folder; an empty text stands for the default, the folder "reports" of the data folder.
     QString ReportDirectory();
@@ -75,13 +75,16 @@ public:
 
     // Lists the report folder. False when the listing failed; a missing folder is told and lists nothing.
     bool LoadReportsFromDirectory();
-    // Decodes every record of the current report. False when it holds no record or none could be read;
-    // a file that ends before its last record keeps the records that fit and tells so.
+    // Opens the records of the current report; they are read from the file as they are asked for.
+    // False when it holds no record or none could be read; a file that ends before its last record
+    // keeps the records that fit and tells so.
     bool LoadReportValues();
 
     QString GetBlockName(int intBlock) const { return tervo::GetBlockName(intBlock); }
 
-    const std::vector<ReportRecord>& records() const { return records_; }
+    const ReportRecords& records() const { return records_; }
+    // The decimal separator of the value texts.
+    QChar DecimalPoint() const { return decimalPoint_; }
 
     // Of the report last decoded: device name, serial number, firmware text and identifier.
     QString txtName;
@@ -98,7 +101,7 @@ private:
     AppContext& ctx_;
     QString directory_;
     std::vector<ReportFileEntry> reports_;
-    std::vector<ReportRecord> records_;
+    ReportRecords records_;
     int reportIndex_ = -1;
     int valueIndex_ = -1;
     QChar decimalPoint_;

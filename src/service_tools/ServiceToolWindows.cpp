@@ -9,6 +9,7 @@
 #include "service_tools/frmModulXDP.h"
 #include "service_tools/frmRaportROM.h"
 #include "service_tools/frmServiceStatus.h"
+#include "service_tools/frmFlashCardGrid.h"
 #include "service_tools/frmFlashCardReports.h"
 #include "service_tools/frmFlashCardSettings.h"
 
@@ -33,6 +34,12 @@ void RegisterServiceToolWindows(AppContext& ctx) {
     // settings.
     w.add(WindowName::frmFlashCardReports,
           [](AppContext& c, QWidget* parent) -> QWidget* { return new frmFlashCardReports(c, parent); });
+    // The grid shows the report its owner, the report list, has opened.
+    w.add(WindowName::frmFlashCardGrid, [](AppContext& c, QWidget* parent) -> QWidget* {
+        if (auto* list = qobject_cast<frmFlashCardReports*>(parent))
+            return new frmFlashCardGrid(c, list->cReports(), parent);
+        return new frmFlashCardGrid(c, parent);
+    });
     w.add(WindowName::frmFlashCardSettings,
           [](AppContext& c, QWidget* parent) -> QWidget* { return new frmFlashCardSettings(c, parent); });
 }

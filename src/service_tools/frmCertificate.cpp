@@ -299,6 +299,12 @@ void frmCertificate::SaveSensorDataToDevice() {
             break;
         }
     }
+    // The record is kept by the unit only with the store command; a record left half written is not
+    // stored.
+    if (!failed) {
+        SendStoreSettings(ctx_);
+        failed = ctx_.get<LinkState>().LinkFailed;
+    }
     busy.end();
     if (failed)
         Tell(QStringLiteral("txtCert_003"), ctx_.text(QStringLiteral("txtCert_003")), MsgIcon::Critical);

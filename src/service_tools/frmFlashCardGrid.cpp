@@ -126,10 +126,14 @@ CellRange SelectionRange(const QTableView* view) {
 
 } // namespace
 
+frmFlashCardGrid::frmFlashCardGrid(AppContext& ctx, QWidget* parent)
+    : frmFlashCardGrid(ctx, *new clsReportsKolva(ctx), parent) {
+    ownReports_.reset(&reports_);
+}
+
 frmFlashCardGrid::frmFlashCardGrid(AppContext& ctx, clsReportsKolva& reports, QWidget* parent)
     : ServiceWindow(ctx, parent), reports_(reports) {
     setWindowFlag(Qt::Window);
-    setAttribute(Qt::WA_DeleteOnClose);
     DesignWindow(this, WindowName::frmFlashCardGrid, 10000 - WindowFrameWidthTw, 8000 - WindowFrameHeightTw,
                  "frm_flashMMC_017");
     Place(tabData, this, "tabData", {100, 100, 9700, TabBarTw});
@@ -405,9 +409,10 @@ bool frmFlashCardGrid::WriteReportCSV() {
         r2 = table.rows - 1;
     }
     QString error;
-    const bool written =
-        WriteReportCsv(ExportPath, txtSeparator->text(), {lblName->text(), lblSerial->text(), lblFirmware->text()},
-                       table, r1, r2, error, [] { QCoreApplication::processEvents(); });
+    const bool written = ExportReportCsv(ctx_, ExportPath, txtSeparator->text(),
+                                         {lblName->text(), lblSerial->text(), lblFirmware->text()}, reports_.records(),
+                                         table.headers, table.fields, r1, r2, reports_.DecimalPoint(), error,
+                                         [] { QCoreApplication::processEvents(); });
     if (!written)
         ctx_.ui().message(QStringLiteral("Don't access to folder or file!\r\n") + ExportPath + QStringLiteral("\r\n") + error,
                           MsgButtons::Ok, MsgIcon::Critical);

@@ -8,6 +8,7 @@
 #include <QPoint>
 
 #include <array>
+#include <memory>
 
 class QCheckBox;
 class QGroupBox;
@@ -27,11 +28,13 @@ class ReportRecordsModel;
 
 // Every record of the report opened in the list window as one grid row, with a choice of columns (a
 // tab of check boxes and a popup over the column headers), a copy of the selection to the clipboard
-// and an export of rows to a CSV file. Reads everything through the list window's report reader.
+// and an export of rows to a CSV file. Reads everything through the list window's report reader; opened
+// by name from elsewhere, it has a reader of its own with no report open.
 class frmFlashCardGrid : public ServiceWindow {
     Q_OBJECT
 public:
     frmFlashCardGrid(AppContext& ctx, clsReportsKolva& reports, QWidget* parent = nullptr);
+    explicit frmFlashCardGrid(AppContext& ctx, QWidget* parent = nullptr);
     ~frmFlashCardGrid() override;
 
     QTabBar* tabData = nullptr;
@@ -95,6 +98,7 @@ private:
     void SetExportEnabled(bool on);
     QMenu* columnPopup();
 
+    std::unique_ptr<clsReportsKolva> ownReports_;
     clsReportsKolva& reports_;
     ReportRecordsModel* model_ = nullptr;
     bool GridLoading = true;

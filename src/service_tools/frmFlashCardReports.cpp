@@ -246,12 +246,14 @@ void frmFlashCardReports::btnOpenReport_Click() {
                                               e.FileName + QStringLiteral("\n") + e.DamageReason,
                                           QString(), windowTitle(), MsgButtons::Ok, MsgIcon::Critical);
             } else if (cReports_->LoadReportValues()) {
-                grid_ = new frmFlashCardGrid(ctx_, *cReports_, this);
-                grid_->ReloadGrid();
-                // The folder is listed again once the grid window has closed.
-                connect(grid_, &frmFlashCardGrid::Closed, this, &frmFlashCardReports::RefreshReportList,
-                        Qt::QueuedConnection);
-                opened = true;
+                grid_ = qobject_cast<frmFlashCardGrid*>(ctx_.windows().load(WindowName::frmFlashCardGrid, this));
+                if (grid_) {
+                    grid_->ReloadGrid();
+                    // The folder is listed again once the grid window has closed.
+                    connect(grid_, &frmFlashCardGrid::Closed, this, &frmFlashCardReports::RefreshReportList,
+                            Qt::QueuedConnection);
+                    opened = true;
+                }
             } else {
                 ctx_.ui().messageKey(QStringLiteral("frm_flashMMC_038"), MsgButtons::Ok, MsgIcon::Critical);
             }
@@ -259,14 +261,16 @@ void frmFlashCardReports::btnOpenReport_Click() {
         Done();
     }
     if (opened)
-        ctx_.ui().runModal(grid_);
+        ctx_.windows().open(WindowName::frmFlashCardGrid, ShowStyle::Modal, this);
 }
 
 bool frmFlashCardReports::Unload(bool) {
     if (grid_)
-        grid_->close();
-    delete grid_.data();
-    cReports_.reset();
+        grid_->CloseByProgram();
+    // The grid reads through the reader until the registry has deleted it: then the reader goes with
+    // this window.
+    if (!grid_)
+        cReports_.reset();
     SaveReportListSettings();
     return true;
 }

@@ -104,20 +104,25 @@ bool frmFlashCardSettings::SaveReportFieldSettings() {
         return false;
     const OperationScope operation(ctx_, this);
     LinkState& ls = ctx_.get<LinkState>();
-    bool written = true;
     for (int c = 0; c < 2; ++c) {
         const auto& row = FieldCodes[0];
         const auto at = [&row, c](int k) { return row[static_cast<std::size_t>(4 * c + k)]; };
         WriteCellData(ctx_, DisplaySourceCells[c], at(0), at(1), at(2), at(3));
-        written = written && !ls.LinkFailed;
+        if (ls.LinkFailed)
+            return false;
     }
-    return written;
+    // Without the store command the unit would lose the codes at its next power cycle.
+    SendStoreSettings(ctx_);
+    return !ls.LinkFailed;
 }
 
 void frmFlashCardSettings::btnDisplaySave_Click() {
-    SaveReportFieldSettings();
+    const bool saved = SaveReportFieldSettings();
     // What the unit holds now, read back; a failed exchange shows there.
     ReloadReportFieldSettings();
+    if (!saved && !ReadFailed)
+        ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical,
+                             QStringLiteral("frm_flashMMC_045"));
 }
 
 bool frmFlashCardSettings::Unload(bool) {

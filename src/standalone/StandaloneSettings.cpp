@@ -354,9 +354,12 @@ int DeltaPPMWgNrZakresu(AppContext& ctx, int k) {
 int CurrentRangeOption(AppContext& ctx) {
     const IrModuleState& s = ctx.get<IrModuleState>();
     const double r = double(s.ChannelRange) * 250 / (std::max(1, s.Divider) * Power10(s.ChannelDecimals));
-    const QString text = PlainNumber(r) + (s.ChannelUnit == 0 ? QStringLiteral("ppm") : QStringLiteral("%"));
+    // Compared as numbers, so that a comma locale finds "2.5%" as well; options 0 to 7 are in ppm, the
+    // others in per cent.
+    const bool ppm = s.ChannelUnit == 0;
     for (int k = 0; k < RangeOptionCount; ++k) {
-        if (RangeOptionCaption(k) == text)
+        const double v = RangeOptionValue(k);
+        if ((k < RangeOptionCount / 2) == ppm && std::abs(r - v) <= 1e-9 * v)
             return k;
     }
     return -1;

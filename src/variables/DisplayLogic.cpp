@@ -19,23 +19,6 @@ std::array<uint8_t, 4> DataBytes(const LinkState& ls) {
     return {ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]};
 }
 
-// Digit groups of three separated by blanks in the integer part of a plain number text.
-QString GroupIntegerPart(const QString& plain) {
-    const bool negative = plain.startsWith(u'-');
-    const QString body = negative ? plain.mid(1) : plain;
-    const qsizetype point = body.indexOf(u'.');
-    const QString digits = point < 0 ? body : body.left(point);
-    QString out;
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += u' ';
-        out += digits[i];
-    }
-    if (point >= 0)
-        out += body.mid(point);
-    return negative ? u'-' + out : out;
-}
-
 } // namespace
 
 bool OdczytajDispSource(AppContext& ctx) {
@@ -120,11 +103,11 @@ QString FormatPartitionSize(double bytes) {
         x /= 1024;
         unit = QStringLiteral("GB");
     }
-    return GroupIntegerPart(QString::number(x, 'f', 1)) + unit;
+    return FormatNumber(x, 1, true) + unit;
 }
 
 QString FormatGroupedWhole(double value) {
-    return GroupIntegerPart(QString::number(std::round(value), 'f', 0));
+    return FormatNumber(std::round(value), 0, true);
 }
 
 std::optional<CardSize> ReadCardSize(AppContext& ctx) {

@@ -46,7 +46,7 @@ double CsdCapacity(const std::array<uint8_t, 16>& csd);
 // The size class of a capacity: "16MB" .. "32GB" by whole megabytes (a value on a boundary takes the
 // smaller class), "---" for anything else.
 QString CardSizeClass(double capacity);
-// A partition size in "# ##0.0" form, in MB, or in GB above 1000 MB.
+// A partition size in "# ##0.0" form with the locale's decimal separator, in MB, or in GB above 1000 MB.
 QString FormatPartitionSize(double bytes);
 // A whole number with digit groups separated by blanks, the format "# ### ### ##0".
 QString FormatGroupedWhole(double value);

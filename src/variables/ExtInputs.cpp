@@ -65,7 +65,7 @@ uint8_t NickByte(QChar c) {
 
 } // namespace
 
-bool ReadExtInput(AppContext& ctx, int n) {
+bool ReadExtInput(AppContext& ctx, int n, bool* moduleRead) {
     const SlotRestorer keepSlot(ctx);
     ExtInputSetting& input = ctx.get<VariableState>().ExtInputSettings.at(n);
     SelectSlot(ctx, 0);
@@ -92,12 +92,15 @@ bool ReadExtInput(AppContext& ctx, int n) {
 
     SelectSlot(ctx, InputModuleSlot);
     std::array<uint8_t, 4> channel{};
-    if (ReadCell(ctx, ChannelBlockCell(input.SourceChannel, ChannelCell::Descriptor), channel)) {
+    const bool channelRead = ReadCell(ctx, ChannelBlockCell(input.SourceChannel, ChannelCell::Descriptor), channel);
+    if (channelRead) {
         input.ChannelByte1 = channel[0];
         input.CurrentInput = channel[1];
         input.ChannelUnit = channel[2];
         input.ChannelByte4 = channel[3];
     }
+    if (moduleRead)
+        *moduleRead = channelRead;
     return true;
 }
 

@@ -41,8 +41,10 @@ struct ExtInputView {
 
 // Reads input n (0 or 1) into ExtInputSettings(n): the four cells of the central unit, then the
 // descriptor of the source channel on the module in slot 3. False when the central unit's cells
-// could not be read; the settings then keep their former values. The current slot is kept.
-bool ReadExtInput(AppContext& ctx, int n);
+// could not be read; the settings then keep their former values. The current slot is kept. When
+// moduleRead is given, it tells whether the source channel's descriptor was read (when it was not, the
+// voltage/current flag kept is not the module's).
+bool ReadExtInput(AppContext& ctx, int n, bool* moduleRead = nullptr);
 // Writes input n to the central unit (command 19, no store command), then the voltage/current flag of
 // both inputs into their chosen source channels on the module. False when a write to the central unit
 // failed or a value does not fit its cell. The current slot is kept.

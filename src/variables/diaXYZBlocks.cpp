@@ -101,8 +101,9 @@ void diaXYZBlocks::btnSave_Click() {
 
     const OperationScope operation(ctx_, this);
     // Data byte 4 is always written as 255 and not compared: the read-back is checked on the three codes.
+    // The store command between them makes the unit keep the gases when it is switched off.
     const WriteStep step = WriteVerified(ctx_, CellWrite::WholeCell(XyzGasCell, {codes[0], codes[1], codes[2], 255}),
-                                         StoreAfterWrite::No, ComparedBytes{0, 3});
+                                         StoreAfterWrite::Yes, ComparedBytes{0, 3});
     const auto box = [this](const char* key) {
         ctx_.ui().messageKey(QString::fromLatin1(key), MsgButtons::Ok, MsgIcon::Warning, QStringLiteral("diaXYZBl_001"));
     };

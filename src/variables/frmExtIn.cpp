@@ -60,7 +60,9 @@ void frmExtIn::ReadInputs(bool tell) {
     {
         const OperationScope operation(ctx_, this);
         for (int n = 0; n < 2; ++n) {
-            if (!ReadExtInput(ctx_, n))
+            // The save writes the voltage/current flag to the module: a flag not read from it is unknown.
+            bool moduleRead = false;
+            if (!ReadExtInput(ctx_, n, &moduleRead) || !moduleRead)
                 unread << ctx_.text(n == 0 ? QStringLiteral("frmAIN_037") : QStringLiteral("frmAIN_038"));
         }
     }

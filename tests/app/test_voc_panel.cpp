@@ -211,22 +211,28 @@ TEST_F(VocPanelTest, EveryTextFitsThePanel) {
     EXPECT_EQ(panel->Text1[1]->text(), "Typ gazu sensora VOC 2:");
 }
 
-using VocPanelHostTest = test::MainWindowFixture;
+// The main window's panel runs in an English and a comma locale.
+class VocPanelHostTest : public test::InEachLocale<test::MainWindowFixture> {};
 
-TEST_F(VocPanelHostTest, MainWindowCarriesThePanelOnItsSecondToolbar) {
+TEST_P(VocPanelHostTest, MainWindowCarriesThePanelOnItsSecondToolbar) {
     MDIGlowne& w = openWindow();
     ASSERT_NE(w.vocPanel, nullptr);
     EXPECT_EQ(w.vocPanel->parentWidget(), w.Toolbar2);
     SubBusState& sb = ctx.get<SubBusState>();
     sb.VocSubSensors[1].rangeText = QStringLiteral("2500 ppm");
-    sb.VocSubSensors[1].gasFactor = 0.5;
+    sb.VocSubSensors[0].gasFactor = 0.5;
+    sb.VocSubSensors[1].gasFactor = 1234.567; // the largest factor the sensor holds is 4294967.295
 
     w.UpdateStatusBar(false);
 
     EXPECT_EQ(w.vocPanel->Label3[1]->text(), "2500 ppm");
-    EXPECT_EQ(w.vocPanel->Label4[1]->text(), QLocale().toString(0.5));
+    // The factor in the user's locale, every digit, no digit groups.
+    EXPECT_EQ(w.vocPanel->Label4[0]->text(), inLocale("0.5"));
+    EXPECT_EQ(w.vocPanel->Label4[1]->text(), inLocale("1234.567"));
     EXPECT_EQ(w.vocPanel->Label1[1]->text(), "Zakres pomiarowy:");
     EXPECT_EQ(w.vocPanel->Label2[1]->text(), "Faktor gazu:");
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, VocPanelHostTest, ::testing::ValuesIn(test::TestLocales), test::LocaleName);
 
 } // namespace

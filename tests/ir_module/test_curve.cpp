@@ -111,16 +111,16 @@ struct CheckCase {
     std::optional<GridFocus> focus;
 };
 
-class Checks : public Curve, public ::testing::WithParamInterface<CheckCase> {};
+class Checks : public RowInEachLocale<Curve, CheckCase> {};
 
 TEST_P(Checks, StopAtTheFirstFailureAndFocusItsBox) {
-    const CheckCase& c = GetParam();
+    const CheckCase& c = row();
     tables().ApproximationType = c.approximation;
     state().ChannelUnit = c.unit;
     CalibrationGrid grid;
     grid.Text5 = QLatin1String(c.range);
     for (size_t p = 0; p < c.rows.size(); ++p)
-        grid.row(int(p) + 1) = {c.rows[p].ticked, c.rows[p].concentration, c.rows[p].x1, c.rows[p].x2};
+        grid.row(int(p) + 1) = {c.rows[p].ticked, inLocale(c.rows[p].concentration), c.rows[p].x1, c.rows[p].x2};
 
     EXPECT_EQ(check(c.gen, grid), c.key == nullptr);
     EXPECT_EQ(grid.Focus, c.focus);
@@ -145,7 +145,7 @@ GridFocus At(int row, GridBox box) {
 
 INSTANTIATE_TEST_SUITE_P(
     BothGenerations, Checks,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         CheckCase{"ClassicPasses", Gen::Classic, 1, 0, ThreeGood, "1000ppm", nullptr, {}},
         CheckCase{"QuarelPasses", Gen::Quarel, 1, 0, ThreeGood, "1000ppm", nullptr, {}},
         // Unticked rows are not checked.
@@ -314,8 +314,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {{true, "0", "1000", "9"}, {true, "5", "2", "9"}, {true, "9", "1000", "9"}},
                   "1000ppm",
                   "TxtMsg_p_048",
-                  At(1, GridBox::Text2)}),
-    [](const auto& info) { return std::string(info.param.name); });
+                  At(1, GridBox::Text2)}), ::testing::ValuesIn(TestLocales)),
+    RowAndLocaleName<CheckCase>);
 
 TEST_F(Curve, CountLabelShowsTheTickedRows) {
     ctx.dict().insert("TxtQYR_037", "Calibration points");

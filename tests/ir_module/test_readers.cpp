@@ -129,7 +129,7 @@ TEST_F(Readers, ClassicSettingsReaderGoesOnPastAFailedRead) {
     state().Divider = 7;
     sim.configure([](sim::SimModel& m) { m.setCell(0, ClassicSlot, 15, {0, 0, 0, 0}); });
     silenceRead(ClassicSlot, 6); // cell 15
-    EXPECT_TRUE(classic::CzytajNastawyIR(ctx, window));
+    EXPECT_FALSE(classic::CzytajNastawyIR(ctx, window)) << "it goes on, and tells that a cell was not read";
     EXPECT_EQ(state().Divider, 7);
     EXPECT_EQ(state().SecondRounder, 10);
     EXPECT_EQ(state().AveragingTimes[9], 20);

@@ -342,6 +342,9 @@ TEST_P(ToxicChannelDialog, PresetShowsTheChannelScaled) {
     EXPECT_EQ(dialog->Text3->text(), QStringLiteral("290")) << "cell 146";
     EXPECT_EQ(dialog->Text2->text(), QStringLiteral("3"));
 
+    // Decimal code 255 stands for tens on a central unit with firmware older than 10.3.4.
+    ctx.get<CentralUnitQueries>().IsCentralUnit = [] { return true; };
+    ctx.get<CentralUnitQueries>().GetCpuFirmwareVersion = [] { return QStringLiteral("10.3.3"); };
     setCell(ChannelBlockCell(2, 0), {49, 0, 0, 255});
     const auto other = open(2);
     EXPECT_TRUE(other->Option1[11]->isChecked()) << "BCl3";
@@ -359,7 +362,8 @@ TEST_P(ToxicChannelDialog, SaveWritesEachStepInOrder) {
     dialog->OKButton->click();
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(changesSent(), (std::vector<std::string>{"16:304:3", "0", "16:60:1", "16:304:0", "0", "16:304:1", "0",
-                                                       "16:304:2", "19:305", "19:317", "18:146:0"}));
+                                                       "16:304:2", "19:305", "19:317", "18:146:0", "0"}))
+        << "the closing store keeps the unit, range and corrections";
     EXPECT_EQ(cell(304), (sim::Cell{11, 0, 0, 1}));
     EXPECT_EQ(cell(60), (sim::Cell{7, 12, 0, 0})) << "Tox0's zero shift stays";
     EXPECT_EQ(ChannelRange::Of(cell(305)).minimum, 0);

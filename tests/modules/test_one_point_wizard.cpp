@@ -27,11 +27,11 @@ struct ModuleCase {
     int slot;
 };
 
-class OnePointWizard : public CentralUnitTest, public ::testing::WithParamInterface<ModuleCase> {
+class OnePointWizard : public RowInEachLocale<CentralUnitTest, ModuleCase> {
 protected:
     void SetUp() override {
         CentralUnitTest::SetUp();
-        const ModuleCase& c = GetParam();
+        const ModuleCase& c = row();
         sim::ToxicChannelsModule(units, 0, c.slot, c.type);
         ls().UnitTable[0][static_cast<size_t>(c.slot)][0] = c.type;
         ls().CurrentSlot = static_cast<uint8_t>(c.slot);
@@ -51,7 +51,7 @@ protected:
         sim.clearFrames();
     }
     sim::Cell moduleCell(int n, int memoryType = 0) {
-        const int slot = GetParam().slot;
+        const int slot = row().slot;
         return units.with([&](sim::SimModel& m, sim::SimUnitParts&) { return m.cell(0, slot, n, memoryType); });
     }
     // The frames sent, each as its eight bytes.
@@ -76,7 +76,7 @@ TEST_P(OnePointWizard, OpensReadingWhatTheModuleHolds) {
     EXPECT_TRUE(window->Timer1().running());
     EXPECT_TRUE(ctx.get<CoreState>().OperationBusy);
     EXPECT_FALSE(window->cmdCancel->isEnabled());
-    const int a = GetParam().slot;
+    const int a = row().slot;
     std::vector<std::vector<int>> expected;
     for (int ch = 0; ch < 6; ++ch) {
         const int descriptor = 256 + 16 * ch;
@@ -102,7 +102,7 @@ TEST_P(OnePointWizard, OpensReadingWhatTheModuleHolds) {
 TEST_P(OnePointWizard, ZeroingSendsEveryChannelAndCopiesItsBlock) {
     open();
     window->Command1->click();
-    const int a = GetParam().slot;
+    const int a = row().slot;
     std::vector<std::vector<int>> zeroFrames;
     for (const std::vector<int>& f : rawFrames())
         if (f[0] == 5 || f[0] == 0)
@@ -123,7 +123,7 @@ TEST_P(OnePointWizard, CalibratingSendsTheReferenceAsTyped) {
     open();
     window->RefSig[1]->setText(QStringLiteral("1 250"));
     window->cmdKal[1]->click();
-    const int a = GetParam().slot;
+    const int a = row().slot;
     const std::vector<std::vector<int>> sent = rawFrames();
     ASSERT_FALSE(sent.empty());
     const int word = 1250 + 32768;
@@ -144,18 +144,18 @@ TEST_P(OnePointWizard, ReferencesOutsideTheCommandAreRefused) {
 
 TEST_P(OnePointWizard, LiveValuesByDecimalPointCode) {
     open();
-    const int slot = GetParam().slot;
+    const int slot = row().slot;
     units.with([slot](sim::SimModel& m, sim::SimUnitParts&) { m.unit(0, slot).channels[4].value = {-32768}; });
     ASSERT_TRUE(window->Timer1().readNow());
     EXPECT_EQ(window->txtWynik[0]->text(), QStringLiteral("40"));
-    EXPECT_EQ(window->txtWynik[1]->text(), QStringLiteral("4.1"));
+    EXPECT_EQ(window->txtWynik[1]->text(), inLocale("4.1"));
     EXPECT_EQ(window->txtWynik[2]->text(), QStringLiteral("420")) << "the unset code shows tens";
     EXPECT_EQ(window->txtWynik[4]->text(), QStringLiteral("---"));
 }
 
 TEST_P(OnePointWizard, ClosingWaitsForTheReadingToStop) {
     window = std::make_unique<frm1PointCalibration>(ctx);
-    ls().CurrentSlot = static_cast<uint8_t>(GetParam().slot);
+    ls().CurrentSlot = static_cast<uint8_t>(row().slot);
     EXPECT_FALSE(window->close()) << "refused while reading";
     EXPECT_TRUE(window->Timer1().running());
     window->cmdCancel_Click();
@@ -166,9 +166,9 @@ TEST_P(OnePointWizard, ClosingWaitsForTheReadingToStop) {
 
 INSTANTIATE_TEST_SUITE_P(
     Units, OnePointWizard,
-    ::testing::Values(ModuleCase{"Electrochemical33", 33, 1}, ModuleCase{"Electrochemical39", 39, 3},
-                      ModuleCase{"SensorUnit42", 42, 2}, ModuleCase{"SensorUnit47", 47, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(::testing::Values(ModuleCase{"Electrochemical33", 33, 1}, ModuleCase{"Electrochemical39", 39, 3},
+                      ModuleCase{"SensorUnit42", 42, 2}, ModuleCase{"SensorUnit47", 47, 1}), ::testing::ValuesIn(TestLocales)),
+    RowAndLocaleName<ModuleCase>);
 
 TEST(OnePointValueText, ByDecimalPointCode) {
     const struct {

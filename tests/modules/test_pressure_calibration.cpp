@@ -26,9 +26,9 @@ struct PressureCase {
     int commandChannel; // of commands 7 and 8
 };
 
-class PressureCalibration : public CentralUnitTest, public ::testing::WithParamInterface<PressureCase> {
+class PressureCalibration : public RowInEachLocale<CentralUnitTest, PressureCase> {
 protected:
-    uint8_t unitType() const override { return GetParam().type; }
+    uint8_t unitType() const override { return row().type; }
     void TearDown() override {
         window.reset();
         CentralUnitTest::TearDown();
@@ -52,23 +52,23 @@ std::vector<std::string> Reads(int channel) {
 } // namespace
 
 TEST_P(PressureCalibration, EachTypeWorksOnOneChannel) {
-    const PressureCase& c = GetParam();
+    const PressureCase& c = row();
     const int block = 256 + 16 * c.channel;
     setCell(block + 3, {0x8C, 0xA7, 0, 0}); // 10124 tenths: 1012.4 hPa
     setCell(block + 7, {0x20, 0xA1, 0x87, 0}); // 500000 uV
     open();
     EXPECT_EQ(framesSent(), Reads(c.channel));
-    EXPECT_EQ(window->RefSig1->text(), QStringLiteral("1012.4"));
+    EXPECT_EQ(window->RefSig1->text(), inLocale("1012.4"));
     EXPECT_EQ(window->txtSygnalWuV2->text(), QStringLiteral("500000"));
 
     sim.clearFrames();
     ASSERT_TRUE(window->Timer1().readNow());
     EXPECT_EQ(framesSent(), (std::vector<std::string>{"2:" + std::to_string(c.channel), "1:" + std::to_string(c.channel)}));
-    EXPECT_EQ(window->txtWynik0->text(), QString::number((150 + c.channel) / 10.0, 'f', 1));
+    EXPECT_EQ(window->txtWynik0->text(), inLocale(QString::number((150 + c.channel) / 10.0, 'f', 1)));
     EXPECT_EQ(window->txtSygnalWuV->text(), QString::number(100000 + 1000 * c.channel));
 
     sim.clearFrames();
-    window->RefSig1->setText(QStringLiteral("1013.25"));
+    window->RefSig1->setText(inLocale("1013.25"));
     window->Command4->click();
     window->RefSig2->setText(QStringLiteral("-20"));
     window->Command5->click();
@@ -90,10 +90,10 @@ TEST_P(PressureCalibration, EachTypeWorksOnOneChannel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Types, PressureCalibration,
-    ::testing::Values(PressureCase{"Small28", 28, 6, 6}, PressureCase{"Small30", 30, 6, 6},
+    ::testing::Combine(::testing::Values(PressureCase{"Small28", 28, 6, 6}, PressureCase{"Small30", 30, 6, 6},
                       PressureCase{"Analyser40", 40, 3, 3}, PressureCase{"SensorUnit41", 41, 0, 0},
-                      PressureCase{"SensorUnit47", 47, 0, 0}, PressureCase{"CentralUnit224", 224, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+                      PressureCase{"SensorUnit47", 47, 0, 0}, PressureCase{"CentralUnit224", 224, 0, 0}), ::testing::ValuesIn(TestLocales)),
+    RowAndLocaleName<PressureCase>);
 
 class PressureWindow : public PressureCalibration {};
 
@@ -120,10 +120,10 @@ TEST_P(PressureWindow, ReferencesTheCommandCannotCarryAreRefused) {
     open();
     for (const ReferenceCase& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(PressureReferenceTenths(QString::fromLatin1(c.text)), c.tenths);
+        EXPECT_EQ(PressureReferenceTenths(inLocale(c.text)), c.tenths);
         sim.clearFrames();
         ctx.ui().clearShown();
-        window->RefSig2->setText(QString::fromLatin1(c.text));
+        window->RefSig2->setText(inLocale(c.text));
         window->Command5->click();
         if (c.tenths) {
             EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
@@ -144,5 +144,7 @@ TEST_P(PressureWindow, LiveTextsWithoutAValue) {
     EXPECT_EQ(window->txtSygnalWuV->text(), QStringLiteral("-8388608"));
 }
 
-INSTANTIATE_TEST_SUITE_P(SensorUnit, PressureWindow, ::testing::Values(PressureCase{"SensorUnit41", 41, 0, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(SensorUnit, PressureWindow,
+                         ::testing::Combine(::testing::Values(PressureCase{"SensorUnit41", 41, 0, 0}),
+                                            ::testing::ValuesIn(TestLocales)),
+                         RowAndLocaleName<PressureCase>);

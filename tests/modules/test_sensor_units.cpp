@@ -371,11 +371,12 @@ struct SerialFieldCase {
     const char* resetField; // the field set to "0", or ""
 };
 
-class SensorSerialFields : public SensorSerialTest, public ::testing::WithParamInterface<SerialFieldCase> {};
+class SensorSerialFields : public RowInEachLocale<SensorSerialTest, SerialFieldCase> {};
 
 TEST_P(SensorSerialFields, FieldsAreRoundedOrRefused) {
-    const SerialFieldCase& c = GetParam();
-    type(c.fields[0], c.fields[1], c.fields[2]);
+    const SerialFieldCase& c = row();
+    for (int i = 0; i < 3; ++i)
+        dialog->Text1[i]->setText(inLocale(c.fields[i]));
     dialog->Command2->click();
     EXPECT_EQ(ctx.ui().shownKeys(), c.shown);
     if (c.written) {
@@ -393,12 +394,12 @@ TEST_P(SensorSerialFields, FieldsAreRoundedOrRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, SensorSerialFields,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         SerialFieldCase{"HalvesToEven", {"12.5", "13.5", "255.4"}, sim::Cell{255, 14, 12, 0}, {}, ""},
         SerialFieldCase{"AboveAByte", {"1", "255.6", "300"}, std::nullopt, {"TxtMsg_006"}, "1"},
         SerialFieldCase{"Negative", {"-1", "2", "3"}, std::nullopt, {"TxtMsg_006"}, "0"},
-        SerialFieldCase{"NotANumber", {"1", "x", "3"}, std::nullopt, {"TxtMsg_007", "TxtMsg_006"}, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+        SerialFieldCase{"NotANumber", {"1", "x", "3"}, std::nullopt, {"TxtMsg_007", "TxtMsg_006"}, ""}), ::testing::ValuesIn(TestLocales)),
+    RowAndLocaleName<SerialFieldCase>);
 
 // The serial typed is the one the last read left in the data buffer, so comparing without a working
 // link would report the old bytes as saved.

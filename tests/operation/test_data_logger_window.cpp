@@ -33,7 +33,7 @@ namespace {
 
 constexpr quint32 Serial = 12345678;
 
-class DataLoggerWindowTest : public LinkTest {
+class DataLoggerWindowTest : public InEachLocale<LinkTest> {
 protected:
     void SetUp() override {
         LinkTest::SetUp();
@@ -112,7 +112,7 @@ protected:
     frmDataLogger* window = nullptr;
 };
 
-TEST_F(DataLoggerWindowTest, ADownloadIsStoredAndShownAndASecondOneAddsNothing) {
+TEST_P(DataLoggerWindowTest, ADownloadIsStoredAndShownAndASecondOneAddsNothing) {
     LoggerImageOptions o;
     o.seed = 3;
     o.writePointer = 0;
@@ -162,7 +162,7 @@ TEST_F(DataLoggerWindowTest, ADownloadIsStoredAndShownAndASecondOneAddsNothing) 
     EXPECT_EQ(w->Sessions()[1].count, 32 * 55);
 }
 
-TEST_F(DataLoggerWindowTest, AWrappedLoggerIsDownloadedWholeAndOnce) {
+TEST_P(DataLoggerWindowTest, AWrappedLoggerIsDownloadedWholeAndOnce) {
     // The ring wrapped: the newest 40 blocks lie before the oldest one in the memory.
     LoggerImageOptions o;
     o.seed = 5;
@@ -186,7 +186,7 @@ TEST_F(DataLoggerWindowTest, AWrappedLoggerIsDownloadedWholeAndOnce) {
     EXPECT_EQ(w->Sessions()[0].count, 64 * 55) << "a second download stores nothing new";
 }
 
-TEST_F(DataLoggerWindowTest, AStopDuringTheDownloadStoresNothing) {
+TEST_P(DataLoggerWindowTest, AStopDuringTheDownloadStoresNothing) {
     unitWithLogger(GenerateLoggerImage(LoggerImageOptions{}));
     frmDataLogger* w = open();
     bool stopShown = false;
@@ -209,7 +209,7 @@ TEST_F(DataLoggerWindowTest, AStopDuringTheDownloadStoresNothing) {
     EXPECT_LT(pages, 32);
 }
 
-TEST_F(DataLoggerWindowTest, ChartPagesHold200Points) {
+TEST_P(DataLoggerWindowTest, ChartPagesHold200Points) {
     const QDateTime start(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC);
     struct Case {
         int records;
@@ -245,7 +245,7 @@ TEST_F(DataLoggerWindowTest, ChartPagesHold200Points) {
 
 // A record the logger kept without a value is no number: no point in the chart, "---" in the records,
 // and the status column's caption shows no menu accelerator.
-TEST_F(DataLoggerWindowTest, ARecordWithoutAValueIsShownAsNone) {
+TEST_P(DataLoggerWindowTest, ARecordWithoutAValueIsShownAsNone) {
     ctx.dict().insert(QStringLiteral("frm_flashMMC_027"), QStringLiteral("&Displays"));
     QByteArray image = ErasedLoggerImage();
     LoggerBlockSpec block;
@@ -264,11 +264,12 @@ TEST_F(DataLoggerWindowTest, ARecordWithoutAValueIsShownAsNone) {
     const QAbstractItemModel* records = w->gridRecords->model();
     ASSERT_EQ(records->rowCount(), 3);
     EXPECT_EQ(records->index(1, 2).data().toString(), QStringLiteral("---"));
-    EXPECT_TRUE(records->index(0, 2).data().toString().startsWith(QStringLiteral("0")));
+    EXPECT_TRUE(records->index(0, 2).data().toString().startsWith(inLocale("0.5 ")))
+        << records->index(0, 2).data().toString().toStdString();
     EXPECT_FALSE(records->headerData(3, Qt::Horizontal).toString().contains(u'&'));
 }
 
-TEST_F(DataLoggerWindowTest, TheChartsTimeAxisShowsTheRecordsTimes) {
+TEST_P(DataLoggerWindowTest, TheChartsTimeAxisShowsTheRecordsTimes) {
     const QDateTime start(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC);
     storeBeforehand(runOf(250, start)); // ten seconds apart
     frmDataLogger* w = open();
@@ -293,7 +294,7 @@ TEST_F(DataLoggerWindowTest, TheChartsTimeAxisShowsTheRecordsTimes) {
     }
 }
 
-TEST_F(DataLoggerWindowTest, HeadingRowClearsTheSelectionAndTheVariableColumnFollowsTheDate) {
+TEST_P(DataLoggerWindowTest, HeadingRowClearsTheSelectionAndTheVariableColumnFollowsTheDate) {
     storeBeforehand(runOf(3, QDateTime(QDate(2012, 8, 14), QTime(23, 59), Qt::UTC), 3));
     storeBeforehand(runOf(3, QDateTime(QDate(2012, 8, 15), QTime(0, 0), Qt::UTC), 3));
     frmDataLogger* w = open();
@@ -314,7 +315,7 @@ TEST_F(DataLoggerWindowTest, HeadingRowClearsTheSelectionAndTheVariableColumnFol
     EXPECT_TRUE(w->btnExport->isEnabled());
 }
 
-TEST_F(DataLoggerWindowTest, ExportWritesTheSelectedSessionAndKeepsTheFolder) {
+TEST_P(DataLoggerWindowTest, ExportWritesTheSelectedSessionAndKeepsTheFolder) {
     storeBeforehand(runOf(2, QDateTime(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC)));
     frmDataLogger* w = open();
     const QString target = dataDir.filePath(QStringLiteral("out/DataLogger_12345678_1.csv"));
@@ -359,5 +360,7 @@ TEST_F(DataLoggerWindowTest, ExportWritesTheSelectedSessionAndKeepsTheFolder) {
     w->btnExport->click();
     EXPECT_TRUE(ctx.ui().shown().isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, DataLoggerWindowTest, ::testing::ValuesIn(TestLocales), LocaleName);
 
 } // namespace

@@ -1,6 +1,7 @@
 // The value texts of the live results, the file names, and the results CSV files: header, quoting,
 // line ends, the size limit and a file that cannot be written.
 #include "FakeMainWindow.h"
+#include "TestSupport.h"
 #include "core/AppContext.h"
 #include "core/CoreState.h"
 #include "operation/ResultsFormat.h"
@@ -26,7 +27,10 @@ QByteArray ReadAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
 }
 
-TEST(ResultTexts, ValueByRawAndDecimalCode) {
+// The result texts copy the unit's own display: a point in every locale.
+class ResultValueTexts : public InEachLocale<::testing::Test> {};
+
+TEST_P(ResultValueTexts, ValueByRawAndDecimalCode) {
     AppContext ctx;
     const struct {
         int raw, decimals;
@@ -39,7 +43,7 @@ TEST(ResultTexts, ValueByRawAndDecimalCode) {
         EXPECT_EQ(ResultValueText(ctx, static_cast<uint16_t>(c.raw), c.decimals), c.text) << c.raw << " " << c.decimals;
 }
 
-TEST(ResultTexts, StatusTextsOfTheLiveWindowAndTheTable) {
+TEST_P(ResultValueTexts, StatusTextsOfTheLiveWindowAndTheTable) {
     AppContext ctx;
     const struct {
         int status;
@@ -67,6 +71,8 @@ TEST(ResultTexts, StatusTextsOfTheLiveWindowAndTheTable) {
         EXPECT_EQ(TableResultText(ctx, answer, 1), c.table);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, ResultValueTexts, ::testing::ValuesIn(TestLocales), LocaleName);
 
 TEST(ResultTexts, FileNamesByEdition) {
     const QDateTime at(QDate(2024, 1, 31), QTime(14, 5, 59));

@@ -41,7 +41,7 @@ QByteArray ReadAll(const QString& path) {
 
 // A central unit with its modules and their measured variables; among them 0 (one decimal), 1 (two
 // decimals) and 4 (none); 2 and 60 are not measured. The windows keep their files in a fresh folder.
-class ResultsWindowTest : public VariableTest {
+class ResultsWindowTest : public InEachLocale<VariableTest> {
 protected:
     void SetUp() override {
         VariableTest::SetUp();
@@ -97,7 +97,7 @@ protected:
     std::vector<QPointer<ServiceWindow>> windows;
 };
 
-TEST_F(ResultsWindowTest, LiveResultsShowTheChannelsAndTheirReadings) {
+TEST_P(ResultsWindowTest, LiveResultsShowTheChannelsAndTheirReadings) {
     ini("cmbResults_0", "0");
     ini("cmbResults_1", "1");
     ini("cmbResults_2", "60"); // no longer measured
@@ -135,7 +135,7 @@ TEST_F(ResultsWindowTest, LiveResultsShowTheChannelsAndTheirReadings) {
     EXPECT_TRUE(QDir(dataDir.filePath("results")).exists());
 }
 
-TEST_F(ResultsWindowTest, LiveResultsRecordEveryPeriodWithAHeaderWhenTheChannelsChange) {
+TEST_P(ResultsWindowTest, LiveResultsRecordEveryPeriodWithAHeaderWhenTheChannelsChange) {
     const QString file = dataDir.filePath("live.csv");
     ini("cmbResults_0", "0");
     ini("cmbResults_1", "4");
@@ -184,7 +184,7 @@ TEST_F(ResultsWindowTest, LiveResultsRecordEveryPeriodWithAHeaderWhenTheChannels
     EXPECT_EQ(main.textsOf("Status").value(0), "frmQYRA_001");
 }
 
-TEST_F(ResultsWindowTest, ALiveRecordingThatCannotBeWrittenIsNotedOnce) {
+TEST_P(ResultsWindowTest, ALiveRecordingThatCannotBeWrittenIsNotedOnce) {
     ini("cmbResults_0", "0");
     ini("chkSave_0", "1");
     ini("SaveFile", dataDir.filePath("no-such-folder/live.csv"));
@@ -200,7 +200,7 @@ TEST_F(ResultsWindowTest, ALiveRecordingThatCannotBeWrittenIsNotedOnce) {
     EXPECT_TRUE(w->recorder().failing());
 }
 
-TEST_F(ResultsWindowTest, TheTableListsReadingsNewestFirstAndRecordsEachWithCaptions) {
+TEST_P(ResultsWindowTest, TheTableListsReadingsNewestFirstAndRecordsEachWithCaptions) {
     const QString file = dataDir.filePath("table.csv");
     ini("cmbResults_0", "0");
     ini("cmbResults_1", "2"); // no longer measured: the user is told, the column is hidden
@@ -254,7 +254,7 @@ TEST_F(ResultsWindowTest, TheTableListsReadingsNewestFirstAndRecordsEachWithCapt
     EXPECT_TRUE(w->Frame2->isEnabled());
 }
 
-TEST_F(ResultsWindowTest, TheTableKeepsItsRowBoundDroppingTheOldestRows) {
+TEST_P(ResultsWindowTest, TheTableKeepsItsRowBoundDroppingTheOldestRows) {
     ini("cmbResults_0", "0");
     ini("MaxRows", "3");
     auto* w = open<frmResultsTab>();
@@ -275,7 +275,7 @@ TEST_F(ResultsWindowTest, TheTableKeepsItsRowBoundDroppingTheOldestRows) {
     EXPECT_EQ(ctx.ui().shown()[0].text, "Txt_Results_102\nTxt_Results_103");
 }
 
-TEST_F(ResultsWindowTest, TheTableHoldsTheMainWindowsGasChangeWhileItReads) {
+TEST_P(ResultsWindowTest, TheTableHoldsTheMainWindowsGasChangeWhileItReads) {
     ini("cmbResults_0", "0");
     auto* w = open<frmResultsTab>();
     results({{0, {1, 0x80, 0, 0}}});
@@ -295,7 +295,7 @@ TEST_F(ResultsWindowTest, TheTableHoldsTheMainWindowsGasChangeWhileItReads) {
     EXPECT_TRUE(main.gasChangeEnables.last());
 }
 
-TEST_F(ResultsWindowTest, TheTableHeadingsStayInPlaceWhenTheReadingsScroll) {
+TEST_P(ResultsWindowTest, TheTableHeadingsStayInPlaceWhenTheReadingsScroll) {
     ini("cmbResults_0", "0");
     auto* w = open<frmResultsTab>();
     w->Command3_Click();
@@ -333,7 +333,7 @@ TEST_F(ResultsWindowTest, TheTableHeadingsStayInPlaceWhenTheReadingsScroll) {
     EXPECT_TRUE(w->grab().save(QStringLiteral(TERVO_PROGRAM_DIR "/tervo-results-table.png")));
 }
 
-TEST_F(ResultsWindowTest, TheTableCloseAsksAndTheRowMarksToggle) {
+TEST_P(ResultsWindowTest, TheTableCloseAsksAndTheRowMarksToggle) {
     ini("cmbResults_0", "0");
     auto* w = open<frmResultsTab>();
     w->Command3_Click();
@@ -409,7 +409,7 @@ TEST(ServiceResultTexts, DecodesTheAnswerBytes) {
     EXPECT_EQ(frmResultsService::DPFormat(1.5, 255), "15");
 }
 
-TEST_F(ServiceResultsTest, FindsTheFirstInfraredModuleOfEachGas) {
+TEST_P(ServiceResultsTest, FindsTheFirstInfraredModuleOfEachGas) {
     ls().UnitTable[0][1][0] = 32; // electrochemical with the CO2 sub-code: not taken
     ls().UnitTable[0][1][1] = 5;
     ls().UnitTable[0][2][0] = 18;
@@ -420,7 +420,7 @@ TEST_F(ServiceResultsTest, FindsTheFirstInfraredModuleOfEachGas) {
     EXPECT_EQ(FindInfraredGasModule(ctx, 6), 255);
 }
 
-TEST_F(ServiceResultsTest, APassShowsTheRowsAndRecordsThemUnderTheHeader) {
+TEST_P(ServiceResultsTest, APassShowsTheRowsAndRecordsThemUnderTheHeader) {
     ASSERT_TRUE(QDir(dataDir.path()).mkdir("zapisy"));
     auto* w = open<frmResultsService>();
     ASSERT_TRUE(w->Timer1->isActive()) << "the readings start at opening";
@@ -450,15 +450,17 @@ TEST_F(ServiceResultsTest, APassShowsTheRowsAndRecordsThemUnderTheHeader) {
               "\"NO norm.\",\"NO ref.\",\"NO\",\"Temp\",\"SO2 [uV]\",\"SO2 norm.\",\"SO2 ref.\",\"SO2\",\"temp\","
               "\"Tgas\",\"Tamb\",\"Tint\"\r");
     EXPECT_EQ(lines[1], "\"----------\"\r");
-    const QList<QByteArray> fields = lines[2].chopped(1).split(',');
-    ASSERT_EQ(fields.size(), 29);
-    EXPECT_EQ(fields.mid(1, 5), QList<QByteArray>({"\"612000\"", "\"40\"", "\"-15\"", "\"1234\"",
-                                                   ("\"21" + point + "00\"").toUtf8()}));
-    EXPECT_EQ(fields[28], "\"---\"");
+    // Every field is quoted, so a value with a decimal comma stays one field.
+    const QByteArray line = lines[2].chopped(1);
+    ASSERT_TRUE(line.startsWith('"') && line.endsWith('"')) << line.toStdString();
+    const QStringList fields = QString::fromUtf8(line.mid(1, line.size() - 2)).split(QStringLiteral("\",\""));
+    ASSERT_EQ(fields.size(), 29) << line.toStdString();
+    EXPECT_EQ(fields.mid(1, 5), QStringList({"612000", "40", "-15", "1234", "21" + point + "00"}));
+    EXPECT_EQ(fields[28], "---");
     EXPECT_EQ(lines[4], "");
 }
 
-TEST_F(ServiceResultsTest, AFailedReadMarksBusyUntilTheReadingsStopAndClosingWaitsForTheStop) {
+TEST_P(ServiceResultsTest, AFailedReadMarksBusyUntilTheReadingsStopAndClosingWaitsForTheStop) {
     auto* w = open<frmResultsService>();
     sim.configure([](sim::SimModel& m) { m.unit(0, 3).present = false; });
     w->Timer1_Timer();
@@ -476,7 +478,7 @@ TEST_F(ServiceResultsTest, AFailedReadMarksBusyUntilTheReadingsStopAndClosingWai
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 
-TEST_F(ServiceResultsTest, WithoutItsFolderTheRecordingIsNotedOnce) {
+TEST_P(ServiceResultsTest, WithoutItsFolderTheRecordingIsNotedOnce) {
     auto* w = open<frmResultsService>();
     w->Check1->setChecked(true);
     w->Timer1_Timer();
@@ -492,7 +494,7 @@ namespace {
 
 // On an RS485 network the passes ask device 0 even when the link is on another unit: their failures
 // must not outlive the window. Closed, it leaves the link on its unit and connected.
-TEST_F(ServiceResultsTest, ClosingOnAUnitThatIsNotDeviceZeroLeavesTheLinkAsItWas) {
+TEST_P(ServiceResultsTest, ClosingOnAUnitThatIsNotDeviceZeroLeavesTheLinkAsItWas) {
     sim.configure([](sim::SimModel& m) {
         for (int slot = 0; slot < sim::SimModel::SlotCount; ++slot)
             m.unit(0, slot).present = false;
@@ -512,5 +514,8 @@ TEST_F(ServiceResultsTest, ClosingOnAUnitThatIsNotDeviceZeroLeavesTheLinkAsItWas
     EXPECT_EQ(ls().CurrentAddress, 0x20);
     EXPECT_FALSE(ls().LinkFailed) << "the unit the link is on still answers";
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, ResultsWindowTest, ::testing::ValuesIn(TestLocales), LocaleName);
+INSTANTIATE_TEST_SUITE_P(Locales, ServiceResultsTest, ::testing::ValuesIn(TestLocales), LocaleName);
 
 } // namespace

@@ -68,7 +68,7 @@ TEST(VirtualDisplayTexts, ValuesErrorsAndStates) {
 
 // A central unit with its measured variables; displays 0, 1 and 3 show variables 0, 4 and 1, display
 // 2 none. The texts are the shipped ones.
-class VirtualDisplayTest : public VariableTest {
+class VirtualDisplayTest : public InEachLocale<VariableTest> {
 protected:
     void SetUp() override {
         VariableTest::SetUp();
@@ -143,7 +143,7 @@ protected:
     std::vector<QPointer<ServiceWindow>> windows;
 };
 
-TEST_F(VirtualDisplayTest, ShowsTheUnitThroughAScriptedSequenceOfStates) {
+TEST_P(VirtualDisplayTest, ShowsTheUnitThroughAScriptedSequenceOfStates) {
     state({0x01, 0x02, 0x00, 0}, {});
     auto* w = open<frmCycleTimeS>();
     EXPECT_TRUE(w->LiveReadingsOn());
@@ -196,7 +196,7 @@ TEST_F(VirtualDisplayTest, ShowsTheUnitThroughAScriptedSequenceOfStates) {
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 
-TEST_F(VirtualDisplayTest, TheSampleCountdownNeverShows) {
+TEST_P(VirtualDisplayTest, TheSampleCountdownNeverShows) {
     // Measuring with the auxiliary channel on and two minutes of sample time: the work-mode window
     // would count the sample down, this window has no sample row.
     sim.configure([](sim::SimModel& m) {
@@ -213,7 +213,7 @@ TEST_F(VirtualDisplayTest, TheSampleCountdownNeverShows) {
     EXPECT_FALSE(w->lblTimeAuxiliary->isVisibleTo(w));
 }
 
-TEST_F(VirtualDisplayTest, AFailedLinkStopsTheReadings) {
+TEST_P(VirtualDisplayTest, AFailedLinkStopsTheReadings) {
     state({0x01, 0x02, 0x00, 0}, {{0, {0x7B, 0x80, 0, 0}}});
     auto* w = open<frmCycleTimeS>();
     ls().LinkFailed = true;
@@ -222,7 +222,7 @@ TEST_F(VirtualDisplayTest, AFailedLinkStopsTheReadings) {
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 
-TEST_F(VirtualDisplayTest, LiveResultsScreenshot) {
+TEST_P(VirtualDisplayTest, LiveResultsScreenshot) {
     for (const auto& [key, value] : {std::pair{"cmbResults_0", "0"}, {"cmbResults_1", "1"}, {"cmbResults_2", "4"},
                                      {"chkSave_0", "1"}})
         ASSERT_TRUE(SaveIni(ctx, "Results", key, value));
@@ -234,5 +234,7 @@ TEST_F(VirtualDisplayTest, LiveResultsScreenshot) {
     EXPECT_TRUE(w->grab().save(QStringLiteral(TERVO_PROGRAM_DIR "/tervo-live-results.png")));
     ExpectFits(w);
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, VirtualDisplayTest, ::testing::ValuesIn(TestLocales), LocaleName);
 
 } // namespace

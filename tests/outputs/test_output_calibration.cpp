@@ -251,7 +251,10 @@ TEST_F(OutputCalibrationTest, AFailedWriteEndsTheSaveWithoutTheStoreCommand) {
 
 // ---- Typed values ----
 
-TEST(CalibrationTexts, TypedValuesAreRoundedHalfToEvenAndHeldToWhatTheirBytesCarry) {
+// Typed values are read in an English and a comma locale, typed as the locale writes them.
+class CalibrationTexts : public InEachLocale<::testing::Test> {};
+
+TEST_P(CalibrationTexts, TypedValuesAreRoundedHalfToEvenAndHeldToWhatTheirBytesCarry) {
     struct Case {
         const char* text;
         double factor;
@@ -261,7 +264,7 @@ TEST(CalibrationTexts, TypedValuesAreRoundedHalfToEvenAndHeldToWhatTheirBytesCar
                           Case{"3276.7", 10, 32767}, Case{"3276.8", 10, std::nullopt}, Case{"0.25", 10, 2},
                           Case{"0.35", 10, 4}, Case{"12", 0.1, 1}, Case{"abc", 1, std::nullopt}, Case{"", 1, std::nullopt},
                           Case{"---", 1, std::nullopt}}) {
-        EXPECT_EQ(ParseRange(QString::fromLatin1(c.text), c.factor), c.range) << c.text << " x " << c.factor;
+        EXPECT_EQ(ParseRange(inLocale(c.text), c.factor), c.range) << c.text << " x " << c.factor;
     }
     struct Plain {
         const char* text;
@@ -272,11 +275,13 @@ TEST(CalibrationTexts, TypedValuesAreRoundedHalfToEvenAndHeldToWhatTheirBytesCar
                            Plain{"65536", std::nullopt, std::nullopt, std::nullopt},
                            Plain{"-1", std::nullopt, std::nullopt, -1}, Plain{"100.5", 100, 100, 100},
                            Plain{"5000.5", 5000, std::nullopt, 5000}, Plain{"x", std::nullopt, std::nullopt, std::nullopt}}) {
-        EXPECT_EQ(ParsePoint(QString::fromLatin1(c.text)), c.point) << c.text;
-        EXPECT_EQ(ParseLockTime(QString::fromLatin1(c.text)), c.lock) << c.text;
-        EXPECT_EQ(ParseForceValue(QString::fromLatin1(c.text)), c.force) << c.text;
+        EXPECT_EQ(ParsePoint(inLocale(c.text)), c.point) << c.text;
+        EXPECT_EQ(ParseLockTime(inLocale(c.text)), c.lock) << c.text;
+        EXPECT_EQ(ParseForceValue(inLocale(c.text)), c.force) << c.text;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, CalibrationTexts, ::testing::ValuesIn(TestLocales), LocaleName);
 
 // ---- Forcing through the module ----
 

@@ -71,19 +71,20 @@ void PrintTo(const SaveCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class OutputSaveTest : public OutputSettingsTest, public ::testing::WithParamInterface<SaveCase> {};
+// Each row runs in an English and a comma locale; the hold time is typed as the locale writes it.
+class OutputSaveTest : public RowInEachLocale<OutputSettingsTest, SaveCase> {};
 
 // The edits: output 7 follows variable 9, output 3 keeps its stored range byte 2 (written as 1), the
 // ventilation reaction becomes 0, and a stored error reaction 1 / warming 2 stay as read.
 TEST_P(OutputSaveTest, WritesTheEditedCopyInTheWindowsOrder) {
-    const SaveCase& c = GetParam();
+    const SaveCase& c = row();
     outputUnit(c.type);
     OutputSettings s = opened();
     s.Source[7].edited = 9;
     s.Ventilation.edited = 0;
     s.FlowMask.edited = 0x07;
     sim.clearFrames();
-    const SaveResult r = SaveOutputSettings(ctx, s, c.board, c.type, QString::fromLatin1(c.holdText));
+    const SaveResult r = SaveOutputSettings(ctx, s, c.board, c.type, inLocale(c.holdText));
     EXPECT_TRUE(r.ok) << r.failedName.toStdString();
     std::vector<QByteArray> expected = rangeWrites();
     expected.insert(expected.end(), c.afterRanges.begin(), c.afterRanges.end());
@@ -93,7 +94,7 @@ TEST_P(OutputSaveTest, WritesTheEditedCopyInTheWindowsOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Boards, OutputSaveTest,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         SaveCase{"mixed outputs; hold 12.5 rounds to 12", OutputBoard::Mixed, 224, "12.5",
                  {W19(96, 0, 1, 2, 3), W19(98, 0, 1, 0, 1), W19(99, 0, 1, 0, 1), W19(97, 4, 5, 6, 9),
                   W16(13, 0, 1), W19(4, 0, 2, 12, 2), Store()}},
@@ -111,7 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
                   W18(13, 0, 1 | (2 << 8)), W16(13, 2, 7), W19(4, 0, 2, 30, 2), Store()}},
         SaveCase{"stand-alone type 41 leaves cells 97 and 99", OutputBoard::Standalone, 41, "99",
                  {W19(96, 0, 1, 2, 3), W19(98, 0, 1, 0, 1), W18(13, 0, 1 | (2 << 8)), W16(13, 2, 7),
-                  W19(4, 0, 2, 30, 2), Store()}}));
+                  W19(4, 0, 2, 30, 2), Store()}}),
+                       ::testing::ValuesIn(TestLocales)),
+    RowAndLocaleName<SaveCase>);
 
 TEST_F(OutputSettingsTest, AStoredReactionWithoutAnOptionIsWrittenBackAsRead) {
     outputUnit(40);

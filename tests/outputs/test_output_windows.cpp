@@ -20,7 +20,7 @@
 namespace tervo::test {
 namespace {
 
-class OutputWindowTest : public OutputTest {
+class OutputWindowBase : public OutputTest {
 protected:
     void TearDown() override {
         delete window.data();
@@ -70,7 +70,30 @@ protected:
     QPointer<frmAnaOutUser> window;
 };
 
-TEST_F(OutputWindowTest, OpensOnTheUnitsValuesWithNothingMarked) {
+// The window tests run in an English and a comma locale.
+class OutputWindowTest : public InEachLocale<OutputWindowBase> {};
+
+// A range typed as the user's locale writes it is taken in the units of the source's decimals and
+// shown back the same way.
+TEST_P(OutputWindowTest, ARangeTypedInTheUsersLocaleIsTakenInTheSourcesDecimals) {
+    centralUnit();
+    sim.setCell(0, 0, 96, {3, 255, 255, 255}); // output 0 follows variable 3
+    frmAnaOutUser* w = open<frmAnaOutUser>();
+    ASSERT_EQ(w->settings().Source[0].edited, 3);
+    var(3).Decimals = 1;
+    var(3).RangeMin = -1000;
+    var(3).RangeMax = 1000;
+    w->txtAnaMax[0]->setText(inLocale("50.5"));
+    emit w->txtAnaMax[0]->editingFinished();
+    EXPECT_EQ(w->settings().XMax[0].edited, 505);
+    EXPECT_EQ(w->txtAnaMax[0]->text(), inLocale("50.5"));
+    w->txtAnaMin[0]->setText(inLocale("-2.25"));
+    emit w->txtAnaMin[0]->editingFinished();
+    EXPECT_EQ(w->settings().XMin[0].edited, -22) << "-22.5 to the even neighbour";
+    EXPECT_EQ(w->txtAnaMin[0]->text(), inLocale("-2.2"));
+}
+
+TEST_P(OutputWindowTest, OpensOnTheUnitsValuesWithNothingMarked) {
     centralUnit();
     frmAnaOutUser* w = open<frmAnaOutUser>();
     EXPECT_TRUE(w->Command3->isEnabled());
@@ -85,7 +108,7 @@ TEST_F(OutputWindowTest, OpensOnTheUnitsValuesWithNothingMarked) {
     grab(QStringLiteral("frmAnaOutUser"));
 }
 
-TEST_F(OutputWindowTest, SaveWritesTheEditsStoresAndReadsTheUnitAgain) {
+TEST_P(OutputWindowTest, SaveWritesTheEditsStoresAndReadsTheUnitAgain) {
     centralUnit();
     frmAnaOutUser* w = open<frmAnaOutUser>();
     w->cmdImin[1]->click();   // output 1 to the full range
@@ -111,7 +134,7 @@ TEST_F(OutputWindowTest, SaveWritesTheEditsStoresAndReadsTheUnitAgain) {
 
 // A reaction code with no option of its own (255: never set) shows no option chosen and goes back to
 // the unit as it was read; an option the user picks is saved as that option.
-TEST_F(OutputWindowTest, AReactionWithoutAnOptionShowsNoneAndIsWrittenBackAsRead) {
+TEST_P(OutputWindowTest, AReactionWithoutAnOptionShowsNoneAndIsWrittenBackAsRead) {
     centralUnit();
     sim.setCell(0, 0, 4, {255, 255, 30, 2});
     sim.setCell(0, 0, 13, {255, 2, 0x05, 0});
@@ -136,7 +159,7 @@ TEST_F(OutputWindowTest, AReactionWithoutAnOptionShowsNoneAndIsWrittenBackAsRead
     EXPECT_TRUE(w->Option0[3]->isChecked());
 }
 
-TEST_F(OutputWindowTest, AFailedSaveReportsItAndShowsTheUnitsValues) {
+TEST_P(OutputWindowTest, AFailedSaveReportsItAndShowsTheUnitsValues) {
     centralUnit();
     frmAnaOutUser* w = open<frmAnaOutUser>();
     w->cmdImin[1]->click();
@@ -150,7 +173,7 @@ TEST_F(OutputWindowTest, AFailedSaveReportsItAndShowsTheUnitsValues) {
 }
 
 // Yes to the close question, then a save that fails: the failure is shown and the window stays open.
-TEST_F(OutputWindowTest, AFailedSaveAfterYesToTheCloseQuestionKeepsTheWindow) {
+TEST_P(OutputWindowTest, AFailedSaveAfterYesToTheCloseQuestionKeepsTheWindow) {
     centralUnit();
     frmAnaOutUser* w = open<frmAnaOutUser>();
     w->cmdImin[1]->click();
@@ -164,7 +187,7 @@ TEST_F(OutputWindowTest, AFailedSaveAfterYesToTheCloseQuestionKeepsTheWindow) {
     EXPECT_TRUE(w->settings().FullRange[1].changed()) << "what was typed stays";
 }
 
-TEST_F(OutputWindowTest, AFailedOpeningReadKeepsSaveDisabled) {
+TEST_P(OutputWindowTest, AFailedOpeningReadKeepsSaveDisabled) {
     centralUnit();
     scenario.silenceCellRead(0, 0, 96);
     frmAnaOutUser* w = open<frmAnaOutUser>();
@@ -172,7 +195,7 @@ TEST_F(OutputWindowTest, AFailedOpeningReadKeepsSaveDisabled) {
     EXPECT_TRUE(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_077")));
 }
 
-TEST_F(OutputWindowTest, CurrentOnlyTestForcesTenMilliamperesOnTheOutputsTab) {
+TEST_P(OutputWindowTest, CurrentOnlyTestForcesTenMilliamperesOnTheOutputsTab) {
     centralUnit();
     frmAnaOutUser* w = open<frmAnaOutIonlyUser>();
     EXPECT_EQ(w->SSTab1->tabText(4), QStringLiteral("I5"));
@@ -197,7 +220,7 @@ void PrintTo(const CloseCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class OutputCloseTest : public OutputWindowTest, public ::testing::WithParamInterface<CloseCase> {};
+class OutputCloseTest : public OutputWindowBase, public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(OutputCloseTest, AsksOnlyWithUnsavedChangesAndReleasesEveryOutput) {
     const CloseCase& c = GetParam();
@@ -225,6 +248,8 @@ TEST_P(OutputCloseTest, AsksOnlyWithUnsavedChangesAndReleasesEveryOutput) {
     EXPECT_TRUE(writeFrames().empty());
 }
 
+INSTANTIATE_TEST_SUITE_P(Locales, OutputWindowTest, ::testing::ValuesIn(TestLocales), LocaleName);
+
 INSTANTIATE_TEST_SUITE_P(
     Changes, OutputCloseTest,
     ::testing::Values(CloseCase{"nothing changed", false, [](frmAnaOutUser*) {}, false},
@@ -237,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase{"a flow-error box alone", true, [](frmAnaOutUser* w) { w->chkFlowErr[1]->click(); },
                                 true}));
 
-TEST_F(OutputWindowTest, AnsweringNoClosesWithoutWriting) {
+TEST_P(OutputWindowTest, AnsweringNoClosesWithoutWriting) {
     centralUnit();
     frmAnaOutUser* w = open<frmAnaOutUser>();
     w->cmdUmax[2]->click();
@@ -249,7 +274,7 @@ TEST_F(OutputWindowTest, AnsweringNoClosesWithoutWriting) {
     EXPECT_TRUE(writeFrames().empty());
 }
 
-TEST_F(OutputWindowTest, StandaloneShowsOnlyI1AndSavesTheFlowMask) {
+TEST_P(OutputWindowTest, StandaloneShowsOnlyI1AndSavesTheFlowMask) {
     standalone(41);
     frmAnaOutUser* w = open<frmAnaOutUserD>();
     EXPECT_FALSE(w->SSTab1->isTabVisible(0));

@@ -160,8 +160,11 @@ TEST(RelayThresholds, SlidersKeepOnAtOrAboveOff) {
     EXPECT_EQ(SliderOfThreshold(700), 300);
 }
 
-TEST(RelayThresholds, TypedPercentagesAndSummaries) {
-    EXPECT_EQ(ParseThresholdPercent("12.34"), 123);
+// Typed thresholds are read in an English and a comma locale, typed as the locale writes them.
+class RelayThresholdTexts : public InEachLocale<::testing::Test> {};
+
+TEST_P(RelayThresholdTexts, TypedPercentagesAndSummaries) {
+    EXPECT_EQ(ParseThresholdPercent(inLocale("12.34")), 123);
     EXPECT_EQ(ParseThresholdPercent("100"), 1000);
     EXPECT_FALSE(ParseThresholdPercent("120"));
     EXPECT_FALSE(ParseThresholdPercent("abc"));
@@ -170,6 +173,8 @@ TEST(RelayThresholds, TypedPercentagesAndSummaries) {
     EXPECT_EQ(RelayTestByte(true), 8);
     EXPECT_EQ(RelayTestByte(false), 136);
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, RelayThresholdTexts, ::testing::ValuesIn(TestLocales), LocaleName);
 
 TEST(RelayLevels, LevelsAtThirtyAndSeventyPercent) {
     struct Case {

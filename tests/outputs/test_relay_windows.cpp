@@ -22,7 +22,7 @@
 namespace tervo::test {
 namespace {
 
-class RelayWindowTest : public OutputTest {
+class RelayWindowBase : public OutputTest {
 protected:
     void TearDown() override {
         delete window.data();
@@ -59,7 +59,10 @@ protected:
     QPointer<frmRelays> window;
 };
 
-TEST_F(RelayWindowTest, OpensOnTheThresholdsWithNothingMarked) {
+// The window tests run in an English and a comma locale.
+class RelayWindowTest : public InEachLocale<RelayWindowBase> {};
+
+TEST_P(RelayWindowTest, OpensOnTheThresholdsWithNothingMarked) {
     centralUnit();
     frmRelays* w = open<frmRelays>();
     EXPECT_TRUE(w->Command3->isEnabled());
@@ -78,7 +81,7 @@ TEST_F(RelayWindowTest, OpensOnTheThresholdsWithNothingMarked) {
     grab(QStringLiteral("frmRelays"));
 }
 
-TEST_F(RelayWindowTest, SlidersCarryTheOtherThresholdAndTypedTextIsCheckedOnLeaving) {
+TEST_P(RelayWindowTest, SlidersCarryTheOtherThresholdAndTypedTextIsCheckedOnLeaving) {
     centralUnit();
     frmRelays* w = open<frmRelays>();
     w->VScroll_Min[0]->setValue(SliderOfThreshold(900)); // OFF above ON: ON goes along
@@ -93,12 +96,12 @@ TEST_F(RelayWindowTest, SlidersCarryTheOtherThresholdAndTypedTextIsCheckedOnLeav
     w->Text1[0]->setText(QStringLiteral("120"));
     emit w->Text1[0]->editingFinished();
     EXPECT_EQ(w->Text1[0]->text(), QStringLiteral("20"));
-    w->Text1[0]->setText(QStringLiteral("12.34"));
+    w->Text1[0]->setText(inLocale("12.34"));
     emit w->Text1[0]->textEdited(w->Text1[0]->text());
     EXPECT_EQ(w->settings().On[0].edited, 123);
 }
 
-TEST_F(RelayWindowTest, SaveAsksFirstThenWritesTheEditsAndStores) {
+TEST_P(RelayWindowTest, SaveAsksFirstThenWritesTheEditsAndStores) {
     centralUnit();
     frmRelays* w = open<frmRelays>();
     choose(2, 3);
@@ -118,14 +121,14 @@ TEST_F(RelayWindowTest, SaveAsksFirstThenWritesTheEditsAndStores) {
     EXPECT_TRUE(w->timer()->running());
 }
 
-TEST_F(RelayWindowTest, AFailedOpeningReadKeepsSaveDisabled) {
+TEST_P(RelayWindowTest, AFailedOpeningReadKeepsSaveDisabled) {
     centralUnit();
     scenario.silenceCellRead(0, 0, 9);
     frmRelays* w = open<frmRelays>();
     EXPECT_FALSE(w->Command3->isEnabled());
 }
 
-TEST_F(RelayWindowTest, ARefusedModeBringsTheMessageAndThePreviousChoiceBack) {
+TEST_P(RelayWindowTest, ARefusedModeBringsTheMessageAndThePreviousChoiceBack) {
     centralUnit(28);
     frmRelays* w = open<frmRelays>();
     EXPECT_EQ(w->Combo1[0]->itemText(3), QStringLiteral("---"));
@@ -136,7 +139,7 @@ TEST_F(RelayWindowTest, ARefusedModeBringsTheMessageAndThePreviousChoiceBack) {
     EXPECT_EQ(w->settings().Mode[0].edited, 1);
 }
 
-TEST_F(RelayWindowTest, TheLivePassShowsTheRelayBitsByFirmware) {
+TEST_P(RelayWindowTest, TheLivePassShowsTheRelayBitsByFirmware) {
     centralUnit();
     frmRelays* w = open<frmRelays>();
     vs().CentralUnitVersion = QStringLiteral("16.2.1");
@@ -153,7 +156,7 @@ TEST_F(RelayWindowTest, TheLivePassShowsTheRelayBitsByFirmware) {
     EXPECT_EQ(w->lblStatus[1]->text(), QStringLiteral("frmRel_021"));
 }
 
-TEST_F(RelayWindowTest, TheTestSwitchesForSixteenTicksAndAFailedWriteStartsNoCountdown) {
+TEST_P(RelayWindowTest, TheTestSwitchesForSixteenTicksAndAFailedWriteStartsNoCountdown) {
     centralUnit();
     frmRelays* w = open<frmRelays>();
     vs().CentralUnitVersion = QStringLiteral("16.2.1");
@@ -187,7 +190,7 @@ void PrintTo(const RelayCloseCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class RelayCloseTest : public RelayWindowTest, public ::testing::WithParamInterface<RelayCloseCase> {};
+class RelayCloseTest : public RelayWindowBase, public ::testing::WithParamInterface<RelayCloseCase> {};
 
 TEST_P(RelayCloseTest, AsksOnlyWithChanges) {
     const RelayCloseCase& c = GetParam();
@@ -205,12 +208,13 @@ TEST_P(RelayCloseTest, AsksOnlyWithChanges) {
     EXPECT_TRUE(writeFrames().empty());
 }
 
+INSTANTIATE_TEST_SUITE_P(Locales, RelayWindowTest, ::testing::ValuesIn(TestLocales), LocaleName);
 INSTANTIATE_TEST_SUITE_P(Changes, RelayCloseTest,
                          ::testing::Values(RelayCloseCase{"no change", false, MsgResult::Cancel, false, false},
                                            RelayCloseCase{"mode changed, Cancel", true, MsgResult::Cancel, true, true},
                                            RelayCloseCase{"mode changed, No", true, MsgResult::No, true, false}));
 
-TEST_F(RelayWindowTest, StandaloneListsCodedModesPhasesAndDefersTheTest) {
+TEST_P(RelayWindowTest, StandaloneListsCodedModesPhasesAndDefersTheTest) {
     outputCells(41);
     know(scenario.standaloneInfraredAnalyser());
     standaloneRelays();
@@ -239,7 +243,7 @@ TEST_F(RelayWindowTest, StandaloneListsCodedModesPhasesAndDefersTheTest) {
 // Save and Test pressed while the live pass waits for the unit's answer: both act right after the
 // pass instead of being refused by the exchange guard (which made Save report a failure and Test do
 // nothing). The stand-alone window starts its test at the next pass, as it always does.
-TEST_F(RelayWindowTest, SaveAndTestPressedDuringTheLivePassActAfterIt) {
+TEST_P(RelayWindowTest, SaveAndTestPressedDuringTheLivePassActAfterIt) {
     struct Case {
         const char* name;
         bool standalone;

@@ -21,7 +21,7 @@ using namespace tervo::test;
 
 namespace {
 
-class CertificateWindowTest : public ServiceToolsTest {
+class CertificateWindowTest : public InEachLocale<ServiceToolsTest> {
 protected:
     // A central unit with an infrared module in slot 1 (serial 777), both with FlashEE pages p = p.
     void SetUp() override {
@@ -64,7 +64,7 @@ protected:
     QPointer<frmCertificate> window;
 };
 
-TEST_F(CertificateWindowTest, WritesOneImageFilePerUnitWithTheRecordInTheCentralUnitsImage) {
+TEST_P(CertificateWindowTest, WritesOneImageFilePerUnitWithTheRecordInTheCentralUnitsImage) {
     frmCertificate* w = open();
     EXPECT_EQ(w->lblSerialNo[0]->text(), QStringLiteral("12345678"));
     EXPECT_EQ(w->lblSerialNo[1]->text(), QStringLiteral("00000777"));
@@ -103,7 +103,7 @@ TEST_F(CertificateWindowTest, WritesOneImageFilePerUnitWithTheRecordInTheCentral
     EXPECT_EQ(module.mid(3071, 1), QByteArray(1, '\xFF')) << "no record in a module's image";
 }
 
-TEST_F(CertificateWindowTest, AFailedStepStopsWithAMessageAndWritesNoFile) {
+TEST_P(CertificateWindowTest, AFailedStepStopsWithAMessageAndWritesNoFile) {
     // Channel 2 of the central unit names code 70, which is no measured variable.
     sim.configure([](SimModel& m) { m.setCell(0, 0, 288, {70, 0, 0, 0}); });
     frmCertificate* w = open();
@@ -121,7 +121,7 @@ TEST_F(CertificateWindowTest, AFailedStepStopsWithAMessageAndWritesNoFile) {
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 
-TEST_F(CertificateWindowTest, TheInfraredSensorRecordIsCheckedFirstThenWrittenByteByByte) {
+TEST_P(CertificateWindowTest, TheInfraredSensorRecordIsCheckedFirstThenWrittenByteByByte) {
     sim.configure([](SimModel& m) {
         for (int c = 802; c < 802 + SensorRecordCells; ++c)
             m.setCell(0, 0, c, {255, 255, 255, 255});
@@ -160,7 +160,7 @@ TEST_F(CertificateWindowTest, TheInfraredSensorRecordIsCheckedFirstThenWrittenBy
     EXPECT_EQ(w->Channel(1, 0).sensorType, 1);
 }
 
-TEST_F(CertificateWindowTest, ADeviceNumberOutsideTheNetworkIsRefusedAndClosingEndsTheFactoryLevel) {
+TEST_P(CertificateWindowTest, ADeviceNumberOutsideTheNetworkIsRefusedAndClosingEndsTheFactoryLevel) {
     ls().NetworkMode = true;
     ls().DeviceNumber = 0;
     frmCertificate* w = open();
@@ -175,5 +175,7 @@ TEST_F(CertificateWindowTest, ADeviceNumberOutsideTheNetworkIsRefusedAndClosingE
     EXPECT_FALSE(ctx.get<CoreState>().FactoryMode);
     EXPECT_EQ(ReadIni(ctx, QStringLiteral("Certificate"), QStringLiteral("Over"), QString()), QStringLiteral("1"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, CertificateWindowTest, ::testing::ValuesIn(TestLocales), LocaleName);
 
 } // namespace

@@ -18,7 +18,7 @@ using namespace tervo::test;
 
 namespace {
 
-class DumpWindowTest : public ServiceToolsTest {
+class DumpWindowTest : public InEachLocale<ServiceToolsTest> {
 protected:
     void TearDown() override {
         delete window.data();
@@ -27,7 +27,7 @@ protected:
     QPointer<frmRaportROM> window;
 };
 
-TEST_F(DumpWindowTest, AMemoryTypeDumpReadsTwentyTwoCellsAndFillsTheGridByTheCount) {
+TEST_P(DumpWindowTest, AMemoryTypeDumpReadsTwentyTwoCellsAndFillsTheGridByTheCount) {
     sim.configure([](SimModel& m) {
         m.addUnit(0, 0);
         for (int c = 0; c < 200; ++c)
@@ -65,7 +65,7 @@ TEST_F(DumpWindowTest, AMemoryTypeDumpReadsTwentyTwoCellsAndFillsTheGridByTheCou
 }
 
 // An edit is kept whether the user ends it with Enter or by clicking another cell.
-TEST_F(DumpWindowTest, AnEditIsCommittedByEnterOrByAClickOnAnotherCell) {
+TEST_P(DumpWindowTest, AnEditIsCommittedByEnterOrByAClickOnAnotherCell) {
     sim.configure([](SimModel& m) { m.addUnit(0, 0); });
     linkUnit(0, 224);
     window = new frmRaportROM(ctx);
@@ -91,7 +91,7 @@ TEST_F(DumpWindowTest, AnEditIsCommittedByEnterOrByAClickOnAnotherCell) {
     EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("AB"));
 }
 
-TEST_F(DumpWindowTest, ACellPastTheEndIsAReadErrorWithoutFrames) {
+TEST_P(DumpWindowTest, ACellPastTheEndIsAReadErrorWithoutFrames) {
     sim.configure([](SimModel& m) { m.addUnit(0, 0); });
     linkUnit(0, 224);
     window = new frmRaportROM(ctx);
@@ -103,7 +103,7 @@ TEST_F(DumpWindowTest, ACellPastTheEndIsAReadErrorWithoutFrames) {
     EXPECT_EQ(ctx.ui().shown().front().text, QStringLiteral("Memory read error!"));
 }
 
-TEST_F(DumpWindowTest, ASerialEepromDumpReadsEvenBlockPairsFromAnOddStart) {
+TEST_P(DumpWindowTest, ASerialEepromDumpReadsEvenBlockPairsFromAnOddStart) {
     QByteArray memory;
     for (int i = 0; i < 8 * 128; ++i)
         memory.append(static_cast<char>(i % 256));
@@ -130,7 +130,7 @@ TEST_F(DumpWindowTest, ASerialEepromDumpReadsEvenBlockPairsFromAnOddStart) {
     EXPECT_EQ(grid->item(31, 7)->text(), QStringLiteral("7F")) << "buffer byte 383";
 }
 
-TEST_F(DumpWindowTest, TheQueryFrameAndTheBoxesKeptAtClosing) {
+TEST_P(DumpWindowTest, TheQueryFrameAndTheBoxesKeptAtClosing) {
     sim.configure([](SimModel& m) {
         m.addUnit(0, 0);
         m.setHandler(CommandCode::CpaQuery, [](SimModel&, const QByteArray&, const QString&) {
@@ -152,5 +152,7 @@ TEST_F(DumpWindowTest, TheQueryFrameAndTheBoxesKeptAtClosing) {
     EXPECT_EQ(ctx.get<CoreState>().DumpStartBlock, QStringLiteral("&h10"));
     EXPECT_EQ(ReadIni(ctx, QStringLiteral("PaDrel"), QStringLiteral("SerialEE"), QString()), QStringLiteral("0"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, DumpWindowTest, ::testing::ValuesIn(TestLocales), LocaleName);
 
 } // namespace

@@ -24,7 +24,7 @@ using namespace tervo::test;
 
 namespace {
 
-class FlashWindowTest : public ServiceToolsTest {
+class FlashWindowTest : public InEachLocale<ServiceToolsTest> {
 protected:
     void SetUp() override {
         ServiceToolsTest::SetUp();
@@ -67,7 +67,7 @@ protected:
     QPointer<frmFlashEE> window;
 };
 
-TEST_F(FlashWindowTest, ARangeIsReadShownAndDecoded) {
+TEST_P(FlashWindowTest, ARangeIsReadShownAndDecoded) {
     frmFlashEE* w = open();
     EXPECT_EQ(w->SerialNumberText, QStringLiteral("12345678"));
     EXPECT_FALSE(w->Command2->isEnabled());
@@ -96,7 +96,7 @@ TEST_F(FlashWindowTest, ARangeIsReadShownAndDecoded) {
     EXPECT_TRUE(w->grab().save(QStringLiteral(TERVO_PROGRAM_DIR "/tervo-flash-memory.png")));
 }
 
-TEST_F(FlashWindowTest, APageWithoutAnswerLeavesTheReadIncomplete) {
+TEST_P(FlashWindowTest, APageWithoutAnswerLeavesTheReadIncomplete) {
     silent->insert(1023);
     frmFlashEE* w = open();
     read("1000", "1023");
@@ -107,7 +107,7 @@ TEST_F(FlashWindowTest, APageWithoutAnswerLeavesTheReadIncomplete) {
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 
-TEST_F(FlashWindowTest, AnImageIsSavedLoadedAndAShortFileIsRefused) {
+TEST_P(FlashWindowTest, AnImageIsSavedLoadedAndAShortFileIsRefused) {
     frmFlashEE* w = open();
     read("0", "1023");
     ctx.ui().queueFileAnswer(path("unit.bin"));
@@ -136,7 +136,7 @@ TEST_F(FlashWindowTest, AnImageIsSavedLoadedAndAShortFileIsRefused) {
     EXPECT_FALSE(w->btnSaveEE->isEnabled()) << "a loaded file disables the single-page editor";
 }
 
-TEST_F(FlashWindowTest, TheWholeImageWriteAsksFirstAndListsThePagesThatDidNotAnswer) {
+TEST_P(FlashWindowTest, TheWholeImageWriteAsksFirstAndListsThePagesThatDidNotAnswer) {
     frmFlashEE* w = open();
     read("0", "1023");
     ctx.ui().queueFileAnswer(path("unit.bin"));
@@ -166,7 +166,7 @@ TEST_F(FlashWindowTest, TheWholeImageWriteAsksFirstAndListsThePagesThatDidNotAns
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 
-TEST_F(FlashWindowTest, OnePageIsWrittenAndShownInHex) {
+TEST_P(FlashWindowTest, OnePageIsWrittenAndShownInHex) {
     frmFlashEE* w = open();
     read("0", "20");
     w->txtEEAddr->setText(QStringLiteral("12"));
@@ -238,7 +238,7 @@ protected:
     }
 };
 
-TEST_F(FlashModuleTest, TwoWholeImageWritesInARowBothGoToTheModule) {
+TEST_P(FlashModuleTest, TwoWholeImageWritesInARowBothGoToTheModule) {
     frmFlashEE* w = openAt(1);
     EXPECT_EQ(w->SerialNumberText, QStringLiteral("87654321"));
     ctx.ui().queueFileAnswer(imageFile(0x5A));
@@ -261,7 +261,7 @@ TEST_F(FlashModuleTest, TwoWholeImageWritesInARowBothGoToTheModule) {
     EXPECT_EQ(sim.cell(0, 0, 700), (Cell{0xBC, 0x02, 10, 0xEE})) << "the central unit keeps its memory";
 }
 
-TEST_F(FlashModuleTest, AWriteIsRefusedWhenTheUnitIsNoLongerThere) {
+TEST_P(FlashModuleTest, AWriteIsRefusedWhenTheUnitIsNoLongerThere) {
     frmFlashEE* w = openAt(1);
     read("0", "1023");
     ctx.ui().queueFileAnswer(path("module.bin"));
@@ -288,7 +288,7 @@ TEST_F(FlashModuleTest, AWriteIsRefusedWhenTheUnitIsNoLongerThere) {
     EXPECT_EQ(ctx.ui().shown().front().icon, MsgIcon::Critical);
 }
 
-TEST_F(FlashModuleTest, AWindowForAnotherUnitStartsWithoutTheImage) {
+TEST_P(FlashModuleTest, AWindowForAnotherUnitStartsWithoutTheImage) {
     frmFlashEE* w = openAt(1);
     read("0", "1023");
     ASSERT_TRUE(w->Command2->isEnabled());
@@ -308,7 +308,7 @@ TEST_F(FlashModuleTest, AWindowForAnotherUnitStartsWithoutTheImage) {
     EXPECT_TRUE(w->MSFlexGrid1->isVisibleTo(w));
 }
 
-TEST_F(FlashModuleTest, APartialReadEnablesNoWholeImageSave) {
+TEST_P(FlashModuleTest, APartialReadEnablesNoWholeImageSave) {
     frmFlashEE* w = openAt(0);
     read("0", "1023");
     w = openAt(1);
@@ -339,7 +339,7 @@ TEST_F(FlashModuleTest, APartialReadEnablesNoWholeImageSave) {
 
 // A box that holds no byte is a failed save with nothing sent: a negative decimal byte is not
 // clamped to 0 and written.
-TEST_F(FlashWindowTest, APageWithANegativeByteIsRefusedAndNothingIsSent) {
+TEST_P(FlashWindowTest, APageWithANegativeByteIsRefusedAndNothingIsSent) {
     frmFlashEE* w = open();
     read("0", "20");
     w->txtEEAddr->setText(QStringLiteral("12"));
@@ -354,5 +354,8 @@ TEST_F(FlashWindowTest, APageWithANegativeByteIsRefusedAndNothingIsSent) {
     EXPECT_EQ(sim.cell(0, 0, 12), before);
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("txtFlashEE_008")});
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, FlashWindowTest, ::testing::ValuesIn(TestLocales), LocaleName);
+INSTANTIATE_TEST_SUITE_P(Locales, FlashModuleTest, ::testing::ValuesIn(TestLocales), LocaleName);
 
 } // namespace

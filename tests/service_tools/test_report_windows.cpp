@@ -6,8 +6,10 @@
 #include "core/IniFiles.h"
 #include "link/Commands.h"
 #include "core/WindowKit.h"
+#include "core/WindowNames.h"
 #include "service_tools/ReportFile.h"
 #include "service_tools/ReportsKolva.h"
+#include "service_tools/ServiceToolWindows.h"
 #include "service_tools/frmFlashCardGrid.h"
 #include "service_tools/frmFlashCardReports.h"
 #include "service_tools/frmFlashCardSettings.h"
@@ -41,6 +43,7 @@ class ReportListTest : public ServiceToolsTest {
 protected:
     void SetUp() override {
         ServiceToolsTest::SetUp();
+        RegisterServiceToolWindows(ctx);
         folder = dataDir.path() + QStringLiteral("/cards");
         ASSERT_TRUE(QDir().mkpath(folder));
         SaveIni(ctx, QStringLiteral("reportsMRP"), QStringLiteral("ReportDir"), folder);
@@ -229,12 +232,58 @@ TEST_F(ReportListTest, TheListIsRefreshedAfterTheGridCloses) {
     openList(3);
     QPointer<frmFlashCardGrid> grid = openReport(0);
     ASSERT_FALSE(grid.isNull());
+    // The grid is the registry's window: loaded by name, deleted by the registry after its close.
+    EXPECT_EQ(ctx.windows().find(QString::fromLatin1(WindowName::frmFlashCardGrid)), grid.data());
+    EXPECT_FALSE(grid->testAttribute(Qt::WA_DeleteOnClose));
     write(QStringLiteral("d_new.mrp"), ReportFileBuilder(1).bytes());
     grid->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return list->gridReports->rowCount() == 4; }, WaitLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid.isNull(); }, WaitLimitMs));
+    EXPECT_FALSE(ctx.windows().IsFormLoaded(QString::fromLatin1(WindowName::frmFlashCardGrid)));
     EXPECT_EQ(ReadIni(ctx, QStringLiteral("report_mrp"), QStringLiteral("col_visible7"), QString()),
               QStringLiteral("0"));
     EXPECT_EQ(ReadIni(ctx, QStringLiteral("report_mrp"), QStringLiteral("separator"), QString()), QStringLiteral(";"));
+}
+
+// The resident memory of the process, in KB.
+qint64 ResidentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+TEST_F(ReportListTest, AReportOfAGibibyteOpensInTheMemoryOfASmallOne) {
+    // A header and a first record, then a file of 1 GiB whose other bytes were never written (sparse):
+    // 4,194,302 records. Opening it must read the records the grid shows, not the file.
+    ReportFileBuilder head(1);
+    head.serial(99).display(0, 1, 0, 209, 1, 1);
+    const QString path = folder + QStringLiteral("/e_huge.mrp");
+    write(QStringLiteral("e_huge.mrp"), head.bytes());
+    ASSERT_TRUE(QFile::resize(path, qint64(1) << 30));
+    const qint64 before = ResidentKb();
+    ASSERT_GT(before, 0);
+
+    openList(4);
+    frmFlashCardGrid* grid = openReport(3);
+    ASSERT_NE(grid, nullptr);
+    const QAbstractItemModel* model = grid->gridRecords->model();
+    ASSERT_EQ(model->rowCount(), 4194302);
+    grid->show();
+    grid->grab();
+    EXPECT_EQ(model->data(model->index(0, 3)).toString(), QStringLiteral("O2: 20.9 %"));
+    grid->gridRecords->scrollToBottom();
+    grid->grab();
+    EXPECT_EQ(model->data(model->index(4194301, 0)).toString(), QStringLiteral("0"));
+    EXPECT_EQ(model->data(model->index(4194301, 3)).toString(), QStringLiteral("---"));
+
+    // The bound: 200 MB, against the 1 GiB of the file and the 600 MB its records take decoded; what
+    // grows is the grid's row bookkeeping and the sanitizer's shadow of it.
+    const qint64 grownKb = ResidentKb() - before;
+    EXPECT_LT(grownKb, 200 * 1024) << grownKb << " KB";
 }
 
 TEST_F(ReportListTest, AMaximisedWindowKeepsItsNormalPlace) {

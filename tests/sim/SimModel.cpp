@@ -90,9 +90,15 @@ bool WritesStraightThrough(const SimUnit& u, int slot, int cell) {
     if (infrared && (cell == 1 || in(20, 30) || in(40, 50) || in(80, 90) || in(100, 150) || in(512, 1023) ||
                      cell == 60 || cell == 264))
         return true;
-    if (standalone && (cell == 1 || in(460, 500) || in(160, 230) || in(512, 1023)))
+    // The zero-shift dialog writes the zero shift (60) and zero gas (264) of a stand-alone analyser
+    // without a store command, as it does for an infrared module.
+    if (standalone && (cell == 1 || in(460, 500) || in(160, 230) || in(512, 1023) || cell == 60 || cell == 264))
         return true;
     if (slot == 0 && !standalone && in(158, 165))
+        return true;
+    // The sensor condition during zeroing of units of types 28 and 30, written at once from the main
+    // settings and confirmed by its read-back.
+    if (slot == 0 && (u.type == 28 || u.type == 30) && cell == 13)
         return true;
     return slot == 3 && in(256, 256 + 7 * 16) && (cell - 256) % 16 == 0;
 }

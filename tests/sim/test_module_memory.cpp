@@ -129,6 +129,19 @@ TEST_F(ModuleMemory, PowerCycleKeepsOnlyWhatWasStoredOrWrittenStraightThrough) {
     }
 }
 
+// The sensor condition during zeroing (cell 13) is written at once without a store command on the
+// unit types that have it, 28 and 30; on a central unit of another type cell 13 is a setting like any.
+TEST_F(ModuleMemory, TheSensorConditionOfTypes28And30IsKeptWithoutAStore) {
+    for (const auto& [type, kept] : {std::pair{28, true}, std::pair{30, true}, std::pair{224, false}}) {
+        SCOPED_TRACE(type);
+        sim.configure([type = type](sim::SimModel& m) { m.unit(0, 0).type = static_cast<uint8_t>(type); });
+        sim.setCell(0, 0, 13, {0, 0, 0, 0});
+        ASSERT_FALSE(exchange(0x00, 16, {13, 0, 1, 85}).isEmpty());
+        sim.powerCycle(0);
+        EXPECT_EQ(sim.cell(0, 0, 13)[1], kept ? 85 : 0);
+    }
+}
+
 // A scenario's power-cycle fault: the unit carries the frame out, gives no answer, and comes back with
 // what it had stored.
 TEST_F(ModuleMemory, PowerCycleFaultLosesTheUnstoredWrites) {

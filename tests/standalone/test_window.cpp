@@ -135,10 +135,10 @@ struct OpeningCase {
     const char* label41; // the window's own key of the signal column
 };
 
-class Opening : public StandaloneWindowTest, public ::testing::WithParamInterface<OpeningCase> {};
+class Opening : public RowInEachLocale<StandaloneWindowTest, OpeningCase> {};
 
 TEST_P(Opening, ReadsTheSettingsInOrderAndShowsTheVariantsControls) {
-    const OpeningCase& c = GetParam();
+    const OpeningCase& c = row();
     unit(c.type);
     ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
     ctx.get<clsLang>().LanguageLoad(ctx);
@@ -172,7 +172,7 @@ TEST_P(Opening, ReadsTheSettingsInOrderAndShowsTheVariantsControls) {
 
 INSTANTIATE_TEST_SUITE_P(
     Variants, Opening,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         OpeningCase{"frmTCD", StandaloneVariant::Tcd, 44,
                     [] {
                         auto r = ReadsOf({1, 66, 256, 30, 59, 127, 126, 60, 264, 268});
@@ -198,8 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
                         r.insert(r.end(), d.begin(), d.end());
                         return r;
                     }(),
-                    "", true, "frmDrupa_000"}),
-    [](const auto& info) { return std::string(info.param.name); });
+                    "", true, "frmDrupa_000"}), ::testing::ValuesIn(TestLocales)),
+    RowAndLocaleName<OpeningCase>);
 
 // The tests of StandaloneWindowTest run in an English and a comma locale.
 class StandaloneWindowInLocales : public InEachLocale<StandaloneWindowTest> {};
@@ -261,10 +261,10 @@ struct EnableCase {
     std::vector<const char*> disabled;
 };
 
-class EnableRules : public StandaloneWindowTest, public ::testing::WithParamInterface<EnableCase> {};
+class EnableRules : public RowInEachLocale<StandaloneWindowTest, EnableCase> {};
 
 TEST_P(EnableRules, FollowTheAccessLevelAndTheReading) {
-    const EnableCase& c = GetParam();
+    const EnableCase& c = row();
     unit(c.type);
     ctx.get<CoreState>().ServiceMode = c.service;
     StandaloneWindow& w = c.reading ? open(c.variant) : openStopped(c.variant);
@@ -283,7 +283,7 @@ TEST_P(EnableRules, FollowTheAccessLevelAndTheReading) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EnableRules,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         EnableCase{"TcdServiceStopped", StandaloneVariant::Tcd, 44, true, false,
                    {"Command3", "Command4", "Command5", "Command6", "Command9", "btnSaveFactor", "Command10",
                     "Command11", "Command15", "Command16", "Command17", "Command18", "cmdZeruj(1)", "cmdUsun(2)"},
@@ -300,8 +300,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "cmdZeruj(5)"},
                    {"cmdKalibruj(2)"}},
         EnableCase{"DrupaUserStopped", StandaloneVariant::Drupa, 40, false, false, {"Command4", "Command3"},
-                   {"Command21", "Command22(0)", "Command6", "Command24"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+                   {"Command21", "Command22(0)", "Command6", "Command24"}}), ::testing::ValuesIn(TestLocales)),
+    RowAndLocaleName<EnableCase>);
 
 TEST_P(StandaloneWindowInLocales, TheVariantsShowTheirOwnCalibrateButtonAndApproximations) {
     unit(47);

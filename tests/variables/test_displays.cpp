@@ -56,15 +56,22 @@ TEST(CardSize, ClassesTakeTheSmallerClassOnABoundary) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(CardSizeClass(c.bytes), c.text) << c.bytes;
-    EXPECT_EQ(FormatPartitionSize(7948206080.0), "7.4GB");
-    EXPECT_EQ(FormatPartitionSize(512.0 * 1024 * 1024), "512.0MB");
-    EXPECT_EQ(FormatPartitionSize(1000.5 * 1024 * 1024), "1.0GB");
-    EXPECT_EQ(FormatPartitionSize(2000.0 * 1024 * 1024 * 1024), "2 000.0GB");
+}
+
+// Sizes are shown in the user's locale; display values copy the unit's own display, with a point in
+// every locale.
+class DisplayTexts : public InEachLocale<::testing::Test> {};
+
+TEST_P(DisplayTexts, SizesGroupTheirDigitsWithBlanks) {
+    EXPECT_EQ(FormatPartitionSize(7948206080.0), inLocale("7.4GB"));
+    EXPECT_EQ(FormatPartitionSize(512.0 * 1024 * 1024), inLocale("512.0MB"));
+    EXPECT_EQ(FormatPartitionSize(1000.5 * 1024 * 1024), inLocale("1.0GB"));
+    EXPECT_EQ(FormatPartitionSize(2000.0 * 1024 * 1024 * 1024), inLocale("2 000.0GB"));
     EXPECT_EQ(FormatGroupedWhole(7948206080.0), "7 948 206 080");
     EXPECT_EQ(FormatGroupedWhole(12.0), "12");
 }
 
-class Displays : public VariableTest {
+class Displays : public InEachLocale<VariableTest> {
 protected:
     void SetUp() override {
         VariableTest::SetUp();
@@ -102,7 +109,7 @@ protected:
     }
 };
 
-TEST(DisplayValues, TextByRawValueDecimalsAndStatus) {
+TEST_P(DisplayTexts, ValueByRawValueDecimalsAndStatus) {
     AppContext ctx;
     const struct {
         int decimals, status;
@@ -127,7 +134,7 @@ TEST(DisplayValues, TextByRawValueDecimalsAndStatus) {
     EXPECT_EQ(DisplayStatusTip(252), "Error: 252 - Out Of Range");
 }
 
-TEST_F(Displays, LoadShowsFittedDisplaysSourcesAndTheCardSizeAtOnce) {
+TEST_P(Displays, LoadShowsFittedDisplaysSourcesAndTheCardSizeAtOnce) {
     frmDisplays w(ctx);
     for (int i = 0; i < 5; ++i) {
         EXPECT_TRUE(w.btnChannel[i]->isVisibleTo(&w)) << i;
@@ -142,11 +149,11 @@ TEST_F(Displays, LoadShowsFittedDisplaysSourcesAndTheCardSizeAtOnce) {
     EXPECT_EQ(w.btnChannel[2]->text(), var(255).ShortName + " [" + VariableUnitText(ctx, 255) + "]");
     EXPECT_EQ(w.lblCardSize->text(), "8GB");
     EXPECT_EQ(w.lblCardSize->toolTip(), "Full size: 7 948 206 080B. Partition size: 7 948 206 080");
-    EXPECT_TRUE(w.lblPartitionInfo->text().endsWith(" 7.4GB"));
+    EXPECT_TRUE(w.lblPartitionInfo->text().endsWith(inLocale(" 7.4GB"))) << w.lblPartitionInfo->text().toStdString();
     w.Timer1->stop();
 }
 
-TEST_F(Displays, TicksShowValuesAndCountTheCardSizeDown) {
+TEST_P(Displays, TicksShowValuesAndCountTheCardSizeDown) {
     frmDisplays w(ctx);
     w.Timer1->stop();
     var(3).Decimals = 1;
@@ -182,7 +189,7 @@ TEST_F(Displays, TicksShowValuesAndCountTheCardSizeDown) {
     EXPECT_TRUE(w.imgMMCin[5]->isVisibleTo(&w));
 }
 
-TEST_F(Displays, PickedSourcesAreMarkedSavedAndAskedForOnClose) {
+TEST_P(Displays, PickedSourcesAreMarkedSavedAndAskedForOnClose) {
     frmDisplays w(ctx);
     w.show();
     w.Timer1->stop();
@@ -229,7 +236,7 @@ TEST_F(Displays, PickedSourcesAreMarkedSavedAndAskedForOnClose) {
     EXPECT_EQ(sim.cell(0, 0, 62), (sim::Cell{4, 4, 255, 3}));
 }
 
-TEST_F(Displays, SaveWritesBothCellsAndRereadsThem) {
+TEST_P(Displays, SaveWritesBothCellsAndRereadsThem) {
     frmDisplays w(ctx);
     w.Timer1->stop();
     pickerChooses(4);
@@ -250,7 +257,7 @@ TEST_F(Displays, SaveWritesBothCellsAndRereadsThem) {
 
 // Codes 64 to 254 name no variable: a unit with such a stray byte shows it as unknown, its displays
 // keep being read, and a save writes the codes back as they were read.
-TEST_F(Displays, UnknownSourceCodesShowAsUnknownAndAreWrittenBackAsRead) {
+TEST_P(Displays, UnknownSourceCodesShowAsUnknownAndAreWrittenBackAsRead) {
     sim.setCell(0, 0, 62, {3, 64, 255, 3});
     sim.setCell(0, 0, 63, {254, 200, 255, 255});
     setConfig(0xFF, 0x00);
@@ -274,7 +281,7 @@ TEST_F(Displays, UnknownSourceCodesShowAsUnknownAndAreWrittenBackAsRead) {
 
 // A source chosen with the picker and saved is what the unit shows after a power cycle, and what the
 // window shows when it is opened again.
-TEST_F(Displays, ASavedSourceIsKeptOverAPowerCycle) {
+TEST_P(Displays, ASavedSourceIsKeptOverAPowerCycle) {
     {
         frmDisplays w(ctx);
         w.Timer1->stop();
@@ -293,7 +300,7 @@ TEST_F(Displays, ASavedSourceIsKeptOverAPowerCycle) {
 
 // Sources that could not be read are never written back: Save stays disabled, the window says so, and
 // closing after a pick asks nothing and writes nothing.
-TEST_F(Displays, SourcesThatWereNotReadCannotBeSaved) {
+TEST_P(Displays, SourcesThatWereNotReadCannotBeSaved) {
     for (const int cell : {62, 63}) {
         SCOPED_TRACE(cell);
         scenario.silenceCellRead(0, 0, cell);
@@ -310,5 +317,8 @@ TEST_F(Displays, SourcesThatWereNotReadCannotBeSaved) {
         EXPECT_TRUE(writeFrames().empty());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, DisplayTexts, ::testing::ValuesIn(TestLocales), LocaleName);
+INSTANTIATE_TEST_SUITE_P(Locales, Displays, ::testing::ValuesIn(TestLocales), LocaleName);
 
 } // namespace

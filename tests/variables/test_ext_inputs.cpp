@@ -8,7 +8,7 @@ using namespace tervo::test;
 
 namespace {
 
-class ExtInputs : public VariableTest {
+class ExtInputs : public InEachLocale<VariableTest> {
 protected:
     void SetUp() override {
         VariableTest::SetUp();
@@ -43,7 +43,7 @@ protected:
     }
 };
 
-TEST_F(ExtInputs, ReadDecodesTheCellsOfBothUnits) {
+TEST_P(ExtInputs, ReadDecodesTheCellsOfBothUnits) {
     ASSERT_TRUE(ReadExtInput(ctx, 1));
     const ExtInputSetting& input = vs().ExtInputSettings[1];
     EXPECT_EQ(input.InputMin, 32768 + 400);
@@ -60,8 +60,8 @@ TEST_F(ExtInputs, ReadDecodesTheCellsOfBothUnits) {
     EXPECT_EQ(ls().CurrentAddress, 0);
 
     const ExtInputView view = ExtInputViewOf(ctx, 1);
-    EXPECT_EQ(view.AnaMin, "4.00");
-    EXPECT_EQ(view.AnaMax, "20.00");
+    EXPECT_EQ(view.AnaMin, inLocale("4.00"));
+    EXPECT_EQ(view.AnaMax, inLocale("20.00"));
     EXPECT_EQ(view.OutMax, "500");
     EXPECT_EQ(view.UnitText, "%");
     EXPECT_EQ(view.SourceIndex, 1);
@@ -69,7 +69,7 @@ TEST_F(ExtInputs, ReadDecodesTheCellsOfBothUnits) {
     EXPECT_EQ(view.DecimalsOption, 0);
 }
 
-TEST_F(ExtInputs, OutOfRangeBytesReadAsTheirDefaults) {
+TEST_P(ExtInputs, OutOfRangeBytesReadAsTheirDefaults) {
     struct Case {
         sim::Cell options; // error percentage, source channel, unit code, decimals
         int errorPercent, source, unit;
@@ -99,7 +99,7 @@ TEST_F(ExtInputs, OutOfRangeBytesReadAsTheirDefaults) {
     }
 }
 
-TEST_F(ExtInputs, FailedReadKeepsTheSettingsAndTheInputIsNoVariable) {
+TEST_P(ExtInputs, FailedReadKeepsTheSettingsAndTheInputIsNoVariable) {
     ASSERT_TRUE(ReadExtInput(ctx, 0));
     const ExtInputSetting before = vs().ExtInputSettings[0];
     scenario.silenceCellRead(0, 0, 160);
@@ -113,7 +113,7 @@ TEST_F(ExtInputs, FailedReadKeepsTheSettingsAndTheInputIsNoVariable) {
     EXPECT_TRUE(var(48).Present);
 }
 
-TEST_F(ExtInputs, SaveWritesTheCellsAndTheFlagsOfTheChosenChannels) {
+TEST_P(ExtInputs, SaveWritesTheCellsAndTheFlagsOfTheChosenChannels) {
     ASSERT_TRUE(ReadExtInput(ctx, 0));
     ASSERT_TRUE(ReadExtInput(ctx, 1));
     sim.clearFrames();
@@ -150,7 +150,7 @@ TEST_F(ExtInputs, SaveWritesTheCellsAndTheFlagsOfTheChosenChannels) {
     EXPECT_EQ(ExtInputViewOf(ctx, 1).OutMax, "500");
 }
 
-TEST_F(ExtInputs, ValueThatDoesNotFitEndsTheSaveAtItsCell) {
+TEST_P(ExtInputs, ValueThatDoesNotFitEndsTheSaveAtItsCell) {
     auto inputs = editedInputs();
     inputs[0].InputMax = 700; // 70000 + 32768 does not fit 16 bits
     sim.clearFrames();
@@ -177,5 +177,7 @@ TEST(ExtInputChecks, FieldsKeepOnlyWhatTheyAllow) {
     EXPECT_FALSE(NickCharAllowed(QChar(0x00E9)));
     EXPECT_EQ(RangeUnitLabel(true), "mA");
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, ExtInputs, ::testing::ValuesIn(TestLocales), LocaleName);
 
 } // namespace

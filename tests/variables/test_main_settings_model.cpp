@@ -51,19 +51,11 @@ TEST(CodePages, TheLanguageCharsetChoosesThePage) {
 
 // ---- Reading: the decoding of every field ----
 
-class MainSettingsFields : public MainSettingsTest {
-protected:
-    void SetUp() override {
-        MainSettingsTest::SetUp();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
-    void TearDown() override {
-        QLocale::setDefault(QLocale::system());
-        MainSettingsTest::TearDown();
-    }
-};
+// The field tests run in an English and a comma locale; typed numbers are written as the locale writes
+// them.
+class MainSettingsFields : public InEachLocale<MainSettingsTest> {};
 
-TEST_F(MainSettingsFields, ReadDecodesEveryFieldOfACentralUnit) {
+TEST_P(MainSettingsFields, ReadDecodesEveryFieldOfACentralUnit) {
     centralUnit();
     const MainSettingsModel m = opened();
     EXPECT_EQ(m.FuelName.read, "Natural gas         ");
@@ -122,7 +114,7 @@ TEST_F(MainSettingsFields, ReadDecodesEveryFieldOfACentralUnit) {
     EXPECT_FALSE(m.UnsavedChanges(PageVisibility(230, true, true))) << "what the unit holds is shown as is";
 }
 
-TEST_F(MainSettingsFields, OddBytesDecodeAsTheirRulesSay) {
+TEST_P(MainSettingsFields, OddBytesDecodeAsTheirRulesSay) {
     standaloneUnit(40);
     sim.setCell(0, 0, 52, {7, 7, 0x77, 255});
     const MainSettingsModel m = opened();
@@ -136,31 +128,31 @@ TEST_F(MainSettingsFields, OddBytesDecodeAsTheirRulesSay) {
 
 // ---- What the controls show, and edits ----
 
-TEST_F(MainSettingsFields, TextsOfTheStoredValues) {
-    const std::pair<QString, const char*> cases[] = {
-        {MainSettingsModel::NoShareText(9650), "96.5"},
+TEST_P(MainSettingsFields, TextsOfTheStoredValues) {
+    const std::pair<QString, QString> cases[] = {
+        {MainSettingsModel::NoShareText(9650), inLocale("96.5")},
         {MainSettingsModel::NoShareText(12000), "100"},
         {MainSettingsModel::FuelNameText(QStringLiteral("  Gas   ")), "Gas"},
-        {MainSettingsModel::FuelParameterText(FuelParameter::Co2Max, 118), "11.8"},
-        {MainSettingsModel::FuelParameterText(FuelParameter::A1, 3700), "0.37"},
+        {MainSettingsModel::FuelParameterText(FuelParameter::Co2Max, 118), inLocale("11.8")},
+        {MainSettingsModel::FuelParameterText(FuelParameter::A1, 3700), inLocale("0.37")},
         {MainSettingsModel::FuelParameterText(FuelParameter::ReferenceO2, 3), "3"},
-        {MainSettingsModel::FuelParameterText(FuelParameter::DewPoint, 4537), "180.5"},
-        {MainSettingsModel::MgFactorText(1428), "1.428"},
-        {MainSettingsModel::PitotText(84), "0.84"},
+        {MainSettingsModel::FuelParameterText(FuelParameter::DewPoint, 4537), inLocale("180.5")},
+        {MainSettingsModel::MgFactorText(1428), inLocale("1.428")},
+        {MainSettingsModel::PitotText(84), inLocale("0.84")},
         {MainSettingsModel::PitotText(4500), "3000"},
-        {MainSettingsModel::HundredthsText(-550), "-5.5"},
-        {MainSettingsModel::MinimumFlowText(150), "15.0"},
+        {MainSettingsModel::HundredthsText(-550), inLocale("-5.5")},
+        {MainSettingsModel::MinimumFlowText(150), inLocale("15.0")},
         {MainSettingsModel::FlowLimitText(32668), "-100"},
         {MainSettingsModel::BlowBackText(0x45), "45"},
-        {MainSettingsModel::PressureLimitText(-15), "-1.5"},
-        {MainSettingsModel::Ch4Text(250), "2.5"},
+        {MainSettingsModel::PressureLimitText(-15), inLocale("-1.5")},
+        {MainSettingsModel::Ch4Text(250), inLocale("2.5")},
         {MainSettingsModel::DisplaySourceToolTipKey(8), "TxtVarName_008"},
         {MainSettingsModel::HeatingValueUnitKey(true), "Txt_MJ_m3"},
         {MainSettingsModel::HeatingValueUnitKey(false), "Txt_MJ_kg"},
-        {MainSettingsModel::DefaultMgFactorTexts().at(9), "0.09"},
+        {MainSettingsModel::DefaultMgFactorTexts().at(9), inLocale("0.09")},
     };
     for (const auto& [text, expected] : cases)
-        EXPECT_EQ(text, QString::fromUtf8(expected));
+        EXPECT_EQ(text, expected);
 
     var(3).ShortName = QStringLiteral("CO");
     var(3).Unit = 0;
@@ -176,17 +168,17 @@ struct TextEdit {
     int edited;
 };
 
-TEST_F(MainSettingsFields, TypedNoShareCountsInWholePercent) {
+TEST_P(MainSettingsFields, TypedNoShareCountsInWholePercent) {
     MainSettingsModel m(ctx);
     const TextEdit cases[] = {
         {"120", "97", 9700}, {"96.6", "96.6", 9700}, {"96.5", "96.5", 9600}, {"x", "x", 0}};
     for (const TextEdit& c : cases) {
-        EXPECT_EQ(m.TypeNoShare(QLatin1String(c.typed)), c.shown);
+        EXPECT_EQ(m.TypeNoShare(inLocale(c.typed)), inLocale(c.shown));
         EXPECT_EQ(m.NoShare.edited, c.edited) << c.typed;
     }
 }
 
-TEST_F(MainSettingsFields, ShownNoShareKeepsItsHundredths) {
+TEST_P(MainSettingsFields, ShownNoShareKeepsItsHundredths) {
     MainSettingsModel m(ctx);
     m.NoShare.loadRead(9650);
     m.TakeEditedValues();
@@ -196,20 +188,21 @@ TEST_F(MainSettingsFields, ShownNoShareKeepsItsHundredths) {
     EXPECT_EQ(m.NoShare.edited, 10000) << "shown as 100";
 }
 
-TEST_F(MainSettingsFields, PitotFactorEndsBetweenZeroAndThree) {
+TEST_P(MainSettingsFields, PitotFactorEndsBetweenZeroAndThree) {
     const TextEdit cases[] = {{"4.5", "1.00", 100},  {"-0.5", "0.00", 0},  {"abc", "1.00", 100},
                               {"15", "1.00", 100},   {"0.84", "0.84", 84}, {"3", "3.00", 300},
                               {"3.004", "3.00", 300}};
     for (const TextEdit& c : cases) {
-        const auto [shown, factor] = MainSettingsModel::PitotRule(QLatin1String(c.typed));
-        EXPECT_EQ(shown, c.shown) << c.typed;
+        const auto [shown, factor] = MainSettingsModel::PitotRule(inLocale(c.typed));
+        EXPECT_EQ(shown, inLocale(c.shown)) << c.typed;
         EXPECT_EQ(factor, c.edited) << c.typed;
     }
     // The same end in a locale with the decimal comma.
+    const QLocale testLocale;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(MainSettingsModel::PitotRule(QStringLiteral("abc")), (std::pair<QString, int>{"1,00", 100}));
     EXPECT_EQ(MainSettingsModel::PitotRule(QStringLiteral("1,5")), (std::pair<QString, int>{"1,50", 150}));
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QLocale::setDefault(testLocale);
 
     MainSettingsModel m(ctx);
     m.TypeCode = 230;
@@ -223,7 +216,7 @@ TEST_F(MainSettingsFields, PitotFactorEndsBetweenZeroAndThree) {
     EXPECT_EQ(m.PitotFactor.edited, 100);
 }
 
-TEST_F(MainSettingsFields, FuelFieldsScaleBothWays) {
+TEST_P(MainSettingsFields, FuelFieldsScaleBothWays) {
     MainSettingsModel m(ctx);
     m.TypeFuelName(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXY"));
     EXPECT_EQ(m.FuelName.edited, "ABCDEFGHIJKLMNOPQRST");
@@ -235,7 +228,7 @@ TEST_F(MainSettingsFields, FuelFieldsScaleBothWays) {
         {FuelParameter::Alpha, "1.25", 12}, // 12.5 to the even neighbour
     };
     for (const auto& [p, typed, stored] : cases) {
-        m.TypeFuelParameter(p, QLatin1String(typed));
+        m.TypeFuelParameter(p, inLocale(typed));
         EXPECT_EQ(m.fuel(p).edited, stored) << typed;
     }
     for (int i = 0; i < MgFactorCount; ++i) {
@@ -244,14 +237,14 @@ TEST_F(MainSettingsFields, FuelFieldsScaleBothWays) {
     }
 }
 
-TEST_F(MainSettingsFields, WorkingParameterEdits) {
+TEST_P(MainSettingsFields, WorkingParameterEdits) {
     MainSettingsModel m(ctx);
     const TextEdit hysteresis[] = {{"3", "", 255}, {"-1", "", 0}, {"1.5", "", 150}, {"x", "", 0}};
     for (const TextEdit& c : hysteresis) {
-        m.TypeTargetHysteresis(QLatin1String(c.typed));
+        m.TypeTargetHysteresis(inLocale(c.typed));
         EXPECT_EQ(m.TargetHysteresis.edited, c.edited) << c.typed;
     }
-    m.TypeTargetTemperature(QStringLiteral("-5.5"));
+    m.TypeTargetTemperature(inLocale("-5.5"));
     EXPECT_EQ(m.TargetTemperature.edited, -550);
 
     EXPECT_EQ(MainSettingsModel::PumpUpDownValue(255), 254);
@@ -260,7 +253,7 @@ TEST_F(MainSettingsFields, WorkingParameterEdits) {
     EXPECT_EQ(MainSettingsModel::PumpOfText(QStringLiteral("x")), std::nullopt);
     EXPECT_EQ(MainSettingsModel::PumpOfText(QStringLiteral("120")), 120);
 
-    m.TypeMinimumFlow(QStringLiteral("15.04"));
+    m.TypeMinimumFlow(inLocale("15.04"));
     EXPECT_DOUBLE_EQ(m.MinimumFlow.edited, 150.4) << "kept as a real; the save rounds it";
     m.FlowMinimum.loadRead(32768);
     m.TypeFlowLimit(false, QStringLiteral("-100"));
@@ -272,7 +265,7 @@ TEST_F(MainSettingsFields, WorkingParameterEdits) {
     const TextEdit blowBack[] = {
         {"", "60", 0x60}, {"75", "60", 0x60}, {"45", "45", 0x45}, {"-3", "0", 0x00}, {"7", "7", 0x07}};
     for (const TextEdit& c : blowBack) {
-        EXPECT_EQ(m.TypeBlowBackTime(QLatin1String(c.typed)), c.shown);
+        EXPECT_EQ(m.TypeBlowBackTime(inLocale(c.typed)), inLocale(c.shown));
         EXPECT_EQ(m.BlowBackTime.edited, c.edited) << c.typed;
     }
 
@@ -282,19 +275,19 @@ TEST_F(MainSettingsFields, WorkingParameterEdits) {
     EXPECT_EQ(m.FileNumber.edited, 0) << "a text that is no number gives 0";
     const TextEdit resultSize[] = {{"0", "5", 5}, {"2000", "5", 5}, {"x", "5", 5}, {"12", "12", 12}};
     for (const TextEdit& c : resultSize) {
-        EXPECT_EQ(m.ResultSizeLostFocus(QLatin1String(c.typed)), c.shown);
+        EXPECT_EQ(m.ResultSizeLostFocus(inLocale(c.typed)), inLocale(c.shown));
         EXPECT_EQ(m.ResultSizeMB.edited, c.edited) << c.typed;
     }
     m.TypeResultSize(true);
     EXPECT_TRUE(m.ResultSizeEnabled());
 
-    m.TypeCh4Correction(QStringLiteral("2.5"));
+    m.TypeCh4Correction(inLocale("2.5"));
     EXPECT_EQ(m.Ch4CorrSetting[1], 250);
     EXPECT_EQ(m.TypeCh4Correction(QStringLiteral("x")), "0");
     EXPECT_EQ(m.Ch4CorrSetting[1], 0);
 }
 
-TEST_F(MainSettingsFields, UserStoragePeriodIsAtLeastTenSecondsOnEveryPath) {
+TEST_P(MainSettingsFields, UserStoragePeriodIsAtLeastTenSecondsOnEveryPath) {
     for (const bool service : {false, true}) {
         SCOPED_TRACE(service);
         MainSettingsModel m(ctx);
@@ -311,7 +304,7 @@ TEST_F(MainSettingsFields, UserStoragePeriodIsAtLeastTenSecondsOnEveryPath) {
     }
 }
 
-TEST_F(MainSettingsFields, FlagBitsChangeOneAtATime) {
+TEST_P(MainSettingsFields, FlagBitsChangeOneAtATime) {
     MainSettingsModel m(ctx);
     m.PumpFlags.loadRead(0xA0);
     m.TypePumpFlag(1, true);
@@ -328,7 +321,7 @@ TEST_F(MainSettingsFields, FlagBitsChangeOneAtATime) {
     EXPECT_FALSE(m.Valve2.known) << "a bit edit leaves the byte's other bits to the read";
 }
 
-TEST_F(MainSettingsFields, DisplayEdits) {
+TEST_P(MainSettingsFields, DisplayEdits) {
     MainSettingsModel m(ctx);
     m.SelectDisplayMode(ModeGroup::MeasureAuxOdd, 5);
     EXPECT_EQ(m.ModeOdd[1].edited, 2);
@@ -341,7 +334,7 @@ TEST_F(MainSettingsFields, DisplayEdits) {
     const TextEdit times[] = {
         {"255", "0", 0}, {"12", "12", 12}, {"x", "x", 0}, {"0", "0", 0}, {"254.6", "254.6", 255}};
     for (const TextEdit& c : times) {
-        EXPECT_EQ(m.TypeScreenTime(1, QLatin1String(c.typed)), c.shown);
+        EXPECT_EQ(m.TypeScreenTime(1, inLocale(c.typed)), inLocale(c.shown));
         EXPECT_EQ(m.ScreenTime12.edited, c.edited) << c.typed;
     }
     EXPECT_EQ(MainSettingsModel::DisplayRowsOffered(40), 1);
@@ -349,7 +342,7 @@ TEST_F(MainSettingsFields, DisplayEdits) {
     EXPECT_EQ(MainSettingsModel::DisplayRowsOffered(230), 8);
 }
 
-TEST_F(MainSettingsFields, DisplayRowsShowTheirAuxiliaryFramesByTheRules) {
+TEST_P(MainSettingsFields, DisplayRowsShowTheirAuxiliaryFramesByTheRules) {
     MainSettingsModel m(ctx);
     m.TypeCode = 230;
     m.Configuration.loadRead(0x02 | 0x18);  // auxiliary path, twin split
@@ -393,7 +386,7 @@ TEST_F(MainSettingsFields, DisplayRowsShowTheirAuxiliaryFramesByTheRules) {
     EXPECT_FALSE(m.DisplayLayout(Copy::Device, 2).offered);
 }
 
-TEST_F(MainSettingsFields, ConfigurationOptionsChangeOnlyTheirBits) {
+TEST_P(MainSettingsFields, ConfigurationOptionsChangeOnlyTheirBits) {
     MainSettingsModel m(ctx);
     m.Configuration.loadRead(0xC5); // bits 0, 2, 6, 7; "Compact (RV2)"
     const auto marked = [&m](const QString& control) {
@@ -421,11 +414,11 @@ TEST_F(MainSettingsFields, ConfigurationOptionsChangeOnlyTheirBits) {
     m.SelectDeviceConfiguration(-1);
     EXPECT_EQ(m.Configuration.edited & DeviceConfigurationMask, 0) << "no option: unchanged";
 
-    m.TypePressureLimit(QStringLiteral("-1.55"));
+    m.TypePressureLimit(inLocale("-1.55"));
     EXPECT_EQ(m.PressureLimit.edited, -16) << "tenths, half to even";
 }
 
-TEST_F(MainSettingsFields, NoCarriesNoxInTheAuxiliaryRows) {
+TEST_P(MainSettingsFields, NoCarriesNoxInTheAuxiliaryRows) {
     MainSettingsModel m(ctx);
     m.RowPresent.fill(true);
     m.Configuration.loadRead(0x02);
@@ -443,7 +436,7 @@ TEST_F(MainSettingsFields, NoCarriesNoxInTheAuxiliaryRows) {
     EXPECT_EQ(m.AuxMeasureTime.edited, 600);
 }
 
-TEST_F(MainSettingsFields, CutOffOfARowThatCannotBeUsedIsClearedOnOpening) {
+TEST_P(MainSettingsFields, CutOffOfARowThatCannotBeUsedIsClearedOnOpening) {
     MainSettingsModel m(ctx);
     m.RowPresent.fill(true);
     m.RowPresent[5] = false;
@@ -462,14 +455,14 @@ TEST_F(MainSettingsFields, CutOffOfARowThatCannotBeUsedIsClearedOnOpening) {
     EXPECT_FALSE(m.CutOff[6].edited);
 }
 
-TEST_F(MainSettingsFields, ThresholdsInTheVariablesScale) {
+TEST_P(MainSettingsFields, ThresholdsInTheVariablesScale) {
     centralUnit();
     MainSettingsModel m = opened();
     m.RowName[0] = BlockTableName(ctx, 0);
     var(0).Decimals = 1;
-    EXPECT_EQ(m.ThresholdText(ctx, Copy::Device, 0), "25.0");
+    EXPECT_EQ(m.ThresholdText(ctx, Copy::Device, 0), inLocale("25.0"));
     EXPECT_EQ(m.ThresholdText(ctx, Copy::Device, 1), "---");
-    EXPECT_TRUE(m.TypeThreshold(ctx, 0, QStringLiteral("12.3")));
+    EXPECT_TRUE(m.TypeThreshold(ctx, 0, inLocale("12.3")));
     EXPECT_DOUBLE_EQ(m.Threshold[0].edited, 123);
     EXPECT_FALSE(m.TypeThreshold(ctx, 0, QStringLiteral("4000"))) << "40000 does not fit the cell";
     EXPECT_FALSE(m.TypeThreshold(ctx, 0, QStringLiteral("x")));
@@ -480,7 +473,7 @@ TEST_F(MainSettingsFields, ThresholdsInTheVariablesScale) {
 
 // ---- Change marking and pages ----
 
-TEST_F(MainSettingsFields, AChangeColoursItsPageUnlessOnlyATextBoxMarksIt) {
+TEST_P(MainSettingsFields, AChangeColoursItsPageUnlessOnlyATextBoxMarksIt) {
     MainSettingsModel m(ctx);
     m.TypeCode = 230;
     const auto visible = PageVisibility(230, true, true);
@@ -528,7 +521,7 @@ TEST(MainSettingsPages, OfferedByTypeServiceLevelAndTcdSensor) {
     EXPECT_EQ(PageName(ctx, 13, 230), "91") << "the page number when the dictionary has no text";
 }
 
-TEST_F(MainSettingsFields, NewRs485AddressIsProbedFirst) {
+TEST_P(MainSettingsFields, NewRs485AddressIsProbedFirst) {
     centralUnit();
     scenario.units().centralUnit(5);
     MainSettingsModel m = opened();
@@ -549,5 +542,7 @@ TEST_F(MainSettingsFields, NewRs485AddressIsProbedFirst) {
     EXPECT_EQ(MainSettingsModel::AddressListIndex(0), -1);
     EXPECT_EQ(MainSettingsModel::AddressListIndex(15), 14);
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, MainSettingsFields, ::testing::ValuesIn(TestLocales), LocaleName);
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "MainSettingsFixture.h"
 #include "SimAddressing.h"
 #include "core/AppNotifier.h"
+#include "core/Conversions.h"
 #include "core/IniFiles.h"
 #include "core/Lang.h"
 
@@ -133,7 +134,7 @@ protected:
         m.TypeFuelName(QStringLiteral("Propane"));
         m.TypeDisplaySource(7, 10);
         if (c.type == 230) {
-            m.TypeNoShare(QStringLiteral("96.6"));
+            m.TypeNoShare(FormatNumber(96.6, 1, false)); // as the user's locale writes it
             m.TypePumpCapacity(120);
             m.SelectDisplayMode(ModeGroup::MeasureAuxOdd, 3 * 1 + 2);
         } else {
@@ -144,7 +145,10 @@ protected:
     }
 };
 
-TEST_F(MainSettingsSave, WritesEveryCellInTheOrderOfItsSteps) {
+// The golden save runs in an English and a comma locale.
+class MainSettingsSaveInLocales : public InEachLocale<MainSettingsSave> {};
+
+TEST_P(MainSettingsSaveInLocales, WritesEveryCellInTheOrderOfItsSteps) {
     for (const SaveCase& c : SaveCases) {
         SCOPED_TRACE(c.name);
         MainSettingsModel m = openAndEdit(c);
@@ -156,6 +160,8 @@ TEST_F(MainSettingsSave, WritesEveryCellInTheOrderOfItsSteps) {
         EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, MainSettingsSaveInLocales, ::testing::ValuesIn(TestLocales), LocaleName);
 
 // A failure injected at each exchange of the save: the save reports that exchange's step and sends
 // nothing after it.
@@ -313,9 +319,10 @@ TEST_F(MainSettingsSave, IniValuesAreWrittenAlongside) {
 
 // ---- Reading ----
 
-class MainSettingsRead : public MainSettingsTest {};
+// The read tests run in an English and a comma locale.
+class MainSettingsRead : public InEachLocale<MainSettingsTest> {};
 
-TEST_F(MainSettingsRead, ReadsTheCellsOfEachUnitTypeInOrder) {
+TEST_P(MainSettingsRead, ReadsTheCellsOfEachUnitTypeInOrder) {
     struct Case {
         int type;
         std::vector<int> afterFactors; // cells read after the fuel cells and the factors
@@ -352,7 +359,7 @@ TEST_F(MainSettingsRead, ReadsTheCellsOfEachUnitTypeInOrder) {
     }
 }
 
-TEST_F(MainSettingsRead, ReadStopsAtAFailedStopPointAndTheRestStaysUnknown) {
+TEST_P(MainSettingsRead, ReadStopsAtAFailedStopPointAndTheRestStaysUnknown) {
     centralUnit();
     scenario.silenceCellRead(0, 0, 26);
     MainSettingsModel m(ctx);
@@ -414,7 +421,7 @@ INSTANTIATE_TEST_SUITE_P(
         return "Type" + std::to_string(info.param.type) + "Cell" + std::to_string(info.param.cell);
     });
 
-TEST_F(MainSettingsRead, FailedThresholdReadKeepsItsValue) {
+TEST_P(MainSettingsRead, FailedThresholdReadKeepsItsValue) {
     centralUnit();
     scenario.silenceCellRead(0, 0, 129);
     MainSettingsModel m = opened();
@@ -423,7 +430,7 @@ TEST_F(MainSettingsRead, FailedThresholdReadKeepsItsValue) {
     EXPECT_TRUE(m.Threshold[1].known);
 }
 
-TEST_F(MainSettingsRead, TypedValuesMayBeSavedWhereTheReadFailed) {
+TEST_P(MainSettingsRead, TypedValuesMayBeSavedWhereTheReadFailed) {
     centralUnit();
     scenario.silenceCellRead(0, 0, 61);
     MainSettingsModel m = opened();
@@ -434,10 +441,10 @@ TEST_F(MainSettingsRead, TypedValuesMayBeSavedWhereTheReadFailed) {
     EXPECT_TRUE(UnreadPagesForSave(m).empty());
 }
 
-TEST_F(MainSettingsRead, AfterAStoppedSaveTheReadShowsWhatTheUnitHolds) {
+TEST_P(MainSettingsRead, AfterAStoppedSaveTheReadShowsWhatTheUnitHolds) {
     centralUnit();
     MainSettingsModel m = opened();
-    m.TypeFuelParameter(FuelParameter::Co2Max, QStringLiteral("12.5"));
+    m.TypeFuelParameter(FuelParameter::Co2Max, inLocale("12.5"));
     m.TypeMgFactor(15, QStringLiteral("2"));
     // Fails at the first factor: the fuel parameters went through.
     sim.addStandingFault({.kind = sim::FaultKind::WrongEcho, .frames = -1, .after = 10});
@@ -450,7 +457,7 @@ TEST_F(MainSettingsRead, AfterAStoppedSaveTheReadShowsWhatTheUnitHolds) {
     EXPECT_EQ(again.MgFactors[15].read, 1339);
 }
 
-TEST_F(MainSettingsRead, SensorConditionIsWrittenAtOnceAndReadBack) {
+TEST_P(MainSettingsRead, SensorConditionIsWrittenAtOnceAndReadBack) {
     centralUnit(28);
     MainSettingsModel m = opened();
     sim.clearFrames();
@@ -474,5 +481,7 @@ TEST_F(MainSettingsRead, SensorConditionIsWrittenAtOnceAndReadBack) {
     EXPECT_TRUE(WriteSensorCondition(ctx, other, true));
     EXPECT_TRUE(sim.frameBytes().empty()) << "other unit types have no such setting";
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, MainSettingsRead, ::testing::ValuesIn(TestLocales), LocaleName);
 
 } // namespace

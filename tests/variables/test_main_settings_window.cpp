@@ -33,7 +33,7 @@
 namespace tervo::test {
 namespace {
 
-class MainSettingsWindow : public MainSettingsTest {
+class MainSettingsWindow : public InEachLocale<MainSettingsTest> {
 protected:
     void SetUp() override {
         MainSettingsTest::SetUp();
@@ -86,7 +86,7 @@ protected:
     QPointer<frmMainSettings> window;
 };
 
-TEST_F(MainSettingsWindow, OffersThePagesOfTheUnitTypeAndLevel) {
+TEST_P(MainSettingsWindow, OffersThePagesOfTheUnitTypeAndLevel) {
     struct Case {
         const char* what;
         int type;
@@ -124,7 +124,7 @@ TEST_F(MainSettingsWindow, OffersThePagesOfTheUnitTypeAndLevel) {
     }
 }
 
-TEST_F(MainSettingsWindow, OpensAtTheRememberedPageAndFallsBackToTheFirst) {
+TEST_P(MainSettingsWindow, OpensAtTheRememberedPageAndFallsBackToTheFirst) {
     centralUnit();
     for (const auto& [stored, tab] : std::vector<std::pair<const char*, int>>{{"3", 2}, {"99", 0}}) {
         SaveIni(ctx, QStringLiteral("MainSettings"), QStringLiteral("ActiveNode"), QLatin1String(stored));
@@ -141,7 +141,7 @@ TEST_F(MainSettingsWindow, OpensAtTheRememberedPageAndFallsBackToTheFirst) {
     EXPECT_EQ(ReadIni(ctx, QStringLiteral("MainSettings"), QStringLiteral("ActiveNode"), {}), "9");
 }
 
-TEST_F(MainSettingsWindow, EditsOnThreePagesAreMarkedSavedAndFoundInTheCells) {
+TEST_P(MainSettingsWindow, EditsOnThreePagesAreMarkedSavedAndFoundInTheCells) {
     centralUnit();
     open();
     EXPECT_FALSE(marked("Frame5"));
@@ -176,7 +176,7 @@ TEST_F(MainSettingsWindow, EditsOnThreePagesAreMarkedSavedAndFoundInTheCells) {
     EXPECT_TRUE(window->isEnabled());
 }
 
-TEST_F(MainSettingsWindow, AFailedSaveReportsItsStepAndShowsWhatTheUnitHolds) {
+TEST_P(MainSettingsWindow, AFailedSaveReportsItsStepAndShowsWhatTheUnitHolds) {
     centralUnit();
     open();
     type("txtNOinNOx", QStringLiteral("90"));
@@ -192,7 +192,7 @@ TEST_F(MainSettingsWindow, AFailedSaveReportsItsStepAndShowsWhatTheUnitHolds) {
 // What the window saves is what the unit keeps: each field changed through its control, saved, the
 // unit switched off and on, the window opened again. The valves and the target temperature are written
 // after the sequence's own store command, so only the closing store keeps them.
-TEST_F(MainSettingsWindow, RoundTripsKeepWhatWasTyped) {
+TEST_P(MainSettingsWindow, RoundTripsKeepWhatWasTyped) {
     const auto ticked = [this](const char* name) { return control<QCheckBox>(name)->isChecked(); };
     const auto text = [this](const char* name) { return control<QLineEdit>(name)->text(); };
     const RoundTripWindow<frmMainSettings> w{
@@ -222,13 +222,13 @@ TEST_F(MainSettingsWindow, RoundTripsKeepWhatWasTyped) {
                 }},
             Row{"NO share", [this](frmMainSettings&) { type("txtNOinNOx", QStringLiteral("90")); },
                 {{0, 69, {0x28, 0x23, -1, -1}}},
-                [&](frmMainSettings&) { EXPECT_EQ(text("txtNOinNOx").toDouble(), 90.0); }},
+                [&](frmMainSettings&) { EXPECT_EQ(text("txtNOinNOx"), "90"); }},
             Row{"fuel name", [this](frmMainSettings&) { type("txtFuelName", QStringLiteral("Biogas")); },
                 {{0, 20, {'B', 'i', 'o', 'g'}}, {0, 21, {'a', 's', ' ', ' '}}},
                 [&](frmMainSettings&) { EXPECT_EQ(text("txtFuelName").trimmed(), "Biogas"); }},
-            Row{"target temperature", [this](frmMainSettings&) { type("txtTargetTemp", QStringLiteral("30.5")); },
+            Row{"target temperature", [this](frmMainSettings&) { type("txtTargetTemp", inLocale("30.5")); },
                 {{0, 66, {0xEA, 0x8B, 100, 85}}},
-                [&](frmMainSettings&) { EXPECT_EQ(text("txtTargetTemp").toDouble(), 30.5); }},
+                [&](frmMainSettings&) { EXPECT_EQ(text("txtTargetTemp"), inLocale("30.5")); }},
             Row{"memory-card file number", [this](frmMainSettings&) { type("txtMMCFileNr", QStringLiteral("345")); },
                 {{0, 14, {0x59, 0x01, 0, 0}}},
                 [&](frmMainSettings&) { EXPECT_EQ(text("txtMMCFileNr"), "345"); }},
@@ -239,7 +239,7 @@ TEST_F(MainSettingsWindow, RoundTripsKeepWhatWasTyped) {
 // closing store command among them, shows no success, says which step failed, and after a power cycle
 // the unit holds its old valves (the unit that carried out the closing store and lost only its answer
 // may hold the new ones).
-TEST_F(MainSettingsWindow, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndStoresNothingAfterIt) {
+TEST_P(MainSettingsWindow, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndStoresNothingAfterIt) {
     centralUnit();
     open();
     control<QCheckBox>("chkValve1(3)")->click();
@@ -277,7 +277,7 @@ TEST_F(MainSettingsWindow, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndStoresNot
     }
 }
 
-TEST_F(MainSettingsWindow, TheCloseQuestionsThreeAnswers) {
+TEST_P(MainSettingsWindow, TheCloseQuestionsThreeAnswers) {
     struct Case {
         const char* what;
         MsgResult answer;
@@ -318,7 +318,7 @@ TEST_F(MainSettingsWindow, TheCloseQuestionsThreeAnswers) {
     }
 }
 
-TEST_F(MainSettingsWindow, AChangeThatMarksOnlyATextBoxClosesWithoutAQuestion) {
+TEST_P(MainSettingsWindow, AChangeThatMarksOnlyATextBoxClosesWithoutAQuestion) {
     centralUnit();
     open();
     type("txtBlowBackTime", QStringLiteral("30"));
@@ -327,7 +327,7 @@ TEST_F(MainSettingsWindow, AChangeThatMarksOnlyATextBoxClosesWithoutAQuestion) {
     EXPECT_TRUE(ctx.ui().shown().isEmpty());
 }
 
-TEST_F(MainSettingsWindow, SpinnerEditsAreTakenOnlyWhenComplete) {
+TEST_P(MainSettingsWindow, SpinnerEditsAreTakenOnlyWhenComplete) {
     centralUnit();
     ctx.get<CoreState>().ServiceMode = true;
     open();
@@ -350,7 +350,7 @@ TEST_F(MainSettingsWindow, SpinnerEditsAreTakenOnlyWhenComplete) {
     EXPECT_EQ(sim.cell(0, 0, 126), (sim::Cell{0x00, 0x30, 0x01, 0})) << "BCD seconds, minutes, hours";
 }
 
-TEST_F(MainSettingsWindow, AuxiliaryPathAndConfigurationOptionsFollowTheEdits) {
+TEST_P(MainSettingsWindow, AuxiliaryPathAndConfigurationOptionsFollowTheEdits) {
     centralUnit();
     ctx.get<CoreState>().ServiceMode = true;
     open();
@@ -368,12 +368,12 @@ TEST_F(MainSettingsWindow, AuxiliaryPathAndConfigurationOptionsFollowTheEdits) {
     EXPECT_EQ(window->model().Configuration.edited & DeviceConfigurationMask, 0x30);
 }
 
-TEST_F(MainSettingsWindow, AFailedWriteToTheTcdSensorIsReported) {
+TEST_P(MainSettingsWindow, AFailedWriteToTheTcdSensorIsReported) {
     centralUnit();
     ctx.get<CoreState>().ServiceMode = true;
     ls().TcdSensorPresent = true;
     open();
-    type("txtCH4Corr(1)", QStringLiteral("3.5"));
+    type("txtCH4Corr(1)", inLocale("3.5"));
     EXPECT_EQ(window->model().Ch4CorrSetting[1], 350);
     EXPECT_TRUE(marked("Frame111(1)"));
     sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1});
@@ -382,7 +382,7 @@ TEST_F(MainSettingsWindow, AFailedWriteToTheTcdSensorIsReported) {
     EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtMSet_Ch4NotWritten"));
 }
 
-TEST_F(MainSettingsWindow, FuelDialogSelectsTheFuelShownAndWritesTheChosenOne) {
+TEST_P(MainSettingsWindow, FuelDialogSelectsTheFuelShownAndWritesTheChosenOne) {
     for (int i = 1; i <= 22; ++i)
         ctx.dict().insert(QStringLiteral("Txt_Fuel_%1").arg(i, 3, 10, QLatin1Char('0')),
                           QStringLiteral("Fuel %1").arg(i));
@@ -411,6 +411,8 @@ TEST_F(MainSettingsWindow, FuelDialogSelectsTheFuelShownAndWritesTheChosenOne) {
         EXPECT_TRUE(marked(c)) << c;
     EXPECT_EQ(control<QLabel>("Label17")->text(), ctx.text(MainSettingsModel::HeatingValueUnitKey(false)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, MainSettingsWindow, ::testing::ValuesIn(TestLocales), LocaleName);
 
 } // namespace
 } // namespace tervo::test

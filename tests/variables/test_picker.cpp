@@ -14,7 +14,7 @@ using namespace tervo::test;
 
 namespace {
 
-class Picker : public VariableTest {
+class Picker : public InEachLocale<VariableTest> {
 protected:
     void SetUp() override {
         VariableTest::SetUp();
@@ -36,7 +36,7 @@ protected:
     }
 };
 
-TEST_F(Picker, OptionCaptionsShowNameResolutionAndUnit) {
+TEST_P(Picker, OptionCaptionsShowNameResolutionAndUnit) {
     define(5, "NO2", 2, true, 0, 1);
     define(6, "O2", 1, true, 1, 2);
     define(7, "Tgas", 4, true, 2, 0);
@@ -52,10 +52,10 @@ TEST_F(Picker, OptionCaptionsShowNameResolutionAndUnit) {
         {20, "Big [10ppm]"}, {47, "Flow [1hPa] <-- U/I_3"}, {255, "---"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PickerOptionCaption(ctx, c.index), QString::fromUtf8(c.caption)) << c.index;
+        EXPECT_EQ(PickerOptionCaption(ctx, c.index), inLocale(c.caption)) << c.index;
 }
 
-TEST_F(Picker, UnconfiguredXyzSlotsGetNoOptionOnNewerFirmware) {
+TEST_P(Picker, UnconfiguredXyzSlotsGetNoOptionOnNewerFirmware) {
     // Firmware 16 with only X configured: X (9, 34, 58) is offered, Y and Z and their forms are not.
     for (int i : {9, 10, 11, 12, 13})
         define(i, "x", 2, i == 9);
@@ -82,7 +82,7 @@ TEST_F(Picker, UnconfiguredXyzSlotsGetNoOptionOnNewerFirmware) {
     EXPECT_NE(picker.findChild<QRadioButton*>("test_10"), nullptr);
 }
 
-TEST_F(Picker, OptionsSitInTheFrameOfTheirGroupDisabledWhenAbsent) {
+TEST_P(Picker, OptionsSitInTheFrameOfTheirGroupDisabledWhenAbsent) {
     define(2, "CH4", 1, true);
     define(3, "CO", 2, false);
     define(14, "Flow", 5, true).AuxChannel = true;
@@ -105,7 +105,7 @@ TEST_F(Picker, OptionsSitInTheFrameOfTheirGroupDisabledWhenAbsent) {
     EXPECT_FALSE(picker.frmExtInput->isEnabled());
 }
 
-TEST_F(Picker, OkReturnsTheChoiceCancelAndNoSelectionLeaveIt) {
+TEST_P(Picker, OkReturnsTheChoiceCancelAndNoSelectionLeaveIt) {
     define(3, "CO", 2, true);
     define(4, "NO", 2, true);
     const struct {
@@ -134,7 +134,7 @@ TEST_F(Picker, OkReturnsTheChoiceCancelAndNoSelectionLeaveIt) {
 }
 
 // A variable of no frame has an option, only a hidden one: it stays the choice, and OK keeps it.
-TEST_F(Picker, AChoiceWithAHiddenOptionKeepsIt) {
+TEST_P(Picker, AChoiceWithAHiddenOptionKeepsIt) {
     define(3, "CO", 2, true);
     var(255).Present = true;
     for (int index : {26, 49, 50, 63}) {
@@ -151,7 +151,7 @@ TEST_F(Picker, AChoiceWithAHiddenOptionKeepsIt) {
     }
 }
 
-TEST_F(Picker, AChoiceWithoutOptionFallsBackToNoneMarkedRed) {
+TEST_P(Picker, AChoiceWithoutOptionFallsBackToNoneMarkedRed) {
     define(3, "CO", 2, true);
     var(255).Present = true;
     vs().PickedVariable = 255;
@@ -184,5 +184,7 @@ TEST_F(Picker, AChoiceWithoutOptionFallsBackToNoneMarkedRed) {
     EXPECT_TRUE(var(255).Present);
     EXPECT_NE(standalone.option(255), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, Picker, ::testing::ValuesIn(TestLocales), LocaleName);
 
 } // namespace

@@ -77,9 +77,10 @@ TEST_F(XyzGases, SaveWritesCell36VerifiesAndRebuildsTheTable) {
 
     dlg.btnSave->click();
     const auto frames = sim.frameBytes();
-    ASSERT_GE(frames.size(), 2u);
+    ASSERT_GE(frames.size(), 3u);
     EXPECT_EQ(frames[0], Bytes({19, 0, 36, 0, codes[0], codes[1], 255, 255}));
-    EXPECT_EQ(frames[1], Bytes({17, 0, 36, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(frames[1], Bytes({0, 0, 0, 0, 0, 0, 0, 0})) << "stored, so that the unit keeps the gases";
+    EXPECT_EQ(frames[2], Bytes({17, 0, 36, 0, 0, 0, 0, 0}));
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_066"});
     EXPECT_EQ(vs().XyzGasCodes[2], 255);
     EXPECT_EQ(vs().XyzGasNames[1], yName);
@@ -216,7 +217,7 @@ TEST_F(UnitAndDecimals, SaveWantsAChoiceInEveryFrame) {
     EXPECT_TRUE(sim.frameBytes().empty());
 }
 
-class ExtInWindow : public VariableTest {
+class ExtInWindow : public InEachLocale<VariableTest> {
 protected:
     void SetUp() override {
         VariableTest::SetUp();
@@ -224,10 +225,10 @@ protected:
     }
 };
 
-TEST_F(ExtInWindow, ShowsBothInputsAndSavesTheFlagToTheChosenChannel) {
+TEST_P(ExtInWindow, ShowsBothInputsAndSavesTheFlagToTheChosenChannel) {
     frmExtIn w(ctx);
     EXPECT_EQ(w.txtNick[1]->text(), "Lvl ");
-    EXPECT_EQ(w.txtAnaMax[1]->text(), "20.00");
+    EXPECT_EQ(w.txtAnaMax[1]->text(), inLocale("20.00"));
     EXPECT_TRUE(w.Option2[1]->isChecked());
     EXPECT_EQ(w.Label11->text(), "mA");
     EXPECT_EQ(w.cbInNo[1]->currentText(), "U/I2");
@@ -259,7 +260,7 @@ TEST_F(ExtInWindow, ShowsBothInputsAndSavesTheFlagToTheChosenChannel) {
     EXPECT_TRUE(w.Frame1->isEnabled());
 }
 
-TEST_F(ExtInWindow, SavingWhatWasReadWritesTheSameBytes) {
+TEST_P(ExtInWindow, SavingWhatWasReadWritesTheSameBytes) {
     // Input 2 with the decimals code -1 (255): its output range is shown as stored and saved as shown.
     sim.setCell(0, 0, 165, {3, 1, 1, 255});
     sim.setCell(0, 0, 163, {0xCE, 0x7F, 0xF4, 0x81});
@@ -277,7 +278,7 @@ TEST_F(ExtInWindow, SavingWhatWasReadWritesTheSameBytes) {
 
 // The error percentage is a whole percentage 0..100 in one byte: what the window saves is what it
 // shows after the unit was switched off and on, never a negative number read back as 5 %.
-TEST_F(ExtInWindow, TheErrorPercentageRoundTrips) {
+TEST_P(ExtInWindow, TheErrorPercentageRoundTrips) {
     struct Case {
         const char* typed;
         int stored; // cell 161 data byte 1
@@ -288,7 +289,7 @@ TEST_F(ExtInWindow, TheErrorPercentageRoundTrips) {
         SCOPED_TRACE(c.typed);
         {
             frmExtIn w(ctx);
-            w.txtErrProc[0]->setText(QString::fromLatin1(c.typed)); // pasted
+            w.txtErrProc[0]->setText(inLocale(c.typed)); // pasted
             emit w.txtErrProc[0]->textEdited(w.txtErrProc[0]->text());
             ctx.ui().clearShown();
             w.Command1->click();
@@ -303,7 +304,7 @@ TEST_F(ExtInWindow, TheErrorPercentageRoundTrips) {
 
 // A save whose exchanges stop answering at any point shows no success, and the cells of the input it
 // failed in were written up to the failing step only (the inputs are written without a store command).
-TEST_F(ExtInWindow, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
+TEST_P(ExtInWindow, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
     int frames = 0;
     {
         frmExtIn w(ctx);
@@ -333,7 +334,7 @@ TEST_F(ExtInWindow, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
 }
 
 // A voltage/current flag the module in slot 3 does not take is a failed save, not "saved".
-TEST_F(ExtInWindow, AFailedFlagWriteIsReported) {
+TEST_P(ExtInWindow, AFailedFlagWriteIsReported) {
     frmExtIn w(ctx);
     WritesDoNotTake(sim, 16, [](const QByteArray& f) { return (f.at(1) & 0x0F) == 3; }, true);
     w.Command1->click();
@@ -342,7 +343,7 @@ TEST_F(ExtInWindow, AFailedFlagWriteIsReported) {
 
 // An input that could not be read is never written back: Save stays disabled and the window names
 // the input it could not read.
-TEST_F(ExtInWindow, AnInputThatWasNotReadCannotBeSaved) {
+TEST_P(ExtInWindow, AnInputThatWasNotReadCannotBeSaved) {
     ctx.dict().insert(QStringLiteral("frmAIN_037"), QStringLiteral("Input one"));
     ctx.dict().insert(QStringLiteral("frmAIN_038"), QStringLiteral("Input two"));
     scenario.silenceCellRead(0, 0, 164);
@@ -356,12 +357,14 @@ TEST_F(ExtInWindow, AnInputThatWasNotReadCannotBeSaved) {
     EXPECT_TRUE(writeFrames().empty());
 }
 
-TEST_F(ExtInWindow, AFailedFirstInputIsReportedEvenWhenTheSecondSaves) {
+TEST_P(ExtInWindow, AFailedFirstInputIsReportedEvenWhenTheSecondSaves) {
     frmExtIn w(ctx);
     WritesDoNotTake(sim, 19, [](const QByteArray& f) { return CellOf(f) == 161; }, true);
     w.Command1->click();
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_035"});
     EXPECT_EQ(ctx.ui().shown().front().icon, MsgIcon::Critical);
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, ExtInWindow, ::testing::ValuesIn(TestLocales), LocaleName);
 
 } // namespace

@@ -1,0 +1,979 @@
+// Round trips of the central unit's channel dialogs and the external inputs: a field changed through
+// the dialog's own controls, saved, the unit switched off and on, the dialog opened again as its caller
+// opens it. What counts is what the unit stored, not the frames that were sent. Each save is also
+// failed at every exchange: it then reports the step and never closes as saved.
+
+#include "AuxModuleFixture.h"
+#include "ElchFixture.h"
+#include "ModulesFixture.h"
+#include "RoundTrip.h"
+#include "SensorCaller.h"
+
+#include "core/WindowNames.h"
+#include "modules/ChannelDialogs.h"
+#include "link/Commands.h"
+#include "modules/ModuleService.h"
+#include "modules/frmKolvaCPU_4.h"
+#include "variables/VariableState.h"
+#include "modules/frmTypElch.h"
+#include "modules/diaTypMulti.h"
+#include "modules/frmAnaInUser.h"
+#include "modules/frmVyrnElch.h"
+#include "modules/frmVyrnElch1.h"
+#include "modules/frmVyrnMulti.h"
+#include "variables/frmExtIn.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDate>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+
+using namespace tervo;
+using namespace tervo::test;
+
+namespace {
+
+// A lost exchange the unit never carried out: from now on the n-th frame of the cell commands and
+// the store command, and its repeat, get no answer and change nothing. (The line's silence fault drops
+// only the answer of a frame the unit carried out.) Returns what puts the unit's own handling back.
+std::function<void()> LoseFrameAt(sim::UnitScenario& units, int n) {
+    constexpr std::array<uint8_t, 5> Commands{0, 16, 17, 18, 19};
+    auto seen = std::make_shared<int>(0);
+    auto previous = std::make_shared<std::map<uint8_t, sim::SimModel::Handler>>();
+    units.with([seen, previous, n, Commands](sim::SimModel& m, sim::SimUnitParts&) {
+        for (const uint8_t command : Commands) {
+            const sim::SimModel::Handler before = m.handler(command);
+            (*previous)[command] = before;
+            m.setHandler(command, [seen, n, before](sim::SimModel& model, const QByteArray& frame,
+                                                    const QString& line) -> std::optional<QByteArray> {
+                const int at = (*seen)++;
+                if (at == n || at == n + 1)
+                    return std::nullopt;
+                return before ? before(model, frame, line) : model.answerBuiltIn(frame, line);
+            });
+        }
+    });
+    return [&units, previous] {
+        units.with([previous](sim::SimModel& m, sim::SimUnitParts&) {
+            for (const auto& [command, before] : *previous)
+                m.setHandler(command, before ? before
+                                             : sim::SimModel::Handler([](sim::SimModel& model, const QByteArray& frame,
+                                                                         const QString& line) {
+                                                   return model.answerBuiltIn(frame, line);
+                                               }));
+        });
+    };
+}
+
+class ChannelRoundTrip : public InEachLocale<CentralUnitTest> {
+protected:
+    void SetUp() override {
+        CentralUnitTest::SetUp();
+        ctx.get<CoreState>().CallerForm = &caller;
+        useFirmware("16.2.1");
+    }
+
+    void useFirmware(const char* firmware) {
+        const QString text = QString::fromLatin1(firmware);
+        ctx.get<CentralUnitQueries>().IsCentralUnit = [] { return true; };
+        ctx.get<CentralUnitQueries>().GetCpuFirmwareVersion = [text] { return text; };
+    }
+
+    // The central unit as it left the factory, in both memories.
+    void freshUnit() {
+        sim.configure([](sim::SimModel& m) { m.unit(0, 0) = sim::SimUnit{}; });
+        live = sim::CentralUnitWithChannels(units, 0, unitType());
+    }
+
+    // Opens the toxic-channel dialog as the channel window does after its reload: the values it hands
+    // over are those the unit holds.
+    diaTypElchCPU* openToxic(int channel) {
+        ModuleServiceState& m = ctx.get<ModuleServiceState>();
+        m.ParamChannel = channel;
+        const sim::Cell d = cell(ChannelBlockCell(channel, 0));
+        m.ChannelGasCodes[channel] = d[0] & 0xBF;
+        m.ChannelZeroShiftBytes[channel] = cell(60)[channel == 3 ? 1 : 0];
+        m.ChannelMaxRange[channel] = ChannelRange::Of(cell(ChannelBlockCell(channel, 1))).maximum;
+        m.ChannelPressCorr[channel] = cell(ChannelBlockCell(channel, 13))[0];
+        auto* dialog = new diaTypElchCPU(ctx);
+        dialog->Preset(channel, d[2], d[3], d[1]);
+        return dialog;
+    }
+    // The user types a number as the locale writes it into a box and leaves it.
+    static void type(QLineEdit* box, const char* text) {
+        box->setText(inLocale(text));
+        emit box->editingFinished();
+    }
+
+    SensorCaller caller{WindowName::frmKolvaCPU_4};
+};
+
+TEST_P(ChannelRoundTrip, ToxicChannelDialogKeepsWhatWasChosen) {
+    const int ch = 3; // NO, ppm, one decimal; its block from cell 304
+    const RoundTripWindow<diaTypElchCPU> w{
+        .setUpUnit = [this] { freshUnit(); },
+        .open = [this] { return openToxic(ch); },
+        .save =
+            [this](diaTypElchCPU& d) {
+                ctx.ui().clearShown();
+                d.OKButton->click();
+                EXPECT_EQ(d.result(), QDialog::Accepted);
+                EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
+            },
+        .close = [](diaTypElchCPU* d) { delete d; },
+    };
+    using Row = RoundTripRow<diaTypElchCPU>;
+    RunRoundTrips<diaTypElchCPU>(
+        sim, 0, w,
+        {
+            Row{"gas NO2", [](diaTypElchCPU& d) { d.Option1[2]->click(); },
+                {{0, 304, {11, 0, 0, 1}}},
+                [](diaTypElchCPU& d) { EXPECT_TRUE(d.Option1[2]->isChecked()); }},
+            Row{"gas BCl3", [](diaTypElchCPU& d) { d.Option1[11]->click(); },
+                {{0, 304, {49, -1, -1, -1}}},
+                [](diaTypElchCPU& d) { EXPECT_TRUE(d.Option1[11]->isChecked()); }},
+            Row{"sensor model 70", [](diaTypElchCPU& d) { d.Option5_70->click(); },
+                {{0, 304, {10, 70, 0, 1}}},
+                [](diaTypElchCPU& d) { EXPECT_TRUE(d.Option5_70->isChecked()); }},
+            Row{"unit %", [](diaTypElchCPU& d) { d.Option2[1]->click(); },
+                {{0, 304, {10, 0, 1, 1}}},
+                [](diaTypElchCPU& d) { EXPECT_TRUE(d.Option2[1]->isChecked()); }},
+            Row{"two decimals: the range keeps its raw value", [](diaTypElchCPU& d) { d.Option3[3]->click(); },
+                {{0, 304, {10, 0, 0, 2}}, {0, 305, {0x00, 0x80, 0xE8, 0x83}}},
+                [](diaTypElchCPU& d) {
+                    EXPECT_TRUE(d.Option3[3]->isChecked());
+                    EXPECT_EQ(d.Text4->text(), inLocale("10.00"));
+                }},
+            Row{"range", [](diaTypElchCPU& d) { type(d.Text4, "250.0"); },
+                {{0, 305, {0x00, 0x80, 0xC4, 0x89}}},
+                [](diaTypElchCPU& d) { EXPECT_EQ(d.Text4->text(), inLocale("250.0")); }},
+            Row{"zero shift (Tox1 in byte 1 of cell 60, Tox0's byte kept)",
+                [](diaTypElchCPU& d) { type(d.Text1, "1.2"); },
+                {{0, 60, {7, 12, -1, -1}}},
+                [](diaTypElchCPU& d) { EXPECT_EQ(d.Text1->text(), inLocale("1.2")); }},
+            Row{"pressure correction", [](diaTypElchCPU& d) { type(d.Text2, "20"); },
+                {{0, 317, {20, 0, 0, 0}}},
+                [](diaTypElchCPU& d) { EXPECT_EQ(d.Text2->text(), "20"); }},
+            Row{"CO correction", [](diaTypElchCPU& d) { d.Text3->setText(QStringLiteral("300")); },
+                {{0, 146, {0x2C, 0x01, -1, -1}}},
+                [](diaTypElchCPU& d) { EXPECT_EQ(d.Text3->text(), "300"); }},
+        });
+}
+
+// Decimal code 255: the dialog shows the range and zero shift with the factor the firmware gives the
+// code (tens before 10.3.4, unscaled from it on) and saves them with the same factor, so a Save without
+// an edit keeps what the unit holds and a typed value is what the unit holds.
+TEST_P(ChannelRoundTrip, ToxicChannelOfDecimalCode255SavesWithTheFactorItShows) {
+    struct Case {
+        const char* firmware;
+        const char* rangeShown;
+        const char* zeroShown;
+        const char* zeroTyped;
+        int zeroStored;
+    };
+    const Case cases[] = {
+        {"10.3.3", "4000", "70", "50", 5},
+        {"10.3.4", "400", "7", "50", 50},
+        {"16.2.1", "400", "7", "50", 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.firmware);
+        useFirmware(c.firmware);
+        for (const char* typed : {"", c.zeroTyped}) {
+            SCOPED_TRACE(typed);
+            freshUnit();
+            setCell(ChannelBlockCell(2, 0), {9, 0, 0, 255});
+            setCell(ChannelBlockCell(2, 1), sim::RangeCell(0, 400));
+            {
+                std::unique_ptr<diaTypElchCPU> d(openToxic(2));
+                EXPECT_EQ(d->Text4->text(), QString::fromLatin1(c.rangeShown));
+                EXPECT_EQ(d->Text1->text(), QString::fromLatin1(c.zeroShown));
+                if (*typed)
+                    type(d->Text1, typed);
+                d->OKButton->click();
+                EXPECT_EQ(d->result(), QDialog::Accepted);
+            }
+            sim.powerCycle(0);
+            EXPECT_EQ(ChannelRange::Of(cell(ChannelBlockCell(2, 1))).maximum, 400);
+            EXPECT_EQ(cell(60)[0], *typed ? c.zeroStored : 7);
+            std::unique_ptr<diaTypElchCPU> again(openToxic(2));
+            EXPECT_EQ(again->Text1->text(), QString::fromLatin1(*typed ? c.zeroTyped : c.zeroShown));
+        }
+    }
+}
+
+// A save whose exchange is lost at any point (the unit neither carries it out nor answers) either closes
+// as saved with everything stored, or stays open with a message naming its step; after a power cycle
+// every cell holds its old or its new bytes.
+TEST_P(ChannelRoundTrip, ToxicChannelSaveThatFailsAtAnyExchangeIsNeverTakenAsSaved) {
+    const int ch = 3;
+    const auto edit = [](diaTypElchCPU& d) {
+        d.Option1[2]->click();
+        d.Option2[1]->click();
+        type(d.Text4, "250.0");
+        type(d.Text1, "1.2");
+        type(d.Text2, "20");
+        d.Text3->setText(QStringLiteral("300"));
+    };
+    // The descriptor's bytes are written in steps with a store between them: each byte on its own.
+    const std::vector<ExpectedCell> before{{0, 304, {10, -1, -1, -1}}, {0, 304, {-1, -1, 0, -1}},
+                                           {0, 305, {0x00, 0x80, 0xE8, 0x83}},
+                                           {0, 60, {7, 9, -1, -1}},  {0, 317, {3, 0, 0, 0}},
+                                           {0, 146, {34, 1, -1, -1}}};
+    const std::vector<ExpectedCell> after{{0, 304, {11, -1, -1, -1}}, {0, 304, {-1, -1, 1, -1}},
+                                          {0, 305, {0x00, 0x80, 0xC4, 0x89}},
+                                          {0, 60, {7, 12, -1, -1}}, {0, 317, {20, 0, 0, 0}},
+                                          {0, 146, {0x2C, 0x01, -1, -1}}};
+    freshUnit();
+    int frames = 0;
+    {
+        std::unique_ptr<diaTypElchCPU> d(openToxic(ch));
+        edit(*d);
+        sim.clearFrames();
+        d->OKButton->click();
+        ASSERT_EQ(d->result(), QDialog::Accepted);
+        frames = static_cast<int>(sim.frameBytes().size());
+    }
+    sim.powerCycle(0);
+    ExpectUnitHolds(sim, 0, after);
+    ASSERT_GT(frames, 0);
+
+    FailEachExchange(sim, frames, [&](int n) {
+        freshUnit();
+        std::unique_ptr<diaTypElchCPU> d(openToxic(ch));
+        edit(*d);
+        ctx.ui().clearShown();
+        const auto restore = LoseFrameAt(units, n);
+        d->OKButton->click();
+        restore();
+        const bool saved = d->result() == QDialog::Accepted;
+        EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+        sim.powerCycle(0);
+        if (saved) {
+            EXPECT_TRUE(ctx.ui().shown().isEmpty());
+            ExpectUnitHolds(sim, 0, after);
+            return;
+        }
+        ASSERT_FALSE(ctx.ui().shown().isEmpty());
+        EXPECT_TRUE(ctx.ui().shown().last().text.startsWith(QStringLiteral("Error: "))) << ctx.ui().shown().last().text.toStdString();
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            const sim::Cell c = sim.cell(0, 0, before[i].cell);
+            EXPECT_TRUE(Holds(c, before[i]) || Holds(c, after[i])) << "cell " << before[i].cell << " holds " << CellText(c);
+        }
+    });
+}
+
+// The dialog reads the CO correction when it opens: without an answer the box shows no number of the
+// unit, and Save writes nothing (it would write 0 over the unit's correction).
+TEST_P(ChannelRoundTrip, ToxicChannelDialogWhoseOpeningReadFailedSavesNothing) {
+    freshUnit();
+    sim::Fault f = NoAnswerAt(0);
+    f.command = 17;
+    sim.addStandingFault(f);
+    std::unique_ptr<diaTypElchCPU> d(openToxic(3));
+    sim.clearFaults();
+    EXPECT_EQ(d->Text3->text(), QStringLiteral("---"));
+    EXPECT_FALSE(d->OKButton->isEnabled());
+    sim.clearFrames();
+    d->OKButton_Click();
+    EXPECT_NE(d->result(), QDialog::Accepted);
+    EXPECT_TRUE(changesSent().empty());
+    EXPECT_EQ(cell(146), (sim::Cell{34, 1, 0, 0}));
+}
+
+TEST_P(ChannelRoundTrip, ThermocoupleTypeIsKept) {
+    for (int type = 0; type < 4; ++type) {
+        SCOPED_TRACE(type);
+        freshUnit();
+        {
+            frmTypTermopary d(ctx);
+            d.Preset(cell(256)[1]);
+            d.Option1[type]->click();
+            d.cmdSave->click();
+        }
+        sim.powerCycle(0);
+        EXPECT_EQ(cell(256)[1], type);
+        frmTypTermopary again(ctx);
+        again.Preset(cell(256)[1]);
+        EXPECT_TRUE(again.Option1[type]->isChecked());
+    }
+}
+
+// ---- External inputs: a central unit with a voltage/current input module in slot 3 ----
+
+class ExtInputsRoundTrip : public InEachLocale<CentralUnitTest> {
+protected:
+    void SetUp() override {
+        CentralUnitTest::SetUp();
+        units.module(0, 3, 104, 2, 1, 0);
+        ls().UnitTable[0][3][0] = 104;
+        ls().InputModuleInSlot3 = true;
+        setCell(158, sim::RangeCell(0, 1000));
+        setCell(159, sim::RangeCell(0, 1000));
+        setCell(160, {'F', 'l', 'o', 'w'});
+        setCell(161, {5, 0, 18, 1});
+        setCell(162, sim::RangeCell(400, 2000));
+        setCell(163, sim::RangeCell(0, 500));
+        setCell(164, {'L', 'v', 'l', ' '});
+        setCell(165, {3, 1, 1, 0});
+        units.with([](sim::SimModel& m, sim::SimUnitParts&) {
+            m.setCell(0, 3, 256, {1, 0, 12, 0});      // U/I1: a voltage input
+            m.setCell(0, 3, 256 + 16, {1, 1, 13, 0}); // U/I2: a current input
+        });
+        sim.clearFrames();
+    }
+};
+
+// The voltage/current flag of each input lives on the module; when the module's descriptor cannot be
+// read, the window does not know it, so Save stays disabled and the window says what was not read.
+TEST_P(ExtInputsRoundTrip, AFailedReadOfTheModulesDescriptorLeavesSaveDisabled) {
+    for (int input = 0; input < 2; ++input) {
+        SCOPED_TRACE(input);
+        ctx.ui().clearShown();
+        sim::Fault f = NoAnswerAt(input);
+        f.command = 17;
+        f.slot = 3;
+        sim.addStandingFault(f);
+        frmExtIn w(ctx);
+        sim.clearFaults();
+        EXPECT_FALSE(w.Command1->isEnabled());
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_NotRead"});
+    }
+    frmExtIn w(ctx);
+    EXPECT_TRUE(w.Command1->isEnabled()) << "a complete read";
+    EXPECT_TRUE(w.Option2[1]->isChecked());
+}
+
+
+// ---- Electrochemical module: the gas-type dialog of a toxic channel ----
+
+class ElchGasTypeRoundTrip : public InEachLocale<ElchTest> {
+protected:
+    void TearDown() override {
+        closeAll();
+        ElchTest::TearDown();
+    }
+    void freshModule() {
+        units.with([](sim::SimModel& m, sim::SimUnitParts&) { m.unit(0, Slot) = sim::SimUnit{}; });
+        useModule(20, 7);
+    }
+    // Opens the module's window as the dispatcher does, stops its live reading, and opens the dialog
+    // of the channel from the window's "change" button.
+    frmTypElch* openDialog(int ch) {
+        closeAll();
+        // A closed window goes back to slot 0: the dispatcher selects the module again.
+        ls().CurrentSlot = Slot;
+        ls().CurrentAddress = Slot;
+        ls().DeviceTypeCode = 33;
+        window.reset(qobject_cast<frmVyrnElch*>(ctx.windows().load(QStringLiteral("frmVyrnElch"))));
+        EXPECT_NE(window, nullptr);
+        if (!window)
+            return nullptr;
+        window->Command4_Click();
+        dialog = nullptr;
+        ctx.ui().setModalHandler([this](QWidget* d) { dialog = qobject_cast<frmTypElch*>(d); });
+        window->CmdTypGazu_Click(ch);
+        return dialog.data();
+    }
+    void closeAll() {
+        if (dialog)
+            dialog->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (window)
+            window->CloseByProgram();
+        window.reset();
+    }
+
+    std::unique_ptr<frmVyrnElch> window;
+    QPointer<frmTypElch> dialog;
+};
+
+TEST_P(ElchGasTypeRoundTrip, EachSettingIsKept) {
+    const int ch = 1; // NO, ppm, one decimal: descriptor cell 272, range 273, zero shift 61, CO correction 283
+    const RoundTripWindow<frmTypElch> w{
+        .setUpUnit = [this] { freshModule(); },
+        .open = [this] { return openDialog(ch); },
+        .save =
+            [this](frmTypElch& d) {
+                ctx.ui().clearShown();
+                d.OKButton->click();
+                EXPECT_EQ(d.result(), QDialog::Accepted);
+                EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_080")});
+            },
+        .close = [this](frmTypElch*) { closeAll(); },
+    };
+    using Row = RoundTripRow<frmTypElch>;
+    RunRoundTrips<frmTypElch>(
+        sim, 0, w,
+        {
+            Row{"gas SO2", [](frmTypElch& d) { d.Option1[3]->setChecked(true); },
+                {{Slot, 272, {12, -1, 0, 1}}},
+                [](frmTypElch& d) { EXPECT_EQ(d.SelectedGasOption(), 3); }},
+            Row{"unit %", [](frmTypElch& d) { d.Option2[1]->setChecked(true); },
+                {{Slot, 272, {10, -1, 1, 1}}},
+                [](frmTypElch& d) { EXPECT_TRUE(d.Option2[1]->isChecked()); }},
+            Row{"two decimals", [](frmTypElch& d) { d.Combo1->setCurrentIndex(3); },
+                {{Slot, 272, {10, -1, 0, 2}}},
+                [](frmTypElch& d) { EXPECT_EQ(d.Combo1->currentIndex(), 3); }},
+            Row{"decimal point -1 (code 255)", [](frmTypElch& d) { d.Combo1->setCurrentIndex(0); },
+                {{Slot, 272, {10, -1, 0, 255}}},
+                [](frmTypElch& d) { EXPECT_EQ(d.Combo1->currentIndex(), 0); }},
+            Row{"range", [](frmTypElch& d) { d.Text4->setText(QStringLiteral("500")); },
+                {{Slot, 273, {0, 0, 0xF4, 0x81}}},
+                [](frmTypElch& d) { EXPECT_EQ(d.Text4->text(), QStringLiteral("500")); }},
+            Row{"zero shift", [](frmTypElch& d) { d.Text1->setText(QStringLiteral("17")); },
+                {{Slot, 61, {17, -1, -1, -1}}},
+                [](frmTypElch& d) { EXPECT_EQ(d.Text1->text(), QStringLiteral("17")); }},
+            Row{"CO correction", [](frmTypElch& d) { d.Text5->setText(QStringLiteral("300")); },
+                {{Slot, 283, {0x2C, 0x01, 0, 0}}},
+                [](frmTypElch& d) { EXPECT_EQ(d.Text5->text(), QStringLiteral("300")); }},
+        });
+}
+
+// An exchange of the save lost at any point: the dialog stays open with a message and never confirms
+// the gas, and after a power cycle the module holds its old settings.
+TEST_P(ElchGasTypeRoundTrip, ASaveThatFailsAtAnyExchangeKeepsTheOldSettings) {
+    const int ch = 1;
+    const auto edit = [](frmTypElch& d) {
+        d.Option1[3]->setChecked(true);
+        d.Text4->setText(QStringLiteral("500"));
+        d.Text1->setText(QStringLiteral("17"));
+        d.Text5->setText(QStringLiteral("300"));
+    };
+    const std::vector<ExpectedCell> before{{Slot, 272, {10, -1, 0, 1}}, {Slot, 273, {-1, -1, 0x4C, 0x84}},
+                                           {Slot, 61, {4, -1, -1, -1}}, {Slot, 283, {1, 1, -1, -1}}};
+    const std::vector<ExpectedCell> after{{Slot, 272, {12, -1, 0, 1}}, {Slot, 273, {0, 0, 0xF4, 0x81}},
+                                          {Slot, 61, {17, -1, -1, -1}}, {Slot, 283, {0x2C, 0x01, 0, 0}}};
+    freshModule();
+    int frames = 0;
+    {
+        frmTypElch* d = openDialog(ch);
+        ASSERT_NE(d, nullptr);
+        edit(*d);
+        sim.clearFrames();
+        d->OKButton->click();
+        ASSERT_EQ(d->result(), QDialog::Accepted);
+        frames = static_cast<int>(sim.frameBytes().size());
+        closeAll();
+    }
+    sim.powerCycle(0);
+    ExpectUnitHolds(sim, 0, after);
+    FailEachExchange(sim, frames, [&](int n) {
+        freshModule();
+        frmTypElch* d = openDialog(ch);
+        ASSERT_NE(d, nullptr);
+        edit(*d);
+        ctx.ui().clearShown();
+        const auto restore = LoseFrameAt(units, n);
+        d->OKButton->click();
+        restore();
+        const bool saved = d->result() == QDialog::Accepted;
+        const bool confirmed = ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_080"));
+        EXPECT_EQ(saved, confirmed);
+        closeAll();
+        sim.powerCycle(0);
+        if (saved) {
+            ExpectUnitHolds(sim, 0, after);
+            return;
+        }
+        EXPECT_FALSE(ctx.ui().shown().isEmpty());
+        ExpectUnitHolds(sim, 0, before);
+    });
+}
+
+// The dialog reads four cells of the channel when it opens; a read without an answer leaves Save
+// disabled and is told, so bytes the module never gave are not written back.
+TEST_P(ElchGasTypeRoundTrip, AFailedReadOfTheOpeningLeavesSaveDisabled) {
+    const int ch = 1;
+    for (int n = 0; n < 4; ++n) {
+        SCOPED_TRACE("no answer to read " + std::to_string(n));
+        freshModule();
+        closeAll();
+        ls().CurrentSlot = Slot;
+        ls().CurrentAddress = Slot;
+        ls().DeviceTypeCode = 33;
+        window.reset(qobject_cast<frmVyrnElch*>(ctx.windows().load(QStringLiteral("frmVyrnElch"))));
+        ASSERT_NE(window, nullptr);
+        window->Command4_Click();
+        dialog = nullptr;
+        ctx.ui().setModalHandler([this](QWidget* d) { dialog = qobject_cast<frmTypElch*>(d); });
+        ctx.ui().clearShown();
+        sim::Fault f = NoAnswerAt(n);
+        f.command = 17;
+        sim.addStandingFault(f);
+        window->CmdTypGazu_Click(ch);
+        sim.clearFaults();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_FALSE(dialog->OKButton->isEnabled());
+        EXPECT_TRUE(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_006")));
+        sim.clearFrames();
+        dialog->OKButton_Click();
+        EXPECT_TRUE(cellWrites().empty());
+        EXPECT_EQ(storeCount(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ElchGasTypeRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
+
+// ---- Multi-channel module: the dialog of the toxic channels 6 and 7 ----
+
+class MultiGasRoundTrip : public InEachLocale<AuxModuleWindowTest<frmVyrnMulti>> {
+protected:
+    std::shared_ptr<sim::SimModuleLive> makeModule() override { return sim::MultiChannelModule(units, 0, Slot); }
+    uint8_t moduleType() const override { return 112; }
+    void stopLiveReading(frmVyrnMulti& w) override { w.cmdOdczyt_Click(); }
+
+    void freshModule() {
+        window.reset();
+        units.with([](sim::SimModel& m, sim::SimUnitParts&) { m.unit(0, Slot) = sim::SimUnit{}; });
+        module = makeModule();
+    }
+    // Opens the module's window afresh (it reads the module) and the dialog of channel c from it.
+    diaTypMulti* openDialog(int c) {
+        if (window)
+            window->CloseByProgram();
+        window.reset();
+        open();
+        ctx.get<CoreState>().CallerForm = window.get();
+        auto* d = qobject_cast<diaTypMulti*>(ctx.windows().load(WindowName::diaTypMulti, window.get()));
+        d->Preset(c, ctx.get<ModuleServiceState>().ChannelGasCodes[c], window->ChannelDpCode[c],
+                  window->ChannelUnitByte[c]);
+        return d;
+    }
+    std::vector<ExpectedCell> heldNow(const std::vector<int>& cells) {
+        std::vector<ExpectedCell> out;
+        for (int n : cells) {
+            const sim::Cell c = moduleCell(n);
+            out.push_back({Slot, n, {c[0], c[1], c[2], c[3]}});
+        }
+        return out;
+    }
+};
+
+TEST_P(MultiGasRoundTrip, EachSettingOfChannel6IsKept) {
+    const int descriptor = ChannelBlockCell(6, 0);
+    const int range = ChannelBlockCell(6, 1);
+    const RoundTripWindow<diaTypMulti> w{
+        .setUpUnit = [this] { freshModule(); },
+        .open = [this] { return openDialog(6); },
+        .save =
+            [this](diaTypMulti& d) {
+                ctx.ui().clearShown();
+                d.OKButton->click();
+                EXPECT_EQ(d.result(), QDialog::Accepted);
+                EXPECT_TRUE(ctx.ui().shown().isEmpty());
+            },
+        .close = [](diaTypMulti* d) { delete d; },
+    };
+    using Row = RoundTripRow<diaTypMulti>;
+    RunRoundTrips<diaTypMulti>(
+        sim, 0, w,
+        {
+            Row{"gas NO2", [](diaTypMulti& d) { d.Option1[2]->setChecked(true); },
+                {{Slot, descriptor, {11, -1, -1, -1}}},
+                [](diaTypMulti& d) { EXPECT_TRUE(d.Option1[2]->isChecked()); }},
+            Row{"unit %", [](diaTypMulti& d) { d.optUnit[1]->setChecked(true); },
+                {{Slot, descriptor, {-1, -1, 1, -1}}},
+                [](diaTypMulti& d) { EXPECT_TRUE(d.optUnit[1]->isChecked()); }},
+            Row{"two decimals", [](diaTypMulti& d) { d.Option3[3]->setChecked(true); },
+                {{Slot, descriptor, {-1, -1, -1, 2}}},
+                [](diaTypMulti& d) { EXPECT_TRUE(d.Option3[3]->isChecked()); }},
+            Row{"decimal point -1 (code 255)", [](diaTypMulti& d) { d.Option3[0]->setChecked(true); },
+                {{Slot, descriptor, {-1, -1, -1, 255}}},
+                [](diaTypMulti& d) { EXPECT_TRUE(d.Option3[0]->isChecked()); }},
+            Row{"range", [](diaTypMulti& d) { d.Text4->setText(QStringLiteral("500")); },
+                {{Slot, range, {0, 0, 0xF4, 0x81}}},
+                [](diaTypMulti& d) { EXPECT_EQ(d.Text4->text(), QStringLiteral("500")); }},
+            Row{"zero shift", [](diaTypMulti& d) { d.Text1->setText(QStringLiteral("9")); },
+                {{Slot, 60, {9, -1, -1, -1}}},
+                [](diaTypMulti& d) { EXPECT_EQ(d.Text1->text(), QStringLiteral("9")); }},
+            Row{"SO2 correction", [](diaTypMulti& d) { d.Text2->setText(QStringLiteral("150")); },
+                {{Slot, 18, {150, 0, -1, -1}}},
+                [](diaTypMulti& d) { EXPECT_EQ(d.Text2->text(), QStringLiteral("150")); }},
+            Row{"NO correction", [](diaTypMulti& d) { d.Text3->setText(QStringLiteral("250")); },
+                {{Slot, 19, {250, 0, -1, -1}}},
+                [](diaTypMulti& d) { EXPECT_EQ(d.Text3->text(), QStringLiteral("250")); }},
+        });
+}
+
+// An exchange of the save lost at any point: the dialog either closes with everything stored, or stays
+// open with its message; after a power cycle every cell holds its old or its new bytes.
+TEST_P(MultiGasRoundTrip, ASaveThatLosesAnyExchangeIsNeverTakenAsSaved) {
+    const std::vector<int> cells{ChannelBlockCell(6, 0), ChannelBlockCell(6, 1), 60, 18, 19};
+    const auto edit = [](diaTypMulti& d) {
+        d.Option1[2]->setChecked(true);
+        d.optUnit[1]->setChecked(true);
+        d.Option3[3]->setChecked(true);
+        d.Text4->setText(QStringLiteral("500"));
+        d.Text1->setText(QStringLiteral("9"));
+        d.Text2->setText(QStringLiteral("150"));
+        d.Text3->setText(QStringLiteral("250"));
+    };
+    freshModule();
+    const std::vector<ExpectedCell> before = heldNow(cells);
+    int frames = 0;
+    {
+        std::unique_ptr<diaTypMulti> d(openDialog(6));
+        edit(*d);
+        sim.clearFrames();
+        d->OKButton->click();
+        ASSERT_EQ(d->result(), QDialog::Accepted);
+        frames = static_cast<int>(sim.frameBytes().size());
+    }
+    sim.powerCycle(0);
+    const std::vector<ExpectedCell> after = heldNow(cells);
+    ASSERT_GT(frames, 0);
+    FailEachExchange(sim, frames, [&](int n) {
+        freshModule();
+        std::unique_ptr<diaTypMulti> d(openDialog(6));
+        edit(*d);
+        ctx.ui().clearShown();
+        const auto restore = LoseFrameAt(units, n);
+        d->OKButton->click();
+        restore();
+        const bool saved = d->result() == QDialog::Accepted;
+        EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+        sim.powerCycle(0);
+        if (saved) {
+            EXPECT_TRUE(ctx.ui().shown().isEmpty());
+            ExpectUnitHolds(sim, 0, after);
+            return;
+        }
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_065")});
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const sim::Cell c = moduleCell(cells[i]);
+            // The descriptor is written byte by byte with stores between: each byte old or new.
+            for (int b = 0; b < 4; ++b)
+                EXPECT_TRUE(c[b] == before[i].bytes[b] || c[b] == after[i].bytes[b])
+                    << "cell " << cells[i] << " holds " << CellText(c);
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, MultiGasRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
+
+// ---- The central unit's window: the O2 sensor and its range ----
+
+class CentralO2RoundTrip : public InEachLocale<CentralUnitTest> {
+protected:
+    void SetUp() override {
+        CentralUnitTest::SetUp();
+        ctx.get<VariableState>().CentralUnitVersion = QStringLiteral("16.3.0");
+    }
+    void freshUnit() {
+        sim.configure([](sim::SimModel& m) { m.unit(0, 0) = sim::SimUnit{}; });
+        live = sim::CentralUnitWithChannels(units, 0, unitType());
+    }
+    // Opens the window and stops its live reading before the first tick.
+    frmKolvaCPU_4* openWindow() {
+        auto* w = new frmKolvaCPU_4(ctx);
+        w->cmdOdczyt_Click();
+        ctx.ui().clearShown();
+        return w;
+    }
+    static void closeWindow(frmKolvaCPU_4* w) {
+        w->CloseByProgram();
+        delete w;
+    }
+};
+
+TEST_P(CentralO2RoundTrip, TheSensorAndItsRangeAreKept) {
+    const RoundTripWindow<frmKolvaCPU_4> w{
+        .setUpUnit = [this] { freshUnit(); },
+        .open = [this] { return openWindow(); },
+        .save = [this](frmKolvaCPU_4&) { EXPECT_TRUE(ctx.ui().shown().isEmpty()); },
+        .close = [](frmKolvaCPU_4* window) { closeWindow(window); },
+    };
+    using Row = RoundTripRow<frmKolvaCPU_4>;
+    RunRoundTrips<frmKolvaCPU_4>(
+        sim, 0, w,
+        {
+            Row{"sensor MOX-1",
+                [](frmKolvaCPU_4& k) {
+                    k.cmbSensorO2->setCurrentIndex(2);
+                    k.Command4->click();
+                },
+                {{0, 320, {2, 2, -1, -1}}},
+                [](frmKolvaCPU_4& k) { EXPECT_EQ(k.cmbSensorO2->currentIndex(), 2); }},
+            Row{"sensor of the list's first entry",
+                [](frmKolvaCPU_4& k) {
+                    k.cmbSensorO2->setCurrentIndex(0);
+                    k.Command4->click();
+                },
+                {{0, 320, {-1, 0, -1, -1}}},
+                [](frmKolvaCPU_4& k) { EXPECT_EQ(k.cmbSensorO2->currentIndex(), 0); }},
+            Row{"range option 0", [](frmKolvaCPU_4& k) { k.Option70[0]->click(); },
+                {{0, 70, {0, -1, -1, -1}}},
+                [](frmKolvaCPU_4& k) { EXPECT_TRUE(k.Option70[0]->isChecked()); }},
+        });
+}
+
+// An exchange of the O2 save lost at any point (the unit neither carries it out nor answers): the
+// window says so, and never stays silent over a sensor the unit did not keep.
+TEST_P(CentralO2RoundTrip, ASaveThatLosesAnyExchangeIsTold) {
+    freshUnit();
+    int frames = 0;
+    {
+        std::unique_ptr<frmKolvaCPU_4, void (*)(frmKolvaCPU_4*)> k(openWindow(), closeWindow);
+        k->cmbSensorO2->setCurrentIndex(2);
+        sim.clearFrames();
+        k->Command4->click();
+        // The save's own frames: the writes and the store, before the window reads the unit again.
+        for (const QByteArray& f : sim.frameBytes()) {
+            const int command = static_cast<uint8_t>(f.at(0));
+            if (command != 16 && command != 0)
+                break;
+            ++frames;
+        }
+    }
+    ASSERT_EQ(frames, 4);
+    FailEachExchange(sim, frames, [&](int n) {
+        freshUnit();
+        {
+            std::unique_ptr<frmKolvaCPU_4, void (*)(frmKolvaCPU_4*)> k(openWindow(), closeWindow);
+            k->cmbSensorO2->setCurrentIndex(2);
+            const auto restore = LoseFrameAt(units, n);
+            k->Command4->click();
+            restore();
+            EXPECT_FALSE(ctx.ui().shown().isEmpty()) << "the failed save is told";
+        }
+        sim.powerCycle(0);
+        const sim::Cell o2 = cell(320);
+        EXPECT_EQ(o2[1], 1) << "the sensor the unit had";
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, CentralO2RoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
+
+// ---- Electrochemical module of the newer generation: the matrix saved with the references ----
+
+class ElchMatrixRoundTrip : public InEachLocale<ElchTest> {
+protected:
+    void TearDown() override {
+        closeWindow();
+        ElchTest::TearDown();
+    }
+    void freshModule() {
+        closeWindow();
+        units.with([](sim::SimModel& m, sim::SimUnitParts&) { m.unit(0, Slot) = sim::SimUnit{}; });
+        useModule(22, 1);
+        setModuleCell(ChannelBlockCell(4, 2), {0, 0, 77, 88});
+    }
+    frmVyrnElch* openWindow() {
+        closeWindow();
+        ls().CurrentSlot = Slot;
+        ls().CurrentAddress = Slot;
+        ls().DeviceTypeCode = 33;
+        window.reset(qobject_cast<frmVyrnElch*>(ctx.windows().load(QStringLiteral("frmVyrnElch1"))));
+        EXPECT_NE(window, nullptr);
+        if (window)
+            window->Command4_Click();
+        ctx.ui().clearShown();
+        return window.get();
+    }
+    void closeWindow() {
+        if (window)
+            window->CloseByProgram();
+        window.reset();
+    }
+    std::unique_ptr<frmVyrnElch> window;
+};
+
+TEST_P(ElchMatrixRoundTrip, AMatrixEntryAndAReferenceAreKept) {
+    const RoundTripWindow<frmVyrnElch> w{
+        .setUpUnit = [this] { freshModule(); },
+        .open = [this] { return openWindow(); },
+        .save =
+            [this](frmVyrnElch& k) {
+                k.Command9_Click();
+                EXPECT_TRUE(ctx.ui().shown().isEmpty());
+            },
+        .close = [this](frmVyrnElch*) { closeWindow(); },
+    };
+    using Row = RoundTripRow<frmVyrnElch>;
+    RunRoundTrips<frmVyrnElch>(
+        sim, 0, w,
+        {
+            Row{"matrix row 0, column 1", [](frmVyrnElch& k) { k.txtCalSig[0][2]->setText(QStringLiteral("12 345")); },
+                {{Slot, 71, {0x39, 0x30, 0x80, 0}}},
+                [](frmVyrnElch& k) { EXPECT_EQ(k.txtCalSig[0][2]->text(), QStringLiteral("12 345")); }},
+            Row{"reference of channel 4 (the cell's upper bytes kept)",
+                [](frmVyrnElch& k) { k.RefSig[4]->setText(QStringLiteral("-5")); },
+                {{Slot, ChannelBlockCell(4, 2), {0xFB, 0x7F, 77, 88}}},
+                [](frmVyrnElch& k) { EXPECT_EQ(k.RefSig[4]->text(), QStringLiteral("-5")); }},
+        });
+}
+
+// An exchange of the save lost at any point: the window says the save failed, the module keeps its
+// old matrix and references after a power cycle, and a reference cell never gets the 255s of a read
+// that was not answered.
+TEST_P(ElchMatrixRoundTrip, ASaveThatLosesAnyExchangeIsToldAndKeepsTheOldMatrix) {
+    const int reference = ChannelBlockCell(4, 2);
+    const auto edit = [](frmVyrnElch& k) {
+        k.txtCalSig[0][2]->setText(QStringLiteral("12 345"));
+        k.RefSig[4]->setText(QStringLiteral("-5"));
+    };
+    freshModule();
+    const sim::Cell oldEntry = moduleCell(71);
+    const sim::Cell oldReference = moduleCell(reference);
+    int frames = 0;
+    {
+        frmVyrnElch* k = openWindow();
+        ASSERT_NE(k, nullptr);
+        edit(*k);
+        sim.clearFrames();
+        k->Command9_Click();
+        ASSERT_TRUE(ctx.ui().shown().isEmpty());
+        // The save's own frames up to its store command, before the reload.
+        for (const QByteArray& f : sim.frameBytes()) {
+            ++frames;
+            if (f.at(0) == 0)
+                break;
+        }
+    }
+    ASSERT_GT(frames, 50);
+    FailEachExchange(sim, frames, [&](int n) {
+        freshModule();
+        frmVyrnElch* k = openWindow();
+        ASSERT_NE(k, nullptr);
+        edit(*k);
+        const auto restore = LoseFrameAt(units, n);
+        k->Command9_Click();
+        restore();
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_049")});
+        EXPECT_EQ(moduleCell(reference)[2], 77) << "no 255s of a failed read, not even unstored";
+        closeWindow();
+        sim.powerCycle(0);
+        EXPECT_EQ(moduleCell(71), oldEntry);
+        EXPECT_EQ(moduleCell(reference), oldReference);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ElchMatrixRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
+
+// ---- Voltage/current input module: the settings saved together, and the input type ----
+
+class InputModuleRoundTrip : public InEachLocale<AuxModuleWindowTest<frmAnaInUser>> {
+protected:
+    std::shared_ptr<sim::SimModuleLive> makeModule() override { return sim::InputModule(units, 0, Slot); }
+    uint8_t moduleType() const override { return 104; }
+    void stopLiveReading(frmAnaInUser& w) override { w.btnStartStop_Click(); }
+
+    void freshModule() {
+        window.reset();
+        units.with([](sim::SimModel& m, sim::SimUnitParts&) { m.unit(0, Slot) = sim::SimUnit{}; });
+        module = makeModule();
+    }
+    frmAnaInUser* openWindow() {
+        if (window)
+            window->CloseByProgram();
+        window.reset();
+        open();
+        return window.get();
+    }
+    void closeWindow() {
+        if (window)
+            window->CloseByProgram();
+        window.reset();
+    }
+    static void chooseAveraging(frmAnaInUser& w, int input, int seconds) {
+        w.cbAVRTime[static_cast<std::size_t>(input)]->setCurrentIndex(seconds - 1);
+        w.cbAVRTime_Click(input);
+    }
+};
+
+TEST_P(InputModuleRoundTrip, EachSettingIsKept) {
+    const RoundTripWindow<frmAnaInUser> w{
+        .setUpUnit = [this] { freshModule(); },
+        .open = [this] { return openWindow(); },
+        .save =
+            [this](frmAnaInUser& k) {
+                if (k.btnSaveSettings->isEnabled())
+                    k.btnSaveSettings->click();
+                const QStringList shown = ctx.ui().shownKeys();
+                EXPECT_TRUE(shown.isEmpty() || shown == QStringList{QStringLiteral("frmAIN_034")}) << shown.join(u',').toStdString();
+            },
+        .close = [this](frmAnaInUser*) { closeWindow(); },
+    };
+    const int date = DayCountOfDate(QDate(2024, 5, 7));
+    using Row = RoundTripRow<frmAnaInUser>;
+    RunRoundTrips<frmAnaInUser>(
+        sim, 0, w,
+        {
+            Row{"averaging time of input 3", [](frmAnaInUser& k) { chooseAveraging(k, 2, 12); },
+                {{Slot, ChannelBlockCell(2, 12), {12, -1, -1, -1}}},
+                [](frmAnaInUser& k) { EXPECT_EQ(k.cbAVRTime[2]->currentIndex(), 11); }},
+            Row{"serial number", [](frmAnaInUser& k) { k.txtSerial->setText(QStringLiteral("87654321")); },
+                {{Slot, 3, {0xB1, 0x7F, 0x39, 0x05}}},
+                [](frmAnaInUser& k) { EXPECT_EQ(k.txtSerial->text(), QStringLiteral("87654321")); }},
+            Row{"calibration date", [](frmAnaInUser& k) { k.txtCalDate->setText(QStringLiteral("2024.05.7")); },
+                {{Slot, 1, {date & 0xFF, date >> 8, -1, -1}}},
+                [](frmAnaInUser& k) { EXPECT_EQ(k.txtCalDate->text(), QStringLiteral("2024.05.7")); }},
+            Row{"calibration by hand", [](frmAnaInUser& k) { k.optVirgin[1]->click(); },
+                {{Slot, 5, {0xAA, -1, -1, -1}}},
+                [](frmAnaInUser& k) { EXPECT_TRUE(k.optVirgin[1]->isChecked()); }},
+            Row{"input 4 a voltage input (written at once)", [](frmAnaInUser& k) { k.optType[3]->click(); },
+                {{Slot, ChannelBlockCell(3, 0), {-1, 0, -1, -1}}},
+                [](frmAnaInUser& k) { EXPECT_TRUE(k.optType[3]->isChecked()); }},
+        });
+}
+
+// An exchange of the save lost at any point: the window reports the failure and the module keeps its
+// old settings after a power cycle; "saved" comes only with everything kept.
+TEST_P(InputModuleRoundTrip, ASaveThatLosesAnyExchangeKeepsTheOldSettings) {
+    const auto edit = [](frmAnaInUser& k) {
+        chooseAveraging(k, 2, 12);
+        k.txtSerial->setText(QStringLiteral("87654321"));
+        k.optVirgin[1]->click();
+    };
+    freshModule();
+    const sim::Cell oldAveraging = moduleCell(ChannelBlockCell(2, 12));
+    const sim::Cell oldSerial = moduleCell(3);
+    const sim::Cell oldState = moduleCell(5);
+    int frames = 0;
+    {
+        frmAnaInUser* k = openWindow();
+        edit(*k);
+        sim.clearFrames();
+        k->btnSaveSettings->click();
+        ASSERT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("frmAIN_034")});
+        for (const QByteArray& f : sim.frameBytes()) {
+            ++frames;
+            if (f.at(0) == 0)
+                break;
+        }
+        closeWindow();
+    }
+    FailEachExchange(sim, frames, [&](int n) {
+        freshModule();
+        frmAnaInUser* k = openWindow();
+        edit(*k);
+        ctx.ui().clearShown();
+        const auto restore = LoseFrameAt(units, n);
+        k->btnSaveSettings->click();
+        restore();
+        EXPECT_EQ(ctx.ui().shownKeys().value(0), QStringLiteral("frmAIN_035"));
+        closeWindow();
+        sim.powerCycle(0);
+        EXPECT_EQ(moduleCell(ChannelBlockCell(2, 12)), oldAveraging);
+        EXPECT_EQ(moduleCell(5), oldState);
+        // The serial number goes straight through to what the module keeps.
+        EXPECT_TRUE(moduleCell(3) == oldSerial || moduleCell(3) == sim::CellOf(87654321));
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, InputModuleRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
+
+INSTANTIATE_TEST_SUITE_P(Locales, ChannelRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
+INSTANTIATE_TEST_SUITE_P(Locales, ExtInputsRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
+
+} // namespace

@@ -1,0 +1,518 @@
+// Round trips of the variable windows on a simulated unit that forgets what was not stored: each kind
+// of field changed through the window's own controls, saved, the unit switched off and on, the window
+// opened again; and saves that get no answer at any of their exchanges.
+#include "FakeMainWindow.h"
+#include "MainSettingsFixture.h"
+#include "RoundTrip.h"
+#include "TestSupport.h"
+#include "core/WindowKit.h"
+#include "link/LiveReading.h"
+#include "variables/diaUnitDP.h"
+#include "variables/diaXYZBlocks.h"
+#include "variables/frmBlock.h"
+#include "variables/frmDisplays.h"
+#include "variables/frmExtIn.h"
+#include "variables/frmMainSettings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+
+namespace tervo::test {
+namespace {
+
+class MainSettingsBase : public MainSettingsTest {
+protected:
+    void SetUp() override {
+        MainSettingsTest::SetUp();
+        RegisterMainSettingsWindows(ctx);
+    }
+
+    // The unit as every row starts with it: a central unit whose memories hold only the fixture's cells.
+    void freshUnit() {
+        sim.configure([](sim::SimModel& m) { m.unit(0, 0) = sim::SimUnit{}; });
+        centralUnit();
+    }
+    frmMainSettings* open() {
+        for (int i = 0; i < AuxRowCount; ++i) {
+            var(i).Present = true;
+            var(i).ShortName = QStringLiteral("V%1").arg(i);
+            var(i).LongName = QStringLiteral("Variable %1").arg(i);
+        }
+        auto* w = new frmMainSettings(ctx, nullptr);
+        w->show();
+        return w;
+    }
+    template <class T> static T* control(QWidget& w, const char* name) {
+        T* c = w.findChild<T*>(QLatin1String(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    // The user types a text into a box.
+    static void type(QWidget& w, const char* box, const QString& text) {
+        QLineEdit* edit = control<QLineEdit>(w, box);
+        edit->setText(text);
+        emit edit->textEdited(text);
+        emit edit->editingFinished();
+    }
+    static bool ticked(QWidget& w, const char* name) { return control<QCheckBox>(w, name)->isChecked(); }
+    static QString text(QWidget& w, const char* name) { return control<QLineEdit>(w, name)->text(); }
+
+    FakeMainWindow mainWindow{ctx};
+};
+
+class MainSettingsRoundTrip : public InEachLocale<MainSettingsBase> {
+protected:
+    RoundTripWindow<frmMainSettings> window() {
+        return {
+            .setUpUnit = [this] { freshUnit(); },
+            .open = [this] { return open(); },
+            .save = [this](frmMainSettings& w) {
+                ctx.ui().clearShown();
+                control<QPushButton>(w, "Command3")->click();
+                EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_066"});
+            },
+            .close = [](frmMainSettings* w) {
+                delete w;
+                QCoreApplication::processEvents();
+            },
+        };
+    }
+};
+
+// Check boxes, option buttons, the address list and numbers with fractions typed as the user's locale
+// writes them, on the pages of the result calculation, the working parameters and the displays.
+TEST_P(MainSettingsRoundTrip, EachKindOfFieldIsKeptOverAPowerCycle) {
+    using Row = RoundTripRow<frmMainSettings>;
+    RunRoundTrips<frmMainSettings>(
+        sim, 0, window(),
+        {
+            Row{"fuel kind: solid", [](frmMainSettings& w) { control<QCheckBox>(w, "chkFuelType")->click(); },
+                {{0, 29, {1, 0, 0xD2, 0x0C}}},
+                [](frmMainSettings& w) { EXPECT_FALSE(ticked(w, "chkFuelType")); }},
+            Row{"CO2 max with a fraction", [this](frmMainSettings& w) { type(w, "txtCO2Max", inLocale("12.3")); },
+                {{0, 25, {123, 0, 0x68, 0x01}}},
+                [this](frmMainSettings& w) { EXPECT_EQ(text(w, "txtCO2Max"), inLocale("12.3")); }},
+            Row{"Pitot factor", [this](frmMainSettings& w) { type(w, "txtPitotFactor", inLocale("0.92")); },
+                {{0, 69, {0xB2, 0x25, 92, 0}}},
+                [this](frmMainSettings& w) { EXPECT_EQ(text(w, "txtPitotFactor"), inLocale("0.92")); }},
+            Row{"target temperature stabilising off",
+                [](frmMainSettings& w) { control<QCheckBox>(w, "chkTargetActive")->click(); },
+                {{0, 66, {0xF0, 0x8A, 100, -1}}},
+                [](frmMainSettings& w) { EXPECT_FALSE(ticked(w, "chkTargetActive")); }},
+            Row{"regulation hysteresis with a fraction",
+                [this](frmMainSettings& w) { type(w, "txtTargetHysteresis", inLocale("1.5")); },
+                {{0, 66, {0xF0, 0x8A, 150, 85}}},
+                [this](frmMainSettings& w) { EXPECT_EQ(text(w, "txtTargetHysteresis"), inLocale("1.5")); }},
+            Row{"memory-card storage off", [](frmMainSettings& w) { control<QCheckBox>(w, "ChkDataStorage")->click(); },
+                {{0, 61, {30, 0, 0, 0}}},
+                [](frmMainSettings& w) { EXPECT_FALSE(ticked(w, "ChkDataStorage")); }},
+            Row{"memory-card storage period", [](frmMainSettings& w) { type(w, "txtMMCTickTime", QStringLiteral("45")); },
+                {{0, 61, {45, 0, 1, 0}}},
+                [](frmMainSettings& w) { EXPECT_EQ(text(w, "txtMMCTickTime"), "45"); }},
+            Row{"display 0 holds its result in the measure phase",
+                [](frmMainSettings& w) { control<QRadioButton>(w, "optDispModeWhenM(1)")->click(); },
+                {{0, 52, {-1, 1, -1, 255}}},
+                [](frmMainSettings& w) { EXPECT_TRUE(control<QRadioButton>(w, "optDispModeWhenM(1)")->isChecked()); }},
+            Row{"screen time of screen 0", [](frmMainSettings& w) { type(w, "txtDispTime0", QStringLiteral("7")); },
+                {{0, 67, {-1, -1, 7, 10}}},
+                [](frmMainSettings& w) { EXPECT_EQ(text(w, "txtDispTime0"), "7"); }},
+            Row{"minimum flow with a fraction", [this](frmMainSettings& w) { type(w, "Text3", inLocale("12.5")); },
+                {{0, 2, {180, 0x01, 125, 0}}},
+                [this](frmMainSettings& w) { EXPECT_EQ(text(w, "Text3"), inLocale("12.5")); }},
+            Row{"pump on only while ventilating", [](frmMainSettings& w) { control<QCheckBox>(w, "Check2")->click(); },
+                {{0, 2, {180, 0x03, 150, 0}}},
+                [](frmMainSettings& w) { EXPECT_TRUE(ticked(w, "Check2")); }},
+            Row{"blow-back time", [](frmMainSettings& w) { type(w, "txtBlowBackTime", QStringLiteral("45")); },
+                {{0, 51, {0x45, -1, -1, -1}}},
+                [](frmMainSettings& w) { EXPECT_EQ(text(w, "txtBlowBackTime"), "45"); }},
+            Row{"conversion factor of gas 3", [this](frmMainSettings& w) { type(w, "Text1(3)", inLocale("1.3")); },
+                {{0, 536, {0x14, 0x05, 0, 0}}},
+                [this](frmMainSettings& w) { EXPECT_EQ(text(w, "Text1(3)"), inLocale("1.3")); }},
+            // No unit answers at address 5, so the address is free and taken.
+            Row{"RS485 address from the list",
+                [](frmMainSettings& w) {
+                    QComboBox* list = control<QComboBox>(w, "cbAddr485");
+                    list->setCurrentIndex(4);
+                    emit list->activated(4);
+                },
+                {{0, 5, {-1, -1, -1, 0x50}}},
+                [](frmMainSettings& w) { EXPECT_EQ(control<QComboBox>(w, "cbAddr485")->currentIndex(), 4); }},
+            Row{"valve 2, phase 4", [](frmMainSettings& w) { control<QCheckBox>(w, "chkValve2(4)")->click(); },
+                {{0, 33, {0x84, 0x13, -1, -1}}},
+                [](frmMainSettings& w) { EXPECT_TRUE(ticked(w, "chkValve2(4)")); }},
+        });
+}
+
+// A save that gets no answer at any of its exchanges, from the first write to the closing store
+// command, shows no success and says which step failed; after a power cycle the unit holds its old
+// settings, or, once the sequence's own store command was carried out, those written before it.
+TEST_P(MainSettingsRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
+    const auto edit = [this](frmMainSettings& w) {
+        type(w, "txtCO2Max", inLocale("12.3"));                 // written before the sequence's store
+        control<QCheckBox>(w, "chkValve1(3)")->click();          // written after it
+    };
+    freshUnit();
+    frmMainSettings* reference = open();
+    edit(*reference);
+    sim.clearFrames();
+    control<QPushButton>(*reference, "Command3")->click();
+    ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_066"});
+    const std::vector<QByteArray> frames = sim.frameBytes();
+    const auto sequenceStore = std::find(frames.begin(), frames.end(), Store());
+    const auto closingStore = std::find(frames.rbegin(), frames.rend(), Store());
+    ASSERT_NE(sequenceStore, frames.end());
+    const int firstStore = static_cast<int>(sequenceStore - frames.begin());
+    const int lastStore = static_cast<int>(frames.rend() - closingStore) - 1;
+    ASSERT_GT(lastStore, firstStore);
+    delete reference;
+
+    FailEachExchange(sim, lastStore + 1, [&](int n) {
+        freshUnit();
+        frmMainSettings* w = open();
+        edit(*w);
+        ctx.ui().clearShown();
+        sim.clearFrames();
+        sim.addStandingFault(NoAnswerAt(n));
+        control<QPushButton>(*w, "Command3")->click();
+        sim.clearFaults();
+        EXPECT_FALSE(ctx.ui().shownKeys().contains("TxtMsg_066")) << "no success";
+        ASSERT_FALSE(ctx.ui().shown().isEmpty());
+        const ShownMessage& box = ctx.ui().shown().back();
+        EXPECT_EQ(box.textKey, "TxtMsg_049");
+        EXPECT_TRUE(box.title.startsWith(QStringLiteral("TxtMSet_001 "))) << "the title names the step";
+        delete w;
+        sim.powerCycle(0);
+        const int co2 = sim.cell(0, 0, 25)[0];
+        const int valves = sim.cell(0, 0, 33)[0];
+        if (n < firstStore) {
+            EXPECT_EQ(co2, 118) << "nothing is stored before the sequence's store command";
+            EXPECT_EQ(valves, 0x84);
+        } else if (n < lastStore) {
+            EXPECT_TRUE(co2 == 118 || co2 == 123);
+            EXPECT_EQ(valves, 0x84) << "valve 1 is written after the sequence's store";
+        } else {
+            EXPECT_EQ(co2, 123);
+            EXPECT_TRUE(valves == 0x84 || valves == 0x8C);
+        }
+    });
+}
+
+// Nothing is written that was not read: whichever read of the opening gets no answer, Save shows no
+// success, and after a power cycle the unit holds every cell as before.
+TEST_P(MainSettingsRoundTrip, AReadThatFailsAtOpeningIsNeverWrittenBack) {
+    freshUnit();
+    sim.clearFrames();
+    delete open();
+    int reads = 0;
+    for (const QByteArray& f : sim.frameBytes())
+        reads += f.at(0) == 17 ? 1 : 0;
+    ASSERT_GT(reads, 20);
+    const auto cells = [this] {
+        std::vector<sim::Cell> out;
+        for (int cell = 0; cell < 150; ++cell)
+            out.push_back(sim.cell(0, 0, cell));
+        return out;
+    };
+    FailEachExchange(sim, reads, [&](int n) {
+        freshUnit();
+        const std::vector<sim::Cell> before = cells();
+        sim.addStandingFault(NoAnswerAt(n));
+        frmMainSettings* w = open();
+        sim.clearFaults();
+        ctx.ui().clearShown();
+        control<QPushButton>(*w, "Command3")->click();
+        const bool saved = ctx.ui().shownKeys().contains("TxtMsg_066");
+        delete w;
+        sim.powerCycle(0);
+        // A read that failed leaves its page unread: the save is refused and nothing changes; a save
+        // after reads that all answered (the read's repeat got its answer) writes back what was read.
+        EXPECT_EQ(cells(), before) << (saved ? "saved what was read" : "nothing saved");
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, MainSettingsRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
+
+// The X, Y and Z gases of a central unit: the dialog writes cell 36; the unit keeps it only when a store
+// command follows.
+class XyzRoundTrip : public InEachLocale<VariableTest> {
+protected:
+    void unit() {
+        sim.configure([](sim::SimModel& m) {
+            for (int slot = 0; slot < 4; ++slot)
+                m.unit(0, slot) = sim::SimUnit{};
+        });
+        know(scenario.centralUnitWithTwoModules());
+        CheckBlockAvaliable(ctx, false);
+        ctx.ui().clearShown();
+        sim.clearFrames();
+    }
+    int positionOf(uint16_t code) {
+        for (int i = 0; i < vs().GasTypeList.size(); ++i) {
+            if (vs().GasTypeList[i].Code == code)
+                return i;
+        }
+        return -1;
+    }
+};
+
+TEST_P(XyzRoundTrip, TheChosenGasesAreKeptOverAPowerCycle) {
+    unit();
+    const uint16_t vocCode = vs().XyzGasCodes[1];
+    const uint16_t nh3Code = vs().XyzGasCodes[0];
+    {
+        diaXYZBlocks dlg(ctx);
+        dlg.cbXYZGases[0]->setCurrentIndex(positionOf(vocCode));
+        dlg.cbXYZGases_Click(0);
+        dlg.cbXYZGases[1]->setCurrentIndex(positionOf(nh3Code));
+        dlg.cbXYZGases_Click(1);
+        dlg.cbXYZGases[2]->setCurrentIndex(0); // "---"
+        dlg.cbXYZGases_Click(2);
+        dlg.btnSave->click();
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_066"});
+    }
+    sim.powerCycle(0);
+    ExpectUnitHolds(sim, 0, {{0, 36, {vocCode, nh3Code, 255, 255}}});
+    // The program reads the unit again, as after connecting, and the dialog shows the gases saved.
+    CheckBlockAvaliable(ctx, false);
+    diaXYZBlocks again(ctx);
+    EXPECT_EQ(again.cbXYZGases[0]->currentIndex(), positionOf(vocCode));
+    EXPECT_EQ(again.cbXYZGases[1]->currentIndex(), positionOf(nh3Code));
+    EXPECT_EQ(again.cbXYZGases[2]->currentIndex(), 0);
+}
+
+// No answer at the write, the store command or the read-back: no success, and after a power cycle the
+// unit holds its old gases (or, when only the answer to the store command was lost, the new ones).
+TEST_P(XyzRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
+    unit();
+    const auto codes = vs().XyzGasCodes;
+    const auto edit = [this](diaXYZBlocks& dlg) {
+        dlg.cbXYZGases[2]->setCurrentIndex(0);
+        dlg.cbXYZGases_Click(2);
+    };
+    int frames = 0;
+    {
+        diaXYZBlocks dlg(ctx);
+        edit(dlg);
+        sim.clearFrames();
+        dlg.btnSave->click();
+        ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_066"});
+        // The write, the store command and the read-back; the table's rebuild follows.
+        for (const QByteArray& f : sim.frameBytes()) {
+            ++frames;
+            if (f.at(0) == 17)
+                break;
+        }
+    }
+    ASSERT_GE(frames, 2);
+    FailEachExchange(sim, frames, [&](int n) {
+        unit();
+        diaXYZBlocks dlg(ctx);
+        edit(dlg);
+        sim.addStandingFault(NoAnswerAt(n));
+        dlg.btnSave->click();
+        sim.clearFaults();
+        EXPECT_FALSE(ctx.ui().shownKeys().contains("TxtMsg_066")) << "no success";
+        EXPECT_FALSE(ctx.ui().shownKeys().isEmpty());
+        sim.powerCycle(0);
+        const sim::Cell c = sim.cell(0, 0, 36);
+        const bool old = c[0] == codes[0] && c[1] == codes[1] && c[2] == codes[2];
+        const bool stored = c[0] == codes[0] && c[1] == codes[1] && c[2] == 255;
+        EXPECT_TRUE(old || (n > 0 && stored)) << CellText(c);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, XyzRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
+
+// A stand-alone analyser's unit, rounder and decimal point: each is written, stored and read back, so
+// the unit keeps it; decimal code -1 is kept as 255.
+class UnitDpRoundTrip : public InEachLocale<VariableTest> {
+protected:
+    void unit() {
+        sim.configure([](sim::SimModel& m) { m.unit(0, 0) = sim::SimUnit{}; });
+        know(scenario.standaloneInfraredAnalyser());
+        sim.setCell(0, 0, 268, {0, 10, 0, 0});
+        sim.setCell(0, 0, 256, {33, 0, 0, 1});
+        vs().Rounder = 10;
+        vs().ChannelUnit = 0;
+        vs().ChannelDecimals = 1;
+    }
+};
+
+TEST_P(UnitDpRoundTrip, EachSettingIsKeptOverAPowerCycle) {
+    struct Case {
+        const char* field;
+        std::function<void(diaUnitDP&)> edit;
+        ExpectedCell cell;
+    };
+    const std::vector<Case> cases{
+        {"rounder 100", [](diaUnitDP& d) { d.Option2[5]->click(); }, {0, 268, {0, 100, 0, 0}}},
+        {"unit %", [](diaUnitDP& d) { d.Option5[1]->click(); }, {0, 256, {33, 0, 1, 1}}},
+        {"decimal code -1", [](diaUnitDP& d) { d.Option3[0]->click(); }, {0, 256, {33, 0, 0, 255}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        unit();
+        {
+            diaUnitDP dlg(ctx);
+            c.edit(dlg);
+            ctx.ui().clearShown();
+            dlg.OKButton->click();
+            EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
+            EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        }
+        sim.powerCycle(0);
+        ExpectUnitHolds(sim, 0, {c.cell});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, UnitDpRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
+
+// The display sources: a source picked in the window is written to cells 62 and 63 and stored.
+class DisplaysRoundTrip : public InEachLocale<VariableTest> {
+protected:
+    void unit() {
+        sim.configure([](sim::SimModel& m) {
+            for (int slot = 0; slot < 4; ++slot)
+                m.unit(0, slot) = sim::SimUnit{};
+        });
+        know(scenario.centralUnitWithTwoModules());
+        sim.setCell(0, 0, 62, {3, 4, 255, 3});
+        sim.setCell(0, 0, 63, {255, 255, 255, 255});
+        sim.setCell(0, 0, 64, {0x1F, 0x01, 0, 0}); // displays 0..4, a card slot without a card
+        ctx.ui().clearShown();
+    }
+    // The picker, when it opens, chooses the variable.
+    void pickerChooses(int index) {
+        ctx.ui().setModalHandler([index](QWidget* w) {
+            auto* picker = qobject_cast<frmBlock*>(w);
+            ASSERT_NE(picker, nullptr);
+            picker->option(index)->click();
+            picker->OKButton->click();
+        });
+    }
+};
+
+// A save that gets no answer at either cell write or at the store command shows the failure, not
+// success, and keeps the pick for another try; after a power cycle the unit shows its old sources (or,
+// when only the answer to the store command was lost, the new ones).
+TEST_P(DisplaysRoundTrip, ASaveThatFailsAtAnyExchangeKeepsTheOldSources) {
+    unit();
+    int frames = 0;
+    {
+        frmDisplays w(ctx);
+        w.Timer1->stop();
+        pickerChooses(4);
+        w.btnChannel[3]->click();
+        sim.clearFrames();
+        w.Command2->click();
+        w.Timer1->stop();
+        ASSERT_TRUE(ctx.ui().shownKeys().isEmpty());
+        for (const QByteArray& f : sim.frameBytes()) {
+            ++frames;
+            if (f.at(0) == 0)
+                break;
+        }
+    }
+    ASSERT_EQ(frames, 3) << "cells 62 and 63, then the store command";
+    FailEachExchange(sim, frames, [&](int n) {
+        unit();
+        {
+            frmDisplays w(ctx);
+            w.Timer1->stop();
+            pickerChooses(4);
+            w.btnChannel[3]->click();
+            sim.addStandingFault(NoAnswerAt(n));
+            w.Command2->click();
+            sim.clearFaults();
+            w.Timer1->stop();
+            EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_006"});
+            EXPECT_TRUE(w.Command2->isEnabled()) << "the pick stays for another try";
+        }
+        sim.powerCycle(0);
+        const int source = sim.cell(0, 0, 62)[3];
+        EXPECT_TRUE(source == 3 || (n == frames - 1 && source == 4)) << source;
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, DisplaysRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
+
+// The external analogue inputs of a central unit of firmware 10.3.2 with a voltage/current input module
+// in slot 3: numbers typed as the user's locale writes them, texts, lists and options, kept over a
+// power cycle (the inputs are written without a store command and kept as they are written).
+class ExtInRoundTrip : public InEachLocale<VariableTest> {
+protected:
+    void unit() {
+        sim.configure([](sim::SimModel& m) {
+            for (int slot = 0; slot < 4; ++slot)
+                m.unit(0, slot) = sim::SimUnit{};
+        });
+        know(scenario.oldFirmwareCentralUnit());
+        ctx.ui().clearShown();
+    }
+    static void type(QLineEdit* box, const QString& text) {
+        box->setText(text);
+        emit box->textEdited(text);
+        emit box->editingFinished();
+    }
+    static ExpectedCell Range(int cell, int low, int high) {
+        return {0, cell, {(low + 32768) & 0xFF, (low + 32768) >> 8, (high + 32768) & 0xFF, (high + 32768) >> 8}};
+    }
+};
+
+TEST_P(ExtInRoundTrip, EachKindOfFieldIsKeptOverAPowerCycle) {
+    const RoundTripWindow<frmExtIn> w{
+        .setUpUnit = [this] { unit(); },
+        .open = [this] { return new frmExtIn(ctx); },
+        .save = [this](frmExtIn& opened) {
+            ctx.ui().clearShown();
+            opened.Command1->click();
+            EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_034"});
+        },
+        .close = [](frmExtIn* opened) { delete opened; },
+    };
+    using Row = RoundTripRow<frmExtIn>;
+    RunRoundTrips<frmExtIn>(
+        sim, 0, w,
+        {
+            Row{"nick of three letters", [](frmExtIn& o) { type(o.txtNick[0], QStringLiteral("Gas")); },
+                {{0, 160, {'G', 'a', 's', ' '}}},
+                [](frmExtIn& o) { EXPECT_EQ(o.txtNick[0]->text(), "Gas "); }},
+            Row{"input maximum with a fraction", [this](frmExtIn& o) { type(o.txtAnaMax[0], inLocale("7.5")); },
+                {Range(158, 0, 750)},
+                [this](frmExtIn& o) { EXPECT_EQ(o.txtAnaMax[0]->text(), inLocale("7.50")); }},
+            Row{"output maximum with one decimal", [this](frmExtIn& o) { type(o.txtOutMax[0], inLocale("85.5")); },
+                {Range(159, 0, 855)},
+                [this](frmExtIn& o) { EXPECT_EQ(o.txtOutMax[0]->text(), inLocale("85.5")); }},
+            Row{"output minimum of input 2, no decimals", [](frmExtIn& o) { type(o.txtOutMin[1], QStringLiteral("-20")); },
+                {Range(163, -20, 500)},
+                [](frmExtIn& o) { EXPECT_EQ(o.txtOutMin[1]->text(), "-20"); }},
+            // The window shows an output range of decimal code -1 as stored and saves it as shown.
+            Row{"decimal code -1 with the output maximum typed as shown",
+                [](frmExtIn& o) {
+                    o.Option3[0]->click();
+                    type(o.txtOutMax[0], QStringLiteral("500"));
+                },
+                {Range(159, 0, 500), {0, 161, {5, 0, 18, 255}}},
+                [](frmExtIn& o) {
+                    EXPECT_TRUE(o.Option3[0]->isChecked());
+                    EXPECT_EQ(o.txtOutMax[0]->text(), "500");
+                }},
+            Row{"unit from the list", [](frmExtIn& o) { o.cbUnit[0]->setCurrentIndex(3); },
+                {{0, 161, {5, 0, 3, 1}}},
+                [](frmExtIn& o) { EXPECT_EQ(o.cbUnit[0]->currentIndex(), 3); }},
+            Row{"error percentage", [](frmExtIn& o) { type(o.txtErrProc[1], QStringLiteral("12")); },
+                {{0, 165, {12, 1, 1, 0}}},
+                [](frmExtIn& o) { EXPECT_EQ(o.txtErrProc[1]->text(), "12"); }},
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ExtInRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
+
+} // namespace
+} // namespace tervo::test
