@@ -1,20 +1,71 @@
 #include "OperationScope.h"
 
 #include "AppContext.h"
+#include "AppNotifier.h"
 #include "CoreState.h"
 #include "WindowRegistry.h"
 
+#include <QList>
+#include <QPointer>
+
 namespace tervo {
 
+namespace {
+
+// Who keeps OperationBusy set: the busy scopes running now and the continuous readings. A reading
+// whose object is gone holds nothing any more.
+struct BusyHolders {
+    int busyScopes = 0;
+    QList<QPointer<QObject>> readings;
+};
+
+void UpdateBusyFlag(AppContext& ctx) {
+    BusyHolders& h = ctx.get<BusyHolders>();
+    h.readings.removeAll(nullptr);
+    ctx.get<CoreState>().OperationBusy = h.busyScopes > 0 || !h.readings.isEmpty();
+}
+
+} // namespace
+
 OperationScope::OperationScope(AppContext& ctx, const QObject* window) : ctx_(ctx), window_(window) {
-    ctx.get<CoreState>().OperationWindows.append(window);
+    if (window_ != nullptr)
+        ctx.get<CoreState>().OperationWindows.append(window);
+}
+
+OperationScope::OperationScope(AppContext& ctx, const QObject* window, BusyTag, std::function<void()> enableRule)
+    : OperationScope(ctx, window) {
+    enableRule_ = std::move(enableRule);
+    busy_ = true;
+    ++ctx.get<BusyHolders>().busyScopes;
+    ctx.get<CoreState>().OperationBusy = true;
+    if (enableRule_)
+        enableRule_();
+    emit ctx.notifier().UpdateMainMenus();
 }
 
 OperationScope::~OperationScope() {
+    leaveBusy();
+    if (window_ == nullptr)
+        return;
     ctx_.get<CoreState>().OperationWindows.removeOne(window_);
     // A window closed while this operation ran goes once its last operation has ended.
     if (!RunsIn(ctx_, window_))
         ctx_.windows().operationEnded(window_);
+}
+
+void OperationScope::end() {
+    leaveBusy();
+}
+
+void OperationScope::leaveBusy() {
+    if (!busy_)
+        return;
+    busy_ = false;
+    --ctx_.get<BusyHolders>().busyScopes;
+    UpdateBusyFlag(ctx_);
+    if (enableRule_)
+        enableRule_();
+    emit ctx_.notifier().UpdateMainMenus();
 }
 
 bool OperationScope::RunsIn(AppContext& ctx, const QObject* window) {
@@ -23,6 +74,23 @@ bool OperationScope::RunsIn(AppContext& ctx, const QObject* window) {
 
 bool OperationScope::AnyRuns(AppContext& ctx) {
     return !ctx.get<CoreState>().OperationWindows.isEmpty();
+}
+
+void OperationScope::hold(AppContext& ctx, const QObject* holder, bool on) {
+    QList<QPointer<QObject>>& readings = ctx.get<BusyHolders>().readings;
+    // The list only compares and watches the holder; it never changes it.
+    QObject* key = const_cast<QObject*>(holder);
+    // Ending a reading that held nothing leaves the flag to its owners.
+    if (!on && !readings.contains(key))
+        return;
+    readings.removeAll(key);
+    if (on)
+        readings.append(key);
+    UpdateBusyFlag(ctx);
+}
+
+bool OperationScope::holds(AppContext& ctx, const QObject* holder) {
+    return ctx.get<BusyHolders>().readings.contains(const_cast<QObject*>(holder));
 }
 
 } // namespace tervo

@@ -250,11 +250,9 @@ void diaAVRTime::OKButton_Click() {
     }
     bool saved = false;
     {
-        const OperationScope operation(ctx_, this);
+        const OperationScope operation(ctx_, this, OperationScope::Busy);
         const CallerReadingPause pause(ctx_);
-        SetOperationBusy(ctx_, true);
         saved = saveRows(caller, rows);
-        SetOperationBusy(ctx_, false);
     }
     if (!saved) {
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);

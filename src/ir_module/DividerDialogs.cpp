@@ -276,12 +276,10 @@ void diaDividerIR::OKButton_Click() {
         return;
     bool saved = false;
     {
-        const OperationScope operation(ctx_, this);
+        const OperationScope operation(ctx_, this, OperationScope::Busy);
         const CallerReadingPause pause(ctx_);
-        SetOperationBusy(ctx_, true);
         saved = ZapiszDividerDoEEPROM(*divider) && ZapiszRounderDoEEPROM(*rounder) &&
                 ZapiszRounder1DoEEPROM(*rounder1) && ZapiszUnitDoEEPROM(*unit) && ZapiszDPDoEEPROM(*decimals);
-        SetOperationBusy(ctx_, false);
     }
     if (!saved) {
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);

@@ -4,6 +4,7 @@
 #include "core/AppNotifier.h"
 #include "core/CoreState.h"
 #include "core/MainWindowSeams.h"
+#include "core/OperationScope.h"
 #include "core/Ui.h"
 #include "ir_module/CalibrationCurve.h"
 #include "ir_module/IrLiveReadout.h"
@@ -187,12 +188,12 @@ bool ZapiszX20(AppContext& ctx, const QString& signalText) {
 }
 
 bool UsuwajZerowanie(AppContext& ctx, int channel, const IrReaderWindow& window) {
-    SetReaderWindowBusy(ctx, window, true);
+    OperationScope busy(ctx, nullptr, OperationScope::Busy, window.UstalAktywnoscWFormie);
     SendFrame(ctx, CurrentAddress(ctx), CommandCode::RemoveZero, FrameData{static_cast<uint8_t>(channel)});
     bool ok = !LinkFailed(ctx);
     SendStoreSettings(ctx);
     ok = ok && !LinkFailed(ctx);
-    SetReaderWindowBusy(ctx, window, false);
+    busy.end();
     return ok;
 }
 
@@ -200,7 +201,7 @@ namespace {
 
 bool SendPoints(AppContext& ctx, CalibrationGrid& grid, const IrReaderWindow& window, bool factory) {
     CalibrationTables& t = ctx.get<CalibrationTables>();
-    SetReaderWindowBusy(ctx, window, true);
+    OperationScope busy(ctx, nullptr, OperationScope::Busy, window.UstalAktywnoscWFormie);
     bool ok = true;
     for (int p = 1; p <= IrCell::PointCount && ok; ++p) {
         CalibrationGridRow& row = grid.row(p);
@@ -219,7 +220,7 @@ bool SendPoints(AppContext& ctx, CalibrationGrid& grid, const IrReaderWindow& wi
             WriteCell(ctx, factory ? IrCell::FactoryX2(p) : IrCell::SignalX2(p), EncodeS24(t.CalPoints(p, 7)));
         ok = !LinkFailed(ctx);
     }
-    SetReaderWindowBusy(ctx, window, false);
+    busy.end();
     return ok;
 }
 
@@ -228,12 +229,12 @@ bool SendPoints(AppContext& ctx, CalibrationGrid& grid, const IrReaderWindow& wi
 bool SendCurve(AppContext& ctx, int firstCell, int column, RecordFile* record, const IrReaderWindow& window) {
     CalibrationTables& t = ctx.get<CalibrationTables>();
     AttemptCounter attempts("TxtQYR_030");
-    SetReaderWindowBusy(ctx, window, true);
+    OperationScope busy(ctx, nullptr, OperationScope::Busy, window.UstalAktywnoscWFormie);
     const auto end = [&](bool result) {
         if (record)
             record->close();
         emit ctx.notifier().UpdateStatusBar(false);
-        SetReaderWindowBusy(ctx, window, false);
+        busy.end();
         return result;
     };
     for (int i = 0; i < IrCell::CurveLength;) {
@@ -506,7 +507,7 @@ void KalibrujSensorIR(AppContext& ctx, CalibrationGrid& grid, const IrRecordText
 }
 
 void SensorCalibration(AppContext& ctx, CalibrationGrid& grid, const IrRecordTexts& texts, const IrRunWindow& window) {
-    SetReaderWindowBusy(ctx, window.buttons, true);
+    OperationScope busy(ctx, nullptr, OperationScope::Busy, window.buttons.UstalAktywnoscWFormie);
     if (window.buttons.EnableCommand7)
         window.buttons.EnableCommand7(false);
     const QString x20 = grid.row(1).Text21;
@@ -514,7 +515,7 @@ void SensorCalibration(AppContext& ctx, CalibrationGrid& grid, const IrRecordTex
         ctx.get<IrModuleState>().X20Signal = CalInt(GridNumber(x20));
     CopyGridToEntries(ctx, grid);
     KalibrujSensorIR(ctx, grid, texts, window);
-    SetReaderWindowBusy(ctx, window.buttons, false);
+    busy.end();
     if (window.buttons.EnableCommand7)
         window.buttons.EnableCommand7(true);
 }

@@ -2,8 +2,9 @@
 
 #include "core/AppContext.h"
 #include "core/AppNotifier.h"
-#include "core/MainWindowSeams.h"
 #include "core/CoreState.h"
+#include "core/MainWindowSeams.h"
+#include "core/OperationScope.h"
 #include "core/SmallHelpers.h"
 #include "core/Waits.h"
 #include "ir_module/IrModuleState.h"
@@ -16,13 +17,6 @@
 #include <vector>
 
 namespace tervo {
-
-void SetReaderWindowBusy(AppContext& ctx, const IrReaderWindow& window, bool busy) {
-    ctx.get<CoreState>().OperationBusy = busy;
-    if (window.UstalAktywnoscWFormie)
-        window.UstalAktywnoscWFormie();
-    emit ctx.notifier().UpdateMainMenus();
-}
 
 std::optional<IrCellBytes> ReadModuleCell(AppContext& ctx, IrGeneration generation, int cell) {
     LinkState& ls = ctx.get<LinkState>();
@@ -177,7 +171,7 @@ void ReadPointsIntoGrid(AppContext& ctx, IrGeneration generation, CalibrationGri
         }
         WaitTicks(ctx, 3);
     }
-    SetReaderWindowBusy(ctx, window, true);
+    OperationScope busy(ctx, nullptr, OperationScope::Busy, window.UstalAktywnoscWFormie);
     CalibrationTables& t = ctx.get<CalibrationTables>();
     const int unit = ctx.get<IrModuleState>().ChannelUnit;
     const int flagColumn = factory ? 3 : 2;
@@ -210,7 +204,7 @@ void ReadPointsIntoGrid(AppContext& ctx, IrGeneration generation, CalibrationGri
         grid.row(1).txtStezenie = QStringLiteral("0");
         t.CalPointFlags(1, flagColumn) = FlagInUse;
     }
-    SetReaderWindowBusy(ctx, window, false);
+    busy.end();
 }
 
 } // namespace
@@ -230,7 +224,11 @@ void ReadFactoryPointsIntoGrid(AppContext& ctx, IrGeneration generation, Calibra
 namespace classic {
 
 bool CzytajNastawyIR(AppContext& ctx, const IrReaderWindow& window) {
-    SetReaderWindowBusy(ctx, window, true);
+    // The window's opening goes on after the read and clears the flag when it is done.
+    ctx.get<CoreState>().OperationBusy = true;
+    if (window.UstalAktywnoscWFormie)
+        window.UstalAktywnoscWFormie();
+    emit ctx.notifier().UpdateMainMenus();
     std::vector<SettingRead> reads = {
         CalibrationDateRead,
         U16Setting(IrCell::Range, &IrModuleState::ChannelRange),
@@ -255,7 +253,7 @@ bool CzytajNastawyIR(AppContext& ctx, const IrReaderWindow& window) {
 void CzytajCharakterystykeIR(AppContext& ctx, const IrReaderWindow& window) {
     if (window.EnableCommand7)
         window.EnableCommand7(false);
-    SetReaderWindowBusy(ctx, window, true);
+    OperationScope busy(ctx, nullptr, OperationScope::Busy, window.UstalAktywnoscWFormie);
     const QString reading = ctx.text(QStringLiteral("TxtQYR_020"));
     const bool all = ReadCurvesAndPoints(ctx, IrGeneration::Classic, [&](int phase, int index) {
         return reading + QStringLiteral(" #") + QString::number(index) + QStringLiteral(" (%1/4)").arg(phase);
@@ -263,7 +261,7 @@ void CzytajCharakterystykeIR(AppContext& ctx, const IrReaderWindow& window) {
     emit ctx.notifier().UpdateStatusBar(false);
     // A failed read leaves the tables incomplete: the chart reads them again next time.
     ctx.get<CalibrationTables>().CurveLoaded = all;
-    SetReaderWindowBusy(ctx, window, false);
+    busy.end();
     if (window.EnableCommand7)
         window.EnableCommand7(true);
 }

@@ -20,14 +20,12 @@ class AppContext;
 
 // What a reader asks of the window it runs for; an empty member is skipped.
 struct IrReaderWindow {
-    // Sets the window's buttons after OperationBusy changed.
+    // Sets the window's buttons after OperationBusy changed (the enable rule of the readers' busy
+    // bracket, core/OperationScope.h).
     std::function<void()> UstalAktywnoscWFormie;
     // Enables or disables the live read/stop button Command7.
     std::function<void(bool)> EnableCommand7;
 };
-
-// Sets OperationBusy, then the window's buttons and the main menus.
-void SetReaderWindowBusy(AppContext& ctx, const IrReaderWindow& window, bool busy);
 
 // One cell of memory type 0 of the module, or nothing when the exchange failed.
 std::optional<IrCellBytes> ReadModuleCell(AppContext& ctx, IrGeneration generation, int cell);

@@ -199,7 +199,7 @@ IrServiceWindow::IrServiceWindow(AppContext& ctx, QWidget* parent, QString haltK
     : ServiceWindow(ctx, parent), haltKey_(std::move(haltKey)), readKey_(std::move(readKey)) {}
 
 void IrServiceWindow::SetBusy(bool busy) {
-    ctx_.get<CoreState>().OperationBusy = busy;
+    OperationScope::hold(ctx_, this, busy);
     UstalAktywnoscWFormie();
     emit ctx_.notifier().UpdateMainMenus();
 }

@@ -130,11 +130,6 @@ void ShowRounderInCaller(AppContext& ctx) {
     WriteCallerControl(caller, QStringLiteral("Label17"), main, "visible");
 }
 
-void SetOperationBusy(AppContext& ctx, bool busy) {
-    ctx.get<CoreState>().OperationBusy = busy;
-    emit ctx.notifier().UpdateMainMenus();
-}
-
 void RegisterModuleDialogs(AppContext& ctx) {
     WindowRegistry& windows = ctx.windows();
     windows.add(WindowName::diaZakresIR, [](AppContext& c, QWidget* p) -> QWidget* { return new diaZakresIR(c, p); });

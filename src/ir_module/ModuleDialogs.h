@@ -69,9 +69,6 @@ private:
     QList<QPointer<LiveReading>> paused_;
 };
 
-// Sets OperationBusy around a first-generation dialog's writes and lets the menus follow it.
-void SetOperationBusy(AppContext& ctx, bool busy);
-
 // Registers the module dialogs in the window registry.
 void RegisterModuleDialogs(AppContext& ctx);
 

@@ -1,6 +1,7 @@
 #include "ir_module/NtcDialogs.h"
 
 #include "core/AppContext.h"
+#include "core/AppNotifier.h"
 #include "core/Conversions.h"
 #include "core/OperationScope.h"
 #include "core/Ui.h"
@@ -119,7 +120,7 @@ void NtcDialog::Command2_Click() {
     else
         Timer1->start();
     UstalAktywnoscWFormie();
-    SetOperationBusy(ctx_, measuring());
+    emit ctx_.notifier().UpdateMainMenus();
     const Caption caption(measuring() ? stopKey_ : readKey_);
     SetCaption(Command2, caption);
     Command2->setText(caption.text(ctx_));
@@ -164,7 +165,7 @@ void NtcDialog::reportFailure() {
 
 bool NtcDialog::Unload(bool) {
     Timer1->stop();
-    SetOperationBusy(ctx_, false);
+    emit ctx_.notifier().UpdateMainMenus();
     return true;
 }
 

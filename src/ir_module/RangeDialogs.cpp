@@ -198,11 +198,9 @@ void diaZakresIR::Command1_Click() {
     }
     bool saved = false;
     {
-        const OperationScope operation(ctx_, this);
+        const OperationScope operation(ctx_, this, OperationScope::Busy);
         const CallerReadingPause pause(ctx_);
-        SetOperationBusy(ctx_, true);
         saved = ZapiszZakresDoEEPROM(option + 1);
-        SetOperationBusy(ctx_, false);
     }
     if (!saved) {
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 namespace tervo {
 
@@ -95,17 +96,16 @@ bool SaveBoth(AppContext& ctx, Dialog* dialog, int zeroShift, int zeroGas, bool 
     QString pendingError;
     {
         const OperationScope operation(ctx, dialog);
-        const CallerReadingPause pause(ctx);
+        std::optional<OperationScope> busy;
         if (holdOperationBusy)
-            SetOperationBusy(ctx, true);
+            busy.emplace(ctx, dialog, OperationScope::Busy);
+        const CallerReadingPause pause(ctx);
         try {
             QObject* caller = CallerOf(ctx);
             saved = dialog->ZapiszZeroShiftDoEEPROM(zeroShift, caller) && dialog->ZapiszZeroGasDoEEPROM(zeroGas, caller);
         } catch (const std::exception& e) {
             pendingError = QString::fromUtf8(e.what());
         }
-        if (holdOperationBusy)
-            SetOperationBusy(ctx, false);
     }
     HandleProcError(QStringLiteral("Save ZeroShift/ZeroGas to analyser"), pendingError);
     if (!saved)

@@ -129,12 +129,6 @@ frm1PointCalibration_CPU::frm1PointCalibration_CPU(AppContext& ctx, QWidget* par
 
 frm1PointCalibration_CPU::~frm1PointCalibration_CPU() = default;
 
-void frm1PointCalibration_CPU::SetBusy(bool busy) {
-    ctx_.get<CoreState>().OperationBusy = busy;
-    UstalAktywnosc();
-    emit ctx_.notifier().UpdateMainMenus();
-}
-
 void frm1PointCalibration_CPU::Advance() {
     ProgressBar1->setValue(std::min(ProgressBar1->value() + 1, ProgressSteps));
 }
@@ -163,7 +157,7 @@ void frm1PointCalibration_CPU::Reload() {
     const LinkState& ls = ctx_.get<LinkState>();
     ProgressBar1->setMaximum(ProgressSteps);
     ProgressBar1->setValue(0);
-    SetBusy(true);
+    OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnosc(); });
     for (int i = 0; i < Rows; ++i) {
         const int c = layout_.channels.at(i);
         if (c == CpuWizardLayout::NoChannel) {
@@ -197,7 +191,7 @@ void frm1PointCalibration_CPU::Reload() {
         }
     }
     Advance();
-    SetBusy(false);
+    busy.end();
     ProgressBar1->setValue(0);
     QApplication::restoreOverrideCursor();
 }
@@ -205,7 +199,6 @@ void frm1PointCalibration_CPU::Reload() {
 void frm1PointCalibration_CPU::Timer1_Timer() {
     CoreState& core = ctx_.get<CoreState>();
     const LinkState& ls = ctx_.get<LinkState>();
-    core.OperationBusy = true;
     ProgressBar1->setValue(0);
     for (int i = 0; i < Rows; ++i) {
         if (!core.OperationBusy)
@@ -284,7 +277,7 @@ void frm1PointCalibration_CPU::Command1_Click() {
         ProgressBar1->setMaximum(ProgressSteps);
         ProgressBar1->setValue(0);
         ProgressBar1->setVisible(true);
-        SetBusy(true);
+        OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnosc(); });
         Command4->setEnabled(false);
         for (int i = 0; i < Rows; ++i) {
             const int c = layout_.channels.at(i);
@@ -295,7 +288,7 @@ void frm1PointCalibration_CPU::Command1_Click() {
             Advance();
         }
         ProgressBar1->setValue(ProgressSteps);
-        SetBusy(false);
+        busy.end();
         Command4->setEnabled(true);
         Reload();
         ProgressBar1->setValue(0);
@@ -314,7 +307,6 @@ void frm1PointCalibration_CPU::cmdCancel_Click() {
 
 bool frm1PointCalibration_CPU::Unload(bool) {
     timer1_->stop();
-    ctx_.get<CoreState>().OperationBusy = false;
     UstalAktywnosc();
     emit ctx_.notifier().UpdateMainMenus();
     return true;

@@ -89,7 +89,6 @@ protected:
 
 private:
     void UstalAktywnosc();
-    void SetBusy(bool busy);
     void Advance();
 
     std::unique_ptr<LiveReading> timer1_;

@@ -144,11 +144,9 @@ std::optional<int> frm2PointCalibration::CalibrationGasValue(const QString& text
 }
 
 void frm2PointCalibration::ReadSettings() {
-    CoreState& core = ctx_.get<CoreState>();
+    const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnosc(); });
     IrModuleState& s = ctx_.get<IrModuleState>();
     const LinkState& ls = ctx_.get<LinkState>();
-    core.OperationBusy = true;
-    UstalAktywnosc();
     if (const auto c = ReadModuleCell(ctx_, IrGeneration::Classic, IrCell::Descriptor)) {
         s.ChannelGasType = (*c)[0];
         s.ChannelUnit = (*c)[2];
@@ -169,7 +167,6 @@ void frm2PointCalibration::ReadSettings() {
         const auto& version = ls.UnitVersionNumbers.at(device).at(ls.CurrentSlot);
         Text2->setText(ZeroGasText(s.ZeroGas, s.ChannelUnit, s.ChannelDecimals, version[0], version[1]));
     }
-    UstalAktywnosc();
 }
 
 void frm2PointCalibration::UstalAktywnosc() {
@@ -227,15 +224,11 @@ void frm2PointCalibration::keyPressEvent(QKeyEvent* event) {
 void frm2PointCalibration::Command2_Click() {
     bool answered = false;
     {
-        const OperationScope operation(ctx_, this);
-        ctx_.get<CoreState>().OperationBusy = true;
-        UstalAktywnosc();
+        const OperationScope operation(ctx_, this, OperationScope::Busy, [this] { UstalAktywnosc(); });
         SendZero(ctx_, 0, 32768, 0);
         answered = !ctx_.get<LinkState>().LinkFailed;
         SendStoreSettings(ctx_);
         answered = answered && !ctx_.get<LinkState>().LinkFailed;
-        ctx_.get<CoreState>().OperationBusy = false;
-        UstalAktywnosc();
     }
     if (answered)
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_026"), MsgButtons::Ok, MsgIcon::Information);

@@ -173,10 +173,8 @@ int frmPressAtm::WordValue(const std::array<uint8_t, 4>& data) {
 // ---- Live reading ----
 
 void frmPressAtm::Timer1_Timer() {
-    CoreState& core = ctx_.get<CoreState>();
+    const OperationScope busy(ctx_, this, OperationScope::Busy);
     const LinkState& ls = ctx_.get<LinkState>();
-    core.OperationBusy = true;
-    emit ctx_.notifier().UpdateMainMenus();
     const auto answerWord = [&ls] { return ls.AnswerBuffer[1] + 256 * ls.AnswerBuffer[2] - Signed16Offset; };
     ReadChannelValue(ctx_, 0);
     if (timer1_->running())
@@ -185,8 +183,8 @@ void frmPressAtm::Timer1_Timer() {
               {.attempts = 2});
     if (timer1_->running())
         Text1->setText(FormatFixed(answerWord() / 10.0, 1));
-    core.OperationBusy = false;
-    emit ctx_.notifier().UpdateMainMenus();
+    // The program is busy only while a pass asks the module; between passes the menus stay free.
+    OperationScope::hold(ctx_, timer1_.get(), false);
 }
 
 // ---- Reading and showing the settings ----
@@ -515,7 +513,6 @@ bool frmPressAtm::SaveMultipoint() {
     const LinkState& ls = ctx_.get<LinkState>();
     // A write the module did not confirm is named by its cell.
     const auto fail = [this](std::optional<int> cell) {
-        ctx_.get<CoreState>().OperationBusy = false;
         emit ctx_.notifier().UpdateMainMenus();
         QString text = ctx_.text(QStringLiteral("txtFlashEE_008"));
         if (cell)
@@ -553,7 +550,6 @@ bool frmPressAtm::Unload(bool) {
     if (!unloaded_) {
         unloaded_ = true;
         timer1_->stop();
-        ctx_.get<CoreState>().OperationBusy = false;
         emit ctx_.notifier().UpdateMainMenus();
     }
     return true;

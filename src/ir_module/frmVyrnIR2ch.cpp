@@ -242,7 +242,7 @@ bool frmVyrnIR2ch::Unload(bool byProgram) {
     if (timer1_->running() && !byProgram)
         return false;
     timer1_->stop();
-    ctx_.get<CoreState>().OperationBusy = false;
+    OperationScope::hold(ctx_, this, false);
     ZapiszOnError();
     UstalAktywnoscWFormie();
     emit ctx_.notifier().UpdateMainMenus();

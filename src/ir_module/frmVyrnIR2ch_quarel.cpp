@@ -372,7 +372,7 @@ void frmVyrnIR2ch_quarel::Form_Load() {
 
 bool frmVyrnIR2ch_quarel::Unload(bool) {
     timer1_->stop();
-    ctx_.get<CoreState>().OperationBusy = false;
+    OperationScope::hold(ctx_, this, false);
     SaveIni(ctx_, StartUpSection, QStringLiteral("frmVyrnIR2ch_quarelLeft"), QString::number(x() * 15));
     SaveIni(ctx_, StartUpSection, QStringLiteral("frmVyrnIR2ch_quarelTop"), QString::number(y() * 15));
     UstalAktywnoscWFormie();
@@ -588,7 +588,7 @@ void frmVyrnIR2ch_quarel::Command7_Click() {
         timer1_->stop();
     else
         timer1_->start();
-    ctx_.get<CoreState>().OperationBusy = timer1_->running();
+    OperationScope::hold(ctx_, this, timer1_->running());
     if (!timer1_->running())
         barOnLine->hide();
     UstalAktywnoscWFormie();

@@ -1,7 +1,6 @@
 #include "link/LiveReading.h"
 
 #include "core/AppContext.h"
-#include "core/CoreState.h"
 #include "core/ExceptionBarrier.h"
 #include "core/OperationScope.h"
 #include "link/LinkState.h"
@@ -22,12 +21,13 @@ LiveReading::LiveReading(AppContext& ctx, QWidget* window, int intervalMs, std::
 }
 
 LiveReading::~LiveReading() {
+    // A reading that no longer runs leaves the context alone (it may be gone already).
     if (running() || inReading_)
-        ctx_.get<CoreState>().OperationBusy = false;
+        OperationScope::hold(ctx_, this, false);
 }
 
 void LiveReading::start() {
-    ctx_.get<CoreState>().OperationBusy = true;
+    OperationScope::hold(ctx_, this, true);
     if (!timer_.isActive())
         timer_.start();
 }
@@ -36,13 +36,13 @@ void LiveReading::stop() {
     if (!running())
         return;
     timer_.stop();
-    ctx_.get<CoreState>().OperationBusy = false;
+    OperationScope::hold(ctx_, this, false);
 }
 
 bool LiveReading::readNow() {
     if (inReading_ || ctx_.get<LinkState>().ExchangeBusy)
         return false;
-    ctx_.get<CoreState>().OperationBusy = true;
+    OperationScope::hold(ctx_, this, true);
     // The reading waits for answers and lets events through: its window may close and delete this
     // object meanwhile (the destructor then clears the flag), so it runs from a copy.
     QPointer<LiveReading> self(this);
@@ -66,7 +66,7 @@ bool LiveReading::readNow() {
     if (threw)
         stop();
     if (!running())
-        ctx_.get<CoreState>().OperationBusy = false;
+        OperationScope::hold(ctx_, this, false);
     if (threw) {
         // Told like any exception that leaves a handler: logged and shown once, naming the window.
         ReportHandlerException(ctx_, ReceiverWindowName(parent()), QStringLiteral("live reading"),

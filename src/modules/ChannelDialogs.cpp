@@ -221,7 +221,6 @@ void diaTypElchCPU::Option4_Click(int index) {
 }
 
 void diaTypElchCPU::failStep(const char* message) {
-    SetOperationBusy(ctx_, false);
     ctx_.ui().message(QString::fromLatin1(message), MsgButtons::Ok, MsgIcon::Critical);
 }
 
@@ -311,8 +310,7 @@ void diaTypElchCPU::OKButton_Click() {
     // The dialog closes only after its operation has ended.
     bool saved = false;
     {
-        const OperationScope operation(ctx_, this);
-        SetOperationBusy(ctx_, true);
+        const OperationScope operation(ctx_, this, OperationScope::Busy);
         saved = [&] {
             if (!ZapiszDPDoEEPROM(code)) {
                 failStep("Error: Save DP");
@@ -388,7 +386,6 @@ void diaTypElchCPU::OKButton_Click() {
                 failStep("Error: Store");
                 return false;
             }
-            SetOperationBusy(ctx_, false);
             return true;
         }();
     }

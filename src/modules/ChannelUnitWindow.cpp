@@ -579,7 +579,7 @@ void ChannelUnitWindow::Reload() {
     const OperationScope operation(ctx_, this);
     WindowLoaded = false;
     {
-        const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+        const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
         const bool centralUnit = config_ == ChannelUnitConfig::Central;
         ModuleServiceState& m = ctx_.get<ModuleServiceState>();
         ReadIdentification();
@@ -845,7 +845,6 @@ void ChannelUnitWindow::cmdOdczyt_Click() {
     } else {
         timer1_->stop();
     }
-    ctx_.get<CoreState>().OperationBusy = s.ContinuousReading;
     emit ctx_.notifier().UpdateMainMenus();
     UstalAktywnoscWFormie();
 }
@@ -1031,7 +1030,6 @@ void ChannelUnitWindow::ChannelTypeClick(int ch, bool fromButton) {
     }
     const uint8_t value = central::StoredChannelType(newType, activity);
     if (value != byte && !WriteChannelType(ch, value)) {
-        ctx_.get<CoreState>().OperationBusy = false;
         emit ctx_.notifier().UpdateMainMenus();
         UstalAktywnoscWFormie();
         ctx_.ui().messageKey(Key("TxtMsg_021"), MsgButtons::Ok, MsgIcon::Critical, Key("TxtMsg_020"));
@@ -1190,7 +1188,7 @@ void ChannelUnitWindow::cmdKal_Click(int row) {
 
 void ChannelUnitWindow::ZeroAction(int ch, bool remove) {
     const OperationScope operation(ctx_, this);
-    const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+    const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
     if (remove)
         SendRemoveZero(ctx_, static_cast<uint8_t>(ch));
     else

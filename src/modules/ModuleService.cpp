@@ -97,20 +97,6 @@ std::optional<int> ScaledReference(double value, double factor) {
     return static_cast<int>(raw);
 }
 
-BusyBracket::BusyBracket(AppContext& ctx, std::function<void()> enableRules) : ctx_(ctx), rules_(std::move(enableRules)) {
-    ctx_.get<CoreState>().OperationBusy = true;
-    if (rules_)
-        rules_();
-    emit ctx_.notifier().UpdateMainMenus();
-}
-
-BusyBracket::~BusyBracket() {
-    ctx_.get<CoreState>().OperationBusy = false;
-    if (rules_)
-        rules_();
-    emit ctx_.notifier().UpdateMainMenus();
-}
-
 CopyResult CopyCells(AppContext& ctx, int from, int to, int count, const std::function<void(int)>& progress) {
     CopyResult result;
     const LinkState& ls = ctx.get<LinkState>();

@@ -17,8 +17,9 @@
 //   a value shown with FormatRawValue is scaled back with GetDecimalsFactor (core/Conversions.h), so
 //   display and save use one factor; the code 255 counts as -1 (tens) only on a central unit whose
 //   firmware is older than 10.3.4 and as 0 everywhere else.
-// - Every device operation started from a button runs inside a BusyBracket, which sets OperationBusy,
-//   applies the window's enable rules and refreshes the menus, and undoes all three at its end.
+// - Every device operation started from a button runs inside a busy OperationScope
+//   (core/OperationScope.h), which sets OperationBusy, applies the window's enable rules and
+//   refreshes the menus, and undoes all three at its end.
 // - Writes that must be read back go through link/WriteVerify.h (WriteVerified); copying a range of
 //   cells (factory backups) goes through CopyCells, which stops at the first failed exchange.
 // - A window that records its live readings keeps a ReadingsCsv: the header once per opening of the
@@ -162,22 +163,6 @@ double DecimalPower(AppContext& ctx, int dpCode);
 // value x factor rounded half to even, when it fits a signed 16-bit field (the unit adds 32768);
 // nothing otherwise, so nothing is sent.
 std::optional<int> ScaledReference(double value, double factor);
-
-// ---- Busy bracket ----
-
-// A device operation of a window: OperationBusy set, the window's enable rules applied and the menus
-// refreshed at the start, all three undone at the end (on every way out).
-class BusyBracket {
-public:
-    BusyBracket(AppContext& ctx, std::function<void()> enableRules);
-    ~BusyBracket();
-    BusyBracket(const BusyBracket&) = delete;
-    BusyBracket& operator=(const BusyBracket&) = delete;
-
-private:
-    AppContext& ctx_;
-    std::function<void()> rules_;
-};
 
 // ---- Copying cells ----
 

@@ -57,12 +57,10 @@ bool diaSerial::WriteSerialNumber(const QString& text) {
     const quint32 n = *serial;
     QString& stored = ctx_.get<ModuleDialogState>().SerialNumberText;
     {
-        const OperationScope operation(ctx_, this);
-        SetOperationBusy(ctx_, true);
+        const OperationScope operation(ctx_, this, OperationScope::Busy);
         WriteCellData(ctx_, SerialNumberCell, static_cast<uint8_t>(n & 0xFF), static_cast<uint8_t>((n >> 8) & 0xFF),
                       static_cast<uint8_t>((n >> 16) & 0xFF), static_cast<uint8_t>(n >> 24));
         stored = ReadSerialNumber(ctx_);
-        SetOperationBusy(ctx_, false);
     }
     return QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0')) == stored;
 }

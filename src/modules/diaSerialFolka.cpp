@@ -82,8 +82,7 @@ bool diaSerialFolka::WriteSensorSerial() {
     LinkState& ls = ctx_.get<LinkState>();
     bool answered = false;
     {
-        const OperationScope operation(ctx_, this);
-        SetOperationBusy(ctx_, true);
+        const OperationScope operation(ctx_, this, OperationScope::Busy);
         WriteCellData(ctx_, SerialNumberCell, third, second, first, 0);
         // A write that got no answer leaves the link failed; the read-back then reads nothing and the
         // bytes compared below would be those of an older read, so the save has failed.
@@ -92,7 +91,6 @@ bool diaSerialFolka::WriteSensorSerial() {
         answered = answered && !ls.LinkFailed;
         if (ls.SerialLabelForm)
             WriteCallerControl(ls.SerialLabelForm, QStringLiteral("lblSerial"), label);
-        SetOperationBusy(ctx_, false);
     }
     if (!answered)
         return false;

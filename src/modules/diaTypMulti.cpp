@@ -191,7 +191,7 @@ void diaTypMulti::OKButton_Click() {
     bool saved = false;
     {
         const OperationScope operation(ctx_, this);
-        const BusyBracket busy(ctx_, {});
+        const OperationScope busy(ctx_, this, OperationScope::Busy);
         ModuleServiceState& m = ctx_.get<ModuleServiceState>();
         saved = [&] {
             WriteCellByte(ctx_, ZeroShiftCell, static_cast<uint8_t>(c - 6), static_cast<uint8_t>(z));

@@ -108,12 +108,6 @@ frm1PointCalibration::frm1PointCalibration(AppContext& ctx, QWidget* parent) : S
 
 frm1PointCalibration::~frm1PointCalibration() = default;
 
-void frm1PointCalibration::SetBusy(bool busy) {
-    ctx_.get<CoreState>().OperationBusy = busy;
-    SetButtonStates();
-    emit ctx_.notifier().UpdateMainMenus();
-}
-
 void frm1PointCalibration::SetButtonStates() {
     const bool busy = ctx_.get<CoreState>().OperationBusy;
     for (int ch = 0; ch < Channels; ++ch)
@@ -132,23 +126,26 @@ void frm1PointCalibration::Reload() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ModuleServiceState& m = ctx_.get<ModuleServiceState>();
     ProgressBar1->setValue(0);
-    SetBusy(true);
-    for (int ch = 0; ch < Channels; ++ch) {
-        ProgressBar1->setValue(ch);
-        const ChannelDescriptor d = ChannelDescriptor::Of(ReadCell(ctx_, ChannelBlockCell(ch, ChannelCell::Descriptor)).d);
-        ChannelUnitByte[ch] = d.unit;
-        ChannelDpCode[ch] = d.dp;
-        const QString unit = PhysicalUnitName(d.unit, ctx_.get<LinkState>().DeviceTypeCode);
-        lblJednostka[ch]->setText(unit);
-        lblUnit1[ch]->setText(unit);
-        m.ChannelGasCodes[ch] = d.type;
-        Label1[ch]->setText(ElectrochemicalGasName(d.type));
-        ReadZeroSignal(ch);
-        Text3[ch]->setText(GroupedText(ZeroSignals[ch]));
-        RefSig[ch]->setText(GroupedText(Signed16Of(ReadCell(ctx_, ChannelBlockCell(ch, ChannelCell::Reference)).d)));
+    {
+        const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { SetButtonStates(); });
+        for (int ch = 0; ch < Channels; ++ch) {
+            ProgressBar1->setValue(ch);
+            const ChannelDescriptor d =
+                ChannelDescriptor::Of(ReadCell(ctx_, ChannelBlockCell(ch, ChannelCell::Descriptor)).d);
+            ChannelUnitByte[ch] = d.unit;
+            ChannelDpCode[ch] = d.dp;
+            const QString unit = PhysicalUnitName(d.unit, ctx_.get<LinkState>().DeviceTypeCode);
+            lblJednostka[ch]->setText(unit);
+            lblUnit1[ch]->setText(unit);
+            m.ChannelGasCodes[ch] = d.type;
+            Label1[ch]->setText(ElectrochemicalGasName(d.type));
+            ReadZeroSignal(ch);
+            Text3[ch]->setText(GroupedText(ZeroSignals[ch]));
+            RefSig[ch]->setText(
+                GroupedText(Signed16Of(ReadCell(ctx_, ChannelBlockCell(ch, ChannelCell::Reference)).d)));
+        }
+        ProgressBar1->setValue(Channels);
     }
-    ProgressBar1->setValue(Channels);
-    SetBusy(false);
     ProgressBar1->setValue(0);
     QApplication::restoreOverrideCursor();
 }
@@ -178,7 +175,6 @@ void frm1PointCalibration::Command4_Click() {
         timer1_->stop();
     else
         timer1_->start();
-    ctx_.get<CoreState>().OperationBusy = timer1_->running();
     ProgressBar1->setMaximum(Channels);
     ProgressBar1->setVisible(timer1_->running());
     emit ctx_.notifier().UpdateMainMenus();
@@ -186,10 +182,8 @@ void frm1PointCalibration::Command4_Click() {
 }
 
 void frm1PointCalibration::BackupChannelBlock(int ch) {
-    CoreState& core = ctx_.get<CoreState>();
-    core.OperationBusy = true;
+    const OperationScope busy(ctx_, this, OperationScope::Busy);
     CopyCells(ctx_, ChannelBlockCell(ch, 0), FactoryBackupCell + 16 * ch, 16);
-    core.OperationBusy = false;
 }
 
 void frm1PointCalibration::Command1_Click() {
@@ -198,16 +192,17 @@ void frm1PointCalibration::Command1_Click() {
     const OperationScope operation(ctx_, this);
     ProgressBar1->setValue(0);
     ProgressBar1->setVisible(true);
-    SetBusy(true);
-    Command4->setEnabled(false);
-    for (int ch = 0; ch < Channels; ++ch) {
-        ProgressBar1->setValue(ch);
-        SendZero(ctx_, static_cast<uint8_t>(ch), 32768, 0);
-        ReadZeroSignal(ch);
-        BackupChannelBlock(ch);
+    {
+        const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { SetButtonStates(); });
+        Command4->setEnabled(false);
+        for (int ch = 0; ch < Channels; ++ch) {
+            ProgressBar1->setValue(ch);
+            SendZero(ctx_, static_cast<uint8_t>(ch), 32768, 0);
+            ReadZeroSignal(ch);
+            BackupChannelBlock(ch);
+        }
+        ProgressBar1->setValue(Channels);
     }
-    ProgressBar1->setValue(Channels);
-    SetBusy(false);
     Command4->setEnabled(true);
     Reload();
     ProgressBar1->setValue(0);
@@ -239,7 +234,6 @@ bool frm1PointCalibration::Unload(bool byProgram) {
     if (timer1_->running() && !byProgram)
         return false;
     timer1_->stop();
-    ctx_.get<CoreState>().OperationBusy = false;
     SetButtonStates();
     emit ctx_.notifier().UpdateMainMenus();
     return true;

@@ -80,7 +80,6 @@ protected:
 private:
     // The module's zero signal of a channel (memory type 1), shown in Text3.
     void ReadZeroSignal(int ch);
-    void SetBusy(bool busy);
 
     std::unique_ptr<LiveReading> timer1_;
 };

@@ -143,9 +143,10 @@ frmAnaInUser::frmAnaInUser(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx
     timer1_ = std::make_unique<LiveReading>(ctx_, this, IntervalMs, [this] { Timer1_Timer(); });
 
     connect(SSTab1, &QTabBar::currentChanged, this, &frmAnaInUser::ShowPage);
-    connect(btnStartStop, &QPushButton::clicked, this, [this] { AfterPass([this] { btnStartStop_Click(); }); });
-    connect(btnRefresh, &QPushButton::clicked, this, [this] { AfterPass([this] { btnRefresh_Click(); }); });
-    connect(btnSaveSettings, &QPushButton::clicked, this, [this] { AfterPass([this] { btnSaveSettings_Click(); }); });
+    connect(btnStartStop, &QPushButton::clicked, this, [this] { timer1_->afterTick([this] { btnStartStop_Click(); }); });
+    connect(btnRefresh, &QPushButton::clicked, this, [this] { timer1_->afterTick([this] { btnRefresh_Click(); }); });
+    connect(btnSaveSettings, &QPushButton::clicked, this,
+            [this] { timer1_->afterTick([this] { btnSaveSettings_Click(); }); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { close(); });
     for (int k = 0; k < 2 * Inputs; ++k)
         connect(optType[k], &QRadioButton::clicked, this, [this, k] { optType_Click(k); });
@@ -223,13 +224,10 @@ bool frmAnaInUser::Unload(bool byProgram) {
 // ---- Reading the module ----
 
 bool frmAnaInUser::ReadModuleSettings() {
-    const OperationScope operation(ctx_, this);
-    CoreState& core = ctx_.get<CoreState>();
+    const OperationScope operation(ctx_, this, OperationScope::Busy, [this] { UpdateControlStates(); });
     LinkState& ls = ctx_.get<LinkState>();
-    core.OperationBusy = true;
-    emit ctx_.notifier().UpdateMainMenus();
-    UpdateControlStates();
     FillingControls = true;
+    settingsRead_ = false;
     IrModuleState& ir = ctx_.get<IrModuleState>();
     const auto read = [&](int cell) {
         const CellRead r = ReadCell(ctx_, cell);
@@ -269,9 +267,7 @@ bool frmAnaInUser::ReadModuleSettings() {
         return false;
     CalibrationStates.load((*state)[0]);
     FillingControls = false;
-    core.OperationBusy = false;
-    emit ctx_.notifier().UpdateMainMenus();
-    UpdateControlStates();
+    settingsRead_ = true;
     return true;
 }
 
@@ -343,7 +339,7 @@ void frmAnaInUser::MarkChanges() {
 // ---- Saving ----
 
 bool frmAnaInUser::SaveSettingsToSensor() {
-    const BusyBracket busy(ctx_, [this] { UpdateControlStates(); });
+    const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UpdateControlStates(); });
     const LinkState& ls = ctx_.get<LinkState>();
     for (int i = 0; i < Inputs; ++i) {
         const auto t = static_cast<uint8_t>(optType[i]->isChecked() ? 0 : 1);
@@ -390,20 +386,11 @@ void frmAnaInUser::btnSaveSettings_Click() {
 
 // ---- Live reading ----
 
-void frmAnaInUser::AfterPass(std::function<void()> action) {
-    if (inPass_) {
-        pending_ = std::move(action);
-        return;
-    }
-    action();
-}
-
 void frmAnaInUser::btnStartStop_Click() {
     if (timer1_->running())
         timer1_->stop();
     else
         timer1_->start();
-    ctx_.get<CoreState>().OperationBusy = timer1_->running();
     emit ctx_.notifier().UpdateMainMenus();
     UpdateControlStates();
 }
@@ -417,20 +404,11 @@ void frmAnaInUser::btnRefresh_Click() {
 }
 
 void frmAnaInUser::Timer1_Timer() {
-    inPass_ = true;
     const bool ok = ReadLiveCycle();
-    inPass_ = false;
     if (!ok) {
         timer1_->stop();
-        ctx_.get<CoreState>().OperationBusy = false;
         emit ctx_.notifier().UpdateMainMenus();
         UpdateControlStates();
-    }
-    // A button pressed while the pass waited for the module acts now.
-    if (pending_) {
-        const std::function<void()> action = std::move(pending_);
-        pending_ = nullptr;
-        action();
     }
 }
 
@@ -459,7 +437,8 @@ bool frmAnaInUser::ReadLiveCycle() {
 // ---- Enable rules ----
 
 void frmAnaInUser::UpdateControlStates() {
-    const bool free = !ctx_.get<CoreState>().OperationBusy;
+    // Nothing is changed on a module whose settings could not be read.
+    const bool free = !ctx_.get<CoreState>().OperationBusy && settingsRead_;
     const bool service = ctx_.get<CoreState>().ServiceMode;
     for (int i = 0; i < Inputs; ++i) {
         optType[i]->setEnabled(free);

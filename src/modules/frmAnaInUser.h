@@ -143,12 +143,10 @@ private:
     void ShowPage(int tab);
     void Calibrate(int i, bool current);
     void Communication();
-    // Runs the action now, or, while a live pass waits for the module, once the pass has ended.
-    void AfterPass(std::function<void()> action);
 
     std::unique_ptr<LiveReading> timer1_;
-    bool inPass_ = false;
-    std::function<void()> pending_;
+    // The last read of the module's settings went through.
+    bool settingsRead_ = false;
 };
 
 } // namespace tervo

@@ -232,7 +232,6 @@ bool frmVyrnElch::Unload(bool byProgram) {
     if (timer1_->running() && !byProgram)
         return false;
     timer1_->stop();
-    ctx_.get<CoreState>().OperationBusy = false;
     UstalAktywnoscWFormie();
     emit ctx_.notifier().UpdateMainMenus();
     if (KeepsPosition()) {
@@ -261,7 +260,7 @@ void frmVyrnElch::Reload(int flag) {
     const Operation operation(*this);
     setCursor(Qt::WaitCursor);
     {
-        const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+        const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
         ModuleServiceState& m = ctx_.get<ModuleServiceState>();
         IrModuleState& ir = ctx_.get<IrModuleState>();
         const int device = ctx_.get<LinkState>().DeviceTypeCode;
@@ -370,7 +369,6 @@ void frmVyrnElch::Command4_Click() {
     else
         timer1_->start();
     const bool on = timer1_->running();
-    ctx_.get<CoreState>().OperationBusy = on;
     ProgressBar1->setVisible(on);
     ProgressBar1->setMaximum(N());
     emit ctx_.notifier().UpdateMainMenus();
@@ -469,7 +467,7 @@ void frmVyrnElch::cmdKal_Click(int ch) {
 
 void frmVyrnElch::ZeroAction(int ch, bool remove) {
     const Operation operation(*this);
-    const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+    const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
     if (remove)
         SendRemoveZero(ctx_, static_cast<uint8_t>(ch));
     else
@@ -489,7 +487,7 @@ void frmVyrnElch::cmdUsun_Click(int ch) {
 
 CopyResult frmVyrnElch::BackupChannelBlock(int ch) {
     const Operation operation(*this);
-    const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+    const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
     return elch::BackupChannelBlock(ctx_, ch);
 }
 
@@ -525,7 +523,7 @@ void frmVyrnElch::SaveMatrix(const std::vector<int32_t>& matrix, const std::vect
     const Operation operation(*this);
     bool saved = true;
     {
-        const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+        const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
         const LinkState& ls = ctx_.get<LinkState>();
         // The first exchange without an answer ends the save before the store command, so the module
         // keeps its old matrix; a reference cell is written back only with the bytes read from it.
@@ -564,7 +562,7 @@ void frmVyrnElch::Command9_Click() {
 void frmVyrnElch::cmdStandard_Click() {
     const Operation operation(*this);
     {
-        const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+        const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
         const bool yes = ctx_.ui().messageKey(Key("frmVElch_020"), MsgButtons::YesNo, MsgIcon::Question,
                                               Key("frmVElch_009")) == MsgResult::Yes;
         if (yes) {
@@ -601,7 +599,7 @@ void frmVyrnElch::cmdStandard_Click() {
 void frmVyrnElch::Command3_Click() {
     const Operation operation(*this);
     {
-        const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+        const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
         for (const elch::CellValue& c : elch::StandardTemperature(gen_))
             WriteCellData(ctx_, c.cell, c.bytes[0], c.bytes[1], c.bytes[2], c.bytes[3]);
     }
@@ -619,14 +617,14 @@ void frmVyrnElch::StartFactoryProgress() {
 
 CopyResult frmVyrnElch::SaveFactoryCells() {
     const Operation operation(*this);
-    const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+    const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
     return CopyCells(ctx_, elch::FactoryFirstCell, elch::FactoryBackupCell, elch::FactoryCellCount,
                      [this](int i) { ProgressBar1->setValue(i); });
 }
 
 CopyResult frmVyrnElch::RestoreFactoryCells() {
     const Operation operation(*this);
-    const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+    const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
     return CopyCells(ctx_, elch::FactoryBackupCell, elch::FactoryFirstCell, elch::FactoryCellCount,
                      [this](int i) { ProgressBar1->setValue(i); });
 }

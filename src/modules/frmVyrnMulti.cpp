@@ -237,7 +237,7 @@ bool frmVyrnMulti::Unload(bool byProgram) {
 
 void frmVyrnMulti::Reload() {
     const OperationScope operation(ctx_, this);
-    const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+    const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
     LinkState& ls = ctx_.get<LinkState>();
     ModuleServiceState& m = ctx_.get<ModuleServiceState>();
 
@@ -341,7 +341,6 @@ void frmVyrnMulti::cmdOdczyt_Click() {
         timer1_->start();
     }
     s.ContinuousReading = timer1_->running();
-    ctx_.get<CoreState>().OperationBusy = s.ContinuousReading;
     emit ctx_.notifier().UpdateMainMenus();
     UstalAktywnoscWFormie();
 }
@@ -446,7 +445,6 @@ void frmVyrnMulti::Check1_MouseUp(int ch) {
         Reload();
         return;
     }
-    ctx_.get<CoreState>().OperationBusy = false;
     emit ctx_.notifier().UpdateMainMenus();
     UstalAktywnoscWFormie();
     ctx_.ui().messageKey(Key("TxtMsg_021"), MsgButtons::Ok, MsgIcon::Critical, Key("TxtMsg_020"));
@@ -483,7 +481,7 @@ void frmVyrnMulti::cmdKal_Click(int row) {
 
 void frmVyrnMulti::ZeroAction(int ch, bool remove) {
     const OperationScope operation(ctx_, this);
-    const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+    const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
     if (remove)
         SendRemoveZero(ctx_, static_cast<uint8_t>(ch));
     else
@@ -512,7 +510,7 @@ void frmVyrnMulti::Command4_Click() {
         return;
     }
     {
-        const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+        const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
         for (const multi::HandWrite& w : plan.writes) {
             if (w.word)
                 WriteCellWord(ctx_, w.cell, w.offset, w.low, w.high);
@@ -546,7 +544,7 @@ void frmVyrnMulti::CopyFactory(int from, int to) {
 
 void frmVyrnMulti::SaveFactoryCells() {
     const OperationScope operation(ctx_, this);
-    const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+    const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
     CopyFactory(multi::WorkingArea, multi::FactoryArea);
 }
 
@@ -559,7 +557,7 @@ void frmVyrnMulti::RestoreFactoryCells() {
         return;
     bool copied = false;
     {
-        const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+        const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
         ProgressBar1->setValue(0);
         ProgressBar1->show();
         copied = CopyCells(ctx_, multi::FactoryArea, multi::WorkingArea, multi::FactoryCells,

@@ -156,7 +156,6 @@ bool frmVyrnTemp::Unload(bool byProgram) {
     if (timer1_->running() && !byProgram)
         return false;
     timer1_->stop();
-    ctx_.get<CoreState>().OperationBusy = false;
     UstalAktywnoscWFormie();
     emit ctx_.notifier().UpdateMainMenus();
     SaveIni(ctx_, PositionSection, Key("frmVyrnTempLeft"), QString::number(x() * 15));
@@ -168,7 +167,7 @@ bool frmVyrnTemp::Unload(bool byProgram) {
 
 void frmVyrnTemp::RefreshWindow() {
     const OperationScope operation(ctx_, this);
-    const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+    const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
     LinkState& ls = ctx_.get<LinkState>();
     ProgressBar1->setValue(0);
     SendFrame(ctx_, ls.CurrentAddress, CommandCode::Identify, FrameData{});
@@ -269,7 +268,7 @@ void frmVyrnTemp::ZeroAction(int row, bool remove) {
     const OperationScope operation(ctx_, this);
     bool failed = false;
     {
-        const BusyBracket busy(ctx_, [this] { UstalAktywnoscWFormie(); });
+        const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
         if (remove)
             SendRemoveZero(ctx_, static_cast<uint8_t>(row));
         else

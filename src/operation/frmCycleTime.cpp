@@ -707,8 +707,8 @@ void frmCycleTime::LoadWorkModeWindow() {
     LocaliseWorkModeWindow();
     ArrangeWorkModeTabs();
     s_.NotReading = true;
-    ctx_.get<CoreState>().OperationBusy = false;
     Timer1->stop();
+    OperationScope::hold(ctx_, this, false);
     ApplyLiveReadingState();
     OdczytajTerminarz();
     PokazStanCyklu();
@@ -849,6 +849,7 @@ bool frmCycleTime::Unload(bool byProgram) {
     if (ctx_.get<CoreState>().OperationBusy && !byProgram)
         return false;
     Timer1->stop();
+    OperationScope::hold(ctx_, this, false);
     const CloseQuestion question{{QStringLiteral("TxtMsg_075"), QStringLiteral("TxtMsg_068")},
                                  QStringLiteral("TxtTT_001"),
                                  MsgIcon::Warning};
@@ -984,11 +985,8 @@ void frmCycleTime::cmdZapis_Click() {
 }
 
 bool frmCycleTime::ZapiszNastawyCykli() {
-    const OperationScope operation(ctx_, this);
-    CoreState& core = ctx_.get<CoreState>();
+    const OperationScope operation(ctx_, this, OperationScope::Busy, [this] { ArrangeForWorkMode(true); });
     const LinkState& ls = ctx_.get<LinkState>();
-    core.OperationBusy = true;
-    ArrangeForWorkMode(true);
 
     // Every write is one command; the save stops at the first that gets no answer, and its failure box
     // names that cell (or the store command).
@@ -1072,8 +1070,6 @@ bool frmCycleTime::ZapiszNastawyCykli() {
         ctx_.ui().messageWithKeys(QStringLiteral("TxtMsg_006"), text, QStringLiteral("TxtMsg_002"),
                                   ctx_.text(QStringLiteral("TxtMsg_002")), MsgButtons::Ok, MsgIcon::Critical);
     }
-    core.OperationBusy = false;
-    ArrangeForWorkMode(true);
     return saved;
 }
 
@@ -1209,7 +1205,7 @@ void frmCycleTime::cmdOdczyt_Click() {
 
 void frmCycleTime::ApplyLiveReadingState() {
     const bool live = LiveReadingsOn();
-    ctx_.get<CoreState>().OperationBusy = live;
+    OperationScope::hold(ctx_, this, live);
     webStanCyklu->setGeometry(Frame3->geometry());
     webStanCyklu->setVisible(live && !IsStandaloneAnalyser(type_));
     webStanCyklu->raise();
@@ -1228,7 +1224,7 @@ void frmCycleTime::ApplyLiveReadingState() {
 void frmCycleTime::Timer1_Timer() {
     if (ctx_.get<LinkState>().LinkFailed) {
         Timer1->stop();
-        ctx_.get<CoreState>().OperationBusy = false;
+        OperationScope::hold(ctx_, this, false);
         ArrangeForWorkMode(false);
         emit ctx_.notifier().UpdateMainMenus();
         return;

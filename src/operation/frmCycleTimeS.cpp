@@ -153,7 +153,6 @@ frmCycleTimeS::frmCycleTimeS(AppContext& ctx, QWidget* parent)
         ScheduledZeroingSupported_ = ScheduledZeroingSupportedFor(type_, GetCpuFirmwareVersion(ctx_));
         LocaliseWorkModeWindow();
         NotReading_ = true;
-        ctx_.get<CoreState>().OperationBusy = false;
         ApplyLiveReadingState();
         OdczytajTerminarz();
         PokazStanCyklu();
@@ -168,7 +167,7 @@ frmCycleTimeS::frmCycleTimeS(AppContext& ctx, QWidget* parent)
 
 frmCycleTimeS::~frmCycleTimeS() {
     if (Timer1->isActive())
-        ctx_.get<CoreState>().OperationBusy = false;
+        OperationScope::hold(ctx_, this, false);
 }
 
 CellBytes frmCycleTimeS::readCell(int cell, int area) {
@@ -320,7 +319,7 @@ void frmCycleTimeS::cmdOdczyt_Click() {
 
 void frmCycleTimeS::ApplyLiveReadingState() {
     const bool on = LiveReadingsOn();
-    ctx_.get<CoreState>().OperationBusy = on;
+    OperationScope::hold(ctx_, this, on);
     webStanCyklu->setVisible(on && !(type_ >= 40 && type_ <= 46));
     SetCaption(cmdOdczyt, on ? "TxtTT_041" : "TxtTT_040");
     cmdOdczyt->setText(ctx_.text(on ? QStringLiteral("TxtTT_041") : QStringLiteral("TxtTT_040")));
@@ -353,10 +352,8 @@ bool frmCycleTimeS::Unload(bool byProgram) {
     // While the readings run the close box is refused; the program and Close always close.
     if (!byProgram && ctx_.get<CoreState>().OperationBusy)
         return false;
-    if (Timer1->isActive()) {
-        Timer1->stop();
-        ctx_.get<CoreState>().OperationBusy = false;
-    }
+    Timer1->stop();
+    OperationScope::hold(ctx_, this, false);
     return true;
 }
 
@@ -367,7 +364,7 @@ void frmCycleTimeS::Timer1_Timer() {
     }
     if (ctx_.get<LinkState>().LinkFailed) {
         Timer1->stop();
-        ctx_.get<CoreState>().OperationBusy = false;
+        OperationScope::hold(ctx_, this, false);
         ArrangeForWorkMode();
         emit ctx_.notifier().UpdateMainMenus();
         return;

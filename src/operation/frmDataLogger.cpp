@@ -246,7 +246,6 @@ void frmDataLogger::Form_Load() {
     tabData_Click();
     GridSessionReload();
     WindowLoaded = true;
-    ctx_.get<CoreState>().OperationBusy = false;
     UpdateLoggerButtons();
 }
 
@@ -456,11 +455,6 @@ void frmDataLogger::UpdateLoggerButtons() {
     ProgressBar1->setVisible(busy);
 }
 
-void frmDataLogger::SetBusy(bool busy) {
-    ctx_.get<CoreState>().OperationBusy = busy;
-    UpdateLoggerButtons();
-}
-
 void frmDataLogger::ShowInfo(const QString& text) {
     lblInfo->setText(text);
     lblInfo->setVisible(true);
@@ -479,7 +473,7 @@ void frmDataLogger::btnRead_Click() {
         // A stop request: the running download or save ends before its next page or record; the
         // views are reloaded once it has ended.
         runFlag_ = false;
-        SetBusy(false);
+        UpdateLoggerButtons();
         return;
     }
     {
@@ -501,7 +495,7 @@ void frmDataLogger::btnRead_Click() {
 
 bool frmDataLogger::ResultReadFromDevice() {
     runFlag_ = true;
-    SetBusy(true);
+    const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UpdateLoggerButtons(); });
     selectedSession_ = 0;
     bool result = false;
     if (!ctx_.get<LinkState>().LinkFailed) {
@@ -539,13 +533,12 @@ bool frmDataLogger::ResultReadFromDevice() {
     }
     EndProgress();
     runFlag_ = false;
-    SetBusy(false);
     return result;
 }
 
 bool frmDataLogger::ResultSaveToDataBase() {
     runFlag_ = true;
-    SetBusy(true);
+    const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UpdateLoggerButtons(); });
     bool result = false;
     if (!decoded_.records.isEmpty()) {
         // A database opened read only (a file this program could not write then) is opened again: the
@@ -590,7 +583,6 @@ bool frmDataLogger::ResultSaveToDataBase() {
     }
     EndProgress();
     runFlag_ = false;
-    SetBusy(false);
     return result;
 }
 
@@ -609,7 +601,7 @@ QString frmDataLogger::SessionVariableText(const LoggerSession& s) const {
 }
 
 void frmDataLogger::GridSessionReload() {
-    SetBusy(true);
+    const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UpdateLoggerButtons(); });
     const WaitCursor wait;
     PrepareSessionGrid();
     ShowInfo(Key("txtPaDr_021"));
@@ -640,7 +632,6 @@ void frmDataLogger::GridSessionReload() {
         }
     }
     EndProgress();
-    SetBusy(false);
 }
 
 void frmDataLogger::gridSession_Click(int row) {
@@ -686,7 +677,7 @@ void frmDataLogger::scrollChart_Change() {
 }
 
 void frmDataLogger::ChartReload(bool keepPage) {
-    SetBusy(true);
+    const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UpdateLoggerButtons(); });
     const WaitCursor wait;
     ResetChart();
     QString firstTime;
@@ -761,11 +752,10 @@ void frmDataLogger::ChartReload(bool keepPage) {
     axisX_->setTitleText(Key("txtPaDr_023") + QStringLiteral(": [") + firstTime + QStringLiteral("] - [") + lastTime +
                          QStringLiteral("], ") + Key("txtPaDr_024") + QStringLiteral(": ") + QString::number(rows));
     ProgressBar1->setValue(0);
-    SetBusy(false);
 }
 
 void frmDataLogger::GridRecordReload() {
-    SetBusy(true);
+    const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UpdateLoggerButtons(); });
     const WaitCursor wait;
     gridRecords->setUpdatesEnabled(false);
     PrepareRecordGrid();
@@ -781,7 +771,6 @@ void frmDataLogger::GridRecordReload() {
     }
     gridRecords->setUpdatesEnabled(true);
     ProgressBar1->setValue(0);
-    SetBusy(false);
 }
 
 // ---- Export ----
@@ -806,7 +795,7 @@ bool frmDataLogger::FileSelect() {
 }
 
 void frmDataLogger::ExportToCSV() {
-    SetBusy(true);
+    const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UpdateLoggerButtons(); });
     const WaitCursor wait;
     const LoggerSession& s = sessions_.at(selectedSession_ - 1);
     // Written beside the target and renamed over it once whole: a failed export leaves the old file.
@@ -835,7 +824,6 @@ void frmDataLogger::ExportToCSV() {
         }
     }
     ProgressBar1->setValue(0);
-    SetBusy(false);
 }
 
 void frmDataLogger::btnClose_Click() {

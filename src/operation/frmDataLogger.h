@@ -108,7 +108,6 @@ private:
     void ResetChart();
     void LabelTimeAxis();
     void UpdateLoggerButtons();
-    void SetBusy(bool busy);
     void ShowInfo(const QString& text);
     void EndProgress();
     bool ResultReadFromDevice();

@@ -252,7 +252,7 @@ void frmResultsService::Command2_Click() {
     if (Timer1->isActive()) {
         Timer1->stop();
         // A failed pass may have marked the program busy; the readings have ended.
-        ctx_.get<CoreState>().OperationBusy = false;
+        OperationScope::hold(ctx_, this, false);
     } else {
         Timer1->start();
     }
@@ -270,7 +270,7 @@ bool frmResultsService::Unload(bool byProgram) {
     if (Timer1->isActive() && !byProgram)
         return false;
     Timer1->stop();
-    ctx_.get<CoreState>().OperationBusy = false;
+    OperationScope::hold(ctx_, this, false);
     // The passes ask device 0 whatever unit the link is on, so a failure of theirs says nothing of
     // that unit. Back on the unit's own address, a failure left by the passes is checked by asking the
     // unit once, so the status bar and the menus show the link as it is, not as device 0 answered.
@@ -331,7 +331,7 @@ void frmResultsService::ReadServiceResults() {
     for (int r = 0; r < ServiceGasRows; ++r) {
         OdczytajKanal(rowSlot(r), r);
         if (ls.LinkFailed) {
-            ctx_.get<CoreState>().OperationBusy = true;
+            OperationScope::hold(ctx_, this, true);
             UstalAktywnoscWFormie();
             emit ctx_.notifier().UpdateMainMenus();
         }

@@ -5,6 +5,7 @@
 #include "core/CoreState.h"
 #include "core/IniFiles.h"
 #include "core/MainWindowSeams.h"
+#include "core/OperationScope.h"
 #include "core/Ui.h"
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
@@ -286,7 +287,7 @@ void frmResultsTab::Command3_Click() {
     else
         Timer1->start();
     const bool running = Timer1->isActive();
-    ctx_.get<CoreState>().OperationBusy = running;
+    OperationScope::hold(ctx_, this, running);
     ApplyBusyState();
     emit ctx_.notifier().UpdateMainMenus();
     Command3->setText(ctx_.text(running ? QStringLiteral("Txt_Stop") : QStringLiteral("frmQYR2_014")));
@@ -369,6 +370,7 @@ bool frmResultsTab::Unload(bool /*byProgram*/) {
     if (Timer1->isActive())
         ctx_.mainWindow().EnableGasChange(true);
     Timer1->stop();
+    OperationScope::hold(ctx_, this, false);
     SaveResultsWindowSettings();
     for (int column = 1; column < Columns; ++column)
         SaveIni(ctx_, Section, QStringLiteral("ColWidth") + QString::number(column),

@@ -20,12 +20,4 @@ bool LinkAnswered(AppContext& ctx) {
     return !ctx.get<LinkState>().LinkFailed;
 }
 
-BusyFlag::BusyFlag(AppContext& ctx) : ctx_(ctx) {
-    ctx_.get<CoreState>().OperationBusy = true;
-}
-
-BusyFlag::~BusyFlag() {
-    ctx_.get<CoreState>().OperationBusy = false;
-}
-
 } // namespace tervo

@@ -15,16 +15,4 @@ bool ReadOutputCell(AppContext& ctx, int cell, std::array<uint8_t, 4>& data);
 // True when the last exchange got a valid answer.
 bool LinkAnswered(AppContext& ctx);
 
-// OperationBusy is set while the scope lives and cleared on every way out of it.
-class BusyFlag {
-public:
-    explicit BusyFlag(AppContext& ctx);
-    ~BusyFlag();
-    BusyFlag(const BusyFlag&) = delete;
-    BusyFlag& operator=(const BusyFlag&) = delete;
-
-private:
-    AppContext& ctx_;
-};
-
 } // namespace tervo

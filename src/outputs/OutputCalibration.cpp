@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/Conversions.h"
+#include "core/OperationScope.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
@@ -154,7 +155,7 @@ bool WriteOutputSources(AppContext& ctx, const CalibrationValues& values) {
 
 bool ReadCalibration(AppContext& ctx, CalibrationBoard board, int unitType, const CalibrationPaths& paths,
                      CalibrationValues& values) {
-    const BusyFlag busy(ctx);
+    const OperationScope busy(ctx, nullptr, OperationScope::Busy);
     CalibrationValues v = values;
     std::array<uint8_t, 4> d{};
 
@@ -238,7 +239,7 @@ int ForceMaximum(bool digits, bool firstRangeOption) {
 
 SaveResult SaveCalibration(AppContext& ctx, CalibrationBoard board, const CalibrationPaths& paths,
                            const CalibrationValues& values) {
-    const BusyFlag busy(ctx);
+    const OperationScope busy(ctx, nullptr, OperationScope::Busy);
     const auto written = [&ctx] { return LinkAnswered(ctx); };
     const auto word = [&ctx, written](int cell, uint8_t offset, int value) {
         return [&ctx, written, cell, offset, value] {

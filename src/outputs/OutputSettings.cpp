@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/Conversions.h"
 #include "core/CoreState.h"
+#include "core/OperationScope.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
@@ -88,7 +89,7 @@ std::optional<int> ParseHoldTime(const QString& text) {
 
 SaveResult SaveOutputSettings(AppContext& ctx, const OutputSettings& s, OutputBoard board, int unitType,
                               const QString& holdText) {
-    const BusyFlag busy(ctx);
+    const OperationScope busy(ctx, nullptr, OperationScope::Busy);
     OutputsState& os = ctx.get<OutputsState>();
     const auto written = [&ctx] { return LinkAnswered(ctx); };
     const auto cellOf = [&](int cell, auto bytes) {

@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/Conversions.h"
+#include "core/OperationScope.h"
 #include "core/VariableNames.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
@@ -91,7 +92,7 @@ bool ReadRelaySettings(AppContext& ctx, RelaySettings& s) {
 }
 
 SaveResult SaveRelaySettings(AppContext& ctx, const RelaySettings& s) {
-    const BusyFlag busy(ctx);
+    const OperationScope busy(ctx, nullptr, OperationScope::Busy);
     const int n = s.count();
     const auto thresholds = [&](int k, int cell) {
         return [&ctx, &s, k, cell] {

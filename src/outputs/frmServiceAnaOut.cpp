@@ -372,8 +372,7 @@ void frmServiceAnaOut::RefreshAnaOut() {
 
 bool frmServiceAnaOut::CzytajNastawyAnaOut() {
     {
-        const BusyFlag busy(ctx_);
-        announceBusy();
+        const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { SetControlsEnabled(); });
         readComplete_ = ReadCalibration(ctx_, board_, unitType_, paths_, values_);
     }
     if (!readComplete_) {
@@ -452,8 +451,7 @@ void frmServiceAnaOut::WypelnijAnaOut() {
 
 void frmServiceAnaOut::ShowLockedControls(int p) {
     {
-        const BusyFlag busy(ctx_);
-        announceBusy();
+        const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { SetControlsEnabled(); });
         const bool locked = Check2[p]->isChecked();
         for (QWidget* w : std::initializer_list<QWidget*>{Text5[p], Combo2[p], UpDown1[p]})
             w->setVisible(locked);
@@ -539,8 +537,7 @@ bool frmServiceAnaOut::ZapiszNastawyAnaOut() {
         return false;
     }
     {
-        const BusyFlag busy(ctx_);
-        announceBusy();
+        const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { SetControlsEnabled(); });
         lastSave_ = SaveCalibration(ctx_, board_, paths_, typed);
     }
     announceBusy();
@@ -669,8 +666,7 @@ void frmServiceAnaOut::optPaDrel_Click(int index) {
         return;
     const OperationScope operation(ctx_, this);
     {
-        const BusyFlag busy(ctx_);
-        announceBusy();
+        const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { SetControlsEnabled(); });
         WriteCellByte(ctx_, OutputCell::OutputKind, 0, index == 0 ? 0 : 1);
         SendStoreSettings(ctx_);
     }

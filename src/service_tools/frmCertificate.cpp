@@ -115,12 +115,6 @@ int frmCertificate::TypeAt(int slot) const {
     return ctx_.get<LinkState>().UnitTable[static_cast<std::size_t>(device)][static_cast<std::size_t>(slot)][0];
 }
 
-void frmCertificate::SetBusy(bool busy) {
-    ctx_.get<CoreState>().OperationBusy = busy;
-    UpdateCertificateControls();
-    emit ctx_.notifier().UpdateMainMenus();
-}
-
 void frmCertificate::UpdateCertificateControls() {
     const bool idle = !ctx_.get<CoreState>().OperationBusy;
     for (QWidget* w : std::initializer_list<QWidget*>{btnSave, btnRefresh, btnCancel, chkOver, txtDirSelect, btnDir})
@@ -141,7 +135,7 @@ QString frmCertificate::CzytajSerial(int slot) {
 void frmCertificate::RefreshCertificateUnits() {
     const OperationScope operation(ctx_, this);
     loaded_ = false;
-    SetBusy(true);
+    OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UpdateCertificateControls(); });
     frmSensorInfo->hide();
     fraSensors->show();
     const LinkState& ls = ctx_.get<LinkState>();
@@ -166,7 +160,7 @@ void frmCertificate::RefreshCertificateUnits() {
         Tell(QStringLiteral("txtCert_001"), ctx_.text(QStringLiteral("txtCert_001")), MsgIcon::Warning);
     else if (ls.LinkFailed)
         Tell({}, QStringLiteral("Uwaga! Brak polaczenia z urzadzeniem!"), MsgIcon::Information);
-    SetBusy(false);
+    busy.end();
     loaded_ = true;
 }
 
@@ -295,7 +289,7 @@ void frmCertificate::SaveSensorDataToDevice() {
         }
         values.push_back({cmbSensType[k]->currentData().toInt(), today, *serial});
     }
-    SetBusy(true);
+    OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UpdateCertificateControls(); });
     SelectSlot(ctx_, 0);
     bool failed = false;
     for (const CellByteWrite& w : SensorRecordWrites(*layout, values)) {
@@ -311,7 +305,7 @@ void frmCertificate::SaveSensorDataToDevice() {
         SendStoreSettings(ctx_);
         failed = ctx_.get<LinkState>().LinkFailed;
     }
-    SetBusy(false);
+    busy.end();
     if (failed)
         Tell(QStringLiteral("txtCert_003"), ctx_.text(QStringLiteral("txtCert_003")), MsgIcon::Critical);
     RefreshCertificateUnits();
@@ -334,7 +328,7 @@ void frmCertificate::CertifyUnits() {
 }
 
 bool frmCertificate::ReadAllFlashImagesStep() {
-    SetBusy(true);
+    OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UpdateCertificateControls(); });
     std::array<bool, SlotCount> present{};
     for (int s = 0; s < SlotCount; ++s)
         present[static_cast<std::size_t>(s)] = TypeAt(s) != 255;
@@ -344,7 +338,7 @@ bool frmCertificate::ReadAllFlashImagesStep() {
         ctx_.mainWindow().SetStatusText(u'[' + QString::number(slot) + QStringLiteral("] ") + reading +
                                         QString::number(page));
     });
-    SetBusy(false);
+    busy.end();
     emit ctx_.notifier().UpdateStatusBar(false);
     if (failed) {
         Tell(QStringLiteral("txtCert_004"),
@@ -381,7 +375,7 @@ bool frmCertificate::AddFactBackupStep() {
 }
 
 bool frmCertificate::WriteFlashImageFiles() {
-    SetBusy(true);
+    OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UpdateCertificateControls(); });
     bool ok = true;
     for (int s = 0; s < SlotCount && ok; ++s) {
         if (TypeAt(s) == 255)
@@ -409,7 +403,7 @@ bool frmCertificate::WriteFlashImageFiles() {
             ok = false;
         }
     }
-    SetBusy(false);
+    busy.end();
     emit ctx_.notifier().UpdateStatusBar(false);
     return ok;
 }

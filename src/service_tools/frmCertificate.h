@@ -95,7 +95,6 @@ private:
     bool AddFactBackupStep();
     bool WriteFlashImageFiles();
     void UpdateCertificateControls();
-    void SetBusy(bool busy);
     // A message box with the window title; key empty for a literal text.
     MsgResult Tell(const QString& key, const QString& text, MsgIcon icon, MsgButtons buttons = MsgButtons::Ok);
     int TypeAt(int slot) const;

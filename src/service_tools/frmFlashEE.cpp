@@ -202,16 +202,6 @@ FlashEEState& frmFlashEE::flash() {
     return ctx_.get<FlashEEState>();
 }
 
-void frmFlashEE::RefreshMenus() {
-    emit ctx_.notifier().UpdateMainMenus();
-}
-
-void frmFlashEE::SetBusy(bool busy) {
-    ctx_.get<CoreState>().OperationBusy = busy;
-    UpdateFlashControls();
-    RefreshMenus();
-}
-
 QString frmFlashEE::ImageFolder() {
     QString folder = ReadIni(ctx_, Section, FolderKey, ctx_.get<CoreState>().DataFolder);
     if (!folder.endsWith(u'/'))
@@ -344,11 +334,11 @@ void frmFlashEE::FlashReadFromSensor(FlashReadResult& result) {
     }
     f.FlashReadComplete = false;
     FlashOperationRunning = true;
-    SetBusy(true);
+    stopRequested_ = false;
+    OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UpdateFlashControls(); });
     SelectWindowUnit();
-    CoreState& core = ctx_.get<CoreState>();
     result = FlashReadPages(
-        ctx_, f.FlashImage, FirstPage, LastPage, [&core] { return !core.OperationBusy; },
+        ctx_, f.FlashImage, FirstPage, LastPage, [this] { return stopRequested_; },
         [this](int page) { ctx_.mainWindow().SetStatusText(Key("txtFlashEE_001") + QString::number(page)); });
     for (int p = FirstPage; p <= result.lastReadPage; ++p)
         f.PagesRead.set(static_cast<std::size_t>(p));
@@ -356,13 +346,13 @@ void frmFlashEE::FlashReadFromSensor(FlashReadResult& result) {
     f.FlashReadComplete = result.complete;
     ImageFromFile = false;
     ImageFilePath.clear();
-    SetBusy(false);
+    busy.end();
     emit ctx_.notifier().UpdateStatusBar(false);
 }
 
 void frmFlashEE::Command1_Click() {
     const OperationScope operation(ctx_, this);
-    SetBusy(true);
+    OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UpdateFlashControls(); });
     ClearFlashGrid();
     const PageRange range = NormalisePageRange(Text1[0]->text(), Text1[1]->text());
     FirstPage = range.FirstPage;
@@ -374,7 +364,7 @@ void frmFlashEE::Command1_Click() {
         FillFlashGrid();
         MSFlexGrid1->scrollToItem(MSFlexGrid1->item(FirstPage, 0), QAbstractItemView::PositionAtTop);
     } else if (result.stopped) {
-        RefreshMenus();
+        busy.end();
         FlashOperationRunning = false;
         CloseByProgram();
         return;
@@ -383,7 +373,7 @@ void frmFlashEE::Command1_Click() {
                           MsgIcon::Critical);
     }
     ShowPageViews();
-    SetBusy(false);
+    busy.end();
     FlashOperationRunning = false;
 }
 
@@ -433,16 +423,16 @@ void frmFlashEE::Command2_Click() {
     // A file holds a whole image of one unit: a part read from it would mix in bytes of no unit.
     if (!flash().WholeImageOf(WindowUnit) || ImageFromFile)
         return;
-    SetBusy(true);
+    OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UpdateFlashControls(); });
     const QString path = ctx_.ui().getSaveFileName(this, QString(), ImageFolder() + SerialNumberText + QStringLiteral("_FlashEE.bin"),
                                                    QStringLiteral(" (*.bin)"));
     if (path.isEmpty()) {
-        SetBusy(false);
+        busy.end();
         return;
     }
     QString error;
     if (!WriteFlashImageFile(path, flash().FlashImage, true, &error)) {
-        SetBusy(false);
+        busy.end();
         ctx_.ui().messageWithKeys(QStringLiteral("txtFlashEE_006"), Key("txtFlashEE_006") + QStringLiteral(": ") + error,
                                   {}, {}, MsgButtons::Ok, MsgIcon::Critical);
         return;
@@ -452,7 +442,7 @@ void frmFlashEE::Command2_Click() {
                               {}, {}, MsgButtons::Ok, MsgIcon::Information);
     ImageFromFile = true;
     ImageFilePath = path;
-    SetBusy(false);
+    busy.end();
 }
 
 void frmFlashEE::Command3_Click() {
@@ -498,12 +488,12 @@ void frmFlashEE::Command4_Click() {
 
     Command5->setEnabled(false);
     FlashOperationRunning = true;
-    SetBusy(true);
+    stopRequested_ = false;
+    OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UpdateFlashControls(); });
     const QString prefix = StatusBar2->text();
     const FlashImageData& image = flash().FlashImage;
-    CoreState& core = ctx_.get<CoreState>();
     const FlashWriteResult r = FlashWriteImage(
-        ctx_, image, [&core] { return !core.OperationBusy; },
+        ctx_, image, [this] { return stopRequested_; },
         [&](int page) {
             const PageBytes b = PageOf(image, page);
             StatusBar2->setText(prefix + u' ' + QString::number(page) + QStringLiteral(" > ") +
@@ -511,14 +501,13 @@ void frmFlashEE::Command4_Click() {
             ctx_.mainWindow().SetStatusText(Key("txtFlashEE_007") + QString::number(page));
         });
     if (r.stopped) {
-        SetBusy(false);
+        busy.end();
         FlashOperationRunning = false;
         CloseByProgram();
         return;
     }
     if (r.aborted) {
-        core.OperationBusy = false;
-        RefreshMenus();
+        busy.end();
         ctx_.ui().messageWithKeys(QStringLiteral("txtFlashEE_008"), Key("txtFlashEE_008") + QStringLiteral("\n") +
                                                                         PageListText(r.failedPages),
                                   {}, windowTitle(), MsgButtons::Ok, MsgIcon::Critical);
@@ -555,7 +544,7 @@ void frmFlashEE::Command4_Click() {
                                   QStringLiteral("txtFlashEE_010"), Key("txtFlashEE_010"), MsgButtons::Ok,
                                   MsgIcon::Warning);
     }
-    SetBusy(false);
+    busy.end();
     FlashOperationRunning = false;
 }
 
@@ -564,8 +553,8 @@ void frmFlashEE::btnToClipboard_Click() {
 }
 
 void frmFlashEE::Command5_Click() {
-    ctx_.get<CoreState>().OperationBusy = false;
-    // A running read sees the cleared flag before its next page, ends and closes the window.
+    stopRequested_ = true;
+    // A running read or write sees the request before its next page, ends and closes the window.
     if (FlashOperationRunning)
         return;
     close();

@@ -66,6 +66,8 @@ public:
     bool ImageFromFile = false;
     QString ImageFilePath;
     bool FlashOperationRunning = false;
+    // The user asked a running read or write to stop (Command5).
+    bool stopRequested_ = false;
     int FirstPage = 0;
     int LastPage = FlashLastPage;
     QString SerialNumberText;
@@ -85,8 +87,6 @@ private:
     void SetByteCells(int page);
     void cbHexFormat_Click();
     void txtEEData_Change(int index);
-    void SetBusy(bool busy);
-    void RefreshMenus();
     QString Key(const char* key) const;
     // The folder of the image files (INI "FlashEE"/"DirInit", else the data folder), with a trailing "/".
     QString ImageFolder();

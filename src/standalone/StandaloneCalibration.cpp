@@ -5,6 +5,7 @@
 #include "core/Conversions.h"
 #include "core/CoreState.h"
 #include "core/MainWindowSeams.h"
+#include "core/OperationScope.h"
 #include "core/Ui.h"
 #include "ir_module/CalibrationCurve.h"
 #include "ir_module/IrModuleMap.h"
@@ -22,20 +23,6 @@
 namespace tervo::standalone {
 
 namespace {
-
-// The busy bracket of the operations that change or read the unit.
-class Busy {
-public:
-    Busy(AppContext& ctx, const IrReaderWindow& window) : ctx_(ctx), window_(window) { set(true); }
-    ~Busy() { set(false); }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-
-private:
-    void set(bool busy) { SetReaderWindowBusy(ctx_, window_, busy); }
-    AppContext& ctx_;
-    const IrReaderWindow& window_;
-};
 
 bool LinkFailed(AppContext& ctx) {
     return ctx.get<LinkState>().LinkFailed;
@@ -179,7 +166,7 @@ PointCells FactoryCells(int p) {
 }
 
 bool WritePoints(AppContext& ctx, CalibrationGrid& grid, bool factory, const IrReaderWindow& window) {
-    const Busy busy(ctx, window);
+    const OperationScope busy(ctx, nullptr, OperationScope::Busy, window.UstalAktywnoscWFormie);
     const CalibrationTables& t = ctx.get<CalibrationTables>();
     try {
         for (int p = 1; p <= IrCell::PointCount; ++p) {
@@ -218,7 +205,7 @@ bool OdeslijDateKalibracji(AppContext& ctx) {
 }
 
 bool WriteCalibrationTable(AppContext& ctx, bool factory, const TableRecord& record, const IrReaderWindow& window) {
-    const Busy busy(ctx, window);
+    const OperationScope busy(ctx, nullptr, OperationScope::Busy, window.UstalAktywnoscWFormie);
     CalibrationTables& t = ctx.get<CalibrationTables>();
     const int firstCell = factory ? IrCell::FactoryCurve(0) : IrCell::ActiveCurve(0);
     const int readColumn = factory ? 4 : 3;
@@ -298,7 +285,7 @@ void CzytajCharakterystykeIR(AppContext& ctx, const IrReaderWindow& window) {
     }
     bool complete = true;
     {
-        const Busy busy(ctx, window);
+        const OperationScope busy(ctx, nullptr, OperationScope::Busy, window.UstalAktywnoscWFormie);
         const auto status = [&](int n, int stage) {
             ctx.mainWindow().SetStatusText(ctx.text(QStringLiteral("TxtQYR_020")) + QStringLiteral(" #") +
                                            QString::number(n) + QStringLiteral(" (%1/4)").arg(stage));
@@ -347,7 +334,7 @@ void CzytajCharakterystykeIR(AppContext& ctx, const IrReaderWindow& window) {
 namespace {
 
 void ReadPointsIntoGrid(AppContext& ctx, CalibrationGrid& grid, bool factory, const IrReaderWindow& window) {
-    const Busy busy(ctx, window);
+    const OperationScope busy(ctx, nullptr, OperationScope::Busy, window.UstalAktywnoscWFormie);
     CalibrationTables& t = ctx.get<CalibrationTables>();
     const int unit = ctx.get<IrModuleState>().ChannelUnit;
     bool complete = true;
@@ -411,7 +398,7 @@ void Capture(AppContext& ctx, CalibrationGrid& grid, int p, const QString& seria
 void Zeroing(AppContext& ctx, StandaloneVariant v, const IrReaderWindow& window) {
     bool answered = false;
     {
-        const Busy busy(ctx, window);
+        const OperationScope busy(ctx, nullptr, OperationScope::Busy, window.UstalAktywnoscWFormie);
         SendZero(ctx, 0, 32768, v == StandaloneVariant::Drupa ? 0 : 1);
         if (!LinkFailed(ctx)) {
             SendStoreSettings(ctx);
@@ -423,7 +410,7 @@ void Zeroing(AppContext& ctx, StandaloneVariant v, const IrReaderWindow& window)
 }
 
 bool UsuwajZerowanie(AppContext& ctx, uint8_t channel, uint8_t flag, const IrReaderWindow& window) {
-    const Busy busy(ctx, window);
+    const OperationScope busy(ctx, nullptr, OperationScope::Busy, window.UstalAktywnoscWFormie);
     const LinkState& ls = ctx.get<LinkState>();
     SendFrame(ctx, ls.CurrentAddress, CommandCode::RemoveZero, FrameData{channel, flag});
     if (LinkFailed(ctx)) {
@@ -443,12 +430,12 @@ void ZeroChannel(AppContext& ctx, int channel, const IrReaderWindow& window) {
     if (channel < 0 || channel > 9) {
         return;
     }
-    const Busy busy(ctx, window);
+    const OperationScope busy(ctx, nullptr, OperationScope::Busy, window.UstalAktywnoscWFormie);
     SendZero(ctx, static_cast<uint8_t>(channel), 32768, 0);
 }
 
 void RemoveChannelZero(AppContext& ctx, int channel, const IrReaderWindow& window) {
-    const Busy busy(ctx, window);
+    const OperationScope busy(ctx, nullptr, OperationScope::Busy, window.UstalAktywnoscWFormie);
     SendRemoveZero(ctx, static_cast<uint8_t>(channel));
 }
 

@@ -63,9 +63,8 @@ int StandaloneGasTypeDialog::ChosenCode() const {
 void StandaloneGasTypeDialog::OKButton_Click() {
     bool saved = false;
     {
-        const OperationScope operation(ctx_, this);
+        const OperationScope operation(ctx_, this, OperationScope::Busy);
         const CallerReadingPause pause(ctx_);
-        SetOperationBusy(ctx_, true);
         saved = ZapiszTypGazuDoEEPROM(ctx_, ChosenCode());
         WriteCallerControl(CallerOf(ctx_), QStringLiteral("Text6"), IrGasName(ctx_.get<IrModuleState>().ChannelGasType));
     }
@@ -75,7 +74,6 @@ void StandaloneGasTypeDialog::OKButton_Click() {
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_060"));
         return;
     }
-    SetOperationBusy(ctx_, false);
     close();
 }
 
@@ -125,10 +123,8 @@ void diaZakresTCD_VOC::Command1_Click() {
             continue;
         bool saved = false;
         {
-            const OperationScope operation(ctx_, this);
-            SetOperationBusy(ctx_, true);
+            const OperationScope operation(ctx_, this, OperationScope::Busy);
             saved = ZapiszZakresDoEEPROM(ctx_, k + 1);
-            SetOperationBusy(ctx_, false);
         }
         if (saved)
             close();

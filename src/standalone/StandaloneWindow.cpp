@@ -499,7 +499,7 @@ void StandaloneWindow::ShowVersion() {
 bool StandaloneWindow::Unload(bool byProgram) {
     (void)byProgram;
     timer111_->stop();
-    ctx_.get<CoreState>().OperationBusy = false;
+    OperationScope::hold(ctx_, this, false);
     ZapiszOnError(ctx_, Check1->isChecked());
     UstalAktywnoscWFormie();
     emit ctx_.notifier().UpdateMainMenus();

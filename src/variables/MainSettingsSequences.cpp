@@ -6,6 +6,7 @@
 #include "core/CoreState.h"
 #include "core/IniFiles.h"
 #include "core/Lang.h"
+#include "core/OperationScope.h"
 #include "core/SaveSequence.h"
 #include "core/Ui.h"
 #include "link/Clock.h"
@@ -141,22 +142,6 @@ public:
 
 private:
     bool ok() const { return !ctx_.get<LinkState>().LinkFailed; }
-    AppContext& ctx_;
-};
-
-// Sets OperationBusy (and refreshes the menus) for its lifetime.
-class BusyScope {
-public:
-    explicit BusyScope(AppContext& ctx) : ctx_(ctx) { set(true); }
-    ~BusyScope() { set(false); }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    void set(bool on) {
-        ctx_.get<CoreState>().OperationBusy = on;
-        emit ctx_.notifier().UpdateMainMenus();
-    }
     AppContext& ctx_;
 };
 
@@ -542,7 +527,7 @@ MainSettingsSaveResult SaveMainSettings(AppContext& ctx, MainSettingsModel& m) {
     if (!result.unreadPages.empty())
         return result;
 
-    const BusyScope busy(ctx);
+    const OperationScope busy(ctx, nullptr, OperationScope::Busy);
     Writer w(ctx);
     SaveSequence seq;
     seq.add(0, QStringLiteral("fuel name"), [&] {

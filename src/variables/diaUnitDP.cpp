@@ -87,17 +87,12 @@ void diaUnitDP::OKButton_Click() {
         }
     }
 
-    CoreState& cs = ctx_.get<CoreState>();
-    cs.OperationBusy = true;
-    emit ctx_.notifier().UpdateMainMenus();
     bool saved = false;
     {
-        const OperationScope operation(ctx_, this);
+        const OperationScope operation(ctx_, this, OperationScope::Busy);
         saved = SaveUnitSettings(static_cast<uint8_t>(RounderValues[rounder]), static_cast<uint8_t>(unit),
                                  DecimalCodes[decimals]);
     }
-    cs.OperationBusy = false;
-    emit ctx_.notifier().UpdateMainMenus();
     if (saved) {
         accept();
         return;

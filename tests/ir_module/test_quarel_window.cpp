@@ -9,7 +9,9 @@
 #include "core/Lang.h"
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
+#include "ir_module/IrToolWindows.h"
 #include "ir_module/frmPressAtm.h"
+#include "ir_module/frmRaport.h"
 #include "ir_module/frmVyrnIR2ch_quarel.h"
 #include "link/Commands.h"
 #include "link/LiveReading.h"
@@ -436,6 +438,27 @@ TEST_P(QuarelWindow, HypotheticalData) {
     EXPECT_EQ(w.txtStezenie[3]->text(), "2000") << "2 x step 40 x 25";
     EXPECT_EQ(w.Text2[11]->text(), "2 665 375");
     EXPECT_EQ(w.Text21[7]->text(), "1 700 000");
+}
+
+
+// CALIBRATE with the hypothetical data, the curve and the factory copy confirmed: the run draws the
+// curve after computing it and again after the factory copy, but asks for the report only once; the
+// report stays loaded with the curve ticked.
+TEST_P(QuarelWindow, ShowCurveReportAfterQuarelRun) {
+    RegisterIrToolWindows(ctx);
+    frmVyrnIR2ch_quarel& w = openStopped();
+    w.PodstawDigs();
+    ctx.windows().clearRequested();
+    ctx.ui().clearShown();
+    ctx.ui().queueAnswer(MsgResult::Yes); // write the curve
+    ctx.ui().queueAnswer(MsgResult::Yes); // and keep it as the factory curve
+    w.Command4_Click();
+    EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtMsg_p_058")) << ctx.ui().shownKeys().join(',').toStdString();
+    EXPECT_EQ(ctx.windows().requested().count(WindowName::frmRaport), 1);
+    auto* report = qobject_cast<frmRaport*>(ctx.windows().find(WindowName::frmRaport));
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(report->Check1.at(2)->isChecked());
+    EXPECT_TRUE(report->Check1.at(4)->isChecked());
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include "core/AppNotifier.h"
 #include "core/Conversions.h"
+#include "core/CoreState.h"
+#include "core/OperationScope.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,18 +160,47 @@ TEST(ReadingsFile, HeaderOncePerOpeningAndLinesAppended) {
 
 TEST(BusyBracketTest, SetsAndClearsOnEveryWayOut) {
     AppContext ctx;
+    QObject window;
     QSignalSpy menus(&ctx.notifier(), &AppNotifier::UpdateMainMenus);
     std::vector<bool> seen;
     const auto rules = [&] { seen.push_back(ctx.get<CoreState>().OperationBusy); };
     try {
-        const BusyBracket busy(ctx, rules);
+        const OperationScope busy(ctx, &window, OperationScope::Busy, rules);
         EXPECT_TRUE(ctx.get<CoreState>().OperationBusy);
+        EXPECT_TRUE(OperationScope::RunsIn(ctx, &window));
         throw std::runtime_error("failed step");
     } catch (const std::runtime_error&) {
     }
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+    EXPECT_FALSE(OperationScope::RunsIn(ctx, &window));
     EXPECT_EQ(seen, (std::vector<bool>{true, false}));
     EXPECT_EQ(menus.count(), 2);
+}
+
+// The flag stays set while an outer busy operation or a running reading still needs it; end() frees
+// the window early but keeps it guarded until the scope ends.
+TEST(BusyBracketTest, TheFlagOutlivesAnInnerBracketButNotTheLastHolder) {
+    AppContext ctx;
+    QObject window;
+    QObject reading;
+    const auto busy = [&] { return ctx.get<CoreState>().OperationBusy; };
+    {
+        const OperationScope outer(ctx, &window, OperationScope::Busy);
+        { const OperationScope inner(ctx, &window, OperationScope::Busy); }
+        EXPECT_TRUE(busy()) << "the outer operation still runs";
+    }
+    EXPECT_FALSE(busy());
+
+    OperationScope::hold(ctx, &reading, true);
+    { const OperationScope save(ctx, &window, OperationScope::Busy); }
+    EXPECT_TRUE(busy()) << "the reading runs on between its passes";
+    OperationScope::hold(ctx, &reading, false);
+    EXPECT_FALSE(busy());
+
+    OperationScope scope(ctx, &window, OperationScope::Busy);
+    scope.end();
+    EXPECT_FALSE(busy());
+    EXPECT_TRUE(OperationScope::RunsIn(ctx, &window));
 }
 
 using CellAccess = CentralUnitTest;

@@ -792,11 +792,25 @@ TEST_F(StandaloneWindowTest, TheSettingDialogsStayOpenWhileTheirSaveWaits) {
         std::function<void(QWidget*)> save;
     };
     const auto gasDialog = [](QWidget* w) { return static_cast<StandaloneGasTypeDialog*>(w); };
+    const auto rangeDialog = [](QWidget* w) { return static_cast<diaZakresTCD_VOC*>(w); };
+    // The range step follows the unit's decimals, unit and divider: with none read the dialog has no
+    // step for any option and refuses the save before it sends anything.
+    const auto rangeState = [this] {
+        state().ChannelDecimals = 2;
+        state().ChannelUnit = 1;
+        state().Divider = 1;
+    };
     const std::vector<Case> cases{
         {WindowName::diaTypFig, [&](QWidget* w) { gasDialog(w)->Option1[54]->setChecked(true); },
          [&](QWidget* w) { gasDialog(w)->OKButton->click(); }},
         {WindowName::diaTypVOC, [&](QWidget* w) { gasDialog(w)->Option1[44]->setChecked(true); },
          [&](QWidget* w) { gasDialog(w)->OKButton->click(); }},
+        {WindowName::diaZakresTCD_VOC,
+         [&](QWidget* w) {
+             rangeState();
+             rangeDialog(w)->Option1[9]->setChecked(true);
+         },
+         [&](QWidget* w) { rangeDialog(w)->Command1->click(); }},
     };
     struct Way {
         const char* name;
@@ -824,12 +838,14 @@ TEST_F(StandaloneWindowTest, TheSettingDialogsStayOpenWhileTheirSaveWaits) {
             c.save(dialog);
             ASSERT_TRUE(closed);
             EXPECT_EQ(ctx.ui().shownKeys().count("Txt_BusyClose"), 1);
+            EXPECT_FALSE(ctx.ui().shownKeys().contains("TxtMsg_006")) << "the save went through";
             // The save went through on a live dialog and closed it as usual; it is deleted afterwards.
             EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
             EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));
         }
     }
     EXPECT_EQ(cell(256)[0], 44);
+    EXPECT_EQ(cell(66)[0], 2) << "the 5% range: step 2";
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, StandaloneWindowInLocales, ::testing::ValuesIn(TestLocales), LocaleName);
