@@ -248,9 +248,17 @@ TEST_F(CloseDuringWait, LanDiscoveryEndsWithItsWindow) {
 // Every registered window, opened against the simulated line while an operation of it waits for an
 // answer the unit holds back: each way a user closes a window is refused with "Txt_BusyClose" and the
 // window stays; once the operation has ended, the window closes when asked again and goes.
-TEST_F(CloseDuringWait, EveryWindowStaysOpenWhileItsOperationWaits) {
+// The registered windows are tried in a few shards that ctest runs side by side; each shard takes
+// every EveryWindowShards-th window.
+constexpr int EveryWindowShards = 8;
+class CloseDuringWaitEveryWindow : public CloseDuringWait, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CloseDuringWaitEveryWindow, EveryWindowStaysOpenWhileItsOperationWaits) {
     QStringList faults;
-    for (const QString& name : ctx.windows().names()) {
+    const QStringList names = ctx.windows().names();
+    ASSERT_GT(names.size(), EveryWindowShards);
+    for (qsizetype i = GetParam(); i < names.size(); i += EveryWindowShards) {
+        const QString& name = names.at(i);
         QPointer<QWidget> w = ctx.windows().open(name, ShowStyle::Modeless, window.get());
         flushDeletes();
         if (w.isNull() || !w->isVisible()) {
@@ -315,5 +323,7 @@ TEST_F(CloseDuringWait, EveryWindowStaysOpenWhileItsOperationWaits) {
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Shard, CloseDuringWaitEveryWindow, ::testing::Range(0, EveryWindowShards));
 
 } // namespace

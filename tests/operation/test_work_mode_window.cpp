@@ -342,7 +342,8 @@ TEST_F(WorkModeWindowTest, ClosingWithUnsavedChangesAsks) {
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_075"});
     ctx.ui().queueAnswer(MsgResult::No);
     EXPECT_TRUE(window->close());
-    QCoreApplication::processEvents();
+    // The test made the window itself, outside the registry: it deletes it too.
+    delete window;
     window = nullptr;
 }
 
