@@ -2,7 +2,6 @@
 
 #include "core/AppContext.h"
 #include "core/AppNotifier.h"
-#include "core/CallerProtocol.h"
 #include "core/CoreState.h"
 #include "core/MainWindowSeams.h"
 #include "core/SmallHelpers.h"
@@ -20,6 +19,7 @@
 #include "link/SubBus.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 
 #include <exception>
 #include <tuple>
@@ -427,15 +427,20 @@ QString ReadSensorSerialText(AppContext& ctx) {
         .arg(ls.DataBuffer[1], 2, 10, QLatin1Char('0'));
 }
 
-QString ReadSensorSerialLabels(AppContext& ctx) {
-    const QString text = ReadSensorSerialText(ctx);
-    LinkState& ls = ctx.get<LinkState>();
-    if (text.isEmpty() || text == QLatin1String("---") || !ls.SerialLabelForm)
-        return text;
-    for (int i = 0; i < 4; ++i)
-        WriteCallerControl(ls.SerialLabelForm, QStringLiteral("lblAdrCz(%1)").arg(i),
-                           QString::number(ls.DataBuffer[i + 1]));
-    return text;
+SensorSerialLabel ReadSensorSerialLabel(AppContext& ctx) {
+    SensorSerialLabel label{.text = ReadSensorSerialText(ctx), .bytes = std::nullopt};
+    const LinkState& ls = ctx.get<LinkState>();
+    if (!label.text.isEmpty() && label.text != QLatin1String("---") && !ls.LinkFailed)
+        label.bytes = std::array<uint8_t, 4>{ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]};
+    return label;
+}
+
+void ShowSerialLabelBytes(const std::array<QLabel*, 4>& labels, const SensorSerialLabel& label) {
+    if (!label.bytes)
+        return;
+    for (size_t i = 0; i < labels.size(); ++i)
+        if (labels[i] != nullptr)
+            labels[i]->setText(QString::number((*label.bytes)[i]));
 }
 
 void ReadIdentification(AppContext& ctx, bool quiet) {

@@ -2,7 +2,11 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
+#include <optional>
+
+class QLabel;
 
 namespace tervo {
 
@@ -57,10 +61,17 @@ void FillDeviceList(AppContext& ctx);
 // empty with a MODBUS sensor.
 QString ReadSerialNumber(AppContext& ctx);
 // The serial label of a stand-alone sensor unit ("12-3-05"); "---" without a link, empty with a
-// MODBUS sensor. The second form also writes the four bytes into the labels "lblAdrCz(0)" to
-// "lblAdrCz(3)" of SerialLabelForm.
+// MODBUS sensor.
 QString ReadSensorSerialText(AppContext& ctx);
-QString ReadSensorSerialLabels(AppContext& ctx);
+// The serial label with the four bytes of its cell, which a window shows in its own labels; no bytes
+// when the cell could not be read.
+struct SensorSerialLabel {
+    QString text;
+    std::optional<std::array<uint8_t, 4>> bytes;
+};
+SensorSerialLabel ReadSensorSerialLabel(AppContext& ctx);
+// Shows the bytes of a serial label read, one a label; the labels keep their texts when none were read.
+void ShowSerialLabelBytes(const std::array<QLabel*, 4>& labels, const SensorSerialLabel& label);
 // Reads the status bytes of the unit at the current address into StatusReplyByte1 to 4.
 void ReadIdentification(AppContext& ctx, bool quiet);
 // Sends the identification to address 0; the answer stays in AnswerBuffer.

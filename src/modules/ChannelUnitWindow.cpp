@@ -646,7 +646,9 @@ void ChannelUnitWindow::Reload() {
         ReadCalibrationRows();
         if (config_ == ChannelUnitConfig::SensorUnit) {
             ctx_.get<LinkState>().SerialLabelForm = this;
-            lblSerial->setText(ReadSensorSerialLabels(ctx_));
+            const SensorSerialLabel label = ReadSensorSerialLabel(ctx_);
+            lblSerial->setText(label.text);
+            ShowSerialLabelBytes(lblAdrCz, label);
         } else {
             lblSerial->setText(ReadSerialNumber(ctx_));
         }

@@ -87,19 +87,18 @@ bool diaSerialFolka::WriteSensorSerial() {
         // A write that got no answer leaves the link failed; the read-back then reads nothing and the
         // bytes compared below would be those of an older read, so the save has failed.
         answered = !ls.LinkFailed;
-        const QString label = ReadSensorSerialLabels(ctx_);
-        answered = answered && !ls.LinkFailed;
-        if (ls.SerialLabelForm)
-            WriteCallerControl(ls.SerialLabelForm, QStringLiteral("lblSerial"), label);
-    }
-    if (!answered)
-        return false;
-    const auto& d = ls.DataBuffer;
-    if (d[3] != first || d[2] != second || d[1] != third)
-        return false;
-    if (ls.SerialLabelForm) {
-        for (int i = 0; i < 4; ++i)
-            WriteCallerControl(ls.SerialLabelForm, AdrCz(i), QString::number(d[static_cast<size_t>(i + 1)]));
+        const SensorSerialLabel label = ReadSensorSerialLabel(ctx_);
+        answered = answered && label.bytes.has_value();
+        if (ls.SerialLabelForm) {
+            WriteCallerControl(ls.SerialLabelForm, QStringLiteral("lblSerial"), label.text);
+            for (size_t i = 0; label.bytes && i < label.bytes->size(); ++i)
+                WriteCallerControl(ls.SerialLabelForm, AdrCz(static_cast<int>(i)), QString::number((*label.bytes)[i]));
+        }
+        if (!answered)
+            return false;
+        const std::array<uint8_t, 4>& d = *label.bytes;
+        if (d[2] != first || d[1] != second || d[0] != third)
+            return false;
     }
     return true;
 }

@@ -262,7 +262,8 @@ void OdczytCykliczny(AppContext& ctx, StandaloneVariant v, bool quiet, Standalon
         r.lblSerial = ReadSerialNumber(ctx);
     } else {
         ls.SerialLabelForm = host.window;
-        const QString label = ReadSensorSerialLabels(ctx);
+        r.serialLabel = ReadSensorSerialLabel(ctx);
+        const QString& label = r.serialLabel.text;
         r.lblSerial = v == StandaloneVariant::Drupa ? label : QStringLiteral("FLK-") + label;
     }
 

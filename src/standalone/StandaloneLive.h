@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ir_module/CalibrationTables.h"
+#include "link/Scan.h"
 #include "standalone/StandaloneVariant.h"
 
 #include <QPointer>
@@ -89,12 +90,13 @@ struct StandaloneReadouts {
     int ProgressBar1 = 0;
     bool PotentiometersRed = false;
     QString lblSerial;
+    SensorSerialLabel serialLabel; // with the bytes the window shows in lblAdrCz(0..3)
     QString tmpBuf, tmpBuf1, tmpBuf2;
 };
 
 // What the cycle asks of its window; an empty member is skipped.
 struct StandaloneLiveHost {
-    QPointer<QObject> window;            // receives lblAdrCz(0..3) of the serial label
+    QPointer<QObject> window;            // the window the cycle runs for
     std::function<void()> StopTimer;     // disables Timer111
     std::function<void()> Record;        // ZapiszWynikDoPliku, called while RecordingOn is set
 };

@@ -657,7 +657,9 @@ void StandaloneWindow::WypelnijForme() {
         lblSerial->setText(ReadSerialNumber(ctx_));
     } else {
         ctx_.get<LinkState>().SerialLabelForm = this;
-        lblSerial->setText(ReadSensorSerialLabels(ctx_));
+        const SensorSerialLabel label = ReadSensorSerialLabel(ctx_);
+        lblSerial->setText(label.text);
+        ShowSerialLabelBytes(lblAdrCz, label);
     }
     for (int p = 1; p <= GridRows; ++p) {
         txtStezenie[p]->setText(QStringLiteral("0"));
@@ -817,6 +819,7 @@ void StandaloneWindow::ShowReadouts() {
         SetRed(box, r.PotentiometersRed);
     if (!r.lblSerial.isEmpty())
         lblSerial->setText(r.lblSerial);
+    ShowSerialLabelBytes(lblAdrCz, r.serialLabel);
 }
 
 void StandaloneWindow::RecordLine() {

@@ -125,20 +125,29 @@ TEST_F(UnitReads, SerialNumberHasEightDigitsAndIsReadAgainWhenLonger) {
     EXPECT_EQ(ReadSerialNumber(ctx), "");
 }
 
-TEST_F(UnitReads, SensorSerialLabelFillsTheCallersLabels) {
+// The label and its four bytes come back to the window, which shows them in its own labels; a read
+// that gets no answer gives no bytes, and the labels keep what they showed.
+TEST_F(UnitReads, SensorSerialLabelGivesItsBytesToTheWindow) {
     sim.setCell(0, 0, 3, {5, 3, 12, 0});
     QWidget window;
     std::array<QLabel*, 4> labels{};
-    for (int i = 0; i < 4; ++i) {
-        labels[i] = new QLabel(&window);
-        labels[i]->setObjectName(QStringLiteral("lblAdrCz(%1)").arg(i));
-    }
-    ls().SerialLabelForm = &window;
+    for (QLabel*& l : labels)
+        l = new QLabel(QStringLiteral("x"), &window);
 
-    EXPECT_EQ(ReadSensorSerialLabels(ctx), "12-3-05");
+    const SensorSerialLabel label = ReadSensorSerialLabel(ctx);
+    EXPECT_EQ(label.text, "12-3-05");
+    ShowSerialLabelBytes(labels, label);
     EXPECT_EQ(labels[0]->text(), "5");
     EXPECT_EQ(labels[2]->text(), "12");
     EXPECT_EQ(labels[3]->text(), "0");
+
+    for (QLabel* l : labels)
+        l->setText(QStringLiteral("x"));
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1});
+    const SensorSerialLabel unread = ReadSensorSerialLabel(ctx);
+    EXPECT_FALSE(unread.bytes.has_value());
+    ShowSerialLabelBytes(labels, unread);
+    EXPECT_EQ(labels[0]->text(), "x");
 }
 
 TEST_F(UnitReads, StatusBytesOfTheIdentification) {

@@ -336,7 +336,9 @@ protected:
     void SetUp() override {
         SensorUnitTest::SetUp();
         ls().SerialLabelForm = &caller;
-        caller.lblSerial->setText(ReadSensorSerialLabels(ctx));
+        const SensorSerialLabel label = ReadSensorSerialLabel(ctx);
+        caller.lblSerial->setText(label.text);
+        ShowSerialLabelBytes(caller.lblAdrCz, label);
         sim.clearFrames();
         dialog = std::make_unique<diaSerialFolka>(ctx);
     }
