@@ -1,5 +1,7 @@
 #include "GasTables.h"
 
+#include "UnitKinds.h"
+
 namespace tervo {
 
 namespace {
@@ -19,9 +21,6 @@ template <std::size_t N> QString Lookup(const CodeName (&table)[N], int code, co
     return QString::fromUtf8(otherwise);
 }
 
-bool IsStandaloneAnalyser(int deviceTypeCode) {
-    return deviceTypeCode >= 40 && deviceTypeCode <= 47;
-}
 
 constexpr CodeName IrGasTable[] = {
     {4, "CO"},   {5, "CO2"},   {6, "CH4"},       {7, "NO"},    {8, "SO2"},   {32, "N2O"},

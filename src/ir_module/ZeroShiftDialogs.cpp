@@ -7,6 +7,7 @@
 #include "core/SmallHelpers.h"
 #include "core/Ui.h"
 #include "core/WindowKit.h"
+#include "core/UnitKinds.h"
 #include "core/WindowNames.h"
 #include "ir_module/IrModuleMap.h"
 #include "ir_module/IrModuleState.h"
@@ -38,10 +39,6 @@ double Power10(int decimals) {
     return ZeroGasScale(decimals);
 }
 
-// The stand-alone analysers check the zero gas against the full 30000 and know no unset decimal point.
-bool IsStandaloneAnalyser(int deviceTypeCode) {
-    return deviceTypeCode >= 40 && deviceTypeCode <= 47;
-}
 
 // "major.minor" of the firmware of the unit at the current device and slot.
 QString CurrentUnitVersion(const LinkState& ls) {

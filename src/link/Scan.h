@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/UnitKinds.h"
+
 #include <QString>
 
 #include <array>
@@ -12,10 +14,6 @@ namespace tervo {
 
 class AppContext;
 
-// Type-code ranges the scan tells apart.
-constexpr bool IsCentralUnitType(int type) {
-    return type >= 224 && type <= 254;
-}
 
 // This program's own version, compared with the lowest program version a unit accepts (cell 31).
 struct ProgramVersion {

@@ -6,6 +6,8 @@
 // controls the work-mode window shows for a mode. The live state (status answer, phase texts,
 // pictures) is in CycleStatus.h.
 
+#include "core/UnitKinds.h"
+
 #include <QDate>
 #include <QList>
 #include <QLocale>
@@ -60,13 +62,6 @@ inline constexpr int TimetableEntries = 24;
 inline constexpr uint8_t TimetableEntryOn = 85;
 inline constexpr uint8_t TimetableEntryOff = 255;
 
-// Unit kinds that change the rules.
-constexpr bool IsStandaloneAnalyser(int type) {
-    return type >= 40 && type <= 47;
-}
-constexpr bool IsSmallCentralUnit(int type) {
-    return type >= 28 && type <= 30;
-}
 
 // Whether the unit zeroes itself on a schedule: types 144, 152, 27 and 40 to 47, or a central unit
 // whose firmware is 13.0.0 or later.
