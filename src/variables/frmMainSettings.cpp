@@ -963,7 +963,7 @@ void frmMainSettings::connectHandlers() {
     // A user's edit (or a dialog's, written into the box as a user would): the model takes it, the box
     // shows the text its rule ends with, marks follow. The window's own writes block the signals.
     auto onEdit = [this](QLineEdit* box, auto take) {
-        connect(box, &QLineEdit::textChanged, this, [this, box, take](const QString& text) {
+        connect(box, &QLineEdit::textChanged, this, [this, take](const QString& text) {
             if (Loading)
                 return;
             take(text);
@@ -1037,7 +1037,7 @@ void frmMainSettings::connectHandlers() {
         setText(txtPump, Num(value));
         m_.TypePumpCapacity(value);
     };
-    onEdit(txtPump, [this, takePump](const QString& t) {
+    onEdit(txtPump, [takePump](const QString& t) {
         if (const std::optional<int> v = MainSettingsModel::PumpOfText(t))
             takePump(*v);
     });
