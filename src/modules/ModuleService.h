@@ -12,7 +12,8 @@
 // - A live answer (commands 1 and 2, and the extra reads of other memory types) is read through
 //   LiveAnswer, which finds its data bytes by the slot rule; SignalText (ir_module/IrModuleMap.h),
 //   DigitalText and GroupedText give the texts the windows show ("---" for a missing value).
-// - Every number typed into a box is read with EnteredNumber, naming the reading its Part asks for.
+// - Every number typed into a box is read with EnteredNumber, which names how the box is read: its
+//   leading number (no number gives 0) or the whole text in the user's locale (no number gives nothing).
 // - Values sent to the unit are scaled and checked with ScaledReference before anything is sent;
 //   a value shown with FormatRawValue is scaled back with GetDecimalsFactor (core/Conversions.h), so
 //   display and save use one factor; the code 255 counts as -1 (tens) only on a central unit whose
