@@ -17,7 +17,7 @@
 #include "ir_module/IrCalibrationRun.h"
 #include "ir_module/IrModuleState.h"
 #include "ir_module/IrReaders.h"
-#include "ir_module/IrWindowParts.h"
+#include "ir_module/IrServiceWindow.h"
 #include "ir_module/frmRaport.h"
 #include "link/Commands.h"
 #include "link/LinkState.h"

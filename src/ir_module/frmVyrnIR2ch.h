@@ -2,7 +2,7 @@
 
 #include "ir_module/CalibrationTables.h"
 #include "ir_module/IrLiveReadout.h"
-#include "ir_module/IrWindowParts.h"
+#include "ir_module/IrServiceWindow.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ir_module/IrQuarelLive.h"
-#include "ir_module/IrWindowParts.h"
+#include "ir_module/IrServiceWindow.h"
 
 #include <QString>
 

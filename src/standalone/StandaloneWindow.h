@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ir_module/CalibrationTables.h"
-#include "ir_module/IrWindowParts.h"
+#include "ir_module/IrServiceWindow.h"
 #include "standalone/StandaloneLive.h"
 #include "standalone/StandaloneSettings.h"
 #include "standalone/StandaloneVariant.h"

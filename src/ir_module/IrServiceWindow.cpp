@@ -1,4 +1,4 @@
-#include "ir_module/IrWindowParts.h"
+#include "ir_module/IrServiceWindow.h"
 
 #include "core/AppContext.h"
 #include "core/AppNotifier.h"
