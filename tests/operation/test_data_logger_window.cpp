@@ -100,16 +100,16 @@ protected:
         QByteArray image = ErasedLoggerImage();
         QDateTime t = start;
         for (int b = 0; count > 0; ++b) {
-            LoggerBlockSpec spec;
-            spec.start = t;
-            spec.count = std::min(count, LoggerBlockRecords);
-            spec.interval = 10;
-            spec.variableType = variableType;
-            for (int w = 0; w < spec.count; ++w)
-                spec.values.push_back(b * 100 + w);
-            WriteLoggerBlock(image, b, spec);
-            t = t.addSecs(qint64(spec.count) * spec.interval);
-            count -= spec.count;
+            LoggerBlockPlan plan;
+            plan.start = t;
+            plan.count = std::min(count, LoggerBlockRecords);
+            plan.interval = 10;
+            plan.variableType = variableType;
+            for (int w = 0; w < plan.count; ++w)
+                plan.values.push_back(b * 100 + w);
+            WriteLoggerBlock(image, b, plan);
+            t = t.addSecs(qint64(plan.count) * plan.interval);
+            count -= plan.count;
         }
         return image;
     }
@@ -255,7 +255,7 @@ TEST_P(DataLoggerWindowTest, ChartPagesHold200Points) {
 TEST_P(DataLoggerWindowTest, ARecordWithoutAValueIsShownAsNone) {
     ctx.dict().insert(QStringLiteral("frm_flashMMC_027"), QStringLiteral("&Displays"));
     QByteArray image = ErasedLoggerImage();
-    LoggerBlockSpec block;
+    LoggerBlockPlan block;
     block.start = QDateTime(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC);
     block.count = 6;
     block.interval = 10;

@@ -63,13 +63,13 @@ protected:
 
     // A block of `count` records at the interval from `start`.
     static void block(QByteArray& image, int b, const QDateTime& start, int count, int interval = 60) {
-        LoggerBlockSpec spec;
-        spec.start = start;
-        spec.count = count;
-        spec.interval = interval;
+        LoggerBlockPlan plan;
+        plan.start = start;
+        plan.count = count;
+        plan.interval = interval;
         for (int w = 0; w < count; ++w)
-            spec.values.push_back(200 + w);
-        WriteLoggerBlock(image, b, spec);
+            plan.values.push_back(200 + w);
+        WriteLoggerBlock(image, b, plan);
     }
 
     QTemporaryDir dir;
@@ -220,12 +220,12 @@ TEST_F(LoggerDatabaseTest, ASessionWhoseRecordsWereRemovedIsDeletedAtTheNextSave
 
 TEST_F(LoggerDatabaseTest, NoValueIsStoredAsNullAndLoadedAsNoValue) {
     QByteArray image = ErasedLoggerImage();
-    LoggerBlockSpec spec;
-    spec.start = At(5, 10, 0, 0);
-    spec.count = 3;
-    spec.values = {std::nullopt, -1, 7};
-    spec.status = {false, true, false};
-    WriteLoggerBlock(image, 0, spec);
+    LoggerBlockPlan plan;
+    plan.start = At(5, 10, 0, 0);
+    plan.count = 3;
+    plan.values = {std::nullopt, -1, 7};
+    plan.status = {false, true, false};
+    WriteLoggerBlock(image, 0, plan);
     ASSERT_EQ(save(image), LoggerDatabase::SaveResult::Stored);
     QSqlQuery q(QSqlDatabase::database(db.connectionName()));
     ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM T_Result WHERE O2_VALUE IS NULL") && q.next());
@@ -240,14 +240,14 @@ TEST_F(LoggerDatabaseTest, NoValueIsStoredAsNullAndLoadedAsNoValue) {
 
 TEST_F(LoggerDatabaseTest, ExportWritesTheGoldenText) {
     QByteArray image = ErasedLoggerImage();
-    LoggerBlockSpec spec;
-    spec.start = At(5, 23, 59, 58);
-    spec.count = 4;
-    spec.interval = 1;
-    spec.decimalCode = 1;
-    spec.values = {209, std::nullopt, -5, 0};
-    spec.status = {false, false, true, false};
-    WriteLoggerBlock(image, 0, spec);
+    LoggerBlockPlan plan;
+    plan.start = At(5, 23, 59, 58);
+    plan.count = 4;
+    plan.interval = 1;
+    plan.decimalCode = 1;
+    plan.values = {209, std::nullopt, -5, 0};
+    plan.status = {false, false, true, false};
+    WriteLoggerBlock(image, 0, plan);
     ASSERT_EQ(save(image), LoggerDatabase::SaveResult::Stored);
     QBuffer out;
     out.open(QIODevice::WriteOnly);
@@ -276,10 +276,10 @@ TEST(LoggerDatabaseFile, ValuesAndPathsWithQuotesAreBoundNotSpliced) {
     LoggerDatabase db(QStringLiteral("quotes"));
     ASSERT_TRUE(db.DB_Initialize(folder + u'/' + LoggerDatabase::FileName()));
     QByteArray image = ErasedLoggerImage();
-    LoggerBlockSpec spec;
-    spec.start = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
-    spec.count = 2;
-    WriteLoggerBlock(image, 0, spec);
+    LoggerBlockPlan plan;
+    plan.start = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+    plan.count = 2;
+    WriteLoggerBlock(image, 0, plan);
     QList<LoggerSession> sessions;
     const quint32 highestSerial = 4294967295u;
     ASSERT_EQ(db.ResultSaveToDataBase(DecodeLoggerImage(image, Reading).value(), highestSerial, sessions,
@@ -301,10 +301,10 @@ TEST(LoggerDatabaseFile, ANewerLockedOrReadOnlyDatabaseIsStillReadAndExported) {
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(LoggerDatabase::FileName());
     QByteArray image = ErasedLoggerImage();
-    LoggerBlockSpec spec;
-    spec.start = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
-    spec.count = 3;
-    WriteLoggerBlock(image, 0, spec);
+    LoggerBlockPlan plan;
+    plan.start = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+    plan.count = 3;
+    WriteLoggerBlock(image, 0, plan);
     {
         LoggerDatabase db(QStringLiteral("fill"));
         ASSERT_TRUE(db.DB_Initialize(path));
@@ -347,7 +347,7 @@ TEST(LoggerDatabaseFile, ANewerLockedOrReadOnlyDatabaseIsStillReadAndExported) {
         ASSERT_TRUE(db.DB_Initialize(path));
         QList<LoggerSession> sessions = db.LoadSessions().value();
         QByteArray later = ErasedLoggerImage();
-        LoggerBlockSpec next = spec;
+        LoggerBlockPlan next = plan;
         next.start = QDateTime(QDate(2024, 6, 1), QTime(0, 0), Qt::UTC);
         WriteLoggerBlock(later, 0, next);
         EXPECT_EQ(db.ResultSaveToDataBase(DecodeLoggerImage(later, Reading).value(), Serial, sessions,
@@ -374,7 +374,7 @@ TEST(LoggerDatabaseFile, ANewerLockedOrReadOnlyDatabaseIsStillReadAndExported) {
         EXPECT_TRUE(db.readOnly());
         QList<LoggerSession> sessions = db.LoadSessions().value();
         QByteArray later = ErasedLoggerImage();
-        LoggerBlockSpec next = spec;
+        LoggerBlockPlan next = plan;
         next.start = QDateTime(QDate(2024, 6, 1), QTime(0, 0), Qt::UTC);
         WriteLoggerBlock(later, 0, next);
         EXPECT_EQ(db.ResultSaveToDataBase(DecodeLoggerImage(later, Reading).value(), Serial, sessions,
@@ -396,8 +396,8 @@ TEST(LoggerDatabaseFile, ANewerLockedOrReadOnlyDatabaseIsStillReadAndExported) {
     ASSERT_TRUE(newer.DB_Initialize(path));
     EXPECT_TRUE(newer.readOnly());
     QList<LoggerSession> sessions = newer.LoadSessions().value();
-    spec.start = QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC);
-    WriteLoggerBlock(image, 0, spec);
+    plan.start = QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC);
+    WriteLoggerBlock(image, 0, plan);
     EXPECT_EQ(newer.ResultSaveToDataBase(DecodeLoggerImage(image, Reading).value(), Serial, sessions,
                                          [] { return true; }),
               LoggerDatabase::SaveResult::Failed);

@@ -25,22 +25,22 @@ DecodedLogger Decode(const QByteArray& image, const QDateTime& reading = Reading
 
 TEST(LoggerBlock, ValuesStatusBitsAndTimesOfAFullBlock) {
     QByteArray image = ErasedLoggerImage();
-    LoggerBlockSpec spec;
-    spec.start = At(2024, 3, 5, 10, 0, 0);
-    spec.count = 55;
-    spec.interval = 60;
-    spec.variableType = 7;
-    spec.unit = 1;
-    spec.decimalCode = 1;
-    spec.values.assign(55, 100);
-    spec.values[0] = std::nullopt; // bytes 00 00
-    spec.values[1] = 0;            // 00 80
-    spec.values[2] = 32767;        // FF FF
-    spec.values[3] = -32767;       // 01 00
-    spec.status.assign(55, false);
-    spec.status[8] = true;  // bit 0 of byte 122
-    spec.status[54] = true; // bit 6 of byte 127
-    WriteLoggerBlock(image, 0, spec);
+    LoggerBlockPlan plan;
+    plan.start = At(2024, 3, 5, 10, 0, 0);
+    plan.count = 55;
+    plan.interval = 60;
+    plan.variableType = 7;
+    plan.unit = 1;
+    plan.decimalCode = 1;
+    plan.values.assign(55, 100);
+    plan.values[0] = std::nullopt; // bytes 00 00
+    plan.values[1] = 0;            // 00 80
+    plan.values[2] = 32767;        // FF FF
+    plan.values[3] = -32767;       // 01 00
+    plan.status.assign(55, false);
+    plan.status[8] = true;  // bit 0 of byte 122
+    plan.status[54] = true; // bit 6 of byte 127
+    WriteLoggerBlock(image, 0, plan);
     ASSERT_EQ(uint8_t(image[11]), 0x00);
     ASSERT_EQ(uint8_t(image[14]), 0x80);
     ASSERT_EQ(uint8_t(image[122]), 0x01);
@@ -63,7 +63,7 @@ TEST(LoggerBlock, ValuesStatusBitsAndTimesOfAFullBlock) {
     EXPECT_EQ(d.records[54].decimalCode, 1);
     EXPECT_EQ(d.records[54].session, 0);
     EXPECT_EQ(d.FirstRecordIndex, 0);
-    EXPECT_EQ(d.EarliestStart, spec.start);
+    EXPECT_EQ(d.EarliestStart, plan.start);
 }
 
 // Blocks that yield no records; the blocks after them are still decoded.
@@ -88,13 +88,13 @@ TEST(LoggerBlock, SkippedBlocksYieldNothingAndDecodingGoesOn) {
     };
     for (const Case& c : cases) {
         QByteArray image = ErasedLoggerImage();
-        LoggerBlockSpec spec;
-        spec.start = At(2024, 3, 5, 10, 0, 0);
-        spec.count = 3;
-        WriteLoggerBlock(image, 0, spec);
-        spec.start = At(2024, 3, 6, 10, 0, 0);
-        spec.count = 2;
-        WriteLoggerBlock(image, 1, spec);
+        LoggerBlockPlan plan;
+        plan.start = At(2024, 3, 5, 10, 0, 0);
+        plan.count = 3;
+        WriteLoggerBlock(image, 0, plan);
+        plan.start = At(2024, 3, 6, 10, 0, 0);
+        plan.count = 2;
+        WriteLoggerBlock(image, 1, plan);
         c.spoil(image);
         const DecodedLogger d = Decode(image);
         ASSERT_EQ(d.records.size(), 2) << c.name;
@@ -105,16 +105,16 @@ TEST(LoggerBlock, SkippedBlocksYieldNothingAndDecodingGoesOn) {
 TEST(LoggerBlock, CountLimitsUseExactlyTheirRecords) {
     for (const int count : {1, 54, 55}) {
         QByteArray image = ErasedLoggerImage();
-        LoggerBlockSpec spec;
-        spec.start = At(2024, 3, 5, 10, 0, 0);
-        spec.count = count;
-        spec.values.assign(55, 5);
-        WriteLoggerBlock(image, 20, spec);
+        LoggerBlockPlan plan;
+        plan.start = At(2024, 3, 5, 10, 0, 0);
+        plan.count = count;
+        plan.values.assign(55, 5);
+        WriteLoggerBlock(image, 20, plan);
         EXPECT_EQ(Decode(image).records.size(), count);
     }
     // Two blocks of one record each give two records.
     QByteArray image = ErasedLoggerImage();
-    LoggerBlockSpec one;
+    LoggerBlockPlan one;
     one.count = 1;
     one.start = At(2024, 1, 1, 0, 0, 0);
     WriteLoggerBlock(image, 0, one);
@@ -125,32 +125,32 @@ TEST(LoggerBlock, CountLimitsUseExactlyTheirRecords) {
 
 TEST(LoggerBlock, IntervalZeroGivesEveryRecordTheStartTime) {
     QByteArray image = ErasedLoggerImage();
-    LoggerBlockSpec spec;
-    spec.start = At(2024, 3, 5, 23, 59, 59);
-    spec.count = 10;
-    spec.interval = 0;
-    WriteLoggerBlock(image, 5, spec);
+    LoggerBlockPlan plan;
+    plan.start = At(2024, 3, 5, 23, 59, 59);
+    plan.count = 10;
+    plan.interval = 0;
+    WriteLoggerBlock(image, 5, plan);
     const DecodedLogger d = Decode(image);
     ASSERT_EQ(d.records.size(), 10);
     for (const LoggerRecord& r : d.records)
-        EXPECT_EQ(r.time, spec.start);
+        EXPECT_EQ(r.time, plan.start);
 }
 
 TEST(LoggerImage, EarliestBlockGivesTheFirstRecordIndex) {
     // Blocks 3 and 9 share the earliest start: the first of them counts.
     QByteArray image = ErasedLoggerImage();
-    LoggerBlockSpec spec;
-    spec.count = 4;
+    LoggerBlockPlan plan;
+    plan.count = 4;
     for (int b : {0, 1, 2, 4, 5, 6, 7, 8}) {
-        spec.start = At(2024, 5, 1, 0, 0, 0).addDays(b);
-        WriteLoggerBlock(image, b, spec);
+        plan.start = At(2024, 5, 1, 0, 0, 0).addDays(b);
+        WriteLoggerBlock(image, b, plan);
     }
-    spec.start = At(2024, 4, 1, 0, 0, 0);
-    WriteLoggerBlock(image, 3, spec);
-    WriteLoggerBlock(image, 9, spec);
+    plan.start = At(2024, 4, 1, 0, 0, 0);
+    WriteLoggerBlock(image, 3, plan);
+    WriteLoggerBlock(image, 9, plan);
     const DecodedLogger d = Decode(image);
     EXPECT_EQ(d.FirstRecordIndex, 12);
-    EXPECT_EQ(d.EarliestStart, spec.start);
+    EXPECT_EQ(d.EarliestStart, plan.start);
 
     // Every block after the moment of the reading (the unit's clock ahead): index 0.
     EXPECT_EQ(Decode(image, At(2024, 1, 1, 0, 0, 0)).FirstRecordIndex, 0);

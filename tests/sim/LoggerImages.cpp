@@ -17,27 +17,27 @@ QByteArray ErasedLoggerImage() {
     return QByteArray(LoggerImageBytes, char(0xFF));
 }
 
-void WriteLoggerBlock(QByteArray& image, int block, const LoggerBlockSpec& spec) {
+void WriteLoggerBlock(QByteArray& image, int block, const LoggerBlockPlan& plan) {
     QByteArray b(LoggerBlockBytes, '\0');
-    const QDate d = spec.start.date();
-    const QTime t = spec.start.time();
+    const QDate d = plan.start.date();
+    const QTime t = plan.start.time();
     b[0] = char(Bcd(t.second()));
     b[1] = char(Bcd(t.minute()));
     b[2] = char(Bcd(t.hour()));
     b[3] = char(Bcd(d.day()));
     b[4] = char(Bcd(d.month()));
     b[5] = char(Bcd(d.year() % 100));
-    b[6] = char(spec.count);
-    b[7] = char(spec.interval);
-    b[8] = char(spec.variableType);
-    b[9] = char(spec.unit);
-    b[10] = char(spec.decimalCode);
+    b[6] = char(plan.count);
+    b[7] = char(plan.interval);
+    b[8] = char(plan.variableType);
+    b[9] = char(plan.unit);
+    b[10] = char(plan.decimalCode);
     for (int w = 0; w < LoggerBlockRecords; ++w) {
-        const std::optional<int> v = w < int(spec.values.size()) ? spec.values[w] : std::optional<int>(0);
+        const std::optional<int> v = w < int(plan.values.size()) ? plan.values[w] : std::optional<int>(0);
         const int raw = v ? *v + 32768 : 0;
         b[11 + 2 * w] = char(raw & 0xFF);
         b[12 + 2 * w] = char((raw >> 8) & 0xFF);
-        if (w < int(spec.status.size()) && spec.status[w])
+        if (w < int(plan.status.size()) && plan.status[w])
             b[121 + w / 8] = char(uint8_t(b[121 + w / 8]) | (1 << (w % 8)));
     }
     image.replace(block * LoggerBlockBytes, LoggerBlockBytes, b);
@@ -53,21 +53,21 @@ QByteArray GenerateLoggerImage(const LoggerImageOptions& o) {
     double level = 209;
     int burst = 0;
     for (int n = 0; n < o.usedBlocks && n < LoggerBlockCount; ++n) {
-        LoggerBlockSpec spec;
-        spec.start = start;
-        spec.interval = o.interval;
+        LoggerBlockPlan plan;
+        plan.start = start;
+        plan.interval = o.interval;
         for (int w = 0; w < LoggerBlockRecords; ++w) {
             level += noise(rng) * 0.2;
             level += (209 - level) * 0.02;
             const int value = int(std::lround(level + noise(rng)));
-            spec.values.push_back(percent(rng) == 0 ? std::nullopt : std::optional<int>(value));
+            plan.values.push_back(percent(rng) == 0 ? std::nullopt : std::optional<int>(value));
             if (burst == 0 && percent(rng) < 2)
                 burst = 5;
-            spec.status.push_back(burst > 0);
+            plan.status.push_back(burst > 0);
             if (burst > 0)
                 --burst;
         }
-        WriteLoggerBlock(image, (o.writePointer + n) % LoggerBlockCount, spec);
+        WriteLoggerBlock(image, (o.writePointer + n) % LoggerBlockCount, plan);
         start = start.addSecs(qint64(LoggerBlockRecords) * o.interval);
         if (o.blocksPerRun > 0 && (n + 1) % o.blocksPerRun == 0)
             start = start.addSecs(gapSeconds(rng));

@@ -19,7 +19,7 @@ inline constexpr int LoggerImageBytes = LoggerBlockBytes * LoggerBlockCount;
 inline constexpr int LoggerBlockRecords = 55;
 
 // One block as written by the unit.
-struct LoggerBlockSpec {
+struct LoggerBlockPlan {
     QDateTime start; // the unit's clock; written as BCD
     int count = LoggerBlockRecords;
     int interval = 60;
@@ -33,7 +33,7 @@ struct LoggerBlockSpec {
 // An erased image (every byte 0xFF).
 QByteArray ErasedLoggerImage();
 // Writes a block into the image.
-void WriteLoggerBlock(QByteArray& image, int block, const LoggerBlockSpec& spec);
+void WriteLoggerBlock(QByteArray& image, int block, const LoggerBlockPlan& plan);
 
 // A realistic logger, the same for the same seed: `usedBlocks` full blocks written as a ring from
 // block `writePointer` on (the oldest at writePointer, wrapping to block 0), in runs of consecutive
