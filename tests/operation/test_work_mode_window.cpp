@@ -5,6 +5,7 @@
 #include "FakeMainWindow.h"
 #include "LinkFixture.h"
 #include "SimUnits.h"
+#include "WorkModeUnit.h"
 #include "core/CoreState.h"
 #include "core/ValuePairs.h"
 #include "core/WindowKit.h"
@@ -71,24 +72,7 @@ protected:
             scenario.centralUnit(0, static_cast<uint8_t>(type), {16, 0x40, 0});
         scenario.clockFixed(0, QDateTime(QDate(2024, 3, 5), QTime(12, 34, 56)));
         sim.configure([](SimModel& m) {
-            SimUnit& u = m.unit(0, 0);
-            u.status = {0x01, 0x02, 0, 0};
-            m.setCell(0, 0, 16, {0x00, 0x15, 0x00, 0});
-            m.setCell(0, 0, 17, {0x00, 0x00, 0x02, 0});
-            m.setCell(0, 0, 18, {0x00, 0x10, 0x00, 0});
-            m.setCell(0, 0, 19, {0x00, 0x45, 0x01, 0});
-            m.setCell(0, 0, 126, {0x00, 0x02, 0x00, 0});
-            m.setCell(0, 0, 102, {0x00, 0x00, 0x08, 85});
-            for (int i = 1; i < 24; ++i)
-                m.setCell(0, 0, 102 + i, {0, 0, 0, 255});
-            m.setCell(0, 0, 128, {1, 0, 0, 0});
-            m.setCell(0, 0, 12, {1, 0, 0, 0});
-            m.setCell(0, 0, 64, {0, 0x80, 0, 0});
-            m.setCell(0, 0, 0, {165, 0, 7, 165});
-            m.setCell(0, 0, 1, {0, 0, 0, 165});
-            m.setCell(0, 0, 4, {1, 0, 30, 0});
-            m.setCell(0, 0, 150, {0x00, 0x30, 0x06, 0});
-            m.setCell(0, 0, 151, {0x05, 0x03, 0x24, 0});
+            SetWorkModeCells(m);
             m.setCell(0, 0, 4, {0x40, 0x00, 0x00, 0}, 6); // 40 s in the phase
         });
         ls().LinkFailed = false;
