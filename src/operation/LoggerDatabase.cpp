@@ -249,16 +249,26 @@ std::optional<QList<LoggerSession>> LoggerDatabase::LoadSessions() {
 }
 
 std::optional<QList<LoggerRecord>> LoggerDatabase::LoadSessionRecords(const LoggerSession& session) {
+    return LoadSessionRecords(session, 0, -1);
+}
+
+std::optional<QList<LoggerRecord>> LoggerDatabase::LoadSessionRecords(const LoggerSession& session, qint64 first,
+                                                                      qint64 count) {
     if (!DatabaseReady())
         return std::nullopt;
     QSqlQuery q(QSqlDatabase::database(name_, false));
     q.setForwardOnly(true);
+    // A negative count is no limit.
     q.prepare(QStringLiteral("SELECT DATE_TIME, O2_VALUE, O2_STATUS FROM T_Result WHERE SESSION_NO = ? "
-                             "ORDER BY DATE_TIME, ID"));
+                             "ORDER BY DATE_TIME, ID LIMIT ? OFFSET ?"));
     q.addBindValue(session.number);
+    q.addBindValue(count);
+    q.addBindValue(first);
     if (!q.exec())
         return std::nullopt;
     QList<LoggerRecord> records;
+    if (count > 0)
+        records.reserve(count);
     while (q.next()) {
         LoggerRecord r;
         r.time = LoggerTimeOfText(q.value(0).toString());
@@ -510,6 +520,60 @@ std::optional<qint64> LoggerDatabase::ExportSessionCsv(int number, double decima
     if (out.write(buffer) != buffer.size())
         return std::nullopt;
     return n;
+}
+
+// ---- The records a window shows ----
+
+void LoggerRecordSource::showRecords(QList<LoggerRecord> records) {
+    clear();
+    count_ = records.size();
+    whole_ = std::move(records);
+}
+
+void LoggerRecordSource::showSession(LoggerDatabase& db, const LoggerSession& session, qint64 count) {
+    clear();
+    db_ = &db;
+    session_ = session;
+    count_ = std::max<qint64>(count, 0);
+}
+
+void LoggerRecordSource::clear() {
+    db_ = nullptr;
+    session_ = {};
+    count_ = 0;
+    whole_.clear();
+    pages_.clear();
+}
+
+std::optional<LoggerRecord> LoggerRecordSource::at(int i) const {
+    if (i < 0 || i >= count_)
+        return std::nullopt;
+    if (db_ == nullptr)
+        return i < whole_.size() ? std::optional(whole_.at(i)) : std::nullopt;
+    const qint64 first = i - i % PageRecords;
+    for (qsizetype k = 0; k < pages_.size(); ++k) {
+        if (pages_.at(k).first == first) {
+            if (k != pages_.size() - 1)
+                pages_.move(k, pages_.size() - 1);
+            const QList<LoggerRecord>& records = pages_.last().records;
+            return i - first < records.size() ? std::optional(records.at(i - first)) : std::nullopt;
+        }
+    }
+    std::optional<QList<LoggerRecord>> loaded = db_->LoadSessionRecords(session_, first, PageRecords);
+    if (!loaded)
+        return std::nullopt;
+    if (pages_.size() >= KeptPages)
+        pages_.removeFirst();
+    pages_.append(Page{first, std::move(*loaded)});
+    const QList<LoggerRecord>& records = pages_.last().records;
+    return i - first < records.size() ? std::optional(records.at(i - first)) : std::nullopt;
+}
+
+qint64 LoggerRecordSource::heldRecords() const {
+    qint64 held = whole_.size();
+    for (const Page& p : pages_)
+        held += p.records.size();
+    return held;
 }
 
 } // namespace tervo

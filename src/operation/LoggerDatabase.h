@@ -93,8 +93,10 @@ public:
 
     // All sessions, by serial number and start; nothing when the query fails.
     std::optional<QList<LoggerSession>> LoadSessions();
-    // The records of a session by time, with the session's decimal-point code and unit.
+    // The records of a session by time, with the session's decimal-point code and unit: all of them,
+    // or `count` of them from the one at `first` on.
     std::optional<QList<LoggerRecord>> LoadSessionRecords(const LoggerSession& session);
+    std::optional<QList<LoggerRecord>> LoadSessionRecords(const LoggerSession& session, qint64 first, qint64 count);
 
     // First and last record time and record count of a session.
     struct SessionFigures {
@@ -132,6 +134,39 @@ private:
     QString name_;
     QString lastError_;
     bool readOnly_ = false;
+};
+
+// The records the data-logger window shows: those just read from the unit, held whole (a logger
+// holds a few thousand), or a session of the database, read a page at a time as the views ask for
+// them and keeping only the last few pages, so that a session of any length costs the memory of a
+// few pages.
+class LoggerRecordSource {
+public:
+    static constexpr int PageRecords = 1000;
+    static constexpr int KeptPages = 4;
+
+    void showRecords(QList<LoggerRecord> records);
+    // A stored session of `count` records, read through db (which must outlive the source's use).
+    void showSession(LoggerDatabase& db, const LoggerSession& session, qint64 count);
+    void clear();
+
+    int size() const { return static_cast<int>(count_); }
+    bool isEmpty() const { return count_ == 0; }
+    // The record at i; nothing when i is out of range or its page could not be read.
+    std::optional<LoggerRecord> at(int i) const;
+    // How many records are held in memory now.
+    qint64 heldRecords() const;
+
+private:
+    struct Page {
+        qint64 first = 0;
+        QList<LoggerRecord> records;
+    };
+    LoggerDatabase* db_ = nullptr;
+    LoggerSession session_;
+    qint64 count_ = 0;
+    QList<LoggerRecord> whole_;
+    mutable QList<Page> pages_; // the most recently used last
 };
 
 } // namespace tervo

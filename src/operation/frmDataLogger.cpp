@@ -80,7 +80,7 @@ class LoggerRecordModel : public QAbstractTableModel {
 public:
     LoggerRecordModel(AppContext& ctx, QObject* parent) : QAbstractTableModel(parent), ctx_(ctx) {}
 
-    void setRecords(const QList<LoggerRecord>* records, const QString& unit, const QString& statusOff) {
+    void setRecords(const LoggerRecordSource* records, const QString& unit, const QString& statusOff) {
         beginResetModel();
         records_ = records;
         unit_ = unit;
@@ -104,7 +104,10 @@ public:
             return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
         if (role != Qt::DisplayRole)
             return {};
-        const LoggerRecord& r = records_->at(index.row());
+        const std::optional<LoggerRecord> record = records_->at(index.row());
+        if (!record)
+            return {};
+        const LoggerRecord& r = *record;
         switch (index.column()) {
         case 0:
             return QString::number(index.row() + 1);
@@ -129,7 +132,7 @@ public:
 
 private:
     AppContext& ctx_;
-    const QList<LoggerRecord>* records_ = nullptr;
+    const LoggerRecordSource* records_ = nullptr;
     QString unit_;
     QString statusOff_;
     QStringList captions_;
@@ -526,7 +529,7 @@ bool frmDataLogger::ResultReadFromDevice() {
                 }
                 ProgressBar1->setValue(b);
             }
-            records_ = decoded_.records;
+            records_.showRecords(decoded_.records);
             if (result && records_.isEmpty())
                 ctx_.ui().messageKey(QStringLiteral("txtPaDr_015"), MsgButtons::Ok, MsgIcon::Information);
         }
@@ -651,12 +654,13 @@ bool frmDataLogger::SessionDataLoad() {
         ctx_.ui().messageKey(QStringLiteral("txtPaDr_025"), MsgButtons::Ok, MsgIcon::Warning);
         return false;
     }
-    const auto loaded = db_.DatabaseReady() ? db_.LoadSessionRecords(s) : std::nullopt;
-    if (!loaded) {
+    // The views read the session's records a page at a time as they show them.
+    const auto figures = db_.DatabaseReady() ? db_.GetSessionData(s.number) : std::nullopt;
+    if (!figures) {
         ctx_.ui().message(QStringLiteral("Database Disconnect!"), MsgButtons::Ok, MsgIcon::Critical);
         return false;
     }
-    records_ = *loaded;
+    records_.showSession(db_, s, figures->count);
     LoadedSession = selectedSession_;
     return true;
 }
@@ -707,7 +711,10 @@ void frmDataLogger::ChartReload(bool keepPage) {
                 const int c = ChartPagePoints * page + b;
                 if (c >= count)
                     break;
-                const LoggerRecord& r = records_.at(c);
+                const std::optional<LoggerRecord> record = records_.at(c);
+                if (!record)
+                    break;
+                const LoggerRecord& r = *record;
                 // A record without a value keeps its place on the time axis but draws no point.
                 if (r.value) {
                     const double v = ScaleRawValue(ctx_, *r.value, r.decimalCode);
@@ -763,9 +770,9 @@ void frmDataLogger::GridRecordReload() {
         if (!SessionDataLoad()) {
             ctx_.ui().messageKey(QStringLiteral("txtPaDr_022"), MsgButtons::Ok, MsgIcon::Warning);
         } else {
-            const QString unit = !records_.isEmpty()
-                                     ? PhysicalUnitName(records_.first().unit, ctx_.get<LinkState>().DeviceTypeCode)
-                                     : QString();
+            const std::optional<LoggerRecord> first = records_.at(0);
+            const QString unit =
+                first ? PhysicalUnitName(first->unit, ctx_.get<LinkState>().DeviceTypeCode) : QString();
             recordModel_->setRecords(&records_, unit, Key("txtPaDr_030"));
         }
     }

@@ -73,7 +73,7 @@ public:
     // What the views show, for the tests.
     int SelectedSession() const { return selectedSession_; }
     const QList<LoggerSession>& Sessions() const { return sessions_; }
-    const QList<LoggerRecord>& Records() const { return records_; }
+    const LoggerRecordSource& Records() const { return records_; }
     const QStringList& ChartLabels() const { return chartLabels_; }
     QList<double> ChartValues() const;
     QString ChartTitle() const;
@@ -124,7 +124,7 @@ private:
     LoggerDatabase db_;
     QByteArray RawMemory;
     DecodedLogger decoded_;
-    QList<LoggerRecord> records_;
+    LoggerRecordSource records_;
     QList<LoggerSession> sessions_;
     int selectedSession_ = 0;
     int LoadedSession = 0;

@@ -238,6 +238,59 @@ TEST_F(LoggerDatabaseTest, NoValueIsStoredAsNullAndLoadedAsNoValue) {
     EXPECT_EQ(r[2].value, qint16(7));
 }
 
+// A session far longer than a logger holds (sessions grow with every download) is read a page at a
+// time: every record comes back in order, whichever way the views move, and only a few pages are held.
+TEST_F(LoggerDatabaseTest, ALongSessionIsShownAPageAtATime) {
+    QByteArray image = ErasedLoggerImage();
+    block(image, 0, At(1, 0, 0, 0), 2);
+    ASSERT_EQ(save(image), LoggerDatabase::SaveResult::Stored);
+    const LoggerSession session = load().at(0);
+    constexpr int Added = 120'000;
+    {
+        QSqlDatabase sql = QSqlDatabase::database(db.connectionName());
+        ASSERT_TRUE(sql.transaction());
+        QSqlQuery insert(sql);
+        ASSERT_TRUE(insert.prepare("INSERT INTO T_Result (DATE_TIME, SESSION_NO, O2_VALUE, O2_STATUS) VALUES (?, ?, ?, 0)"));
+        for (int i = 0; i < Added; ++i) {
+            insert.bindValue(0, LoggerTimeText(At(2, 0, 0, 0).addSecs(60LL * i)));
+            insert.bindValue(1, session.number);
+            insert.bindValue(2, i % 30000);
+            ASSERT_TRUE(insert.exec());
+        }
+        ASSERT_TRUE(sql.commit());
+    }
+    const qint64 count = db.GetSessionData(session.number).value().count;
+    ASSERT_EQ(count, Added + 2);
+
+    LoggerRecordSource records;
+    records.showSession(db, session, count);
+    ASSERT_EQ(records.size(), Added + 2);
+    const qint64 bound = LoggerRecordSource::KeptPages * LoggerRecordSource::PageRecords;
+    const auto expectRecord = [&](int i) {
+        const std::optional<LoggerRecord> r = records.at(i);
+        ASSERT_TRUE(r.has_value()) << i;
+        if (i < 2) {
+            EXPECT_EQ(r->time, At(1, 0, 0, 0).addSecs(60LL * i)) << i;
+            EXPECT_EQ(r->value, qint16(200 + i)) << i;
+        } else {
+            EXPECT_EQ(r->time, At(2, 0, 0, 0).addSecs(60LL * (i - 2))) << i;
+            EXPECT_EQ(r->value, qint16((i - 2) % 30000)) << i;
+        }
+        EXPECT_EQ(r->unit, session.unit);
+        EXPECT_EQ(r->decimalCode, session.decimalCode);
+        EXPECT_LE(records.heldRecords(), bound) << i;
+    };
+    // Forwards through the whole session, then back, then jumps between both ends.
+    for (int i = 0; i < records.size(); i += 97)
+        expectRecord(i);
+    for (int i = records.size() - 1; i >= 0; i -= 1013)
+        expectRecord(i);
+    for (int i : {0, records.size() - 1, 1, records.size() - 2, records.size() / 2})
+        expectRecord(i);
+    EXPECT_FALSE(records.at(records.size()).has_value());
+    EXPECT_FALSE(records.at(-1).has_value());
+}
+
 TEST_F(LoggerDatabaseTest, ExportWritesTheGoldenText) {
     QByteArray image = ErasedLoggerImage();
     LoggerBlockPlan plan;
