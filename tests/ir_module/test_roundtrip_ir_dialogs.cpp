@@ -15,6 +15,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -65,6 +67,37 @@ protected:
             m.setCell(0, QuarelSlot, 309, sim::S24(530000));
         });
     }
+    // A stand-alone analyser of type 40 at device 1 with its NTC on channel 2 (stored 2600 ohms at
+    // 520 mV), and its NTC dialog opened as its window's "calib" button 2 opens it, the measurement
+    // stopped.
+    static constexpr int Standalone = 1;
+    void standaloneWithNtc() {
+        sim.configure([](sim::SimModel& m) { m.unit(Standalone, 0) = sim::SimUnit{}; });
+        units.standaloneUnit(Standalone, 40, {1, 2, 0});
+        ls().UnitTable[Standalone][0][0] = 40;
+        sim.configure([](sim::SimModel& m) {
+            sim::CalibrateNtcChannels(m);
+            sim::SetNtcChannel(m, Standalone, 0, 2, 500000, 215, 2700);
+            m.setCell(Standalone, 0, 290, sim::S16(2600));
+            m.setCell(Standalone, 0, 293, sim::S24(520000));
+        });
+        ctx.ui().clearShown();
+    }
+    diaVyrnIRNTCCalib* openStandaloneNtc() {
+        ls().DeviceNumber = Standalone;
+        ls().CurrentSlot = 0;
+        ls().CurrentAddress = 16 * Standalone;
+        ls().DeviceTypeCode = 40;
+        EXPECT_TRUE(SetNtcChannel(ctx, 2));
+        auto* d = new diaVyrnIRNTCCalib(ctx);
+        d->Command2_Click();
+        return d;
+    }
+    static void closeNtc(diaVyrnIRNTCCalib* d) {
+        d->close();
+        delete d;
+    }
+
     // The quarel module with a used pressure table (pressures 900 to 1100 hPa, references and readings
     // above what the rows type) from its own sensor, the channel's decimal-point code and the mode given.
     void quarelWithPressureTable(uint8_t decimals, uint8_t mode = 90) {
@@ -99,6 +132,7 @@ protected:
         std::vector<ExpectedCell> cells; // what the unit holds after the save
         QStringList failure;             // the messages that tell the save failed
         QStringList success;             // the messages that tell it succeeded
+        int device = 0;
     };
 
     // The save as a whole, then losing the answer of each of its exchanges in turn: a failure is told
@@ -119,15 +153,15 @@ protected:
         });
         frames = int(sim.frameBytes().size());
         EXPECT_FALSE(told(ctx.ui().shownKeys(), s.failure)) << ctx.ui().shownKeys().join(u',').toStdString();
-        sim.powerCycle(0);
-        ExpectUnitHolds(sim, 0, s.cells);
+        sim.powerCycle(s.device);
+        ExpectUnitHolds(sim, s.device, s.cells);
         ASSERT_GT(frames, 0);
         int failures = 0;
         FailEachExchange(sim, frames, [&](int n) {
             std::vector<sim::Cell> old;
             s.run([&] {
                 for (const ExpectedCell& e : s.cells)
-                    old.push_back(sim.storedCell(0, e.slot, e.cell));
+                    old.push_back(sim.storedCell(s.device, e.slot, e.cell));
                 ctx.ui().clearShown();
                 sim.addStandingFault(NoAnswerAt(n));
             });
@@ -136,10 +170,10 @@ protected:
             const bool failed = told(shown, s.failure);
             failures += failed;
             EXPECT_FALSE(failed && told(shown, s.success)) << shown.join(u',').toStdString();
-            sim.powerCycle(0);
+            sim.powerCycle(s.device);
             for (std::size_t i = 0; i < s.cells.size(); ++i) {
                 const ExpectedCell& e = s.cells[i];
-                const sim::Cell held = sim.cell(0, e.slot, e.cell);
+                const sim::Cell held = sim.cell(s.device, e.slot, e.cell);
                 for (int b = 0; b < 4; ++b) {
                     if (e.bytes[b] >= 0) {
                         EXPECT_TRUE(held[b] == old[i][b] || held[b] == e.bytes[b])
@@ -149,7 +183,7 @@ protected:
             }
             if (!failed) {
                 SCOPED_TRACE("no failure told: the module must hold the save");
-                ExpectUnitHolds(sim, 0, s.cells);
+                ExpectUnitHolds(sim, s.device, s.cells);
             }
         });
         EXPECT_GT(failures, 0);
@@ -228,6 +262,25 @@ TEST_P(IrDialogRoundTrip, NtcCalibrationsAreKept) {
                                {{ClassicSlot, 402, {0x8C, 0x8A, -1, -1}}, {ClassicSlot, 405, {0xF9, 0x57, 0x89, -1}}},
                                classicShows("2700", "612345")}});
 
+    // The same dialog on a stand-alone analyser, which answers from byte 2.
+    RunRoundTrips<diaVyrnIRNTCCalib>(
+        sim, Standalone,
+        {.setUpUnit = [this] { standaloneWithNtc(); },
+         .open = [this] { return openStandaloneNtc(); },
+         .save = [](diaVyrnIRNTCCalib&) {},
+         .close = &IrDialogRoundTrip::closeNtc},
+        {RoundTripRow<diaVyrnIRNTCCalib>{"stand-alone channel 2",
+                                         [this](diaVyrnIRNTCCalib& d) {
+                                             d.Text1->setText(inLocale("2700"));
+                                             d.OKButton_Click();
+                                             EXPECT_FALSE(ctx.ui().shownKeys().contains("TxtMsg_006"));
+                                         },
+                                         {{0, 290, {0x8C, 0x8A, -1, -1}}, {0, 293, {0x20, 0xA1, 0x87, -1}}},
+                                         [](diaVyrnIRNTCCalib& d) {
+                                             EXPECT_EQ(d.Text1->text(), "2700");
+                                             EXPECT_EQ(d.Text2->text(), "500000");
+                                         }}});
+
     // The quarel dialog: defaults, calibration (which clears the zero signal) and the sensor type.
     using Row = RoundTripRow<Quarel>;
     const auto quarel = [this](std::function<void(frmVyrnIRNTCCalib&)> act) {
@@ -289,7 +342,16 @@ TEST_P(IrDialogRoundTrip, AnNtcOperationThatLosesAnAnswerSaysSo) {
         };
     };
     const QStringList failure{"TxtMsg_006"};
+    const auto standalone = [this](const std::function<void()>& armed) {
+        standaloneWithNtc();
+        diaVyrnIRNTCCalib* d = openStandaloneNtc();
+        d->Text1->setText("2700");
+        armed();
+        d->OKButton_Click();
+        closeNtc(d);
+    };
     const std::vector<Save> saves{
+        {"stand-alone calibration", standalone, {{0, 290, {0x8C, 0x8A, -1, -1}}}, failure, {}, Standalone},
         {"classic calibration", classic,
          {{ClassicSlot, 402, {0x8C, 0x8A, -1, -1}}, {ClassicSlot, 405, {0xF9, 0x57, 0x89, -1}}}, failure, {}},
         {"quarel calibration of NTC1", quarel([](frmVyrnIRNTCCalib& d) { d.OKButton_Click(1); }),
@@ -493,6 +555,17 @@ TEST_P(IrDialogRoundTrip, QuarelRangeAndDividerAreKept) {
                     EXPECT_TRUE(d.Option33[5]->isChecked());
                     EXPECT_TRUE(d.Option2[2]->isChecked());
                     EXPECT_TRUE(d.Option1[6]->isChecked());
+                })},
+            Row{"one subrange, by the digit key",
+                inDialog<frmZakresIR1, Quarel>(&Quarel::Command6,
+                                               [](frmZakresIR1& d) {
+                                                   QKeyEvent key(QEvent::KeyRelease, Qt::Key_1, Qt::NoModifier, "1");
+                                                   QCoreApplication::sendEvent(&d, &key);
+                                               }),
+                {{QuarelSlot, 14, {40, 0, 0, 1}}},
+                rangeShows([](frmZakresIR1& d) {
+                    EXPECT_FALSE(d.Frame11->isHidden());
+                    EXPECT_TRUE(d.Frame3->isHidden());
                 })},
             Row{"divider, rounders, decimals and unit",
                 divider([](FrmDividerIR& d) {
