@@ -304,7 +304,7 @@ TEST_P(IrDialogRoundTrip, NtcCalibrationsAreKept) {
                 {{QuarelSlot, 306, {140, 138, 0, 0}}, {QuarelSlot, 309, {96, 61, 136, 0}}},
                 quarelShows(2, "2700", "540000", "NTC640")},
             Row{"NTC1 calibrated to 1085 ohms",
-                quarel([this](frmVyrnIRNTCCalib& d) {
+                quarel([](frmVyrnIRNTCCalib& d) {
                     d.Text1[1]->setText(inLocale("1085"));
                     d.OKButton_Click(1);
                 }),
@@ -410,8 +410,8 @@ TEST_P(IrDialogRoundTrip, PressureCompensationIsKept) {
             EXPECT_TRUE(ctx.ui().shownKeys().contains("frmQYR2_035"));
         };
     };
-    const auto tableShows = [this, inWindow](const char* reference, const char* reading) {
-        return inWindow([this, reference, reading](frmPressAtm& d) {
+    const auto tableShows = [inWindow](const char* reference, const char* reading) {
+        return inWindow([reference, reading](frmPressAtm& d) {
             EXPECT_EQ(d.txtPress[0]->text(), inLocale("950.0"));
             EXPECT_TRUE(d.Check2[0]->isChecked());
             EXPECT_EQ(d.txtRef[0]->text(), inLocale(reference));
@@ -441,7 +441,7 @@ TEST_P(IrDialogRoundTrip, PressureCompensationIsKept) {
                  EXPECT_TRUE(ctx.ui().shownKeys().contains("frmQYR2_035"));
              }),
              {{QuarelSlot, 62, {0x94, 0xA7, 255, 170}}},
-             inWindow([this](frmPressAtm& d) { EXPECT_EQ(d.Text2->text(), inLocale("1013.2")); })}},
+             inWindow([](frmPressAtm& d) { EXPECT_EQ(d.Text2->text(), inLocale("1013.2")); })}},
         {"mode", 2, 170,
          Row{"multipoint from the central unit",
              inWindow([this](frmPressAtm& d) {
@@ -478,7 +478,7 @@ TEST_P(IrDialogRoundTrip, APressureSaveThatLosesAnAnswerSaysSo) {
     const std::vector<Save> saves{
         {"multipoint table",
          save(90,
-              [this](frmPressAtm& d) {
+              [](frmPressAtm& d) {
                   d.txtRef[0]->setText(inLocale("12.5"));
                   d.txtSignal1[0]->setText(inLocale("12.34"));
                   d.txtSignal1[24]->setText(inLocale("99.99"));
@@ -486,7 +486,7 @@ TEST_P(IrDialogRoundTrip, APressureSaveThatLosesAnAnswerSaysSo) {
               saveClick),
          {{QuarelSlot, 160, {0xE2, 0x84, 0, 0}}, {QuarelSlot, 170, {0xD2, 0x84, 0, 0}}, {QuarelSlot, 194, {0x0F, 0xA7, 0, 0}}},
          failure, success},
-        {"one-point reference", save(170, [this](frmPressAtm& d) { d.Text2->setText(inLocale("1013.25")); }, saveClick),
+        {"one-point reference", save(170, [](frmPressAtm& d) { d.Text2->setText(inLocale("1013.25")); }, saveClick),
          {{QuarelSlot, 62, {0x94, 0xA7, 255, 170}}}, failure, success},
         {"mode", save(170, [](frmPressAtm&) {}, [](frmPressAtm& d) { d.Option1_MouseUp(2); }),
          {{QuarelSlot, 62, {-1, -1, 85, 90}}}, failure, success},

@@ -68,7 +68,7 @@ protected:
                 .close = &PressureRoundTrip::close};
     }
     std::function<void(frmPressCal&)> calibrate(int point, const char* typed) {
-        return [this, point, typed](frmPressCal& w) {
+        return [point, typed](frmPressCal& w) {
             (point == 1 ? w.RefSig1 : w.RefSig2)->setText(inLocale(typed));
             (point == 1 ? w.Command4 : w.Command5)->click();
         };
@@ -83,14 +83,14 @@ TEST_P(PressureRoundTrip, ACalibratedPointIsKept) {
         {
             Row{"point 1 at 1013.25 hPa", calibrate(1, "1013.25"),
                 {{0, block + 3, {0x94, 0xA7, 0, 0}}, {0, block + 6, {0xB9, 0x4A, 0x86, 0}}, {0, block + 4, {0xF8, 0xAA, 0, 0}}},
-                [this](frmPressCal& w) {
+                [](frmPressCal& w) {
                     EXPECT_EQ(w.RefSig1->text(), inLocale("1013.2"));
                     EXPECT_EQ(w.txtSygnalWuV1->text(), "412345");
                     EXPECT_EQ(w.RefSig2->text(), inLocale("1100.0"));
                 }},
             Row{"point 2 at -20 hPa", calibrate(2, "-20"),
                 {{0, block + 4, {0x38, 0x7F, 0, 0}}, {0, block + 7, {0x86, 0xF7, 0x88, 0}}},
-                [this](frmPressCal& w) {
+                [](frmPressCal& w) {
                     EXPECT_EQ(w.RefSig2->text(), inLocale("-20.0"));
                     EXPECT_EQ(w.txtSygnalWuV2->text(), "587654");
                 }},
