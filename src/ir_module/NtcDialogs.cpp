@@ -129,7 +129,7 @@ void NtcDialog::Command2_Click() {
 void NtcDialog::UstalAktywnoscWFormie() {
     const bool on = measuring();
     for (QWidget* w : settingsButtons_)
-        w->setEnabled(!on);
+        w->setEnabled(!on && settingsRead_);
     CancelButton->setEnabled(!on);
     for (QWidget* w : liveBoxes_)
         w->setEnabled(on);
@@ -161,6 +161,18 @@ std::optional<int> NtcDialog::referenceOf(const QLineEdit* box) {
 
 void NtcDialog::reportFailure() {
     ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
+}
+
+void NtcDialog::settingsRead(bool complete) {
+    settingsRead_ = complete;
+    UstalAktywnoscWFormie();
+}
+
+void NtcDialog::openingRead(bool complete) {
+    settingsRead(complete);
+    // The buttons would write what the read did not give: they stay disabled.
+    if (!complete)
+        ctx_.ui().messageKey(QStringLiteral("TxtQYR_NotRead"), MsgButtons::Ok, MsgIcon::Warning);
 }
 
 bool NtcDialog::Unload(bool) {
@@ -223,11 +235,13 @@ diaVyrnIRNTCCalib::diaVyrnIRNTCCalib(AppContext& ctx, QWidget* parent)
     connect(CancelButton, &QPushButton::clicked, this, &diaVyrnIRNTCCalib::CancelButton_Click);
     LocaliseWindow(ctx_, this);
 
+    bool complete = false;
     {
         const OperationScope operation(ctx_, this);
-        CzytajNastawyIRNTC();
+        complete = CzytajNastawyIRNTC();
     }
     WypelnijForme();
+    openingRead(complete);
     startMeasuring();
 }
 
@@ -278,8 +292,10 @@ void diaVyrnIRNTCCalib::OKButton_Click() {
                  .then([&] { SendFrame(ctx_, ls.CurrentAddress, CommandCode::RemoveZero, FrameData{c}); })
                  .then([&] { SendStoreSettings(ctx_); })
                  .ok();
-        ok = CzytajNastawyIRNTC() && ok;
+        const bool read = CzytajNastawyIRNTC();
+        ok = read && ok;
         WypelnijForme();
+        settingsRead(read);
     }
     if (!ok)
         reportFailure();
@@ -337,12 +353,14 @@ frmVyrnIRNTCCalib::frmVyrnIRNTCCalib(AppContext& ctx, QWidget* parent) : NtcDial
     connect(Command2, &QPushButton::clicked, this, &frmVyrnIRNTCCalib::Command2_Click);
     connect(CancelButton, &QPushButton::clicked, this, &frmVyrnIRNTCCalib::CancelButton_Click);
 
+    bool complete = false;
     {
         const OperationScope operation(ctx_, this);
-        CzytajNastawyIRNTC();
+        complete = CzytajNastawyIRNTC();
     }
     WypelnijForme();
     LocaliseWindow(ctx_, this);
+    openingRead(complete);
     startMeasuring();
 }
 
@@ -418,8 +436,10 @@ void frmVyrnIRNTCCalib::OKButton_Click(int n) {
         // Whether confirmed or not, the settings are stored and shown again.
         SendStoreSettings(ctx_);
         ok = !ls.LinkFailed && ok;
-        ok = CzytajNastawyIRNTC() && ok;
+        const bool read = CzytajNastawyIRNTC();
+        ok = read && ok;
         WypelnijForme();
+        settingsRead(read);
     }
     // A calibration is started only while the measurement is stopped: it runs again now.
     Command2_Click();
@@ -451,8 +471,10 @@ void frmVyrnIRNTCCalib::Command1_Click(int n) {
         }
         SendStoreSettings(ctx_);
         ok = !ls.LinkFailed && ok;
-        ok = CzytajNastawyIRNTC() && ok;
+        const bool read = CzytajNastawyIRNTC();
+        ok = read && ok;
         WypelnijForme();
+        settingsRead(read);
         // The defaults count as written when the unit holds them.
         if (confirmed)
             ok = ok && reference_[n] == DefaultReference && referenceSignal_[n] == DefaultSignal;
@@ -470,8 +492,10 @@ void frmVyrnIRNTCCalib::Command3_Click(int k) {
         const CallerReadingPause pause(ctx_);
         WriteCellByte(ctx_, ChannelBlockCell(ChannelOf(n), ChannelCell::Descriptor), TypeByte, type);
         ok = !ctx_.get<LinkState>().LinkFailed;
-        ok = CzytajNastawyIRNTC() && ok;
+        const bool read = CzytajNastawyIRNTC();
+        ok = read && ok;
         WypelnijForme();
+        settingsRead(read);
     }
     if (!ok || type_[n] != type)
         reportFailure();

@@ -60,7 +60,8 @@ public:
     void CancelButton_Click();
     bool measuring() const;
     // While measuring the settings buttons are disabled and the live boxes enabled; Esc stops the
-    // measurement then, and closes the dialog otherwise.
+    // measurement then, and closes the dialog otherwise. The settings buttons stay disabled while the
+    // stored settings were not read completely.
     void UstalAktywnoscWFormie();
     // One live reading.
     virtual void OdczytCykliczny() = 0;
@@ -77,6 +78,10 @@ protected:
     std::optional<int> referenceOf(const QLineEdit* box);
     // The failure message after an operation whose exchanges or read-back failed.
     void reportFailure();
+    // Takes whether the last read of the stored settings was complete, and sets the buttons by it.
+    void settingsRead(bool complete);
+    // The opening read: says so when it was not complete.
+    void openingRead(bool complete);
 
     void keyPressEvent(QKeyEvent* event) override;
     // Stops the measurement when the dialog closes.
@@ -88,6 +93,7 @@ protected:
 private:
     const char* readKey_;
     const char* stopKey_;
+    bool settingsRead_ = false;
 };
 
 // The dialog of the classic infrared window and the stand-alone windows: one channel (NtcChannelOf).

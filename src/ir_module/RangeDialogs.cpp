@@ -250,7 +250,7 @@ const std::array<int, frmZakresIR1::RounderCount>& frmZakresIR1::RounderValues()
 }
 
 frmZakresIR1::frmZakresIR1(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
-    readSettings();
+    const bool complete = readSettings();
     const IrModuleState& s = ctx_.get<IrModuleState>();
     static constexpr int Widths[3] = {2940, 5085, 7290};
     const int buttonsTop = 600 + 360 + OptionCount * OptionRowTw;
@@ -300,9 +300,13 @@ frmZakresIR1::frmZakresIR1(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx
     Option2[s.SelectedRange]->setChecked(true);
     Option2_Click(s.SelectedRange);
     LocaliseWindow(ctx_, this);
+    // Save writes what the dialog shows; without a complete read that is not what the module holds.
+    Command1->setEnabled(complete);
+    if (!complete)
+        ctx_.ui().messageKey(QStringLiteral("TxtQYR_NotRead"), MsgButtons::Ok, MsgIcon::Warning);
 }
 
-void frmZakresIR1::readSettings() {
+bool frmZakresIR1::readSettings() {
     const CallerReadingPause pause(ctx_);
     IrModuleState& s = ctx_.get<IrModuleState>();
     const LinkState& ls = ctx_.get<LinkState>();
@@ -311,6 +315,7 @@ void frmZakresIR1::readSettings() {
     ReadCellData(ctx_, IrCell::Range);
     ReadCellData(ctx_, IrCell::Range);
     // A failed read leaves the settings as the caller read them.
+    bool complete = !ls.LinkFailed;
     if (!ls.LinkFailed) {
         const IrRangeSetting r = DecodeRange(data());
         s.ChannelRange = r.ChannelRange;
@@ -318,11 +323,13 @@ void frmZakresIR1::readSettings() {
         s.SubrangeCount = r.SubrangeCount;
     }
     ReadCellData(ctx_, IrCell::Subrange1);
+    complete = complete && !ls.LinkFailed;
     if (!ls.LinkFailed) {
         s.Subrange1Span = data()[SpanByte];
         s.Subrange1Rounder = data()[RounderByte];
     }
     ReadCellData(ctx_, IrCell::Subrange2);
+    complete = complete && !ls.LinkFailed;
     if (!ls.LinkFailed) {
         s.Subrange2Span = data()[SpanByte];
         s.Subrange2Rounder = data()[RounderByte];
@@ -331,6 +338,7 @@ void frmZakresIR1::readSettings() {
         s.SelectedRange = 0;
     if (s.SubrangeCount < 0 || s.SubrangeCount > 2)
         s.SubrangeCount = 0;
+    return complete;
 }
 
 void frmZakresIR1::Option2_Click(int index) {

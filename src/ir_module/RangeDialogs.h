@@ -107,7 +107,8 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    void readSettings();
+    // Reads the range and the subranges; true when each read was answered.
+    bool readSettings();
     bool writeSubranges(int selected);
 
 };

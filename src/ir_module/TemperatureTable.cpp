@@ -122,21 +122,28 @@ bool CompensationActive(const TemperatureTableText& table) {
     return true;
 }
 
-void ReadTemperatureTable(AppContext& ctx, IrGeneration generation, TemperatureTableText& table) {
+bool ReadTemperatureTable(AppContext& ctx, IrGeneration generation, TemperatureTableText& table) {
+    bool complete = true;
+    const auto read = [&](int cell) {
+        const auto c = ReadModuleCell(ctx, generation, cell);
+        complete = complete && c.has_value();
+        return c;
+    };
     for (int s = 0; s < TemperatureCell::Sets; ++s) {
         TemperatureSetText& set = table.sets.at(s);
-        if (const auto c = ReadModuleCell(ctx, generation, TemperatureCell::Reference(s)))
+        if (const auto c = read(TemperatureCell::Reference(s)))
             set.reference = ReferenceTextOfCell(*c);
         for (int i = 0; i < TemperatureCell::Points; ++i) {
-            if (const auto c = ReadModuleCell(ctx, generation, TemperatureCell::Signal(s, i)))
+            if (const auto c = read(TemperatureCell::Signal(s, i)))
                 set.points.at(i).signal = SignalTextOfCell(*c);
         }
         for (int i = 0; i < TemperatureCell::Points; ++i) {
             TemperaturePointText& p = set.points.at(i);
-            if (const auto c = ReadModuleCell(ctx, generation, TemperatureCell::Temperature(s, i)))
+            if (const auto c = read(TemperatureCell::Temperature(s, i)))
                 p = TemperatureOfCell(*c, p.signal);
         }
     }
+    return complete;
 }
 
 TemperatureSave WriteTemperatureTable(AppContext& ctx, const TemperatureTableText& table) {

@@ -98,8 +98,8 @@ bool CompensationActive(const TemperatureTableText& table);
 
 // Reads the table from the unit at CurrentAddress (classic: through ReadCellData, so a stand-alone
 // analyser at slot 0 answers from byte 2; quarel: its own frame with the data at answer bytes 1 to 4).
-// A cell whose read failed leaves its texts as they were in `table`.
-void ReadTemperatureTable(AppContext& ctx, IrGeneration generation, TemperatureTableText& table);
+// A cell whose read failed leaves its texts as they were in `table`. True when every cell answered.
+bool ReadTemperatureTable(AppContext& ctx, IrGeneration generation, TemperatureTableText& table);
 
 // How a save of the table ended.
 enum class TemperatureSave {

@@ -47,19 +47,24 @@ diaDryftTermiczny::diaDryftTermiczny(AppContext& ctx, QWidget* parent) : Service
     LocaliseWindow(ctx_, this);
 
     setEnabled(false);
+    bool complete = false;
     {
         const OperationScope operation(ctx_, this);
         const CallerReadingPause pause(ctx_);
-        ReadTable();
+        complete = ReadTable();
     }
     ActiveInactive();
     setEnabled(true);
+    if (!complete)
+        ctx_.ui().messageKey(QStringLiteral("TxtQYR_NotRead"), MsgButtons::Ok, MsgIcon::Warning);
 }
 
-void diaDryftTermiczny::ReadTable() {
+bool diaDryftTermiczny::ReadTable() {
     TemperatureTableText table = TableOfBoxes();
-    ReadTemperatureTable(ctx_, IrGeneration::Classic, table);
+    const bool complete = ReadTemperatureTable(ctx_, IrGeneration::Classic, table);
     ShowTable(table);
+    Command13->setEnabled(complete);
+    return complete;
 }
 
 void diaDryftTermiczny::ActiveInactive() {

@@ -35,7 +35,9 @@ public:
     void Capture(int set, int point);
 
 private:
-    void ReadTable();
+    // Reads the table into the boxes; Save stays disabled while a cell did not answer, as it would
+    // write boxes that hold nothing of the module.
+    bool ReadTable();
 
 };
 

@@ -157,6 +157,7 @@ frmPressAtm::frmPressAtm(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, 
     }
     Label5->clear();
     ProgressBar1->setValue(0);
+    Command2->setEnabled(settingsRead_);
     timer1_->start();
 }
 
@@ -192,8 +193,10 @@ void frmPressAtm::Timer1_Timer() {
 void frmPressAtm::ReadSettings() {
     timer1_->stop();
     const LinkState& ls = ctx_.get<LinkState>();
+    settingsRead_ = true;
     const auto read = [&](int cell) {
         ReadCellData(ctx_, cell);
+        settingsRead_ = settingsRead_ && !ls.LinkFailed;
         return std::array<uint8_t, 4>{ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]};
     };
     Label5->setText(ctx_.text(QStringLiteral("frmQYR2_037")));
@@ -246,6 +249,7 @@ void frmPressAtm::ShowSettings() {
 
     const LinkState& ls = ctx_.get<LinkState>();
     ReadCellData(ctx_, PressureCell::Reference);
+    settingsRead_ = settingsRead_ && !ls.LinkFailed;
     Text2->setText(FormatFixed(WordValue({ls.DataBuffer[1], ls.DataBuffer[2], 0, 0}) / 10.0, 1));
 
     PressureTable t = last_;
@@ -260,6 +264,9 @@ void frmPressAtm::ShowSettings() {
     if (QObject* caller = CallerOf(ctx_))
         Label1[3]->setText(ReadCallerText(caller, QStringLiteral("Label6")));
     SetEnabledStates();
+    // The boxes of cells that did not answer hold no value of the module: Save stays disabled.
+    if (!settingsRead_)
+        ctx_.ui().messageKey(QStringLiteral("TxtQYR_NotRead"), MsgButtons::Ok, MsgIcon::Warning);
 }
 
 PressureTable frmPressAtm::TableOfControls() const {
@@ -339,11 +346,18 @@ void frmPressAtm::Option1_MouseUp(int option) {
     const PressureMode mode = PressureModeOfOption(option);
     ctx_.get<IrModuleState>().PressureSourceFlag = mode.source;
     onePoint_ = mode.onePoint;
+    // Each step runs after the one before it was answered; a failed one is told.
+    const LinkState& ls = ctx_.get<LinkState>();
     WriteCellByte(ctx_, PressureCell::Reference, 2, mode.source);
-    WriteCellByte(ctx_, PressureCell::Reference, 3, mode.modeByte);
-    SendStoreSettings(ctx_);
+    if (!ls.LinkFailed)
+        WriteCellByte(ctx_, PressureCell::Reference, 3, mode.modeByte);
+    if (!ls.LinkFailed)
+        SendStoreSettings(ctx_);
+    const bool saved = !ls.LinkFailed;
     SetEnabledStates();
     timer1_->start();
+    if (!saved)
+        ctx_.ui().messageKey(QStringLiteral("txtFlashEE_008"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 // ---- Capture and the boxes ----
@@ -450,7 +464,7 @@ void frmPressAtm::Command2_Click() {
 
 void frmPressAtm::EndSave() {
     ShowSettings();
-    Command2->setEnabled(true);
+    Command2->setEnabled(settingsRead_);
     cmdClose->setEnabled(true);
     timer1_->start();
 }

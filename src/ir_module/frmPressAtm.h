@@ -103,6 +103,8 @@ private:
 
     std::unique_ptr<LiveReading> timer1_;
     bool onePoint_ = false;
+    // Every cell of the settings answered their last read: Save writes the whole table only then.
+    bool settingsRead_ = false;
     int decimals_ = 0;
     // The last values read or saved, and the raw readings for the rising check.
     PressureTable last_;

@@ -114,12 +114,19 @@ PressureChannel frmPressCal::channel() const {
     return PressureChannelOf(ctx_.get<LinkState>().DeviceTypeCode);
 }
 
-void frmPressCal::ReadPressurePoints() {
+bool frmPressCal::ReadPressurePoints() {
     const PressureChannel c = channel();
-    RefSig1->setText(PressureReferenceText(ReadCell(ctx_, c.referenceCell(1)).d));
-    RefSig2->setText(PressureReferenceText(ReadCell(ctx_, c.referenceCell(2)).d));
-    txtSygnalWuV1->setText(PressureSignalText(ReadCell(ctx_, c.signalCell(1)).d));
-    txtSygnalWuV2->setText(PressureSignalText(ReadCell(ctx_, c.signalCell(2)).d));
+    bool complete = true;
+    const auto read = [&](int cell) {
+        const CellRead r = ReadCell(ctx_, cell);
+        complete = complete && r.ok;
+        return r.d;
+    };
+    RefSig1->setText(PressureReferenceText(read(c.referenceCell(1))));
+    RefSig2->setText(PressureReferenceText(read(c.referenceCell(2))));
+    txtSygnalWuV1->setText(PressureSignalText(read(c.signalCell(1))));
+    txtSygnalWuV2->setText(PressureSignalText(read(c.signalCell(2))));
+    return complete;
 }
 
 void frmPressCal::UpdateReadingState() {
@@ -162,14 +169,25 @@ void frmPressCal::CalibratePoint(int point) {
                              QStringLiteral("Txt_PressCal_003"));
         return;
     }
-    const OperationScope operation(ctx_, this);
-    const PressureChannel c = channel();
-    if (point == 1)
-        SendCalibratePoint1(ctx_, c.commandChannel, *tenths);
-    else
-        SendCalibratePoint2(ctx_, c.commandChannel, *tenths);
-    SendStoreSettings(ctx_);
-    ReadPressurePoints();
+    bool done = false;
+    {
+        const OperationScope operation(ctx_, this);
+        const LinkState& ls = ctx_.get<LinkState>();
+        const PressureChannel c = channel();
+        if (point == 1)
+            SendCalibratePoint1(ctx_, c.commandChannel, *tenths);
+        else
+            SendCalibratePoint2(ctx_, c.commandChannel, *tenths);
+        // A point the unit did not confirm is not stored.
+        done = !ls.LinkFailed;
+        if (done) {
+            SendStoreSettings(ctx_);
+            done = !ls.LinkFailed;
+        }
+        done = ReadPressurePoints() && done;
+    }
+    if (!done)
+        ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 } // namespace tervo

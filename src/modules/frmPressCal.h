@@ -76,7 +76,8 @@ public:
 
     LiveReading& Timer1() { return *timer1_; }
 
-    void ReadPressurePoints();
+    // Shows the stored points; false when a read failed.
+    bool ReadPressurePoints();
     void UpdateReadingState();
     void Command3_Click();
     void Timer1_Timer();

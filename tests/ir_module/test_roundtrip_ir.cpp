@@ -1,8 +1,7 @@
 // What the infrared service windows and their module dialogs save is what the module keeps: each
 // setting changed through the window's own controls, saved, the module switched off and on, the
 // window opened again. The failure tables take away the answer of one exchange at a time.
-#include "IrModuleSim.h"
-#include "RoundTrip.h"
+#include "IrRoundTripFixture.h"
 #include "core/GasTables.h"
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
@@ -36,101 +35,7 @@ using namespace tervo::test;
 
 namespace {
 
-class IrRoundTrip : public InEachLocale<IrModuleSimTest> {
-protected:
-    void SetUp() override {
-        IrModuleSimTest::SetUp();
-        ctx.get<CoreState>().ServiceMode = true;
-        RegisterModuleDialogs(ctx);
-        RegisterIrToolWindows(ctx);
-    }
-    void TearDown() override {
-        ctx.ui().setModalHandler({});
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        IrModuleSimTest::TearDown();
-    }
-
-    // The classic module afresh, with the decimal-point code and the firmware given.
-    void classicModule(uint8_t decimals, int major, int minor) {
-        sim.configure([](sim::SimModel& m) { m.unit(0, ClassicSlot) = sim::SimUnit{}; });
-        sim::SimInfraredMemory memory = sim::ClassicInfraredMemory();
-        memory.decimals = decimals;
-        units.infraredModule(0, ClassicSlot, 17, major, minor, memory);
-        ls().UnitVersionNumbers[0][ClassicSlot] = {uint16_t(major), uint16_t(minor), 0};
-        ctx.get<ServiceWindowState>().ModuleVersion = QStringLiteral("%1.%2.0").arg(major).arg(minor);
-        selectSlot(ClassicSlot);
-        ctx.ui().clearShown();
-    }
-    void quarelModule() {
-        sim.configure([](sim::SimModel& m) { m.unit(0, QuarelSlot) = sim::SimUnit{}; });
-        units.infraredModule(0, QuarelSlot, 21, 2, 1, sim::QuarelInfraredMemory());
-        ls().UnitVersionNumbers[0][QuarelSlot] = {2, 1, 0};
-        ctx.get<ServiceWindowState>().ModuleVersion = QStringLiteral("2.1.0");
-        selectSlot(QuarelSlot);
-        ctx.ui().clearShown();
-    }
-
-    // Opened, with its live reading stopped, as a user does before changing settings.
-    // Closing a service window hands the address back; the dispatcher addresses the module again.
-    template <class Window> Window* open() {
-        const int slot = std::is_same_v<Window, frmVyrnIR2ch> ? ClassicSlot : QuarelSlot;
-        ls().DeviceNumber = 0;
-        ls().CurrentSlot = static_cast<uint8_t>(slot);
-        ls().CurrentAddress = static_cast<uint8_t>(slot);
-        ls().DeviceTypeCode = ls().UnitTable[0][slot][0];
-        auto* w = new Window(ctx);
-        w->Command7_Click();
-        ctx.ui().clearShown();
-        return w;
-    }
-    template <class Window> static void close(Window* w) {
-        w->CloseByProgram();
-        delete w;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    // The user presses a window's button that opens a module dialog and does what pick does in it.
-    template <class Dialog, class Window>
-    std::function<void(Window&)> inDialog(QPushButton* Window::*button, std::function<void(Dialog&)> pick) {
-        return [this, button, pick](Window& w) {
-            bool shown = false;
-            ctx.ui().setModalHandler([&](QWidget* d) {
-                auto* dialog = qobject_cast<Dialog*>(d);
-                ASSERT_NE(dialog, nullptr) << d->objectName().toStdString();
-                shown = true;
-                pick(*dialog);
-                if (dialog->isVisible())
-                    dialog->close();
-            });
-            (w.*button)->click();
-            ctx.ui().setModalHandler({});
-            EXPECT_TRUE(shown);
-        };
-    }
-    // The user answers a correction's prompt.
-    static std::function<void(frmVyrnIR2ch&)> correction(void (frmVyrnIR2ch::*click)(), const char* answer) {
-        return [click, answer](frmVyrnIR2ch& w) {
-            w.InputBox = [answer](const QString&, const QString&, const QString&) {
-                return std::optional<QString>(QString::fromLatin1(answer));
-            };
-            (w.*click)();
-        };
-    }
-    static std::function<void(diaZeroShiftIR&)> zero(QString shift, QString gas) {
-        return [shift, gas](diaZeroShiftIR& d) {
-            d.Text1->setText(shift);
-            d.Text2->setText(gas);
-            d.OKButton_Click();
-        };
-    }
-
-    RoundTripWindow<frmVyrnIR2ch> classicWindow(uint8_t decimals, int major, int minor) {
-        return {.setUpUnit = [this, decimals, major, minor] { classicModule(decimals, major, minor); },
-                .open = [this] { return open<frmVyrnIR2ch>(); },
-                .save = [](frmVyrnIR2ch&) {},
-                .close = &IrRoundTrip::close<frmVyrnIR2ch>};
-    }
-};
+class IrRoundTrip : public InEachLocale<IrRoundTripTest> {};
 
 // ---- The classic window: corrections and the module dialogs it opens ----
 
@@ -483,7 +388,7 @@ TEST_P(IrRoundTrip, QuarelWindowKeepsWhatWasTyped) {
     const RoundTripWindow<W> window{.setUpUnit = [this] { quarelModule(); },
                                     .open = [this] { return open<W>(); },
                                     .save = [](W&) {},
-                                    .close = &IrRoundTrip::close<W>};
+                                    .close = &IrRoundTripTest::close<W>};
     const auto typeAnd = [](QLineEdit* W::*box, const char* text, void (W::*click)()) {
         return [box, text, click](W& w) {
             (w.*box)->setText(QString::fromLatin1(text));
@@ -522,7 +427,7 @@ TEST_P(IrRoundTrip, QuarelDialogsKeepWhatWasChosen) {
     const RoundTripWindow<W> window{.setUpUnit = [this] { quarelModule(); },
                                     .open = [this] { return open<W>(); },
                                     .save = [](W&) {},
-                                    .close = &IrRoundTrip::close<W>};
+                                    .close = &IrRoundTripTest::close<W>};
     RunRoundTrips<W>(
         sim, 0, window,
         {

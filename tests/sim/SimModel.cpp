@@ -127,6 +127,15 @@ void SimModel::setCell(int device, int slot, int cell, Cell bytes, int memoryTyp
         (*u.stored)[{memoryType, cell}] = bytes;
 }
 
+void SimModel::changeCell(int device, int slot, int cell, Cell bytes) {
+    SimUnit& u = unit(device, slot);
+    if (!u.stored)
+        u.stored = u.cells;
+    u.cells[{0, cell}] = bytes;
+    if (WritesStraightThrough(u, slot, cell))
+        (*u.stored)[{0, cell}] = bytes;
+}
+
 Cell SimModel::storedCell(int device, int slot, int cell, int memoryType) const {
     const SimUnit& u = unit(device, slot);
     const auto& memory = u.stored ? *u.stored : u.cells;

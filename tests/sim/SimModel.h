@@ -134,6 +134,9 @@ public:
 
     // Sets a cell in the working memory and in the stored memory alike (a unit set up that way).
     void setCell(int device, int slot, int cell, Cell bytes, int memoryType = 0);
+    // The unit changes a cell of memory type 0 itself, as a write would (after a calibration command):
+    // the working memory takes it, the stored memory only for a cell the unit keeps at once.
+    void changeCell(int device, int slot, int cell, Cell bytes);
     // A cell of the working memory: what the unit answers now.
     Cell cell(int device, int slot, int cell, int memoryType = 0) const;
     // A cell of the stored memory: what the unit answers after a power cycle.

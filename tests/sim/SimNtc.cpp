@@ -39,8 +39,8 @@ void CalibrateNtcChannels(SimModel& model) {
             SimUnit& unit = m.unit(device, slot);
             if (const auto c = unit.channels.find(channel);
                 unit.present && c != unit.channels.end() && !c->second.signal.empty()) {
-                m.setCell(device, slot, ChannelCell(channel, 2), {At(frame, 3), At(frame, 4), 0, 0});
-                m.setCell(device, slot, ChannelCell(channel, 5), SignalCell(c->second.signal.front()));
+                m.changeCell(device, slot, ChannelCell(channel, 2), {At(frame, 3), At(frame, 4), 0, 0});
+                m.changeCell(device, slot, ChannelCell(channel, 5), SignalCell(c->second.signal.front()));
             }
         }
         return m.answerBuiltIn(frame, lineSettings);
@@ -48,7 +48,7 @@ void CalibrateNtcChannels(SimModel& model) {
     model.setHandler(20, [](SimModel& m, const QByteArray& frame, const QString& lineSettings) {
         const int slot = At(frame, 1) & 0x0F;
         if (At(frame, 6) == protocol::NtcZeroRemovalMarker && slot < SimModel::SlotCount)
-            m.setCell(At(frame, 1) >> 4, slot, ChannelCell(At(frame, 2), 9), SignalCell(0));
+            m.changeCell(At(frame, 1) >> 4, slot, ChannelCell(At(frame, 2), 9), SignalCell(0));
         return m.answerBuiltIn(frame, lineSettings);
     });
 }

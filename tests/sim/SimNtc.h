@@ -12,10 +12,11 @@ namespace tervo::sim {
 // in answer bytes 4 to 7.
 void SetNtcChannel(SimModel& model, int device, int slot, int channel, int32_t signal, int temperature, int ohms);
 
-// Makes every unit calibrate its temperature channels: command 6 stores the reference resistance in
+// Makes every unit calibrate its temperature channels: command 6 puts the reference resistance in
 // the channel's reference cell (258 + 16 c) and the channel's present signal in its signal cell
 // (261 + 16 c); a remove-zero frame with protocol::NtcZeroRemovalMarker in byte 6 sets the channel's
-// zero signal (cell 265 + 16 c) to 0. Both then answer as usual.
+// zero signal (cell 265 + 16 c) to 0. Both then answer as usual. The cells change in the working
+// memory, as a write would change them: a unit keeps them after a power cycle once they are stored.
 void CalibrateNtcChannels(SimModel& model);
 
 } // namespace tervo::sim
