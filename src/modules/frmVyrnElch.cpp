@@ -422,12 +422,26 @@ void frmVyrnElch::SaveResultToFile() {
 // ---- Settings ----
 
 void frmVyrnElch::Command5_Click() {
-    const Operation operation(*this);
     const uint8_t code = Option1[1]->isChecked() ? 1 : 0;
-    WriteCellByte(ctx_, elch::BaudRateCell, elch::BaudRateOffset, code);
-    BaudRateCode = ReadCell(ctx_, elch::BaudRateCell).d[1];
-    ShowBaudRate();
-    SendStoreSettings(ctx_);
+    bool kept = false;
+    {
+        // The code is written and read back, and stored only when the module holds it; nothing is
+        // sent after a failed exchange. The options show the code read back (after a failed write
+        // the code they showed before).
+        const Operation operation(*this);
+        WriteCellByte(ctx_, elch::BaudRateCell, elch::BaudRateOffset, code);
+        if (!ctx_.get<LinkState>().LinkFailed) {
+            const CellRead back = ReadCell(ctx_, elch::BaudRateCell);
+            BaudRateCode = back.d[1];
+            if (back.ok && back.d[1] == code) {
+                SendStoreSettings(ctx_);
+                kept = !ctx_.get<LinkState>().LinkFailed;
+            }
+        }
+        ShowBaudRate();
+    }
+    if (!kept)
+        ctx_.ui().messageKey(Key("TxtMsg_049"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void frmVyrnElch::Command16_Click() {
