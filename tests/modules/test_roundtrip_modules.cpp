@@ -15,6 +15,7 @@
 #include "link/Commands.h"
 #include "modules/ModuleService.h"
 #include "modules/SensorTypeDialogs.h"
+#include "modules/diaSerial.h"
 #include "modules/frmKolvaCPU_4.h"
 #include "variables/VariableState.h"
 #include "modules/frmTypElch.h"
@@ -277,6 +278,84 @@ TEST_P(ChannelRoundTrip, ThermocoupleTypeIsKept) {
         again.Preset(cell(256)[1]);
         EXPECT_TRUE(again.Option1[type]->isChecked());
     }
+}
+
+// ---- The serial number of the central unit ----
+
+// The channel window shows cell 3 as eight digits; the dialog starts from what it shows.
+class SerialRoundTrip : public ChannelRoundTrip {
+protected:
+    diaSerial* openSerial() {
+        const sim::Cell c = cell(3);
+        const uint32_t serial = c[0] | c[1] << 8 | c[2] << 16 | static_cast<uint32_t>(c[3]) << 24;
+        caller.lblSerial->setText(QStringLiteral("%1").arg(serial, 8, 10, QLatin1Char('0')));
+        return new diaSerial(ctx);
+    }
+};
+
+TEST_P(SerialRoundTrip, TheNumberIsKept) {
+    const RoundTripWindow<diaSerial> w{
+        .setUpUnit = [this] { freshUnit(); },
+        .open = [this] { return openSerial(); },
+        .save =
+            [this](diaSerial& d) {
+                ctx.ui().clearShown();
+                d.Command2->click();
+                EXPECT_EQ(d.result(), QDialog::Accepted);
+                EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
+            },
+        .close = [](diaSerial* d) { delete d; },
+    };
+    using Row = RoundTripRow<diaSerial>;
+    RunRoundTrips<diaSerial>(
+        sim, 0, w,
+        {
+            Row{"eight digits", [](diaSerial& d) { d.Text1->setText(QStringLiteral("87654321")); },
+                {{0, 3, {0xB1, 0x7F, 0x39, 0x05}}},
+                [](diaSerial& d) { EXPECT_EQ(d.Text1->text(), QStringLiteral("87654321")); }},
+            Row{"a short number", [](diaSerial& d) { d.Text1->setText(QStringLiteral("123")); },
+                {{0, 3, {123, 0, 0, 0}}},
+                [](diaSerial& d) { EXPECT_EQ(d.Text1->text(), QStringLiteral("00000123")); }},
+        });
+}
+
+// The write or a read-back lost (the unit neither carries it out nor answers): the dialog either closes
+// with the number kept over a power cycle, or stays open with its message, the caller's label unchanged,
+// and the unit holds the old or the new number.
+TEST_P(SerialRoundTrip, ASaveThatLosesAnyExchangeIsNeverTakenAsSaved) {
+    freshUnit();
+    const sim::Cell before = cell(3);
+    int frames = 0;
+    {
+        std::unique_ptr<diaSerial> d(openSerial());
+        d->Text1->setText(QStringLiteral("87654321"));
+        sim.clearFrames();
+        d->Command2->click();
+        ASSERT_EQ(d->result(), QDialog::Accepted);
+        frames = static_cast<int>(sim.frameBytes().size());
+    }
+    ASSERT_GE(frames, 2);
+    const sim::Cell after = sim::CellOf(87654321);
+    FailEachExchange(sim, frames, [&](int n) {
+        freshUnit();
+        std::unique_ptr<diaSerial> d(openSerial());
+        const QString shown = caller.lblSerial->text();
+        d->Text1->setText(QStringLiteral("87654321"));
+        ctx.ui().clearShown();
+        const auto restore = LoseFrameAt(units, n);
+        d->Command2->click();
+        restore();
+        EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+        sim.powerCycle(0);
+        if (d->result() == QDialog::Accepted) {
+            EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
+            EXPECT_EQ(cell(3), after);
+            return;
+        }
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_006")});
+        EXPECT_EQ(caller.lblSerial->text(), shown);
+        EXPECT_TRUE(cell(3) == before || cell(3) == after) << CellText(cell(3));
+    });
 }
 
 // ---- The pressure dialogs of the central unit's channels 8 (differential) and 5 (absolute) ----
@@ -1396,6 +1475,7 @@ TEST_P(InputModuleRoundTrip, ASaveThatLosesAnyExchangeKeepsTheOldSettings) {
 INSTANTIATE_TEST_SUITE_P(Locales, InputModuleRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
 
 INSTANTIATE_TEST_SUITE_P(Locales, ChannelRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
+INSTANTIATE_TEST_SUITE_P(Locales, SerialRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
 INSTANTIATE_TEST_SUITE_P(Locales, PressureDialogRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
 INSTANTIATE_TEST_SUITE_P(Locales, ExtInputsRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
 
