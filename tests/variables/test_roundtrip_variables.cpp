@@ -24,6 +24,7 @@
 #include <QRadioButton>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace tervo::test {
@@ -199,12 +200,20 @@ TEST_P(MainSettingsRoundTrip, EachKindOfServiceFieldIsKeptOverAPowerCycle) {
 
 // A save that gets no answer at any of its exchanges, from the first write to the closing store
 // command, shows no success and says which step failed; after a power cycle the unit holds its old
-// settings, or, once the sequence's own store command was carried out, those written before it.
+// settings, or, once the sequence's own store command was carried out, those written before it. The
+// fields of the service pages hold their old or their new bytes.
 TEST_P(MainSettingsRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
+    ctx.get<CoreState>().ServiceMode = true;
     const auto edit = [this](frmMainSettings& w) {
         type(w, "txtCO2Max", inLocale("12.3"));                 // written before the sequence's store
         control<QCheckBox>(w, "chkValve1(3)")->click();          // written after it
+        control<QCheckBox>(w, "Check4(2)")->click();
+        control<QCheckBox>(w, "chkAuxMode(0)")->click();
+        type(w, "txtCH4Corr(1)", inLocale("3.5"));
     };
+    // The service fields: cell, byte, old and new value.
+    const std::array<std::array<int, 4>, 4> service{{{68, 0, 0xE7, 0xA3}, {128, 0, 0x03, 0x02}, {49, 0, 250, 0x5E},
+                                                     {49, 1, 0, 0x01}}};
     freshUnit();
     frmMainSettings* reference = open();
     edit(*reference);
@@ -247,6 +256,10 @@ TEST_P(MainSettingsRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
         } else {
             EXPECT_EQ(co2, 123);
             EXPECT_TRUE(valves == 0x84 || valves == 0x8C);
+        }
+        for (const auto& [cell, byte, before, after] : service) {
+            const int held = sim.cell(0, 0, cell)[byte];
+            EXPECT_TRUE(held == before || held == after) << "cell " << cell << " byte " << byte << ": " << held;
         }
     });
 }
