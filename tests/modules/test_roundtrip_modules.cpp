@@ -1258,9 +1258,9 @@ TEST_P(SensorUnitDefaultsRoundTrip, ADefaultThatLosesAnyExchangeNamesItsByte) {
 
 INSTANTIATE_TEST_SUITE_P(Locales, SensorUnitDefaultsRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
 
-// ---- Electrochemical modules of both generations: the baud rate ----
+// ---- Electrochemical modules of both generations: the baud rate and the standard calibrations ----
 
-class ElchBaudRateRoundTrip : public InEachLocale<ElchTest> {
+class ElchSettingsRoundTrip : public InEachLocale<ElchTest> {
 protected:
     struct Generation {
         const char* window;
@@ -1299,7 +1299,7 @@ protected:
 };
 
 // The module starts at 38400 (code 1); 19200 is chosen and changed.
-TEST_P(ElchBaudRateRoundTrip, TheBaudRateIsKept) {
+TEST_P(ElchSettingsRoundTrip, TheBaudRateIsKept) {
     for (const Generation& g : Generations) {
         SCOPED_TRACE(g.window);
         const RoundTripWindow<frmVyrnElch> w{
@@ -1326,7 +1326,7 @@ TEST_P(ElchBaudRateRoundTrip, TheBaudRateIsKept) {
 // A lost write, read-back or store command (the module neither carries it out nor answers) is told;
 // the options then show no rate the module did not answer with, and after a power cycle the module
 // keeps its old rate.
-TEST_P(ElchBaudRateRoundTrip, AChangeThatLosesAnyExchangeIsTold) {
+TEST_P(ElchSettingsRoundTrip, AChangeThatLosesAnyExchangeIsTold) {
     for (const Generation& g : Generations) {
         SCOPED_TRACE(g.window);
         freshModule(g);
@@ -1359,7 +1359,78 @@ TEST_P(ElchBaudRateRoundTrip, AChangeThatLosesAnyExchangeIsTold) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, ElchBaudRateRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
+// The standard calibrations load default values into the module: the NTC channel's reference and
+// calibration signal, or (older generation) the matrix and the references. Whichever exchange is lost
+// (the module neither carries it out nor answers), the window tells it exactly when the module does not
+// keep the defaults over a power cycle. (The reads of the reload between them are not failed here.)
+TEST_P(ElchSettingsRoundTrip, AStandardCalibrationIsToldWhenTheModuleDoesNotKeepIt) {
+    struct Case {
+        const char* name;
+        Generation generation;
+        std::function<void(frmVyrnElch&)> run;
+        std::vector<int> cells;
+    };
+    const auto temperature = [](frmVyrnElch& k) { k.Command3_Click(); };
+    const auto gas = [this](frmVyrnElch& k) {
+        ctx.ui().queueAnswer(MsgResult::Yes);
+        k.cmdStandard_Click();
+    };
+    const std::vector<Case> cases{
+        {"temperature, older generation", Generations[0], temperature, {354, 357}},
+        {"temperature, newer generation", Generations[1], temperature, {370, 373}},
+        {"gas, older generation", Generations[0], gas, {70, 77, 105, 258, 338}},
+    };
+    const auto held = [this](const std::vector<int>& cells) {
+        std::vector<sim::Cell> out;
+        for (int c : cells)
+            out.push_back(moduleCell(c));
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshModule(c.generation);
+        const std::vector<sim::Cell> before = held(c.cells);
+        std::vector<int> changes; // the writes and the store command, counted as LoseFrameAt counts
+        {
+            frmVyrnElch* k = openWindow(c.generation);
+            ASSERT_NE(k, nullptr);
+            sim.clearFrames();
+            c.run(*k);
+            EXPECT_FALSE(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_049")));
+            int counted = 0;
+            for (const QByteArray& f : sim.frameBytes()) {
+                const int command = static_cast<uint8_t>(f.at(0));
+                if (command == 0 || (command >= 16 && command <= 19)) {
+                    if (command != 17)
+                        changes.push_back(counted);
+                    ++counted;
+                }
+            }
+            closeWindow();
+        }
+        sim.powerCycle(0);
+        const std::vector<sim::Cell> after = held(c.cells);
+        ASSERT_NE(before, after);
+        for (const int n : changes) {
+            SCOPED_TRACE("no answer to exchange " + std::to_string(n));
+            freshModule(c.generation);
+            frmVyrnElch* k = openWindow(c.generation);
+            ASSERT_NE(k, nullptr);
+            const auto restore = LoseFrameAt(units, n);
+            c.run(*k);
+            restore();
+            const bool told = ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_049"));
+            closeWindow();
+            sim.powerCycle(0);
+            const std::vector<sim::Cell> now = held(c.cells);
+            EXPECT_EQ(told, now != after) << "told " << told;
+            for (std::size_t i = 0; i < now.size(); ++i)
+                EXPECT_TRUE(now[i] == before[i] || now[i] == after[i]) << "cell " << c.cells[i] << " holds " << CellText(now[i]);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ElchSettingsRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
 
 // ---- Voltage/current input module: the settings saved together, and the input type ----
 
