@@ -40,7 +40,6 @@
 #include <QShortcut>
 
 #include <tuple>
-#include <utility>
 
 namespace tervo {
 
@@ -1269,11 +1268,10 @@ void ChannelUnitWindow::Command10_Click() {
     SaveSequence defaults;
     int step = 1;
     for (const DescriptorDefault& d : DescriptorDefaults) {
-        for (const auto& [offset, value] : {std::pair<uint8_t, uint8_t>{2, d.unit}, {3, d.dp}}) {
-            defaults.add(step++, QStringLiteral("cell %1, byte %2").arg(d.cell).arg(offset),
-                         [this, cell = d.cell, offset, value] {
-                             return WriteVerified(ctx_, CellWrite::Byte(cell, offset, value)) == WriteStep::None;
-                         });
+        for (const CellWrite& write : {CellWrite::Byte(d.cell, 2, d.unit), CellWrite::Byte(d.cell, 3, d.dp)}) {
+            defaults.add(step++, QStringLiteral("cell %1, byte %2").arg(d.cell).arg(write.offset), [this, write] {
+                return WriteVerified(ctx_, write) == WriteStep::None;
+            });
         }
     }
     if (const SaveResult result = defaults.run(); !result.ok)
