@@ -6,15 +6,21 @@
 //
 // A window's test writes a table of rows (field, what the user does, the cells the unit then holds,
 // what the reopened window shows) and hands it to RunRoundTrips; FailEachExchange with NoAnswerAt
-// drives the failure tables (an exchange of the save, or of the opening read, that gets no answer).
+// drives the failure tables (an exchange of the save, or of the opening read, that gets no answer);
+// LoseFrameAt loses an exchange the unit never carried out.
 
 #include "AnalyserSim.h"
+#include "SimModel.h"
+#include "SimUnits.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +109,38 @@ inline void FailEachExchange(sim::AnalyserSim& sim, int frames, const std::funct
 // frames before and after are answered.
 inline sim::Fault NoAnswerAt(int n, int attempts = 2) {
     return {.kind = sim::FaultKind::Silence, .frames = attempts, .after = n};
+}
+
+// A lost exchange the unit never carried out: from now on the n-th frame of the cell commands and
+// the store command, and its repeat, get no answer and change nothing. (The line's silence fault drops
+// only the answer of a frame the unit carried out.) Returns what puts the unit's own handling back.
+inline std::function<void()> LoseFrameAt(sim::UnitScenario& units, int n) {
+    constexpr std::array<uint8_t, 5> Commands{0, 16, 17, 18, 19};
+    auto seen = std::make_shared<int>(0);
+    auto previous = std::make_shared<std::map<uint8_t, sim::SimModel::Handler>>();
+    units.with([seen, previous, n, Commands](sim::SimModel& m, sim::SimUnitParts&) {
+        for (const uint8_t command : Commands) {
+            const sim::SimModel::Handler before = m.handler(command);
+            (*previous)[command] = before;
+            m.setHandler(command, [seen, n, before](sim::SimModel& model, const QByteArray& frame,
+                                                    const QString& line) -> std::optional<QByteArray> {
+                const int at = (*seen)++;
+                if (at == n || at == n + 1)
+                    return std::nullopt;
+                return before ? before(model, frame, line) : model.answerBuiltIn(frame, line);
+            });
+        }
+    });
+    return [&units, previous] {
+        units.with([previous](sim::SimModel& m, sim::SimUnitParts&) {
+            for (const auto& [command, before] : *previous)
+                m.setHandler(command, before ? before
+                                             : sim::SimModel::Handler([](sim::SimModel& model, const QByteArray& frame,
+                                                                         const QString& line) {
+                                                   return model.answerBuiltIn(frame, line);
+                                               }));
+        });
+    };
 }
 
 } // namespace tervo::test

@@ -6,6 +6,7 @@
 #include "core/CoreState.h"
 #include "core/GasTables.h"
 #include "core/OperationScope.h"
+#include "core/SaveSequence.h"
 #include "core/Ui.h"
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
@@ -1154,9 +1155,16 @@ void ChannelUnitWindow::Command16_Click() {
 void ChannelUnitWindow::GeneralFlag_Click(QCheckBox* box, int offset) {
     if (!WindowLoaded)
         return;
-    const OperationScope operation(ctx_, this);
-    WriteCellByte(ctx_, 5, static_cast<uint8_t>(offset), box->isChecked() ? 85 : 170);
-    SendStoreSettings(ctx_);
+    WriteStep step = WriteStep::None;
+    {
+        const OperationScope operation(ctx_, this);
+        step = WriteVerified(ctx_, CellWrite::Byte(5, static_cast<uint8_t>(offset), box->isChecked() ? 85 : 170));
+    }
+    // A flag the unit did not confirm is told, and the box goes back to what it showed before.
+    if (step != WriteStep::None) {
+        box->setChecked(!box->isChecked());
+        ctx_.ui().messageKey(Key("TxtMsg_049"), MsgButtons::Ok, MsgIcon::Critical, Key("TxtMsg_020"));
+    }
 }
 
 void ChannelUnitWindow::SubSensor_Click(QCheckBox* box, int cell, bool tcd) {
@@ -1255,12 +1263,21 @@ void ChannelUnitWindow::Command10_Click() {
     Command4_Click();
     RefSig[0]->setText(FormatFixed(20.95, 2));
     cmdKal_Click(0);
+    // Each unit and decimal byte is written, stored and read back; the first that fails is named and
+    // nothing is written after it.
+    SaveSequence defaults;
+    int step = 1;
     for (const DescriptorDefault& d : DescriptorDefaults) {
-        WriteCellByte(ctx_, d.cell, 2, d.unit);
-        SendStoreSettings(ctx_);
-        WriteCellByte(ctx_, d.cell, 3, d.dp);
-        SendStoreSettings(ctx_);
+        for (const CellWrite& write : {CellWrite::Byte(d.cell, 2, d.unit), CellWrite::Byte(d.cell, 3, d.dp)}) {
+            defaults.add(step++, QStringLiteral("cell %1, byte %2").arg(d.cell).arg(write.offset), [this, write] {
+                return WriteVerified(ctx_, write) == WriteStep::None;
+            });
+        }
     }
+    if (const SaveResult result = defaults.run(); !result.ok)
+        ctx_.ui().messageWithKeys(Key("TxtMsg_049"), ctx_.text(Key("TxtMsg_049")) + u'\n' + result.failedName,
+                                  Key("Txt_Factory"), ctx_.text(Key("Txt_Factory")), MsgButtons::Ok,
+                                  MsgIcon::Critical);
 }
 
 } // namespace tervo

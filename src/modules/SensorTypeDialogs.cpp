@@ -232,8 +232,14 @@ bool diaSensorPress::SaveRangeAndDecimals(const ChannelRange& range, int option)
         if (Option3[i]->isChecked())
             dp = DpCodeOfOption(i);
     const CellBytes b = *range.bytes();
+    const LinkState& ls = ctx_.get<LinkState>();
     WriteCellData(ctx_, ChannelBlockCell(channel_, 1), b[0], b[1], b[2], b[3]);
+    if (ls.LinkFailed)
+        return false;
+    // The unit byte is not read back: a write without an answer is a failed save.
     WriteCellByte(ctx_, ChannelBlockCell(channel_, 0), 2, static_cast<uint8_t>(UnitOfOption(option)));
+    if (ls.LinkFailed)
+        return false;
     return ZapiszDPDoEEPROM(dp) && ReadChannelSettings() && range_.minimum == range.minimum &&
            range_.maximum == range.maximum && StoreWrittenSettings();
 }
@@ -275,9 +281,17 @@ void diaSensorPressAbs::cmdSave_Click() {
     const int kind = option == 1 ? 0 : (option == 2 ? 1 : 255);
     SetCallerVariable(caller_, "TypCzujnikaPressAbs", type);
     SetCallerVariable(caller_, "TypCzujnikaPressAbsBis", kind);
+    bool kindWritten = false;
     {
         const OperationScope operation(ctx_, this);
         WriteCellByte(ctx_, KindCell, 1, static_cast<uint8_t>(kind));
+        kindWritten = !ctx_.get<LinkState>().LinkFailed;
+    }
+    // Without the kind on the unit the sensor is not chosen: the dialog stays open, nothing more is
+    // written.
+    if (!kindWritten) {
+        ctx_.ui().messageKey(Key("TxtBlk_015"), MsgButtons::Ok, MsgIcon::Critical);
+        return;
     }
     ChannelActivity = type == 19 ? 1 : 0;
     // The sensor is chosen even when the range did not go in: the user is told and the dialog closes.

@@ -49,6 +49,16 @@ constexpr int MatrixBoxW = 1100;
 
 const QString PositionSection = QStringLiteral("StartUpPosition");
 
+// Writes the cells in turn and stops at the first exchange that failed; false then.
+bool WriteStandardCells(AppContext& ctx, const std::vector<elch::CellValue>& cells) {
+    for (const elch::CellValue& c : cells) {
+        WriteCellData(ctx, c.cell, c.bytes[0], c.bytes[1], c.bytes[2], c.bytes[3]);
+        if (ctx.get<LinkState>().LinkFailed)
+            return false;
+    }
+    return true;
+}
+
 QString Key(const char* key) {
     return QString::fromLatin1(key);
 }
@@ -422,12 +432,26 @@ void frmVyrnElch::SaveResultToFile() {
 // ---- Settings ----
 
 void frmVyrnElch::Command5_Click() {
-    const Operation operation(*this);
     const uint8_t code = Option1[1]->isChecked() ? 1 : 0;
-    WriteCellByte(ctx_, elch::BaudRateCell, elch::BaudRateOffset, code);
-    BaudRateCode = ReadCell(ctx_, elch::BaudRateCell).d[1];
-    ShowBaudRate();
-    SendStoreSettings(ctx_);
+    bool kept = false;
+    {
+        // The code is written and read back, and stored only when the module holds it; nothing is
+        // sent after a failed exchange. The options show the code read back (after a failed write
+        // the code they showed before).
+        const Operation operation(*this);
+        WriteCellByte(ctx_, elch::BaudRateCell, elch::BaudRateOffset, code);
+        if (!ctx_.get<LinkState>().LinkFailed) {
+            const CellRead back = ReadCell(ctx_, elch::BaudRateCell);
+            BaudRateCode = back.d[1];
+            if (back.ok && back.d[1] == code) {
+                SendStoreSettings(ctx_);
+                kept = !ctx_.get<LinkState>().LinkFailed;
+            }
+        }
+        ShowBaudRate();
+    }
+    if (!kept)
+        ctx_.ui().messageKey(Key("TxtMsg_049"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void frmVyrnElch::Command16_Click() {
@@ -561,6 +585,7 @@ void frmVyrnElch::Command9_Click() {
 
 void frmVyrnElch::cmdStandard_Click() {
     const Operation operation(*this);
+    bool written = true;
     {
         const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
         const bool yes = ctx_.ui().messageKey(Key("frmVElch_020"), MsgButtons::YesNo, MsgIcon::Question,
@@ -581,30 +606,39 @@ void frmVyrnElch::cmdStandard_Click() {
                     RefSig[ch]->setText(QString::number(v.references[ch]));
                 SaveMatrix(v.matrix, v.references);
             } else {
-                for (size_t i = 0; i < v.matrix.size(); ++i) {
-                    const CellBytes b = elch::MatrixBytes(v.matrix[i]);
-                    WriteCellData(ctx_, elch::MatrixCell(static_cast<int>(i)), b[0], b[1], b[2], b[3]);
-                }
-                for (size_t ch = 0; ch < v.references.size(); ++ch) {
-                    const CellBytes b = elch::ReferenceBytes(v.references[ch]);
-                    WriteCellData(ctx_, elch::ReferenceCell(static_cast<int>(ch)), b[0], b[1], b[2], b[3]);
-                }
+                std::vector<elch::CellValue> cells;
+                for (size_t i = 0; i < v.matrix.size(); ++i)
+                    cells.push_back({elch::MatrixCell(static_cast<int>(i)), elch::MatrixBytes(v.matrix[i])});
+                for (size_t ch = 0; ch < v.references.size(); ++ch)
+                    cells.push_back({elch::ReferenceCell(static_cast<int>(ch)), elch::ReferenceBytes(v.references[ch])});
+                written = WriteStandardCells(ctx_, cells);
             }
         }
     }
     Reload(0);
-    SendStoreSettings(ctx_);
+    StoreStandardCalibration(written);
 }
 
 void frmVyrnElch::Command3_Click() {
     const Operation operation(*this);
+    bool written = true;
     {
         const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
-        for (const elch::CellValue& c : elch::StandardTemperature(gen_))
-            WriteCellData(ctx_, c.cell, c.bytes[0], c.bytes[1], c.bytes[2], c.bytes[3]);
+        written = WriteStandardCells(ctx_, elch::StandardTemperature(gen_));
     }
     Reload(0);
-    SendStoreSettings(ctx_);
+    StoreStandardCalibration(written);
+}
+
+// The store command follows the reload only when every cell was written: a calibration the module did
+// not take whole is told, and what it took is not stored.
+void frmVyrnElch::StoreStandardCalibration(bool written) {
+    if (written) {
+        SendStoreSettings(ctx_);
+        written = !ctx_.get<LinkState>().LinkFailed;
+    }
+    if (!written)
+        ctx_.ui().messageKey(Key("TxtMsg_049"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 // ---- Factory backup ----

@@ -164,6 +164,9 @@ private:
     void ShowMatrix();
     void StartFactoryProgress();
     void ShowBaudRate();
+    // Sends the store command after a standard calibration whose cells were all written; tells the
+    // user when they were not or the store failed.
+    void StoreStandardCalibration(bool written);
 
     elch::Generation gen_;
     std::unique_ptr<LiveReading> timer1_;

@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/Conversions.h"
+#include "core/SaveSequence.h"
 #include "link/Commands.h"
 #include "link/LinkState.h"
 #include "variables/VariableState.h"
@@ -37,16 +38,23 @@ bool OdczytajDispSource(AppContext& ctx) {
     return read;
 }
 
-bool ZapiszZrodlaWyswietlaczy(AppContext& ctx) {
+SaveResult ZapiszZrodlaWyswietlaczy(AppContext& ctx) {
     const auto& row = ctx.get<VariableState>().DisplaySources[0];
+    const LinkState& ls = ctx.get<LinkState>();
+    SaveSequence seq;
     for (int c = 0; c < 2; ++c) {
-        WriteCellData(ctx, DisplaySourceCells[c], row[4 * c], row[4 * c + 1], row[4 * c + 2], row[4 * c + 3]);
-        if (ctx.get<LinkState>().LinkFailed)
-            return false;
+        const int cell = DisplaySourceCells[c];
+        seq.add(c + 1, QStringLiteral("cell %1").arg(cell), [&ctx, &ls, &row, c, cell] {
+            WriteCellData(ctx, cell, row[4 * c], row[4 * c + 1], row[4 * c + 2], row[4 * c + 3]);
+            return !ls.LinkFailed;
+        });
     }
     // Without the store command the unit forgets the sources at its next power cycle.
-    SendStoreSettings(ctx);
-    return !ctx.get<LinkState>().LinkFailed;
+    seq.add(3, QStringLiteral("store"), [&ctx, &ls] {
+        SendStoreSettings(ctx);
+        return !ls.LinkFailed;
+    });
+    return seq.run();
 }
 
 DisplayConfig ReadDisplayConfig(AppContext& ctx) {

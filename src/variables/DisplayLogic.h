@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SaveSequence.h"
+
 #include <QString>
 
 #include <array>
@@ -25,8 +27,9 @@ inline constexpr int NoDisplaySource = 255;
 // must not be written back.
 bool OdczytajDispSource(AppContext& ctx);
 // Writes row 0 of DisplaySources into cells 62 (displays 0..3) and 63 (displays 4..7), command 19,
-// then the store command. False when a write or the store failed; nothing is sent after it.
-bool ZapiszZrodlaWyswietlaczy(AppContext& ctx);
+// then the store command. Stops at a write or store that failed and names it ("cell 63", "store");
+// nothing is sent after it.
+SaveResult ZapiszZrodlaWyswietlaczy(AppContext& ctx);
 
 // What cell 64 says: which displays are fitted, whether a memory-card slot is fitted and a card in it.
 struct DisplayConfig {

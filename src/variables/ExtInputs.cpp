@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/Conversions.h"
 #include "core/GasTables.h"
+#include "core/SaveSequence.h"
 #include "link/Commands.h"
 #include "link/LinkState.h"
 #include "variables/VariableTable.h"
@@ -104,47 +105,55 @@ bool ReadExtInput(AppContext& ctx, int n, bool* moduleRead) {
     return true;
 }
 
-bool SaveExtInput(AppContext& ctx, int n, const std::array<ExtInputEdit, 2>& inputs) {
+SaveResult SaveExtInput(AppContext& ctx, int n, const std::array<ExtInputEdit, 2>& inputs) {
     const SlotRestorer keepSlot(ctx);
     const LinkState& ls = ctx.get<LinkState>();
     const ExtInputEdit& input = inputs.at(n);
-    // The unit keeps a whole percentage 0..100 in one byte: anything else is refused before a write.
-    if (input.ErrorPercent < 0 || input.ErrorPercent > 100)
-        return false;
-    SelectSlot(ctx, 0);
-
+    const int first = FirstCell(n);
+    const auto cellName = [](int cell) { return QStringLiteral("cell %1").arg(cell); };
     const uint8_t decimals = DecimalsByte(input.DecimalsOption);
-    WriteCellData(ctx, FirstCell(n) + 3, static_cast<uint8_t>(input.ErrorPercent),
-                  static_cast<uint8_t>(input.SourceChannel), static_cast<uint8_t>(input.UnitCode), decimals);
-    if (ls.LinkFailed)
-        return false;
     // The output values are stored scaled by their decimals; "one digit less" (255) is stored as
     // entered, as the window shows it.
     const double scale = std::pow(10.0, decimals <= 5 ? decimals : 0);
-    if (!WriteWordPair(ctx, FirstCell(n), input.InputMin * 100 + 32768, input.InputMax * 100 + 32768))
-        return false;
-    if (!WriteWordPair(ctx, FirstCell(n) + 1, 32768 + scale * input.OutputMin,
-                       32768 + scale * input.OutputMax))
-        return false;
-    const QString nick = PadNick(input.Nick);
-    WriteCellData(ctx, FirstCell(n) + 2, NickByte(nick.at(0)), NickByte(nick.at(1)), NickByte(nick.at(2)),
-                  NickByte(nick.at(3)));
-    if (ls.LinkFailed)
-        return false;
 
-    // The voltage/current flag of each input goes to the source channel the user chose for it.
-    // Both flags are sent; a flag the module did not take is a failed save.
-    SelectSlot(ctx, InputModuleSlot);
-    bool flagsWritten = true;
+    SaveSequence seq;
+    int step = 1;
+    seq.add(step++, cellName(first + 3), [&] {
+        // The unit keeps a whole percentage 0..100 in one byte: anything else is refused before a write.
+        if (input.ErrorPercent < 0 || input.ErrorPercent > 100)
+            return false;
+        SelectSlot(ctx, 0);
+        WriteCellData(ctx, first + 3, static_cast<uint8_t>(input.ErrorPercent),
+                      static_cast<uint8_t>(input.SourceChannel), static_cast<uint8_t>(input.UnitCode), decimals);
+        return !ls.LinkFailed;
+    });
+    seq.add(step++, cellName(first), [&] {
+        return WriteWordPair(ctx, first, input.InputMin * 100 + 32768, input.InputMax * 100 + 32768);
+    });
+    seq.add(step++, cellName(first + 1), [&] {
+        return WriteWordPair(ctx, first + 1, 32768 + scale * input.OutputMin, 32768 + scale * input.OutputMax);
+    });
+    seq.add(step++, cellName(first + 2), [&] {
+        const QString nick = PadNick(input.Nick);
+        WriteCellData(ctx, first + 2, NickByte(nick.at(0)), NickByte(nick.at(1)), NickByte(nick.at(2)),
+                      NickByte(nick.at(3)));
+        return !ls.LinkFailed;
+    });
+    // The voltage/current flag of each input goes to the source channel the user chose for it, on the
+    // module: both flags are sent, and a flag the module did not take is a failed save.
     for (const ExtInputEdit& m : inputs) {
-        const uint8_t flag = m.CurrentInput ? 1 : 0;
         const int cell = ChannelBlockCell(m.SourceChannel, ChannelCell::Descriptor);
-        WriteCellByte(ctx, cell, 1, flag);
-        flagsWritten = flagsWritten && !ls.LinkFailed;
-        WriteCellByte(ctx, cell, 2, static_cast<uint8_t>(12 + flag));
-        flagsWritten = flagsWritten && !ls.LinkFailed;
+        seq.add(step++, QStringLiteral("slot %1, ").arg(InputModuleSlot) + cellName(cell), [&ctx, &ls, &m, cell] {
+            SelectSlot(ctx, InputModuleSlot);
+            const uint8_t flag = m.CurrentInput ? 1 : 0;
+            WriteCellByte(ctx, cell, 1, flag);
+            if (ls.LinkFailed)
+                return false;
+            WriteCellByte(ctx, cell, 2, static_cast<uint8_t>(12 + flag));
+            return !ls.LinkFailed;
+        });
     }
-    return flagsWritten;
+    return seq.run();
 }
 
 QString ExtUnitText(AppContext& ctx, int code) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SaveSequence.h"
 #include "variables/VariableState.h"
 
 #include <QString>
@@ -46,9 +47,10 @@ struct ExtInputView {
 // voltage/current flag kept is not the module's).
 bool ReadExtInput(AppContext& ctx, int n, bool* moduleRead = nullptr);
 // Writes input n to the central unit (command 19, no store command), then the voltage/current flag of
-// both inputs into their chosen source channels on the module. False when a write to the central unit
-// failed or a value does not fit its cell. The current slot is kept.
-bool SaveExtInput(AppContext& ctx, int n, const std::array<ExtInputEdit, 2>& inputs);
+// both inputs into their chosen source channels on the module. Stops at the first write that failed or
+// value that does not fit its cell, and names it ("cell 159", "slot 3, cell 256"). The current slot is
+// kept.
+SaveResult SaveExtInput(AppContext& ctx, int n, const std::array<ExtInputEdit, 2>& inputs);
 
 // Unit texts of the output unit list: the unit codes 0..19, then "?" (20).
 QString ExtUnitText(AppContext& ctx, int code);

@@ -254,19 +254,28 @@ void frmDisplays::Command2_Click() {
     Timer1->stop();
     {
         const OperationScope operation(ctx_, this);
-        if (ZapiszZrodlaWyswietlaczy(ctx_)) {
+        if (const SaveResult result = ZapiszZrodlaWyswietlaczy(ctx_); result.ok) {
             config_ = ReadDisplayConfig(ctx_);
             ReadSources();
             ShowDisplaySources();
         } else {
             // The sources as edited stay, so that the save can be tried again.
-            ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical,
-                                 QStringLiteral("TxtMsg_070"));
+            ReportSaveFailure(result);
         }
     }
     Timer1->start();
     Command1->setEnabled(true);
     Command2->setEnabled(!sourcesUnread_);
+}
+
+// The failure box names the step the save stopped at.
+void frmDisplays::ReportSaveFailure(const SaveResult& result) {
+    if (result.ok)
+        return;
+    ctx_.ui().messageWithKeys(QStringLiteral("TxtMsg_049"),
+                              ctx_.text(QStringLiteral("TxtMsg_049")) + u'\n' + result.failedName,
+                              QStringLiteral("TxtMsg_070"), ctx_.text(QStringLiteral("TxtMsg_070")), MsgButtons::Ok,
+                              MsgIcon::Critical);
 }
 
 void frmDisplays::Command1_Click() {
@@ -289,8 +298,13 @@ bool frmDisplays::Unload(bool /*byProgram*/) {
         CloseQuestion{{QStringLiteral("TxtMsg_069"), QStringLiteral("TxtMsg_068")}, QStringLiteral("TxtMsg_070"),
                       MsgIcon::Information},
         [this] {
-            const OperationScope operation(ctx_, this);
-            return ZapiszZrodlaWyswietlaczy(ctx_);
+            SaveResult result;
+            {
+                const OperationScope operation(ctx_, this);
+                result = ZapiszZrodlaWyswietlaczy(ctx_);
+            }
+            ReportSaveFailure(result);
+            return result.ok;
         });
     if (!mayClose)
         Timer1->start();

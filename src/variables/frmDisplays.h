@@ -53,6 +53,7 @@ private:
     void GetCardSize();
     void ShowSource(int index);
     bool SourcesChanged() const;
+    void ReportSaveFailure(const SaveResult& result);
     // The card pictures take the place of display 5 when that display is not fitted.
     bool CardHasPlace() const;
 

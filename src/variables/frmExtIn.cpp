@@ -197,22 +197,26 @@ void frmExtIn::Command1_Click() {
         return;
     SetEditingEnabled(false);
     const std::array<ExtInputEdit, 2> inputs{EditedInput(0), EditedInput(1)};
-    bool saved = false;
+    QString failed; // the input and the step its save stopped at
     {
         const OperationScope operation(ctx_, this);
         // Both inputs are saved; the window reports success only when both went through.
-        const bool first = SaveExtInput(ctx_, 0, inputs);
-        const bool second = SaveExtInput(ctx_, 1, inputs);
-        saved = first && second;
+        for (int n = 0; n < 2; ++n) {
+            const SaveResult result = SaveExtInput(ctx_, n, inputs);
+            if (!result.ok && failed.isEmpty())
+                failed = ctx_.text(n == 0 ? QStringLiteral("frmAIN_037") : QStringLiteral("frmAIN_038")) +
+                         QStringLiteral(": ") + result.failedName;
+        }
     }
     SetEditingEnabled(true);
     ReadInputs(false);
-    if (saved)
+    if (failed.isEmpty())
         ctx_.ui().messageKey(QStringLiteral("frmAIN_034"), MsgButtons::Ok, MsgIcon::Information,
                              QStringLiteral("frmAIN_001"));
     else
-        ctx_.ui().messageKey(QStringLiteral("frmAIN_035"), MsgButtons::Ok, MsgIcon::Critical,
-                             QStringLiteral("frmAIN_001"));
+        ctx_.ui().messageWithKeys(QStringLiteral("frmAIN_035"), ctx_.text(QStringLiteral("frmAIN_035")) + u'\n' + failed,
+                                  QStringLiteral("frmAIN_001"), ctx_.text(QStringLiteral("frmAIN_001")),
+                                  MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void frmExtIn::Command2_Click() {

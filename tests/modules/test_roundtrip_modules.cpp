@@ -8,11 +8,14 @@
 #include "ModulesFixture.h"
 #include "RoundTrip.h"
 #include "SensorCaller.h"
+#include "SensorUnitFixture.h"
 
 #include "core/WindowNames.h"
 #include "modules/ChannelDialogs.h"
 #include "link/Commands.h"
 #include "modules/ModuleService.h"
+#include "modules/SensorTypeDialogs.h"
+#include "modules/diaSerial.h"
 #include "modules/frmKolvaCPU_4.h"
 #include "variables/VariableState.h"
 #include "modules/frmTypElch.h"
@@ -32,6 +35,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <map>
@@ -41,38 +45,6 @@ using namespace tervo;
 using namespace tervo::test;
 
 namespace {
-
-// A lost exchange the unit never carried out: from now on the n-th frame of the cell commands and
-// the store command, and its repeat, get no answer and change nothing. (The line's silence fault drops
-// only the answer of a frame the unit carried out.) Returns what puts the unit's own handling back.
-std::function<void()> LoseFrameAt(sim::UnitScenario& units, int n) {
-    constexpr std::array<uint8_t, 5> Commands{0, 16, 17, 18, 19};
-    auto seen = std::make_shared<int>(0);
-    auto previous = std::make_shared<std::map<uint8_t, sim::SimModel::Handler>>();
-    units.with([seen, previous, n, Commands](sim::SimModel& m, sim::SimUnitParts&) {
-        for (const uint8_t command : Commands) {
-            const sim::SimModel::Handler before = m.handler(command);
-            (*previous)[command] = before;
-            m.setHandler(command, [seen, n, before](sim::SimModel& model, const QByteArray& frame,
-                                                    const QString& line) -> std::optional<QByteArray> {
-                const int at = (*seen)++;
-                if (at == n || at == n + 1)
-                    return std::nullopt;
-                return before ? before(model, frame, line) : model.answerBuiltIn(frame, line);
-            });
-        }
-    });
-    return [&units, previous] {
-        units.with([previous](sim::SimModel& m, sim::SimUnitParts&) {
-            for (const auto& [command, before] : *previous)
-                m.setHandler(command, before ? before
-                                             : sim::SimModel::Handler([](sim::SimModel& model, const QByteArray& frame,
-                                                                         const QString& line) {
-                                                   return model.answerBuiltIn(frame, line);
-                                               }));
-        });
-    };
-}
 
 class ChannelRoundTrip : public InEachLocale<CentralUnitTest> {
 protected:
@@ -306,6 +278,274 @@ TEST_P(ChannelRoundTrip, ThermocoupleTypeIsKept) {
         again.Preset(cell(256)[1]);
         EXPECT_TRUE(again.Option1[type]->isChecked());
     }
+}
+
+// ---- The serial number of the central unit ----
+
+// The channel window shows cell 3 as eight digits; the dialog starts from what it shows.
+class SerialRoundTrip : public ChannelRoundTrip {
+protected:
+    diaSerial* openSerial() {
+        const sim::Cell c = cell(3);
+        const uint32_t serial = c[0] | c[1] << 8 | c[2] << 16 | static_cast<uint32_t>(c[3]) << 24;
+        caller.lblSerial->setText(QStringLiteral("%1").arg(serial, 8, 10, QLatin1Char('0')));
+        return new diaSerial(ctx);
+    }
+};
+
+TEST_P(SerialRoundTrip, TheNumberIsKept) {
+    const RoundTripWindow<diaSerial> w{
+        .setUpUnit = [this] { freshUnit(); },
+        .open = [this] { return openSerial(); },
+        .save =
+            [this](diaSerial& d) {
+                ctx.ui().clearShown();
+                d.Command2->click();
+                EXPECT_EQ(d.result(), QDialog::Accepted);
+                EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
+            },
+        .close = [](diaSerial* d) { delete d; },
+    };
+    using Row = RoundTripRow<diaSerial>;
+    RunRoundTrips<diaSerial>(
+        sim, 0, w,
+        {
+            Row{"eight digits", [](diaSerial& d) { d.Text1->setText(QStringLiteral("87654321")); },
+                {{0, 3, {0xB1, 0x7F, 0x39, 0x05}}},
+                [](diaSerial& d) { EXPECT_EQ(d.Text1->text(), QStringLiteral("87654321")); }},
+            Row{"a short number", [](diaSerial& d) { d.Text1->setText(QStringLiteral("123")); },
+                {{0, 3, {123, 0, 0, 0}}},
+                [](diaSerial& d) { EXPECT_EQ(d.Text1->text(), QStringLiteral("00000123")); }},
+        });
+}
+
+// The write or a read-back lost (the unit neither carries it out nor answers): the dialog either closes
+// with the number kept over a power cycle, or stays open with its message, the caller's label unchanged,
+// and the unit holds the old or the new number.
+TEST_P(SerialRoundTrip, ASaveThatLosesAnyExchangeIsNeverTakenAsSaved) {
+    freshUnit();
+    const sim::Cell before = cell(3);
+    int frames = 0;
+    {
+        std::unique_ptr<diaSerial> d(openSerial());
+        d->Text1->setText(QStringLiteral("87654321"));
+        sim.clearFrames();
+        d->Command2->click();
+        ASSERT_EQ(d->result(), QDialog::Accepted);
+        frames = static_cast<int>(sim.frameBytes().size());
+    }
+    ASSERT_GE(frames, 2);
+    const sim::Cell after = sim::CellOf(87654321);
+    FailEachExchange(sim, frames, [&](int n) {
+        freshUnit();
+        std::unique_ptr<diaSerial> d(openSerial());
+        const QString shown = caller.lblSerial->text();
+        d->Text1->setText(QStringLiteral("87654321"));
+        ctx.ui().clearShown();
+        const auto restore = LoseFrameAt(units, n);
+        d->Command2->click();
+        restore();
+        EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+        sim.powerCycle(0);
+        if (d->result() == QDialog::Accepted) {
+            EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
+            EXPECT_EQ(cell(3), after);
+            return;
+        }
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_006")});
+        EXPECT_EQ(caller.lblSerial->text(), shown);
+        EXPECT_TRUE(cell(3) == before || cell(3) == after) << CellText(cell(3));
+    });
+}
+
+// ---- The pressure dialogs of the central unit's channels 8 (differential) and 5 (absolute) ----
+
+class PressureDialogRoundTrip : public ChannelRoundTrip {
+protected:
+    // The differential-pressure channel 8 in hPa with one decimal, and the absolute-pressure channel 5
+    // as an analogue sensor.
+    void freshPressureUnit() {
+        freshUnit();
+        setCell(ChannelBlockCell(8, 0), {18, 0, 6, 1});
+        setCell(ChannelBlockCell(8, 1), sim::RangeCell(0, 1000));
+        setCell(ChannelBlockCell(5, 0), {19, 0, 0, 1});
+        setCell(ChannelBlockCell(5, 1), sim::RangeCell(8000, 12000));
+    }
+    diaSensorPress* openPress() {
+        caller.Tag = QStringLiteral("8");
+        caller.TypCzujnikaPress = cell(ChannelBlockCell(8, 0))[0];
+        return new diaSensorPress(ctx);
+    }
+    diaSensorPressAbs* openPressAbs() {
+        caller.Tag = QStringLiteral("5");
+        caller.TypCzujnikaPressAbs = 19;
+        caller.TypCzujnikaPressAbsBis = cell(ChannelBlockCell(5, 0))[1];
+        return new diaSensorPressAbs(ctx);
+    }
+    std::vector<ExpectedCell> heldNow(const std::vector<int>& cells) {
+        std::vector<ExpectedCell> out;
+        for (int n : cells) {
+            const sim::Cell c = cell(n);
+            out.push_back({0, n, {c[0], c[1], c[2], c[3]}});
+        }
+        return out;
+    }
+    // Each byte of each cell holds its old or its new value.
+    static void ExpectEachByteOldOrNew(sim::AnalyserSim& sim, const std::vector<ExpectedCell>& before,
+                                       const std::vector<ExpectedCell>& after) {
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            const sim::Cell c = sim.cell(0, 0, before[i].cell);
+            for (int b = 0; b < 4; ++b)
+                EXPECT_TRUE(c[b] == before[i].bytes[b] || c[b] == after[i].bytes[b])
+                    << "cell " << before[i].cell << " holds " << CellText(c);
+        }
+    }
+};
+
+TEST_P(PressureDialogRoundTrip, DifferentialPressureKeepsSensorDecimalsAndRange) {
+    const RoundTripWindow<diaSensorPress> w{
+        .setUpUnit = [this] { freshPressureUnit(); },
+        .open = [this] { return openPress(); },
+        .save =
+            [this](diaSensorPress& d) {
+                ctx.ui().clearShown();
+                d.cmdSave->click();
+                EXPECT_EQ(d.result(), QDialog::Accepted);
+                EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
+            },
+        .close = [](diaSensorPress* d) { delete d; },
+    };
+    using Row = RoundTripRow<diaSensorPress>;
+    RunRoundTrips<diaSensorPress>(
+        sim, 0, w,
+        {
+            Row{"sensor in Pa", [](diaSensorPress& d) { d.Option1[0]->click(); },
+                {{0, ChannelBlockCell(8, 0), {18, 0, 7, 1}}},
+                [](diaSensorPress& d) { EXPECT_TRUE(d.Option1[0]->isChecked()); }},
+            Row{"decimal point -1 (code 255)", [](diaSensorPress& d) { d.Option3[0]->click(); },
+                {{0, ChannelBlockCell(8, 0), {18, 0, 6, 255}}},
+                [](diaSensorPress& d) { EXPECT_TRUE(d.Option3[0]->isChecked()); }},
+            Row{"range",
+                [](diaSensorPress& d) {
+                    d.txtMinRange->setText(QStringLiteral("-100"));
+                    d.txtMaxRange->setText(QStringLiteral("2500"));
+                },
+                {{0, ChannelBlockCell(8, 1), {0x9C, 0x7F, 0xC4, 0x89}}},
+                [](diaSensorPress& d) {
+                    EXPECT_EQ(d.txtMinRange->text(), QStringLiteral("-100"));
+                    EXPECT_EQ(d.txtMaxRange->text(), QStringLiteral("2500"));
+                }},
+        });
+}
+
+TEST_P(PressureDialogRoundTrip, AbsolutePressureKeepsKindAndRange) {
+    const RoundTripWindow<diaSensorPressAbs> w{
+        .setUpUnit = [this] { freshPressureUnit(); },
+        .open = [this] { return openPressAbs(); },
+        .save =
+            [this](diaSensorPressAbs& d) {
+                ctx.ui().clearShown();
+                d.cmdSave->click();
+                EXPECT_EQ(d.result(), QDialog::Accepted);
+                EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
+            },
+        .close = [](diaSensorPressAbs* d) { delete d; },
+    };
+    using Row = RoundTripRow<diaSensorPressAbs>;
+    RunRoundTrips<diaSensorPressAbs>(
+        sim, 0, w,
+        {
+            Row{"digital sensor", [](diaSensorPressAbs& d) { d.Option1[2]->click(); },
+                {{0, ChannelBlockCell(5, 0), {19, 1, 0, 1}}},
+                [](diaSensorPressAbs& d) { EXPECT_TRUE(d.Option1[2]->isChecked()); }},
+            Row{"range with a fraction",
+                [](diaSensorPressAbs& d) { d.txtMaxRange->setText(inLocale("1100.5")); },
+                {{0, ChannelBlockCell(5, 1), {0x40, 0x9F, 0xFD, 0xAA}}},
+                [](diaSensorPressAbs& d) { EXPECT_EQ(d.txtMaxRange->text(), inLocale("1100.5")); }},
+        });
+}
+
+// An exchange of a pressure dialog's save lost at any point (the unit neither carries it out nor
+// answers): the dialog either saves with everything kept over a power cycle, or says the save failed;
+// then every byte the save touches holds its old or its new value.
+TEST_P(PressureDialogRoundTrip, ASaveThatLosesAnyExchangeIsNeverTakenAsSaved) {
+    struct Case {
+        const char* dialog;
+        std::function<SensorTypeDialog*()> open;
+        std::function<void(SensorTypeDialog&)> edit;
+        std::vector<int> cells;
+        bool closesAfterAFailedRange; // the absolute-pressure sensor is chosen even when its range failed
+    };
+    const std::vector<Case> cases{
+        {"differential", [this] { return openPress(); },
+         [](SensorTypeDialog& d) {
+             d.Option1[0]->click();
+             static_cast<diaSensorPress&>(d).Option3[3]->click();
+             d.txtMaxRange->setText(QStringLiteral("2500"));
+         },
+         {ChannelBlockCell(8, 0), ChannelBlockCell(8, 1)}, false},
+        {"absolute", [this] { return openPressAbs(); },
+         [](SensorTypeDialog& d) {
+             d.Option1[2]->click();
+             d.txtMaxRange->setText(QStringLiteral("1100"));
+         },
+         {ChannelBlockCell(5, 0), ChannelBlockCell(5, 1)}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        freshPressureUnit();
+        const std::vector<ExpectedCell> before = heldNow(c.cells);
+        int frames = 0;
+        {
+            std::unique_ptr<SensorTypeDialog> d(c.open());
+            c.edit(*d);
+            sim.clearFrames();
+            d->cmdSave->click();
+            ASSERT_EQ(d->result(), QDialog::Accepted);
+            frames = static_cast<int>(sim.frameBytes().size());
+        }
+        sim.powerCycle(0);
+        const std::vector<ExpectedCell> after = heldNow(c.cells);
+        ASSERT_GT(frames, 3);
+        FailEachExchange(sim, frames, [&](int n) {
+            freshPressureUnit();
+            std::unique_ptr<SensorTypeDialog> d(c.open());
+            c.edit(*d);
+            ctx.ui().clearShown();
+            const auto restore = LoseFrameAt(units, n);
+            d->cmdSave->click();
+            restore();
+            const bool accepted = d->result() == QDialog::Accepted;
+            const bool told = ctx.ui().shownKeys() == QStringList{QStringLiteral("TxtBlk_015")};
+            EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+            sim.powerCycle(0);
+            if (accepted && !told) {
+                ExpectUnitHolds(sim, 0, after);
+                return;
+            }
+            EXPECT_TRUE(told) << ctx.ui().shownKeys().join(u',').toStdString();
+            EXPECT_TRUE(!accepted || c.closesAfterAFailedRange);
+            ExpectEachByteOldOrNew(sim, before, after);
+        });
+    }
+}
+
+// The absolute-pressure sensor's kind lives in byte 1 of the channel's descriptor: when its write is
+// lost, the sensor was not chosen, so the dialog says so, stays open and writes nothing more.
+TEST_P(PressureDialogRoundTrip, ALostKindWriteKeepsTheAbsolutePressureDialogOpen) {
+    freshPressureUnit();
+    std::unique_ptr<diaSensorPressAbs> d(openPressAbs());
+    d->Option1[2]->click();
+    d->txtMaxRange->setText(QStringLiteral("1100"));
+    ctx.ui().clearShown();
+    const auto restore = LoseFrameAt(units, 0);
+    d->cmdSave->click();
+    restore();
+    EXPECT_NE(d->result(), QDialog::Accepted);
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtBlk_015")});
+    sim.powerCycle(0);
+    EXPECT_EQ(cell(ChannelBlockCell(5, 0)), (sim::Cell{19, 0, 0, 1}));
+    EXPECT_EQ(cell(ChannelBlockCell(5, 1)), sim::RangeCell(8000, 12000));
 }
 
 // ---- External inputs: a central unit with a voltage/current input module in slot 3 ----
@@ -752,6 +992,66 @@ TEST_P(CentralO2RoundTrip, ASaveThatLosesAnyExchangeIsTold) {
     });
 }
 
+// The general flags in cell 5 (85 ticked, 170 not), written as the box is clicked; the unit starts with
+// the cross-sensitivity broadcast on and fast SPI off.
+TEST_P(CentralO2RoundTrip, TheGeneralFlagsAreKept) {
+    const RoundTripWindow<frmKolvaCPU_4> w{
+        .setUpUnit = [this] { freshUnit(); },
+        .open = [this] { return openWindow(); },
+        .save = [this](frmKolvaCPU_4&) { EXPECT_TRUE(ctx.ui().shown().isEmpty()); },
+        .close = [](frmKolvaCPU_4* window) { closeWindow(window); },
+    };
+    using Row = RoundTripRow<frmKolvaCPU_4>;
+    RunRoundTrips<frmKolvaCPU_4>(
+        sim, 0, w,
+        {
+            Row{"cross-sensitivity broadcast off", [](frmKolvaCPU_4& k) { k.Check3->click(); },
+                {{0, 5, {0, 170, 170, 0}}},
+                [](frmKolvaCPU_4& k) { EXPECT_FALSE(k.Check3->isChecked()); }},
+            Row{"fast SPI on", [](frmKolvaCPU_4& k) { k.Check2->click(); },
+                {{0, 5, {0, 85, 85, 0}}},
+                [](frmKolvaCPU_4& k) { EXPECT_TRUE(k.Check2->isChecked()); }},
+            Row{"fast SPI on and off again",
+                [](frmKolvaCPU_4& k) {
+                    k.Check2->click();
+                    k.Check2->click();
+                },
+                {{0, 5, {0, 85, 170, 0}}},
+                [](frmKolvaCPU_4& k) { EXPECT_FALSE(k.Check2->isChecked()); }},
+        });
+}
+
+// A flag whose write, store command or read-back is lost is told, and the box shows the flag the unit
+// kept; after a power cycle the unit holds the old flag, or the new one when only the read-back was lost.
+TEST_P(CentralO2RoundTrip, AFlagThatLosesAnyExchangeIsTold) {
+    freshUnit();
+    int frames = 0;
+    {
+        std::unique_ptr<frmKolvaCPU_4, void (*)(frmKolvaCPU_4*)> k(openWindow(), closeWindow);
+        sim.clearFrames();
+        k->Check3->click();
+        ASSERT_TRUE(ctx.ui().shown().isEmpty());
+        frames = static_cast<int>(sim.frameBytes().size());
+    }
+    ASSERT_GE(frames, 2);
+    FailEachExchange(sim, frames, [&](int n) {
+        freshUnit();
+        bool shownTicked = false;
+        {
+            std::unique_ptr<frmKolvaCPU_4, void (*)(frmKolvaCPU_4*)> k(openWindow(), closeWindow);
+            const auto restore = LoseFrameAt(units, n);
+            k->Check3->click();
+            restore();
+            EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_049")}) << "the lost flag is told";
+            shownTicked = k->Check3->isChecked();
+        }
+        sim.powerCycle(0);
+        const int flag = cell(5)[1];
+        EXPECT_TRUE(flag == 85 || (n == frames - 1 && flag == 170)) << flag;
+        EXPECT_TRUE(shownTicked) << "the box shows no flag the unit did not confirm";
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, CentralO2RoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
 
 // ---- Electrochemical module of the newer generation: the matrix saved with the references ----
@@ -859,6 +1159,278 @@ TEST_P(ElchMatrixRoundTrip, ASaveThatLosesAnyExchangeIsToldAndKeepsTheOldMatrix)
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ElchMatrixRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
+
+// ---- A sensor unit's factory defaults: the unit and decimal bytes of its four channels ----
+
+class SensorUnitDefaultsRoundTrip : public InEachLocale<SensorUnitTest> {
+protected:
+    uint8_t unitType() const override { return 46; }
+    static constexpr std::array<int, 4> Descriptors{256, 272, 288, 304};
+
+    void freshUnit() {
+        if (window)
+            window->CloseByProgram();
+        window.reset();
+        sim::SensorUnitCells(units, 0, unitType()); // the cells the defaults change, in both memories
+        ctx.get<CoreState>().ServiceMode = true;
+    }
+    void runDefaults() {
+        open();
+        ctx.ui().queueAnswer(MsgResult::Yes);
+        window->Command10_Click();
+    }
+    // Bytes 2 and 3 (unit and decimals) of the four descriptors.
+    std::vector<int> unitAndDecimals() {
+        std::vector<int> out;
+        for (int c : Descriptors) {
+            const sim::Cell d = cell(c);
+            out.insert(out.end(), {d[2], d[3]});
+        }
+        return out;
+    }
+};
+
+TEST_P(SensorUnitDefaultsRoundTrip, TheDefaultsAreKept) {
+    freshUnit();
+    runDefaults();
+    EXPECT_FALSE(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_049")));
+    sim.powerCycle(0);
+    EXPECT_EQ(unitAndDecimals(), (std::vector<int>{1, 2, 2, 1, 7, 0, 6, 2}));
+}
+
+// Each write of a unit or decimal byte, and each store command after it, lost (the unit neither
+// carries it out nor answers): the window says which byte failed and writes nothing after it; after a
+// power cycle the bytes before it hold the defaults and the rest their old values.
+TEST_P(SensorUnitDefaultsRoundTrip, ADefaultThatLosesAnyExchangeNamesItsByte) {
+    ctx.dict().insert(QStringLiteral("TxtMsg_049"), QStringLiteral("Not saved."));
+    freshUnit();
+    const std::vector<int> before = unitAndDecimals();
+    sim.clearFrames();
+    runDefaults();
+    const std::vector<int> after{1, 2, 2, 1, 7, 0, 6, 2};
+    // The exchanges LoseFrameAt counts (the cell commands and the store command), from the first
+    // descriptor byte on: the write of byte 2 of cell 256.
+    std::vector<QByteArray> counted;
+    for (const QByteArray& f : sim.frameBytes()) {
+        const int command = static_cast<uint8_t>(f.at(0));
+        if (command == 0 || (command >= 16 && command <= 19))
+            counted.push_back(f);
+    }
+    const auto first = std::find_if(counted.begin(), counted.end(), [](const QByteArray& f) {
+        return f.at(0) == 16 && static_cast<uint8_t>(f.at(2)) == 0 && f.at(3) == 1 && f.at(4) == 2;
+    });
+    ASSERT_NE(first, counted.end());
+    const int start = static_cast<int>(first - counted.begin());
+    const int frames = static_cast<int>(counted.size());
+    for (int n = start; n < frames; ++n) {
+        SCOPED_TRACE("no answer to exchange " + std::to_string(n));
+        const QByteArray lost = counted[static_cast<std::size_t>(n)];
+        freshUnit();
+        ctx.ui().clearShown();
+        open();
+        ctx.ui().queueAnswer(MsgResult::Yes);
+        const auto restore = LoseFrameAt(units, n);
+        window->Command10_Click();
+        restore();
+        ASSERT_FALSE(ctx.ui().shown().isEmpty());
+        ASSERT_EQ(ctx.ui().shown().back().textKey, QStringLiteral("TxtMsg_049"));
+        // The byte of the lost exchange: the write itself, or the last write before a store command.
+        int byte = 0;
+        for (int i = start; i <= n; ++i)
+            byte += counted[static_cast<std::size_t>(i)].at(0) == 16 ? 1 : 0;
+        const int c = Descriptors[static_cast<std::size_t>((byte - 1) / 2)];
+        EXPECT_EQ(ctx.ui().shown().back().text,
+                  QStringLiteral("Not saved.\ncell %1, byte %2").arg(c).arg(2 + (byte - 1) % 2));
+        window->CloseByProgram();
+        window.reset();
+        sim.powerCycle(0);
+        const std::vector<int> now = unitAndDecimals();
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            if (static_cast<int>(i) < byte - 1)
+                EXPECT_EQ(now[i], after[i]) << i;
+            else if (static_cast<int>(i) >= byte)
+                EXPECT_EQ(now[i], before[i]) << i << ": nothing is written after the failed byte";
+            else
+                EXPECT_TRUE(now[i] == before[i] || now[i] == after[i]) << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, SensorUnitDefaultsRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
+
+// ---- Electrochemical modules of both generations: the baud rate and the standard calibrations ----
+
+class ElchSettingsRoundTrip : public InEachLocale<ElchTest> {
+protected:
+    struct Generation {
+        const char* window;
+        uint8_t major, minor;
+    };
+    static constexpr Generation Generations[] = {{"frmVyrnElch", 20, 7}, {"frmVyrnElch1", 22, 1}};
+
+    void TearDown() override {
+        closeWindow();
+        ElchTest::TearDown();
+    }
+    void freshModule(const Generation& g) {
+        closeWindow();
+        units.with([](sim::SimModel& m, sim::SimUnitParts&) { m.unit(0, Slot) = sim::SimUnit{}; });
+        useModule(g.major, g.minor);
+    }
+    // Opens the window as the dispatcher does and stops its live reading.
+    frmVyrnElch* openWindow(const Generation& g) {
+        closeWindow();
+        ls().CurrentSlot = Slot;
+        ls().CurrentAddress = Slot;
+        ls().DeviceTypeCode = 33;
+        window.reset(qobject_cast<frmVyrnElch*>(ctx.windows().load(QString::fromLatin1(g.window))));
+        EXPECT_NE(window, nullptr);
+        if (window)
+            window->Command4_Click();
+        ctx.ui().clearShown();
+        return window.get();
+    }
+    void closeWindow() {
+        if (window)
+            window->CloseByProgram();
+        window.reset();
+    }
+    std::unique_ptr<frmVyrnElch> window;
+};
+
+// The module starts at 38400 (code 1); 19200 is chosen and changed.
+TEST_P(ElchSettingsRoundTrip, TheBaudRateIsKept) {
+    for (const Generation& g : Generations) {
+        SCOPED_TRACE(g.window);
+        const RoundTripWindow<frmVyrnElch> w{
+            .setUpUnit = [this, &g] { freshModule(g); },
+            .open = [this, &g] { return openWindow(g); },
+            .save =
+                [this](frmVyrnElch& k) {
+                    k.Command5_Click();
+                    EXPECT_TRUE(ctx.ui().shown().isEmpty());
+                },
+            .close = [this](frmVyrnElch*) { closeWindow(); },
+        };
+        using Row = RoundTripRow<frmVyrnElch>;
+        RunRoundTrips<frmVyrnElch>(
+            sim, 0, w,
+            {
+                Row{"19200", [](frmVyrnElch& k) { k.Option1[0]->setChecked(true); },
+                    {{Slot, 0, {0, 0, 0, 0}}},
+                    [](frmVyrnElch& k) { EXPECT_TRUE(k.Option1[0]->isChecked()); }},
+            });
+    }
+}
+
+// A lost write, read-back or store command (the module neither carries it out nor answers) is told;
+// the options then show no rate the module did not answer with, and after a power cycle the module
+// keeps its old rate.
+TEST_P(ElchSettingsRoundTrip, AChangeThatLosesAnyExchangeIsTold) {
+    for (const Generation& g : Generations) {
+        SCOPED_TRACE(g.window);
+        freshModule(g);
+        int frames = 0;
+        {
+            frmVyrnElch* k = openWindow(g);
+            ASSERT_NE(k, nullptr);
+            k->Option1[0]->setChecked(true);
+            sim.clearFrames();
+            k->Command5_Click();
+            ASSERT_TRUE(ctx.ui().shown().isEmpty());
+            frames = static_cast<int>(sim.frameBytes().size());
+            closeWindow();
+        }
+        ASSERT_EQ(frames, 3) << "the write, its read-back and the store command";
+        FailEachExchange(sim, frames, [&](int n) {
+            freshModule(g);
+            frmVyrnElch* k = openWindow(g);
+            ASSERT_NE(k, nullptr);
+            k->Option1[0]->setChecked(true);
+            const auto restore = LoseFrameAt(units, n);
+            k->Command5_Click();
+            restore();
+            EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_049")});
+            EXPECT_FALSE(k->Option1[0]->isChecked() && n < 2) << "19200 shown although the module did not take it";
+            closeWindow();
+            sim.powerCycle(0);
+            EXPECT_EQ(moduleCell(0)[1], 1) << "a store command that was lost stored nothing";
+        });
+    }
+}
+
+// The standard calibrations load default values into the module: the NTC channel's reference and
+// calibration signal, or (older generation) the matrix and the references. Whichever exchange is lost
+// (the module neither carries it out nor answers), the window tells it exactly when the module does not
+// keep the defaults over a power cycle. (The reads of the reload between them are not failed here.)
+TEST_P(ElchSettingsRoundTrip, AStandardCalibrationIsToldWhenTheModuleDoesNotKeepIt) {
+    struct Case {
+        const char* name;
+        Generation generation;
+        std::function<void(frmVyrnElch&)> run;
+        std::vector<int> cells;
+    };
+    const auto temperature = [](frmVyrnElch& k) { k.Command3_Click(); };
+    const auto gas = [this](frmVyrnElch& k) {
+        ctx.ui().queueAnswer(MsgResult::Yes);
+        k.cmdStandard_Click();
+    };
+    const std::vector<Case> cases{
+        {"temperature, older generation", Generations[0], temperature, {354, 357}},
+        {"temperature, newer generation", Generations[1], temperature, {370, 373}},
+        {"gas, older generation", Generations[0], gas, {70, 77, 105, 258, 338}},
+    };
+    const auto held = [this](const std::vector<int>& cells) {
+        std::vector<sim::Cell> out;
+        for (int c : cells)
+            out.push_back(moduleCell(c));
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshModule(c.generation);
+        const std::vector<sim::Cell> before = held(c.cells);
+        std::vector<int> changes; // the writes and the store command, counted as LoseFrameAt counts
+        {
+            frmVyrnElch* k = openWindow(c.generation);
+            ASSERT_NE(k, nullptr);
+            sim.clearFrames();
+            c.run(*k);
+            EXPECT_FALSE(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_049")));
+            int counted = 0;
+            for (const QByteArray& f : sim.frameBytes()) {
+                const int command = static_cast<uint8_t>(f.at(0));
+                if (command == 0 || (command >= 16 && command <= 19)) {
+                    if (command != 17)
+                        changes.push_back(counted);
+                    ++counted;
+                }
+            }
+            closeWindow();
+        }
+        sim.powerCycle(0);
+        const std::vector<sim::Cell> after = held(c.cells);
+        ASSERT_NE(before, after);
+        for (const int n : changes) {
+            SCOPED_TRACE("no answer to exchange " + std::to_string(n));
+            freshModule(c.generation);
+            frmVyrnElch* k = openWindow(c.generation);
+            ASSERT_NE(k, nullptr);
+            const auto restore = LoseFrameAt(units, n);
+            c.run(*k);
+            restore();
+            const bool told = ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_049"));
+            closeWindow();
+            sim.powerCycle(0);
+            const std::vector<sim::Cell> now = held(c.cells);
+            EXPECT_EQ(told, now != after) << "told " << told;
+            for (std::size_t i = 0; i < now.size(); ++i)
+                EXPECT_TRUE(now[i] == before[i] || now[i] == after[i]) << "cell " << c.cells[i] << " holds " << CellText(now[i]);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ElchSettingsRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
 
 // ---- Voltage/current input module: the settings saved together, and the input type ----
 
@@ -974,6 +1546,8 @@ TEST_P(InputModuleRoundTrip, ASaveThatLosesAnyExchangeKeepsTheOldSettings) {
 INSTANTIATE_TEST_SUITE_P(Locales, InputModuleRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
 
 INSTANTIATE_TEST_SUITE_P(Locales, ChannelRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
+INSTANTIATE_TEST_SUITE_P(Locales, SerialRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
+INSTANTIATE_TEST_SUITE_P(Locales, PressureDialogRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
 INSTANTIATE_TEST_SUITE_P(Locales, ExtInputsRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
 
 } // namespace

@@ -212,7 +212,7 @@ TEST_P(Displays, PickedSourcesAreMarkedSavedAndAskedForOnClose) {
         m.setHandler(19, [](sim::SimModel&, const QByteArray&, const QString&) { return std::optional<QByteArray>(); });
     });
     w.Command2->click();
-    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_006"});
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_049"});
     EXPECT_EQ(vs().DisplaySources[0][0], 4);
     sim.configure([](sim::SimModel& m) {
         m.setHandler(19, [](sim::SimModel& model, const QByteArray& f, const QString& line) {

@@ -118,7 +118,7 @@ TEST_P(ExtInputs, SaveWritesTheCellsAndTheFlagsOfTheChosenChannels) {
     ASSERT_TRUE(ReadExtInput(ctx, 1));
     sim.clearFrames();
     const auto inputs = editedInputs();
-    ASSERT_TRUE(SaveExtInput(ctx, 0, inputs));
+    ASSERT_TRUE(SaveExtInput(ctx, 0, inputs).ok);
 
     // Input ranges x 100 + 32768, output x 10^decimals + 32768, the nick padded to four; then the
     // voltage/current flag of each input (offset 1) and its unit (offset 2: 12 V, 13 mA) go to the
@@ -139,7 +139,7 @@ TEST_P(ExtInputs, SaveWritesTheCellsAndTheFlagsOfTheChosenChannels) {
 
     // "One digit less" stores the output values as entered, as the window shows them.
     sim.clearFrames();
-    ASSERT_TRUE(SaveExtInput(ctx, 1, inputs));
+    ASSERT_TRUE(SaveExtInput(ctx, 1, inputs).ok);
     const auto frames = sim.frameBytes();
     ASSERT_GE(frames.size(), 3u);
     EXPECT_EQ(frames[0], Bytes({19, 0, 165, 0, 3, 1, 1, 255}));
@@ -154,11 +154,11 @@ TEST_P(ExtInputs, ValueThatDoesNotFitEndsTheSaveAtItsCell) {
     auto inputs = editedInputs();
     inputs[0].InputMax = 700; // 70000 + 32768 does not fit 16 bits
     sim.clearFrames();
-    EXPECT_FALSE(SaveExtInput(ctx, 0, inputs));
+    EXPECT_EQ(SaveExtInput(ctx, 0, inputs).failedName, "cell 158");
     EXPECT_EQ(sim.frameBytes(), (std::vector<QByteArray>{Bytes({19, 0, 161, 0, 5, 2, 18, 1})}));
 
     sim.configure([](sim::SimModel& m) { m.unit(0, 0).present = false; });
-    EXPECT_FALSE(SaveExtInput(ctx, 0, editedInputs())) << "a write that failed";
+    EXPECT_EQ(SaveExtInput(ctx, 0, editedInputs()).failedName, "cell 161") << "a write that failed";
     EXPECT_EQ(ls().CurrentAddress, 0);
 }
 

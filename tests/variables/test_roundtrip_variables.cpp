@@ -7,6 +7,8 @@
 #include "TestSupport.h"
 #include "core/WindowKit.h"
 #include "link/LiveReading.h"
+#include "spinner/ControlInterface.h"
+#include "spinner/TikloKitDispatch.h"
 #include "variables/diaUnitDP.h"
 #include "variables/diaXYZBlocks.h"
 #include "variables/frmBlock.h"
@@ -22,6 +24,8 @@
 #include <QRadioButton>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 
 namespace tervo::test {
 namespace {
@@ -149,14 +153,67 @@ TEST_P(MainSettingsRoundTrip, EachKindOfFieldIsKeptOverAPowerCycle) {
         });
 }
 
+// The pages a service engineer gets besides: the unit's build and gas route, the variables measured in
+// the auxiliary channel and their switching conditions, and the central unit's CH4 correction.
+TEST_P(MainSettingsRoundTrip, EachKindOfServiceFieldIsKeptOverAPowerCycle) {
+    ctx.get<CoreState>().ServiceMode = true;
+    using Row = RoundTripRow<frmMainSettings>;
+    const auto option = [](const char* name) {
+        return [name](frmMainSettings& w) { control<QRadioButton>(w, name)->click(); };
+    };
+    const auto optionShown = [](const char* name) {
+        return [name](frmMainSettings& w) { EXPECT_TRUE(control<QRadioButton>(w, name)->isChecked()); };
+    };
+    RunRoundTrips<frmMainSettings>(
+        sim, 0, window(),
+        {
+            Row{"without the auxiliary path", option("optGasRouteTypeAux(0)"), {{0, 0, {-1, -1, -1, 0x18}}},
+                optionShown("optGasRouteTypeAux(0)")},
+            Row{"overpressure", option("optGasRouteTypePress(1)"), {{0, 0, {-1, -1, -1, 0x1E}}},
+                optionShown("optGasRouteTypePress(1)")},
+            Row{"configuration split", option("optDevConfiguration(1)"), {{0, 0, {-1, -1, -1, 0x32}}},
+                optionShown("optDevConfiguration(1)")},
+            // Bit 6 (NOx) is saved equal to bit 4 (NO), which the unit holds as 0.
+            Row{"variable 2 measured in the auxiliary channel",
+                [](frmMainSettings& w) { control<QCheckBox>(w, "Check4(2)")->click(); },
+                {{0, 68, {0xA3, 0xFF, -1, -1}}},
+                [](frmMainSettings& w) { EXPECT_TRUE(ticked(w, "Check4(2)")); }},
+            Row{"time condition off", [](frmMainSettings& w) { control<QCheckBox>(w, "chkAuxMode(0)")->click(); },
+                {{0, 128, {0x02, 0x11, 0x01, -1}}},
+                [](frmMainSettings& w) { EXPECT_FALSE(ticked(w, "chkAuxMode(0)")); }},
+            Row{"cut-off of variable 0 off", [](frmMainSettings& w) { control<QCheckBox>(w, "Check5(0)")->click(); },
+                {{0, 128, {0x03, 0x10, 0x01, -1}}},
+                [](frmMainSettings& w) { EXPECT_FALSE(ticked(w, "Check5(0)")); }},
+            Row{"measuring time in the auxiliary channel",
+                [](frmMainSettings& w) {
+                    auto* field = w.findChild<QWidget*>(QStringLiteral("upAuxMeasureTime"))->findChild<QLineEdit*>();
+                    ASSERT_NE(field, nullptr);
+                    field->setText(QStringLiteral("013000"));
+                },
+                {{0, 126, {0x00, 0x30, 0x01, 0}}},
+                [](frmMainSettings& w) { EXPECT_EQ(w.measureSpinner()->get(tiklo::ValueSeconds).toInt(), 5400); }},
+            Row{"CH4 correction with a fraction", [this](frmMainSettings& w) { type(w, "txtCH4Corr(1)", inLocale("3.5")); },
+                {{0, 49, {0x5E, 0x01, -1, -1}}},
+                [this](frmMainSettings& w) { EXPECT_EQ(text(w, "txtCH4Corr(1)"), inLocale("3.5")); }},
+        });
+}
+
 // A save that gets no answer at any of its exchanges, from the first write to the closing store
 // command, shows no success and says which step failed; after a power cycle the unit holds its old
-// settings, or, once the sequence's own store command was carried out, those written before it.
+// settings, or, once the sequence's own store command was carried out, those written before it. The
+// fields of the service pages hold their old or their new bytes.
 TEST_P(MainSettingsRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
+    ctx.get<CoreState>().ServiceMode = true;
     const auto edit = [this](frmMainSettings& w) {
         type(w, "txtCO2Max", inLocale("12.3"));                 // written before the sequence's store
         control<QCheckBox>(w, "chkValve1(3)")->click();          // written after it
+        control<QCheckBox>(w, "Check4(2)")->click();
+        control<QCheckBox>(w, "chkAuxMode(0)")->click();
+        type(w, "txtCH4Corr(1)", inLocale("3.5"));
     };
+    // The service fields: cell, byte, old and new value.
+    const std::array<std::array<int, 4>, 4> service{{{68, 0, 0xE7, 0xA3}, {128, 0, 0x03, 0x02}, {49, 0, 250, 0x5E},
+                                                     {49, 1, 0, 0x01}}};
     freshUnit();
     frmMainSettings* reference = open();
     edit(*reference);
@@ -199,6 +256,10 @@ TEST_P(MainSettingsRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
         } else {
             EXPECT_EQ(co2, 123);
             EXPECT_TRUE(valves == 0x84 || valves == 0x8C);
+        }
+        for (const auto& [cell, byte, before, after] : service) {
+            const int held = sim.cell(0, 0, cell)[byte];
+            EXPECT_TRUE(held == before || held == after) << "cell " << cell << " byte " << byte << ": " << held;
         }
     });
 }
@@ -420,6 +481,8 @@ TEST_P(DisplaysRoundTrip, ASaveThatFailsAtAnyExchangeKeepsTheOldSources) {
         }
     }
     ASSERT_EQ(frames, 3) << "cells 62 and 63, then the store command";
+    const QString steps[] = {"cell 62", "cell 63", "store"};
+    ctx.dict().insert(QStringLiteral("TxtMsg_049"), QStringLiteral("Saving failed."));
     FailEachExchange(sim, frames, [&](int n) {
         unit();
         {
@@ -431,7 +494,8 @@ TEST_P(DisplaysRoundTrip, ASaveThatFailsAtAnyExchangeKeepsTheOldSources) {
             w.Command2->click();
             sim.clearFaults();
             w.Timer1->stop();
-            EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_006"});
+            ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_049"});
+            EXPECT_EQ(ctx.ui().shown().back().text, "Saving failed.\n" + steps[n]) << "the box names the step";
             EXPECT_TRUE(w.Command2->isEnabled()) << "the pick stays for another try";
         }
         sim.powerCycle(0);
@@ -510,6 +574,69 @@ TEST_P(ExtInRoundTrip, EachKindOfFieldIsKeptOverAPowerCycle) {
                 {{0, 165, {12, 1, 1, 0}}},
                 [](frmExtIn& o) { EXPECT_EQ(o.txtErrProc[1]->text(), "12"); }},
         });
+}
+
+// A save that gets no answer at any of its writes, to the central unit or to the module in slot 3,
+// shows no success and names the input and the step it stopped at; after a power cycle each cell the
+// save touches holds its old or its new bytes (the inputs are kept as they are written).
+TEST_P(ExtInRoundTrip, ASaveThatFailsAtAnyExchangeNamesItsStep) {
+    ctx.dict().insert(QStringLiteral("frmAIN_035"), QStringLiteral("Not saved."));
+    ctx.dict().insert(QStringLiteral("frmAIN_037"), QStringLiteral("Input one"));
+    ctx.dict().insert(QStringLiteral("frmAIN_038"), QStringLiteral("Input two"));
+    const auto edit = [](frmExtIn& o) {
+        type(o.txtNick[0], QStringLiteral("Zz"));
+        type(o.txtErrProc[1], QStringLiteral("12"));
+        o.Option1[1]->click(); // input 1 a current input
+    };
+    const auto touched = [this] {
+        std::vector<sim::Cell> out;
+        for (int cell = 158; cell <= 165; ++cell)
+            out.push_back(sim.cell(0, 0, cell));
+        for (int ch = 0; ch < 8; ++ch)
+            out.push_back(sim.cell(0, 3, 256 + 16 * ch));
+        return out;
+    };
+    unit();
+    const std::vector<sim::Cell> before = touched();
+    // The reference save: what each of its frames is named by, in the order they are sent.
+    std::vector<QString> names;
+    {
+        std::unique_ptr<frmExtIn> w(new frmExtIn(ctx));
+        edit(*w);
+        sim.clearFrames();
+        w->Command1->click();
+        ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_034"});
+        bool secondInput = false;
+        for (const QByteArray& f : sim.frameBytes()) {
+            if (f.at(0) == 17)
+                break; // the reads that show the result
+            const int cell = static_cast<uint8_t>(f.at(2)) + 256 * static_cast<uint8_t>(f.at(3));
+            const bool module = (f.at(1) & 0x0F) == 3;
+            secondInput = secondInput || (!module && cell >= 162);
+            names.push_back(QString(secondInput ? "Input two: " : "Input one: ") + (module ? "slot 3, " : "") +
+                            QStringLiteral("cell %1").arg(cell));
+        }
+    }
+    sim.powerCycle(0);
+    const std::vector<sim::Cell> after = touched();
+    ASSERT_EQ(names.size(), 16u) << "per input four cells and two flag bytes of each input";
+    FailEachExchange(sim, static_cast<int>(names.size()), [&](int n) {
+        unit();
+        {
+            std::unique_ptr<frmExtIn> w(new frmExtIn(ctx));
+            edit(*w);
+            ctx.ui().clearShown();
+            sim.addStandingFault(NoAnswerAt(n));
+            w->Command1->click();
+            sim.clearFaults();
+            ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_035"});
+            EXPECT_EQ(ctx.ui().shown().back().text, "Not saved.\n" + names[n]);
+        }
+        sim.powerCycle(0);
+        const std::vector<sim::Cell> now = touched();
+        for (std::size_t i = 0; i < now.size(); ++i)
+            EXPECT_TRUE(now[i] == before[i] || now[i] == after[i]) << i << ": " << CellText(now[i]);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ExtInRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
