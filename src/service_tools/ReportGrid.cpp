@@ -283,7 +283,8 @@ bool WriteReportCsv(const QString& path, const QString& separator, const ReportC
 
 namespace {
 
-constexpr int ExportChunkRows = 4096;
+// Bytes of records an export chunk reads.
+constexpr qint64 ExportChunkBytes = 128 * 1024;
 
 // How a column's field is written from a record's bytes.
 enum class CellOp { Constant, Number, DateTime, Status, Display, Output, Switch, InOuts };
@@ -360,11 +361,16 @@ public:
     bool fastValues = true; // the decimal point can stand inside a word
     qsizetype rowBound = 0; // bytes a row takes at most, but cells made as texts
 
-    // Formats rows from..to-1 into out from its start, keeping its memory; returns the bytes written.
-    qsizetype writeRows(int from, int to, QByteArray& out) const {
+    // Formats rows from..to-1 into out from its start, keeping its memory, with their bytes read into
+    // `in`; returns the bytes written, or -1 with the reason in error when the records cannot be read.
+    qsizetype writeRows(int from, int to, QByteArray& out, std::vector<uint8_t>& in, QString& error) const {
+        const uint8_t* first = records->readRecords(from, to - from, in, error);
+        if (first == nullptr)
+            return -1;
+        const qint64 stride = records->layout().stride;
         qsizetype used = 0;
         for (int row = from; row < to; ++row) {
-            const uint8_t* b = records->recordBytes(row);
+            const uint8_t* b = first + stride * (row - from);
             ensure(out, used, rowBound);
             char* p = out.data() + used;
             for (const ExportColumn& c : columns) {
@@ -552,7 +558,16 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
             AddField(line, headers[c], separator);
     }
     line += eol;
-    const ReportRecord first = r1 <= r2 ? records.record(r1) : ReportRecord{};
+    ReportRecord first;
+    if (r1 <= r2) {
+        std::vector<uint8_t> bytes;
+        const uint8_t* b = records.readRecords(r1, 1, bytes, error);
+        if (b == nullptr) {
+            file.cancelWriting();
+            return false;
+        }
+        first = DecodeRecordAt(b, records.layout());
+    }
     for (int c = 0; c < columns; ++c)
         AddHeadingFields(line, cellOf(first, c), ExportKindOf(fields.value(c)), c, separator);
     line += eol;
@@ -639,15 +654,27 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
         w.columns.push_back(std::move(col));
     }
 
+    // Chunks small enough that the bytes read and the text made stay in the processor's cache until
+    // they are written.
+    const int chunkRows =
+        static_cast<int>(std::clamp<qint64>(ExportChunkBytes / std::max<qint64>(records.layout().stride, 1), 1, 1024));
     const int rows = r2 >= r1 ? r2 - r1 + 1 : 0;
-    const int chunks = (rows + ExportChunkRows - 1) / ExportChunkRows;
-    const auto rowsOf = [&](int chunk, QByteArray& out) {
-        const int from = r1 + chunk * ExportChunkRows;
-        return w.writeRows(from, std::min(from + ExportChunkRows, r2 + 1), out);
+    const int chunks = (rows + chunkRows - 1) / chunkRows;
+    const auto rowsOf = [&](int chunk, QByteArray& out, std::vector<uint8_t>& in, QString& reason) {
+        const int from = r1 + chunk * chunkRows;
+        const int to = std::min(from + chunkRows, r2 + 1);
+        // Room for a whole chunk at once: a buffer grown step by step costs a copy at every step.
+        if (out.size() < w.rowBound * (to - from))
+            out.resize(w.rowBound * (to - from));
+        return w.writeRows(from, to, out, in, reason);
     };
     bool failed = false;
-    const auto put = [&](const QByteArray& bytes, qsizetype size) {
-        if (!failed && file.write(bytes.constData(), size) != size) {
+    // Writes a formatted chunk, or takes the reason its records could not be read.
+    const auto put = [&](const QByteArray& bytes, qsizetype size, const QString& reason) {
+        if (!failed && size < 0) {
+            failed = true;
+            error = reason;
+        } else if (!failed && file.write(bytes.constData(), size) != size) {
             failed = true;
             error = file.errorString();
         }
@@ -657,9 +684,11 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
     const int workers = std::min(threads > 0 ? threads : UsableCores(), chunks);
     if (workers <= 1) {
         QByteArray out;
+        std::vector<uint8_t> in;
+        QString reason;
         for (int k = 0; k < chunks && !failed; ++k) {
-            const qsizetype size = rowsOf(k, out);
-            put(out, size);
+            const qsizetype size = rowsOf(k, out, in, reason);
+            put(out, size, reason);
         }
     } else {
         // The chunks are formatted by the workers in any order, at most `window` ahead of the one
@@ -667,13 +696,14 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
         struct Chunk {
             QByteArray bytes;
             qsizetype size = 0;
+            QString reason;
             bool done = false;
         };
         // Buffers of written chunks, used again: fresh memory for every chunk costs more than the
         // formatting.
         std::vector<QByteArray> spare;
         std::vector<Chunk> made(static_cast<std::size_t>(chunks));
-        const int window = 2 * workers;
+        const int window = 4 * workers;
         std::mutex mutex;
         std::condition_variable changed;
         int next = 0;
@@ -682,6 +712,7 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
         std::vector<std::thread> pool;
         for (int t = 0; t < workers; ++t)
             pool.emplace_back([&] {
+                std::vector<uint8_t> in;
                 for (;;) {
                     int k = 0;
                     QByteArray out;
@@ -696,33 +727,30 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
                             spare.pop_back();
                         }
                     }
-                    // Room for a whole chunk at once: a buffer grown step by step costs the system
-                    // a remapping at every step.
-                    if (out.size() < w.rowBound * ExportChunkRows)
-                        out.resize(w.rowBound * ExportChunkRows);
-                    const qsizetype size = rowsOf(k, out);
+                    QString reason;
+                    const qsizetype size = rowsOf(k, out, in, reason);
                     {
                         const std::lock_guard<std::mutex> lock(mutex);
-                        made[static_cast<std::size_t>(k)].bytes = std::move(out);
-                        made[static_cast<std::size_t>(k)].size = size;
-                        made[static_cast<std::size_t>(k)].done = true;
+                        Chunk& c = made[static_cast<std::size_t>(k)];
+                        c.bytes = std::move(out);
+                        c.size = size;
+                        c.reason = std::move(reason);
+                        c.done = true;
                     }
                     changed.notify_all();
                 }
             });
         for (int k = 0; k < chunks && !failed; ++k) {
-            QByteArray bytes;
-            qsizetype size = 0;
+            Chunk c;
             {
                 std::unique_lock<std::mutex> lock(mutex);
                 changed.wait(lock, [&] { return made[static_cast<std::size_t>(k)].done; });
-                bytes = std::move(made[static_cast<std::size_t>(k)].bytes);
-                size = made[static_cast<std::size_t>(k)].size;
+                c = std::move(made[static_cast<std::size_t>(k)]);
             }
-            put(bytes, size);
+            put(c.bytes, c.size, c.reason);
             {
                 const std::lock_guard<std::mutex> lock(mutex);
-                spare.push_back(std::move(bytes));
+                spare.push_back(std::move(c.bytes));
                 written = k + 1;
                 stop = failed;
             }
