@@ -311,17 +311,36 @@ bool OneWord(const QString& text) {
     return true;
 }
 
-// Appends the decimal digits of n.
+// "00" to "99": two digits at a time.
+constexpr std::array<char, 200> DigitPairs = [] {
+    std::array<char, 200> t{};
+    for (int i = 0; i < 100; ++i) {
+        t[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        t[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return t;
+}();
+
+// Appends the decimal digits of n: counted first, then written from the last, two at a time.
 inline char* Digits(char* p, unsigned n) {
-    char tmp[10];
-    int k = 0;
-    do {
-        tmp[k++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n != 0);
-    while (k > 0)
-        *p++ = tmp[--k];
-    return p;
+    int length = 1;
+    for (unsigned v = n; v >= 10; v /= 10)
+        ++length;
+    char* end = p + length;
+    char* q = end;
+    while (n >= 100) {
+        const unsigned pair = n % 100;
+        n /= 100;
+        q -= 2;
+        std::memcpy(q, &DigitPairs[2 * pair], 2);
+    }
+    if (n >= 10) {
+        q -= 2;
+        std::memcpy(q, &DigitPairs[2 * n], 2);
+    } else {
+        *--q = static_cast<char>('0' + n);
+    }
+    return end;
 }
 
 // A separator (of fields, of decimals): most often one byte.
@@ -705,7 +724,10 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
         std::vector<Chunk> made(static_cast<std::size_t>(chunks));
         const int window = 4 * workers;
         std::mutex mutex;
-        std::condition_variable changed;
+        // Two conditions, so that a finished chunk wakes the writer alone and a written one a single
+        // worker: waking every thread for every chunk costs more than the chunk.
+        std::condition_variable madeOne;
+        std::condition_variable room;
         int next = 0;
         int written = 0;
         bool stop = false;
@@ -718,7 +740,7 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
                     QByteArray out;
                     {
                         std::unique_lock<std::mutex> lock(mutex);
-                        changed.wait(lock, [&] { return stop || next >= chunks || next < written + window; });
+                        room.wait(lock, [&] { return stop || next >= chunks || next < written + window; });
                         if (stop || next >= chunks)
                             return;
                         k = next++;
@@ -737,14 +759,14 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
                         c.reason = std::move(reason);
                         c.done = true;
                     }
-                    changed.notify_all();
+                    madeOne.notify_one();
                 }
             });
         for (int k = 0; k < chunks && !failed; ++k) {
             Chunk c;
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return made[static_cast<std::size_t>(k)].done; });
+                madeOne.wait(lock, [&] { return made[static_cast<std::size_t>(k)].done; });
                 c = std::move(made[static_cast<std::size_t>(k)]);
             }
             put(c.bytes, c.size, c.reason);
@@ -754,13 +776,16 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
                 written = k + 1;
                 stop = failed;
             }
-            changed.notify_all();
+            if (failed)
+                room.notify_all();
+            else
+                room.notify_one();
         }
         {
             const std::lock_guard<std::mutex> lock(mutex);
             stop = true;
         }
-        changed.notify_all();
+        room.notify_all();
         for (std::thread& t : pool)
             t.join();
     }
