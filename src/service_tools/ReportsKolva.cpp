@@ -1,6 +1,7 @@
 #include "service_tools/ReportsKolva.h"
 
 #include "core/AppContext.h"
+#include "core/AppNotifier.h"
 #include "core/CoreState.h"
 #include "core/GasTables.h"
 #include "core/IniFiles.h"
@@ -132,7 +133,9 @@ QString clsReportsKolva::RecordValueOf(int record, const QString& name, const QS
         if (!readFailureTold_) {
             readFailureTold_ = true;
             AppContext* ctx = &ctx_;
-            QTimer::singleShot(0, QCoreApplication::instance(), [ctx, reason] {
+            // The context's notifier as the receiver: a message still queued when the context goes
+            // is dropped with it.
+            QTimer::singleShot(0, &ctx_.notifier(), [ctx, reason] {
                 const int code = reason == ReportPastEndText ? ErrPastEndOfFile : ErrFileAccess;
                 ctx->ui().message(QStringLiteral("Error: RecordValue\r\n%1: %2").arg(code).arg(reason),
                                   MsgButtons::Ok, MsgIcon::Critical, ClassTitle);
