@@ -1,7 +1,7 @@
 // The memory-card reports: a generated report of 200,000 records (about 51 MB) listed, opened and
-// exported to CSV with the grid's default columns, on every core and on one thread, beside copying the
-// same file with cp. Prints the best of three runs of each and the throughput of ours against cp's,
-// to three significant digits.
+// exported to CSV with the grid's default columns, on the export's default threads and on one
+// thread, beside copying the same file with cp. Prints the best of three runs of each and the
+// throughput of ours against cp's, to three significant digits.
 #include "core/AppContext.h"
 #include "core/CoreState.h"
 #include "core/Ui.h"
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
         }
     int decoded = 0;
     // The whole path of the grid: list the folder, open the report, export every row; on the threads
-    // given (0: every core the program may use).
+    // given (0: the export's default, as many as help on the cores the program may use).
     const auto listAndExport = [&](int threads, int runs = 3) {
         return BestSeconds(runs, [&] {
             clsReportsKolva reports(ctx);
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
         p.start(cp, {report, copy});
         p.waitForFinished(-1);
     });
-    std::printf("cp of the report: %s s, %s MB/s; ours/cp throughput %s on every core (aim: at least 0.5), "
+    std::printf("cp of the report: %s s, %s MB/s; ours/cp throughput %s on the default threads (aim: at least 0.5), "
                 "%s on one thread (aim: at least 0.35)\n",
                 Sig3(theirs).c_str(), Sig3(megabytes / theirs).c_str(), Sig3(theirs / ours).c_str(),
                 Sig3(theirs / oneCore).c_str());

@@ -283,6 +283,8 @@ bool WriteReportCsv(const QString& path, const QString& separator, const ReportC
 
 namespace {
 
+// Threads that format chunks, by default.
+constexpr int HelpfulWorkers = 3;
 // Bytes of records an export chunk reads.
 constexpr qint64 ExportChunkBytes = 128 * 1024;
 
@@ -700,7 +702,10 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
         if (tick)
             tick();
     };
-    const int workers = std::min(threads > 0 ? threads : UsableCores(), chunks);
+    // The file is written by one thread, and a chunk is written in about the time one thread formats
+    // it: more formatters than a few only wait for the writer, and take cores from the rest of the
+    // machine.
+    const int workers = std::min(threads > 0 ? threads : std::min(UsableCores(), HelpfulWorkers), chunks);
     if (workers <= 1) {
         QByteArray out;
         std::vector<uint8_t> in;
