@@ -1,7 +1,7 @@
 // The memory-card reports: a generated report of 200,000 records (about 51 MB) listed, opened and
-// exported to CSV with the grid's default columns, on every core and on one thread, beside copying the
-// same file with cp. Prints the best of three runs of each and the throughput of ours against cp's,
-// to three significant digits.
+// exported to CSV with the grid's default columns, on the export's default threads and on one
+// thread, beside copying the same file with cp. Prints the best of three runs of each and the
+// throughput of ours against cp's, to three significant digits.
 #include "core/AppContext.h"
 #include "core/CoreState.h"
 #include "core/Ui.h"
@@ -23,6 +23,8 @@
 #include <functional>
 #include <string>
 
+#include <sys/resource.h>
+
 using namespace tervo;
 
 namespace {
@@ -38,6 +40,13 @@ double BestSeconds(int runs, const std::function<void()>& run) {
         best = std::min(best, t.nsecsElapsed() / 1e9);
     }
     return best;
+}
+
+// CPU time (user and system) the process has used so far, in seconds.
+double CpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // A figure to three significant digits, in plain notation: 0.0155, 0.0230, 743, 1730.
@@ -97,9 +106,9 @@ int main(int argc, char** argv) {
         }
     int decoded = 0;
     // The whole path of the grid: list the folder, open the report, export every row; on the threads
-    // given (0: every core the program may use).
-    const auto listAndExport = [&](int threads) {
-        return BestSeconds(3, [&] {
+    // given (0: the export's default, as many as help on the cores the program may use).
+    const auto listAndExport = [&](int threads, int runs = 3) {
+        return BestSeconds(runs, [&] {
             clsReportsKolva reports(ctx);
             reports.setReportDirectory(folder);
             reports.LoadReportsFromDirectory();
@@ -112,6 +121,19 @@ int main(int argc, char** argv) {
                             threads);
         });
     };
+    // "tervo_reports_bench THREADS RUNS": only the export path, RUNS times on THREADS threads, each run's
+    // wall and CPU time printed; for a profiler.
+    if (argc >= 3) {
+        const int threads = QString::fromLocal8Bit(argv[1]).toInt();
+        const int runs = QString::fromLocal8Bit(argv[2]).toInt();
+        for (int i = 0; i < runs; ++i) {
+            const double cpuBefore = CpuSeconds();
+            const double wall = listAndExport(threads, 1);
+            std::printf("threads %d: %s s wall, %s s CPU\n", threads, Sig3(wall).c_str(),
+                        Sig3(CpuSeconds() - cpuBefore).c_str());
+        }
+        return 0;
+    }
     const double oneCore = listAndExport(1);
     const double ours = listAndExport(0);
     std::printf("list, open and export of %d records (%.1f MB report, %.1f MB CSV): %s s, %s MB/s; "
@@ -129,7 +151,7 @@ int main(int argc, char** argv) {
         p.start(cp, {report, copy});
         p.waitForFinished(-1);
     });
-    std::printf("cp of the report: %s s, %s MB/s; ours/cp throughput %s on every core (aim: at least 0.5), "
+    std::printf("cp of the report: %s s, %s MB/s; ours/cp throughput %s on the default threads (aim: at least 0.5), "
                 "%s on one thread (aim: at least 0.35)\n",
                 Sig3(theirs).c_str(), Sig3(megabytes / theirs).c_str(), Sig3(theirs / ours).c_str(),
                 Sig3(theirs / oneCore).c_str());

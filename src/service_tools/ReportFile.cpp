@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+
+#include <unistd.h>
 
 namespace tervo {
 
@@ -342,15 +345,13 @@ ReportDecodeResult DecodeReportRecords(const QByteArray& data, int count, int fi
 
 // ---- ReportRecords ----
 
-class ReportRecords::MappedFile {
-public:
-    QFile file;
-    uchar* map = nullptr;
-    ~MappedFile() {
-        if (map != nullptr)
-            file.unmap(map);
-    }
-};
+namespace {
+
+// Bytes record() reads at once, when they hold more than one record: a screenful of the grid's rows
+// and more in one read.
+constexpr qint64 RecordBlockBytes = 64 * 1024;
+
+} // namespace
 
 ReportRecords::ReportRecords() = default;
 ReportRecords::~ReportRecords() = default;
@@ -360,39 +361,32 @@ ReportRecords& ReportRecords::operator=(ReportRecords&&) noexcept = default;
 void ReportRecords::clear() {
     file_.reset();
     owned_.clear();
-    data_ = nullptr;
+    header_.clear();
     size_ = 0;
     layout_ = {};
     expected_ = count_ = 0;
+    block_.clear();
+    blockData_ = nullptr;
+    blockFirst_ = blockCount_ = 0;
 }
 
 bool ReportRecords::open(const QString& path, int expected, int firmwareNumber, const QString& deviceName,
                          QString& error) {
     clear();
-    auto file = std::make_unique<MappedFile>();
-    file->file.setFileName(path);
-    if (!file->file.open(QIODevice::ReadOnly)) {
-        error = file->file.errorString();
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        error = file->errorString();
         return false;
     }
-    const qint64 size = file->file.size();
-    if (size > 0)
-        file->map = file->file.map(0, size);
-    if (file->map != nullptr) {
-        data_ = file->map;
-        size_ = size;
-        file_ = std::move(file);
-    } else {
-        // Not every file can be mapped (an empty one, some file systems): then it is read.
-        owned_ = file->file.readAll();
-        if (file->file.error() != QFileDevice::NoError) {
-            error = file->file.errorString();
-            owned_.clear();
-            return false;
-        }
-        data_ = reinterpret_cast<const uint8_t*>(owned_.constData());
-        size_ = owned_.size();
+    const qint64 size = file->size();
+    QByteArray header = file->read(std::min<qint64>(size, ReportHeaderBytes));
+    if (file->error() != QFileDevice::NoError) {
+        error = file->errorString();
+        return false;
     }
+    header_ = std::move(header);
+    size_ = size;
+    file_ = std::move(file);
     setUp(expected, firmwareNumber, deviceName);
     return true;
 }
@@ -400,7 +394,7 @@ bool ReportRecords::open(const QString& path, int expected, int firmwareNumber, 
 void ReportRecords::assign(const QByteArray& data, int expected, int firmwareNumber, const QString& deviceName) {
     clear();
     owned_ = data;
-    data_ = reinterpret_cast<const uint8_t*>(owned_.constData());
+    header_ = owned_.left(ReportHeaderBytes);
     size_ = owned_.size();
     setUp(expected, firmwareNumber, deviceName);
 }
@@ -410,13 +404,73 @@ void ReportRecords::setUp(int expected, int firmwareNumber, const QString& devic
     count_ = 0;
     if (size_ < 4 || expected_ == 0)
         return;
-    layout_ = LayoutOf(data_, size_, firmwareNumber, deviceName);
+    layout_ = LayoutOf(reinterpret_cast<const uint8_t*>(header_.constData()), size_, firmwareNumber, deviceName);
     const qint64 room = size_ - layout_.span() - layout_.firstRecord;
     if (room < 0)
         return;
     // With a stride of 0 every record is the same one.
     const qint64 fit = layout_.stride == 0 ? expected_ : room / layout_.stride + 1;
     count_ = static_cast<int>(std::min<qint64>(expected_, fit));
+}
+
+qint64 ReportRecords::readAt(qint64 from, qint64 length, std::vector<uint8_t>& buffer, QString& error) const {
+    if (buffer.size() < static_cast<std::size_t>(length))
+        buffer.resize(static_cast<std::size_t>(length));
+    // Positioned reads: each caller reads into its own buffer, with no file position to share.
+    const int fd = file_->handle();
+    qint64 got = 0;
+    while (got < length) {
+        const ssize_t r = ::pread(fd, buffer.data() + got, static_cast<std::size_t>(length - got), from + got);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0) {
+            error = qt_error_string(errno);
+            return -1;
+        }
+        if (r == 0) {
+            // The file is shorter than when it was opened.
+            error = ReportPastEndText;
+            break;
+        }
+        got += r;
+    }
+    return got;
+}
+
+const uint8_t* ReportRecords::readRecords(int first, int n, std::vector<uint8_t>& buffer, QString& error) const {
+    const qint64 from = layout_.firstRecord + layout_.stride * first;
+    const qint64 length = layout_.stride * (n - 1) + layout_.span();
+    if (!file_)
+        return reinterpret_cast<const uint8_t*>(owned_.constData()) + from;
+    return readAt(from, length, buffer, error) == length ? buffer.data() : nullptr;
+}
+
+bool ReportRecords::record(int i, ReportRecord& out, QString& error) const {
+    if (blockData_ == nullptr || i < blockFirst_ || i >= blockFirst_ + blockCount_) {
+        blockData_ = nullptr;
+        const int perBlock =
+            static_cast<int>(std::clamp<qint64>(RecordBlockBytes / std::max<qint64>(layout_.stride, 1), 1, 256));
+        const int first = i / perBlock * perBlock;
+        int n = std::min(perBlock, count_ - first);
+        if (file_) {
+            const qint64 got = readAt(layout_.firstRecord + layout_.stride * first,
+                                      layout_.stride * (n - 1) + layout_.span(), block_, error);
+            if (got < layout_.span())
+                return false;
+            // A file cut short keeps the records that are still whole in it.
+            if (layout_.stride > 0)
+                n = static_cast<int>(std::min<qint64>(n, (got - layout_.span()) / layout_.stride + 1));
+            blockData_ = block_.data();
+        } else {
+            blockData_ = readRecords(first, n, block_, error);
+        }
+        blockFirst_ = first;
+        blockCount_ = n;
+        if (i >= blockFirst_ + blockCount_)
+            return false; // past the end of a file cut short: error says so
+    }
+    out = DecodeRecordAt(blockData_ + layout_.stride * (i - blockFirst_), layout_);
+    return true;
 }
 
 QString ValueAtDP(int value, int decimals, QChar decimalPoint) {

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+class QFile;
+
 namespace tervo {
 
 class AppContext;
@@ -183,11 +185,12 @@ ReportLayout LayoutOf(const uint8_t* header, qint64 size, int firmwareNumber, co
 // One record decoded from its first byte; the caller has made sure that layout.span() bytes lie there.
 ReportRecord DecodeRecordAt(const uint8_t* record, const ReportLayout& layout);
 
-// The records of a report read where they lie in the file, as they are needed: the file is mapped
-// into memory (read into it where it cannot be mapped), so that opening a report of a million records
-// costs neither the time nor the memory of decoding them all. Record i lies at the first-record
-// offset plus i strides; the records are those of the expected count whose bytes lie inside the file,
-// which are always the first ones. Reading a record never reads outside the file.
+// The records of a report read where they lie in the file, as they are needed: opening a report of a
+// million records costs neither the time nor the memory of decoding them all. Record i lies at the
+// first-record offset plus i strides; the records are those of the expected count whose bytes lay
+// inside the file when it was opened, which are always the first ones. The file is read with plain
+// reads, never mapped: a file cut short by another program while it is open makes a read fail with a
+// reason, and never ends the program.
 class ReportRecords {
 public:
     ReportRecords();
@@ -197,7 +200,8 @@ public:
     ReportRecords(ReportRecords&&) noexcept;
     ReportRecords& operator=(ReportRecords&&) noexcept;
 
-    // Opens the file. False with the reason in error when it cannot be opened or read.
+    // Opens the file and reads its header. False with the reason in error when it cannot be opened or
+    // read.
     bool open(const QString& path, int expected, int firmwareNumber, const QString& deviceName, QString& error);
     // The records of bytes already in memory (kept by the object).
     void assign(const QByteArray& data, int expected, int firmwareNumber, const QString& deviceName);
@@ -208,25 +212,43 @@ public:
     // The file ends before the last expected record.
     bool truncated() const { return count_ < expected_; }
     const ReportLayout& layout() const { return layout_; }
-    // The bytes of the whole file, valid while the object lives and stays open.
-    const uint8_t* data() const { return data_; }
+    // The first bytes of the file, up to the whole header.
+    const QByteArray& header() const { return header_; }
+    // The size of the file when it was opened.
     qint64 size() const { return size_; }
-    // The first byte of record i (0 <= i < count()).
-    const uint8_t* recordBytes(int i) const { return data_ + layout_.firstRecord + layout_.stride * i; }
-    ReportRecord record(int i) const { return DecodeRecordAt(recordBytes(i), layout_); }
+
+    // Records first..first+n-1 (inside 0..count()-1, n >= 1): the first byte of record `first`, each
+    // next record a stride further; the bytes lie in buffer, or in the object's own memory. nullptr
+    // with the reason in error when the file no longer holds them. Several threads may read at once,
+    // each into a buffer of its own.
+    const uint8_t* readRecords(int first, int n, std::vector<uint8_t>& buffer, QString& error) const;
+    // Record i (0 <= i < count()), read together with the records around it, which the next calls
+    // then find in memory. False with the reason in error when its bytes cannot be read. One thread
+    // at a time.
+    bool record(int i, ReportRecord& out, QString& error) const;
 
 private:
     void setUp(int expected, int firmwareNumber, const QString& deviceName);
+    // Reads up to length bytes of the file from `from` into buffer: the bytes read, fewer when the
+    // file ends first (the reason in error), -1 when the read fails.
+    qint64 readAt(qint64 from, qint64 length, std::vector<uint8_t>& buffer, QString& error) const;
 
-    class MappedFile;
-    std::unique_ptr<MappedFile> file_;
+    std::unique_ptr<QFile> file_;
     QByteArray owned_;
-    const uint8_t* data_ = nullptr;
+    QByteArray header_;
     qint64 size_ = 0;
     ReportLayout layout_;
     int expected_ = 0;
     int count_ = 0;
+    // The records last read by record().
+    mutable std::vector<uint8_t> block_;
+    mutable const uint8_t* blockData_ = nullptr;
+    mutable int blockFirst_ = 0;
+    mutable int blockCount_ = 0;
 };
+
+// Text of the reason a read of records fails when the file ends before them.
+inline const QString ReportPastEndText = QStringLiteral("Input past end of file");
 
 // ---- Value texts ----
 

@@ -283,7 +283,10 @@ bool WriteReportCsv(const QString& path, const QString& separator, const ReportC
 
 namespace {
 
-constexpr int ExportChunkRows = 4096;
+// Threads that format chunks, by default.
+constexpr int HelpfulWorkers = 3;
+// Bytes of records an export chunk reads.
+constexpr qint64 ExportChunkBytes = 128 * 1024;
 
 // How a column's field is written from a record's bytes.
 enum class CellOp { Constant, Number, DateTime, Status, Display, Output, Switch, InOuts };
@@ -310,17 +313,36 @@ bool OneWord(const QString& text) {
     return true;
 }
 
-// Appends the decimal digits of n.
+// "00" to "99": two digits at a time.
+constexpr std::array<char, 200> DigitPairs = [] {
+    std::array<char, 200> t{};
+    for (int i = 0; i < 100; ++i) {
+        t[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        t[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return t;
+}();
+
+// Appends the decimal digits of n: counted first, then written from the last, two at a time.
 inline char* Digits(char* p, unsigned n) {
-    char tmp[10];
-    int k = 0;
-    do {
-        tmp[k++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n != 0);
-    while (k > 0)
-        *p++ = tmp[--k];
-    return p;
+    int length = 1;
+    for (unsigned v = n; v >= 10; v /= 10)
+        ++length;
+    char* end = p + length;
+    char* q = end;
+    while (n >= 100) {
+        const unsigned pair = n % 100;
+        n /= 100;
+        q -= 2;
+        std::memcpy(q, &DigitPairs[2 * pair], 2);
+    }
+    if (n >= 10) {
+        q -= 2;
+        std::memcpy(q, &DigitPairs[2 * n], 2);
+    } else {
+        *--q = static_cast<char>('0' + n);
+    }
+    return end;
 }
 
 // A separator (of fields, of decimals): most often one byte.
@@ -360,11 +382,16 @@ public:
     bool fastValues = true; // the decimal point can stand inside a word
     qsizetype rowBound = 0; // bytes a row takes at most, but cells made as texts
 
-    // Formats rows from..to-1 into out from its start, keeping its memory; returns the bytes written.
-    qsizetype writeRows(int from, int to, QByteArray& out) const {
+    // Formats rows from..to-1 into out from its start, keeping its memory, with their bytes read into
+    // `in`; returns the bytes written, or -1 with the reason in error when the records cannot be read.
+    qsizetype writeRows(int from, int to, QByteArray& out, std::vector<uint8_t>& in, QString& error) const {
+        const uint8_t* first = records->readRecords(from, to - from, in, error);
+        if (first == nullptr)
+            return -1;
+        const qint64 stride = records->layout().stride;
         qsizetype used = 0;
         for (int row = from; row < to; ++row) {
-            const uint8_t* b = records->recordBytes(row);
+            const uint8_t* b = first + stride * (row - from);
             ensure(out, used, rowBound);
             char* p = out.data() + used;
             for (const ExportColumn& c : columns) {
@@ -552,7 +579,16 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
             AddField(line, headers[c], separator);
     }
     line += eol;
-    const ReportRecord first = r1 <= r2 ? records.record(r1) : ReportRecord{};
+    ReportRecord first;
+    if (r1 <= r2) {
+        std::vector<uint8_t> bytes;
+        const uint8_t* b = records.readRecords(r1, 1, bytes, error);
+        if (b == nullptr) {
+            file.cancelWriting();
+            return false;
+        }
+        first = DecodeRecordAt(b, records.layout());
+    }
     for (int c = 0; c < columns; ++c)
         AddHeadingFields(line, cellOf(first, c), ExportKindOf(fields.value(c)), c, separator);
     line += eol;
@@ -639,27 +675,44 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
         w.columns.push_back(std::move(col));
     }
 
+    // Chunks small enough that the bytes read and the text made stay in the processor's cache until
+    // they are written.
+    const int chunkRows =
+        static_cast<int>(std::clamp<qint64>(ExportChunkBytes / std::max<qint64>(records.layout().stride, 1), 1, 1024));
     const int rows = r2 >= r1 ? r2 - r1 + 1 : 0;
-    const int chunks = (rows + ExportChunkRows - 1) / ExportChunkRows;
-    const auto rowsOf = [&](int chunk, QByteArray& out) {
-        const int from = r1 + chunk * ExportChunkRows;
-        return w.writeRows(from, std::min(from + ExportChunkRows, r2 + 1), out);
+    const int chunks = (rows + chunkRows - 1) / chunkRows;
+    const auto rowsOf = [&](int chunk, QByteArray& out, std::vector<uint8_t>& in, QString& reason) {
+        const int from = r1 + chunk * chunkRows;
+        const int to = std::min(from + chunkRows, r2 + 1);
+        // Room for a whole chunk at once: a buffer grown step by step costs a copy at every step.
+        if (out.size() < w.rowBound * (to - from))
+            out.resize(w.rowBound * (to - from));
+        return w.writeRows(from, to, out, in, reason);
     };
     bool failed = false;
-    const auto put = [&](const QByteArray& bytes, qsizetype size) {
-        if (!failed && file.write(bytes.constData(), size) != size) {
+    // Writes a formatted chunk, or takes the reason its records could not be read.
+    const auto put = [&](const QByteArray& bytes, qsizetype size, const QString& reason) {
+        if (!failed && size < 0) {
+            failed = true;
+            error = reason;
+        } else if (!failed && file.write(bytes.constData(), size) != size) {
             failed = true;
             error = file.errorString();
         }
         if (tick)
             tick();
     };
-    const int workers = std::min(threads > 0 ? threads : UsableCores(), chunks);
+    // The file is written by one thread, and a chunk is written in about the time one thread formats
+    // it: more formatters than a few only wait for the writer, and take cores from the rest of the
+    // machine.
+    const int workers = std::min(threads > 0 ? threads : std::min(UsableCores(), HelpfulWorkers), chunks);
     if (workers <= 1) {
         QByteArray out;
+        std::vector<uint8_t> in;
+        QString reason;
         for (int k = 0; k < chunks && !failed; ++k) {
-            const qsizetype size = rowsOf(k, out);
-            put(out, size);
+            const qsizetype size = rowsOf(k, out, in, reason);
+            put(out, size, reason);
         }
     } else {
         // The chunks are formatted by the workers in any order, at most `window` ahead of the one
@@ -667,27 +720,32 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
         struct Chunk {
             QByteArray bytes;
             qsizetype size = 0;
+            QString reason;
             bool done = false;
         };
         // Buffers of written chunks, used again: fresh memory for every chunk costs more than the
         // formatting.
         std::vector<QByteArray> spare;
         std::vector<Chunk> made(static_cast<std::size_t>(chunks));
-        const int window = 2 * workers;
+        const int window = 4 * workers;
         std::mutex mutex;
-        std::condition_variable changed;
+        // Two conditions, so that a finished chunk wakes the writer alone and a written one a single
+        // worker: waking every thread for every chunk costs more than the chunk.
+        std::condition_variable madeOne;
+        std::condition_variable room;
         int next = 0;
         int written = 0;
         bool stop = false;
         std::vector<std::thread> pool;
         for (int t = 0; t < workers; ++t)
             pool.emplace_back([&] {
+                std::vector<uint8_t> in;
                 for (;;) {
                     int k = 0;
                     QByteArray out;
                     {
                         std::unique_lock<std::mutex> lock(mutex);
-                        changed.wait(lock, [&] { return stop || next >= chunks || next < written + window; });
+                        room.wait(lock, [&] { return stop || next >= chunks || next < written + window; });
                         if (stop || next >= chunks)
                             return;
                         k = next++;
@@ -696,43 +754,43 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
                             spare.pop_back();
                         }
                     }
-                    // Room for a whole chunk at once: a buffer grown step by step costs the system
-                    // a remapping at every step.
-                    if (out.size() < w.rowBound * ExportChunkRows)
-                        out.resize(w.rowBound * ExportChunkRows);
-                    const qsizetype size = rowsOf(k, out);
+                    QString reason;
+                    const qsizetype size = rowsOf(k, out, in, reason);
                     {
                         const std::lock_guard<std::mutex> lock(mutex);
-                        made[static_cast<std::size_t>(k)].bytes = std::move(out);
-                        made[static_cast<std::size_t>(k)].size = size;
-                        made[static_cast<std::size_t>(k)].done = true;
+                        Chunk& c = made[static_cast<std::size_t>(k)];
+                        c.bytes = std::move(out);
+                        c.size = size;
+                        c.reason = std::move(reason);
+                        c.done = true;
                     }
-                    changed.notify_all();
+                    madeOne.notify_one();
                 }
             });
         for (int k = 0; k < chunks && !failed; ++k) {
-            QByteArray bytes;
-            qsizetype size = 0;
+            Chunk c;
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return made[static_cast<std::size_t>(k)].done; });
-                bytes = std::move(made[static_cast<std::size_t>(k)].bytes);
-                size = made[static_cast<std::size_t>(k)].size;
+                madeOne.wait(lock, [&] { return made[static_cast<std::size_t>(k)].done; });
+                c = std::move(made[static_cast<std::size_t>(k)]);
             }
-            put(bytes, size);
+            put(c.bytes, c.size, c.reason);
             {
                 const std::lock_guard<std::mutex> lock(mutex);
-                spare.push_back(std::move(bytes));
+                spare.push_back(std::move(c.bytes));
                 written = k + 1;
                 stop = failed;
             }
-            changed.notify_all();
+            if (failed)
+                room.notify_all();
+            else
+                room.notify_one();
         }
         {
             const std::lock_guard<std::mutex> lock(mutex);
             stop = true;
         }
-        changed.notify_all();
+        room.notify_all();
         for (std::thread& t : pool)
             t.join();
     }

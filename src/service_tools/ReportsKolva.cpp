@@ -1,6 +1,7 @@
 #include "service_tools/ReportsKolva.h"
 
 #include "core/AppContext.h"
+#include "core/AppNotifier.h"
 #include "core/CoreState.h"
 #include "core/GasTables.h"
 #include "core/IniFiles.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QTimer>
 
 namespace tervo {
 
@@ -123,7 +125,25 @@ QString clsReportsKolva::RecordValue(const QString& name, const QString& type) c
 QString clsReportsKolva::RecordValueOf(int record, const QString& name, const QString& type) const {
     if (record < 0 || record >= RecordCount())
         return QStringLiteral("error RecordValue");
-    return RecordValueText(ctx_, records_.record(record), name, type, decimalPoint_);
+    ReportRecord r;
+    QString reason;
+    if (!records_.record(record, r, reason)) {
+        // The file was cut short or became unreadable after it was opened. Told once, after the
+        // current event: this runs while the grid paints.
+        if (!readFailureTold_) {
+            readFailureTold_ = true;
+            AppContext* ctx = &ctx_;
+            // The context's notifier as the receiver: a message still queued when the context goes
+            // is dropped with it.
+            QTimer::singleShot(0, &ctx_.notifier(), [ctx, reason] {
+                const int code = reason == ReportPastEndText ? ErrPastEndOfFile : ErrFileAccess;
+                ctx->ui().message(QStringLiteral("Error: RecordValue\r\n%1: %2").arg(code).arg(reason),
+                                  MsgButtons::Ok, MsgIcon::Critical, ClassTitle);
+            });
+        }
+        return QStringLiteral("error RecordValue");
+    }
+    return RecordValueText(ctx_, r, name, type, decimalPoint_);
 }
 
 bool clsReportsKolva::LoadReportsFromDirectory() {
@@ -212,12 +232,11 @@ bool clsReportsKolva::LoadReportValues() {
                      MsgIcon::Critical);
         return false;
     }
-    const QByteArray header = QByteArray::fromRawData(reinterpret_cast<const char*>(opened.data()),
-                                                      static_cast<qsizetype>(std::min<qint64>(opened.size(), ReportHeaderBytes)));
-    const ReportIdentity id = ReadIdentity(header);
+    const ReportIdentity id = ReadIdentity(opened.header());
     const bool truncated = opened.truncated();
     const int expected = opened.expected();
     records_ = std::move(opened);
+    readFailureTold_ = false;
     valueIndex_ = -1;
     txtName = e.DeviceName;
     txtSerial = e.SerialNo;

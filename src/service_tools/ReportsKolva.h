@@ -105,6 +105,8 @@ private:
     int reportIndex_ = -1;
     int valueIndex_ = -1;
     QChar decimalPoint_;
+    // A record of the open report could not be read, and the user was told.
+    mutable bool readFailureTold_ = false;
 };
 
 } // namespace tervo

@@ -209,7 +209,10 @@ protected:
         table.fields = fields;
         table.rows = records.count();
         table.cell = [&](int row, int column) {
-            return RecordValueText(ctx, records.record(row), fields[column], QStringLiteral("formated"), point());
+            ReportRecord record;
+            QString error;
+            EXPECT_TRUE(records.record(row, record, error)) << error.toStdString();
+            return RecordValueText(ctx, record, fields[column], QStringLiteral("formated"), point());
         };
         const QString path = dataDir.filePath(QStringLiteral("table.csv"));
         QString error;
@@ -234,22 +237,34 @@ TEST_P(RecordExportTest, ManyThreadsWriteWhatTheCellTextsGive) {
         const char* device;
         int r1, r2;
     };
-    // Rows are formatted in chunks of 4096: every row, and a reversed selection across chunks.
+    // Rows are formatted in chunks of a few hundred: every row, and a reversed selection across chunks;
+    // the records in memory and read from the file.
     const Case cases[] = {{"9.9.9", "Kolva 200", 0, 8299}, {"17.1.2", "tervo CHF3", 8200, 4095}};
+    const QString report = dataDir.filePath(QStringLiteral("records.mrp"));
     for (const Case& c : cases) {
-        ReportRecords records;
+        ReportRecords inMemory;
         const QByteArray bytes = MakeReport(c.firmware, c.device, 8300, 7);
-        records.assign(bytes, 8300, FirmwareNumberOf(c.firmware), QString::fromLatin1(c.device));
-        ASSERT_EQ(records.count(), 8300);
-        const QByteArray expected = tableExport(records, c.r1, c.r2);
-        for (int threads : {1, 4}) {
+        inMemory.assign(bytes, 8300, FirmwareNumberOf(c.firmware), QString::fromLatin1(c.device));
+        ASSERT_EQ(inMemory.count(), 8300);
+        const QByteArray expected = tableExport(inMemory, c.r1, c.r2);
+        {
+            QFile f(report);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        }
+        ReportRecords inFile;
+        QString openError;
+        ASSERT_TRUE(inFile.open(report, 8300, FirmwareNumberOf(c.firmware), QString::fromLatin1(c.device), openError));
+        ASSERT_EQ(inFile.count(), 8300);
+        for (const auto& [records, threads] : {std::pair<const ReportRecords*, int>{&inMemory, 1}, {&inMemory, 4},
+                                               {&inFile, 1}, {&inFile, 4}}) {
             const QString path = dataDir.filePath(QStringLiteral("records.csv"));
             QString error;
             int ticks = 0;
-            ASSERT_TRUE(ExportReportCsv(ctx, path, QStringLiteral(";"), title, records, headers, fields, c.r1, c.r2,
+            ASSERT_TRUE(ExportReportCsv(ctx, path, QStringLiteral(";"), title, *records, headers, fields, c.r1, c.r2,
                                         point(), error, [&ticks] { ++ticks; }, threads));
             EXPECT_TRUE(ReadAll(path) == expected) << c.firmware << " rows " << c.r1 << ".." << c.r2 << " on "
-                                                   << threads << " threads";
+                                                   << threads << " threads, from the "
+                                                   << (records == &inFile ? "file" : "memory");
             EXPECT_GE(ticks, std::abs(c.r2 - c.r1) / 4096) << "the windows are served while rows are written";
         }
     }
@@ -285,6 +300,46 @@ TEST_P(RecordExportTest, AWriteThatFailsLeavesTheOldFileAndSaysWhy) {
 
     EXPECT_FALSE(ExportReportCsv(ctx, dataDir.filePath(QStringLiteral("no/such/folder/x.csv")), QStringLiteral(";"),
                                  title, records, headers, fields, 0, 10, point(), error));
+}
+
+TEST_P(RecordExportTest, AReportCutShortAfterItWasOpenedFailsTheExportWithAReason) {
+    const QString report = dataDir.filePath(QStringLiteral("cut.mrp"));
+    const QByteArray bytes = MakeReport("10.3.4", "Kolva 200", 8300, 3);
+    {
+        QFile f(report);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    }
+    ReportRecords records;
+    QString error;
+    ASSERT_TRUE(records.open(report, 8300, 1034, QStringLiteral("Kolva 200"), error));
+    ASSERT_EQ(records.count(), 8300);
+    // Another program cuts the file after its first records; pages past the new end are gone.
+    ASSERT_TRUE(QFile::resize(report, 512 + 256 * 10));
+    ReportRecord record;
+    EXPECT_TRUE(records.record(3, record, error)) << "a record still in the file reads";
+    EXPECT_EQ(record.RecordNumber, 4);
+    EXPECT_FALSE(records.record(8000, record, error));
+    EXPECT_EQ(error, ReportPastEndText);
+
+    const QString path = dataDir.filePath(QStringLiteral("kept.csv"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old export\r\n");
+    }
+    for (int threads : {1, 4}) {
+        error.clear();
+        EXPECT_FALSE(ExportReportCsv(ctx, path, QStringLiteral(";"), title, records, headers, fields, 0, 8299, point(),
+                                     error, {}, threads));
+        EXPECT_EQ(error, ReportPastEndText) << threads << " threads";
+        EXPECT_EQ(ReadAll(path), QByteArray("old export\r\n"));
+    }
+    // Cut before the first row exported: the names and units line cannot be made either.
+    error.clear();
+    EXPECT_FALSE(ExportReportCsv(ctx, path, QStringLiteral(";"), title, records, headers, fields, 5000, 5001, point(),
+                                 error));
+    EXPECT_EQ(error, ReportPastEndText);
+    EXPECT_EQ(QDir(dataDir.path()).entryList({QStringLiteral("kept.csv*")}, QDir::Files | QDir::Hidden).size(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, RecordExportTest, ::testing::ValuesIn(TestLocales), LocaleName);

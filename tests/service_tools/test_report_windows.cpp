@@ -286,6 +286,38 @@ TEST_F(ReportListTest, AReportOfAGibibyteOpensInTheMemoryOfASmallOne) {
     EXPECT_LT(grownKb, 200 * 1024) << grownKb << " KB";
 }
 
+TEST_F(ReportListTest, AReportCutShortWhileTheGridShowsItIsToldAndTheExportFails) {
+    ReportFileBuilder long_(2000);
+    for (int r = 0; r < 2000; ++r)
+        long_.display(r, 1, 0, 200, 1, 1);
+    write(QStringLiteral("d_long.mrp"), long_.bytes());
+    openList(4);
+    frmFlashCardGrid* grid = openReport(3);
+    ASSERT_NE(grid, nullptr);
+    const QAbstractItemModel* model = grid->gridRecords->model();
+    ASSERT_EQ(model->rowCount(), 2000);
+    ctx.ui().clearShown();
+
+    // Another program cuts the file to a header and two records while the grid shows it.
+    ASSERT_TRUE(QFile::resize(folder + QStringLiteral("/d_long.mrp"), 512 + 2 * 256));
+    EXPECT_EQ(model->data(model->index(1, 3)).toString(), QStringLiteral("O2: 20.0 %"));
+    EXPECT_EQ(model->data(model->index(1900, 3)).toString(), QStringLiteral("error RecordValue"));
+    grid->gridRecords->scrollToBottom();
+    grid->grab();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ctx.ui().shown().isEmpty(); }, WaitLimitMs));
+    ASSERT_EQ(ctx.ui().shown().size(), 1) << "told once, however many cells fail";
+    EXPECT_EQ(ctx.ui().shown().front().text, QStringLiteral("Error: RecordValue\r\n62: Input past end of file"));
+
+    const QString path = dataDir.path() + QStringLiteral("/export.csv");
+    ctx.ui().clearShown();
+    ctx.ui().queueFileAnswer(path);
+    grid->btnExport_Click();
+    ASSERT_EQ(ctx.ui().shown().size(), 1);
+    EXPECT_TRUE(ctx.ui().shown().front().text.endsWith(QStringLiteral("Input past end of file")))
+        << ctx.ui().shown().front().text.toStdString();
+    EXPECT_FALSE(QFile::exists(path));
+}
+
 TEST_F(ReportListTest, AMaximisedWindowKeepsItsNormalPlace) {
     SaveIni(ctx, QStringLiteral("FlashCard"), QStringLiteral("form_width"), QStringLiteral("9000"));
     openList(3);
