@@ -1,8 +1,6 @@
 #include "ExceptionBarrier.h"
 
 #include "AppContext.h"
-#include "AppNotifier.h"
-#include "CoreState.h"
 #include "OperationScope.h"
 #include "Ui.h"
 
@@ -57,10 +55,7 @@ void ReportHandlerException(AppContext& ctx, const QString& window, const QStrin
 
     // The operation of the window has ended: its scope unwound with the exception. When nothing else
     // waits, the busy flag the handler may have left set is cleared, so the program is usable again.
-    if (!OperationScope::AnyRuns(ctx) && ctx.get<CoreState>().OperationBusy) {
-        ctx.get<CoreState>().OperationBusy = false;
-        emit ctx.notifier().UpdateMainMenus();
-    }
+    OperationScope::releaseAfterFailure(ctx);
 
     const QString key = window + u'/' + handler;
     if (b.showing || b.reported.contains(key))

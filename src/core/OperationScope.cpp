@@ -3,6 +3,7 @@
 #include "AppContext.h"
 #include "AppNotifier.h"
 #include "CoreState.h"
+#include "MainWindowSeams.h"
 #include "WindowRegistry.h"
 
 #include <QList>
@@ -16,6 +17,8 @@ namespace {
 // whose object is gone holds nothing any more.
 struct BusyHolders {
     int busyScopes = 0;
+    // The operations running now that keep the main window disabled.
+    int mainWindowHolds = 0;
     QList<QPointer<QObject>> readings;
 };
 
@@ -27,9 +30,12 @@ void UpdateBusyFlag(AppContext& ctx) {
 
 } // namespace
 
-OperationScope::OperationScope(AppContext& ctx, const QObject* window) : ctx_(ctx), window_(window) {
+OperationScope::OperationScope(AppContext& ctx, const QObject* window, MainWindow mainWindow)
+    : ctx_(ctx), window_(window), mainWindowDisabled_(mainWindow == MainWindowDisabled) {
     if (window_ != nullptr)
         ctx.get<CoreState>().OperationWindows.append(window);
+    if (mainWindowDisabled_ && ctx.get<BusyHolders>().mainWindowHolds++ == 0)
+        ctx.mainWindow().EnableMainWindow(false);
 }
 
 OperationScope::OperationScope(AppContext& ctx, const QObject* window, BusyTag, std::function<void()> enableRule)
@@ -45,6 +51,8 @@ OperationScope::OperationScope(AppContext& ctx, const QObject* window, BusyTag, 
 
 OperationScope::~OperationScope() {
     leaveBusy();
+    if (mainWindowDisabled_ && --ctx_.get<BusyHolders>().mainWindowHolds == 0)
+        ctx_.mainWindow().EnableMainWindow(true);
     if (window_ == nullptr)
         return;
     ctx_.get<CoreState>().OperationWindows.removeOne(window_);
@@ -87,6 +95,34 @@ void OperationScope::hold(AppContext& ctx, const QObject* holder, bool on) {
     if (on)
         readings.append(key);
     UpdateBusyFlag(ctx);
+}
+
+void OperationScope::raise(AppContext& ctx, const std::function<void()>& enableRule) {
+    ctx.get<CoreState>().OperationBusy = true;
+    if (enableRule)
+        enableRule();
+    emit ctx.notifier().UpdateMainMenus();
+}
+
+void OperationScope::settle(AppContext& ctx) {
+    UpdateBusyFlag(ctx);
+}
+
+void OperationScope::settle(AppContext& ctx, const std::function<void()>& enableRule) {
+    settle(ctx);
+    if (enableRule)
+        enableRule();
+    emit ctx.notifier().UpdateMainMenus();
+}
+
+void OperationScope::releaseAfterFailure(AppContext& ctx) {
+    if (AnyRuns(ctx))
+        return;
+    const bool was = ctx.get<CoreState>().OperationBusy;
+    ctx.get<BusyHolders>().readings.clear();
+    settle(ctx);
+    if (was && !ctx.get<CoreState>().OperationBusy)
+        emit ctx.notifier().UpdateMainMenus();
 }
 
 bool OperationScope::holds(AppContext& ctx, const QObject* holder) {

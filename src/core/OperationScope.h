@@ -23,8 +23,12 @@ class AppContext;
 class OperationScope {
 public:
     enum BusyTag { Busy };
+    // Whether the main window stays usable while the operation runs. A window shown modeless keeps
+    // it disabled (MainWindowDisabled), so that no exchange of the main window starts inside one of
+    // its own and fails; it is enabled again when the last such operation has ended.
+    enum MainWindow { MainWindowFree, MainWindowDisabled };
 
-    OperationScope(AppContext& ctx, const QObject* window);
+    OperationScope(AppContext& ctx, const QObject* window, MainWindow mainWindow = MainWindowFree);
     OperationScope(AppContext& ctx, const QObject* window, BusyTag, std::function<void()> enableRule = {});
     ~OperationScope();
     OperationScope(const OperationScope&) = delete;
@@ -47,12 +51,30 @@ public:
     // True while holder holds the flag.
     static bool holds(AppContext& ctx, const QObject* holder);
 
+    // Sets OperationBusy for a step whose window ends it later (a settings reader at the window's
+    // opening, a pass of a reading the window started): the rule runs and the menus are refreshed as
+    // on entry to a busy scope. Nothing holds the flag; it is cleared the next time a busy scope or a
+    // hold ends and nothing else keeps it.
+    static void raise(AppContext& ctx, const std::function<void()>& enableRule = {});
+    // Clears a raised flag: OperationBusy stays set only while a busy scope runs or something holds it.
+    // Only the flag changes here.
+    static void settle(AppContext& ctx);
+    // settle() after a window started or stopped its reading, or paused it for a dialog: then the
+    // window's enable rule runs and the main menus are refreshed, as at the end of a busy scope.
+    static void settle(AppContext& ctx, const std::function<void()>& enableRule);
+
+    // A handler died with an exception and nothing waits in any window: the holds it left go, and
+    // OperationBusy stays set only while a busy scope still runs. The menus are refreshed when the
+    // flag went down.
+    static void releaseAfterFailure(AppContext& ctx);
+
 private:
     void leaveBusy();
 
     AppContext& ctx_;
     const QObject* window_;
     bool busy_ = false;
+    bool mainWindowDisabled_ = false;
     std::function<void()> enableRule_;
 };
 

@@ -1,9 +1,9 @@
 #include "ir_module/IrQuarelLive.h"
 
 #include "core/AppContext.h"
-#include "core/AppNotifier.h"
 #include "core/CoreState.h"
 #include "core/MainWindowSeams.h"
+#include "core/OperationScope.h"
 #include "ir_module/IrModuleState.h"
 #include "ir_module/IrReaders.h"
 #include "link/Commands.h"
@@ -30,7 +30,7 @@ void CzytajTermostat(AppContext& ctx, int page) {
 LiveReadout::LiveReadout(AppContext& ctx) : ctx_(ctx), recording_(ctx, IrGeneration::Quarel) {}
 
 void LiveReadout::OdczytCykliczny(const LiveWindow& window) {
-    CoreState& core = ctx_.get<CoreState>();
+    const CoreState& core = ctx_.get<CoreState>();
     const LinkState& ls = ctx_.get<LinkState>();
     IrModuleState& s = ctx_.get<IrModuleState>();
     LiveTexts& t = texts_;
@@ -63,10 +63,7 @@ void LiveReadout::OdczytCykliczny(const LiveWindow& window) {
         return !failed();
     };
 
-    core.OperationBusy = true;
-    if (window.UstalAktywnoscWFormie)
-        window.UstalAktywnoscWFormie();
-    emit ctx_.notifier().UpdateMainMenus();
+    OperationScope::raise(ctx_, window.UstalAktywnoscWFormie);
     if (window.barOnLine)
         window.barOnLine(0);
     ctx_.mainWindow().SetStatusText(ctx_.text(QStringLiteral("TxtQYR_038")));

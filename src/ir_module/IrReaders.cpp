@@ -2,7 +2,6 @@
 
 #include "core/AppContext.h"
 #include "core/AppNotifier.h"
-#include "core/CoreState.h"
 #include "core/MainWindowSeams.h"
 #include "core/OperationScope.h"
 #include "core/SmallHelpers.h"
@@ -225,10 +224,7 @@ namespace classic {
 
 bool CzytajNastawyIR(AppContext& ctx, const IrReaderWindow& window) {
     // The window's opening goes on after the read and clears the flag when it is done.
-    ctx.get<CoreState>().OperationBusy = true;
-    if (window.UstalAktywnoscWFormie)
-        window.UstalAktywnoscWFormie();
-    emit ctx.notifier().UpdateMainMenus();
+    OperationScope::raise(ctx, window.UstalAktywnoscWFormie);
     std::vector<SettingRead> reads = {
         CalibrationDateRead,
         U16Setting(IrCell::Range, &IrModuleState::ChannelRange),
@@ -282,7 +278,8 @@ QString FactoryPointStatus(int p) {
 
 bool CzytajNastawyIR(AppContext& ctx) {
     QString pendingError;
-    ctx.get<CoreState>().OperationBusy = true;
+    // As the classic reader: the window that reads clears the flag when it is done.
+    OperationScope::raise(ctx);
     ShowStatus(ctx, ctx.text(QStringLiteral("frmQYRA_011")));
     bool ok = true;
     try {

@@ -1,7 +1,6 @@
 #include "ir_module/IrServiceWindow.h"
 
 #include "core/AppContext.h"
-#include "core/AppNotifier.h"
 #include "core/Conversions.h"
 #include "core/CoreState.h"
 #include "core/MainWindowSeams.h"
@@ -124,7 +123,7 @@ void FillHypotheticalData(AppContext& ctx, const IrGridBoxes& b, IrGeneration ge
 // ---- Corrections ----
 
 void ChangeCorrection(AppContext& ctx, const IrInputBox& input, int cell, int& factor, QLineEdit* box,
-                      const IrCorrectionTexts& texts, const std::function<void(bool)>& setBusy) {
+                      const IrCorrectionTexts& texts, const std::function<void()>& enableRule) {
     const bool negated = texts.positiveKey != nullptr;
     const std::optional<QString> answer = input(texts.prompt, texts.title, box->text());
     if (!answer || answer->trimmed().isEmpty())
@@ -145,9 +144,11 @@ void ChangeCorrection(AppContext& ctx, const IrInputBox& input, int cell, int& f
         fail();
         return;
     }
-    setBusy(true);
-    const bool written = WriteCorrectionFactor(ctx, cell, int(v), factor, box, negated);
-    setBusy(false);
+    bool written = false;
+    {
+        const OperationScope busy(ctx, nullptr, OperationScope::Busy, enableRule);
+        written = WriteCorrectionFactor(ctx, cell, int(v), factor, box, negated);
+    }
     if (written)
         ctx.ui().messageKey(QString::fromLatin1(texts.successKey), MsgButtons::Ok, MsgIcon::Information);
     else
@@ -181,16 +182,16 @@ bool ZeroChannelAndStore(AppContext& ctx) {
 }
 
 void OpenModuleDialogFor(AppContext& ctx, QWidget* window, LiveReading& reading, const QString& name,
-                         const std::function<void(bool)>& setBusy) {
+                         const std::function<void()>& enableRule) {
     const OperationScope operation(ctx, window);
     {
         const LiveReadingPause pause(reading);
-        setBusy(false);
+        OperationScope::settle(ctx, enableRule);
         ctx.get<CoreState>().CallerForm = window;
         ctx.windows().open(name, ShowStyle::Modal, window);
         ctx.get<CoreState>().CallerForm = nullptr;
     }
-    setBusy(reading.running());
+    OperationScope::settle(ctx, enableRule);
 }
 
 // ---- The windows ----
@@ -198,14 +199,12 @@ void OpenModuleDialogFor(AppContext& ctx, QWidget* window, LiveReading& reading,
 IrServiceWindow::IrServiceWindow(AppContext& ctx, QWidget* parent, QString haltKey, QString readKey)
     : ServiceWindow(ctx, parent), haltKey_(std::move(haltKey)), readKey_(std::move(readKey)) {}
 
-void IrServiceWindow::SetBusy(bool busy) {
-    OperationScope::hold(ctx_, this, busy);
-    UstalAktywnoscWFormie();
-    emit ctx_.notifier().UpdateMainMenus();
+std::function<void()> IrServiceWindow::EnableRule() {
+    return [this] { UstalAktywnoscWFormie(); };
 }
 
 IrReaderWindow IrServiceWindow::ReaderWindow() {
-    return {.UstalAktywnoscWFormie = [this] { UstalAktywnoscWFormie(); },
+    return {.UstalAktywnoscWFormie = EnableRule(),
             .EnableCommand7 = [this](bool on) { Command7->setEnabled(on); }};
 }
 
@@ -298,15 +297,16 @@ void IrModuleWindow::cmdKalibruj_Click(int row) {
 }
 
 void IrModuleWindow::OpenModuleDialog(const char* name) {
-    OpenModuleDialogFor(ctx_, this, *timer1_, QString::fromLatin1(name),
-                        [this](bool busy) { SetBusy(busy); });
+    OpenModuleDialogFor(ctx_, this, *timer1_, QString::fromLatin1(name), EnableRule());
 }
 
 void IrModuleWindow::ZeroAndTell(const char* successKey) {
     const OperationScope operation(ctx_, this);
-    SetBusy(true);
-    const bool ok = ZeroChannelAndStore(ctx_);
-    SetBusy(false);
+    bool ok = false;
+    {
+        const OperationScope busy(ctx_, this, OperationScope::Busy, EnableRule());
+        ok = ZeroChannelAndStore(ctx_);
+    }
     if (ok)
         ctx_.ui().messageKey(QString::fromLatin1(successKey), MsgButtons::Ok, MsgIcon::Information);
     else
@@ -315,11 +315,11 @@ void IrModuleWindow::ZeroAndTell(const char* successKey) {
 
 void IrModuleWindow::Correction(int cell, int& factor, QLineEdit* box, const IrCorrectionTexts& texts) {
     const OperationScope operation(ctx_, this);
-    ChangeCorrection(ctx_, InputBox, cell, factor, box, texts, [this](bool busy) { SetBusy(busy); });
+    ChangeCorrection(ctx_, InputBox, cell, factor, box, texts, EnableRule());
 }
 
 void IrModuleWindow::ShowReportWindow() {
-    SetBusy(false);
+    OperationScope::settle(ctx_, EnableRule());
     const QString report = QString::fromLatin1(WindowName::frmRaport);
     if (QWidget* open = ctx_.windows().find(report))
         open->setFocus();

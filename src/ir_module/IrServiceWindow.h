@@ -87,9 +87,10 @@ struct IrCorrectionTexts {
 };
 // Asks for a correction factor (the box's text as default) and writes it: an empty or cancelled answer
 // changes nothing; an answer that is not a whole number of 0 to 65535 (O2: -65535 to 0) shows the
-// failure box; otherwise the factor is written and the success or failure box follows.
+// failure box; otherwise the factor is written in a busy scope with the window's enable rule and the
+// success or failure box follows.
 void ChangeCorrection(AppContext& ctx, const IrInputBox& input, int cell, int& factor, QLineEdit* box,
-                      const IrCorrectionTexts& texts, const std::function<void(bool)>& setBusy);
+                      const IrCorrectionTexts& texts, const std::function<void()>& enableRule);
 // Writes a factor v (0 to 65535) to bytes 0-1 of its cell with command 18, stores, reads it back into
 // the factor and its box (negated for O2); true when the value read equals v.
 bool WriteCorrectionFactor(AppContext& ctx, int cell, int v, int& factor, QLineEdit* box, bool negated);
@@ -99,9 +100,10 @@ bool WriteCorrectionFactor(AppContext& ctx, int cell, int v, int& factor, QLineE
 // Zeroes channel 0 (command 5 with 32768) and stores; true when the module answered both.
 bool ZeroChannelAndStore(AppContext& ctx);
 // Opens a module dialog modally with the window as its caller (CoreState::CallerForm), the window's
-// live reading paused meanwhile and started again when it ran; setBusy(running) after.
+// live reading paused meanwhile and started again when it ran; the window's enable rule and the menus
+// follow the pause and the restart.
 void OpenModuleDialogFor(AppContext& ctx, QWidget* window, LiveReading& reading, const QString& name,
-                         const std::function<void(bool)>& setBusy);
+                         const std::function<void()>& enableRule);
 
 // ---- The windows ----
 
@@ -199,8 +201,8 @@ protected:
     // haltKey and readKey: the captions of the read/stop button while reading and while stopped.
     IrServiceWindow(AppContext& ctx, QWidget* parent, QString haltKey, QString readKey);
 
-    // Sets OperationBusy, then the enabled controls and the main menus.
-    void SetBusy(bool busy);
+    // UstalAktywnoscWFormie as the enable rule of the window's busy scopes (core/OperationScope.h).
+    std::function<void()> EnableRule();
     // The window as the readers and the calibration runs see it.
     IrReaderWindow ReaderWindow();
     IrGridBoxes GridBoxes() const;

@@ -186,23 +186,23 @@ frmVyrnIR2ch::frmVyrnIR2ch(AppContext& ctx, QWidget* parent)
     connect(Command7, &QPushButton::clicked, this, &frmVyrnIR2ch::Command7_Click);
     connect(chkZapis, &QCheckBox::clicked, this,
             [this] { ctx_.get<ServiceWindowState>().RecordingOn = chkZapis->isChecked(); });
-    connect(Command12, &QPushButton::clicked, this, [this] { OpenModuleDialog(WindowName::diaAVRTime); });
-    connect(Command16, &QPushButton::clicked, this, [this] { OpenModuleDialog(WindowName::diaSerial); });
-    connect(Command9, &QPushButton::clicked, this, [this] { OpenModuleDialog(WindowName::diaTypIR); });
-    connect(Command10, &QPushButton::clicked, this, [this] { OpenModuleDialog(WindowName::diaDividerIR); });
-    connect(Command17, &QPushButton::clicked, this, [this] { OpenModuleDialog(WindowName::diaZeroShiftIR); });
-    connect(Command6, &QPushButton::clicked, this, [this] { OpenModuleDialog(WindowName::diaZakresIR); });
-    connect(Command19, &QPushButton::clicked, this, [this] { OpenModuleDialog(WindowName::diaVyrnIRNTCCalib); });
-    connect(Command20, &QPushButton::clicked, this, [this] { OpenModuleDialog(WindowName::diaDryftTermiczny); });
-    connect(Command11, &QPushButton::clicked, this, &frmVyrnIR2ch::Command11_Click);
-    connect(Command5, &QPushButton::clicked, this, &frmVyrnIR2ch::Command5_Click);
-    connect(Command13, &QPushButton::clicked, this, &frmVyrnIR2ch::Command13_Click);
-    connect(Command8, &QPushButton::clicked, this, &frmVyrnIR2ch::Command8_Click);
-    connect(Command15, &QPushButton::clicked, this, &frmVyrnIR2ch::Command15_Click);
-    connect(Command3, &QPushButton::clicked, this, &frmVyrnIR2ch::Command3_Click);
-    connect(Command14, &QPushButton::clicked, this, &frmVyrnIR2ch::Command14_Click);
-    connect(Command4, &QPushButton::clicked, this, &frmVyrnIR2ch::Command4_Click);
-    connect(Command18, &QPushButton::clicked, this, &frmVyrnIR2ch::Command18_Click);
+    timer1_->clickAfterTick(Command12, [this] { OpenModuleDialog(WindowName::diaAVRTime); });
+    timer1_->clickAfterTick(Command16, [this] { OpenModuleDialog(WindowName::diaSerial); });
+    timer1_->clickAfterTick(Command9, [this] { OpenModuleDialog(WindowName::diaTypIR); });
+    timer1_->clickAfterTick(Command10, [this] { OpenModuleDialog(WindowName::diaDividerIR); });
+    timer1_->clickAfterTick(Command17, [this] { OpenModuleDialog(WindowName::diaZeroShiftIR); });
+    timer1_->clickAfterTick(Command6, [this] { OpenModuleDialog(WindowName::diaZakresIR); });
+    timer1_->clickAfterTick(Command19, [this] { OpenModuleDialog(WindowName::diaVyrnIRNTCCalib); });
+    timer1_->clickAfterTick(Command20, [this] { OpenModuleDialog(WindowName::diaDryftTermiczny); });
+    timer1_->clickAfterTick(Command11, [this] { Command11_Click(); });
+    timer1_->clickAfterTick(Command5, [this] { Command5_Click(); });
+    timer1_->clickAfterTick(Command13, [this] { Command13_Click(); });
+    timer1_->clickAfterTick(Command8, [this] { Command8_Click(); });
+    timer1_->clickAfterTick(Command15, [this] { Command15_Click(); });
+    timer1_->clickAfterTick(Command3, [this] { Command3_Click(); });
+    timer1_->clickAfterTick(Command14, [this] { Command14_Click(); });
+    timer1_->clickAfterTick(Command4, [this] { Command4_Click(); });
+    timer1_->clickAfterTick(Command18, [this] { Command18_Click(); });
     connect(Command2, &QPushButton::clicked, this, &frmVyrnIR2ch::PodstawDigs);
     for (int p = 1; p <= GridRows; ++p) {
         connect(Check2[p], &QCheckBox::clicked, this, [this, p] { Check2_Click(p); });
@@ -232,20 +232,18 @@ void frmVyrnIR2ch::Form_Load() {
     CalibrationTables& t = ctx_.get<CalibrationTables>();
     KasujTabliceKalibracyjne(t);
     t.CurveLoaded = false;
-    SetBusy(true);
+    // Busy from the settings read on; at the end the reading holds the flag.
+    const OperationScope busy(ctx_, this, OperationScope::Busy, EnableRule());
     OdswiezNastawy();
     timer1_->start();
-    SetBusy(true);
 }
 
 bool frmVyrnIR2ch::Unload(bool byProgram) {
     if (timer1_->running() && !byProgram)
         return false;
     timer1_->stop();
-    OperationScope::hold(ctx_, this, false);
     ZapiszOnError();
-    UstalAktywnoscWFormie();
-    emit ctx_.notifier().UpdateMainMenus();
+    OperationScope::settle(ctx_, EnableRule());
     return true;
 }
 
@@ -287,6 +285,8 @@ void frmVyrnIR2ch::UstalAktywnoscWFormie() {
 // ---- Settings ----
 
 void frmVyrnIR2ch::OdswiezNastawy() {
+    // The reader raises the flag; this scope keeps it up to the first reading and clears it.
+    const OperationScope busy(ctx_, this, OperationScope::Busy, EnableRule());
     settingsRead_ = classic::CzytajNastawyIR(ctx_, ReaderWindow());
     if (!settingsRead_)
         ctx_.ui().messageKey(QStringLiteral("TxtQYR_NotRead"), MsgButtons::Ok, MsgIcon::Warning);
@@ -309,7 +309,6 @@ void frmVyrnIR2ch::OdswiezNastawy() {
     lblJedn[1]->setText(Text15->text());
     txtZeroShift->setText(n(s.ZeroShift));
     Label16->setText(ZeroShiftLabelText(s.ZeroShift, s.ChannelRange));
-    SetBusy(true);
 
     const LinkState& ls = ctx_.get<LinkState>();
     if (ls.NetworkMode && (ls.DeviceNumber < 1 || ls.DeviceNumber > 15))
@@ -335,7 +334,6 @@ void frmVyrnIR2ch::OdswiezNastawy() {
     classic::LiczbaPKalibracji(ctx_, grid);
     ShowGrid(grid);
     OdczytCykliczny();
-    SetBusy(false);
 }
 
 // ---- Live readout ----
@@ -415,7 +413,7 @@ void frmVyrnIR2ch::Command7_Click() {
         timer1_->stop();
     else
         timer1_->start();
-    SetBusy(timer1_->running());
+    OperationScope::settle(ctx_, EnableRule());
     if (!timer1_->running())
         emit ctx_.notifier().UpdateStatusBar(false);
 }
@@ -470,16 +468,19 @@ void frmVyrnIR2ch::PodstawDigs() {
 
 void frmVyrnIR2ch::Command4_Click() {
     const OperationScope operation(ctx_, this);
-    const LiveReadingPause pause(*timer1_);
-    ctx_.get<CalibrationTables>().ApproximationType = Option2[0]->isChecked() ? 0 : 1;
-    CalibrationGrid grid = GridOfControls();
-    IrRunWindow window{.buttons = ReaderWindow(),
-                       .WypelnijWykres =
-                           [this] { ShowCurveReport(ctx_, this); },
-                       .ShowPressure = {}};
-    classic::CalibrationRun(ctx_, grid, {Text13->text(), Text6->text(), Text5->text()}, window);
-    ShowGrid(grid);
-    SetBusy(timer1_->running());
+    {
+        const LiveReadingPause pause(*timer1_);
+        ctx_.get<CalibrationTables>().ApproximationType = Option2[0]->isChecked() ? 0 : 1;
+        CalibrationGrid grid = GridOfControls();
+        IrRunWindow window{.buttons = ReaderWindow(),
+                           .WypelnijWykres =
+                               [this] { ShowCurveReport(ctx_, this); },
+                           .ShowPressure = {}};
+        classic::CalibrationRun(ctx_, grid, {Text13->text(), Text6->text(), Text5->text()}, window);
+        ShowGrid(grid);
+    }
+    // The buttons follow the reading as it is after the run (started again when it ran before).
+    OperationScope::settle(ctx_, EnableRule());
 }
 
 void frmVyrnIR2ch::Command18_Click() {

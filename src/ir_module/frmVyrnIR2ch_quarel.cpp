@@ -1,7 +1,6 @@
 #include "ir_module/frmVyrnIR2ch_quarel.h"
 
 #include "core/AppContext.h"
-#include "core/AppNotifier.h"
 #include "core/Conversions.h"
 #include "core/CoreState.h"
 #include "core/GasTables.h"
@@ -272,40 +271,41 @@ frmVyrnIR2ch_quarel::frmVyrnIR2ch_quarel(AppContext& ctx, QWidget* parent)
     connect(Command7, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command7_Click);
     connect(chkZapis, &QCheckBox::clicked, this,
             [this] { ctx_.get<ServiceWindowState>().RecordingOn = chkZapis->isChecked(); });
-    connect(Command12, &QPushButton::clicked, this, [this] { OpenModuleDialog(WindowName::frmAVRTimeIR); });
-    connect(Command16, &QPushButton::clicked, this, [this] {
+    timer1_->clickAfterTick(Command12, [this] { OpenModuleDialog(WindowName::frmAVRTimeIR); });
+    timer1_->clickAfterTick(Command16, [this] {
         OpenModuleDialog(WindowName::frmSerialIR);
         OdswiezNastawy();
     });
-    connect(Command17, &QPushButton::clicked, this, [this] {
+    timer1_->clickAfterTick(Command17, [this] {
         OpenModuleDialog(WindowName::frmZeroShift);
         OdswiezNastawy();
     });
-    connect(Command9, &QPushButton::clicked, this, [this] { OpenModuleDialog(WindowName::frmTypIR); });
-    connect(Command10, &QPushButton::clicked, this, [this] { OpenModuleDialog(WindowName::FrmDividerIR); });
-    connect(Command19, &QPushButton::clicked, this, [this] { OpenModuleDialog(WindowName::frmVyrnIRNTCCalib); });
-    connect(Command20, &QPushButton::clicked, this, [this] { OpenModuleDialog(WindowName::frmDryftTermiczny); });
-    connect(Command6, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command6_Click);
-    connect(Command28, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command28_Click);
-    connect(Command24, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command24_Click);
-    connect(Command11, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command11_Click);
-    connect(Command5, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command5_Click);
-    connect(Command13, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command13_Click);
-    connect(Command8, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command8_Click);
-    connect(Command25, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command25_Click);
-    connect(Command15, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command15_Click);
-    connect(Command23, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command23_Click);
-    connect(Command26, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command26_Click);
-    connect(Command27, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command27_Click);
-    connect(Command21, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command21_Click);
+    timer1_->clickAfterTick(Command9, [this] { OpenModuleDialog(WindowName::frmTypIR); });
+    timer1_->clickAfterTick(Command10, [this] { OpenModuleDialog(WindowName::FrmDividerIR); });
+    timer1_->clickAfterTick(Command19, [this] { OpenModuleDialog(WindowName::frmVyrnIRNTCCalib); });
+    timer1_->clickAfterTick(Command20, [this] { OpenModuleDialog(WindowName::frmDryftTermiczny); });
+    timer1_->clickAfterTick(Command6, [this] { Command6_Click(); });
+    timer1_->clickAfterTick(Command28, [this] { Command28_Click(); });
+    timer1_->clickAfterTick(Command24, [this] { Command24_Click(); });
+    timer1_->clickAfterTick(Command11, [this] { Command11_Click(); });
+    timer1_->clickAfterTick(Command5, [this] { Command5_Click(); });
+    timer1_->clickAfterTick(Command13, [this] { Command13_Click(); });
+    timer1_->clickAfterTick(Command8, [this] { Command8_Click(); });
+    timer1_->clickAfterTick(Command25, [this] { Command25_Click(); });
+    timer1_->clickAfterTick(Command15, [this] { Command15_Click(); });
+    timer1_->clickAfterTick(Command23, [this] { Command23_Click(); });
+    timer1_->clickAfterTick(Command26, [this] { Command26_Click(); });
+    timer1_->clickAfterTick(Command27, [this] { Command27_Click(); });
+    timer1_->clickAfterTick(Command21, [this] { Command21_Click(); });
     for (int c = 0; c < 2; ++c)
-        connect(Command22[size_t(c)], &QPushButton::clicked, this, [this, c] { Command22_Click(c); });
-    connect(Command3, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command3_Click);
-    connect(Command14, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command14_Click);
-    connect(Command4, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command4_Click);
-    connect(Command18, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command18_Click);
+        timer1_->clickAfterTick(Command22[size_t(c)], [this, c] { Command22_Click(c); });
+    timer1_->clickAfterTick(Command3, [this] { Command3_Click(); });
+    timer1_->clickAfterTick(Command14, [this] { Command14_Click(); });
+    timer1_->clickAfterTick(Command4, [this] { Command4_Click(); });
+    timer1_->clickAfterTick(Command18, [this] { Command18_Click(); });
     connect(Command2, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::PodstawDigs);
-    connect(cbCalibGasList, &QComboBox::activated, this, &frmVyrnIR2ch_quarel::cbCalibGasList_Click);
+    connect(cbCalibGasList, &QComboBox::activated, this,
+            [this](int index) { timer1_->afterTick([this, index] { cbCalibGasList_Click(index); }); });
     for (int p = 1; p <= GridRows; ++p) {
         connect(Check2[size_t(p)], &QCheckBox::clicked, this, [this, p] { Check2_Click(p); });
         connect(cmdKalibruj[size_t(p)], &QPushButton::clicked, this, [this, p] { cmdKalibruj_Click(p); });
@@ -359,24 +359,22 @@ void frmVyrnIR2ch_quarel::Form_Load() {
     KasujTabliceKalibracyjne(t);
     t.CurveLoaded = false;
     TellLinkFailed();
+    // Busy from the settings read on; at the end the reading holds the flag.
+    const OperationScope busy(ctx_, this, OperationScope::Busy, EnableRule());
     OdswiezNastawy();
     TellLinkFailed();
-    SetBusy(true);
     TellLinkFailed();
 
     Label17->setVisible(s.SelectedRange == 0);
     Text8a->setVisible(s.SelectedRange == 0);
     timer1_->start();
-    SetBusy(true);
 }
 
 bool frmVyrnIR2ch_quarel::Unload(bool) {
     timer1_->stop();
-    OperationScope::hold(ctx_, this, false);
     SaveIni(ctx_, StartUpSection, QStringLiteral("frmVyrnIR2ch_quarelLeft"), QString::number(x() * 15));
     SaveIni(ctx_, StartUpSection, QStringLiteral("frmVyrnIR2ch_quarelTop"), QString::number(y() * 15));
-    UstalAktywnoscWFormie();
-    emit ctx_.notifier().UpdateMainMenus();
+    OperationScope::settle(ctx_, EnableRule());
     return true;
 }
 
@@ -423,6 +421,8 @@ void frmVyrnIR2ch_quarel::UstalAktywnoscWFormie() {
 // ---- Settings ----
 
 void frmVyrnIR2ch_quarel::OdswiezNastawy() {
+    // The reader raises the flag; this scope keeps it through the first reading and clears it.
+    const OperationScope busy(ctx_, this, OperationScope::Busy, EnableRule());
     settingsRead_ = quarel::CzytajNastawyIR(ctx_);
     if (!settingsRead_)
         ctx_.ui().messageKey(QStringLiteral("TxtQYR_NotRead"), MsgButtons::Ok, MsgIcon::Warning);
@@ -470,7 +470,6 @@ void frmVyrnIR2ch_quarel::OdswiezNastawy() {
     txtAmpli[0]->setText(n(s.Amplitude1));
     txtAmpli[1]->setText(n(s.Amplitude2));
 
-    SetBusy(true);
     Text13->setText(ReadSerialNumber(ctx_));
     // The date of manufacture as dd-mm-yyyy.
     Command24->setText(s.CalibrationDate.toString(QStringLiteral("dd-MM-yyyy")));
@@ -489,7 +488,6 @@ void frmVyrnIR2ch_quarel::OdswiezNastawy() {
                            .Command7_Click = [this] { Command7_Click(); },
                            .Show = [this](const quarel::LiveTexts& t) { ShowLive(t); },
                            .chkZapis = [this] { return chkZapis->isChecked(); }});
-    SetBusy(false);
 }
 
 void frmVyrnIR2ch_quarel::ShowPressure() {
@@ -588,11 +586,9 @@ void frmVyrnIR2ch_quarel::Command7_Click() {
         timer1_->stop();
     else
         timer1_->start();
-    OperationScope::hold(ctx_, this, timer1_->running());
     if (!timer1_->running())
         barOnLine->hide();
-    UstalAktywnoscWFormie();
-    emit ctx_.notifier().UpdateMainMenus();
+    OperationScope::settle(ctx_, EnableRule());
 }
 
 // ---- Module dialogs ----
@@ -839,24 +835,27 @@ void frmVyrnIR2ch_quarel::PodstawDigs() {
 
 void frmVyrnIR2ch_quarel::Command4_Click() {
     const OperationScope operation(ctx_, this);
-    const LiveReadingPause pause(*timer1_);
-    CalibrationGrid grid = GridOfControls();
-    // The run shows the report once, with its curve ticked; later in the run it is only redrawn.
-    auto shown = std::make_shared<bool>(false);
-    IrRunWindow window{.buttons = ReaderWindow(),
-                       .WypelnijWykres =
-                           [this, shown] {
-                               if (*shown) {
-                                   RedrawOpenCurveReport(ctx_);
-                                   return;
-                               }
-                               *shown = true;
-                               ShowCurveReportAfterQuarelRun(ctx_);
-                           },
-                       .ShowPressure = [this](const QString& text) { Text25->setText(text); }};
-    quarel::SensorCalibration(ctx_, grid, {Text13->text(), Text6->text(), Text5->text()}, window);
-    ShowGrid(grid);
-    SetBusy(timer1_->running());
+    {
+        const LiveReadingPause pause(*timer1_);
+        CalibrationGrid grid = GridOfControls();
+        // The run shows the report once, with its curve ticked; later in the run it is only redrawn.
+        auto shown = std::make_shared<bool>(false);
+        IrRunWindow window{.buttons = ReaderWindow(),
+                           .WypelnijWykres =
+                               [this, shown] {
+                                   if (*shown) {
+                                       RedrawOpenCurveReport(ctx_);
+                                       return;
+                                   }
+                                   *shown = true;
+                                   ShowCurveReportAfterQuarelRun(ctx_);
+                               },
+                           .ShowPressure = [this](const QString& text) { Text25->setText(text); }};
+        quarel::SensorCalibration(ctx_, grid, {Text13->text(), Text6->text(), Text5->text()}, window);
+        ShowGrid(grid);
+    }
+    // The buttons follow the reading as it is after the run (started again when it ran before).
+    OperationScope::settle(ctx_, EnableRule());
 }
 
 void frmVyrnIR2ch_quarel::Command18_Click() {

@@ -5,6 +5,7 @@
 #include "core/OperationScope.h"
 #include "link/LinkState.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QWidget>
 
@@ -87,6 +88,10 @@ void LiveReading::afterTick(std::function<void()> action) {
         return;
     }
     action();
+}
+
+void LiveReading::clickAfterTick(QAbstractButton* button, std::function<void()> handler) {
+    connect(button, &QAbstractButton::clicked, this, [this, handler = std::move(handler)] { afterTick(handler); });
 }
 
 bool LiveReading::eventFilter(QObject* watched, QEvent* event) {

@@ -16,6 +16,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QWidget;
 
 namespace tervo {
@@ -45,6 +46,9 @@ public:
     void afterTick(std::function<void()> action);
     // True while a tick runs (it may be waiting for its answer).
     bool inTick() const { return inReading_; }
+    // Connects a button of the window whose handler needs the line: each click runs the handler through
+    // afterTick.
+    void clickAfterTick(QAbstractButton* button, std::function<void()> handler);
 
 signals:
     // A reading ended with an exception; the reading has stopped.

@@ -143,10 +143,9 @@ frmAnaInUser::frmAnaInUser(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx
     timer1_ = std::make_unique<LiveReading>(ctx_, this, IntervalMs, [this] { Timer1_Timer(); });
 
     connect(SSTab1, &QTabBar::currentChanged, this, &frmAnaInUser::ShowPage);
-    connect(btnStartStop, &QPushButton::clicked, this, [this] { timer1_->afterTick([this] { btnStartStop_Click(); }); });
-    connect(btnRefresh, &QPushButton::clicked, this, [this] { timer1_->afterTick([this] { btnRefresh_Click(); }); });
-    connect(btnSaveSettings, &QPushButton::clicked, this,
-            [this] { timer1_->afterTick([this] { btnSaveSettings_Click(); }); });
+    timer1_->clickAfterTick(btnStartStop, [this] { btnStartStop_Click(); });
+    timer1_->clickAfterTick(btnRefresh, [this] { btnRefresh_Click(); });
+    timer1_->clickAfterTick(btnSaveSettings, [this] { btnSaveSettings_Click(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { close(); });
     for (int k = 0; k < 2 * Inputs; ++k)
         connect(optType[k], &QRadioButton::clicked, this, [this, k] { optType_Click(k); });

@@ -70,26 +70,6 @@ QString Grouped(int64_t v) {
 
 } // namespace
 
-// ---- Operations ----
-
-class frmVyrnElch::Operation {
-public:
-    explicit Operation(frmVyrnElch& w) : w_(w), scope_(w.ctx_, &w) {
-        if (w_.HoldsMainWindow() && w_.mainWindowHolds_++ == 0)
-            w_.ctx_.mainWindow().EnableMainWindow(false);
-    }
-    ~Operation() {
-        if (w_.HoldsMainWindow() && --w_.mainWindowHolds_ == 0)
-            w_.ctx_.mainWindow().EnableMainWindow(true);
-    }
-    Operation(const Operation&) = delete;
-    Operation& operator=(const Operation&) = delete;
-
-private:
-    frmVyrnElch& w_;
-    OperationScope scope_;
-};
-
 // ---- Design ----
 
 frmVyrnElch::frmVyrnElch(AppContext& ctx, QWidget* parent) : frmVyrnElch(ctx, parent, WindowName::frmVyrnElch, elch::Classic) {
@@ -198,23 +178,24 @@ void frmVyrnElch::Design(const char* name) {
     connect(cancel_, &QShortcut::activated, Command4, &QPushButton::click);
 
     connect(Command1, &QPushButton::clicked, this, [this] { close(); });
-    connect(Command7, &QPushButton::clicked, this, [this] { Reload(0); });
     connect(Command4, &QPushButton::clicked, this, &frmVyrnElch::Command4_Click);
-    connect(Command5, &QPushButton::clicked, this, &frmVyrnElch::Command5_Click);
-    connect(Command16, &QPushButton::clicked, this, &frmVyrnElch::Command16_Click);
-    connect(Command2, &QPushButton::clicked, this, &frmVyrnElch::Command2_Click);
-    connect(Command9, &QPushButton::clicked, this, &frmVyrnElch::Command9_Click);
-    connect(cmdStandard, &QPushButton::clicked, this, &frmVyrnElch::cmdStandard_Click);
-    connect(Command3, &QPushButton::clicked, this, &frmVyrnElch::Command3_Click);
-    connect(Command8, &QPushButton::clicked, this, &frmVyrnElch::Command8_Click);
-    connect(Command6, &QPushButton::clicked, this, &frmVyrnElch::Command6_Click);
+    // The buttons that exchange with the module act after a pass that waits for its answer.
+    timer1_->clickAfterTick(Command7, [this] { Reload(0); });
+    timer1_->clickAfterTick(Command5, [this] { Command5_Click(); });
+    timer1_->clickAfterTick(Command16, [this] { Command16_Click(); });
+    timer1_->clickAfterTick(Command2, [this] { Command2_Click(); });
+    timer1_->clickAfterTick(Command9, [this] { Command9_Click(); });
+    timer1_->clickAfterTick(cmdStandard, [this] { cmdStandard_Click(); });
+    timer1_->clickAfterTick(Command3, [this] { Command3_Click(); });
+    timer1_->clickAfterTick(Command8, [this] { Command8_Click(); });
+    timer1_->clickAfterTick(Command6, [this] { Command6_Click(); });
     for (int ch = 0; ch <= n; ++ch) {
-        connect(cmdKal[ch], &QPushButton::clicked, this, [this, ch] { cmdKal_Click(ch); });
-        connect(cmdZeruj[ch], &QPushButton::clicked, this, [this, ch] { cmdZeruj_Click(ch); });
-        connect(cmdUsun[ch], &QPushButton::clicked, this, [this, ch] { cmdUsun_Click(ch); });
+        timer1_->clickAfterTick(cmdKal[ch], [this, ch] { cmdKal_Click(ch); });
+        timer1_->clickAfterTick(cmdZeruj[ch], [this, ch] { cmdZeruj_Click(ch); });
+        timer1_->clickAfterTick(cmdUsun[ch], [this, ch] { cmdUsun_Click(ch); });
     }
     for (int ch = 0; ch < gen_.toxicChannels; ++ch)
-        connect(CmdTypGazu[ch], &QPushButton::clicked, this, [this, ch] { CmdTypGazu_Click(ch); });
+        timer1_->clickAfterTick(CmdTypGazu[ch], [this, ch] { CmdTypGazu_Click(ch); });
 
     LocaliseWindow(ctx_, this);
     for (int ch = 0; ch <= n; ++ch)
@@ -267,7 +248,7 @@ int frmVyrnElch::CalibrationSignalBox(int ch) const {
 }
 
 void frmVyrnElch::Reload(int flag) {
-    const Operation operation(*this);
+    const OperationScope operation(ctx_, this, MainWindowDuringOperations());
     setCursor(Qt::WaitCursor);
     {
         const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
@@ -386,7 +367,7 @@ void frmVyrnElch::Command4_Click() {
 }
 
 void frmVyrnElch::ReadLiveCycle() {
-    const Operation operation(*this);
+    const OperationScope operation(ctx_, this, MainWindowDuringOperations());
     const CoreState& core = ctx_.get<CoreState>();
     const LinkState& ls = ctx_.get<LinkState>();
     for (int ch = 0; ch <= N(); ++ch) {
@@ -438,7 +419,7 @@ void frmVyrnElch::Command5_Click() {
         // The code is written and read back, and stored only when the module holds it; nothing is
         // sent after a failed exchange. The options show the code read back (after a failed write
         // the code they showed before).
-        const Operation operation(*this);
+        const OperationScope operation(ctx_, this, MainWindowDuringOperations());
         WriteCellByte(ctx_, elch::BaudRateCell, elch::BaudRateOffset, code);
         if (!ctx_.get<LinkState>().LinkFailed) {
             const CellRead back = ReadCell(ctx_, elch::BaudRateCell);
@@ -455,19 +436,19 @@ void frmVyrnElch::Command5_Click() {
 }
 
 void frmVyrnElch::Command16_Click() {
-    const Operation operation(*this);
+    const OperationScope operation(ctx_, this, MainWindowDuringOperations());
     ctx_.get<CoreState>().CallerForm = this;
     ctx_.windows().open(WindowName::frmSerialIR, ShowStyle::Modal, this);
 }
 
 void frmVyrnElch::Command2_Click() {
-    const Operation operation(*this);
+    const OperationScope operation(ctx_, this, MainWindowDuringOperations());
     ctx_.get<CoreState>().CallerForm = this;
     ctx_.windows().open(WindowName::frmAVRTimeIR, ShowStyle::Modal, this);
 }
 
 void frmVyrnElch::CmdTypGazu_Click(int ch) {
-    const Operation operation(*this);
+    const OperationScope operation(ctx_, this, MainWindowDuringOperations());
     ctx_.get<CoreState>().CallerForm = this;
     if (auto* dialog = qobject_cast<frmTypElch*>(ctx_.windows().load(WindowName::frmTypElch, this))) {
         dialog->Preset(ch, ChannelUnitByte[ch], ChannelDpCode[ch]);
@@ -484,13 +465,13 @@ void frmVyrnElch::cmdKal_Click(int ch) {
         ctx_.ui().messageKey(Key("frmVElch_031"), MsgButtons::Ok, MsgIcon::Warning);
         return;
     }
-    const Operation operation(*this);
+    const OperationScope operation(ctx_, this, MainWindowDuringOperations());
     SendCalibrate(ctx_, static_cast<uint8_t>(ch), static_cast<double>(*reference));
     Reload(0);
 }
 
 void frmVyrnElch::ZeroAction(int ch, bool remove) {
-    const Operation operation(*this);
+    const OperationScope operation(ctx_, this, MainWindowDuringOperations());
     const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
     if (remove)
         SendRemoveZero(ctx_, static_cast<uint8_t>(ch));
@@ -510,7 +491,7 @@ void frmVyrnElch::cmdUsun_Click(int ch) {
 }
 
 CopyResult frmVyrnElch::BackupChannelBlock(int ch) {
-    const Operation operation(*this);
+    const OperationScope operation(ctx_, this, MainWindowDuringOperations());
     const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
     return elch::BackupChannelBlock(ctx_, ch);
 }
@@ -544,7 +525,7 @@ bool frmVyrnElch::ReadMatrixBoxes(std::vector<int32_t>& matrix, std::vector<int>
 }
 
 void frmVyrnElch::SaveMatrix(const std::vector<int32_t>& matrix, const std::vector<int>& references) {
-    const Operation operation(*this);
+    const OperationScope operation(ctx_, this, MainWindowDuringOperations());
     bool saved = true;
     {
         const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
@@ -584,7 +565,7 @@ void frmVyrnElch::Command9_Click() {
 }
 
 void frmVyrnElch::cmdStandard_Click() {
-    const Operation operation(*this);
+    const OperationScope operation(ctx_, this, MainWindowDuringOperations());
     bool written = true;
     {
         const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
@@ -620,7 +601,7 @@ void frmVyrnElch::cmdStandard_Click() {
 }
 
 void frmVyrnElch::Command3_Click() {
-    const Operation operation(*this);
+    const OperationScope operation(ctx_, this, MainWindowDuringOperations());
     bool written = true;
     {
         const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
@@ -650,14 +631,14 @@ void frmVyrnElch::StartFactoryProgress() {
 }
 
 CopyResult frmVyrnElch::SaveFactoryCells() {
-    const Operation operation(*this);
+    const OperationScope operation(ctx_, this, MainWindowDuringOperations());
     const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
     return CopyCells(ctx_, elch::FactoryFirstCell, elch::FactoryBackupCell, elch::FactoryCellCount,
                      [this](int i) { ProgressBar1->setValue(i); });
 }
 
 CopyResult frmVyrnElch::RestoreFactoryCells() {
-    const Operation operation(*this);
+    const OperationScope operation(ctx_, this, MainWindowDuringOperations());
     const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
     return CopyCells(ctx_, elch::FactoryBackupCell, elch::FactoryFirstCell, elch::FactoryCellCount,
                      [this](int i) { ProgressBar1->setValue(i); });
@@ -679,7 +660,7 @@ void frmVyrnElch::Command6_Click() {
     if (ctx_.ui().messageWithKeys(Key("TxtMsg_137"), question, Key("TxtMsg_143"), ctx_.text(Key("TxtMsg_143")),
                                   MsgButtons::YesNo, MsgIcon::Critical) != MsgResult::Yes)
         return;
-    const Operation operation(*this);
+    const OperationScope operation(ctx_, this, MainWindowDuringOperations());
     StartFactoryProgress();
     const CopyResult copied = RestoreFactoryCells();
     if (copied.ok()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/OperationScope.h"
 #include "link/ServiceWindow.h"
 #include "modules/ElchModule.h"
 #include "modules/ModuleService.h"
@@ -148,12 +149,9 @@ protected:
     virtual int CalibrationSignalBox(int ch) const;
     // A window shown modeless keeps the main window disabled while it exchanges, so that no exchange of
     // the main window starts inside one of its own (and fails).
-    virtual bool HoldsMainWindow() const { return false; }
+    virtual OperationScope::MainWindow MainWindowDuringOperations() const { return OperationScope::MainWindowFree; }
 
 private:
-    // An exchanging handler of the window: the window cannot be deleted meanwhile, and the newer
-    // generation, shown modeless, keeps the main window from starting exchanges of its own.
-    class Operation;
     void Design(const char* name);
     void ZeroAction(int ch, bool remove);
     // The matrix and references, checked whole before anything is written; false (and a message)
@@ -172,7 +170,6 @@ private:
     std::unique_ptr<LiveReading> timer1_;
     QShortcut* cancel_ = nullptr;
     std::unique_ptr<ResultsCsv> csv_;
-    int mainWindowHolds_ = 0;
 };
 
 } // namespace tervo

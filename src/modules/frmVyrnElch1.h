@@ -17,7 +17,7 @@ protected:
     QString ReadVersion() override;
     bool KeepsPosition() const override { return false; }
     int CalibrationSignalBox(int ch) const override { return ch == N() ? 6 : -1; }
-    bool HoldsMainWindow() const override { return true; }
+    OperationScope::MainWindow MainWindowDuringOperations() const override { return OperationScope::MainWindowDisabled; }
 };
 
 } // namespace tervo

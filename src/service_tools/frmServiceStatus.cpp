@@ -35,15 +35,14 @@ frmServiceStatus::frmServiceStatus(AppContext& ctx, QWidget* parent) : ServiceWi
         Place(Label1, k, Frame1, "Label1", {600, top, 3960, 285},
               Caption::Key(QStringLiteral("frmServStat_%1").arg(3 + k, 3, 10, QLatin1Char('0'))));
         Place(Command2, k, Frame1, "Command2", {4680, top - 30, 1200, 345}, TestCaptionKey);
-        connect(Command2[static_cast<std::size_t>(k)], &QPushButton::clicked, this, [this, k] { Command2_Click(k); });
+        Timer1.clickAfterTick(Command2[static_cast<std::size_t>(k)], [this, k] { Command2_Click(k); });
     }
     Place(btnBlowBackTest, this, "btnBlowBackTest", {120, 3960, 2400, 375}, ValveCaptionKey);
     Place(imgBlowBackLed, this, "imgBlowBackLed", {2640, 4030, 240, 240});
     Place(Label2, this, "Label2", {3000, 4005, 3120, 285}, Caption::Literal("Czas testu: 8 sekund"));
     Place(Command1, this, "Command1", {4920, 4560, 1200, 375}, Caption::Literal("Zamknij"));
-    connect(btnBlowBackTest, &QPushButton::clicked, this, &frmServiceStatus::btnBlowBackTest_Click);
+    Timer1.clickAfterTick(btnBlowBackTest, [this] { btnBlowBackTest_Click(); });
     connect(Command1, &QPushButton::clicked, this, &frmServiceStatus::Command1_Click);
-    connect(&Timer1, &QTimer::timeout, this, &frmServiceStatus::Timer1_Timer);
 
     testRunning_ = false;
     LocaliseStatusWindow();
@@ -126,17 +125,12 @@ void frmServiceStatus::btnBlowBackTest_Click() {
 }
 
 void frmServiceStatus::Timer1_Timer() {
-    // The status read waits for the unit; a tick that comes meanwhile is passed over.
-    if (inTick_)
-        return;
-    inTick_ = true;
     if (testRunning_) {
         ++testTicks_;
         Label2->setText(ctx_.text(QStringLiteral("frmServStat_012")) + u' ' +
                         QString::number(IoTestTicks - testTicks_) + u's');
     }
     ReadIoState();
-    inTick_ = false;
     if (ctx_.get<LinkState>().LinkFailed) {
         Timer1.stop();
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_078"), MsgButtons::Ok, MsgIcon::Information,

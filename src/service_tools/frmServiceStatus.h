@@ -1,9 +1,8 @@
 #pragma once
 
+#include "link/LiveReading.h"
 #include "link/ServiceWindow.h"
 #include "service_tools/IoTest.h"
-
-#include <QTimer>
 
 #include <array>
 
@@ -31,8 +30,9 @@ public:
     QLabel* imgBlowBackLed = nullptr;
     QLabel* Label2 = nullptr;
     QPushButton* Command1 = nullptr;
-    // One tick a second (a second of the context's seconds clock).
-    QTimer Timer1;
+    // One status read a second (a second of the context's seconds clock); a test button pressed while
+    // a read waits for its answer acts right after it.
+    LiveReading Timer1{ctx_, this, 1000, [this] { Timer1_Timer(); }};
 
     void Command2_Click(int line);
     void btnBlowBackTest_Click();
@@ -59,7 +59,6 @@ private:
     IoState state_;
     bool testRunning_ = false;
     int testTicks_ = 0;
-    bool inTick_ = false;
 };
 
 } // namespace tervo

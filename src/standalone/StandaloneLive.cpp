@@ -6,6 +6,7 @@
 #include "core/CoreState.h"
 #include "core/IniFiles.h"
 #include "core/MainWindowSeams.h"
+#include "core/OperationScope.h"
 #include "ir_module/CalibrationCurve.h"
 #include "ir_module/IrModuleMap.h"
 #include "ir_module/IrModuleState.h"
@@ -274,9 +275,12 @@ void OdczytCykliczny(AppContext& ctx, StandaloneVariant v, bool quiet, Standalon
 
 bool ToggleReading(AppContext& ctx, bool readingWasOn) {
     const bool reading = !readingWasOn;
-    ctx.get<CoreState>().OperationBusy = reading;
-    emit ctx.notifier().UpdateMainMenus();
-    if (!reading) {
+    // The window's live reading holds the flag while it runs; a flag a settings read raised goes.
+    if (reading) {
+        OperationScope::raise(ctx);
+    } else {
+        OperationScope::settle(ctx);
+        emit ctx.notifier().UpdateMainMenus();
         emit ctx.notifier().UpdateStatusBar(false);
     }
     return reading;

@@ -1,7 +1,6 @@
 #include "standalone/StandaloneWindow.h"
 
 #include "core/AppContext.h"
-#include "core/AppNotifier.h"
 #include "core/Conversions.h"
 #include "core/CoreState.h"
 #include "core/GasTables.h"
@@ -461,9 +460,9 @@ void StandaloneWindow::Form_Load() {
     standalone::KasujTabliceKalibracyjne(ctx_, grid);
     ShowGrid(grid);
     ctx_.get<CalibrationTables>().CurveLoaded = false;
-    SetBusy(true);
+    // Busy from the settings read on; at the end the reading holds the flag.
+    const OperationScope busy(ctx_, this, OperationScope::Busy, EnableRule());
     WypelnijForme();
-    SetBusy(true);
     if (IsTcdOrVorido()) {
         gasLists_ = WczytajListyGazow(ctx_, GetSensorKind(UnitType()));
         for (const GasListEntry& e : gasLists_.calibration)
@@ -485,7 +484,6 @@ void StandaloneWindow::Form_Load() {
     timer111_->start();
     if (IsTcdOrVorido())
         ShowVersion();
-    SetBusy(true);
 }
 
 void StandaloneWindow::ShowVersion() {
@@ -499,10 +497,8 @@ void StandaloneWindow::ShowVersion() {
 bool StandaloneWindow::Unload(bool byProgram) {
     (void)byProgram;
     timer111_->stop();
-    OperationScope::hold(ctx_, this, false);
     ZapiszOnError(ctx_, Check1->isChecked());
-    UstalAktywnoscWFormie();
-    emit ctx_.notifier().UpdateMainMenus();
+    OperationScope::settle(ctx_, EnableRule());
     return true;
 }
 
@@ -600,8 +596,7 @@ void StandaloneWindow::UstalTrybWspolczynnika() {
 // ---- Settings ----
 
 void StandaloneWindow::WypelnijForme() {
-    const OperationScope operation(ctx_, this);
-    SetBusy(true);
+    const OperationScope busy(ctx_, this, OperationScope::Busy, EnableRule());
     const bool ok = ReadStandaloneSettings(ctx_, variant_);
     IrModuleState& s = ctx_.get<IrModuleState>();
     const StandaloneSettings& x = ctx_.get<StandaloneSettings>();
@@ -646,7 +641,6 @@ void StandaloneWindow::WypelnijForme() {
     optTintControlMode.at(std::size_t(std::clamp(x.HeaterMode, 0, 2)))->setChecked(true);
     txtHeater->setText(Number(x.HeaterSetting));
     txtTemp->setText(PlainNumber(x.HeaterTemperature / 100.0));
-    SetBusy(true);
 
     const LinkState& ls = ctx_.get<LinkState>();
     if (ls.NetworkMode && (ls.DeviceNumber < 1 || ls.DeviceNumber > 15))
@@ -692,7 +686,6 @@ void StandaloneWindow::WypelnijForme() {
     }
     LiczbaPKalibracji();
     OdczytCyklicznyNow(false);
-    SetBusy(false);
 }
 
 // ---- Extra settings ----
@@ -895,18 +888,21 @@ void StandaloneWindow::Command14_Click() {
 
 void StandaloneWindow::Command4_Click() {
     const OperationScope operation(ctx_, this);
-    const LiveReadingPause pause(*timer111_);
-    ctx_.get<CalibrationTables>().ApproximationType = Option2[0]->isChecked() ? 0 : 1;
-    CalibrationGrid grid = GridOfControls();
-    standalone::CalibrationRunHost host{
-        .window = ReaderWindow(),
-        .ShowChart = [this] { ShowCurveReport(ctx_, this); },
-        .RedrawChart = [this] { RedrawOpenCurveReport(ctx_); },
-        .serialLabel = lblSerial->text(),
-        .settings = {Text6->text(), Text5->text()}};
-    standalone::Kalibruj(ctx_, variant_, grid, host);
-    ShowGrid(grid);
-    SetBusy(timer111_->running());
+    {
+        const LiveReadingPause pause(*timer111_);
+        ctx_.get<CalibrationTables>().ApproximationType = Option2[0]->isChecked() ? 0 : 1;
+        CalibrationGrid grid = GridOfControls();
+        standalone::CalibrationRunHost host{
+            .window = ReaderWindow(),
+            .ShowChart = [this] { ShowCurveReport(ctx_, this); },
+            .RedrawChart = [this] { RedrawOpenCurveReport(ctx_); },
+            .serialLabel = lblSerial->text(),
+            .settings = {Text6->text(), Text5->text()}};
+        standalone::Kalibruj(ctx_, variant_, grid, host);
+        ShowGrid(grid);
+    }
+    // The buttons follow the reading as it is after the run (started again when it ran before).
+    OperationScope::settle(ctx_, EnableRule());
 }
 
 void StandaloneWindow::Command18_Click() {
@@ -1023,7 +1019,7 @@ void StandaloneWindow::OpenSettingDialog(const char* name, bool stopReading) {
     const bool wasReading = timer111_->running();
     if (stopReading) {
         timer111_->stop();
-        SetBusy(false);
+        OperationScope::settle(ctx_, EnableRule());
     }
     core.CallerForm = this;
     ctx_.windows().open(QString::fromLatin1(name), ShowStyle::Modal, this);
@@ -1034,9 +1030,9 @@ void StandaloneWindow::OpenSettingDialog(const char* name, bool stopReading) {
 void StandaloneWindow::Command6_Click() {
     const OperationScope operation(ctx_, this);
     OpenSettingDialog(IsTcdOrVorido() ? WindowName::diaZakresTCD_VOC : WindowName::diaZakresIR, true);
-    SetBusy(timer111_->running());
+    OperationScope::settle(ctx_, EnableRule());
+    // The read's busy scope ends with the buttons as the reading is.
     WypelnijForme();
-    SetBusy(timer111_->running());
 }
 
 void StandaloneWindow::Command9_Click() {

@@ -108,6 +108,28 @@ TEST_F(ExceptionBarrierTest, AHandlerThatThrowsIsLoggedShownOnceAndTheProgramGoe
     EXPECT_TRUE(window.isVisible());
 }
 
+// A handler that died while it held the busy flag leaves nothing holding it: the next busy step ends
+// with the flag down, so the program does not stay busy for a handler that is gone.
+TEST_F(ExceptionBarrierTest, AHoldLeftByADeadHandlerGoesWithIt) {
+    bool ran = false;
+    const auto handler = [&] {
+        ran = true;
+        OperationScope::hold(ctx, &window, true);
+        const OperationScope operation(ctx, &window);
+        throw std::runtime_error("no answer");
+    };
+    QMetaObject::invokeMethod(button, handler, Qt::QueuedConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(ran, 10000);
+    ASSERT_TRUE(ran);
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+    EXPECT_FALSE(OperationScope::holds(ctx, &window));
+    {
+        const OperationScope busy(ctx, nullptr, OperationScope::Busy);
+        EXPECT_TRUE(ctx.get<CoreState>().OperationBusy);
+    }
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy) << "the next busy step ends with the flag down";
+}
+
 TEST_F(ExceptionBarrierTest, ATimerHandlerIsNamedByTheWindowThatOwnsTheTimer) {
     auto* timer = new QTimer(&window);
     timer->setObjectName(QStringLiteral("Timer1"));

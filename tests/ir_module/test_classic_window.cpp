@@ -222,6 +222,35 @@ TEST_P(ClassicWindow, ZeroAndRemoveZeroTellWhetherTheModuleAnswered) {
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 
+// The reading stopped while a pass waits for its answer gives the buttons back at once; a zero
+// pressed then acts right after the pass instead of being refused by the exchange under way.
+TEST_P(ClassicWindow, AZeroPressedWhileAPassWaitsActsAfterThePass) {
+    frmVyrnIR2ch& w = open();
+    sim.clearFrames();
+    ctx.ui().clearShown();
+    sim.injectFault({.kind = sim::FaultKind::Late, .delayMs = sim::UntilReleased});
+    QObject poll;
+    bool pressed = false;
+    RunOnceWhen(
+        &poll, [this] { return ls().ExchangeBusy; },
+        [&] {
+            w.Command7->click();
+            EXPECT_TRUE(w.Command11->isEnabled()) << "stopped: the zero button may be pressed";
+            w.Command11->click();
+            EXPECT_EQ(sim.frameBytes().size(), 1u) << "nothing sent inside the pass";
+            pressed = true;
+            sim.releaseHeldAnswers();
+        });
+    ASSERT_TRUE(w.Timer1().readNow());
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(framesSent(), std::vector<std::string>({"1", "2", "1", "1", "2", "17:3", "5", "0"}))
+        << "the whole pass, then the zero and the store";
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList({"TxtMsg_026"}));
+    EXPECT_FALSE(w.Timer1().running());
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+    EXPECT_TRUE(w.Command11->isEnabled());
+}
+
 TEST_P(ClassicWindow, GridTicksHypotheticalDataAndFocus) {
     frmVyrnIR2ch& w = openStopped();
     w.Check2[4]->setChecked(true);

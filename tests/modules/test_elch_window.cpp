@@ -288,6 +288,38 @@ TEST_P(ElchWindowTest, AReferenceOutsideItsFieldIsRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{QStringLiteral("frmVElch_031"), QStringLiteral("frmVElch_031")}));
 }
 
+// Stopped while a pass waits for its answer, the window gives its buttons back; a zero pressed then
+// acts right after the pass, which ends at that answer, instead of being refused by the exchange.
+TEST_P(ElchWindowTest, AZeroPressedWhileAPassWaitsActsAfterThePass) {
+    frmVyrnElch& w = open();
+    setModuleCell(ChannelBlockCell(2, 9), sim::CellOf(8388608 - 77));
+    w.Command4_Click();
+    sim.clearFrames();
+    sim.injectFault({.kind = sim::FaultKind::Late, .delayMs = sim::UntilReleased});
+    QObject poll;
+    bool pressed = false;
+    RunOnceWhen(
+        &poll, [this] { return ls().ExchangeBusy; },
+        [&] {
+            w.Command4->click();
+            EXPECT_TRUE(w.cmdZeruj[2]->isEnabled()) << "stopped: the zero button may be pressed";
+            w.cmdZeruj[2]->click();
+            pressed = true;
+            sim.releaseHeldAnswers();
+        });
+    ASSERT_TRUE(w.Timer1().readNow());
+    ASSERT_TRUE(pressed);
+    const std::vector<std::string> frames = framesSent();
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_EQ(frames.front(), "1:0") << "the pass's one read, ended by the stop";
+    ASSERT_EQ(actions().size(), 1u) << "the zero reached the module";
+    EXPECT_EQ(actions().front(), Frame({5, Slot, 2, 0, 128, 0, 0, 0}));
+    EXPECT_EQ(w.Text3[2]->text(), QStringLiteral("-77"));
+    EXPECT_TRUE(ctx.ui().shownKeys().isEmpty()) << "no failure shown";
+    EXPECT_FALSE(w.Timer1().running());
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+}
+
 TEST_P(ElchWindowTest, ZeroingCopiesTheChannelBlockOverPartOfTheFactoryBackup) {
     frmVyrnElch& w = open();
     setModuleCell(ChannelBlockCell(2, 9), sim::CellOf(8388608 - 77));

@@ -78,6 +78,31 @@ TEST_F(IoTestWindowTest, LineZeroOnAndTheValveTestWriteTheirValues) {
               (std::vector<QByteArray>{Bytes({16, 0, 15, 0, 3, 8, 0, 0}), Bytes({16, 0, 33, 0, 0, 136, 0, 0})}));
 }
 
+// A test pressed while the status read of a tick waits for its answer is written right after that
+// read, instead of being refused by the exchange under way.
+TEST_F(IoTestWindowTest, ATestPressedWhileTheStatusReadWaitsIsWrittenAfterIt) {
+    frmServiceStatus* w = open(0);
+    sim.clearFrames();
+    sim.injectFault({.kind = FaultKind::Late, .delayMs = UntilReleased});
+    QObject poll;
+    bool pressed = false;
+    RunOnceWhen(
+        &poll, [this] { return ls().ExchangeBusy; },
+        [&] {
+            w->Command2[1]->click();
+            EXPECT_FALSE(w->TestRunning()) << "nothing starts inside the read";
+            pressed = true;
+            sim.releaseHeldAnswers();
+        });
+    ASSERT_TRUE(w->Timer1.readNow());
+    ASSERT_TRUE(pressed);
+    w->Timer1.stop();
+    EXPECT_EQ(sim.frameBytes(),
+              (std::vector<QByteArray>{Bytes({9, 0, 1, 0, 0, 0, 0, 0}), Bytes({16, 0, 15, 0, 3, 136, 0, 0})}));
+    EXPECT_TRUE(w->TestRunning());
+    EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
+}
+
 TEST_F(IoTestWindowTest, OnANetworkTheStatusGoesToTheDeviceUnderTest) {
     frmServiceStatus* w = open(3);
     sim.clearFrames();
@@ -93,7 +118,7 @@ TEST_F(IoTestWindowTest, ALostUnitClosesTheWindowWithAMessage) {
     w->Timer1_Timer();
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_078")});
     EXPECT_TRUE(window.isNull() || !window->isVisible());
-    EXPECT_TRUE(window.isNull() || !window->Timer1.isActive());
+    EXPECT_TRUE(window.isNull() || !window->Timer1.running());
 }
 
 } // namespace
