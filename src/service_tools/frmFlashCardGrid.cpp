@@ -163,6 +163,8 @@ frmFlashCardGrid::frmFlashCardGrid(AppContext& ctx, clsReportsKolva& reports, QW
     Place(lblFile, this, "lblFile", {7200, 6260, 2500, 285}, {}, Anchor::Width | Anchor::Bottom);
     txtSeparator->setText(QStringLiteral(";"));
     setMinimumSize(Twips(MinWidthTw - WindowFrameWidthTw), Twips(MinHeightTw - WindowFrameHeightTw));
+    // The user sizes the window between its minimum and the screen.
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 
     InitRecordsGrid();
     chartRecords->hide();

@@ -51,6 +51,8 @@ frmFlashCardReports::frmFlashCardReports(AppContext& ctx, QWidget* parent) : Ser
     txtDirSelect->setText(QStringLiteral("---"));
     lblInfo->hide();
     setMinimumSize(Twips(MinWidthTw - WindowFrameWidthTw), Twips(MinHeightTw - WindowFrameHeightTw));
+    // The user sizes the window between its minimum and the screen.
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 
     gridReports->setSelectionBehavior(QAbstractItemView::SelectRows);
     gridReports->setSelectionMode(QAbstractItemView::SingleSelection);
