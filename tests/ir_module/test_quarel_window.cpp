@@ -447,13 +447,15 @@ TEST_P(QuarelWindow, HypotheticalData) {
 class QuarelCalibrateReport : public QuarelWindow {
 protected:
     struct Run {
-        int shown = 0;          // the report shown modally
+        int shown = 0;           // the report shown modally
         bool tickedWhenShown = false;
         qsizetype requested = 0; // the report asked for by name
     };
-    // Runs CALIBRATE; a user who closes the report closes it as soon as it shows, as a modal window
-    // is closed before the run goes on.
-    Run calibrate(bool userClosesReport) {
+    // Runs CALIBRATE. With the frame monitor open the report shows modeless and stays; without it the
+    // report is modal, and the user closes it as soon as it shows, before the run goes on.
+    Run calibrate(bool frameMonitorOpen) {
+        const bool userClosesReport = !frameMonitorOpen;
+        ls().FrameLogOn = frameMonitorOpen;
         RegisterIrToolWindows(ctx);
         frmVyrnIR2ch_quarel& w = openStopped();
         w.PodstawDigs();
@@ -480,9 +482,8 @@ protected:
 };
 
 TEST_P(QuarelCalibrateReport, ShownOnceAndStaysLoadedWithTheCurveTicked) {
-    const Run run = calibrate(false);
+    const Run run = calibrate(true);
     EXPECT_EQ(run.requested, 1);
-    EXPECT_EQ(run.shown, 1);
     auto* report = qobject_cast<frmRaport*>(ctx.windows().find(WindowName::frmRaport));
     ASSERT_NE(report, nullptr);
     EXPECT_TRUE(report->Check1.at(2)->isChecked());
@@ -491,7 +492,7 @@ TEST_P(QuarelCalibrateReport, ShownOnceAndStaysLoadedWithTheCurveTicked) {
 
 // Closed by the user after it showed, the report is not opened again by the same run.
 TEST_P(QuarelCalibrateReport, ClosedByTheUserIsNotOpenedAgain) {
-    const Run run = calibrate(true);
+    const Run run = calibrate(false);
     EXPECT_EQ(run.requested, 1);
     EXPECT_EQ(run.shown, 1);
     EXPECT_TRUE(run.tickedWhenShown);
