@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/MainWindowSeams.h"
+#include "core/OperationScope.h"
 #include "core/Startup.h"
 #include "core/Waits.h"
 #include "core/WindowKit.h"
@@ -16,7 +17,8 @@
 
 namespace tervo {
 
-frmSplashScreen::frmSplashScreen(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
+frmSplashScreen::frmSplashScreen(AppContext& ctx, QWidget* parent)
+    : ServiceWindow(ctx, parent, OnClose::Nothing) {
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
     DesignWindow(this, WindowName::frmSplashScreen, 7200, 4050);
     Place(Image1, this, "Image1", {0, 0, 7200, 4050});
@@ -36,7 +38,7 @@ frmSplashScreen::frmSplashScreen(AppContext& ctx, QWidget* parent) : QWidget(par
 }
 
 void frmSplashScreen::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
+    ServiceWindow::showEvent(event);
     if (!loaded_) {
         loaded_ = true;
         Form_Load();
@@ -45,9 +47,13 @@ void frmSplashScreen::showEvent(QShowEvent* event) {
 
 void frmSplashScreen::Form_Load() {
     // A click during the wait closes the window only after it, once its showing has ended: the
-    // window must outlive the wait that runs inside its own showing.
+    // window must outlive the wait that runs inside its own showing, so the wait is an operation of
+    // the window and any other close meanwhile is refused.
     waiting_ = true;
-    WaitSeconds(ctx_, 2);
+    {
+        const OperationScope operation(ctx_, this);
+        WaitSeconds(ctx_, 2);
+    }
     waiting_ = false;
     if (closeAsked_)
         QTimer::singleShot(0, this, &QWidget::close);
@@ -58,7 +64,7 @@ bool frmSplashScreen::eventFilter(QObject* watched, QEvent* event) {
         Image1_Click();
         return true;
     }
-    return QWidget::eventFilter(watched, event);
+    return ServiceWindow::eventFilter(watched, event);
 }
 
 void frmSplashScreen::Image1_Click() {

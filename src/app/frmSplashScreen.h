@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "link/ServiceWindow.h"
 
 class QLabel;
 class QPushButton;
@@ -12,7 +12,7 @@ class AppContext;
 
 // The splash window: a picture that stays two seconds when the window is shown. A click on it (or
 // Esc, the hidden Cancel button) gives the main window back to the user and closes the splash.
-class frmSplashScreen : public QWidget {
+class frmSplashScreen : public ServiceWindow {
     Q_OBJECT
 public:
     explicit frmSplashScreen(AppContext& ctx, QWidget* parent = nullptr);
@@ -31,7 +31,6 @@ protected:
 private:
     void Form_Load();
 
-    AppContext& ctx_;
     bool loaded_ = false;
     bool waiting_ = false;
     bool closeAsked_ = false;

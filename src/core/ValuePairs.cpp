@@ -4,6 +4,8 @@
 #include <QPalette>
 #include <QVariant>
 
+#include <functional>
+
 namespace tervo {
 
 namespace {
@@ -48,25 +50,6 @@ void MarkChanged(QWidget* control, bool changed) {
 
 bool IsMarkedChanged(const QWidget* control) {
     return control != nullptr && control->property(MarkedProperty).toBool();
-}
-
-void ChangeMarker::add(QWidget* control, std::function<bool()> changed) {
-    entries_.push_back({control, std::move(changed)});
-}
-
-void ChangeMarker::mark() {
-    if (loading_)
-        return;
-    for (const Entry& e : entries_)
-        if (e.control)
-            MarkChanged(e.control, e.changed());
-}
-
-bool ChangeMarker::anyChanged() const {
-    for (const Entry& e : entries_)
-        if (e.changed())
-            return true;
-    return false;
 }
 
 } // namespace tervo

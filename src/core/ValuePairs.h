@@ -5,15 +5,12 @@
 // itself) is drawn bold and red while the two differ, normal and black otherwise.
 
 #include <QColor>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <concepts>
 #include <cstdint>
-#include <functional>
 #include <type_traits>
-#include <vector>
 
 namespace tervo {
 
@@ -57,43 +54,5 @@ template <class T> struct ValuePair {
 void MarkChanged(QWidget* control, bool changed);
 // Whether MarkChanged last drew the control as changed.
 bool IsMarkedChanged(const QWidget* control);
-
-// The marked controls of one window, each with the test that says whether its setting changed.
-class ChangeMarker {
-public:
-    void add(QWidget* control, std::function<bool()> changed);
-    template <class T> void add(QWidget* control, const ValuePair<T>& pair) {
-        add(control, [&pair] { return pair.changed(); });
-    }
-
-    // Marks every control by its test. Does nothing while the window is loading.
-    void mark();
-    // Whether any setting differs from the unit's (whether marked yet or not).
-    bool anyChanged() const;
-
-    bool loading() const { return loading_; }
-    void setLoading(bool on) { loading_ = on; }
-
-private:
-    struct Entry {
-        QPointer<QWidget> control;
-        std::function<bool()> changed;
-    };
-    std::vector<Entry> entries_;
-    bool loading_ = false;
-};
-
-// Sets the marker's loading flag for its lifetime and restores the flag it found.
-class LoadingScope {
-public:
-    explicit LoadingScope(ChangeMarker& marker) : marker_(marker), was_(marker.loading()) { marker.setLoading(true); }
-    ~LoadingScope() { marker_.setLoading(was_); }
-    LoadingScope(const LoadingScope&) = delete;
-    LoadingScope& operator=(const LoadingScope&) = delete;
-
-private:
-    ChangeMarker& marker_;
-    bool was_;
-};
 
 } // namespace tervo

@@ -10,10 +10,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -339,7 +341,118 @@ void FitToScreen(AppContext& ctx, QWidget* window) {
     scroll->setVisible(true);
 }
 
+// The anchored controls of one parent: it keeps each one's distances to the parent's right and
+// bottom edges, and applies them whenever the parent is resized.
+constexpr const char* AnchorKeeperName = "tervoAnchors";
+
+class AnchorKeeper : public QObject {
+public:
+    explicit AnchorKeeper(QWidget* parent) : QObject(parent), parent_(parent) {
+        setObjectName(QLatin1String(AnchorKeeperName));
+        parent->installEventFilter(this);
+    }
+
+    static AnchorKeeper* of(QWidget* parent) {
+        for (QObject* o : parent->findChildren<QObject*>(QLatin1String(AnchorKeeperName), Qt::FindDirectChildrenOnly))
+            if (auto* keeper = dynamic_cast<AnchorKeeper*>(o))
+                return keeper;
+        return new AnchorKeeper(parent);
+    }
+
+    void add(QWidget* control, int anchors) {
+        std::erase_if(entries_, [control](const Entry& e) { return e.control == control; });
+        entries_.push_back({control, anchors, {}});
+        record(entries_.back());
+    }
+    // Takes the distances from the layout as it stands.
+    void recordAll() {
+        for (Entry& e : entries_)
+            record(e);
+    }
+    // While held (the layout is being fitted) a resize moves nothing.
+    void hold(bool on) { held_ = on; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent_ && event->type() == QEvent::Resize && !held_)
+            apply();
+        return false;
+    }
+
+private:
+    struct Entry {
+        QPointer<QWidget> control;
+        int anchors = Anchor::None;
+        QSize gap; // to the parent's right and bottom edges
+    };
+
+    // A control moved out of the parent (into a scroll area's content) follows it no more.
+    bool follows(const Entry& e) const { return e.control != nullptr && e.control->parentWidget() == parent_; }
+
+    void record(Entry& e) const {
+        if (!follows(e))
+            return;
+        const QRect r = e.control->geometry();
+        e.gap = QSize(parent_->width() - (r.x() + r.width()), parent_->height() - (r.y() + r.height()));
+    }
+
+    void apply() const {
+        for (const Entry& e : entries_) {
+            if (!follows(e))
+                continue;
+            QRect r = e.control->geometry();
+            const int right = parent_->width() - e.gap.width();
+            const int bottom = parent_->height() - e.gap.height();
+            if ((e.anchors & Anchor::Width) != 0)
+                r.setWidth(std::max(0, right - r.x()));
+            else if ((e.anchors & Anchor::Right) != 0)
+                r.moveLeft(right - r.width());
+            if ((e.anchors & Anchor::Height) != 0)
+                r.setHeight(std::max(0, bottom - r.y()));
+            else if ((e.anchors & Anchor::Bottom) != 0)
+                r.moveTop(bottom - r.height());
+            if (r != e.control->geometry())
+                e.control->setGeometry(r);
+        }
+    }
+
+    QWidget* parent_;
+    std::vector<Entry> entries_;
+    bool held_ = false;
+};
+
+// Holds the anchors of a window while its layout is fitted, then has them keep the fitted layout.
+class AnchorsHeld {
+public:
+    explicit AnchorsHeld(const QWidget* window) {
+        for (QObject* o : window->findChildren<QObject*>(QLatin1String(AnchorKeeperName)))
+            if (auto* keeper = dynamic_cast<AnchorKeeper*>(o); keeper != nullptr && BelongsTo(o, window))
+                keepers_.push_back(keeper);
+        for (AnchorKeeper* k : keepers_)
+            k->hold(true);
+    }
+    ~AnchorsHeld() {
+        for (const QPointer<AnchorKeeper>& k : keepers_) {
+            if (k == nullptr)
+                continue;
+            k->recordAll();
+            k->hold(false);
+        }
+    }
+    AnchorsHeld(const AnchorsHeld&) = delete;
+    AnchorsHeld& operator=(const AnchorsHeld&) = delete;
+
+private:
+    std::vector<QPointer<AnchorKeeper>> keepers_;
+};
+
 } // namespace
+
+void SetAnchors(QWidget* control, int anchors) {
+    if (control == nullptr || control->parentWidget() == nullptr)
+        return;
+    AnchorKeeper::of(control->parentWidget())->add(control, anchors);
+}
 
 QString Caption::text(const AppContext& ctx) const {
     return isLiteral_ ? literal_ : ctx.text(key_);
@@ -394,6 +507,7 @@ void LocaliseWindow(AppContext& ctx, QWidget* window) {
 void FitToTexts(QWidget* window) {
     if (window->layout() != nullptr)
         return;
+    const AnchorsHeld anchors(window);
     if (QScrollArea* scroll = ScrollAreaOf(window)) {
         FitContainer(scroll->widget());
         SizeToRoom(window, scroll);

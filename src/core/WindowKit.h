@@ -80,20 +80,46 @@ void SetToolTip(QObject* control, const Caption& tip);
 // The tab captions of a tab strip, one per tab (tabs are added as needed).
 void SetTabCaptions(QTabBar* tabs, std::initializer_list<Caption> captions);
 
+// ---- Anchors ----
+
+// How a control follows its parent (a resizable window, or a frame that stretches with one) when the
+// parent changes size; combined with |. A control without anchors keeps its place and size.
+namespace Anchor {
+inline constexpr int None = 0;
+// Moves with the parent's right edge, keeping its distance to it.
+inline constexpr int Right = 1;
+// Moves with the parent's bottom edge, keeping its distance to it.
+inline constexpr int Bottom = 2;
+// Keeps its left edge and its distance to the parent's right edge: it grows and shrinks with the
+// width (takes the place of Right).
+inline constexpr int Width = 4;
+// Keeps its top edge and its distance to the parent's bottom edge (takes the place of Bottom).
+inline constexpr int Height = 8;
+} // namespace Anchor
+
+// Anchors a control to its parent. The distances kept are those of the layout as it stands when the
+// window's texts are fitted (FitToTexts), so the fitted layout is what resizing keeps.
+void SetAnchors(QWidget* control, int anchors);
+
 // ---- Declaring controls ----
 
 // The object name of element `index` of a control array: "Command13(1)".
 QString ArrayName(const char* name, int index);
 
 // Creates a control under its object name in a parent (the window or one of its frames), places it
-// at its designed position and gives it its caption; the member is set and returned. One line per
-// control:
+// at its designed position and gives it its caption and its anchors; the member is set and returned.
+// One line per control:
 //     Place(Command4, Frame8, "Command4", {2760, 240, 1200, 375}, "frmSet_010");
-template <class T> T* Place(T*& member, QWidget* parent, const char* name, Tw at, const Caption& caption = {}) {
+//     Place(btnClose, this, "btnClose", {8600, 6650, 1200, 375}, "Txt_Close", Anchor::Right | Anchor::Bottom);
+template <class T>
+T* Place(T*& member, QWidget* parent, const char* name, Tw at, const Caption& caption = {},
+         int anchors = Anchor::None) {
     member = new T(parent);
     member->setObjectName(QString::fromLatin1(name));
     member->setGeometry(at.pixels());
     SetCaption(member, caption);
+    if (anchors != Anchor::None)
+        SetAnchors(member, anchors);
     return member;
 }
 
@@ -101,9 +127,9 @@ template <class T> T* Place(T*& member, QWidget* parent, const char* name, Tw at
 //     Place(Option1, 0, Frame9, "Option1", {120, 240, 2040, 300}, "frmSet_017");
 template <class T, std::size_t N>
 T* Place(std::array<T*, N>& members, int index, QWidget* parent, const char* name, Tw at,
-         const Caption& caption = {}) {
+         const Caption& caption = {}, int anchors = Anchor::None) {
     T*& member = members.at(static_cast<std::size_t>(index));
-    Place(member, parent, name, at, caption);
+    Place(member, parent, name, at, caption, anchors);
     member->setObjectName(ArrayName(name, index));
     return member;
 }
@@ -123,7 +149,8 @@ void LocaliseWindow(AppContext& ctx, QWidget* window);
 // Grows every control of the window that is too small for its text, moving the controls beside and
 // below it along so that the designed order and gaps stay, then grows frames to their contents and
 // the window to its controls. Nothing shrinks, so running it again changes nothing, and controls
-// that the window code moved keep their places. Containers with a Qt layout are left to it.
+// that the window code moved keep their places. Containers with a Qt layout are left to it. The
+// anchored controls then keep the distances of the fitted layout.
 void FitToTexts(QWidget* window);
 
 // FitToTexts with these controls in the bold font of a change mark, so that marking one later never

@@ -85,9 +85,15 @@ protected:
     // window, not the user.
     virtual bool Unload(bool /*byProgram*/) { return true; }
 
-    // Whether the window may close now: the busy guard for the user's close, then Unload.
+    // A close by the user that the window takes on itself while an action of its own runs: it tells
+    // the user, ends the action early and closes once the action is over. True when it did so (the
+    // window stays open for now); false leaves the close to the busy guard.
+    virtual bool CloseAfterAction() { return false; }
+
+    // Whether the window may close now: for the user's close the window's own deferral, then the
+    // busy guard; then Unload.
     bool MayClose() {
-        if (!closingByProgram_ && RefuseCloseWhileBusy(ctx_, this))
+        if (!closingByProgram_ && (CloseAfterAction() || RefuseCloseWhileBusy(ctx_, this)))
             return false;
         return Unload(closingByProgram_);
     }

@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,7 +38,7 @@ constexpr int BoxGapTwips = 80; // between Label2 and the free row
 
 } // namespace
 
-frmProtocols::frmProtocols(AppContext& ctx, QWidget* parent) : QWidget(parent, Qt::Window), ctx_(ctx) {
+frmProtocols::frmProtocols(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent, OnClose::Nothing) {
     DesignWindow(this, WindowName::frmProtocols, WindowWidth, 10320, Caption::Literal("Skanowanie sieci"));
 
     Place(Frame1, this, "Frame1", {120, 120, 1995, FrameHeight}, Caption::Literal("Wykryte: tervo"));
@@ -101,19 +100,21 @@ void frmProtocols::Form_Unload() {
     SaveSetting(SettingsSection, StopKey, QString::number(ClampScanAddress(Text1[1]->text())));
 }
 
-void frmProtocols::closeEvent(QCloseEvent* event) {
+bool frmProtocols::CloseAfterAction() {
     // A scan or a switch runs inside a click handler of this window: it ends first (a MODBUS scan
     // at its next address), then the window closes; the user is told so.
-    if (running_ > 0) {
-        if (!closeAsked_)
-            ctx_.ui().messageKey(QStringLiteral("Txt_BusyCloseLater"), MsgButtons::Ok, MsgIcon::Information);
-        closeAsked_ = true;
-        Scanning = false;
-        event->ignore();
-        return;
-    }
+    if (running_ == 0)
+        return false;
+    if (!closeAsked_)
+        ctx_.ui().messageKey(QStringLiteral("Txt_BusyCloseLater"), MsgButtons::Ok, MsgIcon::Information);
+    closeAsked_ = true;
+    Scanning = false;
+    return true;
+}
+
+bool frmProtocols::Unload(bool) {
     Form_Unload();
-    event->accept();
+    return true;
 }
 
 template <class F> void frmProtocols::RunAction(F action) {

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "link/ServiceWindow.h"
+
 #include <QPointer>
-#include <QWidget>
 
 #include <array>
 #include <cstdint>
@@ -20,7 +21,7 @@ class AppContext;
 // protocol (devices 1 to 15) and in MODBUS RTU (a range of addresses), and switches ticked sensors
 // from one protocol to the other. Its texts are fixed; the scans pump events, so the window stays
 // usable and a second click of the MODBUS "Scan" stops that scan.
-class frmProtocols : public QWidget {
+class frmProtocols : public ServiceWindow {
     Q_OBJECT
 public:
     explicit frmProtocols(AppContext& ctx, QWidget* parent = nullptr);
@@ -54,7 +55,8 @@ public:
     void Command5_Click(); // the connection settings
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    bool CloseAfterAction() override;
+    bool Unload(bool byProgram) override;
 
 private:
     void Form_Load();
@@ -70,7 +72,6 @@ private:
     // Runs an action with the window's actions disabled; a close asked for meanwhile happens after it.
     template <class F> void RunAction(F action);
 
-    AppContext& ctx_;
     // Widths of Frame2 and of the window with one column of boxes.
     int frameWidth_ = 0;
     int windowWidth_ = 0;

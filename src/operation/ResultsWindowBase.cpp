@@ -8,7 +8,7 @@
 #include "core/WindowKit.h"
 #include "link/LinkState.h"
 #include "variables/VariableState.h"
-#include "variables/frmBlock.h"
+#include "variables/VariableWindows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,15 +56,8 @@ bool ResultsWindowBase::ZapisyAktywne() const {
 }
 
 void ResultsWindowBase::btnChannel_Click(int n) {
-    VariableState& vs = ctx_.get<VariableState>();
-    vs.PickedVariable = settings_.variables[static_cast<size_t>(n)];
-    // The picker offers "none" when its slot is marked present.
-    vs.MeasuredVariableTable[VariableTable::NoneSlot].Present = true;
-    {
-        frmBlock picker(ctx_, this);
-        ctx_.ui().runModal(&picker);
-    }
-    settings_.variables[static_cast<size_t>(n)] = static_cast<uint8_t>(vs.PickedVariable);
+    auto& variable = settings_.variables[static_cast<size_t>(n)];
+    variable = static_cast<uint8_t>(PickVariable(ctx_, this, variable, true));
     ShowChannel(n);
 }
 

@@ -29,7 +29,6 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -142,7 +141,7 @@ frmDataLogger::frmDataLogger(AppContext& ctx, QWidget* parent)
     : ServiceWindow(ctx, parent),
       db_(QStringLiteral("datalogger_%1").arg(reinterpret_cast<quintptr>(this), 0, 16)) {
     DesignWindow(this, WindowName::frmDataLogger, MinWidthTw, MinHeightTw, "txtPaDr_001");
-    Place(tabData, this, "tabData", {70, 60, MinWidthTw - 390, MinHeightTw - 1450});
+    Place(tabData, this, "tabData", {70, 60, MinWidthTw - 390, MinHeightTw - 1450}, {}, Anchor::Width | Anchor::Height);
     auto page = [this](QWidget* content) {
         auto* p = new QWidget(tabData);
         auto* layout = new QVBoxLayout(p);
@@ -182,11 +181,13 @@ frmDataLogger::frmDataLogger(AppContext& ctx, QWidget* parent)
     SetTabCaptions(tabData->tabBar(), {"txtPaDr_026", "txtPaDr_027", "txtPaDr_028"});
 
     const int buttonsTop = 60 + MinHeightTw - 1450 + 100;
-    Place(btnRead, this, "btnRead", {70, buttonsTop, 1800, 420}, "txtPaDr_004");
-    Place(btnExport, this, "btnExport", {1970, buttonsTop, 1800, 420}, "txtPaDr_005");
-    Place(btnClose, this, "btnClose", {MinWidthTw - 1500 - 320, buttonsTop, 1500, 420}, "Txt_Close");
-    Place(ProgressBar1, this, "ProgressBar1", {3870, buttonsTop + 20, 5000, 300});
-    Place(lblInfo, this, "lblInfo", {3870, buttonsTop + 420, 5000, 285}, Caption::Literal("---"));
+    Place(btnRead, this, "btnRead", {70, buttonsTop, 1800, 420}, "txtPaDr_004", Anchor::Bottom);
+    Place(btnExport, this, "btnExport", {1970, buttonsTop, 1800, 420}, "txtPaDr_005", Anchor::Bottom);
+    Place(btnClose, this, "btnClose", {MinWidthTw - 1500 - 320, buttonsTop, 1500, 420}, "Txt_Close",
+          Anchor::Right | Anchor::Bottom);
+    Place(ProgressBar1, this, "ProgressBar1", {3870, buttonsTop + 20, 5000, 300}, {}, Anchor::Width | Anchor::Bottom);
+    Place(lblInfo, this, "lblInfo", {3870, buttonsTop + 420, 5000, 285}, Caption::Literal("---"),
+          Anchor::Width | Anchor::Bottom);
     ProgressBar1->setTextVisible(false);
 
     connect(btnRead, &QPushButton::clicked, this, &frmDataLogger::btnRead_Click);
@@ -206,7 +207,6 @@ frmDataLogger::frmDataLogger(AppContext& ctx, QWidget* parent)
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     lblInfo->hide();
     Form_Load();
-    Form_Resize();
 }
 
 frmDataLogger::~frmDataLogger() = default;
@@ -835,30 +835,6 @@ void frmDataLogger::ExportToCSV() {
 
 void frmDataLogger::btnClose_Click() {
     close();
-}
-
-// ---- Layout ----
-
-void frmDataLogger::resizeEvent(QResizeEvent* event) {
-    ServiceWindow::resizeEvent(event);
-    Form_Resize();
-}
-
-void frmDataLogger::Form_Resize() {
-    if (isMinimized() || tabData == nullptr)
-        return;
-    const int w = ToTwips(width());
-    const int h = ToTwips(height());
-    tabData->setGeometry(Tw{70, 60, w - 240, h - 1200}.pixels());
-    const int buttonsTop = ToTwips(tabData->y() + tabData->height()) + 100;
-    btnRead->move(tabData->x(), Twips(buttonsTop));
-    btnExport->move(btnRead->x() + btnRead->width() + Twips(100), btnRead->y());
-    btnClose->move(width() - btnClose->width() - Twips(170), btnRead->y());
-    const int progressLeft = btnExport->x() + btnExport->width() + Twips(100);
-    ProgressBar1->setGeometry(progressLeft, btnRead->y() + Twips(20),
-                              std::max(btnClose->x() - progressLeft - Twips(100), Twips(300)), ProgressBar1->height());
-    lblInfo->setGeometry(progressLeft, ProgressBar1->y() + ProgressBar1->height() + Twips(100), ProgressBar1->width(),
-                         lblInfo->height());
 }
 
 } // namespace tervo

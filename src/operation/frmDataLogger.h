@@ -88,11 +88,9 @@ public:
 
 protected:
     bool Unload(bool byProgram) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void Form_Load();
-    void Form_Resize();
     void InitDatabase();
     void InitGridColumns();
     void LocaliseDataLogger();

@@ -19,7 +19,7 @@
 #include "variables/VariableRanges.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
-#include "variables/frmBlock.h"
+#include "variables/VariableWindows.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -487,15 +487,9 @@ void frmAnaOutUser::RangeButton_Click(int k) {
 }
 
 void frmAnaOutUser::btnChannel_Click(int k) {
-    VariableState& vs = ctx_.get<VariableState>();
-    vs.PickedVariable = values_.Source[k].edited;
-    vs.MeasuredVariableTable[VariableTable::NoneSlot].Present = true;
-    {
-        frmBlock picker(ctx_, this);
-        ctx_.ui().runModal(&picker);
-    }
-    if (vs.PickedVariable != values_.Source[k].edited) {
-        values_.Source[k].edited = vs.PickedVariable;
+    const int picked = PickVariable(ctx_, this, values_.Source[k].edited, true);
+    if (picked != values_.Source[k].edited) {
+        values_.Source[k].edited = picked;
         ShowOutputSettings(1);
     }
 }

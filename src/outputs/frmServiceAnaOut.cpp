@@ -20,7 +20,7 @@
 #include "outputs/OutputWindows.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
-#include "variables/frmBlock.h"
+#include "variables/VariableWindows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -574,14 +574,7 @@ void frmServiceAnaOut::CancelButton_Click() {
 }
 
 void frmServiceAnaOut::btnChannel_Click(int p) {
-    VariableState& vs = ctx_.get<VariableState>();
-    vs.PickedVariable = values_.source[p];
-    vs.MeasuredVariableTable[VariableTable::NoneSlot].Present = true;
-    {
-        frmBlock picker(ctx_, this);
-        ctx_.ui().runModal(&picker);
-    }
-    values_.source[p] = vs.PickedVariable & 0xFF;
+    values_.source[p] = PickVariable(ctx_, this, values_.source[p], true) & 0xFF;
     const OperationScope operation(ctx_, this);
     WypelnijAnaOut();
 }

@@ -16,7 +16,7 @@
 #include "variables/PickerRules.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
-#include "variables/frmBlock.h"
+#include "variables/VariableWindows.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -214,14 +214,8 @@ void frmDisplayXDP::btnChannel_Click(int index) {
     Timer1->stop();
     VariableState& vs = ctx_.get<VariableState>();
     const auto i = static_cast<std::size_t>(index);
-    vs.PickedVariable = vs.DisplaySources[0][i];
-    // The picker then offers no entry for "none".
-    vs.MeasuredVariableTable[VariableTable::NoneSlot].Present = false;
-    {
-        frmBlock picker(ctx_, this);
-        ctx_.ui().runModal(&picker);
-    }
-    vs.DisplaySources[0][i] = static_cast<uint8_t>(vs.PickedVariable);
+    // The picker offers no entry for "none".
+    vs.DisplaySources[0][i] = static_cast<uint8_t>(PickVariable(ctx_, this, vs.DisplaySources[0][i], false));
     ZapiszZrodlaWyswietlaczy(ctx_);
     NotifyDisplayModule(ctx_);
     OdczytajDispSource(ctx_);

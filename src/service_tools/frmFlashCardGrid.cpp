@@ -136,14 +136,14 @@ frmFlashCardGrid::frmFlashCardGrid(AppContext& ctx, clsReportsKolva& reports, QW
     setWindowFlag(Qt::Window);
     DesignWindow(this, WindowName::frmFlashCardGrid, 10000 - WindowFrameWidthTw, 8000 - WindowFrameHeightTw,
                  "frm_flashMMC_017");
-    Place(tabData, this, "tabData", {100, 100, 9700, TabBarTw});
+    Place(tabData, this, "tabData", {100, 100, 9700, TabBarTw}, {}, Anchor::Width);
     SetTabCaptions(tabData, {"frm_flashMMC_017", "TxtQYR_007", "frm_flashMMC_021"});
-    Place(gridRecords, this, "gridRecords", {100, 100 + TabBarTw, 9700, 4700});
-    Place(chartRecords, this, "chartRecords", {100, 100 + TabBarTw, 9700, 4700});
-    Place(frmColumns, this, "frmColumns", {100, 100 + TabBarTw, 9700, 3000}, "frm_flashMMC_016");
+    Place(gridRecords, this, "gridRecords", {100, 100 + TabBarTw, 9700, 4700}, {}, Anchor::Width | Anchor::Height);
+    Place(chartRecords, this, "chartRecords", {100, 100 + TabBarTw, 9700, 4700}, {}, Anchor::Width | Anchor::Height);
+    Place(frmColumns, this, "frmColumns", {100, 100 + TabBarTw, 9700, 3000}, "frm_flashMMC_016", Anchor::Width);
     for (int i = 0; i < ReportGridColumnCount; ++i)
         Place(Check1, i, frmColumns, "Check1", {150 + 3150 * (i / 8), 300 + 330 * (i % 8), 3000, 285});
-    Place(frameInfo, this, "frameInfo", {100, 5300, 9700, 700}, Caption::Literal("Info"));
+    Place(frameInfo, this, "frameInfo", {100, 5300, 9700, 700}, Caption::Literal("Info"), Anchor::Bottom);
     Place(Label4, frameInfo, "Label4", {120, 240, 1400, 285}, "frm_flashMMC_025");
     Place(lblNumerID, frameInfo, "lblNumerID", {1560, 240, 2600, 285});
     Place(Label3, frameInfo, "Label3", {4300, 240, 1400, 285}, "frm_flashMMC_023");
@@ -153,16 +153,18 @@ frmFlashCardGrid::frmFlashCardGrid(AppContext& ctx, clsReportsKolva& reports, QW
     Place(Label1, frameInfo, "Label1", {4300, 555, 1400, 285}, Caption::Literal("Firmware:"));
     Place(lblFirmware, frameInfo, "lblFirmware", {5740, 555, 1900, 285});
     frameInfo->resize(frameInfo->width(), Twips(900));
-    Place(frmExport, this, "frmExport", {100, 6200, 7000, 800}, "frm_flashMMC_018");
+    Place(frmExport, this, "frmExport", {100, 6200, 7000, 800}, "frm_flashMMC_018", Anchor::Bottom);
     Place(btnCopy, frmExport, "btnCopy", {120, 300, 2200, 375}, "frm_flashMMC_019");
     Place(progressCopy, frmExport, "progressCopy", {120, 360, 2200, 255});
     Place(lblSeparator, frmExport, "lblSeparator", {2500, 345, 1000, 285}, "frm_flashMMC_022");
     Place(txtSeparator, frmExport, "txtSeparator", {3600, 330, 500, 315});
     Place(btnExport, frmExport, "btnExport", {4300, 300, 2500, 375}, "frm_flashMMC_020");
-    Place(btnClose, this, "btnClose", {8600, 6650, 1200, 375}, "Txt_Close");
-    Place(lblFile, this, "lblFile", {7200, 6260, 2500, 285});
+    Place(btnClose, this, "btnClose", {8600, 6650, 1200, 375}, "Txt_Close", Anchor::Right | Anchor::Bottom);
+    Place(lblFile, this, "lblFile", {7200, 6260, 2500, 285}, {}, Anchor::Width | Anchor::Bottom);
     txtSeparator->setText(QStringLiteral(";"));
     setMinimumSize(Twips(MinWidthTw - WindowFrameWidthTw), Twips(MinHeightTw - WindowFrameHeightTw));
+    // The user sizes the window between its minimum and the screen.
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 
     InitRecordsGrid();
     chartRecords->hide();
@@ -189,7 +191,6 @@ frmFlashCardGrid::frmFlashCardGrid(AppContext& ctx, clsReportsKolva& reports, QW
     tabData_Click(0);
     setWindowTitle(windowTitle() + QStringLiteral(": ") + reports_.ReportFileName());
     tabData->setTabVisible(1, false);
-    ApplyResizeRules();
 }
 
 frmFlashCardGrid::~frmFlashCardGrid() = default;
@@ -445,32 +446,6 @@ bool frmFlashCardGrid::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return ServiceWindow::eventFilter(watched, event);
-}
-
-void frmFlashCardGrid::resizeEvent(QResizeEvent* event) {
-    ServiceWindow::resizeEvent(event);
-    ApplyResizeRules();
-}
-
-void frmFlashCardGrid::ApplyResizeRules() {
-    if (btnClose == nullptr || isMinimized())
-        return;
-    // The rules are in twips of the window with its frame.
-    const int w = width() * 15 + WindowFrameWidthTw;
-    const int h = height() * 15 + WindowFrameHeightTw;
-    const int tabWidth = w - 300;
-    const int tabHeight = std::max(h - frmExport->height() * 15 - 2000, 2 * TabBarTw);
-    tabData->setGeometry(Twips(100), Twips(100), Twips(tabWidth), tabData->height());
-    const int contentTop = tabData->geometry().bottom() + 1;
-    const int contentHeight = Twips(100 + tabHeight) - contentTop;
-    gridRecords->setGeometry(Twips(100), contentTop, Twips(tabWidth), contentHeight);
-    chartRecords->setGeometry(gridRecords->geometry());
-    frmColumns->setGeometry(Twips(100), contentTop, Twips(tabWidth), std::max(frmColumns->height(), contentHeight));
-    frameInfo->move(Twips(100), Twips(100 + tabHeight + 80));
-    frmExport->move(Twips(100), frameInfo->geometry().bottom() + 1);
-    btnClose->move(Twips(100 + tabWidth) - btnClose->width(), frmExport->y() + Twips(450));
-    lblFile->move(frmExport->geometry().right() + Twips(120), frmExport->y() + Twips(60));
-    lblFile->resize(std::max(0, btnClose->geometry().right() - lblFile->x()), lblFile->height());
 }
 
 bool frmFlashCardGrid::Unload(bool) {

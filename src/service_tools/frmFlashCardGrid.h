@@ -83,7 +83,6 @@ signals:
 
 protected:
     bool Unload(bool byProgram) override;
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -93,7 +92,6 @@ private:
     void FillColumnChecks();
     bool SelectFileCSV();
     bool WriteReportCSV();
-    void ApplyResizeRules();
     void StoreColumnWidths();
     void SetExportEnabled(bool on);
     QMenu* columnPopup();

@@ -40,17 +40,19 @@ frmFlashCardReports::frmFlashCardReports(AppContext& ctx, QWidget* parent) : Ser
     setWindowFlag(Qt::Window);
     DesignWindow(this, WindowName::frmFlashCardReports, 10000 - WindowFrameWidthTw, 6000 - WindowFrameHeightTw,
                  "frm_flashMMC_001");
-    Place(frmReports, this, "frmReports", {120, 60, 9500, 4700}, "frm_flashMMC_002");
-    Place(txtDirSelect, frmReports, "txtDirSelect", {150, 330, 5800, 315});
-    Place(btnDirSelect, frmReports, "btnDirSelect", {6100, 300, 1500, 375}, "frm_flashMMC_003");
-    Place(btnDirRefresh, frmReports, "btnDirRefresh", {7750, 300, 1500, 375}, "Txt_Refresh");
-    Place(gridReports, frmReports, "gridReports", {150, 825, 9100, 3200});
-    Place(btnOpenReport, frmReports, "btnOpenReport", {150, 4175, 1500, 375}, "frm_flashMMC_004");
-    Place(btnCancel, this, "btnCancel", {8100, 4900, 1500, 375}, "Txt_Close");
-    Place(lblInfo, this, "lblInfo", {120, 4945, 6000, 285});
+    Place(frmReports, this, "frmReports", {120, 60, 9500, 4700}, "frm_flashMMC_002", Anchor::Width | Anchor::Height);
+    Place(txtDirSelect, frmReports, "txtDirSelect", {150, 330, 5800, 315}, {}, Anchor::Width);
+    Place(btnDirSelect, frmReports, "btnDirSelect", {6100, 300, 1500, 375}, "frm_flashMMC_003", Anchor::Right);
+    Place(btnDirRefresh, frmReports, "btnDirRefresh", {7750, 300, 1500, 375}, "Txt_Refresh", Anchor::Right);
+    Place(gridReports, frmReports, "gridReports", {150, 825, 9100, 3200}, {}, Anchor::Width | Anchor::Height);
+    Place(btnOpenReport, frmReports, "btnOpenReport", {150, 4175, 1500, 375}, "frm_flashMMC_004", Anchor::Bottom);
+    Place(btnCancel, this, "btnCancel", {8100, 4900, 1500, 375}, "Txt_Close", Anchor::Right | Anchor::Bottom);
+    Place(lblInfo, this, "lblInfo", {120, 4945, 6000, 285}, {}, Anchor::Width | Anchor::Bottom);
     txtDirSelect->setText(QStringLiteral("---"));
     lblInfo->hide();
     setMinimumSize(Twips(MinWidthTw - WindowFrameWidthTw), Twips(MinHeightTw - WindowFrameHeightTw));
+    // The user sizes the window between its minimum and the screen.
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 
     gridReports->setSelectionBehavior(QAbstractItemView::SelectRows);
     gridReports->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -93,36 +95,6 @@ void frmFlashCardReports::showEvent(QShowEvent* event) {
     shownOnce_ = true;
     // Listed once the window is on the screen, so that its messages appear over it.
     QMetaObject::invokeMethod(this, &frmFlashCardReports::RefreshReportList, Qt::QueuedConnection);
-}
-
-void frmFlashCardReports::resizeEvent(QResizeEvent* event) {
-    ServiceWindow::resizeEvent(event);
-    ApplyResizeRules();
-}
-
-void frmFlashCardReports::ApplyResizeRules() {
-    if (btnCancel == nullptr)
-        return;
-    // The rules are in twips of the window with its frame.
-    const int w = width() * 15 + WindowFrameWidthTw;
-    const int h = height() * 15 + WindowFrameHeightTw;
-    const auto tw = [](const QWidget* c) { return c->geometry().width() * 15; };
-    const auto th = [](const QWidget* c) { return c->geometry().height() * 15; };
-    const QRect frame = frmReports->geometry();
-    const int frameWidth = w - 350;
-    const int frameHeight = h - th(btnCancel) - 800;
-    frmReports->resize(Twips(frameWidth), Twips(frameHeight));
-    btnCancel->move(Twips(frame.x() * 15 + frameWidth - tw(btnCancel) - 30), Twips(h - th(btnCancel) - 650));
-    lblInfo->move(lblInfo->x(), btnCancel->y() + (btnCancel->height() - lblInfo->height()) / 2);
-    lblInfo->resize(std::max(0, btnCancel->x() - lblInfo->x() - Twips(150)), lblInfo->height());
-    btnDirRefresh->move(Twips(frameWidth - tw(btnDirRefresh) - 150), btnDirRefresh->y());
-    btnDirSelect->move(btnDirRefresh->x() - Twips(tw(btnDirSelect) + 150), btnDirSelect->y());
-    txtDirSelect->resize(std::max(Twips(300), btnDirSelect->x() - txtDirSelect->x() - Twips(150)),
-                         txtDirSelect->height());
-    const int gridWidth = frameWidth - gridReports->x() * 15 - 150;
-    const int gridHeight = frameHeight - gridReports->y() * 15 - th(btnOpenReport) - 350;
-    gridReports->resize(Twips(gridWidth), std::max(Twips(300), Twips(gridHeight)));
-    btnOpenReport->move(btnOpenReport->x(), gridReports->y() + gridReports->height() + Twips(150));
 }
 
 void frmFlashCardReports::LoadReportListSettings() {

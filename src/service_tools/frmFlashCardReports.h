@@ -53,14 +53,12 @@ public:
 protected:
     bool Unload(bool byProgram) override;
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void LoadReportListSettings();
     void SaveReportListSettings();
     void InicializingGrid();
     void FillReportList();
-    void ApplyResizeRules();
     // lblInfo shows the text and the window is disabled until Done.
     void Busy(const QString& key);
     void Done();

@@ -11,7 +11,7 @@
 #include "variables/DisplayLogic.h"
 #include "variables/PickerRules.h"
 #include "variables/VariableState.h"
-#include "variables/frmBlock.h"
+#include "variables/VariableWindows.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -87,15 +87,8 @@ void frmFlashCardSettings::ReloadReportFieldSettings() {
 }
 
 void frmFlashCardSettings::btnDisplay_Click(int index) {
-    VariableState& vs = ctx_.get<VariableState>();
-    const auto k = static_cast<std::size_t>(index);
-    vs.PickedVariable = FieldCodes[0][k];
-    vs.MeasuredVariableTable[VariableTable::NoneSlot].Present = false;
-    {
-        frmBlock picker(ctx_, this);
-        ctx_.ui().runModal(&picker);
-    }
-    FieldCodes[0][k] = static_cast<uint8_t>(vs.PickedVariable);
+    auto& code = FieldCodes[0][static_cast<std::size_t>(index)];
+    code = static_cast<uint8_t>(PickVariable(ctx_, this, code, false));
     ShowReportFieldSettings();
 }
 

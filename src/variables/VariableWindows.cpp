@@ -4,11 +4,12 @@
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "link/ServiceWindow.h"
-#include "variables/diaUnitDP.h"
 #include "variables/diaXYZBlocks.h"
 #include "variables/frmBlock.h"
 #include "variables/frmDisplays.h"
 #include "variables/frmExtIn.h"
+#include "variables/VariableState.h"
+#include "variables/diaUnitDP.h"
 
 #include <QCloseEvent>
 
@@ -24,6 +25,15 @@ void RegisterVariableWindows(AppContext& ctx) {
     windows.add(WindowName::frmExtIn, [](AppContext& c, QWidget* owner) -> QWidget* { return new frmExtIn(c, owner); });
     windows.add(WindowName::diaUnitDP,
                 [](AppContext& c, QWidget* owner) -> QWidget* { return new diaUnitDP(c, owner); });
+}
+
+int PickVariable(AppContext& ctx, QWidget* owner, int current, bool offerNone) {
+    VariableState& vs = ctx.get<VariableState>();
+    vs.PickedVariable = current;
+    // The picker offers "none" when its slot is marked present.
+    vs.MeasuredVariableTable[VariableTable::NoneSlot].Present = offerNone;
+    ctx.windows().open(WindowName::frmBlock, ShowStyle::Modal, owner);
+    return vs.PickedVariable;
 }
 
 VariableDialog::VariableDialog(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {}

@@ -15,8 +15,9 @@ namespace tervo {
 class AppContext;
 
 // The variable picker: one option per measured variable of the current unit, in the frame of its
-// group; the caller sets PickedVariable (and slot 255's Present to offer "none"), shows the picker
-// modally and reads PickedVariable afterwards. Cancel leaves it unchanged. Talks to no unit.
+// group. It starts on PickedVariable (offering "none" when slot 255 is marked present) and leaves
+// the choice there; Cancel leaves it unchanged. Windows open it through PickVariable
+// (VariableWindows.h). Talks to no unit.
 class frmBlock : public ServiceDialog {
     Q_OBJECT
 public:

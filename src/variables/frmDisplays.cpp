@@ -14,7 +14,7 @@
 #include "variables/PickerRules.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
-#include "variables/frmBlock.h"
+#include "variables/VariableWindows.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -236,13 +236,7 @@ void frmDisplays::Timer1_Timer() {
 void frmDisplays::btnChannel_Click(int index) {
     VariableState& vs = ctx_.get<VariableState>();
     const LiveReadingPause pause(*Timer1);
-    vs.PickedVariable = vs.DisplaySources[0][index];
-    vs.MeasuredVariableTable[VariableTable::NoneSlot].Present = false;
-    {
-        frmBlock picker(ctx_, this);
-        ctx_.ui().runModal(&picker);
-    }
-    vs.DisplaySources[0][index] = static_cast<uint8_t>(vs.PickedVariable);
+    vs.DisplaySources[0][index] = static_cast<uint8_t>(PickVariable(ctx_, this, vs.DisplaySources[0][index], false));
     ShowSource(index);
 }
 

@@ -22,6 +22,7 @@
 #include "variables/MainSettingsSequences.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
+#include "variables/VariableWindows.h"
 #include "variables/diaFuel.h"
 
 #include <QCheckBox>
@@ -925,11 +926,7 @@ bool frmMainSettings::Unload(bool /*byProgram*/) {
 // ---- Handlers ----
 
 void frmMainSettings::chooseDisplaySource(int display) {
-    VariableState& vs = ctx_.get<VariableState>();
-    vs.PickedVariable = m_.DisplaySource[display].edited;
-    vs.MeasuredVariableTable[VariableTable::NoneSlot].Present = true;
-    ctx_.windows().open(WindowName::frmBlock, ShowStyle::Modal, this);
-    m_.TypeDisplaySource(display, vs.PickedVariable);
+    m_.TypeDisplaySource(display, PickVariable(ctx_, this, m_.DisplaySource[display].edited, true));
     WypelnijFormeWgTablic(EditedCopy);
     MarkChangedSettings();
 }

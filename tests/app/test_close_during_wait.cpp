@@ -265,13 +265,6 @@ TEST_P(CloseDuringWaitEveryWindow, EveryWindowStaysOpenWhileItsOperationWaits) {
             delete w.data(); // a window that closed itself on opening (no unit to read)
             continue;
         }
-        // The splash screen and the network scan window are not on the guarded base yet: they close
-        // themselves at the end of their own wait, which their own tests cover.
-        if (name == QLatin1String("frmSplashScreen") || name == QLatin1String("frmProtocols")) {
-            w->close();
-            flushDeletes();
-            continue;
-        }
         if (qobject_cast<ServiceWindow*>(w) == nullptr && qobject_cast<ServiceDialog*>(w) == nullptr)
             faults << name + QStringLiteral(": not on the guarded base");
         auto* dialog = qobject_cast<QDialog*>(w);

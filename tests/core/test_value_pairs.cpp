@@ -60,12 +60,14 @@ TEST(ValuePairs, LoadSetsBothHalves) {
 // the text box itself.
 class MarkingTest : public ::testing::Test {
 protected:
-    MarkingTest() {
-        window.setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
-        marker.add(label, fuel);
-        marker.add(frame, period);
-        marker.add(box, serial);
-        marker.add(check, [this] { return flags.bitChanged(2); });
+    MarkingTest() { window.setFont(QFont(QStringLiteral("DejaVu Sans"), 10)); }
+
+    // Marks each control by its setting, as a window does after an edit.
+    void mark() {
+        MarkChanged(label, fuel.changed());
+        MarkChanged(frame, period.changed());
+        MarkChanged(box, serial.changed());
+        MarkChanged(check, flags.bitChanged(2));
     }
 
     static bool looksChanged(const QWidget* w) {
@@ -86,20 +88,18 @@ protected:
     ValuePair<int> period{5, 5};
     ValuePair<QString> serial{QStringLiteral("123"), QStringLiteral("123")};
     ValuePair<uint8_t> flags{0, 0};
-    ChangeMarker marker;
 };
 
 TEST_F(MarkingTest, ChangedControlsBoldRedTheOthersNormalBlack) {
-    marker.mark();
+    mark();
     for (const QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(frame),
                              static_cast<QWidget*>(box), static_cast<QWidget*>(check)})
         EXPECT_TRUE(looksUnchanged(w)) << w->metaObject()->className();
-    EXPECT_FALSE(marker.anyChanged());
 
     period.edited = 10;
     serial.edited = QStringLiteral("124");
     flags.edited = 0b100;
-    marker.mark();
+    mark();
     EXPECT_TRUE(looksUnchanged(label));
     EXPECT_TRUE(looksChanged(frame));
     EXPECT_TRUE(looksChanged(box));
@@ -110,40 +110,20 @@ TEST_F(MarkingTest, ChangedControlsBoldRedTheOthersNormalBlack) {
     EXPECT_TRUE(looksUnchanged(inFrame));
     EXPECT_EQ(frame->font().family(), QStringLiteral("DejaVu Sans"));
     EXPECT_EQ(frame->font().pointSize(), 10);
-    EXPECT_TRUE(marker.anyChanged());
 
     // Edited back to what the unit holds: normal again.
     period.edited = 5;
-    marker.mark();
+    mark();
     EXPECT_TRUE(looksUnchanged(frame));
     EXPECT_TRUE(looksUnchanged(inFrame));
 }
 
 TEST_F(MarkingTest, DisabledMarkedControlStaysGrey) {
     fuel.edited = QStringLiteral("Oil");
-    marker.mark();
+    mark();
     const QColor disabledBefore = QPalette().color(QPalette::Disabled, QPalette::WindowText);
     label->setEnabled(false);
     EXPECT_EQ(label->palette().color(QPalette::Disabled, QPalette::WindowText), disabledBefore);
-    EXPECT_TRUE(looksChanged(label));
-}
-
-TEST_F(MarkingTest, NothingIsMarkedWhileLoading) {
-    {
-        LoadingScope loading(marker);
-        fuel.read = QStringLiteral("Oil"); // a reader filling one half before the other
-        marker.mark();
-        EXPECT_TRUE(marker.anyChanged());
-        EXPECT_FALSE(IsMarkedChanged(label));
-        {
-            LoadingScope nested(marker);
-        }
-        EXPECT_TRUE(marker.loading());
-        fuel.edited = QStringLiteral("Oil");
-    }
-    EXPECT_FALSE(marker.loading());
-    fuel.edited = QStringLiteral("Coal");
-    marker.mark();
     EXPECT_TRUE(looksChanged(label));
 }
 

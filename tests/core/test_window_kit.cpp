@@ -1,7 +1,9 @@
+#include "ResizeCheck.h"
 #include "core/AppContext.h"
 #include "core/WindowKit.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -238,6 +240,87 @@ TEST_F(WindowKitTest, CheckLayoutReportsClippedOverlappingAndOutsideControls) {
         const QString faults = FaultTexts(CheckLayout(&w)).join('\n');
         EXPECT_TRUE(faults.contains(QString::fromLatin1(c.expected))) << c.name << ": " << faults.toStdString();
     }
+}
+
+// A resizable window as the record views declare theirs: a frame that stretches with the window,
+// holding a path box that grows with it and a button at its right edge; under the frame a status
+// line that stays at the bottom and grows with the width, and the Close button in the corner.
+class AnchoredWindow : public QWidget {
+public:
+    explicit AnchoredWindow(AppContext& ctx) {
+        DesignWindow(this, "frmAnchored", 6000, 3000, "Kit_Title");
+        Place(Frame1, this, "Frame1", {120, 120, 5760, 2100}, "Kit_Frame", Anchor::Width | Anchor::Height);
+        Place(Text1, Frame1, "Text1", {120, 300, 3900, 315}, {}, Anchor::Width);
+        Place(Command1, Frame1, "Command1", {4200, 270, 1400, 375}, "Kit_Label", Anchor::Right);
+        Place(Label1, Frame1, "Label1", {120, 1600, 1500, 285}, "Kit_Check0", Anchor::Bottom);
+        Place(Check1, 0, Frame1, "Check1", {120, 900, 1500, 285}, "Kit_Check1"); // stays where it is
+        Place(Label2, this, "Label2", {120, 2460, 4200, 285}, Caption::Literal(QStringLiteral("Ready")),
+              Anchor::Width | Anchor::Bottom);
+        Place(Command2, this, "Command2", {4680, 2400, 1200, 375}, "Txt_Close", Anchor::Right | Anchor::Bottom);
+        LocaliseWindow(ctx, this);
+        setMinimumSize(size());
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    QGroupBox* Frame1 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QLabel* Label1 = nullptr;
+    std::array<QCheckBox*, 1> Check1{};
+    QLabel* Label2 = nullptr;
+    QPushButton* Command2 = nullptr;
+};
+
+// The distances of a control to its parent's right and bottom edges.
+QSize Gaps(const QWidget* w) {
+    const QRect r = w->geometry();
+    return {w->parentWidget()->width() - (r.x() + r.width()), w->parentWidget()->height() - (r.y() + r.height())};
+}
+
+// Resized (shown, or hidden and shown afterwards as a window whose saved size is restored before it
+// shows), the anchored controls keep their distances to the moving edges, stretch where anchored to
+// both, and the others stay; nested anchors follow their stretched frame.
+TEST_F(WindowKitTest, AnchoredControlsFollowTheEdgesOfTheirParent) {
+    for (const bool shownFirst : {true, false}) {
+        SCOPED_TRACE(shownFirst ? "resized while shown" : "resized before it shows");
+        AnchoredWindow w(ctx);
+        if (shownFirst)
+            w.show();
+        test::ExpectResizeFollows(&w, {Twips(1500), Twips(900)},
+                                  {
+                                      {w.Frame1, false, false, true, true},
+                                      {w.Text1, false, false, true, false},
+                                      {w.Command1, true, false, false, false},
+                                      {w.Label1, false, true, false, false},
+                                      {w.Check1[0], false, false, false, false},
+                                      {w.Label2, false, true, true, false},
+                                      {w.Command2, true, true, false, false},
+                                  });
+    }
+}
+
+// Longer texts grow the controls and the window; the anchors keep the fitted layout from then on (not
+// the designed one): the status line beside the grown Close button is not stretched over it, neither
+// while the window grows to the texts nor when the user resizes it.
+TEST_F(WindowKitTest, AnchorsKeepTheLayoutAsFittedToTheTexts) {
+    AnchoredWindow w(ctx);
+    w.show();
+    ctx.dict().insert("Kit_Label", "Choose the folder of the reports...");
+    ctx.dict().insert("Txt_Close", "Close this window and keep the reports as they are");
+    LocaliseWindow(ctx, &w);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(CheckLayout(&w).isEmpty()) << FaultTexts(CheckLayout(&w)).join('\n').toStdString();
+    const QSize buttonGap = Gaps(w.Command1);
+    const QSize closeGap = Gaps(w.Command2);
+    const QSize statusGap = Gaps(w.Label2);
+    const int boxToButton = w.Command1->x() - (w.Text1->x() + w.Text1->width());
+
+    w.resize(w.size() + QSize(Twips(900), Twips(600)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Gaps(w.Command1).width(), buttonGap.width());
+    EXPECT_EQ(Gaps(w.Command2), closeGap);
+    EXPECT_EQ(Gaps(w.Label2), statusGap);
+    EXPECT_EQ(w.Command1->x() - (w.Text1->x() + w.Text1->width()), boxToButton);
+    EXPECT_TRUE(CheckLayout(&w).isEmpty()) << FaultTexts(CheckLayout(&w)).join('\n').toStdString();
 }
 
 } // namespace

@@ -442,25 +442,63 @@ TEST_P(QuarelWindow, HypotheticalData) {
 
 
 // CALIBRATE with the hypothetical data, the curve and the factory copy confirmed: the run draws the
-// curve after computing it and again after the factory copy, but asks for the report only once; the
-// report stays loaded with the curve ticked.
-TEST_P(QuarelWindow, ShowCurveReportAfterQuarelRun) {
-    RegisterIrToolWindows(ctx);
-    frmVyrnIR2ch_quarel& w = openStopped();
-    w.PodstawDigs();
-    ctx.windows().clearRequested();
-    ctx.ui().clearShown();
-    ctx.ui().queueAnswer(MsgResult::Yes); // write the curve
-    ctx.ui().queueAnswer(MsgResult::Yes); // and keep it as the factory curve
-    w.Command4_Click();
-    EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtMsg_p_058")) << ctx.ui().shownKeys().join(',').toStdString();
-    EXPECT_EQ(ctx.windows().requested().count(WindowName::frmRaport), 1);
+// curve after computing it and again after the factory copy, but shows the report only once, with the
+// curve ticked.
+class QuarelCalibrateReport : public QuarelWindow {
+protected:
+    struct Run {
+        int shown = 0;           // the report shown modally
+        bool tickedWhenShown = false;
+        qsizetype requested = 0; // the report asked for by name
+    };
+    // Runs CALIBRATE. With the frame monitor open the report shows modeless and stays; without it the
+    // report is modal, and the user closes it as soon as it shows, before the run goes on.
+    Run calibrate(bool frameMonitorOpen) {
+        const bool userClosesReport = !frameMonitorOpen;
+        ls().FrameLogOn = frameMonitorOpen;
+        RegisterIrToolWindows(ctx);
+        frmVyrnIR2ch_quarel& w = openStopped();
+        w.PodstawDigs();
+        Run run;
+        ctx.ui().setModalHandler([&run, userClosesReport](QWidget* dialog) {
+            auto* report = qobject_cast<frmRaport*>(dialog);
+            if (report == nullptr)
+                return;
+            ++run.shown;
+            run.tickedWhenShown = report->Check1.at(2)->isChecked() && report->Check1.at(4)->isChecked();
+            if (userClosesReport)
+                report->close();
+        });
+        ctx.windows().clearRequested();
+        ctx.ui().clearShown();
+        ctx.ui().queueAnswer(MsgResult::Yes); // write the curve
+        ctx.ui().queueAnswer(MsgResult::Yes); // and keep it as the factory curve
+        w.Command4_Click();
+        ctx.ui().setModalHandler({});
+        EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtMsg_p_058")) << ctx.ui().shownKeys().join(',').toStdString();
+        run.requested = ctx.windows().requested().count(WindowName::frmRaport);
+        return run;
+    }
+};
+
+TEST_P(QuarelCalibrateReport, ShownOnceAndStaysLoadedWithTheCurveTicked) {
+    const Run run = calibrate(true);
+    EXPECT_EQ(run.requested, 1);
     auto* report = qobject_cast<frmRaport*>(ctx.windows().find(WindowName::frmRaport));
     ASSERT_NE(report, nullptr);
     EXPECT_TRUE(report->Check1.at(2)->isChecked());
     EXPECT_TRUE(report->Check1.at(4)->isChecked());
 }
 
+// Closed by the user after it showed, the report is not opened again by the same run.
+TEST_P(QuarelCalibrateReport, ClosedByTheUserIsNotOpenedAgain) {
+    const Run run = calibrate(false);
+    EXPECT_EQ(run.requested, 1);
+    EXPECT_EQ(run.shown, 1);
+    EXPECT_TRUE(run.tickedWhenShown);
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Locales, QuarelWindow, ::testing::ValuesIn(TestLocales), LocaleName);
+INSTANTIATE_TEST_SUITE_P(Locales, QuarelCalibrateReport, ::testing::ValuesIn(TestLocales), LocaleName);

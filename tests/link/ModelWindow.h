@@ -32,10 +32,9 @@ public:
         Place(cmdSave, this, "cmdSave", {1560, 1260, 1200, 375}, "Txt_Save");
         Place(cmdClose, this, "cmdClose", {2880, 1260, 1200, 375}, "Txt_Close");
         LocaliseWindow(ctx, this);
-        marker.add(lblTime, time);
         connect(txtTime, &QLineEdit::textEdited, this, [this](const QString& text) {
             time.edited = text.toInt();
-            marker.mark();
+            MarkChanged(lblTime, time.changed());
         });
         connect(cmdSave, &QPushButton::clicked, this, [this] { Save(); });
         connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
@@ -44,7 +43,6 @@ public:
     }
 
     void ReadSettings() {
-        const LoadingScope loading(marker);
         ReadCellData(ctx_, Cell);
         if (!ctx_.get<LinkState>().LinkFailed)
             time.load(ctx_.get<LinkState>().DataBuffer[1]);
@@ -59,7 +57,7 @@ public:
             return false;
         }
         time.read = time.edited;
-        marker.mark();
+        MarkChanged(lblTime, time.changed());
         return true;
     }
 
@@ -70,7 +68,6 @@ public:
     QPushButton* cmdSave = nullptr;
     QPushButton* cmdClose = nullptr;
     ValuePair<int> time;
-    ChangeMarker marker;
     LiveReading live{ctx_, this, 1000, [this] {
                          ReadChannelSignal(ctx_, 0);
                          const auto& d = ctx_.get<LinkState>().DataBuffer;
@@ -79,7 +76,7 @@ public:
 
 protected:
     bool Unload(bool) override {
-        return ConfirmClose(ctx_, marker.anyChanged(),
+        return ConfirmClose(ctx_, time.changed(),
                             {{QStringLiteral("TxtMsg_073"), QStringLiteral("TxtMsg_068")},
                              QStringLiteral("Txt_Warning"), MsgIcon::Warning},
                             [this] { return Save(); });

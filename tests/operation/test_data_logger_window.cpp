@@ -3,6 +3,7 @@
 #include "FileLimits.h"
 #include "LinkFixture.h"
 #include "LoggerImages.h"
+#include "ResizeCheck.h"
 #include "Unprivileged.h"
 #include "core/CoreState.h"
 #include "core/IniFiles.h"
@@ -470,6 +471,28 @@ TEST_P(DataLoggerWindowTest, AReadOnlyDatabaseIsShownAndAFailedStoreKeepsTheReco
     w->btnRead->click();
     EXPECT_TRUE(ctx.ui().shownKeys().isEmpty()) << ctx.ui().shownKeys().join(", ").toStdString();
     EXPECT_EQ(w->Sessions().size(), 2);
+}
+
+// Resized, the pages grow with the window; the buttons stay at the bottom, Close in the corner, and
+// the progress bar and the status line fill the room between them.
+TEST_P(DataLoggerWindowTest, ResizedWindowKeepsItsControlsAlongTheEdges) {
+    unitWithLogger(runOf(5, QDateTime(QDate(2024, 6, 1), QTime(8, 0), Qt::UTC)));
+    frmDataLogger* w = open();
+    w->btnRead->click();
+    w->lblInfo->show();
+    const QSize grow(Twips(2400), Twips(1500));
+    test::ExpectResizeFollows(w, grow,
+                              {
+                                  {w->tabData, false, false, true, true},
+                                  {w->btnRead, false, true, false, false},
+                                  {w->btnExport, false, true, false, false},
+                                  {w->btnClose, true, true, false, false},
+                                  {w->ProgressBar1, false, true, true, false},
+                                  {w->lblInfo, false, true, true, false},
+                              });
+    w->resize(w->size() + grow);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(QStringLiteral(TERVO_PROGRAM_DIR "/tervo-data-logger-grown.png")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, DataLoggerWindowTest, ::testing::ValuesIn(TestLocales), LocaleName);

@@ -4,6 +4,7 @@
 #include "LinkFixture.h"
 #include "core/CoreState.h"
 #include "core/Waits.h"
+#include "variables/VariableWindows.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -31,6 +32,8 @@ protected:
                 ctx.dict().insert(QString::fromLatin1(parts[0]), QString::fromLatin1(parts[2]));
         }
         ctx.get<WaitTimings>().SecondMs = 3600 * 1000;
+        // The windows here pick measured variables in the picker, opened by name.
+        RegisterVariableWindows(ctx);
     }
 
     // A unit of the type at slot 0 of the device, linked and selected.

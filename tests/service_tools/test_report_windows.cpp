@@ -1,6 +1,7 @@
 // The report list, the report grid and the report settings windows, offscreen: a damaged file among
 // good ones, what Open opens, the export of a single selected row, the refresh after the grid closes,
 // and the settings window when the unit does not answer.
+#include "ResizeCheck.h"
 #include "ServiceToolsFixture.h"
 #include "SimUnits.h"
 #include "core/IniFiles.h"
@@ -16,6 +17,7 @@
 #include "variables/VariableState.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -330,6 +332,50 @@ TEST_F(ReportListTest, AMaximisedWindowKeepsItsNormalPlace) {
     EXPECT_EQ(value("form_width"), QStringLiteral("9000"));
     EXPECT_EQ(value("form_left"), QStringLiteral("none"));
     EXPECT_EQ(value("col_width_0"), QStringLiteral("500"));
+}
+
+// Both windows resize with their controls: the list and the records grow with the window, the
+// buttons and the status lines keep to the right and bottom edges.
+TEST_F(ReportListTest, ResizedWindowsKeepTheirControlsAlongTheEdges) {
+    openList(3);
+    frmFlashCardGrid* grid = openReport(0);
+    ASSERT_NE(grid, nullptr);
+    grid->show();
+    const QSize grow(Twips(1800), Twips(1200));
+    {
+        SCOPED_TRACE("report list");
+        test::ExpectResizeFollows(list, grow,
+                                  {
+                                      {list->frmReports, false, false, true, true},
+                                      {list->txtDirSelect, false, false, true, false},
+                                      {list->btnDirSelect, true, false, false, false},
+                                      {list->btnDirRefresh, true, false, false, false},
+                                      {list->gridReports, false, false, true, true},
+                                      {list->btnOpenReport, false, true, false, false},
+                                      {list->btnCancel, true, true, false, false},
+                                      {list->lblInfo, false, true, true, false},
+                                  });
+    }
+    {
+        SCOPED_TRACE("report grid");
+        test::ExpectResizeFollows(grid, grow,
+                                  {
+                                      {grid->tabData, false, false, true, false},
+                                      {grid->gridRecords, false, false, true, true},
+                                      {grid->chartRecords, false, false, true, true},
+                                      {grid->frmColumns, false, false, true, false},
+                                      {grid->frameInfo, false, true, false, false},
+                                      {grid->frmExport, false, true, false, false},
+                                      {grid->btnClose, true, true, false, false},
+                                      {grid->lblFile, false, true, true, false},
+                                  });
+    }
+    // Grown, for a look at both.
+    list->resize(list->size() + grow);
+    grid->resize(grid->size() + grow);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(list->grab().save(QStringLiteral(TERVO_PROGRAM_DIR "/tervo-report-list-grown.png")));
+    EXPECT_TRUE(grid->grab().save(QStringLiteral(TERVO_PROGRAM_DIR "/tervo-report-grid-grown.png")));
 }
 
 // The report settings against the simulated central unit.

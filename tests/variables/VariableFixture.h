@@ -11,6 +11,7 @@
 #include "link/LinkState.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
+#include "variables/VariableWindows.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,8 +26,8 @@
 namespace tervo::test {
 
 // A program context talking to the simulated analyser over a pseudo-terminal. Message boxes are
-// scripted, the variable hooks are installed, and every dictionary key the variable code may ask for
-// has its own key as text, so a name shows which key it came from.
+// scripted, the variable hooks and windows are installed, and every dictionary key the variable code
+// may ask for has its own key as text, so a name shows which key it came from.
 class VariableTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -44,6 +45,8 @@ protected:
                               "TxtBlk_018", "TxtCpu_012"})
             key(QLatin1String(k));
         InstallVariableHooks(ctx);
+        // The variable windows open each other by name (the picker above all), as in the program.
+        RegisterVariableWindows(ctx);
     }
 
     LinkState& ls() { return ctx.get<LinkState>(); }

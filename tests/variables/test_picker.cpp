@@ -1,11 +1,16 @@
 // The variable picker: the option captions and which variables get an option, and what the caller
 // reads back after OK or Cancel.
 #include "VariableFixture.h"
+#include "core/WindowNames.h"
+#include "core/WindowRegistry.h"
 #include "variables/PickerRules.h"
+#include "variables/VariableWindows.h"
 #include "variables/frmBlock.h"
 
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -183,6 +188,48 @@ TEST_P(Picker, AChoiceWithoutOptionFallsBackToNoneMarkedRed) {
     frmBlock standalone(ctx);
     EXPECT_TRUE(var(255).Present);
     EXPECT_NE(standalone.option(255), nullptr);
+}
+
+// A window picks through the registry: the picker opens modally over the window, starting on the
+// current choice and offering "none" as asked; the choice comes back (the current one after Cancel),
+// and the closed picker is deleted.
+TEST_P(Picker, PickVariableOpensThePickerByNameAndReturnsTheChoice) {
+    define(3, "CO", 2, true);
+    define(4, "NO", 2, true);
+    const struct {
+        const char* name;
+        bool offerNone;
+        int select; // -1: none clicked
+        bool ok;
+        int returned;
+    } cases[] = {
+        {"OK on another", false, 4, true, 4},
+        {"Cancel", true, 4, false, 3},
+        {"OK on none", true, 255, true, 255},
+    };
+    QWidget owner;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<frmBlock> shown;
+        bool startedOnCurrent = false;
+        bool noneShown = false;
+        ctx.ui().setModalHandler([&](QWidget* w) {
+            shown = qobject_cast<frmBlock*>(w);
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(shown->parentWidget(), &owner);
+            startedOnCurrent = shown->option(3)->isChecked();
+            noneShown = shown->frmOFF->isVisibleTo(shown);
+            if (c.select >= 0)
+                shown->option(c.select)->click();
+            (c.ok ? shown->OKButton : shown->CancelButton)->click();
+        });
+        EXPECT_EQ(PickVariable(ctx, &owner, 3, c.offerNone), c.returned);
+        EXPECT_TRUE(startedOnCurrent);
+        EXPECT_EQ(noneShown, c.offerNone);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(shown.isNull()) << "the registry deletes the closed picker";
+        EXPECT_FALSE(ctx.windows().IsFormLoaded(WindowName::frmBlock));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, Picker, ::testing::ValuesIn(TestLocales), LocaleName);
