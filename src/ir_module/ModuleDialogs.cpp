@@ -4,6 +4,7 @@
 #include "core/AppNotifier.h"
 #include "core/CallerProtocol.h"
 #include "core/CoreState.h"
+#include "core/UnitKinds.h"
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "ir_module/AveragingDialogs.h"
@@ -63,8 +64,7 @@ bool SetNtcChannel(AppContext& ctx, int channel) {
 }
 
 bool KeepsSettingsInSmallAnalyserCells(int deviceTypeCode) {
-    return (deviceTypeCode >= 27 && deviceTypeCode <= 30) || (deviceTypeCode >= 40 && deviceTypeCode <= 43) ||
-           deviceTypeCode == 46;
+    return IsSmallAnalyser(deviceTypeCode);
 }
 
 const std::array<int, 6>& RounderChoices() {
@@ -86,7 +86,7 @@ std::optional<std::array<uint8_t, 4>> WriteStoreReadModuleCell(AppContext& ctx, 
         if (ls.LinkFailed)
             return std::nullopt;
     }
-    SendFrame(ctx, ls.CurrentAddress, CommandCode::ReadCell, FrameData{low, high, 0});
+    SendFrame(ctx, ls.CurrentAddress, CommandCode::ReadCell, CellReadFrame(cell));
     if (ls.LinkFailed)
         return std::nullopt;
     const auto& a = ls.AnswerBuffer;

@@ -26,6 +26,4 @@ void RegisterVariableWindows(AppContext& ctx) {
                 [](AppContext& c, QWidget* owner) -> QWidget* { return new diaUnitDP(c, owner); });
 }
 
-VariableDialog::VariableDialog(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {}
-
 } // namespace tervo
