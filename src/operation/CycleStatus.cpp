@@ -324,7 +324,7 @@ CycleState ReadCycleState(AppContext& ctx, const CycleStateRequest& rq) {
         if (IsStandaloneAnalyser(rq.type))
             st.activeMode = ls.AnswerBuffer[4];
         else if (rq.activeModeInCell0)
-            st.activeMode = cell(WorkModeCell::Modes, 0)[0];
+            st.activeMode = cell(WorkModeCell::Modes, MemoryType::Settings)[0];
     }
 
     ReadWorkFlags(ctx);

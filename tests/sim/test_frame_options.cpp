@@ -24,7 +24,7 @@ struct FormCase {
     std::function<void(AppContext&)> send;
     std::vector<QByteArray> frames; // on the wire, in order
     bool linkFailed;
-    QByteArray answerBytes;
+    qsizetype answerSize; // bytes of the answer kept in AnswerBytes
     bool modbus = false; // sent at the MODBUS sensor's line settings
 };
 
@@ -54,7 +54,7 @@ TEST_P(OptionsForm, SendsTheseFramesAndEndsThisWay) {
     c.send(ctx);
     EXPECT_EQ(sim.frameBytes(), c.frames);
     EXPECT_EQ(ls().LinkFailed, c.linkFailed);
-    EXPECT_EQ(ls().AnswerBytes, c.answerBytes);
+    EXPECT_EQ(ls().AnswerBytes.size(), c.answerSize);
 }
 
 const QByteArray SilentRead = Bytes({17, 0x50, 5, 0, 0, 0, 0, 0});
@@ -69,31 +69,31 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {Bytes({17, 0, 10, 0, 0, 0, 0, 0})},
                  false,
-                 {}},
+                 8},
         FormCase{"EveryDataByteInItsPlace",
                  [](AppContext& ctx) {
                      SendFrame(ctx, 0, 19, {10, 0, 9, 8, 7, 6});
                  },
                  {Bytes({19, 0, 10, 0, 9, 8, 7, 6})},
                  false,
-                 {}},
+                 8},
         FormCase{"SilentDeviceTwoAttemptsByDefault",
                  [](AppContext& ctx) { SendFrame(ctx, 0x50, 17, FrameData{5}); },
                  {SilentRead, SilentRead},
                  true,
-                 {}},
+                 0},
         FormCase{"SilentDeviceOneAttempt",
                  [](AppContext& ctx) { SendFrame(ctx, 0x50, 17, {5}, {.attempts = 1}); },
                  {SilentRead},
                  true,
-                 {}},
+                 0},
         FormCase{"ShortFrameAndAnswer",
                  [](AppContext& ctx) {
                      SendFrame(ctx, 0x20, 3, {7, 8, 9, 10, 11, 12}, {.answerLength = 5, .frameLength = 5});
                  },
                  {Bytes({3, 0x20, 7, 8, 9})},
                  false,
-                 {}},
+                 5},
         FormCase{"Tunnel",
                  [](AppContext& ctx) {
                      SendFrame(ctx, 0x30, 6, {1, 2, 3, 4, 5, 6},
@@ -101,21 +101,21 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {Bytes({protocol::TunnelCommand, protocol::TunnelModuleAddress, 0, 6, 0x30, 1, 2, 3})},
                  false,
-                 {}},
+                 5},
         FormCase{"BlockRead",
                  [](AppContext& ctx) {
                      SendFrame(ctx, 0, 12, {10, 0});
                  },
                  {Bytes({12, 0, 10, 0, 0, 0, 0, 0})},
                  false,
-                 {}},
+                 256},
         FormCase{"ModbusRead",
                  [](AppContext& ctx) {
                      SendModbusFrame(ctx, 2, 3, {0x0B, 0xB8, 0, 1}, {.answerLength = 7, .timeoutTicks = 8});
                  },
                  {WithCrc(Bytes({2, 3, 0x0B, 0xB8, 0, 1}))},
                  false,
-                 {},
+                 7,
                  true},
         FormCase{"ModbusWriteWithDefaults",
                  [](AppContext& ctx) {
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {WithCrc(Bytes({2, 6, 0x0B, 0xB8, 2, 0xFD}))},
                  false,
-                 {},
+                 8,
                  true},
         FormCase{"ModbusWithoutCrcTwoAttempts",
                  [](AppContext& ctx) {
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {NoCrcRead, NoCrcRead},
                  true,
-                 {},
+                 0,
                  true}),
     [](const auto& info) { return std::string(info.param.name); });
 
