@@ -64,8 +64,8 @@ Setup* setup = nullptr;
 
 void ModbusReadOurs(benchmark::State& state) {
     for (auto _ : state) {
-        SendModbusFrame(*setup->ctx, SensorAddress, 3, Register >> 8, Register & 0xFF, 0, 1, 0, 0, true, 1, 7,
-                        8, 8, true);
+        SendModbusFrame(*setup->ctx, SensorAddress, 3, {Register >> 8, Register & 0xFF, 0, 1},
+                        {.answerLength = 7, .timeoutTicks = 8});
         if (setup->ls().LinkFailed)
             state.SkipWithError("no answer");
     }
@@ -103,8 +103,8 @@ double InterleavedModbusRatio(int rounds, int readsPerRound) {
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < readsPerRound; ++i)
-            SendModbusFrame(*setup->ctx, SensorAddress, 3, Register >> 8, Register & 0xFF, 0, 1, 0, 0, true,
-                            1, 7, 8, 8, true);
+            SendModbusFrame(*setup->ctx, SensorAddress, 3, {Register >> 8, Register & 0xFF, 0, 1},
+                            {.answerLength = 7, .timeoutTicks = 8});
         const double ours = t.nsecsElapsed();
         Ports(*setup->ctx).MSComm1.close();
 
@@ -176,7 +176,7 @@ void MeasureSilentWait() {
     QElapsedTimer wall;
     const double cpuBefore = CpuSeconds();
     wall.start();
-    SendFrame(ctx, 0, 17, 10);
+    SendFrame(ctx, 0, 17, FrameData{10});
     const double wallMs = wall.nsecsElapsed() / 1e6;
     const double cpuMs = (CpuSeconds() - cpuBefore) * 1000;
     std::printf("Waiting for a silent unit: %.0f ms, CPU %.2f ms, %.3f %% of a core (target under 1 %%)\n",

@@ -41,7 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int expected = answerLength < 1 ? (command == 12 ? 256 : 8) : answerLength;
 
     line.prepare(answer, tunnel ? protocol::TunnelFrameLength : frameLength);
-    SendFrame(ctx, 0x00, command, 1, 2, 3, 4, 5, 6, quiet, attempts, answerLength, frameLength, tunnel);
+    SendFrame(ctx, 0x00, command, {1, 2, 3, 4, 5, 6},
+              {.quiet = quiet,
+               .attempts = attempts,
+               .answerLength = answerLength,
+               .frameLength = frameLength,
+               .tunnel = tunnel});
 
     FUZZ_CHECK(!ls.ExchangeBusy);
     FUZZ_CHECK(!ls.TcpSending);

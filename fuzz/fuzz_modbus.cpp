@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int expected = std::max(answerLength, 1);
 
     line.prepare(answer, 8);
-    SendModbusFrame(ctx, 1, function, 0x0B, 0xB8, 0, 1, 0, 0, true, attempts, answerLength, 8, 1, withCrc);
+    SendModbusFrame(ctx, 1, function, {0x0B, 0xB8, 0, 1},
+                    {.attempts = attempts, .answerLength = answerLength, .timeoutTicks = 1, .crc = withCrc});
 
     FUZZ_CHECK(!ls.ExchangeBusy);
     if (!ls.LinkFailed) {

@@ -8,8 +8,8 @@
 #include "core/Conversions.h"
 #include "core/CoreState.h"
 #include "core/OperationScope.h"
-#include "core/SmallHelpers.h"
 #include "core/Ui.h"
+#include "core/UnitKinds.h"
 #include "core/UnitTypeNames.h"
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
@@ -472,7 +472,7 @@ void MDIGlowne::UpdateStatusBar(bool direct) {
             }
         }
         QString variableText;
-        if (type == 152) {
+        if (type == UnitTypes::PaDrelSecond) {
             readCell(62);
             if (services.VariableShortName) {
                 variableText = QStringLiteral(", ") + services.VariableShortName(ctx_, link.DataBuffer[1]);
@@ -500,7 +500,7 @@ void MDIGlowne::UpdateStatusBar(bool direct) {
             }
             setStatusPicture(QStringLiteral("online"));
             SetStatusText(ctx_.text(QStringLiteral("TxtMDIG_043")));
-            if (type == 241 && slot < 5) {
+            if (type == UnitTypes::OldFirmwareCentralUnit && slot < 5) {
                 const auto& v = link.UnitVersionNumbers[device][slot];
                 const QString version = QStringLiteral("%1.%2.%3").arg(v[0]).arg(v[1]).arg(v[2]);
                 if (!VersionAtLeast(version, QStringLiteral("10.0.0"))) {
@@ -714,7 +714,7 @@ void MDIGlowne::mnuDisplays_Click() {
     BeginServiceWindow(ctx_);
     const LinkState& link = ctx_.get<LinkState>();
     QString window;
-    if (link.DeviceTypeCode == 40) {
+    if (link.DeviceTypeCode == UnitTypes::Drupa) {
         window = WindowName::frmDisplays;
     } else if (link.DisplayModulePresent) {
         window = WindowName::frmDisplayXDP;

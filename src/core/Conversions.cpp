@@ -1,10 +1,8 @@
 #include "Conversions.h"
 
 #include "AppContext.h"
-#include "WindowRegistry.h"
+#include "UnitKinds.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QRegularExpression>
@@ -464,14 +462,6 @@ quint8 GetTimePart(qint32 seconds, const QString& part) {
 
 // ---- Values by decimal-point code ----
 
-bool IsOldCentralUnit(AppContext& ctx) {
-    const CentralUnitQueries& q = ctx.get<CentralUnitQueries>();
-    if (!q.IsCentralUnit || !q.GetCpuFirmwareVersion || !q.IsCentralUnit()) {
-        return false;
-    }
-    return !VersionAtLeast(q.GetCpuFirmwareVersion(), QStringLiteral("10.3.4"));
-}
-
 QString FormatRawValue(AppContext& ctx, double raw, int code) {
     switch (code) {
     case 1:
@@ -516,6 +506,17 @@ double GetDecimalsFactor(AppContext& ctx, int code) {
         return IsOldCentralUnit(ctx) ? 0.1 : 1;
     default:
         return 1;
+    }
+}
+
+QString FormatWithDecimals(double value, int code) {
+    switch (code) {
+    case 1:
+    case 2:
+    case 3:
+        return FormatFixed(value, code);
+    default:
+        return FormatFixed(value, 0);
     }
 }
 
@@ -587,20 +588,6 @@ bool SortKeyGreater(const QString& a, const QString& b, bool numeric) {
 
 QString GetFileNameOfPath(const QString& path) {
     return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
-bool FileExists(const QString& path) {
-    const QString name = GetFileNameOfPath(path);
-    if (name.isEmpty()) {
-        return false;
-    }
-    const QString folder = path.left(path.size() - name.size());
-    const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
-    return !dir.entryList({name}, QDir::Files | QDir::CaseSensitive).isEmpty();
-}
-
-bool IsFormLoaded(AppContext& ctx, const QString& name) {
-    return ctx.windows().IsFormLoaded(name);
 }
 
 } // namespace tervo

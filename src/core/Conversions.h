@@ -131,9 +131,6 @@ quint8 GetTimePart(qint32 seconds, const QString& part);
 
 // ---- Values by decimal-point code ----
 
-// True when the unit at the current address is a central unit with firmware below "10.3.4": such
-// a unit stores values of the decimal-point code 255 in tens.
-bool IsOldCentralUnit(AppContext& ctx);
 // Text of a raw device value by its decimal-point code (0 ... 3 decimals, 7 tens, 255 unset).
 QString FormatRawValue(AppContext& ctx, double raw, int code);
 // The real value of a raw device value by its decimal-point code.
@@ -142,6 +139,9 @@ double ScaleRawValue(AppContext& ctx, qint16 raw, int code);
 double GetDecimalsFactor(AppContext& ctx, int code);
 // Text of a raw value by the older decimal-point code, in which -1 stands for tens.
 QString FormatScaledValue(int code, int raw);
+// The value with the number of decimals of a decimal-point code (1, 2, 3; every other code none),
+// not scaled: 12.345 with code 2 gives "12.35".
+QString FormatWithDecimals(double value, int code);
 
 // ---- Other helpers ----
 
@@ -180,10 +180,5 @@ template <class T, class KeyOf> QList<T> SortCollection(const QList<T>& items, K
 
 // The part of a path after its last "/" (the whole text when there is none).
 QString GetFileNameOfPath(const QString& path);
-// True when a plain file matches the path; the file-name part may hold the wildcards * and ?.
-// Folders and hidden files do not count.
-bool FileExists(const QString& path);
-// True when one of the program's loaded windows has exactly this name.
-bool IsFormLoaded(AppContext& ctx, const QString& name);
 
 } // namespace tervo

@@ -17,6 +17,7 @@ namespace tervo {
 namespace {
 
 Q_LOGGING_CATEGORY(lcBarrier, "tervo.barrier")
+Q_LOGGING_CATEGORY(lcProcError, "tervo.procerror")
 
 } // namespace
 
@@ -103,6 +104,14 @@ BarrierScope::BarrierScope(AppContext& ctx) {
 BarrierScope::~BarrierScope() {
     if (ProgramApplication* app = ProgramApplication::instance())
         app->setContext(previous_);
+}
+
+void HandleProcError(const QString& procName, QString& pendingError, bool keep) {
+    if (pendingError.isEmpty() || keep) {
+        return;
+    }
+    qCDebug(lcProcError).noquote() << procName << "failed:" << pendingError;
+    pendingError.clear();
 }
 
 } // namespace tervo

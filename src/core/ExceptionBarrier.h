@@ -65,4 +65,10 @@ private:
     AppContext* previous_ = nullptr;
 };
 
+// End of a procedure's error trap. The caller catches the run-time error of its procedure and
+// passes its text here (an empty text: no error is pending). Unless keep is set, the error is
+// logged at debug level with the procedure's name and cleared, so the procedure ends quietly;
+// with keep the text stays for the caller to pass on.
+void HandleProcError(const QString& procName, QString& pendingError, bool keep = false);
+
 } // namespace tervo

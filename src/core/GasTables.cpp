@@ -148,8 +148,7 @@ QString TemperatureChannelName(int code) {
 }
 
 QString PhysicalUnitName(int unitCode, int deviceTypeCode) {
-    if (unitCode == 11 &&
-        (deviceTypeCode == 28 || deviceTypeCode == 30 || IsStandaloneAnalyser(deviceTypeCode))) {
+    if (unitCode == 11 && HidesMillivoltUnit(deviceTypeCode)) {
         return QStringLiteral("---");
     }
     return Lookup(PhysicalUnitTable, unitCode, "?");
@@ -176,7 +175,7 @@ int IrRangeIndex(int rangeCode, int deviceTypeCode) {
 std::optional<int> DefaultUnitCode(int variableIndex, int decimals, int deviceTypeCode) {
     for (const DefaultUnitRow& row : DefaultUnitTable) {
         if (variableIndex >= row.first && variableIndex <= row.last) {
-            if (deviceTypeCode >= 27 && deviceTypeCode <= 30) {
+            if (IsMiniKolvaOrSmallCentralUnit(deviceTypeCode)) {
                 return row.types27to30.unitFor(decimals);
             }
             if (IsStandaloneAnalyser(deviceTypeCode)) {

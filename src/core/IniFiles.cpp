@@ -1,6 +1,7 @@
 #include "IniFiles.h"
 
 #include "AppContext.h"
+#include "Conversions.h"
 #include "CoreState.h"
 #include "Ui.h"
 
@@ -515,6 +516,58 @@ bool SaveIni(AppContext& ctx, const QString& section, const QString& key, const 
         return false;
     }
     return written;
+}
+
+// ---- Other files ----
+
+namespace {
+
+// Opens a file of the data folder, writes the text and reports a failure with the box the file
+// writers share.
+void WriteDataFile(AppContext& ctx, const QString& fileName, const QByteArray& data,
+                   QIODevice::OpenMode mode) {
+    QFile file(QDir(ctx.get<CoreState>().DataFolder).filePath(fileName));
+    bool ok = file.open(mode);
+    if (ok) {
+        ok = file.write(data) == data.size();
+        ok = file.flush() && ok;
+        file.close();
+        ok = ok && file.error() == QFileDevice::NoError;
+    }
+    if (!ok) {
+        ctx.ui().message(QStringLiteral("Cos nie tak z dostepem do pliku"), MsgButtons::Ok,
+                         MsgIcon::Information, QStringLiteral("Zapisywanie zapytania SQL do pliku"));
+    }
+}
+
+} // namespace
+
+bool FileExists(const QString& path) {
+    const QString name = GetFileNameOfPath(path);
+    if (name.isEmpty()) {
+        return false;
+    }
+    const QString folder = path.left(path.size() - name.size());
+    const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+    return !dir.entryList({name}, QDir::Files | QDir::CaseSensitive).isEmpty();
+}
+
+QString GetInitialFolder(AppContext& ctx, const QString& filePath) {
+    const QString folder = filePath.left(filePath.lastIndexOf(u'/') + 1);
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+        return folder;
+    }
+    return ctx.get<CoreState>().DataFolder;
+}
+
+void AppendProgramInfo(AppContext& ctx, const QString& text) {
+    WriteDataFile(ctx, QStringLiteral("program_info.txt"), (text + u'\n').toUtf8(),
+                  QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+}
+
+void SaveSqlQueryText(AppContext& ctx, const QString& text) {
+    WriteDataFile(ctx, QStringLiteral("zapytanie.txt"), text.toUtf8(),
+                  QIODevice::WriteOnly | QIODevice::Truncate);
 }
 
 } // namespace tervo

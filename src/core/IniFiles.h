@@ -137,4 +137,19 @@ QString ReadIni(AppContext& ctx, const QString& section, const QString& key, con
 // gives false without a box and is logged.
 bool SaveIni(AppContext& ctx, const QString& section, const QString& key, const QString& value);
 
+// ---- Other files ----
+
+// True when a plain file matches the path; the file-name part may hold the wildcards * and ?.
+// Folders and hidden files do not count.
+bool FileExists(const QString& path);
+
+// Start folder of a file dialog for a file path kept in the settings: the folder part of the path
+// with a trailing "/" when that folder exists, otherwise DataFolder.
+QString GetInitialFolder(AppContext& ctx, const QString& filePath);
+
+// Appends the text as one line to "program_info.txt" in DataFolder.
+void AppendProgramInfo(AppContext& ctx, const QString& text);
+// Writes the text as the whole content of "zapytanie.txt" in DataFolder.
+void SaveSqlQueryText(AppContext& ctx, const QString& text);
+
 } // namespace tervo

@@ -4,10 +4,10 @@
 #include "AppContext.h"
 #include "AppNotifier.h"
 #include "CoreState.h"
+#include "ExceptionBarrier.h"
 #include "FuelTable.h"
 #include "InstallFont.h"
 #include "MainWindowSeams.h"
-#include "SmallHelpers.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -187,4 +187,8 @@ QString Ui::getExistingDirectory(QWidget* parent, const QString& caption, const 
     return QFileDialog::getExistingDirectory(parent, caption, dir);
 }
 
+void ShowNotImplemented(AppContext& ctx) {
+    ctx.ui().message(QStringLiteral("Not implemented yet"), MsgButtons::Ok, MsgIcon::Warning);
+}
+
 } // namespace tervo

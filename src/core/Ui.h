@@ -11,6 +11,8 @@ class QWidget;
 
 namespace tervo {
 
+class AppContext;
+
 class Dictionary;
 
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
@@ -79,5 +81,8 @@ private:
     std::function<void(QWidget*)> modalHandler_;
     QList<ShownMessage> shown_;
 };
+
+// Warning box "Not implemented yet" without a title, for functions the program does not offer.
+void ShowNotImplemented(AppContext& ctx);
 
 } // namespace tervo

@@ -2,6 +2,7 @@
 
 #include "AppContext.h"
 #include "CoreState.h"
+#include "UnitKinds.h"
 
 namespace tervo {
 
@@ -62,7 +63,7 @@ QString CentralUnitFamilyName(AppContext& ctx, bool fromDictionary) {
 QString UnitTypeName(AppContext& ctx, int typeCode, int subCode, const QString& versionText,
                      bool withVersion) {
     QString name;
-    if (typeCode >= 224 && typeCode <= 239) {
+    if (IsServicedCentralUnit(typeCode)) {
         name = CentralUnitFamilyName(ctx, false);
     } else {
         name = QStringLiteral("Unknow No: ") + QString::number(typeCode);
@@ -73,7 +74,7 @@ QString UnitTypeName(AppContext& ctx, int typeCode, int subCode, const QString& 
             }
         }
     }
-    if (typeCode >= 16 && typeCode <= 22) {
+    if (IsInfraredModule(typeCode)) {
         for (const GasSuffix& g : IrGasSuffixTable) {
             if (g.subCode == subCode) {
                 name += QLatin1String(g.suffix);

@@ -2,6 +2,7 @@
 
 #include "AppContext.h"
 #include "TablesState.h"
+#include "UnitKinds.h"
 
 namespace tervo {
 
@@ -106,10 +107,11 @@ QString VariableNameByType(int index, int deviceTypeCode, int vocSlotTypeCode) {
     if (!out.isEmpty()) {
         return out;
     }
-    if (deviceTypeCode >= 28 && deviceTypeCode <= 30) {
+    if (IsSmallCentralUnit(deviceTypeCode)) {
         for (const TypeDifference& row : VariableNameByTypeDifferences) {
             if (row.index == index) {
-                return QString::fromLatin1(deviceTypeCode == 30 ? row.type30 : row.types28and29);
+                return QString::fromLatin1(deviceTypeCode == UnitTypes::Halvorne ? row.type30
+                                                                                 : row.types28and29);
             }
         }
     } else if (index == 13 && vocSlotTypeCode == 43) {

@@ -3,7 +3,6 @@
 #include "AppContext.h"
 #include "ExceptionBarrier.h"
 #include "OperationScope.h"
-#include "SmallHelpers.h"
 #include "Ui.h"
 
 #include <exception>

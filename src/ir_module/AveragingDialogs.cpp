@@ -6,6 +6,7 @@
 #include "core/CoreState.h"
 #include "core/OperationScope.h"
 #include "core/Ui.h"
+#include "core/UnitKinds.h"
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "ir_module/IrModuleMap.h"
@@ -164,7 +165,7 @@ diaAVRTime::diaAVRTime(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, pa
     }
 
     const int typeCode = ctx_.get<LinkState>().DeviceTypeCode;
-    const int listedRows = typeCode >= 40 && typeCode <= 47 ? 6 : Rows;
+    const int listedRows = IsStandaloneAnalyser(typeCode) ? 6 : Rows;
     const bool readsLimit = Is(caller, WindowName::frmKolvaCPU_4) || Is(caller, WindowName::frmTCD);
     std::optional<CallerReadingPause> pause;
     if (readsLimit)

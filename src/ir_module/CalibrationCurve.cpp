@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/Conversions.h"
 #include "core/Ui.h"
+#include "core/UnitKinds.h"
 #include "ir_module/IrModuleState.h"
 
 #include <algorithm>
@@ -293,7 +294,7 @@ QString Joined(AppContext& ctx, const char* first, const char* second) {
 } // namespace
 
 CurveScale CurveScaleOfUnit(int unitType) {
-    return unitType == 44 || unitType == 45 || unitType == 47 ? CurveScale::ChannelUnit : CurveScale::Steps;
+    return IsTcdOrVoridoAnalyser(unitType) ? CurveScale::ChannelUnit : CurveScale::Steps;
 }
 
 double CurvePointConcentration(const IrModuleState& s, CurveScale scale, int i) {

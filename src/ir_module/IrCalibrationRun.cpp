@@ -81,28 +81,13 @@ private:
 
 // Lines 1 to 9 of the calibration record: the settings, the points and the table's headings.
 QStringList RecordHead(AppContext& ctx, const IrRecordTexts& texts, const CalibrationGrid& grid, IrGeneration generation) {
-    const IrModuleState& s = ctx.get<IrModuleState>();
-    const CalibrationTables& t = ctx.get<CalibrationTables>();
-    const auto n = [](int v) { return QString::number(v); };
-    QStringList lines{QStringLiteral("SENSOR SETTINGS"),
-                      QString(),
-                      QStringLiteral("Gas type:,") + texts.GasName,
-                      QStringLiteral("Range:,") + texts.RangeName,
-                      QStringLiteral("DeltaPPM:,") + n(s.ChannelRange),
-                      QStringLiteral("Divider:,") + n(s.Divider),
-                      QStringLiteral("Rounder:,") + n(s.Rounder),
-                      QStringLiteral("Rounder1:,") + n(s.SecondRounder),
-                      QStringLiteral("DP:,") + n(s.ChannelDecimals),
-                      QStringLiteral("CO2 correction:,") + n(s.Co2Compensation),
-                      QStringLiteral("CH4 correction:,") + n(s.Ch4Compensation)};
-    if (generation == IrGeneration::Quarel)
-        lines << QStringLiteral("CO correction:,") + n(s.CoCompensation);
-    lines << QStringLiteral("ZeroShift:,") + n(s.ZeroShift) << QString();
-    lines << PointFileLines(ctx, grid, s.ChannelUnit) << QString();
-    if (generation == IrGeneration::Classic)
-        lines << QStringLiteral("Approximation type:,") + n(t.ApproximationType) << QString();
-    lines << QStringLiteral("Full Calibration Table") << QStringLiteral("Gas, Signal") << QStringLiteral("[ppm], [uV]");
-    return lines;
+    return CalibrationRecordHeadLines(
+        ctx, {.gasName = texts.GasName,
+              .rangeName = texts.RangeName,
+              .number = [](int v) { return QString::number(v); },
+              .coCorrection = generation == IrGeneration::Quarel,
+              .approximationType = generation == IrGeneration::Classic,
+              .pointLines = PointFileLines(ctx, grid, ctx.get<IrModuleState>().ChannelUnit)});
 }
 
 QString TableLine(AppContext& ctx, int i, int32_t signal) {
@@ -153,6 +138,32 @@ CalibrationGrid GridOfEntries(AppContext& ctx) {
 }
 
 } // namespace
+
+QStringList CalibrationRecordHeadLines(AppContext& ctx, const RecordHeadForm& form) {
+    const IrModuleState& s = ctx.get<IrModuleState>();
+    const auto& n = form.number;
+    QStringList lines{QStringLiteral("SENSOR SETTINGS"),
+                      QString(),
+                      QStringLiteral("Gas type:,") + form.gasName,
+                      QStringLiteral("Range:,") + form.rangeName,
+                      QStringLiteral("DeltaPPM:,") + n(s.ChannelRange),
+                      QStringLiteral("Divider:,") + n(s.Divider),
+                      QStringLiteral("Rounder:,") + n(s.Rounder),
+                      QStringLiteral("Rounder1:,") + n(s.SecondRounder),
+                      QStringLiteral("DP:,") + n(s.ChannelDecimals),
+                      QStringLiteral("CO2 correction:,") + n(s.Co2Compensation),
+                      QStringLiteral("CH4 correction:,") + n(s.Ch4Compensation)};
+    if (form.coCorrection)
+        lines << QStringLiteral("CO correction:,") + n(s.CoCompensation);
+    lines << QStringLiteral("ZeroShift:,") + n(s.ZeroShift) << QString();
+    lines << form.pointLines << QString();
+    if (form.approximationType)
+        lines << QStringLiteral("Approximation type:,") + n(ctx.get<CalibrationTables>().ApproximationType)
+              << QString();
+    lines << QStringLiteral("Full Calibration Table") << QStringLiteral("Gas, Signal")
+          << QStringLiteral("[ppm], [uV]");
+    return lines;
+}
 
 QString CalibrationRecordPath(AppContext& ctx, const QString& serialText) {
     return QDir(ctx.get<CoreState>().DataFolder)
@@ -434,7 +445,8 @@ void WriteCalibrationDate(AppContext& ctx) {
 void StorePressureReference(AppContext& ctx, const IrRunWindow& window) {
     const LinkState& ls = ctx.get<LinkState>();
     IrModuleState& s = ctx.get<IrModuleState>();
-    SendFrame(ctx, ls.CurrentAddress, CommandCode::ReadCell, FrameData{IrBank2::Pressure, 0, IrBank2::MemoryType});
+    SendFrame(ctx, ls.CurrentAddress, CommandCode::ReadCell,
+              CellReadFrame(IrBank2::Pressure, MemoryType::Bank2));
     if (ls.LinkFailed)
         return;
     const uint8_t low = ls.AnswerBuffer[1];

@@ -4,6 +4,7 @@
 #include "ir_module/IrReaders.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -30,6 +31,20 @@ struct IrRunWindow {
     // The quarel window's pressure box Text25 after the reference pressure was copied.
     std::function<void(const QString&)> ShowPressure;
 };
+
+// How the head of a calibration record is written: the infrared windows and the stand-alone analysers
+// write the same lines and differ only in these.
+struct RecordHeadForm {
+    QString gasName;
+    QString rangeName;
+    std::function<QString(int)> number; // the printed form of a setting
+    bool coCorrection = false;          // the "CO correction" line of the quarel generation
+    bool approximationType = true;      // the "Approximation type" line after the points
+    QStringList pointLines;             // "CALIBRATION POINTS", the heading and the points
+};
+// The lines of a calibration record before its table: the module's settings, the points and the
+// table's headings.
+QStringList CalibrationRecordHeadLines(AppContext& ctx, const RecordHeadForm& form);
 
 // The texts of the window that the calibration record names.
 struct IrRecordTexts {

@@ -10,14 +10,6 @@
 
 namespace tervo {
 
-bool IsClassicIrModule(int typeCode) {
-    return typeCode >= 16 && typeCode <= 20;
-}
-
-bool IsQuarelIrModule(int typeCode) {
-    return typeCode == 21 || typeCode == 22;
-}
-
 // ---- Encodings ----
 
 int DecodeU16(const IrCellBytes& c, int at) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Conversions.h"
+#include "core/UnitKinds.h"
 
 #include <QDate>
 #include <QString>
@@ -21,9 +22,6 @@ namespace tervo {
 
 // The two generations: classic modules (type codes 16 to 20) and quarel modules (21 and 22).
 enum class IrGeneration { Classic, Quarel };
-
-bool IsClassicIrModule(int typeCode);
-bool IsQuarelIrModule(int typeCode);
 
 // ---- Cells of memory type 0 ----
 
@@ -108,7 +106,6 @@ constexpr int ActiveCurve(int i) {
 
 // Memory bank 2 (memory type 2): the current atmospheric pressure of quarel modules.
 namespace IrBank2 {
-inline constexpr int MemoryType = 2;
 inline constexpr int Pressure = 24; // s16, tenths of hPa
 } // namespace IrBank2
 

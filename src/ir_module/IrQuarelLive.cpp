@@ -22,7 +22,7 @@ constexpr int32_t LowSinSignal = 200001;
 // Reads a page of the heater and thermostat memory (bank 3); the answer stays in AnswerBuffer.
 void CzytajTermostat(AppContext& ctx, int page) {
     SendFrame(ctx, ctx.get<LinkState>().CurrentAddress, CommandCode::ReadCell,
-              FrameData{static_cast<uint8_t>(page & 0xFF), static_cast<uint8_t>(page >> 8), 3});
+              CellReadFrame(page, MemoryType::LiveData));
 }
 
 } // namespace

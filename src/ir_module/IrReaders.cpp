@@ -2,9 +2,10 @@
 
 #include "core/AppContext.h"
 #include "core/AppNotifier.h"
+#include "core/CoreState.h"
+#include "core/ExceptionBarrier.h"
 #include "core/MainWindowSeams.h"
 #include "core/OperationScope.h"
-#include "core/SmallHelpers.h"
 #include "core/Waits.h"
 #include "ir_module/IrModuleState.h"
 #include "link/Commands.h"
@@ -26,8 +27,7 @@ std::optional<IrCellBytes> ReadModuleCell(AppContext& ctx, IrGeneration generati
         }
         return IrCellBytes{ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]};
     }
-    SendFrame(ctx, ls.CurrentAddress, CommandCode::ReadCell,
-              FrameData{static_cast<uint8_t>(cell & 0xFF), static_cast<uint8_t>(cell >> 8), SettingsMemory});
+    SendFrame(ctx, ls.CurrentAddress, CommandCode::ReadCell, CellReadFrame(cell));
     if (ls.LinkFailed) {
         return std::nullopt;
     }

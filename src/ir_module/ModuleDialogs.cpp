@@ -4,6 +4,7 @@
 #include "core/AppNotifier.h"
 #include "core/CallerProtocol.h"
 #include "core/CoreState.h"
+#include "core/UnitKinds.h"
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "ir_module/AveragingDialogs.h"
@@ -63,8 +64,7 @@ bool SetNtcChannel(AppContext& ctx, int channel) {
 }
 
 bool KeepsSettingsInSmallAnalyserCells(int deviceTypeCode) {
-    return (deviceTypeCode >= 27 && deviceTypeCode <= 30) || (deviceTypeCode >= 40 && deviceTypeCode <= 43) ||
-           deviceTypeCode == 46;
+    return IsSmallAnalyser(deviceTypeCode);
 }
 
 const std::array<int, 6>& RounderChoices() {
@@ -72,13 +72,11 @@ const std::array<int, 6>& RounderChoices() {
     return values;
 }
 
-std::optional<std::array<uint8_t, 4>> WriteStoreReadModuleCell(AppContext& ctx, uint8_t command, int cell,
-                                                               uint8_t offset, uint8_t v0, uint8_t v1,
-                                                               StoreAfterWrite store) {
+std::optional<std::array<uint8_t, 4>> WriteStoreReadModuleCell(AppContext& ctx, uint8_t command,
+                                                               CellNumber cell, uint8_t offset, uint8_t v0,
+                                                               uint8_t v1, StoreAfterWrite store) {
     const LinkState& ls = ctx.get<LinkState>();
-    const auto low = static_cast<uint8_t>(cell % 256);
-    const auto high = static_cast<uint8_t>(cell / 256);
-    SendFrame(ctx, ls.CurrentAddress, command, FrameData{low, high, offset, v0, v1, 0});
+    SendFrame(ctx, ls.CurrentAddress, command, FrameData{cell.low(), cell.high(), offset, v0, v1, 0});
     if (ls.LinkFailed)
         return std::nullopt;
     if (store == StoreAfterWrite::Yes) {
@@ -86,20 +84,20 @@ std::optional<std::array<uint8_t, 4>> WriteStoreReadModuleCell(AppContext& ctx, 
         if (ls.LinkFailed)
             return std::nullopt;
     }
-    SendFrame(ctx, ls.CurrentAddress, CommandCode::ReadCell, FrameData{low, high, 0});
+    SendFrame(ctx, ls.CurrentAddress, CommandCode::ReadCell, CellReadFrame(cell));
     if (ls.LinkFailed)
         return std::nullopt;
     const auto& a = ls.AnswerBuffer;
     return std::array<uint8_t, 4>{a[1], a[2], a[3], a[4]};
 }
 
-std::optional<IrCellBytes> WriteAndReadBack(AppContext& ctx, DialogGeneration generation, const CellWrite& write,
-                                            StoreAfterWrite store) {
-    const auto cell = static_cast<int>(write.cell);
+std::optional<IrCellBytes> WriteAndReadBack(AppContext& ctx, DialogGeneration generation,
+                                            const CellWrite& write, StoreAfterWrite store) {
     if (generation == DialogGeneration::Second) {
         const uint8_t command = write.count == 2 ? CommandCode::WriteWord : CommandCode::WriteByte;
         const uint8_t high = write.count == 2 ? write.bytes.at(write.offset + 1u) : 0;
-        return WriteStoreReadModuleCell(ctx, command, cell, write.offset, write.bytes.at(write.offset), high, store);
+        return WriteStoreReadModuleCell(ctx, command, write.cell, write.offset, write.bytes.at(write.offset),
+                                        high, store);
     }
     const WriteStep failed = WriteVerified(ctx, write, store);
     if (failed != WriteStep::None && failed != WriteStep::Mismatch)

@@ -77,8 +77,9 @@ void RegisterModuleDialogs(AppContext& ctx);
 // read of the cell, each through SendFrame to CurrentAddress with two attempts. The four data bytes
 // read back (answer bytes 1 to 4, where a module slot answers them), or nothing when an exchange
 // failed.
-std::optional<std::array<uint8_t, 4>> WriteStoreReadModuleCell(AppContext& ctx, uint8_t command, int cell,
-                                                               uint8_t offset, uint8_t v0, uint8_t v1 = 0,
+std::optional<std::array<uint8_t, 4>> WriteStoreReadModuleCell(AppContext& ctx, uint8_t command,
+                                                               CellNumber cell, uint8_t offset, uint8_t v0,
+                                                               uint8_t v1 = 0,
                                                                StoreAfterWrite store = StoreAfterWrite::Yes);
 
 // The first-generation dialogs write through the cell wrappers, the second-generation ones through

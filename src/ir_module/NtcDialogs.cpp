@@ -5,6 +5,7 @@
 #include "core/Conversions.h"
 #include "core/OperationScope.h"
 #include "core/Ui.h"
+#include "core/UnitKinds.h"
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "ir_module/IrModuleMap.h"
@@ -70,13 +71,13 @@ private:
 } // namespace
 
 bool IsSmallNtcUnit(int deviceTypeCode) {
-    return (deviceTypeCode >= 28 && deviceTypeCode <= 30) || (deviceTypeCode >= 40 && deviceTypeCode <= 47);
+    return IsSmallCentralUnit(deviceTypeCode) || IsStandaloneAnalyser(deviceTypeCode);
 }
 
 int NtcChannelOf(int deviceTypeCode, int ntcChannel) {
     if (IsSmallNtcUnit(deviceTypeCode))
         return ntcChannel;
-    return deviceTypeCode == 27 ? 2 : 9;
+    return deviceTypeCode == UnitTypes::MiniKolva ? 2 : 9;
 }
 
 NtcLiveTexts NtcLiveTextsOf(const std::array<uint8_t, 8>& signalAnswer, const std::array<uint8_t, 8>& valueAnswer,
@@ -369,8 +370,7 @@ bool frmVyrnIRNTCCalib::CzytajNastawyIRNTC() {
     const auto& a = ls.AnswerBuffer;
     bool ok = true;
     const auto read = [&](int cell) {
-        SendFrame(ctx_, ls.CurrentAddress, CommandCode::ReadCell,
-                  FrameData{static_cast<uint8_t>(cell % 256), static_cast<uint8_t>(cell / 256), 0});
+        SendFrame(ctx_, ls.CurrentAddress, CommandCode::ReadCell, CellReadFrame(cell));
         ok = ok && !ls.LinkFailed;
         return IrCellBytes{a[1], a[2], a[3], a[4]};
     };

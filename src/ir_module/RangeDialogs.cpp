@@ -7,6 +7,7 @@
 #include "core/GasTables.h"
 #include "core/OperationScope.h"
 #include "core/Ui.h"
+#include "core/UnitKinds.h"
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "ir_module/IrModuleMap.h"
@@ -137,7 +138,7 @@ std::vector<int> RangeSteps(bool withFifteenPercent) {
 }
 
 bool OffersFifteenPercent(int deviceTypeCode) {
-    return (deviceTypeCode >= 40 && deviceTypeCode <= 43) || deviceTypeCode == 46;
+    return IsDrupaOrFolkaUnit(deviceTypeCode);
 }
 
 std::optional<int> DeltaPPMWgNrZakresu(int rangeNumber, bool withFifteenPercent) {

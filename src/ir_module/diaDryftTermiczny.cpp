@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/OperationScope.h"
 #include "core/Ui.h"
+#include "core/UnitKinds.h"
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "ir_module/ModuleDialogs.h"
@@ -19,7 +20,7 @@
 namespace tervo {
 
 QString CallerTemperatureBox(int deviceTypeCode) {
-    return deviceTypeCode >= 40 && deviceTypeCode <= 47 ? QStringLiteral("Text25(2)") : QStringLiteral("Text14");
+    return IsStandaloneAnalyser(deviceTypeCode) ? QStringLiteral("Text25(2)") : QStringLiteral("Text14");
 }
 
 diaDryftTermiczny::diaDryftTermiczny(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {

@@ -8,6 +8,7 @@
 #include "core/MainWindowSeams.h"
 #include "core/OperationScope.h"
 #include "core/Ui.h"
+#include "core/UnitKinds.h"
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "ir_module/IrModuleMap.h"
@@ -48,9 +49,9 @@ int CpuWizardLayout::CalibrationSignalCell(int row) const {
 CpuWizardLayout CpuWizardLayoutOf(int typeCode, int firmwareMajor) {
     CpuWizardLayout l;
     l.signalUnit = QStringLiteral("uV");
-    if (typeCode >= 112 && typeCode <= 127) {
+    if (IsMultiChannelModule(typeCode)) {
         l.channels = {6, 7, CpuWizardLayout::NoChannel};
-    } else if (typeCode == 40) {
+    } else if (typeCode == UnitTypes::Drupa) {
         l.channels = {0, 1, CpuWizardLayout::NoChannel};
     } else if (firmwareMajor > 14) {
         l.channels = {2, 3, 9};
@@ -58,7 +59,7 @@ CpuWizardLayout CpuWizardLayoutOf(int typeCode, int firmwareMajor) {
     } else {
         l.channels = {2, 3, CpuWizardLayout::NoChannel};
     }
-    l.digital = typeCode >= 224 && typeCode <= 239 && firmwareMajor >= 15;
+    l.digital = IsServicedCentralUnit(typeCode) && firmwareMajor >= 15;
     return l;
 }
 
@@ -140,7 +141,7 @@ void frm1PointCalibration_CPU::UstalAktywnosc() {
     }
     Command1->setEnabled(!busy);
     Command4->setText(ctx_.text(busy ? QStringLiteral("Txt_Stop") : QStringLiteral("frmQYRA_014")));
-    if (ctx_.get<LinkState>().DeviceTypeCode == 40) {
+    if (ctx_.get<LinkState>().DeviceTypeCode == UnitTypes::Drupa) {
         for (int i = 1; i < Rows; ++i) {
             for (QWidget* w : std::initializer_list<QWidget*>{lblChnName.at(i), txtWynik.at(i), lblUnit1.at(i),
                                                               txtSignal.at(i), lblSignalUnit.at(i), RefSig.at(i),

@@ -180,8 +180,8 @@ void frmPressAtm::Timer1_Timer() {
     ReadChannelValue(ctx_, 0);
     if (timer1_->running())
         Text10->setText(Concentration(answerWord() / std::pow(10.0, decimals_)));
-    SendFrame(ctx_, ls.CurrentAddress, CommandCode::ReadCell, FrameData{IrBank2::Pressure, 0, IrBank2::MemoryType},
-              {.attempts = 2});
+    SendFrame(ctx_, ls.CurrentAddress, CommandCode::ReadCell,
+              CellReadFrame(IrBank2::Pressure, MemoryType::Bank2), {.attempts = 2});
     if (timer1_->running())
         Text1->setText(FormatFixed(answerWord() / 10.0, 1));
     // The program is busy only while a pass asks the module; between passes the menus stay free.

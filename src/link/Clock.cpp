@@ -17,7 +17,6 @@ namespace tervo {
 
 namespace {
 
-constexpr int ClockMemory = 3;
 constexpr int TimeRegister = 0; // seconds, minutes, hours
 constexpr int DateRegister = 4; // day, month, year within the century
 // The display module's own sub-commands behind command 13.
@@ -39,7 +38,7 @@ std::array<uint8_t, 6> PcClockBcd(AppContext& ctx) {
 // Reads a clock register of the unit at the current address: answer bytes 2 to 4 as two-digit texts.
 bool ReadClockRegister(AppContext& ctx, int reg, std::array<QString, 3>& parts) {
     LinkState& ls = ctx.get<LinkState>();
-    SendFrame(ctx, ls.CurrentAddress, CommandCode::ReadCell, static_cast<uint8_t>(reg), 0, ClockMemory);
+    SendFrame(ctx, ls.CurrentAddress, CommandCode::ReadCell, CellReadFrame(reg, MemoryType::LiveData));
     if (ls.LinkFailed)
         return false;
     for (int i = 0; i < 3; ++i)
@@ -110,16 +109,16 @@ void CheckUnitClock(AppContext& ctx, const QString& line) {
     if (answer != MsgResult::Ok)
         return;
     const auto v = PcClockBcd(ctx);
-    SendFrame(ctx, ls.CurrentAddress, CommandCode::SetClock, v[0], v[1], v[2], v[3], v[4], v[5]);
+    SendFrame(ctx, ls.CurrentAddress, CommandCode::SetClock, v);
 }
 
 void SyncDisplayClock(AppContext& ctx) {
-    SendFrame(ctx, DisplayReadClock, CommandCode::DisplayModuleCommand, 0, 0, 2, 1, 0, 0, true, 2,
-              DisplayClockAnswerLength);
+    SendFrame(ctx, DisplayReadClock, CommandCode::DisplayModuleCommand, {0, 0, 2, 1},
+              {.attempts = 2, .answerLength = DisplayClockAnswerLength});
     if (ctx.get<LinkState>().LinkFailed)
         return;
     const auto v = PcClockBcd(ctx);
-    SendFrame(ctx, DisplaySetClock, CommandCode::DisplayModuleCommand, v[0], v[1], v[2], v[3], v[4], v[5]);
+    SendFrame(ctx, DisplaySetClock, CommandCode::DisplayModuleCommand, v);
 }
 
 } // namespace tervo

@@ -14,8 +14,7 @@ namespace {
 // One 8-byte frame to the current address, two attempts, the default answer length.
 void SendToUnit(AppContext& ctx, uint8_t command, uint8_t b2 = 0, uint8_t b3 = 0, uint8_t b4 = 0,
                 uint8_t b5 = 0, uint8_t b6 = 0, uint8_t b7 = 0, bool quiet = true) {
-    SendFrame(ctx, ctx.get<LinkState>().CurrentAddress, command, b2, b3, b4, b5, b6, b7, quiet, 0, 0, 8,
-              false);
+    SendFrame(ctx, ctx.get<LinkState>().CurrentAddress, command, {b2, b3, b4, b5, b6, b7}, {.quiet = quiet});
 }
 
 void CopyCellData(LinkState& ls) {
@@ -57,25 +56,25 @@ int DayCountOfDate(const QDate& date) {
     return static_cast<int>(QDate(1899, 12, 30).daysTo(date));
 }
 
-void ReadCellData(AppContext& ctx, double cell, int memoryType) {
-    SendToUnit(ctx, CommandCode::ReadCell, GetByte0(cell), GetByte1(cell), static_cast<uint8_t>(memoryType));
+void ReadCellData(AppContext& ctx, CellNumber cell, MemoryType memoryType) {
+    SendToUnit(ctx, CommandCode::ReadCell, cell.low(), cell.high(), MemoryTypeByte(memoryType));
     CopyCellData(ctx.get<LinkState>());
 }
 
-void ReadCellArea1(AppContext& ctx, double cell) {
-    SendToUnit(ctx, CommandCode::ReadCell, GetByte0(cell), GetByte1(cell), 1);
+void ReadCellArea1(AppContext& ctx, CellNumber cell) {
+    SendToUnit(ctx, CommandCode::ReadCell, cell.low(), cell.high(), MemoryTypeByte(MemoryType::Area1));
 }
 
-void WriteCellData(AppContext& ctx, double cell, uint8_t d0, uint8_t d1, uint8_t d2, uint8_t d3) {
-    SendToUnit(ctx, CommandCode::WriteCell, GetByte0(cell), GetByte1(cell), d0, d1, d2, d3);
+void WriteCellData(AppContext& ctx, CellNumber cell, uint8_t d0, uint8_t d1, uint8_t d2, uint8_t d3) {
+    SendToUnit(ctx, CommandCode::WriteCell, cell.low(), cell.high(), d0, d1, d2, d3);
 }
 
-void WriteCellByte(AppContext& ctx, double cell, uint8_t offset, uint8_t value) {
-    SendToUnit(ctx, CommandCode::WriteByte, GetByte0(cell), GetByte1(cell), offset, value);
+void WriteCellByte(AppContext& ctx, CellNumber cell, uint8_t offset, uint8_t value) {
+    SendToUnit(ctx, CommandCode::WriteByte, cell.low(), cell.high(), offset, value);
 }
 
-void WriteCellWord(AppContext& ctx, double cell, uint8_t offset, uint8_t low, uint8_t high) {
-    SendToUnit(ctx, CommandCode::WriteWord, GetByte0(cell), GetByte1(cell), offset, low, high);
+void WriteCellWord(AppContext& ctx, CellNumber cell, uint8_t offset, uint8_t low, uint8_t high) {
+    SendToUnit(ctx, CommandCode::WriteWord, cell.low(), cell.high(), offset, low, high);
     WaitTicks(ctx, 1);
 }
 
@@ -120,12 +119,12 @@ void ReadResultValue(AppContext& ctx, uint8_t code) {
     SendToUnit(ctx, CommandCode::ReadResult, code, 0, 0, 0, 0, 0, LiveReadsQuiet(ctx));
 }
 
-void ReadMemoryBlock(AppContext& ctx, double cell) {
-    SendToUnit(ctx, CommandCode::ReadBlock256, GetByte0(cell), GetByte1(cell));
+void ReadMemoryBlock(AppContext& ctx, CellNumber cell) {
+    SendToUnit(ctx, CommandCode::ReadBlock256, cell.low(), cell.high());
 }
 
 void NotifyDisplayModule(AppContext& ctx) {
-    SendFrame(ctx, 0, CommandCode::DisplayModuleCommand);
+    SendFrame(ctx, 0, CommandCode::DisplayModuleCommand, FrameData{});
 }
 
 } // namespace tervo

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "core/Conversions.h"
+
 #include <QDate>
 
 #include <array>
+#include <concepts>
 #include <cstdint>
+#include <string>
+#include <type_traits>
 
 namespace tervo {
 
@@ -43,7 +48,48 @@ enum Code : uint8_t {
 // calibration data that windows read and write (the write commands write only these). Each device
 // has its own cells per slot.
 
-inline constexpr int SettingsMemory = 0;
+// A cell number: 16 bits, sent low byte first. Built from any whole number without ceremony; a number
+// outside 0 ... 65535 is refused with OverflowError, so no frame goes out with a cut-off cell. A
+// computed real number is made whole by the caller, where it really is one.
+class CellNumber {
+public:
+    // clang-format off
+    template <class T>
+        requires std::integral<T> || (std::is_enum_v<T> && std::is_convertible_v<T, int>)
+    constexpr CellNumber(T cell) : value_(Checked(static_cast<long long>(cell))) {}
+    // clang-format on
+    template <std::floating_point T> CellNumber(T) = delete;
+
+    constexpr uint16_t value() const { return value_; }
+    constexpr uint8_t low() const { return static_cast<uint8_t>(value_ & 0xFF); }
+    constexpr uint8_t high() const { return static_cast<uint8_t>(value_ >> 8); }
+    friend constexpr bool operator==(CellNumber, CellNumber) = default;
+
+private:
+    static constexpr uint16_t Checked(long long cell) {
+        if (cell < 0 || cell > 0xFFFF)
+            throw OverflowError("cell number outside 0 ... 65535: " + std::to_string(cell));
+        return static_cast<uint16_t>(cell);
+    }
+    uint16_t value_;
+};
+
+// The memory type byte of a cell read. Settings holds what windows read and write; the others are
+// read for live or special data by the windows that own them.
+enum class MemoryType : uint8_t {
+    Settings = 0,
+    Area1 = 1,       // module zero signals and the data the calibration windows read there
+    Bank2 = 2,       // infrared module: live pressure and temperature
+    LiveData = 3,    // central unit: live inputs and outputs, the clock; infrared module: heater pages
+    PhaseTimes = 6,  // central unit: the times of the work cycle
+    ModeSwitch = 10, // central unit: the position of the work-mode switch
+    Track = 11,      // central unit: the cycle track bits
+    TcompFirst = 13, // central unit: the two temperature-compensation cells
+    TcompSecond = 14,
+};
+constexpr uint8_t MemoryTypeByte(MemoryType type) {
+    return static_cast<uint8_t>(type);
+}
 
 // Cells that several windows share.
 inline constexpr int SerialNumberCell = 3;    // unsigned 32-bit serial number
@@ -102,20 +148,25 @@ int DayCountOfDate(const QDate& date);
 // ---- The command wrappers ----
 // Each sends one 8-byte frame to CurrentAddress (NotifyDisplayModule: to the display module) with two
 // attempts and the default answer length, and adds nothing to the exchange: no message, no retry.
-// Callers test LinkFailed. Cell numbers and values are cut into bytes with GetByte0 and GetByte1;
-// a value that does not fit throws OverflowError to the caller.
+// Callers test LinkFailed. Values are cut into bytes with GetByte0 and GetByte1; a value that does not
+// fit throws OverflowError to the caller, as a cell number outside 16 bits does.
+
+// The data bytes of a command-17 read: cell low, cell high, memory type.
+constexpr std::array<uint8_t, 6> CellReadFrame(CellNumber cell, MemoryType type = MemoryType::Settings) {
+    return {cell.low(), cell.high(), MemoryTypeByte(type), 0, 0, 0};
+}
 
 // [17, A, cell, memory type]. DataBuffer(1..4) gets the four data bytes by the answer-offset rule,
 // also after a failure (then 255s, a wrong answer's bytes, or what the running exchange left).
-void ReadCellData(AppContext& ctx, double cell, int memoryType = SettingsMemory);
+void ReadCellData(AppContext& ctx, CellNumber cell, MemoryType memoryType = MemoryType::Settings);
 // [17, A, cell, 1]; the answer stays in AnswerBuffer.
-void ReadCellArea1(AppContext& ctx, double cell);
+void ReadCellArea1(AppContext& ctx, CellNumber cell);
 // [19, A, cell, d0, d1, d2, d3].
-void WriteCellData(AppContext& ctx, double cell, uint8_t d0, uint8_t d1, uint8_t d2, uint8_t d3);
+void WriteCellData(AppContext& ctx, CellNumber cell, uint8_t d0, uint8_t d1, uint8_t d2, uint8_t d3);
 // [16, A, cell, byte offset, value].
-void WriteCellByte(AppContext& ctx, double cell, uint8_t offset, uint8_t value);
+void WriteCellByte(AppContext& ctx, CellNumber cell, uint8_t offset, uint8_t value);
 // [18, A, cell, byte offset, low, high]; then waits one tick of the delay timer, also after a failure.
-void WriteCellWord(AppContext& ctx, double cell, uint8_t offset, uint8_t low, uint8_t high);
+void WriteCellWord(AppContext& ctx, CellNumber cell, uint8_t offset, uint8_t low, uint8_t high);
 // [0, A, byte]: the unit stores its settings.
 void SendStoreSettings(AppContext& ctx, uint8_t byte = 0);
 // [6, A, channel, reference + 32768]; the reference is taken as a single-precision number.
@@ -133,7 +184,7 @@ void ReadChannelValue(AppContext& ctx, uint8_t channel);
 // [11, A, variable code]; the answer stays in AnswerBuffer. Quiet by ErrorMessagesDisabled.
 void ReadResultValue(AppContext& ctx, uint8_t code);
 // [12, A, cell]: the 256 bytes from that cell on stand in AnswerBytes(0) to AnswerBytes(255).
-void ReadMemoryBlock(AppContext& ctx, double cell);
+void ReadMemoryBlock(AppContext& ctx, CellNumber cell);
 // [13, 0]: tells the display/communication module that its display sources were saved.
 void NotifyDisplayModule(AppContext& ctx);
 

@@ -3,8 +3,8 @@
 #include "core/AppContext.h"
 #include "core/AppNotifier.h"
 #include "core/CoreState.h"
+#include "core/ExceptionBarrier.h"
 #include "core/MainWindowSeams.h"
-#include "core/SmallHelpers.h"
 #include "core/Ui.h"
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
@@ -271,7 +271,8 @@ void SelectSerialLink(AppContext& ctx) {
 
 int ProbeDirectModule(AppContext& ctx) {
     LinkState& ls = ctx.get<LinkState>();
-    SendFrame(ctx, 0, CommandCode::StoreSettings, 0, 0, 0, 0, 0, 0, true, 2, 5, 5);
+    SendFrame(ctx, 0, CommandCode::StoreSettings, FrameData{},
+              {.attempts = 2, .answerLength = 5, .frameLength = 5});
     if (!ls.LinkFailed && ls.AnswerBuffer[1] != 0)
         ls.LinkFailed = true;
     if (ls.LinkFailed)
@@ -286,12 +287,12 @@ void ProbeDisplayModule(AppContext& ctx) {
     ls.DisplayModulePresent = false;
     ls.TunnelMode = false;
     ls.LinkFailed = true;
-    SendFrame(ctx, Identify, CommandCode::DisplayModuleCommand);
+    SendFrame(ctx, Identify, CommandCode::DisplayModuleCommand, FrameData{});
     if (ls.LinkFailed || ls.AnswerBuffer[3] == 255)
         return;
     ls.DisplayModulePresent = true;
     ls.LinkFailed = true;
-    SendFrame(ctx, Identify, CommandCode::TunnelFrame);
+    SendFrame(ctx, Identify, CommandCode::TunnelFrame, FrameData{});
     if (!ls.LinkFailed && ls.AnswerBuffer[3] == 0)
         ls.TunnelMode = true;
 }

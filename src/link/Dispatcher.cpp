@@ -72,7 +72,7 @@ bool IdentifySlotZeroUnit(AppContext& ctx, uint8_t command, uint8_t argument, in
     core.OperationBusy = true;
     UpdateMenus(ctx);
 
-    SendFrame(ctx, ls.CurrentAddress, command, argument, 0, 0, 0, 0, 0, true, 2);
+    SendFrame(ctx, ls.CurrentAddress, command, {argument}, {.attempts = 2});
     bool confirmed = false;
     if (!ls.LinkFailed) {
         confirmed = IsSlotZeroUnitType(ls.AnswerBuffer[typeByte]);
@@ -155,7 +155,7 @@ bool VerifyModuleType(AppContext& ctx, int expectedType) {
     core.OperationBusy = true;
     UpdateMenus(ctx);
 
-    SendFrame(ctx, ls.CurrentAddress, CommandCode::Identify, 0, 0, 0, 0, 0, 0, true, 2);
+    SendFrame(ctx, ls.CurrentAddress, CommandCode::Identify, FrameData{}, {.attempts = 2});
     bool confirmed = false;
     if (!ls.LinkFailed) {
         confirmed = ls.AnswerBuffer[1] == expectedType;

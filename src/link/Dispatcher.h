@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/UnitKinds.h"
 #include "core/WindowNames.h"
 
 #include <QString>
@@ -89,12 +90,6 @@ bool VerifyModuleType(AppContext& ctx, int expectedType);
 // box "TxtMsg_014" with the unit's name and version; no answer gives false without a message.
 bool IdentifyUnitExtended(AppContext& ctx);
 bool IdentifyUnit(AppContext& ctx);
-
-// The type codes of units that answer at slot 0 themselves.
-constexpr bool IsSlotZeroUnitType(int type) {
-    return (type >= 25 && type <= 30) || (type >= 40 && type <= 47) || (type >= 144 && type <= 159) ||
-           (type >= 224 && type <= 254);
-}
 
 // Reads cell 0 of the current unit; UnitOptionBits(n) := bit n of its byte 3. When the read fails
 // the flags stay as they were (false), so that a later write cannot turn every flag on.

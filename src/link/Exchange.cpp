@@ -127,17 +127,6 @@ void SendTcpFrame(AppContext& ctx, const QByteArray& bytes) {
     Ports(ctx).Winsock1.send(bytes);
 }
 
-void SendFrame(AppContext& ctx, uint8_t address, uint8_t command, uint8_t byte2, uint8_t byte3, uint8_t byte4,
-               uint8_t byte5, uint8_t byte6, uint8_t byte7, bool quiet, int attempts, int answerLength,
-               int frameLength, bool tunnel) {
-    SendFrame(ctx, address, command, {byte2, byte3, byte4, byte5, byte6, byte7},
-              {.quiet = quiet,
-               .attempts = attempts,
-               .answerLength = answerLength,
-               .frameLength = frameLength,
-               .tunnel = tunnel});
-}
-
 void SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameData& data,
                const FrameOptions& options) {
     const auto& [byte2, byte3, byte4, byte5, byte6, byte7] = data;

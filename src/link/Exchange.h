@@ -36,11 +36,6 @@ struct FrameOptions {
 void SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameData& data,
                const FrameOptions& options = {});
 
-// The same with every argument in a row: bytes 2 to 7, then the members of FrameOptions in their order.
-void SendFrame(AppContext& ctx, uint8_t address, uint8_t command, uint8_t byte2 = 0, uint8_t byte3 = 0,
-               uint8_t byte4 = 0, uint8_t byte5 = 0, uint8_t byte6 = 0, uint8_t byte7 = 0, bool quiet = true,
-               int attempts = 0, int answerLength = 0, int frameLength = 8, bool tunnel = false);
-
 // Sends the bytes over the TCP socket as one block, when it is connected (else nothing is sent);
 // clears TcpDataArrived. Used by SendFrame only.
 void SendTcpFrame(AppContext& ctx, const QByteArray& bytes);

@@ -90,17 +90,6 @@ uint8_t ModbusAddressCheckByte(AppContext& ctx, uint8_t address) {
     return protocol::AddressCheckByte(address, GetModbusChoices(ctx).AddressCheckMask);
 }
 
-void SendModbusFrame(AppContext& ctx, uint8_t address, uint8_t function, uint8_t byte2, uint8_t byte3,
-                     uint8_t byte4, uint8_t byte5, uint8_t byte6, uint8_t byte7, bool /*quiet*/, int attempts,
-                     int answerLength, int frameLength, int timeoutTicks, bool crc) {
-    SendModbusFrame(ctx, address, function, {byte2, byte3, byte4, byte5, byte6, byte7},
-                    {.attempts = attempts,
-                     .answerLength = answerLength,
-                     .frameLength = frameLength,
-                     .timeoutTicks = timeoutTicks,
-                     .crc = crc});
-}
-
 void SendModbusFrame(AppContext& ctx, uint8_t address, uint8_t function, const FrameData& data,
                      const ModbusFrameOptions& options) {
     const auto& [byte2, byte3, byte4, byte5, byte6, byte7] = data;

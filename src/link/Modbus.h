@@ -45,11 +45,6 @@ struct ModbusFrameOptions {
 void SendModbusFrame(AppContext& ctx, uint8_t address, uint8_t function, const FrameData& data,
                      const ModbusFrameOptions& options = {});
 
-// The same with every argument in a row. quiet has no effect; answerLength 0 means 1 here.
-void SendModbusFrame(AppContext& ctx, uint8_t address, uint8_t function, uint8_t byte2, uint8_t byte3,
-                     uint8_t byte4, uint8_t byte5, uint8_t byte6, uint8_t byte7, bool quiet, int attempts,
-                     int answerLength, int frameLength, int timeoutTicks = 0, bool crc = true);
-
 // Reads register 3000 of the sensor at ModbusAddress at "9600,E,8,1": SensorModbusAddress becomes the
 // address it reports (0 when none answered), ModbusDevicePresent whether one answered.
 uint8_t ReadModbusAddress(AppContext& ctx);

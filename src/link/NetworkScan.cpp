@@ -45,12 +45,11 @@ void ReopenScanPort(AppContext& ctx, const QString& settings, bool setCommSettin
 NativeProbe ProbeNativeDevice(AppContext& ctx, int device) {
     LinkState& ls = ctx.get<LinkState>();
     NativeProbe probe;
-    SendFrame(ctx, DeviceAddress(device), CommandCode::IdentifyExtended, 0, 0, 0, 0, 0, 0, true, 2);
+    SendFrame(ctx, DeviceAddress(device), CommandCode::IdentifyExtended, FrameData{}, {.attempts = 2});
     probe.found = !ls.LinkFailed;
     if (!probe.found)
         return probe;
-    SendFrame(ctx, DeviceAddress(device), CommandCode::ReadCell, GetByte0(AddressCell), GetByte1(AddressCell),
-              SettingsMemory);
+    SendFrame(ctx, DeviceAddress(device), CommandCode::ReadCell, CellReadFrame(AddressCell));
     probe.cellRead = !ls.LinkFailed;
     if (probe.cellRead)
         probe.cellByte = ls.AnswerBuffer[4];
@@ -59,16 +58,17 @@ NativeProbe ProbeNativeDevice(AppContext& ctx, int device) {
 
 void SwitchDeviceToModbus(AppContext& ctx, int device) {
     const uint16_t value = GetModbusChoices(ctx).ModbusSwitchValue;
-    SendFrame(ctx, DeviceAddress(device), CommandCode::WriteWord, GetByte0(ProtocolCell),
-              GetByte1(ProtocolCell), 0, Low(value), High(value));
+    SendFrame(ctx, DeviceAddress(device), CommandCode::WriteWord,
+              {CellNumber(ProtocolCell).low(), CellNumber(ProtocolCell).high(), 0, Low(value), High(value)});
     WaitTicks(ctx, 1);
     WaitTicks(ctx, SwitchSettleTicks);
 }
 
 std::optional<uint8_t> ProbeModbusAddress(AppContext& ctx, uint8_t address) {
     LinkState& ls = ctx.get<LinkState>();
-    SendModbusFrame(ctx, address, 3, High(protocol::ModbusAddressRegister),
-                    Low(protocol::ModbusAddressRegister), 0, 1, 0, 0, true, 1, 7, 8, ScanTimeoutTicks, true);
+    SendModbusFrame(ctx, address, 3,
+                    {High(protocol::ModbusAddressRegister), Low(protocol::ModbusAddressRegister), 0, 1},
+                    {.answerLength = 7, .timeoutTicks = ScanTimeoutTicks});
     if (ls.LinkFailed || ls.AnswerBytes.size() < 4)
         return std::nullopt;
     return static_cast<uint8_t>(ls.AnswerBytes.at(3));
@@ -76,9 +76,10 @@ std::optional<uint8_t> ProbeModbusAddress(AppContext& ctx, uint8_t address) {
 
 bool SwitchModbusToNative(AppContext& ctx, uint8_t address) {
     const uint16_t value = GetModbusChoices(ctx).NativeSwitchValue;
-    SendModbusFrame(ctx, address, 6, High(protocol::ModbusProtocolRegister),
-                    Low(protocol::ModbusProtocolRegister), High(value), Low(value), 0, 0, true, 1, 8, 8,
-                    SwitchBackTimeoutTicks, true);
+    SendModbusFrame(ctx, address, 6,
+                    {High(protocol::ModbusProtocolRegister), Low(protocol::ModbusProtocolRegister),
+                     High(value), Low(value)},
+                    {.timeoutTicks = SwitchBackTimeoutTicks});
     WaitTicks(ctx, SwitchSettleTicks);
     return ProbeModbusAddress(ctx, address).has_value();
 }

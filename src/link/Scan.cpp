@@ -3,8 +3,8 @@
 #include "core/AppContext.h"
 #include "core/AppNotifier.h"
 #include "core/CoreState.h"
+#include "core/ExceptionBarrier.h"
 #include "core/MainWindowSeams.h"
-#include "core/SmallHelpers.h"
 #include "core/Ui.h"
 #include "core/UnitTypeNames.h"
 #include "core/Waits.h"
@@ -87,10 +87,10 @@ bool ScanNetwork(AppContext& ctx, int& step) {
 
         const auto address = static_cast<uint8_t>(i * 16);
         uint8_t command = CommandCode::IdentifyExtended;
-        SendFrame(ctx, address, command);
+        SendFrame(ctx, address, command, FrameData{});
         if (ls.LinkFailed) {
             command = CommandCode::Identify;
-            SendFrame(ctx, address, command);
+            SendFrame(ctx, address, command, FrameData{});
         }
         if (ls.AnswerBuffer[0] != command)
             continue;
@@ -139,7 +139,7 @@ bool ScanDirect(AppContext& ctx) {
         ReopenPortAt(ctx, cs.PortSettingsList[j]);
         emit ctx.notifier().UpdateStatusBar(false);
         ls.AnswerOverrun = false;
-        SendFrame(ctx, 0, CommandCode::Identify);
+        SendFrame(ctx, 0, CommandCode::Identify, FrameData{});
         if (ls.AnswerOverrun)
             return true;
         if (ls.LinkFailed)
@@ -221,7 +221,7 @@ void ProbeSubSensor(AppContext& ctx, int device, int cell, int slot, uint8_t pre
 }
 
 // The cell's data bytes 1 to 4 of the last read.
-uint32_t CellNumber(const LinkState& ls) {
+uint32_t CellValue32(const LinkState& ls) {
     return ls.DataBuffer[1] | (ls.DataBuffer[2] << 8) | (ls.DataBuffer[3] << 16) |
            (static_cast<uint32_t>(ls.DataBuffer[4]) << 24);
 }
@@ -311,7 +311,7 @@ void ScanSlotModules(AppContext& ctx, int device) {
         ls.UnitTable[device][s].fill(NoUnit);
     for (int s = 1; s <= 3; ++s) {
         SetStatus(ctx, scanning + QLatin1Char(' ') + QString::number(s));
-        SendFrame(ctx, static_cast<uint8_t>(device * 16 + s), CommandCode::Identify, 1);
+        SendFrame(ctx, static_cast<uint8_t>(device * 16 + s), CommandCode::Identify, FrameData{1});
         WaitTicks(ctx, 1);
         if (ls.LinkFailed)
             continue;
@@ -407,7 +407,7 @@ QString ReadSerialNumber(AppContext& ctx) {
     QString text;
     for (int read = 0; read < 11; ++read) {
         ReadCellData(ctx, SerialNumberCell);
-        text = QStringLiteral("%1").arg(CellNumber(ls), 8, 10, QLatin1Char('0'));
+        text = QStringLiteral("%1").arg(CellValue32(ls), 8, 10, QLatin1Char('0'));
         if (text.size() == 8)
             break;
     }
@@ -447,7 +447,7 @@ void ReadIdentification(AppContext& ctx, bool quiet) {
     LinkState& ls = ctx.get<LinkState>();
     if (ls.LinkFailed)
         return;
-    SendFrame(ctx, ls.CurrentAddress, CommandCode::Identify, 1, 0, 0, 0, 0, 0, quiet);
+    SendFrame(ctx, ls.CurrentAddress, CommandCode::Identify, FrameData{1}, {.quiet = quiet});
     ls.StatusReplyByte1 = ls.AnswerBuffer[1];
     ls.StatusReplyByte2 = ls.AnswerBuffer[2];
     ls.StatusReplyByte3 = ls.AnswerBuffer[3];
@@ -455,7 +455,7 @@ void ReadIdentification(AppContext& ctx, bool quiet) {
 }
 
 void IdentifyAddressZero(AppContext& ctx) {
-    SendFrame(ctx, 0, CommandCode::Identify);
+    SendFrame(ctx, 0, CommandCode::Identify, FrameData{});
 }
 
 } // namespace tervo

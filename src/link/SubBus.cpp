@@ -173,14 +173,15 @@ void LoadSensorGasLists(AppContext& ctx) {
 }
 
 uint8_t ReadSubSensorRegister(AppContext& ctx, int device, uint8_t sensor, uint8_t reg) {
-    SendFrame(ctx, SubBusAddress(device), CommandCode::SubBusPassThrough, sensor, OpRead, RegisterBank, reg);
+    SendFrame(ctx, SubBusAddress(device), CommandCode::SubBusPassThrough,
+              {sensor, OpRead, RegisterBank, reg});
     // A failed exchange leaves the answer buffer's fill, 255.
     return ctx.get<LinkState>().AnswerBuffer[4];
 }
 
 void WriteSensorRegister(AppContext& ctx, int device, uint8_t sensor, uint8_t reg, uint8_t value) {
-    SendFrame(ctx, SubBusAddress(device), CommandCode::SubBusPassThrough, sensor, OpWrite, RegisterBank, reg,
-              0, value);
+    SendFrame(ctx, SubBusAddress(device), CommandCode::SubBusPassThrough,
+              {sensor, OpWrite, RegisterBank, reg, 0, value});
     WaitTicks(ctx, 2);
 }
 
@@ -320,8 +321,8 @@ GasChangeResult ChangeVocGas(AppContext& ctx, int panelIndex) {
     WriteSensorRegister(ctx, device, sensor, SubBusRegister::GasFactor0 + 2, (raw >> 16) & 0xFF);
     WriteSensorRegister(ctx, device, sensor, SubBusRegister::GasFactor0 + 3, 0);
 
-    SendFrame(ctx, SubBusAddress(device), CommandCode::SubBusPassThrough, sensor, OpFinish, OpFinish,
-              OpFinish, OpFinish, OpFinish);
+    SendFrame(ctx, SubBusAddress(device), CommandCode::SubBusPassThrough,
+              {sensor, OpFinish, OpFinish, OpFinish, OpFinish, OpFinish});
     WaitTicks(ctx, 2);
     WriteCellByte(ctx, VocSensorCell, 0, 0);
     SendStoreSettings(ctx);

@@ -8,7 +8,7 @@ namespace tervo {
 
 namespace {
 
-std::array<uint8_t, 4> ReadBytes(AppContext& ctx, double cell) {
+std::array<uint8_t, 4> ReadBytes(AppContext& ctx, CellNumber cell) {
     ReadCellData(ctx, cell);
     const auto& data = ctx.get<LinkState>().DataBuffer;
     return {data[1], data[2], data[3], data[4]};
@@ -30,17 +30,17 @@ void Send(AppContext& ctx, const CellWrite& w) {
 
 } // namespace
 
-CellWrite CellWrite::WholeCell(double cell, std::array<uint8_t, 4> bytes) {
+CellWrite CellWrite::WholeCell(CellNumber cell, std::array<uint8_t, 4> bytes) {
     return {cell, 0, 4, bytes};
 }
 
-CellWrite CellWrite::Byte(double cell, uint8_t offset, uint8_t value) {
+CellWrite CellWrite::Byte(CellNumber cell, uint8_t offset, uint8_t value) {
     CellWrite w{cell, offset, 1, {}};
     w.bytes.at(offset) = value;
     return w;
 }
 
-CellWrite CellWrite::Word(double cell, uint8_t offset, uint8_t low, uint8_t high) {
+CellWrite CellWrite::Word(CellNumber cell, uint8_t offset, uint8_t low, uint8_t high) {
     CellWrite w{cell, offset, 2, {}};
     w.bytes.at(offset) = low;
     w.bytes.at(offset + 1) = high;
@@ -68,7 +68,7 @@ WriteStep WriteVerified(AppContext& ctx, const CellWrite& write, StoreAfterWrite
     return WriteStep::None;
 }
 
-WriteStep ModifyVerified(AppContext& ctx, double cell,
+WriteStep ModifyVerified(AppContext& ctx, CellNumber cell,
                          const std::function<CellWrite(const std::array<uint8_t, 4>& current)>& change,
                          StoreAfterWrite store) {
     const auto current = ReadBytes(ctx, cell);

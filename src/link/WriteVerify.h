@@ -5,6 +5,8 @@
 // the written bytes are compared. The result names the step that failed, so the window shows its own
 // message; nothing after a failed step is sent.
 
+#include "link/Commands.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -17,14 +19,14 @@ class AppContext;
 // What to write into one cell of the settings memory: bytes[offset] to bytes[offset + count - 1]; the
 // other bytes are not sent and not compared.
 struct CellWrite {
-    double cell = 0;
+    CellNumber cell = 0;
     uint8_t offset = 0; // first byte written: 0 for a whole cell, 0..2 for a word, 0..3 for a byte
     uint8_t count = 4;  // 4: a whole cell (command 19), 2: a word (command 18), 1: a byte (command 16)
     std::array<uint8_t, 4> bytes{};
 
-    static CellWrite WholeCell(double cell, std::array<uint8_t, 4> bytes);
-    static CellWrite Byte(double cell, uint8_t offset, uint8_t value);
-    static CellWrite Word(double cell, uint8_t offset, uint8_t low, uint8_t high);
+    static CellWrite WholeCell(CellNumber cell, std::array<uint8_t, 4> bytes);
+    static CellWrite Byte(CellNumber cell, uint8_t offset, uint8_t value);
+    static CellWrite Word(CellNumber cell, uint8_t offset, uint8_t low, uint8_t high);
 };
 
 // The step that failed; None when the value was written and read back unchanged.
@@ -54,7 +56,7 @@ WriteStep WriteVerified(AppContext& ctx, const CellWrite& write, StoreAfterWrite
 
 // Read-modify-write: reads the cell first and hands its four bytes to `change`, which returns what to
 // write (the same cell); then as WriteVerified. When the first read fails, nothing is written.
-WriteStep ModifyVerified(AppContext& ctx, double cell,
+WriteStep ModifyVerified(AppContext& ctx, CellNumber cell,
                          const std::function<CellWrite(const std::array<uint8_t, 4>& current)>& change,
                          StoreAfterWrite store = StoreAfterWrite::Yes);
 

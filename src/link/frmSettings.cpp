@@ -4,13 +4,14 @@
 #include "core/AppNotifier.h"
 #include "core/Conversions.h"
 #include "core/CoreState.h"
+#include "core/ExceptionBarrier.h"
 #include "core/FuelTable.h"
 #include "core/IniFiles.h"
 #include "core/Lang.h"
 #include "core/MainWindowSeams.h"
 #include "core/OperationScope.h"
-#include "core/SmallHelpers.h"
 #include "core/Ui.h"
+#include "core/UnitKinds.h"
 #include "core/Waits.h"
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
@@ -600,7 +601,8 @@ void frmSettings::SetProtocolOptions() {
     const int device = ls.DeviceNumber < LinkState::DeviceCount ? ls.DeviceNumber : 0;
     const int slot = ls.CurrentSlot < LinkState::SlotCount ? ls.CurrentSlot : 0;
     const int type = ls.UnitTable[device][slot][0];
-    if ((type >= 40 && type <= 45) || ls.DeviceTypeCode == 47) {
+    if ((IsStandaloneAnalyser(type) && type != 46 && type != UnitTypes::Vorido) ||
+        ls.DeviceTypeCode == UnitTypes::Vorido) {
         for (QWidget* w : {static_cast<QWidget*>(optProtocol[0]), static_cast<QWidget*>(optProtocol[1]),
                            static_cast<QWidget*>(Command5), static_cast<QWidget*>(Label2)})
             w->setVisible(true);

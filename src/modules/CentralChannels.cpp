@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/Conversions.h"
+#include "core/UnitKinds.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
@@ -39,8 +40,8 @@ QString ThermocoupleName(int type) {
 }
 
 CalibrationRow CalibrationRowOf(int row, int deviceType) {
-    const bool t152 = deviceType == 152;
-    const bool t144 = deviceType == 144;
+    const bool t152 = deviceType == UnitTypes::PaDrelSecond;
+    const bool t144 = deviceType == UnitTypes::PaDrelFirst;
     using S = RefShown;
     using F = RefScale;
     switch (row) {
@@ -121,11 +122,11 @@ uint8_t StoredChannelType(int type, int activity) {
 }
 
 int O2Channel(int deviceType) {
-    return deviceType == 152 ? 0 : 4;
+    return deviceType == UnitTypes::PaDrelSecond ? 0 : 4;
 }
 
 int O2DescriptorCell(int deviceType) {
-    return deviceType == 152 ? 256 : 320;
+    return deviceType == UnitTypes::PaDrelSecond ? 256 : 320;
 }
 
 // ---- What the central unit's window and the sensor units' window share ----

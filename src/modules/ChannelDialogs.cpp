@@ -7,6 +7,7 @@
 #include "core/CoreState.h"
 #include "core/OperationScope.h"
 #include "core/Ui.h"
+#include "core/UnitKinds.h"
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "ir_module/ModuleDialogs.h"
@@ -48,7 +49,7 @@ std::optional<double> BoxNumber(const QLineEdit* box) {
 
 // ---- Toxic-gas channel ----
 
-diaTypElchCPU::diaTypElchCPU(AppContext& ctx, QWidget* parent) : VariableDialog(ctx, parent) {
+diaTypElchCPU::diaTypElchCPU(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
     DesignWindow(this, WindowName::diaTypElchCPU, 9000, 4550);
     Place(Frame2, this, "Frame2", {120, 120, 3800, 2750}, "TxtTypElch_003");
     const char* const gases[] = {"CO", "NO", "NO2", "SO2", "H2S", "H2", "NH3", "Cl2", "HCl", "---", "BF3", "BCl3", "SiH4", "SiH2Cl2"};
@@ -173,7 +174,7 @@ void diaTypElchCPU::Preset(int channel, int unitCode, int dpCodeValue, int model
     // The model byte shares the descriptor with the gas; a save writes back the model the unit has.
     ModelVyrnElch = model;
     const int type = ctx_.get<LinkState>().DeviceTypeCode;
-    const bool modelFrame = m.ParamChannel != 0 || (type >= 40 && type <= 47);
+    const bool modelFrame = m.ParamChannel != 0 || IsStandaloneAnalyser(type);
     Frame8->setVisible(modelFrame);
     Frame5->setVisible(!modelFrame);
     firstClick_ = true;
@@ -321,7 +322,7 @@ void diaTypElchCPU::OKButton_Click() {
             const int type = ctx_.get<LinkState>().DeviceTypeCode;
             int shiftByte = -1;
             int shiftIndex = channel_;
-            if ((type >= 40 && type <= 47 && type != 42) || (type >= 224 && type <= 239)) {
+            if ((IsStandaloneAnalyser(type) && type != 42) || IsServicedCentralUnit(type)) {
                 shiftByte = channel_ == 2 ? 0 : (channel_ == 3 ? 1 : -1);
             } else {
                 shiftByte = 0;
@@ -395,7 +396,7 @@ void diaTypElchCPU::OKButton_Click() {
 
 // ---- Thermocouple ----
 
-frmTypTermopary::frmTypTermopary(AppContext& ctx, QWidget* parent) : VariableDialog(ctx, parent) {
+frmTypTermopary::frmTypTermopary(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
     DesignWindow(this, WindowName::frmTypTermopary, 4800, 1900, Caption::Literal("Thermocouple"));
     const char* const types[] = {"K type (Ni-CrNi)", "E type (NiCr-Ni)", "S type (PtRh-Pt)", "J type (Fe-CuNi)"};
     for (int i = 0; i < 4; ++i)
@@ -437,7 +438,7 @@ constexpr int CrossCellOfColumn(int column) {
 }
 } // namespace
 
-frmCPUToxCross::frmCPUToxCross(AppContext& ctx, QWidget* parent) : VariableDialog(ctx, parent) {
+frmCPUToxCross::frmCPUToxCross(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
     DesignWindow(this, WindowName::frmCPUToxCross, 6700, 3500, "frmCPUCross_001");
     Place(Frame1, this, "Frame1", {120, 120, 6460, 2300}, "frmCPUCross_002");
     for (int k = 0; k < 3; ++k) {

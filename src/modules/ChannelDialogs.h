@@ -1,6 +1,6 @@
 #pragma once
 
-#include "variables/VariableWindows.h"
+#include "link/ServiceWindow.h"
 
 #include <QString>
 
@@ -21,7 +21,7 @@ namespace tervo {
 // zero shift, pressure correction and CO correction. The caller sets ParamChannel and CallerForm and
 // calls Preset; Save checks every box before it writes anything, then writes step by step and stops
 // at the first step the unit does not confirm ("Error: " and the step). Cancel writes nothing.
-class diaTypElchCPU : public VariableDialog {
+class diaTypElchCPU : public ServiceDialog {
     Q_OBJECT
 public:
     explicit diaTypElchCPU(AppContext& ctx, QWidget* parent = nullptr);
@@ -92,7 +92,7 @@ private:
 };
 
 // The thermocouple type of the gas-temperature channel (byte 1 of cell 256).
-class frmTypTermopary : public VariableDialog {
+class frmTypTermopary : public ServiceDialog {
     Q_OBJECT
 public:
     explicit frmTypTermopary(AppContext& ctx, QWidget* parent = nullptr);
@@ -107,7 +107,7 @@ public:
 // References and cross-sensitivity signals of the three toxic channels 2, 3 and 9: block cell 2 and
 // block cells 5, 6, 7 (the signal under the reference gas of channel 2, 3, 9). The gas names and
 // units come from the caller (the central unit's window).
-class frmCPUToxCross : public VariableDialog {
+class frmCPUToxCross : public ServiceDialog {
     Q_OBJECT
 public:
     explicit frmCPUToxCross(AppContext& ctx, QWidget* parent = nullptr);

@@ -896,12 +896,12 @@ void ChannelUnitWindow::OdczytCykliczny() {
     }
     // The Tcomp cells, once per cycle; the electrochemical cut has no boxes to show them.
     if (ReadsTcomp() && s.ContinuousReading) {
-        ReadCellData(ctx_, 0, 13);
+        ReadCellData(ctx_, 0, MemoryType::TcompFirst);
         if (ls.LinkFailed)
             return;
         if (txtWynik[10])
             txtWynik[10]->setText(central::TcompValueText(LiveAnswer(ls).word(2)));
-        ReadCellData(ctx_, 0, 14);
+        ReadCellData(ctx_, 0, MemoryType::TcompSecond);
         if (ls.LinkFailed)
             return;
         const LiveAnswer t(ls);

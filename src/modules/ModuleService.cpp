@@ -47,7 +47,7 @@ int Word0Of(const CellBytes& d) {
     return d[0] + 256 * d[1];
 }
 
-CellRead ReadCell(AppContext& ctx, int cell, int memoryType) {
+CellRead ReadCell(AppContext& ctx, CellNumber cell, MemoryType memoryType) {
     ReadCellData(ctx, cell, memoryType);
     const LinkState& ls = ctx.get<LinkState>();
     CellRead r;
@@ -188,7 +188,7 @@ bool ResultsCsv::record(const QStringList& header, const QStringList& values, co
 }
 
 int32_t ReadModuleZeroSignal(AppContext& ctx, int channel) {
-    return Signed24Of(ReadCell(ctx, ModuleZeroSignalCell(channel), ModuleZeroMemory).d);
+    return Signed24Of(ReadCell(ctx, ModuleZeroSignalCell(channel), MemoryType::Area1).d);
 }
 
 QString GroupedFixed(double value, int decimals) {

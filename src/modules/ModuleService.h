@@ -75,7 +75,6 @@ private:
 
 // Block cell k of measurement channel c is ChannelBlockCell(c, k) (link/Commands.h): 256 + 16 c + k.
 // A module's zero signal of a channel: memory type 1, signed 24-bit in the first three bytes.
-inline constexpr int ModuleZeroMemory = 1;
 constexpr int ModuleZeroSignalCell(int channel) {
     return 1400 + 4 * channel;
 }
@@ -117,7 +116,7 @@ struct CellRead {
     bool ok = false;
 };
 // Reads a cell of the unit at the current address (ReadCellData).
-CellRead ReadCell(AppContext& ctx, int cell, int memoryType = 0);
+CellRead ReadCell(AppContext& ctx, CellNumber cell, MemoryType memoryType = MemoryType::Settings);
 
 // ---- Live answers ----
 

@@ -41,7 +41,7 @@ int OptionOfDpCode(int code) {
 
 SensorTypeDialog::SensorTypeDialog(AppContext& ctx, QWidget* parent, const char* name, int optionCount,
                                    int extraHeight)
-    : VariableDialog(ctx, parent) {
+    : ServiceDialog(ctx, parent) {
     const int optionsHeight = 300 + 330 * optionCount;
     DesignWindow(this, name, 6200, optionsHeight + 1400 + extraHeight, Caption::Literal("Sensor type"));
     Place(Frame1, this, "Frame1", {120, 120, 3900, optionsHeight}, Caption::Literal("Sensor Type"));

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "link/ServiceWindow.h"
 #include "modules/ModuleService.h"
-#include "variables/VariableWindows.h"
 
 #include <array>
 #include <optional>
@@ -21,7 +21,7 @@ namespace tervo {
 // variable and ChannelActivity back and writes the descriptor itself. A dialog closed without Save
 // changes nothing. The dialogs write the channel's range (and for pressure sensors its unit and
 // decimal-point bytes), after checking every field first.
-class SensorTypeDialog : public VariableDialog {
+class SensorTypeDialog : public ServiceDialog {
     Q_OBJECT
 public:
     SensorTypeDialog(AppContext& ctx, QWidget* parent, const char* name, int optionCount, int extraHeight = 0);

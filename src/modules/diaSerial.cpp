@@ -31,7 +31,7 @@ diaSerial::SerialControl diaSerial::SerialControlOf(const QString& caller) {
     return {};
 }
 
-diaSerial::diaSerial(AppContext& ctx, QWidget* parent) : VariableDialog(ctx, parent) {
+diaSerial::diaSerial(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
     DesignWindow(this, WindowName::diaSerial, 4300, 1900, "TxtMsg_062");
     Place(Frame1, this, "Frame1", {120, 120, 4060, 1000}, "TxtMsg_062");
     Place(Text1, Frame1, "Text1", {120, 300, 1800, 315});

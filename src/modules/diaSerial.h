@@ -1,6 +1,6 @@
 #pragma once
 
-#include "variables/VariableWindows.h"
+#include "link/ServiceWindow.h"
 
 #include <QString>
 
@@ -14,7 +14,7 @@ namespace tervo {
 // The eight-digit serial number of the addressed unit or module (cell 3, low byte first). The caller
 // names itself in CallerForm; its serial control is preset into the box, and after a save that the
 // unit read back unchanged it shows the stored number where the caller keeps it.
-class diaSerial : public VariableDialog {
+class diaSerial : public ServiceDialog {
     Q_OBJECT
 public:
     explicit diaSerial(AppContext& ctx, QWidget* parent = nullptr);

@@ -39,7 +39,7 @@ diaSerialFolka::Field diaSerialFolka::FieldOf(const QString& text) {
     return {FieldError::None, static_cast<uint8_t>(byte)};
 }
 
-diaSerialFolka::diaSerialFolka(AppContext& ctx, QWidget* parent) : VariableDialog(ctx, parent) {
+diaSerialFolka::diaSerialFolka(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
     DesignWindow(this, WindowName::diaSerialFolka, 4300, 1900, "TxtMsg_062");
     Place(Frame1, this, "Frame1", {120, 120, 4060, 1000}, "TxtMsg_062");
     Place(Label1, Frame1, "Label1", {120, 330, 700, 285}, Caption::Literal("FLK -"));

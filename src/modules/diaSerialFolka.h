@@ -1,6 +1,6 @@
 #pragma once
 
-#include "variables/VariableWindows.h"
+#include "link/ServiceWindow.h"
 
 #include <QString>
 
@@ -21,7 +21,7 @@ namespace tervo {
 // of cell 3; the dialog starts from them and, after a save, leaves the unit's answer in the opener's
 // "lblSerial" and "lblAdrCz" labels. It closes only when the unit holds what was typed. Its designed
 // captions ("Numer seryjny sensora", "Zapisz") come from the dictionary.
-class diaSerialFolka : public VariableDialog {
+class diaSerialFolka : public ServiceDialog {
     Q_OBJECT
 public:
     explicit diaSerialFolka(AppContext& ctx, QWidget* parent = nullptr);

@@ -49,7 +49,7 @@ int diaTypMulti::DpCodeOfOption(int k) {
     return k == 0 ? 255 : k - 1;
 }
 
-diaTypMulti::diaTypMulti(AppContext& ctx, QWidget* parent) : VariableDialog(ctx, parent) {
+diaTypMulti::diaTypMulti(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
     DesignWindow(this, WindowName::diaTypMulti, 7400, 4300, Caption::Literal("VyrnMulti module - Tox channel gas type"));
     Place(Frame1, this, "Frame1", {120, 120, 2000, 3500}, "TxtTypElch_003");
     const char* const gases[10] = {"CO", "NO", "NO2", "SO2", "H2S", "H2", "NH3", "Cl2", "HCl", "---"};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "variables/VariableWindows.h"
+#include "link/ServiceWindow.h"
 
 #include <array>
 
@@ -17,7 +17,7 @@ namespace tervo {
 // Preset and shows it modally; Save checks every box before the first write, then writes the settings
 // one after another, each confirmed by the module where it can be read back, and stores them. The
 // dialog is accepted only when everything went in.
-class diaTypMulti : public VariableDialog {
+class diaTypMulti : public ServiceDialog {
     Q_OBJECT
     Q_PROPERTY(QString Tag MEMBER Tag)
 public:

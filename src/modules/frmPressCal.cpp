@@ -4,6 +4,7 @@
 #include "core/Conversions.h"
 #include "core/OperationScope.h"
 #include "core/Ui.h"
+#include "core/UnitKinds.h"
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "link/Commands.h"
@@ -19,12 +20,12 @@
 namespace tervo {
 
 PressureChannel PressureChannelOf(int deviceType) {
-    if (deviceType >= 28 && deviceType <= 30)
+    if (IsSmallCentralUnit(deviceType))
         return {6, 6};
     // The stand-alone analysers keep their absolute pressure where their own windows show it: our
     // choice, one channel per type for the live reading, the stored points and the point commands.
     // Type 40 shows it in row 3; the sensor units 41 to 47 on channel 0.
-    if (deviceType == 40)
+    if (deviceType == UnitTypes::Drupa)
         return {3, 3};
     return {0, 0};
 }
@@ -54,7 +55,7 @@ QString LivePressureSignalText(const LiveAnswer& a) {
     return QString::number(a.signal());
 }
 
-frmPressCal::frmPressCal(AppContext& ctx, QWidget* parent) : VariableDialog(ctx, parent) {
+frmPressCal::frmPressCal(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
     DesignWindow(this, WindowName::frmPressCal, 6300, 4300, "Txt_PressCal_003");
     Place(Label2, this, "Label2", {120, 180, 2200, 285}, "Txt_PressCal_001");
     Place(txtWynik0, this, "txtWynik", {2400, 150, 1100, 315});

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "link/ServiceWindow.h"
 #include "modules/ModuleService.h"
-#include "variables/VariableWindows.h"
 
 #include <QString>
 
@@ -49,7 +49,7 @@ QString LivePressureSignalText(const LiveAnswer& a);
 // reading stopped the engineer types a reference pressure for a point and sends it; the unit captures
 // the point's signal, stores, and the window shows both stored points again. Its designed captions
 // ("Kalibracja ciśnienia APress", "Ciśnienie mierzone", "Punkt 1") come from the dictionary.
-class frmPressCal : public VariableDialog {
+class frmPressCal : public ServiceDialog {
     Q_OBJECT
 public:
     explicit frmPressCal(AppContext& ctx, QWidget* parent = nullptr);

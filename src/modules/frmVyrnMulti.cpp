@@ -6,7 +6,6 @@
 #include "core/CoreState.h"
 #include "core/GasTables.h"
 #include "core/OperationScope.h"
-#include "core/SmallHelpers.h"
 #include "core/Ui.h"
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"

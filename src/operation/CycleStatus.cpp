@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/Conversions.h"
+#include "core/UnitKinds.h"
 #include "link/Clock.h"
 #include "link/Commands.h"
 #include "link/Dispatcher.h"
@@ -89,7 +90,7 @@ QString CyclePictureFile(int phase, int type, bool auxiliary, bool mainOnly, boo
         return {};
     }
     // Column: the units with one sensor (144, 152), a unit with the auxiliary channel, one without.
-    const int column = (type == 144 || type == 152) ? 0 : (auxiliary ? 1 : 2);
+    const int column = IsPaDrelUnit(type) ? 0 : (auxiliary ? 1 : 2);
     static const char* const animations[3][3] = {
         {"anim_03_1_sensor+Standby.gif", "anim_03_2+1+Standby.gif", "anim_03_2_sensor+Standby.gif"},
         {"anim_03_1_sensor+Measure.gif", nullptr, "anim_03_2_sensor+Measure.gif"},
@@ -272,7 +273,7 @@ namespace {
 // sub-command 0 at address 0, the others in area 10 cell 0.
 QString SwitchPositionText(AppContext& ctx, int type) {
     LinkState& ls = ctx.get<LinkState>();
-    if (type == 144 || type == 152) {
+    if (IsPaDrelUnit(type)) {
         SendFrame(ctx, 0, CommandCode::Identify, FrameData{0});
         switch (ls.AnswerBuffer[6] & 7) {
         case 3: return ctx.text(QStringLiteral("TxtTT_078"));
@@ -296,7 +297,7 @@ QString SwitchPositionText(AppContext& ctx, int type) {
 CycleState ReadCycleState(AppContext& ctx, const CycleStateRequest& rq) {
     LinkState& ls = ctx.get<LinkState>();
     CycleState st;
-    const auto cell = [&ctx, &ls](int number, int area) -> CellBytes {
+    const auto cell = [&ctx, &ls](int number, MemoryType area) -> CellBytes {
         ReadCellData(ctx, number, area);
         return {ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]};
     };
@@ -323,7 +324,7 @@ CycleState ReadCycleState(AppContext& ctx, const CycleStateRequest& rq) {
         if (IsStandaloneAnalyser(rq.type))
             st.activeMode = ls.AnswerBuffer[4];
         else if (rq.activeModeInCell0)
-            st.activeMode = cell(WorkModeCell::Modes, 0)[0];
+            st.activeMode = cell(WorkModeCell::Modes, MemoryType::Settings)[0];
     }
 
     ReadWorkFlags(ctx);
@@ -340,7 +341,7 @@ CycleState ReadCycleState(AppContext& ctx, const CycleStateRequest& rq) {
     st.status = DecodeCycleStatus(ls.AnswerBuffer);
 
     // The auxiliary channel: the one-sensor units and the stand-alone analysers have none.
-    const bool oneSensor = rq.type == 144 || rq.type == 152;
+    const bool oneSensor = IsPaDrelUnit(rq.type);
     const bool noAuxText = oneSensor || (rq.type >= 40 && rq.type <= rq.lastTypeWithoutAuxText);
     if (!auxiliary || noAuxText)
         st.auxText = ctx.text(QStringLiteral("frmCycleTimeS_008"));

@@ -6,6 +6,7 @@
 // countdowns that a state display shows for a phase. The work-mode window, the live results windows
 // and the virtual display decode the unit's state through here.
 
+#include "link/Commands.h"
 #include "operation/WorkModeModel.h"
 
 #include <QDateTime>
@@ -21,10 +22,13 @@ class AppContext;
 
 // Memory areas of the live state, read with command 17 (memory type = area).
 namespace LiveArea {
-inline constexpr int Clock = 3;       // cell 0: second, minute, hour; cell 4: day, month, year - 2000
-inline constexpr int PhaseTimes = 6;  // cell 3 / 4 time in the phase, cell 8 next zeroing, cell 9 next start
-inline constexpr int ModeSwitch = 10; // cell 0 byte 0: position of the work-mode switch
-inline constexpr int Track = 11;      // cell 0: cycle track bits
+inline constexpr MemoryType Clock =
+    MemoryType::LiveData; // cell 0: second, minute, hour; cell 4: day, month, year - 2000
+inline constexpr MemoryType PhaseTimes =
+    MemoryType::PhaseTimes; // cell 3 / 4 time in the phase, cell 8 next zeroing, cell 9 next start
+inline constexpr MemoryType ModeSwitch =
+    MemoryType::ModeSwitch;                            // cell 0 byte 0: position of the work-mode switch
+inline constexpr MemoryType Track = MemoryType::Track; // cell 0: cycle track bits
 } // namespace LiveArea
 
 // Phase codes of the status answer (byte 5, low nibble).

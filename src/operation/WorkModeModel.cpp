@@ -1,6 +1,7 @@
 #include "operation/WorkModeModel.h"
 
 #include "core/Conversions.h"
+#include "core/UnitKinds.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -30,7 +31,8 @@ int RawBcd(uint8_t b) {
 } // namespace
 
 bool ScheduledZeroingSupportedFor(int type, const QString& cpuFirmware) {
-    return type == 144 || type == 152 || type == 27 || IsStandaloneAnalyser(type) || FirmwareAtLeast(cpuFirmware, "13.0.0");
+    return IsPaDrelUnit(type) || type == UnitTypes::MiniKolva || IsStandaloneAnalyser(type) ||
+           FirmwareAtLeast(cpuFirmware, "13.0.0");
 }
 
 bool FirmwareKeepsProgrammedMode(const QString& centralUnitVersion) {
@@ -38,7 +40,7 @@ bool FirmwareKeepsProgrammedMode(const QString& centralUnitVersion) {
 }
 
 bool ProgrammedModeInCell1(int type, const QString& centralUnitVersion) {
-    return type == 224 && FirmwareKeepsProgrammedMode(centralUnitVersion);
+    return type == UnitTypes::KolvaIII && FirmwareKeepsProgrammedMode(centralUnitVersion);
 }
 
 QString WorkModeTextKey(uint8_t code) {
@@ -271,9 +273,9 @@ double TimeMarkerLeft(const CycleGraphGeometry& g, int stripLeft, int secondsOfD
 // ---- Scheduled zeroing ----
 
 ZeroingCells ZeroingCellsFor(int type) {
-    if (type >= 42 && type <= 47)
+    if (IsStandaloneAnalyser(type) && !IsDrupaWindowUnit(type))
         return {57, 58};
-    if (type == 144 || type == 152)
+    if (IsPaDrelUnit(type))
         return {71, 72};
     return {150, 151};
 }
@@ -377,7 +379,7 @@ WorkModeLayout LayoutForWorkMode(int effectiveMode, bool scheduledZeroing, bool 
     WorkModeLayout l;
     l.timeGroups = {TimeGroup::Title, TimeGroup::VentilationCountdown, TimeGroup::Measurement, TimeGroup::Warming,
                     TimeGroup::PreStandby, TimeGroup::AfterRestart};
-    const bool sampleRow = sampleUsed && !(type >= 27 && type <= 30) && type != 144 && type != 152;
+    const bool sampleRow = sampleUsed && !IsMiniKolvaOrSmallCentralUnit(type) && !IsPaDrelUnit(type);
     if (sampleRow)
         l.timeGroups.insert(TimeGroup::Sample);
     l.frameKey = QStringLiteral("TxtTT_037");

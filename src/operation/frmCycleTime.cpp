@@ -537,7 +537,7 @@ void frmCycleTime::AktywujWszystkieControlki() {
 
 // ---- Reading and filling ----
 
-CellBytes frmCycleTime::readCell(int cell, int area) {
+CellBytes frmCycleTime::readCell(int cell, MemoryType area) {
     ReadCellData(ctx_, cell, area);
     if (readingSettings_ && ctx_.get<LinkState>().LinkFailed)
         unreadCells_ << cell;

@@ -206,7 +206,7 @@ private:
     void reloadAfterModeChange();
 
     // One cell of memory type (area) `area`; the data bytes by the slot-0 rule.
-    CellBytes readCell(int cell, int area = 0);
+    CellBytes readCell(int cell, MemoryType area = MemoryType::Settings);
     // The cells of the last reading that got no answer: while there are any, Save stays disabled, as
     // settings that were not read are never written back.
     QList<int> unreadCells_;

@@ -170,7 +170,7 @@ frmCycleTimeS::~frmCycleTimeS() {
         OperationScope::hold(ctx_, this, false);
 }
 
-CellBytes frmCycleTimeS::readCell(int cell, int area) {
+CellBytes frmCycleTimeS::readCell(int cell, MemoryType area) {
     ReadCellData(ctx_, cell, area);
     const auto& d = ctx_.get<LinkState>().DataBuffer;
     return {d[1], d[2], d[3], d[4]};

@@ -97,7 +97,7 @@ private:
     void ColourStateLabels();
     void ShowCyclePicture(bool auxiliary, bool mainOnly);
     void ApplyOutputNames();
-    CellBytes readCell(int cell, int area = 0);
+    CellBytes readCell(int cell, MemoryType area = MemoryType::Settings);
 
     int type_ = 255;
     bool ScheduledZeroingSupported_ = false;

@@ -6,7 +6,6 @@
 #include "core/GasTables.h"
 #include "core/IniFiles.h"
 #include "core/OperationScope.h"
-#include "core/SmallHelpers.h"
 #include "core/Ui.h"
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"

@@ -6,6 +6,7 @@
 #include "core/CoreState.h"
 #include "core/CsvRecorder.h"
 #include "core/OperationScope.h"
+#include "core/UnitKinds.h"
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "link/Commands.h"
@@ -193,7 +194,7 @@ uint8_t frmResultsService::UstalKanalMulti() {
     const LinkState& ls = ctx_.get<LinkState>();
     for (uint8_t slot = 0; slot <= 3; ++slot) {
         const uint8_t type = ls.UnitTable[DeviceZero][slot][0];
-        if (type >= 112 && type <= 127)
+        if (IsMultiChannelModule(type))
             return slot;
     }
     return 255;

@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/Conversions.h"
 #include "core/OperationScope.h"
+#include "core/UnitKinds.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
@@ -190,7 +191,7 @@ bool ReadCalibration(AppContext& ctx, CalibrationBoard board, int unitType, cons
             for (int i = 0; i < 4; ++i)
                 (*into)[PanelOfDeviceOutput(first + i)] = d[i];
         }
-        if (unitType == 144 || unitType == 152) {
+        if (IsPaDrelUnit(unitType)) {
             if (!ReadOutputCell(ctx, OutputCell::OutputKind, d))
                 return false;
             v.outputMode = d[0];

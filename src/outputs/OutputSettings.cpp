@@ -4,6 +4,7 @@
 #include "core/Conversions.h"
 #include "core/CoreState.h"
 #include "core/OperationScope.h"
+#include "core/UnitKinds.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
@@ -167,7 +168,7 @@ SaveResult SaveOutputSettings(AppContext& ctx, const OutputSettings& s, OutputBo
     case OutputBoard::Standalone:
         seq.add(step++, QStringLiteral("cell 96"), cellOf(OutputCell::Sources, sources(0)));
         seq.add(step++, QStringLiteral("cell 98"), cellOf(OutputCell::RangeFlags, flags(0)));
-        if (unitType == 40) {
+        if (unitType == UnitTypes::Drupa) {
             seq.add(step, QStringLiteral("cell 99"), cellOf(OutputCell::RangeFlags + 1, flags(1)));
             seq.add(step + 1, QStringLiteral("cell 97"), cellOf(OutputCell::Sources + 1, sources(1)));
         }
@@ -203,7 +204,7 @@ void ReleaseAllOutputs(AppContext& ctx, int lastOutput) {
 }
 
 int LastOutputNumber(int unitType, OutputBoard board) {
-    if (board == OutputBoard::Standalone || (unitType >= 27 && unitType <= 30))
+    if (board == OutputBoard::Standalone || IsMiniKolvaOrSmallCentralUnit(unitType))
         return 1;
     return 7;
 }
@@ -234,7 +235,7 @@ QString ForcedCaption(int output, OutputBoard board, int unitType, const QString
                       const QString& ampText) {
     if (IsCurrentOutput(output, board))
         return OutputName(output, board) + QStringLiteral("=10") + ampText;
-    if ((unitType == 28 || unitType == 29) && (output == 0 || output == 2))
+    if (IsTervoirEUnit(unitType) && (output == 0 || output == 2))
         return OutputName(output, board) + QStringLiteral("=0.5") + voltText;
     return OutputName(output, board) + QStringLiteral("=5") + voltText;
 }
@@ -257,23 +258,23 @@ OutputLayout ArrangeForUnitType(int unitType, OutputBoard board, int outputKind)
         l.activity = false;
     }
     if (board == OutputBoard::Standalone) {
-        if (unitType != 40) {
+        if (unitType != UnitTypes::Drupa) {
             l.output[0] = false;
             l.columnPlace[1] = 0;
         }
         return l;
     }
-    if (unitType == 144 || unitType == 152) {
+    if (IsPaDrelUnit(unitType)) {
         const int shown = outputKind == 0 ? 0 : 1;
         l.output[1 - shown] = false;
         l.columnPlace[shown] = 0;
         l.lowButton[shown] = false;
         l.highButton[shown] = false;
-    } else if (unitType == 30) {
+    } else if (unitType == UnitTypes::Halvorne) {
         l.output[0] = false;
         l.columnPlace[1] = 0;
         l.lowButton[1] = false;
-    } else if (unitType == 28 || unitType == 29) {
+    } else if (IsTervoirEUnit(unitType)) {
         l.output[1] = false;
         l.output[2] = true;
         l.columnPlace[2] = 1;
@@ -295,7 +296,7 @@ QString WiringPictureName(int wiringVariant, int unitType, OutputBoard board, co
         name = QStringLiteral("tervoird");
         break;
     case 255:
-        name = unitType == 27 ? QStringLiteral("minikolva") : editionTitle;
+        name = unitType == UnitTypes::MiniKolva ? QStringLiteral("minikolva") : editionTitle;
         break;
     default:
         name = QStringLiteral("NoRelays");
@@ -317,9 +318,9 @@ QString WiringPictureName(int wiringVariant, int unitType, OutputBoard board, co
         break;
     }
     if (board == OutputBoard::Standalone) {
-        if (unitType == 40)
+        if (unitType == UnitTypes::Drupa)
             return QStringLiteral("Drupa");
-        if (unitType == 41 || unitType == 42 || unitType == 43 || unitType == 46)
+        if (IsFolkaNamedUnit(unitType))
             return QStringLiteral("FOLKA");
     }
     return name;
@@ -335,7 +336,7 @@ QString OutputPicturePath(const QString& programFolder, const QString& pictureSu
 QString RangeTextKey(int output, OutputBoard board, int unitType, bool fullRange) {
     if (IsCurrentOutput(output, board))
         return QLatin1String(fullRange ? "frmAOU_018" : "frmAOU_019");
-    if (unitType == 28 || unitType == 29)
+    if (IsTervoirEUnit(unitType))
         return QLatin1String(fullRange ? "frmAOU_024" : "frmAOU_025");
     return QLatin1String(fullRange ? "frmAOU_021" : "frmAOU_020");
 }
@@ -343,7 +344,7 @@ QString RangeTextKey(int output, OutputBoard board, int unitType, bool fullRange
 std::pair<QString, QString> RangeEnds(int output, OutputBoard board, int unitType, bool fullRange) {
     if (IsCurrentOutput(output, board))
         return {QLatin1String(fullRange ? "0" : "4"), QStringLiteral("20")};
-    if (unitType == 28 || unitType == 29)
+    if (IsTervoirEUnit(unitType))
         return {QStringLiteral("0"), QLatin1String(fullRange ? "1" : "0.5")};
     return {QStringLiteral("0"), QLatin1String(fullRange ? "10" : "5")};
 }

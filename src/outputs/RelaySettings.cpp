@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/Conversions.h"
 #include "core/OperationScope.h"
+#include "core/UnitKinds.h"
 #include "core/VariableNames.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
@@ -196,9 +197,9 @@ ModeTexts CentralModeTexts(AppContext& ctx, int hardwareVariant, const RelaySett
 }
 
 bool CentralModeRefused(int mode, int unitType) {
-    if (unitType == 27)
+    if (unitType == UnitTypes::MiniKolva)
         return mode >= 2 && mode <= 7;
-    if (unitType >= 28 && unitType <= 30)
+    if (IsSmallCentralUnit(unitType))
         return mode == 1 || (mode >= 3 && mode <= 7) || mode == 9 || mode == 12 || mode == 13;
     return false;
 }
@@ -206,8 +207,8 @@ bool CentralModeRefused(int mode, int unitType) {
 QList<ModeEntry> CentralModeList(const ModeTexts& texts, int unitType) {
     QList<ModeEntry> list;
     for (int m = 0; m <= CentralLastMode; ++m) {
-        const bool hidden = (unitType == 27 && m >= 2 && m <= 7) ||
-                            ((unitType == 28 || unitType == 29 || (unitType >= 40 && unitType <= 47)) &&
+        const bool hidden = (unitType == UnitTypes::MiniKolva && m >= 2 && m <= 7) ||
+                            ((IsTervoirEUnit(unitType) || IsStandaloneAnalyser(unitType)) &&
                              (m == 1 || (m >= 3 && m <= 7) || m == 9));
         list.append({m, hidden ? QStringLiteral("---") : texts.text[m]});
     }
@@ -321,7 +322,7 @@ double OutputLevel(double percent, bool current, bool fullRange, int unitType) {
         level = fullRange ? percent * 20 / 100 : 4 + percent * 16 / 100;
     else
         level = fullRange ? percent * 10 / 100 : percent * 5 / 100;
-    if (unitType == 28 || unitType == 29)
+    if (IsTervoirEUnit(unitType))
         level /= 10;
     return level;
 }
@@ -356,10 +357,10 @@ bool ReadStatusAnswer(AppContext& ctx) {
 
 QString RelayPictureVariant(int unitType, int wiringVariant, bool standalone) {
     if (standalone)
-        return unitType == 40 ? QStringLiteral("NoRelays") : QStringLiteral("FOLKA");
-    if (unitType == 224)
+        return unitType == UnitTypes::Drupa ? QStringLiteral("NoRelays") : QStringLiteral("FOLKA");
+    if (unitType == UnitTypes::KolvaIII)
         return QStringLiteral("kolvaIII");
-    if (unitType == 28 || unitType == 29)
+    if (IsTervoirEUnit(unitType))
         return QStringLiteral("tervoirE");
     switch (wiringVariant) {
     case 0:
@@ -369,7 +370,7 @@ QString RelayPictureVariant(int unitType, int wiringVariant, bool standalone) {
     case 2:
         return QStringLiteral("tervoird");
     case 255:
-        return unitType == 27 ? QStringLiteral("minikolva") : QStringLiteral("kolva");
+        return unitType == UnitTypes::MiniKolva ? QStringLiteral("minikolva") : QStringLiteral("kolva");
     default:
         return QStringLiteral("NoRelays");
     }

@@ -7,7 +7,6 @@
 #include "core/CoreState.h"
 #include "core/GasTables.h"
 #include "core/OperationScope.h"
-#include "core/SmallHelpers.h"
 #include "core/Ui.h"
 #include "core/ValuePairs.h"
 #include "core/WidgetHelpers.h"

@@ -8,7 +8,6 @@
 #include "core/IniFiles.h"
 #include "core/MainWindowSeams.h"
 #include "core/OperationScope.h"
-#include "core/SmallHelpers.h"
 #include "core/Ui.h"
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"

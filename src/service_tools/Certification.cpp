@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/Conversions.h"
+#include "core/UnitKinds.h"
 #include "link/LinkState.h"
 #include "variables/VariableTable.h"
 
@@ -50,13 +51,13 @@ QString SensorTypeListText(const SensorTypeList& list) {
 // ---- Units ----
 
 int UnitKind(int type) {
-    if (type >= 16 && type <= 20)
+    if (IsClassicIrModule(type))
         return KindInfrared;
-    if (type >= 32 && type <= 47)
+    if (IsElectrochemicalModuleOrAnalyser(type))
         return KindElectrochemical;
-    if (type >= 112 && type <= 127)
+    if (IsMultiChannelModule(type))
         return KindMultiChannel;
-    if ((type >= 224 && type <= 254) || (type >= 27 && type <= 30))
+    if (IsCentralUnitType(type) || IsMiniKolvaOrSmallCentralUnit(type))
         return KindCentralUnit;
     return KindOther;
 }

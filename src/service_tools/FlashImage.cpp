@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/Conversions.h"
+#include "core/UnitKinds.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
@@ -164,7 +165,7 @@ QString PageNameFile(int type, int slot, int moduleType) {
     }
     if (slot < 1 || slot > 3)
         return QStringLiteral("/EENamesKolva.txt");
-    if (moduleType >= 16 && moduleType <= 22)
+    if (IsInfraredModule(moduleType))
         return QStringLiteral("/EENamesVyrnIR.txt");
     switch (moduleType) {
     case 32:
@@ -292,7 +293,7 @@ FrameData CellFrame(int cell, const PageBytes& data = {0, 0, 0, 0}) {
 
 void ReadPage(AppContext& ctx, int page) {
     LinkState& ls = ctx.get<LinkState>();
-    SendFrame(ctx, ls.CurrentAddress, CommandCode::ReadCell, CellFrame(page));
+    SendFrame(ctx, ls.CurrentAddress, CommandCode::ReadCell, CellReadFrame(page));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/Conversions.h"
+#include "core/UnitKinds.h"
 #include "core/VariableNames.h"
 #include "link/LinkState.h"
 
@@ -527,7 +528,8 @@ QString StatusText(AppContext& ctx, int code) {
         return ctx.text(phases[code]);
     if (code == 7) {
         const int type = ctx.get<LinkState>().DeviceTypeCode;
-        return ctx.text(type >= 40 && type <= 47 ? QStringLiteral("TxtTT_019") : QStringLiteral("frmRel_024"));
+        return ctx.text(IsStandaloneAnalyser(type) ? QStringLiteral("TxtTT_019")
+                                                   : QStringLiteral("frmRel_024"));
     }
     if (code == 8)
         return ctx.text(QStringLiteral("frmRel_025"));

@@ -6,6 +6,7 @@
 #include "core/IniFiles.h"
 #include "core/OperationScope.h"
 #include "core/Ui.h"
+#include "core/UnitKinds.h"
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "link/Commands.h"
@@ -34,7 +35,7 @@ const QString SerialEEKey = QStringLiteral("SerialEE");
 constexpr int ColumnWidthTw = 600;
 
 bool HasSerialEE(int type) {
-    return type == 144 || type == 152 || type == 40;
+    return IsPaDrelUnit(type) || type == UnitTypes::Drupa;
 }
 
 QTableWidgetItem* HexCell(const QString& text) {
@@ -137,7 +138,7 @@ void frmRaportROM::ReadMemoryDump() {
         const int from = DumpAnswerOffset(ls.CurrentAddress);
         for (const int n : *cells) {
             SendFrame(ctx_, ls.CurrentAddress, CommandCode::ReadCell,
-                      FrameData{static_cast<uint8_t>(n & 0xFF), static_cast<uint8_t>(n >> 8), memoryType});
+                      CellReadFrame(n, static_cast<MemoryType>(memoryType)));
             for (int i = 0; i < DumpBytesPerFrame; ++i)
                 dumpText_.append(static_cast<char>(ls.AnswerBuffer.at(static_cast<std::size_t>(from + i))));
         }

@@ -6,6 +6,7 @@
 #include "core/MainWindowSeams.h"
 #include "core/Ui.h"
 #include "ir_module/CalibrationCurve.h"
+#include "ir_module/IrCalibrationRun.h"
 #include "ir_module/IrModuleState.h"
 #include "link/Clock.h"
 #include "link/Commands.h"
@@ -78,26 +79,10 @@ QStringList PointLines(AppContext& ctx, const CalibrationGrid& grid) {
 } // namespace
 
 QStringList CalibrationRecordHead(AppContext& ctx, const RecordSettings& settings, const CalibrationGrid& grid) {
-    const IrModuleState& s = ctx.get<IrModuleState>();
-    QStringList lines{QStringLiteral("SENSOR SETTINGS"),
-                      QString(),
-                      QStringLiteral("Gas type:,") + settings.gasTypeText,
-                      QStringLiteral("Range:,") + settings.rangeText,
-                      QStringLiteral("DeltaPPM:,") + PrintForm(s.ChannelRange),
-                      QStringLiteral("Divider:,") + PrintForm(s.Divider),
-                      QStringLiteral("Rounder:,") + PrintForm(s.Rounder),
-                      QStringLiteral("Rounder1:,") + PrintForm(s.SecondRounder),
-                      QStringLiteral("DP:,") + PrintForm(s.ChannelDecimals),
-                      QStringLiteral("CO2 correction:,") + PrintForm(s.Co2Compensation),
-                      QStringLiteral("CH4 correction:,") + PrintForm(s.Ch4Compensation),
-                      QStringLiteral("ZeroShift:,") + PrintForm(s.ZeroShift),
-                      QString()};
-    lines << PointLines(ctx, grid);
-    lines << QString()
-          << QStringLiteral("Approximation type:,") + PrintForm(ctx.get<CalibrationTables>().ApproximationType)
-          << QString() << QStringLiteral("Full Calibration Table") << QStringLiteral("Gas, Signal")
-          << QStringLiteral("[ppm], [uV]");
-    return lines;
+    return CalibrationRecordHeadLines(ctx, {.gasName = settings.gasTypeText,
+                                            .rangeName = settings.rangeText,
+                                            .number = [](int v) { return PrintForm(v); },
+                                            .pointLines = PointLines(ctx, grid)});
 }
 
 QString TableLine(StandaloneVariant v, double concentration, double signal) {

@@ -7,6 +7,7 @@
 #include "core/MainWindowSeams.h"
 #include "core/OperationScope.h"
 #include "core/Ui.h"
+#include "core/UnitKinds.h"
 #include "ir_module/CalibrationCurve.h"
 #include "ir_module/IrModuleMap.h"
 #include "ir_module/IrModuleState.h"
@@ -145,7 +146,7 @@ bool ObliczAproksymacje(AppContext& ctx, StandaloneVariant v) {
 // ---- Calibration data in the unit ----
 
 int PointBase(int unitType) {
-    return unitType >= 40 && unitType <= 47 ? 460 : 20;
+    return IsStandaloneAnalyser(unitType) ? 460 : 20;
 }
 
 namespace {

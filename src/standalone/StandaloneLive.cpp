@@ -1,12 +1,13 @@
 #include "standalone/StandaloneLive.h"
 
 #include "core/AppContext.h"
-#include "core/Conversions.h"
 #include "core/AppNotifier.h"
+#include "core/Conversions.h"
 #include "core/CoreState.h"
 #include "core/IniFiles.h"
 #include "core/MainWindowSeams.h"
 #include "core/OperationScope.h"
+#include "core/UnitKinds.h"
 #include "ir_module/CalibrationCurve.h"
 #include "ir_module/IrModuleMap.h"
 #include "ir_module/IrModuleState.h"
@@ -15,7 +16,6 @@
 #include "link/LinkState.h"
 #include "link/Scan.h"
 #include "link/ServiceWindow.h"
-
 
 #include <cmath>
 
@@ -259,7 +259,7 @@ void OdczytCykliczny(AppContext& ctx, StandaloneVariant v, bool quiet, Standalon
     }
 
     // The serial label.
-    if (v == StandaloneVariant::Drupa && ls.DeviceTypeCode == 40) {
+    if (v == StandaloneVariant::Drupa && ls.DeviceTypeCode == UnitTypes::Drupa) {
         r.lblSerial = ReadSerialNumber(ctx);
     } else {
         ls.SerialLabelForm = host.window;

@@ -7,6 +7,7 @@
 #include "core/MainWindowSeams.h"
 #include "core/OperationScope.h"
 #include "core/Ui.h"
+#include "core/UnitKinds.h"
 #include "core/UnitTypeNames.h"
 #include "core/Waits.h"
 #include "core/WindowKit.h"
@@ -647,7 +648,7 @@ void StandaloneWindow::WypelnijForme() {
         ctx_.ui().messageKey(QStringLiteral("TxtQYR_035"), MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("TxtQYR_036"));
     if (!IsTcdOrVorido())
         ShowVersion();
-    if (!IsTcdOrVorido() && UnitType() == 40) {
+    if (!IsTcdOrVorido() && UnitType() == UnitTypes::Drupa) {
         lblSerial->setText(ReadSerialNumber(ctx_));
     } else {
         ctx_.get<LinkState>().SerialLabelForm = this;
@@ -1075,7 +1076,7 @@ void StandaloneWindow::Command15_Click() {
 
 void StandaloneWindow::Command16_Click() {
     const OperationScope operation(ctx_, this);
-    const bool folka = UnitType() != 40;
+    const bool folka = UnitType() != UnitTypes::Drupa;
     if (folka)
         ctx_.get<LinkState>().SerialLabelForm = this;
     OpenSettingDialog(folka ? WindowName::diaSerialFolka : WindowName::diaSerial, false);

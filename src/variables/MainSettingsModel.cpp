@@ -4,6 +4,7 @@
 #include "core/Conversions.h"
 #include "core/CoreState.h"
 #include "core/GasTables.h"
+#include "core/UnitKinds.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
@@ -102,7 +103,7 @@ std::array<bool, PageCount> PageVisibility(int typeCode, bool serviceMode, bool 
         for (const int tab : {0, 1, 2, 3, 4, 5, 7, 8, 11, 12, 13, 14, 18, 17})
             visible[tab] = false;
     }
-    if (typeCode >= 224 && typeCode <= 254) {
+    if (IsCentralUnitType(typeCode)) {
         visible[8] = false;
         visible[18] = tcdSensorPresent;
     }
@@ -423,7 +424,7 @@ QString MainSettingsModel::TypeScreenTime(int which, const QString& text) {
 }
 
 int MainSettingsModel::DisplayRowsOffered(int typeCode) {
-    if (typeCode == 40)
+    if (typeCode == UnitTypes::Drupa)
         return 1;
     if (IsStandalone(typeCode))
         return 2;

@@ -9,6 +9,7 @@
 #include "core/OperationScope.h"
 #include "core/SaveSequence.h"
 #include "core/Ui.h"
+#include "core/UnitKinds.h"
 #include "link/Clock.h"
 #include "link/Commands.h"
 #include "link/Connect.h"
@@ -174,7 +175,7 @@ void TakeFuelParameters(MainSettingsModel& m, int cell, const CellBytes& d) {
 }
 
 void TakePump(MainSettingsModel& m, const CellBytes& d) {
-    if (m.TypeCode == 40) {
+    if (m.TypeCode == UnitTypes::Drupa) {
         m.PumpCapacity.loadRead(d[3]);
         m.PumpFlags.loadRead(d[1]);
         m.MinimumFlow.loadRead(200); // not in the unit: 20.0 l/h
@@ -276,7 +277,7 @@ bool SaveAddress(AppContext& ctx, const MainSettingsModel& m, Writer& w) {
 }
 
 void AddStandaloneSteps(AppContext& ctx, MainSettingsModel& m, Writer& w, SaveSequence& seq) {
-    if (m.TypeCode == 40) {
+    if (m.TypeCode == UnitTypes::Drupa) {
         seq.add(6, QStringLiteral("pump and purging mode"), [&] {
             return w.byte(74, 0, m.PurgingMode.edited) && w.byte(2, 2, 0) &&
                    w.byte(2, 3, m.PumpCapacity.edited) && w.byte(2, 1, m.PumpFlags.edited) && w.store();
@@ -309,7 +310,7 @@ void AddCentralUnitSteps(AppContext& ctx, MainSettingsModel& m, Writer& w, SaveS
         return w.cell(65, {static_cast<uint8_t>(m.Co2FromO2.edited ? FlagOn : 0), 0, 0, 0});
     });
     seq.add(10, QStringLiteral("purging mode, blow-back time and configuration"), [&] {
-        if (!(m.TypeCode >= 27 && m.TypeCode <= 30)) {
+        if (!IsMiniKolvaOrSmallCentralUnit(m.TypeCode)) {
             if (!(w.byte(67, 0, m.PurgingMode.edited) && w.byte(67, 1, m.ModeEven[0].edited)))
                 return false;
         }
@@ -389,13 +390,13 @@ bool ReadMainSettings(AppContext& ctx, MainSettingsModel& m) {
             ReadIni(ctx, Section, QStringLiteral("MS_FuelName"), QStringLiteral("Fuel #1")).trimmed());
 
     // 6. Sensor condition during zeroing.
-    if (m.TypeCode == 28 || m.TypeCode == 30)
+    if (HasZeroingSensorCondition(m.TypeCode))
         ReadInto(ctx, 13, [&m](const CellBytes& d) { m.SensorCondition = d[1] == FlagOn; });
 
     // 7. Pump, and the flow limits of stand-alone analysers 41..47.
     if (!ReadInto(ctx, 2, [&m](const CellBytes& d) { TakePump(m, d); }))
         return false;
-    if (m.TypeCode >= 41 && m.TypeCode <= 47) {
+    if (IsFolkaFamily(m.TypeCode)) {
         ReadInto(ctx, 54, [&m](const CellBytes& d) {
             m.FlowMinimum.loadRead(Word(d, 0));
             m.FlowMaximum.loadRead(Word(d, 2));
@@ -489,7 +490,7 @@ std::vector<int> UnreadPagesForSave(const MainSettingsModel& m) {
     need(6, m.PumpCapacity, m.PumpFlags, m.Valve1, m.Valve2);
     need(9, m.DataStorage, m.StoragePeriod, m.FileNumber);
     need(10, m.DisplaySource);
-    if (m.TypeCode == 40) {
+    if (m.TypeCode == UnitTypes::Drupa) {
         need(10, m.PurgingMode);
     } else if (IsStandaloneType(m.TypeCode)) {
         need(6, m.MinimumFlow, m.FlowMinimum, m.FlowMaximum);
@@ -626,7 +627,7 @@ void ReportSaveFailure(AppContext& ctx, const MainSettingsModel& m, const MainSe
 }
 
 bool WriteSensorCondition(AppContext& ctx, MainSettingsModel& m, bool on) {
-    if (m.TypeCode != 28 && m.TypeCode != 30)
+    if (!HasZeroingSensorCondition(m.TypeCode))
         return true;
     m.SensorCondition = on;
     return WriteVerified(ctx, CellWrite::Byte(13, 1, on ? FlagOn : 0), StoreAfterWrite::No) ==

@@ -70,7 +70,7 @@ void ShowUnnamedChannel(AppContext& ctx, const QString& tag) {
 // module did not answer.
 std::optional<QString> ModuleVersion(AppContext& ctx) {
     LinkState& ls = ctx.get<LinkState>();
-    SendFrame(ctx, ls.CurrentAddress, CommandCode::Identify);
+    SendFrame(ctx, ls.CurrentAddress, CommandCode::Identify, FrameData{});
     if (ls.LinkFailed)
         return std::nullopt;
     return QString::number(ls.AnswerBuffer[2]) + u'.' + QString::number(ls.AnswerBuffer[3]);
@@ -415,7 +415,7 @@ void ReadChannelRange(AppContext& ctx, int channel, int v, bool infraredPath) {
         int divisor = DataByte(ctx, 1) + 256 * DataByte(ctx, 2);
         // The decimals and unit of the gas stand in cell 256, read straight from the answer: a unit at
         // slot 0 puts the data from answer byte 2 on, a module from byte 1.
-        SendFrame(ctx, ls.CurrentAddress, CommandCode::ReadCell, 0, 1, SettingsMemory);
+        SendFrame(ctx, ls.CurrentAddress, CommandCode::ReadCell, CellReadFrame(256));
         if (ls.LinkFailed)
             return;
         const bool unitAtSlot0 = IsStandaloneType(t);

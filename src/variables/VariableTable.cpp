@@ -3,8 +3,9 @@
 #include "core/AppContext.h"
 #include "core/AppNotifier.h"
 #include "core/Conversions.h"
+#include "core/ExceptionBarrier.h"
 #include "core/GasTables.h"
-#include "core/SmallHelpers.h"
+#include "core/UnitKinds.h"
 #include "core/VariableNames.h"
 #include "link/Connect.h"
 #include "link/LinkState.h"
@@ -179,7 +180,7 @@ QString GetCpuFirmwareVersion(AppContext& ctx) {
 bool IsCentralUnit(AppContext& ctx) {
     LinkState& ls = ctx.get<LinkState>();
     ls.DeviceTypeCode = UnitTypeAtCurrentAddress(ctx);
-    return ls.DeviceTypeCode >= 224 && ls.DeviceTypeCode <= 254;
+    return IsCentralUnitType(ls.DeviceTypeCode);
 }
 
 void CheckBlockAvaliable(AppContext& ctx, bool skipProbe) {
@@ -209,13 +210,13 @@ void CheckBlockAvaliable(AppContext& ctx, bool skipProbe) {
                             ls.UnitTable[ls.DeviceNumber % LinkState::DeviceCount][slot][0];
                         if (moduleType < 1 || moduleType > 254)
                             continue;
-                        if (moduleType >= 16 && moduleType <= 22)
+                        if (IsInfraredModule(moduleType))
                             CheckBlockVyrnIR(ctx);
-                        else if (moduleType >= 32 && moduleType <= 47)
+                        else if (IsElectrochemicalModuleOrAnalyser(moduleType))
                             CheckBlockVyrnElch(ctx);
-                        else if (moduleType >= 104 && moduleType <= 111)
+                        else if (IsVoltageCurrentModule(moduleType))
                             CheckBlockUI(ctx);
-                        else if (moduleType >= 112 && moduleType <= 127)
+                        else if (IsMultiChannelModule(moduleType))
                             CheckBlockVyrnMulti(ctx);
                     }
                     CheckBlockVOC(ctx);

@@ -36,6 +36,4 @@ int PickVariable(AppContext& ctx, QWidget* owner, int current, bool offerNone) {
     return vs.PickedVariable;
 }
 
-VariableDialog::VariableDialog(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {}
-
 } // namespace tervo

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "link/ServiceWindow.h"
-
+class QWidget;
 
 namespace tervo {
 
@@ -15,13 +14,5 @@ void RegisterVariableWindows(AppContext& ctx);
 // (the registry owns it and deletes it once closed). The picker starts on current and offers "none"
 // when offerNone. Returns the variable picked, or current when the user cancelled.
 int PickVariable(AppContext& ctx, QWidget* owner, int current, bool offerNone);
-
-// Base of the modal dialogs here that talk to the unit: a close by the user is refused while an
-// operation of the dialog runs (a handler closes the dialog only after its operation has ended).
-class VariableDialog : public ServiceDialog {
-    Q_OBJECT
-public:
-    VariableDialog(AppContext& ctx, QWidget* parent);
-};
 
 } // namespace tervo

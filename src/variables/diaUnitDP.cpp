@@ -37,7 +37,7 @@ template <std::size_t N> int CheckedOption(const std::array<QRadioButton*, N>& o
 
 } // namespace
 
-diaUnitDP::diaUnitDP(AppContext& ctx, QWidget* parent) : VariableDialog(ctx, parent) {
+diaUnitDP::diaUnitDP(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
     DesignWindow(this, WindowName::diaUnitDP, 5520, 2520, "TxtDivIR_001");
     Place(Frame2, this, "Frame2", {120, 120, 1380, 2160}, "TxtDivIR_003");
     for (int i = 0; i < 6; ++i)
@@ -105,7 +105,7 @@ bool diaUnitDP::SaveUnitSettings(uint8_t rounder, uint8_t unit, uint8_t decimals
     const LinkState& ls = ctx_.get<LinkState>();
     // Each setting: written, stored, read back. The value read back is kept; a failed exchange is a
     // failure whatever the bytes read.
-    const auto write = [&](double cell, uint8_t offset, uint8_t value, auto keep) {
+    const auto write = [&](CellNumber cell, uint8_t offset, uint8_t value, auto keep) {
         const WriteStep step = WriteVerified(ctx_, CellWrite::Byte(cell, offset, value));
         if (step == WriteStep::None || step == WriteStep::Mismatch)
             keep(ls.DataBuffer[offset + 1]);

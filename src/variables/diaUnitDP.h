@@ -1,6 +1,6 @@
 #pragma once
 
-#include "variables/VariableWindows.h"
+#include "link/ServiceWindow.h"
 
 #include <array>
 
@@ -17,7 +17,7 @@ namespace tervo {
 // ChannelDecimals), which the caller sets before and reads after the dialog. (A narrower dialog for the
 // decimal-point code of the channel ParamChannel alone, diaChannelParam, was never opened and is not
 // kept.)
-class diaUnitDP : public VariableDialog {
+class diaUnitDP : public ServiceDialog {
     Q_OBJECT
 public:
     explicit diaUnitDP(AppContext& ctx, QWidget* parent = nullptr);

@@ -40,7 +40,7 @@ MeasuredVariable ZeroRecord() {
 
 } // namespace
 
-diaXYZBlocks::diaXYZBlocks(AppContext& ctx, QWidget* parent) : VariableDialog(ctx, parent) {
+diaXYZBlocks::diaXYZBlocks(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
     DesignWindow(this, WindowName::diaXYZBlocks, 4800, 2760, "diaXYZBl_001");
     Place(lblInfo, this, "lblInfo", {120, 120, 4560, 615}, "diaXYZBl_002");
     lblInfo->setWordWrap(true);

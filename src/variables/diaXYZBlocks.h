@@ -1,6 +1,6 @@
 #pragma once
 
-#include "variables/VariableWindows.h"
+#include "link/ServiceWindow.h"
 
 #include <array>
 
@@ -14,7 +14,7 @@ namespace tervo {
 // the gases met during discovery; Save writes cell 36, reads it back and rebuilds the table. Modal; it
 // stays open after Save. Opened by the central unit's "XYZ Blocks" button and by the sensor-unit
 // windows (frmFOLKA_O2, frmFOLKA_Elch); the callers set CallerName, which the dialog does not need.
-class diaXYZBlocks : public VariableDialog {
+class diaXYZBlocks : public ServiceDialog {
     Q_OBJECT
 public:
     explicit diaXYZBlocks(AppContext& ctx, QWidget* parent = nullptr);

@@ -9,6 +9,7 @@
 #include "core/IniFiles.h"
 #include "core/OperationScope.h"
 #include "core/Ui.h"
+#include "core/UnitKinds.h"
 #include "core/ValuePairs.h"
 #include "core/WidgetHelpers.h"
 #include "core/WindowKit.h"
@@ -522,7 +523,7 @@ void frmMainSettings::LocaliseMainSettings() {
 
 void frmMainSettings::SetPageVisibility() {
     PageVisible = PageVisibility(m_.TypeCode, m_.ServiceMode, ctx_.get<LinkState>().TcdSensorPresent);
-    const bool standalone = m_.TypeCode >= 40 && m_.TypeCode <= 47;
+    const bool standalone = IsStandaloneAnalyser(m_.TypeCode);
     Frame6->setVisible(!standalone);
     chkPumpBehavior[0]->setVisible(!standalone);
     frameValves->setVisible(standalone);
@@ -602,7 +603,7 @@ void frmMainSettings::setTicked(QCheckBox* box, bool on) {
 }
 
 void frmMainSettings::SetPumpControls() {
-    const bool standalone = m_.TypeCode >= 40 && m_.TypeCode <= 47;
+    const bool standalone = IsStandaloneAnalyser(m_.TypeCode);
     Check2->setVisible(!standalone);
     lblZachowaniePompy->setVisible(standalone);
     for (int b = 2; b < 8; ++b)
@@ -801,7 +802,7 @@ void frmMainSettings::LayoutDisplays(Copy copy) {
         top = line + (lines ? Twips(200) : Twips(115));
     }
     frmScrollDsp->resize(frmScrollDsp->width(), std::max(bottom, picScrollDisp->viewport()->height()));
-    frmDispTime->setVisible(m_.TypeCode < 40 || m_.TypeCode > 47);
+    frmDispTime->setVisible(!IsStandaloneAnalyser(m_.TypeCode));
 }
 
 // ---- Marking ----

@@ -1,5 +1,6 @@
 #include "core/AppContext.h"
 #include "core/Conversions.h"
+#include "core/IniFiles.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,8 @@
 #include "core/AppContext.h"
+#include "core/Conversions.h"
 #include "core/CoreState.h"
-#include "core/SmallHelpers.h"
+#include "core/ExceptionBarrier.h"
+#include "core/IniFiles.h"
 #include "core/Ui.h"
 
 #include <QDir>

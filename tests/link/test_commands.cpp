@@ -55,8 +55,11 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, WrapperFrames,
     ::testing::Values(WireCase{"ReadCellData", [](AppContext& c) { ReadCellData(c, 1000); },
                                Bytes({17, 0x12, 232, 3, 0, 0, 0, 0})},
-                      WireCase{"ReadCellDataOfMemoryType", [](AppContext& c) { ReadCellData(c, 4, 3); },
+                      WireCase{"ReadCellDataOfMemoryType",
+                               [](AppContext& c) { ReadCellData(c, 4, MemoryType::LiveData); },
                                Bytes({17, 0x12, 4, 0, 3, 0, 0, 0})},
+                      WireCase{"ReadCellDataOfTheLastCell", [](AppContext& c) { ReadCellData(c, 65535); },
+                               Bytes({17, 0x12, 255, 255, 0, 0, 0, 0})},
                       WireCase{"ReadCellArea1", [](AppContext& c) { ReadCellArea1(c, 300); },
                                Bytes({17, 0x12, 44, 1, 1, 0, 0, 0})},
                       WireCase{"WriteCellData", [](AppContext& c) { WriteCellData(c, 258, 9, 8, 7, 6); },
@@ -155,7 +158,7 @@ TEST_F(CommandTest, FailedReadLeaves255AndARefusedReadThePreviousAnswer) {
         nested = data();
         sim.releaseHeldAnswers(); // the outer exchange's answer comes after the nested read
     });
-    SendFrame(ctx, 0, 17, 8, 0, 0, 0, 0, 0, true, 1);
+    SendFrame(ctx, 0, 17, {8, 0, 0}, {.attempts = 1});
     EXPECT_TRUE(nestedFailed);
     EXPECT_EQ(nested, (std::array<uint8_t, 4>{9, 9, 9, 9}));
 }
@@ -191,7 +194,26 @@ TEST_F(CommandTest, WriteCellWordWaitsOneMoreTickAlsoAfterAFailure) {
 
 TEST_F(CommandTest, ValueThatDoesNotFitThrowsAndSendsNothing) {
     EXPECT_THROW(SendCalibrate(ctx, 0, -40000), OverflowError);
-    EXPECT_THROW(ReadCellData(ctx, -1), OverflowError);
+    EXPECT_TRUE(sim.frames().empty());
+    EXPECT_FALSE(ls().ExchangeBusy);
+}
+
+// A cell number beyond 16 bits is refused before anything is sent: cut to its low bytes it would read
+// or write another cell (65536 is cell 0).
+TEST_F(CommandTest, CellOutsideSixteenBitsThrowsAndSendsNothing) {
+    const std::vector<std::pair<const char*, std::function<void(int)>>> calls{
+        {"ReadCellData", [this](int cell) { ReadCellData(ctx, cell); }},
+        {"ReadCellArea1", [this](int cell) { ReadCellArea1(ctx, cell); }},
+        {"WriteCellData", [this](int cell) { WriteCellData(ctx, cell, 1, 2, 3, 4); }},
+        {"WriteCellByte", [this](int cell) { WriteCellByte(ctx, cell, 0, 1); }},
+        {"WriteCellWord", [this](int cell) { WriteCellWord(ctx, cell, 0, 1, 2); }},
+        {"ReadMemoryBlock", [this](int cell) { ReadMemoryBlock(ctx, cell); }},
+    };
+    for (const auto& [name, call] : calls) {
+        for (const int cell : {-1, 65536, 65536 + 7}) {
+            EXPECT_THROW(call(cell), OverflowError) << name << " " << cell;
+        }
+    }
     EXPECT_TRUE(sim.frames().empty());
     EXPECT_FALSE(ls().ExchangeBusy);
 }

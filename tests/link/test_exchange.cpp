@@ -41,7 +41,7 @@ protected:
             m.setCell(0, 0, 11, {5, 6, 7, 8});
         });
     }
-    void readCell10(int attempts = 0) { SendFrame(ctx, 0, 17, 10, 0, 0, 0, 0, 0, true, attempts); }
+    void readCell10(int attempts = 0) { SendFrame(ctx, 0, 17, {10, 0, 0}, {.attempts = attempts}); }
 };
 
 // What one serial exchange of a cell read ends with, for the answers a unit can give.
@@ -199,7 +199,7 @@ TEST_F(ExchangeTest, LateBytesOfAnEarlierExchangeAreDroppedAndAnExactAnswerClear
         [&] { return Ports(ctx).MSComm1.inputCount() + Ports(ctx).DroppedBytes - dropped >= 8; }, AnswerWaitMs));
 
     timings().SerialAttemptMs = AnswerWaitMs;
-    SendFrame(ctx, 0, 17, 11, 0, 0);
+    SendFrame(ctx, 0, 17, {11, 0, 0});
     EXPECT_FALSE(ls().LinkFailed);
     EXPECT_FALSE(ls().AnswerOverrun);
     EXPECT_EQ(AnswerBufferBytes(ls()), Bytes({17, 0, 5, 6, 7, 8, 0, 0}));
@@ -209,14 +209,14 @@ TEST_F(ExchangeTest, FrameShapesOnTheWire) {
     sim.configure([](sim::SimModel& m) { m.shortUnitPresent = true; });
 
     // A 5-byte frame: bytes 5 to 7 of the caller are not sent; a 5-byte answer.
-    SendFrame(ctx, 0x20, 3, 7, 8, 9, 10, 11, 12, true, 0, 5, 5);
+    SendFrame(ctx, 0x20, 3, {7, 8, 9, 10, 11, 12}, {.answerLength = 5, .frameLength = 5});
     EXPECT_FALSE(ls().LinkFailed);
     EXPECT_EQ(AnswerBufferBytes(ls()), Bytes({3, 0x20, 7, 8, 9, 255, 255, 255}));
 
     // Command 12 with no length waits for 256 data bytes; AnswerBuffer is left alone.
     for (int i = 0; i < 64; ++i)
         sim.setCell(0, 0, 1000 + i, {uint8_t(i), uint8_t(i + 1), uint8_t(i + 2), uint8_t(i + 3)});
-    SendFrame(ctx, 0, 12, 232, 3);
+    SendFrame(ctx, 0, 12, {232, 3});
     EXPECT_FALSE(ls().LinkFailed);
     EXPECT_EQ(AnswerBufferBytes(ls()), NoAnswer);
     ASSERT_EQ(ls().AnswerBytes.size(), 256);
@@ -232,7 +232,7 @@ TEST_F(ExchangeTest, TunnelledFrameCarriesTheInnerFrameAndGivesTheInnerAnswer) {
         m.displayModulePresent = true;
         m.shortUnitPresent = true;
     });
-    SendFrame(ctx, 0x30, 6, 1, 2, 3, 4, 5, 6, true, 0, 5, 5, true);
+    SendFrame(ctx, 0x30, 6, {1, 2, 3, 4, 5, 6}, {.answerLength = 5, .frameLength = 5, .tunnel = true});
     EXPECT_FALSE(ls().LinkFailed);
     EXPECT_EQ(sim.frameBytes(), std::vector<QByteArray>{Bytes({14, 9, 0, 6, 0x30, 1, 2, 3})});
     EXPECT_EQ(AnswerBufferBytes(ls()), Bytes({6, 0x30, 1, 2, 3, 255, 255, 255}));
@@ -253,13 +253,13 @@ TEST_F(ExchangeTest, TunnelWaitsLongerThanAnOrdinaryAttempt) {
     sim.injectFault({FaultKind::Late, 1, -1, 0, 1, HeldUntilReleased});
     sim.injectFault({FaultKind::Late, 1, -1, 0, 1, 300});
     const qint64 dropped = Ports(ctx).DroppedBytes;
-    SendFrame(ctx, 0x30, 6, 1, 2, 3, 0, 0, 0, true, 1, 5, 5, false);
+    SendFrame(ctx, 0x30, 6, {1, 2, 3}, {.attempts = 1, .answerLength = 5, .frameLength = 5});
     EXPECT_TRUE(ls().LinkFailed);
     sim.releaseHeldAnswers();
     // The late answer lands before the next exchange starts (and is dropped as it arrives).
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return Ports(ctx).MSComm1.inputCount() + Ports(ctx).DroppedBytes - dropped >= 5; }, AnswerWaitMs));
-    SendFrame(ctx, 0x30, 6, 1, 2, 3, 0, 0, 0, true, 1, 5, 5, true);
+    SendFrame(ctx, 0x30, 6, {1, 2, 3}, {.attempts = 1, .answerLength = 5, .frameLength = 5, .tunnel = true});
     EXPECT_FALSE(ls().LinkFailed);
 }
 
@@ -279,7 +279,8 @@ TEST_P(TunnelEcho, WrongInnerEchoFailsEveryAttemptAndWarnsOnlyWhenAsked) {
     });
     ctx.get<CoreState>().ServiceMode = c.serviceMode;
     sim.injectFault({FaultKind::WrongEcho, 2, -1, 3});
-    SendFrame(ctx, 0x30, 6, 1, 2, 3, 0, 0, 0, c.quiet, 0, 5, 5, true);
+    SendFrame(ctx, 0x30, 6, {1, 2, 3},
+              {.quiet = c.quiet, .answerLength = 5, .frameLength = 5, .tunnel = true});
     EXPECT_TRUE(ls().LinkFailed);
     EXPECT_EQ(sim.frames().size(), 2u);
     EXPECT_EQ(ls().AnswerBuffer[0], 7);
@@ -304,11 +305,11 @@ TEST_F(ExchangeTest, AnExchangeStartedDuringAnotherIsRefusedWithoutTouchingIt) {
     // Runs at the first event handled, which is in the wait for the answer.
     QTimer::singleShot(0, [&] {
         ls().LinkFailed = false;
-        SendFrame(ctx, 0, 17, 11, 0, 0);
+        SendFrame(ctx, 0, 17, {11, 0, 0});
         nestedFailed = ls().LinkFailed;
         bufferSeenByNested = AnswerBufferBytes(ls());
         ls().LinkFailed = false;
-        SendModbusFrame(ctx, 1, 3, 0, 0, 0, 1, 0, 0, true, 1, 7, 8);
+        SendModbusFrame(ctx, 1, 3, {0, 0, 0, 1}, {.answerLength = 7});
         modbusFailed = ls().LinkFailed;
         ls().LinkFailed = false;
         sim.releaseHeldAnswers(); // the outer exchange's answer comes after the nested attempts
@@ -550,7 +551,7 @@ TEST_F(ExchangeTest, TunnelOverTcpUnpacksTheInnerAnswer) {
         m.displayModulePresent = true;
         m.shortUnitPresent = true;
     });
-    SendFrame(ctx, 0x30, 6, 1, 2, 3, 0, 0, 0, true, 0, 5, 5, true);
+    SendFrame(ctx, 0x30, 6, {1, 2, 3}, {.answerLength = 5, .frameLength = 5, .tunnel = true});
     EXPECT_FALSE(ls().LinkFailed);
     EXPECT_EQ(ls().AnswerBytes, Bytes({6, 0x30, 1, 2, 3}));
 }
@@ -651,7 +652,7 @@ TEST_F(ExchangeTest, ALineInPlaceOfThePortCarriesBothProtocolsAndThePortStaysShu
     EXPECT_FALSE(ls().LinkFailed);
     EXPECT_EQ(AnswerBufferBytes(ls()), GoodAnswer);
 
-    SendFrame(ctx, 0, 17, 11, 0, 0);
+    SendFrame(ctx, 0, 17, {11, 0, 0});
     EXPECT_TRUE(ls().LinkFailed);
 
     SendModbusFrame(ctx, 1, 3, {0, 5, 0, 1}, {.answerLength = 7});

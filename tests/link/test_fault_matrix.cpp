@@ -87,19 +87,19 @@ public:
 
     // Reads a cell of the unit at address 0 over the current link: true with the cell's bytes.
     bool readsCell(int cell, sim::Cell bytes) {
-        SendFrame(ctx, 0, CommandCode::ReadCell, uint8_t(cell), 0, 0);
+        SendFrame(ctx, 0, CommandCode::ReadCell, {uint8_t(cell), 0, 0});
         const auto& b = ls().AnswerBuffer;
         return !ls().LinkFailed && b[0] == CommandCode::ReadCell && b[2] == bytes[0] && b[3] == bytes[1] &&
                b[4] == bytes[2] && b[5] == bytes[3];
     }
     // A tunnelled 5-byte frame: the inner unit echoes it.
     bool tunnelEchoes(uint8_t b2) {
-        SendFrame(ctx, 0x30, 6, b2, 0x44, 0x55, 0, 0, 0, true, 0, 5, 5, true);
+        SendFrame(ctx, 0x30, 6, {b2, 0x44, 0x55}, {.answerLength = 5, .frameLength = 5, .tunnel = true});
         const auto& b = ls().AnswerBuffer;
         return !ls().LinkFailed && b[0] == 6 && b[1] == 0x30 && b[2] == b2 && b[3] == 0x44;
     }
     bool readsBlock(int cell, uint8_t mark) {
-        SendFrame(ctx, 0, CommandCode::ReadBlock256, uint8_t(cell), 0);
+        SendFrame(ctx, 0, CommandCode::ReadBlock256, {uint8_t(cell), 0});
         const QByteArray& a = ls().AnswerBytes;
         if (ls().LinkFailed || a.size() != 256)
             return false;
@@ -109,8 +109,8 @@ public:
         return true;
     }
     bool readsRegister(uint16_t reg, uint8_t high, uint8_t low) {
-        SendModbusFrame(ctx, 2, 3, uint8_t(reg >> 8), uint8_t(reg & 0xFF), 0, 1, 0, 0, true, 1, 7, 8, 8,
-                        true);
+        SendModbusFrame(ctx, 2, 3, {uint8_t(reg >> 8), uint8_t(reg & 0xFF), 0, 1},
+                        {.answerLength = 7, .timeoutTicks = 8});
         const QByteArray& a = ls().AnswerBytes;
         return !ls().LinkFailed && a.size() == 7 && uint8_t(a[3]) == high && uint8_t(a[4]) == low;
     }
@@ -221,7 +221,7 @@ const std::array<PathCase, PathCount> Paths{{
          return Outcome{!found.empty(), onlyPresent, found == present};
      },
      [](FaultMatrix& t) {
-         SendFrame(t.ctx, 7 * 16, CommandCode::ReadCell, CellB, 0, 0);
+         SendFrame(t.ctx, 7 * 16, CommandCode::ReadCell, {CellB, 0, 0});
          const auto& b = t.ls().AnswerBuffer;
          return !t.ls().LinkFailed && b[2] == 5 && b[3] == 6 && b[4] == 7 && b[5] == 8;
      },

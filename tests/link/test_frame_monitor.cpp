@@ -48,7 +48,7 @@ TEST_F(FrameMonitorTest, TimedOutExchangeIsLoggedNewestOnTop) {
     EXPECT_TRUE(ls().FrameLogOn);
     ctx.get<FrameLog>().FrameLogMarker.clear();
 
-    SendFrame(ctx, 0x50, 17, 5); // nobody at device 5
+    SendFrame(ctx, 0x50, 17, FrameData{5}); // nobody at device 5
 
     const QString tx = QStringLiteral("TX(8) 11 50 05 00 00 00 00 00 ") + Crlf;
     EXPECT_EQ(w->DebugText(0), "NO RESPONSE, retransmitting (2)..." + Crlf + " " + tx +
@@ -90,7 +90,7 @@ TEST_F(FrameMonitorTest, IdleLineGetsASeparatorBeforeTheNextRequest) {
     ctx.get<FrameLog>().FrameLogMarker.clear();
     units.standaloneUnit(3, 45, {3, 0x10, 0});
 
-    SendFrame(ctx, 0x30, 17, 5);
+    SendFrame(ctx, 0x30, 17, FrameData{5});
 
     EXPECT_TRUE(w->DebugText(0).endsWith("*TX(8) 11 30 05 00 00 00 00 00 " + Crlf + Crlf));
     EXPECT_TRUE(w->DebugText(0).startsWith("*RX(8) 11 30 "));

@@ -97,7 +97,7 @@ TEST_F(LiveReadingOnTheLink, TickDuringAnExchangeIsSkipped) {
         ranDuringExchange = reading.readNow();
         sim.releaseHeldAnswers(); // the answer comes after the tick
     });
-    SendFrame(ctx, 0, 17, 7, 0, 0, 0, 0, 0, true, 1);
+    SendFrame(ctx, 0, 17, {7, 0, 0}, {.attempts = 1});
     EXPECT_FALSE(ls().LinkFailed);
     EXPECT_FALSE(ranDuringExchange);
     EXPECT_EQ(readings, 0);
@@ -109,7 +109,7 @@ TEST_F(LiveReadingOnTheLink, ServiceWindowStaysOpenWhileATickWaits) {
     timings().SerialAttemptMs = 50;
     ServiceWindow window(ctx, nullptr, ServiceWindow::OnClose::Nothing);
     window.show();
-    LiveReading reading(ctx, &window, 10, [&] { SendFrame(ctx, 0x50, 17, 5); });
+    LiveReading reading(ctx, &window, 10, [&] { SendFrame(ctx, 0x50, 17, FrameData{5}); });
     QObject pollOwner;
     bool closed = true;
     RunOnceWhen(

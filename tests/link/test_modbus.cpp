@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ModbusTest, AttemptsAndLogEntries) {
     ls().ComPortSettings = "9600,E,8,1";
     sim.injectFault({FaultKind::Silence});
-    SendModbusFrame(ctx, 2, 3, 0x0B, 0xB8, 0, 1, 0, 0, true, 2, 7, 8, 1);
+    SendModbusFrame(ctx, 2, 3, {0x0B, 0xB8, 0, 1}, {.attempts = 2, .answerLength = 7, .timeoutTicks = 1});
     EXPECT_FALSE(ls().LinkFailed);
     EXPECT_EQ(sim.frameBytes(), std::vector<QByteArray>(2, ReadAddressFrame));
     const QString rule(37, '=');
@@ -121,7 +121,8 @@ TEST_F(ModbusTest, AttemptsAndLogEntries) {
     // Attempts 0 means one; without the CRC flag the frame goes out as given.
     sim.clearFrames();
     sim.injectFault({FaultKind::Silence});
-    SendModbusFrame(ctx, 2, 3, 0x0B, 0xB8, 0, 1, 0x12, 0x34, true, 0, 7, 8, 1, false);
+    SendModbusFrame(ctx, 2, 3, {0x0B, 0xB8, 0, 1, 0x12, 0x34},
+                    {.attempts = 0, .answerLength = 7, .timeoutTicks = 1, .crc = false});
     EXPECT_TRUE(ls().LinkFailed);
     EXPECT_EQ(sim.frameBytes(), std::vector<QByteArray>{Bytes({2, 3, 0x0B, 0xB8, 0, 1, 0x12, 0x34})});
 }
@@ -267,13 +268,13 @@ TEST_F(ModbusTest, LibmodbusAnswersAReadAWriteAndAnException) {
     EXPECT_EQ(ReadModbusAddress(ctx), 2);
     EXPECT_EQ(ls().AnswerBytes, WithCrc(Bytes({2, 3, 2, 2, protocol::AddressCheckByte(2)})));
 
-    SendModbusFrame(ctx, 2, 6, 0x0B, 0xBD, 0x12, 0x34, 0, 0, true, 1, 8, 8, 8);
+    SendModbusFrame(ctx, 2, 6, {0x0B, 0xBD, 0x12, 0x34}, {.timeoutTicks = 8});
     EXPECT_FALSE(ls().LinkFailed);
     EXPECT_EQ(ls().AnswerBytes, WithCrc(Bytes({2, 6, 0x0B, 0xBD, 0x12, 0x34})));
     EXPECT_EQ(sensor.reg(5), 0x1234);
 
     // Register 5000 is not there: the exception answer (function 0x83) fails the exchange.
-    SendModbusFrame(ctx, 2, 3, 0x13, 0x88, 0, 1, 0, 0, true, 1, 5, 8, 8);
+    SendModbusFrame(ctx, 2, 3, {0x13, 0x88, 0, 1}, {.answerLength = 5, .timeoutTicks = 8});
     EXPECT_TRUE(ls().LinkFailed);
     EXPECT_EQ(ls().AnswerBytes, WithCrc(Bytes({2, 0x83, 2})));
 }

@@ -4,6 +4,7 @@
 #include "core/AppNotifier.h"
 
 #include "core/Conversions.h"
+#include "core/UnitKinds.h"
 #include "link/Commands.h"
 #include "link/LinkTimings.h"
 #include <QSignalSpy>

@@ -1,0 +1,16 @@
+#include "UnitKinds.h"
+
+#include "AppContext.h"
+#include "Conversions.h"
+
+namespace tervo {
+
+bool IsOldCentralUnit(AppContext& ctx) {
+    const CentralUnitQueries& q = ctx.get<CentralUnitQueries>();
+    if (!q.IsCentralUnit || !q.GetCpuFirmwareVersion || !q.IsCentralUnit()) {
+        return false;
+    }
+    return !VersionAtLeast(q.GetCpuFirmwareVersion(), QStringLiteral("10.3.4"));
+}
+
+} // namespace tervo
