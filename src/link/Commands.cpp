@@ -12,9 +12,9 @@ namespace tervo {
 namespace {
 
 // One 8-byte frame to the current address, two attempts, the default answer length.
-void SendToUnit(AppContext& ctx, uint8_t command, uint8_t b2 = 0, uint8_t b3 = 0, uint8_t b4 = 0,
+Answer SendToUnit(AppContext& ctx, uint8_t command, uint8_t b2 = 0, uint8_t b3 = 0, uint8_t b4 = 0,
                 uint8_t b5 = 0, uint8_t b6 = 0, uint8_t b7 = 0, bool quiet = true) {
-    SendFrame(ctx, ctx.get<LinkState>().CurrentAddress, command, b2, b3, b4, b5, b6, b7, quiet, 0, 0, 8,
+    return SendFrame(ctx, ctx.get<LinkState>().CurrentAddress, command, b2, b3, b4, b5, b6, b7, quiet, 0, 0, 8,
               false);
 }
 
@@ -57,17 +57,29 @@ int DayCountOfDate(const QDate& date) {
     return static_cast<int>(QDate(1899, 12, 30).daysTo(date));
 }
 
-void ReadCellData(AppContext& ctx, double cell, int memoryType) {
-    SendToUnit(ctx, CommandCode::ReadCell, GetByte0(cell), GetByte1(cell), static_cast<uint8_t>(memoryType));
+Answer ReadCellData(AppContext& ctx, double cell, int memoryType) {
+    const Answer a =
+        SendToUnit(ctx, CommandCode::ReadCell, GetByte0(cell), GetByte1(cell), static_cast<uint8_t>(memoryType));
     CopyCellData(ctx.get<LinkState>());
+    return a;
 }
 
-void ReadCellArea1(AppContext& ctx, double cell) {
-    SendToUnit(ctx, CommandCode::ReadCell, GetByte0(cell), GetByte1(cell), 1);
+CellRead ReadCell(AppContext& ctx, int cell, int memoryType) {
+    ReadCellData(ctx, cell, memoryType);
+    const LinkState& ls = ctx.get<LinkState>();
+    CellRead r;
+    r.ok = !ls.LinkFailed;
+    for (int i = 0; i < 4; ++i)
+        r.d[static_cast<size_t>(i)] = ls.DataBuffer[static_cast<size_t>(i + 1)];
+    return r;
 }
 
-void WriteCellData(AppContext& ctx, double cell, uint8_t d0, uint8_t d1, uint8_t d2, uint8_t d3) {
-    SendToUnit(ctx, CommandCode::WriteCell, GetByte0(cell), GetByte1(cell), d0, d1, d2, d3);
+Answer ReadCellArea1(AppContext& ctx, double cell) {
+    return SendToUnit(ctx, CommandCode::ReadCell, GetByte0(cell), GetByte1(cell), 1);
+}
+
+Answer WriteCellData(AppContext& ctx, double cell, uint8_t d0, uint8_t d1, uint8_t d2, uint8_t d3) {
+    return SendToUnit(ctx, CommandCode::WriteCell, GetByte0(cell), GetByte1(cell), d0, d1, d2, d3);
 }
 
 void WriteCellByte(AppContext& ctx, double cell, uint8_t offset, uint8_t value) {
@@ -106,22 +118,24 @@ void SendRemoveZero(AppContext& ctx, uint8_t channel) {
     SendToUnit(ctx, CommandCode::RemoveZero, channel);
 }
 
-void ReadChannelSignal(AppContext& ctx, uint8_t channel) {
-    SendToUnit(ctx, CommandCode::ReadSignal, channel, 0, 0, 0, 0, 0, LiveReadsQuiet(ctx));
+Answer ReadChannelSignal(AppContext& ctx, uint8_t channel) {
+    const Answer a = SendToUnit(ctx, CommandCode::ReadSignal, channel, 0, 0, 0, 0, 0, LiveReadsQuiet(ctx));
     CopyCellData(ctx.get<LinkState>());
+    return a;
 }
 
-void ReadChannelValue(AppContext& ctx, uint8_t channel) {
-    SendToUnit(ctx, CommandCode::ReadValue, channel, 0, 0, 0, 0, 0, LiveReadsQuiet(ctx));
+Answer ReadChannelValue(AppContext& ctx, uint8_t channel) {
+    const Answer a = SendToUnit(ctx, CommandCode::ReadValue, channel, 0, 0, 0, 0, 0, LiveReadsQuiet(ctx));
     CopyCellData(ctx.get<LinkState>());
+    return a;
 }
 
-void ReadResultValue(AppContext& ctx, uint8_t code) {
-    SendToUnit(ctx, CommandCode::ReadResult, code, 0, 0, 0, 0, 0, LiveReadsQuiet(ctx));
+Answer ReadResultValue(AppContext& ctx, uint8_t code) {
+    return SendToUnit(ctx, CommandCode::ReadResult, code, 0, 0, 0, 0, 0, LiveReadsQuiet(ctx));
 }
 
-void ReadMemoryBlock(AppContext& ctx, double cell) {
-    SendToUnit(ctx, CommandCode::ReadBlock256, GetByte0(cell), GetByte1(cell));
+Answer ReadMemoryBlock(AppContext& ctx, double cell) {
+    return SendToUnit(ctx, CommandCode::ReadBlock256, GetByte0(cell), GetByte1(cell));
 }
 
 void NotifyDisplayModule(AppContext& ctx) {

@@ -47,16 +47,6 @@ int Word0Of(const CellBytes& d) {
     return d[0] + 256 * d[1];
 }
 
-CellRead ReadCell(AppContext& ctx, int cell, int memoryType) {
-    ReadCellData(ctx, cell, memoryType);
-    const LinkState& ls = ctx.get<LinkState>();
-    CellRead r;
-    r.ok = !ls.LinkFailed;
-    for (int i = 0; i < 4; ++i)
-        r.d[static_cast<size_t>(i)] = ls.DataBuffer[static_cast<size_t>(i + 1)];
-    return r;
-}
-
 LiveAnswer::LiveAnswer(const LinkState& ls) : bytes_(ls.AnswerBuffer), offset_(CellAnswerOffset(ls)) {}
 
 uint8_t LiveAnswer::data(int i) const {

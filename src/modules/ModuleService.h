@@ -46,8 +46,6 @@ namespace tervo {
 class AppContext;
 struct LinkState;
 
-using CellBytes = std::array<uint8_t, 4>;
-
 // ---- Shared per-channel values ----
 
 // What a channel window fills on reload for its dialogs, indexed by channel.
@@ -110,14 +108,6 @@ int Signed16Of(const CellBytes& d);
 int32_t Signed24Of(const CellBytes& d);
 // d1 + 256 d2.
 int Word0Of(const CellBytes& d);
-
-// One cell as read: its four data bytes (255s when the read failed) and whether the read succeeded.
-struct CellRead {
-    CellBytes d{255, 255, 255, 255};
-    bool ok = false;
-};
-// Reads a cell of the unit at the current address (ReadCellData).
-CellRead ReadCell(AppContext& ctx, int cell, int memoryType = 0);
 
 // ---- Live answers ----
 

@@ -45,9 +45,9 @@ public:
 
     void ReadSettings() {
         const LoadingScope loading(marker);
-        ReadCellData(ctx_, Cell);
-        if (!ctx_.get<LinkState>().LinkFailed)
-            time.load(ctx_.get<LinkState>().DataBuffer[1]);
+        const CellRead read = ReadCell(ctx_, Cell);
+        if (read.ok)
+            time.load(read.d[0]);
         txtTime->setText(QString::number(time.edited));
     }
 
@@ -72,9 +72,7 @@ public:
     ValuePair<int> time;
     ChangeMarker marker;
     LiveReading live{ctx_, this, 1000, [this] {
-                         ReadChannelSignal(ctx_, 0);
-                         const auto& d = ctx_.get<LinkState>().DataBuffer;
-                         lblSignal->setText(QString::number(Decode24(d[1], d[2], d[3])));
+                         lblSignal->setText(QString::number(ReadChannelSignal(ctx_, 0).signal()));
                      }};
 
 protected:
