@@ -180,11 +180,11 @@ bool diaZakresIR::ZapiszZakresDoEEPROM(int rangeNumber) {
     if (!step)
         return false;
     const int cell = RangeCellOf(ctx_.get<LinkState>().DeviceTypeCode);
-    const WriteStep failed =
-        WriteVerified(ctx_, CellWrite::Word(cell, 0, static_cast<uint8_t>(*step % 256), static_cast<uint8_t>(*step / 256)));
+    std::array<uint8_t, 4> d{};
+    const CellWrite write = CellWrite::Word(cell, 0, static_cast<uint8_t>(*step % 256), static_cast<uint8_t>(*step / 256));
+    const WriteStep failed = WriteVerified(ctx_, write, StoreAfterWrite::Yes, std::nullopt, &d);
     if (failed == WriteStep::None || failed == WriteStep::Mismatch) {
-        const auto& d = ctx_.get<LinkState>().DataBuffer;
-        ctx_.get<IrModuleState>().ChannelRange = d[1] + 256 * d[2];
+        ctx_.get<IrModuleState>().ChannelRange = d[0] + 256 * d[1];
         ShowRangeInCaller(ctx_);
     }
     return failed == WriteStep::None;
@@ -305,27 +305,22 @@ frmZakresIR1::frmZakresIR1(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx
 void frmZakresIR1::readSettings() {
     const CallerReadingPause pause(ctx_);
     IrModuleState& s = ctx_.get<IrModuleState>();
-    const LinkState& ls = ctx_.get<LinkState>();
-    const auto data = [&ls] { return IrCellBytes{ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]}; };
     // The first read after the window opens may be answered late; the second answer counts.
-    ReadCellData(ctx_, IrCell::Range);
-    ReadCellData(ctx_, IrCell::Range);
+    ReadCell(ctx_, IrCell::Range);
     // A failed read leaves the settings as the caller read them.
-    if (!ls.LinkFailed) {
-        const IrRangeSetting r = DecodeRange(data());
+    if (const CellRead range = ReadCell(ctx_, IrCell::Range); range.ok) {
+        const IrRangeSetting r = DecodeRange(range.d);
         s.ChannelRange = r.ChannelRange;
         s.SelectedRange = r.SelectedRange;
         s.SubrangeCount = r.SubrangeCount;
     }
-    ReadCellData(ctx_, IrCell::Subrange1);
-    if (!ls.LinkFailed) {
-        s.Subrange1Span = data()[SpanByte];
-        s.Subrange1Rounder = data()[RounderByte];
+    if (const CellRead sub = ReadCell(ctx_, IrCell::Subrange1); sub.ok) {
+        s.Subrange1Span = sub.d[SpanByte];
+        s.Subrange1Rounder = sub.d[RounderByte];
     }
-    ReadCellData(ctx_, IrCell::Subrange2);
-    if (!ls.LinkFailed) {
-        s.Subrange2Span = data()[SpanByte];
-        s.Subrange2Rounder = data()[RounderByte];
+    if (const CellRead sub = ReadCell(ctx_, IrCell::Subrange2); sub.ok) {
+        s.Subrange2Span = sub.d[SpanByte];
+        s.Subrange2Rounder = sub.d[RounderByte];
     }
     if (s.SelectedRange < 0 || s.SelectedRange > 2)
         s.SelectedRange = 0;
