@@ -47,13 +47,6 @@ int Word0Of(const CellBytes& d) {
     return d[0] + 256 * d[1];
 }
 
-LiveAnswer::LiveAnswer(const LinkState& ls) : bytes_(ls.AnswerBuffer), offset_(CellAnswerOffset(ls)) {}
-
-uint8_t LiveAnswer::data(int i) const {
-    const int at = offset_ + i;
-    return at >= 0 && at < 8 ? bytes_[static_cast<size_t>(at)] : 255;
-}
-
 QString GroupedText(int64_t value) {
     return FormatDigitGroups(value);
 }
