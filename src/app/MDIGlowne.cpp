@@ -466,16 +466,17 @@ void MDIGlowne::UpdateStatusBar(bool direct) {
             if (link.ModbusDevicePresent) {
                 networkSuffix = QStringLiteral(" - MODBUS # ") + QString::number(link.SensorModbusAddress);
             } else {
-                readCell(5);
-                networkSuffix =
-                    QStringLiteral(" - RS485 #%1 (%2)").arg(link.DeviceNumber).arg(link.DataBuffer[4]);
+                std::array<uint8_t, 4> address{};
+                readCell(5, address);
+                networkSuffix = QStringLiteral(" - RS485 #%1 (%2)").arg(link.DeviceNumber).arg(address[3]);
             }
         }
         QString variableText;
         if (type == UnitTypes::PaDrelSecond) {
-            readCell(62);
+            std::array<uint8_t, 4> sources{};
+            readCell(62, sources);
             if (services.VariableShortName) {
-                variableText = QStringLiteral(", ") + services.VariableShortName(ctx_, link.DataBuffer[1]);
+                variableText = QStringLiteral(", ") + services.VariableShortName(ctx_, sources[0]);
             }
         }
         panel(QStringLiteral("online"))->setText(portText + QStringLiteral(" @") + link.ComPortSettings);
@@ -495,8 +496,9 @@ void MDIGlowne::UpdateStatusBar(bool direct) {
                     ->setText(services.ReadSerialNumber ? services.ReadSerialNumber(ctx_) : QString());
             }
             if (!link.ModbusDevicePresent) {
-                readCell(5);
-                link.ModbusAddress = link.DataBuffer[3];
+                std::array<uint8_t, 4> address{};
+                readCell(5, address);
+                link.ModbusAddress = address[2];
             }
             setStatusPicture(QStringLiteral("online"));
             SetStatusText(ctx_.text(QStringLiteral("TxtMDIG_043")));
@@ -634,13 +636,14 @@ void MDIGlowne::updateFrameAddress() {
     UpdateFrameAddress(ctx_);
 }
 
-bool MDIGlowne::readCell(int cell) {
+bool MDIGlowne::readCell(int cell, std::array<uint8_t, 4>& data) {
+    data.fill(255);
     auto& read = ctx_.get<MainWindowServices>().ReadCellData;
     if (!read) {
         ctx_.get<LinkState>().LinkFailed = true;
         return false;
     }
-    return read(ctx_, cell);
+    return read(ctx_, cell, data);
 }
 
 // ---- Menu handlers ----
@@ -721,10 +724,11 @@ void MDIGlowne::mnuDisplays_Click() {
     } else {
         // The display bits of cell 64 choose between the displays and the work-mode display. When
         // the cell cannot be read nothing opens and the failed link stays marked.
-        if (!readCell(64)) {
+        std::array<uint8_t, 4> displays{};
+        if (!readCell(64, displays)) {
             return;
         }
-        window = (link.DataBuffer[1] & 0xFF) != 0 ? WindowName::frmDisplays : WindowName::frmCycleTimeS;
+        window = displays[0] != 0 ? WindowName::frmDisplays : WindowName::frmCycleTimeS;
     }
     openWindow(window, GetShowStyle(ctx_));
 }

@@ -193,7 +193,8 @@ private:
     bool unitLinked() const;
     void connectToUnit();
     void updateFrameAddress();
-    bool readCell(int cell);
+    // The four data bytes of a settings cell (255s or what a failed read left); false when it failed.
+    bool readCell(int cell, std::array<uint8_t, 4>& data);
     void connectSeams();
     void disconnectSeams();
 

@@ -45,9 +45,10 @@ void InstallProgramServices(AppContext& ctx) {
     s.LoadSensorGasLists = [](AppContext& c) { LoadSensorGasLists(c); };
     s.ReadSerialNumber = [](AppContext& c) { return ReadSerialNumber(c); };
     s.ReadSensorSerialText = [](AppContext& c) { return ReadSensorSerialText(c); };
-    s.ReadCellData = [](AppContext& c, int cell) {
-        ReadCellData(c, cell);
-        return !c.get<LinkState>().LinkFailed;
+    s.ReadCellData = [](AppContext& c, int cell, std::array<uint8_t, 4>& data) {
+        const CellRead read = ReadCell(c, cell);
+        data = read.d;
+        return read.ok;
     };
     s.ShowHelpFile = [](AppContext& c, const QString& page) { ShowHelpFile(c, page); };
     s.ClosePort = [](AppContext& c) { ReleaseSerialPort(c); };

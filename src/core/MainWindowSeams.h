@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -60,9 +62,9 @@ struct MainWindowServices {
     std::function<void(AppContext&, int slot)> SelectSlotAndOpen;
     // Fill the VOC panel's gas lists from the sensor list.
     std::function<void(AppContext&)> LoadSensorGasLists;
-    // Read a settings cell of the unit at the current address into DataBuffer; false when the
-    // exchange failed (LinkFailed is then set).
-    std::function<bool(AppContext&, int cell)> ReadCellData;
+    // Read a settings cell of the unit at the current address: its four data bytes into data (what a
+    // failed read leaves there, too); false when the exchange failed (LinkFailed is then set).
+    std::function<bool(AppContext&, int cell, std::array<uint8_t, 4>& data)> ReadCellData;
     // Serial number of the unit at the current address as text, and the serial label of a
     // stand-alone sensor.
     std::function<QString(AppContext&)> ReadSerialNumber;

@@ -57,12 +57,13 @@ void FillTimeList(QComboBox* list, int limit, int stored) {
 // A time written into byte 0 (or a rounder into byte 1) of the channel's averaging cell, read back
 // without a store; the byte read back, or -1 when an exchange failed.
 int WriteAveragingByte(AppContext& ctx, int channel, uint8_t byte, int value) {
+    std::array<uint8_t, 4> back{};
     const WriteStep failed =
         WriteVerified(ctx, CellWrite::Byte(IrCell::Averaging(channel), byte, static_cast<uint8_t>(value)),
-                      StoreAfterWrite::No);
+                      StoreAfterWrite::No, std::nullopt, &back);
     if (failed != WriteStep::None && failed != WriteStep::Mismatch)
         return -1;
-    return ctx.get<LinkState>().DataBuffer[1 + byte];
+    return back[byte];
 }
 
 QString RowTitle(AppContext& ctx, const QString& key, int row) {
@@ -176,9 +177,8 @@ diaAVRTime::diaAVRTime(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, pa
         if (Is(caller, WindowName::frmVyrnIR2ch)) {
             limit = i == 0 ? 60 : (i == 1 ? 240 : DefaultLimit);
         } else if (readsLimit) {
-            ReadCellData(ctx_, IrCell::Averaging(channel));
-            const LinkState& ls = ctx_.get<LinkState>();
-            limit = ls.LinkFailed ? FailedLimitRead : ls.DataBuffer[1 + LimitByte];
+            const CellRead read = ReadCell(ctx_, IrCell::Averaging(channel));
+            limit = read.ok ? read.d[LimitByte] : FailedLimitRead;
         } else if (Is(caller, WindowName::frmDrupa)) {
             limit = d.AveragingTimes2.at(static_cast<std::size_t>(i));
         }

@@ -76,10 +76,12 @@ int diaTypIR::SelectedCode() const {
 }
 
 bool diaTypIR::ZapiszTypGazuDoEEPROM(int code) {
+    IrCellBytes read{};
     const WriteStep failed = WriteVerified(
-        ctx_, CellWrite::Byte(IrCell::Descriptor, GasCodeByte, static_cast<uint8_t>(code)));
+        ctx_, CellWrite::Byte(IrCell::Descriptor, GasCodeByte, static_cast<uint8_t>(code)), StoreAfterWrite::Yes,
+        std::nullopt, &read);
     if (failed == WriteStep::None || failed == WriteStep::Mismatch) {
-        const int back = ctx_.get<LinkState>().DataBuffer[1];
+        const int back = read[0];
         ctx_.get<IrModuleState>().ChannelGasType = back;
         ShowGasInCaller(ctx_, back);
     }

@@ -117,10 +117,6 @@ bool RunValuesFit(AppContext& ctx) {
     return true;
 }
 
-IrCellBytes CellOfBuffer(AppContext& ctx) {
-    const LinkState& ls = ctx.get<LinkState>();
-    return {ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]};
-}
 
 void WriteCell(AppContext& ctx, int cell, const IrCellBytes& b) {
     WriteCellData(ctx, cell, b[0], b[1], b[2], b[3]);
@@ -191,10 +187,10 @@ bool ZapiszX20(AppContext& ctx, const QString& signalText) {
     SendStoreSettings(ctx);
     if (LinkFailed(ctx))
         return false;
-    ReadCellData(ctx, IrCell::ClassicX20);
-    if (LinkFailed(ctx))
+    const CellRead x20Cell = ReadCell(ctx, IrCell::ClassicX20);
+    if (!x20Cell.ok)
         return false;
-    ctx.get<IrModuleState>().X20Signal = DecodeS24(CellOfBuffer(ctx));
+    ctx.get<IrModuleState>().X20Signal = DecodeS24(x20Cell.d);
     return ctx.get<IrModuleState>().X20Signal == x20;
 }
 
@@ -254,10 +250,10 @@ bool SendCurve(AppContext& ctx, int firstCell, int column, RecordFile* record, c
         WriteCell(ctx, firstCell + i, written);
         if (LinkFailed(ctx))
             return end(false);
-        ReadCellData(ctx, firstCell + i);
-        if (LinkFailed(ctx))
+        const CellRead back = ReadCell(ctx, firstCell + i);
+        if (!back.ok)
             return end(false);
-        const IrCellBytes read = CellOfBuffer(ctx);
+        const IrCellBytes read = back.d;
         if (read != written) {
             if (!attempts.unconfirmed(ctx))
                 return end(false);
@@ -365,11 +361,11 @@ namespace {
 bool WriteConfirmed(AppContext& ctx, int cell, const IrCellBytes& b, AttemptCounter& attempts) {
     const LinkState& ls = ctx.get<LinkState>();
     for (;;) {
-        SendFrame(ctx, ls.CurrentAddress, CommandCode::WriteCell,
-                  FrameData{static_cast<uint8_t>(cell & 0xFF), static_cast<uint8_t>(cell >> 8), b[0], b[1], b[2], b[3]});
-        if (ls.LinkFailed)
+        const Answer a = SendFrame(ctx, ls.CurrentAddress, CommandCode::WriteCell,
+                                   FrameData{static_cast<uint8_t>(cell & 0xFF), static_cast<uint8_t>(cell >> 8), b[0],
+                                             b[1], b[2], b[3]});
+        if (!a.ok)
             return false;
-        const auto& a = ls.AnswerBuffer;
         if (a[3] == b[0] && a[4] == b[1] && a[5] == b[2] && a[6] == b[3])
             return true;
         if (!attempts.unconfirmed(ctx))
@@ -445,12 +441,12 @@ void WriteCalibrationDate(AppContext& ctx) {
 void StorePressureReference(AppContext& ctx, const IrRunWindow& window) {
     const LinkState& ls = ctx.get<LinkState>();
     IrModuleState& s = ctx.get<IrModuleState>();
-    SendFrame(ctx, ls.CurrentAddress, CommandCode::ReadCell,
-              CellReadFrame(IrBank2::Pressure, MemoryType::Bank2));
-    if (ls.LinkFailed)
+    const Answer pressure = SendFrame(ctx, ls.CurrentAddress, CommandCode::ReadCell,
+                                      CellReadFrame(IrBank2::Pressure, MemoryType::Bank2));
+    if (!pressure.ok)
         return;
-    const uint8_t low = ls.AnswerBuffer[1];
-    const uint8_t high = ls.AnswerBuffer[2];
+    const uint8_t low = pressure[1];
+    const uint8_t high = pressure[2];
     s.AtmosphericPressure = low + 256 * high - 32768;
     SendFrame(ctx, ls.CurrentAddress, CommandCode::WriteWord, FrameData{IrCell::PressureReference, 0, 0, low, high});
     if (window.ShowPressure)

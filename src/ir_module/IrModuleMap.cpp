@@ -193,21 +193,21 @@ const std::vector<IrLiveChannel>& IrLiveChannels() {
 
 namespace {
 
-IrCellBytes AnswerBytes(const std::array<uint8_t, 8>& a, int from) {
-    return {a.at(from), a.at(from + 1), a.at(from + 2), a.at(from + 3)};
+IrCellBytes AnswerBytes(const Answer& a, int from) {
+    return {a[from], a[from + 1], a[from + 2], a[from + 3]};
 }
 
 } // namespace
 
-int32_t SignalOfAnswer(const std::array<uint8_t, 8>& answer) {
+int32_t SignalOfAnswer(const Answer& answer) {
     return DecodeS24(AnswerBytes(answer, 1));
 }
 
-int ValueOfAnswer(const std::array<uint8_t, 8>& answer) {
+int ValueOfAnswer(const Answer& answer) {
     return DecodeS16(AnswerBytes(answer, 1));
 }
 
-int32_t NormalisedSignalOfAnswer(const std::array<uint8_t, 8>& answer) {
+int32_t NormalisedSignalOfAnswer(const Answer& answer) {
     return DecodeS24(AnswerBytes(answer, 3));
 }
 
@@ -235,10 +235,10 @@ std::vector<int> IrHeaterPages() {
     return pages;
 }
 
-QString HeaterValueText(const IrHeaterValue& v, const std::array<uint8_t, 8>& answer) {
-    int value = answer.at(v.answerByte);
+QString HeaterValueText(const IrHeaterValue& v, const Answer& answer) {
+    int value = answer[v.answerByte];
     if (v.bytes == 2) {
-        const IrCellBytes c{answer.at(v.answerByte), answer.at(v.answerByte + 1), 0, 0};
+        const IrCellBytes c{answer[v.answerByte], answer[v.answerByte + 1], 0, 0};
         value = v.signedValue ? DecodeS16(c) : DecodeU16(c);
     }
     return v.hundredths ? HundredthsText(value) : QString::number(value);

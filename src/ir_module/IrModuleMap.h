@@ -2,6 +2,7 @@
 
 #include "core/Conversions.h"
 #include "core/UnitKinds.h"
+#include "link/Answer.h"
 
 #include <QDate>
 #include <QString>
@@ -222,11 +223,11 @@ struct IrLiveChannel {
 };
 const std::vector<IrLiveChannel>& IrLiveChannels();
 // Command 1: the raw signal in answer bytes 1-3.
-int32_t SignalOfAnswer(const std::array<uint8_t, 8>& answer);
+int32_t SignalOfAnswer(const Answer& answer);
 // Command 2 of channel 0: the concentration (s16 in answer bytes 1-2) and the normalised signal (s24
 // in answer bytes 3-5); of a temperature channel: hundredths of degrees C in answer bytes 1-2.
-int ValueOfAnswer(const std::array<uint8_t, 8>& answer);
-int32_t NormalisedSignalOfAnswer(const std::array<uint8_t, 8>& answer);
+int ValueOfAnswer(const Answer& answer);
+int32_t NormalisedSignalOfAnswer(const Answer& answer);
 
 // ---- Memory bank 3: the heater and thermostat pages of quarel modules ----
 
@@ -244,6 +245,6 @@ const std::vector<IrHeaterValue>& IrHeaterValues();
 // The pages to read, each once, in order.
 std::vector<int> IrHeaterPages();
 // The text of a value from the answer to its page's read.
-QString HeaterValueText(const IrHeaterValue& v, const std::array<uint8_t, 8>& answer);
+QString HeaterValueText(const IrHeaterValue& v, const Answer& answer);
 
 } // namespace tervo

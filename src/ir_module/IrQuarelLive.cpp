@@ -19,10 +19,10 @@ namespace {
 // Sin1 and Sin2 show a weak lamp below this signal.
 constexpr int32_t LowSinSignal = 200001;
 
-// Reads a page of the heater and thermostat memory (bank 3); the answer stays in AnswerBuffer.
-void CzytajTermostat(AppContext& ctx, int page) {
-    SendFrame(ctx, ctx.get<LinkState>().CurrentAddress, CommandCode::ReadCell,
-              CellReadFrame(page, MemoryType::LiveData));
+// Reads a page of the heater and thermostat memory (bank 3).
+Answer CzytajTermostat(AppContext& ctx, int page) {
+    return SendFrame(ctx, ctx.get<LinkState>().CurrentAddress, CommandCode::ReadCell,
+                     CellReadFrame(page, MemoryType::LiveData));
 }
 
 } // namespace
@@ -53,13 +53,14 @@ void LiveReadout::OdczytCykliczny(const LiveWindow& window) {
     };
     const auto stillReading = [&] { return core.OperationBusy; };
     const auto signal = [&](int channel) -> std::optional<int32_t> {
-        ReadChannelSignal(ctx_, static_cast<uint8_t>(channel));
+        const Answer a = ReadChannelSignal(ctx_, static_cast<uint8_t>(channel));
         if (failed())
             return std::nullopt;
-        return SignalOfAnswer(ls.AnswerBuffer);
+        return SignalOfAnswer(a);
     };
+    Answer lastValue; // the answer of the last value read
     const auto value = [&](int channel) -> bool {
-        ReadChannelValue(ctx_, static_cast<uint8_t>(channel));
+        lastValue = ReadChannelValue(ctx_, static_cast<uint8_t>(channel));
         return !failed();
     };
 
@@ -118,11 +119,11 @@ void LiveReadout::OdczytCykliczny(const LiveWindow& window) {
         return;
     if (!stillReading() || !value(0))
         return;
-    const int32_t normalised = NormalisedSignalOfAnswer(ls.AnswerBuffer);
+    const int32_t normalised = NormalisedSignalOfAnswer(lastValue);
     t.Text18 = SignalText(normalised);
     if (const auto change = normChange_.next(normalised))
         t.Label36 = *change;
-    t.Text10 = QuarelConcentrationText(ValueOfAnswer(ls.AnswerBuffer), s.ChannelDecimals, s.SubrangeScale);
+    t.Text10 = QuarelConcentrationText(ValueOfAnswer(lastValue), s.ChannelDecimals, s.SubrangeScale);
     t.Label6 = ChannelUnitText(s.ChannelUnit);
     show();
     advance();
@@ -142,7 +143,7 @@ void LiveReadout::OdczytCykliczny(const LiveWindow& window) {
         *sensors[size_t(k)].first = SignalText(*ntc);
         if (!value(2 + k))
             return;
-        *sensors[size_t(k)].second = TemperatureText(ValueOfAnswer(ls.AnswerBuffer));
+        *sensors[size_t(k)].second = TemperatureText(ValueOfAnswer(lastValue));
         show();
         advance();
     }
@@ -166,12 +167,12 @@ void LiveReadout::OdczytCykliczny(const LiveWindow& window) {
     for (int page : IrHeaterPages()) {
         if (!stillReading())
             return;
-        CzytajTermostat(ctx_, page);
+        const Answer pageAnswer = CzytajTermostat(ctx_, page);
         if (failed())
             return;
         for (size_t i = 0; i < values.size(); ++i) {
             if (values[i].page == page)
-                t.Heater[qsizetype(i)] = HeaterValueText(values[i], ls.AnswerBuffer);
+                t.Heater[qsizetype(i)] = HeaterValueText(values[i], pageAnswer);
         }
         advance();
     }

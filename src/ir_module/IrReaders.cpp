@@ -21,17 +21,17 @@ namespace tervo {
 std::optional<IrCellBytes> ReadModuleCell(AppContext& ctx, IrGeneration generation, int cell) {
     LinkState& ls = ctx.get<LinkState>();
     if (generation == IrGeneration::Classic) {
-        ReadCellData(ctx, cell);
-        if (ls.LinkFailed) {
+        const CellRead read = ReadCell(ctx, cell);
+        if (!read.ok) {
             return std::nullopt;
         }
-        return IrCellBytes{ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]};
+        return read.d;
     }
-    SendFrame(ctx, ls.CurrentAddress, CommandCode::ReadCell, CellReadFrame(cell));
-    if (ls.LinkFailed) {
+    const Answer a = SendFrame(ctx, ls.CurrentAddress, CommandCode::ReadCell, CellReadFrame(cell));
+    if (!a.ok) {
         return std::nullopt;
     }
-    return IrCellBytes{ls.AnswerBuffer[1], ls.AnswerBuffer[2], ls.AnswerBuffer[3], ls.AnswerBuffer[4]};
+    return IrCellBytes{a[1], a[2], a[3], a[4]};
 }
 
 namespace {
@@ -306,10 +306,10 @@ bool CzytajNastawyIR(AppContext& ctx) {
                        }}});
 
         LinkState& ls = ctx.get<LinkState>();
-        SendFrame(ctx, ls.CurrentAddress, CommandCode::Identify, FrameData{});
-        if (!ls.LinkFailed) {
+        const Answer identity = SendFrame(ctx, ls.CurrentAddress, CommandCode::Identify, FrameData{});
+        if (identity.ok) {
             const int type = ls.UnitTable.at(ls.DeviceNumber).at(ls.CurrentSlot)[0];
-            ctx.get<IrModuleState>().ModuleMajorVersion = ModuleMajorVersionOf(ls.AnswerBuffer[2], type);
+            ctx.get<IrModuleState>().ModuleMajorVersion = ModuleMajorVersionOf(identity[2], type);
         }
 
         ok = ReadSettings(ctx, q,

@@ -163,10 +163,10 @@ bool WriteCorrectionFactor(AppContext& ctx, int cell, int v, int& factor, QLineE
     SendStoreSettings(ctx);
     if (ls.LinkFailed)
         return false;
-    ReadCellData(ctx, cell);
-    if (ls.LinkFailed)
+    const CellRead back = ReadCell(ctx, cell);
+    if (!back.ok)
         return false;
-    factor = DecodeU16({ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]});
+    factor = DecodeU16(back.d);
     box->setText(QString::number(negated ? -factor : factor));
     return factor == v;
 }

@@ -84,10 +84,9 @@ std::optional<std::array<uint8_t, 4>> WriteStoreReadModuleCell(AppContext& ctx, 
         if (ls.LinkFailed)
             return std::nullopt;
     }
-    SendFrame(ctx, ls.CurrentAddress, CommandCode::ReadCell, CellReadFrame(cell));
-    if (ls.LinkFailed)
+    const Answer a = SendFrame(ctx, ls.CurrentAddress, CommandCode::ReadCell, CellReadFrame(cell));
+    if (!a.ok)
         return std::nullopt;
-    const auto& a = ls.AnswerBuffer;
     return std::array<uint8_t, 4>{a[1], a[2], a[3], a[4]};
 }
 
@@ -99,11 +98,11 @@ std::optional<IrCellBytes> WriteAndReadBack(AppContext& ctx, DialogGeneration ge
         return WriteStoreReadModuleCell(ctx, command, write.cell, write.offset, write.bytes.at(write.offset),
                                         high, store);
     }
-    const WriteStep failed = WriteVerified(ctx, write, store);
+    IrCellBytes back{};
+    const WriteStep failed = WriteVerified(ctx, write, store, std::nullopt, &back);
     if (failed != WriteStep::None && failed != WriteStep::Mismatch)
         return std::nullopt;
-    const auto& d = ctx.get<LinkState>().DataBuffer;
-    return IrCellBytes{d[1], d[2], d[3], d[4]};
+    return back;
 }
 
 bool WriteSubrangeRounder(AppContext& ctx, int cell, int value, int& stored) {

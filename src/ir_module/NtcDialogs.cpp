@@ -38,8 +38,8 @@ QString DataText(int32_t value) {
     return QString::number(value);
 }
 
-IrCellBytes DataBytes(const std::array<uint8_t, 8>& answer, int dataAt) {
-    return {answer.at(dataAt), answer.at(dataAt + 1), answer.at(dataAt + 2), answer.at(dataAt + 3)};
+IrCellBytes DataBytes(const Answer& answer, int dataAt) {
+    return {answer[dataAt], answer[dataAt + 1], answer[dataAt + 2], answer[dataAt + 3]};
 }
 
 // The cells of the channel block of an NTC channel.
@@ -80,7 +80,7 @@ int NtcChannelOf(int deviceTypeCode, int ntcChannel) {
     return deviceTypeCode == UnitTypes::MiniKolva ? 2 : 9;
 }
 
-NtcLiveTexts NtcLiveTextsOf(const std::array<uint8_t, 8>& signalAnswer, const std::array<uint8_t, 8>& valueAnswer,
+NtcLiveTexts NtcLiveTextsOf(const Answer& signalAnswer, const Answer& valueAnswer,
                             int dataAt, bool smallUnit) {
     NtcLiveTexts t;
     t.signal = DataText(DecodeS24(DataBytes(signalAnswer, dataAt)));
@@ -247,16 +247,12 @@ diaVyrnIRNTCCalib::diaVyrnIRNTCCalib(AppContext& ctx, QWidget* parent)
 }
 
 bool diaVyrnIRNTCCalib::CzytajNastawyIRNTC() {
-    const LinkState& ls = ctx_.get<LinkState>();
-    const auto data = [&ls] { return IrCellBytes{ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]}; };
     // A failed read shows what it left, as the unit's answer would.
-    ReadCellData(ctx_, ReferenceCell(channel_));
-    bool ok = !ls.LinkFailed;
-    reference_ = DecodeS16(data());
-    ReadCellData(ctx_, SignalCell(channel_));
-    ok = ok && !ls.LinkFailed;
-    referenceSignal_ = DecodeS24(data());
-    return ok;
+    const CellRead reference = ReadCell(ctx_, ReferenceCell(channel_));
+    reference_ = DecodeS16(reference.d);
+    const CellRead signal = ReadCell(ctx_, SignalCell(channel_));
+    referenceSignal_ = DecodeS24(signal.d);
+    return reference.ok && signal.ok;
 }
 
 void diaVyrnIRNTCCalib::WypelnijForme() {
@@ -265,12 +261,10 @@ void diaVyrnIRNTCCalib::WypelnijForme() {
 }
 
 void diaVyrnIRNTCCalib::OdczytCykliczny() {
-    const LinkState& ls = ctx_.get<LinkState>();
     const auto c = static_cast<uint8_t>(channel_);
-    ReadChannelSignal(ctx_, c);
-    const std::array<uint8_t, 8> signal = ls.AnswerBuffer;
-    ReadChannelValue(ctx_, c);
-    const NtcLiveTexts t = NtcLiveTextsOf(signal, ls.AnswerBuffer, CellAnswerOffset(ls), smallUnit_);
+    const Answer signal = ReadChannelSignal(ctx_, c);
+    const Answer value = ReadChannelValue(ctx_, c);
+    const NtcLiveTexts t = NtcLiveTextsOf(signal, value, value.offset, smallUnit_);
     Text4->setText(t.signal);
     Text3->setText(t.resistance);
     Text5->setText(t.temperature);
@@ -367,11 +361,10 @@ frmVyrnIRNTCCalib::frmVyrnIRNTCCalib(AppContext& ctx, QWidget* parent) : NtcDial
 
 bool frmVyrnIRNTCCalib::CzytajNastawyIRNTC() {
     const LinkState& ls = ctx_.get<LinkState>();
-    const auto& a = ls.AnswerBuffer;
     bool ok = true;
     const auto read = [&](int cell) {
-        SendFrame(ctx_, ls.CurrentAddress, CommandCode::ReadCell, CellReadFrame(cell));
-        ok = ok && !ls.LinkFailed;
+        const Answer a = SendFrame(ctx_, ls.CurrentAddress, CommandCode::ReadCell, CellReadFrame(cell));
+        ok = ok && a.ok;
         return IrCellBytes{a[1], a[2], a[3], a[4]};
     };
     for (int n = 1; n <= 2; ++n) {
@@ -397,11 +390,10 @@ void frmVyrnIRNTCCalib::OdczytCykliczny() {
     const LinkState& ls = ctx_.get<LinkState>();
     for (int n = 1; n <= 2; ++n) {
         const auto c = static_cast<uint8_t>(ChannelOf(n));
-        SendFrame(ctx_, ls.CurrentAddress, CommandCode::ReadSignal, FrameData{c});
-        const std::array<uint8_t, 8> signal = ls.AnswerBuffer;
-        SendFrame(ctx_, ls.CurrentAddress, CommandCode::ReadValue, FrameData{c});
+        const Answer signal = SendFrame(ctx_, ls.CurrentAddress, CommandCode::ReadSignal, FrameData{c});
+        const Answer value = SendFrame(ctx_, ls.CurrentAddress, CommandCode::ReadValue, FrameData{c});
         // A quarel module answers its data from answer byte 1, as at a module slot.
-        const NtcLiveTexts t = NtcLiveTextsOf(signal, ls.AnswerBuffer, 1, false);
+        const NtcLiveTexts t = NtcLiveTextsOf(signal, value, 1, false);
         Text4[n]->setText(t.signal);
         Text3[n]->setText(t.resistance);
         Text5[n]->setText(t.temperature);

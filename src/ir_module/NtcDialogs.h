@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/Answer.h"
 #include "link/ServiceWindow.h"
 
 #include <QList>
@@ -39,7 +40,7 @@ struct NtcLiveTexts {
     QString resistance;  // small analysers: answer bytes 4 to 7 / 10, "# ### ##0"; else data bytes 2-3
     QString temperature; // data bytes 0-1, s16, in tenths (small analysers) or hundredths; "---" for -32768
 };
-NtcLiveTexts NtcLiveTextsOf(const std::array<uint8_t, 8>& signalAnswer, const std::array<uint8_t, 8>& valueAnswer,
+NtcLiveTexts NtcLiveTextsOf(const Answer& signalAnswer, const Answer& valueAnswer,
                             int dataAt, bool smallUnit);
 
 // The sensor type in byte 1 of the descriptor of a quarel NTC channel.

@@ -181,11 +181,11 @@ bool diaZakresIR::ZapiszZakresDoEEPROM(int rangeNumber) {
     if (!step)
         return false;
     const int cell = RangeCellOf(ctx_.get<LinkState>().DeviceTypeCode);
-    const WriteStep failed =
-        WriteVerified(ctx_, CellWrite::Word(cell, 0, static_cast<uint8_t>(*step % 256), static_cast<uint8_t>(*step / 256)));
+    std::array<uint8_t, 4> d{};
+    const CellWrite write = CellWrite::Word(cell, 0, static_cast<uint8_t>(*step % 256), static_cast<uint8_t>(*step / 256));
+    const WriteStep failed = WriteVerified(ctx_, write, StoreAfterWrite::Yes, std::nullopt, &d);
     if (failed == WriteStep::None || failed == WriteStep::Mismatch) {
-        const auto& d = ctx_.get<LinkState>().DataBuffer;
-        ctx_.get<IrModuleState>().ChannelRange = d[1] + 256 * d[2];
+        ctx_.get<IrModuleState>().ChannelRange = d[0] + 256 * d[1];
         ShowRangeInCaller(ctx_);
     }
     return failed == WriteStep::None;
@@ -310,36 +310,31 @@ frmZakresIR1::frmZakresIR1(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx
 bool frmZakresIR1::readSettings() {
     const CallerReadingPause pause(ctx_);
     IrModuleState& s = ctx_.get<IrModuleState>();
-    const LinkState& ls = ctx_.get<LinkState>();
-    const auto data = [&ls] { return IrCellBytes{ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]}; };
     // The first read after the window opens may be answered late; the second answer counts.
-    ReadCellData(ctx_, IrCell::Range);
-    ReadCellData(ctx_, IrCell::Range);
+    ReadCell(ctx_, IrCell::Range);
     // A failed read leaves the settings as the caller read them.
-    bool complete = !ls.LinkFailed;
-    if (!ls.LinkFailed) {
-        const IrRangeSetting r = DecodeRange(data());
+    const CellRead range = ReadCell(ctx_, IrCell::Range);
+    if (range.ok) {
+        const IrRangeSetting r = DecodeRange(range.d);
         s.ChannelRange = r.ChannelRange;
         s.SelectedRange = r.SelectedRange;
         s.SubrangeCount = r.SubrangeCount;
     }
-    ReadCellData(ctx_, IrCell::Subrange1);
-    complete = complete && !ls.LinkFailed;
-    if (!ls.LinkFailed) {
-        s.Subrange1Span = data()[SpanByte];
-        s.Subrange1Rounder = data()[RounderByte];
+    const CellRead sub1 = ReadCell(ctx_, IrCell::Subrange1);
+    if (sub1.ok) {
+        s.Subrange1Span = sub1.d[SpanByte];
+        s.Subrange1Rounder = sub1.d[RounderByte];
     }
-    ReadCellData(ctx_, IrCell::Subrange2);
-    complete = complete && !ls.LinkFailed;
-    if (!ls.LinkFailed) {
-        s.Subrange2Span = data()[SpanByte];
-        s.Subrange2Rounder = data()[RounderByte];
+    const CellRead sub2 = ReadCell(ctx_, IrCell::Subrange2);
+    if (sub2.ok) {
+        s.Subrange2Span = sub2.d[SpanByte];
+        s.Subrange2Rounder = sub2.d[RounderByte];
     }
     if (s.SelectedRange < 0 || s.SelectedRange > 2)
         s.SelectedRange = 0;
     if (s.SubrangeCount < 0 || s.SubrangeCount > 2)
         s.SubrangeCount = 0;
-    return complete;
+    return range.ok && sub1.ok && sub2.ok;
 }
 
 void frmZakresIR1::Option2_Click(int index) {

@@ -34,11 +34,6 @@ int RowTop(int row) {
     return 660 + row * 420;
 }
 
-// The four data bytes of the last read (DataBuffer(1) to DataBuffer(4)).
-std::array<uint8_t, 4> DataBytes(const LinkState& ls) {
-    return {ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]};
-}
-
 } // namespace
 
 int CpuWizardLayout::CalibrationSignalCell(int row) const {
@@ -169,9 +164,8 @@ void frm1PointCalibration_CPU::Reload() {
             continue;
         }
         Advance();
-        ReadCellData(ctx_, ChannelBlockCell(c, ChannelCell::Descriptor));
-        if (!ls.LinkFailed) {
-            const auto d = DataBytes(ls);
+        if (const CellRead descriptor = ReadCell(ctx_, ChannelBlockCell(c, ChannelCell::Descriptor)); descriptor.ok) {
+            const auto& d = descriptor.d;
             decimals_.at(i) = d[3];
             units_.at(i) = d[2];
             const QString unit = PhysicalUnitName(d[2], ls.DeviceTypeCode);
@@ -179,15 +173,13 @@ void frm1PointCalibration_CPU::Reload() {
             lblJednostka.at(i)->setText(unit);
             lblChnName.at(i)->setText(ElectrochemicalGasName(d[0]));
         }
-        ReadCellData(ctx_, layout_.CalibrationSignalCell(i));
-        if (!ls.LinkFailed) {
-            const auto d = DataBytes(ls);
+        if (const CellRead calibration = ReadCell(ctx_, layout_.CalibrationSignalCell(i)); calibration.ok) {
+            const auto& d = calibration.d;
             const int64_t signal = layout_.digital ? DecodeSigned16(d[0], d[1]) : Decode24(d[0], d[1], d[2]);
             txtCalibSignal.at(i)->setText(FormatDigitGroups(signal));
         }
-        ReadCellData(ctx_, ChannelBlockCell(c, ChannelCell::Reference));
-        if (!ls.LinkFailed) {
-            const auto d = DataBytes(ls);
+        if (const CellRead reference = ReadCell(ctx_, ChannelBlockCell(c, ChannelCell::Reference)); reference.ok) {
+            const auto& d = reference.d;
             RefSig.at(i)->setText(FormatRawValue(ctx_, DecodeSigned16(d[0], d[1]), decimals_.at(i)));
         }
     }
@@ -199,17 +191,16 @@ void frm1PointCalibration_CPU::Reload() {
 
 void frm1PointCalibration_CPU::Timer1_Timer() {
     CoreState& core = ctx_.get<CoreState>();
-    const LinkState& ls = ctx_.get<LinkState>();
     ProgressBar1->setValue(0);
     for (int i = 0; i < Rows; ++i) {
         if (!core.OperationBusy)
             return;
         const int c = layout_.channels.at(i);
         if (c != CpuWizardLayout::NoChannel) {
-            ReadChannelValue(ctx_, static_cast<uint8_t>(c));
-            if (ls.LinkFailed)
+            const Answer valueAnswer = ReadChannelValue(ctx_, static_cast<uint8_t>(c));
+            if (!valueAnswer.ok)
                 return;
-            const auto value = DataBytes(ls);
+            const auto value = valueAnswer.cell();
             txtWynik.at(i)->setText(value[0] == 0 && value[1] == 0
                                         ? QStringLiteral("---")
                                         : FormatRawValue(ctx_, DecodeSigned16(value[0], value[1]), decimals_.at(i)));
@@ -220,10 +211,10 @@ void frm1PointCalibration_CPU::Timer1_Timer() {
                 none = value[2] == 0 && value[3] == 0;
                 live = DecodeSigned16(value[2], value[3]);
             } else {
-                ReadChannelSignal(ctx_, static_cast<uint8_t>(c));
-                if (ls.LinkFailed)
+                const Answer signalAnswer = ReadChannelSignal(ctx_, static_cast<uint8_t>(c));
+                if (!signalAnswer.ok)
                     return;
-                signal = DataBytes(ls);
+                signal = signalAnswer.cell();
                 none = signal[0] == 0 && signal[1] == 0 && signal[2] == 0;
                 live = Decode24(signal[0], signal[1], signal[2]);
             }

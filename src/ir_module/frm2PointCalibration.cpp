@@ -181,23 +181,22 @@ void frm2PointCalibration::UstalAktywnosc() {
 }
 
 void frm2PointCalibration::Timer1_Timer() {
-    const LinkState& ls = ctx_.get<LinkState>();
     IrModuleState& s = ctx_.get<IrModuleState>();
     ctx_.mainWindow().SetStatusText(ctx_.text(QStringLiteral("TxtQYR_038")));
-    ReadChannelSignal(ctx_, 0);
-    if (ls.LinkFailed)
+    const Answer signal1 = ReadChannelSignal(ctx_, 0);
+    if (!signal1.ok)
         return;
-    s.LiveSignal1 = SignalOfAnswer(ls.AnswerBuffer);
+    s.LiveSignal1 = SignalOfAnswer(signal1);
     Text1->setText(SignalText(s.LiveSignal1));
-    ReadChannelValue(ctx_, 0);
-    if (ls.LinkFailed)
+    const Answer value = ReadChannelValue(ctx_, 0);
+    if (!value.ok)
         return;
-    Text18->setText(SignalText(NormalisedSignalOfAnswer(ls.AnswerBuffer)));
-    Text10->setText(ClassicConcentrationText(ValueOfAnswer(ls.AnswerBuffer), s.ChannelDecimals));
-    ReadChannelSignal(ctx_, 1);
-    if (ls.LinkFailed)
+    Text18->setText(SignalText(NormalisedSignalOfAnswer(value)));
+    Text10->setText(ClassicConcentrationText(ValueOfAnswer(value), s.ChannelDecimals));
+    const Answer signal2 = ReadChannelSignal(ctx_, 1);
+    if (!signal2.ok)
         return;
-    s.LiveSignal2 = SignalOfAnswer(ls.AnswerBuffer);
+    s.LiveSignal2 = SignalOfAnswer(signal2);
     Text19->setText(SignalText(s.LiveSignal2));
 }
 
@@ -291,10 +290,10 @@ void frm2PointCalibration::Command5_Click() {
         UstalAktywnosc();
         const LinkState& ls = ctx_.get<LinkState>();
         for (int i = 0; i < IrCell::CurveLength && !failedPoint; ++i) {
-            ReadCellData(ctx_, IrCell::FactoryCurve(i));
-            if (!ls.LinkFailed) {
-                const auto d = ls.DataBuffer;
-                WriteCellData(ctx_, IrCell::ActiveCurve(i), d[1], d[2], d[3], d[4]);
+            const CellRead factory = ReadCell(ctx_, IrCell::FactoryCurve(i));
+            if (factory.ok) {
+                const auto& d = factory.d;
+                WriteCellData(ctx_, IrCell::ActiveCurve(i), d[0], d[1], d[2], d[3]);
             }
             if (ls.LinkFailed) {
                 failedPoint = i;

@@ -176,14 +176,14 @@ int frmPressAtm::WordValue(const std::array<uint8_t, 4>& data) {
 void frmPressAtm::Timer1_Timer() {
     const OperationScope busy(ctx_, this, OperationScope::Busy);
     const LinkState& ls = ctx_.get<LinkState>();
-    const auto answerWord = [&ls] { return ls.AnswerBuffer[1] + 256 * ls.AnswerBuffer[2] - Signed16Offset; };
-    ReadChannelValue(ctx_, 0);
+    const auto answerWord = [](const Answer& a) { return a[1] + 256 * a[2] - Signed16Offset; };
+    const Answer value = ReadChannelValue(ctx_, 0);
     if (timer1_->running())
-        Text10->setText(Concentration(answerWord() / std::pow(10.0, decimals_)));
-    SendFrame(ctx_, ls.CurrentAddress, CommandCode::ReadCell,
-              CellReadFrame(IrBank2::Pressure, MemoryType::Bank2), {.attempts = 2});
+        Text10->setText(Concentration(answerWord(value) / std::pow(10.0, decimals_)));
+    const Answer pressure = SendFrame(ctx_, ls.CurrentAddress, CommandCode::ReadCell,
+                                      CellReadFrame(IrBank2::Pressure, MemoryType::Bank2), {.attempts = 2});
     if (timer1_->running())
-        Text1->setText(FormatFixed(answerWord() / 10.0, 1));
+        Text1->setText(FormatFixed(answerWord(pressure) / 10.0, 1));
     // The program is busy only while a pass asks the module; between passes the menus stay free.
     OperationScope::hold(ctx_, timer1_.get(), false);
 }
@@ -192,12 +192,11 @@ void frmPressAtm::Timer1_Timer() {
 
 void frmPressAtm::ReadSettings() {
     timer1_->stop();
-    const LinkState& ls = ctx_.get<LinkState>();
     settingsRead_ = true;
     const auto read = [&](int cell) {
-        ReadCellData(ctx_, cell);
-        settingsRead_ = settingsRead_ && !ls.LinkFailed;
-        return std::array<uint8_t, 4>{ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]};
+        const CellRead r = ReadCell(ctx_, cell);
+        settingsRead_ = settingsRead_ && r.ok;
+        return r.d;
     };
     Label5->setText(ctx_.text(QStringLiteral("frmQYR2_037")));
     ProgressBar1->setRange(0, ReadSteps);
@@ -247,10 +246,9 @@ void frmPressAtm::ShowSettings() {
     const IrModuleState& s = ctx_.get<IrModuleState>();
     Option1[size_t(OptionOfPressureMode(s.PressureSourceFlag, onePoint_))]->setChecked(true);
 
-    const LinkState& ls = ctx_.get<LinkState>();
-    ReadCellData(ctx_, PressureCell::Reference);
-    settingsRead_ = settingsRead_ && !ls.LinkFailed;
-    Text2->setText(FormatFixed(WordValue({ls.DataBuffer[1], ls.DataBuffer[2], 0, 0}) / 10.0, 1));
+    const CellRead reference = ReadCell(ctx_, PressureCell::Reference);
+    settingsRead_ = settingsRead_ && reference.ok;
+    Text2->setText(FormatFixed(WordValue({reference.d[0], reference.d[1], 0, 0}) / 10.0, 1));
 
     PressureTable t = last_;
     for (int g = 0; g < N; ++g)
@@ -536,10 +534,9 @@ bool frmPressAtm::SaveMultipoint() {
     };
     const PressureTableCells writes = PressureTableCellsOf(table, decimals_);
     for (const auto& [cell, bytes] : writes.cells) {
-        WriteCellData(ctx_, cell, bytes[0], bytes[1], bytes[2], bytes[3]);
+        const Answer a = WriteCellData(ctx_, cell, bytes[0], bytes[1], bytes[2], bytes[3]);
         // The module answers a write with the four data bytes at answer bytes 3 to 6.
-        const auto& a = ls.AnswerBuffer;
-        if (ls.LinkFailed || a[3] != bytes[0] || a[4] != bytes[1] || a[5] != bytes[2] || a[6] != bytes[3])
+        if (!a.ok || a[3] != bytes[0] || a[4] != bytes[1] || a[5] != bytes[2] || a[6] != bytes[3])
             return fail(cell);
         if (cell >= PressureCell::Reading(0, 0))
             ProgressBar1->setValue(ProgressBar1->value() + 1);

@@ -77,11 +77,11 @@ bool frmSerialIR::ZapiszSerial(const QString& text) {
     const IrCellBytes bytes{static_cast<uint8_t>(n % 256), static_cast<uint8_t>((n / 256) % 256),
                             static_cast<uint8_t>((n / 65536) % 256), static_cast<uint8_t>(n / 16777216)};
     // One write of the whole cell: a failed exchange cannot leave half of the new number stored.
+    IrCellBytes d{};
     const WriteStep failed =
-        WriteVerified(ctx_, CellWrite::WholeCell(IrCell::SerialNumber, bytes), StoreAfterWrite::No);
-    const auto& d = ctx_.get<LinkState>().DataBuffer;
+        WriteVerified(ctx_, CellWrite::WholeCell(IrCell::SerialNumber, bytes), StoreAfterWrite::No, std::nullopt, &d);
     if (failed == WriteStep::None || failed == WriteStep::Mismatch) {
-        const quint32 back = d[1] + 256u * d[2] + 65536u * d[3] + 16777216u * d[4];
+        const quint32 back = d[0] + 256u * d[1] + 65536u * d[2] + 16777216u * d[3];
         ctx_.get<ModuleDialogState>().SerialNumberText = SerialText(back);
     }
     return failed == WriteStep::None;

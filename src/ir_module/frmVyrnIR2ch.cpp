@@ -348,7 +348,6 @@ void frmVyrnIR2ch::Timer1_Timer() {
 
 void frmVyrnIR2ch::OdczytCykliczny() {
     const OperationScope operation(ctx_, this);
-    const LinkState& ls = ctx_.get<LinkState>();
     IrModuleState& s = ctx_.get<IrModuleState>();
     ctx_.mainWindow().SetStatusText(ctx_.text(QStringLiteral("TxtQYR_038")));
     const auto showChange = [](QLabel* label, LiveDifference& d, int32_t signal) {
@@ -356,39 +355,39 @@ void frmVyrnIR2ch::OdczytCykliczny() {
             label->setText(*text);
     };
 
-    ReadChannelSignal(ctx_, 0);
-    if (ls.LinkFailed)
+    const Answer signal1 = ReadChannelSignal(ctx_, 0);
+    if (!signal1.ok)
         return;
-    const int32_t x1 = SignalOfAnswer(ls.AnswerBuffer);
+    const int32_t x1 = SignalOfAnswer(signal1);
     s.LiveSignal1 = x1;
     Text1->setText(SignalText(x1));
     showChange(Label9, x1Change_, x1);
 
-    ReadChannelValue(ctx_, 0);
-    if (ls.LinkFailed)
+    const Answer value = ReadChannelValue(ctx_, 0);
+    if (!value.ok)
         return;
-    const int32_t normalised = NormalisedSignalOfAnswer(ls.AnswerBuffer);
+    const int32_t normalised = NormalisedSignalOfAnswer(value);
     Text18->setText(SignalText(normalised));
     showChange(Label36, normChange_, normalised);
-    Text10->setText(ClassicConcentrationText(ValueOfAnswer(ls.AnswerBuffer), s.ChannelDecimals));
+    Text10->setText(ClassicConcentrationText(ValueOfAnswer(value), s.ChannelDecimals));
     Label6->setText(ChannelUnitText(s.ChannelUnit));
 
-    ReadChannelSignal(ctx_, 1);
-    if (ls.LinkFailed)
+    const Answer signal2 = ReadChannelSignal(ctx_, 1);
+    if (!signal2.ok)
         return;
-    const int32_t x2 = SignalOfAnswer(ls.AnswerBuffer);
+    const int32_t x2 = SignalOfAnswer(signal2);
     s.LiveSignal2 = x2;
     Text19->setText(SignalText(x2));
     showChange(Label19, x2Change_, x2);
 
-    ReadChannelSignal(ctx_, 9);
-    if (ls.LinkFailed)
+    const Answer temperatureSignal = ReadChannelSignal(ctx_, 9);
+    if (!temperatureSignal.ok)
         return;
-    Text17->setText(SignalText(SignalOfAnswer(ls.AnswerBuffer)));
-    ReadChannelValue(ctx_, 9);
-    if (ls.LinkFailed)
+    Text17->setText(SignalText(SignalOfAnswer(temperatureSignal)));
+    const Answer temperature = ReadChannelValue(ctx_, 9);
+    if (!temperature.ok)
         return;
-    Text14->setText(TemperatureText(ValueOfAnswer(ls.AnswerBuffer)));
+    Text14->setText(TemperatureText(ValueOfAnswer(temperature)));
     Text13->setText(ReadSerialNumber(ctx_));
     RecordReading();
 }

@@ -690,10 +690,10 @@ std::optional<IrCellBytes> WriteBytesAndReadBack(AppContext& ctx, int cell,
     }
     if (waitTicks > 0)
         WaitTicks(ctx, waitTicks);
-    ReadCellData(ctx, cell);
-    if (ls.LinkFailed)
+    const CellRead back = ReadCell(ctx, cell);
+    if (!back.ok)
         return std::nullopt;
-    return IrCellBytes{ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]};
+    return back.d;
 }
 
 } // namespace

@@ -12,9 +12,9 @@ namespace tervo {
 namespace {
 
 // One 8-byte frame to the current address, two attempts, the default answer length.
-void SendToUnit(AppContext& ctx, uint8_t command, uint8_t b2 = 0, uint8_t b3 = 0, uint8_t b4 = 0,
+Answer SendToUnit(AppContext& ctx, uint8_t command, uint8_t b2 = 0, uint8_t b3 = 0, uint8_t b4 = 0,
                 uint8_t b5 = 0, uint8_t b6 = 0, uint8_t b7 = 0, bool quiet = true) {
-    SendFrame(ctx, ctx.get<LinkState>().CurrentAddress, command, {b2, b3, b4, b5, b6, b7}, {.quiet = quiet});
+    return SendFrame(ctx, ctx.get<LinkState>().CurrentAddress, command, {b2, b3, b4, b5, b6, b7}, {.quiet = quiet});
 }
 
 void CopyCellData(LinkState& ls) {
@@ -56,17 +56,28 @@ int DayCountOfDate(const QDate& date) {
     return static_cast<int>(QDate(1899, 12, 30).daysTo(date));
 }
 
-void ReadCellData(AppContext& ctx, CellNumber cell, MemoryType memoryType) {
-    SendToUnit(ctx, CommandCode::ReadCell, cell.low(), cell.high(), MemoryTypeByte(memoryType));
+Answer ReadCellData(AppContext& ctx, CellNumber cell, MemoryType memoryType) {
+    const Answer a = SendToUnit(ctx, CommandCode::ReadCell, cell.low(), cell.high(), MemoryTypeByte(memoryType));
     CopyCellData(ctx.get<LinkState>());
+    return a;
 }
 
-void ReadCellArea1(AppContext& ctx, CellNumber cell) {
-    SendToUnit(ctx, CommandCode::ReadCell, cell.low(), cell.high(), MemoryTypeByte(MemoryType::Area1));
+CellRead ReadCell(AppContext& ctx, CellNumber cell, MemoryType memoryType) {
+    ReadCellData(ctx, cell, memoryType);
+    const LinkState& ls = ctx.get<LinkState>();
+    CellRead r;
+    r.ok = !ls.LinkFailed;
+    for (int i = 0; i < 4; ++i)
+        r.d[static_cast<size_t>(i)] = ls.DataBuffer[static_cast<size_t>(i + 1)];
+    return r;
 }
 
-void WriteCellData(AppContext& ctx, CellNumber cell, uint8_t d0, uint8_t d1, uint8_t d2, uint8_t d3) {
-    SendToUnit(ctx, CommandCode::WriteCell, cell.low(), cell.high(), d0, d1, d2, d3);
+Answer ReadCellArea1(AppContext& ctx, CellNumber cell) {
+    return SendToUnit(ctx, CommandCode::ReadCell, cell.low(), cell.high(), MemoryTypeByte(MemoryType::Area1));
+}
+
+Answer WriteCellData(AppContext& ctx, CellNumber cell, uint8_t d0, uint8_t d1, uint8_t d2, uint8_t d3) {
+    return SendToUnit(ctx, CommandCode::WriteCell, cell.low(), cell.high(), d0, d1, d2, d3);
 }
 
 void WriteCellByte(AppContext& ctx, CellNumber cell, uint8_t offset, uint8_t value) {
@@ -105,22 +116,24 @@ void SendRemoveZero(AppContext& ctx, uint8_t channel) {
     SendToUnit(ctx, CommandCode::RemoveZero, channel);
 }
 
-void ReadChannelSignal(AppContext& ctx, uint8_t channel) {
-    SendToUnit(ctx, CommandCode::ReadSignal, channel, 0, 0, 0, 0, 0, LiveReadsQuiet(ctx));
+Answer ReadChannelSignal(AppContext& ctx, uint8_t channel) {
+    const Answer a = SendToUnit(ctx, CommandCode::ReadSignal, channel, 0, 0, 0, 0, 0, LiveReadsQuiet(ctx));
     CopyCellData(ctx.get<LinkState>());
+    return a;
 }
 
-void ReadChannelValue(AppContext& ctx, uint8_t channel) {
-    SendToUnit(ctx, CommandCode::ReadValue, channel, 0, 0, 0, 0, 0, LiveReadsQuiet(ctx));
+Answer ReadChannelValue(AppContext& ctx, uint8_t channel) {
+    const Answer a = SendToUnit(ctx, CommandCode::ReadValue, channel, 0, 0, 0, 0, 0, LiveReadsQuiet(ctx));
     CopyCellData(ctx.get<LinkState>());
+    return a;
 }
 
-void ReadResultValue(AppContext& ctx, uint8_t code) {
-    SendToUnit(ctx, CommandCode::ReadResult, code, 0, 0, 0, 0, 0, LiveReadsQuiet(ctx));
+Answer ReadResultValue(AppContext& ctx, uint8_t code) {
+    return SendToUnit(ctx, CommandCode::ReadResult, code, 0, 0, 0, 0, 0, LiveReadsQuiet(ctx));
 }
 
-void ReadMemoryBlock(AppContext& ctx, CellNumber cell) {
-    SendToUnit(ctx, CommandCode::ReadBlock256, cell.low(), cell.high());
+Answer ReadMemoryBlock(AppContext& ctx, CellNumber cell) {
+    return SendToUnit(ctx, CommandCode::ReadBlock256, cell.low(), cell.high());
 }
 
 void NotifyDisplayModule(AppContext& ctx) {

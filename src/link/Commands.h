@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Conversions.h"
+#include "link/Answer.h"
 
 #include <QDate>
 
@@ -158,11 +159,13 @@ constexpr std::array<uint8_t, 6> CellReadFrame(CellNumber cell, MemoryType type 
 
 // [17, A, cell, memory type]. DataBuffer(1..4) gets the four data bytes by the answer-offset rule,
 // also after a failure (then 255s, a wrong answer's bytes, or what the running exchange left).
-void ReadCellData(AppContext& ctx, CellNumber cell, MemoryType memoryType = MemoryType::Settings);
-// [17, A, cell, 1]; the answer stays in AnswerBuffer.
-void ReadCellArea1(AppContext& ctx, CellNumber cell);
+Answer ReadCellData(AppContext& ctx, CellNumber cell, MemoryType memoryType = MemoryType::Settings);
+// Reads a cell of the unit at the current address (ReadCellData).
+CellRead ReadCell(AppContext& ctx, CellNumber cell, MemoryType memoryType = MemoryType::Settings);
+// [17, A, cell, 1].
+Answer ReadCellArea1(AppContext& ctx, CellNumber cell);
 // [19, A, cell, d0, d1, d2, d3].
-void WriteCellData(AppContext& ctx, CellNumber cell, uint8_t d0, uint8_t d1, uint8_t d2, uint8_t d3);
+Answer WriteCellData(AppContext& ctx, CellNumber cell, uint8_t d0, uint8_t d1, uint8_t d2, uint8_t d3);
 // [16, A, cell, byte offset, value].
 void WriteCellByte(AppContext& ctx, CellNumber cell, uint8_t offset, uint8_t value);
 // [18, A, cell, byte offset, low, high]; then waits one tick of the delay timer, also after a failure.
@@ -179,12 +182,12 @@ void SendZero(AppContext& ctx, uint8_t channel, double value, uint8_t flag);
 // [20, A, channel].
 void SendRemoveZero(AppContext& ctx, uint8_t channel);
 // [1, A, channel] and [2, A, channel]; DataBuffer as ReadCellData. Quiet by ErrorMessagesDisabled.
-void ReadChannelSignal(AppContext& ctx, uint8_t channel);
-void ReadChannelValue(AppContext& ctx, uint8_t channel);
-// [11, A, variable code]; the answer stays in AnswerBuffer. Quiet by ErrorMessagesDisabled.
-void ReadResultValue(AppContext& ctx, uint8_t code);
-// [12, A, cell]: the 256 bytes from that cell on stand in AnswerBytes(0) to AnswerBytes(255).
-void ReadMemoryBlock(AppContext& ctx, CellNumber cell);
+Answer ReadChannelSignal(AppContext& ctx, uint8_t channel);
+Answer ReadChannelValue(AppContext& ctx, uint8_t channel);
+// [11, A, variable code]. Quiet by ErrorMessagesDisabled.
+Answer ReadResultValue(AppContext& ctx, uint8_t code);
+// [12, A, cell]: the 256 bytes from that cell on stand in the answer's bytes 0 to 255 (`all`).
+Answer ReadMemoryBlock(AppContext& ctx, CellNumber cell);
 // [13, 0]: tells the display/communication module that its display sources were saved.
 void NotifyDisplayModule(AppContext& ctx);
 

@@ -4,6 +4,7 @@
 #include "core/AppNotifier.h"
 #include "core/CoreState.h"
 #include "core/Ui.h"
+#include "link/Commands.h"
 #include "link/Connect.h"
 #include "link/FrameLog.h"
 #include "link/LinkPorts.h"
@@ -23,6 +24,9 @@
 namespace tervo {
 
 namespace {
+
+void RunExchange(AppContext& ctx, uint8_t address, uint8_t command, const FrameData& data,
+                 const FrameOptions& options);
 
 // Takes an answer into the link state. A tunnelled answer carries the inner unit's answer from
 // byte 3 on; that inner answer is what the caller gets. Returns false when the answer fails its echo
@@ -127,8 +131,25 @@ void SendTcpFrame(AppContext& ctx, const QByteArray& bytes) {
     Ports(ctx).Winsock1.send(bytes);
 }
 
-void SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameData& data,
-               const FrameOptions& options) {
+Answer LastAnswer(const LinkState& ls) {
+    Answer a;
+    a.bytes = ls.AnswerBuffer;
+    a.ok = !ls.LinkFailed;
+    a.all = ls.AnswerBytes;
+    a.offset = CellAnswerOffset(ls);
+    return a;
+}
+
+Answer SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameData& data,
+                 const FrameOptions& options) {
+    RunExchange(ctx, address, command, data, options);
+    return LastAnswer(ctx.get<LinkState>());
+}
+
+namespace {
+
+void RunExchange(AppContext& ctx, uint8_t address, uint8_t command, const FrameData& data,
+                 const FrameOptions& options) {
     const auto& [byte2, byte3, byte4, byte5, byte6, byte7] = data;
     const bool quiet = options.quiet;
     const bool tunnel = options.tunnel;
@@ -249,5 +270,7 @@ void SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameDat
         LogNoResponse(ctx, attempt);
     }
 }
+
+} // namespace
 
 } // namespace tervo

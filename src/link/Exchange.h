@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/Answer.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 
@@ -31,10 +33,14 @@ struct FrameOptions {
 // unit in that protocol. The frame [command, address, data...] goes to the serial port, or over TCP
 // while TcpMode is set.
 //
-// Results: LinkFailed, AnswerBuffer (answers of up to 8 bytes), AnswerBytes (every byte of the last
-// answer), AnswerOverrun. A call made while another exchange runs only sets LinkFailed.
-void SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameData& data,
+// Results: the answer (its bytes and whether the exchange succeeded, also in LinkFailed), AnswerBytes
+// (every byte of the last answer), AnswerOverrun. A call made while another exchange runs only sets
+// LinkFailed.
+Answer SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameData& data,
                const FrameOptions& options = {});
+
+// The answer the last exchange left in the link state, by the slot rule of the current slot.
+Answer LastAnswer(const LinkState& ls);
 
 // Sends the bytes over the TCP socket as one block, when it is connected (else nothing is sent);
 // clears TcpDataArrived. Used by SendFrame only.

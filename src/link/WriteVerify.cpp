@@ -48,7 +48,7 @@ CellWrite CellWrite::Word(CellNumber cell, uint8_t offset, uint8_t low, uint8_t 
 }
 
 WriteStep WriteVerified(AppContext& ctx, const CellWrite& write, StoreAfterWrite store,
-                        std::optional<ComparedBytes> compared) {
+                        std::optional<ComparedBytes> compared, std::array<uint8_t, 4>* readBack) {
     const LinkState& ls = ctx.get<LinkState>();
     Send(ctx, write);
     if (ls.LinkFailed)
@@ -61,6 +61,8 @@ WriteStep WriteVerified(AppContext& ctx, const CellWrite& write, StoreAfterWrite
     const auto back = ReadBytes(ctx, write.cell);
     if (ls.LinkFailed)
         return WriteStep::ReadBack;
+    if (readBack)
+        *readBack = back;
     const ComparedBytes bytes = compared.value_or(ComparedBytes{write.offset, write.count});
     for (int i = bytes.first; i < bytes.first + bytes.count && i < 4; ++i)
         if (back.at(size_t(i)) != write.bytes.at(size_t(i)))

@@ -50,9 +50,11 @@ struct ComparedBytes {
 
 // Writes, stores (unless told not to), reads the cell back and compares, at CurrentAddress. A failed
 // exchange stops the sequence; no message is shown. The bytes compared are those given, or without
-// them the bytes written (a byte the unit keeps for itself is left out by giving the others).
+// them the bytes written (a byte the unit keeps for itself is left out by giving the others). readBack,
+// when given, gets the four bytes read back once the read-back succeeded.
 WriteStep WriteVerified(AppContext& ctx, const CellWrite& write, StoreAfterWrite store = StoreAfterWrite::Yes,
-                        std::optional<ComparedBytes> compared = std::nullopt);
+                        std::optional<ComparedBytes> compared = std::nullopt,
+                        std::array<uint8_t, 4>* readBack = nullptr);
 
 // Read-modify-write: reads the cell first and hands its four bytes to `change`, which returns what to
 // write (the same cell); then as WriteVerified. When the first read fails, nothing is written.

@@ -89,13 +89,13 @@ std::optional<int> CalibrationValue(AppContext& ctx, const CalibrationRow& row, 
     return ScaledReference(*number, factor);
 }
 
-QString ValueText(AppContext& ctx, const LiveAnswer& a, int dpCode) {
+QString ValueText(AppContext& ctx, const Answer& a, int dpCode) {
     if (a.data(0) == 0 && a.data(1) == 0)
         return QStringLiteral("---");
     return FormatRawValue(ctx, a.signedWord(0), dpCode);
 }
 
-QString AuxText(int ch, const LiveAnswer& a) {
+QString AuxText(int ch, const Answer& a) {
     switch (ch) {
     case 0:
     case 6:

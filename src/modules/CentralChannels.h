@@ -60,9 +60,9 @@ std::optional<int> CalibrationValue(AppContext& ctx, const CalibrationRow& row, 
 // ---- Live answers ----
 
 // txtWynik: "---" when the value word is 0, else the raw value by the decimal-point code.
-QString ValueText(AppContext& ctx, const LiveAnswer& a, int dpCode);
+QString ValueText(AppContext& ctx, const Answer& a, int dpCode);
 // txtWynikAux of a channel from data bytes 2-3 of the value answer; empty for channels without one.
-QString AuxText(int ch, const LiveAnswer& a);
+QString AuxText(int ch, const Answer& a);
 // The Tcomp value (memory type 13): "---" for 0, else (word - 32768) / 10 with one decimal.
 QString TcompValueText(int word);
 

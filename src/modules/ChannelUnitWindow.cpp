@@ -863,7 +863,6 @@ void ChannelUnitWindow::Timer1_Timer() {
 
 void ChannelUnitWindow::OdczytCykliczny() {
     const OperationScope operation(ctx_, this);
-    const LinkState& ls = ctx_.get<LinkState>();
     const CoreState& core = ctx_.get<CoreState>();
     const ServiceWindowState& s = ctx_.get<ServiceWindowState>();
     timer1_->setInterval(IntervalMs);
@@ -873,19 +872,17 @@ void ChannelUnitWindow::OdczytCykliczny() {
     for (int ch = 0; ch < Channels(); ++ch) {
         if (!core.OperationBusy || !s.ContinuousReading)
             break;
-        ReadChannelSignal(ctx_, static_cast<uint8_t>(ch));
-        if (ls.LinkFailed)
+        const Answer signal = ReadChannelSignal(ctx_, static_cast<uint8_t>(ch));
+        if (!signal.ok)
             return;
-        const LiveAnswer signal(ls);
         txtSygnalWuV[ch]->setText(SignalText(signal.signal()));
         if (Text2[ch])
             Text2[ch]->setText(DigitalText(signal.signedWord(3)));
         if (!s.ContinuousReading)
             break;
-        ReadChannelValue(ctx_, static_cast<uint8_t>(ch));
-        if (ls.LinkFailed)
+        const Answer value = ReadChannelValue(ctx_, static_cast<uint8_t>(ch));
+        if (!value.ok)
             return;
-        const LiveAnswer value(ls);
         txtWynik[ch]->setText(central::ValueText(ctx_, value, ChannelDpCode[ch]));
         if (txtWynikAux[ch]) {
             const QString aux = central::AuxText(ch, value);
@@ -896,15 +893,14 @@ void ChannelUnitWindow::OdczytCykliczny() {
     }
     // The Tcomp cells, once per cycle; the electrochemical cut has no boxes to show them.
     if (ReadsTcomp() && s.ContinuousReading) {
-        ReadCellData(ctx_, 0, MemoryType::TcompFirst);
-        if (ls.LinkFailed)
+        const Answer tcomp = ReadCellData(ctx_, 0, MemoryType::TcompFirst);
+        if (!tcomp.ok)
             return;
         if (txtWynik[10])
-            txtWynik[10]->setText(central::TcompValueText(LiveAnswer(ls).word(2)));
-        ReadCellData(ctx_, 0, MemoryType::TcompSecond);
-        if (ls.LinkFailed)
+            txtWynik[10]->setText(central::TcompValueText(tcomp.word(2)));
+        const Answer t = ReadCellData(ctx_, 0, MemoryType::TcompSecond);
+        if (!t.ok)
             return;
-        const LiveAnswer t(ls);
         if (txtSygnalWuV[10]) {
             txtSygnalWuV[11]->setText(QString::number(t.signedWord(0)));
             txtSygnalWuV[10]->setText(QString::number(t.signedWord(2)));

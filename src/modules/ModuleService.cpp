@@ -47,23 +47,6 @@ int Word0Of(const CellBytes& d) {
     return d[0] + 256 * d[1];
 }
 
-CellRead ReadCell(AppContext& ctx, CellNumber cell, MemoryType memoryType) {
-    ReadCellData(ctx, cell, memoryType);
-    const LinkState& ls = ctx.get<LinkState>();
-    CellRead r;
-    r.ok = !ls.LinkFailed;
-    for (int i = 0; i < 4; ++i)
-        r.d[static_cast<size_t>(i)] = ls.DataBuffer[static_cast<size_t>(i + 1)];
-    return r;
-}
-
-LiveAnswer::LiveAnswer(const LinkState& ls) : bytes_(ls.AnswerBuffer), offset_(CellAnswerOffset(ls)) {}
-
-uint8_t LiveAnswer::data(int i) const {
-    const int at = offset_ + i;
-    return at >= 0 && at < 8 ? bytes_[static_cast<size_t>(at)] : 255;
-}
-
 QString GroupedText(int64_t value) {
     return FormatDigitGroups(value);
 }

@@ -9,9 +9,10 @@
 //   ReadCell (the four data bytes wherever the current slot puts them, 255s after a failed read, and
 //   whether the read succeeded) and decodes it with ChannelDescriptor, ChannelRange, Signed16Of and
 //   Signed24Of. Modules keep their zero signals in memory type 1 (ModuleZeroSignalCell).
-// - A live answer (commands 1 and 2, and the extra reads of other memory types) is read through
-//   LiveAnswer, which finds its data bytes by the slot rule; SignalText (ir_module/IrModuleMap.h),
-//   DigitalText and GroupedText give the texts the windows show ("---" for a missing value).
+// - A live answer (commands 1 and 2, and the extra reads of other memory types) is the Answer the
+//   read returns (link/Answer.h), which finds its data bytes by the slot rule; SignalText
+//   (ir_module/IrModuleMap.h), DigitalText and GroupedText give the texts the windows show ("---" for
+//   a missing value).
 // - Every number typed into a box is read with EnteredNumber, which names how the box is read: its
 //   leading number (no number gives 0) or the whole text in the user's locale (no number gives nothing).
 // - Values sent to the unit are scaled and checked with ScaledReference before anything is sent;
@@ -45,8 +46,6 @@ namespace tervo {
 
 class AppContext;
 struct LinkState;
-
-using CellBytes = std::array<uint8_t, 4>;
 
 // ---- Shared per-channel values ----
 
@@ -110,33 +109,7 @@ int32_t Signed24Of(const CellBytes& d);
 // d1 + 256 d2.
 int Word0Of(const CellBytes& d);
 
-// One cell as read: its four data bytes (255s when the read failed) and whether the read succeeded.
-struct CellRead {
-    CellBytes d{255, 255, 255, 255};
-    bool ok = false;
-};
-// Reads a cell of the unit at the current address (ReadCellData).
-CellRead ReadCell(AppContext& ctx, CellNumber cell, MemoryType memoryType = MemoryType::Settings);
-
-// ---- Live answers ----
-
-// The data bytes of the last answer in AnswerBuffer: data byte 0 is answer byte 2 at slot 0 and
-// answer byte 1 at a module slot. Bytes past the answer read 255.
-class LiveAnswer {
-public:
-    explicit LiveAnswer(const LinkState& ls);
-    uint8_t data(int i) const;
-    // Data bytes i and i + 1, low first, unsigned.
-    int word(int i) const { return data(i) + 256 * data(i + 1); }
-    // The same stored plus 32768.
-    int signedWord(int i) const { return word(i) - 32768; }
-    // Data bytes 0 to 2 stored plus 8388608.
-    int32_t signal() const { return data(0) + 256 * data(1) + 65536 * data(2) - 8388608; }
-
-private:
-    std::array<uint8_t, 8> bytes_;
-    int offset_;
-};
+// ---- Texts of values ----
 
 // "# ### ##0": digit groups separated by blanks.
 QString GroupedText(int64_t value);

@@ -49,7 +49,7 @@ std::optional<int> ReferenceToSend(int row, const QString& text) {
     return ScaledReference(*value, ChannelOf(RowOf(row).channel).refFactor);
 }
 
-QString ValueText(AppContext& ctx, int ch, const LiveAnswer& value, int dpCode) {
+QString ValueText(AppContext& ctx, int ch, const Answer& value, int dpCode) {
     if (value.word(0) == 0)
         return QStringLiteral("---");
     const int raw = value.signedWord(0);
@@ -69,7 +69,7 @@ QString ValueText(AppContext& ctx, int ch, const LiveAnswer& value, int dpCode) 
     }
 }
 
-QString AuxText(int ch, const LiveAnswer& value, bool converterNegative) {
+QString AuxText(int ch, const Answer& value, bool converterNegative) {
     const int a = value.word(2);
     switch (ch) {
     case 0:

@@ -63,8 +63,8 @@ std::optional<int> ReferenceToSend(int row, const QString& text);
 // The live texts of a channel from its command-2 answer; "---" when the value word is 0. The aux
 // text is empty for the channels without one; channel 0's takes the sign of the converter reading of
 // the same pass.
-QString ValueText(AppContext& ctx, int ch, const LiveAnswer& value, int dpCode);
-QString AuxText(int ch, const LiveAnswer& value, bool converterNegative);
+QString ValueText(AppContext& ctx, int ch, const Answer& value, int dpCode);
+QString AuxText(int ch, const Answer& value, bool converterNegative);
 
 // The reference and calibration-signal texts as the window shows them.
 QString ReferenceText(int row, const CellBytes& d);

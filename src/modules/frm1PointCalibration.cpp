@@ -118,8 +118,7 @@ void frm1PointCalibration::SetButtonStates() {
 }
 
 void frm1PointCalibration::ReadZeroSignal(int ch) {
-    ReadCellArea1(ctx_, ModuleZeroSignalCell(ch));
-    ZeroSignals[ch] = LiveAnswer(ctx_.get<LinkState>()).signal();
+    ZeroSignals[ch] = ReadCellArea1(ctx_, ModuleZeroSignalCell(ch)).signal();
 }
 
 void frm1PointCalibration::Reload() {
@@ -153,15 +152,13 @@ void frm1PointCalibration::Reload() {
 void frm1PointCalibration::ReadLiveCycle() {
     const OperationScope operation(ctx_, this);
     const CoreState& core = ctx_.get<CoreState>();
-    const LinkState& ls = ctx_.get<LinkState>();
     for (int ch = 0; ch < Channels; ++ch) {
         if (!core.OperationBusy)
             return;
         ProgressBar1->setValue(ch);
-        ReadChannelValue(ctx_, static_cast<uint8_t>(ch));
+        const Answer a = ReadChannelValue(ctx_, static_cast<uint8_t>(ch));
         if (!core.OperationBusy)
             return;
-        const LiveAnswer a(ls);
         txtWynik[ch]->setText(OnePointValueText(ChannelDpCode[ch], a.data(0), a.data(1)));
     }
     ProgressBar1->setValue(Channels);

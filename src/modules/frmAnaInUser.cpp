@@ -259,8 +259,8 @@ bool frmAnaInUser::ReadModuleSettings() {
         return false;
     CalibrationDates.load(Word0Of(*date));
     SerialTexts.load(ReadSerialNumber(ctx_));
-    SendFrame(ctx_, ls.CurrentAddress, CommandCode::Identify, FrameData{});
-    ModuleVersionText = QString::number(ls.AnswerBuffer[2]) + u'.' + QString::number(ls.AnswerBuffer[3]);
+    const Answer identity = SendFrame(ctx_, ls.CurrentAddress, CommandCode::Identify, FrameData{});
+    ModuleVersionText = QString::number(identity[2]) + u'.' + QString::number(identity[3]);
     const auto state = read(StateCell);
     if (!state)
         return false;
@@ -412,18 +412,16 @@ void frmAnaInUser::Timer1_Timer() {
 }
 
 bool frmAnaInUser::ReadLiveCycle() {
-    const LinkState& ls = ctx_.get<LinkState>();
     for (int i = 0; i < Inputs; ++i) {
-        ReadChannelValue(ctx_, static_cast<uint8_t>(i));
-        if (ls.LinkFailed || !ctx_.get<CoreState>().OperationBusy) {
+        const Answer valueAnswer = ReadChannelValue(ctx_, static_cast<uint8_t>(i));
+        if (!valueAnswer.ok || !ctx_.get<CoreState>().OperationBusy) {
             Communication();
             return false;
         }
-        const int v = LiveAnswer(ls).signedWord(0);
+        const int v = valueAnswer.signedWord(0);
         const QString value = FormatFixed(v / 100.0, 2);
         if (i == SSTab1->currentIndex()) {
-            ReadChannelSignal(ctx_, static_cast<uint8_t>(i));
-            const LiveAnswer signal(ls);
+            const Answer signal = ReadChannelSignal(ctx_, static_cast<uint8_t>(i));
             txtSignal_uV[i]->setText(GroupedText(signal.signal()));
             txtSignal_DIG[i]->setText(GroupedText(signal.signedWord(3)));
             txtResult[i]->setText(value);

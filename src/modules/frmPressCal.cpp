@@ -45,13 +45,13 @@ QString PressureSignalText(const CellBytes& d) {
     return QString::number(Signed24Of(d));
 }
 
-QString LivePressureText(const LiveAnswer& a) {
+QString LivePressureText(const Answer& a) {
     if (a.data(0) == 0 && a.data(1) == 0)
         return QStringLiteral("---");
     return FormatFixed(a.signedWord(0) / 10.0, 1);
 }
 
-QString LivePressureSignalText(const LiveAnswer& a) {
+QString LivePressureSignalText(const Answer& a) {
     return QString::number(a.signal());
 }
 
@@ -148,16 +148,15 @@ void frmPressCal::Command3_Click() {
 
 void frmPressCal::Timer1_Timer() {
     const OperationScope operation(ctx_, this);
-    const LinkState& ls = ctx_.get<LinkState>();
     const auto ch = static_cast<uint8_t>(channel().channel);
-    ReadChannelValue(ctx_, ch);
-    if (ls.LinkFailed)
+    const Answer value = ReadChannelValue(ctx_, ch);
+    if (!value.ok)
         return;
-    txtWynik0->setText(LivePressureText(LiveAnswer(ls)));
-    ReadChannelSignal(ctx_, ch);
-    if (ls.LinkFailed)
+    txtWynik0->setText(LivePressureText(value));
+    const Answer signal = ReadChannelSignal(ctx_, ch);
+    if (!signal.ok)
         return;
-    txtSygnalWuV->setText(LivePressureSignalText(LiveAnswer(ls)));
+    txtSygnalWuV->setText(LivePressureSignalText(signal));
 }
 
 void frmPressCal::CalibratePoint(int point) {

@@ -41,8 +41,8 @@ std::optional<int> PressureReferenceTenths(const QString& text);
 // signal (data bytes 0-2, a plain number).
 QString PressureReferenceText(const CellBytes& d);
 QString PressureSignalText(const CellBytes& d);
-QString LivePressureText(const LiveAnswer& a);
-QString LivePressureSignalText(const LiveAnswer& a);
+QString LivePressureText(const Answer& a);
+QString LivePressureSignalText(const Answer& a);
 
 // Two-point calibration of the absolute-pressure channel of the unit at slot 0 (opened modally by the
 // stand-alone analyser window). It opens reading the live pressure and signal every second; with the

@@ -236,9 +236,8 @@ bool frmVyrnElch::Unload(bool byProgram) {
 
 // The identification (WersjaSoft): the version is answer bytes 2 and 3.
 QString frmVyrnElch::ReadVersion() {
-    const LinkState& ls = ctx_.get<LinkState>();
-    SendFrame(ctx_, ls.CurrentAddress, CommandCode::Identify, FrameData{});
-    return QString::number(ls.AnswerBuffer[2]) + u'.' + QString::number(ls.AnswerBuffer[3]);
+    const Answer a = SendFrame(ctx_, ctx_.get<LinkState>().CurrentAddress, CommandCode::Identify, FrameData{});
+    return QString::number(a[2]) + u'.' + QString::number(a[3]);
 }
 
 int frmVyrnElch::CalibrationSignalBox(int ch) const {
@@ -369,19 +368,17 @@ void frmVyrnElch::Command4_Click() {
 void frmVyrnElch::ReadLiveCycle() {
     const OperationScope operation(ctx_, this, MainWindowDuringOperations());
     const CoreState& core = ctx_.get<CoreState>();
-    const LinkState& ls = ctx_.get<LinkState>();
     for (int ch = 0; ch <= N(); ++ch) {
         if (!core.OperationBusy)
             return;
         ProgressBar1->setValue(ch);
-        ReadChannelSignal(ctx_, static_cast<uint8_t>(ch));
+        const Answer signal = ReadChannelSignal(ctx_, static_cast<uint8_t>(ch));
         if (!core.OperationBusy)
             return;
-        txtSygnalWuV[ch]->setText(Grouped(LiveAnswer(ls).signal()));
-        ReadChannelValue(ctx_, static_cast<uint8_t>(ch));
+        txtSygnalWuV[ch]->setText(Grouped(signal.signal()));
+        const Answer value = ReadChannelValue(ctx_, static_cast<uint8_t>(ch));
         if (!core.OperationBusy)
             return;
-        const LiveAnswer value(ls);
         txtWynik[ch]->setText(value.data(0) != 0 || value.data(1) != 0
                                   ? elch::FormatChannelValue(ChannelDpCode[ch], value.signedWord(0))
                                   : QStringLiteral("---"));

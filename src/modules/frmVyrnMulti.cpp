@@ -240,9 +240,9 @@ void frmVyrnMulti::Reload() {
     LinkState& ls = ctx_.get<LinkState>();
     ModuleServiceState& m = ctx_.get<ModuleServiceState>();
 
-    SendFrame(ctx_, ls.CurrentAddress, CommandCode::Identify, FrameData{});
-    lblVersion->setText(QStringLiteral("VyrnMulti, ver.") + QString::number(ls.AnswerBuffer[2]) + u'.' +
-                        QString::number(ls.AnswerBuffer[3]));
+    const Answer identity = SendFrame(ctx_, ls.CurrentAddress, CommandCode::Identify, FrameData{});
+    lblVersion->setText(QStringLiteral("VyrnMulti, ver.") + QString::number(identity[2]) + u'.' +
+                        QString::number(identity[3]));
 
     const QString defaultNames[Channels] = {QStringLiteral("Tgas"), {}, QStringLiteral("Tamb"), {}, {}, {}, {}, {}, {},
                                             QStringLiteral("Tint")};
@@ -345,24 +345,21 @@ void frmVyrnMulti::cmdOdczyt_Click() {
 }
 
 void frmVyrnMulti::ReadLiveCycle() {
-    const LinkState& ls = ctx_.get<LinkState>();
     timer1_->setInterval(IntervalMs);
     for (int ch = 0; ch < Channels; ++ch) {
         if (!ctx_.get<CoreState>().OperationBusy || !timer1_->running()) {
             timer1_->stop();
             return;
         }
-        ReadChannelSignal(ctx_, static_cast<uint8_t>(ch));
-        if (ls.LinkFailed)
+        const Answer signal = ReadChannelSignal(ctx_, static_cast<uint8_t>(ch));
+        if (!signal.ok)
             return;
-        const LiveAnswer signal(ls);
         const int converter = signal.signedWord(3);
         txtSygnalWuV[ch]->setText(GroupedText(signal.signal()));
         Text2[ch]->setText(QString::number(converter));
-        ReadChannelValue(ctx_, static_cast<uint8_t>(ch));
-        if (ls.LinkFailed)
+        const Answer value = ReadChannelValue(ctx_, static_cast<uint8_t>(ch));
+        if (!value.ok)
             return;
-        const LiveAnswer value(ls);
         txtWynik[ch]->setText(multi::ValueText(ctx_, ch, value, ChannelDpCode[ch]));
         const QString aux = multi::AuxText(ch, value, converter < 0);
         if (!aux.isEmpty())

@@ -170,9 +170,9 @@ void frmVyrnTemp::RefreshWindow() {
     const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
     LinkState& ls = ctx_.get<LinkState>();
     ProgressBar1->setValue(0);
-    SendFrame(ctx_, ls.CurrentAddress, CommandCode::Identify, FrameData{});
-    lblVersion->setText(QStringLiteral("Module software version: ") + QString::number(ls.AnswerBuffer[2]) + u'.' +
-                        QString::number(ls.AnswerBuffer[3]));
+    const Answer identity = SendFrame(ctx_, ls.CurrentAddress, CommandCode::Identify, FrameData{});
+    lblVersion->setText(QStringLiteral("Module software version: ") + QString::number(identity[2]) + u'.' +
+                        QString::number(identity[3]));
     ProgressBar1->setValue(1);
     for (int i = 0; i < Rows; ++i) {
         const int reference = Signed16Of(ReadCell(ctx_, ChannelBlockCell(i, ChannelCell::Reference)).d);
@@ -211,17 +211,14 @@ void frmVyrnTemp::Command4_Click() {
 }
 
 void frmVyrnTemp::ReadLiveCycle() {
-    const LinkState& ls = ctx_.get<LinkState>();
     emit ctx_.notifier().UpdateMainMenus();
     UstalAktywnoscWFormie();
     for (int i = 0; i < Rows && timer1_->running(); ++i) {
         ProgressBar1->setValue(i);
-        ReadChannelSignal(ctx_, static_cast<uint8_t>(i));
-        const LiveAnswer signal(ls);
+        const Answer signal = ReadChannelSignal(ctx_, static_cast<uint8_t>(i));
         txtSygnalWuV[i]->setText(QString::number(signal.signal()));
         Text2[i]->setText(QString::number(signal.signedWord(3)));
-        ReadChannelValue(ctx_, static_cast<uint8_t>(i));
-        const LiveAnswer value(ls);
+        const Answer value = ReadChannelValue(ctx_, static_cast<uint8_t>(i));
         txtWynik[i]->setText(value.word(0) == 0 ? QStringLiteral("---") : FormatFixed(value.signedWord(0) / 10.0, 1));
         if (ResistanceRow(i))
             txtWynikAux[i]->setText(FormatFixed(value.word(2) / 10.0, 1));

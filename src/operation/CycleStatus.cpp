@@ -18,7 +18,7 @@ QString FormatTwoDigits(int v) {
     return QStringLiteral("%1").arg(v, 2, 10, QChar(u'0'));
 }
 
-CycleStatus DecodeCycleStatus(const std::array<uint8_t, 8>& answer) {
+CycleStatus DecodeCycleStatus(const Answer& answer) {
     CycleStatus s;
     s.byte4 = answer[4];
     s.phase = answer[5] & 0x0F;
@@ -173,7 +173,7 @@ std::optional<QDateTime> UnitDateTime(const CellBytes& clock, const CellBytes& d
     return QDateTime(day, time);
 }
 
-std::optional<QDateTime> DecodeNextZeroing(const std::array<uint8_t, 8>& answer) {
+std::optional<QDateTime> DecodeNextZeroing(const Answer& answer) {
     std::array<std::optional<int>, 6> p;
     for (size_t i = 0; i < 6; ++i)
         p[i] = DecodeBcd(answer[i + 2]);
@@ -272,18 +272,15 @@ namespace {
 // The position of the work-mode switch: units 144 and 152 tell it in their answer to command 9 with
 // sub-command 0 at address 0, the others in area 10 cell 0.
 QString SwitchPositionText(AppContext& ctx, int type) {
-    LinkState& ls = ctx.get<LinkState>();
     if (IsPaDrelUnit(type)) {
-        SendFrame(ctx, 0, CommandCode::Identify, FrameData{0});
-        switch (ls.AnswerBuffer[6] & 7) {
+        switch (SendFrame(ctx, 0, CommandCode::Identify, FrameData{0})[6] & 7) {
         case 3: return ctx.text(QStringLiteral("TxtTT_078"));
         case 5: return ctx.text(QStringLiteral("TxtMDIG_106"));
         case 6: return ctx.text(QStringLiteral("TxtTT_019"));
         default: return QStringLiteral(" [???]");
         }
     }
-    ReadCellData(ctx, 0, LiveArea::ModeSwitch);
-    switch (ls.DataBuffer[1]) {
+    switch (ReadCell(ctx, 0, LiveArea::ModeSwitch).d[0]) {
     case 1: return ctx.text(QStringLiteral("TxtTT_078"));
     case 2: return ctx.text(QStringLiteral("TxtMDIG_106"));
     case 3: return ctx.text(QStringLiteral("TxtTT_019"));
@@ -297,32 +294,30 @@ QString SwitchPositionText(AppContext& ctx, int type) {
 CycleState ReadCycleState(AppContext& ctx, const CycleStateRequest& rq) {
     LinkState& ls = ctx.get<LinkState>();
     CycleState st;
-    const auto cell = [&ctx, &ls](int number, MemoryType area) -> CellBytes {
-        ReadCellData(ctx, number, area);
-        return {ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]};
-    };
-    const auto status = [&ctx, &ls] {
-        SendFrame(ctx, ls.CurrentAddress, CommandCode::Identify, FrameData{1});
-        return !ls.LinkFailed;
+    const auto cell = [&ctx](int number, MemoryType area) -> CellBytes { return ReadCell(ctx, number, area).d; };
+    Answer statusAnswer;
+    const auto status = [&ctx, &ls, &statusAnswer] {
+        statusAnswer = SendFrame(ctx, ls.CurrentAddress, CommandCode::Identify, FrameData{1});
+        return statusAnswer.ok;
     };
 
-    const CellBytes clock = cell(0, LiveArea::Clock);
-    if (ls.LinkFailed)
+    const CellRead clock = ReadCell(ctx, 0, LiveArea::Clock);
+    if (!clock.ok)
         return st;
-    const CellBytes date = cell(4, LiveArea::Clock);
-    if (ls.LinkFailed)
+    const CellRead date = ReadCell(ctx, 4, LiveArea::Clock);
+    if (!date.ok)
         return st;
     st.clockRead = true;
-    st.clockText = UnitClockText(clock);
-    st.unitTime = UnitDateTime(clock, date).value_or(ctx.get<PcClock>().now());
+    st.clockText = UnitClockText(clock.d);
+    st.unitTime = UnitDateTime(clock.d, date.d).value_or(ctx.get<PcClock>().now());
 
     if (rq.readActiveMode) {
         if (!status())
             return st;
         if (rq.firmwareMajor > 13)
-            st.trackLabel = TrackLabel((ls.AnswerBuffer[4] & 1) != 0);
+            st.trackLabel = TrackLabel((statusAnswer[4] & 1) != 0);
         if (IsStandaloneAnalyser(rq.type))
-            st.activeMode = ls.AnswerBuffer[4];
+            st.activeMode = statusAnswer[4];
         else if (rq.activeModeInCell0)
             st.activeMode = cell(WorkModeCell::Modes, MemoryType::Settings)[0];
     }
@@ -334,11 +329,11 @@ CycleState ReadCycleState(AppContext& ctx, const CycleStateRequest& rq) {
     if (!status())
         return st;
     st.statusRead = true;
-    ls.StatusReplyByte1 = ls.AnswerBuffer[1];
-    ls.StatusReplyByte2 = ls.AnswerBuffer[2];
-    ls.StatusReplyByte3 = ls.AnswerBuffer[3];
-    ls.StatusReplyByte4 = ls.AnswerBuffer[4];
-    st.status = DecodeCycleStatus(ls.AnswerBuffer);
+    ls.StatusReplyByte1 = statusAnswer[1];
+    ls.StatusReplyByte2 = statusAnswer[2];
+    ls.StatusReplyByte3 = statusAnswer[3];
+    ls.StatusReplyByte4 = statusAnswer[4];
+    st.status = DecodeCycleStatus(statusAnswer);
 
     // The auxiliary channel: the one-sensor units and the stand-alone analysers have none.
     const bool oneSensor = IsPaDrelUnit(rq.type);
@@ -358,8 +353,7 @@ CycleState ReadCycleState(AppContext& ctx, const CycleStateRequest& rq) {
         const CellBytes spent = cell(4, LiveArea::PhaseTimes);
         st.elapsed = DecodeBcd(spent[3]).value_or(0) * 86400 + DecodeBcd(spent[2]).value_or(0) * 3600 +
                      DecodeBcd(spent[1]).value_or(0) * 60 + DecodeBcd(spent[0]).value_or(0);
-        ReadCellData(ctx, 8, LiveArea::PhaseTimes);
-        if (const std::optional<QDateTime> next = DecodeNextZeroing(ls.AnswerBuffer)) {
+        if (const std::optional<QDateTime> next = DecodeNextZeroing(ReadCellData(ctx, 8, LiveArea::PhaseTimes))) {
             nextText = QLocale().toString(*next, QLocale::ShortFormat);
             st.secondsToZeroing = st.unitTime.secsTo(*next);
         }

@@ -7,6 +7,7 @@
 // and the virtual display decode the unit's state through here.
 
 #include "link/Commands.h"
+#include "link/Answer.h"
 #include "operation/WorkModeModel.h"
 
 #include <QDateTime>
@@ -55,7 +56,7 @@ struct CycleStatus {
     // Status bits 0 and 5 choose the auxiliary-channel text, bit 1 the main-only measurement picture.
     bool statusBit(int n) const { return ((statusBits >> n) & 1) != 0; }
 };
-CycleStatus DecodeCycleStatus(const std::array<uint8_t, 8>& answer);
+CycleStatus DecodeCycleStatus(const Answer& answer);
 
 // The label of the track, and the picture folder, which reads the bit the other way round.
 QString TrackLabel(bool trackBit);   // " (B)" when set, " (A)" when clear
@@ -90,7 +91,7 @@ QString UnitClockText(const CellBytes& clock);
 std::optional<QDateTime> UnitDateTime(const CellBytes& clock, const CellBytes& date);
 // The next zeroing from the answer bytes 2 to 7 of area 6 cell 8 (second, minute, hour, day, month,
 // year - 2000; a year above 99 counts as 0), when it is a valid date and time.
-std::optional<QDateTime> DecodeNextZeroing(const std::array<uint8_t, 8>& answer);
+std::optional<QDateTime> DecodeNextZeroing(const Answer& answer);
 
 // What a state display shows for the phase of the unit.
 struct LiveDisplayInput {

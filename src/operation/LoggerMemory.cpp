@@ -138,10 +138,10 @@ bool DownloadLoggerImage(AppContext& ctx, QByteArray& image, const std::function
     for (int p = 0; p < L::PageCount; ++p) {
         if (!keepGoing())
             return false;
-        ReadMemoryBlock(ctx, 2 * p);
-        if (ls.LinkFailed || ls.AnswerBytes.size() < L::PageBytes)
+        const Answer block = ReadMemoryBlock(ctx, 2 * p);
+        if (!block.ok || block.all.size() < L::PageBytes)
             return false;
-        pages.replace(p * L::PageBytes, L::PageBytes, ls.AnswerBytes.constData(), L::PageBytes);
+        pages.replace(p * L::PageBytes, L::PageBytes, block.all.constData(), L::PageBytes);
         if (pageDone)
             pageDone();
     }

@@ -35,7 +35,7 @@ QString ResultValueText(AppContext& ctx, uint16_t raw, int decimals) {
         .value_or(QString());
 }
 
-std::optional<ResultText> LiveResultText(AppContext& ctx, const std::array<uint8_t, 8>& answer, int decimals) {
+std::optional<ResultText> LiveResultText(AppContext& ctx, const Answer& answer, int decimals) {
     const uint8_t status = answer[4];
     if (status == ResultStatus::Valid)
         return ResultText{ResultValueText(ctx, static_cast<uint16_t>(answer[2] | (answer[3] << 8)), decimals), {}};
@@ -45,7 +45,7 @@ std::optional<ResultText> LiveResultText(AppContext& ctx, const std::array<uint8
     return ResultText{*text, DisplayStatusTip(status)};
 }
 
-QString TableResultText(AppContext& ctx, const std::array<uint8_t, 8>& answer, int decimals) {
+QString TableResultText(AppContext& ctx, const Answer& answer, int decimals) {
     switch (answer[4]) {
     case ResultStatus::Valid:
         return ResultValueText(ctx, static_cast<uint16_t>(answer[2] | (answer[3] << 8)), decimals);

@@ -5,6 +5,7 @@
 // with their recording step.
 
 #include "core/CsvRecorder.h"
+#include "link/Answer.h"
 
 #include <QDateTime>
 #include <QString>
@@ -37,10 +38,10 @@ struct ResultText {
     QString text;
     QString toolTip;
 };
-std::optional<ResultText> LiveResultText(AppContext& ctx, const std::array<uint8_t, 8>& answer, int decimals);
+std::optional<ResultText> LiveResultText(AppContext& ctx, const Answer& answer, int decimals);
 // The same as a cell of the results table: the status texts joined to their meaning
 // ("9999; Out Of Range"); an unknown status gives "???" and its code.
-QString TableResultText(AppContext& ctx, const std::array<uint8_t, 8>& answer, int decimals);
+QString TableResultText(AppContext& ctx, const Answer& answer, int decimals);
 
 // True for a variable 0 to 63 that the unit has.
 bool ResultVariablePresent(AppContext& ctx, int variable);

@@ -21,7 +21,7 @@ int DisplayErrorCode(uint8_t status, int display, int variable, bool flowAlarm, 
     return code;
 }
 
-DisplayText VirtualDisplayText(AppContext& ctx, const std::array<uint8_t, 8>& answer, int decimals, int type,
+DisplayText VirtualDisplayText(AppContext& ctx, const Answer& answer, int decimals, int type,
                                int errorCode) {
     if (IsStandaloneAnalyser(type) || errorCode == 0) {
         const auto raw = static_cast<uint16_t>(answer[2] | (answer[3] << 8));

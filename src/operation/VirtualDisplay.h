@@ -4,6 +4,8 @@
 // value or error code of a display channel, the states of the relays, inputs and flow alarm from the
 // status answer, the analogue outputs, the track letters and the place of a display row.
 
+#include "link/Answer.h"
+
 #include <QColor>
 #include <QString>
 
@@ -33,7 +35,7 @@ struct DisplayText {
     QString text;
     QColor colour;
 };
-DisplayText VirtualDisplayText(AppContext& ctx, const std::array<uint8_t, 8>& answer, int decimals, int type,
+DisplayText VirtualDisplayText(AppContext& ctx, const Answer& answer, int decimals, int type,
                                int errorCode);
 
 // The texts of the state labels lbInOut(0) to lbInOut(6) from byte 6 of the status answer: PV3 and

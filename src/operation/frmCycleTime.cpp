@@ -538,11 +538,10 @@ void frmCycleTime::AktywujWszystkieControlki() {
 // ---- Reading and filling ----
 
 CellBytes frmCycleTime::readCell(int cell, MemoryType area) {
-    ReadCellData(ctx_, cell, area);
-    if (readingSettings_ && ctx_.get<LinkState>().LinkFailed)
+    const CellRead read = ReadCell(ctx_, cell, area);
+    if (readingSettings_ && !read.ok)
         unreadCells_ << cell;
-    const auto& d = ctx_.get<LinkState>().DataBuffer;
-    return {d[1], d[2], d[3], d[4]};
+    return read.d;
 }
 
 bool frmCycleTime::HasModeSwitch() {
@@ -1255,11 +1254,10 @@ void frmCycleTime::reloadAfterModeChange() {
 }
 
 int frmCycleTime::ReadWorkPhase() {
-    SendFrame(ctx_, ctx_.get<LinkState>().CurrentAddress, CommandCode::Identify, FrameData{1});
-    const LinkState& ls = ctx_.get<LinkState>();
-    if (ls.LinkFailed)
+    const Answer status = SendFrame(ctx_, ctx_.get<LinkState>().CurrentAddress, CommandCode::Identify, FrameData{1});
+    if (!status.ok)
         return PhaseCode::Unknown;
-    return ls.AnswerBuffer[5] & 0x0F;
+    return status[5] & 0x0F;
 }
 
 void frmCycleTime::PokazStanCyklu() {

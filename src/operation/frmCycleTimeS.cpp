@@ -171,9 +171,7 @@ frmCycleTimeS::~frmCycleTimeS() {
 }
 
 CellBytes frmCycleTimeS::readCell(int cell, MemoryType area) {
-    ReadCellData(ctx_, cell, area);
-    const auto& d = ctx_.get<LinkState>().DataBuffer;
-    return {d[1], d[2], d[3], d[4]};
+    return ReadCell(ctx_, cell, area).d;
 }
 
 void frmCycleTimeS::ApplyOutputNames() {
@@ -429,10 +427,11 @@ void frmCycleTimeS::ShowDisplayValues() {
         if (source >= 63)
             continue;
         if (n == 0) {
-            SendFrame(ctx_, ls.CurrentAddress, CommandCode::Identify, FrameData{1}, {.quiet = true});
-            if (ls.LinkFailed)
+            const Answer status =
+                SendFrame(ctx_, ls.CurrentAddress, CommandCode::Identify, FrameData{1}, {.quiet = true});
+            if (!status.ok)
                 return;
-            const uint8_t byte6 = ls.AnswerBuffer[6];
+            const uint8_t byte6 = status[6];
             const std::array<QString, 7> texts = StatusIoTexts(ctx_, byte6);
             for (size_t j = 0; j < texts.size(); ++j)
                 lbInOut[j]->setText(texts[j]);
@@ -443,12 +442,12 @@ void frmCycleTimeS::ShowDisplayValues() {
             lbInOut[7]->clear();
         }
         ColourStateLabels();
-        ReadResultValue(ctx_, static_cast<uint8_t>(source));
-        if (ls.LinkFailed)
+        const Answer result = ReadResultValue(ctx_, static_cast<uint8_t>(source));
+        if (!result.ok)
             return;
-        const int code = DisplayErrorCode(ls.AnswerBuffer[4], n, source, flowAlarm, flowBlink_);
+        const int code = DisplayErrorCode(result[4], n, source, flowAlarm, flowBlink_);
         const DisplayText shown =
-            VirtualDisplayText(ctx_, ls.AnswerBuffer, vs.MeasuredVariableTable[source].Decimals, type_, code);
+            VirtualDisplayText(ctx_, result, vs.MeasuredVariableTable[source].Decimals, type_, code);
         lblWynik[i]->setText(shown.text);
         QPalette palette = lblWynik[i]->palette();
         palette.setColor(QPalette::WindowText, shown.colour);
@@ -491,10 +490,9 @@ void frmCycleTimeS::PokazStanCyklu() {
     const auto outputs = [&]() -> bool {
         constexpr std::array<int, 4> outputCells{39, 43, 47, 53};
         for (size_t k = 0; k < outputCells.size(); ++k) {
-            ReadCellData(ctx_, outputCells[k], LiveArea::Clock);
-            if (ls.LinkFailed)
+            const Answer a = ReadCellData(ctx_, outputCells[k], LiveArea::Clock);
+            if (!a.ok)
                 return false;
-            const auto& a = ls.AnswerBuffer;
             lblAnaOut[2 * k]->setText(AnalogueOutputText(a[2], a[3]));
             lblAnaOut[2 * k + 1]->setText(AnalogueOutputText(a[4], a[5]));
             if (!names.unit.isEmpty()) {
@@ -502,14 +500,14 @@ void frmCycleTimeS::PokazStanCyklu() {
                 lblAnaOutUnit[2 * k]->setText(names.unit);
             }
         }
-        ReadCellData(ctx_, 2, LiveArea::Clock);
-        if (ls.LinkFailed)
+        const Answer count = ReadCellData(ctx_, 2, LiveArea::Clock);
+        if (!count.ok)
             return false;
-        lbInOut[8]->setText(QString::number(ls.AnswerBuffer[2] + 256 * ls.AnswerBuffer[3]));
-        ReadCellData(ctx_, 30, LiveArea::Clock);
-        if (ls.LinkFailed)
+        lbInOut[8]->setText(QString::number(count[2] + 256 * count[3]));
+        const Answer flag = ReadCellData(ctx_, 30, LiveArea::Clock);
+        if (!flag.ok)
             return false;
-        lbInOut[9]->setText((ls.AnswerBuffer[2] & 1) != 0 ? QStringLiteral("On") : QStringLiteral("Off"));
+        lbInOut[9]->setText((flag[2] & 1) != 0 ? QStringLiteral("On") : QStringLiteral("Off"));
         return true;
     };
     if (!outputs()) {

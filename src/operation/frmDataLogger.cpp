@@ -237,8 +237,7 @@ void frmDataLogger::Form_Load() {
 
     LinkState& ls = ctx_.get<LinkState>();
     if (!ls.LinkFailed) {
-        ReadCellData(ctx_, 14);
-        memorySizeByte_ = ls.DataBuffer[1];
+        memorySizeByte_ = ReadCell(ctx_, 14).d[0];
         SerialNumberText = ReadSerialNumber(ctx_);
     }
     LocaliseDataLogger();

@@ -101,10 +101,10 @@ void frmResults::ReadResults() {
         }
         if (!Timer1->isActive())
             return;
-        ReadResultValue(ctx_, variable);
-        if (ls.LinkFailed)
+        const Answer result = ReadResultValue(ctx_, variable);
+        if (!result.ok)
             return;
-        if (const auto shown = LiveResultText(ctx_, ls.AnswerBuffer, table[variable].Decimals)) {
+        if (const auto shown = LiveResultText(ctx_, result, table[variable].Decimals)) {
             label->setText(shown->text);
             label->setToolTip(shown->toolTip);
         }

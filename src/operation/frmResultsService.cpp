@@ -32,11 +32,11 @@ constexpr int RowPitch = 420;
 constexpr int BoxWidth = 1300;
 const QString NoValue = QStringLiteral("---");
 
-int Word(const std::array<uint8_t, 8>& a, int first) {
+int Word(const Answer& a, int first) {
     return a[static_cast<size_t>(first)] + 256 * a[static_cast<size_t>(first) + 1];
 }
 
-int Signal24(const std::array<uint8_t, 8>& a, int first) {
+int Signal24(const Answer& a, int first) {
     return Word(a, first) + 65536 * a[static_cast<size_t>(first) + 2] - 8388608;
 }
 
@@ -52,25 +52,25 @@ uint8_t FindInfraredGasModule(AppContext& ctx, uint8_t subCode) {
     return 255;
 }
 
-QString ServiceSignalText(const std::array<uint8_t, 8>& answer) {
+QString ServiceSignalText(const Answer& answer) {
     return FormatFixed(Signal24(answer, 1), 0);
 }
 
-QString ServiceNormalisedText(const std::array<uint8_t, 8>& answer) {
+QString ServiceNormalisedText(const Answer& answer) {
     if (answer[3] == 0 && answer[4] == 0 && answer[5] == 0)
         return NoValue;
     return FormatFixed(Signal24(answer, 3), 0);
 }
 
-QString ServiceGasResultText(const std::array<uint8_t, 8>& answer) {
+QString ServiceGasResultText(const Answer& answer) {
     return FormatFixed(Word(answer, 1) - 32768, 0);
 }
 
-QString ServiceModuleTemperatureText(const std::array<uint8_t, 8>& answer) {
+QString ServiceModuleTemperatureText(const Answer& answer) {
     return FormatFixed((Word(answer, 1) - 32768) / 100.0, 2);
 }
 
-QString ServiceAmbientTemperatureText(const std::array<uint8_t, 8>& answer) {
+QString ServiceAmbientTemperatureText(const Answer& answer) {
     if (answer[2] == 0 && answer[3] == 0)
         return NoValue;
     return FormatFixed((Word(answer, 2) - 32768) / 100.0, 2);
@@ -220,11 +220,9 @@ void frmResultsService::OdczytajTemp(uint8_t address, uint8_t channel, int box) 
         target->setText(NoValue);
         return;
     }
-    LinkState& ls = ctx_.get<LinkState>();
-    SendFrame(ctx_, address, CommandCode::ReadValue, FrameData{channel});
-    if (ls.LinkFailed)
+    const Answer a = SendFrame(ctx_, address, CommandCode::ReadValue, FrameData{channel});
+    if (!a.ok)
         return;
-    const auto& a = ls.AnswerBuffer;
     if (a[1] == 0 && a[2] == 0) {
         target->setText(NoValue);
         return;
@@ -295,23 +293,23 @@ void frmResultsService::OdczytajKanal(uint8_t s, int row) {
     }
     LinkState& ls = ctx_.get<LinkState>();
     ls.CurrentAddress = s;
-    ReadChannelSignal(ctx_, 0);
-    if (ls.LinkFailed)
+    const Answer signal = ReadChannelSignal(ctx_, 0);
+    if (!signal.ok)
         return;
-    Text1[r]->setText(ServiceSignalText(ls.AnswerBuffer));
-    ReadChannelValue(ctx_, 0);
-    if (ls.LinkFailed)
+    Text1[r]->setText(ServiceSignalText(signal));
+    const Answer value = ReadChannelValue(ctx_, 0);
+    if (!value.ok)
         return;
-    Text3[r]->setText(ServiceNormalisedText(ls.AnswerBuffer));
-    Text10[r]->setText(ServiceGasResultText(ls.AnswerBuffer));
-    ReadChannelSignal(ctx_, 1);
-    if (ls.LinkFailed)
+    Text3[r]->setText(ServiceNormalisedText(value));
+    Text10[r]->setText(ServiceGasResultText(value));
+    const Answer reference = ReadChannelSignal(ctx_, 1);
+    if (!reference.ok)
         return;
-    Text30[r]->setText(ServiceSignalText(ls.AnswerBuffer));
-    ReadChannelValue(ctx_, 9);
-    if (ls.LinkFailed)
+    Text30[r]->setText(ServiceSignalText(reference));
+    const Answer temperature = ReadChannelValue(ctx_, 9);
+    if (!temperature.ok)
         return;
-    TxtTemp[r]->setText(ServiceModuleTemperatureText(ls.AnswerBuffer));
+    TxtTemp[r]->setText(ServiceModuleTemperatureText(temperature));
 }
 
 void frmResultsService::Timer1_Timer() {
@@ -338,10 +336,10 @@ void frmResultsService::ReadServiceResults() {
         }
     }
     ls.CurrentAddress = 0;
-    ReadChannelValue(ctx_, 3);
-    if (ls.LinkFailed)
+    const Answer ambient = ReadChannelValue(ctx_, 3);
+    if (!ambient.ok)
         return; // nothing is recorded for this pass
-    Text2[1]->setText(ServiceAmbientTemperatureText(ls.AnswerBuffer));
+    Text2[1]->setText(ServiceAmbientTemperatureText(ambient));
     if (Check1->isChecked())
         AppendServiceRecording();
 }

@@ -28,16 +28,16 @@ inline constexpr std::array<uint8_t, ServiceGasRows> ServiceGasSubCodes{5, 6, 4,
 // there is none. The slot is the frame address of the module.
 uint8_t FindInfraredGasModule(AppContext& ctx, uint8_t subCode);
 
-// The texts of the answers a row reads (answer bytes as in AnswerBuffer), with the user's decimal
+// The texts of the answers a row reads (by their answer bytes), with the user's decimal
 // separator: the signal of command 1; the normalised value and the gas result of command 2 on
 // channel 0; the module temperature of command 2 on channel 9; the ambient temperature of command 2
 // on channel 3 of the central unit. The normalised value and the ambient temperature are "---" when
 // their bytes are all 0.
-QString ServiceSignalText(const std::array<uint8_t, 8>& answer);
-QString ServiceNormalisedText(const std::array<uint8_t, 8>& answer);
-QString ServiceGasResultText(const std::array<uint8_t, 8>& answer);
-QString ServiceModuleTemperatureText(const std::array<uint8_t, 8>& answer);
-QString ServiceAmbientTemperatureText(const std::array<uint8_t, 8>& answer);
+QString ServiceSignalText(const Answer& answer);
+QString ServiceNormalisedText(const Answer& answer);
+QString ServiceGasResultText(const Answer& answer);
+QString ServiceModuleTemperatureText(const Answer& answer);
+QString ServiceAmbientTemperatureText(const Answer& answer);
 
 // The recording "Recording.csv" of the service results: every field in double quotes, separated by
 // commas, CR LF line ends; a new file starts with the 29 header fields and a line of dashes.

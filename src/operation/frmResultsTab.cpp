@@ -339,13 +339,13 @@ void frmResultsTab::ReadResultsRow() {
                 complete = false;
                 break;
             }
-            ReadResultValue(ctx_, variable);
-            if (ls.LinkFailed) {
+            const Answer result = ReadResultValue(ctx_, variable);
+            if (!result.ok) {
                 complete = false;
                 break;
             }
             const int decimals = variable < VariableTable::VariableCount ? table[variable].Decimals : 0;
-            setCell(FirstDataRow, n + 2, TableResultText(ctx_, ls.AnswerBuffer, decimals));
+            setCell(FirstDataRow, n + 2, TableResultText(ctx_, result, decimals));
         }
         setCell(FirstDataRow, 1, QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
     }

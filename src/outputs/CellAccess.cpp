@@ -8,11 +8,10 @@
 namespace tervo {
 
 bool ReadOutputCell(AppContext& ctx, int cell, std::array<uint8_t, 4>& data) {
-    ReadCellData(ctx, cell);
-    const LinkState& ls = ctx.get<LinkState>();
-    if (ls.LinkFailed)
+    const CellRead read = ReadCell(ctx, cell);
+    if (!read.ok)
         return false;
-    data = {ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]};
+    data = read.d;
     return true;
 }
 

@@ -62,22 +62,17 @@ CalibrationPaths CalibrationPaths::Of(const LinkState& ls) {
 
 // ---- Module frames ----
 
-void SendModuleFrame(AppContext& ctx, uint8_t command, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4) {
+Answer SendModuleFrame(AppContext& ctx, uint8_t command, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4) {
     const bool tunnel = ctx.get<LinkState>().TunnelMode;
-    SendFrame(ctx, b1, command, FrameData{b2, b3, b4, 0, 0, 0},
+    return SendFrame(ctx, b1, command, FrameData{b2, b3, b4, 0, 0, 0},
               {.quiet = true, .answerLength = 5, .frameLength = 5, .tunnel = tunnel});
 }
 
-bool ReadModuleBytes(AppContext& ctx, int address, uint8_t target) {
-    LinkState& ls = ctx.get<LinkState>();
-    for (int i = 1; i <= 4; ++i)
-        ls.DataBuffer[i] = 255;
-    SendModuleFrame(ctx, ModuleCommand::ReadMemory, target, LowByte(address), HighByte(address), 0);
-    if (ls.LinkFailed)
-        return false;
-    for (int i = 1; i <= 4; ++i)
-        ls.DataBuffer[i] = ls.AnswerBuffer[i];
-    return true;
+std::optional<std::array<uint8_t, 4>> ReadModuleBytes(AppContext& ctx, int address, uint8_t target) {
+    const Answer a = SendModuleFrame(ctx, ModuleCommand::ReadMemory, target, LowByte(address), HighByte(address), 0);
+    if (!a.ok)
+        return std::nullopt;
+    return std::array<uint8_t, 4>{a[1], a[2], a[3], a[4]};
 }
 
 bool WriteModuleWord(AppContext& ctx, int address, uint8_t target, uint8_t low, uint8_t high) {
@@ -91,11 +86,10 @@ bool WriteModuleWord(AppContext& ctx, int address, uint8_t target, uint8_t low, 
 ModuleForceResult ForceModuleOutput(AppContext& ctx, int output, bool digits, int value, int lockSeconds) {
     const uint8_t command = digits ? ModuleCommand::ForceDigits : ModuleCommand::ForceUnits;
     const uint8_t last = digits ? static_cast<uint8_t>(lockSeconds) : 0;
-    SendModuleFrame(ctx, command, static_cast<uint8_t>(output), LowByte(value), HighByte(value), last);
-    const LinkState& ls = ctx.get<LinkState>();
-    if (ls.LinkFailed)
+    const Answer a = SendModuleFrame(ctx, command, static_cast<uint8_t>(output), LowByte(value), HighByte(value), last);
+    if (!a.ok)
         return ModuleForceResult::NoAnswer;
-    const uint8_t first = ls.AnswerBuffer[0];
+    const uint8_t first = a[0];
     return first == 1 || first == 2 ? ModuleForceResult::Taken : ModuleForceResult::Refused;
 }
 
@@ -105,12 +99,12 @@ void ReleaseForcedOutputs(AppContext& ctx) {
 }
 
 bool ReadModulePoints(AppContext& ctx, CalibrationValues& values) {
-    const LinkState& ls = ctx.get<LinkState>();
     for (int panel = 0; panel < CalibrationPanelCount; ++panel) {
-        if (!ReadModuleBytes(ctx, ModuleAddressOfPanel(panel), ModuleMemoryTarget))
+        const auto bytes = ReadModuleBytes(ctx, ModuleAddressOfPanel(panel), ModuleMemoryTarget);
+        if (!bytes)
             return false;
-        values.low[panel] = Word(ls.DataBuffer[1], ls.DataBuffer[2]);
-        values.high[panel] = Word(ls.DataBuffer[3], ls.DataBuffer[4]);
+        values.low[panel] = Word((*bytes)[0], (*bytes)[1]);
+        values.high[panel] = Word((*bytes)[2], (*bytes)[3]);
     }
     return true;
 }

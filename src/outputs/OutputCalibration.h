@@ -6,6 +6,7 @@
 // module), the reading, the checks of the typed values, the save and the forcing of an output.
 
 #include "core/SaveSequence.h"
+#include "link/Answer.h"
 
 #include <QString>
 
@@ -117,10 +118,10 @@ SaveResult SaveCalibration(AppContext& ctx, CalibrationBoard board, const Calibr
 // ---- Module frames and forcing ----
 
 // Sends one 5-byte module frame [command, b1, b2, b3, b4] (5-byte answer, quiet, two attempts), through
-// the display/communication module while TunnelMode is set. The result is left in LinkFailed.
-void SendModuleFrame(AppContext& ctx, uint8_t command, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4);
-// Reads the four bytes of module memory at the address into DataBuffer(1..4) (255s when unanswered).
-bool ReadModuleBytes(AppContext& ctx, int address, uint8_t target);
+// the display/communication module while TunnelMode is set. Returns the answer (also in LinkFailed).
+Answer SendModuleFrame(AppContext& ctx, uint8_t command, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4);
+// Reads the four bytes of module memory at the address (answer bytes 1 to 4); nothing when unanswered.
+std::optional<std::array<uint8_t, 4>> ReadModuleBytes(AppContext& ctx, int address, uint8_t target);
 // Writes two bytes of module memory, the low byte at the address and the high byte after it; the
 // second write is not sent when the first was not answered.
 bool WriteModuleWord(AppContext& ctx, int address, uint8_t target, uint8_t low, uint8_t high);

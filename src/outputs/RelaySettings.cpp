@@ -350,9 +350,8 @@ QString StatusBitsText(uint8_t byte7) {
     return text;
 }
 
-bool ReadStatusAnswer(AppContext& ctx) {
-    SendFrame(ctx, ctx.get<LinkState>().CurrentAddress, CommandCode::Identify, FrameData{StatusSubCommand});
-    return LinkAnswered(ctx);
+Answer ReadStatusAnswer(AppContext& ctx) {
+    return SendFrame(ctx, ctx.get<LinkState>().CurrentAddress, CommandCode::Identify, FrameData{StatusSubCommand});
 }
 
 QString RelayPictureVariant(int unitType, int wiringVariant, bool standalone) {

@@ -6,6 +6,7 @@
 // thresholds, sliders, the followed variable's units and the output levels, and the live bits.
 
 #include "core/SaveSequence.h"
+#include "link/Answer.h"
 #include "core/ValuePairs.h"
 
 #include <QList>
@@ -133,8 +134,8 @@ std::array<bool, 3> CentralRelayStates(uint8_t byte6, const QString& centralUnit
 std::array<bool, 4> StandaloneRelayStates(uint8_t byte7);
 // The bits of answer byte 7, bit 0 first, each after a blank.
 QString StatusBitsText(uint8_t byte7);
-// Sends the status request [9, A, 1]; the answer stays in AnswerBuffer. False when it failed.
-bool ReadStatusAnswer(AppContext& ctx);
+// Sends the status request [9, A, 1] and returns its answer.
+Answer ReadStatusAnswer(AppContext& ctx);
 
 // The wiring picture of a relay: the variant name by unit type and wiring variant.
 QString RelayPictureVariant(int unitType, int wiringVariant, bool standalone);

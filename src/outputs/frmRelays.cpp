@@ -581,16 +581,16 @@ void frmRelays::ReadRelayStates() {
             EndRelayTest();
         }
     }
-    ReadStatusAnswer(ctx_);
+    const Answer status = ReadStatusAnswer(ctx_);
     if (!goOn())
         return;
     std::array<bool, 4>& states = ctx_.get<OutputsState>().RelayStates;
     if (standalone_) {
-        const uint8_t byte7 = ls.AnswerBuffer[7];
+        const uint8_t byte7 = status[7];
         states = StandaloneRelayStates(byte7);
         Label37->setText(StatusBitsText(byte7));
     } else {
-        const auto central = CentralRelayStates(ls.AnswerBuffer[6], ctx_.get<VariableState>().CentralUnitVersion);
+        const auto central = CentralRelayStates(status[6], ctx_.get<VariableState>().CentralUnitVersion);
         for (int k = 0; k < 3; ++k)
             states[k] = central[k];
     }

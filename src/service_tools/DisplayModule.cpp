@@ -20,13 +20,13 @@ constexpr qsizetype ReportOutputChars = 4000;
 
 } // namespace
 
-void SendDisplayCommand(AppContext& ctx, uint8_t sub, std::array<uint8_t, 6> data, int answerLength) {
-    SendFrame(ctx, sub, CommandCode::DisplayModuleCommand, data, {.answerLength = answerLength});
+Answer SendDisplayCommand(AppContext& ctx, uint8_t sub, std::array<uint8_t, 6> data, int answerLength) {
+    return SendFrame(ctx, sub, CommandCode::DisplayModuleCommand, data, {.answerLength = answerLength});
 }
 
-DisplayModuleStatus StatusOfAnswer(bool linkFailed, const std::array<uint8_t, 8>& answer) {
+DisplayModuleStatus StatusOfAnswer(const Answer& answer) {
     DisplayModuleStatus s;
-    if (linkFailed)
+    if (!answer.ok)
         return s;
     s.known = true;
     s.version = {answer[3], answer[4], answer[5]};
@@ -39,8 +39,8 @@ QString FirmwareText(const DisplayModuleStatus& status) {
     return QStringLiteral("%1.%2.%3").arg(status.version[0]).arg(status.version[1]).arg(status.version[2]);
 }
 
-bool ToggleTook(bool linkFailed, const std::array<uint8_t, 8>& answer, uint8_t value) {
-    return !linkFailed && answer[2] == value;
+bool ToggleTook(const Answer& answer, uint8_t value) {
+    return answer.ok && answer[2] == value;
 }
 
 std::optional<QImage> DecodeScreen(const QByteArray& answer) {

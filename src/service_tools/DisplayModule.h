@@ -5,6 +5,8 @@
 // image, the steps of a format of the module's memory and the command line of the outside flash
 // loader that programs the module. Nothing here shows a window.
 
+#include "link/Answer.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -42,9 +44,9 @@ inline constexpr uint8_t MassStorageIsReadWrite = 0;
 inline constexpr int ScreenSide = 128;
 inline constexpr int ScreenBytes = ScreenSide * ScreenSide / 8;
 
-// Sends one quiet frame [13, sub, data...] with two attempts; answerLength as in SendFrame. The
-// caller tests LinkFailed.
-void SendDisplayCommand(AppContext& ctx, uint8_t sub, std::array<uint8_t, 6> data = {}, int answerLength = 0);
+// Sends one quiet frame [13, sub, data...] with two attempts; answerLength as in SendFrame. Returns
+// the answer.
+Answer SendDisplayCommand(AppContext& ctx, uint8_t sub, std::array<uint8_t, 6> data = {}, int answerLength = 0);
 
 // What the status answer [13, 9, ...] says. Without a valid answer nothing is known.
 struct DisplayModuleStatus {
@@ -53,12 +55,12 @@ struct DisplayModuleStatus {
     bool recordingsOn = false;        // byte 6 bit 0
     bool readOnly = false;            // byte 6 bit 1
 };
-DisplayModuleStatus StatusOfAnswer(bool linkFailed, const std::array<uint8_t, 8>& answer);
+DisplayModuleStatus StatusOfAnswer(const Answer& answer);
 // "2.1.7": the version bytes in decimal joined by ".".
 QString FirmwareText(const DisplayModuleStatus& status);
 
 // Whether a toggle took: the exchange got an answer and its byte 2 echoes the value sent.
-bool ToggleTook(bool linkFailed, const std::array<uint8_t, 8>& answer, uint8_t value);
+bool ToggleTook(const Answer& answer, uint8_t value);
 
 // The screen image of a 2048-byte answer: 128 x 128 points, set bits black on the module's green
 // (RGB 191, 255, 191). Nothing for an answer of any other length.

@@ -173,9 +173,9 @@ const std::array<int, 69>& FactoryBackupSourceCells() {
 
 namespace {
 
-// Keeps the four data bytes of the last cell read as a row of the backup.
-void StoreBackupRow(std::array<PageBytes, 69>& rows, int row, const LinkState& ls) {
-    rows.at(static_cast<std::size_t>(row)) = {ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]};
+// Keeps the four data bytes of a cell read as a row of the backup.
+void StoreBackupRow(std::array<PageBytes, 69>& rows, int row, const CellRead& read) {
+    rows.at(static_cast<std::size_t>(row)) = read.d;
 }
 
 // The unit refused the write.
@@ -184,24 +184,24 @@ constexpr uint8_t WriteRefused = 162;
 } // namespace
 
 bool SaveFactoryBackup(AppContext& ctx) {
-    LinkState& ls = ctx.get<LinkState>();
     const bool recentFirmware = VersionAtLeast(GetCpuFirmwareVersion(ctx), QStringLiteral("10.3.5"));
     std::array<PageBytes, 69> rows{};
     const auto& sources = FactoryBackupSourceCells();
+    CellRead last;
     for (int row = 0; row < static_cast<int>(sources.size()); ++row) {
         const int cell = sources.at(static_cast<std::size_t>(row));
         if (cell >= 0) {
-            ReadCellData(ctx, cell);
-            StoreBackupRow(rows, row, ls);
+            last = ReadCell(ctx, cell);
+            StoreBackupRow(rows, row, last);
         } else if (cell == -2 && recentFirmware) {
-            StoreBackupRow(rows, row, ls); // the data of cell 313, read for the row before
+            StoreBackupRow(rows, row, last); // the data of cell 313, read for the row before
         }
     }
     int failures = 0;
     for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
         const PageBytes& d = rows.at(static_cast<std::size_t>(row));
-        WriteCellData(ctx, FactoryBackupCell + row, d[0], d[1], d[2], d[3]);
-        if (ls.LinkFailed || ls.AnswerBuffer[5] == WriteRefused) {
+        const Answer written = WriteCellData(ctx, FactoryBackupCell + row, d[0], d[1], d[2], d[3]);
+        if (!written.ok || written[5] == WriteRefused) {
             if (++failures > 1) {
                 ctx.ui().messageKey(QStringLiteral("TxtMsg_049"), MsgButtons::Ok, MsgIcon::Critical);
                 return false;

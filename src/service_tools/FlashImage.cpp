@@ -359,10 +359,10 @@ std::optional<PageBytes> WritePageVerified(AppContext& ctx, int page, const Page
     WriteCellData(ctx, page, bytes[0], bytes[1], bytes[2], bytes[3]);
     if (ls.LinkFailed)
         return std::nullopt;
-    ReadCellData(ctx, page);
-    if (ls.LinkFailed)
+    const CellRead read = ReadCell(ctx, page);
+    if (!read.ok)
         return std::nullopt;
-    const PageBytes back{ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]};
+    const PageBytes back = read.d;
     if (back != bytes)
         return std::nullopt;
     return back;

@@ -5,7 +5,7 @@
 
 namespace tervo {
 
-IoState IoStateOfAnswer(const std::array<uint8_t, 8>& answer) {
+IoState IoStateOfAnswer(const Answer& answer) {
     IoState s;
     for (int k = 0; k < 8; ++k) {
         s.lines[static_cast<std::size_t>(k)] = (answer[7] >> k) & 1;

@@ -3,6 +3,8 @@
 // The rules of the input/output test: the port lines and the blow-back valve from the status answer,
 // how a line is shown, what a test writes, and the countdown of a test.
 
+#include "link/Answer.h"
+
 #include <array>
 #include <cstdint>
 
@@ -25,7 +27,7 @@ struct IoState {
     std::array<bool, IoLineCount> lines{}; // bit k of answer byte 7
     std::array<bool, 8> valves{};          // bit k of answer byte 4
 };
-IoState IoStateOfAnswer(const std::array<uint8_t, 8>& answer);
+IoState IoStateOfAnswer(const Answer& answer);
 
 // Lines 0 to 6 show "on" while their bit is set; line 7 shows "on" while its bit is clear.
 bool LineLedOn(int line, bool bit);

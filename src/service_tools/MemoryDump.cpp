@@ -94,11 +94,11 @@ int SerialEEBufferIndex(const SerialEEPlan& plan, int row, int column) {
     return row * 8 + column + (plan.odd ? SerialEEBlockBytes : 0);
 }
 
-CpaAnswer DecodeCpaAnswer(const std::array<uint8_t, 8>& answer, int address) {
+CpaAnswer DecodeCpaAnswer(const Answer& answer, int address) {
     CpaAnswer a;
     const int from = address == 16 ? 2 : 1;
     for (int i = 0; i < 4; ++i)
-        a.bytes[static_cast<std::size_t>(i)] = answer.at(static_cast<std::size_t>(from + i));
+        a.bytes[static_cast<std::size_t>(i)] = answer[from + i];
     a.value = a.bytes[0] + qint64(a.bytes[1]) * 256 + qint64(a.bytes[2]) * 65536;
     return a;
 }

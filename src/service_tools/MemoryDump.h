@@ -4,6 +4,8 @@
 // fill the grid, which 256-byte block reads a serial-EEPROM dump makes and where its bytes go, and
 // the answer of the query frame. Nothing here shows a window.
 
+#include "link/Answer.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -77,7 +79,7 @@ struct CpaAnswer {
     std::array<int, 4> bytes{};
     qint64 value = 0;
 };
-CpaAnswer DecodeCpaAnswer(const std::array<uint8_t, 8>& answer, int address);
+CpaAnswer DecodeCpaAnswer(const Answer& answer, int address);
 // Bytes 2..4 of the query frame from the 32-bit value of its box.
 std::array<uint8_t, 3> CpaArgument(double value);
 

@@ -122,12 +122,10 @@ void frmCertificate::UpdateCertificateControls() {
 }
 
 QString frmCertificate::CzytajSerial(int slot) {
-    LinkState& ls = ctx_.get<LinkState>();
     SelectSlot(ctx_, slot);
-    ReadCellData(ctx_, SerialNumberCell);
-    const bool answered = !ls.LinkFailed;
-    const uint32_t serial = ls.DataBuffer[1] | (ls.DataBuffer[2] << 8) | (ls.DataBuffer[3] << 16) |
-                            (static_cast<uint32_t>(ls.DataBuffer[4]) << 24);
+    const CellRead read = ReadCell(ctx_, SerialNumberCell);
+    const bool answered = read.ok;
+    const uint32_t serial = read.d[0] | (read.d[1] << 8) | (read.d[2] << 16) | (static_cast<uint32_t>(read.d[3]) << 24);
     SelectSlot(ctx_, 0);
     return answered ? QStringLiteral("%1").arg(serial, 8, 10, QLatin1Char('0')) : QStringLiteral("err");
 }
@@ -179,13 +177,12 @@ void frmCertificate::FillModuleList() {
 void frmCertificate::ReadSensorRecords() {
     for (auto& slot : channels_)
         slot.fill(CertificateChannel{});
-    LinkState& ls = ctx_.get<LinkState>();
     const auto readCell = [&](int cell) {
-        ReadCellData(ctx_, cell);
+        const CellRead read = ReadCell(ctx_, cell);
         // An unanswered cell reads as four bytes of 255.
-        if (ls.LinkFailed)
+        if (!read.ok)
             return PageBytes{255, 255, 255, 255};
-        return PageBytes{ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]};
+        return PageBytes{read.d};
     };
     for (int s = 0; s < SlotCount; ++s) {
         const int type = TypeAt(s);

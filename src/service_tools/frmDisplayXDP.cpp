@@ -90,9 +90,7 @@ void frmDisplayXDP::Form_Load() {
     const OperationScope operation(ctx_, this);
     OdczytajDispSource(ctx_);
     ShowDisplaySources();
-    SendDisplayCommand(ctx_, DisplaySub::Status);
-    const LinkState& ls = ctx_.get<LinkState>();
-    ShowStatus(StatusOfAnswer(ls.LinkFailed, ls.AnswerBuffer));
+    ShowStatus(StatusOfAnswer(SendDisplayCommand(ctx_, DisplaySub::Status)));
     Timer1->start();
 }
 
@@ -129,12 +127,11 @@ void frmDisplayXDP::Timer1_Timer() {
 }
 
 void frmDisplayXDP::DrawScreen() {
-    SendDisplayCommand(ctx_, DisplaySub::Screen, {0, 0, 0, 128, 0, 0}, ScreenBytes);
-    const LinkState& ls = ctx_.get<LinkState>();
-    if (ls.LinkFailed)
+    const Answer answer = SendDisplayCommand(ctx_, DisplaySub::Screen, {0, 0, 0, 128, 0, 0}, ScreenBytes);
+    if (!answer.ok)
         return;
     // Only a whole image is drawn; anything else leaves the last one.
-    const std::optional<QImage> image = DecodeScreen(ls.AnswerBytes);
+    const std::optional<QImage> image = DecodeScreen(answer.all);
     if (!image)
         return;
     screen_ = *image;
@@ -146,9 +143,7 @@ void frmDisplayXDP::Command1_Click() {
     const OperationScope operation(ctx_, this);
     Timer1->stop();
     const uint8_t value = RecordingsOn ? RecordingsOffValue : RecordingsOnValue;
-    SendDisplayCommand(ctx_, DisplaySub::Recordings, {value});
-    const LinkState& ls = ctx_.get<LinkState>();
-    if (ToggleTook(ls.LinkFailed, ls.AnswerBuffer, value)) {
+    if (ToggleTook(SendDisplayCommand(ctx_, DisplaySub::Recordings, {value}), value)) {
         RecordingsOn = !RecordingsOn;
         lblSavingsStatus->setText(RecordingsOn ? QStringLiteral("Zapisy wlaczone") : QStringLiteral("Zapisy wylaczone"));
     }
@@ -160,9 +155,7 @@ void frmDisplayXDP::Command2_Click() {
     Timer1->stop();
     const bool readOnly = MassStorageReadOnly == MassStorageIsReadOnly;
     const uint8_t value = readOnly ? ReadWriteValue : ReadOnlyValue;
-    SendDisplayCommand(ctx_, DisplaySub::MassStorage, {value});
-    const LinkState& ls = ctx_.get<LinkState>();
-    if (ToggleTook(ls.LinkFailed, ls.AnswerBuffer, value)) {
+    if (ToggleTook(SendDisplayCommand(ctx_, DisplaySub::MassStorage, {value}), value)) {
         MassStorageReadOnly = readOnly ? MassStorageIsReadWrite : MassStorageIsReadOnly;
         lblMassStorageStatus->setText(readOnly ? QStringLiteral("Odczyt/Zapis") : QStringLiteral("Tylko Odczyt"));
     }
@@ -181,8 +174,7 @@ void frmDisplayXDP::btnFormat_Click() {
 }
 
 void frmDisplayXDP::Timer2_Timer() {
-    SendDisplayCommand(ctx_, DisplaySub::FormatProgress);
-    const auto& a = ctx_.get<LinkState>().AnswerBuffer;
+    const Answer a = SendDisplayCommand(ctx_, DisplaySub::FormatProgress);
     const FormatProgressTracker::Step step = format_.poll(a[2], a[3] + 256 * a[4]);
     ProgressBar1->setRange(format_.minimum(), format_.maximum());
     ProgressBar1->setValue(format_.value());
@@ -261,9 +253,9 @@ void frmDisplayXDP::ProgrammingXDP() {
         return;
     }
 
-    SendDisplayCommand(ctx_, DisplaySub::ProgrammingMode, {'P', 'G', 'M', '?'});
+    const Answer programming = SendDisplayCommand(ctx_, DisplaySub::ProgrammingMode, {'P', 'G', 'M', '?'});
     LinkState& ls = ctx_.get<LinkState>();
-    if (ls.LinkFailed || ls.AnswerBuffer[1] != DisplaySub::ProgrammingMode) {
+    if (!programming.ok || programming[1] != DisplaySub::ProgrammingMode) {
         ui.message(QStringLiteral("ERROR!\r\n\r\nNie udalo sie wprowadzic urzadzenia w tryb programowania!"));
         return;
     }

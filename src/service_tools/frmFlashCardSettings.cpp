@@ -44,17 +44,16 @@ frmFlashCardSettings::frmFlashCardSettings(AppContext& ctx, QWidget* parent) : S
 
 void frmFlashCardSettings::ReadReportFieldSettings() {
     const OperationScope operation(ctx_, this);
-    LinkState& ls = ctx_.get<LinkState>();
-    ReadCellData(ctx_, DisplayConfigCell);
-    bool failed = ls.LinkFailed;
+    const CellRead config = ReadCell(ctx_, DisplayConfigCell);
+    bool failed = !config.ok;
     for (int i = 0; i < Fields; ++i)
-        DisplayBitSet[static_cast<std::size_t>(i)] = (ls.DataBuffer[1] >> i) & 1;
+        DisplayBitSet[static_cast<std::size_t>(i)] = (config.d[0] >> i) & 1;
     for (int c = 0; c < 2; ++c) {
-        ReadCellData(ctx_, DisplaySourceCells[c]);
-        failed = failed || ls.LinkFailed;
+        const CellRead sources = ReadCell(ctx_, DisplaySourceCells[c]);
+        failed = failed || !sources.ok;
         for (int k = 0; k < 4; ++k) {
             const auto field = static_cast<std::size_t>(4 * c + k);
-            FieldCodes[0][field] = ls.DataBuffer[static_cast<std::size_t>(k + 1)];
+            FieldCodes[0][field] = sources.d[static_cast<std::size_t>(k)];
             FieldCodes[1][field] = FieldCodes[0][field];
         }
     }

@@ -137,10 +137,10 @@ void frmRaportROM::ReadMemoryDump() {
     if (cells) {
         const int from = DumpAnswerOffset(ls.CurrentAddress);
         for (const int n : *cells) {
-            SendFrame(ctx_, ls.CurrentAddress, CommandCode::ReadCell,
-                      CellReadFrame(n, static_cast<MemoryType>(memoryType)));
+            const Answer a = SendFrame(ctx_, ls.CurrentAddress, CommandCode::ReadCell,
+                                       CellReadFrame(n, static_cast<MemoryType>(memoryType)));
             for (int i = 0; i < DumpBytesPerFrame; ++i)
-                dumpText_.append(static_cast<char>(ls.AnswerBuffer.at(static_cast<std::size_t>(from + i))));
+                dumpText_.append(static_cast<char>(a[from + i]));
         }
     }
     if (dumpText_.size() != DumpBytes) {
@@ -168,10 +168,8 @@ void frmRaportROM::ReadMemoryDump() {
 
 void frmRaportROM::ReadPaDrel() {
     CommitEdit();
-    LinkState& ls = ctx_.get<LinkState>();
     const int start = static_cast<int>(std::trunc(NumberTextValue(TxtBlockNo->text())));
-    ReadCellData(ctx_, 14);
-    const int sizeByte = ls.DataBuffer[1];
+    const int sizeByte = ReadCell(ctx_, 14).d[0];
     const auto plan = PlanSerialEE(start, static_cast<int>(std::trunc(NumberTextValue(TxtIloscBlokow->text()))), sizeByte);
     if (!plan) {
         MemoryReadError();
@@ -198,13 +196,13 @@ void frmRaportROM::ReadPaDrel() {
 
     QByteArray buffer(plan->bufferSize, '\0');
     for (std::size_t i = 0; i < plan->readBlocks.size(); ++i) {
-        ReadMemoryBlock(ctx_, plan->readBlocks[i]);
+        const Answer block = ReadMemoryBlock(ctx_, plan->readBlocks[i]);
         // A missing or short block ends the reading; the grid keeps its headings only.
-        if (ls.AnswerBytes.size() < 2 * SerialEEBlockBytes) {
+        if (block.all.size() < 2 * SerialEEBlockBytes) {
             ProgressBar1->setValue(0);
             return;
         }
-        buffer.replace(static_cast<qsizetype>(i) * 256, 256, ls.AnswerBytes.left(256));
+        buffer.replace(static_cast<qsizetype>(i) * 256, 256, block.all.left(256));
         ProgressBar1->setValue(ProgressBar1->value() + 1);
     }
     ProgressBar1->setMaximum(plan->gridRows);
@@ -224,8 +222,8 @@ void frmRaportROM::Command1_Click() {
     const OperationScope operation(ctx_, this);
     LinkState& ls = ctx_.get<LinkState>();
     const auto arg = CpaArgument(NumberTextValue(Text6->text()));
-    SendFrame(ctx_, ls.CurrentAddress, CommandCode::CpaQuery, FrameData{arg[0], arg[1], arg[2]});
-    const CpaAnswer answer = DecodeCpaAnswer(ls.AnswerBuffer, ls.CurrentAddress);
+    const Answer cpa = SendFrame(ctx_, ls.CurrentAddress, CommandCode::CpaQuery, FrameData{arg[0], arg[1], arg[2]});
+    const CpaAnswer answer = DecodeCpaAnswer(cpa, ls.CurrentAddress);
     for (std::size_t i = 0; i < answerBoxes.size(); ++i)
         answerBoxes[i]->setText(QString::number(answer.bytes[i]));
     Text1->setText(QString::number(answer.value));

@@ -61,9 +61,8 @@ void frmServiceStatus::LocaliseStatusWindow() {
 
 void frmServiceStatus::ReadIoState() {
     const OperationScope operation(ctx_, this);
-    LinkState& ls = ctx_.get<LinkState>();
-    SendFrame(ctx_, IoStatusAddress(ctx_), CommandCode::Identify, FrameData{1, 0, 0, 0, 0, 0});
-    state_ = IoStateOfAnswer(ls.AnswerBuffer);
+    const Answer status = SendFrame(ctx_, IoStatusAddress(ctx_), CommandCode::Identify, FrameData{1, 0, 0, 0, 0, 0});
+    state_ = IoStateOfAnswer(status);
 }
 
 void frmServiceStatus::ShowLed(QLabel* led, bool on) {

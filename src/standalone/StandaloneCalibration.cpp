@@ -35,7 +35,7 @@ bool WriteCell(AppContext& ctx, int cell, const IrCellBytes& b) {
     return !LinkFailed(ctx);
 }
 
-std::optional<IrCellBytes> ReadCell(AppContext& ctx, int cell) {
+std::optional<IrCellBytes> ReadClassicCell(AppContext& ctx, int cell) {
     return ReadModuleCell(ctx, IrGeneration::Classic, cell);
 }
 
@@ -223,7 +223,7 @@ bool WriteCalibrationTable(AppContext& ctx, bool factory, const TableRecord& rec
             break;
         }
         const bool sent = WriteCell(ctx, firstCell + i, bytes);
-        const std::optional<IrCellBytes> back = sent ? ReadCell(ctx, firstCell + i) : std::nullopt;
+        const std::optional<IrCellBytes> back = sent ? ReadClassicCell(ctx, firstCell + i) : std::nullopt;
         if (!back) {
             written = false;
             break;
@@ -293,7 +293,7 @@ void CzytajCharakterystykeIR(AppContext& ctx, const IrReaderWindow& window) {
         };
         // Reads a cell into a value (and an in-use flag); false when the unit did not answer.
         const auto read = [&](int cell, auto&& store) {
-            const std::optional<IrCellBytes> b = ReadCell(ctx, cell);
+            const std::optional<IrCellBytes> b = ReadClassicCell(ctx, cell);
             if (b) {
                 store(*b);
             }
@@ -342,7 +342,7 @@ void ReadPointsIntoGrid(AppContext& ctx, CalibrationGrid& grid, bool factory, co
     for (int p = 1; p <= IrCell::PointCount && complete; ++p) {
         const PointCells cells = factory ? FactoryCells(p) : ActiveCells(ctx, p);
         CalibrationGridRow& row = grid.row(p);
-        const auto concentration = ReadCell(ctx, cells.concentration);
+        const auto concentration = ReadClassicCell(ctx, cells.concentration);
         if (!concentration) {
             complete = false;
             break;
@@ -351,7 +351,7 @@ void ReadPointsIntoGrid(AppContext& ctx, CalibrationGrid& grid, bool factory, co
         row.Check2 = point.inUse;
         t.CalPointFlags(p, factory ? 3 : 2) = point.inUse ? FlagInUse : FlagNotInUse;
         for (const auto& [cell, text] : {std::pair{cells.x1, &row.Text2}, std::pair{cells.x2, &row.Text21}}) {
-            const auto signal = ReadCell(ctx, cell);
+            const auto signal = ReadClassicCell(ctx, cell);
             if (!signal) {
                 complete = false;
                 break;

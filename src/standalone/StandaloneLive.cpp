@@ -21,13 +21,13 @@
 
 namespace tervo {
 
-StandaloneStatus DecodeStandaloneStatus(const std::array<uint8_t, 8>& a) {
+StandaloneStatus DecodeStandaloneStatus(const Answer& a) {
     StandaloneStatus s;
     s.DetectorHealthCode = a[4];
     s.Relay1 = (a[6] & 0x02) == 0;
     s.Relay2 = (a[6] & 0x04) == 0;
     QStringList bytes;
-    for (uint8_t b : a) {
+    for (uint8_t b : a.bytes) {
         bytes << QString::number(b);
     }
     s.Label38 = bytes.join(QStringLiteral("--"));
@@ -51,15 +51,15 @@ QString WorkPhaseText(uint8_t statusByte5) {
     return phase < 8 ? QString::fromLatin1(phases[phase]) : QStringLiteral(" *** ERROR *** ");
 }
 
-int32_t LiveSignalOf(const std::array<uint8_t, 8>& a) {
+int32_t LiveSignalOf(const Answer& a) {
     return Decode24(a[2], a[3], a[4]);
 }
 
-int LiveValueOf(const std::array<uint8_t, 8>& a) {
+int LiveValueOf(const Answer& a) {
     return DecodeSigned16(a[2], a[3]);
 }
 
-int32_t LiveSecondSignalOf(const std::array<uint8_t, 8>& a) {
+int32_t LiveSecondSignalOf(const Answer& a) {
     return Decode24(a[4], a[5], a[6]);
 }
 
@@ -123,14 +123,6 @@ QString RowValueText(const StandaloneRow& row, int value) {
 
 namespace {
 
-const std::array<uint8_t, 8>& Answer(AppContext& ctx) {
-    return ctx.get<LinkState>().AnswerBuffer;
-}
-
-bool Failed(AppContext& ctx) {
-    return ctx.get<LinkState>().LinkFailed;
-}
-
 // A signal text and the difference to the previous one, kept in `memory`; "---" for no signal
 // leaves the difference and the memory as they were.
 void ShowSignal(int32_t signal, QString& text, QString& difference, QString& memory) {
@@ -153,8 +145,8 @@ void CzytajStatus(AppContext& ctx, bool quiet, StandaloneReadouts& r, const Stan
         }
         return;
     }
-    SendFrame(ctx, ls.CurrentAddress, CommandCode::Identify, FrameData{1}, {.quiet = quiet});
-    const StandaloneStatus s = DecodeStandaloneStatus(ls.AnswerBuffer);
+    const Answer status = SendFrame(ctx, ls.CurrentAddress, CommandCode::Identify, FrameData{1}, {.quiet = quiet});
+    const StandaloneStatus s = DecodeStandaloneStatus(status);
     StandaloneLiveState& live = ctx.get<StandaloneLiveState>();
     live.DetectorHealthCode = s.DetectorHealthCode;
     live.RelayStates = {s.Relay1, s.Relay2};
@@ -163,9 +155,7 @@ void CzytajStatus(AppContext& ctx, bool quiet, StandaloneReadouts& r, const Stan
 }
 
 QString DekodujFazePracy(AppContext& ctx) {
-    LinkState& ls = ctx.get<LinkState>();
-    SendFrame(ctx, ls.CurrentAddress, CommandCode::Identify, FrameData{1});
-    return WorkPhaseText(ls.AnswerBuffer[5]);
+    return WorkPhaseText(SendFrame(ctx, ctx.get<LinkState>().CurrentAddress, CommandCode::Identify, FrameData{1})[5]);
 }
 
 void SprawdzStatusBis(AppContext& ctx, StandaloneReadouts& r) {
@@ -199,47 +189,47 @@ void OdczytCykliczny(AppContext& ctx, StandaloneVariant v, bool quiet, Standalon
     CzytajStatus(ctx, ctx.get<CoreState>().ErrorMessagesDisabled, r, host);
     ctx.mainWindow().SetStatusText(ctx.text(QStringLiteral("TxtQYR_038")));
 
-    ReadChannelSignal(ctx, 0);
-    if (Failed(ctx)) {
+    Answer last = ReadChannelSignal(ctx, 0);
+    if (!last.ok) {
         return;
     }
-    live.LiveSignal1 = LiveSignalOf(Answer(ctx));
+    live.LiveSignal1 = LiveSignalOf(last);
     ShowSignal(live.LiveSignal1, r.Text1, r.Label9, r.tmpBuf);
 
-    ReadChannelValue(ctx, 0);
-    if (Failed(ctx)) {
+    last = ReadChannelValue(ctx, 0);
+    if (!last.ok) {
         return;
     }
-    const int32_t sec0 = LiveSecondSignalOf(Answer(ctx));
-    const int val0 = LiveValueOf(Answer(ctx));
+    const int32_t sec0 = LiveSecondSignalOf(last);
+    const int val0 = LiveValueOf(last);
     ShowSignal(sec0, r.Text18, r.Label36, r.tmpBuf2);
     r.Text10 = ChannelValueText(val0, settings.ChannelDecimals);
     r.Label6 = ChannelUnitText(settings.ChannelUnit);
 
-    ReadChannelSignal(ctx, 1);
-    if (Failed(ctx)) {
+    last = ReadChannelSignal(ctx, 1);
+    if (!last.ok) {
         return;
     }
-    live.LiveSignal2 = LiveSignalOf(Answer(ctx));
+    live.LiveSignal2 = LiveSignalOf(last);
     ShowSignal(live.LiveSignal2, r.Text19, r.Label19, r.tmpBuf1);
 
-    ReadChannelSignal(ctx, 2);
-    if (Failed(ctx)) {
+    last = ReadChannelSignal(ctx, 2);
+    if (!last.ok) {
         return;
     }
-    r.Text17 = SignalText(LiveSignalOf(Answer(ctx)));
-    ReadChannelValue(ctx, 2);
-    if (Failed(ctx)) {
+    r.Text17 = SignalText(LiveSignalOf(last));
+    last = ReadChannelValue(ctx, 2);
+    if (!last.ok) {
         return;
     }
-    r.Text14 = FormatFixed(LiveValueOf(Answer(ctx)) / 100.0, 2);
+    r.Text14 = FormatFixed(LiveValueOf(last) / 100.0, 2);
     r.Label40 = r.Label6;
 
     // The rows' signals; a failed exchange here shows "---" and the cycle goes on.
     const int lastRow = v == StandaloneVariant::Drupa ? 8 : 3;
     for (int i = 0; i <= lastRow; ++i) {
-        ReadChannelSignal(ctx, static_cast<uint8_t>(i));
-        r.Text3[i] = Failed(ctx) ? QStringLiteral("---") : SignalText(LiveSignalOf(Answer(ctx)));
+        last = ReadChannelSignal(ctx, static_cast<uint8_t>(i));
+        r.Text3[i] = !last.ok ? QStringLiteral("---") : SignalText(LiveSignalOf(last));
     }
     r.Label54 = SignalDifference(r.Text3[0], live.PreviousChannel0Signal);
     live.PreviousChannel0Signal = r.Text3[0];
@@ -249,12 +239,12 @@ void OdczytCykliczny(AppContext& ctx, StandaloneVariant v, bool quiet, Standalon
     r.Text23 = ChannelValueText(val0, settings.ChannelDecimals);
     const int lastValueRow = v == StandaloneVariant::Drupa ? 6 : 3;
     for (int i = 1; i <= lastValueRow; ++i) {
-        ReadChannelValue(ctx, static_cast<uint8_t>(i));
-        if (Failed(ctx)) {
+        last = ReadChannelValue(ctx, static_cast<uint8_t>(i));
+        if (!last.ok) {
             return;
         }
         if (const auto row = StandaloneRowOf(v, ls.DeviceTypeCode, i)) {
-            r.Text25[i] = RowValueText(*row, LiveValueOf(Answer(ctx)));
+            r.Text25[i] = RowValueText(*row, LiveValueOf(last));
         }
     }
 

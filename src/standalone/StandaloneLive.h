@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ir_module/CalibrationTables.h"
+#include "link/Answer.h"
 #include "link/Scan.h"
 #include "standalone/StandaloneVariant.h"
 
@@ -31,16 +32,16 @@ struct StandaloneStatus {
     QString Label38;              // the eight bytes joined by "--": "9--40--0--1--7--2--0--128"
     QString Label37;              // bits 0 to 7 of byte 7, each after a blank: " 1 0 1 0 0 0 0 0"
 };
-StandaloneStatus DecodeStandaloneStatus(const std::array<uint8_t, 8>& answer);
+StandaloneStatus DecodeStandaloneStatus(const Answer& answer);
 // The detector health shown as (10 - code) + "/10", or nothing (the label hidden) above 10.
 std::optional<QString> DetectorHealthText(int code);
 // The work phase of status byte 5 (its low four bits): "Warming", "Purging", ... " *** ERROR *** ".
 QString WorkPhaseText(uint8_t statusByte5);
 // Command 1: the signal in answer bytes 2-4; command 2: the value in bytes 2-3 and the second
 // signal in bytes 4-6. NoSignal (-8388608) and NoValue (-32768) mean the unit has no value.
-int32_t LiveSignalOf(const std::array<uint8_t, 8>& answer);
-int LiveValueOf(const std::array<uint8_t, 8>& answer);
-int32_t LiveSecondSignalOf(const std::array<uint8_t, 8>& answer);
+int32_t LiveSignalOf(const Answer& answer);
+int LiveValueOf(const Answer& answer);
+int32_t LiveSecondSignalOf(const Answer& answer);
 inline constexpr int NoValue = -32768;
 // A value of the gas channel by its decimal-point code: 1 to 4 divided by 10^code with that many
 // decimals ("0.0" to "0.0000"), 255 times ten, any other code as it is. The value readout Text23

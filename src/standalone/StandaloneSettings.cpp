@@ -21,18 +21,12 @@ namespace tervo {
 
 namespace {
 
-std::optional<IrCellBytes> ReadCell(AppContext& ctx, int cell) {
+std::optional<IrCellBytes> ReadClassicCell(AppContext& ctx, int cell) {
     return ReadModuleCell(ctx, IrGeneration::Classic, cell);
 }
 
 bool Failed(AppContext& ctx) {
     return ctx.get<LinkState>().LinkFailed;
-}
-
-// The four data bytes of the last cell read (255 each after a read that got no answer).
-IrCellBytes LastCellData(AppContext& ctx) {
-    const LinkState& ls = ctx.get<LinkState>();
-    return {ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]};
 }
 
 uint32_t DecodeU32(const IrCellBytes& c) {
@@ -51,7 +45,7 @@ bool ReadStandaloneSettings(AppContext& ctx, StandaloneVariant v) {
     ModuleDialogState& d = ctx.get<ModuleDialogState>();
     bool ok = true;
     const auto read = [&](int cell, const std::function<void(const IrCellBytes&)>& decode) {
-        if (const auto c = ReadCell(ctx, cell))
+        if (const auto c = ReadClassicCell(ctx, cell))
             decode(*c);
         else
             ok = false;
@@ -124,10 +118,10 @@ QString UnitIdentifierText(AppContext& ctx) {
             t += QLatin1Char(' ') + FormatHexByte(b);
         return t;
     };
-    const auto first = ReadCell(ctx, 34);
+    const auto first = ReadClassicCell(ctx, 34);
     if (!first)
         return unknown;
-    const auto second = ReadCell(ctx, 35);
+    const auto second = ReadClassicCell(ctx, 35);
     if (!second)
         return unknown;
     return head + bytes(*first) + bytes(*second);
@@ -142,12 +136,12 @@ QString ResultFormatOf(int& decimals) {
 
 // ---- Lamp, potentiometers and amplitude ----
 
-void ReadLampSettings(AppContext& ctx) {
-    ReadCellData(ctx, 65);
-    const IrCellBytes c = LastCellData(ctx);
+IrCellBytes ReadLampSettings(AppContext& ctx) {
+    const IrCellBytes c = ReadCell(ctx, 65).d;
     IrModuleState& s = ctx.get<IrModuleState>();
     s.ModulationFrequency = c[0];
     s.ModulationDuty = c[1];
+    return c;
 }
 
 namespace {
@@ -166,8 +160,7 @@ std::optional<int> LampByte(const QString& text) {
 bool WriteLampByte(AppContext& ctx, uint8_t offset, int b) {
     WriteCellByte(ctx, 65, offset, static_cast<uint8_t>(b));
     SendStoreSettings(ctx);
-    ReadLampSettings(ctx);
-    return LastCellData(ctx)[offset] == b;
+    return ReadLampSettings(ctx)[offset] == b;
 }
 
 } // namespace
@@ -194,8 +187,7 @@ bool ZapiszNastPotencjometru(AppContext& ctx, double p0, double p1) {
     WriteCellByte(ctx, 71, 0, static_cast<uint8_t>(b0));
     WriteCellByte(ctx, 71, 1, static_cast<uint8_t>(b1));
     SendStoreSettings(ctx);
-    ReadCellData(ctx, 71);
-    const IrCellBytes c = LastCellData(ctx);
+    const IrCellBytes c = ReadCell(ctx, 71).d;
     IrModuleState& s = ctx.get<IrModuleState>();
     s.Potentiometer1 = c[0];
     s.Potentiometer2 = c[1];
@@ -210,16 +202,14 @@ bool ZapiszNastAmplitudy(AppContext& ctx, double value, int i) {
     WriteCellData(ctx, 72 + i, bytes[0], bytes[1], bytes[2], 0);
     WriteCellByte(ctx, 71, static_cast<uint8_t>(2 + i), IrFlagOn);
     SendStoreSettings(ctx);
-    ReadCellData(ctx, 72 + i);
-    const int32_t a = DecodeS24(LastCellData(ctx));
+    const int32_t a = DecodeS24(ReadCell(ctx, 72 + i).d);
     IrModuleState& s = ctx.get<IrModuleState>();
     (i == 0 ? s.Amplitude1 : s.Amplitude2) = a;
     return a == v;
 }
 
 void ReadMainPotentiometer(AppContext& ctx) {
-    ReadCellData(ctx, 71);
-    ctx.get<IrModuleState>().Potentiometer1 = LastCellData(ctx)[0];
+    ctx.get<IrModuleState>().Potentiometer1 = ReadCell(ctx, 71).d[0];
 }
 
 // ---- Gas lists and extra settings ----
@@ -371,18 +361,18 @@ bool ZapiszZakresDoEEPROM(AppContext& ctx, int n) {
         return false;
     WriteCellWord(ctx, 66, 0, static_cast<uint8_t>(step % 256), static_cast<uint8_t>(step / 256));
     SendStoreSettings(ctx);
-    ReadCellData(ctx, 66);
+    const IrCellBytes range = ReadCell(ctx, 66).d;
     IrModuleState& s = ctx.get<IrModuleState>();
-    s.ChannelRange = DecodeU16(LastCellData(ctx));
+    s.ChannelRange = DecodeU16(range);
     return s.ChannelRange == step;
 }
 
 bool ZapiszTypGazuDoEEPROM(AppContext& ctx, int code) {
     WriteCellByte(ctx, IrCell::Descriptor, 0, static_cast<uint8_t>(code));
     SendStoreSettings(ctx);
-    ReadCellData(ctx, IrCell::Descriptor);
+    const IrCellBytes descriptor = ReadCell(ctx, IrCell::Descriptor).d;
     IrModuleState& s = ctx.get<IrModuleState>();
-    s.ChannelGasType = LastCellData(ctx)[0];
+    s.ChannelGasType = descriptor[0];
     return s.ChannelGasType == code;
 }
 

@@ -56,8 +56,8 @@ QString ResultFormatOf(int& decimals);
 
 // ---- Lamp, potentiometers and amplitude ----
 
-// Cell 65 bytes 1 and 2 into ModulationFrequency and ModulationDuty.
-void ReadLampSettings(AppContext& ctx);
+// Cell 65 bytes 1 and 2 into ModulationFrequency and ModulationDuty; returns the cell's bytes.
+std::array<uint8_t, 4> ReadLampSettings(AppContext& ctx);
 // The lamp frequency: a number in the user's format, rounded, 1 to 254 (else nothing is sent); written
 // to cell 65 offset 0, stored, read back. True when the unit holds it.
 bool ZapiszNastFreq(AppContext& ctx, const QString& text);

@@ -1046,9 +1046,8 @@ void StandaloneWindow::Command9_Click() {
         WypelnijForme();
         return;
     }
-    ReadCellData(ctx_, IrCell::Descriptor);
-    if (!ctx_.get<LinkState>().LinkFailed)
-        ctx_.get<IrModuleState>().ChannelGasType = ctx_.get<LinkState>().DataBuffer[1];
+    if (const CellRead descriptor = ReadCell(ctx_, IrCell::Descriptor); descriptor.ok)
+        ctx_.get<IrModuleState>().ChannelGasType = descriptor.d[0];
     Text6->setText(IrGasName(ctx_.get<IrModuleState>().ChannelGasType));
 }
 

@@ -16,20 +16,15 @@ namespace {
 
 constexpr int DisplayConfigAttempts = 15;
 
-std::array<uint8_t, 4> DataBytes(const LinkState& ls) {
-    return {ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]};
-}
-
 } // namespace
 
 bool OdczytajDispSource(AppContext& ctx) {
     auto& sources = ctx.get<VariableState>().DisplaySources;
-    const LinkState& ls = ctx.get<LinkState>();
     bool read = true;
     for (int c = 0; c < 2; ++c) {
-        ReadCellData(ctx, DisplaySourceCells[c]);
-        read = read && !ls.LinkFailed;
-        const auto data = DataBytes(ls);
+        const CellRead cell = ReadCell(ctx, DisplaySourceCells[c]);
+        read = read && cell.ok;
+        const auto data = cell.d;
         for (int k = 0; k < 4; ++k) {
             sources[0][4 * c + k] = data[k];
             sources[1][4 * c + k] = data[k];
@@ -59,17 +54,18 @@ SaveResult ZapiszZrodlaWyswietlaczy(AppContext& ctx) {
 
 DisplayConfig ReadDisplayConfig(AppContext& ctx) {
     LinkState& ls = ctx.get<LinkState>();
+    CellRead cell;
     for (int attempt = 1; attempt <= DisplayConfigAttempts; ++attempt) {
-        ReadCellData(ctx, DisplayConfigCell);
-        if (!ls.LinkFailed || attempt == DisplayConfigAttempts)
+        cell = ReadCell(ctx, DisplayConfigCell);
+        if (cell.ok || attempt == DisplayConfigAttempts)
             break;
         ls.LinkFailed = false;
     }
     DisplayConfig config;
     for (int i = 0; i < 8; ++i)
-        config.DisplayFitted[i] = (ls.DataBuffer[1] >> i) & 1;
-    config.CardSlotFitted = ls.DataBuffer[2] & 1;
-    config.CardInserted = (ls.DataBuffer[2] >> 1) & 1;
+        config.DisplayFitted[i] = (cell.d[0] >> i) & 1;
+    config.CardSlotFitted = cell.d[1] & 1;
+    config.CardInserted = (cell.d[1] >> 1) & 1;
     if (IsStandaloneType(ls.DeviceTypeCode))
         config.DisplayFitted[0] = true;
     return config;
@@ -119,23 +115,21 @@ QString FormatGroupedWhole(double value) {
 }
 
 std::optional<CardSize> ReadCardSize(AppContext& ctx) {
-    const LinkState& ls = ctx.get<LinkState>();
     std::array<uint8_t, 16> csd{};
     for (int c = 0; c < 4; ++c) {
-        ReadCellData(ctx, CsdFirstCell + c);
-        if (ls.LinkFailed)
+        const CellRead cell = ReadCell(ctx, CsdFirstCell + c);
+        if (!cell.ok)
             return std::nullopt;
-        const auto data = DataBytes(ls);
+        const auto data = cell.d;
         for (int k = 0; k < 4; ++k)
             csd[15 - (4 * c + k)] = data[k];
     }
-    ReadCellData(ctx, PartitionSizeCell - 1);
-    if (ls.LinkFailed)
+    if (!ReadCell(ctx, PartitionSizeCell - 1).ok)
         return std::nullopt;
-    ReadCellData(ctx, PartitionSizeCell);
-    if (ls.LinkFailed)
+    const CellRead partition = ReadCell(ctx, PartitionSizeCell);
+    if (!partition.ok)
         return std::nullopt;
-    const auto p = DataBytes(ls);
+    const auto p = partition.d;
     const double sectors = p[0] + 256.0 * p[1] + 65536.0 * p[2] + 16777216.0 * p[3];
     return CardSize{CsdCapacity(csd), sectors * 512};
 }

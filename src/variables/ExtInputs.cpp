@@ -22,12 +22,10 @@ int FirstCell(int n) {
 }
 
 bool ReadCell(AppContext& ctx, int cell, std::array<uint8_t, 4>& data) {
-    ReadCellData(ctx, cell);
-    const LinkState& ls = ctx.get<LinkState>();
-    if (ls.LinkFailed)
+    const CellRead read = ReadCell(ctx, cell);
+    if (!read.ok)
         return false;
-    for (int k = 0; k < 4; ++k)
-        data[k] = ls.DataBuffer[k + 1];
+    data = read.d;
     return true;
 }
 

@@ -58,11 +58,10 @@ int IniNumber(AppContext& ctx, const QString& key, const QString& defaultValue) 
 
 // The four bytes of a cell, or nothing when the read failed.
 std::optional<CellBytes> Read(AppContext& ctx, int cell) {
-    ReadCellData(ctx, cell);
-    const LinkState& ls = ctx.get<LinkState>();
-    if (ls.LinkFailed)
+    const CellRead read = ReadCell(ctx, cell);
+    if (!read.ok)
         return std::nullopt;
-    return CellBytes{ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]};
+    return read.d;
 }
 
 // Reads a cell and hands its bytes to take; false, with nothing taken, when the read failed.

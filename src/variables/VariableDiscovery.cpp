@@ -25,17 +25,6 @@ int DeviceIndex(const LinkState& ls) {
     return ls.DeviceNumber % LinkState::DeviceCount;
 }
 
-// Reads a cell of the unit at the current address; false when no valid answer came, so that nothing
-// is taken from the 255s (or stale bytes) a failed read leaves in DataBuffer.
-bool ReadCell(AppContext& ctx, int cell) {
-    ReadCellData(ctx, cell);
-    return !ctx.get<LinkState>().LinkFailed;
-}
-
-int DataByte(AppContext& ctx, int n) {
-    return ctx.get<LinkState>().DataBuffer[n];
-}
-
 // Enters one provider channel of variable v: present, group and short name, the provider item appended
 // and counted, the provider's version, then the channel's range.
 void Register(AppContext& ctx, int v, const QString& provider, int channel, int32_t group,
@@ -69,18 +58,18 @@ void ShowUnnamedChannel(AppContext& ctx, const QString& tag) {
 // Firmware version of the module at the current slot from its identification answer; nothing when the
 // module did not answer.
 std::optional<QString> ModuleVersion(AppContext& ctx) {
-    LinkState& ls = ctx.get<LinkState>();
-    SendFrame(ctx, ls.CurrentAddress, CommandCode::Identify, FrameData{});
-    if (ls.LinkFailed)
+    const Answer a = SendFrame(ctx, ctx.get<LinkState>().CurrentAddress, CommandCode::Identify, FrameData{});
+    if (!a.ok)
         return std::nullopt;
-    return QString::number(ls.AnswerBuffer[2]) + u'.' + QString::number(ls.AnswerBuffer[3]);
+    return QString::number(a[2]) + u'.' + QString::number(a[3]);
 }
 
 // Channel 0 of a stand-alone analyser: its gas from cell 256 by the channel-code table.
 void RegisterAnalyserGas(AppContext& ctx, const QString& version, bool groupOne, RangeRead range) {
-    if (!ReadCell(ctx, ChannelBlockCell(0, ChannelCell::Descriptor)))
+    const CellRead cell = ReadCell(ctx, ChannelBlockCell(0, ChannelCell::Descriptor));
+    if (!cell.ok)
         return;
-    const int code = DataByte(ctx, 1);
+    const int code = cell.d[0];
     const QString name = ChannelCodeName(code);
     AddGasType(ctx, code);
     if (name == UnknownGasName) {
@@ -158,9 +147,10 @@ void CheckAnalyser42To47(AppContext& ctx, const QString& version) {
 void CheckCentralUnitChannels(AppContext& ctx, const QString& version) {
     const QString cpu = QStringLiteral("CPU");
     for (int ch = 0; ch <= 9; ++ch) {
-        if (!ReadCell(ctx, ChannelBlockCell(ch, ChannelCell::Descriptor)))
+        const CellRead cell = ReadCell(ctx, ChannelBlockCell(ch, ChannelCell::Descriptor));
+        if (!cell.ok)
             continue;
-        const int code = DataByte(ctx, 1);
+        const int code = cell.d[0];
         if (code == 255 || (code & 0x40) != 0)
             continue; // channel not in use
         const auto block = [&](int v, int32_t group, const char* name) {
@@ -229,7 +219,7 @@ void CheckSubBusSensor(AppContext& ctx, int pseudoSlot, int type, int cell, cons
     LinkState& ls = ctx.get<LinkState>();
     if (ls.UnitTable[DeviceIndex(ls)][pseudoSlot][0] != type)
         return;
-    if (!ReadCell(ctx, cell))
+    if (!ReadCell(ctx, cell).ok)
         return;
     AddGasType(ctx, type);
     const int v = FindBlockIndex(ctx, name);
@@ -242,11 +232,12 @@ void CheckSubBusSensor(AppContext& ctx, int pseudoSlot, int type, int cell, cons
     var.Version = QStringLiteral("...");
     var.RangeMin = 0;
     var.RangeMax = 20000;
-    if (!ReadCell(ctx, cell))
+    const CellRead format = ReadCell(ctx, cell);
+    if (!format.ok)
         return;
-    var.FormatByte = DataByte(ctx, 4);
-    var.Decimals = DataByte(ctx, 3) & 0x07;
-    var.Unit = DataByte(ctx, 3) >> 3;
+    var.FormatByte = format.d[3];
+    var.Decimals = format.d[2] & 0x07;
+    var.Unit = format.d[2] >> 3;
 }
 
 } // namespace
@@ -263,9 +254,9 @@ void CheckBlockCPU(AppContext& ctx) {
     VariableState& vs = ctx.get<VariableState>();
     const int t = ls.DeviceTypeCode;
     if (CentralFirmwareMajor(ctx) > 14 || IsStandaloneType(t)) {
-        if (ReadCell(ctx, 36)) {
+        if (const CellRead codes = ReadCell(ctx, 36); codes.ok) {
             for (int j = 0; j < 4; ++j)
-                vs.XyzGasCodes[j] = ls.DataBuffer[j + 1];
+                vs.XyzGasCodes[j] = codes.d[j];
         }
     }
     const QString version = ls.UnitVersionText[DeviceIndex(ls)][0];
@@ -281,9 +272,10 @@ void CheckBlockVyrnIR(AppContext& ctx) {
     const auto version = ModuleVersion(ctx);
     if (!version)
         return;
-    if (!ReadCell(ctx, ChannelBlockCell(0, ChannelCell::Descriptor)))
+    const CellRead cell = ReadCell(ctx, ChannelBlockCell(0, ChannelCell::Descriptor));
+    if (!cell.ok)
         return;
-    const int code = DataByte(ctx, 1);
+    const int code = cell.d[0];
     const QString name = IrGasName(code);
     AddGasType(ctx, code);
     if (name == UnknownGasName) {
@@ -306,9 +298,10 @@ void CheckBlockVyrnElch(AppContext& ctx) {
     if (!version)
         return;
     for (int ch = 0; ch <= 6; ++ch) {
-        if (!ReadCell(ctx, ChannelBlockCell(ch, ChannelCell::Descriptor)))
+        const CellRead cell = ReadCell(ctx, ChannelBlockCell(ch, ChannelCell::Descriptor));
+        if (!cell.ok)
             continue;
-        const int code = DataByte(ctx, 1);
+        const int code = cell.d[0];
         if (code == 255 || ch > 5)
             continue;
         const QString name = GetElectrochemGasName(code);
@@ -330,9 +323,10 @@ void CheckBlockVyrnMulti(AppContext& ctx) {
         return;
     const QString multi = QStringLiteral("VyrnMulti");
     for (int ch = 0; ch <= 9; ++ch) {
-        if (!ReadCell(ctx, ChannelBlockCell(ch, ChannelCell::Descriptor)))
+        const CellRead cell = ReadCell(ctx, ChannelBlockCell(ch, ChannelCell::Descriptor));
+        if (!cell.ok)
             continue;
-        const int code = DataByte(ctx, 1);
+        const int code = cell.d[0];
         if (code == 255)
             continue;
         switch (ch) {
@@ -356,9 +350,10 @@ void CheckBlockVyrnMulti(AppContext& ctx) {
             break;
         case 6:
         case 7: {
-            if (!ReadCell(ctx, ChannelBlockCell(ch, ChannelCell::Descriptor)))
+            const CellRead gasCell = ReadCell(ctx, ChannelBlockCell(ch, ChannelCell::Descriptor));
+            if (!gasCell.ok)
                 break;
-            const int gas = DataByte(ctx, 1);
+            const int gas = gasCell.d[0];
             const QString name = ElectrochemicalGasName(gas);
             AddGasType(ctx, gas);
             if (name == UnknownGasName) {
@@ -383,11 +378,12 @@ void CheckBlockUI(AppContext& ctx) {
     if (!version)
         return;
     for (int ch = 0; ch <= 7; ++ch) {
-        if (!ReadCell(ctx, ChannelBlockCell(ch, ChannelCell::Descriptor)))
+        const CellRead cell = ReadCell(ctx, ChannelBlockCell(ch, ChannelCell::Descriptor));
+        if (!cell.ok)
             continue;
-        if (DataByte(ctx, 1) == 0)
+        if (cell.d[0] == 0)
             continue; // channel off
-        const QString prefix = DataByte(ctx, 2) == 1 ? QStringLiteral("I_") : QStringLiteral("U_");
+        const QString prefix = cell.d[1] == 1 ? QStringLiteral("I_") : QStringLiteral("U_");
         Register(ctx, 39 + ch, QStringLiteral("VyrnUI"), ch, 9, prefix + QString::number(ch + 1), *version,
                  RangeRead::ChannelBlock);
     }
@@ -407,30 +403,33 @@ void ReadChannelRange(AppContext& ctx, int channel, int v, bool infraredPath) {
     const int t = ls.DeviceTypeCode;
     if (infraredPath) {
         const bool ownCells = (t >= 27 && t <= 30) || IsStandaloneType(t);
-        if (!ReadCell(ctx, ownCells ? 66 : 14))
+        const CellRead rangeCell = ReadCell(ctx, ownCells ? 66 : 14);
+        if (!rangeCell.ok)
             return;
-        const int range = DataByte(ctx, 1) + 256 * DataByte(ctx, 2);
-        if (!ReadCell(ctx, ownCells ? 67 : 15))
+        const int range = rangeCell.d[0] + 256 * rangeCell.d[1];
+        const CellRead divisorCell = ReadCell(ctx, ownCells ? 67 : 15);
+        if (!divisorCell.ok)
             return;
-        int divisor = DataByte(ctx, 1) + 256 * DataByte(ctx, 2);
+        int divisor = divisorCell.d[0] + 256 * divisorCell.d[1];
         // The decimals and unit of the gas stand in cell 256, read straight from the answer: a unit at
         // slot 0 puts the data from answer byte 2 on, a module from byte 1.
-        SendFrame(ctx, ls.CurrentAddress, CommandCode::ReadCell, CellReadFrame(256));
-        if (ls.LinkFailed)
+        const Answer gasCell = SendFrame(ctx, ls.CurrentAddress, CommandCode::ReadCell, CellReadFrame(256));
+        if (!gasCell.ok)
             return;
         const bool unitAtSlot0 = IsStandaloneType(t);
-        var.Decimals = ls.AnswerBuffer[unitAtSlot0 ? 5 : 4];
-        var.Unit = ls.AnswerBuffer[unitAtSlot0 ? 4 : 3];
+        var.Decimals = gasCell[unitAtSlot0 ? 5 : 4];
+        var.Unit = gasCell[unitAtSlot0 ? 4 : 3];
         if (divisor == 0)
             divisor = 1; // no divisor set: the neutral scale
         var.Divisor = divisor;
         var.RangeMin = 0;
         var.RangeMax = static_cast<float>(250.0 * range / divisor);
     } else {
-        if (!ReadCell(ctx, ChannelBlockCell(channel, ChannelCell::Value)))
+        const CellRead cell = ReadCell(ctx, ChannelBlockCell(channel, ChannelCell::Value));
+        if (!cell.ok)
             return;
-        var.RangeMin = static_cast<float>(DataByte(ctx, 1) + 256 * DataByte(ctx, 2) - 32768);
-        var.RangeMax = static_cast<float>(DataByte(ctx, 3) + 256 * DataByte(ctx, 4) - 32768);
+        var.RangeMin = static_cast<float>(cell.d[0] + 256 * cell.d[1] - 32768);
+        var.RangeMax = static_cast<float>(cell.d[2] + 256 * cell.d[3] - 32768);
     }
     if (v == 0 && t >= 41 && t <= 47) {
         var.RangeMin = 0;

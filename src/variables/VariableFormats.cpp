@@ -18,17 +18,12 @@ namespace tervo {
 
 namespace {
 
-bool ReadCell(AppContext& ctx, int cell) {
-    ReadCellData(ctx, cell);
-    return !ctx.get<LinkState>().LinkFailed;
-}
-
 // Format of a sub-bus sensor from its cell: byte 3 bits 0..2 the decimals, bits 3..7 the unit, byte 4
 // the format byte.
-void TakeSensorFormat(const LinkState& ls, MeasuredVariable& var) {
-    var.FormatByte = ls.DataBuffer[4];
-    var.Decimals = ls.DataBuffer[3] & 0x07;
-    var.Unit = ls.DataBuffer[3] >> 3;
+void TakeSensorFormat(const CellBytes& d, MeasuredVariable& var) {
+    var.FormatByte = d[3];
+    var.Decimals = d[2] & 0x07;
+    var.Unit = d[2] >> 3;
 }
 
 QString NumberedKey(const char* prefix, int i) {
@@ -57,24 +52,26 @@ void ReadBlockFormats(AppContext& ctx) {
     for (int i = 0; i < VariableTable::VariableCount; ++i) {
         MeasuredVariable& var = table[i];
         if (var.ShortName == QLatin1String("VOC") && t != 45) {
-            if (!ReadCell(ctx, 32))
+            const CellRead r = ReadCell(ctx, 32);
+            if (!r.ok)
                 return;
-            TakeSensorFormat(ls, var);
+            TakeSensorFormat(r.d, var);
             continue;
         }
         if (var.ShortName == QLatin1String("TCD") && t != 44) {
-            if (!ReadCell(ctx, 50))
+            const CellRead r = ReadCell(ctx, 50);
+            if (!r.ok)
                 return;
-            TakeSensorFormat(ls, var);
+            TakeSensorFormat(r.d, var);
             continue;
         }
-        ReadResultValue(ctx, static_cast<uint8_t>(i));
-        if (ls.LinkFailed)
+        const Answer a = ReadResultValue(ctx, static_cast<uint8_t>(i));
+        if (!a.ok)
             return;
-        var.FormatByte = ls.AnswerBuffer[4];
+        var.FormatByte = a[4];
         if (ReportsUnitCodes(ctx)) {
-            var.Decimals = ls.AnswerBuffer[6] & 0x07;
-            var.Unit = ls.AnswerBuffer[5];
+            var.Decimals = a[6] & 0x07;
+            var.Unit = a[5];
             if (i == 16) {
                 const double scale = std::pow(10.0, var.Decimals);
                 var.RangeMin = static_cast<float>(var.RangeMin * scale);
@@ -83,7 +80,7 @@ void ReadBlockFormats(AppContext& ctx) {
             continue;
         }
         // Older units give only the decimals; the unit follows from the variable.
-        var.Decimals = ls.AnswerBuffer[4] <= 5 ? ls.AnswerBuffer[4] : 0;
+        var.Decimals = a[4] <= 5 ? a[4] : 0;
         if (const auto unit = DefaultUnitCode(i, var.Decimals, t))
             var.Unit = *unit;
         QString threshold;
@@ -230,22 +227,26 @@ void SetAuxiliaryChennels(AppContext& ctx) {
         if (ls.LinkFailed)
             return;
         // A failed read is not a mask: the flags stay cleared and nothing is derived or written.
-        if (!ReadCell(ctx, 68))
+        const CellRead maskCell = ReadCell(ctx, 68);
+        if (!maskCell.ok)
             return;
-        unsigned mask = ls.DataBuffer[1] | (ls.DataBuffer[2] << 8);
+        unsigned mask = maskCell.d[0] | (maskCell.d[1] << 8);
         if (!VersionAtLeast(GetCpuFirmwareVersion(ctx), QStringLiteral("10.3.5"))) {
             // Older firmware keeps no mask of its own: a gas shown on no display in its own mode is
             // auxiliary. The mask is derived and stored only from reads that all answered.
-            if (ReadCell(ctx, 0)) {
-                const unsigned displayModes = ls.DataBuffer[3];
+            if (const CellRead modes = ReadCell(ctx, 0); modes.ok) {
+                const unsigned displayModes = modes.d[2];
                 if (displayModes != 0xFF && mask == 0xFFFF) {
                     std::array<int, 8> sources{};
-                    bool sourcesRead = ReadCell(ctx, 62);
+                    CellRead part = ReadCell(ctx, 62);
+                    bool sourcesRead = part.ok;
                     for (int k = 0; sourcesRead && k < 4; ++k)
-                        sources[k] = ls.DataBuffer[k + 1];
-                    sourcesRead = sourcesRead && ReadCell(ctx, 63);
+                        sources[k] = part.d[k];
+                    if (sourcesRead)
+                        part = ReadCell(ctx, 63);
+                    sourcesRead = sourcesRead && part.ok;
                     for (int k = 0; sourcesRead && k < 4; ++k)
-                        sources[4 + k] = ls.DataBuffer[k + 1];
+                        sources[4 + k] = part.d[k];
                     if (sourcesRead) {
                         for (int d = 0; d < 8; ++d) {
                             const int source = sources[d];

@@ -16,11 +16,6 @@ namespace {
 
 constexpr int FactorCount = 16;
 
-bool ReadCell(AppContext& ctx, int cell) {
-    ReadCellData(ctx, cell);
-    return !ctx.get<LinkState>().LinkFailed;
-}
-
 // base^d for a decimals code 0..7 (7 included as it stands). A code the unit did not report (255,
 // formats not read in this rebuild) leaves the value unscaled.
 double PowerOfDecimals(double base, int d) {
@@ -47,7 +42,8 @@ void NoteUnsetRange(AppContext& ctx, double value, int index) {
 
 // The O2 range by the unit's range selector (cell 70); a failed read counts as selector 3.
 float OxygenRangeMax(AppContext& ctx) {
-    const int selector = ReadCell(ctx, 70) ? ctx.get<LinkState>().DataBuffer[1] : 3;
+    const CellRead cell = ReadCell(ctx, 70);
+    const int selector = cell.ok ? cell.d[0] : 3;
     switch (selector) {
     case 0:
         return 2500;
@@ -201,9 +197,10 @@ void SetBlockRanges(AppContext& ctx) {
     if (vs.CentralChannelsSeen) {
         const int firstCell = ((t >= 27 && t <= 30) || IsStandaloneType(t)) ? 384 : 533;
         for (int f = 0; f < FactorCount; ++f) {
-            if (!ReadCell(ctx, firstCell + f))
+            const CellRead cell = ReadCell(ctx, firstCell + f);
+            if (!cell.ok)
                 break;
-            factor[f] = static_cast<float>((ls.DataBuffer[1] + 256 * ls.DataBuffer[2]) / 1000.0);
+            factor[f] = static_cast<float>((cell.d[0] + 256 * cell.d[1]) / 1000.0);
         }
     }
 

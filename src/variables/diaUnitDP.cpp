@@ -102,13 +102,14 @@ void diaUnitDP::OKButton_Click() {
 
 bool diaUnitDP::SaveUnitSettings(uint8_t rounder, uint8_t unit, uint8_t decimals) {
     VariableState& vs = ctx_.get<VariableState>();
-    const LinkState& ls = ctx_.get<LinkState>();
     // Each setting: written, stored, read back. The value read back is kept; a failed exchange is a
     // failure whatever the bytes read.
     const auto write = [&](CellNumber cell, uint8_t offset, uint8_t value, auto keep) {
-        const WriteStep step = WriteVerified(ctx_, CellWrite::Byte(cell, offset, value));
+        std::array<uint8_t, 4> back{};
+        const WriteStep step =
+            WriteVerified(ctx_, CellWrite::Byte(cell, offset, value), StoreAfterWrite::Yes, std::nullopt, &back);
         if (step == WriteStep::None || step == WriteStep::Mismatch)
-            keep(ls.DataBuffer[offset + 1]);
+            keep(back[offset]);
         return step == WriteStep::None;
     };
     return write(RounderCell, 1, rounder, [&](uint8_t b) { vs.Rounder = b; }) &&

@@ -183,15 +183,15 @@ void frmDisplays::RefreshDisplays() {
         }
         bool statusFlag = false;
         if (i == 0) {
-            SendFrame(ctx_, ls.CurrentAddress, CommandCode::Identify, FrameData{1});
-            if (ls.LinkFailed)
+            const Answer identity = SendFrame(ctx_, ls.CurrentAddress, CommandCode::Identify, FrameData{1});
+            if (!identity.ok)
                 break;
-            statusFlag = (ls.AnswerBuffer[6] >> 6) & 1;
+            statusFlag = (identity[6] >> 6) & 1;
         }
-        ReadResultValue(ctx_, static_cast<uint8_t>(s));
-        if (ls.LinkFailed)
+        const Answer result = ReadResultValue(ctx_, static_cast<uint8_t>(s));
+        if (!result.ok)
             break;
-        int status = ls.AnswerBuffer[4];
+        int status = result[4];
         if (statusFlag) {
             // The pump flow shows its warning only on every second tick, so that the value blinks.
             if (s != PumpFlow) {
@@ -203,7 +203,7 @@ void frmDisplays::RefreshDisplays() {
             }
         }
         const auto text = DisplayValueText(ctx_, vs.MeasuredVariableTable[s].Decimals, status, standalone,
-                                           ls.AnswerBuffer[2], ls.AnswerBuffer[3]);
+                                           result[2], result[3]);
         if (text) {
             Label1[i]->setText(*text);
             Label1[i]->setToolTip(DisplayStatusTip(status));

@@ -45,7 +45,7 @@ public:
             ++connects;
             skipScanDuringConnect = link().SkipScan;
         };
-        s.ReadCellData = [this](AppContext& c, int cell) {
+        s.ReadCellData = [this](AppContext& c, int cell, std::array<uint8_t, 4>& data) {
             LinkState& l = c.get<LinkState>();
             cellReads.push_back(cell);
             auto it = cells.find(cell);
@@ -54,7 +54,7 @@ public:
                 return false;
             }
             for (int i = 0; i < 4; ++i) {
-                l.DataBuffer[i + 1] = it->second[i];
+                data[i] = it->second[i];
             }
             return true;
         };

@@ -260,10 +260,10 @@ TEST(IrLive, ChannelTableNamesTheRowsOfEachGeneration) {
 }
 
 TEST(IrLive, AnswersDecodeAtTheModuleSlotPositions) {
-    const std::array<uint8_t, 8> signal{1, 160, 86, 137, 0, 0, 0, 0};
+    const Answer signal{1, 160, 86, 137, 0, 0, 0, 0};
     EXPECT_EQ(SignalOfAnswer(signal), 612000);
     EXPECT_EQ(SignalText(SignalOfAnswer({1, 0, 0, 0, 0, 0, 0, 0})), "---");
-    const std::array<uint8_t, 8> value{2, 0x2E, 0x89, 160, 134, 129, 0, 0};
+    const Answer value{2, 0x2E, 0x89, 160, 134, 129, 0, 0};
     EXPECT_EQ(ValueOfAnswer(value), 2350);
     EXPECT_EQ(NormalisedSignalOfAnswer(value), 100000);
 }
@@ -271,7 +271,7 @@ TEST(IrLive, AnswersDecodeAtTheModuleSlotPositions) {
 TEST(IrLive, HeaterPagesGiveTheRecordingColumns) {
     EnglishLocale english;
     EXPECT_EQ(IrHeaterPages(), (std::vector<int>{0, 6, 10, 29, 35}));
-    const std::map<int, std::array<uint8_t, 8>> answers = {
+    const std::map<int, Answer> answers = {
         {0, {17, 148, 145, 120, 0, 44, 1, 50}}, {6, {17, 50, 0, 10, 0, 0, 0, 0}},
         {10, {17, 5, 42, 146, 0, 0, 0, 0}},     {29, {17, 106, 127, 200, 128, 0, 2, 0}},
         {35, {17, 0, 130, 0, 0, 0, 0, 0}},

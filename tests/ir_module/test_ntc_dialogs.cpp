@@ -113,8 +113,8 @@ TEST_P(NtcTest, FirstGenerationWorksOnTheChannelOfTheUnitTypeAndCaller) {
 TEST_P(NtcTest, LiveTextsOfModulesAndSmallAnalysers) {
     // Command 1 and 2 answers of a module (data from byte 1) and of a unit at slot 0 (from byte 2).
     struct Case {
-        std::array<uint8_t, 8> signal;
-        std::array<uint8_t, 8> value;
+        Answer signal;
+        Answer value;
         int dataAt;
         bool small;
         NtcLiveTexts expected;

@@ -43,9 +43,9 @@ public:
     }
 
     void ReadSettings() {
-        ReadCellData(ctx_, Cell);
-        if (!ctx_.get<LinkState>().LinkFailed)
-            time.load(ctx_.get<LinkState>().DataBuffer[1]);
+        const CellRead read = ReadCell(ctx_, Cell);
+        if (read.ok)
+            time.load(read.d[0]);
         txtTime->setText(QString::number(time.edited));
     }
 
@@ -69,9 +69,7 @@ public:
     QPushButton* cmdClose = nullptr;
     ValuePair<int> time;
     LiveReading live{ctx_, this, 1000, [this] {
-                         ReadChannelSignal(ctx_, 0);
-                         const auto& d = ctx_.get<LinkState>().DataBuffer;
-                         lblSignal->setText(QString::number(Decode24(d[1], d[2], d[3])));
+                         lblSignal->setText(QString::number(ReadChannelSignal(ctx_, 0).signal()));
                      }};
 
 protected:

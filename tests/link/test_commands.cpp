@@ -117,8 +117,10 @@ TEST_F(CommandTest, CellDataAreTakenByTheCurrentSlot) {
                           Case{2, 0x00, {0x00, 1, 2, 3}}}) {
         ls().CurrentSlot = static_cast<uint8_t>(c.slot);
         ls().CurrentAddress = c.address;
-        ReadCellData(ctx, 7);
+        const CellRead read = ReadCell(ctx, 7);
+        EXPECT_TRUE(read.ok);
         EXPECT_FALSE(ls().LinkFailed);
+        EXPECT_EQ(read.d, c.expected) << "slot " << c.slot << " address " << int(c.address);
         EXPECT_EQ(data(), c.expected) << "slot " << c.slot << " address " << int(c.address);
     }
 }
@@ -129,10 +131,38 @@ TEST_F(CommandTest, LiveReadsLandInDataBufferLikeACellRead) {
         m.unit(1, 2).readings[{2, 0}] = {5, 6, 7, 8};
     });
     at(1, 2);
-    ReadChannelSignal(ctx, 0);
+    const Answer signal = ReadChannelSignal(ctx, 0);
+    EXPECT_TRUE(signal.ok);
+    EXPECT_EQ(signal.signal(), 16);
     EXPECT_EQ(Decode24(ls().DataBuffer[1], ls().DataBuffer[2], ls().DataBuffer[3]), 16);
-    ReadChannelValue(ctx, 0);
+    const Answer value = ReadChannelValue(ctx, 0);
+    EXPECT_EQ(value.cell(), (std::array<uint8_t, 4>{5, 6, 7, 8}));
     EXPECT_EQ(data(), (std::array<uint8_t, 4>{5, 6, 7, 8}));
+}
+
+// An answer's data bytes stand where the current slot puts them: from answer byte 2 at slot 0, from
+// byte 1 at a module slot; bytes past the eighth read 255.
+TEST(AnswerDecoding, DataBytesStandWhereTheSlotPutsThem) {
+    LinkState ls;
+    ls.AnswerBuffer = {1, 0x10, 0x20, 0x30, 0x80, 0x10, 0x80, 0x77};
+    ls.LinkFailed = false;
+    ls.CurrentSlot = 0;
+    const Answer central = LastAnswer(ls);
+    EXPECT_TRUE(central.ok);
+    EXPECT_EQ(central.signal(), 0x803020 - 8388608);
+    EXPECT_EQ(central.signedWord(3), 0x8010 - 32768);
+    EXPECT_EQ(central.data(5), 0x77);
+    EXPECT_EQ(central.data(6), 255) << "past the answer";
+    EXPECT_EQ(central[1], 0x10) << "answer bytes by their own number";
+
+    ls.CurrentSlot = 2;
+    ls.LinkFailed = true;
+    const Answer module = LastAnswer(ls);
+    EXPECT_FALSE(module.ok);
+    EXPECT_EQ(module.data(0), 0x10);
+    EXPECT_EQ(module.word(4), 0x8010);
+    EXPECT_EQ(module.data(6), 0x77);
+    EXPECT_EQ(module.cell(), (std::array<uint8_t, 4>{0x10, 0x20, 0x30, 0x80}));
 }
 
 TEST_F(CommandTest, FailedReadLeaves255AndARefusedReadThePreviousAnswer) {
@@ -141,8 +171,10 @@ TEST_F(CommandTest, FailedReadLeaves255AndARefusedReadThePreviousAnswer) {
     ASSERT_EQ(data(), (std::array<uint8_t, 4>{1, 2, 3, 4}));
 
     sim.injectFault({FaultKind::Silence, 2});
-    ReadCellData(ctx, 7);
+    const CellRead failed = ReadCell(ctx, 7);
+    EXPECT_FALSE(failed.ok);
     EXPECT_TRUE(ls().LinkFailed);
+    EXPECT_EQ(failed.d, (std::array<uint8_t, 4>{255, 255, 255, 255}));
     EXPECT_EQ(data(), (std::array<uint8_t, 4>{255, 255, 255, 255}));
 
     // A read made while another exchange waits copies what that exchange last left.
@@ -150,10 +182,11 @@ TEST_F(CommandTest, FailedReadLeaves255AndARefusedReadThePreviousAnswer) {
     sim.injectFault({FaultKind::Late, 1, -1, 0, 1, HeldUntilReleased});
     std::array<uint8_t, 4> nested{};
     bool nestedFailed = false;
+    CellRead nestedRead;
     // Runs at the first event handled, which is in the wait for the answer.
     QTimer::singleShot(0, [&] {
         ls().AnswerBuffer = {17, 0, 9, 9, 9, 9, 0, 0};
-        ReadCellData(ctx, 7);
+        nestedRead = ReadCell(ctx, 7);
         nestedFailed = ls().LinkFailed;
         nested = data();
         sim.releaseHeldAnswers(); // the outer exchange's answer comes after the nested read
@@ -161,6 +194,8 @@ TEST_F(CommandTest, FailedReadLeaves255AndARefusedReadThePreviousAnswer) {
     SendFrame(ctx, 0, 17, {8, 0, 0}, {.attempts = 1});
     EXPECT_TRUE(nestedFailed);
     EXPECT_EQ(nested, (std::array<uint8_t, 4>{9, 9, 9, 9}));
+    EXPECT_FALSE(nestedRead.ok);
+    EXPECT_EQ(nestedRead.d, (std::array<uint8_t, 4>{9, 9, 9, 9}));
 }
 
 TEST_F(CommandTest, WritesReachTheCellAndReadBack) {
@@ -174,8 +209,11 @@ TEST_F(CommandTest, WritesReachTheCellAndReadBack) {
     ReadCellData(ctx, 40);
     EXPECT_EQ(data(), (std::array<uint8_t, 4>{1, 0x34, 0x12, 0x55}));
     // A module repeats a command-19 write's data at answer bytes 3 to 6.
-    WriteCellData(ctx, 41, 9, 8, 7, 6);
+    const Answer written = WriteCellData(ctx, 41, 9, 8, 7, 6);
     EXPECT_EQ(AnswerBufferBytes(ls()).mid(3, 4), Bytes({9, 8, 7, 6}));
+    EXPECT_TRUE(written.ok);
+    EXPECT_EQ((std::array<uint8_t, 4>{written[3], written[4], written[5], written[6]}),
+              (std::array<uint8_t, 4>{9, 8, 7, 6}));
 }
 
 TEST_F(CommandTest, WriteCellWordWaitsOneMoreTickAlsoAfterAFailure) {

@@ -97,9 +97,22 @@ TEST_P(WriteVerifyCases, StopAtTheFailedStepAndSendNothingAfterIt) {
     at(device, c.slot);
     if (c.setup)
         c.setup(sim);
-    EXPECT_EQ(WriteVerified(ctx, c.write, c.store), c.failed);
+    const std::array<uint8_t, 4> untouched{0xEE, 0xEE, 0xEE, 0xEE};
+    std::array<uint8_t, 4> back = untouched;
+    EXPECT_EQ(WriteVerified(ctx, c.write, c.store, std::nullopt, &back), c.failed);
     EXPECT_EQ(commandsSent(), c.commands);
     EXPECT_EQ(sim.cell(device, c.slot, Cell), c.after);
+    // The bytes read back are handed over once the read-back answered, and only then.
+    if (c.failed == WriteStep::None) {
+        EXPECT_EQ(back, c.after);
+    } else if (c.failed == WriteStep::Mismatch) {
+        bool differs = false;
+        for (int i = c.write.offset; i < c.write.offset + c.write.count; ++i)
+            differs = differs || back.at(size_t(i)) != c.write.bytes.at(size_t(i));
+        EXPECT_TRUE(differs) << "the bytes read back are the ones that failed the comparison";
+    } else {
+        EXPECT_EQ(back, untouched);
+    }
 }
 
 const auto Yes = StoreAfterWrite::Yes;

@@ -62,23 +62,6 @@ TEST(ChannelBlockCodec, DescriptorRangeAndSignedFields) {
     EXPECT_EQ(ModuleZeroSignalCell(3), 1412);
 }
 
-TEST(LiveAnswerDecoding, DataBytesStandWhereTheSlotPutsThem) {
-    LinkState ls;
-    ls.AnswerBuffer = {1, 0x10, 0x20, 0x30, 0x80, 0x10, 0x80, 0x77};
-    ls.CurrentSlot = 0;
-    const LiveAnswer central(ls);
-    EXPECT_EQ(central.signal(), 0x803020 - 8388608);
-    EXPECT_EQ(central.signedWord(3), 0x8010 - 32768);
-    EXPECT_EQ(central.data(5), 0x77);
-    EXPECT_EQ(central.data(6), 255) << "past the answer";
-
-    ls.CurrentSlot = 2;
-    const LiveAnswer module(ls);
-    EXPECT_EQ(module.data(0), 0x10);
-    EXPECT_EQ(module.word(4), 0x8010);
-    EXPECT_EQ(module.data(6), 0x77);
-}
-
 TEST(ValueTexts, GroupsDashesAndOneDecimal) {
     struct Case {
         int64_t value;

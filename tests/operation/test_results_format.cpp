@@ -18,7 +18,7 @@ using namespace tervo::test;
 
 namespace {
 
-std::array<uint8_t, 8> Answer(int raw, int status) {
+Answer AnswerOf(int raw, int status) {
     return {11, 0, static_cast<uint8_t>(raw & 0xFF), static_cast<uint8_t>(raw >> 8), static_cast<uint8_t>(status), 0, 0, 0};
 }
 
@@ -59,7 +59,7 @@ TEST_P(ResultValueTexts, StatusTextsOfTheLiveWindowAndTheTable) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
-        const auto answer = Answer(32768 + 15, c.status);
+        const auto answer = AnswerOf(32768 + 15, c.status);
         const auto live = LiveResultText(ctx, answer, 1);
         if (c.live == nullptr) {
             EXPECT_FALSE(live.has_value());

@@ -388,8 +388,8 @@ protected:
 TEST(ServiceResultTexts, DecodesTheAnswerBytes) {
     const QString point = QLocale().decimalPoint();
     const struct {
-        QString (*decode)(const std::array<uint8_t, 8>&);
-        std::array<uint8_t, 8> answer;
+        QString (*decode)(const Answer&);
+        Answer answer;
         QString text;
     } cases[] = {
         {ServiceNormalisedText, {2, 0, 0, 0, 0, 0, 0, 0}, "---"},

@@ -48,7 +48,7 @@ TEST(VirtualDisplayTexts, ValuesErrorsAndStates) {
     AppContext ctx;
     ctx.dict().insert("Txt_Results_004", "Low flow");
     ctx.dict().insert("Txt_Results_005", "Flow OK");
-    const std::array<uint8_t, 8> answer{11, 0, 0xE8, 0x80, 252, 0, 0, 0};
+    const Answer answer{11, 0, 0xE8, 0x80, 252, 0, 0, 0};
     EXPECT_EQ(VirtualDisplayText(ctx, answer, 2, 230, 0).text, "2.32");
     EXPECT_EQ(VirtualDisplayText(ctx, answer, 2, 230, 0).colour, DisplayGreen);
     EXPECT_EQ(VirtualDisplayText(ctx, answer, 2, 230, 7).text, "E-07");

@@ -75,7 +75,7 @@ TEST(MemoryDumpPlan, SerialEepromCountIsCutToTheMemory) {
 
 TEST(MemoryDumpPlan, QueryFrameAndItsAnswer) {
     EXPECT_EQ(CpaArgument(0x123456), (std::array<uint8_t, 3>{0x56, 0x34, 0x12}));
-    const std::array<uint8_t, 8> answer{4, 1, 2, 3, 4, 5, 6, 7};
+    const Answer answer{4, 1, 2, 3, 4, 5, 6, 7};
     const CpaAnswer a = DecodeCpaAnswer(answer, 0);
     EXPECT_EQ(a.bytes, (std::array<int, 4>{1, 2, 3, 4}));
     EXPECT_EQ(a.value, 1 + 2 * 256 + 3 * 65536);

@@ -224,21 +224,21 @@ TEST_F(ModuleMemory, LiveChannelsStepThroughTheirFiguresAsTheProgramDecodesThem)
     std::vector<int32_t> signalsRead;
     std::vector<QByteArray> answers;
     for (int i = 0; i < 4; ++i) {
-        ReadChannelSignal(ctx, 0);
-        ASSERT_FALSE(ls().LinkFailed);
-        signalsRead.push_back(Decode24(ls().DataBuffer[1], ls().DataBuffer[2], ls().DataBuffer[3]));
-        EXPECT_EQ(ls().DataBuffer[4], EntryInUse);
-        answers.push_back(ls().AnswerBytes);
+        const Answer a = ReadChannelSignal(ctx, 0);
+        ASSERT_TRUE(a.ok);
+        signalsRead.push_back(a.signal());
+        EXPECT_EQ(a.data(3), EntryInUse);
+        answers.push_back(a.all);
     }
     EXPECT_EQ(signalsRead, (std::vector<int32_t>{612000, -8388608, -5, 612000}));
     EXPECT_EQ(answers[1], Bytes({1, 0, 0, 0, 0, 0, 0, 0})) << "a signal of -8388608 is three zero bytes";
 
     std::vector<int> values;
     for (int i = 0; i < 3; ++i) {
-        ReadChannelValue(ctx, 0);
-        ASSERT_FALSE(ls().LinkFailed);
-        values.push_back(DecodeSigned16(ls().AnswerBuffer[1], ls().AnswerBuffer[2]));
-        EXPECT_EQ(Decode24(ls().AnswerBuffer[3], ls().AnswerBuffer[4], ls().AnswerBuffer[5]), 4000);
+        const Answer a = ReadChannelValue(ctx, 0);
+        ASSERT_TRUE(a.ok);
+        values.push_back(DecodeSigned16(a[1], a[2]));
+        EXPECT_EQ(Decode24(a[3], a[4], a[5]), 4000);
     }
     EXPECT_EQ(values, (std::vector<int>{250, -32768, 250}));
 

@@ -17,14 +17,16 @@ using namespace tervo::test;
 
 namespace {
 
-std::array<uint8_t, 8> Answer(std::initializer_list<uint8_t> bytes) {
-    std::array<uint8_t, 8> a{};
-    std::copy(bytes.begin(), bytes.end(), a.begin());
+// An answer of these bytes, the rest 0.
+Answer AnswerOf(std::initializer_list<uint8_t> bytes) {
+    Answer a;
+    a.bytes.fill(0);
+    std::copy(bytes.begin(), bytes.end(), a.bytes.begin());
     return a;
 }
 
 TEST(StandaloneStatus, DecodesHealthRelaysAndBits) {
-    const StandaloneStatus s = DecodeStandaloneStatus(Answer({9, 40, 0, 1, 3, 0x12, 2, 5}));
+    const StandaloneStatus s = DecodeStandaloneStatus(AnswerOf({9, 40, 0, 1, 3, 0x12, 2, 5}));
     EXPECT_EQ(s.DetectorHealthCode, 3);
     EXPECT_FALSE(s.Relay1); // bit 1 of byte 6 set
     EXPECT_TRUE(s.Relay2);
@@ -46,14 +48,14 @@ TEST(StandaloneStatus, PhaseTexts) {
 }
 
 TEST(StandaloneDecoders, SignalsAndValuesWithTheirNoValueCases) {
-    EXPECT_EQ(LiveSignalOf(Answer({1, 0, 0, 0, 0})), NoSignal);
-    EXPECT_EQ(SignalText(LiveSignalOf(Answer({1, 0, 0, 0, 0}))), "---");
-    EXPECT_EQ(SignalText(LiveSignalOf(Answer({1, 0, 0x40, 0x42, 0x8F}))), "1 000 000");
-    EXPECT_EQ(LiveValueOf(Answer({2, 0, 0, 0})), NoValue);
-    EXPECT_EQ(LiveSecondSignalOf(Answer({2, 0, 0, 0, 0x40, 0x42, 0x8F})), 1000000);
+    EXPECT_EQ(LiveSignalOf(AnswerOf({1, 0, 0, 0, 0})), NoSignal);
+    EXPECT_EQ(SignalText(LiveSignalOf(AnswerOf({1, 0, 0, 0, 0}))), "---");
+    EXPECT_EQ(SignalText(LiveSignalOf(AnswerOf({1, 0, 0x40, 0x42, 0x8F}))), "1 000 000");
+    EXPECT_EQ(LiveValueOf(AnswerOf({2, 0, 0, 0})), NoValue);
+    EXPECT_EQ(LiveSecondSignalOf(AnswerOf({2, 0, 0, 0, 0x40, 0x42, 0x8F})), 1000000);
 
     EnglishLocale english;
-    const int value = LiveValueOf(Answer({2, 0, 0x1C, 0x87}));
+    const int value = LiveValueOf(AnswerOf({2, 0, 0x1C, 0x87}));
     EXPECT_EQ(value, 1820);
     const std::vector<std::pair<int, const char*>> byDecimals = {
         {0, "1820"}, {1, "182.0"}, {2, "18.20"}, {3, "1.820"}, {4, "0.1820"}, {255, "18200"}, {7, "1820"}};
