@@ -1,6 +1,7 @@
 // The classic infrared service window opened offscreen against the simulated module: what opening
 // reads and shows, the enable rules, capture into the grid, the corrections, the module dialogs and
 // closing.
+#include "HeldAnswer.h"
 #include "IrModuleSim.h"
 #include "core/GasTables.h"
 #include "core/IniFiles.h"
@@ -228,20 +229,14 @@ TEST_P(ClassicWindow, AZeroPressedWhileAPassWaitsActsAfterThePass) {
     frmVyrnIR2ch& w = open();
     sim.clearFrames();
     ctx.ui().clearShown();
-    sim.injectFault({.kind = sim::FaultKind::Late, .delayMs = sim::UntilReleased});
-    QObject poll;
-    bool pressed = false;
-    RunOnceWhen(
-        &poll, [this] { return ls().ExchangeBusy; },
-        [&] {
-            w.Command7->click();
-            EXPECT_TRUE(w.Command11->isEnabled()) << "stopped: the zero button may be pressed";
-            w.Command11->click();
-            EXPECT_EQ(sim.frameBytes().size(), 1u) << "nothing sent inside the pass";
-            pressed = true;
-            sim.releaseHeldAnswers();
-        });
-    ASSERT_TRUE(w.Timer1().readNow());
+    const bool pressed = WhileAnAnswerIsHeld(sim, ctx, [&] { ASSERT_TRUE(w.Timer1().readNow()); },
+                                             [&] {
+                                                 w.Command7->click();
+                                                 EXPECT_TRUE(w.Command11->isEnabled())
+                                                     << "stopped: the zero button may be pressed";
+                                                 w.Command11->click();
+                                                 EXPECT_EQ(sim.frameBytes().size(), 1u) << "nothing sent inside the pass";
+                                             });
     ASSERT_TRUE(pressed);
     EXPECT_EQ(framesSent(), std::vector<std::string>({"1", "2", "1", "1", "2", "17:3", "5", "0"}))
         << "the whole pass, then the zero and the store";

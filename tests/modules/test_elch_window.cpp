@@ -2,6 +2,7 @@
 // simulated analyser: what they read when they open and show, the live cycle and the results file,
 // the calibration commands, the matrix and standard calibrations, the backups, and the dialog's save.
 
+#include "HeldAnswer.h"
 #include "ElchFixture.h"
 
 #include "core/AppContext.h"
@@ -295,19 +296,13 @@ TEST_P(ElchWindowTest, AZeroPressedWhileAPassWaitsActsAfterThePass) {
     setModuleCell(ChannelBlockCell(2, 9), sim::CellOf(8388608 - 77));
     w.Command4_Click();
     sim.clearFrames();
-    sim.injectFault({.kind = sim::FaultKind::Late, .delayMs = sim::UntilReleased});
-    QObject poll;
-    bool pressed = false;
-    RunOnceWhen(
-        &poll, [this] { return ls().ExchangeBusy; },
-        [&] {
-            w.Command4->click();
-            EXPECT_TRUE(w.cmdZeruj[2]->isEnabled()) << "stopped: the zero button may be pressed";
-            w.cmdZeruj[2]->click();
-            pressed = true;
-            sim.releaseHeldAnswers();
-        });
-    ASSERT_TRUE(w.Timer1().readNow());
+    const bool pressed = WhileAnAnswerIsHeld(sim, ctx, [&] { ASSERT_TRUE(w.Timer1().readNow()); },
+                                             [&] {
+                                                 w.Command4->click();
+                                                 EXPECT_TRUE(w.cmdZeruj[2]->isEnabled())
+                                                     << "stopped: the zero button may be pressed";
+                                                 w.cmdZeruj[2]->click();
+                                             });
     ASSERT_TRUE(pressed);
     const std::vector<std::string> frames = framesSent();
     ASSERT_GE(frames.size(), 2u);

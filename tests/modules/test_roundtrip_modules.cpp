@@ -1056,24 +1056,25 @@ INSTANTIATE_TEST_SUITE_P(Locales, CentralO2RoundTrip, ::testing::ValuesIn(TestLo
 
 // ---- Electrochemical module of the newer generation: the matrix saved with the references ----
 
-class ElchMatrixRoundTrip : public InEachLocale<ElchTest> {
+// An electrochemical module window opened as the dispatcher opens it, on a module that starts empty.
+class ElchWindowRoundTrip : public InEachLocale<ElchTest> {
 protected:
     void TearDown() override {
         closeWindow();
         ElchTest::TearDown();
     }
-    void freshModule() {
+    void freshElch(uint8_t major, uint8_t minor) {
         closeWindow();
         units.with([](sim::SimModel& m, sim::SimUnitParts&) { m.unit(0, Slot) = sim::SimUnit{}; });
-        useModule(22, 1);
-        setModuleCell(ChannelBlockCell(4, 2), {0, 0, 77, 88});
+        useModule(major, minor);
     }
-    frmVyrnElch* openWindow() {
+    // Opens the window by name and stops its live reading.
+    frmVyrnElch* openElch(const char* name) {
         closeWindow();
         ls().CurrentSlot = Slot;
         ls().CurrentAddress = Slot;
         ls().DeviceTypeCode = 33;
-        window.reset(qobject_cast<frmVyrnElch*>(ctx.windows().load(QStringLiteral("frmVyrnElch1"))));
+        window.reset(qobject_cast<frmVyrnElch*>(ctx.windows().load(QString::fromLatin1(name))));
         EXPECT_NE(window, nullptr);
         if (window)
             window->Command4_Click();
@@ -1086,6 +1087,15 @@ protected:
         window.reset();
     }
     std::unique_ptr<frmVyrnElch> window;
+};
+
+class ElchMatrixRoundTrip : public ElchWindowRoundTrip {
+protected:
+    void freshModule() {
+        freshElch(22, 1);
+        setModuleCell(ChannelBlockCell(4, 2), {0, 0, 77, 88});
+    }
+    frmVyrnElch* openWindow() { return openElch("frmVyrnElch1"); }
 };
 
 TEST_P(ElchMatrixRoundTrip, AMatrixEntryAndAReferenceAreKept) {
@@ -1260,7 +1270,7 @@ INSTANTIATE_TEST_SUITE_P(Locales, SensorUnitDefaultsRoundTrip, ::testing::Values
 
 // ---- Electrochemical modules of both generations: the baud rate and the standard calibrations ----
 
-class ElchSettingsRoundTrip : public InEachLocale<ElchTest> {
+class ElchSettingsRoundTrip : public ElchWindowRoundTrip {
 protected:
     struct Generation {
         const char* window;
@@ -1268,34 +1278,8 @@ protected:
     };
     static constexpr Generation Generations[] = {{"frmVyrnElch", 20, 7}, {"frmVyrnElch1", 22, 1}};
 
-    void TearDown() override {
-        closeWindow();
-        ElchTest::TearDown();
-    }
-    void freshModule(const Generation& g) {
-        closeWindow();
-        units.with([](sim::SimModel& m, sim::SimUnitParts&) { m.unit(0, Slot) = sim::SimUnit{}; });
-        useModule(g.major, g.minor);
-    }
-    // Opens the window as the dispatcher does and stops its live reading.
-    frmVyrnElch* openWindow(const Generation& g) {
-        closeWindow();
-        ls().CurrentSlot = Slot;
-        ls().CurrentAddress = Slot;
-        ls().DeviceTypeCode = 33;
-        window.reset(qobject_cast<frmVyrnElch*>(ctx.windows().load(QString::fromLatin1(g.window))));
-        EXPECT_NE(window, nullptr);
-        if (window)
-            window->Command4_Click();
-        ctx.ui().clearShown();
-        return window.get();
-    }
-    void closeWindow() {
-        if (window)
-            window->CloseByProgram();
-        window.reset();
-    }
-    std::unique_ptr<frmVyrnElch> window;
+    void freshModule(const Generation& g) { freshElch(g.major, g.minor); }
+    frmVyrnElch* openWindow(const Generation& g) { return openElch(g.window); }
 };
 
 // The module starts at 38400 (code 1); 19200 is chosen and changed.

@@ -1,5 +1,6 @@
 // The relay settings windows offscreen against the simulated analyser: thresholds and sliders, mode
 // choices, the live state, the relay test, the save and the close question.
+#include "HeldAnswer.h"
 #include "OutputFixture.h"
 #include "link/LiveReading.h"
 #include "outputs/frmRelays.h"
@@ -262,19 +263,12 @@ TEST_P(RelayWindowTest, SaveAndTestPressedDuringTheLivePassActAfterIt) {
         choose(0, c.standalone ? 1 : 3);
         sim.clearFrames();
         ctx.ui().clearShown();
-        sim.injectFault({.kind = sim::FaultKind::Late, .delayMs = sim::UntilReleased});
-        QObject poll;
-        bool pressed = false;
-        RunOnceWhen(
-            &poll, [this] { return ls().ExchangeBusy; },
-            [&] {
-                ctx.ui().queueAnswer(MsgResult::Yes);
-                w->Command3->click();
-                w->Command1[1]->click();
-                pressed = true;
-                sim.releaseHeldAnswers();
-            });
-        w->timer()->readNow();
+        const bool pressed = WhileAnAnswerIsHeld(sim, ctx, [&] { w->timer()->readNow(); },
+                                                 [&] {
+                                                     ctx.ui().queueAnswer(MsgResult::Yes);
+                                                     w->Command3->click();
+                                                     w->Command1[1]->click();
+                                                 });
         ASSERT_TRUE(pressed);
         if (c.standalone)
             w->Timer1_Timer(); // the test waits for the next pass
