@@ -15,6 +15,7 @@
 #include "ir_module/IrModuleMap.h"
 #include "ir_module/IrModuleState.h"
 #include "ir_module/IrReaders.h"
+#include "link/Answer.h"
 #include "link/Connect.h"
 #include "operation/LoggerMemory.h"
 #include "operation/WorkModeModel.h"
@@ -115,10 +116,15 @@ CellBytes CellAt(const QByteArray& b, int i) {
     return {at(0), at(1), at(2), at(3)};
 }
 
-std::array<uint8_t, 8> AnswerAt(const QByteArray& b, int i) {
-    std::array<uint8_t, 8> a{};
+// The answer of an exchange made of the memory's bytes; the choice byte tells whether it succeeded and
+// where its data start.
+Answer AnswerAt(const QByteArray& b, int i, uint8_t choice) {
+    Answer a;
     for (int k = 0; k < 8; ++k)
-        a[static_cast<std::size_t>(k)] = b.isEmpty() ? 0 : static_cast<uint8_t>(b.at((i * 8 + k) % b.size()));
+        a.bytes[static_cast<std::size_t>(k)] =
+            b.isEmpty() ? 0 : static_cast<uint8_t>(b.at((i * 8 + k) % b.size()));
+    a.ok = (choice & 1) == 0;
+    a.offset = (choice & 4) != 0 ? 1 : 2;
     return a;
 }
 
@@ -156,10 +162,10 @@ void Decoders(const QByteArray& memory, uint8_t choice) {
     (void)InputStartHasRestart(choice, CellAt(memory, 3));
     // Display module answers.
     for (int i = 0; i < 4; ++i) {
-        const auto a = AnswerAt(memory, i);
-        const DisplayModuleStatus status = StatusOfAnswer(choice & 1, a);
+        const Answer a = AnswerAt(memory, i, choice);
+        const DisplayModuleStatus status = StatusOfAnswer(a);
         (void)FirmwareText(status);
-        (void)ToggleTook(choice & 2, a, a[3]);
+        (void)ToggleTook(a, a[3]);
         (void)SignalOfAnswer(a);
         (void)ValueOfAnswer(a);
         (void)NormalisedSignalOfAnswer(a);
