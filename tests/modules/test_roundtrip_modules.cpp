@@ -371,6 +371,21 @@ protected:
         setCell(ChannelBlockCell(5, 0), {19, 0, 0, 1});
         setCell(ChannelBlockCell(5, 1), sim::RangeCell(8000, 12000));
     }
+    // A pressure dialog on the fresh unit: Save closes it as accepted with no message.
+    template <class Dialog> RoundTripWindow<Dialog> pressureDialog(std::function<Dialog*()> open) {
+        return {
+            .setUpUnit = [this] { freshPressureUnit(); },
+            .open = std::move(open),
+            .save =
+                [this](Dialog& d) {
+                    ctx.ui().clearShown();
+                    d.cmdSave->click();
+                    EXPECT_EQ(d.result(), QDialog::Accepted);
+                    EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
+                },
+            .close = [](Dialog* d) { delete d; },
+        };
+    }
     diaSensorPress* openPress() {
         caller.Tag = QStringLiteral("8");
         caller.TypCzujnikaPress = cell(ChannelBlockCell(8, 0))[0];
@@ -403,18 +418,7 @@ protected:
 };
 
 TEST_P(PressureDialogRoundTrip, DifferentialPressureKeepsSensorDecimalsAndRange) {
-    const RoundTripWindow<diaSensorPress> w{
-        .setUpUnit = [this] { freshPressureUnit(); },
-        .open = [this] { return openPress(); },
-        .save =
-            [this](diaSensorPress& d) {
-                ctx.ui().clearShown();
-                d.cmdSave->click();
-                EXPECT_EQ(d.result(), QDialog::Accepted);
-                EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
-            },
-        .close = [](diaSensorPress* d) { delete d; },
-    };
+    const RoundTripWindow<diaSensorPress> w = pressureDialog<diaSensorPress>([this] { return openPress(); });
     using Row = RoundTripRow<diaSensorPress>;
     RunRoundTrips<diaSensorPress>(
         sim, 0, w,
@@ -439,18 +443,7 @@ TEST_P(PressureDialogRoundTrip, DifferentialPressureKeepsSensorDecimalsAndRange)
 }
 
 TEST_P(PressureDialogRoundTrip, AbsolutePressureKeepsKindAndRange) {
-    const RoundTripWindow<diaSensorPressAbs> w{
-        .setUpUnit = [this] { freshPressureUnit(); },
-        .open = [this] { return openPressAbs(); },
-        .save =
-            [this](diaSensorPressAbs& d) {
-                ctx.ui().clearShown();
-                d.cmdSave->click();
-                EXPECT_EQ(d.result(), QDialog::Accepted);
-                EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
-            },
-        .close = [](diaSensorPressAbs* d) { delete d; },
-    };
+    const RoundTripWindow<diaSensorPressAbs> w = pressureDialog<diaSensorPressAbs>([this] { return openPressAbs(); });
     using Row = RoundTripRow<diaSensorPressAbs>;
     RunRoundTrips<diaSensorPressAbs>(
         sim, 0, w,
