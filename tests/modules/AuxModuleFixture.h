@@ -83,6 +83,14 @@ protected:
     // The window's start/stop button.
     virtual void stopLiveReading(W& w) = 0;
 
+    // A module as new, for a round trip's next row: the window gone, the memory empty, the live part
+    // made again.
+    void freshModule() {
+        window.reset();
+        units.with([](sim::SimModel& m, sim::SimUnitParts&) { m.unit(0, Slot) = sim::SimUnit{}; });
+        module = makeModule();
+    }
+
     std::unique_ptr<W> window;
 };
 

@@ -765,11 +765,6 @@ protected:
     uint8_t moduleType() const override { return 112; }
     void stopLiveReading(frmVyrnMulti& w) override { w.cmdOdczyt_Click(); }
 
-    void freshModule() {
-        window.reset();
-        units.with([](sim::SimModel& m, sim::SimUnitParts&) { m.unit(0, Slot) = sim::SimUnit{}; });
-        module = makeModule();
-    }
     // Opens the module's window afresh (it reads the module) and the dialog of channel c from it.
     diaTypMulti* openDialog(int c) {
         if (window)
@@ -1417,11 +1412,6 @@ protected:
     uint8_t moduleType() const override { return 104; }
     void stopLiveReading(frmAnaInUser& w) override { w.btnStartStop_Click(); }
 
-    void freshModule() {
-        window.reset();
-        units.with([](sim::SimModel& m, sim::SimUnitParts&) { m.unit(0, Slot) = sim::SimUnit{}; });
-        module = makeModule();
-    }
     frmAnaInUser* openWindow() {
         if (window)
             window->CloseByProgram();

@@ -375,6 +375,15 @@ TEST(LoggerDatabaseFile, ANewerLockedOrReadOnlyDatabaseIsStillReadAndExported) {
         out.open(QIODevice::WriteOnly);
         EXPECT_EQ(db.ExportSessionCsv(1, 1, u'.', out), 3);
     };
+    // A save of records later than the stored ones, which the database would take if it could.
+    const auto saveLater = [&plan](LoggerDatabase& db, QList<LoggerSession>& sessions) {
+        QByteArray later = ErasedLoggerImage();
+        LoggerBlockPlan next = plan;
+        next.start = QDateTime(QDate(2024, 6, 1), QTime(0, 0), Qt::UTC);
+        WriteLoggerBlock(later, 0, next);
+        return db.ResultSaveToDataBase(DecodeLoggerImage(later, Reading).value(), Serial, sessions,
+                                       [] { return true; });
+    };
 
     {
         QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
@@ -399,13 +408,7 @@ TEST(LoggerDatabaseFile, ANewerLockedOrReadOnlyDatabaseIsStillReadAndExported) {
         LoggerDatabase db(QStringLiteral("locked save"));
         ASSERT_TRUE(db.DB_Initialize(path));
         QList<LoggerSession> sessions = db.LoadSessions().value();
-        QByteArray later = ErasedLoggerImage();
-        LoggerBlockPlan next = plan;
-        next.start = QDateTime(QDate(2024, 6, 1), QTime(0, 0), Qt::UTC);
-        WriteLoggerBlock(later, 0, next);
-        EXPECT_EQ(db.ResultSaveToDataBase(DecodeLoggerImage(later, Reading).value(), Serial, sessions,
-                                          [] { return true; }),
-                  LoggerDatabase::SaveResult::Failed);
+        EXPECT_EQ(saveLater(db, sessions), LoggerDatabase::SaveResult::Failed);
         EXPECT_TRUE(db.lastError().contains(QStringLiteral("locked"))) << db.lastError().toStdString();
         EXPECT_EQ(sessions.size(), 1);
         q.exec(QStringLiteral("ROLLBACK"));
@@ -426,13 +429,7 @@ TEST(LoggerDatabaseFile, ANewerLockedOrReadOnlyDatabaseIsStillReadAndExported) {
         ASSERT_TRUE(db.DB_Initialize(path));
         EXPECT_TRUE(db.readOnly());
         QList<LoggerSession> sessions = db.LoadSessions().value();
-        QByteArray later = ErasedLoggerImage();
-        LoggerBlockPlan next = plan;
-        next.start = QDateTime(QDate(2024, 6, 1), QTime(0, 0), Qt::UTC);
-        WriteLoggerBlock(later, 0, next);
-        EXPECT_EQ(db.ResultSaveToDataBase(DecodeLoggerImage(later, Reading).value(), Serial, sessions,
-                                          [] { return true; }),
-                  LoggerDatabase::SaveResult::Failed);
+        EXPECT_EQ(saveLater(db, sessions), LoggerDatabase::SaveResult::Failed);
         EXPECT_TRUE(db.lastError().contains(QStringLiteral("read-only"))) << db.lastError().toStdString();
     }
     ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
