@@ -95,6 +95,18 @@ void RunRoundTrips(sim::AnalyserSim& sim, int device, const RoundTripWindow<Wind
     }
 }
 
+// How many frames a save sent up to and including its store command (command 0): the save's own
+// exchanges, before the reads that show what it left. All the frames when none was a store command.
+inline int FramesUpToStore(sim::AnalyserSim& sim) {
+    int frames = 0;
+    for (const QByteArray& f : sim.frameBytes()) {
+        ++frames;
+        if (f.at(0) == 0)
+            break;
+    }
+    return frames;
+}
+
 // Runs body once for each frame n = 0, 1, ... of a reference run that sent frames frames; the body
 // makes the n-th frame of its own run fail (NoAnswerAt). The standing fault is cleared after each run.
 inline void FailEachExchange(sim::AnalyserSim& sim, int frames, const std::function<void(int n)>& body) {

@@ -1132,11 +1132,7 @@ TEST_P(ElchMatrixRoundTrip, ASaveThatLosesAnyExchangeIsToldAndKeepsTheOldMatrix)
         k->Command9_Click();
         ASSERT_TRUE(ctx.ui().shown().isEmpty());
         // The save's own frames up to its store command, before the reload.
-        for (const QByteArray& f : sim.frameBytes()) {
-            ++frames;
-            if (f.at(0) == 0)
-                break;
-        }
+        frames = FramesUpToStore(sim);
     }
     ASSERT_GT(frames, 50);
     FailEachExchange(sim, frames, [&](int n) {
@@ -1485,11 +1481,7 @@ TEST_P(InputModuleRoundTrip, ASaveThatLosesAnyExchangeKeepsTheOldSettings) {
         sim.clearFrames();
         k->btnSaveSettings->click();
         ASSERT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("frmAIN_034")});
-        for (const QByteArray& f : sim.frameBytes()) {
-            ++frames;
-            if (f.at(0) == 0)
-                break;
-        }
+        frames = FramesUpToStore(sim);
         closeWindow();
     }
     FailEachExchange(sim, frames, [&](int n) {

@@ -211,12 +211,7 @@ TEST_P(WorkModeRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndKeepsTheOl
     window->cmdZapis->click();
     ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_001"});
     // The save's own frames: everything up to the store command (the reads that follow show the result).
-    int frames = 0;
-    for (const QByteArray& f : sim.frameBytes()) {
-        ++frames;
-        if (f.at(0) == 0)
-            break;
-    }
+    int frames = FramesUpToStore(sim);
     close(window);
     sim.powerCycle(0);
     ASSERT_EQ(sim.cell(0, 0, 17), (Cell{0x00, 0x00, 0x03, 0})) << "the reference save was stored";

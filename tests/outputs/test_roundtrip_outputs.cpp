@@ -176,12 +176,7 @@ TEST_P(OutputWindowRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndKeepsT
     edit(*reference);
     sim.clearFrames();
     w.save(*reference);
-    int frames = 0;
-    for (const QByteArray& f : sim.frameBytes()) {
-        ++frames;
-        if (f.at(0) == 0)
-            break;
-    }
+    int frames = FramesUpToStore(sim);
     w.close(reference);
     ASSERT_GT(frames, 10);
 
@@ -332,12 +327,7 @@ TEST_P(RelayRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndKeepsTheOldSe
     edit(*reference);
     sim.clearFrames();
     w.save(*reference);
-    int frames = 0;
-    for (const QByteArray& f : sim.frameBytes()) {
-        ++frames;
-        if (f.at(0) == 0)
-            break;
-    }
+    int frames = FramesUpToStore(sim);
     w.close(reference);
     ASSERT_GE(frames, 7);
     FailEachExchange(sim, frames, [&](int n) {
@@ -462,12 +452,7 @@ TEST_P(CalibrationRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndKeepsTh
     reference->Text1[4]->setText(QStringLiteral("1234"));
     sim.clearFrames();
     w.save(*reference);
-    int frames = 0;
-    for (const QByteArray& f : sim.frameBytes()) {
-        ++frames;
-        if (f.at(0) == 0)
-            break;
-    }
+    int frames = FramesUpToStore(sim);
     w.close(reference);
     ASSERT_GT(frames, 2);
     FailEachExchange(sim, frames, [&](int n) {

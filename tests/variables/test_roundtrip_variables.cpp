@@ -474,11 +474,7 @@ TEST_P(DisplaysRoundTrip, ASaveThatFailsAtAnyExchangeKeepsTheOldSources) {
         w.Command2->click();
         w.Timer1->stop();
         ASSERT_TRUE(ctx.ui().shownKeys().isEmpty());
-        for (const QByteArray& f : sim.frameBytes()) {
-            ++frames;
-            if (f.at(0) == 0)
-                break;
-        }
+        frames = FramesUpToStore(sim);
     }
     ASSERT_EQ(frames, 3) << "cells 62 and 63, then the store command";
     const QString steps[] = {"cell 62", "cell 63", "store"};
