@@ -109,6 +109,8 @@ int main(int argc, char** argv) {
     // given (0: the export's default, as many as help on the cores the program may use).
     const auto listAndExport = [&](int threads, int runs = 3) {
         return BestSeconds(runs, [&] {
+            // A new file each time, as cp's copy below.
+            QFile::remove(csv);
             clsReportsKolva reports(ctx);
             reports.setReportDirectory(folder);
             reports.LoadReportsFromDirectory();

@@ -418,6 +418,13 @@ void clsIniFiles::setValue(QString& value) {
     if (!loadForWrite(doc)) {
         return;
     }
+    // A key that already holds the value is not written again: the file would only be rewritten and
+    // flushed to the disk for nothing.
+    if (doc.existed() && doc.value(Section, Key) == value && value == value.trimmed() &&
+        !value.contains(u'\n') && !value.contains(u'\r')) {
+        lastReturnCode_ = 1;
+        return;
+    }
     doc.setValue(Section, Key, value);
     saveAfterWrite(doc);
 }

@@ -1,9 +1,9 @@
 #include "service_tools/ReportGrid.h"
 
 #include "core/AppContext.h"
+#include "core/ReplacingFile.h"
 #include "core/VariableNames.h"
 
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -232,8 +232,8 @@ bool WriteReportCsv(const QString& path, const QString& separator, const ReportC
                     const ReportTable& table, int r1, int r2, QString& error, const std::function<void()>& tick) {
     if (r1 > r2)
         std::swap(r1, r2);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    ReplacingFile file(path);
+    if (!file.open()) {
         error = file.errorString();
         return false;
     }
@@ -264,13 +264,15 @@ bool WriteReportCsv(const QString& path, const QString& separator, const ReportC
         line += eol;
         buffer += line.toUtf8();
         if (buffer.size() >= WriteChunkBytes) {
-            file.write(buffer);
+            if (!file.write(buffer))
+                break;
             buffer.resize(0);
         }
         if (tick && (r - r1 + 1) % LinesPerTick == 0)
             tick();
     }
     file.write(buffer);
+    // A failed write is told by the commit, which then keeps the old file.
     if (!file.commit()) {
         error = file.errorString();
         return false;
@@ -556,8 +558,8 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
         std::swap(r1, r2);
     r1 = std::max(r1, 0);
     r2 = std::min(r2, records.count() - 1);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    ReplacingFile file(path);
+    if (!file.open()) {
         error = file.errorString();
         return false;
     }
@@ -584,7 +586,7 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
         std::vector<uint8_t> bytes;
         const uint8_t* b = records.readRecords(r1, 1, bytes, error);
         if (b == nullptr) {
-            file.cancelWriting();
+            file.cancel();
             return false;
         }
         first = DecodeRecordAt(b, records.layout());
@@ -592,9 +594,9 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
     for (int c = 0; c < columns; ++c)
         AddHeadingFields(line, cellOf(first, c), ExportKindOf(fields.value(c)), c, separator);
     line += eol;
-    if (file.write(line.toUtf8()) < 0) {
+    if (!file.write(line.toUtf8())) {
         error = file.errorString();
-        file.cancelWriting();
+        file.cancel();
         return false;
     }
 
@@ -695,7 +697,7 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
         if (!failed && size < 0) {
             failed = true;
             error = reason;
-        } else if (!failed && file.write(bytes.constData(), size) != size) {
+        } else if (!failed && !file.write(bytes.constData(), size)) {
             failed = true;
             error = file.errorString();
         }
@@ -795,7 +797,7 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
             t.join();
     }
     if (failed) {
-        file.cancelWriting();
+        file.cancel();
         return false;
     }
     if (!file.commit()) {

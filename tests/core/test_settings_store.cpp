@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include <sys/stat.h>
+
 #include <csignal>
 #include <sys/resource.h>
 
@@ -110,6 +114,27 @@ TEST_F(SettingsStoreTest, WritingOneKeyKeepsEveryOtherLineAndTheOrder) {
     EXPECT_EQ(readBytes(path), expected);
     // The long value is stored whole; only reading cuts it.
     EXPECT_TRUE(readBytes(path).contains(LongValue.toLatin1()));
+}
+
+TEST_F(SettingsStoreTest, AValueTheKeyAlreadyHoldsLeavesTheFileAlone) {
+    writeBytes(path, sampleIni());
+    const auto inode = [this] {
+        struct stat s {};
+        return ::stat(QFile::encodeName(path).constData(), &s) == 0 ? s.st_ino : ino_t{0};
+    };
+    const auto before = inode();
+    EXPECT_NE(write(QStringLiteral("settings"), QStringLiteral("COM"), QStringLiteral("ttyUSB0")), 0);
+    EXPECT_EQ(inode(), before) << "the same value is not written again";
+    EXPECT_EQ(readBytes(path), sampleIni());
+    // A value that differs only in what a write changes (blanks, a line break) is still written.
+    // (A written file is a new one, renamed over the old: its inode differs from the old one's, which
+    // is still in use while the new one is made.)
+    for (const QString& other : {QStringLiteral("ttyUSB0 "), QStringLiteral("ttyS1")}) {
+        const auto old = inode();
+        EXPECT_NE(write(QStringLiteral("settings"), QStringLiteral("COM"), other), 0);
+        EXPECT_NE(inode(), old) << other.toStdString();
+    }
+    EXPECT_EQ(read(QStringLiteral("Settings"), QStringLiteral("Com")), QStringLiteral("ttyS1"));
 }
 
 TEST_F(SettingsStoreTest, WriteCreatesTheFileAndKeepsValuesOnOneLine) {

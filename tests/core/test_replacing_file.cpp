@@ -1,0 +1,111 @@
+// The file written beside its target and renamed over it when complete: what a reader of the target
+// sees before, after a success and after a failure, and what the new file's permissions are.
+#include "core/ReplacingFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tervo;
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+mode_t ModeOf(const QString& path) {
+    struct stat s {};
+    return ::stat(QFile::encodeName(path).constData(), &s) == 0 ? (s.st_mode & 07777) : 0;
+}
+
+QStringList FilesIn(const QTemporaryDir& dir) {
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+class ReplacingFileTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("out.csv"));
+};
+
+TEST_F(ReplacingFileTest, TheTargetChangesOnlyAtCommitAndKeepsItsPermissions) {
+    WriteAll(path, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    ReplacingFile file(path);
+    ASSERT_TRUE(file.open());
+    ASSERT_TRUE(file.write(QByteArray("new ")));
+    ASSERT_TRUE(file.write("text", 4));
+    EXPECT_EQ(ReadAll(path), QByteArray("old")) << "a reader sees the old file while the new one is written";
+    ASSERT_TRUE(file.commit()) << file.errorString().toStdString();
+    EXPECT_EQ(ReadAll(path), QByteArray("new text"));
+    EXPECT_EQ(ModeOf(path), 0640u);
+    EXPECT_EQ(FilesIn(dir), QStringList{QStringLiteral("out.csv")}) << "nothing is left beside it";
+}
+
+TEST_F(ReplacingFileTest, ANewFileTakesTheUsersUsualPermissions) {
+    const mode_t mask = ::umask(022);
+    ReplacingFile file(path);
+    const bool written = file.open() && file.write(QByteArray("x")) && file.commit();
+    ::umask(mask);
+    ASSERT_TRUE(written) << file.errorString().toStdString();
+    EXPECT_EQ(ModeOf(path), 0644u);
+}
+
+TEST_F(ReplacingFileTest, ACancelledOrAbandonedWriteKeepsTheOldFileAndLeavesNothing) {
+    WriteAll(path, "old");
+    {
+        ReplacingFile file(path);
+        ASSERT_TRUE(file.open());
+        ASSERT_TRUE(file.write(QByteArray("half")));
+        file.cancel();
+        EXPECT_FALSE(file.commit());
+    }
+    {
+        ReplacingFile file(path);
+        ASSERT_TRUE(file.open());
+        ASSERT_TRUE(file.write(QByteArray("half")));
+    } // gone without a commit
+    EXPECT_EQ(ReadAll(path), QByteArray("old"));
+    EXPECT_EQ(FilesIn(dir), QStringList{QStringLiteral("out.csv")});
+}
+
+TEST_F(ReplacingFileTest, ALinkIsFollowedAndStays) {
+    const QString real = dir.filePath(QStringLiteral("real.csv"));
+    WriteAll(real, "old");
+    ASSERT_TRUE(QFile::link(real, path));
+    ReplacingFile file(path);
+    ASSERT_TRUE(file.open() && file.write(QByteArray("new")) && file.commit());
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(ReadAll(real), QByteArray("new"));
+}
+
+TEST_F(ReplacingFileTest, AFileOrFolderThatMayNotBeChangedIsRefusedWithAReason) {
+    ReplacingFile nowhere(dir.filePath(QStringLiteral("no/such/folder/x.csv")));
+    EXPECT_FALSE(nowhere.open());
+    EXPECT_FALSE(nowhere.errorString().isEmpty());
+
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser may change any file";
+    WriteAll(path, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    ReplacingFile readOnly(path);
+    EXPECT_FALSE(readOnly.open());
+    EXPECT_FALSE(readOnly.errorString().isEmpty());
+    EXPECT_EQ(ReadAll(path), QByteArray("old"));
+}
+
+} // namespace
