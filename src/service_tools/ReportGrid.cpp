@@ -325,12 +325,27 @@ constexpr std::array<char, 200> DigitPairs = [] {
     return t;
 }();
 
+// The number of decimal digits of n.
+inline int DigitCount(unsigned n) {
+    if (n < 10)
+        return 1;
+    if (n < 100)
+        return 2;
+    if (n < 1000)
+        return 3;
+    if (n < 10000)
+        return 4;
+    if (n < 100000)
+        return 5;
+    int length = 6;
+    for (unsigned v = n / 1000000; v > 0; v /= 10)
+        ++length;
+    return length;
+}
+
 // Appends the decimal digits of n: counted first, then written from the last, two at a time.
 inline char* Digits(char* p, unsigned n) {
-    int length = 1;
-    for (unsigned v = n; v >= 10; v /= 10)
-        ++length;
-    char* end = p + length;
+    char* end = p + DigitCount(n);
     char* q = end;
     while (n >= 100) {
         const unsigned pair = n % 100;
@@ -458,21 +473,38 @@ private:
 
     // The value of a number: "0", "-0.5", "12.34" as the grid shows it.
     char* number(char* p, int v, int decimals) const {
-        if (decimals == 0) {
-            if (v < 0)
-                *p++ = '-';
-            return Digits(p, static_cast<unsigned>(v < 0 ? -v : v));
-        }
-        static constexpr unsigned divisors[] = {1, 10, 100, 1000};
-        const unsigned divisor = divisors[decimals];
         const unsigned magnitude = static_cast<unsigned>(v < 0 ? -v : v);
         if (v < 0)
             *p++ = '-';
-        p = Digits(p, magnitude / divisor);
+        switch (decimals) {
+        case 1:
+            return fixed<10>(p, magnitude);
+        case 2:
+            return fixed<100>(p, magnitude);
+        case 3:
+            return fixed<1000>(p, magnitude);
+        default:
+            return Digits(p, magnitude);
+        }
+    }
+
+    // A number with its last digits after the decimal point; the divisor known here, so that no
+    // division is left to run time.
+    template <unsigned Divisor>
+    char* fixed(char* p, unsigned magnitude) const {
+        p = Digits(p, magnitude / Divisor);
         p = Separator(p, point);
-        const unsigned fraction = magnitude % divisor;
-        for (unsigned digit = divisor / 10; digit > 0; digit /= 10)
-            *p++ = static_cast<char>('0' + fraction / digit % 10);
+        const unsigned fraction = magnitude % Divisor;
+        if constexpr (Divisor == 10) {
+            *p++ = static_cast<char>('0' + fraction);
+        } else if constexpr (Divisor == 100) {
+            std::memcpy(p, &DigitPairs[2 * fraction], 2);
+            p += 2;
+        } else {
+            *p++ = static_cast<char>('0' + fraction / 100);
+            std::memcpy(p, &DigitPairs[2 * (fraction % 100)], 2);
+            p += 2;
+        }
         return p;
     }
 
@@ -724,6 +756,7 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
             qsizetype size = 0;
             QString reason;
             bool done = false;
+            bool written = false; // by the writer, which made it itself
         };
         // Buffers of written chunks, used again: fresh memory for every chunk costs more than the
         // formatting.
@@ -731,50 +764,91 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
         std::vector<Chunk> made(static_cast<std::size_t>(chunks));
         const int window = 4 * workers;
         std::mutex mutex;
-        // Two conditions, so that a finished chunk wakes the writer alone and a written one a single
-        // worker: waking every thread for every chunk costs more than the chunk.
-        std::condition_variable madeOne;
+        // A written chunk wakes a single worker: waking every thread for every chunk costs more than
+        // the chunk. The writer never waits (below).
         std::condition_variable room;
         int next = 0;
         int written = 0;
         bool stop = false;
+        // Takes the next chunk not yet taken, if the window has room for it; -1 when none. Called
+        // with the mutex held.
+        const auto take = [&](QByteArray& out) {
+            if (stop || next >= chunks || next >= written + window)
+                return -1;
+            if (!spare.empty()) {
+                out = std::move(spare.back());
+                spare.pop_back();
+            }
+            return next++;
+        };
+        // Formats a taken chunk and hands it to the writer.
+        const auto format = [&](int k, QByteArray out, std::vector<uint8_t>& in) {
+            QString reason;
+            const qsizetype size = rowsOf(k, out, in, reason);
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                Chunk& c = made[static_cast<std::size_t>(k)];
+                if (c.written) {
+                    spare.push_back(std::move(out));
+                    return;
+                }
+                c.bytes = std::move(out);
+                c.size = size;
+                c.reason = std::move(reason);
+                c.done = true;
+            }
+        };
         std::vector<std::thread> pool;
         for (int t = 0; t < workers; ++t)
             pool.emplace_back([&] {
                 std::vector<uint8_t> in;
                 for (;;) {
-                    int k = 0;
                     QByteArray out;
+                    int k = -1;
                     {
                         std::unique_lock<std::mutex> lock(mutex);
                         room.wait(lock, [&] { return stop || next >= chunks || next < written + window; });
-                        if (stop || next >= chunks)
-                            return;
-                        k = next++;
+                        k = take(out);
+                    }
+                    if (k < 0)
+                        return;
+                    format(k, std::move(out), in);
+                }
+            });
+        // The writer formats chunks too while the one it writes next is not ready, and when none is
+        // left to take, the one it waits for: a worker the system does not run for a while then holds
+        // up nothing (whichever of the two copies is made first is written, the other dropped).
+        std::vector<uint8_t> in;
+        for (int k = 0; k < chunks && !failed; ++k) {
+            Chunk c;
+            for (;;) {
+                QByteArray out;
+                int mine = -1;
+                {
+                    const std::lock_guard<std::mutex> lock(mutex);
+                    Chunk& wanted = made[static_cast<std::size_t>(k)];
+                    if (wanted.done) {
+                        c = std::move(wanted);
+                        wanted.written = true;
+                        break;
+                    }
+                    mine = take(out);
+                    if (mine < 0) {
+                        mine = k;
+                        wanted.written = true;
                         if (!spare.empty()) {
                             out = std::move(spare.back());
                             spare.pop_back();
                         }
                     }
-                    QString reason;
-                    const qsizetype size = rowsOf(k, out, in, reason);
-                    {
-                        const std::lock_guard<std::mutex> lock(mutex);
-                        Chunk& c = made[static_cast<std::size_t>(k)];
-                        c.bytes = std::move(out);
-                        c.size = size;
-                        c.reason = std::move(reason);
-                        c.done = true;
-                    }
-                    madeOne.notify_one();
                 }
-            });
-        for (int k = 0; k < chunks && !failed; ++k) {
-            Chunk c;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                madeOne.wait(lock, [&] { return made[static_cast<std::size_t>(k)].done; });
-                c = std::move(made[static_cast<std::size_t>(k)]);
+                if (mine != k) {
+                    format(mine, std::move(out), in);
+                    continue;
+                }
+                c.size = rowsOf(k, out, in, c.reason);
+                c.bytes = std::move(out);
+                break;
             }
             put(c.bytes, c.size, c.reason);
             {
