@@ -3,10 +3,15 @@
 // Helpers shared by the benchmark programs.
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +34,84 @@ inline double CpuSeconds() {
     rusage u{};
     ::getrusage(RUSAGE_SELF, &u);
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// What a piece of work took: wall time, and the CPU time of the thread that ran it (the program's own
+// work, without the simulator's thread or the system's workers that carry the bytes).
+struct Span {
+    double wallNs = 0;
+    double cpuNs = 0;
+};
+
+class Stopwatch {
+public:
+    Stopwatch() : wall_(Clock::now()), cpu_(ThreadCpuNs()) {}
+    Span elapsed() const {
+        return {std::chrono::duration<double, std::nano>(Clock::now() - wall_).count(), ThreadCpuNs() - cpu_};
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static double ThreadCpuNs() {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec * 1e9 + t.tv_nsec;
+    }
+    Clock::time_point wall_;
+    double cpu_;
+};
+
+// Two ways of doing the same work timed in rounds: each round times both, one after the other, so
+// that a change of the machine's load falls on both alike. The order changes from round to round, so
+// that neither always runs first. Each callable does one round's work and returns what it took, or
+// nothing when the round failed (such a round is left out and counted).
+struct Rounds {
+    std::vector<double> wallRatios; // ours / theirs of each good round, sorted
+    std::vector<double> cpuRatios;  // the same of the running thread's CPU time, sorted
+    std::vector<double> theirsNs;   // the yardstick's own wall time of each good round, sorted
+    int failed = 0;
+
+    static double median(const std::vector<double>& sorted) { return sorted.empty() ? 0 : sorted[sorted.size() / 2]; }
+    // How much the yardstick alone varies between rounds: its slowest round over its fastest.
+    double theirsSpread() const { return theirsNs.empty() ? 0 : theirsNs.back() / theirsNs.front(); }
+};
+
+template <class Ours, class Theirs> Rounds AlternatingRounds(int rounds, Ours ours, Theirs theirs) {
+    Rounds r;
+    for (int i = 0; i < rounds; ++i) {
+        std::optional<Span> a, b;
+        if (i % 2 == 0) {
+            a = ours();
+            b = theirs();
+        } else {
+            b = theirs();
+            a = ours();
+        }
+        if (!a || !b || b->wallNs <= 0 || b->cpuNs <= 0) {
+            ++r.failed;
+            continue;
+        }
+        r.wallRatios.push_back(a->wallNs / b->wallNs);
+        r.cpuRatios.push_back(a->cpuNs / b->cpuNs);
+        r.theirsNs.push_back(b->wallNs);
+    }
+    for (std::vector<double>* v : {&r.wallRatios, &r.cpuRatios, &r.theirsNs})
+        std::sort(v->begin(), v->end());
+    return r;
+}
+
+// Prints the rounds' figure against its target: the median ratio of wall times, the range of the
+// rounds' ratios and how much the yardstick itself varied from round to round (so that a gap can be
+// read against the noise), then the median ratio of the running thread's CPU time.
+inline void PrintRounds(const Rounds& r, int rounds, double target) {
+    const auto first = [](const std::vector<double>& v) { return v.empty() ? 0 : v.front(); };
+    const auto last = [](const std::vector<double>& v) { return v.empty() ? 0 : v.back(); };
+    std::printf(" interleaved rounds, median ratio %.2f (target at most %.2f; rounds %.2f to %.2f, the "
+                "yardstick's own rounds vary by %.2fx); CPU of the thread, median ratio %.2f",
+                Rounds::median(r.wallRatios), target, first(r.wallRatios), last(r.wallRatios), r.theirsSpread(),
+                Rounds::median(r.cpuRatios));
+    if (r.failed > 0)
+        std::printf(" (%d of %d rounds left out: a read got no answer)", r.failed, rounds);
 }
 
 } // namespace tervo::bench
