@@ -36,18 +36,34 @@ inline double CpuSeconds() {
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// What a piece of work took: wall time, and the CPU time of the thread that ran it (the program's own
-// work, without the simulator's thread or the system's workers that carry the bytes).
+// What a round of work took: its wall time, the wall time of its typical single step (the median
+// lap: a step that the system preempted or delayed does not move it), and the CPU time of the thread
+// that ran it (the program's own work, without the simulator's thread or the system's workers that
+// carry the bytes).
 struct Span {
     double wallNs = 0;
+    double lapNs = 0;
     double cpuNs = 0;
 };
 
 class Stopwatch {
 public:
-    Stopwatch() : wall_(Clock::now()), cpu_(ThreadCpuNs()) {}
-    Span elapsed() const {
-        return {std::chrono::duration<double, std::nano>(Clock::now() - wall_).count(), ThreadCpuNs() - cpu_};
+    Stopwatch() : start_(Clock::now()), lapStart_(start_), cpu_(ThreadCpuNs()) {}
+    // Ends one step and starts the next.
+    void lap() {
+        const auto now = Clock::now();
+        laps_.push_back(std::chrono::duration<double, std::nano>(now - lapStart_).count());
+        lapStart_ = now;
+    }
+    Span elapsed() {
+        const double cpu = ThreadCpuNs() - cpu_;
+        const double wall = std::chrono::duration<double, std::nano>(Clock::now() - start_).count();
+        double lap = 0;
+        if (!laps_.empty()) {
+            std::nth_element(laps_.begin(), laps_.begin() + laps_.size() / 2, laps_.end());
+            lap = laps_[laps_.size() / 2];
+        }
+        return {wall, lap, cpu};
     }
 
 private:
@@ -57,8 +73,9 @@ private:
         ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
         return t.tv_sec * 1e9 + t.tv_nsec;
     }
-    Clock::time_point wall_;
+    Clock::time_point start_, lapStart_;
     double cpu_;
+    std::vector<double> laps_;
 };
 
 // Two ways of doing the same work timed in rounds: each round times both, one after the other, so
@@ -66,9 +83,10 @@ private:
 // that neither always runs first. Each callable does one round's work and returns what it took, or
 // nothing when the round failed (such a round is left out and counted).
 struct Rounds {
-    std::vector<double> wallRatios; // ours / theirs of each good round, sorted
+    std::vector<double> lapRatios;  // ours / theirs of each good round's typical step, sorted
+    std::vector<double> wallRatios; // the same of the rounds' whole wall times, sorted
     std::vector<double> cpuRatios;  // the same of the running thread's CPU time, sorted
-    std::vector<double> theirsNs;   // the yardstick's own wall time of each good round, sorted
+    std::vector<double> theirsNs;   // the yardstick's own typical step of each good round, sorted
     int failed = 0;
 
     static double median(const std::vector<double>& sorted) { return sorted.empty() ? 0 : sorted[sorted.size() / 2]; }
@@ -87,29 +105,31 @@ template <class Ours, class Theirs> Rounds AlternatingRounds(int rounds, Ours ou
             b = theirs();
             a = ours();
         }
-        if (!a || !b || b->wallNs <= 0 || b->cpuNs <= 0) {
+        if (!a || !b || b->lapNs <= 0 || b->wallNs <= 0 || b->cpuNs <= 0) {
             ++r.failed;
             continue;
         }
+        r.lapRatios.push_back(a->lapNs / b->lapNs);
         r.wallRatios.push_back(a->wallNs / b->wallNs);
         r.cpuRatios.push_back(a->cpuNs / b->cpuNs);
-        r.theirsNs.push_back(b->wallNs);
+        r.theirsNs.push_back(b->lapNs);
     }
-    for (std::vector<double>* v : {&r.wallRatios, &r.cpuRatios, &r.theirsNs})
+    for (std::vector<double>* v : {&r.lapRatios, &r.wallRatios, &r.cpuRatios, &r.theirsNs})
         std::sort(v->begin(), v->end());
     return r;
 }
 
-// Prints the rounds' figure against its target: the median ratio of wall times, the range of the
-// rounds' ratios and how much the yardstick itself varied from round to round (so that a gap can be
-// read against the noise), then the median ratio of the running thread's CPU time.
+// Prints the rounds' figure against its target: the median over the rounds of the ratio of their
+// typical steps, the range of those ratios and how much the yardstick's typical step itself varied
+// from round to round (so that a gap can be read against the noise); then the median ratios of the
+// rounds' whole wall times (preempted steps included) and of the running thread's CPU time.
 inline void PrintRounds(const Rounds& r, int rounds, double target) {
     const auto first = [](const std::vector<double>& v) { return v.empty() ? 0 : v.front(); };
     const auto last = [](const std::vector<double>& v) { return v.empty() ? 0 : v.back(); };
     std::printf(" interleaved rounds, median ratio %.2f (target at most %.2f; rounds %.2f to %.2f, the "
-                "yardstick's own rounds vary by %.2fx); CPU of the thread, median ratio %.2f",
-                Rounds::median(r.wallRatios), target, first(r.wallRatios), last(r.wallRatios), r.theirsSpread(),
-                Rounds::median(r.cpuRatios));
+                "yardstick varies by %.2fx); whole rounds %.2f, CPU of the thread %.2f",
+                Rounds::median(r.lapRatios), target, first(r.lapRatios), last(r.lapRatios), r.theirsSpread(),
+                Rounds::median(r.wallRatios), Rounds::median(r.cpuRatios));
     if (r.failed > 0)
         std::printf(" (%d of %d rounds left out: a read got no answer)", r.failed, rounds);
 }

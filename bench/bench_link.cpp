@@ -178,10 +178,11 @@ bench::Rounds InterleavedRounds(bool tcp, int rounds, int readsPerRound) {
         else
             EnsurePortOpen(*setup->ctx);
         bool failed = false;
-        const bench::Stopwatch t;
+        bench::Stopwatch t;
         for (int i = 0; i < readsPerRound; ++i) {
             ReadCellData(*setup->ctx, 10);
             failed = failed || setup->ls().LinkFailed;
+            t.lap();
         }
         const bench::Span took = t.elapsed();
         if (tcp)
@@ -193,9 +194,11 @@ bench::Rounds InterleavedRounds(bool tcp, int rounds, int readsPerRound) {
     const auto raw = [&]() -> std::optional<bench::Span> {
         const int fd = tcp ? ConnectRawTcp() : OpenRawPty();
         bool failed = false;
-        const bench::Stopwatch t;
-        for (int i = 0; i < readsPerRound; ++i)
+        bench::Stopwatch t;
+        for (int i = 0; i < readsPerRound; ++i) {
             failed = !RawRoundTrip(fd) || failed;
+            t.lap();
+        }
         const bench::Span took = t.elapsed();
         ::close(fd);
         return failed ? std::nullopt : std::optional<bench::Span>(took);

@@ -102,11 +102,12 @@ bench::Rounds InterleavedModbusRounds(int rounds, int readsPerRound) {
     const auto ours = [&]() -> std::optional<bench::Span> {
         EnsurePortOpen(*setup->ctx);
         bool failed = false;
-        const bench::Stopwatch t;
+        bench::Stopwatch t;
         for (int i = 0; i < readsPerRound; ++i) {
             SendModbusFrame(*setup->ctx, SensorAddress, 3, {Register >> 8, Register & 0xFF, 0, 1},
                             {.answerLength = 7, .timeoutTicks = 8});
             failed = failed || setup->ls().LinkFailed;
+            t.lap();
         }
         const bench::Span took = t.elapsed();
         Ports(*setup->ctx).MSComm1.close();
@@ -122,9 +123,11 @@ bench::Rounds InterleavedModbusRounds(int rounds, int readsPerRound) {
         modbus_set_response_timeout(mb, 0, 800000);
         uint16_t value = 0;
         bool failed = false;
-        const bench::Stopwatch t;
-        for (int i = 0; i < readsPerRound; ++i)
+        bench::Stopwatch t;
+        for (int i = 0; i < readsPerRound; ++i) {
             failed = modbus_read_registers(mb, Register, 1, &value) != 1 || failed;
+            t.lap();
+        }
         const bench::Span took = t.elapsed();
         modbus_close(mb);
         modbus_free(mb);
