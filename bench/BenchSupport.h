@@ -119,17 +119,42 @@ template <class Ours, class Theirs> Rounds AlternatingRounds(int rounds, Ours ou
     return r;
 }
 
-// Prints the rounds' figure against its target: the median over the rounds of the ratio of their
-// typical steps, the range of those ratios and how much the yardstick's typical step itself varied
-// from round to round (so that a gap can be read against the noise); then the median ratios of the
-// rounds' whole wall times (preempted steps included) and of the running thread's CPU time.
-inline void PrintRounds(const Rounds& r, int rounds, double target) {
+// Two ways of doing the same step on one line, both ready at once, taken in turn one step each (the
+// order changes from pair to pair): both meet the same state of the machine, step by step. Each
+// callable does one step and returns false when it failed. The figure is the ratio of the two sides'
+// median step times; 0 when a step failed.
+template <class Ours, class Theirs> double AlternatingSteps(int steps, Ours ours, Theirs theirs) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> a, b;
+    const auto timed = [](auto& step, std::vector<double>& into) {
+        const auto start = Clock::now();
+        const bool ok = step();
+        into.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
+        return ok;
+    };
+    for (int i = 0; i < steps; ++i) {
+        const bool ok = i % 2 == 0 ? timed(ours, a) && timed(theirs, b) : timed(theirs, b) && timed(ours, a);
+        if (!ok)
+            return 0;
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return Rounds::median(a) / Rounds::median(b);
+}
+
+// Prints the rounds: the median over the rounds of the ratio of their typical steps (against the
+// target when one is given), the range of those ratios and how much the yardstick's typical step itself
+// varied from round to round (so that a gap can be read against the noise); then the median ratios of
+// the rounds' whole wall times (preempted steps included) and of the running thread's CPU time.
+inline void PrintRounds(const Rounds& r, int rounds, std::optional<double> target = std::nullopt) {
     const auto first = [](const std::vector<double>& v) { return v.empty() ? 0 : v.front(); };
     const auto last = [](const std::vector<double>& v) { return v.empty() ? 0 : v.back(); };
-    std::printf(" interleaved rounds, median ratio %.2f (target at most %.2f; rounds %.2f to %.2f, the "
-                "yardstick varies by %.2fx); whole rounds %.2f, CPU of the thread %.2f",
-                Rounds::median(r.lapRatios), target, first(r.lapRatios), last(r.lapRatios), r.theirsSpread(),
-                Rounds::median(r.wallRatios), Rounds::median(r.cpuRatios));
+    std::printf(" in %d rounds, median ratio %.2f (", rounds, Rounds::median(r.lapRatios));
+    if (target)
+        std::printf("target at most %.2f; ", *target);
+    std::printf("rounds %.2f to %.2f, the yardstick varies by %.2fx); whole rounds %.2f, CPU of the thread %.2f",
+                first(r.lapRatios), last(r.lapRatios), r.theirsSpread(), Rounds::median(r.wallRatios),
+                Rounds::median(r.cpuRatios));
     if (r.failed > 0)
         std::printf(" (%d of %d rounds left out: a read got no answer)", r.failed, rounds);
 }

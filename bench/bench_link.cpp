@@ -1,8 +1,9 @@
 // One 8-byte cell read through ReadCellData against the simulated analyser, over a pseudo-terminal
-// and over TCP loopback, beside a raw write and read of the same 8 bytes to the same simulator; then
-// the two in rounds of alternating order, whose median ratio of wall times is the figure (goal: at
-// most 1.2), printed with the spread of the rounds and the median ratio of the CPU time of the thread
-// that runs them; then the CPU time the program spends while it waits for a silent unit.
+// and over TCP loopback, beside a raw write and read of the same 8 bytes to the same simulator. The
+// figure (goal: at most 1.2) is, over the pseudo-terminal, the ratio of the median exchange to the
+// median raw round trip, the two taken in turn step by step; over TCP the median ratio of rounds of
+// alternating order. The rounds are printed for both, with their spread and the ratio of the CPU time
+// of the thread that runs them. Then the CPU time the program spends while it waits for a silent unit.
 #include "AnalyserSim.h"
 #include "BenchSupport.h"
 #include "core/AppContext.h"
@@ -218,7 +219,10 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\nExchange cost against a raw round trip; the figure is the median ratio of interleaved rounds:\n");
+    // The figure: over the pseudo-terminal the ratio of the median exchange to the median raw round trip,
+    // the two taken in turn step by step; over TCP, where the simulator takes one connection at a time,
+    // the median ratio of interleaved rounds.
+    std::printf("\nExchange cost against a raw round trip:\n");
     for (const char* link : {"pty", "tcp"}) {
         const double exchange = reporter.nanoseconds[std::string("ReadCellData/") + link];
         const double raw = reporter.nanoseconds[std::string("RawRoundTrip/") + link];
@@ -227,7 +231,24 @@ int main(int argc, char** argv) {
             std::printf(" ReadCellData %8.1f us, raw %8.1f us, ratio %.2f;", exchange / 1000, raw / 1000,
                         exchange / raw);
         constexpr int RoundCount = 11;
-        bench::PrintRounds(InterleavedRounds(std::string(link) == "tcp", RoundCount, 1000), RoundCount, 1.2);
+        const bool tcp = std::string(link) == "tcp";
+        if (!tcp) {
+            // The pseudo-terminal takes both at once: the program's port and a raw descriptor of its own.
+            EnsurePortOpen(*setup->ctx);
+            const int fd = OpenRawPty();
+            const double r = bench::AlternatingSteps(
+                10000,
+                [] {
+                    ReadCellData(*setup->ctx, 10);
+                    return !setup->ls().LinkFailed;
+                },
+                [fd] { return RawRoundTrip(fd); });
+            ::close(fd);
+            Ports(*setup->ctx).MSComm1.close();
+            std::printf(" step by step, median ratio %.2f (target at most 1.20);", r);
+        }
+        bench::PrintRounds(InterleavedRounds(tcp, RoundCount, 1000), RoundCount,
+                           tcp ? std::optional<double>(1.2) : std::nullopt);
         std::printf("\n");
     }
 
