@@ -150,8 +150,9 @@ void SendModbusFrame(AppContext& ctx, uint8_t address, uint8_t function, const F
             const bool ok = k >= 4 && static_cast<uint8_t>(answer.at(1)) == function &&
                             ModbusCrcExceptLastTwo(answer) == (static_cast<uint8_t>(answer.at(k - 2)) |
                                                                (static_cast<uint8_t>(answer.at(k - 1)) << 8));
-            // The input is empty now; later bytes are dropped as they arrive or before the next send.
             if (ok) {
+                // The answer took the whole input; later bytes are dropped as they arrive or before
+                // the next send, without a flush of the device here.
                 LogModbusRx(ctx, answer);
                 return;
             }
