@@ -1,7 +1,9 @@
 // One 8-byte cell read through ReadCellData against the simulated analyser, over a pseudo-terminal
-// and over TCP loopback, beside a raw write and read of the same 8 bytes to the same simulator; then
-// the two in alternating rounds, whose median ratio is the figure (goal: at most 1.2); then the CPU
-// time the program spends while it waits for a silent unit.
+// and over TCP loopback, beside a raw write and read of the same 8 bytes to the same simulator. The
+// figure (goal: at most 1.2) is, over the pseudo-terminal, the ratio of the median exchange to the
+// median raw round trip, the two taken in turn step by step; over TCP the median ratio of rounds of
+// alternating order. The rounds are printed for both, with their spread and the ratio of the CPU time
+// of the thread that runs them. Then the CPU time the program spends while it waits for a silent unit.
 #include "AnalyserSim.h"
 #include "BenchSupport.h"
 #include "core/AppContext.h"
@@ -30,6 +32,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,45 +168,43 @@ BENCHMARK(RawRoundTripPty)->Name("RawRoundTrip/pty")->UseRealTime()->MinTime(1.0
 BENCHMARK(ReadCellDataTcp)->Name("ReadCellData/tcp")->UseRealTime()->MinTime(1.0);
 BENCHMARK(RawRoundTripTcp)->Name("RawRoundTrip/tcp")->UseRealTime()->MinTime(1.0);
 
-// The program's reads and the raw round trips in alternating rounds, so that a change of the
-// machine's load falls on both alike: the median of the rounds' ratios. Each has the line to itself in
-// its round; opening, connecting and closing are not timed. A round in which a read got no answer is
-// left out and counted in failedRounds; 0 when every round was.
-double InterleavedRatio(bool tcp, int rounds, int readsPerRound, int& failedRounds) {
-    std::vector<double> ratios;
-    for (int r = 0; r < rounds; ++r) {
+// The program's reads and the raw round trips in rounds of alternating order (AlternatingRounds).
+// Each has the line to itself in its round; opening, connecting and closing are not timed. A round in
+// which a read got no answer is left out: a read that waited out its time-out says nothing of the
+// exchange's cost.
+bench::Rounds InterleavedRounds(bool tcp, int rounds, int readsPerRound) {
+    const auto ours = [&]() -> std::optional<bench::Span> {
         if (tcp)
             ConnectProgramTcp();
         else
             EnsurePortOpen(*setup->ctx);
         bool failed = false;
-        QElapsedTimer t;
-        t.start();
+        bench::Stopwatch t;
         for (int i = 0; i < readsPerRound; ++i) {
             ReadCellData(*setup->ctx, 10);
             failed = failed || setup->ls().LinkFailed;
+            t.lap();
         }
-        const double ours = t.nsecsElapsed();
+        const bench::Span took = t.elapsed();
         if (tcp)
             DisconnectProgramTcp();
         else
             Ports(*setup->ctx).MSComm1.close();
-
+        return failed ? std::nullopt : std::optional<bench::Span>(took);
+    };
+    const auto raw = [&]() -> std::optional<bench::Span> {
         const int fd = tcp ? ConnectRawTcp() : OpenRawPty();
-        t.restart();
-        for (int i = 0; i < readsPerRound; ++i)
+        bool failed = false;
+        bench::Stopwatch t;
+        for (int i = 0; i < readsPerRound; ++i) {
             failed = !RawRoundTrip(fd) || failed;
-        const double raw = t.nsecsElapsed();
+            t.lap();
+        }
+        const bench::Span took = t.elapsed();
         ::close(fd);
-        if (failed)
-            ++failedRounds; // a read that waited out its time-out says nothing of the exchange's cost
-        else
-            ratios.push_back(ours / raw);
-    }
-    if (ratios.empty())
-        return 0;
-    std::sort(ratios.begin(), ratios.end());
-    return ratios[ratios.size() / 2];
+        return failed ? std::nullopt : std::optional<bench::Span>(took);
+    };
+    return bench::AlternatingRounds(rounds, ours, raw);
 }
 
 } // namespace
@@ -218,8 +219,10 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\nExchange cost against a raw round trip; the figure is the median ratio of interleaved rounds "
-                "(target at most 1.20):\n");
+    // The figure: over the pseudo-terminal the ratio of the median exchange to the median raw round trip,
+    // the two taken in turn step by step; over TCP, where the simulator takes one connection at a time,
+    // the median ratio of interleaved rounds.
+    std::printf("\nExchange cost against a raw round trip:\n");
     for (const char* link : {"pty", "tcp"}) {
         const double exchange = reporter.nanoseconds[std::string("ReadCellData/") + link];
         const double raw = reporter.nanoseconds[std::string("RawRoundTrip/") + link];
@@ -227,11 +230,25 @@ int main(int argc, char** argv) {
         if (exchange > 0 && raw > 0)
             std::printf(" ReadCellData %8.1f us, raw %8.1f us, ratio %.2f;", exchange / 1000, raw / 1000,
                         exchange / raw);
-        int failedRounds = 0;
-        const double median = InterleavedRatio(std::string(link) == "tcp", 11, 1000, failedRounds);
-        std::printf(" interleaved rounds, median ratio %.2f", median);
-        if (failedRounds > 0)
-            std::printf(" (%d of 11 rounds left out: a read got no answer)", failedRounds);
+        constexpr int RoundCount = 11;
+        const bool tcp = std::string(link) == "tcp";
+        if (!tcp) {
+            // The pseudo-terminal takes both at once: the program's port and a raw descriptor of its own.
+            EnsurePortOpen(*setup->ctx);
+            const int fd = OpenRawPty();
+            const double r = bench::AlternatingSteps(
+                10000,
+                [] {
+                    ReadCellData(*setup->ctx, 10);
+                    return !setup->ls().LinkFailed;
+                },
+                [fd] { return RawRoundTrip(fd); });
+            ::close(fd);
+            Ports(*setup->ctx).MSComm1.close();
+            std::printf(" step by step, median ratio %.2f (target at most 1.20);", r);
+        }
+        bench::PrintRounds(InterleavedRounds(tcp, RoundCount, 1000), RoundCount,
+                           tcp ? std::optional<double>(1.2) : std::nullopt);
         std::printf("\n");
     }
 

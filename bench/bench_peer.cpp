@@ -1,6 +1,8 @@
 // The link against what a user would otherwise have, measured side by side in one run:
 //  - a MODBUS register read through SendModbusFrame, beside the same read by libmodbus's own RTU
-//    client on the same pseudo-terminal and simulated sensor (goal: ours no slower);
+//    client on the same pseudo-terminal and simulated sensor (goal: ours no slower, a ratio of at most
+//    1.0 of the median reads, the two taken in turn step by step; also printed: rounds of alternating
+//    order with their spread and the ratio of the CPU time of the thread that runs them);
 //  - a network scan of 15 devices with 2 present, against the sum of the waits the exchange rules
 //    prescribe for the frames that got no answer (goal: within 5 %);
 //  - the CPU time spent during a 5-second wait for a silent unit (goal: under 1 % of a core).
@@ -29,6 +31,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,38 +96,44 @@ void ModbusReadLibmodbus(benchmark::State& state) {
 BENCHMARK(ModbusReadOurs)->Name("ModbusRead/SendModbusFrame")->UseRealTime()->MinTime(1.0);
 BENCHMARK(ModbusReadLibmodbus)->Name("ModbusRead/libmodbus")->UseRealTime()->MinTime(1.0);
 
-// The same reads, ours and libmodbus's in alternating rounds, so that a change of the machine's load
-// falls on both alike: the median of the rounds' ratios. Each client has the line to itself in its
-// round; opening and closing are not timed.
-double InterleavedModbusRatio(int rounds, int readsPerRound) {
-    std::vector<double> ratios;
-    for (int r = 0; r < rounds; ++r) {
+// The same reads, ours and libmodbus's, in rounds of alternating order (AlternatingRounds). Each
+// client has the line to itself in its round; opening and closing are not timed.
+bench::Rounds InterleavedModbusRounds(int rounds, int readsPerRound) {
+    const auto ours = [&]() -> std::optional<bench::Span> {
         EnsurePortOpen(*setup->ctx);
-        QElapsedTimer t;
-        t.start();
-        for (int i = 0; i < readsPerRound; ++i)
+        bool failed = false;
+        bench::Stopwatch t;
+        for (int i = 0; i < readsPerRound; ++i) {
             SendModbusFrame(*setup->ctx, SensorAddress, 3, {Register >> 8, Register & 0xFF, 0, 1},
                             {.answerLength = 7, .timeoutTicks = 8});
-        const double ours = t.nsecsElapsed();
+            failed = failed || setup->ls().LinkFailed;
+            t.lap();
+        }
+        const bench::Span took = t.elapsed();
         Ports(*setup->ctx).MSComm1.close();
-
+        return failed ? std::nullopt : std::optional<bench::Span>(took);
+    };
+    const auto theirs = [&]() -> std::optional<bench::Span> {
         modbus_t* mb = modbus_new_rtu(setup->ptyPath.toLocal8Bit().constData(), 9600, 'E', 8, 1);
         if (!mb || modbus_set_slave(mb, SensorAddress) != 0 || modbus_connect(mb) != 0) {
             if (mb)
                 modbus_free(mb);
-            return 0;
+            return std::nullopt;
         }
         modbus_set_response_timeout(mb, 0, 800000);
         uint16_t value = 0;
-        t.restart();
-        for (int i = 0; i < readsPerRound; ++i)
-            modbus_read_registers(mb, Register, 1, &value);
-        ratios.push_back(ours / t.nsecsElapsed());
+        bool failed = false;
+        bench::Stopwatch t;
+        for (int i = 0; i < readsPerRound; ++i) {
+            failed = modbus_read_registers(mb, Register, 1, &value) != 1 || failed;
+            t.lap();
+        }
+        const bench::Span took = t.elapsed();
         modbus_close(mb);
         modbus_free(mb);
-    }
-    std::sort(ratios.begin(), ratios.end());
-    return ratios[ratios.size() / 2];
+        return failed ? std::nullopt : std::optional<bench::Span>(took);
+    };
+    return bench::AlternatingRounds(rounds, ours, theirs);
 }
 
 // A network scan at the prescribed 100 ms per attempt: stand-alone units at devices 3 and 7 (they
@@ -196,10 +205,35 @@ int main(int argc, char** argv) {
         benchmark::RunSpecifiedBenchmarks(&reporter);
         const double ours = reporter.nanoseconds["ModbusRead/SendModbusFrame"];
         const double theirs = reporter.nanoseconds["ModbusRead/libmodbus"];
+        std::printf("\nMODBUS register read:");
         if (ours > 0 && theirs > 0)
-            std::printf("\nMODBUS register read: SendModbusFrame %.1f us, libmodbus %.1f us, ratio %.2f; "
-                        "interleaved rounds, median ratio %.2f (target at most 1.00)\n",
-                        ours / 1000, theirs / 1000, ours / theirs, InterleavedModbusRatio(11, 1000));
+            std::printf(" SendModbusFrame %.1f us, libmodbus %.1f us, ratio %.2f;", ours / 1000, theirs / 1000,
+                        ours / theirs);
+        // Both clients open on the line at once, taking turns read by read.
+        EnsurePortOpen(*setup->ctx);
+        modbus_t* mb = modbus_new_rtu(setup->ptyPath.toLocal8Bit().constData(), 9600, 'E', 8, 1);
+        if (mb && modbus_set_slave(mb, SensorAddress) == 0 && modbus_connect(mb) == 0) {
+            modbus_set_response_timeout(mb, 0, 800000);
+            const double r = bench::AlternatingSteps(
+                10000,
+                [] {
+                    SendModbusFrame(*setup->ctx, SensorAddress, 3, {Register >> 8, Register & 0xFF, 0, 1},
+                                    {.answerLength = 7, .timeoutTicks = 8});
+                    return !setup->ls().LinkFailed;
+                },
+                [mb] {
+                    uint16_t value = 0;
+                    return modbus_read_registers(mb, Register, 1, &value) == 1;
+                });
+            modbus_close(mb);
+            std::printf(" step by step, median ratio %.2f (target at most 1.00);", r);
+        }
+        if (mb)
+            modbus_free(mb);
+        Ports(*setup->ctx).MSComm1.close();
+        constexpr int RoundCount = 11;
+        bench::PrintRounds(InterleavedModbusRounds(RoundCount, 1000), RoundCount);
+        std::printf("\n");
         s.ctx.reset();
     }
     MeasureScan();

@@ -253,9 +253,11 @@ void RunExchange(AppContext& ctx, uint8_t address, uint8_t command, const FrameD
         }
         if (n == rawLength) {
             ls.AnswerOverrun = false;
+            // Taking the answer empties the input. Whatever comes after it is dropped as it arrives,
+            // or by the next exchange before its send: no flush of the device here, which would cost a
+            // system call per exchange.
             if (TakeAnswer(ls, line.takeInput(), command, answerLength, tunnel, true, innerMismatch)) {
                 LogRx(ctx, ls.AnswerBuffer, answerLength);
-                line.dropInput();
             } else {
                 ls.LinkFailed = true;
             }

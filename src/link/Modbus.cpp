@@ -151,8 +151,9 @@ void SendModbusFrame(AppContext& ctx, uint8_t address, uint8_t function, const F
                             ModbusCrcExceptLastTwo(answer) == (static_cast<uint8_t>(answer.at(k - 2)) |
                                                                (static_cast<uint8_t>(answer.at(k - 1)) << 8));
             if (ok) {
+                // The answer took the whole input; later bytes are dropped as they arrive or before
+                // the next send, without a flush of the device here.
                 LogModbusRx(ctx, answer);
-                line.dropInput();
                 return;
             }
         }

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,20 +112,31 @@ void SerialTransport::dropInput() {
     port_.clear(QSerialPort::Input);
 }
 
+namespace {
+
+// Writes what the descriptor takes at once of a block, when the device's own buffer holds nothing of an
+// earlier one (so the order stays). The port's and the socket's own writes arm a write notifier and
+// disarm it again: two more turns of the event loop for every frame, with their system calls. Returns
+// the number of bytes written (0 when none could be); the caller sends the rest its device's way.
+qint64 WriteAtOnce(QIODevice& device, qintptr descriptor, const QByteArray& bytes, bool socket) {
+    if (device.bytesToWrite() != 0 || descriptor < 0)
+        return 0;
+    const int fd = static_cast<int>(descriptor);
+    const auto size = static_cast<size_t>(bytes.size());
+    ssize_t n = 0;
+    do
+        n = socket ? ::send(fd, bytes.constData(), size, MSG_NOSIGNAL) : ::write(fd, bytes.constData(), size);
+    while (n < 0 && errno == EINTR);
+    return std::max<qint64>(n, 0);
+}
+
+} // namespace
+
 bool SerialTransport::send(const QByteArray& bytes) {
     if (!port_.isOpen())
         return false;
-    // A frame is written straight to the device when nothing of an earlier one waits in the port's
-    // buffer: the port's own write arms a write notifier and disarms it again, two more turns of the
-    // event loop for every frame. What the device does not take at once goes the port's way.
-    qint64 written = 0;
-    if (port_.bytesToWrite() == 0 && port_.handle() >= 0) {
-        ssize_t n = 0;
-        do
-            n = ::write(port_.handle(), bytes.constData(), static_cast<size_t>(bytes.size()));
-        while (n < 0 && errno == EINTR);
-        written = std::max<qint64>(n, 0);
-    }
+    // What the device does not take at once goes the port's way.
+    const qint64 written = WriteAtOnce(port_, port_.handle(), bytes, false);
     if (written < bytes.size()) {
         const qint64 rest = bytes.size() - written;
         if (port_.write(bytes.constData() + written, rest) != rest)
@@ -169,9 +181,17 @@ void TcpTransport::dropInput() {
 }
 
 bool TcpTransport::send(const QByteArray& bytes) {
-    if (!isOpen() || socket_.write(bytes) != bytes.size())
+    if (!isOpen())
         return false;
-    socket_.flush();
+    // What the connection does not take at once (or an error, which the socket then reports) goes the
+    // socket's way.
+    const qint64 written = WriteAtOnce(socket_, socket_.socketDescriptor(), bytes, true);
+    if (written < bytes.size()) {
+        const qint64 rest = bytes.size() - written;
+        if (socket_.write(bytes.constData() + written, rest) != rest)
+            return false;
+        socket_.flush();
+    }
     countSent(bytes.size());
     return true;
 }

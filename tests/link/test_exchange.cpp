@@ -6,6 +6,7 @@
 #include "link/Exchange.h"
 #include "link/LinkPorts.h"
 #include "link/Modbus.h"
+#include "link/ProtocolChoices.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,9 @@
 #include <functional>
 #include <utility>
 
+#include <poll.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 using namespace tervo;
@@ -204,6 +207,75 @@ TEST_F(ExchangeTest, LateBytesOfAnEarlierExchangeAreDroppedAndAnExactAnswerClear
     EXPECT_FALSE(ls().AnswerOverrun);
     EXPECT_EQ(AnswerBufferBytes(ls()), Bytes({17, 0, 5, 6, 7, 8, 0, 0}));
 }
+
+// Waits, without handling any event, until at least n bytes wait in the system's input queue of a
+// device (not yet read by the program). False when they did not come within ms.
+bool WaitInSystemQueue(int fd, int n, int ms) {
+    QDeadlineTimer deadline(ms);
+    for (;;) {
+        int queued = 0;
+        if (::ioctl(fd, FIONREAD, &queued) == 0 && queued >= n)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        pollfd p{fd, POLLIN, 0};
+        ::poll(&p, 1, 1);
+    }
+}
+
+// Bytes that a unit sends between two exchanges while the program handles no event (exchanges run
+// back to back) wait in the system's input queue when the next exchange starts. They are dropped
+// before its frame goes out and never read as the answer or part of it, in both protocols.
+struct StrayCase {
+    const char* name;
+    bool modbus;
+    int strayBytes; // for MODBUS as many as an answer: they would pass for one by their count
+};
+class StrayBytes : public ExchangeTest, public ::testing::WithParamInterface<StrayCase> {};
+
+TEST_P(StrayBytes, WaitingInTheSystemQueueBeforeAnExchangeAreNotTakenAsItsAnswer) {
+    const StrayCase& c = GetParam();
+    sim.configure([](sim::SimModel& m) {
+        m.modbus.present = true;
+        m.modbus.address = 2;
+    });
+    if (c.modbus)
+        ls().ComPortSettings = QString::fromLatin1(protocol::ModbusPortSettings);
+    const QByteArray modbusAnswer = [] {
+        QByteArray a = Bytes({2, 3, 2, 2, protocol::AddressCheckByte(2), 0, 0});
+        const uint16_t crc = ModbusCrcExceptLastTwo(a);
+        a[5] = static_cast<char>(crc & 0xFF);
+        a[6] = static_cast<char>(crc >> 8);
+        return a;
+    }();
+    const auto exchange = [&] {
+        if (c.modbus)
+            SendModbusFrame(ctx, 2, 3,
+                            {protocol::ModbusAddressRegister >> 8, protocol::ModbusAddressRegister & 0xFF, 0, 1},
+                            {.answerLength = 7});
+        else
+            readCell10(1);
+    };
+    exchange(); // opens the port
+    ASSERT_FALSE(ls().LinkFailed);
+
+    sim.setChatter(QByteArray(c.strayBytes, '\x55'), 1, sim::Channel::Serial, 1);
+    ASSERT_TRUE(WaitInSystemQueue(Ports(ctx).MSComm1.port().handle(), c.strayBytes, AnswerWaitMs));
+    ASSERT_EQ(Ports(ctx).MSComm1.inputCount(), 0) << "the program read the bytes before the exchange";
+
+    // The answer comes only once the frame is in, so the stray bytes would arrive on their own first.
+    sim.injectFault({FaultKind::Late, 1, -1, 0, 1, HeldUntilReleased});
+    QObject owner;
+    RunOnceWhen(&owner, [&] { return sim.frames().size() >= 2; }, [&] { sim.releaseHeldAnswers(); });
+    exchange();
+    EXPECT_FALSE(ls().LinkFailed);
+    EXPECT_FALSE(ls().AnswerOverrun);
+    EXPECT_EQ(ls().AnswerBytes, c.modbus ? modbusAnswer : GoodAnswer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, StrayBytes,
+                         ::testing::Values(StrayCase{"OwnProtocol", false, 1}, StrayCase{"Modbus", true, 7}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExchangeTest, FrameShapesOnTheWire) {
     sim.configure([](sim::SimModel& m) { m.shortUnitPresent = true; });
