@@ -855,15 +855,8 @@ TEST_F(StandaloneWindowTest, TheSettingDialogsStayOpenWhileTheirSaveWaits) {
             ASSERT_FALSE(dialog.isNull());
             c.choose(dialog);
             ctx.ui().clearShown();
-            QObject poll;
-            bool closed = false;
-            RunOnceWhen(
-                &poll, [this] { return ls().ExchangeBusy; },
-                [&] {
-                    way.close(dialog);
-                    closed = true;
-                });
-            c.save(dialog);
+            // The save's first answer is held until the close was asked for.
+            const bool closed = WhileAnAnswerIsHeld(sim, ctx, [&] { c.save(dialog); }, [&] { way.close(dialog); });
             ASSERT_TRUE(closed);
             EXPECT_EQ(ctx.ui().shownKeys().count("Txt_BusyClose"), 1);
             EXPECT_FALSE(ctx.ui().shownKeys().contains("TxtMsg_006")) << "the save went through";
