@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 using namespace tervo;
 using namespace tervo::sim;
@@ -653,6 +654,16 @@ TEST_F(WorkModeWindowTest, ATickWhileTheUnitIsBusyPassesWithAStatusNote) {
     EXPECT_EQ(mainWindow.textsOf("Status"), QStringList{ctx.text("TxtTT_080")});
     EXPECT_TRUE(ctx.ui().shownKeys().isEmpty()) << "no box every second";
     EXPECT_TRUE(window->LiveReadingsOn());
+
+    // The same note when the live reading's own timer skips the tick.
+    ls().ExchangeBusy = true;
+    window->Timer1->setInterval(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mainWindow.textsOf("Status").size() >= 2; }, 5000));
+    window->Timer1->setInterval(24 * 3600 * 1000);
+    ls().ExchangeBusy = false;
+    EXPECT_TRUE(sim.frameBytes().empty());
+    EXPECT_EQ(mainWindow.textsOf("Status").last(), ctx.text("TxtTT_080"));
+    EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
 }
 
 TEST_F(WorkModeWindowTest, AnUnreadableTimeIsMarkedAndTheFillGoesOn) {
