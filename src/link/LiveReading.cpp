@@ -13,10 +13,14 @@
 
 namespace tervo {
 
-LiveReading::LiveReading(AppContext& ctx, QWidget* window, int intervalMs, std::function<void()> reading)
-    : QObject(window), ctx_(ctx), reading_(std::move(reading)) {
+LiveReading::LiveReading(AppContext& ctx, QWidget* window, int intervalMs, std::function<void()> reading,
+                         BusyFlag busy)
+    : QObject(window), ctx_(ctx), busy_(busy), reading_(std::move(reading)) {
     timer_.setInterval(intervalMs);
-    connect(&timer_, &QTimer::timeout, this, &LiveReading::readNow);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        if (!readNow())
+            emit tickSkipped();
+    });
     if (window != nullptr)
         window->installEventFilter(this);
 }
@@ -24,11 +28,16 @@ LiveReading::LiveReading(AppContext& ctx, QWidget* window, int intervalMs, std::
 LiveReading::~LiveReading() {
     // A reading that no longer runs leaves the context alone (it may be gone already).
     if (running() || inReading_)
-        OperationScope::hold(ctx_, this, false);
+        hold(false);
+}
+
+void LiveReading::hold(bool on) {
+    if (busy_ == BusyFlag::Hold)
+        OperationScope::hold(ctx_, this, on);
 }
 
 void LiveReading::start() {
-    OperationScope::hold(ctx_, this, true);
+    hold(true);
     if (!timer_.isActive())
         timer_.start();
 }
@@ -37,13 +46,13 @@ void LiveReading::stop() {
     if (!running())
         return;
     timer_.stop();
-    OperationScope::hold(ctx_, this, false);
+    hold(false);
 }
 
 bool LiveReading::readNow() {
     if (inReading_ || ctx_.get<LinkState>().ExchangeBusy)
         return false;
-    OperationScope::hold(ctx_, this, true);
+    hold(true);
     // The reading waits for answers and lets events through: its window may close and delete this
     // object meanwhile (the destructor then clears the flag), so it runs from a copy.
     QPointer<LiveReading> self(this);
@@ -67,7 +76,7 @@ bool LiveReading::readNow() {
     if (threw)
         stop();
     if (!running())
-        OperationScope::hold(ctx_, this, false);
+        hold(false);
     if (threw) {
         // Told like any exception that leaves a handler: logged and shown once, naming the window.
         ReportHandlerException(ctx_, ReceiverWindowName(parent()), QStringLiteral("live reading"),

@@ -4,7 +4,8 @@
 // exchange runs (the reading would only be refused) and while the previous tick is still running (its
 // exchanges wait and let events through, so a tick could otherwise start inside another). While the
 // reading runs, OperationBusy is set; it is cleared whenever the reading ends: stopped, its window
-// closed, or a tick ended by an exception. A tick is an operation of the window (core/OperationScope.h):
+// closed, or a tick ended by an exception. A reading made with BusyFlag::Leave leaves OperationBusy
+// alone (a modeless window whose reading must not lock the main menus). A tick is an operation of the window (core/OperationScope.h):
 // the window refuses a close by the user until the tick has ended. Around a modal dialog, a
 // LiveReadingPause stops the reading and afterwards restores what it found.
 
@@ -26,8 +27,12 @@ class AppContext;
 class LiveReading : public QObject {
     Q_OBJECT
 public:
+    // Whether the reading holds OperationBusy while it runs.
+    enum class BusyFlag { Hold, Leave };
+
     // window: the window whose reading this is (also the parent); when it closes the reading stops.
-    LiveReading(AppContext& ctx, QWidget* window, int intervalMs, std::function<void()> reading);
+    LiveReading(AppContext& ctx, QWidget* window, int intervalMs, std::function<void()> reading,
+                BusyFlag busy = BusyFlag::Hold);
     ~LiveReading() override;
 
     void start();
@@ -51,6 +56,8 @@ public:
     void clickAfterTick(QAbstractButton* button, std::function<void()> handler);
 
 signals:
+    // A tick of the timer was skipped: an exchange or the previous tick still waited for the unit.
+    void tickSkipped();
     // A reading ended with an exception; the reading has stopped.
     void failed(const QString& error);
 
@@ -58,7 +65,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void hold(bool on);
+
     AppContext& ctx_;
+    const BusyFlag busy_;
     QTimer timer_;
     std::function<void()> reading_;
     bool inReading_ = false;

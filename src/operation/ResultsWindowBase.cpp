@@ -15,9 +15,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 
 namespace tervo {
 
@@ -114,18 +112,9 @@ void ResultsWindowBase::SaveResultsWindowSettings() {
     SaveResultsSettings(ctx_, settings_);
 }
 
-void ResultsWindowBase::RunTick(const std::function<void()>& tick) {
-    if (inTick_ || ctx_.get<LinkState>().ExchangeBusy)
-        return;
-    // The tick waits for the unit and lets events through; the window cannot be closed meanwhile.
-    QPointer<ResultsWindowBase> self(this);
-    inTick_ = true;
-    {
-        const OperationScope operation(ctx_, this);
-        tick();
-    }
-    if (self)
-        inTick_ = false;
+void ResultsWindowBase::MakeReading(int intervalMs, std::function<void()> tick, LiveReading::BusyFlag busy) {
+    Timer1 = new LiveReading(ctx_, this, intervalMs, std::move(tick), busy);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
 }
 
 void ResultsWindowBase::RecordReading(qint64 sizeLimit, const std::function<QString(int)>& headerName,

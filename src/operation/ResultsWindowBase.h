@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/LiveReading.h"
 #include "link/ServiceWindow.h"
 #include "operation/ResultsFormat.h"
 
@@ -14,7 +15,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QTimer;
 
 namespace tervo {
 
@@ -30,7 +30,7 @@ public:
     std::array<QLabel*, ResultChannels + 1> Label5{};    // clicking one toggles the recording switch
     QComboBox* Combo2 = nullptr;
     QPushButton* Command2 = nullptr;
-    QTimer* Timer1 = nullptr;
+    LiveReading* Timer1 = nullptr; // the reading of the unit, one tick a period
 
     // True when the recording switch is on and at least one channel is marked.
     bool ZapisyAktywne() const;
@@ -39,7 +39,7 @@ public:
     // A click on a mark or on the switch: the marks can be changed only while the switch is off.
     void Check1_Click();
     void Label5_Click(int n);
-    // Choosing the recording file with the save dialog; the timer stays off afterwards when
+    // Choosing the recording file with the save dialog; the reading stays off afterwards when
     // `restartTimer` is false.
     void ChangeFile(bool restartTimer);
 
@@ -64,9 +64,9 @@ protected:
     // The recording file's path is shown.
     virtual void ShowPath() = 0;
 
-    // One tick of the reading timer as an operation of the window: skipped while an exchange runs or
-    // while the previous tick still waits for the unit.
-    void RunTick(const std::function<void()>& tick);
+    // Makes the window's reading (Timer1): one tick runs `tick`, skipped while an exchange runs or while
+    // the previous tick still waits for the unit. `busy`: whether OperationBusy is held while it runs.
+    void MakeReading(int intervalMs, std::function<void()> tick, LiveReading::BusyFlag busy);
 
     // The recording step: the status text, the size limit, a header when the names changed, and the
     // data line of the values of the marked channels. headerName(n) is the name of channel n in a
@@ -80,9 +80,6 @@ protected:
     ResultsRecorder recorder_;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    bool inTick_ = false;
 };
 
 } // namespace tervo

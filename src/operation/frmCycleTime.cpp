@@ -20,6 +20,7 @@
 #include "link/Dispatcher.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
+#include "link/LiveReading.h"
 #include "operation/CycleGraph.h"
 #include "operation/CyclePicturePane.h"
 #include "outputs/OutputsState.h"
@@ -42,7 +43,6 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTimeEdit>
-#include <QTimer>
 
 namespace tervo {
 
@@ -81,11 +81,12 @@ frmCycleTime::frmCycleTime(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx
     const LinkState& ls = ctx_.get<LinkState>();
     type_ = ls.DeviceTypeCode;
     centralVersion_ = ctx_.get<VariableState>().CentralUnitVersion;
-    buildControls();
-    Timer1 = new QTimer(this);
+    Timer1 = new LiveReading(ctx_, this, 1000, [this] { Timer1_Timer(); });
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &frmCycleTime::Timer1_Timer);
+    // A tick that falls while a display still waits for the unit lets it pass; the status bar says so.
+    connect(Timer1, &LiveReading::tickSkipped, this,
+            [this] { ctx_.mainWindow().SetStatusText(ctx_.text(QStringLiteral("TxtTT_080"))); });
+    buildControls();
     connect(&ctx_.notifier(), &AppNotifier::WorkModesReadAgain, this, &frmCycleTime::cmdOdczyt_Click);
     s_.FirstReadPending = true;
     LoadWorkModeWindow();
@@ -128,9 +129,11 @@ void frmCycleTime::buildControls() {
     Place(Command1, Frame8, "Command1", {9060, 60, 1500, 375}, "Txt_Close");
     Place(Text1, Frame8, "Text1", {3300, 90, 1800, 315});
     Text1->hide();
-    connect(cmdZapis, &QPushButton::clicked, this, &frmCycleTime::cmdZapis_Click);
-    connect(Command2, &QPushButton::clicked, this, &frmCycleTime::Command2_Click);
-    connect(Command1, &QPushButton::clicked, this, [this] { close(); });
+    // The buttons that need the line, pressed while a tick of the live readings waits for the unit, act
+    // right after the tick.
+    Timer1->clickAfterTick(cmdZapis, [this] { cmdZapis_Click(); });
+    Timer1->clickAfterTick(Command2, [this] { Command2_Click(); });
+    Timer1->clickAfterTick(Command1, [this] { close(); });
 }
 
 void frmCycleTime::buildModeFrame() {
@@ -162,9 +165,16 @@ void frmCycleTime::buildModeFrame() {
     Place(cmdOdczyt, Frame2, "cmdOdczyt", {120, 3980, 1600, 375}, "TxtTT_040");
     Place(Command7, Frame2, "Command7", {1800, 3980, 1600, 375}, "TxtTT_027");
     Place(Command3, Frame2, "Command3", {3480, 3980, 1600, 375}, "TxtTT_042");
-    connect(cmdOdczyt, &QPushButton::clicked, this, &frmCycleTime::cmdOdczyt_Click);
-    connect(Command7, &QPushButton::clicked, this, &frmCycleTime::Command7_Click);
-    connect(Command3, &QPushButton::clicked, this, &frmCycleTime::Command3_Click);
+    // Stopping the live readings sends nothing and acts at once; starting them reads the unit, so it
+    // waits for a running tick, as the cycle commands do.
+    connect(cmdOdczyt, &QPushButton::clicked, this, [this] {
+        if (LiveReadingsOn())
+            cmdOdczyt_Click();
+        else
+            Timer1->afterTick([this] { cmdOdczyt_Click(); });
+    });
+    Timer1->clickAfterTick(Command7, [this] { Command7_Click(); });
+    Timer1->clickAfterTick(Command3, [this] { Command3_Click(); });
     connect(Combo1, qOverload<int>(&QComboBox::activated), this, &frmCycleTime::Combo1_Click);
 
     const std::array<TimeRow, 5> rows{TimeRow::Warming, TimeRow::FullCycle, TimeRow::Ventilation, TimeRow::Measurement,
@@ -707,7 +717,6 @@ void frmCycleTime::LoadWorkModeWindow() {
     ArrangeWorkModeTabs();
     s_.NotReading = true;
     Timer1->stop();
-    OperationScope::hold(ctx_, this, false);
     ApplyLiveReadingState();
     OdczytajTerminarz();
     PokazStanCyklu();
@@ -848,7 +857,6 @@ bool frmCycleTime::Unload(bool byProgram) {
     if (ctx_.get<CoreState>().OperationBusy && !byProgram)
         return false;
     Timer1->stop();
-    OperationScope::hold(ctx_, this, false);
     const CloseQuestion question{{QStringLiteral("TxtMsg_075"), QStringLiteral("TxtMsg_068")},
                                  QStringLiteral("TxtTT_001"),
                                  MsgIcon::Warning};
@@ -1177,7 +1185,7 @@ void frmCycleTime::CycleDraw_TimetableCheck() {
 // ---- Live readings ----
 
 bool frmCycleTime::LiveReadingsOn() const {
-    return Timer1 != nullptr && Timer1->isActive();
+    return Timer1 != nullptr && Timer1->running();
 }
 
 void frmCycleTime::cmdOdczyt_Click() {
@@ -1203,8 +1211,8 @@ void frmCycleTime::cmdOdczyt_Click() {
 }
 
 void frmCycleTime::ApplyLiveReadingState() {
+    // While the live readings run, their reading holds OperationBusy.
     const bool live = LiveReadingsOn();
-    OperationScope::hold(ctx_, this, live);
     webStanCyklu->setGeometry(Frame3->geometry());
     webStanCyklu->setVisible(live && !IsStandaloneAnalyser(type_));
     webStanCyklu->raise();
@@ -1223,7 +1231,6 @@ void frmCycleTime::ApplyLiveReadingState() {
 void frmCycleTime::Timer1_Timer() {
     if (ctx_.get<LinkState>().LinkFailed) {
         Timer1->stop();
-        OperationScope::hold(ctx_, this, false);
         ArrangeForWorkMode(false);
         emit ctx_.notifier().UpdateMainMenus();
         return;
@@ -1233,7 +1240,6 @@ void frmCycleTime::Timer1_Timer() {
         ctx_.mainWindow().SetStatusText(ctx_.text(QStringLiteral("TxtTT_080")));
         return;
     }
-    const OperationScope operation(ctx_, this);
     PokazStanCyklu();
     reloadAfterModeChange();
 }

@@ -26,7 +26,6 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QTimeEdit;
-class QTimer;
 
 namespace tervo {
 
@@ -34,6 +33,7 @@ class AppContext;
 class ControlInterface;
 class CycleGraph;
 class CyclePicturePane;
+class LiveReading;
 
 // What the work-mode window holds of the unit: every editable value as read (the edited values live
 // in the controls) and the flags of the window.
@@ -122,7 +122,7 @@ public:
     QFrame* Frame8 = nullptr;
     QPushButton *cmdZapis = nullptr, *Command2 = nullptr, *Command1 = nullptr;
     QLineEdit* Text1 = nullptr;
-    QTimer* Timer1 = nullptr;
+    LiveReading* Timer1 = nullptr; // the live readings, one state display a tick
 
     // Handlers.
     void cmdOdczyt_Click();
@@ -131,6 +131,7 @@ public:
     void Command7_Click();
     void Command3_Click();
     void Combo1_Click();
+    // One tick of the live readings.
     void Timer1_Timer();
     // Writes the window's values to the unit; false when a write failed (the rest is not written).
     bool ZapiszNastawyCykli();

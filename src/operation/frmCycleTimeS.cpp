@@ -16,6 +16,7 @@
 #include "link/Dispatcher.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
+#include "link/LiveReading.h"
 #include "operation/CyclePicturePane.h"
 #include "outputs/OutputsState.h"
 #include "variables/DisplayLogic.h"
@@ -28,7 +29,6 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 
 namespace tervo {
 
@@ -134,13 +134,18 @@ frmCycleTimeS::frmCycleTimeS(AppContext& ctx, QWidget* parent)
     cmdOdczyt->hide();
     Command2->hide();
 
-    Timer1 = new QTimer(this);
+    Timer1 = new LiveReading(ctx_, this, 1000, [this] { Timer1_Timer(); });
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &frmCycleTimeS::Timer1_Timer);
     connect(Command1, &QPushButton::clicked, this, &frmCycleTimeS::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &frmCycleTimeS::Command2_Click);
-    connect(cmdOdczyt, &QPushButton::clicked, this, &frmCycleTimeS::cmdOdczyt_Click);
+    // The buttons that read the unit, pressed while a tick waits for its answer, act right after the
+    // tick; stopping the readings sends nothing and acts at once.
+    Timer1->clickAfterTick(Command2, [this] { Command2_Click(); });
+    connect(cmdOdczyt, &QPushButton::clicked, this, [this] {
+        if (LiveReadingsOn())
+            cmdOdczyt_Click();
+        else
+            Timer1->afterTick([this] { cmdOdczyt_Click(); });
+    });
     connect(Combo1, &QComboBox::activated, this, &frmCycleTimeS::Combo1_Click);
 
     // Opening: the output names, the texts, the work-mode cells and one state display, the display
@@ -165,10 +170,7 @@ frmCycleTimeS::frmCycleTimeS(AppContext& ctx, QWidget* parent)
     cmdOdczyt_Click();
 }
 
-frmCycleTimeS::~frmCycleTimeS() {
-    if (Timer1->isActive())
-        OperationScope::hold(ctx_, this, false);
-}
+frmCycleTimeS::~frmCycleTimeS() = default;
 
 CellBytes frmCycleTimeS::readCell(int cell, MemoryType area) {
     return ReadCell(ctx_, cell, area).d;
@@ -304,11 +306,11 @@ bool frmCycleTimeS::countdownRowShown(const QLabel* countdown) const {
 }
 
 bool frmCycleTimeS::LiveReadingsOn() const {
-    return Timer1->isActive();
+    return Timer1->running();
 }
 
 void frmCycleTimeS::cmdOdczyt_Click() {
-    if (Timer1->isActive())
+    if (Timer1->running())
         Timer1->stop();
     else
         Timer1->start();
@@ -316,8 +318,8 @@ void frmCycleTimeS::cmdOdczyt_Click() {
 }
 
 void frmCycleTimeS::ApplyLiveReadingState() {
+    // While the readings run, their reading holds OperationBusy.
     const bool on = LiveReadingsOn();
-    OperationScope::hold(ctx_, this, on);
     webStanCyklu->setVisible(on && !(type_ >= 40 && type_ <= 46));
     SetCaption(cmdOdczyt, on ? "TxtTT_041" : "TxtTT_040");
     cmdOdczyt->setText(ctx_.text(on ? QStringLiteral("TxtTT_041") : QStringLiteral("TxtTT_040")));
@@ -337,7 +339,7 @@ void frmCycleTimeS::Combo1_Click() {
 }
 
 void frmCycleTimeS::Command1_Click() {
-    if (Timer1->isActive())
+    if (Timer1->running())
         cmdOdczyt_Click();
     CloseByProgram();
 }
@@ -351,7 +353,6 @@ bool frmCycleTimeS::Unload(bool byProgram) {
     if (!byProgram && ctx_.get<CoreState>().OperationBusy)
         return false;
     Timer1->stop();
-    OperationScope::hold(ctx_, this, false);
     return true;
 }
 
@@ -362,7 +363,6 @@ void frmCycleTimeS::Timer1_Timer() {
     }
     if (ctx_.get<LinkState>().LinkFailed) {
         Timer1->stop();
-        OperationScope::hold(ctx_, this, false);
         ArrangeForWorkMode();
         emit ctx_.notifier().UpdateMainMenus();
         return;
@@ -370,7 +370,6 @@ void frmCycleTimeS::Timer1_Timer() {
     if (StateDisplayBusy_ || ctx_.get<LinkState>().ExchangeBusy)
         return;
     QPointer<frmCycleTimeS> self(this);
-    const OperationScope operation(ctx_, this);
     PokazStanCyklu();
     if (self)
         ShowDisplayValues();

@@ -14,9 +14,10 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
-class QTimer;
 
 namespace tervo {
+
+class LiveReading;
 
 class CyclePicturePane;
 
@@ -57,7 +58,7 @@ public:
     std::array<QLabel*, 7> lblIO{};
     QGroupBox* fraButtons = nullptr;
     QPushButton *Command1 = nullptr, *cmdOdczyt = nullptr, *Command2 = nullptr;
-    QTimer* Timer1 = nullptr;
+    LiveReading* Timer1 = nullptr; // the live readings, once a second
 
     // The live readings on or off.
     void cmdOdczyt_Click();

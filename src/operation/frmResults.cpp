@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 namespace tervo {
 
@@ -44,13 +43,12 @@ frmResults::frmResults(AppContext& ctx, QWidget* parent) : ResultsWindowBase(ctx
     Place(Text1, this, "Text1", {120, BottomTop + 500, 6100, 330});
     Text1->setReadOnly(true);
     Place(Command1, this, "Command1", {6600, BottomTop + 480, 1400, 375}, "Txt_Close");
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
+    // The window is modeless: its reading leaves the main window's menus usable.
+    MakeReading(1000, [this] { ReadResults(); }, LiveReading::BusyFlag::Leave);
     connectChannelControls();
-    connect(Command1, &QPushButton::clicked, this, &frmResults::Command1_Click);
+    // Closing while a tick waits for the unit closes right after the tick.
+    Timer1->clickAfterTick(Command1, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, &frmResults::Command2_Click);
-    connect(Timer1, &QTimer::timeout, this, [this] { RunTick([this] { ReadResults(); }); });
 
     LocaliseResults();
     // The values show in the digits of a seven-segment display.
@@ -99,7 +97,7 @@ void frmResults::ReadResults() {
             label->setText(QStringLiteral("---"));
             continue;
         }
-        if (!Timer1->isActive())
+        if (!Timer1->running())
             return;
         const Answer result = ReadResultValue(ctx_, variable);
         if (!result.ok)
@@ -109,7 +107,7 @@ void frmResults::ReadResults() {
             label->setToolTip(shown->toolTip);
         }
     }
-    if (!Timer1->isActive())
+    if (!Timer1->running())
         return;
     const bool recording = ZapisyAktywne();
     for (QWidget* w : {static_cast<QWidget*>(Text1), static_cast<QWidget*>(Label3), static_cast<QWidget*>(Combo2),
@@ -121,7 +119,7 @@ void frmResults::ReadResults() {
 
 void frmResults::OdczytyNaDysk() {
     ++intSavePeriod;
-    if (!Timer1->isActive())
+    if (!Timer1->running())
         return;
     const int period = ResultPeriods.at(static_cast<size_t>(qBound(0, Combo2->currentIndex(), 5)));
     if (intSavePeriod < period && period != 1)

@@ -18,9 +18,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 
 namespace tervo {
 
@@ -130,12 +128,11 @@ frmResultsService::frmResultsService(AppContext& ctx, QWidget* parent)
     Place(Check1, this, "Check1", {120, 4120, 3600, 300}, "frmQYRA_010");
     Place(Command2, this, "Command2", {6600, 4080, 1500, 375});
     Place(Command1, this, "Command1", {8220, 4080, 1500, 375}, "Txt_Close");
-    Timer1 = new QTimer(this);
+    Timer1 = new LiveReading(ctx_, this, 1000, [this] { Timer1_Timer(); }, LiveReading::BusyFlag::Leave);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
-    connect(Command1, &QPushButton::clicked, this, &frmResultsService::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &frmResultsService::Command2_Click);
-    connect(Timer1, &QTimer::timeout, this, &frmResultsService::Timer1_Timer);
+    // Stopping and closing while a tick waits for the unit act right after the tick.
+    Timer1->clickAfterTick(Command1, [this] { Command1_Click(); });
+    Timer1->clickAfterTick(Command2, [this] { Command2_Click(); });
     for (QLineEdit* box : Text2)
         box->setReadOnly(true);
 
@@ -233,7 +230,7 @@ void frmResultsService::OdczytajTemp(uint8_t address, uint8_t channel, int box) 
 }
 
 void frmResultsService::UstalAktywnoscWFormie() {
-    const bool running = Timer1->isActive();
+    const bool running = Timer1->running();
     for (int r = 0; r < ServiceGasRows; ++r)
         for (QLineEdit* box : {Text1[static_cast<size_t>(r)], Text3[static_cast<size_t>(r)],
                                Text30[static_cast<size_t>(r)], Text10[static_cast<size_t>(r)],
@@ -248,7 +245,7 @@ void frmResultsService::UstalAktywnoscWFormie() {
 }
 
 void frmResultsService::Command2_Click() {
-    if (Timer1->isActive()) {
+    if (Timer1->running()) {
         Timer1->stop();
         // A failed pass may have marked the program busy; the readings have ended.
         OperationScope::hold(ctx_, this, false);
@@ -266,7 +263,7 @@ void frmResultsService::Command1_Click() {
 
 bool frmResultsService::Unload(bool byProgram) {
     // The readings must be stopped first; the program itself may close the window at any time.
-    if (Timer1->isActive() && !byProgram)
+    if (Timer1->running() && !byProgram)
         return false;
     Timer1->stop();
     OperationScope::hold(ctx_, this, false);
@@ -313,16 +310,7 @@ void frmResultsService::OdczytajKanal(uint8_t s, int row) {
 }
 
 void frmResultsService::Timer1_Timer() {
-    if (inPass_ || ctx_.get<LinkState>().ExchangeBusy)
-        return;
-    QPointer<frmResultsService> self(this);
-    inPass_ = true;
-    {
-        const OperationScope operation(ctx_, this);
-        ReadServiceResults();
-    }
-    if (self)
-        inPass_ = false;
+    ReadServiceResults();
 }
 
 void frmResultsService::ReadServiceResults() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/LiveReading.h"
 #include "link/ServiceWindow.h"
 #include "operation/ResultsFormat.h"
 
@@ -14,7 +15,6 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTimer;
 
 namespace tervo {
 
@@ -72,11 +72,13 @@ public:
     QCheckBox* Check1 = nullptr;
     QPushButton* Command2 = nullptr;
     QPushButton* Command1 = nullptr;
-    QTimer* Timer1 = nullptr;
+    // The readings, once a second. They leave OperationBusy alone; a failed exchange sets it (the
+    // window holds it until the readings stop).
+    LiveReading* Timer1 = nullptr;
 
     void Command1_Click();
     void Command2_Click();
-    // One pass of the readings.
+    // One pass of the readings (a tick of Timer1).
     void Timer1_Timer();
     // Reads one gas row from the module in slot s (255: no module).
     void OdczytajKanal(uint8_t s, int row);
@@ -106,7 +108,6 @@ private:
     void AppendServiceRecording();
 
     RecordingFile recording_;
-    bool inPass_ = false;
     // Whether the link had failed when the window opened: the window leaves it as it found it.
     bool linkFailedAtOpen_ = false;
 };

@@ -5,7 +5,6 @@
 #include "core/CoreState.h"
 #include "core/IniFiles.h"
 #include "core/MainWindowSeams.h"
-#include "core/OperationScope.h"
 #include "core/Ui.h"
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
@@ -25,7 +24,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
-#include <QTimer>
 
 namespace tervo {
 
@@ -174,8 +172,9 @@ frmResultsTab::frmResultsTab(AppContext& ctx, QWidget* parent) : ResultsWindowBa
     Tabelka->setGeometry(Tw{GridLeft, GridTop, WindowWidth - GridLeft - 200, WindowHeight - GridTop - 1000}.pixels());
     Place(Command3, this, "Command3", {120, WindowHeight - 700, 1800, 375}, "frmQYR2_014");
     Place(Command1, this, "Command1", {WindowWidth - 1920, WindowHeight - 700, 1800, 375}, "Txt_Close");
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
+    // While it reads the window holds OperationBusy: the main window's gas change and the settings that
+    // would collide with the readings wait.
+    MakeReading(1000, [this] { ReadResultsRow(); }, LiveReading::BusyFlag::Hold);
     Tabelka->setColumnCount(Columns);
     Tabelka->setRowCount(3);
     Tabelka->horizontalHeader()->hide();
@@ -183,11 +182,11 @@ frmResultsTab::frmResultsTab(AppContext& ctx, QWidget* parent) : ResultsWindowBa
     Tabelka->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Tabelka->installEventFilter(this);
     connectChannelControls();
-    connect(Command1, &QPushButton::clicked, this, &frmResultsTab::Command1_Click);
+    // Closing while a tick waits for the unit closes right after the tick.
+    Timer1->clickAfterTick(Command1, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, &frmResultsTab::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &frmResultsTab::Command3_Click);
     connect(Combo2, &QComboBox::activated, this, &frmResultsTab::Combo2_Click);
-    connect(Timer1, &QTimer::timeout, this, [this] { RunTick([this] { ReadResultsRow(); }); });
 
     LocaliseResults();
     QFont bold = Tabelka->font();
@@ -282,12 +281,11 @@ void frmResultsTab::ApplyBusyState() {
 void frmResultsTab::Command3_Click() {
     if (ctx_.get<LinkState>().LinkFailed)
         NawiazKontakt(ctx_);
-    if (Timer1->isActive())
+    if (Timer1->running())
         Timer1->stop();
     else
         Timer1->start();
-    const bool running = Timer1->isActive();
-    OperationScope::hold(ctx_, this, running);
+    const bool running = Timer1->running();
     ApplyBusyState();
     emit ctx_.notifier().UpdateMainMenus();
     Command3->setText(ctx_.text(running ? QStringLiteral("Txt_Stop") : QStringLiteral("frmQYR2_014")));
@@ -335,7 +333,7 @@ void frmResultsTab::ReadResultsRow() {
         if (variable == VariableTable::NoneSlot) {
             setCell(FirstDataRow, n + 2, QStringLiteral("---"));
         } else {
-            if (!Timer1->isActive()) {
+            if (!Timer1->running()) {
                 complete = false;
                 break;
             }
@@ -353,7 +351,7 @@ void frmResultsTab::ReadResultsRow() {
         ShowOrHideChannelColumns();
     Tabelka->setUpdatesEnabled(true);
     Tabelka->show();
-    if (!complete || !Timer1->isActive())
+    if (!complete || !Timer1->running())
         return;
     if (ZapisyAktywne())
         OdczytyNaDysk(FirstDataRow);
@@ -367,10 +365,9 @@ void frmResultsTab::OdczytyNaDysk(int row) {
 }
 
 bool frmResultsTab::Unload(bool /*byProgram*/) {
-    if (Timer1->isActive())
+    if (Timer1->running())
         ctx_.mainWindow().EnableGasChange(true);
     Timer1->stop();
-    OperationScope::hold(ctx_, this, false);
     SaveResultsWindowSettings();
     for (int column = 1; column < Columns; ++column)
         SaveIni(ctx_, Section, QStringLiteral("ColWidth") + QString::number(column),

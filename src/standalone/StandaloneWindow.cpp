@@ -404,34 +404,37 @@ void StandaloneWindow::ConnectHandlers() {
         connect(cmdKalibruj[p], &QPushButton::clicked, this, [this, p] { cmdKalibruj_Click(p); });
     }
     connect(Command2, &QPushButton::clicked, this, &StandaloneWindow::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &StandaloneWindow::Command3_Click);
-    connect(Command14, &QPushButton::clicked, this, &StandaloneWindow::Command14_Click);
-    connect(Command4, &QPushButton::clicked, this, &StandaloneWindow::Command4_Click);
-    connect(Command41, &QPushButton::clicked, this, &StandaloneWindow::Command4_Click);
-    connect(Command18, &QPushButton::clicked, this, &StandaloneWindow::Command18_Click);
-    connect(Command11, &QPushButton::clicked, this, &StandaloneWindow::Command11_Click);
-    connect(Command5, &QPushButton::clicked, this, &StandaloneWindow::Command5_Click);
+    // The buttons that exchange with the unit, pressed while a tick waits for its answer, act right
+    // after the tick instead of being refused.
+    LiveReading& live = *timer111_;
+    live.clickAfterTick(Command3, [this] { Command3_Click(); });
+    live.clickAfterTick(Command14, [this] { Command14_Click(); });
+    live.clickAfterTick(Command4, [this] { Command4_Click(); });
+    live.clickAfterTick(Command41, [this] { Command4_Click(); });
+    live.clickAfterTick(Command18, [this] { Command18_Click(); });
+    live.clickAfterTick(Command11, [this] { Command11_Click(); });
+    live.clickAfterTick(Command5, [this] { Command5_Click(); });
     for (int i : {1, 2, 5}) {
-        connect(cmdZeruj[i], &QPushButton::clicked, this, [this, i] { cmdZeruj_Click(i); });
-        connect(cmdUsun[i], &QPushButton::clicked, this, [this, i] { cmdUsun_Click(i); });
+        live.clickAfterTick(cmdZeruj[i], [this, i] { cmdZeruj_Click(i); });
+        live.clickAfterTick(cmdUsun[i], [this, i] { cmdUsun_Click(i); });
     }
     for (int i = 0; i < 6; ++i)
-        connect(Command13[i], &QPushButton::clicked, this, [this, i] { Command13_Click(i); });
-    connect(Command23, &QPushButton::clicked, this, [this] { OpenSettingDialog(WindowName::frmPressCal, false); });
-    connect(Command25, &QPushButton::clicked, this, &StandaloneWindow::Command25_Click);
-    connect(btnSaveFactor, &QPushButton::clicked, this, &StandaloneWindow::btnSaveFactor_Click);
-    connect(Command26, &QPushButton::clicked, this, &StandaloneWindow::Command26_Click);
-    connect(Command27, &QPushButton::clicked, this, &StandaloneWindow::Command27_Click);
-    connect(Command21, &QPushButton::clicked, this, &StandaloneWindow::Command21_Click);
+        live.clickAfterTick(Command13[i], [this, i] { Command13_Click(i); });
+    live.clickAfterTick(Command23, [this] { OpenSettingDialog(WindowName::frmPressCal, false); });
+    live.clickAfterTick(Command25, [this] { Command25_Click(); });
+    live.clickAfterTick(btnSaveFactor, [this] { btnSaveFactor_Click(); });
+    live.clickAfterTick(Command26, [this] { Command26_Click(); });
+    live.clickAfterTick(Command27, [this] { Command27_Click(); });
+    live.clickAfterTick(Command21, [this] { Command21_Click(); });
     for (int i = 0; i < 2; ++i)
-        connect(Command22[i], &QPushButton::clicked, this, [this, i] { Command22_Click(i); });
-    connect(Command6, &QPushButton::clicked, this, &StandaloneWindow::Command6_Click);
-    connect(Command9, &QPushButton::clicked, this, &StandaloneWindow::Command9_Click);
-    connect(Command10, &QPushButton::clicked, this, &StandaloneWindow::Command10_Click);
-    connect(Command15, &QPushButton::clicked, this, &StandaloneWindow::Command15_Click);
-    connect(Command16, &QPushButton::clicked, this, &StandaloneWindow::Command16_Click);
-    connect(Command17, &QPushButton::clicked, this, &StandaloneWindow::Command17_Click);
-    connect(Command8, &QPushButton::clicked, this, &StandaloneWindow::Command8_Click);
+        live.clickAfterTick(Command22[i], [this, i] { Command22_Click(i); });
+    live.clickAfterTick(Command6, [this] { Command6_Click(); });
+    live.clickAfterTick(Command9, [this] { Command9_Click(); });
+    live.clickAfterTick(Command10, [this] { Command10_Click(); });
+    live.clickAfterTick(Command15, [this] { Command15_Click(); });
+    live.clickAfterTick(Command16, [this] { Command16_Click(); });
+    live.clickAfterTick(Command17, [this] { Command17_Click(); });
+    live.clickAfterTick(Command8, [this] { Command8_Click(); });
 
     // The extra settings mark what differs from the unit.
     connect(chbUseCorrFactor, &QCheckBox::clicked, this, [this] {

@@ -14,6 +14,7 @@
 #include "core/Ui.h"
 #include "core/WindowRegistry.h"
 #include "link/LinkState.h"
+#include "link/LiveReading.h"
 
 #include <QApplication>
 #include <QDir>
@@ -155,6 +156,9 @@ TEST_P(ExampleScenarios, TheProgramFindsTheUnitsAndTheirWindowsShowValues) {
             for (const QTimer* timer : opened->findChildren<QTimer*>())
                 if (timer->isActive())
                     tick = std::max(tick, timer->interval());
+            for (const LiveReading* reading : opened->findChildren<LiveReading*>())
+                if (reading->running())
+                    tick = std::max(tick, reading->interval());
             const QDeadlineTimer deadline(2 * tick + test::AnswerWaitMs);
             while (tick > 0 && numbers.size() < w.numbers && !deadline.hasExpired()) {
                 QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);

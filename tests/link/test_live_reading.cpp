@@ -52,6 +52,27 @@ TEST_F(LiveReadingTest, TimerReadsAndSetsOperationBusyWhileItRuns) {
     EXPECT_FALSE(reading->running());
 }
 
+// A reading made to leave OperationBusy alone reads and skips like any other, and neither sets nor
+// clears the flag (a busy scope of another window keeps it).
+TEST_F(LiveReadingTest, ALeavingReadingNeverTouchesOperationBusy) {
+    bool busyInside = true;
+    LiveReading leaving(ctx, window, 10, [&] {
+        ++readings;
+        busyInside = busy();
+    }, LiveReading::BusyFlag::Leave);
+    QSignalSpy skipped(&leaving, &LiveReading::tickSkipped);
+    leaving.start();
+    EXPECT_FALSE(busy());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readings >= 2; }, Limit));
+    EXPECT_FALSE(busyInside);
+    ctx.get<LinkState>().ExchangeBusy = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !skipped.isEmpty(); }, Limit)) << "a tick during an exchange is told";
+    ctx.get<LinkState>().ExchangeBusy = false;
+    busy() = true; // set by someone else
+    leaving.stop();
+    EXPECT_TRUE(busy());
+}
+
 TEST_F(LiveReadingTest, SkippedWhileAnExchangeRuns) {
     ctx.get<LinkState>().ExchangeBusy = true;
     EXPECT_FALSE(reading->readNow());

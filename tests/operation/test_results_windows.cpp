@@ -2,11 +2,13 @@
 // simulated analyser: channels kept in the INI file, the texts of the readings, the recordings they
 // write, the row bound of the table, and the busy flag of the service results.
 #include "FakeMainWindow.h"
+#include "HeldAnswer.h"
 #include "VariableFixture.h"
 #include "core/CoreState.h"
 #include "core/IniFiles.h"
 #include "core/OperationScope.h"
 #include "core/WindowKit.h"
+#include "link/LiveReading.h"
 #include "link/Connect.h"
 #include "operation/frmResults.h"
 #include "operation/frmResultsService.h"
@@ -27,7 +29,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTimer>
 
 using namespace tervo;
 using namespace tervo::test;
@@ -83,7 +84,7 @@ protected:
         auto* w = new W(ctx);
         windows.push_back(w);
         // The tests run the timer's ticks themselves.
-        if (QTimer* timer = w->template findChild<QTimer*>("Timer1"))
+        if (LiveReading* timer = w->template findChild<LiveReading*>("Timer1"))
             timer->setInterval(24 * 3600 * 1000);
         w->show();
         QCoreApplication::processEvents();
@@ -219,10 +220,10 @@ TEST_P(ResultsWindowTest, TheTableListsReadingsNewestFirstAndRecordsEachWithCapt
     w->Combo2->setCurrentIndex(3);
     w->Combo2_Click();
     EXPECT_EQ(w->Timer1->interval(), 10000);
-    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_FALSE(w->Timer1->running());
     w->Check1[10]->click();
     w->Command3_Click();
-    EXPECT_TRUE(w->Timer1->isActive());
+    EXPECT_TRUE(w->Timer1->running());
     EXPECT_TRUE(ctx.get<CoreState>().OperationBusy);
     EXPECT_FALSE(w->Frame2->isEnabled());
     EXPECT_EQ(w->Command3->text(), "Txt_Stop");
@@ -355,7 +356,7 @@ TEST_P(ResultsWindowTest, TheTableCloseAsksAndTheRowMarksToggle) {
     ctx.ui().queueAnswer(MsgResult::No);
     w->Command1_Click();
     EXPECT_TRUE(w->isVisible());
-    EXPECT_TRUE(w->Timer1->isActive());
+    EXPECT_TRUE(w->Timer1->running());
     ctx.ui().queueAnswer(MsgResult::Yes);
     w->Command1_Click();
     EXPECT_FALSE(w->isVisible());
@@ -363,6 +364,50 @@ TEST_P(ResultsWindowTest, TheTableCloseAsksAndTheRowMarksToggle) {
 }
 
 // ---- Service results ----
+
+// Close pressed while a tick waits for the unit: the tick reads all its channels, then the window
+// closes, without the box that refuses a close under a running operation. The live results leave
+// OperationBusy alone while they read (the main window's menus stay usable); the table holds it while
+// it runs.
+TEST_P(ResultsWindowTest, ClosePressedWhileATickWaitsClosesAfterTheTick) {
+    struct Case {
+        const char* name;
+        bool table;
+    };
+    for (const Case c : {Case{"frmResults", false}, Case{"frmResultsTab", true}}) {
+        SCOPED_TRACE(c.name);
+        ini("cmbResults_0", "0");
+        ini("cmbResults_1", "1");
+        results({{0, {0x7B, 0x80, 0, 0}}, {1, {0xE8, 0x80, 0, 0}}});
+        frmResultsTab* table = c.table ? open<frmResultsTab>() : nullptr;
+        frmResults* live = c.table ? nullptr : open<frmResults>();
+        ResultsWindowBase* w = c.table ? static_cast<ResultsWindowBase*>(table) : live;
+        QPushButton* close = c.table ? table->Command1 : live->Command1;
+        if (table)
+            table->Command3->click(); // start
+        ASSERT_TRUE(w->Timer1->running());
+        sim.clearFrames();
+        ctx.ui().clearShown();
+        const QPointer<ResultsWindowBase> alive(w);
+        bool busyWhileReading = !c.table;
+        const bool pressed = WhileAnAnswerIsHeld(sim, ctx, [&] { EXPECT_TRUE(w->Timer1->readNow()); }, [&] {
+            busyWhileReading = ctx.get<CoreState>().OperationBusy;
+            if (c.table)
+                ctx.ui().queueAnswer(MsgResult::Yes);
+            close->click();
+            EXPECT_TRUE(w->isVisible()) << "the tick runs on";
+        });
+        ASSERT_TRUE(pressed);
+        EXPECT_EQ(busyWhileReading, c.table);
+        // Its digits, whatever decimal point the variable shows.
+        QString second = c.table ? table->Tabelka->item(2, 3)->text() : live->Label2[1]->text();
+        EXPECT_EQ(second.remove(u'.'), "232") << "the tick read its last channel";
+        ASSERT_TRUE(alive);
+        EXPECT_FALSE(alive->isVisible()) << "closed right after the tick";
+        EXPECT_EQ(ctx.ui().shownKeys(), c.table ? QStringList{"TxtTT_066"} : QStringList{});
+        EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+    }
+}
 
 class ServiceResultsTest : public ResultsWindowTest {
 protected:
@@ -423,7 +468,7 @@ TEST_P(ServiceResultsTest, FindsTheFirstInfraredModuleOfEachGas) {
 TEST_P(ServiceResultsTest, APassShowsTheRowsAndRecordsThemUnderTheHeader) {
     ASSERT_TRUE(QDir(dataDir.path()).mkdir("zapisy"));
     auto* w = open<frmResultsService>();
-    ASSERT_TRUE(w->Timer1->isActive()) << "the readings start at opening";
+    ASSERT_TRUE(w->Timer1->running()) << "the readings start at opening";
     EXPECT_FALSE(w->Command1->isEnabled());
     EXPECT_EQ(w->Command2->text(), "Txt_Stop");
     w->Check1->setChecked(true);
@@ -465,7 +510,7 @@ TEST_P(ServiceResultsTest, AFailedReadMarksBusyUntilTheReadingsStopAndClosingWai
     sim.configure([](sim::SimModel& m) { m.unit(0, 3).present = false; });
     w->Timer1_Timer();
     EXPECT_TRUE(ctx.get<CoreState>().OperationBusy);
-    EXPECT_TRUE(w->Timer1->isActive()) << "the timer keeps running";
+    EXPECT_TRUE(w->Timer1->running()) << "the timer keeps running";
     EXPECT_FALSE(w->close()) << "the readings must be stopped first";
     w->Command2_Click();
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);

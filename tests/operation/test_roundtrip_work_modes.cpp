@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "core/CoreState.h"
 #include "core/ValuePairs.h"
+#include "link/LiveReading.h"
 #include "operation/WorkModeModel.h"
 #include "operation/frmCycleTime.h"
 #include "spinner/ControlInterface.h"

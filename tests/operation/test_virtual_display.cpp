@@ -6,6 +6,7 @@
 #include "core/CoreState.h"
 #include "core/IniFiles.h"
 #include "core/WindowKit.h"
+#include "link/LiveReading.h"
 #include "operation/frmCycleTimeS.h"
 #include "operation/frmResults.h"
 #include "operation/VirtualDisplay.h"
@@ -18,7 +19,6 @@
 #include <QLocale>
 #include <QPointer>
 #include <QTemporaryDir>
-#include <QTimer>
 
 using namespace tervo;
 using namespace tervo::test;
@@ -124,7 +124,7 @@ protected:
     template <class W> W* open() {
         auto* w = new W(ctx);
         windows.push_back(w);
-        if (QTimer* timer = w->template findChild<QTimer*>("Timer1"))
+        if (LiveReading* timer = w->template findChild<LiveReading*>("Timer1"))
             timer->setInterval(24 * 3600 * 1000); // the tests run the ticks themselves
         w->show();
         QCoreApplication::processEvents();

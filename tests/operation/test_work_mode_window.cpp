@@ -3,6 +3,7 @@
 // complete, the close question, the live state display (also when the link asks for it), and
 // screenshots in two modes.
 #include "FakeMainWindow.h"
+#include "HeldAnswer.h"
 #include "LinkFixture.h"
 #include "SimUnits.h"
 #include "WorkModeUnit.h"
@@ -11,6 +12,7 @@
 #include "core/WindowKit.h"
 #include "link/Dispatcher.h"
 #include "link/ServiceWindow.h"
+#include "link/LiveReading.h"
 #include "operation/frmCycleTime.h"
 #include "operation/CycleGraph.h"
 #include "outputs/OutputsState.h"
@@ -30,6 +32,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 using namespace tervo;
 using namespace tervo::sim;
@@ -441,6 +444,44 @@ TEST_F(WorkModeWindowTest, RestartInWarmingSendsNothing) {
     EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{"TxtTT_067", "TxtTT_090"}));
 }
 
+// The live readings stopped while a tick waits for the unit, then Restart and Standby pressed: each
+// command acts right after the tick, as if pressed then (not refused because the line was busy).
+TEST_F(WorkModeWindowTest, ACycleCommandPressedWhileATickWaitsActsAfterTheTick) {
+    struct Case {
+        const char* name;
+        QPushButton* frmCycleTime::*button;
+        int action;
+        const char* question;
+    };
+    for (const Case c : {Case{"restart", &frmCycleTime::Command7, 1, "TxtTT_067"},
+                         Case{"standby", &frmCycleTime::Command3, 3, "TxtTT_066"}}) {
+        SCOPED_TRACE(c.name);
+        unit();
+        open();
+        window->cmdOdczyt->click();
+        ASSERT_TRUE(window->LiveReadingsOn());
+        sim.clearFrames();
+        ctx.ui().clearShown();
+        size_t framesWhilePressed = 0;
+        const bool pressed = WhileAnAnswerIsHeld(sim, ctx, [&] { EXPECT_TRUE(window->Timer1->readNow()); }, [&] {
+            window->cmdOdczyt->click();
+            EXPECT_FALSE(window->LiveReadingsOn()) << "stopping acts at once";
+            ASSERT_TRUE((window->*c.button)->isEnabled());
+            ctx.ui().queueAnswer(MsgResult::Yes);
+            (window->*c.button)->click();
+            framesWhilePressed = sim.frameBytes().size();
+        });
+        ASSERT_TRUE(pressed);
+        EXPECT_EQ(framesWhilePressed, 1u) << "nothing sent inside the tick";
+        EXPECT_EQ(writes(), std::vector<QByteArray>{Frame({0, 0, c.action, 0, 0, 0, 0, 0})}) << "the command went out";
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{c.question}) << "only the question, no refusal";
+        EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+        window->CloseByProgram();
+        delete window;
+        window = nullptr;
+    }
+}
+
 // The ventilation must be shorter than the full cycle only where the full cycle is shown: not in the
 // timetable mode, whose layout hides that row. Where it applies, each pair of times is told once, not
 // again at every focus change.
@@ -613,6 +654,16 @@ TEST_F(WorkModeWindowTest, ATickWhileTheUnitIsBusyPassesWithAStatusNote) {
     EXPECT_EQ(mainWindow.textsOf("Status"), QStringList{ctx.text("TxtTT_080")});
     EXPECT_TRUE(ctx.ui().shownKeys().isEmpty()) << "no box every second";
     EXPECT_TRUE(window->LiveReadingsOn());
+
+    // The same note when the live reading's own timer skips the tick.
+    ls().ExchangeBusy = true;
+    window->Timer1->setInterval(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mainWindow.textsOf("Status").size() >= 2; }, 5000));
+    window->Timer1->setInterval(24 * 3600 * 1000);
+    ls().ExchangeBusy = false;
+    EXPECT_TRUE(sim.frameBytes().empty());
+    EXPECT_EQ(mainWindow.textsOf("Status").last(), ctx.text("TxtTT_080"));
+    EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
 }
 
 TEST_F(WorkModeWindowTest, AnUnreadableTimeIsMarkedAndTheFillGoesOn) {

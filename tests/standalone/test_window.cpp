@@ -17,6 +17,7 @@
 #include "standalone/StandaloneDialogs.h"
 #include "standalone/StandaloneSettings.h"
 #include "standalone/StandaloneWindow.h"
+#include "HeldAnswer.h"
 #include "TestSupport.h"
 #include "variables/VariableWindows.h"
 #include "variables/diaUnitDP.h"
@@ -388,6 +389,33 @@ TEST_P(StandaloneWindowInLocales, TheReadButtonSwitchesTheReading) {
     EXPECT_TRUE(w.Timer111().running());
     EXPECT_TRUE(ctx.get<CoreState>().OperationBusy);
     EXPECT_FALSE(w.Command4->isEnabled());
+}
+
+// The reading stopped while a tick waits for the unit, then Zero pressed: the zero acts right after
+// the tick, with its frames and its message, instead of being refused because the line was busy.
+TEST_P(StandaloneWindowInLocales, AZeroPressedWhileATickWaitsActsAfterTheTick) {
+    unit(44);
+    StandaloneWindow& w = open(StandaloneVariant::Tcd);
+    ASSERT_TRUE(w.Timer111().running());
+    sim.clearFrames();
+    ctx.ui().clearShown();
+    size_t framesWhilePressed = 0;
+    const bool pressed = WhileAnAnswerIsHeld(sim, ctx, [&] { EXPECT_TRUE(w.Timer111().readNow()); }, [&] {
+        w.Command7->click();
+        ASSERT_TRUE(w.Command11->isEnabled()) << "stopped: the zero button may be pressed";
+        w.Command11->click();
+        framesWhilePressed = sim.frameBytes().size();
+    });
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(framesWhilePressed, 1u) << "nothing sent inside the tick";
+    const std::vector<QByteArray> frames = sim.frameBytes();
+    ASSERT_GE(frames.size(), 3u);
+    EXPECT_EQ(std::vector<QByteArray>(frames.end() - 2, frames.end()),
+              (std::vector<QByteArray>{QByteArray("\x05\x00\x00\x00\x80\x01\x00\x00", 8), QByteArray(8, '\0')}))
+        << "the tick's reads, then the zero and the store";
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_026"});
+    EXPECT_FALSE(w.Timer111().running());
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 
 TEST_P(StandaloneWindowInLocales, TheErrorSwitchIsKeptInTheIniFile) {
@@ -827,15 +855,8 @@ TEST_F(StandaloneWindowTest, TheSettingDialogsStayOpenWhileTheirSaveWaits) {
             ASSERT_FALSE(dialog.isNull());
             c.choose(dialog);
             ctx.ui().clearShown();
-            QObject poll;
-            bool closed = false;
-            RunOnceWhen(
-                &poll, [this] { return ls().ExchangeBusy; },
-                [&] {
-                    way.close(dialog);
-                    closed = true;
-                });
-            c.save(dialog);
+            // The save's first answer is held until the close was asked for.
+            const bool closed = WhileAnAnswerIsHeld(sim, ctx, [&] { c.save(dialog); }, [&] { way.close(dialog); });
             ASSERT_TRUE(closed);
             EXPECT_EQ(ctx.ui().shownKeys().count("Txt_BusyClose"), 1);
             EXPECT_FALSE(ctx.ui().shownKeys().contains("TxtMsg_006")) << "the save went through";
