@@ -191,8 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"units": [{"device": 0, "channels": {"0": {"value": [1, 40000]}}}]})",
                 "units[0].channels.\"0\".value[1]: expected a whole number -32768 to 32767"},
         BadCase{"UnknownFaultKind", R"({"faults": [{"kind": "silence"}]})",
-                "faults[0].kind: expected one of chatter, badCrc, garble, late, noise, powerCycle, silent, "
-                "split, surplus, unplug"},
+                "faults[0].kind: expected one of chatter, badCrc, garble, late, lost, noise, powerCycle, "
+                "silent, split, surplus, unplug"},
         BadCase{"KeyTheFaultDoesNotUse", R"({"faults": [{"kind": "silent", "delayMs": 5}]})",
                 "faults[0].delayMs: unknown key (known here: kind, device, slot, command, after, frames)"},
         BadCase{"ChatterWithoutInterval", R"({"faults": [{"kind": "chatter"}]})",
