@@ -2,6 +2,7 @@
 // of field changed through the window's own controls, saved, the unit switched off and on, the window
 // opened again; and saves that get no answer at any of their exchanges.
 #include "FakeMainWindow.h"
+#include "LostExchanges.h"
 #include "MainSettingsFixture.h"
 #include "RoundTrip.h"
 #include "TestSupport.h"
@@ -217,18 +218,6 @@ TEST_P(MainSettingsRoundTrip, EachKindOfServiceFieldIsKeptOverAPowerCycle) {
                 [this](frmMainSettings& w) { EXPECT_EQ(text(w, "txtCH4Corr(1)"), inLocale("3.5")); }},
         });
 }
-
-// The two ways an exchange of a save can fail: its answer is lost after the unit carried the frame
-// out, or its request is lost and the unit never carried it out.
-struct Loss {
-    const char* what;
-    sim::Fault (*at)(int n, int attempts);
-    bool carriedOut; // the unit carried the failing frame out
-};
-const Loss Losses[] = {
-    {"lost answer", NoAnswerAt, true},
-    {"lost request", LoseRequestAt, false},
-};
 
 // A save that fails at any of its exchanges, from the first write to the closing store command, shows
 // no success and says which step failed. After a power cycle the unit holds its old settings, or, once
@@ -463,6 +452,62 @@ TEST_P(UnitDpRoundTrip, EachSettingIsKeptOverAPowerCycle) {
         sim.powerCycle(0);
         ExpectUnitHolds(sim, 0, {c.cell});
     }
+}
+
+// Each setting is written, stored and read back in turn; a save that fails at any of these exchanges
+// shows no success and writes none of the settings after it. After a power cycle the unit holds a
+// setting new exactly when its store command was carried out.
+TEST_P(UnitDpRoundTrip, ASaveThatFailsAtAnyExchangeKeepsOnlyWhatWasStored) {
+    const auto edit = [](diaUnitDP& d) {
+        d.Option2[5]->click(); // rounder 100
+        d.Option5[1]->click(); // %
+        d.Option3[0]->click(); // decimal code -1
+    };
+    struct Setting {
+        ExpectedCell before;
+        ExpectedCell after;
+    };
+    const Setting settings[] = {
+        {{0, 268, {0, 10, -1, -1}}, {0, 268, {0, 100, -1, -1}}},
+        {{0, 256, {-1, -1, 0, -1}}, {0, 256, {-1, -1, 1, -1}}},
+        {{0, 256, {-1, -1, -1, 1}}, {0, 256, {-1, -1, -1, 255}}},
+    };
+    unit();
+    std::vector<QByteArray> frames;
+    {
+        diaUnitDP dlg(ctx);
+        edit(dlg);
+        sim.clearFrames();
+        dlg.OKButton->click();
+        ASSERT_EQ(dlg.result(), QDialog::Accepted);
+        frames = sim.frameBytes();
+    }
+    // Per setting its write, its store command and its read-back.
+    ASSERT_EQ(frames.size(), 9u);
+    FailEachExchange(sim, static_cast<int>(frames.size()), [&](int n) {
+        for (const Loss& loss : Losses) {
+            SCOPED_TRACE(loss.what);
+            unit();
+            {
+                diaUnitDP dlg(ctx);
+                edit(dlg);
+                ctx.ui().clearShown();
+                sim.clearFrames();
+                sim.addStandingFault(loss.at(n, 2));
+                dlg.OKButton->click();
+                sim.clearFaults();
+                EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_006"});
+                EXPECT_NE(dlg.result(), QDialog::Accepted);
+            }
+            sim.powerCycle(0);
+            for (int i = 0; i < 3; ++i) {
+                SCOPED_TRACE("setting " + std::to_string(i));
+                const int store = 3 * i + 1;
+                const bool stored = n > store || (n == store && loss.carriedOut);
+                ExpectUnitHolds(sim, 0, {stored ? settings[i].after : settings[i].before});
+            }
+        }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, UnitDpRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
