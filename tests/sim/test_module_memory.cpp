@@ -162,8 +162,8 @@ TEST_F(ModuleMemory, ALostRequestIsNeverCarriedOut) {
         const char* name;
         sim::FaultKind kind;
         uint8_t command;  // the exchange that loses its answer or its request
-        sim::Cell kept;   // cell 24 after a power cycle
-        sim::Cell before; // and before it
+        sim::Cell kept;    // cell 24 after a power cycle
+        sim::Cell working; // and before it
     };
     const Case cases[] = {
         {"lost answer of the write", sim::FaultKind::Silence, 19, written, written},
@@ -179,7 +179,7 @@ TEST_F(ModuleMemory, ALostRequestIsNeverCarriedOut) {
         EXPECT_EQ(exchange(0x00, 19, {24, 0, 1, 2, 3, 4}).isEmpty(), c.command == 19);
         EXPECT_TRUE(exchange(0x00, 0, {}).isEmpty() || c.command != 0);
         EXPECT_EQ(sim.frameBytes().size(), 2u) << "both frames were sent";
-        EXPECT_EQ(sim.cell(0, 0, 24), c.before);
+        EXPECT_EQ(sim.cell(0, 0, 24), c.working);
         sim.powerCycle(0);
         EXPECT_EQ(sim.cell(0, 0, 24), c.kept);
     }

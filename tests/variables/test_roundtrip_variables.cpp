@@ -103,20 +103,20 @@ TEST_P(MainSettingsRoundTrip, EachKindOfFieldIsKeptOverAPowerCycle) {
             Row{"fuel kind: solid", [](frmMainSettings& w) { control<QCheckBox>(w, "chkFuelType")->click(); },
                 {{0, 29, {1, 0, 0xD2, 0x0C}}},
                 [](frmMainSettings& w) { EXPECT_FALSE(ticked(w, "chkFuelType")); }},
-            Row{"CO2 max with a fraction", [this](frmMainSettings& w) { type(w, "txtCO2Max", inLocale("12.3")); },
+            Row{"CO2 max with a fraction", [](frmMainSettings& w) { type(w, "txtCO2Max", inLocale("12.3")); },
                 {{0, 25, {123, 0, 0x68, 0x01}}},
-                [this](frmMainSettings& w) { EXPECT_EQ(text(w, "txtCO2Max"), inLocale("12.3")); }},
-            Row{"Pitot factor", [this](frmMainSettings& w) { type(w, "txtPitotFactor", inLocale("0.92")); },
+                [](frmMainSettings& w) { EXPECT_EQ(text(w, "txtCO2Max"), inLocale("12.3")); }},
+            Row{"Pitot factor", [](frmMainSettings& w) { type(w, "txtPitotFactor", inLocale("0.92")); },
                 {{0, 69, {0xB2, 0x25, 92, 0}}},
-                [this](frmMainSettings& w) { EXPECT_EQ(text(w, "txtPitotFactor"), inLocale("0.92")); }},
+                [](frmMainSettings& w) { EXPECT_EQ(text(w, "txtPitotFactor"), inLocale("0.92")); }},
             Row{"target temperature stabilising off",
                 [](frmMainSettings& w) { control<QCheckBox>(w, "chkTargetActive")->click(); },
                 {{0, 66, {0xF0, 0x8A, 100, -1}}},
                 [](frmMainSettings& w) { EXPECT_FALSE(ticked(w, "chkTargetActive")); }},
             Row{"regulation hysteresis with a fraction",
-                [this](frmMainSettings& w) { type(w, "txtTargetHysteresis", inLocale("1.5")); },
+                [](frmMainSettings& w) { type(w, "txtTargetHysteresis", inLocale("1.5")); },
                 {{0, 66, {0xF0, 0x8A, 150, 85}}},
-                [this](frmMainSettings& w) { EXPECT_EQ(text(w, "txtTargetHysteresis"), inLocale("1.5")); }},
+                [](frmMainSettings& w) { EXPECT_EQ(text(w, "txtTargetHysteresis"), inLocale("1.5")); }},
             Row{"memory-card storage off", [](frmMainSettings& w) { control<QCheckBox>(w, "ChkDataStorage")->click(); },
                 {{0, 61, {30, 0, 0, 0}}},
                 [](frmMainSettings& w) { EXPECT_FALSE(ticked(w, "ChkDataStorage")); }},
@@ -130,18 +130,18 @@ TEST_P(MainSettingsRoundTrip, EachKindOfFieldIsKeptOverAPowerCycle) {
             Row{"screen time of screen 0", [](frmMainSettings& w) { type(w, "txtDispTime0", QStringLiteral("7")); },
                 {{0, 67, {-1, -1, 7, 10}}},
                 [](frmMainSettings& w) { EXPECT_EQ(text(w, "txtDispTime0"), "7"); }},
-            Row{"minimum flow with a fraction", [this](frmMainSettings& w) { type(w, "Text3", inLocale("12.5")); },
+            Row{"minimum flow with a fraction", [](frmMainSettings& w) { type(w, "Text3", inLocale("12.5")); },
                 {{0, 2, {180, 0x01, 125, 0}}},
-                [this](frmMainSettings& w) { EXPECT_EQ(text(w, "Text3"), inLocale("12.5")); }},
+                [](frmMainSettings& w) { EXPECT_EQ(text(w, "Text3"), inLocale("12.5")); }},
             Row{"pump on only while ventilating", [](frmMainSettings& w) { control<QCheckBox>(w, "Check2")->click(); },
                 {{0, 2, {180, 0x03, 150, 0}}},
                 [](frmMainSettings& w) { EXPECT_TRUE(ticked(w, "Check2")); }},
             Row{"blow-back time", [](frmMainSettings& w) { type(w, "txtBlowBackTime", QStringLiteral("45")); },
                 {{0, 51, {0x45, -1, -1, -1}}},
                 [](frmMainSettings& w) { EXPECT_EQ(text(w, "txtBlowBackTime"), "45"); }},
-            Row{"conversion factor of gas 3", [this](frmMainSettings& w) { type(w, "Text1(3)", inLocale("1.3")); },
+            Row{"conversion factor of gas 3", [](frmMainSettings& w) { type(w, "Text1(3)", inLocale("1.3")); },
                 {{0, 536, {0x14, 0x05, 0, 0}}},
-                [this](frmMainSettings& w) { EXPECT_EQ(text(w, "Text1(3)"), inLocale("1.3")); }},
+                [](frmMainSettings& w) { EXPECT_EQ(text(w, "Text1(3)"), inLocale("1.3")); }},
             // No unit answers at address 5, so the address is free and taken.
             Row{"RS485 address from the list",
                 [](frmMainSettings& w) {
@@ -156,9 +156,9 @@ TEST_P(MainSettingsRoundTrip, EachKindOfFieldIsKeptOverAPowerCycle) {
                 [](frmMainSettings& w) { EXPECT_TRUE(ticked(w, "chkValve2(4)")); }},
             // Thresholds in the variable's own scale, stored plus 32768.
             Row{"threshold of a variable with one decimal",
-                [this](frmMainSettings& w) { type(w, "txtAuxCutOff(1)", inLocale("2.5")); },
+                [](frmMainSettings& w) { type(w, "txtAuxCutOff(1)", inLocale("2.5")); },
                 {{0, 130, {0x19, 0x80, -1, -1}}},
-                [this](frmMainSettings& w) { EXPECT_EQ(text(w, "txtAuxCutOff(1)"), inLocale("2.5")); }},
+                [](frmMainSettings& w) { EXPECT_EQ(text(w, "txtAuxCutOff(1)"), inLocale("2.5")); }},
             Row{"negative threshold of a whole-number variable",
                 [](frmMainSettings& w) { type(w, "txtAuxCutOff(0)", QStringLiteral("-40")); },
                 {{0, 129, {0xD8, 0x7F, -1, -1}}},
@@ -213,9 +213,9 @@ TEST_P(MainSettingsRoundTrip, EachKindOfServiceFieldIsKeptOverAPowerCycle) {
                 },
                 {{0, 126, {0x00, 0x30, 0x01, 0}}},
                 [](frmMainSettings& w) { EXPECT_EQ(w.measureSpinner()->get(tiklo::ValueSeconds).toInt(), 5400); }},
-            Row{"CH4 correction with a fraction", [this](frmMainSettings& w) { type(w, "txtCH4Corr(1)", inLocale("3.5")); },
+            Row{"CH4 correction with a fraction", [](frmMainSettings& w) { type(w, "txtCH4Corr(1)", inLocale("3.5")); },
                 {{0, 49, {0x5E, 0x01, -1, -1}}},
-                [this](frmMainSettings& w) { EXPECT_EQ(text(w, "txtCH4Corr(1)"), inLocale("3.5")); }},
+                [](frmMainSettings& w) { EXPECT_EQ(text(w, "txtCH4Corr(1)"), inLocale("3.5")); }},
         });
 }
 
@@ -225,7 +225,7 @@ TEST_P(MainSettingsRoundTrip, EachKindOfServiceFieldIsKeptOverAPowerCycle) {
 // (valve 1) only when the closing store command was carried out.
 TEST_P(MainSettingsRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
     ctx.get<CoreState>().ServiceMode = true;
-    const auto edit = [this](frmMainSettings& w) {
+    const auto edit = [](frmMainSettings& w) {
         type(w, "txtCO2Max", inLocale("12.3"));                 // written before the sequence's store
         control<QCheckBox>(w, "chkValve1(3)")->click();          // written after it
         control<QCheckBox>(w, "Check4(2)")->click();
@@ -367,7 +367,7 @@ TEST_P(XyzRoundTrip, TheChosenGasesAreKeptOverAPowerCycle) {
 TEST_P(XyzRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
     unit();
     const auto codes = vs().XyzGasCodes;
-    const auto edit = [this](diaXYZBlocks& dlg) {
+    const auto edit = [](diaXYZBlocks& dlg) {
         dlg.cbXYZGases[2]->setCurrentIndex(0);
         dlg.cbXYZGases_Click(2);
     };
@@ -623,12 +623,12 @@ TEST_P(ExtInRoundTrip, EachKindOfFieldIsKeptOverAPowerCycle) {
             Row{"nick of three letters", [](frmExtIn& o) { type(o.txtNick[0], QStringLiteral("Gas")); },
                 {{0, 160, {'G', 'a', 's', ' '}}},
                 [](frmExtIn& o) { EXPECT_EQ(o.txtNick[0]->text(), "Gas "); }},
-            Row{"input maximum with a fraction", [this](frmExtIn& o) { type(o.txtAnaMax[0], inLocale("7.5")); },
+            Row{"input maximum with a fraction", [](frmExtIn& o) { type(o.txtAnaMax[0], inLocale("7.5")); },
                 {Range(158, 0, 750)},
-                [this](frmExtIn& o) { EXPECT_EQ(o.txtAnaMax[0]->text(), inLocale("7.50")); }},
-            Row{"output maximum with one decimal", [this](frmExtIn& o) { type(o.txtOutMax[0], inLocale("85.5")); },
+                [](frmExtIn& o) { EXPECT_EQ(o.txtAnaMax[0]->text(), inLocale("7.50")); }},
+            Row{"output maximum with one decimal", [](frmExtIn& o) { type(o.txtOutMax[0], inLocale("85.5")); },
                 {Range(159, 0, 855)},
-                [this](frmExtIn& o) { EXPECT_EQ(o.txtOutMax[0]->text(), inLocale("85.5")); }},
+                [](frmExtIn& o) { EXPECT_EQ(o.txtOutMax[0]->text(), inLocale("85.5")); }},
             Row{"output minimum of input 2, no decimals", [](frmExtIn& o) { type(o.txtOutMin[1], QStringLiteral("-20")); },
                 {Range(163, -20, 500)},
                 [](frmExtIn& o) { EXPECT_EQ(o.txtOutMin[1]->text(), "-20"); }},
