@@ -123,6 +123,12 @@ inline sim::Fault NoAnswerAt(int n, int attempts = 2) {
     return {.kind = sim::FaultKind::Silence, .frames = attempts, .after = n};
 }
 
+// A standing fault: the request of the n-th frame from now on, and of its repeat, never reaches the
+// unit (nothing is written or stored, no answer comes); the frames before and after are carried out.
+inline sim::Fault LoseRequestAt(int n, int attempts = 2) {
+    return {.kind = sim::FaultKind::LostRequest, .frames = attempts, .after = n};
+}
+
 // A lost exchange the unit never carried out: from now on the n-th frame of the cell commands and
 // the store command, and its repeat, get no answer and change nothing. (The line's silence fault drops
 // only the answer of a frame the unit carried out.) Returns what puts the unit's own handling back.

@@ -1,6 +1,7 @@
 // The sensor units' window (types 42, 43 and 46, and its variant with five channels) against the
 // simulated analyser, and the sensor unit's serial-number dialog.
 
+#include "RoundTrip.h"
 #include "SensorUnitFixture.h"
 
 #include "core/CallerProtocol.h"
@@ -430,6 +431,64 @@ TEST_F(SensorSerialTest, CancelWritesNothing) {
     EXPECT_TRUE(sim.frameBytes().empty());
     EXPECT_EQ(caller.lblSerial->text(), QStringLiteral("12-5-23"));
 }
+
+// What was typed is what the unit holds after it was switched off and on (the serial number is kept
+// without a store command), and the dialog opened again starts from it.
+class SensorSerialRoundTrip : public InEachLocale<SensorSerialTest> {
+protected:
+    RoundTripWindow<diaSerialFolka> window() {
+        return {
+            .setUpUnit = [this] { sim.setCell(0, 0, 3, {23, 5, 12, 0}); },
+            .open = [this] {
+                // The opener reads the serial number into its labels, as it does when it opens.
+                const SensorSerialLabel label = ReadSensorSerialLabel(ctx);
+                caller.lblSerial->setText(label.text);
+                ShowSerialLabelBytes(caller.lblAdrCz, label);
+                return new diaSerialFolka(ctx);
+            },
+            .save = [this](diaSerialFolka& d) {
+                ctx.ui().clearShown();
+                d.Command2->click();
+                EXPECT_EQ(d.result(), QDialog::Accepted);
+                EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
+            },
+            .close = [](diaSerialFolka* d) { delete d; },
+        };
+    }
+    // Asserts the fields of the dialog and the opener's serial text.
+    auto shows(const char* first, const char* second, const char* third, const char* serial) {
+        return [=, this](diaSerialFolka& d) {
+            EXPECT_EQ(d.Text1[0]->text(), QLatin1String(first));
+            EXPECT_EQ(d.Text1[1]->text(), QLatin1String(second));
+            EXPECT_EQ(d.Text1[2]->text(), QLatin1String(third));
+            EXPECT_EQ(caller.lblSerial->text(), QLatin1String(serial));
+        };
+    }
+};
+
+TEST_P(SensorSerialRoundTrip, TheTypedNumberIsKeptOverAPowerCycle) {
+    const auto typed = [](QString first, QString second, QString third) {
+        return [=](diaSerialFolka& d) {
+            d.Text1[0]->setText(first);
+            d.Text1[1]->setText(second);
+            d.Text1[2]->setText(third);
+        };
+    };
+    using Row = RoundTripRow<diaSerialFolka>;
+    RunRoundTrips<diaSerialFolka>(
+        sim, 0, window(),
+        {
+            Row{"three whole numbers", typed("200", "0", "9"), {{0, 3, {9, 0, 200, 0}}},
+                shows("200", "0", "9", "200-0-09")},
+            Row{"fractions rounded half to even",
+                typed(inLocale("12.5"), inLocale("13.5"), inLocale("254.6")), {{0, 3, {255, 14, 12, 0}}},
+                shows("12", "14", "255", "12-14-255")},
+            Row{"the largest and smallest bytes", typed("255", "255", "0"), {{0, 3, {0, 255, 255, 0}}},
+                shows("255", "255", "0", "255-255-00")},
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, SensorSerialRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
 
 INSTANTIATE_TEST_SUITE_P(Locales, Folka43, ::testing::ValuesIn(TestLocales), LocaleName);
 INSTANTIATE_TEST_SUITE_P(Locales, Folka46, ::testing::ValuesIn(TestLocales), LocaleName);

@@ -435,40 +435,50 @@ void AnalyserSim::onFrame(Channel channel, const QByteArray& frame) {
     frames_.push_back({frame, settings, channel, Clock::now()});
     framesChanged_.notify_all();
 
-    std::optional<QByteArray> answer;
-    bool native = false;
-    bool held = false; // a fault holds the answer, or part of it, back
-    if (frame.size() < 8) {
-        answer = model_.answerShort(frame);
-    } else if (channel == Channel::Serial && model_.modbus.present && model_.modbus.modbusMode &&
-               SameLineSettings(settings, QString::fromLatin1(protocol::ModbusPortSettings))) {
-        answer = model_.answerModbus(frame);
-    } else {
-        native = true;
-        answer = model_.answerNative(frame, channel == Channel::Tcp ? QString() : settings);
-    }
+    const bool isShort = frame.size() < 8;
+    const bool modbus = !isShort && channel == Channel::Serial && model_.modbus.present &&
+                        model_.modbus.modbusMode &&
+                        SameLineSettings(settings, QString::fromLatin1(protocol::ModbusPortSettings));
+    const bool native = !isShort && !modbus;
 
+    // The faults that take this frame, in the order they apply: the standing ones, then the first
+    // queued one. They are known before any unit hears the frame, so that a lost request reaches none.
     const auto matches = [&](const Fault& f) {
         const uint8_t address = static_cast<uint8_t>(frame.at(1));
         return (f.command < 0 || f.command == static_cast<uint8_t>(frame.at(0))) &&
                (f.device < 0 || (native && f.device == address >> 4)) &&
                (f.slot < 0 || (native && f.slot == (address & 0x0F)));
     };
+    std::vector<Fault> taking;
     for (StandingFault& s : standingFaults_) {
         if (!matches(s.fault))
             continue;
         const int n = ++s.seen - s.fault.after;
-        if (n >= 1 && (s.fault.frames < 0 || n <= s.fault.frames)) {
-            held = held || (answer && AnswerUnderWay(s.fault));
-            applyFault(s.fault, channel, answer);
-        }
+        if (n >= 1 && (s.fault.frames < 0 || n <= s.fault.frames))
+            taking.push_back(s.fault);
     }
     if (!faults_.empty() && matches(faults_.front())) {
-        const Fault fault = faults_.front();
-        held = answer && AnswerUnderWay(fault);
+        taking.push_back(faults_.front());
         if (--faults_.front().frames <= 0)
             faults_.pop_front();
-        applyFault(fault, channel, answer);
+    }
+    const bool lost = std::any_of(taking.begin(), taking.end(),
+                                  [](const Fault& f) { return f.kind == FaultKind::LostRequest; });
+
+    std::optional<QByteArray> answer; // none when no unit heard the frame
+    if (lost)
+        answer = std::nullopt;
+    else if (isShort)
+        answer = model_.answerShort(frame);
+    else if (modbus)
+        answer = model_.answerModbus(frame);
+    else
+        answer = model_.answerNative(frame, channel == Channel::Tcp ? QString() : settings);
+
+    bool held = false; // a fault holds the answer, or part of it, back
+    for (const Fault& f : taking) {
+        held = held || (answer && AnswerUnderWay(f));
+        applyFault(f, channel, answer);
     }
     if (answer)
         sendNow(channel, *answer);
@@ -479,6 +489,7 @@ void AnalyserSim::applyFault(const Fault& fault, Channel channel, std::optional<
     const auto now = Clock::now();
     switch (fault.kind) {
     case FaultKind::Silence:
+    case FaultKind::LostRequest:
         answer.reset();
         break;
     case FaultKind::WrongEcho:

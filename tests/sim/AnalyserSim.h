@@ -24,16 +24,17 @@ class UnitScenario;
 
 // Faults the simulated line can inject into its answers on demand.
 enum class FaultKind {
-    Silence,   // no answer
-    WrongEcho, // the byte at byteIndex of the answer is changed (byte 0: another command code)
-    Surplus,   // `count` extra bytes (0x00) follow the answer
-    Noise,     // `count` bytes (0x00) come before the answer
-    Late,      // the answer comes delayMs late
-    Split,     // the first `count` bytes now, the rest delayMs later
-    BadCrc,    // the last byte of the answer is changed
-    Unplug,    // the line goes away instead of answering (the adapter is pulled out)
-    PowerCycle, // the frame's unit (device; any device: all) loses power after carrying the frame out
-                // and gives no answer: what it was not told to store is gone
+    Silence,     // the unit carries the frame out; its answer is lost
+    LostRequest, // the frame never reaches the unit: nothing is carried out, no answer
+    WrongEcho,   // the byte at byteIndex of the answer is changed (byte 0: another command code)
+    Surplus,     // `count` extra bytes (0x00) follow the answer
+    Noise,       // `count` bytes (0x00) come before the answer
+    Late,        // the answer comes delayMs late
+    Split,       // the first `count` bytes now, the rest delayMs later
+    BadCrc,      // the last byte of the answer is changed
+    Unplug,      // the line goes away instead of answering (the adapter is pulled out)
+    PowerCycle,  // the frame's unit (device; any device: all) loses power after carrying the frame out
+                 // and gives no answer: what it was not told to store is gone
 };
 
 struct Fault {

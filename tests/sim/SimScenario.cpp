@@ -407,6 +407,7 @@ void ReadFault(const QJsonObject& o, const QString& path, ScenarioSpec& spec) {
         {"silent", FaultKind::Silence}, {"garble", FaultKind::WrongEcho}, {"surplus", FaultKind::Surplus},
         {"noise", FaultKind::Noise},    {"late", FaultKind::Late},        {"split", FaultKind::Split},
         {"badCrc", FaultKind::BadCrc},  {"unplug", FaultKind::Unplug},   {"powerCycle", FaultKind::PowerCycle},
+        {"lost", FaultKind::LostRequest},
     };
     const QString kindName = o["kind"].toString();
     if (kindName == "chatter") {

@@ -152,6 +152,39 @@ TEST_F(ModuleMemory, PowerCycleFaultLosesTheUnstoredWrites) {
     EXPECT_EQ(exchange(0x00, 17, {24, 0, 0}), Bytes({17, 0x00, 9, 9, 9, 9, 0, 0}));
 }
 
+// A lost answer and a lost request both leave the program without an answer, and both frames are on
+// the line's record; only a lost answer's frame reached the unit. A lost write changes nothing, and a
+// lost store command leaves the unit with what it had stored before.
+TEST_F(ModuleMemory, ALostRequestIsNeverCarriedOut) {
+    const sim::Cell before{9, 9, 9, 9};
+    const sim::Cell written{1, 2, 3, 4};
+    struct Case {
+        const char* name;
+        sim::FaultKind kind;
+        uint8_t command;  // the exchange that loses its answer or its request
+        sim::Cell kept;    // cell 24 after a power cycle
+        sim::Cell working; // and before it
+    };
+    const Case cases[] = {
+        {"lost answer of the write", sim::FaultKind::Silence, 19, written, written},
+        {"lost request of the write", sim::FaultKind::LostRequest, 19, before, before},
+        {"lost answer of the store", sim::FaultKind::Silence, 0, written, written},
+        {"lost request of the store", sim::FaultKind::LostRequest, 0, before, written},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.setCell(0, 0, 24, before);
+        sim.injectFault({.kind = c.kind, .command = c.command});
+        sim.clearFrames();
+        EXPECT_EQ(exchange(0x00, 19, {24, 0, 1, 2, 3, 4}).isEmpty(), c.command == 19);
+        EXPECT_TRUE(exchange(0x00, 0, {}).isEmpty() || c.command != 0);
+        EXPECT_EQ(sim.frameBytes().size(), 2u) << "both frames were sent";
+        EXPECT_EQ(sim.cell(0, 0, 24), c.working);
+        sim.powerCycle(0);
+        EXPECT_EQ(sim.cell(0, 0, 24), c.kept);
+    }
+}
+
 // Bank 3 of a quarel module is read by byte address: the page named by the cell number answers the
 // bytes from that address on, seven at a module (answer bytes 1 to 7), six at slot 0.
 TEST_F(ModuleMemory, ByteAddressedBankAnswersTheBytesFromThePageOn) {

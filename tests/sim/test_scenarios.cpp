@@ -127,6 +127,24 @@ TEST_F(LinkTest, ChatterArrivesUnasked) {
     EXPECT_TRUE(sim.frames().empty());
 }
 
+// A scenario's lost requests: the unit never hears the frames they take, so the write that got no
+// answer changed nothing; the frames after them are carried out again.
+TEST_F(LinkTest, ALostRequestOfAScenarioChangesNothing) {
+    const QJsonDocument doc = QJsonDocument::fromJson(R"({
+        "units": [{"device": 0, "cells": {"24": [9, 9, 9, 9]}}],
+        "faults": [{"kind": "lost", "command": 19, "frames": 2}]
+    })");
+    sim.loadScenario(doc.object());
+    sim.clearFrames();
+    SendFrame(ctx, 0x00, 19, {24, 0, 1, 2, 3, 4});
+    EXPECT_TRUE(ls().LinkFailed);
+    EXPECT_EQ(sim.frames().size(), 2u) << "the frame and its repeat were sent";
+    EXPECT_EQ(sim.cell(0, 0, 24), (sim::Cell{9, 9, 9, 9}));
+    SendFrame(ctx, 0x00, 19, {24, 0, 1, 2, 3, 4});
+    EXPECT_FALSE(ls().LinkFailed);
+    EXPECT_EQ(sim.cell(0, 0, 24), (sim::Cell{1, 2, 3, 4}));
+}
+
 // ---- Scenarios that cannot be loaded ----
 
 struct BadCase {
@@ -191,8 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"units": [{"device": 0, "channels": {"0": {"value": [1, 40000]}}}]})",
                 "units[0].channels.\"0\".value[1]: expected a whole number -32768 to 32767"},
         BadCase{"UnknownFaultKind", R"({"faults": [{"kind": "silence"}]})",
-                "faults[0].kind: expected one of chatter, badCrc, garble, late, noise, powerCycle, silent, "
-                "split, surplus, unplug"},
+                "faults[0].kind: expected one of chatter, badCrc, garble, late, lost, noise, powerCycle, "
+                "silent, split, surplus, unplug"},
         BadCase{"KeyTheFaultDoesNotUse", R"({"faults": [{"kind": "silent", "delayMs": 5}]})",
                 "faults[0].delayMs: unknown key (known here: kind, device, slot, command, after, frames)"},
         BadCase{"ChatterWithoutInterval", R"({"faults": [{"kind": "chatter"}]})",

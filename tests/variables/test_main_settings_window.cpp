@@ -2,6 +2,7 @@
 // the pages offered, edits marked and saved into the unit's cells, the question on close, the time
 // spinners, and the fuel dialog writing into the window.
 #include "FakeMainWindow.h"
+#include "LostExchanges.h"
 #include "MainSettingsFixture.h"
 #include "RoundTrip.h"
 #include "core/FuelTable.h"
@@ -255,25 +256,24 @@ TEST_P(MainSettingsWindow, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndStoresNot
     const auto sequenceStore = std::find(frames.begin(), frames.end(), Store());
     const int first = static_cast<int>(sequenceStore - frames.begin()) + 1;
     for (int n = first; n <= lastStore; ++n) {
-        SCOPED_TRACE("no answer from frame " + std::to_string(n) + " on");
-        sim.configure([](sim::SimModel& m) { m.unit(0, 0) = sim::SimUnit{}; });
-        centralUnit();
-        open();
-        control<QCheckBox>("chkValve1(3)")->click();
-        ctx.ui().clearShown();
-        sim.clearFrames();
-        sim.addStandingFault(NoAnswerAt(n));
-        control<QPushButton>("Command3")->click();
-        sim.clearFaults();
-        EXPECT_FALSE(ctx.ui().shownKeys().contains("TxtMsg_066")) << "no success";
-        EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtMsg_049"));
-        sim.powerCycle(0);
-        // A unit whose answer to the closing store got lost may have stored; before it, nothing is.
-        if (n < lastStore)
-            EXPECT_EQ(sim.cell(0, 0, 33)[0], 0x84) << "valve 1 is written after the sequence's store";
-        else
-            EXPECT_TRUE(sim.cell(0, 0, 33)[0] == 0x84 || sim.cell(0, 0, 33)[0] == 0x8C);
-        delete window.data();
+        for (const Loss& loss : Losses) {
+            SCOPED_TRACE(std::string(loss.what) + " from frame " + std::to_string(n) + " on");
+            sim.configure([](sim::SimModel& m) { m.unit(0, 0) = sim::SimUnit{}; });
+            centralUnit();
+            open();
+            control<QCheckBox>("chkValve1(3)")->click();
+            ctx.ui().clearShown();
+            sim.clearFrames();
+            sim.addStandingFault(loss.at(n, 2));
+            control<QPushButton>("Command3")->click();
+            sim.clearFaults();
+            EXPECT_FALSE(ctx.ui().shownKeys().contains("TxtMsg_066")) << "no success";
+            EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtMsg_049"));
+            sim.powerCycle(0);
+            // Valve 1 is written after the sequence's store: only the closing store keeps it.
+            EXPECT_EQ(sim.cell(0, 0, 33)[0], n == lastStore && loss.carriedOut ? 0x8C : 0x84);
+            delete window.data();
+        }
     }
 }
 

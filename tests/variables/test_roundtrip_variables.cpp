@@ -2,6 +2,7 @@
 // of field changed through the window's own controls, saved, the unit switched off and on, the window
 // opened again; and saves that get no answer at any of their exchanges.
 #include "FakeMainWindow.h"
+#include "LostExchanges.h"
 #include "MainSettingsFixture.h"
 #include "RoundTrip.h"
 #include "TestSupport.h"
@@ -9,6 +10,7 @@
 #include "link/LiveReading.h"
 #include "spinner/ControlInterface.h"
 #include "spinner/TikloKitDispatch.h"
+#include "variables/VariableTable.h"
 #include "variables/diaUnitDP.h"
 #include "variables/diaXYZBlocks.h"
 #include "variables/frmBlock.h"
@@ -45,9 +47,11 @@ protected:
     frmMainSettings* open() {
         for (int i = 0; i < AuxRowCount; ++i) {
             var(i).Present = true;
-            var(i).ShortName = QStringLiteral("V%1").arg(i);
+            var(i).ShortName = BlockTableName(ctx, i); // the name the window finds the variable by
             var(i).LongName = QStringLiteral("Variable %1").arg(i);
         }
+        var(1).Decimals = 1; // its threshold is typed with one decimal and held in tenths
+        var(0).Decimals = 0;
         auto* w = new frmMainSettings(ctx, nullptr);
         w->show();
         return w;
@@ -99,20 +103,20 @@ TEST_P(MainSettingsRoundTrip, EachKindOfFieldIsKeptOverAPowerCycle) {
             Row{"fuel kind: solid", [](frmMainSettings& w) { control<QCheckBox>(w, "chkFuelType")->click(); },
                 {{0, 29, {1, 0, 0xD2, 0x0C}}},
                 [](frmMainSettings& w) { EXPECT_FALSE(ticked(w, "chkFuelType")); }},
-            Row{"CO2 max with a fraction", [this](frmMainSettings& w) { type(w, "txtCO2Max", inLocale("12.3")); },
+            Row{"CO2 max with a fraction", [](frmMainSettings& w) { type(w, "txtCO2Max", inLocale("12.3")); },
                 {{0, 25, {123, 0, 0x68, 0x01}}},
-                [this](frmMainSettings& w) { EXPECT_EQ(text(w, "txtCO2Max"), inLocale("12.3")); }},
-            Row{"Pitot factor", [this](frmMainSettings& w) { type(w, "txtPitotFactor", inLocale("0.92")); },
+                [](frmMainSettings& w) { EXPECT_EQ(text(w, "txtCO2Max"), inLocale("12.3")); }},
+            Row{"Pitot factor", [](frmMainSettings& w) { type(w, "txtPitotFactor", inLocale("0.92")); },
                 {{0, 69, {0xB2, 0x25, 92, 0}}},
-                [this](frmMainSettings& w) { EXPECT_EQ(text(w, "txtPitotFactor"), inLocale("0.92")); }},
+                [](frmMainSettings& w) { EXPECT_EQ(text(w, "txtPitotFactor"), inLocale("0.92")); }},
             Row{"target temperature stabilising off",
                 [](frmMainSettings& w) { control<QCheckBox>(w, "chkTargetActive")->click(); },
                 {{0, 66, {0xF0, 0x8A, 100, -1}}},
                 [](frmMainSettings& w) { EXPECT_FALSE(ticked(w, "chkTargetActive")); }},
             Row{"regulation hysteresis with a fraction",
-                [this](frmMainSettings& w) { type(w, "txtTargetHysteresis", inLocale("1.5")); },
+                [](frmMainSettings& w) { type(w, "txtTargetHysteresis", inLocale("1.5")); },
                 {{0, 66, {0xF0, 0x8A, 150, 85}}},
-                [this](frmMainSettings& w) { EXPECT_EQ(text(w, "txtTargetHysteresis"), inLocale("1.5")); }},
+                [](frmMainSettings& w) { EXPECT_EQ(text(w, "txtTargetHysteresis"), inLocale("1.5")); }},
             Row{"memory-card storage off", [](frmMainSettings& w) { control<QCheckBox>(w, "ChkDataStorage")->click(); },
                 {{0, 61, {30, 0, 0, 0}}},
                 [](frmMainSettings& w) { EXPECT_FALSE(ticked(w, "ChkDataStorage")); }},
@@ -126,18 +130,18 @@ TEST_P(MainSettingsRoundTrip, EachKindOfFieldIsKeptOverAPowerCycle) {
             Row{"screen time of screen 0", [](frmMainSettings& w) { type(w, "txtDispTime0", QStringLiteral("7")); },
                 {{0, 67, {-1, -1, 7, 10}}},
                 [](frmMainSettings& w) { EXPECT_EQ(text(w, "txtDispTime0"), "7"); }},
-            Row{"minimum flow with a fraction", [this](frmMainSettings& w) { type(w, "Text3", inLocale("12.5")); },
+            Row{"minimum flow with a fraction", [](frmMainSettings& w) { type(w, "Text3", inLocale("12.5")); },
                 {{0, 2, {180, 0x01, 125, 0}}},
-                [this](frmMainSettings& w) { EXPECT_EQ(text(w, "Text3"), inLocale("12.5")); }},
+                [](frmMainSettings& w) { EXPECT_EQ(text(w, "Text3"), inLocale("12.5")); }},
             Row{"pump on only while ventilating", [](frmMainSettings& w) { control<QCheckBox>(w, "Check2")->click(); },
                 {{0, 2, {180, 0x03, 150, 0}}},
                 [](frmMainSettings& w) { EXPECT_TRUE(ticked(w, "Check2")); }},
             Row{"blow-back time", [](frmMainSettings& w) { type(w, "txtBlowBackTime", QStringLiteral("45")); },
                 {{0, 51, {0x45, -1, -1, -1}}},
                 [](frmMainSettings& w) { EXPECT_EQ(text(w, "txtBlowBackTime"), "45"); }},
-            Row{"conversion factor of gas 3", [this](frmMainSettings& w) { type(w, "Text1(3)", inLocale("1.3")); },
+            Row{"conversion factor of gas 3", [](frmMainSettings& w) { type(w, "Text1(3)", inLocale("1.3")); },
                 {{0, 536, {0x14, 0x05, 0, 0}}},
-                [this](frmMainSettings& w) { EXPECT_EQ(text(w, "Text1(3)"), inLocale("1.3")); }},
+                [](frmMainSettings& w) { EXPECT_EQ(text(w, "Text1(3)"), inLocale("1.3")); }},
             // No unit answers at address 5, so the address is free and taken.
             Row{"RS485 address from the list",
                 [](frmMainSettings& w) {
@@ -150,6 +154,23 @@ TEST_P(MainSettingsRoundTrip, EachKindOfFieldIsKeptOverAPowerCycle) {
             Row{"valve 2, phase 4", [](frmMainSettings& w) { control<QCheckBox>(w, "chkValve2(4)")->click(); },
                 {{0, 33, {0x84, 0x13, -1, -1}}},
                 [](frmMainSettings& w) { EXPECT_TRUE(ticked(w, "chkValve2(4)")); }},
+            // Thresholds in the variable's own scale, stored plus 32768.
+            Row{"threshold of a variable with one decimal",
+                [](frmMainSettings& w) { type(w, "txtAuxCutOff(1)", inLocale("2.5")); },
+                {{0, 130, {0x19, 0x80, -1, -1}}},
+                [](frmMainSettings& w) { EXPECT_EQ(text(w, "txtAuxCutOff(1)"), inLocale("2.5")); }},
+            Row{"negative threshold of a whole-number variable",
+                [](frmMainSettings& w) { type(w, "txtAuxCutOff(0)", QStringLiteral("-40")); },
+                {{0, 129, {0xD8, 0x7F, -1, -1}}},
+                [](frmMainSettings& w) { EXPECT_EQ(text(w, "txtAuxCutOff(0)"), "-40"); }},
+            Row{"disconnection time of the auxiliary path",
+                [](frmMainSettings& w) {
+                    auto* field = w.findChild<QWidget*>(QStringLiteral("upAuxHoldoffTimeEE"))->findChild<QLineEdit*>();
+                    ASSERT_NE(field, nullptr);
+                    field->setText(QStringLiteral("002545"));
+                },
+                {{0, 127, {0x45, 0x25, 0x00, 0}}},
+                [](frmMainSettings& w) { EXPECT_EQ(w.holdoffSpinner()->get(tiklo::ValueSeconds).toInt(), 1545); }},
         });
 }
 
@@ -192,26 +213,26 @@ TEST_P(MainSettingsRoundTrip, EachKindOfServiceFieldIsKeptOverAPowerCycle) {
                 },
                 {{0, 126, {0x00, 0x30, 0x01, 0}}},
                 [](frmMainSettings& w) { EXPECT_EQ(w.measureSpinner()->get(tiklo::ValueSeconds).toInt(), 5400); }},
-            Row{"CH4 correction with a fraction", [this](frmMainSettings& w) { type(w, "txtCH4Corr(1)", inLocale("3.5")); },
+            Row{"CH4 correction with a fraction", [](frmMainSettings& w) { type(w, "txtCH4Corr(1)", inLocale("3.5")); },
                 {{0, 49, {0x5E, 0x01, -1, -1}}},
-                [this](frmMainSettings& w) { EXPECT_EQ(text(w, "txtCH4Corr(1)"), inLocale("3.5")); }},
+                [](frmMainSettings& w) { EXPECT_EQ(text(w, "txtCH4Corr(1)"), inLocale("3.5")); }},
         });
 }
 
-// A save that gets no answer at any of its exchanges, from the first write to the closing store
-// command, shows no success and says which step failed; after a power cycle the unit holds its old
-// settings, or, once the sequence's own store command was carried out, those written before it. The
-// fields of the service pages hold their old or their new bytes.
+// A save that fails at any of its exchanges, from the first write to the closing store command, shows
+// no success and says which step failed. After a power cycle the unit holds its old settings, or, once
+// the sequence's own store command was carried out, those written before it; the writes after it
+// (valve 1) only when the closing store command was carried out.
 TEST_P(MainSettingsRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
     ctx.get<CoreState>().ServiceMode = true;
-    const auto edit = [this](frmMainSettings& w) {
+    const auto edit = [](frmMainSettings& w) {
         type(w, "txtCO2Max", inLocale("12.3"));                 // written before the sequence's store
         control<QCheckBox>(w, "chkValve1(3)")->click();          // written after it
         control<QCheckBox>(w, "Check4(2)")->click();
         control<QCheckBox>(w, "chkAuxMode(0)")->click();
         type(w, "txtCH4Corr(1)", inLocale("3.5"));
     };
-    // The service fields: cell, byte, old and new value.
+    // The service fields, written before the sequence's store: cell, byte, old and new value.
     const std::array<std::array<int, 4>, 4> service{{{68, 0, 0xE7, 0xA3}, {128, 0, 0x03, 0x02}, {49, 0, 250, 0x5E},
                                                      {49, 1, 0, 0x01}}};
     freshUnit();
@@ -230,36 +251,30 @@ TEST_P(MainSettingsRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
     delete reference;
 
     FailEachExchange(sim, lastStore + 1, [&](int n) {
-        freshUnit();
-        frmMainSettings* w = open();
-        edit(*w);
-        ctx.ui().clearShown();
-        sim.clearFrames();
-        sim.addStandingFault(NoAnswerAt(n));
-        control<QPushButton>(*w, "Command3")->click();
-        sim.clearFaults();
-        EXPECT_FALSE(ctx.ui().shownKeys().contains("TxtMsg_066")) << "no success";
-        ASSERT_FALSE(ctx.ui().shown().isEmpty());
-        const ShownMessage& box = ctx.ui().shown().back();
-        EXPECT_EQ(box.textKey, "TxtMsg_049");
-        EXPECT_TRUE(box.title.startsWith(QStringLiteral("TxtMSet_001 "))) << "the title names the step";
-        delete w;
-        sim.powerCycle(0);
-        const int co2 = sim.cell(0, 0, 25)[0];
-        const int valves = sim.cell(0, 0, 33)[0];
-        if (n < firstStore) {
-            EXPECT_EQ(co2, 118) << "nothing is stored before the sequence's store command";
-            EXPECT_EQ(valves, 0x84);
-        } else if (n < lastStore) {
-            EXPECT_TRUE(co2 == 118 || co2 == 123);
-            EXPECT_EQ(valves, 0x84) << "valve 1 is written after the sequence's store";
-        } else {
-            EXPECT_EQ(co2, 123);
-            EXPECT_TRUE(valves == 0x84 || valves == 0x8C);
-        }
-        for (const auto& [cell, byte, before, after] : service) {
-            const int held = sim.cell(0, 0, cell)[byte];
-            EXPECT_TRUE(held == before || held == after) << "cell " << cell << " byte " << byte << ": " << held;
+        for (const Loss& loss : Losses) {
+            SCOPED_TRACE(loss.what);
+            freshUnit();
+            frmMainSettings* w = open();
+            edit(*w);
+            ctx.ui().clearShown();
+            sim.clearFrames();
+            sim.addStandingFault(loss.at(n, 2));
+            control<QPushButton>(*w, "Command3")->click();
+            sim.clearFaults();
+            EXPECT_FALSE(ctx.ui().shownKeys().contains("TxtMsg_066")) << "no success";
+            ASSERT_FALSE(ctx.ui().shown().isEmpty());
+            const ShownMessage& box = ctx.ui().shown().back();
+            EXPECT_EQ(box.textKey, "TxtMsg_049");
+            EXPECT_TRUE(box.title.startsWith(QStringLiteral("TxtMSet_001 "))) << "the title names the step";
+            delete w;
+            sim.powerCycle(0);
+            const bool sequenceStored = n > firstStore || (n == firstStore && loss.carriedOut);
+            const bool closingStored = n == lastStore && loss.carriedOut;
+            EXPECT_EQ(sim.cell(0, 0, 25)[0], sequenceStored ? 123 : 118) << "CO2 max";
+            EXPECT_EQ(sim.cell(0, 0, 33)[0], closingStored ? 0x8C : 0x84) << "valve 1";
+            for (const auto& [cell, byte, before, after] : service)
+                EXPECT_EQ(sim.cell(0, 0, cell)[byte], sequenceStored ? after : before)
+                    << "cell " << cell << " byte " << byte;
         }
     });
 }
@@ -347,16 +362,17 @@ TEST_P(XyzRoundTrip, TheChosenGasesAreKeptOverAPowerCycle) {
     EXPECT_EQ(again.cbXYZGases[2]->currentIndex(), 0);
 }
 
-// No answer at the write, the store command or the read-back: no success, and after a power cycle the
-// unit holds its old gases (or, when only the answer to the store command was lost, the new ones).
+// A save that fails at the write, the store command or the read-back shows no success; after a power
+// cycle the unit holds its old gases, or the new ones once the store command was carried out.
 TEST_P(XyzRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
     unit();
     const auto codes = vs().XyzGasCodes;
-    const auto edit = [this](diaXYZBlocks& dlg) {
+    const auto edit = [](diaXYZBlocks& dlg) {
         dlg.cbXYZGases[2]->setCurrentIndex(0);
         dlg.cbXYZGases_Click(2);
     };
     int frames = 0;
+    int store = -1;
     {
         diaXYZBlocks dlg(ctx);
         edit(dlg);
@@ -365,26 +381,32 @@ TEST_P(XyzRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
         ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_066"});
         // The write, the store command and the read-back; the table's rebuild follows.
         for (const QByteArray& f : sim.frameBytes()) {
+            if (f.at(0) == 0)
+                store = frames;
             ++frames;
             if (f.at(0) == 17)
                 break;
         }
     }
-    ASSERT_GE(frames, 2);
+    ASSERT_EQ(store, 1) << "the write, then the store command";
+    ASSERT_EQ(frames, 3);
     FailEachExchange(sim, frames, [&](int n) {
-        unit();
-        diaXYZBlocks dlg(ctx);
-        edit(dlg);
-        sim.addStandingFault(NoAnswerAt(n));
-        dlg.btnSave->click();
-        sim.clearFaults();
-        EXPECT_FALSE(ctx.ui().shownKeys().contains("TxtMsg_066")) << "no success";
-        EXPECT_FALSE(ctx.ui().shownKeys().isEmpty());
-        sim.powerCycle(0);
-        const sim::Cell c = sim.cell(0, 0, 36);
-        const bool old = c[0] == codes[0] && c[1] == codes[1] && c[2] == codes[2];
-        const bool stored = c[0] == codes[0] && c[1] == codes[1] && c[2] == 255;
-        EXPECT_TRUE(old || (n > 0 && stored)) << CellText(c);
+        for (const Loss& loss : Losses) {
+            SCOPED_TRACE(loss.what);
+            unit();
+            diaXYZBlocks dlg(ctx);
+            edit(dlg);
+            sim.addStandingFault(loss.at(n, 2));
+            dlg.btnSave->click();
+            sim.clearFaults();
+            EXPECT_FALSE(ctx.ui().shownKeys().contains("TxtMsg_066")) << "no success";
+            EXPECT_FALSE(ctx.ui().shownKeys().isEmpty());
+            sim.powerCycle(0);
+            const bool stored = n > store || (n == store && loss.carriedOut);
+            const sim::Cell c = sim.cell(0, 0, 36);
+            EXPECT_EQ(c, (sim::Cell{uint8_t(codes[0]), uint8_t(codes[1]), uint8_t(stored ? 255 : codes[2]), c[3]}))
+                << CellText(c);
+        }
     });
 }
 
@@ -432,6 +454,62 @@ TEST_P(UnitDpRoundTrip, EachSettingIsKeptOverAPowerCycle) {
     }
 }
 
+// Each setting is written, stored and read back in turn; a save that fails at any of these exchanges
+// shows no success and writes none of the settings after it. After a power cycle the unit holds a
+// setting new exactly when its store command was carried out.
+TEST_P(UnitDpRoundTrip, ASaveThatFailsAtAnyExchangeKeepsOnlyWhatWasStored) {
+    const auto edit = [](diaUnitDP& d) {
+        d.Option2[5]->click(); // rounder 100
+        d.Option5[1]->click(); // %
+        d.Option3[0]->click(); // decimal code -1
+    };
+    struct Setting {
+        ExpectedCell before;
+        ExpectedCell after;
+    };
+    const Setting settings[] = {
+        {{0, 268, {0, 10, -1, -1}}, {0, 268, {0, 100, -1, -1}}},
+        {{0, 256, {-1, -1, 0, -1}}, {0, 256, {-1, -1, 1, -1}}},
+        {{0, 256, {-1, -1, -1, 1}}, {0, 256, {-1, -1, -1, 255}}},
+    };
+    unit();
+    std::vector<QByteArray> frames;
+    {
+        diaUnitDP dlg(ctx);
+        edit(dlg);
+        sim.clearFrames();
+        dlg.OKButton->click();
+        ASSERT_EQ(dlg.result(), QDialog::Accepted);
+        frames = sim.frameBytes();
+    }
+    // Per setting its write, its store command and its read-back.
+    ASSERT_EQ(frames.size(), 9u);
+    FailEachExchange(sim, static_cast<int>(frames.size()), [&](int n) {
+        for (const Loss& loss : Losses) {
+            SCOPED_TRACE(loss.what);
+            unit();
+            {
+                diaUnitDP dlg(ctx);
+                edit(dlg);
+                ctx.ui().clearShown();
+                sim.clearFrames();
+                sim.addStandingFault(loss.at(n, 2));
+                dlg.OKButton->click();
+                sim.clearFaults();
+                EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_006"});
+                EXPECT_NE(dlg.result(), QDialog::Accepted);
+            }
+            sim.powerCycle(0);
+            for (int i = 0; i < 3; ++i) {
+                SCOPED_TRACE("setting " + std::to_string(i));
+                const int store = 3 * i + 1;
+                const bool stored = n > store || (n == store && loss.carriedOut);
+                ExpectUnitHolds(sim, 0, {stored ? settings[i].after : settings[i].before});
+            }
+        }
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, UnitDpRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
 
 // The display sources: a source picked in the window is written to cells 62 and 63 and stored.
@@ -459,9 +537,9 @@ protected:
     }
 };
 
-// A save that gets no answer at either cell write or at the store command shows the failure, not
-// success, and keeps the pick for another try; after a power cycle the unit shows its old sources (or,
-// when only the answer to the store command was lost, the new ones).
+// A save that fails at either cell write or at the store command shows the failure, not success, and
+// keeps the pick for another try; after a power cycle the unit shows its old sources, or the new ones
+// when the store command was carried out and only its answer was lost.
 TEST_P(DisplaysRoundTrip, ASaveThatFailsAtAnyExchangeKeepsTheOldSources) {
     unit();
     int frames = 0;
@@ -480,23 +558,25 @@ TEST_P(DisplaysRoundTrip, ASaveThatFailsAtAnyExchangeKeepsTheOldSources) {
     const QString steps[] = {"cell 62", "cell 63", "store"};
     ctx.dict().insert(QStringLiteral("TxtMsg_049"), QStringLiteral("Saving failed."));
     FailEachExchange(sim, frames, [&](int n) {
-        unit();
-        {
-            frmDisplays w(ctx);
-            w.Timer1->stop();
-            pickerChooses(4);
-            w.btnChannel[3]->click();
-            sim.addStandingFault(NoAnswerAt(n));
-            w.Command2->click();
-            sim.clearFaults();
-            w.Timer1->stop();
-            ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_049"});
-            EXPECT_EQ(ctx.ui().shown().back().text, "Saving failed.\n" + steps[n]) << "the box names the step";
-            EXPECT_TRUE(w.Command2->isEnabled()) << "the pick stays for another try";
+        for (const Loss& loss : Losses) {
+            SCOPED_TRACE(loss.what);
+            unit();
+            {
+                frmDisplays w(ctx);
+                w.Timer1->stop();
+                pickerChooses(4);
+                w.btnChannel[3]->click();
+                sim.addStandingFault(loss.at(n, 2));
+                w.Command2->click();
+                sim.clearFaults();
+                w.Timer1->stop();
+                ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_049"});
+                EXPECT_EQ(ctx.ui().shown().back().text, "Saving failed.\n" + steps[n]) << "the box names the step";
+                EXPECT_TRUE(w.Command2->isEnabled()) << "the pick stays for another try";
+            }
+            sim.powerCycle(0);
+            EXPECT_EQ(sim.cell(0, 0, 62)[3], n == frames - 1 && loss.carriedOut ? 4 : 3);
         }
-        sim.powerCycle(0);
-        const int source = sim.cell(0, 0, 62)[3];
-        EXPECT_TRUE(source == 3 || (n == frames - 1 && source == 4)) << source;
     });
 }
 
@@ -543,12 +623,12 @@ TEST_P(ExtInRoundTrip, EachKindOfFieldIsKeptOverAPowerCycle) {
             Row{"nick of three letters", [](frmExtIn& o) { type(o.txtNick[0], QStringLiteral("Gas")); },
                 {{0, 160, {'G', 'a', 's', ' '}}},
                 [](frmExtIn& o) { EXPECT_EQ(o.txtNick[0]->text(), "Gas "); }},
-            Row{"input maximum with a fraction", [this](frmExtIn& o) { type(o.txtAnaMax[0], inLocale("7.5")); },
+            Row{"input maximum with a fraction", [](frmExtIn& o) { type(o.txtAnaMax[0], inLocale("7.5")); },
                 {Range(158, 0, 750)},
-                [this](frmExtIn& o) { EXPECT_EQ(o.txtAnaMax[0]->text(), inLocale("7.50")); }},
-            Row{"output maximum with one decimal", [this](frmExtIn& o) { type(o.txtOutMax[0], inLocale("85.5")); },
+                [](frmExtIn& o) { EXPECT_EQ(o.txtAnaMax[0]->text(), inLocale("7.50")); }},
+            Row{"output maximum with one decimal", [](frmExtIn& o) { type(o.txtOutMax[0], inLocale("85.5")); },
                 {Range(159, 0, 855)},
-                [this](frmExtIn& o) { EXPECT_EQ(o.txtOutMax[0]->text(), inLocale("85.5")); }},
+                [](frmExtIn& o) { EXPECT_EQ(o.txtOutMax[0]->text(), inLocale("85.5")); }},
             Row{"output minimum of input 2, no decimals", [](frmExtIn& o) { type(o.txtOutMin[1], QStringLiteral("-20")); },
                 {Range(163, -20, 500)},
                 [](frmExtIn& o) { EXPECT_EQ(o.txtOutMin[1]->text(), "-20"); }},
@@ -572,9 +652,10 @@ TEST_P(ExtInRoundTrip, EachKindOfFieldIsKeptOverAPowerCycle) {
         });
 }
 
-// A save that gets no answer at any of its writes, to the central unit or to the module in slot 3,
-// shows no success and names the input and the step it stopped at; after a power cycle each cell the
-// save touches holds its old or its new bytes (the inputs are kept as they are written).
+// A save that fails at any of its writes, to the central unit or to the module in slot 3, shows no
+// success and names the input and the step it stopped at; after a power cycle each cell the save
+// touches holds its old or its new bytes (the inputs are kept as they are written), and a write whose
+// request was lost left its bytes as they were.
 TEST_P(ExtInRoundTrip, ASaveThatFailsAtAnyExchangeNamesItsStep) {
     ctx.dict().insert(QStringLiteral("frmAIN_035"), QStringLiteral("Not saved."));
     ctx.dict().insert(QStringLiteral("frmAIN_037"), QStringLiteral("Input one"));
@@ -596,6 +677,7 @@ TEST_P(ExtInRoundTrip, ASaveThatFailsAtAnyExchangeNamesItsStep) {
     const std::vector<sim::Cell> before = touched();
     // The reference save: what each of its frames is named by, in the order they are sent.
     std::vector<QString> names;
+    std::vector<QByteArray> frames;
     {
         std::unique_ptr<frmExtIn> w(new frmExtIn(ctx));
         edit(*w);
@@ -611,27 +693,53 @@ TEST_P(ExtInRoundTrip, ASaveThatFailsAtAnyExchangeNamesItsStep) {
             secondInput = secondInput || (!module && cell >= 162);
             names.push_back(QString(secondInput ? "Input two: " : "Input one: ") + (module ? "slot 3, " : "") +
                             QStringLiteral("cell %1").arg(cell));
+            frames.push_back(f);
         }
     }
     sim.powerCycle(0);
     const std::vector<sim::Cell> after = touched();
     ASSERT_EQ(names.size(), 16u) << "per input four cells and two flag bytes of each input";
+    // Where a frame writes: the cell's place among the touched ones and the bytes it sets.
+    struct Written {
+        std::size_t index;
+        int first;
+        int count;
+    };
+    std::vector<Written> written;
+    for (const QByteArray& f : frames) {
+        const int cell = static_cast<uint8_t>(f.at(2)) + 256 * static_cast<uint8_t>(f.at(3));
+        const bool module = (f.at(1) & 0x0F) == 3;
+        const std::size_t index = module ? 8 + (cell - 256) / 16 : static_cast<std::size_t>(cell - 158);
+        const int command = f.at(0);
+        written.push_back({index, command == 19 ? 0 : f.at(4), command == 19 ? 4 : command == 18 ? 2 : 1});
+    }
     FailEachExchange(sim, static_cast<int>(names.size()), [&](int n) {
-        unit();
-        {
-            std::unique_ptr<frmExtIn> w(new frmExtIn(ctx));
-            edit(*w);
-            ctx.ui().clearShown();
-            sim.addStandingFault(NoAnswerAt(n));
-            w->Command1->click();
-            sim.clearFaults();
-            ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_035"});
-            EXPECT_EQ(ctx.ui().shown().back().text, "Not saved.\n" + names[n]);
+        for (const Loss& loss : Losses) {
+            SCOPED_TRACE(loss.what);
+            unit();
+            {
+                std::unique_ptr<frmExtIn> w(new frmExtIn(ctx));
+                edit(*w);
+                ctx.ui().clearShown();
+                sim.addStandingFault(loss.at(n, 2));
+                w->Command1->click();
+                sim.clearFaults();
+                ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_035"});
+                EXPECT_EQ(ctx.ui().shown().back().text, "Not saved.\n" + names[n]);
+            }
+            sim.powerCycle(0);
+            const std::vector<sim::Cell> now = touched();
+            for (std::size_t i = 0; i < now.size(); ++i)
+                EXPECT_TRUE(now[i] == before[i] || now[i] == after[i]) << i << ": " << CellText(now[i]);
+            const Written& lost = written[n];
+            const bool writtenAgain = std::any_of(written.begin(), written.end(), [&](const Written& o) {
+                return &o != &lost && o.index == lost.index;
+            });
+            if (!loss.carriedOut && !writtenAgain) {
+                for (int b = lost.first; b < lost.first + lost.count; ++b)
+                    EXPECT_EQ(now[lost.index][b], before[lost.index][b]) << "byte " << b << " of " << names[n].toStdString();
+            }
         }
-        sim.powerCycle(0);
-        const std::vector<sim::Cell> now = touched();
-        for (std::size_t i = 0; i < now.size(); ++i)
-            EXPECT_TRUE(now[i] == before[i] || now[i] == after[i]) << i << ": " << CellText(now[i]);
     });
 }
 

@@ -1,5 +1,6 @@
 // The dialogs that change a unit's settings of its measured variables: the X/Y/Z gases, a stand-alone
 // analyser's unit, rounder and decimal point, and the external analogue inputs window.
+#include "LostExchanges.h"
 #include "RoundTrip.h"
 #include "VariableFixture.h"
 #include "variables/diaUnitDP.h"
@@ -302,10 +303,12 @@ TEST_P(ExtInWindow, TheErrorPercentageRoundTrips) {
     }
 }
 
-// A save whose exchanges stop answering at any point shows no success, and the cells of the input it
-// failed in were written up to the failing step only (the inputs are written without a store command).
+// A save that fails at any of its exchanges shows no success, and the input it failed in was written up
+// to the failing step only (the inputs are written without a store command): the nick holds the typed
+// text once its write was carried out, else the old one.
 TEST_P(ExtInWindow, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
     int frames = 0;
+    int nickWrite = -1;
     {
         frmExtIn w(ctx);
         w.txtNick[0]->setText(QStringLiteral("Zz"));
@@ -313,23 +316,32 @@ TEST_P(ExtInWindow, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
         w.Command1->click();
         ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_034"});
         // The save's own frames, without the reads that show the result.
-        for (const QByteArray& f : sim.frameBytes())
-            frames += f.at(0) != 17 ? 1 : 0;
+        for (const QByteArray& f : sim.frameBytes()) {
+            if (f.at(0) == 17)
+                continue;
+            if (f.at(0) == 19 && CellOf(f) == 160)
+                nickWrite = frames;
+            ++frames;
+        }
     }
-    ASSERT_GT(frames, 0);
+    ASSERT_GE(nickWrite, 0);
     FailEachExchange(sim, frames, [&](int n) {
-        sim.setCell(0, 0, 160, {'F', 'l', 'o', 'w'});
-        frmExtIn w(ctx);
-        w.txtNick[0]->setText(QStringLiteral("Zz"));
-        ctx.ui().clearShown();
-        sim.addStandingFault(NoAnswerAt(n));
-        w.Command1->click();
-        sim.clearFaults();
-        EXPECT_TRUE(ctx.ui().shownKeys().contains("frmAIN_035"));
-        EXPECT_FALSE(ctx.ui().shownKeys().contains("frmAIN_034"));
-        sim.powerCycle(0);
-        const sim::Cell nick = sim.cell(0, 0, 160);
-        EXPECT_TRUE(nick == (sim::Cell{'F', 'l', 'o', 'w'}) || nick == (sim::Cell{'Z', 'z', ' ', ' '}));
+        for (const Loss& loss : Losses) {
+            SCOPED_TRACE(loss.what);
+            sim.setCell(0, 0, 160, {'F', 'l', 'o', 'w'});
+            frmExtIn w(ctx);
+            w.txtNick[0]->setText(QStringLiteral("Zz"));
+            ctx.ui().clearShown();
+            sim.addStandingFault(loss.at(n, 2));
+            w.Command1->click();
+            sim.clearFaults();
+            EXPECT_TRUE(ctx.ui().shownKeys().contains("frmAIN_035"));
+            EXPECT_FALSE(ctx.ui().shownKeys().contains("frmAIN_034"));
+            sim.powerCycle(0);
+            const bool written = n > nickWrite || (n == nickWrite && loss.carriedOut);
+            const sim::Cell nick = written ? sim::Cell{'Z', 'z', ' ', ' '} : sim::Cell{'F', 'l', 'o', 'w'};
+            EXPECT_EQ(sim.cell(0, 0, 160), nick);
+        }
     });
 }
 
