@@ -525,6 +525,33 @@ TEST_P(PressureDialogRoundTrip, ASaveThatLosesAnyExchangeIsNeverTakenAsSaved) {
 
 // The absolute-pressure sensor's kind lives in byte 1 of the channel's descriptor: when its write is
 // lost, the sensor was not chosen, so the dialog says so, stays open and writes nothing more.
+// The sensor-type dialogs read the channel's descriptor and range when they open: a read without an
+// answer is told and leaves Save disabled, so no range or decimal point the unit never gave is written.
+TEST_P(PressureDialogRoundTrip, ADialogWhoseOpeningReadFailedSavesNothing) {
+    const auto opening = [this](std::function<SensorTypeDialog*()> openDialog) {
+        return [this, openDialog](const std::function<void()>& armed, const std::function<void(QWidget&)>& body) {
+            freshPressureUnit();
+            armed();
+            const std::unique_ptr<SensorTypeDialog> d(openDialog());
+            body(*d);
+            sim.clearFrames();
+            d->cmdSave_Click();
+            if (!d->cmdSave->isEnabled()) {
+                EXPECT_TRUE(changesSent().empty()) << "a dialog that read nothing writes nothing";
+            }
+        };
+    };
+    const auto save = [](QWidget& w) -> std::vector<QWidget*> { return {static_cast<SensorTypeDialog&>(w).cmdSave}; };
+    FailEachOpeningRead(sim, ctx.ui(), {"differential pressure", opening([this] { return openPress(); }), save});
+    FailEachOpeningRead(sim, ctx.ui(), {"absolute pressure", opening([this] { return openPressAbs(); }), save});
+    FailEachOpeningRead(sim, ctx.ui(), {"temperature", opening([this] {
+                                            caller.Tag = QStringLiteral("1");
+                                            caller.TypCzujnikaTemp = 20;
+                                            return new diaSensorTemp(ctx);
+                                        }),
+                                        save});
+}
+
 TEST_P(PressureDialogRoundTrip, ALostKindWriteKeepsTheAbsolutePressureDialogOpen) {
     freshPressureUnit();
     std::unique_ptr<diaSensorPressAbs> d(openPressAbs());
@@ -1038,6 +1065,41 @@ TEST_P(CentralO2RoundTrip, AFlagThatLosesAnyExchangeIsTold) {
         EXPECT_TRUE(flag == 85 || (n == frames - 1 && flag == 170)) << flag;
         EXPECT_TRUE(shownTicked) << "the box shows no flag the unit did not confirm";
     });
+}
+
+// The window reads the general flags (cell 5) with its other cells when it opens; without an answer
+// the window says so and the two flag boxes stay disabled, so no flag is written over a box that
+// shows none of the unit's.
+TEST_P(CentralO2RoundTrip, TheFlagsOfAFailedOpeningReadStayDisabled) {
+    freshUnit();
+    int flagsRead = -1;
+    {
+        sim.clearFrames();
+        std::unique_ptr<frmKolvaCPU_4, void (*)(frmKolvaCPU_4*)> k(openWindow(), closeWindow);
+        EXPECT_TRUE(k->Check3->isEnabled());
+        EXPECT_TRUE(k->Check2->isEnabled());
+        int reads = 0;
+        for (const QByteArray& f : sim.frameBytes()) {
+            if (uint8_t(f.at(0)) != 17)
+                continue;
+            if (uint8_t(f.at(2)) == 5 && uint8_t(f.at(3)) == 0 && flagsRead < 0)
+                flagsRead = reads;
+            ++reads;
+        }
+    }
+    ASSERT_GE(flagsRead, 0);
+    freshUnit();
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 17, .after = flagsRead});
+    auto* w = new frmKolvaCPU_4(ctx);
+    sim.clearFaults();
+    std::unique_ptr<frmKolvaCPU_4, void (*)(frmKolvaCPU_4*)> k(w, closeWindow);
+    k->cmdOdczyt_Click();
+    EXPECT_TRUE(ctx.ui().shownKeys().contains(QStringLiteral("TxtQYR_NotRead"))) << ctx.ui().shownKeys().join(u',').toStdString();
+    EXPECT_FALSE(k->Check3->isEnabled());
+    EXPECT_FALSE(k->Check2->isEnabled());
+    sim.clearFrames();
+    k->GeneralFlag_Click(k->Check3, 1);
+    EXPECT_TRUE(changesSent().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, CentralO2RoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
