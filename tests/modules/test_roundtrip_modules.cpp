@@ -1139,6 +1139,105 @@ protected:
     std::unique_ptr<frmVyrnElch> window;
 };
 
+// ---- Electrochemical module: calibrate, zero and remove zero of a channel ----
+
+// The module takes a calibration, a zeroing and a removal of the zero into the channel's reference,
+// calibration-signal and zero-signal cells and keeps them without a store command; the window copies
+// the channel's block into the backup area after a zeroing. Each row checks the command's frame and
+// what the module holds after a power cycle; the failure table takes the answer of each of the
+// action's exchanges away in turn.
+class ElchCalibrationRoundTrip : public ElchWindowRoundTrip {
+protected:
+    struct Action {
+        const char* what;
+        std::function<void(frmVyrnElch&)> act;
+        QByteArray frame;              // the command the module gets
+        std::vector<ExpectedCell> cells; // what it holds after a power cycle
+        int backedUpChannel = -1;      // the channel whose block the backup area holds then
+        bool reloads = false;          // the window reads the module again after the command
+    };
+    static ExpectedCell Holding(int cell, sim::Cell c) { return {Slot, cell, {c[0], c[1], c[2], c[3]}}; }
+    std::vector<Action> calibrations() const {
+        const int reference = 1250 + 32768;
+        return {
+            {"calibrate channel 3 to 1250",
+             [](frmVyrnElch& w) {
+                 w.RefSig[3]->setText(QStringLiteral("1250"));
+                 w.cmdKal[3]->click();
+             },
+             Frame({6, Slot, 3, reference & 0xFF, reference >> 8, 0, 0, 0}),
+             {Holding(306, {uint8_t(reference & 0xFF), uint8_t(reference >> 8), 0, 0}),
+              Holding(309, sim::S24(sim::SimElch::Signal(3)))},
+             -1,
+             true},
+            {"zero channel 2", [](frmVyrnElch& w) { w.cmdZeruj[2]->click(); }, Frame({5, Slot, 2, 0, 128, 0, 0, 0}),
+             {Holding(297, sim::S24(sim::SimElch::Signal(2)))}, 2},
+            {"remove the zero of channel 6", [](frmVyrnElch& w) { w.cmdUsun[6]->click(); },
+             Frame({20, Slot, 6, 0, 0, 0, 0, 0}), {Holding(361, sim::S24(0))}, 6},
+        };
+    }
+    frmVyrnElch* fresh() {
+        freshElch(20, 7);
+        return openElch("frmVyrnElch");
+    }
+};
+
+TEST_P(ElchCalibrationRoundTrip, WhatTheModuleTakesIsKept) {
+    for (const Action& a : calibrations()) {
+        SCOPED_TRACE(a.what);
+        frmVyrnElch* w = fresh();
+        ASSERT_NE(w, nullptr);
+        units.with([](sim::SimModel& m, sim::SimUnitParts&) { m.unit(0, Slot).actions.clear(); });
+        a.act(*w);
+        EXPECT_TRUE(ctx.ui().shownKeys().isEmpty()) << ctx.ui().shownKeys().join(u',').toStdString();
+        ASSERT_EQ(actions().size(), 1u);
+        EXPECT_EQ(actions().front(), a.frame);
+        EXPECT_EQ(storeCount(), 0) << "the module keeps it without a store command";
+        closeWindow();
+        sim.powerCycle(0);
+        ExpectUnitHolds(sim, 0, a.cells);
+        if (a.backedUpChannel >= 0) {
+            for (int k = 0; k < 16; ++k)
+                EXPECT_EQ(moduleCell(elch::BlockBackupCell(a.backedUpChannel, k)), moduleCell(ChannelBlockCell(a.backedUpChannel, k)))
+                    << "block cell " << k;
+        }
+    }
+}
+
+// Losing the answer of any exchange of the action (for a calibration its command; the reload after it
+// shows what the module holds) is told; the module holds the old or the new value, never another.
+TEST_P(ElchCalibrationRoundTrip, ALostAnswerAtAnyStepIsTold) {
+    for (const Action& a : calibrations()) {
+        SCOPED_TRACE(a.what);
+        frmVyrnElch* w = fresh();
+        ASSERT_NE(w, nullptr);
+        sim.clearFrames();
+        a.act(*w);
+        const int frames = a.reloads ? 1 : int(sim.frameBytes().size());
+        ASSERT_GT(frames, 0);
+        FailEachExchange(sim, frames, [&](int n) {
+            frmVyrnElch* again = fresh();
+            ASSERT_NE(again, nullptr);
+            std::vector<sim::Cell> old;
+            for (const ExpectedCell& e : a.cells)
+                old.push_back(sim.storedCell(0, Slot, e.cell));
+            sim.addStandingFault(NoAnswerAt(n));
+            a.act(*again);
+            sim.clearFaults();
+            EXPECT_TRUE(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_006")))
+                << ctx.ui().shownKeys().join(u',').toStdString();
+            closeWindow();
+            sim.powerCycle(0);
+            for (std::size_t i = 0; i < a.cells.size(); ++i) {
+                const sim::Cell held = moduleCell(a.cells[i].cell);
+                EXPECT_TRUE(held == old[i] || Holds(held, a.cells[i])) << "cell " << a.cells[i].cell << " holds " << CellText(held);
+            }
+        });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ElchCalibrationRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
+
 class ElchMatrixRoundTrip : public ElchWindowRoundTrip {
 protected:
     void freshModule() {
