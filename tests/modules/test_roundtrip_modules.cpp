@@ -754,32 +754,40 @@ TEST_P(ElchGasTypeRoundTrip, ASaveThatFailsAtAnyExchangeKeepsTheOldSettings) {
 // disabled and is told, so bytes the module never gave are not written back.
 TEST_P(ElchGasTypeRoundTrip, AFailedReadOfTheOpeningLeavesSaveDisabled) {
     const int ch = 1;
-    for (int n = 0; n < 4; ++n) {
-        SCOPED_TRACE("no answer to read " + std::to_string(n));
-        freshModule();
-        closeAll();
-        ls().CurrentSlot = Slot;
-        ls().CurrentAddress = Slot;
-        ls().DeviceTypeCode = 33;
-        window.reset(qobject_cast<frmVyrnElch*>(ctx.windows().load(QStringLiteral("frmVyrnElch"))));
-        ASSERT_NE(window, nullptr);
-        window->Command4_Click();
-        dialog = nullptr;
-        ctx.ui().setModalHandler([this](QWidget* d) { dialog = qobject_cast<frmTypElch*>(d); });
-        ctx.ui().clearShown();
-        sim::Fault f = NoAnswerAt(n);
-        f.command = 17;
-        sim.addStandingFault(f);
-        window->CmdTypGazu_Click(ch);
-        sim.clearFaults();
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_FALSE(dialog->OKButton->isEnabled());
-        EXPECT_TRUE(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_006")));
-        sim.clearFrames();
-        dialog->OKButton_Click();
-        EXPECT_TRUE(cellWrites().empty());
-        EXPECT_EQ(storeCount(), 0);
-    }
+    FailEachOpeningRead(
+        sim, ctx.ui(),
+        {"gas type",
+         [this](const std::function<void()>& armed, const std::function<void(QWidget&)>& body) {
+             freshModule();
+             closeAll();
+             ls().CurrentSlot = Slot;
+             ls().CurrentAddress = Slot;
+             ls().DeviceTypeCode = 33;
+             window.reset(qobject_cast<frmVyrnElch*>(ctx.windows().load(QStringLiteral("frmVyrnElch"))));
+             ASSERT_NE(window, nullptr);
+             window->Command4_Click();
+             dialog = nullptr;
+             bool opened = false;
+             ctx.ui().setModalHandler([&](QWidget* d) {
+                 dialog = qobject_cast<frmTypElch*>(d);
+                 ASSERT_NE(dialog, nullptr);
+                 opened = true;
+                 body(*d);
+                 if (!dialog->OKButton->isEnabled()) {
+                     sim.clearFrames();
+                     dialog->OKButton_Click();
+                     EXPECT_TRUE(cellWrites().empty());
+                     EXPECT_EQ(storeCount(), 0);
+                 }
+             });
+             armed();
+             window->CmdTypGazu_Click(ch);
+             ctx.ui().setModalHandler({});
+             EXPECT_TRUE(opened);
+         },
+         [](QWidget& d) -> std::vector<QWidget*> { return {static_cast<frmTypElch&>(d).OKButton}; },
+         {},
+         QStringLiteral("TxtMsg_006")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ElchGasTypeRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
