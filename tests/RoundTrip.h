@@ -13,8 +13,14 @@
 #include "SimModel.h"
 #include "SimUnits.h"
 
+#include "core/Ui.h"
+
+#include <QStringList>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <functional>
@@ -127,6 +133,111 @@ inline sim::Fault NoAnswerAt(int n, int attempts = 2) {
 // unit (nothing is written or stored, no answer comes); the frames before and after are carried out.
 inline sim::Fault LoseRequestAt(int n, int attempts = 2) {
     return {.kind = sim::FaultKind::LostRequest, .frames = attempts, .after = n};
+}
+
+// A save as a failure table runs it: run sets the unit up, opens what the save needs, makes the
+// user's changes and saves; it calls armed() right before the user's action that saves, and closes
+// everything.
+struct SaveRun {
+    const char* what;
+    std::function<void(const std::function<void()>& armed)> run;
+    std::vector<ExpectedCell> cells; // what the unit holds after the save
+    QStringList failure;             // the messages that tell the save failed
+    QStringList success;             // the messages that tell it succeeded
+    int device = 0;
+};
+
+// The save as a whole, then losing the answer of each of its exchanges in turn: a failure is told
+// and no success, and the unit holds in every byte either what it held or what the save gives; a
+// save that tells no failure left the unit holding all of it.
+inline void FailEachSaveExchange(sim::AnalyserSim& sim, Ui& ui, const SaveRun& s) {
+    SCOPED_TRACE(s.what);
+    const auto told = [](const QStringList& shown, const QStringList& keys) {
+        return std::any_of(keys.begin(), keys.end(), [&shown](const QString& key) { return shown.contains(key); });
+    };
+    s.run([&] {
+        ui.clearShown();
+        sim.clearFrames();
+    });
+    const int frames = int(sim.frameBytes().size());
+    EXPECT_FALSE(told(ui.shownKeys(), s.failure)) << ui.shownKeys().join(u',').toStdString();
+    sim.powerCycle(s.device);
+    ExpectUnitHolds(sim, s.device, s.cells);
+    ASSERT_GT(frames, 0);
+    int failures = 0;
+    FailEachExchange(sim, frames, [&](int n) {
+        std::vector<sim::Cell> old;
+        s.run([&] {
+            for (const ExpectedCell& e : s.cells)
+                old.push_back(sim.storedCell(s.device, e.slot, e.cell));
+            ui.clearShown();
+            sim.addStandingFault(NoAnswerAt(n));
+        });
+        sim.clearFaults();
+        const QStringList shown = ui.shownKeys();
+        const bool failed = told(shown, s.failure);
+        failures += failed;
+        EXPECT_FALSE(failed && told(shown, s.success)) << shown.join(u',').toStdString();
+        sim.powerCycle(s.device);
+        for (std::size_t i = 0; i < s.cells.size(); ++i) {
+            const ExpectedCell& e = s.cells[i];
+            const sim::Cell held = sim.cell(s.device, e.slot, e.cell);
+            for (int b = 0; b < 4; ++b) {
+                if (e.bytes[b] >= 0) {
+                    EXPECT_TRUE(held[b] == old[i][b] || held[b] == e.bytes[b])
+                        << "cell " << e.cell << " holds " << CellText(held) << ", held " << CellText(old[i]);
+                }
+            }
+        }
+        if (!failed) {
+            SCOPED_TRACE("no failure told: the unit must hold the save");
+            ExpectUnitHolds(sim, s.device, s.cells);
+        }
+    });
+    EXPECT_GT(failures, 0);
+}
+
+// A window whose opening read loses the answer of one cell read (command 17) at a time: it says
+// what could not be read (the message told) and keeps the controls that write disabled. open sets
+// the unit up, calls armed() and opens the window, running body in it.
+struct OpeningRead {
+    const char* what;
+    std::function<void(const std::function<void()>& armed, const std::function<void(QWidget&)>& body)> open;
+    std::function<std::vector<QWidget*>(QWidget&)> writers; // after the user stopped any measurement
+    std::vector<int> spared{}; // reads repeated at once, whose loss the next read makes good
+    QString told = QStringLiteral("TxtQYR_NotRead");
+};
+
+inline void FailEachOpeningRead(sim::AnalyserSim& sim, Ui& ui, const OpeningRead& r) {
+    SCOPED_TRACE(r.what);
+    int reads = 0;
+    r.open(
+        [&] {
+            ui.clearShown();
+            sim.clearFrames();
+        },
+        [&](QWidget& window) {
+            for (const QByteArray& f : sim.frameBytes())
+                reads += uint8_t(f.at(0)) == 17;
+            for (QWidget* w : r.writers(window))
+                EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+        });
+    EXPECT_FALSE(ui.shownKeys().contains(r.told)) << ui.shownKeys().join(u',').toStdString();
+    ASSERT_GT(reads, 0);
+    FailEachExchange(sim, reads, [&](int n) {
+        r.open(
+            [&] {
+                ui.clearShown();
+                sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 17, .after = n});
+            },
+            [&](QWidget& window) {
+                sim.clearFaults();
+                const bool spared = std::find(r.spared.begin(), r.spared.end(), n) != r.spared.end();
+                EXPECT_EQ(ui.shownKeys().contains(r.told), !spared) << ui.shownKeys().join(u',').toStdString();
+                for (QWidget* w : r.writers(window))
+                    EXPECT_EQ(w->isEnabled(), spared) << w->objectName().toStdString();
+            });
+    });
 }
 
 // A lost exchange the unit never carried out: from now on the n-th frame of the cell commands and

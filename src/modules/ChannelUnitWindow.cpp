@@ -656,6 +656,7 @@ void ChannelUnitWindow::Reload() {
 
         if (centralUnit) {
             const CellRead flags = ReadCell(ctx_, 5);
+            GeneralFlagsRead = flags.ok;
             Check3->setChecked(flags.d[1] == FlagOn);
             Check2->setChecked(flags.d[2] == FlagOn);
         }
@@ -674,6 +675,9 @@ void ChannelUnitWindow::Reload() {
     }
     ReadChannelActivity();
     WindowLoaded = true;
+    // A flag box that shows no flag of the unit is not written from.
+    if (!GeneralFlagsRead)
+        ctx_.ui().messageKey(Key("TxtQYR_NotRead"), MsgButtons::Ok, MsgIcon::Warning);
 }
 
 void ChannelUnitWindow::ReadCalibrationRows() {
@@ -806,12 +810,16 @@ void ChannelUnitWindow::UstalAktywnoscWFormie() {
     // The sensor units' factory defaults rewrite the unit's O2 settings and calibration: the service
     // level only.
     for (QWidget* w : {static_cast<QWidget*>(Command16), static_cast<QWidget*>(btnSetXYZBlocks),
-                       static_cast<QWidget*>(Check3), static_cast<QWidget*>(Check2),
                        static_cast<QWidget*>(chbUseVOCSensor), static_cast<QWidget*>(chbUseTCDSensor),
                        static_cast<QWidget*>(Command3), static_cast<QWidget*>(Command2),
                        static_cast<QWidget*>(Command10)}) {
         if (w)
             w->setEnabled(editable);
+    }
+    // The general flags are written one byte at a time over what the unit showed: only once read.
+    for (QWidget* w : {static_cast<QWidget*>(Check3), static_cast<QWidget*>(Check2)}) {
+        if (w)
+            w->setEnabled(editable && GeneralFlagsRead);
     }
     // The O2 sensor is saved at the service level, like the O2 range.
     Command4->setEnabled(editable && Frame6->isEnabled());
@@ -1149,7 +1157,7 @@ void ChannelUnitWindow::Command16_Click() {
 }
 
 void ChannelUnitWindow::GeneralFlag_Click(QCheckBox* box, int offset) {
-    if (!WindowLoaded)
+    if (!WindowLoaded || !GeneralFlagsRead)
         return;
     WriteStep step = WriteStep::None;
     {

@@ -201,6 +201,8 @@ public:
     int O2SensorType = 0;
     int O2RangeOption = 0;
     bool WindowLoaded = false;
+    // False while the general flags (cell 5) were not read: their boxes stay disabled.
+    bool GeneralFlagsRead = true;
     bool InTimerTick = false;
     // The electrochemical cut reads the Tcomp cells in its live cycle (output variant 1, firmware
     // 16.2.1 or later).

@@ -68,7 +68,11 @@ bool SensorTypeDialog::LoadChannel(const char* typeVariable) {
         return false;
     }
     channel_ = tag.toInt();
-    ReadChannelSettings();
+    settingsRead_ = ReadChannelSettings();
+    // A range or decimal-point code the unit did not give is not written back to it.
+    cmdSave->setEnabled(settingsRead_);
+    if (!settingsRead_)
+        ctx_.ui().messageKey(Key("TxtQYR_NotRead"), MsgButtons::Ok, MsgIcon::Warning);
     return true;
 }
 
@@ -185,7 +189,7 @@ void diaSensorPress::EnableSensorOptions() {
         Option1[2]->setEnabled(false);
     }
     Option1[3]->setEnabled(true);
-    cmdSave->setEnabled(channel_ != 255);
+    cmdSave->setEnabled(CanSave());
 }
 
 int diaSensorPress::TypeOfOption(int i) {
@@ -211,6 +215,8 @@ void diaSensorPress::Option1_Click(int i) {
 }
 
 void diaSensorPress::cmdSave_Click() {
+    if (!CanSave())
+        return;
     const int option = SelectedOption();
     const bool pressure = option == 0 || option == 4;
     std::optional<ChannelRange> range;
@@ -273,6 +279,8 @@ void diaSensorPressAbs::Option1_Click(int) {
 }
 
 void diaSensorPressAbs::cmdSave_Click() {
+    if (!CanSave())
+        return;
     const auto range = EnteredRange(10);
     if (!range)
         return;
@@ -360,6 +368,8 @@ diaSensorTemp::diaSensorTemp(AppContext& ctx, QWidget* parent)
 }
 
 void diaSensorTemp::cmdSave_Click() {
+    if (!CanSave())
+        return;
     const int option = SelectedOption();
     const int codes[] = {ownCode_, 24, 25, 255};
     SetCallerVariable(caller_, "TypCzujnikaTemp", option < 0 ? 255 : codes[option]);

@@ -43,8 +43,11 @@ public:
 
 protected:
     // The common part of loading: the channel from the caller's Tag (255 and no Save without one),
-    // then its settings. False without a channel.
+    // then its settings; when a read of them fails the dialog says so and Save stays disabled. False
+    // without a channel.
     bool LoadChannel(const char* typeVariable);
+    // Save is enabled only with a channel whose settings were read.
+    bool CanSave() const { return channel_ != 255 && settingsRead_; }
     // Reads the descriptor's unit and decimal-point codes and the range (left as they were when a
     // read fails). False when a read failed.
     bool ReadChannelSettings();
@@ -62,6 +65,7 @@ protected:
 
     QObject* caller_ = nullptr;
     int channel_ = 255;
+    bool settingsRead_ = false;
     int dpCode_ = 0;
     int unitCode_ = 0;
     ChannelRange range_;

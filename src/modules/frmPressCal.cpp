@@ -107,6 +107,8 @@ frmPressCal::frmPressCal(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, 
     }
     timer1_->start();
     UpdateReadingState();
+    if (!PointsRead())
+        TellUnreadPoints();
 }
 
 frmPressCal::~frmPressCal() = default;
@@ -117,24 +119,38 @@ PressureChannel frmPressCal::channel() const {
 
 bool frmPressCal::ReadPressurePoints() {
     const PressureChannel c = channel();
-    bool complete = true;
-    const auto read = [&](int cell) {
+    std::array<bool, 2> read{true, true};
+    const auto readOf = [&](int point, int cell) {
         const CellRead r = ReadCell(ctx_, cell);
-        complete = complete && r.ok;
+        read[static_cast<std::size_t>(point - 1)] = read[static_cast<std::size_t>(point - 1)] && r.ok;
         return r.d;
     };
-    RefSig1->setText(PressureReferenceText(read(c.referenceCell(1))));
-    RefSig2->setText(PressureReferenceText(read(c.referenceCell(2))));
-    txtSygnalWuV1->setText(PressureSignalText(read(c.signalCell(1))));
-    txtSygnalWuV2->setText(PressureSignalText(read(c.signalCell(2))));
-    return complete;
+    RefSig1->setText(PressureReferenceText(readOf(1, c.referenceCell(1))));
+    RefSig2->setText(PressureReferenceText(readOf(2, c.referenceCell(2))));
+    txtSygnalWuV1->setText(PressureSignalText(readOf(1, c.signalCell(1))));
+    txtSygnalWuV2->setText(PressureSignalText(readOf(2, c.signalCell(2))));
+    unreadPoints_.clear();
+    for (int point = 1; point <= 2; ++point) {
+        if (!read[static_cast<std::size_t>(point - 1)])
+            unreadPoints_ << Label1[static_cast<std::size_t>(point - 1)]->text();
+    }
+    UpdateReadingState();
+    return PointsRead();
+}
+
+void frmPressCal::TellUnreadPoints() {
+    ctx_.ui().messageWithKeys(QStringLiteral("TxtMSet_NotRead"),
+                              ctx_.text(QStringLiteral("TxtMSet_NotRead")) + u'\n' + unreadPoints_.join(u'\n'),
+                              QStringLiteral("Txt_PressCal_003"), ctx_.text(QStringLiteral("Txt_PressCal_003")),
+                              MsgButtons::Ok, MsgIcon::Warning);
 }
 
 void frmPressCal::UpdateReadingState() {
-    const bool reading = timer1_->running();
+    const bool reading = timer1_ && timer1_->running();
+    // A point is sent only over stored points that were read: the engineer sees what he replaces.
     for (QWidget* w : {static_cast<QWidget*>(RefSig1), static_cast<QWidget*>(RefSig2),
                        static_cast<QWidget*>(Command4), static_cast<QWidget*>(Command5)})
-        w->setEnabled(!reading);
+        w->setEnabled(!reading && PointsRead());
     Command3->setText(ctx_.text(QString::fromLatin1(reading ? "Txt_Halt" : "Txt_Read")));
 }
 
@@ -160,7 +176,7 @@ void frmPressCal::Timer1_Timer() {
 }
 
 void frmPressCal::CalibratePoint(int point) {
-    if (timer1_->running())
+    if (timer1_->running() || !PointsRead())
         return;
     const QLineEdit* box = point == 1 ? RefSig1 : RefSig2;
     const std::optional<int> tenths = PressureReferenceTenths(box->text());

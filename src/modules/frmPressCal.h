@@ -4,6 +4,7 @@
 #include "modules/ModuleService.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -76,8 +77,10 @@ public:
 
     LiveReading& Timer1() { return *timer1_; }
 
-    // Shows the stored points; false when a read failed.
+    // Shows the stored points; false when a read failed. The points can be calibrated only while
+    // both were read whole.
     bool ReadPressurePoints();
+    bool PointsRead() const { return unreadPoints_.isEmpty(); }
     void UpdateReadingState();
     void Command3_Click();
     void Timer1_Timer();
@@ -88,7 +91,11 @@ public:
 private:
     PressureChannel channel() const;
 
+    // Tells which points could not be read.
+    void TellUnreadPoints();
+
     std::unique_ptr<LiveReading> timer1_;
+    QStringList unreadPoints_; // the captions of the points whose cells did not answer
 };
 
 } // namespace tervo

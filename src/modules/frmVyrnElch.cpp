@@ -462,21 +462,36 @@ void frmVyrnElch::cmdKal_Click(int ch) {
         ctx_.ui().messageKey(Key("frmVElch_031"), MsgButtons::Ok, MsgIcon::Warning);
         return;
     }
-    const OperationScope operation(ctx_, this, MainWindowDuringOperations());
-    SendCalibrate(ctx_, static_cast<uint8_t>(ch), static_cast<double>(*reference));
-    Reload(0);
+    bool sent = false;
+    {
+        const OperationScope operation(ctx_, this, MainWindowDuringOperations());
+        SendCalibrate(ctx_, static_cast<uint8_t>(ch), static_cast<double>(*reference));
+        sent = !ctx_.get<LinkState>().LinkFailed;
+        Reload(0);
+    }
+    // The reload shows what the module holds; a calibration it did not confirm is told as well.
+    if (!sent)
+        ctx_.ui().messageKey(Key("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void frmVyrnElch::ZeroAction(int ch, bool remove) {
-    const OperationScope operation(ctx_, this, MainWindowDuringOperations());
-    const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
-    if (remove)
-        SendRemoveZero(ctx_, static_cast<uint8_t>(ch));
-    else
-        SendZero(ctx_, static_cast<uint8_t>(ch), 32768, 0);
-    ZeroSignals[ch] = Signed24Of(ReadCell(ctx_, elch::ZeroSignalCell(ch)).d);
-    Text3[ch]->setText(Grouped(ZeroSignals[ch]));
-    BackupChannelBlock(ch);
+    bool done = false;
+    {
+        const OperationScope operation(ctx_, this, MainWindowDuringOperations());
+        const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
+        if (remove)
+            SendRemoveZero(ctx_, static_cast<uint8_t>(ch));
+        else
+            SendZero(ctx_, static_cast<uint8_t>(ch), 32768, 0);
+        done = !ctx_.get<LinkState>().LinkFailed;
+        const CellRead zero = ReadCell(ctx_, elch::ZeroSignalCell(ch));
+        ZeroSignals[ch] = Signed24Of(zero.d);
+        Text3[ch]->setText(Grouped(ZeroSignals[ch]));
+        done = BackupChannelBlock(ch).ok() && zero.ok && done;
+    }
+    // A zeroing the module did not confirm, a zero signal not read or a block copy that stopped is told.
+    if (!done)
+        ctx_.ui().messageKey(Key("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void frmVyrnElch::cmdZeruj_Click(int ch) {

@@ -123,109 +123,8 @@ protected:
                 .close = &IrRoundTripTest::close<Window>};
     }
 
-    // A save of a dialog opened through its window. run sets the unit up, opens the window and the
-    // dialog, makes the user's changes and saves; it calls armed() right before the user's action
-    // that saves, and closes everything.
-    struct Save {
-        const char* what;
-        std::function<void(const std::function<void()>& armed)> run;
-        std::vector<ExpectedCell> cells; // what the unit holds after the save
-        QStringList failure;             // the messages that tell the save failed
-        QStringList success;             // the messages that tell it succeeded
-        int device = 0;
-    };
-
-    // The save as a whole, then losing the answer of each of its exchanges in turn: a failure is told
-    // and no success, and the module holds in every byte either what it held or what the save gives;
-    // a save that tells no failure left the module holding all of it.
-    void failEachExchange(const Save& s) {
-        SCOPED_TRACE(s.what);
-        const auto told = [](const QStringList& shown, const QStringList& keys) {
-            for (const QString& key : keys)
-                if (shown.contains(key))
-                    return true;
-            return false;
-        };
-        int frames = 0;
-        s.run([&] {
-            ctx.ui().clearShown();
-            sim.clearFrames();
-        });
-        frames = int(sim.frameBytes().size());
-        EXPECT_FALSE(told(ctx.ui().shownKeys(), s.failure)) << ctx.ui().shownKeys().join(u',').toStdString();
-        sim.powerCycle(s.device);
-        ExpectUnitHolds(sim, s.device, s.cells);
-        ASSERT_GT(frames, 0);
-        int failures = 0;
-        FailEachExchange(sim, frames, [&](int n) {
-            std::vector<sim::Cell> old;
-            s.run([&] {
-                for (const ExpectedCell& e : s.cells)
-                    old.push_back(sim.storedCell(s.device, e.slot, e.cell));
-                ctx.ui().clearShown();
-                sim.addStandingFault(NoAnswerAt(n));
-            });
-            sim.clearFaults();
-            const QStringList shown = ctx.ui().shownKeys();
-            const bool failed = told(shown, s.failure);
-            failures += failed;
-            EXPECT_FALSE(failed && told(shown, s.success)) << shown.join(u',').toStdString();
-            sim.powerCycle(s.device);
-            for (std::size_t i = 0; i < s.cells.size(); ++i) {
-                const ExpectedCell& e = s.cells[i];
-                const sim::Cell held = sim.cell(s.device, e.slot, e.cell);
-                for (int b = 0; b < 4; ++b) {
-                    if (e.bytes[b] >= 0) {
-                        EXPECT_TRUE(held[b] == old[i][b] || held[b] == e.bytes[b])
-                            << "cell " << e.cell << " holds " << CellText(held) << ", held " << CellText(old[i]);
-                    }
-                }
-            }
-            if (!failed) {
-                SCOPED_TRACE("no failure told: the module must hold the save");
-                ExpectUnitHolds(sim, s.device, s.cells);
-            }
-        });
-        EXPECT_GT(failures, 0);
-    }
-
-    // A dialog opened through its window whose opening read loses the answer of one cell read at a
-    // time: it says the settings could not be read and keeps the buttons that write disabled. open
-    // sets the unit up, opens the window, calls armed() and opens the dialog with body.
-    struct OpeningRead {
-        const char* what;
-        std::function<void(const std::function<void()>& armed, const std::function<void(QWidget&)>& body)> open;
-        std::function<std::vector<QWidget*>(QWidget&)> writers; // after the user stopped any measurement
-        std::vector<int> spared{}; // reads repeated at once, whose loss the next read makes good
-    };
-    void failEachRead(const OpeningRead& r) {
-        SCOPED_TRACE(r.what);
-        int reads = 0;
-        r.open([&] { sim.clearFrames(); },
-               [&](QWidget& dialog) {
-                   for (const QByteArray& f : sim.frameBytes())
-                       reads += uint8_t(f.at(0)) == 17;
-                   for (QWidget* w : r.writers(dialog))
-                       EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
-               });
-        EXPECT_FALSE(ctx.ui().shownKeys().contains("TxtQYR_NotRead"));
-        ASSERT_GT(reads, 0);
-        FailEachExchange(sim, reads, [&](int n) {
-            r.open(
-                [&] {
-                    ctx.ui().clearShown();
-                    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 17, .after = n});
-                },
-                [&](QWidget& dialog) {
-                    sim.clearFaults();
-                    const bool spared = std::find(r.spared.begin(), r.spared.end(), n) != r.spared.end();
-                    EXPECT_EQ(ctx.ui().shownKeys().contains("TxtQYR_NotRead"), !spared)
-                        << ctx.ui().shownKeys().join(u',').toStdString();
-                    for (QWidget* w : r.writers(dialog))
-                        EXPECT_EQ(w->isEnabled(), spared) << w->objectName().toStdString();
-                });
-        });
-    }
+    void failEachExchange(const SaveRun& s) { FailEachSaveExchange(sim, ctx.ui(), s); }
+    void failEachRead(const OpeningRead& r) { FailEachOpeningRead(sim, ctx.ui(), r); }
 
     // Opens the window of the slot, presses its button and runs body in the dialog it shows.
     template <class Window, class Dialog>
@@ -350,7 +249,7 @@ TEST_P(IrDialogRoundTrip, AnNtcOperationThatLosesAnAnswerSaysSo) {
         d->OKButton_Click();
         closeNtc(d);
     };
-    const std::vector<Save> saves{
+    const std::vector<SaveRun> saves{
         {"stand-alone calibration", standalone, {{0, 290, {0x8C, 0x8A, -1, -1}}}, failure, {}, Standalone},
         {"classic calibration", classic,
          {{ClassicSlot, 402, {0x8C, 0x8A, -1, -1}}, {ClassicSlot, 405, {0xF9, 0x57, 0x89, -1}}}, failure, {}},
@@ -361,7 +260,7 @@ TEST_P(IrDialogRoundTrip, AnNtcOperationThatLosesAnAnswerSaysSo) {
         {"quarel type of NTC1", quarel([](frmVyrnIRNTCCalib& d) { d.Command3_Click(0); }),
          {{QuarelSlot, 288, {7, 0, 0, 0}}}, failure, {}},
     };
-    for (const Save& s : saves)
+    for (const SaveRun& s : saves)
         failEachExchange(s);
 }
 
@@ -475,7 +374,7 @@ TEST_P(IrDialogRoundTrip, APressureSaveThatLosesAnAnswerSaysSo) {
     const auto saveClick = [](frmPressAtm& d) { d.Command2_Click(); };
     const QStringList failure{"txtFlashEE_008"};
     const QStringList success{"frmQYR2_035"};
-    const std::vector<Save> saves{
+    const std::vector<SaveRun> saves{
         {"multipoint table",
          save(90,
               [](frmPressAtm& d) {
@@ -491,7 +390,7 @@ TEST_P(IrDialogRoundTrip, APressureSaveThatLosesAnAnswerSaysSo) {
         {"mode", save(170, [](frmPressAtm&) {}, [](frmPressAtm& d) { d.Option1_MouseUp(2); }),
          {{QuarelSlot, 62, {-1, -1, 85, 90}}}, failure, success},
     };
-    for (const Save& s : saves)
+    for (const SaveRun& s : saves)
         failEachExchange(s);
 }
 
@@ -626,7 +525,7 @@ TEST_P(IrDialogRoundTrip, AQuarelRangeOrDividerSaveThatLosesAnAnswerSaysSo) {
     };
     sim::SimInfraredMemory first = sim::QuarelInfraredMemory();
     first.subrangeCount = 0;
-    const std::vector<Save> saves{
+    const std::vector<SaveRun> saves{
         {"range and subranges",
          save.operator()<frmZakresIR1>(&Quarel::Command6,
                                        [this](frmZakresIR1& d) {
@@ -666,7 +565,7 @@ TEST_P(IrDialogRoundTrip, AQuarelRangeOrDividerSaveThatLosesAnAnswerSaysSo) {
          {"TxtMsg_p_015"},
          {"TxtMsg_p_014"}},
     };
-    for (const Save& s : saves)
+    for (const SaveRun& s : saves)
         failEachExchange(s);
 }
 

@@ -293,7 +293,8 @@ TEST_P(ElchWindowTest, AReferenceOutsideItsFieldIsRefusedBeforeAnythingIsSent) {
 // acts right after the pass, which ends at that answer, instead of being refused by the exchange.
 TEST_P(ElchWindowTest, AZeroPressedWhileAPassWaitsActsAfterThePass) {
     frmVyrnElch& w = open();
-    setModuleCell(ChannelBlockCell(2, 9), sim::CellOf(8388608 - 77));
+    // The module zeroes channel 2 at its present signal.
+    units.with([](sim::SimModel& m, sim::SimUnitParts&) { m.unit(0, Slot).channels[2].signal = {-77}; });
     w.Command4_Click();
     sim.clearFrames();
     const bool pressed = WhileAnAnswerIsHeld(sim, ctx, [&] { ASSERT_TRUE(w.Timer1().readNow()); },
@@ -317,7 +318,8 @@ TEST_P(ElchWindowTest, AZeroPressedWhileAPassWaitsActsAfterThePass) {
 
 TEST_P(ElchWindowTest, ZeroingCopiesTheChannelBlockOverPartOfTheFactoryBackup) {
     frmVyrnElch& w = open();
-    setModuleCell(ChannelBlockCell(2, 9), sim::CellOf(8388608 - 77));
+    // The module zeroes channel 2 at its present signal.
+    units.with([](sim::SimModel& m, sim::SimUnitParts&) { m.unit(0, Slot).channels[2].signal = {-77}; });
     w.cmdZeruj_Click(2);
     ASSERT_EQ(actions().size(), 1u);
     EXPECT_EQ(actions().front(), Frame({5, Slot, 2, 0, 128, 0, 0, 0}));

@@ -525,6 +525,33 @@ TEST_P(PressureDialogRoundTrip, ASaveThatLosesAnyExchangeIsNeverTakenAsSaved) {
 
 // The absolute-pressure sensor's kind lives in byte 1 of the channel's descriptor: when its write is
 // lost, the sensor was not chosen, so the dialog says so, stays open and writes nothing more.
+// The sensor-type dialogs read the channel's descriptor and range when they open: a read without an
+// answer is told and leaves Save disabled, so no range or decimal point the unit never gave is written.
+TEST_P(PressureDialogRoundTrip, ADialogWhoseOpeningReadFailedSavesNothing) {
+    const auto opening = [this](std::function<SensorTypeDialog*()> openDialog) {
+        return [this, openDialog](const std::function<void()>& armed, const std::function<void(QWidget&)>& body) {
+            freshPressureUnit();
+            armed();
+            const std::unique_ptr<SensorTypeDialog> d(openDialog());
+            body(*d);
+            sim.clearFrames();
+            d->cmdSave_Click();
+            if (!d->cmdSave->isEnabled()) {
+                EXPECT_TRUE(changesSent().empty()) << "a dialog that read nothing writes nothing";
+            }
+        };
+    };
+    const auto save = [](QWidget& w) -> std::vector<QWidget*> { return {static_cast<SensorTypeDialog&>(w).cmdSave}; };
+    FailEachOpeningRead(sim, ctx.ui(), {"differential pressure", opening([this] { return openPress(); }), save});
+    FailEachOpeningRead(sim, ctx.ui(), {"absolute pressure", opening([this] { return openPressAbs(); }), save});
+    FailEachOpeningRead(sim, ctx.ui(), {"temperature", opening([this] {
+                                            caller.Tag = QStringLiteral("1");
+                                            caller.TypCzujnikaTemp = 20;
+                                            return new diaSensorTemp(ctx);
+                                        }),
+                                        save});
+}
+
 TEST_P(PressureDialogRoundTrip, ALostKindWriteKeepsTheAbsolutePressureDialogOpen) {
     freshPressureUnit();
     std::unique_ptr<diaSensorPressAbs> d(openPressAbs());
@@ -727,32 +754,40 @@ TEST_P(ElchGasTypeRoundTrip, ASaveThatFailsAtAnyExchangeKeepsTheOldSettings) {
 // disabled and is told, so bytes the module never gave are not written back.
 TEST_P(ElchGasTypeRoundTrip, AFailedReadOfTheOpeningLeavesSaveDisabled) {
     const int ch = 1;
-    for (int n = 0; n < 4; ++n) {
-        SCOPED_TRACE("no answer to read " + std::to_string(n));
-        freshModule();
-        closeAll();
-        ls().CurrentSlot = Slot;
-        ls().CurrentAddress = Slot;
-        ls().DeviceTypeCode = 33;
-        window.reset(qobject_cast<frmVyrnElch*>(ctx.windows().load(QStringLiteral("frmVyrnElch"))));
-        ASSERT_NE(window, nullptr);
-        window->Command4_Click();
-        dialog = nullptr;
-        ctx.ui().setModalHandler([this](QWidget* d) { dialog = qobject_cast<frmTypElch*>(d); });
-        ctx.ui().clearShown();
-        sim::Fault f = NoAnswerAt(n);
-        f.command = 17;
-        sim.addStandingFault(f);
-        window->CmdTypGazu_Click(ch);
-        sim.clearFaults();
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_FALSE(dialog->OKButton->isEnabled());
-        EXPECT_TRUE(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_006")));
-        sim.clearFrames();
-        dialog->OKButton_Click();
-        EXPECT_TRUE(cellWrites().empty());
-        EXPECT_EQ(storeCount(), 0);
-    }
+    FailEachOpeningRead(
+        sim, ctx.ui(),
+        {"gas type",
+         [this](const std::function<void()>& armed, const std::function<void(QWidget&)>& body) {
+             freshModule();
+             closeAll();
+             ls().CurrentSlot = Slot;
+             ls().CurrentAddress = Slot;
+             ls().DeviceTypeCode = 33;
+             window.reset(qobject_cast<frmVyrnElch*>(ctx.windows().load(QStringLiteral("frmVyrnElch"))));
+             ASSERT_NE(window, nullptr);
+             window->Command4_Click();
+             dialog = nullptr;
+             bool opened = false;
+             ctx.ui().setModalHandler([&](QWidget* d) {
+                 dialog = qobject_cast<frmTypElch*>(d);
+                 ASSERT_NE(dialog, nullptr);
+                 opened = true;
+                 body(*d);
+                 if (!dialog->OKButton->isEnabled()) {
+                     sim.clearFrames();
+                     dialog->OKButton_Click();
+                     EXPECT_TRUE(cellWrites().empty());
+                     EXPECT_EQ(storeCount(), 0);
+                 }
+             });
+             armed();
+             window->CmdTypGazu_Click(ch);
+             ctx.ui().setModalHandler({});
+             EXPECT_TRUE(opened);
+         },
+         [](QWidget& d) -> std::vector<QWidget*> { return {static_cast<frmTypElch&>(d).OKButton}; },
+         {},
+         QStringLiteral("TxtMsg_006")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ElchGasTypeRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
@@ -1040,6 +1075,41 @@ TEST_P(CentralO2RoundTrip, AFlagThatLosesAnyExchangeIsTold) {
     });
 }
 
+// The window reads the general flags (cell 5) with its other cells when it opens; without an answer
+// the window says so and the two flag boxes stay disabled, so no flag is written over a box that
+// shows none of the unit's.
+TEST_P(CentralO2RoundTrip, TheFlagsOfAFailedOpeningReadStayDisabled) {
+    freshUnit();
+    int flagsRead = -1;
+    {
+        sim.clearFrames();
+        std::unique_ptr<frmKolvaCPU_4, void (*)(frmKolvaCPU_4*)> k(openWindow(), closeWindow);
+        EXPECT_TRUE(k->Check3->isEnabled());
+        EXPECT_TRUE(k->Check2->isEnabled());
+        int reads = 0;
+        for (const QByteArray& f : sim.frameBytes()) {
+            if (uint8_t(f.at(0)) != 17)
+                continue;
+            if (uint8_t(f.at(2)) == 5 && uint8_t(f.at(3)) == 0 && flagsRead < 0)
+                flagsRead = reads;
+            ++reads;
+        }
+    }
+    ASSERT_GE(flagsRead, 0);
+    freshUnit();
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 17, .after = flagsRead});
+    auto* w = new frmKolvaCPU_4(ctx);
+    sim.clearFaults();
+    std::unique_ptr<frmKolvaCPU_4, void (*)(frmKolvaCPU_4*)> k(w, closeWindow);
+    k->cmdOdczyt_Click();
+    EXPECT_TRUE(ctx.ui().shownKeys().contains(QStringLiteral("TxtQYR_NotRead"))) << ctx.ui().shownKeys().join(u',').toStdString();
+    EXPECT_FALSE(k->Check3->isEnabled());
+    EXPECT_FALSE(k->Check2->isEnabled());
+    sim.clearFrames();
+    k->GeneralFlag_Click(k->Check3, 1);
+    EXPECT_TRUE(changesSent().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, CentralO2RoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
 
 // ---- Electrochemical module of the newer generation: the matrix saved with the references ----
@@ -1076,6 +1146,105 @@ protected:
     }
     std::unique_ptr<frmVyrnElch> window;
 };
+
+// ---- Electrochemical module: calibrate, zero and remove zero of a channel ----
+
+// The module takes a calibration, a zeroing and a removal of the zero into the channel's reference,
+// calibration-signal and zero-signal cells and keeps them without a store command; the window copies
+// the channel's block into the backup area after a zeroing. Each row checks the command's frame and
+// what the module holds after a power cycle; the failure table takes the answer of each of the
+// action's exchanges away in turn.
+class ElchCalibrationRoundTrip : public ElchWindowRoundTrip {
+protected:
+    struct Action {
+        const char* what;
+        std::function<void(frmVyrnElch&)> act;
+        QByteArray frame;              // the command the module gets
+        std::vector<ExpectedCell> cells; // what it holds after a power cycle
+        int backedUpChannel = -1;      // the channel whose block the backup area holds then
+        bool reloads = false;          // the window reads the module again after the command
+    };
+    static ExpectedCell Holding(int cell, sim::Cell c) { return {Slot, cell, {c[0], c[1], c[2], c[3]}}; }
+    std::vector<Action> calibrations() const {
+        const int reference = 1250 + 32768;
+        return {
+            {"calibrate channel 3 to 1250",
+             [](frmVyrnElch& w) {
+                 w.RefSig[3]->setText(QStringLiteral("1250"));
+                 w.cmdKal[3]->click();
+             },
+             Frame({6, Slot, 3, reference & 0xFF, reference >> 8, 0, 0, 0}),
+             {Holding(306, {uint8_t(reference & 0xFF), uint8_t(reference >> 8), 0, 0}),
+              Holding(309, sim::S24(sim::SimElch::Signal(3)))},
+             -1,
+             true},
+            {"zero channel 2", [](frmVyrnElch& w) { w.cmdZeruj[2]->click(); }, Frame({5, Slot, 2, 0, 128, 0, 0, 0}),
+             {Holding(297, sim::S24(sim::SimElch::Signal(2)))}, 2},
+            {"remove the zero of channel 6", [](frmVyrnElch& w) { w.cmdUsun[6]->click(); },
+             Frame({20, Slot, 6, 0, 0, 0, 0, 0}), {Holding(361, sim::S24(0))}, 6},
+        };
+    }
+    frmVyrnElch* fresh() {
+        freshElch(20, 7);
+        return openElch("frmVyrnElch");
+    }
+};
+
+TEST_P(ElchCalibrationRoundTrip, WhatTheModuleTakesIsKept) {
+    for (const Action& a : calibrations()) {
+        SCOPED_TRACE(a.what);
+        frmVyrnElch* w = fresh();
+        ASSERT_NE(w, nullptr);
+        units.with([](sim::SimModel& m, sim::SimUnitParts&) { m.unit(0, Slot).actions.clear(); });
+        a.act(*w);
+        EXPECT_TRUE(ctx.ui().shownKeys().isEmpty()) << ctx.ui().shownKeys().join(u',').toStdString();
+        ASSERT_EQ(actions().size(), 1u);
+        EXPECT_EQ(actions().front(), a.frame);
+        EXPECT_EQ(storeCount(), 0) << "the module keeps it without a store command";
+        closeWindow();
+        sim.powerCycle(0);
+        ExpectUnitHolds(sim, 0, a.cells);
+        if (a.backedUpChannel >= 0) {
+            for (int k = 0; k < 16; ++k)
+                EXPECT_EQ(moduleCell(elch::BlockBackupCell(a.backedUpChannel, k)), moduleCell(ChannelBlockCell(a.backedUpChannel, k)))
+                    << "block cell " << k;
+        }
+    }
+}
+
+// Losing the answer of any exchange of the action (for a calibration its command; the reload after it
+// shows what the module holds) is told; the module holds the old or the new value, never another.
+TEST_P(ElchCalibrationRoundTrip, ALostAnswerAtAnyStepIsTold) {
+    for (const Action& a : calibrations()) {
+        SCOPED_TRACE(a.what);
+        frmVyrnElch* w = fresh();
+        ASSERT_NE(w, nullptr);
+        sim.clearFrames();
+        a.act(*w);
+        const int frames = a.reloads ? 1 : int(sim.frameBytes().size());
+        ASSERT_GT(frames, 0);
+        FailEachExchange(sim, frames, [&](int n) {
+            frmVyrnElch* again = fresh();
+            ASSERT_NE(again, nullptr);
+            std::vector<sim::Cell> old;
+            for (const ExpectedCell& e : a.cells)
+                old.push_back(sim.storedCell(0, Slot, e.cell));
+            sim.addStandingFault(NoAnswerAt(n));
+            a.act(*again);
+            sim.clearFaults();
+            EXPECT_TRUE(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_006")))
+                << ctx.ui().shownKeys().join(u',').toStdString();
+            closeWindow();
+            sim.powerCycle(0);
+            for (std::size_t i = 0; i < a.cells.size(); ++i) {
+                const sim::Cell held = moduleCell(a.cells[i].cell);
+                EXPECT_TRUE(held == old[i] || Holds(held, a.cells[i])) << "cell " << a.cells[i].cell << " holds " << CellText(held);
+            }
+        });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ElchCalibrationRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
 
 class ElchMatrixRoundTrip : public ElchWindowRoundTrip {
 protected:

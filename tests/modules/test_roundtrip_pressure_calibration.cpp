@@ -131,6 +131,33 @@ TEST_P(PressureRoundTrip, ACalibrationThatLosesAnAnswerSaysSo) {
     EXPECT_GT(told, 0);
 }
 
+// The window reads both stored points when it opens; a read without an answer is told with the point
+// it belongs to, and the point boxes and buttons stay disabled: no point is sent over stored points
+// the engineer was not shown.
+TEST_P(PressureRoundTrip, AWindowWhoseOpeningReadFailedCalibratesNothing) {
+    FailEachOpeningRead(
+        sim, ctx.ui(),
+        {row().name,
+         [this](const std::function<void()>& armed, const std::function<void(QWidget&)>& body) {
+             setUpUnit();
+             armed();
+             const std::unique_ptr<frmPressCal> w(open());
+             body(*w);
+             sim.clearFrames();
+             w->CalibratePoint(1);
+             if (!w->Command4->isEnabled()) {
+                 for (const QByteArray& f : sim.frameBytes())
+                     EXPECT_NE(uint8_t(f.at(0)), 7) << "no point is sent";
+             }
+         },
+         [](QWidget& w) -> std::vector<QWidget*> {
+             auto& p = static_cast<frmPressCal&>(w);
+             return {p.RefSig1, p.RefSig2, p.Command4, p.Command5};
+         },
+         {},
+         QStringLiteral("TxtMSet_NotRead")});
+}
+
 INSTANTIATE_TEST_SUITE_P(Types, PressureRoundTrip,
                          ::testing::Combine(::testing::Values(PointsCase{"Small28", 28, 352}, PointsCase{"Analyser40", 40, 304},
                                                               PointsCase{"SensorUnit41", 41, 256}),

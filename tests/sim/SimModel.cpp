@@ -100,7 +100,49 @@ bool WritesStraightThrough(const SimUnit& u, int slot, int cell) {
     // settings and confirmed by its read-back.
     if (slot == 0 && (u.type == 28 || u.type == 30) && cell == 13)
         return true;
+    // Electrochemical modules (types 32 to 39): the backup area (cells 512 to 867), which the block
+    // copy after a zeroing and the factory backup write without a store command.
+    if (slot != 0 && u.type >= 32 && u.type <= 39 && in(512, 867))
+        return true;
     return slot == 3 && in(256, 256 + 7 * 16) && (cell - 256) % 16 == 0;
+}
+
+Cell SignalCell(int32_t signal) {
+    const auto raw = static_cast<uint32_t>(signal + 8388608);
+    return {static_cast<uint8_t>(raw), static_cast<uint8_t>(raw >> 8), static_cast<uint8_t>(raw >> 16), 0};
+}
+
+// What a unit changes in its own cells on a command besides answering it; the one list of such
+// effects. The unit keeps them at once: the program sends no store command after these commands.
+// - Electrochemical modules (types 32 to 39), on the channel ch of the frame: calibrate (command 6)
+//   puts the frame's reference into the reference cell (258 + 16 x ch) and the channel's present
+//   signal into the calibration signal (261 + 16 x ch); zero (command 5) puts the present signal into
+//   the zero signal (265 + 16 x ch); remove zero (command 20) sets the zero signal to 0. A channel
+//   without a live signal changes nothing.
+void ApplyCommandEffects(SimUnit& u, int slot, const QByteArray& frame) {
+    if (slot == 0 || u.type < 32 || u.type > 39)
+        return;
+    const uint8_t command = At(frame, 0);
+    const int channel = At(frame, 2);
+    const int block = 256 + 16 * channel;
+    const auto c = u.channels.find(channel);
+    if (c == u.channels.end() || c->second.signal.empty())
+        return;
+    const auto keep = [&u](int number, Cell bytes) {
+        if (!u.stored)
+            u.stored = u.cells;
+        u.cells[{0, number}] = bytes;
+        (*u.stored)[{0, number}] = bytes;
+    };
+    const Cell present = SignalCell(c->second.signal.front());
+    if (command == 6) {
+        keep(block + 2, {At(frame, 3), At(frame, 4), 0, 0});
+        keep(block + 5, present);
+    } else if (command == 5) {
+        keep(block + 9, present);
+    } else if (command == 20) {
+        keep(block + 9, SignalCell(0));
+    }
 }
 
 } // namespace
@@ -313,6 +355,7 @@ std::optional<QByteArray> SimModel::answerUnit(SimUnit& u, const QByteArray& fra
     case 8:
     case 20:
         u.actions.push_back(frame);
+        ApplyCommandEffects(u, slot, frame);
         return echo();
     case 1:
     case 2:
