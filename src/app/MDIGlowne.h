@@ -63,7 +63,7 @@ public:
     void EnableGasChange(bool on) override;
     std::optional<int> ToolbarBottom() const override;
     QWidget* OwnerWidget() override { return this; }
-    QMenu* ColumnPopup() override { return mnuKolumny; }
+    ColumnPopupItems ColumnPopup() override { return {mnuKolumny, mnuHide, mnuShowAll, mnuHideAll}; }
     bool MainWindowEnabled() const { return enabled_; }
     // Refills the RS485 device list.
     void FillDeviceCombo(const QStringList& texts, const QList<int>& devices, int current);

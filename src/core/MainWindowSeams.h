@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QMenu;
 class QWidget;
 
@@ -22,6 +23,15 @@ class AppContext;
 // What the lower layers ask of the main window. The main window implements it and puts itself into
 // the context when it loads (ctx.setMainWindow); until then, and in tests of the lower layers, the
 // context holds this base, which does nothing. Tests put in a fake that records the calls.
+
+// The column popup of the memory-card report grid: the menu and its items, typed.
+struct ColumnPopupItems {
+    QMenu* menu = nullptr;
+    QAction* hide = nullptr;    // mnuHide
+    QAction* showAll = nullptr; // mnuShowAll
+    QAction* hideAll = nullptr; // mnuHideAll
+};
+
 class MainWindowInterface {
 public:
     virtual ~MainWindowInterface() = default;
@@ -45,9 +55,9 @@ public:
     virtual std::optional<int> ToolbarBottom() const { return std::nullopt; }
     // The window that owns the service windows and dialogs; null without a main window.
     virtual QWidget* OwnerWidget() { return nullptr; }
-    // The column popup of the memory-card report grid (mnuKolumny, with mnuHide, mnuShowAll and
-    // mnuHideAll); null without a main window.
-    virtual QMenu* ColumnPopup() { return nullptr; }
+    // The column popup of the memory-card report grid (mnuKolumny) and its three items; all null
+    // without a main window.
+    virtual ColumnPopupItems ColumnPopup() { return {}; }
 };
 
 // What the main window and the start-up ask of the layers below: the connection, the reads of the

@@ -311,17 +311,23 @@ void frmFlashCardGrid::HideAllColumns() {
     tervo::HideAllColumns(GridColumns);
 }
 
-QMenu* frmFlashCardGrid::columnPopup() {
+ColumnPopupItems frmFlashCardGrid::columnPopup() {
     // The popup belongs to the main window; without one (tests of this window alone) the window makes
     // the same popup for itself.
-    if (QMenu* menu = ctx_.mainWindow().ColumnPopup())
-        return menu;
-    if (ownPopup_ == nullptr) {
-        ownPopup_ = new QMenu(this);
-        ownPopup_->setObjectName(QStringLiteral("mnuKolumny"));
-        ownPopup_->addAction(QStringLiteral("Hide column"))->setObjectName(QStringLiteral("mnuHide"));
-        ownPopup_->addAction(QStringLiteral("Show all columns"))->setObjectName(QStringLiteral("mnuShowAll"));
-        ownPopup_->addAction(QStringLiteral("Hide all columns"))->setObjectName(QStringLiteral("mnuHideAll"));
+    const ColumnPopupItems main = ctx_.mainWindow().ColumnPopup();
+    if (main.menu != nullptr)
+        return main;
+    if (ownPopup_.menu == nullptr) {
+        ownPopup_.menu = new QMenu(this);
+        ownPopup_.menu->setObjectName(QStringLiteral("mnuKolumny"));
+        const auto item = [this](const char* name, const char* text) {
+            QAction* action = ownPopup_.menu->addAction(QString::fromLatin1(text));
+            action->setObjectName(QString::fromLatin1(name));
+            return action;
+        };
+        ownPopup_.hide = item("mnuHide", "Hide column");
+        ownPopup_.showAll = item("mnuShowAll", "Show all columns");
+        ownPopup_.hideAll = item("mnuHideAll", "Hide all columns");
     }
     return ownPopup_;
 }
@@ -329,14 +335,12 @@ QMenu* frmFlashCardGrid::columnPopup() {
 QMenu* frmFlashCardGrid::ShowColumnPopup(int gridColumn, const QPoint& globalPos) {
     if (gridColumn <= 0)
         return nullptr;
-    QMenu* menu = columnPopup();
-    const auto action = [menu](const char* name) {
-        return menu->findChild<QAction*>(QString::fromLatin1(name));
-    };
-    QAction* hide = action("mnuHide");
-    QAction* showAll = action("mnuShowAll");
-    QAction* hideAll = action("mnuHideAll");
-    if (hide == nullptr || showAll == nullptr || hideAll == nullptr)
+    const ColumnPopupItems popup = columnPopup();
+    QMenu* menu = popup.menu;
+    QAction* hide = popup.hide;
+    QAction* showAll = popup.showAll;
+    QAction* hideAll = popup.hideAll;
+    if (menu == nullptr || hide == nullptr || showAll == nullptr || hideAll == nullptr)
         return nullptr;
     for (const QMetaObject::Connection& c : popupConnections_)
         disconnect(c);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/MainWindowSeams.h"
 #include "link/ServiceWindow.h"
 #include "service_tools/ReportGrid.h"
 
@@ -94,13 +95,13 @@ private:
     bool WriteReportCSV();
     void StoreColumnWidths();
     void SetExportEnabled(bool on);
-    QMenu* columnPopup();
+    ColumnPopupItems columnPopup();
 
     std::unique_ptr<clsReportsKolva> ownReports_;
     clsReportsKolva& reports_;
     ReportRecordsModel* model_ = nullptr;
     bool GridLoading = true;
-    QMenu* ownPopup_ = nullptr;
+    ColumnPopupItems ownPopup_;
     QList<QMetaObject::Connection> popupConnections_;
 };
 
