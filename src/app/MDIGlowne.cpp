@@ -21,7 +21,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QMdiArea>
@@ -67,7 +66,7 @@ constexpr KeyCaption ToolbarKeyCaptions[] = {
 
 } // namespace
 
-MDIGlowne::MDIGlowne(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(ctx) {
+MDIGlowne::MDIGlowne(AppContext& ctx, QWidget* parent) : ServiceMainWindow(ctx, parent) {
     setObjectName(WindowName::MDIGlowne);
     resize(1024, 720);
 
@@ -348,27 +347,13 @@ void MDIGlowne::Load() {
     connectSeams();
 }
 
-void MDIGlowne::Unload() {
-    if (unloaded_) {
-        return;
+bool MDIGlowne::Unload(bool /*byProgram*/) {
+    if (!unloaded_) {
+        unloaded_ = true;
+        WriteSettingsSection(ctx_);
     }
-    unloaded_ = true;
-    WriteSettingsSection(ctx_);
-}
-
-void MDIGlowne::closeEvent(QCloseEvent* event) {
-    // A handler waiting for the unit would go on after its windows were gone.
-    if (RefuseQuitWhileBusy(ctx_)) {
-        event->ignore();
-        return;
-    }
-    Unload();
     disconnectSeams();
-    event->accept();
-    // The program ends with its main window; every other window goes with it, deleted once this
-    // handler has returned.
-    ctx_.windows().closeAll();
-    QCoreApplication::quit();
+    return true;
 }
 
 void MDIGlowne::connectSeams() {

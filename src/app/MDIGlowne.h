@@ -3,6 +3,7 @@
 #include "MenuState.h"
 #include "core/MainWindowSeams.h"
 #include "core/WindowRegistry.h"
+#include "link/ServiceWindow.h"
 
 #include <QHash>
 #include <QIcon>
@@ -33,9 +34,10 @@ struct ImageList {
 // The program's main window: a multiple-document frame with the menus and the toolbar from which all
 // work starts, the status bar, the RS485 device list and the VOC sensor panel's toolbar. It reads
 // section "Settings" of the edition INI file when it loads and writes it back when it unloads; its
-// Unload ends the program. The lower layers reach it through the context only: it is the context's
-// main window (MainWindowInterface) and listens to the context's notifier.
-class MDIGlowne : public QMainWindow, public MainWindowInterface {
+// close ends the program (ServiceMainWindow: refused while an exchange or an operation runs, then
+// every other window closes with it). The lower layers reach it through the context only: it is the
+// context's main window (MainWindowInterface) and listens to the context's notifier.
+class MDIGlowne : public ServiceMainWindow, public MainWindowInterface {
     Q_OBJECT
 public:
     explicit MDIGlowne(AppContext& ctx, QWidget* parent = nullptr);
@@ -44,8 +46,6 @@ public:
     // Reads section "Settings", loads the language and sets the captions; then becomes the context's
     // main window and connects to its notifier.
     void Load();
-    // Writes section "Settings" back (all keys but "BreakFirst").
-    void Unload();
 
     // Recomputes which menus, items and toolbar keys are visible and enabled.
     void UpdateMainMenus();
@@ -179,9 +179,10 @@ public:
     void cbRS485Devices_Click();
 
 protected:
-    // Ending the program is refused while an exchange or an operation runs (RefuseQuitWhileBusy);
-    // otherwise the settings are written and every other window closes with this one.
-    void closeEvent(QCloseEvent* event) override;
+    // The close went through the base's guard: writes section "Settings" back (all keys but
+    // "BreakFirst") and leaves the context; the base then closes every other window and ends the
+    // program.
+    bool Unload(bool byProgram) override;
 
 private:
     void buildMenus();
@@ -198,7 +199,6 @@ private:
     void connectSeams();
     void disconnectSeams();
 
-    AppContext& ctx_;
     QHash<QString, QAction*> items_;
     QHash<QString, QLabel*> panels_;
     QString statusPicture_;

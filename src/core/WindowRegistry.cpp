@@ -61,13 +61,16 @@ QWidget* WindowRegistry::load(const QString& name, QWidget* owner) {
     if (w == nullptr) {
         return nullptr;
     }
+    // Only the window base tells the registry its close; any other window would stay loaded, hidden,
+    // after the user closed it. Such a window is a fault of the program and is not opened.
+    if (dynamic_cast<const GuardedWindow*>(w) == nullptr) {
+        ReportHandlerException(ctx_, name, QStringLiteral("open"), QStringLiteral("not on the window base"));
+        delete w;
+        return nullptr;
+    }
     if (w->objectName().isEmpty()) {
         w->setObjectName(name);
     }
-    // A kit window (link/ServiceWindow.h) tells its close, and its deletion waits for its last
-    // operation; any other window is deleted when it closes, as Qt does it.
-    if (!w->inherits("tervo::ServiceWindow") && !w->inherits("tervo::ServiceDialog"))
-        w->setAttribute(Qt::WA_DeleteOnClose);
     loaded_.insert(name, w);
     return w;
 }

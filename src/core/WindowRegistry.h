@@ -18,6 +18,19 @@ enum class ShowStyle { Modeless = 0, Modal = 1 };
 // Creates a window. The parent is the owner window the caller gave (may be null).
 using WindowFactory = std::function<QWidget*(AppContext& ctx, QWidget* parent)>;
 
+// The mark of the window base (link/ServiceWindow.h), on which every window of the program is: the
+// base tells the registry when the window has closed (WindowRegistry::closed), and the registry
+// deletes it once no operation of it runs. The registry holds no other window.
+class GuardedWindow {
+public:
+    virtual ~GuardedWindow() = default;
+
+protected:
+    GuardedWindow() = default;
+    GuardedWindow(const GuardedWindow&) = default;
+    GuardedWindow& operator=(const GuardedWindow&) = default;
+};
+
 // Windows are opened by name (the names are in WindowNames.h), so that a lower layer can open a
 // window of a higher one without knowing its class. The program registers every window it has at
 // start; a name without an entry is a window that is not built, and opening it shows the "not
@@ -36,7 +49,8 @@ public:
     bool has(const QString& name) const { return factories_.contains(name); }
     QStringList names() const { return factories_.keys(); }
 
-    // Creates the window without showing it, or returns the loaded one. Null when not registered.
+    // Creates the window without showing it, or returns the loaded one. Null when not registered,
+    // and when the window failed to open or is not on the window base (the fault is reported).
     QWidget* load(const QString& name, QWidget* owner = nullptr);
     // Shows the window (loading it first). A modal show returns when the window has closed; the
     // returned pointer is then usually null. Unknown names show the "not implemented" box and

@@ -10,6 +10,7 @@
 #include "link/LinkState.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 
 namespace tervo {
 
@@ -33,6 +34,13 @@ bool RefuseQuitWhileBusy(AppContext& ctx) {
         return false;
     TellBusy(ctx);
     return true;
+}
+
+void EndProgram(AppContext& ctx) {
+    // Called from the main window's close handler: the windows go from sight now and are deleted
+    // once that handler has returned.
+    ctx.windows().closeAll();
+    QCoreApplication::quit();
 }
 
 void EndServiceWindow(AppContext& ctx, bool refresh) {
@@ -76,6 +84,18 @@ void ServiceDialog::done(int result) {
     if (!MayClose())
         return;
     QDialog::done(result);
+    Closed();
+}
+
+ServiceMainWindow::ServiceMainWindow(AppContext& ctx, QWidget* parent)
+    : KitWindow<QMainWindow>(ctx, parent, CloseRule::EndsProgram) {}
+
+void ServiceMainWindow::closeEvent(QCloseEvent* event) {
+    if (!MayClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
     Closed();
 }
 

@@ -4,6 +4,7 @@
 #include "core/WindowRegistry.h"
 
 #include <QDialog>
+#include <QMainWindow>
 #include <QString>
 #include <QWidget>
 
@@ -57,16 +58,26 @@ bool RefuseCloseWhileBusy(AppContext& ctx, const QObject* window);
 // The end of the program: refused (true) while an exchange or the operation of any window runs.
 bool RefuseQuitWhileBusy(AppContext& ctx);
 
-// The close guard of every window and dialog, for QWidget and QDialog windows alike. While an
-// operation of the window runs (OperationScope with the window) a close by the user (close button,
-// Esc, reject, done) is refused and the user told so ("Txt_BusyClose"). A close ordered by the
-// program (CloseByProgram) keeps its path. Otherwise the window decides in Unload whether it may
-// close (a running reading or unsaved changes can keep it open) and does its own clean-up there.
+// The end of the program after its main window closed: every other window closes with it (deleted
+// once no operation of it runs, core/WindowRegistry.h) and the event loop ends.
+void EndProgram(AppContext& ctx);
+
+// Which operations keep a window open when the user closes it: its own (every window), or any
+// window's and any exchange (the main window, whose close ends the program).
+enum class CloseRule { OwnOperation, EndsProgram };
+
+// The close guard of every window and dialog, for QWidget, QDialog and QMainWindow windows alike.
+// While an operation of the window runs (OperationScope with the window) a close by the user (close
+// button, Esc, reject, done) is refused and the user told so ("Txt_BusyClose"); for the main window
+// any operation or exchange refuses it. A close ordered by the program (CloseByProgram) keeps its
+// path. Otherwise the window decides in Unload whether it may close (a running reading or unsaved
+// changes can keep it open) and does its own clean-up there.
 // A closed window that the registry opened is deleted once no operation of it runs any more
-// (core/WindowRegistry.h), so no handler of it ever runs on a deleted window.
-// The close itself is handled by ServiceWindow (closeEvent) and ServiceDialog (done); windows write
-// no close handling of their own.
-template <class Base> class KitWindow : public Base {
+// (core/WindowRegistry.h), so no handler of it ever runs on a deleted window; a closed main window
+// ends the program (EndProgram).
+// The close itself is handled by ServiceWindow and ServiceMainWindow (closeEvent) and ServiceDialog
+// (done); windows write no close handling of their own.
+template <class Base> class KitWindow : public Base, public GuardedWindow {
 public:
     // Closes the window on the program's behalf: Unload is told so, and the guard lets it through.
     // False when the window stayed open.
@@ -79,7 +90,8 @@ public:
     }
 
 protected:
-    KitWindow(AppContext& ctx, QWidget* parent) : Base(parent), ctx_(ctx) {}
+    KitWindow(AppContext& ctx, QWidget* parent, CloseRule rule = CloseRule::OwnOperation)
+        : Base(parent), ctx_(ctx), rule_(rule) {}
 
     // The window's own Unload. Returns false to stay open. byProgram: the program closes the
     // window, not the user.
@@ -93,16 +105,29 @@ protected:
     // Whether the window may close now: for the user's close the window's own deferral, then the
     // busy guard; then Unload.
     bool MayClose() {
-        if (!closingByProgram_ && (CloseAfterAction() || RefuseCloseWhileBusy(ctx_, this)))
+        if (!closingByProgram_ && RefuseUserClose())
             return false;
         return Unload(closingByProgram_);
     }
-    // The close went through: the registry deletes the window once no operation of it runs.
-    void Closed() { ctx_.windows().closed(this); }
+    // The close went through: the registry deletes the window once no operation of it runs; the
+    // main window's close ends the program.
+    void Closed() {
+        if (rule_ == CloseRule::EndsProgram)
+            EndProgram(ctx_);
+        else
+            ctx_.windows().closed(this);
+    }
 
     AppContext& ctx_;
 
 private:
+    bool RefuseUserClose() {
+        if (rule_ == CloseRule::EndsProgram)
+            return RefuseQuitWhileBusy(ctx_);
+        return CloseAfterAction() || RefuseCloseWhileBusy(ctx_, this);
+    }
+
+    const CloseRule rule_;
     bool closingByProgram_ = false;
 };
 
@@ -130,6 +155,18 @@ public:
     ServiceDialog(AppContext& ctx, QWidget* parent);
 
     void done(int result) final;
+};
+
+// Base of the program's main window (QMainWindow): the user's close is refused while an exchange or
+// the operation of any window runs; after the close went through every other window closes and the
+// program ends.
+class ServiceMainWindow : public KitWindow<QMainWindow> {
+    Q_OBJECT
+public:
+    ServiceMainWindow(AppContext& ctx, QWidget* parent);
+
+protected:
+    void closeEvent(QCloseEvent* event) final;
 };
 
 } // namespace tervo

@@ -127,7 +127,7 @@ TEST_F(AccessTest, CodesComeFromTheSettingsWhenSet) {
     answerDialogWith(QStringLiteral("908070"));
     window->mnuMode->trigger();
     EXPECT_TRUE(core().ServiceMode);
-    window->Unload();
+    window->close();
     EXPECT_FALSE(readIni().contains("472815"));
     EXPECT_EQ(readIni().count("908070"), 1);
 }

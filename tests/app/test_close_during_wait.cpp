@@ -4,6 +4,7 @@
 // while it runs, and the window and the main window are asked to close then.
 
 #include "AnalyserSim.h"
+#include "HeldAnswer.h"
 #include "SimAddressing.h"
 #include "SimTimings.h"
 #include "SimUnits.h"
@@ -12,6 +13,7 @@
 #include "app/ProgramStart.h"
 #include "core/AppContext.h"
 #include "core/CoreState.h"
+#include "core/IniFiles.h"
 #include "core/OperationScope.h"
 #include "core/Ui.h"
 #include "core/WindowNames.h"
@@ -27,6 +29,8 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -182,6 +186,43 @@ TEST_F(CloseDuringWait, TickWaitOfTheSettingsWindowKeepsItAndTheProgram) {
 
     closeAfterwards(settings.data());
     EXPECT_FALSE(link().SettingsWindowOpen);
+}
+
+// The program does not end while an operation of a window runs: not while its exchange waits for an
+// answer the unit holds back, and not between its exchanges; the settings are not written then. Once
+// the operation has ended, the program ends when asked: the settings are written and the window goes
+// with the main window.
+TEST_F(CloseDuringWait, ProgramEndsOnlyAfterTheOperationOfAWindow) {
+    window->mnuTX_Click();
+    QPointer<QWidget> tx = ctx.windows().find(WindowName::frmDebugTX);
+    ASSERT_FALSE(tx.isNull());
+    const QString ini = EditionIniPath(ctx);
+    QFile::remove(ini);
+    int kept = 0;
+    const auto endTheProgram = [&] {
+        window->close();
+        if (window->isVisible() && !tx.isNull() && tx->isVisible() && !QFileInfo::exists(ini))
+            ++kept;
+    };
+    bool betweenExchanges = false;
+    {
+        const OperationScope operation(ctx, tx.data());
+        ASSERT_TRUE(test::WhileAnAnswerIsHeld(sim, ctx, [this] { ReadCellData(ctx, 0); }, endTheProgram));
+        test::RunOnceWhen(&pollOwner, [this] { return !link().ExchangeBusy; }, [&] {
+            endTheProgram();
+            betweenExchanges = true;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return betweenExchanges; }, 5000));
+    }
+    EXPECT_EQ(kept, 2);
+    EXPECT_EQ(toldBusy(), 2);
+
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(QFileInfo::exists(ini));
+    EXPECT_TRUE(ctx.windows().loaded().isEmpty());
+    flushDeletes();
+    EXPECT_TRUE(tx.isNull());
 }
 
 // The network scan window asks devices 1 to 15, none of which answers. Its own close waits for the

@@ -6,10 +6,10 @@
 #include "core/WindowRegistry.h"
 #include "AnalyserSim.h"
 #include "link/LinkPorts.h"
+#include "link/ServiceWindow.h"
 #include "link/frmSettings.h"
 
 #include <QComboBox>
-#include <QDialog>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
@@ -535,10 +535,9 @@ TEST_F(MainWindowTest, ServiceSlotsAndSubBusSensors) {
 
 TEST_F(MainWindowTest, ToolbarKeyDisablesTheWindowWhileItsWindowRuns) {
     bool enabledWhileOpen = true;
-    ctx.windows().add(QStringLiteral("frmResults"), [&](AppContext&, QWidget* owner) -> QWidget* {
+    ctx.windows().add(QStringLiteral("frmResults"), [&](AppContext& c, QWidget* owner) -> QWidget* {
         enabledWhileOpen = window->menuBar()->isEnabled();
-        auto* w = new QDialog(owner);
-        return w;
+        return new ServiceDialog(c, owner);
     });
     openWindow();
     linkUnit(230);

@@ -5,6 +5,7 @@
 #include "core/Ui.h"
 #include "core/WindowRegistry.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
@@ -21,6 +22,39 @@ namespace {
 struct Counter {
     int value = 0;
 };
+
+// Stand-ins of the window base (link/ServiceWindow.h) as far as the registry sees it: they carry its
+// mark and tell the registry their close.
+class StandInWindow : public QWidget, public GuardedWindow {
+public:
+    StandInWindow(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->accept();
+        ctx_.windows().closed(this);
+    }
+
+private:
+    AppContext& ctx_;
+};
+
+class StandInDialog : public QDialog, public GuardedWindow {
+public:
+    StandInDialog(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {}
+
+    void done(int result) override {
+        QDialog::done(result);
+        ctx_.windows().closed(this);
+    }
+
+private:
+    AppContext& ctx_;
+};
+
+QWidget* MakeStandIn(AppContext& ctx, QWidget* parent) {
+    return new StandInWindow(ctx, parent);
+}
 
 class SeamTest : public ::testing::Test {
 protected:
@@ -64,8 +98,8 @@ TEST_F(SeamTest, UnknownWindowShowsNotImplementedAndIsRecorded) {
 }
 
 TEST_F(SeamTest, ModalWindowIsHandedToTheHandlerAndNeverBlocks) {
-    ctx.windows().add("diaName", [](AppContext&, QWidget* parent) {
-        auto* d = new QDialog(parent);
+    ctx.windows().add("diaName", [](AppContext& c, QWidget* parent) {
+        auto* d = new StandInDialog(c, parent);
         auto* edit = new QLineEdit(d);
         edit->setObjectName("Text1");
         return d;
@@ -83,7 +117,7 @@ TEST_F(SeamTest, ModalWindowIsHandedToTheHandlerAndNeverBlocks) {
 }
 
 TEST_F(SeamTest, ModelessWindowStaysLoadedUntilClosed) {
-    ctx.windows().add("frmAbout", [](AppContext&, QWidget* parent) { return new QWidget(parent); });
+    ctx.windows().add("frmAbout", MakeStandIn);
     QWidget* w = ctx.windows().open("frmAbout", ShowStyle::Modeless);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->objectName(), "frmAbout");
@@ -96,11 +130,27 @@ TEST_F(SeamTest, ModelessWindowStaysLoadedUntilClosed) {
     EXPECT_FALSE(ctx.windows().IsFormLoaded("frmAbout"));
 }
 
+// A window off the window base never tells the registry its close and would stay loaded, hidden,
+// after the user closed it: the registry does not open it, deletes it and names it in the fault box.
+TEST_F(SeamTest, WindowOffTheBaseIsNotOpened) {
+    QPointer<QWidget> made;
+    ctx.windows().add("frmPlain", [&made](AppContext&, QWidget* parent) {
+        made = new QWidget(parent);
+        return made.data();
+    });
+    EXPECT_EQ(ctx.windows().open("frmPlain", ShowStyle::Modeless), nullptr);
+    EXPECT_TRUE(made.isNull());
+    EXPECT_FALSE(ctx.windows().IsFormLoaded("frmPlain"));
+    ASSERT_EQ(ctx.ui().shown().size(), 1);
+    EXPECT_EQ(ctx.ui().shown().first().textKey, "TxtMsg_Barrier");
+    EXPECT_EQ(ctx.ui().shown().first().title, "frmPlain");
+}
+
 // The program's end closes every window from a handler of the main window: the windows go at once
 // from sight and from the registry, but are deleted only once that handler has returned, or with the
 // context.
 TEST_F(SeamTest, CloseAllDeletesTheWindowsOnlyLater) {
-    ctx.windows().add("frmAbout", [](AppContext&, QWidget* parent) { return new QWidget(parent); });
+    ctx.windows().add("frmAbout", MakeStandIn);
     QPointer<QWidget> about = ctx.windows().open("frmAbout", ShowStyle::Modeless);
     ASSERT_FALSE(about.isNull());
 
@@ -114,7 +164,7 @@ TEST_F(SeamTest, CloseAllDeletesTheWindowsOnlyLater) {
     QPointer<QWidget> help;
     {
         AppContext other;
-        other.windows().add("frmHelp", [](AppContext&, QWidget* parent) { return new QWidget(parent); });
+        other.windows().add("frmHelp", MakeStandIn);
         help = other.windows().open("frmHelp", ShowStyle::Modeless);
         other.windows().closeAll();
         ASSERT_FALSE(help.isNull());

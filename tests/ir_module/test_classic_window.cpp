@@ -10,6 +10,7 @@
 #include "core/WindowRegistry.h"
 #include "ir_module/frmVyrnIR2ch.h"
 #include "link/LiveReading.h"
+#include "link/ServiceWindow.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -271,7 +272,7 @@ TEST_P(ClassicWindow, ModuleDialogsPauseTheLiveReading) {
         seen << QString("reading %1, caller %2")
                     .arg(w.Timer1().running())
                     .arg(c.get<CoreState>().CallerForm == &w);
-        return new QWidget;
+        return new ServiceDialog(c, nullptr);
     });
     ctx.ui().setModalHandler([](QWidget* dialog) { dialog->close(); });
     ctx.windows().clearRequested();

@@ -7,6 +7,7 @@
 #include "core/CoreState.h"
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
+#include "link/ServiceWindow.h"
 
 #include <QWidget>
 
@@ -47,10 +48,8 @@ protected:
                              calls.comboDevices = devices;
                              calls.comboCurrent = current;
                          });
-        ctx.windows().add(WindowName::frmSettings, [](AppContext&, QWidget* parent) {
-            auto* w = new QWidget(parent);
-            w->setAttribute(Qt::WA_DeleteOnClose);
-            return w;
+        ctx.windows().add(WindowName::frmSettings, [](AppContext& c, QWidget* parent) {
+            return new ServiceWindow(c, parent, ServiceWindow::OnClose::Nothing);
         });
         ctx.ui().setModalHandler([](QWidget* w) { w->close(); });
     }

@@ -44,9 +44,9 @@ protected:
     static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     void addStandIn(const QString& name) {
-        ctx.windows().add(name, [this, name](AppContext&, QWidget* parent) {
+        ctx.windows().add(name, [this, name](AppContext& c, QWidget* parent) {
             owners[name] = parent;
-            return new QWidget(parent, Qt::Window);
+            return new ServiceWindow(c, parent, ServiceWindow::OnClose::Nothing);
         });
     }
 
