@@ -113,35 +113,53 @@ Cell SignalCell(int32_t signal) {
 }
 
 // What a unit changes in its own cells on a command besides answering it; the one list of such
-// effects. The unit keeps them at once: the program sends no store command after these commands.
+// effects.
 // - Electrochemical modules (types 32 to 39), on the channel ch of the frame: calibrate (command 6)
 //   puts the frame's reference into the reference cell (258 + 16 x ch) and the channel's present
 //   signal into the calibration signal (261 + 16 x ch); zero (command 5) puts the present signal into
-//   the zero signal (265 + 16 x ch); remove zero (command 20) sets the zero signal to 0. A channel
-//   without a live signal changes nothing.
-void ApplyCommandEffects(SimUnit& u, int slot, const QByteArray& frame) {
-    if (slot == 0 || u.type < 32 || u.type > 39)
-        return;
+//   the zero signal (265 + 16 x ch); remove zero (command 20) sets the zero signal to 0. The module
+//   keeps them at once: the program sends no store command after these commands. A channel without
+//   a live signal changes nothing.
+// - With ntc (CalibrateNtcChannels), every other unit's temperature channel c: command 6 puts the
+//   frame's reference resistance into the reference cell (258 + 16 c) and the channel's present signal
+//   into the signal cell (261 + 16 c), when the channel has a live signal; a remove-zero frame with
+//   protocol::NtcZeroRemovalMarker in byte 6 sets the zero signal (265 + 16 c) to 0. These change the
+//   working memory as a write would: the unit keeps them once they are stored.
+void ApplyCommandEffects(SimUnit& u, int slot, const QByteArray& frame, bool ntc) {
     const uint8_t command = At(frame, 0);
     const int channel = At(frame, 2);
     const int block = 256 + 16 * channel;
     const auto c = u.channels.find(channel);
-    if (c == u.channels.end() || c->second.signal.empty())
-        return;
-    const auto keep = [&u](int number, Cell bytes) {
+    const std::optional<Cell> present = c != u.channels.end() && !c->second.signal.empty()
+                                            ? std::optional<Cell>(SignalCell(c->second.signal.front()))
+                                            : std::nullopt;
+    const auto set = [&u, slot](int number, Cell bytes, bool kept) {
         if (!u.stored)
             u.stored = u.cells;
         u.cells[{0, number}] = bytes;
-        (*u.stored)[{0, number}] = bytes;
+        if (kept || WritesStraightThrough(u, slot, number))
+            (*u.stored)[{0, number}] = bytes;
     };
-    const Cell present = SignalCell(c->second.signal.front());
-    if (command == 6) {
-        keep(block + 2, {At(frame, 3), At(frame, 4), 0, 0});
-        keep(block + 5, present);
-    } else if (command == 5) {
-        keep(block + 9, present);
-    } else if (command == 20) {
-        keep(block + 9, SignalCell(0));
+    if (slot != 0 && u.type >= 32 && u.type <= 39) {
+        if (!present)
+            return;
+        if (command == 6) {
+            set(block + 2, {At(frame, 3), At(frame, 4), 0, 0}, true);
+            set(block + 5, *present, true);
+        } else if (command == 5) {
+            set(block + 9, *present, true);
+        } else if (command == 20) {
+            set(block + 9, SignalCell(0), true);
+        }
+        return;
+    }
+    if (!ntc)
+        return;
+    if (command == 6 && present) {
+        set(block + 2, {At(frame, 3), At(frame, 4), 0, 0}, false);
+        set(block + 5, *present, false);
+    } else if (command == 20 && At(frame, 6) == protocol::NtcZeroRemovalMarker) {
+        set(block + 9, SignalCell(0), false);
     }
 }
 
@@ -355,7 +373,7 @@ std::optional<QByteArray> SimModel::answerUnit(SimUnit& u, const QByteArray& fra
     case 8:
     case 20:
         u.actions.push_back(frame);
-        ApplyCommandEffects(u, slot, frame);
+        ApplyCommandEffects(u, slot, frame, calibratesNtcChannels);
         return echo();
     case 1:
     case 2:

@@ -151,6 +151,9 @@ public:
 
     // Byte that cells never written read as (0xFF: an unknown cell answers, it does not stay silent).
     uint8_t fill = 0xFF;
+    // Every unit calibrates its temperature channels on command 6 and the NTC remove-zero frame
+    // (CalibrateNtcChannels); the effects are listed in SimModel.cpp.
+    bool calibratesNtcChannels = false;
 
     bool displayModulePresent = false;
     // The 5-byte unit answers every 5-byte frame with its echo, directly or through the tunnel.

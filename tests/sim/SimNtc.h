@@ -17,6 +17,7 @@ void SetNtcChannel(SimModel& model, int device, int slot, int channel, int32_t s
 // (261 + 16 c); a remove-zero frame with protocol::NtcZeroRemovalMarker in byte 6 sets the channel's
 // zero signal (cell 265 + 16 c) to 0. Both then answer as usual. The cells change in the working
 // memory, as a write would change them: a unit keeps them after a power cycle once they are stored.
+// The effects are in the simulator's one list of what a command changes (SimModel.cpp).
 void CalibrateNtcChannels(SimModel& model);
 
 } // namespace tervo::sim
