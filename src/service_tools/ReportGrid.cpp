@@ -362,14 +362,24 @@ inline char* Digits(char* p, unsigned n) {
     return end;
 }
 
-// A separator (of fields, of decimals): most often one byte.
-inline char* Separator(char* p, const QByteArray& separator) {
-    if (separator.size() == 1) {
-        *p = separator[0];
+// A separator (of fields, of decimals): most often one byte. Held by value where rows are made: bytes
+// written through a char pointer may alias any memory, so what lies behind a pointer would be read
+// again after every byte written.
+struct Sep {
+    const char* data = nullptr;
+    qsizetype size = 0;
+    char one = 0;
+
+    explicit Sep(const QByteArray& bytes) : data(bytes.constData()), size(bytes.size()), one(size > 0 ? data[0] : '\0') {}
+};
+
+inline char* Separator(char* p, const Sep& separator) {
+    if (separator.size == 1) {
+        *p = separator.one;
         return p + 1;
     }
-    std::memcpy(p, separator.constData(), static_cast<std::size_t>(separator.size()));
-    return p + separator.size();
+    std::memcpy(p, separator.data, static_cast<std::size_t>(separator.size));
+    return p + separator.size;
 }
 
 inline char* Copy(char* p, const QByteArray& bytes) {
@@ -405,7 +415,10 @@ public:
         const uint8_t* first = records->readRecords(from, to - from, in, error);
         if (first == nullptr)
             return -1;
-        const qint64 stride = records->layout().stride;
+        const ReportLayout& layout = records->layout();
+        const qint64 stride = layout.stride;
+        const Facts facts{Sep(separator), Sep(point), layout.packed, layout.inverted};
+        const Sep& separator = facts.separator;
         qsizetype used = 0;
         for (int row = from; row < to; ++row) {
             const uint8_t* b = first + stride * (row - from);
@@ -447,14 +460,14 @@ public:
                     break;
                 case CellOp::Switch: {
                     uint8_t state = b[c.offset + 1];
-                    if (c.index < 2 && records->layout().inverted)
+                    if (c.index < 2 && facts.inverted)
                         state = state == 1 ? 0 : 1;
                     p = Copy(p, c.texts[static_cast<std::size_t>(b[c.offset] * 2 + (state == 1 ? 1 : 0))]);
                     break;
                 }
                 case CellOp::Display:
                 case CellOp::Output:
-                    p = value(c, b, p, out, used);
+                    p = value(c, b, p, out, used, facts);
                     break;
                 }
             }
@@ -466,23 +479,31 @@ public:
     }
 
 private:
+    // What every cell of a chunk's rows needs, read once.
+    struct Facts {
+        Sep separator;
+        Sep point;
+        bool packed;
+        bool inverted;
+    };
+
     static void ensure(QByteArray& out, qsizetype used, qsizetype more) {
         if (used + more > out.size())
             out.resize(std::max(out.size() * 2, used + more));
     }
 
     // The value of a number: "0", "-0.5", "12.34" as the grid shows it.
-    char* number(char* p, int v, int decimals) const {
+    static char* number(char* p, int v, int decimals, const Sep& point) {
         const unsigned magnitude = static_cast<unsigned>(v < 0 ? -v : v);
         if (v < 0)
             *p++ = '-';
         switch (decimals) {
         case 1:
-            return fixed<10>(p, magnitude);
+            return fixed<10>(p, magnitude, point);
         case 2:
-            return fixed<100>(p, magnitude);
+            return fixed<100>(p, magnitude, point);
         case 3:
-            return fixed<1000>(p, magnitude);
+            return fixed<1000>(p, magnitude, point);
         default:
             return Digits(p, magnitude);
         }
@@ -491,7 +512,7 @@ private:
     // A number with its last digits after the decimal point; the divisor known here, so that no
     // division is left to run time.
     template <unsigned Divisor>
-    char* fixed(char* p, unsigned magnitude) const {
+    static char* fixed(char* p, unsigned magnitude, const Sep& point) {
         p = Digits(p, magnitude / Divisor);
         p = Separator(p, point);
         const unsigned fraction = magnitude % Divisor;
@@ -508,12 +529,14 @@ private:
         return p;
     }
 
-    char* value(const ExportColumn& c, const uint8_t* b, char* p, QByteArray& out, qsizetype& used) const {
+    char* value(const ExportColumn& c, const uint8_t* b, char* p, QByteArray& out, qsizetype& used,
+                const Facts& facts) const {
+        const Sep& separator = facts.separator;
         const bool output = c.op == CellOp::Output;
         const uint8_t code = b[c.offset];
         const int v = static_cast<int>(b[c.offset + 1] | (b[c.offset + 2] << 8)) - 32768;
         const uint8_t format = b[c.offset + 3];
-        const bool packed = records->layout().packed;
+        const bool packed = facts.packed;
         const uint8_t decimals = packed ? static_cast<uint8_t>(format & 7) : format;
         const uint8_t unit = output && packed ? static_cast<uint8_t>(format >> 3) : b[c.offset + 4];
         const int shownDecimals = decimals & 7;
@@ -533,7 +556,7 @@ private:
         }
         if (fastValues && (output || c.gridColumn > 1) && nameWord[code] && unitWord[unit] && shownDecimals <= 3) {
             *p++ = '"';
-            p = number(p, v, shownDecimals);
+            p = number(p, v, shownDecimals, facts.point);
             *p++ = '"';
             p = Separator(p, separator);
             if (output) {
