@@ -139,8 +139,8 @@ bool frmPressCal::ReadPressurePoints() {
 }
 
 void frmPressCal::TellUnreadPoints() {
-    ctx_.ui().messageWithKeys(QStringLiteral("TxtMSet_NotRead"),
-                              ctx_.text(QStringLiteral("TxtMSet_NotRead")) + u'\n' + unreadPoints_.join(u'\n'),
+    ctx_.ui().messageWithKeys(QStringLiteral("TxtPressCal_NotRead"),
+                              ctx_.text(QStringLiteral("TxtPressCal_NotRead")) + u'\n' + unreadPoints_.join(u'\n'),
                               QStringLiteral("Txt_PressCal_003"), ctx_.text(QStringLiteral("Txt_PressCal_003")),
                               MsgButtons::Ok, MsgIcon::Warning);
 }

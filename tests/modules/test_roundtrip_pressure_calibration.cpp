@@ -155,7 +155,7 @@ TEST_P(PressureRoundTrip, AWindowWhoseOpeningReadFailedCalibratesNothing) {
              return {p.RefSig1, p.RefSig2, p.Command4, p.Command5};
          },
          {},
-         QStringLiteral("TxtMSet_NotRead")});
+         QStringLiteral("TxtPressCal_NotRead")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, PressureRoundTrip,
