@@ -15,6 +15,8 @@
 
 #include "core/Ui.h"
 
+#include <QDialog>
+#include <QPushButton>
 #include <QStringList>
 #include <QWidget>
 
@@ -76,6 +78,16 @@ template <class Window> struct RoundTripWindow {
     std::function<void(Window&)> save;     // the user saves (and answers what the save asks)
     std::function<void(Window*)> close;    // closes and deletes the window
 };
+
+// The save of a dialog that closes as saved and says nothing: the user presses its save button.
+template <class Dialog> std::function<void(Dialog&)> SaveClosesQuietly(Ui& ui, QPushButton* Dialog::*button) {
+    return [&ui, button](Dialog& d) {
+        ui.clearShown();
+        (d.*button)->click();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_TRUE(ui.shownKeys().isEmpty());
+    };
+}
 
 // For each row: set the unit up, open, edit, save, close, power-cycle the device, check its cells,
 // open again and check what the window shows.

@@ -94,13 +94,7 @@ TEST_P(ChannelRoundTrip, ToxicChannelDialogKeepsWhatWasChosen) {
     const RoundTripWindow<diaTypElchCPU> w{
         .setUpUnit = [this] { freshUnit(); },
         .open = [this] { return openToxic(ch); },
-        .save =
-            [this](diaTypElchCPU& d) {
-                ctx.ui().clearShown();
-                d.OKButton->click();
-                EXPECT_EQ(d.result(), QDialog::Accepted);
-                EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
-            },
+        .save = SaveClosesQuietly(ctx.ui(), &diaTypElchCPU::OKButton),
         .close = [](diaTypElchCPU* d) { delete d; },
     };
     using Row = RoundTripRow<diaTypElchCPU>;
@@ -297,13 +291,7 @@ TEST_P(SerialRoundTrip, TheNumberIsKept) {
     const RoundTripWindow<diaSerial> w{
         .setUpUnit = [this] { freshUnit(); },
         .open = [this] { return openSerial(); },
-        .save =
-            [this](diaSerial& d) {
-                ctx.ui().clearShown();
-                d.Command2->click();
-                EXPECT_EQ(d.result(), QDialog::Accepted);
-                EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
-            },
+        .save = SaveClosesQuietly(ctx.ui(), &diaSerial::Command2),
         .close = [](diaSerial* d) { delete d; },
     };
     using Row = RoundTripRow<diaSerial>;
@@ -376,13 +364,7 @@ protected:
         return {
             .setUpUnit = [this] { freshPressureUnit(); },
             .open = std::move(open),
-            .save =
-                [this](Dialog& d) {
-                    ctx.ui().clearShown();
-                    d.cmdSave->click();
-                    EXPECT_EQ(d.result(), QDialog::Accepted);
-                    EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
-                },
+            .save = SaveClosesQuietly(ctx.ui(), &Dialog::cmdSave),
             .close = [](Dialog* d) { delete d; },
         };
     }

@@ -446,12 +446,7 @@ protected:
                 ShowSerialLabelBytes(caller.lblAdrCz, label);
                 return new diaSerialFolka(ctx);
             },
-            .save = [this](diaSerialFolka& d) {
-                ctx.ui().clearShown();
-                d.Command2->click();
-                EXPECT_EQ(d.result(), QDialog::Accepted);
-                EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
-            },
+            .save = SaveClosesQuietly(ctx.ui(), &diaSerialFolka::Command2),
             .close = [](diaSerialFolka* d) { delete d; },
         };
     }
