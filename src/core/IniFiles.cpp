@@ -3,6 +3,7 @@
 #include "AppContext.h"
 #include "Conversions.h"
 #include "CoreState.h"
+#include "ReplacingFile.h"
 #include "Ui.h"
 
 #include <QDir>
@@ -10,13 +11,11 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStringDecoder>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <new>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace tervo {
 
@@ -332,31 +331,20 @@ bool IniDocument::save(const QString& path, FileError& error) const {
     // The new text goes to a temporary file beside the old one; only when all of it is on the
     // disk does it take the old file's name (a rename replaces the old file in one step). A file
     // reached through a link is replaced where it lies, and the link stays.
-    const QFileInfo target(info.exists() ? info.canonicalFilePath() : info.absoluteFilePath());
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                        QStringLiteral(".XXXXXX"));
-    if (!temp.open()) {
-        error = {ErrFileAccess, QStringLiteral("Path/File access error: ") + temp.errorString()};
+    ReplacingFile file(info.exists() ? info.canonicalFilePath() : info.absoluteFilePath(),
+                       ReplacingFile::Flush::ToDisk);
+    if (!file.open()) {
+        error = {ErrFileAccess, QStringLiteral("Path/File access error: ") + file.errorString()};
         return false;
     }
-    const bool written = temp.write(bytes) == bytes.size() && temp.flush() &&
-                         temp.error() == QFileDevice::NoError && ::fsync(temp.handle()) == 0 &&
-                         QFileInfo(temp.fileName()).size() == bytes.size();
-    if (!written) {
-        // A short write (a full disk) is not always reported as an error: the size tells.
+    if (!file.write(bytes)) {
         error = {ErrFileAccess, QStringLiteral("Path/File access error: %1 not written whole").arg(path)};
         return false;
     }
-    temp.setPermissions(info.exists() ? info.permissions()
-                                      : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                            QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    temp.close();
-    if (::rename(QFile::encodeName(temp.fileName()).constData(),
-                 QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+    if (!file.commit()) {
         error = {ErrFileAccess, QStringLiteral("Path/File access error: %1 not replaced").arg(path)};
         return false;
     }
-    temp.setAutoRemove(false);
     return true;
 }
 

@@ -13,7 +13,7 @@
 
 namespace tervo {
 
-ReplacingFile::ReplacingFile(QString path) : target_(std::move(path)) {
+ReplacingFile::ReplacingFile(QString path, Flush flush) : target_(std::move(path)), flush_(flush) {
     // A link is followed: the file it names is replaced, the link stays.
     const QFileInfo info(target_);
     if (info.isSymLink() && info.exists())
@@ -86,14 +86,18 @@ bool ReplacingFile::commit() {
     }
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) {
-        const int error = errno;
+    int error = 0;
+    if (flush_ == Flush::ToDisk && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
         ::unlink(QFile::encodeName(temp_).constData());
         temp_.clear();
         return fail(error);
     }
     if (::rename(QFile::encodeName(temp_).constData(), QFile::encodeName(target_).constData()) != 0) {
-        const int error = errno;
+        error = errno;
         ::unlink(QFile::encodeName(temp_).constData());
         temp_.clear();
         return fail(error);

@@ -1,9 +1,10 @@
 #pragma once
 
 // A file written beside its target under a temporary name and put in the target's place only when it
-// is complete: a failed or cancelled write leaves the old file as it was and nothing beside it. Unlike
-// QSaveFile it does not wait for the data to reach the disk before the rename; for a file the program
-// can write again from what it still holds (an export), that wait would cost more than the writing.
+// is complete: a failed or cancelled write leaves the old file as it was and nothing beside it. A file
+// the program cannot make again (the settings) waits for its data to reach the disk before the rename,
+// so that a power loss leaves the old or the new file whole; an export, which can be made again from
+// what the program still holds, does not wait (the wait would cost more than the writing).
 
 #include <QString>
 
@@ -11,7 +12,9 @@ namespace tervo {
 
 class ReplacingFile {
 public:
-    explicit ReplacingFile(QString path);
+    enum class Flush { No, ToDisk };
+
+    explicit ReplacingFile(QString path, Flush flush = Flush::No);
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -33,6 +36,7 @@ private:
     bool fail(int error);
 
     QString target_;
+    Flush flush_;
     QString temp_;
     int fd_ = -1;
     bool failed_ = false;
