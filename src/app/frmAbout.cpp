@@ -18,7 +18,7 @@ constexpr const char* TitlePictures[3] = {"about_title_0.png", "about_title_1.pn
 
 } // namespace
 
-frmAbout::frmAbout(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent) {
+frmAbout::frmAbout(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent, OnClose::EndServiceWindow) {
     Place(Picture1, this, "Picture1", {0, 0, 5880, 2250});
     PaintPicturePanel(Picture1);
     // The three title pictures share one place; the edition's is shown.

@@ -12,7 +12,7 @@
 
 namespace tervo {
 
-frmAboutBirna::frmAboutBirna(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent) {
+frmAboutBirna::frmAboutBirna(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent, OnClose::EndServiceWindow) {
     Place(Picture1, this, "Picture1", {0, 0, 5880, 1680});
     PaintPicturePanel(Picture1);
     Place(picIcon, Picture1, "picIcon", {240, 120, 1440, 1440});

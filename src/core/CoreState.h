@@ -24,9 +24,16 @@ struct CoreState {
     bool FactoryMode = false;
     // A long device operation or continuous reading runs in the open window.
     bool OperationBusy = false;
-    // The windows whose handlers run an operation now, innermost last (OperationScope.h); only
-    // compared, never used to reach the window. A live reading's tick counts as an operation.
-    QList<const QObject*> OperationWindows;
+    // The operations running now, innermost last (OperationScope.h): the window each runs for and
+    // a number that tells one run from the next. A live reading's tick counts as an operation. The
+    // link asks the innermost window which unit the exchanges go to; a window in this list is not
+    // deleted (core/WindowRegistry.h).
+    struct RunningOperation {
+        const QObject* window = nullptr;
+        quint64 serial = 0;
+    };
+    QList<RunningOperation> OperationWindows;
+    quint64 OperationSerial = 0; // the serial of the latest operation started
     // Set once by the "Disable error messages" boxes; silences live reads for the rest of the run.
     bool ErrorMessagesDisabled = false;
     // The window that opened a shared dialog; the dialog writes its results into it. The caller sets

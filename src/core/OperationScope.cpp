@@ -9,6 +9,8 @@
 #include <QList>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace tervo {
 
 namespace {
@@ -32,8 +34,10 @@ void UpdateBusyFlag(AppContext& ctx) {
 
 OperationScope::OperationScope(AppContext& ctx, const QObject* window, MainWindow mainWindow)
     : ctx_(ctx), window_(window), mainWindowDisabled_(mainWindow == MainWindowDisabled) {
-    if (window_ != nullptr)
-        ctx.get<CoreState>().OperationWindows.append(window);
+    if (window_ != nullptr) {
+        CoreState& core = ctx.get<CoreState>();
+        core.OperationWindows.append({window, ++core.OperationSerial});
+    }
     if (mainWindowDisabled_ && ctx.get<BusyHolders>().mainWindowHolds++ == 0)
         ctx.mainWindow().EnableMainWindow(false);
 }
@@ -55,7 +59,14 @@ OperationScope::~OperationScope() {
         ctx_.mainWindow().EnableMainWindow(true);
     if (window_ == nullptr)
         return;
-    ctx_.get<CoreState>().OperationWindows.removeOne(window_);
+    // Scopes end innermost first: the latest entry of this window is this scope's.
+    QList<CoreState::RunningOperation>& running = ctx_.get<CoreState>().OperationWindows;
+    for (qsizetype i = running.size() - 1; i >= 0; --i) {
+        if (running.at(i).window == window_) {
+            running.removeAt(i);
+            break;
+        }
+    }
     // A window closed while this operation ran goes once its last operation has ended.
     if (!RunsIn(ctx_, window_))
         ctx_.windows().operationEnded(window_);
@@ -77,7 +88,9 @@ void OperationScope::leaveBusy() {
 }
 
 bool OperationScope::RunsIn(AppContext& ctx, const QObject* window) {
-    return ctx.get<CoreState>().OperationWindows.contains(window);
+    const QList<CoreState::RunningOperation>& running = ctx.get<CoreState>().OperationWindows;
+    return std::any_of(running.begin(), running.end(),
+                       [window](const CoreState::RunningOperation& r) { return r.window == window; });
 }
 
 bool OperationScope::AnyRuns(AppContext& ctx) {

@@ -17,6 +17,7 @@
 #include "link/LinkState.h"
 #include "link/ServiceWindow.h"
 #include "link/WriteVerify.h"
+#include "link/UnitRoute.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -318,7 +319,7 @@ void frmAVRTimeIR::OKButton_Click() {
             saved = ZapiszAVRTimeIRDoEEPROM(Combo1[i]->currentIndex() + 1, i);
         if (saved) {
             const LinkState& ls = ctx_.get<LinkState>();
-            SendFrame(ctx_, ls.CurrentAddress, CommandCode::StoreSettings, FrameData{});
+            SendFrame(ctx_, UnitAddress(ctx_), CommandCode::StoreSettings, FrameData{});
             saved = !ls.LinkFailed;
         }
     }

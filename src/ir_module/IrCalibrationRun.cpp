@@ -12,6 +12,7 @@
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 
 #include <QDate>
 #include <QDir>
@@ -29,9 +30,6 @@ bool LinkFailed(AppContext& ctx) {
     return ctx.get<LinkState>().LinkFailed;
 }
 
-uint8_t CurrentAddress(AppContext& ctx) {
-    return ctx.get<LinkState>().CurrentAddress;
-}
 
 // A message box of dictionary texts joined by line feeds (an empty key gives an empty line).
 MsgResult Box(AppContext& ctx, std::initializer_list<const char*> keys, const char* titleKey, MsgButtons buttons,
@@ -196,7 +194,7 @@ bool ZapiszX20(AppContext& ctx, const QString& signalText) {
 
 bool UsuwajZerowanie(AppContext& ctx, int channel, const IrReaderWindow& window) {
     OperationScope busy(ctx, nullptr, OperationScope::Busy, window.UstalAktywnoscWFormie);
-    SendFrame(ctx, CurrentAddress(ctx), CommandCode::RemoveZero, FrameData{static_cast<uint8_t>(channel)});
+    SendFrame(ctx, UnitAddress(ctx), CommandCode::RemoveZero, FrameData{static_cast<uint8_t>(channel)});
     bool ok = !LinkFailed(ctx);
     SendStoreSettings(ctx);
     ok = ok && !LinkFailed(ctx);
@@ -359,9 +357,8 @@ namespace {
 // [19, A, cell low, cell high, bytes], repeated until the module echoes the four bytes at answer bytes
 // 3 to 6. False when an exchange failed or the user abandoned.
 bool WriteConfirmed(AppContext& ctx, int cell, const IrCellBytes& b, AttemptCounter& attempts) {
-    const LinkState& ls = ctx.get<LinkState>();
     for (;;) {
-        const Answer a = SendFrame(ctx, ls.CurrentAddress, CommandCode::WriteCell,
+        const Answer a = SendFrame(ctx, UnitAddress(ctx), CommandCode::WriteCell,
                                    FrameData{static_cast<uint8_t>(cell & 0xFF), static_cast<uint8_t>(cell >> 8), b[0],
                                              b[1], b[2], b[3]});
         if (!a.ok)
@@ -374,7 +371,7 @@ bool WriteConfirmed(AppContext& ctx, int cell, const IrCellBytes& b, AttemptCoun
 }
 
 bool WriteOnce(AppContext& ctx, int cell, const IrCellBytes& b) {
-    SendFrame(ctx, CurrentAddress(ctx), CommandCode::WriteCell,
+    SendFrame(ctx, UnitAddress(ctx), CommandCode::WriteCell,
               FrameData{static_cast<uint8_t>(cell & 0xFF), static_cast<uint8_t>(cell >> 8), b[0], b[1], b[2], b[3]});
     return !LinkFailed(ctx);
 }
@@ -417,9 +414,9 @@ bool WriteCurve(AppContext& ctx, int firstCell, int column, const char* statusTe
 
 bool RemoveZeroAndStore(AppContext& ctx, int channel) {
     // Each exchange clears the failure flag of the one before, so each is tested on its own.
-    SendFrame(ctx, CurrentAddress(ctx), CommandCode::RemoveZero, FrameData{static_cast<uint8_t>(channel)});
+    SendFrame(ctx, UnitAddress(ctx), CommandCode::RemoveZero, FrameData{static_cast<uint8_t>(channel)});
     const bool removed = !LinkFailed(ctx);
-    SendFrame(ctx, CurrentAddress(ctx), CommandCode::StoreSettings, FrameData{});
+    SendFrame(ctx, UnitAddress(ctx), CommandCode::StoreSettings, FrameData{});
     return removed && !LinkFailed(ctx);
 }
 
@@ -434,21 +431,20 @@ bool WriteFactoryPoints(AppContext& ctx) {
 void WriteCalibrationDate(AppContext& ctx) {
     if (!WriteOnce(ctx, IrCell::CalibrationDate, EncodeDayCount(QDate::currentDate())))
         return;
-    SendFrame(ctx, CurrentAddress(ctx), CommandCode::WriteByte,
+    SendFrame(ctx, UnitAddress(ctx), CommandCode::WriteByte,
               FrameData{IrCell::DateMarker, 0, 0, IrCell::DateMarkerValue});
 }
 
 void StorePressureReference(AppContext& ctx, const IrRunWindow& window) {
-    const LinkState& ls = ctx.get<LinkState>();
     IrModuleState& s = ctx.get<IrModuleState>();
-    const Answer pressure = SendFrame(ctx, ls.CurrentAddress, CommandCode::ReadCell,
+    const Answer pressure = SendFrame(ctx, UnitAddress(ctx), CommandCode::ReadCell,
                                       CellReadFrame(IrBank2::Pressure, MemoryType::Bank2));
     if (!pressure.ok)
         return;
     const uint8_t low = pressure[1];
     const uint8_t high = pressure[2];
     s.AtmosphericPressure = low + 256 * high - 32768;
-    SendFrame(ctx, ls.CurrentAddress, CommandCode::WriteWord, FrameData{IrCell::PressureReference, 0, 0, low, high});
+    SendFrame(ctx, UnitAddress(ctx), CommandCode::WriteWord, FrameData{IrCell::PressureReference, 0, 0, low, high});
     if (window.ShowPressure)
         window.ShowPressure(PressureText(s.AtmosphericPressure, s.PressureLocked));
 }

@@ -9,6 +9,7 @@
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 
 #include <QTime>
 
@@ -21,7 +22,7 @@ constexpr int32_t LowSinSignal = 200001;
 
 // Reads a page of the heater and thermostat memory (bank 3).
 Answer CzytajTermostat(AppContext& ctx, int page) {
-    return SendFrame(ctx, ctx.get<LinkState>().CurrentAddress, CommandCode::ReadCell,
+    return SendFrame(ctx, UnitAddress(ctx), CommandCode::ReadCell,
                      CellReadFrame(page, MemoryType::LiveData));
 }
 

@@ -12,6 +12,7 @@
 #include "link/Exchange.h"
 #include "link/LinkPorts.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 
 #include <exception>
 #include <vector>
@@ -19,7 +20,6 @@
 namespace tervo {
 
 std::optional<IrCellBytes> ReadModuleCell(AppContext& ctx, IrGeneration generation, int cell) {
-    LinkState& ls = ctx.get<LinkState>();
     if (generation == IrGeneration::Classic) {
         const CellRead read = ReadCell(ctx, cell);
         if (!read.ok) {
@@ -27,7 +27,7 @@ std::optional<IrCellBytes> ReadModuleCell(AppContext& ctx, IrGeneration generati
         }
         return read.d;
     }
-    const Answer a = SendFrame(ctx, ls.CurrentAddress, CommandCode::ReadCell, CellReadFrame(cell));
+    const Answer a = SendFrame(ctx, UnitAddress(ctx), CommandCode::ReadCell, CellReadFrame(cell));
     if (!a.ok) {
         return std::nullopt;
     }
@@ -306,9 +306,10 @@ bool CzytajNastawyIR(AppContext& ctx) {
                        }}});
 
         LinkState& ls = ctx.get<LinkState>();
-        const Answer identity = SendFrame(ctx, ls.CurrentAddress, CommandCode::Identify, FrameData{});
+        const Answer identity = SendFrame(ctx, UnitAddress(ctx), CommandCode::Identify, FrameData{});
         if (identity.ok) {
-            const int type = ls.UnitTable.at(ls.DeviceNumber).at(ls.CurrentSlot)[0];
+            const Unit unit = CurrentUnit(ctx);
+            const int type = ls.UnitTable.at(unit.device % LinkState::DeviceCount).at(unit.slot % LinkState::SlotCount)[0];
             ctx.get<IrModuleState>().ModuleMajorVersion = ModuleMajorVersionOf(identity[2], type);
         }
 

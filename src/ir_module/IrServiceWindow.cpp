@@ -197,7 +197,7 @@ void OpenModuleDialogFor(AppContext& ctx, QWidget* window, LiveReading& reading,
 // ---- The windows ----
 
 IrServiceWindow::IrServiceWindow(AppContext& ctx, QWidget* parent, QString haltKey, QString readKey)
-    : ServiceWindow(ctx, parent), haltKey_(std::move(haltKey)), readKey_(std::move(readKey)) {}
+    : ServiceWindow(ctx, parent, OnClose::EndServiceWindow), haltKey_(std::move(haltKey)), readKey_(std::move(readKey)) {}
 
 std::function<void()> IrServiceWindow::EnableRule() {
     return [this] { UstalAktywnoscWFormie(); };

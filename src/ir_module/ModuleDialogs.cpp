@@ -19,6 +19,7 @@
 #include "link/Exchange.h"
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
+#include "link/UnitRoute.h"
 
 #include <QObject>
 #include <QVariant>
@@ -76,15 +77,15 @@ std::optional<std::array<uint8_t, 4>> WriteStoreReadModuleCell(AppContext& ctx, 
                                                                CellNumber cell, uint8_t offset, uint8_t v0,
                                                                uint8_t v1, StoreAfterWrite store) {
     const LinkState& ls = ctx.get<LinkState>();
-    SendFrame(ctx, ls.CurrentAddress, command, FrameData{cell.low(), cell.high(), offset, v0, v1, 0});
+    SendFrame(ctx, UnitAddress(ctx), command, FrameData{cell.low(), cell.high(), offset, v0, v1, 0});
     if (ls.LinkFailed)
         return std::nullopt;
     if (store == StoreAfterWrite::Yes) {
-        SendFrame(ctx, ls.CurrentAddress, CommandCode::StoreSettings, FrameData{});
+        SendFrame(ctx, UnitAddress(ctx), CommandCode::StoreSettings, FrameData{});
         if (ls.LinkFailed)
             return std::nullopt;
     }
-    const Answer a = SendFrame(ctx, ls.CurrentAddress, CommandCode::ReadCell, CellReadFrame(cell));
+    const Answer a = SendFrame(ctx, UnitAddress(ctx), CommandCode::ReadCell, CellReadFrame(cell));
     if (!a.ok)
         return std::nullopt;
     return std::array<uint8_t, 4>{a[1], a[2], a[3], a[4]};

@@ -16,6 +16,7 @@
 #include "link/LiveReading.h"
 #include "link/ProtocolChoices.h"
 #include "link/ServiceWindow.h"
+#include "link/UnitRoute.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -280,11 +281,10 @@ void diaVyrnIRNTCCalib::OKButton_Click() {
     {
         const OperationScope operation(ctx_, this);
         const CallerReadingPause pause(ctx_);
-        const LinkState& ls = ctx_.get<LinkState>();
         const auto c = static_cast<uint8_t>(channel_);
         ok = Sequence(ctx_)
                  .then([&] { SendCalibrate(ctx_, c, *reference); })
-                 .then([&] { SendFrame(ctx_, ls.CurrentAddress, CommandCode::RemoveZero, FrameData{c}); })
+                 .then([&] { SendFrame(ctx_, UnitAddress(ctx_), CommandCode::RemoveZero, FrameData{c}); })
                  .then([&] { SendStoreSettings(ctx_); })
                  .ok();
         const bool read = CzytajNastawyIRNTC();
@@ -360,10 +360,9 @@ frmVyrnIRNTCCalib::frmVyrnIRNTCCalib(AppContext& ctx, QWidget* parent) : NtcDial
 }
 
 bool frmVyrnIRNTCCalib::CzytajNastawyIRNTC() {
-    const LinkState& ls = ctx_.get<LinkState>();
     bool ok = true;
     const auto read = [&](int cell) {
-        const Answer a = SendFrame(ctx_, ls.CurrentAddress, CommandCode::ReadCell, CellReadFrame(cell));
+        const Answer a = SendFrame(ctx_, UnitAddress(ctx_), CommandCode::ReadCell, CellReadFrame(cell));
         ok = ok && a.ok;
         return IrCellBytes{a[1], a[2], a[3], a[4]};
     };
@@ -387,11 +386,10 @@ void frmVyrnIRNTCCalib::WypelnijForme() {
 }
 
 void frmVyrnIRNTCCalib::OdczytCykliczny() {
-    const LinkState& ls = ctx_.get<LinkState>();
     for (int n = 1; n <= 2; ++n) {
         const auto c = static_cast<uint8_t>(ChannelOf(n));
-        const Answer signal = SendFrame(ctx_, ls.CurrentAddress, CommandCode::ReadSignal, FrameData{c});
-        const Answer value = SendFrame(ctx_, ls.CurrentAddress, CommandCode::ReadValue, FrameData{c});
+        const Answer signal = SendFrame(ctx_, UnitAddress(ctx_), CommandCode::ReadSignal, FrameData{c});
+        const Answer value = SendFrame(ctx_, UnitAddress(ctx_), CommandCode::ReadValue, FrameData{c});
         // A quarel module answers its data from answer byte 1, as at a module slot.
         const NtcLiveTexts t = NtcLiveTextsOf(signal, value, 1, false);
         Text4[n]->setText(t.signal);
@@ -416,11 +414,11 @@ void frmVyrnIRNTCCalib::OKButton_Click(int n) {
             ok = Sequence(ctx_)
                      .then([&] { SendCalibrate(ctx_, c, *reference); })
                      .then([&] {
-                         SendFrame(ctx_, ls.CurrentAddress, CommandCode::WriteCell,
+                         SendFrame(ctx_, UnitAddress(ctx_), CommandCode::WriteCell,
                                    FrameData{static_cast<uint8_t>(zeroCell % 256), static_cast<uint8_t>(zeroCell / 256)});
                      })
                      .then([&] {
-                         SendFrame(ctx_, ls.CurrentAddress, CommandCode::RemoveZero,
+                         SendFrame(ctx_, UnitAddress(ctx_), CommandCode::RemoveZero,
                                    FrameData{c, 0, 0, 0, protocol::NtcZeroRemovalMarker, 0});
                      })
                      .ok();
@@ -456,7 +454,7 @@ void frmVyrnIRNTCCalib::Command1_Click(int n) {
                      })
                      .then([&] { WriteCellData(ctx_, SignalCell(c), signal[0], signal[1], signal[2], signal[3]); })
                      .then([&] {
-                         SendFrame(ctx_, ls.CurrentAddress, CommandCode::RemoveZero,
+                         SendFrame(ctx_, UnitAddress(ctx_), CommandCode::RemoveZero,
                                    FrameData{c, 0, 0, 0, protocol::NtcZeroRemovalMarker, 0});
                      })
                      .ok();

@@ -15,6 +15,7 @@
 #include "link/LinkState.h"
 #include "link/ServiceWindow.h"
 #include "link/WriteVerify.h"
+#include "link/UnitRoute.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -40,11 +41,11 @@ double Power10(int decimals) {
 }
 
 
-// "major.minor" of the firmware of the unit at the current device and slot.
-QString CurrentUnitVersion(const LinkState& ls) {
-    if (ls.DeviceNumber >= ls.UnitVersionNumbers.size() || ls.CurrentSlot >= ls.UnitVersionNumbers[0].size())
+// "major.minor" of the firmware of the unit.
+QString UnitVersion(const LinkState& ls, const Unit& unit) {
+    if (unit.device >= ls.UnitVersionNumbers.size() || unit.slot >= ls.UnitVersionNumbers[0].size())
         return QStringLiteral("0.0");
-    const auto& v = ls.UnitVersionNumbers[ls.DeviceNumber][ls.CurrentSlot];
+    const auto& v = ls.UnitVersionNumbers[unit.device][unit.slot];
     return QStringLiteral("%1.%2").arg(v[0]).arg(v[1]);
 }
 
@@ -168,7 +169,7 @@ diaZeroShiftIR::diaZeroShiftIR(AppContext& ctx, QWidget* parent) : ServiceDialog
 
     const IrModuleState& s = ctx_.get<IrModuleState>();
     QObject* caller = CallerOf(ctx_);
-    keptInPpm_ = ZeroGasKeptInPpm(CurrentUnitVersion(ctx_.get<LinkState>()));
+    keptInPpm_ = ZeroGasKeptInPpm(UnitVersion(ctx_.get<LinkState>(), unit()));
     formatDecimals_ = ResultFormatDecimals(caller, s.ChannelDecimals);
     Text1->setText(QString::number(s.ZeroShift));
     Text2->setText(ZeroGasText(s.ZeroGas, s.ChannelUnit, s.ChannelDecimals, keptInPpm_, formatDecimals_));

@@ -15,6 +15,7 @@
 #include "link/Commands.h"
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
+#include "link/UnitRoute.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -58,7 +59,7 @@ CpuWizardLayout CpuWizardLayoutOf(int typeCode, int firmwareMajor) {
     return l;
 }
 
-frm1PointCalibration_CPU::frm1PointCalibration_CPU(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent) {
+frm1PointCalibration_CPU::frm1PointCalibration_CPU(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent, OnClose::EndServiceWindow) {
     setWindowFlag(Qt::Window);
     DesignWindow(this, WindowName::frm1PointCalibration_CPU, 12240, 4560, "frm_2pc_001");
     Place(Frame1, this, "Frame1", {120, 120, 6360, 3660}, "frm_2pc_003");
@@ -96,8 +97,8 @@ frm1PointCalibration_CPU::frm1PointCalibration_CPU(AppContext& ctx, QWidget* par
     timer1_ = std::make_unique<LiveReading>(ctx_, this, ReadingIntervalMs, [this] { Timer1_Timer(); });
 
     const LinkState& ls = ctx_.get<LinkState>();
-    const int device = ls.CurrentAddress / 16;
-    layout_ = CpuWizardLayoutOf(ls.UnitTable.at(device).at(ls.CurrentSlot)[0], ls.UnitVersionNumbers.at(device).at(0)[0]);
+    const int device = unit().device;
+    layout_ = CpuWizardLayoutOf(ls.UnitTable.at(device).at(unit().slot)[0], ls.UnitVersionNumbers.at(device).at(0)[0]);
     for (int i = 0; i < Rows; ++i) {
         lblSignalUnit.at(i)->setText(layout_.signalUnit);
         lblRefSngUnit.at(i)->setText(layout_.signalUnit);

@@ -19,6 +19,7 @@
 #include "link/Commands.h"
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
+#include "link/UnitRoute.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -48,7 +49,7 @@ QString ZeroGasText(int zeroGas, int unit, int decimals, int major, int minor) {
 } // namespace
 
 frm2PointCalibration::frm2PointCalibration(AppContext& ctx, QWidget* parent)
-    : ServiceWindow(ctx, parent) {
+    : ServiceWindow(ctx, parent, OnClose::EndServiceWindow) {
     setWindowFlag(Qt::Window);
     DesignWindow(this, WindowName::frm2PointCalibration, 7800, 5700, "frm_2pc_001");
     Place(Frame2, this, "Frame2", {120, 120, 7560, 2160}, "frm_2pc_003");
@@ -163,8 +164,8 @@ void frm2PointCalibration::ReadSettings() {
         s.Divider = DecodeDivider(*c);
     if (const auto c = ReadModuleCell(ctx_, IrGeneration::Classic, IrCell::ZeroGas)) {
         s.ZeroGas = DecodeU16(*c);
-        const int device = ls.CurrentAddress / 16;
-        const auto& version = ls.UnitVersionNumbers.at(device).at(ls.CurrentSlot);
+        const Unit own = this->unit();
+        const auto& version = ls.UnitVersionNumbers.at(own.device).at(own.slot);
         Text2->setText(ZeroGasText(s.ZeroGas, s.ChannelUnit, s.ChannelDecimals, version[0], version[1]));
     }
 }

@@ -16,6 +16,7 @@
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
 #include "link/ServiceWindow.h"
+#include "link/UnitRoute.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -175,12 +176,11 @@ int frmPressAtm::WordValue(const std::array<uint8_t, 4>& data) {
 
 void frmPressAtm::Timer1_Timer() {
     const OperationScope busy(ctx_, this, OperationScope::Busy);
-    const LinkState& ls = ctx_.get<LinkState>();
     const auto answerWord = [](const Answer& a) { return a[1] + 256 * a[2] - Signed16Offset; };
     const Answer value = ReadChannelValue(ctx_, 0);
     if (timer1_->running())
         Text10->setText(Concentration(answerWord(value) / std::pow(10.0, decimals_)));
-    const Answer pressure = SendFrame(ctx_, ls.CurrentAddress, CommandCode::ReadCell,
+    const Answer pressure = SendFrame(ctx_, UnitAddress(ctx_), CommandCode::ReadCell,
                                       CellReadFrame(IrBank2::Pressure, MemoryType::Bank2), {.attempts = 2});
     if (timer1_->running())
         Text1->setText(FormatFixed(answerWord(pressure) / 10.0, 1));

@@ -311,12 +311,13 @@ void frmVyrnIR2ch::OdswiezNastawy() {
     Label16->setText(ZeroShiftLabelText(s.ZeroShift, s.ChannelRange));
 
     const LinkState& ls = ctx_.get<LinkState>();
-    if (ls.NetworkMode && (ls.DeviceNumber < 1 || ls.DeviceNumber > 15))
+    const Unit own = unit();
+    if (ls.NetworkMode && (own.device < 1 || own.device > 15))
         ctx_.ui().messageKey(QStringLiteral("TxtQYR_035"), MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("TxtQYR_036"));
-    const int device = ls.NetworkMode ? std::min<int>(ls.DeviceNumber, LinkState::DeviceCount - 1) : 0;
-    const auto& unit = ls.UnitTable.at(device).at(ls.CurrentSlot);
+    const int device = ls.NetworkMode ? std::min<int>(own.device, LinkState::DeviceCount - 1) : 0;
+    const auto& entry = ls.UnitTable.at(device).at(own.slot % LinkState::SlotCount);
     const QString& version = ctx_.get<ServiceWindowState>().ModuleVersion;
-    lblVersion->setText(UnitTypeName(ctx_, unit[0], unit[1], version, true));
+    lblVersion->setText(UnitTypeName(ctx_, entry[0], entry[1], version, true));
     // The zero gas's format depends on the firmware version; without a readable version it is unknown.
     try {
         txtZeroGas->setText(ClassicZeroGasText(s.ZeroGas, s.ChannelUnit, s.ChannelDecimals, version));

@@ -462,7 +462,7 @@ void frmVyrnIR2ch_quarel::OdswiezNastawy() {
                                QStringLiteral("ppm)"));
 
     const LinkState& ls = ctx_.get<LinkState>();
-    if (ls.NetworkMode && (ls.DeviceNumber < 1 || ls.DeviceNumber > 15))
+    if (ls.NetworkMode && (unit().device < 1 || unit().device > 15))
         ctx_.ui().messageKey(QStringLiteral("TxtQYR_035"), MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("TxtQYR_036"));
 
     txtPote[0]->setText(n(s.Potentiometer1));

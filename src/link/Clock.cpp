@@ -7,6 +7,7 @@
 #include "link/Connect.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -38,7 +39,7 @@ std::array<uint8_t, 6> PcClockBcd(AppContext& ctx) {
 // Reads a clock register of the unit at the current address: answer bytes 2 to 4 as two-digit texts.
 bool ReadClockRegister(AppContext& ctx, int reg, std::array<QString, 3>& parts) {
     LinkState& ls = ctx.get<LinkState>();
-    SendFrame(ctx, ls.CurrentAddress, CommandCode::ReadCell, CellReadFrame(reg, MemoryType::LiveData));
+    SendFrame(ctx, UnitAddress(ctx), CommandCode::ReadCell, CellReadFrame(reg, MemoryType::LiveData));
     if (ls.LinkFailed)
         return false;
     for (int i = 0; i < 3; ++i)
@@ -71,7 +72,6 @@ int ToBcd(int number) {
 }
 
 void CheckUnitClock(AppContext& ctx, const QString& line) {
-    LinkState& ls = ctx.get<LinkState>();
     UpdateFrameAddress(ctx);
     std::array<QString, 3> time; // ss, nn, hh
     std::array<QString, 3> date; // dd, mm, yy
@@ -109,7 +109,7 @@ void CheckUnitClock(AppContext& ctx, const QString& line) {
     if (answer != MsgResult::Ok)
         return;
     const auto v = PcClockBcd(ctx);
-    SendFrame(ctx, ls.CurrentAddress, CommandCode::SetClock, v);
+    SendFrame(ctx, UnitAddress(ctx), CommandCode::SetClock, v);
 }
 
 void SyncDisplayClock(AppContext& ctx) {

@@ -6,15 +6,17 @@
 #include "core/Waits.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 
 namespace tervo {
 
 namespace {
 
-// One 8-byte frame to the current address, two attempts, the default answer length.
+// One 8-byte frame to the unit of the running window (link/UnitRoute.h), two attempts, the default
+// answer length.
 Answer SendToUnit(AppContext& ctx, uint8_t command, uint8_t b2 = 0, uint8_t b3 = 0, uint8_t b4 = 0,
                 uint8_t b5 = 0, uint8_t b6 = 0, uint8_t b7 = 0, bool quiet = true) {
-    return SendFrame(ctx, ctx.get<LinkState>().CurrentAddress, command, {b2, b3, b4, b5, b6, b7}, {.quiet = quiet});
+    return SendFrame(ctx, UnitAddress(ctx), command, {b2, b3, b4, b5, b6, b7}, {.quiet = quiet});
 }
 
 void CopyCellData(LinkState& ls) {
@@ -29,7 +31,7 @@ bool LiveReadsQuiet(AppContext& ctx) {
 } // namespace
 
 int CellAnswerOffset(const LinkState& ls) {
-    return ls.CurrentSlot == 0 ? 2 : 1;
+    return ls.ExchangeSlot == 0 ? 2 : 1;
 }
 
 std::array<uint8_t, 4> CellDataOfAnswer(const LinkState& ls) {

@@ -114,8 +114,9 @@ constexpr int ChannelBlockCell(int channel, int offset) {
     return 256 + 16 * channel + offset;
 }
 
-// Where a cell read's four data bytes stand in the answer: from byte 2 when the current slot is 0,
-// from byte 1 for a module slot. Decided by CurrentSlot, not by the address byte sent.
+// Where a cell read's four data bytes stand in the answer: from byte 2 when the unit the last exchange
+// went to is at slot 0, from byte 1 for a module slot. Decided by the slot of the unit (ExchangeSlot),
+// not by the address byte sent.
 int CellAnswerOffset(const LinkState& ls);
 // The four data bytes of the answer in AnswerBuffer by that rule.
 std::array<uint8_t, 4> CellDataOfAnswer(const LinkState& ls);
@@ -147,7 +148,8 @@ QDate DateOfDayCount(int dayCount);
 int DayCountOfDate(const QDate& date);
 
 // ---- The command wrappers ----
-// Each sends one 8-byte frame to CurrentAddress (NotifyDisplayModule: to the display module) with two
+// Each sends one 8-byte frame to the unit of the running window, else the link's current unit
+// (link/UnitRoute.h; NotifyDisplayModule: to the display module) with two
 // attempts and the default answer length, and adds nothing to the exchange: no message, no retry.
 // Callers test LinkFailed. Values are cut into bytes with GetByte0 and GetByte1; a value that does not
 // fit throws OverflowError to the caller, as a cell number outside 16 bits does.

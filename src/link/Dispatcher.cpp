@@ -13,6 +13,7 @@
 #include "link/Exchange.h"
 #include "link/LinkState.h"
 #include "link/ServiceWindow.h"
+#include "link/UnitRoute.h"
 
 namespace tervo {
 
@@ -72,7 +73,7 @@ bool IdentifySlotZeroUnit(AppContext& ctx, uint8_t command, uint8_t argument, in
     core.OperationBusy = true;
     UpdateMenus(ctx);
 
-    SendFrame(ctx, ls.CurrentAddress, command, {argument}, {.attempts = 2});
+    SendFrame(ctx, UnitAddress(ctx), command, {argument}, {.attempts = 2});
     bool confirmed = false;
     if (!ls.LinkFailed) {
         confirmed = IsSlotZeroUnitType(ls.AnswerBuffer[typeByte]);
@@ -155,7 +156,7 @@ bool VerifyModuleType(AppContext& ctx, int expectedType) {
     core.OperationBusy = true;
     UpdateMenus(ctx);
 
-    SendFrame(ctx, ls.CurrentAddress, CommandCode::Identify, FrameData{}, {.attempts = 2});
+    SendFrame(ctx, UnitAddress(ctx), CommandCode::Identify, FrameData{}, {.attempts = 2});
     bool confirmed = false;
     if (!ls.LinkFailed) {
         confirmed = ls.AnswerBuffer[1] == expectedType;

@@ -12,6 +12,7 @@
 #include "link/LinkTimings.h"
 #include "link/ProtocolChoices.h"
 #include "link/Transport.h"
+#include "link/UnitRoute.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -142,8 +143,19 @@ Answer LastAnswer(const LinkState& ls) {
 
 Answer SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameData& data,
                  const FrameOptions& options) {
+    LinkState& ls = ctx.get<LinkState>();
+    // The window running this exchange never writes a cell it failed to read, nor stores after such
+    // a write was refused: the frame does not go out and the exchange fails.
+    const Route route = CurrentRoute(ctx);
+    if (!MayWrite(ctx, route, address, command, data[0], data[1])) {
+        ls.LinkFailed = true;
+        return Answer{};
+    }
+    if (!ls.ExchangeBusy)
+        ls.ExchangeSlot = route.unit.slot;
     RunExchange(ctx, address, command, data, options);
-    return LastAnswer(ctx.get<LinkState>());
+    NoteRead(route, address, command, data[0], data[1], data[2], !ls.LinkFailed);
+    return LastAnswer(ls);
 }
 
 namespace {

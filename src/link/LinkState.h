@@ -54,6 +54,7 @@ struct LinkState {
 
     // The exchange.
     bool ExchangeBusy = false;
+    uint8_t ExchangeSlot = 0; // the slot of the unit the running or last exchange went to (answer layout)
     bool AnswerOverrun = false;
     int OverrunCount = 0; // answers with surplus bytes so far (AnswerOverrun tells only of the last one)
     std::array<uint8_t, 8> AnswerBuffer{255, 255, 255, 255, 255, 255, 255, 255};

@@ -17,6 +17,7 @@
 #include "link/ProtocolChoices.h"
 #include "link/ServiceWindow.h"
 #include "link/SubBus.h"
+#include "link/UnitRoute.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -447,7 +448,7 @@ void ReadIdentification(AppContext& ctx, bool quiet) {
     LinkState& ls = ctx.get<LinkState>();
     if (ls.LinkFailed)
         return;
-    SendFrame(ctx, ls.CurrentAddress, CommandCode::Identify, FrameData{1}, {.quiet = quiet});
+    SendFrame(ctx, UnitAddress(ctx), CommandCode::Identify, FrameData{1}, {.quiet = quiet});
     ls.StatusReplyByte1 = ls.AnswerBuffer[1];
     ls.StatusReplyByte2 = ls.AnswerBuffer[2];
     ls.StatusReplyByte3 = ls.AnswerBuffer[3];

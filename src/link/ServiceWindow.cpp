@@ -54,6 +54,8 @@ void EndServiceWindow(AppContext& ctx, bool refresh) {
     UpdateFrameAddress(ctx);
     ls.DeviceTypeCode = ls.UnitTable[ls.DeviceNumber % LinkState::DeviceCount][0][0];
 
+    // The main window's own status follows the link, whichever window's close runs this.
+    const UnitOverride mainWindow(ctx, UnitOverride::FollowLinkTag{});
     AppNotifier& notifier = ctx.notifier();
     if (refresh) {
         emit notifier.UpdateMainMenus();

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "core/AppContext.h"
+#include "core/OperationScope.h"
 #include "core/WindowRegistry.h"
+#include "link/LinkState.h"
+#include "link/UnitRoute.h"
 
 #include <QDialog>
 #include <QMainWindow>
@@ -77,8 +80,21 @@ enum class CloseRule { OwnOperation, EndsProgram };
 // ends the program (EndProgram).
 // The close itself is handled by ServiceWindow and ServiceMainWindow (closeEvent) and ServiceDialog
 // (done); windows write no close handling of their own.
-template <class Base> class KitWindow : public Base, public GuardedWindow {
+//
+// Each window is tied to the unit it was opened for (link/UnitRoute.h): every exchange of its
+// operations goes there, whatever other windows did to the link's current unit since, and it never
+// writes a cell whose read failed in it. The main window and the link's own windows follow the link's
+// current unit instead.
+template <class Base> class KitWindow : public Base, public GuardedWindow, public UnitWindow {
 public:
+    const UnitBinding& unitBinding() const final { return binding_; }
+    // The unit the window talks to: the one it was opened for, or the link's current one.
+    Unit unit() const { return binding_.unit ? *binding_.unit : SharedUnit(ctx_.get<LinkState>()); }
+    void retarget(const Unit& unit) final {
+        if (binding_.unit)
+            binding_.unit = unit;
+    }
+
     // Closes the window on the program's behalf: Unload is told so, and the guard lets it through.
     // False when the window stayed open.
     bool CloseByProgram() {
@@ -91,7 +107,22 @@ public:
 
 protected:
     KitWindow(AppContext& ctx, QWidget* parent, CloseRule rule = CloseRule::OwnOperation)
-        : Base(parent), ctx_(ctx), rule_(rule) {}
+        : Base(parent), ctx_(ctx),
+          binding_(rule == CloseRule::EndsProgram ? UnitBinding::FollowLink() : UnitBinding::AtOpening(ctx, parent)),
+          rule_(rule) {}
+
+    // The window turns to another slot of its device; a window that follows the link's current unit
+    // moves that.
+    void TurnToSlot(int slot) {
+        if (binding_.unit)
+            binding_.unit = UnitAt(binding_.unit->device, slot);
+        else
+            SelectUnitSlot(ctx_, slot);
+    }
+
+    // The window moves the link's current unit itself (connection, scan, frame monitor): it follows
+    // it instead of keeping the unit it was opened for.
+    void FollowLinkUnit() { binding_ = UnitBinding::FollowLink(); }
 
     // The window's own Unload. Returns false to stay open. byProgram: the program closes the
     // window, not the user.
@@ -107,6 +138,9 @@ protected:
     bool MayClose() {
         if (!closingByProgram_ && RefuseUserClose())
             return false;
+        // The close steps (a save the user confirms, a last read) are an operation of the window:
+        // they talk to its unit, and a second close meanwhile is refused.
+        const OperationScope closing(ctx_, this);
         return Unload(closingByProgram_);
     }
     // The close went through: the registry deletes the window once no operation of it runs; the
@@ -127,18 +161,23 @@ private:
         return CloseAfterAction() || RefuseCloseWhileBusy(ctx_, this);
     }
 
+    UnitBinding binding_;
     const CloseRule rule_;
     bool closingByProgram_ = false;
 };
 
-// Base of the plain windows (QWidget). When it may close, the base runs EndServiceWindow(True)
-// unless the window was made without it (some module windows only refresh the menus themselves).
+// Base of the plain windows (QWidget). When it may close, the base runs EndServiceWindow(True) when
+// the window says so: each window names its choice (the output and data-logger windows hand nothing
+// back to the main window; some windows run the housekeeping themselves).
 class ServiceWindow : public KitWindow<QWidget> {
     Q_OBJECT
 public:
     enum class OnClose { EndServiceWindow, Nothing };
 
-    ServiceWindow(AppContext& ctx, QWidget* parent, OnClose onClose = OnClose::EndServiceWindow);
+    ServiceWindow(AppContext& ctx, QWidget* parent, OnClose onClose);
+
+    // What the base runs when the window closes.
+    OnClose onClose() const { return onClose_; }
 
 protected:
     void closeEvent(QCloseEvent* event) final;

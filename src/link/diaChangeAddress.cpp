@@ -36,6 +36,7 @@ uint8_t AddressByteOf(int device) {
 AddressDialog::AddressDialog(AppContext& ctx, QWidget* parent, const char* name, const char* listName,
                              int listWidth, const Caption& label)
     : ServiceDialog(ctx, parent) {
+    FollowLinkUnit();
     const AddressDialogParts parts = BuildAddressDialog(this, name, listName, listWidth, label);
     Frame1 = parts.Frame1;
     Label1 = parts.Label1;

@@ -33,6 +33,7 @@ constexpr int ToolbarGap = 700; // twips between the main window's toolbar and t
 } // namespace
 
 frmDebugRX::frmDebugRX(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent, OnClose::Nothing) {
+    FollowLinkUnit();
     DesignWindow(this, WindowName::frmDebugRX, WideWidth, WindowHeight, Caption::Literal("Debug RX"));
     Place(Frame1, this, "Frame1", {120, 60, FrameWidth, FrameHeight},
           Caption::Literal("Serial data (last on top)"));

@@ -32,7 +32,8 @@ constexpr int ByteColumnWidth = 600;
 
 } // namespace
 
-frmDebugTX::frmDebugTX(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent) {
+frmDebugTX::frmDebugTX(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent, OnClose::EndServiceWindow) {
+    FollowLinkUnit();
     DesignWindow(this, WindowName::frmDebugTX, ByteColumn0 + 8 * ByteColumnWidth + 240, 4900,
                  Caption::Literal("Debug"));
     // The captions no code reads again.

@@ -39,6 +39,7 @@ constexpr int BoxGapTwips = 80; // between Label2 and the free row
 } // namespace
 
 frmProtocols::frmProtocols(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent, OnClose::Nothing) {
+    FollowLinkUnit();
     DesignWindow(this, WindowName::frmProtocols, WindowWidth, 10320, Caption::Literal("Skanowanie sieci"));
 
     Place(Frame1, this, "Frame1", {120, 120, 1995, FrameHeight}, Caption::Literal("Wykryte: tervo"));

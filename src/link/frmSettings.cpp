@@ -117,6 +117,7 @@ constexpr int DiscoveredSerialRole = Qt::UserRole + 1;
 } // namespace
 
 frmSettings::frmSettings(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
+    FollowLinkUnit();
     setObjectName(WindowName::frmSettings);
     buildControls();
     connect(&ctx_.notifier(), &AppNotifier::NetworkScanRunning, this, &frmSettings::ShowNetworkScan);

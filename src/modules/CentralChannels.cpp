@@ -7,6 +7,7 @@
 #include "link/Exchange.h"
 #include "link/LinkState.h"
 #include "link/Scan.h"
+#include "link/UnitRoute.h"
 
 namespace tervo::central {
 
@@ -134,11 +135,11 @@ int O2DescriptorCell(int deviceType) {
 UnitIdentityTexts ReadUnitIdentity(AppContext& ctx) {
     LinkState& ls = ctx.get<LinkState>();
     const int device = ls.DeviceNumber;
-    SendFrame(ctx, ls.CurrentAddress, CommandCode::IdentifyExtended, FrameData{});
+    SendFrame(ctx, UnitAddress(ctx), CommandCode::IdentifyExtended, FrameData{});
     if (!ls.LinkFailed) {
         DecodeExtendedIdentification(ctx, device);
     } else {
-        SendFrame(ctx, ls.CurrentAddress, CommandCode::Identify, FrameData{});
+        SendFrame(ctx, UnitAddress(ctx), CommandCode::Identify, FrameData{});
         if (!ls.LinkFailed)
             DecodeIdentification(ctx, device);
     }

@@ -161,7 +161,7 @@ bool O2WideRanges(int sensor) {
 }
 
 ChannelUnitWindow::ChannelUnitWindow(AppContext& ctx, QWidget* parent, ChannelUnitConfig config)
-    : ServiceWindow(ctx, parent), config_(config), profile_(ProfileOf(config)) {
+    : ServiceWindow(ctx, parent, OnClose::EndServiceWindow), config_(config), profile_(ProfileOf(config)) {
     if (config_ == ChannelUnitConfig::Central)
         PlaceCentralControls();
     else

@@ -40,7 +40,7 @@ QString OnePointValueText(int dpCode, uint8_t d0, uint8_t d1) {
     return FormatScaledValue(dpCode == DecimalCodeUnset ? -1 : dpCode, DecodeSigned16(d0, d1));
 }
 
-frm1PointCalibration::frm1PointCalibration(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent) {
+frm1PointCalibration::frm1PointCalibration(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent, OnClose::EndServiceWindow) {
     setWindowFlag(Qt::Window);
     const int frameH = RowTop(Channels) + 700;
     DesignWindow(this, WindowName::frm1PointCalibration, 11400, frameH + 800, "frm_2pc_001");

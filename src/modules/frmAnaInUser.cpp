@@ -15,6 +15,7 @@
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
 #include "link/Scan.h"
+#include "link/UnitRoute.h"
 #include "modules/InputTypePictures.h"
 #include "modules/ModuleService.h"
 
@@ -62,7 +63,7 @@ std::optional<int> frmAnaInUser::DayCountOfText(const QString& text) {
     return days;
 }
 
-frmAnaInUser::frmAnaInUser(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent) {
+frmAnaInUser::frmAnaInUser(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent, OnClose::EndServiceWindow) {
     DesignWindow(this, WindowName::frmAnaInUser, 11000, 7300, "frmAIN_001");
 
     Place(SSTab1, this, "SSTab1", {120, 120, 10760, 360});
@@ -224,7 +225,6 @@ bool frmAnaInUser::Unload(bool byProgram) {
 
 bool frmAnaInUser::ReadModuleSettings() {
     const OperationScope operation(ctx_, this, OperationScope::Busy, [this] { UpdateControlStates(); });
-    LinkState& ls = ctx_.get<LinkState>();
     FillingControls = true;
     settingsRead_ = false;
     IrModuleState& ir = ctx_.get<IrModuleState>();
@@ -259,7 +259,7 @@ bool frmAnaInUser::ReadModuleSettings() {
         return false;
     CalibrationDates.load(Word0Of(*date));
     SerialTexts.load(ReadSerialNumber(ctx_));
-    const Answer identity = SendFrame(ctx_, ls.CurrentAddress, CommandCode::Identify, FrameData{});
+    const Answer identity = SendFrame(ctx_, UnitAddress(ctx_), CommandCode::Identify, FrameData{});
     ModuleVersionText = QString::number(identity[2]) + u'.' + QString::number(identity[3]);
     const auto state = read(StateCell);
     if (!state)

@@ -18,6 +18,7 @@
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
 #include "link/Scan.h"
+#include "link/UnitRoute.h"
 #include "modules/frmTypElch.h"
 
 #include <QCheckBox>
@@ -77,7 +78,7 @@ frmVyrnElch::frmVyrnElch(AppContext& ctx, QWidget* parent) : frmVyrnElch(ctx, pa
 }
 
 frmVyrnElch::frmVyrnElch(AppContext& ctx, QWidget* parent, const char* name, const elch::Generation& generation)
-    : ServiceWindow(ctx, parent), gen_(generation) {
+    : ServiceWindow(ctx, parent, OnClose::EndServiceWindow), gen_(generation) {
     Design(name);
 }
 
@@ -236,7 +237,7 @@ bool frmVyrnElch::Unload(bool byProgram) {
 
 // The identification (WersjaSoft): the version is answer bytes 2 and 3.
 QString frmVyrnElch::ReadVersion() {
-    const Answer a = SendFrame(ctx_, ctx_.get<LinkState>().CurrentAddress, CommandCode::Identify, FrameData{});
+    const Answer a = SendFrame(ctx_, UnitAddress(ctx_), CommandCode::Identify, FrameData{});
     return QString::number(a[2]) + u'.' + QString::number(a[3]);
 }
 

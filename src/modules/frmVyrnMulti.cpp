@@ -16,6 +16,7 @@
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
 #include "link/Scan.h"
+#include "link/UnitRoute.h"
 #include "modules/SensorTypeDialogs.h"
 #include "modules/diaTypMulti.h"
 #include "variables/VariableState.h"
@@ -60,7 +61,7 @@ constexpr int ToxChannels[] = {6, 7};
 
 } // namespace
 
-frmVyrnMulti::frmVyrnMulti(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent) {
+frmVyrnMulti::frmVyrnMulti(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent, OnClose::EndServiceWindow) {
     DesignWindow(this, WindowName::frmVyrnMulti, 17000, 8400, "TxtMult_001");
 
     // Readings.
@@ -240,7 +241,7 @@ void frmVyrnMulti::Reload() {
     LinkState& ls = ctx_.get<LinkState>();
     ModuleServiceState& m = ctx_.get<ModuleServiceState>();
 
-    const Answer identity = SendFrame(ctx_, ls.CurrentAddress, CommandCode::Identify, FrameData{});
+    const Answer identity = SendFrame(ctx_, UnitAddress(ctx_), CommandCode::Identify, FrameData{});
     lblVersion->setText(QStringLiteral("VyrnMulti, ver.") + QString::number(identity[2]) + u'.' +
                         QString::number(identity[3]));
 

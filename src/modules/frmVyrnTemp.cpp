@@ -16,6 +16,7 @@
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
 #include "link/Scan.h"
+#include "link/UnitRoute.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -54,7 +55,7 @@ std::optional<int> frmVyrnTemp::ReferenceToSend(int row, const QString& text) {
     return ScaledReference(*value, row <= 3 ? 1.0 : 10.0);
 }
 
-frmVyrnTemp::frmVyrnTemp(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent) {
+frmVyrnTemp::frmVyrnTemp(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent, OnClose::EndServiceWindow) {
     DesignWindow(this, WindowName::frmVyrnTemp, 14800, 5700 + 400 * 2, "frmVTmp_001");
 
     Place(Frame3, this, "Frame3", {120, 120, 6900, 4700}, "frmVTmp_002");
@@ -168,9 +169,8 @@ bool frmVyrnTemp::Unload(bool byProgram) {
 void frmVyrnTemp::RefreshWindow() {
     const OperationScope operation(ctx_, this);
     const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
-    LinkState& ls = ctx_.get<LinkState>();
     ProgressBar1->setValue(0);
-    const Answer identity = SendFrame(ctx_, ls.CurrentAddress, CommandCode::Identify, FrameData{});
+    const Answer identity = SendFrame(ctx_, UnitAddress(ctx_), CommandCode::Identify, FrameData{});
     lblVersion->setText(QStringLiteral("Module software version: ") + QString::number(identity[2]) + u'.' +
                         QString::number(identity[3]));
     ProgressBar1->setValue(1);

@@ -9,6 +9,7 @@
 #include "link/Exchange.h"
 #include "link/LinkState.h"
 #include "link/ServiceWindow.h"
+#include "link/UnitRoute.h"
 
 #include <QDir>
 
@@ -297,7 +298,7 @@ CycleState ReadCycleState(AppContext& ctx, const CycleStateRequest& rq) {
     const auto cell = [&ctx](int number, MemoryType area) -> CellBytes { return ReadCell(ctx, number, area).d; };
     Answer statusAnswer;
     const auto status = [&ctx, &ls, &statusAnswer] {
-        statusAnswer = SendFrame(ctx, ls.CurrentAddress, CommandCode::Identify, FrameData{1});
+        statusAnswer = SendFrame(ctx, UnitAddress(ctx), CommandCode::Identify, FrameData{1});
         return statusAnswer.ok;
     };
 

@@ -19,7 +19,7 @@
 
 namespace tervo {
 
-ResultsWindowBase::ResultsWindowBase(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent), recorder_(ctx) {
+ResultsWindowBase::ResultsWindowBase(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent, OnClose::EndServiceWindow), recorder_(ctx) {
     settings_.variables.fill(VariableTable::NoneSlot);
 }
 

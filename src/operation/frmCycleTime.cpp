@@ -21,6 +21,7 @@
 #include "link/Exchange.h"
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
+#include "link/UnitRoute.h"
 #include "operation/CycleGraph.h"
 #include "operation/CyclePicturePane.h"
 #include "outputs/OutputsState.h"
@@ -76,7 +77,7 @@ QString Num(int v) {
 
 } // namespace
 
-frmCycleTime::frmCycleTime(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent) {
+frmCycleTime::frmCycleTime(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent, OnClose::EndServiceWindow) {
     DesignWindow(this, WindowName::frmCycleTime, WindowWidthTw, BaseHeightTw, Caption::Literal("Timetable"));
     const LinkState& ls = ctx_.get<LinkState>();
     type_ = ls.DeviceTypeCode;
@@ -1260,7 +1261,7 @@ void frmCycleTime::reloadAfterModeChange() {
 }
 
 int frmCycleTime::ReadWorkPhase() {
-    const Answer status = SendFrame(ctx_, ctx_.get<LinkState>().CurrentAddress, CommandCode::Identify, FrameData{1});
+    const Answer status = SendFrame(ctx_, UnitAddress(ctx_), CommandCode::Identify, FrameData{1});
     if (!status.ok)
         return PhaseCode::Unknown;
     return status[5] & 0x0F;
@@ -1360,7 +1361,7 @@ void frmCycleTime::SetUnitClockFromComputer() {
     const OperationScope operation(ctx_, this);
     const QDateTime now = ctx_.get<PcClock>().now();
     const auto bcd = [](int v) { return static_cast<uint8_t>(ToBcd(v)); };
-    SendFrame(ctx_, ctx_.get<LinkState>().CurrentAddress, CommandCode::SetClock,
+    SendFrame(ctx_, UnitAddress(ctx_), CommandCode::SetClock,
               FrameData{bcd(now.time().second()), bcd(now.time().minute()), bcd(now.time().hour()),
                         bcd(now.date().day()), bcd(now.date().month()), bcd(now.date().year() % 100)});
     ctx_.ui().message(QStringLiteral("Ustawiono czas wg czasu komputera!"));

@@ -17,6 +17,7 @@
 #include "link/Exchange.h"
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
+#include "link/UnitRoute.h"
 #include "operation/CyclePicturePane.h"
 #include "outputs/OutputsState.h"
 #include "variables/DisplayLogic.h"
@@ -389,9 +390,8 @@ void frmCycleTimeS::OdczytajDispSource() {
 
 void frmCycleTimeS::SetUpDisplayRows() {
     CheckBlockAvaliable(ctx_);
-    LinkState& ls = ctx_.get<LinkState>();
-    ls.CurrentSlot = 0;
-    UpdateFrameAddress(ctx_);
+    TurnToSlot(0);
+    const LinkState& ls = ctx_.get<LinkState>();
     const VariableState& vs = ctx_.get<VariableState>();
     int k = 0;
     for (int n = 0; n < VirtualDisplays; ++n) {
@@ -417,7 +417,6 @@ void frmCycleTimeS::SetUpDisplayRows() {
 }
 
 void frmCycleTimeS::ShowDisplayValues() {
-    LinkState& ls = ctx_.get<LinkState>();
     const VariableState& vs = ctx_.get<VariableState>();
     bool flowAlarm = false;
     for (int n = 0; n < VirtualDisplays; ++n) {
@@ -427,7 +426,7 @@ void frmCycleTimeS::ShowDisplayValues() {
             continue;
         if (n == 0) {
             const Answer status =
-                SendFrame(ctx_, ls.CurrentAddress, CommandCode::Identify, FrameData{1}, {.quiet = true});
+                SendFrame(ctx_, UnitAddress(ctx_), CommandCode::Identify, FrameData{1}, {.quiet = true});
             if (!status.ok)
                 return;
             const uint8_t byte6 = status[6];

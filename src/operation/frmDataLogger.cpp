@@ -137,7 +137,7 @@ private:
 };
 
 frmDataLogger::frmDataLogger(AppContext& ctx, QWidget* parent)
-    : ServiceWindow(ctx, parent),
+    : ServiceWindow(ctx, parent, OnClose::Nothing),
       db_(QStringLiteral("datalogger_%1").arg(reinterpret_cast<quintptr>(this), 0, 16)) {
     DesignWindow(this, WindowName::frmDataLogger, MinWidthTw, MinHeightTw, "txtPaDr_001");
     Place(tabData, this, "tabData", {70, 60, MinWidthTw - 390, MinHeightTw - 1450}, {}, Anchor::Width | Anchor::Height);

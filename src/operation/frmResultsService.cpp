@@ -13,6 +13,7 @@
 #include "link/Connect.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -95,7 +96,7 @@ QString ServiceRecordingLine(const QStringList& fields) {
 }
 
 frmResultsService::frmResultsService(AppContext& ctx, QWidget* parent)
-    : ServiceWindow(ctx, parent), recording_(ctx) {
+    : ServiceWindow(ctx, parent, OnClose::EndServiceWindow), recording_(ctx) {
     linkFailedAtOpen_ = ctx.get<LinkState>().LinkFailed;
     DesignWindow(this, WindowName::frmResultsService, 9840, 4640, "frmQYRA_001");
     Place(Frame2, this, "Frame2", {120, 120, 9600, 2900}, "frmQYRA_016");
@@ -183,7 +184,7 @@ void frmResultsService::UstalPozycjeTabUnitDP(uint8_t slot, int /*row*/) {
     // Reads the first channel descriptor of the row's module; nothing shows it.
     if (slot == 255)
         return;
-    ctx_.get<LinkState>().CurrentAddress = slot;
+    const UnitOverride module(ctx_, Unit{DeviceZero, unit().slot, slot});
     ReadCellData(ctx_, 256);
 }
 
@@ -268,11 +269,9 @@ bool frmResultsService::Unload(bool byProgram) {
     Timer1->stop();
     OperationScope::hold(ctx_, this, false);
     // The passes ask device 0 whatever unit the link is on, so a failure of theirs says nothing of
-    // that unit. Back on the unit's own address, a failure left by the passes is checked by asking the
-    // unit once, so the status bar and the menus show the link as it is, not as device 0 answered.
-    LinkState& ls = ctx_.get<LinkState>();
-    ls.CurrentSlot = 0;
-    UpdateFrameAddress(ctx_);
+    // that unit. A failure left by the passes is checked by asking the window's own unit once, so the
+    // status bar and the menus show the link as it is, not as device 0 answered.
+    const LinkState& ls = ctx_.get<LinkState>();
     if (ls.LinkFailed && !linkFailedAtOpen_ && !ls.ExchangeBusy)
         ReadCellData(ctx_, 0);
     return true;
@@ -288,8 +287,7 @@ void frmResultsService::OdczytajKanal(uint8_t s, int row) {
             box->setText(NoValue);
         return;
     }
-    LinkState& ls = ctx_.get<LinkState>();
-    ls.CurrentAddress = s;
+    const UnitOverride module(ctx_, Unit{DeviceZero, unit().slot, s});
     const Answer signal = ReadChannelSignal(ctx_, 0);
     if (!signal.ok)
         return;
@@ -314,7 +312,7 @@ void frmResultsService::Timer1_Timer() {
 }
 
 void frmResultsService::ReadServiceResults() {
-    LinkState& ls = ctx_.get<LinkState>();
+    const LinkState& ls = ctx_.get<LinkState>();
     for (int r = 0; r < ServiceGasRows; ++r) {
         OdczytajKanal(rowSlot(r), r);
         if (ls.LinkFailed) {
@@ -323,7 +321,7 @@ void frmResultsService::ReadServiceResults() {
             emit ctx_.notifier().UpdateMainMenus();
         }
     }
-    ls.CurrentAddress = 0;
+    const UnitOverride central(ctx_, Unit{DeviceZero, unit().slot, 0});
     const Answer ambient = ReadChannelValue(ctx_, 3);
     if (!ambient.ok)
         return; // nothing is recorded for this pass

@@ -8,6 +8,7 @@
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 #include "outputs/CellAccess.h"
 #include "outputs/OutputsState.h"
 #include "variables/VariableState.h"
@@ -192,8 +193,7 @@ SaveResult SaveOutputSettings(AppContext& ctx, const OutputSettings& s, OutputBo
 }
 
 void ForceOutput(AppContext& ctx, int output, uint8_t mode, int value) {
-    const LinkState& ls = ctx.get<LinkState>();
-    SendFrame(ctx, ls.CurrentAddress, CommandCode::ForceOutput,
+    SendFrame(ctx, UnitAddress(ctx), CommandCode::ForceOutput,
               FrameData{static_cast<uint8_t>(output), mode, static_cast<uint8_t>(value & 0xFF),
                         static_cast<uint8_t>((value >> 8) & 0xFF), 0, 0});
 }

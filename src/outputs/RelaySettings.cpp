@@ -8,6 +8,7 @@
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 #include "outputs/CellAccess.h"
 #include "outputs/OutputSettings.h"
 #include "variables/VariableState.h"
@@ -34,7 +35,7 @@ QString Text(AppContext& ctx, const char* key) {
 
 QString SourceName(AppContext& ctx, int source) {
     const LinkState& ls = ctx.get<LinkState>();
-    return VariableNameByType(source, ls.DeviceTypeCode, ls.UnitTable[ls.CurrentAddress >> 4][VocSlot][0]);
+    return VariableNameByType(source, ls.DeviceTypeCode, ls.UnitTable[CurrentUnit(ctx).device % LinkState::DeviceCount][VocSlot][0]);
 }
 
 } // namespace
@@ -351,7 +352,7 @@ QString StatusBitsText(uint8_t byte7) {
 }
 
 Answer ReadStatusAnswer(AppContext& ctx) {
-    return SendFrame(ctx, ctx.get<LinkState>().CurrentAddress, CommandCode::Identify, FrameData{StatusSubCommand});
+    return SendFrame(ctx, UnitAddress(ctx), CommandCode::Identify, FrameData{StatusSubCommand});
 }
 
 QString RelayPictureVariant(int unitType, int wiringVariant, bool standalone) {

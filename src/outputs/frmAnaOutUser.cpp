@@ -63,7 +63,7 @@ int Copy(const ValuePair<int>& p, int copy) {
 } // namespace
 
 frmAnaOutUser::frmAnaOutUser(AppContext& ctx, QWidget* parent, OutputBoard board)
-    : ServiceWindow(ctx, parent), board_(board) {
+    : ServiceWindow(ctx, parent, OnClose::Nothing), board_(board) {
     buildControls();
     Form_Load();
 }

@@ -6,6 +6,7 @@
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -292,8 +293,7 @@ FrameData CellFrame(int cell, const PageBytes& data = {0, 0, 0, 0}) {
 }
 
 void ReadPage(AppContext& ctx, int page) {
-    LinkState& ls = ctx.get<LinkState>();
-    SendFrame(ctx, ls.CurrentAddress, CommandCode::ReadCell, CellReadFrame(page));
+    SendFrame(ctx, UnitAddress(ctx), CommandCode::ReadCell, CellReadFrame(page));
 }
 
 } // namespace
@@ -336,7 +336,7 @@ FlashWriteResult FlashWriteImage(AppContext& ctx, const FlashImageData& image,
         }
         if (onPage)
             onPage(page);
-        SendFrame(ctx, ls.CurrentAddress, CommandCode::WriteCell, CellFrame(page, PageOf(image, page)));
+        SendFrame(ctx, UnitAddress(ctx), CommandCode::WriteCell, CellFrame(page, PageOf(image, page)));
         if (ls.LinkFailed) {
             r.failedPages << page;
             if (r.failedPages.size() > FlashWriteFailuresTolerated) {

@@ -36,7 +36,7 @@ constexpr int NoDevice = -1;
 
 } // namespace
 
-frmCertificate::frmCertificate(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent) {
+frmCertificate::frmCertificate(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent, OnClose::EndServiceWindow) {
     DesignWindow(this, WindowName::frmCertificate, 14400, 4020, Caption::Literal("Certyfikat"));
     Place(fraModules, this, "fraModules", {120, 120, 7200, 1860}, Caption::Literal("Moduły"));
     for (int s = 0; s < SlotCount; ++s) {

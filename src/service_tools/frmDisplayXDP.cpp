@@ -43,7 +43,7 @@ void SetTextColour(QLabel* label, const QColor& colour) {
 
 } // namespace
 
-frmDisplayXDP::frmDisplayXDP(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent) {
+frmDisplayXDP::frmDisplayXDP(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent, OnClose::EndServiceWindow) {
     constexpr int Right = 120 + ScreenTwips + 120;
     DesignWindow(this, WindowName::frmDisplayXDP, Right + 3240, 6690, Caption::Literal("Ekran"));
     Place(Picture1, this, "Picture1", {120, 120, ScreenTwips, ScreenTwips});

@@ -132,7 +132,7 @@ frmFlashCardGrid::frmFlashCardGrid(AppContext& ctx, QWidget* parent)
 }
 
 frmFlashCardGrid::frmFlashCardGrid(AppContext& ctx, clsReportsKolva& reports, QWidget* parent)
-    : ServiceWindow(ctx, parent), reports_(reports) {
+    : ServiceWindow(ctx, parent, OnClose::EndServiceWindow), reports_(reports) {
     setWindowFlag(Qt::Window);
     DesignWindow(this, WindowName::frmFlashCardGrid, 10000 - WindowFrameWidthTw, 8000 - WindowFrameHeightTw,
                  "frm_flashMMC_017");

@@ -36,7 +36,7 @@ constexpr int Columns = 8;
 
 } // namespace
 
-frmFlashCardReports::frmFlashCardReports(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent) {
+frmFlashCardReports::frmFlashCardReports(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent, OnClose::EndServiceWindow) {
     setWindowFlag(Qt::Window);
     DesignWindow(this, WindowName::frmFlashCardReports, 10000 - WindowFrameWidthTw, 6000 - WindowFrameHeightTw,
                  "frm_flashMMC_001");

@@ -19,7 +19,7 @@
 
 namespace tervo {
 
-frmFlashCardSettings::frmFlashCardSettings(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent) {
+frmFlashCardSettings::frmFlashCardSettings(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent, OnClose::EndServiceWindow) {
     DesignWindow(this, WindowName::frmFlashCardSettings, 6600, 4800, "frm_flashMMC_045");
     Place(Frame1, this, "Frame1", {120, 120, 6360, 3960},
           Caption::Literal(ctx_.text(QStringLiteral("frm_flashMMC_046")) + QStringLiteral(" Display 1..8")));

@@ -51,7 +51,7 @@ QTableWidgetItem* GridCell(const QString& text) {
 
 } // namespace
 
-frmFlashEE::frmFlashEE(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent) {
+frmFlashEE::frmFlashEE(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent, OnClose::EndServiceWindow) {
     DesignWindow(this, WindowName::frmFlashEE, 12000, 7800, "txtFlashEE_011");
     Place(MSFlexGrid1, this, "MSFlexGrid1", {120, 120, GridWidthTw, 7200});
 
@@ -114,9 +114,9 @@ frmFlashEE::frmFlashEE(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, pa
     const OperationScope operation(ctx_, this);
     const LinkState& ls = ctx_.get<LinkState>();
     SerialNumberText = ReadUnitSerial();
-    const int device = ls.DeviceNumber % LinkState::DeviceCount;
-    const int slot = ls.CurrentSlot;
-    WindowUnit = {ls.CurrentAddress, slot, slot < LinkState::SlotCount ? ls.UnitTable[device][slot][0] : 255,
+    const int device = unit().device % LinkState::DeviceCount;
+    const int slot = unit().slot;
+    WindowUnit = {unit().address, slot, slot < LinkState::SlotCount ? ls.UnitTable[device][slot][0] : 255,
                   SerialNumberText};
     if (flash().ImageUnit && !flash().BelongsTo(WindowUnit))
         flash().Clear();
@@ -167,10 +167,7 @@ QString frmFlashEE::WindowUnitName() {
 }
 
 void frmFlashEE::SelectWindowUnit() {
-    LinkState& ls = ctx_.get<LinkState>();
-    ls.DeviceNumber = static_cast<uint8_t>(WindowUnit.Address >> 4);
-    ls.CurrentSlot = static_cast<uint8_t>(WindowUnit.Slot);
-    UpdateFrameAddress(ctx_);
+    retarget(UnitAt(WindowUnit.Address >> 4, WindowUnit.Slot));
 }
 
 bool frmFlashEE::ConfirmWindowUnit(QString& serialNow) {
@@ -211,8 +208,8 @@ QString frmFlashEE::ImageFolder() {
 
 void frmFlashEE::PodstawNazwyStron() {
     const LinkState& ls = ctx_.get<LinkState>();
-    const int slot = ls.CurrentSlot;
-    const int moduleType = slot < LinkState::SlotCount ? ls.UnitTable[ls.DeviceNumber % LinkState::DeviceCount][slot][0] : 255;
+    const int slot = unit().slot;
+    const int moduleType = slot < LinkState::SlotCount ? ls.UnitTable[unit().device % LinkState::DeviceCount][slot][0] : 255;
     const QString path = ctx_.get<CoreState>().ProgramFolder + PageNameFile(ls.DeviceTypeCode, slot, moduleType);
     if (QFileInfo::exists(path)) {
         const auto names = LoadPageNames(path);
@@ -520,19 +517,10 @@ void frmFlashEE::Command4_Click() {
     if (!IdentifyUnitExtended(ctx_))
         IdentifyUnit(ctx_);
     // The image may have changed the unit's serial: the window goes on with the serial the unit has
-    // now, read without changing the address the identification left selected.
-    {
-        LinkState& ls = ctx_.get<LinkState>();
-        const uint8_t device = ls.DeviceNumber;
-        const uint8_t slot = ls.CurrentSlot;
-        SelectWindowUnit();
-        ReadCellData(ctx_, SerialNumberCell);
-        if (!ls.LinkFailed)
-            SerialNumberText = WindowUnit.Serial = ReadUnitSerial();
-        ls.DeviceNumber = device;
-        ls.CurrentSlot = slot;
-        UpdateFrameAddress(ctx_);
-    }
+    // now.
+    SelectWindowUnit();
+    if (ReadCellData(ctx_, SerialNumberCell).ok)
+        SerialNumberText = WindowUnit.Serial = ReadUnitSerial();
     ShowPageViews();
     if (r.failedPages.isEmpty()) {
         ctx_.ui().messageWithKeys(QStringLiteral("txtFlashEE_009"), Key("txtFlashEE_009"),

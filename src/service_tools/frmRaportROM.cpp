@@ -12,6 +12,7 @@
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 #include "service_tools/GridCopy.h"
 #include "service_tools/MemoryDump.h"
 
@@ -46,7 +47,7 @@ QTableWidgetItem* HexCell(const QString& text) {
 
 } // namespace
 
-frmRaportROM::frmRaportROM(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent) {
+frmRaportROM::frmRaportROM(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent, OnClose::EndServiceWindow) {
     DesignWindow(this, WindowName::frmRaportROM, 9120, 6600, Caption::Literal("Memory contents read"));
     Place(lblBlockNo, this, "lblBlockNo", {120, 150, 1500, 285}, Caption::Literal("Block address:"));
     Place(TxtBlockNo, this, "TxtBlockNo", {1680, 120, 1000, 315});
@@ -129,15 +130,14 @@ void frmRaportROM::MemoryReadError() {
 
 void frmRaportROM::ReadMemoryDump() {
     CommitEdit();
-    LinkState& ls = ctx_.get<LinkState>();
     const auto cells = DumpCells(NumberTextValue(TxtBlockNo->text()));
     const auto memoryType =
         static_cast<uint8_t>(static_cast<int64_t>(std::trunc(NumberTextValue(TxtMemType->text()))) & 0xFF);
     dumpText_.clear();
     if (cells) {
-        const int from = DumpAnswerOffset(ls.CurrentAddress);
+        const int from = DumpAnswerOffset(UnitAddress(ctx_));
         for (const int n : *cells) {
-            const Answer a = SendFrame(ctx_, ls.CurrentAddress, CommandCode::ReadCell,
+            const Answer a = SendFrame(ctx_, UnitAddress(ctx_), CommandCode::ReadCell,
                                        CellReadFrame(n, static_cast<MemoryType>(memoryType)));
             for (int i = 0; i < DumpBytesPerFrame; ++i)
                 dumpText_.append(static_cast<char>(a[from + i]));
@@ -220,10 +220,9 @@ void frmRaportROM::ReadPaDrel() {
 
 void frmRaportROM::Command1_Click() {
     const OperationScope operation(ctx_, this);
-    LinkState& ls = ctx_.get<LinkState>();
     const auto arg = CpaArgument(NumberTextValue(Text6->text()));
-    const Answer cpa = SendFrame(ctx_, ls.CurrentAddress, CommandCode::CpaQuery, FrameData{arg[0], arg[1], arg[2]});
-    const CpaAnswer answer = DecodeCpaAnswer(cpa, ls.CurrentAddress);
+    const Answer cpa = SendFrame(ctx_, UnitAddress(ctx_), CommandCode::CpaQuery, FrameData{arg[0], arg[1], arg[2]});
+    const CpaAnswer answer = DecodeCpaAnswer(cpa, UnitAddress(ctx_));
     for (std::size_t i = 0; i < answerBoxes.size(); ++i)
         answerBoxes[i]->setText(QString::number(answer.bytes[i]));
     Text1->setText(QString::number(answer.value));

@@ -26,7 +26,7 @@ const char* const ValveCaptionKey = "frmServStat_013";
 
 } // namespace
 
-frmServiceStatus::frmServiceStatus(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent) {
+frmServiceStatus::frmServiceStatus(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent, OnClose::EndServiceWindow) {
     DesignWindow(this, WindowName::frmServiceStatus, 6240, 5100, "frmServStat_001");
     Place(Frame1, this, "Frame1", {120, 120, 6000, 3660}, "frmServStat_002");
     for (int k = 0; k < IoLineCount; ++k) {

@@ -15,6 +15,7 @@
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 #include "standalone/StandaloneLive.h"
 
 
@@ -412,8 +413,7 @@ void Zeroing(AppContext& ctx, StandaloneVariant v, const IrReaderWindow& window)
 
 bool UsuwajZerowanie(AppContext& ctx, uint8_t channel, uint8_t flag, const IrReaderWindow& window) {
     const OperationScope busy(ctx, nullptr, OperationScope::Busy, window.UstalAktywnoscWFormie);
-    const LinkState& ls = ctx.get<LinkState>();
-    SendFrame(ctx, ls.CurrentAddress, CommandCode::RemoveZero, FrameData{channel, flag});
+    SendFrame(ctx, UnitAddress(ctx), CommandCode::RemoveZero, FrameData{channel, flag});
     if (LinkFailed(ctx)) {
         return false;
     }

@@ -16,6 +16,7 @@
 #include "link/LinkState.h"
 #include "link/Scan.h"
 #include "link/ServiceWindow.h"
+#include "link/UnitRoute.h"
 
 #include <cmath>
 
@@ -145,7 +146,7 @@ void CzytajStatus(AppContext& ctx, bool quiet, StandaloneReadouts& r, const Stan
         }
         return;
     }
-    const Answer status = SendFrame(ctx, ls.CurrentAddress, CommandCode::Identify, FrameData{1}, {.quiet = quiet});
+    const Answer status = SendFrame(ctx, UnitAddress(ctx), CommandCode::Identify, FrameData{1}, {.quiet = quiet});
     const StandaloneStatus s = DecodeStandaloneStatus(status);
     StandaloneLiveState& live = ctx.get<StandaloneLiveState>();
     live.DetectorHealthCode = s.DetectorHealthCode;
@@ -155,7 +156,7 @@ void CzytajStatus(AppContext& ctx, bool quiet, StandaloneReadouts& r, const Stan
 }
 
 QString DekodujFazePracy(AppContext& ctx) {
-    return WorkPhaseText(SendFrame(ctx, ctx.get<LinkState>().CurrentAddress, CommandCode::Identify, FrameData{1})[5]);
+    return WorkPhaseText(SendFrame(ctx, UnitAddress(ctx), CommandCode::Identify, FrameData{1})[5]);
 }
 
 void SprawdzStatusBis(AppContext& ctx, StandaloneReadouts& r) {

@@ -492,9 +492,10 @@ void StandaloneWindow::Form_Load() {
 
 void StandaloneWindow::ShowVersion() {
     const LinkState& ls = ctx_.get<LinkState>();
-    const int device = ls.NetworkMode ? std::clamp<int>(ls.DeviceNumber, 0, LinkState::DeviceCount - 1) : 0;
-    const auto& unit = ls.UnitTable.at(device).at(ls.CurrentSlot);
-    lblVersion->setText(UnitTypeName(ctx_, unit[0], unit[1], ctx_.get<ServiceWindowState>().ModuleVersion, true));
+    const Unit own = unit();
+    const int device = ls.NetworkMode ? std::clamp<int>(own.device, 0, LinkState::DeviceCount - 1) : 0;
+    const auto& entry = ls.UnitTable.at(device).at(own.slot % LinkState::SlotCount);
+    lblVersion->setText(UnitTypeName(ctx_, entry[0], entry[1], ctx_.get<ServiceWindowState>().ModuleVersion, true));
     lblVersion->show();
 }
 
@@ -647,7 +648,7 @@ void StandaloneWindow::WypelnijForme() {
     txtTemp->setText(PlainNumber(x.HeaterTemperature / 100.0));
 
     const LinkState& ls = ctx_.get<LinkState>();
-    if (ls.NetworkMode && (ls.DeviceNumber < 1 || ls.DeviceNumber > 15))
+    if (ls.NetworkMode && (this->unit().device < 1 || this->unit().device > 15))
         ctx_.ui().messageKey(QStringLiteral("TxtQYR_035"), MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("TxtQYR_036"));
     if (!IsTcdOrVorido())
         ShowVersion();

@@ -15,6 +15,7 @@
 #include "link/Connect.h"
 #include "link/LinkState.h"
 #include "link/WriteVerify.h"
+#include "link/UnitRoute.h"
 #include "variables/CodePages.h"
 #include "variables/VariableTable.h"
 
@@ -271,6 +272,7 @@ bool SaveAddress(AppContext& ctx, const MainSettingsModel& m, Writer& w) {
     }
     ls.DeviceNumber = static_cast<uint8_t>(address);
     UpdateFrameAddress(ctx);
+    FollowUnitToDevice(ctx, ls.DeviceNumber);
     emit ctx.notifier().UpdateStatusBar(false);
     return true;
 }

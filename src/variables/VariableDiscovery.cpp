@@ -7,6 +7,7 @@
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
 
@@ -58,7 +59,7 @@ void ShowUnnamedChannel(AppContext& ctx, const QString& tag) {
 // Firmware version of the module at the current slot from its identification answer; nothing when the
 // module did not answer.
 std::optional<QString> ModuleVersion(AppContext& ctx) {
-    const Answer a = SendFrame(ctx, ctx.get<LinkState>().CurrentAddress, CommandCode::Identify, FrameData{});
+    const Answer a = SendFrame(ctx, UnitAddress(ctx), CommandCode::Identify, FrameData{});
     if (!a.ok)
         return std::nullopt;
     return QString::number(a[2]) + u'.' + QString::number(a[3]);
@@ -413,7 +414,7 @@ void ReadChannelRange(AppContext& ctx, int channel, int v, bool infraredPath) {
         int divisor = divisorCell.d[0] + 256 * divisorCell.d[1];
         // The decimals and unit of the gas stand in cell 256, read straight from the answer: a unit at
         // slot 0 puts the data from answer byte 2 on, a module from byte 1.
-        const Answer gasCell = SendFrame(ctx, ls.CurrentAddress, CommandCode::ReadCell, CellReadFrame(256));
+        const Answer gasCell = SendFrame(ctx, UnitAddress(ctx), CommandCode::ReadCell, CellReadFrame(256));
         if (!gasCell.ok)
             return;
         const bool unitAtSlot0 = IsStandaloneType(t);

@@ -9,6 +9,7 @@
 #include "core/VariableNames.h"
 #include "link/Connect.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 #include "variables/VariableDiscovery.h"
 #include "variables/VariableFormats.h"
 #include "variables/VariableRanges.h"
@@ -31,32 +32,28 @@ bool UsesChannelNameTable(AppContext& ctx) {
     return CentralFirmwareMajor(ctx) > 14 || IsStandaloneType(ctx.get<LinkState>().DeviceTypeCode);
 }
 
-uint8_t VocSlotTypeOfCurrentAddress(const LinkState& ls) {
-    return ls.UnitTable[ls.CurrentAddress >> 4][VocSlot][0];
+uint8_t VocSlotTypeOfCurrentUnit(AppContext& ctx) {
+    return ctx.get<LinkState>().UnitTable[CurrentUnit(ctx).device % LinkState::DeviceCount][VocSlot][0];
 }
 
 } // namespace
 
 uint8_t UnitTypeAtCurrentAddress(AppContext& ctx) {
-    const LinkState& ls = ctx.get<LinkState>();
-    const int slot = ls.CurrentAddress % 16;
-    const int device = ls.CurrentAddress / 16;
-    if (slot >= LinkState::SlotCount)
+    const Unit unit = CurrentUnit(ctx);
+    if (unit.slot >= LinkState::SlotCount || unit.device >= LinkState::DeviceCount)
         return 255;
-    return ls.UnitTable[device][slot][0];
+    return ctx.get<LinkState>().UnitTable[unit.device][unit.slot][0];
 }
 
 int CentralFirmwareMajor(AppContext& ctx) {
-    const LinkState& ls = ctx.get<LinkState>();
-    return ls.UnitVersionNumbers[ls.DeviceNumber % LinkState::DeviceCount][0][0];
+    return ctx.get<LinkState>().UnitVersionNumbers[CurrentUnit(ctx).device % LinkState::DeviceCount][0][0];
 }
 
 void SelectSlot(AppContext& ctx, int slot) {
-    ctx.get<LinkState>().CurrentSlot = static_cast<uint8_t>(slot);
-    UpdateFrameAddress(ctx);
+    SelectUnitSlot(ctx, slot);
 }
 
-SlotRestorer::SlotRestorer(AppContext& ctx) : ctx_(ctx), slot_(ctx.get<LinkState>().CurrentSlot) {}
+SlotRestorer::SlotRestorer(AppContext& ctx) : ctx_(ctx), slot_(CurrentUnit(ctx).slot) {}
 
 SlotRestorer::~SlotRestorer() {
     SelectSlot(ctx_, slot_);
@@ -107,7 +104,7 @@ QString BlockTableName(AppContext& ctx, int index) {
     const LinkState& ls = ctx.get<LinkState>();
     if (UsesChannelNameTable(ctx))
         return VariableNameByChannels(index, FirstThreeXyzNames(ctx.get<VariableState>()));
-    return VariableNameByType(index, ls.DeviceTypeCode, VocSlotTypeOfCurrentAddress(ls));
+    return VariableNameByType(index, ls.DeviceTypeCode, VocSlotTypeOfCurrentUnit(ctx));
 }
 
 int FindBlockIndexXYZ(AppContext& ctx, const QString& name) {
@@ -136,7 +133,7 @@ int FindBlockIndex(AppContext& ctx, const QString& name) {
         if (name == QLatin1String("TCD"))
             return 14;
     }
-    const uint8_t vocType = VocSlotTypeOfCurrentAddress(ls);
+    const uint8_t vocType = VocSlotTypeOfCurrentUnit(ctx);
     for (int i = 0; i < VariableTable::VariableCount; ++i) {
         if (VariableNameByType(i, t, vocType) == name)
             return i;
@@ -207,7 +204,7 @@ void CheckBlockAvaliable(AppContext& ctx, bool skipProbe) {
                     for (int slot = 1; slot <= 3; ++slot) {
                         SelectSlot(ctx, slot);
                         const int moduleType =
-                            ls.UnitTable[ls.DeviceNumber % LinkState::DeviceCount][slot][0];
+                            ls.UnitTable[CurrentUnit(ctx).device % LinkState::DeviceCount][slot][0];
                         if (moduleType < 1 || moduleType > 254)
                             continue;
                         if (IsInfraredModule(moduleType))

@@ -41,9 +41,9 @@ void InstallVariableHooks(AppContext& ctx);
 
 // ---- Helpers shared by the steps of the rebuild ----
 
-// Type code of the unit table at the current address (slot and device of CurrentAddress).
+// Type code of the unit table at the unit the running code talks to (link/UnitRoute.h).
 uint8_t UnitTypeAtCurrentAddress(AppContext& ctx);
-// Major firmware number of the unit at slot 0 of the current device.
+// Major firmware number of the unit at slot 0 of that unit's device.
 int CentralFirmwareMajor(AppContext& ctx);
 // True for the type codes of the stand-alone analysers (40..47) and of the serviced central units
 // (224..239).
@@ -53,7 +53,8 @@ constexpr bool IsStandaloneType(int t) {
 constexpr bool IsServicedCentralType(int t) {
     return t >= 224 && t <= 239;
 }
-// Selects a slot of the current device and recomputes the frame address.
+// Turns to a slot of the current device: the running window's own unit, else the link's current one
+// with its frame address.
 void SelectSlot(AppContext& ctx, int slot);
 
 // Remembers the current slot and selects it again, with the frame address, when it goes out of scope.

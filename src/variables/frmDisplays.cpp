@@ -11,6 +11,7 @@
 #include "link/Exchange.h"
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
+#include "link/UnitRoute.h"
 #include "variables/PickerRules.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
@@ -35,7 +36,7 @@ void SetTextColour(QWidget* w, bool changed) {
 
 } // namespace
 
-frmDisplays::frmDisplays(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent) {
+frmDisplays::frmDisplays(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent, OnClose::EndServiceWindow) {
     DesignWindow(this, WindowName::frmDisplays, 7560, 4560, "TxtMsg_070");
     for (int i = 0; i < Displays; ++i) {
         const int left = 120 + 2460 * (i % 3);
@@ -183,7 +184,7 @@ void frmDisplays::RefreshDisplays() {
         }
         bool statusFlag = false;
         if (i == 0) {
-            const Answer identity = SendFrame(ctx_, ls.CurrentAddress, CommandCode::Identify, FrameData{1});
+            const Answer identity = SendFrame(ctx_, UnitAddress(ctx_), CommandCode::Identify, FrameData{1});
             if (!identity.ok)
                 break;
             statusFlag = (identity[6] >> 6) & 1;

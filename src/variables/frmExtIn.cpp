@@ -30,7 +30,7 @@ double Number(const QLineEdit* field) {
 
 } // namespace
 
-frmExtIn::frmExtIn(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent) {
+frmExtIn::frmExtIn(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent, OnClose::EndServiceWindow) {
     DesignWindow(this, WindowName::frmExtIn, 9960, 4740, "frmAIN_036");
     Place(Frame1, this, "Frame1", {120, 120, 4800, 3960}, "frmAIN_037");
     Place(Frame7, this, "Frame7", {5040, 120, 4800, 3960}, "frmAIN_038");

@@ -144,14 +144,12 @@ QPixmap TubePicture(QSize size, bool prandtl) {
 
 } // namespace
 
-frmMainSettings::frmMainSettings(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent), m_(ctx) {
+frmMainSettings::frmMainSettings(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent, OnClose::EndServiceWindow), m_(ctx) {
     Loading = true;
     DesignWindow(this, WindowName::frmMainSettings, WindowWidth, WindowHeight, "TxtMSet_001");
     buildControls();
     // The unit at slot 0 of the current device.
-    LinkState& ls = ctx_.get<LinkState>();
-    ls.CurrentSlot = 0;
-    UpdateFrameAddress(ctx_);
+    TurnToSlot(0);
     QStringList addresses;
     for (int a = 1; a <= 15; ++a)
         addresses << QStringLiteral("#") + Num(a);

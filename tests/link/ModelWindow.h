@@ -23,7 +23,7 @@ class frmExample : public ServiceWindow {
 public:
     static constexpr int Cell = ChannelBlockCell(0, ChannelCell::AveragingTime);
 
-    explicit frmExample(AppContext& ctx) : ServiceWindow(ctx, nullptr) {
+    explicit frmExample(AppContext& ctx) : ServiceWindow(ctx, nullptr, OnClose::EndServiceWindow) {
         DesignWindow(this, "frmExample", 4200, 1800, "Example_001");
         Place(Frame1, this, "Frame1", {120, 120, 3960, 1000}, "Example_002");
         Place(lblTime, Frame1, "lblTime", {120, 360, 1800, 285}, "Example_003");

@@ -146,7 +146,7 @@ TEST(AnswerDecoding, DataBytesStandWhereTheSlotPutsThem) {
     LinkState ls;
     ls.AnswerBuffer = {1, 0x10, 0x20, 0x30, 0x80, 0x10, 0x80, 0x77};
     ls.LinkFailed = false;
-    ls.CurrentSlot = 0;
+    ls.ExchangeSlot = 0;
     const Answer central = LastAnswer(ls);
     EXPECT_TRUE(central.ok);
     EXPECT_EQ(central.signal(), 0x803020 - 8388608);
@@ -155,7 +155,7 @@ TEST(AnswerDecoding, DataBytesStandWhereTheSlotPutsThem) {
     EXPECT_EQ(central.data(6), 255) << "past the answer";
     EXPECT_EQ(central[1], 0x10) << "answer bytes by their own number";
 
-    ls.CurrentSlot = 2;
+    ls.ExchangeSlot = 2;
     ls.LinkFailed = true;
     const Answer module = LastAnswer(ls);
     EXPECT_FALSE(module.ok);

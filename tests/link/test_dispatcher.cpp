@@ -240,7 +240,8 @@ TEST_F(DispatcherTest, WhileTheFrameMonitorIsOpenWindowsOpenModeless) {
 // A service window whose Unload refuses the user while its reading runs.
 class ReadingWindow : public ServiceWindow {
 public:
-    using ServiceWindow::ServiceWindow;
+    ReadingWindow(AppContext& ctx, QWidget* parent, OnClose onClose = OnClose::EndServiceWindow)
+        : ServiceWindow(ctx, parent, onClose) {}
     bool readingRuns = false;
     QList<bool> unloads; // byProgram of each Unload
 

@@ -1,0 +1,200 @@
+#include "link/UnitRoute.h"
+
+#include "core/AppContext.h"
+#include "core/CoreState.h"
+#include "core/OperationScope.h"
+#include "core/Ui.h"
+#include "link/Commands.h"
+#include "link/Connect.h"
+#include "link/LinkState.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace tervo {
+
+namespace {
+
+const UnitWindow* AsUnitWindow(const QObject* object) {
+    return dynamic_cast<const UnitWindow*>(object);
+}
+
+// The window of the innermost running operation that is tied to a unit (or follows the link).
+const UnitWindow* InnermostUnitWindow(AppContext& ctx) {
+    const QList<CoreState::RunningOperation>& running = ctx.get<CoreState>().OperationWindows;
+    for (qsizetype i = running.size() - 1; i >= 0; --i) {
+        if (const UnitWindow* w = AsUnitWindow(running.at(i).window))
+            return w;
+    }
+    return nullptr;
+}
+
+bool IsCellWrite(uint8_t command) {
+    return command == CommandCode::WriteByte || command == CommandCode::WriteWord ||
+           command == CommandCode::WriteCell;
+}
+
+} // namespace
+
+Unit UnitAt(int device, int slot) {
+    return {static_cast<uint8_t>(device), static_cast<uint8_t>(slot), static_cast<uint8_t>(device * 16 + slot)};
+}
+
+Unit SharedUnit(const LinkState& ls) {
+    return {ls.DeviceNumber, ls.CurrentSlot, ls.CurrentAddress};
+}
+
+// ---- ReadLedger ----
+
+void ReadLedger::read(uint8_t address, uint16_t first, int count, bool ok) {
+    for (int i = 0; i < count && first + i <= 0xFFFF; ++i) {
+        const uint32_t key = Key(address, static_cast<uint16_t>(first + i));
+        if (ok)
+            failed_.remove(key);
+        else
+            failed_.insert(key);
+    }
+}
+
+bool ReadLedger::unread(uint8_t address, uint16_t cell) const {
+    return failed_.contains(Key(address, cell));
+}
+
+QList<int> ReadLedger::unreadCells(uint8_t address) const {
+    QList<int> cells;
+    for (const uint32_t key : failed_) {
+        if ((key >> 16) == address)
+            cells << static_cast<int>(key & 0xFFFF);
+    }
+    std::sort(cells.begin(), cells.end());
+    return cells;
+}
+
+// ---- Binding and route ----
+
+UnitBinding UnitBinding::AtOpening(AppContext& ctx, const QObject* parent) {
+    const UnitWindow* opener = InnermostUnitWindow(ctx);
+    for (const QObject* p = parent; opener == nullptr && p != nullptr; p = p->parent())
+        opener = AsUnitWindow(p);
+    if (opener != nullptr && opener->unitBinding().unit)
+        return opener->unitBinding();
+    return {SharedUnit(ctx.get<LinkState>()), std::make_shared<ReadLedger>()};
+}
+
+Route CurrentRoute(AppContext& ctx) {
+    const UnitWindow* w = InnermostUnitWindow(ctx);
+    if (w == nullptr || !w->unitBinding().unit)
+        return {SharedUnit(ctx.get<LinkState>()), nullptr, 0};
+    Route route{*w->unitBinding().unit, w->unitBinding().ledger.get(), 0};
+    if (route.ledger != nullptr) {
+        for (const CoreState::RunningOperation& r : ctx.get<CoreState>().OperationWindows) {
+            const UnitWindow* owner = AsUnitWindow(r.window);
+            if (owner != nullptr && owner->unitBinding().ledger.get() == route.ledger) {
+                route.operation = r.serial;
+                break;
+            }
+        }
+    }
+    return route;
+}
+
+Unit CurrentUnit(AppContext& ctx) {
+    return CurrentRoute(ctx).unit;
+}
+
+uint8_t UnitAddress(AppContext& ctx) {
+    return CurrentUnit(ctx).address;
+}
+
+void SelectUnitSlot(AppContext& ctx, int slot) {
+    const UnitWindow* w = InnermostUnitWindow(ctx);
+    if (w != nullptr && w->unitBinding().unit) {
+        // The list of running operations holds its windows as they are; the window changes itself.
+        const_cast<UnitWindow*>(w)->retarget(UnitAt(w->unitBinding().unit->device, slot));
+        return;
+    }
+    ctx.get<LinkState>().CurrentSlot = static_cast<uint8_t>(slot);
+    UpdateFrameAddress(ctx);
+}
+
+void FollowUnitToDevice(AppContext& ctx, int device) {
+    const UnitWindow* w = InnermostUnitWindow(ctx);
+    if (w != nullptr && w->unitBinding().unit)
+        const_cast<UnitWindow*>(w)->retarget(UnitAt(device, w->unitBinding().unit->slot));
+}
+
+// ---- UnitOverride ----
+
+// Stands in the list of running operations for the unit the override names; the record of failed
+// reads stays the one of the window that runs it (its entries name their address).
+class UnitOverride::Mark : public QObject, public UnitWindow {
+public:
+    explicit Mark(UnitBinding binding) : binding_(std::move(binding)) {}
+    const UnitBinding& unitBinding() const override { return binding_; }
+    void retarget(const Unit& unit) override {
+        if (binding_.unit)
+            binding_.unit = unit;
+    }
+
+private:
+    UnitBinding binding_;
+};
+
+struct UnitOverride::Scope {
+    Scope(AppContext& ctx, const QObject* mark) : operation(ctx, mark) {}
+    OperationScope operation;
+};
+
+UnitOverride::UnitOverride(AppContext& ctx, const Unit& unit) {
+    const UnitWindow* running = InnermostUnitWindow(ctx);
+    std::shared_ptr<ReadLedger> ledger = running != nullptr ? running->unitBinding().ledger : nullptr;
+    mark_ = std::make_unique<Mark>(UnitBinding{unit, std::move(ledger)});
+    scope_ = std::make_unique<Scope>(ctx, mark_.get());
+}
+
+UnitOverride::UnitOverride(AppContext& ctx, FollowLinkTag) {
+    mark_ = std::make_unique<Mark>(UnitBinding::FollowLink());
+    scope_ = std::make_unique<Scope>(ctx, mark_.get());
+}
+
+UnitOverride::~UnitOverride() {
+    scope_.reset();
+}
+
+// ---- The exchange's checks ----
+
+bool MayWrite(AppContext& ctx, const Route& route, uint8_t address, uint8_t command, uint8_t cellLow,
+              uint8_t cellHigh) {
+    if (route.ledger == nullptr)
+        return true;
+    ReadLedger& ledger = *route.ledger;
+    if (command == CommandCode::StoreSettings)
+        return !ledger.refusedIn(route.operation);
+    if (!IsCellWrite(command))
+        return true;
+    const auto cell = static_cast<uint16_t>(cellLow | (cellHigh << 8));
+    if (!ledger.unread(address, cell))
+        return true;
+    const bool toldAlready = ledger.refusedIn(route.operation);
+    ledger.refuse(route.operation);
+    if (!toldAlready) {
+        QStringList cells;
+        for (const int c : ledger.unreadCells(address))
+            cells << QString::number(c);
+        const QString key = QStringLiteral("TxtLink_NotRead");
+        ctx.ui().messageWithKeys(key, ctx.text(key) + QLatin1Char(' ') + cells.join(QStringLiteral(", ")), {}, {},
+                                 MsgButtons::Ok, MsgIcon::Warning);
+    }
+    return false;
+}
+
+void NoteRead(const Route& route, uint8_t address, uint8_t command, uint8_t cellLow, uint8_t cellHigh,
+              uint8_t memoryType, bool ok) {
+    if (route.ledger == nullptr)
+        return;
+    if (command == CommandCode::ReadCell && memoryType == MemoryTypeByte(MemoryType::Settings))
+        route.ledger->read(address, static_cast<uint16_t>(cellLow | (cellHigh << 8)), 1, ok);
+}
+
+} // namespace tervo
