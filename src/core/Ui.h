@@ -62,6 +62,8 @@ public:
     void setScripted(bool on) { scripted_ = on; }
     bool scripted() const { return scripted_; }
     void queueAnswer(MsgResult answer) { answers_.push_back(answer); }
+    // Drops the answers no message box took.
+    void clearAnswers() { answers_.clear(); }
     void queueFileAnswer(const QString& path) { fileAnswers_.push_back(path); }
     // Called with the modal window in scripted mode; it may fill and close the window.
     void setModalHandler(std::function<void(QWidget*)> handler) { modalHandler_ = std::move(handler); }

@@ -154,7 +154,7 @@ Answer SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameD
     if (!ls.ExchangeBusy)
         ls.ExchangeSlot = route.unit.slot;
     RunExchange(ctx, address, command, data, options);
-    NoteRead(route, address, command, data[0], data[1], data[2], !ls.LinkFailed);
+    NoteExchange(route, address, command, data[0], data[1], data[2], !ls.LinkFailed);
     return LastAnswer(ls);
 }
 

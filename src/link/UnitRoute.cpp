@@ -47,14 +47,16 @@ Unit SharedUnit(const LinkState& ls) {
 
 // ---- ReadLedger ----
 
-void ReadLedger::read(uint8_t address, uint16_t first, int count, bool ok) {
-    for (int i = 0; i < count && first + i <= 0xFFFF; ++i) {
-        const uint32_t key = Key(address, static_cast<uint16_t>(first + i));
-        if (ok)
-            failed_.remove(key);
-        else
-            failed_.insert(key);
-    }
+void ReadLedger::read(uint8_t address, uint16_t cell, bool ok, quint64 operation) {
+    const uint32_t key = Key(address, cell);
+    if (ok)
+        failed_.remove(key);
+    else if (writtenIn_.value(key) != operation)
+        failed_.insert(key);
+}
+
+void ReadLedger::wrote(uint8_t address, uint16_t cell, quint64 operation) {
+    writtenIn_.insert(Key(address, cell), operation);
 }
 
 bool ReadLedger::unread(uint8_t address, uint16_t cell) const {
@@ -189,12 +191,15 @@ bool MayWrite(AppContext& ctx, const Route& route, uint8_t address, uint8_t comm
     return false;
 }
 
-void NoteRead(const Route& route, uint8_t address, uint8_t command, uint8_t cellLow, uint8_t cellHigh,
-              uint8_t memoryType, bool ok) {
+void NoteExchange(const Route& route, uint8_t address, uint8_t command, uint8_t cellLow, uint8_t cellHigh,
+                  uint8_t memoryType, bool ok) {
     if (route.ledger == nullptr)
         return;
+    const auto cell = static_cast<uint16_t>(cellLow | (cellHigh << 8));
     if (command == CommandCode::ReadCell && memoryType == MemoryTypeByte(MemoryType::Settings))
-        route.ledger->read(address, static_cast<uint16_t>(cellLow | (cellHigh << 8)), 1, ok);
+        route.ledger->read(address, cell, ok, route.operation);
+    else if (IsCellWrite(command) && ok)
+        route.ledger->wrote(address, cell, route.operation);
 }
 
 } // namespace tervo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -35,8 +36,12 @@ Unit SharedUnit(const LinkState& ls);
 // it off the list. Windows and the dialogs they open for their unit share one.
 class ReadLedger {
 public:
-    // The outcome of a read of cells first ... first + count - 1 at the address.
-    void read(uint8_t address, uint16_t first, int count, bool ok);
+    // The outcome of a read of the cell at the address in the operation with this serial (CoreState).
+    // A failed read of a cell the window wrote in the same operation (the read back of a save) leaves
+    // the cell as it was: the window knows what it holds.
+    void read(uint8_t address, uint16_t cell, bool ok, quint64 operation);
+    // The unit answered a write of the cell in that operation.
+    void wrote(uint8_t address, uint16_t cell, quint64 operation);
     // True while the last read of the cell at the address failed.
     bool unread(uint8_t address, uint16_t cell) const;
     // The cells at the address whose last read failed, in order.
@@ -50,6 +55,7 @@ public:
 private:
     static uint32_t Key(uint8_t address, uint16_t cell) { return (uint32_t{address} << 16) | cell; }
     QSet<uint32_t> failed_;
+    QHash<uint32_t, quint64> writtenIn_;
     quint64 refusedIn_ = 0;
 };
 
@@ -133,8 +139,8 @@ private:
 // once which cells could not be read ("TxtLink_NotRead"). True when the frame may be sent.
 bool MayWrite(AppContext& ctx, const Route& route, uint8_t address, uint8_t command, uint8_t cellLow,
               uint8_t cellHigh);
-// Notes in the route's window what a read of a settings cell gave.
-void NoteRead(const Route& route, uint8_t address, uint8_t command, uint8_t cellLow, uint8_t cellHigh,
-              uint8_t memoryType, bool ok);
+// Notes in the route's window what a read or a write of a settings cell gave.
+void NoteExchange(const Route& route, uint8_t address, uint8_t command, uint8_t cellLow, uint8_t cellHigh,
+                  uint8_t memoryType, bool ok);
 
 } // namespace tervo

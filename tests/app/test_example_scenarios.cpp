@@ -14,6 +14,7 @@
 #include "core/Ui.h"
 #include "core/WindowRegistry.h"
 #include "link/LinkState.h"
+#include "link/ServiceWindow.h"
 #include "link/LiveReading.h"
 
 #include <QApplication>
@@ -170,8 +171,11 @@ TEST_P(ExampleScenarios, TheProgramFindsTheUnitsAndTheirWindowsShowValues) {
         ctx.ui().clearShown();
         if (w.slot >= 0)
             ctx.get<MainWindowServices>().SelectSlotAndOpen(ctx, w.slot);
-        else
+        else {
+            // As the main window's menus open it: the frame address of the device first.
+            BeginServiceWindow(ctx);
             ctx.windows().open(QLatin1String(w.window), ShowStyle::Modeless, window.get());
+        }
         if (QWidget* modeless = ctx.windows().find(QLatin1String(w.window)); modeless && !seen)
             inspect(modeless);
         look = nullptr;

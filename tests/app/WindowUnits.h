@@ -1,0 +1,171 @@
+#pragma once
+
+// The units the generic window tests open each registered window on: for each window the kinds of
+// unit it serves, and a unit's memories filled with bytes that a seed decides.
+
+#include "AnalyserSim.h"
+#include "SimModel.h"
+#include "SimUnits.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace tervo::test {
+
+// A kind of unit, as the scan finds it at device 0: the unit at slot 0 and the module the window
+// serves (slot 0: the unit itself).
+struct UnitKind {
+    const char* name;
+    int type;     // type code of the unit the window serves
+    int slot;     // its slot
+    int major;    // firmware major of a module
+};
+
+constexpr UnitKind Central{"central", 224, 0, 0};
+constexpr UnitKind IrClassic{"ir_classic", 17, 1, 2};
+constexpr UnitKind IrQuarel{"ir_quarel", 21, 1, 2};
+constexpr UnitKind ElchOld{"elch", 32, 2, 3};
+constexpr UnitKind ElchNew{"elch_new", 32, 2, 22};
+constexpr UnitKind Temperature{"temperature", 48, 2, 2};
+constexpr UnitKind AnalogueIn{"analogue_in", 104, 3, 1};
+constexpr UnitKind Multi{"multi", 112, 2, 2};
+constexpr UnitKind Drupa{"standalone_40", 40, 0, 0};
+constexpr UnitKind Folka{"standalone_42", 42, 0, 0};
+constexpr UnitKind Tcd{"standalone_44", 44, 0, 0};
+constexpr UnitKind Sensor46{"standalone_46", 46, 0, 0};
+constexpr UnitKind Vorido{"standalone_47", 47, 0, 0};
+
+inline bool IsStandalone(const UnitKind& k) {
+    return k.slot == 0 && k.type >= 40 && k.type <= 47;
+}
+
+// The kinds of unit a window serves; a window not listed serves the central unit.
+inline std::vector<UnitKind> KindsOf(const std::string& window) {
+    static const std::map<std::string, std::vector<UnitKind>> kinds = {
+        {"frmVyrnIR2ch", {IrClassic}},
+        {"frmVyrnIR2ch_quarel", {IrQuarel}},
+        {"frm2PointCalibration", {IrClassic, IrQuarel}},
+        {"diaZakresIR", {IrClassic, IrQuarel}},
+        {"frmZakresIR", {IrClassic, IrQuarel}},
+        {"frmZakresIR1", {IrClassic, IrQuarel}},
+        {"diaTypIR", {IrClassic, IrQuarel}},
+        {"frmTypIR", {IrClassic, IrQuarel}},
+        {"diaAVRTime", {IrClassic, IrQuarel, ElchOld}},
+        {"frmAVRTimeIR", {IrClassic, IrQuarel}},
+        {"frmSerialIR", {IrClassic, IrQuarel}},
+        {"diaSerial", {IrClassic, ElchOld, Multi}},
+        {"diaDividerIR", {IrClassic, IrQuarel}},
+        {"diaZeroShiftIR", {IrClassic, IrQuarel}},
+        {"diaVyrnIRNTCCalib", {IrClassic, IrQuarel}},
+        {"diaDryftTermiczny", {IrClassic, IrQuarel}},
+        {"frmRaport", {IrClassic, IrQuarel}},
+        {"frmPressAtm", {IrClassic, IrQuarel}},
+        {"frmZeroShift", {IrClassic, IrQuarel}},
+        {"FrmDividerIR", {IrClassic, IrQuarel}},
+        {"frmVyrnIRNTCCalib", {IrClassic, IrQuarel}},
+        {"frmDryftTermiczny", {IrClassic, IrQuarel}},
+        {"frmVyrnElch", {ElchOld}},
+        {"frmVyrnElch1", {ElchNew}},
+        {"frmTypElch", {ElchOld, ElchNew}},
+        {"diaTypElch", {ElchOld, ElchNew}},
+        {"frmFOLKA_Elch", {ElchOld, Folka}},
+        {"frm1PointCalibration", {ElchOld, Multi, Folka}},
+        {"frmDrupa", {Drupa}},
+        {"frmFOLKA_O2", {Folka, Sensor46}},
+        {"diaSerialFolka", {Folka, Sensor46}},
+        {"frmTCD", {Tcd}},
+        {"diaTypFig", {Tcd}},
+        {"diaTypVOC", {Tcd}},
+        {"diaZakresTCD_VOC", {Tcd}},
+        {"frmVorido", {Vorido}},
+        {"diaUnitDP", {Drupa, Tcd}},
+        {"frmCycleTimeS", {Drupa, Tcd, Vorido}},
+        {"frmVyrnTemp", {Temperature}},
+        {"frmTypTermopary", {Temperature}},
+        {"diaSensorTemp", {Temperature}},
+        {"frmAnaInUser", {AnalogueIn}},
+        {"frmVyrnMulti", {Multi}},
+        {"diaTypMulti", {Multi}},
+        {"diaSensorPress", {Multi}},
+        {"diaSensorPressAbs", {Multi}},
+        {"frmPressCal", {Multi, Central}},
+        {"frmKolvaCPU_4", {Central}},
+        {"frmResults", {Central, Drupa}},
+        {"frmResultsTab", {Central, Drupa}},
+        {"frmDisplays", {Central, Drupa}},
+    };
+    const auto it = kinds.find(window);
+    return it != kinds.end() ? it->second : std::vector<UnitKind>{Central};
+}
+
+// Random bytes for one unit's memories, the same for the same seed, unit and memory.
+class RandomBytes {
+public:
+    RandomBytes(uint32_t seed, int slot, int memory) : engine_(seed * 7919u + static_cast<uint32_t>(slot * 131 + memory)) {}
+    uint8_t byte() { return static_cast<uint8_t>(engine_()); }
+    int32_t range(int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(engine_); }
+    QByteArray bytes(int count) {
+        QByteArray b(count, '\0');
+        for (char& c : b)
+            c = static_cast<char>(byte());
+        return b;
+    }
+
+private:
+    std::mt19937 engine_;
+};
+
+// The cells a window may read: settings, the channel blocks, the curves of an infrared module and
+// the factory copy; memory types 0 to 2 (3 is the clock).
+constexpr int CellCount = 1100;
+
+inline void RandomiseUnit(sim::SimModel& m, int slot, uint32_t seed, bool byteMemory, bool blockMemory) {
+    sim::SimUnit& u = m.unit(0, slot);
+    for (int type = 0; type <= 2; ++type) {
+        RandomBytes r(seed, slot, type);
+        for (int cell = 0; cell < CellCount; ++cell) {
+            // The identification cells of the link (serial number, output variant, address) stay as the
+            // scenario made them, so the unit is found; everything else is noise.
+            if (type == 0 && slot == 0 && (cell == 1 || cell == 5))
+                continue;
+            u.cells[{type, cell}] = {r.byte(), r.byte(), r.byte(), r.byte()};
+        }
+    }
+    RandomBytes r(seed, slot, 10);
+    if (byteMemory)
+        u.byteMemories[3] = r.bytes(4096);
+    if (blockMemory)
+        u.blockMemory = r.bytes(64 * sim::SimModel::BlockBytes);
+    for (int channel = 0; channel < 16; ++channel) {
+        sim::SimChannel c;
+        for (int i = 0; i < 3; ++i) {
+            c.signal.push_back(r.range(-8388608, 8388607));
+            c.value.push_back(r.range(-32768, 32767));
+            c.secondSignal.push_back(r.range(-8388608, 8388607));
+        }
+        u.channels[channel] = c;
+    }
+    for (int code = 0; code < 256; ++code)
+        u.readings[{11, code}] = {r.byte(), r.byte(), r.byte(), r.byte()};
+    u.status = {r.byte(), r.byte(), r.byte(), r.byte()};
+}
+
+// Sets the line up with a unit of the kind at device 0: a stand-alone unit, or a central unit with
+// modules in slots 1 to 3, the one the window serves among them.
+inline void SetUpUnitKind(sim::UnitScenario& units, const UnitKind& kind) {
+    if (IsStandalone(kind)) {
+        units.standaloneUnit(0, static_cast<uint8_t>(kind.type), {2, 3, 0});
+        return;
+    }
+    units.centralUnit(0);
+    units.module(0, 1, kind.slot == 1 ? static_cast<uint8_t>(kind.type) : 17, kind.slot == 1 ? static_cast<uint8_t>(kind.major) : 2, 3, 5);
+    units.module(0, 2, kind.slot == 2 ? static_cast<uint8_t>(kind.type) : 32, kind.slot == 2 ? static_cast<uint8_t>(kind.major) : 3, 1, 9);
+    units.module(0, 3, kind.slot == 3 ? static_cast<uint8_t>(kind.type) : 104, 1, 0, 0);
+}
+
+} // namespace tervo::test

@@ -1,0 +1,139 @@
+#pragma once
+
+// The program without its main window, on a simulated line holding a unit of one kind: the windows
+// are opened through the registry as the dispatcher opens them, for the unit of that kind. The unit's
+// memories are filled from a seed, so that every cell holds bytes of its own; the units as they stand
+// after the set-up can be put back at any time.
+
+#include "AnalyserSim.h"
+#include "SimTimings.h"
+#include "SimUnits.h"
+#include "WindowUnits.h"
+#include "app/ProgramStart.h"
+#include "core/AppContext.h"
+#include "core/CoreState.h"
+#include "core/Lang.h"
+#include "core/Ui.h"
+#include "core/WindowRegistry.h"
+#include "link/Connect.h"
+#include "link/LinkState.h"
+#include "link/ServiceWindow.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace tervo::test {
+
+class WindowWorld {
+public:
+    sim::AnalyserSim sim; // outlives the program's port
+    sim::UnitScenario units{sim};
+    QTemporaryDir dataDir;
+    AppContext ctx;
+    UnitKind kind{};
+
+    // Sets the line and the program up and connects; false when the scan did not find the unit.
+    bool start(const UnitKind& k, uint32_t seed) {
+        kind = k;
+        SetUpUnitKind(units, kind);
+        units.with([&](sim::SimModel& m, sim::SimUnitParts&) {
+            RandomiseUnit(m, 0, seed, false, false);
+            for (int slot = 1; slot <= 3; ++slot) {
+                if (m.unit(0, slot).present)
+                    RandomiseUnit(m, slot, seed, false, false);
+            }
+            return 0;
+        });
+        sim.configure([this](sim::SimModel& m) {
+            for (int slot = 0; slot < LinkState::SlotCount; ++slot)
+                saved_[static_cast<size_t>(slot)] = m.unit(0, slot);
+        });
+
+        ctx.ui().setScripted(true);
+        UseSimulatorTimings(ctx, sim);
+        CoreState& core = ctx.get<CoreState>();
+        core.ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
+        core.DataFolder = dataDir.path();
+        core.IniFileName = QStringLiteral("tervo.ini");
+        core.EditionTitle = QStringLiteral("tervo");
+        core.EditionKey = QStringLiteral("tervo");
+        // At the service level every window shows all its controls.
+        core.ServiceMode = true;
+        ctx.get<clsLang>().strMarker = QStringLiteral("gb");
+        ctx.get<clsLang>().LanguageLoad(ctx);
+        InstallProgramServices(ctx);
+        RegisterProgramWindows(ctx);
+        // Dialogs a window opens are closed at once (cancelled).
+        ctx.ui().setModalHandler([](QWidget* w) { w->close(); });
+
+        LinkState& ls = ctx.get<LinkState>();
+        ls.ComPortName = sim.openPty();
+        ls.NetworkMode = false;
+        NawiazKontakt(ctx);
+        if (ls.LinkFailed || ls.UnitTable[0][0][0] == 255)
+            return false;
+        selectUnit(kind.slot);
+        return true;
+    }
+
+    // Points the link at a slot of device 0, as the dispatcher does before it opens a window.
+    void selectUnit(int slot) {
+        LinkState& ls = ctx.get<LinkState>();
+        ls.CurrentSlot = static_cast<uint8_t>(slot);
+        ls.DeviceTypeCode = ls.UnitTable[0][slot][0];
+        UpdateFrameAddress(ctx);
+        ls.LinkFailed = false;
+    }
+
+    // The units as start() left them, working and stored memories alike.
+    void restoreUnits() {
+        sim.configure([this](sim::SimModel& m) {
+            for (int slot = 0; slot < LinkState::SlotCount; ++slot)
+                m.unit(0, slot) = saved_[static_cast<size_t>(slot)];
+        });
+    }
+
+    // The cell as start() left it (what the unit held before any window ran).
+    sim::Cell savedCell(int slot, int cell) const {
+        const auto& cells = saved_[static_cast<size_t>(slot)].cells;
+        const auto it = cells.find({0, cell});
+        return it != cells.end() ? it->second : sim::Cell{255, 255, 255, 255};
+    }
+
+    QPointer<QWidget> open(const QString& name) {
+        QPointer<QWidget> w = ctx.windows().open(name, ShowStyle::Modeless);
+        QCoreApplication::processEvents();
+        return w;
+    }
+
+    // Closes the window as the user does, answering the close question with the answer given, and
+    // by the program when a running reading keeps it open; waits until it is gone.
+    void close(QPointer<QWidget> w, MsgResult answer = MsgResult::No) {
+        if (w.isNull())
+            return;
+        ctx.ui().clearAnswers();
+        ctx.ui().queueAnswer(answer);
+        w->close();
+        if (!w.isNull() && w->isVisible()) {
+            if (auto* kit = qobject_cast<ServiceWindow*>(w))
+                kit->CloseByProgram();
+            else if (auto* dialog = qobject_cast<ServiceDialog*>(w))
+                dialog->CloseByProgram();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 5000)) << "the window did not go";
+        ctx.ui().clearAnswers();
+        delete w.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+private:
+    std::array<sim::SimUnit, LinkState::SlotCount> saved_{};
+};
+
+} // namespace tervo::test

@@ -1,0 +1,292 @@
+// A window speaks only to the unit it was opened for, and never writes what it could not read: both
+// rules hold for every registered window, whatever the other windows do meanwhile.
+#include "AnalyserSim.h"
+#include "RoundTrip.h"
+#include "SimUnits.h"
+#include "TestSupport.h"
+#include "WindowUnits.h"
+#include "WindowWorld.h"
+#include "app/ProgramStart.h"
+#include "core/AppContext.h"
+#include "core/AppNotifier.h"
+#include "core/Ui.h"
+#include "core/WindowNames.h"
+#include "core/WindowRegistry.h"
+#include "link/Commands.h"
+#include "link/LinkState.h"
+#include "link/ServiceWindow.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace tervo;
+using namespace tervo::test;
+
+namespace {
+
+constexpr uint32_t Seed = 20260;
+
+std::vector<QString> RegisteredWindows() {
+    // The names come from a context of its own: registration needs nothing but the context.
+    AppContext ctx;
+    RegisterProgramWindows(ctx);
+    QStringList names = ctx.windows().names();
+    names.sort();
+    return {names.begin(), names.end()};
+}
+
+// ---- Which windows hand back to the main window when they close ----
+
+// The windows whose close runs the main window's housekeeping (back to slot 0 of the device, menus
+// and status bar refreshed, the measured-variable table rebuilt), through the window base or (the
+// relay and output-calibration windows) on their own. Every other registered window leaves it alone:
+// the dialogs, the analogue-output and data-logger windows, the link's own windows but the frame
+// sender, the virtual display, the reports and the shell windows.
+const std::set<QString>& HousekeepingOnClose() {
+    static const std::set<QString> windows{
+        "frm1PointCalibration", "frm1PointCalibration_CPU", "frm2PointCalibration", "frmAbout", "frmAboutBirna",
+        "frmAnaInUser", "frmCertificate", "frmCycleTime", "frmDebugTX", "frmDisplayXDP", "frmDisplays", "frmDrupa",
+        "frmExtIn", "frmFOLKA_Elch", "frmFOLKA_O2", "frmFlashCardGrid", "frmFlashCardReports", "frmFlashCardSettings",
+        "frmFlashEE", "frmKolvaCPU_4", "frmMainSettings", "frmRaportROM", "frmRelays", "frmRelaysD", "frmResults",
+        "frmResultsService", "frmResultsTab", "frmServiceAnaOut", "frmServiceAnaOutIonly", "frmServiceStatus",
+        "frmTCD", "frmVorido", "frmVyrnElch", "frmVyrnElch1", "frmVyrnIR2ch", "frmVyrnIR2ch_quarel", "frmVyrnMulti",
+        "frmVyrnTemp",
+    };
+    return windows;
+}
+
+TEST(WindowClose, EachWindowRunsTheHousekeepingItsPartNames) {
+    WindowWorld world;
+    ASSERT_TRUE(world.start(Central, Seed));
+    QStringList faults;
+    QStringList seen;
+    for (const QString& name : RegisteredWindows()) {
+        const std::vector<UnitKind> kinds = KindsOf(name.toStdString());
+        world.selectUnit(kinds.front().slot == 0 ? 0 : kinds.front().slot);
+        QPointer<QWidget> w = world.open(name);
+        if (w.isNull())
+            continue;
+        if (auto* kit = qobject_cast<ServiceWindow*>(w)) {
+            // The relay and output-calibration windows run it themselves, after their own close steps.
+            static const std::set<QString> onTheirOwn{"frmRelays", "frmRelaysD", "frmServiceAnaOut",
+                                                      "frmServiceAnaOutIonly"};
+            const bool declared = kit->onClose() == ServiceWindow::OnClose::EndServiceWindow;
+            if (declared != (HousekeepingOnClose().contains(name) && !onTheirOwn.contains(name)))
+                faults << name + QStringLiteral(": the base ") + (declared ? "runs" : "does not run") +
+                              QStringLiteral(" the housekeeping");
+        }
+        QSignalSpy rebuilt(&world.ctx.notifier(), &AppNotifier::RebuildVariableTable);
+        world.close(w);
+        if (!rebuilt.isEmpty())
+            seen << name;
+    }
+    for (const QString& name : HousekeepingOnClose()) {
+        if (!seen.contains(name))
+            faults << name + QStringLiteral(": its close does not run the housekeeping");
+    }
+    for (const QString& name : seen) {
+        if (!HousekeepingOnClose().contains(name))
+            faults << name + QStringLiteral(": its close runs the housekeeping");
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+// ---- A window's unit stays its own ----
+
+// The input module in slot 2 of device 0: its window reads every cell there and zeroes an input there.
+constexpr UnitKind InputModuleInSlot2{"analogue_in_2", 104, 2, 1};
+
+// Frames of the units' own protocol the unit received since the mark, by address byte.
+std::map<int, int> AddressesOf(const std::vector<QByteArray>& frames, size_t from) {
+    std::map<int, int> addresses;
+    for (size_t i = from; i < frames.size(); ++i) {
+        if (frames[i].size() >= 2)
+            ++addresses[static_cast<uint8_t>(frames[i].at(1))];
+    }
+    return addresses;
+}
+
+TEST(WindowUnit, AModuleWindowKeepsItsSlotWhateverOtherWindowsDo) {
+    WindowWorld world;
+    ASSERT_TRUE(world.start(InputModuleInSlot2, Seed));
+    QPointer<QWidget> module = world.open(WindowName::frmAnaInUser);
+    ASSERT_FALSE(module.isNull());
+    auto* refresh = module->findChild<QPushButton*>(QStringLiteral("btnRefresh"));
+    auto* zero = module->findChild<QPushButton*>(QStringLiteral("btnZeroing(0)"));
+    auto* startStop = module->findChild<QPushButton*>(QStringLiteral("btnStartStop"));
+    ASSERT_TRUE(refresh && zero && startStop);
+    startStop->click(); // its reading stopped, as the user has it before a zero
+    ASSERT_TRUE(zero->isEnabled());
+
+    QStringList faults;
+    const auto readsAndZeroesAtSlot2 = [&](const QString& after) {
+        const size_t mark = world.sim.frameBytes().size();
+        refresh->click();
+        startStop->click();
+        zero->click();
+        startStop->click();
+        const std::vector<QByteArray> frames = world.sim.frameBytes();
+        const std::map<int, int> addresses = AddressesOf(frames, mark);
+        bool zeroSent = false;
+        for (size_t i = mark; i < frames.size(); ++i)
+            zeroSent |= frames[i].size() >= 2 && frames[i].at(0) == CommandCode::ZeroChannel && frames[i].at(1) == 2;
+        if (addresses.size() != 1 || addresses.begin()->first != 2 || !zeroSent) {
+            QStringList sent;
+            for (const auto& [address, count] : addresses)
+                sent << QStringLiteral("%1 frames to %2").arg(count).arg(address);
+            faults << QStringLiteral("after %1: %2%3").arg(after, sent.join(u','), zeroSent ? "" : ", no zero at 2");
+        }
+    };
+    readsAndZeroesAtSlot2(QStringLiteral("opening"));
+    for (const QString& name : RegisteredWindows()) {
+        if (name == WindowName::frmAnaInUser)
+            continue;
+        // Opened as the main window opens it: for the slot it serves, the link pointed there first.
+        const std::vector<UnitKind> kinds = KindsOf(name.toStdString());
+        world.selectUnit(kinds.front().slot);
+        QPointer<QWidget> other = world.open(name);
+        world.close(other);
+        if (module.isNull())
+            FAIL() << "the module window went with " << name.toStdString();
+        readsAndZeroesAtSlot2(name);
+    }
+    world.close(module);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+// ---- Nothing unread is written ----
+
+// Texts by which a window tells that the unit took a save.
+const QStringList& SuccessKeys() {
+    static const QStringList keys{
+        "TxtMsg_001", "TxtMsg_050", "TxtMsg_066", "TxtMsg_080", "TxtMsg_140", "TxtMsg_p_005", "TxtMsg_p_014",
+        "TxtMsg_p_036", "TxtMsg_p_040", "TxtMsg_p_058", "TxtMsg_p_063", "TxtMsg_p_092", "TxtQYR_033",
+        "frmAIN_034", "frmQYR2_035", "frmQYRCal_005", "txtFlashEE_009",
+    };
+    return keys;
+}
+
+// Buttons the test presses in a window: every one but those that only close it.
+const QRegularExpression& ClosingCaption() {
+    static const QRegularExpression re(QStringLiteral("^(close|cancel|exit|quit)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+struct WindowRun {
+    std::string window;
+    UnitKind kind;
+};
+
+void PrintTo(const WindowRun& r, std::ostream* os) {
+    *os << r.window << " on " << r.kind.name;
+}
+
+std::vector<WindowRun> AllRuns() {
+    std::vector<WindowRun> runs;
+    for (const QString& name : RegisteredWindows()) {
+        for (const UnitKind& kind : KindsOf(name.toStdString()))
+            runs.push_back({name.toStdString(), kind});
+    }
+    return runs;
+}
+
+// A read of a settings cell at the window's opening: the how-manieth read frame it was, and its cell.
+struct OpeningRead {
+    int frame;
+    int cell;
+};
+
+class LostOpeningRead : public ::testing::TestWithParam<WindowRun> {};
+
+// The window opened with each of its opening reads of a settings cell lost in turn (alternately the
+// answer and the request, the same to the window: no answer comes), then every button but the closing
+// ones pressed with every question answered yes, the window closed with its question answered yes, and
+// the unit switched off and on: the cell whose read was lost holds what it held, and no press that was
+// refused a write said that it saved. (A window may write the cell after a later read of it succeeded:
+// it then writes back what it read.)
+TEST_P(LostOpeningRead, NothingUnreadIsWrittenAndNoSaveSaysSaved) {
+    const WindowRun& run = GetParam();
+    const QString name = QString::fromStdString(run.window);
+    WindowWorld world;
+    ASSERT_TRUE(world.start(run.kind, Seed));
+    const uint8_t address = world.ctx.get<LinkState>().CurrentAddress;
+
+    world.sim.clearFrames();
+    QPointer<QWidget> w = world.open(name);
+    std::vector<OpeningRead> reads;
+    int readFrames = 0;
+    for (const QByteArray& f : world.sim.frameBytes()) {
+        if (f.size() < 5 || static_cast<uint8_t>(f.at(0)) != CommandCode::ReadCell)
+            continue;
+        if (static_cast<uint8_t>(f.at(1)) == address && f.at(4) == 0)
+            reads.push_back({readFrames, static_cast<uint8_t>(f.at(2)) | (static_cast<uint8_t>(f.at(3)) << 8)});
+        ++readFrames;
+    }
+    world.close(w);
+    if (reads.empty())
+        GTEST_SKIP() << "the window reads no settings cell when it opens";
+
+    QStringList faults;
+    for (size_t i = 0; i < reads.size(); ++i) {
+        const OpeningRead& read = reads[i];
+        const bool lostRequest = i % 2 == 1;
+        const QString lost = QStringLiteral("cell %1 (%2 lost)").arg(read.cell).arg(lostRequest ? "request" : "answer");
+        world.restoreUnits();
+        world.selectUnit(run.kind.slot);
+        world.sim.addStandingFault({.kind = lostRequest ? sim::FaultKind::LostRequest : sim::FaultKind::Silence,
+                                    .frames = 2, .command = CommandCode::ReadCell, .after = read.frame});
+        w = world.open(name);
+        world.sim.clearFaults();
+        if (!w.isNull()) {
+            QList<QPointer<QPushButton>> buttons;
+            for (QPushButton* b : w->findChildren<QPushButton*>()) {
+                if (!ClosingCaption().match(b->text().remove(u'&')).hasMatch())
+                    buttons << b;
+            }
+            for (const QPointer<QPushButton>& b : buttons) {
+                if (w.isNull() || !w->isVisible())
+                    break;
+                if (b.isNull() || !b->isEnabled() || !b->isVisibleTo(w))
+                    continue;
+                const QString button = b->objectName();
+                world.ctx.ui().clearShown();
+                world.ctx.ui().clearAnswers();
+                b->click();
+                QCoreApplication::processEvents();
+                const QStringList shown = world.ctx.ui().shownKeys();
+                if (shown.contains(QStringLiteral("TxtLink_NotRead"))) {
+                    for (const QString& key : SuccessKeys()) {
+                        if (shown.contains(key))
+                            faults << lost + QStringLiteral(": ") + button + QStringLiteral(" said ") + key;
+                    }
+                }
+            }
+            world.close(w, MsgResult::Yes);
+        }
+        world.sim.powerCycle(0);
+        const sim::Cell held = world.sim.cell(0, run.kind.slot, read.cell);
+        if (held != world.savedCell(run.kind.slot, read.cell))
+            faults << lost + QStringLiteral(": the unit holds ") + QString::fromStdString(CellText(held));
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWindow, LostOpeningRead, ::testing::ValuesIn(AllRuns()),
+                         [](const ::testing::TestParamInfo<WindowRun>& info) {
+                             return info.param.window + "_" + info.param.kind.name;
+                         });
+
+} // namespace
