@@ -5,6 +5,7 @@
 #include "core/CoreState.h"
 #include "core/UnitTypeNames.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 
 namespace tervo {
 
@@ -361,8 +362,8 @@ QString GetPictureSubfolder(AppContext& ctx) {
         } else {
             // Until the variable layer answers, take the type from the unit table here.
             LinkState& link = ctx.get<LinkState>();
-            const int device = link.CurrentAddress / 16;
-            const int slot = link.CurrentAddress % 16;
+            const int device = SharedUnit(link).address / 16;
+            const int slot = SharedUnit(link).address % 16;
             if (slot < LinkState::SlotCount) {
                 link.DeviceTypeCode = link.UnitTable[device][slot][0];
             }

@@ -11,8 +11,8 @@ namespace tervo {
 class AppContext;
 
 // The readers that bring an infrared module's settings, points and curves into the program. They
-// talk to the module at CurrentAddress with quiet command-17 reads of memory type 0, one cell at a
-// time: the classic generation through ReadCellData, the quarel generation with its own frames
+// talk to the module of the running window (link/UnitRoute.h) with quiet command-17 reads of memory
+// type 0, one cell at a time: the classic generation through ReadCellData, the quarel generation with its own frames
 // [17, A, cell low, cell high, 0, ...] decoded from answer bytes 1 to 4.
 //
 // A read that fails leaves what it would have filled as it was. The settings and curve readers go on

@@ -74,8 +74,8 @@ void RegisterModuleDialogs(AppContext& ctx);
 
 // The write of the second-generation dialogs: [command, A, cell, offset, v0, v1] (command 16 writes
 // v0 at the offset, command 18 the word v0, v1), the store frame [0, A] (unless told not to) and the
-// read of the cell, each through SendFrame to CurrentAddress with two attempts. The four data bytes
-// read back (answer bytes 1 to 4, where a module slot answers them), or nothing when an exchange
+// read of the cell, each through SendFrame to the unit of the running window with two attempts. The
+// four data bytes read back (answer bytes 1 to 4, where a module slot answers them), or nothing when an exchange
 // failed.
 std::optional<std::array<uint8_t, 4>> WriteStoreReadModuleCell(AppContext& ctx, uint8_t command,
                                                                CellNumber cell, uint8_t offset, uint8_t v0,

@@ -96,7 +96,7 @@ std::optional<std::array<TemperatureCellWrite, TemperatureCell::Count>> Temperat
 // At least two used points in each set: the unit applies the compensation.
 bool CompensationActive(const TemperatureTableText& table);
 
-// Reads the table from the unit at CurrentAddress (classic: through ReadCellData, so a stand-alone
+// Reads the table from the unit of the running window (classic: through ReadCellData, so a stand-alone
 // analyser at slot 0 answers from byte 2; quarel: its own frame with the data at answer bytes 1 to 4).
 // A cell whose read failed leaves its texts as they were in `table`. True when every cell answered.
 bool ReadTemperatureTable(AppContext& ctx, IrGeneration generation, TemperatureTableText& table);

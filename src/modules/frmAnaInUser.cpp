@@ -332,7 +332,8 @@ void frmAnaInUser::MarkChanges() {
         MarkChanged(optVirgin[1], !autoEdited);
     }
     any = any || CalibrationDates.changed() || SerialTexts.changed() || CalibrationStates.changed();
-    btnSaveSettings->setEnabled(ctx_.get<CoreState>().ServiceMode && any);
+    // Settings that could not be read are not saved over: the boxes do not show what the module holds.
+    btnSaveSettings->setEnabled(ctx_.get<CoreState>().ServiceMode && any && settingsRead_);
 }
 
 // ---- Saving ----
@@ -455,6 +456,8 @@ void frmAnaInUser::UpdateControlStates() {
                                                       btnZeroingAll})
         w->setEnabled(free && service);
     frmModSettings->setEnabled(service);
+    if (!settingsRead_)
+        btnSaveSettings->setEnabled(false);
     btnStartStop->setText(ctx_.text(Key(timer1_ && timer1_->running() ? "frmAIN_029" : "frmAIN_028")));
 }
 

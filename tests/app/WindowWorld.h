@@ -120,7 +120,11 @@ public:
         ctx.ui().clearAnswers();
         ctx.ui().queueAnswer(answer);
         w->close();
+        // A window that stays open (a running reading, a save that failed) is closed by the program,
+        // without saving.
         if (!w.isNull() && w->isVisible()) {
+            ctx.ui().clearAnswers();
+            ctx.ui().queueAnswer(MsgResult::No);
             if (auto* kit = qobject_cast<ServiceWindow*>(w))
                 kit->CloseByProgram();
             else if (auto* dialog = qobject_cast<ServiceDialog*>(w))

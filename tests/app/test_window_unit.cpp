@@ -178,9 +178,12 @@ const QStringList& SuccessKeys() {
     return keys;
 }
 
-// Buttons the test presses in a window: every one but those that only close it.
-const QRegularExpression& ClosingCaption() {
-    static const QRegularExpression re(QStringLiteral("^(close|cancel|exit|quit)"),
+// The buttons that save what the window shows: by their captions ("Save", "Write references and
+// signals", "OK", "Set", the Polish captions some windows keep). Buttons that measure, calibrate or
+// zero are left alone: the unit changes its own cells on those commands, and a run of them costs
+// seconds per press.
+const QRegularExpression& SavingCaption() {
+    static const QRegularExpression re(QStringLiteral("^(save|write|store|ok|apply|set|send|zapisz|wpisz|ustaw)\\b"),
                                        QRegularExpression::CaseInsensitiveOption);
     return re;
 }
@@ -212,8 +215,8 @@ struct OpeningRead {
 class LostOpeningRead : public ::testing::TestWithParam<WindowRun> {};
 
 // The window opened with each of its opening reads of a settings cell lost in turn (alternately the
-// answer and the request, the same to the window: no answer comes), then every button but the closing
-// ones pressed with every question answered yes, the window closed with its question answered yes, and
+// answer and the request, the same to the window: no answer comes), then every button that saves
+// pressed with every question answered yes, the window closed with its question answered yes, and
 // the unit switched off and on: the cell whose read was lost holds what it held, and no press that was
 // refused a write said that it saved. (A window may write the cell after a later read of it succeeded:
 // it then writes back what it read.)
@@ -248,12 +251,13 @@ TEST_P(LostOpeningRead, NothingUnreadIsWrittenAndNoSaveSaysSaved) {
         world.selectUnit(run.kind.slot);
         world.sim.addStandingFault({.kind = lostRequest ? sim::FaultKind::LostRequest : sim::FaultKind::Silence,
                                     .frames = 2, .command = CommandCode::ReadCell, .after = read.frame});
+        const size_t mark = world.sim.frameBytes().size();
         w = world.open(name);
         world.sim.clearFaults();
         if (!w.isNull()) {
             QList<QPointer<QPushButton>> buttons;
             for (QPushButton* b : w->findChildren<QPushButton*>()) {
-                if (!ClosingCaption().match(b->text().remove(u'&')).hasMatch())
+                if (SavingCaption().match(b->text().remove(u'&')).hasMatch())
                     buttons << b;
             }
             for (const QPointer<QPushButton>& b : buttons) {
@@ -276,9 +280,21 @@ TEST_P(LostOpeningRead, NothingUnreadIsWrittenAndNoSaveSaysSaved) {
             }
             world.close(w, MsgResult::Yes);
         }
+        // The unit may change a cell itself on a command (a zero, a calibration): only a cell the
+        // window wrote counts.
+        bool written = false;
+        const std::vector<QByteArray> frames = world.sim.frameBytes();
+        for (size_t f = mark; f < frames.size(); ++f) {
+            const QByteArray& frame = frames[f];
+            const auto command = static_cast<uint8_t>(frame.at(0));
+            written |= (command == CommandCode::WriteByte || command == CommandCode::WriteWord ||
+                        command == CommandCode::WriteCell) &&
+                       frame.size() >= 4 && static_cast<uint8_t>(frame.at(1)) == address &&
+                       (static_cast<uint8_t>(frame.at(2)) | (static_cast<uint8_t>(frame.at(3)) << 8)) == read.cell;
+        }
         world.sim.powerCycle(0);
         const sim::Cell held = world.sim.cell(0, run.kind.slot, read.cell);
-        if (held != world.savedCell(run.kind.slot, read.cell))
+        if (written && held != world.savedCell(run.kind.slot, read.cell))
             faults << lost + QStringLiteral(": the unit holds ") + QString::fromStdString(CellText(held));
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
