@@ -30,6 +30,29 @@
 
 namespace tervo::test {
 
+// The program without its main window on the simulated line: scripted boxes, the simulator's
+// timings, the English texts, the windows registered, the dialogs a window opens cancelled at once;
+// then connected over a pseudo-terminal on a direct link. The data folder is the caller's to set
+// (the program folder when none is set).
+inline void ConnectProgram(AppContext& ctx, sim::AnalyserSim& sim) {
+    ctx.ui().setScripted(true);
+    UseSimulatorTimings(ctx, sim);
+    CoreState& core = ctx.get<CoreState>();
+    core.ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
+    if (core.DataFolder.isEmpty())
+        core.DataFolder = core.ProgramFolder;
+    ctx.get<clsLang>().strMarker = QStringLiteral("gb");
+    ctx.get<clsLang>().LanguageLoad(ctx);
+    InstallProgramServices(ctx);
+    RegisterProgramWindows(ctx);
+    ctx.ui().setModalHandler([](QWidget* w) { w->close(); });
+
+    LinkState& ls = ctx.get<LinkState>();
+    ls.ComPortName = sim.openPty();
+    ls.NetworkMode = false;
+    NawiazKontakt(ctx);
+}
+
 class WindowWorld {
 public:
     sim::AnalyserSim sim; // outlives the program's port
@@ -55,27 +78,15 @@ public:
                 saved_[static_cast<size_t>(slot)] = m.unit(0, slot);
         });
 
-        ctx.ui().setScripted(true);
-        UseSimulatorTimings(ctx, sim);
         CoreState& core = ctx.get<CoreState>();
-        core.ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
         core.DataFolder = dataDir.path();
         core.IniFileName = QStringLiteral("tervo.ini");
         core.EditionTitle = QStringLiteral("tervo");
         core.EditionKey = QStringLiteral("tervo");
         // At the service level every window shows all its controls.
         core.ServiceMode = true;
-        ctx.get<clsLang>().strMarker = QStringLiteral("gb");
-        ctx.get<clsLang>().LanguageLoad(ctx);
-        InstallProgramServices(ctx);
-        RegisterProgramWindows(ctx);
-        // Dialogs a window opens are closed at once (cancelled).
-        ctx.ui().setModalHandler([](QWidget* w) { w->close(); });
-
-        LinkState& ls = ctx.get<LinkState>();
-        ls.ComPortName = sim.openPty();
-        ls.NetworkMode = false;
-        NawiazKontakt(ctx);
+        ConnectProgram(ctx, sim);
+        const LinkState& ls = ctx.get<LinkState>();
         if (ls.LinkFailed || ls.UnitTable[0][0][0] == 255)
             return false;
         selectUnit(kind.slot);

@@ -12,6 +12,7 @@
 #include "SimUnits.h"
 #include "TestSupport.h"
 #include "WindowUnits.h"
+#include "WindowWorld.h"
 #include "app/ProgramStart.h"
 #include "core/AppContext.h"
 #include "core/CoreState.h"
@@ -102,21 +103,8 @@ TEST_P(RandomMemory, TheWindowKeepsRunningWhateverTheUnitHolds) {
 
         AppContext ctx;
         const BarrierScope barrier(ctx);
-        ctx.ui().setScripted(true);
-        test::UseSimulatorTimings(ctx, sim);
-        CoreState& core = ctx.get<CoreState>();
-        core.ProgramFolder = core.DataFolder = QStringLiteral(TERVO_PROGRAM_DIR);
-        ctx.get<clsLang>().strMarker = QStringLiteral("gb");
-        ctx.get<clsLang>().LanguageLoad(ctx);
-        InstallProgramServices(ctx);
-        RegisterProgramWindows(ctx);
-        // Dialogs a window opens are closed at once (cancelled).
-        ctx.ui().setModalHandler([](QWidget* w) { w->close(); });
-
+        ConnectProgram(ctx, sim);
         LinkState& ls = ctx.get<LinkState>();
-        ls.ComPortName = sim.openPty();
-        ls.NetworkMode = false;
-        NawiazKontakt(ctx);
         ASSERT_EQ(ls.UnitTable[0][0][0], IsStandalone(kind) ? kind.type : Central.type) << "the scan found the unit";
         if (!ls.LinkFailed && kind.slot != 0) {
             ls.CurrentSlot = static_cast<uint8_t>(kind.slot);
