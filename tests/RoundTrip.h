@@ -5,9 +5,11 @@
 // counts is what the unit kept (its stored memory), not the frames that were sent.
 //
 // A window's test writes a table of rows (field, what the user does, the cells the unit then holds,
-// what the reopened window shows) and hands it to RunRoundTrips; FailEachExchange with NoAnswerAt
-// drives the failure tables (an exchange of the save, or of the opening read, that gets no answer);
-// LoseFrameAt loses an exchange the unit never carried out.
+// what the reopened window shows) and hands it to RunRoundTrips. A save's failure table hands its save
+// to FailEachSaveExchange, which loses each of the save's exchanges in turn twice: once its answer (the
+// unit carried the frame out) and once its request (the unit never got it). FailEachOpeningRead loses
+// the answer of each read of a window's opening; LoseFrameAt loses an exchange the unit never carried
+// out, counting only the cell and store commands.
 
 #include "AnalyserSim.h"
 #include "SimModel.h"
@@ -111,18 +113,6 @@ void RunRoundTrips(sim::AnalyserSim& sim, int device, const RoundTripWindow<Wind
             w.close(again);
         }
     }
-}
-
-// How many frames a save sent up to and including its store command (command 0): the save's own
-// exchanges, before the reads that show what it left. All the frames when none was a store command.
-inline int FramesUpToStore(sim::AnalyserSim& sim) {
-    int frames = 0;
-    for (const QByteArray& f : sim.frameBytes()) {
-        ++frames;
-        if (f.at(0) == 0)
-            break;
-    }
-    return frames;
 }
 
 // Runs body once for each frame n = 0, 1, ... of a reference run that sent frames frames; the body
@@ -232,9 +222,17 @@ inline void FailEachSaveExchange(sim::AnalyserSim& sim, Ui& ui, const SaveRun& s
             lost.push_back(int(n));
     }
     ASSERT_FALSE(lost.empty());
+    // A read changes nothing in the unit: losing its request is losing its answer, so it is lost once.
+    const auto reads = [&frames](int n) {
+        constexpr std::array<uint8_t, 7> Reads{1, 2, 9, 11, 12, 17, 25};
+        const auto command = static_cast<uint8_t>(frames.at(std::size_t(n)).at(0));
+        return std::find(Reads.begin(), Reads.end(), command) != Reads.end();
+    };
     int failures = 0;
     for (const int n : lost) {
         for (const Loss& loss : Losses) {
+            if (!loss.carriedOut && reads(n))
+                continue;
             SCOPED_TRACE(std::string(loss.what) + " of frame " + std::to_string(n));
             std::vector<sim::Cell> old;
             s.run([&] {

@@ -1,6 +1,7 @@
 // What the infrared service windows and their module dialogs save is what the module keeps: each
 // setting changed through the window's own controls, saved, the module switched off and on, the
-// window opened again. The failure tables take away the answer of one exchange at a time.
+// window opened again. The failure tables take away one exchange at a time: of a save its answer or its
+// request, of the opening read its answer.
 #include "IrRoundTripFixture.h"
 #include "core/GasTables.h"
 #include "core/WindowNames.h"

@@ -1,8 +1,8 @@
 // What the absolute-pressure calibration leaves in the unit: a point calibrated through the window,
 // the unit switched off and on, the window opened again. The unit here takes a point command as the
 // analysers do: the reference into the point's reference cell and its present signal into the
-// point's signal cell, in its working memory, kept once stored. The failure table takes away the
-// answer of one exchange of a calibration at a time.
+// point's signal cell, in its working memory, kept once stored. The failure table takes away one
+// exchange of a calibration at a time, its answer or its request.
 
 #include "ModulesFixture.h"
 #include "RoundTrip.h"

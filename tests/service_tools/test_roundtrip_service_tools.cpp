@@ -116,6 +116,7 @@ TEST_P(ReportSettingsRoundTrip, YesOnClosingKeepsTheChoice) {
 // No answer at any exchange of a save: the window says the save failed, and after a power cycle the
 // unit holds its old codes (or, when only the store's answer was lost, the new ones).
 TEST_P(ReportSettingsRoundTrip, ASaveThatFailsAtAnyExchangeIsTold) {
+    int store = -1;
     FailEachSaveExchange(
         sim, ctx.ui(),
         {.what = "report field 6",
@@ -133,19 +134,23 @@ TEST_P(ReportSettingsRoundTrip, ASaveThatFailsAtAnyExchangeIsTold) {
          .success = {},
          // The save's own frames: the writes and the store, before the window reads the cells again.
          .lose =
-             [](const std::vector<QByteArray>& frames) {
+             [&](const std::vector<QByteArray>& frames) {
                  std::vector<int> own;
                  for (std::size_t i = 0; i < frames.size(); ++i) {
                      if (static_cast<uint8_t>(frames[i].at(0)) == 19 || frames[i].at(0) == 0)
                          own.push_back(int(i));
                  }
                  EXPECT_FALSE(own.empty());
+                 store = own.empty() ? -1 : own.back();
                  return own;
              },
          .check =
              [&](const SaveAttempt& a) {
-                 if (!a.reference()) {
-                     EXPECT_TRUE(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_006")));
+                 if (a.reference())
+                     return;
+                 EXPECT_TRUE(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_006")));
+                 if (!a.carriedOut(store)) {
+                     EXPECT_EQ(sim.cell(0, 0, 63), (Cell{4, 5, 6, 7})) << "nothing stored without the store command";
                  }
              }});
 }

@@ -1,7 +1,7 @@
 // What the stand-alone analyser window and its setting dialogs save is what the unit keeps: each
 // setting changed through the window's own controls, saved, the unit switched off and on, the window
-// opened again. The failure tables take away the answer of one exchange at a time, of the save and of
-// the window's opening reads.
+// opened again. The failure tables take away one exchange at a time: of a save its answer or its
+// request, of the window's opening read its answer.
 #include "RoundTrip.h"
 #include "SimStandaloneSettings.h"
 #include "StandaloneFixture.h"
