@@ -258,6 +258,32 @@ TEST_P(ChannelRoundTrip, ThermocoupleTypeIsKept) {
     }
 }
 
+// The thermocouple type's write or store command losing its answer or its request: the dialog either
+// closes with the type kept over a power cycle, or stays open and says the save failed.
+TEST_P(ChannelRoundTrip, AThermocoupleTypeThatLosesAnExchangeIsNeverTakenAsSaved) {
+    bool saved = false;
+    FailEachSaveExchange(sim, ctx.ui(),
+                         {.what = "thermocouple type",
+                          .run =
+                              [&](const std::function<void()>& armed) {
+                                  freshUnit();
+                                  frmTypTermopary d(ctx);
+                                  d.Preset(cell(256)[1]);
+                                  d.Option1[2]->click();
+                                  armed();
+                                  d.cmdSave->click();
+                                  saved = d.result() == QDialog::Accepted;
+                              },
+                          .cells = {{0, 256, {-1, 2, -1, -1}}},
+                          .failure = {"TxtMsg_006"},
+                          .success = {},
+                          .check =
+                              [&](const SaveAttempt&) {
+                                  EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+                                  EXPECT_EQ(saved, ctx.ui().shownKeys().isEmpty()) << "a failed save keeps the dialog open";
+                              }});
+}
+
 // ---- The serial number of the central unit ----
 
 // The channel window shows cell 3 as eight digits; the dialog starts from what it shows.
@@ -1140,8 +1166,8 @@ protected:
 // The module takes a calibration, a zeroing and a removal of the zero into the channel's reference,
 // calibration-signal and zero-signal cells and keeps them without a store command; the window copies
 // the channel's block into the backup area after a zeroing. Each row checks the command's frame and
-// what the module holds after a power cycle; the failure table takes the answer of each of the
-// action's exchanges away in turn.
+// what the module holds after a power cycle; the failure table takes each of the action's exchanges
+// away in turn, its answer and its request.
 class ElchCalibrationRoundTrip : public ElchWindowRoundTrip {
 protected:
     struct Action {
@@ -1706,6 +1732,33 @@ TEST_P(InputModuleRoundTrip, ASaveThatLosesAnyExchangeKeepsTheOldSettings) {
                  // The serial number goes straight through to what the module keeps.
                  EXPECT_TRUE(moduleCell(3) == oldSerial || moduleCell(3) == serial);
              }});
+}
+
+// An input's type is written at once when its option is clicked; its write or store command losing the
+// answer or the request is told, and the options show no type the module did not confirm.
+TEST_P(InputModuleRoundTrip, AnInputTypeThatLosesAnExchangeIsTold) {
+    bool shownVoltage = false;
+    FailEachSaveExchange(sim, ctx.ui(),
+                         {.what = "input 4 a voltage input",
+                          .run =
+                              [&](const std::function<void()>& armed) {
+                                  freshModule();
+                                  frmAnaInUser* k = openWindow();
+                                  ASSERT_TRUE(k->optType[3 + 8]->isChecked()) << "a current input";
+                                  armed();
+                                  k->optType[3]->click();
+                                  shownVoltage = k->optType[3]->isChecked();
+                                  closeWindow();
+                              },
+                          .cells = {{Slot, ChannelBlockCell(3, 0), {-1, 0, -1, -1}}},
+                          .failure = {"frmAIN_035"},
+                          .success = {},
+                          .lose = UpToStore,
+                          .check =
+                              [&](const SaveAttempt& a) {
+                                  EXPECT_EQ(shownVoltage, a.reference()) << "the option the module confirmed";
+                                  EXPECT_EQ(ctx.ui().shownKeys().isEmpty(), a.reference());
+                              }});
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, InputModuleRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
