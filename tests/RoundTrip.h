@@ -5,9 +5,11 @@
 // counts is what the unit kept (its stored memory), not the frames that were sent.
 //
 // A window's test writes a table of rows (field, what the user does, the cells the unit then holds,
-// what the reopened window shows) and hands it to RunRoundTrips; FailEachExchange with NoAnswerAt
-// drives the failure tables (an exchange of the save, or of the opening read, that gets no answer);
-// LoseFrameAt loses an exchange the unit never carried out.
+// what the reopened window shows) and hands it to RunRoundTrips. A save's failure table hands its save
+// to FailEachSaveExchange, which loses each of the save's exchanges in turn twice: once its answer (the
+// unit carried the frame out) and once its request (the unit never got it). FailEachOpeningRead loses
+// the answer of each read of a window's opening; LoseFrameAt loses an exchange the unit never carried
+// out, counting only the cell and store commands.
 
 #include "AnalyserSim.h"
 #include "SimModel.h"
@@ -113,18 +115,6 @@ void RunRoundTrips(sim::AnalyserSim& sim, int device, const RoundTripWindow<Wind
     }
 }
 
-// How many frames a save sent up to and including its store command (command 0): the save's own
-// exchanges, before the reads that show what it left. All the frames when none was a store command.
-inline int FramesUpToStore(sim::AnalyserSim& sim) {
-    int frames = 0;
-    for (const QByteArray& f : sim.frameBytes()) {
-        ++frames;
-        if (f.at(0) == 0)
-            break;
-    }
-    return frames;
-}
-
 // Runs body once for each frame n = 0, 1, ... of a reference run that sent frames frames; the body
 // makes the n-th frame of its own run fail (NoAnswerAt). The standing fault is cleared after each run.
 inline void FailEachExchange(sim::AnalyserSim& sim, int frames, const std::function<void(int n)>& body) {
@@ -147,6 +137,31 @@ inline sim::Fault LoseRequestAt(int n, int attempts = 2) {
     return {.kind = sim::FaultKind::LostRequest, .frames = attempts, .after = n};
 }
 
+// The two ways an exchange of a save can fail: its answer is lost after the unit carried the frame out,
+// or its request is lost and the unit never carried it out.
+struct Loss {
+    const char* what;
+    sim::Fault (*at)(int n, int attempts); // the standing fault that fails the n-th frame and its repeats
+    bool carriedOut;                       // the unit carried the failing frame out
+};
+
+inline const Loss Losses[] = {
+    {"lost answer", NoAnswerAt, true},
+    {"lost request", LoseRequestAt, false},
+};
+
+// One run of a save in a failure table: the reference run loses nothing; every other run loses the
+// frame `lost` of the save (counted from the user's action that saves) and its repeat, as `loss` says.
+struct SaveAttempt {
+    int lost = -1;
+    const Loss* loss = nullptr;
+
+    bool reference() const { return lost < 0; }
+    // Whether the unit carried out frame n of the reference save, for a save that sends nothing after
+    // an exchange that failed: the lost exchange came after it, or was it and only its answer was lost.
+    bool carriedOut(int n) const { return reference() || lost > n || (lost == n && loss->carriedOut); }
+};
+
 // A save as a failure table runs it: run sets the unit up, opens what the save needs, makes the
 // user's changes and saves; it calls armed() right before the user's action that saves, and closes
 // everything.
@@ -157,11 +172,31 @@ struct SaveRun {
     QStringList failure;             // the messages that tell the save failed
     QStringList success;             // the messages that tell it succeeded
     int device = 0;
+    // False for a save that by design sends no store command and is not kept over a power cycle (the
+    // flash editor's page write): its cells are checked in the working memory, with no power cycle.
+    bool powerCycle = true;
+    // The frames of the reference save that are lost in turn, given the frames it sent from armed() on;
+    // left out: every one of them.
+    std::function<std::vector<int>(const std::vector<QByteArray>& frames)> lose{};
+    // What the table checks besides after each run, the unit power-cycled: the reference run included.
+    std::function<void(const SaveAttempt&)> check{};
 };
 
-// The save as a whole, then losing the answer of each of its exchanges in turn: a failure is told
-// and no success, and the unit holds in every byte either what it held or what the save gives; a
-// save that tells no failure left the unit holding all of it.
+// The frames 0 ... up to and including the first store command (command 0) of a save's frames: the
+// save's own exchanges, before the reads that show what it left. All of them when none is a store.
+inline std::vector<int> UpToStore(const std::vector<QByteArray>& frames) {
+    std::vector<int> out;
+    for (const QByteArray& f : frames) {
+        out.push_back(int(out.size()));
+        if (f.at(0) == 0)
+            break;
+    }
+    return out;
+}
+
+// The save as a whole, then losing each of its exchanges in turn, once its answer and once its request:
+// a failure is told and no success, and the unit holds in every byte either what it held or what the
+// save gives; a save that tells no failure left the unit holding all of it.
 inline void FailEachSaveExchange(sim::AnalyserSim& sim, Ui& ui, const SaveRun& s) {
     SCOPED_TRACE(s.what);
     const auto told = [](const QStringList& shown, const QStringList& keys) {
@@ -171,41 +206,67 @@ inline void FailEachSaveExchange(sim::AnalyserSim& sim, Ui& ui, const SaveRun& s
         ui.clearShown();
         sim.clearFrames();
     });
-    const int frames = int(sim.frameBytes().size());
+    const std::vector<QByteArray> frames = sim.frameBytes();
     EXPECT_FALSE(told(ui.shownKeys(), s.failure)) << ui.shownKeys().join(u',').toStdString();
-    sim.powerCycle(s.device);
-    ExpectUnitHolds(sim, s.device, s.cells);
-    ASSERT_GT(frames, 0);
-    int failures = 0;
-    FailEachExchange(sim, frames, [&](int n) {
-        std::vector<sim::Cell> old;
-        s.run([&] {
-            for (const ExpectedCell& e : s.cells)
-                old.push_back(sim.storedCell(s.device, e.slot, e.cell));
-            ui.clearShown();
-            sim.addStandingFault(NoAnswerAt(n));
-        });
-        sim.clearFaults();
-        const QStringList shown = ui.shownKeys();
-        const bool failed = told(shown, s.failure);
-        failures += failed;
-        EXPECT_FALSE(failed && told(shown, s.success)) << shown.join(u',').toStdString();
+    if (s.powerCycle)
         sim.powerCycle(s.device);
-        for (std::size_t i = 0; i < s.cells.size(); ++i) {
-            const ExpectedCell& e = s.cells[i];
-            const sim::Cell held = sim.cell(s.device, e.slot, e.cell);
-            for (int b = 0; b < 4; ++b) {
-                if (e.bytes[b] >= 0) {
-                    EXPECT_TRUE(held[b] == old[i][b] || held[b] == e.bytes[b])
-                        << "cell " << e.cell << " holds " << CellText(held) << ", held " << CellText(old[i]);
+    ExpectUnitHolds(sim, s.device, s.cells);
+    if (s.check)
+        s.check(SaveAttempt{});
+    ASSERT_GT(frames.size(), 0u);
+    std::vector<int> lost;
+    if (s.lose) {
+        lost = s.lose(frames);
+    } else {
+        for (std::size_t n = 0; n < frames.size(); ++n)
+            lost.push_back(int(n));
+    }
+    ASSERT_FALSE(lost.empty());
+    // A read changes nothing in the unit: losing its request is losing its answer, so it is lost once.
+    const auto reads = [&frames](int n) {
+        constexpr std::array<uint8_t, 7> Reads{1, 2, 9, 11, 12, 17, 25};
+        const auto command = static_cast<uint8_t>(frames.at(std::size_t(n)).at(0));
+        return std::find(Reads.begin(), Reads.end(), command) != Reads.end();
+    };
+    int failures = 0;
+    for (const int n : lost) {
+        for (const Loss& loss : Losses) {
+            if (!loss.carriedOut && reads(n))
+                continue;
+            SCOPED_TRACE(std::string(loss.what) + " of frame " + std::to_string(n));
+            std::vector<sim::Cell> old;
+            s.run([&] {
+                for (const ExpectedCell& e : s.cells)
+                    old.push_back(s.powerCycle ? sim.storedCell(s.device, e.slot, e.cell) : sim.cell(s.device, e.slot, e.cell));
+                ui.clearShown();
+                sim.clearFrames();
+                sim.addStandingFault(loss.at(n, 2));
+            });
+            sim.clearFaults();
+            const QStringList shown = ui.shownKeys();
+            const bool failed = told(shown, s.failure);
+            failures += failed;
+            EXPECT_FALSE(failed && told(shown, s.success)) << shown.join(u',').toStdString();
+            if (s.powerCycle)
+                sim.powerCycle(s.device);
+            for (std::size_t i = 0; i < s.cells.size() && i < old.size(); ++i) {
+                const ExpectedCell& e = s.cells[i];
+                const sim::Cell held = sim.cell(s.device, e.slot, e.cell);
+                for (int b = 0; b < 4; ++b) {
+                    if (e.bytes[b] >= 0) {
+                        EXPECT_TRUE(held[b] == old[i][b] || held[b] == e.bytes[b])
+                            << "cell " << e.cell << " holds " << CellText(held) << ", held " << CellText(old[i]);
+                    }
                 }
             }
+            if (!failed) {
+                SCOPED_TRACE("no failure told: the unit must hold the save");
+                ExpectUnitHolds(sim, s.device, s.cells);
+            }
+            if (s.check)
+                s.check(SaveAttempt{n, &loss});
         }
-        if (!failed) {
-            SCOPED_TRACE("no failure told: the unit must hold the save");
-            ExpectUnitHolds(sim, s.device, s.cells);
-        }
-    });
+    }
     EXPECT_GT(failures, 0);
 }
 

@@ -418,10 +418,21 @@ void frmTypTermopary::cmdSave_Click() {
     for (int i = 0; i < 4; ++i)
         if (Option1[i]->isChecked())
             index = i;
+    bool saved = false;
     {
         const OperationScope operation(ctx_, this);
+        const LinkState& ls = ctx_.get<LinkState>();
         WriteCellByte(ctx_, ChannelBlockCell(0, 0), 1, static_cast<uint8_t>(index));
-        SendStoreSettings(ctx_);
+        saved = !ls.LinkFailed;
+        if (saved) {
+            SendStoreSettings(ctx_);
+            saved = !ls.LinkFailed;
+        }
+    }
+    // A write or store command without an answer is no save: the dialog says so and stays open.
+    if (!saved) {
+        ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
+        return;
     }
     accept();
 }

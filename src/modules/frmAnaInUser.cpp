@@ -469,10 +469,22 @@ void frmAnaInUser::optType_Click(int k) {
     const OperationScope operation(ctx_, this);
     const int c = k % Inputs;
     const int t = k < Inputs ? 0 : 1;
+    const LinkState& ls = ctx_.get<LinkState>();
     WriteCellByte(ctx_, ChannelBlockCell(c, ChannelCell::Descriptor), 1, static_cast<uint8_t>(t));
-    if (ctx_.get<LinkState>().LinkFailed)
+    bool written = !ls.LinkFailed;
+    if (written) {
+        SendStoreSettings(ctx_);
+        written = !ls.LinkFailed;
+    }
+    // A type the module did not confirm is told, and the options go back to the type it holds.
+    if (!written) {
+        FillingControls = true;
+        optType[ChannelIsCurrent[c] == 1 ? c + Inputs : c]->setChecked(true);
+        FillingControls = false;
+        ctx_.ui().messageKey(Key("frmAIN_035"), MsgButtons::Ok, MsgIcon::Critical, Key("frmAIN_001"));
         return;
-    SendStoreSettings(ctx_);
+    }
+    ChannelIsCurrent[c] = t;
     ShowChannelUnit(c, t);
     PictureOf[c] = k + 1;
     Image1[c]->setPixmap(InputTypePicture(PictureOf[c]));

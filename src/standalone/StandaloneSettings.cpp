@@ -10,6 +10,7 @@
 #include "link/Commands.h"
 #include "link/LinkState.h"
 #include "link/SubBus.h"
+#include "link/WriteVerify.h"
 
 #include <QLocale>
 
@@ -27,6 +28,18 @@ std::optional<IrCellBytes> ReadClassicCell(AppContext& ctx, int cell) {
 
 bool Failed(AppContext& ctx) {
     return ctx.get<LinkState>().LinkFailed;
+}
+
+// Runs the exchanges of a save in turn and stops at the first that got no answer: true only when every
+// one was answered. A save whose store command went unanswered is not taken from the working memory
+// the unit answers with, which it forgets when it is switched off.
+bool EachAnswered(AppContext& ctx, const std::vector<std::function<void()>>& exchanges) {
+    for (const auto& exchange : exchanges) {
+        exchange();
+        if (Failed(ctx))
+            return false;
+    }
+    return true;
 }
 
 uint32_t DecodeU32(const IrCellBytes& c) {
@@ -156,11 +169,19 @@ std::optional<int> LampByte(const QString& text) {
     return (b < 0 || b > 255) ? 0 : int(b);
 }
 
-// Writes one byte of cell 65, stores and reads the cell back into the lamp settings.
+// Writes one byte of cell 65, stores and reads the cell back into the lamp settings. True only when
+// every exchange was answered and the unit holds the byte; after a failed exchange the lamp settings
+// stay as last read.
 bool WriteLampByte(AppContext& ctx, uint8_t offset, int b) {
-    WriteCellByte(ctx, 65, offset, static_cast<uint8_t>(b));
-    SendStoreSettings(ctx);
-    return ReadLampSettings(ctx)[offset] == b;
+    IrCellBytes back{};
+    const WriteStep step = WriteVerified(ctx, CellWrite::Byte(65, offset, static_cast<uint8_t>(b)),
+                                         StoreAfterWrite::Yes, std::nullopt, &back);
+    if (step == WriteStep::None || step == WriteStep::Mismatch) {
+        IrModuleState& s = ctx.get<IrModuleState>();
+        s.ModulationFrequency = back[0];
+        s.ModulationDuty = back[1];
+    }
+    return step == WriteStep::None;
 }
 
 } // namespace
@@ -184,14 +205,17 @@ bool ZapiszNastPotencjometru(AppContext& ctx, double p0, double p1) {
     const double b1 = RoundHalfEven(p1);
     if (b0 < 0 || b0 > 255 || b1 < 0 || b1 > 255)
         return false;
-    WriteCellByte(ctx, 71, 0, static_cast<uint8_t>(b0));
-    WriteCellByte(ctx, 71, 1, static_cast<uint8_t>(b1));
-    SendStoreSettings(ctx);
-    const IrCellBytes c = ReadCell(ctx, 71).d;
+    if (!EachAnswered(ctx, {[&] { WriteCellByte(ctx, 71, 0, static_cast<uint8_t>(b0)); },
+                            [&] { WriteCellByte(ctx, 71, 1, static_cast<uint8_t>(b1)); },
+                            [&] { SendStoreSettings(ctx); }}))
+        return false;
+    const CellRead c = ReadCell(ctx, 71);
+    if (!c.ok)
+        return false;
     IrModuleState& s = ctx.get<IrModuleState>();
-    s.Potentiometer1 = c[0];
-    s.Potentiometer2 = c[1];
-    return c[0] == b0 && c[1] == b1;
+    s.Potentiometer1 = c.d[0];
+    s.Potentiometer2 = c.d[1];
+    return c.d[0] == b0 && c.d[1] == b1;
 }
 
 bool ZapiszNastAmplitudy(AppContext& ctx, double value, int i) {
@@ -199,10 +223,14 @@ bool ZapiszNastAmplitudy(AppContext& ctx, double value, int i) {
     if (v < 0 || v > MaxSignal || i < 0 || i > 1)
         return false;
     const IrCellBytes bytes = EncodeS24(int64_t(v));
-    WriteCellData(ctx, 72 + i, bytes[0], bytes[1], bytes[2], 0);
-    WriteCellByte(ctx, 71, static_cast<uint8_t>(2 + i), IrFlagOn);
-    SendStoreSettings(ctx);
-    const int32_t a = DecodeS24(ReadCell(ctx, 72 + i).d);
+    if (!EachAnswered(ctx, {[&] { WriteCellData(ctx, 72 + i, bytes[0], bytes[1], bytes[2], 0); },
+                            [&] { WriteCellByte(ctx, 71, static_cast<uint8_t>(2 + i), IrFlagOn); },
+                            [&] { SendStoreSettings(ctx); }}))
+        return false;
+    const CellRead back = ReadCell(ctx, 72 + i);
+    if (!back.ok)
+        return false;
+    const int32_t a = DecodeS24(back.d);
     IrModuleState& s = ctx.get<IrModuleState>();
     (i == 0 ? s.Amplitude1 : s.Amplitude2) = a;
     return a == v;
@@ -302,24 +330,19 @@ std::optional<ExtraSettingsValues> ExtraSettingsToWrite(AppContext& ctx, const E
 bool SaveExtraSettings(AppContext& ctx, const ExtraSettingsValues& v) {
     const auto low = [](unsigned w) { return static_cast<uint8_t>(w & 0xFF); };
     const auto high = [](unsigned w) { return static_cast<uint8_t>((w >> 8) & 0xFF); };
-    const std::vector<std::function<void()>> steps{
-        [&] { WriteCellByte(ctx, 30, 0, v.flags); },
-        [&] { WriteCellWord(ctx, 59, 2, low(v.errBelowWord), high(v.errBelowWord)); },
-        [&] { WriteCellWord(ctx, 59, 0, low(v.errOverWord), high(v.errOverWord)); },
-        [&] { WriteCellWord(ctx, 126, 0, low(v.calibrationCode), high(v.calibrationCode)); },
-        [&] { WriteCellWord(ctx, 126, 2, low(v.measuredCode), high(v.measuredCode)); },
-        [&] {
-            WriteCellData(ctx, 127, low(v.factor), high(v.factor), static_cast<uint8_t>((v.factor >> 16) & 0xFF),
-                          static_cast<uint8_t>(v.factor >> 24));
-        },
-        [&] { SendStoreSettings(ctx); },
-    };
-    for (const auto& step : steps) {
-        step();
-        if (Failed(ctx))
-            return false;
-    }
-    return true;
+    return EachAnswered(
+        ctx, {
+                 [&] { WriteCellByte(ctx, 30, 0, v.flags); },
+                 [&] { WriteCellWord(ctx, 59, 2, low(v.errBelowWord), high(v.errBelowWord)); },
+                 [&] { WriteCellWord(ctx, 59, 0, low(v.errOverWord), high(v.errOverWord)); },
+                 [&] { WriteCellWord(ctx, 126, 0, low(v.calibrationCode), high(v.calibrationCode)); },
+                 [&] { WriteCellWord(ctx, 126, 2, low(v.measuredCode), high(v.measuredCode)); },
+                 [&] {
+                     WriteCellData(ctx, 127, low(v.factor), high(v.factor), static_cast<uint8_t>((v.factor >> 16) & 0xFF),
+                                   static_cast<uint8_t>(v.factor >> 24));
+                 },
+                 [&] { SendStoreSettings(ctx); },
+             });
 }
 
 // ---- Range and gas type ----
@@ -359,21 +382,22 @@ bool ZapiszZakresDoEEPROM(AppContext& ctx, int n) {
     const int step = DeltaPPMWgNrZakresu(ctx, n - 1);
     if (step <= 0 || step > 32767)
         return false;
-    WriteCellWord(ctx, 66, 0, static_cast<uint8_t>(step % 256), static_cast<uint8_t>(step / 256));
-    SendStoreSettings(ctx);
-    const IrCellBytes range = ReadCell(ctx, 66).d;
-    IrModuleState& s = ctx.get<IrModuleState>();
-    s.ChannelRange = DecodeU16(range);
-    return s.ChannelRange == step;
+    IrCellBytes range{};
+    const WriteStep written =
+        WriteVerified(ctx, CellWrite::Word(66, 0, static_cast<uint8_t>(step % 256), static_cast<uint8_t>(step / 256)),
+                      StoreAfterWrite::Yes, std::nullopt, &range);
+    if (written == WriteStep::None || written == WriteStep::Mismatch)
+        ctx.get<IrModuleState>().ChannelRange = DecodeU16(range);
+    return written == WriteStep::None;
 }
 
 bool ZapiszTypGazuDoEEPROM(AppContext& ctx, int code) {
-    WriteCellByte(ctx, IrCell::Descriptor, 0, static_cast<uint8_t>(code));
-    SendStoreSettings(ctx);
-    const IrCellBytes descriptor = ReadCell(ctx, IrCell::Descriptor).d;
-    IrModuleState& s = ctx.get<IrModuleState>();
-    s.ChannelGasType = descriptor[0];
-    return s.ChannelGasType == code;
+    IrCellBytes descriptor{};
+    const WriteStep written = WriteVerified(ctx, CellWrite::Byte(IrCell::Descriptor, 0, static_cast<uint8_t>(code)),
+                                            StoreAfterWrite::Yes, std::nullopt, &descriptor);
+    if (written == WriteStep::None || written == WriteStep::Mismatch)
+        ctx.get<IrModuleState>().ChannelGasType = descriptor[0];
+    return written == WriteStep::None;
 }
 
 } // namespace tervo

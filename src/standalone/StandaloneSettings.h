@@ -55,6 +55,8 @@ QString UnitIdentifierText(AppContext& ctx);
 QString ResultFormatOf(int& decimals);
 
 // ---- Lamp, potentiometers and amplitude ----
+// Each save below is true only when every one of its exchanges, the store command included, was answered
+// and the cell read back holds what was written; it sends nothing after an exchange that got no answer.
 
 // Cell 65 bytes 1 and 2 into ModulationFrequency and ModulationDuty; returns the cell's bytes.
 std::array<uint8_t, 4> ReadLampSettings(AppContext& ctx);
@@ -138,10 +140,11 @@ int DeltaPPMWgNrZakresu(AppContext& ctx, int k);
 // number format with "ppm" or "%"), or -1.
 int CurrentRangeOption(AppContext& ctx);
 // Writes the step of range number n (1 to 16) to cell 66, stores, reads it back into ChannelRange.
-// A step of 0 or above 32767 is refused without sending. True when the unit holds it.
+// A step of 0 or above 32767 is refused without sending. True only when the write, the store command and
+// the read-back were answered and the unit holds the step; nothing is sent after one that was not.
 bool ZapiszZakresDoEEPROM(AppContext& ctx, int n);
-// Writes the gas code to cell 256 offset 0, stores, reads it back into ChannelGasType. True when the
-// unit holds it.
+// Writes the gas code to cell 256 offset 0, stores, reads it back into ChannelGasType. True only when
+// the write, the store command and the read-back were answered and the unit holds the code.
 bool ZapiszTypGazuDoEEPROM(AppContext& ctx, int code);
 
 } // namespace tervo

@@ -138,16 +138,15 @@ SaveResult SaveExtInput(AppContext& ctx, int n, const std::array<ExtInputEdit, 2
         return !ls.LinkFailed;
     });
     // The voltage/current flag of each input goes to the source channel the user chose for it, on the
-    // module: both flags are sent, and a flag the module did not take is a failed save.
+    // module: both flags are sent, and a flag the module did not take is a failed save. The flag and
+    // the channel's unit code that follows it (12 "V", 13 "mA") go out as one word, so that a write
+    // lost half way never leaves a channel with the flag of one kind and the unit of the other.
     for (const ExtInputEdit& m : inputs) {
         const int cell = ChannelBlockCell(m.SourceChannel, ChannelCell::Descriptor);
         seq.add(step++, QStringLiteral("slot %1, ").arg(InputModuleSlot) + cellName(cell), [&ctx, &ls, &m, cell] {
             SelectSlot(ctx, InputModuleSlot);
             const uint8_t flag = m.CurrentInput ? 1 : 0;
-            WriteCellByte(ctx, cell, 1, flag);
-            if (ls.LinkFailed)
-                return false;
-            WriteCellByte(ctx, cell, 2, static_cast<uint8_t>(12 + flag));
+            WriteCellWord(ctx, cell, 1, flag, static_cast<uint8_t>(12 + flag));
             return !ls.LinkFailed;
         });
     }

@@ -47,7 +47,8 @@ struct ExtInputView {
 // voltage/current flag kept is not the module's).
 bool ReadExtInput(AppContext& ctx, int n, bool* moduleRead = nullptr);
 // Writes input n to the central unit (command 19, no store command), then the voltage/current flag of
-// both inputs into their chosen source channels on the module. Stops at the first write that failed or
+// both inputs into their chosen source channels on the module, each with its unit code (offsets 1 and 2,
+// one command 18). Stops at the first write that failed or
 // value that does not fit its cell, and names it ("cell 159", "slot 3, cell 256"). The current slot is
 // kept.
 SaveResult SaveExtInput(AppContext& ctx, int n, const std::array<ExtInputEdit, 2>& inputs);

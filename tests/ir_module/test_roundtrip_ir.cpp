@@ -1,6 +1,7 @@
 // What the infrared service windows and their module dialogs save is what the module keeps: each
 // setting changed through the window's own controls, saved, the module switched off and on, the
-// window opened again. The failure tables take away the answer of one exchange at a time.
+// window opened again. The failure tables take away one exchange at a time: of a save its answer or its
+// request, of the opening read its answer.
 #include "IrRoundTripFixture.h"
 #include "core/GasTables.h"
 #include "core/WindowNames.h"
@@ -139,10 +140,10 @@ TEST_P(IrRoundTrip, ClassicZeroGasFollowsTheDecimalsAndTheFirmware) {
     }
 }
 
-// Each save of the classic window losing the answer of one exchange at a time: the window or its
-// dialog says the save failed, or the module holds the new value; never a success with the old value
-// kept, and never a value other than the old or the new one.
-TEST_P(IrRoundTrip, AClassicSaveThatLosesAnAnswerSaysSoOrHoldsTheNewValue) {
+// Each save of the classic window losing one exchange at a time, its answer or its request: the window
+// or its dialog says the save failed, or the module holds the new value; never a silence with the old
+// value kept, and never a value other than the old or the new one.
+TEST_P(IrRoundTrip, AClassicSaveThatLosesAnExchangeSaysSoOrHoldsTheNewValue) {
     using W = frmVyrnIR2ch;
     struct Case {
         const char* what;
@@ -186,36 +187,21 @@ TEST_P(IrRoundTrip, AClassicSaveThatLosesAnAnswerSaysSoOrHoldsTheNewValue) {
          15, 0, 10, {"TxtMsg_006"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        classicModule(1, 2, 3);
-        const int old = sim.storedCell(0, ClassicSlot, c.cell)[c.byte];
-        W* w = open<W>();
-        sim.clearFrames();
-        c.save(*w);
-        const int frames = int(sim.frameBytes().size());
-        ASSERT_EQ(sim.storedCell(0, ClassicSlot, c.cell)[c.byte], c.chosen);
-        close(w);
-        int told = 0;
-        FailEachExchange(sim, frames, [&](int n) {
-            classicModule(1, 2, 3);
-            w = open<W>();
-            sim.clearFrames();
-            sim.addStandingFault(NoAnswerAt(n));
-            c.save(*w);
-            sim.clearFaults();
-            bool failed = false;
-            for (const QString& key : ctx.ui().shownKeys())
-                failed |= c.failures.contains(key) || key == QLatin1String("TxtMsg_065");
-            told += failed;
-            close(w);
-            sim.powerCycle(0);
-            const int held = sim.cell(0, ClassicSlot, c.cell)[c.byte];
-            EXPECT_TRUE(held == old || held == c.chosen) << held;
-            if (!failed) {
-                EXPECT_EQ(held, c.chosen) << "no failure told: the module must hold the new value";
-            }
-        });
-        EXPECT_GT(told, 0);
+        ExpectedCell chosen{ClassicSlot, c.cell};
+        chosen.bytes.at(std::size_t(c.byte)) = c.chosen;
+        FailEachSaveExchange(sim, ctx.ui(),
+                             {.what = c.what,
+                              .run =
+                                  [&](const std::function<void()>& armed) {
+                                      classicModule(1, 2, 3);
+                                      W* w = open<W>();
+                                      armed();
+                                      c.save(*w);
+                                      close(w);
+                                  },
+                              .cells = {chosen},
+                              .failure = c.failures + QStringList{"TxtMsg_065"},
+                              .success = {}});
     }
 }
 
@@ -246,52 +232,51 @@ TEST_P(IrRoundTrip, ClassicTemperatureTableIsKept) {
                                       {{ClassicSlot, 419, {0x87, 0xD6, 0x92, 0}}, {ClassicSlot, 424, {0x2E, 0x7B, 0, 0}}},
                                       inDialog<diaDryftTermiczny, W>(&W::Command20, shows)}});
 
-    // The failure table over the save's frames.
+    // The failure table over the save's frames: without its store command carried out, the module's
+    // table stays as it was.
     classicModule(1, 2, 3);
     std::vector<sim::Cell> old;
     for (int c = 416; c <= 437; ++c)
         old.push_back(sim.storedCell(0, ClassicSlot, c));
-    W* w = open<W>();
-    int frames = 0;
-    inDialog<diaDryftTermiczny, W>(&W::Command20, [&](diaDryftTermiczny& d) {
-        d.Command2->click();
-        d.gasC0[2]->setText("1234567");
-        d.chkUzyjC0[2]->setChecked(true);
-        sim.clearFrames();
-        d.Command13->click();
-        frames = int(sim.frameBytes().size());
-        ctx.ui().queueAnswer(MsgResult::Yes);
-        d.Command1->click();
-    })(*w);
-    close(w);
-    ASSERT_GT(frames, 10);
-    FailEachExchange(sim, frames, [&](int n) {
-        classicModule(1, 2, 3);
-        w = open<W>();
-        bool stored = false;
-        inDialog<diaDryftTermiczny, W>(&W::Command20, [&](diaDryftTermiczny& d) {
-            d.Command2->click();
-            d.gasC0[2]->setText("1234567");
-            d.chkUzyjC0[2]->setChecked(true);
-            sim.clearFrames();
-            sim.addStandingFault(NoAnswerAt(n));
-            d.Command13->click();
-            sim.clearFaults();
-            for (const QByteArray& f : sim.frameBytes())
-                stored |= f.at(0) == 0;
-            ctx.ui().queueAnswer(MsgResult::Yes);
-            d.Command1->click();
-        })(*w);
-        const bool saved = ctx.ui().shownKeys().contains("TxtMsg_066");
-        close(w);
-        sim.powerCycle(0);
-        if (saved) {
-            EXPECT_EQ(sim.cell(0, ClassicSlot, 419), (sim::Cell{0x87, 0xD6, 0x92, 0}));
-        } else if (!stored) {
-            for (int c = 416; c <= 437; ++c)
-                EXPECT_EQ(sim.cell(0, ClassicSlot, c), old[std::size_t(c - 416)]) << "cell " << c;
-        }
-    });
+    int store = -1;
+    FailEachSaveExchange(
+        sim, ctx.ui(),
+        {.what = "temperature table",
+         .run =
+             [&](const std::function<void()>& armed) {
+                 classicModule(1, 2, 3);
+                 W* w = open<W>();
+                 inDialog<diaDryftTermiczny, W>(&W::Command20, [&](diaDryftTermiczny& d) {
+                     d.Command2->click();
+                     d.gasC0[2]->setText("1234567");
+                     d.chkUzyjC0[2]->setChecked(true);
+                     armed();
+                     d.Command13->click();
+                     ctx.ui().queueAnswer(MsgResult::Yes);
+                     d.Command1->click();
+                 })(*w);
+                 close(w);
+             },
+         .cells = {{ClassicSlot, 419, {0x87, 0xD6, 0x92, 0}}},
+         .failure = {"TxtMsg_061"},
+         .success = {"TxtMsg_066"},
+         .lose =
+             [&](const std::vector<QByteArray>& frames) {
+                 const std::vector<int> own = UpToStore(frames);
+                 EXPECT_GT(own.size(), 10u);
+                 store = own.back();
+                 std::vector<int> all;
+                 for (std::size_t n = 0; n < frames.size(); ++n)
+                     all.push_back(int(n));
+                 return all;
+             },
+         .check =
+             [&](const SaveAttempt& a) {
+                 if (a.carriedOut(store))
+                     return;
+                 for (int c = 416; c <= 437; ++c)
+                     EXPECT_EQ(sim.cell(0, ClassicSlot, c), old[std::size_t(c - 416)]) << "cell " << c;
+             }});
 }
 
 // The opening read losing the answers of one settings cell at a time: the window says the settings

@@ -1,8 +1,8 @@
 // What the infrared module dialogs save is what the module keeps: the NTC calibration, the
 // atmospheric-pressure compensation, the second-generation range and divider dialogs and the
 // temperature table, each changed through its own controls, saved, the module switched off and on,
-// and opened again. The failure tables take away the answer of one exchange at a time, of the save
-// and of the dialog's opening read.
+// and opened again. The failure tables take away one exchange at a time: of the save its answer or its
+// request, of the dialog's opening read its answer.
 #include "IrRoundTripFixture.h"
 #include "SimNtc.h"
 #include "ir_module/DividerDialogs.h"
@@ -219,7 +219,7 @@ TEST_P(IrDialogRoundTrip, NtcCalibrationsAreKept) {
     EXPECT_FALSE(ctx.ui().shownKeys().contains("TxtMsg_006"));
 }
 
-TEST_P(IrDialogRoundTrip, AnNtcOperationThatLosesAnAnswerSaysSo) {
+TEST_P(IrDialogRoundTrip, AnNtcOperationThatLosesAnExchangeSaysSo) {
     const auto classic = [this](const std::function<void()>& armed) {
         classicWithNtc();
         inWindowDialog<Classic, diaVyrnIRNTCCalib>(&Classic::Command19, [] {}, [&](diaVyrnIRNTCCalib& d) {
@@ -360,7 +360,7 @@ TEST_P(IrDialogRoundTrip, PressureCompensationIsKept) {
     }
 }
 
-TEST_P(IrDialogRoundTrip, APressureSaveThatLosesAnAnswerSaysSo) {
+TEST_P(IrDialogRoundTrip, APressureSaveThatLosesAnExchangeSaysSo) {
     const auto save = [this](uint8_t mode, std::function<void(frmPressAtm&)> edit, std::function<void(frmPressAtm&)> act) {
         return [this, mode, edit, act](const std::function<void()>& armed) {
             quarelWithPressureTable(2, mode);
@@ -512,7 +512,7 @@ TEST_P(IrDialogRoundTrip, QuarelRangeAndDividerAreKept) {
                                [](Quarel& w) { EXPECT_EQ(w.Text4->text(), "10"); }}});
 }
 
-TEST_P(IrDialogRoundTrip, AQuarelRangeOrDividerSaveThatLosesAnAnswerSaysSo) {
+TEST_P(IrDialogRoundTrip, AQuarelRangeOrDividerSaveThatLosesAnExchangeSaysSo) {
     const auto save = [this]<class Dialog>(QPushButton* Quarel::*button, std::function<void(Dialog&)> act,
                                            const sim::SimInfraredMemory& memory, int major) {
         return [this, button, act, memory, major](const std::function<void()>& armed) {

@@ -177,65 +177,49 @@ TEST_P(ChannelRoundTrip, ToxicChannelOfDecimalCode255SavesWithTheFactorItShows) 
     }
 }
 
-// A save whose exchange is lost at any point (the unit neither carries it out nor answers) either closes
-// as saved with everything stored, or stays open with a message naming its step; after a power cycle
-// every cell holds its old or its new bytes.
+// A save whose exchange is lost at any point, its answer or its request, either closes as saved with
+// everything stored, or stays open with a message naming its step; after a power cycle every cell holds
+// its old or its new bytes.
 TEST_P(ChannelRoundTrip, ToxicChannelSaveThatFailsAtAnyExchangeIsNeverTakenAsSaved) {
     const int ch = 3;
-    const auto edit = [](diaTypElchCPU& d) {
-        d.Option1[2]->click();
-        d.Option2[1]->click();
-        type(d.Text4, "250.0");
-        type(d.Text1, "1.2");
-        type(d.Text2, "20");
-        d.Text3->setText(QStringLiteral("300"));
-    };
-    // The descriptor's bytes are written in steps with a store between them: each byte on its own.
-    const std::vector<ExpectedCell> before{{0, 304, {10, -1, -1, -1}}, {0, 304, {-1, -1, 0, -1}},
-                                           {0, 305, {0x00, 0x80, 0xE8, 0x83}},
-                                           {0, 60, {7, 9, -1, -1}},  {0, 317, {3, 0, 0, 0}},
-                                           {0, 146, {34, 1, -1, -1}}};
-    const std::vector<ExpectedCell> after{{0, 304, {11, -1, -1, -1}}, {0, 304, {-1, -1, 1, -1}},
-                                          {0, 305, {0x00, 0x80, 0xC4, 0x89}},
-                                          {0, 60, {7, 12, -1, -1}}, {0, 317, {20, 0, 0, 0}},
-                                          {0, 146, {0x2C, 0x01, -1, -1}}};
-    freshUnit();
-    int frames = 0;
-    {
-        std::unique_ptr<diaTypElchCPU> d(openToxic(ch));
-        edit(*d);
-        sim.clearFrames();
-        d->OKButton->click();
-        ASSERT_EQ(d->result(), QDialog::Accepted);
-        frames = static_cast<int>(sim.frameBytes().size());
-    }
-    sim.powerCycle(0);
-    ExpectUnitHolds(sim, 0, after);
-    ASSERT_GT(frames, 0);
-
-    FailEachExchange(sim, frames, [&](int n) {
-        freshUnit();
-        std::unique_ptr<diaTypElchCPU> d(openToxic(ch));
-        edit(*d);
-        ctx.ui().clearShown();
-        const auto restore = LoseFrameAt(units, n);
-        d->OKButton->click();
-        restore();
-        const bool saved = d->result() == QDialog::Accepted;
-        EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
-        sim.powerCycle(0);
-        if (saved) {
-            EXPECT_TRUE(ctx.ui().shown().isEmpty());
-            ExpectUnitHolds(sim, 0, after);
-            return;
-        }
-        ASSERT_FALSE(ctx.ui().shown().isEmpty());
-        EXPECT_TRUE(ctx.ui().shown().last().text.startsWith(QStringLiteral("Error: "))) << ctx.ui().shown().last().text.toStdString();
-        for (std::size_t i = 0; i < before.size(); ++i) {
-            const sim::Cell c = sim.cell(0, 0, before[i].cell);
-            EXPECT_TRUE(Holds(c, before[i]) || Holds(c, after[i])) << "cell " << before[i].cell << " holds " << CellText(c);
-        }
-    });
+    bool saved = false;
+    FailEachSaveExchange(
+        sim, ctx.ui(),
+        {.what = "toxic channel",
+         .run =
+             [&](const std::function<void()>& armed) {
+                 freshUnit();
+                 std::unique_ptr<diaTypElchCPU> d(openToxic(ch));
+                 d->Option1[2]->click();
+                 d->Option2[1]->click();
+                 type(d->Text4, "250.0");
+                 type(d->Text1, "1.2");
+                 type(d->Text2, "20");
+                 d->Text3->setText(QStringLiteral("300"));
+                 armed();
+                 d->OKButton->click();
+                 saved = d->result() == QDialog::Accepted;
+             },
+         // The descriptor's bytes are written in steps with a store between them: each byte on its own.
+         .cells = {{0, 304, {11, -1, 1, -1}},
+                   {0, 305, {0x00, 0x80, 0xC4, 0x89}},
+                   {0, 60, {7, 12, -1, -1}},
+                   {0, 317, {20, 0, 0, 0}},
+                   {0, 146, {0x2C, 0x01, -1, -1}}},
+         .failure = {"Error: Save DP", "Error: Save ZeroShift", "Error: SaveGazType", "Error: Save Unit",
+                     "Error: Save Range", "Error: Save PressCor", "Error: Save CO Cor", "Error: Store"},
+         .success = {},
+         .check =
+             [&](const SaveAttempt&) {
+                 EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+                 if (saved) {
+                     EXPECT_TRUE(ctx.ui().shown().isEmpty());
+                     return;
+                 }
+                 ASSERT_FALSE(ctx.ui().shown().isEmpty());
+                 EXPECT_TRUE(ctx.ui().shown().last().text.startsWith(QStringLiteral("Error: ")))
+                     << ctx.ui().shown().last().text.toStdString();
+             }});
 }
 
 // The dialog reads the CO correction when it opens: without an answer the box shows no number of the
@@ -274,6 +258,32 @@ TEST_P(ChannelRoundTrip, ThermocoupleTypeIsKept) {
     }
 }
 
+// The thermocouple type's write or store command losing its answer or its request: the dialog either
+// closes with the type kept over a power cycle, or stays open and says the save failed.
+TEST_P(ChannelRoundTrip, AThermocoupleTypeThatLosesAnExchangeIsNeverTakenAsSaved) {
+    bool saved = false;
+    FailEachSaveExchange(sim, ctx.ui(),
+                         {.what = "thermocouple type",
+                          .run =
+                              [&](const std::function<void()>& armed) {
+                                  freshUnit();
+                                  frmTypTermopary d(ctx);
+                                  d.Preset(cell(256)[1]);
+                                  d.Option1[2]->click();
+                                  armed();
+                                  d.cmdSave->click();
+                                  saved = d.result() == QDialog::Accepted;
+                              },
+                          .cells = {{0, 256, {-1, 2, -1, -1}}},
+                          .failure = {"TxtMsg_006"},
+                          .success = {},
+                          .check =
+                              [&](const SaveAttempt&) {
+                                  EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+                                  EXPECT_EQ(saved, ctx.ui().shownKeys().isEmpty()) << "a failed save keeps the dialog open";
+                              }});
+}
+
 // ---- The serial number of the central unit ----
 
 // The channel window shows cell 3 as eight digits; the dialog starts from what it shows.
@@ -307,43 +317,48 @@ TEST_P(SerialRoundTrip, TheNumberIsKept) {
         });
 }
 
-// The write or a read-back lost (the unit neither carries it out nor answers): the dialog either closes
-// with the number kept over a power cycle, or stays open with its message, the caller's label unchanged,
-// and the unit holds the old or the new number.
+// The write or a read-back lost, its answer or its request: the dialog either closes with the number
+// kept over a power cycle, or stays open with its message, the caller's label unchanged, and the unit
+// holds the old or the new number.
 TEST_P(SerialRoundTrip, ASaveThatLosesAnyExchangeIsNeverTakenAsSaved) {
-    freshUnit();
-    const sim::Cell before = cell(3);
-    int frames = 0;
-    {
-        std::unique_ptr<diaSerial> d(openSerial());
-        d->Text1->setText(QStringLiteral("87654321"));
-        sim.clearFrames();
-        d->Command2->click();
-        ASSERT_EQ(d->result(), QDialog::Accepted);
-        frames = static_cast<int>(sim.frameBytes().size());
-    }
-    ASSERT_GE(frames, 2);
     const sim::Cell after = sim::CellOf(87654321);
-    FailEachExchange(sim, frames, [&](int n) {
-        freshUnit();
-        std::unique_ptr<diaSerial> d(openSerial());
-        const QString shown = caller.lblSerial->text();
-        d->Text1->setText(QStringLiteral("87654321"));
-        ctx.ui().clearShown();
-        const auto restore = LoseFrameAt(units, n);
-        d->Command2->click();
-        restore();
-        EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
-        sim.powerCycle(0);
-        if (d->result() == QDialog::Accepted) {
-            EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
-            EXPECT_EQ(cell(3), after);
-            return;
-        }
-        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_006")});
-        EXPECT_EQ(caller.lblSerial->text(), shown);
-        EXPECT_TRUE(cell(3) == before || cell(3) == after) << CellText(cell(3));
-    });
+    bool saved = false;
+    bool labelKept = false;
+    FailEachSaveExchange(
+        sim, ctx.ui(),
+        {.what = "serial number",
+         .run =
+             [&](const std::function<void()>& armed) {
+                 freshUnit();
+                 std::unique_ptr<diaSerial> d(openSerial());
+                 const QString shown = caller.lblSerial->text();
+                 d->Text1->setText(QStringLiteral("87654321"));
+                 armed();
+                 d->Command2->click();
+                 saved = d->result() == QDialog::Accepted;
+                 labelKept = caller.lblSerial->text() == shown;
+             },
+         .cells = {{0, 3, {after[0], after[1], after[2], after[3]}}},
+         .failure = {"TxtMsg_006"},
+         .success = {},
+         .lose =
+             [](const std::vector<QByteArray>& frames) {
+                 EXPECT_GE(frames.size(), 2u);
+                 std::vector<int> out;
+                 for (std::size_t n = 0; n < frames.size(); ++n)
+                     out.push_back(int(n));
+                 return out;
+             },
+         .check =
+             [&](const SaveAttempt&) {
+                 EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+                 if (saved) {
+                     EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
+                     return;
+                 }
+                 EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_006")});
+                 EXPECT_TRUE(labelKept);
+             }});
 }
 
 // ---- The pressure dialogs of the central unit's channels 8 (differential) and 5 (absolute) ----
@@ -440,9 +455,9 @@ TEST_P(PressureDialogRoundTrip, AbsolutePressureKeepsKindAndRange) {
         });
 }
 
-// An exchange of a pressure dialog's save lost at any point (the unit neither carries it out nor
-// answers): the dialog either saves with everything kept over a power cycle, or says the save failed;
-// then every byte the save touches holds its old or its new value.
+// An exchange of a pressure dialog's save lost at any point, its answer or its request: the dialog
+// either saves with everything kept over a power cycle, or says the save failed; then every byte the
+// save touches holds its old or its new value.
 TEST_P(PressureDialogRoundTrip, ASaveThatLosesAnyExchangeIsNeverTakenAsSaved) {
     struct Case {
         const char* dialog;
@@ -467,41 +482,48 @@ TEST_P(PressureDialogRoundTrip, ASaveThatLosesAnyExchangeIsNeverTakenAsSaved) {
          {ChannelBlockCell(5, 0), ChannelBlockCell(5, 1)}, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.dialog);
+        // What the unit holds after a save that went through.
         freshPressureUnit();
-        const std::vector<ExpectedCell> before = heldNow(c.cells);
-        int frames = 0;
         {
             std::unique_ptr<SensorTypeDialog> d(c.open());
             c.edit(*d);
-            sim.clearFrames();
             d->cmdSave->click();
             ASSERT_EQ(d->result(), QDialog::Accepted);
-            frames = static_cast<int>(sim.frameBytes().size());
         }
         sim.powerCycle(0);
         const std::vector<ExpectedCell> after = heldNow(c.cells);
-        ASSERT_GT(frames, 3);
-        FailEachExchange(sim, frames, [&](int n) {
-            freshPressureUnit();
-            std::unique_ptr<SensorTypeDialog> d(c.open());
-            c.edit(*d);
-            ctx.ui().clearShown();
-            const auto restore = LoseFrameAt(units, n);
-            d->cmdSave->click();
-            restore();
-            const bool accepted = d->result() == QDialog::Accepted;
-            const bool told = ctx.ui().shownKeys() == QStringList{QStringLiteral("TxtBlk_015")};
-            EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
-            sim.powerCycle(0);
-            if (accepted && !told) {
-                ExpectUnitHolds(sim, 0, after);
-                return;
-            }
-            EXPECT_TRUE(told) << ctx.ui().shownKeys().join(u',').toStdString();
-            EXPECT_TRUE(!accepted || c.closesAfterAFailedRange);
-            ExpectEachByteOldOrNew(sim, before, after);
-        });
+        bool accepted = false;
+        FailEachSaveExchange(sim, ctx.ui(),
+                             {.what = c.dialog,
+                              .run =
+                                  [&](const std::function<void()>& armed) {
+                                      freshPressureUnit();
+                                      std::unique_ptr<SensorTypeDialog> d(c.open());
+                                      c.edit(*d);
+                                      armed();
+                                      d->cmdSave->click();
+                                      accepted = d->result() == QDialog::Accepted;
+                                  },
+                              .cells = after,
+                              .failure = {"TxtBlk_015"},
+                              .success = {},
+                              .lose =
+                                  [](const std::vector<QByteArray>& frames) {
+                                      EXPECT_GT(frames.size(), 3u);
+                                      std::vector<int> out;
+                                      for (std::size_t n = 0; n < frames.size(); ++n)
+                                          out.push_back(int(n));
+                                      return out;
+                                  },
+                              .check =
+                                  [&](const SaveAttempt&) {
+                                      EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+                                      const bool told = ctx.ui().shownKeys() == QStringList{QStringLiteral("TxtBlk_015")};
+                                      if (accepted && !told)
+                                          return;
+                                      EXPECT_TRUE(told) << ctx.ui().shownKeys().join(u',').toStdString();
+                                      EXPECT_TRUE(!accepted || c.closesAfterAFailedRange);
+                                  }});
     }
 }
 
@@ -681,55 +703,53 @@ TEST_P(ElchGasTypeRoundTrip, EachSettingIsKept) {
         });
 }
 
-// An exchange of the save lost at any point: the dialog stays open with a message and never confirms
-// the gas, and after a power cycle the module holds its old settings.
+// An exchange of the save lost at any point, its answer or its request: the dialog stays open with a
+// message and never confirms the gas, and after a power cycle the module holds its old settings unless
+// it carried out the store command.
 TEST_P(ElchGasTypeRoundTrip, ASaveThatFailsAtAnyExchangeKeepsTheOldSettings) {
     const int ch = 1;
-    const auto edit = [](frmTypElch& d) {
-        d.Option1[3]->setChecked(true);
-        d.Text4->setText(QStringLiteral("500"));
-        d.Text1->setText(QStringLiteral("17"));
-        d.Text5->setText(QStringLiteral("300"));
-    };
     const std::vector<ExpectedCell> before{{Slot, 272, {10, -1, 0, 1}}, {Slot, 273, {-1, -1, 0x4C, 0x84}},
                                            {Slot, 61, {4, -1, -1, -1}}, {Slot, 283, {1, 1, -1, -1}}};
-    const std::vector<ExpectedCell> after{{Slot, 272, {12, -1, 0, 1}}, {Slot, 273, {0, 0, 0xF4, 0x81}},
-                                          {Slot, 61, {17, -1, -1, -1}}, {Slot, 283, {0x2C, 0x01, 0, 0}}};
-    freshModule();
-    int frames = 0;
-    {
-        frmTypElch* d = openDialog(ch);
-        ASSERT_NE(d, nullptr);
-        edit(*d);
-        sim.clearFrames();
-        d->OKButton->click();
-        ASSERT_EQ(d->result(), QDialog::Accepted);
-        frames = static_cast<int>(sim.frameBytes().size());
-        closeAll();
-    }
-    sim.powerCycle(0);
-    ExpectUnitHolds(sim, 0, after);
-    FailEachExchange(sim, frames, [&](int n) {
-        freshModule();
-        frmTypElch* d = openDialog(ch);
-        ASSERT_NE(d, nullptr);
-        edit(*d);
-        ctx.ui().clearShown();
-        const auto restore = LoseFrameAt(units, n);
-        d->OKButton->click();
-        restore();
-        const bool saved = d->result() == QDialog::Accepted;
-        const bool confirmed = ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_080"));
-        EXPECT_EQ(saved, confirmed);
-        closeAll();
-        sim.powerCycle(0);
-        if (saved) {
-            ExpectUnitHolds(sim, 0, after);
-            return;
-        }
-        EXPECT_FALSE(ctx.ui().shown().isEmpty());
-        ExpectUnitHolds(sim, 0, before);
-    });
+    bool saved = false;
+    int store = -1;
+    FailEachSaveExchange(
+        sim, ctx.ui(),
+        {.what = "gas type",
+         .run =
+             [&](const std::function<void()>& armed) {
+                 freshModule();
+                 frmTypElch* d = openDialog(ch);
+                 ASSERT_NE(d, nullptr);
+                 d->Option1[3]->setChecked(true);
+                 d->Text4->setText(QStringLiteral("500"));
+                 d->Text1->setText(QStringLiteral("17"));
+                 d->Text5->setText(QStringLiteral("300"));
+                 armed();
+                 d->OKButton->click();
+                 saved = d->result() == QDialog::Accepted;
+                 closeAll();
+             },
+         .cells = {{Slot, 272, {12, -1, 0, 1}}, {Slot, 273, {0, 0, 0xF4, 0x81}}, {Slot, 61, {17, -1, -1, -1}},
+                   {Slot, 283, {0x2C, 0x01, 0, 0}}},
+         .failure = {"TxtMsg_074"},
+         .success = {"TxtMsg_080"},
+         .lose =
+             [&](const std::vector<QByteArray>& frames) {
+                 store = UpToStore(frames).back();
+                 std::vector<int> out;
+                 for (std::size_t n = 0; n < frames.size(); ++n)
+                     out.push_back(int(n));
+                 return out;
+             },
+         .check =
+             [&](const SaveAttempt& a) {
+                 EXPECT_EQ(saved, ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_080")));
+                 if (saved)
+                     return;
+                 EXPECT_FALSE(ctx.ui().shown().isEmpty());
+                 if (!a.carriedOut(store))
+                     ExpectUnitHolds(sim, 0, before);
+             }});
 }
 
 // The dialog reads four cells of the channel when it opens; a read without an answer leaves Save
@@ -850,8 +870,9 @@ TEST_P(MultiGasRoundTrip, EachSettingOfChannel6IsKept) {
         });
 }
 
-// An exchange of the save lost at any point: the dialog either closes with everything stored, or stays
-// open with its message; after a power cycle every cell holds its old or its new bytes.
+// An exchange of the save lost at any point, its answer or its request: the dialog either closes with
+// everything stored, or stays open with its message; after a power cycle every byte holds its old or its
+// new value (the descriptor is written byte by byte with stores between).
 TEST_P(MultiGasRoundTrip, ASaveThatLosesAnyExchangeIsNeverTakenAsSaved) {
     const std::vector<int> cells{ChannelBlockCell(6, 0), ChannelBlockCell(6, 1), 60, 18, 19};
     const auto edit = [](diaTypMulti& d) {
@@ -863,45 +884,40 @@ TEST_P(MultiGasRoundTrip, ASaveThatLosesAnyExchangeIsNeverTakenAsSaved) {
         d.Text2->setText(QStringLiteral("150"));
         d.Text3->setText(QStringLiteral("250"));
     };
+    // What the module holds after a save that went through.
     freshModule();
-    const std::vector<ExpectedCell> before = heldNow(cells);
-    int frames = 0;
     {
         std::unique_ptr<diaTypMulti> d(openDialog(6));
         edit(*d);
-        sim.clearFrames();
         d->OKButton->click();
         ASSERT_EQ(d->result(), QDialog::Accepted);
-        frames = static_cast<int>(sim.frameBytes().size());
     }
     sim.powerCycle(0);
     const std::vector<ExpectedCell> after = heldNow(cells);
-    ASSERT_GT(frames, 0);
-    FailEachExchange(sim, frames, [&](int n) {
-        freshModule();
-        std::unique_ptr<diaTypMulti> d(openDialog(6));
-        edit(*d);
-        ctx.ui().clearShown();
-        const auto restore = LoseFrameAt(units, n);
-        d->OKButton->click();
-        restore();
-        const bool saved = d->result() == QDialog::Accepted;
-        EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
-        sim.powerCycle(0);
-        if (saved) {
-            EXPECT_TRUE(ctx.ui().shown().isEmpty());
-            ExpectUnitHolds(sim, 0, after);
-            return;
-        }
-        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_065")});
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            const sim::Cell c = moduleCell(cells[i]);
-            // The descriptor is written byte by byte with stores between: each byte old or new.
-            for (int b = 0; b < 4; ++b)
-                EXPECT_TRUE(c[b] == before[i].bytes[b] || c[b] == after[i].bytes[b])
-                    << "cell " << cells[i] << " holds " << CellText(c);
-        }
-    });
+    bool saved = false;
+    FailEachSaveExchange(sim, ctx.ui(),
+                         {.what = "channel 6",
+                          .run =
+                              [&](const std::function<void()>& armed) {
+                                  freshModule();
+                                  std::unique_ptr<diaTypMulti> d(openDialog(6));
+                                  edit(*d);
+                                  armed();
+                                  d->OKButton->click();
+                                  saved = d->result() == QDialog::Accepted;
+                              },
+                          .cells = after,
+                          .failure = {"TxtMsg_065"},
+                          .success = {},
+                          .check =
+                              [&](const SaveAttempt&) {
+                                  EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+                                  if (saved) {
+                                      EXPECT_TRUE(ctx.ui().shown().isEmpty());
+                                  } else {
+                                      EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_065")});
+                                  }
+                              }});
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, MultiGasRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
@@ -962,39 +978,45 @@ TEST_P(CentralO2RoundTrip, TheSensorAndItsRangeAreKept) {
         });
 }
 
-// An exchange of the O2 save lost at any point (the unit neither carries it out nor answers): the
-// window says so, and never stays silent over a sensor the unit did not keep.
+// An exchange of the O2 save lost at any point, its answer or its request: the window says so, and never
+// stays silent over a sensor the unit did not keep.
 TEST_P(CentralO2RoundTrip, ASaveThatLosesAnyExchangeIsTold) {
-    freshUnit();
-    int frames = 0;
-    {
-        std::unique_ptr<frmKolvaCPU_4, void (*)(frmKolvaCPU_4*)> k(openWindow(), closeWindow);
-        k->cmbSensorO2->setCurrentIndex(2);
-        sim.clearFrames();
-        k->Command4->click();
-        // The save's own frames: the writes and the store, before the window reads the unit again.
-        for (const QByteArray& f : sim.frameBytes()) {
-            const int command = static_cast<uint8_t>(f.at(0));
-            if (command != 16 && command != 0)
-                break;
-            ++frames;
-        }
-    }
-    ASSERT_EQ(frames, 4);
-    FailEachExchange(sim, frames, [&](int n) {
-        freshUnit();
-        {
-            std::unique_ptr<frmKolvaCPU_4, void (*)(frmKolvaCPU_4*)> k(openWindow(), closeWindow);
-            k->cmbSensorO2->setCurrentIndex(2);
-            const auto restore = LoseFrameAt(units, n);
-            k->Command4->click();
-            restore();
-            EXPECT_FALSE(ctx.ui().shown().isEmpty()) << "the failed save is told";
-        }
-        sim.powerCycle(0);
-        const sim::Cell o2 = cell(320);
-        EXPECT_EQ(o2[1], 1) << "the sensor the unit had";
-    });
+    FailEachSaveExchange(
+        sim, ctx.ui(),
+        {.what = "O2 sensor",
+         .run =
+             [&](const std::function<void()>& armed) {
+                 freshUnit();
+                 std::unique_ptr<frmKolvaCPU_4, void (*)(frmKolvaCPU_4*)> k(openWindow(), closeWindow);
+                 k->cmbSensorO2->setCurrentIndex(2);
+                 armed();
+                 k->Command4->click();
+             },
+         .cells = {{0, 320, {2, 2, -1, -1}}},
+         .failure = {"txtFlashEE_006"},
+         .success = {},
+         // The save's own frames: the writes and the store, before the window reads the unit again.
+         .lose =
+             [](const std::vector<QByteArray>& frames) {
+                 std::vector<int> own;
+                 for (const QByteArray& f : frames) {
+                     const int command = static_cast<uint8_t>(f.at(0));
+                     if (command != 16 && command != 0)
+                         break;
+                     own.push_back(int(own.size()));
+                 }
+                 EXPECT_EQ(own.size(), 4u);
+                 return own;
+             },
+         .check =
+             [&](const SaveAttempt& a) {
+                 if (a.reference())
+                     return;
+                 EXPECT_FALSE(ctx.ui().shown().isEmpty()) << "the failed save is told";
+                 if (!a.carriedOut(3)) {
+                     EXPECT_EQ(cell(320)[1], 1) << "the sensor the unit had";
+                 }
+             }});
 }
 
 // The general flags in cell 5 (85 ticked, 170 not), written as the box is clicked; the unit starts with
@@ -1026,35 +1048,45 @@ TEST_P(CentralO2RoundTrip, TheGeneralFlagsAreKept) {
         });
 }
 
-// A flag whose write, store command or read-back is lost is told, and the box shows the flag the unit
-// kept; after a power cycle the unit holds the old flag, or the new one when only the read-back was lost.
+// A flag whose write, store command or read-back loses its answer or its request is told, and the box
+// shows no flag the unit did not confirm; after a power cycle the unit holds the old flag, or the new
+// one once it carried out the store command.
 TEST_P(CentralO2RoundTrip, AFlagThatLosesAnyExchangeIsTold) {
-    freshUnit();
-    int frames = 0;
-    {
-        std::unique_ptr<frmKolvaCPU_4, void (*)(frmKolvaCPU_4*)> k(openWindow(), closeWindow);
-        sim.clearFrames();
-        k->Check3->click();
-        ASSERT_TRUE(ctx.ui().shown().isEmpty());
-        frames = static_cast<int>(sim.frameBytes().size());
-    }
-    ASSERT_GE(frames, 2);
-    FailEachExchange(sim, frames, [&](int n) {
-        freshUnit();
-        bool shownTicked = false;
-        {
-            std::unique_ptr<frmKolvaCPU_4, void (*)(frmKolvaCPU_4*)> k(openWindow(), closeWindow);
-            const auto restore = LoseFrameAt(units, n);
-            k->Check3->click();
-            restore();
-            EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_049")}) << "the lost flag is told";
-            shownTicked = k->Check3->isChecked();
-        }
-        sim.powerCycle(0);
-        const int flag = cell(5)[1];
-        EXPECT_TRUE(flag == 85 || (n == frames - 1 && flag == 170)) << flag;
-        EXPECT_TRUE(shownTicked) << "the box shows no flag the unit did not confirm";
-    });
+    bool shownTicked = false;
+    int store = -1;
+    FailEachSaveExchange(
+        sim, ctx.ui(),
+        {.what = "cross-sensitivity broadcast",
+         .run =
+             [&](const std::function<void()>& armed) {
+                 freshUnit();
+                 std::unique_ptr<frmKolvaCPU_4, void (*)(frmKolvaCPU_4*)> k(openWindow(), closeWindow);
+                 armed();
+                 k->Check3->click();
+                 shownTicked = k->Check3->isChecked();
+             },
+         .cells = {{0, 5, {-1, 170, -1, -1}}},
+         .failure = {"TxtMsg_049"},
+         .success = {},
+         .lose =
+             [&](const std::vector<QByteArray>& frames) {
+                 EXPECT_GE(frames.size(), 2u);
+                 store = UpToStore(frames).back();
+                 std::vector<int> out;
+                 for (std::size_t n = 0; n < frames.size(); ++n)
+                     out.push_back(int(n));
+                 return out;
+             },
+         .check =
+             [&](const SaveAttempt& a) {
+                 if (a.reference()) {
+                     EXPECT_TRUE(ctx.ui().shown().isEmpty());
+                     return;
+                 }
+                 EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_049")}) << "the lost flag is told";
+                 EXPECT_EQ(cell(5)[1], a.carriedOut(store) ? 170 : 85);
+                 EXPECT_TRUE(shownTicked) << "the box shows no flag the unit did not confirm";
+             }});
 }
 
 // The window reads the general flags (cell 5) with its other cells when it opens; without an answer
@@ -1134,8 +1166,8 @@ protected:
 // The module takes a calibration, a zeroing and a removal of the zero into the channel's reference,
 // calibration-signal and zero-signal cells and keeps them without a store command; the window copies
 // the channel's block into the backup area after a zeroing. Each row checks the command's frame and
-// what the module holds after a power cycle; the failure table takes the answer of each of the
-// action's exchanges away in turn.
+// what the module holds after a power cycle; the failure table takes each of the action's exchanges
+// away in turn, its answer and its request.
 class ElchCalibrationRoundTrip : public ElchWindowRoundTrip {
 protected:
     struct Action {
@@ -1194,35 +1226,38 @@ TEST_P(ElchCalibrationRoundTrip, WhatTheModuleTakesIsKept) {
     }
 }
 
-// Losing the answer of any exchange of the action (for a calibration its command; the reload after it
-// shows what the module holds) is told; the module holds the old or the new value, never another.
-TEST_P(ElchCalibrationRoundTrip, ALostAnswerAtAnyStepIsTold) {
+// Losing any exchange of the action, its answer or its request (for a calibration its command; the
+// reload after it shows what the module holds) is told; the module holds the old or the new value, never
+// another.
+TEST_P(ElchCalibrationRoundTrip, ALostExchangeAtAnyStepIsTold) {
     for (const Action& a : calibrations()) {
-        SCOPED_TRACE(a.what);
-        frmVyrnElch* w = fresh();
-        ASSERT_NE(w, nullptr);
-        sim.clearFrames();
-        a.act(*w);
-        const int frames = a.reloads ? 1 : int(sim.frameBytes().size());
-        ASSERT_GT(frames, 0);
-        FailEachExchange(sim, frames, [&](int n) {
-            frmVyrnElch* again = fresh();
-            ASSERT_NE(again, nullptr);
-            std::vector<sim::Cell> old;
-            for (const ExpectedCell& e : a.cells)
-                old.push_back(sim.storedCell(0, Slot, e.cell));
-            sim.addStandingFault(NoAnswerAt(n));
-            a.act(*again);
-            sim.clearFaults();
-            EXPECT_TRUE(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_006")))
-                << ctx.ui().shownKeys().join(u',').toStdString();
-            closeWindow();
-            sim.powerCycle(0);
-            for (std::size_t i = 0; i < a.cells.size(); ++i) {
-                const sim::Cell held = moduleCell(a.cells[i].cell);
-                EXPECT_TRUE(held == old[i] || Holds(held, a.cells[i])) << "cell " << a.cells[i].cell << " holds " << CellText(held);
-            }
-        });
+        FailEachSaveExchange(sim, ctx.ui(),
+                             {.what = a.what,
+                              .run =
+                                  [&](const std::function<void()>& armed) {
+                                      frmVyrnElch* w = fresh();
+                                      ASSERT_NE(w, nullptr);
+                                      armed();
+                                      a.act(*w);
+                                      closeWindow();
+                                  },
+                              .cells = a.cells,
+                              .failure = {"TxtMsg_006"},
+                              .success = {},
+                              .lose =
+                                  [&](const std::vector<QByteArray>& frames) {
+                                      std::vector<int> out;
+                                      for (std::size_t n = 0; n < (a.reloads ? 1 : frames.size()); ++n)
+                                          out.push_back(int(n));
+                                      return out;
+                                  },
+                              .check =
+                                  [&](const SaveAttempt& attempt) {
+                                      if (!attempt.reference()) {
+                                          EXPECT_TRUE(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_006")))
+                                              << ctx.ui().shownKeys().join(u',').toStdString();
+                                      }
+                                  }});
     }
 }
 
@@ -1262,45 +1297,55 @@ TEST_P(ElchMatrixRoundTrip, AMatrixEntryAndAReferenceAreKept) {
         });
 }
 
-// An exchange of the save lost at any point: the window says the save failed, the module keeps its
-// old matrix and references after a power cycle, and a reference cell never gets the 255s of a read
-// that was not answered.
+// An exchange of the save lost at any point, its answer or its request: the window says the save failed,
+// the module keeps its old matrix and references after a power cycle unless it carried out the store
+// command, and a reference cell never gets the 255s of a read that was not answered.
 TEST_P(ElchMatrixRoundTrip, ASaveThatLosesAnyExchangeIsToldAndKeepsTheOldMatrix) {
     const int reference = ChannelBlockCell(4, 2);
-    const auto edit = [](frmVyrnElch& k) {
-        k.txtCalSig[0][2]->setText(QStringLiteral("12 345"));
-        k.RefSig[4]->setText(QStringLiteral("-5"));
-    };
     freshModule();
     const sim::Cell oldEntry = moduleCell(71);
     const sim::Cell oldReference = moduleCell(reference);
-    int frames = 0;
-    {
-        frmVyrnElch* k = openWindow();
-        ASSERT_NE(k, nullptr);
-        edit(*k);
-        sim.clearFrames();
-        k->Command9_Click();
-        ASSERT_TRUE(ctx.ui().shown().isEmpty());
-        // The save's own frames up to its store command, before the reload.
-        frames = FramesUpToStore(sim);
-    }
-    ASSERT_GT(frames, 50);
-    FailEachExchange(sim, frames, [&](int n) {
-        freshModule();
-        frmVyrnElch* k = openWindow();
-        ASSERT_NE(k, nullptr);
-        edit(*k);
-        const auto restore = LoseFrameAt(units, n);
-        k->Command9_Click();
-        restore();
-        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_049")});
-        EXPECT_EQ(moduleCell(reference)[2], 77) << "no 255s of a failed read, not even unstored";
-        closeWindow();
-        sim.powerCycle(0);
-        EXPECT_EQ(moduleCell(71), oldEntry);
-        EXPECT_EQ(moduleCell(reference), oldReference);
-    });
+    int referenceByte = -1; // byte 2 of the reference cell right after the save, before the power cycle
+    int store = -1;
+    FailEachSaveExchange(
+        sim, ctx.ui(),
+        {.what = "matrix",
+         .run =
+             [&](const std::function<void()>& armed) {
+                 freshModule();
+                 frmVyrnElch* k = openWindow();
+                 ASSERT_NE(k, nullptr);
+                 k->txtCalSig[0][2]->setText(QStringLiteral("12 345"));
+                 k->RefSig[4]->setText(QStringLiteral("-5"));
+                 armed();
+                 k->Command9_Click();
+                 referenceByte = moduleCell(reference)[2];
+                 closeWindow();
+             },
+         .cells = {{Slot, 71, {0x39, 0x30, 0x80, 0}}, {Slot, reference, {0xFB, 0x7F, 77, 88}}},
+         .failure = {"TxtMsg_049"},
+         .success = {},
+         // The save's own frames up to its store command, before the reload.
+         .lose =
+             [&](const std::vector<QByteArray>& frames) {
+                 const std::vector<int> own = UpToStore(frames);
+                 EXPECT_GT(own.size(), 50u);
+                 store = own.back();
+                 return own;
+             },
+         .check =
+             [&](const SaveAttempt& a) {
+                 if (a.reference()) {
+                     EXPECT_TRUE(ctx.ui().shown().isEmpty());
+                     return;
+                 }
+                 EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_049")});
+                 EXPECT_EQ(referenceByte, 77) << "no 255s of a failed read, not even unstored";
+                 if (!a.carriedOut(store)) {
+                     EXPECT_EQ(moduleCell(71), oldEntry);
+                     EXPECT_EQ(moduleCell(reference), oldReference);
+                 }
+             }});
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ElchMatrixRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
@@ -1343,62 +1388,69 @@ TEST_P(SensorUnitDefaultsRoundTrip, TheDefaultsAreKept) {
     EXPECT_EQ(unitAndDecimals(), (std::vector<int>{1, 2, 2, 1, 7, 0, 6, 2}));
 }
 
-// Each write of a unit or decimal byte, and each store command after it, lost (the unit neither
-// carries it out nor answers): the window says which byte failed and writes nothing after it; after a
-// power cycle the bytes before it hold the defaults and the rest their old values.
+// Each write of a unit or decimal byte, and each store command after it, losing its answer or its
+// request: the window says which byte failed and writes nothing after it; after a power cycle the bytes
+// before it hold the defaults and the rest their old values.
 TEST_P(SensorUnitDefaultsRoundTrip, ADefaultThatLosesAnyExchangeNamesItsByte) {
     ctx.dict().insert(QStringLiteral("TxtMsg_049"), QStringLiteral("Not saved."));
     freshUnit();
     const std::vector<int> before = unitAndDecimals();
-    sim.clearFrames();
-    runDefaults();
     const std::vector<int> after{1, 2, 2, 1, 7, 0, 6, 2};
-    // The exchanges LoseFrameAt counts (the cell commands and the store command), from the first
-    // descriptor byte on: the write of byte 2 of cell 256.
-    std::vector<QByteArray> counted;
-    for (const QByteArray& f : sim.frameBytes()) {
-        const int command = static_cast<uint8_t>(f.at(0));
-        if (command == 0 || (command >= 16 && command <= 19))
-            counted.push_back(f);
-    }
-    const auto first = std::find_if(counted.begin(), counted.end(), [](const QByteArray& f) {
-        return f.at(0) == 16 && static_cast<uint8_t>(f.at(2)) == 0 && f.at(3) == 1 && f.at(4) == 2;
-    });
-    ASSERT_NE(first, counted.end());
-    const int start = static_cast<int>(first - counted.begin());
-    const int frames = static_cast<int>(counted.size());
-    for (int n = start; n < frames; ++n) {
-        SCOPED_TRACE("no answer to exchange " + std::to_string(n));
-        const QByteArray lost = counted[static_cast<std::size_t>(n)];
-        freshUnit();
-        ctx.ui().clearShown();
-        open();
-        ctx.ui().queueAnswer(MsgResult::Yes);
-        const auto restore = LoseFrameAt(units, n);
-        window->Command10_Click();
-        restore();
-        ASSERT_FALSE(ctx.ui().shown().isEmpty());
-        ASSERT_EQ(ctx.ui().shown().back().textKey, QStringLiteral("TxtMsg_049"));
-        // The byte of the lost exchange: the write itself, or the last write before a store command.
-        int byte = 0;
-        for (int i = start; i <= n; ++i)
-            byte += counted[static_cast<std::size_t>(i)].at(0) == 16 ? 1 : 0;
-        const int c = Descriptors[static_cast<std::size_t>((byte - 1) / 2)];
-        EXPECT_EQ(ctx.ui().shown().back().text,
-                  QStringLiteral("Not saved.\ncell %1, byte %2").arg(c).arg(2 + (byte - 1) % 2));
-        window->CloseByProgram();
-        window.reset();
-        sim.powerCycle(0);
-        const std::vector<int> now = unitAndDecimals();
-        for (std::size_t i = 0; i < now.size(); ++i) {
-            if (static_cast<int>(i) < byte - 1)
-                EXPECT_EQ(now[i], after[i]) << i;
-            else if (static_cast<int>(i) >= byte)
-                EXPECT_EQ(now[i], before[i]) << i << ": nothing is written after the failed byte";
-            else
-                EXPECT_TRUE(now[i] == before[i] || now[i] == after[i]) << i;
-        }
-    }
+    std::vector<QByteArray> reference;
+    int start = -1; // the write of byte 2 of cell 256, the first descriptor byte
+    FailEachSaveExchange(
+        sim, ctx.ui(),
+        {.what = "factory defaults",
+         .run =
+             [&](const std::function<void()>& armed) {
+                 freshUnit();
+                 open();
+                 ctx.ui().queueAnswer(MsgResult::Yes);
+                 armed();
+                 window->Command10_Click();
+                 window->CloseByProgram();
+                 window.reset();
+             },
+         .cells = {{0, 256, {-1, -1, 1, 2}}, {0, 272, {-1, -1, 2, 1}}, {0, 288, {-1, -1, 7, 0}}, {0, 304, {-1, -1, 6, 2}}},
+         .failure = {"TxtMsg_049"},
+         .success = {},
+         .lose =
+             [&](const std::vector<QByteArray>& frames) {
+                 reference = frames;
+                 const auto first = std::find_if(frames.begin(), frames.end(), [](const QByteArray& f) {
+                     return f.at(0) == 16 && static_cast<uint8_t>(f.at(2)) == 0 && f.at(3) == 1 && f.at(4) == 2;
+                 });
+                 EXPECT_NE(first, frames.end());
+                 start = static_cast<int>(first - frames.begin());
+                 std::vector<int> out;
+                 for (int n = start; n < static_cast<int>(frames.size()); ++n)
+                     out.push_back(n);
+                 return out;
+             },
+         .check =
+             [&](const SaveAttempt& a) {
+                 if (a.reference()) {
+                     EXPECT_FALSE(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_049")));
+                     return;
+                 }
+                 ASSERT_FALSE(ctx.ui().shown().isEmpty());
+                 ASSERT_EQ(ctx.ui().shown().back().textKey, QStringLiteral("TxtMsg_049"));
+                 // The byte of the lost exchange: the write itself, or the last write before a store command.
+                 int byte = 0;
+                 for (int i = start; i <= a.lost; ++i)
+                     byte += reference[static_cast<std::size_t>(i)].at(0) == 16 ? 1 : 0;
+                 const int c = Descriptors[static_cast<std::size_t>((byte - 1) / 2)];
+                 EXPECT_EQ(ctx.ui().shown().back().text,
+                           QStringLiteral("Not saved.\ncell %1, byte %2").arg(c).arg(2 + (byte - 1) % 2));
+                 const std::vector<int> now = unitAndDecimals();
+                 for (std::size_t i = 0; i < now.size(); ++i) {
+                     if (static_cast<int>(i) < byte - 1) {
+                         EXPECT_EQ(now[i], after[i]) << i;
+                     } else if (static_cast<int>(i) >= byte) {
+                         EXPECT_EQ(now[i], before[i]) << i << ": nothing is written after the failed byte";
+                     }
+                 }
+             }});
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, SensorUnitDefaultsRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
@@ -1442,46 +1494,54 @@ TEST_P(ElchSettingsRoundTrip, TheBaudRateIsKept) {
     }
 }
 
-// A lost write, read-back or store command (the module neither carries it out nor answers) is told;
-// the options then show no rate the module did not answer with, and after a power cycle the module
-// keeps its old rate.
+// A write, read-back or store command that loses its answer or its request is told; the options then
+// show no rate the module did not answer with, and after a power cycle the module keeps its old rate
+// unless it carried out the store command.
 TEST_P(ElchSettingsRoundTrip, AChangeThatLosesAnyExchangeIsTold) {
     for (const Generation& g : Generations) {
-        SCOPED_TRACE(g.window);
-        freshModule(g);
-        int frames = 0;
-        {
-            frmVyrnElch* k = openWindow(g);
-            ASSERT_NE(k, nullptr);
-            k->Option1[0]->setChecked(true);
-            sim.clearFrames();
-            k->Command5_Click();
-            ASSERT_TRUE(ctx.ui().shown().isEmpty());
-            frames = static_cast<int>(sim.frameBytes().size());
-            closeWindow();
-        }
-        ASSERT_EQ(frames, 3) << "the write, its read-back and the store command";
-        FailEachExchange(sim, frames, [&](int n) {
-            freshModule(g);
-            frmVyrnElch* k = openWindow(g);
-            ASSERT_NE(k, nullptr);
-            k->Option1[0]->setChecked(true);
-            const auto restore = LoseFrameAt(units, n);
-            k->Command5_Click();
-            restore();
-            EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_049")});
-            EXPECT_FALSE(k->Option1[0]->isChecked() && n < 2) << "19200 shown although the module did not take it";
-            closeWindow();
-            sim.powerCycle(0);
-            EXPECT_EQ(moduleCell(0)[1], 1) << "a store command that was lost stored nothing";
-        });
+        bool shown19200 = false;
+        constexpr int Store = 2; // the write, its read-back, then the store command
+        FailEachSaveExchange(
+            sim, ctx.ui(),
+            {.what = g.window,
+             .run =
+                 [&](const std::function<void()>& armed) {
+                     freshModule(g);
+                     frmVyrnElch* k = openWindow(g);
+                     ASSERT_NE(k, nullptr);
+                     k->Option1[0]->setChecked(true);
+                     armed();
+                     k->Command5_Click();
+                     shown19200 = k->Option1[0]->isChecked();
+                     closeWindow();
+                 },
+             .cells = {{Slot, 0, {-1, 0, -1, -1}}},
+             .failure = {"TxtMsg_049"},
+             .success = {},
+             .lose =
+                 [](const std::vector<QByteArray>& frames) {
+                     EXPECT_EQ(frames.size(), std::size_t(Store + 1)) << "the write, its read-back and the store command";
+                     EXPECT_EQ(frames.at(Store).at(0), 0);
+                     return std::vector<int>{0, 1, Store};
+                 },
+             .check =
+                 [&](const SaveAttempt& a) {
+                     if (a.reference()) {
+                         EXPECT_TRUE(ctx.ui().shown().isEmpty());
+                         return;
+                     }
+                     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_049")});
+                     EXPECT_FALSE(shown19200 && a.lost < Store) << "19200 shown although the module did not take it";
+                     EXPECT_EQ(moduleCell(0)[1], a.carriedOut(Store) ? 0 : 1) << "a store command that was lost stored nothing";
+                 }});
     }
 }
 
 // The standard calibrations load default values into the module: the NTC channel's reference and
-// calibration signal, or (older generation) the matrix and the references. Whichever exchange is lost
-// (the module neither carries it out nor answers), the window tells it exactly when the module does not
-// keep the defaults over a power cycle. (The reads of the reload between them are not failed here.)
+// calibration signal, or (older generation) the matrix and the references. Whichever write or store
+// command loses its answer or its request, the window tells it whenever the module does not keep the
+// defaults over a power cycle, and with a lost request exactly then. (The reads of the reload between
+// them are not failed here.)
 TEST_P(ElchSettingsRoundTrip, AStandardCalibrationIsToldWhenTheModuleDoesNotKeepIt) {
     struct Case {
         const char* name;
@@ -1506,46 +1566,56 @@ TEST_P(ElchSettingsRoundTrip, AStandardCalibrationIsToldWhenTheModuleDoesNotKeep
         return out;
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
         freshModule(c.generation);
         const std::vector<sim::Cell> before = held(c.cells);
-        std::vector<int> changes; // the writes and the store command, counted as LoseFrameAt counts
         {
             frmVyrnElch* k = openWindow(c.generation);
             ASSERT_NE(k, nullptr);
-            sim.clearFrames();
             c.run(*k);
-            EXPECT_FALSE(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_049")));
-            int counted = 0;
-            for (const QByteArray& f : sim.frameBytes()) {
-                const int command = static_cast<uint8_t>(f.at(0));
-                if (command == 0 || (command >= 16 && command <= 19)) {
-                    if (command != 17)
-                        changes.push_back(counted);
-                    ++counted;
-                }
-            }
             closeWindow();
         }
         sim.powerCycle(0);
         const std::vector<sim::Cell> after = held(c.cells);
         ASSERT_NE(before, after);
-        for (const int n : changes) {
-            SCOPED_TRACE("no answer to exchange " + std::to_string(n));
-            freshModule(c.generation);
-            frmVyrnElch* k = openWindow(c.generation);
-            ASSERT_NE(k, nullptr);
-            const auto restore = LoseFrameAt(units, n);
-            c.run(*k);
-            restore();
-            const bool told = ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_049"));
-            closeWindow();
-            sim.powerCycle(0);
-            const std::vector<sim::Cell> now = held(c.cells);
-            EXPECT_EQ(told, now != after) << "told " << told;
-            for (std::size_t i = 0; i < now.size(); ++i)
-                EXPECT_TRUE(now[i] == before[i] || now[i] == after[i]) << "cell " << c.cells[i] << " holds " << CellText(now[i]);
-        }
+        std::vector<ExpectedCell> kept;
+        for (std::size_t i = 0; i < c.cells.size(); ++i)
+            kept.push_back({Slot, c.cells[i], {after[i][0], after[i][1], after[i][2], after[i][3]}});
+        FailEachSaveExchange(
+            sim, ctx.ui(),
+            {.what = c.name,
+             .run =
+                 [&](const std::function<void()>& armed) {
+                     freshModule(c.generation);
+                     frmVyrnElch* k = openWindow(c.generation);
+                     ASSERT_NE(k, nullptr);
+                     armed();
+                     c.run(*k);
+                     closeWindow();
+                 },
+             .cells = kept,
+             .failure = {"TxtMsg_049"},
+             .success = {},
+             // The writes and the store commands.
+             .lose =
+                 [](const std::vector<QByteArray>& frames) {
+                     std::vector<int> changes;
+                     for (std::size_t n = 0; n < frames.size(); ++n) {
+                         const int command = static_cast<uint8_t>(frames[n].at(0));
+                         if (command == 0 || command == 16 || command == 18 || command == 19)
+                             changes.push_back(int(n));
+                     }
+                     return changes;
+                 },
+             .check =
+                 [&](const SaveAttempt& a) {
+                     const bool told = ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_049"));
+                     const std::vector<sim::Cell> now = held(c.cells);
+                     for (std::size_t i = 0; i < now.size(); ++i)
+                         EXPECT_TRUE(now[i] == before[i] || now[i] == after[i]) << "cell " << c.cells[i] << " holds " << CellText(now[i]);
+                     if (a.reference() || !a.loss->carriedOut) {
+                         EXPECT_EQ(told, now != after) << "told " << told;
+                     }
+                 }});
     }
 }
 
@@ -1613,44 +1683,82 @@ TEST_P(InputModuleRoundTrip, EachSettingIsKept) {
         });
 }
 
-// An exchange of the save lost at any point: the window reports the failure and the module keeps its
-// old settings after a power cycle; "saved" comes only with everything kept.
+// An exchange of the save lost at any point, its answer or its request: the window reports the failure
+// and the module keeps its old settings after a power cycle unless it carried out the store command;
+// "saved" comes only with everything kept.
 TEST_P(InputModuleRoundTrip, ASaveThatLosesAnyExchangeKeepsTheOldSettings) {
-    const auto edit = [](frmAnaInUser& k) {
-        chooseAveraging(k, 2, 12);
-        k.txtSerial->setText(QStringLiteral("87654321"));
-        k.optVirgin[1]->click();
-    };
     freshModule();
     const sim::Cell oldAveraging = moduleCell(ChannelBlockCell(2, 12));
     const sim::Cell oldSerial = moduleCell(3);
     const sim::Cell oldState = moduleCell(5);
-    int frames = 0;
-    {
-        frmAnaInUser* k = openWindow();
-        edit(*k);
-        sim.clearFrames();
-        k->btnSaveSettings->click();
-        ASSERT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("frmAIN_034")});
-        frames = FramesUpToStore(sim);
-        closeWindow();
-    }
-    FailEachExchange(sim, frames, [&](int n) {
-        freshModule();
-        frmAnaInUser* k = openWindow();
-        edit(*k);
-        ctx.ui().clearShown();
-        const auto restore = LoseFrameAt(units, n);
-        k->btnSaveSettings->click();
-        restore();
-        EXPECT_EQ(ctx.ui().shownKeys().value(0), QStringLiteral("frmAIN_035"));
-        closeWindow();
-        sim.powerCycle(0);
-        EXPECT_EQ(moduleCell(ChannelBlockCell(2, 12)), oldAveraging);
-        EXPECT_EQ(moduleCell(5), oldState);
-        // The serial number goes straight through to what the module keeps.
-        EXPECT_TRUE(moduleCell(3) == oldSerial || moduleCell(3) == sim::CellOf(87654321));
-    });
+    const sim::Cell serial = sim::CellOf(87654321);
+    int store = -1;
+    FailEachSaveExchange(
+        sim, ctx.ui(),
+        {.what = "input module settings",
+         .run =
+             [&](const std::function<void()>& armed) {
+                 freshModule();
+                 frmAnaInUser* k = openWindow();
+                 chooseAveraging(*k, 2, 12);
+                 k->txtSerial->setText(QStringLiteral("87654321"));
+                 k->optVirgin[1]->click();
+                 armed();
+                 k->btnSaveSettings->click();
+                 closeWindow();
+             },
+         .cells = {{Slot, ChannelBlockCell(2, 12), {12, -1, -1, -1}},
+                   {Slot, 3, {serial[0], serial[1], serial[2], serial[3]}},
+                   {Slot, 5, {0xAA, -1, -1, -1}}},
+         .failure = {"frmAIN_035"},
+         .success = {"frmAIN_034"},
+         .lose =
+             [&](const std::vector<QByteArray>& frames) {
+                 const std::vector<int> own = UpToStore(frames);
+                 store = own.back();
+                 return own;
+             },
+         .check =
+             [&](const SaveAttempt& a) {
+                 if (a.reference()) {
+                     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("frmAIN_034")});
+                     return;
+                 }
+                 EXPECT_EQ(ctx.ui().shownKeys().value(0), QStringLiteral("frmAIN_035"));
+                 if (!a.carriedOut(store)) {
+                     EXPECT_EQ(moduleCell(ChannelBlockCell(2, 12)), oldAveraging);
+                     EXPECT_EQ(moduleCell(5), oldState);
+                 }
+                 // The serial number goes straight through to what the module keeps.
+                 EXPECT_TRUE(moduleCell(3) == oldSerial || moduleCell(3) == serial);
+             }});
+}
+
+// An input's type is written at once when its option is clicked; its write or store command losing the
+// answer or the request is told, and the options show no type the module did not confirm.
+TEST_P(InputModuleRoundTrip, AnInputTypeThatLosesAnExchangeIsTold) {
+    bool shownVoltage = false;
+    FailEachSaveExchange(sim, ctx.ui(),
+                         {.what = "input 4 a voltage input",
+                          .run =
+                              [&](const std::function<void()>& armed) {
+                                  freshModule();
+                                  frmAnaInUser* k = openWindow();
+                                  ASSERT_TRUE(k->optType[3 + 8]->isChecked()) << "a current input";
+                                  armed();
+                                  k->optType[3]->click();
+                                  shownVoltage = k->optType[3]->isChecked();
+                                  closeWindow();
+                              },
+                          .cells = {{Slot, ChannelBlockCell(3, 0), {-1, 0, -1, -1}}},
+                          .failure = {"frmAIN_035"},
+                          .success = {},
+                          .lose = UpToStore,
+                          .check =
+                              [&](const SaveAttempt& a) {
+                                  EXPECT_EQ(shownVoltage, a.reference()) << "the option the module confirmed";
+                                  EXPECT_EQ(ctx.ui().shownKeys().isEmpty(), a.reference());
+                              }});
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, InputModuleRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);

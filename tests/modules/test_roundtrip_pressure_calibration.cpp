@@ -1,8 +1,8 @@
 // What the absolute-pressure calibration leaves in the unit: a point calibrated through the window,
 // the unit switched off and on, the window opened again. The unit here takes a point command as the
 // analysers do: the reference into the point's reference cell and its present signal into the
-// point's signal cell, in its working memory, kept once stored. The failure table takes away the
-// answer of one exchange of a calibration at a time.
+// point's signal cell, in its working memory, kept once stored. The failure table takes away one
+// exchange of a calibration at a time, its answer or its request.
 
 #include "ModulesFixture.h"
 #include "RoundTrip.h"
@@ -98,37 +98,23 @@ TEST_P(PressureRoundTrip, ACalibratedPointIsKept) {
     EXPECT_TRUE(ctx.ui().shownKeys().isEmpty()) << ctx.ui().shownKeys().join(u',').toStdString();
 }
 
-// A calibration losing the answer of one exchange at a time: the window says so, or the unit keeps
-// the new point after a power cycle; the reference cell holds the old or the new point, never other.
-TEST_P(PressureRoundTrip, ACalibrationThatLosesAnAnswerSaysSo) {
-    const int cell = row().block + 3;
-    setUpUnit();
-    const sim::Cell old = sim.storedCell(0, 0, cell);
-    frmPressCal* w = open();
-    sim.clearFrames();
-    calibrate(1, "1013.25")(*w);
-    const int frames = int(sim.frameBytes().size());
-    close(w);
-    ASSERT_GE(frames, 2);
-    const sim::Cell calibrated{0x94, 0xA7, 0, 0};
-    int told = 0;
-    FailEachExchange(sim, frames, [&](int n) {
-        setUpUnit();
-        w = open();
-        sim.addStandingFault(NoAnswerAt(n));
-        calibrate(1, "1013.25")(*w);
-        sim.clearFaults();
-        const bool failed = ctx.ui().shownKeys().contains("TxtMsg_006");
-        told += failed;
-        close(w);
-        sim.powerCycle(0);
-        const sim::Cell held = sim.cell(0, 0, cell);
-        EXPECT_TRUE(held == old || held == calibrated) << CellText(held);
-        if (!failed) {
-            EXPECT_EQ(held, calibrated) << "no failure told: the unit must keep the point";
-        }
-    });
-    EXPECT_GT(told, 0);
+// A calibration losing one exchange at a time, its answer or its request: the window says so, or the
+// unit keeps the new point after a power cycle; the reference cell holds the old or the new point,
+// never other.
+TEST_P(PressureRoundTrip, ACalibrationThatLosesAnExchangeSaysSo) {
+    FailEachSaveExchange(sim, ctx.ui(),
+                         {.what = "point 1",
+                          .run =
+                              [&](const std::function<void()>& armed) {
+                                  setUpUnit();
+                                  frmPressCal* w = open();
+                                  armed();
+                                  calibrate(1, "1013.25")(*w);
+                                  close(w);
+                              },
+                          .cells = {{0, row().block + 3, {0x94, 0xA7, 0, 0}}},
+                          .failure = {"TxtMsg_006"},
+                          .success = {}});
 }
 
 // The window reads both stored points when it opens; a read without an answer is told with the point

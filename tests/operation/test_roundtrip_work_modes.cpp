@@ -200,49 +200,51 @@ TEST_P(WorkModeRoundTrip, EachKindOfFieldIsKeptOverAPowerCycle) {
 // step it stopped at, and after a power cycle the unit holds its old settings (a unit that carried out
 // the store command and lost only its answer may hold the new ones).
 TEST_P(WorkModeRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndKeepsTheOldSettings) {
-    const auto edit = [this](frmCycleTime& o) {
-        pickMode(o, 85);
-        spinner(o, "DTFull")->put(tiklo::ValueSeconds, 3 * 3600);
-        o.optInput[1][3]->click();
-        o.txtPaDrelPeriod->setText(QStringLiteral("12"));
-    };
-    unit();
-    edit(*open());
-    sim.clearFrames();
-    window->cmdZapis->click();
-    ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_001"});
-    // The save's own frames: everything up to the store command (the reads that follow show the result).
-    int frames = FramesUpToStore(sim);
-    close(window);
-    sim.powerCycle(0);
-    ASSERT_EQ(sim.cell(0, 0, 17), (Cell{0x00, 0x00, 0x03, 0})) << "the reference save was stored";
-
-    FailEachExchange(sim, frames, [&](int n) {
-        unit();
-        edit(*open());
-        ctx.ui().clearShown();
-        sim.addStandingFault(NoAnswerAt(n));
-        window->cmdZapis->click();
-        sim.clearFaults();
-        EXPECT_FALSE(ctx.ui().shownKeys().contains("TxtMsg_001")) << "no success";
-        ASSERT_TRUE(ctx.ui().shownKeys().contains("TxtMsg_006"));
-        const ShownMessage& box = ctx.ui().shown()[static_cast<qsizetype>(ctx.ui().shownKeys().indexOf("TxtMsg_006"))];
-        // The box names the cell it stopped at, or the store command.
-        if (n < frames - 1)
-            EXPECT_TRUE(box.text.contains(QStringLiteral("TxtTT_NotSaved "))) << box.text.toStdString();
-        else
-            EXPECT_TRUE(box.text.contains(QStringLiteral("TxtTT_NotStored"))) << box.text.toStdString();
-        close(window);
-        sim.powerCycle(0);
-        const bool old = sim.cell(0, 0, 17) == Cell{0x00, 0x00, 0x02, 0} && sim.cell(0, 0, 1)[3] == 165 &&
-                         sim.cell(0, 0, 0)[0] == 165 && sim.cell(0, 0, 0)[2] == 7 && sim.cell(0, 0, 12)[1] == 0;
-        const bool stored = sim.cell(0, 0, 17) == Cell{0x00, 0x00, 0x03, 0} && sim.cell(0, 0, 1)[3] == 85 &&
-                            sim.cell(0, 0, 0)[0] == 85 && sim.cell(0, 0, 0)[2] == 12 && sim.cell(0, 0, 12)[1] == 3;
-        if (n < frames - 1)
-            EXPECT_TRUE(old);
-        else
-            EXPECT_TRUE(old || stored);
-    });
+    int store = -1;
+    FailEachSaveExchange(
+        sim, ctx.ui(),
+        {.what = "work mode",
+         .run =
+             [&](const std::function<void()>& armed) {
+                 unit();
+                 frmCycleTime& o = *open();
+                 pickMode(o, 85);
+                 spinner(o, "DTFull")->put(tiklo::ValueSeconds, 3 * 3600);
+                 o.optInput[1][3]->click();
+                 o.txtPaDrelPeriod->setText(QStringLiteral("12"));
+                 armed();
+                 o.cmdZapis->click();
+                 close(window);
+             },
+         .cells = {{0, 17, {0x00, 0x00, 0x03, 0}}, {0, 1, {-1, -1, -1, 85}}, {0, 0, {85, -1, 12, -1}},
+                   {0, 12, {-1, 3, -1, -1}}},
+         .failure = {"TxtMsg_006"},
+         .success = {"TxtMsg_001"},
+         // The save's own frames: everything up to the store command (the reads that follow show the result).
+         .lose =
+             [&](const std::vector<QByteArray>& frames) {
+                 const std::vector<int> own = UpToStore(frames);
+                 store = own.back();
+                 return own;
+             },
+         .check =
+             [&](const SaveAttempt& a) {
+                 if (a.reference()) {
+                     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_001"});
+                     return;
+                 }
+                 ASSERT_TRUE(ctx.ui().shownKeys().contains("TxtMsg_006"));
+                 const ShownMessage& box = ctx.ui().shown()[static_cast<qsizetype>(ctx.ui().shownKeys().indexOf("TxtMsg_006"))];
+                 // The box names the cell it stopped at, or the store command.
+                 if (a.lost < store) {
+                     EXPECT_TRUE(box.text.contains(QStringLiteral("TxtTT_NotSaved "))) << box.text.toStdString();
+                 } else {
+                     EXPECT_TRUE(box.text.contains(QStringLiteral("TxtTT_NotStored"))) << box.text.toStdString();
+                 }
+                 const bool old = sim.cell(0, 0, 17) == Cell{0x00, 0x00, 0x02, 0} && sim.cell(0, 0, 1)[3] == 165 &&
+                                  sim.cell(0, 0, 0)[0] == 165 && sim.cell(0, 0, 0)[2] == 7 && sim.cell(0, 0, 12)[1] == 0;
+                 EXPECT_EQ(old, !a.carriedOut(store)) << "the unit holds its old settings unless it stored the new ones";
+             }});
 }
 
 // A stand-alone analyser keeps its programmed mode in cell 0 byte 3 and its zeroing time and date in

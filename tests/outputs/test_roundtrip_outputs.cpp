@@ -165,45 +165,44 @@ TEST_P(OutputWindowRoundTrip, OnOlderFirmwareACode255SourceKeepsWhatWasTyped) {
 // step it stopped at, and after a power cycle the unit holds its old settings (a unit that carried out
 // the store command and lost only its answer may hold the new ones).
 TEST_P(OutputWindowRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndKeepsTheOldSettings) {
-    const auto edit = [this](frmAnaOutUser& w) {
-        w.cmdImin[1]->click();
-        w.Option0[3]->click();
-        type(w.txtAnaMax[0], inLocale("12.5"));
-    };
     const RoundTripWindow<frmAnaOutUser> w = window([this] { centralUnit(); });
-    w.setUpUnit();
-    frmAnaOutUser* reference = w.open();
-    edit(*reference);
-    sim.clearFrames();
-    w.save(*reference);
-    int frames = FramesUpToStore(sim);
-    w.close(reference);
-    ASSERT_GT(frames, 10);
-
-    FailEachExchange(sim, frames, [&](int n) {
-        w.setUpUnit();
-        frmAnaOutUser* opened = w.open();
-        edit(*opened);
-        ctx.ui().clearShown();
-        sim.addStandingFault(NoAnswerAt(n));
-        opened->Command3->click();
-        sim.clearFaults();
-        EXPECT_FALSE(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_066"))) << "no success";
-        ASSERT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_049")});
-        EXPECT_TRUE(ctx.ui().shown().front().text.contains(QStringLiteral("cell")) ||
-                    ctx.ui().shown().front().text.contains(QStringLiteral("store")))
-            << "names the step: " << ctx.ui().shown().front().text.toStdString();
-        w.close(opened);
-        sim.powerCycle(0);
-        const bool old = sim.cell(0, 0, 98) == sim::Cell{0, 1, 0, 2} && sim.cell(0, 0, 4)[0] == 1 &&
-                         sim.cell(0, 0, 81) == sim::Cell{0x00, 0x80, 0x64, 0x80};
-        const bool stored = sim.cell(0, 0, 98) == sim::Cell{0, 0, 0, 1} && sim.cell(0, 0, 4)[0] == 3 &&
-                            sim.cell(0, 0, 81) == sim::Cell{0x00, 0x80, 125, 0x80};
-        if (n < frames - 1)
-            EXPECT_TRUE(old);
-        else
-            EXPECT_TRUE(old || stored);
-    });
+    int store = -1;
+    FailEachSaveExchange(
+        sim, ctx.ui(),
+        {.what = "outputs",
+         .run =
+             [&](const std::function<void()>& armed) {
+                 w.setUpUnit();
+                 frmAnaOutUser* opened = w.open();
+                 opened->cmdImin[1]->click();
+                 opened->Option0[3]->click();
+                 type(opened->txtAnaMax[0], inLocale("12.5"));
+                 armed();
+                 opened->Command3->click();
+                 w.close(opened);
+             },
+         .cells = {{0, 98, {0, 0, 0, 1}}, {0, 4, {3, -1, -1, -1}}, {0, 81, {0x00, 0x80, 125, 0x80}}},
+         .failure = {"TxtMsg_049"},
+         .success = {"TxtMsg_066"},
+         .lose =
+             [&](const std::vector<QByteArray>& frames) {
+                 const std::vector<int> own = UpToStore(frames);
+                 EXPECT_GT(own.size(), 10u);
+                 store = own.back();
+                 return own;
+             },
+         .check =
+             [&](const SaveAttempt& a) {
+                 if (a.reference())
+                     return;
+                 ASSERT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_049")});
+                 EXPECT_TRUE(ctx.ui().shown().front().text.contains(QStringLiteral("cell")) ||
+                             ctx.ui().shown().front().text.contains(QStringLiteral("store")))
+                     << "names the step: " << ctx.ui().shown().front().text.toStdString();
+                 const bool old = sim.cell(0, 0, 98) == sim::Cell{0, 1, 0, 2} && sim.cell(0, 0, 4)[0] == 1 &&
+                                  sim.cell(0, 0, 81) == sim::Cell{0x00, 0x80, 0x64, 0x80};
+                 EXPECT_EQ(old, !a.carriedOut(store)) << "the unit holds its old settings unless it stored the new ones";
+             }});
 }
 
 // Every read of the opening that gets no answer keeps Save disabled: nothing that was not read is
@@ -318,42 +317,43 @@ TEST_P(RelayRoundTrip, TheStandaloneWindowKeepsModesAndPhases) {
 // after a power cycle the unit holds its old thresholds and modes.
 TEST_P(RelayRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndKeepsTheOldSettings) {
     const RoundTripWindow<frmRelays> w = window([this] { centralUnit(); });
-    const auto edit = [this](frmRelays& opened) {
-        type(opened.Text1[0], inLocale("72.5"));
-        choose(opened, 2, 3);
-    };
-    w.setUpUnit();
-    frmRelays* reference = w.open();
-    edit(*reference);
-    sim.clearFrames();
-    w.save(*reference);
-    int frames = FramesUpToStore(sim);
-    w.close(reference);
-    ASSERT_GE(frames, 7);
-    FailEachExchange(sim, frames, [&](int n) {
-        w.setUpUnit();
-        frmRelays* opened = w.open();
-        edit(*opened);
-        ctx.ui().clearShown();
-        ctx.ui().queueAnswer(MsgResult::Yes);
-        sim.addStandingFault(NoAnswerAt(n));
-        opened->Command3->click();
-        sim.clearFaults();
-        EXPECT_FALSE(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_066"))) << "no success";
-        const qsizetype box = ctx.ui().shownKeys().indexOf(QStringLiteral("TxtMsg_049"));
-        ASSERT_GE(box, 0) << ctx.ui().shownKeys().join(u',').toStdString();
-        const QString text = ctx.ui().shown()[box].text;
-        EXPECT_TRUE(text.contains(QStringLiteral("cell")) || text.contains(QStringLiteral("store")))
-            << "names the step: " << text.toStdString();
-        w.close(opened);
-        sim.powerCycle(0);
-        const bool old = sim.cell(0, 0, 6) == sim::Cell{0x2C, 0x01, 0xBC, 0x02} && sim.cell(0, 0, 11)[0] == 10;
-        const bool stored = sim.cell(0, 0, 6) == sim::Cell{0x2C, 0x01, 725 & 0xFF, 725 >> 8} && sim.cell(0, 0, 11)[0] == 3;
-        if (n < frames - 1)
-            EXPECT_TRUE(old);
-        else
-            EXPECT_TRUE(old || stored);
-    });
+    int store = -1;
+    FailEachSaveExchange(
+        sim, ctx.ui(),
+        {.what = "relays",
+         .run =
+             [&](const std::function<void()>& armed) {
+                 w.setUpUnit();
+                 frmRelays* opened = w.open();
+                 type(opened->Text1[0], inLocale("72.5"));
+                 choose(*opened, 2, 3);
+                 armed();
+                 ctx.ui().queueAnswer(MsgResult::Yes);
+                 opened->Command3->click();
+                 w.close(opened);
+             },
+         .cells = {{0, 6, {0x2C, 0x01, 725 & 0xFF, 725 >> 8}}, {0, 11, {3, -1, -1, -1}}},
+         .failure = {"TxtMsg_049"},
+         .success = {"TxtMsg_066"},
+         .lose =
+             [&](const std::vector<QByteArray>& frames) {
+                 const std::vector<int> own = UpToStore(frames);
+                 EXPECT_GE(own.size(), 7u);
+                 store = own.back();
+                 return own;
+             },
+         .check =
+             [&](const SaveAttempt& a) {
+                 if (a.reference())
+                     return;
+                 const qsizetype box = ctx.ui().shownKeys().indexOf(QStringLiteral("TxtMsg_049"));
+                 ASSERT_GE(box, 0) << ctx.ui().shownKeys().join(u',').toStdString();
+                 const QString text = ctx.ui().shown()[box].text;
+                 EXPECT_TRUE(text.contains(QStringLiteral("cell")) || text.contains(QStringLiteral("store")))
+                     << "names the step: " << text.toStdString();
+                 const bool old = sim.cell(0, 0, 6) == sim::Cell{0x2C, 0x01, 0xBC, 0x02} && sim.cell(0, 0, 11)[0] == 10;
+                 EXPECT_EQ(old, !a.carriedOut(store)) << "the unit holds its old settings unless it stored the new ones";
+             }});
 }
 
 // Every read of the opening that gets no answer keeps Save disabled: nothing that was not read is
@@ -447,31 +447,37 @@ TEST_P(CalibrationRoundTrip, EachKindOfFieldIsKeptOverAPowerCycle) {
 // success, and after a power cycle the unit holds its old points.
 TEST_P(CalibrationRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndKeepsTheOldPoints) {
     const RoundTripWindow<frmServiceAnaOut> w = window();
-    w.setUpUnit();
-    frmServiceAnaOut* reference = w.open();
-    reference->Text1[4]->setText(QStringLiteral("1234"));
-    sim.clearFrames();
-    w.save(*reference);
-    int frames = FramesUpToStore(sim);
-    w.close(reference);
-    ASSERT_GT(frames, 2);
-    FailEachExchange(sim, frames, [&](int n) {
-        w.setUpUnit();
-        frmServiceAnaOut* opened = w.open();
-        opened->Text1[4]->setText(QStringLiteral("1234"));
-        ctx.ui().clearShown();
-        sim.addStandingFault(NoAnswerAt(n));
-        opened->Command3->click();
-        sim.clearFaults();
-        EXPECT_FALSE(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_050"))) << "no success";
-        EXPECT_FALSE(ctx.ui().shownKeys().isEmpty());
-        w.close(opened);
-        sim.powerCycle(0);
-        const sim::Cell c = sim.cell(0, 0, 82);
-        const bool old = c == sim::Cell{101, 0, 4001 & 0xFF, 4001 >> 8};
-        const bool stored = c == sim::Cell{0xD2, 0x04, 0xA1, 0x0F};
-        EXPECT_TRUE(old || (n == frames - 1 && stored)) << CellText(c);
-    });
+    int store = -1;
+    FailEachSaveExchange(
+        sim, ctx.ui(),
+        {.what = "calibration points",
+         .run =
+             [&](const std::function<void()>& armed) {
+                 w.setUpUnit();
+                 frmServiceAnaOut* opened = w.open();
+                 opened->Text1[4]->setText(QStringLiteral("1234"));
+                 armed();
+                 opened->Command3->click();
+                 w.close(opened);
+             },
+         .cells = {{0, 82, {0xD2, 0x04, 0xA1, 0x0F}}},
+         .failure = {"TxtMsg_052"},
+         .success = {"TxtMsg_050"},
+         .lose =
+             [&](const std::vector<QByteArray>& frames) {
+                 const std::vector<int> own = UpToStore(frames);
+                 EXPECT_GT(own.size(), 2u);
+                 store = own.back();
+                 return own;
+             },
+         .check =
+             [&](const SaveAttempt& a) {
+                 if (a.reference())
+                     return;
+                 EXPECT_FALSE(ctx.ui().shownKeys().isEmpty());
+                 const sim::Cell c = sim.cell(0, 0, 82);
+                 EXPECT_EQ(c == (sim::Cell{101, 0, 4001 & 0xFF, 4001 >> 8}), !a.carriedOut(store)) << CellText(c);
+             }});
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, CalibrationRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);

@@ -116,33 +116,43 @@ TEST_P(ReportSettingsRoundTrip, YesOnClosingKeepsTheChoice) {
 // No answer at any exchange of a save: the window says the save failed, and after a power cycle the
 // unit holds its old codes (or, when only the store's answer was lost, the new ones).
 TEST_P(ReportSettingsRoundTrip, ASaveThatFailsAtAnyExchangeIsTold) {
-    int frames = 0;
-    {
-        std::unique_ptr<frmFlashCardSettings> w(new frmFlashCardSettings(ctx));
-        pickerChooses(9);
-        w->btnDisplay[5]->click();
-        sim.clearFrames();
-        w->btnDisplaySave->click();
-        // The save's own frames: the writes and the store, before the window reads the cells again.
-        for (const QByteArray& f : sim.frameBytes())
-            frames += static_cast<uint8_t>(f.at(0)) == 19 || f.at(0) == 0 ? 1 : 0;
-    }
-    ASSERT_GT(frames, 0);
-    FailEachExchange(sim, frames, [&](int n) {
-        freshUnit();
-        std::unique_ptr<frmFlashCardSettings> w(new frmFlashCardSettings(ctx));
-        pickerChooses(9);
-        w->btnDisplay[5]->click();
-        ctx.ui().clearShown();
-        sim.addStandingFault(NoAnswerAt(n));
-        w->btnDisplaySave->click();
-        sim.clearFaults();
-        EXPECT_TRUE(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_006")));
-        sim.powerCycle(0);
-        const Cell c = sim.cell(0, 0, 63);
-        EXPECT_TRUE(c == (Cell{4, 5, 6, 7}) || (n == frames - 1 && c == (Cell{4, 9, 6, 7}))) << CellText(c);
-        EXPECT_EQ(sim.cell(0, 0, 62), (Cell{0, 1, 2, 3}));
-    });
+    int store = -1;
+    FailEachSaveExchange(
+        sim, ctx.ui(),
+        {.what = "report field 6",
+         .run =
+             [&](const std::function<void()>& armed) {
+                 freshUnit();
+                 std::unique_ptr<frmFlashCardSettings> w(new frmFlashCardSettings(ctx));
+                 pickerChooses(9);
+                 w->btnDisplay[5]->click();
+                 armed();
+                 w->btnDisplaySave->click();
+             },
+         .cells = {{0, 63, {4, 9, 6, 7}}, {0, 62, {0, 1, 2, 3}}},
+         .failure = {"TxtMsg_006"},
+         .success = {},
+         // The save's own frames: the writes and the store, before the window reads the cells again.
+         .lose =
+             [&](const std::vector<QByteArray>& frames) {
+                 std::vector<int> own;
+                 for (std::size_t i = 0; i < frames.size(); ++i) {
+                     if (static_cast<uint8_t>(frames[i].at(0)) == 19 || frames[i].at(0) == 0)
+                         own.push_back(int(i));
+                 }
+                 EXPECT_FALSE(own.empty());
+                 store = own.empty() ? -1 : own.back();
+                 return own;
+             },
+         .check =
+             [&](const SaveAttempt& a) {
+                 if (a.reference())
+                     return;
+                 EXPECT_TRUE(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_006")));
+                 if (!a.carriedOut(store)) {
+                     EXPECT_EQ(sim.cell(0, 0, 63), (Cell{4, 5, 6, 7})) << "nothing stored without the store command";
+                 }
+             }});
 }
 
 // ---- Certification: the sensor records the central unit keeps ----
@@ -236,47 +246,47 @@ TEST_P(CertificateRoundTrip, SensorTypeSerialAndDateAreKept) {
 // No answer at any write of the record or at its store: the window says the save failed and the unit
 // keeps its old record after a power cycle (the new one only when the store's answer alone was lost).
 TEST_P(CertificateRoundTrip, ASaveThatFailsAtAnyExchangeIsToldAndStoresNothingHalf) {
-    const auto edit = [](frmCertificate& w) {
-        w.cmbSensType[0]->setCurrentIndex(2);
-        w.txtSensSerialNo[0]->setText(QStringLiteral("16909060"));
-    };
-    int frames = 0;
-    {
-        std::unique_ptr<frmCertificate> w(openOn(1));
-        edit(*w);
-        sim.clearFrames();
-        w->btnSensorSave->click();
-        const auto sent = sim.frameBytes();
-        // The save's own frames: the writes and the store, before the window reads the units again.
-        for (const QByteArray& f : sent) {
-            const int command = static_cast<uint8_t>(f.at(0));
-            if (command != 16 && command != 0)
-                break;
-            ++frames;
-        }
-    }
-    ASSERT_GE(frames, 8) << "seven byte writes and the store";
     const Cell oldType = Cell{255, 255, 255, 255};
-    FailEachExchange(sim, frames, [&](int n) {
-        freshUnit();
-        std::unique_ptr<frmCertificate> w(openOn(1));
-        edit(*w);
-        ctx.ui().clearShown();
-        sim.addStandingFault(NoAnswerAt(n));
-        w->btnSensorSave->click();
-        sim.clearFaults();
-        EXPECT_TRUE(ctx.ui().shownKeys().contains(QStringLiteral("txtCert_003")));
-        sim.powerCycle(0);
-        const bool storeOnly = n == frames - 1;
-        const Cell type = sim.cell(0, 0, 804);
-        const Cell serial = sim.cell(0, 0, 803);
-        if (!storeOnly) {
-            EXPECT_EQ(type, oldType);
-            EXPECT_EQ(serial, oldType);
-        } else {
-            EXPECT_TRUE(type == oldType || type[1] == 1) << CellText(type);
-        }
-    });
+    int store = -1;
+    FailEachSaveExchange(
+        sim, ctx.ui(),
+        {.what = "sensor record",
+         .run =
+             [&](const std::function<void()>& armed) {
+                 freshUnit();
+                 std::unique_ptr<frmCertificate> w(openOn(1));
+                 w->cmbSensType[0]->setCurrentIndex(2);
+                 w->txtSensSerialNo[0]->setText(QStringLiteral("16909060"));
+                 armed();
+                 w->btnSensorSave->click();
+             },
+         .cells = {{0, 804, {-1, 1, -1, -1}}, {0, 802, {-1, -1, -1, 4}}, {0, 803, {3, 2, 1, -1}}},
+         .failure = {"txtCert_003"},
+         .success = {},
+         // The save's own frames: the writes and the store, before the window reads the units again.
+         .lose =
+             [&](const std::vector<QByteArray>& frames) {
+                 std::vector<int> own;
+                 for (const QByteArray& f : frames) {
+                     const int command = static_cast<uint8_t>(f.at(0));
+                     if (command != 16 && command != 0)
+                         break;
+                     own.push_back(int(own.size()));
+                 }
+                 EXPECT_GE(own.size(), 8u) << "seven byte writes and the store";
+                 store = own.empty() ? -1 : own.back();
+                 return own;
+             },
+         .check =
+             [&](const SaveAttempt& a) {
+                 if (a.reference())
+                     return;
+                 EXPECT_TRUE(ctx.ui().shownKeys().contains(QStringLiteral("txtCert_003")));
+                 if (!a.carriedOut(store)) {
+                     EXPECT_EQ(sim.cell(0, 0, 804), oldType);
+                     EXPECT_EQ(sim.cell(0, 0, 803), oldType);
+                 }
+             }});
 }
 
 // ---- Flash editor: the whole image written from a file ----
@@ -371,31 +381,32 @@ TEST_P(FlashImageRoundTrip, AStoreWithoutAnswerIsNoSuccess) {
 TEST_P(FlashImageRoundTrip, APageSaveThatFailsAtAnyExchangeShowsSuccessOnlyForAWrittenPage) {
     window = new frmFlashEE(ctx);
     read("0", "20");
-    const auto edit = [this] {
-        window->txtEEAddr->setText(QStringLiteral("12"));
-        window->GoToFlashPage();
-        window->txtEEData[1]->setText(QStringLiteral("77"));
-    };
-    edit();
-    sim.clearFrames();
-    ctx.ui().clearShown();
-    window->btnSaveEE->click();
-    ASSERT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("txtFlashEE_009")});
-    EXPECT_EQ(sim.cell(0, 0, 12)[1], 77);
-    const int frames = static_cast<int>(sim.frameBytes().size());
-    FailEachExchange(sim, frames, [&](int n) {
-        sim.setCell(0, 0, 12, {12, 0, 10, 0xEE});
-        edit();
-        ctx.ui().clearShown();
-        sim.addStandingFault(NoAnswerAt(n));
-        window->btnSaveEE->click();
-        sim.clearFaults();
-        ASSERT_EQ(ctx.ui().shown().size(), 1);
-        if (ctx.ui().shown().front().textKey == QStringLiteral("txtFlashEE_009"))
-            EXPECT_EQ(sim.cell(0, 0, 12), (Cell{12, 77, 10, 0xEE}));
-        else
-            EXPECT_EQ(ctx.ui().shown().front().icon, MsgIcon::Critical);
-    });
+    FailEachSaveExchange(
+        sim, ctx.ui(),
+        {.what = "page 12",
+         .run =
+             [&](const std::function<void()>& armed) {
+                 sim.setCell(0, 0, 12, {12, 0, 10, 0xEE});
+                 window->txtEEAddr->setText(QStringLiteral("12"));
+                 window->GoToFlashPage();
+                 window->txtEEData[1]->setText(QStringLiteral("77"));
+                 armed();
+                 window->btnSaveEE->click();
+             },
+         .cells = {{0, 12, {12, 77, 10, 0xEE}}},
+         .failure = {"txtFlashEE_008", "txtFlashEE_024", "txtFlashEE_025"},
+         .success = {"txtFlashEE_009"},
+         .powerCycle = false,
+         .check =
+             [&](const SaveAttempt& a) {
+                 ASSERT_EQ(ctx.ui().shown().size(), 1);
+                 if (ctx.ui().shown().front().textKey == QStringLiteral("txtFlashEE_009")) {
+                     EXPECT_EQ(sim.cell(0, 0, 12), (Cell{12, 77, 10, 0xEE}));
+                 } else {
+                     EXPECT_EQ(ctx.ui().shown().front().icon, MsgIcon::Critical);
+                 }
+                 EXPECT_TRUE(!a.reference() || ctx.ui().shownKeys() == QStringList{QStringLiteral("txtFlashEE_009")});
+             }});
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ReportSettingsRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);

@@ -1,7 +1,7 @@
 // What the stand-alone analyser window and its setting dialogs save is what the unit keeps: each
 // setting changed through the window's own controls, saved, the unit switched off and on, the window
-// opened again. The failure tables take away the answer of one exchange at a time, of the save and of
-// the window's opening reads.
+// opened again. The failure tables take away one exchange at a time: of a save its answer or its
+// request, of the window's opening read its answer.
 #include "RoundTrip.h"
 #include "SimStandaloneSettings.h"
 #include "StandaloneFixture.h"
@@ -9,6 +9,7 @@
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "ir_module/AveragingDialogs.h"
+#include "ir_module/IrModuleMap.h"
 #include "ir_module/ModuleDialogs.h"
 #include "ir_module/ZeroShiftDialogs.h"
 #include "link/ServiceWindow.h"
@@ -155,15 +156,18 @@ TEST_P(StandaloneRoundTrip, DriveSettingsKeepWhatWasTyped) {
     EXPECT_TRUE(ctx.ui().shownKeys().isEmpty()) << ctx.ui().shownKeys().join(u',').toStdString();
 }
 
-// One drive setting whose save loses the answer of one exchange at a time: the window tells the
-// mismatch or the unit holds and shows the new value, never a success with the old value kept, and
-// the unit holds the old or the new value, nothing else.
-TEST_P(StandaloneRoundTrip, ADriveSettingThatLosesAnAnswerSaysSoOrHoldsTheNewValue) {
+// Each drive setting whose save loses one exchange at a time, its answer or its request: the window
+// tells the mismatch or the unit holds the new value, never a silence with the old value kept; the unit
+// holds the old or the new value, nothing else, and the window opened again shows what it holds.
+TEST_P(StandaloneRoundTrip, ADriveSettingThatLosesAnExchangeSaysSoOrHoldsTheNewValue) {
     struct Case {
         const char* what;
         std::function<void(StandaloneWindow&)> save;
-        int cell;
+        ExpectedCell cell;
         const char* failure;
+        std::function<QString(StandaloneWindow&)> shown; // the box showing byte `shownByte` of the cell
+        int shownByte;
+        int exchanges; // the save's own: its writes, the store command and the read-back
     };
     const std::vector<Case> cases{
         {"frequency",
@@ -171,46 +175,61 @@ TEST_P(StandaloneRoundTrip, ADriveSettingThatLosesAnAnswerSaysSoOrHoldsTheNewVal
              w.txtFreq->setText("20");
              w.Command26->click();
          },
-         65, "TxtMsg_p_006"},
+         {0, 65, {20, -1, -1, -1}}, "TxtMsg_p_006", [](StandaloneWindow& w) { return w.txtFreq->text(); }, 0, 3},
+        {"pulse width",
+         [](StandaloneWindow& w) {
+             w.txtWyp->setText("200");
+             w.Command27->click();
+         },
+         {0, 65, {-1, 200, -1, -1}}, "TxtMsg_p_006", [](StandaloneWindow& w) { return w.txtWyp->text(); }, 1, 3},
         {"potentiometers",
          [](StandaloneWindow& w) {
              w.txtPote[0]->setText("13");
              w.txtPote[1]->setText("40");
              w.Command21->click();
          },
-         71, "TxtMsg_006"},
+         {0, 71, {13, 40, -1, -1}}, "TxtMsg_006", [](StandaloneWindow& w) { return w.txtPote[0]->text(); }, 0, 4},
+        // The window starts the reading after an amplitude save, so only the save's own exchanges
+        // are lost.
+        {"amplitude",
+         [](StandaloneWindow& w) {
+             w.txtAmpli[0]->setText("1000");
+             w.Command22[0]->click();
+         },
+         {0, 72, {232, 3, 128, -1}}, "TxtMsg_006", [](StandaloneWindow& w) { return w.txtAmpli[0]->text(); }, -1, 4},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        unit(41);
-        const sim::Cell old = stored(c.cell);
-        StandaloneWindow* w = open(StandaloneVariant::Drupa);
-        sim.clearFrames();
-        c.save(*w);
-        const int frames = int(sim.frameBytes().size());
-        const sim::Cell saved = stored(c.cell);
-        ASSERT_NE(saved, old);
-        close(w);
-        FailEachExchange(sim, frames, [&](int n) {
-            unit(41);
-            w = open(StandaloneVariant::Drupa);
-            sim.clearFrames();
-            sim.addStandingFault(NoAnswerAt(n));
-            c.save(*w);
-            sim.clearFaults();
-            const bool told = ctx.ui().shownKeys().contains(QLatin1String(c.failure));
-            sim.powerCycle(0);
-            const sim::Cell held = stored(c.cell);
-            EXPECT_TRUE(held == old || held == saved) << CellText(held);
-            if (!told) {
-                EXPECT_EQ(held, saved) << "no message: the unit must hold the new value";
-            }
-            close(w);
-            w = open(StandaloneVariant::Drupa);
-            EXPECT_EQ(c.cell == 65 ? w->txtFreq->text() : w->txtPote[0]->text(), QString::number(held[0]))
-                << "opened again, the window shows what the unit holds";
-            close(w);
-        });
+        FailEachSaveExchange(
+            sim, ctx.ui(),
+            {.what = c.what,
+             .run =
+                 [&](const std::function<void()>& armed) {
+                     unit(41);
+                     StandaloneWindow* w = open(StandaloneVariant::Drupa);
+                     armed();
+                     c.save(*w);
+                     close(w);
+                 },
+             .cells = {c.cell},
+             .failure = {QLatin1String(c.failure)},
+             .success = {},
+             .lose =
+                 [&](const std::vector<QByteArray>& frames) {
+                     EXPECT_GE(int(frames.size()), c.exchanges);
+                     std::vector<int> out;
+                     for (int n = 0; n < c.exchanges; ++n)
+                         out.push_back(n);
+                     return out;
+                 },
+             .check =
+                 [&](const SaveAttempt&) {
+                     StandaloneWindow* w = open(StandaloneVariant::Drupa);
+                     const sim::Cell held = stored(c.cell.cell);
+                     const QString expected = c.shownByte < 0 ? QString::number(DecodeS24(held))
+                                                              : QString::number(held[std::size_t(c.shownByte)]);
+                     EXPECT_EQ(c.shown(*w), expected) << "opened again, the window shows what the unit holds";
+                     close(w);
+                 }});
     }
 }
 
@@ -319,41 +338,69 @@ TEST_P(StandaloneRoundTrip, ExtraSettingsKeepWhatWasTyped) {
     }
 }
 
-// The extra settings' save losing the answer of each of its exchanges: "TxtMsg_006", and the unit
-// keeps its old settings (the lost answer of the store command may have stored them all).
-TEST_P(StandaloneRoundTrip, ExtraSettingsThatLoseAnAnswerSaySoAndStoreNothingElse) {
+// The extra settings' save losing each of its exchanges, its answer or its request: "TxtMsg_006" every
+// time, and the unit keeps its old settings unless the store command was carried out.
+TEST_P(StandaloneRoundTrip, ExtraSettingsThatLoseAnExchangeSaySoAndStoreNothingElse) {
     const auto edit = [](StandaloneWindow& w) {
         w.chbOverRange->click();
         w.txtErrBelow->setText("-2");
         w.cboGazMie->setCurrentIndex(1);
         emit w.cboGazMie->activated(1);
     };
-    unit(44);
     const std::vector<int> cells{30, 59, 126, 127};
-    std::vector<sim::Cell> old;
-    for (int c : cells)
-        old.push_back(stored(c));
-    StandaloneWindow* w = open(StandaloneVariant::Tcd);
-    edit(*w);
-    sim.clearFrames();
-    w->btnSaveFactor->click();
-    const int frames = writesAndStores();
-    ASSERT_EQ(frames, 7) << "six writes and the store command";
-    close(w);
-    FailEachExchange(sim, frames, [&](int n) {
-        unit(44);
-        w = open(StandaloneVariant::Tcd);
+    const auto held = [&] {
+        std::vector<ExpectedCell> out;
+        for (int c : cells) {
+            const sim::Cell b = stored(c);
+            out.push_back({0, c, {b[0], b[1], b[2], b[3]}});
+        }
+        return out;
+    };
+    unit(44);
+    const std::vector<ExpectedCell> before = held();
+    {
+        StandaloneWindow* w = open(StandaloneVariant::Tcd);
         edit(*w);
-        sim.clearFrames();
-        sim.addStandingFault(NoAnswerAt(n));
         w->btnSaveFactor->click();
-        sim.clearFaults();
-        EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtMsg_006"));
         close(w);
-        sim.powerCycle(0);
-        for (std::size_t i = 0; i < cells.size() && n < frames - 1; ++i)
-            EXPECT_EQ(stored(cells[i]), old[i]) << "cell " << cells[i];
-    });
+    }
+    sim.powerCycle(0);
+    const std::vector<ExpectedCell> after = held();
+    constexpr int Store = 6; // six writes, then the store command
+    FailEachSaveExchange(
+        sim, ctx.ui(),
+        {.what = "extra settings",
+         .run =
+             [&](const std::function<void()>& armed) {
+                 unit(44);
+                 StandaloneWindow* w = open(StandaloneVariant::Tcd);
+                 edit(*w);
+                 armed();
+                 w->btnSaveFactor->click();
+                 close(w);
+             },
+         .cells = after,
+         .failure = {"TxtMsg_006"},
+         .success = {},
+         .lose =
+             [&](const std::vector<QByteArray>& frames) {
+                 std::vector<int> out;
+                 for (std::size_t i = 0; i < frames.size(); ++i) {
+                     const int command = uint8_t(frames[i].at(0));
+                     if (command == 0 || command == 16 || command == 18 || command == 19)
+                         out.push_back(int(i));
+                 }
+                 EXPECT_EQ(out, (std::vector<int>{0, 1, 2, 3, 4, 5, Store})) << "six writes, then the store command";
+                 return out;
+             },
+         .check =
+             [&](const SaveAttempt& a) {
+                 if (a.reference())
+                     return;
+                 EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtMsg_006"));
+                 if (!a.carriedOut(Store))
+                     ExpectUnitHolds(sim, 0, before);
+             }});
 }
 
 // ---- The gas-type and range dialogs, opened by the window's "Change" buttons ----
@@ -506,57 +553,165 @@ TEST_P(StandaloneRoundTrip, SharedDialogsFromTheWindowKeepWhatWasChosen) {
     EXPECT_FALSE(ctx.ui().shownKeys().contains("TxtMsg_006"));
 }
 
-// A dialog's save losing the answer of its write, its store command or its read-back: the dialog
-// tells the failure and stays open, or the unit holds the new code; never a closed dialog with the
-// old code kept.
-TEST_P(StandaloneRoundTrip, ASettingDialogThatLosesAnAnswerSaysSoAndStaysOpen) {
+// A dialog's save losing its write, its store command or its read-back, the answer or the request: the
+// dialog tells the failure and stays open, or the unit holds the new choice; never a closed dialog with
+// the old choice kept.
+TEST_P(StandaloneRoundTrip, ASettingDialogThatLosesAnExchangeSaysSoAndStaysOpen) {
     struct Case {
         const char* what;
         const char* dialog;
         std::function<void(QWidget*)> choose;
         std::function<void(QWidget*)> save;
-        int cell;
-        int byte;
-        int chosen;
+        ExpectedCell chosen;
     };
     const std::vector<Case> cases{
         {"diaTypVOC", WindowName::diaTypVOC,
          [](QWidget* d) { static_cast<StandaloneGasTypeDialog*>(d)->Option1[44]->setChecked(true); },
-         [](QWidget* d) { static_cast<StandaloneGasTypeDialog*>(d)->OKButton->click(); }, 256, 0, 44},
+         [](QWidget* d) { static_cast<StandaloneGasTypeDialog*>(d)->OKButton->click(); }, {0, 256, {44, -1, -1, -1}}},
         {"diaZakresTCD_VOC", WindowName::diaZakresTCD_VOC,
          [](QWidget* d) { static_cast<diaZakresTCD_VOC*>(d)->Option1[5]->setChecked(true); },
-         [](QWidget* d) { static_cast<diaZakresTCD_VOC*>(d)->Command1->click(); }, 66, 0, 20},
+         [](QWidget* d) { static_cast<diaZakresTCD_VOC*>(d)->Command1->click(); }, {0, 66, {20, -1, -1, -1}}},
+    };
+    for (const Case& c : cases) {
+        FailEachSaveExchange(
+            sim, ctx.ui(),
+            {.what = c.what,
+             .run =
+                 [&](const std::function<void()>& armed) {
+                     unit(44);
+                     StandaloneWindow* w = open(StandaloneVariant::Tcd);
+                     ctx.get<CoreState>().CallerForm = w;
+                     QPointer<QWidget> dialog = ctx.windows().open(QString::fromLatin1(c.dialog), ShowStyle::Modeless);
+                     ASSERT_FALSE(dialog.isNull());
+                     c.choose(dialog);
+                     armed();
+                     c.save(dialog);
+                     const bool told = ctx.ui().shownKeys().contains("TxtMsg_006");
+                     const bool open = !dialog.isNull() && dialog->isVisible();
+                     EXPECT_EQ(told, open) << "a failure keeps the dialog open";
+                     if (!dialog.isNull())
+                         dialog->close();
+                     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                     ctx.get<CoreState>().CallerForm = nullptr;
+                     close(w);
+                 },
+             .cells = {c.chosen},
+             .failure = {"TxtMsg_006"},
+             .success = {},
+             .lose =
+                 [](const std::vector<QByteArray>& frames) {
+                     std::vector<int> own = UpToStore(frames);
+                     EXPECT_EQ(own.size(), 2u) << "the write, then the store command";
+                     own.push_back(int(own.size())); // and the read-back
+                     return own;
+                 }});
+    }
+}
+
+// ---- A store command that never reached the unit ----
+
+// Each save of the window and of its setting dialogs with the request of its store command lost (the
+// unit wrote the new value into its working memory and never stored it): the save says it failed, a
+// dialog stays open, and after a power cycle the unit holds its old value.
+TEST_P(StandaloneRoundTrip, ASaveWhoseStoreNeverReachedTheUnitSaysSo) {
+    // Presses the window's button and, in the dialog it opens, chooses and saves; true when the
+    // dialog stayed open after the save.
+    const auto inDialog = [this](QPushButton* StandaloneWindow::*button, std::function<void(QWidget*)> save) {
+        return [this, button, save](StandaloneWindow& w) {
+            bool shown = false;
+            ctx.ui().setModalHandler([&](QWidget* d) {
+                shown = true;
+                save(d);
+                EXPECT_TRUE(d->isVisible()) << "a failed save keeps the dialog open";
+                d->close();
+            });
+            (w.*button)->click();
+            ctx.ui().setModalHandler({});
+            EXPECT_TRUE(shown);
+        };
+    };
+    struct Case {
+        const char* what;
+        uint8_t type;
+        StandaloneVariant variant;
+        std::function<void(StandaloneWindow&)> save;
+        ExpectedCell changed; // what the save writes: the unit must not keep it
+        const char* failure;
+    };
+    const std::vector<Case> cases{
+        {"lamp frequency", 41, StandaloneVariant::Drupa,
+         [](StandaloneWindow& w) {
+             w.txtFreq->setText("20");
+             w.Command26->click();
+         },
+         {0, 65, {20, -1, -1, -1}}, "TxtMsg_p_006"},
+        {"lamp pulse width", 41, StandaloneVariant::Drupa,
+         [](StandaloneWindow& w) {
+             w.txtWyp->setText("200");
+             w.Command27->click();
+         },
+         {0, 65, {-1, 200, -1, -1}}, "TxtMsg_p_006"},
+        {"potentiometers", 41, StandaloneVariant::Drupa,
+         [](StandaloneWindow& w) {
+             w.txtPote[0]->setText("13");
+             w.txtPote[1]->setText("40");
+             w.Command21->click();
+         },
+         {0, 71, {13, 40, -1, -1}}, "TxtMsg_006"},
+        {"amplitude", 41, StandaloneVariant::Drupa,
+         [](StandaloneWindow& w) {
+             w.txtAmpli[0]->setText("1000");
+             w.Command22[0]->click();
+         },
+         {0, 72, {232, 3, 128, -1}}, "TxtMsg_006"},
+        {"extra settings", 44, StandaloneVariant::Tcd,
+         [](StandaloneWindow& w) {
+             w.txtErrBelow->setText("-7");
+             w.btnSaveFactor->click();
+         },
+         {0, 59, {-1, -1, 0xF9, 0x7F}}, "TxtMsg_006"},
+        {"gas type, diaTypVOC", 44, StandaloneVariant::Tcd,
+         inDialog(&StandaloneWindow::Command9,
+                  [](QWidget* d) {
+                      auto* dialog = qobject_cast<StandaloneGasTypeDialog*>(d);
+                      ASSERT_NE(dialog, nullptr);
+                      dialog->Option1[44]->setChecked(true);
+                      dialog->OKButton->click();
+                  }),
+         {0, 256, {44, -1, -1, -1}}, "TxtMsg_006"},
+        {"gas type, diaTypFig", 47, StandaloneVariant::Vorido,
+         inDialog(&StandaloneWindow::Command9,
+                  [](QWidget* d) {
+                      auto* dialog = qobject_cast<StandaloneGasTypeDialog*>(d);
+                      ASSERT_NE(dialog, nullptr);
+                      dialog->Option1[54]->setChecked(true);
+                      dialog->OKButton->click();
+                  }),
+         {0, 256, {54, -1, -1, -1}}, "TxtMsg_006"},
+        {"range, diaZakresTCD_VOC", 44, StandaloneVariant::Tcd,
+         inDialog(&StandaloneWindow::Command6,
+                  [](QWidget* d) {
+                      auto* dialog = qobject_cast<diaZakresTCD_VOC*>(d);
+                      ASSERT_NE(dialog, nullptr);
+                      dialog->Option1[5]->setChecked(true);
+                      dialog->Command1->click();
+                  }),
+         {0, 66, {20, 0, -1, -1}}, "TxtMsg_006"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FailEachExchange(sim, 3, [&](int n) {
-            unit(44);
-            StandaloneWindow* w = open(StandaloneVariant::Tcd);
-            ctx.get<CoreState>().CallerForm = w;
-            const int old = stored(c.cell)[c.byte];
-            QPointer<QWidget> dialog = ctx.windows().open(QString::fromLatin1(c.dialog), ShowStyle::Modeless);
-            ASSERT_FALSE(dialog.isNull());
-            c.choose(dialog);
-            ctx.ui().clearShown();
-            sim.clearFrames();
-            sim.addStandingFault(NoAnswerAt(n));
-            c.save(dialog);
-            sim.clearFaults();
-            const bool told = ctx.ui().shownKeys().contains("TxtMsg_006");
-            const bool open = !dialog.isNull() && dialog->isVisible();
-            EXPECT_EQ(told, open) << "a failure keeps the dialog open";
-            sim.powerCycle(0);
-            const int held = stored(c.cell)[c.byte];
-            EXPECT_TRUE(held == old || held == c.chosen) << held;
-            if (!told) {
-                EXPECT_EQ(held, c.chosen) << "closed without a message: the unit holds the choice";
-            }
-            if (!dialog.isNull())
-                dialog->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            ctx.get<CoreState>().CallerForm = nullptr;
-            close(w);
-        });
+        unit(c.type);
+        const sim::Cell old = stored(c.changed.cell);
+        ASSERT_FALSE(Holds(old, c.changed)) << "the unit starts without the new value";
+        StandaloneWindow* w = open(c.variant);
+        sim.addStandingFault({.kind = sim::FaultKind::LostRequest, .frames = 2, .command = 0});
+        c.save(*w);
+        sim.clearFaults();
+        EXPECT_TRUE(ctx.ui().shownKeys().contains(QLatin1String(c.failure)))
+            << ctx.ui().shownKeys().join(u',').toStdString();
+        close(w);
+        sim.powerCycle(0);
+        EXPECT_EQ(stored(c.changed.cell), old) << CellText(stored(c.changed.cell));
     }
 }
 

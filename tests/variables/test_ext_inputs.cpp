@@ -121,17 +121,15 @@ TEST_P(ExtInputs, SaveWritesTheCellsAndTheFlagsOfTheChosenChannels) {
     ASSERT_TRUE(SaveExtInput(ctx, 0, inputs).ok);
 
     // Input ranges x 100 + 32768, output x 10^decimals + 32768, the nick padded to four; then the
-    // voltage/current flag of each input (offset 1) and its unit (offset 2: 12 V, 13 mA) go to the
-    // channel now chosen for it: U/I3 (cell 288) and U/I2 (cell 272) of the module in slot 3.
+    // voltage/current flag of each input (offset 1) and its unit (offset 2: 12 V, 13 mA), one word, go
+    // to the channel now chosen for it: U/I3 (cell 288) and U/I2 (cell 272) of the module in slot 3.
     EXPECT_EQ(sim.frameBytes(), (std::vector<QByteArray>{
                                     Bytes({19, 0, 161, 0, 5, 2, 18, 1}),
                                     Bytes({19, 0, 158, 0, 0x00, 0x80, 0xE8, 0x83}),
                                     Bytes({19, 0, 159, 0, 0x00, 0x80, 0xE8, 0x83}),
                                     Bytes({19, 0, 160, 0, 'A', 'B', ' ', ' '}),
-                                    Bytes({16, 3, 0x20, 0x01, 1, 0, 0, 0}),
-                                    Bytes({16, 3, 0x20, 0x01, 2, 12, 0, 0}),
-                                    Bytes({16, 3, 0x10, 0x01, 1, 1, 0, 0}),
-                                    Bytes({16, 3, 0x10, 0x01, 2, 13, 0, 0}),
+                                    Bytes({18, 3, 0x20, 0x01, 1, 0, 12, 0}),
+                                    Bytes({18, 3, 0x10, 0x01, 1, 1, 13, 0}),
                                 }));
     EXPECT_EQ(sim.cell(0, 3, 288), (sim::Cell{0, 0, 12, 0}));
     EXPECT_EQ(ls().CurrentSlot, 0);

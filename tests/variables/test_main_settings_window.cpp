@@ -2,7 +2,6 @@
 // the pages offered, edits marked and saved into the unit's cells, the question on close, the time
 // spinners, and the fuel dialog writing into the window.
 #include "FakeMainWindow.h"
-#include "LostExchanges.h"
 #include "MainSettingsFixture.h"
 #include "RoundTrip.h"
 #include "core/FuelTable.h"
@@ -241,40 +240,43 @@ TEST_P(MainSettingsWindow, RoundTripsKeepWhatWasTyped) {
 // the unit holds its old valves (the unit that carried out the closing store and lost only its answer
 // may hold the new ones).
 TEST_P(MainSettingsWindow, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndStoresNothingAfterIt) {
-    centralUnit();
-    open();
-    control<QCheckBox>("chkValve1(3)")->click();
-    sim.clearFrames();
-    control<QPushButton>("Command3")->click();
-    const std::vector<QByteArray> frames = sim.frameBytes();
-    const auto store = std::find(frames.rbegin(), frames.rend(), Store());
-    ASSERT_NE(store, frames.rend());
-    const int lastStore = static_cast<int>(frames.rend() - store) - 1; // the closing store command
-    delete window.data();
-
-    // Every frame from the one after the sequence's store up to the closing store.
-    const auto sequenceStore = std::find(frames.begin(), frames.end(), Store());
-    const int first = static_cast<int>(sequenceStore - frames.begin()) + 1;
-    for (int n = first; n <= lastStore; ++n) {
-        for (const Loss& loss : Losses) {
-            SCOPED_TRACE(std::string(loss.what) + " from frame " + std::to_string(n) + " on");
-            sim.configure([](sim::SimModel& m) { m.unit(0, 0) = sim::SimUnit{}; });
-            centralUnit();
-            open();
-            control<QCheckBox>("chkValve1(3)")->click();
-            ctx.ui().clearShown();
-            sim.clearFrames();
-            sim.addStandingFault(loss.at(n, 2));
-            control<QPushButton>("Command3")->click();
-            sim.clearFaults();
-            EXPECT_FALSE(ctx.ui().shownKeys().contains("TxtMsg_066")) << "no success";
-            EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtMsg_049"));
-            sim.powerCycle(0);
-            // Valve 1 is written after the sequence's store: only the closing store keeps it.
-            EXPECT_EQ(sim.cell(0, 0, 33)[0], n == lastStore && loss.carriedOut ? 0x8C : 0x84);
-            delete window.data();
-        }
-    }
+    int lastStore = -1; // the closing store command
+    FailEachSaveExchange(
+        sim, ctx.ui(),
+        {.what = "valve 1",
+         .run =
+             [&](const std::function<void()>& armed) {
+                 sim.configure([](sim::SimModel& m) { m.unit(0, 0) = sim::SimUnit{}; });
+                 centralUnit();
+                 open();
+                 control<QCheckBox>("chkValve1(3)")->click();
+                 armed();
+                 control<QPushButton>("Command3")->click();
+                 delete window.data();
+             },
+         .cells = {{0, 33, {0x8C, -1, -1, -1}}},
+         .failure = {"TxtMsg_049"},
+         .success = {"TxtMsg_066"},
+         // Every frame from the one after the sequence's store up to the closing store.
+         .lose =
+             [&](const std::vector<QByteArray>& frames) {
+                 const auto store = std::find(frames.rbegin(), frames.rend(), Store());
+                 EXPECT_NE(store, frames.rend());
+                 lastStore = static_cast<int>(frames.rend() - store) - 1;
+                 const auto sequenceStore = std::find(frames.begin(), frames.end(), Store());
+                 std::vector<int> out;
+                 for (int n = static_cast<int>(sequenceStore - frames.begin()) + 1; n <= lastStore; ++n)
+                     out.push_back(n);
+                 return out;
+             },
+         .check =
+             [&](const SaveAttempt& a) {
+                 if (a.reference())
+                     return;
+                 EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtMsg_049"));
+                 // Valve 1 is written after the sequence's store: only the closing store keeps it.
+                 EXPECT_EQ(sim.cell(0, 0, 33)[0], a.carriedOut(lastStore) ? 0x8C : 0x84);
+             }});
 }
 
 TEST_P(MainSettingsWindow, TheCloseQuestionsThreeAnswers) {

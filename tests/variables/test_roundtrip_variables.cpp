@@ -2,7 +2,6 @@
 // of field changed through the window's own controls, saved, the unit switched off and on, the window
 // opened again; and saves that get no answer at any of their exchanges.
 #include "FakeMainWindow.h"
-#include "LostExchanges.h"
 #include "MainSettingsFixture.h"
 #include "RoundTrip.h"
 #include "TestSupport.h"
@@ -235,48 +234,60 @@ TEST_P(MainSettingsRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
     // The service fields, written before the sequence's store: cell, byte, old and new value.
     const std::array<std::array<int, 4>, 4> service{{{68, 0, 0xE7, 0xA3}, {128, 0, 0x03, 0x02}, {49, 0, 250, 0x5E},
                                                      {49, 1, 0, 0x01}}};
-    freshUnit();
-    frmMainSettings* reference = open();
-    edit(*reference);
-    sim.clearFrames();
-    control<QPushButton>(*reference, "Command3")->click();
-    ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_066"});
-    const std::vector<QByteArray> frames = sim.frameBytes();
-    const auto sequenceStore = std::find(frames.begin(), frames.end(), Store());
-    const auto closingStore = std::find(frames.rbegin(), frames.rend(), Store());
-    ASSERT_NE(sequenceStore, frames.end());
-    const int firstStore = static_cast<int>(sequenceStore - frames.begin());
-    const int lastStore = static_cast<int>(frames.rend() - closingStore) - 1;
-    ASSERT_GT(lastStore, firstStore);
-    delete reference;
-
-    FailEachExchange(sim, lastStore + 1, [&](int n) {
-        for (const Loss& loss : Losses) {
-            SCOPED_TRACE(loss.what);
-            freshUnit();
-            frmMainSettings* w = open();
-            edit(*w);
-            ctx.ui().clearShown();
-            sim.clearFrames();
-            sim.addStandingFault(loss.at(n, 2));
-            control<QPushButton>(*w, "Command3")->click();
-            sim.clearFaults();
-            EXPECT_FALSE(ctx.ui().shownKeys().contains("TxtMsg_066")) << "no success";
-            ASSERT_FALSE(ctx.ui().shown().isEmpty());
-            const ShownMessage& box = ctx.ui().shown().back();
-            EXPECT_EQ(box.textKey, "TxtMsg_049");
-            EXPECT_TRUE(box.title.startsWith(QStringLiteral("TxtMSet_001 "))) << "the title names the step";
-            delete w;
-            sim.powerCycle(0);
-            const bool sequenceStored = n > firstStore || (n == firstStore && loss.carriedOut);
-            const bool closingStored = n == lastStore && loss.carriedOut;
-            EXPECT_EQ(sim.cell(0, 0, 25)[0], sequenceStored ? 123 : 118) << "CO2 max";
-            EXPECT_EQ(sim.cell(0, 0, 33)[0], closingStored ? 0x8C : 0x84) << "valve 1";
-            for (const auto& [cell, byte, before, after] : service)
-                EXPECT_EQ(sim.cell(0, 0, cell)[byte], sequenceStored ? after : before)
-                    << "cell " << cell << " byte " << byte;
-        }
-    });
+    std::vector<ExpectedCell> saved{{0, 25, {123, -1, -1, -1}}, {0, 33, {0x8C, -1, -1, -1}}};
+    for (const auto& [cell, byte, before, after] : service) {
+        ExpectedCell e{0, cell};
+        e.bytes[std::size_t(byte)] = after;
+        saved.push_back(e);
+    }
+    int firstStore = -1; // the sequence's own store command
+    int lastStore = -1;  // the closing store command
+    FailEachSaveExchange(
+        sim, ctx.ui(),
+        {.what = "main settings",
+         .run =
+             [&](const std::function<void()>& armed) {
+                 freshUnit();
+                 frmMainSettings* w = open();
+                 edit(*w);
+                 armed();
+                 control<QPushButton>(*w, "Command3")->click();
+                 delete w;
+             },
+         .cells = saved,
+         .failure = {"TxtMsg_049"},
+         .success = {"TxtMsg_066"},
+         .lose =
+             [&](const std::vector<QByteArray>& frames) {
+                 const auto sequenceStore = std::find(frames.begin(), frames.end(), Store());
+                 const auto closingStore = std::find(frames.rbegin(), frames.rend(), Store());
+                 EXPECT_NE(sequenceStore, frames.end());
+                 firstStore = static_cast<int>(sequenceStore - frames.begin());
+                 lastStore = static_cast<int>(frames.rend() - closingStore) - 1;
+                 EXPECT_GT(lastStore, firstStore);
+                 std::vector<int> out;
+                 for (int n = 0; n <= lastStore; ++n)
+                     out.push_back(n);
+                 return out;
+             },
+         .check =
+             [&](const SaveAttempt& a) {
+                 if (a.reference()) {
+                     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_066"});
+                     return;
+                 }
+                 ASSERT_FALSE(ctx.ui().shown().isEmpty());
+                 const ShownMessage& box = ctx.ui().shown().back();
+                 EXPECT_EQ(box.textKey, "TxtMsg_049");
+                 EXPECT_TRUE(box.title.startsWith(QStringLiteral("TxtMSet_001 "))) << "the title names the step";
+                 const bool sequenceStored = a.carriedOut(firstStore);
+                 const bool closingStored = a.carriedOut(lastStore);
+                 EXPECT_EQ(sim.cell(0, 0, 25)[0], sequenceStored ? 123 : 118) << "CO2 max";
+                 EXPECT_EQ(sim.cell(0, 0, 33)[0], closingStored ? 0x8C : 0x84) << "valve 1";
+                 for (const auto& [cell, byte, before, after] : service)
+                     EXPECT_EQ(sim.cell(0, 0, cell)[byte], sequenceStored ? after : before)
+                         << "cell " << cell << " byte " << byte;
+             }});
 }
 
 // Nothing is written that was not read: whichever read of the opening gets no answer, Save shows no
@@ -367,47 +378,43 @@ TEST_P(XyzRoundTrip, TheChosenGasesAreKeptOverAPowerCycle) {
 TEST_P(XyzRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
     unit();
     const auto codes = vs().XyzGasCodes;
-    const auto edit = [](diaXYZBlocks& dlg) {
-        dlg.cbXYZGases[2]->setCurrentIndex(0);
-        dlg.cbXYZGases_Click(2);
-    };
-    int frames = 0;
-    int store = -1;
-    {
-        diaXYZBlocks dlg(ctx);
-        edit(dlg);
-        sim.clearFrames();
-        dlg.btnSave->click();
-        ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_066"});
-        // The write, the store command and the read-back; the table's rebuild follows.
-        for (const QByteArray& f : sim.frameBytes()) {
-            if (f.at(0) == 0)
-                store = frames;
-            ++frames;
-            if (f.at(0) == 17)
-                break;
-        }
-    }
-    ASSERT_EQ(store, 1) << "the write, then the store command";
-    ASSERT_EQ(frames, 3);
-    FailEachExchange(sim, frames, [&](int n) {
-        for (const Loss& loss : Losses) {
-            SCOPED_TRACE(loss.what);
-            unit();
-            diaXYZBlocks dlg(ctx);
-            edit(dlg);
-            sim.addStandingFault(loss.at(n, 2));
-            dlg.btnSave->click();
-            sim.clearFaults();
-            EXPECT_FALSE(ctx.ui().shownKeys().contains("TxtMsg_066")) << "no success";
-            EXPECT_FALSE(ctx.ui().shownKeys().isEmpty());
-            sim.powerCycle(0);
-            const bool stored = n > store || (n == store && loss.carriedOut);
-            const sim::Cell c = sim.cell(0, 0, 36);
-            EXPECT_EQ(c, (sim::Cell{uint8_t(codes[0]), uint8_t(codes[1]), uint8_t(stored ? 255 : codes[2]), c[3]}))
-                << CellText(c);
-        }
-    });
+    constexpr int Store = 1; // the write, then the store command, then the read-back
+    FailEachSaveExchange(
+        sim, ctx.ui(),
+        {.what = "X, Y and Z gases",
+         .run =
+             [&](const std::function<void()>& armed) {
+                 unit();
+                 diaXYZBlocks dlg(ctx);
+                 dlg.cbXYZGases[2]->setCurrentIndex(0);
+                 dlg.cbXYZGases_Click(2);
+                 armed();
+                 dlg.btnSave->click();
+             },
+         .cells = {{0, 36, {codes[0], codes[1], 255, -1}}},
+         .failure = {"TxtMsg_049", "TxtMsg_052"},
+         .success = {"TxtMsg_066"},
+         // The table's rebuild after the read-back is not the save's.
+         .lose =
+             [](const std::vector<QByteArray>& frames) {
+                 std::vector<int> own = UpToStore(frames);
+                 EXPECT_EQ(own.size(), std::size_t(Store + 1)) << "the write, then the store command";
+                 own.push_back(int(own.size()));
+                 EXPECT_EQ(frames.at(own.back()).at(0), 17) << "the read-back";
+                 return own;
+             },
+         .check =
+             [&](const SaveAttempt& a) {
+                 if (a.reference()) {
+                     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_066"});
+                     return;
+                 }
+                 EXPECT_FALSE(ctx.ui().shownKeys().isEmpty());
+                 const sim::Cell c = sim.cell(0, 0, 36);
+                 EXPECT_EQ(c, (sim::Cell{uint8_t(codes[0]), uint8_t(codes[1]),
+                                         uint8_t(a.carriedOut(Store) ? 255 : codes[2]), c[3]}))
+                     << CellText(c);
+             }});
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, XyzRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
@@ -458,11 +465,6 @@ TEST_P(UnitDpRoundTrip, EachSettingIsKeptOverAPowerCycle) {
 // shows no success and writes none of the settings after it. After a power cycle the unit holds a
 // setting new exactly when its store command was carried out.
 TEST_P(UnitDpRoundTrip, ASaveThatFailsAtAnyExchangeKeepsOnlyWhatWasStored) {
-    const auto edit = [](diaUnitDP& d) {
-        d.Option2[5]->click(); // rounder 100
-        d.Option5[1]->click(); // %
-        d.Option3[0]->click(); // decimal code -1
-    };
     struct Setting {
         ExpectedCell before;
         ExpectedCell after;
@@ -472,42 +474,47 @@ TEST_P(UnitDpRoundTrip, ASaveThatFailsAtAnyExchangeKeepsOnlyWhatWasStored) {
         {{0, 256, {-1, -1, 0, -1}}, {0, 256, {-1, -1, 1, -1}}},
         {{0, 256, {-1, -1, -1, 1}}, {0, 256, {-1, -1, -1, 255}}},
     };
-    unit();
-    std::vector<QByteArray> frames;
-    {
-        diaUnitDP dlg(ctx);
-        edit(dlg);
-        sim.clearFrames();
-        dlg.OKButton->click();
-        ASSERT_EQ(dlg.result(), QDialog::Accepted);
-        frames = sim.frameBytes();
-    }
-    // Per setting its write, its store command and its read-back.
-    ASSERT_EQ(frames.size(), 9u);
-    FailEachExchange(sim, static_cast<int>(frames.size()), [&](int n) {
-        for (const Loss& loss : Losses) {
-            SCOPED_TRACE(loss.what);
-            unit();
-            {
-                diaUnitDP dlg(ctx);
-                edit(dlg);
-                ctx.ui().clearShown();
-                sim.clearFrames();
-                sim.addStandingFault(loss.at(n, 2));
-                dlg.OKButton->click();
-                sim.clearFaults();
-                EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_006"});
-                EXPECT_NE(dlg.result(), QDialog::Accepted);
-            }
-            sim.powerCycle(0);
-            for (int i = 0; i < 3; ++i) {
-                SCOPED_TRACE("setting " + std::to_string(i));
-                const int store = 3 * i + 1;
-                const bool stored = n > store || (n == store && loss.carriedOut);
-                ExpectUnitHolds(sim, 0, {stored ? settings[i].after : settings[i].before});
-            }
-        }
-    });
+    std::vector<ExpectedCell> after;
+    for (const Setting& s : settings)
+        after.push_back(s.after);
+    bool accepted = false;
+    FailEachSaveExchange(
+        sim, ctx.ui(),
+        {.what = "unit, rounder and decimals",
+         .run =
+             [&](const std::function<void()>& armed) {
+                 unit();
+                 diaUnitDP dlg(ctx);
+                 dlg.Option2[5]->click(); // rounder 100
+                 dlg.Option5[1]->click(); // %
+                 dlg.Option3[0]->click(); // decimal code -1
+                 armed();
+                 dlg.OKButton->click();
+                 accepted = dlg.result() == QDialog::Accepted;
+             },
+         .cells = after,
+         .failure = {"TxtMsg_006"},
+         .success = {},
+         .lose =
+             [](const std::vector<QByteArray>& frames) {
+                 // Per setting its write, its store command and its read-back.
+                 EXPECT_EQ(frames.size(), 9u);
+                 std::vector<int> out;
+                 for (std::size_t n = 0; n < frames.size(); ++n)
+                     out.push_back(int(n));
+                 return out;
+             },
+         .check =
+             [&](const SaveAttempt& a) {
+                 EXPECT_EQ(accepted, a.reference());
+                 if (a.reference())
+                     return;
+                 EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_006"});
+                 for (int i = 0; i < 3; ++i) {
+                     SCOPED_TRACE("setting " + std::to_string(i));
+                     ExpectUnitHolds(sim, 0, {a.carriedOut(3 * i + 1) ? settings[i].after : settings[i].before});
+                 }
+             }});
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, UnitDpRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
@@ -541,43 +548,44 @@ protected:
 // keeps the pick for another try; after a power cycle the unit shows its old sources, or the new ones
 // when the store command was carried out and only its answer was lost.
 TEST_P(DisplaysRoundTrip, ASaveThatFailsAtAnyExchangeKeepsTheOldSources) {
-    unit();
-    int frames = 0;
-    {
-        frmDisplays w(ctx);
-        w.Timer1->stop();
-        pickerChooses(4);
-        w.btnChannel[3]->click();
-        sim.clearFrames();
-        w.Command2->click();
-        w.Timer1->stop();
-        ASSERT_TRUE(ctx.ui().shownKeys().isEmpty());
-        frames = FramesUpToStore(sim);
-    }
-    ASSERT_EQ(frames, 3) << "cells 62 and 63, then the store command";
     const QString steps[] = {"cell 62", "cell 63", "store"};
     ctx.dict().insert(QStringLiteral("TxtMsg_049"), QStringLiteral("Saving failed."));
-    FailEachExchange(sim, frames, [&](int n) {
-        for (const Loss& loss : Losses) {
-            SCOPED_TRACE(loss.what);
-            unit();
-            {
-                frmDisplays w(ctx);
-                w.Timer1->stop();
-                pickerChooses(4);
-                w.btnChannel[3]->click();
-                sim.addStandingFault(loss.at(n, 2));
-                w.Command2->click();
-                sim.clearFaults();
-                w.Timer1->stop();
-                ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_049"});
-                EXPECT_EQ(ctx.ui().shown().back().text, "Saving failed.\n" + steps[n]) << "the box names the step";
-                EXPECT_TRUE(w.Command2->isEnabled()) << "the pick stays for another try";
-            }
-            sim.powerCycle(0);
-            EXPECT_EQ(sim.cell(0, 0, 62)[3], n == frames - 1 && loss.carriedOut ? 4 : 3);
-        }
-    });
+    bool pickKept = false;
+    FailEachSaveExchange(
+        sim, ctx.ui(),
+        {.what = "display sources",
+         .run =
+             [&](const std::function<void()>& armed) {
+                 unit();
+                 frmDisplays w(ctx);
+                 w.Timer1->stop();
+                 pickerChooses(4);
+                 w.btnChannel[3]->click();
+                 armed();
+                 w.Command2->click();
+                 w.Timer1->stop();
+                 pickKept = w.Command2->isEnabled();
+             },
+         .cells = {{0, 62, {-1, -1, -1, 4}}},
+         .failure = {"TxtMsg_049"},
+         .success = {},
+         .lose =
+             [](const std::vector<QByteArray>& frames) {
+                 const std::vector<int> own = UpToStore(frames);
+                 EXPECT_EQ(own.size(), 3u) << "cells 62 and 63, then the store command";
+                 return own;
+             },
+         .check =
+             [&](const SaveAttempt& a) {
+                 if (a.reference()) {
+                     EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
+                     return;
+                 }
+                 ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_049"});
+                 EXPECT_EQ(ctx.ui().shown().back().text, "Saving failed.\n" + steps[a.lost]) << "the box names the step";
+                 EXPECT_TRUE(pickKept) << "the pick stays for another try";
+                 EXPECT_EQ(sim.cell(0, 0, 62)[3], a.carriedOut(2) ? 4 : 3);
+             }});
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, DisplaysRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);
@@ -602,6 +610,61 @@ protected:
     }
     static ExpectedCell Range(int cell, int low, int high) {
         return {0, cell, {(low + 32768) & 0xFF, (low + 32768) >> 8, (high + 32768) & 0xFF, (high + 32768) >> 8}};
+    }
+
+    // The user's changes of the failure tables: a nick, an error percentage and input 1 made a current
+    // input.
+    static void Edit(frmExtIn& o) {
+        type(o.txtNick[0], QStringLiteral("Zz"));
+        type(o.txtErrProc[1], QStringLiteral("12"));
+        o.Option1[1]->click();
+    }
+    // The cells a save touches: 158 to 165 of the central unit, then the eight channel descriptors of the
+    // module in slot 3.
+    static std::vector<std::pair<int, int>> Touched() {
+        std::vector<std::pair<int, int>> out;
+        for (int cell = 158; cell <= 165; ++cell)
+            out.push_back({0, cell});
+        for (int ch = 0; ch < 8; ++ch)
+            out.push_back({3, 256 + 16 * ch});
+        return out;
+    }
+    std::vector<sim::Cell> held() {
+        std::vector<sim::Cell> out;
+        for (const auto& [slot, cell] : Touched())
+            out.push_back(sim.cell(0, slot, cell));
+        return out;
+    }
+    // Where a frame of the save writes: its place among the touched cells, the bytes it sets and the step
+    // the window names for it.
+    struct Written {
+        std::size_t index;
+        int first;
+        int count;
+        QString name;
+    };
+    // The save's own frames, each as the window names its step; the reads that show the result follow.
+    static std::vector<Written> SaveFrames(const std::vector<QByteArray>& frames) {
+        std::vector<Written> out;
+        bool secondInput = false;
+        for (const QByteArray& f : frames) {
+            if (f.at(0) == 17)
+                break;
+            const int cell = static_cast<uint8_t>(f.at(2)) + 256 * static_cast<uint8_t>(f.at(3));
+            const bool module = (f.at(1) & 0x0F) == 3;
+            secondInput = secondInput || (!module && cell >= 162);
+            const int command = f.at(0);
+            out.push_back({module ? 8 + static_cast<std::size_t>(cell - 256) / 16 : static_cast<std::size_t>(cell - 158),
+                           command == 19 ? 0 : f.at(4), command == 19 ? 4 : command == 18 ? 2 : 1,
+                           QString(secondInput ? "Input two: " : "Input one: ") + (module ? "slot 3, " : "") +
+                               QStringLiteral("cell %1").arg(cell)});
+        }
+        return out;
+    }
+    void nameTheInputs() {
+        ctx.dict().insert(QStringLiteral("frmAIN_035"), QStringLiteral("Not saved."));
+        ctx.dict().insert(QStringLiteral("frmAIN_037"), QStringLiteral("Input one"));
+        ctx.dict().insert(QStringLiteral("frmAIN_038"), QStringLiteral("Input two"));
     }
 };
 
@@ -652,95 +715,112 @@ TEST_P(ExtInRoundTrip, EachKindOfFieldIsKeptOverAPowerCycle) {
         });
 }
 
-// A save that fails at any of its writes, to the central unit or to the module in slot 3, shows no
-// success and names the input and the step it stopped at; after a power cycle each cell the save
-// touches holds its old or its new bytes (the inputs are kept as they are written), and a write whose
-// request was lost left its bytes as they were.
+// A save that fails at any of its writes, to the central unit or to the module in slot 3, losing the
+// answer or the request, shows no success and names the input and the step it stopped at; after a power
+// cycle each cell the save touches holds its old or its new bytes (the inputs are kept as they are
+// written), and a write whose request was lost left its bytes as they were.
 TEST_P(ExtInRoundTrip, ASaveThatFailsAtAnyExchangeNamesItsStep) {
-    ctx.dict().insert(QStringLiteral("frmAIN_035"), QStringLiteral("Not saved."));
-    ctx.dict().insert(QStringLiteral("frmAIN_037"), QStringLiteral("Input one"));
-    ctx.dict().insert(QStringLiteral("frmAIN_038"), QStringLiteral("Input two"));
-    const auto edit = [](frmExtIn& o) {
-        type(o.txtNick[0], QStringLiteral("Zz"));
-        type(o.txtErrProc[1], QStringLiteral("12"));
-        o.Option1[1]->click(); // input 1 a current input
-    };
-    const auto touched = [this] {
-        std::vector<sim::Cell> out;
-        for (int cell = 158; cell <= 165; ++cell)
-            out.push_back(sim.cell(0, 0, cell));
-        for (int ch = 0; ch < 8; ++ch)
-            out.push_back(sim.cell(0, 3, 256 + 16 * ch));
-        return out;
-    };
+    nameTheInputs();
     unit();
-    const std::vector<sim::Cell> before = touched();
-    // The reference save: what each of its frames is named by, in the order they are sent.
-    std::vector<QString> names;
-    std::vector<QByteArray> frames;
+    const std::vector<sim::Cell> before = held();
+    // What a save that went through leaves.
     {
         std::unique_ptr<frmExtIn> w(new frmExtIn(ctx));
-        edit(*w);
+        Edit(*w);
+        w->Command1->click();
+        ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_034"});
+    }
+    sim.powerCycle(0);
+    const std::vector<sim::Cell> after = held();
+    std::vector<ExpectedCell> saved;
+    for (std::size_t i = 0; i < after.size(); ++i)
+        saved.push_back({Touched()[i].first, Touched()[i].second, {after[i][0], after[i][1], after[i][2], after[i][3]}});
+    std::vector<Written> written;
+    FailEachSaveExchange(
+        sim, ctx.ui(),
+        {.what = "external inputs",
+         .run =
+             [&](const std::function<void()>& armed) {
+                 unit();
+                 std::unique_ptr<frmExtIn> w(new frmExtIn(ctx));
+                 Edit(*w);
+                 armed();
+                 w->Command1->click();
+             },
+         .cells = saved,
+         .failure = {"frmAIN_035"},
+         .success = {"frmAIN_034"},
+         .lose =
+             [&](const std::vector<QByteArray>& frames) {
+                 written = SaveFrames(frames);
+                 EXPECT_EQ(written.size(), 12u) << "per input four cells and the flags of each input";
+                 std::vector<int> out;
+                 for (std::size_t n = 0; n < written.size(); ++n)
+                     out.push_back(int(n));
+                 return out;
+             },
+         .check =
+             [&](const SaveAttempt& a) {
+                 const std::vector<sim::Cell> now = held();
+                 for (std::size_t i = 0; i < now.size(); ++i)
+                     EXPECT_TRUE(now[i] == before[i] || now[i] == after[i]) << i << ": " << CellText(now[i]);
+                 if (a.reference())
+                     return;
+                 ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_035"});
+                 const Written& lost = written[std::size_t(a.lost)];
+                 EXPECT_EQ(ctx.ui().shown().back().text, "Not saved.\n" + lost.name);
+                 const bool writtenAgain = std::any_of(written.begin(), written.end(), [&](const Written& o) {
+                     return &o != &lost && o.index == lost.index;
+                 });
+                 if (!a.loss->carriedOut && !writtenAgain) {
+                     for (int b = lost.first; b < lost.first + lost.count; ++b)
+                         EXPECT_EQ(now[lost.index][std::size_t(b)], before[lost.index][std::size_t(b)])
+                             << "byte " << b << " of " << lost.name.toStdString();
+                 }
+             }});
+}
+
+// The unit gone from any frame of the save on, whether it still carries out what it hears or hears
+// nothing: the save names the step it stopped at, and each input's cells, on the central unit and on
+// the module, hold their old or their new bytes, never a mix of both.
+TEST_P(ExtInRoundTrip, AUnitGoneDuringTheSaveLeavesNoInputHalfWritten) {
+    nameTheInputs();
+    unit();
+    const std::vector<sim::Cell> before = held();
+    std::vector<Written> written;
+    {
+        std::unique_ptr<frmExtIn> w(new frmExtIn(ctx));
+        Edit(*w);
         sim.clearFrames();
         w->Command1->click();
         ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_034"});
-        bool secondInput = false;
-        for (const QByteArray& f : sim.frameBytes()) {
-            if (f.at(0) == 17)
-                break; // the reads that show the result
-            const int cell = static_cast<uint8_t>(f.at(2)) + 256 * static_cast<uint8_t>(f.at(3));
-            const bool module = (f.at(1) & 0x0F) == 3;
-            secondInput = secondInput || (!module && cell >= 162);
-            names.push_back(QString(secondInput ? "Input two: " : "Input one: ") + (module ? "slot 3, " : "") +
-                            QStringLiteral("cell %1").arg(cell));
-            frames.push_back(f);
-        }
+        written = SaveFrames(sim.frameBytes());
     }
     sim.powerCycle(0);
-    const std::vector<sim::Cell> after = touched();
-    ASSERT_EQ(names.size(), 16u) << "per input four cells and two flag bytes of each input";
-    // Where a frame writes: the cell's place among the touched ones and the bytes it sets.
-    struct Written {
-        std::size_t index;
-        int first;
-        int count;
-    };
-    std::vector<Written> written;
-    for (const QByteArray& f : frames) {
-        const int cell = static_cast<uint8_t>(f.at(2)) + 256 * static_cast<uint8_t>(f.at(3));
-        const bool module = (f.at(1) & 0x0F) == 3;
-        const std::size_t index = module ? 8 + (cell - 256) / 16 : static_cast<std::size_t>(cell - 158);
-        const int command = f.at(0);
-        written.push_back({index, command == 19 ? 0 : f.at(4), command == 19 ? 4 : command == 18 ? 2 : 1});
-    }
-    FailEachExchange(sim, static_cast<int>(names.size()), [&](int n) {
-        for (const Loss& loss : Losses) {
-            SCOPED_TRACE(loss.what);
+    const std::vector<sim::Cell> after = held();
+    const std::pair<const char*, sim::FaultKind> gone[] = {{"carries out, answers nothing", sim::FaultKind::Silence},
+                                                           {"hears nothing", sim::FaultKind::LostRequest}};
+    for (std::size_t n = 0; n < written.size(); ++n) {
+        for (const auto& [what, kind] : gone) {
+            SCOPED_TRACE(std::string(what) + " from frame " + std::to_string(n));
             unit();
             {
                 std::unique_ptr<frmExtIn> w(new frmExtIn(ctx));
-                edit(*w);
+                Edit(*w);
                 ctx.ui().clearShown();
-                sim.addStandingFault(loss.at(n, 2));
+                sim.addStandingFault({.kind = kind, .frames = -1, .after = int(n)});
                 w->Command1->click();
                 sim.clearFaults();
                 ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_035"});
-                EXPECT_EQ(ctx.ui().shown().back().text, "Not saved.\n" + names[n]);
+                EXPECT_EQ(ctx.ui().shown().back().text, "Not saved.\n" + written[n].name);
             }
             sim.powerCycle(0);
-            const std::vector<sim::Cell> now = touched();
+            const std::vector<sim::Cell> now = held();
             for (std::size_t i = 0; i < now.size(); ++i)
-                EXPECT_TRUE(now[i] == before[i] || now[i] == after[i]) << i << ": " << CellText(now[i]);
-            const Written& lost = written[n];
-            const bool writtenAgain = std::any_of(written.begin(), written.end(), [&](const Written& o) {
-                return &o != &lost && o.index == lost.index;
-            });
-            if (!loss.carriedOut && !writtenAgain) {
-                for (int b = lost.first; b < lost.first + lost.count; ++b)
-                    EXPECT_EQ(now[lost.index][b], before[lost.index][b]) << "byte " << b << " of " << names[n].toStdString();
-            }
+                EXPECT_TRUE(now[i] == before[i] || now[i] == after[i]) << "slot " << Touched()[i].first << " cell "
+                                                                       << Touched()[i].second << ": " << CellText(now[i]);
         }
-    });
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ExtInRoundTrip, ::testing::ValuesIn(TestLocales), LocaleName);

@@ -1,6 +1,5 @@
 // The dialogs that change a unit's settings of its measured variables: the X/Y/Z gases, a stand-alone
 // analyser's unit, rounder and decimal point, and the external analogue inputs window.
-#include "LostExchanges.h"
 #include "RoundTrip.h"
 #include "VariableFixture.h"
 #include "variables/diaUnitDP.h"
@@ -253,8 +252,7 @@ TEST_P(ExtInWindow, ShowsBothInputsAndSavesTheFlagToTheChosenChannel) {
     w.Command1->click();
     const auto writes = writeFrames();
     const auto has = [&](const QByteArray& frame) { return std::find(writes.begin(), writes.end(), frame) != writes.end(); };
-    EXPECT_TRUE(has(Bytes({16, 3, 0x20, 0x01, 1, 1, 0, 0}))) << "U/I3 (cell 288) becomes a current input";
-    EXPECT_TRUE(has(Bytes({16, 3, 0x20, 0x01, 2, 13, 0, 0})));
+    EXPECT_TRUE(has(Bytes({18, 3, 0x20, 0x01, 1, 1, 13, 0}))) << "U/I3 (cell 288) becomes a current input";
     EXPECT_EQ(sim.cell(0, 0, 161)[1], 2);
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_034"});
     EXPECT_EQ(w.cbInNo[0]->currentIndex(), 2) << "shown as read back";
@@ -307,48 +305,49 @@ TEST_P(ExtInWindow, TheErrorPercentageRoundTrips) {
 // to the failing step only (the inputs are written without a store command): the nick holds the typed
 // text once its write was carried out, else the old one.
 TEST_P(ExtInWindow, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
-    int frames = 0;
     int nickWrite = -1;
-    {
-        frmExtIn w(ctx);
-        w.txtNick[0]->setText(QStringLiteral("Zz"));
-        sim.clearFrames();
-        w.Command1->click();
-        ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_034"});
-        // The save's own frames, without the reads that show the result.
-        for (const QByteArray& f : sim.frameBytes()) {
-            if (f.at(0) == 17)
-                continue;
-            if (f.at(0) == 19 && CellOf(f) == 160)
-                nickWrite = frames;
-            ++frames;
-        }
-    }
-    ASSERT_GE(nickWrite, 0);
-    FailEachExchange(sim, frames, [&](int n) {
-        for (const Loss& loss : Losses) {
-            SCOPED_TRACE(loss.what);
-            sim.setCell(0, 0, 160, {'F', 'l', 'o', 'w'});
-            frmExtIn w(ctx);
-            w.txtNick[0]->setText(QStringLiteral("Zz"));
-            ctx.ui().clearShown();
-            sim.addStandingFault(loss.at(n, 2));
-            w.Command1->click();
-            sim.clearFaults();
-            EXPECT_TRUE(ctx.ui().shownKeys().contains("frmAIN_035"));
-            EXPECT_FALSE(ctx.ui().shownKeys().contains("frmAIN_034"));
-            sim.powerCycle(0);
-            const bool written = n > nickWrite || (n == nickWrite && loss.carriedOut);
-            const sim::Cell nick = written ? sim::Cell{'Z', 'z', ' ', ' '} : sim::Cell{'F', 'l', 'o', 'w'};
-            EXPECT_EQ(sim.cell(0, 0, 160), nick);
-        }
-    });
+    FailEachSaveExchange(
+        sim, ctx.ui(),
+        {.what = "nick of input 1",
+         .run =
+             [&](const std::function<void()>& armed) {
+                 sim.setCell(0, 0, 160, {'F', 'l', 'o', 'w'});
+                 frmExtIn w(ctx);
+                 w.txtNick[0]->setText(QStringLiteral("Zz"));
+                 armed();
+                 w.Command1->click();
+             },
+         .cells = {{0, 160, {'Z', 'z', ' ', ' '}}},
+         .failure = {"frmAIN_035"},
+         .success = {"frmAIN_034"},
+         // The save's own frames, without the reads that show the result.
+         .lose =
+             [&](const std::vector<QByteArray>& frames) {
+                 std::vector<int> own;
+                 for (const QByteArray& f : frames) {
+                     if (f.at(0) == 17)
+                         break;
+                     if (f.at(0) == 19 && CellOf(f) == 160)
+                         nickWrite = int(own.size());
+                     own.push_back(int(own.size()));
+                 }
+                 EXPECT_GE(nickWrite, 0);
+                 return own;
+             },
+         .check =
+             [&](const SaveAttempt& a) {
+                 if (a.reference())
+                     return;
+                 EXPECT_TRUE(ctx.ui().shownKeys().contains("frmAIN_035"));
+                 const sim::Cell nick = a.carriedOut(nickWrite) ? sim::Cell{'Z', 'z', ' ', ' '} : sim::Cell{'F', 'l', 'o', 'w'};
+                 EXPECT_EQ(sim.cell(0, 0, 160), nick);
+             }});
 }
 
 // A voltage/current flag the module in slot 3 does not take is a failed save, not "saved".
 TEST_P(ExtInWindow, AFailedFlagWriteIsReported) {
     frmExtIn w(ctx);
-    WritesDoNotTake(sim, 16, [](const QByteArray& f) { return (f.at(1) & 0x0F) == 3; }, true);
+    WritesDoNotTake(sim, 18, [](const QByteArray& f) { return (f.at(1) & 0x0F) == 3; }, true);
     w.Command1->click();
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_035"});
 }
