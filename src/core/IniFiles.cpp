@@ -464,7 +464,8 @@ void clsIniFiles::setINISection(const QString& ignored) {
 
 QString EditionIniPath(AppContext& ctx) {
     const CoreState& core = ctx.get<CoreState>();
-    return core.DataFolder + u'/' + core.IniFileName;
+    const QString name = core.IniFileName.isEmpty() ? QString::fromLatin1(ProgramIniFileName) : core.IniFileName;
+    return core.DataFolder + u'/' + name;
 }
 
 QString ReadIni(AppContext& ctx, const QString& section, const QString& key, const QString& defaultValue) {
