@@ -47,8 +47,8 @@ bench: deps
 	QT_QPA_PLATFORM=offscreen ./build-bench/tervo_logger_bench
 
 # The memory-card reports (Release, build-bench/): a large generated report listed, opened and
-# exported to CSV on the export's default threads and on one thread, beside cp copying the same
-# file; part of `make bench`, or alone as `make bench-reports`.
+# exported to CSV on the export's default threads and on one thread, beside a copy of the same
+# file made in the same process, as cp makes it; part of `make bench`, or alone as `make bench-reports`.
 .PHONY: bench-reports
 bench: bench-reports
 bench-reports: deps
