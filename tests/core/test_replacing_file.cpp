@@ -129,6 +129,17 @@ TEST_F(ReplacingFileTest, AFileOrFolderThatMayNotBeChangedIsRefusedWithAReason) 
     EXPECT_FALSE(nowhere.open());
     EXPECT_FALSE(nowhere.errorString().isEmpty());
 
+    // Two links that point to each other name no file: the links stay as they were.
+    const QString other = dir.filePath(QStringLiteral("other.csv"));
+    ASSERT_EQ(::symlink("other.csv", QFile::encodeName(path).constData()), 0);
+    ASSERT_EQ(::symlink("out.csv", QFile::encodeName(other).constData()), 0);
+    ReplacingFile loop(path);
+    EXPECT_FALSE(loop.open());
+    EXPECT_FALSE(loop.errorString().isEmpty());
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_TRUE(QFileInfo(other).isSymLink());
+    ASSERT_TRUE(QFile::remove(path) && QFile::remove(other));
+
     if (::geteuid() == 0)
         GTEST_SKIP() << "the superuser may change any file";
     WriteAll(path, "old");
