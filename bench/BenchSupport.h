@@ -16,22 +16,20 @@
 
 namespace tervo::bench {
 
-// What went wrong in a benchmark program: each failed step is printed as it is found, and the program
-// ends with a non-zero status when there was any, so that no failed step passes for a figure.
+// What went wrong in a benchmark program. Where a figure would stand the program says that its step
+// failed; at the end every failure is listed again and the program ends with a non-zero status, so
+// that no failed step passes for a figure.
 class Failures {
 public:
-    void add(const std::string& what) {
-        std::printf("FAILED: %s\n", what.c_str());
-        ++count_;
-    }
+    void add(const std::string& what) { list_.push_back(what); }
     int exitStatus() const {
-        if (count_ > 0)
-            std::printf("%d step(s) failed: the figures above are not to be trusted\n", count_);
-        return count_ > 0 ? 1 : 0;
+        for (const std::string& what : list_)
+            std::printf("FAILED: %s\n", what.c_str());
+        return list_.empty() ? 0 : 1;
     }
 
 private:
-    int count_ = 0;
+    std::vector<std::string> list_;
 };
 
 // Keeps the real time per iteration of every run that ended without an error, to print the ratios at
@@ -170,7 +168,7 @@ inline void PrintRounds(const Rounds& r, int rounds, Failures& failures, const s
         failures.add(what + ": " + std::to_string(r.failed) + " of " + std::to_string(rounds) +
                      " rounds had a read without an answer");
     if (r.lapRatios.empty()) {
-        std::printf(" in %d rounds: no figure, no round went through", rounds);
+        std::printf(" in %d rounds: FAILED, no round went through", rounds);
         return;
     }
     const auto first = [](const std::vector<double>& v) { return v.empty() ? 0 : v.front(); };

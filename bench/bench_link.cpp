@@ -247,10 +247,12 @@ int main(int argc, char** argv) {
                 [fd] { return RawRoundTrip(fd); });
             ::close(fd);
             Ports(*setup->ctx).MSComm1.close();
-            if (r)
+            if (r) {
                 std::printf(" step by step, median ratio %.2f (target at most 1.20);", *r);
-            else
+            } else {
+                std::printf(" step by step: FAILED, a read got no answer;");
                 failures.add("pty step by step: a read got no answer");
+            }
         }
         bench::PrintRounds(InterleavedRounds(tcp, RoundCount, 1000), RoundCount, failures,
                            std::string(link) + " rounds", tcp ? std::optional<double>(1.2) : std::nullopt);

@@ -231,11 +231,14 @@ int main(int argc, char** argv) {
                     return modbus_read_registers(mb, Register, 1, &value) == 1;
                 });
             modbus_close(mb);
-            if (r)
+            if (r) {
                 std::printf(" step by step, median ratio %.2f (target at most 1.00);", *r);
-            else
+            } else {
+                std::printf(" step by step: FAILED, a read got no answer;");
                 failures.add("MODBUS step by step: a read got no answer");
+            }
         } else {
+            std::printf(" step by step: FAILED, libmodbus cannot open the line;");
             failures.add("MODBUS step by step: libmodbus cannot open the line");
         }
         if (mb)
