@@ -20,8 +20,10 @@ build-test: deps
 	@cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTERVO_SANITIZE=ON >/dev/null
 	@cmake --build build-test -j $(JOBS)
 
-test: build-test
+# The layer check runs first: it takes a second, the build takes many minutes.
+test:
 	@scripts/check-layers
+	@$(MAKE) --no-print-directory build-test JOBS=$(JOBS)
 	cd build-test && QT_QPA_PLATFORM=offscreen \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
@@ -45,8 +47,8 @@ bench: deps
 	QT_QPA_PLATFORM=offscreen ./build-bench/tervo_logger_bench
 
 # The memory-card reports (Release, build-bench/): a large generated report listed, opened and
-# exported to CSV on the export's default threads and on one thread, beside cp copying the same
-# file; part of `make bench`, or alone as `make bench-reports`.
+# exported to CSV on the export's default threads and on one thread, beside a copy of the same
+# file made in the same process, as cp makes it; part of `make bench`, or alone as `make bench-reports`.
 .PHONY: bench-reports
 bench: bench-reports
 bench-reports: deps

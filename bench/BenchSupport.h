@@ -2,7 +2,6 @@
 
 // Helpers shared by the benchmark programs.
 
-#include <sys/resource.h>
 #include <time.h>
 
 #include <benchmark/benchmark.h>
@@ -17,24 +16,39 @@
 
 namespace tervo::bench {
 
-// Keeps the real time per iteration of every run, to print the ratios at the end.
+// What went wrong in a benchmark program. Where a figure would stand the program says that its step
+// failed; at the end every failure is listed again and the program ends with a non-zero status, so
+// that no failed step passes for a figure.
+class Failures {
+public:
+    void add(const std::string& what) { list_.push_back(what); }
+    int exitStatus() const {
+        for (const std::string& what : list_)
+            std::printf("FAILED: %s\n", what.c_str());
+        return list_.empty() ? 0 : 1;
+    }
+
+private:
+    std::vector<std::string> list_;
+};
+
+// Keeps the real time per iteration of every run that ended without an error, to print the ratios at
+// the end; a run that ended with an error has no time and is listed as failed.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> nanoseconds;
+    std::vector<std::string> failed;
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            nanoseconds[r.run_name.function_name] =
-                r.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+        for (const Run& r : runs) {
+            if (r.error_occurred)
+                failed.push_back(r.run_name.function_name + ": " + r.error_message);
+            else
+                nanoseconds[r.run_name.function_name] =
+                    r.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };
-
-// CPU time (user and system) the process has used so far, in seconds.
-inline double CpuSeconds() {
-    rusage u{};
-    ::getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 // What a round of work took: its wall time, the wall time of its typical single step (the median
 // lap: a step that the system preempted or delayed does not move it), and the CPU time of the thread
@@ -122,8 +136,8 @@ template <class Ours, class Theirs> Rounds AlternatingRounds(int rounds, Ours ou
 // Two ways of doing the same step on one line, both ready at once, taken in turn one step each (the
 // order changes from pair to pair): both meet the same state of the machine, step by step. Each
 // callable does one step and returns false when it failed. The figure is the ratio of the two sides'
-// median step times; 0 when a step failed.
-template <class Ours, class Theirs> double AlternatingSteps(int steps, Ours ours, Theirs theirs) {
+// median step times; nothing when a step failed (the pairs stop there).
+template <class Ours, class Theirs> std::optional<double> AlternatingSteps(int steps, Ours ours, Theirs theirs) {
     using Clock = std::chrono::steady_clock;
     std::vector<double> a, b;
     const auto timed = [](auto& step, std::vector<double>& into) {
@@ -135,7 +149,7 @@ template <class Ours, class Theirs> double AlternatingSteps(int steps, Ours ours
     for (int i = 0; i < steps; ++i) {
         const bool ok = i % 2 == 0 ? timed(ours, a) && timed(theirs, b) : timed(theirs, b) && timed(ours, a);
         if (!ok)
-            return 0;
+            return std::nullopt;
     }
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
@@ -145,8 +159,18 @@ template <class Ours, class Theirs> double AlternatingSteps(int steps, Ours ours
 // Prints the rounds: the median over the rounds of the ratio of their typical steps (against the
 // target when one is given), the range of those ratios and how much the yardstick's typical step itself
 // varied from round to round (so that a gap can be read against the noise); then the median ratios of
-// the rounds' whole wall times (preempted steps included) and of the running thread's CPU time.
-inline void PrintRounds(const Rounds& r, int rounds, std::optional<double> target = std::nullopt) {
+// the rounds' whole wall times (preempted steps included) and of the running thread's CPU time. A
+// round with a failed step is left out of the figures and counted as a failure; with no good round
+// there is no figure at all.
+inline void PrintRounds(const Rounds& r, int rounds, Failures& failures, const std::string& what,
+                        std::optional<double> target = std::nullopt) {
+    if (r.failed > 0)
+        failures.add(what + ": " + std::to_string(r.failed) + " of " + std::to_string(rounds) +
+                     " rounds had a read without an answer");
+    if (r.lapRatios.empty()) {
+        std::printf(" in %d rounds: FAILED, no round went through", rounds);
+        return;
+    }
     const auto first = [](const std::vector<double>& v) { return v.empty() ? 0 : v.front(); };
     const auto last = [](const std::vector<double>& v) { return v.empty() ? 0 : v.back(); };
     std::printf(" in %d rounds, median ratio %.2f (", rounds, Rounds::median(r.lapRatios));

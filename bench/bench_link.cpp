@@ -3,7 +3,9 @@
 // figure (goal: at most 1.2) is, over the pseudo-terminal, the ratio of the median exchange to the
 // median raw round trip, the two taken in turn step by step; over TCP the median ratio of rounds of
 // alternating order. The rounds are printed for both, with their spread and the ratio of the CPU time
-// of the thread that runs them. Then the CPU time the program spends while it waits for a silent unit.
+// of the thread that runs them. Then the CPU time the program's thread spends while it waits for a
+// silent unit (the simulator's thread, in the same process, is not counted). A step that fails is
+// printed as failed, and the program then ends with a non-zero status.
 #include "AnalyserSim.h"
 #include "BenchSupport.h"
 #include "core/AppContext.h"
@@ -13,7 +15,6 @@
 #include "link/LinkState.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTcpSocket>
 
 #include <arpa/inet.h>
@@ -21,7 +22,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -37,7 +37,6 @@
 #include <vector>
 
 using namespace tervo;
-using tervo::bench::CpuSeconds;
 using tervo::bench::RatioReporter;
 
 namespace {
@@ -216,8 +215,11 @@ int main(int argc, char** argv) {
     Setup s;
     setup = &s;
 
+    bench::Failures failures;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const std::string& run : reporter.failed)
+        failures.add(run);
 
     // The figure: over the pseudo-terminal the ratio of the median exchange to the median raw round trip,
     // the two taken in turn step by step; over TCP, where the simulator takes one connection at a time,
@@ -236,7 +238,7 @@ int main(int argc, char** argv) {
             // The pseudo-terminal takes both at once: the program's port and a raw descriptor of its own.
             EnsurePortOpen(*setup->ctx);
             const int fd = OpenRawPty();
-            const double r = bench::AlternatingSteps(
+            const std::optional<double> r = bench::AlternatingSteps(
                 10000,
                 [] {
                     ReadCellData(*setup->ctx, 10);
@@ -245,10 +247,15 @@ int main(int argc, char** argv) {
                 [fd] { return RawRoundTrip(fd); });
             ::close(fd);
             Ports(*setup->ctx).MSComm1.close();
-            std::printf(" step by step, median ratio %.2f (target at most 1.20);", r);
+            if (r) {
+                std::printf(" step by step, median ratio %.2f (target at most 1.20);", *r);
+            } else {
+                std::printf(" step by step: FAILED, a read got no answer;");
+                failures.add("pty step by step: a read got no answer");
+            }
         }
-        bench::PrintRounds(InterleavedRounds(tcp, RoundCount, 1000), RoundCount,
-                           tcp ? std::optional<double>(1.2) : std::nullopt);
+        bench::PrintRounds(InterleavedRounds(tcp, RoundCount, 1000), RoundCount, failures,
+                           std::string(link) + " rounds", tcp ? std::optional<double>(1.2) : std::nullopt);
         std::printf("\n");
     }
 
@@ -257,16 +264,13 @@ int main(int argc, char** argv) {
     s.ls().TcpMode = false;
     s.sim.configure([](sim::SimModel& m) { m.unit(0, 0).present = false; });
     EnsurePortOpen(*s.ctx);
-    QElapsedTimer wall;
-    const double cpuBefore = CpuSeconds();
-    wall.start();
     const int exchanges = 5;
+    bench::Stopwatch t; // the CPU time of this thread, the one that waits
     for (int i = 0; i < exchanges; ++i)
         ReadCellData(*s.ctx, 10);
-    const double cpu = CpuSeconds() - cpuBefore;
-    std::printf("Waiting for a silent unit: %d exchanges, %lld ms, CPU %.1f ms (%.2f %%)\n", exchanges,
-                static_cast<long long>(wall.elapsed()), cpu * 1000,
-                100 * cpu * 1000 / double(wall.elapsed()));
+    const bench::Span waited = t.elapsed();
+    std::printf("Waiting for a silent unit: %d exchanges, %.0f ms, CPU of the waiting thread %.1f ms (%.2f %%)\n",
+                exchanges, waited.wallNs / 1e6, waited.cpuNs / 1e6, 100 * waited.cpuNs / waited.wallNs);
     s.ctx.reset();
-    return 0;
+    return failures.exitStatus();
 }

@@ -5,7 +5,9 @@
 //    order with their spread and the ratio of the CPU time of the thread that runs them);
 //  - a network scan of 15 devices with 2 present, against the sum of the waits the exchange rules
 //    prescribe for the frames that got no answer (goal: within 5 %);
-//  - the CPU time spent during a 5-second wait for a silent unit (goal: under 1 % of a core).
+//  - the CPU time the waiting thread spends during a 5-second wait for a silent unit (goal: under 1 %
+//    of a core; the simulator's thread, in the same process, is not counted).
+// A step that fails is printed as failed, and the program then ends with a non-zero status.
 #include "AnalyserSim.h"
 #include "BenchSupport.h"
 #include "SimUnits.h"
@@ -23,12 +25,12 @@
 #include <QElapsedTimer>
 
 #include <modbus.h>
-#include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,7 +38,6 @@
 #include <vector>
 
 using namespace tervo;
-using tervo::bench::CpuSeconds;
 using tervo::bench::RatioReporter;
 
 namespace {
@@ -139,7 +140,7 @@ bench::Rounds InterleavedModbusRounds(int rounds, int readsPerRound) {
 // A network scan at the prescribed 100 ms per attempt: stand-alone units at devices 3 and 7 (they
 // answer the identification 9, not the extended 25). Every frame that gets no answer costs one wait;
 // an answered one only its round trip.
-void MeasureScan() {
+void MeasureScan(bench::Failures& failures) {
     sim::AnalyserSim sim;
     sim::UnitScenario units(sim);
     const int present[] = {3, 7};
@@ -169,6 +170,9 @@ void MeasureScan() {
     for (int d = 1; d < LinkState::DeviceCount; ++d)
         found += ls.UnitTable[d][0][0] != 255;
     const double prescribedMs = unanswered * waitMs;
+    if (found != int(std::size(present)))
+        failures.add("network scan: " + std::to_string(found) + " of " + std::to_string(std::size(present)) +
+                     " units found");
     std::printf("Network scan, %d of 15 devices found: %zu frames, %d without answer; %.0f ms against the "
                 "prescribed %.0f ms, ratio %.3f (target within 5 %%)\n",
                 found, frames.size(), unanswered, elapsedMs, prescribedMs, elapsedMs / prescribedMs);
@@ -182,14 +186,12 @@ void MeasureSilentWait() {
     ctx.get<LinkState>().ComPortName = sim.openPty();
     ctx.get<ExchangeTimings>().SerialAttemptMs = 2500;
     EnsurePortOpen(ctx);
-    QElapsedTimer wall;
-    const double cpuBefore = CpuSeconds();
-    wall.start();
+    bench::Stopwatch t; // the CPU time of this thread, the one that waits
     SendFrame(ctx, 0, 17, FrameData{10});
-    const double wallMs = wall.nsecsElapsed() / 1e6;
-    const double cpuMs = (CpuSeconds() - cpuBefore) * 1000;
-    std::printf("Waiting for a silent unit: %.0f ms, CPU %.2f ms, %.3f %% of a core (target under 1 %%)\n",
-                wallMs, cpuMs, 100 * cpuMs / wallMs);
+    const bench::Span waited = t.elapsed();
+    std::printf("Waiting for a silent unit: %.0f ms, CPU of the waiting thread %.2f ms, %.3f %% of a core (target "
+                "under 1 %%)\n",
+                waited.wallNs / 1e6, waited.cpuNs / 1e6, 100 * waited.cpuNs / waited.wallNs);
 }
 
 } // namespace
@@ -198,11 +200,14 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    bench::Failures failures;
     {
         Setup s;
         setup = &s;
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
+        for (const std::string& run : reporter.failed)
+            failures.add(run);
         const double ours = reporter.nanoseconds["ModbusRead/SendModbusFrame"];
         const double theirs = reporter.nanoseconds["ModbusRead/libmodbus"];
         std::printf("\nMODBUS register read:");
@@ -214,7 +219,7 @@ int main(int argc, char** argv) {
         modbus_t* mb = modbus_new_rtu(setup->ptyPath.toLocal8Bit().constData(), 9600, 'E', 8, 1);
         if (mb && modbus_set_slave(mb, SensorAddress) == 0 && modbus_connect(mb) == 0) {
             modbus_set_response_timeout(mb, 0, 800000);
-            const double r = bench::AlternatingSteps(
+            const std::optional<double> r = bench::AlternatingSteps(
                 10000,
                 [] {
                     SendModbusFrame(*setup->ctx, SensorAddress, 3, {Register >> 8, Register & 0xFF, 0, 1},
@@ -226,17 +231,25 @@ int main(int argc, char** argv) {
                     return modbus_read_registers(mb, Register, 1, &value) == 1;
                 });
             modbus_close(mb);
-            std::printf(" step by step, median ratio %.2f (target at most 1.00);", r);
+            if (r) {
+                std::printf(" step by step, median ratio %.2f (target at most 1.00);", *r);
+            } else {
+                std::printf(" step by step: FAILED, a read got no answer;");
+                failures.add("MODBUS step by step: a read got no answer");
+            }
+        } else {
+            std::printf(" step by step: FAILED, libmodbus cannot open the line;");
+            failures.add("MODBUS step by step: libmodbus cannot open the line");
         }
         if (mb)
             modbus_free(mb);
         Ports(*setup->ctx).MSComm1.close();
         constexpr int RoundCount = 11;
-        bench::PrintRounds(InterleavedModbusRounds(RoundCount, 1000), RoundCount);
+        bench::PrintRounds(InterleavedModbusRounds(RoundCount, 1000), RoundCount, failures, "MODBUS rounds");
         std::printf("\n");
         s.ctx.reset();
     }
-    MeasureScan();
+    MeasureScan(failures);
     MeasureSilentWait();
-    return 0;
+    return failures.exitStatus();
 }

@@ -1,7 +1,10 @@
 // The memory-card reports: a generated report of 200,000 records (about 51 MB) listed, opened and
 // exported to CSV with the grid's default columns, on the export's default threads and on one
-// thread, beside copying the same file with cp. Prints the best of three runs of each and the
-// throughput of ours against cp's, to three significant digits.
+// thread, beside a copy of the same report file. Both are timed alike, inside this process: the
+// yardstick copies the file's bytes as cp does (std::filesystem::copy_file lets the kernel copy them),
+// without the start of a process that running cp would add to its side. Prints the best of three runs
+// of each and the throughput of ours against the copy's, to three significant digits. A run that
+// fails is printed as failed, and the program then ends with a non-zero status.
 #include "core/AppContext.h"
 #include "core/CoreState.h"
 #include "core/Ui.h"
@@ -13,13 +16,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -105,11 +108,12 @@ int main(int argc, char** argv) {
             fields << c.FieldName;
         }
     int decoded = 0;
+    int failed = 0;
     // The whole path of the grid: list the folder, open the report, export every row; on the threads
     // given (0: the export's default, as many as help on the cores the program may use).
     const auto listAndExport = [&](int threads, int runs = 3) {
         return BestSeconds(runs, [&] {
-            // A new file each time, as cp's copy below.
+            // A new file each time, as the copy below.
             QFile::remove(csv);
             clsReportsKolva reports(ctx);
             reports.setReportDirectory(folder);
@@ -118,9 +122,14 @@ int main(int argc, char** argv) {
             reports.LoadReportValues();
             decoded = reports.RecordCount();
             QString error;
-            ExportReportCsv(ctx, csv, QStringLiteral(";"), {reports.txtName, reports.txtSerial, reports.txtFirmVers},
-                            reports.records(), headers, fields, 0, decoded - 1, reports.DecimalPoint(), error, {},
-                            threads);
+            if (decoded != Records ||
+                !ExportReportCsv(ctx, csv, QStringLiteral(";"), {reports.txtName, reports.txtSerial, reports.txtFirmVers},
+                                 reports.records(), headers, fields, 0, decoded - 1, reports.DecimalPoint(), error, {},
+                                 threads)) {
+                std::printf("FAILED: export on %d thread(s), %d of %d records: %s\n", threads, decoded, Records,
+                            qPrintable(error));
+                ++failed;
+            }
         });
     };
     // "tervo_reports_bench THREADS RUNS": only the export path, RUNS times on THREADS threads, each run's
@@ -134,7 +143,7 @@ int main(int argc, char** argv) {
             std::printf("threads %d: %s s wall, %s s CPU\n", threads, Sig3(wall).c_str(),
                         Sig3(CpuSeconds() - cpuBefore).c_str());
         }
-        return 0;
+        return failed > 0 ? 1 : 0;
     }
     const double oneCore = listAndExport(1);
     const double ours = listAndExport(0);
@@ -143,19 +152,24 @@ int main(int argc, char** argv) {
                 decoded, megabytes, QFileInfo(csv).size() / 1e6, Sig3(ours).c_str(), Sig3(megabytes / ours).c_str(),
                 Sig3(oneCore).c_str(), Sig3(megabytes / oneCore).c_str());
 
-    const QString cp = QStandardPaths::findExecutable(QStringLiteral("cp"));
-    if (cp.isEmpty())
-        return 0;
-    const QString copy = dir.filePath(QStringLiteral("copy.mrp"));
+    const std::filesystem::path from = QFile::encodeName(report).toStdString();
+    const std::filesystem::path to = QFile::encodeName(dir.filePath(QStringLiteral("copy.mrp"))).toStdString();
+    const std::uintmax_t reportBytes = std::filesystem::file_size(from);
     const double theirs = BestSeconds(3, [&] {
-        QFile::remove(copy);
-        QProcess p;
-        p.start(cp, {report, copy});
-        p.waitForFinished(-1);
+        std::error_code error;
+        std::filesystem::remove(to, error);
+        const bool copied = std::filesystem::copy_file(from, to, error);
+        if (!copied || std::filesystem::file_size(to, error) != reportBytes) {
+            std::printf("FAILED: copy of the report: %s\n", error.message().c_str());
+            ++failed;
+        }
     });
-    std::printf("cp of the report: %s s, %s MB/s; ours/cp throughput %s on the default threads (aim: at least 0.5), "
-                "%s on one thread (aim: at least 0.35)\n",
+    std::printf("copy of the report in this process (as cp copies it, without cp's process start): %s s, %s MB/s; "
+                "ours/copy throughput %s on the default threads (aim: at least 0.5), %s on one thread (aim: at least "
+                "0.35)\n",
                 Sig3(theirs).c_str(), Sig3(megabytes / theirs).c_str(), Sig3(theirs / ours).c_str(),
                 Sig3(theirs / oneCore).c_str());
-    return 0;
+    if (failed > 0)
+        std::printf("%d run(s) failed: the figures above are not to be trusted\n", failed);
+    return failed > 0 ? 1 : 0;
 }

@@ -9,6 +9,7 @@
 #include "link/LinkState.h"
 #include "link/SubBus.h"
 
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <cmath>
@@ -48,10 +49,11 @@ double parseNumber(const QString& text, bool& ok) {
     return ok ? v : 0.0;
 }
 
-// Tells the user once that the settings file could not be read or written, naming the file.
+// Tells the user once that the settings file could not be read or written, naming the file; the box
+// is titled with the file's name.
 void ShowSettingsFileProblem(AppContext& ctx, const QString& key, const QString& path, const QString& why) {
     ctx.ui().message(ctx.text(key) + QStringLiteral("\n") + path + (why.isEmpty() ? QString() : u'\n' + why),
-                     MsgButtons::Ok, MsgIcon::Warning, QStringLiteral("tervo.ini"));
+                     MsgButtons::Ok, MsgIcon::Warning, QFileInfo(path).fileName());
 }
 
 } // namespace

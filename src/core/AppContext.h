@@ -15,7 +15,7 @@ class Ui;
 class WindowRegistry;
 
 // The key-to-text dictionary that the language loader fills and every window reads its captions and
-// messages from. A missing key gives an empty text, as the original key-to-text dictionary did.
+// messages from. A missing key gives an empty text.
 class Dictionary {
 public:
     QString value(const QString& key) const { return texts_.value(key); }

@@ -330,9 +330,8 @@ bool IniDocument::save(const QString& path, FileError& error) const {
     }
     // The new text goes to a temporary file beside the old one; only when all of it is on the
     // disk does it take the old file's name (a rename replaces the old file in one step). A file
-    // reached through a link is replaced where it lies, and the link stays.
-    ReplacingFile file(info.exists() ? info.canonicalFilePath() : info.absoluteFilePath(),
-                       ReplacingFile::Flush::ToDisk);
+    // reached through a link is replaced where it lies, and the link stays (ReplacingFile).
+    ReplacingFile file(info.absoluteFilePath(), ReplacingFile::Flush::ToDisk);
     if (!file.open()) {
         error = {ErrFileAccess, QStringLiteral("Path/File access error: ") + file.errorString()};
         return false;
@@ -465,7 +464,8 @@ void clsIniFiles::setINISection(const QString& ignored) {
 
 QString EditionIniPath(AppContext& ctx) {
     const CoreState& core = ctx.get<CoreState>();
-    return core.DataFolder + u'/' + core.IniFileName;
+    const QString name = core.IniFileName.isEmpty() ? QString::fromLatin1(ProgramIniFileName) : core.IniFileName;
+    return core.DataFolder + u'/' + name;
 }
 
 QString ReadIni(AppContext& ctx, const QString& section, const QString& key, const QString& defaultValue) {

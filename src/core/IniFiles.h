@@ -125,7 +125,13 @@ private:
     FileError error_;
 };
 
-// Full path of the edition INI file: IniFileName inside DataFolder.
+// The program's own settings file: the one it ships and seeds a new data folder with.
+inline constexpr char ProgramIniFileName[] = "tervo.ini";
+
+// Full path of the edition INI file: IniFileName inside DataFolder. Without an edition INI file in the
+// data folder (deleted while the program was closed, or a data folder that could not be made) the
+// program's own file takes its place there: read, it gives every default; written (the settings at the
+// quit), it is made, and the next start finds it.
 QString EditionIniPath(AppContext& ctx);
 
 // Reads one value of the edition INI file. A run-time error shows the critical box "Error: ReadIni"

@@ -13,11 +13,26 @@
 
 namespace tervo {
 
+namespace {
+
+// The links the kernel itself follows before it gives up on a path (ELOOP).
+constexpr int MaxLinkHops = 40;
+
+} // namespace
+
 ReplacingFile::ReplacingFile(QString path, Flush flush) : target_(std::move(path)), flush_(flush) {
-    // A link is followed: the file it names is replaced, the link stays.
-    const QFileInfo info(target_);
-    if (info.isSymLink() && info.exists())
-        target_ = info.canonicalFilePath();
+    // A link is followed, link by link, to the file it names: that file is replaced and the link stays.
+    // A link to a file that is not there yet makes the file where the link points.
+    for (int hop = 0; hop <= MaxLinkHops; ++hop) {
+        const QFileInfo info(target_);
+        if (!info.isSymLink())
+            return;
+        if (hop == MaxLinkHops) {
+            linkLoop_ = true; // a loop of links: open() refuses it
+            return;
+        }
+        target_ = info.symLinkTarget();
+    }
 }
 
 ReplacingFile::~ReplacingFile() {
@@ -34,6 +49,8 @@ bool ReplacingFile::open() {
     cancel();
     failed_ = false;
     error_.clear();
+    if (linkLoop_)
+        return fail(ELOOP);
     const QByteArray target = QFile::encodeName(target_);
     struct stat existing {};
     const bool exists = ::stat(target.constData(), &existing) == 0;

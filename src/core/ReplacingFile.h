@@ -14,6 +14,8 @@ class ReplacingFile {
 public:
     enum class Flush { No, ToDisk };
 
+    // A path that is a link names the file the link points to (through any further links), whether
+    // that file is there yet or not: that file is written, and the link stays.
     explicit ReplacingFile(QString path, Flush flush = Flush::No);
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
@@ -37,6 +39,7 @@ private:
 
     QString target_;
     Flush flush_;
+    bool linkLoop_ = false;
     QString temp_;
     int fd_ = -1;
     bool failed_ = false;

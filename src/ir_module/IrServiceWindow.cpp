@@ -27,6 +27,7 @@
 #include <QShortcut>
 #include <QTimer>
 
+#include <cmath>
 #include <utility>
 
 namespace tervo {
@@ -131,8 +132,12 @@ void ChangeCorrection(AppContext& ctx, const IrInputBox& input, int cell, int& f
     const auto fail = [&] {
         ctx.ui().messageKey(QString::fromLatin1(texts.failureKey), MsgButtons::Ok, MsgIcon::Critical);
     };
+    // Read as every number typed into the program (digit groups, the locale's decimal separator); the
+    // cells hold whole numbers only.
     bool ok = false;
-    const qlonglong entered = answer->trimmed().toLongLong(&ok);
+    const double number = LocaleNumber(*answer, &ok);
+    ok = ok && number == std::trunc(number) && std::abs(number) <= 1e9;
+    const qlonglong entered = ok ? qlonglong(number) : 0;
     if (ok && negated && entered > 0) {
         ctx.ui().messageKey(QString::fromLatin1(texts.positiveKey), MsgButtons::Ok, MsgIcon::Warning,
                             QString::fromLatin1(texts.positiveTitleKey));

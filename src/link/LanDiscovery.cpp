@@ -8,6 +8,8 @@
 #include <QNetworkDatagram>
 #include <QtDebug>
 
+#include <algorithm>
+
 namespace tervo {
 
 namespace {
@@ -96,9 +98,15 @@ void Winsock2_DataArrival(AppContext& ctx) {
     while (socket.hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket.receiveDatagram();
         ls.SocketData = datagram.data();
-        if (const auto unit = ParseDiscoveryReply(ls.SocketData))
-            ls.DiscoveredUnits.append(*unit);
+        const auto unit = ParseDiscoveryReply(ls.SocketData);
+        if (!unit)
+            continue;
         ls.DiscoveryReplied = true;
+        // One entry a unit: a unit that replies again keeps its first entry.
+        const bool listed = std::any_of(ls.DiscoveredUnits.cbegin(), ls.DiscoveredUnits.cend(),
+                                        [&unit](const DiscoveredUnit& u) { return u.Address == unit->Address; });
+        if (!listed && ls.DiscoveredUnits.size() < DiscoveryMaxUnits)
+            ls.DiscoveredUnits.append(*unit);
     }
 }
 

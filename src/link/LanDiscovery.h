@@ -19,6 +19,9 @@ class AppContext;
 inline constexpr char DiscoveryRequest[] = "0123456789";
 inline constexpr int DiscoveryReplyLength = 10;
 inline constexpr int DiscoveryCountdownSeconds = 5;
+// The most units a discovery lists: far more than any network of analysers holds. The discovery port
+// is open to anyone on the network, so what arrives there must not grow the list without end.
+inline constexpr int DiscoveryMaxUnits = 256;
 
 // Where the discovery is sent and received. Read once from the edition INI file, section
 // "LanDiscovery" (keys "BroadcastAddress", "LocalPort", "RemotePort"); the defaults are the units'
@@ -51,8 +54,9 @@ LanDiscovery& Discovery(AppContext& ctx);
 // collected into DiscoveredUnits (emptied here). False, with nothing sent, when a socket left open
 // could not be closed (the user starts again).
 bool StartDiscovery(AppContext& ctx);
-// Reads the datagrams waiting on the socket: each reply adds its unit to DiscoveredUnits; every
-// datagram, reply or not, sets DiscoveryReplied. SocketData holds the last one.
+// Reads the datagrams waiting on the socket: a reply sets DiscoveryReplied and adds its unit to
+// DiscoveredUnits, unless a unit of that address is listed already or the list holds
+// DiscoveryMaxUnits; any other datagram is ignored. SocketData holds the last datagram.
 void Winsock2_DataArrival(AppContext& ctx);
 // Closes the socket (it is bound to the local port until then).
 void CloseDiscovery(AppContext& ctx);

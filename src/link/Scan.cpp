@@ -431,7 +431,9 @@ QString ReadSensorSerialText(AppContext& ctx) {
 SensorSerialLabel ReadSensorSerialLabel(AppContext& ctx) {
     SensorSerialLabel label{.text = ReadSensorSerialText(ctx), .bytes = std::nullopt};
     const LinkState& ls = ctx.get<LinkState>();
-    if (!label.text.isEmpty() && label.text != QLatin1String("---") && !ls.LinkFailed)
+    // Whenever the cell was read, its four bytes go with the text, also those a read without an answer
+    // left (255 each, as the text shows them): the labels then never keep the bytes of another unit.
+    if (!label.text.isEmpty() && label.text != QLatin1String("---"))
         label.bytes = std::array<uint8_t, 4>{ls.DataBuffer[1], ls.DataBuffer[2], ls.DataBuffer[3], ls.DataBuffer[4]};
     return label;
 }

@@ -61,14 +61,16 @@ QString ReadSerialNumber(AppContext& ctx);
 // The serial label of a stand-alone sensor unit ("12-3-05"); "---" without a link, empty with a
 // MODBUS sensor.
 QString ReadSensorSerialText(AppContext& ctx);
-// The serial label with the four bytes of its cell, which a window shows in its own labels; no bytes
-// when the cell could not be read.
+// The serial label with the four bytes of its cell, which a window shows in its own labels. A read
+// without an answer gives the bytes it left (255 each, as the text "255-255-255" shows them); no
+// bytes only when nothing was read (no link, a MODBUS sensor).
 struct SensorSerialLabel {
     QString text;
     std::optional<std::array<uint8_t, 4>> bytes;
 };
 SensorSerialLabel ReadSensorSerialLabel(AppContext& ctx);
-// Shows the bytes of a serial label read, one a label; the labels keep their texts when none were read.
+// Shows the bytes of a serial label read, one a label; the labels keep their texts when nothing was
+// read.
 void ShowSerialLabelBytes(const std::array<QLabel*, 4>& labels, const SensorSerialLabel& label);
 // Reads the status bytes of the unit at the current address into StatusReplyByte1 to 4.
 void ReadIdentification(AppContext& ctx, bool quiet);

@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/Conversions.h"
+#include "core/RegularFile.h"
 #include "core/UnitKinds.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
@@ -53,12 +54,11 @@ bool WriteFlashImageFile(const QString& path, const FlashImageData& image, bool 
 }
 
 std::optional<FlashImageData> ReadFlashImageFile(const QString& path, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
+    // A regular file only: a FIFO would keep the window waiting, a device (a link to /dev/zero) would
+    // give an image of whatever it sends.
+    QFile file;
+    if (!OpenRegularFile(file, path, error))
         return std::nullopt;
-    }
     const QByteArray bytes = file.read(FlashImageSize);
     if (bytes.size() < FlashImageSize) {
         if (error)

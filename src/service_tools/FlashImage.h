@@ -68,8 +68,9 @@ inline constexpr int FlashFileTrailer = 2;
 // Writes the image to the file (replacing it), with the two trailing zero bytes when asked. False
 // with the reason in error when the file cannot be written whole.
 bool WriteFlashImageFile(const QString& path, const FlashImageData& image, bool withTrailer, QString* error = nullptr);
-// Reads the first 4096 bytes of a page-image file. A file shorter than a whole image is refused
-// (nothing, with the reason in error), so that a part of an image can never be written to a unit.
+// Reads the first 4096 bytes of a page-image file. Only a regular file is read (a link is followed):
+// a folder, a FIFO or a device is refused. A file shorter than a whole image is refused too (nothing,
+// with the reason in error), so that a part of an image can never be written to a unit.
 std::optional<FlashImageData> ReadFlashImageFile(const QString& path, QString* error = nullptr);
 
 // ---- The page range of a read ----

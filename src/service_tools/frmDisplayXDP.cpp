@@ -291,6 +291,14 @@ void frmDisplayXDP::ProgrammingXDP() {
                QStringLiteral("Programuj"));
 }
 
+bool frmDisplayXDP::CloseAfterAction() {
+    if (!LoaderRunning)
+        return false;
+    // The loader owns the port until it ends: it is waited for, or cancelled with the program button.
+    ctx_.ui().messageKey(QStringLiteral("frmDisplayXDP_001"), MsgButtons::Ok, MsgIcon::Information);
+    return true;
+}
+
 bool frmDisplayXDP::Unload(bool) {
     Timer1->stop();
     WaitTicks(ctx_, 5);

@@ -68,6 +68,8 @@ public:
 
 protected:
     bool Unload(bool byProgram) override;
+    // While the outside loader programs the module the window stays open, and says so.
+    bool CloseAfterAction() override;
 
 private:
     void Form_Load();

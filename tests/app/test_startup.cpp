@@ -116,6 +116,50 @@ TEST_F(StartupTest, SettingsFileThatCannotBeReadOrWrittenIsNamed) {
     EXPECT_EQ(QFileInfo(path).size(), MaxTextFileBytes + 1);
 }
 
+// No edition INI file in the data folder (deleted while the program was closed): the start reads the
+// defaults without a word and the quit writes the program's own settings file, tervo.ini. A file that
+// cannot be written (its folder could not be made) is named to the user, in a box titled with its
+// file name.
+TEST_F(StartupTest, TheQuitWritesTheSettingsFileAtItsOwnPathOrNamesIt) {
+    const QString blocker = QDir(dataDir.path()).filePath(QStringLiteral("a file"));
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    struct {
+        const char* name;
+        QString dataFolder;
+        const char* iniFileName; // the edition's file found at the start; empty: none
+        QString written;         // the file the quit writes, or the file named when it cannot
+        bool fails;
+    } const cases[] = {
+        {"no edition file", dataDir.path(), "", dataDir.filePath(QStringLiteral("tervo.ini")), false},
+        {"no data folder", blocker + QStringLiteral("/tervo"), "", blocker + QStringLiteral("/tervo/tervo.ini"), true},
+        {"another edition", blocker + QStringLiteral("/birna"), "birna.ini", blocker + QStringLiteral("/birna/birna.ini"),
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dataDir.filePath(QStringLiteral("tervo.ini")));
+        core().DataFolder = c.dataFolder;
+        core().IniFileName = QString::fromLatin1(c.iniFileName);
+        ctx.ui().clearShown();
+        ReadSettingsSection(ctx);
+        EXPECT_TRUE(ctx.ui().shown().isEmpty()) << "a missing file gives the defaults";
+        link().ComPortName = QStringLiteral("/dev/ttyUSB3");
+
+        WriteSettingsSection(ctx);
+        if (c.fails) {
+            ASSERT_EQ(ctx.ui().shown().size(), 1);
+            EXPECT_TRUE(ctx.ui().shown().first().text.contains(c.written)) << ctx.ui().shown().first().text.toStdString();
+            EXPECT_EQ(ctx.ui().shown().first().title, QFileInfo(c.written).fileName());
+        } else {
+            EXPECT_TRUE(ctx.ui().shown().isEmpty());
+            EXPECT_TRUE(readIni().contains(QStringLiteral("Com=/dev/ttyUSB3"))) << readIni().toStdString();
+        }
+    }
+}
+
 TEST_F(StartupTest, MissingOrBrokenSettingsGiveTheDefaults) {
     struct {
         const char* ini;

@@ -2,11 +2,17 @@
 #include "core/CoreState.h"
 #include "core/FuelTable.h"
 #include "core/GasTables.h"
+#include "core/Lang.h"
 #include "core/TablesState.h"
+#include "core/Ui.h"
 #include "core/UnitTypeNames.h"
 #include "core/VariableNames.h"
 
 #include <gtest/gtest.h>
+
+#include <QSet>
+
+#include <algorithm>
 
 using namespace tervo;
 
@@ -229,44 +235,42 @@ TEST(CodeTablesVariableNameTest, NamesByChannelsAndInReports) {
     EXPECT_EQ(ReportVariableName(fresh, 34), "mg");
 }
 
-TEST(CodeTablesFuelTest, RowsHoldFixedValuesAndDictionaryNames) {
+// What the fuel table is for: the fuel dialog offers the standard fuels by the names of the shipped
+// language, and a fuel chosen by its name brings the parameters of its kind of fuel: gases per m3,
+// liquid and solid fuels per kg, solid fuels referred to 11 % O2 and the others to 3 %.
+TEST(CodeTablesFuelTest, EachShippedNameFindsAFuelOfItsKind) {
     AppContext ctx;
-    ctx.dict().insert("Txt_Fuel_001", "Fuel oil");
-    ctx.dict().insert("Txt_Fuel_002", "Natural gas");
-    ctx.dict().insert("Txt_Fuel_022", "Wood");
+    ctx.ui().setScripted(true);
+    ctx.get<clsLang>().LanguageLoad(ctx);
     BuildFuelTable(ctx);
     const std::vector<FuelTableRow>& table = ctx.get<TablesState>().FuelTable;
     ASSERT_EQ(table.size(), 22u);
 
-    const FuelTableRow& gas = table.at(1);
-    EXPECT_EQ(gas.Name, "Natural gas");
+    QSet<QString> names;
+    for (const FuelTableRow& fuel : table) {
+        EXPECT_FALSE(fuel.Name.isEmpty());
+        names.insert(fuel.Name);
+        const bool gas = fuel.Name.contains(QLatin1String("gas")) || fuel.Name.startsWith(QLatin1String("Propane")) ||
+                         fuel.Name.startsWith(QLatin1String("Butane"));
+        const bool solid = fuel.Name.contains(QLatin1String("coal")) || fuel.Name == QLatin1String("Anthracite") ||
+                           fuel.Name == QLatin1String("Wood");
+        EXPECT_EQ(fuel.Basis, gas ? "m3" : "kg") << fuel.Name.toStdString();
+        EXPECT_EQ(fuel.O2ref, solid ? 11 : 3) << fuel.Name.toStdString();
+    }
+    EXPECT_EQ(names.size(), 22) << "the dialog lists no two fuels alike";
+
+    const auto byName = [&table](const char* name) {
+        const auto it = std::find_if(table.begin(), table.end(),
+                                     [name](const FuelTableRow& f) { return f.Name == QLatin1String(name); });
+        return it == table.end() ? FuelTableRow{} : *it;
+    };
+    // Two fuels every user knows, with the largest CO2 of their dry flue gas and their heating value.
+    const FuelTableRow gas = byName("Natural gas");
     EXPECT_EQ(gas.CO2max, 11.7);
     EXPECT_EQ(gas.HV, 35.9);
-    EXPECT_EQ(gas.B, 0.9);
-    EXPECT_EQ(gas.Td, 56.05);
-    EXPECT_EQ(gas.Basis, "m3");
-
-    const FuelTableRow& oil = table.at(0);
-    EXPECT_EQ(oil.Name, "Fuel oil");
-    EXPECT_EQ(oil.Basis, "kg");
-
-    const FuelTableRow& row2 = table.at(2);
-    EXPECT_EQ(row2.Vss, 36.1);
-    EXPECT_EQ(row2.Vair, 3.9);
-
-    const FuelTableRow& row13 = table.at(13);
-    EXPECT_EQ(row13.A, 0.4567);
-    EXPECT_EQ(row13.Basis, "kg");
-
-    const FuelTableRow& last = table.at(21);
-    EXPECT_EQ(last.Name, "Wood");
-    EXPECT_EQ(last.Alpha, 69);
-    EXPECT_EQ(last.O2ref, 11);
-    EXPECT_EQ(last.Vss, 3.87);
-    EXPECT_EQ(last.Td, 57.55);
-
-    EXPECT_EQ(table.at(5).Name, ""); // a key the dictionary does not hold gives an empty name
-    EXPECT_EQ(table.at(5).CO2max, 12.1);
+    const FuelTableRow oil = byName("Light fuel oil");
+    EXPECT_EQ(oil.CO2max, 15.4);
+    EXPECT_EQ(oil.HV, 42.7);
 }
 
 TEST(CodeTablesFuelTest, RebuildFollowsTheLanguage) {

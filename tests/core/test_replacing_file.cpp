@@ -83,20 +83,62 @@ TEST_F(ReplacingFileTest, ACancelledOrAbandonedWriteKeepsTheOldFileAndLeavesNoth
     EXPECT_EQ(FilesIn(dir), QStringList{QStringLiteral("out.csv")});
 }
 
+// A link is followed and stays, also when the file it points to is not there yet (it is made where
+// the link points), when it points to it by a relative name, or through another link.
 TEST_F(ReplacingFileTest, ALinkIsFollowedAndStays) {
-    const QString real = dir.filePath(QStringLiteral("real.csv"));
-    WriteAll(real, "old");
-    ASSERT_TRUE(QFile::link(real, path));
-    ReplacingFile file(path);
-    ASSERT_TRUE(file.open() && file.write(QByteArray("new")) && file.commit());
-    EXPECT_TRUE(QFileInfo(path).isSymLink());
-    EXPECT_EQ(ReadAll(real), QByteArray("new"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("elsewhere")));
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere/real.csv"));
+    const QString hop = dir.filePath(QStringLiteral("hop.csv"));
+    struct {
+        const char* name;
+        bool there;
+        QString linkTarget; // what the link holds
+        QString real;       // the file written
+        QString hopTarget;  // non-empty: the link points to a second link holding this
+    } const cases[] = {
+        {"to a file", true, elsewhere, elsewhere, {}},
+        {"to no file yet", false, elsewhere, elsewhere, {}},
+        {"by a relative name", false, QStringLiteral("elsewhere/real.csv"), elsewhere, {}},
+        {"through another link", false, hop, elsewhere, QStringLiteral("elsewhere/real.csv")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        QFile::remove(hop);
+        QFile::remove(elsewhere);
+        if (c.there)
+            WriteAll(elsewhere, "old");
+        if (!c.hopTarget.isEmpty()) {
+            ASSERT_EQ(::symlink(QFile::encodeName(c.hopTarget).constData(), QFile::encodeName(hop).constData()), 0);
+        }
+        ASSERT_EQ(::symlink(QFile::encodeName(c.linkTarget).constData(), QFile::encodeName(path).constData()), 0);
+        ReplacingFile file(path);
+        ASSERT_TRUE(file.open() && file.write(QByteArray("new")) && file.commit()) << file.errorString().toStdString();
+        EXPECT_TRUE(QFileInfo(path).isSymLink());
+        EXPECT_EQ(ReadAll(c.real), QByteArray("new"));
+        EXPECT_TRUE(c.hopTarget.isEmpty() || QFileInfo(hop).isSymLink());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  c.hopTarget.isEmpty() ? QStringList{QStringLiteral("out.csv")}
+                                        : QStringList({QStringLiteral("hop.csv"), QStringLiteral("out.csv")}))
+            << "nothing is left beside the link";
+    }
 }
 
 TEST_F(ReplacingFileTest, AFileOrFolderThatMayNotBeChangedIsRefusedWithAReason) {
     ReplacingFile nowhere(dir.filePath(QStringLiteral("no/such/folder/x.csv")));
     EXPECT_FALSE(nowhere.open());
     EXPECT_FALSE(nowhere.errorString().isEmpty());
+
+    // Two links that point to each other name no file: the links stay as they were.
+    const QString other = dir.filePath(QStringLiteral("other.csv"));
+    ASSERT_EQ(::symlink("other.csv", QFile::encodeName(path).constData()), 0);
+    ASSERT_EQ(::symlink("out.csv", QFile::encodeName(other).constData()), 0);
+    ReplacingFile loop(path);
+    EXPECT_FALSE(loop.open());
+    EXPECT_FALSE(loop.errorString().isEmpty());
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_TRUE(QFileInfo(other).isSymLink());
+    ASSERT_TRUE(QFile::remove(path) && QFile::remove(other));
 
     if (::geteuid() == 0)
         GTEST_SKIP() << "the superuser may change any file";

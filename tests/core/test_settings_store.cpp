@@ -236,13 +236,22 @@ TEST_F(SettingsStoreTest, FailedWriteLeavesTheOldFileWhole) {
               QStringList({QStringLiteral("tervo.ini")}));
 }
 
+// A settings file reached through a link is written where the link points, and the link stays; a link
+// to a file that is not there yet makes that file.
 TEST_F(SettingsStoreTest, FileReachedThroughALinkIsWrittenWhereItLies) {
-    const QString real = root.file(QStringLiteral("shared/tervo.ini"));
-    writeBytes(real, "[Settings]\nCom=1\n");
-    ASSERT_TRUE(QFile::link(real, path));
-    EXPECT_NE(write(QStringLiteral("Settings"), QStringLiteral("Com"), QStringLiteral("2")), 0);
-    EXPECT_TRUE(QFileInfo(path).isSymLink());
-    EXPECT_EQ(readBytes(real), QByteArray("[Settings]\nCom=2\n"));
+    for (const bool there : {true, false}) {
+        SCOPED_TRACE(there ? "the file is there" : "the link points to no file yet");
+        const QString real = root.file(there ? QStringLiteral("shared/tervo.ini") : QStringLiteral("other/tervo.ini"));
+        if (there)
+            writeBytes(real, "[Settings]\nCom=1\n");
+        else
+            ASSERT_TRUE(QDir().mkpath(root.file(QStringLiteral("other"))));
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::link(real, path));
+        EXPECT_NE(write(QStringLiteral("Settings"), QStringLiteral("Com"), QStringLiteral("2")), 0);
+        EXPECT_TRUE(QFileInfo(path).isSymLink());
+        EXPECT_EQ(readBytes(real), QByteArray("[Settings]\nCom=2\n"));
+    }
 }
 
 TEST_F(SettingsStoreTest, KeyListAndSectionRemoval) {

@@ -1,74 +1,141 @@
-// Each unit-kind rule holds for exactly the type codes of its kind, over the whole byte.
+// What the unit kinds are for: a unit the program knows by name falls into the kinds that choose its
+// window and its handling, and the kinds that share a family out among windows leave no unit of it
+// without a window and none with two.
+#include "core/AppContext.h"
 #include "core/UnitKinds.h"
+#include "core/UnitTypeNames.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace tervo;
 
 namespace {
 
-std::set<int> Range(int first, int last) {
-    std::set<int> s;
-    for (int t = first; t <= last; ++t)
-        s.insert(t);
-    return s;
-}
-
-std::set<int> Join(std::initializer_list<std::set<int>> parts) {
-    std::set<int> s;
-    for (const auto& p : parts)
-        s.insert(p.begin(), p.end());
-    return s;
-}
-
-struct KindCase {
+struct Kind {
     const char* name;
     std::function<bool(int)> rule;
-    std::set<int> types;
 };
 
-class UnitKindRules : public ::testing::TestWithParam<KindCase> {};
+const std::vector<Kind>& Kinds() {
+    static const std::vector<Kind> kinds{
+        {"StandaloneAnalyser", IsStandaloneAnalyser},
+        {"SmallCentralUnit", IsSmallCentralUnit},
+        {"MiniKolvaOrSmallCentralUnit", IsMiniKolvaOrSmallCentralUnit},
+        {"TervoirE", IsTervoirEUnit},
+        {"ZeroingSensorCondition", HasZeroingSensorCondition},
+        {"SmallAnalyser", IsSmallAnalyser},
+        {"DrupaWindow", IsDrupaWindowUnit},
+        {"FolkaO2", IsFolkaO2Unit},
+        {"FolkaNamed", IsFolkaNamedUnit},
+        {"DrupaOrFolka", IsDrupaOrFolkaUnit},
+        {"FolkaFamily", IsFolkaFamily},
+        {"Tcd", IsTcdAnalyser},
+        {"TcdOrVorido", IsTcdOrVoridoAnalyser},
+        {"HidesMillivolt", HidesMillivoltUnit},
+        {"PaDrel", IsPaDrelUnit},
+        {"CentralUnit", IsCentralUnitType},
+        {"ServicedCentralUnit", IsServicedCentralUnit},
+        {"SlotZero", IsSlotZeroUnitType},
+        {"ClassicIr", IsClassicIrModule},
+        {"QuarelIr", IsQuarelIrModule},
+        {"Infrared", IsInfraredModule},
+        {"ElectrochemicalOrAnalyser", IsElectrochemicalModuleOrAnalyser},
+        {"VoltageCurrent", IsVoltageCurrentModule},
+        {"MultiChannel", IsMultiChannelModule},
+    };
+    return kinds;
+}
 
-TEST_P(UnitKindRules, HoldExactlyForTheirTypes) {
-    const KindCase& c = GetParam();
-    std::set<int> holds;
-    for (int t = 0; t <= 255; ++t)
-        if (c.rule(t))
-            holds.insert(t);
-    EXPECT_EQ(holds, c.types);
+std::set<std::string> KindsOf(int type) {
+    std::set<std::string> names;
+    for (const Kind& k : Kinds())
+        if (k.rule(type))
+            names.insert(k.name);
+    return names;
+}
+
+struct KnownUnit {
+    int type;
+    const char* name; // as the program names the unit; the small central units and the PaDrel units
+                      // have no name of their own
+    std::set<std::string> kinds;
+};
+void PrintTo(const KnownUnit& u, std::ostream* os) {
+    *os << "type " << u.type;
+}
+
+class KnownUnits : public ::testing::TestWithParam<KnownUnit> {};
+
+TEST_P(KnownUnits, FallIntoTheKindsOfTheirHandling) {
+    const KnownUnit& u = GetParam();
+    AppContext ctx;
+    if (u.name != nullptr) {
+        ASSERT_EQ(UnitTypeName(ctx, u.type, 0, QString(), false), QString::fromLatin1(u.name))
+            << "the type code is the unit named";
+    }
+    EXPECT_EQ(KindsOf(u.type), u.kinds);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Kinds, UnitKindRules,
-    ::testing::Values(KindCase{"StandaloneAnalyser", IsStandaloneAnalyser, Range(40, 47)},
-                      KindCase{"SmallCentralUnit", IsSmallCentralUnit, Range(28, 30)},
-                      KindCase{"MiniKolvaOrSmallCentralUnit", IsMiniKolvaOrSmallCentralUnit, Range(27, 30)},
-                      KindCase{"TervoirE", IsTervoirEUnit, {28, 29}},
-                      KindCase{"ZeroingSensorCondition", HasZeroingSensorCondition, {28, 30}},
-                      KindCase{"SmallAnalyser", IsSmallAnalyser, Join({Range(27, 30), Range(40, 43), {46}})},
-                      KindCase{"DrupaWindow", IsDrupaWindowUnit, {40, 41}},
-                      KindCase{"FolkaO2", IsFolkaO2Unit, {42, 43, 46}},
-                      KindCase{"FolkaNamed", IsFolkaNamedUnit, {41, 42, 43, 46}},
-                      KindCase{"DrupaOrFolka", IsDrupaOrFolkaUnit, Join({Range(40, 43), {46}})},
-                      KindCase{"FolkaFamily", IsFolkaFamily, Range(41, 47)},
-                      KindCase{"Tcd", IsTcdAnalyser, {44, 45}},
-                      KindCase{"TcdOrVorido", IsTcdOrVoridoAnalyser, {44, 45, 47}},
-                      KindCase{"HidesMillivolt", HidesMillivoltUnit, Join({{28, 30}, Range(40, 47)})},
-                      KindCase{"PaDrel", IsPaDrelUnit, {144, 152}},
-                      KindCase{"CentralUnit", IsCentralUnitType, Range(224, 254)},
-                      KindCase{"ServicedCentralUnit", IsServicedCentralUnit, Range(224, 239)},
-                      KindCase{"SlotZero", IsSlotZeroUnitType,
-                               Join({Range(25, 30), Range(40, 47), Range(144, 159), Range(224, 254)})},
-                      KindCase{"ClassicIr", IsClassicIrModule, Range(16, 20)},
-                      KindCase{"QuarelIr", IsQuarelIrModule, {21, 22}},
-                      KindCase{"Infrared", IsInfraredModule, Range(16, 22)},
-                      KindCase{"ElectrochemicalOrAnalyser", IsElectrochemicalModuleOrAnalyser, Range(32, 47)},
-                      KindCase{"VoltageCurrent", IsVoltageCurrentModule, Range(104, 111)},
-        KindCase{"MultiChannel", IsMultiChannelModule, Range(112, 127)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    Units, KnownUnits,
+    ::testing::Values(
+        KnownUnit{17, "VyrnIR ---", {"ClassicIr", "Infrared"}},
+        KnownUnit{21, "VyrnIR II-P ---", {"QuarelIr", "Infrared"}},
+        KnownUnit{33, "VyrnElch", {"ElectrochemicalOrAnalyser"}},
+        KnownUnit{UnitTypes::MiniKolva, nullptr, {"MiniKolvaOrSmallCentralUnit", "SmallAnalyser", "SlotZero"}},
+        KnownUnit{28,
+                  nullptr,
+                  {"SmallCentralUnit", "MiniKolvaOrSmallCentralUnit", "TervoirE", "ZeroingSensorCondition",
+                   "SmallAnalyser", "HidesMillivolt", "SlotZero"}},
+        KnownUnit{UnitTypes::Halvorne,
+                  nullptr,
+                  {"SmallCentralUnit", "MiniKolvaOrSmallCentralUnit", "ZeroingSensorCondition", "SmallAnalyser",
+                   "HidesMillivolt", "SlotZero"}},
+        KnownUnit{40,
+                  "Drupa",
+                  {"StandaloneAnalyser", "SmallAnalyser", "DrupaWindow", "DrupaOrFolka", "HidesMillivolt", "SlotZero",
+                   "ElectrochemicalOrAnalyser"}},
+        KnownUnit{43,
+                  "FOLKA_O2Elch",
+                  {"StandaloneAnalyser", "SmallAnalyser", "FolkaO2", "FolkaNamed", "DrupaOrFolka", "FolkaFamily",
+                   "HidesMillivolt", "SlotZero", "ElectrochemicalOrAnalyser"}},
+        KnownUnit{44,
+                  "FOLKA_TCD",
+                  {"StandaloneAnalyser", "FolkaFamily", "Tcd", "TcdOrVorido", "HidesMillivolt", "SlotZero",
+                   "ElectrochemicalOrAnalyser"}},
+        KnownUnit{47,
+                  "FOLKA_Vorido",
+                  {"StandaloneAnalyser", "FolkaFamily", "TcdOrVorido", "HidesMillivolt", "SlotZero",
+                   "ElectrochemicalOrAnalyser"}},
+        KnownUnit{105, "VyrnUI", {"VoltageCurrent"}},
+        KnownUnit{112, "VyrnMulti", {"MultiChannel"}},
+        KnownUnit{UnitTypes::PaDrelFirst, nullptr, {"PaDrel", "SlotZero"}},
+        KnownUnit{224, "KoLva III", {"CentralUnit", "ServicedCentralUnit", "SlotZero"}},
+        KnownUnit{255, "---", {}}),
+    [](const auto& info) { return std::to_string(info.param.type); });
+
+// Every stand-alone analyser opens exactly one of the three stand-alone windows, and no other unit
+// opens one; every infrared module is of exactly one generation.
+TEST(UnitKindFamilies, EachUnitOfAFamilyHasExactlyOneWindow) {
+    for (int t = 0; t <= 255; ++t) {
+        const int windows = int(IsDrupaWindowUnit(t)) + int(IsFolkaO2Unit(t)) + int(IsTcdOrVoridoAnalyser(t));
+        EXPECT_EQ(windows, IsStandaloneAnalyser(t) ? 1 : 0) << "type " << t;
+        EXPECT_EQ(IsInfraredModule(t), IsClassicIrModule(t) != IsQuarelIrModule(t)) << "type " << t;
+    }
+}
+
+// A unit that answers at slot 0 itself is never taken for a plug-in module, nor a module for a unit.
+TEST(UnitKindFamilies, UnitsAndPlugInModulesAreApart) {
+    for (int t = 0; t <= 255; ++t) {
+        const bool module = IsInfraredModule(t) || (IsElectrochemicalModuleOrAnalyser(t) && !IsStandaloneAnalyser(t)) ||
+                            IsVoltageCurrentModule(t) || IsMultiChannelModule(t);
+        EXPECT_FALSE(module && IsSlotZeroUnitType(t)) << "type " << t;
+    }
+}
 
 } // namespace

@@ -168,6 +168,11 @@ TEST_P(ClassicWindow, Corrections) {
         std::optional<sim::Cell> cell;
     };
     const Case cases[] = {
+        // Read as every box of the program is read: digit groups, the locale's decimal separator.
+        {"digit groups", &frmVyrnIR2ch::Command13_Click, "1 234", {"18:17", "0", "17:17"}, "TxtMsg_036",
+         sim::Cell{210, 4, 0, 0}},
+        {"whole number with decimals", &frmVyrnIR2ch::Command8_Click, inLocale("12.0"), {"18:18", "0", "17:18"},
+         "TxtQYR_033", sim::Cell{12, 0, 0, 0}},
         {"O2 positive is refused", &frmVyrnIR2ch::Command15_Click, "5", {}, "TxtMsg_038", std::nullopt},
         {"O2 negative writes its size", &frmVyrnIR2ch::Command15_Click, "-5", {"18:19", "0", "17:19"}, "TxtMsg_040",
          sim::Cell{5, 0, 0, 0}},

@@ -344,6 +344,8 @@ TEST_P(QuarelWindow, Corrections) {
     const Case cases[] = {
         {"CO", &frmVyrnIR2ch_quarel::Command25_Click, "25", {"18:79", "0", "17:79"}, "TxtMsg_p_063"},
         {"CO2", &frmVyrnIR2ch_quarel::Command13_Click, "300", {"18:17", "0", "17:17"}, "TxtMsg_p_036"},
+        {"CO2 with digit groups", &frmVyrnIR2ch_quarel::Command13_Click, "1 234", {"18:17", "0", "17:17"},
+         "TxtMsg_p_036"},
         {"O2 positive", &frmVyrnIR2ch_quarel::Command15_Click, "5", {}, "TxtMsg_p_038"},
         {"O2 negative", &frmVyrnIR2ch_quarel::Command15_Click, "-4", {"18:19", "0", "17:19"}, "TxtMsg_p_040"},
         {"CH4 beyond 16 bits", &frmVyrnIR2ch_quarel::Command8_Click, "70000", {}, "TxtMsg_p_037"},
@@ -358,6 +360,7 @@ TEST_P(QuarelWindow, Corrections) {
         EXPECT_EQ(framesSent(), c.frames);
         EXPECT_EQ(ctx.ui().shownKeys(), QStringList{c.box});
     }
+    EXPECT_EQ(sim.cell(0, QuarelSlot, 17), (sim::Cell{210, 4, 0, 0})) << "1 234 was written";
     EXPECT_EQ(sim.cell(0, QuarelSlot, 79), (sim::Cell{25, 0, 0, 0}));
     EXPECT_EQ(w.Text26->text(), "25");
     EXPECT_EQ(w.Text3->text(), "-4");

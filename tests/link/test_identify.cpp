@@ -126,7 +126,8 @@ TEST_F(UnitReads, SerialNumberHasEightDigitsAndIsReadAgainWhenLonger) {
 }
 
 // The label and its four bytes come back to the window, which shows them in its own labels; a read
-// that gets no answer gives no bytes, and the labels keep what they showed.
+// that gets no answer gives the bytes it left (255 each, as the label's text shows), so the labels
+// never keep another unit's bytes. Without a link nothing is read and the labels stay.
 TEST_F(UnitReads, SensorSerialLabelGivesItsBytesToTheWindow) {
     sim.setCell(0, 0, 3, {5, 3, 12, 0});
     QWidget window;
@@ -145,8 +146,18 @@ TEST_F(UnitReads, SensorSerialLabelGivesItsBytesToTheWindow) {
         l->setText(QStringLiteral("x"));
     sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1});
     const SensorSerialLabel unread = ReadSensorSerialLabel(ctx);
-    EXPECT_FALSE(unread.bytes.has_value());
+    EXPECT_EQ(unread.text, "255-255-255");
     ShowSerialLabelBytes(labels, unread);
+    for (QLabel* l : labels)
+        EXPECT_EQ(l->text(), "255");
+
+    for (QLabel* l : labels)
+        l->setText(QStringLiteral("x"));
+    ASSERT_TRUE(ls().LinkFailed);
+    const SensorSerialLabel noLink = ReadSensorSerialLabel(ctx);
+    EXPECT_EQ(noLink.text, "---");
+    EXPECT_FALSE(noLink.bytes.has_value());
+    ShowSerialLabelBytes(labels, noLink);
     EXPECT_EQ(labels[0]->text(), "x");
 }
 

@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QUdpSocket>
 
 using namespace tervo;
 using namespace tervo::test;
@@ -73,8 +74,9 @@ protected:
     }
 
     // Chooses the LAN and runs a discovery. Once the responder has had the request and the program
-    // the replies (so many units, and any datagram at all when replied), the countdown ticks to its end.
-    void discover(frmSettings* w, qsizetype units, bool replied) {
+    // the replies (so many units, whether any counted as a reply, and the last datagram sent when there
+    // is one), the countdown ticks to its end.
+    void discover(frmSettings* w, qsizetype units, bool replied, const QByteArray& lastDatagram = {}) {
         w->Option1[1]->click();
         ASSERT_TRUE(w->Frame2->isVisibleTo(w));
         ASSERT_TRUE(w->btnDiscover->isEnabled());
@@ -82,8 +84,10 @@ protected:
         w->btnDiscover->click();
         EXPECT_FALSE(w->btnDiscover->isEnabled());
         ASSERT_TRUE(responder.waitForRequests(asked + 1, AnswerWaitMs));
-        ASSERT_TRUE(waitFor(
-            [&] { return ls().DiscoveredUnits.size() == units && ls().DiscoveryReplied == replied; }));
+        ASSERT_TRUE(waitFor([&] {
+            return ls().DiscoveredUnits.size() == units && ls().DiscoveryReplied == replied &&
+                   (lastDatagram.isEmpty() || ls().SocketData == lastDatagram);
+        }));
         while (w->discoveryCountdown() > 0)
             w->Timer1_Timer();
         EXPECT_TRUE(w->btnDiscover->isEnabled());
@@ -122,7 +126,8 @@ TEST_P(DiscoveryRun, ListsTheRepliesThenOkConnectsOverTcp) {
     frmSettings* w = openSettings();
     ASSERT_NE(w, nullptr);
 
-    discover(w, c.listed.size(), c.found);
+    discover(w, c.listed.size(), c.found,
+             c.replies.empty() ? QByteArray() : sim::DiscoveryReplyBytes(c.replies.back()));
 
     EXPECT_EQ(responder.requests(), std::vector<QByteArray>{QByteArray("0123456789")});
     EXPECT_EQ(listed(w), c.listed);
@@ -156,12 +161,74 @@ INSTANTIATE_TEST_SUITE_P(
                       {"12345 - 127.0.0.1"},
                       true,
                       "12345"},
+        // A datagram that is not a reply is no reply: the discovery ends as after silence.
         DiscoveryCase{
-            "ShortReplyIgnored", {{12345, {127, 0, 0, 1}, DiscoveryReplyKind::Short}}, {}, true, "previous"},
+            "ShortReplyIgnored", {{12345, {127, 0, 0, 1}, DiscoveryReplyKind::Short}}, {}, false, "previous"},
         DiscoveryCase{
-            "ForeignDatagram", {{12345, {127, 0, 0, 1}, DiscoveryReplyKind::Foreign}}, {}, true, "previous"},
+            "ForeignDatagram", {{12345, {127, 0, 0, 1}, DiscoveryReplyKind::Foreign}}, {}, false, "previous"},
         DiscoveryCase{"NoReply", {}, {}, false, "previous"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Anyone on the network can send to the discovery port, which stays open after a discovery that got
+// replies: the list keeps one entry per unit address, and no more units than any network of analysers
+// holds, however many datagrams arrive.
+class DiscoveryFlood : public LanDiscoveryTest {
+protected:
+    void SetUp() override {
+        LanDiscoveryTest::SetUp();
+        ASSERT_TRUE(StartDiscovery(ctx));
+        port = Discovery(ctx).Winsock2.localPort();
+        ASSERT_NE(port, 0);
+    }
+
+    // Sends the datagrams to the discovery socket in small batches, each once the program has taken
+    // the one before (so the socket's queue never overflows and drops any).
+    void send(const std::vector<QByteArray>& datagrams) {
+        QUdpSocket sender;
+        for (size_t i = 0; i < datagrams.size(); ++i) {
+            ASSERT_EQ(sender.writeDatagram(datagrams[i], QHostAddress::LocalHost, port), datagrams[i].size());
+            if (i % 32 == 31 || i + 1 == datagrams.size()) {
+                ASSERT_TRUE(waitFor([&] { return ls().SocketData == datagrams[i]; }));
+            }
+        }
+    }
+
+    static QByteArray Reply(uint32_t serial, uint8_t c, uint8_t d) {
+        return sim::DiscoveryReplyBytes({serial, {10, 0, c, d}, DiscoveryReplyKind::Unit});
+    }
+
+    quint16 port = 0;
+};
+
+TEST_F(DiscoveryFlood, AUnitThatRepliesAgainIsListedOnce) {
+    std::vector<QByteArray> replies;
+    for (uint32_t n = 0; n < 100; ++n)
+        replies.push_back(Reply(1000 + n, 0, 1)); // one address, whatever serial it claims
+    replies.push_back(Reply(7, 0, 2));
+    send(replies);
+    ASSERT_EQ(ls().DiscoveredUnits.size(), 2);
+    EXPECT_EQ(ls().DiscoveredUnits[0].Address, "10.0.0.1");
+    EXPECT_EQ(ls().DiscoveredUnits[0].Serial, "1000") << "the first reply of an address stays";
+    EXPECT_EQ(ls().DiscoveredUnits[1].Address, "10.0.0.2");
+}
+
+TEST_F(DiscoveryFlood, TheListStopsAtItsLimit) {
+    std::vector<QByteArray> replies;
+    for (int n = 0; n < DiscoveryMaxUnits + 44; ++n)
+        replies.push_back(Reply(uint32_t(n), uint8_t(n / 256), uint8_t(n % 256)));
+    send(replies);
+    ASSERT_EQ(ls().DiscoveredUnits.size(), DiscoveryMaxUnits);
+    EXPECT_EQ(ls().DiscoveredUnits.back().Serial, QString::number(DiscoveryMaxUnits - 1))
+        << "the units that replied first are kept";
+}
+
+TEST_F(DiscoveryFlood, OnlyAReplyCountsAsOne) {
+    send({QByteArray(1, '\x55'), sim::DiscoveryReplyBytes({5, {10, 0, 0, 5}, DiscoveryReplyKind::Foreign})});
+    EXPECT_FALSE(ls().DiscoveryReplied);
+    EXPECT_TRUE(ls().DiscoveredUnits.isEmpty());
+    send({Reply(5, 0, 5)});
+    EXPECT_TRUE(ls().DiscoveryReplied);
+}
 
 TEST_F(LanDiscoveryTest, OkConnectsToTheUnitTheUserPicked) {
     // Two units answer; the one listed first is not where the simulated unit listens.

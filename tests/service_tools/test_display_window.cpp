@@ -336,7 +336,8 @@ TEST_F(ProgrammingTest, TheLoaderGetsTheFirmwareAsOneArgumentAndTheReleasedPort)
     }
 }
 
-// A loader that never ends: the window says what runs, and its button cancels the loader.
+// A loader that never ends: the window says what runs, a close is refused with a word on the loader,
+// and the window's button cancels the loader.
 TEST_F(ProgrammingTest, ALoaderThatNeverEndsIsCancelledFromTheWindow) {
     const QString loader = files.filePath(QStringLiteral("endless loader"));
     QFile f(loader);
@@ -350,17 +351,24 @@ TEST_F(ProgrammingTest, ALoaderThatNeverEndsIsCancelledFromTheWindow) {
     ctx.ui().clearShown();
     ctx.ui().queueFileAnswer(firmware);
     QString running;
+    bool closed = true;
+    QStringList refusal;
     QTimer cancel;
     QObject::connect(&cancel, &QTimer::timeout, w, [&] {
         if (!w->LoaderRunning)
             return;
         running = w->StatusBar1->currentMessage();
         cancel.stop();
+        closed = w->close();
+        refusal = ctx.ui().shownKeys();
+        ctx.ui().clearShown();
         w->btnProgMode->click();
     });
     cancel.start(10);
     w->btnProgMode_Click();
     EXPECT_TRUE(running.startsWith(loader)) << running.toStdString();
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(refusal, QStringList{QStringLiteral("frmDisplayXDP_001")});
     ASSERT_EQ(ctx.ui().shown().size(), 1);
     EXPECT_EQ(ctx.ui().shown().at(0).text, QStringLiteral("The flash loader was cancelled."));
     EXPECT_FALSE(w->LoaderRunning);

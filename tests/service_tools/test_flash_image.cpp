@@ -11,6 +11,10 @@
 
 #include <set>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace tervo;
 using namespace tervo::sim;
 using namespace tervo::test;
@@ -136,6 +140,43 @@ TEST(FlashImageFiles, BothFileLengthsLoadTheSameImageAndAShortFileIsRefused) {
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(ReadFlashImageFile(dir.filePath(QStringLiteral("missing.bin"))).has_value());
     EXPECT_FALSE(WriteFlashImageFile(dir.filePath(QStringLiteral("no/such/folder.bin")), image, true));
+}
+
+// Only a regular file is read as an image. A FIFO would keep the program waiting for a writer, or for
+// bytes that never come; a device gives bytes without end (a link to /dev/zero would load as an image
+// of zeros). A link to an image file is read as that file.
+TEST(FlashImageFiles, OnlyARegularFileIsReadAsAnImage) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const FlashImageData image = Pattern();
+    const QString real = dir.filePath(QStringLiteral("unit.bin"));
+    ASSERT_TRUE(WriteFlashImageFile(real, image, true));
+
+    // A FIFO full of image bytes, its writer still there: read as a file, it would give an image.
+    const QString fifo = dir.filePath(QStringLiteral("pipe.bin"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int writer = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    std::size_t queued = 0;
+    for (ssize_t n = 0; (n = ::write(writer, image.data(), image.size())) > 0;)
+        queued += std::size_t(n);
+    ASSERT_GE(queued, image.size());
+
+    const QString zeros = dir.filePath(QStringLiteral("zeros.bin"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zeros));
+    const QString folder = dir.filePath(QStringLiteral("folder.bin"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString linked = dir.filePath(QStringLiteral("linked.bin"));
+    ASSERT_TRUE(QFile::link(real, linked));
+
+    for (const QString& path : {fifo, zeros, folder}) {
+        SCOPED_TRACE(path.toStdString());
+        QString error;
+        EXPECT_FALSE(ReadFlashImageFile(path, &error).has_value());
+        EXPECT_FALSE(error.isEmpty());
+    }
+    EXPECT_EQ(ReadFlashImageFile(linked), image);
+    ::close(writer);
 }
 
 // A save that cannot be finished leaves the file that was there before whole, and says why.
