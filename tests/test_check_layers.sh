@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The layer check (scripts/check-layers) on a small tree of its own, with the real layer table: each
 # way of writing an include that a layer may not make is caught, the includes a layer may make pass,
-# and a link answer buffer named in bench/ is caught as in src/.
+# a link answer buffer named in bench/ is caught as in src/, and the link's current address named
+# outside src/link is caught.
 # Usage: test_check_layers.sh CHECK_LAYERS SRC_README
 set -uo pipefail
 check=$1
@@ -55,6 +56,11 @@ expect PASS src/app/Probe.cpp '#include "../modules/frmVyrnElch.h"'
 expect FAIL bench/bench_probe.cpp 'int a = ls.AnswerBuffer[0];'
 expect FAIL src/core/Probe.cpp 'int a = ls.AnswerBuffer[0];'
 expect PASS src/link/Probe.cpp 'int a = ls.AnswerBuffer[0];'
+
+# Only the link names its current address; a window asks where it talks to.
+expect FAIL src/modules/Probe.cpp 'SendFrame(ctx, ls.CurrentAddress, 17, {});'
+expect PASS src/link/Probe.cpp 'SendFrame(ctx, ls.CurrentAddress, 17, {});'
+expect PASS src/modules/Probe.cpp 'SendFrame(ctx, UnitAddress(ctx), 17, {});'
 
 if ((failures > 0)); then
     echo "$failures case(s) failed"
