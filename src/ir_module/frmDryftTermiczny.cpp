@@ -84,20 +84,52 @@ frmDryftTermiczny::frmDryftTermiczny(AppContext& ctx, QWidget* parent) : Service
     FollowSwitch();
     loading_ = false;
     setEnabled(true);
+    if (!unreadEntries_.isEmpty())
+        TellUnreadEntries();
 }
 
 void frmDryftTermiczny::ReadTable() {
     TemperatureTableText table = TableOfBoxes();
     ReadTemperatureTable(ctx_, IrGeneration::Quarel, table);
     ShowTable(table);
+    // The window's record of failed reads names the cells; a box of such a cell shows nothing of the
+    // module, and a save would write it.
+    unreadEntries_.clear();
+    const ReadLedger* ledger = unitBinding().ledger.get();
+    if (ledger == nullptr)
+        return;
+    for (const int cell : ledger->unreadCells(unit().address)) {
+        const int offset = cell - TemperatureCell::Reference(0);
+        if (offset < 0 || offset >= TemperatureCell::Count)
+            continue;
+        const int set = offset / (TemperatureCell::Reference(1) - TemperatureCell::Reference(0));
+        const int k = offset - (TemperatureCell::Reference(set) - TemperatureCell::Reference(0));
+        QString entry = ctx_.text(QStringLiteral("TxtCpu_007")) + u' ' + QString::number(set + 1);
+        if (k > 0 && k <= TemperatureCell::Points)
+            entry +=
+                QStringLiteral(" / ") + ctx_.text(QStringLiteral("frmQYR2_004")) + u' ' + QString::number(k);
+        else if (k > TemperatureCell::Points)
+            entry += QStringLiteral(" / T [°C] ") + QString::number(k - TemperatureCell::Points);
+        unreadEntries_ << entry;
+    }
+}
+
+void frmDryftTermiczny::TellUnreadEntries() {
+    ctx_.ui().messageWithKeys(QStringLiteral("frmDrTerm_NotRead"),
+                              ctx_.text(QStringLiteral("frmDrTerm_NotRead")) + u'\n' +
+                                  unreadEntries_.join(u'\n'),
+                              QStringLiteral("frmDrTerm_003"), ctx_.text(QStringLiteral("frmDrTerm_003")),
+                              MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void frmDryftTermiczny::FollowSwitch() {
     const bool on = cbOnOffTempCorr->isChecked();
     for (QWidget* w : {static_cast<QWidget*>(txtWzorzecC0), static_cast<QWidget*>(txtWzorzecC1),
-                       static_cast<QWidget*>(btnSave), static_cast<QWidget*>(btnDefault)}) {
+                       static_cast<QWidget*>(btnDefault)}) {
         w->setEnabled(on);
     }
+    // The table is saved whole: only once every cell of it was read.
+    btnSave->setEnabled(on && unreadEntries_.isEmpty());
     for (int s = 0; s < TemperatureCell::Sets; ++s) {
         for (int i = 0; i < TemperatureCell::Points; ++i) {
             for (QWidget* w : {static_cast<QWidget*>(signal(s, i)), static_cast<QWidget*>(temperature(s, i)),
@@ -130,6 +162,10 @@ void frmDryftTermiczny::Capture(int set, int point) {
 }
 
 void frmDryftTermiczny::btnSave_Click() {
+    if (!unreadEntries_.isEmpty()) {
+        TellUnreadEntries();
+        return;
+    }
     const TemperatureTableText table = TableOfBoxes();
     if (!TemperaturesInRange(table)) {
         ctx_.ui().messageKey(QStringLiteral("frmDrTerm_002"), MsgButtons::Ok, MsgIcon::Critical,

@@ -4,6 +4,8 @@
 
 #include "link/ServiceWindow.h"
 
+#include <QStringList>
+
 class QCheckBox;
 class QGroupBox;
 class QPushButton;
@@ -33,11 +35,16 @@ public:
     void Capture(int set, int point);
 
 private:
+    // Reads the table into the boxes and notes the entries whose cells did not answer.
     void ReadTable();
+    // Names the entries not read: the table is not saved while there are any.
+    void TellUnreadEntries();
     // The editing controls are enabled exactly while the switch is ticked.
     void FollowSwitch();
 
     bool loading_ = true;
+    // The entries of the table whose cells were not read, as the user is told them ("Gas 1 / Signal 2").
+    QStringList unreadEntries_;
 };
 
 } // namespace tervo

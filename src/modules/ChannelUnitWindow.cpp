@@ -503,6 +503,12 @@ int ChannelUnitWindow::O2Cell() const {
     return config_ == ChannelUnitConfig::SensorUnit ? ChannelBlockCell(0, 0) : central::O2DescriptorCell(DeviceType());
 }
 
+bool ChannelUnitWindow::ActivityKnown(int ch) const {
+    if (ChannelTypeUnread[static_cast<size_t>(ch)])
+        return false;
+    return profile_.activity[static_cast<size_t>(ch)] != ActivityRule::O2 || !O2DescriptorUnread;
+}
+
 central::CalibrationRow ChannelUnitWindow::RowOf(int row) const {
     return profile_.centralRows ? central::CalibrationRowOf(row, DeviceType()) : SensorUnitRow(row);
 }
@@ -586,7 +592,9 @@ void ChannelUnitWindow::Reload() {
         ReadIdentification();
 
         for (int ch = 0; ch < Channels(); ++ch) {
-            const ChannelDescriptor d = ChannelDescriptor::Of(ReadCell(ctx_, ChannelBlockCell(ch, 0)).d);
+            const CellRead read = ReadCell(ctx_, ChannelBlockCell(ch, 0));
+            ChannelTypeUnread[ch] = !read.ok;
+            const ChannelDescriptor d = ChannelDescriptor::Of(read.d);
             ChannelTypeByte[ch] = d.type;
             ChannelOptionByte[ch] = d.option;
             ChannelUnitByte[ch] = d.unit;
@@ -609,7 +617,9 @@ void ChannelUnitWindow::Reload() {
                 readPressCorr(ch);
         }
 
-        const ChannelDescriptor o2 = ChannelDescriptor::Of(ReadCell(ctx_, O2Cell()).d);
+        const CellRead o2Read = ReadCell(ctx_, O2Cell());
+        O2DescriptorUnread = !o2Read.ok;
+        const ChannelDescriptor o2 = ChannelDescriptor::Of(o2Read.d);
         O2ChannelType = o2.code();
         O2SensorType = o2.option;
         cmbSensorO2->setCurrentIndex(O2SensorType < cmbSensorO2->count() ? O2SensorType : -1);
@@ -675,8 +685,12 @@ void ChannelUnitWindow::Reload() {
     }
     ReadChannelActivity();
     WindowLoaded = true;
-    // A flag box that shows no flag of the unit is not written from.
-    if (!GeneralFlagsRead)
+    // A flag box that shows no flag of the unit is not written from, nor an active box whose click
+    // works from a descriptor that was not read.
+    bool activityKnown = true;
+    for (int ch = 0; ch < Channels(); ++ch)
+        activityKnown = activityKnown && ActivityKnown(ch);
+    if (!GeneralFlagsRead || !activityKnown)
         ctx_.ui().messageKey(Key("TxtQYR_NotRead"), MsgButtons::Ok, MsgIcon::Warning);
 }
 
@@ -781,10 +795,10 @@ void ChannelUnitWindow::UstalAktywnoscWFormie() {
         if (Text2[ch])
             Text2[ch]->setEnabled(continuous);
         txtWynik[ch]->setEnabled(continuous);
-        Check1[ch]->setEnabled(editable);
+        Check1[ch]->setEnabled(editable && ActivityKnown(ch));
         btnAVR[ch]->setEnabled(editable);
         if (btnChnType[ch])
-            btnChnType[ch]->setEnabled(editable);
+            btnChnType[ch]->setEnabled(editable && ActivityKnown(ch));
     }
     for (int row : ReferenceRows())
         cmdKal[row]->setEnabled(editable);
@@ -960,6 +974,12 @@ int ChannelUnitWindow::RunSensorDialog(const char* name, int activity) {
 
 void ChannelUnitWindow::ChannelTypeClick(int ch, bool fromButton) {
     const OperationScope operation(ctx_, this);
+    // The new type is worked out from the descriptor as read: not without it.
+    if (!ActivityKnown(ch)) {
+        ctx_.ui().messageKey(Key("TxtQYR_NotRead"), MsgButtons::Ok, MsgIcon::Warning);
+        ReadChannelActivity();
+        return;
+    }
     Tag = QString::number(ch);
     const int byte = ChannelTypeByte[ch];
     const int tick = Check1[ch]->isChecked() ? 1 : 0;

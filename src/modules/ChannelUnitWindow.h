@@ -203,6 +203,12 @@ public:
     bool WindowLoaded = false;
     // False while the general flags (cell 5) were not read: their boxes stay disabled.
     bool GeneralFlagsRead = true;
+    // True while a channel's descriptor was not read into the type table: a click on its active box
+    // or type button would write a type worked out from the 255 bytes, so both stay disabled.
+    std::array<bool, MaxChannels> ChannelTypeUnread{};
+    // True while the O2 descriptor was not read: the O2 channel's active box stays disabled, as its
+    // click writes O2ChannelType.
+    bool O2DescriptorUnread = false;
     bool InTimerTick = false;
     // The electrochemical cut reads the Tcomp cells in its live cycle (output variant 1, firmware
     // 16.2.1 or later).
@@ -270,6 +276,9 @@ private:
     // The O2 channel and its descriptor cell as the O2 save uses them.
     int O2Channel() const;
     int O2Cell() const;
+    // Whether a click on the channel's active box works from values read from the unit: the
+    // channel's type byte, and for the O2 channel the O2 descriptor.
+    bool ActivityKnown(int ch) const;
 
     const ChannelUnitConfig config_;
     const ChannelUnitProfile& profile_;

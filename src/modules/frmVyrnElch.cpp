@@ -285,7 +285,9 @@ void frmVyrnElch::Reload(int flag) {
             for (int ch = 0; ch <= N(); ++ch) {
                 ZeroSignals[ch] = Signed24Of(ReadCell(ctx_, elch::ZeroSignalCell(ch)).d);
                 Text3[ch]->setText(Grouped(ZeroSignals[ch]));
-                RefSig[ch]->setText(Grouped(Signed16Of(ReadCell(ctx_, elch::ReferenceCell(ch)).d)));
+                const CellRead reference = ReadCell(ctx_, elch::ReferenceCell(ch));
+                ReferenceUnread[ch] = !reference.ok;
+                RefSig[ch]->setText(Grouped(Signed16Of(reference.d)));
                 const int box = CalibrationSignalBox(ch);
                 if (box >= 0)
                     Text7[box]->setText(Grouped(Signed24Of(ReadCell(ctx_, elch::CalibrationSignalCell(ch)).d)));
@@ -522,8 +524,19 @@ bool frmVyrnElch::ReadMatrixBoxes(std::vector<int32_t>& matrix, std::vector<int>
         }
         matrix.push_back(static_cast<int32_t>(*v));
     }
-    // The newer generation saves the references with the matrix.
+    // The newer generation saves the references with the matrix: every one as read from the module.
     if (gen_.toxicChannels == elch::Seven.toxicChannels) {
+        QStringList unread;
+        for (int ch = 0; ch < gen_.toxicChannels; ++ch) {
+            if (ReferenceUnread[ch])
+                unread << Label1[ch]->text();
+        }
+        if (!unread.isEmpty()) {
+            ctx_.ui().messageWithKeys(Key("frmVElch_NotRead"),
+                                      ctx_.text(Key("frmVElch_NotRead")) + u'\n' + unread.join(u'\n'), {}, {},
+                                      MsgButtons::Ok, MsgIcon::Critical);
+            return false;
+        }
         for (int ch = 0; ch < gen_.toxicChannels; ++ch) {
             const auto v = elch::WholeNumberIn(RefSig[ch]->text(), elch::ReferenceMinimum, elch::ReferenceMaximum);
             if (!v) {

@@ -103,6 +103,9 @@ public:
     std::array<int32_t, MaxChannels> ZeroSignals{};
     std::array<int32_t, MaxMatrix * MaxMatrix> MatrixValues{};
     int BaudRateCode = 0;
+    // True while the reference of the channel was not read: its box shows no value of the module,
+    // and the matrix save, which writes the references of the newer generation, is refused.
+    std::array<bool, MaxChannels> ReferenceUnread{};
     // The matrix's sixth row and column are shown (firmware 20.7 or later; "20.6" shows channel 5's
     // calibration signal in their place).
     bool FullMatrix = true;
@@ -155,7 +158,7 @@ private:
     void Design(const char* name);
     void ZeroAction(int ch, bool remove);
     // The matrix and references, checked whole before anything is written; false (and a message)
-    // when a box holds no number in its range.
+    // when a box holds no number in its range, or a reference box shows a reference not read.
     bool ReadMatrixBoxes(std::vector<int32_t>& matrix, std::vector<int>& references);
     // Writes the matrix (and, in the newer generation, the references), stores and reloads.
     void SaveMatrix(const std::vector<int32_t>& matrix, const std::vector<int>& references);

@@ -861,7 +861,8 @@ bool frmCycleTime::Unload(bool byProgram) {
     const CloseQuestion question{{QStringLiteral("TxtMsg_075"), QStringLiteral("TxtMsg_068")},
                                  QStringLiteral("TxtTT_001"),
                                  MsgIcon::Warning};
-    if (!ConfirmClose(ctx_, s_.UnsavedChanges, question, [this] { return ZapiszNastawyCykli(); }))
+    if (!ConfirmClose(ctx_, s_.UnsavedChanges, question,
+                      [this] { return settingsRead() && ZapiszNastawyCykli(); }))
         return false;
     s_.UnsavedChanges = false;
     return true;
@@ -970,11 +971,16 @@ void frmCycleTime::Combo1_Click() {
 
 // ---- Save and defaults ----
 
+bool frmCycleTime::settingsRead() {
+    if (unreadCells_.isEmpty())
+        return true;
+    tellUnreadCells();
+    return false;
+}
+
 void frmCycleTime::cmdZapis_Click() {
-    if (!unreadCells_.isEmpty()) {
-        tellUnreadCells();
+    if (!settingsRead())
         return;
-    }
     if (FirmwareKeepsProgrammedMode(centralVersion_) && SelectedMode() == WorkMode::ModeSwitch) {
         ctx_.ui().message(QStringLiteral(
             "Wybrany tryb nie zostanie zapisany. Jest to tryb wyzwalany przełącznikiem trybu pracy"));

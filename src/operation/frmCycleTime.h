@@ -190,6 +190,9 @@ private:
     void LoadWorkModeWindow();
     bool ReadWorkModeCells();
     void tellUnreadCells();
+    // The check before every save, from the Save button and from the close question alike: false,
+    // with the unread cells named, while a settings cell was not read.
+    bool settingsRead();
     bool HasModeSwitch();
     void CheckVentilationAgainstCycle();
     // The ventilation and full-cycle times last told to be in conflict.

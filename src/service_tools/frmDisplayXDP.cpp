@@ -88,10 +88,25 @@ frmDisplayXDP::frmDisplayXDP(AppContext& ctx, QWidget* parent) : ServiceWindow(c
 
 void frmDisplayXDP::Form_Load() {
     const OperationScope operation(ctx_, this);
-    OdczytajDispSource(ctx_);
+    ReadSources();
     ShowDisplaySources();
     ShowStatus(StatusOfAnswer(SendDisplayCommand(ctx_, DisplaySub::Status)));
     Timer1->start();
+}
+
+void frmDisplayXDP::ReadSources() {
+    // A source button writes both cells of the sources: only once they were read.
+    sourcesUnread_ = !OdczytajDispSource(ctx_);
+    for (QPushButton* b : btnChannel)
+        b->setEnabled(!sourcesUnread_);
+    if (sourcesUnread_)
+        TellSourcesUnread();
+}
+
+void frmDisplayXDP::TellSourcesUnread() {
+    ctx_.ui().messageWithKeys(QStringLiteral("TxtDisp_NotRead"), ctx_.text(QStringLiteral("TxtDisp_NotRead")),
+                              QStringLiteral("TxtMsg_070"), ctx_.text(QStringLiteral("TxtMsg_070")),
+                              MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void frmDisplayXDP::ShowStatus(const DisplayModuleStatus& status) {
@@ -202,6 +217,10 @@ void frmDisplayXDP::Timer2_Timer() {
 void frmDisplayXDP::btnChannel_Click(int index) {
     if (index < 0 || index >= SourceButtons)
         return;
+    if (sourcesUnread_) {
+        TellSourcesUnread();
+        return;
+    }
     const OperationScope operation(ctx_, this);
     Timer1->stop();
     VariableState& vs = ctx_.get<VariableState>();
@@ -210,7 +229,7 @@ void frmDisplayXDP::btnChannel_Click(int index) {
     vs.DisplaySources[0][i] = static_cast<uint8_t>(PickVariable(ctx_, this, vs.DisplaySources[0][i], false));
     ZapiszZrodlaWyswietlaczy(ctx_);
     NotifyDisplayModule(ctx_);
-    OdczytajDispSource(ctx_);
+    ReadSources();
     ShowDisplaySources();
     Timer1->start();
 }

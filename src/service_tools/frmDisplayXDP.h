@@ -74,11 +74,16 @@ protected:
 private:
     void Form_Load();
     void DrawScreen();
+    // Reads the display sources; while they are not read the source buttons stay disabled and the
+    // user is told so.
+    void ReadSources();
+    void TellSourcesUnread();
     void ShowDisplaySources();
     void ShowStatus(const DisplayModuleStatus& status);
     void ProgrammingXDP();
 
     QImage screen_;
+    bool sourcesUnread_ = false;
     FormatProgressTracker format_;
 };
 

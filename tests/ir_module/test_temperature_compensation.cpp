@@ -354,6 +354,48 @@ TEST_P(QuarelTemperatureWindow, SaveCapturesFromText22AndReportsWithItsKeys) {
     EXPECT_TRUE(caller.timer->running());
 }
 
+// A table read that gets no answer at opening: the window names the unread entries (as the dialog
+// refuses its Save), keeps Save disabled and refuses a save with the same message, and the module
+// keeps the cell over a power cycle. A lost temperature is refused by the range check too; a lost
+// reference or signal would go out as 0.
+TEST_P(QuarelTemperatureWindow, AnEntryNotReadAtOpeningIsNamedAndNotSaved) {
+    struct Case {
+        int cell;
+        const char* entry; // as the message names it
+    };
+    const Case cases[] = {{416, "Gas 1"}, {429, "Gas 2 / Signal 2"}, {424, "Gas 1 / T [°C] 3"}};
+    ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
+    ctx.get<clsLang>().LanguageLoad(ctx);
+    sim.setCell(0, QuarelSlot, 64, {0, 0, 85, 0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        const Bytes held = cell(QuarelSlot, c.cell);
+        // The table is read after the switch (cell 64), in the order of its cells.
+        const int lost = 1 + (c.cell - 416);
+        FakeCaller caller(ctx, WindowName::frmVyrnIR2ch_quarel, {"Text1", "Text22"}, true);
+        ctx.ui().clearShown();
+        sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 17, .after = lost});
+        frmDryftTermiczny window(ctx);
+        sim.clearFaults();
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"frmDrTerm_NotRead"});
+        if (!ctx.ui().shown().isEmpty()) {
+            EXPECT_TRUE(ctx.ui().shown().at(0).text.endsWith(QString::fromUtf8(c.entry)))
+                << ctx.ui().shown().at(0).text.toStdString();
+        }
+        EXPECT_FALSE(window.btnSave->isEnabled());
+        EXPECT_TRUE(window.btnDefault->isEnabled()) << "the rest of the table stays editable";
+
+        ctx.ui().clearShown();
+        sim.clearFrames();
+        window.btnDefault->click(); // every box a valid value, as the user may fill them
+        window.btnSave_Click();
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"frmDrTerm_NotRead"});
+        EXPECT_TRUE(framesSent().empty()) << "nothing written, nothing stored";
+        sim.powerCycle(0);
+        EXPECT_EQ(cell(QuarelSlot, c.cell), held);
+    }
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Locales, TemperatureForms, ::testing::ValuesIn(TestLocales), LocaleName);

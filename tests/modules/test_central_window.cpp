@@ -3,6 +3,7 @@
 // sensor dialogs, the O2 save and the enable rules.
 
 #include "ModulesFixture.h"
+#include "SimSensorUnits.h"
 
 #include "core/GasTables.h"
 #include "core/Lang.h"
@@ -11,6 +12,7 @@
 #include "link/LiveReading.h"
 #include "link/ServiceWindow.h"
 #include "modules/SensorTypeDialogs.h"
+#include "modules/frmFOLKA_O2.h"
 #include "modules/frmKolvaCPU_4.h"
 #include "variables/VariableState.h"
 
@@ -511,6 +513,98 @@ TEST_P(CentralUnit152, O2IsChannelZeroAndPflowIsUnscaled) {
     EXPECT_EQ(sent[0], "16:256:0");
     EXPECT_EQ(sent[1], "16:256:1");
 }
+
+// ---- A lost read of the O2 channel's type ----
+
+// The O2 channel's active box works from two reads of its descriptor: the type table read at the
+// start (a type byte of 255 makes a click save the first O2 sensor) and the O2 descriptor read after
+// the ranges (the type a click keeps). With either read lost the box stays disabled, the opening
+// says that settings could not be read, and the unit keeps its O2 sensor through the user's click.
+namespace {
+
+struct LostO2ReadCase {
+    const char* name;
+    uint8_t type;   // 224 the central unit, 43 a sensor unit
+    int occurrence; // which read of the descriptor is lost: 0 the type table, 1 the O2 descriptor
+};
+
+class LostO2Read : public CentralUnitTest, public ::testing::WithParamInterface<LostO2ReadCase> {
+protected:
+    void SetUp() override {
+        CentralUnitTest::SetUp();
+        if (unitType() != 224)
+            sim::SensorUnitCells(units, 0, unitType());
+        sim.clearFrames();
+    }
+    uint8_t unitType() const override { return GetParam().type; }
+
+    std::unique_ptr<ChannelUnitWindow> make() {
+        if (unitType() == 224)
+            return std::make_unique<frmKolvaCPU_4>(ctx);
+        return std::make_unique<frmFOLKA_O2>(ctx);
+    }
+};
+
+} // namespace
+
+TEST_P(LostO2Read, TheO2BoxStaysDisabledAndTheUnitKeepsItsSensor) {
+    const LostO2ReadCase& c = GetParam();
+    const bool centralUnit = c.type == 224;
+    const int descriptor = centralUnit ? 320 : 256;
+    const int channel = centralUnit ? 4 : 0;
+    const int otherChannel = 1; // a temperature channel, read in full
+    if (centralUnit)
+        setCell(descriptor, {2, 2, 1, 2}); // an active MOX-1
+    const sim::Cell held = cell(descriptor);
+    ASSERT_EQ(held[0] & 0x40, 0) << "the O2 channel is active";
+
+    // The how-manieth cell read of the opening the lost one is, from an opening without a fault.
+    std::unique_ptr<ChannelUnitWindow> w = make();
+    w->cmdOdczyt_Click();
+    int lost = -1;
+    int reads = 0;
+    int seen = 0;
+    for (const QByteArray& f : sim.frameBytes()) {
+        if (static_cast<uint8_t>(f.at(0)) != 17)
+            continue;
+        if (f.at(4) == 0 &&
+            static_cast<uint8_t>(f.at(2)) + 256 * static_cast<uint8_t>(f.at(3)) == descriptor &&
+            seen++ == c.occurrence)
+            lost = reads;
+        ++reads;
+    }
+    w->CloseByProgram();
+    w.reset();
+    ASSERT_GE(lost, 0);
+
+    ctx.ui().clearShown();
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 17, .after = lost});
+    w = make();
+    w->cmdOdczyt_Click();
+    sim.clearFaults();
+    EXPECT_TRUE(ctx.ui().shownKeys().contains(QStringLiteral("TxtQYR_NotRead")))
+        << ctx.ui().shownKeys().join(u',').toStdString();
+    EXPECT_TRUE(w->Check1[channel]->isChecked()) << "the activity read shows the channel on";
+    EXPECT_FALSE(w->Check1[channel]->isEnabled());
+    EXPECT_TRUE(w->Check1[otherChannel]->isEnabled()) << "the channels that were read stay usable";
+
+    // The user unticks the box and answers yes to whatever is asked.
+    sim.clearFrames();
+    ctx.ui().queueAnswer(MsgResult::Yes);
+    w->Check1[channel]->click();
+    EXPECT_TRUE(changesSent().empty()) << "nothing written, nothing stored";
+    w->CloseByProgram();
+    w.reset();
+    sim.powerCycle(0);
+    EXPECT_EQ(cell(descriptor), held);
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, LostO2Read,
+                         ::testing::Values(LostO2ReadCase{"CentralUnitTypeTable", 224, 0},
+                                           LostO2ReadCase{"CentralUnitO2Descriptor", 224, 1},
+                                           LostO2ReadCase{"SensorUnit43TypeTable", 43, 0},
+                                           LostO2ReadCase{"SensorUnit43O2Descriptor", 43, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The layout holds with the default texts; with TERVO_SCREENSHOTS set to a folder the window's
 // picture is saved there.

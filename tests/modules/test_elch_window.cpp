@@ -382,6 +382,74 @@ TEST_P(ElchWindowTest, NewerWindowSavesTheReferencesWithTheMatrix) {
     EXPECT_EQ(moduleCell(ChannelBlockCell(4, 2)), (sim::Cell{251, 127, 77, 88})) << "d3 and d4 kept";
 }
 
+// "Save matrix" after the opening lost the read of a cell it writes: a matrix entry of either window,
+// or a reference, which the newer window saves with the matrix. Nothing unread is written, the save
+// names what it could not read, sends no store command, and the module keeps the cell over a power
+// cycle.
+TEST_P(ElchWindowTest, SaveMatrixAfterALostOpeningReadWritesNothingUnread) {
+    struct Case {
+        const char* name;
+        bool newer;
+        int cell;
+        QStringList told;
+    };
+    const Case cases[] = {
+        {"older window, a matrix entry", false, elch::MatrixCell(8), {"TxtLink_NotRead", "TxtMsg_049"}},
+        {"newer window, a matrix entry", true, elch::MatrixCell(20), {"TxtLink_NotRead", "TxtMsg_049"}},
+        {"newer window, a reference", true, elch::ReferenceCell(4), {"frmVElch_NotRead"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useModule(c.newer ? 22 : 20, c.newer ? 1 : 7);
+        setModuleCell(elch::ReferenceCell(4), {64, 0x80, 77, 88});
+        const sim::Cell held = moduleCell(c.cell);
+        const QString name =
+            QString::fromLatin1(c.newer ? WindowName::frmVyrnElch1 : WindowName::frmVyrnElch);
+        // Opened as the dispatcher opens it, for the module's slot (a closed window leaves slot 0).
+        const auto load = [&] {
+            ls().CurrentSlot = Slot;
+            ls().CurrentAddress = Slot;
+            ls().DeviceTypeCode = 33;
+            window.reset(qobject_cast<frmVyrnElch*>(ctx.windows().load(name)));
+            ASSERT_NE(window, nullptr);
+            window->Command4_Click(); // the reading stopped
+        };
+        // The how-manieth cell read of the opening the lost one is.
+        load();
+        int lost = -1;
+        int reads = 0;
+        for (const QByteArray& f : sim.frameBytes()) {
+            if (static_cast<uint8_t>(f.at(0)) != 17)
+                continue;
+            if (lost < 0 && static_cast<uint8_t>(f.at(2)) + 256 * static_cast<uint8_t>(f.at(3)) == c.cell)
+                lost = reads;
+            ++reads;
+        }
+        window->CloseByProgram();
+        window.reset();
+        ASSERT_GE(lost, 0);
+
+        sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 17, .after = lost});
+        load();
+        sim.clearFaults();
+        sim.clearFrames();
+        ctx.ui().clearShown();
+        ASSERT_TRUE(window->Command9->isEnabled());
+        window->Command9->click();
+        const QStringList shown = ctx.ui().shownKeys();
+        for (const QString& key : c.told)
+            EXPECT_TRUE(shown.contains(key)) << key.toStdString() << " in " << shown.join(u',').toStdString();
+        const std::vector<int> written = cellWrites();
+        EXPECT_EQ(std::count(written.begin(), written.end(), c.cell), 0) << "a write of the unread cell";
+        for (const QByteArray& f : sim.frameBytes())
+            EXPECT_NE(f.at(0), 0) << "a store";
+        window->CloseByProgram();
+        window.reset();
+        sim.powerCycle(0);
+        EXPECT_EQ(moduleCell(c.cell), held);
+    }
+}
+
 TEST_P(ElchWindowTest, StandardGasCalibrationOfTheOlderWindow) {
     frmVyrnElch& w = open();
     w.Text1[3]->setText(QStringLiteral("---"));

@@ -360,6 +360,89 @@ TEST_P(MultiChannelTest, TheGasDialogStopsAtAValueTheModuleDoesNotConfirm) {
     delete d;
 }
 
+// ---- A lost opening read is never written back ----
+
+// The window opened with the read of one cell lost, then the save that writes that cell: the hand
+// written references and signals, or the gas dialog of channel 6. The save names the unread cell,
+// writes nothing into it, sends no store command after it and does not close as saved; the module
+// keeps the cell over a power cycle.
+TEST_P(MultiChannelTest, ASaveAfterALostOpeningReadWritesNothingUnread) {
+    struct Case {
+        const char* name;
+        int cell;
+        bool gasDialog; // else the hand-written references and signals (Command4)
+    };
+    const Case cases[] = {
+        {"a reference", ChannelBlockCell(0, 2), false},
+        {"a calibration signal", ChannelBlockCell(0, 5), false},
+        {"the zero shift, through the gas dialog", 60, true},
+        {"the range, through the gas dialog", ChannelBlockCell(6, 1), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const sim::Cell held = moduleCell(c.cell);
+        // The how-manieth cell read of the opening the lost one is.
+        selectModule();
+        sim.clearFrames();
+        window = std::make_unique<frmVyrnMulti>(ctx);
+        stopLiveReading(*window);
+        int lost = -1;
+        int reads = 0;
+        for (const QByteArray& f : sim.frameBytes()) {
+            if (static_cast<uint8_t>(f.at(0)) != 17)
+                continue;
+            if (lost < 0 && static_cast<uint8_t>(f.at(2)) + 256 * static_cast<uint8_t>(f.at(3)) == c.cell)
+                lost = reads;
+            ++reads;
+        }
+        window->CloseByProgram();
+        window.reset();
+        ASSERT_GE(lost, 0);
+
+        failNext(17, lost);
+        open();
+        sim.clearFaults();
+        bool accepted = false;
+        if (c.gasDialog) {
+            ASSERT_TRUE(window->CmdTypGazu[6]->isEnabled());
+            ctx.ui().setModalHandler([&accepted](QWidget* w) {
+                auto* d = qobject_cast<diaTypMulti*>(w);
+                ASSERT_NE(d, nullptr);
+                d->OKButton->click();
+                accepted = d->result() == QDialog::Accepted;
+                if (!accepted)
+                    d->CancelButton->click();
+            });
+            window->CmdTypGazu[6]->click();
+            ctx.ui().setModalHandler({});
+        } else {
+            window->Command4->click();
+        }
+        const QStringList shown = ctx.ui().shownKeys();
+        EXPECT_TRUE(shown.contains(QStringLiteral("TxtLink_NotRead"))) << shown.join(u',').toStdString();
+        EXPECT_FALSE(accepted) << "the dialog closed as saved";
+        int writes = 0;
+        int stores = 0;
+        for (const QByteArray& f : sim.frameBytes()) {
+            const int command = static_cast<uint8_t>(f.at(0));
+            writes += (command == 16 || command == 18 || command == 19) &&
+                      static_cast<uint8_t>(f.at(2)) + 256 * static_cast<uint8_t>(f.at(3)) == c.cell;
+            stores += command == 0;
+        }
+        EXPECT_EQ(writes, 0) << "a write of the unread cell";
+        // The gas dialog stores its steps before the range as it goes; none after the refused write.
+        if (!c.gasDialog) {
+            EXPECT_EQ(stores, 0);
+        }
+        EXPECT_TRUE(sim.frameBytes().empty() || sim.frameBytes().back().at(0) != 0)
+            << "the save ends with a store";
+        window->CloseByProgram();
+        window.reset();
+        sim.powerCycle(0);
+        EXPECT_EQ(moduleCell(c.cell), held);
+    }
+}
+
 // The layouts hold with the shipped texts; the pictures are saved in the build folder.
 TEST_P(MultiChannelTest, LayoutHolds) {
     ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);

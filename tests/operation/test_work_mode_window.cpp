@@ -200,8 +200,9 @@ TEST_F(WorkModeWindowTest, AFailedWriteStopsTheSaveAndIsReported) {
 }
 
 // Nothing is written that was not read: whichever of the opening reads gets no answer, Save stays
-// disabled and the window names the cell, and a Save without edits leaves every cell of the unit as
-// it was after a power cycle.
+// disabled and the window names the cell, and neither a Save without edits nor a close answered Yes
+// (the unread values differ from the as-read ones, so the close asks) says it saved or changes a cell
+// of the unit over a power cycle. A close whose save is refused keeps the window open.
 TEST_F(WorkModeWindowTest, AReadThatFailsAtOpeningKeepsSaveFromWritingIt) {
     unit();
     sim.clearFrames();
@@ -231,30 +232,67 @@ TEST_F(WorkModeWindowTest, AReadThatFailsAtOpeningKeepsSaveFromWritingIt) {
             out.push_back(sim.cell(0, 0, cell));
         return out;
     };
-    for (int n = 0; n < reads; ++n) {
-        SCOPED_TRACE("opening read " + std::to_string(n) + " gets no answer");
-        unit();
-        const std::vector<Cell> before = cells();
-        ctx.ui().clearShown();
-        Fault silent;
-        silent.kind = FaultKind::Silence;
-        silent.command = 17;
-        silent.frames = 2; // both attempts
-        silent.after = n;
-        sim.addStandingFault(silent);
-        open();
-        sim.clearFaults();
-        const bool saveOffered = window->cmdZapis->isEnabled();
-        if (n >= firstSetting && n < settingsEnd) {
-            EXPECT_FALSE(saveOffered);
-            EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtTT_NotRead"));
+    struct Way {
+        const char* name;
+        bool closes; // the save the close question runs, else the Save button's
+    };
+    for (const Way& way : {Way{"Save", false}, Way{"the close question answered Yes", true}}) {
+        SCOPED_TRACE(way.name);
+        int asked = 0;
+        for (int n = 0; n < reads; ++n) {
+            SCOPED_TRACE("opening read " + std::to_string(n) + " gets no answer");
+            unit();
+            const std::vector<Cell> before = cells();
+            ctx.ui().clearShown();
+            Fault silent;
+            silent.kind = FaultKind::Silence;
+            silent.command = 17;
+            silent.frames = 2; // both attempts
+            silent.after = n;
+            sim.addStandingFault(silent);
+            open();
+            sim.clearFaults();
+            const bool setting = n >= firstSetting && n < settingsEnd;
+            const bool saveOffered = window->cmdZapis->isEnabled();
+            if (setting) {
+                EXPECT_FALSE(saveOffered);
+                EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtTT_NotRead"));
+            }
+            ctx.ui().clearShown();
+            sim.clearFrames();
+            bool closed = false;
+            if (way.closes) {
+                ctx.ui().queueAnswer(MsgResult::Yes);
+                closed = window->close();
+                ctx.ui().clearAnswers();
+            } else {
+                window->cmdZapis_Click();
+            }
+            const QStringList shown = ctx.ui().shownKeys();
+            if (way.closes && shown.contains("TxtMsg_075")) {
+                ++asked;
+                if (setting) {
+                    EXPECT_TRUE(shown.contains("TxtTT_NotRead")) << shown.join(u',').toStdString();
+                    EXPECT_TRUE(writes().empty()) << "nothing written, nothing stored";
+                    EXPECT_FALSE(closed) << "the save was refused: the window stays open";
+                }
+            }
+            if (setting) {
+                EXPECT_FALSE(shown.contains("TxtMsg_001")) << "told saved";
+            }
+            sim.powerCycle(0);
+            EXPECT_EQ(cells(), before) << (saveOffered ? "saved what was read" : "nothing saved");
+            if (!closed) {
+                ctx.ui().queueAnswer(MsgResult::No);
+                window->CloseByProgram();
+                ctx.ui().clearAnswers();
+            }
+            delete window;
+            window = nullptr;
         }
-        window->cmdZapis_Click();
-        sim.powerCycle(0);
-        EXPECT_EQ(cells(), before) << (saveOffered ? "saved what was read" : "nothing saved");
-        window->CloseByProgram();
-        delete window;
-        window = nullptr;
+        if (way.closes) {
+            EXPECT_GT(asked, 0) << "no lost read made the close ask";
+        }
     }
 }
 

@@ -279,6 +279,40 @@ TEST_F(DisplayWindowTest, AnUnknownSourceCodeShowsAsUnknownAndIsWrittenBackAsRea
     EXPECT_EQ(w->btnChannel[1]->text(), "???");
 }
 
+// With the read of cell 62 or 63 lost at opening the window does not know the display sources: it
+// says so, as the display settings window does, and keeps the source buttons disabled, so the unit
+// keeps both cells over a power cycle.
+TEST_F(DisplayWindowTest, SourcesNotReadAtOpeningCannotBeChosen) {
+    ctx.ui().setModalHandler([](QWidget* dialog) {
+        if (auto* picker = qobject_cast<frmBlock*>(dialog)) {
+            picker->option(4)->click();
+            picker->OKButton->click();
+        }
+    });
+    for (const int lost : {62, 63}) {
+        SCOPED_TRACE(lost);
+        const Cell held62 = sim.cell(0, 0, 62);
+        const Cell held63 = sim.cell(0, 0, 63);
+        scenario.units().silentCell(0, lost);
+        ctx.ui().clearShown();
+        frmDisplayXDP* w = open();
+        scenario.units().with([](SimModel&, SimUnitParts& p) { p.devices[0].silentCells.clear(); });
+        EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtDisp_NotRead"))
+            << ctx.ui().shownKeys().join(u',').toStdString();
+        for (QPushButton* b : w->btnChannel)
+            EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+        EXPECT_TRUE(w->Command1->isEnabled()) << "the module's own toggles do not depend on the sources";
+        sim.clearFrames();
+        w->btnChannel[2]->click();
+        EXPECT_TRUE(framesOf(CommandCode::WriteCell).empty());
+        EXPECT_TRUE(framesOf(CommandCode::StoreSettings).empty());
+        delete window.data();
+        sim.powerCycle(0);
+        EXPECT_EQ(sim.cell(0, 0, 62), held62);
+        EXPECT_EQ(sim.cell(0, 0, 63), held63);
+    }
+}
+
 // ---- The firmware load ----
 
 class ProgrammingTest : public DisplayWindowTest {
