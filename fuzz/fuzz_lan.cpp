@@ -1,6 +1,7 @@
 // LAN discovery replies of any content, as datagrams on the discovery socket: each datagram that
-// starts with 0x55, 0xAA and has ten bytes adds exactly its unit, in arrival order; any other adds
-// nothing; every one counts as a reply.
+// starts with 0x55, 0xAA and has ten bytes adds exactly its unit, in arrival order, unless a unit of
+// that address is listed already (a unit that replies twice keeps its first entry); any other adds
+// nothing.
 //
 // Input: datagrams, each a length byte and that many bytes.
 #include "FuzzSupport.h"
@@ -14,14 +15,24 @@
 #include <QElapsedTimer>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <vector>
 
 using namespace tervo;
 
 namespace {
 
-// The reply that ends each input: once its unit is listed, every datagram before it has arrived.
-const QByteArray EndMark("\x55\xAA\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 10);
+// The reply that ends each input, from an address no earlier reply used: once its unit is listed,
+// every datagram before it has arrived.
+QByteArray EndMark(const QList<DiscoveredUnit>& listed) {
+    QByteArray mark("\x55\xAA\xFF\xFF\xFF\xFF\x0A\x00\x00\x00", 10);
+    for (int last = 0;; ++last) {
+        mark[9] = char(last);
+        const QString address = QStringLiteral("10.0.0.%1").arg(last);
+        if (std::none_of(listed.cbegin(), listed.cend(), [&](const DiscoveredUnit& u) { return u.Address == address; }))
+            return mark;
+    }
+}
 
 struct Harness {
     AppContext ctx;
@@ -55,18 +66,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         datagrams.emplace_back(reinterpret_cast<const char*>(data + i + 1), static_cast<qsizetype>(n));
         i += 1 + n;
     }
-    datagrams.push_back(EndMark);
 
     QList<DiscoveredUnit> expected;
-    for (const QByteArray& g : datagrams) {
+    const auto send = [&](const QByteArray& g) {
         FUZZ_CHECK(d->sender.writeDatagram(g, QHostAddress::LocalHost, d->port) == g.size());
         if (g.size() >= 10 && uint8_t(g[0]) == 0x55 && uint8_t(g[1]) == 0xAA) {
             const auto b = [&g](int i) { return uint8_t(g[i]); };
             const uint32_t serial = b(2) | b(3) << 8 | b(4) << 16 | uint32_t(b(5)) << 24;
-            expected.append({QStringLiteral("%1.%2.%3.%4").arg(b(6)).arg(b(7)).arg(b(8)).arg(b(9)),
-                             QString::number(serial)});
+            const QString address = QStringLiteral("%1.%2.%3.%4").arg(b(6)).arg(b(7)).arg(b(8)).arg(b(9));
+            if (std::none_of(expected.cbegin(), expected.cend(), [&](const DiscoveredUnit& u) { return u.Address == address; }))
+                expected.append({address, QString::number(serial)});
         }
-    }
+    };
+    for (const QByteArray& g : datagrams)
+        send(g);
+    send(EndMark(expected));
 
     QElapsedTimer t;
     t.start();
