@@ -54,6 +54,7 @@ expect PASS src/app/Probe.cpp '#include "../modules/frmVyrnElch.h"'
 
 # Only the link and its tests name the answer buffers.
 expect FAIL bench/bench_probe.cpp 'int a = ls.AnswerBuffer[0];'
+expect FAIL fuzz/fuzz_probe.cpp 'int a = ls.DataBuffer[1];'
 expect FAIL src/core/Probe.cpp 'int a = ls.AnswerBuffer[0];'
 expect PASS src/link/Probe.cpp 'int a = ls.AnswerBuffer[0];'
 

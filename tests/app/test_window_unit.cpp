@@ -217,15 +217,49 @@ class LostOpeningRead : public ::testing::TestWithParam<WindowRun> {};
 // The window opened with each of its opening reads of a settings cell lost in turn (alternately the
 // answer and the request, the same to the window: no answer comes), then every button that saves
 // pressed with every question answered yes, the window closed with its question answered yes, and
-// the unit switched off and on: the cell whose read was lost holds what it held, and no press that was
-// refused a write said that it saved. (A window may write the cell after a later read of it succeeded:
-// it then writes back what it read.)
+// the unit switched off and on. The cell whose read was lost holds either what it held or what the
+// same presses leave in it when nothing is lost (a window may write the cell after a later read of it
+// succeeded, and a save may put a value of its own where the unit held one the window cannot show):
+// the lost read itself never reaches the unit. No press that was refused a write says that it saved.
 TEST_P(LostOpeningRead, NothingUnreadIsWrittenAndNoSaveSaysSaved) {
     const WindowRun& run = GetParam();
     const QString name = QString::fromStdString(run.window);
     WindowWorld world;
     ASSERT_TRUE(world.start(run.kind, Seed));
     const uint8_t address = world.ctx.get<LinkState>().CurrentAddress;
+
+    // Opens the window, presses its saving buttons and closes it; a press that was refused a write
+    // and still said that it saved is added to the faults.
+    const auto openSaveClose = [&](QStringList& faults, const QString& lost) {
+        QPointer<QWidget> w = world.open(name);
+        world.sim.clearFaults();
+        if (w.isNull())
+            return;
+        QList<QPointer<QPushButton>> buttons;
+        for (QPushButton* b : w->findChildren<QPushButton*>()) {
+            if (SavingCaption().match(b->text().remove(u'&')).hasMatch())
+                buttons << b;
+        }
+        for (const QPointer<QPushButton>& b : buttons) {
+            if (w.isNull() || !w->isVisible())
+                break;
+            if (b.isNull() || !b->isEnabled() || !b->isVisibleTo(w))
+                continue;
+            const QString button = b->objectName();
+            world.ctx.ui().clearShown();
+            world.ctx.ui().clearAnswers();
+            b->click();
+            QCoreApplication::processEvents();
+            const QStringList shown = world.ctx.ui().shownKeys();
+            if (shown.contains(QStringLiteral("TxtLink_NotRead"))) {
+                for (const QString& key : SuccessKeys()) {
+                    if (shown.contains(key))
+                        faults << lost + QStringLiteral(": ") + button + QStringLiteral(" said ") + key;
+                }
+            }
+        }
+        world.close(w, MsgResult::Yes);
+    };
 
     world.sim.clearFrames();
     QPointer<QWidget> w = world.open(name);
@@ -242,7 +276,16 @@ TEST_P(LostOpeningRead, NothingUnreadIsWrittenAndNoSaveSaysSaved) {
     if (reads.empty())
         GTEST_SKIP() << "the window reads no settings cell when it opens";
 
+    // What the presses leave in each cell when every read is answered.
     QStringList faults;
+    world.restoreUnits();
+    world.selectUnit(run.kind.slot);
+    openSaveClose(faults, QStringLiteral("nothing lost"));
+    world.sim.powerCycle(0);
+    std::map<int, sim::Cell> unlost;
+    for (const OpeningRead& read : reads)
+        unlost[read.cell] = world.sim.cell(0, run.kind.slot, read.cell);
+
     for (size_t i = 0; i < reads.size(); ++i) {
         const OpeningRead& read = reads[i];
         const bool lostRequest = i % 2 == 1;
@@ -252,34 +295,7 @@ TEST_P(LostOpeningRead, NothingUnreadIsWrittenAndNoSaveSaysSaved) {
         world.sim.addStandingFault({.kind = lostRequest ? sim::FaultKind::LostRequest : sim::FaultKind::Silence,
                                     .frames = 2, .command = CommandCode::ReadCell, .after = read.frame});
         const size_t mark = world.sim.frameBytes().size();
-        w = world.open(name);
-        world.sim.clearFaults();
-        if (!w.isNull()) {
-            QList<QPointer<QPushButton>> buttons;
-            for (QPushButton* b : w->findChildren<QPushButton*>()) {
-                if (SavingCaption().match(b->text().remove(u'&')).hasMatch())
-                    buttons << b;
-            }
-            for (const QPointer<QPushButton>& b : buttons) {
-                if (w.isNull() || !w->isVisible())
-                    break;
-                if (b.isNull() || !b->isEnabled() || !b->isVisibleTo(w))
-                    continue;
-                const QString button = b->objectName();
-                world.ctx.ui().clearShown();
-                world.ctx.ui().clearAnswers();
-                b->click();
-                QCoreApplication::processEvents();
-                const QStringList shown = world.ctx.ui().shownKeys();
-                if (shown.contains(QStringLiteral("TxtLink_NotRead"))) {
-                    for (const QString& key : SuccessKeys()) {
-                        if (shown.contains(key))
-                            faults << lost + QStringLiteral(": ") + button + QStringLiteral(" said ") + key;
-                    }
-                }
-            }
-            world.close(w, MsgResult::Yes);
-        }
+        openSaveClose(faults, lost);
         // The unit may change a cell itself on a command (a zero, a calibration): only a cell the
         // window wrote counts.
         bool written = false;
@@ -294,10 +310,11 @@ TEST_P(LostOpeningRead, NothingUnreadIsWrittenAndNoSaveSaysSaved) {
         }
         world.sim.powerCycle(0);
         const sim::Cell held = world.sim.cell(0, run.kind.slot, read.cell);
-        // Still open: the work-mode window writes its work flags (cell 0) back after a lost read of them.
-        const bool knownOpen = name == QLatin1String("frmCycleTime") && read.cell == 0;
-        if (written && !knownOpen && held != world.savedCell(run.kind.slot, read.cell))
-            faults << lost + QStringLiteral(": the unit holds ") + QString::fromStdString(CellText(held));
+        if (written && held != world.savedCell(run.kind.slot, read.cell) && held != unlost[read.cell])
+            faults << lost + QStringLiteral(": the unit holds ") + QString::fromStdString(CellText(held)) +
+                          QStringLiteral(", as read ") +
+                          QString::fromStdString(CellText(world.savedCell(run.kind.slot, read.cell))) +
+                          QStringLiteral(", saved with nothing lost ") + QString::fromStdString(CellText(unlost[read.cell]));
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
