@@ -41,25 +41,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int expected = answerLength < 1 ? (command == 12 ? 256 : 8) : answerLength;
 
     line.prepare(answer, tunnel ? protocol::TunnelFrameLength : frameLength);
-    SendFrame(ctx, 0x00, command, {1, 2, 3, 4, 5, 6},
-              {.quiet = quiet,
-               .attempts = attempts,
-               .answerLength = answerLength,
-               .frameLength = frameLength,
-               .tunnel = tunnel});
+    const Answer got = SendFrame(ctx, 0x00, command, {1, 2, 3, 4, 5, 6},
+                                 {.quiet = quiet,
+                                  .attempts = attempts,
+                                  .answerLength = answerLength,
+                                  .frameLength = frameLength,
+                                  .tunnel = tunnel});
 
     FUZZ_CHECK(!ls.ExchangeBusy);
     FUZZ_CHECK(!ls.TcpSending);
-    if (!ls.LinkFailed) {
+    if (got.ok) {
         if (tunnel) {
-            FUZZ_CHECK(ls.AnswerBuffer[0] == command);
-            FUZZ_CHECK(ls.AnswerBytes.size() == protocol::TunnelInnerLength);
+            FUZZ_CHECK(got[0] == command);
+            FUZZ_CHECK(got.all.size() == protocol::TunnelInnerLength);
         } else if (tcp) {
-            FUZZ_CHECK(ls.AnswerBytes.size() >= expected);
+            FUZZ_CHECK(got.all.size() >= expected);
         } else {
-            FUZZ_CHECK(ls.AnswerBytes.size() == expected);
+            FUZZ_CHECK(got.all.size() == expected);
             if (expected <= 8)
-                FUZZ_CHECK(ls.AnswerBuffer[0] == command);
+                FUZZ_CHECK(got[0] == command);
         }
     }
     line.settle();

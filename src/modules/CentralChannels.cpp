@@ -134,15 +134,11 @@ int O2DescriptorCell(int deviceType) {
 
 UnitIdentityTexts ReadUnitIdentity(AppContext& ctx) {
     LinkState& ls = ctx.get<LinkState>();
-    const int device = ls.DeviceNumber;
-    SendFrame(ctx, UnitAddress(ctx), CommandCode::IdentifyExtended, FrameData{});
-    if (!ls.LinkFailed) {
+    const int device = CurrentUnit(ctx).device;
+    if (SendFrame(ctx, UnitAddress(ctx), CommandCode::IdentifyExtended, FrameData{}).ok)
         DecodeExtendedIdentification(ctx, device);
-    } else {
-        SendFrame(ctx, UnitAddress(ctx), CommandCode::Identify, FrameData{});
-        if (!ls.LinkFailed)
-            DecodeIdentification(ctx, device);
-    }
+    else if (SendFrame(ctx, UnitAddress(ctx), CommandCode::Identify, FrameData{}).ok)
+        DecodeIdentification(ctx, device);
     UnitIdentityTexts t;
     t.version = ctx.text(QStringLiteral("TxtCpu_013")) + QLatin1Char(' ') + ls.UnitVersionText[device][0];
     const CellRead first = ReadCell(ctx, 34);

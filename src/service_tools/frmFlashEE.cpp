@@ -172,12 +172,11 @@ void frmFlashEE::SelectWindowUnit() {
 
 bool frmFlashEE::ConfirmWindowUnit(QString& serialNow) {
     SelectWindowUnit();
-    LinkState& ls = ctx_.get<LinkState>();
     // One read first, so that an earlier failure of the link does not stand in for this unit's answer.
-    ReadCellData(ctx_, SerialNumberCell);
-    serialNow = ls.LinkFailed ? QString() : ReadUnitSerial();
+    const bool answered = ReadCellData(ctx_, SerialNumberCell).ok;
+    serialNow = answered ? ReadUnitSerial() : QString();
     const QString unit = WindowUnitName() + QStringLiteral(" (#") + WindowUnit.Serial + u')';
-    if (ls.LinkFailed) {
+    if (!answered) {
         ctx_.ui().messageWithKeys(QStringLiteral("txtFlashEE_024"), Key("txtFlashEE_024") + QStringLiteral("\n") + unit,
                                   {}, windowTitle(), MsgButtons::Ok, MsgIcon::Critical);
         return false;
