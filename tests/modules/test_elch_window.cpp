@@ -279,6 +279,46 @@ TEST_P(ElchWindowTest, CalibrateSendsTheReferenceAndReloads) {
     EXPECT_EQ(WithoutLive(framesSent()).size(), 1 + OpeningReads(6, true).size()) << "the window reloaded";
 }
 
+// A reference the opening could not read is no reference: the box stays empty and Calibrate asks for
+// one instead of calibrating the channel to the fill value of the lost answer (32767).
+TEST_P(ElchWindowTest, CalibrateAfterALostReferenceReadAsksForTheReference) {
+    const int cell = elch::ReferenceCell(3);
+    // The how-manieth cell read of the opening the reference read is.
+    int lost = -1;
+    sim.clearFrames();
+    window = std::make_unique<frmVyrnElch>(ctx);
+    window->Command4_Click();
+    int reads = 0;
+    for (const QByteArray& f : sim.frameBytes()) {
+        if (static_cast<uint8_t>(f.at(0)) != 17)
+            continue;
+        if (lost < 0 && static_cast<uint8_t>(f.at(2)) + 256 * static_cast<uint8_t>(f.at(3)) == cell)
+            lost = reads;
+        ++reads;
+    }
+    window->CloseByProgram();
+    window.reset();
+    ASSERT_GE(lost, 0);
+
+    // Opened again as the dispatcher opens it, for the module's slot (the close left slot 0).
+    ls().CurrentSlot = Slot;
+    ls().CurrentAddress = Slot;
+    ls().DeviceTypeCode = 33;
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 17, .after = lost});
+    frmVyrnElch& w = open();
+    sim.clearFaults();
+    EXPECT_EQ(w.RefSig[3]->text(), QString());
+    w.cmdKal_Click(3);
+    EXPECT_TRUE(actions().empty()) << "a calibration was sent";
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("frmVElch_031")});
+
+    // Typed in, the reference is the user's own: the calibration goes out.
+    w.RefSig[3]->setText(QStringLiteral("1 250"));
+    w.cmdKal_Click(3);
+    ASSERT_FALSE(actions().empty());
+    EXPECT_EQ(actions().front().at(0), 6);
+}
+
 TEST_P(ElchWindowTest, AReferenceOutsideItsFieldIsRefusedBeforeAnythingIsSent) {
     frmVyrnElch& w = open();
     for (const char* text : {"32768", "x"}) {
