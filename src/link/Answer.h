@@ -16,6 +16,12 @@ using CellBytes = std::array<uint8_t, 4>;
 struct CellRead {
     CellBytes d{255, 255, 255, 255};
     bool ok = false;
+
+    // The cell shown in a box the user may send back (a calibration reference): empty when the read
+    // failed, so that the box never carries the fill bytes of a lost answer to the unit.
+    template <class Format> auto textOr(Format format) const -> decltype(format(d)) {
+        return ok ? format(d) : decltype(format(d)){};
+    }
 };
 
 // The answer of one exchange as its caller gets it: the first eight bytes (255 past the answer, and

@@ -698,7 +698,9 @@ void ChannelUnitWindow::ReadCalibrationRows() {
     for (int row : ReferenceRows()) {
         const central::CalibrationRow r = RowOf(row);
         const int dp = ChannelDpCode[r.channel];
-        RefSig[row]->setText(central::ReferenceText(ctx_, r, ReadCell(ctx_, ChannelBlockCell(r.channel, r.refCell)).d, dp));
+        RefSig[row]->setText(ReadCell(ctx_, ChannelBlockCell(r.channel, r.refCell)).textOr([&](const CellBytes& d) {
+            return central::ReferenceText(ctx_, r, d, dp);
+        }));
         Text8[row]->setText(central::CalibrationSignalText(r, ReadCell(ctx_, ChannelBlockCell(r.channel, r.signalCell)).d));
     }
 }

@@ -140,8 +140,9 @@ void frm1PointCalibration::Reload() {
             Label1[ch]->setText(ElectrochemicalGasName(d.type));
             ReadZeroSignal(ch);
             Text3[ch]->setText(GroupedText(ZeroSignals[ch]));
-            RefSig[ch]->setText(
-                GroupedText(Signed16Of(ReadCell(ctx_, ChannelBlockCell(ch, ChannelCell::Reference)).d)));
+            RefSig[ch]->setText(ReadCell(ctx_, ChannelBlockCell(ch, ChannelCell::Reference)).textOr([](const CellBytes& d) {
+                return GroupedText(Signed16Of(d));
+            }));
         }
         ProgressBar1->setValue(Channels);
     }

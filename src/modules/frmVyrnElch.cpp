@@ -287,9 +287,8 @@ void frmVyrnElch::Reload(int flag) {
                 Text3[ch]->setText(Grouped(ZeroSignals[ch]));
                 const CellRead reference = ReadCell(ctx_, elch::ReferenceCell(ch));
                 ReferenceUnread[ch] = !reference.ok;
-                // A reference that was not read stays empty: Calibrate then asks for one instead of
-                // taking the fill bytes of the lost answer for the gas.
-                RefSig[ch]->setText(reference.ok ? Grouped(Signed16Of(reference.d)) : QString());
+                // A reference that was not read stays empty: Calibrate then asks for one.
+                RefSig[ch]->setText(reference.textOr([](const CellBytes& d) { return Grouped(Signed16Of(d)); }));
                 const int box = CalibrationSignalBox(ch);
                 if (box >= 0)
                     Text7[box]->setText(Grouped(Signed24Of(ReadCell(ctx_, elch::CalibrationSignalCell(ch)).d)));

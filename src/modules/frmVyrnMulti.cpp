@@ -287,7 +287,9 @@ void frmVyrnMulti::Reload() {
     }
     for (int row : multi::Rows()) {
         const multi::CalibrationRow r = multi::RowOf(row);
-        RefSig[row]->setText(multi::ReferenceText(row, ReadCell(ctx_, ChannelBlockCell(r.channel, r.refCell)).d));
+        RefSig[row]->setText(ReadCell(ctx_, ChannelBlockCell(r.channel, r.refCell)).textOr([row](const CellBytes& d) {
+            return multi::ReferenceText(row, d);
+        }));
         Text7[row]->setText(multi::SignalText(ReadCell(ctx_, ChannelBlockCell(r.channel, r.signalCell)).d));
     }
     Text13->setText(ReadSerialNumber(ctx_));

@@ -175,8 +175,10 @@ void frmVyrnTemp::RefreshWindow() {
                         QString::number(identity[3]));
     ProgressBar1->setValue(1);
     for (int i = 0; i < Rows; ++i) {
-        const int reference = Signed16Of(ReadCell(ctx_, ChannelBlockCell(i, ChannelCell::Reference)).d);
-        RefSig[i]->setText(ResistanceRow(i) ? PlainNumber(reference / 10.0) : PlainNumber(reference));
+        RefSig[i]->setText(ReadCell(ctx_, ChannelBlockCell(i, ChannelCell::Reference)).textOr([i](const CellBytes& d) {
+            const int reference = Signed16Of(d);
+            return ResistanceRow(i) ? PlainNumber(reference / 10.0) : PlainNumber(reference);
+        }));
     }
     ProgressBar1->setValue(2);
     IrModuleState& ir = ctx_.get<IrModuleState>();

@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -220,7 +221,8 @@ class LostOpeningRead : public ::testing::TestWithParam<WindowRun> {};
 // the unit switched off and on. The cell whose read was lost holds either what it held or what the
 // same presses leave in it when nothing is lost (a window may write the cell after a later read of it
 // succeeded, and a save may put a value of its own where the unit held one the window cannot show):
-// the lost read itself never reaches the unit. No press that was refused a write says that it saved.
+// the lost read itself never reaches the unit, neither as a write nor as the reference of a
+// calibration. No press that was refused a write says that it saved.
 TEST_P(LostOpeningRead, NothingUnreadIsWrittenAndNoSaveSaysSaved) {
     const WindowRun& run = GetParam();
     const QString name = QString::fromStdString(run.window);
@@ -228,13 +230,52 @@ TEST_P(LostOpeningRead, NothingUnreadIsWrittenAndNoSaveSaysSaved) {
     ASSERT_TRUE(world.start(run.kind, Seed));
     const uint8_t address = world.ctx.get<LinkState>().CurrentAddress;
 
+    // The reference boxes (RefSig(k), sent by cmdKal(k)) as the window shows them with nothing lost.
+    std::map<QString, QString> references;
     // Opens the window, presses its saving buttons and closes it; a press that was refused a write
-    // and still said that it saved is added to the faults.
+    // and still said that it saved is added to the faults. A reference box that shows something else
+    // than with nothing lost shows what the lost read left: its calibration must not go out.
     const auto openSaveClose = [&](QStringList& faults, const QString& lost) {
         QPointer<QWidget> w = world.open(name);
         world.sim.clearFaults();
         if (w.isNull())
             return;
+        QList<QLineEdit*> boxes = w->findChildren<QLineEdit*>();
+        boxes.removeIf([](const QLineEdit* box) { return !box->objectName().startsWith(QStringLiteral("RefSig(")); });
+        if (!boxes.isEmpty()) {
+            // The reading stopped, as the user has it before a calibration.
+            const QString stop = world.ctx.text(QStringLiteral("Txt_Halt"));
+            for (QPushButton* b : w->findChildren<QPushButton*>()) {
+                if (b->text().remove(u'&') == stop && b->isEnabled() && b->isVisibleTo(w))
+                    b->click();
+            }
+            QCoreApplication::processEvents();
+        }
+        for (QLineEdit* box : boxes) {
+            if (lost.isEmpty()) {
+                references[box->objectName()] = box->text();
+                continue;
+            }
+            if (box->text() == references[box->objectName()])
+                continue;
+            auto* calibrate = w->findChild<QPushButton*>(QString(box->objectName()).replace(QStringLiteral("RefSig"), QStringLiteral("cmdKal")));
+            if (calibrate == nullptr || !calibrate->isEnabled() || !calibrate->isVisibleTo(w))
+                continue;
+            const QString shown = box->text();
+            const size_t before = world.sim.frameBytes().size();
+            world.ctx.ui().clearAnswers();
+            calibrate->click();
+            QCoreApplication::processEvents();
+            const std::vector<QByteArray> frames = world.sim.frameBytes();
+            for (size_t f = before; f < frames.size(); ++f) {
+                const auto command = static_cast<uint8_t>(frames[f].at(0));
+                if (command == CommandCode::CalibrateChannel || command == CommandCode::CalibratePoint1 ||
+                    command == CommandCode::CalibratePoint2)
+                    faults << lost + QStringLiteral(": ") + calibrate->objectName() + QStringLiteral(" calibrated to \"") + shown + u'"';
+            }
+            if (w.isNull())
+                return;
+        }
         QList<QPointer<QPushButton>> buttons;
         for (QPushButton* b : w->findChildren<QPushButton*>()) {
             if (SavingCaption().match(b->text().remove(u'&')).hasMatch())
@@ -280,7 +321,7 @@ TEST_P(LostOpeningRead, NothingUnreadIsWrittenAndNoSaveSaysSaved) {
     QStringList faults;
     world.restoreUnits();
     world.selectUnit(run.kind.slot);
-    openSaveClose(faults, QStringLiteral("nothing lost"));
+    openSaveClose(faults, QString());
     world.sim.powerCycle(0);
     std::map<int, sim::Cell> unlost;
     for (const OpeningRead& read : reads)
