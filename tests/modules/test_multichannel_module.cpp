@@ -363,20 +363,23 @@ TEST_P(MultiChannelTest, TheGasDialogStopsAtAValueTheModuleDoesNotConfirm) {
 // ---- A lost opening read is never written back ----
 
 // The window opened with the read of one cell lost, then the save that writes that cell: the hand
-// written references and signals, or the gas dialog of channel 6. The save names the unread cell,
-// writes nothing into it, sends no store command after it and does not close as saved; the module
-// keeps the cell over a power cycle.
+// written references and signals, or the gas dialog of channel 6. The save names the unread cell (a
+// reference that was not read shows empty, and the save names its row as not filled in), writes
+// nothing into it, sends no store command after it and does not close as saved; the module keeps the
+// cell over a power cycle.
 TEST_P(MultiChannelTest, ASaveAfterALostOpeningReadWritesNothingUnread) {
     struct Case {
         const char* name;
         int cell;
         bool gasDialog; // else the hand-written references and signals (Command4)
+        QString told;
     };
+    const QString notRead = QStringLiteral("TxtLink_NotRead");
     const Case cases[] = {
-        {"a reference", ChannelBlockCell(0, 2), false},
-        {"a calibration signal", ChannelBlockCell(0, 5), false},
-        {"the zero shift, through the gas dialog", 60, true},
-        {"the range, through the gas dialog", ChannelBlockCell(6, 1), true},
+        {"a reference", ChannelBlockCell(0, 2), false, QStringLiteral("Range Error, Slot: 0")},
+        {"a calibration signal", ChannelBlockCell(0, 5), false, notRead},
+        {"the zero shift, through the gas dialog", 60, true, notRead},
+        {"the range, through the gas dialog", ChannelBlockCell(6, 1), true, notRead},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -419,7 +422,7 @@ TEST_P(MultiChannelTest, ASaveAfterALostOpeningReadWritesNothingUnread) {
             window->Command4->click();
         }
         const QStringList shown = ctx.ui().shownKeys();
-        EXPECT_TRUE(shown.contains(QStringLiteral("TxtLink_NotRead"))) << shown.join(u',').toStdString();
+        EXPECT_TRUE(shown.contains(c.told)) << shown.join(u',').toStdString();
         EXPECT_FALSE(accepted) << "the dialog closed as saved";
         int writes = 0;
         int stores = 0;
