@@ -83,6 +83,16 @@ INSTANTIATE_TEST_SUITE_P(
                          {0x10, 17, {3, 0, 0}, false, Bytes({17, 0x10, 0x4F, 0x61, 0xBC, 0x00, 0, 0})},
                          {0x13, 9, {1}, true, None, 2},
                      }},
+        ScenarioCase{"SensorUnitReadingsChangeFromReadToRead",
+                     "standalone-42.json",
+                     {
+                         // The gas channel's signal and digital word, then the next reading.
+                         {0x10, 1, {0}, false, Bytes({1, 0x10, 0xA0, 0x56, 0x89, 0x34, 0x88, 0})},
+                         {0x10, 1, {0}, false, Bytes({1, 0x10, 0x30, 0x58, 0x89, 0x36, 0x88, 0})},
+                         // Temp: 23.5 degrees and its auxiliary word.
+                         {0x10, 2, {1}, false, Bytes({2, 0x10, 0xEB, 0x80, 0x2E, 0x09, 0, 0})},
+                         {0x10, 2, {1}, false, Bytes({2, 0x10, 0xEC, 0x80, 0x30, 0x09, 0, 0})},
+                     }},
         ScenarioCase{"SilentUnit",
                      "silent.json",
                      {
