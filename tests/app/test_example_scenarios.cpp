@@ -23,6 +23,7 @@
 #include "link/LiveReading.h"
 #include "operation/frmDataLogger.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -417,6 +418,84 @@ TEST(ExampleLogger, IsReadStoredAndExported) {
     ctx.windows().closeAll();
     QApplication::processEvents();
 }
+
+// The infrared modules of the example central unit hold a calibration a user can run again as it
+// stands: with the reading stopped, Read cal. points fills every ticked point with both signals, and
+// CALIBRATE takes them.
+struct CalibrationCase {
+    int slot;
+    const char* window;
+    const char* refusal; // the box that refuses a point without a valid signal
+};
+
+class ExampleCalibration : public ::testing::TestWithParam<CalibrationCase> {};
+
+TEST_P(ExampleCalibration, ReadPointsCalibrateAsTheyStand) {
+    const CalibrationCase& c = GetParam();
+    ScenarioProgram program;
+    ASSERT_NO_FATAL_FAILURE(program.start(ScenarioCase{"central-modules.json", {}, {}}));
+    AppContext& ctx = program.ctx;
+    LinkState& link = ctx.get<LinkState>();
+    link.DeviceNumber = 1;
+    link.CurrentSlot = static_cast<uint8_t>(c.slot);
+    link.DeviceTypeCode = link.UnitTable[1][c.slot][0];
+    link.LinkFailed = false;
+    UpdateFrameAddress(ctx);
+    QPointer<QWidget> w = ctx.windows().open(QLatin1String(c.window), ShowStyle::Modeless, program.window.get());
+    ASSERT_FALSE(w.isNull());
+    QApplication::processEvents();
+    ctx.ui().clearShown();
+
+    const auto button = [&](const char* name) {
+        auto* b = w->findChild<QPushButton*>(QLatin1String(name));
+        EXPECT_NE(b, nullptr) << name;
+        return b;
+    };
+    const auto press = [&](QPushButton* b) {
+        ASSERT_NE(b, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return b->isEnabled(); }, 2 * test::AnswerWaitMs)) << b->objectName().toStdString();
+        b->click();
+    };
+    const auto box = [&](const char* name, int p) {
+        return w->findChild<QWidget*>(QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(p));
+    };
+    static const QRegularExpression number(QStringLiteral("^-?[0-9][0-9 ]*$"));
+    // The signal boxes of the ticked points without a number.
+    int ticked = 0;
+    const auto pointsWithoutSignal = [&] {
+        QStringList missing;
+        ticked = 0;
+        for (int p = 1; p <= 11; ++p) {
+            const auto* check = qobject_cast<QAbstractButton*>(box("Check2", p));
+            if (check == nullptr || !check->isChecked())
+                continue;
+            ++ticked;
+            for (const char* signal : {"Text2", "Text21"}) {
+                const auto* text = qobject_cast<QLineEdit*>(box(signal, p));
+                if (text == nullptr || !number.match(text->text().trimmed()).hasMatch())
+                    missing << QStringLiteral("%1(%2)").arg(QLatin1String(signal)).arg(p);
+            }
+        }
+        return missing;
+    };
+    press(button("Command7")); // the reading stops
+    press(button("Command3")); // Read cal. points
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pointsWithoutSignal().isEmpty() && ticked >= 2; }, 2 * test::AnswerWaitMs))
+        << "ticked: " << ticked << "; without a signal: " << pointsWithoutSignal().join(u' ').toStdString();
+    press(button("Command4")); // CALIBRATE
+    // The run ends with a box of its own; it is not the refusal.
+    (void)QTest::qWaitFor([&] { return !ctx.ui().shown().isEmpty(); }, 2 * test::AnswerWaitMs);
+    EXPECT_FALSE(ctx.ui().shownKeys().contains(QLatin1String(c.refusal))) << ctx.ui().shownKeys().join(u' ').toStdString();
+    ctx.windows().closeAll();
+    QApplication::processEvents();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, ExampleCalibration,
+                         ::testing::Values(CalibrationCase{1, "frmVyrnIR2ch", "TxtMsg_031"},
+                                           CalibrationCase{2, "frmVyrnIR2ch_quarel", "TxtMsg_p_046"}),
+                         [](const ::testing::TestParamInfo<CalibrationCase>& info) {
+                             return std::string(info.param.window);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(
     Shipped, ExampleScenarios,
