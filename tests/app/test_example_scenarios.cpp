@@ -453,7 +453,8 @@ TEST_P(ExampleCalibration, ReadPointsCalibrateAsTheyStand) {
     };
     const auto press = [&](QPushButton* b) {
         ASSERT_NE(b, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return b->isEnabled(); }, 2 * test::AnswerWaitMs)) << b->objectName().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return b->isEnabled(); }, 2 * test::AnswerWaitMs))
+            << b->objectName().toStdString();
         b->click();
     };
     const auto box = [&](const char* name, int p) {
@@ -485,7 +486,8 @@ TEST_P(ExampleCalibration, ReadPointsCalibrateAsTheyStand) {
     press(button("Command4")); // CALIBRATE
     // The run ends with a box of its own; it is not the refusal.
     (void)QTest::qWaitFor([&] { return !ctx.ui().shown().isEmpty(); }, 2 * test::AnswerWaitMs);
-    EXPECT_FALSE(ctx.ui().shownKeys().contains(QLatin1String(c.refusal))) << ctx.ui().shownKeys().join(u' ').toStdString();
+    EXPECT_FALSE(ctx.ui().shownKeys().contains(QLatin1String(c.refusal)))
+        << ctx.ui().shownKeys().join(u' ').toStdString();
     ctx.windows().closeAll();
     QApplication::processEvents();
 }

@@ -390,7 +390,8 @@ UnitSpec ReadUnit(const QJsonObject& o, const QString& path) {
         if (l.contains("firstStart")) {
             const QDateTime start = QDateTime::fromString(l["firstStart"].toString(), Qt::ISODate);
             if (!start.isValid() || start.date().year() < 2000 || start.date().year() > 2099)
-                Fail(Member(at, "firstStart"), QStringLiteral("expected a time such as \"2024-03-05T10:00:00\" in 2000 to 2099"));
+                Fail(Member(at, "firstStart"),
+                     QStringLiteral("expected a time such as \"2024-03-05T10:00:00\" in 2000 to 2099"));
             options.firstStart = QDateTime(start.date(), start.time(), Qt::UTC);
         }
         if (l.contains("interval"))
