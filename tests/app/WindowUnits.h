@@ -85,6 +85,7 @@ inline std::vector<UnitKind> KindsOf(const std::string& window) {
         {"frmVorido", {Vorido}},
         {"diaUnitDP", {Drupa, Tcd}},
         {"frmCycleTimeS", {Drupa, Tcd, Vorido}},
+        {"frmRelaysD", {Drupa, Tcd, Vorido}},
         {"frmVyrnTemp", {Temperature}},
         {"frmTypTermopary", {Temperature}},
         {"diaSensorTemp", {Temperature}},

@@ -7,6 +7,7 @@
 #include "SimDisplayModule.h"
 #include "SimElectrochemical.h"
 #include "SimInfrared.h"
+#include "LoggerImages.h"
 #include "SimOutputs.h"
 #include "SimSensorUnits.h"
 #include "SimStandalone.h"
@@ -160,6 +161,7 @@ struct UnitSpec {
     std::vector<std::tuple<int, int, Cell>> cells;       // (memory type, cell, bytes)
     std::vector<std::tuple<int, int, QByteArray>> bytes; // (memory type, address, bytes)
     std::optional<BlockMemorySpec> blockMemory;
+    std::optional<LoggerImageOptions> logger; // a data logger written as a ring, as its block memory
     std::map<int, SimChannel> channels;
     std::optional<std::array<uint8_t, 4>> status;
     bool infrared = false; // the whole memory of an infrared module of its generation
@@ -234,8 +236,8 @@ std::map<int, SimChannel> ReadChannels(const QJsonValue& v, const QString& path)
 UnitSpec ReadUnit(const QJsonObject& o, const QString& path) {
     CheckKeys(o, path,
               {"device", "slot", "kind", "type", "version", "subCode", "extended", "serial", "hearsAt",
-               "cells", "memories", "byteMemories", "blockMemory", "channels", "status", "infrared",
-               "preset", "results", "outputTest"});
+               "cells", "memories", "byteMemories", "blockMemory", "logger", "channels", "status",
+               "infrared", "preset", "results", "outputTest"});
     UnitSpec u;
     if (!o.contains("device"))
         Fail(path, QStringLiteral("a unit needs \"device\""));
@@ -375,6 +377,35 @@ UnitSpec ReadUnit(const QJsonObject& o, const QString& path) {
             }
         }
         u.blockMemory = spec;
+    }
+    if (o.contains("logger")) {
+        const QString at = Member(path, "logger");
+        if (u.blockMemory)
+            Fail(at, QStringLiteral("a unit holds a logger or a block memory, not both"));
+        const QJsonObject l = ObjectOf(o["logger"], at);
+        CheckKeys(l, at, {"seed", "firstStart", "interval", "usedBlocks", "writePointer", "blocksPerRun"});
+        LoggerImageOptions options;
+        if (l.contains("seed"))
+            options.seed = static_cast<uint32_t>(NumberOf(l["seed"], Member(at, "seed"), 0, 4294967295));
+        if (l.contains("firstStart")) {
+            const QDateTime start = QDateTime::fromString(l["firstStart"].toString(), Qt::ISODate);
+            if (!start.isValid() || start.date().year() < 2000 || start.date().year() > 2099)
+                Fail(Member(at, "firstStart"),
+                     QStringLiteral("expected a time such as \"2024-03-05T10:00:00\" in 2000 to 2099"));
+            options.firstStart = QDateTime(start.date(), start.time(), Qt::UTC);
+        }
+        if (l.contains("interval"))
+            options.interval = static_cast<int>(NumberOf(l["interval"], Member(at, "interval"), 1, 65535));
+        if (l.contains("usedBlocks"))
+            options.usedBlocks =
+                static_cast<int>(NumberOf(l["usedBlocks"], Member(at, "usedBlocks"), 0, LoggerBlockCount));
+        if (l.contains("writePointer"))
+            options.writePointer =
+                static_cast<int>(NumberOf(l["writePointer"], Member(at, "writePointer"), 0, LoggerBlockCount - 1));
+        if (l.contains("blocksPerRun"))
+            options.blocksPerRun =
+                static_cast<int>(NumberOf(l["blocksPerRun"], Member(at, "blocksPerRun"), 0, LoggerBlockCount));
+        u.logger = options;
     }
     if (o.contains("channels"))
         u.channels = ReadChannels(o["channels"], Member(path, "channels"));
@@ -524,6 +555,8 @@ void ApplyUnit(const UnitSpec& u, SimModel& m) {
         for (const auto& [address, bytes] : u.blockMemory->writes)
             unit.blockMemory.replace(address, bytes.size(), bytes);
     }
+    if (u.logger)
+        unit.blockMemory = GenerateLoggerImage(*u.logger);
     for (const auto& [number, channel] : u.channels)
         unit.channels[number] = channel;
     if (u.status)
@@ -548,8 +581,10 @@ UnitScenario AnalyserSim::loadScenario(const QJsonObject& scenario) {
                 CentralUnitWithChannels(units, u.device, u.type, u.version);
             } else {
                 units.centralUnit(u.device, u.type, u.version, u.extended);
-                if (u.preset == QLatin1String("sensorUnit"))
+                if (u.preset == QLatin1String("sensorUnit")) {
                     SensorUnitCells(units, u.device, u.type);
+                    SensorUnitLive(units, u.device);
+                }
             }
             break;
         case UnitKind::Standalone:

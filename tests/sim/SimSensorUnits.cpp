@@ -1,5 +1,8 @@
 #include "SimSensorUnits.h"
 
+#include <array>
+#include <memory>
+
 namespace tervo::sim {
 
 namespace {
@@ -53,6 +56,59 @@ void ToxicChannelsModule(UnitScenario& units, int device, int slot, uint8_t type
             m.setCell(device, slot, 1400 + 4 * c, S24(-2000 - c), 1);
             m.unit(device, slot).channels[c] = SimChannel{.signal = {0}, .value = {40 + c}, .secondSignal = {0}};
         }
+    });
+}
+
+void SensorUnitLive(UnitScenario& units, int device) {
+    struct Reading {
+        int32_t signal;
+        int digital;
+        int value;
+        int aux;
+    };
+    constexpr int Channels = 5;
+    constexpr int Steps = 3;
+    // Gas, Temp (tenths of a degree), Pflow, Pabs and NO2, three readings each.
+    static constexpr std::array<std::array<Reading, Steps>, Channels> Readings{{
+        {{{612000, 2100, 412, 1100}, {612400, 2102, 415, 1101}, {611800, 2099, 409, 1099}}},
+        {{{230000, 2350, 235, 2350}, {230100, 2352, 236, 2352}, {229900, 2349, 234, 2349}}},
+        {{{150000, 600, 60, 600}, {150300, 610, 61, 610}, {149800, 590, 59, 590}}},
+        {{{401000, 1013, 1013, 1013}, {401050, 1014, 1014, 1014}, {400900, 1012, 1012, 1012}}},
+        {{{120000, 120, 12, 120}, {120400, 130, 13, 130}, {119900, 120, 12, 120}}},
+    }};
+    auto reads = std::make_shared<std::array<std::array<size_t, 2>, Channels>>();
+    units.with([&](SimModel& m, SimUnitParts&) {
+        // Tcomp: memory type 13 bytes 2-3 the value plus 32768 (23.5); memory type 14 the two signals
+        // plus 32768 and the resistance in tenths of an ohm.
+        m.setBytes(device, 0, 13, 0, QByteArray::fromRawData("\x00\x00\xEB\x80\x00\x00", 6));
+        m.setBytes(device, 0, 14, 0, QByteArray::fromRawData("\x64\x80\xC8\x80\x10\x27", 6));
+        const auto handler = [reads, device](SimModel& model, const QByteArray& frame,
+                                             const QString& line) -> std::optional<QByteArray> {
+            const auto command = static_cast<uint8_t>(frame.at(0));
+            const auto address = static_cast<uint8_t>(frame.at(1));
+            const int channel = static_cast<uint8_t>(frame.at(2));
+            if (address != device * 16 || channel >= Channels || !model.unit(device, 0).present)
+                return model.answerBuiltIn(frame, line);
+            size_t& count = (*reads)[static_cast<size_t>(channel)][command == 1 ? 0 : 1];
+            const Reading& r = Readings[static_cast<size_t>(channel)][count++ % Steps];
+            QByteArray a(8, 0);
+            a[0] = static_cast<char>(command);
+            a[1] = static_cast<char>(address);
+            const auto put = [&](int at, uint32_t v, int bytes) {
+                for (int i = 0; i < bytes; ++i)
+                    a[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+            };
+            if (command == 1) {
+                put(2, static_cast<uint32_t>(r.signal + 8388608), 3);
+                put(5, static_cast<uint32_t>(r.digital + 32768), 2);
+            } else {
+                put(2, static_cast<uint32_t>(r.value + 32768), 2);
+                put(4, static_cast<uint32_t>(r.aux), 2);
+            }
+            return a;
+        };
+        m.setHandler(1, handler);
+        m.setHandler(2, handler);
     });
 }
 

@@ -18,6 +18,13 @@ namespace tervo::sim {
 //   35), the zero shifts (cell 60: 3, 4) and the O2 range option 1 (cell 70).
 void SensorUnitCells(UnitScenario& units, int device, uint8_t type);
 
+// Live readings of a sensor unit at slot 0 that change from read to read, as a measuring unit's do:
+// channels 0 to 4 answer command 1 with the signal and the digital word and command 2 with the
+// value and the auxiliary word (the layout of a central unit's channels), each from a short list
+// taken in turn; the Tcomp cells (memory types 13 and 14) hold 23.5 degrees and their signals. The
+// other channels and devices keep their answers.
+void SensorUnitLive(UnitScenario& units, int device);
+
 // A unit with six toxic channels in a module slot (an electrochemical module, types 32 to 39, or a
 // sensor unit, 40 to 47), as the one-point wizard reads it: descriptors (channel 5 without a gas:
 // code 255; channel 2 with the decimal-point code 255), references 200 + 10 c in block cell 2, block

@@ -1,6 +1,7 @@
 // Scenarios from JSON: what the program's link sees of the shipped scenario files over the
 // pseudo-terminal, the reasons given for scenarios that cannot be loaded, and analyser-sim --scenario.
 #include "LinkFixture.h"
+#include "LoggerImages.h"
 #include "SimScenario.h"
 #include "link/Exchange.h"
 
@@ -81,6 +82,16 @@ INSTANTIATE_TEST_SUITE_P(
                          {0x02, 17, {140, 0, 0}, false, Bytes({17, 160, 240, 153, 0, 0, 0, 0})},
                          {0x10, 17, {3, 0, 0}, false, Bytes({17, 0x10, 0x4F, 0x61, 0xBC, 0x00, 0, 0})},
                          {0x13, 9, {1}, true, None, 2},
+                     }},
+        ScenarioCase{"SensorUnitReadingsChangeFromReadToRead",
+                     "standalone-42.json",
+                     {
+                         // The gas channel's signal and digital word, then the next reading.
+                         {0x10, 1, {0}, false, Bytes({1, 0x10, 0xA0, 0x56, 0x89, 0x34, 0x88, 0})},
+                         {0x10, 1, {0}, false, Bytes({1, 0x10, 0x30, 0x58, 0x89, 0x36, 0x88, 0})},
+                         // Temp: 23.5 degrees and its auxiliary word.
+                         {0x10, 2, {1}, false, Bytes({2, 0x10, 0xEB, 0x80, 0x2E, 0x09, 0, 0})},
+                         {0x10, 2, {1}, false, Bytes({2, 0x10, 0xEC, 0x80, 0x30, 0x09, 0, 0})},
                      }},
         ScenarioCase{"SilentUnit",
                      "silent.json",
@@ -178,7 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{
             "UnknownUnitKey", R"({"units": [{"device": 0, "colour": 1}]})",
             "units[0].colour: unknown key (known here: device, slot, kind, type, version, subCode, extended, "
-            "serial, hearsAt, cells, memories, byteMemories, blockMemory, channels, status, infrared, preset, results, outputTest)"},
+            "serial, hearsAt, cells, memories, byteMemories, blockMemory, logger, channels, status, infrared, preset, "
+            "results, outputTest)"},
         BadCase{"InfraredMemoryOnACentralUnit", R"({"units": [{"device": 0, "infrared": true}]})",
                 "units[0].infrared: only a module of an infrared type (16 to 22) has an infrared memory"},
         BadCase{"InfraredMemoryOfAnotherModule",
@@ -215,8 +227,39 @@ INSTANTIATE_TEST_SUITE_P(
                 "faults[0].delayMs: unknown key (known here: kind, device, slot, command, after, frames)"},
         BadCase{"ChatterWithoutInterval", R"({"faults": [{"kind": "chatter"}]})",
                 "faults[0]: chatter needs \"intervalMs\""},
-        BadCase{"FaultsNotAList", R"({"faults": {"kind": "silent"}})", "faults: expected a list [...]"}),
+        BadCase{"FaultsNotAList", R"({"faults": {"kind": "silent"}})", "faults: expected a list [...]"},
+        BadCase{"LoggerAndBlockMemory",
+                R"({"units": [{"device": 0, "blockMemory": {"size": 8192}, "logger": {}}]})",
+                "units[0].logger: a unit holds a logger or a block memory, not both"},
+        BadCase{"LoggerStartNotATime", R"({"units": [{"device": 0, "logger": {"firstStart": "today"}}]})",
+                "units[0].logger.firstStart: expected a time such as \"2024-03-05T10:00:00\" in 2000 to 2099"},
+        BadCase{"LoggerWritePointerOutOfRange", R"({"units": [{"device": 0, "logger": {"writePointer": 64}}]})",
+                "units[0].logger.writePointer: expected a whole number 0 to 63"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A logger of a scenario is the unit's block memory, written as the logger images of the tests are.
+TEST(ScenarioLogger, IsTheUnitsBlockMemory) {
+    const QJsonDocument document = QJsonDocument::fromJson(R"({"units": [{"device": 2, "kind": "standalone",
+        "type": 40, "logger": {"seed": 7, "firstStart": "2025-06-01T08:30:00", "interval": 10,
+        "usedBlocks": 20, "writePointer": 50, "blocksPerRun": 5}}]})");
+    ASSERT_TRUE(document.isObject());
+    sim::AnalyserSim sim;
+    sim.loadScenario(document.object());
+    sim::LoggerImageOptions o;
+    o.seed = 7;
+    o.firstStart = QDateTime(QDate(2025, 6, 1), QTime(8, 30), Qt::UTC);
+    o.interval = 10;
+    o.usedBlocks = 20;
+    o.writePointer = 50;
+    o.blocksPerRun = 5;
+    const QByteArray memory = sim.inspect([](sim::SimModel& m) { return m.unit(2, 0).blockMemory; });
+    EXPECT_EQ(memory.size(), sim::LoggerImageBytes);
+    EXPECT_EQ(memory, sim::GenerateLoggerImage(o));
+    // The oldest block at the write pointer, the newest over the end of the memory.
+    EXPECT_NE(memory.mid(50 * sim::LoggerBlockBytes, 6), QByteArray(6, '\xFF'));
+    EXPECT_NE(memory.mid(5 * sim::LoggerBlockBytes, 6), QByteArray(6, '\xFF'));
+    EXPECT_EQ(memory.mid(6 * sim::LoggerBlockBytes, sim::LoggerBlockBytes), QByteArray(sim::LoggerBlockBytes, '\xFF'));
+}
 
 TEST(ScenarioFileErrors, NameTheFileAndWhereTheTextIsWrong) {
     QTemporaryDir dir;
