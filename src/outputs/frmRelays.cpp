@@ -716,8 +716,10 @@ bool frmRelays::Unload(bool /*byProgram*/) {
         changed = changed || values_.Off[k].changed() || values_.On[k].changed() || values_.Mode[k].changed() ||
                   values_.PhaseMask[k].changed();
     }
-    if (!changed)
+    if (!changed) {
+        EndServiceWindow(ctx_, true);
         return true;
+    }
     const CloseQuestion question{{QStringLiteral("TxtMsg_067"), QStringLiteral("TxtMsg_068")},
                                  QStringLiteral("Txt_Warning"),
                                  MsgIcon::Warning};

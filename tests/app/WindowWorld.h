@@ -176,13 +176,17 @@ public:
 
     // Presses each enabled, shown button of the window whose caption saves (SavingCaption), in the
     // order the window holds them, with every question taking its first button; `pressed` runs after
-    // each press with the button's name. Stops when the window closed.
-    void pressSaveButtons(const QPointer<QWidget>& w, const std::function<void(const QString&)>& pressed = {}) {
+    // each press with the button's name. Buttons whose caption `leaveAlone` matches (when it has a
+    // pattern) are not pressed. Stops when the window closed.
+    void pressSaveButtons(const QPointer<QWidget>& w, const std::function<void(const QString&)>& pressed = {},
+                          const QRegularExpression& leaveAlone = {}) {
         if (w.isNull())
             return;
         QList<QPointer<QPushButton>> buttons;
         for (QPushButton* b : w->findChildren<QPushButton*>()) {
-            if (SavingCaption().match(b->text().remove(u'&')).hasMatch())
+            const QString caption = b->text().remove(u'&');
+            if (SavingCaption().match(caption).hasMatch() &&
+                (leaveAlone.pattern().isEmpty() || !leaveAlone.match(caption).hasMatch()))
                 buttons << b;
         }
         for (const QPointer<QPushButton>& b : buttons) {

@@ -11,6 +11,7 @@
 #include "link/LinkState.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -74,20 +75,29 @@ QStringList ChangedCells(WindowWorld& world) {
 // and those whose save with no edit still writes other bytes than they read. Their check is left out
 // until they are fixed; every other window must pass both.
 const std::set<std::string>& StillAsking() {
-    static const std::set<std::string> windows{
-        "frmAnaInUser", "frmAnaOutIonlyUser", "frmAnaOutUser", "frmAnaOutUserD", "frmCycleTime", "frmMainSettings",
-    };
+    static const std::set<std::string> windows{"frmCycleTime", "frmMainSettings"};
     return windows;
 }
 
 const std::set<std::string>& StillWritingOtherBytes() {
-    static const std::set<std::string> windows{
-        "diaTypElch",   "diaTypFig",       "diaTypIR",      "diaTypVOC",     "diaZeroShiftIR",
-        "frmAnaInUser", "frmAnaOutIonlyUser", "frmAnaOutUser", "frmAnaOutUserD", "frmCycleTime",
-        "frmExtIn",     "frmMainSettings", "frmPressAtm",   "frmServiceAnaOut", "frmServiceAnaOutIonly",
-        "frmTypIR",     "frmTypTermopary", "frmZeroShift",
-    };
+    static const std::set<std::string> windows{"frmCycleTime", "frmExtIn", "frmMainSettings", "frmPressAtm"};
     return windows;
+}
+
+// Dialogs that show and save what their calling window read and handed them (the gas type, range
+// and zero shift of a channel): opened on their own they hold no value of the unit, so what their save
+// writes says nothing about what they keep. Their own tests check that a value they cannot show is
+// written back as it came.
+const std::set<std::string>& FedByTheirCaller() {
+    static const std::set<std::string> windows{"diaTypElch", "diaTypFig",      "diaTypIR",
+                                               "diaTypVOC",  "diaZeroShiftIR", "frmZeroShift"};
+    return windows;
+}
+
+// Buttons that set a value of their own rather than save what the window shows ("Set to None").
+const QRegularExpression& SetsAFixedValue() {
+    static const QRegularExpression re(QStringLiteral("^set to\\b"), QRegularExpression::CaseInsensitiveOption);
+    return re;
 }
 
 class CloseWithoutEdit : public ::testing::TestWithParam<WindowRun> {};
@@ -112,14 +122,17 @@ TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
         world.selectUnit(run.kind.slot);
         w = world.open(name);
         ASSERT_FALSE(w.isNull());
-        world.pressSaveButtons(w);
+        QStringList pressed;
+        world.pressSaveButtons(w, [&](const QString& button) { pressed << button; }, SetsAFixedValue());
         if (!w.isNull()) {
             const QStringList askedAfterSave = CloseAndListQuestions(world, w);
             EXPECT_TRUE(askedAfterSave.isEmpty() || !checksQuestions)
                 << "closed after a save with no edit, it asked " << askedAfterSave.join(u',').toStdString();
         }
         const QStringList changed = ChangedCells(world);
-        EXPECT_TRUE(changed.isEmpty() || StillWritingOtherBytes().contains(run.window)) << "saved with no edit:\n" << changed.join(u'\n').toStdString();
+        EXPECT_TRUE(changed.isEmpty() || StillWritingOtherBytes().contains(run.window) ||
+                    FedByTheirCaller().contains(run.window))
+            << "saved with no edit (" << pressed.join(u',').toStdString() << "):\n" << changed.join(u'\n').toStdString();
     }
 }
 
