@@ -59,8 +59,9 @@ diaTypIR::diaTypIR(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent
     }
     Place(OKButton, this, "OKButton", {840, 3960, 1215, 420}, "Txt_Save");
     Place(butCancel, this, "butCancel", {2160, 3960, 1215, 420}, "Txt_Close");
-    // A code without an option opens with nothing selected; Save then writes 255.
+    // A code without an option opens with nothing selected; Save then writes it back as read.
     const int stored = ctx_.get<IrModuleState>().ChannelGasType;
+    stored_ = stored >= 0 && stored <= 255 ? stored : NoGasCode;
     if (stored >= 0 && stored < static_cast<int>(Option1.size()) && Option1[stored] != nullptr)
         Option1[stored]->setChecked(true);
     connect(OKButton, &QPushButton::clicked, this, &diaTypIR::OKButton_Click);
@@ -72,7 +73,7 @@ int diaTypIR::SelectedCode() const {
     for (const IrGasOption& gas : IrGasOptions())
         if (Option1[gas.code]->isChecked())
             return gas.code;
-    return NoGasCode;
+    return stored_;
 }
 
 bool diaTypIR::ZapiszTypGazuDoEEPROM(int code) {

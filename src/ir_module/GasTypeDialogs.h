@@ -37,9 +37,13 @@ public:
 
     void OKButton_Click();
     void butCancel_Click();
-    // The code of the selected option, 255 with none.
+    // The code of the selected option; with none (a code the dialog has no option for), the code as
+    // read, so that it is written back as read.
     int SelectedCode() const;
     bool ZapiszTypGazuDoEEPROM(int code);
+
+private:
+    int stored_ = NoGasCode;
 };
 
 // The gas-type dialog of the quarel infrared window: Option1(0..14) stand for the 15 gases of the

@@ -409,15 +409,20 @@ frmTypTermopary::frmTypTermopary(AppContext& ctx, QWidget* parent) : ServiceDial
 }
 
 void frmTypTermopary::Preset(int type) {
+    preset_ = type >= 0 && type <= 255 ? type : -1;
     if (type >= 0 && type <= 3)
         Option1[type]->setChecked(true);
 }
 
 void frmTypTermopary::cmdSave_Click() {
-    int index = 0;
+    int index = preset_;
     for (int i = 0; i < 4; ++i)
         if (Option1[i]->isChecked())
             index = i;
+    if (index < 0) {
+        reject();
+        return;
+    }
     bool saved = false;
     {
         const OperationScope operation(ctx_, this);

@@ -101,7 +101,12 @@ public:
     QPushButton* cmdCancel = nullptr;
     // Selects the option of the current type (none above 3).
     void Preset(int type);
+    // Writes the chosen type; with no option chosen, the type as preset (one above 3 too), written
+    // back as read. Without either there is nothing to write and the dialog closes as cancelled.
     void cmdSave_Click();
+
+private:
+    int preset_ = -1;
 };
 
 // References and cross-sensitivity signals of the three toxic channels 2, 3 and 9: block cell 2 and

@@ -288,15 +288,15 @@ void frmAnaInUser::FillControls() {
     txtSerial->setText(SerialTexts.read);
     txtCalDate->setText(DateOfDayCount(CalibrationDates.read).toString(QStringLiteral("yyyy.MM.d")));
     QString version = ctx_.text(Key("frmAIN_031")) + u' ' + ModuleVersionText;
+    // The buttons show the state as read; the edited state stays what was read (a state byte that is
+    // neither automatic nor manual too), so that only a click counts as a change.
     if (CalibrationStates.read == StateManual) {
         optVirgin[1]->setChecked(true);
-        optVirgin_Click(1);
         MarkChanged(optVirgin[0], false);
         lblVersion->setStyleSheet(QStringLiteral("color: rgb(0, 0, 128);"));
     } else {
         lblVersion->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
         optVirgin[0]->setChecked(true);
-        optVirgin_Click(0);
         version += ctx_.text(Key(CalibrationStates.read == StateAuto ? "frmAIN_032" : "frmAIN_033"));
     }
     lblVersion->setText(version);

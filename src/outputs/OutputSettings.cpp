@@ -56,15 +56,17 @@ bool ReadOutputSettings(AppContext& ctx, OutputSettings& s) {
     for (int half = 0; half < 2; ++half) {
         if (!ReadOutputCell(ctx, OutputCell::RangeFlags + half, d))
             return false;
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
             s.FullRange[4 * half + i].load(d[i] == 0);
+            s.RangeFlagByte[4 * half + i] = d[i];
+        }
     }
     if (!ReadOutputCell(ctx, OutputCell::Reactions, d))
         return false;
     s.Ventilation.load(d[0]);
     s.Standby.load(d[1]);
     os.HoldTime.load(d[2]);
-    os.ActivityPattern.load(d[3] > 3 ? 0 : d[3]);
+    os.ActivityPattern.load(d[3]); // a pattern above 3 shows no option and is written back as read
     if (!ReadOutputCell(ctx, OutputCell::ErrorReactions, d))
         return false;
     s.ErrorReaction.load(d[0]);
@@ -108,8 +110,10 @@ SaveResult SaveOutputSettings(AppContext& ctx, const OutputSettings& s, OutputBo
     };
     const auto flags = [&](int half) {
         std::array<uint8_t, 4> b{};
-        for (int i = 0; i < 4; ++i)
-            b[i] = s.FullRange[4 * half + i].edited ? 0 : 1;
+        for (int i = 0; i < 4; ++i) {
+            const ValuePair<bool>& full = s.FullRange[4 * half + i];
+            b[i] = !full.changed() ? s.RangeFlagByte[4 * half + i] : full.edited ? 0 : 1;
+        }
         return b;
     };
     // A valid hold-time text becomes the edited hold time; the stand-alone window has no box.

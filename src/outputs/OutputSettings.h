@@ -54,6 +54,9 @@ struct OutputSettings {
     std::array<ValuePair<int>, OutputCount> XMax;
     // True when the stored range flag is 0 (0..20 mA, 0..10 V).
     std::array<ValuePair<bool>, OutputCount> FullRange;
+    // The range flag bytes as read: any byte but 0 is the offset range, and an unchanged flag is
+    // written back as this byte.
+    std::array<uint8_t, OutputCount> RangeFlagByte{};
     ValuePair<int> Ventilation;
     ValuePair<int> Standby;
     ValuePair<int> ErrorReaction;

@@ -21,12 +21,11 @@ constexpr int VocSlot = 4;
 constexpr int NamedSourceLimit = 62; // sources below this add their name to the mode texts
 constexpr uint8_t StatusSubCommand = 1;
 
-// Thresholds of a relay's cell: OFF in bytes 0-1, ON in bytes 2-3. A stored value above the scale
-// opens as 0.
+// Thresholds of a relay's cell: OFF in bytes 0-1, ON in bytes 2-3, taken as they are (a value above
+// the scale too, so that a save writes it back as read).
 void LoadThresholds(RelaySettings& s, int relay, const std::array<uint8_t, 4>& d) {
-    const auto threshold = [](int v) { return v > ThresholdMax ? 0 : v; };
-    s.Off[relay].load(threshold(d[0] + 256 * d[1]));
-    s.On[relay].load(threshold(d[2] + 256 * d[3]));
+    s.Off[relay].load(d[0] + 256 * d[1]);
+    s.On[relay].load(d[2] + 256 * d[3]);
 }
 
 QString Text(AppContext& ctx, const char* key) {

@@ -53,7 +53,7 @@ struct RelaySettings {
 };
 
 // Reads the thresholds, modes (and phase masks), the analogue outputs' sources and range flags into
-// both copies. A stored threshold above 1000 is taken as 0. False at the first failed read.
+// both copies, as stored (a threshold above 1000 too). False at the first failed read.
 bool ReadRelaySettings(AppContext& ctx, RelaySettings& s);
 // Writes the edited thresholds and modes (and phase masks), then stores them. Every exchange is
 // tested and the first failure ends the save. OperationBusy is set meanwhile and cleared on every way out.

@@ -347,9 +347,8 @@ void frmAnaOutUser::ShowOutputSettings(int copy) {
         for (QWidget* w : std::initializer_list<QWidget*>{txtAnaMin[k], txtAnaMax[k], BarAnaMin[k], BarAnaMax[k]})
             w->setEnabled(sourced);
 
-        // The bars span the source's range; a stored value outside it becomes the nearest limit in the
-        // edited copy, and shows as changed.
-        // An output without a source keeps its stored values: "none" has no range to hold them to.
+        // The bars span the source's range; a stored value outside it pins its bar to the nearest end
+        // while the boxes show it as it is, and it stays as read until the user moves the bar or types.
         const MeasuredVariable& var = vs.MeasuredVariableTable[VariableTable::IsSlot(v) ? v : VariableTable::NoneSlot];
         const bool ranged = v >= 0 && v < VariableTable::VariableCount;
         const int lowest = ranged ? static_cast<int>(std::lround(std::max(var.RangeMin, -32768.0f))) : -32768;
@@ -363,11 +362,7 @@ void frmAnaOutUser::ShowOutputSettings(int copy) {
             const QSignalBlocker blockMin(BarAnaMin[k]);
             BarAnaMax[k]->setValue(Copy(values_.XMax[k], copy));
             BarAnaMin[k]->setValue(Copy(values_.XMin[k], copy));
-            if (BarAnaMax[k]->value() < BarAnaMin[k]->value())
-                BarAnaMax[k]->setValue(BarAnaMin[k]->value());
         }
-        values_.XMax[k].edited = BarAnaMax[k]->value();
-        values_.XMin[k].edited = BarAnaMin[k]->value();
         const int xmin = copy == 0 ? values_.XMin[k].read : values_.XMin[k].edited;
         const int xmax = copy == 0 ? values_.XMax[k].read : values_.XMax[k].edited;
         const int decimals = SourceDecimals(v);

@@ -32,7 +32,9 @@
 #include <QScrollBar>
 #include <QTabBar>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tervo {
 
@@ -43,8 +45,6 @@ constexpr int WindowWidth = 10920;
 constexpr int PageHeight = 3960;
 constexpr int SummaryTop = 4560;
 constexpr int ArrowTwips = 60;
-
-enum SliderKind { OnSlider = 1, OffSlider = 2 };
 
 QString Level(double v) {
     return PlainNumber(std::round(v * 1000) / 1000);
@@ -223,16 +223,13 @@ void frmRelays::Form_Load() {
     // Nothing is saved before the unit's settings were read: a save would write zeros over them.
     Command3->setEnabled(loaded_);
     BuildModeLists();
+    // The window opens on the values as read: a mode no list entry holds gets an entry of its own and
+    // a threshold beyond the sliders stands as it is, so that nothing counts as changed before the
+    // user changes it and a save writes back what was read.
     for (int k = 0; k < values_.count(); ++k) {
-        const int position =
-            standalone_ ? FindModeEntry(lists_[k], values_.Mode[k].read) : std::min(values_.Mode[k].read, CentralLastMode);
-        SelectListPosition(k, position);
-        Combo1_Click(k);
-        SetThresholdSlider(OnSlider, values_.On[k].read, k);
-        SetThresholdSlider(OffSlider, values_.Off[k].read, k);
-        ShowOutputLevels(k);
-        VScroll_Min_Change(k);
-        VScroll_Max_Change(k);
+        SelectListPosition(k, PositionOfMode(k, values_.Mode[k].read));
+        ShowChosenMode(k);
+        ShowThresholds(k);
     }
     ShowModeDetails(1);
     Timer1->start();
@@ -341,6 +338,31 @@ void frmRelays::BuildModeLists() {
     }
 }
 
+int frmRelays::PositionOfMode(int k, int mode) {
+    int position = -1;
+    if (standalone_) {
+        position = FindModeEntry(lists_[k], mode);
+    } else if (mode >= 0 && mode <= CentralLastMode) {
+        position = mode;
+    }
+    if (position >= 0 && position < lists_[k].size() && lists_[k][position].code == mode)
+        return position;
+    for (qsizetype i = CentralLastMode + 1; i < lists_[k].size(); ++i) {
+        if (lists_[k][i].code == mode)
+            return static_cast<int>(i);
+    }
+    // A mode the list does not offer: an entry of its own at the end, named by its text when the
+    // window knows one, else by its code.
+    const QString known = mode >= 0 && mode < 256 ? texts_.text[mode] : QString();
+    const QString text = known.isEmpty() ? QStringLiteral("??? (%1)").arg(mode) : known;
+    lists_[k].append({mode, text});
+    {
+        const QSignalBlocker block(Combo1[k]);
+        Combo1[k]->addItem(text, mode);
+    }
+    return static_cast<int>(lists_[k].size() - 1);
+}
+
 void frmRelays::SelectListPosition(int k, int position) {
     const QSignalBlocker block(Combo1[k]);
     Combo1[k]->setCurrentIndex(position);
@@ -361,10 +383,16 @@ void frmRelays::Combo1_Click(int k) {
     if (!standalone_ && CentralModeRefused(position, unitType_)) {
         ctx_.ui().messageKey(QStringLiteral("frmRel_015"), MsgButtons::Ok, MsgIcon::Critical,
                              QStringLiteral("frmRel_016"));
-        SelectListPosition(k, std::min(values_.Mode[k].edited, CentralLastMode));
+        SelectListPosition(k, PositionOfMode(k, values_.Mode[k].edited));
         return;
     }
     values_.Mode[k].edited = modeOfPosition(k, position);
+    ShowChosenMode(k);
+    ShowThresholds(k);
+}
+
+void frmRelays::ShowChosenMode(int k) {
+    const int position = Combo1[k]->currentIndex();
     {
         const OperationScope operation(ctx_, this);
         ReadFollowedOutputRange(ctx_, values_, k);
@@ -380,52 +408,45 @@ void frmRelays::Combo1_Click(int k) {
                               QStringLiteral("  "));
     }
     ShowModeDetails(1);
-    VScroll_Min_Change(k);
-    VScroll_Max_Change(k);
     if (standalone_) {
         for (int i = 2; i < 8; ++i)
             chkFollow[k][i]->setVisible(values_.Mode[k].edited == PhaseMode);
     }
 }
 
-void frmRelays::SetThresholdSlider(int kind, int& value, int k) {
-    if (value > ThresholdMax)
-        value = 0;
-    QScrollBar* bar = kind == OnSlider ? VScroll_Max[k] : VScroll_Min[k];
-    const QSignalBlocker block(bar);
-    bar->setValue(SliderOfThreshold(value));
-}
-
-void frmRelays::VScroll_Min_Change(int k) {
-    const auto [off, on] = OffMoved(ThresholdMax - VScroll_Min[k]->value(), ThresholdMax - VScroll_Max[k]->value());
-    {
-        const QSignalBlocker block(VScroll_Max[k]);
-        VScroll_Max[k]->setValue(SliderOfThreshold(on));
+void frmRelays::ShowThresholds(int k) {
+    const int off = values_.Off[k].edited;
+    const int on = values_.On[k].edited;
+    // A threshold beyond the scale (a value the unit holds that no slider position gives) pins its
+    // slider to the end while its box and the summary show it as it is.
+    const auto onScale = [](int t) { return std::clamp(t, 0, ThresholdMax); };
+    for (const auto& [bar, threshold] : {std::pair{VScroll_Min[k], off}, std::pair{VScroll_Max[k], on}}) {
+        const QSignalBlocker block(bar);
+        bar->setValue(SliderOfThreshold(onScale(threshold)));
     }
-    values_.Off[k].edited = off;
-    values_.On[k].edited = on;
-    Shape1[k]->setThresholds(off, on, values_.Mode[k].edited >= InvertedMode);
+    Shape1[k]->setThresholds(onScale(off), onScale(on), values_.Mode[k].edited >= InvertedMode);
     Text2[k]->setText(ThresholdPercentText(off));
     Text1[k]->setText(ThresholdPercentText(on));
     ShowOutputLevels(k);
     ShowThresholdsInUnits(k);
     ShowRelaySummary();
+}
+
+// A moved slider sets its own threshold and carries the other one along when they would cross; the
+// other threshold is taken as it stands, not from its slider, so a value beyond the scale stays until
+// it is moved itself.
+void frmRelays::VScroll_Min_Change(int k) {
+    const auto [off, on] = OffMoved(ThresholdMax - VScroll_Min[k]->value(), values_.On[k].edited);
+    values_.Off[k].edited = off;
+    values_.On[k].edited = on;
+    ShowThresholds(k);
 }
 
 void frmRelays::VScroll_Max_Change(int k) {
-    const auto [off, on] = OnMoved(ThresholdMax - VScroll_Min[k]->value(), ThresholdMax - VScroll_Max[k]->value());
-    {
-        const QSignalBlocker block(VScroll_Min[k]);
-        VScroll_Min[k]->setValue(SliderOfThreshold(off));
-    }
+    const auto [off, on] = OnMoved(values_.Off[k].edited, ThresholdMax - VScroll_Max[k]->value());
     values_.Off[k].edited = off;
     values_.On[k].edited = on;
-    Shape1[k]->setThresholds(off, on, values_.Mode[k].edited >= InvertedMode);
-    Text1[k]->setText(ThresholdPercentText(on));
-    Text2[k]->setText(ThresholdPercentText(off));
-    ShowOutputLevels(k);
-    ShowThresholdsInUnits(k);
-    ShowRelaySummary();
+    ShowThresholds(k);
 }
 
 bool frmRelays::eventFilter(QObject* watched, QEvent* event) {
@@ -445,7 +466,12 @@ void frmRelays::Text_Change(int k, bool on) {
     if (const auto t = ParseThresholdPercent(box->text())) {
         QScrollBar* bar = on ? VScroll_Max[k] : VScroll_Min[k];
         const QSignalBlocker blockBox(box);
+        const int before = bar->value();
         bar->setValue(SliderOfThreshold(*t));
+        // A threshold beyond the scale pins its slider to the end: typing the end's value moves no
+        // slider, and the threshold is set here.
+        if (bar->value() == before && (on ? values_.On[k].edited : values_.Off[k].edited) != *t)
+            on ? VScroll_Max_Change(k) : VScroll_Min_Change(k);
     }
 }
 
@@ -455,9 +481,13 @@ void frmRelays::Text_LostFocus(int k, bool on) {
         return;
     // Text that is no threshold puts the box and its slider back to where they were when clicked.
     const int was = clickedThreshold_[on ? k : MaxRelays + k];
-    QScrollBar* bar = on ? VScroll_Max[k] : VScroll_Min[k];
-    bar->setValue(SliderOfThreshold(was));
-    box->setText(ThresholdPercentText(was));
+    if (was >= 0 && was <= ThresholdMax) {
+        QScrollBar* bar = on ? VScroll_Max[k] : VScroll_Min[k];
+        bar->setValue(SliderOfThreshold(was));
+    } else {
+        (on ? values_.On[k] : values_.Off[k]).edited = was;
+    }
+    ShowThresholds(k);
 }
 
 void frmRelays::ShowThresholdsInUnits(int k) {
@@ -526,18 +556,11 @@ void frmRelays::ShowRelaySummary() {
     for (int k = 0; k < values_.count(); ++k) {
         RelOFF[k]->setText(ThresholdSummaryText(values_.Off[k].edited));
         RelOn[k]->setText(ThresholdSummaryText(values_.On[k].edited));
-        int& mode = values_.Mode[k].edited;
-        int described = mode;
-        if (standalone_) {
-            if ((mode >= 14 && mode <= 127) || (mode >= 148 && mode <= 200))
-                mode = 255;
-            described = mode == 255 ? 13 : mode;
-        } else {
-            if (mode > CentralLastMode)
-                mode = 255;
-            described = mode == 255 ? CentralLastMode : mode;
-        }
-        lblSource[k]->setText(described >= 0 && described < 256 ? texts_.description[described] : QString());
+        // A mode without a description of its own (a code the unit holds that the window does not
+        // offer) is shown by its code; the edited mode stays what it is.
+        const int mode = values_.Mode[k].edited;
+        const QString description = mode >= 0 && mode < 256 ? texts_.description[mode] : QString();
+        lblSource[k]->setText(description.isEmpty() ? QStringLiteral("??? (%1)").arg(mode) : description);
         MarkChanged(RelOFF[k], values_.Off[k].changed());
         MarkChanged(RelOn[k], values_.On[k].changed());
         MarkChanged(lblSource[k], values_.Mode[k].changed());
@@ -693,8 +716,10 @@ bool frmRelays::Unload(bool /*byProgram*/) {
         changed = changed || values_.Off[k].changed() || values_.On[k].changed() || values_.Mode[k].changed() ||
                   values_.PhaseMask[k].changed();
     }
-    if (!changed)
+    if (!changed) {
+        EndServiceWindow(ctx_, true);
         return true;
+    }
     const CloseQuestion question{{QStringLiteral("TxtMsg_067"), QStringLiteral("TxtMsg_068")},
                                  QStringLiteral("Txt_Warning"),
                                  MsgIcon::Warning};

@@ -103,13 +103,18 @@ private:
     void LocaliseRelaysWindow();
     void ArrangeRelayTabs();
     void BuildModeLists();
+    // The list position of a mode; a mode the list does not hold is added to the list first.
+    int PositionOfMode(int k, int mode);
     void SelectListPosition(int k, int position);
+    // The chosen mode's details: the followed output's range and source, explanation, phase boxes.
+    void ShowChosenMode(int k);
+    // The thresholds as edited on the sliders, boxes, diagram, levels and summary; changes nothing.
+    void ShowThresholds(int k);
     void ShowModeDetails(int copy);
     void ShowThresholdsInUnits(int k);
     void ShowOutputLevels(int k);
     void ShowRelaySummary();
     QString VariableUnitText(int index) const;
-    void SetThresholdSlider(int kind, int& value, int k);
     void ReadRelayStates();
     void StartRelayTest(int k);
     void EndRelayTest();

@@ -521,7 +521,10 @@ bool frmServiceAnaOut::checkBoxes(CalibrationValues& out) {
         out.rangeMin[p] = *minimum;
         out.rangeMax[p] = *maximum;
         const bool first = firstRangeOption(p);
-        out.flag[p] = PanelIsCurrent(p, board_) ? (first ? 0 : 1) : (first ? 1 : 0);
+        const uint8_t chosen = PanelIsCurrent(p, board_) ? (first ? 0 : 1) : (first ? 1 : 0);
+        // Any byte but 0 shows as a set flag: while the option shows what was read, the byte is
+        // written back as read.
+        out.flag[p] = (values_.flag[p] != 0) == (chosen != 0) ? values_.flag[p] : chosen;
     }
     out.wiring = std::max(0, Combo3->currentIndex());
     return true;

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
+
 namespace tervo {
 
 // ---- Gas type ----
@@ -23,13 +25,27 @@ StandaloneGasTypeDialog::StandaloneGasTypeDialog(AppContext& ctx, const char* na
                                                  QWidget* parent)
     : ServiceDialog(ctx, parent), gases_(std::move(gases)) {
     constexpr int Row = 330;
+    const int stored = ctx_.get<IrModuleState>().ChannelGasType;
+    QString storedCaption;
+    if (stored >= 0 && stored < 256) {
+        const auto it = std::find_if(gases_.begin(), gases_.end(), [stored](const Gas& g) { return g.code == stored; });
+        if (it != gases_.end()) {
+            it->shown = true;
+        } else {
+            const QString gasName = IrGasName(stored);
+            storedCaption = gasName == QLatin1String("???") ? QStringLiteral("??? (%1)").arg(stored) : gasName;
+            const auto none = std::find_if(gases_.begin(), gases_.end(), [](const Gas& g) { return g.code == 255; });
+            gases_.insert(none, {stored, nullptr, true});
+        }
+    }
     const int shown = int(std::count_if(gases_.begin(), gases_.end(), [](const Gas& g) { return g.shown; }));
     const int frameHeight = 360 + shown * Row;
     DesignWindow(this, name, 3000, frameHeight + 840, "TxtTIR_002");
     Place(Frame1, this, "Frame1", {120, 120, 2760, frameHeight}, "TxtTIR_001");
     int row = 0;
     for (const Gas& gas : gases_) {
-        Place(Option1, gas.code, Frame1, "Option1", {120, 300 + row * Row, 2500, 300}, Caption::Literal(gas.caption));
+        Place(Option1, gas.code, Frame1, "Option1", {120, 300 + row * Row, 2500, 300},
+              gas.caption != nullptr ? Caption::Literal(gas.caption) : Caption::Literal(storedCaption));
         if (gas.shown)
             ++row;
         else
@@ -40,7 +56,6 @@ StandaloneGasTypeDialog::StandaloneGasTypeDialog(AppContext& ctx, const char* na
     butCancel->setShortcut(QKeySequence(Qt::Key_Escape));
     // "---" first, then the stored gas when the dialog has it (a hidden one too).
     Option1[255]->setChecked(true);
-    const int stored = ctx_.get<IrModuleState>().ChannelGasType;
     if (stored >= 0 && stored < 256 && Option1[stored] != nullptr)
         Option1[stored]->setChecked(true);
     connect(OKButton, &QPushButton::clicked, this, &StandaloneGasTypeDialog::OKButton_Click);

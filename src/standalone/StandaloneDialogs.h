@@ -31,7 +31,9 @@ public:
     QPushButton* OKButton = nullptr;
     QPushButton* butCancel = nullptr;
 
-    // The code to write: the chosen shown option's, else 255.
+    // The code to write: the chosen shown option's, else 255. A stored gas the dialog does not offer
+    // (hidden, or without an option) gets a shown option of its own, checked at the opening, so that
+    // it shows for what it is and is written back as read until another is chosen.
     int ChosenCode() const;
     void OKButton_Click();
 

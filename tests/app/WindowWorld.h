@@ -21,12 +21,18 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace tervo::test {
 
@@ -51,6 +57,51 @@ inline void ConnectProgram(AppContext& ctx, sim::AnalyserSim& sim) {
     ls.ComPortName = sim.openPty();
     ls.NetworkMode = false;
     NawiazKontakt(ctx);
+}
+
+// The registered windows by name, sorted. The names come from a context of their own: registration
+// needs nothing but the context.
+inline std::vector<QString> RegisteredWindows() {
+    AppContext ctx;
+    RegisterProgramWindows(ctx);
+    QStringList names = ctx.windows().names();
+    names.sort();
+    return {names.begin(), names.end()};
+}
+
+// A registered window on one kind of unit it serves.
+struct WindowRun {
+    std::string window;
+    UnitKind kind;
+};
+
+inline void PrintTo(const WindowRun& r, std::ostream* os) {
+    *os << r.window << " on " << r.kind.name;
+}
+
+// Every registered window on each kind of unit it serves.
+inline std::vector<WindowRun> AllRuns() {
+    std::vector<WindowRun> runs;
+    for (const QString& name : RegisteredWindows()) {
+        for (const UnitKind& kind : KindsOf(name.toStdString()))
+            runs.push_back({name.toStdString(), kind});
+    }
+    return runs;
+}
+
+// The test name of a run: window and unit kind.
+inline std::string RunName(const ::testing::TestParamInfo<WindowRun>& info) {
+    return info.param.window + "_" + info.param.kind.name;
+}
+
+// The buttons that save what the window shows: by their captions ("Save", "Write references and
+// signals", "OK", "Set", the Polish captions some windows keep). Buttons that measure, calibrate or
+// zero are left alone: the unit changes its own cells on those commands, and a run of them costs
+// seconds per press.
+inline const QRegularExpression& SavingCaption() {
+    static const QRegularExpression re(QStringLiteral("^(save|write|store|ok|apply|set|send|zapisz|wpisz|ustaw)\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
 }
 
 class WindowWorld {
@@ -121,6 +172,36 @@ public:
         QPointer<QWidget> w = ctx.windows().open(name, ShowStyle::Modeless);
         QCoreApplication::processEvents();
         return w;
+    }
+
+    // Presses each enabled, shown button of the window whose caption saves (SavingCaption), in the
+    // order the window holds them, with every question taking its first button; `pressed` runs after
+    // each press with the button's name. Buttons whose caption `leaveAlone` matches (when it has a
+    // pattern) are not pressed. Stops when the window closed.
+    void pressSaveButtons(const QPointer<QWidget>& w, const std::function<void(const QString&)>& pressed = {},
+                          const QRegularExpression& leaveAlone = {}) {
+        if (w.isNull())
+            return;
+        QList<QPointer<QPushButton>> buttons;
+        for (QPushButton* b : w->findChildren<QPushButton*>()) {
+            const QString caption = b->text().remove(u'&');
+            if (SavingCaption().match(caption).hasMatch() &&
+                (leaveAlone.pattern().isEmpty() || !leaveAlone.match(caption).hasMatch()))
+                buttons << b;
+        }
+        for (const QPointer<QPushButton>& b : buttons) {
+            if (w.isNull() || !w->isVisible())
+                break;
+            if (b.isNull() || !b->isEnabled() || !b->isVisibleTo(w))
+                continue;
+            const QString button = b->objectName();
+            ctx.ui().clearShown();
+            ctx.ui().clearAnswers();
+            b->click();
+            QCoreApplication::processEvents();
+            if (pressed)
+                pressed(button);
+        }
     }
 
     // Closes the window as the user does, answering the close question with the answer given, and

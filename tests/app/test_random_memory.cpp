@@ -46,29 +46,6 @@ namespace {
 // The seeds every window and unit kind runs with.
 constexpr std::array<uint32_t, 3> Seeds{1, 20260, 4242424242u};
 
-struct WindowRun {
-    std::string window;
-    UnitKind kind;
-};
-
-void PrintTo(const WindowRun& r, std::ostream* os) {
-    *os << r.window << " on " << r.kind.name;
-}
-
-std::vector<WindowRun> AllRuns() {
-    // The names come from a context of its own: registration needs nothing but the context.
-    AppContext ctx;
-    RegisterProgramWindows(ctx);
-    QStringList names = ctx.windows().names();
-    names.sort();
-    std::vector<WindowRun> runs;
-    for (const QString& name : names) {
-        for (const UnitKind& kind : KindsOf(name.toStdString()))
-            runs.push_back({name.toStdString(), kind});
-    }
-    return runs;
-}
-
 // Captions of the buttons that only read: they are pressed; others (save, calibrate, format) are not.
 const QRegularExpression& ReadCaption() {
     static const QRegularExpression re(QStringLiteral("^(read|refresh|start reading)"),
@@ -143,9 +120,6 @@ TEST_P(RandomMemory, TheWindowKeepsRunningWhateverTheUnitHolds) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWindow, RandomMemory, ::testing::ValuesIn(AllRuns()),
-                         [](const ::testing::TestParamInfo<WindowRun>& info) {
-                             return info.param.window + "_" + info.param.kind.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryWindow, RandomMemory, ::testing::ValuesIn(AllRuns()), RunName);
 
 } // namespace

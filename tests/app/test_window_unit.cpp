@@ -39,15 +39,6 @@ namespace {
 
 constexpr uint32_t Seed = 20260;
 
-std::vector<QString> RegisteredWindows() {
-    // The names come from a context of its own: registration needs nothing but the context.
-    AppContext ctx;
-    RegisterProgramWindows(ctx);
-    QStringList names = ctx.windows().names();
-    names.sort();
-    return {names.begin(), names.end()};
-}
-
 // ---- Which windows hand back to the main window when they close ----
 
 // The windows whose close runs the main window's housekeeping (back to slot 0 of the device, menus
@@ -179,34 +170,6 @@ const QStringList& SuccessKeys() {
     return keys;
 }
 
-// The buttons that save what the window shows: by their captions ("Save", "Write references and
-// signals", "OK", "Set", the Polish captions some windows keep). Buttons that measure, calibrate or
-// zero are left alone: the unit changes its own cells on those commands, and a run of them costs
-// seconds per press.
-const QRegularExpression& SavingCaption() {
-    static const QRegularExpression re(QStringLiteral("^(save|write|store|ok|apply|set|send|zapisz|wpisz|ustaw)\\b"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    return re;
-}
-
-struct WindowRun {
-    std::string window;
-    UnitKind kind;
-};
-
-void PrintTo(const WindowRun& r, std::ostream* os) {
-    *os << r.window << " on " << r.kind.name;
-}
-
-std::vector<WindowRun> AllRuns() {
-    std::vector<WindowRun> runs;
-    for (const QString& name : RegisteredWindows()) {
-        for (const UnitKind& kind : KindsOf(name.toStdString()))
-            runs.push_back({name.toStdString(), kind});
-    }
-    return runs;
-}
-
 // A read of a settings cell at the window's opening: the how-manieth read frame it was, and its cell.
 struct OpeningRead {
     int frame;
@@ -276,21 +239,7 @@ TEST_P(LostOpeningRead, NothingUnreadIsWrittenAndNoSaveSaysSaved) {
             if (w.isNull())
                 return;
         }
-        QList<QPointer<QPushButton>> buttons;
-        for (QPushButton* b : w->findChildren<QPushButton*>()) {
-            if (SavingCaption().match(b->text().remove(u'&')).hasMatch())
-                buttons << b;
-        }
-        for (const QPointer<QPushButton>& b : buttons) {
-            if (w.isNull() || !w->isVisible())
-                break;
-            if (b.isNull() || !b->isEnabled() || !b->isVisibleTo(w))
-                continue;
-            const QString button = b->objectName();
-            world.ctx.ui().clearShown();
-            world.ctx.ui().clearAnswers();
-            b->click();
-            QCoreApplication::processEvents();
+        world.pressSaveButtons(w, [&](const QString& button) {
             const QStringList shown = world.ctx.ui().shownKeys();
             if (shown.contains(QStringLiteral("TxtLink_NotRead"))) {
                 for (const QString& key : SuccessKeys()) {
@@ -298,7 +247,7 @@ TEST_P(LostOpeningRead, NothingUnreadIsWrittenAndNoSaveSaysSaved) {
                         faults << lost + QStringLiteral(": ") + button + QStringLiteral(" said ") + key;
                 }
             }
-        }
+        });
         world.close(w, MsgResult::Yes);
     };
 
@@ -360,9 +309,6 @@ TEST_P(LostOpeningRead, NothingUnreadIsWrittenAndNoSaveSaysSaved) {
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWindow, LostOpeningRead, ::testing::ValuesIn(AllRuns()),
-                         [](const ::testing::TestParamInfo<WindowRun>& info) {
-                             return info.param.window + "_" + info.param.kind.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryWindow, LostOpeningRead, ::testing::ValuesIn(AllRuns()), RunName);
 
 } // namespace

@@ -267,7 +267,7 @@ TEST_P(SubrangeDialog, DigitKeyWritesTheSubrangeCountOnlyOutsideEditableBoxes) {
 
 // ---- Gas-type dialogs ----
 
-TEST_P(ModuleDialogs, ClassicGasTypeWritesTheChosenCodeOr255) {
+TEST_P(ModuleDialogs, ClassicGasTypeWritesTheChosenCodeOrTheCodeAsRead) {
     struct Case {
         const char* caller;
         int device;
@@ -277,7 +277,7 @@ TEST_P(ModuleDialogs, ClassicGasTypeWritesTheChosenCodeOr255) {
         int code;
         const char* name;
     } cases[] = {
-        {WindowName::frmVyrnIR2ch, 0, ClassicSlot, 9, -1, 255, "---"},
+        {WindowName::frmVyrnIR2ch, 0, ClassicSlot, 9, -1, 9, "???"}, // no option: written back as read
         {WindowName::frmVyrnIR2ch, 0, ClassicSlot, 5, 53, 53, "C4F8"},
         {WindowName::frmDrupa, AnalyserDevice, 0, 5, 48, 48, "BF3"},
     };
@@ -289,7 +289,7 @@ TEST_P(ModuleDialogs, ClassicGasTypeWritesTheChosenCodeOr255) {
         state().ChannelGasType = c.stored;
         diaTypIR dialog(ctx);
         dialog.show();
-        EXPECT_EQ(dialog.SelectedCode(), c.stored == 9 ? 255 : c.stored);
+        EXPECT_EQ(dialog.SelectedCode(), c.stored);
         if (c.choose >= 0)
             dialog.Option1[c.choose]->setChecked(true);
         dialog.OKButton_Click();

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <memory>
 
 using namespace tervo;
@@ -438,6 +439,28 @@ TEST_P(ModuleDialogTest, ThermocoupleSaveWritesTheTypeAndStores) {
     dialog.cmdSave->click();
     EXPECT_EQ(changesSent(), (std::vector<std::string>{"16:256:1", "0"}));
     EXPECT_EQ(cell(256)[1], 1);
+}
+
+// A type the dialog has no option for is written back as read when nothing is chosen; a dialog that
+// was given no type writes nothing.
+TEST_P(ModuleDialogTest, ThermocoupleSaveWithNothingChosenWritesTheTypeAsRead) {
+    struct Case {
+        int preset; // -2: none given
+        std::vector<std::string> sent;
+    };
+    for (const Case& c : {Case{7, {"16:256:1", "0"}}, Case{-2, {}}}) {
+        SCOPED_TRACE(c.preset);
+        frmTypTermopary dialog(ctx);
+        if (c.preset != -2)
+            dialog.Preset(c.preset);
+        EXPECT_FALSE(std::ranges::any_of(dialog.Option1, [](QRadioButton* o) { return o->isChecked(); }));
+        sim.clearFrames();
+        dialog.cmdSave->click();
+        EXPECT_EQ(changesSent(), c.sent);
+        if (c.preset >= 0) {
+            EXPECT_EQ(cell(256)[1], c.preset);
+        }
+    }
 }
 
 TEST_P(ModuleDialogTest, CrossMatrixReadsAndWritesRows) {

@@ -167,10 +167,16 @@ TEST_P(InputModuleTest, EditedValuesAreMarkedAndReadFromTheirTexts) {
     EXPECT_FALSE(window->btnSaveSettings->isEnabled()) << "saving needs the service level";
 }
 
-TEST_P(InputModuleTest, AnUnknownCalibrationStateBecomesAnEditedAuto) {
+// A state byte that is neither automatic nor manual shows on the automatic button and stays as read:
+// nothing counts as changed until the user clicks, and the click then saves the automatic state.
+TEST_P(InputModuleTest, AnUnknownCalibrationStateIsKeptUntilClicked) {
     setModuleCell(5, {0, 0, 0, 0});
     open();
     EXPECT_TRUE(window->optVirgin[0]->isChecked());
+    EXPECT_FALSE(window->CalibrationStates.changed());
+    EXPECT_FALSE(window->AnyChanged());
+    EXPECT_FALSE(window->btnSaveSettings->isEnabled());
+    window->optVirgin[0]->click();
     EXPECT_TRUE(window->CalibrationStates.changed());
     EXPECT_TRUE(window->btnSaveSettings->isEnabled());
     window->btnSaveSettings_Click();

@@ -43,11 +43,11 @@ TEST_F(OutputSettingsTest, ReadTakesBothCopiesAndTheSharedValues) {
     EXPECT_FALSE(s.Ventilation.changed());
 }
 
-TEST_F(OutputSettingsTest, AnActivityPatternAboveThreeIsReadAsZero) {
+TEST_F(OutputSettingsTest, AnActivityPatternAboveThreeIsKeptAsRead) {
     outputUnit(224);
     sim.setCell(0, 0, 4, {1, 2, 30, 7});
     opened();
-    EXPECT_EQ(os().ActivityPattern.read, 0);
+    EXPECT_EQ(os().ActivityPattern.read, 7);
 }
 
 TEST_F(OutputSettingsTest, AFailedReadStopsAtOnce) {
@@ -74,8 +74,9 @@ void PrintTo(const SaveCase& c, std::ostream* os) {
 // Each row runs in an English and a comma locale; the hold time is typed as the locale writes it.
 class OutputSaveTest : public RowInEachLocale<OutputSettingsTest, SaveCase> {};
 
-// The edits: output 7 follows variable 9, output 3 keeps its stored range byte 2 (written as 1), the
-// ventilation reaction becomes 0, and a stored error reaction 1 / warming 2 stay as read.
+// The edits: output 7 follows variable 9, output 3 keeps its stored range byte 2 (written back as
+// read: any byte but 0 is the offset range), the ventilation reaction becomes 0, and a stored error
+// reaction 1 / warming 2 stay as read.
 TEST_P(OutputSaveTest, WritesTheEditedCopyInTheWindowsOrder) {
     const SaveCase& c = row();
     outputUnit(c.type);
@@ -96,22 +97,22 @@ INSTANTIATE_TEST_SUITE_P(
     Boards, OutputSaveTest,
     ::testing::Combine(::testing::Values(
         SaveCase{"mixed outputs; hold 12.5 rounds to 12", OutputBoard::Mixed, 224, "12.5",
-                 {W19(96, 0, 1, 2, 3), W19(98, 0, 1, 0, 1), W19(99, 0, 1, 0, 1), W19(97, 4, 5, 6, 9),
+                 {W19(96, 0, 1, 2, 3), W19(98, 0, 1, 0, 2), W19(99, 0, 1, 0, 1), W19(97, 4, 5, 6, 9),
                   W16(13, 0, 1), W19(4, 0, 2, 12, 2), Store()}},
         SaveCase{"mixed outputs; invalid hold text keeps the hold time", OutputBoard::Mixed, 224, "abc",
-                 {W19(96, 0, 1, 2, 3), W19(98, 0, 1, 0, 1), W19(99, 0, 1, 0, 1), W19(97, 4, 5, 6, 9),
+                 {W19(96, 0, 1, 2, 3), W19(98, 0, 1, 0, 2), W19(99, 0, 1, 0, 1), W19(97, 4, 5, 6, 9),
                   W16(13, 0, 1), W19(4, 0, 2, 30, 2), Store()}},
         SaveCase{"current-only outputs; hold 13.5 rounds to 14", OutputBoard::CurrentOnly, 224, "13.5",
-                 {W19(96, 0, 1, 2, 3), W19(97, 4, 5, 6, 9), W19(98, 0, 1, 0, 1), W19(99, 0, 1, 0, 1),
+                 {W19(96, 0, 1, 2, 3), W19(97, 4, 5, 6, 9), W19(98, 0, 1, 0, 2), W19(99, 0, 1, 0, 1),
                   W18(4, 0, 0 | (2 << 8)), W16(13, 0, 1), W16(4, 2, 14), W16(4, 3, 2), Store()}},
         SaveCase{"current-only outputs; invalid hold text is not written", OutputBoard::CurrentOnly, 224, "300",
-                 {W19(96, 0, 1, 2, 3), W19(97, 4, 5, 6, 9), W19(98, 0, 1, 0, 1), W19(99, 0, 1, 0, 1),
+                 {W19(96, 0, 1, 2, 3), W19(97, 4, 5, 6, 9), W19(98, 0, 1, 0, 2), W19(99, 0, 1, 0, 1),
                   W18(4, 0, 0 | (2 << 8)), W16(13, 0, 1), W16(4, 3, 2), Store()}},
         SaveCase{"stand-alone type 40 writes outputs 4 to 7 too", OutputBoard::Standalone, 40, "",
-                 {W19(96, 0, 1, 2, 3), W19(98, 0, 1, 0, 1), W19(99, 0, 1, 0, 1), W19(97, 4, 5, 6, 9),
+                 {W19(96, 0, 1, 2, 3), W19(98, 0, 1, 0, 2), W19(99, 0, 1, 0, 1), W19(97, 4, 5, 6, 9),
                   W18(13, 0, 1 | (2 << 8)), W16(13, 2, 7), W19(4, 0, 2, 30, 2), Store()}},
         SaveCase{"stand-alone type 41 leaves cells 97 and 99", OutputBoard::Standalone, 41, "99",
-                 {W19(96, 0, 1, 2, 3), W19(98, 0, 1, 0, 1), W18(13, 0, 1 | (2 << 8)), W16(13, 2, 7),
+                 {W19(96, 0, 1, 2, 3), W19(98, 0, 1, 0, 2), W18(13, 0, 1 | (2 << 8)), W16(13, 2, 7),
                   W19(4, 0, 2, 30, 2), Store()}}),
                        ::testing::ValuesIn(TestLocales)),
     RowAndLocaleName<SaveCase>);

@@ -122,21 +122,24 @@ TEST_P(OutputWindowTest, SaveWritesTheEditsStoresAndReadsTheUnitAgain) {
     w->Command3->click();
     const auto writes = writeFrames();
     ASSERT_GE(writes.size(), 15u);
-    EXPECT_EQ(writes[9], W19(98, 0, 0, 0, 1));
+    EXPECT_EQ(writes[9], W19(98, 0, 0, 0, 2)); // output 3's flag byte 2, unchanged, as read
     EXPECT_EQ(writes[12], W16(13, 0, 1));
     EXPECT_EQ(writes[13], W19(4, 0, 2, 45, 3));
     EXPECT_EQ(writes.back(), Store());
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_066")});
-    EXPECT_EQ(sim.cell(0, 0, 98), (sim::Cell{0, 0, 0, 1}));
+    EXPECT_EQ(sim.cell(0, 0, 98), (sim::Cell{0, 0, 0, 2}));
     EXPECT_FALSE(IsMarkedChanged(w->lbl1[1])); // read again: nothing differs from the unit
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 
 // A reaction code with no option of its own (255: never set) shows no option chosen and goes back to
 // the unit as it was read; an option the user picks is saved as that option.
+// Reactions, an activity pattern without an option and a range flag byte other than 0 and 1 are
+// written back as read.
 TEST_P(OutputWindowTest, AReactionWithoutAnOptionShowsNoneAndIsWrittenBackAsRead) {
     centralUnit();
-    sim.setCell(0, 0, 4, {255, 255, 30, 2});
+    sim.setCell(0, 0, 4, {255, 255, 30, 7});
+    sim.setCell(0, 0, 98, {0, 1, 0, 2});
     sim.setCell(0, 0, 13, {255, 2, 0x05, 0});
     frmAnaOutUser* w = open<frmAnaOutUser>();
     const auto noneChecked = [](const auto& options) {
@@ -145,16 +148,18 @@ TEST_P(OutputWindowTest, AReactionWithoutAnOptionShowsNoneAndIsWrittenBackAsRead
     EXPECT_TRUE(noneChecked(w->Option0)) << "ventilation";
     EXPECT_TRUE(noneChecked(w->Option1)) << "standby";
     EXPECT_TRUE(noneChecked(w->Option2)) << "error";
+    EXPECT_TRUE(noneChecked(w->optActivity)) << "activity";
 
     w->Command3->click();
-    EXPECT_EQ(sim.cell(0, 0, 4), (sim::Cell{255, 255, 30, 2}));
+    EXPECT_EQ(sim.cell(0, 0, 4), (sim::Cell{255, 255, 30, 7}));
+    EXPECT_EQ(sim.cell(0, 0, 98), (sim::Cell{0, 1, 0, 2}));
     EXPECT_EQ(sim.cell(0, 0, 13)[0], 255);
 
     w->Option0[3]->click(); // ventilation: go to the maximum
     w->Option2[1]->click();
     EXPECT_TRUE(noneChecked(w->Option1));
     w->Command3->click();
-    EXPECT_EQ(sim.cell(0, 0, 4), (sim::Cell{3, 255, 30, 2}));
+    EXPECT_EQ(sim.cell(0, 0, 4), (sim::Cell{3, 255, 30, 7}));
     EXPECT_EQ(sim.cell(0, 0, 13)[0], 1);
     EXPECT_TRUE(w->Option0[3]->isChecked());
 }

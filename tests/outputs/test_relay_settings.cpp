@@ -65,11 +65,11 @@ TEST_F(RelaySettingsTest, AFailedWriteStopsTheSaveAndClearsTheBusyFlag) {
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 
-TEST_F(RelaySettingsTest, AThresholdAboveTheScaleOpensAsZeroUnchanged) {
+TEST_F(RelaySettingsTest, AThresholdAboveTheScaleIsKeptAsReadUnchanged) {
     outputUnit(224);
     sim.setCell(0, 0, 6, {0xE9, 0x03, 0xBC, 0x02}); // OFF 1001
     const RelaySettings s = opened(false);
-    EXPECT_EQ(s.Off[0].read, 0);
+    EXPECT_EQ(s.Off[0].read, 1001);
     EXPECT_FALSE(s.Off[0].changed());
 }
 

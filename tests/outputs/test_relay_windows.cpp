@@ -122,6 +122,43 @@ TEST_P(RelayWindowTest, SaveAsksFirstThenWritesTheEditsAndStores) {
     EXPECT_TRUE(w->timer()->running());
 }
 
+// A mode above the list and thresholds above the scale, as a unit may hold them: the window shows
+// them as they are, counts nothing as changed, and its save writes them back as read.
+TEST_P(RelayWindowTest, ValuesBeyondTheListsAreShownAndWrittenBackAsRead) {
+    centralUnit();
+    sim.setCell(0, 0, 6, {0x2C, 0x01, 0x95, 0x2A}); // OFF 300, ON 10901
+    sim.setCell(0, 0, 7, {62, 0, 0, 0});
+    frmRelays* w = open<frmRelays>();
+    EXPECT_EQ(w->Combo1[0]->currentText(), QStringLiteral("??? (62)"));
+    EXPECT_EQ(w->lblSource[0]->text(), QStringLiteral("??? (62)"));
+    EXPECT_EQ(w->Text1[0]->text(), PlainNumber(1090.1));
+    EXPECT_EQ(w->VScroll_Max[0]->value(), 0); // pinned to the top of the scale
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_FALSE(IsMarkedChanged(w->RelOn[k]));
+        EXPECT_FALSE(IsMarkedChanged(w->lblSource[k]));
+    }
+    sim.clearFrames();
+    ctx.ui().queueAnswer(MsgResult::Yes);
+    w->Command3->click();
+    const std::vector<QByteArray> frames = writeFrames();
+    EXPECT_TRUE(std::ranges::find(frames, W19(6, 0x2C, 0x01, 0x95, 0x2A)) != frames.end());
+    EXPECT_TRUE(std::ranges::find(frames, W16(7, 0, 62)) != frames.end());
+
+    // Moving the OFF slider leaves the ON threshold beyond the scale alone until it is moved itself.
+    w->VScroll_Min[0]->setValue(SliderOfThreshold(400));
+    EXPECT_EQ(w->settings().Off[0].edited, 400);
+    EXPECT_EQ(w->settings().On[0].edited, 10901);
+    EXPECT_FALSE(IsMarkedChanged(w->RelOn[0]));
+    w->VScroll_Max[0]->setValue(SliderOfThreshold(900));
+    EXPECT_EQ(w->settings().On[0].edited, 900);
+    EXPECT_TRUE(IsMarkedChanged(w->RelOn[0]));
+
+    ctx.ui().clearShown();
+    ctx.ui().queueAnswer(MsgResult::No);
+    w->Command2->click();
+    EXPECT_TRUE(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_067")));
+}
+
 TEST_P(RelayWindowTest, AFailedOpeningReadKeepsSaveDisabled) {
     centralUnit();
     scenario.silenceCellRead(0, 0, 9);
@@ -221,12 +258,15 @@ TEST_P(RelayWindowTest, StandaloneListsCodedModesPhasesAndDefersTheTest) {
     standaloneRelays();
     sim.setCell(0, 0, 10, {255, 8, 129, 12});
     frmRelays* w = open<frmRelaysD>();
-    EXPECT_EQ(w->Combo1[0]->count(), 12);
-    EXPECT_EQ(w->Combo1[0]->itemData(11).toInt(), 13);
-    // A stored code without an entry opens on the first entry, whose code becomes the edited mode.
-    EXPECT_EQ(w->Combo1[0]->currentIndex(), 0);
-    EXPECT_EQ(w->settings().Mode[0].edited, 1);
-    EXPECT_TRUE(IsMarkedChanged(w->lblSource[0]));
+    EXPECT_EQ(w->Combo1[1]->count(), 12);
+    EXPECT_EQ(w->Combo1[1]->itemData(11).toInt(), 13);
+    // A stored code without an entry gets an entry of its own after the list, showing its code, and
+    // stays the edited mode.
+    EXPECT_EQ(w->Combo1[0]->count(), 13);
+    EXPECT_EQ(w->Combo1[0]->currentIndex(), 12);
+    EXPECT_EQ(w->Combo1[0]->currentText(), QStringLiteral("??? (255)"));
+    EXPECT_EQ(w->settings().Mode[0].edited, 255);
+    EXPECT_FALSE(IsMarkedChanged(w->lblSource[0]));
     EXPECT_TRUE(w->chkFollow[3][2]->isVisibleTo(w->TabPage[3]));
     EXPECT_FALSE(w->chkFollow[0][2]->isVisibleTo(w->TabPage[0]));
     EXPECT_EQ(w->SSTab1->tabText(2), QStringLiteral("LED B"));

@@ -93,15 +93,15 @@ TEST_P(OutputWindowRoundTrip, EachKindOfFieldIsKeptOverAPowerCycle) {
     RunRoundTrips<frmAnaOutUser>(
         sim, 0, window([this] { centralUnit(); }),
         {
-            // The stored flag 2 of output 3 counts as 4..20 mA and goes back as 1.
+            // The stored flag 2 of output 3 counts as 4..20 mA and, unchanged, goes back as read.
             Row{"range of I1 to 0..20 mA", [](frmAnaOutUser& w) { w.cmdImin[1]->click(); },
-                {{0, 98, {0, 0, 0, 1}}},
+                {{0, 98, {0, 0, 0, 2}}},
                 [this](frmAnaOutUser& w) {
                     EXPECT_EQ(w.lbl1[1]->text(), ctx.text(QStringLiteral("frmAOU_018")));
                     EXPECT_FALSE(IsMarkedChanged(w.lbl1[1]));
                 }},
             Row{"range of U1 to 0..5 V", [](frmAnaOutUser& w) { w.cmdUmax[0]->click(); },
-                {{0, 98, {1, 1, 0, 1}}},
+                {{0, 98, {1, 1, 0, 2}}},
                 [this](frmAnaOutUser& w) { EXPECT_EQ(w.lbl1[0]->text(), ctx.text(QStringLiteral("frmAOU_020"))); }},
             Row{"x max of a one-decimal source typed with a fraction",
                 [this](frmAnaOutUser& w) { type(w.txtAnaMax[0], inLocale("12.5")); },
@@ -181,7 +181,7 @@ TEST_P(OutputWindowRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndKeepsT
                  opened->Command3->click();
                  w.close(opened);
              },
-         .cells = {{0, 98, {0, 0, 0, 1}}, {0, 4, {3, -1, -1, -1}}, {0, 81, {0x00, 0x80, 125, 0x80}}},
+         .cells = {{0, 98, {0, 0, 0, 2}}, {0, 4, {3, -1, -1, -1}}, {0, 81, {0x00, 0x80, 125, 0x80}}},
          .failure = {"TxtMsg_049"},
          .success = {"TxtMsg_066"},
          .lose =
@@ -436,9 +436,9 @@ TEST_P(CalibrationRoundTrip, EachKindOfFieldIsKeptOverAPowerCycle) {
             Row{"a negative x max of U1", [](frmServiceAnaOut& w) { w.Text4[0]->setText(QStringLiteral("-5")); },
                 {{0, 81, {0x00, 0x80, (32768 - 5) & 0xFF, (32768 - 5) >> 8}}},
                 [](frmServiceAnaOut& w) { EXPECT_EQ(w.Text4[0]->text(), "-5"); }},
-            // The stored flag 2 of output 3 goes back as 1: the windows write only 0 or 1.
+            // The stored flag 2 of output 3, unchanged, goes back as read.
             Row{"U1 to 0..5 V", [](frmServiceAnaOut& w) { w.Option0[0]->click(); },
-                {{0, 98, {1, 1, 0, 1}}},
+                {{0, 98, {1, 1, 0, 2}}},
                 [](frmServiceAnaOut& w) { EXPECT_TRUE(w.Option0[0]->isChecked()); }},
         });
 }

@@ -785,12 +785,23 @@ TEST_P(StandaloneWindowInLocales, GasTypeDialogsWriteTheChosenCode) {
         EXPECT_EQ(cell(256)[0], 52);
     }
     {
-        // A stored code of a hidden option leaves no shown option chosen; saving writes 255.
+        // A stored code of a hidden option shows that option, chosen; saving writes it back as read.
         diaTypFig dialog(ctx);
-        EXPECT_FALSE(dialog.Option1[54]->isChecked());
-        EXPECT_FALSE(dialog.Option1[255]->isChecked());
+        EXPECT_TRUE(dialog.Option1[52]->isVisibleTo(&dialog));
+        EXPECT_TRUE(dialog.Option1[52]->isChecked());
         dialog.OKButton->click();
-        EXPECT_EQ(cell(256)[0], 255);
+        EXPECT_EQ(cell(256)[0], 52);
+    }
+    {
+        // A code without an option gets one of its own, chosen, named by its code; "---" stays 255.
+        state().ChannelGasType = 77;
+        diaTypFig dialog(ctx);
+        ASSERT_NE(dialog.Option1[77], nullptr);
+        EXPECT_EQ(dialog.Option1[77]->text(), QStringLiteral("??? (77)"));
+        EXPECT_TRUE(dialog.Option1[77]->isChecked());
+        EXPECT_EQ(dialog.ChosenCode(), 77);
+        dialog.Option1[255]->click();
+        EXPECT_EQ(dialog.ChosenCode(), 255);
     }
 }
 

@@ -1,0 +1,141 @@
+// A window counts as changed only what the user changed: every registered window, opened on a unit
+// whose memories hold random bytes (values no list of the window holds among them) and closed with no
+// edit, asks nothing; its save buttons pressed with no edit write back the bytes it read, so the unit
+// holds after a power cycle what it held before. Each window and unit kind is a test of its own, so
+// ctest runs them in parallel.
+#include "AnalyserSim.h"
+#include "RoundTrip.h"
+#include "WindowUnits.h"
+#include "WindowWorld.h"
+#include "core/Ui.h"
+#include "link/LinkState.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <set>
+#include <string>
+
+using namespace tervo;
+using namespace tervo::test;
+
+namespace {
+
+constexpr std::array<uint32_t, 3> Seeds{1, 20260, 4242424242u};
+
+// The boxes shown since the last clearShown that ask the user something: a box with more than one
+// button.
+QStringList Questions(const Ui& ui) {
+    QStringList questions;
+    for (const ShownMessage& m : ui.shown()) {
+        if (m.buttons != MsgButtons::Ok)
+            questions << (m.textKey.isEmpty() ? m.text : m.textKey);
+    }
+    return questions;
+}
+
+// Closes the window with no edit, answering a question (which is the fault) with No so nothing is
+// saved; returns the questions asked.
+QStringList CloseAndListQuestions(WindowWorld& world, const QPointer<QWidget>& w) {
+    world.ctx.ui().clearShown();
+    world.ctx.ui().clearAnswers();
+    world.ctx.ui().queueAnswer(MsgResult::No);
+    w->close();
+    const QStringList questions = Questions(world.ctx.ui());
+    world.close(w);
+    return questions;
+}
+
+// The cells of memory type 0 of every unit at device 0 that differ from what the unit held at the
+// start, as the unit holds them after a power cycle.
+QStringList ChangedCells(WindowWorld& world) {
+    world.sim.powerCycle(0);
+    QStringList changed;
+    for (int slot = 0; slot < LinkState::SlotCount; ++slot) {
+        if (!world.sim.inspect([slot](sim::SimModel& m) { return m.unit(0, slot).present; }))
+            continue;
+        for (int cell = 0; cell < CellCount; ++cell) {
+            const sim::Cell held = world.sim.cell(0, slot, cell);
+            const sim::Cell before = world.savedCell(slot, cell);
+            if (held != before)
+                changed << QStringLiteral("slot %1 cell %2 holds %3, held %4")
+                               .arg(slot)
+                               .arg(cell)
+                               .arg(QString::fromStdString(CellText(held)), QString::fromStdString(CellText(before)));
+        }
+    }
+    return changed;
+}
+
+// Windows not yet made to keep what they cannot show: those that still ask at a close with no edit,
+// and those whose save with no edit still writes other bytes than they read. Their check is left out
+// until they are fixed; every other window must pass both.
+const std::set<std::string>& StillAsking() {
+    static const std::set<std::string> windows{"frmCycleTime", "frmMainSettings"};
+    return windows;
+}
+
+const std::set<std::string>& StillWritingOtherBytes() {
+    static const std::set<std::string> windows{"frmCycleTime", "frmExtIn", "frmMainSettings", "frmPressAtm"};
+    return windows;
+}
+
+// Dialogs that show and save what their calling window read and handed them (the gas type, range
+// and zero shift of a channel): opened on their own they hold no value of the unit, so what their save
+// writes says nothing about what they keep. Their own tests check that a value they cannot show is
+// written back as it came.
+const std::set<std::string>& FedByTheirCaller() {
+    static const std::set<std::string> windows{"diaTypElch", "diaTypFig",      "diaTypIR",
+                                               "diaTypVOC",  "diaZeroShiftIR", "frmZeroShift"};
+    return windows;
+}
+
+// Buttons that set a value of their own rather than save what the window shows ("Set to None").
+const QRegularExpression& SetsAFixedValue() {
+    static const QRegularExpression re(QStringLiteral("^set to\\b"), QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+class CloseWithoutEdit : public ::testing::TestWithParam<WindowRun> {};
+
+TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
+    const WindowRun& run = GetParam();
+    const QString name = QString::fromStdString(run.window);
+    for (const uint32_t seed : Seeds) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        WindowWorld world;
+        ASSERT_TRUE(world.start(run.kind, seed));
+
+        QPointer<QWidget> w = world.open(name);
+        if (w.isNull())
+            GTEST_SKIP() << "the window does not open on this unit";
+        const bool checksQuestions = !StillAsking().contains(run.window);
+        const QStringList asked = CloseAndListQuestions(world, w);
+        EXPECT_TRUE(asked.isEmpty() || !checksQuestions)
+            << "closed with no edit, it asked " << asked.join(u',').toStdString();
+
+        world.restoreUnits();
+        world.selectUnit(run.kind.slot);
+        w = world.open(name);
+        ASSERT_FALSE(w.isNull());
+        QStringList pressed;
+        world.pressSaveButtons(w, [&](const QString& button) { pressed << button; }, SetsAFixedValue());
+        if (!w.isNull()) {
+            const QStringList askedAfterSave = CloseAndListQuestions(world, w);
+            EXPECT_TRUE(askedAfterSave.isEmpty() || !checksQuestions)
+                << "closed after a save with no edit, it asked " << askedAfterSave.join(u',').toStdString();
+        }
+        const QStringList changed = ChangedCells(world);
+        EXPECT_TRUE(changed.isEmpty() || StillWritingOtherBytes().contains(run.window) ||
+                    FedByTheirCaller().contains(run.window))
+            << "saved with no edit (" << pressed.join(u',').toStdString() << "):\n" << changed.join(u'\n').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWindow, CloseWithoutEdit, ::testing::ValuesIn(AllRuns()), RunName);
+
+} // namespace
