@@ -1,6 +1,10 @@
 # Tervo: `make run` builds and starts the program, `make test` builds and runs every test.
 JOBS ?= $(shell nproc)
 CTEST_JOBS ?= $(JOBS)
+# The test, release and fuzz builds compile a target's .cpp files eight at a time as one (CMake's
+# unity build): the headers they share are then compiled once, not eight times, which takes a quarter
+# of the compile time of file by file. UNITY=OFF builds file by file.
+UNITY ?= ON
 
 .PHONY: all deps build run test build-test build-release bench fuzz clean
 
@@ -17,7 +21,7 @@ run: build
 	./build/tervo $(ARGS)
 
 build-test: deps
-	@cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTERVO_SANITIZE=ON >/dev/null
+	@cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTERVO_SANITIZE=ON -DCMAKE_UNITY_BUILD=$(UNITY) >/dev/null
 	@cmake --build build-test -j $(JOBS)
 
 # The layer check runs first: it takes a second, the build takes many minutes.
@@ -33,7 +37,7 @@ test:
 # The optimised build of everything (program, tests, benchmarks) with warnings as errors, in
 # build-release/: the optimiser raises warnings the test build does not. CI builds it.
 build-release: deps
-	@cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTERVO_WERROR=ON -DTERVO_BENCH=ON >/dev/null
+	@cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTERVO_WERROR=ON -DTERVO_BENCH=ON -DCMAKE_UNITY_BUILD=$(UNITY) >/dev/null
 	@cmake --build build-release -j $(JOBS)
 
 # Release build of the link benchmarks in build-bench/; prints the exchange/raw ratio, then the
@@ -63,7 +67,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := ini lang sensors exchange modbus lan reports memories flash
 fuzz:
 	@scripts/install-deps.sh --fuzz
-	@cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+	@cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_UNITY_BUILD=$(UNITY) >/dev/null
 	@cmake --build build-fuzz -j $(JOBS)
 	@for t in $(FUZZ_TARGETS); do \
 	  mkdir -p build-fuzz/corpus/$$t; \

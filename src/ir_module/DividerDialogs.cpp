@@ -23,7 +23,7 @@ namespace tervo {
 
 namespace {
 
-constexpr int RowTw = 300;
+constexpr int DividerDialogsRowTw = 300;
 constexpr int FrameTop = 120;
 constexpr uint8_t UnitByte = 2;
 constexpr uint8_t DecimalsByte = 3;
@@ -41,11 +41,11 @@ constexpr const char* DecimalsCaptions[DividerDialog::DecimalsCount] = {"-1", "0
 constexpr const char* ResolutionLabels[DividerDialog::DecimalsCount] = {"10", "1", "0.1", "0.01", "0.001"};
 
 int FrameHeight(int rows) {
-    return 360 + rows * RowTw;
+    return 360 + rows * DividerDialogsRowTw;
 }
 
 Tw OptionRow(int row, int left = 120, int width = 840) {
-    return {left, 300 + row * RowTw, width, RowTw};
+    return {left, 300 + row * DividerDialogsRowTw, width, DividerDialogsRowTw};
 }
 
 // The index of the option checked, or -1.

@@ -36,7 +36,7 @@ std::optional<IrCellBytes> ReadModuleCell(AppContext& ctx, IrGeneration generati
 
 namespace {
 
-void ShowStatus(AppContext& ctx, const QString& text) {
+void IrReadersShowStatus(AppContext& ctx, const QString& text) {
     ctx.mainWindow().SetStatusText(text);
 }
 
@@ -108,7 +108,7 @@ bool ReadCurve(AppContext& ctx, IrGeneration generation, bool factory, int colum
     CalibrationTables& t = ctx.get<CalibrationTables>();
     bool all = true;
     for (int i = 0; i < IrCell::CurveLength; ++i) {
-        ShowStatus(ctx, status(i));
+        IrReadersShowStatus(ctx, status(i));
         const auto c =
             ReadModuleCell(ctx, generation, factory ? IrCell::FactoryCurve(i) : IrCell::ActiveCurve(i));
         if (c) {
@@ -133,7 +133,7 @@ bool ReadPointsIntoTables(AppContext& ctx, IrGeneration generation, bool factory
         all = all && c.has_value();
     };
     for (int p = 1; p <= IrCell::PointCount; ++p) {
-        ShowStatus(ctx, status(p));
+        IrReadersShowStatus(ctx, status(p));
         const int concentrationColumn = factory ? 5 : 3;
         read(factory ? IrCell::FactoryConcentration(p) : IrCell::Concentration(p), [&](const IrCellBytes& c) {
             const IrPoint point = DecodePoint(c);
@@ -280,7 +280,7 @@ bool CzytajNastawyIR(AppContext& ctx) {
     QString pendingError;
     // As the classic reader: the window that reads clears the flag when it is done.
     OperationScope::raise(ctx);
-    ShowStatus(ctx, ctx.text(QStringLiteral("frmQYRA_011")));
+    IrReadersShowStatus(ctx, ctx.text(QStringLiteral("frmQYRA_011")));
     bool ok = true;
     try {
         EnsurePortOpen(ctx);
@@ -355,7 +355,7 @@ bool CzytajNastawyIR(AppContext& ctx) {
         ok = false;
     }
     HandleProcError(QStringLiteral("CzytajNastawyIR"), pendingError);
-    ShowStatus(ctx, ctx.text(QStringLiteral("TxtMDIG_043")));
+    IrReadersShowStatus(ctx, ctx.text(QStringLiteral("TxtMDIG_043")));
     return ok;
 }
 
@@ -374,14 +374,14 @@ void ReadCalibrationCurves(AppContext& ctx) {
             return FactoryPointStatus(index);
         }
     });
-    ShowStatus(ctx, ctx.text(QStringLiteral("TxtMDIG_043")));
+    IrReadersShowStatus(ctx, ctx.text(QStringLiteral("TxtMDIG_043")));
     // A failed read leaves the tables incomplete: the chart reads them again next time.
     ctx.get<CalibrationTables>().CurveLoaded = all;
 }
 
 void ReadFactoryPoints(AppContext& ctx) {
     ReadPointsIntoTables(ctx, IrGeneration::Quarel, true, FactoryPointStatus);
-    ShowStatus(ctx, ctx.text(QStringLiteral("TxtMDIG_043")));
+    IrReadersShowStatus(ctx, ctx.text(QStringLiteral("TxtMDIG_043")));
 }
 
 } // namespace quarel

@@ -43,7 +43,7 @@ constexpr int OptionRowTw = 300;
 constexpr uint8_t SelectedRangeByte = 2;
 constexpr uint8_t SubrangeCountByte = 3;
 constexpr uint8_t SpanByte = 0;
-constexpr uint8_t RounderByte = 1;
+constexpr uint8_t RangeDialogsRounderByte = 1;
 constexpr int CurvePoints = 250;
 
 // The range options of a frame, one under the other, captioned with the range names.
@@ -323,12 +323,12 @@ bool frmZakresIR1::readSettings() {
     const CellRead sub1 = ReadCell(ctx_, IrCell::Subrange1);
     if (sub1.ok) {
         s.Subrange1Span = sub1.d[SpanByte];
-        s.Subrange1Rounder = sub1.d[RounderByte];
+        s.Subrange1Rounder = sub1.d[RangeDialogsRounderByte];
     }
     const CellRead sub2 = ReadCell(ctx_, IrCell::Subrange2);
     if (sub2.ok) {
         s.Subrange2Span = sub2.d[SpanByte];
-        s.Subrange2Rounder = sub2.d[RounderByte];
+        s.Subrange2Rounder = sub2.d[RangeDialogsRounderByte];
     }
     if (s.SelectedRange < 0 || s.SelectedRange > 2)
         s.SelectedRange = 0;

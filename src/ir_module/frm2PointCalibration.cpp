@@ -42,7 +42,7 @@ int LiveRow(int row) {
 
 // The zero gas as the wizard shows it: modules before firmware 20.1 (major below 20, or minor 0 or
 // less) keep it times 10^decimals; newer ones in whole ppm, shown divided by 10000 for %.
-QString ZeroGasText(int zeroGas, int unit, int decimals, int major, int minor) {
+QString TwoPointZeroGasText(int zeroGas, int unit, int decimals, int major, int minor) {
     return ZeroGasTextByStorage(zeroGas, unit, decimals, major >= 20 && minor > 0);
 }
 
@@ -166,7 +166,8 @@ void frm2PointCalibration::ReadSettings() {
         s.ZeroGas = DecodeU16(*c);
         const Unit own = this->unit();
         const auto& version = ls.UnitVersionNumbers.at(own.device).at(own.slot);
-        Text2->setText(ZeroGasText(s.ZeroGas, s.ChannelUnit, s.ChannelDecimals, version[0], version[1]));
+        Text2->setText(
+            TwoPointZeroGasText(s.ZeroGas, s.ChannelUnit, s.ChannelDecimals, version[0], version[1]));
     }
 }
 

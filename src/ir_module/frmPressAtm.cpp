@@ -39,7 +39,7 @@ namespace tervo {
 namespace {
 
 // The design, in twips.
-constexpr int RowHeight = 345;
+constexpr int PressAtmRowHeight = 345;
 constexpr int ButtonHeight = 375;
 constexpr int ColumnLeft = 2300;
 constexpr int ColumnWidth = 1250;
@@ -90,43 +90,43 @@ frmPressAtm::frmPressAtm(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, 
     }
 
     Place(Frame2, this, "Frame2", {4540, 120, 4440, 1400}, Caption::Literal("Signals"));
-    Place(Text10, Frame2, "Text10", {120, 330, 1500, RowHeight});
-    Place(Label1, 3, Frame2, "Label1", {1700, 330, 1000, RowHeight});
-    Place(Text1, Frame2, "Text1", {120, 780, 1500, RowHeight});
-    Place(Label1, 1, Frame2, "Label1", {1700, 780, 600, RowHeight}, Caption::Literal("hPa"));
+    Place(Text10, Frame2, "Text10", {120, 330, 1500, PressAtmRowHeight});
+    Place(Label1, 3, Frame2, "Label1", {1700, 330, 1000, PressAtmRowHeight});
+    Place(Text1, Frame2, "Text1", {120, 780, 1500, PressAtmRowHeight});
+    Place(Label1, 1, Frame2, "Label1", {1700, 780, 600, PressAtmRowHeight}, Caption::Literal("hPa"));
 
     Place(Frame3, this, "Frame3", {120, 1600, 8860, 300 + ButtonHeight});
-    Place(Label4, Frame3, "Label4", {120, 300, 600, RowHeight}, Caption::Literal("hPa"));
-    Place(Text2, Frame3, "Text2", {800, 290, 1300, RowHeight});
+    Place(Label4, Frame3, "Label4", {120, 300, 600, PressAtmRowHeight}, Caption::Literal("hPa"));
+    Place(Text2, Frame3, "Text2", {800, 290, 1300, PressAtmRowHeight});
     Place(Command1, Frame3, "Command1", {2300, 250, 1400, ButtonHeight}, "Txt_Capture");
 
     Place(Frame4, this, "Frame4", {120, multipointTop + 200, 8860, tableBottom + ButtonHeight + 100},
           Caption::Literal("Multipoint calibration"));
-    Place(Label3, Frame4, "Label3", {120, 300, 2000, RowHeight}, Caption::Literal("Reference gas"));
-    Place(Label2, Frame4, "Label2", {120, 700, 2000, RowHeight}, "frmVTmp_003");
+    Place(Label3, Frame4, "Label3", {120, 300, 2000, PressAtmRowHeight}, Caption::Literal("Reference gas"));
+    Place(Label2, Frame4, "Label2", {120, 700, 2000, PressAtmRowHeight}, "frmVTmp_003");
     for (int g = 0; g < N; ++g) {
-        Place(cbRefGasOnOff, g, Frame4, "cbRefGasOnOff", {Column(g), 300, 255, RowHeight});
-        Place(txtRef, g, Frame4, "txtRef", {Column(g) + 280, 300, BoxWidth - 280, RowHeight});
-        Place(Label6, g, Frame4, "Label6", {Column(g), 700, BoxWidth, RowHeight},
+        Place(cbRefGasOnOff, g, Frame4, "cbRefGasOnOff", {Column(g), 300, 255, PressAtmRowHeight});
+        Place(txtRef, g, Frame4, "txtRef", {Column(g) + 280, 300, BoxWidth - 280, PressAtmRowHeight});
+        Place(Label6, g, Frame4, "Label6", {Column(g), 700, BoxWidth, PressAtmRowHeight},
               Caption::Literal(QStringLiteral("Signal %1").arg(g + 1)));
         txtRef[size_t(g)]->installEventFilter(this);
         connect(cbRefGasOnOff[size_t(g)], &QCheckBox::clicked, this, [this, g] { cbRefGasOnOff_Click(g); });
     }
     for (int p = 0; p < N; ++p) {
-        Place(Check2, p, Frame4, "Check2", {120, Row(p), 255, RowHeight});
-        Place(txtPress, p, Frame4, "txtPress", {400, Row(p), 1300, RowHeight});
+        Place(Check2, p, Frame4, "Check2", {120, Row(p), 255, PressAtmRowHeight});
+        Place(txtPress, p, Frame4, "txtPress", {400, Row(p), 1300, PressAtmRowHeight});
         txtPress[size_t(p)]->installEventFilter(this);
         connect(Check2[size_t(p)], &QCheckBox::clicked, this, [this, p] { Check2_Click(p); });
         for (int g = 0; g < N; ++g) {
             const int k = N * p + g;
-            Place(txtSignal1, k, Frame4, "txtSignal1", {Column(g), Row(p), BoxWidth, RowHeight});
+            Place(txtSignal1, k, Frame4, "txtSignal1", {Column(g), Row(p), BoxWidth, PressAtmRowHeight});
             txtSignal1[size_t(k)]->installEventFilter(this);
         }
     }
     Place(Command3, Frame4, "Command3", {120, tableBottom, 1400, ButtonHeight}, Caption::Literal("Catch"));
 
     const int lastRow = multipointTop + 200 + tableBottom + ButtonHeight + 250;
-    Place(Label5, this, "Label5", {120, lastRow, 5000, RowHeight});
+    Place(Label5, this, "Label5", {120, lastRow, 5000, PressAtmRowHeight});
     Place(ProgressBar1, this, "ProgressBar1", {120, lastRow + 360, 5000, 240});
     Place(Command2, this, "Command2", {5800, lastRow + 100, 1400, ButtonHeight}, "Txt_Save");
     Place(cmdClose, this, "cmdClose", {7400, lastRow + 100, 1400, ButtonHeight}, "Txt_Close");

@@ -38,8 +38,8 @@ namespace {
 
 // The design, in twips.
 constexpr int RightColumn = 5400;
-constexpr int RowHeight = 300;
-constexpr int ButtonHeight = 375;
+constexpr int VyrnIR2chRowHeight = 300;
+constexpr int VyrnIR2chButtonHeight = 375;
 using irdesign::GridRow;
 using irdesign::LiveRow;
 
@@ -58,37 +58,38 @@ frmVyrnIR2ch::frmVyrnIR2ch(AppContext& ctx, QWidget* parent)
 
     // Measurements.
     Place(Frame3, this, "Frame3", {120, 120, 5100, 3100}, "TxtQYR_008");
-    label(Label21, Frame3, "Label21", {120, LiveRow(0), 700, RowHeight}, Caption::Literal("Ch1"));
-    Place(Text1, Frame3, "Text1", {900, LiveRow(0), 1300, RowHeight});
-    label(Label35, Frame3, "Label35", {2250, LiveRow(0), 600, RowHeight});
-    label(Label29, Frame3, "Label29", {2900, LiveRow(0), 300, RowHeight}, Caption::Literal("D="));
-    label(Label9, Frame3, "Label9", {3250, LiveRow(0), 1200, RowHeight});
-    label(Label33, Frame3, "Label33", {120, LiveRow(1), 700, RowHeight}, Caption::Literal("Ch2"));
-    Place(Text19, Frame3, "Text19", {900, LiveRow(1), 1300, RowHeight});
-    label(Label23, Frame3, "Label23", {2250, LiveRow(1), 600, RowHeight});
-    label(Label30, Frame3, "Label30", {2900, LiveRow(1), 300, RowHeight}, Caption::Literal("D="));
-    label(Label19, Frame3, "Label19", {3250, LiveRow(1), 1200, RowHeight});
-    label(Label32, Frame3, "Label32", {120, LiveRow(2), 700, RowHeight}, "TxtQYR_042");
-    Place(Text18, Frame3, "Text18", {900, LiveRow(2), 1300, RowHeight});
-    label(Label24, Frame3, "Label24", {2250, LiveRow(2), 600, RowHeight});
-    label(Label31, Frame3, "Label31", {2900, LiveRow(2), 300, RowHeight}, Caption::Literal("D="));
-    label(Label36, Frame3, "Label36", {3250, LiveRow(2), 1200, RowHeight});
-    Place(Text10, Frame3, "Text10", {900, LiveRow(3), 1300, RowHeight});
-    label(Label6, Frame3, "Label6", {2250, LiveRow(3), 600, RowHeight});
-    label(Label34, Frame3, "Label34", {120, LiveRow(4), 700, RowHeight}, "TxtQYR_043");
-    Place(Text17, Frame3, "Text17", {900, LiveRow(4), 1300, RowHeight});
-    Place(Text14, Frame3, "Text14", {2250, LiveRow(4), 800, RowHeight});
-    label(Label11, Frame3, "Label11", {3100, LiveRow(4), 400, RowHeight}, Caption::Literal("\u00B0C"));
-    label(Label25, Frame3, "Label25", {120, LiveRow(5), 700, RowHeight}, "TxtCpu_024");
-    Place(Text9, 0, Frame3, "Text9", {900, LiveRow(5), 450, RowHeight});
-    label(Label26, Frame3, "Label26", {1380, LiveRow(5), 200, RowHeight}, Caption::Literal("s"));
-    Place(Text9, 1, Frame3, "Text9", {1650, LiveRow(5), 450, RowHeight});
-    label(Label27, Frame3, "Label27", {2130, LiveRow(5), 200, RowHeight}, Caption::Literal("s"));
-    Place(Text9, 9, Frame3, "Text9", {2400, LiveRow(5), 450, RowHeight});
-    label(Label28, Frame3, "Label28", {2880, LiveRow(5), 200, RowHeight}, Caption::Literal("s"));
-    Place(Command12, Frame3, "Command12", {3200, LiveRow(5) - 30, 1000, ButtonHeight}, "Txt_Change");
-    Place(Command19, Frame3, "Command19", {120, LiveRow(6) + 60, 2000, ButtonHeight}, "TxtQYR_040");
-    Place(Command20, Frame3, "Command20", {2200, LiveRow(6) + 60, 1500, ButtonHeight}, "TxtQYR_041");
+    label(Label21, Frame3, "Label21", {120, LiveRow(0), 700, VyrnIR2chRowHeight}, Caption::Literal("Ch1"));
+    Place(Text1, Frame3, "Text1", {900, LiveRow(0), 1300, VyrnIR2chRowHeight});
+    label(Label35, Frame3, "Label35", {2250, LiveRow(0), 600, VyrnIR2chRowHeight});
+    label(Label29, Frame3, "Label29", {2900, LiveRow(0), 300, VyrnIR2chRowHeight}, Caption::Literal("D="));
+    label(Label9, Frame3, "Label9", {3250, LiveRow(0), 1200, VyrnIR2chRowHeight});
+    label(Label33, Frame3, "Label33", {120, LiveRow(1), 700, VyrnIR2chRowHeight}, Caption::Literal("Ch2"));
+    Place(Text19, Frame3, "Text19", {900, LiveRow(1), 1300, VyrnIR2chRowHeight});
+    label(Label23, Frame3, "Label23", {2250, LiveRow(1), 600, VyrnIR2chRowHeight});
+    label(Label30, Frame3, "Label30", {2900, LiveRow(1), 300, VyrnIR2chRowHeight}, Caption::Literal("D="));
+    label(Label19, Frame3, "Label19", {3250, LiveRow(1), 1200, VyrnIR2chRowHeight});
+    label(Label32, Frame3, "Label32", {120, LiveRow(2), 700, VyrnIR2chRowHeight}, "TxtQYR_042");
+    Place(Text18, Frame3, "Text18", {900, LiveRow(2), 1300, VyrnIR2chRowHeight});
+    label(Label24, Frame3, "Label24", {2250, LiveRow(2), 600, VyrnIR2chRowHeight});
+    label(Label31, Frame3, "Label31", {2900, LiveRow(2), 300, VyrnIR2chRowHeight}, Caption::Literal("D="));
+    label(Label36, Frame3, "Label36", {3250, LiveRow(2), 1200, VyrnIR2chRowHeight});
+    Place(Text10, Frame3, "Text10", {900, LiveRow(3), 1300, VyrnIR2chRowHeight});
+    label(Label6, Frame3, "Label6", {2250, LiveRow(3), 600, VyrnIR2chRowHeight});
+    label(Label34, Frame3, "Label34", {120, LiveRow(4), 700, VyrnIR2chRowHeight}, "TxtQYR_043");
+    Place(Text17, Frame3, "Text17", {900, LiveRow(4), 1300, VyrnIR2chRowHeight});
+    Place(Text14, Frame3, "Text14", {2250, LiveRow(4), 800, VyrnIR2chRowHeight});
+    label(Label11, Frame3, "Label11", {3100, LiveRow(4), 400, VyrnIR2chRowHeight},
+          Caption::Literal("\u00B0C"));
+    label(Label25, Frame3, "Label25", {120, LiveRow(5), 700, VyrnIR2chRowHeight}, "TxtCpu_024");
+    Place(Text9, 0, Frame3, "Text9", {900, LiveRow(5), 450, VyrnIR2chRowHeight});
+    label(Label26, Frame3, "Label26", {1380, LiveRow(5), 200, VyrnIR2chRowHeight}, Caption::Literal("s"));
+    Place(Text9, 1, Frame3, "Text9", {1650, LiveRow(5), 450, VyrnIR2chRowHeight});
+    label(Label27, Frame3, "Label27", {2130, LiveRow(5), 200, VyrnIR2chRowHeight}, Caption::Literal("s"));
+    Place(Text9, 9, Frame3, "Text9", {2400, LiveRow(5), 450, VyrnIR2chRowHeight});
+    label(Label28, Frame3, "Label28", {2880, LiveRow(5), 200, VyrnIR2chRowHeight}, Caption::Literal("s"));
+    Place(Command12, Frame3, "Command12", {3200, LiveRow(5) - 30, 1000, VyrnIR2chButtonHeight}, "Txt_Change");
+    Place(Command19, Frame3, "Command19", {120, LiveRow(6) + 60, 2000, VyrnIR2chButtonHeight}, "TxtQYR_040");
+    Place(Command20, Frame3, "Command20", {2200, LiveRow(6) + 60, 1500, VyrnIR2chButtonHeight}, "TxtQYR_041");
 
     // Multipoint calibration.
     Place(Frame9, this, "Frame9", {120, 3400, 5100, 6850}, "TxtQYR_014");
@@ -99,52 +100,52 @@ frmVyrnIR2ch::frmVyrnIR2ch(AppContext& ctx, QWidget* parent)
     Place(lblJedn, 0, Frame9, "lblJedn", {2750, 500, 1200, 240});
     PlaceGridRows(950, "Txt_Catch", "TxtQYR_016", true);
     const int below = GridRow(GridRows) + 450;
-    Place(Command3, Frame9, "Command3", {120, below, 1700, ButtonHeight}, "TxtQYR_005");
-    Place(Command14, Frame9, "Command14", {1900, below, 1500, ButtonHeight}, "TxtQYR_017");
-    Place(Command4, Frame9, "Command4", {3500, below, 1450, ButtonHeight}, "TxtQYR_006");
-    Place(Option2, 0, Frame9, "Option2", {120, below + 450, 2000, RowHeight}, "TxtQYR_018");
-    Place(Option2, 1, Frame9, "Option2", {2200, below + 450, 2700, RowHeight}, "TxtQYR_019");
-    Place(Command18, Frame9, "Command18", {120, below + 850, 1000, ButtonHeight}, "TxtQYR_007");
-    Place(Command2, Frame9, "Command2", {1200, below + 850, 2400, ButtonHeight}, "TxtQYR_004");
-    label(Label13, Frame9, "Label13", {120, below + 1300, 4800, RowHeight});
+    Place(Command3, Frame9, "Command3", {120, below, 1700, VyrnIR2chButtonHeight}, "TxtQYR_005");
+    Place(Command14, Frame9, "Command14", {1900, below, 1500, VyrnIR2chButtonHeight}, "TxtQYR_017");
+    Place(Command4, Frame9, "Command4", {3500, below, 1450, VyrnIR2chButtonHeight}, "TxtQYR_006");
+    Place(Option2, 0, Frame9, "Option2", {120, below + 450, 2000, VyrnIR2chRowHeight}, "TxtQYR_018");
+    Place(Option2, 1, Frame9, "Option2", {2200, below + 450, 2700, VyrnIR2chRowHeight}, "TxtQYR_019");
+    Place(Command18, Frame9, "Command18", {120, below + 850, 1000, VyrnIR2chButtonHeight}, "TxtQYR_007");
+    Place(Command2, Frame9, "Command2", {1200, below + 850, 2400, VyrnIR2chButtonHeight}, "TxtQYR_004");
+    label(Label13, Frame9, "Label13", {120, below + 1300, 4800, VyrnIR2chRowHeight});
     gridCountLabel_ = Label13;
     Option2[1]->setChecked(true);
 
     // Serial number, sensor type, range.
     Place(Frame10, this, "Frame10", {RightColumn, 120, 2700, 700}, "TxtMsg_062");
-    Place(Text13, Frame10, "Text13", {120, 280, 1400, RowHeight});
-    Place(Command16, Frame10, "Command16", {1600, 250, 950, ButtonHeight}, "Txt_Change");
+    Place(Text13, Frame10, "Text13", {120, 280, 1400, VyrnIR2chRowHeight});
+    Place(Command16, Frame10, "Command16", {1600, 250, 950, VyrnIR2chButtonHeight}, "Txt_Change");
     Place(Frame4, this, "Frame4", {8200, 120, 3100, 700}, "TxtQYR_012");
-    Place(Text6, Frame4, "Text6", {120, 280, 1850, RowHeight});
-    Place(Command9, Frame4, "Command9", {2050, 250, 950, ButtonHeight}, "Txt_Change");
+    Place(Text6, Frame4, "Text6", {120, 280, 1850, VyrnIR2chRowHeight});
+    Place(Command9, Frame4, "Command9", {2050, 250, 950, VyrnIR2chButtonHeight}, "Txt_Change");
     Place(Frame2, this, "Frame2", {RightColumn, 920, 5900, 700}, "TxtQYR_013");
-    label(Label4, Frame2, "Label4", {120, 280, 900, RowHeight}, Caption::Literal("DeltaPPM"));
-    Place(Text4, Frame2, "Text4", {1050, 280, 800, RowHeight});
-    label(Label1, Frame2, "Label1", {1950, 280, 700, RowHeight}, "TxtQYR_044");
-    Place(Text5, Frame2, "Text5", {2700, 280, 1500, RowHeight});
-    Place(Command6, Frame2, "Command6", {4850, 250, 950, ButtonHeight}, "Txt_Change");
+    label(Label4, Frame2, "Label4", {120, 280, 900, VyrnIR2chRowHeight}, Caption::Literal("DeltaPPM"));
+    Place(Text4, Frame2, "Text4", {1050, 280, 800, VyrnIR2chRowHeight});
+    label(Label1, Frame2, "Label1", {1950, 280, 700, VyrnIR2chRowHeight}, "TxtQYR_044");
+    Place(Text5, Frame2, "Text5", {2700, 280, 1500, VyrnIR2chRowHeight});
+    Place(Command6, Frame2, "Command6", {4850, 250, 950, VyrnIR2chButtonHeight}, "Txt_Change");
 
     // Zeroing.
     Place(Frame8, this, "Frame8", {RightColumn, 1720, 5900, 1150}, "TxtQYR_010");
-    label(Label22, Frame8, "Label22", {120, 280, 1200, RowHeight}, "TxtQYR_045");
-    Place(txtZeroGas, Frame8, "txtZeroGas", {1350, 280, 900, RowHeight});
-    label(Label20, Frame8, "Label20", {2300, 280, 500, RowHeight});
-    Place(Command11, Frame8, "Command11", {3500, 250, 1100, ButtonHeight}, "Txt_Zero");
-    Place(Command5, Frame8, "Command5", {4700, 250, 1100, ButtonHeight}, "Txt_Del");
-    label(Label14, Frame8, "Label14", {120, 700, 1200, RowHeight}, "TxtQYR_046");
-    Place(txtZeroShift, Frame8, "txtZeroShift", {1350, 700, 900, RowHeight});
-    label(Label15, Frame8, "Label15", {2300, 700, 400, RowHeight}, Caption::Literal("ppm"));
-    label(Label16, Frame8, "Label16", {2750, 700, 1300, RowHeight});
-    Place(Command17, Frame8, "Command17", {4850, 670, 950, ButtonHeight}, "Txt_Change");
+    label(Label22, Frame8, "Label22", {120, 280, 1200, VyrnIR2chRowHeight}, "TxtQYR_045");
+    Place(txtZeroGas, Frame8, "txtZeroGas", {1350, 280, 900, VyrnIR2chRowHeight});
+    label(Label20, Frame8, "Label20", {2300, 280, 500, VyrnIR2chRowHeight});
+    Place(Command11, Frame8, "Command11", {3500, 250, 1100, VyrnIR2chButtonHeight}, "Txt_Zero");
+    Place(Command5, Frame8, "Command5", {4700, 250, 1100, VyrnIR2chButtonHeight}, "Txt_Del");
+    label(Label14, Frame8, "Label14", {120, 700, 1200, VyrnIR2chRowHeight}, "TxtQYR_046");
+    Place(txtZeroShift, Frame8, "txtZeroShift", {1350, 700, 900, VyrnIR2chRowHeight});
+    label(Label15, Frame8, "Label15", {2300, 700, 400, VyrnIR2chRowHeight}, Caption::Literal("ppm"));
+    label(Label16, Frame8, "Label16", {2750, 700, 1300, VyrnIR2chRowHeight});
+    Place(Command17, Frame8, "Command17", {4850, 670, 950, VyrnIR2chButtonHeight}, "Txt_Change");
 
     // Corrections.
     const auto correction = [](QGroupBox*& frame, QLineEdit*& box, QPushButton*& button, QLabel*& unit,
                                QWidget* window, std::array<const char*, 4> names, int left, const Caption& caption,
                                const char* unitText) {
         Place(frame, window, names[0], {left, 2970, 1900, 1050}, caption);
-        Place(box, frame, names[1], {120, 280, 700, RowHeight});
-        Place(button, frame, names[2], {900, 250, 900, ButtonHeight}, "Txt_Change");
-        Place(unit, frame, names[3], {120, 680, 1650, RowHeight}, Caption::Literal(unitText));
+        Place(box, frame, names[1], {120, 280, 700, VyrnIR2chRowHeight});
+        Place(button, frame, names[2], {900, 250, 900, VyrnIR2chButtonHeight}, "Txt_Change");
+        Place(unit, frame, names[3], {120, 680, 1650, VyrnIR2chRowHeight}, Caption::Literal(unitText));
     };
     correction(Frame7, Text12, Command13, Label8, this, {"Frame7", "Text12", "Command13", "Label8"}, RightColumn,
                "TxtQYR_048", "ppm / 10%CO2");
@@ -160,19 +161,20 @@ frmVyrnIR2ch::frmVyrnIR2ch(AppContext& ctx, QWidget* parent)
     label(Label17, Frame5, "Label17", {2100, 260, 900, 240}, "TxtQYR_024");
     label(Label7, Frame5, "Label7", {3100, 260, 600, 240}, "TxtQYR_025");
     label(Label18, Frame5, "Label18", {3800, 260, 800, 240}, "TxtQYR_026");
-    Place(Text7, Frame5, "Text7", {120, 560, 900, RowHeight});
-    Place(Text8, Frame5, "Text8", {1100, 560, 900, RowHeight});
-    Place(Text8a, Frame5, "Text8a", {2100, 560, 900, RowHeight});
-    Place(Text11, Frame5, "Text11", {3100, 560, 600, RowHeight});
-    Place(Text15, Frame5, "Text15", {3800, 560, 800, RowHeight});
-    Place(Command10, Frame5, "Command10", {4850, 530, 950, ButtonHeight}, "Txt_Change");
+    Place(Text7, Frame5, "Text7", {120, 560, 900, VyrnIR2chRowHeight});
+    Place(Text8, Frame5, "Text8", {1100, 560, 900, VyrnIR2chRowHeight});
+    Place(Text8a, Frame5, "Text8a", {2100, 560, 900, VyrnIR2chRowHeight});
+    Place(Text11, Frame5, "Text11", {3100, 560, 600, VyrnIR2chRowHeight});
+    Place(Text15, Frame5, "Text15", {3800, 560, 800, VyrnIR2chRowHeight});
+    Place(Command10, Frame5, "Command10", {4850, 530, 950, VyrnIR2chButtonHeight}, "Txt_Change");
 
     // The window's own row.
-    label(lblVersion, this, "lblVersion", {RightColumn, 5300, 5900, RowHeight}, Caption::Literal("---"));
-    Place(Check1, this, "Check1", {RightColumn, 5750, 2900, RowHeight}, "TxtQYR_039");
-    Place(chkZapis, this, "chkZapis", {RightColumn + 3000, 5750, 2900, RowHeight}, "TxtQYR_015");
-    Place(Command7, this, "Command7", {RightColumn, 6200, 1400, ButtonHeight});
-    Place(Command1, this, "Command1", {RightColumn + 4500, 6200, 1400, ButtonHeight}, "Txt_Close");
+    label(lblVersion, this, "lblVersion", {RightColumn, 5300, 5900, VyrnIR2chRowHeight},
+          Caption::Literal("---"));
+    Place(Check1, this, "Check1", {RightColumn, 5750, 2900, VyrnIR2chRowHeight}, "TxtQYR_039");
+    Place(chkZapis, this, "chkZapis", {RightColumn + 3000, 5750, 2900, VyrnIR2chRowHeight}, "TxtQYR_015");
+    Place(Command7, this, "Command7", {RightColumn, 6200, 1400, VyrnIR2chButtonHeight});
+    Place(Command1, this, "Command1", {RightColumn + 4500, 6200, 1400, VyrnIR2chButtonHeight}, "Txt_Close");
 
     // Room for the widest texts the boxes show.
     for (int p = 1; p <= GridRows; ++p)

@@ -39,8 +39,8 @@ namespace {
 // The design, in twips.
 constexpr int Middle = 5550;
 constexpr int Right = 11550;
-constexpr int RowHeight = 345;
-constexpr int ButtonHeight = 375;
+constexpr int VyrnIR2chQuarelRowHeight = 345;
+constexpr int VyrnIR2chQuarelButtonHeight = 375;
 using irdesign::GridRow;
 using irdesign::LiveRow;
 
@@ -61,7 +61,7 @@ constexpr int PotentiometerSettleTicks = 10;
 // minus one.
 constexpr int RegulationSteps = 5;
 
-const char* const NoSignalYet = "------";
+const char* const VyrnIR2chQuarelNoSignalYet = "------";
 const QString NoLink = QStringLiteral("brak komunikacji");
 const QString StartUpSection = QStringLiteral("StartUpPosition");
 
@@ -88,42 +88,46 @@ frmVyrnIR2ch_quarel::frmVyrnIR2ch_quarel(AppContext& ctx, QWidget* parent)
 
     // Measurements.
     Place(Frame3, this, "Frame3", {120, 120, 5300, 4000}, "frmQYR2_014");
-    const auto signalRow = [&](int r, QLabel*& name, const char* nameName, const char* caption, QLineEdit*& box,
-                               const char* boxName) {
-        label(name, Frame3, nameName, {120, LiveRow(r), 700, RowHeight}, literal(caption));
-        Place(box, Frame3, boxName, {900, LiveRow(r), 1300, RowHeight});
+    const auto signalRow = [&](int r, QLabel*& name, const char* nameName, const char* caption,
+                               QLineEdit*& box, const char* boxName) {
+        label(name, Frame3, nameName, {120, LiveRow(r), 700, VyrnIR2chQuarelRowHeight}, literal(caption));
+        Place(box, Frame3, boxName, {900, LiveRow(r), 1300, VyrnIR2chQuarelRowHeight});
     };
     signalRow(0, Label21, "Label21", "Ch1", Text1, "Text1");
-    label(Label35, Frame3, "Label35", {2250, LiveRow(0), 600, RowHeight});
-    label(Label29, Frame3, "Label29", {2900, LiveRow(0), 300, RowHeight}, literal("D="));
-    label(Label9, Frame3, "Label9", {3250, LiveRow(0), 1200, RowHeight});
+    label(Label35, Frame3, "Label35", {2250, LiveRow(0), 600, VyrnIR2chQuarelRowHeight});
+    label(Label29, Frame3, "Label29", {2900, LiveRow(0), 300, VyrnIR2chQuarelRowHeight}, literal("D="));
+    label(Label9, Frame3, "Label9", {3250, LiveRow(0), 1200, VyrnIR2chQuarelRowHeight});
     signalRow(1, Label33, "Label33", "Ch2", Text19, "Text19");
-    label(Label23, Frame3, "Label23", {2250, LiveRow(1), 600, RowHeight});
-    label(Label30, Frame3, "Label30", {2900, LiveRow(1), 300, RowHeight}, literal("D="));
-    label(Label19, Frame3, "Label19", {3250, LiveRow(1), 1200, RowHeight});
+    label(Label23, Frame3, "Label23", {2250, LiveRow(1), 600, VyrnIR2chQuarelRowHeight});
+    label(Label30, Frame3, "Label30", {2900, LiveRow(1), 300, VyrnIR2chQuarelRowHeight}, literal("D="));
+    label(Label19, Frame3, "Label19", {3250, LiveRow(1), 1200, VyrnIR2chQuarelRowHeight});
     signalRow(2, Label32, "Label32", "Norm.", Text18, "Text18");
-    label(Label24, Frame3, "Label24", {2250, LiveRow(2), 600, RowHeight});
-    label(Label31, Frame3, "Label31", {2900, LiveRow(2), 300, RowHeight}, literal("D="));
-    label(Label36, Frame3, "Label36", {3250, LiveRow(2), 1200, RowHeight});
-    Place(Text10, Frame3, "Text10", {900, LiveRow(3), 1300, RowHeight});
-    label(Label6, Frame3, "Label6", {2250, LiveRow(3), 600, RowHeight});
+    label(Label24, Frame3, "Label24", {2250, LiveRow(2), 600, VyrnIR2chQuarelRowHeight});
+    label(Label31, Frame3, "Label31", {2900, LiveRow(2), 300, VyrnIR2chQuarelRowHeight}, literal("D="));
+    label(Label36, Frame3, "Label36", {3250, LiveRow(2), 1200, VyrnIR2chQuarelRowHeight});
+    Place(Text10, Frame3, "Text10", {900, LiveRow(3), 1300, VyrnIR2chQuarelRowHeight});
+    label(Label6, Frame3, "Label6", {2250, LiveRow(3), 600, VyrnIR2chQuarelRowHeight});
     signalRow(4, Label34, "Label34", "NTC1", Text17, "Text17");
-    Place(Text14, Frame3, "Text14", {2250, LiveRow(4), 800, RowHeight});
-    label(Label11, Frame3, "Label11", {3100, LiveRow(4), 400, RowHeight}, literal("\u00B0C"));
+    Place(Text14, Frame3, "Text14", {2250, LiveRow(4), 800, VyrnIR2chQuarelRowHeight});
+    label(Label11, Frame3, "Label11", {3100, LiveRow(4), 400, VyrnIR2chQuarelRowHeight}, literal("\u00B0C"));
     signalRow(5, Label38, "Label38", "NTC2", Text20, "Text20");
-    Place(Text22, Frame3, "Text22", {2250, LiveRow(5), 800, RowHeight});
-    label(Label39, Frame3, "Label39", {3100, LiveRow(5), 400, RowHeight}, literal("\u00B0C"));
+    Place(Text22, Frame3, "Text22", {2250, LiveRow(5), 800, VyrnIR2chQuarelRowHeight});
+    label(Label39, Frame3, "Label39", {3100, LiveRow(5), 400, VyrnIR2chQuarelRowHeight}, literal("\u00B0C"));
     signalRow(6, Label43, "Label43", "Sin1", Text23, "Text23");
-    label(Label44, Frame3, "Label44", {2300, LiveRow(6), 600, RowHeight}, literal("Sin2"));
-    Place(Text24, Frame3, "Text24", {2950, LiveRow(6), 1300, RowHeight});
-    label(Label25, Frame3, "Label25", {120, LiveRow(7), 700, RowHeight}, "TxtCpu_024");
+    label(Label44, Frame3, "Label44", {2300, LiveRow(6), 600, VyrnIR2chQuarelRowHeight}, literal("Sin2"));
+    Place(Text24, Frame3, "Text24", {2950, LiveRow(6), 1300, VyrnIR2chQuarelRowHeight});
+    label(Label25, Frame3, "Label25", {120, LiveRow(7), 700, VyrnIR2chQuarelRowHeight}, "TxtCpu_024");
     for (int c = 0; c < 4; ++c) {
-        Place(Text9, c, Frame3, "Text9", {900 + 800 * c, LiveRow(7), 450, RowHeight});
-        Place(Label26, c, Frame3, "Label26", {1380 + 800 * c, LiveRow(7), 250, RowHeight}, literal("s"));
+        Place(Text9, c, Frame3, "Text9", {900 + 800 * c, LiveRow(7), 450, VyrnIR2chQuarelRowHeight});
+        Place(Label26, c, Frame3, "Label26", {1380 + 800 * c, LiveRow(7), 250, VyrnIR2chQuarelRowHeight},
+              literal("s"));
     }
-    Place(Command12, Frame3, "Command12", {4100, LiveRow(7) - 30, 1000, ButtonHeight}, "Txt_Change");
-    Place(Command19, Frame3, "Command19", {120, LiveRow(8) + 60, 2400, ButtonHeight}, "frmQYR2_NTCcalib");
-    Place(Command20, Frame3, "Command20", {2600, LiveRow(8) + 60, 1500, ButtonHeight}, literal("Dryft"));
+    Place(Command12, Frame3, "Command12", {4100, LiveRow(7) - 30, 1000, VyrnIR2chQuarelButtonHeight},
+          "Txt_Change");
+    Place(Command19, Frame3, "Command19", {120, LiveRow(8) + 60, 2400, VyrnIR2chQuarelButtonHeight},
+          "frmQYR2_NTCcalib");
+    Place(Command20, Frame3, "Command20", {2600, LiveRow(8) + 60, 1500, VyrnIR2chQuarelButtonHeight},
+          literal("Dryft"));
 
     // Multipoint calibration.
     Place(Frame9, this, "Frame9", {120, 4250, 5300, 6850}, "frmQYR2_002");
@@ -134,44 +138,48 @@ frmVyrnIR2ch_quarel::frmVyrnIR2ch_quarel(AppContext& ctx, QWidget* parent)
     Place(lblJedn, 0, Frame9, "lblJedn", {2750, 500, 1200, 240}, literal("uV(Ch2)"));
     PlaceGridRows(1150, "Txt_Capture", nullptr, true);
     const int below = GridRow(GridRows) + 450;
-    Place(Command3, Frame9, "Command3", {120, below, 1700, ButtonHeight}, "frmQYR2_006");
-    Place(Command14, Frame9, "Command14", {1900, below, 1500, ButtonHeight}, "frmQYR2_007");
-    Place(Command4, Frame9, "Command4", {3500, below, 1650, ButtonHeight}, "frmQYR2_008");
-    Place(Command18, Frame9, "Command18", {120, below + 450, 1000, ButtonHeight}, "frmQYR2_009");
-    Place(Command2, Frame9, "Command2", {1200, below + 450, 2400, ButtonHeight}, "frmQYR2_005");
-    Place(labCalibGas, 0, Frame9, "labCalibGas", {120, below + 930, 1500, RowHeight}, literal("Calibration gas:"));
+    Place(Command3, Frame9, "Command3", {120, below, 1700, VyrnIR2chQuarelButtonHeight}, "frmQYR2_006");
+    Place(Command14, Frame9, "Command14", {1900, below, 1500, VyrnIR2chQuarelButtonHeight}, "frmQYR2_007");
+    Place(Command4, Frame9, "Command4", {3500, below, 1650, VyrnIR2chQuarelButtonHeight}, "frmQYR2_008");
+    Place(Command18, Frame9, "Command18", {120, below + 450, 1000, VyrnIR2chQuarelButtonHeight},
+          "frmQYR2_009");
+    Place(Command2, Frame9, "Command2", {1200, below + 450, 2400, VyrnIR2chQuarelButtonHeight},
+          "frmQYR2_005");
+    Place(labCalibGas, 0, Frame9, "labCalibGas", {120, below + 930, 1500, VyrnIR2chQuarelRowHeight},
+          literal("Calibration gas:"));
     Place(cbCalibGasList, Frame9, "cbCalibGasList", {1700, below + 900, 2500, 330});
     cbCalibGasList->addItem(QStringLiteral("Calibration Gas"));
 
     // Serial number and calibration date, sensor type, range.
     Place(Frame10, this, "Frame10", {Middle, 120, 5900, 700}, "frmQYR2_012");
-    Place(Text13, Frame10, "Text13", {120, 280, 1400, RowHeight});
-    Place(Command16, Frame10, "Command16", {1600, 250, 950, ButtonHeight}, "Txt_Change");
-    Place(Command24, Frame10, "Command24", {2700, 250, 2000, ButtonHeight}, literal("Calibration date"));
+    Place(Text13, Frame10, "Text13", {120, 280, 1400, VyrnIR2chQuarelRowHeight});
+    Place(Command16, Frame10, "Command16", {1600, 250, 950, VyrnIR2chQuarelButtonHeight}, "Txt_Change");
+    Place(Command24, Frame10, "Command24", {2700, 250, 2000, VyrnIR2chQuarelButtonHeight},
+          literal("Calibration date"));
     Place(Frame4, this, "Frame4", {Middle, 920, 5900, 700}, "frmQYR2_017");
-    Place(Text6, Frame4, "Text6", {120, 280, 1850, RowHeight});
-    Place(Command9, Frame4, "Command9", {2050, 250, 950, ButtonHeight}, "Txt_Change");
+    Place(Text6, Frame4, "Text6", {120, 280, 1850, VyrnIR2chQuarelRowHeight});
+    Place(Command9, Frame4, "Command9", {2050, 250, 950, VyrnIR2chQuarelButtonHeight}, "Txt_Change");
     Place(Frame2, this, "Frame2", {Middle, 1720, 5900, 1050}, "frmQYR2_018");
-    label(Label4, Frame2, "Label4", {120, 280, 900, RowHeight}, "frmQYR2_020");
-    Place(Text4, Frame2, "Text4", {1050, 280, 800, RowHeight});
-    label(Label1, Frame2, "Label1", {1950, 280, 700, RowHeight}, "frmQYR2_019");
-    Place(Text5, Frame2, "Text5", {2700, 280, 1500, RowHeight});
-    Place(Command6, Frame2, "Command6", {4850, 250, 950, ButtonHeight}, "Txt_Change");
-    label(Label48, Frame2, "Label48", {120, 680, 4600, RowHeight});
+    label(Label4, Frame2, "Label4", {120, 280, 900, VyrnIR2chQuarelRowHeight}, "frmQYR2_020");
+    Place(Text4, Frame2, "Text4", {1050, 280, 800, VyrnIR2chQuarelRowHeight});
+    label(Label1, Frame2, "Label1", {1950, 280, 700, VyrnIR2chQuarelRowHeight}, "frmQYR2_019");
+    Place(Text5, Frame2, "Text5", {2700, 280, 1500, VyrnIR2chQuarelRowHeight});
+    Place(Command6, Frame2, "Command6", {4850, 250, 950, VyrnIR2chQuarelButtonHeight}, "Txt_Change");
+    label(Label48, Frame2, "Label48", {120, 680, 4600, VyrnIR2chQuarelRowHeight});
     Label48->hide();
 
     // Zeroing.
     Place(Frame8, this, "Frame8", {Middle, 2870, 5900, 1150}, "frmQYR2_015");
-    label(Label22, Frame8, "Label22", {120, 280, 1200, RowHeight}, "TxtQYR_045");
-    Place(txtZeroGas, Frame8, "txtZeroGas", {1350, 280, 900, RowHeight});
-    label(Label20, Frame8, "Label20", {2300, 280, 500, RowHeight});
-    Place(Command11, Frame8, "Command11", {3500, 250, 1100, ButtonHeight}, "Txt_Zeroing");
-    Place(Command5, Frame8, "Command5", {4700, 250, 1100, ButtonHeight}, "frmQYR2_016");
-    label(Label14, Frame8, "Label14", {120, 700, 1200, RowHeight}, "TxtQYR_046");
-    Place(txtZeroShift, Frame8, "txtZeroShift", {1350, 700, 900, RowHeight});
-    label(Label15, Frame8, "Label15", {2300, 700, 400, RowHeight}, literal("ppm"));
-    label(Label16, Frame8, "Label16", {2750, 700, 1300, RowHeight});
-    Place(Command17, Frame8, "Command17", {4850, 670, 950, ButtonHeight}, "Txt_Change");
+    label(Label22, Frame8, "Label22", {120, 280, 1200, VyrnIR2chQuarelRowHeight}, "TxtQYR_045");
+    Place(txtZeroGas, Frame8, "txtZeroGas", {1350, 280, 900, VyrnIR2chQuarelRowHeight});
+    label(Label20, Frame8, "Label20", {2300, 280, 500, VyrnIR2chQuarelRowHeight});
+    Place(Command11, Frame8, "Command11", {3500, 250, 1100, VyrnIR2chQuarelButtonHeight}, "Txt_Zeroing");
+    Place(Command5, Frame8, "Command5", {4700, 250, 1100, VyrnIR2chQuarelButtonHeight}, "frmQYR2_016");
+    label(Label14, Frame8, "Label14", {120, 700, 1200, VyrnIR2chQuarelRowHeight}, "TxtQYR_046");
+    Place(txtZeroShift, Frame8, "txtZeroShift", {1350, 700, 900, VyrnIR2chQuarelRowHeight});
+    label(Label15, Frame8, "Label15", {2300, 700, 400, VyrnIR2chQuarelRowHeight}, literal("ppm"));
+    label(Label16, Frame8, "Label16", {2750, 700, 1300, VyrnIR2chQuarelRowHeight});
+    Place(Command17, Frame8, "Command17", {4850, 670, 950, VyrnIR2chQuarelButtonHeight}, "Txt_Change");
 
     // Divider, rounders, decimal point.
     Place(Frame5, this, "Frame5", {Middle, 4120, 5900, 1000}, "frmQYR2_024");
@@ -180,19 +188,19 @@ frmVyrnIR2ch_quarel::frmVyrnIR2ch_quarel(AppContext& ctx, QWidget* parent)
     label(Label17, Frame5, "Label17", {2100, 260, 900, 240});
     label(Label7, Frame5, "Label7", {3100, 260, 600, 240}, "TxtQYR_025");
     label(Label18, Frame5, "Label18", {3800, 260, 800, 240}, "frmQYR2_028");
-    Place(Text7, Frame5, "Text7", {120, 560, 900, RowHeight});
-    Place(Text8, Frame5, "Text8", {1100, 560, 900, RowHeight});
-    Place(Text8a, Frame5, "Text8a", {2100, 560, 900, RowHeight});
-    Place(Text11, Frame5, "Text11", {3100, 560, 600, RowHeight});
-    Place(Text15, Frame5, "Text15", {3800, 560, 800, RowHeight});
-    Place(Command10, Frame5, "Command10", {4850, 530, 950, ButtonHeight}, "Txt_Change");
+    Place(Text7, Frame5, "Text7", {120, 560, 900, VyrnIR2chQuarelRowHeight});
+    Place(Text8, Frame5, "Text8", {1100, 560, 900, VyrnIR2chQuarelRowHeight});
+    Place(Text8a, Frame5, "Text8a", {2100, 560, 900, VyrnIR2chQuarelRowHeight});
+    Place(Text11, Frame5, "Text11", {3100, 560, 600, VyrnIR2chQuarelRowHeight});
+    Place(Text15, Frame5, "Text15", {3800, 560, 800, VyrnIR2chQuarelRowHeight});
+    Place(Command10, Frame5, "Command10", {4850, 530, 950, VyrnIR2chQuarelButtonHeight}, "Txt_Change");
 
     // The window's own rows.
-    label(lblVersion, this, "lblVersion", {Middle, 5250, 5900, RowHeight}, literal("---"));
-    Place(chkZapis, this, "chkZapis", {Middle, 5650, 2900, RowHeight}, "frmQYR2_013");
+    label(lblVersion, this, "lblVersion", {Middle, 5250, 5900, VyrnIR2chQuarelRowHeight}, literal("---"));
+    Place(chkZapis, this, "chkZapis", {Middle, 5650, 2900, VyrnIR2chQuarelRowHeight}, "frmQYR2_013");
     Place(barOnLine, this, "barOnLine", {Middle, 6050, 5900, 240});
-    Place(Command7, this, "Command7", {Middle, 6450, 1600, ButtonHeight});
-    Place(Command1, this, "Command1", {Middle + 4300, 6450, 1600, ButtonHeight}, "Txt_Close");
+    Place(Command7, this, "Command7", {Middle, 6450, 1600, VyrnIR2chQuarelButtonHeight});
+    Place(Command1, this, "Command1", {Middle + 4300, 6450, 1600, VyrnIR2chQuarelButtonHeight}, "Txt_Close");
     barOnLine->setRange(0, 15);
     barOnLine->setTextVisible(false);
 
@@ -200,18 +208,20 @@ frmVyrnIR2ch_quarel::frmVyrnIR2ch_quarel(AppContext& ctx, QWidget* parent)
     Place(Frame15, this, "Frame15", {Right, 120, 5000, 2300}, literal("ARW regulation"));
     Place(Label8, 9, Frame15, "Label8", {1500, 300, 1100, 240}, "frmQYR2_pods");
     Place(Label8, 10, Frame15, "Label8", {2700, 300, 1100, 240}, "frmQYR2_pomoc");
-    Place(Label13, 1, Frame15, "Label13", {120, 600, 1300, RowHeight}, "frmQYR2_fra11");
-    Place(txtPote, 0, Frame15, "txtPote", {1500, 600, 1100, RowHeight});
-    Place(txtPote, 1, Frame15, "txtPote", {2700, 600, 1100, RowHeight});
-    Place(Command21, Frame15, "Command21", {3900, 570, 950, ButtonHeight}, literal("Change"));
+    Place(Label13, 1, Frame15, "Label13", {120, 600, 1300, VyrnIR2chQuarelRowHeight}, "frmQYR2_fra11");
+    Place(txtPote, 0, Frame15, "txtPote", {1500, 600, 1100, VyrnIR2chQuarelRowHeight});
+    Place(txtPote, 1, Frame15, "txtPote", {2700, 600, 1100, VyrnIR2chQuarelRowHeight});
+    Place(Command21, Frame15, "Command21", {3900, 570, 950, VyrnIR2chQuarelButtonHeight}, literal("Change"));
     Place(Label8, 11, Frame15, "Label8", {1500, 1050, 1100, 240}, "frmQYR2_pods");
     Place(Label8, 12, Frame15, "Label8", {2700, 1050, 1100, 240}, "frmQYR2_pomoc");
-    Place(Label13, 0, Frame15, "Label13", {120, 1350, 1300, RowHeight}, "frmQYR2_fra12");
-    Place(txtAmpli, 0, Frame15, "txtAmpli", {1500, 1350, 1100, RowHeight});
-    Place(txtAmpli, 1, Frame15, "txtAmpli", {2700, 1350, 1100, RowHeight});
+    Place(Label13, 0, Frame15, "Label13", {120, 1350, 1300, VyrnIR2chQuarelRowHeight}, "frmQYR2_fra12");
+    Place(txtAmpli, 0, Frame15, "txtAmpli", {1500, 1350, 1100, VyrnIR2chQuarelRowHeight});
+    Place(txtAmpli, 1, Frame15, "txtAmpli", {2700, 1350, 1100, VyrnIR2chQuarelRowHeight});
     Place(ProgressBar1, Frame15, "ProgressBar1", {3900, 1380, 950, 240});
-    Place(Command22, 0, Frame15, "Command22", {1500, 1750, 1100, ButtonHeight}, literal("Change"));
-    Place(Command22, 1, Frame15, "Command22", {2700, 1750, 1100, ButtonHeight}, literal("Change"));
+    Place(Command22, 0, Frame15, "Command22", {1500, 1750, 1100, VyrnIR2chQuarelButtonHeight},
+          literal("Change"));
+    Place(Command22, 1, Frame15, "Command22", {2700, 1750, 1100, VyrnIR2chQuarelButtonHeight},
+          literal("Change"));
     ProgressBar1->setRange(0, RegulationSteps);
     ProgressBar1->setTextVisible(false);
     ProgressBar1->hide();
@@ -239,22 +249,27 @@ frmVyrnIR2ch_quarel::frmVyrnIR2ch_quarel(AppContext& ctx, QWidget* parent)
         const CorrectionRow& r = corrections[i];
         const int top = 260 + 700 * i;
         Place(Label13, r.label, Frame11, "Label13", {120, top, 4700, 240}, r.caption);
-        Place(r.box, Frame11, r.boxName, {120, top + 270, 900, RowHeight});
-        Place(r.button, Frame11, r.buttonName, {1100, top + 240, 950, ButtonHeight}, r.buttonCaption);
-        Place(Label40, i, Frame11, "Label40", {2150, top + 270, 2000, RowHeight}, literal(r.unit));
+        Place(r.box, Frame11, r.boxName, {120, top + 270, 900, VyrnIR2chQuarelRowHeight});
+        Place(r.button, Frame11, r.buttonName, {1100, top + 240, 950, VyrnIR2chQuarelButtonHeight},
+              r.buttonCaption);
+        Place(Label40, i, Frame11, "Label40", {2150, top + 270, 2000, VyrnIR2chQuarelRowHeight},
+              literal(r.unit));
     }
 
     // Lamp settings and atmospheric pressure.
     Place(Frame13, this, "Frame13", {Right, 5720, 5000, 1650}, "frmQYR2_Lamp");
-    Place(txtDAC, Frame13, "txtDAC", {120, 300, 1000, RowHeight});
-    Place(Command23, Frame13, "Command23", {1250, 270, 1500, ButtonHeight}, literal("Set DAC"));
-    Place(txtFreq, Frame13, "txtFreq", {120, 700, 1000, RowHeight});
-    Place(Command26, Frame13, "Command26", {1250, 670, 1500, ButtonHeight}, literal("Set f[Hz]"));
-    Place(txtWyp, Frame13, "txtWyp", {120, 1100, 1000, RowHeight});
-    Place(Command27, Frame13, "Command27", {1250, 1070, 1500, ButtonHeight}, literal("Set Width"));
+    Place(txtDAC, Frame13, "txtDAC", {120, 300, 1000, VyrnIR2chQuarelRowHeight});
+    Place(Command23, Frame13, "Command23", {1250, 270, 1500, VyrnIR2chQuarelButtonHeight},
+          literal("Set DAC"));
+    Place(txtFreq, Frame13, "txtFreq", {120, 700, 1000, VyrnIR2chQuarelRowHeight});
+    Place(Command26, Frame13, "Command26", {1250, 670, 1500, VyrnIR2chQuarelButtonHeight},
+          literal("Set f[Hz]"));
+    Place(txtWyp, Frame13, "txtWyp", {120, 1100, 1000, VyrnIR2chQuarelRowHeight});
+    Place(Command27, Frame13, "Command27", {1250, 1070, 1500, VyrnIR2chQuarelButtonHeight},
+          literal("Set Width"));
     Place(Frame14, this, "Frame14", {Right, 7470, 5000, 750}, "frmQYR2_029");
-    Place(Text25, Frame14, "Text25", {120, 300, 1200, RowHeight});
-    Place(Command28, Frame14, "Command28", {1450, 270, 950, ButtonHeight}, "Txt_Change");
+    Place(Text25, Frame14, "Text25", {120, 300, 1200, VyrnIR2chQuarelRowHeight});
+    Place(Command28, Frame14, "Command28", {1450, 270, 950, VyrnIR2chQuarelButtonHeight}, "Txt_Change");
 
     // Room for the widest texts the boxes show.
     for (int p = 1; p <= GridRows; ++p)
@@ -477,8 +492,8 @@ void frmVyrnIR2ch_quarel::OdswiezNastawy() {
 
     for (int p = 1; p <= GridRows; ++p) {
         txtStezenie[size_t(p)]->setText(QStringLiteral("0"));
-        Text2[size_t(p)]->setText(QString::fromLatin1(NoSignalYet));
-        Text21[size_t(p)]->setText(QString::fromLatin1(NoSignalYet));
+        Text2[size_t(p)]->setText(QString::fromLatin1(VyrnIR2chQuarelNoSignalYet));
+        Text21[size_t(p)]->setText(QString::fromLatin1(VyrnIR2chQuarelNoSignalYet));
     }
     Text2[1]->selectAll();
     WypelnijListeGazow();

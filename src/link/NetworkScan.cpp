@@ -14,10 +14,10 @@ namespace tervo {
 
 namespace {
 
-constexpr uint8_t High(uint16_t v) {
+constexpr uint8_t NetworkScanHigh(uint16_t v) {
     return static_cast<uint8_t>(v >> 8);
 }
-constexpr uint8_t Low(uint16_t v) {
+constexpr uint8_t NetworkScanLow(uint16_t v) {
     return static_cast<uint8_t>(v & 0xFF);
 }
 
@@ -59,7 +59,8 @@ NativeProbe ProbeNativeDevice(AppContext& ctx, int device) {
 void SwitchDeviceToModbus(AppContext& ctx, int device) {
     const uint16_t value = GetModbusChoices(ctx).ModbusSwitchValue;
     SendFrame(ctx, DeviceAddress(device), CommandCode::WriteWord,
-              {CellNumber(ProtocolCell).low(), CellNumber(ProtocolCell).high(), 0, Low(value), High(value)});
+              {CellNumber(ProtocolCell).low(), CellNumber(ProtocolCell).high(), 0, NetworkScanLow(value),
+               NetworkScanHigh(value)});
     WaitTicks(ctx, 1);
     WaitTicks(ctx, SwitchSettleTicks);
 }
@@ -67,7 +68,8 @@ void SwitchDeviceToModbus(AppContext& ctx, int device) {
 std::optional<uint8_t> ProbeModbusAddress(AppContext& ctx, uint8_t address) {
     LinkState& ls = ctx.get<LinkState>();
     SendModbusFrame(ctx, address, 3,
-                    {High(protocol::ModbusAddressRegister), Low(protocol::ModbusAddressRegister), 0, 1},
+                    {NetworkScanHigh(protocol::ModbusAddressRegister),
+                     NetworkScanLow(protocol::ModbusAddressRegister), 0, 1},
                     {.answerLength = 7, .timeoutTicks = ScanTimeoutTicks});
     if (ls.LinkFailed || ls.AnswerBytes.size() < 4)
         return std::nullopt;
@@ -77,8 +79,9 @@ std::optional<uint8_t> ProbeModbusAddress(AppContext& ctx, uint8_t address) {
 bool SwitchModbusToNative(AppContext& ctx, uint8_t address) {
     const uint16_t value = GetModbusChoices(ctx).NativeSwitchValue;
     SendModbusFrame(ctx, address, 6,
-                    {High(protocol::ModbusProtocolRegister), Low(protocol::ModbusProtocolRegister),
-                     High(value), Low(value)},
+                    {NetworkScanHigh(protocol::ModbusProtocolRegister),
+                     NetworkScanLow(protocol::ModbusProtocolRegister), NetworkScanHigh(value),
+                     NetworkScanLow(value)},
                     {.timeoutTicks = SwitchBackTimeoutTicks});
     WaitTicks(ctx, SwitchSettleTicks);
     return ProbeModbusAddress(ctx, address).has_value();

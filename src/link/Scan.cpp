@@ -29,7 +29,7 @@ namespace tervo {
 
 namespace {
 
-constexpr uint8_t NoUnit = 255;
+constexpr uint8_t ScanNoUnit = 255;
 constexpr int ProgramVersionCell = 31;
 constexpr int InputModuleType = 104;
 constexpr uint8_t VocSensorType = 43;
@@ -54,7 +54,7 @@ uint8_t SlotType(const LinkState& ls, int device, int slot) {
 
 bool HasUnit(const LinkState& ls, int device) {
     const uint8_t type = SlotType(ls, device, 0);
-    return type != 0 && type != NoUnit;
+    return type != 0 && type != ScanNoUnit;
 }
 
 QString VersionText(int a, int b, int c) {
@@ -172,7 +172,7 @@ void ShowSummary(AppContext& ctx) {
             QString lines;
             for (int j = 0; j < LinkState::DeviceCount; ++j) {
                 const uint8_t type = SlotType(ls, j, 0);
-                if (type == NoUnit)
+                if (type == ScanNoUnit)
                     continue;
                 const QString line =
                     UnitTypeName(ctx, type, ls.UnitTable[j][0][1], ls.UnitVersionText[j][0], true) +
@@ -204,12 +204,12 @@ void ProbeSubSensor(AppContext& ctx, int device, int cell, int slot, uint8_t pre
     ReadCellData(ctx, cell);
     auto& entry = ls.UnitTable[device][slot];
     if (ls.LinkFailed) {
-        entry[0] = NoUnit;
-        entry[1] = NoUnit;
+        entry[0] = ScanNoUnit;
+        entry[1] = ScanNoUnit;
     } else {
         const bool present = ls.DataBuffer[1] == 0 && ls.DataBuffer[2] == 0;
-        entry[0] = present ? presentType : NoUnit;
-        entry[1] = present ? 0 : NoUnit;
+        entry[0] = present ? presentType : ScanNoUnit;
+        entry[1] = present ? 0 : ScanNoUnit;
         if (presentType == VocSensorType) {
             ReadVocSubSensors(ctx, device);
             ShowActiveSubSensor(ctx);
@@ -237,7 +237,7 @@ void ClearUnitTable(AppContext& ctx) {
     LinkState& ls = ctx.get<LinkState>();
     for (auto& device : ls.UnitTable)
         for (auto& slot : device)
-            slot.fill(NoUnit);
+            slot.fill(ScanNoUnit);
 }
 
 void WykryjKolvay(AppContext& ctx) {
@@ -278,7 +278,7 @@ void WykryjKolvay(AppContext& ctx) {
     emit ctx.notifier().UpdateStatusBar(false);
     HandleProcError(QStringLiteral("WykryjKolvay: ") + QString::number(step), pendingError, false);
     const int slot = ls.CurrentAddress & 0x0F;
-    ls.DeviceTypeCode = slot < LinkState::SlotCount ? SlotType(ls, ls.CurrentAddress >> 4, slot) : NoUnit;
+    ls.DeviceTypeCode = slot < LinkState::SlotCount ? SlotType(ls, ls.CurrentAddress >> 4, slot) : ScanNoUnit;
     emit ctx.notifier().NetworkScanRunning(false);
     QGuiApplication::restoreOverrideCursor();
 }
@@ -309,7 +309,7 @@ void ScanSlotModules(AppContext& ctx, int device) {
     LinkState& ls = ctx.get<LinkState>();
     const QString scanning = ctx.text(QStringLiteral("TxtMsg_149"));
     for (int s = 1; s <= 3; ++s)
-        ls.UnitTable[device][s].fill(NoUnit);
+        ls.UnitTable[device][s].fill(ScanNoUnit);
     for (int s = 1; s <= 3; ++s) {
         SetStatus(ctx, scanning + QLatin1Char(' ') + QString::number(s));
         SendFrame(ctx, static_cast<uint8_t>(device * 16 + s), CommandCode::Identify, FrameData{1});
@@ -375,7 +375,7 @@ int CountFoundUnits(AppContext& ctx) {
 int FindFirstDevice(AppContext& ctx) {
     const LinkState& ls = ctx.get<LinkState>();
     for (int d = 1; d < LinkState::DeviceCount; ++d)
-        if (SlotType(ls, d, 0) != NoUnit)
+        if (SlotType(ls, d, 0) != ScanNoUnit)
             return d;
     return 0;
 }

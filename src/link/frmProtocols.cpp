@@ -32,7 +32,7 @@ const QString StopKey = QStringLiteral("AddrStop");
 // The design, in twips. The boxes of the MODBUS sensors found fill rows below Label2, one row kept
 // free above the first (the 20th box of a column goes there), down to Command3.
 constexpr int WindowWidth = 4155;
-constexpr int FrameHeight = 9165;
+constexpr int ProtocolsFrameHeight = 9165;
 constexpr int BoxRowTwips = 300;
 constexpr int BoxGapTwips = 80; // between Label2 and the free row
 
@@ -42,7 +42,7 @@ frmProtocols::frmProtocols(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx
     FollowLinkUnit();
     DesignWindow(this, WindowName::frmProtocols, WindowWidth, 10320, Caption::Literal("Skanowanie sieci"));
 
-    Place(Frame1, this, "Frame1", {120, 120, 1995, FrameHeight}, Caption::Literal("Wykryte: tervo"));
+    Place(Frame1, this, "Frame1", {120, 120, 1995, ProtocolsFrameHeight}, Caption::Literal("Wykryte: tervo"));
     for (int i = 0; i < static_cast<int>(Check1.size()); ++i)
         Place(Check1, i, Frame1, "Check1", {120, 300 + 300 * (i - 1), 1755, 300});
     Check1[0]->setVisible(false); // device 0 is not on the RS485 line
@@ -51,7 +51,8 @@ frmProtocols::frmProtocols(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx
     Place(Command2, Frame1, "Command2", {120, 5940, 1755, 375}, Caption::Literal("Scan"));
     Place(Command1, Frame1, "Command1", {120, 6420, 1755, 375}, Caption::Literal("Zmień na Modbus"));
 
-    Place(Frame2, this, "Frame2", {2220, 120, 1815, FrameHeight}, Caption::Literal("Wykryte: Modbus"));
+    Place(Frame2, this, "Frame2", {2220, 120, 1815, ProtocolsFrameHeight},
+          Caption::Literal("Wykryte: Modbus"));
     for (int i = 0; i < 2; ++i) {
         Place(Label4, i, Frame2, "Label4", {120, 300 + 360 * i, 450, 285}, Caption::Literal("Od:"));
         Place(Text1, i, Frame2, "Text1", {600, 270 + 360 * i, 1000, 330});

@@ -57,7 +57,7 @@ namespace {
 // and the buttons of every frame stand in one column at its right edge.
 constexpr int PageWidth = 9800;
 constexpr int PageHeight = 6300;
-constexpr int WindowWidth = PageWidth + 360;
+constexpr int SettingsWindowWidth = PageWidth + 360;
 constexpr int ButtonWidth = 1600;
 constexpr int ButtonLeft = PageWidth - 120 - ButtonWidth;
 // The COM and LAN frames share one place inside the link frame.
@@ -69,7 +69,7 @@ constexpr int ProtocolPartGap = 60;
 // A port path as long as the by-id names of USB serial adapters: the port box has room for it.
 const QString LongPortPath = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
 
-const QString SettingsSection = QStringLiteral("Settings");
+const QString SettingsSettingsSection = QStringLiteral("Settings");
 const QString OwnPortSettings = QStringLiteral("115200,n,8,1");
 const QString AskForAddress = QStringLiteral("Podaj adres Modbus sensora");
 const QString OnlyOneSensor = QStringLiteral("Upewnij się, że podłączono tylko jeden sensor!!!");
@@ -129,7 +129,7 @@ frmSettings::~frmSettings() {
 }
 
 void frmSettings::buildControls() {
-    DesignWindow(this, WindowName::frmSettings, WindowWidth, 7500, Caption::Literal("Settings"));
+    DesignWindow(this, WindowName::frmSettings, SettingsWindowWidth, 7500, Caption::Literal("Settings"));
     Place(TabStrip1, this, "TabStrip1", {60, 60, PageWidth + 240, 360});
     SetTabCaptions(TabStrip1, {"frmSet_002", "frmSet_003"});
     TabStrip1->setDrawBase(true);
@@ -194,7 +194,7 @@ void frmSettings::buildControls() {
     Place(Label6, Frame1[1], "Label6", {120, 300, 4080, 255});
     Place(cboLang, Frame1[1], "cboLang", {120, 600, 4080, 315});
 
-    Place(Command2, this, "Command2", {WindowWidth - 1320, 6960, 1200, 375}, "Txt_Close");
+    Place(Command2, this, "Command2", {SettingsWindowWidth - 1320, 6960, 1200, 375}, "Txt_Close");
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
 
@@ -284,7 +284,7 @@ void frmSettings::Form_Unload() {
         discoveryHourglass_ = false;
     }
     LinkState& ls = ctx_.get<LinkState>();
-    SaveIni(ctx_, SettingsSection, QStringLiteral("BreakFirst"),
+    SaveIni(ctx_, SettingsSettingsSection, QStringLiteral("BreakFirst"),
             ls.BreakFirst ? QStringLiteral("True") : QStringLiteral("False"));
     ls.SettingsWindowOpen = false;
 }

@@ -45,7 +45,7 @@ namespace tervo {
 
 namespace {
 
-constexpr int RowH = 330;
+constexpr int ChannelUnitWindowRowH = 330;
 constexpr int ButtonH = 330;
 constexpr int Row(int i) {
     return 560 + 400 * i;
@@ -77,7 +77,7 @@ struct DescriptorDefault {
 };
 constexpr DescriptorDefault DescriptorDefaults[] = {{256, 1, 2}, {272, 2, 1}, {288, 7, 0}, {304, 6, 2}};
 
-QString Key(const char* key) {
+QString ChannelUnitWindowKey(const char* key) {
     return QString::fromLatin1(key);
 }
 
@@ -171,17 +171,21 @@ ChannelUnitWindow::ChannelUnitWindow(AppContext& ctx, QWidget* parent, ChannelUn
     // Room for the widest texts the boxes show.
     for (int ch = 0; ch < Channels(); ++ch)
         txtSygnalWuV[ch]->setText(QStringLiteral("-8 388 608"));
-    cmdOdczyt->setText(ctx_.text(Key("Txt_Halt")).size() > ctx_.text(Key("Txt_Readouts")).size()
-                           ? ctx_.text(Key("Txt_Halt"))
-                           : ctx_.text(Key("Txt_Readouts")));
+    cmdOdczyt->setText(ctx_.text(ChannelUnitWindowKey("Txt_Halt")).size() >
+                               ctx_.text(ChannelUnitWindowKey("Txt_Readouts")).size()
+                           ? ctx_.text(ChannelUnitWindowKey("Txt_Halt"))
+                           : ctx_.text(ChannelUnitWindowKey("Txt_Readouts")));
 
     timer1_ = std::make_unique<LiveReading>(ctx_, this, FirstTickMs, [this] { Timer1_Timer(); });
     ConnectControls();
 
-    SetCaption(Label11, Caption::Literal(ctx_.text(Key("TxtCpu_009")) + QLatin1Char(':')));
-    SetCaption(Label23_100, Caption::Literal(ctx_.text(Key("TxtQYR_003")) + QLatin1Char(' ') +
-                                             ctx_.text(Key("TxtCpu_022")) + ctx_.text(Key("frmAOU_029"))));
-    SetCaption(Label12_1, Caption::Literal(ctx_.text(Key("TxtCpu_022")) + ctx_.text(Key("frmAOU_029"))));
+    SetCaption(Label11, Caption::Literal(ctx_.text(ChannelUnitWindowKey("TxtCpu_009")) + QLatin1Char(':')));
+    SetCaption(Label23_100,
+               Caption::Literal(ctx_.text(ChannelUnitWindowKey("TxtQYR_003")) + QLatin1Char(' ') +
+                                ctx_.text(ChannelUnitWindowKey("TxtCpu_022")) +
+                                ctx_.text(ChannelUnitWindowKey("frmAOU_029"))));
+    SetCaption(Label12_1, Caption::Literal(ctx_.text(ChannelUnitWindowKey("TxtCpu_022")) +
+                                           ctx_.text(ChannelUnitWindowKey("frmAOU_029"))));
     SetCaption(Label16, "TxtCpu_021");
     SetCaption(Label15, "TxtCpu_023");
     LocaliseWindow(ctx_, this);
@@ -206,28 +210,34 @@ void ChannelUnitWindow::PlaceCentralControls() {
     Label22_1->setObjectName(ArrayName("Label22", 1));
     for (int ch = 0; ch < MaxChannels; ++ch) {
         const int y = Row(Channel(ch).position);
-        Place(Label3, ch, Frame3, "Label3", {120, y, 300, RowH}, Caption::Literal(Channel(ch).rowNumber));
-        Place(Label7, ch, Frame3, "Label7", {450, y, 650, RowH}, Caption::Literal(Channel(ch).name));
-        Place(txtSygnalWuV, ch, Frame3, "txtSygnalWuV", {1150, y, 1150, RowH});
-        Place(Text2, ch, Frame3, "Text2", {2350, y, 750, RowH});
-        Place(txtWynik, ch, Frame3, "txtWynik", {3150, y, 900, RowH});
-        Place(lblTypKanalu, ch, Frame3, "lblTypKanalu", {4100, y, 500, RowH}, Caption::Literal(Channel(ch).unit));
-        Place(txtWynikAux, ch, Frame3, "txtWynikAux", {4650, y, 1000, RowH});
+        Place(Label3, ch, Frame3, "Label3", {120, y, 300, ChannelUnitWindowRowH},
+              Caption::Literal(Channel(ch).rowNumber));
+        Place(Label7, ch, Frame3, "Label7", {450, y, 650, ChannelUnitWindowRowH},
+              Caption::Literal(Channel(ch).name));
+        Place(txtSygnalWuV, ch, Frame3, "txtSygnalWuV", {1150, y, 1150, ChannelUnitWindowRowH});
+        Place(Text2, ch, Frame3, "Text2", {2350, y, 750, ChannelUnitWindowRowH});
+        Place(txtWynik, ch, Frame3, "txtWynik", {3150, y, 900, ChannelUnitWindowRowH});
+        Place(lblTypKanalu, ch, Frame3, "lblTypKanalu", {4100, y, 500, ChannelUnitWindowRowH},
+              Caption::Literal(Channel(ch).unit));
+        Place(txtWynikAux, ch, Frame3, "txtWynikAux", {4650, y, 1000, ChannelUnitWindowRowH});
         Place(btnAVR, ch, Frame3, "btnAVR", {6350, y - 15, 650, ButtonH});
-        Place(lblSeconds, ch, Frame3, "lblSeconds", {7050, y, 250, RowH}, Caption::Literal("s"));
+        Place(lblSeconds, ch, Frame3, "lblSeconds", {7050, y, 250, ChannelUnitWindowRowH},
+              Caption::Literal("s"));
     }
     for (const auto& [index, ch, text] : {std::tuple{0, 0, "ohm"}, {1, 1, "uV"}, {7, 7, "ohm"}, {6, 6, "ohm"}}) {
-        Place(Label5, index, Frame3, "Label5", {5700, Row(Channel(ch).position), 600, RowH}, Caption::Literal(text));
+        Place(Label5, index, Frame3, "Label5", {5700, Row(Channel(ch).position), 600, ChannelUnitWindowRowH},
+              Caption::Literal(text));
     }
     // The Tcomp row, under the readings frame.
     const int tcompY = 4820;
-    Place(Label7, 10, this, "Label7", {570, tcompY, 650, RowH}, Caption::Literal("Tcomp"));
-    Place(txtSygnalWuV, 10, this, "txtSygnalWuV", {1270, tcompY, 900, RowH});
-    Place(txtSygnalWuV, 11, this, "txtSygnalWuV", {2220, tcompY, 900, RowH});
-    Place(txtWynik, 10, this, "txtWynik", {3270, tcompY, 900, RowH});
-    Place(lblTypKanalu, 10, this, "lblTypKanalu", {4220, tcompY, 500, RowH}, Caption::Literal("\u00B0C"));
-    Place(txtWynikAux, 10, this, "txtWynikAux", {4770, tcompY, 1000, RowH});
-    Place(Label5, 3, this, "Label5", {5820, tcompY, 600, RowH}, Caption::Literal("ohm"));
+    Place(Label7, 10, this, "Label7", {570, tcompY, 650, ChannelUnitWindowRowH}, Caption::Literal("Tcomp"));
+    Place(txtSygnalWuV, 10, this, "txtSygnalWuV", {1270, tcompY, 900, ChannelUnitWindowRowH});
+    Place(txtSygnalWuV, 11, this, "txtSygnalWuV", {2220, tcompY, 900, ChannelUnitWindowRowH});
+    Place(txtWynik, 10, this, "txtWynik", {3270, tcompY, 900, ChannelUnitWindowRowH});
+    Place(lblTypKanalu, 10, this, "lblTypKanalu", {4220, tcompY, 500, ChannelUnitWindowRowH},
+          Caption::Literal("\u00B0C"));
+    Place(txtWynikAux, 10, this, "txtWynikAux", {4770, tcompY, 1000, ChannelUnitWindowRowH});
+    Place(Label5, 3, this, "Label5", {5820, tcompY, 600, ChannelUnitWindowRowH}, Caption::Literal("ohm"));
 
     // Calibration.
     Place(Frame1, this, "Frame1", {7740, 120, 7440, 5800}, "TxtCpu_003");
@@ -237,9 +247,9 @@ void ChannelUnitWindow::PlaceCentralControls() {
     Place(Label16, Frame1, "Label16", {4500, 220, 1200, 285}, Caption::Literal("Zero uV"));
     for (int row = 0; row < Rows; ++row) {
         const int y = Row(row);
-        Place(RefSig, row, Frame1, "RefSig", {120, y, 1000, RowH});
+        Place(RefSig, row, Frame1, "RefSig", {120, y, 1000, ChannelUnitWindowRowH});
         RefSig[row]->setText(QStringLiteral("---"));
-        Place(Text8, row, Frame1, "Text8", {1700, y, 1150, RowH});
+        Place(Text8, row, Frame1, "Text8", {1700, y, 1150, ChannelUnitWindowRowH});
         Text8[row]->setText(QStringLiteral("---"));
         Place(cmdKal, row, Frame1, "cmdKal", {2900, y - 15, 1450, ButtonH}, "TxtMult_005");
     }
@@ -248,11 +258,11 @@ void ChannelUnitWindow::PlaceCentralControls() {
     const char* const unitCaptions[] = {"uV", "ohm", "ppm", "ppm", "%", "hPa", "m/s", "ohm", "hPa", "hPa", "ppm", "ohm"};
     constexpr int RowOfUnitLabel[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 9};
     for (int i = 0; i < Rows; ++i)
-        Place(lblJednostka, i, Frame1, "lblJednostka", {1150, Row(RowOfUnitLabel[i]), 500, RowH},
-              Caption::Literal(unitCaptions[i]));
+        Place(lblJednostka, i, Frame1, "lblJednostka",
+              {1150, Row(RowOfUnitLabel[i]), 500, ChannelUnitWindowRowH}, Caption::Literal(unitCaptions[i]));
     for (int ch = 0; ch < MaxChannels; ++ch) {
         const int y = Row(ZeroRowOfChannel(ch));
-        Place(Text3, ch, Frame1, "Text3", {4500, y, 1150, RowH});
+        Place(Text3, ch, Frame1, "Text3", {4500, y, 1150, ChannelUnitWindowRowH});
         Place(cmdZeruj, ch, Frame1, "cmdZeruj", {5700, y - 15, 800, ButtonH}, "Txt_Zero");
         Place(cmdUsun, ch, Frame1, "cmdUsun", {6550, y - 15, 800, ButtonH}, "Txt_Del");
     }
@@ -262,13 +272,14 @@ void ChannelUnitWindow::PlaceCentralControls() {
 
     // Channels.
     Place(Frame7, this, "Frame7", {120, 5300, 3700, 2500}, "TxtCpu_012");
-    Place(Label13, Frame7, "Label13", {120, 260, 1200, RowH}, "TxtCpu_011");
+    Place(Label13, Frame7, "Label13", {120, 260, 1200, ChannelUnitWindowRowH}, "TxtCpu_011");
     Place(shpError, Frame7, "shpError", {3350, 300, 180, 180});
     shpError->setStyleSheet(QStringLiteral("background-color: rgb(255, 0, 0);"));
     for (int ch = 0; ch < MaxChannels; ++ch) {
         const int x = ch < 5 ? 120 : 1900;
         const int y = 600 + 360 * (ch % 5);
-        Place(Check1, ch, Frame7, "Check1", {x, y, 1050, RowH}, Caption::Literal(Channel(ch).name));
+        Place(Check1, ch, Frame7, "Check1", {x, y, 1050, ChannelUnitWindowRowH},
+              Caption::Literal(Channel(ch).name));
     }
     for (int ch : {0, 1, 5, 8}) {
         const int x = ch < 5 ? 1200 : 2980;
@@ -281,40 +292,42 @@ void ChannelUnitWindow::PlaceCentralControls() {
     for (int i = 0; i < 3; ++i) {
         const int ch = profile_.toxChannels[static_cast<size_t>(i)];
         const int y = 300 + 400 * i;
-        Place(lblTox, ch, Frame5, "lblTox", {120, y, 600, RowH}, Caption::Literal(ToxCaptions[i]));
-        Place(Text1, ch, Frame5, "Text1", {750, y, 1500, RowH});
+        Place(lblTox, ch, Frame5, "lblTox", {120, y, 600, ChannelUnitWindowRowH},
+              Caption::Literal(ToxCaptions[i]));
+        Place(Text1, ch, Frame5, "Text1", {750, y, 1500, ChannelUnitWindowRowH});
         Place(CmdTypGazu, ch, Frame5, "CmdTypGazu", {2330, y - 15, 1200, ButtonH}, "Txt_Change");
     }
     Place(btnSetXYZBlocks, Frame5, "btnSetXYZBlocks", {120, 1500, 1800, ButtonH}, "TxtCpu_028");
 
     // Thermocouple, O2.
     Place(Frame8, this, "Frame8", {7740, 6050, 3650, 750}, "TxtCpu_031");
-    Place(txtThermoCouple, Frame8, "txtThermoCouple", {120, 280, 2000, RowH});
+    Place(txtThermoCouple, Frame8, "txtThermoCouple", {120, 280, 2000, ChannelUnitWindowRowH});
     Place(btnThermoCouple, Frame8, "btnThermoCouple", {2200, 265, 1300, ButtonH}, "Txt_Change");
     Place(Frame6, this, "Frame6", {7740, 6900, 3650, 750}, "TxtCpu_020");
-    Place(cmbSensorO2, Frame6, "cmbSensorO2", {120, 280, 1500, RowH});
+    Place(cmbSensorO2, Frame6, "cmbSensorO2", {120, 280, 1500, ChannelUnitWindowRowH});
     Place(Command4, Frame6, "Command4", {2200, 265, 1300, ButtonH}, "Txt_Save");
     Place(Frame2, this, "Frame2", {7740, 7750, 3650, 750}, "TxtCpu_019");
     const char* const ranges[] = {"20,95%", "25%", "50%", "100%"};
     for (int i = 0; i < 4; ++i)
-        Place(Option70, i, Frame2, "Option70", {120 + 870 * i, 300, 850, RowH}, Caption::Literal(ranges[i]));
+        Place(Option70, i, Frame2, "Option70", {120 + 870 * i, 300, 850, ChannelUnitWindowRowH},
+              Caption::Literal(ranges[i]));
 
     // General settings.
     Place(Frame4, this, "Frame4", {11500, 6050, 3680, 2450}, "TxtCpu_005");
-    Place(chbUseVOCSensor, Frame4, "chbUseVOCSensor", {120, 280, 3400, RowH}, "TxtCpu_032");
-    Place(chbUseTCDSensor, Frame4, "chbUseTCDSensor", {120, 620, 3400, RowH}, "TxtCpu_035");
-    Place(Label17, Frame4, "Label17", {120, 960, 1100, RowH}, "TxtCpu_025");
-    Place(Check3, Frame4, "Check3", {1300, 960, 2200, RowH}, "TxtCpu_026");
-    Place(Check2, Frame4, "Check2", {1300, 1300, 2200, RowH}, "TxtCpu_027");
-    Place(Label11, Frame4, "Label11", {120, 1750, 1100, RowH});
-    Place(lblSerial, Frame4, "lblSerial", {1250, 1750, 1100, RowH}, Caption::Literal("---"));
+    Place(chbUseVOCSensor, Frame4, "chbUseVOCSensor", {120, 280, 3400, ChannelUnitWindowRowH}, "TxtCpu_032");
+    Place(chbUseTCDSensor, Frame4, "chbUseTCDSensor", {120, 620, 3400, ChannelUnitWindowRowH}, "TxtCpu_035");
+    Place(Label17, Frame4, "Label17", {120, 960, 1100, ChannelUnitWindowRowH}, "TxtCpu_025");
+    Place(Check3, Frame4, "Check3", {1300, 960, 2200, ChannelUnitWindowRowH}, "TxtCpu_026");
+    Place(Check2, Frame4, "Check2", {1300, 1300, 2200, ChannelUnitWindowRowH}, "TxtCpu_027");
+    Place(Label11, Frame4, "Label11", {120, 1750, 1100, ChannelUnitWindowRowH});
+    Place(lblSerial, Frame4, "lblSerial", {1250, 1750, 1100, ChannelUnitWindowRowH}, Caption::Literal("---"));
     Place(Command16, Frame4, "Command16", {2400, 1735, 1150, ButtonH}, "Txt_Change");
 
     // The window's own rows.
-    Place(lblVersion, this, "lblVersion", {120, 7950, 3600, RowH}, Caption::Literal("---"));
-    Place(lblID, this, "lblID", {120, 8350, 7500, RowH}, Caption::Literal("---"));
-    Place(chkCSV, this, "chkCSV", {120, 8850, 2800, RowH}, "TxtCpu_034");
-    Place(ProgressBar1, this, "ProgressBar1", {3000, 8850, 3000, RowH});
+    Place(lblVersion, this, "lblVersion", {120, 7950, 3600, ChannelUnitWindowRowH}, Caption::Literal("---"));
+    Place(lblID, this, "lblID", {120, 8350, 7500, ChannelUnitWindowRowH}, Caption::Literal("---"));
+    Place(chkCSV, this, "chkCSV", {120, 8850, 2800, ChannelUnitWindowRowH}, "TxtCpu_034");
+    Place(ProgressBar1, this, "ProgressBar1", {3000, 8850, 3000, ChannelUnitWindowRowH});
     Place(cmdOdczyt, this, "cmdOdczyt", {7740, 8800, 1600, ButtonH + 45});
     Place(Command7, this, "Command7", {9440, 8800, 1600, ButtonH + 45}, "Txt_Refresh");
     Place(Command1, this, "Command1", {13580, 8800, 1600, ButtonH + 45}, "Txt_Close");
@@ -345,17 +358,18 @@ void ChannelUnitWindow::PlaceSensorUnitControls() {
     for (int ch = 0; ch < channels; ++ch) {
         const RowCaption& c = SensorRowCaptions[ch];
         const int y = Row(c.position);
-        Place(Label3, ch, Frame3, "Label3", {120, y, 300, RowH}, Caption::Literal(c.number));
-        Place(Label7, ch, Frame3, "Label7", {450, y, 650, RowH}, Caption::Literal(c.name));
-        Place(txtSygnalWuV, ch, Frame3, "txtSygnalWuV", {1150, y, 1150, RowH});
+        Place(Label3, ch, Frame3, "Label3", {120, y, 300, ChannelUnitWindowRowH}, Caption::Literal(c.number));
+        Place(Label7, ch, Frame3, "Label7", {450, y, 650, ChannelUnitWindowRowH}, Caption::Literal(c.name));
+        Place(txtSygnalWuV, ch, Frame3, "txtSygnalWuV", {1150, y, 1150, ChannelUnitWindowRowH});
         if (variant)
-            Place(Text2, ch, Frame3, "Text2", {2350, y, 750, RowH});
-        Place(txtWynik, ch, Frame3, "txtWynik", {3150, y, 900, RowH});
-        Place(lblTypKanalu, ch, Frame3, "lblTypKanalu", {4100, y, 500, RowH});
+            Place(Text2, ch, Frame3, "Text2", {2350, y, 750, ChannelUnitWindowRowH});
+        Place(txtWynik, ch, Frame3, "txtWynik", {3150, y, 900, ChannelUnitWindowRowH});
+        Place(lblTypKanalu, ch, Frame3, "lblTypKanalu", {4100, y, 500, ChannelUnitWindowRowH});
         if (variant)
-            Place(txtWynikAux, ch, Frame3, "txtWynikAux", {4650, y, 1000, RowH});
+            Place(txtWynikAux, ch, Frame3, "txtWynikAux", {4650, y, 1000, ChannelUnitWindowRowH});
         Place(btnAVR, ch, Frame3, "btnAVR", {5700, y - 15, 650, ButtonH});
-        Place(lblSeconds, ch, Frame3, "lblSeconds", {6400, y, 250, RowH}, Caption::Literal("s"));
+        Place(lblSeconds, ch, Frame3, "lblSeconds", {6400, y, 250, ChannelUnitWindowRowH},
+              Caption::Literal("s"));
     }
 
     // Calibration.
@@ -367,14 +381,14 @@ void ChannelUnitWindow::PlaceSensorUnitControls() {
     for (int i = 0; i < refRows; ++i) {
         const int row = ReferenceRows()[static_cast<size_t>(i)];
         const int y = Row(i);
-        Place(RefSig, row, Frame1, "RefSig", {120, y, 1000, RowH});
-        Place(lblJednostka, row, Frame1, "lblJednostka", {1150, y, 500, RowH});
-        Place(Text8, row, Frame1, "Text8", {1700, y, 1150, RowH});
+        Place(RefSig, row, Frame1, "RefSig", {120, y, 1000, ChannelUnitWindowRowH});
+        Place(lblJednostka, row, Frame1, "lblJednostka", {1150, y, 500, ChannelUnitWindowRowH});
+        Place(Text8, row, Frame1, "Text8", {1700, y, 1150, ChannelUnitWindowRowH});
         Place(cmdKal, row, Frame1, "cmdKal", {2900, y - 15, 1100, ButtonH}, "TxtMult_005");
     }
     for (int ch = 0; ch < ZeroChannels(); ++ch) {
         const int y = Row(ch);
-        Place(Text3, ch, Frame1, "Text3", {4100, y, 1150, RowH});
+        Place(Text3, ch, Frame1, "Text3", {4100, y, 1150, ChannelUnitWindowRowH});
         Place(cmdZeruj, ch, Frame1, "cmdZeruj", {5300, y - 15, 800, ButtonH}, "Txt_Zero");
         Place(cmdUsun, ch, Frame1, "cmdUsun", {6150, y - 15, 800, ButtonH}, "Txt_Del");
     }
@@ -384,7 +398,8 @@ void ChannelUnitWindow::PlaceSensorUnitControls() {
     Place(Frame7, this, "Frame7", {120, top2, 2400, Row(channels) + 100}, "TxtCpu_012");
     Place(Label13, Frame7, "Label13", {120, 220, 1200, 285}, "TxtCpu_011");
     for (int ch = 0; ch < channels; ++ch)
-        Place(Check1, ch, Frame7, "Check1", {120, Row(ch), 2100, RowH}, Caption::Literal(SensorRowCaptions[ch].name));
+        Place(Check1, ch, Frame7, "Check1", {120, Row(ch), 2100, ChannelUnitWindowRowH},
+              Caption::Literal(SensorRowCaptions[ch].name));
     if (variant) {
         Place(shpError, Frame7, "shpError", {2050, 250, 180, 180});
         shpError->setStyleSheet(QStringLiteral("background-color: rgb(255, 0, 0);"));
@@ -395,43 +410,46 @@ void ChannelUnitWindow::PlaceSensorUnitControls() {
     const int tox = profile_.toxChannels.front();
     Place(Frame5, this, "Frame5", {2640, top2, 4480, variant ? 1150 : 750},
           variant ? Caption("TxtCpu_004") : Caption::Literal("Nastawy kanałów Tox"));
-    Place(lblTox, tox, Frame5, "lblTox", {120, 300, 600, RowH}, Caption::Literal("Tox0:"));
-    Place(Text1, tox, Frame5, "Text1", {750, 300, 1500, RowH});
+    Place(lblTox, tox, Frame5, "lblTox", {120, 300, 600, ChannelUnitWindowRowH}, Caption::Literal("Tox0:"));
+    Place(Text1, tox, Frame5, "Text1", {750, 300, 1500, ChannelUnitWindowRowH});
     Place(CmdTypGazu, tox, Frame5, "CmdTypGazu", {2330, 285, 1200, ButtonH}, "Txt_Change");
     Text1[tox]->setReadOnly(true);
     if (variant)
         Place(btnSetXYZBlocks, Frame5, "btnSetXYZBlocks", {120, 700, 2400, ButtonH}, "TxtCpu_028");
     const int o2Top = top2 + (variant ? 1270 : 870);
     Place(Frame6, this, "Frame6", {2640, o2Top, 4480, 750}, "TxtCpu_020");
-    Place(cmbSensorO2, Frame6, "cmbSensorO2", {120, 280, 1500, RowH});
+    Place(cmbSensorO2, Frame6, "cmbSensorO2", {120, 280, 1500, ChannelUnitWindowRowH});
     Place(Command4, Frame6, "Command4", {2200, 265, 1300, ButtonH}, "Txt_Save");
     Place(Frame2, this, "Frame2", {2640, o2Top + 870, 4480, 750}, "TxtCpu_019");
     const char* const ranges[] = {"20,95%", "25%", "50%", "100%", "30%"};
     for (int i = 0; i < (variant ? 4 : O2RangeOptions); ++i)
-        Place(Option70, i, Frame2, "Option70", {120 + 850 * i, 300, 830, RowH}, Caption::Literal(ranges[i]));
+        Place(Option70, i, Frame2, "Option70", {120 + 850 * i, 300, 830, ChannelUnitWindowRowH},
+              Caption::Literal(ranges[i]));
 
     // Serial number.
     Place(Frame4, this, "Frame4", {7240, top2, 7040, 800}, "TxtCpu_005");
-    Place(Label11, Frame4, "Label11", {120, 300, 1300, RowH});
-    Place(lblSerial, Frame4, "lblSerial", {1500, 300, 1300, RowH}, Caption::Literal("---"));
+    Place(Label11, Frame4, "Label11", {120, 300, 1300, ChannelUnitWindowRowH});
+    Place(lblSerial, Frame4, "lblSerial", {1500, 300, 1300, ChannelUnitWindowRowH}, Caption::Literal("---"));
     Place(Command16, Frame4, "Command16", {2900, 285, 1150, ButtonH}, "Txt_Change");
     if (!variant) {
         for (int i = 0; i < 4; ++i) {
-            Place(lblAdrCz, i, Frame4, "lblAdrCz", {4200 + 650 * i, 300, 600, RowH});
+            Place(lblAdrCz, i, Frame4, "lblAdrCz", {4200 + 650 * i, 300, 600, ChannelUnitWindowRowH});
             lblAdrCz[i]->hide();
         }
     }
 
     // The window's own rows.
-    Place(lblVersion, this, "lblVersion", {7240, top2 + 950, 7040, RowH}, Caption::Literal("---"));
+    Place(lblVersion, this, "lblVersion", {7240, top2 + 950, 7040, ChannelUnitWindowRowH},
+          Caption::Literal("---"));
     if (variant)
-        Place(lblID, this, "lblID", {7240, top2 + 1350, 7040, RowH}, Caption::Literal("---"));
+        Place(lblID, this, "lblID", {7240, top2 + 1350, 7040, ChannelUnitWindowRowH},
+              Caption::Literal("---"));
     else
-        Place(txtID, this, "txtID", {7240, top2 + 1350, 7040, RowH});
+        Place(txtID, this, "txtID", {7240, top2 + 1350, 7040, ChannelUnitWindowRowH});
     if (txtID)
         txtID->setReadOnly(true);
-    Place(chkCSV, this, "chkCSV", {7240, top2 + 1800, 3400, RowH}, "TxtCpu_034");
-    Place(ProgressBar1, this, "ProgressBar1", {10800, top2 + 1800, 3480, RowH});
+    Place(chkCSV, this, "chkCSV", {7240, top2 + 1800, 3400, ChannelUnitWindowRowH}, "TxtCpu_034");
+    Place(ProgressBar1, this, "ProgressBar1", {10800, top2 + 1800, 3480, ChannelUnitWindowRowH});
     Place(cmdOdczyt, this, "cmdOdczyt", {7240, bottom, 1600, ButtonH + 45});
     Place(Command7, this, "Command7", {8940, bottom, 1600, ButtonH + 45}, "Txt_Refresh");
     Place(Command10, this, "Command10", {10640, bottom, 1600, ButtonH + 45}, "Txt_Factory");
@@ -691,7 +709,7 @@ void ChannelUnitWindow::Reload() {
     for (int ch = 0; ch < Channels(); ++ch)
         activityKnown = activityKnown && ActivityKnown(ch);
     if (!GeneralFlagsRead || !activityKnown)
-        ctx_.ui().messageKey(Key("TxtQYR_NotRead"), MsgButtons::Ok, MsgIcon::Warning);
+        ctx_.ui().messageKey(ChannelUnitWindowKey("TxtQYR_NotRead"), MsgButtons::Ok, MsgIcon::Warning);
 }
 
 void ChannelUnitWindow::ReadCalibrationRows() {
@@ -840,7 +858,7 @@ void ChannelUnitWindow::UstalAktywnoscWFormie() {
     // The O2 sensor is saved at the service level, like the O2 range.
     Command4->setEnabled(editable && Frame6->isEnabled());
     cmbSensorO2->setEnabled(editable && Frame6->isEnabled());
-    cmdOdczyt->setText(ctx_.text(Key(continuous ? "Txt_Halt" : "Txt_Readouts")));
+    cmdOdczyt->setText(ctx_.text(ChannelUnitWindowKey(continuous ? "Txt_Halt" : "Txt_Readouts")));
     if (continuous)
         cmdOdczyt->setEnabled(true);
 
@@ -978,7 +996,7 @@ void ChannelUnitWindow::ChannelTypeClick(int ch, bool fromButton) {
     const OperationScope operation(ctx_, this);
     // The new type is worked out from the descriptor as read: not without it.
     if (!ActivityKnown(ch)) {
-        ctx_.ui().messageKey(Key("TxtQYR_NotRead"), MsgButtons::Ok, MsgIcon::Warning);
+        ctx_.ui().messageKey(ChannelUnitWindowKey("TxtQYR_NotRead"), MsgButtons::Ok, MsgIcon::Warning);
         ReadChannelActivity();
         return;
     }
@@ -1061,7 +1079,8 @@ void ChannelUnitWindow::ChannelTypeClick(int ch, bool fromButton) {
     if (value != byte && !WriteChannelType(ch, value)) {
         emit ctx_.notifier().UpdateMainMenus();
         UstalAktywnoscWFormie();
-        ctx_.ui().messageKey(Key("TxtMsg_021"), MsgButtons::Ok, MsgIcon::Critical, Key("TxtMsg_020"));
+        ctx_.ui().messageKey(ChannelUnitWindowKey("TxtMsg_021"), MsgButtons::Ok, MsgIcon::Critical,
+                             ChannelUnitWindowKey("TxtMsg_020"));
         return;
     }
     Reload();
@@ -1101,7 +1120,7 @@ void ChannelUnitWindow::Command4_Click() {
         return;
     const int index = cmbSensorO2->currentIndex();
     if (index < 0) {
-        ctx_.ui().messageKey(Key("TxtSmB_008"), MsgButtons::Ok, MsgIcon::Information);
+        ctx_.ui().messageKey(ChannelUnitWindowKey("TxtSmB_008"), MsgButtons::Ok, MsgIcon::Information);
         return;
     }
     O2SensorType = index;
@@ -1127,7 +1146,7 @@ void ChannelUnitWindow::Command4_Click() {
     }
     Reload();
     if (!sent || O2SensorType != sensor || O2ChannelType != type)
-        ctx_.ui().messageKey(Key("txtFlashEE_006"), MsgButtons::Ok, MsgIcon::Critical);
+        ctx_.ui().messageKey(ChannelUnitWindowKey("txtFlashEE_006"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 // ---- Dialogs ----
@@ -1189,7 +1208,8 @@ void ChannelUnitWindow::GeneralFlag_Click(QCheckBox* box, int offset) {
     // A flag the unit did not confirm is told, and the box goes back to what it showed before.
     if (step != WriteStep::None) {
         box->setChecked(!box->isChecked());
-        ctx_.ui().messageKey(Key("TxtMsg_049"), MsgButtons::Ok, MsgIcon::Critical, Key("TxtMsg_020"));
+        ctx_.ui().messageKey(ChannelUnitWindowKey("TxtMsg_049"), MsgButtons::Ok, MsgIcon::Critical,
+                             ChannelUnitWindowKey("TxtMsg_020"));
     }
 }
 
@@ -1216,7 +1236,7 @@ void ChannelUnitWindow::cmdKal_Click(int row) {
     const OperationScope operation(ctx_, this);
     const central::CalibrationRow r = RowOf(row);
     if (!central::SendCalibrationRow(ctx_, r, RefSig[row]->text(), ChannelDpCode[r.channel])) {
-        ctx_.ui().messageKey(Key("TxtKolva_001"), MsgButtons::Ok, MsgIcon::Warning);
+        ctx_.ui().messageKey(ChannelUnitWindowKey("TxtKolva_001"), MsgButtons::Ok, MsgIcon::Warning);
         return;
     }
     Reload();
@@ -1264,7 +1284,7 @@ void ChannelUnitWindow::Command2_Click() {
     const auto number = EnteredNumber(text.remove(u' '), NumberReading::Locale);
     const std::optional<int> tenths = number ? ScaledReference(*number, 10) : std::nullopt;
     if (!tenths || *tenths < 0) {
-        ctx_.ui().messageKey(Key("TxtKolva_001"), MsgButtons::Ok, MsgIcon::Warning);
+        ctx_.ui().messageKey(ChannelUnitWindowKey("TxtKolva_001"), MsgButtons::Ok, MsgIcon::Warning);
         return;
     }
     SendCalibratePoint1(ctx_, 1, *tenths - 32768);
@@ -1274,14 +1294,14 @@ void ChannelUnitWindow::Command10_Click() {
     if (config_ != ChannelUnitConfig::SensorUnit)
         return;
     if (!ctx_.get<CoreState>().ServiceMode) {
-        ctx_.ui().messageKey(Key("TxtFolka_002"), MsgButtons::Ok, MsgIcon::Warning);
+        ctx_.ui().messageKey(ChannelUnitWindowKey("TxtFolka_002"), MsgButtons::Ok, MsgIcon::Warning);
         return;
     }
     // A toxic-gas unit has no O2 sensor to set: its defaults write nothing.
     if (DeviceType() == 42 || cmbSensorO2->count() <= 4)
         return;
-    if (ctx_.ui().messageKey(Key("TxtFolka_001"), MsgButtons::YesNo, MsgIcon::Question, Key("Txt_Factory")) !=
-        MsgResult::Yes)
+    if (ctx_.ui().messageKey(ChannelUnitWindowKey("TxtFolka_001"), MsgButtons::YesNo, MsgIcon::Question,
+                             ChannelUnitWindowKey("Txt_Factory")) != MsgResult::Yes)
         return;
     const OperationScope operation(ctx_, this);
     cmbSensorO2->setCurrentIndex(4);
@@ -1301,8 +1321,10 @@ void ChannelUnitWindow::Command10_Click() {
         }
     }
     if (const SaveResult result = defaults.run(); !result.ok)
-        ctx_.ui().messageWithKeys(Key("TxtMsg_049"), ctx_.text(Key("TxtMsg_049")) + u'\n' + result.failedName,
-                                  Key("Txt_Factory"), ctx_.text(Key("Txt_Factory")), MsgButtons::Ok,
+        ctx_.ui().messageWithKeys(ChannelUnitWindowKey("TxtMsg_049"),
+                                  ctx_.text(ChannelUnitWindowKey("TxtMsg_049")) + u'\n' + result.failedName,
+                                  ChannelUnitWindowKey("Txt_Factory"),
+                                  ctx_.text(ChannelUnitWindowKey("Txt_Factory")), MsgButtons::Ok,
                                   MsgIcon::Critical);
 }
 

@@ -23,9 +23,9 @@ namespace tervo {
 
 namespace {
 
-constexpr int RowH = 300;
+constexpr int SensorTypeDialogsRowH = 300;
 
-QString Key(const char* k) {
+QString SensorTypeDialogsKey(const char* k) {
     return QString::fromLatin1(k);
 }
 
@@ -47,9 +47,9 @@ SensorTypeDialog::SensorTypeDialog(AppContext& ctx, QWidget* parent, const char*
     Place(Frame1, this, "Frame1", {120, 120, 3900, optionsHeight}, Caption::Literal("Sensor Type"));
     Place(Frame2, this, "Frame2", {120, optionsHeight + 200, 3900, 1000}, Caption::Literal("Range"));
     Place(Label1, Frame2, "Label1", {120, 250, 1600, 285}, Caption::Literal("Min range"));
-    Place(txtMinRange, Frame2, "txtMinRange", {120, 570, 1600, RowH});
+    Place(txtMinRange, Frame2, "txtMinRange", {120, 570, 1600, SensorTypeDialogsRowH});
     Place(Label2, Frame2, "Label2", {2000, 250, 1600, 285}, Caption::Literal("Max range"));
-    Place(txtMaxRange, Frame2, "txtMaxRange", {2000, 570, 1600, RowH});
+    Place(txtMaxRange, Frame2, "txtMaxRange", {2000, 570, 1600, SensorTypeDialogsRowH});
     Place(cmdSave, this, "cmdSave", {4200, 200, 1800, 375}, Caption::Literal("Save"));
     Place(cmdClose, this, "cmdClose", {4200, 700, 1800, 375}, Caption::Literal("Close"));
     connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
@@ -72,7 +72,7 @@ bool SensorTypeDialog::LoadChannel(const char* typeVariable) {
     // A range or decimal-point code the unit did not give is not written back to it.
     cmdSave->setEnabled(settingsRead_);
     if (!settingsRead_)
-        ctx_.ui().messageKey(Key("TxtQYR_NotRead"), MsgButtons::Ok, MsgIcon::Warning);
+        ctx_.ui().messageKey(SensorTypeDialogsKey("TxtQYR_NotRead"), MsgButtons::Ok, MsgIcon::Warning);
     return true;
 }
 
@@ -104,13 +104,13 @@ std::optional<ChannelRange> SensorTypeDialog::EnteredRange(double factor) {
                                  static_cast<int>(std::lround(RoundHalfEven(*maximum * factor)))};
         const bool fits = std::fabs(*minimum * factor) < 1e9 && std::fabs(*maximum * factor) < 1e9;
         if (fits && range.maximum < range.minimum) {
-            ctx_.ui().messageKey(Key("TxtBlk_013"), MsgButtons::Ok, MsgIcon::Critical);
+            ctx_.ui().messageKey(SensorTypeDialogsKey("TxtBlk_013"), MsgButtons::Ok, MsgIcon::Critical);
             return std::nullopt;
         }
         if (fits && range.bytes())
             return range;
     }
-    ctx_.ui().messageKey(Key("TxtKolva_002"), MsgButtons::Ok, MsgIcon::Critical);
+    ctx_.ui().messageKey(SensorTypeDialogsKey("TxtKolva_002"), MsgButtons::Ok, MsgIcon::Critical);
     return std::nullopt;
 }
 
@@ -143,14 +143,16 @@ diaSensorPress::diaSensorPress(AppContext& ctx, QWidget* parent)
     const int order[] = {4, 0, 1, 2, 3};
     for (int k = 0; k < 5; ++k) {
         const int i = order[k];
-        Place(Option1, i, Frame1, "Option1", {120, 300 + 330 * k, 3650, RowH}, Caption::Literal(captions[i]));
+        Place(Option1, i, Frame1, "Option1", {120, 300 + 330 * k, 3650, SensorTypeDialogsRowH},
+              Caption::Literal(captions[i]));
         connect(Option1[i], &QRadioButton::clicked, this, [this, i] { Option1_Click(i); });
     }
     Place(Frame3, this, "Frame3", {120, 300 + 330 * 5 + 1300, 3900, 950}, Caption::Literal("DP"));
     const char* const dps[] = {"-1", "0", "1", "2", "3"};
     const char* const scales[] = {"10", "1", "0.1", "0.01", "0.001"};
     for (int i = 0; i < 5; ++i) {
-        Place(Option3, i, Frame3, "Option3", {120 + 740 * i, 240, 700, RowH}, Caption::Literal(dps[i]));
+        Place(Option3, i, Frame3, "Option3", {120 + 740 * i, 240, 700, SensorTypeDialogsRowH},
+              Caption::Literal(dps[i]));
         Place(lblScale, i, Frame3, "lblScale", {120 + 740 * i, 600, 700, 240}, Caption::Literal(scales[i]));
     }
 
@@ -225,7 +227,7 @@ void diaSensorPress::cmdSave_Click() {
     SetCallerVariable(caller_, "TypCzujnikaPress", option < 0 ? 255 : TypeOfOption(option));
     ChannelActivity = 1;
     if (pressure && !SaveRangeAndDecimals(*range, option)) {
-        ctx_.ui().messageKey(Key("TxtBlk_015"), MsgButtons::Ok, MsgIcon::Critical);
+        ctx_.ui().messageKey(SensorTypeDialogsKey("TxtBlk_015"), MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
     accept();
@@ -256,7 +258,8 @@ diaSensorPressAbs::diaSensorPressAbs(AppContext& ctx, QWidget* parent)
     : SensorTypeDialog(ctx, parent, WindowName::diaSensorPressAbs, 3) {
     const char* const captions[] = {"---", "Analog", "Digital"};
     for (int i = 0; i < 3; ++i) {
-        Place(Option1, i, Frame1, "Option1", {120, 300 + 330 * i, 3650, RowH}, Caption::Literal(captions[i]));
+        Place(Option1, i, Frame1, "Option1", {120, 300 + 330 * i, 3650, SensorTypeDialogsRowH},
+              Caption::Literal(captions[i]));
         connect(Option1[i], &QRadioButton::clicked, this, [this, i] { Option1_Click(i); });
     }
     LoadChannel("TypCzujnikaPressAbs");
@@ -298,13 +301,13 @@ void diaSensorPressAbs::cmdSave_Click() {
     // Without the kind on the unit the sensor is not chosen: the dialog stays open, nothing more is
     // written.
     if (!kindWritten) {
-        ctx_.ui().messageKey(Key("TxtBlk_015"), MsgButtons::Ok, MsgIcon::Critical);
+        ctx_.ui().messageKey(SensorTypeDialogsKey("TxtBlk_015"), MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
     ChannelActivity = type == 19 ? 1 : 0;
     // The sensor is chosen even when the range did not go in: the user is told and the dialog closes.
     if (!SaveRangeAndDecimals(*range))
-        ctx_.ui().messageKey(Key("TxtBlk_015"), MsgButtons::Ok, MsgIcon::Critical);
+        ctx_.ui().messageKey(SensorTypeDialogsKey("TxtBlk_015"), MsgButtons::Ok, MsgIcon::Critical);
     accept();
 }
 
@@ -345,7 +348,8 @@ diaSensorTemp::diaSensorTemp(AppContext& ctx, QWidget* parent)
     : SensorTypeDialog(ctx, parent, WindowName::diaSensorTemp, 4) {
     const char* const captions[] = {"Error", "T3", "T4", "---"};
     for (int i = 0; i < 4; ++i)
-        Place(Option1, i, Frame1, "Option1", {120, 300 + 330 * i, 3650, RowH}, Caption::Literal(captions[i]));
+        Place(Option1, i, Frame1, "Option1", {120, 300 + 330 * i, 3650, SensorTypeDialogsRowH},
+              Caption::Literal(captions[i]));
     LoadChannel(nullptr);
     const QString caller = CallerName(ctx_);
     ownCode_ = OwnSensorCode(caller, channel_);
@@ -382,14 +386,14 @@ bool diaSensorTemp::SaveRange() {
     const auto minimum = EnteredNumber(txtMinRange->text(), NumberReading::Locale);
     const auto maximum = EnteredNumber(txtMaxRange->text(), NumberReading::Locale);
     if (!minimum || !maximum) {
-        ctx_.ui().messageKey(Key("TxtKolva_002"), MsgButtons::Ok, MsgIcon::Critical);
+        ctx_.ui().messageKey(SensorTypeDialogsKey("TxtKolva_002"), MsgButtons::Ok, MsgIcon::Critical);
         return false;
     }
     const double factor = GetDecimalsFactor(ctx_, dpCode_);
     const double lo = RoundHalfEven(*minimum * factor);
     const double hi = RoundHalfEven(*maximum * factor);
     if (lo > hi) {
-        ctx_.ui().messageKey(Key("TxtBlk_013"), MsgButtons::Ok, MsgIcon::Critical);
+        ctx_.ui().messageKey(SensorTypeDialogsKey("TxtBlk_013"), MsgButtons::Ok, MsgIcon::Critical);
         return false;
     }
     // Both ends must fit the signed 16-bit fields of the range cell.
@@ -400,7 +404,7 @@ bool diaSensorTemp::SaveRange() {
     }
     const OperationScope operation(ctx_, this);
     if (!WriteRange({static_cast<int>(lo), static_cast<int>(hi)}) || !StoreWrittenSettings()) {
-        ctx_.ui().messageKey(Key("TxtBlk_015"), MsgButtons::Ok, MsgIcon::Critical);
+        ctx_.ui().messageKey(SensorTypeDialogsKey("TxtBlk_015"), MsgButtons::Ok, MsgIcon::Critical);
         return false;
     }
     return true;

@@ -27,9 +27,9 @@ namespace tervo {
 
 namespace {
 
-constexpr int RowH = 300;
+constexpr int DiaTypElchRowH = 300;
 
-QString Key(const char* key) {
+QString DiaTypElchKey(const char* key) {
     return QString::fromLatin1(key);
 }
 
@@ -46,7 +46,7 @@ bool Within(double v, double lo, double hi) {
     return v >= lo && v <= hi;
 }
 
-std::optional<double> BoxNumber(const QLineEdit* box) {
+std::optional<double> DiaTypElchBoxNumber(const QLineEdit* box) {
     QString text = box->text();
     text.remove(u' ');
     return EnteredNumber(text, NumberReading::Locale);
@@ -58,22 +58,25 @@ diaTypElch::diaTypElch(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, pa
     DesignWindow(this, WindowName::diaTypElch, 6000, 4200, "frmTEL_001");
     Place(Frame1, this, "Frame1", {120, 120, 2700, 2800}, "frmTEL_002");
     for (int i = 0; i < 10; ++i)
-        Place(Option1, i, Frame1, "Option1", {120 + 1300 * (i / 5), 300 + 420 * (i % 5), 1200, RowH},
+        Place(Option1, i, Frame1, "Option1",
+              {120 + 1300 * (i / 5), 300 + 420 * (i % 5), 1200, DiaTypElchRowH},
               Caption::Literal(GasCaptions[i]));
     Place(Frame5, this, "Frame5", {2940, 120, 2940, 700}, "TxtDivIR_006");
-    Place(Option2, 0, Frame5, "Option2", {120, 300, 900, RowH}, Caption::Literal("ppm"));
-    Place(Option2, 1, Frame5, "Option2", {1100, 300, 900, RowH}, Caption::Literal("%"));
+    Place(Option2, 0, Frame5, "Option2", {120, 300, 900, DiaTypElchRowH}, Caption::Literal("ppm"));
+    Place(Option2, 1, Frame5, "Option2", {1100, 300, 900, DiaTypElchRowH}, Caption::Literal("%"));
     Place(Frame3, this, "Frame3", {2940, 940, 2940, 1980}, "TxtDivIR_004");
     for (int i = 0; i < 5; ++i) {
-        Place(Option3, i, Frame3, "Option3", {120, 300 + 330 * i, 700, RowH}, Caption::Literal(DpCaptions[i]));
-        Place(Label3, i, Frame3, "Label3", {900, 300 + 330 * i, 1200, RowH}, Caption::Literal(DpFactors[i]));
+        Place(Option3, i, Frame3, "Option3", {120, 300 + 330 * i, 700, DiaTypElchRowH},
+              Caption::Literal(DpCaptions[i]));
+        Place(Label3, i, Frame3, "Label3", {900, 300 + 330 * i, 1200, DiaTypElchRowH},
+              Caption::Literal(DpFactors[i]));
     }
     Place(Frame4, this, "Frame4", {120, 3040, 2700, 700}, "TxtQYR_044");
-    Place(Text4, Frame4, "Text4", {120, 300, 1460, RowH});
-    Place(lblUnit, 0, Frame4, "lblUnit", {1660, 300, 900, RowH}, Caption::Literal("ppm"));
+    Place(Text4, Frame4, "Text4", {120, 300, 1460, DiaTypElchRowH});
+    Place(lblUnit, 0, Frame4, "lblUnit", {1660, 300, 900, DiaTypElchRowH}, Caption::Literal("ppm"));
     Place(Frame2, this, "Frame2", {2940, 3040, 2940, 700}, "frmTEL_003");
-    Place(Text1, Frame2, "Text1", {120, 300, 1460, RowH});
-    Place(lblUnit, 1, Frame2, "lblUnit", {1660, 300, 900, RowH}, Caption::Literal("ppm"));
+    Place(Text1, Frame2, "Text1", {120, 300, 1460, DiaTypElchRowH});
+    Place(lblUnit, 1, Frame2, "lblUnit", {1660, 300, 900, DiaTypElchRowH}, Caption::Literal("ppm"));
     Place(OKButton, this, "OKButton", {2940, 3800, 1300, 400}, "Txt_Save");
     Place(CancelButton, this, "CancelButton", {4420, 3800, 1300, 400}, "Txt_Close");
 
@@ -106,13 +109,13 @@ void diaTypElch::ShowScaledValues() {
 }
 
 void diaTypElch::Text4_LostFocus() {
-    if (const auto v = BoxNumber(Text4))
+    if (const auto v = DiaTypElchBoxNumber(Text4))
         sngRange = static_cast<float>(*v / ShownFactor(DecimalOption()));
     ShowScaledValues();
 }
 
 void diaTypElch::Text1_LostFocus() {
-    if (const auto v = BoxNumber(Text1))
+    if (const auto v = DiaTypElchBoxNumber(Text1))
         sngZeroShift = static_cast<float>(*v / ShownFactor(DecimalOption()));
     ShowScaledValues();
 }
@@ -133,15 +136,19 @@ bool diaTypElch::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void diaTypElch::OKButton_Click() {
-    const auto shift = BoxNumber(Text1);
+    const auto shift = DiaTypElchBoxNumber(Text1);
     if (!shift || !Within(RoundHalfEven(*shift), 0, 255)) {
-        ctx_.ui().messageWithKeys(Key("TxtMsg_075"), ctx_.text(Key("TxtMsg_075")) + u'\n' + ctx_.text(Key("TxtMsg_076")),
+        ctx_.ui().messageWithKeys(DiaTypElchKey("TxtMsg_075"),
+                                  ctx_.text(DiaTypElchKey("TxtMsg_075")) + u'\n' +
+                                      ctx_.text(DiaTypElchKey("TxtMsg_076")),
                                   {}, {}, MsgButtons::Ok, MsgIcon::None);
         return;
     }
     const double range = RoundHalfEven(sngRange);
-    if (!BoxNumber(Text4) || !Within(range, elch::ReferenceMinimum, elch::ReferenceMaximum)) {
-        ctx_.ui().messageWithKeys(Key("TxtMsg_077"), ctx_.text(Key("TxtMsg_077")) + u'\n' + ctx_.text(Key("TxtMsg_078")),
+    if (!DiaTypElchBoxNumber(Text4) || !Within(range, elch::ReferenceMinimum, elch::ReferenceMaximum)) {
+        ctx_.ui().messageWithKeys(DiaTypElchKey("TxtMsg_077"),
+                                  ctx_.text(DiaTypElchKey("TxtMsg_077")) + u'\n' +
+                                      ctx_.text(DiaTypElchKey("TxtMsg_078")),
                                   {}, {}, MsgButtons::Ok, MsgIcon::None);
         return;
     }
@@ -175,8 +182,9 @@ bool diaTypElch::WriteSettings(int zeroShift) {
         SendStoreSettings(ctx_);
         const CellRead back = ReadCell(ctx_, elch::DescriptorCell(ch));
         if (!back.ok || back.d[0] != code) {
-            ctx_.ui().messageWithKeys({}, QStringLiteral("Error"), Key("TxtTypElch_002"), ctx_.text(Key("TxtTypElch_002")),
-                                      MsgButtons::Ok, MsgIcon::None);
+            ctx_.ui().messageWithKeys({}, QStringLiteral("Error"), DiaTypElchKey("TxtTypElch_002"),
+                                      ctx_.text(DiaTypElchKey("TxtTypElch_002")), MsgButtons::Ok,
+                                      MsgIcon::None);
             return false;
         }
     }
@@ -188,7 +196,7 @@ bool diaTypElch::WriteSettings(int zeroShift) {
         WriteCellByte(ctx_, elch::DescriptorCell(ch), static_cast<uint8_t>(offset), code);
         const CellRead back = ReadCell(ctx_, elch::DescriptorCell(ch));
         if (!back.ok || back.d[static_cast<size_t>(offset)] != code) {
-            ctx_.ui().messageKey(Key("TxtMsg_065"), MsgButtons::Ok, MsgIcon::Critical);
+            ctx_.ui().messageKey(DiaTypElchKey("TxtMsg_065"), MsgButtons::Ok, MsgIcon::Critical);
             return false;
         }
     }

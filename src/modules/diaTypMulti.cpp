@@ -24,9 +24,9 @@ namespace tervo {
 
 namespace {
 
-constexpr int RowH = 300;
+constexpr int TypMultiRowH = 300;
 
-QString Key(const char* key) {
+QString TypMultiKey(const char* key) {
     return QString::fromLatin1(key);
 }
 
@@ -54,29 +54,32 @@ diaTypMulti::diaTypMulti(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, 
     Place(Frame1, this, "Frame1", {120, 120, 2000, 3500}, "TxtTypElch_003");
     const char* const gases[10] = {"CO", "NO", "NO2", "SO2", "H2S", "H2", "NH3", "Cl2", "HCl", "---"};
     for (int k = 0; k < 10; ++k)
-        Place(Option1, k, Frame1, "Option1", {120, 260 + 320 * k, 1700, RowH}, Caption::Literal(gases[k]));
+        Place(Option1, k, Frame1, "Option1", {120, 260 + 320 * k, 1700, TypMultiRowH},
+              Caption::Literal(gases[k]));
 
     Place(Frame2, this, "Frame2", {2240, 120, 1400, 1000}, Caption::Literal("Unit"));
-    Place(optUnit, 0, Frame2, "optUnit", {120, 260, 1100, RowH}, Caption::Literal("ppm"));
-    Place(optUnit, 1, Frame2, "optUnit", {120, 600, 1100, RowH}, Caption::Literal("%"));
+    Place(optUnit, 0, Frame2, "optUnit", {120, 260, 1100, TypMultiRowH}, Caption::Literal("ppm"));
+    Place(optUnit, 1, Frame2, "optUnit", {120, 600, 1100, TypMultiRowH}, Caption::Literal("%"));
 
     Place(Frame3, this, "Frame3", {2240, 1220, 1400, 2400}, "TxtDivIR_004");
     const char* const dps[5] = {"-1", "0", "1", "2", "3"};
     const char* const scales[5] = {"10", "1", "0.1", "0.01", "0.001"};
     for (int k = 0; k < 5; ++k) {
-        Place(Option3, k, Frame3, "Option3", {120, 260 + 400 * k, 550, RowH}, Caption::Literal(dps[k]));
-        Place(Label2, k, Frame3, "Label2", {700, 260 + 400 * k, 600, RowH}, Caption::Literal(scales[k]));
+        Place(Option3, k, Frame3, "Option3", {120, 260 + 400 * k, 550, TypMultiRowH},
+              Caption::Literal(dps[k]));
+        Place(Label2, k, Frame3, "Label2", {700, 260 + 400 * k, 600, TypMultiRowH},
+              Caption::Literal(scales[k]));
     }
 
     Place(Frame4, this, "Frame4", {3760, 120, 3500, 750}, "TxtTypElch_016");
-    Place(Text4, Frame4, "Text4", {120, 300, 1500, RowH});
-    Place(Label3, Frame4, "Label3", {1700, 300, 700, RowH}, Caption::Literal("ppm"));
+    Place(Text4, Frame4, "Text4", {120, 300, 1500, TypMultiRowH});
+    Place(Label3, Frame4, "Label3", {1700, 300, 700, TypMultiRowH}, Caption::Literal("ppm"));
     Place(Frame5, this, "Frame5", {3760, 950, 3500, 750}, "TxtTypElch_004");
-    Place(Text1, Frame5, "Text1", {120, 300, 1500, RowH});
+    Place(Text1, Frame5, "Text1", {120, 300, 1500, TypMultiRowH});
     Place(Frame6, this, "Frame6", {3760, 1780, 3500, 750}, "TxtTypElch_005");
-    Place(Text2, Frame6, "Text2", {120, 300, 1500, RowH});
+    Place(Text2, Frame6, "Text2", {120, 300, 1500, TypMultiRowH});
     Place(Frame7, this, "Frame7", {3760, 2610, 3500, 750}, "TxtTypElch_006");
-    Place(Text3, Frame7, "Text3", {120, 300, 1500, RowH});
+    Place(Text3, Frame7, "Text3", {120, 300, 1500, TypMultiRowH});
 
     Place(OKButton, this, "OKButton", {3760, 3700, 1650, 400}, "Txt_Save");
     Place(CancelButton, this, "CancelButton", {5610, 3700, 1650, 400}, "Txt_Cancel");
@@ -98,8 +101,8 @@ void diaTypMulti::Preset(int c, int gasCode, int dpCode, int unitByte) {
         Option3[dpCode + 1]->setChecked(true);
     else if (dpCode == 255)
         Option3[0]->setChecked(true);
-    SetCaption(this, Caption::Literal(ctx_.text(Key("TxtTypElch_002")) + QStringLiteral(", ") +
-                                      ctx_.text(Key("TxtTypElch_001")) + QString::number(c)));
+    SetCaption(this, Caption::Literal(ctx_.text(TypMultiKey("TxtTypElch_002")) + QStringLiteral(", ") +
+                                      ctx_.text(TypMultiKey("TxtTypElch_001")) + QString::number(c)));
     const ModuleServiceState& m = ctx_.get<ModuleServiceState>();
     Text1->setText(QString::number(m.ChannelZeroShiftBytes[c]));
     Text4->setText(QString::number(m.ChannelMaxRange[c]));
@@ -115,7 +118,8 @@ int diaTypMulti::channel() const {
 }
 
 void diaTypMulti::ShowInputError(const char* range) {
-    ctx_.ui().messageWithKeys(Key("TxtMsg_065"), ctx_.text(Key("TxtMsg_065")) + u'\n' + QString::fromLatin1(range),
+    ctx_.ui().messageWithKeys(TypMultiKey("TxtMsg_065"),
+                              ctx_.text(TypMultiKey("TxtMsg_065")) + u'\n' + QString::fromLatin1(range),
                               QString(), QString(), MsgButtons::Ok, MsgIcon::None);
 }
 
@@ -178,7 +182,9 @@ void diaTypMulti::OKButton_Click() {
     if (n < 0 || n > 2000)
         return ShowInputError("0 & 2000ppm");
     if (!IsNumericText(Text4->text())) {
-        ctx_.ui().messageWithKeys(Key("TxtMsg_065"), ctx_.text(Key("TxtMsg_065")) + u'\n' + ctx_.text(Key("TxtMsg_065")),
+        ctx_.ui().messageWithKeys(TypMultiKey("TxtMsg_065"),
+                                  ctx_.text(TypMultiKey("TxtMsg_065")) + u'\n' +
+                                      ctx_.text(TypMultiKey("TxtMsg_065")),
                                   QString(), QString(), MsgButtons::Ok, MsgIcon::None);
         return;
     }
@@ -229,7 +235,7 @@ void diaTypMulti::OKButton_Click() {
         }
     }
     if (!saved) {
-        ctx_.ui().messageKey(Key("TxtMsg_065"), MsgButtons::Ok, MsgIcon::Critical);
+        ctx_.ui().messageKey(TypMultiKey("TxtMsg_065"), MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
     accept();

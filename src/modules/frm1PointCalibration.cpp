@@ -26,7 +26,7 @@ namespace tervo {
 
 namespace {
 
-constexpr int RowH = 315;
+constexpr int OnePointRowH = 315;
 
 int RowTop(int ch) {
     return 620 + 400 * ch;
@@ -51,7 +51,7 @@ frm1PointCalibration::frm1PointCalibration(AppContext& ctx, QWidget* parent) : S
         const int y = RowTop(ch);
         Place(Label3, ch, Frame1, "Label3", {120, y + 30, 300, 285}, Caption::Literal(QString::number(ch) + u'.'));
         Place(Label1, ch, Frame1, "Label1", {450, y + 30, 1600, 285});
-        Place(txtWynik, ch, Frame1, "txtWynik", {2150, y, 1300, RowH});
+        Place(txtWynik, ch, Frame1, "txtWynik", {2150, y, 1300, OnePointRowH});
         Place(lblUnit1, ch, Frame1, "lblUnit1", {3500, y + 30, 700, 285});
         txtWynik[ch]->setReadOnly(true);
     }
@@ -65,10 +65,10 @@ frm1PointCalibration::frm1PointCalibration(AppContext& ctx, QWidget* parent) : S
     Place(Label2, Frame2, "Label2", {3300, 280, 1500, 285}, "TxtCpu_021");
     for (int ch = 0; ch < Channels; ++ch) {
         const int y = RowTop(ch);
-        Place(RefSig, ch, Frame2, "RefSig", {120, y, 1100, RowH});
+        Place(RefSig, ch, Frame2, "RefSig", {120, y, 1100, OnePointRowH});
         Place(lblJednostka, ch, Frame2, "lblJednostka", {1270, y + 30, 600, 285});
         Place(cmdKal, ch, Frame2, "cmdKal", {1950, y - 30, 1250, 375}, "Txt_Calibrate");
-        Place(Text3, ch, Frame2, "Text3", {3300, y, 1300, RowH});
+        Place(Text3, ch, Frame2, "Text3", {3300, y, 1300, OnePointRowH});
         Text3[ch]->setReadOnly(true);
     }
     Place(Label8, Frame2, "Label8", {4650, RowTop(0) + 30, 500, 285});

@@ -35,13 +35,13 @@ namespace tervo {
 
 namespace {
 
-constexpr int RowH = 330;
-constexpr int ButtonH = 360;
+constexpr int AnaInUserRowH = 330;
+constexpr int AnaInUserButtonH = 360;
 constexpr int DateCell = 1;
 constexpr int StateCell = 5;
 constexpr uint8_t StateUnset = 255;
 
-QString Key(const char* key) {
+QString AnaInUserKey(const char* key) {
     return QString::fromLatin1(key);
 }
 
@@ -73,37 +73,38 @@ frmAnaInUser::frmAnaInUser(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx
         QFrame* page = TabPage[i];
         Place(frmUserAnaIn, i, page, "frmUserAnaIn", {120, 120, 3300, 1900}, "frmAIN_003");
         QGroupBox* values = frmUserAnaIn[i];
-        Place(txtResult, i, values, "txtResult", {120, 300, 1500, RowH});
-        Place(lblUnit, i, values, "lblUnit", {1700, 300, 700, RowH}, Caption::Literal("[V]"));
-        Place(lblSignal, i, values, "lblSignal", {120, 750, 1500, RowH}, "frmAIN_004");
-        Place(txtSignal_uV, i, values, "txtSignal_uV", {1700, 750, 1400, RowH});
-        Place(lblDIG, i, values, "lblDIG", {120, 1150, 1500, RowH}, "frmAIN_005");
-        Place(txtSignal_DIG, i, values, "txtSignal_DIG", {1700, 1150, 1400, RowH});
-        Place(lblZeroSig, i, values, "lblZeroSig", {120, 1550, 1500, RowH}, "frmAIN_006");
-        Place(txtZeroSignal, i, values, "txtZeroSignal", {1700, 1550, 1400, RowH});
+        Place(txtResult, i, values, "txtResult", {120, 300, 1500, AnaInUserRowH});
+        Place(lblUnit, i, values, "lblUnit", {1700, 300, 700, AnaInUserRowH}, Caption::Literal("[V]"));
+        Place(lblSignal, i, values, "lblSignal", {120, 750, 1500, AnaInUserRowH}, "frmAIN_004");
+        Place(txtSignal_uV, i, values, "txtSignal_uV", {1700, 750, 1400, AnaInUserRowH});
+        Place(lblDIG, i, values, "lblDIG", {120, 1150, 1500, AnaInUserRowH}, "frmAIN_005");
+        Place(txtSignal_DIG, i, values, "txtSignal_DIG", {1700, 1150, 1400, AnaInUserRowH});
+        Place(lblZeroSig, i, values, "lblZeroSig", {120, 1550, 1500, AnaInUserRowH}, "frmAIN_006");
+        Place(txtZeroSignal, i, values, "txtZeroSignal", {1700, 1550, 1400, AnaInUserRowH});
 
         Place(frmSettings, i, page, "frmSettings", {3540, 120, 3300, 1900}, "frmAIN_007");
         QGroupBox* settings = frmSettings[i];
-        Place(lblType, i, settings, "lblType", {120, 300, 3000, RowH}, "frmAIN_008");
-        Place(optType, i, settings, "optType", {120, 680, 1450, RowH}, "frmAIN_010");
-        Place(optType, i + Inputs, settings, "optType", {1650, 680, 1450, RowH}, "frmAIN_009");
-        Place(lblAVRTime, i, settings, "lblAVRTime", {120, 1150, 1900, RowH}, "frmAIN_011");
-        Place(cbAVRTime, i, settings, "cbAVRTime", {2100, 1130, 900, RowH});
+        Place(lblType, i, settings, "lblType", {120, 300, 3000, AnaInUserRowH}, "frmAIN_008");
+        Place(optType, i, settings, "optType", {120, 680, 1450, AnaInUserRowH}, "frmAIN_010");
+        Place(optType, i + Inputs, settings, "optType", {1650, 680, 1450, AnaInUserRowH}, "frmAIN_009");
+        Place(lblAVRTime, i, settings, "lblAVRTime", {120, 1150, 1900, AnaInUserRowH}, "frmAIN_011");
+        Place(cbAVRTime, i, settings, "cbAVRTime", {2100, 1130, 900, AnaInUserRowH});
 
         Place(frmZeroing, i, page, "frmZeroing", {120, 2140, 3300, 1300}, "frmAIN_012");
-        Place(btnZeroing, i, frmZeroing[i], "btnZeroing", {120, 300, 3000, ButtonH}, "frmAIN_013");
-        Place(btnRemoveZeroing, i, frmZeroing[i], "btnRemoveZeroing", {120, 780, 3000, ButtonH}, "frmAIN_014");
+        Place(btnZeroing, i, frmZeroing[i], "btnZeroing", {120, 300, 3000, AnaInUserButtonH}, "frmAIN_013");
+        Place(btnRemoveZeroing, i, frmZeroing[i], "btnRemoveZeroing", {120, 780, 3000, AnaInUserButtonH},
+              "frmAIN_014");
 
         Place(frmCalibration, i, page, "frmCalibration", {3540, 2140, 3300, 1650}, "frmAIN_015");
         QGroupBox* calibration = frmCalibration[i];
         Place(lblRef, i, calibration, "lblRef", {120, 260, 1000, 285}, "frmAIN_016");
         Place(lblRefSignal, i, calibration, "lblRefSignal", {1150, 260, 1000, 285}, "frmAIN_017");
-        Place(txtURef, i, calibration, "txtURef", {120, 620, 1000, RowH});
-        Place(txtURefSignal, i, calibration, "txtURefSignal", {1150, 620, 1000, RowH});
-        Place(btnCalibU, i, calibration, "btnCalibU", {2200, 605, 1000, ButtonH}, "frmAIN_019");
-        Place(txtIRef, i, calibration, "txtIRef", {120, 1100, 1000, RowH});
-        Place(txtIRefSignal, i, calibration, "txtIRefSignal", {1150, 1100, 1000, RowH});
-        Place(btnCalibI, i, calibration, "btnCalibI", {2200, 1085, 1000, ButtonH}, "frmAIN_018");
+        Place(txtURef, i, calibration, "txtURef", {120, 620, 1000, AnaInUserRowH});
+        Place(txtURefSignal, i, calibration, "txtURefSignal", {1150, 620, 1000, AnaInUserRowH});
+        Place(btnCalibU, i, calibration, "btnCalibU", {2200, 605, 1000, AnaInUserButtonH}, "frmAIN_019");
+        Place(txtIRef, i, calibration, "txtIRef", {120, 1100, 1000, AnaInUserRowH});
+        Place(txtIRefSignal, i, calibration, "txtIRefSignal", {1150, 1100, 1000, AnaInUserRowH});
+        Place(btnCalibI, i, calibration, "btnCalibI", {2200, 1085, 1000, AnaInUserButtonH}, "frmAIN_018");
 
         Place(Image1, i, page, "Image1", {7000, 120, 3300, 3000});
         Image1[i]->setScaledContents(false);
@@ -115,31 +116,33 @@ frmAnaInUser::frmAnaInUser(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx
     for (int i = 0; i < Inputs; ++i) {
         const int x = 120 + 1340 * i;
         Place(Label3, i, this, "Label3", {x, 4500, 1250, 285}, Caption::Literal("Changed"));
-        Place(txtResultAll, i, this, "txtResultAll", {x, 4830, 800, RowH});
+        Place(txtResultAll, i, this, "txtResultAll", {x, 4830, 800, AnaInUserRowH});
         txtResultAll[i]->setReadOnly(true);
-        Place(lblUnitAll, i, this, "lblUnitAll", {x + 830, 4830, 450, RowH}, Caption::Literal("[V]"));
+        Place(lblUnitAll, i, this, "lblUnitAll", {x + 830, 4830, 450, AnaInUserRowH},
+              Caption::Literal("[V]"));
     }
 
     Place(frmModSettings, this, "frmModSettings", {120, 5300, 7500, 1850}, "frmAIN_020");
-    Place(lblSerNo, frmModSettings, "lblSerNo", {120, 300, 1500, RowH}, "frmAIN_024");
-    Place(txtSerial, frmModSettings, "txtSerial", {1650, 300, 1300, RowH});
-    Place(lblCalibDate, frmModSettings, "lblCalibDate", {120, 750, 1500, RowH}, "frmAIN_025");
-    Place(txtCalDate, frmModSettings, "txtCalDate", {1650, 750, 1300, RowH});
-    Place(btnCurrentDate, frmModSettings, "btnCurrentDate", {3000, 735, 800, ButtonH}, "frmAIN_026");
-    Place(lblCalibType, frmModSettings, "lblCalibType", {4000, 300, 3300, RowH}, "frmAIN_021");
-    Place(optVirgin, 0, frmModSettings, "optVirgin", {4000, 750, 1500, RowH}, "frmAIN_022");
-    Place(optVirgin, 1, frmModSettings, "optVirgin", {5600, 750, 1500, RowH}, "frmAIN_023");
-    Place(btnZeroingAll, frmModSettings, "btnZeroingAll", {120, 1300, 3700, ButtonH}, "frmAIN_027");
+    Place(lblSerNo, frmModSettings, "lblSerNo", {120, 300, 1500, AnaInUserRowH}, "frmAIN_024");
+    Place(txtSerial, frmModSettings, "txtSerial", {1650, 300, 1300, AnaInUserRowH});
+    Place(lblCalibDate, frmModSettings, "lblCalibDate", {120, 750, 1500, AnaInUserRowH}, "frmAIN_025");
+    Place(txtCalDate, frmModSettings, "txtCalDate", {1650, 750, 1300, AnaInUserRowH});
+    Place(btnCurrentDate, frmModSettings, "btnCurrentDate", {3000, 735, 800, AnaInUserButtonH}, "frmAIN_026");
+    Place(lblCalibType, frmModSettings, "lblCalibType", {4000, 300, 3300, AnaInUserRowH}, "frmAIN_021");
+    Place(optVirgin, 0, frmModSettings, "optVirgin", {4000, 750, 1500, AnaInUserRowH}, "frmAIN_022");
+    Place(optVirgin, 1, frmModSettings, "optVirgin", {5600, 750, 1500, AnaInUserRowH}, "frmAIN_023");
+    Place(btnZeroingAll, frmModSettings, "btnZeroingAll", {120, 1300, 3700, AnaInUserButtonH}, "frmAIN_027");
 
     Place(lblVersion, this, "lblVersion", {7740, 5300, 3140, 600});
     lblVersion->setWordWrap(true);
-    Place(btnStartStop, this, "btnStartStop", {7740, 6000, 1500, ButtonH}, "frmAIN_028");
-    Place(btnRefresh, this, "btnRefresh", {9380, 6000, 1500, ButtonH}, "Txt_Refresh");
-    Place(btnSaveSettings, this, "btnSaveSettings", {7740, 6500, 1500, ButtonH}, "frmAIN_030");
-    Place(CancelButton, this, "CancelButton", {9380, 6500, 1500, ButtonH}, "Txt_Close");
+    Place(btnStartStop, this, "btnStartStop", {7740, 6000, 1500, AnaInUserButtonH}, "frmAIN_028");
+    Place(btnRefresh, this, "btnRefresh", {9380, 6000, 1500, AnaInUserButtonH}, "Txt_Refresh");
+    Place(btnSaveSettings, this, "btnSaveSettings", {7740, 6500, 1500, AnaInUserButtonH}, "frmAIN_030");
+    Place(CancelButton, this, "CancelButton", {9380, 6500, 1500, AnaInUserButtonH}, "Txt_Close");
 
     for (int i = 0; i < Inputs; ++i)
-        SSTab1->setTabText(i, ctx_.text(Key("frmAIN_002")) + QStringLiteral(" #") + QString::number(i + 1));
+        SSTab1->setTabText(i, ctx_.text(AnaInUserKey("frmAIN_002")) + QStringLiteral(" #") +
+                                  QString::number(i + 1));
 
     timer1_ = std::make_unique<LiveReading>(ctx_, this, IntervalMs, [this] { Timer1_Timer(); });
 
@@ -166,8 +169,8 @@ frmAnaInUser::frmAnaInUser(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx
     connect(btnZeroingAll, &QPushButton::clicked, this, &frmAnaInUser::btnZeroingAll_Click);
 
     // Room for the longer caption of the reading button and the widest signal texts.
-    const QString stop = ctx_.text(Key("frmAIN_029"));
-    const QString start = ctx_.text(Key("frmAIN_028"));
+    const QString stop = ctx_.text(AnaInUserKey("frmAIN_029"));
+    const QString start = ctx_.text(AnaInUserKey("frmAIN_028"));
     SetCaption(btnStartStop, Caption::Literal(stop.size() > start.size() ? stop : start));
     for (int i = 0; i < Inputs; ++i)
         txtSignal_uV[i]->setText(QStringLiteral("-8 388 608"));
@@ -195,7 +198,8 @@ void frmAnaInUser::ShowPage(int tab) {
 }
 
 void frmAnaInUser::Communication() {
-    ctx_.ui().messageKey(Key("TxtMsg_132"), MsgButtons::Ok, MsgIcon::Critical, Key("frmAIN_001"));
+    ctx_.ui().messageKey(AnaInUserKey("TxtMsg_132"), MsgButtons::Ok, MsgIcon::Critical,
+                         AnaInUserKey("frmAIN_001"));
 }
 
 bool frmAnaInUser::AnyChanged() const {
@@ -214,7 +218,9 @@ bool frmAnaInUser::Unload(bool byProgram) {
     if (byProgram)
         return true;
     // Any unsaved change is asked about: Yes saves (and a failed save keeps the window open).
-    const CloseQuestion question{{Key("frmAOU_018"), Key("frmAOU_019")}, Key("frmAIN_001"), MsgIcon::Warning};
+    const CloseQuestion question{{AnaInUserKey("frmAOU_018"), AnaInUserKey("frmAOU_019")},
+                                 AnaInUserKey("frmAIN_001"),
+                                 MsgIcon::Warning};
     return ConfirmClose(ctx_, AnyChanged(), question, [this] {
         const OperationScope operation(ctx_, this);
         return SaveSettingsToSensor();
@@ -287,7 +293,7 @@ void frmAnaInUser::FillControls() {
     // Setting the serial and date boxes takes the edited values from their texts, as typing does.
     txtSerial->setText(SerialTexts.read);
     txtCalDate->setText(DateOfDayCount(CalibrationDates.read).toString(QStringLiteral("yyyy.MM.d")));
-    QString version = ctx_.text(Key("frmAIN_031")) + u' ' + ModuleVersionText;
+    QString version = ctx_.text(AnaInUserKey("frmAIN_031")) + u' ' + ModuleVersionText;
     // The buttons show the state as read; the edited state stays what was read (a state byte that is
     // neither automatic nor manual too), so that only a click counts as a change.
     if (CalibrationStates.read == StateManual) {
@@ -297,7 +303,7 @@ void frmAnaInUser::FillControls() {
     } else {
         lblVersion->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
         optVirgin[0]->setChecked(true);
-        version += ctx_.text(Key(CalibrationStates.read == StateAuto ? "frmAIN_032" : "frmAIN_033"));
+        version += ctx_.text(AnaInUserKey(CalibrationStates.read == StateAuto ? "frmAIN_032" : "frmAIN_033"));
     }
     lblVersion->setText(version);
     for (int i = 0; i < Inputs; ++i) {
@@ -376,9 +382,10 @@ void frmAnaInUser::btnSaveSettings_Click() {
     const OperationScope operation(ctx_, this);
     timer1_->stop();
     if (SaveSettingsToSensor())
-        ctx_.ui().messageKey(Key("frmAIN_034"), MsgButtons::Ok, MsgIcon::Information);
+        ctx_.ui().messageKey(AnaInUserKey("frmAIN_034"), MsgButtons::Ok, MsgIcon::Information);
     else
-        ctx_.ui().messageKey(Key("frmAIN_035"), MsgButtons::Ok, MsgIcon::Critical, Key("frmAIN_001"));
+        ctx_.ui().messageKey(AnaInUserKey("frmAIN_035"), MsgButtons::Ok, MsgIcon::Critical,
+                             AnaInUserKey("frmAIN_001"));
     if (ReadModuleSettings())
         FillControls();
     UpdateControlStates();
@@ -458,7 +465,8 @@ void frmAnaInUser::UpdateControlStates() {
     frmModSettings->setEnabled(service);
     if (!settingsRead_)
         btnSaveSettings->setEnabled(false);
-    btnStartStop->setText(ctx_.text(Key(timer1_ && timer1_->running() ? "frmAIN_029" : "frmAIN_028")));
+    btnStartStop->setText(
+        ctx_.text(AnaInUserKey(timer1_ && timer1_->running() ? "frmAIN_029" : "frmAIN_028")));
 }
 
 // ---- Settings ----
@@ -481,7 +489,8 @@ void frmAnaInUser::optType_Click(int k) {
         FillingControls = true;
         optType[ChannelIsCurrent[c] == 1 ? c + Inputs : c]->setChecked(true);
         FillingControls = false;
-        ctx_.ui().messageKey(Key("frmAIN_035"), MsgButtons::Ok, MsgIcon::Critical, Key("frmAIN_001"));
+        ctx_.ui().messageKey(AnaInUserKey("frmAIN_035"), MsgButtons::Ok, MsgIcon::Critical,
+                             AnaInUserKey("frmAIN_001"));
         return;
     }
     ChannelIsCurrent[c] = t;
@@ -581,7 +590,8 @@ void frmAnaInUser::btnRemoveZeroing_Click(int i) {
     if (ReadModuleSettings())
         FillControls();
     if (!ctx_.get<LinkState>().LinkFailed)
-        ctx_.ui().messageKey(Key("TxtMsg_p_062"), MsgButtons::Ok, MsgIcon::Information, Key("frmAIN_001"));
+        ctx_.ui().messageKey(AnaInUserKey("TxtMsg_p_062"), MsgButtons::Ok, MsgIcon::Information,
+                             AnaInUserKey("frmAIN_001"));
 }
 
 void frmAnaInUser::Calibrate(int i, bool current) {
@@ -589,7 +599,7 @@ void frmAnaInUser::Calibrate(int i, bool current) {
     const auto typed = EnteredNumber((current ? txtIRef : txtURef)[i]->text(), NumberReading::Leading);
     const auto value = typed ? ScaledReference(*typed, 1.0) : std::nullopt;
     if (!value) {
-        ctx_.ui().messageKey(Key("TxtKolva_001"), MsgButtons::Ok, MsgIcon::Warning);
+        ctx_.ui().messageKey(AnaInUserKey("TxtKolva_001"), MsgButtons::Ok, MsgIcon::Warning);
         return;
     }
     if (current)
@@ -598,7 +608,8 @@ void frmAnaInUser::Calibrate(int i, bool current) {
         SendCalibratePoint1(ctx_, static_cast<uint8_t>(i), *value);
     const LinkState& ls = ctx_.get<LinkState>();
     if (ls.LinkFailed) {
-        ctx_.ui().messageKey(Key("TxtMsg_152"), MsgButtons::Ok, MsgIcon::Critical, Key("frmAIN_001"));
+        ctx_.ui().messageKey(AnaInUserKey("TxtMsg_152"), MsgButtons::Ok, MsgIcon::Critical,
+                             AnaInUserKey("frmAIN_001"));
         return;
     }
     SendStoreSettings(ctx_);

@@ -28,13 +28,13 @@ namespace tervo {
 
 namespace {
 
-constexpr int RowH = 300;
+constexpr int TypElchRowH = 300;
 
-QString Key(const char* key) {
+QString TypElchKey(const char* key) {
     return QString::fromLatin1(key);
 }
 
-const char* const GasCaptions[] = {"CO", "NO", "NO2", "SO2", "H2S", "H2", "NH3", "Cl2", "HCl", "---"};
+const char* const TypElchGasCaptions[] = {"CO", "NO", "NO2", "SO2", "H2S", "H2", "NH3", "Cl2", "HCl", "---"};
 constexpr int CoIndex = 0;
 constexpr int NoIndex = 1;
 constexpr int So2Index = 3;
@@ -44,12 +44,12 @@ const char* const DpItems[] = {"-1            10", " 0             1", " 1      
                                " 3         0.001"};
 
 // The number in a box (blanks between digit groups allowed), rounded to a whole number.
-std::optional<double> BoxNumber(const QLineEdit* box) {
+std::optional<double> TypElchBoxNumber(const QLineEdit* box) {
     const auto v = elch::WholeNumberIn(box->text(), INT64_MIN / 2, INT64_MAX / 2);
     return v ? std::optional<double>(static_cast<double>(*v)) : std::nullopt;
 }
 
-bool Within(double v, double lo, double hi) {
+bool TypElchWithin(double v, double lo, double hi) {
     return v >= lo && v <= hi;
 }
 
@@ -76,27 +76,28 @@ frmTypElch::frmTypElch(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, pa
     DesignWindow(this, WindowName::frmTypElch, 6600, 4500, "frmTEL_001");
     Place(Frame1, this, "Frame1", {120, 120, 2700, 3600}, "frmTEL_002");
     for (int i = 0; i <= NoGasIndex; ++i)
-        Place(Option1, i, Frame1, "Option1", {120 + 1300 * (i / 6), 300 + 380 * (i % 6), 1200, RowH},
-              Caption::Literal(GasCaptions[i]));
-    Place(Option1, HfIndex, Frame1, "Option1", {1420, 300 + 380 * 4, 1200, RowH}, Caption::Literal("HF"));
+        Place(Option1, i, Frame1, "Option1", {120 + 1300 * (i / 6), 300 + 380 * (i % 6), 1200, TypElchRowH},
+              Caption::Literal(TypElchGasCaptions[i]));
+    Place(Option1, HfIndex, Frame1, "Option1", {1420, 300 + 380 * 4, 1200, TypElchRowH},
+          Caption::Literal("HF"));
 
     Place(Frame2, this, "Frame2", {2940, 120, 1700, 700}, Caption::Literal("Unit"));
-    Place(Option2, 0, Frame2, "Option2", {120, 300, 700, RowH}, Caption::Literal("ppm"));
-    Place(Option2, 1, Frame2, "Option2", {900, 300, 700, RowH}, Caption::Literal("%"));
+    Place(Option2, 0, Frame2, "Option2", {120, 300, 700, TypElchRowH}, Caption::Literal("ppm"));
+    Place(Option2, 1, Frame2, "Option2", {900, 300, 700, TypElchRowH}, Caption::Literal("%"));
     Place(Frame3, this, "Frame3", {4760, 120, 1720, 700}, Caption::Literal("DP"));
     Place(Combo1, Frame3, "Combo1", {120, 280, 1480, 315});
     Place(Frame4, this, "Frame4", {2940, 940, 1700, 700}, Caption::Literal("Range"));
-    Place(Text4, Frame4, "Text4", {120, 300, 1460, RowH});
+    Place(Text4, Frame4, "Text4", {120, 300, 1460, TypElchRowH});
     Place(Frame5, this, "Frame5", {4760, 940, 1720, 700}, "frmTEL_003");
-    Place(Text1, Frame5, "Text1", {120, 300, 1480, RowH});
+    Place(Text1, Frame5, "Text1", {120, 300, 1480, TypElchRowH});
     Place(Frame6, this, "Frame6", {2940, 1760, 3540, 700}, "frmTEL_004");
-    Place(Text2, Frame6, "Text2", {120, 300, 1460, RowH});
-    Place(Label1, Frame6, "Label1", {1660, 300, 1760, RowH}, Caption::Literal("unit/1000 units"));
+    Place(Text2, Frame6, "Text2", {120, 300, 1460, TypElchRowH});
+    Place(Label1, Frame6, "Label1", {1660, 300, 1760, TypElchRowH}, Caption::Literal("unit/1000 units"));
     Place(Frame7, this, "Frame7", {2940, 2580, 3540, 700}, "frmTEL_005");
-    Place(Text3, Frame7, "Text3", {120, 300, 1460, RowH});
-    Place(Label2, Frame7, "Label2", {1660, 300, 1760, RowH}, Caption::Literal("unit/1000 units"));
+    Place(Text3, Frame7, "Text3", {120, 300, 1460, TypElchRowH});
+    Place(Label2, Frame7, "Label2", {1660, 300, 1760, TypElchRowH}, Caption::Literal("unit/1000 units"));
     Place(Frame8, this, "Frame8", {120, 3840, 2700, 700}, Caption::Literal("Correction for CO"));
-    Place(Text5, Frame8, "Text5", {120, 300, 1460, RowH});
+    Place(Text5, Frame8, "Text5", {120, 300, 1460, TypElchRowH});
     Place(OKButton, this, "OKButton", {2940, 3960, 1500, 420}, "Txt_Save");
     Place(CancelButton, this, "CancelButton", {4580, 3960, 1500, 420}, "Txt_Close");
 
@@ -132,7 +133,8 @@ void frmTypElch::Preset(int channel, int unitByte, int dpCode) {
     if ((gas >= 9 && gas <= 17) || gas == NoGasCode)
         SelectGasOption(*OptionOfGasCode(gas));
     CzytajNastawyVyrnElch();
-    setWindowTitle(ctx_.text(Key("frmTEL_001")) + QStringLiteral(", Channel #") + QString::number(channel));
+    setWindowTitle(ctx_.text(TypElchKey("frmTEL_001")) + QStringLiteral(", Channel #") +
+                   QString::number(channel));
     SetCaption(this, Caption::Literal(windowTitle()));
     Text1->setText(QString::number(m.ChannelZeroShiftBytes[channel]));
     Text2->setText(QString::number(m.So2Corrections[channel]));
@@ -188,7 +190,8 @@ void frmTypElch::CzytajNastawyVyrnElch() {
     // Settings that were not read are never written back: Save waits for a complete read.
     OKButton->setEnabled(read);
     if (!read)
-        ctx_.ui().messageKey(Key("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical, Key("frmTEL_001"));
+        ctx_.ui().messageKey(TypElchKey("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical,
+                             TypElchKey("frmTEL_001"));
 }
 
 void frmTypElch::EnableCorrectionFields() {
@@ -199,13 +202,15 @@ void frmTypElch::EnableCorrectionFields() {
 }
 
 void frmTypElch::CheckFailed(const char* first, const char* second) {
-    ctx_.ui().messageWithKeys(Key(first), ctx_.text(Key(first)) + u'\n' + ctx_.text(Key(second)), {}, {},
+    ctx_.ui().messageWithKeys(TypElchKey(first),
+                              ctx_.text(TypElchKey(first)) + u'\n' + ctx_.text(TypElchKey(second)), {}, {},
                               MsgButtons::Ok, MsgIcon::None);
 }
 
 void frmTypElch::CompareFailed(const QString& suffix) {
-    ctx_.ui().messageWithKeys(Key("TxtMsg_074"), ctx_.text(Key("TxtMsg_074")) + suffix, Key("TxtMsg_081"),
-                              ctx_.text(Key("TxtMsg_081")), MsgButtons::Ok, MsgIcon::Critical);
+    ctx_.ui().messageWithKeys(TypElchKey("TxtMsg_074"), ctx_.text(TypElchKey("TxtMsg_074")) + suffix,
+                              TypElchKey("TxtMsg_081"), ctx_.text(TypElchKey("TxtMsg_081")), MsgButtons::Ok,
+                              MsgIcon::Critical);
 }
 
 bool frmTypElch::ZapiszJednostkeDoEEPROM() {
@@ -245,27 +250,27 @@ void frmTypElch::OKButton_Click() {
     if (!OKButton->isEnabled())
         return;
     // Every box is checked before the first write.
-    const auto zeroShift = BoxNumber(Text1);
+    const auto zeroShift = TypElchBoxNumber(Text1);
     if (!zeroShift)
         return CheckFailed("TxtMsg_075", "TxtMsg_076");
-    const auto so2 = BoxNumber(Text2);
+    const auto so2 = TypElchBoxNumber(Text2);
     if (!so2)
         return CheckFailed("TxtMsg_077", "TxtMsg_078");
-    const auto no = BoxNumber(Text3);
+    const auto no = TypElchBoxNumber(Text3);
     if (!no)
         return CheckFailed("TxtMsg_079", "TxtMsg_078");
-    const auto range = BoxNumber(Text4);
-    const auto co = BoxNumber(Text5);
+    const auto range = TypElchBoxNumber(Text4);
+    const auto co = TypElchBoxNumber(Text5);
     // The range must fit its 16-bit field.
-    if (!range || !co || !Within(*range, elch::ReferenceMinimum, elch::ReferenceMaximum))
+    if (!range || !co || !TypElchWithin(*range, elch::ReferenceMinimum, elch::ReferenceMaximum))
         return CheckFailed("TxtMsg_077", "TxtMsg_078");
-    if (!Within(*so2, 0, 2000))
+    if (!TypElchWithin(*so2, 0, 2000))
         return CheckFailed("TxtMsg_077", "TxtMsg_078");
-    if (!Within(*no, 0, 2000))
+    if (!TypElchWithin(*no, 0, 2000))
         return CheckFailed("TxtMsg_079", "TxtMsg_078");
-    if (!Within(*co, 0, 32000))
+    if (!TypElchWithin(*co, 0, 32000))
         return CheckFailed("TxtMsg_079", "TxtMsg_078");
-    if (!Within(*zeroShift, 0, 255))
+    if (!TypElchWithin(*zeroShift, 0, 255))
         return CheckFailed("TxtMsg_075", "TxtMsg_076");
 
     bool saved = false;
@@ -322,7 +327,8 @@ bool frmTypElch::WriteSettings(int range, int zeroShift, int co) {
     }
     // The gas is confirmed only once the module has stored it.
     if (SelectedGasOption() >= 0)
-        ctx_.ui().messageKey(Key("TxtMsg_080"), MsgButtons::Ok, MsgIcon::None, Key("TxtMsg_081"));
+        ctx_.ui().messageKey(TypElchKey("TxtMsg_080"), MsgButtons::Ok, MsgIcon::None,
+                             TypElchKey("TxtMsg_081"));
     return true;
 }
 

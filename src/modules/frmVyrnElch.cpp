@@ -37,10 +37,10 @@ namespace tervo {
 
 namespace {
 
-constexpr int RowH = 330;
+constexpr int VyrnElchRowH = 330;
 constexpr int RowStep = 380;
 constexpr int FirstRow = 600;
-constexpr int RowTop(int ch) {
+constexpr int VyrnElchRowTop(int ch) {
     return FirstRow + RowStep * ch;
 }
 // Columns of the reference frame.
@@ -60,7 +60,7 @@ bool WriteStandardCells(AppContext& ctx, const std::vector<elch::CellValue>& cel
     return true;
 }
 
-QString Key(const char* key) {
+QString VyrnElchKey(const char* key) {
     return QString::fromLatin1(key);
 }
 
@@ -87,70 +87,78 @@ frmVyrnElch::~frmVyrnElch() = default;
 void frmVyrnElch::Design(const char* name) {
     const int n = N();
     const int m = gen_.matrixSize();
-    const int rowsEnd = RowTop(n + 1);
+    const int rowsEnd = VyrnElchRowTop(n + 1);
     DesignWindow(this, name, MatrixLeft + m * MatrixStep + 480, rowsEnd + 4500 + 1200, "frmVElch_001");
 
     // Readings.
     Place(Frame3, this, "Frame3", {120, 120, 6700, rowsEnd + 600}, "frmVElch_002");
-    Place(Label12_1, Frame3, "Label12", {1050, 240, 1150, RowH}, "frmVElch_005");
+    Place(Label12_1, Frame3, "Label12", {1050, 240, 1150, VyrnElchRowH}, "frmVElch_005");
     Label12_1->setObjectName(ArrayName("Label12", 1));
-    Place(Label4, Frame3, "Label4", {2250, 240, 1000, RowH}, "frmVElch_003");
+    Place(Label4, Frame3, "Label4", {2250, 240, 1000, VyrnElchRowH}, "frmVElch_003");
     for (int ch = 0; ch <= n; ++ch) {
-        const int y = RowTop(ch);
+        const int y = VyrnElchRowTop(ch);
         const QString rowName = ch == n ? QStringLiteral("NTC") : QStringLiteral("Tox%1").arg(ch + 1);
-        Place(Label3, ch, Frame3, "Label3", {120, y, 300, RowH}, Caption::Literal(QStringLiteral("%1.").arg(ch)));
-        Place(Label1, ch, Frame3, "Label1", {450, y, 550, RowH}, Caption::Literal(rowName));
-        Place(txtSygnalWuV, ch, Frame3, "txtSygnalWuV", {1050, y, 1150, RowH});
-        Place(txtWynik, ch, Frame3, "txtWynik", {2250, y, 1000, RowH});
-        Place(lblUnit1, ch, Frame3, "lblUnit1", {3300, y, 600, RowH}, Caption::Literal("---"));
-        Place(txtUsred, ch, Frame3, "txtUsred", {3950, y, 500, RowH});
+        Place(Label3, ch, Frame3, "Label3", {120, y, 300, VyrnElchRowH},
+              Caption::Literal(QStringLiteral("%1.").arg(ch)));
+        Place(Label1, ch, Frame3, "Label1", {450, y, 550, VyrnElchRowH}, Caption::Literal(rowName));
+        Place(txtSygnalWuV, ch, Frame3, "txtSygnalWuV", {1050, y, 1150, VyrnElchRowH});
+        Place(txtWynik, ch, Frame3, "txtWynik", {2250, y, 1000, VyrnElchRowH});
+        Place(lblUnit1, ch, Frame3, "lblUnit1", {3300, y, 600, VyrnElchRowH}, Caption::Literal("---"));
+        Place(txtUsred, ch, Frame3, "txtUsred", {3950, y, 500, VyrnElchRowH});
     }
-    Place(txtWynikAux, 0, Frame3, "txtWynikAux", {4500, RowTop(n), 1000, RowH});
-    Place(Label5_3, Frame3, "Label5", {5550, RowTop(n), 500, RowH}, Caption::Literal("ohm"));
+    Place(txtWynikAux, 0, Frame3, "txtWynikAux", {4500, VyrnElchRowTop(n), 1000, VyrnElchRowH});
+    Place(Label5_3, Frame3, "Label5", {5550, VyrnElchRowTop(n), 500, VyrnElchRowH}, Caption::Literal("ohm"));
     Label5_3->setObjectName(ArrayName("Label5", 3));
-    Place(Command2, Frame3, "Command2", {3950, rowsEnd, 1100, RowH + 30}, "Txt_Change");
-    Place(Command4, Frame3, "Command4", {5150, rowsEnd, 1400, RowH + 30}, "frmVElch_014");
+    Place(Command2, Frame3, "Command2", {3950, rowsEnd, 1100, VyrnElchRowH + 30}, "Txt_Change");
+    Place(Command4, Frame3, "Command4", {5150, rowsEnd, 1400, VyrnElchRowH + 30}, "frmVElch_014");
     Place(ProgressBar1, Frame3, "ProgressBar1", {120, rowsEnd + 45, 3300, 240});
     ProgressBar1->setTextVisible(false);
 
     // Gas types.
     Place(Frame5, this, "Frame5", {6940, 120, 2900, rowsEnd + 600}, "frmVElch_006");
     for (int ch = 0; ch < gen_.toxicChannels; ++ch) {
-        Place(Text1, ch, Frame5, "Text1", {120, RowTop(ch), 1500, RowH});
+        Place(Text1, ch, Frame5, "Text1", {120, VyrnElchRowTop(ch), 1500, VyrnElchRowH});
         Text1[ch]->setReadOnly(true);
-        Place(CmdTypGazu, ch, Frame5, "CmdTypGazu", {1680, RowTop(ch) - 15, 1100, RowH + 30}, "Txt_Change");
+        Place(CmdTypGazu, ch, Frame5, "CmdTypGazu", {1680, VyrnElchRowTop(ch) - 15, 1100, VyrnElchRowH + 30},
+              "Txt_Change");
     }
 
     // Serial number and baud rate.
     const int sideLeft = 9960;
     Place(Frame4, this, "Frame4", {sideLeft, 120, 3000, 1200}, Caption::Literal("Serial No"));
-    Place(Text13, Frame4, "Text13", {120, 300, 1500, RowH});
+    Place(Text13, Frame4, "Text13", {120, 300, 1500, VyrnElchRowH});
     Text13->setReadOnly(true);
-    Place(Command16, Frame4, "Command16", {1700, 285, 1150, RowH + 30}, "Txt_Change");
+    Place(Command16, Frame4, "Command16", {1700, 285, 1150, VyrnElchRowH + 30}, "Txt_Change");
     Place(Frame6, this, "Frame6", {sideLeft, 1440, 3000, 1200}, Caption::Literal("Baudrate"));
-    Place(Option1, 0, Frame6, "Option1", {120, 300, 1200, RowH}, Caption::Literal("19200"));
-    Place(Option1, 1, Frame6, "Option1", {120, 700, 1200, RowH}, Caption::Literal("38400"));
-    Place(Command5, Frame6, "Command5", {1700, 485, 1150, RowH + 30}, "Txt_Change");
-    Place(lblVersion, this, "lblVersion", {sideLeft, 2760, 4200, RowH}, Caption::Literal("---"));
-    Place(chkResultsSave, this, "chkResultsSave", {sideLeft, 3160, 3000, RowH}, Caption::Literal("zapis wynikow"));
+    Place(Option1, 0, Frame6, "Option1", {120, 300, 1200, VyrnElchRowH}, Caption::Literal("19200"));
+    Place(Option1, 1, Frame6, "Option1", {120, 700, 1200, VyrnElchRowH}, Caption::Literal("38400"));
+    Place(Command5, Frame6, "Command5", {1700, 485, 1150, VyrnElchRowH + 30}, "Txt_Change");
+    Place(lblVersion, this, "lblVersion", {sideLeft, 2760, 4200, VyrnElchRowH}, Caption::Literal("---"));
+    Place(chkResultsSave, this, "chkResultsSave", {sideLeft, 3160, 3000, VyrnElchRowH},
+          Caption::Literal("zapis wynikow"));
 
     // References, zeros and the sensitivity matrix.
     const int refTop = rowsEnd + 840;
-    Place(Frame1, this, "Frame1", {120, refTop, MatrixLeft + m * MatrixStep + 120, RowTop(n + 1) + 520}, "frmVElch_004");
+    Place(Frame1, this, "Frame1",
+          {120, refTop, MatrixLeft + m * MatrixStep + 120, VyrnElchRowTop(n + 1) + 520}, "frmVElch_004");
     for (int ch = 0; ch <= n; ++ch) {
-        const int y = RowTop(ch);
-        Place(RefSig, ch, Frame1, "RefSig", {120, y, 900, RowH});
-        Place(lblJednostka, ch, Frame1, "lblJednostka", {1080, y, 550, RowH}, Caption::Literal("---"));
-        Place(cmdKal, ch, Frame1, "cmdKal", {1680, y - 15, 1000, RowH + 30}, "Txt_Calibrate");
-        Place(Text3, ch, Frame1, "Text3", {2740, y, 1100, RowH});
-        Place(cmdZeruj, ch, Frame1, "cmdZeruj", {3900, y - 15, 900, RowH + 30}, "Txt_Zero");
-        Place(cmdUsun, ch, Frame1, "cmdUsun", {4860, y - 15, 900, RowH + 30}, "Txt_Remove");
+        const int y = VyrnElchRowTop(ch);
+        Place(RefSig, ch, Frame1, "RefSig", {120, y, 900, VyrnElchRowH});
+        Place(lblJednostka, ch, Frame1, "lblJednostka", {1080, y, 550, VyrnElchRowH},
+              Caption::Literal("---"));
+        Place(cmdKal, ch, Frame1, "cmdKal", {1680, y - 15, 1000, VyrnElchRowH + 30}, "Txt_Calibrate");
+        Place(Text3, ch, Frame1, "Text3", {2740, y, 1100, VyrnElchRowH});
+        Place(cmdZeruj, ch, Frame1, "cmdZeruj", {3900, y - 15, 900, VyrnElchRowH + 30}, "Txt_Zero");
+        Place(cmdUsun, ch, Frame1, "cmdUsun", {4860, y - 15, 900, VyrnElchRowH + 30}, "Txt_Remove");
     }
-    const auto matrixAt = [](int r, int c) { return Tw{MatrixLeft + MatrixStep * c, RowTop(r), MatrixBoxW, RowH}; };
+    const auto matrixAt = [](int r, int c) {
+        return Tw{MatrixLeft + MatrixStep * c, VyrnElchRowTop(r), MatrixBoxW, VyrnElchRowH};
+    };
     static const char* const RowNames[] = {"txtCalSig1", "txtCalSig2", "txtCalSig3", "txtCalSig4",
                                            "txtCalSig5", "txtCalSig6", "txtCalSig7"};
     for (int c = 0; c < m; ++c)
-        Place(lblMatrixColumn, c, Frame1, "lblMatrixColumn", {MatrixLeft + MatrixStep * c, 240, MatrixBoxW, RowH},
+        Place(lblMatrixColumn, c, Frame1, "lblMatrixColumn",
+              {MatrixLeft + MatrixStep * c, 240, MatrixBoxW, VyrnElchRowH},
               Caption::Literal(QStringLiteral("Tox%1[uV]").arg(c + 1)));
     for (int r = 0; r < m; ++r)
         for (int c = 0; c < m; ++c)
@@ -158,17 +166,21 @@ void frmVyrnElch::Design(const char* name) {
     Place(Text7, 5, Frame1, "Text7", matrixAt(5, 5));
     Place(lblMatrixNtc, Frame1, "lblMatrixNtc", matrixAt(n, 0), Caption::Literal("NTC[uV]"));
     Place(Text7, 6, Frame1, "Text7", matrixAt(n, 1));
-    const int calButtons = RowTop(n + 1);
-    Place(Command9, Frame1, "Command9", {MatrixLeft, calButtons, 1500, RowH + 30}, Caption::Literal("Save Matrix"));
-    Place(cmdStandard, Frame1, "cmdStandard", {MatrixLeft + 1600, calButtons, 2600, RowH + 30}, "frmVElch_009");
-    Place(Command3, Frame1, "Command3", {MatrixLeft + 4300, calButtons, 2600, RowH + 30}, "frmVElch_010");
+    const int calButtons = VyrnElchRowTop(n + 1);
+    Place(Command9, Frame1, "Command9", {MatrixLeft, calButtons, 1500, VyrnElchRowH + 30},
+          Caption::Literal("Save Matrix"));
+    Place(cmdStandard, Frame1, "cmdStandard", {MatrixLeft + 1600, calButtons, 2600, VyrnElchRowH + 30},
+          "frmVElch_009");
+    Place(Command3, Frame1, "Command3", {MatrixLeft + 4300, calButtons, 2600, VyrnElchRowH + 30},
+          "frmVElch_010");
 
     // The window's own buttons.
-    const int bottom = refTop + RowTop(n + 1) + 700;
-    Place(Command7, this, "Command7", {120, bottom, 1500, RowH + 60}, "frmVElch_013");
-    Place(Command6, this, "Command6", {1740, bottom, 2000, RowH + 60}, "frmVElch_015");
-    Place(Command8, this, "Command8", {3860, bottom, 2000, RowH + 60}, "frmVElch_016");
-    Place(Command1, this, "Command1", {MatrixLeft + m * MatrixStep - 1260, bottom, 1500, RowH + 60}, "Txt_Close");
+    const int bottom = refTop + VyrnElchRowTop(n + 1) + 700;
+    Place(Command7, this, "Command7", {120, bottom, 1500, VyrnElchRowH + 60}, "frmVElch_013");
+    Place(Command6, this, "Command6", {1740, bottom, 2000, VyrnElchRowH + 60}, "frmVElch_015");
+    Place(Command8, this, "Command8", {3860, bottom, 2000, VyrnElchRowH + 60}, "frmVElch_016");
+    Place(Command1, this, "Command1", {MatrixLeft + m * MatrixStep - 1260, bottom, 1500, VyrnElchRowH + 60},
+          "Txt_Close");
 
     // Room for the widest texts the boxes show.
     for (int ch = 0; ch <= n; ++ch)
@@ -208,8 +220,10 @@ void frmVyrnElch::Design(const char* name) {
 void frmVyrnElch::Form_Load() {
     if (KeepsPosition()) {
         // The position in twips, as the settings file keeps it.
-        const double left = ReadIni(ctx_, PositionSection, Key("frmVyrnElchLeft"), Key("0")).toDouble();
-        const double top = ReadIni(ctx_, PositionSection, Key("frmVyrnElchTop"), Key("0")).toDouble();
+        const double left =
+            ReadIni(ctx_, PositionSection, VyrnElchKey("frmVyrnElchLeft"), VyrnElchKey("0")).toDouble();
+        const double top =
+            ReadIni(ctx_, PositionSection, VyrnElchKey("frmVyrnElchTop"), VyrnElchKey("0")).toDouble();
         move(Twips(static_cast<int>(left)), Twips(static_cast<int>(top)));
     }
     Reload(0);
@@ -227,8 +241,10 @@ bool frmVyrnElch::Unload(bool byProgram) {
     UstalAktywnoscWFormie();
     emit ctx_.notifier().UpdateMainMenus();
     if (KeepsPosition()) {
-        SaveIni(ctx_, PositionSection, Key("frmVyrnElchLeft"), QString::number(static_cast<float>(x() * 15)));
-        SaveIni(ctx_, PositionSection, Key("frmVyrnElchTop"), QString::number(static_cast<float>(y() * 15)));
+        SaveIni(ctx_, PositionSection, VyrnElchKey("frmVyrnElchLeft"),
+                QString::number(static_cast<float>(x() * 15)));
+        SaveIni(ctx_, PositionSection, VyrnElchKey("frmVyrnElchTop"),
+                QString::number(static_cast<float>(y() * 15)));
     }
     return true;
 }
@@ -352,7 +368,7 @@ void frmVyrnElch::UstalAktywnoscWFormie() {
     for (int ch = 0; ch < gen_.toxicChannels; ++ch)
         CmdTypGazu[ch]->setEnabled(service && !busy);
     cancel_->setEnabled(busy);
-    Command4->setText(ctx_.text(Key(busy ? "Txt_Stop" : (service ? "frmVElch_014" : "frmQYRA_014"))));
+    Command4->setText(ctx_.text(VyrnElchKey(busy ? "Txt_Stop" : (service ? "frmVElch_014" : "frmQYRA_014"))));
 }
 
 // ---- Live reading ----
@@ -407,8 +423,9 @@ void frmVyrnElch::SaveResultToFile() {
     }
     QString error;
     if (!csv_->record(header, values, QTime::currentTime(), &error))
-        ctx_.ui().messageWithKeys(Key("TxtMsg_064"), ctx_.text(Key("TxtMsg_064")) + u' ' + error, {}, {},
-                                  MsgButtons::Ok, MsgIcon::Critical);
+        ctx_.ui().messageWithKeys(VyrnElchKey("TxtMsg_064"),
+                                  ctx_.text(VyrnElchKey("TxtMsg_064")) + u' ' + error, {}, {}, MsgButtons::Ok,
+                                  MsgIcon::Critical);
 }
 
 // ---- Settings ----
@@ -433,7 +450,7 @@ void frmVyrnElch::Command5_Click() {
         ShowBaudRate();
     }
     if (!kept)
-        ctx_.ui().messageKey(Key("TxtMsg_049"), MsgButtons::Ok, MsgIcon::Critical);
+        ctx_.ui().messageKey(VyrnElchKey("TxtMsg_049"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void frmVyrnElch::Command16_Click() {
@@ -463,7 +480,7 @@ void frmVyrnElch::CmdTypGazu_Click(int ch) {
 void frmVyrnElch::cmdKal_Click(int ch) {
     const auto reference = elch::WholeNumberIn(RefSig[ch]->text(), elch::ReferenceMinimum, elch::ReferenceMaximum);
     if (!reference) {
-        ctx_.ui().messageKey(Key("frmVElch_031"), MsgButtons::Ok, MsgIcon::Warning);
+        ctx_.ui().messageKey(VyrnElchKey("frmVElch_031"), MsgButtons::Ok, MsgIcon::Warning);
         return;
     }
     bool sent = false;
@@ -475,7 +492,7 @@ void frmVyrnElch::cmdKal_Click(int ch) {
     }
     // The reload shows what the module holds; a calibration it did not confirm is told as well.
     if (!sent)
-        ctx_.ui().messageKey(Key("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
+        ctx_.ui().messageKey(VyrnElchKey("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void frmVyrnElch::ZeroAction(int ch, bool remove) {
@@ -495,7 +512,7 @@ void frmVyrnElch::ZeroAction(int ch, bool remove) {
     }
     // A zeroing the module did not confirm, a zero signal not read or a block copy that stopped is told.
     if (!done)
-        ctx_.ui().messageKey(Key("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
+        ctx_.ui().messageKey(VyrnElchKey("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void frmVyrnElch::cmdZeruj_Click(int ch) {
@@ -519,7 +536,7 @@ bool frmVyrnElch::ReadMatrixBoxes(std::vector<int32_t>& matrix, std::vector<int>
     for (int i = 0; i < gen_.cells(); ++i) {
         const auto v = elch::WholeNumberIn(txtCalSig[i / n][i % n + 1]->text(), elch::MatrixMinimum, elch::MatrixMaximum);
         if (!v) {
-            ctx_.ui().messageKey(Key("frmVElch_030"), MsgButtons::Ok, MsgIcon::Warning);
+            ctx_.ui().messageKey(VyrnElchKey("frmVElch_030"), MsgButtons::Ok, MsgIcon::Warning);
             txtCalSig[i / n][i % n + 1]->setFocus();
             return false;
         }
@@ -533,15 +550,15 @@ bool frmVyrnElch::ReadMatrixBoxes(std::vector<int32_t>& matrix, std::vector<int>
                 unread << Label1[ch]->text();
         }
         if (!unread.isEmpty()) {
-            ctx_.ui().messageWithKeys(Key("frmVElch_NotRead"),
-                                      ctx_.text(Key("frmVElch_NotRead")) + u'\n' + unread.join(u'\n'), {}, {},
-                                      MsgButtons::Ok, MsgIcon::Critical);
+            ctx_.ui().messageWithKeys(VyrnElchKey("frmVElch_NotRead"),
+                                      ctx_.text(VyrnElchKey("frmVElch_NotRead")) + u'\n' + unread.join(u'\n'),
+                                      {}, {}, MsgButtons::Ok, MsgIcon::Critical);
             return false;
         }
         for (int ch = 0; ch < gen_.toxicChannels; ++ch) {
             const auto v = elch::WholeNumberIn(RefSig[ch]->text(), elch::ReferenceMinimum, elch::ReferenceMaximum);
             if (!v) {
-                ctx_.ui().messageKey(Key("frmVElch_031"), MsgButtons::Ok, MsgIcon::Warning);
+                ctx_.ui().messageKey(VyrnElchKey("frmVElch_031"), MsgButtons::Ok, MsgIcon::Warning);
                 RefSig[ch]->setFocus();
                 return false;
             }
@@ -581,7 +598,7 @@ void frmVyrnElch::SaveMatrix(const std::vector<int32_t>& matrix, const std::vect
         Reload(0);
     }
     if (!saved)
-        ctx_.ui().messageKey(Key("TxtMsg_049"), MsgButtons::Ok, MsgIcon::Critical);
+        ctx_.ui().messageKey(VyrnElchKey("TxtMsg_049"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void frmVyrnElch::Command9_Click() {
@@ -596,8 +613,9 @@ void frmVyrnElch::cmdStandard_Click() {
     bool written = true;
     {
         const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
-        const bool yes = ctx_.ui().messageKey(Key("frmVElch_020"), MsgButtons::YesNo, MsgIcon::Question,
-                                              Key("frmVElch_009")) == MsgResult::Yes;
+        const bool yes =
+            ctx_.ui().messageKey(VyrnElchKey("frmVElch_020"), MsgButtons::YesNo, MsgIcon::Question,
+                                 VyrnElchKey("frmVElch_009")) == MsgResult::Yes;
         if (yes) {
             std::vector<bool> hasGas;
             for (int ch = 0; ch < gen_.toxicChannels; ++ch) {
@@ -646,7 +664,7 @@ void frmVyrnElch::StoreStandardCalibration(bool written) {
         written = !ctx_.get<LinkState>().LinkFailed;
     }
     if (!written)
-        ctx_.ui().messageKey(Key("TxtMsg_049"), MsgButtons::Ok, MsgIcon::Critical);
+        ctx_.ui().messageKey(VyrnElchKey("TxtMsg_049"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 // ---- Factory backup ----
@@ -673,8 +691,8 @@ CopyResult frmVyrnElch::RestoreFactoryCells() {
 
 void frmVyrnElch::Command8_Click() {
     // Saving overwrites the backup the unit holds: asked like the restore.
-    if (ctx_.ui().messageKey(Key("frmVElch_032"), MsgButtons::YesNo, MsgIcon::Critical, Key("TxtMsg_143")) !=
-        MsgResult::Yes)
+    if (ctx_.ui().messageKey(VyrnElchKey("frmVElch_032"), MsgButtons::YesNo, MsgIcon::Critical,
+                             VyrnElchKey("TxtMsg_143")) != MsgResult::Yes)
         return;
     StartFactoryProgress();
     SaveFactoryCells();
@@ -682,19 +700,22 @@ void frmVyrnElch::Command8_Click() {
 }
 
 void frmVyrnElch::Command6_Click() {
-    const QString question = ctx_.text(Key("TxtMsg_137")) + u'\n' + ctx_.text(Key("TxtMsg_138")) + u'\n' +
-                             ctx_.text(Key("TxtMsg_139"));
-    if (ctx_.ui().messageWithKeys(Key("TxtMsg_137"), question, Key("TxtMsg_143"), ctx_.text(Key("TxtMsg_143")),
-                                  MsgButtons::YesNo, MsgIcon::Critical) != MsgResult::Yes)
+    const QString question = ctx_.text(VyrnElchKey("TxtMsg_137")) + u'\n' +
+                             ctx_.text(VyrnElchKey("TxtMsg_138")) + u'\n' +
+                             ctx_.text(VyrnElchKey("TxtMsg_139"));
+    if (ctx_.ui().messageWithKeys(VyrnElchKey("TxtMsg_137"), question, VyrnElchKey("TxtMsg_143"),
+                                  ctx_.text(VyrnElchKey("TxtMsg_143")), MsgButtons::YesNo,
+                                  MsgIcon::Critical) != MsgResult::Yes)
         return;
     const OperationScope operation(ctx_, this, MainWindowDuringOperations());
     StartFactoryProgress();
     const CopyResult copied = RestoreFactoryCells();
     if (copied.ok()) {
-        const QString done = ctx_.text(Key("TxtMsg_140")) + u'\n' + ctx_.text(Key("TxtMsg_141")) + u'\n' +
-                             ctx_.text(Key("TxtMsg_143"));
-        ctx_.ui().messageWithKeys(Key("TxtMsg_140"), done, Key("TxtMsg_065"), ctx_.text(Key("TxtMsg_065")),
-                                  MsgButtons::Ok, MsgIcon::Information);
+        const QString done = ctx_.text(VyrnElchKey("TxtMsg_140")) + u'\n' +
+                             ctx_.text(VyrnElchKey("TxtMsg_141")) + u'\n' +
+                             ctx_.text(VyrnElchKey("TxtMsg_143"));
+        ctx_.ui().messageWithKeys(VyrnElchKey("TxtMsg_140"), done, VyrnElchKey("TxtMsg_065"),
+                                  ctx_.text(VyrnElchKey("TxtMsg_065")), MsgButtons::Ok, MsgIcon::Information);
         Reload(0);
         SendStoreSettings(ctx_);
     }

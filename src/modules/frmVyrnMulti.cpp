@@ -35,8 +35,8 @@ namespace tervo {
 
 namespace {
 
-constexpr int RowH = 330;
-constexpr int ButtonH = 330;
+constexpr int VyrnMultiRowH = 330;
+constexpr int VyrnMultiButtonH = 330;
 constexpr int ReadRow(int ch) {
     return 560 + 380 * ch;
 }
@@ -45,14 +45,14 @@ constexpr int CalRow(int row) {
     return 560 + 380 * (row == multi::SecondPointRow ? 5 : (row <= 4 ? row : row + 1));
 }
 
-QString Key(const char* key) {
+QString VyrnMultiKey(const char* key) {
     return QString::fromLatin1(key);
 }
 
 QString Joined(AppContext& ctx, std::initializer_list<const char*> keys) {
     QString text;
     for (const char* k : keys)
-        text += ctx.text(Key(k));
+        text += ctx.text(VyrnMultiKey(k));
     return text;
 }
 
@@ -75,24 +75,26 @@ frmVyrnMulti::frmVyrnMulti(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx
     for (int ch = 0; ch < Channels; ++ch) {
         const int y = ReadRow(ch);
         const multi::Channel& c = multi::ChannelOf(ch);
-        Place(Label3, ch, Frame3, "Label3", {120, y, 300, RowH}, Caption::Literal(QString::number(ch) + u'.'));
-        Place(Label1, ch, Frame3, "Label1", {450, y, 650, RowH}, Caption::Literal(c.name));
-        Place(txtSygnalWuV, ch, Frame3, "txtSygnalWuV", {1150, y, 1150, RowH});
-        Place(Text2, ch, Frame3, "Text2", {1150, y, 1150, RowH});
+        Place(Label3, ch, Frame3, "Label3", {120, y, 300, VyrnMultiRowH},
+              Caption::Literal(QString::number(ch) + u'.'));
+        Place(Label1, ch, Frame3, "Label1", {450, y, 650, VyrnMultiRowH}, Caption::Literal(c.name));
+        Place(txtSygnalWuV, ch, Frame3, "txtSygnalWuV", {1150, y, 1150, VyrnMultiRowH});
+        Place(Text2, ch, Frame3, "Text2", {1150, y, 1150, VyrnMultiRowH});
         Text2[ch]->hide();
-        Place(txtWynik, ch, Frame3, "txtWynik", {2350, y, 1150, RowH});
-        Place(lblTypKanalu, ch, Frame3, "lblTypKanalu", {3550, y, 550, RowH}, Caption::Literal(c.unit));
-        Place(txtUsred, ch, Frame3, "txtUsred", {6000, y, 500, RowH});
+        Place(txtWynik, ch, Frame3, "txtWynik", {2350, y, 1150, VyrnMultiRowH});
+        Place(lblTypKanalu, ch, Frame3, "lblTypKanalu", {3550, y, 550, VyrnMultiRowH},
+              Caption::Literal(c.unit));
+        Place(txtUsred, ch, Frame3, "txtUsred", {6000, y, 500, VyrnMultiRowH});
         txtUsred[ch]->setReadOnly(true);
-        Place(Label23, ch, Frame3, "Label23", {6550, y, 300, RowH}, "TxtMult_016");
-        Place(Check1, ch, Frame3, "Check1", {7250, y, 400, RowH});
+        Place(Label23, ch, Frame3, "Label23", {6550, y, 300, VyrnMultiRowH}, "TxtMult_016");
+        Place(Check1, ch, Frame3, "Check1", {7250, y, 400, VyrnMultiRowH});
     }
-    SetCaption(Label1[6], Caption::Literal(ctx_.text(Key("TxtMult_020")) + u'0'));
-    SetCaption(Label1[7], Caption::Literal(ctx_.text(Key("TxtMult_020")) + u'1'));
+    SetCaption(Label1[6], Caption::Literal(ctx_.text(VyrnMultiKey("TxtMult_020")) + u'0'));
+    SetCaption(Label1[7], Caption::Literal(ctx_.text(VyrnMultiKey("TxtMult_020")) + u'1'));
     for (int i = 0; i < 4; ++i) {
         const int ch = AuxChannels[i];
-        Place(txtWynikAux, ch, Frame3, "txtWynikAux", {4200, ReadRow(ch), 1000, RowH});
-        Place(Label5, i, Frame3, "Label5", {5250, ReadRow(ch), 650, RowH});
+        Place(txtWynikAux, ch, Frame3, "txtWynikAux", {4200, ReadRow(ch), 1000, VyrnMultiRowH});
+        Place(Label5, i, Frame3, "Label5", {5250, ReadRow(ch), 650, VyrnMultiRowH});
     }
 
     // References, calibration, zeroing.
@@ -103,66 +105,66 @@ frmVyrnMulti::frmVyrnMulti(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx
     Label12_1->setObjectName(ArrayName("Label12", 1));
     for (int row : multi::Rows()) {
         const int y = CalRow(row);
-        Place(RefSig, row, Frame1, "RefSig", {120, y, 1100, RowH});
-        Place(Text7, row, Frame1, "Text7", {1800, y, 1150, RowH});
-        Place(cmdKal, row, Frame1, "cmdKal", {3000, y - 15, 1400, ButtonH}, "TxtMult_005");
+        Place(RefSig, row, Frame1, "RefSig", {120, y, 1100, VyrnMultiRowH});
+        Place(Text7, row, Frame1, "Text7", {1800, y, 1150, VyrnMultiRowH});
+        Place(cmdKal, row, Frame1, "cmdKal", {3000, y - 15, 1400, VyrnMultiButtonH}, "TxtMult_005");
     }
     for (int i = 0; i <= 10; ++i) {
         const int row = i == 10 ? multi::SecondPointRow : i;
-        Place(lblJednostka, i, Frame1, "lblJednostka", {1250, CalRow(row), 500, RowH},
+        Place(lblJednostka, i, Frame1, "lblJednostka", {1250, CalRow(row), 500, VyrnMultiRowH},
               Caption::Literal(i == 10 ? "hPa" : multi::ChannelOf(i).refUnit));
     }
     for (int ch = 0; ch < Channels; ++ch) {
         const int y = CalRow(ch);
-        Place(Text3, ch, Frame1, "Text3", {4450, y, 1150, RowH});
-        Place(cmdZeruj, ch, Frame1, "cmdZeruj", {5650, y - 15, 1100, ButtonH}, "Txt_Zero");
-        Place(cmdUsun, ch, Frame1, "cmdUsun", {6800, y - 15, 1100, ButtonH}, "Txt_Del");
+        Place(Text3, ch, Frame1, "Text3", {4450, y, 1150, VyrnMultiRowH});
+        Place(cmdZeruj, ch, Frame1, "cmdZeruj", {5650, y - 15, 1100, VyrnMultiButtonH}, "Txt_Zero");
+        Place(cmdUsun, ch, Frame1, "cmdUsun", {6800, y - 15, 1100, VyrnMultiButtonH}, "Txt_Del");
     }
-    Place(Command3, Frame1, "Command3", {120, 4900, 1100, ButtonH}, Caption::Literal("20,95%"));
-    Place(Command2, Frame1, "Command2", {1300, 4900, 1100, ButtonH}, Caption::Literal("+15hPa"));
-    Place(Command4, Frame1, "Command4", {2500, 4900, 3000, ButtonH}, "TxtMult_013");
+    Place(Command3, Frame1, "Command3", {120, 4900, 1100, VyrnMultiButtonH}, Caption::Literal("20,95%"));
+    Place(Command2, Frame1, "Command2", {1300, 4900, 1100, VyrnMultiButtonH}, Caption::Literal("+15hPa"));
+    Place(Command4, Frame1, "Command4", {2500, 4900, 3000, VyrnMultiButtonH}, "TxtMult_013");
 
     // Toxic channels.
     Place(Frame5, this, "Frame5", {120, 4640, 8600, 1400}, "TxtMult_011");
     for (int i = 0; i < 2; ++i) {
         const int ch = ToxChannels[i];
         const int y = 300 + 450 * i;
-        Place(Text1, ch, Frame5, "Text1", {120, y, 1200, RowH});
-        Place(Text4, ch, Frame5, "Text4", {1400, y, 900, RowH});
-        Place(Text5, ch, Frame5, "Text5", {2400, y, 900, RowH});
-        Place(Text6, ch, Frame5, "Text6", {3400, y, 900, RowH});
-        Place(CmdTypGazu, ch, Frame5, "CmdTypGazu", {4400, y - 15, 1300, ButtonH}, "Txt_Change");
+        Place(Text1, ch, Frame5, "Text1", {120, y, 1200, VyrnMultiRowH});
+        Place(Text4, ch, Frame5, "Text4", {1400, y, 900, VyrnMultiRowH});
+        Place(Text5, ch, Frame5, "Text5", {2400, y, 900, VyrnMultiRowH});
+        Place(Text6, ch, Frame5, "Text6", {3400, y, 900, VyrnMultiRowH});
+        Place(CmdTypGazu, ch, Frame5, "CmdTypGazu", {4400, y - 15, 1300, VyrnMultiButtonH}, "Txt_Change");
         for (QLineEdit* box : {Text1[ch], Text4[ch], Text5[ch], Text6[ch]})
             box->setReadOnly(true);
     }
 
     // Module.
     Place(Frame4, this, "Frame4", {120, 6160, 8600, 1100}, "TxtMult_008");
-    Place(Label9, Frame4, "Label9", {120, 320, 1200, RowH}, "TxtMult_012");
-    Place(Text13, Frame4, "Text13", {1350, 320, 1300, RowH});
+    Place(Label9, Frame4, "Label9", {120, 320, 1200, VyrnMultiRowH}, "TxtMult_012");
+    Place(Text13, Frame4, "Text13", {1350, 320, 1300, VyrnMultiRowH});
     Text13->setReadOnly(true);
-    Place(Command16, Frame4, "Command16", {2700, 305, 1200, ButtonH}, "Txt_Change");
-    Place(Command5, Frame4, "Command5", {4200, 305, 1200, ButtonH}, "Txt_Change");
-    Place(lblVersion, Frame4, "lblVersion", {120, 700, 6500, RowH}, Caption::Literal("---"));
+    Place(Command16, Frame4, "Command16", {2700, 305, 1200, VyrnMultiButtonH}, "Txt_Change");
+    Place(Command5, Frame4, "Command5", {4200, 305, 1200, VyrnMultiButtonH}, "Txt_Change");
+    Place(lblVersion, Frame4, "lblVersion", {120, 700, 6500, VyrnMultiRowH}, Caption::Literal("---"));
 
     Place(Frame2, this, "Frame2", {8840, 5740, 5200, 800}, "TxtMult_010");
-    Place(Command8, Frame2, "Command8", {120, 300, 1600, ButtonH}, "TxtCpu_010");
-    Place(Command9, Frame2, "Command9", {1800, 300, 1600, ButtonH}, "TxtCpu_005");
-    Place(cmdDefault, Frame2, "cmdDefault", {3480, 300, 1600, ButtonH}, "Txt_Factory");
+    Place(Command8, Frame2, "Command8", {120, 300, 1600, VyrnMultiButtonH}, "TxtCpu_010");
+    Place(Command9, Frame2, "Command9", {1800, 300, 1600, VyrnMultiButtonH}, "TxtCpu_005");
+    Place(cmdDefault, Frame2, "cmdDefault", {3480, 300, 1600, VyrnMultiButtonH}, "Txt_Factory");
     Place(Frame6, this, "Frame6", {14160, 5740, 2720, 800}, "TxtMult_019");
-    Place(Command10, Frame6, "Command10", {120, 300, 1300, ButtonH}, "Txt_Change");
+    Place(Command10, Frame6, "Command10", {120, 300, 1300, VyrnMultiButtonH}, "Txt_Change");
 
-    Place(ProgressBar1, this, "ProgressBar1", {8840, 6700, 8040, RowH});
-    Place(cmdOdczyt, this, "cmdOdczyt", {8840, 7400, 1700, ButtonH + 45});
-    Place(Command7, this, "Command7", {10640, 7400, 1700, ButtonH + 45}, "Txt_Refresh");
-    Place(Command1, this, "Command1", {15180, 7400, 1700, ButtonH + 45}, "Txt_Close");
+    Place(ProgressBar1, this, "ProgressBar1", {8840, 6700, 8040, VyrnMultiRowH});
+    Place(cmdOdczyt, this, "cmdOdczyt", {8840, 7400, 1700, VyrnMultiButtonH + 45});
+    Place(Command7, this, "Command7", {10640, 7400, 1700, VyrnMultiButtonH + 45}, "Txt_Refresh");
+    Place(Command1, this, "Command1", {15180, 7400, 1700, VyrnMultiButtonH + 45}, "Txt_Close");
     ProgressBar1->setRange(0, multi::FactoryCells - 1);
     ProgressBar1->setTextVisible(false);
     ProgressBar1->hide();
 
     const QString microvolts = Joined(ctx_, {"TxtCpu_022", "frmRel_019"});
-    SetCaption(Label13, Caption::Literal(ctx_.text(Key("TxtMult_002")) + u' ' + microvolts));
-    SetCaption(Label16, Caption::Literal(ctx_.text(Key("TxtCpu_021")) + u' ' + microvolts));
+    SetCaption(Label13, Caption::Literal(ctx_.text(VyrnMultiKey("TxtMult_002")) + u' ' + microvolts));
+    SetCaption(Label16, Caption::Literal(ctx_.text(VyrnMultiKey("TxtCpu_021")) + u' ' + microvolts));
     SetCaption(Label15, "TxtCpu_023");
     SetCaption(Label12_1, Caption::Literal(microvolts));
     SetCaption(lblJednostka[0], Caption::Literal(microvolts));
@@ -206,8 +208,8 @@ frmVyrnMulti::frmVyrnMulti(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx
     // Room for the widest texts the boxes and the reading button show.
     for (QLineEdit* box : txtSygnalWuV)
         box->setText(QStringLiteral("-8 388 608"));
-    const QString halt = ctx_.text(Key("Txt_Halt"));
-    const QString read = ctx_.text(Key("Txt_Read"));
+    const QString halt = ctx_.text(VyrnMultiKey("Txt_Halt"));
+    const QString read = ctx_.text(VyrnMultiKey("Txt_Read"));
     cmdOdczyt->setText(halt.size() > read.size() ? halt : read);
     LocaliseWindow(ctx_, this);
     for (QLineEdit* box : txtSygnalWuV)
@@ -327,7 +329,7 @@ void frmVyrnMulti::UstalAktywnoscWFormie() {
         CmdTypGazu[ch]->setEnabled(editable && Check1[ch]->isChecked());
     for (QPushButton* b : {Command7, Command1, cmdDefault})
         b->setEnabled(!busy);
-    cmdOdczyt->setText(ctx_.text(Key(continuous ? "Txt_Halt" : "Txt_Read")));
+    cmdOdczyt->setText(ctx_.text(VyrnMultiKey(continuous ? "Txt_Halt" : "Txt_Read")));
     cmdOdczyt->setEnabled(!busy || continuous);
     cancel_->setEnabled(busy && continuous);
 }
@@ -436,7 +438,8 @@ void frmVyrnMulti::Check1_MouseUp(int ch) {
             VariableState& v = ctx_.get<VariableState>();
             v.PickedVariable = FindBlockIndex(ctx_, name);
             const bool present = VariableTable::IsSlot(v.PickedVariable) && v.MeasuredVariableTable[v.PickedVariable].Present;
-            ctx_.ui().message(name + QStringLiteral(": ") + ctx_.text(Key(present ? "TxtBlk_016" : "TxtBlk_017")),
+            ctx_.ui().message(name + QStringLiteral(": ") +
+                                  ctx_.text(VyrnMultiKey(present ? "TxtBlk_016" : "TxtBlk_017")),
                               MsgButtons::Ok, MsgIcon::Information);
         }
     }
@@ -446,7 +449,8 @@ void frmVyrnMulti::Check1_MouseUp(int ch) {
     }
     emit ctx_.notifier().UpdateMainMenus();
     UstalAktywnoscWFormie();
-    ctx_.ui().messageKey(Key("TxtMsg_021"), MsgButtons::Ok, MsgIcon::Critical, Key("TxtMsg_020"));
+    ctx_.ui().messageKey(VyrnMultiKey("TxtMsg_021"), MsgButtons::Ok, MsgIcon::Critical,
+                         VyrnMultiKey("TxtMsg_020"));
 }
 
 bool frmVyrnMulti::WriteChannelType(int code, int ch) {
@@ -464,7 +468,7 @@ void frmVyrnMulti::cmdKal_Click(int row) {
     const OperationScope operation(ctx_, this);
     const auto value = multi::ReferenceToSend(row, RefSig[row]->text());
     if (!value) {
-        ctx_.ui().messageKey(Key("TxtKolva_001"), MsgButtons::Ok, MsgIcon::Warning);
+        ctx_.ui().messageKey(VyrnMultiKey("TxtKolva_001"), MsgButtons::Ok, MsgIcon::Warning);
         return;
     }
     const multi::CalibrationRow r = multi::RowOf(row);
@@ -549,10 +553,11 @@ void frmVyrnMulti::SaveFactoryCells() {
 
 void frmVyrnMulti::RestoreFactoryCells() {
     const OperationScope operation(ctx_, this);
-    const QString question = Joined(ctx_, {"TxtMsg_137"}) + u'\n' + ctx_.text(Key("TxtMsg_138")) + u'\n' +
-                             ctx_.text(Key("TxtMsg_139"));
-    if (ctx_.ui().messageWithKeys(Key("TxtMsg_137"), question, Key("TxtMsg_143"), ctx_.text(Key("TxtMsg_143")),
-                                  MsgButtons::YesNo, MsgIcon::Critical) != MsgResult::Yes)
+    const QString question = Joined(ctx_, {"TxtMsg_137"}) + u'\n' + ctx_.text(VyrnMultiKey("TxtMsg_138")) +
+                             u'\n' + ctx_.text(VyrnMultiKey("TxtMsg_139"));
+    if (ctx_.ui().messageWithKeys(VyrnMultiKey("TxtMsg_137"), question, VyrnMultiKey("TxtMsg_143"),
+                                  ctx_.text(VyrnMultiKey("TxtMsg_143")), MsgButtons::YesNo,
+                                  MsgIcon::Critical) != MsgResult::Yes)
         return;
     bool copied = false;
     {
@@ -566,10 +571,11 @@ void frmVyrnMulti::RestoreFactoryCells() {
     }
     if (!copied)
         return;
-    const QString done = ctx_.text(Key("TxtMsg_140")) + u'\n' + ctx_.text(Key("TxtMsg_141")) + u'\n' +
-                         ctx_.text(Key("TxtMsg_143"));
-    ctx_.ui().messageWithKeys(Key("TxtMsg_140"), done, Key("TxtMsg_065"), ctx_.text(Key("TxtMsg_065")), MsgButtons::Ok,
-                              MsgIcon::Information);
+    const QString done = ctx_.text(VyrnMultiKey("TxtMsg_140")) + u'\n' +
+                         ctx_.text(VyrnMultiKey("TxtMsg_141")) + u'\n' +
+                         ctx_.text(VyrnMultiKey("TxtMsg_143"));
+    ctx_.ui().messageWithKeys(VyrnMultiKey("TxtMsg_140"), done, VyrnMultiKey("TxtMsg_065"),
+                              ctx_.text(VyrnMultiKey("TxtMsg_065")), MsgButtons::Ok, MsgIcon::Information);
     Reload();
     SendStoreSettings(ctx_);
 }

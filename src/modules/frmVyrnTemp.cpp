@@ -29,15 +29,15 @@ namespace tervo {
 
 namespace {
 
-constexpr int RowH = 330;
-constexpr int ButtonH = 330;
-constexpr int Row(int i) {
+constexpr int VyrnTempRowH = 330;
+constexpr int VyrnTempButtonH = 330;
+constexpr int VyrnTempRow(int i) {
     return 560 + 400 * i;
 }
 
-const QString PositionSection = QStringLiteral("StartUpPosition");
+const QString VyrnTempPositionSection = QStringLiteral("StartUpPosition");
 
-QString Key(const char* key) {
+QString VyrnTempKey(const char* key) {
     return QString::fromLatin1(key);
 }
 
@@ -62,49 +62,50 @@ frmVyrnTemp::frmVyrnTemp(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, 
     Place(Label4, Frame3, "Label4", {1150, 220, 5600, 285}, "frmVTmp_003");
     const char* const names[Rows] = {"THC0", "THC1", "THC2", "THC3", "PTC0", "PTC1", "PTC2", "PTC3", "---", "---"};
     for (int i = 0; i < Rows; ++i) {
-        const int y = Row(i);
-        Place(Label3, i, Frame3, "Label3", {120, y, 300, RowH}, Caption::Literal(QString::number(i) + u'.'));
+        const int y = VyrnTempRow(i);
+        Place(Label3, i, Frame3, "Label3", {120, y, 300, VyrnTempRowH},
+              Caption::Literal(QString::number(i) + u'.'));
         if (i < 8)
-            Place(Label7, i, Frame3, "Label7", {450, y, 650, RowH}, Caption::Literal(names[i]));
+            Place(Label7, i, Frame3, "Label7", {450, y, 650, VyrnTempRowH}, Caption::Literal(names[i]));
         else
-            Place(Label1, i - 8, Frame3, "Label1", {450, y, 650, RowH}, Caption::Literal(names[i]));
-        Place(txtSygnalWuV, i, Frame3, "txtSygnalWuV", {1150, y, 1100, RowH});
-        Place(Text2, i, Frame3, "Text2", {2300, y, 750, RowH});
-        Place(txtWynik, i, Frame3, "txtWynik", {3100, y, 800, RowH});
-        Place(lblTypKanalu, i + 1, Frame3, "lblTypKanalu", {3950, y, 400, RowH},
+            Place(Label1, i - 8, Frame3, "Label1", {450, y, 650, VyrnTempRowH}, Caption::Literal(names[i]));
+        Place(txtSygnalWuV, i, Frame3, "txtSygnalWuV", {1150, y, 1100, VyrnTempRowH});
+        Place(Text2, i, Frame3, "Text2", {2300, y, 750, VyrnTempRowH});
+        Place(txtWynik, i, Frame3, "txtWynik", {3100, y, 800, VyrnTempRowH});
+        Place(lblTypKanalu, i + 1, Frame3, "lblTypKanalu", {3950, y, 400, VyrnTempRowH},
               Caption::Literal(i < 8 ? "\u00B0C" : "---"));
         if (ResistanceRow(i))
-            Place(txtWynikAux, i, Frame3, "txtWynikAux", {4400, y, 900, RowH});
-        Place(txtUsred, i, Frame3, "txtUsred", {5900, y, 500, RowH});
+            Place(txtWynikAux, i, Frame3, "txtWynikAux", {4400, y, 900, VyrnTempRowH});
+        Place(txtUsred, i, Frame3, "txtUsred", {5900, y, 500, VyrnTempRowH});
         txtUsred[i]->setReadOnly(true);
-        Place(Label23, i, Frame3, "Label23", {6450, y, 250, RowH}, Caption::Literal("s"));
+        Place(Label23, i, Frame3, "Label23", {6450, y, 250, VyrnTempRowH}, Caption::Literal("s"));
     }
 
     Place(Frame1, 0, this, "Frame1", {7140, 120, 7540, 4700}, "frmVTmp_004");
     QGroupBox* refs = Frame1[0];
     for (int i = 0; i < Rows; ++i) {
-        const int y = Row(i);
-        Place(Text3, i, refs, "Text3", {120, y, 1100, RowH});
-        Place(RefSig, i, refs, "RefSig", {1300, y, 1000, RowH});
-        Place(lblJednostka, i, refs, "lblJednostka", {2350, y, 450, RowH},
+        const int y = VyrnTempRow(i);
+        Place(Text3, i, refs, "Text3", {120, y, 1100, VyrnTempRowH});
+        Place(RefSig, i, refs, "RefSig", {1300, y, 1000, VyrnTempRowH});
+        Place(lblJednostka, i, refs, "lblJednostka", {2350, y, 450, VyrnTempRowH},
               Caption::Literal(i < 4 ? "uV" : (i < 8 ? "ohm" : "---")));
-        Place(cmdKal, i, refs, "cmdKal", {2850, y - 15, 1500, ButtonH}, "Txt_Calibrate");
-        Place(cmdZeruj, i, refs, "cmdZeruj", {4400, y - 15, 1300, ButtonH}, "Txt_Zero");
-        Place(cmdUsun, i, refs, "cmdUsun", {5750, y - 15, 1300, ButtonH}, "Txt_Remove");
+        Place(cmdKal, i, refs, "cmdKal", {2850, y - 15, 1500, VyrnTempButtonH}, "Txt_Calibrate");
+        Place(cmdZeruj, i, refs, "cmdZeruj", {4400, y - 15, 1300, VyrnTempButtonH}, "Txt_Zero");
+        Place(cmdUsun, i, refs, "cmdUsun", {5750, y - 15, 1300, VyrnTempButtonH}, "Txt_Remove");
     }
 
     Place(Frame2, this, "Frame2", {120, 4950, 6900, 1100}, "frmVTmp_005");
-    Place(Label11, Frame2, "Label11", {120, 320, 1300, RowH}, "frmVTmp_006");
-    Place(Text13, Frame2, "Text13", {1450, 320, 1300, RowH});
+    Place(Label11, Frame2, "Label11", {120, 320, 1300, VyrnTempRowH}, "frmVTmp_006");
+    Place(Text13, Frame2, "Text13", {1450, 320, 1300, VyrnTempRowH});
     Text13->setReadOnly(true);
-    Place(Command16, Frame2, "Command16", {2800, 305, 1200, ButtonH}, "Txt_Change");
-    Place(Command5, Frame2, "Command5", {4200, 305, 1200, ButtonH}, "Txt_Change");
+    Place(Command16, Frame2, "Command16", {2800, 305, 1200, VyrnTempButtonH}, "Txt_Change");
+    Place(Command5, Frame2, "Command5", {4200, 305, 1200, VyrnTempButtonH}, "Txt_Change");
 
-    Place(lblVersion, this, "lblVersion", {7140, 4950, 7540, RowH}, Caption::Literal("---"));
-    Place(ProgressBar1, this, "ProgressBar1", {7140, 5400, 3000, RowH});
-    Place(Command4, this, "Command4", {7140, 5850, 1700, ButtonH + 45}, "frmVTmp_008");
-    Place(Command7, this, "Command7", {8950, 5850, 1700, ButtonH + 45}, "frmVTmp_009");
-    Place(Command1, this, "Command1", {12980, 5850, 1700, ButtonH + 45}, "Txt_Close");
+    Place(lblVersion, this, "lblVersion", {7140, 4950, 7540, VyrnTempRowH}, Caption::Literal("---"));
+    Place(ProgressBar1, this, "ProgressBar1", {7140, 5400, 3000, VyrnTempRowH});
+    Place(Command4, this, "Command4", {7140, 5850, 1700, VyrnTempButtonH + 45}, "frmVTmp_008");
+    Place(Command7, this, "Command7", {8950, 5850, 1700, VyrnTempButtonH + 45}, "frmVTmp_009");
+    Place(Command1, this, "Command1", {12980, 5850, 1700, VyrnTempButtonH + 45}, "Txt_Close");
     ProgressBar1->setMaximum(Rows - 1);
     ProgressBar1->setTextVisible(false);
     for (QLineEdit* box : txtSygnalWuV)
@@ -129,8 +130,8 @@ frmVyrnTemp::frmVyrnTemp(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, 
     }
 
     // Room for the longer of the two captions the reading button takes.
-    const QString halt = ctx_.text(Key("Txt_Halt"));
-    const QString read = ctx_.text(Key("Txt_Read"));
+    const QString halt = ctx_.text(VyrnTempKey("Txt_Halt"));
+    const QString read = ctx_.text(VyrnTempKey("Txt_Read"));
     SetCaption(Command4, Caption::Literal(halt.size() > read.size() ? halt : read));
     LocaliseWindow(ctx_, this);
     SetCaption(Command4, "frmVTmp_008");
@@ -143,8 +144,10 @@ frmVyrnTemp::~frmVyrnTemp() = default;
 
 void frmVyrnTemp::Form_Load() {
     // The position in twips, as the settings store keeps it.
-    const int left = ReadIni(ctx_, PositionSection, Key("frmVyrnTempLeft"), QStringLiteral("0")).toInt();
-    const int top = ReadIni(ctx_, PositionSection, Key("frmVyrnTempTop"), QStringLiteral("0")).toInt();
+    const int left =
+        ReadIni(ctx_, VyrnTempPositionSection, VyrnTempKey("frmVyrnTempLeft"), QStringLiteral("0")).toInt();
+    const int top =
+        ReadIni(ctx_, VyrnTempPositionSection, VyrnTempKey("frmVyrnTempTop"), QStringLiteral("0")).toInt();
     move(Twips(left), Twips(top));
     RefreshWindow();
     timer1_->start();
@@ -159,8 +162,8 @@ bool frmVyrnTemp::Unload(bool byProgram) {
     timer1_->stop();
     UstalAktywnoscWFormie();
     emit ctx_.notifier().UpdateMainMenus();
-    SaveIni(ctx_, PositionSection, Key("frmVyrnTempLeft"), QString::number(x() * 15));
-    SaveIni(ctx_, PositionSection, Key("frmVyrnTempTop"), QString::number(y() * 15));
+    SaveIni(ctx_, VyrnTempPositionSection, VyrnTempKey("frmVyrnTempLeft"), QString::number(x() * 15));
+    SaveIni(ctx_, VyrnTempPositionSection, VyrnTempKey("frmVyrnTempTop"), QString::number(y() * 15));
     return true;
 }
 
@@ -245,7 +248,7 @@ void frmVyrnTemp::UstalAktywnoscWFormie() {
         txtWynikAux[i]->setEnabled(reading);
     for (QPushButton* b : {Command16, Command5, Command7, Command1})
         b->setEnabled(!busy);
-    Command4->setText(ctx_.text(Key(busy ? "Txt_Halt" : "Txt_Read")));
+    Command4->setText(ctx_.text(VyrnTempKey(busy ? "Txt_Halt" : "Txt_Read")));
     cancel_->setEnabled(busy);
     ProgressBar1->setVisible(busy);
 }
@@ -256,7 +259,7 @@ void frmVyrnTemp::cmdKal_Click(int row) {
     const OperationScope operation(ctx_, this);
     const auto value = ReferenceToSend(row, RefSig[row]->text());
     if (!value) {
-        ctx_.ui().messageKey(Key("TxtKolva_001"), MsgButtons::Ok, MsgIcon::Warning);
+        ctx_.ui().messageKey(VyrnTempKey("TxtKolva_001"), MsgButtons::Ok, MsgIcon::Warning);
         return;
     }
     SendCalibrate(ctx_, static_cast<uint8_t>(row), *value);
@@ -275,16 +278,16 @@ void frmVyrnTemp::ZeroAction(int row, bool remove) {
         failed = ctx_.get<LinkState>().LinkFailed;
         ReadZeroSignals();
     }
-    const QString title = ctx_.text(Key("frmVTmp_001")) + QStringLiteral(" (") + ctx_.text(Key("TxtTypElch_001")) +
-                          QString::number(row) + u')';
+    const QString title = ctx_.text(VyrnTempKey("frmVTmp_001")) + QStringLiteral(" (") +
+                          ctx_.text(VyrnTempKey("TxtTypElch_001")) + QString::number(row) + u')';
     // A zero that the module did not confirm is reported as such, not as done.
     if (failed) {
-        ctx_.ui().messageWithKeys(Key("TxtMsg_132"), ctx_.text(Key("TxtMsg_132")), Key("frmVTmp_001"), title,
-                                  MsgButtons::Ok, MsgIcon::Critical);
+        ctx_.ui().messageWithKeys(VyrnTempKey("TxtMsg_132"), ctx_.text(VyrnTempKey("TxtMsg_132")),
+                                  VyrnTempKey("frmVTmp_001"), title, MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
-    const QString textKey = Key(remove ? "TxtMsg_046" : "TxtMsg_026");
-    ctx_.ui().messageWithKeys(textKey, ctx_.text(textKey), Key("frmVTmp_001"), title, MsgButtons::Ok,
+    const QString textKey = VyrnTempKey(remove ? "TxtMsg_046" : "TxtMsg_026");
+    ctx_.ui().messageWithKeys(textKey, ctx_.text(textKey), VyrnTempKey("frmVTmp_001"), title, MsgButtons::Ok,
                               MsgIcon::Information);
 }
 

@@ -39,7 +39,7 @@ namespace tervo {
 
 namespace {
 
-const QString Section = QStringLiteral("data_logger");
+const QString DataLoggerSection = QStringLiteral("data_logger");
 constexpr int MinWidthTw = 11000;
 constexpr int MinHeightTw = 7000;
 // Sessions that started before this day were logged by units that only logged oxygen.
@@ -289,7 +289,7 @@ void frmDataLogger::InitGridColumns() {
 void frmDataLogger::LoadLoggerSettings() {
     auto number = [this](const QString& key, int fallback) {
         bool ok = false;
-        const int v = ReadIni(ctx_, Section, key, QString::number(fallback)).toInt(&ok);
+        const int v = ReadIni(ctx_, DataLoggerSection, key, QString::number(fallback)).toInt(&ok);
         return ok ? v : fallback;
     };
     const int left = number(QStringLiteral("form_left"), 2000);
@@ -333,17 +333,19 @@ void frmDataLogger::SaveLoggerSettings() {
     gridSession_LostFocus();
     gridRecords_LostFocus();
     const int state = isMaximized() ? 2 : (isMinimized() ? 1 : 0);
-    SaveIni(ctx_, Section, QStringLiteral("form_state"), QString::number(state));
+    SaveIni(ctx_, DataLoggerSection, QStringLiteral("form_state"), QString::number(state));
     if (state == 0) {
-        SaveIni(ctx_, Section, QStringLiteral("form_left"), QString::number(ToTwips(x())));
-        SaveIni(ctx_, Section, QStringLiteral("form_top"), QString::number(ToTwips(y())));
-        SaveIni(ctx_, Section, QStringLiteral("form_height"), QString::number(ToTwips(height())));
-        SaveIni(ctx_, Section, QStringLiteral("form_width"), QString::number(ToTwips(width())));
+        SaveIni(ctx_, DataLoggerSection, QStringLiteral("form_left"), QString::number(ToTwips(x())));
+        SaveIni(ctx_, DataLoggerSection, QStringLiteral("form_top"), QString::number(ToTwips(y())));
+        SaveIni(ctx_, DataLoggerSection, QStringLiteral("form_height"), QString::number(ToTwips(height())));
+        SaveIni(ctx_, DataLoggerSection, QStringLiteral("form_width"), QString::number(ToTwips(width())));
     }
     for (int c = 0; c < SessionColumnCount; ++c)
-        SaveIni(ctx_, Section, QStringLiteral("col_width_session%1").arg(c), QString::number(SessionColumns[c].width));
+        SaveIni(ctx_, DataLoggerSection, QStringLiteral("col_width_session%1").arg(c),
+                QString::number(SessionColumns[c].width));
     for (int c = 0; c < RecordColumnCount; ++c)
-        SaveIni(ctx_, Section, QStringLiteral("col_width_record%1").arg(c), QString::number(RecordColumns[c].width));
+        SaveIni(ctx_, DataLoggerSection, QStringLiteral("col_width_record%1").arg(c),
+                QString::number(RecordColumns[c].width));
 }
 
 bool frmDataLogger::Unload(bool) {

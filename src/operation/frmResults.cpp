@@ -20,13 +20,13 @@ namespace {
 
 constexpr int RowPitch = 840;
 constexpr int BottomTop = 120 + 10 * RowPitch + 120;
-constexpr int WindowWidth = 8200;
-constexpr int WindowHeight = BottomTop + 1020;
+constexpr int ResultsWindowWidth = 8200;
+constexpr int ResultsWindowHeight = BottomTop + 1020;
 
 } // namespace
 
 frmResults::frmResults(AppContext& ctx, QWidget* parent) : ResultsWindowBase(ctx, parent) {
-    DesignWindow(this, WindowName::frmResults, WindowWidth, WindowHeight, "Txt_Results_001");
+    DesignWindow(this, WindowName::frmResults, ResultsWindowWidth, ResultsWindowHeight, "Txt_Results_001");
     for (int n = 0; n < ResultChannels; ++n) {
         const int top = 120 + n * RowPitch;
         Place(btnChannel, n, this, "btnChannel", {120, top + 140, 2800, 495}, Caption::Literal("---"));

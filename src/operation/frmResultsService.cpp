@@ -27,7 +27,7 @@ namespace {
 
 constexpr int DeviceZero = 0;
 constexpr int RowTop = 700;
-constexpr int RowPitch = 420;
+constexpr int ResultsServiceRowPitch = 420;
 constexpr int BoxWidth = 1300;
 const QString NoValue = QStringLiteral("---");
 
@@ -106,7 +106,7 @@ frmResultsService::frmResultsService(AppContext& ctx, QWidget* parent)
         Place(lblColumn, c, Frame2, "lblColumn", {columnLeft[static_cast<size_t>(c)], 300, BoxWidth, 300},
               columnKeys[static_cast<size_t>(c)]);
     for (int r = 0; r < ServiceGasRows; ++r) {
-        const int top = RowTop + r * RowPitch;
+        const int top = RowTop + r * ResultsServiceRowPitch;
         Place(lblGas, r, Frame2, "lblGas", {120, top, 700, 300},
               Caption::Literal(ServiceGasNames[static_cast<size_t>(r)]));
         Place(Text1, r, Frame2, "Text1", {900, top, BoxWidth, 315});

@@ -29,11 +29,11 @@ namespace tervo {
 
 namespace {
 
-const QString Section = QStringLiteral("Results");
+const QString ResultsTabSection = QStringLiteral("Results");
 constexpr int GridLeft = 120;
 constexpr int GridTop = 3300;
-constexpr int WindowWidth = 13980;
-constexpr int WindowHeight = 9300;
+constexpr int ResultsTabWindowWidth = 13980;
+constexpr int ResultsTabWindowHeight = 9300;
 constexpr int MinChannelColumnTw = 2000;
 
 const QColor MarkedText(160, 160, 160);
@@ -147,7 +147,8 @@ int CountBlackRows(const QTableWidget* grid) {
 } // namespace modTabelka
 
 frmResultsTab::frmResultsTab(AppContext& ctx, QWidget* parent) : ResultsWindowBase(ctx, parent) {
-    DesignWindow(this, WindowName::frmResultsTab, WindowWidth, WindowHeight, "Txt_Results_001");
+    DesignWindow(this, WindowName::frmResultsTab, ResultsTabWindowWidth, ResultsTabWindowHeight,
+                 "Txt_Results_001");
     Place(Frame2, this, "Frame2", {120, 120, 9420, 3000});
     for (int n = 0; n < ResultChannels; ++n) {
         const int left = 120 + (n / 5) * 4600;
@@ -169,9 +170,12 @@ frmResultsTab::frmResultsTab(AppContext& ctx, QWidget* parent) : ResultsWindowBa
     Place(Combo2, this, "Combo2", {12360, 1820, 900, 330});
     Tabelka = new HeadedTable(FirstDataRow, this);
     Tabelka->setObjectName(QStringLiteral("Tabelka"));
-    Tabelka->setGeometry(Tw{GridLeft, GridTop, WindowWidth - GridLeft - 200, WindowHeight - GridTop - 1000}.pixels());
-    Place(Command3, this, "Command3", {120, WindowHeight - 700, 1800, 375}, "frmQYR2_014");
-    Place(Command1, this, "Command1", {WindowWidth - 1920, WindowHeight - 700, 1800, 375}, "Txt_Close");
+    Tabelka->setGeometry(
+        Tw{GridLeft, GridTop, ResultsTabWindowWidth - GridLeft - 200, ResultsTabWindowHeight - GridTop - 1000}
+            .pixels());
+    Place(Command3, this, "Command3", {120, ResultsTabWindowHeight - 700, 1800, 375}, "frmQYR2_014");
+    Place(Command1, this, "Command1", {ResultsTabWindowWidth - 1920, ResultsTabWindowHeight - 700, 1800, 375},
+          "Txt_Close");
     // While it reads the window holds OperationBusy: the main window's gas change and the settings that
     // would collide with the readings wait.
     MakeReading(1000, [this] { ReadResultsRow(); }, LiveReading::BusyFlag::Hold);
@@ -195,7 +199,9 @@ frmResultsTab::frmResultsTab(AppContext& ctx, QWidget* parent) : ResultsWindowBa
     LoadResultsWindowSettings();
     Combo2_Click();
     bool ok = false;
-    const int bound = ReadIni(ctx_, Section, QStringLiteral("MaxRows"), QString::number(DefaultMaxRows)).toInt(&ok);
+    const int bound =
+        ReadIni(ctx_, ResultsTabSection, QStringLiteral("MaxRows"), QString::number(DefaultMaxRows))
+            .toInt(&ok);
     maxRows_ = ok && bound > 0 ? bound : DefaultMaxRows;
     SetUpResultsTable();
     ShowOrHideChannelColumns();
@@ -237,8 +243,10 @@ void frmResultsTab::SetUpResultsTable() {
     }
     for (int column = 1; column < Columns; ++column) {
         bool ok = false;
-        const int width = ReadIni(ctx_, Section, QStringLiteral("ColWidth") + QString::number(column), QStringLiteral("2000"))
-                              .toInt(&ok);
+        const int width =
+            ReadIni(ctx_, ResultsTabSection, QStringLiteral("ColWidth") + QString::number(column),
+                    QStringLiteral("2000"))
+                .toInt(&ok);
         Tabelka->setColumnWidth(column, Twips(ok && width >= 0 ? width : MinChannelColumnTw));
     }
 }
@@ -370,7 +378,7 @@ bool frmResultsTab::Unload(bool /*byProgram*/) {
     Timer1->stop();
     SaveResultsWindowSettings();
     for (int column = 1; column < Columns; ++column)
-        SaveIni(ctx_, Section, QStringLiteral("ColWidth") + QString::number(column),
+        SaveIni(ctx_, ResultsTabSection, QStringLiteral("ColWidth") + QString::number(column),
                 QString::number(Tabelka->columnWidth(column) * 15));
     return true;
 }

@@ -41,9 +41,9 @@ namespace tervo {
 namespace {
 
 constexpr int TimerIntervalMs = 500;
-constexpr int WindowWidth = 10920;
-constexpr int PageHeight = 3960;
-constexpr int SummaryTop = 4560;
+constexpr int RelaysWindowWidth = 10920;
+constexpr int RelaysPageHeight = 3960;
+constexpr int RelaysSummaryTop = 4560;
 constexpr int ArrowTwips = 60;
 
 QString Level(double v) {
@@ -102,10 +102,10 @@ frmRelays::~frmRelays() {
 
 void frmRelays::buildControls() {
     const int n = values_.count();
-    const int bottom = SummaryTop + 300 * n + (standalone_ ? 360 : 60);
-    DesignWindow(this, standalone_ ? WindowName::frmRelaysD : WindowName::frmRelays, WindowWidth, bottom + 495,
-                 "frmRel_001");
-    Place(SSTab1, this, "SSTab1", {120, 120, WindowWidth - 240, 360});
+    const int bottom = RelaysSummaryTop + 300 * n + (standalone_ ? 360 : 60);
+    DesignWindow(this, standalone_ ? WindowName::frmRelaysD : WindowName::frmRelays, RelaysWindowWidth,
+                 bottom + 495, "frmRel_001");
+    Place(SSTab1, this, "SSTab1", {120, 120, RelaysWindowWidth - 240, 360});
     SSTab1->setDrawBase(true);
     SSTab1->setExpanding(false);
     for (int k = 0; k < n; ++k)
@@ -116,7 +116,8 @@ void frmRelays::buildControls() {
     });
 
     for (int k = 0; k < n; ++k) {
-        QFrame* page = Place(TabPage, k, this, "TabPage", {120, 480, WindowWidth - 240, PageHeight});
+        QFrame* page =
+            Place(TabPage, k, this, "TabPage", {120, 480, RelaysWindowWidth - 240, RelaysPageHeight});
         page->setFrameShape(QFrame::StyledPanel);
         Place(Label5, k, page, "Label5", {120, 120, 5400, 255});
         Place(LabelMode, k, page, "LabelMode", {120, 480, 1200, 255}, "frmRel_028");
@@ -176,7 +177,7 @@ void frmRelays::buildControls() {
             }
         }
 
-        const int y = SummaryTop + 300 * k;
+        const int y = RelaysSummaryTop + 300 * k;
         const int opis = standalone_ && k == 3 ? 0 : 6 + k;
         Place(txtOpisOff, k, this, "txtOpisOff", {120, y, 1560, 255});
         Place(RelOFF, k, this, "RelOFF", {1740, y, 780, 255});
@@ -199,9 +200,10 @@ void frmRelays::buildControls() {
         connect(Command1[k], &QPushButton::clicked, this, [this, k] { Command1_Click(k); });
     }
     if (standalone_)
-        Place(Label37, this, "Label37", {120, SummaryTop + 300 * n + 60, 3000, 255});
-    Place(Command3, this, "Command3", {WindowWidth - 5040, bottom, 2640, 375}, "Txt_SaveSettingsInTheAnalyser");
-    Place(Command2, this, "Command2", {WindowWidth - 2280, bottom, 2160, 375}, "Txt_Close");
+        Place(Label37, this, "Label37", {120, RelaysSummaryTop + 300 * n + 60, 3000, 255});
+    Place(Command3, this, "Command3", {RelaysWindowWidth - 5040, bottom, 2640, 375},
+          "Txt_SaveSettingsInTheAnalyser");
+    Place(Command2, this, "Command2", {RelaysWindowWidth - 2280, bottom, 2160, 375}, "Txt_Close");
     connect(Command3, &QPushButton::clicked, this, &frmRelays::Command3_Click);
     connect(Command2, &QPushButton::clicked, this, &frmRelays::Command2_Click);
     Timer1 = new LiveReading(ctx_, this, TimerIntervalMs, [this] { Timer1_Timer(); });

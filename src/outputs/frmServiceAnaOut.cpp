@@ -43,7 +43,7 @@ constexpr int PanelWidth = 3060;
 constexpr int PanelHeight = 3480;
 constexpr int PanelStepX = 3180;
 constexpr int PanelStepY = 3600;
-constexpr int WindowWidth = 12840;
+constexpr int ServiceAnaOutWindowWidth = 12840;
 constexpr int WindowHeight = 8760;
 constexpr int DigitsEntry = 1; // "Digs" in the unit list; 0 is "mV/uA"
 
@@ -134,7 +134,8 @@ frmServiceAnaOut::~frmServiceAnaOut() {
 
 void frmServiceAnaOut::buildControls() {
     const char* name = board_ == CalibrationBoard::Mixed ? WindowName::frmServiceAnaOut : WindowName::frmServiceAnaOutIonly;
-    DesignWindow(this, name, WindowWidth, WindowHeight, Caption::Literal("Analog outputs calibration"));
+    DesignWindow(this, name, ServiceAnaOutWindowWidth, WindowHeight,
+                 Caption::Literal("Analog outputs calibration"));
     for (int panel = 0; panel < CalibrationPanelCount; ++panel)
         buildPanel(panel);
 

@@ -99,7 +99,7 @@ private:
 
 namespace {
 
-const QString Section = QStringLiteral("report_mrp");
+const QString FlashCardGridSection = QStringLiteral("report_mrp");
 constexpr int MinWidthTw = 10500;
 constexpr int MinHeightTw = 5000;
 constexpr int TabBarTw = 375;
@@ -209,25 +209,28 @@ void frmFlashCardGrid::InitRecordsGrid() {
 }
 
 void frmFlashCardGrid::LoadReportGridSettings() {
-    LoadWindowPlace(ctx_, this, Section, {2000, 2000, 8000, 10000}, MinWidthTw, MinHeightTw);
-    txtSeparator->setText(ReadIni(ctx_, Section, QStringLiteral("separator"), QStringLiteral(";")));
+    LoadWindowPlace(ctx_, this, FlashCardGridSection, {2000, 2000, 8000, 10000}, MinWidthTw, MinHeightTw);
+    txtSeparator->setText(
+        ReadIni(ctx_, FlashCardGridSection, QStringLiteral("separator"), QStringLiteral(";")));
     // The columns of displays 5..8 start hidden at every opening.
     for (int i = FirstHiddenDisplayColumn; i <= LastHiddenDisplayColumn; ++i)
-        SaveIni(ctx_, Section, QStringLiteral("col_visible%1").arg(i), QStringLiteral("0"));
+        SaveIni(ctx_, FlashCardGridSection, QStringLiteral("col_visible%1").arg(i), QStringLiteral("0"));
     for (int i = 0; i < ReportGridColumnCount; ++i) {
         ReportGridColumn& c = GridColumns[static_cast<std::size_t>(i)];
-        c.Width = ReadIniNumber(ctx_, Section, QStringLiteral("col_width%1").arg(i), i == 0 ? 500 : 1500);
-        c.Visible = ReadIniNumber(ctx_, Section, QStringLiteral("col_visible%1").arg(i), 1) == 1;
+        c.Width = ReadIniNumber(ctx_, FlashCardGridSection, QStringLiteral("col_width%1").arg(i),
+                                i == 0 ? 500 : 1500);
+        c.Visible = ReadIniNumber(ctx_, FlashCardGridSection, QStringLiteral("col_visible%1").arg(i), 1) == 1;
     }
 }
 
 void frmFlashCardGrid::SaveReportGridSettings() {
-    SaveWindowPlace(ctx_, this, Section);
-    SaveIni(ctx_, Section, QStringLiteral("separator"), txtSeparator->text().trimmed());
+    SaveWindowPlace(ctx_, this, FlashCardGridSection);
+    SaveIni(ctx_, FlashCardGridSection, QStringLiteral("separator"), txtSeparator->text().trimmed());
     for (int i = 0; i < ReportGridColumnCount; ++i) {
         const ReportGridColumn& c = GridColumns[static_cast<std::size_t>(i)];
-        SaveIni(ctx_, Section, QStringLiteral("col_width%1").arg(i), QString::number(c.Width));
-        SaveIni(ctx_, Section, QStringLiteral("col_visible%1").arg(i), c.Visible ? QStringLiteral("1") : QStringLiteral("0"));
+        SaveIni(ctx_, FlashCardGridSection, QStringLiteral("col_width%1").arg(i), QString::number(c.Width));
+        SaveIni(ctx_, FlashCardGridSection, QStringLiteral("col_visible%1").arg(i),
+                c.Visible ? QStringLiteral("1") : QStringLiteral("0"));
     }
 }
 

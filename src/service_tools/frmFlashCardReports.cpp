@@ -29,9 +29,9 @@ namespace tervo {
 
 namespace {
 
-const QString Section = QStringLiteral("FlashCard");
-constexpr int MinWidthTw = 8000;
-constexpr int MinHeightTw = 4000;
+const QString FlashCardReportsSection = QStringLiteral("FlashCard");
+constexpr int FlashCardReportsMinWidthTw = 8000;
+constexpr int FlashCardReportsMinHeightTw = 4000;
 constexpr int Columns = 8;
 
 } // namespace
@@ -50,7 +50,8 @@ frmFlashCardReports::frmFlashCardReports(AppContext& ctx, QWidget* parent) : Ser
     Place(lblInfo, this, "lblInfo", {120, 4945, 6000, 285}, {}, Anchor::Width | Anchor::Bottom);
     txtDirSelect->setText(QStringLiteral("---"));
     lblInfo->hide();
-    setMinimumSize(Twips(MinWidthTw - WindowFrameWidthTw), Twips(MinHeightTw - WindowFrameHeightTw));
+    setMinimumSize(Twips(FlashCardReportsMinWidthTw - WindowFrameWidthTw),
+                   Twips(FlashCardReportsMinHeightTw - WindowFrameHeightTw));
     // The user sizes the window between its minimum and the screen.
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 
@@ -98,16 +99,17 @@ void frmFlashCardReports::showEvent(QShowEvent* event) {
 }
 
 void frmFlashCardReports::LoadReportListSettings() {
-    LoadWindowPlace(ctx_, this, Section, {}, MinWidthTw, MinHeightTw);
+    LoadWindowPlace(ctx_, this, FlashCardReportsSection, {}, FlashCardReportsMinWidthTw,
+                    FlashCardReportsMinHeightTw);
     for (int c = 0; c < Columns; ++c)
-        ColumnWidths[static_cast<std::size_t>(c)] =
-            ReadIniNumber(ctx_, Section, QStringLiteral("col_width_%1").arg(c), c == 0 ? 500 : 1500);
+        ColumnWidths[static_cast<std::size_t>(c)] = ReadIniNumber(
+            ctx_, FlashCardReportsSection, QStringLiteral("col_width_%1").arg(c), c == 0 ? 500 : 1500);
 }
 
 void frmFlashCardReports::SaveReportListSettings() {
-    SaveWindowPlace(ctx_, this, Section);
+    SaveWindowPlace(ctx_, this, FlashCardReportsSection);
     for (int c = 0; c < Columns; ++c)
-        SaveIni(ctx_, Section, QStringLiteral("col_width_%1").arg(c),
+        SaveIni(ctx_, FlashCardReportsSection, QStringLiteral("col_width_%1").arg(c),
                 QString::number(ColumnWidths[static_cast<std::size_t>(c)]));
 }
 

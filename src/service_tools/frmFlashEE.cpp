@@ -36,7 +36,7 @@ namespace tervo {
 
 namespace {
 
-const QString Section = QStringLiteral("FlashEE");
+const QString FlashEESection = QStringLiteral("FlashEE");
 const QString FolderKey = QStringLiteral("DirInit");
 constexpr int GridWidthTw = 6600;
 constexpr int ByteColumnTw = 500;
@@ -199,7 +199,7 @@ FlashEEState& frmFlashEE::flash() {
 }
 
 QString frmFlashEE::ImageFolder() {
-    QString folder = ReadIni(ctx_, Section, FolderKey, ctx_.get<CoreState>().DataFolder);
+    QString folder = ReadIni(ctx_, FlashEESection, FolderKey, ctx_.get<CoreState>().DataFolder);
     if (!folder.endsWith(u'/'))
         folder += u'/';
     return folder;
@@ -433,7 +433,7 @@ void frmFlashEE::Command2_Click() {
                                   {}, {}, MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
-    SaveIni(ctx_, Section, FolderKey, GetInitialFolder(ctx_, path));
+    SaveIni(ctx_, FlashEESection, FolderKey, GetInitialFolder(ctx_, path));
     ctx_.ui().messageWithKeys(QStringLiteral("txtFlashEE_005"), Key("txtFlashEE_005") + QStringLiteral(": ") + path,
                               {}, {}, MsgButtons::Ok, MsgIcon::Information);
     ImageFromFile = true;
@@ -446,7 +446,7 @@ void frmFlashEE::Command3_Click() {
     const QString path = ctx_.ui().getOpenFileName(this, QString(), ImageFolder() + SerialNumberText + QStringLiteral("_FlashEE.bin"),
                                                    QStringLiteral("Flash EE Files (*.bin)"));
     if (!path.isEmpty()) {
-        SaveIni(ctx_, Section, FolderKey, GetInitialFolder(ctx_, path));
+        SaveIni(ctx_, FlashEESection, FolderKey, GetInitialFolder(ctx_, path));
         QString error;
         if (const auto image = ReadFlashImageFile(path, &error)) {
             FlashEEState& f = flash();

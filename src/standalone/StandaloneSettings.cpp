@@ -22,7 +22,7 @@ namespace tervo {
 
 namespace {
 
-std::optional<IrCellBytes> ReadClassicCell(AppContext& ctx, int cell) {
+std::optional<IrCellBytes> StandaloneSettingsReadClassicCell(AppContext& ctx, int cell) {
     return ReadModuleCell(ctx, IrGeneration::Classic, cell);
 }
 
@@ -46,7 +46,7 @@ uint32_t DecodeU32(const IrCellBytes& c) {
     return uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16 | uint32_t(c[3]) << 24;
 }
 
-double Power10(int decimals) {
+double StandaloneSettingsPower10(int decimals) {
     return std::pow(10.0, decimals);
 }
 
@@ -58,7 +58,7 @@ bool ReadStandaloneSettings(AppContext& ctx, StandaloneVariant v) {
     ModuleDialogState& d = ctx.get<ModuleDialogState>();
     bool ok = true;
     const auto read = [&](int cell, const std::function<void(const IrCellBytes&)>& decode) {
-        if (const auto c = ReadClassicCell(ctx, cell))
+        if (const auto c = StandaloneSettingsReadClassicCell(ctx, cell))
             decode(*c);
         else
             ok = false;
@@ -131,10 +131,10 @@ QString UnitIdentifierText(AppContext& ctx) {
             t += QLatin1Char(' ') + FormatHexByte(b);
         return t;
     };
-    const auto first = ReadClassicCell(ctx, 34);
+    const auto first = StandaloneSettingsReadClassicCell(ctx, 34);
     if (!first)
         return unknown;
-    const auto second = ReadClassicCell(ctx, 35);
+    const auto second = StandaloneSettingsReadClassicCell(ctx, 35);
     if (!second)
         return unknown;
     return head + bytes(*first) + bytes(*second);
@@ -281,7 +281,7 @@ std::optional<ExtraSettingsValues> ExtraSettingsToWrite(AppContext& ctx, const E
         const double value = LocaleNumber(text, &ok);
         if (!ok)
             return std::nullopt;
-        const double w = RoundHalfEven(value * Power10(s.ChannelDecimals) + 32768);
+        const double w = RoundHalfEven(value * StandaloneSettingsPower10(s.ChannelDecimals) + 32768);
         if (w < 0 || w > 65535)
             return std::nullopt;
         return static_cast<uint16_t>(w);
@@ -361,12 +361,14 @@ double RangeOptionValue(int k) {
 }
 
 int DeltaPPMWgNrZakresu(AppContext& ctx, int k) {
-    return int(RoundHalfEven(RangeOptionValue(k) * Power10(ctx.get<IrModuleState>().ChannelDecimals) / 250));
+    return int(RoundHalfEven(RangeOptionValue(k) *
+                             StandaloneSettingsPower10(ctx.get<IrModuleState>().ChannelDecimals) / 250));
 }
 
 int CurrentRangeOption(AppContext& ctx) {
     const IrModuleState& s = ctx.get<IrModuleState>();
-    const double r = double(s.ChannelRange) * 250 / (std::max(1, s.Divider) * Power10(s.ChannelDecimals));
+    const double r = double(s.ChannelRange) * 250 /
+                     (std::max(1, s.Divider) * StandaloneSettingsPower10(s.ChannelDecimals));
     // Compared as numbers, so that a comma locale finds "2.5%" as well; options 0 to 7 are in ppm, the
     // others in per cent.
     const bool ppm = s.ChannelUnit == 0;

@@ -48,7 +48,7 @@ bool FuelNameInIni(AppContext& ctx) {
     return Charset(ctx) == 134 || Charset(ctx) == 204;
 }
 
-int Word(const CellBytes& d, int first) {
+int MainSettingsSequencesWord(const CellBytes& d, int first) {
     return d[first] + 256 * d[first + 1];
 }
 
@@ -152,24 +152,24 @@ void TakeFuelParameters(MainSettingsModel& m, int cell, const CellBytes& d) {
     const auto set = [&m](FuelParameter p, int value) { m.fuel(p).loadRead(value); };
     switch (cell) {
     case 25:
-        set(FuelParameter::Co2Max, Word(d, 0));
-        set(FuelParameter::HeatingValue, Word(d, 2));
+        set(FuelParameter::Co2Max, MainSettingsSequencesWord(d, 0));
+        set(FuelParameter::HeatingValue, MainSettingsSequencesWord(d, 2));
         break;
     case 26:
-        set(FuelParameter::A1, Word(d, 0));
-        set(FuelParameter::B, Word(d, 2));
+        set(FuelParameter::A1, MainSettingsSequencesWord(d, 0));
+        set(FuelParameter::B, MainSettingsSequencesWord(d, 2));
         break;
     case 27:
-        set(FuelParameter::Alpha, Word(d, 0));
-        set(FuelParameter::ReferenceO2, Word(d, 2));
+        set(FuelParameter::Alpha, MainSettingsSequencesWord(d, 0));
+        set(FuelParameter::ReferenceO2, MainSettingsSequencesWord(d, 2));
         break;
     case 28:
-        set(FuelParameter::Vss, Word(d, 0));
-        set(FuelParameter::Vair, Word(d, 2));
+        set(FuelParameter::Vss, MainSettingsSequencesWord(d, 0));
+        set(FuelParameter::Vair, MainSettingsSequencesWord(d, 2));
         break;
     default: // 29: byte 1 is not used
         m.GaseousFuel.loadRead(d[0] == 0);
-        set(FuelParameter::DewPoint, Word(d, 2));
+        set(FuelParameter::DewPoint, MainSettingsSequencesWord(d, 2));
         break;
     }
 }
@@ -182,7 +182,7 @@ void TakePump(MainSettingsModel& m, const CellBytes& d) {
     } else {
         m.PumpCapacity.loadRead(d[0]);
         m.PumpFlags.loadRead(d[1]);
-        m.MinimumFlow.loadRead(Word(d, 2));
+        m.MinimumFlow.loadRead(MainSettingsSequencesWord(d, 2));
     }
 }
 
@@ -195,13 +195,13 @@ bool ReadWorkingCells(AppContext& ctx, MainSettingsModel& m) {
                     }) &&
            ReadInto(ctx, 49,
                     [&m](const CellBytes& d) {
-                        m.Ch4CorrSetting = {Word(d, 0), Word(d, 0)};
+                        m.Ch4CorrSetting = {MainSettingsSequencesWord(d, 0), MainSettingsSequencesWord(d, 0)};
                         m.Ch4CorrKnown = true;
                     }) &&
            ReadInto(ctx, 69,
                     [&m](const CellBytes& d) {
-                        m.NoShare.loadRead(Word(d, 0));
-                        m.PitotFactor.loadRead(Word(d, 2));
+                        m.NoShare.loadRead(MainSettingsSequencesWord(d, 0));
+                        m.PitotFactor.loadRead(MainSettingsSequencesWord(d, 2));
                     }) &&
            ReadInto(ctx, 67,
                     [&m](const CellBytes& d) {
@@ -210,7 +210,7 @@ bool ReadWorkingCells(AppContext& ctx, MainSettingsModel& m) {
                     }) &&
            ReadInto(ctx, 65, [&m](const CellBytes& d) { m.Co2FromO2.loadRead(d[0] == FlagOn); }) &&
            ReadInto(ctx, 66, [&m](const CellBytes& d) {
-               m.TargetTemperature.loadRead(Word(d, 0) - Signed16Offset);
+               m.TargetTemperature.loadRead(MainSettingsSequencesWord(d, 0) - Signed16Offset);
                m.TargetHysteresis.loadRead(d[2]);
                m.TargetActive.loadRead(d[3] == FlagOn);
            });
@@ -374,16 +374,16 @@ bool ReadMainSettings(AppContext& ctx, MainSettingsModel& m) {
     }
     for (int i = 0; i < MgFactorCount; ++i) {
         if (!ReadInto(ctx, MgFactorCell + i,
-                      [&](const CellBytes& d) { m.MgFactors[i].loadRead(Word(d, 0)); }))
+                      [&](const CellBytes& d) { m.MgFactors[i].loadRead(MainSettingsSequencesWord(d, 0)); }))
             return false;
     }
 
     // 4. Memory card.
     ReadInto(ctx, 61, [&m](const CellBytes& d) {
-        m.StoragePeriod.loadRead(Word(d, 0));
+        m.StoragePeriod.loadRead(MainSettingsSequencesWord(d, 0));
         m.DataStorage.loadRead(d[2] == 1);
     });
-    ReadInto(ctx, 14, [&m](const CellBytes& d) { m.FileNumber.loadRead(Word(d, 0)); });
+    ReadInto(ctx, 14, [&m](const CellBytes& d) { m.FileNumber.loadRead(MainSettingsSequencesWord(d, 0)); });
 
     // 5. Where the unit cannot hold the language's characters, the name kept in the INI file.
     if (FuelNameInIni(ctx))
@@ -399,8 +399,8 @@ bool ReadMainSettings(AppContext& ctx, MainSettingsModel& m) {
         return false;
     if (IsFolkaFamily(m.TypeCode)) {
         ReadInto(ctx, 54, [&m](const CellBytes& d) {
-            m.FlowMinimum.loadRead(Word(d, 0));
-            m.FlowMaximum.loadRead(Word(d, 2));
+            m.FlowMinimum.loadRead(MainSettingsSequencesWord(d, 0));
+            m.FlowMaximum.loadRead(MainSettingsSequencesWord(d, 2));
         });
     }
 
@@ -451,10 +451,12 @@ void OdczytajNastawyDisplayow(AppContext& ctx, MainSettingsModel& m) {
 
 void OdczytajNastawySerwisowe(AppContext& ctx, MainSettingsModel& m) {
     ReadInto(ctx, 0, [&m](const CellBytes& d) { m.Configuration.loadRead(d[3]); });
-    ReadInto(ctx, 71, [&m](const CellBytes& d) { m.PressureLimit.loadRead(Word(d, 0) - Signed16Offset); });
+    ReadInto(ctx, 71, [&m](const CellBytes& d) {
+        m.PressureLimit.loadRead(MainSettingsSequencesWord(d, 0) - Signed16Offset);
+    });
     ReadInto(ctx, 68, [&m](const CellBytes& d) {
         // NOx (bit 6) is measured where NO (bit 4) is.
-        const int bits = Word(d, 0);
+        const int bits = MainSettingsSequencesWord(d, 0);
         m.AuxMask.loadRead((bits & ~0x40) | (((bits >> 4) & 1) << 6));
     });
     ReadInto(ctx, 126, [&m](const CellBytes& d) { m.AuxMeasureTime.loadRead(SecondsOfTimeCell(d)); });
@@ -466,8 +468,9 @@ void OdczytajNastawySerwisowe(AppContext& ctx, MainSettingsModel& m) {
             m.CutOff[row].loadRead(((flags >> row) & 1) != 0);
     });
     for (int row = 0; row < AuxRowCount; ++row) {
-        ReadInto(ctx, ThresholdCell + row,
-                 [&](const CellBytes& d) { m.Threshold[row].loadRead(Word(d, 0) - Signed16Offset); });
+        ReadInto(ctx, ThresholdCell + row, [&](const CellBytes& d) {
+            m.Threshold[row].loadRead(MainSettingsSequencesWord(d, 0) - Signed16Offset);
+        });
     }
 }
 

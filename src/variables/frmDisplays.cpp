@@ -28,7 +28,7 @@ constexpr int TimerIntervalMs = 1000;
 constexpr int PumpFlow = 14;
 const char* const CountdownTexts[4] = {"", "???", "??", "?"};
 
-void SetTextColour(QWidget* w, bool changed) {
+void DisplaysSetTextColour(QWidget* w, bool changed) {
     QPalette p = w->palette();
     p.setColor(QPalette::WindowText, changed ? QColor(255, 0, 0) : QColor(Qt::black));
     w->setPalette(p);
@@ -102,7 +102,7 @@ bool frmDisplays::CardHasPlace() const {
 void frmDisplays::ShowSource(int index) {
     const auto& sources = ctx_.get<VariableState>().DisplaySources;
     btnChannel[index]->setText(VariableWithUnit(ctx_, sources[0][index]));
-    SetTextColour(Label1[index], sources[0][index] != sources[1][index]);
+    DisplaysSetTextColour(Label1[index], sources[0][index] != sources[1][index]);
 }
 
 void frmDisplays::ShowDisplaySources() {

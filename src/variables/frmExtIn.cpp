@@ -19,8 +19,8 @@ namespace tervo {
 
 namespace {
 
-constexpr const char* DecimalTexts[5] = {"-1", "0", "1", "2", "3"};
-constexpr const char* ResolutionTexts[5] = {"10", "1", "0.1", "0.01", "0.001"};
+constexpr const char* ExtInDecimalTexts[5] = {"-1", "0", "1", "2", "3"};
+constexpr const char* ExtInResolutionTexts[5] = {"10", "1", "0.1", "0.01", "0.001"};
 constexpr int DecimalOptionValues[5] = {-1, 0, 1, 2, 3};
 constexpr int NickLength = 4;
 
@@ -107,9 +107,9 @@ void frmExtIn::buildInput(int n) {
     Place(Label19, n, output, "Label19", {3780, 1140, 540, 255});
     for (int k = 0; k < 5; ++k) {
         Place(DecimalOptions(n), k, output, n == 0 ? "Option3" : "Option4", {1260 + 660 * k, 1560, 600, 255},
-              Caption::Literal(DecimalTexts[k]));
+              Caption::Literal(ExtInDecimalTexts[k]));
         Place(lblResolution, 5 * n + k, output, "lblResolution", {1260 + 660 * k, 1860, 600, 255},
-              Caption::Literal(ResolutionTexts[k]));
+              Caption::Literal(ExtInResolutionTexts[k]));
     }
 
     txtNick[n]->setMaxLength(NickLength);

@@ -74,7 +74,7 @@ constexpr int ModeFrameWidth = 7400;
 constexpr int ModeFrameHeight = 600;
 constexpr int ModeOptionWidth = 2300;
 
-const QString Section = QStringLiteral("MainSettings");
+const QString MainSettingsSection = QStringLiteral("MainSettings");
 
 // The two copies of every setting: as read from the unit and as edited.
 constexpr Copy DeviceCopy = Copy::Device;
@@ -102,7 +102,7 @@ QString Num(int v) {
     return QString::number(v);
 }
 
-bool Bit(int value, int bit) {
+bool MainSettingsBit(int value, int bit) {
     return (value >> bit & 1) != 0;
 }
 
@@ -487,7 +487,8 @@ void frmMainSettings::buildAuxPages() {
 
 // The page to show first (the fuel name kept in the INI file is read with the settings).
 void frmMainSettings::LoadWindowIni() {
-    ActiveNode = ReadIni(ctx_, Section, QStringLiteral("ActiveNode"), QStringLiteral("1")).toShort();
+    ActiveNode =
+        ReadIni(ctx_, MainSettingsSection, QStringLiteral("ActiveNode"), QStringLiteral("1")).toShort();
 }
 
 // The texts joined from several keys and the names of the auxiliary-channel rows ("1. O2").
@@ -640,12 +641,12 @@ void frmMainSettings::WypelnijFormeWgTablic(Copy copy) {
         UpDown1->setValue(pump);
     }
     const int flags = of(m.PumpFlags);
-    setTicked(chkPumpBehavior[0], Bit(flags, 0));
-    setTicked(Check2, Bit(flags, 1));
+    setTicked(chkPumpBehavior[0], MainSettingsBit(flags, 0));
+    setTicked(Check2, MainSettingsBit(flags, 1));
     for (int b = 2; b < 8; ++b) {
-        setTicked(chkPumpBehavior[b], Bit(flags, b));
-        setTicked(chkValve1[b], Bit(of(m.Valve1), b));
-        setTicked(chkValve2[b], Bit(of(m.Valve2), b));
+        setTicked(chkPumpBehavior[b], MainSettingsBit(flags, b));
+        setTicked(chkValve1[b], MainSettingsBit(of(m.Valve1), b));
+        setTicked(chkValve2[b], MainSettingsBit(of(m.Valve2), b));
     }
     setText(Text3, MainSettingsModel::MinimumFlowText(of(m.MinimumFlow)));
     setText(txtPflowMin, MainSettingsModel::FlowLimitText(of(m.FlowMinimum)));
@@ -684,9 +685,9 @@ void frmMainSettings::fillAux(Copy copy) {
     const MainSettingsModel& m = m_;
     auto of = [copy](const auto& pair) { return CopyOf(pair, copy); };
     const int config = of(m.Configuration);
-    optGasRouteTypeOpen[Bit(config, 0) ? 1 : 0]->setChecked(true);
-    optGasRouteTypeAux[Bit(config, 1) ? 1 : 0]->setChecked(true);
-    optGasRouteTypePress[Bit(config, 2) ? 1 : 0]->setChecked(true);
+    optGasRouteTypeOpen[MainSettingsBit(config, 0) ? 1 : 0]->setChecked(true);
+    optGasRouteTypeAux[MainSettingsBit(config, 1) ? 1 : 0]->setChecked(true);
+    optGasRouteTypePress[MainSettingsBit(config, 2) ? 1 : 0]->setChecked(true);
     const int option = MainSettingsModel::DeviceConfigurationOption(config);
     for (int k = 0; k < 4; ++k) {
         // Another code selects no option.
@@ -697,27 +698,27 @@ void frmMainSettings::fillAux(Copy copy) {
     setText(txtMediumPressLimit, MainSettingsModel::PressureLimitText(of(m.PressureLimit)));
     for (int i = 0; i < AuxRowCount; ++i) {
         const bool enabled = m.AuxRowEnabled(copy, i);
-        setTicked(Check4[i], !Bit(of(m.AuxMask), i));
+        setTicked(Check4[i], !MainSettingsBit(of(m.AuxMask), i));
         setTicked(Check5[i], of(m.CutOff[i]));
         Check4[i]->setEnabled(enabled);
         Check5[i]->setEnabled(enabled);
     }
     const int conditions = of(m.AuxConditions);
-    setTicked(chkAuxMode[0], Bit(conditions, 0));
-    setTicked(chkAuxMode[1], Bit(conditions, 1));
+    setTicked(chkAuxMode[0], MainSettingsBit(conditions, 0));
+    setTicked(chkAuxMode[1], MainSettingsBit(conditions, 1));
     if (spinMeasure_ != nullptr) {
         spinMeasure_->put(tiklo::ValueSeconds, of(m.AuxMeasureTime));
-        spinMeasure_->put(tiklo::Enabled, Bit(conditions, 0));
+        spinMeasure_->put(tiklo::Enabled, MainSettingsBit(conditions, 0));
     }
     if (spinHoldoff_ != nullptr) {
         spinHoldoff_->put(tiklo::ValueSeconds, of(m.AuxHoldoffTime));
-        spinHoldoff_->put(tiklo::Enabled, Bit(conditions, 1));
+        spinHoldoff_->put(tiklo::Enabled, MainSettingsBit(conditions, 1));
     }
     const bool withAux = m.WithAux(copy);
     const VariableTable& table = ctx_.get<VariableState>().MeasuredVariableTable;
     for (int i = 0; i < AuxRowCount; ++i) {
         setText(txtAuxCutOff[i], m.ThresholdText(ctx_, copy, i));
-        txtAuxCutOff[i]->setEnabled(Bit(conditions, 1));
+        txtAuxCutOff[i]->setEnabled(MainSettingsBit(conditions, 1));
         QString unit = QStringLiteral("---");
         if (withAux && m.RowPresent[i]) {
             const int b = FindBlockIndex(ctx_, m.RowName[i]);
@@ -914,7 +915,7 @@ bool frmMainSettings::Unload(bool /*byProgram*/) {
             break;
         }
         if (node == treeSettings->currentItem())
-            SaveIni(ctx_, Section, QStringLiteral("ActiveNode"), Num(index));
+            SaveIni(ctx_, MainSettingsSection, QStringLiteral("ActiveNode"), Num(index));
     }
     return ConfirmClose(ctx_, unsaved,
                         {{QStringLiteral("TxtMsg_073"), QStringLiteral("TxtMsg_068")}, QStringLiteral("Txt_Warning"),

@@ -21,7 +21,7 @@ using namespace tervo::test;
 
 namespace {
 
-using Bytes = std::array<uint8_t, 4>;
+using TemperatureCompensationBytes = std::array<uint8_t, 4>;
 
 // The write order of a save: both references, the signals of set 0 and 1, the temperatures of set 0
 // and 1.
@@ -41,15 +41,15 @@ TEST(TemperatureTable, DefaultTableEncodesToTheDocumentedBytes) {
     for (const TemperatureCellWrite& w : *writes)
         cells.push_back(w.cell);
     EXPECT_EQ(cells, SaveOrder());
-    std::map<int, Bytes> byCell;
+    std::map<int, TemperatureCompensationBytes> byCell;
     for (const TemperatureCellWrite& w : *writes)
         byCell[w.cell] = w.bytes;
-    EXPECT_EQ(byCell[416], (Bytes{0, 0, 0, 0}));
-    EXPECT_EQ(byCell[427], (Bytes{0x10, 0x27, 0, 0}));     // 10000
-    EXPECT_EQ(byCell[417], (Bytes{0xA0, 0x86, 0x81, 0}));  // 100000 + 8388608
-    EXPECT_EQ(byCell[432], (Bytes{0xE0, 0x93, 0x84, 0}));  // 300000 + 8388608
-    EXPECT_EQ(byCell[422], (Bytes{0xE8, 0x83, 1, 0}));     // 10.00 degrees, not used
-    EXPECT_EQ(byCell[437], (Bytes{0x88, 0x93, 1, 0}));     // 50.00 degrees, not used
+    EXPECT_EQ(byCell[416], (TemperatureCompensationBytes{0, 0, 0, 0}));
+    EXPECT_EQ(byCell[427], (TemperatureCompensationBytes{0x10, 0x27, 0, 0}));    // 10000
+    EXPECT_EQ(byCell[417], (TemperatureCompensationBytes{0xA0, 0x86, 0x81, 0})); // 100000 + 8388608
+    EXPECT_EQ(byCell[432], (TemperatureCompensationBytes{0xE0, 0x93, 0x84, 0})); // 300000 + 8388608
+    EXPECT_EQ(byCell[422], (TemperatureCompensationBytes{0xE8, 0x83, 1, 0}));    // 10.00 degrees, not used
+    EXPECT_EQ(byCell[437], (TemperatureCompensationBytes{0x88, 0x93, 1, 0}));    // 50.00 degrees, not used
 }
 
 TEST(TemperatureTable, ValuesAreConvertedAndMadeWhole) {
@@ -61,16 +61,19 @@ TEST(TemperatureTable, ValuesAreConvertedAndMadeWhole) {
     t.sets[1].points[1] = {QStringLiteral("2.5"), QStringLiteral("20"), false};
     const auto writes = TemperatureTableWrites(t);
     ASSERT_TRUE(writes);
-    std::map<int, Bytes> byCell;
+    std::map<int, TemperatureCompensationBytes> byCell;
     for (const TemperatureCellWrite& w : *writes)
         byCell[w.cell] = w.bytes;
-    EXPECT_EQ(byCell[416], (Bytes{0, 0, 0, 1})) << "the reference is written as 32 bits";
-    const Bytes captured = {0x87 /* 1234567 + 8388608 = 0x92D687 */, 0xD6, 0x92, 0};
+    EXPECT_EQ(byCell[416], (TemperatureCompensationBytes{0, 0, 0, 1}))
+        << "the reference is written as 32 bits";
+    const TemperatureCompensationBytes captured = {0x87 /* 1234567 + 8388608 = 0x92D687 */, 0xD6, 0x92, 0};
     EXPECT_EQ(byCell[419], captured);
-    EXPECT_EQ(byCell[424], (Bytes{0x2E, 0x7B, 0, 0})) << "-12.34 is stored as 31534, used";
-    EXPECT_EQ(byCell[428], (Bytes{0, 0, 0x80, 0})) << "\"---\" reads as 0";
-    EXPECT_EQ(byCell[433], (Bytes{0x0C, 0x80, 0, 0})) << "12.5 hundredths go to the even 12";
-    EXPECT_EQ(byCell[429], (Bytes{2, 0, 0x80, 0})) << "2.5 goes to the even 2";
+    EXPECT_EQ(byCell[424], (TemperatureCompensationBytes{0x2E, 0x7B, 0, 0}))
+        << "-12.34 is stored as 31534, used";
+    EXPECT_EQ(byCell[428], (TemperatureCompensationBytes{0, 0, 0x80, 0})) << "\"---\" reads as 0";
+    EXPECT_EQ(byCell[433], (TemperatureCompensationBytes{0x0C, 0x80, 0, 0}))
+        << "12.5 hundredths go to the even 12";
+    EXPECT_EQ(byCell[429], (TemperatureCompensationBytes{2, 0, 0x80, 0})) << "2.5 goes to the even 2";
     // Read back, the reference loses its fourth byte.
     EXPECT_EQ(ReferenceTextOfCell(byCell[416]), "0");
     EXPECT_EQ(SignalTextOfCell(byCell[419]), "1234567");
@@ -170,7 +173,7 @@ protected:
         selectSlot(ClassicSlot);
     }
 
-    Bytes cell(int slot, int n) { return sim.cell(0, slot, n); }
+    TemperatureCompensationBytes cell(int slot, int n) { return sim.cell(0, slot, n); }
     int stores() {
         int n = 0;
         for (const std::string& f : framesSent())
@@ -234,10 +237,10 @@ TEST_P(TemperatureForms, DialogCapturesAndSavesTheWholeTable) {
     const std::vector<std::string> frames = framesSent();
     ASSERT_GE(frames.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(frames.begin(), frames.begin() + long(expected.size())), expected);
-    EXPECT_EQ(cell(ClassicSlot, 419), (Bytes{0x87, 0xD6, 0x92, 0}));
-    EXPECT_EQ(cell(ClassicSlot, 424), (Bytes{0x2E, 0x7B, 0, 0}));
-    EXPECT_EQ(cell(ClassicSlot, 427), (Bytes{0x10, 0x27, 0, 0}));
-    EXPECT_EQ(cell(ClassicSlot, 437), (Bytes{0x88, 0x93, 1, 0}));
+    EXPECT_EQ(cell(ClassicSlot, 419), (TemperatureCompensationBytes{0x87, 0xD6, 0x92, 0}));
+    EXPECT_EQ(cell(ClassicSlot, 424), (TemperatureCompensationBytes{0x2E, 0x7B, 0, 0}));
+    EXPECT_EQ(cell(ClassicSlot, 427), (TemperatureCompensationBytes{0x10, 0x27, 0, 0}));
+    EXPECT_EQ(cell(ClassicSlot, 437), (TemperatureCompensationBytes{0x88, 0x93, 1, 0}));
     // The boxes show the table read back.
     EXPECT_EQ(dialog.gasC0[2]->text(), "1234567");
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_066")});
@@ -325,7 +328,7 @@ TEST_P(QuarelTemperatureWindow, SwitchWritesCell64AndStores) {
     EXPECT_TRUE(window.grab().save(QStringLiteral("screenshots/frmDryftTermiczny.png")));
     sim.clearFrames();
     window.cbOnOffTempCorr->click();
-    EXPECT_EQ(cell(QuarelSlot, 64), (Bytes{7, 7, 85, 7}));
+    EXPECT_EQ(cell(QuarelSlot, 64), (TemperatureCompensationBytes{7, 7, 85, 7}));
     EXPECT_EQ(framesSent(), (std::vector<std::string>{"16:64", "0"}));
     EXPECT_TRUE(window.btnSave->isEnabled());
     window.cbOnOffTempCorr->click();
@@ -349,8 +352,9 @@ TEST_P(QuarelTemperatureWindow, SaveCapturesFromText22AndReportsWithItsKeys) {
     window.tempC0[0]->setText(QStringLiteral("-20"));
     window.btnSave->click();
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_020")});
-    EXPECT_EQ(cell(QuarelSlot, 428), (Bytes{0x80, 0x84, 0x9E, 0})); // 2000000 + 8388608
-    EXPECT_EQ(cell(QuarelSlot, 433), (Bytes{0xDE, 0x8D, 0, 0}));    // 35.50 degrees, used
+    EXPECT_EQ(cell(QuarelSlot, 428),
+              (TemperatureCompensationBytes{0x80, 0x84, 0x9E, 0}));                     // 2000000 + 8388608
+    EXPECT_EQ(cell(QuarelSlot, 433), (TemperatureCompensationBytes{0xDE, 0x8D, 0, 0})); // 35.50 degrees, used
     EXPECT_TRUE(caller.timer->running());
 }
 
@@ -369,7 +373,7 @@ TEST_P(QuarelTemperatureWindow, AnEntryNotReadAtOpeningIsNamedAndNotSaved) {
     sim.setCell(0, QuarelSlot, 64, {0, 0, 85, 0});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cell);
-        const Bytes held = cell(QuarelSlot, c.cell);
+        const TemperatureCompensationBytes held = cell(QuarelSlot, c.cell);
         // The table is read after the switch (cell 64), in the order of its cells.
         const int lost = 1 + (c.cell - 416);
         FakeCaller caller(ctx, WindowName::frmVyrnIR2ch_quarel, {"Text1", "Text22"}, true);

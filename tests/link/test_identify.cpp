@@ -176,7 +176,7 @@ TEST_F(UnitReads, StatusBytesOfTheIdentification) {
 
 const QDateTime PcTime(QDate(2024, 3, 9), QTime(10, 1, 1));
 
-struct ClockCase {
+struct IdentifyClockCase {
     const char* name;
     QDateTime unit;
     MsgResult answer;
@@ -186,10 +186,10 @@ struct ClockCase {
     bool set;
 };
 
-class ClockCheck : public UnitReads, public ::testing::WithParamInterface<ClockCase> {};
+class ClockCheck : public UnitReads, public ::testing::WithParamInterface<IdentifyClockCase> {};
 
 TEST_P(ClockCheck, ComparesWithThePcAndSetsOnlyWhenAsked) {
-    const ClockCase& c = GetParam();
+    const IdentifyClockCase& c = GetParam();
     ctx.get<PcClock>().now = [] { return PcTime; };
     units.clockFixed(0, c.unit);
     ctx.ui().queueAnswer(c.answer);
@@ -218,36 +218,37 @@ TEST_P(ClockCheck, ComparesWithThePcAndSetsOnlyWhenAsked) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Clock, ClockCheck,
-    ::testing::Values(ClockCase{"OneMinuteOffIsRight",
-                                QDateTime(QDate(2024, 3, 9), QTime(10, 0, 1)),
-                                MsgResult::Ok,
-                                {},
-                                {},
-                                {},
-                                false},
-                      ClockCase{"JustOverAMinuteIsAsked", QDateTime(QDate(2024, 3, 9), QTime(10, 0, 0)),
-                                MsgResult::Ok, "TxtMsg_011", MsgIcon::Question,
-                                "<TxtMsg_012>: 10:00:00 09/03/2024", true},
-                      ClockCase{"CancelSetsNothing",
-                                QDateTime(QDate(2024, 3, 9), QTime(10, 0, 0)),
-                                MsgResult::Cancel,
-                                "TxtMsg_011",
-                                MsgIcon::Question,
-                                {},
-                                false},
-                      ClockCase{"OtherDateIsAsked", QDateTime(QDate(2024, 3, 8), QTime(10, 1, 1)),
-                                MsgResult::Ok, "TxtMsg_011", MsgIcon::Question,
-                                "<TxtMsg_012>: 10:01:01 08/03/2024", true},
-                      ClockCase{"ResetClockOnlyNoted",
-                                QDateTime(QDate(2001, 1, 1), QTime(0, 0, 5)),
-                                MsgResult::Ok,
-                                "TxtMsg_011",
-                                MsgIcon::Information,
-                                {},
-                                false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Clock, ClockCheck,
+                         ::testing::Values(IdentifyClockCase{"OneMinuteOffIsRight",
+                                                             QDateTime(QDate(2024, 3, 9), QTime(10, 0, 1)),
+                                                             MsgResult::Ok,
+                                                             {},
+                                                             {},
+                                                             {},
+                                                             false},
+                                           IdentifyClockCase{"JustOverAMinuteIsAsked",
+                                                             QDateTime(QDate(2024, 3, 9), QTime(10, 0, 0)),
+                                                             MsgResult::Ok, "TxtMsg_011", MsgIcon::Question,
+                                                             "<TxtMsg_012>: 10:00:00 09/03/2024", true},
+                                           IdentifyClockCase{"CancelSetsNothing",
+                                                             QDateTime(QDate(2024, 3, 9), QTime(10, 0, 0)),
+                                                             MsgResult::Cancel,
+                                                             "TxtMsg_011",
+                                                             MsgIcon::Question,
+                                                             {},
+                                                             false},
+                                           IdentifyClockCase{"OtherDateIsAsked",
+                                                             QDateTime(QDate(2024, 3, 8), QTime(10, 1, 1)),
+                                                             MsgResult::Ok, "TxtMsg_011", MsgIcon::Question,
+                                                             "<TxtMsg_012>: 10:01:01 08/03/2024", true},
+                                           IdentifyClockCase{"ResetClockOnlyNoted",
+                                                             QDateTime(QDate(2001, 1, 1), QTime(0, 0, 5)),
+                                                             MsgResult::Ok,
+                                                             "TxtMsg_011",
+                                                             MsgIcon::Information,
+                                                             {},
+                                                             false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UnitReads, UnreadableClockIsLeftAlone) {
     units.silentCell(0, 4, 3);

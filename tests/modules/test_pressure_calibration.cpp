@@ -42,7 +42,7 @@ protected:
     std::unique_ptr<frmPressCal> window;
 };
 
-std::vector<std::string> Reads(int channel) {
+std::vector<std::string> PressureCalibrationReads(int channel) {
     std::vector<std::string> out;
     for (int k : {3, 4, 6, 7})
         out.push_back("17:" + std::to_string(256 + 16 * channel + k));
@@ -57,7 +57,7 @@ TEST_P(PressureCalibration, EachTypeWorksOnOneChannel) {
     setCell(block + 3, {0x8C, 0xA7, 0, 0}); // 10124 tenths: 1012.4 hPa
     setCell(block + 7, {0x20, 0xA1, 0x87, 0}); // 500000 uV
     open();
-    EXPECT_EQ(framesSent(), Reads(c.channel));
+    EXPECT_EQ(framesSent(), PressureCalibrationReads(c.channel));
     EXPECT_EQ(window->RefSig1->text(), inLocale("1012.4"));
     EXPECT_EQ(window->txtSygnalWuV2->text(), QStringLiteral("500000"));
 
@@ -73,11 +73,11 @@ TEST_P(PressureCalibration, EachTypeWorksOnOneChannel) {
     window->RefSig2->setText(QStringLiteral("-20"));
     window->Command5->click();
     std::vector<std::string> expected{"7:" + std::to_string(c.commandChannel), "0"};
-    for (const std::string& r : Reads(c.channel))
+    for (const std::string& r : PressureCalibrationReads(c.channel))
         expected.push_back(r);
     expected.push_back("8:" + std::to_string(c.commandChannel));
     expected.push_back("0");
-    for (const std::string& r : Reads(c.channel))
+    for (const std::string& r : PressureCalibrationReads(c.channel))
         expected.push_back(r);
     EXPECT_EQ(framesSent(), expected);
     const std::vector<QByteArray> actions =

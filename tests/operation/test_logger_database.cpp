@@ -19,7 +19,7 @@ using namespace tervo::sim;
 
 namespace {
 
-constexpr quint32 Serial = 12345678;
+constexpr quint32 LoggerDatabaseSerial = 12345678;
 const QDateTime Reading(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC);
 
 QDateTime At(int d, int h, int mi, int s) {
@@ -35,8 +35,9 @@ protected:
     }
 
     // Decodes the image and saves it for the unit; the session list is reloaded first.
-    LoggerDatabase::SaveResult save(const QByteArray& image, quint32 serial = Serial, qint64* stored = nullptr,
-                                    std::function<bool()> keepGoing = [] { return true; }) {
+    LoggerDatabase::SaveResult save(
+        const QByteArray& image, quint32 serial = LoggerDatabaseSerial, qint64* stored = nullptr,
+        std::function<bool()> keepGoing = [] { return true; }) {
         sessions = db.LoadSessions().value();
         const auto decoded = DecodeLoggerImage(image, Reading);
         EXPECT_TRUE(decoded.has_value());
@@ -84,12 +85,12 @@ TEST_F(LoggerDatabaseTest, FirstSaveNumbersSessionsInOrderAndASecondSaveStoresNo
     block(image, 1, At(5, 10, 10, 0), 10); // one interval after block 0: the same run
     block(image, 2, At(6, 8, 0, 0), 5);    // a new run
     qint64 stored = 0;
-    ASSERT_EQ(save(image, Serial, &stored), LoggerDatabase::SaveResult::Stored);
+    ASSERT_EQ(save(image, LoggerDatabaseSerial, &stored), LoggerDatabase::SaveResult::Stored);
     EXPECT_EQ(stored, 25);
     const QList<LoggerSession> s = load();
     ASSERT_EQ(s.size(), 2);
     EXPECT_EQ(s[0].number, 1);
-    EXPECT_EQ(s[0].serial, Serial);
+    EXPECT_EQ(s[0].serial, LoggerDatabaseSerial);
     EXPECT_EQ(s[0].start, At(5, 10, 0, 0));
     EXPECT_EQ(s[0].end, At(5, 10, 19, 0));
     EXPECT_EQ(s[0].count, 20);
@@ -98,7 +99,7 @@ TEST_F(LoggerDatabaseTest, FirstSaveNumbersSessionsInOrderAndASecondSaveStoresNo
     EXPECT_EQ(s[1].count, 5);
 
     const QStringList before = dump();
-    ASSERT_EQ(save(image, Serial, &stored), LoggerDatabase::SaveResult::Stored);
+    ASSERT_EQ(save(image, LoggerDatabaseSerial, &stored), LoggerDatabase::SaveResult::Stored);
     EXPECT_EQ(stored, 0);
     EXPECT_EQ(dump(), before);
 }
@@ -117,7 +118,7 @@ TEST_F(LoggerDatabaseTest, ALaterReadingContinuesTheStoredSession) {
     ASSERT_EQ(save(image), LoggerDatabase::SaveResult::Stored);
     block(image, 1, At(5, 10, 10, 0), 30);
     qint64 stored = 0;
-    ASSERT_EQ(save(image, Serial, &stored), LoggerDatabase::SaveResult::Stored);
+    ASSERT_EQ(save(image, LoggerDatabaseSerial, &stored), LoggerDatabase::SaveResult::Stored);
     EXPECT_EQ(stored, 30);
     const QList<LoggerSession> s = load();
     ASSERT_EQ(s.size(), 1);
@@ -139,7 +140,7 @@ TEST_F(LoggerDatabaseTest, RecordsBeforeTheEarliestBlockAreStoredAfterTheOthers)
     block(image, 0, At(7, 10, 0, 0), 5); // newer, before the earliest block in memory order
     block(image, 1, At(5, 10, 0, 0), 5);
     qint64 stored = 0;
-    ASSERT_EQ(save(image, Serial, &stored), LoggerDatabase::SaveResult::Stored);
+    ASSERT_EQ(save(image, LoggerDatabaseSerial, &stored), LoggerDatabase::SaveResult::Stored);
     EXPECT_EQ(stored, 10);
     const QList<LoggerSession> s = load();
     ASSERT_EQ(s.size(), 2);
@@ -159,7 +160,7 @@ TEST_F(LoggerDatabaseTest, AWrappedRingIsStoredWholeOnceInOneRun) {
     o.blocksPerRun = 0;
     const QByteArray image = GenerateLoggerImage(o);
     qint64 stored = 0;
-    ASSERT_EQ(save(image, Serial, &stored), LoggerDatabase::SaveResult::Stored);
+    ASSERT_EQ(save(image, LoggerDatabaseSerial, &stored), LoggerDatabase::SaveResult::Stored);
     EXPECT_EQ(stored, 64 * 55);
     const QList<LoggerSession> s = load();
     ASSERT_EQ(s.size(), 1);
@@ -168,7 +169,7 @@ TEST_F(LoggerDatabaseTest, AWrappedRingIsStoredWholeOnceInOneRun) {
     EXPECT_EQ(s[0].end, o.firstStart.addSecs(qint64(64 * 55 - 1) * o.interval));
 
     const QStringList before = dump();
-    ASSERT_EQ(save(image, Serial, &stored), LoggerDatabase::SaveResult::Stored);
+    ASSERT_EQ(save(image, LoggerDatabaseSerial, &stored), LoggerDatabase::SaveResult::Stored);
     EXPECT_EQ(stored, 0);
     EXPECT_EQ(dump(), before);
 }
@@ -188,7 +189,8 @@ TEST_F(LoggerDatabaseTest, AStopOrAFailureLeavesTheDatabaseAndTheListUnchanged) 
         const QList<LoggerSession> list = load();
         sessions = list;
         const auto decoded = DecodeLoggerImage(image, Reading).value();
-        const auto result = db.ResultSaveToDataBase(decoded, Serial, sessions, [&] { return ++asked < stopAt; });
+        const auto result = db.ResultSaveToDataBase(decoded, LoggerDatabaseSerial, sessions,
+                                                    [&] { return ++asked < stopAt; });
         EXPECT_EQ(result, LoggerDatabase::SaveResult::Stopped) << stopAt;
         EXPECT_EQ(dump(), before) << stopAt;
         EXPECT_EQ(sessions.size(), list.size()) << stopAt;
@@ -362,8 +364,8 @@ TEST(LoggerDatabaseFile, ANewerLockedOrReadOnlyDatabaseIsStillReadAndExported) {
         LoggerDatabase db(QStringLiteral("fill"));
         ASSERT_TRUE(db.DB_Initialize(path));
         QList<LoggerSession> sessions;
-        ASSERT_EQ(db.ResultSaveToDataBase(DecodeLoggerImage(image, Reading).value(), Serial, sessions,
-                                          [] { return true; }),
+        ASSERT_EQ(db.ResultSaveToDataBase(DecodeLoggerImage(image, Reading).value(), LoggerDatabaseSerial,
+                                          sessions, [] { return true; }),
                   LoggerDatabase::SaveResult::Stored);
     }
     const auto readsAndExports = [&path](const QString& name) {
@@ -381,8 +383,8 @@ TEST(LoggerDatabaseFile, ANewerLockedOrReadOnlyDatabaseIsStillReadAndExported) {
         LoggerBlockPlan next = plan;
         next.start = QDateTime(QDate(2024, 6, 1), QTime(0, 0), Qt::UTC);
         WriteLoggerBlock(later, 0, next);
-        return db.ResultSaveToDataBase(DecodeLoggerImage(later, Reading).value(), Serial, sessions,
-                                       [] { return true; });
+        return db.ResultSaveToDataBase(DecodeLoggerImage(later, Reading).value(), LoggerDatabaseSerial,
+                                       sessions, [] { return true; });
     };
 
     {
@@ -448,8 +450,8 @@ TEST(LoggerDatabaseFile, ANewerLockedOrReadOnlyDatabaseIsStillReadAndExported) {
     QList<LoggerSession> sessions = newer.LoadSessions().value();
     plan.start = QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC);
     WriteLoggerBlock(image, 0, plan);
-    EXPECT_EQ(newer.ResultSaveToDataBase(DecodeLoggerImage(image, Reading).value(), Serial, sessions,
-                                         [] { return true; }),
+    EXPECT_EQ(newer.ResultSaveToDataBase(DecodeLoggerImage(image, Reading).value(), LoggerDatabaseSerial,
+                                         sessions, [] { return true; }),
               LoggerDatabase::SaveResult::Failed);
     EXPECT_FALSE(newer.lastError().isEmpty());
     EXPECT_EQ(newer.LoadSessions()->size(), 1);

@@ -11,13 +11,13 @@ using namespace tervo::sim;
 
 namespace {
 
-const QDateTime Reading(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC);
+const QDateTime LoggerMemoryReading(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC);
 
-QDateTime At(int y, int mo, int d, int h, int mi, int s) {
+QDateTime LoggerMemoryAt(int y, int mo, int d, int h, int mi, int s) {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
 }
 
-DecodedLogger Decode(const QByteArray& image, const QDateTime& reading = Reading) {
+DecodedLogger Decode(const QByteArray& image, const QDateTime& reading = LoggerMemoryReading) {
     const auto decoded = DecodeLoggerImage(image, reading);
     EXPECT_TRUE(decoded.has_value());
     return decoded.value_or(DecodedLogger{});
@@ -26,7 +26,7 @@ DecodedLogger Decode(const QByteArray& image, const QDateTime& reading = Reading
 TEST(LoggerBlock, ValuesStatusBitsAndTimesOfAFullBlock) {
     QByteArray image = ErasedLoggerImage();
     LoggerBlockPlan plan;
-    plan.start = At(2024, 3, 5, 10, 0, 0);
+    plan.start = LoggerMemoryAt(2024, 3, 5, 10, 0, 0);
     plan.count = 55;
     plan.interval = 60;
     plan.variableType = 7;
@@ -56,8 +56,8 @@ TEST(LoggerBlock, ValuesStatusBitsAndTimesOfAFullBlock) {
     EXPECT_EQ(d.records[4].value, qint16(100));
     for (int w = 0; w < 55; ++w)
         EXPECT_EQ(d.records[w].status, (w == 8 || w == 54) ? 1 : 0) << w;
-    EXPECT_EQ(d.records[0].time, At(2024, 3, 5, 10, 0, 0));
-    EXPECT_EQ(d.records[54].time, At(2024, 3, 5, 10, 54, 0));
+    EXPECT_EQ(d.records[0].time, LoggerMemoryAt(2024, 3, 5, 10, 0, 0));
+    EXPECT_EQ(d.records[54].time, LoggerMemoryAt(2024, 3, 5, 10, 54, 0));
     EXPECT_EQ(d.records[54].variableType, 7);
     EXPECT_EQ(d.records[54].interval, 60);
     EXPECT_EQ(d.records[54].decimalCode, 1);
@@ -89,16 +89,16 @@ TEST(LoggerBlock, SkippedBlocksYieldNothingAndDecodingGoesOn) {
     for (const Case& c : cases) {
         QByteArray image = ErasedLoggerImage();
         LoggerBlockPlan plan;
-        plan.start = At(2024, 3, 5, 10, 0, 0);
+        plan.start = LoggerMemoryAt(2024, 3, 5, 10, 0, 0);
         plan.count = 3;
         WriteLoggerBlock(image, 0, plan);
-        plan.start = At(2024, 3, 6, 10, 0, 0);
+        plan.start = LoggerMemoryAt(2024, 3, 6, 10, 0, 0);
         plan.count = 2;
         WriteLoggerBlock(image, 1, plan);
         c.spoil(image);
         const DecodedLogger d = Decode(image);
         ASSERT_EQ(d.records.size(), 2) << c.name;
-        EXPECT_EQ(d.records[0].time, At(2024, 3, 6, 10, 0, 0)) << c.name;
+        EXPECT_EQ(d.records[0].time, LoggerMemoryAt(2024, 3, 6, 10, 0, 0)) << c.name;
     }
 }
 
@@ -106,7 +106,7 @@ TEST(LoggerBlock, CountLimitsUseExactlyTheirRecords) {
     for (const int count : {1, 54, 55}) {
         QByteArray image = ErasedLoggerImage();
         LoggerBlockPlan plan;
-        plan.start = At(2024, 3, 5, 10, 0, 0);
+        plan.start = LoggerMemoryAt(2024, 3, 5, 10, 0, 0);
         plan.count = count;
         plan.values.assign(55, 5);
         WriteLoggerBlock(image, 20, plan);
@@ -116,9 +116,9 @@ TEST(LoggerBlock, CountLimitsUseExactlyTheirRecords) {
     QByteArray image = ErasedLoggerImage();
     LoggerBlockPlan one;
     one.count = 1;
-    one.start = At(2024, 1, 1, 0, 0, 0);
+    one.start = LoggerMemoryAt(2024, 1, 1, 0, 0, 0);
     WriteLoggerBlock(image, 0, one);
-    one.start = At(2024, 1, 2, 0, 0, 0);
+    one.start = LoggerMemoryAt(2024, 1, 2, 0, 0, 0);
     WriteLoggerBlock(image, 63, one);
     EXPECT_EQ(Decode(image).records.size(), 2);
 }
@@ -126,7 +126,7 @@ TEST(LoggerBlock, CountLimitsUseExactlyTheirRecords) {
 TEST(LoggerBlock, IntervalZeroGivesEveryRecordTheStartTime) {
     QByteArray image = ErasedLoggerImage();
     LoggerBlockPlan plan;
-    plan.start = At(2024, 3, 5, 23, 59, 59);
+    plan.start = LoggerMemoryAt(2024, 3, 5, 23, 59, 59);
     plan.count = 10;
     plan.interval = 0;
     WriteLoggerBlock(image, 5, plan);
@@ -142,10 +142,10 @@ TEST(LoggerImage, EarliestBlockGivesTheFirstRecordIndex) {
     LoggerBlockPlan plan;
     plan.count = 4;
     for (int b : {0, 1, 2, 4, 5, 6, 7, 8}) {
-        plan.start = At(2024, 5, 1, 0, 0, 0).addDays(b);
+        plan.start = LoggerMemoryAt(2024, 5, 1, 0, 0, 0).addDays(b);
         WriteLoggerBlock(image, b, plan);
     }
-    plan.start = At(2024, 4, 1, 0, 0, 0);
+    plan.start = LoggerMemoryAt(2024, 4, 1, 0, 0, 0);
     WriteLoggerBlock(image, 3, plan);
     WriteLoggerBlock(image, 9, plan);
     const DecodedLogger d = Decode(image);
@@ -153,7 +153,7 @@ TEST(LoggerImage, EarliestBlockGivesTheFirstRecordIndex) {
     EXPECT_EQ(d.EarliestStart, plan.start);
 
     // Every block after the moment of the reading (the unit's clock ahead): index 0.
-    EXPECT_EQ(Decode(image, At(2024, 1, 1, 0, 0, 0)).FirstRecordIndex, 0);
+    EXPECT_EQ(Decode(image, LoggerMemoryAt(2024, 1, 1, 0, 0, 0)).FirstRecordIndex, 0);
 }
 
 TEST(LoggerImage, RingWrittenPastItsEndStartsAtTheWritePointer) {
@@ -179,11 +179,11 @@ TEST(LoggerImage, ErasedAndShortImages) {
     EXPECT_TRUE(d.records.isEmpty());
     EXPECT_EQ(d.FirstRecordIndex, 0);
     // An image that does not hold every block cannot be decoded.
-    EXPECT_FALSE(DecodeLoggerImage(ErasedLoggerImage().left(8191), Reading).has_value());
+    EXPECT_FALSE(DecodeLoggerImage(ErasedLoggerImage().left(8191), LoggerMemoryReading).has_value());
 }
 
 TEST(LoggerTimes, TextFormRoundTripsAndRefusesOtherForms) {
-    const QDateTime t = At(2024, 3, 5, 7, 8, 9);
+    const QDateTime t = LoggerMemoryAt(2024, 3, 5, 7, 8, 9);
     EXPECT_EQ(LoggerTimeText(t), "2024-03-05 07:08:09");
     EXPECT_EQ(LoggerTimeOfText("2024-03-05 07:08:09"), t);
     for (const char* bad : {"", "2024-03-05T07:08:09", "05/03/2024 07:08:09", "2024-02-30 07:08:09", "2024-03-05 7:08:09"})

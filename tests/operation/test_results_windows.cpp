@@ -35,7 +35,7 @@ using namespace tervo::test;
 
 namespace {
 
-QByteArray ReadAll(const QString& path) {
+QByteArray ResultsWindowsReadAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
 }
@@ -162,7 +162,7 @@ TEST_P(ResultsWindowTest, LiveResultsRecordEveryPeriodWithAHeaderWhenTheChannels
     EXPECT_EQ(w->Text1->text(), file);
     // One line at the fifth tick; the marks the window opened with are the last header.
     const QByteArray line = ("\"" + Stamp()).toUtf8();
-    QByteArray content = ReadAll(file);
+    QByteArray content = ResultsWindowsReadAll(file);
     EXPECT_EQ(content.count(line), 1) << content.toStdString();
     EXPECT_TRUE(content.startsWith(line));
     EXPECT_TRUE(content.endsWith("\";\"12.3\";\"---\";\r\n")) << content.toStdString();
@@ -177,7 +177,7 @@ TEST_P(ResultsWindowTest, LiveResultsRecordEveryPeriodWithAHeaderWhenTheChannels
     EXPECT_EQ(w->settings().variables[1], 1);
     results({{0, {0x7B, 0x80, 0, 0}}, {1, {0xE8, 0x80, 0, 0}}});
     w->ReadResults();
-    content = ReadAll(file);
+    content = ResultsWindowsReadAll(file);
     EXPECT_TRUE(content.contains("\";\"12.3\";\"---\";\r\n\r\n\"Time\";\"TxtVarShort_000\";\"TxtVarShort_001\";\r\n\"" +
                                  Stamp().toUtf8()))
         << content.toStdString();
@@ -243,7 +243,7 @@ TEST_P(ResultsWindowTest, TheTableListsReadingsNewestFirstAndRecordsEachWithCapt
 
     const QString caption0 = w->Tabelka->item(1, 2)->text();
     const QString caption2 = w->Tabelka->item(1, 4)->text();
-    const QByteArray content = ReadAll(file);
+    const QByteArray content = ResultsWindowsReadAll(file);
     const QByteArray header = ("\r\n\"Time\";\"" + caption0 + "\";\"" + caption2 + "\";\r\n").toUtf8();
     EXPECT_TRUE(content.startsWith(header)) << content.toStdString();
     EXPECT_TRUE(content.contains("\";\"12.3\";\"9999; Out Of Range\";\r\n\"" + Stamp().toUtf8()));
@@ -486,7 +486,7 @@ TEST_P(ServiceResultsTest, APassShowsTheRowsAndRecordsThemUnderTheHeader) {
     EXPECT_EQ(w->Text2[1]->text(), "21" + point + "55");
     EXPECT_EQ(w->Text2[0]->text(), "---");
 
-    const QByteArray content = ReadAll(dataDir.filePath("zapisy/Recording.csv"));
+    const QByteArray content = ResultsWindowsReadAll(dataDir.filePath("zapisy/Recording.csv"));
     const QList<QByteArray> lines = content.split('\n');
     ASSERT_EQ(lines.size(), 5) << content.toStdString(); // header, dashes, two passes, the empty rest
     EXPECT_EQ(lines[0],

@@ -89,7 +89,7 @@ ReportTable TwoRecords() {
     return t;
 }
 
-QByteArray ReadAll(const QString& path) {
+QByteArray ReportGridReadAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
 }
@@ -107,10 +107,10 @@ TEST(ReportExport, GoldenCsvForASelection) {
         "\" \";\" \";\" \";\"---\";\"---\";\"In1\";\" \";\r\n"
         "\"'2\";\"'2009-12-31 24:06:00\";\"'---\";\"---\";\"---\";\" Off\";\"'00000000\";\r\n"
         "\"'3\";\"'2009-12-31 24:07:00\";\"2\"\"1\";\"7\";\"900\";\" On\";\"'11111111\";\r\n";
-    EXPECT_EQ(ReadAll(path), expected);
+    EXPECT_EQ(ReportGridReadAll(path), expected);
 
     ASSERT_TRUE(WriteReportCsv(path, QStringLiteral(","), {}, TwoRecords(), 0, 0, error));
-    const QList<QByteArray> lines = ReadAll(path).split('\n');
+    const QList<QByteArray> lines = ReportGridReadAll(path).split('\n');
     ASSERT_EQ(lines.size(), 5);
     EXPECT_EQ(lines[2], QByteArray("\" \",\" \",\"O2: %\",\"CO: ppm\",\"mV\",\"AnaOut U1\",\" \",\r"));
     EXPECT_EQ(lines[3], QByteArray("\"'1\",\"'2009-12-31 24:05:00\",\"20.9\",\"12\",\"4000\",\" On\",\"'00000101\",\r"));

@@ -39,7 +39,7 @@ using namespace tervo::test;
 
 namespace {
 
-constexpr int WaitLimitMs = 20000;
+constexpr int ReportWindowsWaitLimitMs = 20000;
 
 class ReportListTest : public ServiceToolsTest {
 protected:
@@ -72,7 +72,8 @@ protected:
     frmFlashCardReports* openList(int rows) {
         list = new frmFlashCardReports(ctx);
         list->show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return list->gridReports->rowCount() == rows; }, WaitLimitMs));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return list->gridReports->rowCount() == rows; }, ReportWindowsWaitLimitMs));
         return list;
     }
     QString cell(int row, int column) {
@@ -217,7 +218,8 @@ TEST_F(ReportListTest, HeaderPopupAndColumnTab) {
     EXPECT_TRUE(hide->isEnabled());
     hide->trigger();
     popup->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->gridRecords->model()->columnCount() == 19; }, WaitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->gridRecords->model()->columnCount() == 19; },
+                                ReportWindowsWaitLimitMs));
     EXPECT_FALSE(grid->GridColumns[2].Visible);
 
     // Ticking display 5 on the column tab shows it when the grid tab is chosen again.
@@ -239,8 +241,9 @@ TEST_F(ReportListTest, TheListIsRefreshedAfterTheGridCloses) {
     EXPECT_FALSE(grid->testAttribute(Qt::WA_DeleteOnClose));
     write(QStringLiteral("d_new.mrp"), ReportFileBuilder(1).bytes());
     grid->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return list->gridReports->rowCount() == 4; }, WaitLimitMs));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return grid.isNull(); }, WaitLimitMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return list->gridReports->rowCount() == 4; }, ReportWindowsWaitLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid.isNull(); }, ReportWindowsWaitLimitMs));
     EXPECT_FALSE(ctx.windows().IsFormLoaded(QString::fromLatin1(WindowName::frmFlashCardGrid)));
     EXPECT_EQ(ReadIni(ctx, QStringLiteral("report_mrp"), QStringLiteral("col_visible7"), QString()),
               QStringLiteral("0"));
@@ -306,7 +309,7 @@ TEST_F(ReportListTest, AReportCutShortWhileTheGridShowsItIsToldAndTheExportFails
     EXPECT_EQ(model->data(model->index(1900, 3)).toString(), QStringLiteral("error RecordValue"));
     grid->gridRecords->scrollToBottom();
     grid->grab();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ctx.ui().shown().isEmpty(); }, WaitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ctx.ui().shown().isEmpty(); }, ReportWindowsWaitLimitMs));
     ASSERT_EQ(ctx.ui().shown().size(), 1) << "told once, however many cells fail";
     EXPECT_EQ(ctx.ui().shown().front().text, QStringLiteral("Error: RecordValue\r\n62: Input past end of file"));
 

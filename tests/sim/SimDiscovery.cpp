@@ -15,7 +15,7 @@ namespace {
 
 const QByteArray Request("0123456789");
 
-void CloseFd(int& fd) {
+void SimDiscoveryCloseFd(int& fd) {
     if (fd >= 0)
         ::close(fd);
     fd = -1;
@@ -46,9 +46,9 @@ DiscoveryResponder::~DiscoveryResponder() {
     }
     if (thread_.joinable())
         thread_.join();
-    CloseFd(fd_);
-    CloseFd(wakeFds_[0]);
-    CloseFd(wakeFds_[1]);
+    SimDiscoveryCloseFd(fd_);
+    SimDiscoveryCloseFd(wakeFds_[0]);
+    SimDiscoveryCloseFd(wakeFds_[1]);
 }
 
 quint16 DiscoveryResponder::listen(quint16 port) {

@@ -8,7 +8,7 @@ namespace tervo::sim {
 
 namespace {
 
-uint8_t At(const QByteArray& bytes, int i) {
+uint8_t SimModelAt(const QByteArray& bytes, int i) {
     return static_cast<uint8_t>(bytes.at(i));
 }
 
@@ -126,8 +126,8 @@ Cell SignalCell(int32_t signal) {
 //   protocol::NtcZeroRemovalMarker in byte 6 sets the zero signal (265 + 16 c) to 0. These change the
 //   working memory as a write would: the unit keeps them once they are stored.
 void ApplyCommandEffects(SimUnit& u, int slot, const QByteArray& frame, bool ntc) {
-    const uint8_t command = At(frame, 0);
-    const int channel = At(frame, 2);
+    const uint8_t command = SimModelAt(frame, 0);
+    const int channel = SimModelAt(frame, 2);
     const int block = 256 + 16 * channel;
     const auto c = u.channels.find(channel);
     const std::optional<Cell> present = c != u.channels.end() && !c->second.signal.empty()
@@ -144,7 +144,7 @@ void ApplyCommandEffects(SimUnit& u, int slot, const QByteArray& frame, bool ntc
         if (!present)
             return;
         if (command == 6) {
-            set(block + 2, {At(frame, 3), At(frame, 4), 0, 0}, true);
+            set(block + 2, {SimModelAt(frame, 3), SimModelAt(frame, 4), 0, 0}, true);
             set(block + 5, *present, true);
         } else if (command == 5) {
             set(block + 9, *present, true);
@@ -156,9 +156,9 @@ void ApplyCommandEffects(SimUnit& u, int slot, const QByteArray& frame, bool ntc
     if (!ntc)
         return;
     if (command == 6 && present) {
-        set(block + 2, {At(frame, 3), At(frame, 4), 0, 0}, false);
+        set(block + 2, {SimModelAt(frame, 3), SimModelAt(frame, 4), 0, 0}, false);
         set(block + 5, *present, false);
-    } else if (command == 20 && At(frame, 6) == protocol::NtcZeroRemovalMarker) {
+    } else if (command == 20 && SimModelAt(frame, 6) == protocol::NtcZeroRemovalMarker) {
         set(block + 9, SignalCell(0), false);
     }
 }
@@ -249,7 +249,7 @@ uint16_t SimModel::Crc16(const QByteArray& bytes) {
 std::optional<QByteArray> SimModel::answerNative(const QByteArray& frame, const QString& lineSettings) {
     if (frame.size() != 8)
         return std::nullopt;
-    const uint8_t command = At(frame, 0);
+    const uint8_t command = SimModelAt(frame, 0);
     if (const auto h = handlers_.find(command); h != handlers_.end())
         return h->second(*this, frame, lineSettings);
     return answerBuiltIn(frame, lineSettings);
@@ -258,8 +258,8 @@ std::optional<QByteArray> SimModel::answerNative(const QByteArray& frame, const 
 std::optional<QByteArray> SimModel::answerBuiltIn(const QByteArray& frame, const QString& lineSettings) {
     if (frame.size() != 8)
         return std::nullopt;
-    const uint8_t command = At(frame, 0);
-    const uint8_t address = At(frame, 1);
+    const uint8_t command = SimModelAt(frame, 0);
+    const uint8_t address = SimModelAt(frame, 1);
     if (command == protocol::TunnelCommand && address == protocol::TunnelModuleAddress)
         return answerTunnel(frame);
     const int device = address >> 4;
@@ -275,11 +275,11 @@ std::optional<QByteArray> SimModel::answerBuiltIn(const QByteArray& frame, const
 }
 
 std::optional<QByteArray> SimModel::answerUnit(SimUnit& u, const QByteArray& frame) {
-    const uint8_t command = At(frame, 0);
-    const uint8_t address = At(frame, 1);
+    const uint8_t command = SimModelAt(frame, 0);
+    const uint8_t address = SimModelAt(frame, 1);
     const bool module = (address & 0x0F) != 0;
     const int slot = address & 0x0F;
-    const int cellNumber = At(frame, 2) | (At(frame, 3) << 8);
+    const int cellNumber = SimModelAt(frame, 2) | (SimModelAt(frame, 3) << 8);
 
     // A central unit answers [command, address, data ...]; a module leaves the address out. Data bytes
     // that do not fit into the 8 bytes are left out, missing ones are 0.
@@ -325,31 +325,32 @@ std::optional<QByteArray> SimModel::answerUnit(SimUnit& u, const QByteArray& fra
 
     switch (command) {
     case 17: {
-        const auto bytes = u.byteMemories.find(At(frame, 4));
+        const auto bytes = u.byteMemories.find(SimModelAt(frame, 4));
         if (bytes != u.byteMemories.end())
             return withBytes(ByteRange(bytes->second, cellNumber, 8 - dataAt, fill));
-        return withData(cellValue(At(frame, 4), cellNumber));
+        return withData(cellValue(SimModelAt(frame, 4), cellNumber));
     }
     case 16: {
-        const int offset = At(frame, 4);
+        const int offset = SimModelAt(frame, 4);
         if (offset > 3)
             return std::nullopt;
-        cellRef(0, cellNumber)[offset] = At(frame, 5);
+        cellRef(0, cellNumber)[offset] = SimModelAt(frame, 5);
         written(cellNumber);
         return echo();
     }
     case 18: {
-        const int offset = At(frame, 4);
+        const int offset = SimModelAt(frame, 4);
         if (offset > 2)
             return std::nullopt;
         Cell& c = cellRef(0, cellNumber);
-        c[offset] = At(frame, 5);
-        c[offset + 1] = At(frame, 6);
+        c[offset] = SimModelAt(frame, 5);
+        c[offset + 1] = SimModelAt(frame, 6);
         written(cellNumber);
         return echo();
     }
     case 19:
-        cellRef(0, cellNumber) = Cell{At(frame, 4), At(frame, 5), At(frame, 6), At(frame, 7)};
+        cellRef(0, cellNumber) =
+            Cell{SimModelAt(frame, 4), SimModelAt(frame, 5), SimModelAt(frame, 6), SimModelAt(frame, 7)};
         written(cellNumber);
         return echo();
     case 12: {
@@ -378,9 +379,10 @@ std::optional<QByteArray> SimModel::answerUnit(SimUnit& u, const QByteArray& fra
     case 1:
     case 2:
     case 11: {
-        if (const auto channel = u.channels.find(At(frame, 2)); command != 11 && channel != u.channels.end())
+        if (const auto channel = u.channels.find(SimModelAt(frame, 2));
+            command != 11 && channel != u.channels.end())
             return withBytes(ChannelData(channel->second, command, fill));
-        const auto it = u.readings.find({command, At(frame, 2)});
+        const auto it = u.readings.find({command, SimModelAt(frame, 2)});
         return withData(it != u.readings.end() ? it->second : Cell{fill, fill, fill, fill});
     }
     default:
@@ -418,14 +420,14 @@ std::optional<QByteArray> SimModel::answerModbus(const QByteArray& frame) {
     const qsizetype n = frame.size();
     if (!s.present || !s.modbusMode || n < 4)
         return std::nullopt;
-    const uint16_t crc = At(frame, n - 2) | (At(frame, n - 1) << 8);
+    const uint16_t crc = SimModelAt(frame, n - 2) | (SimModelAt(frame, n - 1) << 8);
     if (Crc16(frame.left(n - 2)) != crc)
         return std::nullopt; // a garbled frame goes unheard
-    const uint8_t address = At(frame, 0);
+    const uint8_t address = SimModelAt(frame, 0);
     const bool broadcast = address == 0;
     if (!broadcast && address != s.address)
         return std::nullopt;
-    const uint8_t function = At(frame, 1);
+    const uint8_t function = SimModelAt(frame, 1);
 
     const auto registerValue = [&](uint16_t reg) -> std::optional<uint16_t> {
         if (reg == protocol::ModbusAddressRegister)
@@ -441,8 +443,8 @@ std::optional<QByteArray> SimModel::answerModbus(const QByteArray& frame) {
 
     std::optional<QByteArray> answer;
     if (function == 3 && n == 8) {
-        const uint16_t first = (At(frame, 2) << 8) | At(frame, 3);
-        const uint16_t count = (At(frame, 4) << 8) | At(frame, 5);
+        const uint16_t first = (SimModelAt(frame, 2) << 8) | SimModelAt(frame, 3);
+        const uint16_t count = (SimModelAt(frame, 4) << 8) | SimModelAt(frame, 5);
         QByteArray a;
         a.append(static_cast<char>(s.address));
         a.append(static_cast<char>(3));
@@ -458,8 +460,8 @@ std::optional<QByteArray> SimModel::answerModbus(const QByteArray& frame) {
         }
         answer = known ? WithCrc(a) : ModbusException(s.address, function, 2);
     } else if (function == 6 && n == 8) {
-        const uint16_t reg = (At(frame, 2) << 8) | At(frame, 3);
-        const uint16_t value = (At(frame, 4) << 8) | At(frame, 5);
+        const uint16_t reg = (SimModelAt(frame, 2) << 8) | SimModelAt(frame, 3);
+        const uint16_t value = (SimModelAt(frame, 4) << 8) | SimModelAt(frame, 5);
         bool switchBack = false;
         if (reg == protocol::ModbusAddressRegister) {
             const uint8_t newAddress = value >> 8;

@@ -10,7 +10,7 @@ constexpr uint8_t IdentifyExtended = 25;
 constexpr uint8_t SubBus = 15;
 constexpr uint8_t ReadCell = 17;
 constexpr uint8_t SetClock = 22;
-constexpr uint8_t DisplayCommand = 13;
+constexpr uint8_t SimUnitsDisplayCommand = 13;
 constexpr int SubBusSlot = 15;
 constexpr int ClockMemory = 3;
 
@@ -22,7 +22,7 @@ constexpr uint8_t OpRead = 5;
 constexpr uint8_t OpWrite = 6;
 constexpr uint8_t OpFinish = 3;
 
-uint8_t At(const QByteArray& bytes, int i) {
+uint8_t SimUnitsAt(const QByteArray& bytes, int i) {
     return static_cast<uint8_t>(bytes.at(i));
 }
 
@@ -34,7 +34,7 @@ int FromBcd(uint8_t b) {
     return (b >> 4) * 10 + (b & 0x0F);
 }
 
-QByteArray Answer(std::initializer_list<uint8_t> bytes) {
+QByteArray SimUnitsAnswer(std::initializer_list<uint8_t> bytes) {
     QByteArray a;
     for (const uint8_t b : bytes)
         a.append(static_cast<char>(b));
@@ -55,7 +55,7 @@ std::optional<QByteArray> IdentityAnswer(const SimIdentity& id, const SimUnit& u
                                          uint8_t subCommand) {
     if (!id.set)
         return std::nullopt;
-    QByteArray a = Answer({Identify, id.type, id.bytes[0], id.bytes[1], id.bytes[2]});
+    QByteArray a = SimUnitsAnswer({Identify, id.type, id.bytes[0], id.bytes[1], id.bytes[2]});
     if (subCommand == StatusSubCommand)
         for (int i = slot == 0 ? 0 : 1; i < 4; ++i)
             a[4 + i] = static_cast<char>(unit.status[i]);
@@ -69,9 +69,10 @@ std::array<uint8_t, 6> ClockBytes(const QDateTime& t) {
 }
 
 QDateTime ClockOfBytes(const QByteArray& frame, int from) {
-    const QDate date(2000 + FromBcd(At(frame, from + 5)), FromBcd(At(frame, from + 4)),
-                     FromBcd(At(frame, from + 3)));
-    const QTime time(FromBcd(At(frame, from + 2)), FromBcd(At(frame, from + 1)), FromBcd(At(frame, from)));
+    const QDate date(2000 + FromBcd(SimUnitsAt(frame, from + 5)), FromBcd(SimUnitsAt(frame, from + 4)),
+                     FromBcd(SimUnitsAt(frame, from + 3)));
+    const QTime time(FromBcd(SimUnitsAt(frame, from + 2)), FromBcd(SimUnitsAt(frame, from + 1)),
+                     FromBcd(SimUnitsAt(frame, from)));
     return QDateTime(date, time);
 }
 
@@ -92,16 +93,16 @@ void InstallUnitModels(SimModel& model, std::shared_ptr<SimUnitParts> parts) {
     model.setHandler(
         Identify,
         [parts](SimModel& m, const QByteArray& f, const QString& line) -> std::optional<QByteArray> {
-            const int device = At(f, 1) >> 4;
-            const int slot = At(f, 1) & 0x0F;
-            if (At(f, 1) == 0) {
+            const int device = SimUnitsAt(f, 1) >> 4;
+            const int slot = SimUnitsAt(f, 1) & 0x0F;
+            if (SimUnitsAt(f, 1) == 0) {
                 // Every unit that answers address 0 answers at once; two answers make surplus bytes.
                 QByteArray all;
                 for (int d = 0; d < SimModel::DeviceCount; ++d) {
                     const bool asks = d == 0 || parts->devices[d].answersAddressZero;
                     if (asks && Hears(m, d, 0, line))
-                        if (const auto a =
-                                IdentityAnswer(parts->devices[d].identity[0], m.unit(d, 0), 0, At(f, 2)))
+                        if (const auto a = IdentityAnswer(parts->devices[d].identity[0], m.unit(d, 0), 0,
+                                                          SimUnitsAt(f, 2)))
                             all += *a;
                 }
                 return all.isEmpty() ? std::nullopt : std::optional(all);
@@ -109,38 +110,40 @@ void InstallUnitModels(SimModel& model, std::shared_ptr<SimUnitParts> parts) {
             if (slot > 3 || !Hears(m, device, slot, line))
                 return std::nullopt;
             return IdentityAnswer(parts->devices[device].identity[slot], m.unit(device, slot), slot,
-                                  At(f, 2));
+                                  SimUnitsAt(f, 2));
         });
 
     model.setHandler(
         IdentifyExtended,
         [parts](SimModel& m, const QByteArray& f, const QString& line) -> std::optional<QByteArray> {
-            const int device = At(f, 1) >> 4;
-            const int slot = At(f, 1) & 0x0F;
+            const int device = SimUnitsAt(f, 1) >> 4;
+            const int slot = SimUnitsAt(f, 1) & 0x0F;
             const SimIdentity& id = parts->devices[device].identity[0];
             if (slot != 0 || !Hears(m, device, 0, line) || !id.set || !id.extended)
                 return std::nullopt;
-            return Answer({IdentifyExtended, At(f, 1), id.type, id.extendedMajor, id.extendedMinorBuild});
+            return SimUnitsAnswer(
+                {IdentifyExtended, SimUnitsAt(f, 1), id.type, id.extendedMajor, id.extendedMinorBuild});
         });
 
     model.setHandler(
         SubBus, [parts](SimModel& m, const QByteArray& f, const QString& line) -> std::optional<QByteArray> {
-            const int device = At(f, 1) >> 4;
-            if ((At(f, 1) & 0x0F) != SubBusSlot || !Hears(m, device, 0, line))
+            const int device = SimUnitsAt(f, 1) >> 4;
+            if ((SimUnitsAt(f, 1) & 0x0F) != SubBusSlot || !Hears(m, device, 0, line))
                 return std::nullopt;
             auto& sensors = parts->devices[device].subBus;
-            const auto it = sensors.find(At(f, 2));
+            const auto it = sensors.find(SimUnitsAt(f, 2));
             if (it == sensors.end())
                 return std::nullopt;
             SimSubSensor& sensor = it->second;
-            const uint8_t op = At(f, 3);
-            const uint8_t reg = At(f, 5);
+            const uint8_t op = SimUnitsAt(f, 3);
+            const uint8_t reg = SimUnitsAt(f, 5);
             if (op == OpRead)
-                return Answer({SubBus, At(f, 1), At(f, 2), OpRead, sensor.registers[reg]});
+                return SimUnitsAnswer(
+                    {SubBus, SimUnitsAt(f, 1), SimUnitsAt(f, 2), OpRead, sensor.registers[reg]});
             if (op == OpWrite) {
                 if (sensor.storesWrites)
-                    sensor.registers[reg] = At(f, 7);
-                sensor.writes.emplace_back(reg, At(f, 7));
+                    sensor.registers[reg] = SimUnitsAt(f, 7);
+                sensor.writes.emplace_back(reg, SimUnitsAt(f, 7));
                 return f;
             }
             if (op == OpFinish) {
@@ -152,13 +155,13 @@ void InstallUnitModels(SimModel& model, std::shared_ptr<SimUnitParts> parts) {
 
     // Clock registers are read like cells of memory type 3; the clock fills them at each read.
     model.setHandler(ReadCell, [parts](SimModel& m, const QByteArray& f, const QString& line) {
-        const int device = At(f, 1) >> 4;
-        const int slot = At(f, 1) & 0x0F;
-        const int cell = At(f, 2) | (At(f, 3) << 8);
+        const int device = SimUnitsAt(f, 1) >> 4;
+        const int slot = SimUnitsAt(f, 1) & 0x0F;
+        const int cell = SimUnitsAt(f, 2) | (SimUnitsAt(f, 3) << 8);
         const SimClock& clock = parts->devices[device].clock;
-        if (slot == 0 && parts->devices[device].silentCells.count({At(f, 4), cell}))
+        if (slot == 0 && parts->devices[device].silentCells.count({SimUnitsAt(f, 4), cell}))
             return std::optional<QByteArray>();
-        if (slot == 0 && At(f, 4) == ClockMemory && (cell == 0 || cell == 4) && clock.present) {
+        if (slot == 0 && SimUnitsAt(f, 4) == ClockMemory && (cell == 0 || cell == 4) && clock.present) {
             const auto b = ClockBytes(clock.now());
             m.setCell(device, 0, 0, {b[0], b[1], b[2], 0}, ClockMemory);
             m.setCell(device, 0, 4, {b[3], b[4], b[5], 0}, ClockMemory);
@@ -169,9 +172,9 @@ void InstallUnitModels(SimModel& model, std::shared_ptr<SimUnitParts> parts) {
     model.setHandler(
         SetClock,
         [parts](SimModel& m, const QByteArray& f, const QString& line) -> std::optional<QByteArray> {
-            const int device = At(f, 1) >> 4;
+            const int device = SimUnitsAt(f, 1) >> 4;
             SimClock& clock = parts->devices[device].clock;
-            if ((At(f, 1) & 0x0F) != 0 || !Hears(m, device, 0, line) || !clock.present)
+            if ((SimUnitsAt(f, 1) & 0x0F) != 0 || !Hears(m, device, 0, line) || !clock.present)
                 return std::nullopt;
             clock.setFrames.push_back(f);
             clock.running = true;
@@ -182,19 +185,20 @@ void InstallUnitModels(SimModel& model, std::shared_ptr<SimUnitParts> parts) {
     // The display/communication module: identify (9), clock read (17) and set (22), and the note that
     // display sources were saved (0). Frames for it carry its sub-command in byte 1.
     model.setHandler(
-        DisplayCommand,
+        SimUnitsDisplayCommand,
         [parts](SimModel& m, const QByteArray& f, const QString&) -> std::optional<QByteArray> {
             if (!m.displayModulePresent)
                 return std::nullopt;
             parts->displayFrames.push_back(f);
-            switch (At(f, 1)) {
+            switch (SimUnitsAt(f, 1)) {
             case Identify:
-                return Answer({DisplayCommand, Identify, 0, 1});
+                return SimUnitsAnswer({SimUnitsDisplayCommand, Identify, 0, 1});
             case ReadCell: {
                 const QDateTime t =
                     parts->displayClock.isValid() ? parts->displayClock : QDateTime::currentDateTime();
                 const auto b = ClockBytes(t);
-                QByteArray a = Answer({DisplayCommand, ReadCell, b[0], b[1], b[2], b[3], b[4], b[5]});
+                QByteArray a =
+                    SimUnitsAnswer({SimUnitsDisplayCommand, ReadCell, b[0], b[1], b[2], b[3], b[4], b[5]});
                 return a + QByteArray(8, '\0');
             }
             case SetClock:

@@ -8,14 +8,14 @@ namespace tervo::sim {
 namespace {
 
 constexpr uint8_t ReadResult = 11;
-constexpr uint8_t ReadCell = 17;
+constexpr uint8_t VariableScenariosReadCell = 17;
 
-uint8_t At(const QByteArray& bytes, int i) {
+uint8_t VariableScenariosAt(const QByteArray& bytes, int i) {
     return static_cast<uint8_t>(bytes.at(i));
 }
 
 // True when a unit at the frame's address hears frames at the line settings in force.
-bool Hears(const SimModel& model, uint8_t address, const QString& lineSettings) {
+bool VariableScenariosHears(const SimModel& model, uint8_t address, const QString& lineSettings) {
     const int slot = address & 0x0F;
     if (slot >= SimModel::SlotCount)
         return false;
@@ -55,11 +55,11 @@ VariableScenario::VariableScenario(AnalyserSim& sim) : sim_(sim), units_(sim) {
         model.setHandler(
             ReadResult,
             [answers](SimModel& m, const QByteArray& f, const QString& line) -> std::optional<QByteArray> {
-                const uint8_t address = At(f, 1);
-                if (!Hears(m, address, line) || (address & 0x0F) != 0)
+                const uint8_t address = VariableScenariosAt(f, 1);
+                if (!VariableScenariosHears(m, address, line) || (address & 0x0F) != 0)
                     return std::nullopt;
                 std::array<uint8_t, 8> a{ReadResult, address, 0, 0, 0, 0, 0, 0};
-                if (const auto it = answers->results.find({address >> 4, At(f, 2)});
+                if (const auto it = answers->results.find({address >> 4, VariableScenariosAt(f, 2)});
                     it != answers->results.end())
                     a = it->second;
                 return QByteArray(reinterpret_cast<const char*>(a.data()), 8);
@@ -83,16 +83,17 @@ void VariableScenario::setResult(int device, int code, int format, int unit, int
 void VariableScenario::silenceCellRead(int device, int slot, int cell) {
     sim_.configure([&](SimModel& model) {
         answers_->silentCells.insert({device, slot, cell});
-        model.setHandler(
-            ReadCell,
-            [answers = answers_](SimModel& m, const QByteArray& f,
-                                 const QString& line) -> std::optional<QByteArray> {
-                const uint8_t address = At(f, 1);
-                const int cellNumber = At(f, 2) | (At(f, 3) << 8);
-                if (At(f, 4) == 0 && answers->silentCells.count({address >> 4, address & 0x0F, cellNumber}))
-                    return std::nullopt;
-                return m.answerBuiltIn(f, line);
-            });
+        model.setHandler(VariableScenariosReadCell,
+                         [answers = answers_](SimModel& m, const QByteArray& f,
+                                              const QString& line) -> std::optional<QByteArray> {
+                             const uint8_t address = VariableScenariosAt(f, 1);
+                             const int cellNumber =
+                                 VariableScenariosAt(f, 2) | (VariableScenariosAt(f, 3) << 8);
+                             if (VariableScenariosAt(f, 4) == 0 &&
+                                 answers->silentCells.count({address >> 4, address & 0x0F, cellNumber}))
+                                 return std::nullopt;
+                             return m.answerBuiltIn(f, line);
+                         });
     });
 }
 
