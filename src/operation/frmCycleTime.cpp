@@ -345,6 +345,7 @@ void frmCycleTime::LocaliseWorkModeWindow() {
         s_.ModeSwitchPresent = HasModeSwitch();
     for (const WorkModeItem& item : WorkModeList(type_, s_.ScheduledZeroingSupported, s_.ModeSwitchPresent))
         Combo1->addItem(ctx_.text(item.key), int(item.code));
+    modeListSize_ = Combo1->count();
 }
 
 void frmCycleTime::ArrangeWorkModeTabs() {
@@ -605,6 +606,8 @@ bool frmCycleTime::ReadWorkModeCells() {
     if (ProgrammedModeInCell1(type_, centralVersion_))
         s_.ProgrammedMode = readCell(WorkModeCell::ProgrammedMode)[3];
     modes = readCell(WorkModeCell::Modes);
+    s_.ModesCell = modes;
+    s_.ZeroingPeriodByte = modes[2];
     s_.ZeroingPeriod = ZeroingPeriodOf(modes[2]);
     if (IsSmallCentralUnit(type_))
         s_.ActiveMode = WorkMode::Continuous;
@@ -622,9 +625,17 @@ bool frmCycleTime::ReadWorkModeCells() {
 }
 
 void frmCycleTime::selectMode(uint8_t code) {
-    const int index = Combo1->findData(int(code));
-    if (index >= 0)
-        Combo1->setCurrentIndex(index);
+    while (Combo1->count() > modeListSize_)
+        Combo1->removeItem(Combo1->count() - 1);
+    int index = Combo1->findData(int(code));
+    if (index < 0) {
+        // A mode the list does not offer gets an entry of its own, named by the byte the unit holds,
+        // so that the window shows what it read and a save writes it back unchanged.
+        const int held = code == WorkMode::None ? s_.ModesCell[0] : code;
+        Combo1->addItem(QStringLiteral("??? (%1)").arg(held), int(code));
+        index = Combo1->count() - 1;
+    }
+    Combo1->setCurrentIndex(index);
 }
 
 void frmCycleTime::OdczytajTerminarz() {
@@ -678,6 +689,12 @@ void frmCycleTime::OdczytajTerminarz() {
     }
     if (Combo1->currentIndex() >= 0 && s_.ScheduledZeroingSupported)
         fillZeroingControls();
+    s_.ModeShown = SelectedMode();
+    QWidget* const rows[] = {DTPicker2, DTFull, DTvent, DTMeasTime, DTSample};
+    for (size_t r = 0; r < s_.TimesShown.size(); ++r)
+        s_.TimesShown[r] = spinnerHms(rows[r]);
+    for (int i = 0; i < TimetableEntries; ++i)
+        s_.TimetableShown[static_cast<size_t>(i)] = rowEntry(i);
     s_.NotReading = true;
     if (!unreadCells_.isEmpty()) {
         cmdZapis->setEnabled(false);
@@ -705,11 +722,11 @@ void frmCycleTime::fillZeroingControls() {
     s_.ZeroingDateRead = ZeroingDateText(shown, dateLocale());
     txtPaDrel->setText(s_.ZeroingDateRead);
     const ZeroingTime t = DecodeZeroingTime(s_.ZeroingTimeCell);
-    if (!t.valid)
-        s_.ZeroingTimeCell = {0, 0, 0, s_.ZeroingTimeCell[3]};
     dtPaDrel->setTime(QTime(t.hour, t.minute, t.second));
+    s_.ZeroingTimeShown = dtPaDrel->time();
+    // The period as the unit holds it, also one outside 1 to 30, which the unit takes as 1.
     const QSignalBlocker block(txtPaDrelPeriod);
-    txtPaDrelPeriod->setText(Num(s_.ZeroingPeriod));
+    txtPaDrelPeriod->setText(Num(s_.ZeroingPeriodByte));
 }
 
 void frmCycleTime::LoadWorkModeWindow() {
@@ -787,7 +804,9 @@ void frmCycleTime::onSpinnerChange(TimeRow row) {
         CycleDraw(false);
         return;
     }
-    if (!ctx_.get<CoreState>().ServiceMode) {
+    // A limit applies to a time the user entered, not to the time as read standing in its row.
+    const bool asRead = spinnerHms(w) == s_.TimesShown[static_cast<size_t>(row)];
+    if (!ctx_.get<CoreState>().ServiceMode && !asRead) {
         const int seconds = spinnerSeconds(w);
         const int limited = LimitTimeSeconds(row, seconds);
         if (limited != seconds)
@@ -916,25 +935,18 @@ void frmCycleTime::MarkChangedSettings() {
         any = any || changed;
     };
     if (!IsSmallCentralUnit(type_)) {
-        const uint8_t selected = SelectedMode().value_or(WorkMode::Continuous);
-        const bool againstProgrammed = IsStandaloneAnalyser(type_) || ProgrammedModeInCell1(type_, centralVersion_);
-        mark(Combo1, selected != (againstProgrammed ? s_.ProgrammedMode : s_.ActiveMode));
+        // Against the mode the fill selected: the list selects the active or the programmed mode as
+        // the unit and its firmware keep them.
+        mark(Combo1, SelectedMode() != s_.ModeShown);
     }
-    const auto timeRow = [&](QWidget* label, QWidget* spin, const CellBytes& cell) {
-        const Hms shown = spinnerHms(spin);
-        mark(label, TimeDiffers(DecodeTimeCell(cell), shown.hour.value_or(0), shown.minute.value_or(0),
-                                shown.second.value_or(0)));
+    const auto timeRow = [&](QWidget* label, QWidget* spin, TimeRow row) {
+        mark(label, spinnerHms(spin) != s_.TimesShown[static_cast<size_t>(row)]);
     };
-    timeRow(Label20, DTFull, s_.FullCycleCell);
-    timeRow(Label8, DTPicker2, s_.WarmingCell);
-    timeRow(Label4, DTMeasTime, s_.MeasurementCell);
-    timeRow(Label15, DTSample, s_.SampleCell);
-    {
-        const Hms read = DecodeTimeCell(s_.VentilationCell);
-        const Hms shown = spinnerHms(DTvent);
-        mark(Label21, read.minute != shown.minute.value_or(0) || read.second != shown.second.value_or(0) ||
-                          s_.VentilationCell[2] != 0);
-    }
+    timeRow(Label20, DTFull, TimeRow::FullCycle);
+    timeRow(Label8, DTPicker2, TimeRow::Warming);
+    timeRow(Label4, DTMeasTime, TimeRow::Measurement);
+    timeRow(Label15, DTSample, TimeRow::Sample);
+    timeRow(Label21, DTvent, TimeRow::Ventilation);
     for (int k = 0; k < 4; ++k) {
         auto& options = optInput[static_cast<size_t>(k)];
         for (int i : OptionIndexes)
@@ -943,18 +955,15 @@ void frmCycleTime::MarkChangedSettings() {
         mark(options[static_cast<size_t>(InputOptionIndex(s_.InputActionsEdited[static_cast<size_t>(k)]))], changed);
     }
     for (int i = 0; i < TimetableEntries; ++i)
-        mark(Label1[static_cast<size_t>(i)], TimetableEntryChanged(s_.Timetable[static_cast<size_t>(i)], rowEntry(i)));
+        mark(Label1[static_cast<size_t>(i)], rowEntry(i) != s_.TimetableShown[static_cast<size_t>(i)]);
     if (s_.ScheduledZeroingSupported) {
-        const QTime t = dtPaDrel->time();
-        mark(lblPaDrel1, TimeDiffers(Hms{DecodeBcd(s_.ZeroingTimeCell[2]), DecodeBcd(s_.ZeroingTimeCell[1]),
-                                         DecodeBcd(s_.ZeroingTimeCell[0])},
-                                     t.hour(), t.minute(), t.second()));
+        mark(lblPaDrel1, dtPaDrel->time() != s_.ZeroingTimeShown);
         if (!s_.ZeroingDateRead.isEmpty()) {
             const std::optional<QDate> read = ParseZeroingDate(s_.ZeroingDateRead, dateLocale());
             const std::optional<QDate> edited = ParseZeroingDate(txtPaDrel->text(), dateLocale());
             mark(lblPaDrel2, read != edited);
         }
-        mark(lblPaDrel3, s_.ZeroingPeriod != PeriodNumber(txtPaDrelPeriod->text()));
+        mark(lblPaDrel3, PeriodNumber(txtPaDrelPeriod->text()) != s_.ZeroingPeriodByte);
     }
     s_.UnsavedChanges = any;
 }
@@ -981,7 +990,8 @@ bool frmCycleTime::settingsRead() {
 void frmCycleTime::cmdZapis_Click() {
     if (!settingsRead())
         return;
-    if (FirmwareKeepsProgrammedMode(centralVersion_) && SelectedMode() == WorkMode::ModeSwitch) {
+    if (FirmwareKeepsProgrammedMode(centralVersion_) && SelectedMode() == WorkMode::ModeSwitch &&
+        SelectedMode() != s_.ModeShown) {
         ctx_.ui().message(QStringLiteral(
             "Wybrany tryb nie zostanie zapisany. Jest to tryb wyzwalany przełącznikiem trybu pracy"));
         Combo1->setCurrentIndex(s_.LastRealModeIndex);
@@ -1019,8 +1029,11 @@ bool frmCycleTime::ZapiszNastawyCykli() {
             failedStep = Num(cell);
         return ok();
     };
-    const auto timeWrite = [&](int cell, QWidget* spin) {
+    // A time row the user left alone is written back as read.
+    const auto timeWrite = [&](int cell, QWidget* spin, TimeRow row, const CellBytes& asRead) {
         const Hms t = spinnerHms(spin);
+        if (t == s_.TimesShown[static_cast<size_t>(row)])
+            return cellWrite(cell, asRead);
         return cellWrite(cell, {static_cast<uint8_t>(ToBcd(t.second.value_or(0))),
                                 static_cast<uint8_t>(ToBcd(t.minute.value_or(0))),
                                 static_cast<uint8_t>(ToBcd(t.hour.value_or(0))), 0});
@@ -1033,38 +1046,55 @@ bool frmCycleTime::ZapiszNastawyCykli() {
             if (mode == WorkMode::InputStart && !InputStartHasRestart(type_, s_.InputActionsEdited))
                 ctx_.ui().messageKey(QStringLiteral("TxtMsg_147"), MsgButtons::Ok, MsgIcon::Warning,
                                      QStringLiteral("TxtMsg_002"));
+            // A mode the user left alone goes back into each byte as read.
+            const bool modeKept = SelectedMode() == s_.ModeShown;
+            const auto modeByte = [&](uint8_t asRead) { return modeKept ? asRead : mode; };
             if (ProgrammedModeInCell1(type_, centralVersion_)) {
-                if (!byteWrite(WorkModeCell::ProgrammedMode, 3, mode))
+                if (!byteWrite(WorkModeCell::ProgrammedMode, 3, modeByte(s_.ProgrammedMode)))
                     return false;
-            } else if (!byteWrite(WorkModeCell::Modes, IsStandaloneAnalyser(type_) ? 3 : 0, mode)) {
+            } else if (IsStandaloneAnalyser(type_)) {
+                if (!byteWrite(WorkModeCell::Modes, 3, modeByte(s_.ModesCell[3])))
+                    return false;
+            } else if (!byteWrite(WorkModeCell::Modes, 0, modeByte(s_.ModesCell[0]))) {
                 return false;
             }
-            if (!byteWrite(WorkModeCell::Modes, 0, mode))
+            if (!byteWrite(WorkModeCell::Modes, 0, modeByte(s_.ModesCell[0])))
                 return false;
         }
-        for (int i = 0; i < TimetableEntries; ++i)
-            if (!cellWrite(WorkModeCell::FirstTimetable + i, EncodeTimetableEntry(rowEntry(i))))
+        for (int i = 0; i < TimetableEntries; ++i) {
+            const TimetableEntry entry = rowEntry(i);
+            const bool kept = entry == s_.TimetableShown[static_cast<size_t>(i)];
+            if (!cellWrite(WorkModeCell::FirstTimetable + i,
+                           kept ? s_.Timetable[static_cast<size_t>(i)] : EncodeTimetableEntry(entry)))
                 return false;
-        if (!timeWrite(WorkModeCell::Warming, DTPicker2) || !timeWrite(WorkModeCell::FullCycle, DTFull) ||
-            !timeWrite(WorkModeCell::Ventilation, DTvent) || !timeWrite(WorkModeCell::Measurement, DTMeasTime))
+        }
+        if (!timeWrite(WorkModeCell::Warming, DTPicker2, TimeRow::Warming, s_.WarmingCell) ||
+            !timeWrite(WorkModeCell::FullCycle, DTFull, TimeRow::FullCycle, s_.FullCycleCell) ||
+            !timeWrite(WorkModeCell::Ventilation, DTvent, TimeRow::Ventilation, s_.VentilationCell) ||
+            !timeWrite(WorkModeCell::Measurement, DTMeasTime, TimeRow::Measurement, s_.MeasurementCell))
             return false;
-        if (!(type_ >= 41 && type_ <= 47) && !timeWrite(WorkModeCell::Sample, DTSample))
+        if (!(type_ >= 41 && type_ <= 47) && !timeWrite(WorkModeCell::Sample, DTSample, TimeRow::Sample, s_.SampleCell))
             return false;
         for (uint8_t k = 0; k < 4; ++k)
             if (!byteWrite(WorkModeCell::InputActions, k, s_.InputActionsEdited[k]))
                 return false;
         if (s_.ScheduledZeroingSupported) {
             const ZeroingCells cells = ZeroingCellsFor(type_);
+            // The time, date and period the user left alone go back as read.
             const QTime t = dtPaDrel->time();
-            const CellBytes time = EncodeTimeCell(t.hour(), t.minute(), t.second());
+            const CellBytes time = t == s_.ZeroingTimeShown ? s_.ZeroingTimeCell
+                                                             : EncodeTimeCell(t.hour(), t.minute(), t.second());
             if (!cellWrite(cells.time, time))
                 return false;
             s_.ZeroingTimeCell = time;
             const std::optional<QDate> date = ParseZeroingDate(txtPaDrel->text(), dateLocale());
-            if (date && !cellWrite(cells.date, EncodeZeroingDate(*date)))
+            const bool dateKept = !s_.ZeroingDateRead.isEmpty() && date == ParseZeroingDate(s_.ZeroingDateRead, dateLocale());
+            if (date && !cellWrite(cells.date, dateKept ? s_.ZeroingDateCell : EncodeZeroingDate(*date)))
                 return false;
             const int period = PeriodNumber(txtPaDrelPeriod->text());
-            if (!byteWrite(WorkModeCell::Modes, 2, static_cast<uint8_t>(PeriodValid(period) ? period : 1)))
+            const uint8_t periodByte = period == s_.ZeroingPeriodByte ? s_.ZeroingPeriodByte
+                                       : static_cast<uint8_t>(PeriodValid(period) ? period : 1);
+            if (!byteWrite(WorkModeCell::Modes, 2, periodByte))
                 return false;
         }
         SendStoreSettings(ctx_, 0);

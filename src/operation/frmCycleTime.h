@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QTime>
 
 #include <array>
 #include <cstdint>
@@ -58,6 +59,15 @@ struct WorkModeSettings {
     CellBytes ZeroingDateCell{};
     QString ZeroingDateRead; // empty until a fill built it
     int ZeroingPeriod = 1;
+    uint8_t ZeroingPeriodByte = 0; // cell 0 byte 2 as read
+    // Cell 0 as read (active mode, zeroing period, programmed mode).
+    CellBytes ModesCell{};
+    // What the last fill showed: only a value the user changes from these counts as changed, and a
+    // save writes every value the user left alone back as read, also one the controls cannot show.
+    std::optional<uint8_t> ModeShown;
+    std::array<Hms, 5> TimesShown{}; // by TimeRow
+    std::array<TimetableEntry, TimetableEntries> TimetableShown{};
+    QTime ZeroingTimeShown;
     bool UnsavedChanges = false;
     bool FirstReadPending = true;
     bool NotReading = true;
@@ -242,6 +252,7 @@ private:
     bool modeSwitchShown_ = false;
     QString nextStartText_;
     std::set<int> timeGroupsShown_; // the time groups of the arrangement by work mode
+    int modeListSize_ = 0;          // the entries of the work-mode list before a mode it does not offer
 };
 
 } // namespace tervo

@@ -261,7 +261,11 @@ TEST_F(WorkModeWindowTest, AReadThatFailsAtOpeningKeepsSaveFromWritingIt) {
             ctx.ui().clearShown();
             sim.clearFrames();
             bool closed = false;
+            std::vector<Cell> expected = before;
             if (way.closes) {
+                // An edit, so that the close asks: IN1 goes to standby.
+                window->optInput[0][InputAction::Standby]->click();
+                expected[WorkModeCell::InputActions][0] = InputAction::Standby;
                 ctx.ui().queueAnswer(MsgResult::Yes);
                 closed = window->close();
                 ctx.ui().clearAnswers();
@@ -281,7 +285,9 @@ TEST_F(WorkModeWindowTest, AReadThatFailsAtOpeningKeepsSaveFromWritingIt) {
                 EXPECT_FALSE(shown.contains("TxtMsg_001")) << "told saved";
             }
             sim.powerCycle(0);
-            EXPECT_EQ(cells(), before) << (saveOffered ? "saved what was read" : "nothing saved");
+            if (!shown.contains("TxtMsg_001"))
+                expected = before;
+            EXPECT_EQ(cells(), expected) << (saveOffered ? "saved what was read" : "nothing saved");
             if (!closed) {
                 ctx.ui().queueAnswer(MsgResult::No);
                 window->CloseByProgram();
@@ -704,15 +710,50 @@ TEST_F(WorkModeWindowTest, ATickWhileTheUnitIsBusyPassesWithAStatusNote) {
     EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
 }
 
-TEST_F(WorkModeWindowTest, AnUnreadableTimeIsMarkedAndTheFillGoesOn) {
+TEST_F(WorkModeWindowTest, AnUnreadableTimeIsNotMarkedAndTheFillGoesOn) {
     unit();
     sim.setCell(0, 0, 17, {0x1A, 0x30, 0x01, 0}); // seconds not BCD
     open();
     EXPECT_EQ(spinner("DTFull")->get(tiklo::ValueTime).toString(), "01:30:00");
-    EXPECT_TRUE(IsMarkedChanged(window->Label20)) << "the unit's value is unknown, so the shown one counts as an edit";
+    EXPECT_FALSE(IsMarkedChanged(window->Label20)) << "only what the user changes counts as changed";
     EXPECT_EQ(spinner("DTMeasTime")->get(tiklo::ValueTime).toString(), "01:45:00") << "the other rows are filled";
     EXPECT_TRUE(window->Check1[0]->isChecked());
     EXPECT_EQ(window->txtPaDrelPeriod->text(), "7");
+}
+
+// Values the controls cannot show or the limits would not allow: the window opens on them with
+// nothing marked, and a save with no edit writes every cell back as the unit held it.
+TEST_F(WorkModeWindowTest, WhatTheControlsCannotShowIsKeptAsRead) {
+    struct Held {
+        const char* what;
+        int cell;
+        Cell bytes;
+    };
+    const Held held[] = {
+        {"a programmed mode no list entry offers", 1, {0, 0, 0, 7}},
+        {"an active mode apart from it, a period above 30 days", 0, {9, 0, 45, 0x21}},
+        {"a warming second that is no second", 16, {0x75, 0x30, 0x00, 0}},
+        {"a full cycle below the limit", 17, {0x00, 0x10, 0x00, 0}},
+        {"a ventilation with hours and off the steps", 18, {0x00, 0x07, 0x02, 0}},
+        {"a measurement second not BCD, a fourth byte set", 19, {0x3A, 0x45, 0x01, 0x11}},
+        {"a sample hour not BCD", 126, {0x00, 0x02, 0xA5, 0}},
+        {"a timetable entry at no time of day", 103, {0x00, 0x00, 0x25, 85}},
+        {"input actions no option offers", 12, {7, 1, 3, 200}},
+        {"a zeroing time that is no time", 150, {0x99, 0x00, 0x00, 0x04}},
+        {"a zeroing date that is no date", 151, {0x31, 0x02, 0x24, 0}},
+    };
+    unit();
+    for (const Held& h : held)
+        sim.setCell(0, 0, h.cell, h.bytes);
+    open();
+    EXPECT_FALSE(window->settings().UnsavedChanges);
+    EXPECT_EQ(window->Combo1->currentText(), "??? (7)");
+    EXPECT_EQ(window->txtPaDrelPeriod->text(), "45");
+    window->cmdZapis->click();
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_001"});
+    for (const Held& h : held)
+        EXPECT_EQ(sim.cell(0, 0, h.cell), h.bytes) << h.what;
+    EXPECT_FALSE(window->settings().UnsavedChanges) << "the window shows what the unit holds after the save";
 }
 
 } // namespace
