@@ -75,12 +75,12 @@ QStringList ChangedCells(WindowWorld& world) {
 // and those whose save with no edit still writes other bytes than they read. Their check is left out
 // until they are fixed; every other window must pass both.
 const std::set<std::string>& StillAsking() {
-    static const std::set<std::string> windows{"frmCycleTime", "frmMainSettings"};
+    static const std::set<std::string> windows{"frmCycleTime"};
     return windows;
 }
 
 const std::set<std::string>& StillWritingOtherBytes() {
-    static const std::set<std::string> windows{"frmCycleTime", "frmExtIn", "frmMainSettings", "frmPressAtm"};
+    static const std::set<std::string> windows{"frmCycleTime", "frmExtIn", "frmPressAtm"};
     return windows;
 }
 
