@@ -14,8 +14,8 @@
 #include "link/Commands.h"
 #include "link/Connect.h"
 #include "link/LinkState.h"
-#include "link/WriteVerify.h"
 #include "link/UnitRoute.h"
+#include "link/WriteVerify.h"
 #include "variables/CodePages.h"
 #include "variables/VariableTable.h"
 
@@ -262,8 +262,8 @@ CellBytes FuelParameterBytes(const MainSettingsModel& m, int cell) {
         return Words(value(FuelParameter::Vss), value(FuelParameter::Vair));
     default: {
         const auto dew = Word16(value(FuelParameter::DewPoint));
-        return {KeptByte(m, cell, 0, m.GaseousFuel, m.GaseousFuel.edited ? 0 : 1), SpareByte(m, cell, 1, 0), dew[0],
-                dew[1]};
+        return {KeptByte(m, cell, 0, m.GaseousFuel, m.GaseousFuel.edited ? 0 : 1), SpareByte(m, cell, 1, 0),
+                dew[0], dew[1]};
     }
     }
 }
@@ -305,8 +305,8 @@ void AddStandaloneSteps(AppContext& ctx, MainSettingsModel& m, Writer& w, SaveSe
     if (m.TypeCode == UnitTypes::Drupa) {
         seq.add(6, QStringLiteral("pump and purging mode"), [&] {
             return w.byte(74, 0, KeptByte(m, 74, 0, m.PurgingMode, Byte(m.PurgingMode.edited))) &&
-                   w.byte(2, 2, SpareByte(m, 2, 2, 0)) &&
-                   w.byte(2, 3, m.PumpCapacity.edited) && w.byte(2, 1, m.PumpFlags.edited) && w.store();
+                   w.byte(2, 2, SpareByte(m, 2, 2, 0)) && w.byte(2, 3, m.PumpCapacity.edited) &&
+                   w.byte(2, 1, m.PumpFlags.edited) && w.store();
         });
         seq.add(6, QStringLiteral("RS485 address"), [&] { return SaveAddress(ctx, m, w); });
         return;
@@ -333,8 +333,8 @@ void AddCentralUnitSteps(AppContext& ctx, MainSettingsModel& m, Writer& w, SaveS
                                     Byte(m.ScreenTime12.edited)});
     });
     seq.add(9, QStringLiteral("CO2 from O2"), [&] {
-        return w.cell(65, {KeptByte(m, 65, 0, m.Co2FromO2, m.Co2FromO2.edited ? FlagOn : 0), SpareByte(m, 65, 1, 0),
-                           SpareByte(m, 65, 2, 0), SpareByte(m, 65, 3, 0)});
+        return w.cell(65, {KeptByte(m, 65, 0, m.Co2FromO2, m.Co2FromO2.edited ? FlagOn : 0),
+                           SpareByte(m, 65, 1, 0), SpareByte(m, 65, 2, 0), SpareByte(m, 65, 3, 0)});
     });
     seq.add(10, QStringLiteral("purging mode, blow-back time and configuration"), [&] {
         if (!IsMiniKolvaOrSmallCentralUnit(m.TypeCode)) {
@@ -348,10 +348,12 @@ void AddCentralUnitSteps(AppContext& ctx, MainSettingsModel& m, Writer& w, SaveS
         return w.word(71, 0, m.PressureLimit.edited + Signed16Offset) &&
                w.byte(68, 0, KeptByte(m, 68, 0, m.AuxMask, Byte(m.AuxMask.edited & 0xFF)));
     });
-    seq.add(13, QStringLiteral("auxiliary mask"),
-            [&] { return w.byte(68, 1, KeptByte(m, 68, 1, m.AuxMask, Byte((m.AuxMask.edited >> 8) & 0xFF))); });
-    seq.add(14, QStringLiteral("auxiliary measuring time"),
-            [&] { return w.cell(126, KeptCell(m, 126, m.AuxMeasureTime, TimeCell(m.AuxMeasureTime.edited))); });
+    seq.add(13, QStringLiteral("auxiliary mask"), [&] {
+        return w.byte(68, 1, KeptByte(m, 68, 1, m.AuxMask, Byte((m.AuxMask.edited >> 8) & 0xFF)));
+    });
+    seq.add(14, QStringLiteral("auxiliary measuring time"), [&] {
+        return w.cell(126, KeptCell(m, 126, m.AuxMeasureTime, TimeCell(m.AuxMeasureTime.edited)));
+    });
     seq.add(15, QStringLiteral("auxiliary disconnection time and conditions"), [&] {
         return w.cell(127, KeptCell(m, 127, m.AuxHoldoffTime, TimeCell(m.AuxHoldoffTime.edited))) &&
                w.byte(128, 0, m.AuxConditions.edited);
@@ -374,8 +376,8 @@ void AddCentralUnitSteps(AppContext& ctx, MainSettingsModel& m, Writer& w, SaveS
             const int odd = m.ModeOdd[i].changed() ? m.ModeOdd[i].edited : phases >> 4;
             const int even = m.ModeEven[i].changed() ? m.ModeEven[i].edited : phases & 0x0F;
             const CellBytes modes{KeptByte(m, cell, 0, m.PurgingMode, Byte(m.PurgingMode.edited)),
-                                  KeptByte(m, cell, 1, m.ModeM[i], Byte(m.ModeM[i].edited)), Byte(odd * 16 + even),
-                                  SpareByte(m, cell, 3, 255)};
+                                  KeptByte(m, cell, 1, m.ModeM[i], Byte(m.ModeM[i].edited)),
+                                  Byte(odd * 16 + even), SpareByte(m, cell, 3, 255)};
             if (!w.cell(cell, modes))
                 return false;
         }
@@ -617,14 +619,14 @@ MainSettingsSaveResult SaveMainSettings(AppContext& ctx, MainSettingsModel& m) {
     });
     seq.add(192, QStringLiteral("memory card"), [&] {
         const auto period = Word16(m.StoragePeriodToSave());
-        return w.cell(61, {period[0], period[1], KeptByte(m, 61, 2, m.DataStorage, m.DataStorage.edited ? 1 : 0),
-                           SpareByte(m, 61, 3, 0)});
+        return w.cell(61,
+                      {period[0], period[1], KeptByte(m, 61, 2, m.DataStorage, m.DataStorage.edited ? 1 : 0),
+                       SpareByte(m, 61, 3, 0)});
     });
     seq.add(193, QStringLiteral("file number and valves"), [&] {
         const auto file = Word16(m.FileNumber.edited);
         return w.cell(14, {file[0], file[1], SpareByte(m, 14, 2, 0), SpareByte(m, 14, 3, 0)}) &&
-               w.byte(33, 0, m.Valve1.edited) &&
-               w.byte(33, 1, m.Valve2.edited);
+               w.byte(33, 0, m.Valve1.edited) && w.byte(33, 1, m.Valve2.edited);
     });
     seq.add(194, QStringLiteral("display sources"), [&] {
         const auto sources = [&m](int first) {
@@ -660,9 +662,9 @@ void ReportSaveFailure(AppContext& ctx, const MainSettingsModel& m, const MainSe
                                  title, MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
-    ctx.ui().messageWithKeys(QStringLiteral("TxtMsg_049"), ctx.text(QStringLiteral("TxtMsg_049")),
-                             QStringLiteral("TxtMSet_001"), title + u' ' + ctx.get<MainSettingsState>().SaveStep,
-                             MsgButtons::Ok, MsgIcon::Critical);
+    ctx.ui().messageWithKeys(
+        QStringLiteral("TxtMsg_049"), ctx.text(QStringLiteral("TxtMsg_049")), QStringLiteral("TxtMSet_001"),
+        title + u' ' + ctx.get<MainSettingsState>().SaveStep, MsgButtons::Ok, MsgIcon::Critical);
 }
 
 bool WriteSensorCondition(AppContext& ctx, MainSettingsModel& m, bool on) {

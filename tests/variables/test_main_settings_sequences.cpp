@@ -214,20 +214,20 @@ INSTANTIATE_TEST_SUITE_P(EveryExchange, MainSettingsSaveFailure, ::testing::Valu
 // unit holds after a power cycle every cell as it held it before.
 TEST_F(MainSettingsSave, SaveWithNoEditWritesBackWhatWasRead) {
     const std::vector<std::pair<int, sim::Cell>> odd{
-        {14, {12, 0, 0x5A, 0xA5}},     // bytes 2 and 3 hold nothing of the window
-        {29, {5, 7, 0xD2, 0x0C}},      // a fuel kind that is neither 0 nor 1
-        {51, {0x9A, 0, 0, 0}},         // a blow-back byte that is no time of 0..60 s
-        {52, {7, 9, 0xB3, 0x44}},      // modes above 2
+        {14, {12, 0, 0x5A, 0xA5}}, // bytes 2 and 3 hold nothing of the window
+        {29, {5, 7, 0xD2, 0x0C}},  // a fuel kind that is neither 0 nor 1
+        {51, {0x9A, 0, 0, 0}},     // a blow-back byte that is no time of 0..60 s
+        {52, {7, 9, 0xB3, 0x44}},  // modes above 2
         {53, {0, 3, 0x4F, 0}},
-        {61, {30, 0, 7, 9}},           // storage flag 7
-        {65, {3, 4, 5, 6}},            // CO2 from O2 neither on nor off
+        {61, {30, 0, 7, 9}}, // storage flag 7
+        {65, {3, 4, 5, 6}},  // CO2 from O2 neither on nor off
         {66, {0xF0, 0x8A, 255, 7}},
-        {67, {0x33, 0x44, 0, 255}},    // screen times 0 and 255
-        {68, {0x10, 0xFF, 0, 0}},      // NO in the auxiliary channel without NOx
+        {67, {0x33, 0x44, 0, 255}},     // screen times 0 and 255
+        {68, {0x10, 0xFF, 0, 0}},       // NO in the auxiliary channel without NOx
         {69, {0xE0, 0x2E, 0x94, 0x11}}, // NO share 120.00 %, Pitot factor 45.00
-        {126, {0x9F, 0xAA, 0x30, 5}},  // no BCD time
-        {128, {0x03, 0x11, 0xF1, 0}},  // bits above the twelve rows
-        {74, {4, 0, 0, 0}},            // a purging mode above 2
+        {126, {0x9F, 0xAA, 0x30, 5}},   // no BCD time
+        {128, {0x03, 0x11, 0xF1, 0}},   // bits above the twelve rows
+        {74, {4, 0, 0, 0}},             // a purging mode above 2
     };
     for (const int type : {230, 41, 40}) {
         SCOPED_TRACE(type);
