@@ -163,8 +163,7 @@ void MainSettingsModel::NameAuxRows(AppContext& ctx) {
 }
 
 QString MainSettingsModel::NoShareText(int stored) {
-    const double percent = stored / 100.0;
-    return percent > 100 ? QStringLiteral("100") : PlainNumber(percent);
+    return PlainNumber(stored / 100.0);
 }
 
 QString MainSettingsModel::TypeNoShare(const QString& text) {
@@ -220,7 +219,7 @@ QStringList MainSettingsModel::DefaultMgFactorTexts() {
 }
 
 QString MainSettingsModel::PitotText(int stored) {
-    return stored > 3000 ? QStringLiteral("3000") : PlainNumber(stored / 100.0);
+    return PlainNumber(stored / 100.0);
 }
 
 std::pair<QString, int> MainSettingsModel::PitotRule(const QString& text) {
@@ -503,17 +502,6 @@ void MainSettingsModel::TypeCutOff(int row, bool ticked) {
         CutOff[6].type(ticked);
 }
 
-void MainSettingsModel::ClearUnusableCutOffs() {
-    // As if the user had unticked them, but no value is typed: each stays as known as its read left it.
-    for (int row = 0; row < AuxRowCount; ++row) {
-        if (row != 6 && !AuxRowEnabled(Copy::Device, row) && CutOff[row].edited) {
-            CutOff[row].edited = false;
-            if (row == 4)
-                CutOff[6].edited = false;
-        }
-    }
-}
-
 QString MainSettingsModel::ThresholdText(AppContext& ctx, Copy copy, int row) const {
     const double raw = CopyOf(Threshold.at(row), copy);
     if (raw == ThresholdNotSet)
@@ -554,38 +542,23 @@ QString MainSettingsModel::TypeCh4Correction(const QString& text) {
 }
 
 void MainSettingsModel::TakeEditedValues() {
-    // Settings whose text goes through a rule on its way back.
-    NoShare.edited = WholeOfText(NoShareText(NoShare.read), 100);
-    if (!IsStandalone(TypeCode))
-        PitotFactor.edited = PitotRule(PitotText(PitotFactor.read)).second;
-    else
-        PitotFactor.edited = PitotFactor.read;
-    FuelName.edited = FuelNameField(FuelName.read);
-    for (int p = 0; p < FuelParameterCount; ++p) {
-        const auto param = static_cast<FuelParameter>(p);
-        fuel(param).edited = FuelParameterOfText(param, FuelParameterText(param, fuel(param).read));
-    }
+    // Every setting opens as the unit holds it, also one its box cannot show (a pump capacity of 255,
+    // a Pitot factor of 45.00): only the user's edits go through the rules of the boxes, so a window
+    // closed with no edit has nothing to save and a save writes back what was read.
+    KeepDeviceCopies(NoShare, PitotFactor, FuelName, TargetTemperature, TargetHysteresis, PumpCapacity,
+                     FlowMinimum, FlowMaximum, BlowBackTime, ScreenTime0, ScreenTime12);
+    for (Setting<int>& p : FuelParameters)
+        KeepDeviceCopies(p);
     for (Setting<int>& f : MgFactors)
-        f.edited = WholeOfText(MgFactorText(f.read), 1000);
-    TargetTemperature.edited = WholeOfText(HundredthsText(TargetTemperature.read), 100);
-    TargetHysteresis.edited = std::clamp(WholeOfText(HundredthsText(TargetHysteresis.read), 100), 0, 255);
-    PumpCapacity.edited = PumpUpDownValue(PumpCapacity.read);
-    for (Setting<double>* limit : {&FlowMinimum, &FlowMaximum})
-        limit->edited = WholeOfText(FlowLimitText(limit->read)) + 32768.0;
-
-    // The rules of these boxes rewrite their text; what they end with is taken.
-    BlowBackTime.edited = BlowBackRule(BlowBackText(BlowBackTime.read)).second;
-    for (Setting<int>* time : {&ScreenTime0, &ScreenTime12})
-        time->edited = ScreenTimeRule(QString::number(time->read)).second;
+        KeepDeviceCopies(f);
 
     // Below the service level a shorter period than the users' least is shown (and saved) as that least;
     // a period that could not be read stays as it is.
     StoragePeriod.edited = ServiceMode || !StoragePeriod.known
                                ? StoragePeriod.read
                                : std::max(StoragePeriod.read, UserMinimumStoragePeriod);
-    Ch4CorrSetting[1] = WholeOfText(Ch4Text(Ch4CorrSetting[0]), 100);
+    Ch4CorrSetting[1] = Ch4CorrSetting[0];
 
-    // The others keep the device copy.
     KeepDeviceCopies(GaseousFuel, Co2FromO2, TargetActive, PumpFlags, MinimumFlow, Valve1, Valve2);
     KeepDeviceCopies(DataStorage, FileNumber, PurgingMode, Configuration, PressureLimit, AuxMask,
                      AuxConditions, AuxMeasureTime, AuxHoldoffTime, Rs485Address, ResultHead, ResultSize,
@@ -594,8 +567,6 @@ void MainSettingsModel::TakeEditedValues() {
         KeepDeviceCopies(DisplaySource[i], ModeM[i], ModeOdd[i], ModeEven[i], AuxDisplay[i]);
     for (int row = 0; row < AuxRowCount; ++row)
         KeepDeviceCopies(CutOff[row], Threshold[row]);
-
-    ClearUnusableCutOffs();
 }
 
 std::vector<int> MainSettingsModel::ChangedPages(const std::array<bool, PageCount>& visible) const {

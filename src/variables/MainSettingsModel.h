@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -188,13 +189,17 @@ public:
     // Takes the rows' names and presence from the measured-variable table.
     void NameAuxRows(AppContext& ctx);
 
+    // The cells the reading took the settings from, as read: the save writes back the bytes of a
+    // setting the user left as it was, and the bytes no setting holds.
+    std::map<int, std::array<uint8_t, 4>> CellsAsRead;
+
     // ---- Texts of a copy, and edits ----
     // The edit functions take what the user did (a text typed, a box ticked, an option chosen), set
     // the edited copy by the rules of the setting and return the text the box holds afterwards where
     // a rule rewrites it. Only these mark a setting as typed; showing a copy in the controls must not
     // call them (TakeEditedValues does what showing and taking back give).
 
-    // NO share: stored / 100; above 100 "100". Typed: whole percent; above 100 becomes "97".
+    // NO share: stored / 100. Typed: whole percent; above 100 becomes "97".
     static QString NoShareText(int stored);
     QString TypeNoShare(const QString& text);
     static QString DefaultNoShareText() { return QStringLiteral("97"); }
@@ -218,7 +223,7 @@ public:
     void TypeMgFactor(int i, const QString& text);
     static QStringList DefaultMgFactorTexts();
 
-    // Pitot factor: stored / 100, above 3000 the text "3000". Typed (not on stand-alone analysers):
+    // Pitot factor: stored / 100. Typed (not on stand-alone analysers):
     // ends between 0.00 and 3.00; a negative number gives 0.00, above 3.00 or not a number 1.00.
     static QString PitotText(int stored);
     QString TypePitotFactor(const QString& text);
@@ -323,9 +328,6 @@ public:
     void TypeAuxTime(bool holdoff, const QString& valueTime, int valueSeconds);
     // Cut-off enables (Check5); row 4 carries row 6 with it.
     void TypeCutOff(int row, bool ticked);
-    // A cut-off that is ticked on a row that cannot be used is cleared as the window opens (part of
-    // TakeEditedValues).
-    void ClearUnusableCutOffs();
     // Thresholds in the variable's own scale: "---" when not set.
     QString ThresholdText(AppContext& ctx, Copy copy, int row) const;
     // A number is taken in the variable's scale; false (nothing taken) when the text is not a number
@@ -336,10 +338,9 @@ public:
     static QString Ch4Text(int stored);
     QString TypeCh4Correction(const QString& text);
 
-    // What showing the device copies in the controls and taking them back gives as the edited copies
-    // (the window's fill and TakeEditedValues): the rules of each setting applied to what it shows, so
-    // a pump capacity of 255 becomes 254, a Pitot factor of 4.50 becomes 1.00, a blow-back byte out of
-    // range 60 s, and the cut-off of a row that cannot be used is cleared. Marks nothing as typed.
+    // The edited copies as the window opens: every setting as read, also one its box cannot show (only
+    // an edit goes through the box's rule); below the service level a storage period shorter than the
+    // users' least becomes that least. Marks nothing as typed.
     void TakeEditedValues();
 
     // Whether any setting of a page the unit is offered differs between the copies, as the window's

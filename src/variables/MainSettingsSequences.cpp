@@ -14,8 +14,8 @@
 #include "link/Commands.h"
 #include "link/Connect.h"
 #include "link/LinkState.h"
-#include "link/WriteVerify.h"
 #include "link/UnitRoute.h"
+#include "link/WriteVerify.h"
 #include "variables/CodePages.h"
 #include "variables/VariableTable.h"
 
@@ -65,13 +65,36 @@ std::optional<CellBytes> Read(AppContext& ctx, int cell) {
     return read.d;
 }
 
-// Reads a cell and hands its bytes to take; false, with nothing taken, when the read failed.
-template <class Take> bool ReadInto(AppContext& ctx, int cell, Take take) {
+// Reads a cell and hands its bytes to take; false, with nothing taken, when the read failed. The model
+// keeps the bytes as read for the save.
+template <class Take> bool ReadInto(AppContext& ctx, MainSettingsModel& m, int cell, Take take) {
     const auto d = Read(ctx, cell);
     if (!d)
         return false;
+    m.CellsAsRead[cell] = *d;
     take(*d);
     return true;
+}
+
+// A byte the save writes for a setting: the byte as read while the user left the setting as it was
+// (the setting may show only part of what the byte can hold), else the setting's own byte.
+template <class T>
+uint8_t KeptByte(const MainSettingsModel& m, int cell, int offset, const Setting<T>& setting, uint8_t value) {
+    const auto read = m.CellsAsRead.find(cell);
+    return read != m.CellsAsRead.end() && setting.edited == setting.read ? read->second[offset] : value;
+}
+
+// A whole cell of a setting: as read while the user left the setting as it was.
+template <class T>
+CellBytes KeptCell(const MainSettingsModel& m, int cell, const Setting<T>& setting, const CellBytes& value) {
+    const auto read = m.CellsAsRead.find(cell);
+    return read != m.CellsAsRead.end() && setting.edited == setting.read ? read->second : value;
+}
+
+// A byte no setting of the window holds: written back as read; fallback when it was not read.
+uint8_t SpareByte(const MainSettingsModel& m, int cell, int offset, uint8_t fallback) {
+    const auto read = m.CellsAsRead.find(cell);
+    return read != m.CellsAsRead.end() ? read->second[offset] : fallback;
 }
 
 // Seconds of a time cell: BCD seconds, minutes and hours in bytes 0 to 2, read as decimal digits.
@@ -188,28 +211,28 @@ void TakePump(MainSettingsModel& m, const CellBytes& d) {
 
 // The reads of step 8, each a stop point.
 bool ReadWorkingCells(AppContext& ctx, MainSettingsModel& m) {
-    return ReadInto(ctx, 33,
+    return ReadInto(ctx, m, 33,
                     [&m](const CellBytes& d) {
                         m.Valve1.loadRead(d[0]);
                         m.Valve2.loadRead(d[1]);
                     }) &&
-           ReadInto(ctx, 49,
+           ReadInto(ctx, m, 49,
                     [&m](const CellBytes& d) {
                         m.Ch4CorrSetting = {MainSettingsSequencesWord(d, 0), MainSettingsSequencesWord(d, 0)};
                         m.Ch4CorrKnown = true;
                     }) &&
-           ReadInto(ctx, 69,
+           ReadInto(ctx, m, 69,
                     [&m](const CellBytes& d) {
                         m.NoShare.loadRead(MainSettingsSequencesWord(d, 0));
                         m.PitotFactor.loadRead(MainSettingsSequencesWord(d, 2));
                     }) &&
-           ReadInto(ctx, 67,
+           ReadInto(ctx, m, 67,
                     [&m](const CellBytes& d) {
                         m.ScreenTime0.loadRead(d[2]);
                         m.ScreenTime12.loadRead(d[3]);
                     }) &&
-           ReadInto(ctx, 65, [&m](const CellBytes& d) { m.Co2FromO2.loadRead(d[0] == FlagOn); }) &&
-           ReadInto(ctx, 66, [&m](const CellBytes& d) {
+           ReadInto(ctx, m, 65, [&m](const CellBytes& d) { m.Co2FromO2.loadRead(d[0] == FlagOn); }) &&
+           ReadInto(ctx, m, 66, [&m](const CellBytes& d) {
                m.TargetTemperature.loadRead(MainSettingsSequencesWord(d, 0) - Signed16Offset);
                m.TargetHysteresis.loadRead(d[2]);
                m.TargetActive.loadRead(d[3] == FlagOn);
@@ -239,7 +262,8 @@ CellBytes FuelParameterBytes(const MainSettingsModel& m, int cell) {
         return Words(value(FuelParameter::Vss), value(FuelParameter::Vair));
     default: {
         const auto dew = Word16(value(FuelParameter::DewPoint));
-        return {static_cast<uint8_t>(m.GaseousFuel.edited ? 0 : 1), 0, dew[0], dew[1]};
+        return {KeptByte(m, cell, 0, m.GaseousFuel, m.GaseousFuel.edited ? 0 : 1), SpareByte(m, cell, 1, 0),
+                dew[0], dew[1]};
     }
     }
 }
@@ -280,8 +304,9 @@ bool SaveAddress(AppContext& ctx, const MainSettingsModel& m, Writer& w) {
 void AddStandaloneSteps(AppContext& ctx, MainSettingsModel& m, Writer& w, SaveSequence& seq) {
     if (m.TypeCode == UnitTypes::Drupa) {
         seq.add(6, QStringLiteral("pump and purging mode"), [&] {
-            return w.byte(74, 0, m.PurgingMode.edited) && w.byte(2, 2, 0) &&
-                   w.byte(2, 3, m.PumpCapacity.edited) && w.byte(2, 1, m.PumpFlags.edited) && w.store();
+            return w.byte(74, 0, KeptByte(m, 74, 0, m.PurgingMode, Byte(m.PurgingMode.edited))) &&
+                   w.byte(2, 2, SpareByte(m, 2, 2, 0)) && w.byte(2, 3, m.PumpCapacity.edited) &&
+                   w.byte(2, 1, m.PumpFlags.edited) && w.store();
         });
         seq.add(6, QStringLiteral("RS485 address"), [&] { return SaveAddress(ctx, m, w); });
         return;
@@ -308,28 +333,34 @@ void AddCentralUnitSteps(AppContext& ctx, MainSettingsModel& m, Writer& w, SaveS
                                     Byte(m.ScreenTime12.edited)});
     });
     seq.add(9, QStringLiteral("CO2 from O2"), [&] {
-        return w.cell(65, {static_cast<uint8_t>(m.Co2FromO2.edited ? FlagOn : 0), 0, 0, 0});
+        return w.cell(65, {KeptByte(m, 65, 0, m.Co2FromO2, m.Co2FromO2.edited ? FlagOn : 0),
+                           SpareByte(m, 65, 1, 0), SpareByte(m, 65, 2, 0), SpareByte(m, 65, 3, 0)});
     });
     seq.add(10, QStringLiteral("purging mode, blow-back time and configuration"), [&] {
         if (!IsMiniKolvaOrSmallCentralUnit(m.TypeCode)) {
-            if (!(w.byte(67, 0, m.PurgingMode.edited) && w.byte(67, 1, m.ModeEven[0].edited)))
+            if (!(w.byte(67, 0, KeptByte(m, 67, 0, m.PurgingMode, Byte(m.PurgingMode.edited))) &&
+                  w.byte(67, 1, KeptByte(m, 67, 1, m.ModeEven[0], Byte(m.ModeEven[0].edited)))))
                 return false;
         }
         return w.byte(51, 0, m.BlowBackTime.edited) && w.byte(0, 3, m.Configuration.edited);
     });
     seq.add(11, QStringLiteral("pressure limit and auxiliary mask"), [&] {
         return w.word(71, 0, m.PressureLimit.edited + Signed16Offset) &&
-               w.byte(68, 0, m.AuxMask.edited & 0xFF);
+               w.byte(68, 0, KeptByte(m, 68, 0, m.AuxMask, Byte(m.AuxMask.edited & 0xFF)));
     });
-    seq.add(13, QStringLiteral("auxiliary mask"),
-            [&] { return w.byte(68, 1, (m.AuxMask.edited >> 8) & 0xFF); });
-    seq.add(14, QStringLiteral("auxiliary measuring time"),
-            [&] { return w.cell(126, TimeCell(m.AuxMeasureTime.edited)); });
+    seq.add(13, QStringLiteral("auxiliary mask"), [&] {
+        return w.byte(68, 1, KeptByte(m, 68, 1, m.AuxMask, Byte((m.AuxMask.edited >> 8) & 0xFF)));
+    });
+    seq.add(14, QStringLiteral("auxiliary measuring time"), [&] {
+        return w.cell(126, KeptCell(m, 126, m.AuxMeasureTime, TimeCell(m.AuxMeasureTime.edited)));
+    });
     seq.add(15, QStringLiteral("auxiliary disconnection time and conditions"), [&] {
-        return w.cell(127, TimeCell(m.AuxHoldoffTime.edited)) && w.byte(128, 0, m.AuxConditions.edited);
+        return w.cell(127, KeptCell(m, 127, m.AuxHoldoffTime, TimeCell(m.AuxHoldoffTime.edited))) &&
+               w.byte(128, 0, m.AuxConditions.edited);
     });
     seq.add(16, QStringLiteral("cut-off flags"), [&] {
-        int flags = 0;
+        // The four bits above the rows stay as read.
+        int flags = (SpareByte(m, 128, 2, 0) & 0xF0) << 8;
         for (int row = 0; row < AuxRowCount; ++row)
             flags |= (m.CutOff[row].edited ? 1 : 0) << row;
         return w.word(128, 1, flags);
@@ -340,9 +371,14 @@ void AddCentralUnitSteps(AppContext& ctx, MainSettingsModel& m, Writer& w, SaveS
                 return false;
         }
         for (int i = 0; i < DisplayCount; ++i) {
-            const CellBytes modes{Byte(m.PurgingMode.edited), Byte(m.ModeM[i].edited),
-                                  Byte(m.ModeOdd[i].edited * 16 + m.ModeEven[i].edited), 255};
-            if (!w.cell(DisplayModeCell + i, modes))
+            const int cell = DisplayModeCell + i;
+            const uint8_t phases = SpareByte(m, cell, 2, 0);
+            const int odd = m.ModeOdd[i].changed() ? m.ModeOdd[i].edited : phases >> 4;
+            const int even = m.ModeEven[i].changed() ? m.ModeEven[i].edited : phases & 0x0F;
+            const CellBytes modes{KeptByte(m, cell, 0, m.PurgingMode, Byte(m.PurgingMode.edited)),
+                                  KeptByte(m, cell, 1, m.ModeM[i], Byte(m.ModeM[i].edited)),
+                                  Byte(odd * 16 + even), SpareByte(m, cell, 3, 255)};
+            if (!w.cell(cell, modes))
                 return false;
         }
         return true;
@@ -357,10 +393,11 @@ void AddCentralUnitSteps(AppContext& ctx, MainSettingsModel& m, Writer& w, SaveS
 // ---- Reading ----
 
 bool ReadMainSettings(AppContext& ctx, MainSettingsModel& m) {
+    m.CellsAsRead.clear();
     // 1. The fuel name, taken only when all its cells were read.
     QByteArray name;
     for (int cell = FuelNameCell; cell < FuelNameCell + 5; ++cell) {
-        if (!ReadInto(ctx, cell, [&name](const CellBytes& d) {
+        if (!ReadInto(ctx, m, cell, [&name](const CellBytes& d) {
                 name.append(reinterpret_cast<const char*>(d.data()), 4);
             }))
             return false;
@@ -369,21 +406,21 @@ bool ReadMainSettings(AppContext& ctx, MainSettingsModel& m) {
 
     // 2, 3. Fuel parameters and the ppm to mg/m3 factors.
     for (int cell = FuelParameterCell; cell < FuelParameterCell + 5; ++cell) {
-        if (!ReadInto(ctx, cell, [&](const CellBytes& d) { TakeFuelParameters(m, cell, d); }))
+        if (!ReadInto(ctx, m, cell, [&](const CellBytes& d) { TakeFuelParameters(m, cell, d); }))
             return false;
     }
     for (int i = 0; i < MgFactorCount; ++i) {
-        if (!ReadInto(ctx, MgFactorCell + i,
+        if (!ReadInto(ctx, m, MgFactorCell + i,
                       [&](const CellBytes& d) { m.MgFactors[i].loadRead(MainSettingsSequencesWord(d, 0)); }))
             return false;
     }
 
     // 4. Memory card.
-    ReadInto(ctx, 61, [&m](const CellBytes& d) {
+    ReadInto(ctx, m, 61, [&m](const CellBytes& d) {
         m.StoragePeriod.loadRead(MainSettingsSequencesWord(d, 0));
         m.DataStorage.loadRead(d[2] == 1);
     });
-    ReadInto(ctx, 14, [&m](const CellBytes& d) { m.FileNumber.loadRead(MainSettingsSequencesWord(d, 0)); });
+    ReadInto(ctx, m, 14, [&m](const CellBytes& d) { m.FileNumber.loadRead(MainSettingsSequencesWord(d, 0)); });
 
     // 5. Where the unit cannot hold the language's characters, the name kept in the INI file.
     if (FuelNameInIni(ctx))
@@ -392,13 +429,13 @@ bool ReadMainSettings(AppContext& ctx, MainSettingsModel& m) {
 
     // 6. Sensor condition during zeroing.
     if (HasZeroingSensorCondition(m.TypeCode))
-        ReadInto(ctx, 13, [&m](const CellBytes& d) { m.SensorCondition = d[1] == FlagOn; });
+        ReadInto(ctx, m, 13, [&m](const CellBytes& d) { m.SensorCondition = d[1] == FlagOn; });
 
     // 7. Pump, and the flow limits of stand-alone analysers 41..47.
-    if (!ReadInto(ctx, 2, [&m](const CellBytes& d) { TakePump(m, d); }))
+    if (!ReadInto(ctx, m, 2, [&m](const CellBytes& d) { TakePump(m, d); }))
         return false;
     if (IsFolkaFamily(m.TypeCode)) {
-        ReadInto(ctx, 54, [&m](const CellBytes& d) {
+        ReadInto(ctx, m, 54, [&m](const CellBytes& d) {
             m.FlowMinimum.loadRead(MainSettingsSequencesWord(d, 0));
             m.FlowMaximum.loadRead(MainSettingsSequencesWord(d, 2));
         });
@@ -418,20 +455,20 @@ bool ReadMainSettings(AppContext& ctx, MainSettingsModel& m) {
     m.ResultSizeMB.loadRead(IniNumber(ctx, QStringLiteral("ResultSizeMB"), QStringLiteral("5")));
 
     // 12, 13. RS485 address and blow-back time.
-    return ReadInto(ctx, AddressCell, [&m](const CellBytes& d) { m.Rs485Address.loadRead(d[3] / 16); }) &&
-           ReadInto(ctx, 51, [&m](const CellBytes& d) { m.BlowBackTime.loadRead(d[0]); });
+    return ReadInto(ctx, m, AddressCell, [&m](const CellBytes& d) { m.Rs485Address.loadRead(d[3] / 16); }) &&
+           ReadInto(ctx, m, 51, [&m](const CellBytes& d) { m.BlowBackTime.loadRead(d[0]); });
 }
 
 void OdczytajNastawyDisplayow(AppContext& ctx, MainSettingsModel& m) {
     for (int half = 0; half < 2; ++half) {
-        ReadInto(ctx, 62 + half, [&](const CellBytes& d) {
+        ReadInto(ctx, m, 62 + half, [&](const CellBytes& d) {
             for (int k = 0; k < 4; ++k)
                 m.DisplaySource[4 * half + k].loadRead(d[k]);
         });
     }
     const bool standalone = IsStandaloneType(m.TypeCode);
     for (int i = 0; i < DisplayCount; ++i) {
-        ReadInto(ctx, DisplayModeCell + i, [&](const CellBytes& d) {
+        ReadInto(ctx, m, DisplayModeCell + i, [&](const CellBytes& d) {
             m.ModeM[i].loadRead(ModeAbove2As(d[1], 2));
             m.ModeOdd[i].loadRead(ModeAbove2As(d[2] >> 4, 0));
             m.ModeEven[i].loadRead(ModeAbove2As(d[2] & 0x0F, 0));
@@ -442,7 +479,7 @@ void OdczytajNastawyDisplayow(AppContext& ctx, MainSettingsModel& m) {
         });
     }
     if (standalone)
-        ReadInto(ctx, 74, [&m](const CellBytes& d) { m.PurgingMode.loadRead(d[0] % 3); });
+        ReadInto(ctx, m, 74, [&m](const CellBytes& d) { m.PurgingMode.loadRead(d[0] % 3); });
     for (int i = 0; i < DisplayCount; ++i)
         m.AuxDisplay[i].loadRead(
             IniNumber(ctx, QStringLiteral("AUXdisplaySet_") + QString::number(i), QStringLiteral("1")));
@@ -450,27 +487,24 @@ void OdczytajNastawyDisplayow(AppContext& ctx, MainSettingsModel& m) {
 }
 
 void OdczytajNastawySerwisowe(AppContext& ctx, MainSettingsModel& m) {
-    ReadInto(ctx, 0, [&m](const CellBytes& d) { m.Configuration.loadRead(d[3]); });
-    ReadInto(ctx, 71, [&m](const CellBytes& d) {
-        m.PressureLimit.loadRead(MainSettingsSequencesWord(d, 0) - Signed16Offset);
-    });
-    ReadInto(ctx, 68, [&m](const CellBytes& d) {
+    ReadInto(ctx, m, 0, [&m](const CellBytes& d) { m.Configuration.loadRead(d[3]); });
+    ReadInto(ctx, m, 71, [&m](const CellBytes& d) { m.PressureLimit.loadRead(MainSettingsSequencesWord(d, 0) - Signed16Offset); });
+    ReadInto(ctx, m, 68, [&m](const CellBytes& d) {
         // NOx (bit 6) is measured where NO (bit 4) is.
         const int bits = MainSettingsSequencesWord(d, 0);
         m.AuxMask.loadRead((bits & ~0x40) | (((bits >> 4) & 1) << 6));
     });
-    ReadInto(ctx, 126, [&m](const CellBytes& d) { m.AuxMeasureTime.loadRead(SecondsOfTimeCell(d)); });
-    ReadInto(ctx, 127, [&m](const CellBytes& d) { m.AuxHoldoffTime.loadRead(SecondsOfTimeCell(d)); });
-    ReadInto(ctx, 128, [&m](const CellBytes& d) {
+    ReadInto(ctx, m, 126, [&m](const CellBytes& d) { m.AuxMeasureTime.loadRead(SecondsOfTimeCell(d)); });
+    ReadInto(ctx, m, 127, [&m](const CellBytes& d) { m.AuxHoldoffTime.loadRead(SecondsOfTimeCell(d)); });
+    ReadInto(ctx, m, 128, [&m](const CellBytes& d) {
         m.AuxConditions.loadRead(d[0]);
         const int flags = d[1] | (d[2] << 8);
         for (int row = 0; row < AuxRowCount; ++row)
             m.CutOff[row].loadRead(((flags >> row) & 1) != 0);
     });
     for (int row = 0; row < AuxRowCount; ++row) {
-        ReadInto(ctx, ThresholdCell + row, [&](const CellBytes& d) {
-            m.Threshold[row].loadRead(MainSettingsSequencesWord(d, 0) - Signed16Offset);
-        });
+        ReadInto(ctx, m, ThresholdCell + row,
+                 [&](const CellBytes& d) { m.Threshold[row].loadRead(MainSettingsSequencesWord(d, 0) - Signed16Offset); });
     }
 }
 
@@ -551,7 +585,8 @@ MainSettingsSaveResult SaveMainSettings(AppContext& ctx, MainSettingsModel& m) {
     seq.add(3, QStringLiteral("ppm to mg/m3 factors"), [&] {
         for (int i = 0; i < MgFactorCount; ++i) {
             const auto f = Word16(m.MgFactors[i].edited);
-            if (!w.cell(MgFactorCell + i, {f[0], f[1], 0, 0}))
+            const int cell = MgFactorCell + i;
+            if (!w.cell(cell, {f[0], f[1], SpareByte(m, cell, 2, 0), SpareByte(m, cell, 3, 0)}))
                 return false;
         }
         return true;
@@ -580,16 +615,18 @@ MainSettingsSaveResult SaveMainSettings(AppContext& ctx, MainSettingsModel& m) {
             return true;
         const auto t = Word16(m.TargetTemperature.edited + Signed16Offset);
         return w.cell(66, {t[0], t[1], Byte(m.TargetHysteresis.edited),
-                           static_cast<uint8_t>(m.TargetActive.edited ? FlagOn : 0)});
+                           KeptByte(m, 66, 3, m.TargetActive, m.TargetActive.edited ? FlagOn : 0)});
     });
     seq.add(192, QStringLiteral("memory card"), [&] {
         const auto period = Word16(m.StoragePeriodToSave());
-        return w.cell(61, {period[0], period[1], static_cast<uint8_t>(m.DataStorage.edited ? 1 : 0), 0});
+        return w.cell(61,
+                      {period[0], period[1], KeptByte(m, 61, 2, m.DataStorage, m.DataStorage.edited ? 1 : 0),
+                       SpareByte(m, 61, 3, 0)});
     });
     seq.add(193, QStringLiteral("file number and valves"), [&] {
         const auto file = Word16(m.FileNumber.edited);
-        return w.cell(14, {file[0], file[1], 0, 0}) && w.byte(33, 0, m.Valve1.edited) &&
-               w.byte(33, 1, m.Valve2.edited);
+        return w.cell(14, {file[0], file[1], SpareByte(m, 14, 2, 0), SpareByte(m, 14, 3, 0)}) &&
+               w.byte(33, 0, m.Valve1.edited) && w.byte(33, 1, m.Valve2.edited);
     });
     seq.add(194, QStringLiteral("display sources"), [&] {
         const auto sources = [&m](int first) {
@@ -625,9 +662,9 @@ void ReportSaveFailure(AppContext& ctx, const MainSettingsModel& m, const MainSe
                                  title, MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
-    ctx.ui().messageWithKeys(QStringLiteral("TxtMsg_049"), ctx.text(QStringLiteral("TxtMsg_049")),
-                             QStringLiteral("TxtMSet_001"), title + u' ' + ctx.get<MainSettingsState>().SaveStep,
-                             MsgButtons::Ok, MsgIcon::Critical);
+    ctx.ui().messageWithKeys(
+        QStringLiteral("TxtMsg_049"), ctx.text(QStringLiteral("TxtMsg_049")), QStringLiteral("TxtMSet_001"),
+        title + u' ' + ctx.get<MainSettingsState>().SaveStep, MsgButtons::Ok, MsgIcon::Critical);
 }
 
 bool WriteSensorCondition(AppContext& ctx, MainSettingsModel& m, bool on) {

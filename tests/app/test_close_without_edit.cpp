@@ -71,16 +71,10 @@ QStringList ChangedCells(WindowWorld& world) {
     return changed;
 }
 
-// Windows not yet made to keep what they cannot show: those that still ask at a close with no edit,
-// and those whose save with no edit still writes other bytes than they read. Their check is left out
-// until they are fixed; every other window must pass both.
-const std::set<std::string>& StillAsking() {
-    static const std::set<std::string> windows{"frmMainSettings"};
-    return windows;
-}
-
+// Windows not yet made to keep what they cannot show: their save with no edit still writes other
+// bytes than they read. That check is left out until they are fixed; every other window must pass it.
 const std::set<std::string>& StillWritingOtherBytes() {
-    static const std::set<std::string> windows{"frmExtIn", "frmMainSettings", "frmPressAtm"};
+    static const std::set<std::string> windows{"frmExtIn", "frmPressAtm"};
     return windows;
 }
 
@@ -113,10 +107,8 @@ TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
         QPointer<QWidget> w = world.open(name);
         if (w.isNull())
             GTEST_SKIP() << "the window does not open on this unit";
-        const bool checksQuestions = !StillAsking().contains(run.window);
         const QStringList asked = CloseAndListQuestions(world, w);
-        EXPECT_TRUE(asked.isEmpty() || !checksQuestions)
-            << "closed with no edit, it asked " << asked.join(u',').toStdString();
+        EXPECT_TRUE(asked.isEmpty()) << "closed with no edit, it asked " << asked.join(u',').toStdString();
 
         world.restoreUnits();
         world.selectUnit(run.kind.slot);

@@ -131,7 +131,7 @@ TEST_P(MainSettingsFields, OddBytesDecodeAsTheirRulesSay) {
 TEST_P(MainSettingsFields, TextsOfTheStoredValues) {
     const std::pair<QString, QString> cases[] = {
         {MainSettingsModel::NoShareText(9650), inLocale("96.5")},
-        {MainSettingsModel::NoShareText(12000), "100"},
+        {MainSettingsModel::NoShareText(12000), "120"},
         {MainSettingsModel::FuelNameText(QStringLiteral("  Gas   ")), "Gas"},
         {MainSettingsModel::FuelParameterText(FuelParameter::Co2Max, 118), inLocale("11.8")},
         {MainSettingsModel::FuelParameterText(FuelParameter::A1, 3700), inLocale("0.37")},
@@ -139,7 +139,7 @@ TEST_P(MainSettingsFields, TextsOfTheStoredValues) {
         {MainSettingsModel::FuelParameterText(FuelParameter::DewPoint, 4537), inLocale("180.5")},
         {MainSettingsModel::MgFactorText(1428), inLocale("1.428")},
         {MainSettingsModel::PitotText(84), inLocale("0.84")},
-        {MainSettingsModel::PitotText(4500), "3000"},
+        {MainSettingsModel::PitotText(4500), "45"},
         {MainSettingsModel::HundredthsText(-550), inLocale("-5.5")},
         {MainSettingsModel::MinimumFlowText(150), inLocale("15.0")},
         {MainSettingsModel::FlowLimitText(32668), "-100"},
@@ -185,7 +185,7 @@ TEST_P(MainSettingsFields, ShownNoShareKeepsItsHundredths) {
     EXPECT_EQ(m.NoShare.edited, 9650);
     m.NoShare.loadRead(12000);
     m.TakeEditedValues();
-    EXPECT_EQ(m.NoShare.edited, 10000) << "shown as 100";
+    EXPECT_EQ(m.NoShare.edited, 12000) << "more than the box takes is kept as read";
 }
 
 TEST_P(MainSettingsFields, PitotFactorEndsBetweenZeroAndThree) {
@@ -208,12 +208,12 @@ TEST_P(MainSettingsFields, PitotFactorEndsBetweenZeroAndThree) {
     m.TypeCode = 230;
     m.PitotFactor.loadRead(450);
     m.TakeEditedValues();
-    EXPECT_EQ(m.PitotFactor.edited, 100) << "a unit holding 4.50 opens with 1.00";
-    EXPECT_EQ(m.ChangedPages(PageVisibility(230, false, false)), std::vector<int>{17});
+    EXPECT_EQ(m.PitotFactor.edited, 450) << "a unit holding 4.50 opens with it";
+    EXPECT_TRUE(m.ChangedPages(PageVisibility(230, false, false)).empty());
 
     m.TypeCode = 41;
     EXPECT_EQ(m.TypePitotFactor(QStringLiteral("2")), "2") << "ignored on stand-alone analysers";
-    EXPECT_EQ(m.PitotFactor.edited, 100);
+    EXPECT_EQ(m.PitotFactor.edited, 450);
 }
 
 TEST_P(MainSettingsFields, FuelFieldsScaleBothWays) {
@@ -436,23 +436,19 @@ TEST_P(MainSettingsFields, NoCarriesNoxInTheAuxiliaryRows) {
     EXPECT_EQ(m.AuxMeasureTime.edited, 600);
 }
 
-TEST_P(MainSettingsFields, CutOffOfARowThatCannotBeUsedIsClearedOnOpening) {
+TEST_P(MainSettingsFields, CutOffOfARowThatCannotBeUsedIsKeptAsRead) {
     MainSettingsModel m(ctx);
     m.RowPresent.fill(true);
     m.RowPresent[5] = false;
-    m.Configuration.loadRead(0x02);
-    for (int row = 0; row < AuxRowCount; ++row)
-        m.CutOff[row].loadRead(true);
-    m.TakeEditedValues();
-    EXPECT_FALSE(m.CutOff[5].edited);
-    EXPECT_TRUE(m.CutOff[6].edited) << "row 6 is never a row of its own";
-    EXPECT_TRUE(m.CutOff[7].edited);
-    EXPECT_EQ(m.ChangedPages(PageVisibility(230, false, false)), std::vector<int>{14}) << "marked";
-
-    m.Configuration.loadRead(0x00); // without the auxiliary path no row can be used
-    m.ClearUnusableCutOffs();
-    EXPECT_FALSE(m.CutOff[4].edited);
-    EXPECT_FALSE(m.CutOff[6].edited);
+    for (const int configuration : {0x02, 0x00}) { // without the auxiliary path no row can be used
+        m.Configuration.loadRead(configuration);
+        for (int row = 0; row < AuxRowCount; ++row)
+            m.CutOff[row].loadRead(true);
+        m.TakeEditedValues();
+        for (int row = 0; row < AuxRowCount; ++row)
+            EXPECT_TRUE(m.CutOff[row].edited) << configuration << " row " << row;
+        EXPECT_TRUE(m.ChangedPages(PageVisibility(230, false, false)).empty()) << "nothing marked";
+    }
 }
 
 TEST_P(MainSettingsFields, ThresholdsInTheVariablesScale) {

@@ -6,6 +6,7 @@
 #include "core/Conversions.h"
 #include "core/IniFiles.h"
 #include "core/Lang.h"
+#include "link/Commands.h"
 
 #include <QFile>
 
@@ -22,7 +23,7 @@ std::vector<StepFrame> CommonStart() {
         {0, W19(22, ' ', ' ', ' ', ' ')},     {1, W19(23, ' ', ' ', ' ', ' ')},
         {1, W19(24, ' ', ' ', ' ', ' ')},     {2, W19(25, 118, 0, 0x68, 0x01)},
         {2, W19(26, 0x74, 0x0E, 60, 0)},      {2, W19(27, 10, 0, 3, 0)},
-        {2, W19(28, 0x1A, 0x04, 0xB9, 0x03)}, {2, W19(29, 0, 0, 0xD2, 0x0C)}, // gaseous; byte 1 written as 0
+        {2, W19(28, 0x1A, 0x04, 0xB9, 0x03)}, {2, W19(29, 0, 7, 0xD2, 0x0C)}, // gaseous; byte 1 as read
     };
     for (int i = 0; i < 16; ++i)
         f.push_back({3, W19(533 + i, UnitMgFactors[i] & 0xFF, UnitMgFactors[i] >> 8, 0, 0)});
@@ -52,12 +53,12 @@ std::vector<StepFrame> CentralUnitSave() {
         {8, R17(67)},
         {8, W19(67, 0x11, 0x22, 5, 10)}, // bytes 0 and 1 as the unit holds them
         {9, W19(65, 85, 0, 0, 0)},
-        {10, W16(67, 0, 1)}, // purging mode
-        {10, W16(67, 1, 2)}, // display 0's even-cycle mode
+        {10, W16(67, 0, 0x11)}, // purging mode and display 0's even-cycle mode not edited: as read
+        {10, W16(67, 1, 0x22)},
         {10, W16(51, 0, 0x45)},
         {10, W16(0, 3, 0x1A)},
         {11, W18(71, 0, 500 + 32768)},
-        {11, W16(68, 0, 0xA7)}, // NOx (bit 6) follows NO (bit 4) into the auxiliary channel
+        {11, W16(68, 0, 0xE7)}, // not edited: NOx (bit 6) stays as read
         {13, W16(68, 1, 0xFF)},
         {14, W19(126, 0x30, 0x02, 0x00, 0)},
         {15, W19(127, 0x00, 0x00, 0x01, 0)},
@@ -93,8 +94,8 @@ std::vector<StepFrame> Standalone41Save() {
 // A stand-alone analyser of type 40 moved to RS485 address 3.
 std::vector<StepFrame> Standalone40Save() {
     auto f = CommonStart();
-    f.push_back({6, W16(74, 0, 1)});
-    f.push_back({6, W16(2, 2, 0)});
+    f.push_back({6, W16(74, 0, 4)}); // the purging mode is not edited: as read
+    f.push_back({6, W16(2, 2, 0x55)});
     f.push_back({6, W16(2, 3, 90)});
     f.push_back({6, W16(2, 1, 0x84)});
     f.push_back({6, Store()});
@@ -208,6 +209,51 @@ INSTANTIATE_TEST_SUITE_P(EveryExchange, MainSettingsSaveFailure, ::testing::Valu
                              return std::string(SaveCases[std::get<0>(info.param)].name) + "_" +
                                     std::to_string(std::get<1>(info.param));
                          });
+
+// Bytes no box of the window can show, or that no setting holds: opened and saved with no edit, the
+// unit holds after a power cycle every cell as it held it before.
+TEST_F(MainSettingsSave, SaveWithNoEditWritesBackWhatWasRead) {
+    const std::vector<std::pair<int, sim::Cell>> odd{
+        {14, {12, 0, 0x5A, 0xA5}}, // bytes 2 and 3 hold nothing of the window
+        {29, {5, 7, 0xD2, 0x0C}},  // a fuel kind that is neither 0 nor 1
+        {51, {0x9A, 0, 0, 0}},     // a blow-back byte that is no time of 0..60 s
+        {52, {7, 9, 0xB3, 0x44}},  // modes above 2
+        {53, {0, 3, 0x4F, 0}},
+        {61, {30, 0, 7, 9}}, // storage flag 7
+        {65, {3, 4, 5, 6}},  // CO2 from O2 neither on nor off
+        {66, {0xF0, 0x8A, 255, 7}},
+        {67, {0x33, 0x44, 0, 255}},     // screen times 0 and 255
+        {68, {0x10, 0xFF, 0, 0}},       // NO in the auxiliary channel without NOx
+        {69, {0xE0, 0x2E, 0x94, 0x11}}, // NO share 120.00 %, Pitot factor 45.00
+        {126, {0x9F, 0xAA, 0x30, 5}},   // no BCD time
+        {128, {0x03, 0x11, 0xF1, 0}},   // bits above the twelve rows
+        {74, {4, 0, 0, 0}},             // a purging mode above 2
+    };
+    for (const int type : {230, 41, 40}) {
+        SCOPED_TRACE(type);
+        if (type == 230)
+            centralUnit(type);
+        else
+            standaloneUnit(type);
+        sim.configure([&odd](sim::SimModel& model) {
+            for (const auto& [cell, bytes] : odd)
+                model.setCell(0, 0, cell, bytes);
+            model.setCell(0, 0, 2, {255, 0x01, 150, 0x55}); // a pump capacity the up-down cannot show
+        });
+        sim.powerCycle();
+        std::vector<sim::Cell> before;
+        for (int cell = 0; cell < 600; ++cell)
+            before.push_back(sim.storedCell(0, 0, cell));
+
+        MainSettingsModel m = opened();
+        EXPECT_FALSE(m.UnsavedChanges(PageVisibility(type, true, true)));
+        const MainSettingsSaveResult result = SaveMainSettings(ctx, m);
+        ASSERT_TRUE(result.ok) << result.error.toStdString();
+        SendStoreSettings(ctx);
+        for (int cell = 0; cell < 600; ++cell)
+            EXPECT_EQ(sim.storedCell(0, 0, cell), before[size_t(cell)]) << "cell " << cell;
+    }
+}
 
 TEST_F(MainSettingsSave, RefusedWithTheLinkFailedAndNothingWritten) {
     MainSettingsModel m = openAndEdit(SaveCases[0]);

@@ -100,7 +100,7 @@ TEST_P(MainSettingsRoundTrip, EachKindOfFieldIsKeptOverAPowerCycle) {
         sim, 0, window(),
         {
             Row{"fuel kind: solid", [](frmMainSettings& w) { control<QCheckBox>(w, "chkFuelType")->click(); },
-                {{0, 29, {1, 0, 0xD2, 0x0C}}},
+                {{0, 29, {1, 7, 0xD2, 0x0C}}}, // byte 1 as read
                 [](frmMainSettings& w) { EXPECT_FALSE(ticked(w, "chkFuelType")); }},
             Row{"CO2 max with a fraction", [](frmMainSettings& w) { type(w, "txtCO2Max", inLocale("12.3")); },
                 {{0, 25, {123, 0, 0x68, 0x01}}},
