@@ -118,7 +118,7 @@ TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
         world.pressSaveButtons(w, [&](const QString& button) { pressed << button; }, SetsAFixedValue());
         if (!w.isNull()) {
             const QStringList askedAfterSave = CloseAndListQuestions(world, w);
-            EXPECT_TRUE(askedAfterSave.isEmpty() || !checksQuestions)
+            EXPECT_TRUE(askedAfterSave.isEmpty())
                 << "closed after a save with no edit, it asked " << askedAfterSave.join(u',').toStdString();
         }
         const QStringList changed = ChangedCells(world);
