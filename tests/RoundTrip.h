@@ -36,6 +36,22 @@
 
 namespace tervo::test {
 
+// Where a read of a settings cell stands among the cell reads (command 17) of the frames: the
+// how-manieth cell read its `occurrence`-th read of `cell` is, which a standing fault's `after` takes
+// to lose that read; -1 when the frames hold no such read.
+inline int CellReadIndex(const std::vector<QByteArray>& frames, int cell, int occurrence = 0) {
+    int reads = 0;
+    for (const QByteArray& f : frames) {
+        if (f.size() < 5 || static_cast<uint8_t>(f.at(0)) != 17)
+            continue;
+        if (f.at(4) == 0 && static_cast<uint8_t>(f.at(2)) + 256 * static_cast<uint8_t>(f.at(3)) == cell &&
+            occurrence-- == 0)
+            return reads;
+        ++reads;
+    }
+    return -1;
+}
+
 // A cell as the unit should hold it: bytes given as -1 are not checked.
 struct ExpectedCell {
     int slot = 0;

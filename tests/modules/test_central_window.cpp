@@ -2,6 +2,7 @@
 // shows, one live cycle, the calibration rows' commands, zeroing, the channel-type clicks with their
 // sensor dialogs, the O2 save and the enable rules.
 
+#include "RoundTrip.h"
 #include "ModulesFixture.h"
 #include "SimSensorUnits.h"
 
@@ -561,18 +562,7 @@ TEST_P(LostO2Read, TheO2BoxStaysDisabledAndTheUnitKeepsItsSensor) {
     // The how-manieth cell read of the opening the lost one is, from an opening without a fault.
     std::unique_ptr<ChannelUnitWindow> w = make();
     w->cmdOdczyt_Click();
-    int lost = -1;
-    int reads = 0;
-    int seen = 0;
-    for (const QByteArray& f : sim.frameBytes()) {
-        if (static_cast<uint8_t>(f.at(0)) != 17)
-            continue;
-        if (f.at(4) == 0 &&
-            static_cast<uint8_t>(f.at(2)) + 256 * static_cast<uint8_t>(f.at(3)) == descriptor &&
-            seen++ == c.occurrence)
-            lost = reads;
-        ++reads;
-    }
+    const int lost = CellReadIndex(sim.frameBytes(), descriptor, c.occurrence);
     w->CloseByProgram();
     w.reset();
     ASSERT_GE(lost, 0);

@@ -2,6 +2,7 @@
 // simulated analyser: what they read when they open and show, the live cycle and the results file,
 // the calibration commands, the matrix and standard calibrations, the backups, and the dialog's save.
 
+#include "RoundTrip.h"
 #include "HeldAnswer.h"
 #include "ElchFixture.h"
 
@@ -284,18 +285,10 @@ TEST_P(ElchWindowTest, CalibrateSendsTheReferenceAndReloads) {
 TEST_P(ElchWindowTest, CalibrateAfterALostReferenceReadAsksForTheReference) {
     const int cell = elch::ReferenceCell(3);
     // The how-manieth cell read of the opening the reference read is.
-    int lost = -1;
     sim.clearFrames();
     window = std::make_unique<frmVyrnElch>(ctx);
     window->Command4_Click();
-    int reads = 0;
-    for (const QByteArray& f : sim.frameBytes()) {
-        if (static_cast<uint8_t>(f.at(0)) != 17)
-            continue;
-        if (lost < 0 && static_cast<uint8_t>(f.at(2)) + 256 * static_cast<uint8_t>(f.at(3)) == cell)
-            lost = reads;
-        ++reads;
-    }
+    const int lost = CellReadIndex(sim.frameBytes(), cell);
     window->CloseByProgram();
     window.reset();
     ASSERT_GE(lost, 0);
@@ -456,15 +449,7 @@ TEST_P(ElchWindowTest, SaveMatrixAfterALostOpeningReadWritesNothingUnread) {
         };
         // The how-manieth cell read of the opening the lost one is.
         load();
-        int lost = -1;
-        int reads = 0;
-        for (const QByteArray& f : sim.frameBytes()) {
-            if (static_cast<uint8_t>(f.at(0)) != 17)
-                continue;
-            if (lost < 0 && static_cast<uint8_t>(f.at(2)) + 256 * static_cast<uint8_t>(f.at(3)) == c.cell)
-                lost = reads;
-            ++reads;
-        }
+        const int lost = CellReadIndex(sim.frameBytes(), c.cell);
         window->CloseByProgram();
         window.reset();
         ASSERT_GE(lost, 0);

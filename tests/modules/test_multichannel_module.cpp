@@ -2,6 +2,7 @@
 // the window reads when it opens, the live cycle, calibration, the hand-written references, the
 // channel switches, the factory copies, and the dialog's checks and writes.
 
+#include "RoundTrip.h"
 #include "AuxModuleFixture.h"
 
 #include "core/Lang.h"
@@ -389,15 +390,7 @@ TEST_P(MultiChannelTest, ASaveAfterALostOpeningReadWritesNothingUnread) {
         sim.clearFrames();
         window = std::make_unique<frmVyrnMulti>(ctx);
         stopLiveReading(*window);
-        int lost = -1;
-        int reads = 0;
-        for (const QByteArray& f : sim.frameBytes()) {
-            if (static_cast<uint8_t>(f.at(0)) != 17)
-                continue;
-            if (lost < 0 && static_cast<uint8_t>(f.at(2)) + 256 * static_cast<uint8_t>(f.at(3)) == c.cell)
-                lost = reads;
-            ++reads;
-        }
+        const int lost = CellReadIndex(sim.frameBytes(), c.cell);
         window->CloseByProgram();
         window.reset();
         ASSERT_GE(lost, 0);
