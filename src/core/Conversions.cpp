@@ -204,6 +204,10 @@ QString PlainNumber(double value) {
     return LocaleForm(QString::number(value == 0 ? 0.0 : value, 'g', 15), false);
 }
 
+QString UnlistedValueText(int value) {
+    return QStringLiteral("??? (%1)").arg(value);
+}
+
 QString FormatFixed(double value, int decimals) {
     return FormatNumber(value, decimals, false);
 }

@@ -69,6 +69,10 @@ QString FormatFixed(double value, int decimals);
 // decimals as it needs (2.5, 25000, 0.125); minus zero shows as 0.
 QString PlainNumber(double value);
 
+// The entry a list shows for a value it has no entry for, so that the value is shown for what it is
+// (and written back as it was): "??? (n)".
+QString UnlistedValueText(int value);
+
 // ---- Bytes of a value ----
 
 // Bytes of a value 0 ... 2147483647, low byte first. The first form rounds the caller's variable in

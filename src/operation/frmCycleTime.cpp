@@ -632,7 +632,7 @@ void frmCycleTime::selectMode(uint8_t code) {
         // A mode the list does not offer gets an entry of its own, named by the byte the unit holds,
         // so that the window shows what it read and a save writes it back unchanged.
         const int held = code == WorkMode::None ? s_.ModesCell[0] : code;
-        Combo1->addItem(QStringLiteral("??? (%1)").arg(held), int(code));
+        Combo1->addItem(UnlistedValueText(held), int(code));
         index = Combo1->count() - 1;
     }
     Combo1->setCurrentIndex(index);

@@ -356,7 +356,7 @@ int frmRelays::PositionOfMode(int k, int mode) {
     // A mode the list does not offer: an entry of its own at the end, named by its text when the
     // window knows one, else by its code.
     const QString known = mode >= 0 && mode < 256 ? texts_.text[mode] : QString();
-    const QString text = known.isEmpty() ? QStringLiteral("??? (%1)").arg(mode) : known;
+    const QString text = known.isEmpty() ? UnlistedValueText(mode) : known;
     lists_[k].append({mode, text});
     {
         const QSignalBlocker block(Combo1[k]);
@@ -562,7 +562,7 @@ void frmRelays::ShowRelaySummary() {
         // offer) is shown by its code; the edited mode stays what it is.
         const int mode = values_.Mode[k].edited;
         const QString description = mode >= 0 && mode < 256 ? texts_.description[mode] : QString();
-        lblSource[k]->setText(description.isEmpty() ? QStringLiteral("??? (%1)").arg(mode) : description);
+        lblSource[k]->setText(description.isEmpty() ? UnlistedValueText(mode) : description);
         MarkChanged(RelOFF[k], values_.Off[k].changed());
         MarkChanged(RelOn[k], values_.On[k].changed());
         MarkChanged(lblSource[k], values_.Mode[k].changed());

@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/CallerProtocol.h"
+#include "core/Conversions.h"
 #include "core/GasTables.h"
 #include "core/OperationScope.h"
 #include "core/Ui.h"
@@ -33,7 +34,7 @@ StandaloneGasTypeDialog::StandaloneGasTypeDialog(AppContext& ctx, const char* na
             it->shown = true;
         } else {
             const QString gasName = IrGasName(stored);
-            storedCaption = gasName == QLatin1String("???") ? QStringLiteral("??? (%1)").arg(stored) : gasName;
+            storedCaption = gasName == QLatin1String("???") ? UnlistedValueText(stored) : gasName;
             const auto none = std::find_if(gases_.begin(), gases_.end(), [](const Gas& g) { return g.code == 255; });
             gases_.insert(none, {stored, nullptr, true});
         }

@@ -8,6 +8,7 @@
 #include "link/LinkState.h"
 #include "variables/VariableTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -84,6 +85,7 @@ bool ReadExtInput(AppContext& ctx, int n, bool* moduleRead) {
     input.Nick.clear();
     for (const uint8_t c : nick)
         input.Nick += QChar(c);
+    input.OptionBytes = options;
     input.ErrorPercent = options[0] > 100 ? 5 : options[0];
     input.SourceChannel = options[1] >= 8 ? 0 : options[1];
     input.UnitCode = options[2] >= 20 ? 20 : options[2];
@@ -91,7 +93,8 @@ bool ReadExtInput(AppContext& ctx, int n, bool* moduleRead) {
 
     SelectSlot(ctx, InputModuleSlot);
     std::array<uint8_t, 4> channel{};
-    const bool channelRead = ReadCell(ctx, ChannelBlockCell(input.SourceChannel, ChannelCell::Descriptor), channel);
+    const bool channelRead =
+        ReadCell(ctx, ChannelBlockCell(input.SourceChannel, ChannelCell::Descriptor), channel);
     if (channelRead) {
         input.ChannelByte1 = channel[0];
         input.CurrentInput = channel[1];
@@ -107,48 +110,66 @@ SaveResult SaveExtInput(AppContext& ctx, int n, const std::array<ExtInputEdit, 2
     const SlotRestorer keepSlot(ctx);
     const LinkState& ls = ctx.get<LinkState>();
     const ExtInputEdit& input = inputs.at(n);
+    const ExtInputEdit::AsRead& kept = input.Kept;
     const int first = FirstCell(n);
     const auto cellName = [](int cell) { return QStringLiteral("cell %1").arg(cell); };
-    const uint8_t decimals = DecimalsByte(input.DecimalsOption);
+    const uint8_t decimals = kept.Decimals.value_or(DecimalsByte(input.DecimalsOption));
     // The output values are stored scaled by their decimals; "one digit less" (255) is stored as
     // entered, as the window shows it.
     const double scale = std::pow(10.0, decimals <= 5 ? decimals : 0);
+    // A stored word: as read when the field was kept, else the entered value in its stored form.
+    const auto word = [](const std::optional<int>& asRead, double stored) {
+        return asRead ? static_cast<double>(*asRead) : stored;
+    };
 
     SaveSequence seq;
     int step = 1;
     seq.add(step++, cellName(first + 3), [&] {
-        // The unit keeps a whole percentage 0..100 in one byte: anything else is refused before a write.
-        if (input.ErrorPercent < 0 || input.ErrorPercent > 100)
+        // The unit keeps a whole percentage 0..100 in one byte: anything else entered is refused before
+        // a write.
+        if (!kept.ErrorPercent && (input.ErrorPercent < 0 || input.ErrorPercent > 100))
             return false;
         SelectSlot(ctx, 0);
-        WriteCellData(ctx, first + 3, static_cast<uint8_t>(input.ErrorPercent),
-                      static_cast<uint8_t>(input.SourceChannel), static_cast<uint8_t>(input.UnitCode), decimals);
+        WriteCellData(ctx, first + 3, kept.ErrorPercent.value_or(static_cast<uint8_t>(input.ErrorPercent)),
+                      kept.SourceChannel.value_or(static_cast<uint8_t>(input.SourceChannel)),
+                      kept.UnitCode.value_or(static_cast<uint8_t>(input.UnitCode)), decimals);
         return !ls.LinkFailed;
     });
     seq.add(step++, cellName(first), [&] {
-        return WriteWordPair(ctx, first, input.InputMin * 100 + 32768, input.InputMax * 100 + 32768);
+        return WriteWordPair(ctx, first, word(kept.InputMin, input.InputMin * 100 + 32768),
+                             word(kept.InputMax, input.InputMax * 100 + 32768));
     });
     seq.add(step++, cellName(first + 1), [&] {
-        return WriteWordPair(ctx, first + 1, 32768 + scale * input.OutputMin, 32768 + scale * input.OutputMax);
+        return WriteWordPair(ctx, first + 1, word(kept.OutputMin, 32768 + scale * input.OutputMin),
+                             word(kept.OutputMax, 32768 + scale * input.OutputMax));
     });
     seq.add(step++, cellName(first + 2), [&] {
         const QString nick = PadNick(input.Nick);
-        WriteCellData(ctx, first + 2, NickByte(nick.at(0)), NickByte(nick.at(1)), NickByte(nick.at(2)),
-                      NickByte(nick.at(3)));
+        const std::array<uint8_t, 4> bytes = kept.Nick.value_or(std::array<uint8_t, 4>{
+            NickByte(nick.at(0)), NickByte(nick.at(1)), NickByte(nick.at(2)), NickByte(nick.at(3))});
+        WriteCellData(ctx, first + 2, bytes[0], bytes[1], bytes[2], bytes[3]);
         return !ls.LinkFailed;
     });
     // The voltage/current flag of each input goes to the source channel the user chose for it, on the
     // module: both flags are sent, and a flag the module did not take is a failed save. The flag and
     // the channel's unit code that follows it (12 "V", 13 "mA") go out as one word, so that a write
-    // lost half way never leaves a channel with the flag of one kind and the unit of the other.
+    // lost half way never leaves a channel with the flag of one kind and the unit of the other. An
+    // input whose channel and option the user left alone leaves its channel as the module holds it.
     for (const ExtInputEdit& m : inputs) {
-        const int cell = ChannelBlockCell(m.SourceChannel, ChannelCell::Descriptor);
-        seq.add(step++, QStringLiteral("slot %1, ").arg(InputModuleSlot) + cellName(cell), [&ctx, &ls, &m, cell] {
-            SelectSlot(ctx, InputModuleSlot);
-            const uint8_t flag = m.CurrentInput ? 1 : 0;
-            WriteCellWord(ctx, cell, 1, flag, static_cast<uint8_t>(12 + flag));
-            return !ls.LinkFailed;
-        });
+        if (m.Kept.ModuleFlag)
+            continue;
+        const int channel = m.SourceChannel;
+        const int cell = ChannelBlockCell(std::clamp(channel, 0, 7), ChannelCell::Descriptor);
+        seq.add(step++, QStringLiteral("slot %1, ").arg(InputModuleSlot) + cellName(cell),
+                [&ctx, &ls, &m, channel, cell] {
+                    // A source beyond the module's eight channels has no descriptor to take the flag.
+                    if (channel < 0 || channel > 7)
+                        return false;
+                    SelectSlot(ctx, InputModuleSlot);
+                    const uint8_t flag = m.CurrentInput ? 1 : 0;
+                    WriteCellWord(ctx, cell, 1, flag, static_cast<uint8_t>(12 + flag));
+                    return !ls.LinkFailed;
+                });
     }
     return seq.run();
 }
@@ -162,17 +183,24 @@ QString ExtUnitText(AppContext& ctx, int code) {
 ExtInputView ExtInputViewOf(AppContext& ctx, int n) {
     const ExtInputSetting& input = ctx.get<VariableState>().ExtInputSettings.at(n);
     const int decimals = static_cast<int>(input.Decimals);
+    const auto& [errorByte, sourceByte, unitByte, decimalsByte] = input.OptionBytes;
     ExtInputView view;
     view.AnaMin = FormatRawValue(ctx, input.InputMin - 32768, 2);
     view.AnaMax = FormatRawValue(ctx, input.InputMax - 32768, 2);
     view.OutMin = FormatRawValue(ctx, input.OutputMin - 32768, decimals);
     view.OutMax = FormatRawValue(ctx, input.OutputMax - 32768, decimals);
     view.Nick = input.Nick;
-    view.ErrorPercent = QString::number(input.ErrorPercent);
-    view.SourceIndex = input.SourceChannel;
-    view.UnitIndex = input.UnitCode;
-    view.UnitText = ExtUnitText(ctx, input.UnitCode);
-    view.DecimalsOption = (decimals >= 0 && decimals <= 3) ? decimals : -1;
+    // The options as the unit holds them: a value no entry stands for is shown as it is.
+    view.ErrorPercent = QString::number(errorByte);
+    view.SourceIndex = std::min<int>(sourceByte, 8);
+    if (sourceByte >= 8)
+        view.SourceText = UnlistedValueText(sourceByte);
+    view.UnitIndex = std::min<int>(unitByte, 20);
+    view.UnitText = ExtUnitText(ctx, view.UnitIndex);
+    if (decimalsByte <= 3)
+        view.DecimalsOption = decimalsByte;
+    else if (decimalsByte == 255)
+        view.DecimalsOption = -1;
     view.CurrentInput = input.CurrentInput == 1;
     return view;
 }

@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
+#include <optional>
 
 namespace tervo {
 
@@ -26,6 +28,17 @@ struct ExtInputEdit {
     int UnitCode = 0;          // position in the unit list
     int DecimalsOption = 0;    // -1, 0, 1, 2, 3
     bool CurrentInput = false; // the "I" option
+
+    // The fields the user left as the window showed them are written back with what the unit held, so
+    // that a value the window has no choice for (an error above 100 %, a channel beyond the eight, an
+    // unknown decimals code) is kept. A field with no value here is written as entered above.
+    struct AsRead {
+        std::optional<int> InputMin, InputMax, OutputMin, OutputMax; // stored words
+        std::optional<std::array<uint8_t, 4>> Nick;
+        std::optional<uint8_t> ErrorPercent, SourceChannel, UnitCode, Decimals;
+        // Neither the source channel nor the voltage/current option changed: the module is not written.
+        bool ModuleFlag = false;
+    } Kept;
 };
 
 // What the window shows of one input as read.
@@ -33,10 +46,11 @@ struct ExtInputView {
     QString AnaMin, AnaMax, OutMin, OutMax;
     QString Nick;
     QString ErrorPercent;
-    int SourceIndex = 0;
-    int UnitIndex = 0;
+    int SourceIndex = 0; // 0..7, or 8 for a channel the list does not hold
+    QString SourceText;  // the entry of such a channel: "??? (n)", else empty
+    int UnitIndex = 0;   // 0..19, or 20 "?" for any other code
     QString UnitText;
-    int DecimalsOption = -1; // -1, 0, 1, 2, 3
+    std::optional<int> DecimalsOption; // -1, 0, 1, 2, 3; none for a code no option stands for
     bool CurrentInput = false;
 };
 
@@ -48,14 +62,15 @@ struct ExtInputView {
 bool ReadExtInput(AppContext& ctx, int n, bool* moduleRead = nullptr);
 // Writes input n to the central unit (command 19, no store command), then the voltage/current flag of
 // both inputs into their chosen source channels on the module, each with its unit code (offsets 1 and 2,
-// one command 18). Stops at the first write that failed or
-// value that does not fit its cell, and names it ("cell 159", "slot 3, cell 256"). The current slot is
-// kept.
+// one command 18); an input whose channel and option were kept leaves the module as it is. Stops at the
+// first write that failed or value that does not fit its cell, and names it ("cell 159", "slot 3,
+// cell 256"). The current slot is kept.
 SaveResult SaveExtInput(AppContext& ctx, int n, const std::array<ExtInputEdit, 2>& inputs);
 
 // Unit texts of the output unit list: the unit codes 0..19, then "?" (20).
 QString ExtUnitText(AppContext& ctx, int code);
-// The texts and choices the window shows for input n as last read.
+// The texts and choices the window shows for input n as last read: the values as the unit holds them,
+// including those the lists and options have no entry for.
 ExtInputView ExtInputViewOf(AppContext& ctx, int n);
 // Unit of an input range: "mA" for a current input, else "V".
 QString RangeUnitLabel(bool currentInput);

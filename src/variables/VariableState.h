@@ -97,6 +97,9 @@ struct ExtInputSetting {
     int CurrentInput = 0; // 1 for a current input
     int ChannelUnit = 0;  // 12 "V", 13 "mA"
     int ChannelByte4 = 0;
+    // Cell 161 + 4n as the unit held it (error percentage, source channel, unit code, decimals code),
+    // before the fields above turned the values they have no meaning for into their defaults.
+    std::array<uint8_t, 4> OptionBytes{};
 };
 
 // What the program knows of the connected unit's measured variables. Owned by the application context

@@ -6,6 +6,7 @@
 #include "core/Ui.h"
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
+#include "variables/VariableState.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -95,7 +96,8 @@ void frmExtIn::buildInput(int n) {
 
     Place(lblExt, n == 0 ? 0 : 11, output, "lblExt", {120, 300, 1080, 255}, "frmAIN_039");
     Place(txtNick, n, output, "txtNick", {1260, 270, 900, 315});
-    Place(n == 0 ? Label6 : Label9, output, n == 0 ? "Label6" : "Label9", {2280, 300, 1260, 255}, "frmAIN_008");
+    Place(n == 0 ? Label6 : Label9, output, n == 0 ? "Label6" : "Label9", {2280, 300, 1260, 255},
+          "frmAIN_008");
     Place(txtErrProc, n, output, "txtErrProc", {3600, 270, 540, 315});
     Place(lblPercent, n, output, "lblPercent", {4200, 300, 240, 255}, Caption::Literal("%"));
     Place(lblExt, n == 0 ? 5 : 10, output, "lblExt", {120, 720, 1080, 255}, "TxtDivIR_006");
@@ -152,20 +154,54 @@ void frmExtIn::FillExtInput(int n) {
     txtAnaMax[n]->setText(view.AnaMax);
     txtOutMin[n]->setText(view.OutMin);
     txtOutMax[n]->setText(view.OutMax);
+    // A source channel beyond the module's eight gets an entry of its own after them.
+    while (cbInNo[n]->count() > 8)
+        cbInNo[n]->removeItem(8);
+    if (!view.SourceText.isEmpty())
+        cbInNo[n]->addItem(view.SourceText);
     cbInNo[n]->setCurrentIndex(view.SourceIndex);
     cbUnit[n]->setCurrentIndex(view.UnitIndex);
     txtNick[n]->setText(view.Nick);
     Label18[n]->setText(view.UnitText);
     Label19[n]->setText(view.UnitText);
     txtErrProc[n]->setText(view.ErrorPercent);
-    for (int k = 0; k < 5; ++k)
-        DecimalOptions(n)[k]->setChecked(DecimalOptionValues[k] == view.DecimalsOption);
+    // A decimals code no option stands for leaves every option unchecked: the buttons of one group
+    // take that only while they are not exclusive.
+    for (int k = 0; k < 5; ++k) {
+        QRadioButton* option = DecimalOptions(n)[k];
+        option->setAutoExclusive(false);
+        option->setChecked(view.DecimalsOption == DecimalOptionValues[k]);
+        option->setAutoExclusive(true);
+    }
     CurrentOptions(n)[view.CurrentInput ? 1 : 0]->setChecked(true);
     CurrentOption_Click(n);
+
+    Shown& shown = shown_[n];
+    shown.anaMin = txtAnaMin[n]->text();
+    shown.anaMax = txtAnaMax[n]->text();
+    shown.outMin = txtOutMin[n]->text();
+    shown.outMax = txtOutMax[n]->text();
+    shown.nick = txtNick[n]->text();
+    shown.errProc = txtErrProc[n]->text();
+    shown.source = cbInNo[n]->currentIndex();
+    shown.unit = cbUnit[n]->currentIndex();
+    shown.decimals = CheckedDecimals(n);
+    shown.current = CurrentOptions(n)[1]->isChecked();
+    shown.read = ctx_.get<VariableState>().ExtInputSettings.at(n);
+}
+
+int frmExtIn::CheckedDecimals(int n) const {
+    const auto& decimals = n == 0 ? Option3 : Option4;
+    for (int k = 0; k < 5; ++k) {
+        if (decimals[k]->isChecked())
+            return k;
+    }
+    return -1;
 }
 
 ExtInputEdit frmExtIn::EditedInput(int n) const {
-    const auto& decimals = n == 0 ? Option3 : Option4;
+    const Shown& shown = shown_[n];
+    const std::array<uint8_t, 4>& options = shown.read.OptionBytes;
     ExtInputEdit edit;
     edit.InputMin = Number(txtAnaMin[n]);
     edit.InputMax = Number(txtAnaMax[n]);
@@ -175,14 +211,43 @@ ExtInputEdit frmExtIn::EditedInput(int n) const {
     // A whole percentage; a value outside 0..100 reaches the save as it is and is refused there.
     const double percent = RoundHalfEven(Number(txtErrProc[n]));
     edit.ErrorPercent = percent >= -1 && percent <= 101 ? static_cast<int>(percent) : -1;
-    edit.SourceChannel = std::max(0, cbInNo[n]->currentIndex());
+    const int source = cbInNo[n]->currentIndex();
+    edit.SourceChannel = source >= 0 && source < 8 ? source : options[1];
     edit.UnitCode = std::max(0, cbUnit[n]->currentIndex());
-    edit.DecimalsOption = -1;
-    for (int k = 0; k < 5; ++k) {
-        if (decimals[k]->isChecked())
-            edit.DecimalsOption = DecimalOptionValues[k];
-    }
+    const int decimals = CheckedDecimals(n);
+    edit.DecimalsOption = decimals >= 0 ? DecimalOptionValues[decimals] : -1;
     edit.CurrentInput = (n == 0 ? Option1 : Option2)[1]->isChecked();
+
+    // What the user left as shown goes back as the unit held it.
+    ExtInputEdit::AsRead& kept = edit.Kept;
+    const auto same = [](const QLineEdit* field, const QString& shownText) {
+        return field->text() == shownText;
+    };
+    const bool decimalsKept = decimals == shown.decimals;
+    if (same(txtAnaMin[n], shown.anaMin))
+        kept.InputMin = shown.read.InputMin;
+    if (same(txtAnaMax[n], shown.anaMax))
+        kept.InputMax = shown.read.InputMax;
+    // An output value is stored scaled by the decimals: a new decimals choice stores it anew.
+    if (decimalsKept && same(txtOutMin[n], shown.outMin))
+        kept.OutputMin = shown.read.OutputMin;
+    if (decimalsKept && same(txtOutMax[n], shown.outMax))
+        kept.OutputMax = shown.read.OutputMax;
+    if (same(txtNick[n], shown.nick) && shown.read.Nick.size() == 4) {
+        std::array<uint8_t, 4> nick{};
+        for (int k = 0; k < 4; ++k)
+            nick[k] = static_cast<uint8_t>(shown.read.Nick.at(k).unicode());
+        kept.Nick = nick;
+    }
+    if (same(txtErrProc[n], shown.errProc))
+        kept.ErrorPercent = options[0];
+    if (source == shown.source)
+        kept.SourceChannel = options[1];
+    if (cbUnit[n]->currentIndex() == shown.unit)
+        kept.UnitCode = options[2];
+    if (decimalsKept)
+        kept.Decimals = options[3];
+    kept.ModuleFlag = source == shown.source && edit.CurrentInput == shown.current;
     return edit;
 }
 
@@ -214,7 +279,8 @@ void frmExtIn::Command1_Click() {
         ctx_.ui().messageKey(QStringLiteral("frmAIN_034"), MsgButtons::Ok, MsgIcon::Information,
                              QStringLiteral("frmAIN_001"));
     else
-        ctx_.ui().messageWithKeys(QStringLiteral("frmAIN_035"), ctx_.text(QStringLiteral("frmAIN_035")) + u'\n' + failed,
+        ctx_.ui().messageWithKeys(QStringLiteral("frmAIN_035"),
+                                  ctx_.text(QStringLiteral("frmAIN_035")) + u'\n' + failed,
                                   QStringLiteral("frmAIN_001"), ctx_.text(QStringLiteral("frmAIN_001")),
                                   MsgButtons::Ok, MsgIcon::Critical);
 }

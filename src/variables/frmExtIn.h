@@ -46,12 +46,12 @@ public:
     std::array<QLineEdit*, 2> txtOutMax{};
     std::array<QLabel*, 2> Label18{};
     std::array<QLabel*, 2> Label19{};
-    std::array<QRadioButton*, 5> Option3{}; // input 1 decimals: -1, 0, 1, 2, 3
-    std::array<QRadioButton*, 5> Option4{}; // input 2 decimals
+    std::array<QRadioButton*, 5> Option3{};  // input 1 decimals: -1, 0, 1, 2, 3
+    std::array<QRadioButton*, 5> Option4{};  // input 2 decimals
     std::array<QLabel*, 10> lblResolution{}; // 0..4 input 1, 5..9 input 2
     std::array<QLabel*, 12> lblExt{};        // column labels (4 and 8 unused)
-    QPushButton* Command1 = nullptr; // Save
-    QPushButton* Command2 = nullptr; // Close
+    QPushButton* Command1 = nullptr;         // Save
+    QPushButton* Command2 = nullptr;         // Close
 
     void Command1_Click();
     void Command2_Click();
@@ -72,7 +72,18 @@ private:
     // Reads both inputs; an input that could not be read keeps Save disabled (nothing is written
     // that was not read) and is named in a message when tell is set.
     void ReadInputs(bool tell);
+    // The position of the checked decimals option of input n, or -1 when none is checked.
+    int CheckedDecimals(int n) const;
     bool readFailed_ = false;
+    // What FillExtInput put into the controls of each input, and the settings it showed them from: a
+    // field the user leaves as it was shown is saved with the bytes read.
+    struct Shown {
+        QString anaMin, anaMax, outMin, outMax, nick, errProc;
+        int source = 0, unit = 0, decimals = -1;
+        bool current = false;
+        ExtInputSetting read;
+    };
+    std::array<Shown, 2> shown_{};
 };
 
 } // namespace tervo

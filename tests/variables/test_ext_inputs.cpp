@@ -3,6 +3,8 @@
 #include "VariableFixture.h"
 #include "variables/ExtInputs.h"
 
+#include <optional>
+
 using namespace tervo;
 using namespace tervo::test;
 
@@ -69,19 +71,25 @@ TEST_P(ExtInputs, ReadDecodesTheCellsOfBothUnits) {
     EXPECT_EQ(view.DecimalsOption, 0);
 }
 
-TEST_P(ExtInputs, OutOfRangeBytesReadAsTheirDefaults) {
+// The settings the table of measured variables takes turn a byte with no meaning into its default;
+// the window shows the byte as the unit holds it (a source channel beyond the eight as an entry of its
+// own, a decimals code no option stands for with no option checked).
+TEST_P(ExtInputs, OutOfRangeBytesReadAsTheirDefaultsAndShowAsHeld) {
     struct Case {
         sim::Cell options; // error percentage, source channel, unit code, decimals
         int errorPercent, source, unit;
         double decimals;
+        const char* shownPercent;
+        int sourceIndex;
+        const char* sourceText;
         const char* unitText;
-        int decimalsOption;
+        std::optional<int> decimalsOption;
     };
     const Case cases[] = {
-        {{150, 9, 25, 255}, 5, 0, 20, -1, "?", -1},
-        {{100, 7, 19, 3}, 100, 7, 19, 3, "kg/h", 3},
-        {{101, 8, 20, 4}, 5, 0, 20, 4, "?", -1},
-        {{0, 0, 0, 5}, 0, 0, 0, 0, "ppm", 0},
+        {{150, 9, 25, 255}, 5, 0, 20, -1, "150", 8, "??? (9)", "?", -1},
+        {{100, 7, 19, 3}, 100, 7, 19, 3, "100", 7, "", "kg/h", 3},
+        {{101, 8, 20, 4}, 5, 0, 20, 4, "101", 8, "??? (8)", "?", std::nullopt},
+        {{0, 0, 0, 5}, 0, 0, 0, 0, "0", 0, "", "ppm", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.options[0]));
@@ -93,9 +101,11 @@ TEST_P(ExtInputs, OutOfRangeBytesReadAsTheirDefaults) {
         EXPECT_EQ(input.UnitCode, c.unit);
         EXPECT_EQ(input.Decimals, c.decimals);
         const ExtInputView view = ExtInputViewOf(ctx, 0);
+        EXPECT_EQ(view.ErrorPercent, c.shownPercent);
+        EXPECT_EQ(view.SourceIndex, c.sourceIndex);
+        EXPECT_EQ(view.SourceText, c.sourceText);
         EXPECT_EQ(view.UnitText, c.unitText);
         EXPECT_EQ(view.DecimalsOption, c.decimalsOption);
-        EXPECT_EQ(view.SourceIndex, c.source);
     }
 }
 

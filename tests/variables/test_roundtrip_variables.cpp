@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace tervo::test {
@@ -753,7 +754,7 @@ TEST_P(ExtInRoundTrip, ASaveThatFailsAtAnyExchangeNamesItsStep) {
          .lose =
              [&](const std::vector<QByteArray>& frames) {
                  written = SaveFrames(frames);
-                 EXPECT_EQ(written.size(), 12u) << "per input four cells and the flags of each input";
+                 EXPECT_EQ(written.size(), 10u) << "per input four cells and the flag of input one, the one changed";
                  std::vector<int> out;
                  for (std::size_t n = 0; n < written.size(); ++n)
                      out.push_back(int(n));
@@ -820,6 +821,68 @@ TEST_P(ExtInRoundTrip, AUnitGoneDuringTheSaveLeavesNoInputHalfWritten) {
                 EXPECT_TRUE(now[i] == before[i] || now[i] == after[i]) << "slot " << Touched()[i].first << " cell "
                                                                        << Touched()[i].second << ": " << CellText(now[i]);
         }
+    }
+}
+
+// A unit holding what the window has no choice for (an error above 100 %, a source channel beyond the
+// eight, a unit code beyond the list, a decimals code no option stands for, a nick of bytes a user
+// cannot type): the window shows it as held, and a save of one edited field writes that field and
+// keeps every other byte, on the central unit and on the module.
+TEST_P(ExtInRoundTrip, WhatTheWindowHasNoChoiceForIsKeptBesideAnEdit) {
+    const sim::Cell options{150, 9, 25, 4};
+    const sim::Cell nick{0x01, 'A', 0xE9, 0xFF};
+    struct Case {
+        const char* what;
+        std::function<void(frmExtIn&)> edit;
+        std::vector<ExpectedCell> written; // every other touched cell keeps its bytes
+    };
+    const Case cases[] = {
+        {"the unit from the list",
+         [](frmExtIn& o) { o.cbUnit[0]->setCurrentIndex(3); },
+         {{0, 161, {150, 9, 3, 4}}}},
+        {"the error percentage",
+         [](frmExtIn& o) { type(o.txtErrProc[0], QStringLiteral("7")); },
+         {{0, 161, {7, 9, 25, 4}}}},
+        {"the nick",
+         [](frmExtIn& o) { type(o.txtNick[0], QStringLiteral("Ab")); },
+         {{0, 160, {'A', 'b', ' ', ' '}}}},
+        {"the source channel",
+         [](frmExtIn& o) { o.cbInNo[0]->setCurrentIndex(2); },
+         {{0, 161, {150, 2, 25, 4}}, {3, 288, {0, 0, 12, 0}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        unit();
+        sim.setCell(0, 0, 161, options);
+        sim.setCell(0, 0, 160, nick);
+        const std::vector<sim::Cell> before = held();
+        {
+            std::unique_ptr<frmExtIn> w(new frmExtIn(ctx));
+            EXPECT_EQ(w->txtErrProc[0]->text(), "150");
+            EXPECT_EQ(w->cbInNo[0]->currentText(), "??? (9)");
+            EXPECT_EQ(w->cbUnit[0]->currentText(), "?");
+            for (const QRadioButton* option : w->Option3)
+                EXPECT_FALSE(option->isChecked()) << "decimals code 4 has no option";
+            c.edit(*w);
+            ctx.ui().clearShown();
+            w->Command1->click();
+            EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_034"});
+        }
+        sim.powerCycle(0);
+        std::vector<sim::Cell> expected = before;
+        const auto touched = Touched();
+        for (const ExpectedCell& cell : c.written) {
+            const auto at =
+                std::find(touched.begin(), touched.end(), std::pair<int, int>{cell.slot, cell.cell});
+            ASSERT_NE(at, touched.end());
+            for (int k = 0; k < 4; ++k)
+                expected[static_cast<std::size_t>(at - touched.begin())][k] =
+                    static_cast<uint8_t>(cell.bytes[k]);
+        }
+        const std::vector<sim::Cell> now = held();
+        for (std::size_t i = 0; i < now.size(); ++i)
+            EXPECT_EQ(CellText(now[i]), CellText(expected[i]))
+                << "slot " << touched[i].first << " cell " << touched[i].second;
     }
 }
 

@@ -344,9 +344,11 @@ TEST_P(ExtInWindow, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
              }});
 }
 
-// A voltage/current flag the module in slot 3 does not take is a failed save, not "saved".
+// A voltage/current flag the module in slot 3 does not take is a failed save, not "saved": the flag
+// goes out when the user changes it.
 TEST_P(ExtInWindow, AFailedFlagWriteIsReported) {
     frmExtIn w(ctx);
+    w.Option1[w.Option1[0]->isChecked() ? 1 : 0]->click();
     WritesDoNotTake(sim, 18, [](const QByteArray& f) { return (f.at(1) & 0x0F) == 3; }, true);
     w.Command1->click();
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_035"});
