@@ -74,7 +74,7 @@ QStringList ChangedCells(WindowWorld& world) {
 // Windows not yet made to keep what they cannot show: their save with no edit still writes other
 // bytes than they read. That check is left out until they are fixed; every other window must pass it.
 const std::set<std::string>& StillWritingOtherBytes() {
-    static const std::set<std::string> windows{"frmExtIn", "frmPressAtm"};
+    static const std::set<std::string> windows{"frmExtIn"};
     return windows;
 }
 
