@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -89,7 +90,8 @@ TEST(PressureTableLogic, ValuesThatCannotBeSavedAreRefused) {
         int box; // 0 reference 0, 1 pressure 0, 2 reading 0
         const char* text;
         bool used;
-        const char* range; // empty: accepted
+        const char* range;  // empty: accepted
+        int readByte3 = -1; // the box holds the text read from its cell, with this byte 3; -1 not read
     };
     const Case cases[] = {
         {"used pressure below 500", 1, "499.9", true, "500 - 1500 hPa"},
@@ -99,6 +101,9 @@ TEST(PressureTableLogic, ValuesThatCannotBeSavedAreRefused) {
         {"pressure beyond 16 bits", 1, "3276.8", false, "500 - 1500 hPa"},
         {"reference beyond 16 bits", 0, "327.68", true, "-327.68 - 327.67"},
         {"reading beyond 16 bits", 2, "-327.69", true, "-327.68 - 327.67"},
+        // A pressure the user did not change is written back as read, whatever it holds.
+        {"used pressure kept as read", 1, "200.0", true, "", 0},
+        {"pressure read unused, ticked by the user", 1, "200.0", true, "500 - 1500 hPa", 255},
     };
     for (const Case& c : cases) {
         PressureTable t;
@@ -108,6 +113,8 @@ TEST(PressureTableLogic, ValuesThatCannotBeSavedAreRefused) {
         t.Reading.fill(QStringLiteral("1"));
         (c.box == 0 ? t.Ref[0] : c.box == 1 ? t.Press[0] : t.Reading[0]) = QString::fromLatin1(c.text);
         t.PressUsed[0] = c.used;
+        if (c.readByte3 >= 0)
+            t.PressFrom[0] = PressureBoxOrigin{{0xD0, 0x87, 0, uint8_t(c.readByte3)}, t.Press[0]};
         const PressureTableCells out = PressureTableCellsOf(t, 2);
         EXPECT_EQ(out.refusedRange, QString::fromLatin1(c.range)) << c.name;
         EXPECT_EQ(out.cells.empty(), *c.range != '\0') << c.name;
@@ -302,9 +309,9 @@ TEST_P(PressureWindow, MultipointSaveSortsTheTable) {
 // A save keeps what the user did not change. The module's table is out of order (pressures 1000, 900,
 // 1100, 950, 1050 hPa; gases 30, 10, 20, 0, 40) and every cell's bytes 2 and 3 hold values of their
 // own (byte 2 names the cell, byte 3 is 0 for used boxes and neither 0 nor 255 otherwise). Saved with
-// no edit, every cell is written back where it was, as it was. With one pressure edited the table is
-// sorted, and each cell carries the bytes of the cell it came from; the edited pressure is converted
-// and keeps its cell's bytes 2 and 3.
+// no edit, every cell is written back where it was, as it was. With one pressure edited (or caught)
+// the table is sorted, and each cell carries the bytes of the cell it came from; the edited pressure is
+// converted and keeps its cell's bytes 2 and 3.
 TEST_P(PressureWindow, ASaveKeepsTheBytesTheUserDidNotChange) {
     const int pressures[] = {10000, 9000, 11000, 9500, 10500};
     const int gases[] = {3000, 1000, 2000, 0, 4000};
@@ -329,9 +336,24 @@ TEST_P(PressureWindow, ASaveKeepsTheBytesTheUserDidNotChange) {
     const int gasFrom[] = {3, 1, 2, 0, 4};
     struct Case {
         const char* name;
-        bool edit; // pressure 4 (1050) typed as 1060
+        std::function<void(frmPressAtm&)> edit;
+        // What position 3 of the sorted table holds (1050 or 1060 hPa from cell 169); nothing: not sorted.
+        std::optional<sim::Cell> position3;
     };
-    for (const Case c : {Case{"no edit", false}, Case{"one pressure edited", true}}) {
+    const Case cases[] = {
+        {"no edit", [](frmPressAtm&) {}, std::nullopt},
+        {"one pressure edited", [](frmPressAtm& w) { w.txtPress[4]->setText(inLocale("1060")); },
+         cellOf(10600, 0x34, 0)},
+        // Catch into the table is an edit even when it brings the text the box showed.
+        {"caught the shown pressure",
+         [](frmPressAtm& w) {
+             w.Text1->setText(w.txtPress[4]->text());
+             w.txtPress_GotFocus(4);
+             w.Command3_Click();
+         },
+         cellOf(10500, 0x34, 0)},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fill();
         std::map<int, sim::Cell> before;
@@ -339,14 +361,13 @@ TEST_P(PressureWindow, ASaveKeepsTheBytesTheUserDidNotChange) {
             before[cell] = sim.cell(0, QuarelSlot, cell);
         before[62] = sim.cell(0, QuarelSlot, 62);
         frmPressAtm& w = open();
-        if (c.edit)
-            w.txtPress[4]->setText(inLocale("1060"));
+        c.edit(w);
         w.Command2_Click();
         ASSERT_TRUE(ctx.ui().shownKeys().contains("frmQYR2_035"));
         sim.powerCycle(0);
 
         std::map<int, sim::Cell> expected = before;
-        if (c.edit) {
+        if (c.position3) {
             for (int i = 0; i < N; ++i) {
                 expected[PressureCell::Gas(i)] = before[PressureCell::Gas(gasFrom[i])];
                 expected[PressureCell::Pressure(i)] = before[PressureCell::Pressure(pressureFrom[i])];
@@ -354,8 +375,8 @@ TEST_P(PressureWindow, ASaveKeepsTheBytesTheUserDidNotChange) {
                     expected[PressureCell::Reading(i, g)] =
                         before[PressureCell::Reading(pressureFrom[i], gasFrom[g])];
             }
-            // 1060 hPa took position 3; its cell's bytes 2 and 3 came with it from cell 169.
-            expected[PressureCell::Pressure(3)] = cellOf(10600, 0x34, 0);
+            // Pressure 4 took position 3; its cell's bytes 2 and 3 came with it from cell 169.
+            expected[PressureCell::Pressure(3)] = *c.position3;
         }
         for (const auto& [cell, bytes] : expected)
             EXPECT_EQ(sim.cell(0, QuarelSlot, cell), bytes) << "cell " << cell;
