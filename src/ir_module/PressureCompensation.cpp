@@ -39,11 +39,36 @@ template <class Swap> void SelectionSort(const std::array<QString, N>& keys, Swa
     }
 }
 
-IrCellBytes WordCell(int word, uint8_t byte2, uint8_t byte3) {
-    return {static_cast<uint8_t>(word % 256), static_cast<uint8_t>(word / 256), byte2, byte3};
+// The box still shows the text the window put in it from its cell.
+bool TextKept(const QString& text, const std::optional<PressureBoxOrigin>& from) {
+    return from && text == from->text;
+}
+
+// The used box is as its cell's byte 3 showed it (0 used).
+bool UsedKept(bool used, const std::optional<PressureBoxOrigin>& from) {
+    return from && used == (from->bytes[3] == 0);
+}
+
+uint8_t ByteOf(const std::optional<PressureBoxOrigin>& from, int byte) {
+    return from ? from->bytes[size_t(byte)] : 0;
 }
 
 } // namespace
+
+bool PressureTableEdited(const PressureTable& t) {
+    for (int i = 0; i < N; ++i) {
+        if (!TextKept(t.Ref[size_t(i)], t.RefFrom[size_t(i)]) ||
+            !UsedKept(t.RefUsed[size_t(i)], t.RefFrom[size_t(i)]) ||
+            !TextKept(t.Press[size_t(i)], t.PressFrom[size_t(i)]) ||
+            !UsedKept(t.PressUsed[size_t(i)], t.PressFrom[size_t(i)]))
+            return true;
+    }
+    for (int k = 0; k < N * N; ++k) {
+        if (!TextKept(t.Reading[size_t(k)], t.ReadingFrom[size_t(k)]))
+            return true;
+    }
+    return false;
+}
 
 PressureMode PressureModeOfOption(int option) {
     switch (option) {
@@ -75,18 +100,22 @@ void SortPressureTable(PressureTable& t) {
         std::swap(t.Press[size_t(i)], t.Press[size_t(j)]);
         std::swap(t.PressUsed[size_t(i)], t.PressUsed[size_t(j)]);
         std::swap(t.PressLast[size_t(i)], t.PressLast[size_t(j)]);
+        std::swap(t.PressFrom[size_t(i)], t.PressFrom[size_t(j)]);
         for (int g = 0; g < N; ++g) {
             std::swap(t.Reading[size_t(N * i + g)], t.Reading[size_t(N * j + g)]);
             std::swap(t.ReadingLast[size_t(N * i + g)], t.ReadingLast[size_t(N * j + g)]);
+            std::swap(t.ReadingFrom[size_t(N * i + g)], t.ReadingFrom[size_t(N * j + g)]);
         }
     });
     SelectionSort(t.Ref, [&t](int i, int j) {
         std::swap(t.Ref[size_t(i)], t.Ref[size_t(j)]);
         std::swap(t.RefUsed[size_t(i)], t.RefUsed[size_t(j)]);
         std::swap(t.RefLast[size_t(i)], t.RefLast[size_t(j)]);
+        std::swap(t.RefFrom[size_t(i)], t.RefFrom[size_t(j)]);
         for (int p = 0; p < N; ++p) {
             std::swap(t.Reading[size_t(N * p + i)], t.Reading[size_t(N * p + j)]);
             std::swap(t.ReadingLast[size_t(N * p + i)], t.ReadingLast[size_t(N * p + j)]);
+            std::swap(t.ReadingFrom[size_t(N * p + i)], t.ReadingFrom[size_t(N * p + j)]);
         }
     });
 }
@@ -107,15 +136,27 @@ QString ConcentrationRange(int decimals) {
 PressureTableCells PressureTableCellsOf(const PressureTable& t, int decimals) {
     const int scale = static_cast<int>(std::lround(std::pow(10.0, decimals)));
     PressureTableCells out;
-    // A box's word; false when its number does not fit.
-    const auto word = [&](const QString& text, int wordScale, std::optional<int>& result) {
+    // The value bytes of a box: as read when its text is the one shown from its cell, else its number
+    // made into a word, or 255, 255 without a number (noNumber). False when the number does not fit.
+    const auto value = [&](const QString& text, const std::optional<PressureBoxOrigin>& from, int wordScale,
+                           int noNumber, IrCellBytes& cell) {
+        if (TextKept(text, from)) {
+            cell[0] = from->bytes[0];
+            cell[1] = from->bytes[1];
+            return true;
+        }
         bool ok = false;
         const double v = LocaleNumber(text, &ok);
-        result.reset();
-        if (!ok)
-            return true;
-        result = PressureWord(v, wordScale);
-        return result.has_value();
+        const std::optional<int> word = ok ? PressureWord(v, wordScale) : std::optional<int>(noNumber);
+        if (!word)
+            return false;
+        cell[0] = static_cast<uint8_t>(*word % 256);
+        cell[1] = static_cast<uint8_t>(*word / 256);
+        return true;
+    };
+    // Byte 3 of a gas or pressure cell: as read unless its used box was changed.
+    const auto usedByte = [](bool used, const std::optional<PressureBoxOrigin>& from) {
+        return UsedKept(used, from) ? from->bytes[3] : uint8_t(used ? 0 : 255);
     };
     const auto refuse = [&](const QString& range) {
         out.cells.clear();
@@ -124,29 +165,36 @@ PressureTableCells PressureTableCellsOf(const PressureTable& t, int decimals) {
     };
     const QString concentrations = ConcentrationRange(decimals);
     const QString pressures = QStringLiteral("500 - 1500 hPa");
+    constexpr int NoNumberWord = NoValueByte + 256 * NoValueByte;
     for (int i = 0; i < N; ++i) {
-        std::optional<int> ref;
-        if (!word(t.Ref[size_t(i)], scale, ref))
+        const auto& refFrom = t.RefFrom[size_t(i)];
+        const bool refUsed = t.RefUsed[size_t(i)];
+        IrCellBytes ref{0, 0, ByteOf(refFrom, 2), usedByte(refUsed, refFrom)};
+        if (!value(t.Ref[size_t(i)], refFrom, scale, NoNumberWord, ref))
             return refuse(concentrations);
-        out.cells.emplace_back(PressureCell::Gas(i), ref ? WordCell(*ref, 0, t.RefUsed[size_t(i)] ? 0 : 255)
-                                                         : IrCellBytes{NoValueByte, NoValueByte, 0,
-                                                                       uint8_t(t.RefUsed[size_t(i)] ? 0 : 255)});
-        std::optional<int> press;
-        if (!word(t.Press[size_t(i)], 10, press))
+        out.cells.emplace_back(PressureCell::Gas(i), ref);
+
+        const auto& pressFrom = t.PressFrom[size_t(i)];
+        const bool pressUsed = t.PressUsed[size_t(i)];
+        IrCellBytes press{0, 0, ByteOf(pressFrom, 2), usedByte(pressUsed, pressFrom)};
+        if (!value(t.Press[size_t(i)], pressFrom, 10, NoNumberWord, press))
             return refuse(pressures);
-        // A used pressure must be a real atmospheric pressure.
-        if (press && t.PressUsed[size_t(i)] &&
-            (*press - Signed16Offset < LowestPressure || *press - Signed16Offset > HighestPressure))
-            return refuse(pressures);
-        out.cells.emplace_back(PressureCell::Pressure(i),
-                               press ? WordCell(*press, 0, t.PressUsed[size_t(i)] ? 0 : 255)
-                                     : IrCellBytes{NoValueByte, NoValueByte, 0,
-                                                   uint8_t(t.PressUsed[size_t(i)] ? 0 : 255)});
+        // A used pressure the user set must be a real atmospheric pressure; one kept as read is
+        // written back as it came.
+        if (pressUsed && (!TextKept(t.Press[size_t(i)], pressFrom) || !UsedKept(pressUsed, pressFrom))) {
+            bool ok = false;
+            const double tenths = RoundHalfEven(LocaleNumber(t.Press[size_t(i)], &ok) * 10);
+            if (ok && (tenths < LowestPressure || tenths > HighestPressure))
+                return refuse(pressures);
+        }
+        out.cells.emplace_back(PressureCell::Pressure(i), press);
+
         for (int g = 0; g < N; ++g) {
-            std::optional<int> reading;
-            if (!word(t.Reading[size_t(N * i + g)], scale, reading))
+            const auto& from = t.ReadingFrom[size_t(N * i + g)];
+            IrCellBytes reading{0, 0, ByteOf(from, 2), ByteOf(from, 3)};
+            if (!value(t.Reading[size_t(N * i + g)], from, scale, Signed16Offset, reading))
                 return refuse(concentrations);
-            out.cells.emplace_back(PressureCell::Reading(i, g), WordCell(reading.value_or(Signed16Offset), 0, 0));
+            out.cells.emplace_back(PressureCell::Reading(i, g), reading);
         }
     }
     return out;

@@ -59,8 +59,16 @@ int OptionOfPressureMode(int source, bool onePoint);
 // counting as 0.
 int PressureTableDecimals(int decimalCode);
 
+// The cell a box of the multipoint table was filled from at the last read: the four bytes it held and
+// the text the window showed for them. A box still showing that text is saved with the bytes as read.
+struct PressureBoxOrigin {
+    IrCellBytes bytes{};
+    QString text;
+};
+
 // The texts of the multipoint table's boxes, with their used boxes and the value each box had when it
-// was last read or saved (a box left with no number goes back to it).
+// was last read or saved (a box left with no number goes back to it), and the cell each box was filled
+// from. Boxes without an origin (never read) are saved as converted from their texts.
 struct PressureTable {
     std::array<QString, PressureCell::Points> Ref;
     std::array<bool, PressureCell::Points> RefUsed{};
@@ -71,11 +79,18 @@ struct PressureTable {
     // Box k = 5 p + g: the reading of gas g at pressure p.
     std::array<QString, PressureCell::Points * PressureCell::Points> Reading;
     std::array<double, PressureCell::Points * PressureCell::Points> ReadingLast{};
+    std::array<std::optional<PressureBoxOrigin>, PressureCell::Points> RefFrom;
+    std::array<std::optional<PressureBoxOrigin>, PressureCell::Points> PressFrom;
+    std::array<std::optional<PressureBoxOrigin>, PressureCell::Points * PressureCell::Points> ReadingFrom;
 };
+
+// Whether the user changed a box of the table since it was read: a value box whose text is not the one
+// the window put in it, or a used box that differs from its cell's byte 3 (0 used).
+bool PressureTableEdited(const PressureTable& table);
 
 // Sorts the pressures and the reference gases each into ascending order of their numbers (a box
 // without a number after every number; among equal values the earlier box first). Used boxes,
-// readings and last values move with their pressure and gas.
+// readings, last values and origins move with their pressure and gas.
 void SortPressureTable(PressureTable& table);
 
 // A number of a box made into the word of its cell: value x scale made whole (halves to the even
@@ -83,9 +98,11 @@ void SortPressureTable(PressureTable& table);
 std::optional<int> PressureWord(double value, int scale);
 
 // The cells a multipoint save writes, in order: for each position i the gas cell 160 + i, the pressure
-// cell 165 + i, then the readings 170 + 5 i to 174 + 5 i. A gas or pressure box without a number is
-// stored as 255, 255 and a reading without one as 0; byte 3 of a gas or pressure cell is 0 when it is
-// used and 255 when not.
+// cell 165 + i, then the readings 170 + 5 i to 174 + 5 i. A box whose text is the one shown from its
+// origin is written with the value bytes (0, 1) of that cell; a changed one is converted: a gas or
+// pressure box without a number is stored as 255, 255 and a reading without one as 0. Byte 3 of a gas
+// or pressure cell is its origin's unless the used box was changed (then 0 used, 255 not); every other
+// byte 2 or 3 is its origin's, 0 without one. Only changed boxes are checked against their ranges.
 struct PressureTableCells {
     std::vector<std::pair<int, IrCellBytes>> cells;
     // When a value cannot be saved: the range it must lie in, as the refusal names it ("500 - 1500 hPa").

@@ -213,17 +213,22 @@ void frmPressAtm::ReadSettings() {
     const double scale = std::pow(10.0, decimals_);
     std::array<bool, N> gasUsed{};
     std::array<bool, N> pressureUsed{};
+    // Each box keeps the bytes of its cell; the texts shown for them follow when they are shown.
     for (int i = 0; i < N; ++i) {
         const auto gas = read(PressureCell::Gas(i));
         last_.RefLast[size_t(i)] = WordValue(gas) / scale;
+        last_.RefFrom[size_t(i)] = PressureBoxOrigin{gas, {}};
         gasUsed[size_t(i)] = gas[3] == 0;
         const auto pressure = read(PressureCell::Pressure(i));
         last_.PressLast[size_t(i)] = WordValue(pressure) / 10.0;
+        last_.PressFrom[size_t(i)] = PressureBoxOrigin{pressure, {}};
         pressureUsed[size_t(i)] = pressure[3] == 0;
         for (int j = 0; j < N; ++j) {
             const int k = N * i + j;
-            readings_[size_t(k)] = WordValue(read(PressureCell::Reading(i, j)));
+            const auto reading = read(PressureCell::Reading(i, j));
+            readings_[size_t(k)] = WordValue(reading);
             last_.ReadingLast[size_t(k)] = readings_[size_t(k)] / scale;
+            last_.ReadingFrom[size_t(k)] = PressureBoxOrigin{reading, {}};
             advance();
         }
     }
@@ -250,14 +255,29 @@ void frmPressAtm::ShowSettings() {
     settingsRead_ = settingsRead_ && reference.ok;
     Text2->setText(FormatFixed(WordValue({reference.d[0], reference.d[1], 0, 0}) / 10.0, 1));
 
+    // The boxes show the values last read or saved, and the used boxes as their cells hold them;
+    // each box's origin notes the text put in it, so a save tells what the user changed.
     PressureTable t = last_;
-    for (int g = 0; g < N; ++g)
-        t.Ref[size_t(g)] = Concentration(last_.RefLast[size_t(g)]);
-    for (int p = 0; p < N; ++p)
-        t.Press[size_t(p)] = FormatFixed(last_.PressLast[size_t(p)], 1);
+    const auto show = [](QString& box, std::optional<PressureBoxOrigin>& from, const QString& text) {
+        box = text;
+        if (from)
+            from->text = text;
+    };
+    const auto used = [](const std::optional<PressureBoxOrigin>& from, bool otherwise) {
+        return from ? from->bytes[3] == 0 : otherwise;
+    };
+    for (int g = 0; g < N; ++g) {
+        show(t.Ref[size_t(g)], t.RefFrom[size_t(g)], Concentration(last_.RefLast[size_t(g)]));
+        t.RefUsed[size_t(g)] = used(t.RefFrom[size_t(g)], last_.RefUsed[size_t(g)]);
+    }
+    for (int p = 0; p < N; ++p) {
+        show(t.Press[size_t(p)], t.PressFrom[size_t(p)], FormatFixed(last_.PressLast[size_t(p)], 1));
+        t.PressUsed[size_t(p)] = used(t.PressFrom[size_t(p)], last_.PressUsed[size_t(p)]);
+    }
     for (int k = 0; k < N * N; ++k)
-        t.Reading[size_t(k)] = Concentration(last_.ReadingLast[size_t(k)]);
+        show(t.Reading[size_t(k)], t.ReadingFrom[size_t(k)], Concentration(last_.ReadingLast[size_t(k)]));
     ShowTable(t);
+    caught_ = false;
 
     if (QObject* caller = CallerOf(ctx_))
         Label1[3]->setText(ReadCallerText(caller, QStringLiteral("Label6")));
@@ -292,6 +312,9 @@ void frmPressAtm::ShowTable(const PressureTable& t) {
     last_.RefLast = t.RefLast;
     last_.PressLast = t.PressLast;
     last_.ReadingLast = t.ReadingLast;
+    last_.RefFrom = t.RefFrom;
+    last_.PressFrom = t.PressFrom;
+    last_.ReadingFrom = t.ReadingFrom;
 }
 
 // ---- Enabled states ----
@@ -304,8 +327,9 @@ void frmPressAtm::SetEnabledStates() {
         w->setEnabled(onePoint_);
     const bool table = multipoint || ctx_.get<CoreState>().FactoryMode;
     for (int i = 0; i < N; ++i) {
-        for (QWidget* w : std::initializer_list<QWidget*>{Label6[size_t(i)], txtRef[size_t(i)], txtPress[size_t(i)],
-                                                          cbRefGasOnOff[size_t(i)], Check2[size_t(i)]})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{Label6[size_t(i)], txtRef[size_t(i)], txtPress[size_t(i)],
+                                             cbRefGasOnOff[size_t(i)], Check2[size_t(i)]})
             w->setEnabled(table);
     }
     for (QLineEdit* box : txtSignal1)
@@ -322,7 +346,8 @@ void frmPressAtm::ApplyUsedBoxRules() {
     for (int p = 0; p < N; ++p) {
         for (int g = 0; g < N; ++g) {
             const bool both = Check2[size_t(p)]->isChecked() && cbRefGasOnOff[size_t(g)]->isChecked() &&
-                              IsNumericText(txtRef[size_t(g)]->text()) && IsNumericText(txtPress[size_t(p)]->text());
+                              IsNumericText(txtRef[size_t(g)]->text()) &&
+                              IsNumericText(txtPress[size_t(p)]->text());
             txtSignal1[size_t(N * p + g)]->setEnabled(factory || both);
         }
     }
@@ -369,6 +394,7 @@ void frmPressAtm::Command3_Click() {
         txtSignal1[size_t(markReading_)]->setText(Text10->text());
     if (markPressure_ >= 0)
         txtPress[size_t(markPressure_)]->setText(Text1->text());
+    caught_ = caught_ || markReading_ >= 0 || markPressure_ >= 0;
 }
 
 void frmPressAtm::txtSignal1_GotFocus(int k) {
@@ -418,7 +444,8 @@ bool frmPressAtm::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::MouseButtonRelease) {
         for (int n = 0; n < 4; ++n) {
-            if (watched == Option1[size_t(n)] && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            if (watched == Option1[size_t(n)] &&
+                static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
                 // After the button has taken the click.
                 QTimer::singleShot(0, this, [this, n] { Option1_MouseUp(n); });
             }
@@ -478,13 +505,15 @@ void frmPressAtm::SaveOnePoint() {
     if (b < LowestPressure || b > HighestPressure) {
         ctx_.ui().messageWithKeys(QStringLiteral("frmQYR2_030"),
                                   ctx_.text(QStringLiteral("frmQYR2_030")) + QStringLiteral("\r\n") +
-                                      ctx_.text(QStringLiteral("frmQYR2_031")) + QStringLiteral(" 500 - 1500 hPa"),
+                                      ctx_.text(QStringLiteral("frmQYR2_031")) +
+                                      QStringLiteral(" 500 - 1500 hPa"),
                                   {}, {}, MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
     const LinkState& ls = ctx_.get<LinkState>();
     const int word = static_cast<int>(b) + Signed16Offset;
-    WriteCellWord(ctx_, PressureCell::Reference, 0, static_cast<uint8_t>(word % 256), static_cast<uint8_t>(word / 256));
+    WriteCellWord(ctx_, PressureCell::Reference, 0, static_cast<uint8_t>(word % 256),
+                  static_cast<uint8_t>(word / 256));
     ProgressBar1->setValue(2);
     // A reference the module did not take is not reported as saved.
     bool saved = !ls.LinkFailed;
@@ -518,8 +547,11 @@ bool frmPressAtm::SaveMultipoint() {
                                   {}, {}, MsgButtons::Ok, MsgIcon::Critical);
         return false;
     }
-    SortPressureTable(table);
-    ShowTable(table);
+    // The table is sorted only when the user changed it; else every cell goes back where it was read.
+    if (caught_ || PressureTableEdited(table)) {
+        SortPressureTable(table);
+        ShowTable(table);
+    }
     Label5->setText(ctx_.text(QStringLiteral("frmQYR2_036")));
 
     const LinkState& ls = ctx_.get<LinkState>();
@@ -529,7 +561,8 @@ bool frmPressAtm::SaveMultipoint() {
         QString text = ctx_.text(QStringLiteral("txtFlashEE_008"));
         if (cell)
             text += QStringLiteral("\r\n(cell %1)").arg(*cell);
-        ctx_.ui().messageWithKeys(QStringLiteral("txtFlashEE_008"), text, {}, {}, MsgButtons::Ok, MsgIcon::Critical);
+        ctx_.ui().messageWithKeys(QStringLiteral("txtFlashEE_008"), text, {}, {}, MsgButtons::Ok,
+                                  MsgIcon::Critical);
         return false;
     };
     const PressureTableCells writes = PressureTableCellsOf(table, decimals_);

@@ -24,9 +24,10 @@ class LiveReading;
 // service window. It shows the module's live concentration and pressure every 2 s, switches between
 // the four ways of compensating (one-point or multipoint, pressure from the central unit or the
 // module's sensor), and edits the one-point reference pressure or the multipoint table, whose
-// readings can be captured from the live values. A multipoint save sorts the table, writes every cell
-// and compares each with the module's echo before the store command. It leaves AtmosphericPressure
-// and PressureLocked for its caller.
+// readings can be captured from the live values. A multipoint save sorts the table when the user
+// changed it, writes every cell (a box the user did not change with the bytes its cell held) and
+// compares each with the module's echo before the store command. It leaves AtmosphericPressure and
+// PressureLocked for its caller.
 class frmPressAtm : public ServiceDialog {
     Q_OBJECT
 public:
@@ -113,6 +114,8 @@ private:
     int markReading_ = 0;
     int markPressure_ = 0;
     bool marked_ = false;
+    // Catch filled a box of the table since the table was last shown from the module.
+    bool caught_ = false;
     bool unloaded_ = false;
 };
 

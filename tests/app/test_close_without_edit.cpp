@@ -71,13 +71,6 @@ QStringList ChangedCells(WindowWorld& world) {
     return changed;
 }
 
-// Windows not yet made to keep what they cannot show: their save with no edit still writes other
-// bytes than they read. That check is left out until they are fixed; every other window must pass it.
-const std::set<std::string>& StillWritingOtherBytes() {
-    static const std::set<std::string> windows{"frmPressAtm"};
-    return windows;
-}
-
 // Dialogs that show and save what their calling window read and handed them (the gas type, range
 // and zero shift of a channel): opened on their own they hold no value of the unit, so what their save
 // writes says nothing about what they keep. Their own tests check that a value they cannot show is
@@ -122,8 +115,7 @@ TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
                 << "closed after a save with no edit, it asked " << askedAfterSave.join(u',').toStdString();
         }
         const QStringList changed = ChangedCells(world);
-        EXPECT_TRUE(changed.isEmpty() || StillWritingOtherBytes().contains(run.window) ||
-                    FedByTheirCaller().contains(run.window))
+        EXPECT_TRUE(changed.isEmpty() || FedByTheirCaller().contains(run.window))
             << "saved with no edit (" << pressed.join(u',').toStdString() << "):\n" << changed.join(u'\n').toStdString();
     }
 }

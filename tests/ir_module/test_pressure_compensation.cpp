@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <functional>
+#include <map>
 #include <memory>
 
 using namespace tervo;
@@ -72,9 +74,12 @@ TEST(PressureTableLogic, CellsOfTheTable) {
     // 1013.25 hPa: 10132.5 goes to the even 10132; + 32768 = 42900.
     EXPECT_EQ(cell(1), (std::pair<int, IrCellBytes>{165, {0x94, 0xA7, 0, 0}}));
     EXPECT_EQ(cell(2), (std::pair<int, IrCellBytes>{170, {0x64, 0x80, 0, 0}})) << "1.00 is 100 + 32768";
-    EXPECT_EQ(cell(3), (std::pair<int, IrCellBytes>{171, {0x00, 0x80, 0, 0}})) << "a reading without a number is 0";
-    EXPECT_EQ(cell(7), (std::pair<int, IrCellBytes>{161, {255, 255, 0, 0}})) << "a reference without a number";
-    EXPECT_EQ(cell(8), (std::pair<int, IrCellBytes>{166, {255, 255, 0, 255}})) << "an unused pressure without one";
+    EXPECT_EQ(cell(3), (std::pair<int, IrCellBytes>{171, {0x00, 0x80, 0, 0}}))
+        << "a reading without a number is 0";
+    EXPECT_EQ(cell(7), (std::pair<int, IrCellBytes>{161, {255, 255, 0, 0}}))
+        << "a reference without a number";
+    EXPECT_EQ(cell(8), (std::pair<int, IrCellBytes>{166, {255, 255, 0, 255}}))
+        << "an unused pressure without one";
     EXPECT_EQ(cell(14).second[3], 255) << "gas 2 not used";
 }
 
@@ -85,7 +90,8 @@ TEST(PressureTableLogic, ValuesThatCannotBeSavedAreRefused) {
         int box; // 0 reference 0, 1 pressure 0, 2 reading 0
         const char* text;
         bool used;
-        const char* range; // empty: accepted
+        const char* range;  // empty: accepted
+        int readByte3 = -1; // the box holds the text read from its cell, with this byte 3; -1 not read
     };
     const Case cases[] = {
         {"used pressure below 500", 1, "499.9", true, "500 - 1500 hPa"},
@@ -95,6 +101,9 @@ TEST(PressureTableLogic, ValuesThatCannotBeSavedAreRefused) {
         {"pressure beyond 16 bits", 1, "3276.8", false, "500 - 1500 hPa"},
         {"reference beyond 16 bits", 0, "327.68", true, "-327.68 - 327.67"},
         {"reading beyond 16 bits", 2, "-327.69", true, "-327.68 - 327.67"},
+        // A pressure the user did not change is written back as read, whatever it holds.
+        {"used pressure kept as read", 1, "200.0", true, "", 0},
+        {"pressure read unused, ticked by the user", 1, "200.0", true, "500 - 1500 hPa", 255},
     };
     for (const Case& c : cases) {
         PressureTable t;
@@ -104,6 +113,8 @@ TEST(PressureTableLogic, ValuesThatCannotBeSavedAreRefused) {
         t.Reading.fill(QStringLiteral("1"));
         (c.box == 0 ? t.Ref[0] : c.box == 1 ? t.Press[0] : t.Reading[0]) = QString::fromLatin1(c.text);
         t.PressUsed[0] = c.used;
+        if (c.readByte3 >= 0)
+            t.PressFrom[0] = PressureBoxOrigin{{0xD0, 0x87, 0, uint8_t(c.readByte3)}, t.Press[0]};
         const PressureTableCells out = PressureTableCellsOf(t, 2);
         EXPECT_EQ(out.refusedRange, QString::fromLatin1(c.range)) << c.name;
         EXPECT_EQ(out.cells.empty(), *c.range != '\0') << c.name;
@@ -237,8 +248,12 @@ TEST_P(PressureWindow, OnePointReference) {
         const char* box;
     };
     const Case cases[] = {
-        {"1013.25", 10132, "frmQYR2_035"}, {"1500", 15000, "frmQYR2_035"}, {"1500.1", std::nullopt, "frmQYR2_030"},
-        {"499.9", std::nullopt, "frmQYR2_030"}, {"", std::nullopt, nullptr},  {"abc", std::nullopt, nullptr},
+        {"1013.25", 10132, "frmQYR2_035"},
+        {"1500", 15000, "frmQYR2_035"},
+        {"1500.1", std::nullopt, "frmQYR2_030"},
+        {"499.9", std::nullopt, "frmQYR2_030"},
+        {"", std::nullopt, nullptr},
+        {"abc", std::nullopt, nullptr},
     };
     frmPressAtm& w = open();
     w.Option1_MouseUp(1);
@@ -289,6 +304,85 @@ TEST_P(PressureWindow, MultipointSaveSortsTheTable) {
     EXPECT_EQ(w.txtPress[0]->text(), inLocale("900.0"));
     EXPECT_EQ(w.txtSignal1[N * 3 + 2]->text(), inLocale("23.00"));
     EXPECT_FALSE(w.Check2[3]->isChecked());
+}
+
+// A save keeps what the user did not change. The module's table is out of order (pressures 1000, 900,
+// 1100, 950, 1050 hPa; gases 30, 10, 20, 0, 40) and every cell's bytes 2 and 3 hold values of their
+// own (byte 2 names the cell, byte 3 is 0 for used boxes and neither 0 nor 255 otherwise). Saved with
+// no edit, every cell is written back where it was, as it was. With one pressure edited (or caught)
+// the table is sorted, and each cell carries the bytes of the cell it came from; the edited pressure is
+// converted and keeps its cell's bytes 2 and 3.
+TEST_P(PressureWindow, ASaveKeepsTheBytesTheUserDidNotChange) {
+    const int pressures[] = {10000, 9000, 11000, 9500, 10500};
+    const int gases[] = {3000, 1000, 2000, 0, 4000};
+    const auto cellOf = [](int value, uint8_t byte2, uint8_t byte3) {
+        const int w = value + 32768;
+        return sim::Cell{uint8_t(w % 256), uint8_t(w / 256), byte2, byte3};
+    };
+    const auto fill = [&] {
+        for (int i = 0; i < N; ++i) {
+            sim.setCell(0, QuarelSlot, PressureCell::Gas(i),
+                        cellOf(gases[i], uint8_t(0x20 + i), i % 2 ? 0x0F : 0));
+            sim.setCell(0, QuarelSlot, PressureCell::Pressure(i),
+                        cellOf(pressures[i], uint8_t(0x30 + i), i == 2 ? 0x33 : 0));
+            for (int g = 0; g < N; ++g)
+                sim.setCell(
+                    0, QuarelSlot, PressureCell::Reading(i, g),
+                    cellOf(1000 * g + pressures[i] / 10, uint8_t(0x50 + N * i + g), uint8_t(0x80 + g)));
+        }
+    };
+    // Where each sorted position's pressure and gas were read from.
+    const int pressureFrom[] = {1, 3, 0, 4, 2};
+    const int gasFrom[] = {3, 1, 2, 0, 4};
+    struct Case {
+        const char* name;
+        std::function<void(frmPressAtm&)> edit;
+        // What position 3 of the sorted table holds (1050 or 1060 hPa from cell 169); nothing: not sorted.
+        std::optional<sim::Cell> position3;
+    };
+    const Case cases[] = {
+        {"no edit", [](frmPressAtm&) {}, std::nullopt},
+        {"one pressure edited", [](frmPressAtm& w) { w.txtPress[4]->setText(inLocale("1060")); },
+         cellOf(10600, 0x34, 0)},
+        // Catch into the table is an edit even when it brings the text the box showed.
+        {"caught the shown pressure",
+         [](frmPressAtm& w) {
+             w.Text1->setText(w.txtPress[4]->text());
+             w.txtPress_GotFocus(4);
+             w.Command3_Click();
+         },
+         cellOf(10500, 0x34, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill();
+        std::map<int, sim::Cell> before;
+        for (int cell = 160; cell <= 194; ++cell)
+            before[cell] = sim.cell(0, QuarelSlot, cell);
+        before[62] = sim.cell(0, QuarelSlot, 62);
+        frmPressAtm& w = open();
+        c.edit(w);
+        w.Command2_Click();
+        ASSERT_TRUE(ctx.ui().shownKeys().contains("frmQYR2_035"));
+        sim.powerCycle(0);
+
+        std::map<int, sim::Cell> expected = before;
+        if (c.position3) {
+            for (int i = 0; i < N; ++i) {
+                expected[PressureCell::Gas(i)] = before[PressureCell::Gas(gasFrom[i])];
+                expected[PressureCell::Pressure(i)] = before[PressureCell::Pressure(pressureFrom[i])];
+                for (int g = 0; g < N; ++g)
+                    expected[PressureCell::Reading(i, g)] =
+                        before[PressureCell::Reading(pressureFrom[i], gasFrom[g])];
+            }
+            // Pressure 4 took position 3; its cell's bytes 2 and 3 came with it from cell 169.
+            expected[PressureCell::Pressure(3)] = *c.position3;
+        }
+        for (const auto& [cell, bytes] : expected)
+            EXPECT_EQ(sim.cell(0, QuarelSlot, cell), bytes) << "cell " << cell;
+        window.reset();
+        ctx.ui().clearShown();
+    }
 }
 
 TEST_P(PressureWindow, AnEchoThatDiffersStopsTheSave) {
