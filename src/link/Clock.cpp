@@ -73,6 +73,9 @@ int ToBcd(int number) {
 
 void CheckUnitClock(AppContext& ctx, const QString& line) {
     UpdateFrameAddress(ctx);
+    // The clock is the central unit's, whatever slot the link points at now (a connect after a module
+    // window may find it still at that module's slot).
+    const UnitOverride central(ctx, UnitAt(ctx.get<LinkState>().DeviceNumber, 0));
     std::array<QString, 3> time; // ss, nn, hh
     std::array<QString, 3> date; // dd, mm, yy
     if (!ReadClockRegister(ctx, TimeRegister, time) || !ReadClockRegister(ctx, DateRegister, date))

@@ -252,6 +252,10 @@ void WykryjKolvay(AppContext& ctx) {
     QString pendingError;
     try {
         bool completed = true;
+        // The units are found anew, each from its central unit: a module slot a window left selected
+        // (a window that does not return to slot 0 on closing) means nothing to the new table.
+        ls.CurrentSlot = 0;
+        UpdateFrameAddress(ctx);
         for (bool again = true; again;) {
             again = false;
             ClearUnitTable(ctx);
@@ -342,7 +346,12 @@ void CheckProgramVersion(AppContext& ctx, int device) {
     LinkState& ls = ctx.get<LinkState>();
     if (ls.UnitVersionNumbers[device][0][0] < 14)
         return;
-    ReadCellData(ctx, ProgramVersionCell);
+    // The version is a cell of the device's central unit, whatever slot the link points at now (a
+    // connect after a module window may find it still at that module's slot).
+    {
+        const UnitOverride central(ctx, UnitAt(device, 0));
+        ReadCellData(ctx, ProgramVersionCell);
+    }
     // A cell that could not be read asks for nothing.
     if (ls.LinkFailed)
         return;

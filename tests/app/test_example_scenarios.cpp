@@ -108,10 +108,14 @@ struct ScenarioCase {
     // More of the settings file: what the user chose before (the variables of the live results).
     const char* ini = "";
     // The unit is on a direct link: the user turns the RS485 network off and connects again (every
-    // start scans the network), and the program then finds the display/communication module.
+    // start scans the network).
     bool direct = false;
     // The units whose windows are all opened.
     std::vector<UnitAt> kinds = {};
+    // The unit on the direct link carries a display/communication module, which the program finds.
+    bool displayModule = false;
+    // The test's name when a scenario is tried twice (its file name otherwise).
+    const char* name = nullptr;
 };
 
 struct ScenarioProgram {
@@ -152,7 +156,7 @@ struct ScenarioProgram {
             link.NetworkMode = false;
             ctx.get<MainWindowServices>().NawiazKontakt(ctx);
             ASSERT_FALSE(link.LinkFailed) << c.file;
-            EXPECT_TRUE(link.DisplayModulePresent) << c.file;
+            EXPECT_EQ(link.DisplayModulePresent, c.displayModule) << c.file;
         }
     }
 
@@ -534,13 +538,33 @@ INSTANTIATE_TEST_SUITE_P(
         ScenarioCase{
             "standalone-46.json", {{1, 46}}, {{1, 0, "frmFOLKA_O2", 5}}, "", false, {{1, 0, test::Sensor46}}},
         ScenarioCase{"standalone-47.json", {{1, 47}}, {{1, 0, "frmVorido", 5}}, "", false, {{1, 0, test::Vorido}}},
+        // The scenario's unit on the network, then the one on the direct link.
+        ScenarioCase{"central-infrared.json",
+                     {{1, 224}},
+                     {{1, 1, "frmVyrnIR2ch", 5}},
+                     "",
+                     false,
+                     {{1, 0, test::Central}, {1, 1, test::IrClassic}},
+                     false,
+                     "central_infrared_network"},
+        ScenarioCase{"central-infrared.json",
+                     {{0, 224}},
+                     {{0, 1, "frmVyrnIR2ch", 5}, {0, 2, "frmVyrnIR2ch_quarel", 5}},
+                     "",
+                     true,
+                     {{0, 0, test::Central}, {0, 1, test::IrClassic}, {0, 2, test::IrQuarel}},
+                     false,
+                     "central_infrared_direct"},
         ScenarioCase{"display-module.json",
                      {{0, 224}},
                      {{0, -1, "frmDisplayXDP", 1}},
                      "",
                      true,
-                     {{0, 0, test::Central}}}),
+                     {{0, 0, test::Central}},
+                     true}),
     [](const ::testing::TestParamInfo<ScenarioCase>& info) {
+        if (info.param.name != nullptr)
+            return std::string(info.param.name);
         std::string name = info.param.file;
         name = name.substr(0, name.find('.'));
         for (char& ch : name)

@@ -104,6 +104,8 @@ struct NetworkCase {
     bool breakFirst;
     QList<int> devicesFound;
     int lastDeviceAsked;
+    // The slot the link points at when the user connects (that of the last module window).
+    int slotSelected = 0;
 };
 
 class NetworkScan : public ConnectTest, public ::testing::WithParamInterface<NetworkCase> {};
@@ -116,6 +118,7 @@ TEST_P(NetworkScan, FindsTheUnitsListsThemAndChecksTheirClocks) {
     sim.setCell(7, 0, 1, {0, 0, 1, 0}); // current-only outputs
     ls().NetworkMode = true;
     ls().BreakFirst = c.breakFirst;
+    ls().CurrentSlot = static_cast<uint8_t>(c.slotSelected);
 
     NawiazKontakt(ctx);
 
@@ -157,7 +160,8 @@ TEST_P(NetworkScan, FindsTheUnitsListsThemAndChecksTheirClocks) {
 
 INSTANTIATE_TEST_SUITE_P(Connect, NetworkScan,
                          ::testing::Values(NetworkCase{"ToTheEnd", false, {3, 7}, 15},
-                                           NetworkCase{"BreakFirst", true, {3}, 3}),
+                                           NetworkCase{"BreakFirst", true, {3}, 3},
+                                           NetworkCase{"AfterAModuleWindow", false, {3, 7}, 15, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConnectTest, SurplusBytesOnADirectLinkTurnTheScanIntoANetworkScan) {

@@ -109,6 +109,25 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgramVersionCase{"UnreadCellAsksNothing", 16, {0, 0, 0, 0}, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The version the firmware asks for is a cell of the central unit: a connect while the link still
+// points at a module (the slot of the last module window) asks the central unit, not the module.
+TEST_F(UnitReads, ProgramVersionIsAskedOfTheCentralUnitWhateverSlotIsSelected) {
+    sim.setCell(0, 0, 31, {13, 1, 5, 0});
+    sim.configure([](sim::SimModel& m) {
+        m.addUnit(0, 2).type = 21;
+        m.setCell(0, 2, 31, {255, 255, 255, 255});
+    });
+    ls().UnitVersionNumbers[0][0][0] = 16;
+    ls().CurrentSlot = 2;
+    UpdateFrameAddress(ctx);
+
+    CheckProgramVersion(ctx, 0);
+
+    EXPECT_EQ(shown("TxtMsg_150"), nullptr) << "the module's cell read as the version asked for";
+    EXPECT_EQ(framesStartingWith({17, 0, 31}).size(), 1u);
+    EXPECT_TRUE(framesStartingWith({17, 2, 31}).empty());
+}
+
 TEST_F(UnitReads, SerialNumberHasEightDigitsAndIsReadAgainWhenLonger) {
     sim.setCell(0, 0, 3, {0xD2, 0x04, 0, 0}); // 1234
     EXPECT_EQ(ReadSerialNumber(ctx), "00001234");
@@ -249,6 +268,21 @@ INSTANTIATE_TEST_SUITE_P(Clock, ClockCheck,
                                                              {},
                                                              false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The clock is the central unit's: a connect while the link still points at a module (the slot of the
+// last module window) reads the central unit's clock, not what the module answers in its place.
+TEST_F(UnitReads, TheClockIsReadFromTheCentralUnitWhateverSlotIsSelected) {
+    ctx.get<PcClock>().now = [] { return PcTime; };
+    units.clockFixed(0, PcTime);
+    sim.configure([](sim::SimModel& m) { m.addUnit(0, 1).type = 17; });
+    ls().CurrentSlot = 1;
+
+    CheckUnitClock(ctx, QStringLiteral("Unit 1\n"));
+
+    EXPECT_TRUE(ctx.ui().shown().isEmpty()) << ctx.ui().shown().front().title.toStdString();
+    EXPECT_EQ(framesStartingWith({17, 0}).size(), 2u) << "time and date of the central unit";
+    EXPECT_TRUE(framesStartingWith({17, 1}).empty());
+}
 
 TEST_F(UnitReads, UnreadableClockIsLeftAlone) {
     units.silentCell(0, 4, 3);
