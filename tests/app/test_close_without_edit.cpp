@@ -5,6 +5,7 @@
 // ctest runs them in parallel.
 #include "AnalyserSim.h"
 #include "RoundTrip.h"
+#include "TestSupport.h"
 #include "WindowUnits.h"
 #include "WindowWorld.h"
 #include "core/Ui.h"
@@ -25,7 +26,13 @@ using namespace tervo::test;
 
 namespace {
 
-constexpr std::array<uint32_t, 3> Seeds{1, 20260, 4242424242u};
+// The random memories, each tried in a locale of its own: a value written back as read must not depend
+// on how the user's locale writes numbers (a comma as the decimal separator, blanks between groups).
+struct SeedInLocale {
+    uint32_t seed;
+    const char* locale;
+};
+constexpr std::array<SeedInLocale, 3> Seeds{{{1, "en_US"}, {20260, "pl_PL"}, {4242424242u, "pl_PL"}}};
 
 // The boxes shown since the last clearShown that ask the user something: a box with more than one
 // button.
@@ -92,8 +99,9 @@ class CloseWithoutEdit : public ::testing::TestWithParam<WindowRun> {};
 TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
     const WindowRun& run = GetParam();
     const QString name = QString::fromStdString(run.window);
-    for (const uint32_t seed : Seeds) {
-        SCOPED_TRACE(testing::Message() << "seed " << seed);
+    for (const auto& [seed, locale] : Seeds) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed << " in " << locale);
+        const ScopedLocale inLocale(locale);
         WindowWorld world;
         ASSERT_TRUE(world.start(run.kind, seed));
 
