@@ -28,7 +28,7 @@ const QStringList GroupK = {"settings", "results", "display", "scheduler", "anal
 
 const QString DisplayXdpCaption = QStringLiteral("DisplayXDP");
 
-bool MenuStateinRange(int v, int first, int last) {
+bool MenuStateInRange(int v, int first, int last) {
     return v >= first && v <= last;
 }
 
@@ -197,7 +197,7 @@ void UpdateCalibrationMenu(const MenuInputs& in, MenuState& state) {
         w.enabled(item, HasPointCalibration(in.SlotTypes[slot]));
     }
     w.visible("mnuAnalogInputs", in.InputModuleInSlot3);
-    if (MenuStateinRange(in.DeviceTypeCode, 40, 47)) {
+    if (MenuStateInRange(in.DeviceTypeCode, 40, 47)) {
         w.visible("mnuAnalogInputs", false);
     }
 }
@@ -231,7 +231,7 @@ MenuState ComputeMainMenus(const MenuInputs& in) {
     w.visible("mnuRelays", !L);
     w.visible("mnuAnalogInputs", !L);
     w.key("relay", !L);
-    if (MenuStateinRange(T, 40, 47)) {
+    if (MenuStateInRange(T, 40, 47)) {
         w.visible("mnuAnalogInputs", false);
     }
     w.enabled(GroupE, !L);
@@ -282,8 +282,8 @@ MenuState ComputeMainMenus(const MenuInputs& in) {
     }
 
     // By the unit type.
-    const bool central = MenuStateinRange(T, 224, 239) || T == 151;
-    const bool xdpCaption = X && MenuStateinRange(T, 40, 47);
+    const bool central = MenuStateInRange(T, 224, 239) || T == 151;
+    const bool xdpCaption = X && MenuStateInRange(T, 40, 47);
     if (central) {
         UpdateCalibrationMenu(in, state);
         w.at("mnuMode").checked = in.ServiceMode;
@@ -307,7 +307,7 @@ MenuState ComputeMainMenus(const MenuInputs& in) {
         w.visible({"mnuResultsService", "mnuStatus", "mnuCertifiacate", "mnuModulXDP"}, false);
         w.visible("mnu2point", true);
         w.visible({"mnuCalib2IR1", "mnuCalib2IR2", "mnuCalib2IR3"}, false);
-    } else if (MenuStateinRange(T, 41, 47)) {
+    } else if (MenuStateInRange(T, 41, 47)) {
         w.visible(GroupH, false);
         w.visible("mnuDisplays", false);
         w.visible("mnuMMC_Down", false);
@@ -325,7 +325,7 @@ MenuState ComputeMainMenus(const MenuInputs& in) {
     if (T != 40) {
         w.visible({"mnuCalib2IR1", "mnuCalib2IR2", "mnuCalib2IR3"}, true);
     }
-    if (!MenuStateinRange(T, 41, 47)) {
+    if (!MenuStateInRange(T, 41, 47)) {
         w.visible("mnuMMC_Down", true);
         w.key("flashcard", true);
     }
@@ -334,7 +334,7 @@ MenuState ComputeMainMenus(const MenuInputs& in) {
 }
 
 bool HasPointCalibration(int typeCode) {
-    return MenuStateinRange(typeCode, 16, 47) || typeCode >= 112;
+    return MenuStateInRange(typeCode, 16, 47) || typeCode >= 112;
 }
 
 bool HasPointCalibration(AppContext& ctx, int device, int slot) {
@@ -367,7 +367,7 @@ QString GetPictureSubfolder(AppContext& ctx) {
             if (slot < LinkState::SlotCount) {
                 link.DeviceTypeCode = link.UnitTable[device][slot][0];
             }
-            central = MenuStateinRange(link.DeviceTypeCode, 224, 254);
+            central = MenuStateInRange(link.DeviceTypeCode, 224, 254);
         }
         if (central && VersionAtLeast(CentralUnitVersionText(ctx), QStringLiteral("16.0.0"))) {
             return QStringLiteral("/16");
