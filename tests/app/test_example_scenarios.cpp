@@ -5,6 +5,7 @@
 #include "AnalyserSim.h"
 #include "SimTimings.h"
 #include "TestRoots.h"
+#include "TestSupport.h"
 #include "SimUnits.h"
 #include "WindowUnits.h"
 #include "app/MDIGlowne.h"
@@ -290,6 +291,9 @@ QStringList MarkedControls(const QWidget* window) {
 // drawn as changed. The modal windows a window opens on the way are looked at as well and closed.
 TEST_P(ExampleScenarios, EveryWindowOfItsUnitsOpensWithoutABoxOrAChangedControl) {
     const ScenarioCase& c = GetParam();
+    // In a locale that writes numbers with a decimal comma, where a value shown and compared as a text
+    // would count as changed.
+    const test::ScopedLocale polish("pl_PL");
     ASSERT_NO_FATAL_FAILURE(start(c));
     LinkState& link = ctx.get<LinkState>();
     EXPECT_EQ(UnexpectedBoxes(ctx), QStringList{}) << "boxes at the start";
