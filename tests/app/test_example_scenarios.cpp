@@ -86,6 +86,19 @@ QStringList ShownNumbers(const QWidget* window) {
     return out;
 }
 
+// The interval of the slowest of a window's running timers and live readings, in milliseconds; 0 when
+// the window reads on no timer.
+int SlowestTick(const QWidget* window) {
+    int tick = 0;
+    for (const QTimer* timer : window->findChildren<QTimer*>())
+        if (timer->isActive())
+            tick = std::max(tick, timer->interval());
+    for (const LiveReading* reading : window->findChildren<LiveReading*>())
+        if (reading->running())
+            tick = std::max(tick, reading->interval());
+    return tick;
+}
+
 // A window the units of a scenario serve: the device and slot it opens on, how the user opens it, and
 // at least how many numbers read from the unit it shows.
 struct WindowCase {
@@ -192,13 +205,7 @@ TEST_P(ExampleScenarios, TheProgramFindsTheUnitsAndTheirWindowsShowValues) {
             numbers = ShownNumbers(opened);
             // A window that reads on its timer (live results) shows its values after a tick: waited
             // for up to two ticks of its slowest timer and the answers of a tick.
-            int tick = 0;
-            for (const QTimer* timer : opened->findChildren<QTimer*>())
-                if (timer->isActive())
-                    tick = std::max(tick, timer->interval());
-            for (const LiveReading* reading : opened->findChildren<LiveReading*>())
-                if (reading->running())
-                    tick = std::max(tick, reading->interval());
+            const int tick = SlowestTick(opened);
             const QDeadlineTimer deadline(2 * tick + test::AnswerWaitMs);
             while (tick > 0 && numbers.size() < w.numbers && !deadline.hasExpired()) {
                 QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
@@ -324,13 +331,7 @@ TEST_P(ExampleScenarios, EveryWindowOfItsUnitsOpensWithoutABoxOrAChangedControl)
                 opened << name;
                 // A window that reads on its timer is given a tick or two (at most two seconds) to read:
                 // what its readings show is looked at as well.
-                int tick = 0;
-                for (const QTimer* timer : w->findChildren<QTimer*>())
-                    if (timer->isActive())
-                        tick = std::max(tick, timer->interval());
-                for (const LiveReading* reading : w->findChildren<LiveReading*>())
-                    if (reading->running())
-                        tick = std::max(tick, reading->interval());
+                const int tick = SlowestTick(w);
                 if (tick > 0)
                     QTest::qWait(std::min(tick, 2000) + 100);
                 for (const QString& control : MarkedControls(w))
