@@ -2,7 +2,7 @@
 # The layer check (scripts/check-layers) on a small tree of its own, with the real layer table: each
 # way of writing an include that a layer may not make is caught, the includes a layer may make pass,
 # a link answer buffer named in bench/ is caught as in src/, and the link's current address named
-# outside src/link is caught.
+# outside src/link is caught, and so are the link's failed flag and device number.
 # Usage: test_check_layers.sh CHECK_LAYERS SRC_README
 set -uo pipefail
 check=$1
@@ -62,6 +62,10 @@ expect PASS src/link/Probe.cpp 'int a = ls.AnswerBuffer[0];'
 expect FAIL src/modules/Probe.cpp 'SendFrame(ctx, ls.CurrentAddress, 17, {});'
 expect PASS src/link/Probe.cpp 'SendFrame(ctx, ls.CurrentAddress, 17, {});'
 expect PASS src/modules/Probe.cpp 'SendFrame(ctx, UnitAddress(ctx), 17, {});'
+expect FAIL src/modules/Probe.cpp 'if (ctx.get<LinkState>().LinkFailed) return;'
+expect FAIL src/app/Probe.cpp 'const int d = ls.DeviceNumber;'
+expect PASS src/link/Probe.cpp 'if (ls.LinkFailed || ls.DeviceNumber == 0) return;'
+expect PASS src/modules/Probe.cpp 'if (!SendStoreSettings(ctx)) return;'
 
 if ((failures > 0)); then
     echo "$failures case(s) failed"

@@ -13,7 +13,7 @@ namespace tervo {
 using CellBytes = std::array<uint8_t, 4>;
 
 // One cell as read: its four data bytes (255s when the read failed) and whether the read succeeded.
-struct CellRead {
+struct [[nodiscard]] CellRead {
     CellBytes d{255, 255, 255, 255};
     bool ok = false;
 
@@ -27,7 +27,7 @@ struct CellRead {
 // The answer of one exchange as its caller gets it: the first eight bytes (255 past the answer, and
 // what a failed exchange left: 255s, a wrong answer's bytes or the running exchange's), every byte taken
 // (the 256 of a block read), where the data bytes start and whether the exchange succeeded. Data byte 0 is answer byte 2 when the current slot is 0 and answer byte 1 at a module slot.
-struct Answer {
+struct [[nodiscard]] Answer {
     std::array<uint8_t, 8> bytes{255, 255, 255, 255, 255, 255, 255, 255};
     QByteArray all;
     int offset = 2;

@@ -65,10 +65,10 @@ Answer ReadCellData(AppContext& ctx, CellNumber cell, MemoryType memoryType) {
 }
 
 CellRead ReadCell(AppContext& ctx, CellNumber cell, MemoryType memoryType) {
-    ReadCellData(ctx, cell, memoryType);
+    const Answer a = ReadCellData(ctx, cell, memoryType);
     const LinkState& ls = ctx.get<LinkState>();
     CellRead r;
-    r.ok = !ls.LinkFailed;
+    r.ok = a.ok;
     for (int i = 0; i < 4; ++i)
         r.d[static_cast<size_t>(i)] = ls.DataBuffer[static_cast<size_t>(i + 1)];
     return r;
@@ -82,40 +82,41 @@ Answer WriteCellData(AppContext& ctx, CellNumber cell, uint8_t d0, uint8_t d1, u
     return SendToUnit(ctx, CommandCode::WriteCell, cell.low(), cell.high(), d0, d1, d2, d3);
 }
 
-void WriteCellByte(AppContext& ctx, CellNumber cell, uint8_t offset, uint8_t value) {
-    SendToUnit(ctx, CommandCode::WriteByte, cell.low(), cell.high(), offset, value);
+bool WriteCellByte(AppContext& ctx, CellNumber cell, uint8_t offset, uint8_t value) {
+    return SendToUnit(ctx, CommandCode::WriteByte, cell.low(), cell.high(), offset, value).ok;
 }
 
-void WriteCellWord(AppContext& ctx, CellNumber cell, uint8_t offset, uint8_t low, uint8_t high) {
-    SendToUnit(ctx, CommandCode::WriteWord, cell.low(), cell.high(), offset, low, high);
+bool WriteCellWord(AppContext& ctx, CellNumber cell, uint8_t offset, uint8_t low, uint8_t high) {
+    const bool ok = SendToUnit(ctx, CommandCode::WriteWord, cell.low(), cell.high(), offset, low, high).ok;
     WaitTicks(ctx, 1);
+    return ok;
 }
 
-void SendStoreSettings(AppContext& ctx, uint8_t byte) {
-    SendToUnit(ctx, CommandCode::StoreSettings, byte);
+bool SendStoreSettings(AppContext& ctx, uint8_t byte) {
+    return SendToUnit(ctx, CommandCode::StoreSettings, byte).ok;
 }
 
-void SendCalibrate(AppContext& ctx, uint8_t channel, double reference) {
+bool SendCalibrate(AppContext& ctx, uint8_t channel, double reference) {
     const auto v = EncodeSigned16(static_cast<double>(static_cast<float>(reference)));
-    SendToUnit(ctx, CommandCode::CalibrateChannel, channel, v[0], v[1]);
+    return SendToUnit(ctx, CommandCode::CalibrateChannel, channel, v[0], v[1]).ok;
 }
 
-void SendCalibratePoint1(AppContext& ctx, uint8_t channel, double value) {
+bool SendCalibratePoint1(AppContext& ctx, uint8_t channel, double value) {
     const auto v = EncodeSigned16(value);
-    SendToUnit(ctx, CommandCode::CalibratePoint1, channel, v[0], v[1]);
+    return SendToUnit(ctx, CommandCode::CalibratePoint1, channel, v[0], v[1]).ok;
 }
 
-void SendCalibratePoint2(AppContext& ctx, uint8_t channel, double value) {
+bool SendCalibratePoint2(AppContext& ctx, uint8_t channel, double value) {
     const auto v = EncodeSigned16(value);
-    SendToUnit(ctx, CommandCode::CalibratePoint2, channel, v[0], v[1]);
+    return SendToUnit(ctx, CommandCode::CalibratePoint2, channel, v[0], v[1]).ok;
 }
 
-void SendZero(AppContext& ctx, uint8_t channel, double value, uint8_t flag) {
-    SendToUnit(ctx, CommandCode::ZeroChannel, channel, GetByte0(value), GetByte1(value), flag);
+bool SendZero(AppContext& ctx, uint8_t channel, double value, uint8_t flag) {
+    return SendToUnit(ctx, CommandCode::ZeroChannel, channel, GetByte0(value), GetByte1(value), flag).ok;
 }
 
-void SendRemoveZero(AppContext& ctx, uint8_t channel) {
-    SendToUnit(ctx, CommandCode::RemoveZero, channel);
+bool SendRemoveZero(AppContext& ctx, uint8_t channel) {
+    return SendToUnit(ctx, CommandCode::RemoveZero, channel).ok;
 }
 
 Answer ReadChannelSignal(AppContext& ctx, uint8_t channel) {
@@ -138,8 +139,8 @@ Answer ReadMemoryBlock(AppContext& ctx, CellNumber cell) {
     return SendToUnit(ctx, CommandCode::ReadBlock256, cell.low(), cell.high());
 }
 
-void NotifyDisplayModule(AppContext& ctx) {
-    SendFrame(ctx, 0, CommandCode::DisplayModuleCommand, FrameData{});
+bool NotifyDisplayModule(AppContext& ctx) {
+    return SendFrame(ctx, 0, CommandCode::DisplayModuleCommand, FrameData{}).ok;
 }
 
 } // namespace tervo

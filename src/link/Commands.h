@@ -151,7 +151,8 @@ int DayCountOfDate(const QDate& date);
 // Each sends one 8-byte frame to the unit of the running window, else the link's current unit
 // (link/UnitRoute.h; NotifyDisplayModule: to the display module) with two
 // attempts and the default answer length, and adds nothing to the exchange: no message, no retry.
-// Callers test LinkFailed. Values are cut into bytes with GetByte0 and GetByte1; a value that does not
+// Each returns its outcome (true: the unit answered), which the caller must use: whether a step worked
+// is never read afterwards from the link's state. Values are cut into bytes with GetByte0 and GetByte1; a value that does not
 // fit throws OverflowError to the caller, as a cell number outside 16 bits does.
 
 // The data bytes of a command-17 read: cell low, cell high, memory type.
@@ -169,20 +170,20 @@ Answer ReadCellArea1(AppContext& ctx, CellNumber cell);
 // [19, A, cell, d0, d1, d2, d3].
 Answer WriteCellData(AppContext& ctx, CellNumber cell, uint8_t d0, uint8_t d1, uint8_t d2, uint8_t d3);
 // [16, A, cell, byte offset, value].
-void WriteCellByte(AppContext& ctx, CellNumber cell, uint8_t offset, uint8_t value);
+[[nodiscard]] bool WriteCellByte(AppContext& ctx, CellNumber cell, uint8_t offset, uint8_t value);
 // [18, A, cell, byte offset, low, high]; then waits one tick of the delay timer, also after a failure.
-void WriteCellWord(AppContext& ctx, CellNumber cell, uint8_t offset, uint8_t low, uint8_t high);
+[[nodiscard]] bool WriteCellWord(AppContext& ctx, CellNumber cell, uint8_t offset, uint8_t low, uint8_t high);
 // [0, A, byte]: the unit stores its settings.
-void SendStoreSettings(AppContext& ctx, uint8_t byte = 0);
+[[nodiscard]] bool SendStoreSettings(AppContext& ctx, uint8_t byte = 0);
 // [6, A, channel, reference + 32768]; the reference is taken as a single-precision number.
-void SendCalibrate(AppContext& ctx, uint8_t channel, double reference);
+[[nodiscard]] bool SendCalibrate(AppContext& ctx, uint8_t channel, double reference);
 // [7, A, channel, value + 32768] and [8, A, channel, value + 32768].
-void SendCalibratePoint1(AppContext& ctx, uint8_t channel, double value);
-void SendCalibratePoint2(AppContext& ctx, uint8_t channel, double value);
+[[nodiscard]] bool SendCalibratePoint1(AppContext& ctx, uint8_t channel, double value);
+[[nodiscard]] bool SendCalibratePoint2(AppContext& ctx, uint8_t channel, double value);
 // [5, A, channel, value low, value high, flag]; nearly every caller passes 32768.
-void SendZero(AppContext& ctx, uint8_t channel, double value, uint8_t flag);
+[[nodiscard]] bool SendZero(AppContext& ctx, uint8_t channel, double value, uint8_t flag);
 // [20, A, channel].
-void SendRemoveZero(AppContext& ctx, uint8_t channel);
+[[nodiscard]] bool SendRemoveZero(AppContext& ctx, uint8_t channel);
 // [1, A, channel] and [2, A, channel]; DataBuffer as ReadCellData. Quiet by ErrorMessagesDisabled.
 Answer ReadChannelSignal(AppContext& ctx, uint8_t channel);
 Answer ReadChannelValue(AppContext& ctx, uint8_t channel);
@@ -191,6 +192,6 @@ Answer ReadResultValue(AppContext& ctx, uint8_t code);
 // [12, A, cell]: the 256 bytes from that cell on stand in the answer's bytes 0 to 255 (`all`).
 Answer ReadMemoryBlock(AppContext& ctx, CellNumber cell);
 // [13, 0]: tells the display/communication module that its display sources were saved.
-void NotifyDisplayModule(AppContext& ctx);
+[[nodiscard]] bool NotifyDisplayModule(AppContext& ctx);
 
 } // namespace tervo

@@ -132,6 +132,10 @@ void SendTcpFrame(AppContext& ctx, const QByteArray& bytes) {
     Ports(ctx).Winsock1.send(bytes);
 }
 
+bool LinkMarkedFailed(AppContext& ctx) {
+    return ctx.get<LinkState>().LinkFailed;
+}
+
 Answer LastAnswer(const LinkState& ls) {
     Answer a;
     a.bytes = ls.AnswerBuffer;

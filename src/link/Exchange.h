@@ -39,6 +39,11 @@ struct FrameOptions {
 Answer SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameData& data,
                const FrameOptions& options = {});
 
+// Whether the link is marked failed now (no valid answer at its last exchange; cleared by the next good
+// one or a new connection): the state the main window shows and a window's choice to start its
+// readings at all. The outcome of a step is the value its exchange returned, never this.
+bool LinkMarkedFailed(AppContext& ctx);
+
 // The answer the last exchange left in the link state, by the slot rule of the current slot.
 Answer LastAnswer(const LinkState& ls);
 

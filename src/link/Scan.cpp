@@ -408,20 +408,22 @@ void FillDeviceList(AppContext& ctx) {
     UpdateFrameAddress(ctx);
 }
 
-QString ReadSerialNumber(AppContext& ctx) {
+SerialNumberRead ReadSerialNumber(AppContext& ctx) {
     LinkState& ls = ctx.get<LinkState>();
     if (ls.ModbusDevicePresent)
-        return {};
+        return {QString(), true};
+    const SerialNumberRead unread{QStringLiteral("---"), false};
     if (ls.LinkFailed)
-        return QStringLiteral("---");
+        return unread;
     QString text;
     for (int read = 0; read < 11; ++read) {
-        ReadCellData(ctx, SerialNumberCell);
+        if (!ReadCellData(ctx, SerialNumberCell).ok)
+            return unread;
         text = QStringLiteral("%1").arg(CellValue32(ls), 8, 10, QLatin1Char('0'));
         if (text.size() == 8)
             break;
     }
-    return text;
+    return {text, true};
 }
 
 QString ReadSensorSerialText(AppContext& ctx) {
@@ -430,7 +432,8 @@ QString ReadSensorSerialText(AppContext& ctx) {
         return {};
     if (ls.LinkFailed)
         return QStringLiteral("---");
-    ReadCellData(ctx, SerialNumberCell);
+    // A read without an answer shows its fill bytes ("255-255-255"): the label says it was not read.
+    static_cast<void>(ReadCellData(ctx, SerialNumberCell));
     return QStringLiteral("%1-%2-%3")
         .arg(ls.DataBuffer[3])
         .arg(ls.DataBuffer[2])

@@ -55,9 +55,15 @@ int FindFirstDevice(AppContext& ctx);
 // current.
 void FillDeviceList(AppContext& ctx);
 
-// The serial number of the unit at the current address, eight digits at least; "---" without a link,
-// empty with a MODBUS sensor.
-QString ReadSerialNumber(AppContext& ctx);
+// A serial number as read: its text and whether the unit answered.
+struct [[nodiscard]] SerialNumberRead {
+    QString text; // eight digits at least; "---" when not read; empty with a MODBUS sensor
+    bool ok = false;
+};
+// The serial number of the unit the context talks to: "---" (not ok) without a link or when the read
+// went unanswered, so that a lost answer's fill bytes never stand as a serial number; empty (ok) with
+// a MODBUS sensor.
+SerialNumberRead ReadSerialNumber(AppContext& ctx);
 // The serial label of a stand-alone sensor unit ("12-3-05"); "---" without a link, empty with a
 // MODBUS sensor.
 QString ReadSensorSerialText(AppContext& ctx);
