@@ -437,7 +437,7 @@ std::optional<int> MDIGlowne::ToolbarBottom() const {
 void MDIGlowne::UpdateStatusBar(bool direct) {
     LinkState& link = ctx_.get<LinkState>();
     MainWindowServices& services = ctx_.get<MainWindowServices>();
-    const int device = link.DeviceNumber < LinkState::DeviceCount ? link.DeviceNumber : 0;
+    const int device = link.chosenDevice() < LinkState::DeviceCount ? link.chosenDevice() : 0;
     const int slot = link.CurrentSlot < LinkState::SlotCount ? link.CurrentSlot : 0;
     const int type = link.UnitTable[device][slot][0];
     const int subCode = link.UnitTable[device][slot][1];
@@ -445,7 +445,7 @@ void MDIGlowne::UpdateStatusBar(bool direct) {
     auto unitName = [&] { return UnitTypeName(ctx_, type, subCode, versionText, true); };
     const QString portText = QStringLiteral("COM: ") + link.ComPortName;
 
-    if (link.LinkKindOption == 0 && !link.LinkFailed) {
+    if (link.LinkKindOption == 0 && !link.markedFailed()) {
         QString networkSuffix;
         if (link.NetworkMode) {
             if (link.ModbusDevicePresent) {
@@ -453,7 +453,7 @@ void MDIGlowne::UpdateStatusBar(bool direct) {
             } else {
                 std::array<uint8_t, 4> address{};
                 readCell(5, address);
-                networkSuffix = QStringLiteral(" - RS485 #%1 (%2)").arg(link.DeviceNumber).arg(address[3]);
+                networkSuffix = QStringLiteral(" - RS485 #%1 (%2)").arg(link.chosenDevice()).arg(address[3]);
             }
         }
         QString variableText;
@@ -496,7 +496,7 @@ void MDIGlowne::UpdateStatusBar(bool direct) {
                 }
             }
         }
-    } else if (link.TcpMode && link.LinkKindOption == 1 && !link.LinkFailed) {
+    } else if (link.TcpMode && link.LinkKindOption == 1 && !link.markedFailed()) {
         setStatusPicture(QStringLiteral("online"));
         SetStatusText(ctx_.text(QStringLiteral("TxtMDIG_043")));
         panel(QStringLiteral("online"))->setText(QStringLiteral("TCP: ") + link.LanDeviceAddress);
@@ -580,18 +580,18 @@ void MDIGlowne::cbRS485Devices_Click() {
     if (n < 0 || n >= LinkState::DeviceCount) {
         return;
     }
-    if (n != link.DeviceNumber) {
+    if (n != link.chosenDevice()) {
         const MsgResult answer =
             ctx_.ui().messageWithKeys(QStringLiteral("TxtMDIG_114"), ctx_.text(QStringLiteral("TxtMDIG_114")),
                                       {}, windowTitle(), MsgButtons::YesNo, MsgIcon::Question);
         if (answer != MsgResult::Yes) {
             bolBlockRS485Combo = true;
-            cbRS485Devices->setCurrentIndex(cbRS485Devices->findData(int(link.DeviceNumber)));
+            cbRS485Devices->setCurrentIndex(cbRS485Devices->findData(int(link.chosenDevice())));
             bolBlockRS485Combo = false;
             return;
         }
     }
-    link.DeviceNumber = static_cast<uint8_t>(n);
+    link.chooseDevice(static_cast<uint8_t>(n));
     link.InputModuleInSlot3 = link.UnitTable[n][3][0] == 104;
     updateFrameAddress();
     link.SkipScan = true;
@@ -602,11 +602,14 @@ void MDIGlowne::cbRS485Devices_Click() {
 // ---- Helpers of the menu handlers ----
 
 bool MDIGlowne::unitLinked() const {
-    return !ctx_.get<LinkState>().LinkFailed;
+    return !ctx_.get<LinkState>().markedFailed();
 }
 
 QWidget* MDIGlowne::openWindow(const QString& name, ShowStyle style) {
-    return ctx_.windows().open(name, style, this);
+    // A menu opens its window for the unit the user chose in the main window (device and slot), named
+    // here, whatever window's operation runs meanwhile. The link's own windows follow the link.
+    updateFrameAddress();
+    return ctx_.windows().open(name, style, this, CurrentUnit(ctx_));
 }
 
 void MDIGlowne::connectToUnit() {
@@ -625,7 +628,7 @@ bool MDIGlowne::readCell(int cell, std::array<uint8_t, 4>& data) {
     data.fill(255);
     auto& read = ctx_.get<MainWindowServices>().ReadCellData;
     if (!read) {
-        ctx_.get<LinkState>().LinkFailed = true;
+        ctx_.get<LinkState>().markFailed();
         return false;
     }
     return read(ctx_, cell, data);
@@ -738,7 +741,7 @@ void MDIGlowne::mnuAnalogOutputs_Click() {
     if (inRange(link.DeviceTypeCode, 40, 47)) {
         window = WindowName::frmAnaOutUserD;
     } else {
-        switch (link.HardwareVariant[link.DeviceNumber % LinkState::DeviceCount]) {
+        switch (link.HardwareVariant[link.chosenDevice() % LinkState::DeviceCount]) {
         case 0:
             window = WindowName::frmAnaOutUser;
             break;
@@ -787,7 +790,7 @@ void MDIGlowne::mnuCalib2IR_Click(int slot) {
     LinkState& link = ctx_.get<LinkState>();
     link.CurrentSlot = static_cast<uint8_t>(slot);
     updateFrameAddress();
-    const int device = link.NetworkMode ? link.DeviceNumber % LinkState::DeviceCount : 0;
+    const int device = link.NetworkMode ? link.chosenDevice() % LinkState::DeviceCount : 0;
     const int t = link.UnitTable[device][slot][0];
     QString window;
     if (inRange(t, 16, 31)) {
@@ -832,7 +835,7 @@ void MDIGlowne::mnuFlashEE_Click(int index) {
 
 void MDIGlowne::mnuServiceAnaOut_Click() {
     const LinkState& link = ctx_.get<LinkState>();
-    if (link.LinkFailed && !link.DirectModule && !link.TunnelMode) {
+    if (link.markedFailed() && !link.DirectModule && !link.TunnelMode) {
         return;
     }
     BeginServiceWindow(ctx_);
@@ -840,7 +843,7 @@ void MDIGlowne::mnuServiceAnaOut_Click() {
     if (inRange(link.DeviceTypeCode, 40, 47)) {
         window = WindowName::frmServiceAnaOut;
     } else {
-        switch (link.HardwareVariant[link.DeviceNumber % LinkState::DeviceCount]) {
+        switch (link.HardwareVariant[link.chosenDevice() % LinkState::DeviceCount]) {
         case 0:
             window = WindowName::frmServiceAnaOut;
             break;

@@ -126,7 +126,7 @@ void ReadSettingsSection(AppContext& ctx) {
     const int device = SettingToByte(deviceText, -1);
     if (device < 0 || device >= LinkState::DeviceCount)
         NoteIgnoredSetting("AdresRS485", deviceText);
-    link.DeviceNumber = static_cast<uint8_t>(device >= 0 && device < LinkState::DeviceCount ? device : 1);
+    link.chooseDevice(static_cast<uint8_t>(device >= 0 && device < LinkState::DeviceCount ? device : 1));
     ctx.get<clsLang>().strMarker = read("Language", "gb");
     core.DumpStartBlock = read("Blockaddress", "&h02");
     core.DumpMemoryType = read("MemoryType", "2");
@@ -155,8 +155,8 @@ void WriteSettingsSection(AppContext& ctx) {
     write("RS485", boolText(link.NetworkMode));
     // The device number is the user's choice or what a scan found; a failed scan's fallback is
     // neither, so without a link the stored number stays.
-    if (!link.LinkFailed)
-        write("AdresRS485", QString::number(link.DeviceNumber));
+    if (!link.markedFailed())
+        write("AdresRS485", QString::number(link.chosenDevice()));
     write("Language", ctx.get<clsLang>().strMarker);
     write("Blockaddress", core.DumpStartBlock);
     write("MemoryType", core.DumpMemoryType);

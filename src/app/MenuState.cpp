@@ -128,7 +128,7 @@ MenuInputs ReadMenuInputs(AppContext& ctx) {
     const LinkState& link = ctx.get<LinkState>();
     const CoreState& core = ctx.get<CoreState>();
     MenuInputs in;
-    in.LinkFailed = link.LinkFailed;
+    in.LinkDown = link.markedFailed();
     in.ModbusDevicePresent = link.ModbusDevicePresent;
     in.DirectModule = link.DirectModule;
     in.ServiceMode = core.ServiceMode;
@@ -144,7 +144,7 @@ MenuInputs ReadMenuInputs(AppContext& ctx) {
 
     int d = 0;
     if (link.NetworkMode) {
-        d = link.DeviceNumber;
+        d = link.chosenDevice();
         if (d == 0 || d > 15) {
             d = -1;
         }
@@ -221,7 +221,7 @@ MenuState DefaultMenuState() {
 MenuState ComputeMainMenus(const MenuInputs& in) {
     MenuState state = DefaultMenuState();
     Writer w{state};
-    const bool L = in.LinkFailed;
+    const bool L = in.LinkDown;
     const bool M = in.ModbusDevicePresent;
     const int T = in.DeviceTypeCode;
     const bool X = in.DisplayModulePresent;

@@ -32,7 +32,7 @@ inline const QString ServicePanelName = QStringLiteral("sbrStatus.service");
 
 // Everything the menu state depends on, gathered from the program state by ReadMenuInputs.
 struct MenuInputs {
-    bool LinkFailed = true;            // L
+    bool LinkDown = true;              // L
     bool ModbusDevicePresent = false;  // M
     bool DirectModule = false;         // D
     bool ServiceMode = false;          // S

@@ -43,7 +43,7 @@ void InstallProgramServices(AppContext& ctx) {
     s.SelectSlotAndOpen = [](AppContext& c, int slot) { SelectSlotAndOpen(c, slot); };
     s.NawiazKontakt = [](AppContext& c) { NawiazKontakt(c); };
     s.LoadSensorGasLists = [](AppContext& c) { LoadSensorGasLists(c); };
-    s.ReadSerialNumber = [](AppContext& c) { return ReadSerialNumber(c); };
+    s.ReadSerialNumber = [](AppContext& c) { return ReadSerialNumber(c).text; };
     s.ReadSensorSerialText = [](AppContext& c) { return ReadSensorSerialText(c); };
     s.ReadCellData = [](AppContext& c, int cell, std::array<uint8_t, 4>& data) {
         const CellRead read = ReadCell(c, cell);
@@ -94,7 +94,7 @@ StartupSteps MakeStartupSteps(AppContext& ctx, std::unique_ptr<MDIGlowne>& windo
     steps.ResetGasTypeList = [&ctx] {
         ctx.get<VariableState>().GasTypeList = {GasTypeEntry{QStringLiteral("---"), 255}};
     };
-    steps.SetLinkFailed = [&ctx] { ctx.get<LinkState>().LinkFailed = true; };
+    steps.SetLinkFailed = [&ctx] { ctx.get<LinkState>().markFailed(); };
     steps.ShowMainWindow = [&window] {
         if (window) {
             window->show();

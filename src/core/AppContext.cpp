@@ -12,6 +12,9 @@ AppContext::AppContext()
       noMainWindow_(std::make_unique<MainWindowInterface>()), mainWindow_(noMainWindow_.get()),
       windows_(std::make_unique<WindowRegistry>(*this)) {}
 
+AppContext::AppContext(AppContext& program, const QObject* unitWindow)
+    : program_(&program.program()), unitWindow_(unitWindow) {}
+
 AppContext::~AppContext() {
     // Windows go first: their close handlers may still read state objects and announce changes.
     windows_.reset();
@@ -19,7 +22,8 @@ AppContext::~AppContext() {
 }
 
 void AppContext::setMainWindow(MainWindowInterface* window) {
-    mainWindow_ = window != nullptr ? window : noMainWindow_.get();
+    AppContext& p = program();
+    p.mainWindow_ = window != nullptr ? window : p.noMainWindow_.get();
 }
 
 } // namespace tervo

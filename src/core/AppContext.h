@@ -7,6 +7,8 @@
 #include <typeindex>
 #include <unordered_map>
 
+class QObject;
+
 namespace tervo {
 
 class AppNotifier;
@@ -36,36 +38,61 @@ private:
 // interface (MainWindowSeams.h).
 // A layer keeps its state in a default-constructible struct and reaches it with get<T>(): the
 // context creates it on first use and destroys it with the context, so there is no global state.
+//
+// A window that talks to one unit has a context of its own: the same program (every accessor reaches
+// the program's context), plus the window it belongs to, through which the link finds the unit the
+// window was opened for (link/UnitRoute.h). The code a window runs passes its own context on, so
+// every exchange names its unit, whatever other window's operation runs meanwhile; the program's
+// context names none (the link's own sequences and the main window talk to the link's current unit).
 class AppContext {
 public:
     AppContext();
+    // The context of a window of the program: unitWindow is the window (its unit and its record of
+    // failed reads are the link's to read).
+    AppContext(AppContext& program, const QObject* unitWindow);
     ~AppContext();
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
 
+    // The program's own context (this one for the program's).
+    AppContext& program() { return *program_; }
+    // The window whose context this is; null for the program's.
+    const QObject* unitWindow() const { return unitWindow_; }
+    // For a scope, the context speaks for another window object (link/UnitRoute.h: UnitOverride).
+    // Returns the one it spoke for.
+    const QObject* swapUnitWindow(const QObject* window) {
+        const QObject* before = unitWindow_;
+        unitWindow_ = window;
+        return before;
+    }
+
     template <class T> T& get() {
-        auto it = states_.find(std::type_index(typeid(T)));
-        if (it == states_.end()) {
-            it = states_.emplace(std::type_index(typeid(T)), std::make_unique<Holder<T>>()).first;
+        auto& states = program_->states_;
+        auto it = states.find(std::type_index(typeid(T)));
+        if (it == states.end()) {
+            it = states.emplace(std::type_index(typeid(T)), std::make_unique<Holder<T>>()).first;
         }
         return static_cast<Holder<T>*>(it->second.get())->value;
     }
 
-    Dictionary& dict() { return dict_; }
-    const Dictionary& dict() const { return dict_; }
+    Dictionary& dict() { return program_->dict_; }
+    const Dictionary& dict() const { return program_->dict_; }
     // Text of a dictionary key.
-    QString text(const QString& key) const { return dict_.value(key); }
+    QString text(const QString& key) const { return program_->dict_.value(key); }
 
-    Ui& ui() { return *ui_; }
-    WindowRegistry& windows() { return *windows_; }
-    AppNotifier& notifier() { return *notifier_; }
+    Ui& ui() { return *program_->ui_; }
+    WindowRegistry& windows() { return *program_->windows_; }
+    AppNotifier& notifier() { return *program_->notifier_; }
 
     // What the lower layers ask of the main window; one that does nothing while no main window is
     // set. The main window sets itself when it loads and takes itself out (null) when it goes.
-    MainWindowInterface& mainWindow() { return *mainWindow_; }
+    MainWindowInterface& mainWindow() { return *program_->mainWindow_; }
     void setMainWindow(MainWindowInterface* window);
 
 private:
+    AppContext* program_ = this;
+    const QObject* unitWindow_ = nullptr;
+
     struct HolderBase {
         virtual ~HolderBase() = default;
     };

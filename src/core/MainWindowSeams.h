@@ -73,7 +73,7 @@ struct MainWindowServices {
     // Fill the VOC panel's gas lists from the sensor list.
     std::function<void(AppContext&)> LoadSensorGasLists;
     // Read a settings cell of the unit at the current address: its four data bytes into data (what a
-    // failed read leaves there, too); false when the exchange failed (LinkFailed is then set).
+    // failed read leaves there, too); false when the exchange failed.
     std::function<bool(AppContext&, int cell, std::array<uint8_t, 4>& data)> ReadCellData;
     // Serial number of the unit at the current address as text, and the serial label of a
     // stand-alone sensor.

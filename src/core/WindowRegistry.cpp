@@ -40,7 +40,7 @@ QStringList WindowRegistry::loaded() const {
     return names;
 }
 
-QWidget* WindowRegistry::load(const QString& name, QWidget* owner) {
+QWidget* WindowRegistry::load(const QString& name, QWidget* owner, std::optional<Unit> unit) {
     if (QWidget* w = find(name)) {
         return w;
     }
@@ -51,6 +51,12 @@ QWidget* WindowRegistry::load(const QString& name, QWidget* owner) {
     // A window reads its unit while it is made; whatever the unit answered, a fault there ends this
     // opening only (the barrier logs it and names the window), not the program.
     QWidget* w = nullptr;
+    const std::optional<Unit> outer = std::exchange(openingUnit_, unit);
+    struct Restore {
+        std::optional<Unit>& slot;
+        std::optional<Unit> value;
+        ~Restore() { slot = value; }
+    } restore{openingUnit_, outer};
     try {
         w = it.value()(ctx_, owner);
     } catch (const std::exception& e) {
@@ -75,9 +81,9 @@ QWidget* WindowRegistry::load(const QString& name, QWidget* owner) {
     return w;
 }
 
-QWidget* WindowRegistry::open(const QString& name, ShowStyle style, QWidget* owner) {
+QWidget* WindowRegistry::open(const QString& name, ShowStyle style, QWidget* owner, std::optional<Unit> unit) {
     requested_ << name;
-    QWidget* w = load(name, owner);
+    QWidget* w = load(name, owner, unit);
     if (w == nullptr) {
         if (!has(name)) {
             ShowNotImplemented(ctx_);

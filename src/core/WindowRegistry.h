@@ -7,6 +7,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <utility>
+
+#include "core/Unit.h"
 
 namespace tervo {
 
@@ -51,11 +55,18 @@ public:
 
     // Creates the window without showing it, or returns the loaded one. Null when not registered,
     // and when the window failed to open or is not on the window base (the fault is reported).
-    QWidget* load(const QString& name, QWidget* owner = nullptr);
+    // unit: the unit the opener chose for the window (the menus and the dispatcher name it); without
+    // one a window takes its unit from the window that opens it (its owner), else the link's current
+    // unit (link/UnitRoute.h).
+    QWidget* load(const QString& name, QWidget* owner = nullptr, std::optional<Unit> unit = std::nullopt);
     // Shows the window (loading it first). A modal show returns when the window has closed; the
     // returned pointer is then usually null. Unknown names show the "not implemented" box and
     // return null.
-    QWidget* open(const QString& name, ShowStyle style, QWidget* owner = nullptr);
+    QWidget* open(const QString& name, ShowStyle style, QWidget* owner = nullptr,
+                  std::optional<Unit> unit = std::nullopt);
+    // The unit chosen for the window being made now, handed out once: the window base takes it as
+    // the window is made, so a dialog that window makes meanwhile does not take it too.
+    std::optional<Unit> takeOpeningUnit() { return std::exchange(openingUnit_, std::nullopt); }
 
     QWidget* find(const QString& name) const;
     bool IsFormLoaded(const QString& name) const { return find(name) != nullptr; }
@@ -87,6 +98,7 @@ private:
     // runs, else when the last one ends.
     void release(QWidget* window);
     QStringList requested_;
+    std::optional<Unit> openingUnit_;
 };
 
 } // namespace tervo

@@ -39,8 +39,7 @@ std::array<uint8_t, 6> PcClockBcd(AppContext& ctx) {
 // Reads a clock register of the unit at the current address: answer bytes 2 to 4 as two-digit texts.
 bool ReadClockRegister(AppContext& ctx, int reg, std::array<QString, 3>& parts) {
     LinkState& ls = ctx.get<LinkState>();
-    SendFrame(ctx, UnitAddress(ctx), CommandCode::ReadCell, CellReadFrame(reg, MemoryType::LiveData));
-    if (ls.LinkFailed)
+    if (!SendFrame(ctx, UnitAddress(ctx), CommandCode::ReadCell, CellReadFrame(reg, MemoryType::LiveData)).ok)
         return false;
     for (int i = 0; i < 3; ++i)
         parts[i] = FormatBcdByte(ls.AnswerBuffer[2 + i]);
@@ -71,11 +70,13 @@ int ToBcd(int number) {
     return (number / 10) * 16 + number % 10;
 }
 
-void CheckUnitClock(AppContext& ctx, const QString& line) {
-    UpdateFrameAddress(ctx);
-    // The clock is the central unit's, whatever slot the link points at now (a connect after a module
-    // window may find it still at that module's slot).
-    const UnitOverride central(ctx, UnitAt(ctx.get<LinkState>().DeviceNumber, 0));
+void CheckUnitClock(AppContext& caller, const QString& line) {
+    UpdateFrameAddress(caller);
+    // The clock is the central unit's of the link's device, whatever window runs the check and
+    // whatever slot the link points at now (a connect after a module window may find it still at that
+    // module's slot).
+    UnitContext central(caller, UnitAt(caller.get<LinkState>().DeviceNumber, 0));
+    AppContext& ctx = central;
     std::array<QString, 3> time; // ss, nn, hh
     std::array<QString, 3> date; // dd, mm, yy
     if (!ReadClockRegister(ctx, TimeRegister, time) || !ReadClockRegister(ctx, DateRegister, date))
@@ -112,16 +113,22 @@ void CheckUnitClock(AppContext& ctx, const QString& line) {
     if (answer != MsgResult::Ok)
         return;
     const auto v = PcClockBcd(ctx);
-    SendFrame(ctx, UnitAddress(ctx), CommandCode::SetClock, v);
+    if (!SendFrame(ctx, UnitAddress(ctx), CommandCode::SetClock, v).ok)
+        ctx.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
-void SyncDisplayClock(AppContext& ctx) {
-    SendFrame(ctx, DisplayReadClock, CommandCode::DisplayModuleCommand, {0, 0, 2, 1},
-              {.attempts = 2, .answerLength = DisplayClockAnswerLength});
-    if (ctx.get<LinkState>().LinkFailed)
+void SyncDisplayClock(AppContext& caller) {
+    // A link sequence: it talks to the link's current unit or the units it names, whatever window
+    // runs it.
+    AppContext& ctx = caller.program();
+    if (!SendFrame(ctx, DisplayReadClock, CommandCode::DisplayModuleCommand, {0, 0, 2, 1},
+                   {.attempts = 2, .answerLength = DisplayClockAnswerLength})
+             .ok)
         return;
     const auto v = PcClockBcd(ctx);
-    SendFrame(ctx, DisplaySetClock, CommandCode::DisplayModuleCommand, v);
+    // The display module's clock is set in passing at each connect; a lost answer is set again at the
+    // next one.
+    static_cast<void>(SendFrame(ctx, DisplaySetClock, CommandCode::DisplayModuleCommand, v));
 }
 
 } // namespace tervo

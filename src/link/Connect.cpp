@@ -103,7 +103,10 @@ PortProblem ConnectAndScan(AppContext& ctx) {
 
 } // namespace
 
-void NawiazKontakt(AppContext& ctx) {
+void NawiazKontakt(AppContext& caller) {
+    // A link sequence: it talks to the link's current unit or the units it names, whatever window
+    // runs it.
+    AppContext& ctx = caller.program();
     LinkState& ls = ctx.get<LinkState>();
     // A connection requested while one runs does nothing, and leaves the running one undisturbed.
     if (ls.ConnectInProgress)
@@ -225,7 +228,10 @@ QString DescribePortOpenError(AppContext& ctx, const QString& portName, bool* bu
     return ports.LastOpenError;
 }
 
-void ConnectTcp(AppContext& ctx) {
+void ConnectTcp(AppContext& caller) {
+    // A link sequence: it talks to the link's current unit or the units it names, whatever window
+    // runs it.
+    AppContext& ctx = caller.program();
     LinkState& ls = ctx.get<LinkState>();
     const TcpConnectSettings& settings = ctx.get<TcpConnectSettings>();
     QTcpSocket& socket = Ports(ctx).Winsock1.socket();
@@ -269,31 +275,35 @@ void SelectSerialLink(AppContext& ctx) {
         socket.abort();
 }
 
-int ProbeDirectModule(AppContext& ctx) {
+int ProbeDirectModule(AppContext& caller) {
+    // A link sequence: it talks to the link's current unit or the units it names, whatever window
+    // runs it.
+    AppContext& ctx = caller.program();
     LinkState& ls = ctx.get<LinkState>();
-    SendFrame(ctx, 0, CommandCode::StoreSettings, FrameData{},
-              {.attempts = 2, .answerLength = 5, .frameLength = 5});
-    if (!ls.LinkFailed && ls.AnswerBuffer[1] != 0)
+    const bool answered =
+        SendFrame(ctx, 0, CommandCode::StoreSettings, FrameData{}, {.attempts = 2, .answerLength = 5, .frameLength = 5}).ok;
+    if (answered && ls.AnswerBuffer[1] != 0)
         ls.LinkFailed = true;
-    if (ls.LinkFailed)
+    if (!answered || ls.LinkFailed)
         return 0;
     ls.DirectModule = true;
     return 1;
 }
 
-void ProbeDisplayModule(AppContext& ctx) {
+void ProbeDisplayModule(AppContext& caller) {
+    // A link sequence: it talks to the link's current unit or the units it names, whatever window
+    // runs it.
+    AppContext& ctx = caller.program();
     LinkState& ls = ctx.get<LinkState>();
     constexpr uint8_t Identify = 9; // the display module's own identify, behind commands 13 and 14
     ls.DisplayModulePresent = false;
     ls.TunnelMode = false;
     ls.LinkFailed = true;
-    SendFrame(ctx, Identify, CommandCode::DisplayModuleCommand, FrameData{});
-    if (ls.LinkFailed || ls.AnswerBuffer[3] == 255)
+    if (!SendFrame(ctx, Identify, CommandCode::DisplayModuleCommand, FrameData{}).ok || ls.AnswerBuffer[3] == 255)
         return;
     ls.DisplayModulePresent = true;
     ls.LinkFailed = true;
-    SendFrame(ctx, Identify, CommandCode::TunnelFrame, FrameData{});
-    if (!ls.LinkFailed && ls.AnswerBuffer[3] == 0)
+    if (SendFrame(ctx, Identify, CommandCode::TunnelFrame, FrameData{}).ok && ls.AnswerBuffer[3] == 0)
         ls.TunnelMode = true;
 }
 

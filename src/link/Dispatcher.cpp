@@ -73,9 +73,8 @@ bool IdentifySlotZeroUnit(AppContext& ctx, uint8_t command, uint8_t argument, in
     core.OperationBusy = true;
     UpdateMenus(ctx);
 
-    SendFrame(ctx, UnitAddress(ctx), command, {argument}, {.attempts = 2});
     bool confirmed = false;
-    if (!ls.LinkFailed) {
+    if (SendFrame(ctx, UnitAddress(ctx), command, {argument}, {.attempts = 2}).ok) {
         confirmed = IsSlotZeroUnitType(ls.AnswerBuffer[typeByte]);
         if (!confirmed)
             ShowOtherUnitBox(ctx, MsgIcon::Critical);
@@ -123,12 +122,16 @@ std::optional<ModuleWindowChoice> ChooseModuleWindow(int typeCode, int firmwareM
     return std::nullopt;
 }
 
-void SelectSlotAndOpen(AppContext& ctx, int slot) {
+void SelectSlotAndOpen(AppContext& caller, int slot) {
+    AppContext& ctx = caller.program();
     ctx.get<LinkState>().CurrentSlot = static_cast<uint8_t>(slot);
     OpenModuleServiceWindow(ctx);
 }
 
-void OpenModuleServiceWindow(AppContext& ctx) {
+void OpenModuleServiceWindow(AppContext& caller) {
+    // The dispatcher opens the window for the unit the link points at (the device and slot the user
+    // chose), whatever window's operation runs meanwhile.
+    AppContext& ctx = caller.program();
     LinkState& ls = ctx.get<LinkState>();
     UpdateFrameAddress(ctx);
     const TableEntry entry = EntryAtCurrentAddress(ls);
@@ -146,7 +149,7 @@ void OpenModuleServiceWindow(AppContext& ctx) {
 
     BeginServiceWindow(ctx);
     const ShowStyle style = choice->AlwaysModeless ? ShowStyle::Modeless : GetShowStyle(ctx);
-    ctx.windows().open(choice->Window, style, ctx.mainWindow().OwnerWidget());
+    ctx.windows().open(choice->Window, style, ctx.mainWindow().OwnerWidget(), SharedUnit(ls));
 }
 
 bool VerifyModuleType(AppContext& ctx, int expectedType) {
@@ -156,9 +159,8 @@ bool VerifyModuleType(AppContext& ctx, int expectedType) {
     core.OperationBusy = true;
     UpdateMenus(ctx);
 
-    SendFrame(ctx, UnitAddress(ctx), CommandCode::Identify, FrameData{}, {.attempts = 2});
     bool confirmed = false;
-    if (!ls.LinkFailed) {
+    if (SendFrame(ctx, UnitAddress(ctx), CommandCode::Identify, FrameData{}, {.attempts = 2}).ok) {
         confirmed = ls.AnswerBuffer[1] == expectedType;
         if (!confirmed)
             ShowOtherUnitBox(ctx, MsgIcon::None);
@@ -179,8 +181,7 @@ bool IdentifyUnit(AppContext& ctx) {
 
 bool ReadWorkFlags(AppContext& ctx) {
     const LinkState& ls = ctx.get<LinkState>();
-    ReadCellData(ctx, WorkFlagsCell);
-    if (ls.LinkFailed)
+    if (!ReadCellData(ctx, WorkFlagsCell).ok)
         return false;
     auto& bits = ctx.get<ServiceWindowState>().UnitOptionBits;
     for (int n = 0; n < 8; ++n)
@@ -204,27 +205,25 @@ bool WriteWorkFlags(AppContext& ctx) {
         return false;
     }
 
-    const LinkState& ls = ctx.get<LinkState>();
-    if (newLayout) {
-        WriteCellByte(ctx, WorkFlagsCell, WorkFlagsByte, packed);
-        return !ls.LinkFailed;
-    }
-    WriteCellByte(ctx, OldWorkFlagsCell, WorkFlagsByte, packed);
-    if (ls.LinkFailed)
-        return false;
-    WriteCellByte(ctx, WorkFlagsCell, WorkFlagsByte, bits[0] != 0 ? 1 : 0);
-    return !ls.LinkFailed;
+    if (newLayout)
+        return WriteCellByte(ctx, WorkFlagsCell, WorkFlagsByte, packed);
+    return WriteCellByte(ctx, OldWorkFlagsCell, WorkFlagsByte, packed) &&
+           WriteCellByte(ctx, WorkFlagsCell, WorkFlagsByte, bits[0] != 0 ? 1 : 0);
 }
 
-void ReadOutputServiceBlocks(AppContext& ctx) {
+bool ReadOutputServiceBlocks(AppContext& ctx) {
     const LinkState& ls = ctx.get<LinkState>();
     if (ls.DirectModule)
-        return;
+        return true;
     auto& blocks = ctx.get<ServiceWindowState>().OutputServiceBlocks;
     for (int i = 0; i < static_cast<int>(blocks.size()); ++i) {
-        ReadCellData(ctx, FirstOutputServiceCell + i);
-        blocks[i] = ls.DataBuffer[1];
+        // A block that was not read is not taken: the blocks keep what they held.
+        const Answer a = ReadCellData(ctx, FirstOutputServiceCell + i);
+        if (!a.ok)
+            return false;
+        blocks[i] = a.data(0);
     }
+    return true;
 }
 
 void RereadWorkModesIfOpen(AppContext& ctx) {

@@ -82,27 +82,28 @@ void OpenModuleServiceWindow(AppContext& ctx);
 // type code. Another type shows "TxtMsg_014" and the name and version of the unit the table holds
 // for this slot; no answer gives false without a message. OperationBusy is set meanwhile, and the
 // menus are refreshed before and after.
-bool VerifyModuleType(AppContext& ctx, int expectedType);
+[[nodiscard]] bool VerifyModuleType(AppContext& ctx, int expectedType);
 
 // True when the unit at slot 0 of the current device answers command 25 (IdentifyUnitExtended) or
 // the identification [9, A, 1, ...] (IdentifyUnit) with the type of a unit that answers at slot 0
 // (25 to 30, 40 to 47, 144 to 159, 224 to 254). CurrentSlot becomes 0. Another type shows the error
 // box "TxtMsg_014" with the unit's name and version; no answer gives false without a message.
-bool IdentifyUnitExtended(AppContext& ctx);
-bool IdentifyUnit(AppContext& ctx);
+[[nodiscard]] bool IdentifyUnitExtended(AppContext& ctx);
+[[nodiscard]] bool IdentifyUnit(AppContext& ctx);
 
 // Reads cell 0 of the current unit; UnitOptionBits(n) := bit n of its byte 3. When the read fails
 // the flags stay as they were (false), so that a later write cannot turn every flag on.
-bool ReadWorkFlags(AppContext& ctx);
+[[nodiscard]] bool ReadWorkFlags(AppContext& ctx);
 
 // Writes UnitOptionBits packed into one byte (element 7 the highest bit) with command 16 at byte 3
 // of cell 0. Central units with firmware below 10.3.5 keep the flags in byte 3 of cell 1 and only
 // element 0 in byte 3 of cell 0. Stops at the first failed write (false).
-bool WriteWorkFlags(AppContext& ctx);
+[[nodiscard]] bool WriteWorkFlags(AppContext& ctx);
 
 // Unless DirectModule is set, reads cells 70 to 79 one after another and keeps byte 0 of each in
-// OutputServiceBlocks. The link is not tested in between: a read that got no answer leaves 255.
-void ReadOutputServiceBlocks(AppContext& ctx);
+// OutputServiceBlocks. Stops at the first read that got no answer (false); the blocks not read keep
+// what they held.
+[[nodiscard]] bool ReadOutputServiceBlocks(AppContext& ctx);
 
 // When ContinuousReading is set, announces WorkModesReadAgain: the work-modes window, while it is
 // loaded, answers with the Click of its read button cmdOdczyt. Otherwise (or with the window not loaded)

@@ -26,6 +26,14 @@ struct LinkState {
     static constexpr int DeviceCount = 16; // RS485 devices 0..15
     static constexpr int SlotCount = 6;    // slots 0..3, 4 = VOC sensor, 5 = TCD sensor
 
+    // For the main window, which shows and moves the link (status bar, menus, the device list, the
+    // settings it saves): whether the link is marked failed, and the device it points at. A window
+    // takes its device from its own unit and a step's outcome from the value its exchange returned.
+    bool markedFailed() const { return LinkFailed; }
+    void markFailed() { LinkFailed = true; }
+    uint8_t chosenDevice() const { return DeviceNumber; }
+    void chooseDevice(int device) { DeviceNumber = static_cast<uint8_t>(device); }
+
     // Connection flags.
     bool LinkFailed = true; // no valid answer at the last exchange
     bool DirectModule = false;

@@ -45,12 +45,10 @@ void ReopenScanPort(AppContext& ctx, const QString& settings, bool setCommSettin
 NativeProbe ProbeNativeDevice(AppContext& ctx, int device) {
     LinkState& ls = ctx.get<LinkState>();
     NativeProbe probe;
-    SendFrame(ctx, DeviceAddress(device), CommandCode::IdentifyExtended, FrameData{}, {.attempts = 2});
-    probe.found = !ls.LinkFailed;
+    probe.found = SendFrame(ctx, DeviceAddress(device), CommandCode::IdentifyExtended, FrameData{}, {.attempts = 2}).ok;
     if (!probe.found)
         return probe;
-    SendFrame(ctx, DeviceAddress(device), CommandCode::ReadCell, CellReadFrame(AddressCell));
-    probe.cellRead = !ls.LinkFailed;
+    probe.cellRead = SendFrame(ctx, DeviceAddress(device), CommandCode::ReadCell, CellReadFrame(AddressCell)).ok;
     if (probe.cellRead)
         probe.cellByte = ls.AnswerBuffer[4];
     return probe;
@@ -58,9 +56,10 @@ NativeProbe ProbeNativeDevice(AppContext& ctx, int device) {
 
 void SwitchDeviceToModbus(AppContext& ctx, int device) {
     const uint16_t value = GetModbusChoices(ctx).ModbusSwitchValue;
-    SendFrame(ctx, DeviceAddress(device), CommandCode::WriteWord,
-              {CellNumber(ProtocolCell).low(), CellNumber(ProtocolCell).high(), 0, NetworkScanLow(value),
-               NetworkScanHigh(value)});
+    // A switch the device did not answer shows in the MODBUS probe that follows.
+    static_cast<void>(SendFrame(ctx, DeviceAddress(device), CommandCode::WriteWord,
+                                {CellNumber(ProtocolCell).low(), CellNumber(ProtocolCell).high(), 0,
+                                 NetworkScanLow(value), NetworkScanHigh(value)}));
     WaitTicks(ctx, 1);
     WaitTicks(ctx, SwitchSettleTicks);
 }

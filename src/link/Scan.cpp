@@ -88,10 +88,9 @@ bool ScanNetwork(AppContext& ctx, int& step) {
 
         const auto address = static_cast<uint8_t>(i * 16);
         uint8_t command = CommandCode::IdentifyExtended;
-        SendFrame(ctx, address, command, FrameData{});
-        if (ls.LinkFailed) {
+        if (!SendFrame(ctx, address, command, FrameData{}).ok) {
             command = CommandCode::Identify;
-            SendFrame(ctx, address, command, FrameData{});
+            static_cast<void>(SendFrame(ctx, address, command, FrameData{})); // judged by its answer below
         }
         if (ls.AnswerBuffer[0] != command)
             continue;
@@ -116,8 +115,7 @@ bool ScanNetwork(AppContext& ctx, int& step) {
         if (IsCentralUnitType(type))
             ScanSlotModules(ctx, i);
         if (readVariant) {
-            ReadCellData(ctx, protocol::OutputVariantCell);
-            if (ls.LinkFailed)
+            if (!ReadCellData(ctx, protocol::OutputVariantCell).ok)
                 return false;
             ls.HardwareVariant[i] =
                 protocol::HardwareVariantOf(ls.DataBuffer[protocol::OutputVariantCellByte + 1]);
@@ -140,10 +138,10 @@ bool ScanDirect(AppContext& ctx) {
         ReopenPortAt(ctx, cs.PortSettingsList[j]);
         emit ctx.notifier().UpdateStatusBar(false);
         ls.AnswerOverrun = false;
-        SendFrame(ctx, 0, CommandCode::Identify, FrameData{});
+        const bool answered = SendFrame(ctx, 0, CommandCode::Identify, FrameData{}).ok;
         if (ls.AnswerOverrun)
             return true;
-        if (ls.LinkFailed)
+        if (!answered)
             continue;
         const uint8_t type = ls.AnswerBuffer[1];
         DecodeIdentification(ctx, 0);
@@ -201,9 +199,9 @@ void ProbeSubSensor(AppContext& ctx, int device, int cell, int slot, uint8_t pre
         device = ls.CurrentAddress >> 4;
     const uint8_t keptAddress = ls.CurrentAddress;
     ls.CurrentAddress = static_cast<uint8_t>(device * 16);
-    ReadCellData(ctx, cell);
+    const bool answered = ReadCellData(ctx, cell).ok;
     auto& entry = ls.UnitTable[device][slot];
-    if (ls.LinkFailed) {
+    if (!answered) {
         entry[0] = ScanNoUnit;
         entry[1] = ScanNoUnit;
     } else {
@@ -240,7 +238,10 @@ void ClearUnitTable(AppContext& ctx) {
             slot.fill(ScanNoUnit);
 }
 
-void WykryjKolvay(AppContext& ctx) {
+void WykryjKolvay(AppContext& caller) {
+    // A link sequence: it talks to the link's current unit or the units it names, whatever window
+    // runs it.
+    AppContext& ctx = caller.program();
     LinkState& ls = ctx.get<LinkState>();
     CoreState& cs = ctx.get<CoreState>();
     // The settings window, when open, shows that the scan runs.
@@ -309,16 +310,19 @@ uint8_t DecodeExtendedIdentification(AppContext& ctx, int device) {
     return b[2];
 }
 
-void ScanSlotModules(AppContext& ctx, int device) {
+void ScanSlotModules(AppContext& caller, int device) {
+    // A link sequence: it talks to the link's current unit or the units it names, whatever window
+    // runs it.
+    AppContext& ctx = caller.program();
     LinkState& ls = ctx.get<LinkState>();
     const QString scanning = ctx.text(QStringLiteral("TxtMsg_149"));
     for (int s = 1; s <= 3; ++s)
         ls.UnitTable[device][s].fill(ScanNoUnit);
     for (int s = 1; s <= 3; ++s) {
         SetStatus(ctx, scanning + QLatin1Char(' ') + QString::number(s));
-        SendFrame(ctx, static_cast<uint8_t>(device * 16 + s), CommandCode::Identify, FrameData{1});
+        const bool answered = SendFrame(ctx, static_cast<uint8_t>(device * 16 + s), CommandCode::Identify, FrameData{1}).ok;
         WaitTicks(ctx, 1);
-        if (ls.LinkFailed)
+        if (!answered)
             continue;
         const auto& b = ls.AnswerBuffer;
         ls.UnitVersionNumbers[device][s][0] = b[2];
@@ -333,27 +337,32 @@ void ScanSlotModules(AppContext& ctx, int device) {
     ProbeTcdSensor(ctx, device);
 }
 
-void ProbeVocSensor(AppContext& ctx, int device) {
+void ProbeVocSensor(AppContext& caller, int device) {
+    // A link sequence: it talks to the link's current unit or the units it names, whatever window
+    // runs it.
+    AppContext& ctx = caller.program();
     ProbeSubSensor(ctx, device, VocSensorCell, 4, VocSensorType);
 }
 
-void ProbeTcdSensor(AppContext& ctx, int device) {
+void ProbeTcdSensor(AppContext& caller, int device) {
+    // A link sequence: it talks to the link's current unit or the units it names, whatever window
+    // runs it.
+    AppContext& ctx = caller.program();
     ctx.get<LinkState>().TcdSensorPresent = false;
     ProbeSubSensor(ctx, device, TcdSensorCell, 5, TcdSensorType);
 }
 
-void CheckProgramVersion(AppContext& ctx, int device) {
+void CheckProgramVersion(AppContext& caller, int device) {
+    // A link sequence: it talks to the link's current unit or the units it names, whatever window
+    // runs it.
+    AppContext& ctx = caller.program();
     LinkState& ls = ctx.get<LinkState>();
     if (ls.UnitVersionNumbers[device][0][0] < 14)
         return;
     // The version is a cell of the device's central unit, whatever slot the link points at now (a
     // connect after a module window may find it still at that module's slot).
-    {
-        const UnitOverride central(ctx, UnitAt(device, 0));
-        ReadCellData(ctx, ProgramVersionCell);
-    }
     // A cell that could not be read asks for nothing.
-    if (ls.LinkFailed)
+    if (!ReadCellData(UnitContext(ctx, UnitAt(device, 0)), ProgramVersionCell).ok)
         return;
     const int a = ls.DataBuffer[1];
     const int b = ls.DataBuffer[2];
@@ -389,7 +398,10 @@ int FindFirstDevice(AppContext& ctx) {
     return 0;
 }
 
-void FillDeviceList(AppContext& ctx) {
+void FillDeviceList(AppContext& caller) {
+    // A link sequence: it talks to the link's current unit or the units it names, whatever window
+    // runs it.
+    AppContext& ctx = caller.program();
     LinkState& ls = ctx.get<LinkState>();
     if (!ls.NetworkMode)
         return;
@@ -462,15 +474,20 @@ void ReadIdentification(AppContext& ctx, bool quiet) {
     LinkState& ls = ctx.get<LinkState>();
     if (ls.LinkFailed)
         return;
-    SendFrame(ctx, UnitAddress(ctx), CommandCode::Identify, FrameData{1}, {.quiet = quiet});
+    // A lost answer leaves its fill bytes in the status bytes, which say so.
+    static_cast<void>(SendFrame(ctx, UnitAddress(ctx), CommandCode::Identify, FrameData{1}, {.quiet = quiet}));
     ls.StatusReplyByte1 = ls.AnswerBuffer[1];
     ls.StatusReplyByte2 = ls.AnswerBuffer[2];
     ls.StatusReplyByte3 = ls.AnswerBuffer[3];
     ls.StatusReplyByte4 = ls.AnswerBuffer[4];
 }
 
-void IdentifyAddressZero(AppContext& ctx) {
-    SendFrame(ctx, 0, CommandCode::Identify, FrameData{});
+void IdentifyAddressZero(AppContext& caller) {
+    // A link sequence: it talks to the link's current unit or the units it names, whatever window
+    // runs it.
+    AppContext& ctx = caller.program();
+    // The caller reads what the unit answered, or that it did not, from the link state.
+    static_cast<void>(SendFrame(ctx, 0, CommandCode::Identify, FrameData{}));
 }
 
 } // namespace tervo

@@ -43,7 +43,10 @@ void EndProgram(AppContext& ctx) {
     QCoreApplication::quit();
 }
 
-void EndServiceWindow(AppContext& ctx, bool refresh) {
+void EndServiceWindow(AppContext& caller, bool refresh) {
+    // The main window's housekeeping: it moves and reads the link's current unit, whichever window's
+    // close runs it.
+    AppContext& ctx = caller.program();
     ctx.get<CoreState>().OperationBusy = false;
     ctx.get<ServiceWindowState>().RecordingOn = false;
     // A window that ran a live reading on the main window's answer timer leaves it running.
@@ -54,8 +57,6 @@ void EndServiceWindow(AppContext& ctx, bool refresh) {
     UpdateFrameAddress(ctx);
     ls.DeviceTypeCode = ls.UnitTable[ls.DeviceNumber % LinkState::DeviceCount][0][0];
 
-    // The main window's own status follows the link, whichever window's close runs this.
-    const UnitOverride mainWindow(ctx, UnitOverride::FollowLinkTag{});
     AppNotifier& notifier = ctx.notifier();
     if (refresh) {
         emit notifier.UpdateMainMenus();

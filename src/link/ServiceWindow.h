@@ -81,10 +81,10 @@ enum class CloseRule { OwnOperation, EndsProgram };
 // The close itself is handled by ServiceWindow and ServiceMainWindow (closeEvent) and ServiceDialog
 // (done); windows write no close handling of their own.
 //
-// Each window is tied to the unit it was opened for (link/UnitRoute.h): every exchange of its
-// operations goes there, whatever other windows did to the link's current unit since, and it never
-// writes a cell whose read failed in it. The main window and the link's own windows follow the link's
-// current unit instead.
+// Each window is tied to the unit it was opened for (link/UnitRoute.h) and has a context of its own
+// (ctx_) that names it: every exchange made with ctx_ goes to that unit, whatever other windows did to
+// the link's current unit since or run meanwhile, and it never writes a cell whose read failed in it.
+// The main window and the link's own windows follow the link's current unit instead.
 template <class Base> class KitWindow : public Base, public GuardedWindow, public UnitWindow {
 public:
     const UnitBinding& unitBinding() const final { return binding_; }
@@ -94,6 +94,9 @@ public:
         if (binding_.unit)
             binding_.unit = unit;
     }
+
+    // The window's context, which names its unit: for code that runs on the window's behalf.
+    AppContext& context() { return ctx_; }
 
     // Closes the window on the program's behalf: Unload is told so, and the guard lets it through.
     // False when the window stayed open.
@@ -107,9 +110,9 @@ public:
 
 protected:
     KitWindow(AppContext& ctx, QWidget* parent, CloseRule rule = CloseRule::OwnOperation)
-        : Base(parent), ctx_(ctx),
+        : Base(parent),
           binding_(rule == CloseRule::EndsProgram ? UnitBinding::FollowLink() : UnitBinding::AtOpening(ctx, parent)),
-          rule_(rule) {}
+          windowCtx_(ctx, this), ctx_(windowCtx_), rule_(rule) {}
 
     // The window turns to another slot of its device; a window that follows the link's current unit
     // moves that.
@@ -152,6 +155,13 @@ protected:
             ctx_.windows().closed(this);
     }
 
+private:
+    // Made before ctx_, which refers to them.
+    UnitBinding binding_;
+    AppContext windowCtx_;
+
+protected:
+    // The window's context: the program's, naming this window's unit.
     AppContext& ctx_;
 
 private:
@@ -161,7 +171,6 @@ private:
         return CloseAfterAction() || RefuseCloseWhileBusy(ctx_, this);
     }
 
-    UnitBinding binding_;
     const CloseRule rule_;
     bool closingByProgram_ = false;
 };

@@ -88,8 +88,7 @@ void ReadSensorInfo(AppContext& ctx, int device, uint8_t sensor, SubSensorInfo& 
 
 // Reads the cell at the current address; false when the read failed.
 bool ReadCurrentCell(AppContext& ctx, int cell) {
-    ReadCellData(ctx, cell);
-    return !ctx.get<LinkState>().LinkFailed;
+    return ReadCellData(ctx, cell).ok;
 }
 
 } // namespace
@@ -173,20 +172,22 @@ void LoadSensorGasLists(AppContext& ctx) {
 }
 
 uint8_t ReadSubSensorRegister(AppContext& ctx, int device, uint8_t sensor, uint8_t reg) {
-    SendFrame(ctx, SubBusAddress(device), CommandCode::SubBusPassThrough,
-              {sensor, OpRead, RegisterBank, reg});
     // A failed exchange leaves the answer buffer's fill, 255.
+    static_cast<void>(SendFrame(ctx, SubBusAddress(device), CommandCode::SubBusPassThrough,
+                                {sensor, OpRead, RegisterBank, reg}));
     return ctx.get<LinkState>().AnswerBuffer[4];
 }
 
-void WriteSensorRegister(AppContext& ctx, int device, uint8_t sensor, uint8_t reg, uint8_t value) {
-    SendFrame(ctx, SubBusAddress(device), CommandCode::SubBusPassThrough,
-              {sensor, OpWrite, RegisterBank, reg, 0, value});
+bool WriteSensorRegister(AppContext& ctx, int device, uint8_t sensor, uint8_t reg, uint8_t value) {
+    const bool ok = SendFrame(ctx, SubBusAddress(device), CommandCode::SubBusPassThrough,
+                              {sensor, OpWrite, RegisterBank, reg, 0, value})
+                        .ok;
     WaitTicks(ctx, 2);
+    return ok;
 }
 
-void WriteSubSensorRegister(AppContext& ctx, uint8_t reg, uint8_t value) {
-    WriteSensorRegister(ctx, ctx.get<LinkState>().DeviceNumber, SubBusSensor::Tcd, reg, value);
+bool WriteSubSensorRegister(AppContext& ctx, uint8_t reg, uint8_t value) {
+    return WriteSensorRegister(ctx, CurrentUnit(ctx).device, SubBusSensor::Tcd, reg, value);
 }
 
 void ReadVocSubSensors(AppContext& ctx, int device) {
@@ -270,7 +271,6 @@ GasChangeResult ChangeVocGas(AppContext& ctx, int panelIndex) {
     if (panelIndex < 0 || panelIndex > 1)
         return GasChangeResult::Refused;
     SubBusState& sb = ctx.get<SubBusState>();
-    LinkState& ls = ctx.get<LinkState>();
     VocPanelModel& panel = sb.VocPanel;
 
     const auto& items = panel.GasLists[panelIndex];
@@ -300,32 +300,30 @@ GasChangeResult ChangeVocGas(AppContext& ctx, int panelIndex) {
         if (r.gasCode == code)
             factor = 1000 * r.responseFactor;
 
-    const int device = ls.DeviceNumber;
+    const int device = CurrentUnit(ctx).device;
     const uint8_t sensor = panelIndex == 0 ? SubBusSensor::Voc1 : SubBusSensor::Voc2;
     sb.ActiveVocSensor = sensor;
-    // The central unit now measures with this sensor.
-    WriteCellByte(ctx, VocSensorCell, 3, sensor);
-
-    WriteSensorRegister(ctx, device, sensor, SubBusRegister::GasCodeLow, static_cast<uint8_t>(code % 256));
-    WriteSensorRegister(ctx, device, sensor, SubBusRegister::GasCodeHigh, static_cast<uint8_t>(code / 256));
-    WriteCellByte(ctx, VocSensorCell, 0, 0);
-    SendStoreSettings(ctx);
 
     if (code == UserGasCode)
         factor = sb.VocUserFactors[panelIndex];
     // Whole thousandths; a list factor too large for three bytes keeps its low bytes, as the sensor
     // has room for no more.
     const auto raw = static_cast<uint32_t>(std::fmod(RoundHalfEven(std::max(0.0, factor)), 4294967296.0));
-    WriteSensorRegister(ctx, device, sensor, SubBusRegister::GasFactor0, raw & 0xFF);
-    WriteSensorRegister(ctx, device, sensor, SubBusRegister::GasFactor0 + 1, (raw >> 8) & 0xFF);
-    WriteSensorRegister(ctx, device, sensor, SubBusRegister::GasFactor0 + 2, (raw >> 16) & 0xFF);
-    WriteSensorRegister(ctx, device, sensor, SubBusRegister::GasFactor0 + 3, 0);
-
-    SendFrame(ctx, SubBusAddress(device), CommandCode::SubBusPassThrough,
-              {sensor, OpFinish, OpFinish, OpFinish, OpFinish, OpFinish});
-    WaitTicks(ctx, 2);
-    WriteCellByte(ctx, VocSensorCell, 0, 0);
-    SendStoreSettings(ctx);
+    // Each step must be answered: the change stops at the first one that is not, and counts as failed.
+    const auto reg = [&](int r, uint32_t value) {
+        return WriteSensorRegister(ctx, device, sensor, static_cast<uint8_t>(r), static_cast<uint8_t>(value));
+    };
+    const bool answered =
+        // The central unit now measures with this sensor.
+        WriteCellByte(ctx, VocSensorCell, 3, sensor) && reg(SubBusRegister::GasCodeLow, code % 256) &&
+        reg(SubBusRegister::GasCodeHigh, code / 256) && WriteCellByte(ctx, VocSensorCell, 0, 0) &&
+        SendStoreSettings(ctx) && reg(SubBusRegister::GasFactor0, raw & 0xFF) &&
+        reg(SubBusRegister::GasFactor0 + 1, (raw >> 8) & 0xFF) && reg(SubBusRegister::GasFactor0 + 2, (raw >> 16) & 0xFF) &&
+        reg(SubBusRegister::GasFactor0 + 3, 0) &&
+        SendFrame(ctx, SubBusAddress(device), CommandCode::SubBusPassThrough,
+                  {sensor, OpFinish, OpFinish, OpFinish, OpFinish, OpFinish})
+            .ok &&
+        (WaitTicks(ctx, 2), true) && WriteCellByte(ctx, VocSensorCell, 0, 0) && SendStoreSettings(ctx);
 
     ProbeVocSensor(ctx, device);
     AppNotifier& notifier = ctx.notifier();
@@ -335,7 +333,7 @@ GasChangeResult ChangeVocGas(AppContext& ctx, int panelIndex) {
 
     sb.VocSubSensors[panelIndex].gasCode =
         ReadSubSensorRegister(ctx, device, sensor, SubBusRegister::GasCodeLow);
-    const bool done = sb.VocSubSensors[panelIndex].gasCode == code;
+    const bool done = answered && sb.VocSubSensors[panelIndex].gasCode == code;
     if (done)
         ctx.ui().message(QStringLiteral("Zmiana typu gazu zakończona powodzeniem"), MsgButtons::Ok,
                          MsgIcon::Information);
@@ -348,11 +346,13 @@ GasChangeResult ChangeVocGas(AppContext& ctx, int panelIndex) {
     return done ? GasChangeResult::Done : GasChangeResult::Failed;
 }
 
-void WriteTcdCh4Correction(AppContext& ctx) {
+bool WriteTcdCh4Correction(AppContext& ctx) {
     const int value = ctx.get<SubBusState>().Ch4CorrSetting[1];
-    WriteSubSensorRegister(ctx, SubBusRegister::Ch4CorrectionLow, static_cast<uint8_t>(value % 256));
-    WriteSubSensorRegister(ctx, SubBusRegister::Ch4CorrectionHigh, static_cast<uint8_t>(value / 256));
+    const bool written =
+        WriteSubSensorRegister(ctx, SubBusRegister::Ch4CorrectionLow, static_cast<uint8_t>(value % 256)) &&
+        WriteSubSensorRegister(ctx, SubBusRegister::Ch4CorrectionHigh, static_cast<uint8_t>(value / 256));
     ReadTcdSubSensor(ctx);
+    return written;
 }
 
 } // namespace tervo

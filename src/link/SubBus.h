@@ -118,9 +118,9 @@ constexpr uint8_t SubBusAddress(int device) {
 // Reads one register of a sub-bus sensor of the device: the value, or 255 when the exchange failed.
 uint8_t ReadSubSensorRegister(AppContext& ctx, int device, uint8_t sensor, uint8_t reg);
 // Writes one register of a sub-bus sensor of the device, then waits 2 ticks (200 ms).
-void WriteSensorRegister(AppContext& ctx, int device, uint8_t sensor, uint8_t reg, uint8_t value);
+[[nodiscard]] bool WriteSensorRegister(AppContext& ctx, int device, uint8_t sensor, uint8_t reg, uint8_t value);
 // Writes one register of the TCD sensor of the current device, then waits 2 ticks.
-void WriteSubSensorRegister(AppContext& ctx, uint8_t reg, uint8_t value);
+[[nodiscard]] bool WriteSubSensorRegister(AppContext& ctx, uint8_t reg, uint8_t value);
 
 // Reads cell 32 at the current address and then both VOC sensors of the device (DeviceNumber when
 // device is -1). A failed cell read leaves the earlier values.
@@ -143,7 +143,8 @@ enum class GasChangeResult { Done, Failed, Refused };
 // is refused before anything is sent.
 GasChangeResult ChangeVocGas(AppContext& ctx, int panel);
 
-// Writes the edited CH4 correction (Ch4CorrSetting(1)) to the TCD sensor and reads the sensor back.
-void WriteTcdCh4Correction(AppContext& ctx);
+// Writes the edited CH4 correction (Ch4CorrSetting(1)) to the TCD sensor and reads the sensor back;
+// false when a write went unanswered.
+[[nodiscard]] bool WriteTcdCh4Correction(AppContext& ctx);
 
 } // namespace tervo

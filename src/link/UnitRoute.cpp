@@ -20,14 +20,9 @@ const UnitWindow* AsUnitWindow(const QObject* object) {
     return dynamic_cast<const UnitWindow*>(object);
 }
 
-// The window of the innermost running operation that is tied to a unit (or follows the link).
-const UnitWindow* InnermostUnitWindow(AppContext& ctx) {
-    const QList<CoreState::RunningOperation>& running = ctx.get<CoreState>().OperationWindows;
-    for (qsizetype i = running.size() - 1; i >= 0; --i) {
-        if (const UnitWindow* w = AsUnitWindow(running.at(i).window))
-            return w;
-    }
-    return nullptr;
+// The window whose context this is (tied to a unit, or following the link); null for the program's.
+const UnitWindow* ContextWindow(AppContext& ctx) {
+    return AsUnitWindow(ctx.unitWindow());
 }
 
 bool IsCellWrite(uint8_t command) {
@@ -37,10 +32,6 @@ bool IsCellWrite(uint8_t command) {
 
 } // namespace
 
-Unit UnitAt(int device, int slot) {
-    return {static_cast<uint8_t>(device), static_cast<uint8_t>(slot), static_cast<uint8_t>(device * 16 + slot)};
-}
-
 Unit SharedUnit(const LinkState& ls) {
     return {ls.DeviceNumber, ls.CurrentSlot, ls.CurrentAddress};
 }
@@ -49,9 +40,13 @@ Unit SharedUnit(const LinkState& ls) {
 
 void ReadLedger::read(uint8_t address, uint16_t cell, bool ok, quint64 operation) {
     const uint32_t key = Key(address, cell);
+    // The read back of a cell the window wrote counts only inside the operation that wrote it; a read
+    // outside any operation is never one.
+    const auto written = writtenIn_.constFind(key);
+    const bool readBack = operation != 0 && written != writtenIn_.constEnd() && written.value() == operation;
     if (ok)
         failed_.remove(key);
-    else if (writtenIn_.value(key) != operation)
+    else if (!readBack)
         failed_.insert(key);
 }
 
@@ -76,7 +71,9 @@ QList<int> ReadLedger::unreadCells(uint8_t address) const {
 // ---- Binding and route ----
 
 UnitBinding UnitBinding::AtOpening(AppContext& ctx, const QObject* parent) {
-    const UnitWindow* opener = InnermostUnitWindow(ctx);
+    if (const std::optional<Unit> chosen = ctx.windows().takeOpeningUnit())
+        return {*chosen, std::make_shared<ReadLedger>()};
+    const UnitWindow* opener = ContextWindow(ctx);
     for (const QObject* p = parent; opener == nullptr && p != nullptr; p = p->parent())
         opener = AsUnitWindow(p);
     if (opener != nullptr && opener->unitBinding().unit)
@@ -85,7 +82,7 @@ UnitBinding UnitBinding::AtOpening(AppContext& ctx, const QObject* parent) {
 }
 
 Route CurrentRoute(AppContext& ctx) {
-    const UnitWindow* w = InnermostUnitWindow(ctx);
+    const UnitWindow* w = ContextWindow(ctx);
     if (w == nullptr || !w->unitBinding().unit)
         return {SharedUnit(ctx.get<LinkState>()), nullptr, 0};
     Route route{*w->unitBinding().unit, w->unitBinding().ledger.get(), 0};
@@ -110,9 +107,9 @@ uint8_t UnitAddress(AppContext& ctx) {
 }
 
 void SelectUnitSlot(AppContext& ctx, int slot) {
-    const UnitWindow* w = InnermostUnitWindow(ctx);
+    const UnitWindow* w = ContextWindow(ctx);
     if (w != nullptr && w->unitBinding().unit) {
-        // The list of running operations holds its windows as they are; the window changes itself.
+        // The context holds its window as it is; the window changes itself.
         const_cast<UnitWindow*>(w)->retarget(UnitAt(w->unitBinding().unit->device, slot));
         return;
     }
@@ -121,15 +118,14 @@ void SelectUnitSlot(AppContext& ctx, int slot) {
 }
 
 void FollowUnitToDevice(AppContext& ctx, int device) {
-    const UnitWindow* w = InnermostUnitWindow(ctx);
+    const UnitWindow* w = ContextWindow(ctx);
     if (w != nullptr && w->unitBinding().unit)
         const_cast<UnitWindow*>(w)->retarget(UnitAt(device, w->unitBinding().unit->slot));
 }
 
-// ---- UnitOverride ----
+// ---- UnitOverride and UnitContext ----
 
-// Stands in the list of running operations for the unit the override names; the record of failed
-// reads stays the one of the window that runs it (its entries name their address).
+// Stands for the unit the override names in the context it runs on.
 class UnitOverride::Mark : public QObject, public UnitWindow {
 public:
     explicit Mark(UnitBinding binding) : binding_(std::move(binding)) {}
@@ -143,26 +139,22 @@ private:
     UnitBinding binding_;
 };
 
-struct UnitOverride::Scope {
-    Scope(AppContext& ctx, const QObject* mark) : operation(ctx, mark) {}
-    OperationScope operation;
-};
-
-UnitOverride::UnitOverride(AppContext& ctx, const Unit& unit) {
-    const UnitWindow* running = InnermostUnitWindow(ctx);
+UnitOverride::UnitOverride(AppContext& ctx, const Unit& unit) : ctx_(ctx) {
+    const UnitWindow* running = ContextWindow(ctx);
     std::shared_ptr<ReadLedger> ledger = running != nullptr ? running->unitBinding().ledger : nullptr;
     mark_ = std::make_unique<Mark>(UnitBinding{unit, std::move(ledger)});
-    scope_ = std::make_unique<Scope>(ctx, mark_.get());
-}
-
-UnitOverride::UnitOverride(AppContext& ctx, FollowLinkTag) {
-    mark_ = std::make_unique<Mark>(UnitBinding::FollowLink());
-    scope_ = std::make_unique<Scope>(ctx, mark_.get());
+    before_ = ctx_.swapUnitWindow(mark_.get());
 }
 
 UnitOverride::~UnitOverride() {
-    scope_.reset();
+    ctx_.swapUnitWindow(before_);
 }
+
+UnitContext::UnitContext(AppContext& ctx, const Unit& unit)
+    : mark_(std::make_unique<UnitOverride::Mark>(UnitBinding{unit, nullptr})),
+      ctx_(std::make_unique<AppContext>(ctx.program(), mark_.get())) {}
+
+UnitContext::~UnitContext() = default;
 
 // ---- The exchange's checks ----
 

@@ -6,26 +6,16 @@
 #include <QSet>
 #include <QString>
 
+#include "core/AppContext.h"
+#include "core/Unit.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 
 namespace tervo {
 
-class AppContext;
 struct LinkState;
-
-// One unit on the link: its device on the network, its slot (0 the unit itself, 1 to 3 its modules,
-// 4 and 5 the sensors of its sub-bus) and the frame address made of them.
-struct Unit {
-    uint8_t device = 0;
-    uint8_t slot = 0;
-    uint8_t address = 0;
-    friend bool operator==(const Unit&, const Unit&) = default;
-};
-
-// The unit at a device and slot (address device * 16 + slot).
-Unit UnitAt(int device, int slot);
 
 // The unit the link points at now: DeviceNumber, CurrentSlot and CurrentAddress, which the main window,
 // the dispatcher and the link's own windows move.
@@ -59,8 +49,10 @@ private:
     quint64 refusedIn_ = 0;
 };
 
-// How a window is tied to its unit: made when the window is made, from the window whose operation
-// opens it, else from its parent window, else from the link's current unit.
+// How a window is tied to its unit: made when the window is made, from the unit its opener chose
+// (WindowRegistry::open), else from the window whose context makes it (a dialog made by its caller),
+// else from its parent window, else from the link's current unit. Never from whatever operation
+// happens to run.
 struct UnitBinding {
     // The unit the window was opened for; none for a window that follows the link's current unit
     // (the main window and the link's own windows, which move it).
@@ -68,15 +60,15 @@ struct UnitBinding {
     // The window's record of failed reads; null for a window that follows the link's current unit.
     std::shared_ptr<ReadLedger> ledger;
 
-    // The binding of a window made now with this parent: a dialog opened by a window for its unit
-    // shares the window's unit and record.
+    // The binding of a window made now with the context and parent it was given: a dialog opened by a
+    // window for its unit shares the window's unit and record.
     static UnitBinding AtOpening(AppContext& ctx, const QObject* parent);
     // A window that follows the link's current unit.
     static UnitBinding FollowLink() { return {}; }
 };
 
 // The unit a window talks to, and what it could not read of it. The window base is one; the link
-// asks the window of the innermost running operation (core/OperationScope.h).
+// asks the window whose context an exchange was given (AppContext::unitWindow).
 class UnitWindow {
 public:
     virtual ~UnitWindow() = default;
@@ -91,8 +83,9 @@ protected:
     UnitWindow& operator=(const UnitWindow&) = default;
 };
 
-// Where the code running now sends its frames: the unit of the window whose operation runs
-// innermost (a UnitOverride counts as one), else the link's current unit.
+// Where an exchange made with this context goes: the unit of the context's window (or of the
+// UnitOverride running on that context), else, for the program's context and the windows that
+// follow the link, the link's current unit.
 struct Route {
     Unit unit;
     ReadLedger* ledger = nullptr;
@@ -103,33 +96,46 @@ Unit CurrentUnit(AppContext& ctx);
 // The frame address of CurrentUnit.
 uint8_t UnitAddress(AppContext& ctx);
 
-// The code running now turns to the slot of its device: the window of the running operation, when it
-// is tied to a unit, else the link's current unit (CurrentSlot and CurrentAddress).
+// The context turns to the slot of its device: its window, when it is tied to a unit, else the link's
+// current unit (CurrentSlot and CurrentAddress).
 void SelectUnitSlot(AppContext& ctx, int slot);
 
-// The unit took a new device number (its RS485 address changed): the window of the running operation
-// follows it to its new address.
+// The unit took a new device number (its RS485 address changed): the context's window follows it to
+// its new address.
 void FollowUnitToDevice(AppContext& ctx, int device);
 
-// For its lifetime the code running inside it talks to the given unit, whatever window runs it: a
-// sequence that goes over several units (the service results over the slots, the scan of the sub-bus)
-// or opens a window for a unit the dispatcher chose. The record of failed reads stays the one of the
-// window that runs it.
+// For its lifetime the exchanges made with the context go to the given unit: a window's sequence that
+// goes over several units (the service results over the slots). The record of failed reads stays the
+// one of the context's window.
 class UnitOverride {
 public:
     UnitOverride(AppContext& ctx, const Unit& unit);
-    // Follows the link's current unit: the main window's housekeeping, run from a window's close.
-    struct FollowLinkTag {};
-    UnitOverride(AppContext& ctx, FollowLinkTag);
     ~UnitOverride();
     UnitOverride(const UnitOverride&) = delete;
     UnitOverride& operator=(const UnitOverride&) = delete;
 
-private:
     class Mark;
+
+private:
+    AppContext& ctx_;
     std::unique_ptr<Mark> mark_;
-    struct Scope;
-    std::unique_ptr<Scope> scope_;
+    const QObject* before_ = nullptr;
+};
+
+// A context of the program's that talks to one unit, whoever runs it: the link's own sequences name
+// the units they speak to with it (the clock and version checks read the central unit of a device).
+// No record of failed reads: nothing of a window is written from it.
+class UnitContext {
+public:
+    UnitContext(AppContext& ctx, const Unit& unit);
+    ~UnitContext();
+    UnitContext(const UnitContext&) = delete;
+    UnitContext& operator=(const UnitContext&) = delete;
+    operator AppContext&() { return *ctx_; }
+
+private:
+    std::unique_ptr<UnitOverride::Mark> mark_;
+    std::unique_ptr<AppContext> ctx_;
 };
 
 // ---- Used by the exchange ----

@@ -8,23 +8,14 @@ namespace tervo {
 
 namespace {
 
-std::array<uint8_t, 4> ReadBytes(AppContext& ctx, CellNumber cell) {
-    ReadCellData(ctx, cell);
-    const auto& data = ctx.get<LinkState>().DataBuffer;
-    return {data[1], data[2], data[3], data[4]};
-}
-
-void Send(AppContext& ctx, const CellWrite& w) {
+bool Send(AppContext& ctx, const CellWrite& w) {
     switch (w.count) {
     case 1:
-        WriteCellByte(ctx, w.cell, w.offset, w.bytes[w.offset]);
-        break;
+        return WriteCellByte(ctx, w.cell, w.offset, w.bytes[w.offset]);
     case 2:
-        WriteCellWord(ctx, w.cell, w.offset, w.bytes[w.offset], w.bytes[w.offset + 1]);
-        break;
+        return WriteCellWord(ctx, w.cell, w.offset, w.bytes[w.offset], w.bytes[w.offset + 1]);
     default:
-        WriteCellData(ctx, w.cell, w.bytes[0], w.bytes[1], w.bytes[2], w.bytes[3]);
-        break;
+        return WriteCellData(ctx, w.cell, w.bytes[0], w.bytes[1], w.bytes[2], w.bytes[3]).ok;
     }
 }
 
@@ -49,18 +40,14 @@ CellWrite CellWrite::Word(CellNumber cell, uint8_t offset, uint8_t low, uint8_t 
 
 WriteStep WriteVerified(AppContext& ctx, const CellWrite& write, StoreAfterWrite store,
                         std::optional<ComparedBytes> compared, std::array<uint8_t, 4>* readBack) {
-    const LinkState& ls = ctx.get<LinkState>();
-    Send(ctx, write);
-    if (ls.LinkFailed)
+    if (!Send(ctx, write))
         return WriteStep::Write;
-    if (store == StoreAfterWrite::Yes) {
-        SendStoreSettings(ctx);
-        if (ls.LinkFailed)
-            return WriteStep::Store;
-    }
-    const auto back = ReadBytes(ctx, write.cell);
-    if (ls.LinkFailed)
+    if (store == StoreAfterWrite::Yes && !SendStoreSettings(ctx))
+        return WriteStep::Store;
+    const CellRead read = ReadCell(ctx, write.cell);
+    if (!read.ok)
         return WriteStep::ReadBack;
+    const std::array<uint8_t, 4> back = read.d;
     if (readBack)
         *readBack = back;
     const ComparedBytes bytes = compared.value_or(ComparedBytes{write.offset, write.count});
@@ -73,10 +60,10 @@ WriteStep WriteVerified(AppContext& ctx, const CellWrite& write, StoreAfterWrite
 WriteStep ModifyVerified(AppContext& ctx, CellNumber cell,
                          const std::function<CellWrite(const std::array<uint8_t, 4>& current)>& change,
                          StoreAfterWrite store) {
-    const auto current = ReadBytes(ctx, cell);
-    if (ctx.get<LinkState>().LinkFailed)
+    const CellRead current = ReadCell(ctx, cell);
+    if (!current.ok)
         return WriteStep::ReadBefore;
-    return WriteVerified(ctx, change(current), store);
+    return WriteVerified(ctx, change(current.d), store);
 }
 
 } // namespace tervo

@@ -30,7 +30,7 @@ struct CellWrite {
 };
 
 // The step that failed; None when the value was written and read back unchanged.
-enum class WriteStep {
+enum class [[nodiscard]] WriteStep {
     None,
     ReadBefore, // the read before a read-modify-write: nothing was written
     Write,

@@ -84,11 +84,11 @@ void diaChangeAddress::Command1_Click() {
     }
 
     const uint8_t newByte = AddressByteOf(index + 1);
-    WriteCellByte(ctx_, AddressCell, AddressByte, newByte);
-    ReadCellData(ctx_, AddressCell);
-    if (ls.DataBuffer[4] == newByte) {
-        // The unit takes the new address when it stores its settings.
-        SendStoreSettings(ctx_);
+    // The unit takes the new address when it stores its settings: only a write read back as written
+    // and a store the unit answered change it.
+    const bool written = WriteCellByte(ctx_, AddressCell, AddressByte, newByte);
+    const Answer back = ReadCellData(ctx_, AddressCell);
+    if (written && back.ok && back.data(3) == newByte && SendStoreSettings(ctx_)) {
         ls.DeviceNumber = static_cast<uint8_t>(index + 1);
         UpdateFrameAddress(ctx_);
         ls.AddressChanged = true;
@@ -114,16 +114,16 @@ void ChangeUnitAddress(AppContext& ctx, int device, QDialog* dialog, QComboBox* 
     cs.OperationBusy = true;
     emit notifier.UpdateMainMenus();
     const uint8_t newByte = AddressByteOf(device);
-    WriteCellByte(ctx, AddressCell, AddressByte, newByte);
+    const bool written = WriteCellByte(ctx, AddressCell, AddressByte, newByte);
     ls.DeviceNumber = static_cast<uint8_t>(device);
     UpdateFrameAddress(ctx);
-    ReadCellData(ctx, AddressCell);
-    const uint8_t readBack = ls.DataBuffer[4];
-    SendStoreSettings(ctx);
+    const Answer back = ReadCellData(ctx, AddressCell);
+    const uint8_t readBack = back.data(3);
+    const bool stored = written && back.ok && SendStoreSettings(ctx);
     cs.OperationBusy = false;
     emit notifier.UpdateMainMenus();
 
-    if (readBack != newByte) {
+    if (!stored || readBack != newByte) {
         ctx.ui().message(QStringLiteral("Cannot write!"), MsgButtons::Ok, MsgIcon::Critical);
         return;
     }

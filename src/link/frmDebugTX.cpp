@@ -155,8 +155,7 @@ void frmDebugTX::Command1_Click() {
     // unit does not know) says nothing of the link, so the link's state stays what it was.
     LinkState& ls = ctx_.get<LinkState>();
     const bool linkFailed = ls.LinkFailed;
-    SendFrame(ctx_, frame[1], frame[0], {frame[2], frame[3], frame[4], frame[5], frame[6], frame[7]});
-    ShowAnswer(!ls.LinkFailed);
+    ShowAnswer(SendFrame(ctx_, frame[1], frame[0], {frame[2], frame[3], frame[4], frame[5], frame[6], frame[7]}).ok);
     if (Ports(ctx_).MSComm1.isOpen())
         ls.LinkFailed = linkFailed;
 

@@ -674,9 +674,9 @@ void frmSettings::Command5_Click() {
             ctx_.ui().message(NothingToSwitch);
     }
     if (!ls.LinkFailed) {
-        // The address the sensor will answer at in MODBUS.
-        ReadCellData(ctx_, AddressCell);
-        ls.ModbusAddress = ls.DataBuffer[4];
+        // The address the sensor will answer at in MODBUS (the fill byte when the read went unanswered,
+        // as the sensor itself would show no address).
+        ls.ModbusAddress = ReadCellData(ctx_, AddressCell).data(3);
         lblMODBUSAddress->setText(QString::number(ls.ModbusAddress));
         txtModbusAdres->setText(QString::number(ls.ModbusAddress));
     }
@@ -697,8 +697,9 @@ void frmSettings::SwitchSensorToModbus() {
     emit ctx_.notifier().UpdateStatusBar(false);
     EnsurePortOpen(ctx_);
     const uint16_t value = GetModbusChoices(ctx_).ModbusSwitchValue;
-    WriteCellWord(ctx_, ProtocolCell, 0, static_cast<uint8_t>(value & 0xFF),
-                  static_cast<uint8_t>(value >> 8));
+    // A switch the sensor did not answer shows in the MODBUS probe that follows.
+    static_cast<void>(WriteCellWord(ctx_, ProtocolCell, 0, static_cast<uint8_t>(value & 0xFF),
+                                    static_cast<uint8_t>(value >> 8)));
     WaitTicks(ctx_, 10);
     EnterModbusMode(ctx_);
     emit ctx_.notifier().UpdateMainMenus();

@@ -261,7 +261,7 @@ TEST(MenuHelpers, ComputationNamesOnlyItemsTheWindowHas) {
         for (int flags = 0; flags < 32; ++flags) {
             MenuInputs in;
             in.DeviceTypeCode = type;
-            in.LinkFailed = flags & 1;
+            in.LinkDown = flags & 1;
             in.ModbusDevicePresent = flags & 2;
             in.DirectModule = flags & 4;
             in.ServiceMode = flags & 8;

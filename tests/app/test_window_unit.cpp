@@ -160,16 +160,6 @@ TEST(WindowUnit, AModuleWindowKeepsItsSlotWhateverOtherWindowsDo) {
 
 // ---- Nothing unread is written ----
 
-// Texts by which a window tells that the unit took a save.
-const QStringList& SuccessKeys() {
-    static const QStringList keys{
-        "TxtMsg_001", "TxtMsg_050", "TxtMsg_066", "TxtMsg_080", "TxtMsg_140", "TxtMsg_p_005", "TxtMsg_p_014",
-        "TxtMsg_p_036", "TxtMsg_p_040", "TxtMsg_p_058", "TxtMsg_p_063", "TxtMsg_p_092", "TxtQYR_033",
-        "frmAIN_034", "frmQYR2_035", "frmQYRCal_005", "txtFlashEE_009",
-    };
-    return keys;
-}
-
 // A read of a settings cell at the window's opening: the how-manieth read frame it was, and its cell.
 struct OpeningRead {
     int frame;

@@ -4,6 +4,7 @@
 #include "core/CoreState.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
+#include "link/UnitRoute.h"
 
 #include <QTimer>
 
@@ -267,6 +268,40 @@ TEST(CellValues, EncodingsRoundTripAndKeepTheirOffsets) {
     EXPECT_EQ(DateOfDayCount(0), QDate(1899, 12, 30));
     EXPECT_EQ(DayCountOfDate(QDate(2000, 1, 1)), 36526);
     EXPECT_EQ(ChannelBlockCell(2, ChannelCell::AveragingTime), 268 + 32);
+}
+
+} // namespace
+
+// ---- What a window could not read ----
+
+namespace {
+
+// The record of failed reads: a failed read marks the cell, a good one clears it; a failed read of a
+// cell counts as a read back of the window's own write only inside the operation that wrote it.
+TEST(ReadLedgerRules, AFailedReadMarksTheCellUnlessItReadsBackAWriteOfTheSameOperation) {
+    struct Case {
+        const char* what;
+        quint64 writtenIn; // 0: the window did not write the cell
+        quint64 readIn;    // 0: outside any operation
+        bool unread;
+    };
+    const Case cases[] = {
+        {"failed read outside any operation", 0, 0, true},
+        {"failed read in an operation", 0, 5, true},
+        {"failed read back in the operation that wrote", 5, 5, false},
+        {"failed read in a later operation", 5, 6, true},
+        {"failed read outside any operation after a write", 5, 0, true},
+    };
+    for (const Case& c : cases) {
+        tervo::ReadLedger ledger;
+        if (c.writtenIn != 0)
+            ledger.wrote(0x12, 40, c.writtenIn);
+        ledger.read(0x12, 40, false, c.readIn);
+        EXPECT_EQ(ledger.unread(0x12, 40), c.unread) << c.what;
+        EXPECT_FALSE(ledger.unread(0x13, 40)) << c.what << ": another unit's cell";
+        ledger.read(0x12, 40, true, c.readIn + 1);
+        EXPECT_FALSE(ledger.unread(0x12, 40)) << c.what << ": a good read clears it";
+    }
 }
 
 } // namespace

@@ -1,0 +1,267 @@
+// A step the unit did not answer is never shown as done: every control of every registered window that
+// sends a write (buttons whatever their caption, check boxes, option buttons, lists), pressed with each
+// of its exchanges lost in turn (the answer, and the request), tells no success, tells a failure when a
+// write, store or command went unanswered, and leaves each cell it writes either as it was or as the
+// whole action leaves it, after a power cycle. Each window and unit kind is a test of its own.
+#include "AnalyserSim.h"
+#include "RoundTrip.h"
+#include "TestSupport.h"
+#include "WindowUnits.h"
+#include "WindowWorld.h"
+#include "core/Ui.h"
+#include "link/Commands.h"
+#include "link/LinkState.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace tervo;
+using namespace tervo::test;
+
+namespace {
+
+constexpr uint32_t Seed = 777;
+
+// Commands that change something in the unit: a lost one must be told.
+bool ChangesTheUnit(uint8_t command) {
+    switch (command) {
+    case CommandCode::StoreSettings:
+    case CommandCode::ZeroChannel:
+    case CommandCode::CalibrateChannel:
+    case CommandCode::CalibratePoint1:
+    case CommandCode::CalibratePoint2:
+    case CommandCode::WriteByte:
+    case CommandCode::WriteWord:
+    case CommandCode::WriteCell:
+    case CommandCode::RemoveZero:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsCellWrite(uint8_t command) {
+    return command == CommandCode::WriteByte || command == CommandCode::WriteWord || command == CommandCode::WriteCell;
+}
+
+// Buttons that only close, cancel or show help: nothing of the unit changes by them.
+const QRegularExpression& LeavesTheUnitAlone() {
+    static const QRegularExpression re(QStringLiteral("^(close|cancel|exit|quit|help|\\?|zamknij|anuluj)\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// A control of the window the user can work: its kind and where it is among the window's children of
+// that kind (names repeat in control arrays).
+struct Control {
+    QString kind; // "button", "check", "option", "list"
+    QString name;
+    int index = 0;
+};
+
+QList<QWidget*> ControlsOfKind(QWidget* w, const QString& kind) {
+    QList<QWidget*> out;
+    if (kind == QLatin1String("button")) {
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            out << b;
+    } else if (kind == QLatin1String("check")) {
+        for (QCheckBox* b : w->findChildren<QCheckBox*>())
+            out << b;
+    } else if (kind == QLatin1String("option")) {
+        for (QRadioButton* b : w->findChildren<QRadioButton*>())
+            out << b;
+    } else {
+        for (QComboBox* b : w->findChildren<QComboBox*>())
+            out << b;
+    }
+    return out;
+}
+
+bool Workable(QWidget* c, QWidget* w) {
+    if (!c->isEnabled() || !c->isVisibleTo(w))
+        return false;
+    if (auto* b = qobject_cast<QAbstractButton*>(c))
+        return !LeavesTheUnitAlone().match(b->text().remove(u'&').trimmed()).hasMatch();
+    if (auto* list = qobject_cast<QComboBox*>(c))
+        return list->count() > 1;
+    return true;
+}
+
+std::vector<Control> WorkableControls(QWidget* w) {
+    std::vector<Control> out;
+    for (const char* kind : {"button", "check", "option", "list"}) {
+        const QList<QWidget*> all = ControlsOfKind(w, QString::fromLatin1(kind));
+        for (int i = 0; i < all.size(); ++i) {
+            if (Workable(all[i], w))
+                out.push_back({QString::fromLatin1(kind), all[i]->objectName(), i});
+        }
+    }
+    return out;
+}
+
+// Works the control as a user does: presses a button, toggles a check box, picks an option, picks
+// the next entry of a list. False when the control is not there or not workable now.
+bool Work(QWidget* w, const Control& c) {
+    const QList<QWidget*> all = ControlsOfKind(w, c.kind);
+    if (c.index >= all.size() || all[c.index]->objectName() != c.name || !Workable(all[c.index], w))
+        return false;
+    QWidget* control = all[c.index];
+    if (auto* list = qobject_cast<QComboBox*>(control))
+        list->setCurrentIndex((list->currentIndex() + 1) % list->count());
+    else
+        static_cast<QAbstractButton*>(control)->click();
+    QCoreApplication::processEvents();
+    return true;
+}
+
+// The cells written by the frames, by slot and cell.
+std::set<std::pair<int, int>> WrittenCells(const std::vector<QByteArray>& frames) {
+    std::set<std::pair<int, int>> cells;
+    for (const QByteArray& f : frames) {
+        if (f.size() >= 4 && IsCellWrite(static_cast<uint8_t>(f.at(0))))
+            cells.insert({static_cast<uint8_t>(f.at(1)) & 0x0F,
+                          static_cast<uint8_t>(f.at(2)) | (static_cast<uint8_t>(f.at(3)) << 8)});
+    }
+    return cells;
+}
+
+// The most exchanges of one action lost in turn: an action that sends more is tried on its first ones.
+constexpr size_t MostLost = 24;
+
+class LostStep : public ::testing::TestWithParam<WindowRun> {};
+
+TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
+    const WindowRun& run = GetParam();
+    const QString name = QString::fromStdString(run.window);
+    WindowWorld world;
+    ASSERT_TRUE(world.start(run.kind, Seed));
+    // The dialogs a control opens are pressed through: their saving button, else closed.
+    world.ctx.ui().setModalHandler([&world](QWidget* dialog) {
+        const QPointer<QWidget> d(dialog);
+        world.pressSaveButtons(d);
+        if (!d.isNull() && d->isVisible())
+            d->close();
+    });
+
+    QPointer<QWidget> w = world.open(name);
+    if (w.isNull())
+        GTEST_SKIP() << "the window does not open on this unit";
+    const std::vector<Control> controls = WorkableControls(w);
+    world.close(w);
+
+    const auto openFresh = [&] {
+        world.sim.clearFaults();
+        world.restoreUnits();
+        world.selectUnit(run.kind.slot);
+        world.ctx.ui().clearAnswers();
+        return world.open(name);
+    };
+    const auto success = [&] {
+        QStringList said;
+        for (const QString& key : world.ctx.ui().shownKeys()) {
+            if (SuccessKeys().contains(key))
+                said << key;
+        }
+        return said;
+    };
+    const auto failureTold = [&] {
+        for (const ShownMessage& m : world.ctx.ui().shown()) {
+            if (m.icon == MsgIcon::Critical || m.icon == MsgIcon::Warning)
+                return true;
+        }
+        return false;
+    };
+
+    QStringList faults;
+    for (const Control& c : controls) {
+        const QString what = c.kind + u' ' + c.name + QStringLiteral("[%1]").arg(c.index);
+        // The action with nothing lost: its frames, and what it leaves in the cells it writes.
+        w = openFresh();
+        if (w.isNull())
+            break;
+        world.sim.clearFrames();
+        world.ctx.ui().clearShown();
+        if (!Work(w, c)) {
+            world.close(w);
+            continue;
+        }
+        const std::vector<QByteArray> frames = world.sim.frameBytes();
+        world.close(w);
+        const bool changes = std::any_of(frames.begin(), frames.end(), [](const QByteArray& f) {
+            return !f.isEmpty() && ChangesTheUnit(static_cast<uint8_t>(f.at(0)));
+        });
+        if (!changes)
+            continue;
+        const std::set<std::pair<int, int>> written = WrittenCells(frames);
+        world.sim.powerCycle(0);
+        std::map<std::pair<int, int>, sim::Cell> whole;
+        for (const auto& sc : written)
+            whole[sc] = world.sim.cell(0, sc.first, sc.second);
+
+        for (size_t n = 0; n < frames.size() && n < MostLost; ++n) {
+            const auto command = static_cast<uint8_t>(frames[n].at(0));
+            for (const Loss& loss : Losses) {
+                // A read changes nothing in the unit: losing its request is losing its answer.
+                if (!loss.carriedOut && !ChangesTheUnit(command))
+                    continue;
+                const QString lost = QStringLiteral("%1, frame %2 (command %3, %4)")
+                                         .arg(what)
+                                         .arg(n)
+                                         .arg(command)
+                                         .arg(QString::fromLatin1(loss.what));
+                w = openFresh();
+                if (w.isNull())
+                    break;
+                world.sim.clearFrames();
+                world.ctx.ui().clearShown();
+                world.sim.addStandingFault(loss.at(static_cast<int>(n), 2));
+                const bool worked = Work(w, c);
+                world.sim.clearFaults();
+                if (worked) {
+                    const QStringList said = success();
+                    if (!said.isEmpty())
+                        faults << lost + QStringLiteral(": said ") + said.join(u',');
+                    if (ChangesTheUnit(command) && !failureTold())
+                        faults << lost + QStringLiteral(": told no failure");
+                }
+                world.close(w);
+                world.sim.powerCycle(0);
+                for (const auto& [sc, after] : whole) {
+                    const sim::Cell held = world.sim.cell(0, sc.first, sc.second);
+                    const sim::Cell before = world.savedCell(sc.first, sc.second);
+                    for (int b = 0; b < 4; ++b) {
+                        if (held[b] != before[b] && held[b] != after[b]) {
+                            faults << lost + QStringLiteral(": slot %1 cell %2 holds %3, held %4, whole action %5")
+                                                 .arg(sc.first)
+                                                 .arg(sc.second)
+                                                 .arg(QString::fromStdString(CellText(held)),
+                                                      QString::fromStdString(CellText(before)),
+                                                      QString::fromStdString(CellText(after)));
+                            break;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWindow, LostStep, ::testing::ValuesIn(AllRuns()), RunName);
+
+} // namespace

@@ -1,0 +1,160 @@
+// Which unit a window talks to is chosen by whoever opens it, and a link sequence talks to the units it
+// names: neither depends on which window's operation happens to run when it starts.
+#include "SimUnits.h"
+#include "WindowUnits.h"
+#include "WindowWorld.h"
+#include "core/AppContext.h"
+#include "core/OperationScope.h"
+#include "core/WindowRegistry.h"
+#include "link/Commands.h"
+#include "link/Connect.h"
+#include "link/LinkState.h"
+#include "link/ServiceWindow.h"
+#include "link/UnitRoute.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace tervo;
+using namespace tervo::test;
+
+namespace {
+
+constexpr uint32_t Seed = 4242;
+
+// A window open on a unit of its own, whose live tick is running: the device no scan finds, so that a
+// frame sent there is one sent to the wrong unit.
+constexpr int BystanderDevice = 7;
+
+class Bystander : public ServiceWindow {
+public:
+    Bystander(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent, OnClose::Nothing) {}
+};
+
+// The frames of the units' own protocol sent since the mark, as "command@address".
+std::vector<std::pair<int, int>> CommandsAndAddresses(const std::vector<QByteArray>& frames, size_t from) {
+    std::vector<std::pair<int, int>> out;
+    for (size_t i = from; i < frames.size(); ++i) {
+        if (frames[i].size() >= 2)
+            out.emplace_back(static_cast<uint8_t>(frames[i].at(0)), static_cast<uint8_t>(frames[i].at(1)));
+    }
+    return out;
+}
+
+class OpenedDuringAnotherWindowsTick : public ::testing::TestWithParam<WindowRun> {};
+
+// The window is opened as its menu item opens it (the main window points the link at the chosen slot
+// and names that unit) while another window's live tick, on a unit of its own, runs; then its saving
+// buttons are pressed and it is closed. No frame goes to the other window's unit: the window talks to
+// the unit it was opened for.
+TEST_P(OpenedDuringAnotherWindowsTick, TalksToTheUnitItWasOpenedFor) {
+    const WindowRun& run = GetParam();
+    const QString name = QString::fromStdString(run.window);
+    WindowWorld world;
+    ASSERT_TRUE(world.start(run.kind, Seed));
+    world.ctx.windows().add(QStringLiteral("Bystander"),
+                            [](AppContext& c, QWidget* parent) { return new Bystander(c, parent); });
+    QPointer<QWidget> bystander = world.ctx.windows().open(QStringLiteral("Bystander"), ShowStyle::Modeless,
+                                                          nullptr, UnitAt(BystanderDevice, 0));
+    ASSERT_FALSE(bystander.isNull());
+    const uint8_t bystanderAddress = UnitAt(BystanderDevice, 0).address;
+
+    world.sim.clearFrames();
+    QPointer<QWidget> w;
+    {
+        // The other window's tick runs; the user picks the menu item meanwhile.
+        const OperationScope tick(world.ctx, bystander.data());
+        world.selectUnit(run.kind.slot);
+        w = world.ctx.windows().open(name, ShowStyle::Modeless, nullptr, CurrentUnit(world.ctx));
+        QCoreApplication::processEvents();
+    }
+    if (!w.isNull()) {
+        if (const auto* kit = dynamic_cast<const UnitWindow*>(w.data()); kit != nullptr && kit->unitBinding().unit)
+            EXPECT_EQ(kit->unitBinding().unit->address, UnitAt(0, run.kind.slot).address) << "bound to another unit";
+        world.pressSaveButtons(w);
+        world.close(w);
+    }
+    int astray = 0;
+    for (const auto& [command, address] : CommandsAndAddresses(world.sim.frameBytes(), 0))
+        astray += address == bystanderAddress ? 1 : 0;
+    EXPECT_EQ(astray, 0) << astray << " frames went to the other window's unit";
+    world.close(bystander);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWindow, OpenedDuringAnotherWindowsTick, ::testing::ValuesIn(AllRuns()), RunName);
+
+// A connect (F8, or the reconnect after a fault) started inside a window's operation, with the window's
+// own context, scans the line as one started by the main window does: the same frames to the same
+// addresses, and the same unit table. One world per unit kind; every window of that kind in turn.
+class ReconnectInsideAWindow : public ::testing::TestWithParam<UnitKind> {};
+
+TEST_P(ReconnectInsideAWindow, ScansEachUnitAtItsOwnAddress) {
+    const UnitKind& kind = GetParam();
+    WindowWorld world;
+    ASSERT_TRUE(world.start(kind, Seed));
+    const auto connect = [&](AppContext& ctx) {
+        world.sim.clearFrames();
+        NawiazKontakt(ctx);
+        QCoreApplication::processEvents();
+        return CommandsAndAddresses(world.sim.frameBytes(), 0);
+    };
+    world.selectUnit(0);
+    const auto baseline = connect(world.ctx);
+    const auto table = world.ctx.get<LinkState>().UnitTable;
+    ASSERT_FALSE(baseline.empty());
+
+    QStringList faults;
+    for (const QString& name : RegisteredWindows()) {
+        bool serves = false;
+        for (const UnitKind& k : KindsOf(name.toStdString()))
+            serves |= std::string(k.name) == kind.name;
+        if (!serves)
+            continue;
+        world.restoreUnits();
+        world.selectUnit(kind.slot);
+        QPointer<QWidget> w = world.open(name);
+        AppContext* own = nullptr;
+        if (auto* window = qobject_cast<ServiceWindow*>(w.data()))
+            own = &window->context();
+        else if (auto* dialog = qobject_cast<ServiceDialog*>(w.data()))
+            own = &dialog->context();
+        if (own == nullptr) {
+            world.close(w);
+            continue;
+        }
+        std::vector<std::pair<int, int>> frames;
+        {
+            const OperationScope operation(*own, w.data());
+            frames = connect(*own);
+        }
+        if (frames != baseline)
+            faults << name + QStringLiteral(": the scan sent other frames than the main window's");
+        if (world.ctx.get<LinkState>().UnitTable != table)
+            faults << name + QStringLiteral(": the scan filled another unit table");
+        world.selectUnit(kind.slot);
+        world.close(w);
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+std::vector<UnitKind> KindsInUse() {
+    std::vector<UnitKind> kinds;
+    std::set<std::string> seen;
+    for (const WindowRun& r : AllRuns()) {
+        if (seen.insert(r.kind.name).second)
+            kinds.push_back(r.kind);
+    }
+    return kinds;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKind, ReconnectInsideAWindow, ::testing::ValuesIn(KindsInUse()),
+                         [](const ::testing::TestParamInfo<UnitKind>& info) { return std::string(info.param.name); });
+
+} // namespace
