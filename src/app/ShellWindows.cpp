@@ -115,7 +115,8 @@ void StartBeepTimer(AppContext& ctx, int milliseconds) {
     if (!s.BeepTimer) {
         s.BeepTimer = std::make_shared<QTimer>();
         s.BeepTimer->setSingleShot(true);
-        QObject::connect(s.BeepTimer.get(), &QTimer::timeout, [&ctx] { OnBeepTimer(ctx); });
+        AppContext& program = ctx.program(); // the timer outlives any window that started it
+        QObject::connect(s.BeepTimer.get(), &QTimer::timeout, [&program] { OnBeepTimer(program); });
     }
     s.BeepTimer->start(std::max(0, milliseconds));
 }

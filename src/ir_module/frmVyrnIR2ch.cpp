@@ -326,7 +326,7 @@ void frmVyrnIR2ch::OdswiezNastawy() {
     } catch (const TypeMismatchError&) {
         txtZeroGas->setText(QStringLiteral("---"));
     }
-    Text13->setText(ReadSerialNumber(ctx_));
+    Text13->setText(ReadSerialNumber(ctx_).text);
     for (int p = 1; p <= GridRows; ++p) {
         txtStezenie[p]->setText(QStringLiteral("0"));
         Text2[p]->setText(QString::fromLatin1(NoSignalYet));
@@ -391,7 +391,7 @@ void frmVyrnIR2ch::OdczytCykliczny() {
     if (!temperature.ok)
         return;
     Text14->setText(TemperatureText(ValueOfAnswer(temperature)));
-    Text13->setText(ReadSerialNumber(ctx_));
+    Text13->setText(ReadSerialNumber(ctx_).text);
     RecordReading();
 }
 

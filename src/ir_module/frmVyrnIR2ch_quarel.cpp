@@ -485,7 +485,7 @@ void frmVyrnIR2ch_quarel::OdswiezNastawy() {
     txtAmpli[0]->setText(n(s.Amplitude1));
     txtAmpli[1]->setText(n(s.Amplitude2));
 
-    Text13->setText(ReadSerialNumber(ctx_));
+    Text13->setText(ReadSerialNumber(ctx_).text);
     // The date of manufacture as dd-mm-yyyy.
     Command24->setText(s.CalibrationDate.toString(QStringLiteral("dd-MM-yyyy")));
     ShowPressure();

@@ -62,7 +62,8 @@ LanDiscovery& Discovery(AppContext& ctx) {
     LanDiscovery& d = ctx.get<LanDiscovery>();
     if (!d.wired) {
         d.wired = true;
-        QObject::connect(&d.Winsock2, &QUdpSocket::readyRead, &d, [&ctx] { Winsock2_DataArrival(ctx); });
+        AppContext& program = ctx.program(); // the socket outlives any window that asked for it
+        QObject::connect(&d.Winsock2, &QUdpSocket::readyRead, &d, [&program] { Winsock2_DataArrival(program); });
     }
     return d;
 }

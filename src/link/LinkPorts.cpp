@@ -10,11 +10,14 @@
 
 namespace tervo {
 
-LinkPorts& Ports(AppContext& ctx) {
-    LinkPorts& p = ctx.get<LinkPorts>();
+LinkPorts& Ports(AppContext& caller) {
+    LinkPorts& p = caller.get<LinkPorts>();
     if (p.wired)
         return p;
     p.wired = true;
+    // The ports live as long as the program: what they run later runs on the program's context, never
+    // on the context of the window that happened to open them.
+    AppContext& ctx = caller.program();
     // A link lost while no exchange runs is reported by the next exchange; the status bar stops
     // showing a connection at once.
     const auto showLoss = [&ctx] {

@@ -679,7 +679,7 @@ void ChannelUnitWindow::Reload() {
             lblSerial->setText(label.text);
             ShowSerialLabelBytes(lblAdrCz, label);
         } else {
-            lblSerial->setText(ReadSerialNumber(ctx_));
+            lblSerial->setText(ReadSerialNumber(ctx_).text);
         }
 
         if (centralUnit) {

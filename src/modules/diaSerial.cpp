@@ -60,7 +60,7 @@ bool diaSerial::WriteSerialNumber(const QString& text) {
         const OperationScope operation(ctx_, this, OperationScope::Busy);
         WriteCellData(ctx_, SerialNumberCell, static_cast<uint8_t>(n & 0xFF), static_cast<uint8_t>((n >> 8) & 0xFF),
                       static_cast<uint8_t>((n >> 16) & 0xFF), static_cast<uint8_t>(n >> 24));
-        stored = ReadSerialNumber(ctx_);
+        stored = ReadSerialNumber(ctx_).text;
     }
     return QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0')) == stored;
 }

@@ -264,7 +264,7 @@ bool frmAnaInUser::ReadModuleSettings() {
     if (!date)
         return false;
     CalibrationDates.load(Word0Of(*date));
-    SerialTexts.load(ReadSerialNumber(ctx_));
+    SerialTexts.load(ReadSerialNumber(ctx_).text);
     const Answer identity = SendFrame(ctx_, UnitAddress(ctx_), CommandCode::Identify, FrameData{});
     ModuleVersionText = QString::number(identity[2]) + u'.' + QString::number(identity[3]);
     const auto state = read(StateCell);

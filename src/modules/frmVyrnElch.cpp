@@ -314,7 +314,7 @@ void frmVyrnElch::Reload(int flag) {
             ShowMatrix();
             BaudRateCode = ReadCell(ctx_, elch::BaudRateCell).d[1];
             ShowBaudRate();
-            Text13->setText(ReadSerialNumber(ctx_));
+            Text13->setText(ReadSerialNumber(ctx_).text);
         }
     }
     unsetCursor();

@@ -294,7 +294,7 @@ void frmVyrnMulti::Reload() {
         }));
         Text7[row]->setText(multi::SignalText(ReadCell(ctx_, ChannelBlockCell(r.channel, r.signalCell)).d));
     }
-    Text13->setText(ReadSerialNumber(ctx_));
+    Text13->setText(ReadSerialNumber(ctx_).text);
 }
 
 void frmVyrnMulti::ReadZeroSignals() {

@@ -192,7 +192,7 @@ void frmVyrnTemp::RefreshWindow() {
     ProgressBar1->setValue(4);
     ReadZeroSignals();
     ProgressBar1->setValue(7);
-    Text13->setText(ReadSerialNumber(ctx_));
+    Text13->setText(ReadSerialNumber(ctx_).text);
     ProgressBar1->setValue(9);
     ProgressBar1->setValue(0);
 }

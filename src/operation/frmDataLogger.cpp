@@ -238,7 +238,7 @@ void frmDataLogger::Form_Load() {
     LinkState& ls = ctx_.get<LinkState>();
     if (!ls.LinkFailed) {
         memorySizeByte_ = ReadCell(ctx_, 14).d[0];
-        SerialNumberText = ReadSerialNumber(ctx_);
+        SerialNumberText = ReadSerialNumber(ctx_).text;
     }
     LocaliseDataLogger();
 

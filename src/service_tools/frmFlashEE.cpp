@@ -155,7 +155,7 @@ QString frmFlashEE::ReadUnitSerial() {
     const LinkState& ls = ctx_.get<LinkState>();
     if (ls.DeviceTypeCode >= 41 && ls.DeviceTypeCode <= 43)
         return QStringLiteral("FLK-") + ReadSensorSerialText(ctx_);
-    return ReadSerialNumber(ctx_);
+    return ReadSerialNumber(ctx_).text;
 }
 
 QString frmFlashEE::WindowUnitName() {

@@ -251,7 +251,7 @@ void OdczytCykliczny(AppContext& ctx, StandaloneVariant v, bool quiet, Standalon
 
     // The serial label.
     if (v == StandaloneVariant::Drupa && ls.DeviceTypeCode == UnitTypes::Drupa) {
-        r.lblSerial = ReadSerialNumber(ctx);
+        r.lblSerial = ReadSerialNumber(ctx).text;
     } else {
         ls.SerialLabelForm = host.window;
         r.serialLabel = ReadSensorSerialLabel(ctx);

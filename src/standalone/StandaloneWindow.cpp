@@ -653,7 +653,7 @@ void StandaloneWindow::WypelnijForme() {
     if (!IsTcdOrVorido())
         ShowVersion();
     if (!IsTcdOrVorido() && UnitType() == UnitTypes::Drupa) {
-        lblSerial->setText(ReadSerialNumber(ctx_));
+        lblSerial->setText(ReadSerialNumber(ctx_).text);
     } else {
         ctx_.get<LinkState>().SerialLabelForm = this;
         const SensorSerialLabel label = ReadSensorSerialLabel(ctx_);

@@ -238,7 +238,10 @@ void CheckBlockAvaliable(AppContext& ctx, bool skipProbe) {
     emit ctx.notifier().VariableTableRebuilt();
 }
 
-void InstallVariableHooks(AppContext& ctx) {
+void InstallVariableHooks(AppContext& caller) {
+    // The rebuild of the measured-variable table is a sequence of the link's current unit: it runs on
+    // the program's context, whichever window's close or save asked for it.
+    AppContext& ctx = caller.program();
     AppNotifier& notifier = ctx.notifier();
     QObject::connect(&notifier, &AppNotifier::RebuildVariableTable, &notifier,
                      [&ctx] { CheckBlockAvaliable(ctx, false); });

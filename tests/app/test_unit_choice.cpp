@@ -27,7 +27,7 @@ using namespace tervo::test;
 
 namespace {
 
-constexpr uint32_t Seed = 4242;
+constexpr uint32_t ChoiceSeed = 4242;
 
 // A window open on a unit of its own, whose live tick is running: the device no scan finds, so that a
 // frame sent there is one sent to the wrong unit.
@@ -58,7 +58,7 @@ TEST_P(OpenedDuringAnotherWindowsTick, TalksToTheUnitItWasOpenedFor) {
     const WindowRun& run = GetParam();
     const QString name = QString::fromStdString(run.window);
     WindowWorld world;
-    ASSERT_TRUE(world.start(run.kind, Seed));
+    ASSERT_TRUE(world.start(run.kind, ChoiceSeed));
     world.ctx.windows().add(QStringLiteral("Bystander"),
                             [](AppContext& c, QWidget* parent) { return new Bystander(c, parent); });
     QPointer<QWidget> bystander = world.ctx.windows().open(QStringLiteral("Bystander"), ShowStyle::Modeless,
@@ -76,8 +76,10 @@ TEST_P(OpenedDuringAnotherWindowsTick, TalksToTheUnitItWasOpenedFor) {
         QCoreApplication::processEvents();
     }
     if (!w.isNull()) {
-        if (const auto* kit = dynamic_cast<const UnitWindow*>(w.data()); kit != nullptr && kit->unitBinding().unit)
+        const auto* kit = dynamic_cast<const UnitWindow*>(w.data());
+        if (kit != nullptr && kit->unitBinding().unit) {
             EXPECT_EQ(kit->unitBinding().unit->address, UnitAt(0, run.kind.slot).address) << "bound to another unit";
+        }
         world.pressSaveButtons(w);
         world.close(w);
     }
@@ -98,7 +100,7 @@ class ReconnectInsideAWindow : public ::testing::TestWithParam<UnitKind> {};
 TEST_P(ReconnectInsideAWindow, ScansEachUnitAtItsOwnAddress) {
     const UnitKind& kind = GetParam();
     WindowWorld world;
-    ASSERT_TRUE(world.start(kind, Seed));
+    ASSERT_TRUE(world.start(kind, ChoiceSeed));
     const auto connect = [&](AppContext& ctx) {
         world.sim.clearFrames();
         NawiazKontakt(ctx);

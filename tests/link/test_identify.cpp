@@ -130,18 +130,28 @@ TEST_F(UnitReads, ProgramVersionIsAskedOfTheCentralUnitWhateverSlotIsSelected) {
 
 TEST_F(UnitReads, SerialNumberHasEightDigitsAndIsReadAgainWhenLonger) {
     sim.setCell(0, 0, 3, {0xD2, 0x04, 0, 0}); // 1234
-    EXPECT_EQ(ReadSerialNumber(ctx), "00001234");
+    const SerialNumberRead short8 = ReadSerialNumber(ctx);
+    EXPECT_EQ(short8.text, "00001234");
+    EXPECT_TRUE(short8.ok);
     EXPECT_EQ(framesStartingWith({17, 0, 3}).size(), 1u);
 
     sim.clearFrames();
     sim.setCell(0, 0, 3, {0x15, 0xCD, 0x5B, 0x07}); // 123456789: nine digits, read 11 times
-    EXPECT_EQ(ReadSerialNumber(ctx), "123456789");
+    EXPECT_EQ(ReadSerialNumber(ctx).text, "123456789");
     EXPECT_EQ(framesStartingWith({17, 0, 3}).size(), 11u);
 
+    // A read that goes unanswered is no serial number: before, its fill bytes stood as "4294967295".
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 17});
+    const SerialNumberRead lost = ReadSerialNumber(ctx);
+    sim.clearFaults();
+    EXPECT_EQ(lost.text, "---");
+    EXPECT_FALSE(lost.ok);
+
     ls().LinkFailed = true;
-    EXPECT_EQ(ReadSerialNumber(ctx), "---");
+    EXPECT_EQ(ReadSerialNumber(ctx).text, "---");
+    EXPECT_FALSE(ReadSerialNumber(ctx).ok);
     ls().ModbusDevicePresent = true;
-    EXPECT_EQ(ReadSerialNumber(ctx), "");
+    EXPECT_EQ(ReadSerialNumber(ctx).text, "");
 }
 
 // The label and its four bytes come back to the window, which shows them in its own labels; a read
