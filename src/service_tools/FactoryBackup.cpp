@@ -192,6 +192,11 @@ bool SaveFactoryBackup(AppContext& ctx) {
         const int cell = sources.at(static_cast<std::size_t>(row));
         if (cell >= 0) {
             last = ReadCell(ctx, cell);
+            // The bytes of a lost read are no configuration: nothing is copied.
+            if (!last.ok) {
+                ctx.ui().messageKey(QStringLiteral("TxtMsg_049"), MsgButtons::Ok, MsgIcon::Critical);
+                return false;
+            }
             StoreBackupRow(rows, row, last);
         } else if (cell == -2 && recentFirmware) {
             StoreBackupRow(rows, row, last); // the data of cell 313, read for the row before

@@ -53,9 +53,10 @@ FactoryBackupResult AddFactBackup(UnitImages& images, const FactoryBackupInputs&
 const std::array<int, 69>& FactoryBackupSourceCells();
 
 // Copies the configuration cells of the central unit at the current address into its factory
-// backup area, one write-cell frame per row. A write fails when the link failed or the answer's
-// byte 5 is 162; the first failure is passed over, the second ends the copy with the critical box
-// "TxtMsg_049". No store command follows. True when every row was written or one failure passed.
-bool SaveFactoryBackup(AppContext& ctx);
+// backup area, one write-cell frame per row. Every cell is read first: a read without an answer ends
+// the copy before its first write, with the critical box "TxtMsg_049". A write fails when it got no
+// answer or the answer's byte 5 is 162; the first failure is passed over, the second ends the copy
+// with the same box. No store command follows. True when every row was written or one failure passed.
+[[nodiscard]] bool SaveFactoryBackup(AppContext& ctx);
 
 } // namespace tervo

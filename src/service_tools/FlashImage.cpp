@@ -6,8 +6,8 @@
 #include "core/UnitKinds.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
-#include "link/LinkState.h"
 #include "link/UnitRoute.h"
+#include "service_tools/UnreadCells.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -292,8 +292,8 @@ FrameData CellFrame(int cell, const PageBytes& data = {0, 0, 0, 0}) {
     return {static_cast<uint8_t>(cell & 0xFF), static_cast<uint8_t>(cell >> 8), data[0], data[1], data[2], data[3]};
 }
 
-void ReadPage(AppContext& ctx, int page) {
-    SendFrame(ctx, UnitAddress(ctx), CommandCode::ReadCell, CellReadFrame(page));
+Answer ReadPage(AppContext& ctx, int page) {
+    return SendFrame(ctx, UnitAddress(ctx), CommandCode::ReadCell, CellReadFrame(page));
 }
 
 } // namespace
@@ -301,7 +301,6 @@ void ReadPage(AppContext& ctx, int page) {
 FlashReadResult FlashReadPages(AppContext& ctx, FlashImageData& image, int first, int last,
                                const std::function<bool()>& stopRequested,
                                const std::function<void(int)>& onPage) {
-    LinkState& ls = ctx.get<LinkState>();
     FlashReadResult r;
     first = std::clamp(first, 0, FlashLastPage);
     last = std::clamp(last, 0, FlashLastPage);
@@ -312,23 +311,37 @@ FlashReadResult FlashReadPages(AppContext& ctx, FlashImageData& image, int first
         }
         if (onPage)
             onPage(page);
-        ReadPage(ctx, page);
-        if (ls.LinkFailed) {
+        const Answer answer = ReadPage(ctx, page);
+        if (!answer.ok) {
             r.failedPage = page;
             return r;
         }
-        SetPage(image, page, CellDataOfAnswer(ls));
+        SetPage(image, page, answer.cell());
         r.lastReadPage = page;
     }
     r.complete = true;
     return r;
 }
 
+QList<int> UnreadPages(AppContext& ctx) {
+    QList<int> pages;
+    pages.reserve(FlashPageCount);
+    for (int page = 0; page <= FlashLastPage; ++page)
+        pages << page;
+    return UnreadCellsAmong(ctx, pages);
+}
+
 FlashWriteResult FlashWriteImage(AppContext& ctx, const FlashImageData& image,
                                  const std::function<bool()>& stopRequested,
                                  const std::function<void(int)>& onPage) {
-    LinkState& ls = ctx.get<LinkState>();
     FlashWriteResult r;
+    // The link refuses a page whose read failed in this window, and then the store: such a write would
+    // stop half-way with the pages before it changed and nothing kept. It is refused before the first.
+    r.unreadPages = UnreadPages(ctx);
+    if (!r.unreadPages.isEmpty()) {
+        r.aborted = true;
+        return r;
+    }
     for (int page = 0; page <= FlashLastPage; ++page) {
         if (stopRequested && stopRequested()) {
             r.stopped = true;
@@ -336,8 +349,8 @@ FlashWriteResult FlashWriteImage(AppContext& ctx, const FlashImageData& image,
         }
         if (onPage)
             onPage(page);
-        SendFrame(ctx, UnitAddress(ctx), CommandCode::WriteCell, CellFrame(page, PageOf(image, page)));
-        if (ls.LinkFailed) {
+        if (!SendFrame(ctx, UnitAddress(ctx), CommandCode::WriteCell, CellFrame(page, PageOf(image, page)))
+                 .ok) {
             r.failedPages << page;
             if (r.failedPages.size() > FlashWriteFailuresTolerated) {
                 r.aborted = true;
@@ -345,19 +358,16 @@ FlashWriteResult FlashWriteImage(AppContext& ctx, const FlashImageData& image,
             }
         }
     }
-    SendStoreSettings(ctx);
     // Without an answer to the store the unit may not keep the image: that is no finished write.
-    r.finished = !ls.LinkFailed;
+    r.finished = SendStoreSettings(ctx);
     r.aborted = !r.finished;
     return r;
 }
 
 std::optional<PageBytes> WritePageVerified(AppContext& ctx, int page, const PageBytes& bytes) {
-    LinkState& ls = ctx.get<LinkState>();
     if (page < 0 || page > FlashLastPage)
         return std::nullopt;
-    WriteCellData(ctx, page, bytes[0], bytes[1], bytes[2], bytes[3]);
-    if (ls.LinkFailed)
+    if (!WriteCellData(ctx, page, bytes[0], bytes[1], bytes[2], bytes[3]).ok)
         return std::nullopt;
     const CellRead read = ReadCell(ctx, page);
     if (!read.ok)

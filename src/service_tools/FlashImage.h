@@ -132,35 +132,42 @@ QString ByteBoxText(int value, bool hex);
 
 // Reads pages first..last of the unit at the current address (command 17, memory type 0, quiet) into
 // the image. Before each page, stopRequested (when given) may end the read; onPage is told the page
-// about to be read. The first page without an answer ends the read.
+// about to be read. The first page without an answer ends the read; only answered pages go into the
+// image.
 struct FlashReadResult {
     bool complete = false; // every page of the range answered
     bool stopped = false;  // ended by the stop request
     int failedPage = -1;   // the page that did not answer
     int lastReadPage = -1; // the last page whose bytes went into the image; -1 none
 };
-FlashReadResult FlashReadPages(AppContext& ctx, FlashImageData& image, int first, int last,
-                               const std::function<bool()>& stopRequested = {},
-                               const std::function<void(int page)>& onPage = {});
+[[nodiscard]] FlashReadResult FlashReadPages(AppContext& ctx, FlashImageData& image, int first, int last,
+                                             const std::function<bool()>& stopRequested = {},
+                                             const std::function<void(int page)>& onPage = {});
+
+// The pages whose last read failed in the window running now (link/UnitRoute.h): the link refuses to
+// write them to the window's unit, and the store after such a refusal, until a later read succeeds.
+QList<int> UnreadPages(AppContext& ctx);
 
 // Writes every page of the image to the unit at the current address (command 19, quiet). A page
 // that does not answer is passed over; the fourth such page ends the write. After the last page the
 // unit is told to store its settings (command 0). Before each page, stopRequested (when given) may
-// end the write.
+// end the write. When the link would refuse a page (UnreadPages), nothing is written at all.
 struct FlashWriteResult {
     bool finished = false; // every page was sent and the store command followed
     bool stopped = false;
-    bool aborted = false;    // ended by the fourth page without an answer, or the store without one
+    bool aborted = false;    // refused before the first page, ended by the fourth page without an
+                             // answer, or the store without one
     QList<int> failedPages;  // the pages without an answer, in order
+    QList<int> unreadPages;  // the pages the link would refuse: the write was refused before the first
 };
 inline constexpr int FlashWriteFailuresTolerated = 3;
-FlashWriteResult FlashWriteImage(AppContext& ctx, const FlashImageData& image,
-                                 const std::function<bool()>& stopRequested = {},
-                                 const std::function<void(int page)>& onPage = {});
+[[nodiscard]] FlashWriteResult FlashWriteImage(AppContext& ctx, const FlashImageData& image,
+                                               const std::function<bool()>& stopRequested = {},
+                                               const std::function<void(int page)>& onPage = {});
 
 // Writes one page (command 19, no store) and reads it back; the bytes read back when they equal the
 // written ones, nothing when an exchange failed or the unit holds other bytes.
-std::optional<PageBytes> WritePageVerified(AppContext& ctx, int page, const PageBytes& bytes);
+[[nodiscard]] std::optional<PageBytes> WritePageVerified(AppContext& ctx, int page, const PageBytes& bytes);
 
 // The pages as a short list for a message: "5, 17, 300".
 QString PageListText(const QList<int>& pages);

@@ -1,7 +1,7 @@
 #include "service_tools/IoTest.h"
 
-#include "core/AppContext.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 
 namespace tervo {
 
@@ -25,7 +25,7 @@ uint8_t LineTestValue(int line, bool lineOn) {
 }
 
 uint8_t IoStatusAddress(AppContext& ctx) {
-    return static_cast<uint8_t>((ctx.get<LinkState>().DeviceNumber % LinkState::DeviceCount) * 16);
+    return UnitAt(CurrentUnit(ctx).device % LinkState::DeviceCount, 0).address;
 }
 
 } // namespace tervo

@@ -36,7 +36,8 @@ bool LineLedOn(int line, bool bit);
 // bit 6 (line 0) or bit 7 (line 1) switches a line that is off on.
 uint8_t LineTestValue(int line, bool lineOn);
 
-// The status frame goes to slot 0 of the device under test (on a network the device number, not 0).
+// The status frame goes to slot 0 of the device under test: the device of the unit the running code
+// talks to (on a network its device number, not 0).
 uint8_t IoStatusAddress(AppContext& ctx);
 
 } // namespace tervo

@@ -12,8 +12,10 @@
 #include "core/WindowRegistry.h"
 #include "link/Commands.h"
 #include "link/Connect.h"
+#include "link/Exchange.h"
 #include "link/LinkState.h"
 #include "service_tools/FactoryBackup.h"
+#include "service_tools/UnreadCells.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
 
@@ -101,11 +103,11 @@ MsgResult frmCertificate::Tell(const QString& key, const QString& text, MsgIcon 
 }
 
 int frmCertificate::CertificateDevice() const {
-    const LinkState& ls = ctx_.get<LinkState>();
-    if (!ls.NetworkMode)
+    if (!ctx_.get<LinkState>().NetworkMode)
         return 0;
     // On a network the devices are 1 to 15; any other number names no unit of the table.
-    return ls.DeviceNumber >= 1 && ls.DeviceNumber <= 15 ? ls.DeviceNumber : NoDevice;
+    const int device = unit().device;
+    return device >= 1 && device <= 15 ? device : NoDevice;
 }
 
 int frmCertificate::TypeAt(int slot) const {
@@ -121,13 +123,14 @@ void frmCertificate::UpdateCertificateControls() {
         w->setEnabled(idle);
 }
 
-QString frmCertificate::CzytajSerial(int slot) {
+SerialNumberRead frmCertificate::CzytajSerial(int slot) {
     SelectSlot(ctx_, slot);
     const CellRead read = ReadCell(ctx_, SerialNumberCell);
-    const bool answered = read.ok;
     const uint32_t serial = read.d[0] | (read.d[1] << 8) | (read.d[2] << 16) | (static_cast<uint32_t>(read.d[3]) << 24);
     SelectSlot(ctx_, 0);
-    return answered ? QStringLiteral("%1").arg(serial, 8, 10, QLatin1Char('0')) : QStringLiteral("err");
+    if (!read.ok)
+        return {QStringLiteral("err"), false};
+    return {QStringLiteral("%1").arg(serial, 8, 10, QLatin1Char('0')), true};
 }
 
 void frmCertificate::RefreshCertificateUnits() {
@@ -138,6 +141,7 @@ void frmCertificate::RefreshCertificateUnits() {
     fraSensors->show();
     const LinkState& ls = ctx_.get<LinkState>();
     const int device = CertificateDevice();
+    bool answered = true; // every read of this refresh was answered
     for (int s = 0; s < SlotCount; ++s) {
         const auto i = static_cast<std::size_t>(s);
         lblSensor[i]->setText(None);
@@ -149,20 +153,22 @@ void frmCertificate::RefreshCertificateUnits() {
         const QString name = UnitTypeName(ctx_, unit[0], unit[1], QString(), false);
         lblSensor[i]->setText(name);
         if (name != None) {
-            lblSerialNo[i]->setText(CzytajSerial(s));
+            const SerialNumberRead serial = CzytajSerial(s);
+            answered = answered && serial.ok;
+            lblSerialNo[i]->setText(serial.text);
             lblFirmware[i]->setText(ls.UnitVersionText[static_cast<std::size_t>(device)][i]);
         }
     }
-    FillModuleList();
+    answered = FillModuleList() && answered;
     if (device == NoDevice)
         Tell(QStringLiteral("txtCert_001"), ctx_.text(QStringLiteral("txtCert_001")), MsgIcon::Warning);
-    else if (ls.LinkFailed)
+    else if (!answered)
         Tell({}, QStringLiteral("Uwaga! Brak polaczenia z urzadzeniem!"), MsgIcon::Information);
     busy.end();
     loaded_ = true;
 }
 
-void frmCertificate::FillModuleList() {
+bool frmCertificate::FillModuleList() {
     cmbModule->clear();
     for (int s = 0; s < SlotCount; ++s)
         if (TypeAt(s) != 255)
@@ -170,18 +176,22 @@ void frmCertificate::FillModuleList() {
     if (cmbModule->count() > 0)
         cmbModule->setCurrentIndex(0);
     selectedSlot_ = 0;
-    ReadSensorRecords();
+    const bool answered = ReadSensorRecords();
     ShowSensorRecords();
+    return answered;
 }
 
-void frmCertificate::ReadSensorRecords() {
+bool frmCertificate::ReadSensorRecords() {
     for (auto& slot : channels_)
         slot.fill(CertificateChannel{});
+    bool answered = true;
     const auto readCell = [&](int cell) {
         const CellRead read = ReadCell(ctx_, cell);
         // An unanswered cell reads as four bytes of 255.
-        if (!read.ok)
+        if (!read.ok) {
+            answered = false;
             return PageBytes{255, 255, 255, 255};
+        }
         return PageBytes{read.d};
     };
     for (int s = 0; s < SlotCount; ++s) {
@@ -211,6 +221,7 @@ void frmCertificate::ReadSensorRecords() {
             c.serial = values[k].serial;
         }
     }
+    return answered;
 }
 
 void frmCertificate::SelectSensorType(QComboBox* list, int code) {
@@ -288,22 +299,34 @@ void frmCertificate::SaveSensorDataToDevice() {
     }
     OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UpdateCertificateControls(); });
     SelectSlot(ctx_, 0);
-    bool failed = false;
-    for (const CellByteWrite& w : SensorRecordWrites(*layout, values)) {
-        WriteCellByte(ctx_, w.cell, static_cast<uint8_t>(w.offset), w.value);
-        if (ctx_.get<LinkState>().LinkFailed) {
-            failed = true;
+    const std::vector<CellByteWrite> writes = SensorRecordWrites(*layout, values);
+    // The link refuses a byte of a cell whose read failed here, and the store after it: the record
+    // would be left half written. That is known before the first byte, so nothing is written.
+    QList<int> cells;
+    for (const CellByteWrite& w : writes)
+        cells << w.cell;
+    if (const QList<int> unread = UnreadCellsAmong(ctx_, cells); !unread.isEmpty()) {
+        busy.end();
+        QStringList numbers;
+        for (const int cell : unread)
+            numbers << QString::number(cell);
+        const QString key = QStringLiteral("TxtLink_NotRead");
+        Tell(key, ctx_.text(key) + u' ' + numbers.join(QStringLiteral(", ")), MsgIcon::Critical);
+        // The records are read again: once they answer, the save may be tried again.
+        RefreshCertificateUnits();
+        return;
+    }
+    // Byte by byte, then the store: the first step without an answer ends the save. The record is
+    // kept by the unit only with the store command; a record left half written is not stored.
+    bool written = true;
+    for (const CellByteWrite& w : writes) {
+        written = WriteCellByte(ctx_, w.cell, static_cast<uint8_t>(w.offset), w.value);
+        if (!written)
             break;
-        }
     }
-    // The record is kept by the unit only with the store command; a record left half written is not
-    // stored.
-    if (!failed) {
-        SendStoreSettings(ctx_);
-        failed = ctx_.get<LinkState>().LinkFailed;
-    }
+    const bool saved = written && SendStoreSettings(ctx_);
     busy.end();
-    if (failed)
+    if (!saved)
         Tell(QStringLiteral("txtCert_003"), ctx_.text(QStringLiteral("txtCert_003")), MsgIcon::Critical);
     RefreshCertificateUnits();
 }
@@ -314,7 +337,8 @@ void frmCertificate::CertifyUnits() {
         Tell(QStringLiteral("txtCert_001"), ctx_.text(QStringLiteral("txtCert_001")), MsgIcon::Warning);
         return;
     }
-    if (ctx_.get<LinkState>().LinkFailed)
+    // A link that is down is made anew first.
+    if (LinkMarkedFailed(ctx_))
         NawiazKontakt(ctx_);
     if (!ReadAllFlashImagesStep() || !AddFactBackupStep() || !WriteFlashImageFiles())
         return;

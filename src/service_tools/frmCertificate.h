@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Ui.h"
+#include "link/Scan.h"
 #include "link/ServiceWindow.h"
 #include "service_tools/Certification.h"
 
@@ -86,9 +87,11 @@ protected:
 
 private:
     int CertificateDevice() const;
-    QString CzytajSerial(int slot);
-    void FillModuleList();
-    void ReadSensorRecords();
+    // The serial of the unit in the slot ("err" when its read went unanswered).
+    [[nodiscard]] SerialNumberRead CzytajSerial(int slot);
+    // Fills the module list and reads the sensor records: false when a read went unanswered.
+    [[nodiscard]] bool FillModuleList();
+    [[nodiscard]] bool ReadSensorRecords();
     void ShowSensorRecords();
     void SelectSensorType(QComboBox* list, int code);
     bool ReadAllFlashImagesStep();

@@ -35,6 +35,9 @@ constexpr int ScreenTwips = ScreenSide * ScreenScale * 15;
 
 const QString Unknown = QStringLiteral("unknown");
 
+// The step after the save of the sources (cells 62 and 63, the store): telling the module.
+constexpr int NotifyStep = 4;
+
 void SetTextColour(QLabel* label, const QColor& colour) {
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, colour);
@@ -134,24 +137,24 @@ void frmDisplayXDP::ShowDisplaySources() {
 }
 
 void frmDisplayXDP::Timer1_Timer() {
-    DrawScreen();
-    const bool offline = ctx_.get<LinkState>().LinkFailed;
+    const bool offline = !DrawScreen();
     Label1->setText(offline ? QStringLiteral("Odczyt cykliczny (2s): OFF LINE")
                             : QStringLiteral("Odczyt cykliczny (2s): ON LINE"));
     SetTextColour(Label1, offline ? QColor(255, 0, 0) : QColor(0, 0, 0));
 }
 
-void frmDisplayXDP::DrawScreen() {
+bool frmDisplayXDP::DrawScreen() {
     const Answer answer = SendDisplayCommand(ctx_, DisplaySub::Screen, {0, 0, 0, 128, 0, 0}, ScreenBytes);
     if (!answer.ok)
-        return;
+        return false;
     // Only a whole image is drawn; anything else leaves the last one.
     const std::optional<QImage> image = DecodeScreen(answer.all);
     if (!image)
-        return;
+        return true;
     screen_ = *image;
     Picture1->setPixmap(QPixmap::fromImage(
         screen_.scaled(ScreenSide * ScreenScale, ScreenSide * ScreenScale, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+    return true;
 }
 
 void frmDisplayXDP::Command1_Click() {
@@ -190,7 +193,9 @@ void frmDisplayXDP::btnFormat_Click() {
 
 void frmDisplayXDP::Timer2_Timer() {
     const Answer a = SendDisplayCommand(ctx_, DisplaySub::FormatProgress);
-    const FormatProgressTracker::Step step = format_.poll(a[2], a[3] + 256 * a[4]);
+    // A poll without an answer ends the format as failed, whatever bytes the exchange left.
+    const FormatProgressTracker::Step step =
+        a.ok ? format_.poll(a[2], a[3] + 256 * a[4]) : FormatProgressTracker::Step::Failed;
     ProgressBar1->setRange(format_.minimum(), format_.maximum());
     ProgressBar1->setValue(format_.value());
     switch (step) {
@@ -227,11 +232,23 @@ void frmDisplayXDP::btnChannel_Click(int index) {
     const auto i = static_cast<std::size_t>(index);
     // The picker offers no entry for "none".
     vs.DisplaySources[0][i] = static_cast<uint8_t>(PickVariable(ctx_, this, vs.DisplaySources[0][i], false));
-    ZapiszZrodlaWyswietlaczy(ctx_);
-    NotifyDisplayModule(ctx_);
+    SaveResult saved = ZapiszZrodlaWyswietlaczy(ctx_);
+    // The module reads its sources again only when it is told that they changed.
+    if (saved.ok && !NotifyDisplayModule(ctx_))
+        saved = {false, NotifyStep, QStringLiteral("display module"), {}};
+    // The buttons show what the unit holds now, also after a failed save.
     ReadSources();
     ShowDisplaySources();
+    if (!saved.ok)
+        TellSaveFailed(saved);
     Timer1->start();
+}
+
+void frmDisplayXDP::TellSaveFailed(const SaveResult& result) {
+    ctx_.ui().messageWithKeys(QStringLiteral("TxtMsg_049"),
+                              ctx_.text(QStringLiteral("TxtMsg_049")) + u'\n' + result.failedName,
+                              QStringLiteral("TxtMsg_070"), ctx_.text(QStringLiteral("TxtMsg_070")),
+                              MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void frmDisplayXDP::btnProgMode_Click() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SaveSequence.h"
 #include "link/ServiceWindow.h"
 #include "service_tools/DisplayModule.h"
 
@@ -73,11 +74,14 @@ protected:
 
 private:
     void Form_Load();
-    void DrawScreen();
+    // Reads and draws the module's screen; false when the module did not answer.
+    [[nodiscard]] bool DrawScreen();
     // Reads the display sources; while they are not read the source buttons stay disabled and the
     // user is told so.
     void ReadSources();
     void TellSourcesUnread();
+    // Says that saving the chosen source failed, and at which step.
+    void TellSaveFailed(const SaveResult& result);
     void ShowDisplaySources();
     void ShowStatus(const DisplayModuleStatus& status);
     void ProgrammingXDP();

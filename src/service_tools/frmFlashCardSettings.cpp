@@ -7,7 +7,6 @@
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "link/Commands.h"
-#include "link/LinkState.h"
 #include "variables/DisplayLogic.h"
 #include "variables/PickerRules.h"
 #include "variables/VariableState.h"
@@ -95,17 +94,14 @@ bool frmFlashCardSettings::SaveReportFieldSettings() {
     if (ReadFailed)
         return false;
     const OperationScope operation(ctx_, this);
-    LinkState& ls = ctx_.get<LinkState>();
+    const auto& row = FieldCodes[0];
     for (int c = 0; c < 2; ++c) {
-        const auto& row = FieldCodes[0];
         const auto at = [&row, c](int k) { return row[static_cast<std::size_t>(4 * c + k)]; };
-        WriteCellData(ctx_, DisplaySourceCells[c], at(0), at(1), at(2), at(3));
-        if (ls.LinkFailed)
+        if (!WriteCellData(ctx_, DisplaySourceCells[c], at(0), at(1), at(2), at(3)).ok)
             return false;
     }
     // Without the store command the unit would lose the codes at its next power cycle.
-    SendStoreSettings(ctx_);
-    return !ls.LinkFailed;
+    return SendStoreSettings(ctx_);
 }
 
 void frmFlashCardSettings::btnDisplaySave_Click() {

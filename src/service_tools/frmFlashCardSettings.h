@@ -49,7 +49,8 @@ private:
     void ReadReportFieldSettings();
     void ShowReportFieldSettings();
     void ReloadReportFieldSettings();
-    bool SaveReportFieldSettings();
+    // Writes cells 62 and 63 and stores them; false at the first step the unit did not answer.
+    [[nodiscard]] bool SaveReportFieldSettings();
 };
 
 } // namespace tervo

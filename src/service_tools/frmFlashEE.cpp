@@ -113,12 +113,14 @@ frmFlashEE::frmFlashEE(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, pa
     // written under this unit's serial.
     const OperationScope operation(ctx_, this);
     const LinkState& ls = ctx_.get<LinkState>();
-    SerialNumberText = ReadUnitSerial();
+    const SerialNumberRead serial = ReadUnitSerial();
+    SerialNumberText = serial.text;
     const int device = unit().device % LinkState::DeviceCount;
     const int slot = unit().slot;
     WindowUnit = {unit().address, slot, slot < LinkState::SlotCount ? ls.UnitTable[device][slot][0] : 255,
                   SerialNumberText};
-    if (flash().ImageUnit && !flash().BelongsTo(WindowUnit))
+    // Without the serial the window cannot tell this unit from the one the image came from.
+    if (flash().ImageUnit && (!serial.ok || !flash().BelongsTo(WindowUnit)))
         flash().Clear();
 
     MSFlexGrid1->setColumnCount(6);
@@ -151,11 +153,16 @@ frmFlashEE::frmFlashEE(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, pa
     UpdateFlashControls();
 }
 
-QString frmFlashEE::ReadUnitSerial() {
+SerialNumberRead frmFlashEE::ReadUnitSerial() {
     const LinkState& ls = ctx_.get<LinkState>();
-    if (ls.DeviceTypeCode >= 41 && ls.DeviceTypeCode <= 43)
-        return QStringLiteral("FLK-") + ReadSensorSerialText(ctx_);
-    return ReadSerialNumber(ctx_).text;
+    if (ls.DeviceTypeCode >= 41 && ls.DeviceTypeCode <= 43) {
+        // The sensor units' serial label tells no outcome of its own: the read of the serial cell
+        // before it says whether the unit answered, and a label is taken only after an answer.
+        if (!ReadCellData(ctx_, SerialNumberCell).ok)
+            return {QStringLiteral("FLK----"), false};
+        return {QStringLiteral("FLK-") + ReadSensorSerialText(ctx_), true};
+    }
+    return ReadSerialNumber(ctx_);
 }
 
 QString frmFlashEE::WindowUnitName() {
@@ -173,8 +180,12 @@ void frmFlashEE::SelectWindowUnit() {
 bool frmFlashEE::ConfirmWindowUnit(QString& serialNow) {
     SelectWindowUnit();
     // One read first, so that an earlier failure of the link does not stand in for this unit's answer.
-    const bool answered = ReadCellData(ctx_, SerialNumberCell).ok;
-    serialNow = answered ? ReadUnitSerial() : QString();
+    bool answered = ReadCellData(ctx_, SerialNumberCell).ok;
+    if (answered) {
+        const SerialNumberRead serial = ReadUnitSerial();
+        answered = serial.ok;
+        serialNow = serial.text;
+    }
     const QString unit = WindowUnitName() + QStringLiteral(" (#") + WindowUnit.Serial + u')';
     if (!answered) {
         ctx_.ui().messageWithKeys(QStringLiteral("txtFlashEE_024"), Key("txtFlashEE_024") + QStringLiteral("\n") + unit,
@@ -476,6 +487,12 @@ void frmFlashEE::Command4_Click() {
     QString serialNow;
     if (!ConfirmWindowUnit(serialNow))
         return;
+    // A page whose read failed in this window is refused by the link, and the store after it: the
+    // write would stop half-way. That is known now, so nothing is written.
+    if (const QList<int> unread = UnreadPages(ctx_); !unread.isEmpty()) {
+        TellUnreadPages(unread);
+        return;
+    }
     const QString question = Key("txtFlashEE_022") + QStringLiteral("\n\n") + ImageFilePath + QStringLiteral("\n") +
                              WindowUnitName() + QStringLiteral(" (#") + serialNow + u')';
     if (ctx_.ui().messageWithKeys(QStringLiteral("txtFlashEE_022"), question, {}, windowTitle(), MsgButtons::YesNo,
@@ -504,9 +521,13 @@ void frmFlashEE::Command4_Click() {
     }
     if (r.aborted) {
         busy.end();
-        ctx_.ui().messageWithKeys(QStringLiteral("txtFlashEE_008"), Key("txtFlashEE_008") + QStringLiteral("\n") +
-                                                                        PageListText(r.failedPages),
-                                  {}, windowTitle(), MsgButtons::Ok, MsgIcon::Critical);
+        if (!r.unreadPages.isEmpty())
+            TellUnreadPages(r.unreadPages);
+        else
+            ctx_.ui().messageWithKeys(QStringLiteral("txtFlashEE_008"),
+                                      Key("txtFlashEE_008") + QStringLiteral("\n") +
+                                          PageListText(r.failedPages),
+                                      {}, windowTitle(), MsgButtons::Ok, MsgIcon::Critical);
         Command5->setEnabled(true);
         UpdateFlashControls();
         FlashOperationRunning = false;
@@ -518,8 +539,10 @@ void frmFlashEE::Command4_Click() {
     // The image may have changed the unit's serial: the window goes on with the serial the unit has
     // now.
     SelectWindowUnit();
-    if (ReadCellData(ctx_, SerialNumberCell).ok)
-        SerialNumberText = WindowUnit.Serial = ReadUnitSerial();
+    if (ReadCellData(ctx_, SerialNumberCell).ok) {
+        if (const SerialNumberRead serial = ReadUnitSerial(); serial.ok)
+            SerialNumberText = WindowUnit.Serial = serial.text;
+    }
     ShowPageViews();
     if (r.failedPages.isEmpty()) {
         ctx_.ui().messageWithKeys(QStringLiteral("txtFlashEE_009"), Key("txtFlashEE_009"),
@@ -533,6 +556,12 @@ void frmFlashEE::Command4_Click() {
     }
     busy.end();
     FlashOperationRunning = false;
+}
+
+void frmFlashEE::TellUnreadPages(const QList<int>& pages) {
+    const QString key = QStringLiteral("TxtLink_NotRead");
+    ctx_.ui().messageWithKeys(key, ctx_.text(key) + u' ' + PageListText(pages), {}, windowTitle(),
+                              MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void frmFlashEE::btnToClipboard_Click() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/Scan.h"
 #include "link/ServiceWindow.h"
 #include "service_tools/FlashImage.h"
 
@@ -91,15 +92,17 @@ private:
     // The folder of the image files (INI "FlashEE"/"DirInit", else the data folder), with a trailing "/".
     QString ImageFolder();
     FlashEEState& flash();
-    // The serial of the unit at the current address as the window shows it.
-    QString ReadUnitSerial();
+    // The serial of the unit at the current address as the window shows it, and whether it answered.
+    [[nodiscard]] SerialNumberRead ReadUnitSerial();
     // The type name of the window's unit from the unit table.
     QString WindowUnitName();
     // Makes the window's unit the current address again.
     void SelectWindowUnit();
     // Selects the window's unit and reads its serial now: false, after a box saying why, when it does
     // not answer or another unit answers there.
-    bool ConfirmWindowUnit(QString& serialNow);
+    [[nodiscard]] bool ConfirmWindowUnit(QString& serialNow);
+    // Says that the image was not written because these pages were not read in this window.
+    void TellUnreadPages(const QList<int>& pages);
 };
 
 } // namespace tervo

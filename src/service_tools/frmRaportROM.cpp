@@ -134,16 +134,22 @@ void frmRaportROM::ReadMemoryDump() {
     const auto memoryType =
         static_cast<uint8_t>(static_cast<int64_t>(std::trunc(NumberTextValue(TxtMemType->text()))) & 0xFF);
     dumpText_.clear();
+    bool answered = true;
     if (cells) {
         const int from = DumpAnswerOffset(UnitAddress(ctx_));
         for (const int n : *cells) {
             const Answer a = SendFrame(ctx_, UnitAddress(ctx_), CommandCode::ReadCell,
                                        CellReadFrame(n, static_cast<MemoryType>(memoryType)));
+            // The bytes a lost answer leaves are not the unit's memory: the dump is not shown.
+            if (!a.ok) {
+                answered = false;
+                break;
+            }
             for (int i = 0; i < DumpBytesPerFrame; ++i)
                 dumpText_.append(static_cast<char>(a[from + i]));
         }
     }
-    if (dumpText_.size() != DumpBytes) {
+    if (!answered || dumpText_.size() != DumpBytes) {
         MemoryReadError();
         return;
     }
@@ -169,8 +175,12 @@ void frmRaportROM::ReadMemoryDump() {
 void frmRaportROM::ReadPaDrel() {
     CommitEdit();
     const int start = static_cast<int>(std::trunc(NumberTextValue(TxtBlockNo->text())));
-    const int sizeByte = ReadCell(ctx_, 14).d[0];
-    const auto plan = PlanSerialEE(start, static_cast<int>(std::trunc(NumberTextValue(TxtIloscBlokow->text()))), sizeByte);
+    // The size of the memory comes from cell 14: without it the range cannot be cut to the memory.
+    const CellRead size = ReadCell(ctx_, 14);
+    const auto plan =
+        size.ok ? PlanSerialEE(start, static_cast<int>(std::trunc(NumberTextValue(TxtIloscBlokow->text()))),
+                               size.d[0])
+                : std::nullopt;
     if (!plan) {
         MemoryReadError();
         return;
@@ -198,7 +208,7 @@ void frmRaportROM::ReadPaDrel() {
     for (std::size_t i = 0; i < plan->readBlocks.size(); ++i) {
         const Answer block = ReadMemoryBlock(ctx_, plan->readBlocks[i]);
         // A missing or short block ends the reading; the grid keeps its headings only.
-        if (block.all.size() < 2 * SerialEEBlockBytes) {
+        if (!block.ok || block.all.size() < 2 * SerialEEBlockBytes) {
             ProgressBar1->setValue(0);
             return;
         }
@@ -222,6 +232,13 @@ void frmRaportROM::Command1_Click() {
     const OperationScope operation(ctx_, this);
     const auto arg = CpaArgument(NumberTextValue(Text6->text()));
     const Answer cpa = SendFrame(ctx_, UnitAddress(ctx_), CommandCode::CpaQuery, FrameData{arg[0], arg[1], arg[2]});
+    // Without an answer there are no answer bytes to show: the boxes say so.
+    if (!cpa.ok) {
+        for (QLineEdit* box : answerBoxes)
+            box->setText(QStringLiteral("---"));
+        Text1->setText(QStringLiteral("---"));
+        return;
+    }
     const CpaAnswer answer = DecodeCpaAnswer(cpa, UnitAddress(ctx_));
     for (std::size_t i = 0; i < answerBoxes.size(); ++i)
         answerBoxes[i]->setText(QString::number(answer.bytes[i]));

@@ -9,7 +9,6 @@
 #include "core/WindowNames.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
-#include "link/LinkState.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -47,7 +46,9 @@ frmServiceStatus::frmServiceStatus(AppContext& ctx, QWidget* parent) : ServiceWi
     testRunning_ = false;
     LocaliseStatusWindow();
     LocaliseWindow(ctx_, this);
-    ReadIoState();
+    // Without an answer here the lines are not known yet: their tests wait for the first tick that
+    // reads them (a tick without an answer closes the window).
+    stateKnown_ = ReadIoState();
     ShowIoState();
     Timer1.setInterval(ctx_.get<WaitTimings>().SecondMs);
     Timer1.start();
@@ -59,10 +60,13 @@ void frmServiceStatus::LocaliseStatusWindow() {
         Command2[static_cast<std::size_t>(k)]->setVisible(k < 2);
 }
 
-void frmServiceStatus::ReadIoState() {
+bool frmServiceStatus::ReadIoState() {
     const OperationScope operation(ctx_, this);
     const Answer status = SendFrame(ctx_, IoStatusAddress(ctx_), CommandCode::Identify, FrameData{1, 0, 0, 0, 0, 0});
+    if (!status.ok)
+        return false;
     state_ = IoStateOfAnswer(status);
+    return true;
 }
 
 void frmServiceStatus::ShowLed(QLabel* led, bool on) {
@@ -80,7 +84,8 @@ void frmServiceStatus::ShowIoState() {
     for (int k = 0; k < IoLineCount; ++k) {
         const auto i = static_cast<std::size_t>(k);
         ShowLed(imgLed[i], LineLedOn(k, state_.lines[i]));
-        Command2[i]->setEnabled(!testRunning_);
+        // A line test switches the line from the state read: only a state the unit gave.
+        Command2[i]->setEnabled(!testRunning_ && stateKnown_);
         if (!testRunning_) {
             Command2[i]->setStyleSheet(QString());
             SetCaption(Command2[i], TestCaptionKey);
@@ -107,9 +112,19 @@ void frmServiceStatus::StartTest(QPushButton* button, const char* runningKey, in
     SetCaption(Label2, Caption::Literal(ctx_.text(QStringLiteral("frmServStat_012")) + QStringLiteral(" 8s")));
     Label2->setText(ctx_.text(QStringLiteral("frmServStat_012")) + QStringLiteral(" 8s"));
     ShowIoState();
-    WriteCellByte(ctx_, cell, static_cast<uint8_t>(offset), value);
     testTicks_ = 0;
+    if (!WriteCellByte(ctx_, cell, static_cast<uint8_t>(offset), value)) {
+        // The unit did not take the test: nothing runs, and the buttons come back.
+        testRunning_ = false;
+        ShowIoState();
+        TellUnitLost();
+    }
     Timer1.start();
+}
+
+void frmServiceStatus::TellUnitLost() {
+    ctx_.ui().messageKey(QStringLiteral("TxtMsg_078"), MsgButtons::Ok, MsgIcon::Information,
+                         QStringLiteral("TxtMsg_018"));
 }
 
 void frmServiceStatus::Command2_Click(int line) {
@@ -129,14 +144,13 @@ void frmServiceStatus::Timer1_Timer() {
         Label2->setText(ctx_.text(QStringLiteral("frmServStat_012")) + u' ' +
                         QString::number(IoTestTicks - testTicks_) + u's');
     }
-    ReadIoState();
-    if (ctx_.get<LinkState>().LinkFailed) {
+    if (!ReadIoState()) {
         Timer1.stop();
-        ctx_.ui().messageKey(QStringLiteral("TxtMsg_078"), MsgButtons::Ok, MsgIcon::Information,
-                             QStringLiteral("TxtMsg_018"));
+        TellUnitLost();
         CloseByProgram();
         return;
     }
+    stateKnown_ = true;
     if (testTicks_ > IoTestTicks - 1)
         testRunning_ = false;
     ShowIoState();

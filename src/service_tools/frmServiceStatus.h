@@ -51,12 +51,16 @@ protected:
 
 private:
     void LocaliseStatusWindow();
-    void ReadIoState();
+    // Reads the lines and the valve; false, with the state kept as it was, when the unit did not answer.
+    [[nodiscard]] bool ReadIoState();
+    // The box that says the unit no longer answers.
+    void TellUnitLost();
     void ShowIoState();
     void StartTest(QPushButton* button, const char* runningKey, int cell, int offset, uint8_t value);
     void ShowLed(QLabel* led, bool on);
 
     IoState state_;
+    bool stateKnown_ = false; // the lines were read from the unit
     bool testRunning_ = false;
     int testTicks_ = 0;
 };

@@ -26,7 +26,6 @@ protected:
     // A central unit with an infrared module in slot 1 (serial 777), both with FlashEE pages p = p.
     void SetUp() override {
         ServiceToolsTest::SetUp();
-        UnitScenario units(sim);
         units.centralUnit(0);
         units.module(0, 1, 17, 2, 3, 5);
         sim.configure([](SimModel& m) {
@@ -61,6 +60,7 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
+    UnitScenario units{sim};
     QPointer<frmCertificate> window;
 };
 
@@ -158,6 +158,77 @@ TEST_P(CertificateWindowTest, TheInfraredSensorRecordIsCheckedFirstThenWrittenBy
     EXPECT_TRUE(written == today || written == TodayDayCount(QDate::currentDate()));
     EXPECT_EQ(w->Channel(1, 0).serial, 16909060U) << "the window shows what the unit now holds";
     EXPECT_EQ(w->Channel(1, 0).sensorType, 1);
+}
+
+// A cell of the infrared module's record went unanswered at opening: the link refuses a byte of it,
+// and the store after that. The save is refused before its first byte, so the record is never left
+// half written; once the record is read again it is saved.
+TEST_P(CertificateWindowTest, ASensorRecordWithAnUnreadCellIsRefusedBeforeItsFirstByte) {
+    units.silentCell(0, 803);
+    frmCertificate* w = open();
+    units.with([](SimModel&, SimUnitParts& p) { p.devices[0].silentCells.clear(); });
+    w->cmbModule->setCurrentIndex(1);
+    w->cmbModule_Click();
+    w->cmbSensType[0]->setCurrentIndex(2);
+    w->txtSensSerialNo[0]->setText(QStringLiteral("16909060"));
+    const Cell held[] = {sim.cell(0, 0, 802), sim.cell(0, 0, 803), sim.cell(0, 0, 804)};
+    sim.clearFrames();
+    ctx.ui().clearShown();
+    w->SaveSensorDataToDevice();
+    EXPECT_TRUE(framesOf(CommandCode::WriteByte).empty());
+    EXPECT_TRUE(framesOf(CommandCode::StoreSettings).empty());
+    ASSERT_FALSE(ctx.ui().shown().isEmpty());
+    EXPECT_EQ(ctx.ui().shown().front().textKey, QStringLiteral("TxtLink_NotRead"));
+    EXPECT_TRUE(ctx.ui().shown().front().text.endsWith(QStringLiteral(" 803")));
+    EXPECT_FALSE(ctx.ui().shownKeys().contains(QStringLiteral("txtCert_003")));
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(sim.cell(0, 0, 802 + c), held[c]) << "cell " << 802 + c;
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+
+    // The refresh after the refusal read the record whole: the save goes through.
+    w->cmbModule->setCurrentIndex(1);
+    w->cmbModule_Click();
+    w->cmbSensType[0]->setCurrentIndex(2);
+    w->txtSensSerialNo[0]->setText(QStringLiteral("16909060"));
+    sim.clearFrames();
+    ctx.ui().clearShown();
+    w->SaveSensorDataToDevice();
+    EXPECT_EQ(framesOf(CommandCode::WriteByte).size(), 7U);
+    EXPECT_EQ(framesOf(CommandCode::StoreSettings).size(), 1U);
+    EXPECT_TRUE(ctx.ui().shownKeys().isEmpty()) << ctx.ui().shownKeys().join(u',').toStdString();
+    sim.powerCycle(0);
+    EXPECT_EQ(sim.cell(0, 0, 802)[3], 4) << "the serial's low byte is kept";
+}
+
+// On a network the window reads the units of the device it was opened for, also after the main
+// window turned to another device.
+TEST_P(CertificateWindowTest, TheWindowStaysWithItsDeviceWhenTheMainWindowTurnsToAnother) {
+    units.centralUnit(3);
+    units.module(3, 1, 17, 2, 3, 5);
+    units.centralUnit(5);
+    sim.setCell(3, 1, SerialNumberCell, CellOf(777));
+    sim.setCell(5, 0, SerialNumberCell, CellOf(55555555));
+    linkUnit(3, 224);
+    ls().UnitTable[3][1][0] = 17;
+    ls().UnitTable[3][1][1] = 5;
+    ls().UnitTable[5][0][0] = 224;
+    frmCertificate* w = open();
+    ASSERT_EQ(w->lblSerialNo[1]->text(), QStringLiteral("00000777"));
+
+    // The main window turns to device 5.
+    ls().DeviceNumber = 5;
+    ls().CurrentAddress = 5 * 16;
+    sim.clearFrames();
+    ctx.ui().clearShown();
+    w->RefreshCertificateUnits();
+    EXPECT_EQ(w->lblSerialNo[0]->text(), QStringLiteral("12345678"));
+    EXPECT_EQ(w->lblSerialNo[1]->text(), QStringLiteral("00000777"));
+    EXPECT_EQ(w->cmbModule->count(), 2);
+    EXPECT_TRUE(ctx.ui().shown().isEmpty()) << ctx.ui().shownKeys().join(u',').toStdString();
+    ASSERT_FALSE(sim.frameBytes().empty());
+    for (const QByteArray& f : sim.frameBytes())
+        EXPECT_EQ(static_cast<uint8_t>(f.at(1)) >> 4, 3)
+            << "a frame to address " << int(static_cast<uint8_t>(f.at(1)));
 }
 
 TEST_P(CertificateWindowTest, ADeviceNumberOutsideTheNetworkIsRefusedAndClosingEndsTheFactoryLevel) {

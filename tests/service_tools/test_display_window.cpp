@@ -2,6 +2,7 @@
 // toggles that change only on the module's echo, the screen of every tick, the format driven by the
 // module's answers, a display source chosen with the picker, and the firmware load through a
 // stand-in loader.
+#include "RoundTrip.h"
 #include "ServiceToolsFixture.h"
 #include "SimDisplayModule.h"
 #include "StubLoader.h"
@@ -277,6 +278,47 @@ TEST_F(DisplayWindowTest, AnUnknownSourceCodeShowsAsUnknownAndIsWrittenBackAsRea
     w->btnChannel[2]->click();
     EXPECT_EQ(sim.cell(0, 0, 62), (Cell{3, 64, 4, 5}));
     EXPECT_EQ(w->btnChannel[1]->text(), "???");
+}
+
+// A chosen source is saved with three exchanges (cells 62 and 63, the store) and announced to the
+// module. Losing any of them, its answer or its request, is told as a failed save, and the buttons
+// then show the sources the unit holds, not the one picked.
+TEST_F(DisplayWindowTest, ASourceSaveThatFailsAtAnyExchangeIsToldAndTheButtonsShowTheUnit) {
+    ctx.ui().setModalHandler([](QWidget* dialog) {
+        if (auto* picker = qobject_cast<frmBlock*>(dialog)) {
+            picker->option(4)->click();
+            picker->OKButton->click();
+        }
+    });
+    const auto lose = [](const std::vector<QByteArray>& frames) {
+        std::vector<int> out;
+        for (const QByteArray& f : frames) {
+            out.push_back(int(out.size()));
+            if (static_cast<uint8_t>(f.at(0)) == CommandCode::DisplayModuleCommand)
+                break;
+        }
+        return out;
+    };
+    FailEachSaveExchange(sim, ctx.ui(),
+                         {.what = "display source 3",
+                          .run =
+                              [this](const std::function<void()>& armed) {
+                                  sim.setCell(0, 0, 62, {3, 4, 255, 5});
+                                  sim.setCell(0, 0, 63, {6, 255, 255, 255});
+                                  frmDisplayXDP* w = open();
+                                  armed();
+                                  w->btnChannel[2]->click();
+                                  sim.clearFaults();
+                                  const Cell held = sim.cell(0, 0, 62);
+                                  EXPECT_EQ(w->btnChannel[2]->text(), VariableWithUnit(ctx, held[2]))
+                                      << "the unit holds " << CellText(held);
+                                  EXPECT_TRUE(w->Timer1->running());
+                                  delete window.data();
+                              },
+                          .cells = {{0, 62, {3, 4, 4, 5}}, {0, 63, {6, 255, 255, 255}}},
+                          .failure = {QStringLiteral("TxtMsg_049")},
+                          .success = {},
+                          .lose = lose});
 }
 
 // With the read of cell 62 or 63 lost at opening the window does not know the display sources: it

@@ -91,6 +91,42 @@ TEST_P(DumpWindowTest, AnEditIsCommittedByEnterOrByAClickOnAnotherCell) {
     EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("AB"));
 }
 
+// Unanswered reads give no bytes of the unit: a dump with one of them says it failed and the grid
+// keeps the dump it showed; a query without an answer shows no answer bytes.
+TEST_P(DumpWindowTest, WithoutAnAnswerNoBytesAreShown) {
+    sim.configure([](SimModel& m) {
+        m.addUnit(0, 0);
+        for (int c = 0; c < 200; ++c)
+            m.setCell(0, 0, c, {static_cast<uint8_t>(c), 0xA0, 0xB0, 0xC0}, 2);
+        m.setHandler(CommandCode::CpaQuery, [](SimModel&, const QByteArray&, const QString&) {
+            return std::optional(Bytes({4, 0x11, 0x22, 0x33, 0x44, 0, 0, 0}));
+        });
+    });
+    linkUnit(0, 224);
+    window = new frmRaportROM(ctx);
+    window->cmdRead_Click();
+    QTableWidget* grid = window->MSFlexGrid1;
+    ASSERT_EQ(grid->item(0, 1)->text(), QStringLiteral("02"));
+
+    window->TxtBlockNo->setText(QStringLiteral("&h03"));
+    sim.addStandingFault(
+        {.kind = FaultKind::Silence, .frames = 2, .command = CommandCode::ReadCell, .after = 5});
+    ctx.ui().clearShown();
+    window->cmdRead_Click();
+    sim.clearFaults();
+    ASSERT_EQ(ctx.ui().shown().size(), 1);
+    EXPECT_EQ(ctx.ui().shown().front().text, QStringLiteral("Memory read error!"));
+    EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("02"));
+
+    window->Command1_Click();
+    ASSERT_EQ(window->Text1->text(), QString::number(0x11 + 0x22 * 256 + 0x33 * 65536));
+    sim.addStandingFault({.kind = FaultKind::Silence, .frames = 2, .command = CommandCode::CpaQuery});
+    window->Command1_Click();
+    EXPECT_EQ(window->Text1->text(), QStringLiteral("---"));
+    for (QLineEdit* box : window->answerBoxes)
+        EXPECT_EQ(box->text(), QStringLiteral("---"));
+}
+
 TEST_P(DumpWindowTest, ACellPastTheEndIsAReadErrorWithoutFrames) {
     sim.configure([](SimModel& m) { m.addUnit(0, 0); });
     linkUnit(0, 224);

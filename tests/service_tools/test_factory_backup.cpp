@@ -157,6 +157,21 @@ TEST_F(SaveFactoryBackupTest, CopiesEachConfigurationCellIntoItsRow) {
         EXPECT_NE(static_cast<uint8_t>(f[0]), CommandCode::StoreSettings);
 }
 
+// A configuration cell whose read went unanswered has no bytes to copy: the copy ends before its first
+// write, instead of filling the backup with the bytes a lost answer leaves.
+TEST_F(SaveFactoryBackupTest, AnUnansweredReadEndsTheCopyBeforeItsFirstWrite) {
+    const Cell row0 = sim.cell(0, 0, FactoryBackupCell);
+    sim.addStandingFault(
+        {.kind = FaultKind::Silence, .frames = 2, .command = CommandCode::ReadCell, .after = 10});
+    EXPECT_FALSE(SaveFactoryBackup(ctx));
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_049")});
+    int writes = 0;
+    for (const QByteArray& f : sim.frameBytes())
+        writes += static_cast<uint8_t>(f[0]) == CommandCode::WriteCell ? 1 : 0;
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(sim.cell(0, 0, FactoryBackupCell), row0);
+}
+
 TEST_F(SaveFactoryBackupTest, OlderFirmwareLeavesRowTwelveEmptyAndTheSecondFailureStops) {
     ctx.get<VariableState>().MeasuredVariableTable[0].Version = QStringLiteral("10.3.4");
     sim.addStandingFault({.kind = FaultKind::Silence, .frames = -1, .command = CommandCode::WriteCell, .after = 20});

@@ -166,6 +166,63 @@ TEST_P(FlashWindowTest, TheWholeImageWriteAsksFirstAndListsThePagesThatDidNotAns
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 
+// The pages were read with one of them unanswered, then a whole image was loaded from a file: the
+// link refuses to write the page whose read failed in this window, and the store after it. The
+// write is refused before its first page, so the unit keeps its memory whole, working and stored;
+// the window opened anew writes the image whole.
+TEST_P(FlashWindowTest, AnImageWriteAfterAnUnreadPageIsRefusedBeforeTheFirstPage) {
+    std::vector<Cell> held;
+    for (int p = 0; p < FlashPageCount; ++p)
+        held.push_back(sim.cell(0, 0, p));
+    const auto original = [&held](int p) { return held[static_cast<std::size_t>(p)]; };
+    const auto unitHolds = [this](const std::function<Cell(int)>& expected) {
+        int differing = 0;
+        for (int p = 0; p < FlashPageCount; ++p)
+            differing += sim.cell(0, 0, p) != expected(p);
+        return differing;
+    };
+    QFile file(path("image.bin"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(FlashImageSize, static_cast<char>(0x5A)));
+    file.close();
+
+    silent->insert(7);
+    frmFlashEE* w = open();
+    read("0", "1023");
+    ASSERT_FALSE(ctx.get<FlashEEState>().FlashReadComplete);
+    silent->clear();
+    ctx.ui().queueFileAnswer(file.fileName());
+    w->Command3_Click();
+    ASSERT_TRUE(w->Command4->isEnabled());
+    ctx.ui().clearShown();
+    sim.clearFrames();
+    ctx.ui().queueAnswer(MsgResult::Yes);
+    w->Command4_Click();
+    ctx.ui().clearAnswers();
+    EXPECT_TRUE(framesOf(CommandCode::WriteCell).empty());
+    EXPECT_TRUE(framesOf(CommandCode::StoreSettings).empty());
+    ASSERT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtLink_NotRead")});
+    EXPECT_TRUE(ctx.ui().shown().front().text.endsWith(QStringLiteral(" 7")));
+    EXPECT_EQ(ctx.ui().shown().front().icon, MsgIcon::Critical);
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+    EXPECT_TRUE(w->Command5->isEnabled());
+    EXPECT_EQ(unitHolds(original), 0) << "pages changed in the working memory";
+    sim.powerCycle(0);
+    EXPECT_EQ(unitHolds(original), 0) << "pages changed in the stored memory";
+
+    delete window.data();
+    w = open();
+    ctx.ui().queueFileAnswer(file.fileName());
+    w->Command3_Click();
+    ctx.ui().clearShown();
+    ctx.ui().queueAnswer(MsgResult::Yes);
+    w->Command4_Click();
+    EXPECT_EQ(ctx.ui().shownKeys(),
+              (QStringList{QStringLiteral("txtFlashEE_022"), QStringLiteral("txtFlashEE_009")}));
+    sim.powerCycle(0);
+    EXPECT_EQ(unitHolds([](int) { return Cell{0x5A, 0x5A, 0x5A, 0x5A}; }), 0);
+}
+
 TEST_P(FlashWindowTest, OnePageIsWrittenAndShownInHex) {
     frmFlashEE* w = open();
     read("0", "20");

@@ -1,5 +1,6 @@
 // The input/output test window against the simulated analyser: what a test writes, the status frame
 // of every tick, the countdown and the end of a test, the LEDs, and a lost unit.
+#include "RoundTrip.h"
 #include "ServiceToolsFixture.h"
 #include "SimUnits.h"
 #include "link/Commands.h"
@@ -109,6 +110,63 @@ TEST_F(IoTestWindowTest, OnANetworkTheStatusGoesToTheDeviceUnderTest) {
     w->Timer1_Timer();
     EXPECT_EQ(sim.frameBytes(), std::vector<QByteArray>{Bytes({9, 48, 1, 0, 0, 0, 0, 0})});
     EXPECT_TRUE(w->LedShowsOn(w->imgLed[0]));
+}
+
+// The window tests the device it was opened for, also after the main window turned to another device
+// of the network: the status read goes there, and a line test switches the line from that device's
+// state.
+TEST_F(IoTestWindowTest, TheWindowStaysWithItsDeviceWhenTheMainWindowTurnsToAnother) {
+    UnitScenario units(sim);
+    units.centralUnit(5);
+    sim.configure([](SimModel& m) { m.unit(5, 0).status = {0, 0, 0, 0b00000010}; }); // line 1 on
+    frmServiceStatus* w = open(3);                                                   // line 1 off
+    ls().DeviceNumber = 5;
+    ls().CurrentAddress = 5 * 16;
+    sim.clearFrames();
+    w->Timer1_Timer();
+    EXPECT_EQ(sim.frameBytes(), std::vector<QByteArray>{Bytes({9, 48, 1, 0, 0, 0, 0, 0})});
+    EXPECT_FALSE(w->LedShowsOn(w->imgLed[1]));
+    sim.clearFrames();
+    w->Command2_Click(1);
+    w->Timer1.stop();
+    EXPECT_EQ(framesOf(CommandCode::WriteByte), std::vector<QByteArray>{Bytes({16, 48, 15, 0, 3, 136, 0, 0})})
+        << "line 1 of device 3 is off: its test switches it on";
+}
+
+// A test the unit did not take does not run: the window says the unit is lost and the buttons come
+// back. (Losing the request or only the answer are the same to the window.)
+TEST_F(IoTestWindowTest, ATestWriteWithoutAnswerRunsNoTest) {
+    for (const Loss& loss : Losses) {
+        SCOPED_TRACE(loss.what);
+        frmServiceStatus* w = open(0);
+        ctx.ui().clearShown();
+        sim.addStandingFault({.kind = loss.at(0, 2).kind, .frames = 2, .command = CommandCode::WriteByte});
+        w->btnBlowBackTest_Click();
+        sim.clearFaults();
+        w->Timer1.stop();
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_078")});
+        EXPECT_FALSE(w->TestRunning());
+        EXPECT_TRUE(w->btnBlowBackTest->isEnabled());
+        EXPECT_TRUE(w->Command2[0]->isEnabled());
+        EXPECT_FALSE(w->Label2->isVisibleTo(w));
+        delete window.data();
+    }
+}
+
+// Without an answer to the status read at opening the lines are not known: a line test, which
+// switches a line from its state, waits for the first tick that reads them.
+TEST_F(IoTestWindowTest, TheLineTestsWaitForTheLinesToBeRead) {
+    UnitScenario units(sim);
+    units.centralUnit(0);
+    linkUnit(0, 224);
+    sim.addStandingFault({.kind = FaultKind::Silence, .frames = 2, .command = CommandCode::Identify});
+    window = new frmServiceStatus(ctx);
+    window->Timer1.stop();
+    sim.clearFaults();
+    EXPECT_FALSE(window->Command2[0]->isEnabled());
+    EXPECT_TRUE(window->btnBlowBackTest->isEnabled());
+    window->Timer1_Timer();
+    EXPECT_TRUE(window->Command2[0]->isEnabled());
 }
 
 TEST_F(IoTestWindowTest, ALostUnitClosesTheWindowWithAMessage) {
