@@ -156,6 +156,20 @@ UnitContext::UnitContext(AppContext& ctx, const Unit& unit)
 
 UnitContext::~UnitContext() = default;
 
+QList<int> UnreadCellsAmong(AppContext& ctx, const QList<int>& cells) {
+    const Route route = CurrentRoute(ctx);
+    QList<int> unread;
+    if (route.ledger == nullptr)
+        return unread;
+    for (const int cell : cells) {
+        if (cell >= 0 && cell <= 0xFFFF && route.ledger->unread(route.unit.address, static_cast<uint16_t>(cell)))
+            unread << cell;
+    }
+    std::sort(unread.begin(), unread.end());
+    unread.erase(std::unique(unread.begin(), unread.end()), unread.end());
+    return unread;
+}
+
 // ---- The exchange's checks ----
 
 bool MayWrite(AppContext& ctx, const Route& route, uint8_t address, uint8_t command, uint8_t cellLow,

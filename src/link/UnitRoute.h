@@ -138,6 +138,12 @@ private:
     std::unique_ptr<AppContext> ctx_;
 };
 
+// The cells among these whose last read failed in the context's window, at the unit it talks to: the
+// writes the link would refuse. An action that writes several cells asks before its first write, so it
+// never stops half-way on a refusal it could have known. In order, each once; none for a context that
+// keeps no such record.
+QList<int> UnreadCellsAmong(AppContext& ctx, const QList<int>& cells);
+
 // ---- Used by the exchange ----
 
 // Whether the frame may go out: a write of a settings cell whose read failed in the route's window is

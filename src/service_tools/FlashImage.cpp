@@ -7,7 +7,6 @@
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/UnitRoute.h"
-#include "service_tools/UnreadCells.h"
 
 #include <QFile>
 #include <QSaveFile>

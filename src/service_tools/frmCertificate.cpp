@@ -10,12 +10,12 @@
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
+#include "link/UnitRoute.h"
 #include "link/Commands.h"
 #include "link/Connect.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
 #include "service_tools/FactoryBackup.h"
-#include "service_tools/UnreadCells.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
 
