@@ -273,20 +273,27 @@ namespace {
 // The position of the work-mode switch: units 144 and 152 tell it in their answer to command 9 with
 // sub-command 0 at address 0, the others in area 10 cell 0.
 QString SwitchPositionText(AppContext& ctx, int type) {
+    const QString unknown = QStringLiteral(" [???]");
     if (IsPaDrelUnit(type)) {
-        switch (SendFrame(ctx, 0, CommandCode::Identify, FrameData{0})[6] & 7) {
+        const Answer identity = SendFrame(ctx, 0, CommandCode::Identify, FrameData{0});
+        if (!identity.ok)
+            return unknown;
+        switch (identity[6] & 7) {
         case 3: return ctx.text(QStringLiteral("TxtTT_078"));
         case 5: return ctx.text(QStringLiteral("TxtMDIG_106"));
         case 6: return ctx.text(QStringLiteral("TxtTT_019"));
-        default: return QStringLiteral(" [???]");
+        default: return unknown;
         }
     }
-    switch (ReadCell(ctx, 0, LiveArea::ModeSwitch).d[0]) {
+    const CellRead position = ReadCell(ctx, 0, LiveArea::ModeSwitch);
+    if (!position.ok)
+        return unknown;
+    switch (position.d[0]) {
     case 1: return ctx.text(QStringLiteral("TxtTT_078"));
     case 2: return ctx.text(QStringLiteral("TxtMDIG_106"));
     case 3: return ctx.text(QStringLiteral("TxtTT_019"));
     case 4: return QStringLiteral("AUTO");
-    default: return QStringLiteral(" [???]");
+    default: return unknown;
     }
 }
 
@@ -295,7 +302,12 @@ QString SwitchPositionText(AppContext& ctx, int type) {
 CycleState ReadCycleState(AppContext& ctx, const CycleStateRequest& rq) {
     LinkState& ls = ctx.get<LinkState>();
     CycleState st;
-    const auto cell = [&ctx](int number, MemoryType area) -> CellBytes { return ReadCell(ctx, number, area).d; };
+    // A cell of the live state, nothing when the unit did not answer: a lost answer's fill bytes are
+    // never shown as the unit's state.
+    const auto cell = [&ctx](int number, MemoryType area) -> std::optional<CellBytes> {
+        const CellRead read = ReadCell(ctx, number, area);
+        return read.ok ? std::optional<CellBytes>(read.d) : std::nullopt;
+    };
     Answer statusAnswer;
     const auto status = [&ctx, &ls, &statusAnswer] {
         statusAnswer = SendFrame(ctx, UnitAddress(ctx), CommandCode::Identify, FrameData{1});
@@ -319,11 +331,15 @@ CycleState ReadCycleState(AppContext& ctx, const CycleStateRequest& rq) {
             st.trackLabel = TrackLabel((statusAnswer[4] & 1) != 0);
         if (IsStandaloneAnalyser(rq.type))
             st.activeMode = statusAnswer[4];
-        else if (rq.activeModeInCell0)
-            st.activeMode = cell(WorkModeCell::Modes, MemoryType::Settings)[0];
+        else if (rq.activeModeInCell0) {
+            if (const auto modes = cell(WorkModeCell::Modes, MemoryType::Settings))
+                st.activeMode = (*modes)[0];
+        }
     }
 
-    ReadWorkFlags(ctx);
+    // A flags read without an answer keeps the flags as they were read last; the state is read all
+    // the same.
+    static_cast<void>(ReadWorkFlags(ctx));
     const auto& bits = ctx.get<ServiceWindowState>().UnitOptionBits;
     const bool auxiliary = bits[1] == 1;
     const bool ownState = bits[0] == 1;
@@ -351,21 +367,29 @@ CycleState ReadCycleState(AppContext& ctx, const CycleStateRequest& rq) {
 
     QString nextText;
     if (rq.scheduledZeroing) {
-        const CellBytes spent = cell(4, LiveArea::PhaseTimes);
-        st.elapsed = DecodeBcd(spent[3]).value_or(0) * 86400 + DecodeBcd(spent[2]).value_or(0) * 3600 +
-                     DecodeBcd(spent[1]).value_or(0) * 60 + DecodeBcd(spent[0]).value_or(0);
-        if (const std::optional<QDateTime> next = DecodeNextZeroing(ReadCellData(ctx, 8, LiveArea::PhaseTimes))) {
+        if (const auto spent = cell(4, LiveArea::PhaseTimes)) {
+            const CellBytes& b = *spent;
+            st.elapsed = DecodeBcd(b[3]).value_or(0) * 86400 + DecodeBcd(b[2]).value_or(0) * 3600 +
+                         DecodeBcd(b[1]).value_or(0) * 60 + DecodeBcd(b[0]).value_or(0);
+        }
+        const Answer nextZeroing = ReadCellData(ctx, 8, LiveArea::PhaseTimes);
+        if (const std::optional<QDateTime> next = nextZeroing.ok ? DecodeNextZeroing(nextZeroing) : std::nullopt) {
             nextText = QLocale().toString(*next, QLocale::ShortFormat);
             st.secondsToZeroing = st.unitTime.secsTo(*next);
         }
     } else {
-        st.elapsed = DecodeTimeCell(cell(3, LiveArea::PhaseTimes)).seconds();
-        const CellBytes next = cell(9, LiveArea::PhaseTimes);
-        st.nextStartText = FormatBcdByte(next[2]) + u':' + FormatBcdByte(next[1]) + u':' + FormatBcdByte(next[0]);
+        if (const auto spent = cell(3, LiveArea::PhaseTimes))
+            st.elapsed = DecodeTimeCell(*spent).seconds();
+        if (const auto next = cell(9, LiveArea::PhaseTimes)) {
+            const CellBytes& b = *next;
+            st.nextStartText = FormatBcdByte(b[2]) + u':' + FormatBcdByte(b[1]) + u':' + FormatBcdByte(b[0]);
+        }
         nextText = st.nextStartText;
     }
-    if (rq.readModeSwitchCell)
-        st.modeSwitchCell = cell(0, LiveArea::ModeSwitch)[0];
+    if (rq.readModeSwitchCell) {
+        if (const auto position = cell(0, LiveArea::ModeSwitch))
+            st.modeSwitchCell = (*position)[0];
+    }
 
     const uint8_t active = st.activeMode.value_or(rq.activeMode);
     st.modeSwitchDisplay =

@@ -2,7 +2,6 @@
 
 #include "core/AppContext.h"
 #include "link/Commands.h"
-#include "link/LinkState.h"
 
 namespace tervo {
 
@@ -131,9 +130,6 @@ QDateTime LoggerTimeOfText(const QString& text) {
 
 bool DownloadLoggerImage(AppContext& ctx, QByteArray& image, const std::function<bool()>& keepGoing,
                          const std::function<void()>& pageDone) {
-    LinkState& ls = ctx.get<LinkState>();
-    if (ls.LinkFailed)
-        return false;
     QByteArray pages(L::ImageBytes, '\0');
     for (int p = 0; p < L::PageCount; ++p) {
         if (!keepGoing())

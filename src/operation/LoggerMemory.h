@@ -87,10 +87,11 @@ QString LoggerTimeText(const QDateTime& time);
 // The time of that text form; an invalid time when the text is not in it.
 QDateTime LoggerTimeOfText(const QString& text);
 
-// Downloads the 32 pages of the logger at the current address into `image`. keepGoing is asked
-// before each page (a stop request makes it false); pageDone is called after each page. False when
-// the link is down, a page came back short, or the download was stopped; `image` is then unchanged.
-bool DownloadLoggerImage(AppContext& ctx, QByteArray& image, const std::function<bool()>& keepGoing,
+// Downloads the 32 pages of the logger of the unit the context talks to into `image`. keepGoing is
+// asked before each page (a stop request makes it false); pageDone is called after each page. False
+// when a page was not answered or came back short, or the download was stopped; `image` is then
+// unchanged.
+[[nodiscard]] bool DownloadLoggerImage(AppContext& ctx, QByteArray& image, const std::function<bool()>& keepGoing,
                          const std::function<void()>& pageDone);
 
 } // namespace tervo

@@ -22,6 +22,7 @@
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
 #include "link/UnitRoute.h"
+#include "link/WriteVerify.h"
 #include "operation/CycleGraph.h"
 #include "operation/CyclePicturePane.h"
 #include "outputs/OutputsState.h"
@@ -508,8 +509,8 @@ void frmCycleTime::ArrangeForWorkMode(bool gateReadButton) {
     Frame8->move(Frame8->x(), bottom + Twips(70));
     setFixedHeight(Frame8->geometry().bottom() + 1 + Twips(60));
 
-    // A link that failed is made again; the connection does not start itself a second time.
-    if (ctx_.get<LinkState>().LinkFailed && !reconnecting_) {
+    // A link that is down is made again; the connection does not start itself a second time.
+    if (LinkMarkedFailed(ctx_) && !reconnecting_) {
         reconnecting_ = true;
         NawiazKontakt(ctx_);
         reconnecting_ = false;
@@ -549,77 +550,70 @@ void frmCycleTime::AktywujWszystkieControlki() {
 
 // ---- Reading and filling ----
 
-CellBytes frmCycleTime::readCell(int cell, MemoryType area) {
+CellRead frmCycleTime::readCell(int cell, MemoryType area) {
     const CellRead read = ReadCell(ctx_, cell, area);
     if (readingSettings_ && !read.ok)
         unreadCells_ << cell;
-    return read.d;
+    return read;
 }
 
 bool frmCycleTime::HasModeSwitch() {
-    const CellBytes c = readCell(WorkModeCell::Displays);
-    if (ctx_.get<LinkState>().LinkFailed)
-        return false;
-    return ((c[1] >> 7) & 1) != 0;
+    const CellRead c = readCell(WorkModeCell::Displays);
+    return c.ok && ((c.d[1] >> 7) & 1) != 0;
 }
 
 bool frmCycleTime::ReadWorkModeCells() {
-    const LinkState& ls = ctx_.get<LinkState>();
-    const auto stop = [&ls] { return ls.LinkFailed; };
-    s_.WarmingCell = readCell(WorkModeCell::Warming);
-    if (stop())
-        return false;
-    s_.FullCycleCell = readCell(WorkModeCell::FullCycle);
-    if (stop())
-        return false;
-    s_.VentilationCell = readCell(WorkModeCell::Ventilation);
-    if (stop())
-        return false;
-    s_.MeasurementCell = readCell(WorkModeCell::Measurement);
-    if (stop())
+    // The cell as read (the fill bytes of a lost answer too, which the window shows as unreadable)
+    // and whether the unit answered; the time cells and the timetable stop at the first lost answer.
+    const auto into = [this](int cell, CellBytes& to) {
+        const CellRead read = readCell(cell);
+        to = read.d;
+        return read.ok;
+    };
+    if (!into(WorkModeCell::Warming, s_.WarmingCell) || !into(WorkModeCell::FullCycle, s_.FullCycleCell) ||
+        !into(WorkModeCell::Ventilation, s_.VentilationCell) || !into(WorkModeCell::Measurement, s_.MeasurementCell))
         return false;
     for (int i = 0; i < TimetableEntries; ++i) {
-        s_.Timetable[static_cast<size_t>(i)] = readCell(WorkModeCell::FirstTimetable + i);
-        if (stop())
+        if (!into(WorkModeCell::FirstTimetable + i, s_.Timetable[static_cast<size_t>(i)]))
             return false;
     }
-    s_.SampleCell = readCell(WorkModeCell::Sample);
-    if (stop())
+    if (!into(WorkModeCell::Sample, s_.SampleCell))
         return false;
     if (!IsStandaloneAnalyser(type_)) {
-        const CellBytes options = readCell(WorkModeCell::CycleOptions);
-        if (stop())
+        const CellRead options = readCell(WorkModeCell::CycleOptions);
+        if (!options.ok)
             return false;
         for (int b = 0; b < 8; ++b)
-            s_.CycleOptionBits[static_cast<size_t>(b)] = (options[0] >> b) & 1;
+            s_.CycleOptionBits[static_cast<size_t>(b)] = (options.d[0] >> b) & 1;
     }
-    const CellBytes inputs = readCell(WorkModeCell::InputActions);
+    // From here on a lost answer is noted in the cells not read (Save stays off) and the rest is read.
+    const CellBytes inputs = readCell(WorkModeCell::InputActions).d;
     s_.InputActionsRead = inputs;
     s_.InputActionsEdited = inputs;
     s_.ModeSwitchPresent = HasModeSwitch();
-    CellBytes modes = readCell(WorkModeCell::Modes);
+    CellBytes modes = readCell(WorkModeCell::Modes).d;
     // A stand-alone analyser tells the mode it runs in its status answer, which the state display
     // keeps; its cell 0 byte 0 is only the mode last written, so it is not a second source.
     if (!IsStandaloneAnalyser(type_))
         s_.ActiveMode = (modes[0] == 0 && !s_.ModeSwitchPresent) ? WorkMode::None : modes[0];
     s_.ProgrammedMode = modes[3];
     if (ProgrammedModeInCell1(type_, centralVersion_))
-        s_.ProgrammedMode = readCell(WorkModeCell::ProgrammedMode)[3];
-    modes = readCell(WorkModeCell::Modes);
+        s_.ProgrammedMode = readCell(WorkModeCell::ProgrammedMode).d[3];
+    modes = readCell(WorkModeCell::Modes).d;
     s_.ModesCell = modes;
     s_.ZeroingPeriodByte = modes[2];
     s_.ZeroingPeriod = ZeroingPeriodOf(modes[2]);
     if (IsSmallCentralUnit(type_))
         s_.ActiveMode = WorkMode::Continuous;
-    const CellBytes hold = readCell(WorkModeCell::OutputHold);
-    if (stop())
+    const CellRead hold = readCell(WorkModeCell::OutputHold);
+    if (!hold.ok)
         return false;
-    ctx_.get<OutputsState>().HoldTime.load(hold[2]);
-    s_.HoldFlag = hold[0];
+    ctx_.get<OutputsState>().HoldTime.load(hold.d[2]);
+    s_.HoldFlag = hold.d[0];
     if (s_.ScheduledZeroingSupported) {
         const ZeroingCells cells = ZeroingCellsFor(type_);
-        s_.ZeroingTimeCell = readCell(cells.time);
-        s_.ZeroingDateCell = readCell(cells.date);
+        s_.ZeroingTimeCell = readCell(cells.time).d;
+        s_.ZeroingDateCell = readCell(cells.date).d;
     }
     return true;
 }
@@ -1010,24 +1004,22 @@ void frmCycleTime::cmdZapis_Click() {
 
 bool frmCycleTime::ZapiszNastawyCykli() {
     const OperationScope operation(ctx_, this, OperationScope::Busy, [this] { ArrangeForWorkMode(true); });
-    const LinkState& ls = ctx_.get<LinkState>();
 
     // Every write is one command; the save stops at the first that gets no answer, and its failure box
     // names that cell (or the store command).
     QString failedStep;
     bool storeFailed = false;
-    const auto ok = [&ls] { return !ls.LinkFailed; };
     const auto byteWrite = [&](int cell, uint8_t offset, uint8_t value) {
-        WriteCellByte(ctx_, cell, offset, value);
-        if (!ok())
+        const bool written = WriteCellByte(ctx_, cell, offset, value);
+        if (!written)
             failedStep = Num(cell);
-        return ok();
+        return written;
     };
     const auto cellWrite = [&](int cell, const CellBytes& b) {
-        WriteCellData(ctx_, cell, b[0], b[1], b[2], b[3]);
-        if (!ok())
+        const bool written = WriteCellData(ctx_, cell, b[0], b[1], b[2], b[3]).ok;
+        if (!written)
             failedStep = Num(cell);
-        return ok();
+        return written;
     };
     // A time row the user left alone is written back as read.
     const auto timeWrite = [&](int cell, QWidget* spin, TimeRow row, const CellBytes& asRead) {
@@ -1097,9 +1089,8 @@ bool frmCycleTime::ZapiszNastawyCykli() {
             if (!byteWrite(WorkModeCell::Modes, 2, periodByte))
                 return false;
         }
-        SendStoreSettings(ctx_, 0);
-        storeFailed = !ok();
-        return ok();
+        storeFailed = !SendStoreSettings(ctx_, 0);
+        return !storeFailed;
     };
     const bool saved = writeAll();
     if (saved) {
@@ -1121,52 +1112,78 @@ void frmCycleTime::Command2_Click() {
     if (ctx_.ui().messageKey(QStringLiteral("TxtMsg_148"), MsgButtons::YesNo, MsgIcon::Question,
                              QStringLiteral("TxtMsg_002")) == MsgResult::Yes) {
         const OperationScope operation(ctx_, this);
-        const LinkState& ls = ctx_.get<LinkState>();
-        // The defaults stop at the first write that gets no answer, and end with the store command so
-        // that they outlast a power cut.
-        const auto writes = [&]() -> bool {
-            for (int i = 0; i < TimetableEntries; ++i) {
-                WriteCellData(ctx_, WorkModeCell::FirstTimetable + i, 0, 0, 0, TimetableEntryOff);
-                if (ls.LinkFailed)
-                    return false;
-            }
-            WriteCellByte(ctx_, WorkModeCell::Modes, 0,
-                          IsSmallCentralUnit(type_) ? WorkMode::ModeSwitch : WorkMode::Continuous);
-            if (ls.LinkFailed)
-                return false;
-            const std::array<std::pair<int, CellBytes>, 5> times{{
-                {WorkModeCell::Warming, EncodeTimeCell(0, 15, 0)},
-                {WorkModeCell::FullCycle, EncodeTimeCell(2, 0, 0)},
-                {WorkModeCell::Ventilation, EncodeTimeCell(0, 15, 0)},
-                {WorkModeCell::Sample, EncodeTimeCell(0, 2, 0)},
-                {WorkModeCell::Measurement, EncodeTimeCell(1, 45, 0)},
-            }};
-            for (const auto& [cell, b] : times) {
-                WriteCellData(ctx_, cell, b[0], b[1], b[2], b[3]);
-                if (ls.LinkFailed)
-                    return false;
-            }
-            WriteCellByte(ctx_, WorkModeCell::InputActions, 0, InputAction::Restart);
-            if (ls.LinkFailed)
-                return false;
-            WriteCellByte(ctx_, WorkModeCell::InputActions, 1, InputAction::Nothing);
-            if (ls.LinkFailed)
-                return false;
-            SendStoreSettings(ctx_, 0);
-            return !ls.LinkFailed;
-        };
-        if (writes())
-            ctx_.ui().messageKey(QStringLiteral("TxtMsg_066"), MsgButtons::Ok, MsgIcon::Information,
-                                 QStringLiteral("TxtMsg_002"));
-        else
-            ctx_.ui().messageKey(QStringLiteral("TxtMsg_043"), MsgButtons::Ok, MsgIcon::Critical,
-                                 QStringLiteral("TxtMsg_002"));
+        WriteDefaults();
     }
     const OperationScope operation(ctx_, this);
     OdczytajTerminarz();
     PokazStanCyklu();
     MarkChangedSettings();
     CycleDraw(true);
+}
+
+void frmCycleTime::WriteDefaults() {
+    std::vector<CellWrite> writes;
+    for (int i = 0; i < TimetableEntries; ++i)
+        writes.push_back(CellWrite::WholeCell(WorkModeCell::FirstTimetable + i, {0, 0, 0, TimetableEntryOff}));
+    writes.push_back(CellWrite::Byte(WorkModeCell::Modes, 0,
+                                     IsSmallCentralUnit(type_) ? WorkMode::ModeSwitch : WorkMode::Continuous));
+    for (const auto& [cell, bytes] : std::array<std::pair<int, CellBytes>, 5>{{
+             {WorkModeCell::Warming, EncodeTimeCell(0, 15, 0)},
+             {WorkModeCell::FullCycle, EncodeTimeCell(2, 0, 0)},
+             {WorkModeCell::Ventilation, EncodeTimeCell(0, 15, 0)},
+             {WorkModeCell::Sample, EncodeTimeCell(0, 2, 0)},
+             {WorkModeCell::Measurement, EncodeTimeCell(1, 45, 0)},
+         }})
+        writes.push_back(CellWrite::WholeCell(cell, bytes));
+    writes.push_back(CellWrite::Byte(WorkModeCell::InputActions, 0, InputAction::Restart));
+    writes.push_back(CellWrite::Byte(WorkModeCell::InputActions, 1, InputAction::Nothing));
+
+    // The defaults depend on nothing the window read, but the link writes no cell whose read failed in
+    // this window. Such a cell is read again first: when the unit answers now the defaults go out
+    // whole, else nothing is written and the user is told which cells, so that the unit is never left
+    // with some defaults in its working memory and none stored.
+    if (const std::shared_ptr<ReadLedger>& ledger = unitBinding().ledger) {
+        const uint8_t address = unit().address;
+        QList<int> unread;
+        for (const CellWrite& write : writes) {
+            const uint16_t cell = write.cell.value();
+            if (unread.contains(cell) || !ledger->unread(address, cell))
+                continue;
+            if (!ReadCell(ctx_, cell).ok)
+                unread << cell;
+        }
+        if (!unread.isEmpty()) {
+            QStringList cells;
+            for (const int cell : unread)
+                cells << Num(cell);
+            ctx_.ui().messageWithKeys(QStringLiteral("TxtTT_NotRead"),
+                                      ctx_.text(QStringLiteral("TxtTT_NotRead")) + u' ' + cells.join(QStringLiteral(", ")),
+                                      QStringLiteral("TxtMsg_002"), ctx_.text(QStringLiteral("TxtMsg_002")),
+                                      MsgButtons::Ok, MsgIcon::Critical);
+            return;
+        }
+    }
+
+    // The writes stop at the first that gets no answer, and end with the store command so that the
+    // defaults outlast a power cut.
+    const auto written = [&] {
+        for (const CellWrite& write : writes) {
+            const bool answered = write.count == 4
+                                      ? WriteCellData(ctx_, write.cell, write.bytes[0], write.bytes[1], write.bytes[2],
+                                                      write.bytes[3])
+                                            .ok
+                                      : WriteCellByte(ctx_, write.cell, write.offset, write.bytes[write.offset]);
+            if (!answered)
+                return false;
+        }
+        return SendStoreSettings(ctx_, 0);
+    };
+    if (written())
+        ctx_.ui().messageKey(QStringLiteral("TxtMsg_066"), MsgButtons::Ok, MsgIcon::Information,
+                             QStringLiteral("TxtMsg_002"));
+    else
+        ctx_.ui().messageKey(QStringLiteral("TxtMsg_043"), MsgButtons::Ok, MsgIcon::Critical,
+                             QStringLiteral("TxtMsg_002"));
 }
 
 // ---- Graph ----
@@ -1266,7 +1283,8 @@ void frmCycleTime::ApplyLiveReadingState() {
 }
 
 void frmCycleTime::Timer1_Timer() {
-    if (ctx_.get<LinkState>().LinkFailed) {
+    // A unit that did not give its state at the last display ends the live readings.
+    if (!lastDisplayAnswered_) {
         Timer1->stop();
         ArrangeForWorkMode(false);
         emit ctx_.notifier().UpdateMainMenus();
@@ -1313,7 +1331,7 @@ void frmCycleTime::PokazStanCyklu() {
     request.type = type_;
     request.scheduledZeroing = s_.ScheduledZeroingSupported;
     request.readActiveMode = true;
-    request.firmwareMajor = ls.UnitVersionNumbers[ls.DeviceNumber][0][0];
+    request.firmwareMajor = ls.UnitVersionNumbers[unit().device % LinkState::DeviceCount][0][0];
     request.activeModeInCell0 = !IsStandaloneAnalyser(type_) && ProgrammedModeInCell1(type_, centralVersion_);
     request.lastTypeWithoutAuxText = 47;
     request.activeMode = s_.ActiveMode;
@@ -1327,6 +1345,7 @@ void frmCycleTime::PokazStanCyklu() {
     request.holdTime = ctx_.get<OutputsState>().HoldTime.read;
     request.holdFlag = s_.HoldFlag == 1;
     const CycleState state = ReadCycleState(ctx_, request);
+    lastDisplayAnswered_ = state.statusRead;
 
     if (state.clockRead) {
         graph->setMarkerText(state.clockText + state.trackLabel);
@@ -1397,10 +1416,14 @@ void frmCycleTime::SetUnitClockFromComputer() {
     const OperationScope operation(ctx_, this);
     const QDateTime now = ctx_.get<PcClock>().now();
     const auto bcd = [](int v) { return static_cast<uint8_t>(ToBcd(v)); };
-    SendFrame(ctx_, UnitAddress(ctx_), CommandCode::SetClock,
-              FrameData{bcd(now.time().second()), bcd(now.time().minute()), bcd(now.time().hour()),
-                        bcd(now.date().day()), bcd(now.date().month()), bcd(now.date().year() % 100)});
-    ctx_.ui().message(QStringLiteral("Ustawiono czas wg czasu komputera!"));
+    const Answer set = SendFrame(ctx_, UnitAddress(ctx_), CommandCode::SetClock,
+                                 FrameData{bcd(now.time().second()), bcd(now.time().minute()), bcd(now.time().hour()),
+                                           bcd(now.date().day()), bcd(now.date().month()),
+                                           bcd(now.date().year() % 100)});
+    if (set.ok)
+        ctx_.ui().message(QStringLiteral("Ustawiono czas wg czasu komputera!"));
+    else
+        ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void frmCycleTime::OdczytyNaDysk(const QString& filePath, const QString& value) {
@@ -1419,7 +1442,10 @@ void frmCycleTime::OdczytyNaDysk(const QString& filePath, const QString& value) 
 
 void frmCycleTime::ShowTrackBytes() {
     const OperationScope operation(ctx_, this);
-    const CellBytes b = readCell(0, LiveArea::Track);
+    const CellRead track = readCell(0, LiveArea::Track);
+    if (!track.ok)
+        return; // the label keeps what it showed: no bytes came
+    const CellBytes& b = track.d;
     lblInfoChannelAux->setText(QStringLiteral("EvenCycle: ") + Num(b[3] & 1) + QStringLiteral(", OverDraft: ") +
                                Num((b[3] >> 2) & 1) + QStringLiteral(", BYTE: ") + Num(b[0]) + QStringLiteral(", ") +
                                Num(b[1]) + QStringLiteral(", ") + Num(b[2]) + QStringLiteral(", ") + Num(b[3]));
@@ -1460,7 +1486,11 @@ void frmCycleTime::SendCycleCommand(uint8_t action) {
     case CycleCommandCheck::Send:
         break;
     }
-    SendStoreSettings(ctx_, action);
+    // A command the unit did not answer is told; the window then shows the unit as it was.
+    if (!SendStoreSettings(ctx_, action)) {
+        ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
     WaitSeconds(ctx_, 1);
     OdczytajTerminarz();
     phase_ = ReadWorkPhase();

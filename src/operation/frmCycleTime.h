@@ -218,9 +218,13 @@ private:
     void onPeriodChanged();
     void fillZeroingControls();
     void reloadAfterModeChange();
+    // The default work-mode settings written and stored, or nothing written when a cell they write
+    // cannot be read again after its read failed in the window.
+    void WriteDefaults();
 
-    // One cell of memory type (area) `area`; the data bytes by the slot-0 rule.
-    CellBytes readCell(int cell, MemoryType area = MemoryType::Settings);
+    // One cell of memory type (area) `area`: the data bytes by the slot-0 rule and whether the unit
+    // answered; a settings cell not answered while the settings are read is noted in unreadCells_.
+    CellRead readCell(int cell, MemoryType area = MemoryType::Settings);
     // The cells of the last reading that got no answer: while there are any, Save stays disabled, as
     // settings that were not read are never written back.
     QList<int> unreadCells_;
@@ -246,6 +250,7 @@ private:
     int elapsed_ = 0;
     int clockSeconds_ = 0;
     bool StateDisplayBusy_ = false; // a state display waits for the unit
+    bool lastDisplayAnswered_ = true; // the last state display got the unit's state
     int recordingCalls_ = 1000;     // OdczytyNaDysk writes on every second call after a toggle
     bool reconnecting_ = false;
     bool reloadPending_ = false;

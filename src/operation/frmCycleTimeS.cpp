@@ -173,13 +173,13 @@ frmCycleTimeS::frmCycleTimeS(AppContext& ctx, QWidget* parent)
 
 frmCycleTimeS::~frmCycleTimeS() = default;
 
-CellBytes frmCycleTimeS::readCell(int cell, MemoryType area) {
-    return ReadCell(ctx_, cell, area).d;
+CellRead frmCycleTimeS::readCell(int cell, MemoryType area) {
+    return ReadCell(ctx_, cell, area);
 }
 
 void frmCycleTimeS::ApplyOutputNames() {
     const LinkState& ls = ctx_.get<LinkState>();
-    const OutputNames names = OutputNamesFor(ls.HardwareVariant[ls.DeviceNumber]);
+    const OutputNames names = OutputNamesFor(ls.HardwareVariant[unit().device % LinkState::DeviceCount]);
     if (names.unit.isEmpty())
         return;
     for (int k = 0; k < 4; ++k) {
@@ -220,28 +220,39 @@ void frmCycleTimeS::FillModeList() {
 }
 
 void frmCycleTimeS::OdczytajTerminarz() {
-    const LinkState& ls = ctx_.get<LinkState>();
+    // Every value is taken from a read the unit answered; one that was not answered keeps the value
+    // the window had, and a lost answer of the warming time, the modes or the hold time ends the reading.
     const auto seconds = [](const CellBytes& c) { return DecodeTimeCell(c).seconds(); };
-    warmingSeconds_ = seconds(readCell(WorkModeCell::Warming));
-    if (ls.LinkFailed)
+    const CellRead warming = readCell(WorkModeCell::Warming);
+    if (!warming.ok)
         return;
-    readCell(WorkModeCell::FullCycle);
-    const Hms ventilation = DecodeTimeCell(readCell(WorkModeCell::Ventilation));
-    ventilationSeconds_ = ventilation.minute.value_or(0) * 60 + ventilation.second.value_or(0);
-    measurementSeconds_ = seconds(readCell(WorkModeCell::Measurement));
-    sampleSeconds_ = seconds(readCell(WorkModeCell::Sample));
-    const CellBytes display = readCell(WorkModeCell::Displays);
-    modeSwitchPresent_ = !ls.LinkFailed && ((display[1] >> 7) & 1) != 0;
-    const CellBytes modes = readCell(WorkModeCell::Modes);
-    if (ls.LinkFailed)
+    warmingSeconds_ = seconds(warming.d);
+    // The full cycle is read as the work-mode window reads it; this display has no use for its value.
+    static_cast<void>(readCell(WorkModeCell::FullCycle));
+    if (const CellRead v = readCell(WorkModeCell::Ventilation); v.ok) {
+        const Hms ventilation = DecodeTimeCell(v.d);
+        ventilationSeconds_ = ventilation.minute.value_or(0) * 60 + ventilation.second.value_or(0);
+    }
+    if (const CellRead m = readCell(WorkModeCell::Measurement); m.ok)
+        measurementSeconds_ = seconds(m.d);
+    if (const CellRead sample = readCell(WorkModeCell::Sample); sample.ok)
+        sampleSeconds_ = seconds(sample.d);
+    const CellRead display = readCell(WorkModeCell::Displays);
+    modeSwitchPresent_ = display.ok && ((display.d[1] >> 7) & 1) != 0;
+    const CellRead modesRead = readCell(WorkModeCell::Modes);
+    if (!modesRead.ok)
         return;
+    const CellBytes& modes = modesRead.d;
     ActiveMode_ = (modes[0] == 0 && !modeSwitchPresent_) ? WorkMode::None : modes[0];
     ProgrammedMode_ = modes[3];
-    if (ProgrammedModeInCell1(type_, ctx_.get<VariableState>().CentralUnitVersion))
-        ProgrammedMode_ = readCell(WorkModeCell::ProgrammedMode)[3];
-    const CellBytes hold = readCell(WorkModeCell::OutputHold);
-    if (ls.LinkFailed)
+    if (ProgrammedModeInCell1(type_, ctx_.get<VariableState>().CentralUnitVersion)) {
+        if (const CellRead programmed = readCell(WorkModeCell::ProgrammedMode); programmed.ok)
+            ProgrammedMode_ = programmed.d[3];
+    }
+    const CellRead holdRead = readCell(WorkModeCell::OutputHold);
+    if (!holdRead.ok)
         return;
+    const CellBytes& hold = holdRead.d;
     ctx_.get<OutputsState>().HoldTime.load(hold[2]);
     holdFlag_ = hold[0];
     FillModeList();
@@ -290,7 +301,8 @@ void frmCycleTimeS::ArrangeForWorkMode() {
         Label9->show();
         warmingRowShown_ = true;
     }
-    if (ctx_.get<LinkState>().LinkFailed) {
+    // A link that is down is made again.
+    if (LinkMarkedFailed(ctx_)) {
         NawiazKontakt(ctx_);
         fraButtons->setEnabled(true);
         Command1->setEnabled(true);
@@ -362,7 +374,8 @@ void frmCycleTimeS::Timer1_Timer() {
         CloseByProgram();
         return;
     }
-    if (ctx_.get<LinkState>().LinkFailed) {
+    // A unit that did not give its state at the last display ends the readings.
+    if (!lastDisplayAnswered_) {
         Timer1->stop();
         ArrangeForWorkMode();
         emit ctx_.notifier().UpdateMainMenus();
@@ -377,9 +390,9 @@ void frmCycleTimeS::Timer1_Timer() {
 }
 
 void frmCycleTimeS::ReadDisplayBits() {
+    // Asked until the unit answers, fifteen times at most.
     for (int attempt = 0; attempt < 15; ++attempt) {
-        readCell(WorkModeCell::Displays);
-        if (!ctx_.get<LinkState>().LinkFailed)
+        if (readCell(WorkModeCell::Displays).ok)
             return;
     }
 }
@@ -463,11 +476,11 @@ void frmCycleTimeS::ColourStateLabels() {
 }
 
 void frmCycleTimeS::ShowTrackLabels() {
-    const CellBytes track = readCell(0, LiveArea::Track);
-    if (ctx_.get<LinkState>().LinkFailed)
+    const CellRead track = readCell(0, LiveArea::Track);
+    if (!track.ok)
         return;
-    LabelEvenOdd->setText(TrackLetter((track[3] & 0x01) != 0));
-    LabelNextEvenOdd->setText(TrackLetter((track[3] & 0x80) != 0));
+    LabelEvenOdd->setText(TrackLetter((track.d[3] & 0x01) != 0));
+    LabelNextEvenOdd->setText(TrackLetter((track.d[3] & 0x80) != 0));
 }
 
 void frmCycleTimeS::ShowCyclePicture(bool auxiliary, bool mainOnly) {
@@ -482,8 +495,8 @@ void frmCycleTimeS::PokazStanCyklu() {
         return;
     StateDisplayBusy_ = true;
     const OperationScope operation(ctx_, this);
-    LinkState& ls = ctx_.get<LinkState>();
-    const OutputNames names = OutputNamesFor(ls.HardwareVariant[ls.DeviceNumber]);
+    const LinkState& ls = ctx_.get<LinkState>();
+    const OutputNames names = OutputNamesFor(ls.HardwareVariant[unit().device % LinkState::DeviceCount]);
     // The outputs, PWM and relay 4 first; a failed exchange ends the display with every text as it was.
     const auto outputs = [&]() -> bool {
         constexpr std::array<int, 4> outputCells{39, 43, 47, 53};
@@ -509,6 +522,7 @@ void frmCycleTimeS::PokazStanCyklu() {
         return true;
     };
     if (!outputs()) {
+        lastDisplayAnswered_ = false;
         StateDisplayBusy_ = false;
         return;
     }
@@ -531,6 +545,7 @@ void frmCycleTimeS::PokazStanCyklu() {
     request.holdTime = ctx_.get<OutputsState>().HoldTime.read;
     request.holdFlag = holdFlag_ == 1;
     const CycleState state = ReadCycleState(ctx_, request);
+    lastDisplayAnswered_ = state.statusRead;
     if (!state.clockRead) {
         StateDisplayBusy_ = false;
         return;

@@ -98,13 +98,15 @@ private:
     void ColourStateLabels();
     void ShowCyclePicture(bool auxiliary, bool mainOnly);
     void ApplyOutputNames();
-    CellBytes readCell(int cell, MemoryType area = MemoryType::Settings);
+    // One cell and whether the unit answered.
+    CellRead readCell(int cell, MemoryType area = MemoryType::Settings);
 
     int type_ = 255;
     bool ScheduledZeroingSupported_ = false;
     bool NotReading_ = true;
     bool FirstReadPending_ = true;
     bool StateDisplayBusy_ = false;
+    bool lastDisplayAnswered_ = true; // the last state display got the unit's outputs, clock and state
     bool modeSwitchPresent_ = false;
     bool flowBlink_ = false;
     bool warmingRowShown_ = true;

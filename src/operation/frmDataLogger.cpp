@@ -10,6 +10,7 @@
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "link/Commands.h"
+#include "link/Exchange.h"
 #include "link/LinkState.h"
 #include "link/Scan.h"
 #include "variables/VariableState.h"
@@ -235,10 +236,14 @@ void frmDataLogger::Form_Load() {
     PrepareRecordGrid();
     ResetChart();
 
-    LinkState& ls = ctx_.get<LinkState>();
-    if (!ls.LinkFailed) {
-        memorySizeByte_ = ReadCell(ctx_, 14).d[0];
-        SerialNumberText = ReadSerialNumber(ctx_).text;
+    // The unit's memory size and serial number, when there is a link at all: the window also opens
+    // without one, to show what is stored. A read that is not answered leaves its value unknown.
+    const bool linked = !LinkMarkedFailed(ctx_);
+    bool serialKnown = false;
+    if (linked) {
+        if (const CellRead size = ReadCell(ctx_, 14); size.ok)
+            memorySizeByte_ = size.d[0];
+        serialKnown = KnowUnitSerial(false); // a serial number not read is told once the window stands
     }
     LocaliseDataLogger();
 
@@ -248,6 +253,21 @@ void frmDataLogger::Form_Load() {
     GridSessionReload();
     WindowLoaded = true;
     UpdateLoggerButtons();
+    if (linked && !serialKnown)
+        ctx_.ui().messageKey(QStringLiteral("txtPaDr_039"), MsgButtons::Ok, MsgIcon::Warning);
+}
+
+bool frmDataLogger::KnowUnitSerial(bool tell) {
+    if (!unitSerial_) {
+        const SerialNumberRead serial = ReadSerialNumber(ctx_);
+        bool number = false;
+        const quint32 value = serial.text.toUInt(&number);
+        if (serial.ok && number)
+            unitSerial_ = value;
+    }
+    if (!unitSerial_ && tell)
+        ctx_.ui().messageKey(QStringLiteral("txtPaDr_039"), MsgButtons::Ok, MsgIcon::Warning);
+    return unitSerial_.has_value();
 }
 
 void frmDataLogger::InitDatabase() {
@@ -444,8 +464,7 @@ QString frmDataLogger::ChartTitle() const {
 
 void frmDataLogger::UpdateLoggerButtons() {
     const bool busy = ctx_.get<CoreState>().OperationBusy;
-    const bool linkFailed = ctx_.get<LinkState>().LinkFailed;
-    btnRead->setEnabled(!linkFailed && !busy);
+    btnRead->setEnabled(!LinkMarkedFailed(ctx_) && !busy);
     btnExport->setEnabled(selectedSession_ > 0 && !busy);
     tabData->setEnabled(!busy);
     btnClose->setEnabled(!busy);
@@ -501,7 +520,9 @@ bool frmDataLogger::ResultReadFromDevice() {
     const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UpdateLoggerButtons(); });
     selectedSession_ = 0;
     bool result = false;
-    if (!ctx_.get<LinkState>().LinkFailed) {
+    // Nothing is sent without a link; the records are filed under the unit's serial number, so the
+    // logger is read only once that is known.
+    if (!LinkMarkedFailed(ctx_) && KnowUnitSerial(true)) {
         ProgressBar1->setRange(0, LoggerLayout::PageCount + 1);
         ProgressBar1->setValue(0);
         ShowInfo(Key("txtPaDr_013") + QStringLiteral(" (") + Key("txtPaDr_014") + QStringLiteral(": ") +
@@ -543,7 +564,7 @@ bool frmDataLogger::ResultSaveToDataBase() {
     runFlag_ = true;
     const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UpdateLoggerButtons(); });
     bool result = false;
-    if (!decoded_.records.isEmpty()) {
+    if (!decoded_.records.isEmpty() && unitSerial_) {
         // A database opened read only (a file this program could not write then) is opened again: the
         // cause may be gone since.
         if (db_.DatabaseReady() && db_.readOnly())
@@ -554,8 +575,6 @@ bool frmDataLogger::ResultSaveToDataBase() {
                                   QStringLiteral("\n\n") + Key("txtPaDr_037"),
                               MsgButtons::Ok, MsgIcon::Critical);
         } else {
-            bool ok = false;
-            const quint32 serial = SerialNumberText.toUInt(&ok);
             auto progress = [this](LoggerDatabase::SavePhase phase, qint64 done, qint64 total) {
                 if (done <= 1) {
                     ProgressBar1->setRange(0, static_cast<int>(total + 1));
@@ -572,7 +591,7 @@ bool frmDataLogger::ResultSaveToDataBase() {
                 if (done % EventsEvery == 0)
                     QCoreApplication::processEvents();
             };
-            const auto saved = db_.ResultSaveToDataBase(decoded_, ok ? serial : 0, sessions_,
+            const auto saved = db_.ResultSaveToDataBase(decoded_, *unitSerial_, sessions_,
                                                         [this] { return runFlag_; }, progress);
             // A failed store keeps the records read for another store; a stop or a store ends that.
             recordsKept_ = saved == LoggerDatabase::SaveResult::Failed;

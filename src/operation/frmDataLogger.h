@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class QCategoryAxis;
 class QChart;
@@ -109,6 +110,9 @@ private:
     void ShowInfo(const QString& text);
     void EndProgress();
     bool ResultReadFromDevice();
+    // Reads the unit's serial number unless it is known; true when it is known. With tell, a serial
+    // number not read is told to the user.
+    [[nodiscard]] bool KnowUnitSerial(bool tell);
     bool ResultSaveToDataBase();
     bool SessionDataLoad();
     void GridSessionReload();
@@ -129,8 +133,10 @@ private:
     bool WindowLoaded = false;
     bool runFlag_ = false;
     bool recordsKept_ = false;
-    int memorySizeByte_ = 0;
-    QString SerialNumberText;
+    int memorySizeByte_ = 0; // 0 while not read: the caption then shows no size
+    // The unit's serial number, once read: the records are filed under it, so nothing is read from the
+    // unit or stored while it is not known.
+    std::optional<quint32> unitSerial_;
     QString ExportPath;
     std::array<GridColumnSetting, SessionColumnCount> SessionColumns{};
     std::array<GridColumnSetting, RecordColumnCount> RecordColumns{};

@@ -86,9 +86,7 @@ void frmResults::ShowPath() {
 }
 
 void frmResults::ReadResults() {
-    LinkState& ls = ctx_.get<LinkState>();
-    if (ls.LinkFailed)
-        return;
+    // Each reading's own outcome decides: the pass ends at the first result the unit does not give.
     const VariableTable& table = ctx_.get<VariableState>().MeasuredVariableTable;
     for (int n = 0; n < ResultChannels; ++n) {
         const uint8_t variable = settings_.variables[static_cast<size_t>(n)];

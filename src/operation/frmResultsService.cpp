@@ -97,7 +97,7 @@ QString ServiceRecordingLine(const QStringList& fields) {
 
 frmResultsService::frmResultsService(AppContext& ctx, QWidget* parent)
     : ServiceWindow(ctx, parent, OnClose::EndServiceWindow), recording_(ctx) {
-    linkFailedAtOpen_ = ctx.get<LinkState>().LinkFailed;
+    linkFailedAtOpen_ = LinkMarkedFailed(ctx);
     DesignWindow(this, WindowName::frmResultsService, 9840, 4640, "frmQYRA_001");
     Place(Frame2, this, "Frame2", {120, 120, 9600, 2900}, "frmQYRA_016");
     const std::array<int, 5> columnLeft{900, 2700, 4100, 5500, 7400};
@@ -151,7 +151,8 @@ frmResultsService::frmResultsService(AppContext& ctx, QWidget* parent)
         const OperationScope operation(ctx_, this);
         UstalTabUnitDP();
     }
-    if (!ctx_.get<LinkState>().LinkFailed)
+    // The readings start at opening when there is a link at all.
+    if (!linkFailedAtOpen_)
         Command2_Click();
 }
 
@@ -185,7 +186,8 @@ void frmResultsService::UstalPozycjeTabUnitDP(uint8_t slot, int /*row*/) {
     if (slot == 255)
         return;
     const UnitOverride module(ctx_, Unit{DeviceZero, unit().slot, slot});
-    ReadCellData(ctx_, 256);
+    // The window keeps nothing of this read, so its outcome changes nothing either.
+    static_cast<void>(ReadCellData(ctx_, 256));
 }
 
 uint8_t frmResultsService::UstalKanalMulti() {
@@ -269,15 +271,15 @@ bool frmResultsService::Unload(bool byProgram) {
     Timer1->stop();
     OperationScope::hold(ctx_, this, false);
     // The passes ask device 0 whatever unit the link is on, so a failure of theirs says nothing of
-    // that unit. A failure left by the passes is checked by asking the window's own unit once, so the
-    // status bar and the menus show the link as it is, not as device 0 answered.
-    const LinkState& ls = ctx_.get<LinkState>();
-    if (ls.LinkFailed && !linkFailedAtOpen_ && !ls.ExchangeBusy)
-        ReadCellData(ctx_, 0);
+    // that unit. After a pass that failed the window's own unit is asked once, so that the status bar
+    // and the menus show the link as it is, not as device 0 answered; what this read gives is the
+    // link's own business, the window closes either way.
+    if (lastPassFailed_ && !linkFailedAtOpen_ && !ctx_.get<LinkState>().ExchangeBusy)
+        static_cast<void>(ReadCellData(ctx_, 0));
     return true;
 }
 
-void frmResultsService::OdczytajKanal(uint8_t s, int row) {
+bool frmResultsService::OdczytajKanal(uint8_t s, int row) {
     const auto r = static_cast<size_t>(row);
     const bool found = s != 255;
     for (QLineEdit* box : {Text1[r], Text3[r], Text10[r], TxtTemp[r]})
@@ -285,26 +287,27 @@ void frmResultsService::OdczytajKanal(uint8_t s, int row) {
     if (!found) {
         for (QLineEdit* box : {Text1[r], Text3[r], Text10[r], Text30[r]})
             box->setText(NoValue);
-        return;
+        return true;
     }
     const UnitOverride module(ctx_, Unit{DeviceZero, unit().slot, s});
     const Answer signal = ReadChannelSignal(ctx_, 0);
     if (!signal.ok)
-        return;
+        return false;
     Text1[r]->setText(ServiceSignalText(signal));
     const Answer value = ReadChannelValue(ctx_, 0);
     if (!value.ok)
-        return;
+        return false;
     Text3[r]->setText(ServiceNormalisedText(value));
     Text10[r]->setText(ServiceGasResultText(value));
     const Answer reference = ReadChannelSignal(ctx_, 1);
     if (!reference.ok)
-        return;
+        return false;
     Text30[r]->setText(ServiceSignalText(reference));
     const Answer temperature = ReadChannelValue(ctx_, 9);
     if (!temperature.ok)
-        return;
+        return false;
     TxtTemp[r]->setText(ServiceModuleTemperatureText(temperature));
+    return true;
 }
 
 void frmResultsService::Timer1_Timer() {
@@ -312,10 +315,11 @@ void frmResultsService::Timer1_Timer() {
 }
 
 void frmResultsService::ReadServiceResults() {
-    const LinkState& ls = ctx_.get<LinkState>();
+    // A row its module did not answer marks the program busy until the readings stop.
+    lastPassFailed_ = false;
     for (int r = 0; r < ServiceGasRows; ++r) {
-        OdczytajKanal(rowSlot(r), r);
-        if (ls.LinkFailed) {
+        if (!OdczytajKanal(rowSlot(r), r)) {
+            lastPassFailed_ = true;
             OperationScope::hold(ctx_, this, true);
             UstalAktywnoscWFormie();
             emit ctx_.notifier().UpdateMainMenus();
@@ -323,8 +327,10 @@ void frmResultsService::ReadServiceResults() {
     }
     const UnitOverride central(ctx_, Unit{DeviceZero, unit().slot, 0});
     const Answer ambient = ReadChannelValue(ctx_, 3);
-    if (!ambient.ok)
+    if (!ambient.ok) {
+        lastPassFailed_ = true;
         return; // nothing is recorded for this pass
+    }
     Text2[1]->setText(ServiceAmbientTemperatureText(ambient));
     if (Check1->isChecked())
         AppendServiceRecording();

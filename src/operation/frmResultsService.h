@@ -80,8 +80,9 @@ public:
     void Command2_Click();
     // One pass of the readings (a tick of Timer1).
     void Timer1_Timer();
-    // Reads one gas row from the module in slot s (255: no module).
-    void OdczytajKanal(uint8_t s, int row);
+    // Reads one gas row from the module in slot s (255: no module); false when the module did not
+    // answer (the row keeps what it showed from there on).
+    [[nodiscard]] bool OdczytajKanal(uint8_t s, int row);
     uint8_t UstalKanalCO2();
     uint8_t UstalKanalCH4();
     uint8_t UstalKanalCO();
@@ -110,6 +111,8 @@ private:
     RecordingFile recording_;
     // Whether the link had failed when the window opened: the window leaves it as it found it.
     bool linkFailedAtOpen_ = false;
+    // An exchange of the last pass was not answered.
+    bool lastPassFailed_ = false;
 };
 
 } // namespace tervo

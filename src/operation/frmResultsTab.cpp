@@ -10,6 +10,7 @@
 #include "core/WindowNames.h"
 #include "link/Commands.h"
 #include "link/Connect.h"
+#include "link/Exchange.h"
 #include "link/LinkState.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
@@ -287,7 +288,8 @@ void frmResultsTab::ApplyBusyState() {
 }
 
 void frmResultsTab::Command3_Click() {
-    if (ctx_.get<LinkState>().LinkFailed)
+    // Readings started without a link make the link first.
+    if (LinkMarkedFailed(ctx_))
         NawiazKontakt(ctx_);
     if (Timer1->running())
         Timer1->stop();
@@ -316,9 +318,36 @@ void frmResultsTab::Command1_Click() {
 }
 
 void frmResultsTab::ReadResultsRow() {
-    LinkState& ls = ctx_.get<LinkState>();
-    if (ls.LinkFailed)
+    // The pass reads before it writes its row, and each reading's own outcome decides: the pass ends
+    // at the first result the unit does not give, and a pass that got no result at all adds no row.
+    const VariableTable& table = ctx_.get<VariableState>().MeasuredVariableTable;
+    std::array<QString, ResultChannels> texts;
+    int taken = 0; // the channels of the row, in order, up to where the pass ended
+    bool complete = true;
+    bool answered = false;
+    for (int n = 0; n < ResultChannels; ++n) {
+        const uint8_t variable = settings_.variables[static_cast<size_t>(n)];
+        if (variable != VariableTable::NoneSlot) {
+            if (!Timer1->running()) {
+                complete = false;
+                break;
+            }
+            const Answer result = ReadResultValue(ctx_, variable);
+            if (!result.ok) {
+                complete = false;
+                break;
+            }
+            answered = true;
+            const int decimals = variable < VariableTable::VariableCount ? table[variable].Decimals : 0;
+            texts[static_cast<size_t>(n)] = TableResultText(ctx_, result, decimals);
+        } else {
+            texts[static_cast<size_t>(n)] = QStringLiteral("---");
+        }
+        ++taken;
+    }
+    if (!complete && !answered)
         return;
+
     Tabelka->setUpdatesEnabled(false);
     if (!cellText(FirstDataRow, 1).isEmpty()) {
         Tabelka->insertRow(FirstDataRow);
@@ -334,27 +363,10 @@ void frmResultsTab::ReadResultsRow() {
     }
     ++readings_;
     setCell(FirstDataRow, 0, QString::number(readings_));
-    const VariableTable& table = ctx_.get<VariableState>().MeasuredVariableTable;
-    bool complete = true;
-    for (int n = 0; n < ResultChannels; ++n) {
-        const uint8_t variable = settings_.variables[static_cast<size_t>(n)];
-        if (variable == VariableTable::NoneSlot) {
-            setCell(FirstDataRow, n + 2, QStringLiteral("---"));
-        } else {
-            if (!Timer1->running()) {
-                complete = false;
-                break;
-            }
-            const Answer result = ReadResultValue(ctx_, variable);
-            if (!result.ok) {
-                complete = false;
-                break;
-            }
-            const int decimals = variable < VariableTable::VariableCount ? table[variable].Decimals : 0;
-            setCell(FirstDataRow, n + 2, TableResultText(ctx_, result, decimals));
-        }
+    for (int n = 0; n < taken; ++n)
+        setCell(FirstDataRow, n + 2, texts[static_cast<size_t>(n)]);
+    if (taken > 0)
         setCell(FirstDataRow, 1, QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
-    }
     if (complete)
         ShowOrHideChannelColumns();
     Tabelka->setUpdatesEnabled(true);

@@ -1,7 +1,6 @@
 #pragma once
 
-// Small helpers the output and relay sequences share: a cell read that reports failure, and the
-// OperationBusy flag held for the length of a save.
+// A cell read that reports failure, shared by the output and relay sequences.
 
 #include <array>
 #include <cstdint>
@@ -11,8 +10,6 @@ namespace tervo {
 class AppContext;
 
 // Reads a settings cell; false (data untouched) when the exchange failed.
-bool ReadOutputCell(AppContext& ctx, int cell, std::array<uint8_t, 4>& data);
-// True when the last exchange got a valid answer.
-bool LinkAnswered(AppContext& ctx);
+[[nodiscard]] bool ReadOutputCell(AppContext& ctx, int cell, std::array<uint8_t, 4>& data);
 
 } // namespace tervo

@@ -76,11 +76,10 @@ std::optional<std::array<uint8_t, 4>> ReadModuleBytes(AppContext& ctx, int addre
 }
 
 bool WriteModuleWord(AppContext& ctx, int address, uint8_t target, uint8_t low, uint8_t high) {
-    SendModuleFrame(ctx, ModuleCommand::WriteMemory, target, LowByte(address), HighByte(address), low);
-    if (!LinkAnswered(ctx))
+    if (!SendModuleFrame(ctx, ModuleCommand::WriteMemory, target, LowByte(address), HighByte(address), low).ok)
         return false;
-    SendModuleFrame(ctx, ModuleCommand::WriteMemory, target, LowByte(address + 1), HighByte(address + 1), high);
-    return LinkAnswered(ctx);
+    return SendModuleFrame(ctx, ModuleCommand::WriteMemory, target, LowByte(address + 1), HighByte(address + 1), high)
+        .ok;
 }
 
 ModuleForceResult ForceModuleOutput(AppContext& ctx, int output, bool digits, int value, int lockSeconds) {
@@ -93,9 +92,12 @@ ModuleForceResult ForceModuleOutput(AppContext& ctx, int output, bool digits, in
     return first == 1 || first == 2 ? ModuleForceResult::Taken : ModuleForceResult::Refused;
 }
 
-void ReleaseForcedOutputs(AppContext& ctx) {
+bool ReleaseForcedOutputs(AppContext& ctx) {
+    // Both cells are written, also after one that did not answer: each releases on its own.
+    bool all = true;
     for (const int cell : CalibrationCell::ReleaseOutputs)
-        WriteCellData(ctx, cell, 0, 0, 0, 0);
+        all = WriteCellData(ctx, cell, 0, 0, 0, 0).ok && all;
+    return all;
 }
 
 bool ReadModulePoints(AppContext& ctx, CalibrationValues& values) {
@@ -121,8 +123,8 @@ bool WriteModulePoints(AppContext& ctx, const CalibrationValues& values) {
     return true;
 }
 
-void SendModuleCommand3(AppContext& ctx) {
-    SendModuleFrame(ctx, ModuleCommand::PointsWritten, 0, 0, 0, 0);
+bool SendModuleCommand3(AppContext& ctx) {
+    return SendModuleFrame(ctx, ModuleCommand::PointsWritten, 0, 0, 0, 0).ok;
 }
 
 namespace {
@@ -131,10 +133,9 @@ namespace {
 // outputs to a word.
 bool WriteOutputBytes(AppContext& ctx, int first, const std::array<int, CalibrationPanelCount>& byPanel) {
     for (int output = 0; output < CalibrationPanelCount; output += 2) {
-        WriteCellWord(ctx, first + output / 4, static_cast<uint8_t>(output % 4),
-                      static_cast<uint8_t>(byPanel[PanelOfDeviceOutput(output)]),
-                      static_cast<uint8_t>(byPanel[PanelOfDeviceOutput(output + 1)]));
-        if (!LinkAnswered(ctx))
+        if (!WriteCellWord(ctx, first + output / 4, static_cast<uint8_t>(output % 4),
+                           static_cast<uint8_t>(byPanel[PanelOfDeviceOutput(output)]),
+                           static_cast<uint8_t>(byPanel[PanelOfDeviceOutput(output + 1)])))
             return false;
     }
     return true;
@@ -235,20 +236,17 @@ int ForceMaximum(bool digits, bool firstRangeOption) {
 SaveResult SaveCalibration(AppContext& ctx, CalibrationBoard board, const CalibrationPaths& paths,
                            const CalibrationValues& values) {
     const OperationScope busy(ctx, nullptr, OperationScope::Busy);
-    const auto written = [&ctx] { return LinkAnswered(ctx); };
-    const auto word = [&ctx, written](int cell, uint8_t offset, int value) {
-        return [&ctx, written, cell, offset, value] {
-            WriteCellWord(ctx, cell, offset, LowByte(value), HighByte(value));
-            return written();
-        };
+    const auto word = [&ctx](int cell, uint8_t offset, int value) {
+        return [&ctx, cell, offset, value] { return WriteCellWord(ctx, cell, offset, LowByte(value), HighByte(value)); };
     };
 
     SaveSequence seq;
     if (paths.pointsInModule) {
         seq.add(1, QStringLiteral("module points"), [&ctx, &values] { return WriteModulePoints(ctx, values); });
-        // The module's answer to command 3 is not part of its protocol's promises: nothing is tested.
+        // The module's answer to command 3 is not part of its protocol's promises: the points are in its
+        // memory once written, so a command 3 without an answer does not fail the save.
         seq.add(2, QStringLiteral("module command 3"), [&ctx] {
-            SendModuleCommand3(ctx);
+            static_cast<void>(SendModuleCommand3(ctx));
             return true;
         });
     } else {
@@ -260,10 +258,8 @@ SaveResult SaveCalibration(AppContext& ctx, CalibrationBoard board, const Calibr
     }
     if (paths.settingsOnUnit) {
         const int wiring = values.wiring;
-        seq.add(4, QStringLiteral("cell 0"), [&ctx, written, wiring] {
-            WriteCellByte(ctx, OutputCell::Wiring, 1, static_cast<uint8_t>(wiring));
-            return written();
-        });
+        seq.add(4, QStringLiteral("cell 0"),
+                [&ctx, wiring] { return WriteCellByte(ctx, OutputCell::Wiring, 1, static_cast<uint8_t>(wiring)); });
         for (int panel = 0; panel < CalibrationPanelCount; ++panel) {
             const int cell = OutputCell::Range(DeviceOutputOfPanel(panel));
             seq.add(5, QStringLiteral("cell %1 minimum").arg(cell), word(cell, 0, values.rangeMin[panel] + Offset16));
@@ -272,10 +268,7 @@ SaveResult SaveCalibration(AppContext& ctx, CalibrationBoard board, const Calibr
         seq.add(6, QStringLiteral("sources"), [&ctx, &values] { return WriteOutputSources(ctx, values); });
         seq.add(7, QStringLiteral("range flags"),
                 [&ctx, &values] { return WriteOutputBytes(ctx, OutputCell::RangeFlags, values.flag); });
-        seq.add(8, QStringLiteral("store"), [&ctx, written] {
-            SendStoreSettings(ctx);
-            return written();
-        });
+        seq.add(8, QStringLiteral("store"), [&ctx] { return SendStoreSettings(ctx); });
     }
     return seq.run();
 }

@@ -87,7 +87,7 @@ struct CalibrationValues {
 // unless only the points are served the wiring byte, ranges, sources, range flags and (types 144 and
 // 152) the output mode. True only when every exchange was answered; the first failure ends the read
 // and `values` is then left as it was.
-bool ReadCalibration(AppContext& ctx, CalibrationBoard board, int unitType, const CalibrationPaths& paths,
+[[nodiscard]] bool ReadCalibration(AppContext& ctx, CalibrationBoard board, int unitType, const CalibrationPaths& paths,
                      CalibrationValues& values);
 
 // ---- Typed values ----
@@ -118,32 +118,33 @@ SaveResult SaveCalibration(AppContext& ctx, CalibrationBoard board, const Calibr
 // ---- Module frames and forcing ----
 
 // Sends one 5-byte module frame [command, b1, b2, b3, b4] (5-byte answer, quiet, two attempts), through
-// the display/communication module while TunnelMode is set. Returns the answer (also in LinkFailed).
+// the display/communication module while TunnelMode is set. Returns the answer and whether it came.
 Answer SendModuleFrame(AppContext& ctx, uint8_t command, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4);
 // Reads the four bytes of module memory at the address (answer bytes 1 to 4); nothing when unanswered.
-std::optional<std::array<uint8_t, 4>> ReadModuleBytes(AppContext& ctx, int address, uint8_t target);
+[[nodiscard]] std::optional<std::array<uint8_t, 4>> ReadModuleBytes(AppContext& ctx, int address, uint8_t target);
 // Writes two bytes of module memory, the low byte at the address and the high byte after it; the
 // second write is not sent when the first was not answered.
-bool WriteModuleWord(AppContext& ctx, int address, uint8_t target, uint8_t low, uint8_t high);
+[[nodiscard]] bool WriteModuleWord(AppContext& ctx, int address, uint8_t target, uint8_t low, uint8_t high);
 
 // The points of every panel from the module's memory (panels 0 to 3 at 0, 8, 16, 24; panels 4 to 7
 // at 4, 12, 20, 28). False at the first unanswered read; `values` keeps what came before it.
-bool ReadModulePoints(AppContext& ctx, CalibrationValues& values);
+[[nodiscard]] bool ReadModulePoints(AppContext& ctx, CalibrationValues& values);
 // The points of every panel into the module's memory, low point first; false at the first unanswered
 // write, which ends it.
-bool WriteModulePoints(AppContext& ctx, const CalibrationValues& values);
-// Tells the module that its points were written: [3, 0, 0, 0, 0].
-void SendModuleCommand3(AppContext& ctx);
+[[nodiscard]] bool WriteModulePoints(AppContext& ctx, const CalibrationValues& values);
+// Tells the module that its points were written: [3, 0, 0, 0, 0]; true when it answered.
+[[nodiscard]] bool SendModuleCommand3(AppContext& ctx);
 // The sources of the device outputs into cells 96 and 97, two outputs to a word; false at the first
 // unanswered write.
-bool WriteOutputSources(AppContext& ctx, const CalibrationValues& values);
+[[nodiscard]] bool WriteOutputSources(AppContext& ctx, const CalibrationValues& values);
 
 // How a module forcing ended.
 enum class ModuleForceResult { Taken, NoAnswer, Refused };
 // Forces device output k through the module: raw digits with the lock time (command 1), or mV/uA
 // (command 2). The module takes it when its answer starts with 1 or 2.
-ModuleForceResult ForceModuleOutput(AppContext& ctx, int output, bool digits, int value, int lockSeconds);
-// Writes zeros to cells 100 and 101, which releases every forced output of the unit.
-void ReleaseForcedOutputs(AppContext& ctx);
+[[nodiscard]] ModuleForceResult ForceModuleOutput(AppContext& ctx, int output, bool digits, int value, int lockSeconds);
+// Writes zeros to cells 100 and 101, which releases every forced output of the unit; true when both
+// writes were answered.
+[[nodiscard]] bool ReleaseForcedOutputs(AppContext& ctx);
 
 } // namespace tervo

@@ -95,12 +95,9 @@ SaveResult SaveOutputSettings(AppContext& ctx, const OutputSettings& s, OutputBo
                               const QString& holdText) {
     const OperationScope busy(ctx, nullptr, OperationScope::Busy);
     OutputsState& os = ctx.get<OutputsState>();
-    const auto written = [&ctx] { return LinkAnswered(ctx); };
+    // Each step is the outcome of its own exchange: whether the unit answered that write.
     const auto cellOf = [&](int cell, auto bytes) {
-        return [&ctx, cell, bytes, written] {
-            WriteCellData(ctx, cell, bytes[0], bytes[1], bytes[2], bytes[3]);
-            return written();
-        };
+        return [&ctx, cell, bytes] { return WriteCellData(ctx, cell, bytes[0], bytes[1], bytes[2], bytes[3]).ok; };
     };
     const auto sources = [&](int half) {
         std::array<uint8_t, 4> b{};
@@ -138,10 +135,8 @@ SaveResult SaveOutputSettings(AppContext& ctx, const OutputSettings& s, OutputBo
         seq.add(step++, QStringLiteral("cell 98"), cellOf(OutputCell::RangeFlags, flags(0)));
         seq.add(step++, QStringLiteral("cell 99"), cellOf(OutputCell::RangeFlags + 1, flags(1)));
         seq.add(step++, QStringLiteral("cell 97"), cellOf(OutputCell::Sources + 1, sources(1)));
-        seq.add(step++, QStringLiteral("cell 13 error"), [&] {
-            WriteCellByte(ctx, OutputCell::ErrorReactions, 0, Byte(s.ErrorReaction.edited));
-            return written();
-        });
+        seq.add(step++, QStringLiteral("cell 13 error"),
+                [&] { return WriteCellByte(ctx, OutputCell::ErrorReactions, 0, Byte(s.ErrorReaction.edited)); });
         seq.add(step++, QStringLiteral("cell 4"), cellOf(OutputCell::Reactions, cell4));
         break;
     case OutputBoard::CurrentOnly:
@@ -150,25 +145,18 @@ SaveResult SaveOutputSettings(AppContext& ctx, const OutputSettings& s, OutputBo
         seq.add(step++, QStringLiteral("cell 98"), cellOf(OutputCell::RangeFlags, flags(0)));
         seq.add(step++, QStringLiteral("cell 99"), cellOf(OutputCell::RangeFlags + 1, flags(1)));
         seq.add(step++, QStringLiteral("cell 4 reactions"), [&] {
-            WriteCellWord(ctx, OutputCell::Reactions, 0, Byte(s.Ventilation.edited), Byte(s.Standby.edited));
-            return written();
+            return WriteCellWord(ctx, OutputCell::Reactions, 0, Byte(s.Ventilation.edited), Byte(s.Standby.edited));
         });
-        seq.add(step++, QStringLiteral("cell 13 error"), [&] {
-            WriteCellByte(ctx, OutputCell::ErrorReactions, 0, Byte(s.ErrorReaction.edited));
-            return written();
-        });
+        seq.add(step++, QStringLiteral("cell 13 error"),
+                [&] { return WriteCellByte(ctx, OutputCell::ErrorReactions, 0, Byte(s.ErrorReaction.edited)); });
         // An invalid hold-time text leaves the unit's hold time as it is.
         if (typedHold) {
-            seq.add(step, QStringLiteral("cell 4 hold time"), [&] {
-                WriteCellByte(ctx, OutputCell::Reactions, 2, Byte(hold));
-                return written();
-            });
+            seq.add(step, QStringLiteral("cell 4 hold time"),
+                    [&] { return WriteCellByte(ctx, OutputCell::Reactions, 2, Byte(hold)); });
         }
         ++step;
-        seq.add(step++, QStringLiteral("cell 4 activity"), [&] {
-            WriteCellByte(ctx, OutputCell::Reactions, 3, Byte(os.ActivityPattern.edited));
-            return written();
-        });
+        seq.add(step++, QStringLiteral("cell 4 activity"),
+                [&] { return WriteCellByte(ctx, OutputCell::Reactions, 3, Byte(os.ActivityPattern.edited)); });
         break;
     case OutputBoard::Standalone:
         seq.add(step++, QStringLiteral("cell 96"), cellOf(OutputCell::Sources, sources(0)));
@@ -179,32 +167,31 @@ SaveResult SaveOutputSettings(AppContext& ctx, const OutputSettings& s, OutputBo
         }
         step += 2;
         seq.add(step++, QStringLiteral("cell 13 reactions"), [&] {
-            WriteCellWord(ctx, OutputCell::ErrorReactions, 0, Byte(s.ErrorReaction.edited), Byte(s.Warming.edited));
-            return written();
+            return WriteCellWord(ctx, OutputCell::ErrorReactions, 0, Byte(s.ErrorReaction.edited),
+                                 Byte(s.Warming.edited));
         });
-        seq.add(step++, QStringLiteral("cell 13 flow mask"), [&] {
-            WriteCellByte(ctx, OutputCell::ErrorReactions, 2, Byte(s.FlowMask.edited));
-            return written();
-        });
+        seq.add(step++, QStringLiteral("cell 13 flow mask"),
+                [&] { return WriteCellByte(ctx, OutputCell::ErrorReactions, 2, Byte(s.FlowMask.edited)); });
         seq.add(step++, QStringLiteral("cell 4"), cellOf(OutputCell::Reactions, cell4));
         break;
     }
-    seq.add(step, QStringLiteral("store"), [&] {
-        SendStoreSettings(ctx);
-        return written();
-    });
+    seq.add(step, QStringLiteral("store"), [&] { return SendStoreSettings(ctx); });
     return seq.run();
 }
 
-void ForceOutput(AppContext& ctx, int output, uint8_t mode, int value) {
-    SendFrame(ctx, UnitAddress(ctx), CommandCode::ForceOutput,
-              FrameData{static_cast<uint8_t>(output), mode, static_cast<uint8_t>(value & 0xFF),
-                        static_cast<uint8_t>((value >> 8) & 0xFF), 0, 0});
+bool ForceOutput(AppContext& ctx, int output, uint8_t mode, int value) {
+    return SendFrame(ctx, UnitAddress(ctx), CommandCode::ForceOutput,
+                     FrameData{static_cast<uint8_t>(output), mode, static_cast<uint8_t>(value & 0xFF),
+                               static_cast<uint8_t>((value >> 8) & 0xFF), 0, 0})
+        .ok;
 }
 
-void ReleaseAllOutputs(AppContext& ctx, int lastOutput) {
+bool ReleaseAllOutputs(AppContext& ctx, int lastOutput) {
+    // Every output is asked, also after one that did not answer: each release stands on its own.
+    bool all = true;
     for (int k = 0; k <= lastOutput; ++k)
-        ForceOutput(ctx, k, ForceMode::Release, 0);
+        all = ForceOutput(ctx, k, ForceMode::Release, 0) && all;
+    return all;
 }
 
 int LastOutputNumber(int unitType, OutputBoard board) {

@@ -67,7 +67,7 @@ struct OutputSettings {
 // Reads the unit's cells into both copies in the windows' order (cell 0 for the wiring variant into
 // OutputsState, the ranges, sources, range flags, cell 4, cell 13). The first failed exchange ends the
 // reading with false; what was read before stays.
-bool ReadOutputSettings(AppContext& ctx, OutputSettings& s);
+[[nodiscard]] bool ReadOutputSettings(AppContext& ctx, OutputSettings& s);
 
 // Byte 0 of cell 79: which single output units of types 144 and 152 have. Empty when the read failed.
 std::optional<int> ReadOutputKind(AppContext& ctx);
@@ -83,10 +83,10 @@ SaveResult SaveOutputSettings(AppContext& ctx, const OutputSettings& s, OutputBo
                               const QString& holdText);
 
 // Command 10: drives output k in a mode with a value (millivolts, microamperes or digits). Quiet, two
-// attempts; the result is left in LinkFailed.
-void ForceOutput(AppContext& ctx, int output, uint8_t mode, int value);
-// Releases outputs 0 to lastOutput, whatever their test state.
-void ReleaseAllOutputs(AppContext& ctx, int lastOutput);
+// attempts; true when the unit answered.
+[[nodiscard]] bool ForceOutput(AppContext& ctx, int output, uint8_t mode, int value);
+// Releases outputs 0 to lastOutput, whatever their test state; true when every release was answered.
+[[nodiscard]] bool ReleaseAllOutputs(AppContext& ctx, int lastOutput);
 // The last output number released when a window closes: 1 for unit types 27 to 30 and the stand-alone
 // analysers, else 7.
 int LastOutputNumber(int unitType, OutputBoard board);

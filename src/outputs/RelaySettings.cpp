@@ -99,9 +99,9 @@ SaveResult SaveRelaySettings(AppContext& ctx, const RelaySettings& s) {
         return [&ctx, &s, k, cell] {
             const int off = s.Off[k].edited;
             const int on = s.On[k].edited;
-            WriteCellData(ctx, cell, static_cast<uint8_t>(off & 0xFF), static_cast<uint8_t>(off >> 8),
-                          static_cast<uint8_t>(on & 0xFF), static_cast<uint8_t>(on >> 8));
-            return LinkAnswered(ctx);
+            return WriteCellData(ctx, cell, static_cast<uint8_t>(off & 0xFF), static_cast<uint8_t>(off >> 8),
+                                 static_cast<uint8_t>(on & 0xFF), static_cast<uint8_t>(on >> 8))
+                .ok;
         };
     };
     const auto bytesOf = [&](const std::array<ValuePair<int>, MaxRelays>& values) {
@@ -115,25 +115,19 @@ SaveResult SaveRelaySettings(AppContext& ctx, const RelaySettings& s) {
             seq.add(step++, QStringLiteral("cell %1").arg(6 + k), thresholds(k, 6 + k));
         for (const auto& [cell, values] : {std::pair{10, &s.Mode}, std::pair{11, &s.PhaseMask}}) {
             const std::array<uint8_t, 4> b = bytesOf(*values);
-            seq.add(step++, QStringLiteral("cell %1").arg(cell), [&ctx, cell = cell, b] {
-                WriteCellData(ctx, cell, b[0], b[1], b[2], b[3]);
-                return LinkAnswered(ctx);
-            });
+            seq.add(step++, QStringLiteral("cell %1").arg(cell),
+                    [&ctx, cell = cell, b] { return WriteCellData(ctx, cell, b[0], b[1], b[2], b[3]).ok; });
         }
     } else {
         for (int k = 0; k < n; ++k)
             seq.add(step++, QStringLiteral("cell %1").arg(6 + 2 * k), thresholds(k, 6 + 2 * k));
         for (int k = 0; k < n; ++k) {
             seq.add(step++, QStringLiteral("cell %1").arg(7 + 2 * k), [&ctx, &s, k] {
-                WriteCellByte(ctx, 7 + 2 * k, 0, static_cast<uint8_t>(s.Mode[k].edited));
-                return LinkAnswered(ctx);
+                return WriteCellByte(ctx, 7 + 2 * k, 0, static_cast<uint8_t>(s.Mode[k].edited));
             });
         }
     }
-    seq.add(step, QStringLiteral("store"), [&ctx] {
-        SendStoreSettings(ctx);
-        return LinkAnswered(ctx);
-    });
+    seq.add(step, QStringLiteral("store"), [&ctx] { return SendStoreSettings(ctx); });
     return seq.run();
 }
 
@@ -142,18 +136,19 @@ int FollowedOutput(int mode) {
     return function < 8 && mode < 256 ? function : -1;
 }
 
-void ReadFollowedOutputRange(AppContext& ctx, RelaySettings& s, int relay) {
+bool ReadFollowedOutputRange(AppContext& ctx, RelaySettings& s, int relay) {
     const int n = FollowedOutput(s.Mode[relay].edited);
     if (n < 0) {
         s.Scale[relay] = 1;
-        return;
+        return true;
     }
     std::array<uint8_t, 4> d{};
     if (!ReadOutputCell(ctx, OutputCell::Range(n), d))
-        return;
+        return false;
     s.RangeMin[relay] = DecodeSigned16(d[0], d[1]);
     s.RangeMax[relay] = DecodeSigned16(d[2], d[3]);
     s.Scale[relay] = static_cast<float>(s.RangeMax[relay] - s.RangeMin[relay]) / 100.0f;
+    return true;
 }
 
 uint8_t RelayTestByte(bool onNow) {

@@ -54,15 +54,16 @@ struct RelaySettings {
 
 // Reads the thresholds, modes (and phase masks), the analogue outputs' sources and range flags into
 // both copies, as stored (a threshold above 1000 too). False at the first failed read.
-bool ReadRelaySettings(AppContext& ctx, RelaySettings& s);
+[[nodiscard]] bool ReadRelaySettings(AppContext& ctx, RelaySettings& s);
 // Writes the edited thresholds and modes (and phase masks), then stores them. Every exchange is
 // tested and the first failure ends the save. OperationBusy is set meanwhile and cleared on every way out.
 SaveResult SaveRelaySettings(AppContext& ctx, const RelaySettings& s);
 // The analogue output a relay follows in a mode (the code with bit 7 cleared), or -1.
 int FollowedOutput(int mode);
 // Reads the range of the analogue output a relay follows (cell 81 + 2n) into its minimum, maximum and
-// scale; a mode that follows no output sets the scale to 1. A failed read changes nothing.
-void ReadFollowedOutputRange(AppContext& ctx, RelaySettings& s, int relay);
+// scale; a mode that follows no output sets the scale to 1 and reads nothing. A failed read changes
+// nothing and gives false.
+[[nodiscard]] bool ReadFollowedOutputRange(AppContext& ctx, RelaySettings& s, int relay);
 
 // The name of an analogue output's source variable as the relay windows show it: by the unit type on
 // central units, by the unit's own channel names on stand-alone analysers.

@@ -31,6 +31,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tervo {
@@ -519,26 +520,33 @@ void frmAnaOutUser::chkFlowErr_Click() {
 
 void frmAnaOutUser::Command1_Click(int k) {
     const OperationScope operation(ctx_, this);
-    testState_[k] = !testState_[k];
+    const bool testing = !testState_[k];
+    // The test button and the tab show a test only while the unit holds the output at its test value.
+    const bool answered = testing ? ForceOutput(ctx_, k, ForceMode::Engineering, TestForceValue(k, board_))
+                                  : ForceOutput(ctx_, k, ForceMode::Release, 0);
+    if (!answered) {
+        ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical,
+                             QStringLiteral("frmAOU_001"));
+        return;
+    }
+    testState_[k] = testing;
     const int tab = TabOfOutput(k, board_);
     if (testState_[k]) {
         QPalette p = Command1[k]->palette();
         p.setColor(QPalette::Button, QColor(TestOnColour));
         Command1[k]->setPalette(p);
-        ForceOutput(ctx_, k, ForceMode::Engineering, TestForceValue(k, board_));
         SSTab1->setTabText(tab, ForcedCaption(k, board_, unitType_, ctx_.text(QStringLiteral("frmAOU_029")),
                                               ctx_.text(QStringLiteral("frmAOU_030"))));
         Command1[k]->setText(ctx_.text(QStringLiteral("frmAOU_004a")));
     } else {
         Command1[k]->setPalette(Command2->palette());
-        ForceOutput(ctx_, k, ForceMode::Release, 0);
         SSTab1->setTabText(tab, OutputName(k, board_));
         Command1[k]->setText(ctx_.text(QStringLiteral("frmAOU_004")));
     }
 }
 
-void frmAnaOutUser::OdblokujWszystkieWyjscia() {
-    ReleaseAllOutputs(ctx_, lastOutput_);
+bool frmAnaOutUser::OdblokujWszystkieWyjscia() {
+    return ReleaseAllOutputs(ctx_, lastOutput_);
 }
 
 bool frmAnaOutUser::SaveOutputSettings() {
@@ -568,7 +576,9 @@ void frmAnaOutUser::Command3_Click() {
     } else {
         reportSaveFailure();
     }
-    ReadOutputSettings();
+    // The window shows what the unit holds now; a read that fails keeps Save off, as at opening.
+    loaded_ = ReadOutputSettings();
+    Command3->setEnabled(loaded_);
     SetBlockRanges(ctx_);
     ShowOutputSettings(0);
     if (board_ == OutputBoard::Standalone)
@@ -595,7 +605,11 @@ bool frmAnaOutUser::unsavedChanges() const {
 bool frmAnaOutUser::Unload(bool /*byProgram*/) {
     {
         const OperationScope operation(ctx_, this);
-        OdblokujWszystkieWyjscia();
+        // An output left at its test value is told; without a test running nothing was forced.
+        const bool testing = std::find(testState_.begin(), testState_.end(), true) != testState_.end();
+        if (!OdblokujWszystkieWyjscia() && testing)
+            ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical,
+                                 QStringLiteral("frmAOU_001"));
     }
     const CloseQuestion question{{QStringLiteral("TxtMsg_077"), QStringLiteral("TxtMsg_068")},
                                  QStringLiteral("Txt_Warning"),

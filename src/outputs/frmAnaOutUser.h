@@ -76,7 +76,8 @@ public:
 
     void ShowOutputSettings(int copy);
     bool SaveOutputSettings();
-    void OdblokujWszystkieWyjscia();
+    // Releases every output; true when each release was answered.
+    [[nodiscard]] bool OdblokujWszystkieWyjscia();
 
 protected:
     bool Unload(bool byProgram) override;
@@ -87,7 +88,7 @@ private:
     void Form_Load();
     void LocaliseWindow();
     void ArrangeForUnitType();
-    bool ReadOutputSettings();
+    [[nodiscard]] bool ReadOutputSettings();
     int SourceDecimals(int variable) const;
     QString SourceUnitText(int variable) const;
     QString SourceShortName(int variable) const;

@@ -14,7 +14,6 @@
 #include "link/Commands.h"
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
-#include "outputs/CellAccess.h"
 #include "outputs/OutputWindows.h"
 #include "outputs/OutputsState.h"
 #include "variables/VariableState.h"
@@ -213,7 +212,7 @@ void frmRelays::Form_Load() {
     const OperationScope operation(ctx_, this);
     const LinkState& ls = ctx_.get<LinkState>();
     unitType_ = ls.DeviceTypeCode;
-    hardwareVariant_ = ls.HardwareVariant[ls.DeviceNumber % LinkState::DeviceCount];
+    hardwareVariant_ = ls.HardwareVariant[unit().device % LinkState::DeviceCount];
     ArrangeRelayTabs();
     LocaliseRelaysWindow();
     SSTab1->setCurrentIndex(0);
@@ -397,7 +396,7 @@ void frmRelays::ShowChosenMode(int k) {
     const int position = Combo1[k]->currentIndex();
     {
         const OperationScope operation(ctx_, this);
-        ReadFollowedOutputRange(ctx_, values_, k);
+        rangeRead_[k] = ReadFollowedOutputRange(ctx_, values_, k);
     }
     const int p = position;
     const bool shownRange = standalone_ ? followsOutput(values_.Mode[k].edited) : (p >= 0 && p <= 7);
@@ -493,6 +492,12 @@ void frmRelays::Text_LostFocus(int k, bool on) {
 }
 
 void frmRelays::ShowThresholdsInUnits(int k) {
+    // Without the followed output's range the thresholds have no value in its units.
+    if (!rangeRead_[k]) {
+        lblAnaOutMin[k]->setText(QStringLiteral("---"));
+        lblAnaOutMax[k]->setText(QStringLiteral("---"));
+        return;
+    }
     lblAnaOutMin[k]->setText(ThresholdInUnits(ctx_, values_, k, values_.Off[k].edited));
     lblAnaOutMax[k]->setText(ThresholdInUnits(ctx_, values_, k, values_.On[k].edited));
 }
@@ -587,14 +592,8 @@ void frmRelays::Timer1_Timer() {
 }
 
 void frmRelays::ReadRelayStates() {
-    const LinkState& ls = ctx_.get<LinkState>();
-    const auto goOn = [&] {
-        if (ls.LinkFailed) {
-            Timer1->stop();
-            return false;
-        }
-        return Timer1->running();
-    };
+    // The pass goes on while the readings run; the window may have stopped them during the wait.
+    const auto goOn = [this] { return Timer1->running(); };
     if (!goOn())
         return;
     if (testRunning_) {
@@ -607,6 +606,11 @@ void frmRelays::ReadRelayStates() {
         }
     }
     const Answer status = ReadStatusAnswer(ctx_);
+    // A unit that does not answer its status ends the live readings; the states shown stay as they were.
+    if (!status.ok) {
+        Timer1->stop();
+        return;
+    }
     if (!goOn())
         return;
     std::array<bool, 4>& states = ctx_.get<OutputsState>().RelayStates;
@@ -645,12 +649,13 @@ void frmRelays::StartRelayTest(int k) {
     if (testRunning_)
         return;
     const bool onNow = ctx_.get<OutputsState>().RelayStates[k];
-    WriteCellByte(ctx_, RelayTestCell, static_cast<uint8_t>(k), RelayTestByte(onNow));
     // A test the unit did not take is not counted down: the tab strip stays free.
-    if (!LinkAnswered(ctx_))
+    if (!WriteCellByte(ctx_, RelayTestCell, static_cast<uint8_t>(k), RelayTestByte(onNow)))
         return;
+    // The stand-alone analysers are asked for the test cell once more; the unit took the test with the
+    // write, so the countdown runs whether this read is answered or not.
     if (standalone_)
-        ReadCellData(ctx_, RelayTestCell);
+        static_cast<void>(ReadCellData(ctx_, RelayTestCell));
     testedOutput_ = k;
     testCaption_ = Command1[k]->text();
     ticksLeft_ = RelayTestTicks;
@@ -689,7 +694,9 @@ void frmRelays::Command3_Click() {
         const SaveResult result = SaveRelaySettings(ctx_, values_);
         emit ctx_.notifier().UpdateMainMenus();
         ShowSaveResult(result);
-        ReadRelaySettings(ctx_, values_);
+        // The window shows what the unit holds now; a read that fails keeps Save off, as at opening.
+        loaded_ = ReadRelaySettings(ctx_, values_);
+        Command3->setEnabled(loaded_);
         ShowModeDetails(0);
         Timer1->start();
     });

@@ -155,6 +155,8 @@ private:
     bool flgTestuj = false; // a test click waits for the next tick
     int ind = 0;
     std::array<int, 2 * MaxRelays> clickedThreshold_{}; // per box (ON boxes first) when clicked into
+    // Whether the range of the output each relay follows was read for its mode.
+    std::array<bool, MaxRelays> rangeRead_{true, true, true, true};
 };
 
 // The relay window of the stand-alone analysers (types 40 to 47).

@@ -290,7 +290,7 @@ void frmServiceAnaOut::LocaliseCaptions() {
     bool hundredMilli = InRange(unitType_, 40, 47);
     if (!hundredMilli) {
         const LinkState& ls = ctx_.get<LinkState>();
-        const int device = ls.NetworkMode ? ls.DeviceNumber % LinkState::DeviceCount : 0;
+        const int device = ls.NetworkMode ? unit().device % LinkState::DeviceCount : 0;
         if (ls.UnitTable[device][0][0] == 224) {
             try {
                 hundredMilli = VersionAtLeast(GetCpuFirmwareVersion(ctx_), QStringLiteral("15.0.4"));
@@ -472,8 +472,24 @@ void frmServiceAnaOut::ForceOutputValue(int p) {
     const std::optional<int> value = Check2[p]->isChecked() ? ParseForceValue(Text5[p]->text()) : std::optional<int>(0);
     if (!value)
         return; // a forcing box without a number forces nothing
-    ForceOutput(ctx_, DeviceOutputOfPanel(p), static_cast<uint8_t>(ForceMode::Engineering + Combo2[p]->currentIndex()),
-                *value);
+    if (ForceOutput(ctx_, DeviceOutputOfPanel(p), static_cast<uint8_t>(ForceMode::Engineering + Combo2[p]->currentIndex()),
+                    *value)) {
+        outputsForced_ = true;
+        return;
+    }
+    // The output does not give the value the box shows: the user is told.
+    ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("TxtSAO_001"));
+}
+
+void frmServiceAnaOut::ReleaseOutputs() {
+    if (ReleaseForcedOutputs(ctx_)) {
+        outputsForced_ = false;
+        return;
+    }
+    // An output this window forced may keep its forced value: the user is told.
+    if (outputsForced_)
+        ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical,
+                             QStringLiteral("TxtSAO_001"));
 }
 
 void frmServiceAnaOut::ForceModuleOutput(int p) {
@@ -589,7 +605,7 @@ void frmServiceAnaOut::Check2_Click(int p) {
     if (Check2[p]->isChecked())
         ForceOutputValue(p);
     else
-        ReleaseForcedOutputs(ctx_);
+        ReleaseOutputs();
     SetControlsEnabled();
 }
 
@@ -663,8 +679,16 @@ void frmServiceAnaOut::optPaDrel_Click(int index) {
     const OperationScope operation(ctx_, this);
     {
         const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { SetControlsEnabled(); });
-        WriteCellByte(ctx_, OutputCell::OutputKind, 0, index == 0 ? 0 : 1);
-        SendStoreSettings(ctx_);
+        const uint8_t mode = index == 0 ? 0 : 1;
+        if (WriteCellByte(ctx_, OutputCell::OutputKind, 0, mode) && SendStoreSettings(ctx_)) {
+            values_.outputMode = mode;
+        } else {
+            // The options show what the unit holds, not the choice it did not take.
+            Check(optPaDrel[0], values_.outputMode == 0);
+            Check(optPaDrel[1], values_.outputMode != 0);
+            ctx_.ui().messageKey(QStringLiteral("TxtMsg_052"), MsgButtons::Ok, MsgIcon::Critical,
+                                 QStringLiteral("TxtSAO_001"));
+        }
     }
     announceBusy();
 }
@@ -704,7 +728,7 @@ bool frmServiceAnaOut::Unload(bool /*byProgram*/) {
     if (paths_.unitPath()) {
         {
             const OperationScope operation(ctx_, this);
-            ReleaseForcedOutputs(ctx_);
+            ReleaseOutputs();
         }
         EndServiceWindow(ctx_, true);
     }

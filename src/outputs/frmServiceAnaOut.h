@@ -103,7 +103,10 @@ public:
     bool ZapiszNastawyAnaOut();
     void RefreshAnaOut();
     void ShowLockedControls(int panel);
+    // Forces the panel's output on the unit path; a forcing the unit does not answer is told.
     void ForceOutputValue(int panel);
+    // Releases every forced output of the unit; a release not answered after a forcing is told.
+    void ReleaseOutputs();
     void ForceModuleOutput(int panel);
 
     // The event handlers, named as the events they answer.
@@ -146,6 +149,7 @@ private:
     CalibrationValues values_;
     SaveResult lastSave_;
     bool readComplete_ = false;
+    bool outputsForced_ = false; // an output was forced on the unit path since the last release
     int unitType_ = 255;
     int lockTime_ = 10;
     bool loaded_ = false;

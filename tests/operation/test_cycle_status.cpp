@@ -314,6 +314,22 @@ TEST_F(CycleStateReaderTest, TheWindowsDifferOnlyWhereTheyAsk) {
     }
 }
 
+// A cell of the live state that gets no answer is not the unit's state: the mode the unit runs stays
+// unknown (its fill byte would read as a change of mode and reload the window), the rest is read.
+TEST_F(CycleStateReaderTest, AnUnansweredModeCellLeavesTheModeUnknown) {
+    unit(224, {0, 2, 0, 0});
+    CycleStateRequest request = workModeWindow(224);
+    request.activeModeInCell0 = true;
+    // The cell reads: the clock, the date, then cell 0 for the mode.
+    sim.addStandingFault({.kind = FaultKind::Silence, .frames = 2, .command = 17, .after = 2});
+    const CycleState st = ReadCycleState(ctx, request);
+    sim.clearFaults();
+    EXPECT_TRUE(st.clockRead);
+    EXPECT_EQ(st.activeMode, std::nullopt);
+    EXPECT_TRUE(st.statusRead);
+    EXPECT_EQ(st.elapsed, 40);
+}
+
 TEST_F(CycleStateReaderTest, AnUnansweredClockEndsTheReadingWithNothingKnown) {
     unit(42, {165, 2, 0, 0});
     sim.addStandingFault({FaultKind::Silence, -1});

@@ -473,6 +473,100 @@ TEST_P(DataLoggerWindowTest, AReadOnlyDatabaseIsShownAndAFailedStoreKeepsTheReco
     EXPECT_EQ(w->Sessions().size(), 2);
 }
 
+// The records are filed under the unit's serial number, so a serial number that was not read is
+// never a key: the window says so at opening and reads the serial number again at "Read memory"; it
+// reads and stores the logger only once the unit gave it. A memory size that was not read is not
+// shown as one.
+TEST_P(DataLoggerWindowTest, AnOpeningReadThatGetsNoAnswerIsNeverTakenAsTheUnitsValue) {
+    struct Case {
+        const char* name;
+        int after;  // cell reads answered before the lost one: cell 14, then the serial number
+        int frames; // frames lost: both attempts of each read that may follow
+        bool sizeShown;
+    };
+    for (const Case& c : {Case{"the memory size", 0, 2, false}, Case{"the serial number", 1, 22, true}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir fresh;
+        ctx.get<CoreState>().DataFolder = fresh.path();
+        dataDir.swap(fresh);
+        unitWithLogger(runOf(3 * 55, QDateTime(QDate(2024, 6, 1), QTime(8, 0), Qt::UTC)));
+        ctx.ui().clearShown();
+        Fault lost;
+        lost.kind = FaultKind::Silence;
+        lost.command = 17;
+        lost.after = c.after;
+        lost.frames = c.frames;
+        sim.addStandingFault(lost);
+        frmDataLogger* w = open();
+        sim.clearFaults();
+        EXPECT_FALSE(w->windowTitle().contains(QStringLiteral("255"))) << w->windowTitle().toStdString();
+        EXPECT_EQ(w->windowTitle().contains(ctx.text("txtPaDr_003") + " 8"), c.sizeShown) << w->windowTitle().toStdString();
+        EXPECT_TRUE(ctx.ui().shownKeys().contains(QStringLiteral("txtPaDr_039")))
+            << ctx.ui().shownKeys().join(", ").toStdString();
+
+        // The unit answers again; "Read memory" stores the records under its serial number, once.
+        ls().LinkFailed = false;
+        w->btnRead_Click();
+        ASSERT_EQ(w->Sessions().size(), 1);
+        EXPECT_EQ(w->Sessions()[0].serial, Serial);
+        EXPECT_EQ(w->Sessions()[0].count, 3 * 55);
+        w->btnRead_Click();
+        ASSERT_EQ(w->Sessions().size(), 1) << "a second read stores nothing again";
+        w->close();
+        delete w;
+        window = nullptr;
+        dataDir.swap(fresh);
+    }
+}
+
+// While the unit does not give its serial number nothing is read from its logger and nothing stored.
+TEST_P(DataLoggerWindowTest, WithoutTheSerialNumberTheLoggerIsNeitherReadNorStored) {
+    unitWithLogger(runOf(5, QDateTime(QDate(2024, 6, 1), QTime(8, 0), Qt::UTC)));
+    // Every cell read after the memory size's gets no answer.
+    sim.addStandingFault({.kind = FaultKind::Silence, .frames = -1, .command = 17, .after = 1});
+    frmDataLogger* w = open();
+    ls().LinkFailed = false;
+    sim.clearFrames();
+    ctx.ui().clearShown();
+    w->btnRead_Click();
+    sim.clearFaults();
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("txtPaDr_039")});
+    for (const auto& f : sim.frames())
+        EXPECT_FALSE(!f.bytes.isEmpty() && uint8_t(f.bytes[0]) == 12) << "no page of the logger is read";
+    EXPECT_TRUE(w->Sessions().isEmpty());
+    EXPECT_TRUE(w->Records().isEmpty());
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+}
+
+// The download goes by the answers to its own page reads: a failure the link saw before does not stop
+// it, and a page that is not answered ends it with the image as it was.
+TEST_P(DataLoggerWindowTest, TheDownloadGoesByItsOwnPageReads) {
+    const QByteArray image = GenerateLoggerImage(LoggerImageOptions{});
+    unitWithLogger(image);
+    QByteArray read;
+    ls().LinkFailed = true; // an exchange of another window got no answer
+    EXPECT_TRUE(DownloadLoggerImage(ctx, read, [] { return true; }, {}));
+    EXPECT_EQ(read, image);
+
+    QByteArray kept("before");
+    sim.clearFrames();
+    Fault lost;
+    lost.kind = FaultKind::Silence;
+    lost.command = 12;
+    lost.after = 5;
+    lost.frames = -1;
+    sim.addStandingFault(lost);
+    int pages = 0;
+    EXPECT_FALSE(DownloadLoggerImage(ctx, kept, [] { return true; }, [&pages] { ++pages; }));
+    sim.clearFaults();
+    EXPECT_EQ(kept, QByteArray("before"));
+    EXPECT_EQ(pages, 5);
+    int asked = 0;
+    for (const auto& f : sim.frames())
+        asked += !f.bytes.isEmpty() && uint8_t(f.bytes[0]) == 12;
+    EXPECT_EQ(asked, 5 + 2) << "no page after the lost one";
+}
+
 // Resized, the pages grow with the window; the buttons stay at the bottom, Close in the corner, and
 // the progress bar and the status line fill the room between them.
 TEST_P(DataLoggerWindowTest, ResizedWindowKeepsItsControlsAlongTheEdges) {

@@ -255,6 +255,41 @@ TEST_P(ResultsWindowTest, TheTableListsReadingsNewestFirstAndRecordsEachWithCapt
     EXPECT_TRUE(w->Frame2->isEnabled());
 }
 
+// The table goes by its own readings: a failure the link saw elsewhere does not stop it, a pass the
+// unit gives no result of adds no row, and a pass that ends half-way keeps what it read.
+TEST_P(ResultsWindowTest, TheTableGoesByItsOwnReadings) {
+    ini("cmbResults_0", "0");
+    ini("cmbResults_1", "4");
+    auto* w = open<frmResultsTab>();
+    const auto cell = [w](int row, int column) {
+        const QTableWidgetItem* item = w->Tabelka->item(row, column);
+        return item != nullptr ? item->text() : QString();
+    };
+    w->Command3_Click();
+    w->Timer1->setInterval(24 * 3600 * 1000);
+    results({{0, {0x7B, 0x80, 0, 0}}, {4, {0x05, 0x80, 0, 0}}});
+    ls().LinkFailed = true; // an exchange of another window got no answer
+    w->ReadResultsRow();
+    EXPECT_EQ(w->Tabelka->rowCount(), 3);
+    EXPECT_EQ(cell(2, 2), "12.3");
+
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1});
+    w->ReadResultsRow();
+    sim.clearFaults();
+    EXPECT_EQ(w->Tabelka->rowCount(), 3);
+    EXPECT_EQ(cell(2, 0), "1");
+
+    results({{0, {0x7C, 0x80, 0, 0}}, {4, {0x06, 0x80, 0, 0}}});
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 11, .after = 1});
+    w->ReadResultsRow();
+    sim.clearFaults();
+    EXPECT_EQ(w->Tabelka->rowCount(), 4);
+    EXPECT_EQ(cell(2, 0), "2");
+    EXPECT_EQ(cell(2, 2), "12.4");
+    EXPECT_EQ(cell(2, 3), "") << "the reading that got no answer";
+    w->Command3_Click();
+}
+
 TEST_P(ResultsWindowTest, TheTableKeepsItsRowBoundDroppingTheOldestRows) {
     ini("cmbResults_0", "0");
     ini("MaxRows", "3");
@@ -521,6 +556,18 @@ TEST_P(ServiceResultsTest, AFailedReadMarksBusyUntilTheReadingsStopAndClosingWai
     w->Command1_Click();
     EXPECT_FALSE(w->isVisible());
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+}
+
+// Only a row whose module does not answer marks the program busy: a failure the link saw elsewhere
+// before the pass does not, even where the first rows have no module to ask.
+TEST_P(ServiceResultsTest, OnlyARowsOwnFailureMarksBusy) {
+    ls().UnitTable[0][1][0] = 255; // no CO2 module: the first row asks nothing
+    auto* w = open<frmResultsService>();
+    ls().LinkFailed = true; // an exchange of another window got no answer
+    w->Timer1_Timer();
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+    EXPECT_EQ(w->Text10[2]->text(), "5") << "the CO row was read";
+    w->Command2_Click();
 }
 
 TEST_P(ServiceResultsTest, WithoutItsFolderTheRecordingIsNotedOnce) {

@@ -213,13 +213,33 @@ TEST_P(VirtualDisplayTest, TheSampleCountdownNeverShows) {
     EXPECT_FALSE(w->lblTimeAuxiliary->isVisibleTo(w));
 }
 
+// A unit that stops answering stops the readings; a failure the link saw elsewhere does not.
 TEST_P(VirtualDisplayTest, AFailedLinkStopsTheReadings) {
     state({0x01, 0x02, 0x00, 0}, {{0, {0x7B, 0x80, 0, 0}}});
     auto* w = open<frmCycleTimeS>();
-    ls().LinkFailed = true;
+    ls().LinkFailed = true; // an exchange of another window was not answered
     w->Timer1_Timer();
+    EXPECT_TRUE(w->LiveReadingsOn()) << "the window's own unit answers";
+
+    sim.addStandingFault({sim::FaultKind::Silence, -1});
+    w->Timer1_Timer(); // the display gets no answer
+    w->Timer1_Timer();
+    sim.clearFaults();
     EXPECT_FALSE(w->LiveReadingsOn());
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+}
+
+// The output names are those of the window's own unit, not of the unit the link was moved to since.
+TEST_P(VirtualDisplayTest, TheOutputNamesAreThoseOfTheWindowsOwnUnit) {
+    state({0x01, 0x02, 0x00, 0}, {{0, {0x7B, 0x80, 0, 0}}});
+    ls().HardwareVariant[5] = 1; // current outputs I5 to I8
+    auto* w = open<frmCycleTimeS>();
+    ls().DeviceNumber = 5;
+    w->Timer1_Timer();
+    ls().DeviceNumber = 0;
+    EXPECT_EQ(w->lblAnaOutName[0]->text(), QStringLiteral("U1: "));
+    EXPECT_EQ(w->lblAnaOutUnit[0]->text(), QStringLiteral("V"));
+    EXPECT_EQ(w->lblAnaOut[0]->text(), AnalogueOutputText(0xA0, 0x0F)) << "the tick read the outputs";
 }
 
 TEST_P(VirtualDisplayTest, LiveResultsScreenshot) {

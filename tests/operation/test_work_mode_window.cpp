@@ -116,6 +116,20 @@ protected:
 
     ControlInterface* spinner(const char* name) { return window->spinner(QString::fromLatin1(name)); }
 
+    // The frames of the defaults, in their order, ending with the store command.
+    static std::vector<QByteArray> DefaultsFrames() {
+        std::vector<QByteArray> frames;
+        for (int i = 0; i < 24; ++i)
+            frames.push_back(Frame({19, 0, 102 + i, 0, 0, 0, 0, 255}));
+        for (const QByteArray& f : {Frame({16, 0, 0, 0, 0, 165, 0, 0}), Frame({19, 0, 16, 0, 0, 0x15, 0, 0}),
+                                    Frame({19, 0, 17, 0, 0, 0, 0x02, 0}), Frame({19, 0, 18, 0, 0, 0x15, 0, 0}),
+                                    Frame({19, 0, 126, 0, 0, 0x02, 0, 0}), Frame({19, 0, 19, 0, 0, 0x45, 0x01, 0}),
+                                    Frame({16, 0, 12, 0, 0, 1, 0, 0}), Frame({16, 0, 12, 0, 1, 0, 0, 0}),
+                                    Frame({0, 0, 0, 0, 0, 0, 0, 0})})
+            frames.push_back(f);
+        return frames;
+    }
+
     frmCycleTime* window = nullptr;
 };
 
@@ -308,16 +322,7 @@ TEST_F(WorkModeWindowTest, DefaultsWriteTheFixedValuesAndStoreThem) {
     sim.clearFrames();
     ctx.ui().queueAnswer(MsgResult::Yes);
     window->Command2->click();
-    std::vector<QByteArray> expected;
-    for (int i = 0; i < 24; ++i)
-        expected.push_back(Frame({19, 0, 102 + i, 0, 0, 0, 0, 255}));
-    for (const QByteArray& f : {Frame({16, 0, 0, 0, 0, 165, 0, 0}), Frame({19, 0, 16, 0, 0, 0x15, 0, 0}),
-                                Frame({19, 0, 17, 0, 0, 0, 0x02, 0}), Frame({19, 0, 18, 0, 0, 0x15, 0, 0}),
-                                Frame({19, 0, 126, 0, 0, 0x02, 0, 0}), Frame({19, 0, 19, 0, 0, 0x45, 0x01, 0}),
-                                Frame({16, 0, 12, 0, 0, 1, 0, 0}), Frame({16, 0, 12, 0, 1, 0, 0, 0}),
-                                Frame({0, 0, 0, 0, 0, 0, 0, 0})})
-        expected.push_back(f);
-    EXPECT_EQ(writes(), expected);
+    EXPECT_EQ(writes(), DefaultsFrames());
     EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{"TxtMsg_148", "TxtMsg_066"}));
     EXPECT_EQ(spinner("DTvent")->get(tiklo::ValueTime).toString(), "00:15:00") << "the window shows the unit again";
     EXPECT_FALSE(window->Check1[0]->isChecked());
@@ -333,6 +338,87 @@ TEST_F(WorkModeWindowTest, DefaultsOnALinkThatFailsAreNotReportedAsDone) {
     EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{"TxtMsg_148", "TxtMsg_043", "TxtTT_NotRead"}))
         << "the settings read afterwards are not there either";
     EXPECT_FALSE(window->cmdZapis->isEnabled());
+}
+
+// The defaults depend on nothing the window read, but the window writes no cell whose read failed
+// in it. After a lost opening read that cell is read again first: answered, the defaults go out
+// whole and are stored; still unanswered, nothing at all is written and the window names the cell.
+// Never are some defaults left in the unit's working memory, unstored.
+TEST_F(WorkModeWindowTest, DefaultsAfterALostOpeningReadAreWrittenWholeOrNotAtAll) {
+    // Where the warming time (cell 16), the first settings cell, stands among the opening reads.
+    unit();
+    sim.clearFrames();
+    open();
+    int warmingRead = -1;
+    int reads = 0;
+    for (const QByteArray& f : sim.frameBytes()) {
+        if (f.at(0) != 17)
+            continue;
+        if (f.at(2) == 16 && f.at(3) == 0 && f.at(4) == 0 && warmingRead < 0)
+            warmingRead = reads;
+        ++reads;
+    }
+    window->CloseByProgram();
+    delete window;
+    window = nullptr;
+    ASSERT_GE(warmingRead, 0);
+
+    const std::vector<int> defaultCells{0, 12, 16, 17, 18, 19, 102, 110, 125, 126};
+    const auto held = [&](bool stored) {
+        std::vector<Cell> out;
+        for (int cell : defaultCells)
+            out.push_back(stored ? sim.storedCell(0, 0, cell) : sim.cell(0, 0, cell));
+        return out;
+    };
+    for (const bool answersAgain : {true, false}) {
+        SCOPED_TRACE(answersAgain ? "the unit answers the cell again" : "the cell stays unanswered");
+        unit();
+        const std::vector<Cell> before = held(true);
+        Fault lost;
+        lost.kind = FaultKind::Silence;
+        lost.command = 17;
+        lost.frames = 2; // both attempts
+        lost.after = warmingRead;
+        sim.addStandingFault(lost);
+        open();
+        sim.clearFaults();
+        ASSERT_FALSE(window->cmdZapis->isEnabled()) << "the warming time was not read";
+        ctx.ui().clearShown();
+        sim.clearFrames();
+        if (!answersAgain)
+            sim.injectFault({.kind = FaultKind::Silence, .frames = 2, .command = 17});
+        ctx.ui().queueAnswer(MsgResult::Yes);
+        window->Command2->click();
+        if (answersAgain) {
+            EXPECT_EQ(writes(), DefaultsFrames());
+            EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{"TxtMsg_148", "TxtMsg_066"}));
+            sim.powerCycle(0);
+            EXPECT_EQ(sim.cell(0, 0, 16), (Cell{0, 0x15, 0, 0}));
+            EXPECT_EQ(sim.cell(0, 0, 102), (Cell{0, 0, 0, 255}));
+            EXPECT_EQ(sim.cell(0, 0, 12)[0], InputAction::Restart);
+        } else {
+            EXPECT_TRUE(writes().empty());
+            EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{"TxtMsg_148", "TxtTT_NotRead"}));
+            EXPECT_EQ(held(false), before) << "nothing in the working memory";
+            sim.powerCycle(0);
+            EXPECT_EQ(held(false), before);
+        }
+        window->CloseByProgram();
+        delete window;
+        window = nullptr;
+    }
+}
+
+// The state display reads the firmware of the window's own unit, not of the unit the link was moved
+// to since: firmware 14 and later shows the cycle track after the clock.
+TEST_F(WorkModeWindowTest, TheStateDisplayTakesTheFirmwareOfItsOwnUnit) {
+    unit();
+    open();
+    ls().DeviceNumber = 5;
+    ls().UnitVersionNumbers[5][0] = {13, 0, 0};
+    window->PokazStanCyklu();
+    ls().DeviceNumber = 0;
+    EXPECT_EQ(window->graph->markerText(), QStringLiteral("12:34:56 (B)"));
 }
 
 TEST_F(WorkModeWindowTest, SpinnerEditsAreTakenOnlyWhenComplete) {

@@ -4,6 +4,7 @@
 #include "CalibrationFixture.h"
 #include "core/IniFiles.h"
 #include "core/WindowKit.h"
+#include "link/UnitRoute.h"
 #include "outputs/frmServiceAnaOut.h"
 
 #include <QCheckBox>
@@ -204,6 +205,54 @@ TEST_F(CalibrationWindowTest, LockingForcesTheTypedValueAndUnlockingReleasesEver
     QTest::mouseClick(down, Qt::LeftButton);
     EXPECT_EQ(w->Text5[1]->text(), QStringLiteral("4094"));
     EXPECT_EQ(sim.frameBytes(), std::vector<QByteArray>{F10(2, 129, 4094)});
+}
+
+// The output mode of units 144 and 152 is taken when the unit answers its write and its store: the
+// other option then holds over a power cycle. Otherwise the failure is told and the options show
+// what the unit holds.
+TEST_F(CalibrationWindowTest, TheOutputModeOptionsShowWhatTheUnitHolds) {
+    struct Case {
+        const char* name;
+        int lostCommand; // -1: nothing is lost
+    };
+    for (const Case& c : {Case{"the write is lost", 16}, Case{"the store is lost", 0}, Case{"both answered", -1}}) {
+        SCOPED_TRACE(c.name);
+        centralUnit(144); // cell 79 holds 0: the voltage output
+        frmServiceAnaOut* w = open();
+        ASSERT_TRUE(w->optPaDrel[0]->isChecked());
+        ctx.ui().clearShown();
+        if (c.lostCommand >= 0)
+            sim.addStandingFault({.kind = sim::FaultKind::LostRequest, .frames = 2, .command = c.lostCommand});
+        w->optPaDrel[1]->click();
+        sim.clearFaults();
+        const bool taken = c.lostCommand < 0;
+        EXPECT_EQ(w->optPaDrel[1]->isChecked(), taken);
+        EXPECT_EQ(w->optPaDrel[0]->isChecked(), !taken);
+        EXPECT_EQ(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_052")), !taken);
+        sim.powerCycle(0);
+        EXPECT_EQ(sim.cell(0, 0, 79)[0], taken ? 1 : 0);
+        delete window.data();
+    }
+}
+
+// On a network the point captions follow the window's own unit: a central unit of type 224 with
+// firmware 15.0.4 or later has its low voltage point at 100 mV, whatever unit the link points at.
+TEST_F(CalibrationWindowTest, ThePointCaptionsFollowTheWindowsOwnUnit) {
+    centralUnit();
+    ls().NetworkMode = true;
+    ls().UnitTable[0][0][0] = 224;
+    ls().UnitTable[5][0][0] = 255;
+    ls().UnitVersionText[5][0] = QStringLiteral("0.0.0");
+    var(0).Providers = QStringLiteral("CPU_4,");
+    var(0).Version = QStringLiteral("15.0.4");
+    ls().DeviceNumber = 5;
+    frmServiceAnaOut* w = nullptr;
+    {
+        const UnitOverride forUnit(ctx, UnitAt(0, 0)); // the window is opened for device 0
+        w = open();
+    }
+    ls().DeviceNumber = 0;
+    EXPECT_TRUE(w->Label1[0]->text().contains(QStringLiteral("100 m"))) << w->Label1[0]->text().toStdString();
 }
 
 TEST_F(CalibrationWindowTest, ClosingOnTheModulePathsLeavesTheUnitsCellsAlone) {

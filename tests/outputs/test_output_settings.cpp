@@ -156,12 +156,22 @@ TEST_F(OutputSettingsTest, AFailedStoreIsAFailedSave) {
 TEST_F(OutputSettingsTest, ForcingAndReleasingSendCommandTen) {
     outputUnit(224);
     sim.clearFrames();
-    ForceOutput(ctx, 0, ForceMode::Engineering, TestForceValue(0, OutputBoard::CurrentOnly));
-    ForceOutput(ctx, 2, ForceMode::Engineering, TestForceValue(2, OutputBoard::Mixed));
-    ReleaseAllOutputs(ctx, LastOutputNumber(28, OutputBoard::Mixed));
+    EXPECT_TRUE(ForceOutput(ctx, 0, ForceMode::Engineering, TestForceValue(0, OutputBoard::CurrentOnly)));
+    EXPECT_TRUE(ForceOutput(ctx, 2, ForceMode::Engineering, TestForceValue(2, OutputBoard::Mixed)));
+    EXPECT_TRUE(ReleaseAllOutputs(ctx, LastOutputNumber(28, OutputBoard::Mixed)));
     EXPECT_EQ(sim.frameBytes(), (std::vector<QByteArray>{F10(0, 128, 10000), F10(2, 128, 5000), F10(0, 0, 0),
                                                          F10(1, 0, 0)}));
     EXPECT_EQ(F10(0, 128, 10000), Bytes({10, 0, 0, 128, 16, 39, 0, 0}));
+
+    // A release the unit does not answer is told, and the releases after it are still sent.
+    sim.clearFrames();
+    sim::Fault silent;
+    silent.kind = sim::FaultKind::Silence;
+    silent.frames = 2; // both attempts of the first release
+    sim.injectFault(silent);
+    EXPECT_FALSE(ReleaseAllOutputs(ctx, 1));
+    sim.clearFaults();
+    EXPECT_EQ(sim.frameBytes(), (std::vector<QByteArray>{F10(0, 0, 0), F10(0, 0, 0), F10(1, 0, 0)}));
 }
 
 TEST(OutputNames, CurrentOnlyTabsHoldTheOutputsInTheirOwnOrder) {

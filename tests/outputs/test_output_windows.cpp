@@ -213,6 +213,30 @@ TEST_P(OutputWindowTest, CurrentOnlyTestForcesTenMilliamperesOnTheOutputsTab) {
     grab(QStringLiteral("frmAnaOutIonlyUser"));
 }
 
+// The test button and the tab show a test only while the unit holds the output at its test value: a
+// forcing or a release the unit does not answer is told and changes neither.
+TEST_P(OutputWindowTest, ATestTheUnitDoesNotAnswerIsToldAndNotShown) {
+    centralUnit();
+    frmAnaOutUser* w = open<frmAnaOutIonlyUser>();
+    const QString idle = w->Command1[0]->text();
+    ctx.ui().clearShown();
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 10});
+    w->Command1[0]->click();
+    sim.clearFaults();
+    EXPECT_EQ(w->SSTab1->tabText(4), QStringLiteral("I5"));
+    EXPECT_EQ(w->Command1[0]->text(), idle);
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_006")});
+
+    w->Command1[0]->click();
+    ASSERT_EQ(w->SSTab1->tabText(4), QStringLiteral("I5=10frmAOU_030"));
+    ctx.ui().clearShown();
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 10});
+    w->Command1[0]->click();
+    sim.clearFaults();
+    EXPECT_EQ(w->SSTab1->tabText(4), QStringLiteral("I5=10frmAOU_030")) << "the output is still forced";
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_006")});
+}
+
 // What closing does after one kind of change: whether it asks, and whether the window stays.
 struct CloseCase {
     const char* name;

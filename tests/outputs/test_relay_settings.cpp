@@ -87,13 +87,13 @@ TEST_F(RelaySettingsTest, TheFollowedOutputsRangeGivesTheScaleAndTheThresholdsIn
     RelaySettings s = opened(false);
     ctx.get<VariableState>().MeasuredVariableTable[3].Decimals = 1;
     s.Mode[0].edited = 3; // follows output 3: x min -300, x max 1003, variable 3
-    ReadFollowedOutputRange(ctx, s, 0);
+    ASSERT_TRUE(ReadFollowedOutputRange(ctx, s, 0));
     EXPECT_EQ(s.RangeMin[0], -300);
     EXPECT_EQ(s.RangeMax[0], 1003);
     EXPECT_FLOAT_EQ(s.Scale[0], 13.03f);
     EXPECT_EQ(ThresholdInUnits(ctx, s, 0, 500), FormatRawValue(ctx, -300 + 0.5f * 1303, 1));
     s.Mode[0].edited = 10; // follows no output
-    ReadFollowedOutputRange(ctx, s, 0);
+    EXPECT_TRUE(ReadFollowedOutputRange(ctx, s, 0));
     EXPECT_FLOAT_EQ(s.Scale[0], 1);
     s.Scale[0] = 0;
     EXPECT_EQ(ThresholdInUnits(ctx, s, 0, 500), QStringLiteral("0,0"));

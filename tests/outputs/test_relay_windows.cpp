@@ -3,6 +3,7 @@
 #include "HeldAnswer.h"
 #include "OutputFixture.h"
 #include "link/LiveReading.h"
+#include "link/UnitRoute.h"
 #include "outputs/frmRelays.h"
 #include "TestSupport.h"
 #include "variables/VariableState.h"
@@ -192,6 +193,42 @@ TEST_P(RelayWindowTest, TheLivePassShowsTheRelayBitsByFirmware) {
     w->Timer1_Timer();
     EXPECT_EQ(w->lblStatus[0]->text(), QStringLiteral("frmRel_022"));
     EXPECT_EQ(w->lblStatus[1]->text(), QStringLiteral("frmRel_021"));
+}
+
+// The live pass goes by the answers of the window's own unit: a failure the link saw elsewhere does
+// not stop it; a status its unit does not give ends the readings with the states shown as they were.
+TEST_P(RelayWindowTest, TheLivePassGoesByItsOwnUnitsAnswers) {
+    centralUnit();
+    frmRelays* w = open<frmRelays>();
+    vs().CentralUnitVersion = QStringLiteral("16.2.1");
+    sim.configure([](sim::SimModel& m) { m.unit(0, 0).status[2] = 0b010; });
+    ls().LinkFailed = true; // an exchange of another window got no answer
+    w->Timer1_Timer();
+    EXPECT_TRUE(w->timer()->running());
+    EXPECT_EQ(w->lblStatus[0]->text(), QStringLiteral("frmRel_021"));
+
+    sim.configure([](sim::SimModel& m) { m.unit(0, 0).status[2] = 0; });
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1});
+    w->Timer1_Timer();
+    sim.clearFaults();
+    EXPECT_FALSE(w->timer()->running());
+    EXPECT_EQ(w->lblStatus[0]->text(), QStringLiteral("frmRel_021")) << "no state is made up";
+}
+
+// The modes name the outputs of the window's own unit (current outputs I5 to I8 here), not those of
+// the unit the link points at.
+TEST_P(RelayWindowTest, TheModesNameTheOutputsOfTheWindowsOwnUnit) {
+    centralUnit();
+    ls().HardwareVariant[0] = 1;
+    ls().HardwareVariant[5] = 0;
+    ls().DeviceNumber = 5;
+    frmRelays* w = nullptr;
+    {
+        const UnitOverride forUnit(ctx, UnitAt(0, 0)); // the window is opened for device 0
+        w = open<frmRelays>();
+    }
+    ls().DeviceNumber = 0;
+    EXPECT_TRUE(w->Combo1[0]->itemText(0).startsWith(QStringLiteral("frmRel_036 I5"))) << w->Combo1[0]->itemText(0).toStdString();
 }
 
 TEST_P(RelayWindowTest, TheTestSwitchesForSixteenTicksAndAFailedWriteStartsNoCountdown) {
