@@ -26,7 +26,7 @@ namespace tervo {
 
 namespace {
 
-void RunExchange(AppContext& ctx, uint8_t address, uint8_t command, const FrameData& data,
+bool RunExchange(AppContext& ctx, uint8_t address, uint8_t command, const FrameData& data,
                  const FrameOptions& options);
 
 // Takes an answer into the link state. A tunnelled answer carries the inner unit's answer from
@@ -157,14 +157,16 @@ Answer SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameD
     }
     if (!ls.ExchangeBusy)
         ls.ExchangeSlot = route.unit.slot;
-    RunExchange(ctx, address, command, data, options);
-    NoteExchange(route, address, command, data[0], data[1], data[2], !ls.LinkFailed);
-    return LastAnswer(ls);
+    const bool answered = RunExchange(ctx, address, command, data, options);
+    NoteExchange(route, address, command, data[0], data[1], data[2], answered);
+    Answer a = LastAnswer(ls);
+    a.ok = answered;
+    return a;
 }
 
 namespace {
 
-void RunExchange(AppContext& ctx, uint8_t address, uint8_t command, const FrameData& data,
+bool RunExchange(AppContext& ctx, uint8_t address, uint8_t command, const FrameData& data,
                  const FrameOptions& options) {
     const auto& [byte2, byte3, byte4, byte5, byte6, byte7] = data;
     const bool quiet = options.quiet;
@@ -173,10 +175,18 @@ void RunExchange(AppContext& ctx, uint8_t address, uint8_t command, const FrameD
     int answerLength = options.answerLength;
     int frameLength = options.frameLength;
     LinkState& ls = ctx.get<LinkState>();
-    if (ls.ExchangeBusy) {
-        ls.LinkFailed = true;
-        return;
-    }
+    // An exchange asked for while another waits (from an event the wait let through) is refused: it
+    // fails, and leaves the running exchange's outcome and the link's state alone.
+    if (ls.ExchangeBusy)
+        return false;
+    // The exchange's own outcome, whatever code the waits let run meanwhile does to the link's state;
+    // the link's failed flag takes it when the exchange ends.
+    struct Outcome {
+        LinkState& ls;
+        bool failed = true;
+        ~Outcome() { ls.LinkFailed = failed; }
+    } outcome{ls};
+    bool& failed = outcome.failed;
     ExchangeScope scope(ls);
     const ExchangeTimings& timings = ctx.get<ExchangeTimings>();
     LinkPorts& ports = Ports(ctx);
@@ -203,10 +213,10 @@ void RunExchange(AppContext& ctx, uint8_t address, uint8_t command, const FrameD
     } else {
         // A break of the serial line noticed since the last exchange is reported now, once.
         if (ReportPortFault(ctx, scope))
-            return;
+            return !failed;
         if (!EnsurePortOpen(ctx) || !ports.serialLine().isOpen()) {
-            ls.LinkFailed = true;
-            return;
+            failed = true;
+            return !failed;
         }
     }
 
@@ -225,7 +235,7 @@ void RunExchange(AppContext& ctx, uint8_t address, uint8_t command, const FrameD
 
     // Each attempt starts by dropping whatever waits in the input.
     for (int attempt = 1; attempt <= attempts; ++attempt) {
-        ls.LinkFailed = false;
+        failed = false;
         ls.AnswerBuffer.fill(255);
         line.dropInput();
 
@@ -236,7 +246,7 @@ void RunExchange(AppContext& ctx, uint8_t address, uint8_t command, const FrameD
                 ports.PendingPortFault = LinkPorts::PortFault{static_cast<int>(ports.MSComm1.port().error()),
                                                               ports.MSComm1.port().errorString()};
             ReportPortFault(ctx, scope);
-            return;
+            return !failed;
         }
         LogTx(ctx, frame);
 
@@ -248,24 +258,24 @@ void RunExchange(AppContext& ctx, uint8_t address, uint8_t command, const FrameD
             if (n >= rawLength) {
                 const QByteArray raw = line.takeInput();
                 if (!TakeAnswer(ls, raw, command, answerLength, tunnel, false, innerMismatch))
-                    ls.LinkFailed = true;
+                    failed = true;
                 else if (answerLength <= 8)
                     LogTcpRx(ctx, tunnel ? ls.AnswerBytes : raw.left(answerLength), answerLength);
             } else {
-                ls.LinkFailed = true;
+                failed = true;
                 ls.TcpSending = false;
             }
-            return;
+            return !failed;
         }
 
         if (ReportPortFault(ctx, scope))
-            return;
+            return !failed;
         if (n > rawLength) {
             // More than expected: the exchange ends at once; the surplus waits for the next one to drop.
-            ls.LinkFailed = true;
+            failed = true;
             ls.AnswerOverrun = true;
             ++ls.OverrunCount;
-            return;
+            return !failed;
         }
         if (n == rawLength) {
             ls.AnswerOverrun = false;
@@ -275,18 +285,19 @@ void RunExchange(AppContext& ctx, uint8_t address, uint8_t command, const FrameD
             if (TakeAnswer(ls, line.takeInput(), command, answerLength, tunnel, true, innerMismatch)) {
                 LogRx(ctx, ls.AnswerBuffer, answerLength);
             } else {
-                ls.LinkFailed = true;
+                failed = true;
             }
         } else {
-            ls.LinkFailed = true;
+            failed = true;
         }
-        if (!ls.LinkFailed)
-            return;
+        if (!failed)
+            return true;
         if (innerMismatch && attempt == attempts && ctx.get<CoreState>().ServiceMode && !quiet)
             ctx.ui().message(QStringLiteral("Otrzymales zla odpowiedz - nie zgadza sie zwrotny kod rozkazu!"),
                              MsgButtons::Ok, MsgIcon::Warning, QStringLiteral("Rozkaz"));
         LogNoResponse(ctx, attempt);
     }
+    return false;
 }
 
 } // namespace

@@ -33,9 +33,9 @@ struct FrameOptions {
 // unit in that protocol. The frame [command, address, data...] goes to the serial port, or over TCP
 // while TcpMode is set.
 //
-// Results: the answer (its bytes and whether the exchange succeeded, also in LinkFailed), AnswerBytes
-// (every byte of the last answer), AnswerOverrun. A call made while another exchange runs only sets
-// LinkFailed.
+// Results: the answer (its bytes and whether the exchange succeeded, which the link's failed flag takes
+// too), AnswerBytes (every byte of the last answer), AnswerOverrun. A call made while another exchange
+// waits fails at once and leaves the running exchange's outcome and the link's state alone.
 Answer SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameData& data,
                const FrameOptions& options = {});
 

@@ -44,7 +44,8 @@ protected:
             m.setCell(0, 0, 11, {5, 6, 7, 8});
         });
     }
-    void readCell10(int attempts = 0) { SendFrame(ctx, 0, 17, {10, 0, 0}, {.attempts = attempts}); }
+    // The exchanges' outcomes are read from the link state by these tests.
+    void readCell10(int attempts = 0) { static_cast<void>(SendFrame(ctx, 0, 17, {10, 0, 0}, {.attempts = attempts})); }
 };
 
 // What one serial exchange of a cell read ends with, for the answers a unit can give.
@@ -376,18 +377,17 @@ TEST_F(ExchangeTest, AnExchangeStartedDuringAnotherIsRefusedWithoutTouchingIt) {
     bool modbusFailed = false;
     // Runs at the first event handled, which is in the wait for the answer.
     QTimer::singleShot(0, [&] {
-        ls().LinkFailed = false;
-        SendFrame(ctx, 0, 17, {11, 0, 0});
-        nestedFailed = ls().LinkFailed;
+        nestedFailed = !SendFrame(ctx, 0, 17, {11, 0, 0}).ok;
         bufferSeenByNested = AnswerBufferBytes(ls());
-        ls().LinkFailed = false;
         SendModbusFrame(ctx, 1, 3, {0, 0, 0, 1}, {.answerLength = 7});
         modbusFailed = ls().LinkFailed;
-        ls().LinkFailed = false;
         sim.releaseHeldAnswers(); // the outer exchange's answer comes after the nested attempts
     });
-    readCell10(1);
+    // Nothing puts the link's flag back after the refused exchanges: the outer exchange's outcome is
+    // its own (before, the refusal's flag made a good answer count as lost).
+    const Answer outer = SendFrame(ctx, 0, 17, {10, 0, 0}, {.attempts = 1});
 
+    EXPECT_TRUE(outer.ok);
     EXPECT_TRUE(nestedFailed);
     EXPECT_TRUE(modbusFailed);
     EXPECT_EQ(bufferSeenByNested, NoAnswer);
