@@ -6,6 +6,7 @@
 #include "core/ExceptionBarrier.h"
 #include "core/MainWindowSeams.h"
 #include "core/OperationScope.h"
+#include "core/Ui.h"
 #include "core/Waits.h"
 #include "ir_module/IrModuleState.h"
 #include "link/Commands.h"
@@ -32,6 +33,23 @@ std::optional<IrCellBytes> ReadModuleCell(AppContext& ctx, IrGeneration generati
         return std::nullopt;
     }
     return IrCellBytes{a[1], a[2], a[3], a[4]};
+}
+
+bool MayWriteCells(AppContext& ctx, const std::vector<int>& cells) {
+    const Route route = CurrentRoute(ctx);
+    if (route.ledger == nullptr)
+        return true;
+    QStringList unread;
+    for (const int cell : cells) {
+        if (route.ledger->unread(route.unit.address, static_cast<uint16_t>(cell)))
+            unread << QString::number(cell);
+    }
+    if (unread.isEmpty())
+        return true;
+    const QString key = QStringLiteral("TxtLink_NotRead");
+    ctx.ui().messageWithKeys(key, ctx.text(key) + QLatin1Char(' ') + unread.join(QStringLiteral(", ")), {},
+                             {}, MsgButtons::Ok, MsgIcon::Warning);
+    return false;
 }
 
 namespace {
