@@ -326,7 +326,8 @@ void frmVyrnIR2ch::OdswiezNastawy() {
     } catch (const TypeMismatchError&) {
         txtZeroGas->setText(QStringLiteral("---"));
     }
-    Text13->setText(ReadSerialNumber(ctx_));
+    // "---" when the module did not answer: no lost answer's bytes stand as its serial number.
+    Text13->setText(ReadSerialNumber(ctx_).text);
     for (int p = 1; p <= GridRows; ++p) {
         txtStezenie[p]->setText(QStringLiteral("0"));
         Text2[p]->setText(QString::fromLatin1(NoSignalYet));
@@ -391,7 +392,9 @@ void frmVyrnIR2ch::OdczytCykliczny() {
     if (!temperature.ok)
         return;
     Text14->setText(TemperatureText(ValueOfAnswer(temperature)));
-    Text13->setText(ReadSerialNumber(ctx_));
+    // A serial number read that goes unanswered leaves the one shown.
+    if (const SerialNumberRead serial = ReadSerialNumber(ctx_); serial.ok)
+        Text13->setText(serial.text);
     RecordReading();
 }
 
