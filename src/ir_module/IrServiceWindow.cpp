@@ -13,7 +13,6 @@
 #include "ir_module/IrLiveReadout.h"
 #include "ir_module/IrModuleState.h"
 #include "link/Commands.h"
-#include "link/LinkState.h"
 #include "link/LiveReading.h"
 
 #include <QCheckBox>
@@ -161,12 +160,8 @@ void ChangeCorrection(AppContext& ctx, const IrInputBox& input, int cell, int& f
 }
 
 bool WriteCorrectionFactor(AppContext& ctx, int cell, int v, int& factor, QLineEdit* box, bool negated) {
-    const LinkState& ls = ctx.get<LinkState>();
-    WriteCellWord(ctx, cell, 0, static_cast<uint8_t>(v % 256), static_cast<uint8_t>(v / 256));
-    if (ls.LinkFailed)
-        return false;
-    SendStoreSettings(ctx);
-    if (ls.LinkFailed)
+    if (!WriteCellWord(ctx, cell, 0, static_cast<uint8_t>(v % 256), static_cast<uint8_t>(v / 256)) ||
+        !SendStoreSettings(ctx))
         return false;
     const CellRead back = ReadCell(ctx, cell);
     if (!back.ok)
@@ -179,11 +174,8 @@ bool WriteCorrectionFactor(AppContext& ctx, int cell, int v, int& factor, QLineE
 // ---- Zero and module dialogs ----
 
 bool ZeroChannelAndStore(AppContext& ctx) {
-    const LinkState& ls = ctx.get<LinkState>();
-    SendZero(ctx, 0, 32768, 0);
-    const bool zeroed = !ls.LinkFailed;
-    SendStoreSettings(ctx);
-    return zeroed && !ls.LinkFailed;
+    // The store once the module took the zero.
+    return SendZero(ctx, 0, 32768, 0) && SendStoreSettings(ctx);
 }
 
 void OpenModuleDialogFor(AppContext& ctx, QWidget* window, LiveReading& reading, const QString& name,
