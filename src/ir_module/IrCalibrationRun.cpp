@@ -495,7 +495,9 @@ void KalibrujSensorIR(AppContext& ctx, CalibrationGrid& grid, const IrRecordText
         return;
     }
     FillCalibrationTables(ctx);
-    ReadFactoryPoints(ctx);
+    // The factory points only go to the chart: one not read leaves its place there as it was, and the
+    // run writes nothing from them.
+    static_cast<void>(ReadFactoryPoints(ctx));
     if (!RangeCovered(ctx) &&
         Box(ctx, {"TxtMsg_p_051", "TxtMsg_p_052", "", "TxtMsg_p_053"}, "TxtMsg_p_054", MsgButtons::YesNoCancel,
             MsgIcon::Warning) != MsgResult::Yes)

@@ -278,15 +278,20 @@ IrModuleWindow::~IrModuleWindow() = default;
 void IrModuleWindow::Command3_Click() {
     const OperationScope operation(ctx_, this);
     CalibrationGrid grid = GridOfControls();
-    ReadCalPointsIntoGrid(ctx_, generation_, grid, ReaderWindow());
+    const bool read = ReadCalPointsIntoGrid(ctx_, generation_, grid, ReaderWindow());
     ShowGrid(grid);
+    // The rows from the first one not read on keep what they showed.
+    if (!read)
+        ctx_.ui().messageKey(QStringLiteral("TxtIR_NoAnswer"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void IrModuleWindow::Command14_Click() {
     const OperationScope operation(ctx_, this);
     CalibrationGrid grid = GridOfControls();
-    ReadFactoryPointsIntoGrid(ctx_, generation_, grid, ReaderWindow());
+    const bool read = ReadFactoryPointsIntoGrid(ctx_, generation_, grid, ReaderWindow());
     ShowGrid(grid);
+    if (!read)
+        ctx_.ui().messageKey(QStringLiteral("TxtIR_NoAnswer"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void IrModuleWindow::cmdKalibruj_Click(int row) {

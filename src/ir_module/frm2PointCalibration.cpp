@@ -326,10 +326,9 @@ void frm2PointCalibration::CzytajCharakterystykeIR() {
     Command6->setEnabled(false);
     if (const auto c = ReadModuleCell(ctx_, IrGeneration::Classic, IrCell::Range))
         ctx_.get<IrModuleState>().ChannelRange = DecodeRange(*c).ChannelRange;
-    classic::CzytajCharakterystykeIR(ctx_, IrReaderWindow{.UstalAktywnoscWFormie = [this] { UstalAktywnosc(); },
-                                                          .EnableCommand7 = {}});
     // A failed read leaves the tables incomplete: the next chart reads them again.
-    TwoPointCurveLoaded = ctx_.get<CalibrationTables>().CurveLoaded;
+    TwoPointCurveLoaded = classic::CzytajCharakterystykeIR(
+        ctx_, IrReaderWindow{.UstalAktywnoscWFormie = [this] { UstalAktywnosc(); }, .EnableCommand7 = {}});
     Command6->setEnabled(true);
 }
 

@@ -490,8 +490,9 @@ void frmVyrnIR2ch::Command4_Click() {
 
 void frmVyrnIR2ch::Command18_Click() {
     const OperationScope operation(ctx_, this);
-    if (!ctx_.get<CalibrationTables>().CurveLoaded)
-        classic::CzytajCharakterystykeIR(ctx_, ReaderWindow());
+    // The chart shows what was read; a read that went unanswered is told first.
+    if (!ctx_.get<CalibrationTables>().CurveLoaded && !classic::CzytajCharakterystykeIR(ctx_, ReaderWindow()))
+        ctx_.ui().messageKey(QStringLiteral("TxtIR_NoAnswer"), MsgButtons::Ok, MsgIcon::Critical);
     ShowReportWindow();
 }
 

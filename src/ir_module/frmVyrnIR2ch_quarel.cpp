@@ -891,8 +891,9 @@ void frmVyrnIR2ch_quarel::Command4_Click() {
 
 void frmVyrnIR2ch_quarel::Command18_Click() {
     const OperationScope operation(ctx_, this);
-    if (!ctx_.get<CalibrationTables>().CurveLoaded)
-        quarel::ReadCalibrationCurves(ctx_);
+    // The chart shows what was read; a read that went unanswered is told first.
+    if (!ctx_.get<CalibrationTables>().CurveLoaded && !quarel::ReadCalibrationCurves(ctx_))
+        ctx_.ui().messageKey(QStringLiteral("TxtIR_NoAnswer"), MsgButtons::Ok, MsgIcon::Critical);
     ShowReportWindow();
 }
 
