@@ -215,8 +215,7 @@ bool diaAVRTime::saveRows(const QString& caller, int rows) {
             !ZapiszAVRRounderDoEEPROM(Combo2[i]->currentText().toInt(), c))
             return false;
     }
-    SendStoreSettings(ctx_);
-    return !ctx_.get<LinkState>().LinkFailed;
+    return SendStoreSettings(ctx_);
 }
 
 void diaAVRTime::writeBack(const QString& caller) {
@@ -317,11 +316,8 @@ void frmAVRTimeIR::OKButton_Click() {
         const CallerReadingPause pause(ctx_);
         for (int i = 0; i < Rows && saved; ++i)
             saved = ZapiszAVRTimeIRDoEEPROM(Combo1[i]->currentIndex() + 1, i);
-        if (saved) {
-            const LinkState& ls = ctx_.get<LinkState>();
-            SendFrame(ctx_, UnitAddress(ctx_), CommandCode::StoreSettings, FrameData{});
-            saved = !ls.LinkFailed;
-        }
+        if (saved)
+            saved = SendFrame(ctx_, UnitAddress(ctx_), CommandCode::StoreSettings, FrameData{}).ok;
     }
     if (!saved) {
         ui.messageKey(QStringLiteral("TxtMsg_p_006"), MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("TxtMsg_p_004"));

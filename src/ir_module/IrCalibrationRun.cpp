@@ -11,12 +11,13 @@
 #include "ir_module/IrModuleState.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
-#include "link/LinkState.h"
 #include "link/UnitRoute.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
+
+#include <vector>
 
 namespace tervo {
 
@@ -25,11 +26,6 @@ namespace {
 void ShowStatus(AppContext& ctx, const QString& text) {
     ctx.mainWindow().SetStatusText(text);
 }
-
-bool LinkFailed(AppContext& ctx) {
-    return ctx.get<LinkState>().LinkFailed;
-}
-
 
 // A message box of dictionary texts joined by line feeds (an empty key gives an empty line).
 MsgResult Box(AppContext& ctx, std::initializer_list<const char*> keys, const char* titleKey, MsgButtons buttons,
@@ -115,9 +111,34 @@ bool RunValuesFit(AppContext& ctx) {
     return true;
 }
 
+// A whole cell with command 19; true when the unit answered.
+[[nodiscard]] bool WriteCell(AppContext& ctx, int cell, const IrCellBytes& b) {
+    return WriteCellData(ctx, cell, b[0], b[1], b[2], b[3]).ok;
+}
 
-void WriteCell(AppContext& ctx, int cell, const IrCellBytes& b) {
-    WriteCellData(ctx, cell, b[0], b[1], b[2], b[3]);
+// The cells a run writes after the user confirmed the curve: the points, the curve, and for the active
+// set the date (with its marker in the quarel run), X20 (classic) and the pressure reference (quarel).
+std::vector<int> RunCells(IrGeneration generation, bool factory) {
+    std::vector<int> cells;
+    for (int p = 1; p <= IrCell::PointCount; ++p) {
+        if (factory)
+            cells.insert(cells.end(),
+                         {IrCell::FactoryConcentration(p), IrCell::FactoryX1(p), IrCell::FactoryX2(p)});
+        else
+            cells.insert(cells.end(), {IrCell::Concentration(p), IrCell::SignalX1(p), IrCell::SignalX2(p)});
+    }
+    for (int i = 0; i < IrCell::CurveLength; ++i)
+        cells.push_back(factory ? IrCell::FactoryCurve(i) : IrCell::ActiveCurve(i));
+    if (factory)
+        return cells;
+    cells.push_back(IrCell::CalibrationDate);
+    if (generation == IrGeneration::Classic) {
+        cells.push_back(IrCell::ClassicX20);
+    } else {
+        cells.push_back(IrCell::DateMarker);
+        cells.push_back(IrCell::PressureReference);
+    }
+    return cells;
 }
 
 // The grid row as the quarel entries hold it.
@@ -176,14 +197,8 @@ bool ZapiszX20(AppContext& ctx, const QString& signalText) {
         return false;
     const int32_t x20 = CalInt(value);
     const IrCellBytes b = EncodeS24(x20);
-    WriteCellWord(ctx, IrCell::ClassicX20, 0, b[0], b[1]);
-    if (LinkFailed(ctx))
-        return false;
-    WriteCellWord(ctx, IrCell::ClassicX20, 2, b[2], 0);
-    if (LinkFailed(ctx))
-        return false;
-    SendStoreSettings(ctx);
-    if (LinkFailed(ctx))
+    if (!WriteCellWord(ctx, IrCell::ClassicX20, 0, b[0], b[1]) ||
+        !WriteCellWord(ctx, IrCell::ClassicX20, 2, b[2], 0) || !SendStoreSettings(ctx))
         return false;
     const CellRead x20Cell = ReadCell(ctx, IrCell::ClassicX20);
     if (!x20Cell.ok)
@@ -194,10 +209,8 @@ bool ZapiszX20(AppContext& ctx, const QString& signalText) {
 
 bool UsuwajZerowanie(AppContext& ctx, int channel, const IrReaderWindow& window) {
     OperationScope busy(ctx, nullptr, OperationScope::Busy, window.UstalAktywnoscWFormie);
-    SendFrame(ctx, UnitAddress(ctx), CommandCode::RemoveZero, FrameData{static_cast<uint8_t>(channel)});
-    bool ok = !LinkFailed(ctx);
-    SendStoreSettings(ctx);
-    ok = ok && !LinkFailed(ctx);
+    // The store only after the module took the removal.
+    const bool ok = SendRemoveZero(ctx, static_cast<uint8_t>(channel)) && SendStoreSettings(ctx);
     busy.end();
     return ok;
 }
@@ -210,9 +223,8 @@ bool SendPoints(AppContext& ctx, CalibrationGrid& grid, const IrReaderWindow& wi
     bool ok = true;
     for (int p = 1; p <= IrCell::PointCount && ok; ++p) {
         CalibrationGridRow& row = grid.row(p);
-        WriteCell(ctx, factory ? IrCell::FactoryConcentration(p) : IrCell::Concentration(p),
-                  EncodePoint(t.CalPoints(p, 1), row.Check2));
-        if (LinkFailed(ctx)) {
+        if (!WriteCell(ctx, factory ? IrCell::FactoryConcentration(p) : IrCell::Concentration(p),
+                       EncodePoint(t.CalPoints(p, 1), row.Check2))) {
             ok = false;
             break;
         }
@@ -220,10 +232,10 @@ bool SendPoints(AppContext& ctx, CalibrationGrid& grid, const IrReaderWindow& wi
             row.Text2 = QStringLiteral("0");
             row.Text21 = QStringLiteral("0");
         }
-        WriteCell(ctx, factory ? IrCell::FactoryX1(p) : IrCell::SignalX1(p), EncodeS24(t.CalPoints(p, 2)));
-        if (!LinkFailed(ctx))
-            WriteCell(ctx, factory ? IrCell::FactoryX2(p) : IrCell::SignalX2(p), EncodeS24(t.CalPoints(p, 7)));
-        ok = !LinkFailed(ctx);
+        ok = WriteCell(ctx, factory ? IrCell::FactoryX1(p) : IrCell::SignalX1(p),
+                       EncodeS24(t.CalPoints(p, 2))) &&
+             WriteCell(ctx, factory ? IrCell::FactoryX2(p) : IrCell::SignalX2(p),
+                       EncodeS24(t.CalPoints(p, 7)));
     }
     busy.end();
     return ok;
@@ -245,8 +257,7 @@ bool SendCurve(AppContext& ctx, int firstCell, int column, RecordFile* record, c
     for (int i = 0; i < IrCell::CurveLength;) {
         ShowStatus(ctx, ctx.text(QStringLiteral("TxtQYR_029")) + QStringLiteral(" #%1 (#256)").arg(i));
         const IrCellBytes written = EncodeS24(CurveSignal(ctx, i));
-        WriteCell(ctx, firstCell + i, written);
-        if (LinkFailed(ctx))
+        if (!WriteCell(ctx, firstCell + i, written))
             return end(false);
         const CellRead back = ReadCell(ctx, firstCell + i);
         if (!back.ok)
@@ -279,8 +290,7 @@ bool OdeslijPunktyKalibracyjneFactory(AppContext& ctx, CalibrationGrid& grid, co
 }
 
 bool OdeslijDateKalibracji(AppContext& ctx) {
-    WriteCell(ctx, IrCell::CalibrationDate, EncodeDayCount(QDate::currentDate()));
-    return !LinkFailed(ctx);
+    return WriteCell(ctx, IrCell::CalibrationDate, EncodeDayCount(QDate::currentDate()));
 }
 
 bool OdeslijTabeleKalibracyjna(AppContext& ctx, const CalibrationGrid& grid, const IrRecordTexts& texts,
@@ -323,14 +333,18 @@ void CalibrationRun(AppContext& ctx, CalibrationGrid& grid, const IrRecordTexts&
     }
     if (Box(ctx, {"TxtMsg_039"}, "TxtMsg_025", MsgButtons::YesNoCancel, MsgIcon::Question) != MsgResult::Yes)
         return;
+    if (!MayWriteCells(ctx, RunCells(IrGeneration::Classic, false)))
+        return;
     if (!ZapiszX20(ctx, x20Text))
         Box(ctx, {"TxtMsg_034"}, "", MsgButtons::Ok, MsgIcon::None);
-    UsuwajZerowanie(ctx, 0, window.buttons);
-    OdeslijPunktyKalibracyjne(ctx, grid, window.buttons);
-    OdeslijDateKalibracji(ctx);
-    if (OdeslijTabeleKalibracyjna(ctx, grid, texts, window.buttons)) {
+    // Remove zero, the points and the date go before the curve, each once the one before was answered;
+    // a step the module did not answer fails the run as a failed table write, and no curve is written.
+    const bool prepared = UsuwajZerowanie(ctx, 0, window.buttons) &&
+                          OdeslijPunktyKalibracyjne(ctx, grid, window.buttons) && OdeslijDateKalibracji(ctx);
+    if (prepared && OdeslijTabeleKalibracyjna(ctx, grid, texts, window.buttons)) {
         if (Box(ctx, {"TxtMsg_040", "", "TxtMsg_041"}, "TxtMsg_025", MsgButtons::YesNo, MsgIcon::Warning) ==
-            MsgResult::Yes) {
+                MsgResult::Yes &&
+            MayWriteCells(ctx, RunCells(IrGeneration::Classic, true))) {
             const bool points = OdeslijPunktyKalibracyjneFactory(ctx, grid, window.buttons);
             if (points && OdeslijTabeleKalibracyjnaFactory(ctx, window.buttons)) {
                 Box(ctx, {"TxtMsg_042"}, "TxtMsg_025", MsgButtons::Ok, MsgIcon::Information);
@@ -370,10 +384,12 @@ bool WriteConfirmed(AppContext& ctx, int cell, const IrCellBytes& b, AttemptCoun
     }
 }
 
-bool WriteOnce(AppContext& ctx, int cell, const IrCellBytes& b) {
-    SendFrame(ctx, UnitAddress(ctx), CommandCode::WriteCell,
-              FrameData{static_cast<uint8_t>(cell & 0xFF), static_cast<uint8_t>(cell >> 8), b[0], b[1], b[2], b[3]});
-    return !LinkFailed(ctx);
+// [19, A, cell low, cell high, bytes] once; true when the module answered.
+[[nodiscard]] bool WriteOnce(AppContext& ctx, int cell, const IrCellBytes& b) {
+    return SendFrame(ctx, UnitAddress(ctx), CommandCode::WriteCell,
+                     FrameData{static_cast<uint8_t>(cell & 0xFF), static_cast<uint8_t>(cell >> 8), b[0], b[1],
+                               b[2], b[3]})
+        .ok;
 }
 
 bool WritePoints(AppContext& ctx, bool factory) {
@@ -413,11 +429,8 @@ bool WriteCurve(AppContext& ctx, int firstCell, int column, const char* statusTe
 } // namespace
 
 bool RemoveZeroAndStore(AppContext& ctx, int channel) {
-    // Each exchange clears the failure flag of the one before, so each is tested on its own.
-    SendFrame(ctx, UnitAddress(ctx), CommandCode::RemoveZero, FrameData{static_cast<uint8_t>(channel)});
-    const bool removed = !LinkFailed(ctx);
-    SendFrame(ctx, UnitAddress(ctx), CommandCode::StoreSettings, FrameData{});
-    return removed && !LinkFailed(ctx);
+    // The store only after the module took the removal.
+    return SendRemoveZero(ctx, static_cast<uint8_t>(channel)) && SendStoreSettings(ctx);
 }
 
 bool WriteCalibrationPoints(AppContext& ctx) {
@@ -428,25 +441,30 @@ bool WriteFactoryPoints(AppContext& ctx) {
     return WritePoints(ctx, true);
 }
 
-void WriteCalibrationDate(AppContext& ctx) {
-    if (!WriteOnce(ctx, IrCell::CalibrationDate, EncodeDayCount(QDate::currentDate())))
-        return;
-    SendFrame(ctx, UnitAddress(ctx), CommandCode::WriteByte,
-              FrameData{IrCell::DateMarker, 0, 0, IrCell::DateMarkerValue});
+bool WriteCalibrationDate(AppContext& ctx) {
+    return WriteOnce(ctx, IrCell::CalibrationDate, EncodeDayCount(QDate::currentDate())) &&
+           SendFrame(ctx, UnitAddress(ctx), CommandCode::WriteByte,
+                     FrameData{IrCell::DateMarker, 0, 0, IrCell::DateMarkerValue})
+               .ok;
 }
 
-void StorePressureReference(AppContext& ctx, const IrRunWindow& window) {
+bool StorePressureReference(AppContext& ctx, const IrRunWindow& window) {
     IrModuleState& s = ctx.get<IrModuleState>();
     const Answer pressure = SendFrame(ctx, UnitAddress(ctx), CommandCode::ReadCell,
                                       CellReadFrame(IrBank2::Pressure, MemoryType::Bank2));
     if (!pressure.ok)
-        return;
+        return false;
     const uint8_t low = pressure[1];
     const uint8_t high = pressure[2];
+    // The reference is the module's only once it took the write.
+    if (!SendFrame(ctx, UnitAddress(ctx), CommandCode::WriteWord,
+                   FrameData{IrCell::PressureReference, 0, 0, low, high})
+             .ok)
+        return false;
     s.AtmosphericPressure = low + 256 * high - 32768;
-    SendFrame(ctx, UnitAddress(ctx), CommandCode::WriteWord, FrameData{IrCell::PressureReference, 0, 0, low, high});
     if (window.ShowPressure)
         window.ShowPressure(PressureText(s.AtmosphericPressure, s.PressureLocked));
+    return true;
 }
 
 bool OdeslijTabeleKalibracyjna(AppContext& ctx, const IrRecordTexts& texts) {
@@ -477,7 +495,9 @@ void KalibrujSensorIR(AppContext& ctx, CalibrationGrid& grid, const IrRecordText
         return;
     }
     FillCalibrationTables(ctx);
-    ReadFactoryPoints(ctx);
+    // The factory points only go to the chart: one not read leaves its place there as it was, and the
+    // run writes nothing from them.
+    static_cast<void>(ReadFactoryPoints(ctx));
     if (!RangeCovered(ctx) &&
         Box(ctx, {"TxtMsg_p_051", "TxtMsg_p_052", "", "TxtMsg_p_053"}, "TxtMsg_p_054", MsgButtons::YesNoCancel,
             MsgIcon::Warning) != MsgResult::Yes)
@@ -489,18 +509,22 @@ void KalibrujSensorIR(AppContext& ctx, CalibrationGrid& grid, const IrRecordText
         Box(ctx, {"TxtMsg_p_060", "", "TxtMsg_p_061"}, "TxtMsg_p_054", MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
-    if (Box(ctx, {"TxtMsg_p_055"}, "TxtMsg_p_054", MsgButtons::YesNoCancel, MsgIcon::Question) != MsgResult::Yes)
+    if (Box(ctx, {"TxtMsg_p_055"}, "TxtMsg_p_054", MsgButtons::YesNoCancel, MsgIcon::Question) !=
+            MsgResult::Yes ||
+        !MayWriteCells(ctx, RunCells(IrGeneration::Quarel, false)))
         return;
-    RemoveZeroAndStore(ctx, 0);
-    WriteCalibrationPoints(ctx);
-    WriteCalibrationDate(ctx);
-    StorePressureReference(ctx, window);
-    if (!OdeslijTabeleKalibracyjna(ctx, texts)) {
+    // Remove zero, the points, the date and the pressure reference go before the curve, each once the
+    // one before was answered; a step the module did not take fails the run as a failed table write,
+    // and no curve is written.
+    const bool prepared = RemoveZeroAndStore(ctx, 0) && WriteCalibrationPoints(ctx) &&
+                          WriteCalibrationDate(ctx) && StorePressureReference(ctx, window);
+    if (!prepared || !OdeslijTabeleKalibracyjna(ctx, texts)) {
         Box(ctx, {"TxtMsg_p_059"}, "TxtMsg_p_054", MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
     if (Box(ctx, {"TxtMsg_p_056", "", "TxtMsg_p_057"}, "TxtMsg_p_054", MsgButtons::YesNo, MsgIcon::Warning) ==
-        MsgResult::Yes) {
+            MsgResult::Yes &&
+        MayWriteCells(ctx, RunCells(IrGeneration::Quarel, true))) {
         if (WriteFactoryPoints(ctx) && WriteFactoryCurve(ctx))
             Box(ctx, {"TxtMsg_p_058"}, "TxtMsg_p_054", MsgButtons::Ok, MsgIcon::Information);
         else

@@ -60,46 +60,57 @@ namespace classic {
 
 // X20 to cell 61 (two command-18 writes, store, read back into X20Signal); true when the value read
 // equals the value written.
-bool ZapiszX20(AppContext& ctx, const QString& signalText);
-// Command 20 for the channel, then the store command, with OperationBusy set meanwhile; true when
-// both were answered.
-bool UsuwajZerowanie(AppContext& ctx, int channel, const IrReaderWindow& window = {});
+[[nodiscard]] bool ZapiszX20(AppContext& ctx, const QString& signalText);
+// Command 20 for the channel, then (once it was answered) the store command, with OperationBusy set
+// meanwhile; true when both were answered.
+[[nodiscard]] bool UsuwajZerowanie(AppContext& ctx, int channel, const IrReaderWindow& window = {});
 // The grid's points (CalPoints columns 1, 2, 7 and the ticks) to cells 20 to 30, 40 to 50 and 80 to 90
 // (factory: 100 to 110, 120 to 130, 140 to 150) with command 19; an unticked row whose X1 is not a
 // number shows "0" in both signal boxes. True when all 11 points were sent.
-bool OdeslijPunktyKalibracyjne(AppContext& ctx, CalibrationGrid& grid, const IrReaderWindow& window = {});
-bool OdeslijPunktyKalibracyjneFactory(AppContext& ctx, CalibrationGrid& grid, const IrReaderWindow& window = {});
+[[nodiscard]] bool OdeslijPunktyKalibracyjne(AppContext& ctx, CalibrationGrid& grid,
+                                             const IrReaderWindow& window = {});
+[[nodiscard]] bool OdeslijPunktyKalibracyjneFactory(AppContext& ctx, CalibrationGrid& grid,
+                                                    const IrReaderWindow& window = {});
 // Today's day count to cell 1; true when answered.
-bool OdeslijDateKalibracji(AppContext& ctx);
+[[nodiscard]] bool OdeslijDateKalibracji(AppContext& ctx);
 // The record file and the active curve (cells 768 to 1023), each point read back and compared; a
 // mismatch starts the curve again from point 0, the file noting the repetition. True when all 256
 // points were confirmed.
-bool OdeslijTabeleKalibracyjna(AppContext& ctx, const CalibrationGrid& grid, const IrRecordTexts& texts,
-                               const IrReaderWindow& window = {});
+[[nodiscard]] bool OdeslijTabeleKalibracyjna(AppContext& ctx, const CalibrationGrid& grid,
+                                             const IrRecordTexts& texts, const IrReaderWindow& window = {});
 // The factory curve (cells 512 to 767), read back into CalCurve column 4.
-bool OdeslijTabeleKalibracyjnaFactory(AppContext& ctx, const IrReaderWindow& window = {});
-// The whole run of "CALIBRATE": checks, curve, chart, confirmation, writes, the factory question.
+[[nodiscard]] bool OdeslijTabeleKalibracyjnaFactory(AppContext& ctx, const IrReaderWindow& window = {});
+// The whole run of "CALIBRATE": checks, curve, chart, confirmation, writes, the factory question. The
+// run writes nothing when a cell it would write was left unread in the window (MayWriteCells), and the
+// factory set nothing when one of its cells was. The writes before the curve (remove zero, points,
+// date) stop at the first the module did not answer, and the run then reports a failed table write.
 void CalibrationRun(AppContext& ctx, CalibrationGrid& grid, const IrRecordTexts& texts, const IrRunWindow& window);
 
 } // namespace classic
 
 namespace quarel {
 
-// Command 20 for the channel, then the store command. True when the module answered both.
-bool RemoveZeroAndStore(AppContext& ctx, int channel);
+// Command 20 for the channel, then (once it was answered) the store command. True when the module
+// answered both.
+[[nodiscard]] bool RemoveZeroAndStore(AppContext& ctx, int channel);
 // The entries' points: concentrations echo-confirmed to cells 20 to 30, X1 and X2 once each. False
 // when an exchange failed or a confirmation was abandoned.
-bool WriteCalibrationPoints(AppContext& ctx);
-// Today's day count to cell 1, then 170 into byte 0 of cell 5.
-void WriteCalibrationDate(AppContext& ctx);
-// Copies the module's current pressure (bank 2 cell 24) into cell 62 bytes 0-1.
-void StorePressureReference(AppContext& ctx, const IrRunWindow& window = {});
+[[nodiscard]] bool WriteCalibrationPoints(AppContext& ctx);
+// Today's day count to cell 1, then (once it was answered) 170 into byte 0 of cell 5. True when the
+// module answered both.
+[[nodiscard]] bool WriteCalibrationDate(AppContext& ctx);
+// Copies the module's current pressure (bank 2 cell 24) into cell 62 bytes 0-1; the window's pressure
+// box shows it once the module took it. True when the read and the write were answered.
+[[nodiscard]] bool StorePressureReference(AppContext& ctx, const IrRunWindow& window = {});
 // The record file and the active curve, each point echo-confirmed.
-bool OdeslijTabeleKalibracyjna(AppContext& ctx, const IrRecordTexts& texts);
+[[nodiscard]] bool OdeslijTabeleKalibracyjna(AppContext& ctx, const IrRecordTexts& texts);
 // The factory points (CalPoints columns 5, 6 from 1, 2) and the factory curve.
-bool WriteFactoryPoints(AppContext& ctx);
-bool WriteFactoryCurve(AppContext& ctx);
-// The run proper, on the entries copied from the grid.
+[[nodiscard]] bool WriteFactoryPoints(AppContext& ctx);
+[[nodiscard]] bool WriteFactoryCurve(AppContext& ctx);
+// The run proper, on the entries copied from the grid. As the classic run, it writes nothing when a
+// cell it would write was left unread in the window. The writes before the curve (remove zero, points,
+// date, pressure reference) stop at the first the module did not take, and the run then reports a
+// failed table write.
 void KalibrujSensorIR(AppContext& ctx, CalibrationGrid& grid, const IrRecordTexts& texts, const IrRunWindow& window);
 // "CALIBRATE" of the quarel window: OperationBusy and the read/stop button around KalibrujSensorIR.
 void SensorCalibration(AppContext& ctx, CalibrationGrid& grid, const IrRecordTexts& texts, const IrRunWindow& window);

@@ -8,7 +8,6 @@
 #include "ir_module/IrReaders.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
-#include "link/LinkState.h"
 #include "link/UnitRoute.h"
 
 #include <QTime>
@@ -30,9 +29,8 @@ Answer CzytajTermostat(AppContext& ctx, int page) {
 
 LiveReadout::LiveReadout(AppContext& ctx) : ctx_(ctx), recording_(ctx, IrGeneration::Quarel) {}
 
-void LiveReadout::OdczytCykliczny(const LiveWindow& window) {
+bool LiveReadout::OdczytCykliczny(const LiveWindow& window) {
     const CoreState& core = ctx_.get<CoreState>();
-    const LinkState& ls = ctx_.get<LinkState>();
     IrModuleState& s = ctx_.get<IrModuleState>();
     LiveTexts& t = texts_;
     int bar = 0;
@@ -44,10 +42,12 @@ void LiveReadout::OdczytCykliczny(const LiveWindow& window) {
         if (window.barOnLine)
             window.barOnLine(++bar);
     };
-    // A failed read stops the reading.
-    const auto failed = [&] {
-        if (!ls.LinkFailed)
+    // A read the module did not answer stops the reading.
+    bool answered = true;
+    const auto failed = [&](bool ok) {
+        if (ok)
             return false;
+        answered = false;
         if (window.Command7_Click)
             window.Command7_Click();
         return true;
@@ -55,14 +55,14 @@ void LiveReadout::OdczytCykliczny(const LiveWindow& window) {
     const auto stillReading = [&] { return core.OperationBusy; };
     const auto signal = [&](int channel) -> std::optional<int32_t> {
         const Answer a = ReadChannelSignal(ctx_, static_cast<uint8_t>(channel));
-        if (failed())
+        if (failed(a.ok))
             return std::nullopt;
         return SignalOfAnswer(a);
     };
     Answer lastValue; // the answer of the last value read
     const auto value = [&](int channel) -> bool {
         lastValue = ReadChannelValue(ctx_, static_cast<uint8_t>(channel));
-        return !failed();
+        return !failed(lastValue.ok);
     };
 
     OperationScope::raise(ctx_, window.UstalAktywnoscWFormie);
@@ -81,14 +81,14 @@ void LiveReadout::OdczytCykliczny(const LiveWindow& window) {
     }
     if (RegulationCountdown == 0) {
         const auto a1 = ReadModuleCell(ctx_, IrGeneration::Quarel, IrCell::Amplitude1);
-        if (failed())
-            return;
+        if (failed(a1.has_value()))
+            return answered;
         const auto a2 = ReadModuleCell(ctx_, IrGeneration::Quarel, IrCell::Amplitude2);
-        if (failed())
-            return;
+        if (failed(a2.has_value()))
+            return answered;
         const auto pots = ReadModuleCell(ctx_, IrGeneration::Quarel, IrCell::Potentiometers);
-        if (failed())
-            return;
+        if (failed(pots.has_value()))
+            return answered;
         s.Amplitude1 = DecodeS24(*a1);
         s.Amplitude2 = DecodeS24(*a2);
         s.Potentiometer1 = (*pots)[0];
@@ -117,9 +117,9 @@ void LiveReadout::OdczytCykliczny(const LiveWindow& window) {
 
     // X1, then the normalised signal and the concentration.
     if (!rawSignal(0, s.LiveSignal1, t.Text1, t.Label9, x1Change_))
-        return;
+        return answered;
     if (!stillReading() || !value(0))
-        return;
+        return answered;
     const int32_t normalised = NormalisedSignalOfAnswer(lastValue);
     t.Text18 = SignalText(normalised);
     if (const auto change = normChange_.next(normalised))
@@ -131,19 +131,19 @@ void LiveReadout::OdczytCykliczny(const LiveWindow& window) {
 
     // X2.
     if (!rawSignal(1, s.LiveSignal2, t.Text19, t.Label19, x2Change_))
-        return;
+        return answered;
 
     // The two temperature sensors: signal and temperature.
     const std::array<std::pair<QString*, QString*>, 2> sensors{{{&t.Text17, &t.Text14}, {&t.Text20, &t.Text22}}};
     for (int k = 0; k < 2; ++k) {
         if (!stillReading())
-            return;
+            return answered;
         const auto ntc = signal(2 + k);
         if (!ntc)
-            return;
+            return answered;
         *sensors[size_t(k)].first = SignalText(*ntc);
         if (!value(2 + k))
-            return;
+            return answered;
         *sensors[size_t(k)].second = TemperatureText(ValueOfAnswer(lastValue));
         show();
         advance();
@@ -152,10 +152,10 @@ void LiveReadout::OdczytCykliczny(const LiveWindow& window) {
     // Sin1 and Sin2.
     for (int k = 0; k < 2; ++k) {
         if (!stillReading())
-            return;
+            return answered;
         const auto sin = signal(4 + k);
         if (!sin)
-            return;
+            return answered;
         (k == 0 ? t.Text23 : t.Text24) = SignalText(*sin);
         (k == 0 ? t.Text23Low : t.Text24Low) = *sin != NoSignal && *sin < LowSinSignal;
         show();
@@ -167,10 +167,10 @@ void LiveReadout::OdczytCykliczny(const LiveWindow& window) {
     t.Heater = QStringList(qsizetype(values.size()));
     for (int page : IrHeaterPages()) {
         if (!stillReading())
-            return;
+            return answered;
         const Answer pageAnswer = CzytajTermostat(ctx_, page);
-        if (failed())
-            return;
+        if (failed(pageAnswer.ok))
+            return answered;
         for (size_t i = 0; i < values.size(); ++i) {
             if (values[i].page == page)
                 t.Heater[qsizetype(i)] = HeaterValueText(values[i], pageAnswer);
@@ -180,7 +180,7 @@ void LiveReadout::OdczytCykliczny(const LiveWindow& window) {
     show();
 
     if (!stillReading())
-        return;
+        return answered;
     if (window.chkZapis && window.chkZapis()) {
         const QuarelRecord r{t.Text1, t.Text19, t.Text10, t.Label6, t.Text14, t.Text22, t.Heater, QTime::currentTime()};
         recording_.reading(true, QuarelRecordingPath(ctx_), QuarelRecordingRow(r));
@@ -188,6 +188,7 @@ void LiveReadout::OdczytCykliczny(const LiveWindow& window) {
     if (window.barOnLine)
         window.barOnLine(0);
     ctx_.mainWindow().SetStatusText(ctx_.text(QStringLiteral("TxtMDIG_043")));
+    return answered;
 }
 
 } // namespace tervo::quarel

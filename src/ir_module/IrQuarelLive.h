@@ -56,7 +56,9 @@ class LiveReadout {
 public:
     explicit LiveReadout(AppContext& ctx);
 
-    void OdczytCykliczny(const LiveWindow& window);
+    // One cycle; false when a read of it went unanswered (the reading is then stopped), true when
+    // the module answered every read made, a cycle ended early by a stop included.
+    [[nodiscard]] bool OdczytCykliczny(const LiveWindow& window);
 
     // Set by the amplitude write: the cycles during which the module regulates its amplitude.
     int RegulationCountdown = 0;

@@ -6,6 +6,7 @@
 #include "core/ExceptionBarrier.h"
 #include "core/MainWindowSeams.h"
 #include "core/OperationScope.h"
+#include "core/Ui.h"
 #include "core/Waits.h"
 #include "ir_module/IrModuleState.h"
 #include "link/Commands.h"
@@ -32,6 +33,23 @@ std::optional<IrCellBytes> ReadModuleCell(AppContext& ctx, IrGeneration generati
         return std::nullopt;
     }
     return IrCellBytes{a[1], a[2], a[3], a[4]};
+}
+
+bool MayWriteCells(AppContext& ctx, const std::vector<int>& cells) {
+    const Route route = CurrentRoute(ctx);
+    if (route.ledger == nullptr)
+        return true;
+    QStringList unread;
+    for (const int cell : cells) {
+        if (route.ledger->unread(route.unit.address, static_cast<uint16_t>(cell)))
+            unread << QString::number(cell);
+    }
+    if (unread.isEmpty())
+        return true;
+    const QString key = QStringLiteral("TxtLink_NotRead");
+    ctx.ui().messageWithKeys(key, ctx.text(key) + QLatin1Char(' ') + unread.join(QStringLiteral(", ")), {},
+                             {}, MsgButtons::Ok, MsgIcon::Warning);
+    return false;
 }
 
 namespace {
@@ -161,8 +179,8 @@ bool ReadCurvesAndPoints(AppContext& ctx, IrGeneration generation,
 }
 
 // The grid readers: rows 1 to 11 from the active or the factory points, stopping at the first
-// failed read.
-void ReadPointsIntoGrid(AppContext& ctx, IrGeneration generation, CalibrationGrid& grid,
+// failed read; true when every row was read.
+bool ReadPointsIntoGrid(AppContext& ctx, IrGeneration generation, CalibrationGrid& grid,
                         const IrReaderWindow& window, bool factory) {
     if (generation == IrGeneration::Quarel) {
         for (CalibrationGridRow& r : grid.rows) {
@@ -204,18 +222,19 @@ void ReadPointsIntoGrid(AppContext& ctx, IrGeneration generation, CalibrationGri
         t.CalPointFlags(1, flagColumn) = FlagInUse;
     }
     busy.end();
+    return complete;
 }
 
 } // namespace
 
-void ReadCalPointsIntoGrid(AppContext& ctx, IrGeneration generation, CalibrationGrid& grid,
+bool ReadCalPointsIntoGrid(AppContext& ctx, IrGeneration generation, CalibrationGrid& grid,
                            const IrReaderWindow& window) {
-    ReadPointsIntoGrid(ctx, generation, grid, window, false);
+    return ReadPointsIntoGrid(ctx, generation, grid, window, false);
 }
 
-void ReadFactoryPointsIntoGrid(AppContext& ctx, IrGeneration generation, CalibrationGrid& grid,
+bool ReadFactoryPointsIntoGrid(AppContext& ctx, IrGeneration generation, CalibrationGrid& grid,
                                const IrReaderWindow& window) {
-    ReadPointsIntoGrid(ctx, generation, grid, window, true);
+    return ReadPointsIntoGrid(ctx, generation, grid, window, true);
 }
 
 // ---- The classic generation ----
@@ -246,7 +265,7 @@ bool CzytajNastawyIR(AppContext& ctx, const IrReaderWindow& window) {
     return all;
 }
 
-void CzytajCharakterystykeIR(AppContext& ctx, const IrReaderWindow& window) {
+bool CzytajCharakterystykeIR(AppContext& ctx, const IrReaderWindow& window) {
     if (window.EnableCommand7)
         window.EnableCommand7(false);
     OperationScope busy(ctx, nullptr, OperationScope::Busy, window.UstalAktywnoscWFormie);
@@ -260,6 +279,7 @@ void CzytajCharakterystykeIR(AppContext& ctx, const IrReaderWindow& window) {
     busy.end();
     if (window.EnableCommand7)
         window.EnableCommand7(true);
+    return all;
 }
 
 } // namespace classic
@@ -312,6 +332,8 @@ bool CzytajNastawyIR(AppContext& ctx) {
             const int type = ls.UnitTable.at(unit.device % LinkState::DeviceCount).at(unit.slot % LinkState::SlotCount)[0];
             ctx.get<IrModuleState>().ModuleMajorVersion = ModuleMajorVersionOf(identity[2], type);
         }
+        // The major version decides how the zero gas is kept: without it the settings are not all known.
+        ok = identity.ok && ok;
 
         ok = ReadSettings(ctx, q,
                      {DescriptorRead, U16Setting(IrCell::ZeroShift, &IrModuleState::ZeroShift),
@@ -359,7 +381,7 @@ bool CzytajNastawyIR(AppContext& ctx) {
     return ok;
 }
 
-void ReadCalibrationCurves(AppContext& ctx) {
+bool ReadCalibrationCurves(AppContext& ctx) {
     const bool all = ReadCurvesAndPoints(ctx, IrGeneration::Quarel, [](int phase, int index) {
         switch (phase) {
         case 1:
@@ -377,11 +399,13 @@ void ReadCalibrationCurves(AppContext& ctx) {
     IrReadersShowStatus(ctx, ctx.text(QStringLiteral("TxtMDIG_043")));
     // A failed read leaves the tables incomplete: the chart reads them again next time.
     ctx.get<CalibrationTables>().CurveLoaded = all;
+    return all;
 }
 
-void ReadFactoryPoints(AppContext& ctx) {
-    ReadPointsIntoTables(ctx, IrGeneration::Quarel, true, FactoryPointStatus);
+bool ReadFactoryPoints(AppContext& ctx) {
+    const bool all = ReadPointsIntoTables(ctx, IrGeneration::Quarel, true, FactoryPointStatus);
     IrReadersShowStatus(ctx, ctx.text(QStringLiteral("TxtMDIG_043")));
+    return all;
 }
 
 } // namespace quarel

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tervo {
 
@@ -28,29 +29,37 @@ struct IrReaderWindow {
 };
 
 // One cell of memory type 0 of the module, or nothing when the exchange failed.
-std::optional<IrCellBytes> ReadModuleCell(AppContext& ctx, IrGeneration generation, int cell);
+[[nodiscard]] std::optional<IrCellBytes> ReadModuleCell(AppContext& ctx, IrGeneration generation, int cell);
+
+// Whether an action may write all these cells of the module of the running window: none of them had
+// its last read in the window fail (the link refuses such a write, and the store after it). An action
+// that writes several cells asks before its first write, so that it never stops half-way on a refusal
+// it could have known; when it may not, the user is told which cells were not read ("TxtLink_NotRead")
+// and nothing is written.
+[[nodiscard]] bool MayWriteCells(AppContext& ctx, const std::vector<int>& cells);
 
 // "Read cal. points" (Command3 of both windows): grid rows 1 to 11 from the active points, the tick
 // following each point's in-use byte (also into CalPointFlags column 2), the concentration as a plain
 // number (in % when ChannelUnit is 1), the signals "# ### ##0". The quarel window first empties and
-// unticks every row. When all rows were read, row 1 is the zero point: ticked, "0", in use.
-void ReadCalPointsIntoGrid(AppContext& ctx, IrGeneration generation, CalibrationGrid& grid,
-                           const IrReaderWindow& window = {});
+// unticks every row. When all rows were read, row 1 is the zero point: ticked, "0", in use. True when
+// every row was read.
+[[nodiscard]] bool ReadCalPointsIntoGrid(AppContext& ctx, IrGeneration generation, CalibrationGrid& grid,
+                                         const IrReaderWindow& window = {});
 // "Read factory" / "Read factory points" (Command14 of both windows): the same from the factory
 // points, their in-use flags into CalPointFlags column 3.
-void ReadFactoryPointsIntoGrid(AppContext& ctx, IrGeneration generation, CalibrationGrid& grid,
-                               const IrReaderWindow& window = {});
+[[nodiscard]] bool ReadFactoryPointsIntoGrid(AppContext& ctx, IrGeneration generation, CalibrationGrid& grid,
+                                             const IrReaderWindow& window = {});
 
 namespace classic {
 
 // The classic settings reader: sets OperationBusy (the caller clears it), reads the settings into
 // IrModuleState, refreshes the status bar and gives true when every cell answered (a cell that did
 // not leaves its setting as it was).
-bool CzytajNastawyIR(AppContext& ctx, const IrReaderWindow& window = {});
+[[nodiscard]] bool CzytajNastawyIR(AppContext& ctx, const IrReaderWindow& window = {});
 // Reads both curves and both point sets into CalCurve columns 3 and 4, CalPoints columns 3 to 6 and
 // 8 and CalPointFlags columns 2 and 3 for the chart, with the status "TxtQYR_020" #i (1/4) ... (4/4).
-// CurveLoaded is set when every read succeeded.
-void CzytajCharakterystykeIR(AppContext& ctx, const IrReaderWindow& window = {});
+// CurveLoaded is set, and the result is true, when every read succeeded.
+[[nodiscard]] bool CzytajCharakterystykeIR(AppContext& ctx, const IrReaderWindow& window = {});
 
 } // namespace classic
 
@@ -58,12 +67,15 @@ namespace quarel {
 
 // The quarel settings reader of the calibration engine: sets OperationBusy (the caller clears it),
 // shows "frmQYRA_011", opens the port, reads the settings, the identification and the quarel cells
-// into IrModuleState and ends with the status "TxtMDIG_043". True when it got through all reads.
-bool CzytajNastawyIR(AppContext& ctx);
-// The reads of CzytajCharakterystykeIR for the quarel window, with its own status texts.
-void ReadCalibrationCurves(AppContext& ctx);
-// The factory points into CalPoints columns 5, 6 and 8 and CalPointFlags column 3 during a run.
-void ReadFactoryPoints(AppContext& ctx);
+// into IrModuleState and ends with the status "TxtMDIG_043". True when every read was answered, the
+// identification included.
+[[nodiscard]] bool CzytajNastawyIR(AppContext& ctx);
+// The reads of CzytajCharakterystykeIR for the quarel window, with its own status texts; true when
+// every read succeeded.
+[[nodiscard]] bool ReadCalibrationCurves(AppContext& ctx);
+// The factory points into CalPoints columns 5, 6 and 8 and CalPointFlags column 3 during a run; true
+// when every read succeeded.
+[[nodiscard]] bool ReadFactoryPoints(AppContext& ctx);
 
 } // namespace quarel
 

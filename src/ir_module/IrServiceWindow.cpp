@@ -13,7 +13,6 @@
 #include "ir_module/IrLiveReadout.h"
 #include "ir_module/IrModuleState.h"
 #include "link/Commands.h"
-#include "link/LinkState.h"
 #include "link/LiveReading.h"
 
 #include <QCheckBox>
@@ -161,12 +160,8 @@ void ChangeCorrection(AppContext& ctx, const IrInputBox& input, int cell, int& f
 }
 
 bool WriteCorrectionFactor(AppContext& ctx, int cell, int v, int& factor, QLineEdit* box, bool negated) {
-    const LinkState& ls = ctx.get<LinkState>();
-    WriteCellWord(ctx, cell, 0, static_cast<uint8_t>(v % 256), static_cast<uint8_t>(v / 256));
-    if (ls.LinkFailed)
-        return false;
-    SendStoreSettings(ctx);
-    if (ls.LinkFailed)
+    if (!WriteCellWord(ctx, cell, 0, static_cast<uint8_t>(v % 256), static_cast<uint8_t>(v / 256)) ||
+        !SendStoreSettings(ctx))
         return false;
     const CellRead back = ReadCell(ctx, cell);
     if (!back.ok)
@@ -179,11 +174,8 @@ bool WriteCorrectionFactor(AppContext& ctx, int cell, int v, int& factor, QLineE
 // ---- Zero and module dialogs ----
 
 bool ZeroChannelAndStore(AppContext& ctx) {
-    const LinkState& ls = ctx.get<LinkState>();
-    SendZero(ctx, 0, 32768, 0);
-    const bool zeroed = !ls.LinkFailed;
-    SendStoreSettings(ctx);
-    return zeroed && !ls.LinkFailed;
+    // The store once the module took the zero.
+    return SendZero(ctx, 0, 32768, 0) && SendStoreSettings(ctx);
 }
 
 void OpenModuleDialogFor(AppContext& ctx, QWidget* window, LiveReading& reading, const QString& name,
@@ -286,15 +278,20 @@ IrModuleWindow::~IrModuleWindow() = default;
 void IrModuleWindow::Command3_Click() {
     const OperationScope operation(ctx_, this);
     CalibrationGrid grid = GridOfControls();
-    ReadCalPointsIntoGrid(ctx_, generation_, grid, ReaderWindow());
+    const bool read = ReadCalPointsIntoGrid(ctx_, generation_, grid, ReaderWindow());
     ShowGrid(grid);
+    // The rows from the first one not read on keep what they showed.
+    if (!read)
+        ctx_.ui().messageKey(QStringLiteral("TxtIR_NoAnswer"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void IrModuleWindow::Command14_Click() {
     const OperationScope operation(ctx_, this);
     CalibrationGrid grid = GridOfControls();
-    ReadFactoryPointsIntoGrid(ctx_, generation_, grid, ReaderWindow());
+    const bool read = ReadFactoryPointsIntoGrid(ctx_, generation_, grid, ReaderWindow());
     ShowGrid(grid);
+    if (!read)
+        ctx_.ui().messageKey(QStringLiteral("TxtIR_NoAnswer"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void IrModuleWindow::cmdKalibruj_Click(int row) {

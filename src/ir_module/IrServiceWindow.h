@@ -92,13 +92,16 @@ struct IrCorrectionTexts {
 void ChangeCorrection(AppContext& ctx, const IrInputBox& input, int cell, int& factor, QLineEdit* box,
                       const IrCorrectionTexts& texts, const std::function<void()>& enableRule);
 // Writes a factor v (0 to 65535) to bytes 0-1 of its cell with command 18, stores, reads it back into
-// the factor and its box (negated for O2); true when the value read equals v.
-bool WriteCorrectionFactor(AppContext& ctx, int cell, int v, int& factor, QLineEdit* box, bool negated);
+// the factor and its box (negated for O2); stops at the first exchange the module did not answer. True
+// when the value read equals v.
+[[nodiscard]] bool WriteCorrectionFactor(AppContext& ctx, int cell, int v, int& factor, QLineEdit* box,
+                                         bool negated);
 
 // ---- Zero and module dialogs ----
 
-// Zeroes channel 0 (command 5 with 32768) and stores; true when the module answered both.
-bool ZeroChannelAndStore(AppContext& ctx);
+// Zeroes channel 0 (command 5 with 32768) and, once the module took it, stores; true when the module
+// answered both.
+[[nodiscard]] bool ZeroChannelAndStore(AppContext& ctx);
 // Opens a module dialog modally with the window as its caller (CoreState::CallerForm), the window's
 // live reading paused meanwhile and started again when it ran; the window's enable rule and the menus
 // follow the pause and the restart.

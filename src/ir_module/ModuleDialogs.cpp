@@ -17,7 +17,6 @@
 #include "ir_module/frmSerialIR.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
-#include "link/LinkState.h"
 #include "link/LiveReading.h"
 #include "link/UnitRoute.h"
 
@@ -76,15 +75,11 @@ const std::array<int, 6>& RounderChoices() {
 std::optional<std::array<uint8_t, 4>> WriteStoreReadModuleCell(AppContext& ctx, uint8_t command,
                                                                CellNumber cell, uint8_t offset, uint8_t v0,
                                                                uint8_t v1, StoreAfterWrite store) {
-    const LinkState& ls = ctx.get<LinkState>();
-    SendFrame(ctx, UnitAddress(ctx), command, FrameData{cell.low(), cell.high(), offset, v0, v1, 0});
-    if (ls.LinkFailed)
+    if (!SendFrame(ctx, UnitAddress(ctx), command, FrameData{cell.low(), cell.high(), offset, v0, v1, 0}).ok)
         return std::nullopt;
-    if (store == StoreAfterWrite::Yes) {
-        SendFrame(ctx, UnitAddress(ctx), CommandCode::StoreSettings, FrameData{});
-        if (ls.LinkFailed)
-            return std::nullopt;
-    }
+    if (store == StoreAfterWrite::Yes &&
+        !SendFrame(ctx, UnitAddress(ctx), CommandCode::StoreSettings, FrameData{}).ok)
+        return std::nullopt;
     const Answer a = SendFrame(ctx, UnitAddress(ctx), CommandCode::ReadCell, CellReadFrame(cell));
     if (!a.ok)
         return std::nullopt;

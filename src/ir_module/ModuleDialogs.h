@@ -77,10 +77,9 @@ void RegisterModuleDialogs(AppContext& ctx);
 // read of the cell, each through SendFrame to the unit of the running window with two attempts. The
 // four data bytes read back (answer bytes 1 to 4, where a module slot answers them), or nothing when an exchange
 // failed.
-std::optional<std::array<uint8_t, 4>> WriteStoreReadModuleCell(AppContext& ctx, uint8_t command,
-                                                               CellNumber cell, uint8_t offset, uint8_t v0,
-                                                               uint8_t v1 = 0,
-                                                               StoreAfterWrite store = StoreAfterWrite::Yes);
+[[nodiscard]] std::optional<std::array<uint8_t, 4>>
+WriteStoreReadModuleCell(AppContext& ctx, uint8_t command, CellNumber cell, uint8_t offset, uint8_t v0,
+                         uint8_t v1 = 0, StoreAfterWrite store = StoreAfterWrite::Yes);
 
 // The first-generation dialogs write through the cell wrappers, the second-generation ones through
 // raw frames (above).
@@ -89,12 +88,13 @@ enum class DialogGeneration { First, Second };
 // A word or byte written into one cell, stored (unless told not to) and the cell read back, by the
 // dialog's generation: the four bytes read back, or nothing when an exchange failed. The caller
 // compares what it wrote.
-std::optional<IrCellBytes> WriteAndReadBack(AppContext& ctx, DialogGeneration generation, const CellWrite& write,
-                                            StoreAfterWrite store = StoreAfterWrite::Yes);
+[[nodiscard]] std::optional<IrCellBytes> WriteAndReadBack(AppContext& ctx, DialogGeneration generation,
+                                                          const CellWrite& write,
+                                                          StoreAfterWrite store = StoreAfterWrite::Yes);
 
 // The rounder (byte 1) of subrange cell 66 or 67 written, stored and read back into `stored`; true when
 // the module holds the value.
-bool WriteSubrangeRounder(AppContext& ctx, int cell, int value, int& stored);
+[[nodiscard]] bool WriteSubrangeRounder(AppContext& ctx, int cell, int value, int& stored);
 
 // The caller's rounder boxes after a rounder changed: on the main range Text8 and Text8a show the
 // rounder and the second rounder; on a subrange Text8 shows the subrange's rounder and Text8a and

@@ -4,6 +4,7 @@
 #include "core/AppNotifier.h"
 #include "core/Conversions.h"
 #include "core/OperationScope.h"
+#include "core/SaveSequence.h"
 #include "core/Ui.h"
 #include "core/UnitKinds.h"
 #include "core/WindowKit.h"
@@ -50,24 +51,6 @@ int ReferenceCell(int channel) {
 int SignalCell(int channel) {
     return ChannelBlockCell(channel, ChannelCell::CalibrationSignal);
 }
-
-// The exchanges of an operation, run while none has failed; false after the first failure.
-class Sequence {
-public:
-    explicit Sequence(AppContext& ctx) : ctx_(ctx) {}
-    Sequence& then(const std::function<void()>& step) {
-        if (ok_) {
-            step();
-            ok_ = !ctx_.get<LinkState>().LinkFailed;
-        }
-        return *this;
-    }
-    bool ok() const { return ok_; }
-
-private:
-    AppContext& ctx_;
-    bool ok_ = true;
-};
 
 } // namespace
 
@@ -265,6 +248,9 @@ void diaVyrnIRNTCCalib::OdczytCykliczny() {
     const auto c = static_cast<uint8_t>(channel_);
     const Answer signal = ReadChannelSignal(ctx_, c);
     const Answer value = ReadChannelValue(ctx_, c);
+    // Answers that did not come leave the boxes as they were.
+    if (!signal.ok || !value.ok)
+        return;
     const NtcLiveTexts t = NtcLiveTextsOf(signal, value, value.offset, smallUnit_);
     Text4->setText(t.signal);
     Text3->setText(t.resistance);
@@ -282,11 +268,12 @@ void diaVyrnIRNTCCalib::OKButton_Click() {
         const OperationScope operation(ctx_, this);
         const CallerReadingPause pause(ctx_);
         const auto c = static_cast<uint8_t>(channel_);
-        ok = Sequence(ctx_)
-                 .then([&] { SendCalibrate(ctx_, c, *reference); })
-                 .then([&] { SendFrame(ctx_, UnitAddress(ctx_), CommandCode::RemoveZero, FrameData{c}); })
-                 .then([&] { SendStoreSettings(ctx_); })
-                 .ok();
+        ok = SaveSequence()
+                 .add(1, QStringLiteral("calibrate"), [&] { return SendCalibrate(ctx_, c, *reference); })
+                 .add(2, QStringLiteral("remove zero"), [&] { return SendRemoveZero(ctx_, c); })
+                 .add(3, QStringLiteral("store"), [&] { return SendStoreSettings(ctx_); })
+                 .run()
+                 .ok;
         const bool read = CzytajNastawyIRNTC();
         ok = read && ok;
         WypelnijForme();
@@ -390,6 +377,9 @@ void frmVyrnIRNTCCalib::OdczytCykliczny() {
         const auto c = static_cast<uint8_t>(ChannelOf(n));
         const Answer signal = SendFrame(ctx_, UnitAddress(ctx_), CommandCode::ReadSignal, FrameData{c});
         const Answer value = SendFrame(ctx_, UnitAddress(ctx_), CommandCode::ReadValue, FrameData{c});
+        // Answers that did not come leave the channel's boxes as they were.
+        if (!signal.ok || !value.ok)
+            continue;
         // A quarel module answers its data from answer byte 1, as at a module slot.
         const NtcLiveTexts t = NtcLiveTextsOf(signal, value, 1, false);
         Text4[n]->setText(t.signal);
@@ -406,26 +396,29 @@ void frmVyrnIRNTCCalib::OKButton_Click(int n) {
     {
         const OperationScope operation(ctx_, this);
         const CallerReadingPause pause(ctx_);
-        const LinkState& ls = ctx_.get<LinkState>();
         const auto c = static_cast<uint8_t>(ChannelOf(n));
         const int zeroCell = ChannelBlockCell(c, ChannelCell::ZeroSignal);
+        // Whether confirmed or not, the settings are stored and shown again; confirmed, the store
+        // follows the calibration once each of its steps was answered.
+        SaveSequence steps;
         if (confirm(QStringLiteral("frmQYRCal_001"), QStringLiteral("frmQYRCal_002"))) {
             // Calibrate, clear the channel's zero signal, remove its zero.
-            ok = Sequence(ctx_)
-                     .then([&] { SendCalibrate(ctx_, c, *reference); })
-                     .then([&] {
-                         SendFrame(ctx_, UnitAddress(ctx_), CommandCode::WriteCell,
-                                   FrameData{static_cast<uint8_t>(zeroCell % 256), static_cast<uint8_t>(zeroCell / 256)});
+            steps.add(1, QStringLiteral("calibrate"), [&] { return SendCalibrate(ctx_, c, *reference); })
+                .add(2, QStringLiteral("zero signal"),
+                     [&] {
+                         return SendFrame(ctx_, UnitAddress(ctx_), CommandCode::WriteCell,
+                                          FrameData{static_cast<uint8_t>(zeroCell % 256),
+                                                    static_cast<uint8_t>(zeroCell / 256)})
+                             .ok;
                      })
-                     .then([&] {
-                         SendFrame(ctx_, UnitAddress(ctx_), CommandCode::RemoveZero,
-                                   FrameData{c, 0, 0, 0, protocol::NtcZeroRemovalMarker, 0});
-                     })
-                     .ok();
+                .add(3, QStringLiteral("remove zero"), [&] {
+                    return SendFrame(ctx_, UnitAddress(ctx_), CommandCode::RemoveZero,
+                                     FrameData{c, 0, 0, 0, protocol::NtcZeroRemovalMarker, 0})
+                        .ok;
+                });
         }
-        // Whether confirmed or not, the settings are stored and shown again.
-        SendStoreSettings(ctx_);
-        ok = !ls.LinkFailed && ok;
+        steps.add(4, QStringLiteral("store"), [&] { return SendStoreSettings(ctx_); });
+        ok = steps.run().ok;
         const bool read = CzytajNastawyIRNTC();
         ok = read && ok;
         WypelnijForme();
@@ -442,25 +435,34 @@ void frmVyrnIRNTCCalib::Command1_Click(int n) {
     {
         const OperationScope operation(ctx_, this);
         const CallerReadingPause pause(ctx_);
-        const LinkState& ls = ctx_.get<LinkState>();
         const auto c = static_cast<uint8_t>(ChannelOf(n));
         const bool confirmed = confirm(QStringLiteral("frmQYRCal_001"), QStringLiteral("frmQYRCal_003"));
+        const IrCellBytes reference = EncodeS16(DefaultReference);
+        const IrCellBytes signal = EncodeS24(DefaultSignal);
+        // As the calibration: stored whether confirmed or not, and after the defaults only once each
+        // of their steps was answered.
+        SaveSequence steps;
         if (confirmed) {
-            const IrCellBytes reference = EncodeS16(DefaultReference);
-            const IrCellBytes signal = EncodeS24(DefaultSignal);
-            ok = Sequence(ctx_)
-                     .then([&] {
-                         WriteCellData(ctx_, ReferenceCell(c), reference[0], reference[1], reference[2], reference[3]);
+            steps
+                .add(1, QStringLiteral("reference"),
+                     [&] {
+                         return WriteCellData(ctx_, ReferenceCell(c), reference[0], reference[1],
+                                              reference[2], reference[3])
+                             .ok;
                      })
-                     .then([&] { WriteCellData(ctx_, SignalCell(c), signal[0], signal[1], signal[2], signal[3]); })
-                     .then([&] {
-                         SendFrame(ctx_, UnitAddress(ctx_), CommandCode::RemoveZero,
-                                   FrameData{c, 0, 0, 0, protocol::NtcZeroRemovalMarker, 0});
+                .add(2, QStringLiteral("signal"),
+                     [&] {
+                         return WriteCellData(ctx_, SignalCell(c), signal[0], signal[1], signal[2], signal[3])
+                             .ok;
                      })
-                     .ok();
+                .add(3, QStringLiteral("remove zero"), [&] {
+                    return SendFrame(ctx_, UnitAddress(ctx_), CommandCode::RemoveZero,
+                                     FrameData{c, 0, 0, 0, protocol::NtcZeroRemovalMarker, 0})
+                        .ok;
+                });
         }
-        SendStoreSettings(ctx_);
-        ok = !ls.LinkFailed && ok;
+        steps.add(4, QStringLiteral("store"), [&] { return SendStoreSettings(ctx_); });
+        ok = steps.run().ok;
         const bool read = CzytajNastawyIRNTC();
         ok = read && ok;
         WypelnijForme();
@@ -480,8 +482,7 @@ void frmVyrnIRNTCCalib::Command3_Click(int k) {
     {
         const OperationScope operation(ctx_, this);
         const CallerReadingPause pause(ctx_);
-        WriteCellByte(ctx_, ChannelBlockCell(ChannelOf(n), ChannelCell::Descriptor), TypeByte, type);
-        ok = !ctx_.get<LinkState>().LinkFailed;
+        ok = WriteCellByte(ctx_, ChannelBlockCell(ChannelOf(n), ChannelCell::Descriptor), TypeByte, type);
         const bool read = CzytajNastawyIRNTC();
         ok = read && ok;
         WypelnijForme();

@@ -310,8 +310,9 @@ frmZakresIR1::frmZakresIR1(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx
 bool frmZakresIR1::readSettings() {
     const CallerReadingPause pause(ctx_);
     IrModuleState& s = ctx_.get<IrModuleState>();
-    // The first read after the window opens may be answered late; the second answer counts.
-    ReadCell(ctx_, IrCell::Range);
+    // The first read after the window opens may be answered late; the second answer counts, whatever
+    // became of the first.
+    [[maybe_unused]] const CellRead early = ReadCell(ctx_, IrCell::Range);
     // A failed read leaves the settings as the caller read them.
     const CellRead range = ReadCell(ctx_, IrCell::Range);
     if (range.ok) {
@@ -350,8 +351,7 @@ void frmZakresIR1::SetSubrangeCount(int n) {
     {
         const OperationScope operation(ctx_, this);
         const CallerReadingPause pause(ctx_);
-        WriteCellByte(ctx_, IrCell::Range, SubrangeCountByte, static_cast<uint8_t>(n));
-        failed = ctx_.get<LinkState>().LinkFailed;
+        failed = !WriteCellByte(ctx_, IrCell::Range, SubrangeCountByte, static_cast<uint8_t>(n));
     }
     if (failed) {
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
@@ -373,23 +373,18 @@ void frmZakresIR1::keyReleaseEvent(QKeyEvent* event) {
 
 bool frmZakresIR1::writeSubranges(int selected) {
     IrModuleState& s = ctx_.get<IrModuleState>();
-    const LinkState& ls = ctx_.get<LinkState>();
-    if (selected != s.SelectedRange) {
-        WriteCellByte(ctx_, IrCell::Range, SelectedRangeByte, static_cast<uint8_t>(selected));
-        if (ls.LinkFailed)
-            return false;
-    }
+    if (selected != s.SelectedRange &&
+        !WriteCellByte(ctx_, IrCell::Range, SelectedRangeByte, static_cast<uint8_t>(selected)))
+        return false;
     s.SelectedRange = selected;
     s.SubrangeScale = SubrangeScaleOf(selected);
     const int cells[2] = {IrCell::Subrange1, IrCell::Subrange2};
     const int spans[2] = {s.Subrange1Span, s.Subrange2Span};
     for (int k = 0; k < 2; ++k) {
         const int index = Combo1[k]->currentIndex();
-        if (index >= 0 && index + 1 != spans[k]) {
-            WriteCellByte(ctx_, cells[k], SpanByte, static_cast<uint8_t>(index + 1));
-            if (ls.LinkFailed)
-                return false;
-        }
+        if (index >= 0 && index + 1 != spans[k] &&
+            !WriteCellByte(ctx_, cells[k], SpanByte, static_cast<uint8_t>(index + 1)))
+            return false;
     }
     // The rounder of each subrange with a choice, stored and read back.
     const int r1 = FirstChecked(Option22);

@@ -5,7 +5,6 @@
 #include "core/WindowKit.h"
 #include "ir_module/IrReaders.h"
 #include "link/Commands.h"
-#include "link/LinkState.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -152,14 +151,11 @@ TemperatureSave WriteTemperatureTable(AppContext& ctx, const TemperatureTableTex
     const auto writes = TemperatureTableWrites(table);
     if (!writes)
         return TemperatureSave::DoesNotFit;
-    const LinkState& ls = ctx.get<LinkState>();
     for (const TemperatureCellWrite& w : *writes) {
-        WriteCellData(ctx, w.cell, w.bytes[0], w.bytes[1], w.bytes[2], w.bytes[3]);
-        if (ls.LinkFailed)
+        if (!WriteCellData(ctx, w.cell, w.bytes[0], w.bytes[1], w.bytes[2], w.bytes[3]).ok)
             return TemperatureSave::WriteFailed;
     }
-    SendStoreSettings(ctx);
-    return ls.LinkFailed ? TemperatureSave::WriteFailed : TemperatureSave::Saved;
+    return SendStoreSettings(ctx) ? TemperatureSave::Saved : TemperatureSave::WriteFailed;
 }
 
 // ---- The controls ----

@@ -99,7 +99,8 @@ bool CompensationActive(const TemperatureTableText& table);
 // Reads the table from the unit of the running window (classic: through ReadCellData, so a stand-alone
 // analyser at slot 0 answers from byte 2; quarel: its own frame with the data at answer bytes 1 to 4).
 // A cell whose read failed leaves its texts as they were in `table`. True when every cell answered.
-bool ReadTemperatureTable(AppContext& ctx, IrGeneration generation, TemperatureTableText& table);
+[[nodiscard]] bool ReadTemperatureTable(AppContext& ctx, IrGeneration generation,
+                                        TemperatureTableText& table);
 
 // How a save of the table ended.
 enum class TemperatureSave {
@@ -110,7 +111,7 @@ enum class TemperatureSave {
 };
 // Checks the table, sends its 22 writes with command 19 and the store command; stops at the first
 // failed exchange.
-TemperatureSave WriteTemperatureTable(AppContext& ctx, const TemperatureTableText& table);
+[[nodiscard]] TemperatureSave WriteTemperatureTable(AppContext& ctx, const TemperatureTableText& table);
 
 // The controls of one table on a form (arrays indexed by point 0 to 4): both sets side by side, each
 // with its reference box and five rows of signal, temperature, "used" box and Capture button.

@@ -255,8 +255,7 @@ void frm1PointCalibration_CPU::cmdKal_Click(int row) {
     bool answered = false;
     {
         const OperationScope operation(ctx_, this);
-        SendCalibrate(ctx_, static_cast<uint8_t>(c), v);
-        answered = !ctx_.get<LinkState>().LinkFailed;
+        answered = SendCalibrate(ctx_, static_cast<uint8_t>(c), v);
     }
     if (!answered)
         ctx_.ui().messageKey(QStringLiteral("TxtIR_NoAnswer"), MsgButtons::Ok, MsgIcon::Critical);
@@ -272,12 +271,11 @@ void frm1PointCalibration_CPU::Command1_Click() {
         ProgressBar1->setVisible(true);
         OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnosc(); });
         Command4->setEnabled(false);
-        for (int i = 0; i < Rows; ++i) {
+        // Channel after channel, stopping at the first the unit did not zero.
+        for (int i = 0; i < Rows && answered; ++i) {
             const int c = layout_.channels.at(i);
-            if (c != CpuWizardLayout::NoChannel) {
-                SendZero(ctx_, static_cast<uint8_t>(c), 32768, 0);
-                answered = answered && !ctx_.get<LinkState>().LinkFailed;
-            }
+            if (c != CpuWizardLayout::NoChannel)
+                answered = SendZero(ctx_, static_cast<uint8_t>(c), 32768, 0);
             Advance();
         }
         ProgressBar1->setValue(ProgressSteps);

@@ -28,6 +28,7 @@
 #include <QPushButton>
 
 #include <cmath>
+#include <vector>
 
 namespace tervo {
 
@@ -226,10 +227,8 @@ void frm2PointCalibration::Command2_Click() {
     bool answered = false;
     {
         const OperationScope operation(ctx_, this, OperationScope::Busy, [this] { UstalAktywnosc(); });
-        SendZero(ctx_, 0, 32768, 0);
-        answered = !ctx_.get<LinkState>().LinkFailed;
-        SendStoreSettings(ctx_);
-        answered = answered && !ctx_.get<LinkState>().LinkFailed;
+        // The store once the module took the zero.
+        answered = SendZero(ctx_, 0, 32768, 0) && SendStoreSettings(ctx_);
     }
     if (answered)
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_026"), MsgButtons::Ok, MsgIcon::Information);
@@ -268,8 +267,7 @@ void frm2PointCalibration::Command4_Click() {
     bool answered = false;
     {
         const OperationScope operation(ctx_, this);
-        SendCalibrate(ctx_, 0, *v);
-        answered = !ctx_.get<LinkState>().LinkFailed;
+        answered = SendCalibrate(ctx_, 0, *v);
     }
     if (!answered) {
         ctx_.ui().messageKey(QStringLiteral("TxtIR_NoAnswer"), MsgButtons::Ok, MsgIcon::Critical);
@@ -288,16 +286,18 @@ void frm2PointCalibration::Command5_Click() {
     std::optional<int> failedPoint;
     {
         const OperationScope operation(ctx_, this);
+        // The active curve is written whole or not at all: not over a point the window could not read.
+        std::vector<int> activeCurve;
+        for (int i = 0; i < IrCell::CurveLength; ++i)
+            activeCurve.push_back(IrCell::ActiveCurve(i));
+        if (!MayWriteCells(ctx_, activeCurve))
+            return;
         setEnabled(false);
         UstalAktywnosc();
-        const LinkState& ls = ctx_.get<LinkState>();
         for (int i = 0; i < IrCell::CurveLength && !failedPoint; ++i) {
             const CellRead factory = ReadCell(ctx_, IrCell::FactoryCurve(i));
-            if (factory.ok) {
-                const auto& d = factory.d;
-                WriteCellData(ctx_, IrCell::ActiveCurve(i), d[0], d[1], d[2], d[3]);
-            }
-            if (ls.LinkFailed) {
+            const auto& d = factory.d;
+            if (!factory.ok || !WriteCellData(ctx_, IrCell::ActiveCurve(i), d[0], d[1], d[2], d[3]).ok) {
                 failedPoint = i;
                 break;
             }
@@ -326,10 +326,9 @@ void frm2PointCalibration::CzytajCharakterystykeIR() {
     Command6->setEnabled(false);
     if (const auto c = ReadModuleCell(ctx_, IrGeneration::Classic, IrCell::Range))
         ctx_.get<IrModuleState>().ChannelRange = DecodeRange(*c).ChannelRange;
-    classic::CzytajCharakterystykeIR(ctx_, IrReaderWindow{.UstalAktywnoscWFormie = [this] { UstalAktywnosc(); },
-                                                          .EnableCommand7 = {}});
     // A failed read leaves the tables incomplete: the next chart reads them again.
-    TwoPointCurveLoaded = ctx_.get<CalibrationTables>().CurveLoaded;
+    TwoPointCurveLoaded = classic::CzytajCharakterystykeIR(
+        ctx_, IrReaderWindow{.UstalAktywnoscWFormie = [this] { UstalAktywnosc(); }, .EnableCommand7 = {}});
     Command6->setEnabled(true);
 }
 

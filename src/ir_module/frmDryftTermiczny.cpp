@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 namespace tervo {
 
@@ -64,21 +65,17 @@ frmDryftTermiczny::frmDryftTermiczny(AppContext& ctx, QWidget* parent) : Service
     {
         const OperationScope operation(ctx_, this);
         const CallerReadingPause pause(ctx_);
-        if (const auto c = ReadModuleCell(ctx_, IrGeneration::Quarel, IrCell::CompensationSwitches)) {
-            const uint8_t b = (*c)[TemperatureCell::SwitchByte];
-            if (b == IrFlagOn || b == TemperatureCell::SwitchOff)
-                cbOnOffTempCorr->setChecked(b == IrFlagOn);
-        }
+        ReadSwitch();
         const bool service = ctx_.get<CoreState>().ServiceMode;
         for (int s = 0; s < TemperatureCell::Sets; ++s) {
             for (int i = 0; i < TemperatureCell::Points; ++i) {
                 capture(s, i)->setEnabled(service);
             }
         }
-        for (QWidget* w : {static_cast<QWidget*>(btnSave), static_cast<QWidget*>(btnDefault),
-                           static_cast<QWidget*>(cbOnOffTempCorr)}) {
+        for (QWidget* w : {static_cast<QWidget*>(btnSave), static_cast<QWidget*>(btnDefault)})
             w->setEnabled(service);
-        }
+        // A switch not read is not turned: what it would write is not known to be a change.
+        cbOnOffTempCorr->setEnabled(service && switchRead_);
         ReadTable();
     }
     FollowSwitch();
@@ -88,15 +85,29 @@ frmDryftTermiczny::frmDryftTermiczny(AppContext& ctx, QWidget* parent) : Service
         TellUnreadEntries();
 }
 
+void frmDryftTermiczny::ReadSwitch() {
+    const QSignalBlocker quiet(cbOnOffTempCorr);
+    const auto c = ReadModuleCell(ctx_, IrGeneration::Quarel, IrCell::CompensationSwitches);
+    switchRead_ = c.has_value();
+    if (!switchRead_) {
+        cbOnOffTempCorr->setCheckState(Qt::PartiallyChecked);
+        return;
+    }
+    cbOnOffTempCorr->setTristate(false);
+    cbOnOffTempCorr->setChecked((*c)[TemperatureCell::SwitchByte] == IrFlagOn);
+}
+
 void frmDryftTermiczny::ReadTable() {
     TemperatureTableText table = TableOfBoxes();
-    ReadTemperatureTable(ctx_, IrGeneration::Quarel, table);
+    const bool complete = ReadTemperatureTable(ctx_, IrGeneration::Quarel, table);
     ShowTable(table);
     // The window's record of failed reads names the cells; a box of such a cell shows nothing of the
-    // module, and a save would write it.
+    // module, and a save would write it. The switch comes first when its read failed.
     unreadEntries_.clear();
+    if (!switchRead_)
+        unreadEntries_ << ctx_.text(QStringLiteral("frmDrTerm_004"));
     const ReadLedger* ledger = unitBinding().ledger.get();
-    if (ledger == nullptr)
+    if (complete || ledger == nullptr)
         return;
     for (const int cell : ledger->unreadCells(unit().address)) {
         const int offset = cell - TemperatureCell::Reference(0);
@@ -123,7 +134,8 @@ void frmDryftTermiczny::TellUnreadEntries() {
 }
 
 void frmDryftTermiczny::FollowSwitch() {
-    const bool on = cbOnOffTempCorr->isChecked();
+    // Only a switch read as on enables the editing; one not read counts as off.
+    const bool on = switchRead_ && cbOnOffTempCorr->checkState() == Qt::Checked;
     for (QWidget* w : {static_cast<QWidget*>(txtWzorzecC0), static_cast<QWidget*>(txtWzorzecC1),
                        static_cast<QWidget*>(btnDefault)}) {
         w->setEnabled(on);
@@ -141,12 +153,27 @@ void frmDryftTermiczny::FollowSwitch() {
 }
 
 void frmDryftTermiczny::cbOnOffTempCorr_Click() {
-    if (!loading_) {
-        const OperationScope operation(ctx_, this);
-        const CallerReadingPause pause(ctx_);
-        WriteCellByte(ctx_, IrCell::CompensationSwitches, TemperatureCell::SwitchByte,
-                      cbOnOffTempCorr->isChecked() ? IrFlagOn : TemperatureCell::SwitchOff);
-        SendStoreSettings(ctx_);
+    if (!loading_ && !switchRead_) {
+        // What the module holds is not known: nothing is written, and the switch still says so.
+        const QSignalBlocker quiet(cbOnOffTempCorr);
+        cbOnOffTempCorr->setCheckState(Qt::PartiallyChecked);
+    } else if (!loading_) {
+        bool taken = false;
+        {
+            const OperationScope operation(ctx_, this);
+            const CallerReadingPause pause(ctx_);
+            // The store once the module took the byte.
+            taken = WriteCellByte(ctx_, IrCell::CompensationSwitches, TemperatureCell::SwitchByte,
+                                  cbOnOffTempCorr->isChecked() ? IrFlagOn : TemperatureCell::SwitchOff) &&
+                    SendStoreSettings(ctx_);
+            // A change the module did not take: the switch shows what the module holds.
+            if (!taken)
+                ReadSwitch();
+        }
+        if (!taken) {
+            cbOnOffTempCorr->setEnabled(switchRead_);
+            ctx_.ui().messageKey(QStringLiteral("TxtMsg_019"), MsgButtons::Ok, MsgIcon::Critical);
+        }
     }
     FollowSwitch();
 }

@@ -35,7 +35,11 @@ public:
     void Capture(int set, int point);
 
 private:
-    // Reads the table into the boxes and notes the entries whose cells did not answer.
+    // Reads the switch (cell 64 byte 2): ticked for 85, cleared otherwise; a read that goes unanswered
+    // shows it neither ticked nor cleared, and the switch then writes nothing.
+    void ReadSwitch();
+    // Reads the table into the boxes and notes the entries whose cells did not answer (and the switch,
+    // when its read did not answer).
     void ReadTable();
     // Names the entries not read: the table is not saved while there are any.
     void TellUnreadEntries();
@@ -43,7 +47,8 @@ private:
     void FollowSwitch();
 
     bool loading_ = true;
-    // The entries of the table whose cells were not read, as the user is told them ("Gas 1 / Signal 2").
+    bool switchRead_ = false;
+    // The entries whose cells were not read, as the user is told them ("Gas 1 / Signal 2").
     QStringList unreadEntries_;
 };
 

@@ -13,7 +13,6 @@
 #include "ir_module/ModuleDialogs.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
-#include "link/LinkState.h"
 #include "link/LiveReading.h"
 #include "link/ServiceWindow.h"
 #include "link/UnitRoute.h"
@@ -177,12 +176,13 @@ int frmPressAtm::WordValue(const std::array<uint8_t, 4>& data) {
 void frmPressAtm::Timer1_Timer() {
     const OperationScope busy(ctx_, this, OperationScope::Busy);
     const auto answerWord = [](const Answer& a) { return a[1] + 256 * a[2] - Signed16Offset; };
+    // A read that goes unanswered leaves its box as it was.
     const Answer value = ReadChannelValue(ctx_, 0);
-    if (timer1_->running())
+    if (timer1_->running() && value.ok)
         Text10->setText(Concentration(answerWord(value) / std::pow(10.0, decimals_)));
     const Answer pressure = SendFrame(ctx_, UnitAddress(ctx_), CommandCode::ReadCell,
                                       CellReadFrame(IrBank2::Pressure, MemoryType::Bank2), {.attempts = 2});
-    if (timer1_->running())
+    if (timer1_->running() && pressure.ok)
         Text1->setText(FormatFixed(answerWord(pressure) / 10.0, 1));
     // The program is busy only while a pass asks the module; between passes the menus stay free.
     OperationScope::hold(ctx_, timer1_.get(), false);
@@ -253,7 +253,9 @@ void frmPressAtm::ShowSettings() {
 
     const CellRead reference = ReadCell(ctx_, PressureCell::Reference);
     settingsRead_ = settingsRead_ && reference.ok;
-    Text2->setText(FormatFixed(WordValue({reference.d[0], reference.d[1], 0, 0}) / 10.0, 1));
+    // A reference not read leaves the box as it was: no fill bytes of a lost answer stand as a pressure.
+    if (reference.ok)
+        Text2->setText(FormatFixed(WordValue({reference.d[0], reference.d[1], 0, 0}) / 10.0, 1));
 
     // The boxes show the values last read or saved, and the used boxes as their cells hold them;
     // each box's origin notes the text put in it, so a save tells what the user changed.
@@ -367,20 +369,38 @@ void frmPressAtm::Option1_MouseUp(int option) {
     const OperationScope operation(ctx_, this);
     timer1_->stop();
     const PressureMode mode = PressureModeOfOption(option);
-    ctx_.get<IrModuleState>().PressureSourceFlag = mode.source;
-    onePoint_ = mode.onePoint;
     // Each step runs after the one before it was answered; a failed one is told.
-    const LinkState& ls = ctx_.get<LinkState>();
-    WriteCellByte(ctx_, PressureCell::Reference, 2, mode.source);
-    if (!ls.LinkFailed)
-        WriteCellByte(ctx_, PressureCell::Reference, 3, mode.modeByte);
-    if (!ls.LinkFailed)
-        SendStoreSettings(ctx_);
-    const bool saved = !ls.LinkFailed;
+    const bool saved = WriteCellByte(ctx_, PressureCell::Reference, 2, mode.source) &&
+                       WriteCellByte(ctx_, PressureCell::Reference, 3, mode.modeByte) &&
+                       SendStoreSettings(ctx_);
+    if (saved) {
+        ctx_.get<IrModuleState>().PressureSourceFlag = mode.source;
+        onePoint_ = mode.onePoint;
+    } else {
+        // A mode the module did not take is not shown: the options show the one it holds.
+        ShowHeldMode();
+    }
     SetEnabledStates();
     timer1_->start();
     if (!saved)
         ctx_.ui().messageKey(QStringLiteral("txtFlashEE_008"), MsgButtons::Ok, MsgIcon::Critical);
+}
+
+void frmPressAtm::ShowHeldMode() {
+    const CellRead reference = ReadCell(ctx_, PressureCell::Reference);
+    if (reference.ok) {
+        ctx_.get<IrModuleState>().PressureSourceFlag = reference.d[2];
+        if (reference.d[3] == OnePointMode)
+            onePoint_ = true;
+        else if (reference.d[3] == MultipointMode)
+            onePoint_ = false;
+    } else {
+        // Without the cell the window saves nothing more (its boxes may not be what the module holds).
+        settingsRead_ = false;
+        Command2->setEnabled(false);
+    }
+    const IrModuleState& s = ctx_.get<IrModuleState>();
+    Option1[size_t(OptionOfPressureMode(s.PressureSourceFlag, onePoint_))]->setChecked(true);
 }
 
 // ---- Capture and the boxes ----
@@ -510,19 +530,16 @@ void frmPressAtm::SaveOnePoint() {
                                   {}, {}, MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
-    const LinkState& ls = ctx_.get<LinkState>();
     const int word = static_cast<int>(b) + Signed16Offset;
-    WriteCellWord(ctx_, PressureCell::Reference, 0, static_cast<uint8_t>(word % 256),
-                  static_cast<uint8_t>(word / 256));
+    bool saved = WriteCellWord(ctx_, PressureCell::Reference, 0, static_cast<uint8_t>(word % 256),
+                               static_cast<uint8_t>(word / 256));
     ProgressBar1->setValue(2);
-    // A reference the module did not take is not reported as saved.
-    bool saved = !ls.LinkFailed;
+    // A reference the module did not take is not reported as saved; the store follows once it took it.
     if (saved) {
         IrModuleState& s = ctx_.get<IrModuleState>();
         s.PressureLocked = false;
         s.AtmosphericPressure = static_cast<int>(b);
-        SendStoreSettings(ctx_);
-        saved = !ls.LinkFailed;
+        saved = SendStoreSettings(ctx_);
     }
     ProgressBar1->setValue(OnePointSteps);
     if (!saved) {
@@ -554,7 +571,6 @@ bool frmPressAtm::SaveMultipoint() {
     }
     Label5->setText(ctx_.text(QStringLiteral("frmQYR2_036")));
 
-    const LinkState& ls = ctx_.get<LinkState>();
     // A write the module did not confirm is named by its cell.
     const auto fail = [this](std::optional<int> cell) {
         emit ctx_.notifier().UpdateMainMenus();
@@ -574,8 +590,7 @@ bool frmPressAtm::SaveMultipoint() {
         if (cell >= PressureCell::Reading(0, 0))
             ProgressBar1->setValue(ProgressBar1->value() + 1);
     }
-    SendStoreSettings(ctx_);
-    if (ls.LinkFailed)
+    if (!SendStoreSettings(ctx_))
         return fail(std::nullopt);
     ctx_.ui().messageKey(QStringLiteral("frmQYR2_035"), MsgButtons::Ok, MsgIcon::Information,
                          QStringLiteral("frmQYR2_029"));

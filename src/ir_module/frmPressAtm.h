@@ -93,6 +93,9 @@ protected:
 private:
     void ReadSettings();
     void ShowSettings();
+    // Reads cell 62 again after a mode change the module did not take and checks the option of the
+    // source and mode it holds; a read that goes unanswered keeps the mode as it was and disables Save.
+    void ShowHeldMode();
     void SetEnabledStates();
     void ApplyUsedBoxRules();
     void SaveOnePoint();

@@ -326,6 +326,7 @@ void frmVyrnIR2ch::OdswiezNastawy() {
     } catch (const TypeMismatchError&) {
         txtZeroGas->setText(QStringLiteral("---"));
     }
+    // "---" when the module did not answer: no lost answer's bytes stand as its serial number.
     Text13->setText(ReadSerialNumber(ctx_).text);
     for (int p = 1; p <= GridRows; ++p) {
         txtStezenie[p]->setText(QStringLiteral("0"));
@@ -391,7 +392,9 @@ void frmVyrnIR2ch::OdczytCykliczny() {
     if (!temperature.ok)
         return;
     Text14->setText(TemperatureText(ValueOfAnswer(temperature)));
-    Text13->setText(ReadSerialNumber(ctx_).text);
+    // A serial number read that goes unanswered leaves the one shown.
+    if (const SerialNumberRead serial = ReadSerialNumber(ctx_); serial.ok)
+        Text13->setText(serial.text);
     RecordReading();
 }
 
@@ -487,8 +490,9 @@ void frmVyrnIR2ch::Command4_Click() {
 
 void frmVyrnIR2ch::Command18_Click() {
     const OperationScope operation(ctx_, this);
-    if (!ctx_.get<CalibrationTables>().CurveLoaded)
-        classic::CzytajCharakterystykeIR(ctx_, ReaderWindow());
+    // The chart shows what was read; a read that went unanswered is told first.
+    if (!ctx_.get<CalibrationTables>().CurveLoaded && !classic::CzytajCharakterystykeIR(ctx_, ReaderWindow()))
+        ctx_.ui().messageKey(QStringLiteral("TxtIR_NoAnswer"), MsgButtons::Ok, MsgIcon::Critical);
     ShowReportWindow();
 }
 

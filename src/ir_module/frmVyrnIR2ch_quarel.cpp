@@ -13,9 +13,11 @@
 #include "core/WindowRegistry.h"
 #include "ir_module/IrCalibrationRun.h"
 #include "ir_module/IrModuleState.h"
+#include "ir_module/IrReaders.h"
 #include "ir_module/frmRaport.h"
 #include "link/Commands.h"
 #include "link/Connect.h"
+#include "link/Exchange.h"
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
 #include "link/Scan.h"
@@ -350,8 +352,8 @@ bool frmVyrnIR2ch_quarel::event(QEvent* event) {
 
 // ---- Opening and closing ----
 
-void frmVyrnIR2ch_quarel::TellLinkFailed() {
-    if (ctx_.get<LinkState>().LinkFailed)
+void frmVyrnIR2ch_quarel::TellNoLink(bool answered) {
+    if (!answered)
         ctx_.ui().message(NoLink, MsgButtons::Ok, MsgIcon::Critical);
 }
 
@@ -367,18 +369,20 @@ void frmVyrnIR2ch_quarel::Form_Load() {
     loading_ = false;
     gasIndex_ = 0;
 
-    TellLinkFailed();
-    SendStoreSettings(ctx_);
-    TellLinkFailed();
+    // "brak komunikacji" before each opening step and after the last whenever the module did not
+    // answer the exchange before it: at first, while the link is down.
+    TellNoLink(!LinkMarkedFailed(ctx_));
+    const bool stored = SendStoreSettings(ctx_);
+    TellNoLink(stored);
     CalibrationTables& t = ctx_.get<CalibrationTables>();
     KasujTabliceKalibracyjne(t);
     t.CurveLoaded = false;
-    TellLinkFailed();
+    TellNoLink(stored);
     // Busy from the settings read on; at the end the reading holds the flag.
     const OperationScope busy(ctx_, this, OperationScope::Busy, EnableRule());
-    OdswiezNastawy();
-    TellLinkFailed();
-    TellLinkFailed();
+    const bool answered = OdswiezNastawy();
+    TellNoLink(answered);
+    TellNoLink(answered);
 
     Label17->setVisible(s.SelectedRange == 0);
     Text8a->setVisible(s.SelectedRange == 0);
@@ -435,7 +439,7 @@ void frmVyrnIR2ch_quarel::UstalAktywnoscWFormie() {
 
 // ---- Settings ----
 
-void frmVyrnIR2ch_quarel::OdswiezNastawy() {
+bool frmVyrnIR2ch_quarel::OdswiezNastawy() {
     // The reader raises the flag; this scope keeps it through the first reading and clears it.
     const OperationScope busy(ctx_, this, OperationScope::Busy, EnableRule());
     settingsRead_ = quarel::CzytajNastawyIR(ctx_);
@@ -485,6 +489,7 @@ void frmVyrnIR2ch_quarel::OdswiezNastawy() {
     txtAmpli[0]->setText(n(s.Amplitude1));
     txtAmpli[1]->setText(n(s.Amplitude2));
 
+    // "---" when the module did not answer: no lost answer's bytes stand as its serial number.
     Text13->setText(ReadSerialNumber(ctx_).text);
     // The date of manufacture as dd-mm-yyyy.
     Command24->setText(s.CalibrationDate.toString(QStringLiteral("dd-MM-yyyy")));
@@ -497,12 +502,12 @@ void frmVyrnIR2ch_quarel::OdswiezNastawy() {
     }
     Text2[1]->selectAll();
     WypelnijListeGazow();
-    live_.OdczytCykliczny({.UstalAktywnoscWFormie = [this] { UstalAktywnoscWFormie(); },
-                           .barOnLine = {},
-                           .ProgressBar1 = {},
-                           .Command7_Click = [this] { Command7_Click(); },
-                           .Show = [this](const quarel::LiveTexts& t) { ShowLive(t); },
-                           .chkZapis = [this] { return chkZapis->isChecked(); }});
+    return live_.OdczytCykliczny({.UstalAktywnoscWFormie = [this] { UstalAktywnoscWFormie(); },
+                                  .barOnLine = {},
+                                  .ProgressBar1 = {},
+                                  .Command7_Click = [this] { Command7_Click(); },
+                                  .Show = [this](const quarel::LiveTexts& t) { ShowLive(t); },
+                                  .chkZapis = [this] { return chkZapis->isChecked(); }});
 }
 
 void frmVyrnIR2ch_quarel::ShowPressure() {
@@ -533,9 +538,8 @@ void frmVyrnIR2ch_quarel::cbCalibGasList_Click(int index) {
         return;
     }
     const int code = index == 0 ? 255 : index + CalibrationGasCodeBase;
-    WriteCellByte(ctx_, IrCell::CalibrationGas, 1, static_cast<uint8_t>(code));
     // A choice the module did not take is not kept.
-    if (ctx_.get<LinkState>().LinkFailed) {
+    if (!WriteCellByte(ctx_, IrCell::CalibrationGas, 1, static_cast<uint8_t>(code))) {
         cbCalibGasList->setCurrentIndex(gasIndex_);
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_p_006"), MsgButtons::Ok, MsgIcon::Critical);
         return;
@@ -548,22 +552,24 @@ void frmVyrnIR2ch_quarel::cbCalibGasList_Click(int index) {
 // ---- Live readout ----
 
 void frmVyrnIR2ch_quarel::Timer1_Timer() {
-    live_.OdczytCykliczny({.UstalAktywnoscWFormie = [this] { UstalAktywnoscWFormie(); },
-                           .barOnLine =
-                               [this](int v) {
-                                   barOnLine->show();
-                                   barOnLine->setValue(v);
-                               },
-                           .ProgressBar1 =
-                               [this](std::optional<int> v) {
-                                   ProgressBar1->setVisible(v.has_value());
-                                   if (v)
-                                       ProgressBar1->setValue(*v);
-                               },
-                           .Command7_Click = [this] { Command7_Click(); },
-                           .Show = [this](const quarel::LiveTexts& t) { ShowLive(t); },
-                           .chkZapis = [this] { return chkZapis->isChecked(); }});
-    if (!ctx_.get<CoreState>().OperationBusy)
+    const quarel::LiveWindow window{.UstalAktywnoscWFormie = [this] { UstalAktywnoscWFormie(); },
+                                    .barOnLine =
+                                        [this](int v) {
+                                            barOnLine->show();
+                                            barOnLine->setValue(v);
+                                        },
+                                    .ProgressBar1 =
+                                        [this](std::optional<int> v) {
+                                            ProgressBar1->setVisible(v.has_value());
+                                            if (v)
+                                                ProgressBar1->setValue(*v);
+                                        },
+                                    .Command7_Click = [this] { Command7_Click(); },
+                                    .Show = [this](const quarel::LiveTexts& t) { ShowLive(t); },
+                                    .chkZapis = [this] { return chkZapis->isChecked(); }};
+    const bool answered = live_.OdczytCykliczny(window);
+    // A cycle the module did not answer has stopped the reading through Command7_Click.
+    if (!answered || !ctx_.get<CoreState>().OperationBusy)
         barOnLine->hide();
 }
 
@@ -595,8 +601,13 @@ void frmVyrnIR2ch_quarel::ShowLive(const quarel::LiveTexts& t) {
 }
 
 void frmVyrnIR2ch_quarel::Command7_Click() {
-    if (ctx_.get<LinkState>().LinkFailed)
+    // Without a link the user's click connects first.
+    if (LinkMarkedFailed(ctx_))
         NawiazKontakt(ctx_);
+    SwitchReading();
+}
+
+void frmVyrnIR2ch_quarel::SwitchReading() {
     if (timer1_->running())
         timer1_->stop();
     else
@@ -625,8 +636,11 @@ void frmVyrnIR2ch_quarel::Command24_Click() {
                           MsgButtons::YesNoCancel, MsgIcon::Question,
                           QStringLiteral("Date of manufacture")) != MsgResult::Yes)
         return;
-    quarel::WriteCalibrationDate(ctx_);
+    const bool written = quarel::WriteCalibrationDate(ctx_);
+    // The button shows the date the module holds, written or not.
     OdswiezNastawy();
+    if (!written)
+        ctx_.ui().messageKey(QStringLiteral("TxtMsg_p_006"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 // ---- Zero and corrections ----
@@ -690,19 +704,14 @@ namespace {
 // Writes bytes of one cell with command 16 at their offsets, the store command when asked, waits the
 // ticks, and reads the cell back: the four bytes read, or nothing when an exchange failed.
 std::optional<IrCellBytes> WriteBytesAndReadBack(AppContext& ctx, int cell,
-                                                 std::initializer_list<std::pair<uint8_t, uint8_t>> bytes, bool store,
-                                                 int waitTicks = 0) {
-    const LinkState& ls = ctx.get<LinkState>();
+                                                 std::initializer_list<std::pair<uint8_t, uint8_t>> bytes,
+                                                 bool store, int waitTicks = 0) {
     for (const auto& [offset, value] : bytes) {
-        WriteCellByte(ctx, cell, offset, value);
-        if (ls.LinkFailed)
+        if (!WriteCellByte(ctx, cell, offset, value))
             return std::nullopt;
     }
-    if (store) {
-        SendStoreSettings(ctx);
-        if (ls.LinkFailed)
-            return std::nullopt;
-    }
+    if (store && !SendStoreSettings(ctx))
+        return std::nullopt;
     if (waitTicks > 0)
         WaitTicks(ctx, waitTicks);
     const CellRead back = ReadCell(ctx, cell);
@@ -782,14 +791,17 @@ bool frmVyrnIR2ch_quarel::ZapiszNastAmplitudy(const QString& text, int channel) 
     if (!ok || std::abs(v) > double(MaxSignal) + 1 || !FitsS24(static_cast<int64_t>(v)))
         return false;
     const IrCellBytes bytes = EncodeS24(static_cast<int64_t>(v));
-    WriteCellData(ctx_, channel == 0 ? IrCell::Amplitude1 : IrCell::Amplitude2, bytes[0], bytes[1], bytes[2], bytes[3]);
-    WriteCellByte(ctx_, IrCell::Potentiometers, static_cast<uint8_t>(2 + channel), IrFlagOn);
-    SendStoreSettings(ctx_);
-    // The module may not answer while it starts regulating.
-    ctx_.get<LinkState>().LinkFailed = false;
+    const int cell = channel == 0 ? IrCell::Amplitude1 : IrCell::Amplitude2;
+    // The amplitude, then the flag that starts the regulation, once the amplitude was taken.
+    if (!WriteCellData(ctx_, cell, bytes[0], bytes[1], bytes[2], bytes[3]).ok ||
+        !WriteCellByte(ctx_, IrCell::Potentiometers, static_cast<uint8_t>(2 + channel), IrFlagOn))
+        return false;
+    // The module may not answer the store while it starts regulating: its answer decides nothing.
+    static_cast<void>(SendStoreSettings(ctx_));
     ProgressBar1->setValue(ProgressBar1->minimum());
     ProgressBar1->show();
-    Command7_Click();
+    // The reading starts, without a new connection for the store the module may have left unanswered.
+    SwitchReading();
     live_.RegulationCountdown = ProgressBar1->maximum() - 1;
     return true;
 }
@@ -824,6 +836,10 @@ void frmVyrnIR2ch_quarel::Command21_Click() {
 
 void frmVyrnIR2ch_quarel::Command22_Click(int channel) {
     const OperationScope operation(ctx_, this);
+    // The amplitude and its flag go together: not while the reading left either cell unread.
+    const int amplitude = channel == 0 ? IrCell::Amplitude1 : IrCell::Amplitude2;
+    if (!MayWriteCells(ctx_, {amplitude, IrCell::Potentiometers}))
+        return;
     // A value that is not a signal cannot be written.
     if (!ZapiszNastAmplitudy(txtAmpli[size_t(channel)]->text(), channel))
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_p_006"), MsgButtons::Ok, MsgIcon::Critical);
@@ -875,8 +891,9 @@ void frmVyrnIR2ch_quarel::Command4_Click() {
 
 void frmVyrnIR2ch_quarel::Command18_Click() {
     const OperationScope operation(ctx_, this);
-    if (!ctx_.get<CalibrationTables>().CurveLoaded)
-        quarel::ReadCalibrationCurves(ctx_);
+    // The chart shows what was read; a read that went unanswered is told first.
+    if (!ctx_.get<CalibrationTables>().CurveLoaded && !quarel::ReadCalibrationCurves(ctx_))
+        ctx_.ui().messageKey(QStringLiteral("TxtIR_NoAnswer"), MsgButtons::Ok, MsgIcon::Critical);
     ShowReportWindow();
 }
 

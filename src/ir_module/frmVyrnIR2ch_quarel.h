@@ -83,7 +83,9 @@ public:
     quarel::LiveReadout& Readout() { return live_; }
 
     void UstalAktywnoscWFormie() override;
-    void OdswiezNastawy();
+    // Reads the settings again and shows them (a read that failed is told, and the buttons that would
+    // write it stay disabled), then one live reading; true when the module answered that reading.
+    bool OdswiezNastawy();
     void Timer1_Timer();
     // The window became the active window again: the subrange display.
     void Form_Activate();
@@ -115,6 +117,8 @@ public:
     bool ZapiszNastFreq(const QString& text);
     bool ZapiszNastWyp(const QString& text);
     bool ZapiszNastPotencjometru(const QString& first, const QString& second);
+    // The amplitude and its regulation flag; false when the value was refused or either write went
+    // unanswered.
     bool ZapiszNastAmplitudy(const QString& text, int channel);
     // The corrections: a factor v of 0 to 65535, read back into the module state and the box.
     bool ZapiszCO2CompDoEEPROM(int v);
@@ -133,8 +137,10 @@ private:
     void ShowPressure();
     // A lamp write's result: the settings read again, or the error box.
     void AfterLampWrite(bool written);
-    // Shows "brak komunikacji" when the last exchange failed.
-    void TellLinkFailed();
+    // Shows "brak komunikacji" unless the module answered.
+    void TellNoLink(bool answered);
+    // Starts or stops the live reading (Command7 without the connection it makes without a link).
+    void SwitchReading();
 
     quarel::LiveReadout live_;
     // Every settings cell was read: the buttons that write settings (or a curve made from them) work

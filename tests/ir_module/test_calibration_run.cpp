@@ -224,6 +224,55 @@ TEST_P(CalibrationRun, QuarelAbandonedWriteFailsTheTable) {
     EXPECT_EQ(ctx.ui().shownKeys().last(), "TxtMsg_p_059");
 }
 
+// A run whose step before the curve goes unanswered (remove zero, its store, a point, the date, and in
+// the quarel run the date's marker and the pressure reference) tells the failed write and goes no
+// further: no curve, no offer of the factory set, no success.
+TEST_P(CalibrationRun, AStepBeforeTheCurveThatGoesUnansweredEndsTheRunAsFailed) {
+    struct Case {
+        const char* step;
+        bool quarel;
+        int command;
+        int after; // matching frames answered first
+    };
+    const Case cases[] = {
+        {"classic remove zero", false, 20, 0},
+        {"classic store after remove zero", false, 0, 1}, // the first store is the one of X20
+        {"classic first point", false, 19, 0},
+        {"classic X2 of point 4", false, 19, 11},
+        {"classic date", false, 19, 33},
+        {"quarel remove zero", true, 20, 0},
+        {"quarel store after remove zero", true, 0, 0},
+        {"quarel X1 of point 2", true, 19, 4},
+        {"quarel date", true, 19, 33},
+        {"quarel date marker", true, 16, 0},
+        {"quarel pressure reference", true, 18, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        CalibrationGrid grid = c.quarel ? quarelGrid() : classicGrid();
+        ctx.ui().clearShown();
+        sim.clearFrames();
+        ctx.ui().queueAnswer(MsgResult::Yes); // write the curve
+        ctx.ui().queueAnswer(MsgResult::Yes); // and the factory set, should it be offered
+        sim.addStandingFault(
+            {.kind = sim::FaultKind::Silence, .frames = 2, .command = c.command, .after = c.after});
+        if (c.quarel)
+            quarel::SensorCalibration(ctx, grid, texts, {});
+        else
+            classic::CalibrationRun(ctx, grid, texts, {});
+        sim.clearFaults();
+
+        const QStringList shown = ctx.ui().shownKeys();
+        const QStringList expected =
+            c.quarel ? QStringList{"TxtMsg_p_055", "TxtMsg_p_059"} : QStringList{"TxtMsg_039", "TxtMsg_043"};
+        EXPECT_EQ(shown, expected);
+        const auto frames = framesSent();
+        EXPECT_EQ(count(frames, Cell(19, 768)), 0) << "no curve written";
+        EXPECT_EQ(count(frames, Cell(19, 512)), 0) << "no factory curve written";
+        EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+    }
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Locales, CalibrationRun, ::testing::ValuesIn(TestLocales), LocaleName);

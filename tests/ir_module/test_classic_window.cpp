@@ -341,6 +341,35 @@ TEST_P(ClassicWindow, CalibrateWithTheHypotheticalDataAndNo) {
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 
+// "Read cal. points" loses the read of one point (X2 of point 3, cell 82), and says so. A calibration
+// run would write that cell, which the link refuses, so the run writes nothing at all rather than stop
+// half-way (after X20, the zero removal and the points before it).
+TEST_P(ClassicWindow, CalibrateWritesNothingWhileACellItWritesIsUnread) {
+    frmVyrnIR2ch& w = openStopped();
+    ctx.ui().clearShown();
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 17, .after = 8});
+    w.Command3_Click(); // cells 20, 40, 80, 21, 41, 81, 22, 42, then 82
+    sim.clearFaults();
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtIR_NoAnswer"});
+    EXPECT_EQ(w.Text21[3]->text(), "------") << "the box not read keeps what it showed";
+    w.PodstawDigs();
+    const sim::Cell x20 = sim.cell(0, ClassicSlot, 61);
+    sim.clearFrames();
+    ctx.ui().clearShown();
+    ctx.ui().queueAnswer(MsgResult::Ok); // the report is not built yet: its box first
+    ctx.ui().queueAnswer(MsgResult::Yes);
+    w.Command4_Click();
+
+    for (const std::string& f : framesSent())
+        EXPECT_EQ(f.rfind("17:", 0), 0u) << f << ": nothing but reads";
+    EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtLink_NotRead"))
+        << ctx.ui().shownKeys().join(u',').toStdString();
+    EXPECT_FALSE(ctx.ui().shownKeys().contains("TxtMsg_040"));
+    sim.powerCycle(0);
+    EXPECT_EQ(sim.cell(0, ClassicSlot, 61), x20);
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Locales, ClassicWindow, ::testing::ValuesIn(TestLocales), LocaleName);

@@ -143,7 +143,7 @@ protected:
         RegisterIrToolWindows(ctx);
         selectSlot(ClassicSlot);
         state().ChannelRange = classicMemory.step;
-        classic::CzytajCharakterystykeIR(ctx);
+        ASSERT_TRUE(classic::CzytajCharakterystykeIR(ctx));
         ASSERT_TRUE(tables().CurveLoaded);
         sim.clearFrames();
     }

@@ -2,6 +2,7 @@
 // rising check), and the window against the simulated quarel module (reading, live values, the
 // modes, the one-point and multipoint saves, an echo that differs).
 #include "IrModuleSim.h"
+#include "RoundTrip.h"
 #include "core/Lang.h"
 #include "ir_module/PressureCompensation.h"
 #include "ir_module/frmPressAtm.h"
@@ -239,6 +240,36 @@ TEST_P(PressureWindow, ChoosingAModeWritesSourceAndMode) {
     EXPECT_TRUE(w.OnePoint());
     EXPECT_TRUE(w.Text2->isEnabled());
     EXPECT_FALSE(w.Frame4->isEnabled());
+}
+
+// A mode change that loses one of its exchanges is told, and the options then show the mode the
+// module holds (read again), never the one it did not take.
+TEST_P(PressureWindow, AModeChangeTheModuleDidNotTakeShowsTheModeItHolds) {
+    FailEachSaveExchange(
+        sim, ctx.ui(),
+        {.what = "mode",
+         .run =
+             [this](const std::function<void()>& armed) {
+                 sim.setCell(0, QuarelSlot, 62, {0x92, 0xA7, 255, 90}); // 1013.0 hPa, the sensor, multipoint
+                 state().PressureSourceFlag = 255;
+                 selectSlot(QuarelSlot);
+                 frmPressAtm& w = open();
+                 armed();
+                 w.Option1[0]->setChecked(true);
+                 w.Option1_MouseUp(0);
+                 const sim::Cell held = sim.cell(0, QuarelSlot, 62);
+                 const bool heldOnePoint = held[3] == 170;
+                 EXPECT_TRUE(w.Option1[size_t(OptionOfPressureMode(held[2], heldOnePoint))]->isChecked())
+                     << "the module holds " << int(held[2]) << ", " << int(held[3]);
+                 EXPECT_EQ(w.OnePoint(), heldOnePoint);
+                 EXPECT_EQ(w.Text2->isEnabled(), heldOnePoint);
+                 EXPECT_EQ(state().PressureSourceFlag, held[2]);
+                 window->reject();
+                 window.reset();
+             },
+         .cells = {{QuarelSlot, 62, {-1, -1, 85, 170}}},
+         .failure = {"txtFlashEE_008"},
+         .success = {}});
 }
 
 TEST_P(PressureWindow, OnePointReference) {

@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_P(QuarelLive, OneCycleFillsTheTexts) {
-    readout.OdczytCykliczny(window);
+    EXPECT_TRUE(readout.OdczytCykliczny(window));
     const quarel::LiveTexts& t = readout.texts();
     EXPECT_EQ(t.Text1, "1 669 675");
     EXPECT_EQ(t.Label9, "1 669 675");
@@ -61,7 +61,7 @@ TEST_P(QuarelLive, SinBelow200001IsShownLow) {
     const Case cases[] = {{200000, true, "200 000"}, {200001, false, "200 001"}, {NoSignal, false, "---"}};
     for (const Case& c : cases) {
         setSin(c.signal, c.signal);
-        readout.OdczytCykliczny(window);
+        EXPECT_TRUE(readout.OdczytCykliczny(window));
         EXPECT_EQ(readout.texts().Text23, c.text);
         EXPECT_EQ(readout.texts().Text23Low, c.low) << c.signal;
         EXPECT_EQ(readout.texts().Text24Low, c.low) << c.signal;
@@ -70,10 +70,10 @@ TEST_P(QuarelLive, SinBelow200001IsShownLow) {
 
 TEST_P(QuarelLive, EveryCycleIsRecordedWhileTicked) {
     recording = true;
-    readout.OdczytCykliczny(window);
-    readout.OdczytCykliczny(window);
+    EXPECT_TRUE(readout.OdczytCykliczny(window));
+    EXPECT_TRUE(readout.OdczytCykliczny(window));
     recording = false;
-    readout.OdczytCykliczny(window);
+    EXPECT_TRUE(readout.OdczytCykliczny(window));
     const QStringList lines = fileLines("Recording.csv");
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines.at(1), "\"----------\"");
@@ -82,7 +82,7 @@ TEST_P(QuarelLive, EveryCycleIsRecordedWhileTicked) {
 
 TEST_P(QuarelLive, AFailedReadStopsTheReading) {
     sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 2});
-    readout.OdczytCykliczny(window);
+    EXPECT_FALSE(readout.OdczytCykliczny(window));
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(framesSent().back(), "2") << "the cycle ends at the failed read";
 }
@@ -92,7 +92,7 @@ TEST_P(QuarelLive, AStopInTheMiddleEndsTheCycle) {
         if (!t.Text1.isEmpty())
             ctx.get<CoreState>().OperationBusy = false;
     };
-    readout.OdczytCykliczny(window);
+    EXPECT_TRUE(readout.OdczytCykliczny(window)) << "a stop is no failure";
     EXPECT_EQ(framesSent(), std::vector<std::string>({"17:8", "17:9", "17:7", "1"}));
     EXPECT_TRUE(readout.texts().Text19.isEmpty());
 }

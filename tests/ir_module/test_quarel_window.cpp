@@ -3,6 +3,7 @@
 // the calibration gas, the subrange display, the corrections, the pressure window's result and
 // closing.
 #include "IrModuleSim.h"
+#include "RoundTrip.h"
 #include "core/Conversions.h"
 #include "core/GasTables.h"
 #include "core/IniFiles.h"
@@ -276,6 +277,50 @@ TEST_P(QuarelWindow, AmplitudeStartsTheRegulation) {
     EXPECT_EQ(frames.front(), "1") << "no amplitude read while the module regulates";
     EXPECT_EQ(w.ProgressBar1->value(), 1);
     EXPECT_EQ(w.Readout().RegulationCountdown, 3);
+}
+
+// The date of manufacture and an amplitude, each losing one of its writes in turn: the window tells
+// the failed write ("TxtMsg_p_006"); without it the module holds what was written.
+TEST_P(QuarelWindow, ADateOrAmplitudeTheModuleDidNotTakeIsTold) {
+    const IrCellBytes today = EncodeDayCount(QDate::currentDate());
+    const auto save = [this](std::function<void(frmVyrnIR2ch_quarel&)> act) {
+        return [this, act](const std::function<void()>& armed) {
+            sim.setCell(0, QuarelSlot, 1, {1, 2, 0, 0});
+            sim.setCell(0, QuarelSlot, 5, {0, 0, 0, 0});
+            sim.setCell(0, QuarelSlot, 8, {0, 0, 0x80, 0});
+            sim.setCell(0, QuarelSlot, 7, {120, 130, 0, 0});
+            selectSlot(QuarelSlot); // as the dispatcher leaves the link for the window
+            frmVyrnIR2ch_quarel& w = openStopped();
+            armed();
+            act(w);
+            window->CloseByProgram();
+            window.reset();
+        };
+    };
+    const auto firstTwo = [](const std::vector<QByteArray>&) { return std::vector<int>{0, 1}; };
+    const std::vector<SaveRun> saves{
+        {.what = "date of manufacture",
+         .run = save([this](frmVyrnIR2ch_quarel& w) {
+             ctx.ui().queueAnswer(MsgResult::Yes);
+             w.Command24_Click();
+         }),
+         .cells = {{QuarelSlot, 1, {today[0], today[1], today[2], today[3]}},
+                   {QuarelSlot, 5, {170, -1, -1, -1}}},
+         .failure = {"TxtMsg_p_006"},
+         .success = {},
+         .lose = firstTwo},
+        {.what = "amplitude of channel 0",
+         .run = save([](frmVyrnIR2ch_quarel& w) {
+             w.txtAmpli[0]->setText(QStringLiteral("600000"));
+             w.Command22_Click(0);
+         }),
+         .cells = {{QuarelSlot, 8, {0xC0, 0x27, 0x89, 0}}, {QuarelSlot, 7, {-1, -1, 85, -1}}},
+         .failure = {"TxtMsg_p_006"},
+         .success = {},
+         .lose = firstTwo},
+    };
+    for (const SaveRun& s : saves)
+        FailEachSaveExchange(sim, ctx.ui(), s);
 }
 
 TEST_P(QuarelWindow, CalibrationGasByteOfEachItem) {

@@ -216,7 +216,7 @@ TEST_F(Readers, ReadCalPointsFillsTheGridFromTheActivePoints) {
         selectSlot(isClassic ? ClassicSlot : QuarelSlot);
         busyWhenButtonsSet.clear();
         CalibrationGrid grid;
-        ReadCalPointsIntoGrid(ctx, gen, grid, window);
+        EXPECT_TRUE(ReadCalPointsIntoGrid(ctx, gen, grid, window));
 
         const sim::SimInfraredMemory& m = isClassic ? classicMemory : quarelMemory;
         std::vector<int> cells;
@@ -247,7 +247,7 @@ TEST_F(Readers, ReadFactoryPointsShowsPercentAndForcesTheZeroPoint) {
     selectSlot(ClassicSlot);
     state().ChannelUnit = 1;
     CalibrationGrid grid;
-    ReadFactoryPointsIntoGrid(ctx, IrGeneration::Classic, grid, window);
+    EXPECT_TRUE(ReadFactoryPointsIntoGrid(ctx, IrGeneration::Classic, grid, window));
 
     EXPECT_EQ(cellsRead()[0], 100);
     EXPECT_EQ(cellsRead()[1], 120);
@@ -276,7 +276,7 @@ TEST_F(Readers, LinkDownAtRowOneKeepsTheClassicGridAndLeavesTheQuarelGridEmpty) 
         sim.clearFaults();
         sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .device = 0, .slot = slot});
         CalibrationGrid grid = before;
-        ReadCalPointsIntoGrid(ctx, gen, grid, window);
+        EXPECT_FALSE(ReadCalPointsIntoGrid(ctx, gen, grid, window));
 
         EXPECT_EQ(cellsRead(), std::vector<int>({20, 20})) << "one read, two attempts, then the loop stops";
         for (int p = 1; p <= 11; ++p) {
@@ -296,7 +296,7 @@ TEST_F(Readers, ReadCalPointsStopsWhereTheLinkFails) {
     selectSlot(ClassicSlot);
     silenceRead(ClassicSlot, 8); // row 3's X1 (cells 20, 40, 80, 21, 41, 81, 22, 42)
     CalibrationGrid grid = GridOf({{false, "x", "x", "x"}, {false, "x", "x", "x"}, {false, "x", "x", "x"}});
-    ReadCalPointsIntoGrid(ctx, IrGeneration::Classic, grid, window);
+    EXPECT_FALSE(ReadCalPointsIntoGrid(ctx, IrGeneration::Classic, grid, window));
     EXPECT_EQ(grid.row(2).Text21, "127 155");
     EXPECT_EQ(grid.row(3).txtStezenie, "1000");
     EXPECT_EQ(grid.row(3).Text2, "x");
@@ -308,7 +308,7 @@ TEST_F(Readers, ReadCalPointsStopsWhereTheLinkFails) {
 
 TEST_F(Readers, ClassicCurveReaderFillsTheTablesForTheChart) {
     selectSlot(ClassicSlot);
-    classic::CzytajCharakterystykeIR(ctx, window);
+    EXPECT_TRUE(classic::CzytajCharakterystykeIR(ctx, window));
 
     const CalibrationTables& t = tables();
     for (int i = 0; i < 256; ++i) {
@@ -343,7 +343,7 @@ TEST_F(Readers, ClassicCurveReaderFillsTheTablesForTheChart) {
 
 TEST_F(Readers, QuarelCurveReaderShowsItsOwnStatusTexts) {
     selectSlot(QuarelSlot);
-    quarel::ReadCalibrationCurves(ctx);
+    EXPECT_TRUE(quarel::ReadCalibrationCurves(ctx));
     EXPECT_EQ(tables().CalCurve(0, 3), quarelMemory.activeCurve[0]);
     EXPECT_EQ(tables().CalCurve(255, 4), quarelMemory.factoryCurve[255]);
     EXPECT_EQ(tables().CalPoints(5, 3), 10000);
@@ -361,7 +361,7 @@ TEST_F(Readers, CurveReadersGoOnPastAFailedReadButLeaveCurveLoadedClear) {
     selectSlot(QuarelSlot);
     tables().CalCurve(10, 3) = -1;
     silenceRead(QuarelSlot, 11); // active curve point 10
-    quarel::ReadCalibrationCurves(ctx);
+    EXPECT_FALSE(quarel::ReadCalibrationCurves(ctx));
     EXPECT_EQ(tables().CalCurve(10, 3), -1);
     EXPECT_EQ(tables().CalCurve(11, 3), quarelMemory.activeCurve[11]);
     EXPECT_EQ(tables().CalPoints(11, 8), quarelMemory.factoryPoints[10].x2);
@@ -370,7 +370,7 @@ TEST_F(Readers, CurveReadersGoOnPastAFailedReadButLeaveCurveLoadedClear) {
 
 TEST_F(Readers, FactoryPointsOfTheQuarelRun) {
     selectSlot(QuarelSlot);
-    quarel::ReadFactoryPoints(ctx);
+    EXPECT_TRUE(quarel::ReadFactoryPoints(ctx));
     for (int p = 1; p <= 11; ++p) {
         EXPECT_EQ(tables().CalPoints(p, 5), quarelMemory.factoryPoints[p - 1].concentration);
         EXPECT_EQ(tables().CalPoints(p, 6), quarelMemory.factoryPoints[p - 1].x1);
@@ -395,7 +395,7 @@ TEST_P(ReadersInEachLocale, PercentPointsReadThenPassTheCalibrationChecks) {
         tables() = CalibrationTables{};
         CalibrationGrid grid;
         grid.Text5 = QStringLiteral("1%");
-        ReadCalPointsIntoGrid(ctx, gen, grid, window);
+        EXPECT_TRUE(ReadCalPointsIntoGrid(ctx, gen, grid, window));
         EXPECT_EQ(grid.row(2).txtStezenie, inLocale(isClassic ? "0.05" : "0.25"));
         ctx.ui().clearShown();
         if (isClassic) {

@@ -322,7 +322,7 @@ TEST_P(IrRoundTrip, AClassicWindowWhoseSettingsReadFailedWritesNoSettings) {
 TEST_P(IrRoundTrip, AQuarelWindowWhoseSettingsReadFailedWritesNoSettings) {
     using W = frmVyrnIR2ch_quarel;
     quarelModule();
-    quarel::CzytajNastawyIR(ctx);
+    ASSERT_TRUE(quarel::CzytajNastawyIR(ctx)); // the reads of a complete settings read, counted below
     int reads = 0;
     for (const QByteArray& f : sim.frameBytes())
         reads += uint8_t(f.at(0)) == 17;

@@ -2,6 +2,7 @@
 // against the simulated analyser, opened over small caller windows that carry the live boxes the
 // Capture buttons read and a live reading of their own.
 #include "IrModuleSim.h"
+#include "RoundTrip.h"
 #include "core/Lang.h"
 #include "core/WindowNames.h"
 #include "ir_module/TemperatureTable.h"
@@ -398,6 +399,66 @@ TEST_P(QuarelTemperatureWindow, AnEntryNotReadAtOpeningIsNamedAndNotSaved) {
         sim.powerCycle(0);
         EXPECT_EQ(cell(QuarelSlot, c.cell), held);
     }
+}
+
+// The switch's read gets no answer at opening: the window says so instead of showing "off", and
+// the switch writes nothing while the window does not know what the module holds.
+TEST_P(QuarelTemperatureWindow, ASwitchNotReadIsToldAndNotWritten) {
+    ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
+    ctx.get<clsLang>().LanguageLoad(ctx);
+    sim.setCell(0, QuarelSlot, 64, {0, 0, 85, 0});
+    FakeCaller caller(ctx, WindowName::frmVyrnIR2ch_quarel, {"Text1", "Text22"}, true);
+    ctx.ui().clearShown();
+    // Cell 64 is the first cell the window reads.
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 17});
+    frmDryftTermiczny window(ctx);
+    sim.clearFaults();
+
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"frmDrTerm_NotRead"});
+    if (!ctx.ui().shown().isEmpty()) {
+        EXPECT_TRUE(ctx.ui().shown().at(0).text.endsWith(ctx.text(QStringLiteral("frmDrTerm_004"))))
+            << ctx.ui().shown().at(0).text.toStdString();
+    }
+    EXPECT_EQ(window.cbOnOffTempCorr->checkState(), Qt::PartiallyChecked) << "neither on nor off";
+    EXPECT_FALSE(window.cbOnOffTempCorr->isEnabled());
+    EXPECT_FALSE(window.btnSave->isEnabled());
+    EXPECT_EQ(window.txtWzorzecC0->text(), "10000") << "the table itself was read";
+
+    // However the switch is turned, nothing goes to the module.
+    sim.clearFrames();
+    for (const Qt::CheckState turned : {Qt::Unchecked, Qt::Checked}) {
+        window.cbOnOffTempCorr->setCheckState(turned);
+        window.cbOnOffTempCorr_Click();
+    }
+    EXPECT_TRUE(framesSent().empty());
+    sim.powerCycle(0);
+    EXPECT_EQ(cell(QuarelSlot, 64)[2], 85);
+}
+
+// Turning the correction on, losing each exchange of it in turn: a failure is told, and the switch
+// shows what the module holds (read again), with the editing controls following it; without a
+// failure told the module keeps the correction on.
+TEST_P(QuarelTemperatureWindow, ASwitchTheModuleDidNotTakeIsToldAndShowsWhatItHolds) {
+    FailEachSaveExchange(
+        sim, ctx.ui(),
+        {.what = "correction switch",
+         .run =
+             [this](const std::function<void()>& armed) {
+                 sim.setCell(0, QuarelSlot, 64, {0, 0, 255, 0});
+                 selectSlot(QuarelSlot);
+                 FakeCaller caller(ctx, WindowName::frmVyrnIR2ch_quarel, {"Text1", "Text22"}, true);
+                 frmDryftTermiczny window(ctx);
+                 armed();
+                 window.cbOnOffTempCorr->click();
+                 const bool on = sim.cell(0, QuarelSlot, 64)[2] == 85;
+                 EXPECT_EQ(window.cbOnOffTempCorr->checkState(), on ? Qt::Checked : Qt::Unchecked);
+                 EXPECT_EQ(window.btnSave->isEnabled(), on);
+                 EXPECT_EQ(window.txtWzorzecC1->isEnabled(), on);
+                 EXPECT_TRUE(caller.timer->running());
+             },
+         .cells = {{QuarelSlot, 64, {-1, -1, 85, -1}}},
+         .failure = {"TxtMsg_019"},
+         .success = {}});
 }
 
 } // namespace
