@@ -35,23 +35,6 @@ std::optional<IrCellBytes> ReadModuleCell(AppContext& ctx, IrGeneration generati
     return IrCellBytes{a[1], a[2], a[3], a[4]};
 }
 
-bool MayWriteCells(AppContext& ctx, const std::vector<int>& cells) {
-    const Route route = CurrentRoute(ctx);
-    if (route.ledger == nullptr)
-        return true;
-    QStringList unread;
-    for (const int cell : cells) {
-        if (route.ledger->unread(route.unit.address, static_cast<uint16_t>(cell)))
-            unread << QString::number(cell);
-    }
-    if (unread.isEmpty())
-        return true;
-    const QString key = QStringLiteral("TxtLink_NotRead");
-    ctx.ui().messageWithKeys(key, ctx.text(key) + QLatin1Char(' ') + unread.join(QStringLiteral(", ")), {},
-                             {}, MsgButtons::Ok, MsgIcon::Warning);
-    return false;
-}
-
 namespace {
 
 void IrReadersShowStatus(AppContext& ctx, const QString& text) {

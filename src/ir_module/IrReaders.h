@@ -31,13 +31,6 @@ struct IrReaderWindow {
 // One cell of memory type 0 of the module, or nothing when the exchange failed.
 [[nodiscard]] std::optional<IrCellBytes> ReadModuleCell(AppContext& ctx, IrGeneration generation, int cell);
 
-// Whether an action may write all these cells of the module of the running window: none of them had
-// its last read in the window fail (the link refuses such a write, and the store after it). An action
-// that writes several cells asks before its first write, so that it never stops half-way on a refusal
-// it could have known; when it may not, the user is told which cells were not read ("TxtLink_NotRead")
-// and nothing is written.
-[[nodiscard]] bool MayWriteCells(AppContext& ctx, const std::vector<int>& cells);
-
 // "Read cal. points" (Command3 of both windows): grid rows 1 to 11 from the active points, the tick
 // following each point's in-use byte (also into CalPointFlags column 2), the concentration as a plain
 // number (in % when ChannelUnit is 1), the signals "# ### ##0". The quarel window first empties and

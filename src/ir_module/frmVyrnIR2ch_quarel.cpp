@@ -21,6 +21,7 @@
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
 #include "link/Scan.h"
+#include "link/UnitRoute.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -170,6 +170,27 @@ QList<int> UnreadCellsAmong(AppContext& ctx, const QList<int>& cells) {
     return unread;
 }
 
+namespace {
+
+void TellUnread(AppContext& ctx, const QList<int>& cells) {
+    QStringList texts;
+    for (const int c : cells)
+        texts << QString::number(c);
+    const QString key = QStringLiteral("TxtLink_NotRead");
+    ctx.ui().messageWithKeys(key, ctx.text(key) + QLatin1Char(' ') + texts.join(QStringLiteral(", ")), {}, {},
+                             MsgButtons::Ok, MsgIcon::Warning);
+}
+
+} // namespace
+
+bool MayWriteCells(AppContext& ctx, const std::vector<int>& cells) {
+    const QList<int> unread = UnreadCellsAmong(ctx, QList<int>(cells.begin(), cells.end()));
+    if (unread.isEmpty())
+        return true;
+    TellUnread(ctx, unread);
+    return false;
+}
+
 // ---- The exchange's checks ----
 
 bool MayWrite(AppContext& ctx, const Route& route, uint8_t address, uint8_t command, uint8_t cellLow,
@@ -186,14 +207,8 @@ bool MayWrite(AppContext& ctx, const Route& route, uint8_t address, uint8_t comm
         return true;
     const bool toldAlready = ledger.refusedIn(route.operation);
     ledger.refuse(route.operation);
-    if (!toldAlready) {
-        QStringList cells;
-        for (const int c : ledger.unreadCells(address))
-            cells << QString::number(c);
-        const QString key = QStringLiteral("TxtLink_NotRead");
-        ctx.ui().messageWithKeys(key, ctx.text(key) + QLatin1Char(' ') + cells.join(QStringLiteral(", ")), {}, {},
-                                 MsgButtons::Ok, MsgIcon::Warning);
-    }
+    if (!toldAlready)
+        TellUnread(ctx, ledger.unreadCells(address));
     return false;
 }
 

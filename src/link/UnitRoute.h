@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tervo {
 
@@ -143,6 +144,9 @@ private:
 // never stops half-way on a refusal it could have known. In order, each once; none for a context that
 // keeps no such record.
 QList<int> UnreadCellsAmong(AppContext& ctx, const QList<int>& cells);
+// True when the context's window may write every one of these cells; else the user is told which were
+// not read ("TxtLink_NotRead") and nothing should be written.
+[[nodiscard]] bool MayWriteCells(AppContext& ctx, const std::vector<int>& cells);
 
 // ---- Used by the exchange ----
 
