@@ -480,10 +480,10 @@ void StandaloneWindow::Form_Load() {
         Command13[0]->setVisible(chbUseSinglePoint->isChecked());
         txtRef1Point->setVisible(chbUseSinglePoint->isChecked());
     } else {
-        ReadLampSettings(ctx_);
+        const bool lampRead = ReadLampSettings(ctx_);
         const IrModuleState& s = ctx_.get<IrModuleState>();
-        txtFreq->setText(Number(s.ModulationFrequency));
-        txtWyp->setText(Number(s.ModulationDuty));
+        txtFreq->setText(lampRead ? Number(s.ModulationFrequency) : QStringLiteral("---"));
+        txtWyp->setText(lampRead ? Number(s.ModulationDuty) : QStringLiteral("---"));
     }
     timer111_->start();
     if (IsTcdOrVorido())
@@ -653,7 +653,7 @@ void StandaloneWindow::WypelnijForme() {
     if (!IsTcdOrVorido())
         ShowVersion();
     if (!IsTcdOrVorido() && UnitType() == UnitTypes::Drupa) {
-        lblSerial->setText(ReadSerialNumber(ctx_));
+        lblSerial->setText(ReadSerialNumber(ctx_).text);
     } else {
         ctx_.get<LinkState>().SerialLabelForm = this;
         const SensorSerialLabel label = ReadSensorSerialLabel(ctx_);
@@ -1007,11 +1007,14 @@ void StandaloneWindow::Command22_Click(int i) {
     ProgressBar1->setValue(6);
     ProgressBar1->show();
     WaitTicks(ctx_, 100);
+    bool potentiometerRead = false;
     {
         const LiveReadingPause pause(*timer111_);
-        ReadMainPotentiometer(ctx_);
+        potentiometerRead = ReadMainPotentiometer(ctx_);
     }
-    txtPote[0]->setText(Number(s.Potentiometer1));
+    // A read that went unanswered leaves the box as it was: its fill bytes are no potentiometer value.
+    if (potentiometerRead)
+        txtPote[0]->setText(Number(s.Potentiometer1));
     if (!ok)
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
 }
