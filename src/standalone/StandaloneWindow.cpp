@@ -878,17 +878,21 @@ void StandaloneWindow::Command2_Click() {
 void StandaloneWindow::Command3_Click() {
     const OperationScope operation(ctx_, this);
     CalibrationGrid grid = GridOfControls();
-    standalone::ReadCalPoints(ctx_, grid, ReaderWindow());
+    const bool complete = standalone::ReadCalPoints(ctx_, grid, ReaderWindow());
     ShowGrid(grid);
     LiczbaPKalibracji();
+    if (!complete)
+        ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void StandaloneWindow::Command14_Click() {
     const OperationScope operation(ctx_, this);
     CalibrationGrid grid = GridOfControls();
-    standalone::ReadFactoryPoints(ctx_, grid, ReaderWindow());
+    const bool complete = standalone::ReadFactoryPoints(ctx_, grid, ReaderWindow());
     ShowGrid(grid);
     LiczbaPKalibracji();
+    if (!complete)
+        ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void StandaloneWindow::Command4_Click() {
