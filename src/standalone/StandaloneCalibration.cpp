@@ -21,19 +21,15 @@
 
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace tervo::standalone {
 
 namespace {
 
-bool LinkFailed(AppContext& ctx) {
-    return ctx.get<LinkState>().LinkFailed;
-}
-
 // Writes a whole cell and tells whether the unit answered.
 bool WriteCell(AppContext& ctx, int cell, const IrCellBytes& b) {
-    WriteCellData(ctx, cell, b[0], b[1], b[2], b[3]);
-    return !LinkFailed(ctx);
+    return WriteCellData(ctx, cell, b[0], b[1], b[2], b[3]).ok;
 }
 
 std::optional<IrCellBytes> ReadClassicCell(AppContext& ctx, int cell) {
@@ -167,27 +163,54 @@ PointCells FactoryCells(int p) {
     return {179 + p, 199 + p, 219 + p};
 }
 
+// The three cells of a point as the unit keeps them: concentration (with its in-use byte), X1, X2.
+using PointBytes = std::array<IrCellBytes, 3>;
+
+// Every point in its bytes, or nothing when one does not fit the unit's 24-bit cells: the points are
+// checked before the first is written.
+std::optional<std::vector<PointBytes>> EncodePoints(AppContext& ctx, const CalibrationGrid& grid) {
+    const CalibrationTables& t = ctx.get<CalibrationTables>();
+    std::vector<PointBytes> points;
+    try {
+        for (int p = 1; p <= IrCell::PointCount; ++p)
+            points.push_back({EncodePoint(t.CalPoints(p, 1), grid.row(p).Check2), EncodeS24(t.CalPoints(p, 2)),
+                              EncodeS24(t.CalPoints(p, 7))});
+    } catch (const OverflowError&) {
+        return std::nullopt;
+    }
+    return points;
+}
+
+// The 256 entries of CalCurve column 2 in their bytes, or nothing when one does not fit.
+std::optional<std::vector<IrCellBytes>> EncodeTable(AppContext& ctx) {
+    const CalibrationTables& t = ctx.get<CalibrationTables>();
+    std::vector<IrCellBytes> entries;
+    try {
+        for (int i = 0; i < IrCell::CurveLength; ++i)
+            entries.push_back(EncodeS24(CalInt(t.CalCurve(i, 2))));
+    } catch (const OverflowError&) {
+        return std::nullopt;
+    }
+    return entries;
+}
+
 bool WritePoints(AppContext& ctx, CalibrationGrid& grid, bool factory, const IrReaderWindow& window) {
     const OperationScope busy(ctx, nullptr, OperationScope::Busy, window.UstalAktywnoscWFormie);
-    const CalibrationTables& t = ctx.get<CalibrationTables>();
-    try {
-        for (int p = 1; p <= IrCell::PointCount; ++p) {
-            const PointCells cells = factory ? FactoryCells(p) : ActiveCells(ctx, p);
-            CalibrationGridRow& row = grid.row(p);
-            if (!WriteCell(ctx, cells.concentration, EncodePoint(t.CalPoints(p, 1), row.Check2))) {
-                return false;
-            }
-            if (!row.Check2 && !IsGridNumber(row.Text2)) {
-                row.Text2 = QStringLiteral("0");
-                row.Text21 = QStringLiteral("0");
-            }
-            if (!WriteCell(ctx, cells.x1, EncodeS24(t.CalPoints(p, 2))) ||
-                !WriteCell(ctx, cells.x2, EncodeS24(t.CalPoints(p, 7)))) {
-                return false;
-            }
+    const auto points = EncodePoints(ctx, grid);
+    if (!points)
+        return false; // a point the 24-bit cells cannot hold: nothing is written
+    for (int p = 1; p <= IrCell::PointCount; ++p) {
+        const PointCells cells = factory ? FactoryCells(p) : ActiveCells(ctx, p);
+        const PointBytes& bytes = (*points)[std::size_t(p - 1)];
+        CalibrationGridRow& row = grid.row(p);
+        if (!WriteCell(ctx, cells.concentration, bytes[0]))
+            return false;
+        if (!row.Check2 && !IsGridNumber(row.Text2)) {
+            row.Text2 = QStringLiteral("0");
+            row.Text21 = QStringLiteral("0");
         }
-    } catch (const OverflowError&) {
-        return false; // a point the 24-bit cells cannot hold is not written
+        if (!WriteCell(ctx, cells.x1, bytes[1]) || !WriteCell(ctx, cells.x2, bytes[2]))
+            return false;
     }
     return true;
 }
@@ -211,18 +234,14 @@ bool WriteCalibrationTable(AppContext& ctx, bool factory, const TableRecord& rec
     CalibrationTables& t = ctx.get<CalibrationTables>();
     const int firstCell = factory ? IrCell::FactoryCurve(0) : IrCell::ActiveCurve(0);
     const int readColumn = factory ? 4 : 3;
-    bool written = true;
+    // An entry the 24-bit cells cannot hold refuses the table before its first entry is written.
+    const auto entries = EncodeTable(ctx);
+    bool written = entries.has_value();
     int restarts = 0;
     for (int i = 0; i < IrCell::CurveLength && written;) {
         ctx.mainWindow().SetStatusText(ctx.text(QStringLiteral("TxtQYR_029")) + QStringLiteral(" #") +
                                        QString::number(i) + QStringLiteral(" (#256)"));
-        IrCellBytes bytes;
-        try {
-            bytes = EncodeS24(CalInt(t.CalCurve(i, 2)));
-        } catch (const OverflowError&) {
-            written = false;
-            break;
-        }
+        const IrCellBytes& bytes = (*entries)[std::size_t(i)];
         const bool sent = WriteCell(ctx, firstCell + i, bytes);
         const std::optional<IrCellBytes> back = sent ? ReadClassicCell(ctx, firstCell + i) : std::nullopt;
         if (!back) {
@@ -335,7 +354,7 @@ void CzytajCharakterystykeIR(AppContext& ctx, const IrReaderWindow& window) {
 
 namespace {
 
-void ReadPointsIntoGrid(AppContext& ctx, CalibrationGrid& grid, bool factory, const IrReaderWindow& window) {
+bool ReadPointsIntoGrid(AppContext& ctx, CalibrationGrid& grid, bool factory, const IrReaderWindow& window) {
     const OperationScope busy(ctx, nullptr, OperationScope::Busy, window.UstalAktywnoscWFormie);
     CalibrationTables& t = ctx.get<CalibrationTables>();
     const int unit = ctx.get<IrModuleState>().ChannelUnit;
@@ -364,13 +383,13 @@ void ReadPointsIntoGrid(AppContext& ctx, CalibrationGrid& grid, bool factory, co
         }
     }
     if (!complete) {
-        return;
+        return false;
     }
     grid.row(1).Check2 = true;
     grid.row(1).txtStezenie = QStringLiteral("0");
     t.CalPointFlags(1, factory ? 3 : 2) = FlagInUse;
     if (factory) {
-        return;
+        return true;
     }
     for (CalibrationGridRow& row : grid.rows) {
         row.Text21 = QString::number(ReferenceSignal);
@@ -378,16 +397,17 @@ void ReadPointsIntoGrid(AppContext& ctx, CalibrationGrid& grid, bool factory, co
             row.txtStezenie = FormatFixed(GridNumber(row.txtStezenie), 2);
         }
     }
+    return true;
 }
 
 } // namespace
 
-void ReadCalPoints(AppContext& ctx, CalibrationGrid& grid, const IrReaderWindow& window) {
-    ReadPointsIntoGrid(ctx, grid, false, window);
+bool ReadCalPoints(AppContext& ctx, CalibrationGrid& grid, const IrReaderWindow& window) {
+    return ReadPointsIntoGrid(ctx, grid, false, window);
 }
 
-void ReadFactoryPoints(AppContext& ctx, CalibrationGrid& grid, const IrReaderWindow& window) {
-    ReadPointsIntoGrid(ctx, grid, true, window);
+bool ReadFactoryPoints(AppContext& ctx, CalibrationGrid& grid, const IrReaderWindow& window) {
+    return ReadPointsIntoGrid(ctx, grid, true, window);
 }
 
 void Capture(AppContext& ctx, CalibrationGrid& grid, int p, const QString& serialLabel) {
@@ -401,11 +421,7 @@ void Zeroing(AppContext& ctx, StandaloneVariant v, const IrReaderWindow& window)
     bool answered = false;
     {
         const OperationScope busy(ctx, nullptr, OperationScope::Busy, window.UstalAktywnoscWFormie);
-        SendZero(ctx, 0, 32768, v == StandaloneVariant::Drupa ? 0 : 1);
-        if (!LinkFailed(ctx)) {
-            SendStoreSettings(ctx);
-            answered = !LinkFailed(ctx);
-        }
+        answered = SendZero(ctx, 0, 32768, v == StandaloneVariant::Drupa ? 0 : 1) && SendStoreSettings(ctx);
     }
     ctx.ui().messageKey(answered ? QStringLiteral("TxtMsg_026") : QStringLiteral("TxtMsg_006"), MsgButtons::Ok,
                         answered ? MsgIcon::Information : MsgIcon::Critical);
@@ -413,12 +429,8 @@ void Zeroing(AppContext& ctx, StandaloneVariant v, const IrReaderWindow& window)
 
 bool UsuwajZerowanie(AppContext& ctx, uint8_t channel, uint8_t flag, const IrReaderWindow& window) {
     const OperationScope busy(ctx, nullptr, OperationScope::Busy, window.UstalAktywnoscWFormie);
-    SendFrame(ctx, UnitAddress(ctx), CommandCode::RemoveZero, FrameData{channel, flag});
-    if (LinkFailed(ctx)) {
-        return false;
-    }
-    SendStoreSettings(ctx);
-    return !LinkFailed(ctx);
+    return SendFrame(ctx, UnitAddress(ctx), CommandCode::RemoveZero, FrameData{channel, flag}).ok &&
+           SendStoreSettings(ctx);
 }
 
 void RemoveZero(AppContext& ctx, StandaloneVariant v, const IrReaderWindow& window) {
@@ -427,17 +439,38 @@ void RemoveZero(AppContext& ctx, StandaloneVariant v, const IrReaderWindow& wind
                         answered ? MsgIcon::Information : MsgIcon::Critical);
 }
 
+namespace {
+
+// The buttons below have no text of their own for success; a step the unit did not answer is told.
+void TellNotAnswered(AppContext& ctx) {
+    ctx.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
+}
+
+} // namespace
+
 void ZeroChannel(AppContext& ctx, int channel, const IrReaderWindow& window) {
     if (channel < 0 || channel > 9) {
         return;
     }
-    const OperationScope busy(ctx, nullptr, OperationScope::Busy, window.UstalAktywnoscWFormie);
-    SendZero(ctx, static_cast<uint8_t>(channel), 32768, 0);
+    bool answered = false;
+    {
+        const OperationScope busy(ctx, nullptr, OperationScope::Busy, window.UstalAktywnoscWFormie);
+        answered = SendZero(ctx, static_cast<uint8_t>(channel), 32768, 0);
+    }
+    if (!answered) {
+        TellNotAnswered(ctx);
+    }
 }
 
 void RemoveChannelZero(AppContext& ctx, int channel, const IrReaderWindow& window) {
-    const OperationScope busy(ctx, nullptr, OperationScope::Busy, window.UstalAktywnoscWFormie);
-    SendRemoveZero(ctx, static_cast<uint8_t>(channel));
+    bool answered = false;
+    {
+        const OperationScope busy(ctx, nullptr, OperationScope::Busy, window.UstalAktywnoscWFormie);
+        answered = SendRemoveZero(ctx, static_cast<uint8_t>(channel));
+    }
+    if (!answered) {
+        TellNotAnswered(ctx);
+    }
 }
 
 bool SinglePointCalibration(AppContext& ctx, const QString& reference) {
@@ -447,13 +480,20 @@ bool SinglePointCalibration(AppContext& ctx, const QString& reference) {
         ctx.ui().messageKey(QStringLiteral("TxtSA_001"), MsgButtons::Ok, MsgIcon::Critical);
         return false;
     }
-    SendCalibrate(ctx, 0, v);
-    return !LinkFailed(ctx);
+    if (!SendCalibrate(ctx, 0, v)) {
+        TellNotAnswered(ctx);
+        return false;
+    }
+    return true;
 }
 
 void ResetChannel1Calibration(AppContext& ctx) {
-    WriteCellWord(ctx, ChannelBlockCell(1, ChannelCell::Reference), 0, 0x00, 0x80);
-    WriteCellData(ctx, ChannelBlockCell(1, ChannelCell::CalibrationSignal), 0x20, 0xA1, 0x87, 0x00);
+    const bool answered =
+        WriteCellWord(ctx, ChannelBlockCell(1, ChannelCell::Reference), 0, 0x00, 0x80) &&
+        WriteCellData(ctx, ChannelBlockCell(1, ChannelCell::CalibrationSignal), 0x20, 0xA1, 0x87, 0x00).ok;
+    if (!answered) {
+        TellNotAnswered(ctx);
+    }
 }
 
 // ---- The "CALIBRATE" run ----
@@ -497,8 +537,14 @@ CalibrationRunEnd Kalibruj(AppContext& ctx, StandaloneVariant v, CalibrationGrid
         }
         return result;
     };
-    UsuwajZerowanie(ctx, 0, 0, host.window);
-    if (!OdeslijPunktyKalibracyjne(ctx, grid, host.window) || !OdeslijDateKalibracji(ctx) ||
+    // Everything the run writes must fit the unit's cells before the first write, the zero removal.
+    if (!EncodePoints(ctx, grid) || !EncodeTable(ctx)) {
+        return end(CalibrationRunEnd::WriteFailed);
+    }
+    // The zero removal and its store are steps of the run like the writes after them: the calibration is
+    // not written over a zero the unit still holds.
+    if (!UsuwajZerowanie(ctx, 0, 0, host.window) || !OdeslijPunktyKalibracyjne(ctx, grid, host.window) ||
+        !OdeslijDateKalibracji(ctx) ||
         !OdeslijTabeleKalibracyjna(ctx, v, host.serialLabel, host.settings, grid, host.window)) {
         return end(CalibrationRunEnd::WriteFailed);
     }

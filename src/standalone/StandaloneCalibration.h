@@ -53,11 +53,13 @@ bool ObliczAproksymacje(AppContext& ctx, StandaloneVariant v);
 int PointBase(int unitType);
 
 // Writes the 11 active (or factory) points from CalPoints, the in-use byte from the grid's ticks.
-// False after a failed exchange.
-bool OdeslijPunktyKalibracyjne(AppContext& ctx, CalibrationGrid& grid, const IrReaderWindow& window = {});
-bool OdeslijPunktyKalibracyjneFactory(AppContext& ctx, CalibrationGrid& grid, const IrReaderWindow& window = {});
+// False after an exchange the unit did not answer, or (with nothing written) when a point does not fit
+// the unit's cells.
+[[nodiscard]] bool OdeslijPunktyKalibracyjne(AppContext& ctx, CalibrationGrid& grid, const IrReaderWindow& window = {});
+[[nodiscard]] bool OdeslijPunktyKalibracyjneFactory(AppContext& ctx, CalibrationGrid& grid,
+                                                    const IrReaderWindow& window = {});
 // Writes today's day count into cell 1; true when the unit answered.
-bool OdeslijDateKalibracji(AppContext& ctx);
+[[nodiscard]] bool OdeslijDateKalibracji(AppContext& ctx);
 
 // Where a table write records what it wrote (the active table only).
 struct TableRecord {
@@ -66,13 +68,15 @@ struct TableRecord {
 };
 // Writes the 256 entries of CalCurve column 2 into the active (768 + i) or factory (512 + i) table,
 // reading each back into column 3 or 4. A read-back that differs restarts the whole table; from the
-// 21st restart on the user is asked whether to go on, and No gives false. A failed exchange gives false.
-bool WriteCalibrationTable(AppContext& ctx, bool factory, const TableRecord& record, const IrReaderWindow& window = {});
+// 21st restart on the user is asked whether to go on, and No gives false. A failed exchange gives false,
+// and so does an entry that does not fit the unit's cells (found before the first write).
+[[nodiscard]] bool WriteCalibrationTable(AppContext& ctx, bool factory, const TableRecord& record,
+                                         const IrReaderWindow& window = {});
 // The active table with its calibration record file (created with its settings and points first).
-bool OdeslijTabeleKalibracyjna(AppContext& ctx, StandaloneVariant v, const QString& serialLabel,
-                               const RecordSettings& settings, const CalibrationGrid& grid,
-                               const IrReaderWindow& window = {});
-bool OdeslijTabeleKalibracyjnaFactory(AppContext& ctx, const IrReaderWindow& window = {});
+[[nodiscard]] bool OdeslijTabeleKalibracyjna(AppContext& ctx, StandaloneVariant v, const QString& serialLabel,
+                                             const RecordSettings& settings, const CalibrationGrid& grid,
+                                             const IrReaderWindow& window = {});
+[[nodiscard]] bool OdeslijTabeleKalibracyjnaFactory(AppContext& ctx, const IrReaderWindow& window = {});
 
 // Reads both tables and both point sets into CalCurve columns 3 and 4, CalPoints columns 3 to 6 and
 // 8 and CalPointFlags columns 2 (active) and 3 (factory). Stops at the first failed read, leaves
@@ -80,31 +84,38 @@ bool OdeslijTabeleKalibracyjnaFactory(AppContext& ctx, const IrReaderWindow& win
 void CzytajCharakterystykeIR(AppContext& ctx, const IrReaderWindow& window = {});
 // "Read cal. points" and "Read factory": the point set into the grid, stopping at the first failed
 // read; after a complete read row 1 is the zero point (the active set also sets every X2 box to
-// "1700000" and shows % concentrations as "0.00").
-void ReadCalPoints(AppContext& ctx, CalibrationGrid& grid, const IrReaderWindow& window = {});
-void ReadFactoryPoints(AppContext& ctx, CalibrationGrid& grid, const IrReaderWindow& window = {});
+// "1700000" and shows % concentrations as "0.00"). False when a read went unanswered: the rows from
+// there on keep what they showed.
+[[nodiscard]] bool ReadCalPoints(AppContext& ctx, CalibrationGrid& grid, const IrReaderWindow& window = {});
+[[nodiscard]] bool ReadFactoryPoints(AppContext& ctx, CalibrationGrid& grid, const IrReaderWindow& window = {});
 // "Capture" of row p: the last live signal into its X1 box, then the capture file rewritten.
 void Capture(AppContext& ctx, CalibrationGrid& grid, int p, const QString& serialLabel);
 
 // ---- Zeroing ----
+// The buttons below are whole actions: each tells the user its outcome itself. A success text is shown
+// only when the unit answered every step; a step it did not answer ends the action with "TxtMsg_006"
+// and nothing after it is sent.
 
 // "Zeroing": command 5 for channel 0 (flag 1, frmDrupa 0) and the store command; "TxtMsg_026", or
-// "TxtMsg_006" when the unit did not answer.
+// "TxtMsg_006" when the unit did not answer one of them.
 void Zeroing(AppContext& ctx, StandaloneVariant v, const IrReaderWindow& window = {});
 // Command 20 for the channel with byte 3 = `flag`, then the store command (UsuwajZerowanie: flag 0;
-// UsuwajZerowanieGazowe: channel 0, flag 1). True when the unit answered both.
-bool UsuwajZerowanie(AppContext& ctx, uint8_t channel, uint8_t flag = 0, const IrReaderWindow& window = {});
+// UsuwajZerowanieGazowe: channel 0, flag 1). True when the unit answered both; no message.
+[[nodiscard]] bool UsuwajZerowanie(AppContext& ctx, uint8_t channel, uint8_t flag = 0,
+                                   const IrReaderWindow& window = {});
 // "Remove zero": "TxtMsg_046", or "TxtMsg_006" when the unit did not answer.
 void RemoveZero(AppContext& ctx, StandaloneVariant v, const IrReaderWindow& window = {});
-// "Zeruj" of channel 0 to 9: command 5 with flag 0, no store.
+// "Zeruj" of channel 0 to 9: command 5 with flag 0, no store; "TxtMsg_006" when it was not answered.
 void ZeroChannel(AppContext& ctx, int channel, const IrReaderWindow& window = {});
-// "Usuń" of a channel: command 20 only.
+// "Usuń" of a channel: command 20 only; "TxtMsg_006" when it was not answered.
 void RemoveChannelZero(AppContext& ctx, int channel, const IrReaderWindow& window = {});
 // Single-point "calib" (Command13(0) with the box txtRef1Point): the reference times 10^decimals, rounded down, sent with command 6. A text
-// that is not a number or a scaled value outside -32768 to 32767 is refused ("TxtSA_001").
+// that is not a number or a scaled value outside -32768 to 32767 is refused ("TxtSA_001"); a command
+// the unit did not answer is told ("TxtMsg_006"). True when the unit answered it.
 bool SinglePointCalibration(AppContext& ctx, const QString& reference);
-// "Usun": channel 1's reference 0 (cell 274) and calibration signal 500000 (cell 277); the window
-// then reads its settings again (WypelnijForme).
+// "Usun": channel 1's reference 0 (cell 274) and calibration signal 500000 (cell 277), the second only
+// after the first was answered ("TxtMsg_006" when one was not); the window then reads its settings
+// again (WypelnijForme).
 void ResetChannel1Calibration(AppContext& ctx);
 
 // ---- The "CALIBRATE" run ----
@@ -125,7 +136,7 @@ enum class CalibrationRunEnd {
     Refused,        // a check, the sort question or the coverage question ended it
     NotAccepted,    // the computed table failed its test ("TxtMsg_044")
     NotSent,        // the user did not confirm ("TxtMsg_039")
-    WriteFailed,    // a write failed ("TxtMsg_043")
+    WriteFailed,    // a write (the zero removal and its store included) failed, or a value did not fit ("TxtMsg_043")
     ActiveWritten,  // points, date and active table written; no factory copy
     FactoryWritten, // the factory copy too ("TxtMsg_042")
 };

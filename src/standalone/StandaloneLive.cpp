@@ -139,14 +139,20 @@ void ShowSignal(int32_t signal, QString& text, QString& difference, QString& mem
 } // namespace
 
 void CzytajStatus(AppContext& ctx, bool quiet, StandaloneReadouts& r, const StandaloneLiveHost& host) {
-    LinkState& ls = ctx.get<LinkState>();
-    if (ls.LinkFailed) {
+    // The reading stops itself while the link is down (marked failed since an exchange went unanswered).
+    if (LinkMarkedFailed(ctx)) {
         if (host.StopTimer) {
             host.StopTimer();
         }
         return;
     }
     const Answer status = SendFrame(ctx, UnitAddress(ctx), CommandCode::Identify, FrameData{1}, {.quiet = quiet});
+    if (!status.ok) {
+        // A status that was not read is no health: the next cycle hides it. The relays and bits keep
+        // what was last read.
+        ctx.get<StandaloneLiveState>().DetectorHealthCode = NoHealthCode;
+        return;
+    }
     const StandaloneStatus s = DecodeStandaloneStatus(status);
     StandaloneLiveState& live = ctx.get<StandaloneLiveState>();
     live.DetectorHealthCode = s.DetectorHealthCode;
@@ -156,7 +162,8 @@ void CzytajStatus(AppContext& ctx, bool quiet, StandaloneReadouts& r, const Stan
 }
 
 QString DekodujFazePracy(AppContext& ctx) {
-    return WorkPhaseText(SendFrame(ctx, UnitAddress(ctx), CommandCode::Identify, FrameData{1})[5]);
+    const Answer status = SendFrame(ctx, UnitAddress(ctx), CommandCode::Identify, FrameData{1});
+    return status.ok ? WorkPhaseText(status[5]) : QStringLiteral("---");
 }
 
 void SprawdzStatusBis(AppContext& ctx, StandaloneReadouts& r) {
@@ -172,7 +179,8 @@ void OdczytCykliczny(AppContext& ctx, StandaloneVariant v, bool quiet, Standalon
     LinkState& ls = ctx.get<LinkState>();
     StandaloneLiveState& live = ctx.get<StandaloneLiveState>();
     const IrModuleState& settings = ctx.get<IrModuleState>();
-    if (!quiet && ls.LinkFailed) {
+    // With messages on, no cycle starts while the link is down: its first exchange was told already.
+    if (!quiet && LinkMarkedFailed(ctx)) {
         return;
     }
     // Amplitude settling after a drive change.

@@ -35,6 +35,8 @@ struct StandaloneStatus {
 StandaloneStatus DecodeStandaloneStatus(const Answer& answer);
 // The detector health shown as (10 - code) + "/10", or nothing (the label hidden) above 10.
 std::optional<QString> DetectorHealthText(int code);
+// The health code while the status was not read: hidden.
+inline constexpr int NoHealthCode = 255;
 // The work phase of status byte 5 (its low four bits): "Warming", "Purging", ... " *** ERROR *** ".
 QString WorkPhaseText(uint8_t statusByte5);
 // Command 1: the signal in answer bytes 2-4; command 2: the value in bytes 2-3 and the second
@@ -111,9 +113,10 @@ void SprawdzStatusBis(AppContext& ctx, StandaloneReadouts& r);
 // (PotentiometersRed, ProgressBar1) and, in frmDrupa, clears lblVersion before each cycle.
 void OdczytCykliczny(AppContext& ctx, StandaloneVariant v, bool quiet, StandaloneReadouts& r,
                      const StandaloneLiveHost& host);
-// The status read (CzytajStatus): after a failed exchange it only stops the timer.
+// The status read (CzytajStatus): while the link is marked failed it only stops the timer; a status the
+// unit did not answer changes nothing.
 void CzytajStatus(AppContext& ctx, bool quiet, StandaloneReadouts& r, const StandaloneLiveHost& host);
-// Asks the unit for its work phase (DekodujFazePracy).
+// Asks the unit for its work phase (DekodujFazePracy); "---" when it did not answer.
 QString DekodujFazePracy(AppContext& ctx);
 
 // The read/stop button Command7: switches the reading on or off, sets OperationBusy to the new state

@@ -26,17 +26,12 @@ std::optional<IrCellBytes> StandaloneSettingsReadClassicCell(AppContext& ctx, in
     return ReadModuleCell(ctx, IrGeneration::Classic, cell);
 }
 
-bool Failed(AppContext& ctx) {
-    return ctx.get<LinkState>().LinkFailed;
-}
-
 // Runs the exchanges of a save in turn and stops at the first that got no answer: true only when every
 // one was answered. A save whose store command went unanswered is not taken from the working memory
 // the unit answers with, which it forgets when it is switched off.
-bool EachAnswered(AppContext& ctx, const std::vector<std::function<void()>>& exchanges) {
+bool EachAnswered(const std::vector<std::function<bool()>>& exchanges) {
     for (const auto& exchange : exchanges) {
-        exchange();
-        if (Failed(ctx))
+        if (!exchange())
             return false;
     }
     return true;
@@ -149,12 +144,14 @@ QString ResultFormatOf(int& decimals) {
 
 // ---- Lamp, potentiometers and amplitude ----
 
-IrCellBytes ReadLampSettings(AppContext& ctx) {
-    const IrCellBytes c = ReadCell(ctx, 65).d;
+bool ReadLampSettings(AppContext& ctx) {
+    const CellRead c = ReadCell(ctx, 65);
+    if (!c.ok)
+        return false;
     IrModuleState& s = ctx.get<IrModuleState>();
-    s.ModulationFrequency = c[0];
-    s.ModulationDuty = c[1];
-    return c;
+    s.ModulationFrequency = c.d[0];
+    s.ModulationDuty = c.d[1];
+    return true;
 }
 
 namespace {
@@ -205,9 +202,9 @@ bool ZapiszNastPotencjometru(AppContext& ctx, double p0, double p1) {
     const double b1 = RoundHalfEven(p1);
     if (b0 < 0 || b0 > 255 || b1 < 0 || b1 > 255)
         return false;
-    if (!EachAnswered(ctx, {[&] { WriteCellByte(ctx, 71, 0, static_cast<uint8_t>(b0)); },
-                            [&] { WriteCellByte(ctx, 71, 1, static_cast<uint8_t>(b1)); },
-                            [&] { SendStoreSettings(ctx); }}))
+    if (!EachAnswered({[&] { return WriteCellByte(ctx, 71, 0, static_cast<uint8_t>(b0)); },
+                       [&] { return WriteCellByte(ctx, 71, 1, static_cast<uint8_t>(b1)); },
+                       [&] { return SendStoreSettings(ctx); }}))
         return false;
     const CellRead c = ReadCell(ctx, 71);
     if (!c.ok)
@@ -223,9 +220,9 @@ bool ZapiszNastAmplitudy(AppContext& ctx, double value, int i) {
     if (v < 0 || v > MaxSignal || i < 0 || i > 1)
         return false;
     const IrCellBytes bytes = EncodeS24(int64_t(v));
-    if (!EachAnswered(ctx, {[&] { WriteCellData(ctx, 72 + i, bytes[0], bytes[1], bytes[2], 0); },
-                            [&] { WriteCellByte(ctx, 71, static_cast<uint8_t>(2 + i), IrFlagOn); },
-                            [&] { SendStoreSettings(ctx); }}))
+    if (!EachAnswered({[&] { return WriteCellData(ctx, 72 + i, bytes[0], bytes[1], bytes[2], 0).ok; },
+                       [&] { return WriteCellByte(ctx, 71, static_cast<uint8_t>(2 + i), IrFlagOn); },
+                       [&] { return SendStoreSettings(ctx); }}))
         return false;
     const CellRead back = ReadCell(ctx, 72 + i);
     if (!back.ok)
@@ -236,8 +233,11 @@ bool ZapiszNastAmplitudy(AppContext& ctx, double value, int i) {
     return a == v;
 }
 
-void ReadMainPotentiometer(AppContext& ctx) {
-    ctx.get<IrModuleState>().Potentiometer1 = ReadCell(ctx, 71).d[0];
+bool ReadMainPotentiometer(AppContext& ctx) {
+    const CellRead c = ReadCell(ctx, 71);
+    if (c.ok)
+        ctx.get<IrModuleState>().Potentiometer1 = c.d[0];
+    return c.ok;
 }
 
 // ---- Gas lists and extra settings ----
@@ -330,19 +330,19 @@ std::optional<ExtraSettingsValues> ExtraSettingsToWrite(AppContext& ctx, const E
 bool SaveExtraSettings(AppContext& ctx, const ExtraSettingsValues& v) {
     const auto low = [](unsigned w) { return static_cast<uint8_t>(w & 0xFF); };
     const auto high = [](unsigned w) { return static_cast<uint8_t>((w >> 8) & 0xFF); };
-    return EachAnswered(
-        ctx, {
-                 [&] { WriteCellByte(ctx, 30, 0, v.flags); },
-                 [&] { WriteCellWord(ctx, 59, 2, low(v.errBelowWord), high(v.errBelowWord)); },
-                 [&] { WriteCellWord(ctx, 59, 0, low(v.errOverWord), high(v.errOverWord)); },
-                 [&] { WriteCellWord(ctx, 126, 0, low(v.calibrationCode), high(v.calibrationCode)); },
-                 [&] { WriteCellWord(ctx, 126, 2, low(v.measuredCode), high(v.measuredCode)); },
-                 [&] {
-                     WriteCellData(ctx, 127, low(v.factor), high(v.factor), static_cast<uint8_t>((v.factor >> 16) & 0xFF),
-                                   static_cast<uint8_t>(v.factor >> 24));
-                 },
-                 [&] { SendStoreSettings(ctx); },
-             });
+    return EachAnswered({
+        [&] { return WriteCellByte(ctx, 30, 0, v.flags); },
+        [&] { return WriteCellWord(ctx, 59, 2, low(v.errBelowWord), high(v.errBelowWord)); },
+        [&] { return WriteCellWord(ctx, 59, 0, low(v.errOverWord), high(v.errOverWord)); },
+        [&] { return WriteCellWord(ctx, 126, 0, low(v.calibrationCode), high(v.calibrationCode)); },
+        [&] { return WriteCellWord(ctx, 126, 2, low(v.measuredCode), high(v.measuredCode)); },
+        [&] {
+            return WriteCellData(ctx, 127, low(v.factor), high(v.factor), static_cast<uint8_t>((v.factor >> 16) & 0xFF),
+                                 static_cast<uint8_t>(v.factor >> 24))
+                .ok;
+        },
+        [&] { return SendStoreSettings(ctx); },
+    });
 }
 
 // ---- Range and gas type ----

@@ -58,22 +58,24 @@ QString ResultFormatOf(int& decimals);
 // Each save below is true only when every one of its exchanges, the store command included, was answered
 // and the cell read back holds what was written; it sends nothing after an exchange that got no answer.
 
-// Cell 65 bytes 1 and 2 into ModulationFrequency and ModulationDuty; returns the cell's bytes.
-std::array<uint8_t, 4> ReadLampSettings(AppContext& ctx);
+// Cell 65 bytes 1 and 2 into ModulationFrequency and ModulationDuty; false (both as they were) when the
+// read went unanswered.
+[[nodiscard]] bool ReadLampSettings(AppContext& ctx);
 // The lamp frequency: a number in the user's format, rounded, 1 to 254 (else nothing is sent); written
 // to cell 65 offset 0, stored, read back. True when the unit holds it.
-bool ZapiszNastFreq(AppContext& ctx, const QString& text);
+[[nodiscard]] bool ZapiszNastFreq(AppContext& ctx, const QString& text);
 // The pulse width: a number in the user's format, rounded; outside 0 to 255 it is written as 0.
-bool ZapiszNastWyp(AppContext& ctx, const QString& text);
+[[nodiscard]] bool ZapiszNastWyp(AppContext& ctx, const QString& text);
 // Both potentiometers (cell 71 offsets 0 and 1), rounded; a value outside 0 to 255 sends nothing.
 // True when the unit holds the rounded values.
-bool ZapiszNastPotencjometru(AppContext& ctx, double p0, double p1);
+[[nodiscard]] bool ZapiszNastPotencjometru(AppContext& ctx, double p0, double p1);
 // The amplitude of channel i (cell 72 + i, 24 bits plus 8388608) and its adjust request (cell 71
 // offset 2 + i, 85), stored and read back into Amplitude1 or Amplitude2. A value outside 0 to 8388607
 // sends nothing. True when the unit holds the rounded value.
-bool ZapiszNastAmplitudy(AppContext& ctx, double value, int i);
-// Cell 71 byte 1 into Potentiometer1 (after an amplitude change the unit sets it itself).
-void ReadMainPotentiometer(AppContext& ctx);
+[[nodiscard]] bool ZapiszNastAmplitudy(AppContext& ctx, double value, int i);
+// Cell 71 byte 1 into Potentiometer1 (after an amplitude change the unit sets it itself); false (the
+// value as it was) when the read went unanswered.
+[[nodiscard]] bool ReadMainPotentiometer(AppContext& ctx);
 
 // ---- Gas lists and extra settings ----
 
@@ -126,7 +128,7 @@ std::optional<ExtraSettingsValues> ExtraSettingsToWrite(AppContext& ctx, const E
                                                         const StandaloneGasLists& lists);
 // Writes cells 30, 59 (below, over), 126 (calibration, measured gas) and 127 and stores. False when an
 // exchange failed (the writes stop there).
-bool SaveExtraSettings(AppContext& ctx, const ExtraSettingsValues& values);
+[[nodiscard]] bool SaveExtraSettings(AppContext& ctx, const ExtraSettingsValues& values);
 
 // ---- Range and gas type of the TCD/VOC and semiconductor units ----
 
@@ -142,9 +144,9 @@ int CurrentRangeOption(AppContext& ctx);
 // Writes the step of range number n (1 to 16) to cell 66, stores, reads it back into ChannelRange.
 // A step of 0 or above 32767 is refused without sending. True only when the write, the store command and
 // the read-back were answered and the unit holds the step; nothing is sent after one that was not.
-bool ZapiszZakresDoEEPROM(AppContext& ctx, int n);
+[[nodiscard]] bool ZapiszZakresDoEEPROM(AppContext& ctx, int n);
 // Writes the gas code to cell 256 offset 0, stores, reads it back into ChannelGasType. True only when
 // the write, the store command and the read-back were answered and the unit holds the code.
-bool ZapiszTypGazuDoEEPROM(AppContext& ctx, int code);
+[[nodiscard]] bool ZapiszTypGazuDoEEPROM(AppContext& ctx, int code);
 
 } // namespace tervo

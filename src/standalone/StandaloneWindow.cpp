@@ -480,10 +480,10 @@ void StandaloneWindow::Form_Load() {
         Command13[0]->setVisible(chbUseSinglePoint->isChecked());
         txtRef1Point->setVisible(chbUseSinglePoint->isChecked());
     } else {
-        ReadLampSettings(ctx_);
+        const bool lampRead = ReadLampSettings(ctx_);
         const IrModuleState& s = ctx_.get<IrModuleState>();
-        txtFreq->setText(Number(s.ModulationFrequency));
-        txtWyp->setText(Number(s.ModulationDuty));
+        txtFreq->setText(lampRead ? Number(s.ModulationFrequency) : QStringLiteral("---"));
+        txtWyp->setText(lampRead ? Number(s.ModulationDuty) : QStringLiteral("---"));
     }
     timer111_->start();
     if (IsTcdOrVorido())
@@ -878,17 +878,21 @@ void StandaloneWindow::Command2_Click() {
 void StandaloneWindow::Command3_Click() {
     const OperationScope operation(ctx_, this);
     CalibrationGrid grid = GridOfControls();
-    standalone::ReadCalPoints(ctx_, grid, ReaderWindow());
+    const bool complete = standalone::ReadCalPoints(ctx_, grid, ReaderWindow());
     ShowGrid(grid);
     LiczbaPKalibracji();
+    if (!complete)
+        ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void StandaloneWindow::Command14_Click() {
     const OperationScope operation(ctx_, this);
     CalibrationGrid grid = GridOfControls();
-    standalone::ReadFactoryPoints(ctx_, grid, ReaderWindow());
+    const bool complete = standalone::ReadFactoryPoints(ctx_, grid, ReaderWindow());
     ShowGrid(grid);
     LiczbaPKalibracji();
+    if (!complete)
+        ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void StandaloneWindow::Command4_Click() {
@@ -1007,11 +1011,14 @@ void StandaloneWindow::Command22_Click(int i) {
     ProgressBar1->setValue(6);
     ProgressBar1->show();
     WaitTicks(ctx_, 100);
+    bool potentiometerRead = false;
     {
         const LiveReadingPause pause(*timer111_);
-        ReadMainPotentiometer(ctx_);
+        potentiometerRead = ReadMainPotentiometer(ctx_);
     }
-    txtPote[0]->setText(Number(s.Potentiometer1));
+    // A read that went unanswered leaves the box as it was: its fill bytes are no potentiometer value.
+    if (potentiometerRead)
+        txtPote[0]->setText(Number(s.Potentiometer1));
     if (!ok)
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
 }

@@ -35,38 +35,30 @@ bool OdczytajDispSource(AppContext& ctx) {
 
 SaveResult ZapiszZrodlaWyswietlaczy(AppContext& ctx) {
     const auto& row = ctx.get<VariableState>().DisplaySources[0];
-    const LinkState& ls = ctx.get<LinkState>();
     SaveSequence seq;
     for (int c = 0; c < 2; ++c) {
         const int cell = DisplaySourceCells[c];
-        seq.add(c + 1, QStringLiteral("cell %1").arg(cell), [&ctx, &ls, &row, c, cell] {
-            WriteCellData(ctx, cell, row[4 * c], row[4 * c + 1], row[4 * c + 2], row[4 * c + 3]);
-            return !ls.LinkFailed;
+        seq.add(c + 1, QStringLiteral("cell %1").arg(cell), [&ctx, &row, c, cell] {
+            return WriteCellData(ctx, cell, row[4 * c], row[4 * c + 1], row[4 * c + 2], row[4 * c + 3]).ok;
         });
     }
     // Without the store command the unit forgets the sources at its next power cycle.
-    seq.add(3, QStringLiteral("store"), [&ctx, &ls] {
-        SendStoreSettings(ctx);
-        return !ls.LinkFailed;
-    });
+    seq.add(3, QStringLiteral("store"), [&ctx] { return SendStoreSettings(ctx); });
     return seq.run();
 }
 
-DisplayConfig ReadDisplayConfig(AppContext& ctx) {
-    LinkState& ls = ctx.get<LinkState>();
+std::optional<DisplayConfig> ReadDisplayConfig(AppContext& ctx) {
     CellRead cell;
-    for (int attempt = 1; attempt <= DisplayConfigAttempts; ++attempt) {
+    for (int attempt = 1; attempt <= DisplayConfigAttempts && !cell.ok; ++attempt)
         cell = ReadCell(ctx, DisplayConfigCell);
-        if (cell.ok || attempt == DisplayConfigAttempts)
-            break;
-        ls.LinkFailed = false;
-    }
+    if (!cell.ok)
+        return std::nullopt;
     DisplayConfig config;
     for (int i = 0; i < 8; ++i)
         config.DisplayFitted[i] = (cell.d[0] >> i) & 1;
     config.CardSlotFitted = cell.d[1] & 1;
     config.CardInserted = (cell.d[1] >> 1) & 1;
-    if (IsStandaloneType(ls.DeviceTypeCode))
+    if (IsStandaloneType(ctx.get<LinkState>().DeviceTypeCode))
         config.DisplayFitted[0] = true;
     return config;
 }

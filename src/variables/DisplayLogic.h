@@ -25,11 +25,11 @@ inline constexpr int NoDisplaySource = 255;
 // Reads cells 62 and 63 and puts each display's source into both rows of DisplaySources; a failed
 // read's data bytes read 255 (no source). False when a read failed: such sources were not read and
 // must not be written back.
-bool OdczytajDispSource(AppContext& ctx);
+[[nodiscard]] bool OdczytajDispSource(AppContext& ctx);
 // Writes row 0 of DisplaySources into cells 62 (displays 0..3) and 63 (displays 4..7), command 19,
 // then the store command. Stops at a write or store that failed and names it ("cell 63", "store");
 // nothing is sent after it.
-SaveResult ZapiszZrodlaWyswietlaczy(AppContext& ctx);
+[[nodiscard]] SaveResult ZapiszZrodlaWyswietlaczy(AppContext& ctx);
 
 // What cell 64 says: which displays are fitted, whether a memory-card slot is fitted and a card in it.
 struct DisplayConfig {
@@ -37,9 +37,10 @@ struct DisplayConfig {
     bool CardSlotFitted = false;
     bool CardInserted = false;
 };
-// Reads cell 64, up to 15 attempts in all (LinkFailed is cleared before each retry and stays set
-// after the 15th failure). On stand-alone analysers display 0 counts as fitted.
-DisplayConfig ReadDisplayConfig(AppContext& ctx);
+// Reads cell 64, up to 15 attempts in all; nothing when none was answered (the fill bytes of a lost
+// answer would read as every display fitted and a card inserted). On stand-alone analysers display 0
+// counts as fitted.
+[[nodiscard]] std::optional<DisplayConfig> ReadDisplayConfig(AppContext& ctx);
 
 // ---- The memory card ----
 
@@ -59,7 +60,7 @@ struct CardSize {
     double PartitionSize = 0; // bytes
 };
 // Reads the CSD register and the partition size; nothing when a read failed.
-std::optional<CardSize> ReadCardSize(AppContext& ctx);
+[[nodiscard]] std::optional<CardSize> ReadCardSize(AppContext& ctx);
 
 // ---- Display values ----
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace tervo {
 
@@ -41,18 +42,6 @@ std::optional<int> StoredWord(double value) {
     if (!(rounded >= 0 && rounded <= 65535))
         return std::nullopt;
     return static_cast<int>(rounded);
-}
-
-// Writes two stored values as (a low, a high, b low, b high); false when one does not fit or the write
-// failed.
-bool WriteWordPair(AppContext& ctx, int cell, double a, double b) {
-    const auto first = StoredWord(a);
-    const auto second = StoredWord(b);
-    if (!first || !second)
-        return false;
-    WriteCellData(ctx, cell, static_cast<uint8_t>(*first % 256), static_cast<uint8_t>(*first / 256),
-                  static_cast<uint8_t>(*second % 256), static_cast<uint8_t>(*second / 256));
-    return !ctx.get<LinkState>().LinkFailed;
 }
 
 uint8_t DecimalsByte(int option) {
@@ -106,50 +95,68 @@ bool ReadExtInput(AppContext& ctx, int n, bool* moduleRead) {
     return true;
 }
 
-SaveResult SaveExtInput(AppContext& ctx, int n, const std::array<ExtInputEdit, 2>& inputs) {
-    const SlotRestorer keepSlot(ctx);
-    const LinkState& ls = ctx.get<LinkState>();
+namespace {
+
+// One write of an input's save: a whole cell of the central unit, or the flag and unit word of a
+// channel descriptor on the module.
+struct ExtInputWrite {
+    QString name; // "cell 159", "slot 3, cell 256": what a failure names
+    int slot = 0;
+    int cell = 0;
+    bool word = false; // command 18 at byte 1 (bytes 0 and 1), else command 19
+    std::array<uint8_t, 4> bytes{};
+};
+
+// Every write of input n's save with its bytes, or the name of the first cell whose value the unit
+// cannot hold: the save checks them all before it writes any.
+struct ExtInputPlan {
+    std::vector<ExtInputWrite> writes;
+    QString refused;
+};
+
+ExtInputPlan PlanExtInput(int n, const std::array<ExtInputEdit, 2>& inputs) {
+    ExtInputPlan plan;
     const ExtInputEdit& input = inputs.at(n);
     const ExtInputEdit::AsRead& kept = input.Kept;
     const int first = FirstCell(n);
     const auto cellName = [](int cell) { return QStringLiteral("cell %1").arg(cell); };
+    const auto refuse = [&plan](const QString& name) {
+        if (plan.refused.isEmpty())
+            plan.refused = name;
+    };
     const uint8_t decimals = kept.Decimals.value_or(DecimalsByte(input.DecimalsOption));
     // The output values are stored scaled by their decimals; "one digit less" (255) is stored as
     // entered, as the window shows it.
     const double scale = std::pow(10.0, decimals <= 5 ? decimals : 0);
     // A stored word: as read when the field was kept, else the entered value in its stored form.
     const auto word = [](const std::optional<int>& asRead, double stored) {
-        return asRead ? static_cast<double>(*asRead) : stored;
+        return asRead ? std::optional(*asRead) : StoredWord(stored);
+    };
+    const auto wordPair = [&](int cell, std::optional<int> a, std::optional<int> b) {
+        if (!a || !b) {
+            refuse(cellName(cell));
+            return;
+        }
+        plan.writes.push_back({cellName(cell), 0, cell, false,
+                               {static_cast<uint8_t>(*a % 256), static_cast<uint8_t>(*a / 256),
+                                static_cast<uint8_t>(*b % 256), static_cast<uint8_t>(*b / 256)}});
     };
 
-    SaveSequence seq;
-    int step = 1;
-    seq.add(step++, cellName(first + 3), [&] {
-        // The unit keeps a whole percentage 0..100 in one byte: anything else entered is refused before
-        // a write.
-        if (!kept.ErrorPercent && (input.ErrorPercent < 0 || input.ErrorPercent > 100))
-            return false;
-        SelectSlot(ctx, 0);
-        WriteCellData(ctx, first + 3, kept.ErrorPercent.value_or(static_cast<uint8_t>(input.ErrorPercent)),
-                      kept.SourceChannel.value_or(static_cast<uint8_t>(input.SourceChannel)),
-                      kept.UnitCode.value_or(static_cast<uint8_t>(input.UnitCode)), decimals);
-        return !ls.LinkFailed;
-    });
-    seq.add(step++, cellName(first), [&] {
-        return WriteWordPair(ctx, first, word(kept.InputMin, input.InputMin * 100 + 32768),
-                             word(kept.InputMax, input.InputMax * 100 + 32768));
-    });
-    seq.add(step++, cellName(first + 1), [&] {
-        return WriteWordPair(ctx, first + 1, word(kept.OutputMin, 32768 + scale * input.OutputMin),
-                             word(kept.OutputMax, 32768 + scale * input.OutputMax));
-    });
-    seq.add(step++, cellName(first + 2), [&] {
-        const QString nick = PadNick(input.Nick);
-        const std::array<uint8_t, 4> bytes = kept.Nick.value_or(std::array<uint8_t, 4>{
-            NickByte(nick.at(0)), NickByte(nick.at(1)), NickByte(nick.at(2)), NickByte(nick.at(3))});
-        WriteCellData(ctx, first + 2, bytes[0], bytes[1], bytes[2], bytes[3]);
-        return !ls.LinkFailed;
-    });
+    // The unit keeps a whole percentage 0..100 in one byte: anything else entered is refused.
+    if (!kept.ErrorPercent && (input.ErrorPercent < 0 || input.ErrorPercent > 100))
+        refuse(cellName(first + 3));
+    plan.writes.push_back({cellName(first + 3), 0, first + 3, false,
+                           {kept.ErrorPercent.value_or(static_cast<uint8_t>(input.ErrorPercent)),
+                            kept.SourceChannel.value_or(static_cast<uint8_t>(input.SourceChannel)),
+                            kept.UnitCode.value_or(static_cast<uint8_t>(input.UnitCode)), decimals}});
+    wordPair(first, word(kept.InputMin, input.InputMin * 100 + 32768),
+             word(kept.InputMax, input.InputMax * 100 + 32768));
+    wordPair(first + 1, word(kept.OutputMin, 32768 + scale * input.OutputMin),
+             word(kept.OutputMax, 32768 + scale * input.OutputMax));
+    const QString nick = PadNick(input.Nick);
+    plan.writes.push_back({cellName(first + 2), 0, first + 2, false,
+                           kept.Nick.value_or(std::array<uint8_t, 4>{NickByte(nick.at(0)), NickByte(nick.at(1)),
+                                                                     NickByte(nick.at(2)), NickByte(nick.at(3))})});
     // The voltage/current flag of each input goes to the source channel the user chose for it, on the
     // module: both flags are sent, and a flag the module did not take is a failed save. The flag and
     // the channel's unit code that follows it (12 "V", 13 "mA") go out as one word, so that a write
@@ -160,16 +167,41 @@ SaveResult SaveExtInput(AppContext& ctx, int n, const std::array<ExtInputEdit, 2
             continue;
         const int channel = m.SourceChannel;
         const int cell = ChannelBlockCell(std::clamp(channel, 0, 7), ChannelCell::Descriptor);
-        seq.add(step++, QStringLiteral("slot %1, ").arg(InputModuleSlot) + cellName(cell),
-                [&ctx, &ls, &m, channel, cell] {
-                    // A source beyond the module's eight channels has no descriptor to take the flag.
-                    if (channel < 0 || channel > 7)
-                        return false;
-                    SelectSlot(ctx, InputModuleSlot);
-                    const uint8_t flag = m.CurrentInput ? 1 : 0;
-                    WriteCellWord(ctx, cell, 1, flag, static_cast<uint8_t>(12 + flag));
-                    return !ls.LinkFailed;
-                });
+        const QString name = QStringLiteral("slot %1, ").arg(InputModuleSlot) + cellName(cell);
+        // A source beyond the module's eight channels has no descriptor to take the flag.
+        if (channel < 0 || channel > 7)
+            refuse(name);
+        const uint8_t flag = m.CurrentInput ? 1 : 0;
+        plan.writes.push_back({name, InputModuleSlot, cell, true, {flag, static_cast<uint8_t>(12 + flag), 0, 0}});
+    }
+    return plan;
+}
+
+} // namespace
+
+std::optional<QString> ExtInputRefusal(int n, const std::array<ExtInputEdit, 2>& inputs) {
+    const ExtInputPlan plan = PlanExtInput(n, inputs);
+    return plan.refused.isEmpty() ? std::nullopt : std::optional(plan.refused);
+}
+
+SaveResult SaveExtInput(AppContext& ctx, int n, const std::array<ExtInputEdit, 2>& inputs) {
+    const SlotRestorer keepSlot(ctx);
+    const ExtInputPlan plan = PlanExtInput(n, inputs);
+    if (!plan.refused.isEmpty()) {
+        SaveResult refused;
+        refused.ok = false;
+        refused.failedName = plan.refused;
+        return refused;
+    }
+    SaveSequence seq;
+    int step = 1;
+    for (const ExtInputWrite& w : plan.writes) {
+        seq.add(step++, w.name, [&ctx, &w] {
+            SelectSlot(ctx, w.slot);
+            if (w.word)
+                return WriteCellWord(ctx, w.cell, 1, w.bytes[0], w.bytes[1]);
+            return WriteCellData(ctx, w.cell, w.bytes[0], w.bytes[1], w.bytes[2], w.bytes[3]).ok;
+        });
     }
     return seq.run();
 }

@@ -369,11 +369,7 @@ bool MainSettingsModel::ChooseRs485Address(AppContext& ctx, int index) {
     Rs485Address.type(address);
     if (address == Rs485Address.read)
         return false;
-    LinkState& ls = ctx.get<LinkState>();
-    SendFrame(ctx, static_cast<uint8_t>(address * 16), CommandCode::Identify, FrameData{});
-    const bool taken = !ls.LinkFailed;
-    // No answer is what a free address gives; the link itself is fine.
-    ls.LinkFailed = false;
+    const bool taken = SendFrame(ctx, static_cast<uint8_t>(address * 16), CommandCode::Identify, FrameData{}).ok;
     if (taken)
         Rs485Address.edited = Rs485Address.read;
     return taken;
@@ -527,7 +523,7 @@ bool MainSettingsModel::TypeThreshold(AppContext& ctx, int row, const QString& t
 }
 
 QString MainSettingsModel::Ch4Text(int stored) {
-    return PlainNumber(stored / 100.0);
+    return stored == Ch4Unknown ? QStringLiteral("---") : PlainNumber(stored / 100.0);
 }
 
 QString MainSettingsModel::TypeCh4Correction(const QString& text) {

@@ -116,7 +116,7 @@ struct DisplayRowLayout {
 
 class MainSettingsModel {
 public:
-    // The unit at slot 0 of DeviceNumber as the window opens: its type code and the access level.
+    // The unit at slot 0 of the window's device as the window opens: its type code and the access level.
     explicit MainSettingsModel(AppContext& ctx);
 
     uint8_t TypeCode = 255;
@@ -280,10 +280,10 @@ public:
 
     // RS485 address: the item of the address list (-1: none) and the address of an item.
     static int AddressListIndex(int address);
-    // The user picked list item index. A new address is probed first (command 9 sent to it, LinkFailed
-    // cleared afterwards in every case); when a unit answers there the choice is undone and true is
-    // returned: the window tells the user the address is taken.
-    bool ChooseRs485Address(AppContext& ctx, int index);
+    // The user picked list item index. A new address is probed first (command 9 sent to it); when a
+    // unit answers there the choice is undone and true is returned: the window tells the user the
+    // address is taken. No answer is what a free address gives.
+    [[nodiscard]] bool ChooseRs485Address(AppContext& ctx, int index);
 
     // Displays. The source label: "---" for none, else the variable's short name and unit ("CO [ppm]").
     static QString DisplaySourceText(AppContext& ctx, int source);
@@ -334,7 +334,9 @@ public:
     // or the value does not fit its cell.
     bool TypeThreshold(AppContext& ctx, int row, const QString& text);
 
-    // CH4 correction: stored / 100. Typed: x 100 (not a number: 0 and the text "0").
+    // The TCD sensor's correction while it is not known (no 16-bit register pair reads as it).
+    static constexpr int Ch4Unknown = -1;
+    // CH4 correction: stored / 100, "---" while not known. Typed: x 100 (not a number: 0 and the text "0").
     static QString Ch4Text(int stored);
     QString TypeCh4Correction(const QString& text);
 

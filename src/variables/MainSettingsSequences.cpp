@@ -140,33 +140,49 @@ CellBytes TimeCell(int seconds) {
             static_cast<uint8_t>(ToBcd(GetTimePart(seconds, QStringLiteral("hh")))), 0};
 }
 
-// The exchanges of the save: each tells whether it went through.
+// The exchanges of the save: each tells whether the unit answered it. A dry writer sends nothing and
+// answers every exchange: the save runs once with it first, so that a value that does not fit its
+// bytes ends the save before its first write rather than half-way.
 class Writer {
 public:
-    explicit Writer(AppContext& ctx) : ctx_(ctx) {}
+    enum class Mode { Dry, Send };
+    Writer(AppContext& ctx, Mode mode) : ctx_(ctx), dry_(mode == Mode::Dry) {}
+
+    bool dry() const { return dry_; }
+    // True once the unit answered one of the save's exchanges: it may hold part of the save.
+    bool unitAnswered() const { return answered_; }
 
     bool cell(int cell, const CellBytes& d) {
-        WriteCellData(ctx_, cell, d[0], d[1], d[2], d[3]);
-        return ok();
+        return dry_ || took(WriteCellData(ctx_, cell, d[0], d[1], d[2], d[3]).ok);
     }
     bool byte(int cell, int offset, double value) {
-        WriteCellByte(ctx_, cell, static_cast<uint8_t>(offset), Byte(value));
-        return ok();
+        const uint8_t b = Byte(value);
+        return dry_ || took(WriteCellByte(ctx_, cell, static_cast<uint8_t>(offset), b));
     }
     bool word(int cell, int offset, double value) {
         const auto w = Word16(value);
-        WriteCellWord(ctx_, cell, static_cast<uint8_t>(offset), w[0], w[1]);
-        return ok();
+        return dry_ || took(WriteCellWord(ctx_, cell, static_cast<uint8_t>(offset), w[0], w[1]));
     }
-    bool store() {
-        SendStoreSettings(ctx_);
-        return ok();
+    bool store() { return dry_ || took(SendStoreSettings(ctx_)); }
+    // A read within the save; the dry writer gives the bytes as the window read them.
+    std::optional<CellBytes> read(int cell, const MainSettingsModel& m) {
+        if (dry_) {
+            const auto known = m.CellsAsRead.find(cell);
+            return known != m.CellsAsRead.end() ? known->second : CellBytes{};
+        }
+        const CellRead r = ReadCell(ctx_, cell);
+        took(r.ok);
+        return r.ok ? std::optional(r.d) : std::nullopt;
     }
-    std::optional<CellBytes> read(int cell) { return Read(ctx_, cell); }
 
 private:
-    bool ok() const { return !ctx_.get<LinkState>().LinkFailed; }
+    bool took(bool ok) {
+        answered_ = answered_ || ok;
+        return ok;
+    }
     AppContext& ctx_;
+    bool dry_;
+    bool answered_ = false;
 };
 
 // ---- Reading, cell by cell ----
@@ -281,12 +297,16 @@ bool SaveAddress(AppContext& ctx, const MainSettingsModel& m, Writer& w) {
     const int address = m.Rs485Address.edited;
     if (!w.byte(AddressCell, 3, address * 16))
         return false;
+    if (w.dry())
+        return true;
     LinkState& ls = ctx.get<LinkState>();
+    int device = 0;
     if (ls.NetworkMode) {
+        device = address;
         // The store still goes to the old address.
         if (!w.store())
             return false;
-        const int old = ls.DeviceNumber;
+        const int old = CurrentUnit(ctx).device % LinkState::DeviceCount;
         if (old != address) {
             for (int slot = 0; slot < LinkState::SlotCount; ++slot) {
                 ls.UnitTable[address][slot] = ls.UnitTable[old][slot];
@@ -294,9 +314,10 @@ bool SaveAddress(AppContext& ctx, const MainSettingsModel& m, Writer& w) {
             }
         }
     }
-    ls.DeviceNumber = static_cast<uint8_t>(address);
-    UpdateFrameAddress(ctx);
-    FollowUnitToDevice(ctx, ls.DeviceNumber);
+    // The link's current device follows the unit to its new address (the link owns that choice), and so
+    // does this window.
+    ChooseLinkDevice(ctx, address);
+    FollowUnitToDevice(ctx, device);
     emit ctx.notifier().UpdateStatusBar(false);
     return true;
 }
@@ -328,7 +349,7 @@ void AddCentralUnitSteps(AppContext& ctx, MainSettingsModel& m, Writer& w, SaveS
         if (!w.cell(69, Words(m.NoShare.edited, m.PitotFactor.edited)))
             return false;
         // Bytes 0 and 1 of cell 67 are written back as the unit holds them.
-        const auto times = w.read(67);
+        const auto times = w.read(67, m);
         return times && w.cell(67, {(*times)[0], (*times)[1], Byte(m.ScreenTime0.edited),
                                     Byte(m.ScreenTime12.edited)});
     });
@@ -558,17 +579,11 @@ std::vector<int> UnreadPagesForSave(const MainSettingsModel& m) {
     return pages;
 }
 
-MainSettingsSaveResult SaveMainSettings(AppContext& ctx, MainSettingsModel& m) {
-    MainSettingsSaveResult result;
-    if (ctx.get<LinkState>().LinkFailed)
-        return result;
-    result.unreadPages = UnreadPagesForSave(m);
-    if (!result.unreadPages.empty())
-        return result;
+namespace {
 
-    const OperationScope busy(ctx, nullptr, OperationScope::Busy);
-    Writer w(ctx);
-    SaveSequence seq;
+// The numbered steps of the save, writing through w. The INI values are no exchanges: they do not stop
+// the save, and a dry run leaves them alone.
+void AddSaveSteps(AppContext& ctx, MainSettingsModel& m, Writer& w, SaveSequence& seq) {
     seq.add(0, QStringLiteral("fuel name"), [&] {
         return w.cell(20, FuelNameBytes(ctx, m, 20)) && w.cell(21, FuelNameBytes(ctx, m, 21)) &&
                w.cell(22, FuelNameBytes(ctx, m, 22));
@@ -591,14 +606,15 @@ MainSettingsSaveResult SaveMainSettings(AppContext& ctx, MainSettingsModel& m) {
         }
         return true;
     });
-    // The INI values are no exchanges: they do not stop the save.
     seq.add(4, QStringLiteral("fuel name in the INI file"), [&] {
-        if (FuelNameInIni(ctx))
+        if (FuelNameInIni(ctx) && !w.dry())
             SaveIni(ctx, Section, QStringLiteral("MS_FuelName"),
                     MainSettingsModel::FuelNameField(m.FuelName.edited));
         return true;
     });
     seq.add(5, QStringLiteral("display flags in the INI file"), [&] {
+        if (w.dry())
+            return true;
         for (int i = 0; i < DisplayCount; ++i)
             SaveIni(ctx, Section, QStringLiteral("AUXdisplaySet_") + QString::number(i),
                     QString::number(m.AuxDisplay[i].edited));
@@ -637,16 +653,44 @@ MainSettingsSaveResult SaveMainSettings(AppContext& ctx, MainSettingsModel& m) {
         return w.cell(62, sources(0)) && w.cell(63, sources(4));
     });
     seq.add(22, QStringLiteral("recording settings in the INI file"), [&] {
+        if (w.dry())
+            return true;
         SaveIni(ctx, Section, QStringLiteral("ResultHead"), QString::number(m.ResultHead.edited));
         SaveIni(ctx, Section, QStringLiteral("ResultSize"), QString::number(m.ResultSize.edited));
         SaveIni(ctx, Section, QStringLiteral("ResultSizeMB"), QString::number(m.ResultSizeMB.edited));
         return true;
     });
+}
 
+// Runs the steps through a writer of the mode; SaveStep names the step reached.
+SaveResult RunSaveSteps(AppContext& ctx, MainSettingsModel& m, Writer& w) {
+    SaveSequence seq;
+    AddSaveSteps(ctx, m, w, seq);
     const SaveResult run = seq.run();
     ctx.get<MainSettingsState>().SaveStep = QString::number(run.ok ? 22 : run.failedStep);
+    return run;
+}
+
+} // namespace
+
+MainSettingsSaveResult SaveMainSettings(AppContext& ctx, MainSettingsModel& m) {
+    MainSettingsSaveResult result;
+    result.unreadPages = UnreadPagesForSave(m);
+    if (!result.unreadPages.empty())
+        return result;
+
+    const OperationScope busy(ctx, nullptr, OperationScope::Busy);
+    // Every value into its bytes first: one that does not fit ends the save with nothing written.
+    Writer dry(ctx, Writer::Mode::Dry);
+    if (const SaveResult check = RunSaveSteps(ctx, m, dry); !check.ok) {
+        result.error = check.error;
+        return result;
+    }
+    Writer w(ctx, Writer::Mode::Send);
+    const SaveResult run = RunSaveSteps(ctx, m, w);
     result.ok = run.ok;
     result.error = run.error;
+    result.unitAnswered = w.unitAnswered();
     return result;
 }
 
@@ -670,9 +714,13 @@ void ReportSaveFailure(AppContext& ctx, const MainSettingsModel& m, const MainSe
 bool WriteSensorCondition(AppContext& ctx, MainSettingsModel& m, bool on) {
     if (!HasZeroingSensorCondition(m.TypeCode))
         return true;
-    m.SensorCondition = on;
-    return WriteVerified(ctx, CellWrite::Byte(13, 1, on ? FlagOn : 0), StoreAfterWrite::No) ==
-           WriteStep::None;
+    std::array<uint8_t, 4> back{};
+    const WriteStep step =
+        WriteVerified(ctx, CellWrite::Byte(13, 1, on ? FlagOn : 0), StoreAfterWrite::No, std::nullopt, &back);
+    // What the unit holds is known from a read-back that answered; otherwise it stays as last known.
+    if (step == WriteStep::None || step == WriteStep::Mismatch)
+        m.SensorCondition = back[1] == FlagOn;
+    return step == WriteStep::None;
 }
 
 } // namespace tervo

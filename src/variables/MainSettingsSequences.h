@@ -2,7 +2,7 @@
 
 // Reading and saving the central unit's main settings: the cells in their fixed order, the numbered
 // steps of the save, the INI values read and written alongside and the store commands. Both work on
-// the unit at the current address (the window selects slot 0 of DeviceNumber before it reads).
+// the unit the running window talks to (slot 0 of its device).
 
 #include "variables/MainSettingsModel.h"
 
@@ -38,13 +38,17 @@ struct MainSettingsSaveResult {
     // typed); nothing was written. The pages that hold them, by tab index.
     std::vector<int> unreadPages;
     QString error; // the text of a run-time error (a value that does not fit its cell), if one ended it
+    // The unit answered at least one exchange of the save: it may hold part of it, so the window reads
+    // it again. False when the save wrote nothing (refused, a value that does not fit, no answer at all).
+    bool unitAnswered = false;
 };
 
 // Writes the edited copies in the fixed order of numbered steps, setting SaveStep; every exchange is
-// tested and the first that fails ends the save at its step (nothing after it is sent). Refused, with
-// nothing written, when LinkFailed is set on entry (SaveStep keeps its value) or when a setting the
-// save would write is not known. OperationBusy is set while it runs.
-MainSettingsSaveResult SaveMainSettings(AppContext& ctx, MainSettingsModel& m);
+// tested and the first that the unit did not answer ends the save at its step (nothing after it is
+// sent). Every value is put into its bytes before the first write: one that does not fit ends the save
+// at its step with nothing written. Refused, with nothing written, when a setting the save would write
+// is not known. OperationBusy is set while it runs.
+[[nodiscard]] MainSettingsSaveResult SaveMainSettings(AppContext& ctx, MainSettingsModel& m);
 
 // The pages holding settings that the save of this unit type would write but that are not known.
 std::vector<int> UnreadPagesForSave(const MainSettingsModel& m);
@@ -54,8 +58,9 @@ std::vector<int> UnreadPagesForSave(const MainSettingsModel& m);
 void ReportSaveFailure(AppContext& ctx, const MainSettingsModel& m, const MainSettingsSaveResult& result);
 
 // The sensor condition during zeroing (cell 13 byte 1, types 28 and 30 only): written at once, without
-// a store command, and read back. False when the exchange failed or the unit holds something else (the
-// window then shows "Error, don't save."); other types do nothing and give true.
-bool WriteSensorCondition(AppContext& ctx, MainSettingsModel& m, bool on);
+// a store command, and read back. False when an exchange failed or the unit holds something else (the
+// window then shows "Error, don't save."); SensorCondition then keeps what the unit was last known to
+// hold. Other types do nothing and give true.
+[[nodiscard]] bool WriteSensorCondition(AppContext& ctx, MainSettingsModel& m, bool on);
 
 } // namespace tervo

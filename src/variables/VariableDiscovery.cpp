@@ -22,8 +22,9 @@ enum class RangeRead { None, ChannelBlock, Infrared };
 const QString NoGasName = QStringLiteral("---");
 const QString UnknownGasName = QStringLiteral("???");
 
-int DeviceIndex(const LinkState& ls) {
-    return ls.DeviceNumber % LinkState::DeviceCount;
+// The row of the unit table and version texts of the unit the rebuild speaks to.
+int DeviceIndex(AppContext& ctx) {
+    return CurrentUnit(ctx).device % LinkState::DeviceCount;
 }
 
 // Enters one provider channel of variable v: present, group and short name, the provider item appended
@@ -218,7 +219,7 @@ void CheckSubBusSensor(AppContext& ctx, int pseudoSlot, int type, int cell, cons
                        const QString& providerItem) {
     SelectSlot(ctx, 0);
     LinkState& ls = ctx.get<LinkState>();
-    if (ls.UnitTable[DeviceIndex(ls)][pseudoSlot][0] != type)
+    if (ls.UnitTable[DeviceIndex(ctx)][pseudoSlot][0] != type)
         return;
     if (!ReadCell(ctx, cell).ok)
         return;
@@ -260,7 +261,7 @@ void CheckBlockCPU(AppContext& ctx) {
                 vs.XyzGasCodes[j] = codes.d[j];
         }
     }
-    const QString version = ls.UnitVersionText[DeviceIndex(ls)][0];
+    const QString version = ls.UnitVersionText[DeviceIndex(ctx)][0];
     if (t == 40 || t == 41)
         CheckAnalyser40Or41(ctx, version);
     else if (IsServicedCentralType(t))

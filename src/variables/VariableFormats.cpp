@@ -220,12 +220,9 @@ void SetBlockNamesXYZ(AppContext& ctx) {
 }
 
 void SetAuxiliaryChennels(AppContext& ctx) {
-    LinkState& ls = ctx.get<LinkState>();
     VariableTable& table = ctx.get<VariableState>().MeasuredVariableTable;
     QString pendingError;
     try {
-        if (ls.LinkFailed)
-            return;
         // A failed read is not a mask: the flags stay cleared and nothing is derived or written.
         const CellRead maskCell = ReadCell(ctx, 68);
         if (!maskCell.ok)
@@ -263,8 +260,11 @@ void SetAuxiliaryChennels(AppContext& ctx) {
                         }
                         if (!Bit(mask, 6) && Bit(mask, 4))
                             mask &= ~(1u << 4);
-                        WriteCellByte(ctx, 68, 0, static_cast<uint8_t>(mask & 0xFF));
-                        WriteCellByte(ctx, 68, 1, static_cast<uint8_t>(mask >> 8));
+                        // The flags below follow the derived mask either way; a mask the unit did
+                        // not take is derived again at the next rebuild.
+                        if (!WriteCellByte(ctx, 68, 0, static_cast<uint8_t>(mask & 0xFF)) ||
+                            !WriteCellByte(ctx, 68, 1, static_cast<uint8_t>(mask >> 8)))
+                            pendingError = QStringLiteral("the unit did not take the derived auxiliary mask");
                     }
                 }
             }

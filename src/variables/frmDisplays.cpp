@@ -77,7 +77,7 @@ frmDisplays::frmDisplays(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, 
 
 void frmDisplays::Form_Load() {
     const OperationScope operation(ctx_, this);
-    config_ = ReadDisplayConfig(ctx_);
+    ReadConfig();
     ReadSources();
     ShowDisplaySources();
     RefreshDisplays();
@@ -95,6 +95,15 @@ void frmDisplays::ReadSources() {
                                   MsgButtons::Ok, MsgIcon::Critical);
 }
 
+bool frmDisplays::ReadConfig() {
+    const std::optional<DisplayConfig> config = ReadDisplayConfig(ctx_);
+    configRead_ = config.has_value();
+    // A configuration that was not read keeps what the window showed: nothing at the opening.
+    if (config)
+        config_ = *config;
+    return configRead_;
+}
+
 bool frmDisplays::CardHasPlace() const {
     return !config_.DisplayFitted[Displays - 1];
 }
@@ -108,6 +117,10 @@ void frmDisplays::ShowSource(int index) {
 void frmDisplays::ShowDisplaySources() {
     CheckBlockAvaliable(ctx_, false);
     SelectSlot(ctx_, 0);
+    ShowFittedDisplays();
+}
+
+void frmDisplays::ShowFittedDisplays() {
     for (int i = 0; i < Displays; ++i) {
         const bool fitted = config_.DisplayFitted[i];
         btnChannel[i]->setVisible(fitted);
@@ -121,7 +134,7 @@ void frmDisplays::ShowDisplaySources() {
     bool allFitted = true;
     for (int i = 0; i < Displays; ++i)
         allFitted = allFitted && config_.DisplayFitted[i];
-    if (!ctx_.get<LinkState>().LinkFailed && !allFitted && CardHasPlace()) {
+    if (configRead_ && !allFitted && CardHasPlace()) {
         const int p = Displays - 1;
         if (config_.CardInserted)
             imgMMCin[p]->show();
@@ -133,9 +146,15 @@ void frmDisplays::ShowDisplaySources() {
 }
 
 void frmDisplays::RefreshDisplays() {
-    LinkState& ls = ctx_.get<LinkState>();
+    const LinkState& ls = ctx_.get<LinkState>();
     const VariableState& vs = ctx_.get<VariableState>();
-    config_ = ReadDisplayConfig(ctx_);
+    // Without the configuration the refresh shows nothing new: the labels keep their last text. The
+    // first configuration read after one that was not shows the displays it names.
+    const bool readBefore = configRead_;
+    if (!ReadConfig())
+        return;
+    if (!readBefore)
+        ShowFittedDisplays();
 
     const int p = Displays - 1;
     if (!config_.CardSlotFitted) {
@@ -228,7 +247,8 @@ void frmDisplays::GetCardSize() {
 }
 
 void frmDisplays::Timer1_Timer() {
-    if (ctx_.get<LinkState>().LinkFailed)
+    // No reading while there is no link at all; the refresh's own reads decide the rest.
+    if (LinkMarkedFailed(ctx_))
         return;
     const OperationScope operation(ctx_, this);
     RefreshDisplays();
@@ -250,7 +270,7 @@ void frmDisplays::Command2_Click() {
     {
         const OperationScope operation(ctx_, this);
         if (const SaveResult result = ZapiszZrodlaWyswietlaczy(ctx_); result.ok) {
-            config_ = ReadDisplayConfig(ctx_);
+            ReadConfig();
             ReadSources();
             ShowDisplaySources();
         } else {

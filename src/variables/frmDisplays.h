@@ -37,7 +37,7 @@ public:
     void btnChannel_Click(int index);
     void Command1_Click();
     void Command2_Click();
-    // One tick of the timer: nothing while LinkFailed is set.
+    // One tick of the timer: nothing while the link is marked failed.
     void Timer1_Timer();
 
     // The card-size countdown (0..3).
@@ -49,6 +49,8 @@ protected:
 private:
     void Form_Load();
     void ShowDisplaySources();
+    // The source buttons and value labels of the fitted displays, the empty places and the card.
+    void ShowFittedDisplays();
     void RefreshDisplays();
     void GetCardSize();
     void ShowSource(int index);
@@ -57,7 +59,12 @@ private:
     // The card pictures take the place of display 5 when that display is not fitted.
     bool CardHasPlace() const;
 
+    // Reads cell 64 into config_; false (config_ as it was) when no attempt was answered.
+    bool ReadConfig();
+
     DisplayConfig config_;
+    // The last reading of cell 64 was answered: config_ is what the unit says now.
+    bool configRead_ = false;
     int countdown_ = 0;
     bool pumpFlowToggle_ = false;
     // The sources could not be read: Save stays disabled, as what was not read is never written back.

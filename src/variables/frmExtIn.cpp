@@ -263,14 +263,23 @@ void frmExtIn::Command1_Click() {
     SetEditingEnabled(false);
     const std::array<ExtInputEdit, 2> inputs{EditedInput(0), EditedInput(1)};
     QString failed; // the input and the step its save stopped at
-    {
+    const auto name = [this](int n, const QString& step) {
+        return ctx_.text(n == 0 ? QStringLiteral("frmAIN_037") : QStringLiteral("frmAIN_038")) + QStringLiteral(": ") +
+               step;
+    };
+    // A value of either input that the unit cannot hold refuses the save before anything is written.
+    for (int n = 0; n < 2 && failed.isEmpty(); ++n) {
+        if (const auto refused = ExtInputRefusal(n, inputs))
+            failed = name(n, *refused);
+    }
+    if (failed.isEmpty()) {
         const OperationScope operation(ctx_, this);
-        // Both inputs are saved; the window reports success only when both went through.
-        for (int n = 0; n < 2; ++n) {
+        // Both inputs are saved, the second only after the first went through; the window reports
+        // success only when both did.
+        for (int n = 0; n < 2 && failed.isEmpty(); ++n) {
             const SaveResult result = SaveExtInput(ctx_, n, inputs);
             if (!result.ok && failed.isEmpty())
-                failed = ctx_.text(n == 0 ? QStringLiteral("frmAIN_037") : QStringLiteral("frmAIN_038")) +
-                         QStringLiteral(": ") + result.failedName;
+                failed = name(n, result.failedName);
         }
     }
     SetEditingEnabled(true);

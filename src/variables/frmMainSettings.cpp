@@ -856,12 +856,10 @@ void frmMainSettings::SaveClick() {
     const OperationScope operation(ctx_, this);
     setEnabled(false);
     MainSettingsSaveResult result;
-    bool refused = ctx_.get<LinkState>().LinkFailed;
     {
         const HourglassPointer hourglass;
         result = SaveMainSettings(ctx_, m_);
     }
-    refused = refused || !result.unreadPages.empty();
     if (result.ok)
         result = storeSavedSettings();
     if (result.ok) {
@@ -871,8 +869,9 @@ void frmMainSettings::SaveClick() {
     } else {
         ReportSaveFailure(ctx_, m_, result);
     }
-    // A save that wrote nothing keeps the user's edits; otherwise the window shows what the unit holds.
-    if (!refused)
+    // A save the unit answered in part or in whole: the window shows what the unit holds now. One that
+    // wrote nothing keeps the user's edits.
+    if (result.unitAnswered)
         readAndShow();
     setEnabled(true);
 }
@@ -898,8 +897,8 @@ MainSettingsSaveResult frmMainSettings::storeSavedSettings() {
     // display sources) are kept by the unit only through this one: a store without an answer is a
     // failed save, reported as its own step.
     MainSettingsSaveResult result;
-    SendStoreSettings(ctx_);
-    result.ok = !ctx_.get<LinkState>().LinkFailed;
+    result.unitAnswered = true; // the sequence before it was answered
+    result.ok = SendStoreSettings(ctx_);
     if (!result.ok)
         ctx_.get<MainSettingsState>().SaveStep = ctx_.text(QStringLiteral("TxtMSet_Store"));
     return result;
@@ -943,11 +942,13 @@ void frmMainSettings::transferToSensor() {
     const OperationScope operation(ctx_, this);
     setText(txtCH4Corr[0], txtCH4Corr[1]->text());
     lblCH4Corr->setText(txtCH4Corr[1]->text());
-    ctx_.get<LinkState>().LinkFailed = false;
+    // What the sensor holds is taken from the read that ends the write, and only from it: a read that
+    // does not happen leaves the value unknown, never the one read before.
+    SubBusState& sb = ctx_.get<SubBusState>();
+    sb.Ch4Correction = MainSettingsModel::Ch4Unknown;
     WriteTcdCh4Correction(ctx_);
-    const SubBusState& sb = ctx_.get<SubBusState>();
     lblCH4Corr->setText(MainSettingsModel::Ch4Text(sb.Ch4Correction));
-    if (ctx_.get<LinkState>().LinkFailed || sb.Ch4Correction != sb.Ch4CorrSetting[1])
+    if (sb.Ch4Correction != sb.Ch4CorrSetting[1])
         ctx_.ui().messageKey(QStringLiteral("TxtMSet_Ch4NotWritten"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
@@ -1060,8 +1061,11 @@ void frmMainSettings::connectHandlers() {
         if (Loading)
             return;
         const OperationScope operation(ctx_, this);
-        if (!WriteSensorCondition(ctx_, m_, on))
+        if (!WriteSensorCondition(ctx_, m_, on)) {
+            // The box shows what the unit holds, not the click it did not take.
+            setTicked(Check3, m_.SensorCondition);
             ctx_.ui().message(QStringLiteral("Error, don't save."), MsgButtons::Ok, MsgIcon::Critical);
+        }
     });
     onClick(ChkDataStorage, [this](bool on) { m_.TypeDataStorage(on); });
     onEdit(txtMMCTickTime, [this](const QString& t) { m_.TypeStoragePeriod(t); });

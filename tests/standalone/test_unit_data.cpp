@@ -57,14 +57,51 @@ TEST_P(UnitData, FramesOfTheZeroingButtonsPerVariant) {
     }
 }
 
+// Each zeroing button says "TxtMsg_006" when the unit leaves one of its steps unanswered (the store
+// included), shows no success text, and sends nothing after that step.
 TEST_P(UnitData, ZeroingWithoutAnAnswerSaysSo) {
-    useUnit(44);
-    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1});
-    sa::Zeroing(ctx, StandaloneVariant::Tcd);
-    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_006"});
-    ctx.ui().clearShown();
-    sa::RemoveZero(ctx, StandaloneVariant::Tcd);
-    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_006"});
+    struct Case {
+        const char* name;
+        std::function<void(AppContext&)> press;
+        sim::Fault lost;
+        std::vector<QByteArray> frames; // what was sent, each lost exchange tried twice
+    };
+    const QByteArray store = Bytes({0, 0, 0, 0, 0, 0, 0, 0});
+    const QByteArray zero = Bytes({5, 0, 0, 0x00, 0x80, 1, 0, 0});
+    const QByteArray removeZero = Bytes({20, 0, 0, 1, 0, 0, 0, 0});
+    const QByteArray reference = Bytes({18, 0, 0x12, 0x01, 0, 0x00, 0x80, 0});
+    const auto silent = [](int command) {
+        return sim::Fault{.kind = sim::FaultKind::Silence, .frames = -1, .command = command};
+    };
+    const std::vector<Case> cases = {
+        {"Zeroing, the zero command", [](AppContext& c) { sa::Zeroing(c, StandaloneVariant::Tcd); }, silent(5),
+         {zero, zero}},
+        {"Zeroing, the store", [](AppContext& c) { sa::Zeroing(c, StandaloneVariant::Tcd); }, silent(0),
+         {zero, store, store}},
+        {"Remove zero, the store", [](AppContext& c) { sa::RemoveZero(c, StandaloneVariant::Tcd); }, silent(0),
+         {removeZero, store, store}},
+        {"Zeruj row 2", [](AppContext& c) { sa::ZeroChannel(c, 2); }, silent(5),
+         {Bytes({5, 0, 2, 0x00, 0x80, 0, 0, 0}), Bytes({5, 0, 2, 0x00, 0x80, 0, 0, 0})}},
+        {"Usun of channel 5", [](AppContext& c) { sa::RemoveChannelZero(c, 5); }, silent(20),
+         {Bytes({20, 0, 5, 0, 0, 0, 0, 0}), Bytes({20, 0, 5, 0, 0, 0, 0, 0})}},
+        {"single point", [](AppContext& c) { EXPECT_FALSE(sa::SinglePointCalibration(c, QStringLiteral("1.237"))); },
+         silent(6), {Bytes({6, 0, 0, 0x7B, 0x80, 0, 0, 0}), Bytes({6, 0, 0, 0x7B, 0x80, 0, 0, 0})}},
+        {"Usun of channel 1's calibration, its reference", [](AppContext& c) { sa::ResetChannel1Calibration(c); },
+         silent(18), {reference, reference}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useUnit(44);
+        state().ChannelDecimals = 2;
+        ctx.ui().clearShown();
+        sim.clearFaults();
+        sim.addStandingFault(c.lost);
+        c.press(ctx);
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_006"});
+        EXPECT_EQ(sim.frameBytes(), c.frames);
+        EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+    }
+    sim.clearFaults();
 }
 
 TEST_P(UnitData, PointsAndDateAsTheUnitStoresThem) {
@@ -193,6 +230,34 @@ TEST_P(CalibrateRun, AFailedPointWriteStopsTheRun) {
     EXPECT_EQ(cellsWritten(), (std::vector<int>{460, 480, 160, 160})); // sent twice, then no date, no table
 }
 
+// The zero removal and its store open the run's writes: when the unit does not answer either, the run
+// says the calibration was not written and writes none of it; after a power cycle the unit holds its
+// old points, date and table.
+TEST_P(CalibrateRun, AZeroRemovalOrItsStoreWithoutAnAnswerStopsTheRun) {
+    ctx.get<CoreState>().ServiceMode = false;
+    for (const int lost : {20, 0}) {
+        SCOPED_TRACE(lost == 0 ? "the store" : "the zero removal");
+        useUnit(44);
+        sim.powerCycle(0);
+        const std::vector<int> cells{460, 461, 480, 160, 1, 768, 768 + 100, 768 + 255};
+        std::vector<sim::Cell> before;
+        for (const int c : cells)
+            before.push_back(cell(c));
+        ctx.ui().clearShown();
+        sim.clearFaults();
+        sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = lost});
+        ctx.ui().queueAnswer(MsgResult::Yes); // send the table
+        CalibrationGrid run = grid;
+        EXPECT_EQ(sa::Kalibruj(ctx, StandaloneVariant::Tcd, run, host), sa::CalibrationRunEnd::WriteFailed);
+        EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{"TxtMsg_039", "TxtMsg_043"}));
+        EXPECT_TRUE(cellsWritten().empty());
+        sim.clearFaults();
+        sim.powerCycle(0);
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            EXPECT_EQ(cell(cells[i]), before[i]) << "cell " << cells[i];
+    }
+}
+
 TEST_P(CalibrateRun, AFailedFactoryTableSaysItWasNotWritten) {
     // The active table's 256 read-backs are answered, the factory table's first is not.
     sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 17, .after = 256});
@@ -225,7 +290,7 @@ TEST_P(UnitData, ReadingThePointsIntoTheGrid) {
     useUnit(44);
     state().ChannelUnit = 1;
     CalibrationGrid grid;
-    sa::ReadCalPoints(ctx, grid);
+    EXPECT_TRUE(sa::ReadCalPoints(ctx, grid));
     EXPECT_TRUE(grid.row(1).Check2);
     EXPECT_EQ(grid.row(3).txtStezenie, inLocale("0.10")); // 1000 ppm in %
     EXPECT_EQ(grid.row(1).txtStezenie, inLocale("0.00"));
@@ -234,7 +299,7 @@ TEST_P(UnitData, ReadingThePointsIntoTheGrid) {
     EXPECT_EQ(grid.row(4).Text21, "1700000");
     EXPECT_EQ(tables().CalPointFlags(3, 2), FlagInUse);
 
-    sa::ReadFactoryPoints(ctx, grid);
+    EXPECT_TRUE(sa::ReadFactoryPoints(ctx, grid));
     EXPECT_EQ(grid.row(4).Text21, "1 710 000"); // the factory X2 is kept
     EXPECT_EQ(tables().CalPointFlags(3, 3), FlagInUse);
 }
@@ -244,7 +309,7 @@ TEST_P(UnitData, AFailedPointReadLeavesTheRestAndSkipsTheClosingStep) {
     // Reads 1 to 12 answer (rows 1 to 4), the 13th (row 5's concentration) and its retry do not.
     sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 17, .after = 12});
     CalibrationGrid grid = GridOf({{false, "9", "9", "9"}, {}, {}, {}, {true, "keep", "keep", "keep"}});
-    sa::ReadCalPoints(ctx, grid);
+    EXPECT_FALSE(sa::ReadCalPoints(ctx, grid));
     EXPECT_EQ(grid.row(4).txtStezenie, "1500");
     EXPECT_EQ(grid.row(5).txtStezenie, "keep");
     EXPECT_EQ(grid.row(4).Text21, "1 700 000"); // not the "1700000" of a complete read

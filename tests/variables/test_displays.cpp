@@ -318,6 +318,51 @@ TEST_P(Displays, SourcesThatWereNotReadCannotBeSaved) {
     }
 }
 
+// Cell 64 says which displays are fitted. A unit that does not answer its read shows no display and
+// no card (the fill bytes of a lost answer would read as six displays and an inserted card); the read
+// is tried fifteen times in all, and again at the first tick once the link answers.
+TEST_P(Displays, AConfigurationThatWasNotReadShowsNoDisplay) {
+    const auto fitted = [](frmDisplays& w) {
+        std::vector<int> shown;
+        for (int i = 0; i < frmDisplays::Displays; ++i) {
+            if (w.btnChannel[i]->isVisibleTo(&w))
+                shown.push_back(i);
+        }
+        return shown;
+    };
+    {
+        SCOPED_TRACE("answered at the third read");
+        sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 4, .command = 17});
+        frmDisplays w(ctx);
+        w.Timer1->stop();
+        EXPECT_EQ(fitted(w), (std::vector<int>{0, 1, 2, 3, 4}));
+        EXPECT_TRUE(w.imgMMCin[5]->isVisibleTo(&w));
+        sim.clearFaults();
+    }
+    SCOPED_TRACE("never answered");
+    scenario.silenceCellRead(0, 0, 64);
+    frmDisplays w(ctx);
+    w.Timer1->stop();
+    EXPECT_TRUE(fitted(w).empty());
+    for (int i = 0; i < frmDisplays::Displays; ++i) {
+        EXPECT_TRUE(w.imgDisplay[i]->isVisibleTo(&w)) << i;
+        EXPECT_FALSE(w.imgMMC[i]->isVisibleTo(&w) || w.imgMMCin[i]->isVisibleTo(&w)) << i;
+    }
+    EXPECT_FALSE(w.lblCardSize->isVisibleTo(&w));
+    EXPECT_TRUE(w.Command2->isEnabled()) << "the sources themselves were read";
+
+    // The unit answers again (an exchange elsewhere finds it): the next tick shows its displays.
+    sim.configure([](sim::SimModel& m) {
+        m.setHandler(17, [](sim::SimModel& model, const QByteArray& f, const QString& line) {
+            return model.answerBuiltIn(f, line);
+        });
+    });
+    ASSERT_TRUE(ReadCell(ctx, 62).ok);
+    tick(w);
+    EXPECT_EQ(fitted(w), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_TRUE(w.imgMMCin[5]->isVisibleTo(&w));
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, DisplayTexts, ::testing::ValuesIn(TestLocales), LocaleName);
 INSTANTIATE_TEST_SUITE_P(Locales, Displays, ::testing::ValuesIn(TestLocales), LocaleName);
 

@@ -163,7 +163,7 @@ TEST_P(ExtInputs, ValueThatDoesNotFitEndsTheSaveAtItsCell) {
     inputs[0].InputMax = 700; // 70000 + 32768 does not fit 16 bits
     sim.clearFrames();
     EXPECT_EQ(SaveExtInput(ctx, 0, inputs).failedName, "cell 158");
-    EXPECT_EQ(sim.frameBytes(), (std::vector<QByteArray>{Bytes({19, 0, 161, 0, 5, 2, 18, 1})}));
+    EXPECT_TRUE(sim.frameBytes().empty()) << "found before the first write, cell 161";
 
     sim.configure([](sim::SimModel& m) { m.unit(0, 0).present = false; });
     EXPECT_EQ(SaveExtInput(ctx, 0, editedInputs()).failedName, "cell 161") << "a write that failed";

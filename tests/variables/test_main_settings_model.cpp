@@ -529,8 +529,11 @@ TEST_P(MainSettingsFields, NewRs485AddressIsProbedFirst) {
 
     EXPECT_FALSE(m.ChooseRs485Address(ctx, 6)) << "address 7 is free";
     EXPECT_EQ(m.Rs485Address.edited, 7);
-    EXPECT_FALSE(ls().LinkFailed) << "no answer is what a free address gives";
     EXPECT_EQ(m.ChangedPages(PageVisibility(230, false, false)), std::vector<int>{16});
+    // No answer is what a free address gives: it does not stand in the way of the save.
+    MainSettingsModel saved = m;
+    EXPECT_TRUE(SaveMainSettings(ctx, saved).ok);
+    EXPECT_EQ(sim.cell(0, 0, 5)[3], 7 * 16);
 
     sim.clearFrames();
     EXPECT_FALSE(m.ChooseRs485Address(ctx, 1));

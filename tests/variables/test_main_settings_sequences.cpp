@@ -249,27 +249,43 @@ TEST_F(MainSettingsSave, SaveWithNoEditWritesBackWhatWasRead) {
         EXPECT_FALSE(m.UnsavedChanges(PageVisibility(type, true, true)));
         const MainSettingsSaveResult result = SaveMainSettings(ctx, m);
         ASSERT_TRUE(result.ok) << result.error.toStdString();
-        SendStoreSettings(ctx);
+        ASSERT_TRUE(SendStoreSettings(ctx));
         for (int cell = 0; cell < 600; ++cell)
             EXPECT_EQ(sim.storedCell(0, 0, cell), before[size_t(cell)]) << "cell " << cell;
     }
 }
 
-TEST_F(MainSettingsSave, RefusedWithTheLinkFailedAndNothingWritten) {
-    MainSettingsModel m = openAndEdit(SaveCases[0]);
-    ctx.get<MainSettingsState>().SaveStep = QStringLiteral("17");
-    ls().LinkFailed = true;
-    const MainSettingsSaveResult result = SaveMainSettings(ctx, m);
-    EXPECT_FALSE(result.ok);
-    EXPECT_TRUE(sim.frameBytes().empty());
-    EXPECT_EQ(saveStep(), "17") << "the step of the previous save";
+// Whether the save goes on is what its own exchanges get: a link marked failed by an earlier exchange
+// refuses nothing, and a unit that answers nothing stops the save at its first write.
+TEST_F(MainSettingsSave, ItsOwnExchangesDecideNotTheLinksMark) {
+    {
+        SCOPED_TRACE("link marked failed, unit answering");
+        MainSettingsModel m = openAndEdit(SaveCases[0]);
+        ls().LinkFailed = true;
+        const MainSettingsSaveResult result = SaveMainSettings(ctx, m);
+        EXPECT_TRUE(result.ok);
+        EXPECT_EQ(saveStep(), "22");
+        EXPECT_EQ(sim.frameBytes(), FramesOf(CentralUnitSave(), CentralUnitSave().size()));
+    }
+    {
+        SCOPED_TRACE("no answer at all");
+        MainSettingsModel m = openAndEdit(SaveCases[0]);
+        ctx.get<MainSettingsState>().SaveStep = QStringLiteral("17");
+        sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1});
+        const MainSettingsSaveResult result = SaveMainSettings(ctx, m);
+        EXPECT_FALSE(result.ok);
+        EXPECT_FALSE(result.unitAnswered) << "nothing written: the window keeps the edits";
+        EXPECT_EQ(saveStep(), "0");
+        for (const QByteArray& f : sim.frameBytes())
+            EXPECT_EQ(f, W19(20, 'P', 'r', 'o', 'p')) << "nothing after the first write";
 
-    ctx.ui().clearShown();
-    ReportSaveFailure(ctx, m, result);
-    ASSERT_EQ(ctx.ui().shown().size(), 1);
-    EXPECT_EQ(ctx.ui().shown()[0].textKey, "TxtMsg_049");
-    EXPECT_EQ(ctx.ui().shown()[0].title, "TxtMSet_001 17") << "the step follows the title after a blank";
-    EXPECT_EQ(ctx.ui().shown()[0].icon, MsgIcon::Critical);
+        ctx.ui().clearShown();
+        ReportSaveFailure(ctx, m, result);
+        ASSERT_EQ(ctx.ui().shown().size(), 1);
+        EXPECT_EQ(ctx.ui().shown()[0].textKey, "TxtMsg_049");
+        EXPECT_EQ(ctx.ui().shown()[0].title, "TxtMSet_001 0") << "the step follows the title after a blank";
+        EXPECT_EQ(ctx.ui().shown()[0].icon, MsgIcon::Critical);
+    }
 }
 
 TEST_F(MainSettingsSave, ValueThatDoesNotFitItsCellEndsTheSaveAtItsStep) {
@@ -277,17 +293,12 @@ TEST_F(MainSettingsSave, ValueThatDoesNotFitItsCellEndsTheSaveAtItsStep) {
         const char* what;
         std::function<void(MainSettingsModel&)> edit;
         int step;
-        QByteArray last; // the last frame sent
     };
     const Case cases[] = {
         {"negative CO2 max",
-         [](auto& m) { m.TypeFuelParameter(FuelParameter::Co2Max, QStringLiteral("-1")); }, 2,
-         W19(24, ' ', ' ', ' ', ' ')},
-        {"file number above 16 bits", [](auto& m) { m.TypeFileNumber(QStringLiteral("70000")); }, 193,
-         W19(61, 30, 0, 1, 0)},
-        // Checked before the step writes anything.
-        {"CH4 correction above 16 bits", [](auto& m) { m.TypeCh4Correction(QStringLiteral("700")); }, 7,
-         W19(548, 0x3B, 0x05, 0, 0)},
+         [](auto& m) { m.TypeFuelParameter(FuelParameter::Co2Max, QStringLiteral("-1")); }, 2},
+        {"file number above 16 bits", [](auto& m) { m.TypeFileNumber(QStringLiteral("70000")); }, 193},
+        {"CH4 correction above 16 bits", [](auto& m) { m.TypeCh4Correction(QStringLiteral("700")); }, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -296,9 +307,10 @@ TEST_F(MainSettingsSave, ValueThatDoesNotFitItsCellEndsTheSaveAtItsStep) {
         const MainSettingsSaveResult result = SaveMainSettings(ctx, m);
         EXPECT_FALSE(result.ok);
         EXPECT_FALSE(result.error.isEmpty());
+        EXPECT_FALSE(result.unitAnswered);
         EXPECT_EQ(saveStep(), QString::number(c.step));
-        ASSERT_FALSE(sim.frameBytes().empty());
-        EXPECT_EQ(sim.frameBytes().back(), c.last);
+        // Found before the first write: the unit holds no part of a save it could not take whole.
+        EXPECT_TRUE(sim.frameBytes().empty());
     }
 }
 

@@ -384,6 +384,27 @@ TEST_P(MainSettingsWindow, AFailedWriteToTheTcdSensorIsReported) {
     EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtMSet_Ch4NotWritten"));
 }
 
+// The sensor condition during zeroing is written at once. When the write never reaches the unit, the
+// window says so and the box goes back to what the unit holds, whichever way it was clicked.
+TEST_P(MainSettingsWindow, TheSensorConditionBoxShowsWhatTheUnitHolds) {
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held on" : "held off");
+        centralUnit(28);
+        sim.setCell(0, 0, 13, {0, uint8_t(held ? 85 : 0), 0, 0});
+        open();
+        QCheckBox* box = control<QCheckBox>("Check3");
+        ASSERT_EQ(box->isChecked(), held);
+        ctx.ui().clearShown();
+        sim.addStandingFault({.kind = sim::FaultKind::LostRequest, .frames = -1, .command = 16});
+        box->click();
+        sim.clearFaults();
+        EXPECT_EQ(ctx.ui().shown().size(), 1);
+        EXPECT_EQ(box->isChecked(), held);
+        EXPECT_EQ(sim.cell(0, 0, 13)[1] == 85, held) << "what the unit holds";
+        delete window.data();
+    }
+}
+
 TEST_P(MainSettingsWindow, FuelDialogSelectsTheFuelShownAndWritesTheChosenOne) {
     for (int i = 1; i <= 22; ++i)
         ctx.dict().insert(QStringLiteral("Txt_Fuel_%1").arg(i, 3, 10, QLatin1Char('0')),

@@ -330,7 +330,7 @@ TEST_F(TableRebuild, ZeroDivisorGivesTheNeutralScaleAndTheRebuildGoesOn) {
     // The next frame goes to the central unit.
     EXPECT_EQ(ls().CurrentSlot, 0);
     sim.clearFrames();
-    ReadCellData(ctx, 3);
+    EXPECT_TRUE(ReadCellData(ctx, 3).ok);
     ASSERT_EQ(sim.frameBytes().size(), 1u);
     EXPECT_EQ(sim.frameBytes()[0].at(1), 0);
 }

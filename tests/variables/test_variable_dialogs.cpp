@@ -344,6 +344,30 @@ TEST_P(ExtInWindow, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
              }});
 }
 
+// The save writes both inputs: an output value of the second that its cell cannot hold (1000 x 100
+// above 32768 with three decimals) refuses the save before the first input is written, and the box
+// names the input and the cell.
+TEST_P(ExtInWindow, AValueTheSecondInputCannotHoldWritesNeitherInput) {
+    ctx.dict().insert(QStringLiteral("frmAIN_038"), QStringLiteral("Input two"));
+    std::vector<sim::Cell> before;
+    for (int cell = 158; cell <= 165; ++cell)
+        before.push_back(sim.cell(0, 0, cell));
+    frmExtIn w(ctx);
+    w.txtNick[0]->setText(QStringLiteral("Zz"));
+    w.Option4[4]->click();
+    w.txtOutMax[1]->setText(inLocale("100.5"));
+    sim.clearFrames();
+    ctx.ui().clearShown();
+    w.Command1->click();
+    EXPECT_TRUE(writeFrames().empty());
+    ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_035"});
+    EXPECT_TRUE(ctx.ui().shown().front().text.contains(QStringLiteral("Input two: cell 163")))
+        << ctx.ui().shown().front().text.toStdString();
+    // The inputs are written without a store command: the unit works with what it holds now.
+    for (int cell = 158; cell <= 165; ++cell)
+        EXPECT_EQ(sim.cell(0, 0, cell), before[static_cast<std::size_t>(cell - 158)]) << cell;
+}
+
 // A voltage/current flag the module in slot 3 does not take is a failed save, not "saved": the flag
 // goes out when the user changes it.
 TEST_P(ExtInWindow, AFailedFlagWriteIsReported) {
