@@ -161,6 +161,11 @@ void NawiazKontakt(AppContext& caller) {
         OpenSettingsWindow(ctx);
 }
 
+void ChooseLinkDevice(AppContext& ctx, int device) {
+    ctx.get<LinkState>().DeviceNumber = static_cast<uint8_t>(device);
+    UpdateFrameAddress(ctx);
+}
+
 uint8_t UpdateFrameAddress(AppContext& ctx) {
     LinkState& ls = ctx.get<LinkState>();
     if (!ls.NetworkMode)

@@ -17,6 +17,9 @@ void NawiazKontakt(AppContext& ctx);
 // Outside network mode the device number is 0; the address byte of the next frame is
 // DeviceNumber * 16 + CurrentSlot. Returns it.
 uint8_t UpdateFrameAddress(AppContext& ctx);
+// The link's current device becomes `device` (a unit whose RS485 address changed takes the link with
+// it); the frame address follows, and outside network mode the device stays 0.
+void ChooseLinkDevice(AppContext& ctx, int device);
 
 // Fills ComPortNames: the system's serial ports and the configured port when its path exists (a
 // pseudo-terminal, a /dev/serial/by-id link), sorted by name.
