@@ -398,7 +398,8 @@ void frmCycleTimeS::ReadDisplayBits() {
 }
 
 void frmCycleTimeS::OdczytajDispSource() {
-    tervo::OdczytajDispSource(ctx_);
+    // The window only shows the sources; a read that went unanswered leaves them as they were.
+    static_cast<void>(tervo::OdczytajDispSource(ctx_));
 }
 
 void frmCycleTimeS::SetUpDisplayRows() {

@@ -365,7 +365,9 @@ double frmServiceAnaOut::WyznaczPrzelicznik(int panel) {
 void frmServiceAnaOut::RefreshAnaOut() {
     const OperationScope operation(ctx_, this);
     CheckBlockAvaliable(ctx_, false);
-    ReadOutputServiceBlocks(ctx_);
+    // A block read that went unanswered leaves the blocks as they were; the settings read that follows
+    // tells a lost link.
+    static_cast<void>(ReadOutputServiceBlocks(ctx_));
     CzytajNastawyAnaOut();
     WypelnijAnaOut();
 }
