@@ -482,6 +482,14 @@ void ReadIdentification(AppContext& ctx, bool quiet) {
     ls.StatusReplyByte4 = ls.AnswerBuffer[4];
 }
 
+bool UnitAnswersAt(AppContext& ctx, uint8_t address) {
+    LinkState& ls = ctx.get<LinkState>();
+    const bool markedBefore = ls.LinkFailed;
+    const bool answered = SendFrame(ctx, address, CommandCode::Identify, FrameData{}).ok;
+    ls.LinkFailed = markedBefore;
+    return answered;
+}
+
 void IdentifyAddressZero(AppContext& caller) {
     // A link sequence: it talks to the link's current unit or the units it names, whatever window
     // runs it.

@@ -80,6 +80,9 @@ SensorSerialLabel ReadSensorSerialLabel(AppContext& ctx);
 void ShowSerialLabelBytes(const std::array<QLabel*, 4>& labels, const SensorSerialLabel& label);
 // Reads the status bytes of the unit at the current address into StatusReplyByte1 to 4.
 void ReadIdentification(AppContext& ctx, bool quiet);
+// Whether a unit answers the identification at the frame address: the probe of an address that should
+// be free, whose silence says nothing of the link, so the link's failed mark stays as it was.
+[[nodiscard]] bool UnitAnswersAt(AppContext& ctx, uint8_t address);
 // Sends the identification to address 0; the answer stays in AnswerBuffer.
 void IdentifyAddressZero(AppContext& ctx);
 

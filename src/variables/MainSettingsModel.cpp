@@ -8,6 +8,7 @@
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
+#include "link/Scan.h"
 #include "link/SubBus.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
@@ -369,7 +370,7 @@ bool MainSettingsModel::ChooseRs485Address(AppContext& ctx, int index) {
     Rs485Address.type(address);
     if (address == Rs485Address.read)
         return false;
-    const bool taken = SendFrame(ctx, static_cast<uint8_t>(address * 16), CommandCode::Identify, FrameData{}).ok;
+    const bool taken = UnitAnswersAt(ctx, static_cast<uint8_t>(address * 16));
     if (taken)
         Rs485Address.edited = Rs485Address.read;
     return taken;
