@@ -213,10 +213,10 @@ bool RunExchange(AppContext& ctx, uint8_t address, uint8_t command, const FrameD
     } else {
         // A break of the serial line noticed since the last exchange is reported now, once.
         if (ReportPortFault(ctx, scope))
-            return !failed;
+            return false;
         if (!EnsurePortOpen(ctx) || !ports.serialLine().isOpen()) {
             failed = true;
-            return !failed;
+            return false;
         }
     }
 
@@ -246,7 +246,8 @@ bool RunExchange(AppContext& ctx, uint8_t address, uint8_t command, const FrameD
                 ports.PendingPortFault = LinkPorts::PortFault{static_cast<int>(ports.MSComm1.port().error()),
                                                               ports.MSComm1.port().errorString()};
             ReportPortFault(ctx, scope);
-            return !failed;
+            failed = true;
+            return false;
         }
         LogTx(ctx, frame);
 
@@ -268,14 +269,16 @@ bool RunExchange(AppContext& ctx, uint8_t address, uint8_t command, const FrameD
             return !failed;
         }
 
-        if (ReportPortFault(ctx, scope))
-            return !failed;
+        if (ReportPortFault(ctx, scope)) {
+            failed = true;
+            return false;
+        }
         if (n > rawLength) {
             // More than expected: the exchange ends at once; the surplus waits for the next one to drop.
             failed = true;
             ls.AnswerOverrun = true;
             ++ls.OverrunCount;
-            return !failed;
+            return false;
         }
         if (n == rawLength) {
             ls.AnswerOverrun = false;

@@ -188,7 +188,7 @@ TEST_F(CommandTest, FailedReadLeaves255AndARefusedReadThePreviousAnswer) {
     QTimer::singleShot(0, [&] {
         ls().AnswerBuffer = {17, 0, 9, 9, 9, 9, 0, 0};
         nestedRead = ReadCell(ctx, 7);
-        nestedFailed = ls().LinkFailed;
+        nestedFailed = !nestedRead.ok;
         nested = data();
         sim.releaseHeldAnswers(); // the outer exchange's answer comes after the nested read
     });
