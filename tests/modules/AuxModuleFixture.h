@@ -57,17 +57,6 @@ protected:
         sim.addStandingFault(f);
     }
 
-    // Both attempts of the frame of a command that comes after `answered` of them never reach the
-    // module: nothing is carried out, nothing answered.
-    void loseNext(int command, int answered = 0) {
-        sim::Fault f;
-        f.kind = sim::FaultKind::LostRequest;
-        f.frames = 2;
-        f.command = command;
-        f.after = answered;
-        sim.addStandingFault(f);
-    }
-
     std::shared_ptr<sim::SimModuleLive> module;
 };
 
