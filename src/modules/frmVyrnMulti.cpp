@@ -594,15 +594,18 @@ void frmVyrnMulti::RestoreFactoryCells() {
                                   ctx_.text(VyrnMultiKey("TxtMsg_143")), MsgButtons::YesNo,
                                   MsgIcon::Critical) != MsgResult::Yes)
         return;
-    // The copy is stored before the window says the factory copy is back; a copy or store without an
-    // answer is told instead, and the window shows what the module holds.
-    bool restored = false;
+    // The copy is stored before the window says the factory copy is back. A copy that stopped is told
+    // and neither stored nor read again; a store without an answer is told after the window read what
+    // the module holds.
+    bool copied = false;
     {
         const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
-        restored = CopyFactory(multi::FactoryArea, multi::WorkingArea) && SendStoreSettings(ctx_);
+        copied = CopyFactory(multi::FactoryArea, multi::WorkingArea);
     }
-    Reload();
-    if (!restored) {
+    const bool stored = copied && SendStoreSettings(ctx_);
+    if (copied)
+        Reload();
+    if (!stored) {
         ctx_.ui().messageKey(VyrnMultiKey("TxtMsg_049"), MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
