@@ -644,10 +644,9 @@ void ChannelUnitWindow::Reload() {
         cmbSensorO2->setCurrentIndex(O2SensorType < cmbSensorO2->count() ? O2SensorType : -1);
 
         for (int ch : profile_.toxChannels) {
-            const ChannelDescriptor toxic =
-                ChannelBlockCell(ch, 0) == O2Cell() ? o2 : ChannelDescriptor::Of(ReadCell(ctx_, ChannelBlockCell(ch, 0)).d);
-            m.ChannelGasCodes[ch] = toxic.code();
-            Text1[ch]->setText(ElectrochemicalGasName(m.ChannelGasCodes[ch]));
+            const CellRead toxic = ChannelBlockCell(ch, 0) == O2Cell() ? o2Read : ReadCell(ctx_, ChannelBlockCell(ch, 0));
+            m.ChannelGasCodes[ch] = ChannelDescriptor::Of(toxic.d).code();
+            Text1[ch]->setText(toxic.ok ? ElectrochemicalGasName(m.ChannelGasCodes[ch]) : QStringLiteral("---"));
         }
         const CellRead shifts = ReadCell(ctx_, 60);
         for (size_t i = 0; i < profile_.zeroShiftChannels.size(); ++i)
