@@ -766,6 +766,42 @@ TEST_P(GasTypeDialogTest, OlderDialogKeepsDeviceUnitsAndReloadsTheWindowAfterSav
     EXPECT_TRUE(ctx.ui().shown().isEmpty());
 }
 
+// The older dialog's writes and its closing store each decide: one without an answer is told and
+// the window is not read again as after a save.
+TEST_P(GasTypeDialogTest, OlderDialogTellsAStepWithoutAnAnswer) {
+    struct Case {
+        const char* name;
+        int command;
+        int answered; // frames of the command answered before the lost one
+    };
+    const Case cases[] = {
+        {"range", 19, 0},
+        {"zero shift", 16, 0},
+        {"closing store", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmVyrnElch& w = open();
+        auto* d = qobject_cast<diaTypElch*>(ctx.windows().load(QString::fromLatin1(WindowName::diaTypElch), &w));
+        ASSERT_NE(d, nullptr);
+        d->Tag = 2;
+        d->sngRange = 1234;
+        d->Option3[3]->setChecked(true);
+        d->ShowScaledValues();
+        d->Option1[4]->setChecked(true); // H2S
+        d->Text1->setText(QStringLiteral("7"));
+        ctx.ui().clearShown();
+        sim.addStandingFault({.kind = sim::FaultKind::LostRequest, .frames = 2, .command = c.command, .after = c.answered});
+        d->OKButton_Click();
+        sim.clearFaults();
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_049")});
+        d->close();
+        window->CloseByProgram();
+        window.reset();
+        useModule(20, 7);
+    }
+}
+
 TEST(GasTypeOptions, CodesAndOptions) {
     for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(frmTypElch::GasCodeOfOption(i), i + 9);

@@ -380,6 +380,21 @@ TEST_P(MultiChannelTest, ARestoreIsReportedOnlyAfterItsStore) {
     }
 }
 
+// Each store of the toxic-channel dialog decides: the one after the decimal point lost fails the save,
+// though the later steps are answered.
+TEST_P(MultiChannelTest, TheGasDialogFailsOnAStoreWithoutAnAnswer) {
+    open();
+    diaTypMulti* d = gasDialog(6);
+    loseNext(0);
+    d->OKButton->click();
+    sim.clearFaults();
+    EXPECT_NE(d->result(), QDialog::Accepted);
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_065")});
+    const std::vector<std::string> sent = changesSent();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "0"), 2) << "the lost store's two attempts, nothing after";
+    d->close();
+}
+
 TEST_P(MultiChannelTest, TheGasDialogRefusesABadBoxBeforeWriting) {
     struct Case {
         const char* name;
