@@ -154,19 +154,21 @@ UnitIdentityTexts ReadUnitIdentity(AppContext& ctx) {
     return t;
 }
 
-bool SendCalibrationRow(AppContext& ctx, const CalibrationRow& row, const QString& text, int dpCode) {
+CalibrationStep SendCalibrationRow(AppContext& ctx, const CalibrationRow& row, const QString& text, int dpCode) {
     const auto value = CalibrationValue(ctx, row, text, dpCode);
     if (!value)
-        return false;
+        return CalibrationStep::Reference;
     const auto channel = static_cast<uint8_t>(row.channel);
+    bool calibrated = false;
     if (row.command == CommandCode::CalibratePoint1)
-        SendCalibratePoint1(ctx, channel, *value);
+        calibrated = SendCalibratePoint1(ctx, channel, *value);
     else if (row.command == CommandCode::CalibratePoint2)
-        SendCalibratePoint2(ctx, channel, *value);
+        calibrated = SendCalibratePoint2(ctx, channel, *value);
     else
-        SendCalibrate(ctx, channel, *value);
-    SendStoreSettings(ctx);
-    return true;
+        calibrated = SendCalibrate(ctx, channel, *value);
+    if (!calibrated)
+        return CalibrationStep::Calibrate;
+    return SendStoreSettings(ctx) ? CalibrationStep::None : CalibrationStep::Store;
 }
 
 } // namespace tervo::central

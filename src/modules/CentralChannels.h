@@ -88,9 +88,17 @@ struct UnitIdentityTexts {
 };
 UnitIdentityTexts ReadUnitIdentity(AppContext& ctx);
 
-// Sends a calibration row's command for the reference typed for it, then the store command. False,
-// with nothing sent, when the text is no number the command can carry.
-bool SendCalibrationRow(AppContext& ctx, const CalibrationRow& row, const QString& text, int dpCode);
+// How sending a calibration row ended: the step that failed, or None.
+enum class CalibrationStep {
+    None,
+    Reference, // the text is no number the command can carry: nothing was sent
+    Calibrate, // the calibration command got no answer: nothing was stored
+    Store,     // the store command got no answer
+};
+// Sends a calibration row's command for the reference typed for it, then, once the unit answered it,
+// the store command.
+[[nodiscard]] CalibrationStep SendCalibrationRow(AppContext& ctx, const CalibrationRow& row, const QString& text,
+                                                 int dpCode);
 
 } // namespace central
 } // namespace tervo

@@ -313,11 +313,6 @@ void diaTypElchCPU::OKButton_Click() {
     {
         const OperationScope operation(ctx_, this, OperationScope::Busy);
         saved = [&] {
-            if (!ZapiszDPDoEEPROM(code)) {
-                failStep("Error: Save DP");
-                return false;
-            }
-
             // The zero shifts of Tox0 and Tox1 share cell 60; other units keep theirs in byte 0.
             const int type = ctx_.get<LinkState>().DeviceTypeCode;
             int shiftByte = -1;
@@ -328,14 +323,29 @@ void diaTypElchCPU::OKButton_Click() {
                 shiftByte = 0;
                 shiftIndex = 0;
             }
+            // Every cell the save writes must have been read (the user is told which were not): the
+            // save stops before its first write, never half-way at a cell the link refuses.
+            std::vector<int> cells{ChannelBlockCell(channel_, 0), ChannelBlockCell(channel_, 1),
+                                   ChannelBlockCell(channel_, 13), CoCell(channel_)};
+            if (shiftByte >= 0)
+                cells.push_back(60);
+            if (!MayWriteCells(ctx_, cells))
+                return false;
+
+            if (!ZapiszDPDoEEPROM(code)) {
+                failStep("Error: Save DP");
+                return false;
+            }
+
             if (shiftByte >= 0) {
-                WriteCellByte(ctx_, 60, static_cast<uint8_t>(shiftByte), static_cast<uint8_t>(zeroByte));
-                if (ctx_.get<LinkState>().LinkFailed) {
+                if (!WriteCellByte(ctx_, 60, static_cast<uint8_t>(shiftByte), static_cast<uint8_t>(zeroByte))) {
                     failStep("Error: Save ZeroShift");
                     return false;
                 }
-                ReadCell(ctx_, 60);
-                m.ChannelZeroShiftBytes[shiftIndex] = zeroByte;
+                // The cell is read back, not compared: the window keeps the byte the unit holds, or the
+                // one written when the read got no answer.
+                const CellRead shifts = ReadCell(ctx_, 60);
+                m.ChannelZeroShiftBytes[shiftIndex] = shifts.ok ? shifts.d[static_cast<size_t>(shiftByte)] : zeroByte;
             }
 
             if (!ZapiszTypGazuDoEEPROM(gas) || !ZapiszModelSensDoEEPROM(ModelVyrnElch)) {
@@ -375,15 +385,15 @@ void diaTypElchCPU::OKButton_Click() {
                               CellWrite::Word(CoCell(channel_), 0, static_cast<uint8_t>(coValue & 0xFF),
                                               static_cast<uint8_t>(coValue >> 8)),
                               StoreAfterWrite::No, ComparedBytes{0, 2}) == WriteStep::None;
-            Text3->setText(QString::number(Word0Of(ReadCell(ctx_, CoCell(channel_)).d)));
+            if (const CellRead held = ReadCell(ctx_, CoCell(channel_)); held.ok)
+                Text3->setText(QString::number(Word0Of(held.d)));
             if (!coSaved) {
                 failStep("Error: Save CO Cor");
                 return false;
             }
             // The unit, range and corrections are written after the last store of the steps above:
             // without this store the unit would lose them at its next power cycle.
-            SendStoreSettings(ctx_);
-            if (ctx_.get<LinkState>().LinkFailed) {
+            if (!SendStoreSettings(ctx_)) {
                 failStep("Error: Store");
                 return false;
             }
@@ -426,13 +436,7 @@ void frmTypTermopary::cmdSave_Click() {
     bool saved = false;
     {
         const OperationScope operation(ctx_, this);
-        const LinkState& ls = ctx_.get<LinkState>();
-        WriteCellByte(ctx_, ChannelBlockCell(0, 0), 1, static_cast<uint8_t>(index));
-        saved = !ls.LinkFailed;
-        if (saved) {
-            SendStoreSettings(ctx_);
-            saved = !ls.LinkFailed;
-        }
+        saved = WriteCellByte(ctx_, ChannelBlockCell(0, 0), 1, static_cast<uint8_t>(index)) && SendStoreSettings(ctx_);
     }
     // A write or store command without an answer is no save: the dialog says so and stays open.
     if (!saved) {
@@ -476,11 +480,13 @@ frmCPUToxCross::frmCPUToxCross(AppContext& ctx, QWidget* parent) : ServiceDialog
     connect(btnSave, &QPushButton::clicked, this, &frmCPUToxCross::btnSave_Click);
     connect(btnClose, &QPushButton::clicked, this, [this] { reject(); });
     LocaliseWindow(ctx_, this);
-    ReadCrossMatrix();
+    // A box that was not read shows "---" and is not saved; the user is told once.
+    if (!ReadCrossMatrix())
+        ctx_.ui().messageKey(Key("TxtQYR_NotRead"), MsgButtons::Ok, MsgIcon::Warning);
     btnSave->setEnabled(ctx_.get<CoreState>().ServiceMode);
 }
 
-void frmCPUToxCross::ReadCrossMatrix() {
+bool frmCPUToxCross::ReadCrossMatrix() {
     QObject* caller = CallerOf(ctx_);
     const int unitLabels[] = {2, 3, 10};
     for (int k = 0; k < 3; ++k) {
@@ -489,19 +495,25 @@ void frmCPUToxCross::ReadCrossMatrix() {
         lblJednostka[ch]->setText(ReadCallerText(caller, ArrayName("lblJednostka", unitLabels[k])));
     }
     const OperationScope operation(ctx_, this);
+    bool all = true;
     for (int ch : CrossChannels)
-        ReadCrossRow(ch);
+        all = ReadCrossRow(ch) && all;
+    return all;
 }
 
-void frmCPUToxCross::ReadCrossRow(int ch) {
+bool frmCPUToxCross::ReadCrossRow(int ch) {
     const CellRead d = ReadCell(ctx_, ChannelBlockCell(ch, 0));
     dpCodes_[ch] = d.ok ? d.d[3] : 0;
+    // The reference is shown in the channel's decimals: not without them.
     const CellRead ref = ReadCell(ctx_, ChannelBlockCell(ch, 2));
-    RefSig[ch]->setText(ref.ok ? FormatRawValue(ctx_, Signed16Of(ref.d), dpCodes_[ch]) : QStringLiteral("---"));
+    RefSig[ch]->setText(d.ok && ref.ok ? FormatRawValue(ctx_, Signed16Of(ref.d), dpCodes_[ch]) : QStringLiteral("---"));
+    bool all = d.ok && ref.ok;
     for (int column : CrossChannels) {
         const CellRead s = ReadCell(ctx_, ChannelBlockCell(ch, CrossCellOfColumn(column)));
         txtCrossSign[10 * ch + column]->setText(s.ok ? GroupedText(Signed16Of(s.d)) : QStringLiteral("---"));
+        all = all && s.ok;
     }
+    return all;
 }
 
 std::optional<std::vector<std::pair<int, int>>> frmCPUToxCross::RowWords(int ch) {
@@ -525,8 +537,7 @@ std::optional<std::vector<std::pair<int, int>>> frmCPUToxCross::RowWords(int ch)
 
 bool frmCPUToxCross::WriteCrossRow(const std::vector<std::pair<int, int>>& words) {
     for (const auto& [cell, word] : words) {
-        WriteCellWord(ctx_, cell, 0, static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8));
-        if (ctx_.get<LinkState>().LinkFailed)
+        if (!WriteCellWord(ctx_, cell, 0, static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)))
             return false;
     }
     return true;
@@ -546,22 +557,22 @@ void frmCPUToxCross::btnSave_Click() {
     }
     if (ok) {
         const OperationScope operation(ctx_, this);
-        for (const auto& row : rows) {
-            if (!WriteCrossRow(row)) {
-                ok = false;
-                break;
-            }
-        }
+        // Every cell is written: none may be one the dialog could not read.
+        std::vector<int> cells;
+        for (const auto& row : rows)
+            for (const auto& [cell, word] : row)
+                cells.push_back(cell);
+        ok = MayWriteCells(ctx_, cells);
+        for (size_t i = 0; ok && i < rows.size(); ++i)
+            ok = WriteCrossRow(rows[i]);
         // Without the store command the unit forgets the matrix at its next power cycle.
-        if (ok) {
-            SendStoreSettings(ctx_);
-            ok = !ctx_.get<LinkState>().LinkFailed;
-        }
-        if (ok)
-            ReadCrossMatrix();
+        ok = ok && SendStoreSettings(ctx_);
     }
     ctx_.ui().messageWithKeys(Key(ok ? "TxtMsg_066" : "TxtMsg_049"), ctx_.text(Key(ok ? "TxtMsg_066" : "TxtMsg_049")),
                               QString(), windowTitle(), MsgButtons::Ok, MsgIcon::Warning);
+    // The boxes show what the unit holds after the save.
+    if (ok && !ReadCrossMatrix())
+        ctx_.ui().messageKey(Key("TxtQYR_NotRead"), MsgButtons::Ok, MsgIcon::Warning);
 }
 
 } // namespace tervo

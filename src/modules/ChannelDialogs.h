@@ -72,10 +72,10 @@ public:
 
     // The steps of a save, each written and read back: the decimal-point code, the gas code and the
     // sensor model (both stored), the unit (not stored). True when the unit holds the value.
-    bool ZapiszDPDoEEPROM(int code);
-    bool ZapiszTypGazuDoEEPROM(int code);
-    bool ZapiszModelSensDoEEPROM(int model);
-    bool ZapiszJednostkeDoEEPROM(int unit);
+    [[nodiscard]] bool ZapiszDPDoEEPROM(int code);
+    [[nodiscard]] bool ZapiszTypGazuDoEEPROM(int code);
+    [[nodiscard]] bool ZapiszModelSensDoEEPROM(int model);
+    [[nodiscard]] bool ZapiszJednostkeDoEEPROM(int unit);
 
 private:
     int dpOption() const;
@@ -129,14 +129,15 @@ public:
     QPushButton* btnSave = nullptr;
     QPushButton* btnClose = nullptr;
 
-    void ReadCrossMatrix();
+    // Reads the three rows into the boxes ("---" where a read went unanswered); false when one did.
+    [[nodiscard]] bool ReadCrossMatrix();
     void btnSave_Click();
 
     // Writes a row's words (WriteCellWord each); false at the first exchange that fails.
-    bool WriteCrossRow(const std::vector<std::pair<int, int>>& words);
+    [[nodiscard]] bool WriteCrossRow(const std::vector<std::pair<int, int>>& words);
 
 private:
-    void ReadCrossRow(int ch);
+    [[nodiscard]] bool ReadCrossRow(int ch);
     // The words to write for a row: (cell, value + 32768); nothing when a number does not fit.
     std::optional<std::vector<std::pair<int, int>>> RowWords(int ch);
     std::array<int, 10> dpCodes_{};

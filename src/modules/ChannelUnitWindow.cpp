@@ -522,7 +522,7 @@ int ChannelUnitWindow::O2Cell() const {
 }
 
 bool ChannelUnitWindow::ActivityKnown(int ch) const {
-    if (ChannelTypeUnread[static_cast<size_t>(ch)])
+    if (ChannelTypeUnread[static_cast<size_t>(ch)] || ActivityUnread[static_cast<size_t>(ch)])
         return false;
     return profile_.activity[static_cast<size_t>(ch)] != ActivityRule::O2 || !O2DescriptorUnread;
 }
@@ -565,13 +565,14 @@ void ChannelUnitWindow::Form_Load() {
     }
     if (config_ == ChannelUnitConfig::ElchSensorUnit) {
         const LinkState& ls = ctx_.get<LinkState>();
+        const Unit own = unit();
         bool recentFirmware = false;
         try {
             recentFirmware = VersionAtLeast(ctx_.get<VariableState>().CentralUnitVersion, QStringLiteral("16.2.1"));
         } catch (const TypeMismatchError&) {
             recentFirmware = false;
         }
-        bolAddTempComp = ls.HardwareVariant[static_cast<size_t>(ls.DeviceNumber)] == 1 && recentFirmware;
+        bolAddTempComp = ls.HardwareVariant[own.device % LinkState::DeviceCount] == 1 && recentFirmware;
     }
     Reload();
     ctx_.get<ServiceWindowState>().ContinuousReading = false;
@@ -643,10 +644,9 @@ void ChannelUnitWindow::Reload() {
         cmbSensorO2->setCurrentIndex(O2SensorType < cmbSensorO2->count() ? O2SensorType : -1);
 
         for (int ch : profile_.toxChannels) {
-            const ChannelDescriptor toxic =
-                ChannelBlockCell(ch, 0) == O2Cell() ? o2 : ChannelDescriptor::Of(ReadCell(ctx_, ChannelBlockCell(ch, 0)).d);
-            m.ChannelGasCodes[ch] = toxic.code();
-            Text1[ch]->setText(ElectrochemicalGasName(m.ChannelGasCodes[ch]));
+            const CellRead toxic = ChannelBlockCell(ch, 0) == O2Cell() ? o2Read : ReadCell(ctx_, ChannelBlockCell(ch, 0));
+            m.ChannelGasCodes[ch] = ChannelDescriptor::Of(toxic.d).code();
+            Text1[ch]->setText(toxic.ok ? ElectrochemicalGasName(m.ChannelGasCodes[ch]) : QStringLiteral("---"));
         }
         const CellRead shifts = ReadCell(ctx_, 60);
         for (size_t i = 0; i < profile_.zeroShiftChannels.size(); ++i)
@@ -655,19 +655,19 @@ void ChannelUnitWindow::Reload() {
         IrModuleState& ir = ctx_.get<IrModuleState>();
         ModuleDialogState& dialogs = ctx_.get<ModuleDialogState>();
         const auto readAveraging = [&](int ch) {
-            const CellBytes avr = ReadCell(ctx_, ChannelBlockCell(ch, 12)).d;
-            ir.AveragingTimes[ch] = avr[0];
-            dialogs.AveragingRounders[ch] = avr[1];
-            btnAVR[ch]->setText(QString::number(avr[0]));
+            const CellRead avr = ReadCell(ctx_, ChannelBlockCell(ch, 12));
+            ir.AveragingTimes[ch] = avr.d[0];
+            dialogs.AveragingRounders[ch] = avr.d[1];
+            btnAVR[ch]->setText(avr.ok ? QString::number(avr.d[0]) : QStringLiteral("---"));
         };
         if (centralUnit) {
             for (int ch = 0; ch < Channels(); ++ch) {
-                ZeroSignals[ch] = Signed24Of(ReadCell(ctx_, ChannelBlockCell(ch, 9)).d);
-                Text3[ch]->setText(GroupedText(ZeroSignals[ch]));
+                ShowZeroSignal(ch, ReadCell(ctx_, ChannelBlockCell(ch, 9)));
                 readAveraging(ch);
             }
         } else {
-            ReadZeroSignals();
+            for (int ch = 0; ch < ZeroChannels(); ++ch)
+                ShowZeroSignal(ch, ReadCell(ctx_, ChannelBlockCell(ch, 9)));
             for (int ch = 0; ch < Channels(); ++ch)
                 readAveraging(ch);
         }
@@ -689,26 +689,37 @@ void ChannelUnitWindow::Reload() {
             Check2->setChecked(flags.d[2] == FlagOn);
         }
 
-        O2RangeOption = ReadCell(ctx_, 70).d[0];
+        // A range option that was not read selects no option, and the options stay disabled.
+        const CellRead range = ReadCell(ctx_, 70);
+        O2RangeUnread = !range.ok;
+        O2RangeOption = range.d[0];
         const int options = config_ == ChannelUnitConfig::SensorUnit ? O2RangeOptions : 4;
-        Option70[O2RangeOption < options ? O2RangeOption : 0]->setChecked(true);
+        const int shown = O2RangeUnread ? -1 : (O2RangeOption < options ? O2RangeOption : 0);
+        for (int i = 0; i < O2RangeOptions; ++i) {
+            if (!Option70[i])
+                continue;
+            Option70[i]->setAutoExclusive(false);
+            Option70[i]->setChecked(i == shown);
+            Option70[i]->setAutoExclusive(true);
+        }
 
         if (centralUnit) {
+            // Tag: "1" on, "0" off, empty while the cell was not read (the box then stays disabled).
             for (const auto& [box, cell] : {std::pair{chbUseVOCSensor, 32}, std::pair{chbUseTCDSensor, 50}}) {
                 const CellRead r = ReadCell(ctx_, cell);
-                box->setProperty("Tag", r.ok && r.d[0] == 0 ? QStringLiteral("1") : QStringLiteral("0"));
+                box->setProperty("Tag", !r.ok ? QString() : (r.d[0] == 0 ? QStringLiteral("1") : QStringLiteral("0")));
                 box->setChecked(box->property("Tag").toString() == QLatin1String("1"));
             }
         }
     }
-    ReadChannelActivity();
+    const bool activityRead = ReadChannelActivity();
     WindowLoaded = true;
     // A flag box that shows no flag of the unit is not written from, nor an active box whose click
     // works from a descriptor that was not read.
     bool activityKnown = true;
     for (int ch = 0; ch < Channels(); ++ch)
         activityKnown = activityKnown && ActivityKnown(ch);
-    if (!GeneralFlagsRead || !activityKnown)
+    if (!GeneralFlagsRead || !activityKnown || !activityRead)
         ctx_.ui().messageKey(ChannelUnitWindowKey("TxtQYR_NotRead"), MsgButtons::Ok, MsgIcon::Warning);
 }
 
@@ -719,25 +730,46 @@ void ChannelUnitWindow::ReadCalibrationRows() {
         RefSig[row]->setText(ReadCell(ctx_, ChannelBlockCell(r.channel, r.refCell)).textOr([&](const CellBytes& d) {
             return central::ReferenceText(ctx_, r, d, dp);
         }));
-        Text8[row]->setText(central::CalibrationSignalText(r, ReadCell(ctx_, ChannelBlockCell(r.channel, r.signalCell)).d));
+        Text8[row]->setText(ReadCell(ctx_, ChannelBlockCell(r.channel, r.signalCell)).textOr([&](const CellBytes& d) {
+            return central::CalibrationSignalText(r, d);
+        }));
     }
 }
 
-void ChannelUnitWindow::ReadZeroSignals() {
+void ChannelUnitWindow::ShowZeroSignal(int ch, const CellRead& zero) {
+    ZeroSignals[ch] = zero.ok ? Signed24Of(zero.d) : 0;
+    Text3[ch]->setText(zero.ok ? GroupedText(ZeroSignals[ch]) : QStringLiteral("---"));
+}
+
+bool ChannelUnitWindow::ReadZeroSignals() {
+    bool all = true;
     for (int ch = 0; ch < ZeroChannels(); ++ch) {
-        ZeroSignals[ch] = Signed24Of(ReadCell(ctx_, ChannelBlockCell(ch, 9)).d);
-        Text3[ch]->setText(GroupedText(ZeroSignals[ch]));
+        const CellRead zero = ReadCell(ctx_, ChannelBlockCell(ch, 9));
+        ShowZeroSignal(ch, zero);
+        all = all && zero.ok;
     }
+    return all;
 }
 
-void ChannelUnitWindow::ReadChannelActivity() {
+bool ChannelUnitWindow::ReadChannelActivity() {
     const OperationScope operation(ctx_, this);
-    for (int ch = 0; ch < Channels(); ++ch)
-        Check1[ch]->setChecked(ChannelDescriptor::Of(ReadCell(ctx_, ChannelBlockCell(ch, 0)).d).active());
+    bool all = true;
+    for (int ch = 0; ch < Channels(); ++ch) {
+        const CellRead read = ReadCell(ctx_, ChannelBlockCell(ch, 0));
+        ActivityUnread[ch] = !read.ok;
+        all = all && read.ok;
+        // An activity that was not read shows as unknown (and the box stays disabled), never as off.
+        Check1[ch]->setTristate(!read.ok);
+        if (read.ok)
+            Check1[ch]->setChecked(ChannelDescriptor::Of(read.d).active());
+        else
+            Check1[ch]->setCheckState(Qt::PartiallyChecked);
+    }
     // The central unit's absolute-pressure channel counts as active with its APress sensor only.
-    if (config_ == ChannelUnitConfig::Central && ChannelTypeByte[5] != ApressType)
+    if (config_ == ChannelUnitConfig::Central && ChannelTypeByte[5] != ApressType && !ActivityUnread[5])
         Check1[5]->setChecked(false);
     UstalAktywnoscWFormie();
+    return all;
 }
 
 void ChannelUnitWindow::MarkUnsetRanges() {
@@ -831,7 +863,7 @@ void ChannelUnitWindow::UstalAktywnoscWFormie() {
     const bool wide = O2WideRanges(cmbSensorO2->currentIndex());
     for (int i = 0; i < O2RangeOptions; ++i) {
         if (Option70[i])
-            Option70[i]->setEnabled(editable && Frame2->isEnabled() && (i == 2 || i == 3 ? wide : true));
+            Option70[i]->setEnabled(editable && !O2RangeUnread && Frame2->isEnabled() && (i == 2 || i == 3 ? wide : true));
     }
     // The central unit's gas settings need the channel switched on.
     for (int ch : profile_.toxChannels)
@@ -849,6 +881,11 @@ void ChannelUnitWindow::UstalAktywnoscWFormie() {
                        static_cast<QWidget*>(Command10)}) {
         if (w)
             w->setEnabled(editable);
+    }
+    // The sub-bus sensor boxes write over what the unit showed: only once read.
+    for (QCheckBox* box : {chbUseVOCSensor, chbUseTCDSensor}) {
+        if (box && box->property("Tag").toString().isEmpty())
+            box->setEnabled(false);
     }
     // The general flags are written one byte at a time over what the unit showed: only once read.
     for (QWidget* w : {static_cast<QWidget*>(Check3), static_cast<QWidget*>(Check2)}) {
@@ -897,13 +934,14 @@ void ChannelUnitWindow::cmdOdczyt_Click() {
 void ChannelUnitWindow::Timer1_Timer() {
     InTimerTick = true;
     const auto done = qScopeGuard([this] { InTimerTick = false; });
-    OdczytCykliczny();
+    const bool read = OdczytCykliczny();
     SaveResultToFile();
-    if (ctx_.get<LinkState>().LinkFailed && ctx_.get<ServiceWindowState>().ContinuousReading)
+    // A reading without an answer stops the live reading.
+    if (!read && ctx_.get<ServiceWindowState>().ContinuousReading)
         cmdOdczyt_Click();
 }
 
-void ChannelUnitWindow::OdczytCykliczny() {
+bool ChannelUnitWindow::OdczytCykliczny() {
     const OperationScope operation(ctx_, this);
     const CoreState& core = ctx_.get<CoreState>();
     const ServiceWindowState& s = ctx_.get<ServiceWindowState>();
@@ -916,7 +954,7 @@ void ChannelUnitWindow::OdczytCykliczny() {
             break;
         const Answer signal = ReadChannelSignal(ctx_, static_cast<uint8_t>(ch));
         if (!signal.ok)
-            return;
+            return false;
         txtSygnalWuV[ch]->setText(SignalText(signal.signal()));
         if (Text2[ch])
             Text2[ch]->setText(DigitalText(signal.signedWord(3)));
@@ -924,7 +962,7 @@ void ChannelUnitWindow::OdczytCykliczny() {
             break;
         const Answer value = ReadChannelValue(ctx_, static_cast<uint8_t>(ch));
         if (!value.ok)
-            return;
+            return false;
         txtWynik[ch]->setText(central::ValueText(ctx_, value, ChannelDpCode[ch]));
         if (txtWynikAux[ch]) {
             const QString aux = central::AuxText(ch, value);
@@ -937,12 +975,12 @@ void ChannelUnitWindow::OdczytCykliczny() {
     if (ReadsTcomp() && s.ContinuousReading) {
         const Answer tcomp = ReadCellData(ctx_, 0, MemoryType::TcompFirst);
         if (!tcomp.ok)
-            return;
+            return false;
         if (txtWynik[10])
             txtWynik[10]->setText(central::TcompValueText(tcomp.word(2)));
         const Answer t = ReadCellData(ctx_, 0, MemoryType::TcompSecond);
         if (!t.ok)
-            return;
+            return false;
         if (txtSygnalWuV[10]) {
             txtSygnalWuV[11]->setText(QString::number(t.signedWord(0)));
             txtSygnalWuV[10]->setText(QString::number(t.signedWord(2)));
@@ -950,6 +988,7 @@ void ChannelUnitWindow::OdczytCykliczny() {
         }
     }
     ProgressBar1->setValue(0);
+    return true;
 }
 
 void ChannelUnitWindow::SaveResultToFile() {
@@ -996,8 +1035,9 @@ void ChannelUnitWindow::ChannelTypeClick(int ch, bool fromButton) {
     const OperationScope operation(ctx_, this);
     // The new type is worked out from the descriptor as read: not without it.
     if (!ActivityKnown(ch)) {
-        ctx_.ui().messageKey(ChannelUnitWindowKey("TxtQYR_NotRead"), MsgButtons::Ok, MsgIcon::Warning);
-        ReadChannelActivity();
+        // The box shows the unit's state again; the type is still unknown until the window reads it.
+        if (!ReadChannelActivity() || !ActivityKnown(ch))
+            ctx_.ui().messageKey(ChannelUnitWindowKey("TxtQYR_NotRead"), MsgButtons::Ok, MsgIcon::Warning);
         return;
     }
     Tag = QString::number(ch);
@@ -1072,7 +1112,8 @@ void ChannelUnitWindow::ChannelTypeClick(int ch, bool fromButton) {
         return;
     }
     if (activity < 0) {
-        ReadChannelActivity();
+        if (!ReadChannelActivity())
+            ctx_.ui().messageKey(ChannelUnitWindowKey("TxtQYR_NotRead"), MsgButtons::Ok, MsgIcon::Warning);
         return;
     }
     const uint8_t value = central::StoredChannelType(newType, activity);
@@ -1109,44 +1150,55 @@ void ChannelUnitWindow::cmbSensorO2_Click() {
 void ChannelUnitWindow::Option70_MouseUp(int index) {
     const OperationScope operation(ctx_, this);
     O2RangeOption = index;
-    WriteCellByte(ctx_, 70, 0, static_cast<uint8_t>(index));
+    // The range goes in at once; without an answer the O2 save does not follow, and the options show
+    // what the unit holds.
+    if (!WriteCellByte(ctx_, 70, 0, static_cast<uint8_t>(index))) {
+        Reload();
+        ctx_.ui().messageKey(ChannelUnitWindowKey("txtFlashEE_006"), MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
     Command4_Click();
 }
 
 void ChannelUnitWindow::Command4_Click() {
     const OperationScope operation(ctx_, this);
+    // The save tells the user how it ended.
+    static_cast<void>(SaveO2Sensor());
+}
+
+bool ChannelUnitWindow::SaveO2Sensor() {
+    const OperationScope operation(ctx_, this);
     if (!Check1[O2Channel()]->isChecked() &&
         ctx_.ui().message(QStringLiteral("Czy wlaczyc kanal O2"), MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
-        return;
+        return false;
     const int index = cmbSensorO2->currentIndex();
     if (index < 0) {
         ctx_.ui().messageKey(ChannelUnitWindowKey("TxtSmB_008"), MsgButtons::Ok, MsgIcon::Information);
-        return;
+        return false;
     }
+    const int cell = O2Cell();
+    // Both cells are written: neither may be one the window could not read.
+    if (!MayWriteCells(ctx_, {cell, 70}))
+        return false;
     O2SensorType = index;
     O2ChannelType = SensorUnitO2ChannelType(index);
     const int sensor = O2SensorType;
     const int type = O2ChannelType;
-    const int cell = O2Cell();
     // A write without an answer ends the save before the store command: the unit keeps its old sensor,
     // and the user is told as for a sensor read back different.
-    const LinkState& ls = ctx_.get<LinkState>();
     bool sent = true;
     for (const auto& [at, offset, value] : {std::tuple{cell, 0, type}, std::tuple{cell, 1, sensor},
                                             std::tuple{70, 0, O2RangeOption}}) {
-        WriteCellByte(ctx_, at, static_cast<uint8_t>(offset), static_cast<uint8_t>(value));
-        if (ls.LinkFailed) {
-            sent = false;
+        sent = WriteCellByte(ctx_, at, static_cast<uint8_t>(offset), static_cast<uint8_t>(value));
+        if (!sent)
             break;
-        }
     }
-    if (sent) {
-        SendStoreSettings(ctx_);
-        sent = !ls.LinkFailed;
-    }
+    sent = sent && SendStoreSettings(ctx_);
     Reload();
-    if (!sent || O2SensorType != sensor || O2ChannelType != type)
+    const bool saved = sent && !O2DescriptorUnread && O2SensorType == sensor && O2ChannelType == type;
+    if (!saved)
         ctx_.ui().messageKey(ChannelUnitWindowKey("txtFlashEE_006"), MsgButtons::Ok, MsgIcon::Critical);
+    return saved;
 }
 
 // ---- Dialogs ----
@@ -1215,41 +1267,65 @@ void ChannelUnitWindow::GeneralFlag_Click(QCheckBox* box, int offset) {
 
 void ChannelUnitWindow::SubSensor_Click(QCheckBox* box, int cell, bool tcd) {
     const QString value = box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-    if (!WindowLoaded || value == box->property("Tag").toString())
+    const QString held = box->property("Tag").toString();
+    if (!WindowLoaded || held.isEmpty() || value == held)
         return;
     const OperationScope operation(ctx_, this);
-    WriteCellByte(ctx_, cell, 0, box->isChecked() ? 0 : 255);
-    SendStoreSettings(ctx_);
+    // A choice the unit did not take and store is told, and the box shows what the unit holds.
+    if (!WriteCellByte(ctx_, cell, 0, box->isChecked() ? 0 : 255) || !SendStoreSettings(ctx_)) {
+        box->setChecked(held == QLatin1String("1"));
+        ctx_.ui().messageKey(ChannelUnitWindowKey("TxtMsg_049"), MsgButtons::Ok, MsgIcon::Critical,
+                             ChannelUnitWindowKey("TxtMsg_020"));
+        return;
+    }
     if (tcd)
         ProbeTcdSensor(ctx_, 255);
     else
         ProbeVocSensor(ctx_, 255);
     box->setProperty("Tag", value);
     emit ctx_.notifier().UpdateMainMenus();
+    // Without a link the variable table is rebuilt without probing the units.
     if (tcd)
-        CheckBlockAvaliable(ctx_, ctx_.get<LinkState>().LinkFailed);
+        CheckBlockAvaliable(ctx_, LinkMarkedFailed(ctx_));
 }
 
 // ---- Calibration ----
 
-void ChannelUnitWindow::cmdKal_Click(int row) {
+bool ChannelUnitWindow::CalibrateRow(int row) {
     const OperationScope operation(ctx_, this);
     const central::CalibrationRow r = RowOf(row);
-    if (!central::SendCalibrationRow(ctx_, r, RefSig[row]->text(), ChannelDpCode[r.channel])) {
+    const central::CalibrationStep failed =
+        central::SendCalibrationRow(ctx_, r, RefSig[row]->text(), ChannelDpCode[r.channel]);
+    if (failed == central::CalibrationStep::Reference) {
         ctx_.ui().messageKey(ChannelUnitWindowKey("TxtKolva_001"), MsgButtons::Ok, MsgIcon::Warning);
-        return;
+        return false;
     }
+    // The reload shows what the unit holds; a command or store it did not answer is told as well.
     Reload();
+    if (failed == central::CalibrationStep::Calibrate)
+        ctx_.ui().messageKey(ChannelUnitWindowKey("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
+    else if (failed == central::CalibrationStep::Store)
+        ctx_.ui().messageKey(ChannelUnitWindowKey("TxtMsg_049"), MsgButtons::Ok, MsgIcon::Critical);
+    return failed == central::CalibrationStep::None;
+}
+
+void ChannelUnitWindow::cmdKal_Click(int row) {
+    // The calibration tells the user how it ended.
+    static_cast<void>(CalibrateRow(row));
 }
 
 void ChannelUnitWindow::ZeroAction(int ch, bool remove) {
     const OperationScope operation(ctx_, this);
-    const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
-    if (remove)
-        SendRemoveZero(ctx_, static_cast<uint8_t>(ch));
-    else
-        SendZero(ctx_, static_cast<uint8_t>(ch), 32768, 0);
-    ReadZeroSignals();
+    bool done = false;
+    {
+        const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
+        const auto channel = static_cast<uint8_t>(ch);
+        done = remove ? SendRemoveZero(ctx_, channel) : SendZero(ctx_, channel, 32768, 0);
+        // The zero signals show what the unit holds, or "---" where they were not read.
+        done = ReadZeroSignals() && done;
+    }
+    if (!done)
+        ctx_.ui().messageKey(ChannelUnitWindowKey("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void ChannelUnitWindow::cmdZeruj_Click(int ch) {
@@ -1287,7 +1363,8 @@ void ChannelUnitWindow::Command2_Click() {
         ctx_.ui().messageKey(ChannelUnitWindowKey("TxtKolva_001"), MsgButtons::Ok, MsgIcon::Warning);
         return;
     }
-    SendCalibratePoint1(ctx_, 1, *tenths - 32768);
+    if (!SendCalibratePoint1(ctx_, 1, *tenths - 32768))
+        ctx_.ui().messageKey(ChannelUnitWindowKey("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void ChannelUnitWindow::Command10_Click() {
@@ -1306,9 +1383,12 @@ void ChannelUnitWindow::Command10_Click() {
     const OperationScope operation(ctx_, this);
     cmbSensorO2->setCurrentIndex(4);
     cmbSensorO2_Click();
-    Command4_Click();
+    // Each step tells its own failure; the defaults stop at the first one.
+    if (!SaveO2Sensor())
+        return;
     RefSig[0]->setText(FormatFixed(20.95, 2));
-    cmdKal_Click(0);
+    if (!CalibrateRow(0))
+        return;
     // Each unit and decimal byte is written, stored and read back; the first that fails is named and
     // nothing is written after it.
     SaveSequence defaults;

@@ -209,6 +209,11 @@ public:
     // True while the O2 descriptor was not read: the O2 channel's active box stays disabled, as its
     // click writes O2ChannelType.
     bool O2DescriptorUnread = false;
+    // True while the O2 range option (cell 70) was not read: no option is selected and none enabled.
+    bool O2RangeUnread = false;
+    // True while a channel's activity (its descriptor read at the end of a reload) was not read: the box
+    // shows neither state and stays disabled.
+    std::array<bool, MaxChannels> ActivityUnread{};
     bool InTimerTick = false;
     // The electrochemical cut reads the Tcomp cells in its live cycle (output variant 1, firmware
     // 16.2.1 or later).
@@ -221,9 +226,11 @@ public:
     void Reload();
     void UstalAktywnoscWFormie();
     void cmdOdczyt_Click();
-    void OdczytCykliczny();
+    // One pass of the live reading; false when a read went unanswered.
+    [[nodiscard]] bool OdczytCykliczny();
     void SaveResultToFile();
-    void ReadChannelActivity();
+    // Reads every channel's activity into its box; false when a read went unanswered.
+    [[nodiscard]] bool ReadChannelActivity();
     void MarkUnsetRanges();
 
     void Check1_MouseUp(int ch);
@@ -232,6 +239,9 @@ public:
     void cmbSensorO2_Click();
     void Option70_MouseUp(int index);
     void Command4_Click();
+    // The O2 sensor save: the sensor, channel type and range written, stored and read back; each way
+    // it ends is told. True when the unit holds the sensor.
+    [[nodiscard]] bool SaveO2Sensor();
     void btnThermoCouple_Click();
     void CmdTypGazu_Click(int ch);
     void GeneralFlag_Click(QCheckBox* box, int offset);
@@ -241,6 +251,9 @@ public:
 
     // Calibration frame.
     void cmdKal_Click(int row);
+    // Sends the row's calibration and stores it, then reads the unit again; each failure is told. True
+    // when every step was answered.
+    [[nodiscard]] bool CalibrateRow(int row);
     void cmdZeruj_Click(int ch);
     void cmdUsun_Click(int ch);
     void Command3_Click();
@@ -266,7 +279,9 @@ private:
     void OpenCallerDialog(const char* name);
     void ReadIdentification();
     void ReadCalibrationRows();
-    void ReadZeroSignals();
+    // Reads the zero signals of the zero channels; false when a read went unanswered.
+    [[nodiscard]] bool ReadZeroSignals();
+    void ShowZeroSignal(int ch, const CellRead& zero);
     void ZeroAction(int ch, bool remove);
     central::CalibrationRow RowOf(int row) const;
     // Whether the live cycle reads the Tcomp cells.

@@ -5,9 +5,10 @@
 #include "core/CallerProtocol.h"
 #include "core/Conversions.h"
 #include "core/CoreState.h"
+#include "core/Ui.h"
 #include "ir_module/IrModuleMap.h"
 #include "link/Commands.h"
-#include "link/LinkState.h"
+#include "link/UnitRoute.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,15 +83,16 @@ std::optional<int> ScaledReference(double value, double factor) {
 
 CopyResult CopyCells(AppContext& ctx, int from, int to, int count, const std::function<void(int)>& progress) {
     CopyResult result;
-    const LinkState& ls = ctx.get<LinkState>();
+    std::vector<int> targets;
+    for (int i = 0; i < count; ++i)
+        targets.push_back(to + i);
+    if (!MayWriteCells(ctx, targets)) {
+        result.failedCell = from;
+        return result;
+    }
     for (int i = 0; i < count; ++i) {
         const CellRead r = ReadCell(ctx, from + i);
-        if (!r.ok) {
-            result.failedCell = from + i;
-            return result;
-        }
-        WriteCellData(ctx, to + i, r.d[0], r.d[1], r.d[2], r.d[3]);
-        if (ls.LinkFailed) {
+        if (!r.ok || !WriteCellData(ctx, to + i, r.d[0], r.d[1], r.d[2], r.d[3]).ok) {
             result.failedCell = from + i;
             return result;
         }
@@ -99,6 +101,25 @@ CopyResult CopyCells(AppContext& ctx, int from, int to, int count, const std::fu
             progress(i);
     }
     return result;
+}
+
+bool MayWriteCells(AppContext& ctx, const std::vector<int>& cells) {
+    const Route route = CurrentRoute(ctx);
+    if (route.ledger == nullptr)
+        return true;
+    QStringList unread;
+    for (const int cell : cells) {
+        const QString number = QString::number(cell);
+        if (cell >= 0 && cell <= 0xFFFF && route.ledger->unread(route.unit.address, static_cast<uint16_t>(cell)) &&
+            !unread.contains(number))
+            unread << number;
+    }
+    if (unread.isEmpty())
+        return true;
+    const QString key = QStringLiteral("TxtLink_NotRead");
+    ctx.ui().messageWithKeys(key, ctx.text(key) + QLatin1Char(' ') + unread.join(QStringLiteral(", ")), {}, {},
+                             MsgButtons::Ok, MsgIcon::Warning);
+    return false;
 }
 
 namespace {
@@ -170,8 +191,13 @@ bool ResultsCsv::record(const QStringList& header, const QStringList& values, co
     return written;
 }
 
-int32_t ReadModuleZeroSignal(AppContext& ctx, int channel) {
-    return Signed24Of(ReadCell(ctx, ModuleZeroSignalCell(channel), MemoryType::Area1).d);
+std::optional<int32_t> ReadModuleZeroSignal(AppContext& ctx, int channel) {
+    const CellRead r = ReadCell(ctx, ModuleZeroSignalCell(channel), MemoryType::Area1);
+    return r.ok ? std::optional<int32_t>(Signed24Of(r.d)) : std::nullopt;
+}
+
+QString GroupedTextOr(const std::optional<int64_t>& value) {
+    return value ? GroupedText(*value) : QStringLiteral("---");
 }
 
 QString GroupedFixed(double value, int decimals) {

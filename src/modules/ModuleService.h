@@ -39,6 +39,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QObject;
 
@@ -139,14 +140,24 @@ std::optional<int> ScaledReference(double value, double factor);
 
 // ---- Copying cells ----
 
-struct CopyResult {
+struct [[nodiscard]] CopyResult {
     int copied = 0;       // cells read and written
     int failedCell = -1;  // the source cell whose read or write failed, -1 when none
     bool ok() const { return failedCell < 0; }
 };
 // Copies count cells of memory type 0 from `from` on to `to` on at the current address: each cell is
-// read and written whole (command 19). Stops at the first failed exchange. progress(i) after cell i.
+// read and written whole (command 19). Stops at the first exchange without an answer. A copy onto a
+// cell whose read failed in the running window is refused before the first cell (MayWriteCells), so it
+// never stops half-way on it; failedCell is then `from`. progress(i) after cell i.
 CopyResult CopyCells(AppContext& ctx, int from, int to, int count, const std::function<void(int)>& progress = {});
+
+// ---- Writing several cells ----
+
+// Whether the code running now may write every one of the cells: none of them is a cell whose last read
+// failed in the running window (link/UnitRoute.h), which the link would refuse. Otherwise the user is
+// told which of them were not read ("TxtLink_NotRead") and the answer is false, so that an action that
+// writes several cells stops before its first write rather than half-way.
+[[nodiscard]] bool MayWriteCells(AppContext& ctx, const std::vector<int>& cells);
 
 // ---- The caller's public variables ----
 
@@ -177,9 +188,11 @@ private:
 
 // ---- Module zero signals and grouped decimals ----
 
-// The zero signal of a module's channel (memory type 1, ModuleZeroSignalCell), as read: a failed read
-// gives the value of its 255-filled bytes (8388607).
-int32_t ReadModuleZeroSignal(AppContext& ctx, int channel);
+// The zero signal of a module's channel (memory type 1, ModuleZeroSignalCell); nothing when the read
+// went unanswered.
+[[nodiscard]] std::optional<int32_t> ReadModuleZeroSignal(AppContext& ctx, int channel);
+// The text of a value as read: grouped digits, "---" when it was not read.
+QString GroupedTextOr(const std::optional<int64_t>& value);
 
 // "# ### ##0.00" and the like: digit groups separated by blanks, then the decimals after the user's
 // decimal separator.

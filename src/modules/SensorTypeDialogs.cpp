@@ -9,7 +9,6 @@
 #include "core/WindowNames.h"
 #include "ir_module/ModuleDialogs.h"
 #include "link/Commands.h"
-#include "link/LinkState.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -116,20 +115,19 @@ std::optional<ChannelRange> SensorTypeDialog::EnteredRange(double factor) {
 
 bool SensorTypeDialog::WriteRange(const ChannelRange& range) {
     const CellBytes b = *range.bytes();
-    WriteCellData(ctx_, ChannelBlockCell(channel_, 1), b[0], b[1], b[2], b[3]);
-    if (ctx_.get<LinkState>().LinkFailed)
+    if (!WriteCellData(ctx_, ChannelBlockCell(channel_, 1), b[0], b[1], b[2], b[3]).ok)
         return false;
     const CellRead back = ReadCell(ctx_, ChannelBlockCell(channel_, 1));
     return back.ok && back.d == b;
 }
 
 bool SensorTypeDialog::StoreWrittenSettings() {
-    SendStoreSettings(ctx_);
-    return !ctx_.get<LinkState>().LinkFailed;
+    return SendStoreSettings(ctx_);
 }
 
 bool SensorTypeDialog::ZapiszDPDoEEPROM(int code) {
-    WriteCellByte(ctx_, ChannelBlockCell(channel_, 0), 3, static_cast<uint8_t>(code));
+    if (!WriteCellByte(ctx_, ChannelBlockCell(channel_, 0), 3, static_cast<uint8_t>(code)))
+        return false;
     const CellRead back = ReadCell(ctx_, ChannelBlockCell(channel_, 0));
     return back.ok && back.d[3] == code;
 }
@@ -240,13 +238,10 @@ bool diaSensorPress::SaveRangeAndDecimals(const ChannelRange& range, int option)
         if (Option3[i]->isChecked())
             dp = DpCodeOfOption(i);
     const CellBytes b = *range.bytes();
-    const LinkState& ls = ctx_.get<LinkState>();
-    WriteCellData(ctx_, ChannelBlockCell(channel_, 1), b[0], b[1], b[2], b[3]);
-    if (ls.LinkFailed)
+    if (!WriteCellData(ctx_, ChannelBlockCell(channel_, 1), b[0], b[1], b[2], b[3]).ok)
         return false;
     // The unit byte is not read back: a write without an answer is a failed save.
-    WriteCellByte(ctx_, ChannelBlockCell(channel_, 0), 2, static_cast<uint8_t>(UnitOfOption(option)));
-    if (ls.LinkFailed)
+    if (!WriteCellByte(ctx_, ChannelBlockCell(channel_, 0), 2, static_cast<uint8_t>(UnitOfOption(option))))
         return false;
     return ZapiszDPDoEEPROM(dp) && ReadChannelSettings() && range_.minimum == range.minimum &&
            range_.maximum == range.maximum && StoreWrittenSettings();
@@ -295,8 +290,10 @@ void diaSensorPressAbs::cmdSave_Click() {
     bool kindWritten = false;
     {
         const OperationScope operation(ctx_, this);
-        WriteCellByte(ctx_, KindCell, 1, static_cast<uint8_t>(kind));
-        kindWritten = !ctx_.get<LinkState>().LinkFailed;
+        // The kind, the range and the decimal-point byte go in: none may be a cell that was not read.
+        if (!MayWriteCells(ctx_, {KindCell, ChannelBlockCell(channel_, 1), ChannelBlockCell(channel_, 0)}))
+            return;
+        kindWritten = WriteCellByte(ctx_, KindCell, 1, static_cast<uint8_t>(kind));
     }
     // Without the kind on the unit the sensor is not chosen: the dialog stays open, nothing more is
     // written.
@@ -316,8 +313,7 @@ bool diaSensorPressAbs::SaveRangeAndDecimals(const ChannelRange& range) {
     // The range, then the decimal-point byte (tenths) written and read back, then the range read back:
     // the range counts in tenths only once the unit holds that byte.
     const CellBytes b = *range.bytes();
-    WriteCellData(ctx_, ChannelBlockCell(channel_, 1), b[0], b[1], b[2], b[3]);
-    if (ctx_.get<LinkState>().LinkFailed)
+    if (!WriteCellData(ctx_, ChannelBlockCell(channel_, 1), b[0], b[1], b[2], b[3]).ok)
         return false;
     if (!ZapiszDPDoEEPROM(1))
         return false;

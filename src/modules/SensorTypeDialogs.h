@@ -50,17 +50,17 @@ protected:
     bool CanSave() const { return channel_ != 255 && settingsRead_; }
     // Reads the descriptor's unit and decimal-point codes and the range (left as they were when a
     // read fails). False when a read failed.
-    bool ReadChannelSettings();
+    [[nodiscard]] bool ReadChannelSettings();
     // The two range boxes as numbers times the factor, when both are numbers that fit the range
     // cell; else tells the user and gives nothing.
     std::optional<ChannelRange> EnteredRange(double factor);
     // Writes the range, reads it back; true when the unit holds it.
-    bool WriteRange(const ChannelRange& range);
+    [[nodiscard]] bool WriteRange(const ChannelRange& range);
     // Writes the decimal-point code (byte 3 of the descriptor) and reads it back, without storing.
-    bool ZapiszDPDoEEPROM(int code);
+    [[nodiscard]] bool ZapiszDPDoEEPROM(int code);
     // The store command after the dialog's writes, so that the unit keeps the range over a power
     // cycle also when the caller writes no new type; true when the unit answered.
-    bool StoreWrittenSettings();
+    [[nodiscard]] bool StoreWrittenSettings();
     int SelectedOption() const;
 
     QObject* caller_ = nullptr;
@@ -90,7 +90,7 @@ public:
 
 private:
     // Range, unit byte and decimal-point code of a pressure option, each confirmed by the unit.
-    bool SaveRangeAndDecimals(const ChannelRange& range, int option);
+    [[nodiscard]] bool SaveRangeAndDecimals(const ChannelRange& range, int option);
 };
 
 // Absolute pressure: none, analog or digital sensor (channel 5 of the central unit).
@@ -104,7 +104,7 @@ public:
 
 private:
     // The range in tenths with the decimal-point code 1, confirmed by the unit.
-    bool SaveRangeAndDecimals(const ChannelRange& range);
+    [[nodiscard]] bool SaveRangeAndDecimals(const ChannelRange& range);
 };
 
 // Temperature: the channel's own sensor, "T3", "T4" or none.
@@ -119,7 +119,7 @@ public:
 
 private:
     // The range of the boxes in the channel's decimal-point scaling, checked and confirmed.
-    bool SaveRange();
+    [[nodiscard]] bool SaveRange();
     int ownCode_ = 255;
 };
 

@@ -56,13 +56,20 @@ bool diaSerial::WriteSerialNumber(const QString& text) {
     }
     const quint32 n = *serial;
     QString& stored = ctx_.get<ModuleDialogState>().SerialNumberText;
+    // The write and the read-back each decide: a number is saved only when the unit answered both and
+    // holds it.
+    bool answered = false;
     {
         const OperationScope operation(ctx_, this, OperationScope::Busy);
-        WriteCellData(ctx_, SerialNumberCell, static_cast<uint8_t>(n & 0xFF), static_cast<uint8_t>((n >> 8) & 0xFF),
-                      static_cast<uint8_t>((n >> 16) & 0xFF), static_cast<uint8_t>(n >> 24));
-        stored = ReadSerialNumber(ctx_).text;
+        if (!WriteCellData(ctx_, SerialNumberCell, static_cast<uint8_t>(n & 0xFF), static_cast<uint8_t>((n >> 8) & 0xFF),
+                           static_cast<uint8_t>((n >> 16) & 0xFF), static_cast<uint8_t>(n >> 24))
+                 .ok)
+            return false;
+        const SerialNumberRead back = ReadSerialNumber(ctx_);
+        stored = back.text;
+        answered = back.ok;
     }
-    return QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0')) == stored;
+    return answered && QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0')) == stored;
 }
 
 void diaSerial::Command2_Click() {

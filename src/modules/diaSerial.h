@@ -27,7 +27,7 @@ public:
 
     void Command2_Click();
     // Writes the number of the text into cell 3 and reads it back; true when the unit holds it.
-    bool WriteSerialNumber(const QString& text);
+    [[nodiscard]] bool WriteSerialNumber(const QString& text);
 
     // The caller's serial control and its property ("text"), and whether a save rewrites it; an
     // empty name for callers that show no serial.

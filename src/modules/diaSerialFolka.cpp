@@ -83,10 +83,9 @@ bool diaSerialFolka::WriteSensorSerial() {
     bool answered = false;
     {
         const OperationScope operation(ctx_, this, OperationScope::Busy);
-        WriteCellData(ctx_, SerialNumberCell, third, second, first, 0);
-        // A write that got no answer leaves the link failed; the read-back then reads nothing and the
-        // bytes compared below would be those of an older read, so the save has failed.
-        answered = !ls.LinkFailed;
+        // A write that got no answer is a failed save, whatever the read-back shows; the labels show
+        // what the unit holds.
+        answered = WriteCellData(ctx_, SerialNumberCell, third, second, first, 0).ok;
         const SensorSerialLabel label = ReadSensorSerialLabel(ctx_);
         answered = answered && label.bytes.has_value();
         if (ls.SerialLabelForm) {

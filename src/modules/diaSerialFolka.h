@@ -36,7 +36,7 @@ public:
     // Checks the three fields, writes them into cell 3 (no store command), reads the cell back into
     // the opener's labels and compares. True only when both exchanges succeeded and the unit holds the
     // typed bytes.
-    bool WriteSensorSerial();
+    [[nodiscard]] bool WriteSensorSerial();
 
     // The byte of a field: its number rounded half to even, or an error when the text is no number or
     // the rounded number lies outside 0 to 255.

@@ -169,18 +169,30 @@ void diaTypElch::OKButton_Click() {
 
 bool diaTypElch::WriteSettings(int zeroShift) {
     const int ch = Tag;
+    const auto notSaved = [this] {
+        ctx_.ui().messageKey(DiaTypElchKey("TxtMsg_049"), MsgButtons::Ok, MsgIcon::Critical);
+        return false;
+    };
+    // Every cell of the save goes in: none may be one that was not read.
+    if (!MayWriteCells(ctx_, {elch::RangeCell(ch), elch::ZeroShiftCell(ch), elch::DescriptorCell(ch)}))
+        return notSaved();
+    // Each write decides on its own answer; the first without one ends the save unstored.
     const int r = static_cast<int>(RoundHalfEven(sngRange)) + 32768;
-    WriteCellData(ctx_, elch::RangeCell(ch), 0, 0, static_cast<uint8_t>(r % 256), static_cast<uint8_t>(r / 256));
-    ctx_.get<ModuleServiceState>().ChannelMaxRange[ch] = ChannelRange::Of(ReadCell(ctx_, elch::RangeCell(ch)).d).maximum;
-    WriteCellByte(ctx_, elch::ZeroShiftCell(ch), 0, static_cast<uint8_t>(zeroShift));
+    if (!WriteCellData(ctx_, elch::RangeCell(ch), 0, 0, static_cast<uint8_t>(r % 256), static_cast<uint8_t>(r / 256)).ok)
+        return notSaved();
+    // The range as the module holds it now, when it was read.
+    if (const CellRead range = ReadCell(ctx_, elch::RangeCell(ch)); range.ok)
+        ctx_.get<ModuleServiceState>().ChannelMaxRange[ch] = ChannelRange::Of(range.d).maximum;
+    if (!WriteCellByte(ctx_, elch::ZeroShiftCell(ch), 0, static_cast<uint8_t>(zeroShift)))
+        return notSaved();
 
     for (int i = 0; i < 10; ++i) {
         if (!Option1[i]->isChecked())
             continue;
         const auto code = static_cast<uint8_t>(*frmTypElch::GasCodeOfOption(i));
-        WriteCellByte(ctx_, elch::DescriptorCell(ch), 0, code);
-        SendStoreSettings(ctx_);
-        const CellRead back = ReadCell(ctx_, elch::DescriptorCell(ch));
+        const CellRead back = WriteCellByte(ctx_, elch::DescriptorCell(ch), 0, code) && SendStoreSettings(ctx_)
+                                  ? ReadCell(ctx_, elch::DescriptorCell(ch))
+                                  : CellRead{};
         if (!back.ok || back.d[0] != code) {
             ctx_.ui().messageWithKeys({}, QStringLiteral("Error"), DiaTypElchKey("TxtTypElch_002"),
                                       ctx_.text(DiaTypElchKey("TxtTypElch_002")), MsgButtons::Ok,
@@ -193,14 +205,16 @@ bool diaTypElch::WriteSettings(int zeroShift) {
     const std::pair<int, uint8_t> bytes[] = {{2, static_cast<uint8_t>(Option2[1]->isChecked() ? 1 : 0)},
                                              {3, static_cast<uint8_t>(frmTypElch::DpCodeOfIndex(dp))}};
     for (const auto& [offset, code] : bytes) {
-        WriteCellByte(ctx_, elch::DescriptorCell(ch), static_cast<uint8_t>(offset), code);
-        const CellRead back = ReadCell(ctx_, elch::DescriptorCell(ch));
+        const CellRead back = WriteCellByte(ctx_, elch::DescriptorCell(ch), static_cast<uint8_t>(offset), code)
+                                  ? ReadCell(ctx_, elch::DescriptorCell(ch))
+                                  : CellRead{};
         if (!back.ok || back.d[static_cast<size_t>(offset)] != code) {
             ctx_.ui().messageKey(DiaTypElchKey("TxtMsg_065"), MsgButtons::Ok, MsgIcon::Critical);
             return false;
         }
     }
-    SendStoreSettings(ctx_);
+    if (!SendStoreSettings(ctx_))
+        return notSaved();
     return true;
 }
 

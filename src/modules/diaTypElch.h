@@ -57,7 +57,7 @@ protected:
 private:
     // The chosen decimal-point option, 0 when none.
     int DecimalOption() const;
-    bool WriteSettings(int zeroShift);
+    [[nodiscard]] bool WriteSettings(int zeroShift);
 
 };
 

@@ -11,7 +11,6 @@
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "link/Commands.h"
-#include "link/LinkState.h"
 #include "modules/ModuleService.h"
 
 #include <QGroupBox>
@@ -125,7 +124,8 @@ void diaTypMulti::ShowInputError(const char* range) {
 
 bool diaTypMulti::WriteCorrection(int cell, int value) {
     const auto offset = static_cast<uint8_t>(channel() == 7 ? 2 : 0);
-    WriteCellWord(ctx_, cell, offset, static_cast<uint8_t>(value % 256), static_cast<uint8_t>(value / 256));
+    if (!WriteCellWord(ctx_, cell, offset, static_cast<uint8_t>(value % 256), static_cast<uint8_t>(value / 256)))
+        return false;
     const CellRead back = ReadCell(ctx_, cell);
     return back.ok && back.d[offset] + 256 * back.d[offset + 1] == value;
 }
@@ -140,29 +140,33 @@ bool diaTypMulti::ZapiszKorekcjeNODoEEPROM(int value) {
 
 bool diaTypMulti::ZapiszDPDoEEPROM(int code) {
     const int cell = ChannelBlockCell(channel(), ChannelCell::Descriptor);
-    WriteCellByte(ctx_, cell, 3, static_cast<uint8_t>(code));
-    SendStoreSettings(ctx_);
+    if (!WriteCellByte(ctx_, cell, 3, static_cast<uint8_t>(code)) || !SendStoreSettings(ctx_))
+        return false;
     const CellRead back = ReadCell(ctx_, cell);
     return back.ok && back.d[3] == code;
 }
 
 bool diaTypMulti::ZapiszJednostkeDoEEPROM(int code) {
     const int cell = ChannelBlockCell(channel(), ChannelCell::Descriptor);
-    WriteCellByte(ctx_, cell, 2, static_cast<uint8_t>(code));
+    if (!WriteCellByte(ctx_, cell, 2, static_cast<uint8_t>(code)))
+        return false;
     const CellRead back = ReadCell(ctx_, cell);
     return back.ok && back.d[2] == code;
 }
 
 bool diaTypMulti::ZapiszTypGazuDoEEPROM(int code, int c) {
     const int cell = ChannelBlockCell(c, ChannelCell::Descriptor);
-    WriteCellByte(ctx_, cell, 0, static_cast<uint8_t>(code));
-    SendStoreSettings(ctx_);
+    if (!WriteCellByte(ctx_, cell, 0, static_cast<uint8_t>(code)) || !SendStoreSettings(ctx_))
+        return false;
     const CellRead back = ReadCell(ctx_, cell);
+    if (!back.ok)
+        return false;
+    // The caller shows the gas the module holds now.
     ModuleServiceState& m = ctx_.get<ModuleServiceState>();
     m.ChannelGasCodes[c] = back.d[0];
     if (QObject* caller = ctx_.get<CoreState>().CallerForm)
         WriteCallerControl(caller, ArrayName("Text1", c), ElectrochemicalGasName(m.ChannelGasCodes[c]));
-    return back.ok && back.d[0] == code;
+    return back.d[0] == code;
 }
 
 void diaTypMulti::OKButton_Click() {
@@ -200,10 +204,16 @@ void diaTypMulti::OKButton_Click() {
         const OperationScope busy(ctx_, this, OperationScope::Busy);
         ModuleServiceState& m = ctx_.get<ModuleServiceState>();
         saved = [&] {
-            WriteCellByte(ctx_, ZeroShiftCell, static_cast<uint8_t>(c - 6), static_cast<uint8_t>(z));
-            if (ctx_.get<LinkState>().LinkFailed)
+            // Every cell of the save goes in: none may be one the window could not read.
+            const int descriptor = ChannelBlockCell(c, ChannelCell::Descriptor);
+            if (!MayWriteCells(ctx_, {ZeroShiftCell, So2Cell, NoCell, descriptor, ChannelBlockCell(c, ChannelCell::Value)}))
                 return false;
-            m.ChannelZeroShiftBytes[c] = ReadCell(ctx_, ZeroShiftCell).d[static_cast<size_t>(c - 6)];
+            if (!WriteCellByte(ctx_, ZeroShiftCell, static_cast<uint8_t>(c - 6), static_cast<uint8_t>(z)))
+                return false;
+            // The caller shows the zero shift the module holds now, or the one written when it was not
+            // read back.
+            const CellRead shifts = ReadCell(ctx_, ZeroShiftCell);
+            m.ChannelZeroShiftBytes[c] = shifts.ok ? shifts.d[static_cast<size_t>(c - 6)] : z;
             if (QObject* caller = ctx_.get<CoreState>().CallerForm)
                 WriteCallerControl(caller, ArrayName("Text4", c), QString::number(m.ChannelZeroShiftBytes[c]));
             if (!ZapiszKorekcjeSO2DoEEPROM(s) || !ZapiszKorekcjeNODoEEPROM(n))
@@ -224,14 +234,9 @@ void diaTypMulti::OKButton_Click() {
         }();
         if (saved) {
             // The range, and the store that keeps it with the steps before, count for the save too.
-            const LinkState& ls = ctx_.get<LinkState>();
             const double v = RoundHalfEven(r + 32768);
-            WriteCellData(ctx_, ChannelBlockCell(c, ChannelCell::Value), 0, 0, GetByte0(v), GetByte1(v));
-            saved = !ls.LinkFailed;
-            if (saved) {
-                SendStoreSettings(ctx_);
-                saved = !ls.LinkFailed;
-            }
+            saved = WriteCellData(ctx_, ChannelBlockCell(c, ChannelCell::Value), 0, 0, GetByte0(v), GetByte1(v)).ok &&
+                    SendStoreSettings(ctx_);
         }
     }
     if (!saved) {

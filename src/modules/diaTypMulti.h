@@ -51,11 +51,11 @@ public:
     void OKButton_Click();
 
     // Each writes its value and reads it back; true when the module holds it.
-    bool ZapiszKorekcjeSO2DoEEPROM(int value);
-    bool ZapiszKorekcjeNODoEEPROM(int value);
-    bool ZapiszDPDoEEPROM(int code);
-    bool ZapiszJednostkeDoEEPROM(int code);
-    bool ZapiszTypGazuDoEEPROM(int code, int channel);
+    [[nodiscard]] bool ZapiszKorekcjeSO2DoEEPROM(int value);
+    [[nodiscard]] bool ZapiszKorekcjeNODoEEPROM(int value);
+    [[nodiscard]] bool ZapiszDPDoEEPROM(int code);
+    [[nodiscard]] bool ZapiszJednostkeDoEEPROM(int code);
+    [[nodiscard]] bool ZapiszTypGazuDoEEPROM(int code, int channel);
 
     // Gas code of option k (9 + k, 255 for "---") and decimal-point code of option k.
     static int GasCodeOfOption(int k);
@@ -63,7 +63,7 @@ public:
 
 private:
     int channel() const;
-    bool WriteCorrection(int cell, int value);
+    [[nodiscard]] bool WriteCorrection(int cell, int value);
     void ShowInputError(const char* range);
 
     int dpCode_ = 0;

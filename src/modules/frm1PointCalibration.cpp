@@ -117,8 +117,11 @@ void frm1PointCalibration::SetButtonStates() {
     Command4->setText(ctx_.text(QString::fromLatin1(busy ? "Txt_Stop" : "frmQYRA_014")));
 }
 
-void frm1PointCalibration::ReadZeroSignal(int ch) {
-    ZeroSignals[ch] = ReadCellArea1(ctx_, ModuleZeroSignalCell(ch)).signal();
+bool frm1PointCalibration::ReadZeroSignal(int ch) {
+    const Answer zero = ReadCellArea1(ctx_, ModuleZeroSignalCell(ch));
+    ZeroSignals[ch] = zero.ok ? zero.signal() : 0;
+    Text3[ch]->setText(zero.ok ? GroupedText(ZeroSignals[ch]) : QStringLiteral("---"));
+    return zero.ok;
 }
 
 void frm1PointCalibration::Reload() {
@@ -129,17 +132,17 @@ void frm1PointCalibration::Reload() {
         const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { SetButtonStates(); });
         for (int ch = 0; ch < Channels; ++ch) {
             ProgressBar1->setValue(ch);
-            const ChannelDescriptor d =
-                ChannelDescriptor::Of(ReadCell(ctx_, ChannelBlockCell(ch, ChannelCell::Descriptor)).d);
+            const CellRead descriptor = ReadCell(ctx_, ChannelBlockCell(ch, ChannelCell::Descriptor));
+            const ChannelDescriptor d = ChannelDescriptor::Of(descriptor.d);
             ChannelUnitByte[ch] = d.unit;
             ChannelDpCode[ch] = d.dp;
             const QString unit = PhysicalUnitName(d.unit, ctx_.get<LinkState>().DeviceTypeCode);
             lblJednostka[ch]->setText(unit);
             lblUnit1[ch]->setText(unit);
             m.ChannelGasCodes[ch] = d.type;
-            Label1[ch]->setText(ElectrochemicalGasName(d.type));
-            ReadZeroSignal(ch);
-            Text3[ch]->setText(GroupedText(ZeroSignals[ch]));
+            // A channel whose gas was not read shows none, which keeps its calibration disabled.
+            Label1[ch]->setText(descriptor.ok ? ElectrochemicalGasName(d.type) : QStringLiteral("---"));
+            static_cast<void>(ReadZeroSignal(ch)); // shows "---" when not read
             RefSig[ch]->setText(ReadCell(ctx_, ChannelBlockCell(ch, ChannelCell::Reference)).textOr([](const CellBytes& d) {
                 return GroupedText(Signed16Of(d));
             }));
@@ -160,6 +163,11 @@ void frm1PointCalibration::ReadLiveCycle() {
         const Answer a = ReadChannelValue(ctx_, static_cast<uint8_t>(ch));
         if (!core.OperationBusy)
             return;
+        // A value without an answer shows as not read and ends the pass; the next tick tries again.
+        if (!a.ok) {
+            txtWynik[ch]->setText(QStringLiteral("---"));
+            return;
+        }
         txtWynik[ch]->setText(OnePointValueText(ChannelDpCode[ch], a.data(0), a.data(1)));
     }
     ProgressBar1->setValue(Channels);
@@ -179,9 +187,9 @@ void frm1PointCalibration::Command4_Click() {
     SetButtonStates();
 }
 
-void frm1PointCalibration::BackupChannelBlock(int ch) {
+bool frm1PointCalibration::BackupChannelBlock(int ch) {
     const OperationScope busy(ctx_, this, OperationScope::Busy);
-    CopyCells(ctx_, ChannelBlockCell(ch, 0), FactoryBackupCell + 16 * ch, 16);
+    return CopyCells(ctx_, ChannelBlockCell(ch, 0), FactoryBackupCell + 16 * ch, 16).ok();
 }
 
 void frm1PointCalibration::Command1_Click() {
@@ -190,14 +198,16 @@ void frm1PointCalibration::Command1_Click() {
     const OperationScope operation(ctx_, this);
     ProgressBar1->setValue(0);
     ProgressBar1->setVisible(true);
+    // Each channel is zeroed, its zero signal read and its block copied; the zeroing stops at the first
+    // step without an answer and says so once the window has read the module again.
+    bool zeroed = true;
     {
         const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { SetButtonStates(); });
         Command4->setEnabled(false);
-        for (int ch = 0; ch < Channels; ++ch) {
+        for (int ch = 0; zeroed && ch < Channels; ++ch) {
             ProgressBar1->setValue(ch);
-            SendZero(ctx_, static_cast<uint8_t>(ch), 32768, 0);
-            ReadZeroSignal(ch);
-            BackupChannelBlock(ch);
+            zeroed = SendZero(ctx_, static_cast<uint8_t>(ch), 32768, 0) && ReadZeroSignal(ch) &&
+                     BackupChannelBlock(ch);
         }
         ProgressBar1->setValue(Channels);
     }
@@ -205,6 +215,8 @@ void frm1PointCalibration::Command1_Click() {
     Reload();
     ProgressBar1->setValue(0);
     ProgressBar1->setVisible(false);
+    if (!zeroed)
+        ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void frm1PointCalibration::cmdKal_Click(int ch) {
@@ -218,8 +230,11 @@ void frm1PointCalibration::cmdKal_Click(int ch) {
         return;
     }
     const OperationScope operation(ctx_, this);
-    SendCalibrate(ctx_, static_cast<uint8_t>(ch), *reference);
+    const bool sent = SendCalibrate(ctx_, static_cast<uint8_t>(ch), *reference);
+    // The reload shows what the module holds; a calibration it did not answer is told as well.
     Reload();
+    if (!sent)
+        ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void frm1PointCalibration::cmdCancel_Click() {

@@ -72,14 +72,16 @@ public:
     void cmdKal_Click(int ch);
     void cmdCancel_Click();
     // Copies the channel's 16 block cells to 512 + 16 ch onwards; stops at the first failed exchange.
-    void BackupChannelBlock(int ch);
+    // True when every cell was copied.
+    [[nodiscard]] bool BackupChannelBlock(int ch);
 
 protected:
     bool Unload(bool byProgram) override;
 
 private:
-    // The module's zero signal of a channel (memory type 1), shown in Text3.
-    void ReadZeroSignal(int ch);
+    // The module's zero signal of a channel (memory type 1), shown in Text3 ("---" when not read);
+    // false when the read went unanswered.
+    [[nodiscard]] bool ReadZeroSignal(int ch);
 
     std::unique_ptr<LiveReading> timer1_;
 };

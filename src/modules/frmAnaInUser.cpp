@@ -12,7 +12,6 @@
 #include "ir_module/IrModuleState.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
-#include "link/LinkState.h"
 #include "link/LiveReading.h"
 #include "link/Scan.h"
 #include "link/UnitRoute.h"
@@ -264,9 +263,14 @@ bool frmAnaInUser::ReadModuleSettings() {
     if (!date)
         return false;
     CalibrationDates.load(Word0Of(*date));
-    SerialTexts.load(ReadSerialNumber(ctx_).text);
+    // A serial that was not read is no serial: the save would write it over the module's own.
+    const SerialNumberRead serial = ReadSerialNumber(ctx_);
+    if (!serial.ok)
+        return false;
+    SerialTexts.load(serial.text);
     const Answer identity = SendFrame(ctx_, UnitAddress(ctx_), CommandCode::Identify, FrameData{});
-    ModuleVersionText = QString::number(identity[2]) + u'.' + QString::number(identity[3]);
+    ModuleVersionText = identity.ok ? QString::number(identity[2]) + u'.' + QString::number(identity[3])
+                                    : QStringLiteral("---");
     const auto state = read(StateCell);
     if (!state)
         return false;
@@ -346,36 +350,29 @@ void frmAnaInUser::MarkChanges() {
 
 bool frmAnaInUser::SaveSettingsToSensor() {
     const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UpdateControlStates(); });
-    const LinkState& ls = ctx_.get<LinkState>();
+    // Each write decides on its own answer; the first one without an answer ends the save unstored.
     for (int i = 0; i < Inputs; ++i) {
         const auto t = static_cast<uint8_t>(optType[i]->isChecked() ? 0 : 1);
-        WriteCellData(ctx_, ChannelBlockCell(i, ChannelCell::Descriptor), 1, t, 11, 2);
-        if (ls.LinkFailed)
+        if (!WriteCellData(ctx_, ChannelBlockCell(i, ChannelCell::Descriptor), 1, t, 11, 2).ok)
             return false;
         // A list without a choice keeps the module's own time.
         const int index = cbAVRTime[i]->currentIndex();
         const int seconds = index >= 0 ? index + 1 : AveragingTimes[i].edited;
-        WriteCellByte(ctx_, ChannelBlockCell(i, ChannelCell::AveragingTime), 0, static_cast<uint8_t>(seconds));
-        if (ls.LinkFailed)
+        if (!WriteCellByte(ctx_, ChannelBlockCell(i, ChannelCell::AveragingTime), 0, static_cast<uint8_t>(seconds)))
             return false;
     }
     const auto serial = static_cast<uint32_t>(SerialTexts.edited.toULongLong());
-    WriteCellData(ctx_, SerialNumberCell, static_cast<uint8_t>(serial), static_cast<uint8_t>(serial >> 8),
-                  static_cast<uint8_t>(serial >> 16), static_cast<uint8_t>(serial >> 24));
-    if (ls.LinkFailed)
+    if (!WriteCellData(ctx_, SerialNumberCell, static_cast<uint8_t>(serial), static_cast<uint8_t>(serial >> 8),
+                       static_cast<uint8_t>(serial >> 16), static_cast<uint8_t>(serial >> 24))
+             .ok)
         return false;
     const int days = CalibrationDates.edited;
     for (const auto& [offset, byte] : {std::pair{0, days % 256}, std::pair{1, days / 256}}) {
-        WriteCellByte(ctx_, DateCell, static_cast<uint8_t>(offset), static_cast<uint8_t>(byte));
-        if (ls.LinkFailed)
+        if (!WriteCellByte(ctx_, DateCell, static_cast<uint8_t>(offset), static_cast<uint8_t>(byte)))
             return false;
     }
     const uint8_t state = optVirgin[0]->isChecked() ? StateAuto : (optVirgin[1]->isChecked() ? StateManual : StateUnset);
-    WriteCellByte(ctx_, StateCell, 0, state);
-    if (ls.LinkFailed)
-        return false;
-    SendStoreSettings(ctx_);
-    return !ls.LinkFailed;
+    return WriteCellByte(ctx_, StateCell, 0, state) && SendStoreSettings(ctx_);
 }
 
 void frmAnaInUser::btnSaveSettings_Click() {
@@ -429,9 +426,11 @@ bool frmAnaInUser::ReadLiveCycle() {
         const int v = valueAnswer.signedWord(0);
         const QString value = FormatFixed(v / 100.0, 2);
         if (i == SSTab1->currentIndex()) {
+            // A signal that was not answered shows as not read, never as the fill bytes' value.
             const Answer signal = ReadChannelSignal(ctx_, static_cast<uint8_t>(i));
-            txtSignal_uV[i]->setText(GroupedText(signal.signal()));
-            txtSignal_DIG[i]->setText(GroupedText(signal.signedWord(3)));
+            const QString notRead = QStringLiteral("---");
+            txtSignal_uV[i]->setText(signal.ok ? GroupedText(signal.signal()) : notRead);
+            txtSignal_DIG[i]->setText(signal.ok ? GroupedText(signal.signedWord(3)) : notRead);
             txtResult[i]->setText(value);
         }
         txtResultAll[i]->setText(value);
@@ -477,13 +476,8 @@ void frmAnaInUser::optType_Click(int k) {
     const OperationScope operation(ctx_, this);
     const int c = k % Inputs;
     const int t = k < Inputs ? 0 : 1;
-    const LinkState& ls = ctx_.get<LinkState>();
-    WriteCellByte(ctx_, ChannelBlockCell(c, ChannelCell::Descriptor), 1, static_cast<uint8_t>(t));
-    bool written = !ls.LinkFailed;
-    if (written) {
-        SendStoreSettings(ctx_);
-        written = !ls.LinkFailed;
-    }
+    const bool written = WriteCellByte(ctx_, ChannelBlockCell(c, ChannelCell::Descriptor), 1, static_cast<uint8_t>(t)) &&
+                         SendStoreSettings(ctx_);
     // A type the module did not confirm is told, and the options go back to the type it holds.
     if (!written) {
         FillingControls = true;
@@ -552,11 +546,13 @@ void frmAnaInUser::btnCurrentDate_Click() {
 
 // ---- Zeroing and calibration ----
 
+bool frmAnaInUser::ZeroAndStore(int i) {
+    return SendZero(ctx_, static_cast<uint8_t>(i), 0, 0) && SendStoreSettings(ctx_);
+}
+
 void frmAnaInUser::btnZeroing_Click(int i) {
     const OperationScope operation(ctx_, this);
-    SendZero(ctx_, static_cast<uint8_t>(i), 0, 0);
-    SendStoreSettings(ctx_);
-    if (ctx_.get<LinkState>().LinkFailed)
+    if (!ZeroAndStore(i))
         Communication();
     if (ReadModuleSettings())
         FillControls();
@@ -565,33 +561,36 @@ void frmAnaInUser::btnZeroing_Click(int i) {
 
 void frmAnaInUser::btnZeroingAll_Click() {
     const OperationScope operation(ctx_, this);
-    const LinkState& ls = ctx_.get<LinkState>();
     for (int i = 0; i < Inputs; ++i) {
-        SendZero(ctx_, static_cast<uint8_t>(i), 0, 0);
-        if (ls.LinkFailed) {
+        if (!SendZero(ctx_, static_cast<uint8_t>(i), 0, 0)) {
             Communication();
             return;
         }
     }
-    SendStoreSettings(ctx_);
+    const bool stored = SendStoreSettings(ctx_);
     const bool read = ReadModuleSettings();
     if (read)
         FillControls();
-    if (ls.LinkFailed)
-        Communication();
-    else
+    // The reading starts again only when the zeros were stored and read back.
+    if (stored && read)
         btnStartStop_Click();
+    else
+        Communication();
 }
 
 void frmAnaInUser::btnRemoveZeroing_Click(int i) {
     const OperationScope operation(ctx_, this);
-    SendRemoveZero(ctx_, static_cast<uint8_t>(i));
-    SendStoreSettings(ctx_);
-    if (ReadModuleSettings())
+    // The removal, its store and the read after them each decide: the zero is reported removed only
+    // when all three were answered.
+    const bool removed = SendRemoveZero(ctx_, static_cast<uint8_t>(i)) && SendStoreSettings(ctx_);
+    const bool read = ReadModuleSettings();
+    if (read)
         FillControls();
-    if (!ctx_.get<LinkState>().LinkFailed)
+    if (removed && read)
         ctx_.ui().messageKey(AnaInUserKey("TxtMsg_p_062"), MsgButtons::Ok, MsgIcon::Information,
                              AnaInUserKey("frmAIN_001"));
+    else
+        Communication();
 }
 
 void frmAnaInUser::Calibrate(int i, bool current) {
@@ -602,20 +601,17 @@ void frmAnaInUser::Calibrate(int i, bool current) {
         ctx_.ui().messageKey(AnaInUserKey("TxtKolva_001"), MsgButtons::Ok, MsgIcon::Warning);
         return;
     }
-    if (current)
-        SendCalibratePoint2(ctx_, static_cast<uint8_t>(i), *value);
-    else
-        SendCalibratePoint1(ctx_, static_cast<uint8_t>(i), *value);
-    const LinkState& ls = ctx_.get<LinkState>();
-    if (ls.LinkFailed) {
+    const auto channel = static_cast<uint8_t>(i);
+    const bool calibrated =
+        current ? SendCalibratePoint2(ctx_, channel, *value) : SendCalibratePoint1(ctx_, channel, *value);
+    // A point or its store without an answer is told, and nothing more is sent.
+    if (!calibrated || !SendStoreSettings(ctx_)) {
         ctx_.ui().messageKey(AnaInUserKey("TxtMsg_152"), MsgButtons::Ok, MsgIcon::Critical,
                              AnaInUserKey("frmAIN_001"));
         return;
     }
-    SendStoreSettings(ctx_);
-    if (ls.LinkFailed)
-        return;
-    ReadModuleSettings();
+    if (ReadModuleSettings())
+        FillControls();
     btnStartStop_Click();
 }
 

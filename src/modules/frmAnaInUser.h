@@ -106,11 +106,12 @@ public:
     // Whether the input's averaging time differs from the module's.
     bool AveragingChanged(int input) const { return AveragingTimes[input].changed(); }
 
-    bool ReadModuleSettings();
+    // Each is true when every exchange of it was answered.
+    [[nodiscard]] bool ReadModuleSettings();
     void FillControls();
     void MarkChanges();
-    bool SaveSettingsToSensor();
-    bool ReadLiveCycle();
+    [[nodiscard]] bool SaveSettingsToSensor();
+    [[nodiscard]] bool ReadLiveCycle();
     void UpdateControlStates();
 
     void btnStartStop_Click();
@@ -142,6 +143,8 @@ private:
     void FillAveragingList(int channel);
     void ShowPage(int tab);
     void Calibrate(int i, bool current);
+    // Zeroes the input and stores; true when both were answered.
+    [[nodiscard]] bool ZeroAndStore(int i);
     void Communication();
 
     std::unique_ptr<LiveReading> timer1_;

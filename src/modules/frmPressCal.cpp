@@ -101,13 +101,14 @@ frmPressCal::frmPressCal(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, 
                           : ctx_.text(QStringLiteral("Txt_Read")));
     LocaliseWindow(ctx_, this);
 
+    bool read = false;
     {
         const OperationScope operation(ctx_, this);
-        ReadPressurePoints();
+        read = ReadPressurePoints();
     }
     timer1_->start();
     UpdateReadingState();
-    if (!PointsRead())
+    if (!read)
         TellUnreadPoints();
 }
 
@@ -123,12 +124,13 @@ bool frmPressCal::ReadPressurePoints() {
     const auto readOf = [&](int point, int cell) {
         const CellRead r = ReadCell(ctx_, cell);
         read[static_cast<std::size_t>(point - 1)] = read[static_cast<std::size_t>(point - 1)] && r.ok;
-        return r.d;
+        return r;
     };
-    RefSig1->setText(PressureReferenceText(readOf(1, c.referenceCell(1))));
-    RefSig2->setText(PressureReferenceText(readOf(2, c.referenceCell(2))));
-    txtSygnalWuV1->setText(PressureSignalText(readOf(1, c.signalCell(1))));
-    txtSygnalWuV2->setText(PressureSignalText(readOf(2, c.signalCell(2))));
+    // A point that was not read shows nothing of the unit.
+    RefSig1->setText(readOf(1, c.referenceCell(1)).textOr(PressureReferenceText));
+    RefSig2->setText(readOf(2, c.referenceCell(2)).textOr(PressureReferenceText));
+    txtSygnalWuV1->setText(readOf(1, c.signalCell(1)).textOr(PressureSignalText));
+    txtSygnalWuV2->setText(readOf(2, c.signalCell(2)).textOr(PressureSignalText));
     unreadPoints_.clear();
     for (int point = 1; point <= 2; ++point) {
         if (!read[static_cast<std::size_t>(point - 1)])
@@ -188,18 +190,11 @@ void frmPressCal::CalibratePoint(int point) {
     bool done = false;
     {
         const OperationScope operation(ctx_, this);
-        const LinkState& ls = ctx_.get<LinkState>();
         const PressureChannel c = channel();
-        if (point == 1)
-            SendCalibratePoint1(ctx_, c.commandChannel, *tenths);
-        else
-            SendCalibratePoint2(ctx_, c.commandChannel, *tenths);
-        // A point the unit did not confirm is not stored.
-        done = !ls.LinkFailed;
-        if (done) {
-            SendStoreSettings(ctx_);
-            done = !ls.LinkFailed;
-        }
+        const bool sent = point == 1 ? SendCalibratePoint1(ctx_, c.commandChannel, *tenths)
+                                     : SendCalibratePoint2(ctx_, c.commandChannel, *tenths);
+        // A point the unit did not answer is not stored.
+        done = sent && SendStoreSettings(ctx_);
         done = ReadPressurePoints() && done;
     }
     if (!done)

@@ -79,7 +79,7 @@ public:
 
     // Shows the stored points; false when a read failed. The points can be calibrated only while
     // both were read whole.
-    bool ReadPressurePoints();
+    [[nodiscard]] bool ReadPressurePoints();
     bool PointsRead() const { return unreadPoints_.isEmpty(); }
     void UpdateReadingState();
     void Command3_Click();

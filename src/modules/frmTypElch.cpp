@@ -10,7 +10,6 @@
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "link/Commands.h"
-#include "link/LinkState.h"
 #include "link/ServiceWindow.h"
 #include "modules/ElchModule.h"
 #include "modules/ModuleService.h"
@@ -215,7 +214,8 @@ void frmTypElch::CompareFailed(const QString& suffix) {
 
 bool frmTypElch::ZapiszJednostkeDoEEPROM() {
     const uint8_t code = Option2[1]->isChecked() ? 1 : 0;
-    WriteCellByte(ctx_, elch::DescriptorCell(Tag), 2, code);
+    if (!WriteCellByte(ctx_, elch::DescriptorCell(Tag), 2, code))
+        return false;
     // A failed read-back counts as a mismatch, also where its 255s would equal the code.
     const CellRead back = ReadCell(ctx_, elch::DescriptorCell(Tag));
     return back.ok && back.d[2] == code;
@@ -223,7 +223,8 @@ bool frmTypElch::ZapiszJednostkeDoEEPROM() {
 
 bool frmTypElch::ZapiszDPDoEEPROM() {
     const auto code = static_cast<uint8_t>(DpCodeOfIndex(Combo1->currentIndex()));
-    WriteCellByte(ctx_, elch::DescriptorCell(Tag), 3, code);
+    if (!WriteCellByte(ctx_, elch::DescriptorCell(Tag), 3, code))
+        return false;
     const CellRead back = ReadCell(ctx_, elch::DescriptorCell(Tag));
     return back.ok && back.d[3] == code;
 }
@@ -233,12 +234,18 @@ bool frmTypElch::ZapiszTypGazuDoEEPROM() {
     if (option < 0)
         return true;
     const auto code = static_cast<uint8_t>(*GasCodeOfOption(option));
-    WriteCellByte(ctx_, elch::DescriptorCell(Tag), 0, code);
+    if (!WriteCellByte(ctx_, elch::DescriptorCell(Tag), 0, code)) {
+        CompareFailed({});
+        return false;
+    }
     const CellRead back = ReadCell(ctx_, elch::DescriptorCell(Tag));
-    ctx_.get<ModuleServiceState>().ChannelGasCodes[Tag] = back.d[0];
-    for (const char* name : {WindowName::frmVyrnElch, WindowName::frmVyrnMulti})
-        if (QWidget* window = ctx_.windows().find(QString::fromLatin1(name)))
-            WriteCallerControl(window, ArrayName("Text1", Tag), ElectrochemicalGasName(back.d[0]));
+    // The windows show the gas the module holds now; one that was not read back is not shown.
+    if (back.ok) {
+        ctx_.get<ModuleServiceState>().ChannelGasCodes[Tag] = back.d[0];
+        for (const char* name : {WindowName::frmVyrnElch, WindowName::frmVyrnMulti})
+            if (QWidget* window = ctx_.windows().find(QString::fromLatin1(name)))
+                WriteCallerControl(window, ArrayName("Text1", Tag), ElectrochemicalGasName(back.d[0]));
+    }
     if (!back.ok || back.d[0] != code) {
         CompareFailed({});
         return false;
@@ -285,34 +292,39 @@ void frmTypElch::OKButton_Click() {
 bool frmTypElch::WriteSettings(int range, int zeroShift, int co) {
     const int ch = Tag;
     ModuleServiceState& m = ctx_.get<ModuleServiceState>();
-    const LinkState& ls = ctx_.get<LinkState>();
+    // Every cell of the save goes in: none may be one that was not read.
+    if (!MayWriteCells(ctx_, {elch::RangeCell(ch), elch::ZeroShiftCell(ch), elch::DescriptorCell(ch),
+                              elch::CoCorrectionCell(ch)}))
+        return false;
     // A write without an answer ends the save before the store command, so the module keeps its old
     // settings and the dialog says which one failed.
     const int r = range + 32768;
-    WriteCellData(ctx_, elch::RangeCell(ch), 0, 0, static_cast<uint8_t>(r % 256), static_cast<uint8_t>(r / 256));
-    if (ls.LinkFailed) {
+    if (!WriteCellData(ctx_, elch::RangeCell(ch), 0, 0, static_cast<uint8_t>(r % 256), static_cast<uint8_t>(r / 256)).ok) {
         CompareFailed(QStringLiteral(" (Range)"));
         return false;
     }
-    m.ChannelRangeValues[ch] = ChannelRange::Of(ReadCell(ctx_, elch::RangeCell(ch)).d).maximum;
+    // The reads after the range, zero shift and CO writes only show what the module holds: a value that
+    // was not read leaves what the dialog had.
+    if (const CellRead held = ReadCell(ctx_, elch::RangeCell(ch)); held.ok)
+        m.ChannelRangeValues[ch] = ChannelRange::Of(held.d).maximum;
 
-    WriteCellByte(ctx_, elch::ZeroShiftCell(ch), 0, static_cast<uint8_t>(zeroShift));
-    if (ls.LinkFailed) {
+    if (!WriteCellByte(ctx_, elch::ZeroShiftCell(ch), 0, static_cast<uint8_t>(zeroShift))) {
         CompareFailed(QStringLiteral(" (ZeroShift)"));
         return false;
     }
-    m.ChannelZeroShiftBytes[ch] = ReadCell(ctx_, elch::ZeroShiftCell(ch)).d[0];
+    if (const CellRead held = ReadCell(ctx_, elch::ZeroShiftCell(ch)); held.ok)
+        m.ChannelZeroShiftBytes[ch] = held.d[0];
 
     if (!ZapiszJednostkeDoEEPROM()) {
         CompareFailed(QStringLiteral(" (Unit)"));
         return false;
     }
-    WriteCellData(ctx_, elch::CoCorrectionCell(ch), static_cast<uint8_t>(co % 256), static_cast<uint8_t>(co / 256), 0, 0);
-    if (ls.LinkFailed) {
+    if (!WriteCellData(ctx_, elch::CoCorrectionCell(ch), static_cast<uint8_t>(co % 256), static_cast<uint8_t>(co / 256), 0, 0).ok) {
         CompareFailed(QStringLiteral(" (CO)"));
         return false;
     }
-    Text5->setText(QString::number(Word0Of(ReadCell(ctx_, elch::CoCorrectionCell(ch)).d)));
+    if (const CellRead held = ReadCell(ctx_, elch::CoCorrectionCell(ch)); held.ok)
+        Text5->setText(QString::number(Word0Of(held.d)));
 
     if (!ZapiszDPDoEEPROM()) {
         CompareFailed(QStringLiteral(" (DP)"));
@@ -320,8 +332,7 @@ bool frmTypElch::WriteSettings(int range, int zeroShift, int co) {
     }
     if (!ZapiszTypGazuDoEEPROM())
         return false;
-    SendStoreSettings(ctx_);
-    if (ls.LinkFailed) {
+    if (!SendStoreSettings(ctx_)) {
         CompareFailed(QStringLiteral(" (Store)"));
         return false;
     }

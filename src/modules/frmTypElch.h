@@ -73,10 +73,10 @@ public:
 private:
     void SelectGasOption(int index);
     // Writes the checked settings in their order; false when a compare failed (its box shown).
-    bool WriteSettings(int range, int zeroShift, int co);
-    bool ZapiszJednostkeDoEEPROM();
-    bool ZapiszDPDoEEPROM();
-    bool ZapiszTypGazuDoEEPROM();
+    [[nodiscard]] bool WriteSettings(int range, int zeroShift, int co);
+    [[nodiscard]] bool ZapiszJednostkeDoEEPROM();
+    [[nodiscard]] bool ZapiszDPDoEEPROM();
+    [[nodiscard]] bool ZapiszTypGazuDoEEPROM();
     // The compare failure box: "TxtMsg_074" and the suffix, titled "TxtMsg_081".
     void CompareFailed(const QString& suffix);
     // The check failure box: the two texts one under the other.

@@ -50,11 +50,16 @@ constexpr int MatrixBoxW = 1100;
 
 const QString PositionSection = QStringLiteral("StartUpPosition");
 
-// Writes the cells in turn and stops at the first exchange that failed; false then.
-bool WriteStandardCells(AppContext& ctx, const std::vector<elch::CellValue>& cells) {
+// Writes the cells in turn and stops at the first write without an answer; false then. Nothing is
+// written when one of the cells was not read in the window.
+[[nodiscard]] bool WriteStandardCells(AppContext& ctx, const std::vector<elch::CellValue>& cells) {
+    std::vector<int> numbers;
+    for (const elch::CellValue& c : cells)
+        numbers.push_back(c.cell);
+    if (!MayWriteCells(ctx, numbers))
+        return false;
     for (const elch::CellValue& c : cells) {
-        WriteCellData(ctx, c.cell, c.bytes[0], c.bytes[1], c.bytes[2], c.bytes[3]);
-        if (ctx.get<LinkState>().LinkFailed)
+        if (!WriteCellData(ctx, c.cell, c.bytes[0], c.bytes[1], c.bytes[2], c.bytes[3]).ok)
             return false;
     }
     return true;
@@ -254,7 +259,7 @@ bool frmVyrnElch::Unload(bool byProgram) {
 // The identification (WersjaSoft): the version is answer bytes 2 and 3.
 QString frmVyrnElch::ReadVersion() {
     const Answer a = SendFrame(ctx_, UnitAddress(ctx_), CommandCode::Identify, FrameData{});
-    return QString::number(a[2]) + u'.' + QString::number(a[3]);
+    return a.ok ? QString::number(a[2]) + u'.' + QString::number(a[3]) : QStringLiteral("---");
 }
 
 int frmVyrnElch::CalibrationSignalBox(int ch) const {
@@ -271,22 +276,27 @@ void frmVyrnElch::Reload(int flag) {
         ModuleServiceState& m = ctx_.get<ModuleServiceState>();
         IrModuleState& ir = ctx_.get<IrModuleState>();
         const int device = ctx_.get<LinkState>().DeviceTypeCode;
+        // A value that was not read shows "---" (an editable box nothing): a lost answer's fill bytes
+        // are never shown as the module's.
+        const QString notRead = QStringLiteral("---");
         for (int ch = 0; ch <= N(); ++ch) {
-            const ChannelDescriptor d = ChannelDescriptor::Of(ReadCell(ctx_, elch::DescriptorCell(ch)).d);
+            const CellRead descriptor = ReadCell(ctx_, elch::DescriptorCell(ch));
+            const ChannelDescriptor d = ChannelDescriptor::Of(descriptor.d);
             ChannelDpCode[ch] = d.dp;
             ChannelUnitByte[ch] = d.unit;
             ChannelOptionByte[ch] = d.option;
             ChannelTypeByte[ch] = d.type;
             m.ChannelGasCodes[ch] = d.type;
             if (ch < gen_.toxicChannels)
-                Text1[ch]->setText(ElectrochemicalGasName(d.type));
+                Text1[ch]->setText(descriptor.ok ? ElectrochemicalGasName(d.type) : notRead);
             m.ChannelMaxRange[ch] = ChannelRange::Of(ReadCell(ctx_, elch::RangeCell(ch)).d).maximum;
             m.ChannelZeroShiftBytes[ch] = ReadCell(ctx_, elch::ZeroShiftCell(ch)).d[0];
-            const QString unit = PhysicalUnitName(d.unit, device);
+            const QString unit = descriptor.ok ? PhysicalUnitName(d.unit, device) : notRead;
             lblJednostka[ch]->setText(unit);
             lblUnit1[ch]->setText(unit);
-            ir.AveragingTimes[ch] = ReadCell(ctx_, elch::AveragingCell(ch)).d[0];
-            txtUsred[ch]->setText(QString::number(ir.AveragingTimes[ch]));
+            const CellRead averaging = ReadCell(ctx_, elch::AveragingCell(ch));
+            ir.AveragingTimes[ch] = averaging.d[0];
+            txtUsred[ch]->setText(averaging.ok ? QString::number(averaging.d[0]) : notRead);
         }
         lblJednostka[N()]->setText(QStringLiteral("Ohm"));
 
@@ -299,20 +309,28 @@ void frmVyrnElch::Reload(int flag) {
                 FullMatrix = false;
             }
             for (int ch = 0; ch <= N(); ++ch) {
-                ZeroSignals[ch] = Signed24Of(ReadCell(ctx_, elch::ZeroSignalCell(ch)).d);
-                Text3[ch]->setText(Grouped(ZeroSignals[ch]));
+                const CellRead zero = ReadCell(ctx_, elch::ZeroSignalCell(ch));
+                ZeroSignals[ch] = zero.ok ? Signed24Of(zero.d) : 0;
+                Text3[ch]->setText(zero.ok ? Grouped(ZeroSignals[ch]) : notRead);
                 const CellRead reference = ReadCell(ctx_, elch::ReferenceCell(ch));
                 ReferenceUnread[ch] = !reference.ok;
                 // A reference that was not read stays empty: Calibrate then asks for one.
                 RefSig[ch]->setText(reference.textOr([](const CellBytes& d) { return Grouped(Signed16Of(d)); }));
                 const int box = CalibrationSignalBox(ch);
-                if (box >= 0)
-                    Text7[box]->setText(Grouped(Signed24Of(ReadCell(ctx_, elch::CalibrationSignalCell(ch)).d)));
+                if (box >= 0) {
+                    const CellRead signal = ReadCell(ctx_, elch::CalibrationSignalCell(ch));
+                    Text7[box]->setText(signal.ok ? Grouped(Signed24Of(signal.d)) : notRead);
+                }
             }
-            for (int i = 0; i < gen_.cells(); ++i)
-                MatrixValues[i] = Signed24Of(ReadCell(ctx_, elch::MatrixCell(i)).d);
+            for (int i = 0; i < gen_.cells(); ++i) {
+                const CellRead entry = ReadCell(ctx_, elch::MatrixCell(i));
+                MatrixRead[i] = entry.ok;
+                MatrixValues[i] = entry.ok ? Signed24Of(entry.d) : 0;
+            }
             ShowMatrix();
-            BaudRateCode = ReadCell(ctx_, elch::BaudRateCell).d[1];
+            // A rate that was not read selects neither option.
+            const CellRead rate = ReadCell(ctx_, elch::BaudRateCell);
+            BaudRateCode = rate.ok ? rate.d[1] : -1;
             ShowBaudRate();
             Text13->setText(ReadSerialNumber(ctx_).text);
         }
@@ -322,8 +340,9 @@ void frmVyrnElch::Reload(int flag) {
 
 void frmVyrnElch::ShowMatrix() {
     const int n = gen_.matrixSize();
+    // An entry that was not read shows nothing of the module.
     for (int i = 0; i < gen_.cells(); ++i)
-        txtCalSig[i / n][i % n + 1]->setText(Grouped(MatrixValues[i]));
+        txtCalSig[i / n][i % n + 1]->setText(MatrixRead[i] ? Grouped(MatrixValues[i]) : QString());
     // The sixth row and column of the matrix, or channel 5's calibration signal in their place.
     constexpr int Sixth = 5;
     for (int k = 0; k < n; ++k) {
@@ -392,13 +411,22 @@ void frmVyrnElch::ReadLiveCycle() {
         if (!core.OperationBusy)
             return;
         ProgressBar1->setValue(ch);
+        // A reading without an answer shows as not read and ends the pass; the next tick tries again.
         const Answer signal = ReadChannelSignal(ctx_, static_cast<uint8_t>(ch));
         if (!core.OperationBusy)
             return;
+        if (!signal.ok) {
+            txtSygnalWuV[ch]->setText(QStringLiteral("---"));
+            return;
+        }
         txtSygnalWuV[ch]->setText(Grouped(signal.signal()));
         const Answer value = ReadChannelValue(ctx_, static_cast<uint8_t>(ch));
         if (!core.OperationBusy)
             return;
+        if (!value.ok) {
+            txtWynik[ch]->setText(QStringLiteral("---"));
+            return;
+        }
         txtWynik[ch]->setText(value.data(0) != 0 || value.data(1) != 0
                                   ? elch::FormatChannelValue(ChannelDpCode[ch], value.signedWord(0))
                                   : QStringLiteral("---"));
@@ -432,21 +460,18 @@ void frmVyrnElch::SaveResultToFile() {
 
 void frmVyrnElch::Command5_Click() {
     const uint8_t code = Option1[1]->isChecked() ? 1 : 0;
+    const int held = BaudRateCode;
     bool kept = false;
     {
         // The code is written and read back, and stored only when the module holds it; nothing is
-        // sent after a failed exchange. The options show the code read back (after a failed write
-        // the code they showed before).
+        // sent after a step without an answer. The options show the code the module keeps: the new
+        // one once stored, else the one it held before.
         const OperationScope operation(ctx_, this, MainWindowDuringOperations());
-        WriteCellByte(ctx_, elch::BaudRateCell, elch::BaudRateOffset, code);
-        if (!ctx_.get<LinkState>().LinkFailed) {
+        if (WriteCellByte(ctx_, elch::BaudRateCell, elch::BaudRateOffset, code)) {
             const CellRead back = ReadCell(ctx_, elch::BaudRateCell);
-            BaudRateCode = back.d[1];
-            if (back.ok && back.d[1] == code) {
-                SendStoreSettings(ctx_);
-                kept = !ctx_.get<LinkState>().LinkFailed;
-            }
+            kept = back.ok && back.d[1] == code && SendStoreSettings(ctx_);
         }
+        BaudRateCode = kept ? code : held;
         ShowBaudRate();
     }
     if (!kept)
@@ -486,8 +511,7 @@ void frmVyrnElch::cmdKal_Click(int ch) {
     bool sent = false;
     {
         const OperationScope operation(ctx_, this, MainWindowDuringOperations());
-        SendCalibrate(ctx_, static_cast<uint8_t>(ch), static_cast<double>(*reference));
-        sent = !ctx_.get<LinkState>().LinkFailed;
+        sent = SendCalibrate(ctx_, static_cast<uint8_t>(ch), static_cast<double>(*reference));
         Reload(0);
     }
     // The reload shows what the module holds; a calibration it did not confirm is told as well.
@@ -500,14 +524,11 @@ void frmVyrnElch::ZeroAction(int ch, bool remove) {
     {
         const OperationScope operation(ctx_, this, MainWindowDuringOperations());
         const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
-        if (remove)
-            SendRemoveZero(ctx_, static_cast<uint8_t>(ch));
-        else
-            SendZero(ctx_, static_cast<uint8_t>(ch), 32768, 0);
-        done = !ctx_.get<LinkState>().LinkFailed;
+        const auto channel = static_cast<uint8_t>(ch);
+        done = remove ? SendRemoveZero(ctx_, channel) : SendZero(ctx_, channel, 32768, 0);
         const CellRead zero = ReadCell(ctx_, elch::ZeroSignalCell(ch));
-        ZeroSignals[ch] = Signed24Of(zero.d);
-        Text3[ch]->setText(Grouped(ZeroSignals[ch]));
+        ZeroSignals[ch] = zero.ok ? Signed24Of(zero.d) : 0;
+        Text3[ch]->setText(zero.ok ? Grouped(ZeroSignals[ch]) : QStringLiteral("---"));
         done = BackupChannelBlock(ch).ok() && zero.ok && done;
     }
     // A zeroing the module did not confirm, a zero signal not read or a block copy that stopped is told.
@@ -568,33 +589,37 @@ bool frmVyrnElch::ReadMatrixBoxes(std::vector<int32_t>& matrix, std::vector<int>
     return true;
 }
 
+std::vector<int> frmVyrnElch::MatrixCells(bool withReferences) const {
+    std::vector<int> cells;
+    if (withReferences) {
+        for (int ch = 0; ch < gen_.toxicChannels; ++ch)
+            cells.push_back(elch::ReferenceCell(ch));
+    }
+    for (int i = 0; i < gen_.cells(); ++i)
+        cells.push_back(elch::MatrixCell(i));
+    return cells;
+}
+
 void frmVyrnElch::SaveMatrix(const std::vector<int32_t>& matrix, const std::vector<int>& references) {
     const OperationScope operation(ctx_, this, MainWindowDuringOperations());
     bool saved = true;
     {
         const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
-        const LinkState& ls = ctx_.get<LinkState>();
-        // The first exchange without an answer ends the save before the store command, so the module
-        // keeps its old matrix; a reference cell is written back only with the bytes read from it.
+        // Nothing is written when a cell of the save was not read in the window; the first exchange
+        // without an answer ends the save before the store command, so the module keeps its old
+        // matrix; a reference cell is written back only with the bytes read from it.
+        saved = MayWriteCells(ctx_, MatrixCells(!references.empty()));
         for (size_t ch = 0; saved && ch < references.size(); ++ch) {
             const int cell = elch::ReferenceCell(static_cast<int>(ch));
             const CellRead held = ReadCell(ctx_, cell);
             const CellBytes ref = elch::ReferenceBytes(references[ch]);
-            saved = held.ok;
-            if (saved) {
-                WriteCellData(ctx_, cell, ref[0], ref[1], held.d[2], held.d[3]);
-                saved = !ls.LinkFailed;
-            }
+            saved = held.ok && WriteCellData(ctx_, cell, ref[0], ref[1], held.d[2], held.d[3]).ok;
         }
         for (size_t i = 0; saved && i < matrix.size(); ++i) {
             const CellBytes b = elch::MatrixBytes(matrix[i]);
-            WriteCellData(ctx_, elch::MatrixCell(static_cast<int>(i)), b[0], b[1], b[2], b[3]);
-            saved = !ls.LinkFailed;
+            saved = WriteCellData(ctx_, elch::MatrixCell(static_cast<int>(i)), b[0], b[1], b[2], b[3]).ok;
         }
-        if (saved) {
-            SendStoreSettings(ctx_);
-            saved = !ls.LinkFailed;
-        }
+        saved = saved && SendStoreSettings(ctx_);
         Reload(0);
     }
     if (!saved)
@@ -602,6 +627,15 @@ void frmVyrnElch::SaveMatrix(const std::vector<int32_t>& matrix, const std::vect
 }
 
 void frmVyrnElch::Command9_Click() {
+    // The matrix entries are all written: none may be one the window could not read (its box then
+    // shows nothing of the module).
+    {
+        const OperationScope operation(ctx_, this, MainWindowDuringOperations());
+        if (!MayWriteCells(ctx_, MatrixCells(false))) {
+            ctx_.ui().messageKey(VyrnElchKey("TxtMsg_049"), MsgButtons::Ok, MsgIcon::Critical);
+            return;
+        }
+    }
     std::vector<int32_t> matrix;
     std::vector<int> references;
     if (ReadMatrixBoxes(matrix, references))
@@ -659,11 +693,7 @@ void frmVyrnElch::Command3_Click() {
 // The store command follows the reload only when every cell was written: a calibration the module did
 // not take whole is told, and what it took is not stored.
 void frmVyrnElch::StoreStandardCalibration(bool written) {
-    if (written) {
-        SendStoreSettings(ctx_);
-        written = !ctx_.get<LinkState>().LinkFailed;
-    }
-    if (!written)
+    if (!written || !SendStoreSettings(ctx_))
         ctx_.ui().messageKey(VyrnElchKey("TxtMsg_049"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
@@ -695,8 +725,10 @@ void frmVyrnElch::Command8_Click() {
                              VyrnElchKey("TxtMsg_143")) != MsgResult::Yes)
         return;
     StartFactoryProgress();
-    SaveFactoryCells();
+    const CopyResult copied = SaveFactoryCells();
     ProgressBar1->setVisible(false);
+    if (!copied.ok())
+        ctx_.ui().messageKey(VyrnElchKey("TxtMsg_049"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void frmVyrnElch::Command6_Click() {
@@ -709,17 +741,23 @@ void frmVyrnElch::Command6_Click() {
         return;
     const OperationScope operation(ctx_, this, MainWindowDuringOperations());
     StartFactoryProgress();
-    const CopyResult copied = RestoreFactoryCells();
-    if (copied.ok()) {
-        const QString done = ctx_.text(VyrnElchKey("TxtMsg_140")) + u'\n' +
-                             ctx_.text(VyrnElchKey("TxtMsg_141")) + u'\n' +
-                             ctx_.text(VyrnElchKey("TxtMsg_143"));
-        ctx_.ui().messageWithKeys(VyrnElchKey("TxtMsg_140"), done, VyrnElchKey("TxtMsg_065"),
-                                  ctx_.text(VyrnElchKey("TxtMsg_065")), MsgButtons::Ok, MsgIcon::Information);
-        Reload(0);
-        SendStoreSettings(ctx_);
-    }
+    // The copy is stored before the window says the factory copy is back. A copy that stopped is told
+    // and neither stored nor read again; a store without an answer is told after the window read what
+    // the module holds.
+    const bool copied = RestoreFactoryCells().ok();
     ProgressBar1->setVisible(false);
+    const bool stored = copied && SendStoreSettings(ctx_);
+    if (copied)
+        Reload(0);
+    if (!stored) {
+        ctx_.ui().messageKey(VyrnElchKey("TxtMsg_049"), MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
+    const QString done = ctx_.text(VyrnElchKey("TxtMsg_140")) + u'\n' +
+                         ctx_.text(VyrnElchKey("TxtMsg_141")) + u'\n' +
+                         ctx_.text(VyrnElchKey("TxtMsg_143"));
+    ctx_.ui().messageWithKeys(VyrnElchKey("TxtMsg_140"), done, VyrnElchKey("TxtMsg_065"),
+                              ctx_.text(VyrnElchKey("TxtMsg_065")), MsgButtons::Ok, MsgIcon::Information);
 }
 
 } // namespace tervo

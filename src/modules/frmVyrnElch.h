@@ -102,6 +102,9 @@ public:
     std::array<int, MaxChannels> ChannelDpCode{};
     std::array<int32_t, MaxChannels> ZeroSignals{};
     std::array<int32_t, MaxMatrix * MaxMatrix> MatrixValues{};
+    // Whether each matrix entry was read: an entry that was not shows an empty box.
+    std::array<bool, MaxMatrix * MaxMatrix> MatrixRead{};
+    // The baud-rate code the module holds; -1 while it was not read (no option selected).
     int BaudRateCode = 0;
     // True while the reference of the channel was not read: its box shows no value of the module,
     // and the matrix save, which writes the references of the newer generation, is refused.
@@ -135,9 +138,9 @@ public:
     void Command8_Click();
     void Command6_Click();
     // Copies the 16 block cells of the channel to its block copy; stops at the first failed exchange.
-    CopyResult BackupChannelBlock(int ch);
-    CopyResult SaveFactoryCells();
-    CopyResult RestoreFactoryCells();
+    [[nodiscard]] CopyResult BackupChannelBlock(int ch);
+    [[nodiscard]] CopyResult SaveFactoryCells();
+    [[nodiscard]] CopyResult RestoreFactoryCells();
 
 protected:
     frmVyrnElch(AppContext& ctx, QWidget* parent, const char* name, const elch::Generation& generation);
@@ -162,6 +165,8 @@ private:
     bool ReadMatrixBoxes(std::vector<int32_t>& matrix, std::vector<int>& references);
     // Writes the matrix (and, in the newer generation, the references), stores and reloads.
     void SaveMatrix(const std::vector<int32_t>& matrix, const std::vector<int>& references);
+    // The cells a matrix save writes: the matrix entries, after the references when asked.
+    std::vector<int> MatrixCells(bool withReferences) const;
     void ShowMatrix();
     void StartFactoryProgress();
     void ShowBaudRate();

@@ -17,6 +17,7 @@
 #include "link/LiveReading.h"
 #include "link/Scan.h"
 #include "link/UnitRoute.h"
+#include "link/WriteVerify.h"
 #include "modules/SensorTypeDialogs.h"
 #include "modules/diaTypMulti.h"
 #include "variables/VariableState.h"
@@ -242,65 +243,71 @@ void frmVyrnMulti::Reload() {
     const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
     LinkState& ls = ctx_.get<LinkState>();
     ModuleServiceState& m = ctx_.get<ModuleServiceState>();
+    // A value that was not read shows "---": a lost answer's fill bytes are never shown as the module's.
+    const QString notRead = QStringLiteral("---");
 
     const Answer identity = SendFrame(ctx_, UnitAddress(ctx_), CommandCode::Identify, FrameData{});
-    lblVersion->setText(QStringLiteral("VyrnMulti, ver.") + QString::number(identity[2]) + u'.' +
-                        QString::number(identity[3]));
+    lblVersion->setText(QStringLiteral("VyrnMulti, ver.") +
+                        (identity.ok ? QString::number(identity[2]) + u'.' + QString::number(identity[3]) : notRead));
 
     const QString defaultNames[Channels] = {QStringLiteral("Tgas"), {}, QStringLiteral("Tamb"), {}, {}, {}, {}, {}, {},
                                             QStringLiteral("Tint")};
     for (int ch = 0; ch < Channels; ++ch) {
-        const ChannelDescriptor d = ChannelDescriptor::Of(ReadCell(ctx_, ChannelBlockCell(ch, ChannelCell::Descriptor)).d);
+        const CellRead read = ReadCell(ctx_, ChannelBlockCell(ch, ChannelCell::Descriptor));
+        DescriptorUnread[ch] = !read.ok;
+        const ChannelDescriptor d = ChannelDescriptor::Of(read.d);
         ChannelTypeByte[ch] = d.type;
         ChannelOptionByte[ch] = d.option;
         ChannelUnitByte[ch] = d.unit;
         ChannelDpCode[ch] = d.dp;
-        Check1[ch]->setChecked(d.type != 0 && d.type != 255);
+        Check1[ch]->setChecked(read.ok && d.type != 0 && d.type != 255);
         if (ch == 0 || ch == 2 || ch == 9) {
             const QString name = TemperatureChannelName(d.type);
             Label1[ch]->setText(name == QLatin1String("---") ? defaultNames[ch] : name);
         }
         if (ch == 6 || ch == 7) {
             m.ChannelGasCodes[ch] = d.type;
-            Text1[ch]->setText(ElectrochemicalGasName(d.type));
+            Text1[ch]->setText(read.ok ? ElectrochemicalGasName(d.type) : notRead);
             lblJednostka[ch]->setText(PhysicalUnitName(d.unit, ls.DeviceTypeCode));
             lblTypKanalu[ch]->setText(lblJednostka[ch]->text());
         }
     }
-    const CellBytes shifts = ReadCell(ctx_, 60).d;
-    const CellBytes so2 = ReadCell(ctx_, 18).d;
-    const CellBytes no = ReadCell(ctx_, 19).d;
+    const CellRead shifts = ReadCell(ctx_, 60);
+    const CellRead so2 = ReadCell(ctx_, 18);
+    const CellRead no = ReadCell(ctx_, 19);
     for (int i = 0; i < 2; ++i) {
         const int ch = ToxChannels[i];
-        m.ChannelZeroShiftBytes[ch] = shifts[static_cast<size_t>(i)];
-        m.So2Corrections[ch] = so2[2 * i] + 256 * so2[2 * i + 1];
-        m.NoCorrections[ch] = no[2 * i] + 256 * no[2 * i + 1];
-        Text4[ch]->setText(QString::number(m.ChannelZeroShiftBytes[ch]));
-        Text5[ch]->setText(QString::number(m.So2Corrections[ch]));
-        Text6[ch]->setText(QString::number(m.NoCorrections[ch]));
+        m.ChannelZeroShiftBytes[ch] = shifts.d[static_cast<size_t>(i)];
+        m.So2Corrections[ch] = so2.d[2 * i] + 256 * so2.d[2 * i + 1];
+        m.NoCorrections[ch] = no.d[2 * i] + 256 * no.d[2 * i + 1];
+        Text4[ch]->setText(shifts.ok ? QString::number(m.ChannelZeroShiftBytes[ch]) : notRead);
+        Text5[ch]->setText(so2.ok ? QString::number(m.So2Corrections[ch]) : notRead);
+        Text6[ch]->setText(no.ok ? QString::number(m.NoCorrections[ch]) : notRead);
     }
     for (int ch = 0; ch < Channels; ++ch)
         m.ChannelMaxRange[ch] = ChannelRange::Of(ReadCell(ctx_, ChannelBlockCell(ch, ChannelCell::Value)).d).maximum;
     ReadZeroSignals();
     IrModuleState& ir = ctx_.get<IrModuleState>();
     for (int ch = 0; ch < Channels; ++ch) {
-        ir.AveragingTimes[static_cast<size_t>(ch)] = ReadCell(ctx_, ChannelBlockCell(ch, ChannelCell::AveragingTime)).d[0];
-        txtUsred[ch]->setText(QString::number(ir.AveragingTimes[static_cast<size_t>(ch)]));
+        const CellRead averaging = ReadCell(ctx_, ChannelBlockCell(ch, ChannelCell::AveragingTime));
+        ir.AveragingTimes[static_cast<size_t>(ch)] = averaging.d[0];
+        txtUsred[ch]->setText(averaging.ok ? QString::number(averaging.d[0]) : notRead);
     }
     for (int row : multi::Rows()) {
         const multi::CalibrationRow r = multi::RowOf(row);
         RefSig[row]->setText(ReadCell(ctx_, ChannelBlockCell(r.channel, r.refCell)).textOr([row](const CellBytes& d) {
             return multi::ReferenceText(row, d);
         }));
-        Text7[row]->setText(multi::SignalText(ReadCell(ctx_, ChannelBlockCell(r.channel, r.signalCell)).d));
+        Text7[row]->setText(ReadCell(ctx_, ChannelBlockCell(r.channel, r.signalCell)).textOr(multi::SignalText));
     }
     Text13->setText(ReadSerialNumber(ctx_).text);
 }
 
 void frmVyrnMulti::ReadZeroSignals() {
     for (int ch = 0; ch < Channels; ++ch) {
-        ZeroSignals[ch] = ReadModuleZeroSignal(ctx_, ch);
-        Text3[ch]->setText(GroupedText(ZeroSignals[ch]));
+        const std::optional<int32_t> zero = ReadModuleZeroSignal(ctx_, ch);
+        ZeroSignals[ch] = zero.value_or(0);
+        Text3[ch]->setText(GroupedTextOr(zero));
     }
 }
 
@@ -318,7 +325,8 @@ void frmVyrnMulti::UstalAktywnoscWFormie() {
         cmdKal[ch]->setEnabled(editable);
         cmdZeruj[ch]->setEnabled(editable && ch != multi::TwoPointChannel);
         cmdUsun[ch]->setEnabled(editable && ch != multi::TwoPointChannel);
-        Check1[ch]->setEnabled(editable);
+        // A channel whose descriptor was not read is not switched from a guess.
+        Check1[ch]->setEnabled(editable && !DescriptorUnread[ch]);
     }
     for (int ch : AuxChannels)
         txtWynikAux[ch]->setEnabled(reading);
@@ -326,7 +334,7 @@ void frmVyrnMulti::UstalAktywnoscWFormie() {
     for (QPushButton* b : {Command16, Command5, Command2, Command3, Command4, Command8, Command9})
         b->setEnabled(editable);
     for (int ch : ToxChannels)
-        CmdTypGazu[ch]->setEnabled(editable && Check1[ch]->isChecked());
+        CmdTypGazu[ch]->setEnabled(editable && Check1[ch]->isChecked() && !DescriptorUnread[ch]);
     for (QPushButton* b : {Command7, Command1, cmdDefault})
         b->setEnabled(!busy);
     cmdOdczyt->setText(ctx_.text(VyrnMultiKey(continuous ? "Txt_Halt" : "Txt_Read")));
@@ -456,13 +464,14 @@ void frmVyrnMulti::Check1_MouseUp(int ch) {
 bool frmVyrnMulti::WriteChannelType(int code, int ch) {
     const OperationScope operation(ctx_, this);
     const int cell = ChannelBlockCell(ch, ChannelCell::Descriptor);
-    WriteCellByte(ctx_, cell, 0, static_cast<uint8_t>(code));
-    SendStoreSettings(ctx_);
-    const CellRead back = ReadCell(ctx_, cell);
-    return back.ok && back.d[0] == code;
+    return WriteVerified(ctx_, CellWrite::Byte(cell, 0, static_cast<uint8_t>(code))) == WriteStep::None;
 }
 
 // ---- Calibration and zero ----
+
+void frmVyrnMulti::TellFailed() {
+    ctx_.ui().messageKey(VyrnMultiKey("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
+}
 
 void frmVyrnMulti::cmdKal_Click(int row) {
     const OperationScope operation(ctx_, this);
@@ -473,23 +482,30 @@ void frmVyrnMulti::cmdKal_Click(int row) {
     }
     const multi::CalibrationRow r = multi::RowOf(row);
     const auto channel = static_cast<uint8_t>(r.channel);
+    bool sent = false;
     if (r.command == CommandCode::CalibratePoint1)
-        SendCalibratePoint1(ctx_, channel, *value);
+        sent = SendCalibratePoint1(ctx_, channel, *value);
     else if (r.command == CommandCode::CalibratePoint2)
-        SendCalibratePoint2(ctx_, channel, *value);
+        sent = SendCalibratePoint2(ctx_, channel, *value);
     else
-        SendCalibrate(ctx_, channel, *value);
+        sent = SendCalibrate(ctx_, channel, *value);
     Reload();
+    // The reload shows what the module holds; a calibration it did not answer is told as well.
+    if (!sent)
+        TellFailed();
 }
 
 void frmVyrnMulti::ZeroAction(int ch, bool remove) {
     const OperationScope operation(ctx_, this);
-    const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
-    if (remove)
-        SendRemoveZero(ctx_, static_cast<uint8_t>(ch));
-    else
-        SendZero(ctx_, static_cast<uint8_t>(ch), 0, 0);
-    ReadZeroSignals();
+    bool done = false;
+    {
+        const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
+        const auto channel = static_cast<uint8_t>(ch);
+        done = remove ? SendRemoveZero(ctx_, channel) : SendZero(ctx_, channel, 0, 0);
+        ReadZeroSignals();
+    }
+    if (!done)
+        TellFailed();
 }
 
 void frmVyrnMulti::cmdZeruj_Click(int ch) {
@@ -502,9 +518,18 @@ void frmVyrnMulti::cmdUsun_Click(int ch) {
 
 void frmVyrnMulti::Command4_Click() {
     const OperationScope operation(ctx_, this);
+    // Every reference and signal cell is written: none may be one the window could not read (its box
+    // then shows nothing of the module).
+    std::vector<int> cells;
     std::vector<std::pair<QString, QString>> boxes;
-    for (int row : multi::Rows())
+    for (int row : multi::Rows()) {
+        const multi::CalibrationRow r = multi::RowOf(row);
+        cells.push_back(ChannelBlockCell(r.channel, r.refCell));
+        cells.push_back(ChannelBlockCell(r.channel, r.signalCell));
         boxes.emplace_back(RefSig[row]->text(), Text7[row]->text());
+    }
+    if (!MayWriteCells(ctx_, cells))
+        return;
     const multi::HandWritePlan plan = multi::PlanHandWrites(boxes);
     if (plan.badChannel >= 0) {
         // A box that does not convert or fit: nothing is written or stored.
@@ -512,17 +537,21 @@ void frmVyrnMulti::Command4_Click() {
                           MsgIcon::Critical, QStringLiteral("VyrnMulti Calibration"));
         return;
     }
+    // The first write without an answer ends the save before the store: the module keeps what it held.
+    bool saved = true;
     {
         const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
         for (const multi::HandWrite& w : plan.writes) {
-            if (w.word)
-                WriteCellWord(ctx_, w.cell, w.offset, w.low, w.high);
-            else
-                WriteCellByte(ctx_, w.cell, w.offset, w.low);
+            saved = w.word ? WriteCellWord(ctx_, w.cell, w.offset, w.low, w.high)
+                           : WriteCellByte(ctx_, w.cell, w.offset, w.low);
+            if (!saved)
+                break;
         }
     }
-    SendStoreSettings(ctx_);
+    saved = saved && SendStoreSettings(ctx_);
     Reload();
+    if (!saved)
+        ctx_.ui().messageKey(VyrnMultiKey("TxtMsg_049"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void frmVyrnMulti::Command3_Click() {
@@ -538,17 +567,23 @@ void frmVyrnMulti::Command2_Click() {
 
 // ---- Factory copy ----
 
-void frmVyrnMulti::CopyFactory(int from, int to) {
+bool frmVyrnMulti::CopyFactory(int from, int to) {
     ProgressBar1->setValue(0);
     ProgressBar1->show();
-    CopyCells(ctx_, from, to, multi::FactoryCells, [this](int j) { ProgressBar1->setValue(j); });
+    const CopyResult copied = CopyCells(ctx_, from, to, multi::FactoryCells, [this](int j) { ProgressBar1->setValue(j); });
     ProgressBar1->hide();
+    return copied.ok();
 }
 
 void frmVyrnMulti::SaveFactoryCells() {
     const OperationScope operation(ctx_, this);
-    const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
-    CopyFactory(multi::WorkingArea, multi::FactoryArea);
+    bool copied = false;
+    {
+        const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
+        copied = CopyFactory(multi::WorkingArea, multi::FactoryArea);
+    }
+    if (!copied)
+        ctx_.ui().messageKey(VyrnMultiKey("TxtMsg_049"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void frmVyrnMulti::RestoreFactoryCells() {
@@ -559,25 +594,26 @@ void frmVyrnMulti::RestoreFactoryCells() {
                                   ctx_.text(VyrnMultiKey("TxtMsg_143")), MsgButtons::YesNo,
                                   MsgIcon::Critical) != MsgResult::Yes)
         return;
+    // The copy is stored before the window says the factory copy is back. A copy that stopped is told
+    // and neither stored nor read again; a store without an answer is told after the window read what
+    // the module holds.
     bool copied = false;
     {
         const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
-        ProgressBar1->setValue(0);
-        ProgressBar1->show();
-        copied = CopyCells(ctx_, multi::FactoryArea, multi::WorkingArea, multi::FactoryCells,
-                           [this](int j) { ProgressBar1->setValue(j); })
-                     .ok();
-        ProgressBar1->hide();
+        copied = CopyFactory(multi::FactoryArea, multi::WorkingArea);
     }
-    if (!copied)
+    const bool stored = copied && SendStoreSettings(ctx_);
+    if (copied)
+        Reload();
+    if (!stored) {
+        ctx_.ui().messageKey(VyrnMultiKey("TxtMsg_049"), MsgButtons::Ok, MsgIcon::Critical);
         return;
+    }
     const QString done = ctx_.text(VyrnMultiKey("TxtMsg_140")) + u'\n' +
                          ctx_.text(VyrnMultiKey("TxtMsg_141")) + u'\n' +
                          ctx_.text(VyrnMultiKey("TxtMsg_143"));
     ctx_.ui().messageWithKeys(VyrnMultiKey("TxtMsg_140"), done, VyrnMultiKey("TxtMsg_065"),
                               ctx_.text(VyrnMultiKey("TxtMsg_065")), MsgButtons::Ok, MsgIcon::Information);
-    Reload();
-    SendStoreSettings(ctx_);
 }
 
 void frmVyrnMulti::OpenCallerDialog(const char* name) {

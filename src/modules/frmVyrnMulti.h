@@ -117,6 +117,8 @@ public:
     std::array<int, Channels> ChannelUnitByte{};
     std::array<int, Channels> ChannelDpCode{};
     std::array<int32_t, Channels> ZeroSignals{};
+    // True while a channel's descriptor was not read: its active box and gas button stay disabled.
+    std::array<bool, Channels> DescriptorUnread{};
 
     LiveReading& Timer1() { return *timer1_; }
 
@@ -148,7 +150,10 @@ private:
     bool RunSensorDialog(const char* name, int ch);
     // Shows the gas dialog of a toxic channel; false when it was closed without saving.
     bool RunGasDialog(int ch);
-    void CopyFactory(int from, int to);
+    // Copies the factory cells; true when every cell was copied.
+    [[nodiscard]] bool CopyFactory(int from, int to);
+    // Tells that a calibration or zero command got no answer.
+    void TellFailed();
     bool Editable() const;
 
     std::unique_ptr<LiveReading> timer1_;

@@ -173,9 +173,11 @@ void frmVyrnTemp::RefreshWindow() {
     const OperationScope operation(ctx_, this);
     const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
     ProgressBar1->setValue(0);
+    // A value that was not read shows "---": a lost answer's fill bytes are never shown as the module's.
+    const QString notRead = QStringLiteral("---");
     const Answer identity = SendFrame(ctx_, UnitAddress(ctx_), CommandCode::Identify, FrameData{});
-    lblVersion->setText(QStringLiteral("Module software version: ") + QString::number(identity[2]) + u'.' +
-                        QString::number(identity[3]));
+    lblVersion->setText(QStringLiteral("Module software version: ") +
+                        (identity.ok ? QString::number(identity[2]) + u'.' + QString::number(identity[3]) : notRead));
     ProgressBar1->setValue(1);
     for (int i = 0; i < Rows; ++i) {
         RefSig[i]->setText(ReadCell(ctx_, ChannelBlockCell(i, ChannelCell::Reference)).textOr([i](const CellBytes& d) {
@@ -186,8 +188,9 @@ void frmVyrnTemp::RefreshWindow() {
     ProgressBar1->setValue(2);
     IrModuleState& ir = ctx_.get<IrModuleState>();
     for (int i = 0; i < Rows; ++i) {
-        ir.AveragingTimes[static_cast<size_t>(i)] = ReadCell(ctx_, ChannelBlockCell(i, ChannelCell::AveragingTime)).d[0];
-        txtUsred[i]->setText(QString::number(ir.AveragingTimes[static_cast<size_t>(i)]));
+        const CellRead averaging = ReadCell(ctx_, ChannelBlockCell(i, ChannelCell::AveragingTime));
+        ir.AveragingTimes[static_cast<size_t>(i)] = averaging.d[0];
+        txtUsred[i]->setText(averaging.ok ? QString::number(averaging.d[0]) : notRead);
     }
     ProgressBar1->setValue(4);
     ReadZeroSignals();
@@ -199,8 +202,9 @@ void frmVyrnTemp::RefreshWindow() {
 
 void frmVyrnTemp::ReadZeroSignals() {
     for (int i = 0; i < Rows; ++i) {
-        ZeroSignals[i] = ReadModuleZeroSignal(ctx_, i);
-        Text3[i]->setText(GroupedText(ZeroSignals[i]));
+        const std::optional<int32_t> zero = ReadModuleZeroSignal(ctx_, i);
+        ZeroSignals[i] = zero.value_or(0);
+        Text3[i]->setText(GroupedTextOr(zero));
     }
 }
 
@@ -220,10 +224,18 @@ void frmVyrnTemp::ReadLiveCycle() {
     UstalAktywnoscWFormie();
     for (int i = 0; i < Rows && timer1_->running(); ++i) {
         ProgressBar1->setValue(i);
+        // A reading without an answer shows as not read and ends the pass; the next tick tries again.
         const Answer signal = ReadChannelSignal(ctx_, static_cast<uint8_t>(i));
+        const Answer value = signal.ok ? ReadChannelValue(ctx_, static_cast<uint8_t>(i)) : Answer{};
+        if (!signal.ok || !value.ok) {
+            for (QLineEdit* box : {txtSygnalWuV[i], Text2[i], txtWynik[i]})
+                box->setText(QStringLiteral("---"));
+            if (ResistanceRow(i))
+                txtWynikAux[i]->setText(QStringLiteral("---"));
+            break;
+        }
         txtSygnalWuV[i]->setText(QString::number(signal.signal()));
         Text2[i]->setText(QString::number(signal.signedWord(3)));
-        const Answer value = ReadChannelValue(ctx_, static_cast<uint8_t>(i));
         txtWynik[i]->setText(value.word(0) == 0 ? QStringLiteral("---") : FormatFixed(value.signedWord(0) / 10.0, 1));
         if (ResistanceRow(i))
             txtWynikAux[i]->setText(FormatFixed(value.word(2) / 10.0, 1));
@@ -255,6 +267,11 @@ void frmVyrnTemp::UstalAktywnoscWFormie() {
 
 // ---- Calibration and zero ----
 
+QString frmVyrnTemp::RowTitle(int row) const {
+    return ctx_.text(VyrnTempKey("frmVTmp_001")) + QStringLiteral(" (") + ctx_.text(VyrnTempKey("TxtTypElch_001")) +
+           QString::number(row) + u')';
+}
+
 void frmVyrnTemp::cmdKal_Click(int row) {
     const OperationScope operation(ctx_, this);
     const auto value = ReferenceToSend(row, RefSig[row]->text());
@@ -262,8 +279,12 @@ void frmVyrnTemp::cmdKal_Click(int row) {
         ctx_.ui().messageKey(VyrnTempKey("TxtKolva_001"), MsgButtons::Ok, MsgIcon::Warning);
         return;
     }
-    SendCalibrate(ctx_, static_cast<uint8_t>(row), *value);
+    const bool sent = SendCalibrate(ctx_, static_cast<uint8_t>(row), *value);
     RefreshWindow();
+    // The refresh shows what the module holds; a calibration it did not answer is told as well.
+    if (!sent)
+        ctx_.ui().messageWithKeys(VyrnTempKey("TxtMsg_132"), ctx_.text(VyrnTempKey("TxtMsg_132")),
+                                  VyrnTempKey("frmVTmp_001"), RowTitle(row), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void frmVyrnTemp::ZeroAction(int row, bool remove) {
@@ -271,15 +292,11 @@ void frmVyrnTemp::ZeroAction(int row, bool remove) {
     bool failed = false;
     {
         const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
-        if (remove)
-            SendRemoveZero(ctx_, static_cast<uint8_t>(row));
-        else
-            SendZero(ctx_, static_cast<uint8_t>(row), 32768, 0);
-        failed = ctx_.get<LinkState>().LinkFailed;
+        const auto channel = static_cast<uint8_t>(row);
+        failed = !(remove ? SendRemoveZero(ctx_, channel) : SendZero(ctx_, channel, 32768, 0));
         ReadZeroSignals();
     }
-    const QString title = ctx_.text(VyrnTempKey("frmVTmp_001")) + QStringLiteral(" (") +
-                          ctx_.text(VyrnTempKey("TxtTypElch_001")) + QString::number(row) + u')';
+    const QString title = RowTitle(row);
     // A zero that the module did not confirm is reported as such, not as done.
     if (failed) {
         ctx_.ui().messageWithKeys(VyrnTempKey("TxtMsg_132"), ctx_.text(VyrnTempKey("TxtMsg_132")),

@@ -89,6 +89,8 @@ private:
     void ReadZeroSignals();
     void ZeroAction(int row, bool remove);
     void OpenCallerDialog(const char* name);
+    // The title of a row's messages: the window's name and the channel.
+    QString RowTitle(int row) const;
 
     std::unique_ptr<LiveReading> timer1_;
     QShortcut* cancel_ = nullptr;

@@ -48,6 +48,17 @@ protected:
         units.with([n, c](sim::SimModel& m, sim::SimUnitParts&) { m.setCell(0, 0, n, c); });
     }
 
+    // Both attempts of the frame of a command that comes after `answered` of them never reach the
+    // unit: nothing is carried out, nothing answered.
+    void loseNext(int command, int answered = 0) {
+        sim::Fault f;
+        f.kind = sim::FaultKind::LostRequest;
+        f.frames = 2;
+        f.command = command;
+        f.after = answered;
+        sim.addStandingFault(f);
+    }
+
     // The frames the unit received as "command:cell:offset" for the byte and word writes,
     // "command:cell" for the other cell commands, "command:channel" for the channel commands and
     // "command" for the others.

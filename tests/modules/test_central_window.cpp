@@ -179,7 +179,7 @@ TEST_P(CentralWindowTest, OneLiveCycleShowsEveryChannelAndReadsTcompOnce) {
     live->channels[4].valueWordZero = true;
     ctx.get<ServiceWindowState>().ContinuousReading = true;
     ctx.get<CoreState>().OperationBusy = true;
-    window->OdczytCykliczny();
+    EXPECT_TRUE(window->OdczytCykliczny());
     frmKolvaCPU_4& w = *window;
     EXPECT_EQ(w.txtSygnalWuV[1]->text(), QStringLiteral("101 000"));
     EXPECT_EQ(w.Text2[9]->text(), QStringLiteral("2009"));
@@ -251,6 +251,66 @@ TEST_P(CentralWindowTest, CalibrationRowsSendTheirCommandScaled) {
         ASSERT_GE(sent.size(), 2u);
         EXPECT_EQ(sent[1], "0") << "stored";
     }
+}
+
+// The calibration command and its store each decide: a step without an answer is told (after the
+// window read the unit again), and the store never follows a calibration the unit did not answer.
+TEST_P(CentralWindowTest, ACalibrationStepWithoutAnAnswerIsTold) {
+    struct Case {
+        const char* name;
+        int lostCommand;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"calibration lost", 6, "TxtMsg_006"},
+        {"first point lost", 7, "TxtMsg_006"},
+        {"store lost", 0, "TxtMsg_049"},
+    };
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int row = c.lostCommand == 7 ? 1 : 0;
+        window->RefSig[row]->setText(QStringLiteral("25"));
+        sim.clearFrames();
+        ctx.ui().clearShown();
+        loseNext(c.lostCommand);
+        window->cmdKal[row]->click();
+        sim.clearFaults();
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QString::fromLatin1(c.told)});
+        const std::vector<std::string> sent = changesSent();
+        if (c.lostCommand != 0) {
+            EXPECT_EQ(std::count(sent.begin(), sent.end(), "0"), 0) << "no store after a lost calibration";
+        }
+    }
+}
+
+// The activity boxes are read last: one that went unanswered shows neither on nor off, stays
+// disabled, and the opening says that settings could not be read.
+TEST_P(CentralWindowTest, AnActivityThatWasNotReadShowsAsUnknown) {
+    const int channel = 2; // the CO channel, active in the unit
+    window = std::make_unique<frmKolvaCPU_4>(ctx);
+    window->cmdOdczyt_Click();
+    // Its descriptor is read for the type table, for the gas and last for the activity.
+    const int lost = CellReadIndex(sim.frameBytes(), ChannelBlockCell(channel, 0), 2);
+    window->CloseByProgram();
+    window.reset();
+    ASSERT_GE(lost, 0);
+
+    ctx.ui().clearShown();
+    loseNext(17, lost);
+    window = std::make_unique<frmKolvaCPU_4>(ctx);
+    window->cmdOdczyt_Click();
+    sim.clearFaults();
+    EXPECT_EQ(window->Check1[channel]->checkState(), Qt::PartiallyChecked);
+    EXPECT_FALSE(window->Check1[channel]->isEnabled());
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtQYR_NotRead")});
+    EXPECT_EQ(window->Check1[3]->checkState(), Qt::Checked) << "the others as read";
+    EXPECT_TRUE(window->Check1[3]->isEnabled());
+
+    // A later read that is answered shows the channel again.
+    window->Command7->click();
+    EXPECT_EQ(window->Check1[channel]->checkState(), Qt::Checked);
+    EXPECT_TRUE(window->Check1[channel]->isEnabled());
 }
 
 TEST_P(CentralWindowTest, AReferenceThatIsNoNumberOrDoesNotFitSendsNothing) {

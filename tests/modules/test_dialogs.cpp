@@ -88,6 +88,19 @@ TEST_P(SerialDialog, AReadBackThatFailsIsAFailedSave) {
     EXPECT_EQ(caller.lblSerial->text(), QString()) << "the caller keeps its label";
 }
 
+// The number the unit already holds, written without an answer: the read-back matches, yet nothing
+// was saved.
+TEST_P(SerialDialog, AWriteWithoutAnAnswerIsAFailedSaveEvenWhenTheNumberMatches) {
+    setCell(3, sim::CellOf(42));
+    diaSerial dialog(ctx);
+    dialog.Text1->setText(QStringLiteral("42"));
+    loseNext(19);
+    dialog.Command2->click();
+    sim.clearFaults();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList({"TxtMsg_006"}));
+}
+
 // ---- Sensor types ----
 
 using SensorDialogs = ModuleDialogTest;

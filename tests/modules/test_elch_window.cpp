@@ -232,6 +232,38 @@ TEST_P(ElchWindowTest, BaudRateIsWrittenReadBackAndStored) {
     EXPECT_EQ(w.BaudRateCode, 0);
 }
 
+// A rate the module did not read back as written is neither stored nor shown as chosen: the options
+// go back to the rate the module keeps, as a power cycle shows.
+TEST_P(ElchWindowTest, ABaudRateNotReadBackShowsTheRateTheModuleKeeps) {
+    struct Case {
+        const char* name;
+        sim::Fault fault;
+    };
+    const Case cases[] = {
+        {"wrong echo on the read-back", {.kind = sim::FaultKind::WrongEcho, .frames = 2, .command = 17}},
+        {"read-back lost", {.kind = sim::FaultKind::LostRequest, .frames = 2, .command = 17}},
+        {"store lost", {.kind = sim::FaultKind::LostRequest, .frames = 2, .command = 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useModule(20, 7); // a module as new, the link pointed at it again
+        frmVyrnElch& w = open();
+        ASSERT_TRUE(w.Option1[1]->isChecked()) << "38400";
+        w.Option1[0]->setChecked(true); // 19200
+        sim.addStandingFault(c.fault);
+        w.Command5_Click();
+        sim.clearFaults();
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_049")});
+        EXPECT_FALSE(w.Option1[0]->isChecked());
+        EXPECT_TRUE(w.Option1[1]->isChecked());
+        EXPECT_EQ(storeCount(), 0);
+        window->CloseByProgram();
+        window.reset();
+        sim.powerCycle(0);
+        EXPECT_EQ(moduleCell(elch::BaudRateCell)[1], 1);
+    }
+}
+
 TEST_P(ElchWindowTest, EnableRulesFollowTheReadingAndTheServiceLevel) {
     frmVyrnElch& w = open();
     EXPECT_TRUE(w.cmdKal[0]->isEnabled());
@@ -556,13 +588,31 @@ TEST_P(ElchWindowTest, FactoryRestoreAsksCopiesBackReloadsAndStores) {
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 
+// The restore says the factory copy is back only once its store was answered.
+TEST_P(ElchWindowTest, FactoryRestoreWhoseStoreIsLostIsTold) {
+    const sim::Cell held = moduleCell(60);
+    ASSERT_NE(held, sim::CellOf(se::FactoryBackup(0)));
+    frmVyrnElch& w = open();
+    sim.addStandingFault({.kind = sim::FaultKind::LostRequest, .frames = 2, .command = 0});
+    ctx.ui().queueAnswer(MsgResult::Yes);
+    w.Command6_Click();
+    sim.clearFaults();
+    EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{QStringLiteral("TxtMsg_137"), QStringLiteral("TxtMsg_049")}));
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+    window->CloseByProgram();
+    window.reset();
+    sim.powerCycle(0);
+    EXPECT_EQ(moduleCell(60), held) << "the module keeps its settings";
+}
+
 TEST_P(ElchWindowTest, FactoryRestoreThatFailsNeitherReloadsNorStores) {
     frmVyrnElch& w = open();
     sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 17, .after = 3});
     ctx.ui().queueAnswer(MsgResult::Yes);
     w.Command6_Click();
     sim.clearFaults();
-    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_137")});
+    EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{QStringLiteral("TxtMsg_137"), QStringLiteral("TxtMsg_049")}))
+        << "the failure is told";
     EXPECT_EQ(storeCount(), 0);
     EXPECT_EQ(cellWrites().size(), 3u);
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
@@ -714,6 +764,42 @@ TEST_P(GasTypeDialogTest, OlderDialogKeepsDeviceUnitsAndReloadsTheWindowAfterSav
     EXPECT_EQ(w.Text1[2]->text(), QStringLiteral("H2S")) << "the window reloaded";
     EXPECT_TRUE(d->isEnabled());
     EXPECT_TRUE(ctx.ui().shown().isEmpty());
+}
+
+// The older dialog's writes and its closing store each decide: one without an answer is told and
+// the window is not read again as after a save.
+TEST_P(GasTypeDialogTest, OlderDialogTellsAStepWithoutAnAnswer) {
+    struct Case {
+        const char* name;
+        int command;
+        int answered; // frames of the command answered before the lost one
+    };
+    const Case cases[] = {
+        {"range", 19, 0},
+        {"zero shift", 16, 0},
+        {"closing store", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmVyrnElch& w = open();
+        auto* d = qobject_cast<diaTypElch*>(ctx.windows().load(QString::fromLatin1(WindowName::diaTypElch), &w));
+        ASSERT_NE(d, nullptr);
+        d->Tag = 2;
+        d->sngRange = 1234;
+        d->Option3[3]->setChecked(true);
+        d->ShowScaledValues();
+        d->Option1[4]->setChecked(true); // H2S
+        d->Text1->setText(QStringLiteral("7"));
+        ctx.ui().clearShown();
+        sim.addStandingFault({.kind = sim::FaultKind::LostRequest, .frames = 2, .command = c.command, .after = c.answered});
+        d->OKButton_Click();
+        sim.clearFaults();
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_049")});
+        d->close();
+        window->CloseByProgram();
+        window.reset();
+        useModule(20, 7);
+    }
 }
 
 TEST(GasTypeOptions, CodesAndOptions) {

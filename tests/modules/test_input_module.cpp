@@ -81,12 +81,27 @@ TEST_P(InputModuleTest, OpeningReadsTheModuleAndShowsIt) {
     EXPECT_FALSE(w.btnSaveSettings->isEnabled());
 }
 
+// The serial number is one of the settings Save writes back: a serial that was not read fails the
+// opening read like any other cell, so the save can never write "---" over the module's number.
 TEST_P(InputModuleTest, AFailedFirstReadIsReported) {
-    failNext(17);
-    window = std::make_unique<frmAnaInUser>(ctx);
-    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_132")});
-    EXPECT_FALSE(window->Timer1().running());
-    EXPECT_FALSE(window->btnZeroing[0]->isEnabled());
+    struct Case {
+        const char* name;
+        int readsAnswered; // command-17 reads answered before the lost one
+    };
+    const int readsBeforeSerial = 8 * 7 + 1; // the eight inputs' cells and the date
+    for (const Case& c : {Case{"first descriptor", 0}, Case{"serial number", readsBeforeSerial}}) {
+        SCOPED_TRACE(c.name);
+        ctx.ui().clearShown();
+        failNext(17, c.readsAnswered);
+        window = std::make_unique<frmAnaInUser>(ctx);
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_132")});
+        EXPECT_FALSE(window->Timer1().running());
+        EXPECT_FALSE(window->btnZeroing[0]->isEnabled());
+        EXPECT_FALSE(window->txtSerial->isEnabled());
+        sim.clearFaults();
+        window->CloseByProgram();
+        window.reset();
+    }
 }
 
 TEST_P(InputModuleTest, ALiveCycleReadsEveryValueAndTheVisibleInputsSignal) {
@@ -292,6 +307,52 @@ TEST_P(InputModuleTest, ZeroingAndCalibrationSendTheirCommandsAndStore) {
     const std::vector<QByteArray> after = moduleActions();
     EXPECT_TRUE(std::none_of(after.begin(), after.end(), [](const QByteArray& f) { return f.at(0) == 0; }))
         << "no store after a failed calibration";
+}
+
+// Each step of a zeroing or calibration decides on its own: a command or store the module did not
+// answer is told with the window's failure text, even when the exchanges after it were answered, and
+// a success text comes only when every step was.
+TEST_P(InputModuleTest, AZeroOrCalibrationStepWithoutAnAnswerIsNeverShownAsDone) {
+    struct Case {
+        const char* name;
+        int lostCommand; // both attempts of its first frame go unanswered; -1 none
+        std::function<void(frmAnaInUser&)> press;
+        QStringList shown;
+        bool storeSent;
+        bool readingAfter; // the live reading runs afterwards
+    };
+    const auto removeZero = [](frmAnaInUser& w) { w.btnRemoveZeroing[0]->click(); };
+    const auto zeroOne = [](frmAnaInUser& w) { w.btnZeroing[0]->click(); };
+    const auto zeroAll = [](frmAnaInUser& w) { w.btnZeroingAll->click(); };
+    const auto calibrateU = [](frmAnaInUser& w) {
+        w.txtURef[0]->setText(QStringLiteral("5 001"));
+        w.btnCalibU[0]->click();
+    };
+    const QStringList noAnswer{QStringLiteral("TxtMsg_132")};
+    const Case cases[] = {
+        {"zero removed", -1, removeZero, {QStringLiteral("TxtMsg_p_062")}, true, false},
+        {"remove-zero request lost", 20, removeZero, noAnswer, false, false},
+        {"store after removing the zero lost", 0, removeZero, noAnswer, true, false},
+        {"zeroing request lost", 5, zeroOne, noAnswer, false, true},
+        {"store after zeroing all lost", 0, zeroAll, noAnswer, true, false},
+        {"store after calibrating U lost", 0, calibrateU, {QStringLiteral("TxtMsg_152")}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        if (c.lostCommand >= 0)
+            failNext(c.lostCommand);
+        c.press(*window);
+        EXPECT_EQ(ctx.ui().shownKeys(), c.shown);
+        const std::vector<QByteArray> actions = moduleActions();
+        EXPECT_EQ(std::any_of(actions.begin(), actions.end(), [](const QByteArray& f) { return f.at(0) == 0; }),
+                  c.storeSent)
+            << "a store follows only an answered command";
+        EXPECT_EQ(window->Timer1().running(), c.readingAfter);
+        sim.clearFaults();
+        window->CloseByProgram();
+        window.reset();
+    }
 }
 
 TEST_P(InputModuleTest, SixteenDistinctPictures) {

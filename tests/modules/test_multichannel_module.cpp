@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <functional>
+
 using namespace tervo;
 using namespace tervo::test;
 
@@ -153,6 +155,33 @@ TEST_P(MultiChannelTest, CalibrationSendsTheScaledReferenceOfItsRow) {
     }
 }
 
+// A calibration, zeroing or zero removal the module did not answer is told after the window has read
+// what the module holds.
+TEST_P(MultiChannelTest, ACommandWithoutAnAnswerIsTold) {
+    struct Case {
+        const char* name;
+        int command;
+        std::function<void(frmVyrnMulti&)> press;
+    };
+    const Case cases[] = {
+        {"calibration", 6, [](frmVyrnMulti& w) { w.cmdKal[0]->click(); }},
+        {"second point", 8, [](frmVyrnMulti& w) { w.cmdKal[14]->click(); }},
+        {"zero", 5, [](frmVyrnMulti& w) { w.cmdZeruj[0]->click(); }},
+        {"zero removal", 20, [](frmVyrnMulti& w) { w.cmdUsun[0]->click(); }},
+    };
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ctx.ui().clearShown();
+        loseNext(c.command);
+        c.press(*window);
+        sim.clearFaults();
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_006")});
+        EXPECT_TRUE(moduleActions().empty());
+        EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+    }
+}
+
 TEST_P(MultiChannelTest, TheO2AndSecondPointButtonsFillTheirBoxes) {
     open();
     window->Command3->click();
@@ -200,6 +229,41 @@ TEST_P(MultiChannelTest, HandWrittenReferencesAndSignalsGoIntoTheirCellsAndAreSt
     EXPECT_EQ(point2[0] + 256 * point2[1], 10155 + 32768);
     EXPECT_EQ(moduleCell(ChannelBlockCell(4, 7)), (sim::Cell{0xF6, 0xFF, 0x7F, 0}));
     EXPECT_EQ(window->RefSig[14]->text(), inLocale("1 015.5")) << "read again after the store";
+}
+
+// What the module keeps after a power cycle is what the window says: a hand-written reference whose
+// write or store went unanswered is told as not saved, and nothing is written after the lost step.
+TEST_P(MultiChannelTest, HandWrittenValuesAreSavedOnlyWhenEveryStepWasAnswered) {
+    struct Case {
+        const char* name;
+        int lostCommand; // -1 none
+        QStringList shown;
+        int heldAfterPowerCycle; // the reference of row 0 as stored
+        size_t frames;           // write and store frames sent, the two attempts of a lost one included
+    };
+    const QStringList notSaved{QStringLiteral("TxtMsg_049")};
+    const Case cases[] = {
+        {"every step answered", -1, {}, 4001, 34},
+        {"store lost", 0, notSaved, 4000, 35},
+        {"first reference write lost", 18, notSaved, 4000, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        window->RefSig[0]->setText(QStringLiteral("4 001"));
+        if (c.lostCommand >= 0)
+            loseNext(c.lostCommand);
+        window->Command4->click();
+        sim.clearFaults();
+        EXPECT_EQ(ctx.ui().shownKeys(), c.shown);
+        EXPECT_EQ(changesSent().size(), c.frames) << "nothing is sent after a lost step";
+        window->CloseByProgram();
+        window.reset();
+        sim.powerCycle(0);
+        const sim::Cell reference = moduleCell(ChannelBlockCell(0, 2));
+        EXPECT_EQ(reference[0] + 256 * reference[1] - 32768, c.heldAfterPowerCycle);
+        freshModule();
+    }
 }
 
 TEST_P(MultiChannelTest, SwitchingAChannelWritesItsCodeAndStores) {
@@ -278,6 +342,57 @@ TEST_P(MultiChannelTest, FactoryCopiesGoBothWaysAndAFailureLeavesTheWindowUsable
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
     EXPECT_TRUE(window->Command8->isEnabled());
     EXPECT_TRUE(window->Command1->isEnabled());
+}
+
+// The restore says the factory copy is back only once its store was answered: a lost store is told,
+// and after a power cycle the module holds its settings as before.
+TEST_P(MultiChannelTest, ARestoreIsReportedOnlyAfterItsStore) {
+    struct Case {
+        const char* name;
+        int lostCommand; // -1 none
+        const char* shown;
+        int heldAfterPowerCycle; // byte 0 of cell 258
+    };
+    const Case cases[] = {
+        {"stored", -1, "TxtMsg_140", 7},
+        {"store lost", 0, "TxtMsg_049", 0xA0},
+        {"a copy write lost", 19, "TxtMsg_049", 0xA0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setModuleCell(512 + 2, {7, 0, 0, 0});
+        open();
+        if (c.lostCommand >= 0)
+            loseNext(c.lostCommand);
+        ctx.ui().queueAnswer(MsgResult::Yes);
+        window->Command9->click();
+        sim.clearFaults();
+        const QStringList shown = ctx.ui().shownKeys();
+        ASSERT_EQ(shown.size(), 2) << shown.join(u',').toStdString();
+        EXPECT_EQ(shown[0], QStringLiteral("TxtMsg_137")) << "the question";
+        EXPECT_EQ(shown[1], QString::fromLatin1(c.shown));
+        EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+        window->CloseByProgram();
+        window.reset();
+        sim.powerCycle(0);
+        EXPECT_EQ(moduleCell(256 + 2)[0], c.heldAfterPowerCycle);
+        freshModule();
+    }
+}
+
+// Each store of the toxic-channel dialog decides: the one after the decimal point lost fails the save,
+// though the later steps are answered.
+TEST_P(MultiChannelTest, TheGasDialogFailsOnAStoreWithoutAnAnswer) {
+    open();
+    diaTypMulti* d = gasDialog(6);
+    loseNext(0);
+    d->OKButton->click();
+    sim.clearFaults();
+    EXPECT_NE(d->result(), QDialog::Accepted);
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_065")});
+    const std::vector<std::string> sent = changesSent();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "0"), 2) << "the lost store's two attempts, nothing after";
+    d->close();
 }
 
 TEST_P(MultiChannelTest, TheGasDialogRefusesABadBoxBeforeWriting) {
@@ -377,7 +492,7 @@ TEST_P(MultiChannelTest, ASaveAfterALostOpeningReadWritesNothingUnread) {
     };
     const QString notRead = QStringLiteral("TxtLink_NotRead");
     const Case cases[] = {
-        {"a reference", ChannelBlockCell(0, 2), false, QStringLiteral("Range Error, Slot: 0")},
+        {"a reference", ChannelBlockCell(0, 2), false, notRead},
         {"a calibration signal", ChannelBlockCell(0, 5), false, notRead},
         {"the zero shift, through the gas dialog", 60, true, notRead},
         {"the range, through the gas dialog", ChannelBlockCell(6, 1), true, notRead},

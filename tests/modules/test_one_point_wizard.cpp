@@ -119,6 +119,29 @@ TEST_P(OnePointWizard, ZeroingSendsEveryChannelAndCopiesItsBlock) {
     EXPECT_TRUE(window->Command4->isEnabled());
 }
 
+// A zeroing or calibration the module did not answer is told once the wizard has read the module
+// again; the zeroing stops at the channel that got no answer.
+TEST_P(OnePointWizard, ACommandWithoutAnAnswerIsTold) {
+    open();
+    ctx.ui().clearShown();
+    loseNext(5, 2);
+    window->Command1->click();
+    sim.clearFaults();
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_006")});
+    int zeroFrames = 0;
+    for (const std::vector<int>& f : rawFrames())
+        zeroFrames += f[0] == 5;
+    EXPECT_EQ(zeroFrames, 4) << "channels 0 and 1, then both attempts at channel 2";
+    EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+
+    ctx.ui().clearShown();
+    window->RefSig[1]->setText(QStringLiteral("1 250"));
+    loseNext(6);
+    window->cmdKal[1]->click();
+    sim.clearFaults();
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_006")});
+}
+
 TEST_P(OnePointWizard, CalibratingSendsTheReferenceAsTyped) {
     open();
     window->RefSig[1]->setText(QStringLiteral("1 250"));

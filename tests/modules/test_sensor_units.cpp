@@ -143,6 +143,16 @@ TEST_P(Folka43, CalibratingChannelZeroScalesTheReferenceByItsDecimals) {
     EXPECT_EQ(static_cast<uint8_t>(f.at(3)) + 256 * static_cast<uint8_t>(f.at(4)), 2095 + 32768);
 }
 
+// The sensor units' rows share the central unit's calibration: a store without an answer is told.
+TEST_P(Folka46, ACalibrationWhoseStoreWasLostIsTold) {
+    open();
+    window->RefSig[0]->setText(QStringLiteral("20.95"));
+    loseNext(0);
+    window->cmdKal[0]->click();
+    sim.clearFaults();
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_049")});
+}
+
 TEST_P(Folka43, ChannelOneResetWritesReferenceZeroAndTheStandardSignal) {
     open();
     window->Command2->click();

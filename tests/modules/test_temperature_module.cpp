@@ -55,7 +55,8 @@ TEST_P(TemperatureModuleTest, OpeningReadsTheModuleAndStartsReading) {
     EXPECT_EQ(w.Text13->text(), QStringLiteral("31415926"));
 }
 
-TEST_P(TemperatureModuleTest, FailedReadsShowWhatTheirBytesGive) {
+// A read without an answer shows as not read, never as the value of the bytes a lost answer leaves.
+TEST_P(TemperatureModuleTest, FailedReadsShowAsNotRead) {
     module->silent = true;
     sim::Fault f;
     f.kind = sim::FaultKind::Silence;
@@ -63,8 +64,12 @@ TEST_P(TemperatureModuleTest, FailedReadsShowWhatTheirBytesGive) {
     f.slot = Slot;
     sim.addStandingFault(f);
     open();
-    EXPECT_EQ(window->Text3[0]->text(), QStringLiteral("8 388 607"));
-    EXPECT_EQ(window->Text13->text(), QStringLiteral("---"));
+    const QString notRead = QStringLiteral("---");
+    EXPECT_EQ(window->Text3[0]->text(), notRead);
+    EXPECT_EQ(window->txtUsred[0]->text(), notRead);
+    EXPECT_TRUE(window->RefSig[0]->text().isEmpty());
+    EXPECT_EQ(window->Text13->text(), notRead);
+    EXPECT_EQ(window->lblVersion->text(), QStringLiteral("Module software version: ---"));
 }
 
 TEST_P(TemperatureModuleTest, ALiveCycleShowsEveryRow) {
@@ -106,6 +111,14 @@ TEST_P(TemperatureModuleTest, CalibrationSendsTheReferenceInTheRowsUnit) {
     window->cmdKal[1]->click();
     EXPECT_TRUE(moduleActions().empty()) << "a reference that is no number is not sent";
     EXPECT_EQ(ctx.ui().shownKeys().last(), QStringLiteral("TxtKolva_001"));
+
+    // A calibration the module did not answer is told after the refresh.
+    ctx.ui().clearShown();
+    window->RefSig[1]->setText(QStringLiteral("1500"));
+    loseNext(6);
+    window->cmdKal[1]->click();
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_132")});
+    EXPECT_TRUE(moduleActions().empty());
 }
 
 TEST_P(TemperatureModuleTest, ZeroAndRemoveReportWhatHappened) {
