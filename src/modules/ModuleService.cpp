@@ -103,25 +103,6 @@ CopyResult CopyCells(AppContext& ctx, int from, int to, int count, const std::fu
     return result;
 }
 
-bool MayWriteCells(AppContext& ctx, const std::vector<int>& cells) {
-    const Route route = CurrentRoute(ctx);
-    if (route.ledger == nullptr)
-        return true;
-    QStringList unread;
-    for (const int cell : cells) {
-        const QString number = QString::number(cell);
-        if (cell >= 0 && cell <= 0xFFFF && route.ledger->unread(route.unit.address, static_cast<uint16_t>(cell)) &&
-            !unread.contains(number))
-            unread << number;
-    }
-    if (unread.isEmpty())
-        return true;
-    const QString key = QStringLiteral("TxtLink_NotRead");
-    ctx.ui().messageWithKeys(key, ctx.text(key) + QLatin1Char(' ') + unread.join(QStringLiteral(", ")), {}, {},
-                             MsgButtons::Ok, MsgIcon::Warning);
-    return false;
-}
-
 namespace {
 
 bool HasVariable(QObject* caller, const char* name) {

@@ -29,6 +29,7 @@
 
 #include "ir_module/IrModuleMap.h"
 #include "link/Commands.h"
+#include "link/UnitRoute.h"
 
 #include <QDateTime>
 #include <QString>
@@ -150,14 +151,6 @@ struct [[nodiscard]] CopyResult {
 // cell whose read failed in the running window is refused before the first cell (MayWriteCells), so it
 // never stops half-way on it; failedCell is then `from`. progress(i) after cell i.
 CopyResult CopyCells(AppContext& ctx, int from, int to, int count, const std::function<void(int)>& progress = {});
-
-// ---- Writing several cells ----
-
-// Whether the code running now may write every one of the cells: none of them is a cell whose last read
-// failed in the running window (link/UnitRoute.h), which the link would refuse. Otherwise the user is
-// told which of them were not read ("TxtLink_NotRead") and the answer is false, so that an action that
-// writes several cells stops before its first write rather than half-way.
-[[nodiscard]] bool MayWriteCells(AppContext& ctx, const std::vector<int>& cells);
 
 // ---- The caller's public variables ----
 
