@@ -1,8 +1,10 @@
 // A step the unit did not answer is never shown as done: every control of every registered window that
-// sends a write (buttons whatever their caption, check boxes, option buttons, lists), pressed with each
-// of its exchanges lost in turn (the answer, and the request), tells no success, tells a failure when a
-// write, store or command went unanswered, and leaves each cell it writes either as it was or as the
-// whole action leaves it, after a power cycle. Each window and unit kind is a test of its own.
+// sends a write (buttons whatever their caption, check boxes, option buttons, lists, each also as an
+// edit followed by the window's saves; with the live reading running and stopped), worked with each of
+// its steps lost in turn (the answer, and the request: the frames up to its last one that changes the
+// unit), tells no success, tells a failure when a write, store or command went unanswered, and leaves
+// each cell it writes either as it was or as the whole action leaves it, after a power cycle. Each
+// window and unit kind is a test of its own.
 #include "AnalyserSim.h"
 #include "RoundTrip.h"
 #include "TestSupport.h"
@@ -21,10 +23,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -72,6 +76,8 @@ struct Control {
     QString kind; // "button", "check", "option", "list"
     QString name;
     int index = 0;
+    bool halted = false;  // worked after the window's live reading was stopped, as the user has it
+    bool thenSave = false; // an edit: the window's saving buttons are pressed after it
 };
 
 QList<QWidget*> ControlsOfKind(QWidget* w, const QString& kind) {
@@ -102,16 +108,33 @@ bool Workable(QWidget* c, QWidget* w) {
     return true;
 }
 
-std::vector<Control> WorkableControls(QWidget* w) {
-    std::vector<Control> out;
+void WorkableControls(QWidget* w, bool halted, std::vector<Control>& out) {
     for (const char* kind : {"button", "check", "option", "list"}) {
         const QList<QWidget*> all = ControlsOfKind(w, QString::fromLatin1(kind));
         for (int i = 0; i < all.size(); ++i) {
-            if (Workable(all[i], w))
-                out.push_back({QString::fromLatin1(kind), all[i]->objectName(), i});
+            if (!Workable(all[i], w))
+                continue;
+            const bool known = std::any_of(out.begin(), out.end(), [&](const Control& c) {
+                return c.kind == QLatin1String(kind) && c.index == i && c.name == all[i]->objectName();
+            });
+            if (!known)
+                out.push_back({QString::fromLatin1(kind), all[i]->objectName(), i, halted});
         }
     }
-    return out;
+}
+
+// Stops the window's live reading as the user does before a zero or a calibration: its button
+// captioned with the "halt" text. False when the window has none.
+bool Halt(WindowWorld& world, QWidget* w) {
+    const QString stop = world.ctx.text(QStringLiteral("Txt_Halt"));
+    for (QPushButton* b : w->findChildren<QPushButton*>()) {
+        if (b->text().remove(u'&') == stop && b->isEnabled() && b->isVisibleTo(w)) {
+            b->click();
+            QCoreApplication::processEvents();
+            return true;
+        }
+    }
+    return false;
 }
 
 // Works the control as a user does: presses a button, toggles a check box, picks an option, picks
@@ -161,7 +184,10 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
     QPointer<QWidget> w = world.open(name);
     if (w.isNull())
         GTEST_SKIP() << "the window does not open on this unit";
-    const std::vector<Control> controls = WorkableControls(w);
+    std::vector<Control> controls;
+    WorkableControls(w, false, controls);
+    if (Halt(world, w))
+        WorkableControls(w, true, controls);
     world.close(w);
 
     const auto openFresh = [&] {
@@ -187,16 +213,35 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
         return false;
     };
 
+    // Works the control in a window just opened: the reading stopped first when the control needs it,
+    // the saving buttons pressed after it when it is an edit.
+    const auto act = [&](const QPointer<QWidget>& win, const Control& c) {
+        if (c.halted)
+            Halt(world, win);
+        // The window's timers stop, so that no live tick mixes its frames into the action's: the
+        // action sends the same frames each time, and its n-th frame of a command is the one lost.
+        for (QTimer* t : win->findChildren<QTimer*>())
+            t->stop();
+        if (!Work(win, c))
+            return false;
+        if (c.thenSave && !win.isNull())
+            world.pressSaveButtons(win);
+        return true;
+    };
+
     QStringList faults;
-    for (const Control& c : controls) {
-        const QString what = c.kind + u' ' + c.name + QStringLiteral("[%1]").arg(c.index);
+    for (size_t ci = 0; ci < controls.size(); ++ci) {
+        const Control c = controls[ci];
+        const QString what = c.kind + u' ' + c.name + QStringLiteral("[%1]").arg(c.index) +
+                             (c.halted ? QStringLiteral(" (reading stopped)") : QString()) +
+                             (c.thenSave ? QStringLiteral(" then save") : QString());
         // The action with nothing lost: its frames, and what it leaves in the cells it writes.
         w = openFresh();
         if (w.isNull())
             break;
         world.sim.clearFrames();
         world.ctx.ui().clearShown();
-        if (!Work(w, c)) {
+        if (!act(w, c)) {
             world.close(w);
             continue;
         }
@@ -205,16 +250,37 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
         const bool changes = std::any_of(frames.begin(), frames.end(), [](const QByteArray& f) {
             return !f.isEmpty() && ChangesTheUnit(static_cast<uint8_t>(f.at(0)));
         });
-        if (!changes)
+        if (qEnvironmentVariableIsSet("TERVO_LOST_STEP_TRACE"))
+            std::fprintf(stderr, "%s: %zu frames%s\n", qPrintable(what), frames.size(), changes ? ", changes the unit" : "");
+        if (!changes) {
+            // An edit that writes nothing by itself is tried once more with the saves after it.
+            if (!c.thenSave && c.kind != QLatin1String("button")) {
+                Control edit = c;
+                edit.thenSave = true;
+                controls.push_back(edit);
+            }
             continue;
+        }
         const std::set<std::pair<int, int>> written = WrittenCells(frames);
         world.sim.powerCycle(0);
         std::map<std::pair<int, int>, sim::Cell> whole;
         for (const auto& sc : written)
             whole[sc] = world.sim.cell(0, sc.first, sc.second);
 
-        for (size_t n = 0; n < frames.size() && n < MostLost; ++n) {
+        // The action's own steps: its frames up to its last one that changes the unit. The reads after
+        // it show what the unit holds now; every change was taken by then, so a success told is true.
+        size_t steps = 0;
+        for (size_t m = 0; m < frames.size(); ++m) {
+            if (ChangesTheUnit(static_cast<uint8_t>(frames[m].at(0))))
+                steps = m + 1;
+        }
+        for (size_t n = 0; n < steps && n < MostLost; ++n) {
             const auto command = static_cast<uint8_t>(frames[n].at(0));
+            // The how-manieth frame of its command it is in the action (a repeat after a lost answer
+            // is a frame of its own in the record, and lost with it).
+            int before = 0;
+            for (size_t m = 0; m < n; ++m)
+                before += static_cast<uint8_t>(frames[m].at(0)) == command ? 1 : 0;
             for (const Loss& loss : Losses) {
                 // A read changes nothing in the unit: losing its request is losing its answer.
                 if (!loss.carriedOut && !ChangesTheUnit(command))
@@ -229,8 +295,10 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
                     break;
                 world.sim.clearFrames();
                 world.ctx.ui().clearShown();
-                world.sim.addStandingFault(loss.at(static_cast<int>(n), 2));
-                const bool worked = Work(w, c);
+                sim::Fault fault = loss.at(before, 2);
+                fault.command = command;
+                world.sim.addStandingFault(fault);
+                const bool worked = act(w, c);
                 world.sim.clearFaults();
                 if (worked) {
                     const QStringList said = success();
