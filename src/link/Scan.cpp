@@ -424,9 +424,8 @@ SerialNumberRead ReadSerialNumber(AppContext& ctx) {
     LinkState& ls = ctx.get<LinkState>();
     if (ls.ModbusDevicePresent)
         return {QString(), true};
+    // The unit is asked whatever an earlier exchange left in the link's mark: its own answer decides.
     const SerialNumberRead unread{QStringLiteral("---"), false};
-    if (ls.LinkFailed)
-        return unread;
     QString text;
     for (int read = 0; read < 11; ++read) {
         if (!ReadCellData(ctx, SerialNumberCell).ok)

@@ -60,8 +60,7 @@ struct [[nodiscard]] SerialNumberRead {
     QString text; // eight digits at least; "---" when not read; empty with a MODBUS sensor
     bool ok = false;
 };
-// The serial number of the unit the context talks to: "---" (not ok) without a link or when the read
-// went unanswered, so that a lost answer's fill bytes never stand as a serial number; empty (ok) with
+// The serial number of the unit the context talks to: "---" (not ok) when the read went unanswered, so that a lost answer's fill bytes never stand as a serial number; empty (ok) with
 // a MODBUS sensor.
 SerialNumberRead ReadSerialNumber(AppContext& ctx);
 // The serial label of a stand-alone sensor unit ("12-3-05"); "---" without a link, empty with a

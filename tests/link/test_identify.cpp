@@ -147,9 +147,12 @@ TEST_F(UnitReads, SerialNumberHasEightDigitsAndIsReadAgainWhenLonger) {
     EXPECT_EQ(lost.text, "---");
     EXPECT_FALSE(lost.ok);
 
+    // A mark another exchange left on the link does not stand for this read: the unit is asked.
     ls().LinkFailed = true;
-    EXPECT_EQ(ReadSerialNumber(ctx).text, "---");
-    EXPECT_FALSE(ReadSerialNumber(ctx).ok);
+    sim.clearFrames();
+    const SerialNumberRead afterMark = ReadSerialNumber(ctx);
+    EXPECT_TRUE(afterMark.ok);
+    EXPECT_EQ(afterMark.text, "123456789");
     ls().ModbusDevicePresent = true;
     EXPECT_EQ(ReadSerialNumber(ctx).text, "");
 }
