@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <random>
 #include <string>
 #include <vector>
@@ -44,8 +45,23 @@ inline bool IsStandalone(const UnitKind& k) {
     return k.slot == 0 && k.type >= 40 && k.type <= 47;
 }
 
-// The kinds of unit a window serves; a window not listed serves the central unit.
-inline std::vector<UnitKind> KindsOf(const std::string& window) {
+// The windows that serve the central unit itself (slot 0 of a central unit): with KindsTable, every
+// registered window is named once (a test fails on one named in neither, or in both).
+inline const std::set<std::string>& CentralUnitWindows() {
+    static const std::set<std::string> windows{
+        "diaChangeAddress", "diaChangeAddressM", "diaFuel", "diaTypElchCPU", "diaXYZBlocks",
+        "frm1PointCalibration_CPU", "frmAbout", "frmAboutBirna", "frmAnaOutIonlyUser", "frmAnaOutUser",
+        "frmAnaOutUserD", "frmBlock", "frmCPUToxCross", "frmCertificate", "frmCycleTime", "frmDataLogger",
+        "frmDebugRX", "frmDebugTX", "frmDirSelect", "frmDisplayXDP", "frmExtIn", "frmFlashCardGrid",
+        "frmFlashCardReports", "frmFlashCardSettings", "frmFlashEE", "frmHelp", "frmMainSettings",
+        "frmModulXDP", "frmPassword", "frmProtocols", "frmRaportROM", "frmRelays", "frmResultsService",
+        "frmServiceAnaOut", "frmServiceAnaOutIonly", "frmServiceStatus", "frmSettings", "frmSplashScreen",
+    };
+    return windows;
+}
+
+// The kinds of unit each window serves, but those of CentralUnitWindows.
+inline const std::map<std::string, std::vector<UnitKind>>& KindsTable() {
     static const std::map<std::string, std::vector<UnitKind>> kinds = {
         {"frmVyrnIR2ch", {IrClassic}},
         {"frmVyrnIR2ch_quarel", {IrQuarel}},
@@ -100,8 +116,18 @@ inline std::vector<UnitKind> KindsOf(const std::string& window) {
         {"frmResultsTab", {Central, Drupa}},
         {"frmDisplays", {Central, Drupa}},
     };
-    const auto it = kinds.find(window);
-    return it != kinds.end() ? it->second : std::vector<UnitKind>{Central};
+    return kinds;
+}
+
+// The kinds of unit a window serves. A window named in neither list serves none: the generic tests
+// open it on no unit, and WindowLists.NameEveryRegisteredWindow fails.
+inline std::vector<UnitKind> KindsOf(const std::string& window) {
+    const auto it = KindsTable().find(window);
+    if (it != KindsTable().end())
+        return it->second;
+    if (CentralUnitWindows().contains(window))
+        return {Central};
+    return {};
 }
 
 // Random bytes for one unit's memories, the same for the same seed, unit and memory.

@@ -230,6 +230,7 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
     };
 
     QStringList faults;
+    std::set<QByteArray> tried;
     for (size_t ci = 0; ci < controls.size(); ++ci) {
         const Control c = controls[ci];
         const QString what = c.kind + u' ' + c.name + QStringLiteral("[%1]").arg(c.index) +
@@ -274,6 +275,13 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
             if (ChangesTheUnit(static_cast<uint8_t>(frames[m].at(0))))
                 steps = m + 1;
         }
+        // An action whose steps another control already sent (the same save after another edit) was
+        // tried with them.
+        QByteArray signature;
+        for (size_t m = 0; m < steps; ++m)
+            signature += frames[m].left(4);
+        if (!tried.insert(signature).second)
+            continue;
         for (size_t n = 0; n < steps && n < MostLost; ++n) {
             const auto command = static_cast<uint8_t>(frames[n].at(0));
             // The how-manieth frame of its command it is in the action (a repeat after a lost answer

@@ -66,6 +66,8 @@ TEST(WindowClose, EachWindowRunsTheHousekeepingItsPartNames) {
     QStringList seen;
     for (const QString& name : RegisteredWindows()) {
         const std::vector<UnitKind> kinds = KindsOf(name.toStdString());
+        if (kinds.empty())
+            continue; // WindowLists.NameEveryRegisteredWindow names it
         world.selectUnit(kinds.front().slot == 0 ? 0 : kinds.front().slot);
         QPointer<QWidget> w = world.open(name);
         if (w.isNull())
@@ -92,6 +94,34 @@ TEST(WindowClose, EachWindowRunsTheHousekeepingItsPartNames) {
         if (!HousekeepingOnClose().contains(name))
             faults << name + QStringLiteral(": its close runs the housekeeping");
     }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+// ---- The tests' own lists name every registered window ----
+
+// The generic tests open each registered window on the units its entry names: a window left out of
+// the lists would be tested on no unit at all, and a name that is no window any more hides that.
+TEST(WindowLists, NameEveryRegisteredWindow) {
+    QStringList faults;
+    std::set<std::string> registered;
+    for (const QString& name : RegisteredWindows()) {
+        const std::string n = name.toStdString();
+        registered.insert(n);
+        const bool inTable = KindsTable().contains(n);
+        const bool central = CentralUnitWindows().contains(n);
+        if (inTable == central)
+            faults << name + (inTable ? QStringLiteral(": named in both lists") : QStringLiteral(": named in no list"));
+    }
+    const auto stale = [&](const std::string& n, const char* list) {
+        if (!registered.contains(n))
+            faults << QString::fromStdString(n) + QStringLiteral(": in ") + QLatin1String(list) + QStringLiteral(", not registered");
+    };
+    for (const auto& [n, kinds] : KindsTable())
+        stale(n, "KindsTable");
+    for (const std::string& n : CentralUnitWindows())
+        stale(n, "CentralUnitWindows");
+    for (const QString& n : HousekeepingOnClose())
+        stale(n.toStdString(), "HousekeepingOnClose");
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
@@ -147,6 +177,8 @@ TEST(WindowUnit, AModuleWindowKeepsItsSlotWhateverOtherWindowsDo) {
             continue;
         // Opened as the main window opens it: for the slot it serves, the link pointed there first.
         const std::vector<UnitKind> kinds = KindsOf(name.toStdString());
+        if (kinds.empty())
+            continue; // WindowLists.NameEveryRegisteredWindow names it
         world.selectUnit(kinds.front().slot);
         QPointer<QWidget> other = world.open(name);
         world.close(other);
