@@ -151,8 +151,9 @@ private:
 // the factory copy; memory types 0 to 2 (3 is the clock).
 constexpr int CellCount = 1100;
 
-inline void RandomiseUnit(sim::SimModel& m, int slot, uint32_t seed, bool byteMemory, bool blockMemory) {
-    sim::SimUnit& u = m.unit(0, slot);
+inline void RandomiseUnit(sim::SimModel& m, int slot, uint32_t seed, bool byteMemory, bool blockMemory,
+                          int device = 0) {
+    sim::SimUnit& u = m.unit(device, slot);
     for (int type = 0; type <= 2; ++type) {
         RandomBytes r(seed, slot, type);
         for (int cell = 0; cell < CellCount; ++cell) {

@@ -115,6 +115,62 @@ inline const QRegularExpression& SavingCaption() {
     return re;
 }
 
+// Presses each enabled, shown button of the window whose caption saves (SavingCaption), in the
+// order the window holds them, with every question taking its first button; `pressed` runs after
+// each press with the button's name. Buttons whose caption `leaveAlone` matches (when it has a
+// pattern) are not pressed. Stops when the window closed.
+inline void PressSaveButtons(AppContext& ctx, const QPointer<QWidget>& w,
+                         const std::function<void(const QString&)>& pressed = {},
+                         const QRegularExpression& leaveAlone = {}) {
+    if (w.isNull())
+        return;
+    QList<QPointer<QPushButton>> buttons;
+    for (QPushButton* b : w->findChildren<QPushButton*>()) {
+        const QString caption = b->text().remove(u'&');
+        if (SavingCaption().match(caption).hasMatch() &&
+            (leaveAlone.pattern().isEmpty() || !leaveAlone.match(caption).hasMatch()))
+            buttons << b;
+    }
+    for (const QPointer<QPushButton>& b : buttons) {
+        if (w.isNull() || !w->isVisible())
+            break;
+        if (b.isNull() || !b->isEnabled() || !b->isVisibleTo(w))
+            continue;
+        const QString button = b->objectName();
+        ctx.ui().clearShown();
+        ctx.ui().clearAnswers();
+        b->click();
+        QCoreApplication::processEvents();
+        if (pressed)
+            pressed(button);
+    }
+}
+
+// Closes the window as the user does, answering the close question with the answer given, and
+// by the program when a running reading keeps it open; waits until it is gone.
+inline void CloseWindow(AppContext& ctx, QPointer<QWidget> w, MsgResult answer = MsgResult::No) {
+    if (w.isNull())
+        return;
+    ctx.ui().clearAnswers();
+    ctx.ui().queueAnswer(answer);
+    w->close();
+    // A window that stays open (a running reading, a save that failed) is closed by the program,
+    // without saving.
+    if (!w.isNull() && w->isVisible()) {
+        ctx.ui().clearAnswers();
+        ctx.ui().queueAnswer(MsgResult::No);
+        if (auto* kit = qobject_cast<ServiceWindow*>(w))
+            kit->CloseByProgram();
+        else if (auto* dialog = qobject_cast<ServiceDialog*>(w))
+            dialog->CloseByProgram();
+    }
+    const std::string name = w->objectName().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 5000)) << "the window " << name << " did not go";
+    ctx.ui().clearAnswers();
+    delete w.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 class WindowWorld {
 public:
     sim::AnalyserSim sim; // outlives the program's port
@@ -185,59 +241,14 @@ public:
         return w;
     }
 
-    // Presses each enabled, shown button of the window whose caption saves (SavingCaption), in the
-    // order the window holds them, with every question taking its first button; `pressed` runs after
-    // each press with the button's name. Buttons whose caption `leaveAlone` matches (when it has a
-    // pattern) are not pressed. Stops when the window closed.
+    // See PressSaveButtons.
     void pressSaveButtons(const QPointer<QWidget>& w, const std::function<void(const QString&)>& pressed = {},
                           const QRegularExpression& leaveAlone = {}) {
-        if (w.isNull())
-            return;
-        QList<QPointer<QPushButton>> buttons;
-        for (QPushButton* b : w->findChildren<QPushButton*>()) {
-            const QString caption = b->text().remove(u'&');
-            if (SavingCaption().match(caption).hasMatch() &&
-                (leaveAlone.pattern().isEmpty() || !leaveAlone.match(caption).hasMatch()))
-                buttons << b;
-        }
-        for (const QPointer<QPushButton>& b : buttons) {
-            if (w.isNull() || !w->isVisible())
-                break;
-            if (b.isNull() || !b->isEnabled() || !b->isVisibleTo(w))
-                continue;
-            const QString button = b->objectName();
-            ctx.ui().clearShown();
-            ctx.ui().clearAnswers();
-            b->click();
-            QCoreApplication::processEvents();
-            if (pressed)
-                pressed(button);
-        }
+        PressSaveButtons(ctx, w, pressed, leaveAlone);
     }
 
-    // Closes the window as the user does, answering the close question with the answer given, and
-    // by the program when a running reading keeps it open; waits until it is gone.
-    void close(QPointer<QWidget> w, MsgResult answer = MsgResult::No) {
-        if (w.isNull())
-            return;
-        ctx.ui().clearAnswers();
-        ctx.ui().queueAnswer(answer);
-        w->close();
-        // A window that stays open (a running reading, a save that failed) is closed by the program,
-        // without saving.
-        if (!w.isNull() && w->isVisible()) {
-            ctx.ui().clearAnswers();
-            ctx.ui().queueAnswer(MsgResult::No);
-            if (auto* kit = qobject_cast<ServiceWindow*>(w))
-                kit->CloseByProgram();
-            else if (auto* dialog = qobject_cast<ServiceDialog*>(w))
-                dialog->CloseByProgram();
-        }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 5000)) << "the window did not go";
-        ctx.ui().clearAnswers();
-        delete w.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    // See CloseWindow.
+    void close(QPointer<QWidget> w, MsgResult answer = MsgResult::No) { CloseWindow(ctx, w, answer); }
 
 private:
     std::array<sim::SimUnit, LinkState::SlotCount> saved_{};

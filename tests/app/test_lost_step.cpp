@@ -205,9 +205,11 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
         }
         return said;
     };
+    // A box that says anything but success tells the failure (some windows tell a lost unit with an
+    // information box, as their own texts have it).
     const auto failureTold = [&] {
         for (const ShownMessage& m : world.ctx.ui().shown()) {
-            if (m.icon == MsgIcon::Critical || m.icon == MsgIcon::Warning)
+            if (!SuccessKeys().contains(m.textKey))
                 return true;
         }
         return false;
