@@ -24,8 +24,9 @@ build-test: deps
 	@cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTERVO_SANITIZE=ON -DCMAKE_UNITY_BUILD=$(UNITY) >/dev/null
 	@cmake --build build-test -j $(JOBS)
 
-# The layer check runs first: it takes a second, the build takes many minutes.
-test:
+# The layer check runs first, once the compiler whose preprocessor it uses is installed: it takes a
+# second or two, the build takes many minutes.
+test: deps
 	@scripts/check-layers
 	@$(MAKE) --no-print-directory build-test JOBS=$(JOBS)
 	cd build-test && QT_QPA_PLATFORM=offscreen \
