@@ -59,7 +59,7 @@ TEST_P(UnitData, FramesOfTheZeroingButtonsPerVariant) {
 
 TEST_P(UnitData, ZeroingWithoutAnAnswerSaysSo) {
     useUnit(44);
-    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1});
+    sim.stopAnswering();
     sa::Zeroing(ctx, StandaloneVariant::Tcd);
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_006"});
     ctx.ui().clearShown();
