@@ -24,8 +24,9 @@ build-test: deps
 	@cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTERVO_SANITIZE=ON -DCMAKE_UNITY_BUILD=$(UNITY) >/dev/null
 	@cmake --build build-test -j $(JOBS)
 
-# The layer check runs first: it takes a second, the build takes many minutes.
-test:
+# The layer check runs first, once the compiler whose preprocessor it uses is installed: it takes a
+# second or two, the build takes many minutes.
+test: deps
 	@scripts/check-layers
 	@$(MAKE) --no-print-directory build-test JOBS=$(JOBS)
 	cd build-test && QT_QPA_PLATFORM=offscreen \
@@ -40,21 +41,34 @@ build-release: deps
 	@cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTERVO_WERROR=ON -DTERVO_BENCH=ON -DCMAKE_UNITY_BUILD=$(UNITY) >/dev/null
 	@cmake --build build-release -j $(JOBS)
 
-# Release build of the link benchmarks in build-bench/; prints the exchange/raw ratio, then the
-# ratios against a peer (libmodbus), the prescribed scan time and the CPU spent waiting, then the data
-# logger's export beside the sqlite3 shell and its store of a full logger.
+# Release build of the benchmarks in build-bench/, each run in turn: the link's exchange against a raw
+# round trip, the link against a peer (libmodbus), the prescribed scan time and the CPU spent waiting,
+# the data logger's export beside the sqlite3 shell and its store of a full logger, and the
+# memory-card reports beside a copy of the report file. Every benchmark runs, whatever the others
+# gave; the ones that failed are listed at the end, each with the steps it reported failed, and then
+# `make bench` fails.
+BENCHES := tervo_link_bench tervo_peer_bench tervo_logger_bench tervo_reports_bench
 bench: deps
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTERVO_TESTS=OFF -DTERVO_BENCH=ON >/dev/null
-	@cmake --build build-bench --target tervo_link_bench tervo_peer_bench tervo_logger_bench -j $(JOBS)
-	QT_QPA_PLATFORM=offscreen ./build-bench/tervo_link_bench
-	QT_QPA_PLATFORM=offscreen ./build-bench/tervo_peer_bench
-	QT_QPA_PLATFORM=offscreen ./build-bench/tervo_logger_bench
+	@cmake --build build-bench --target $(BENCHES) -j $(JOBS)
+	@failed=""; \
+	for b in $(BENCHES); do \
+	  echo "== $$b"; \
+	  { QT_QPA_PLATFORM=offscreen ./build-bench/$$b; echo $$? >build-bench/$$b.status; } | tee build-bench/$$b.log; \
+	  [ "$$(cat build-bench/$$b.status)" = 0 ] || failed="$$failed $$b"; \
+	done; \
+	[ -z "$$failed" ] && exit 0; \
+	echo "== failed:"; \
+	for b in $$failed; do \
+	  echo "$$b (exit status $$(cat build-bench/$$b.status))"; \
+	  grep '^FAILED' build-bench/$$b.log | sed 's/^/  /'; \
+	done; \
+	exit 1
 
-# The memory-card reports (Release, build-bench/): a large generated report listed, opened and
+# The memory-card reports alone (Release, build-bench/): a large generated report listed, opened and
 # exported to CSV on the export's default threads and on one thread, beside a copy of the same
-# file made in the same process, as cp makes it; part of `make bench`, or alone as `make bench-reports`.
+# file made in the same process, as cp makes it.
 .PHONY: bench-reports
-bench: bench-reports
 bench-reports: deps
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTERVO_TESTS=OFF -DTERVO_BENCH=ON >/dev/null
 	@cmake --build build-bench --target tervo_reports_bench -j $(JOBS)

@@ -2,6 +2,8 @@
 
 // Helpers shared by the benchmark programs.
 
+#include "BenchTurns.h"
+
 #include <time.h>
 
 #include <benchmark/benchmark.h>
@@ -16,24 +18,8 @@
 
 namespace tervo::bench {
 
-// What went wrong in a benchmark program. Where a figure would stand the program says that its step
-// failed; at the end every failure is listed again and the program ends with a non-zero status, so
-// that no failed step passes for a figure.
-class Failures {
-public:
-    void add(const std::string& what) { list_.push_back(what); }
-    int exitStatus() const {
-        for (const std::string& what : list_)
-            std::printf("FAILED: %s\n", what.c_str());
-        return list_.empty() ? 0 : 1;
-    }
-
-private:
-    std::vector<std::string> list_;
-};
-
-// Keeps the real time per iteration of every run that ended without an error, to print the ratios at
-// the end; a run that ended with an error has no time and is listed as failed.
+// Keeps the real time per iteration of every run that ended without an error, to print them at the
+// end; a run that ended with an error has no time and is listed as failed.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> nanoseconds;

@@ -229,9 +229,11 @@ int main(int argc, char** argv) {
         const double exchange = reporter.nanoseconds[std::string("ReadCellData/") + link];
         const double raw = reporter.nanoseconds[std::string("RawRoundTrip/") + link];
         std::printf("  %-4s", link);
+        // The two runs above came one after the other, each under whatever load the machine had then:
+        // their times are shown, not divided. The figure is taken below, the two sides in turn.
         if (exchange > 0 && raw > 0)
-            std::printf(" ReadCellData %8.1f us, raw %8.1f us, ratio %.2f;", exchange / 1000, raw / 1000,
-                        exchange / raw);
+            std::printf(" ReadCellData %8.1f us, raw %8.1f us (timed apart, not the figure);", exchange / 1000,
+                        raw / 1000);
         constexpr int RoundCount = 11;
         const bool tcp = std::string(link) == "tcp";
         if (!tcp) {

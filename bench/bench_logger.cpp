@@ -1,7 +1,10 @@
 // The data logger's database paths against a history of 5 million records: the window's CSV export
-// of one session beside the sqlite3 shell's CSV output of the same query on the same file, and the
-// store of a full logger (3,520 records) in one transaction, into an empty database and into the
-// history. Prints the best of three runs of each.
+// of one session beside the sqlite3 shell's CSV output of the same query on the same file, the two
+// timed in turn (three rounds, each running both, the order turning), and the store of a full logger
+// (3,520 records) in one transaction, into an empty database and into the history. Prints the best
+// of three runs of each. A step that fails is printed as failed, and the program then ends with a
+// non-zero status.
+#include "BenchTurns.h"
 #include "LoggerImages.h"
 #include "operation/LoggerDatabase.h"
 #include "operation/LoggerMemory.h"
@@ -18,6 +21,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 using namespace tervo;
 
@@ -84,32 +88,49 @@ int main(int argc, char** argv) {
     }
     QTemporaryDir out;
 
-    // The export: the window's path against the sqlite3 shell.
+    // The export: the window's path against the sqlite3 shell, in turn.
+    bench::Failures failures;
     LoggerDatabase db(QStringLiteral("bench"));
     if (!db.DB_Initialize(history))
         return 1;
-    qint64 written = 0;
-    const double ours = BestSeconds(3, [&] {
-        QFile f(out.filePath(QStringLiteral("ours.csv")));
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        written = db.ExportSessionCsv(1, 10, u'.', f).value_or(-1);
-    });
     const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-    double theirs = 0;
+    if (shell.isEmpty())
+        failures.add("the sqlite3 shell, the export's yardstick, is not installed");
+    qint64 written = 0;
+    bool shellFailed = false;
+    std::vector<std::function<void()>> sides = {[&] {
+        QFile f(out.filePath(QStringLiteral("ours.csv")));
+        const bool opened = f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        const qint64 n = opened ? db.ExportSessionCsv(1, 10, u'.', f).value_or(-1) : -1;
+        written = written < 0 ? written : n;
+    }};
     if (!shell.isEmpty()) {
-        theirs = BestSeconds(3, [&] {
+        sides.push_back([&] {
             QProcess p;
             p.setStandardOutputFile(out.filePath(QStringLiteral("shell.csv")));
             p.start(shell, {QStringLiteral("-csv"), QStringLiteral("-separator"), QStringLiteral(";"),
                             QStringLiteral("-header"), history, QString::fromLatin1(ExportQuery)});
-            p.waitForFinished(-1);
+            shellFailed = !p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 ||
+                          shellFailed;
         });
     }
-    std::printf("export of %lld records: %.2f s (%.0f MB)", static_cast<long long>(written), ours,
-                QFileInfo(out.filePath(QStringLiteral("ours.csv"))).size() / 1e6);
-    if (theirs > 0)
-        std::printf("; sqlite3 shell %.2f s (%.0f MB); ours/shell %.2f", theirs,
-                    QFileInfo(out.filePath(QStringLiteral("shell.csv"))).size() / 1e6, ours / theirs);
+    const std::vector<double> best = bench::BestInTurn(3, sides);
+    if (written < 0) {
+        std::printf("export: FAILED");
+        failures.add("the export of the session");
+    } else {
+        std::printf("export of %lld records: %.2f s (%.0f MB)", static_cast<long long>(written), best[0],
+                    QFileInfo(out.filePath(QStringLiteral("ours.csv"))).size() / 1e6);
+    }
+    if (shellFailed) {
+        std::printf("; sqlite3 shell: FAILED");
+        failures.add("the sqlite3 shell's export");
+    } else if (best.size() > 1) {
+        std::printf("; sqlite3 shell %.2f s (%.0f MB)", best[1],
+                    QFileInfo(out.filePath(QStringLiteral("shell.csv"))).size() / 1e6);
+        if (written >= 0)
+            std::printf("; ours/shell %.2f", best[0] / best[1]);
+    }
     std::printf("\n");
 
     // The store of a full logger in one transaction.
@@ -142,5 +163,5 @@ int main(int argc, char** argv) {
     QSqlQuery q(QSqlDatabase::database(db.connectionName()));
     q.exec(QStringLiteral("DELETE FROM T_Result WHERE SESSION_NO > 1"));
     q.exec(QStringLiteral("DELETE FROM T_Session WHERE ID > 1"));
-    return 0;
+    return failures.exitStatus();
 }

@@ -211,9 +211,11 @@ int main(int argc, char** argv) {
         const double ours = reporter.nanoseconds["ModbusRead/SendModbusFrame"];
         const double theirs = reporter.nanoseconds["ModbusRead/libmodbus"];
         std::printf("\nMODBUS register read:");
+        // The two runs above came one after the other, each under whatever load the machine had then:
+        // their times are shown, not divided. The figure is taken below, the two clients in turn.
         if (ours > 0 && theirs > 0)
-            std::printf(" SendModbusFrame %.1f us, libmodbus %.1f us, ratio %.2f;", ours / 1000, theirs / 1000,
-                        ours / theirs);
+            std::printf(" SendModbusFrame %.1f us, libmodbus %.1f us (timed apart, not the figure);", ours / 1000,
+                        theirs / 1000);
         // Both clients open on the line at once, taking turns read by read.
         EnsurePortOpen(*setup->ctx);
         modbus_t* mb = modbus_new_rtu(setup->ptyPath.toLocal8Bit().constData(), 9600, 'E', 8, 1);

@@ -1,10 +1,13 @@
 // The memory-card reports: a generated report of 200,000 records (about 51 MB) listed, opened and
 // exported to CSV with the grid's default columns, on the export's default threads and on one
-// thread, beside a copy of the same report file. Both are timed alike, inside this process: the
-// yardstick copies the file's bytes as cp does (std::filesystem::copy_file lets the kernel copy them),
-// without the start of a process that running cp would add to its side. Prints the best of three runs
-// of each and the throughput of ours against the copy's, to three significant digits. A run that
-// fails is printed as failed, and the program then ends with a non-zero status.
+// thread, beside a copy of the same report file. All three are timed alike, inside this process and
+// in turn (three rounds, each running all three, the order turning), so that the machine's load falls
+// on each alike: the yardstick copies the file's bytes as cp does (std::filesystem::copy_file lets the
+// kernel copy them), without the start of a process that running cp would add to its side. Prints the
+// best round of each and the throughput of ours against the copy's, to three significant digits (aim:
+// at least 1.0 on the default threads). A run that fails is printed as failed, and the program then
+// ends with a non-zero status.
+#include "BenchTurns.h"
 #include "core/AppContext.h"
 #include "core/CoreState.h"
 #include "core/Ui.h"
@@ -23,8 +26,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -33,17 +36,6 @@ using namespace tervo;
 namespace {
 
 constexpr int Records = 200'000;
-
-double BestSeconds(int runs, const std::function<void()>& run) {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        run();
-        best = std::min(best, t.nsecsElapsed() / 1e9);
-    }
-    return best;
-}
 
 // CPU time (user and system) the process has used so far, in seconds.
 double CpuSeconds() {
@@ -111,26 +103,24 @@ int main(int argc, char** argv) {
     int failed = 0;
     // The whole path of the grid: list the folder, open the report, export every row; on the threads
     // given (0: the export's default, as many as help on the cores the program may use).
-    const auto listAndExport = [&](int threads, int runs = 3) {
-        return BestSeconds(runs, [&] {
-            // A new file each time, as the copy below.
-            QFile::remove(csv);
-            clsReportsKolva reports(ctx);
-            reports.setReportDirectory(folder);
-            reports.LoadReportsFromDirectory();
-            reports.setReportIndex(0);
-            reports.LoadReportValues();
-            decoded = reports.RecordCount();
-            QString error;
-            if (decoded != Records ||
-                !ExportReportCsv(ctx, csv, QStringLiteral(";"), {reports.txtName, reports.txtSerial, reports.txtFirmVers},
-                                 reports.records(), headers, fields, 0, decoded - 1, reports.DecimalPoint(), error, {},
-                                 threads)) {
-                std::printf("FAILED: export on %d thread(s), %d of %d records: %s\n", threads, decoded, Records,
-                            qPrintable(error));
-                ++failed;
-            }
-        });
+    const auto listAndExport = [&](int threads) {
+        // A new file each time, as the copy below.
+        QFile::remove(csv);
+        clsReportsKolva reports(ctx);
+        reports.setReportDirectory(folder);
+        reports.LoadReportsFromDirectory();
+        reports.setReportIndex(0);
+        reports.LoadReportValues();
+        decoded = reports.RecordCount();
+        QString error;
+        if (decoded != Records ||
+            !ExportReportCsv(ctx, csv, QStringLiteral(";"), {reports.txtName, reports.txtSerial, reports.txtFirmVers},
+                             reports.records(), headers, fields, 0, decoded - 1, reports.DecimalPoint(), error, {},
+                             threads)) {
+            std::printf("FAILED: export on %d thread(s), %d of %d records: %s\n", threads, decoded, Records,
+                        qPrintable(error));
+            ++failed;
+        }
     };
     // "tervo_reports_bench THREADS RUNS": only the export path, RUNS times on THREADS threads, each run's
     // wall and CPU time printed; for a profiler.
@@ -139,23 +129,19 @@ int main(int argc, char** argv) {
         const int runs = QString::fromLocal8Bit(argv[2]).toInt();
         for (int i = 0; i < runs; ++i) {
             const double cpuBefore = CpuSeconds();
-            const double wall = listAndExport(threads, 1);
-            std::printf("threads %d: %s s wall, %s s CPU\n", threads, Sig3(wall).c_str(),
+            QElapsedTimer wall;
+            wall.start();
+            listAndExport(threads);
+            std::printf("threads %d: %s s wall, %s s CPU\n", threads, Sig3(wall.nsecsElapsed() / 1e9).c_str(),
                         Sig3(CpuSeconds() - cpuBefore).c_str());
         }
         return failed > 0 ? 1 : 0;
     }
-    const double oneCore = listAndExport(1);
-    const double ours = listAndExport(0);
-    std::printf("list, open and export of %d records (%.1f MB report, %.1f MB CSV): %s s, %s MB/s; "
-                "on one thread %s s, %s MB/s\n",
-                decoded, megabytes, QFileInfo(csv).size() / 1e6, Sig3(ours).c_str(), Sig3(megabytes / ours).c_str(),
-                Sig3(oneCore).c_str(), Sig3(megabytes / oneCore).c_str());
 
     const std::filesystem::path from = QFile::encodeName(report).toStdString();
     const std::filesystem::path to = QFile::encodeName(dir.filePath(QStringLiteral("copy.mrp"))).toStdString();
     const std::uintmax_t reportBytes = std::filesystem::file_size(from);
-    const double theirs = BestSeconds(3, [&] {
+    const auto copy = [&] {
         std::error_code error;
         std::filesystem::remove(to, error);
         const bool copied = std::filesystem::copy_file(from, to, error);
@@ -163,9 +149,18 @@ int main(int argc, char** argv) {
             std::printf("FAILED: copy of the report: %s\n", error.message().c_str());
             ++failed;
         }
-    });
+    };
+    const std::vector<double> best =
+        bench::BestInTurn(3, {[&] { listAndExport(0); }, [&] { listAndExport(1); }, copy});
+    const double ours = best[0];
+    const double oneCore = best[1];
+    const double theirs = best[2];
+    std::printf("list, open and export of %d records (%.1f MB report, %.1f MB CSV): %s s, %s MB/s; "
+                "on one thread %s s, %s MB/s\n",
+                decoded, megabytes, QFileInfo(csv).size() / 1e6, Sig3(ours).c_str(), Sig3(megabytes / ours).c_str(),
+                Sig3(oneCore).c_str(), Sig3(megabytes / oneCore).c_str());
     std::printf("copy of the report in this process (as cp copies it, without cp's process start): %s s, %s MB/s; "
-                "ours/copy throughput %s on the default threads (aim: at least 0.5), %s on one thread (aim: at least "
+                "ours/copy throughput %s on the default threads (aim: at least 1.0), %s on one thread (aim: at least "
                 "0.35)\n",
                 Sig3(theirs).c_str(), Sig3(megabytes / theirs).c_str(), Sig3(theirs / ours).c_str(),
                 Sig3(theirs / oneCore).c_str());

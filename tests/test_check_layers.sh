@@ -2,7 +2,10 @@
 # The layer check (scripts/check-layers) on a small tree of its own, with the real layer table: each
 # way of writing an include that a layer may not make is caught, the includes a layer may make pass,
 # a link answer buffer named in bench/ is caught as in src/, and the link's current address named
-# outside src/link is caught, and so are the link's failed flag and device number.
+# outside src/link is caught, and so are the link's failed flag and device number. The includes are
+# the ones the compiler makes: a comment or a line splice inside a directive, a digraph, an absolute
+# path, a file of another name included by a source, and a link that leads out of the folder are all
+# read as the compiler reads them.
 # Usage: test_check_layers.sh CHECK_LAYERS SRC_README
 set -uo pipefail
 check=$1
@@ -10,25 +13,38 @@ readme=$2
 
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
-mkdir -p "$tree"/src/{app,core,link,modules} "$tree"/tests "$tree"/bench "$tree"/fuzz
+mkdir -p "$tree"/src/{app,core,link,modules,spinner} "$tree"/tests "$tree"/bench "$tree"/fuzz
 cp "$readme" "$tree/src/README.md"
+printf '#pragma once\n' >"$tree"/src/spinner/ControlInterface.h
 touch "$tree"/src/app/MDIGlowne.h "$tree"/src/modules/frmVyrnElch.h "$tree"/src/core/AppContext.h \
     "$tree"/src/link/Own.h "$tree"/tests/Helper.h
 
 failures=0
-# expect PASS|FAIL FILE TEXT: FILE (inside the tree) holds only TEXT; the check passes or fails, and
-# a failure names FILE's line.
+# Files of the next case besides its own (removed after it): beside FILE TEXT writes a file,
+# linked NAME TARGET makes a link.
+extras=()
+beside() {
+    printf '%s\n' "$2" >"$tree/$1"
+    extras+=("$tree/$1")
+}
+linked() {
+    ln -s "$2" "$tree/$1"
+    extras+=("$tree/$1")
+}
+# expect PASS|FAIL FILE TEXT [WHERE]: FILE (inside the tree) holds only TEXT; the check passes or
+# fails, and a failure names WHERE (by default FILE's first line).
 expect() {
-    local want=$1 file=$2 text=$3 output rc
+    local want=$1 file=$2 text=$3 where=${4:-"$2:1:"} output rc
     printf '%s\n' "$text" >"$tree/$file"
     output=$("$check" "$tree" 2>&1)
     rc=$?
-    rm -f "$tree/$file"
+    rm -f "$tree/$file" "${extras[@]}"
+    extras=()
     if [[ $want == PASS && $rc -ne 0 ]]; then
         echo "FAILED: $file: '$text' should pass, the check said: $output"
         failures=$((failures + 1))
-    elif [[ $want == FAIL && ($rc -eq 0 || $output != *"$file:1:"*) ]]; then
-        echo "FAILED: $file: '$text' should be refused at $file:1, the check said (exit $rc): $output"
+    elif [[ $want == FAIL && ($rc -eq 0 || $output != *"$where"*) ]]; then
+        echo "FAILED: $file: '$text' should be refused at $where, the check said (exit $rc): $output"
         failures=$((failures + 1))
     fi
 }
@@ -49,6 +65,32 @@ expect PASS src/link/Probe.cpp '#include "../core/AppContext.h"'
 expect PASS src/link/Probe.cpp '#include "Own.h"'
 expect PASS src/link/Probe.cpp '#include <QString>'
 expect PASS src/link/Probe.cpp '// #include "app/MDIGlowne.h" was here'
+expect PASS src/link/Probe.cpp $'#if 0\n#include "app/MDIGlowne.h"\n#endif'
+expect PASS src/link/Probe.cpp $'#define OWN 1\n#if OWN\n#include "core/AppContext.h"\n#endif'
+# An include under a condition on a macro the build may define (as CMake defines QT_CORE_LIB) is one
+# the check cannot read as the build does.
+expect FAIL src/link/Probe.cpp $'#ifdef QT_CORE_LIB\n#include "app/MDIGlowne.h"\n#endif' src/link/Probe.cpp:
+# Spellings the compiler reads as an include of the same header.
+expect FAIL src/link/Probe.cpp '#/**/include "app/MDIGlowne.h"'
+expect FAIL src/link/Probe.cpp '%:include "app/MDIGlowne.h"'
+expect FAIL src/link/Probe.cpp $'#\\\ninclude "app/MDIGlowne.h"' src/link/Probe.cpp:
+expect FAIL src/link/Probe.cpp $'#inc\\\nlude "app/MDIGlowne.h"' src/link/Probe.cpp:
+expect FAIL src/link/Probe.cpp "#include \"$tree/src/app/MDIGlowne.h\""
+expect FAIL src/link/Probe.cpp $'#define LAYER_HEADER "app/MDIGlowne.h"\n#include LAYER_HEADER' src/link/Probe.cpp:2:
+# A file of another name included by a source is read as well, and its includes are its folder's.
+beside src/link/Probe.inc '#include "../app/MDIGlowne.h"'
+expect FAIL src/link/Probe.cpp '#include "Probe.inc"' src/link/Probe.inc:1:
+# A link in the folder is judged by the file it leads to.
+linked src/link/Mirror.h ../app/MDIGlowne.h
+expect FAIL src/link/Probe.cpp '#include "Mirror.h"'
+linked src/link/up ../app
+expect FAIL src/link/Probe.cpp '#include "up/MDIGlowne.h"'
+# A header that an allowed header has read before is not read again, yet including it is still the
+# including file's own include: core may include the spinner's interface, the link may not.
+beside src/core/Kit.h $'#pragma once\n#include "spinner/ControlInterface.h"'
+expect FAIL src/link/Probe.cpp $'#include "core/Kit.h"\n#include "spinner/ControlInterface.h"' src/link/Probe.cpp:2:
+# A #line directive cannot move the lines after it into the program's folder.
+expect FAIL src/link/Probe.cpp $'#line 1 "src/app/Other.cpp"\n#include "app/MDIGlowne.h"' src/link/Probe.cpp:
 # The program itself may include every folder.
 expect PASS src/app/Probe.cpp '#include "../modules/frmVyrnElch.h"'
 

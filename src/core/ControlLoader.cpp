@@ -1,9 +1,10 @@
 #include "core/ControlLoader.h"
 
+#include "core/RegularFile.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,13 +25,16 @@ bool ControlLoader::isBareFileName(const QString& name) {
 
 bool ControlLoader::lookUp(const QString& progId, ControlRegistryEntry& entry, QString& error) const {
     const QString path = QDir(programDir_).filePath(QString::fromLatin1(kRegistryFileName));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("The control registry %1 cannot be read.").arg(QDir::toNativeSeparators(path));
+    // A small text file: a larger one is no registry of this program.
+    constexpr qint64 MaxRegistryBytes = 1024 * 1024;
+    const FileContents file = ReadRegularFile(path, MaxRegistryBytes);
+    if (!file.ok()) {
+        error = QStringLiteral("The control registry %1 cannot be read: %2")
+                    .arg(QDir::toNativeSeparators(path), file.error);
         return false;
     }
     QJsonParseError parseError{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(file.data, &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
         error = QStringLiteral("The control registry %1 is damaged.").arg(QDir::toNativeSeparators(path));
         return false;

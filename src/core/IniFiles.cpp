@@ -3,6 +3,7 @@
 #include "AppContext.h"
 #include "Conversions.h"
 #include "CoreState.h"
+#include "RegularFile.h"
 #include "ReplacingFile.h"
 #include "Ui.h"
 
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include <cstdio>
 
@@ -114,37 +116,24 @@ FileError errorOf(const std::exception& e) {
 } // namespace
 
 bool ReadWholeFile(const QString& path, qint64 maxBytes, QByteArray& data, FileError& error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = {ErrFileAccess, QStringLiteral("Path/File access error: ") + file.errorString()};
+    FileContents file = ReadRegularFile(path, maxBytes);
+    switch (file.refusal) {
+    case FileRefusal::None:
+        data = std::move(file.data);
+        return true;
+    case FileRefusal::TooLarge:
+        error = {ErrOutOfMemory, QStringLiteral("Out of memory: the file is larger than %1 bytes").arg(maxBytes),
+                 true};
         return false;
-    }
-    if (file.size() > maxBytes) {
-        error = {ErrOutOfMemory,
-                 QStringLiteral("Out of memory: the file is larger than %1 bytes").arg(maxBytes)};
+    case FileRefusal::NotRegular:
+        error = {ErrFileAccess, QStringLiteral("Path/File access error: ") + file.error, true};
         return false;
+    case FileRefusal::CannotOpen:
+    case FileRefusal::ReadFailed:
+        break;
     }
-    // Read by the file's size rather than asking for maxBytes + 1 at once: that would reserve the
-    // whole limit (16 MB) for every small settings file. The loop still stops past the limit when
-    // the file grows while it is read.
-    data.clear();
-    while (data.size() <= maxBytes) {
-        const qint64 left = std::max<qint64>(file.size() - data.size(), 0) + 4096;
-        const QByteArray block = file.read(std::min<qint64>(left, maxBytes + 1 - data.size()));
-        if (block.isEmpty())
-            break;
-        data.append(block);
-    }
-    if (file.error() != QFileDevice::NoError) {
-        error = {ErrFileAccess, QStringLiteral("Path/File access error: ") + file.errorString()};
-        return false;
-    }
-    if (data.size() > maxBytes) {
-        error = {ErrOutOfMemory,
-                 QStringLiteral("Out of memory: the file is larger than %1 bytes").arg(maxBytes)};
-        return false;
-    }
-    return true;
+    error = {ErrFileAccess, QStringLiteral("Path/File access error: ") + file.error};
+    return false;
 }
 
 // ---- IniDocument ----
@@ -358,10 +347,11 @@ QString clsIniFiles::Value() {
         if (auto v = doc.value(Section, Key)) {
             result = *v;
         }
-    } else if (loadError.Number == ErrOutOfMemory) {
+    } else if (loadError.Refused) {
         error_ = loadError;
     }
-    // An unreadable file reads like a missing one: every key gives its default.
+    // A file that cannot be opened reads like a missing one: every key gives its default. One that is
+    // there and refused (too large, not a regular file) is an error of its own, in Error().
     const qsizetype nul = result.indexOf(QChar(0));
     if (nul >= 0) {
         result.truncate(nul);
@@ -381,7 +371,7 @@ bool clsIniFiles::loadForWrite(IniDocument& doc) {
     FileError loadError;
     if (!doc.load(Path, loadError)) {
         // A file that cannot be read is never rewritten: its content would be lost.
-        if (loadError.Number == ErrOutOfMemory) {
+        if (loadError.Refused) {
             error_ = loadError;
         }
         qCWarning(lcIni).noquote() << "Settings not written to" << Path << ":" << loadError.Description;
@@ -443,7 +433,7 @@ QString clsIniFiles::INISection() {
     IniDocument doc;
     FileError loadError;
     if (!doc.load(Path, loadError)) {
-        if (loadError.Number == ErrOutOfMemory) {
+        if (loadError.Refused) {
             error_ = loadError;
         }
         return {};

@@ -16,6 +16,9 @@ class AppContext;
 struct FileError {
     int Number = 0;
     QString Description;
+    // The file is there but was refused whole: too large, or not a regular file (a FIFO, a device).
+    // Unlike a file that cannot be opened, which reads as a missing one, this is told to the user.
+    bool Refused = false;
     bool isSet() const { return Number != 0; }
 };
 
@@ -29,8 +32,9 @@ inline constexpr int ErrFileAccess = 75;
 // so a stray huge file can neither exhaust the memory nor be rewritten half-read.
 inline constexpr qint64 MaxTextFileBytes = 16 * 1024 * 1024;
 
-// Reads the whole file into data. False, with the error set, when the file cannot be opened or
-// read or is larger than maxBytes.
+// Reads the whole file into data, through ReadRegularFile. False, with the error set, when the file
+// cannot be opened or read, is not a regular file (Refused, ErrFileAccess, naming what it is) or is
+// larger than maxBytes (Refused, ErrOutOfMemory).
 bool ReadWholeFile(const QString& path, qint64 maxBytes, QByteArray& data, FileError& error);
 
 // The lines of an INI-form file, kept as they were written, so that writing one key changes only
@@ -41,9 +45,8 @@ bool ReadWholeFile(const QString& path, qint64 maxBytes, QByteArray& data, FileE
 // for writing alike. The text is UTF-8; a line that is not valid UTF-8 is taken as Latin-1.
 class IniDocument {
 public:
-    // Loads the file. A missing file gives an empty document and true; a file that cannot be read
-    // or is too large gives false with the error set (its number is ErrOutOfMemory for a file
-    // that is too large, ErrFileAccess otherwise).
+    // Loads the file. A missing file gives an empty document and true; a file that cannot be read,
+    // is not a regular file or is too large gives false with the error set (as ReadWholeFile).
     bool load(const QString& path, FileError& error);
     // The file existed when it was loaded.
     bool existed() const { return existed_; }
@@ -87,8 +90,8 @@ private:
 // - A write removes every NUL character from the value first, then writes the key, creating the
 //   file, the section and the key as needed (the folder must exist). LastReturnCode is non-zero
 //   when the write succeeded.
-// A run-time error (a file too large to be read) leaves its number and text in Error(); a read
-// then gives the default and a write does nothing.
+// A run-time error (a file refused whole: too large, or not a regular file) leaves its number and
+// text in Error(); a read then gives the default and a write does nothing.
 class clsIniFiles {
 public:
     // Characters of the read buffer, the terminating NUL included.

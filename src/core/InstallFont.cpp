@@ -2,6 +2,7 @@
 
 #include "AppContext.h"
 #include "RegistryStore.h"
+#include "RegularFile.h"
 #include "Startup.h"
 
 #include <QApplication>
@@ -13,6 +14,8 @@
 #include <QLoggingCategory>
 #include <QRawFont>
 #include <QWidget>
+
+#include <utility>
 
 namespace tervo {
 
@@ -33,6 +36,17 @@ struct ShippedFont {
     const char* file;
     const char* askedFace;
 };
+
+// The bytes of a font file, read as every file of the program is (a regular file only); empty when it
+// cannot be read. The shipped fonts are below 25 MB.
+QByteArray ReadFontFile(const QString& path) {
+    constexpr qint64 MaxFontBytes = 64 * 1024 * 1024;
+    FileContents file = ReadRegularFile(path, MaxFontBytes);
+    if (!file.ok() && file.refusal != FileRefusal::CannotOpen) {
+        qCWarning(lcFonts).noquote() << "Font not read:" << file.error;
+    }
+    return std::move(file.data);
+}
 
 constexpr ShippedFont ShippedFonts[] = {
     {"ARIALUNI.TTF", "Arial Unicode MS"},
@@ -56,7 +70,7 @@ void clsInstallFont::setFontTTF(const QString& file) {
 }
 
 QString clsInstallFont::ReadFontFaceName(const QString& path) {
-    const QRawFont font(path, 12);
+    const QRawFont font(ReadFontFile(path), 12);
     return font.isValid() ? font.familyName() : QString();
 }
 
@@ -84,7 +98,7 @@ void clsInstallFont::Install() {
         return;
     }
     int added = 0;
-    const int id = QFontDatabase::addApplicationFont(installed);
+    const int id = QFontDatabase::addApplicationFontFromData(ReadFontFile(installed));
     if (id >= 0) {
         ctx_.get<FontState>().ApplicationFontIds.insert(fontTTF_, id);
         added = static_cast<int>(QFontDatabase::applicationFontFamilies(id).size());
@@ -124,15 +138,16 @@ void InstallFont(AppContext& ctx, const QString& fileName) {
 void SetFontSubstitutes(AppContext& ctx) {
     const QString programFolder = GetProgramFolder(ctx);
     for (const ShippedFont& shipped : ShippedFonts) {
-        const QString file = programFolder + u'/' + QLatin1String(shipped.file);
-        const QString face = clsInstallFont::ReadFontFaceName(file);
+        const QByteArray bytes = ReadFontFile(programFolder + u'/' + QLatin1String(shipped.file));
+        const QRawFont font(bytes, 12);
+        const QString face = font.isValid() ? font.familyName() : QString();
         if (face.isEmpty()) {
             continue;
         }
         // A font installed on an earlier run is found by the system's font configuration only when
         // the user's font folder is one it scans; otherwise the shipped file serves this run.
         if (!QFontDatabase::families().contains(face)) {
-            QFontDatabase::addApplicationFont(file);
+            QFontDatabase::addApplicationFontFromData(bytes);
         }
         QFont::insertSubstitution(QLatin1String(shipped.askedFace), face);
     }

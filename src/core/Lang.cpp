@@ -7,6 +7,7 @@
 #include "Ui.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <new>
@@ -67,6 +68,14 @@ Encoding detectEncoding(const QByteArray& d) {
     return {0, 1, false, false};
 }
 
+// A language file is there when anything but a folder has its name: whatever it is, the reader then
+// reads it or says why not (a FIFO or a device is refused and named), instead of the load taking it
+// for missing without a word.
+bool isThere(const QString& path) {
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.exists() && !info.isDir();
+}
+
 } // namespace
 
 QString clsLang::GetLocaleText(const QLocale& locale, LocaleItem item) {
@@ -86,9 +95,12 @@ void clsLang::ReadLocaleSeparators() {
 }
 
 void clsLang::showFileError(AppContext& ctx, const QString& what, qsizetype line, const QString& path,
-                            const FileError& error) {
+                            const FileError& error, bool withDescription) {
+    // A file the reader refused or could not read gets its reason on a line of its own: the number
+    // alone does not tell a FIFO from a missing permission.
     ctx.ui().message(what + QString::number(line) + QStringLiteral("\nFile: ") + path +
-                         QStringLiteral("\nError number: ") + QString::number(error.Number),
+                         QStringLiteral("\nError number: ") + QString::number(error.Number) +
+                         (withDescription ? u'\n' + error.Description : QString()),
                      MsgButtons::Ok, MsgIcon::Critical, LoadTitle);
 }
 
@@ -98,7 +110,7 @@ bool clsLang::ReadLanguageFile(AppContext& ctx, const QString& path) {
     FileError error;
     QByteArray data;
     if (!ReadWholeFile(path, MaxTextFileBytes, data, error)) {
-        showFileError(ctx, what, lines_.size(), path, error);
+        showFileError(ctx, what, lines_.size(), path, error, true);
         return false;
     }
     if (data.size() < 4) {
@@ -200,11 +212,11 @@ void clsLang::LanguageLoad(AppContext& ctx) {
     // read only when the program folder has none (it may be an older one, lacking newer keys).
     const QString defaultName = QStringLiteral("slang_default.lng");
     QString defaultPath = GetProgramFolder(ctx) + u'/' + defaultName;
-    if (!PathIsFile(defaultPath)) {
+    if (!isThere(defaultPath)) {
         defaultPath = QDir::current().absoluteFilePath(defaultName);
     }
     bool defaultLoaded = false;
-    if (PathIsFile(defaultPath) && ReadLanguageFile(ctx, defaultPath)) {
+    if (isThere(defaultPath) && ReadLanguageFile(ctx, defaultPath)) {
         defaultLoaded = true;
         if (!ParseLanguageLines(ctx, defaultPath)) {
             ctx.ui().message(QStringLiteral("Wystapil problem z zaladowaniem jezyka podstawowego.\n") +
@@ -216,7 +228,7 @@ void clsLang::LanguageLoad(AppContext& ctx) {
 
     languageFile_ =
         ctx.get<CoreState>().DataFolder + QStringLiteral("/slang_") + strMarker + QStringLiteral(".lng");
-    if (isLanguageCode(strMarker) && PathIsFile(languageFile_) && ReadLanguageFile(ctx, languageFile_)) {
+    if (isLanguageCode(strMarker) && isThere(languageFile_) && ReadLanguageFile(ctx, languageFile_)) {
         if (ParseLanguageLines(ctx, languageFile_)) {
             return;
         }

@@ -44,8 +44,9 @@ private:
     void ReadLocaleSeparators();
     bool ReadLanguageFile(AppContext& ctx, const QString& path);
     bool ParseLanguageLines(AppContext& ctx, const QString& path);
+    // The box of a failed read or parse; withDescription adds the error's description as a last line.
     void showFileError(AppContext& ctx, const QString& what, qsizetype line, const QString& path,
-                       const FileError& error);
+                       const FileError& error, bool withDescription = false);
 
     // Full path of the chosen language file.
     QString languageFile_;

@@ -8,16 +8,21 @@
 #include "FuelTable.h"
 #include "InstallFont.h"
 #include "MainWindowSeams.h"
+#include "RegularFile.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImage>
 #include <QImageReader>
+#include <QPixmap>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tervo {
@@ -32,6 +37,30 @@ void run(const std::function<void()>& step) {
 
 std::runtime_error fileError(const QString& text) {
     return std::runtime_error(text.toLocal8Bit().toStdString());
+}
+
+// The icon of an edition with every size its file holds, read through the regular-file reader.
+// A file that cannot be read or holds no image throws.
+QIcon ReadIcon(const QString& path) {
+    constexpr qint64 MaxIconBytes = 16 * 1024 * 1024;
+    FileContents file = ReadRegularFile(path, MaxIconBytes);
+    if (!file.ok()) {
+        throw fileError(QStringLiteral("File not found: %1 (%2)").arg(path, file.error));
+    }
+    QBuffer bytes(&file.data);
+    QImageReader reader(&bytes);
+    QIcon icon;
+    const int count = std::max(1, reader.imageCount());
+    for (int i = 0; i < count && (i == 0 || reader.jumpToImage(i)); ++i) {
+        const QImage image = reader.read();
+        if (!image.isNull()) {
+            icon.addPixmap(QPixmap::fromImage(image));
+        }
+    }
+    if (icon.isNull()) {
+        throw fileError(QStringLiteral("File not found: %1 (%2)").arg(path, reader.errorString()));
+    }
+    return icon;
 }
 
 struct EditionRow {
@@ -99,11 +128,7 @@ QString ProgramFileName() {
 }
 
 bool PathIsFile(const QString& path) {
-    if (path.isEmpty()) {
-        return false;
-    }
-    const QFileInfo info(path);
-    return info.exists() && !info.isDir();
+    return IsRegularFile(path);
 }
 
 bool PathIsFolder(const QString& path) {
@@ -114,7 +139,8 @@ void CopyMissingFiles(const QString& sourceFolder, const QString& lastThree, con
     const QFileInfoList files = QDir(sourceFolder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QFileInfo& file : files) {
         const QString name = file.fileName();
-        if (!name.endsWith(lastThree, Qt::CaseSensitive)) {
+        // Only regular files are copied: a copy would wait on a FIFO and never end on a device.
+        if (!name.endsWith(lastThree, Qt::CaseSensitive) || !IsRegularFile(file.absoluteFilePath())) {
             continue;
         }
         const QString target = targetFolder + u'/' + name;
@@ -160,12 +186,7 @@ void OkreslRodzajProgramu(AppContext& ctx, const StartupSteps& steps) {
         // No edition: no icon and an empty title. An icon that cannot be loaded ends the choice here.
         QIcon icon;
         if (!iconPath.isEmpty()) {
-            QImageReader reader(iconPath);
-            if (reader.read().isNull()) {
-                throw fileError(
-                    QStringLiteral("File not found: %1 (%2)").arg(iconPath, reader.errorString()));
-            }
-            icon = QIcon(iconPath);
+            icon = ReadIcon(iconPath);
         }
         run(steps.EnsureMainWindow);
         if (steps.SetMainWindowIcon) {

@@ -27,7 +27,8 @@ QString GetProgramFolder(AppContext& ctx);
 // The name the program was started under, without folder and extension.
 QString ProgramFileName();
 
-// True when the path exists and is not a folder. Never fails.
+// True when the path leads to a regular file (a link is followed): not a folder, a FIFO or a
+// device, which no reader of the program takes. Never waits, never fails.
 bool PathIsFile(const QString& path);
 // True when the path exists and is a folder. Never fails.
 bool PathIsFolder(const QString& path);

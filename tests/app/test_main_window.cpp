@@ -10,6 +10,7 @@
 #include "link/frmSettings.h"
 
 #include <QComboBox>
+#include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
@@ -152,8 +153,13 @@ TEST_F(MainWindowTest, StatusBarDropsALostTcpLink) {
     window->UpdateStatusBar(false);
     ASSERT_EQ(panelText("Status"), "Connected");
 
+    // The peer's close reaches the socket as an event, however long a loaded machine takes to deliver
+    // it; the status bar follows in the same event.
+    QSignalSpy dropped(&socket, &QTcpSocket::disconnected);
     sim.unplug();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->statusPicture() == QLatin1String("offline"); }, 10000));
+    while (dropped.isEmpty())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(window->statusPicture(), "offline");
     EXPECT_EQ(panelText("Status"), "Not connected");
 
     // TCP mode still on, yet the last exchange failed: the same.

@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "OddFiles.h"
 #include "TestRoots.h"
 
 #include "core/IniFiles.h"
@@ -114,6 +115,33 @@ TEST_F(StartupTest, SettingsFileThatCannotBeReadOrWrittenIsNamed) {
     ASSERT_EQ(ctx.ui().shown().size(), 1);
     EXPECT_TRUE(ctx.ui().shown().first().text.contains(path));
     EXPECT_EQ(QFileInfo(path).size(), MaxTextFileBytes + 1);
+}
+
+// A settings file that is a FIFO or a link to a device: the start neither waits for the FIFO's writer
+// nor reads the device. The user is told what the file is at the start and at the end, the defaults
+// are used, and the file is left as it was.
+TEST_F(StartupTest, SettingsFileThatIsNotARegularFileIsNamedForWhatItIs) {
+    const QString path = EditionIniPath(ctx);
+    for (const OddFile& odd : OddFiles) {
+        SCOPED_TRACE(odd.name);
+        ASSERT_TRUE(MakeOddFile(odd, path));
+        ctx.ui().clearShown();
+        WithoutWaiting(path, [&] { ReadSettingsSection(ctx); });
+        ASSERT_EQ(ctx.ui().shown().size(), 1);
+        EXPECT_TRUE(ctx.ui().shown().first().text.endsWith(path + u' ' + QLatin1String(odd.kind)))
+            << ctx.ui().shown().first().text.toStdString();
+        EXPECT_EQ(link().ComPortName, "1");
+
+        ctx.ui().clearShown();
+        WithoutWaiting(path, [&] { WriteSettingsSection(ctx); });
+        ASSERT_EQ(ctx.ui().shown().size(), 1);
+        EXPECT_TRUE(ctx.ui().shown().first().text.endsWith(path + u' ' + QLatin1String(odd.kind)))
+            << ctx.ui().shown().first().text.toStdString();
+        struct stat info {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
+        EXPECT_EQ(S_ISFIFO(info.st_mode), odd.fifo) << "left as it was";
+        EXPECT_EQ(S_ISLNK(info.st_mode), !odd.fifo) << "left as it was";
+    }
 }
 
 // No edition INI file in the data folder (deleted while the program was closed): the start reads the

@@ -59,7 +59,7 @@ const std::set<QString>& HousekeepingOnClose() {
     return windows;
 }
 
-TEST(WindowClose, EachWindowRunsTheHousekeepingItsPartNames) {
+TEST(WindowClose, ExactlyTheWindowsThatHandBackRunTheHousekeepingOnClose) {
     WindowWorld world;
     ASSERT_TRUE(world.start(Central, Seed));
     QStringList faults;

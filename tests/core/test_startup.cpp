@@ -1,3 +1,4 @@
+#include "OddFiles.h"
 #include "TempDataRoot.h"
 
 #include "FakeMainWindow.h"
@@ -161,6 +162,41 @@ TEST_F(StartupTest, EditionIsChosenByTheFirstIniFileFound) {
         if (!c.iniFiles.isEmpty()) {
             EXPECT_EQ(QGuiApplication::applicationDisplayName(), QLatin1String(c.title)) << name;
         }
+    }
+}
+
+// Only regular files are the program's files: an edition's INI file that is a FIFO or a link to a
+// device chooses no edition, the copy into the data folder leaves such a file out, and an edition icon
+// that is one ends the choice as a missing icon does. None of them is waited for or read.
+TEST_F(StartupTest, OnlyRegularFilesChooseTheEditionAreCopiedAndGiveTheIcon) {
+    const QString data = root.file(QStringLiteral("data"));
+    writeBytes(data + QStringLiteral("/tervo.ini"), "[Settings]\n");
+    const QString iconPath = program + QStringLiteral("/image/ico_tervo_16.ico");
+    const QByteArray iconBytes = readBytes(iconPath);
+    for (const tervo::test::OddFile& odd : tervo::test::OddFiles) {
+        SCOPED_TRACE(odd.name);
+        ASSERT_TRUE(MakeOddFile(odd, data + QStringLiteral("/mireton.ini")));
+        ctx.get<CoreState>().DataFolder = data;
+        OkreslRodzajProgramu(ctx, steps);
+        EXPECT_EQ(ctx.get<CoreState>().EditionKey, QStringLiteral("tervo"));
+        QFile::remove(data + QStringLiteral("/mireton.ini"));
+
+        const QString oddLanguage = program + QStringLiteral("/slang_odd.lng");
+        ASSERT_TRUE(MakeOddFile(odd, oddLanguage));
+        const QString copies = root.file(QStringLiteral("copies"));
+        QDir(copies).removeRecursively();
+        QDir().mkpath(copies);
+        tervo::test::WithoutWaiting(oddLanguage, [&] { CopyMissingFiles(program, QStringLiteral("lng"), copies); });
+        EXPECT_EQ(QDir(copies).entryList(QDir::Files | QDir::System),
+                  QStringList({QStringLiteral("slang_default.lng"), QStringLiteral("slang_gb.lng")}));
+        QFile::remove(oddLanguage);
+
+        ASSERT_TRUE(MakeOddFile(odd, iconPath));
+        order.clear();
+        tervo::test::WithoutWaiting(iconPath, [&] { OkreslRodzajProgramu(ctx, steps); });
+        EXPECT_TRUE(order.isEmpty()) << "no icon, so the main window is not created here";
+        QFile::remove(iconPath);
+        writeBytes(iconPath, iconBytes);
     }
 }
 

@@ -222,7 +222,7 @@ TEST_P(ClassicWindow, ZeroAndRemoveZeroTellWhetherTheModuleAnswered) {
     w.Command11_Click();
     w.Command5_Click();
     EXPECT_EQ(framesSent(), std::vector<std::string>({"5", "0", "20", "0"}));
-    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1});
+    sim.stopAnswering();
     w.Command11_Click();
     w.Command5_Click();
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList({"TxtMsg_026", "TxtMsg_046", "TxtIR_NoAnswer", "TxtIR_NoAnswer"}));

@@ -127,7 +127,7 @@ TEST_P(QuarelWindow, OpeningReadsTheQuarelCells) {
 }
 
 TEST_P(QuarelWindow, ALostLinkIsToldAtEveryOpeningStep) {
-    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1});
+    sim.stopAnswering();
     ls().LinkFailed = true;
     open();
     const QList<ShownMessage>& shown = ctx.ui().shown();

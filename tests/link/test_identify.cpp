@@ -176,7 +176,7 @@ TEST_F(UnitReads, SensorSerialLabelGivesItsBytesToTheWindow) {
 
     for (QLabel* l : labels)
         l->setText(QStringLiteral("x"));
-    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1});
+    sim.stopAnswering();
     const SensorSerialLabel unread = ReadSensorSerialLabel(ctx);
     EXPECT_EQ(unread.text, "255-255-255");
     ShowSerialLabelBytes(labels, unread);

@@ -80,7 +80,7 @@ TEST(ValueTexts, GroupsDashesAndOneDecimal) {
     EXPECT_EQ(DigitalText(-5), QStringLiteral("-5"));
 }
 
-TEST(EnteredNumbers, EachReadingAsItsPartsAskForIt) {
+TEST(EnteredNumbers, LeadingTakesTheNumberTheTextStartsWithLocaleOnlyAWholeNumber) {
     const EnglishLocale english;
     struct Case {
         const char* text;

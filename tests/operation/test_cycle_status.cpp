@@ -332,7 +332,7 @@ TEST_F(CycleStateReaderTest, AnUnansweredModeCellLeavesTheModeUnknown) {
 
 TEST_F(CycleStateReaderTest, AnUnansweredClockEndsTheReadingWithNothingKnown) {
     unit(42, {165, 2, 0, 0});
-    sim.addStandingFault({FaultKind::Silence, -1});
+    sim.stopAnswering();
     const CycleState st = ReadCycleState(ctx, workModeWindow(42));
     sim.clearFaults();
     EXPECT_FALSE(st.clockRead);

@@ -331,7 +331,7 @@ TEST_F(WorkModeWindowTest, DefaultsWriteTheFixedValuesAndStoreThem) {
 TEST_F(WorkModeWindowTest, DefaultsOnALinkThatFailsAreNotReportedAsDone) {
     unit();
     open();
-    sim.addStandingFault({FaultKind::Silence, -1});
+    sim.stopAnswering();
     ctx.ui().queueAnswer(MsgResult::Yes);
     window->Command2->click();
     sim.clearFaults();

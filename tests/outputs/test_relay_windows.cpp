@@ -367,7 +367,7 @@ TEST_P(RelayCloseTest, AFailedSaveAfterYesShowsTheFailureAndKeepsTheWindow) {
     centralUnit();
     frmRelays* w = open<frmRelays>();
     choose(1, 10);
-    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1});
+    sim.stopAnswering();
     ctx.ui().clearShown();
     ctx.ui().queueAnswer(MsgResult::Yes);
     w->Command2->click();

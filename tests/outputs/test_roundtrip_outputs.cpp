@@ -22,6 +22,33 @@
 namespace tervo::test {
 namespace {
 
+// A window of the round trips: made on the test's context and shown, its reading done when `ready`
+// says so; saved with its Save button (Command3), after which it says `saved` and nothing else; closed
+// by deleting it.
+template <class W>
+RoundTripWindow<W> ShownWindow(AppContext& ctx, std::function<void()> setUp, bool (*ready)(const W&),
+                               const char* saved) {
+    return {
+        .setUpUnit = std::move(setUp),
+        .open = [&ctx, ready] {
+            auto* w = new W(ctx, nullptr);
+            w->show();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(ready(*w));
+            return w;
+        },
+        .save = [&ctx, saved](W& w) {
+            ctx.ui().clearShown();
+            w.Command3->click();
+            EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QString::fromLatin1(saved)});
+        },
+        .close = [](W* w) {
+            delete w;
+            QCoreApplication::processEvents();
+        },
+    };
+}
+
 class OutputRoundTripBase : public OutputTest {
 protected:
     // A central unit of type 230 (firmware 16.1.0) with its measured variables and the output cells of
@@ -66,25 +93,8 @@ protected:
 class OutputWindowRoundTrip : public InEachLocale<OutputRoundTripBase> {
 protected:
     RoundTripWindow<frmAnaOutUser> window(std::function<void()> setUp) {
-        return {
-            .setUpUnit = std::move(setUp),
-            .open = [this] {
-                auto* w = new frmAnaOutUser(ctx, nullptr);
-                w->show();
-                QCoreApplication::processEvents();
-                EXPECT_TRUE(w->Command3->isEnabled());
-                return w;
-            },
-            .save = [this](frmAnaOutUser& w) {
-                ctx.ui().clearShown();
-                w.Command3->click();
-                EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_066")});
-            },
-            .close = [](frmAnaOutUser* w) {
-                delete w;
-                QCoreApplication::processEvents();
-            },
-        };
+        return ShownWindow<frmAnaOutUser>(
+            ctx, std::move(setUp), [](const frmAnaOutUser& w) { return w.Command3->isEnabled(); }, "TxtMsg_066");
     }
 };
 
@@ -400,25 +410,8 @@ protected:
         sim.setCell(0, 0, 97, {255, 255, 255, 255});
     }
     RoundTripWindow<frmServiceAnaOut> window() {
-        return {
-            .setUpUnit = [this] { unit(); },
-            .open = [this] {
-                auto* w = new frmServiceAnaOut(ctx, nullptr);
-                w->show();
-                QCoreApplication::processEvents();
-                EXPECT_TRUE(w->readComplete());
-                return w;
-            },
-            .save = [this](frmServiceAnaOut& w) {
-                ctx.ui().clearShown();
-                w.Command3->click();
-                EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_050")});
-            },
-            .close = [](frmServiceAnaOut* w) {
-                delete w;
-                QCoreApplication::processEvents();
-            },
-        };
+        return ShownWindow<frmServiceAnaOut>(
+            ctx, [this] { unit(); }, [](const frmServiceAnaOut& w) { return w.readComplete(); }, "TxtMsg_050");
     }
 };
 

@@ -172,7 +172,7 @@ TEST_F(IoTestWindowTest, TheLineTestsWaitForTheLinesToBeRead) {
 TEST_F(IoTestWindowTest, ALostUnitClosesTheWindowWithAMessage) {
     frmServiceStatus* w = open(0);
     w->show();
-    sim.addStandingFault({.kind = FaultKind::Silence, .frames = -1});
+    sim.stopAnswering();
     w->Timer1_Timer();
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_078")});
     EXPECT_TRUE(window.isNull() || !window->isVisible());

@@ -446,7 +446,7 @@ TEST_F(ReportSettingsTest, UnknownCodesShowAsUnknownAndAreWrittenBackAsRead) {
 }
 
 TEST_F(ReportSettingsTest, AFailedReadIsToldAndNothingCanBeSaved) {
-    sim.addStandingFault({.kind = FaultKind::Silence, .frames = -1});
+    sim.stopAnswering();
     window = new frmFlashCardSettings(ctx);
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_006")});
     EXPECT_TRUE(window->ReadFailed);
@@ -481,7 +481,7 @@ TEST_F(ReportSettingsTest, AFailedSaveAfterYesIsToldAndKeepsTheWindow) {
     window = new frmFlashCardSettings(ctx);
     pickerChooses(9);
     window->btnDisplay_Click(0);
-    sim.addStandingFault({.kind = FaultKind::Silence, .frames = -1});
+    sim.stopAnswering();
     ctx.ui().clearShown();
     ctx.ui().queueAnswer(MsgResult::Yes);
     EXPECT_FALSE(window->close());

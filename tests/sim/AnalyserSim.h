@@ -108,6 +108,9 @@ public:
     // fault.after ones, to fault.frames of them (below 0: to all): a silent or garbling unit, a unit
     // that disappears after some frames.
     void addStandingFault(const Fault& fault);
+    // The unit stops answering: it carries out every frame from now on and each answer is lost, until
+    // clearFaults.
+    void stopAnswering() { addStandingFault({.kind = FaultKind::Silence, .frames = -1}); }
     // Unsolicited bytes on the line (serial and TCP, or only `only`) every intervalMs, whether asked
     // or not, `times` times (0: until stopped); empty bytes or an interval below 1 stop them.
     void setChatter(const QByteArray& bytes, int intervalMs, std::optional<Channel> only = std::nullopt,

@@ -129,6 +129,9 @@ TEST(ControlLoader, RefusesWithAReasonInPlaceOfTheControl) {
     const QString qtCore = QLibraryInfo::path(QLibraryInfo::LibrariesPath) + "/libQt6Core.so.6";
     const RefusalCase cases[] = {
         {"no registry", [](ProgramFolder&) {}, tiklo::kProgId, "cannot be read"},
+        {"registry that is a link to a device",
+         [](ProgramFolder& f) { f.linkLibrary(QStringLiteral("/dev/zero"), ControlLoader::kRegistryFileName); },
+         tiklo::kProgId, "(a link to /dev/zero) is a character device, not a regular file"},
         {"damaged registry",
          [](ProgramFolder& f) { f.writeFile(ControlLoader::kRegistryFileName, "{ not json"); },
          tiklo::kProgId, "is damaged"},

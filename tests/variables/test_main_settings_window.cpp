@@ -301,7 +301,7 @@ TEST_P(MainSettingsWindow, TheCloseQuestionsThreeAnswers) {
         sim.clearFrames();
         ctx.ui().clearShown();
         if (c.saveFails)
-            sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1});
+            sim.stopAnswering();
         ctx.ui().queueAnswer(c.answer);
         EXPECT_EQ(window->close(), c.closes);
         sim.clearFaults();
@@ -378,7 +378,7 @@ TEST_P(MainSettingsWindow, AFailedWriteToTheTcdSensorIsReported) {
     type("txtCH4Corr(1)", inLocale("3.5"));
     EXPECT_EQ(window->model().Ch4CorrSetting[1], 350);
     EXPECT_TRUE(marked("Frame111(1)"));
-    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1});
+    sim.stopAnswering();
     control<QPushButton>("Command10")->click();
     sim.clearFaults();
     EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtMSet_Ch4NotWritten"));
