@@ -411,18 +411,9 @@ void frmVyrnIRNTCCalib::OKButton_Click(int n) {
                                                     static_cast<uint8_t>(zeroCell / 256)})
                              .ok;
                      })
-                .add(3, QStringLiteral("remove zero"), [&] {
-                    return SendFrame(ctx_, UnitAddress(ctx_), CommandCode::RemoveZero,
-                                     FrameData{c, 0, 0, 0, protocol::NtcZeroRemovalMarker, 0})
-                        .ok;
-                });
+                .add(3, QStringLiteral("remove zero"), [&] { return RemoveNtcZero(c); });
         }
-        steps.add(4, QStringLiteral("store"), [&] { return SendStoreSettings(ctx_); });
-        ok = steps.run().ok;
-        const bool read = CzytajNastawyIRNTC();
-        ok = read && ok;
-        WypelnijForme();
-        settingsRead(read);
+        ok = StoreRunAndReread(steps);
     }
     // A calibration is started only while the measurement is stopped: it runs again now.
     Command2_Click();
@@ -455,24 +446,30 @@ void frmVyrnIRNTCCalib::Command1_Click(int n) {
                          return WriteCellData(ctx_, SignalCell(c), signal[0], signal[1], signal[2], signal[3])
                              .ok;
                      })
-                .add(3, QStringLiteral("remove zero"), [&] {
-                    return SendFrame(ctx_, UnitAddress(ctx_), CommandCode::RemoveZero,
-                                     FrameData{c, 0, 0, 0, protocol::NtcZeroRemovalMarker, 0})
-                        .ok;
-                });
+                .add(3, QStringLiteral("remove zero"), [&] { return RemoveNtcZero(c); });
         }
-        steps.add(4, QStringLiteral("store"), [&] { return SendStoreSettings(ctx_); });
-        ok = steps.run().ok;
-        const bool read = CzytajNastawyIRNTC();
-        ok = read && ok;
-        WypelnijForme();
-        settingsRead(read);
+        ok = StoreRunAndReread(steps);
         // The defaults count as written when the unit holds them.
         if (confirmed)
             ok = ok && reference_[n] == DefaultReference && referenceSignal_[n] == DefaultSignal;
     }
     if (!ok)
         reportFailure();
+}
+
+bool frmVyrnIRNTCCalib::RemoveNtcZero(uint8_t channel) {
+    return SendFrame(ctx_, UnitAddress(ctx_), CommandCode::RemoveZero,
+                     FrameData{channel, 0, 0, 0, protocol::NtcZeroRemovalMarker, 0})
+        .ok;
+}
+
+bool frmVyrnIRNTCCalib::StoreRunAndReread(SaveSequence& steps) {
+    steps.add(4, QStringLiteral("store"), [&] { return SendStoreSettings(ctx_); });
+    const bool answered = steps.run().ok;
+    const bool read = CzytajNastawyIRNTC();
+    WypelnijForme();
+    settingsRead(read);
+    return read && answered;
 }
 
 void frmVyrnIRNTCCalib::Command3_Click(int k) {

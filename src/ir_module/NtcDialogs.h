@@ -17,6 +17,8 @@ class QPushButton;
 
 namespace tervo {
 
+class SaveSequence;
+
 class AppContext;
 class LiveReading;
 
@@ -173,6 +175,12 @@ public:
     void Command3_Click(int k);
 
 private:
+    // The remove-zero command of a channel as the calibration and the defaults send it (with its marker).
+    bool RemoveNtcZero(uint8_t channel);
+    // Adds the store to the steps, runs them, reads the settings back and shows them: true when every
+    // step was answered and the read succeeded.
+    bool StoreRunAndReread(SaveSequence& steps);
+
     std::array<int, 3> type_{};
     std::array<int, 3> reference_{};
     std::array<int32_t, 3> referenceSignal_{};

@@ -38,9 +38,9 @@ namespace tervo::test {
 
 // The program without its main window on the simulated line: scripted boxes, the simulator's
 // timings, the English texts, the windows registered, the dialogs a window opens cancelled at once;
-// then connected over a pseudo-terminal on a direct link. The data folder is the caller's to set
-// (the program folder when none is set).
-inline void ConnectProgram(AppContext& ctx, sim::AnalyserSim& sim) {
+// then connected over a pseudo-terminal on a direct link (or, with network, on an RS485 network). The
+// data folder is the caller's to set (the program folder when none is set).
+inline void ConnectProgram(AppContext& ctx, sim::AnalyserSim& sim, bool network = false) {
     ctx.ui().setScripted(true);
     UseSimulatorTimings(ctx, sim);
     CoreState& core = ctx.get<CoreState>();
@@ -55,7 +55,7 @@ inline void ConnectProgram(AppContext& ctx, sim::AnalyserSim& sim) {
 
     LinkState& ls = ctx.get<LinkState>();
     ls.ComPortName = sim.openPty();
-    ls.NetworkMode = false;
+    ls.NetworkMode = network;
     NawiazKontakt(ctx);
 }
 

@@ -5,14 +5,11 @@
 // device 2 reached it through A. A test per window and unit kind, so ctest runs them in parallel.
 #include "AnalyserSim.h"
 #include "RoundTrip.h"
-#include "SimTimings.h"
 #include "TestSupport.h"
 #include "WindowUnits.h"
 #include "WindowWorld.h"
-#include "app/ProgramStart.h"
 #include "core/AppContext.h"
 #include "core/CoreState.h"
-#include "core/Lang.h"
 #include "core/Ui.h"
 #include "core/WindowRegistry.h"
 #include "link/Connect.h"
@@ -80,18 +77,8 @@ public:
         core.EditionTitle = QStringLiteral("tervo");
         core.EditionKey = QStringLiteral("tervo");
         core.ServiceMode = true;
-        ctx.ui().setScripted(true);
-        UseSimulatorTimings(ctx, sim);
-        core.ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
-        ctx.get<clsLang>().strMarker = QStringLiteral("gb");
-        ctx.get<clsLang>().LanguageLoad(ctx);
-        InstallProgramServices(ctx);
-        RegisterProgramWindows(ctx);
-        ctx.ui().setModalHandler([](QWidget* w) { w->close(); });
-        LinkState& ls = ctx.get<LinkState>();
-        ls.ComPortName = sim.openPty();
-        ls.NetworkMode = true;
-        NawiazKontakt(ctx);
+        ConnectProgram(ctx, sim, true);
+        const LinkState& ls = ctx.get<LinkState>();
         return ls.UnitTable[DeviceA][0][0] != 255 && ls.UnitTable[DeviceB][0][0] != 255;
     }
 
