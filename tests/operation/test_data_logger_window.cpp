@@ -483,8 +483,9 @@ TEST_P(DataLoggerWindowTest, AnOpeningReadThatGetsNoAnswerIsNeverTakenAsTheUnits
         int after;  // cell reads answered before the lost one: cell 14, then the serial number
         int frames; // frames lost: both attempts of each read that may follow
         bool sizeShown;
+        bool serialLost;
     };
-    for (const Case& c : {Case{"the memory size", 0, 2, false}, Case{"the serial number", 1, 22, true}}) {
+    for (const Case& c : {Case{"the memory size", 0, 2, false, false}, Case{"the serial number", 1, 22, true, true}}) {
         SCOPED_TRACE(c.name);
         QTemporaryDir fresh;
         ctx.get<CoreState>().DataFolder = fresh.path();
@@ -501,7 +502,9 @@ TEST_P(DataLoggerWindowTest, AnOpeningReadThatGetsNoAnswerIsNeverTakenAsTheUnits
         sim.clearFaults();
         EXPECT_FALSE(w->windowTitle().contains(QStringLiteral("255"))) << w->windowTitle().toStdString();
         EXPECT_EQ(w->windowTitle().contains(ctx.text("txtPaDr_003") + " 8"), c.sizeShown) << w->windowTitle().toStdString();
-        EXPECT_TRUE(ctx.ui().shownKeys().contains(QStringLiteral("txtPaDr_039")))
+        // Only a serial number that was not read is told so (the memory size lost, the serial number is
+        // still asked of the unit, and it answers).
+        EXPECT_EQ(ctx.ui().shownKeys().contains(QStringLiteral("txtPaDr_039")), c.serialLost)
             << ctx.ui().shownKeys().join(", ").toStdString();
 
         // The unit answers again; "Read memory" stores the records under its serial number, once.
