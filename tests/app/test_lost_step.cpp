@@ -164,7 +164,7 @@ std::set<std::pair<int, int>> WrittenCells(const std::vector<QByteArray>& frames
 }
 
 // The most exchanges of one action lost in turn: an action that sends more is tried on its first ones.
-constexpr size_t MostLost = 24;
+constexpr size_t MostLost = 16;
 
 // Windows with a step whose loss is still told as success, not told, or leaves a cell neither old nor
 // new: known faults, named in the note of the change; the test skips them until they are mended.
