@@ -82,8 +82,7 @@ bool ReadFully(int fd, char* buffer, int n) {
 void ReadCellDataPty(benchmark::State& state) {
     setup->ls().TcpMode = false;
     for (auto _ : state) {
-        ReadCellData(*setup->ctx, 10);
-        if (setup->ls().LinkFailed)
+        if (!ReadCellData(*setup->ctx, 10).ok)
             state.SkipWithError("no answer");
     }
     Ports(*setup->ctx).MSComm1.close();
@@ -146,8 +145,7 @@ void DisconnectProgramTcp() {
 void ReadCellDataTcp(benchmark::State& state) {
     ConnectProgramTcp();
     for (auto _ : state) {
-        ReadCellData(*setup->ctx, 10);
-        if (setup->ls().LinkFailed)
+        if (!ReadCellData(*setup->ctx, 10).ok)
             state.SkipWithError("no answer");
     }
     DisconnectProgramTcp();
@@ -180,8 +178,7 @@ bench::Rounds InterleavedRounds(bool tcp, int rounds, int readsPerRound) {
         bool failed = false;
         bench::Stopwatch t;
         for (int i = 0; i < readsPerRound; ++i) {
-            ReadCellData(*setup->ctx, 10);
-            failed = failed || setup->ls().LinkFailed;
+            failed = !ReadCellData(*setup->ctx, 10).ok || failed;
             t.lap();
         }
         const bench::Span took = t.elapsed();
@@ -242,10 +239,7 @@ int main(int argc, char** argv) {
             const int fd = OpenRawPty();
             const std::optional<double> r = bench::AlternatingSteps(
                 10000,
-                [] {
-                    ReadCellData(*setup->ctx, 10);
-                    return !setup->ls().LinkFailed;
-                },
+                [] { return ReadCellData(*setup->ctx, 10).ok; },
                 [fd] { return RawRoundTrip(fd); });
             ::close(fd);
             Ports(*setup->ctx).MSComm1.close();
@@ -268,8 +262,9 @@ int main(int argc, char** argv) {
     EnsurePortOpen(*s.ctx);
     const int exchanges = 5;
     bench::Stopwatch t; // the CPU time of this thread, the one that waits
+    // The unit is silent: every exchange fails, and only its wait is measured.
     for (int i = 0; i < exchanges; ++i)
-        ReadCellData(*s.ctx, 10);
+        static_cast<void>(ReadCellData(*s.ctx, 10));
     const bench::Span waited = t.elapsed();
     std::printf("Waiting for a silent unit: %d exchanges, %.0f ms, CPU of the waiting thread %.1f ms (%.2f %%)\n",
                 exchanges, waited.wallNs / 1e6, waited.cpuNs / 1e6, 100 * waited.cpuNs / waited.wallNs);

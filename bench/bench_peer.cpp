@@ -187,7 +187,7 @@ void MeasureSilentWait() {
     ctx.get<ExchangeTimings>().SerialAttemptMs = 2500;
     EnsurePortOpen(ctx);
     bench::Stopwatch t; // the CPU time of this thread, the one that waits
-    SendFrame(ctx, 0, 17, FrameData{10});
+    static_cast<void>(SendFrame(ctx, 0, 17, FrameData{10})); // the unit is silent: only the wait counts
     const bench::Span waited = t.elapsed();
     std::printf("Waiting for a silent unit: %.0f ms, CPU of the waiting thread %.2f ms, %.3f %% of a core (target "
                 "under 1 %%)\n",
