@@ -534,8 +534,10 @@ void frmFlashEE::Command4_Click() {
         return;
     }
     Command5->setEnabled(true);
+    // The identification only refreshes what the unit table says of the unit; the window goes on
+    // with the unit's serial read below either way.
     if (!IdentifyUnitExtended(ctx_))
-        IdentifyUnit(ctx_);
+        static_cast<void>(IdentifyUnit(ctx_));
     // The image may have changed the unit's serial: the window goes on with the serial the unit has
     // now.
     SelectWindowUnit();
