@@ -25,7 +25,6 @@
 #include "link/WriteVerify.h"
 #include "operation/CycleGraph.h"
 #include "operation/CyclePicturePane.h"
-#include "outputs/OutputsState.h"
 #include "spinner/ControlInterface.h"
 #include "spinner/TikloKitDispatch.h"
 #include "variables/VariableState.h"
@@ -608,7 +607,7 @@ bool frmCycleTime::ReadWorkModeCells() {
     const CellRead hold = readCell(WorkModeCell::OutputHold);
     if (!hold.ok)
         return false;
-    ctx_.get<OutputsState>().HoldTime.load(hold.d[2]);
+    s_.HoldTime = hold.d[2];
     s_.HoldFlag = hold.d[0];
     if (s_.ScheduledZeroingSupported) {
         const ZeroingCells cells = ZeroingCellsFor(type_);
@@ -1342,7 +1341,7 @@ void frmCycleTime::PokazStanCyklu() {
     request.measurementSeconds = s_.MeasurementSeconds;
     request.sampleSeconds = spinnerSeconds(DTSample);
     request.graphVentilation = graph->inputDrawn().ventilation;
-    request.holdTime = ctx_.get<OutputsState>().HoldTime.read;
+    request.holdTime = s_.HoldTime;
     request.holdFlag = s_.HoldFlag == 1;
     const CycleState state = ReadCycleState(ctx_, request);
     lastDisplayAnswered_ = state.statusRead;

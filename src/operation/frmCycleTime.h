@@ -53,7 +53,8 @@ struct WorkModeSettings {
     std::array<uint8_t, 4> InputActionsRead{};
     std::array<uint8_t, 4> InputActionsEdited{};
     std::array<uint8_t, 8> CycleOptionBits{};
-    uint8_t HoldFlag = 0; // the output hold time itself is the outputs' (OutputsState::HoldTime)
+    uint8_t HoldFlag = 0;
+    int HoldTime = 0; // the output hold time in seconds (cell 4, byte 2), shown in the state display
     // Scheduled zeroing as read.
     CellBytes ZeroingTimeCell{};
     CellBytes ZeroingDateCell{};

@@ -19,7 +19,6 @@
 #include "link/LiveReading.h"
 #include "link/UnitRoute.h"
 #include "operation/CyclePicturePane.h"
-#include "outputs/OutputsState.h"
 #include "variables/DisplayLogic.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
@@ -253,7 +252,7 @@ void frmCycleTimeS::OdczytajTerminarz() {
     if (!holdRead.ok)
         return;
     const CellBytes& hold = holdRead.d;
-    ctx_.get<OutputsState>().HoldTime.load(hold[2]);
+    holdTime_ = hold[2];
     holdFlag_ = hold[0];
     FillModeList();
     // The list shows the programmed mode of a stand-alone analyser at the first read, else the mode
@@ -398,8 +397,11 @@ void frmCycleTimeS::ReadDisplayBits() {
 }
 
 void frmCycleTimeS::OdczytajDispSource() {
-    // The window only shows the sources; a read that went unanswered leaves them as they were.
-    static_cast<void>(tervo::OdczytajDispSource(ctx_));
+    // The window only shows the sources of its own unit; a read that went unanswered leaves them as
+    // they were.
+    DisplaySourceRows read = displaySources_;
+    if (tervo::OdczytajDispSource(ctx_, read))
+        displaySources_ = read;
 }
 
 void frmCycleTimeS::SetUpDisplayRows() {
@@ -410,7 +412,7 @@ void frmCycleTimeS::SetUpDisplayRows() {
     int k = 0;
     for (int n = 0; n < VirtualDisplays; ++n) {
         const auto i = static_cast<size_t>(n);
-        const int source = vs.DisplaySources[0][i];
+        const int source = displaySources_[0][i];
         int top = HiddenRowTop;
         if (source < VariableTable::VariableCount) {
             const MeasuredVariable& v = vs.MeasuredVariableTable[source];
@@ -435,7 +437,7 @@ void frmCycleTimeS::ShowDisplayValues() {
     bool flowAlarm = false;
     for (int n = 0; n < VirtualDisplays; ++n) {
         const auto i = static_cast<size_t>(n);
-        const int source = vs.DisplaySources[0][i];
+        const int source = displaySources_[0][i];
         if (source >= 63)
             continue;
         if (n == 0) {
@@ -543,7 +545,7 @@ void frmCycleTimeS::PokazStanCyklu() {
     request.measurementSeconds = measurementSeconds_;
     request.sampleSeconds = sampleSeconds_;
     request.graphVentilation = ventilationSeconds_; // the display counts down the as-read duration
-    request.holdTime = ctx_.get<OutputsState>().HoldTime.read;
+    request.holdTime = holdTime_;
     request.holdFlag = holdFlag_ == 1;
     const CycleState state = ReadCycleState(ctx_, request);
     lastDisplayAnswered_ = state.statusRead;

@@ -4,6 +4,7 @@
 #include "operation/CycleStatus.h"
 #include "operation/VirtualDisplay.h"
 #include "operation/WorkModeModel.h"
+#include "variables/DisplayLogic.h"
 
 #include <QString>
 
@@ -113,7 +114,10 @@ private:
     uint8_t ActiveMode_ = WorkMode::Continuous;
     uint8_t ProgrammedMode_ = WorkMode::Continuous;
     int warmingSeconds_ = 0, ventilationSeconds_ = 0, measurementSeconds_ = 0, sampleSeconds_ = 0;
-    uint8_t holdFlag_ = 0; // the output hold time itself is the outputs' (OutputsState::HoldTime)
+    uint8_t holdFlag_ = 0;
+    int holdTime_ = 0; // the output hold time in seconds (cell 4, byte 2) as this window read it
+    // The display sources of this window's unit as this window read them.
+    DisplaySourceRows displaySources_ = NoDisplaySources;
     int phase_ = PhaseCode::Warming;
     int elapsed_ = 0;
 };

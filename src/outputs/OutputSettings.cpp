@@ -36,11 +36,11 @@ bool IsTwoOutputType(int t) {
 } // namespace
 
 bool ReadOutputSettings(AppContext& ctx, OutputSettings& s) {
-    OutputsState& os = ctx.get<OutputsState>();
     std::array<uint8_t, 4> d{};
     if (!ReadOutputCell(ctx, OutputCell::Wiring, d))
         return false;
-    os.WiringVariant = d[1];
+    s.WiringVariant = d[1];
+    ctx.get<OutputsState>().WiringVariant = d[1];
     for (int k = 0; k < OutputCount; ++k) {
         if (!ReadOutputCell(ctx, OutputCell::Range(k), d))
             return false;
@@ -65,8 +65,8 @@ bool ReadOutputSettings(AppContext& ctx, OutputSettings& s) {
         return false;
     s.Ventilation.load(d[0]);
     s.Standby.load(d[1]);
-    os.HoldTime.load(d[2]);
-    os.ActivityPattern.load(d[3]); // a pattern above 3 shows no option and is written back as read
+    s.HoldTime.load(d[2]);
+    s.ActivityPattern.load(d[3]); // a pattern above 3 shows no option and is written back as read
     if (!ReadOutputCell(ctx, OutputCell::ErrorReactions, d))
         return false;
     s.ErrorReaction.load(d[0]);
@@ -94,7 +94,6 @@ std::optional<int> ParseHoldTime(const QString& text) {
 SaveResult SaveOutputSettings(AppContext& ctx, const OutputSettings& s, OutputBoard board, int unitType,
                               const QString& holdText) {
     const OperationScope busy(ctx, nullptr, OperationScope::Busy);
-    OutputsState& os = ctx.get<OutputsState>();
     // Each step is the outcome of its own exchange: whether the unit answered that write.
     const auto cellOf = [&](int cell, auto bytes) {
         return [&ctx, cell, bytes] { return WriteCellData(ctx, cell, bytes[0], bytes[1], bytes[2], bytes[3]).ok; };
@@ -115,9 +114,7 @@ SaveResult SaveOutputSettings(AppContext& ctx, const OutputSettings& s, OutputBo
     };
     // A valid hold-time text becomes the edited hold time; the stand-alone window has no box.
     const std::optional<int> typedHold = board == OutputBoard::Standalone ? std::nullopt : ParseHoldTime(holdText);
-    if (typedHold)
-        os.HoldTime.edited = *typedHold;
-    const int hold = board == OutputBoard::Standalone ? os.HoldTime.read : os.HoldTime.edited;
+    const int hold = board == OutputBoard::Standalone ? s.HoldTime.read : typedHold.value_or(s.HoldTime.edited);
 
     SaveSequence seq;
     int step = 1;
@@ -128,7 +125,7 @@ SaveResult SaveOutputSettings(AppContext& ctx, const OutputSettings& s, OutputBo
     }
     ++step;
     const auto cell4 = std::array<uint8_t, 4>{Byte(s.Ventilation.edited), Byte(s.Standby.edited), Byte(hold),
-                                              Byte(os.ActivityPattern.edited)};
+                                              Byte(s.ActivityPattern.edited)};
     switch (board) {
     case OutputBoard::Mixed:
         seq.add(step++, QStringLiteral("cell 96"), cellOf(OutputCell::Sources, sources(0)));
@@ -156,7 +153,7 @@ SaveResult SaveOutputSettings(AppContext& ctx, const OutputSettings& s, OutputBo
         }
         ++step;
         seq.add(step++, QStringLiteral("cell 4 activity"),
-                [&] { return WriteCellByte(ctx, OutputCell::Reactions, 3, Byte(os.ActivityPattern.edited)); });
+                [&] { return WriteCellByte(ctx, OutputCell::Reactions, 3, Byte(s.ActivityPattern.edited)); });
         break;
     case OutputBoard::Standalone:
         seq.add(step++, QStringLiteral("cell 96"), cellOf(OutputCell::Sources, sources(0)));

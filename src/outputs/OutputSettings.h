@@ -46,9 +46,11 @@ enum class OutputBoard { Mixed, CurrentOnly, Standalone };
 
 inline constexpr int NoSource = 255;
 
-// Every value the settings windows edit, as read and as edited. The hold time and the activity
-// pattern are shared with other windows and live in OutputsState.
+// Every value a settings window edits, as that window read it of its unit and as edited. Each window
+// keeps its own: a save writes only what the window read and the user changed.
 struct OutputSettings {
+    // The wiring variant of the output board (cell 0, byte 1), which chooses the pictures.
+    uint8_t WiringVariant = 0;
     std::array<ValuePair<int>, OutputCount> Source;
     std::array<ValuePair<int>, OutputCount> XMin;
     std::array<ValuePair<int>, OutputCount> XMax;
@@ -59,14 +61,16 @@ struct OutputSettings {
     std::array<uint8_t, OutputCount> RangeFlagByte{};
     ValuePair<int> Ventilation;
     ValuePair<int> Standby;
+    ValuePair<int> HoldTime;        // seconds (cell 4, byte 2)
+    ValuePair<int> ActivityPattern; // over alternating cycles (cell 4, byte 3), 0 to 3
     ValuePair<int> ErrorReaction;
     ValuePair<int> Warming;  // stand-alone analysers only
     ValuePair<int> FlowMask; // stand-alone analysers only: bit k belongs to output k
 };
 
-// Reads the unit's cells into both copies in the windows' order (cell 0 for the wiring variant into
-// OutputsState, the ranges, sources, range flags, cell 4, cell 13). The first failed exchange ends the
-// reading with false; what was read before stays.
+// Reads the unit's cells into both copies in the windows' order (cell 0 for the wiring variant, also
+// into OutputsState for the relay windows' pictures, the ranges, sources, range flags, cell 4, cell 13).
+// The first failed exchange ends the reading with false; what was read before stays.
 [[nodiscard]] bool ReadOutputSettings(AppContext& ctx, OutputSettings& s);
 
 // Byte 0 of cell 79: which single output units of types 144 and 152 have. Empty when the read failed.

@@ -14,7 +14,6 @@
 #include "core/WindowNames.h"
 #include "link/LinkState.h"
 #include "outputs/OutputWindows.h"
-#include "outputs/OutputsState.h"
 #include "variables/VariableRanges.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
@@ -192,7 +191,7 @@ void frmAnaOutUser::buildControls() {
         for (int i = 0; i < 4; ++i) {
             Place(optActivity, i, Frame4, "optActivity", {120, 240 + 300 * i, 3000, 285}, activityKeys[i]);
             connect(optActivity[i], &QRadioButton::clicked, this, [this, i] {
-                ctx_.get<OutputsState>().ActivityPattern.edited = i;
+                values_.ActivityPattern.edited = i;
                 ShowOutputSettings(1);
             });
         }
@@ -309,7 +308,7 @@ QString frmAnaOutUser::SourceShortName(int variable) const {
 void frmAnaOutUser::ShowPictures() {
     const CoreState& core = ctx_.get<CoreState>();
     const QString name =
-        WiringPictureName(ctx_.get<OutputsState>().WiringVariant, unitType_, board_, core.EditionTitle);
+        WiringPictureName(values_.WiringVariant, unitType_, board_, core.EditionTitle);
     for (int k = 0; k < OutputCount; ++k) {
         const QString path = OutputPicturePath(core.ProgramFolder, core.PictureSubfolder, k, name, board_);
         if (QFile::exists(path))
@@ -327,7 +326,6 @@ void frmAnaOutUser::ShowOutputSettings(int copy) {
     refreshing_ = true;
     setEnabled(false);
     VariableState& vs = ctx_.get<VariableState>();
-    OutputsState& os = ctx_.get<OutputsState>();
     ShowPictures();
     for (int k = 0; k < OutputCount; ++k) {
         const int v = Copy(values_.Source[k], copy);
@@ -411,10 +409,10 @@ void frmAnaOutUser::ShowOutputSettings(int copy) {
     } else {
         SelectOption(Option2, error);
         const QSignalBlocker block(txtPrzedlu);
-        txtPrzedlu->setText(QString::number(Copy(os.HoldTime, copy)));
-        MarkChanged(Frame3, shownEdited && os.HoldTime.changed());
-        SelectOption(optActivity, Copy(os.ActivityPattern, copy));
-        MarkChanged(Frame4, shownEdited && os.ActivityPattern.changed());
+        txtPrzedlu->setText(QString::number(Copy(values_.HoldTime, copy)));
+        MarkChanged(Frame3, shownEdited && values_.HoldTime.changed());
+        SelectOption(optActivity, Copy(values_.ActivityPattern, copy));
+        MarkChanged(Frame4, shownEdited && values_.ActivityPattern.changed());
     }
     MarkChanged(Frame0, shownEdited && values_.Ventilation.changed());
     MarkChanged(Frame1, shownEdited && values_.Standby.changed());
@@ -501,7 +499,7 @@ void frmAnaOutUser::Option0_Click(int i) {
 void frmAnaOutUser::txtPrzedlu_Change() {
     const QString text = txtPrzedlu->text();
     if (const auto hold = ParseHoldTime(text)) {
-        ctx_.get<OutputsState>().HoldTime.edited = *hold;
+        values_.HoldTime.edited = *hold;
         ShowOutputSettings(1);
     } else if (!text.isEmpty()) {
         txtPrzedlu->clear();
@@ -590,7 +588,6 @@ void frmAnaOutUser::Command2_Click() {
 }
 
 bool frmAnaOutUser::unsavedChanges() const {
-    const OutputsState& os = ctx_.get<OutputsState>();
     for (int k = 0; k < OutputCount; ++k) {
         if (values_.Source[k].changed() || values_.XMin[k].changed() || values_.XMax[k].changed() ||
             values_.FullRange[k].changed())
@@ -599,7 +596,7 @@ bool frmAnaOutUser::unsavedChanges() const {
     const bool common = values_.Ventilation.changed() || values_.Standby.changed() || values_.ErrorReaction.changed();
     if (board_ == OutputBoard::Standalone)
         return common || values_.Warming.changed() || values_.FlowMask.changed();
-    return common || os.ActivityPattern.changed() || os.HoldTime.changed();
+    return common || values_.ActivityPattern.changed() || values_.HoldTime.changed();
 }
 
 bool frmAnaOutUser::Unload(bool /*byProgram*/) {

@@ -613,7 +613,7 @@ void frmRelays::ReadRelayStates() {
     }
     if (!goOn())
         return;
-    std::array<bool, 4>& states = ctx_.get<OutputsState>().RelayStates;
+    std::array<bool, 4>& states = relayStates_;
     if (standalone_) {
         const uint8_t byte7 = status[7];
         states = StandaloneRelayStates(byte7);
@@ -648,7 +648,7 @@ void frmRelays::ReadRelayStates() {
 void frmRelays::StartRelayTest(int k) {
     if (testRunning_)
         return;
-    const bool onNow = ctx_.get<OutputsState>().RelayStates[k];
+    const bool onNow = relayStates_[k];
     // A test the unit did not take is not counted down: the tab strip stays free.
     if (!WriteCellByte(ctx_, RelayTestCell, static_cast<uint8_t>(k), RelayTestByte(onNow)))
         return;

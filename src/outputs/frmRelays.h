@@ -49,6 +49,8 @@ public:
 
     const RelaySettings& settings() const { return values_; }
     LiveReading* timer() const { return Timer1; }
+    // The switched outputs of the window's unit as the live pass last read them.
+    const std::array<bool, 4>& relayStates() const { return relayStates_; }
     // One live pass now (the timer's tick).
     void Timer1_Timer();
 
@@ -149,6 +151,9 @@ private:
     int hardwareVariant_ = 0;
     bool loaded_ = false;
     bool testRunning_ = false;
+    // The switched outputs of this window's unit as its live pass last read them, true = on; a relay
+    // test switches a relay from the state read here.
+    std::array<bool, 4> relayStates_{};
     int ticksLeft_ = 0;
     int testedOutput_ = 0;
     QString testCaption_;

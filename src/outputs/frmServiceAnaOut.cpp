@@ -359,7 +359,9 @@ int frmServiceAnaOut::decimalsOf(int source) const {
 
 double frmServiceAnaOut::WyznaczPrzelicznik(int panel) {
     ctx_.get<VariableState>().PickedVariable = values_.source[panel];
-    return GetDecimalsFactor(ctx_, decimalsOf(values_.source[panel]));
+    // The range boxes are read back in the decimals they were shown in: the shared table may have been
+    // rebuilt for another unit since.
+    return GetDecimalsFactor(ctx_, shownDecimals_[panel]);
 }
 
 void frmServiceAnaOut::RefreshAnaOut() {
@@ -417,8 +419,10 @@ void frmServiceAnaOut::WypelnijAnaOut() {
         if (readComplete_) {
             Text1[p]->setText(QString::number(values_.low[p]));
             Text2[p]->setText(QString::number(values_.high[p]));
-            Text3[p]->setText(FormatRawValue(ctx_, values_.rangeMin[p], decimalsOf(source)));
-            Text4[p]->setText(FormatRawValue(ctx_, values_.rangeMax[p], decimalsOf(source)));
+            // The decimals of the source as this window's own rebuild of the table found them.
+            shownDecimals_[p] = decimalsOf(source);
+            Text3[p]->setText(FormatRawValue(ctx_, values_.rangeMin[p], shownDecimals_[p]));
+            Text4[p]->setText(FormatRawValue(ctx_, values_.rangeMax[p], shownDecimals_[p]));
         } else {
             for (QLineEdit* box : {Text1[p], Text2[p], Text3[p], Text4[p]})
                 box->setText(QStringLiteral("---"));

@@ -149,6 +149,8 @@ private:
     CalibrationValues values_;
     SaveResult lastSave_;
     bool readComplete_ = false;
+    // The decimals each panel's range boxes were shown in; the save reads the boxes in these.
+    std::array<int, CalibrationPanelCount> shownDecimals_{};
     bool outputsForced_ = false; // an output was forced on the unit path since the last release
     int unitType_ = 255;
     int lockTime_ = 10;

@@ -14,7 +14,6 @@
 #include "link/LiveReading.h"
 #include "variables/DisplayLogic.h"
 #include "variables/PickerRules.h"
-#include "variables/VariableState.h"
 #include "variables/VariableTable.h"
 #include "variables/VariableWindows.h"
 
@@ -99,7 +98,7 @@ void frmDisplayXDP::Form_Load() {
 
 void frmDisplayXDP::ReadSources() {
     // A source button writes both cells of the sources: only once they were read.
-    sourcesUnread_ = !OdczytajDispSource(ctx_);
+    sourcesUnread_ = !OdczytajDispSource(ctx_, sources_);
     for (QPushButton* b : btnChannel)
         b->setEnabled(!sourcesUnread_);
     if (sourcesUnread_)
@@ -131,9 +130,8 @@ void frmDisplayXDP::ShowStatus(const DisplayModuleStatus& status) {
 
 void frmDisplayXDP::ShowDisplaySources() {
     CheckBlockAvaliable(ctx_);
-    const auto& sources = ctx_.get<VariableState>().DisplaySources;
     for (int i = 0; i < SourceButtons; ++i)
-        btnChannel[static_cast<std::size_t>(i)]->setText(VariableWithUnit(ctx_, sources[0][static_cast<std::size_t>(i)]));
+        btnChannel[static_cast<std::size_t>(i)]->setText(VariableWithUnit(ctx_, sources_[0][static_cast<std::size_t>(i)]));
 }
 
 void frmDisplayXDP::Timer1_Timer() {
@@ -228,11 +226,11 @@ void frmDisplayXDP::btnChannel_Click(int index) {
     }
     const OperationScope operation(ctx_, this);
     Timer1->stop();
-    VariableState& vs = ctx_.get<VariableState>();
     const auto i = static_cast<std::size_t>(index);
-    // The picker offers no entry for "none".
-    vs.DisplaySources[0][i] = static_cast<uint8_t>(PickVariable(ctx_, this, vs.DisplaySources[0][i], false));
-    SaveResult saved = ZapiszZrodlaWyswietlaczy(ctx_);
+    // The picker offers no entry for "none". Both cells are written from this window's own read of its
+    // unit, with the one source chosen.
+    sources_[0][i] = static_cast<uint8_t>(PickVariable(ctx_, this, sources_[0][i], false));
+    SaveResult saved = ZapiszZrodlaWyswietlaczy(ctx_, sources_);
     // The module reads its sources again only when it is told that they changed.
     if (saved.ok && !NotifyDisplayModule(ctx_))
         saved = {false, NotifyStep, QStringLiteral("display module"), {}};

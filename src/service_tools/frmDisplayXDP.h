@@ -3,6 +3,7 @@
 #include "core/SaveSequence.h"
 #include "link/ServiceWindow.h"
 #include "service_tools/DisplayModule.h"
+#include "variables/DisplayLogic.h"
 
 #include <QImage>
 
@@ -66,6 +67,8 @@ public:
 
     // The screen as last drawn (null before the first image), for the tests.
     const QImage& Screen() const { return screen_; }
+    // The display sources as this window read them of its unit.
+    const DisplaySourceRows& sources() const { return sources_; }
 
 protected:
     bool Unload(bool byProgram) override;
@@ -87,6 +90,8 @@ private:
     void ProgrammingXDP();
 
     QImage screen_;
+    // The display sources of this window's unit as this window read them, and the one chosen.
+    DisplaySourceRows sources_ = NoDisplaySources;
     bool sourcesUnread_ = false;
     FormatProgressTracker format_;
 };

@@ -18,8 +18,7 @@ constexpr int DisplayConfigAttempts = 15;
 
 } // namespace
 
-bool OdczytajDispSource(AppContext& ctx) {
-    auto& sources = ctx.get<VariableState>().DisplaySources;
+bool OdczytajDispSource(AppContext& ctx, DisplaySourceRows& sources) {
     bool read = true;
     for (int c = 0; c < 2; ++c) {
         const CellRead cell = ReadCell(ctx, DisplaySourceCells[c]);
@@ -33,8 +32,8 @@ bool OdczytajDispSource(AppContext& ctx) {
     return read;
 }
 
-SaveResult ZapiszZrodlaWyswietlaczy(AppContext& ctx) {
-    const auto& row = ctx.get<VariableState>().DisplaySources[0];
+SaveResult ZapiszZrodlaWyswietlaczy(AppContext& ctx, const DisplaySourceRows& sources) {
+    const auto& row = sources[0];
     SaveSequence seq;
     for (int c = 0; c < 2; ++c) {
         const int cell = DisplaySourceCells[c];

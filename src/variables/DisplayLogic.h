@@ -22,14 +22,21 @@ inline constexpr int CsdFirstCell = 37; // 37..40, most significant byte first
 inline constexpr int PartitionSizeCell = 42;
 inline constexpr int NoDisplaySource = 255;
 
-// Reads cells 62 and 63 and puts each display's source into both rows of DisplaySources; a failed
+// The sources of displays 0..7 as one window holds them: row 0 as edited, row 1 as read from the
+// window's unit; 255 = no source. Each window that shows or writes the sources keeps its own copy,
+// filled by its own reads, so that another window reading another unit never changes what it writes.
+using DisplaySourceRows = std::array<std::array<uint8_t, 8>, 2>;
+inline constexpr DisplaySourceRows NoDisplaySources{{{255, 255, 255, 255, 255, 255, 255, 255},
+                                                     {255, 255, 255, 255, 255, 255, 255, 255}}};
+
+// Reads cells 62 and 63 of the context's unit and puts each display's source into both rows; a failed
 // read's data bytes read 255 (no source). False when a read failed: such sources were not read and
 // must not be written back.
-[[nodiscard]] bool OdczytajDispSource(AppContext& ctx);
-// Writes row 0 of DisplaySources into cells 62 (displays 0..3) and 63 (displays 4..7), command 19,
-// then the store command. Stops at a write or store that failed and names it ("cell 63", "store");
-// nothing is sent after it.
-[[nodiscard]] SaveResult ZapiszZrodlaWyswietlaczy(AppContext& ctx);
+[[nodiscard]] bool OdczytajDispSource(AppContext& ctx, DisplaySourceRows& sources);
+// Writes row 0 into cells 62 (displays 0..3) and 63 (displays 4..7), command 19, then the store
+// command. Stops at a write or store that failed and names it ("cell 63", "store"); nothing is sent
+// after it.
+[[nodiscard]] SaveResult ZapiszZrodlaWyswietlaczy(AppContext& ctx, const DisplaySourceRows& sources);
 
 // What cell 64 says: which displays are fitted, whether a memory-card slot is fitted and a card in it.
 struct DisplayConfig {

@@ -257,12 +257,15 @@ bool ReadWorkingCells(AppContext& ctx, MainSettingsModel& m) {
 
 // ---- Saving, step by step ----
 
+// Four characters of the fuel name: an edited name trimmed and filled with blanks to its 20 characters,
+// a name the user left alone as the unit holds it.
 CellBytes FuelNameBytes(AppContext& ctx, const MainSettingsModel& m, int cell) {
     const QByteArray name =
         EncodeCodePage(MainSettingsModel::FuelNameField(m.FuelName.edited), CodePageOfCharset(Charset(ctx)));
     const int first = 4 * (cell - FuelNameCell);
-    return {static_cast<uint8_t>(name.at(first)), static_cast<uint8_t>(name.at(first + 1)),
-            static_cast<uint8_t>(name.at(first + 2)), static_cast<uint8_t>(name.at(first + 3))};
+    return KeptCell(m, cell, m.FuelName,
+                    {static_cast<uint8_t>(name.at(first)), static_cast<uint8_t>(name.at(first + 1)),
+                     static_cast<uint8_t>(name.at(first + 2)), static_cast<uint8_t>(name.at(first + 3))});
 }
 
 CellBytes FuelParameterBytes(const MainSettingsModel& m, int cell) {

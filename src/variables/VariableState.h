@@ -132,11 +132,6 @@ struct VariableState {
     // The two external analogue inputs as last read.
     std::array<ExtInputSetting, 2> ExtInputSettings{};
 
-    // The sources of the central unit's displays 0..7 (cells 62 and 63): row 0 as edited, row 1 as
-    // read from the unit; 255 = no source.
-    std::array<std::array<uint8_t, 8>, 2> DisplaySources{{{255, 255, 255, 255, 255, 255, 255, 255},
-                                                          {255, 255, 255, 255, 255, 255, 255, 255}}};
-
     // The channel settings of a small stand-alone analyser that the unit and decimal-point dialog
     // (diaUnitDP) edits: its caller sets them as it last read them, the dialog leaves the values read
     // back from the unit.

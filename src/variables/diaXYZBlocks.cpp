@@ -1,10 +1,13 @@
 #include "variables/diaXYZBlocks.h"
 
 #include "core/AppContext.h"
+#include "core/Conversions.h"
 #include "core/OperationScope.h"
 #include "core/Ui.h"
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
+#include "link/Commands.h"
+#include "link/UnitRoute.h"
 #include "link/WriteVerify.h"
 #include "variables/VariableDiscovery.h"
 #include "variables/VariableState.h"
@@ -55,8 +58,18 @@ diaXYZBlocks::diaXYZBlocks(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx
     connect(btnSave, &QPushButton::clicked, this, &diaXYZBlocks::btnSave_Click);
     connect(btnClose, &QPushButton::clicked, this, &diaXYZBlocks::btnClose_Click);
 
+    ReadXyzGasCodes();
     FillXyzGasLists();
     LocaliseWindow(ctx_, this);
+}
+
+void diaXYZBlocks::ReadXyzGasCodes() {
+    // The gases of the dialog's own unit: what a table rebuild last took of some unit is not read here.
+    const OperationScope operation(ctx_, this);
+    const CellRead cell = ReadCell(ctx_, XyzGasCell);
+    held_.reset();
+    if (cell.ok)
+        held_ = cell.d;
 }
 
 void diaXYZBlocks::FillXyzGasLists() {
@@ -66,10 +79,17 @@ void diaXYZBlocks::FillXyzGasLists() {
         list->clear();
         tag_[i] = -1;
         for (const GasTypeEntry& gas : vs.GasTypeList) {
-            list->addItem(gas.Name);
-            if (gas.Code == vs.XyzGasCodes[i] && tag_[i] < 0)
+            list->addItem(gas.Name, int(gas.Code));
+            if (held_ && gas.Code == (*held_)[i] && tag_[i] < 0)
                 tag_[i] = list->count() - 1;
         }
+        // A gas the unit holds that no list entry offers gets an entry of its own, named by its code,
+        // so that it shows for what it is and is written back as held.
+        if (held_ && tag_[i] < 0) {
+            list->addItem(UnlistedValueText((*held_)[i]), int((*held_)[i]));
+            tag_[i] = list->count() - 1;
+        }
+        // Without the unit's gases no entry is chosen, and nothing is written (see btnSave_Click).
         list->setCurrentIndex(tag_[i]);
         SetLabelColour(lblBlock[i], false);
     }
@@ -81,13 +101,19 @@ void diaXYZBlocks::cbXYZGases_Click(int index) {
 
 void diaXYZBlocks::btnSave_Click() {
     VariableState& vs = ctx_.get<VariableState>();
+    // Cell 36 is written whole: only once the dialog read it of its unit, which the link's record of
+    // failed reads tells the user otherwise.
+    if (!held_) {
+        if (MayWriteCells(ctx_, {XyzGasCell}))
+            ctx_.ui().messageKey(QStringLiteral("TxtMsg_052"), MsgButtons::Ok, MsgIcon::Warning,
+                                 QStringLiteral("diaXYZBl_001"));
+        return;
+    }
     std::array<uint8_t, 3> codes{};
     std::array<QString, 3> names;
     for (int i = 0; i < 3; ++i) {
         const int position = cbXYZGases[i]->currentIndex();
-        // A gas the unit holds that is not in the list leaves the list without a selection; nothing
-        // is written until a gas (or "---") is chosen.
-        if (position < 0 || position >= vs.GasTypeList.size()) {
+        if (position < 0) {
             ctx_.ui().messageWithKeys(QStringLiteral("diaXYZBl_003"),
                                       ctx_.text(QStringLiteral("diaXYZBl_003")) + QLatin1Char(' ') +
                                           QString::fromLatin1(BlockNames[i]),
@@ -95,15 +121,19 @@ void diaXYZBlocks::btnSave_Click() {
                                       MsgIcon::Warning);
             return;
         }
-        codes[i] = static_cast<uint8_t>(vs.GasTypeList[position].Code);
-        names[i] = vs.GasTypeList[position].Name;
+        // A list the user left as it was writes the gas back as held, also one no entry names.
+        codes[i] = position == tag_[i] ? (*held_)[i]
+                                       : static_cast<uint8_t>(cbXYZGases[i]->itemData(position).toInt());
+        names[i] = position < vs.GasTypeList.size() ? vs.GasTypeList[position].Name : QString();
     }
 
     const OperationScope operation(ctx_, this);
-    // Data byte 4 is always written as 255 and not compared: the read-back is checked on the three codes.
-    // The store command between them makes the unit keep the gases when it is switched off.
-    const WriteStep step = WriteVerified(ctx_, CellWrite::WholeCell(XyzGasCell, {codes[0], codes[1], codes[2], 255}),
-                                         StoreAfterWrite::Yes, ComparedBytes{0, 3});
+    // Data byte 4, which no list shows, goes back as the dialog read it and is not compared: the
+    // read-back is checked on the three codes. The store command between them makes the unit keep the
+    // gases when it is switched off.
+    const WriteStep step =
+        WriteVerified(ctx_, CellWrite::WholeCell(XyzGasCell, {codes[0], codes[1], codes[2], (*held_)[3]}),
+                      StoreAfterWrite::Yes, ComparedBytes{0, 3});
     const auto box = [this](const char* key) {
         ctx_.ui().messageKey(QString::fromLatin1(key), MsgButtons::Ok, MsgIcon::Warning, QStringLiteral("diaXYZBl_001"));
     };
@@ -118,6 +148,7 @@ void diaXYZBlocks::btnSave_Click() {
     for (int i = 0; i < 3; ++i) {
         vs.XyzGasCodes[i] = codes[i];
         vs.XyzGasNames[i] = names[i];
+        (*held_)[i] = codes[i];
     }
     box("TxtMsg_066");
     FillXyzGasLists();

@@ -87,7 +87,7 @@ void frmDisplays::Form_Load() {
 }
 
 void frmDisplays::ReadSources() {
-    sourcesUnread_ = !OdczytajDispSource(ctx_);
+    sourcesUnread_ = !OdczytajDispSource(ctx_, sources_);
     Command2->setEnabled(!sourcesUnread_);
     if (sourcesUnread_)
         ctx_.ui().messageWithKeys(QStringLiteral("TxtDisp_NotRead"), ctx_.text(QStringLiteral("TxtDisp_NotRead")),
@@ -109,9 +109,8 @@ bool frmDisplays::CardHasPlace() const {
 }
 
 void frmDisplays::ShowSource(int index) {
-    const auto& sources = ctx_.get<VariableState>().DisplaySources;
-    btnChannel[index]->setText(VariableWithUnit(ctx_, sources[0][index]));
-    DisplaysSetTextColour(Label1[index], sources[0][index] != sources[1][index]);
+    btnChannel[index]->setText(VariableWithUnit(ctx_, sources_[0][index]));
+    DisplaysSetTextColour(Label1[index], sources_[0][index] != sources_[1][index]);
 }
 
 void frmDisplays::ShowDisplaySources() {
@@ -196,7 +195,7 @@ void frmDisplays::RefreshDisplays() {
             Label1[i]->hide();
             continue;
         }
-        const int s = vs.DisplaySources[0][i];
+        const int s = sources_[0][i];
         if (s == NoDisplaySource) {
             Label1[i]->setText(QStringLiteral("E-01"));
             continue;
@@ -255,9 +254,8 @@ void frmDisplays::Timer1_Timer() {
 }
 
 void frmDisplays::btnChannel_Click(int index) {
-    VariableState& vs = ctx_.get<VariableState>();
     const LiveReadingPause pause(*Timer1);
-    vs.DisplaySources[0][index] = static_cast<uint8_t>(PickVariable(ctx_, this, vs.DisplaySources[0][index], false));
+    sources_[0][index] = static_cast<uint8_t>(PickVariable(ctx_, this, sources_[0][index], false));
     ShowSource(index);
 }
 
@@ -269,7 +267,7 @@ void frmDisplays::Command2_Click() {
     Timer1->stop();
     {
         const OperationScope operation(ctx_, this);
-        if (const SaveResult result = ZapiszZrodlaWyswietlaczy(ctx_); result.ok) {
+        if (const SaveResult result = ZapiszZrodlaWyswietlaczy(ctx_, sources_); result.ok) {
             ReadConfig();
             ReadSources();
             ShowDisplaySources();
@@ -298,9 +296,8 @@ void frmDisplays::Command1_Click() {
 }
 
 bool frmDisplays::SourcesChanged() const {
-    const auto& sources = ctx_.get<VariableState>().DisplaySources;
     for (int i = 0; i < Displays; ++i) {
-        if (sources[0][i] != sources[1][i])
+        if (sources_[0][i] != sources_[1][i])
             return true;
     }
     return false;
@@ -316,7 +313,7 @@ bool frmDisplays::Unload(bool /*byProgram*/) {
             SaveResult result;
             {
                 const OperationScope operation(ctx_, this);
-                result = ZapiszZrodlaWyswietlaczy(ctx_);
+                result = ZapiszZrodlaWyswietlaczy(ctx_, sources_);
             }
             ReportSaveFailure(result);
             return result.ok;

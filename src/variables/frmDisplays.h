@@ -42,6 +42,8 @@ public:
 
     // The card-size countdown (0..3).
     int cardCountdown() const { return countdown_; }
+    // The display sources as this window read them of its unit and as edited.
+    const DisplaySourceRows& sources() const { return sources_; }
 
 protected:
     bool Unload(bool byProgram) override;
@@ -67,6 +69,8 @@ private:
     bool configRead_ = false;
     int countdown_ = 0;
     bool pumpFlowToggle_ = false;
+    // The sources of this window's unit, read by this window and edited in it; the save writes these.
+    DisplaySourceRows sources_ = NoDisplaySources;
     // The sources could not be read: Save stays disabled, as what was not read is never written back.
     bool sourcesUnread_ = false;
     void ReadSources();

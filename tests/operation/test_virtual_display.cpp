@@ -10,12 +10,14 @@
 #include "operation/frmCycleTimeS.h"
 #include "operation/frmResults.h"
 #include "operation/VirtualDisplay.h"
+#include "variables/frmDisplays.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QLocale>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -240,6 +242,38 @@ TEST_P(VirtualDisplayTest, TheOutputNamesAreThoseOfTheWindowsOwnUnit) {
     EXPECT_EQ(w->lblAnaOutName[0]->text(), QStringLiteral("U1: "));
     EXPECT_EQ(w->lblAnaOutUnit[0]->text(), QStringLiteral("V"));
     EXPECT_EQ(w->lblAnaOut[0]->text(), AnalogueOutputText(0xA0, 0x0F)) << "the tick read the outputs";
+}
+
+// The display settings window on device 0 and this window on a stand-alone analyser at device 2 each
+// read the display sources of their own unit: a save in the first writes back what it read of
+// device 0, and this window shows the rows of device 2.
+TEST_P(VirtualDisplayTest, BesideTheDisplaySettingsEachWindowKeepsTheSourcesOfItsUnit) {
+    state({0x01, 0x02, 0x00, 0}, {});
+    ls().DeviceTypeCode = 230;
+    auto* displays = open<frmDisplays>();
+    displays->Timer1->setInterval(24 * 3600 * 1000);
+
+    know(scenario.standaloneInfraredAnalyser(2));
+    scenario.units().clockFixed(2, QDateTime(QDate(2024, 3, 5), QTime(12, 34, 56)));
+    sim.setCell(2, 0, 62, {255, 3, 255, 255});
+    sim.setCell(2, 0, 63, {2, 255, 255, 255});
+    ls().DeviceTypeCode = 41;
+    auto* display = open<frmCycleTimeS>();
+    ls().DeviceNumber = 0;
+    ls().DeviceTypeCode = 230;
+    UpdateFrameAddress(ctx);
+    EXPECT_FALSE(display->lblName[0]->isVisibleTo(display)) << "device 2 shows nothing on display 0";
+    EXPECT_TRUE(display->lblName[1]->isVisibleTo(display));
+
+    ASSERT_TRUE(displays->Command2->isEnabled());
+    ctx.ui().clearShown();
+    displays->Command2_Click();
+    EXPECT_TRUE(ctx.ui().shownKeys().isEmpty()) << ctx.ui().shownKeys().join(u',').toStdString();
+    sim.powerCycle();
+    EXPECT_EQ(sim.cell(0, 0, 62), (sim::Cell{0, 4, 255, 1}));
+    EXPECT_EQ(sim.cell(0, 0, 63), (sim::Cell{255, 255, 255, 255}));
+    EXPECT_EQ(sim.cell(2, 0, 62), (sim::Cell{255, 3, 255, 255}));
+    EXPECT_EQ(sim.cell(2, 0, 63), (sim::Cell{2, 255, 255, 255}));
 }
 
 TEST_P(VirtualDisplayTest, LiveResultsScreenshot) {

@@ -10,12 +10,13 @@
 #include "core/CoreState.h"
 #include "core/ValuePairs.h"
 #include "core/WindowKit.h"
+#include "link/Connect.h"
 #include "link/Dispatcher.h"
 #include "link/ServiceWindow.h"
 #include "link/LiveReading.h"
 #include "operation/frmCycleTime.h"
 #include "operation/CycleGraph.h"
-#include "outputs/OutputsState.h"
+#include "outputs/frmAnaOutUser.h"
 #include "spinner/ControlInterface.h"
 #include "spinner/TikloKitDispatch.h"
 #include "variables/VariableState.h"
@@ -30,6 +31,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -536,14 +538,11 @@ TEST_F(WorkModeWindowTest, ACountdownShowsOnlyWithItsRow) {
     EXPECT_EQ(window->lblTimeAuxiliary->text(), "00:01:20");
 }
 
-TEST_F(WorkModeWindowTest, TheOutputHoldTimeIsTheOutputsOwn) {
+// The state display counts the output hold time down from the one the window read of its unit (30 s).
+TEST_F(WorkModeWindowTest, TheStateDisplayCountsTheHoldTimeItRead) {
     unit();
     sim.setCell(0, 0, 4, {0x12, 0x00, 0x00, 0}, 6); // 12 s into the measurement
-    ctx.get<OutputsState>().HoldTime.edited = 99;   // an output window's edit, not yet saved
     open();
-    // The read of cell 4 gives the outputs' hold time both halves, as the output windows do.
-    EXPECT_EQ(ctx.get<OutputsState>().HoldTime.read, 30);
-    EXPECT_EQ(ctx.get<OutputsState>().HoldTime.edited, 30);
     window->cmdOdczyt_Click();
     window->Timer1_Timer();
     EXPECT_EQ(window->lblInfoCycle->text(),
@@ -840,6 +839,46 @@ TEST_F(WorkModeWindowTest, WhatTheControlsCannotShowIsKeptAsRead) {
     for (const Held& h : held)
         EXPECT_EQ(sim.cell(0, 0, h.cell), h.bytes) << h.what;
     EXPECT_FALSE(window->settings().UnsavedChanges) << "the window shows what the unit holds after the save";
+}
+
+// The work-mode window reads the output hold time of its own unit (device 2, 99 s) for its display. The
+// analogue-output window of a stand-alone analyser at device 0, open beside it, writes cell 4 back as it
+// read it there: after a power cycle device 0 keeps its 30 s.
+TEST_F(WorkModeWindowTest, TheHoldTimeItReadsStaysWithItsOwnWindow) {
+    UnitScenario scenario(sim);
+    scenario.standaloneUnit(0, 41, {1, 0, 0});
+    scenario.centralUnit(2, 224, {16, 0x40, 0});
+    scenario.clockFixed(2, QDateTime(QDate(2024, 3, 5), QTime(12, 34, 56)));
+    sim.configure([](SimModel& m) {
+        m.setCell(0, 0, 0, {0, 1, 0, 0});
+        m.setCell(0, 0, 4, {1, 2, 30, 0});
+        m.setCell(0, 0, 13, {1, 2, 0x05, 0});
+        m.setCell(2, 0, 4, {1, 0, 99, 0});
+    });
+    ls().LinkFailed = false;
+    ls().NetworkMode = true;
+    ls().UnitTable[0][0][0] = 41;
+    ls().UnitTable[2][0][0] = 224;
+    ls().DeviceTypeCode = 41;
+    UpdateFrameAddress(ctx);
+    QPointer<frmAnaOutUser> outputs = new frmAnaOutUserD(ctx, nullptr);
+    ASSERT_TRUE(outputs->Command3->isEnabled());
+
+    ls().DeviceNumber = 2;
+    ls().DeviceTypeCode = 224;
+    UpdateFrameAddress(ctx);
+    open();
+    ls().DeviceNumber = 0;
+    ls().DeviceTypeCode = 41;
+    UpdateFrameAddress(ctx);
+
+    ctx.ui().clearShown();
+    outputs->Command3->click();
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_066"});
+    delete outputs.data();
+    sim.powerCycle();
+    EXPECT_EQ(sim.cell(0, 0, 4), (Cell{1, 2, 30, 0}));
+    EXPECT_EQ(sim.cell(2, 0, 4), (Cell{1, 0, 99, 0}));
 }
 
 } // namespace

@@ -255,6 +255,23 @@ TEST_F(CalibrationWindowTest, ThePointCaptionsFollowTheWindowsOwnUnit) {
     EXPECT_TRUE(w->Label1[0]->text().contains(QStringLiteral("100 m"))) << w->Label1[0]->text().toStdString();
 }
 
+// The ranges show in the decimals of their source as the window's own table rebuild found them. A
+// rebuild of the shared table by another window (for another unit) that gives the source other
+// decimals changes nothing of what a save with no edit writes: the unit keeps its ranges.
+TEST_F(CalibrationWindowTest, ASaveWithNoEditKeepsTheRangesWhateverTableAnotherWindowBuilt) {
+    centralUnit();
+    sim.setCell(0, 0, 96, {3, 255, 255, 255}); // U1 follows variable 3
+    const sim::Cell range = sim.cell(0, 0, 81);
+    frmServiceAnaOut* w = open();
+    ASSERT_TRUE(w->readComplete());
+    var(3).Decimals = var(3).Decimals == 0 ? 1 : 0;
+    ctx.ui().clearShown();
+    w->Command3->click();
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_050")});
+    sim.powerCycle();
+    EXPECT_EQ(sim.cell(0, 0, 81), range);
+}
+
 TEST_F(CalibrationWindowTest, ClosingOnTheModulePathsLeavesTheUnitsCellsAlone) {
     centralUnit();
     linkModes(true, true);

@@ -38,7 +38,7 @@ TEST_F(OutputSettingsTest, ReadTakesBothCopiesAndTheSharedValues) {
     EXPECT_TRUE(s.FullRange[0].read);
     EXPECT_FALSE(s.FullRange[1].read);
     EXPECT_FALSE(s.FullRange[3].read);
-    EXPECT_EQ(os().HoldTime.read, 30);
+    EXPECT_EQ(s.HoldTime.read, 30);
     EXPECT_EQ(s.FlowMask.read, 5);
     EXPECT_FALSE(s.Ventilation.changed());
 }
@@ -46,8 +46,7 @@ TEST_F(OutputSettingsTest, ReadTakesBothCopiesAndTheSharedValues) {
 TEST_F(OutputSettingsTest, AnActivityPatternAboveThreeIsKeptAsRead) {
     outputUnit(224);
     sim.setCell(0, 0, 4, {1, 2, 30, 7});
-    opened();
-    EXPECT_EQ(os().ActivityPattern.read, 7);
+    EXPECT_EQ(opened().ActivityPattern.read, 7);
 }
 
 TEST_F(OutputSettingsTest, AFailedReadStopsAtOnce) {

@@ -303,6 +303,44 @@ TEST_P(OutputWindowTest, AnsweringNoClosesWithoutWriting) {
     EXPECT_TRUE(writeFrames().empty());
 }
 
+// The current-only window opened beside on device 2 reads its own unit's hold time and activity
+// pattern. A save here, with and without an edit, writes cell 4 as this window read it of device 0:
+// after a power cycle device 0 holds its own reactions, device 2 its own.
+TEST_P(OutputWindowTest, BesideAnotherUnitsOutputWindowCell4IsWrittenAsThisWindowReadIt) {
+    centralUnit();
+    sim.configure([](sim::SimModel& m) {
+        m.addUnit(2, 0);
+        m.setCell(2, 0, 0, {0, 1, 0, 0});
+        m.setCell(2, 0, 4, {0, 1, 99, 1});
+        m.setCell(2, 0, 13, {0, 0, 0, 0});
+    });
+    ls().NetworkMode = true;
+    ls().UnitTable[2][0][0] = 230;
+    for (const bool edit : {false, true}) {
+        SCOPED_TRACE(edit ? "one range edit" : "no edit");
+        frmAnaOutUser* w = open<frmAnaOutUser>();
+        ls().DeviceNumber = 2;
+        UpdateFrameAddress(ctx);
+        QPointer<frmAnaOutUser> beside = new frmAnaOutIonlyUser(ctx, nullptr);
+        ls().DeviceNumber = 0;
+        UpdateFrameAddress(ctx);
+        ASSERT_TRUE(beside->Command3->isEnabled());
+
+        if (edit)
+            w->cmdImin[1]->click();
+        ctx.ui().clearShown();
+        w->Command3->click();
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_066")});
+        beside->Command3->click();
+        delete beside.data();
+        delete window.data();
+        sim.powerCycle();
+        EXPECT_EQ(sim.cell(0, 0, 4), (sim::Cell{1, 2, 30, 2}));
+        EXPECT_EQ(sim.cell(0, 0, 98)[1], edit ? 0 : 1);
+        EXPECT_EQ(sim.cell(2, 0, 4), (sim::Cell{0, 1, 99, 1}));
+    }
+}
+
 TEST_P(OutputWindowTest, StandaloneShowsOnlyI1AndSavesTheFlowMask) {
     standalone(41);
     frmAnaOutUser* w = open<frmAnaOutUserD>();

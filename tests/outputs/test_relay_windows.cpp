@@ -186,7 +186,7 @@ TEST_P(RelayWindowTest, TheLivePassShowsTheRelayBitsByFirmware) {
     w->Timer1_Timer();
     EXPECT_EQ(w->lblStatus[0]->text(), QStringLiteral("frmRel_021"));
     EXPECT_EQ(w->lblStatus[1]->text(), QStringLiteral("frmRel_022"));
-    EXPECT_TRUE(os().RelayStates[0]);
+    EXPECT_TRUE(w->relayStates()[0]);
     EXPECT_TRUE(w->lbl2[0]->isVisibleTo(w->TabPage[0]));
     // Older firmware reports an output that is on with a clear bit.
     vs().CentralUnitVersion = QStringLiteral("15.9.9");
@@ -251,6 +251,42 @@ TEST_P(RelayWindowTest, TheTestSwitchesForSixteenTicksAndAFailedWriteStartsNoCou
     sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 16});
     w->Command1[0]->click();
     EXPECT_TRUE(w->SSTab1->isEnabled());
+}
+
+// The stand-alone relay window on device 2 reads the relay states of its own unit (all off). A test
+// of relay 1 in the central unit's window on device 0, where that relay is on, switches it by the state
+// this window read: the test byte asks to switch it off (8 s, no "switch on" bit).
+TEST_P(RelayWindowTest, ATestGoesByTheRelayStateThisWindowRead) {
+    centralUnit();
+    vs().CentralUnitVersion = QStringLiteral("16.2.1");
+    sim.configure([](sim::SimModel& m) { m.unit(0, 0).status[2] = 0b010; }); // relay 1 on
+    frmRelays* w = open<frmRelays>();
+    w->Timer1_Timer();
+    ASSERT_EQ(w->lblStatus[0]->text(), QStringLiteral("frmRel_021"));
+
+    know(scenario.standaloneInfraredAnalyser(2));
+    sim.configure([](sim::SimModel& m) {
+        for (int c : {6, 7, 8, 9})
+            m.setCell(2, 0, c, {0x2C, 0x01, 0xBC, 0x02});
+        m.setCell(2, 0, 10, {1, 8, 129, 12});
+        m.setCell(2, 0, 11, {0, 0, 0, 0x14});
+        m.unit(2, 0).status[3] = 0; // every relay off
+    });
+    ls().DeviceTypeCode = 41;
+    QPointer<frmRelays> beside = new frmRelaysD(ctx, nullptr);
+    beside->timer()->setInterval(24 * 3600 * 1000);
+    beside->timer()->start();
+    ls().DeviceNumber = 0;
+    ls().DeviceTypeCode = 230;
+    UpdateFrameAddress(ctx);
+    beside->Timer1_Timer();
+    ASSERT_EQ(beside->lblStatus[0]->text(), QStringLiteral("frmRel_022"));
+
+    sim.clearFrames();
+    w->Command1[0]->click();
+    EXPECT_EQ(writeFrames(), std::vector<QByteArray>{W16(15, 0, 8)});
+    beside->timer()->stop();
+    delete beside.data();
 }
 
 struct RelayCloseCase {

@@ -15,6 +15,7 @@
 #include "variables/PickerRules.h"
 #include "variables/VariableState.h"
 #include "variables/frmBlock.h"
+#include "variables/frmDisplays.h"
 
 #include <QDir>
 #include <QFile>
@@ -261,7 +262,7 @@ TEST_F(DisplayWindowTest, AChosenSourceIsWrittenAnnouncedAndReadBack) {
     EXPECT_EQ(sim.cell(0, 0, 62), (Cell{3, 4, 4, 5}));
     EXPECT_EQ(displayFrames(), std::vector<QByteArray>{Bytes({13, 0, 0, 0, 0, 0, 0, 0})});
     EXPECT_EQ(w->btnChannel[2]->text(), VariableWithUnit(ctx, 4));
-    EXPECT_EQ(ctx.get<VariableState>().DisplaySources[1][2], 4) << "read back from the unit";
+    EXPECT_EQ(w->sources()[1][2], 4) << "read back from the unit";
     EXPECT_TRUE(w->Timer1->running());
 }
 
@@ -352,6 +353,59 @@ TEST_F(DisplayWindowTest, SourcesNotReadAtOpeningCannotBeChosen) {
         sim.powerCycle(0);
         EXPECT_EQ(sim.cell(0, 0, 62), held62);
         EXPECT_EQ(sim.cell(0, 0, 63), held63);
+    }
+}
+
+// The display settings window, opened beside this one on the same unit or on another device, reads the
+// display sources of its own unit. A source chosen here is written with the sources this window read:
+// after a power cycle its unit holds them with the one chosen, and the other device keeps its own.
+TEST_F(DisplayWindowTest, ASourceIsWrittenWithTheSourcesThisWindowReadWhateverWindowReadsBeside) {
+    ls().NetworkMode = true;
+    scenario.centralUnitWithTwoModules(2);
+    ls().UnitTable[2][0][0] = 230;
+    sim.setCell(2, 0, 62, {7, 8, 9, 10});
+    sim.setCell(2, 0, 63, {11, 12, 13, 14});
+    sim.powerCycle();
+    ctx.ui().setModalHandler([](QWidget* dialog) {
+        if (auto* picker = qobject_cast<frmBlock*>(dialog)) {
+            picker->option(4)->click();
+            picker->OKButton->click();
+        }
+    });
+    const struct {
+        const char* name;
+        int besideDevice;
+        bool besideLosesCell63;
+    } cases[] = {
+        {"beside on the same unit, its read of cell 63 lost", 0, true},
+        {"beside on device 2", 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmDisplayXDP* w = open();
+        ASSERT_TRUE(w->btnChannel[2]->isEnabled());
+
+        if (c.besideLosesCell63)
+            scenario.units().silentCell(c.besideDevice, 63);
+        ls().DeviceNumber = static_cast<uint8_t>(c.besideDevice);
+        ls().CurrentAddress = static_cast<uint8_t>(16 * c.besideDevice);
+        ctx.ui().clearShown();
+        QPointer<frmDisplays> beside = new frmDisplays(ctx);
+        ls().DeviceNumber = 0;
+        ls().CurrentAddress = 0;
+        scenario.units().with([&](SimModel&, SimUnitParts& p) { p.devices[c.besideDevice].silentCells.clear(); });
+        EXPECT_EQ(ctx.ui().shownKeys().contains("TxtDisp_NotRead"), c.besideLosesCell63);
+
+        w->btnChannel[2]->click();
+        delete beside.data();
+        delete window.data();
+        sim.powerCycle();
+        EXPECT_EQ(sim.cell(0, 0, 62), (Cell{3, 4, 4, 5}));
+        EXPECT_EQ(sim.cell(0, 0, 63), (Cell{6, 255, 255, 255}));
+        EXPECT_EQ(sim.cell(2, 0, 62), (Cell{7, 8, 9, 10}));
+        EXPECT_EQ(sim.cell(2, 0, 63), (Cell{11, 12, 13, 14}));
+        sim.setCell(0, 0, 62, {3, 4, 255, 5});
+        sim.powerCycle();
     }
 }
 

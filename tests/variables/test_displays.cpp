@@ -195,7 +195,7 @@ TEST_P(Displays, PickedSourcesAreMarkedSavedAndAskedForOnClose) {
     w.Timer1->stop();
     pickerChooses(4);
     w.btnChannel[0]->click();
-    EXPECT_EQ(vs().DisplaySources[0][0], 4);
+    EXPECT_EQ(w.sources()[0][0], 4);
     EXPECT_EQ(w.Label1[0]->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     EXPECT_EQ(w.btnChannel[0]->text(), VariableWithUnit(ctx, 4));
     // Choosing the variable read again clears the mark.
@@ -213,7 +213,7 @@ TEST_P(Displays, PickedSourcesAreMarkedSavedAndAskedForOnClose) {
     });
     w.Command2->click();
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_049"});
-    EXPECT_EQ(vs().DisplaySources[0][0], 4);
+    EXPECT_EQ(w.sources()[0][0], 4);
     sim.configure([](sim::SimModel& m) {
         m.setHandler(19, [](sim::SimModel& model, const QByteArray& f, const QString& line) {
             return model.answerBuiltIn(f, line);
@@ -248,7 +248,7 @@ TEST_P(Displays, SaveWritesBothCellsAndRereadsThem) {
     ASSERT_EQ(writes.size(), 3u);
     EXPECT_EQ(writes[0], Bytes({19, 0, 62, 0, 3, 4, 255, 4}));
     EXPECT_EQ(writes[2], Bytes({0, 0, 0, 0, 0, 0, 0, 0})) << "the store command";
-    EXPECT_EQ(vs().DisplaySources[1][3], 4);
+    EXPECT_EQ(w.sources()[1][3], 4);
     EXPECT_EQ(w.Label1[3]->palette().color(QPalette::WindowText), QColor(Qt::black));
     EXPECT_TRUE(w.Timer1->running());
     EXPECT_TRUE(w.Command1->isEnabled());

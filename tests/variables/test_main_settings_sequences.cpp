@@ -214,6 +214,11 @@ INSTANTIATE_TEST_SUITE_P(EveryExchange, MainSettingsSaveFailure, ::testing::Valu
 // unit holds after a power cycle every cell as it held it before.
 TEST_F(MainSettingsSave, SaveWithNoEditWritesBackWhatWasRead) {
     const std::vector<std::pair<int, sim::Cell>> odd{
+        {20, {' ', 'G', 'a', 's'}}, // a fuel name the box shows trimmed, ended by zeros
+        {21, {0, 0, 0, 0}},
+        {22, {0, 0, 0, 0}},
+        {23, {0, 0, 0, 0}},
+        {24, {0, 0, 0, 0}},
         {14, {12, 0, 0x5A, 0xA5}}, // bytes 2 and 3 hold nothing of the window
         {29, {5, 7, 0xD2, 0x0C}},  // a fuel kind that is neither 0 nor 1
         {51, {0x9A, 0, 0, 0}},     // a blow-back byte that is no time of 0..60 s

@@ -77,10 +77,11 @@ TEST_F(XyzGases, SaveWritesCell36VerifiesAndRebuildsTheTable) {
 
     dlg.btnSave->click();
     const auto frames = sim.frameBytes();
-    ASSERT_GE(frames.size(), 3u);
-    EXPECT_EQ(frames[0], Bytes({19, 0, 36, 0, codes[0], codes[1], 255, 255}));
-    EXPECT_EQ(frames[1], Bytes({0, 0, 0, 0, 0, 0, 0, 0})) << "stored, so that the unit keeps the gases";
-    EXPECT_EQ(frames[2], Bytes({17, 0, 36, 0, 0, 0, 0, 0}));
+    ASSERT_GE(frames.size(), 4u);
+    EXPECT_EQ(frames[0], Bytes({17, 0, 36, 0, 0, 0, 0, 0})) << "the dialog reads the gases of its unit";
+    EXPECT_EQ(frames[1], Bytes({19, 0, 36, 0, codes[0], codes[1], 255, 255}));
+    EXPECT_EQ(frames[2], Bytes({0, 0, 0, 0, 0, 0, 0, 0})) << "stored, so that the unit keeps the gases";
+    EXPECT_EQ(frames[3], Bytes({17, 0, 36, 0, 0, 0, 0, 0}));
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_066"});
     EXPECT_EQ(vs().XyzGasCodes[2], 255);
     EXPECT_EQ(vs().XyzGasNames[1], yName);
@@ -134,14 +135,69 @@ TEST_F(XyzGases, TheFourthByteIsNotCompared) {
     EXPECT_EQ(sim.cell(0, 0, 36)[3], 0);
 }
 
-TEST_F(XyzGases, AGasNotInTheListRefusesSaveNamingIt) {
-    vs().XyzGasCodes[1] = 77; // met on no unit of this run
+// A gas the unit holds that no list offers shows as its code and is written back as held, also when
+// another list is changed; so is the fourth byte, which no list shows.
+TEST_F(XyzGases, AGasNotInTheListShowsItsCodeAndIsKeptAsHeld) {
+    sim.setCell(0, 0, 36, {15, 77, 44, 0x5A}); // 77: met on no unit of this run
+    sim.powerCycle();
+    for (const bool edit : {false, true}) {
+        SCOPED_TRACE(edit ? "Z changed" : "no edit");
+        diaXYZBlocks dlg(ctx);
+        EXPECT_EQ(dlg.cbXYZGases[1]->currentText(), "??? (77)");
+        if (edit)
+            dlg.cbXYZGases[2]->setCurrentIndex(0);
+        ctx.ui().clearShown();
+        dlg.btnSave->click();
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_066"});
+        sim.powerCycle();
+        EXPECT_EQ(sim.cell(0, 0, 36), (sim::Cell{15, 77, uint8_t(edit ? 255 : 44), 0x5A}));
+    }
+}
+
+// The dialog reads cell 36 of its unit itself. What the table rebuild last took (nothing when its read
+// was lost, or the gases of another device) neither shows nor goes into a save: with only Z changed, the
+// unit holds its X and Y after a power cycle. Without its own read of cell 36 the dialog writes nothing.
+TEST_F(XyzGases, TheGasesShownAndKeptAreThoseTheDialogReadOfItsUnit) {
+    const sim::Cell held{15, 43, 44, 255};
+    const struct {
+        const char* name;
+        std::array<uint16_t, 4> lastTaken;
+    } cases[] = {
+        {"the rebuild's read of cell 36 lost", {255, 255, 255, 255}},
+        {"the rebuild last read another device", {44, 15, 43, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.setCell(0, 0, 36, held);
+        sim.powerCycle();
+        CheckBlockAvaliable(ctx, false);
+        vs().XyzGasCodes = c.lastTaken;
+        diaXYZBlocks dlg(ctx);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(dlg.cbXYZGases[i]->currentIndex(), positionOf(held[i])) << i;
+        dlg.cbXYZGases[2]->setCurrentIndex(0);
+        dlg.cbXYZGases_Click(2);
+        ctx.ui().clearShown();
+        dlg.btnSave->click();
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_066"});
+        sim.powerCycle();
+        EXPECT_EQ(sim.cell(0, 0, 36), (sim::Cell{15, 43, 255, 255}));
+    }
+
+    SCOPED_TRACE("the dialog's own read of cell 36 lost");
+    sim.setCell(0, 0, 36, held);
+    sim.powerCycle();
+    CheckBlockAvaliable(ctx, false);
+    scenario.silenceCellRead(0, 0, 36);
     diaXYZBlocks dlg(ctx);
-    EXPECT_EQ(dlg.cbXYZGases[1]->currentIndex(), -1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(dlg.cbXYZGases[i]->currentIndex(), -1) << i;
+    dlg.cbXYZGases[2]->setCurrentIndex(0);
+    sim.clearFrames();
     dlg.btnSave->click();
-    ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"diaXYZBl_003"});
-    EXPECT_TRUE(ctx.ui().shown().front().text.endsWith(" Y"));
-    EXPECT_TRUE(sim.frameBytes().empty());
+    EXPECT_TRUE(writeFrames().empty());
+    sim.powerCycle();
+    EXPECT_EQ(sim.cell(0, 0, 36), held);
 }
 
 class UnitAndDecimals : public VariableTest {
