@@ -139,8 +139,6 @@ const std::set<std::string>& StillWritingOthersBytes() {
     static const std::set<std::string> windows{
         // Fed by their caller: opened alone they hold no value of the unit.
         "diaTypElch", "diaTypFig", "diaTypIR", "diaTypVOC", "diaZeroShiftIR", "frmTypIR", "frmZeroShift",
-        // Save from the program-wide copy other windows refill (output settings, display sources).
-        "frmAnaOutIonlyUser", "frmAnaOutUser", "frmAnaOutUserD", "frmDisplays",
     };
     return windows;
 }
