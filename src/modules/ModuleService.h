@@ -57,6 +57,8 @@ struct ModuleServiceState {
     std::array<int, Channels> ChannelGasCodes = Filled(255);
     std::array<int, Channels> ChannelZeroShiftBytes{};
     std::array<int, Channels> ChannelMaxRange{};
+    // The range minimum of block cell 1 as read, written back with the maximum when the range is not edited.
+    std::array<int, Channels> ChannelMinRange{};
     std::array<int, Channels> ChannelRangeValues{};
     std::array<int, Channels> ChannelPressCorr{};
     std::array<int, Channels> So2Corrections{};
