@@ -63,6 +63,12 @@ struct ModuleServiceState {
     std::array<int, Channels> ChannelPressCorr{};
     std::array<int, Channels> So2Corrections{};
     std::array<int, Channels> NoCorrections{};
+    // Which of the values above the unit gave (false: a lost read's fill bytes, never shown or written
+    // as a setting). Filled where a window reads them for a dialog that shows them.
+    std::array<bool, Channels> ZeroShiftRead{};
+    std::array<bool, Channels> RangeRead{};
+    std::array<bool, Channels> So2Read{};
+    std::array<bool, Channels> NoRead{};
     // The channel a dialog is opened for.
     int ParamChannel = 0;
 
