@@ -876,8 +876,8 @@ void StandaloneWindow::Check2_Click(int row) {
 
 void StandaloneWindow::cmdKalibruj_Click(int row) {
     CalibrationGrid grid = GridOfControls();
-    standalone::Capture(ctx_, grid, row, lblSerial->text());
-    ShowGrid(grid);
+    if (standalone::Capture(ctx_, grid, row, lblSerial->text()))
+        ShowGrid(grid);
 }
 
 void StandaloneWindow::Command2_Click() {
