@@ -53,6 +53,9 @@ struct IrModuleState {
     int ModuleMajorVersion = 0;   // identification byte 2, plus one for the quarel modules
     int32_t LiveSignal1 = 0;      // the last live X1
     int32_t LiveSignal2 = 0;      // the last live X2
+    // Both came from the latest live cycle, each read answered; a cycle that lost a read clears it, and
+    // "Capture" then takes nothing.
+    bool LiveSignalsAnswered = false;
 };
 
 } // namespace tervo

@@ -66,6 +66,7 @@ bool LiveReadout::OdczytCykliczny(const LiveWindow& window) {
     };
 
     OperationScope::raise(ctx_, window.UstalAktywnoscWFormie);
+    s.LiveSignalsAnswered = false;
     if (window.barOnLine)
         window.barOnLine(0);
     ctx_.mainWindow().SetStatusText(ctx_.text(QStringLiteral("TxtQYR_038")));
@@ -132,6 +133,7 @@ bool LiveReadout::OdczytCykliczny(const LiveWindow& window) {
     // X2.
     if (!rawSignal(1, s.LiveSignal2, t.Text19, t.Label19, x2Change_))
         return answered;
+    s.LiveSignalsAnswered = true;
 
     // The two temperature sensors: signal and temperature.
     const std::array<std::pair<QString*, QString*>, 2> sensors{{{&t.Text17, &t.Text14}, {&t.Text20, &t.Text22}}};

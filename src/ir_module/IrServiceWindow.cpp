@@ -98,6 +98,10 @@ std::optional<GridFocus> TickedRowFocus(const IrGridBoxes& b, int row) {
 
 void CaptureIntoRow(AppContext& ctx, const IrGridBoxes& b, int row, const QString& serialText) {
     const IrModuleState& s = ctx.get<IrModuleState>();
+    if (!s.LiveSignalsAnswered) {
+        ctx.ui().messageKey(QStringLiteral("TxtIR_NoAnswer"), MsgButtons::Ok, MsgIcon::Warning);
+        return;
+    }
     b.Text2[size_t(row)]->setText(FormatDigitGroups(s.LiveSignal1));
     b.Text21[size_t(row)]->setText(FormatDigitGroups(s.LiveSignal2));
     const QString path = PointFilePath(ctx, serialText);

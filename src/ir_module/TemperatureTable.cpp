@@ -34,6 +34,23 @@ std::optional<double> WholeLeadingNumber(const QString& text) {
     return RoundHalfEven(LocaleNumber(text));
 }
 
+// The bytes read from a cell of the table, if it was read.
+const std::optional<IrCellBytes>& ReadOf(const TemperatureTableText& table, int cell) {
+    return table.read.at(static_cast<size_t>(cell - IrCell::TemperatureTableFirst));
+}
+
+// The bytes read from a temperature cell when the point shows what they hold (its temperature and its
+// "used" box), else nothing.
+std::optional<IrCellBytes> TemperatureAsRead(const TemperatureTableText& table, int set, int point) {
+    const std::optional<IrCellBytes>& read = ReadOf(table, TemperatureCell::Temperature(set, point));
+    const TemperaturePointText& p = table.sets.at(set).points.at(point);
+    const std::optional<double> t = TemperatureOf(p.temperature);
+    if (!read || !t || RoundHalfEven(*t * 100.0) != DecodeS16(*read) ||
+        p.used != ((*read)[2] == TemperatureCell::PointUsed))
+        return std::nullopt;
+    return read;
+}
+
 } // namespace
 
 TemperatureTableText DefaultTemperatureTable() {
@@ -61,9 +78,11 @@ TemperaturePointText TemperatureOfCell(const IrCellBytes& c, const QString& sign
 }
 
 bool TemperaturesInRange(const TemperatureTableText& table) {
-    for (const TemperatureSetText& set : table.sets) {
-        for (const TemperaturePointText& p : set.points) {
-            const std::optional<double> t = TemperatureOf(p.temperature);
+    for (int s = 0; s < TemperatureCell::Sets; ++s) {
+        for (int i = 0; i < TemperatureCell::Points; ++i) {
+            if (TemperatureAsRead(table, s, i))
+                continue;
+            const std::optional<double> t = TemperatureOf(table.sets.at(s).points.at(i).temperature);
             if (!t || *t < LowestCompensationTemperature || *t > HighestCompensationTemperature)
                 return false;
         }
@@ -77,6 +96,12 @@ std::optional<std::array<TemperatureCellWrite, TemperatureCell::Count>> Temperat
     size_t n = 0;
     for (int s = 0; s < TemperatureCell::Sets; ++s) {
         const std::optional<double> reference = WholeLeadingNumber(table.sets.at(s).reference);
+        const std::optional<IrCellBytes>& read = ReadOf(table, TemperatureCell::Reference(s));
+        // The reference shows bytes 0 to 2; left as read, the cell goes back with its fourth byte.
+        if (read && reference && *reference == (*read)[0] + 256.0 * (*read)[1] + 65536.0 * (*read)[2]) {
+            writes.at(n++) = {TemperatureCell::Reference(s), *read};
+            continue;
+        }
         if (!reference || *reference < 0 || *reference > HighestReference)
             return std::nullopt;
         const auto r = static_cast<uint32_t>(*reference);
@@ -87,6 +112,11 @@ std::optional<std::array<TemperatureCellWrite, TemperatureCell::Count>> Temperat
     for (int s = 0; s < TemperatureCell::Sets; ++s) {
         for (int i = 0; i < TemperatureCell::Points; ++i) {
             const std::optional<double> signal = WholeLeadingNumber(table.sets.at(s).points.at(i).signal);
+            const std::optional<IrCellBytes>& read = ReadOf(table, TemperatureCell::Signal(s, i));
+            if (read && signal && *signal == DecodeS24(*read)) {
+                writes.at(n++) = {TemperatureCell::Signal(s, i), *read};
+                continue;
+            }
             if (!signal || !FitsS24(static_cast<int64_t>(std::clamp(*signal, -1e12, 1e12))))
                 return std::nullopt;
             writes.at(n++) = {TemperatureCell::Signal(s, i), EncodeS24(static_cast<int64_t>(*signal))};
@@ -94,6 +124,10 @@ std::optional<std::array<TemperatureCellWrite, TemperatureCell::Count>> Temperat
     }
     for (int s = 0; s < TemperatureCell::Sets; ++s) {
         for (int i = 0; i < TemperatureCell::Points; ++i) {
+            if (const std::optional<IrCellBytes> read = TemperatureAsRead(table, s, i)) {
+                writes.at(n++) = {TemperatureCell::Temperature(s, i), *read};
+                continue;
+            }
             const TemperaturePointText& p = table.sets.at(s).points.at(i);
             const std::optional<double> t = TemperatureOf(p.temperature);
             if (!t)
@@ -126,6 +160,8 @@ bool ReadTemperatureTable(AppContext& ctx, IrGeneration generation, TemperatureT
     const auto read = [&](int cell) {
         const auto c = ReadModuleCell(ctx, generation, cell);
         complete = complete && c.has_value();
+        if (c)
+            table.read.at(static_cast<size_t>(cell - IrCell::TemperatureTableFirst)) = *c;
         return c;
     };
     for (int s = 0; s < TemperatureCell::Sets; ++s) {
@@ -192,6 +228,7 @@ int TemperatureTableControls::PlaceTable(QWidget* parent, int left, int top, con
 
 TemperatureTableText TemperatureTableControls::TableOfBoxes() const {
     TemperatureTableText t;
+    t.read = read_;
     for (int s = 0; s < TemperatureCell::Sets; ++s) {
         t.sets.at(s).reference = reference(s)->text();
         for (int i = 0; i < TemperatureCell::Points; ++i) {
@@ -202,6 +239,9 @@ TemperatureTableText TemperatureTableControls::TableOfBoxes() const {
 }
 
 void TemperatureTableControls::ShowTable(const TemperatureTableText& table) {
+    for (size_t k = 0; k < read_.size(); ++k)
+        if (table.read.at(k))
+            read_.at(k) = table.read.at(k);
     for (int s = 0; s < TemperatureCell::Sets; ++s) {
         reference(s)->setText(table.sets.at(s).reference);
         for (int i = 0; i < TemperatureCell::Points; ++i) {

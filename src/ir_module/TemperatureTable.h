@@ -61,9 +61,12 @@ struct TemperatureSetText {
     QString reference;
     std::array<TemperaturePointText, TemperatureCell::Points> points{};
 };
-// The whole table as the boxes show it: references and signals as plain numbers, temperatures "#0.00".
+// The whole table as the boxes show it: references and signals as plain numbers, temperatures "#0.00";
+// with the bytes of each cell as last read (by cell - 416), so that a save writes back as read what the
+// user did not change (the bytes no box shows too).
 struct TemperatureTableText {
     std::array<TemperatureSetText, TemperatureCell::Sets> sets{};
+    std::array<std::optional<IrCellBytes>, TemperatureCell::Count> read{};
 };
 
 // What "Default" proposes: set 0 the zero gas (reference 0, signals 100000), set 1 a span gas
@@ -76,7 +79,8 @@ QString ReferenceTextOfCell(const IrCellBytes& c);
 QString SignalTextOfCell(const IrCellBytes& c);
 TemperaturePointText TemperatureOfCell(const IrCellBytes& c, const QString& signal);
 
-// True when every temperature box holds a number in the user's locale from -20 to 70.
+// True when every temperature box holds a number in the user's locale from -20 to 70; a temperature
+// left as read is not checked (it is written back as read).
 bool TemperaturesInRange(const TemperatureTableText& table);
 
 // One cell write of a save.
@@ -87,9 +91,10 @@ struct TemperatureCellWrite {
 // The 22 writes in the order a save sends them: both references, the signals of set 0 and set 1, the
 // temperatures of set 0 and set 1. References and signals are read as leading numbers ("1 234 567"
 // gives 1234567, "---" gives 0), temperatures in the user's locale; values are made whole (halves to
-// even). Nothing when a value does not fit its cell (a reference outside 0 to 4294967295, a signal
-// outside the 24-bit range, a temperature whose hundredths do not fit 16 bits): the save then writes
-// nothing, instead of leaving part of a new table stored.
+// even). A cell whose value (and for a temperature, its "used" box) is the one read from it is written
+// back with the bytes read. Nothing when a value does not fit its cell (a reference outside 0 to
+// 4294967295, a signal outside the 24-bit range, a temperature whose hundredths do not fit 16 bits):
+// the save then writes nothing, instead of leaving part of a new table stored.
 std::optional<std::array<TemperatureCellWrite, TemperatureCell::Count>> TemperatureTableWrites(
     const TemperatureTableText& table);
 
@@ -141,7 +146,9 @@ struct TemperatureTableControls {
     // Places the controls in the parent from the top (twips); returns the height they take.
     int PlaceTable(QWidget* parent, int left, int top, const Captions& captions);
 
+    // The boxes' texts with the cells as last read.
     TemperatureTableText TableOfBoxes() const;
+    // Shows the texts; the cells the table carries as read are kept as the form's read of them.
     void ShowTable(const TemperatureTableText& table);
 
     QLineEdit* reference(int set) const { return set == 0 ? txtWzorzecC0 : txtWzorzecC1; }
@@ -149,6 +156,9 @@ struct TemperatureTableControls {
     QLineEdit* temperature(int set, int point) const { return (set == 0 ? tempC0 : tempC1).at(point); }
     QCheckBox* used(int set, int point) const { return (set == 0 ? chkUzyjC0 : chkUzyjC1).at(point); }
     QPushButton* capture(int set, int point) const { return (set == 0 ? zlapC0 : zlapC1).at(point); }
+
+private:
+    std::array<std::optional<IrCellBytes>, TemperatureCell::Count> read_{};
 };
 
 } // namespace tervo

@@ -186,6 +186,7 @@ void frm2PointCalibration::UstalAktywnosc() {
 void frm2PointCalibration::Timer1_Timer() {
     IrModuleState& s = ctx_.get<IrModuleState>();
     ctx_.mainWindow().SetStatusText(ctx_.text(QStringLiteral("TxtQYR_038")));
+    s.LiveSignalsAnswered = false;
     const Answer signal1 = ReadChannelSignal(ctx_, 0);
     if (!signal1.ok)
         return;
@@ -200,6 +201,7 @@ void frm2PointCalibration::Timer1_Timer() {
     if (!signal2.ok)
         return;
     s.LiveSignal2 = SignalOfAnswer(signal2);
+    s.LiveSignalsAnswered = true;
     Text19->setText(SignalText(s.LiveSignal2));
 }
 

@@ -176,14 +176,16 @@ int frmPressAtm::WordValue(const std::array<uint8_t, 4>& data) {
 void frmPressAtm::Timer1_Timer() {
     const OperationScope busy(ctx_, this, OperationScope::Busy);
     const auto answerWord = [](const Answer& a) { return a[1] + 256 * a[2] - Signed16Offset; };
-    // A read that goes unanswered leaves its box as it was.
+    // A read that goes unanswered shows "---": what the box held is no reading of now, and Catch and
+    // Capture take only a number.
+    const QString notRead = QStringLiteral("---");
     const Answer value = ReadChannelValue(ctx_, 0);
-    if (timer1_->running() && value.ok)
-        Text10->setText(Concentration(answerWord(value) / std::pow(10.0, decimals_)));
+    if (timer1_->running())
+        Text10->setText(value.ok ? Concentration(answerWord(value) / std::pow(10.0, decimals_)) : notRead);
     const Answer pressure = SendFrame(ctx_, UnitAddress(ctx_), CommandCode::ReadCell,
                                       CellReadFrame(IrBank2::Pressure, MemoryType::Bank2), {.attempts = 2});
-    if (timer1_->running() && pressure.ok)
-        Text1->setText(FormatFixed(answerWord(pressure) / 10.0, 1));
+    if (timer1_->running())
+        Text1->setText(pressure.ok ? FormatFixed(answerWord(pressure) / 10.0, 1) : notRead);
     // The program is busy only while a pass asks the module; between passes the menus stay free.
     OperationScope::hold(ctx_, timer1_.get(), false);
 }
@@ -405,11 +407,23 @@ void frmPressAtm::ShowHeldMode() {
 
 // ---- Capture and the boxes ----
 
+bool frmPressAtm::LiveValueShown(const QLineEdit* box) {
+    bool ok = false;
+    LocaleNumber(box->text(), &ok);
+    if (!ok)
+        ctx_.ui().messageKey(QStringLiteral("TxtIR_NoAnswer"), MsgButtons::Ok, MsgIcon::Warning);
+    return ok;
+}
+
 void frmPressAtm::Command1_Click() {
-    Text2->setText(Text1->text());
+    if (LiveValueShown(Text1))
+        Text2->setText(Text1->text());
 }
 
 void frmPressAtm::Command3_Click() {
+    // Both marked boxes or none: a live value the module did not answer is never caught.
+    if ((markReading_ >= 0 && !LiveValueShown(Text10)) || (markPressure_ >= 0 && !LiveValueShown(Text1)))
+        return;
     if (markReading_ >= 0)
         txtSignal1[size_t(markReading_)]->setText(Text10->text());
     if (markPressure_ >= 0)

@@ -102,6 +102,8 @@ private:
     bool SaveMultipoint();
     void EndSave();
     QString Concentration(double value) const;
+    // True when the live box shows a number (a reading the module answered); else the user is told.
+    bool LiveValueShown(const QLineEdit* box);
     // The value of a word cell's bytes 0 and 1.
     static int WordValue(const std::array<uint8_t, 4>& data);
 

@@ -359,6 +359,7 @@ void frmVyrnIR2ch::OdczytCykliczny() {
             label->setText(*text);
     };
 
+    s.LiveSignalsAnswered = false;
     const Answer signal1 = ReadChannelSignal(ctx_, 0);
     if (!signal1.ok)
         return;
@@ -381,6 +382,7 @@ void frmVyrnIR2ch::OdczytCykliczny() {
         return;
     const int32_t x2 = SignalOfAnswer(signal2);
     s.LiveSignal2 = x2;
+    s.LiveSignalsAnswered = true;
     Text19->setText(SignalText(x2));
     showChange(Label19, x2Change_, x2);
 

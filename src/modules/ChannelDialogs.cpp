@@ -5,6 +5,7 @@
 #include "core/CallerProtocol.h"
 #include "core/Conversions.h"
 #include "core/CoreState.h"
+#include "core/GasTables.h"
 #include "core/OperationScope.h"
 #include "core/Ui.h"
 #include "core/UnitKinds.h"
@@ -53,9 +54,11 @@ diaTypElchCPU::diaTypElchCPU(AppContext& ctx, QWidget* parent) : ServiceDialog(c
     DesignWindow(this, WindowName::diaTypElchCPU, 9000, 4550);
     Place(Frame2, this, "Frame2", {120, 120, 3800, 2750}, "TxtTypElch_003");
     const char* const gases[] = {"CO", "NO", "NO2", "SO2", "H2S", "H2", "NH3", "Cl2", "HCl", "---", "BF3", "BCl3", "SiH4", "SiH2Cl2"};
-    for (int i = 0; i < 14; ++i)
+    for (int i = 0; i < 14; ++i) {
         Place(Option1, i, Frame2, "Option1", {i < 7 ? 120 : 1950, 300 + 340 * (i % 7), 1750, RowH},
               Caption::Literal(gases[i]));
+        connect(Option1[i], &QRadioButton::clicked, this, [this] { gasChosen_ = true; });
+    }
     Place(Frame4, this, "Frame4", {4040, 120, 1500, 1050}, Caption::Literal("Unit"));
     Place(Option2, 0, Frame4, "Option2", {120, 300, 1200, RowH}, Caption::Literal("ppm"));
     Place(Option2, 1, Frame4, "Option2", {120, 640, 1200, RowH}, Caption::Literal("%"));
@@ -102,7 +105,7 @@ diaTypElchCPU::diaTypElchCPU(AppContext& ctx, QWidget* parent) : ServiceDialog(c
     connect(CancelButton, &QPushButton::clicked, this, [this] { reject(); });
     const auto scaleFromBox = [this](QLineEdit* box, double& target) {
         if (const auto v = BoxNumber(box))
-            target = *v / shownScale(dpOption());
+            target = *v * rawPerShown();
         ShowScaledValues();
     };
     connect(Text1, &QLineEdit::editingFinished, this, [this, scaleFromBox] { scaleFromBox(Text1, sngZeroShift); });
@@ -139,19 +142,29 @@ int diaTypElchCPU::dpOption() const {
     for (int i = 0; i < 5; ++i)
         if (Option3[i]->isChecked())
             return i;
-    return 0;
+    return -1;
 }
 
 // The factor between a shown value and the unit's raw value. The option "-1" (code 255) shows tens
 // only where the firmware counts the code as tens; elsewhere the raw value is shown as it is, and the
-// save divides by the same factor.
+// save divides by the same factor. A code no option stands for shows the raw value.
 double diaTypElchCPU::shownScale(int option) const {
+    if (option < 0)
+        return 1;
     return option == 0 ? 1.0 / DecimalPower(ctx_, 255) : ShownScale[option];
+}
+
+double diaTypElchCPU::rawPerShown() const {
+    return 1.0 / shownScale(dpOption());
 }
 
 int diaTypElchCPU::dpCode() const {
     const int i = dpOption();
-    return i == 0 ? 255 : i - 1;
+    return i < 0 ? heldDp_ : (i == 0 ? 255 : i - 1);
+}
+
+int diaTypElchCPU::unitCode() const {
+    return Option2[0]->isChecked() ? 0 : (Option2[1]->isChecked() ? 1 : heldUnit_);
 }
 
 void diaTypElchCPU::Preset(int channel, int unitCode, int dpCodeValue, int model) {
@@ -160,41 +173,73 @@ void diaTypElchCPU::Preset(int channel, int unitCode, int dpCodeValue, int model
     SetCaption(this, Caption::Literal(ctx_.text(Key("TxtTypElch_002")) + QStringLiteral(", ") +
                                       ctx_.text(Key("TxtTypElch_001")) + QString::number(channel)));
     const ModuleServiceState& m = ctx_.get<ModuleServiceState>();
-    Option1[OptionOfGasCode(m.ChannelGasCodes[channel])]->setChecked(true);
-    Option4[0]->setChecked(true);
+    // Every code is held as the unit gave it: a code without an option selects none and is written
+    // back as read until the user chooses an option.
+    heldGas_ = m.ChannelGasCodes[channel];
+    gasChosen_ = false;
+    if (const int option = OptionOfGasCode(heldGas_); GasCodeOfOption(option) == heldGas_)
+        Option1[option]->setChecked(true);
+    heldUnit_ = unitCode;
     if (unitCode == 0 || unitCode == 1)
         Option2[unitCode]->setChecked(true);
+    heldDp_ = dpCodeValue;
     if (dpCodeValue == 255)
         Option3[0]->setChecked(true);
     else if (dpCodeValue >= 0 && dpCodeValue <= 3)
         Option3[dpCodeValue + 1]->setChecked(true);
     sngZeroShift = m.ChannelZeroShiftBytes[channel];
     sngRange = m.ChannelMaxRange[channel];
+    heldRange_ = {m.ChannelMinRange[channel], m.ChannelMaxRange[channel]};
     bytePressCor = m.ChannelPressCorr[channel];
+    heldPressCor_ = m.ChannelPressCorr[channel];
     // The model byte shares the descriptor with the gas; a save writes back the model the unit has.
     ModelVyrnElch = model;
     const int type = ctx_.get<LinkState>().DeviceTypeCode;
     const bool modelFrame = m.ParamChannel != 0 || IsStandaloneAnalyser(type);
     Frame8->setVisible(modelFrame);
     Frame5->setVisible(!modelFrame);
+    // Tox0 measuring a pressure or the flow shows that kind, its gas frame disabled.
+    const int kinds[] = {0, 18, 19, 31};
+    int kind = 0;
+    for (int k = 1; k < 4; ++k)
+        if (!modelFrame && m.ParamChannel == 0 && heldGas_ == kinds[k])
+            kind = k;
+    Option4[kind]->setChecked(true);
+    kind_ = kind;
+    lastKind_ = kind;
+    Frame2->setEnabled(kind_ == 0);
     firstClick_ = true;
-    ShowScaledValues();
+    // The captions first: the values and their unit go into the labels after them.
     LocaliseWindow(ctx_, this);
+    ShowScaledValues();
 }
 
 void diaTypElchCPU::ShowScaledValues() {
-    const QString unit = Option2[0]->isChecked() ? QStringLiteral("ppm") : QStringLiteral("%");
-    Label2->setText(unit);
-    Label3->setText(unit);
+    const int unit = unitCode();
+    const QString unitText = unit == 0 ? QStringLiteral("ppm")
+                                       : (unit == 1 ? QStringLiteral("%")
+                                                    : PhysicalUnitName(unit, ctx_.get<LinkState>().DeviceTypeCode));
+    Label2->setText(unitText);
+    Label3->setText(unitText);
     const int i = dpOption();
-    const int decimals = ShownDecimals[i];
+    const int decimals = i < 0 ? 0 : ShownDecimals[i];
     Text4->setText(FormatFixed(sngRange * shownScale(i), decimals));
     Text1->setText(FormatFixed(sngZeroShift * shownScale(i), decimals));
-    (ModelVyrnElch == 70 ? Option5_70 : Option5_0)->setChecked(true);
+    // A model byte without an option selects neither.
+    if (ModelVyrnElch == 70 || ModelVyrnElch == 0) {
+        (ModelVyrnElch == 70 ? Option5_70 : Option5_0)->setChecked(true);
+    } else {
+        for (QRadioButton* o : {Option5_0, Option5_70}) {
+            o->setAutoExclusive(false);
+            o->setChecked(false);
+            o->setAutoExclusive(true);
+        }
+    }
     const OperationScope operation(ctx_, this);
     const CellRead co = ReadCell(ctx_, CoCell(channel_));
     // A CO correction that was not read is not the unit's: it is not shown, and nothing is saved until
     // a later refresh reads it.
+    heldCo_ = co.ok ? std::optional<int>(Word0Of(co.d)) : std::nullopt;
     Text3->setText(co.ok ? QString::number(Word0Of(co.d)) : QStringLiteral("---"));
     OKButton->setEnabled(co.ok);
     Text2->setText(QString::number(static_cast<int>(bytePressCor)));
@@ -213,6 +258,7 @@ void diaTypElchCPU::Option4_Click(int index) {
         }
     }
     kind_ = kind;
+    gasChosen_ = true;
     Frame2->setEnabled(kind_ == 0);
     for (int i = 0; i <= 9; ++i)
         Option1[i]->setEnabled(kind_ == 0);
@@ -254,7 +300,7 @@ void diaTypElchCPU::OKButton_Click() {
     // Every box first: nothing is written when one of them is wrong.
     const int code = dpCode();
     const auto zero = BoxNumber(Text1);
-    const double zeroShift = zero ? RoundHalfEven(*zero * DecimalPower(ctx_, code)) : -1;
+    const double zeroShift = zero ? RoundHalfEven(*zero * rawPerShown()) : -1;
     if (!zero || zeroShift < 0) {
         ctx_.ui().messageWithKeys(Key("TxtMsg_055"),
                                   ctx_.text(Key("TxtMsg_055")) + u'\n' + ctx_.text(Key("TxtMsg_058")) +
@@ -269,40 +315,49 @@ void diaTypElchCPU::OKButton_Click() {
                                   QString(), QString(), MsgButtons::Ok, MsgIcon::None);
         return;
     }
-    if (*shownRange > 32767 || *shownRange < 0) {
-        Text4->setText(QStringLiteral("32767"));
-        sngRange = 32767;
+    // A range left as the unit holds it goes back as read (its minimum too); a new one is limited.
+    std::optional<CellBytes> range;
+    if (RoundHalfEven(*shownRange * rawPerShown()) == heldRange_.maximum) {
+        sngRange = heldRange_.maximum;
+        range = heldRange_.bytes();
     } else {
-        sngRange = *shownRange / shownScale(dpOption());
+        if (*shownRange > 32767 || *shownRange < 0) {
+            Text4->setText(QStringLiteral("32767"));
+            sngRange = 32767;
+        } else {
+            sngRange = *shownRange * rawPerShown();
+        }
+        range = ChannelRange{0, static_cast<int>(RoundHalfEven(std::min(sngRange, 1e9)))}.bytes();
     }
-    const auto range = ChannelRange{0, static_cast<int>(RoundHalfEven(std::min(sngRange, 1e9)))}.bytes();
     if (!range) {
         ctx_.ui().messageWithKeys(Key("TxtMsg_078"), ctx_.text(Key("TxtMsg_078")) + u'\n' + ctx_.text(Key("TxtMsg_078")),
                                   QString(), QString(), MsgButtons::Ok, MsgIcon::None);
         return;
     }
+    // The corrections too: as read when left alone, else limited.
     auto pressure = BoxNumber(Text2);
     if (!pressure)
         return;
-    if (*pressure > 199 || *pressure < 0) {
+    if (RoundHalfEven(*pressure) != heldPressCor_ && (*pressure > 199 || *pressure < 0)) {
         Text2->setText(QStringLiteral("199"));
         pressure = 199;
     }
     auto co = BoxNumber(Text3);
     if (!co)
         return;
-    if (*co >= 32768 || *co < 0) {
+    if ((!heldCo_ || RoundHalfEven(*co) != *heldCo_) && (*co >= 32768 || *co < 0)) {
         Text3->setText(QStringLiteral("0"));
         co = 0;
     }
     ModuleServiceState& m = ctx_.get<ModuleServiceState>();
-    int gas = m.ChannelGasCodes[channel_];
-    if (kind_ >= 1 && kind_ <= 3) {
+    // Until the user picks a gas or a kind, the gas as the unit holds it, with an option or without.
+    int gas = heldGas_;
+    if (gasChosen_ && kind_ >= 1 && kind_ <= 3) {
         const int kindCodes[] = {0, 18, 19, 31};
         gas = kindCodes[kind_];
         ctx_.ui().messageWithKeys(Key("TxtTypElch_010"), ctx_.text(Key("TxtTypElch_010")), QString(),
                                   QStringLiteral("Tox2 Type"), MsgButtons::Ok, MsgIcon::Information);
-    } else {
+    } else if (gasChosen_) {
         for (int i = 0; i < 14; ++i)
             if (Option1[i]->isChecked())
                 gas = GasCodeOfOption(i);
@@ -352,7 +407,7 @@ void diaTypElchCPU::OKButton_Click() {
                 failStep("Error: SaveGazType");
                 return false;
             }
-            if (!ZapiszJednostkeDoEEPROM(Option2[1]->isChecked() ? 1 : 0)) {
+            if (!ZapiszJednostkeDoEEPROM(unitCode())) {
                 failStep("Error: Save Unit");
                 return false;
             }

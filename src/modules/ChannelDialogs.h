@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/ServiceWindow.h"
+#include "modules/ModuleService.h"
 
 #include <QString>
 
@@ -78,12 +79,25 @@ public:
     [[nodiscard]] bool ZapiszJednostkeDoEEPROM(int unit);
 
 private:
+    // The selected decimal-point option, -1 when none (a code no option stands for).
     int dpOption() const;
     double shownScale(int option) const;
-    // The decimal-point code of the selected option (255 for "-1").
+    // The unit's raw value per shown unit, by the selected decimal-point option.
+    double rawPerShown() const;
+    // The decimal-point code of the selected option (255 for "-1"), the code as read without one.
     int dpCode() const;
+    // The unit code of the selected option, the code as read without one.
+    int unitCode() const;
     void failStep(const char* step);
 
+    // What the caller read of the channel: a save writes back what the user did not change.
+    int heldGas_ = 255;
+    bool gasChosen_ = false; // a gas or kind option was clicked
+    int heldUnit_ = 0;
+    int heldDp_ = 255;
+    ChannelRange heldRange_;
+    int heldPressCor_ = 0;
+    std::optional<int> heldCo_;
     int channel_ = 0;
     int kind_ = 0;
     int lastKind_ = 0;

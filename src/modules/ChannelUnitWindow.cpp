@@ -623,7 +623,9 @@ void ChannelUnitWindow::Reload() {
             txtThermoCouple->setText(central::ThermocoupleName(ChannelOptionByte[0]));
         // The central unit reads its channels' cells channel by channel, the sensor units cell by cell.
         const auto readRange = [&](int ch) {
-            m.ChannelMaxRange[ch] = ChannelRange::Of(ReadCell(ctx_, ChannelBlockCell(ch, 1)).d).maximum;
+            const ChannelRange range = ChannelRange::Of(ReadCell(ctx_, ChannelBlockCell(ch, 1)).d);
+            m.ChannelMinRange[ch] = range.minimum;
+            m.ChannelMaxRange[ch] = range.maximum;
         };
         const auto readPressCorr = [&](int ch) { m.ChannelPressCorr[ch] = ReadCell(ctx_, ChannelBlockCell(ch, 13)).d[0]; };
         for (int ch = 0; ch < Channels(); ++ch) {

@@ -57,10 +57,18 @@ struct ModuleServiceState {
     std::array<int, Channels> ChannelGasCodes = Filled(255);
     std::array<int, Channels> ChannelZeroShiftBytes{};
     std::array<int, Channels> ChannelMaxRange{};
+    // The range minimum of block cell 1 as read, written back with the maximum when the range is not edited.
+    std::array<int, Channels> ChannelMinRange{};
     std::array<int, Channels> ChannelRangeValues{};
     std::array<int, Channels> ChannelPressCorr{};
     std::array<int, Channels> So2Corrections{};
     std::array<int, Channels> NoCorrections{};
+    // Which of the values above the unit gave (false: a lost read's fill bytes, never shown or written
+    // as a setting). Filled where a window reads them for a dialog that shows them.
+    std::array<bool, Channels> ZeroShiftRead{};
+    std::array<bool, Channels> RangeRead{};
+    std::array<bool, Channels> So2Read{};
+    std::array<bool, Channels> NoRead{};
     // The channel a dialog is opened for.
     int ParamChannel = 0;
 

@@ -157,14 +157,18 @@ diaSensorPress::diaSensorPress(AppContext& ctx, QWidget* parent)
     LoadChannel("TypCzujnikaPress");
     txtMinRange->setText(QString::number(range_.minimum));
     txtMaxRange->setText(QString::number(range_.maximum));
+    // A type (or a pressure unit) no option stands for selects none and is handed back as it came.
     const int type = CallerVariable(caller_, "TypCzujnikaPress").toInt();
-    int option = 3;
+    heldType_ = type;
+    int option = -1;
     if (type == 18)
         option = unitCode_ == 7 ? 0 : (unitCode_ == 6 ? 4 : -1);
     else if (type == 133)
         option = 1;
     else if (type == 22)
         option = 2;
+    else if (type == 255)
+        option = 3;
     if (option >= 0) {
         Option1[option]->setChecked(true);
         Option1_Click(option);
@@ -222,7 +226,7 @@ void diaSensorPress::cmdSave_Click() {
     std::optional<ChannelRange> range;
     if (pressure && !(range = EnteredRange(1)))
         return;
-    SetCallerVariable(caller_, "TypCzujnikaPress", option < 0 ? 255 : TypeOfOption(option));
+    SetCallerVariable(caller_, "TypCzujnikaPress", option < 0 ? heldType_ : TypeOfOption(option));
     ChannelActivity = 1;
     if (pressure && !SaveRangeAndDecimals(*range, option)) {
         ctx_.ui().messageKey(SensorTypeDialogsKey("TxtBlk_015"), MsgButtons::Ok, MsgIcon::Critical);
@@ -359,9 +363,19 @@ diaSensorTemp::diaSensorTemp(AppContext& ctx, QWidget* parent)
         Option1[1]->setEnabled(false);
         Option1[2]->setEnabled(false);
     }
+    // Option 0 stands for the channel's own sensor only; another own-sensor code or a code without an
+    // option selects none and is handed back as it came.
     const int type = CallerVariable(caller_, "TypCzujnikaTemp").toInt();
-    const int option = (type == 20 || type == 21 || type == 30) ? 0 : (type == 24 ? 1 : (type == 25 ? 2 : 3));
-    Option1[option]->setChecked(true);
+    heldType_ = type;
+    int option = -1;
+    if (type == ownCode_ && type != 255)
+        option = 0;
+    else if (type == 24 || type == 25)
+        option = type - 23;
+    else if (type == 255)
+        option = 3;
+    if (option >= 0)
+        Option1[option]->setChecked(true);
     txtMinRange->setText(FormatRawValue(ctx_, range_.minimum, dpCode_));
     txtMaxRange->setText(FormatRawValue(ctx_, range_.maximum, dpCode_));
     LocaliseWindow(ctx_, this);
@@ -372,7 +386,7 @@ void diaSensorTemp::cmdSave_Click() {
         return;
     const int option = SelectedOption();
     const int codes[] = {ownCode_, 24, 25, 255};
-    SetCallerVariable(caller_, "TypCzujnikaTemp", option < 0 ? 255 : codes[option]);
+    SetCallerVariable(caller_, "TypCzujnikaTemp", option < 0 ? heldType_ : codes[option]);
     ChannelActivity = 1;
     if (SaveRange())
         accept();

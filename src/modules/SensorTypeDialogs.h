@@ -64,6 +64,8 @@ protected:
     int SelectedOption() const;
 
     QObject* caller_ = nullptr;
+    // The type the caller handed over: handed back on a Save with no option selected.
+    int heldType_ = 255;
     int channel_ = 255;
     bool settingsRead_ = false;
     int dpCode_ = 0;

@@ -11,6 +11,8 @@
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "link/Commands.h"
+#include "link/LinkState.h"
+#include "link/UnitRoute.h"
 #include "modules/ModuleService.h"
 
 #include <QGroupBox>
@@ -92,24 +94,41 @@ diaTypMulti::diaTypMulti(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, 
 
 void diaTypMulti::Preset(int c, int gasCode, int dpCode, int unitByte) {
     Tag = QString::number(c);
+    // A code no option stands for selects none and is written back as read.
     if (gasCode >= 9 && gasCode <= 17)
         Option1[gasCode - 9]->setChecked(true);
     else if (gasCode == 255)
         Option1[9]->setChecked(true);
-    if (dpCode < 4)
+    heldDp_ = dpCode;
+    if (dpCode >= 0 && dpCode < 4)
         Option3[dpCode + 1]->setChecked(true);
     else if (dpCode == 255)
         Option3[0]->setChecked(true);
     SetCaption(this, Caption::Literal(ctx_.text(TypMultiKey("TxtTypElch_002")) + QStringLiteral(", ") +
                                       ctx_.text(TypMultiKey("TxtTypElch_001")) + QString::number(c)));
     const ModuleServiceState& m = ctx_.get<ModuleServiceState>();
-    Text1->setText(QString::number(m.ChannelZeroShiftBytes[c]));
-    Text4->setText(QString::number(m.ChannelMaxRange[c]));
-    Text2->setText(QString::number(m.So2Corrections[c]));
-    Text3->setText(QString::number(m.NoCorrections[c]));
-    optUnit[unitByte == 1 ? 1 : 0]->setChecked(true);
-    Label3->setText(optUnit[unitByte == 1 ? 1 : 0]->text());
+    held_ = {m.So2Corrections[c], m.NoCorrections[c], ChannelRange{m.ChannelMinRange[c], m.ChannelMaxRange[c]}};
+    heldUnit_ = unitByte;
+    if (unitByte == 0 || unitByte == 1)
+        optUnit[unitByte]->setChecked(true);
     LocaliseWindow(ctx_, this);
+    Label3->setText(unitByte == 0 || unitByte == 1 ? optUnit[unitByte]->text()
+                                                   : PhysicalUnitName(unitByte, ctx_.get<LinkState>().DeviceTypeCode));
+    // A value the window could not read is no setting: its box stays empty, and the dialog says which.
+    QStringList unread;
+    const auto show = [&](QLineEdit* box, bool read, int value, const QGroupBox* frame) {
+        box->setText(read ? QString::number(value) : QString());
+        if (!read)
+            unread << frame->title();
+    };
+    show(Text4, m.RangeRead[c], m.ChannelMaxRange[c], Frame4);
+    show(Text1, m.ZeroShiftRead[c], m.ChannelZeroShiftBytes[c], Frame5);
+    show(Text2, m.So2Read[c], m.So2Corrections[c], Frame6);
+    show(Text3, m.NoRead[c], m.NoCorrections[c], Frame7);
+    if (!unread.isEmpty())
+        ctx_.ui().messageWithKeys(TypMultiKey("TxtQYR_NotRead"),
+                                  ctx_.text(TypMultiKey("TxtQYR_NotRead")) + u'\n' + unread.join(u'\n'),
+                                  QString(), windowTitle(), MsgButtons::Ok, MsgIcon::Warning);
 }
 
 int diaTypMulti::channel() const {
@@ -171,7 +190,12 @@ bool diaTypMulti::ZapiszTypGazuDoEEPROM(int code, int c) {
 
 void diaTypMulti::OKButton_Click() {
     const int c = channel();
-    // Every box is checked before the first write: a bad box writes nothing.
+    const int descriptor = ChannelBlockCell(c, ChannelCell::Descriptor);
+    // Every cell of the save goes in: none may be one the window could not read (its box is empty).
+    if (!MayWriteCells(ctx_, {ZeroShiftCell, So2Cell, NoCell, descriptor, ChannelBlockCell(c, ChannelCell::Value)}))
+        return;
+    // Every box is checked before the first write: a bad box writes nothing. A value left as read is
+    // written back as read, one beyond the limits too.
     if (!IsNumericText(Text1->text()))
         return ShowInputError("0 & 25ppm");
     if (!IsNumericText(Text2->text()) || !IsNumericText(Text3->text()))
@@ -180,10 +204,10 @@ void diaTypMulti::OKButton_Click() {
     if (z < 0 || z > 255)
         return ShowInputError("0 & 25ppm");
     const int s = WholeOf(Text2->text());
-    if (s < 0 || s > 2000)
+    if (s != held_.so2 && (s < 0 || s > 2000))
         return ShowInputError("0 & 2000ppm");
     const int n = WholeOf(Text3->text());
-    if (n < 0 || n > 2000)
+    if (n != held_.no && (n < 0 || n > 2000))
         return ShowInputError("0 & 2000ppm");
     if (!IsNumericText(Text4->text())) {
         ctx_.ui().messageWithKeys(TypMultiKey("TxtMsg_065"),
@@ -193,7 +217,8 @@ void diaTypMulti::OKButton_Click() {
         return;
     }
     double r = LocaleNumber(Text4->text());
-    if (r > 32767 || r < 0) {
+    const bool rangeAsRead = RoundHalfEven(r) == held_.range.maximum;
+    if (!rangeAsRead && (r > 32767 || r < 0)) {
         Text4->setText(QStringLiteral("32767"));
         r = 32767;
     }
@@ -204,10 +229,6 @@ void diaTypMulti::OKButton_Click() {
         const OperationScope busy(ctx_, this, OperationScope::Busy);
         ModuleServiceState& m = ctx_.get<ModuleServiceState>();
         saved = [&] {
-            // Every cell of the save goes in: none may be one the window could not read.
-            const int descriptor = ChannelBlockCell(c, ChannelCell::Descriptor);
-            if (!MayWriteCells(ctx_, {ZeroShiftCell, So2Cell, NoCell, descriptor, ChannelBlockCell(c, ChannelCell::Value)}))
-                return false;
             if (!WriteCellByte(ctx_, ZeroShiftCell, static_cast<uint8_t>(c - 6), static_cast<uint8_t>(z)))
                 return false;
             // The caller shows the zero shift the module holds now, or the one written when it was not
@@ -218,13 +239,15 @@ void diaTypMulti::OKButton_Click() {
                 WriteCallerControl(caller, ArrayName("Text4", c), QString::number(m.ChannelZeroShiftBytes[c]));
             if (!ZapiszKorekcjeSO2DoEEPROM(s) || !ZapiszKorekcjeNODoEEPROM(n))
                 return false;
+            dpCode_ = heldDp_;
             for (int k = 0; k < 5; ++k) {
                 if (Option3[k]->isChecked()) {
                     dpCode_ = DpCodeOfOption(k);
                     break;
                 }
             }
-            if (!ZapiszDPDoEEPROM(dpCode_) || !ZapiszJednostkeDoEEPROM(optUnit[1]->isChecked() ? 1 : 0))
+            const int unit = optUnit[0]->isChecked() ? 0 : (optUnit[1]->isChecked() ? 1 : heldUnit_);
+            if (!ZapiszDPDoEEPROM(dpCode_) || !ZapiszJednostkeDoEEPROM(unit))
                 return false;
             for (int k = 0; k < 10; ++k) {
                 if (Option1[k]->isChecked())
@@ -234,8 +257,11 @@ void diaTypMulti::OKButton_Click() {
         }();
         if (saved) {
             // The range, and the store that keeps it with the steps before, count for the save too.
+            // A range left as read goes back with its minimum; a new one with the minimum 0.
             const double v = RoundHalfEven(r + 32768);
-            saved = WriteCellData(ctx_, ChannelBlockCell(c, ChannelCell::Value), 0, 0, GetByte0(v), GetByte1(v)).ok &&
+            const CellBytes b = rangeAsRead && held_.range.bytes() ? *held_.range.bytes()
+                                                                   : CellBytes{0, 0, GetByte0(v), GetByte1(v)};
+            saved = WriteCellData(ctx_, ChannelBlockCell(c, ChannelCell::Value), b[0], b[1], b[2], b[3]).ok &&
                     SendStoreSettings(ctx_);
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/ServiceWindow.h"
+#include "modules/ModuleService.h"
 
 #include <array>
 
@@ -67,6 +68,15 @@ private:
     void ShowInputError(const char* range);
 
     int dpCode_ = 0;
+    // What the caller read of the channel: a code without an option, and a value left as read, are
+    // written back as read.
+    int heldDp_ = 0;
+    int heldUnit_ = 0;
+    struct Held {
+        int so2 = 0;
+        int no = 0;
+        ChannelRange range;
+    } held_;
 };
 
 } // namespace tervo

@@ -139,25 +139,13 @@ void frmTypElch::Preset(int channel, int unitByte, int dpCode) {
     Text2->setText(QString::number(m.So2Corrections[channel]));
     Text3->setText(QString::number(m.NoCorrections[channel]));
     Text4->setText(QString::number(m.ChannelRangeValues[channel]));
-    Option2[unitByte == 0 ? 0 : 1]->setChecked(true);
-    int index = 1;
-    switch (dpCode) {
-    case 1:
-        index = 2;
-        break;
-    case 2:
-        index = 3;
-        break;
-    case 3:
-        index = 4;
-        break;
-    case 255:
-        index = 0;
-        break;
-    default:
-        break;
+    // The unit and decimal point as the channel holds them (the dialog's own read, else the window's):
+    // a code without an option or item selects none and is written back as read.
+    if (!heldRead_) {
+        heldUnit_ = unitByte;
+        heldDp_ = dpCode;
     }
-    Combo1->setCurrentIndex(index);
+    SelectUnitAndDp();
     Text2->setEnabled(false);
     Text3->setEnabled(false);
     Text5->setEnabled(false);
@@ -169,20 +157,31 @@ void frmTypElch::CzytajNastawyVyrnElch() {
     const CellRead descriptor = ReadCell(ctx_, elch::DescriptorCell(ch));
     const CellBytes d = descriptor.d;
     bool read = descriptor.ok;
-    // A code without an option (18 to 44, 46 and above) leaves the selection as it is.
-    if (d[0] > 9 && d[0] != NoGasCode)
+    // The gas as read: its option, or none for a code without one (written back as read).
+    if (descriptor.ok) {
+        for (QRadioButton* o : Option1) {
+            if (o == nullptr)
+                continue;
+            o->setAutoExclusive(false);
+            o->setChecked(false);
+            o->setAutoExclusive(true);
+        }
         if (const auto option = OptionOfGasCode(d[0]))
             SelectGasOption(*option);
-    Option2[d[2] == 0 ? 0 : 1]->setChecked(true);
-    // A code without an item selects nothing.
-    Combo1->setCurrentIndex(d[3] == 255 ? 0 : (d[3] <= 3 ? d[3] + 1 : -1));
+        heldUnit_ = d[2];
+        heldDp_ = d[3];
+        heldRead_ = true;
+        SelectUnitAndDp();
+    }
     const CellRead range = ReadCell(ctx_, elch::RangeCell(ch));
     m.ChannelRangeValues[ch] = ChannelRange::Of(range.d).maximum;
+    heldRange_ = range.d;
     Text4->setText(GroupedText(m.ChannelRangeValues[ch]));
     const CellRead zeroShift = ReadCell(ctx_, elch::ZeroShiftCell(ch));
     m.ChannelZeroShiftBytes[ch] = zeroShift.d[0];
     Text1->setText(QString::number(m.ChannelZeroShiftBytes[ch]));
     const CellRead co = ReadCell(ctx_, elch::CoCorrectionCell(ch));
+    heldCo_ = co.d;
     Text5->setText(QString::number(Word0Of(co.d)));
     read = read && range.ok && zeroShift.ok && co.ok;
     EnableCorrectionFields();
@@ -212,8 +211,27 @@ void frmTypElch::CompareFailed(const QString& suffix) {
                               MsgIcon::Critical);
 }
 
+void frmTypElch::SelectUnitAndDp() {
+    for (QRadioButton* o : Option2) {
+        o->setAutoExclusive(false);
+        o->setChecked(false);
+        o->setAutoExclusive(true);
+    }
+    if (heldUnit_ == 0 || heldUnit_ == 1)
+        Option2[heldUnit_]->setChecked(true);
+    Combo1->setCurrentIndex(heldDp_ == 255 ? 0 : (heldDp_ >= 0 && heldDp_ <= 3 ? heldDp_ + 1 : -1));
+}
+
+int frmTypElch::UnitCode() const {
+    return Option2[0]->isChecked() ? 0 : (Option2[1]->isChecked() ? 1 : heldUnit_);
+}
+
+int frmTypElch::DpCode() const {
+    return Combo1->currentIndex() < 0 ? heldDp_ : DpCodeOfIndex(Combo1->currentIndex());
+}
+
 bool frmTypElch::ZapiszJednostkeDoEEPROM() {
-    const uint8_t code = Option2[1]->isChecked() ? 1 : 0;
+    const auto code = static_cast<uint8_t>(UnitCode());
     if (!WriteCellByte(ctx_, elch::DescriptorCell(Tag), 2, code))
         return false;
     // A failed read-back counts as a mismatch, also where its 255s would equal the code.
@@ -222,7 +240,7 @@ bool frmTypElch::ZapiszJednostkeDoEEPROM() {
 }
 
 bool frmTypElch::ZapiszDPDoEEPROM() {
-    const auto code = static_cast<uint8_t>(DpCodeOfIndex(Combo1->currentIndex()));
+    const auto code = static_cast<uint8_t>(DpCode());
     if (!WriteCellByte(ctx_, elch::DescriptorCell(Tag), 3, code))
         return false;
     const CellRead back = ReadCell(ctx_, elch::DescriptorCell(Tag));
@@ -275,7 +293,8 @@ void frmTypElch::OKButton_Click() {
         return CheckFailed("TxtMsg_077", "TxtMsg_078");
     if (!TypElchWithin(*no, 0, 2000))
         return CheckFailed("TxtMsg_079", "TxtMsg_078");
-    if (!TypElchWithin(*co, 0, 32000))
+    // A CO correction left as read goes back as read, one beyond the limit too.
+    if (*co != Word0Of(heldCo_) && !TypElchWithin(*co, 0, 32000))
         return CheckFailed("TxtMsg_079", "TxtMsg_078");
     if (!TypElchWithin(*zeroShift, 0, 255))
         return CheckFailed("TxtMsg_075", "TxtMsg_076");
@@ -298,8 +317,12 @@ bool frmTypElch::WriteSettings(int range, int zeroShift, int co) {
         return false;
     // A write without an answer ends the save before the store command, so the module keeps its old
     // settings and the dialog says which one failed.
+    // A range left as read goes back as read (its first two bytes too); a new one with those as 0.
     const int r = range + 32768;
-    if (!WriteCellData(ctx_, elch::RangeCell(ch), 0, 0, static_cast<uint8_t>(r % 256), static_cast<uint8_t>(r / 256)).ok) {
+    const CellBytes rangeBytes = range == ChannelRange::Of(heldRange_).maximum
+                                     ? heldRange_
+                                     : CellBytes{0, 0, static_cast<uint8_t>(r % 256), static_cast<uint8_t>(r / 256)};
+    if (!WriteCellData(ctx_, elch::RangeCell(ch), rangeBytes[0], rangeBytes[1], rangeBytes[2], rangeBytes[3]).ok) {
         CompareFailed(QStringLiteral(" (Range)"));
         return false;
     }
@@ -319,7 +342,10 @@ bool frmTypElch::WriteSettings(int range, int zeroShift, int co) {
         CompareFailed(QStringLiteral(" (Unit)"));
         return false;
     }
-    if (!WriteCellData(ctx_, elch::CoCorrectionCell(ch), static_cast<uint8_t>(co % 256), static_cast<uint8_t>(co / 256), 0, 0).ok) {
+    const CellBytes coBytes = co == Word0Of(heldCo_)
+                                  ? heldCo_
+                                  : CellBytes{static_cast<uint8_t>(co % 256), static_cast<uint8_t>(co / 256), 0, 0};
+    if (!WriteCellData(ctx_, elch::CoCorrectionCell(ch), coBytes[0], coBytes[1], coBytes[2], coBytes[3]).ok) {
         CompareFailed(QStringLiteral(" (CO)"));
         return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/Answer.h"
 #include "link/ServiceWindow.h"
 
 #include <array>
@@ -72,6 +73,11 @@ public:
 
 private:
     void SelectGasOption(int index);
+    // Selects the unit option and decimal-point item of the held codes (none for a code without one).
+    void SelectUnitAndDp();
+    // The codes to write: the selected option's or item's, else the code as read.
+    int UnitCode() const;
+    int DpCode() const;
     // Writes the checked settings in their order; false when a compare failed (its box shown).
     [[nodiscard]] bool WriteSettings(int range, int zeroShift, int co);
     [[nodiscard]] bool ZapiszJednostkeDoEEPROM();
@@ -82,6 +88,12 @@ private:
     // The check failure box: the two texts one under the other.
     void CheckFailed(const char* first, const char* second);
 
+    // What the dialog read of the channel: written back where the user changed nothing.
+    bool heldRead_ = false;
+    int heldUnit_ = 0;
+    int heldDp_ = 0;
+    CellBytes heldRange_{};
+    CellBytes heldCo_{};
 };
 
 } // namespace tervo

@@ -280,12 +280,19 @@ void frmVyrnMulti::Reload() {
         m.ChannelZeroShiftBytes[ch] = shifts.d[static_cast<size_t>(i)];
         m.So2Corrections[ch] = so2.d[2 * i] + 256 * so2.d[2 * i + 1];
         m.NoCorrections[ch] = no.d[2 * i] + 256 * no.d[2 * i + 1];
+        m.ZeroShiftRead[ch] = shifts.ok;
+        m.So2Read[ch] = so2.ok;
+        m.NoRead[ch] = no.ok;
         Text4[ch]->setText(shifts.ok ? QString::number(m.ChannelZeroShiftBytes[ch]) : notRead);
         Text5[ch]->setText(so2.ok ? QString::number(m.So2Corrections[ch]) : notRead);
         Text6[ch]->setText(no.ok ? QString::number(m.NoCorrections[ch]) : notRead);
     }
-    for (int ch = 0; ch < Channels; ++ch)
-        m.ChannelMaxRange[ch] = ChannelRange::Of(ReadCell(ctx_, ChannelBlockCell(ch, ChannelCell::Value)).d).maximum;
+    for (int ch = 0; ch < Channels; ++ch) {
+        const CellRead range = ReadCell(ctx_, ChannelBlockCell(ch, ChannelCell::Value));
+        m.ChannelMinRange[ch] = ChannelRange::Of(range.d).minimum;
+        m.ChannelMaxRange[ch] = ChannelRange::Of(range.d).maximum;
+        m.RangeRead[ch] = range.ok;
+    }
     ReadZeroSignals();
     IrModuleState& ir = ctx_.get<IrModuleState>();
     for (int ch = 0; ch < Channels; ++ch) {

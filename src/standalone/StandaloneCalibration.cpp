@@ -410,9 +410,15 @@ bool ReadFactoryPoints(AppContext& ctx, CalibrationGrid& grid, const IrReaderWin
     return ReadPointsIntoGrid(ctx, grid, true, window);
 }
 
-void Capture(AppContext& ctx, CalibrationGrid& grid, int p, const QString& serialLabel) {
-    grid.row(p).Text2 = FormatDigitGroups(ctx.get<StandaloneLiveState>().LiveSignal1);
+bool Capture(AppContext& ctx, CalibrationGrid& grid, int p, const QString& serialLabel) {
+    const StandaloneLiveState& live = ctx.get<StandaloneLiveState>();
+    if (!live.LiveSignal1Answered) {
+        ctx.ui().messageKey(QStringLiteral("TxtIR_NoAnswer"), MsgButtons::Ok, MsgIcon::Warning);
+        return false;
+    }
+    grid.row(p).Text2 = FormatDigitGroups(live.LiveSignal1);
     WriteCaptureFile(ctx, serialLabel, grid);
+    return true;
 }
 
 // ---- Zeroing ----

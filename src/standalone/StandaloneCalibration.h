@@ -88,8 +88,9 @@ void CzytajCharakterystykeIR(AppContext& ctx, const IrReaderWindow& window = {})
 // there on keep what they showed.
 [[nodiscard]] bool ReadCalPoints(AppContext& ctx, CalibrationGrid& grid, const IrReaderWindow& window = {});
 [[nodiscard]] bool ReadFactoryPoints(AppContext& ctx, CalibrationGrid& grid, const IrReaderWindow& window = {});
-// "Capture" of row p: the last live signal into its X1 box, then the capture file rewritten.
-void Capture(AppContext& ctx, CalibrationGrid& grid, int p, const QString& serialLabel);
+// "Capture" of row p: the last live signal into its X1 box, then the capture file rewritten. Nothing
+// (and the user told) when the latest cycle did not get the signal answered.
+bool Capture(AppContext& ctx, CalibrationGrid& grid, int p, const QString& serialLabel);
 
 // ---- Zeroing ----
 // The buttons below are whole actions: each tells the user its outcome itself. A success text is shown

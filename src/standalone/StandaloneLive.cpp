@@ -178,6 +178,7 @@ void OdczytCykliczny(AppContext& ctx, StandaloneVariant v, bool quiet, Standalon
                      const StandaloneLiveHost& host) {
     LinkState& ls = ctx.get<LinkState>();
     StandaloneLiveState& live = ctx.get<StandaloneLiveState>();
+    live.LiveSignal1Answered = false;
     const IrModuleState& settings = ctx.get<IrModuleState>();
     // With messages on, no cycle starts while the link is down: its first exchange was told already.
     if (!quiet && LinkMarkedFailed(ctx)) {
@@ -203,6 +204,7 @@ void OdczytCykliczny(AppContext& ctx, StandaloneVariant v, bool quiet, Standalon
         return;
     }
     live.LiveSignal1 = LiveSignalOf(last);
+    live.LiveSignal1Answered = true;
     ShowSignal(live.LiveSignal1, r.Text1, r.Label9, r.tmpBuf);
 
     last = ReadChannelValue(ctx, 0);

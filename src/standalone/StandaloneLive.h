@@ -72,6 +72,9 @@ QString RowValueText(const StandaloneRow& row, int value);
 struct StandaloneLiveState {
     int32_t LiveSignal1 = 0; // channel-0 signal of the latest cycle (the "Capture" buttons take it)
     int32_t LiveSignal2 = 0; // channel-1 signal
+    // The latest cycle read LiveSignal1 with an answer; a cycle that did not clears it, and "Capture"
+    // then takes nothing.
+    bool LiveSignal1Answered = false;
     int DetectorHealthCode = 0;
     std::array<bool, 2> RelayStates{}; // relays 1 and 2 from the status answer
     int AmplitudeSettleCount = 0;      // cycles still to wait after an amplitude change

@@ -1,5 +1,7 @@
 #include "standalone/StandaloneSettings.h"
 
+#include "core/GasTables.h"
+
 #include "core/AppContext.h"
 #include "core/AppNotifier.h"
 #include "core/Conversions.h"
@@ -255,6 +257,11 @@ StandaloneGasLists WczytajListyGazow(AppContext& ctx, const QString& sensorKind)
     return lists;
 }
 
+GasListEntry HeldGasEntry(int code) {
+    const QString name = IrGasName(code);
+    return {name == QLatin1String("???") ? QStringLiteral("??? (%1)").arg(code) : name, code, 0, true};
+}
+
 std::optional<int> PositionOfCode(const QList<GasListEntry>& list, int code) {
     for (int i = 0; i < list.size(); ++i) {
         if (list.at(i).code == code)
@@ -307,13 +314,13 @@ std::optional<ExtraSettingsValues> ExtraSettingsToWrite(AppContext& ctx, const E
     v.measuredCode = static_cast<uint16_t>(measured.code);
 
     double f = 0;
-    if (measured.code == 0 || in.useCorrFactor) {
+    if (measured.code == 0 || in.useCorrFactor || measured.held || calibration.held) {
         bool ok = false;
         const double typed = LocaleNumber(in.corrFactor, &ok);
         if (!ok)
             return std::nullopt;
         f = typed * 1000;
-        if (f > 65536)
+        if (f > 65536 && RoundHalfEven(f) != x.CorrectionFactor)
             f = 1000;
     } else {
         if (calibration.factor == 0)

@@ -79,12 +79,17 @@ QString ResultFormatOf(int& decimals);
 
 // ---- Gas lists and extra settings ----
 
-// One gas of the extra settings' lists: its name, entry code and response factor (0 for "---").
+// One gas of the extra settings' lists: its name, entry code and response factor (0 for "---"). A
+// window adds an entry of its own (held) for a code the unit holds that no record names: it shows the
+// code for what it is and is written back as read; it has no factor.
 struct GasListEntry {
     QString name;
     int code = 0;
     double factor = 0;
+    bool held = false;
 };
+// The entry a window adds for a code without a record: "???" and the code, or the gas table's name.
+GasListEntry HeldGasEntry(int code);
 struct StandaloneGasLists {
     QList<GasListEntry> calibration; // cbGazKal
     QList<GasListEntry> measured;    // cboGazMie
@@ -123,7 +128,8 @@ struct ExtraSettingsValues {
 // Checks every box before anything is written: the error values and the typed factor must be numbers
 // in the user's format, each error word within 0 to 65535, both lists must have a chosen gas, and the
 // factor written must be above 0 (a computed factor needs a calibration gas with a factor). Nothing
-// when one is wrong.
+// when one is wrong. A factor is taken from the box when either gas is a held entry (no factor to
+// compute it from); a box left at the factor the unit holds writes that factor as it is.
 std::optional<ExtraSettingsValues> ExtraSettingsToWrite(AppContext& ctx, const ExtraSettingsInput& in,
                                                         const StandaloneGasLists& lists);
 // Writes cells 30, 59 (below, over), 126 (calibration, measured gas) and 127 and stores. False when an

@@ -697,7 +697,17 @@ void StandaloneWindow::WypelnijForme() {
 
 void StandaloneWindow::SelectGasComboItems() {
     const StandaloneSettings& x = ctx_.get<StandaloneSettings>();
-    const auto select = [](QComboBox* list, const QList<GasListEntry>& entries, int code, int& tag) {
+    // A code no record names gets an entry of its own (after the records), so that it shows for what
+    // it is and a save writes it back; an entry added for an earlier code goes.
+    const auto select = [&x](QComboBox* list, QList<GasListEntry>& entries, int code, int& tag) {
+        while (!entries.isEmpty() && entries.last().held) {
+            entries.removeLast();
+            list->removeItem(list->count() - 1);
+        }
+        if (x.ReadOk && !PositionOfCode(entries, code)) {
+            entries.append(HeldGasEntry(code));
+            list->addItem(entries.last().name, code);
+        }
         if (list->count() > 0)
             list->setCurrentIndex(0);
         if (const auto at = PositionOfCode(entries, code)) {
@@ -712,10 +722,12 @@ void StandaloneWindow::SelectGasComboItems() {
 }
 
 void StandaloneWindow::GasList_Click() {
+    // A held entry has no factor: the box keeps what it shows.
     if (!chbUseCorrFactor->isChecked() && cbGazKal->currentIndex() >= 0 && cboGazMie->currentIndex() >= 0) {
-        const auto f = GasCorrectionFactor(gasLists_.measured.at(cboGazMie->currentIndex()).factor,
-                                           gasLists_.calibration.at(cbGazKal->currentIndex()).factor);
-        txtCorrFactor->setText(GroupedNumber(f.value_or(0), 3));
+        const GasListEntry& measured = gasLists_.measured.at(cboGazMie->currentIndex());
+        const GasListEntry& calibration = gasLists_.calibration.at(cbGazKal->currentIndex());
+        if (!measured.held && !calibration.held)
+            txtCorrFactor->setText(GroupedNumber(GasCorrectionFactor(measured.factor, calibration.factor).value_or(0), 3));
     }
     ZaznaczZmiany();
 }
@@ -864,8 +876,8 @@ void StandaloneWindow::Check2_Click(int row) {
 
 void StandaloneWindow::cmdKalibruj_Click(int row) {
     CalibrationGrid grid = GridOfControls();
-    standalone::Capture(ctx_, grid, row, lblSerial->text());
-    ShowGrid(grid);
+    if (standalone::Capture(ctx_, grid, row, lblSerial->text()))
+        ShowGrid(grid);
 }
 
 void StandaloneWindow::Command2_Click() {

@@ -462,6 +462,49 @@ TEST_P(PressureWindow, CatchFillsTheMarkedBoxes) {
     EXPECT_EQ(w.txtRef[1]->text(), inLocale("3.00"));
 }
 
+// A live reading the module did not answer shows as not read, never as the lost answer's fill, and is
+// neither caught into the table nor taken as the one-point reference: after a lost reading, before or
+// after good ones, Catch and Capture leave their boxes, and a save stores what the module held.
+TEST_P(PressureWindow, AnUnansweredLiveReadingIsNeverCaughtNorSaved) {
+    for (const bool answeredBefore : {false, true}) {
+        SCOPED_TRACE(answeredBefore ? "after an answered reading" : "no reading answered yet");
+        std::map<int, sim::Cell> before;
+        for (int cell = 160; cell <= 194; ++cell)
+            before[cell] = sim.cell(0, QuarelSlot, cell);
+        before[62] = sim.cell(0, QuarelSlot, 62);
+        frmPressAtm& w = open();
+        if (answeredBefore) {
+            w.Timer1_Timer();
+            ASSERT_EQ(w.Text10->text(), inLocale("12.34"));
+        }
+        sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 2});
+        sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 17});
+        w.Timer1_Timer();
+        sim.clearFaults();
+        EXPECT_EQ(w.Text10->text(), "---");
+        EXPECT_EQ(w.Text1->text(), "---");
+        const QString reading = w.txtSignal1[7]->text();
+        const QString pressure = w.txtPress[2]->text();
+        const QString reference = w.Text2->text();
+        ctx.ui().clearShown();
+        w.txtSignal1_GotFocus(7);
+        w.Command3_Click();
+        w.txtPress_GotFocus(2);
+        w.Command3_Click();
+        w.Command1_Click();
+        EXPECT_EQ(w.txtSignal1[7]->text(), reading);
+        EXPECT_EQ(w.txtPress[2]->text(), pressure);
+        EXPECT_EQ(w.Text2->text(), reference);
+        EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtIR_NoAnswer")) << "the user is told why";
+        w.Command2_Click();
+        sim.powerCycle(0);
+        for (const auto& [cell, bytes] : before)
+            EXPECT_EQ(CellText(sim.cell(0, QuarelSlot, cell)), CellText(bytes)) << "cell " << cell;
+        window.reset();
+        ctx.ui().clearShown();
+    }
+}
+
 TEST_P(PressureWindow, ClosingLeavesTheLockForTheCaller) {
     struct Case {
         int option;

@@ -70,6 +70,35 @@ protected:
     std::unique_ptr<frmVyrnIR2ch_quarel> window;
 };
 
+// A live cycle that lost the read of X1 or X2 leaves nothing to capture: the row keeps what it showed
+// and the user is told; the next answered cycle can be captured again.
+TEST_P(QuarelWindow, CaptureTakesNothingAfterALiveReadTheModuleDidNotAnswer) {
+    for (const int answered : {0, 1}) { // command-1 reads answered before the loss: X1 lost, X2 lost
+        SCOPED_TRACE(answered == 0 ? "X1 lost" : "X2 lost");
+        selectSlot(QuarelSlot); // a closed window went back to the central unit
+        frmVyrnIR2ch_quarel& w = open();
+        if (!w.Timer1().running())
+            w.Command7_Click();
+        ASSERT_TRUE(w.Timer1().readNow());
+        const QString shown = w.Text2[3]->text();
+        sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 1, .after = answered});
+        w.Timer1().readNow();
+        sim.clearFaults();
+        ctx.ui().clearShown();
+        w.cmdKalibruj_Click(3);
+        EXPECT_EQ(w.Text2[3]->text(), shown);
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtIR_NoAnswer"});
+        if (!w.Timer1().running())
+            w.Command7_Click();
+        ASSERT_TRUE(w.Timer1().readNow());
+        w.cmdKalibruj_Click(3);
+        EXPECT_EQ(w.Text2[3]->text(), w.Text1->text()) << "the signal of the answered cycle";
+        EXPECT_NE(w.Text2[3]->text(), shown);
+        window->CloseByProgram();
+        window.reset();
+    }
+}
+
 TEST_P(QuarelWindow, OpeningReadsTheQuarelCells) {
     // The texts of the shipped default language, for the screenshot.
     ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);

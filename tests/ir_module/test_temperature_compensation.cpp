@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <functional>
+#include <map>
 #include <memory>
 
 using namespace tervo;
@@ -283,6 +285,65 @@ TEST_P(TemperatureForms, DialogClosesOnlyWhenConfirmed) {
     ctx.ui().queueAnswer(MsgResult::Yes);
     dialog.Command1->click();
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// Both forms save what the user left alone as the module holds it, the bytes they do not show too (the
+// fourth byte of every cell, a flag byte other than 0 or 1); a typed temperature is encoded as new. What
+// the module keeps over a power cycle decides.
+TEST_P(TemperatureForms, ASaveWritesBackWhatTheUserDidNotChangeAsRead) {
+    struct Form {
+        const char* name;
+        int slot;
+        std::function<void(const std::function<void(TemperatureTableControls&)>&)> openEditAndSave;
+    };
+    const Form forms[] = {
+        {"diaDryftTermiczny", ClassicSlot,
+         [&](const std::function<void(TemperatureTableControls&)>& edit) {
+             selectSlot(ClassicSlot);
+             FakeCaller caller(ctx, WindowName::frmVyrnIR2ch, {"Text1", "Text14"}, true);
+             diaDryftTermiczny dialog(ctx);
+             edit(dialog);
+             dialog.Command13->click();
+         }},
+        {"frmDryftTermiczny", QuarelSlot,
+         [&](const std::function<void(TemperatureTableControls&)>& edit) {
+             selectSlot(QuarelSlot);
+             ctx.get<CoreState>().ServiceMode = true;
+             sim.setCell(0, QuarelSlot, 64, {0, 0, 85, 0});
+             FakeCaller caller(ctx, WindowName::frmVyrnIR2ch_quarel, {"Text1", "Text22"}, true);
+             frmDryftTermiczny window(ctx);
+             edit(window);
+             window.btnSave->click();
+         }},
+    };
+    const auto typed = [this](TemperatureTableControls& c) { c.tempC1[2]->setText(inLocale("25.5")); };
+    std::map<int, TemperatureCompensationBytes> table; // the module's table before any save
+    for (int c = 416; c <= 437; ++c)
+        table[c] = cell(ClassicSlot, c);
+    for (const Form& f : forms) {
+        for (const bool edited : {false, true}) {
+            SCOPED_TRACE(std::string(f.name) + (edited ? ", one temperature typed" : ", no edit"));
+            std::map<int, TemperatureCompensationBytes> held;
+            for (int c = 416; c <= 437; ++c) {
+                TemperatureCompensationBytes b = table[c];
+                b[3] = 0x5A;
+                if (c == 425)
+                    b[2] = 255; // neither used (0) nor not used (1)
+                sim.setCell(0, f.slot, c, b);
+                held[c] = b;
+            }
+            ctx.ui().clearShown();
+            f.openEditAndSave(edited ? std::function<void(TemperatureTableControls&)>(typed)
+                                     : [](TemperatureTableControls&) {});
+            EXPECT_EQ(ctx.ui().shown().size(), 1u) << "saved, and told so";
+            sim.powerCycle(0);
+            for (int c = 416; c <= 437; ++c) {
+                const TemperatureCompensationBytes expected =
+                    edited && c == 435 ? TemperatureCompensationBytes{0xF6, 0x89, 1, 0} : held[c];
+                EXPECT_EQ(CellText(cell(f.slot, c)), CellText(expected)) << "cell " << c;
+            }
+        }
+    }
 }
 
 class QuarelTemperatureWindow : public TemperatureForms {

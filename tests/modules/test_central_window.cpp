@@ -12,6 +12,7 @@
 #include "link/FrameLog.h"
 #include "link/LiveReading.h"
 #include "link/ServiceWindow.h"
+#include "modules/ChannelDialogs.h"
 #include "modules/SensorTypeDialogs.h"
 #include "modules/frmFOLKA_O2.h"
 #include "modules/frmKolvaCPU_4.h"
@@ -29,7 +30,9 @@
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 
 using namespace tervo;
@@ -424,6 +427,78 @@ TEST_P(CentralWindowTest, ChannelClicksStoreTheTypeByte) {
         ctx.ui().setModalHandler({});
         window->CloseByProgram();
         window.reset();
+    }
+}
+
+// The dialogs the window opens for a channel show a code none of their options stands for as no option
+// selected, and save what the unit holds when the user changed nothing: after the save and a power
+// cycle every cell the dialog writes holds what it held before.
+TEST_P(CentralWindowTest, ChannelDialogsSavedWithoutAnEditKeepCodesTheyHaveNoOptionFor) {
+    const auto none = [](const auto& options) {
+        return std::ranges::none_of(options, [](QRadioButton* o) { return o != nullptr && o->isChecked(); });
+    };
+    using Shows = std::function<bool(diaTypElchCPU&)>;
+    struct Case {
+        const char* name;
+        int cell; // the descriptor the unit holds
+        sim::Cell held;
+        Shows shows; // the toxic-channel dialog; none: the pressure-sensor dialog
+        std::vector<int> written; // every cell the dialog or the window may write
+    };
+    const std::vector<int> toxicCells{288, 289, 301, 60, 145};
+    const Case cases[] = {
+        {"gas 20", 288, {0x14, 0, 0, 1}, [&](diaTypElchCPU& d) { return none(d.Option1); }, toxicCells},
+        {"unit code 2", 288, {9, 0, 2, 1},
+         [&](diaTypElchCPU& d) {
+             return none(d.Option2) && d.Label3->text() == PhysicalUnitName(2, 224) && d.Option1[0]->isChecked();
+         },
+         toxicCells},
+        {"decimal code 7", 288, {9, 0, 0, 7}, [&](diaTypElchCPU& d) { return none(d.Option3); }, toxicCells},
+        {"sensor model 5", 288, {9, 5, 0, 1},
+         [&](diaTypElchCPU& d) { return none(std::array{d.Option5_0, d.Option5_70}); }, toxicCells},
+        // Values beyond what a typed value may be: the limits are for what the user types.
+        {"range -10 to -5", 289, sim::RangeCell(-10, -5), [](diaTypElchCPU&) { return true; }, toxicCells},
+        {"pressure correction 250", 301, {250, 1, 2, 3}, [](diaTypElchCPU&) { return true; }, toxicCells},
+        {"CO correction 40000", 145, {0x40, 0x9C, 7, 8}, [](diaTypElchCPU&) { return true; }, toxicCells},
+        // The sensor-type dialogs of the channel's type button.
+        {"pressure sensor type 48", 384, {0x30, 0, 7, 0}, nullptr, {384, 385}},
+        {"Tamb's sensor on the Tgas channel", 256, {20, 0, 2, 1}, nullptr, {256, 257}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setCell(c.cell, c.held);
+        std::map<int, sim::Cell> before;
+        for (int n : c.written)
+            before[n] = cell(n);
+        open();
+        bool opened = false;
+        ctx.ui().setModalHandler([&](QWidget* w) {
+            opened = true;
+            if (c.shows) {
+                auto* d = qobject_cast<diaTypElchCPU*>(w);
+                ASSERT_NE(d, nullptr);
+                EXPECT_TRUE(c.shows(*d));
+                d->OKButton->click();
+                EXPECT_EQ(d->result(), QDialog::Accepted);
+            } else {
+                auto* d = qobject_cast<SensorTypeDialog*>(w);
+                ASSERT_NE(d, nullptr);
+                EXPECT_TRUE(none(d->Option1));
+                d->cmdSave->click();
+                EXPECT_EQ(d->result(), QDialog::Accepted);
+            }
+        });
+        if (c.shows)
+            window->CmdTypGazu[2]->click();
+        else
+            window->btnChnType[(c.cell - 256) / 16]->click();
+        ctx.ui().setModalHandler({});
+        EXPECT_TRUE(opened);
+        window->CloseByProgram();
+        window.reset();
+        sim.powerCycle(0);
+        for (int n : c.written)
+            EXPECT_EQ(CellText(cell(n)), CellText(before[n])) << "cell " << n;
     }
 }
 

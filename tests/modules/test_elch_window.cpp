@@ -31,6 +31,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <functional>
+#include <map>
 #include <memory>
 
 using namespace tervo;
@@ -653,6 +655,50 @@ TEST_P(GasTypeDialogTest, PresetFromTheChannel) {
         EXPECT_TRUE(d.windowTitle().endsWith(QStringLiteral(", Channel #") + QString::number(c.ch)));
         d.close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Opened from the window and saved without an edit, the dialog leaves every cell of the channel as the
+// module holds it: a code none of its options or items stands for, and values beyond what a typed value
+// may be, go back as read (after a power cycle too).
+TEST_P(GasTypeDialogTest, ASaveWithoutAnEditKeepsWhatTheChannelHolds) {
+    const int ch = 4;
+    struct Case {
+        const char* name;
+        int cell;
+        sim::Cell held;
+        std::function<bool(frmTypElch&)> shows;
+    };
+    const auto any = [](frmTypElch&) { return true; };
+    const Case cases[] = {
+        {"decimal code 5", elch::DescriptorCell(ch), {9, 0, 0, 5},
+         [](frmTypElch& d) { return d.Combo1->currentIndex() == -1; }},
+        {"unit code 2", elch::DescriptorCell(ch), {9, 0, 2, 1},
+         [](frmTypElch& d) { return !d.Option2[0]->isChecked() && !d.Option2[1]->isChecked(); }},
+        {"gas 20", elch::DescriptorCell(ch), {20, 0, 0, 1}, [](frmTypElch& d) { return d.SelectedGasOption() == -1; }},
+        {"range bytes 1 and 2 set", elch::RangeCell(ch), {7, 8, 0x10, 0x81}, any},
+        {"CO correction 40000", elch::CoCorrectionCell(ch), {0x40, 0x9C, 3, 4}, any},
+    };
+    const std::vector<int> written{elch::DescriptorCell(ch), elch::RangeCell(ch), elch::ZeroShiftCell(ch),
+                                   elch::CoCorrectionCell(ch)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useModule(20, 7); // the closed window went back to the central unit
+        setModuleCell(c.cell, c.held);
+        std::map<int, sim::Cell> before;
+        for (int n : written)
+            before[n] = moduleCell(n);
+        frmTypElch& d = dialogFor(ch);
+        EXPECT_TRUE(c.shows(d)) << "shown as no option";
+        EXPECT_TRUE(d.OKButton->isEnabled());
+        d.OKButton->click();
+        EXPECT_TRUE(d.isHidden()) << "saved";
+        dialog = nullptr;
+        window->CloseByProgram();
+        window.reset();
+        sim.powerCycle(0);
+        for (int n : written)
+            EXPECT_EQ(CellText(moduleCell(n)), CellText(before[n])) << "cell " << n;
     }
 }
 

@@ -16,12 +16,14 @@
 #include "modules/frmVyrnMulti.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include <functional>
+#include <map>
 
 using namespace tervo;
 using namespace tervo::test;
@@ -551,6 +553,105 @@ TEST_P(MultiChannelTest, ASaveAfterALostOpeningReadWritesNothingUnread) {
         window.reset();
         sim.powerCycle(0);
         EXPECT_EQ(moduleCell(c.cell), held);
+    }
+}
+
+// A value of channel 6 whose read the window lost shows as an empty box in the gas dialog, never as
+// the lost answer's fill bytes ("255", "65535", "32767"), and the dialog names it when it opens.
+TEST_P(MultiChannelTest, TheGasDialogLeavesAValueTheWindowCouldNotReadEmptyAndNamesIt) {
+    struct Case {
+        const char* name;
+        int cell;
+        QLineEdit* diaTypMulti::*box;
+        QGroupBox* diaTypMulti::*frame;
+    };
+    const Case cases[] = {
+        {"zero shift", 60, &diaTypMulti::Text1, &diaTypMulti::Frame5},
+        {"SO2 correction", 18, &diaTypMulti::Text2, &diaTypMulti::Frame6},
+        {"NO correction", 19, &diaTypMulti::Text3, &diaTypMulti::Frame7},
+        {"range", ChannelBlockCell(6, 1), &diaTypMulti::Text4, &diaTypMulti::Frame4},
+    };
+    // The shipped texts, so that the frames the message names have their captions.
+    ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
+    ctx.get<clsLang>().LanguageLoad(ctx);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        selectModule();
+        sim.clearFrames();
+        window = std::make_unique<frmVyrnMulti>(ctx);
+        stopLiveReading(*window);
+        const int lost = CellReadIndex(sim.frameBytes(), c.cell);
+        window->CloseByProgram();
+        window.reset();
+        ASSERT_GE(lost, 0);
+        failNext(17, lost);
+        open();
+        sim.clearFaults();
+        bool opened = false;
+        ctx.ui().setModalHandler([&](QWidget* w) {
+            opened = true;
+            auto* d = qobject_cast<diaTypMulti*>(w);
+            ASSERT_NE(d, nullptr);
+            for (const Case& other : cases)
+                EXPECT_EQ((d->*other.box)->text().isEmpty(), other.cell == c.cell) << other.name;
+            const QList<ShownMessage> shown = ctx.ui().shown();
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_EQ(shown.first().textKey, QStringLiteral("TxtQYR_NotRead"));
+            const QString entry = (d->*c.frame)->title();
+            EXPECT_FALSE(entry.isEmpty());
+            for (const Case& other : cases)
+                EXPECT_EQ(shown.first().text.contains((d->*other.frame)->title()), other.cell == c.cell)
+                    << shown.first().text.toStdString();
+            d->CancelButton->click();
+        });
+        window->CmdTypGazu[6]->click();
+        ctx.ui().setModalHandler({});
+        EXPECT_TRUE(opened);
+        window->CloseByProgram();
+        window.reset();
+    }
+}
+
+// Saved without an edit, the gas dialog leaves every cell it writes as the module holds it: codes
+// none of its options stands for, a range minimum it does not show, corrections beyond what may be typed.
+TEST_P(MultiChannelTest, TheGasDialogSavedWithoutAnEditKeepsWhatTheChannelHolds) {
+    struct Case {
+        const char* name;
+        int cell;
+        sim::Cell held;
+    };
+    const int descriptor = ChannelBlockCell(6, 0);
+    const Case cases[] = {
+        {"unit code 2", descriptor, {9, 0, 2, 0}},
+        {"decimal code 7", descriptor, {9, 0, 0, 7}},
+        {"range minimum -10", ChannelBlockCell(6, 1), sim::RangeCell(-10, 500)},
+        {"SO2 correction 3000", 18, {0xB8, 0x0B, 0, 0}},
+    };
+    const std::vector<int> written{descriptor, ChannelBlockCell(6, 1), 60, 18, 19};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setModuleCell(c.cell, c.held);
+        std::map<int, sim::Cell> before;
+        for (int n : written)
+            before[n] = moduleCell(n);
+        open();
+        bool accepted = false;
+        ctx.ui().setModalHandler([&](QWidget* w) {
+            auto* d = qobject_cast<diaTypMulti*>(w);
+            ASSERT_NE(d, nullptr);
+            d->OKButton->click();
+            accepted = d->result() == QDialog::Accepted;
+            if (!accepted)
+                d->CancelButton->click();
+        });
+        window->CmdTypGazu[6]->click();
+        ctx.ui().setModalHandler({});
+        EXPECT_TRUE(accepted);
+        window->CloseByProgram();
+        window.reset();
+        sim.powerCycle(0);
+        for (int n : written)
+            EXPECT_EQ(CellText(moduleCell(n)), CellText(before[n])) << "cell " << n;
     }
 }
 

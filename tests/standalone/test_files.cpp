@@ -60,6 +60,7 @@ TEST_P(Files, CaptureKeepsOnlyTheLastState) {
     useUnit(44);
     CalibrationGrid grid = GridOf({{true, "0", "1", "1700000"}, {true, "100", "", "1700000"}});
     ctx.get<StandaloneLiveState>().LiveSignal1 = 1234567;
+    ctx.get<StandaloneLiveState>().LiveSignal1Answered = true;
     sa::Capture(ctx, grid, 2, "FLK-1-2-03");
     ctx.get<StandaloneLiveState>().LiveSignal1 = 7654321;
     sa::Capture(ctx, grid, 2, "FLK-1-2-03");
@@ -81,6 +82,7 @@ TEST_P(Files, CaptureOfAPercentChannelWritesPpm) {
     ASSERT_EQ(grid.row(2).txtStezenie, inLocale("1.00"));
     grid.row(3).txtStezenie = inLocale("2.50");
     ctx.get<StandaloneLiveState>().LiveSignal1 = 1234567;
+    ctx.get<StandaloneLiveState>().LiveSignal1Answered = true;
     sa::Capture(ctx, grid, 3, "FLK-1-2-03");
     const QByteArray bytes = fileBytes(QDir(folder.path()).filePath("Tymczas_FLK-1-2-03.csv"));
     EXPECT_TRUE(bytes.contains("\r\n2, 10000, ppm,180000, uV,1700000, uV,0, uV, X\r\n"
@@ -94,6 +96,7 @@ TEST_P(Files, ACaptureThatCannotBeWrittenSaysSoInTheStatusBar) {
     QStringList statuses;
     mainWindow.onPanelText = [&](const QString&, const QString& text) { statuses << text; };
     CalibrationGrid grid;
+    ctx.get<StandaloneLiveState>().LiveSignal1Answered = true;
     sa::Capture(ctx, grid, 1, "FLK-1-2-03");
     EXPECT_EQ(statuses.last(), "ERROR: " + QDir(folder.filePath("missing")).filePath("Tymczas_FLK-1-2-03.csv"));
 }

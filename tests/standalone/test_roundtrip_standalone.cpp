@@ -29,6 +29,7 @@
 #include <QRadioButton>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -335,6 +336,42 @@ TEST_P(StandaloneRoundTrip, ExtraSettingsKeepWhatWasTyped) {
     for (const Table& t : tables) {
         SCOPED_TRACE(t.what);
         RunRoundTrips<StandaloneWindow>(sim, 0, windowOf(t.type, t.variant, t.extra, save), t.rows);
+    }
+}
+
+// Gas codes no record of "Sensors.tab" names show for what they are, and a save with no edit writes
+// them back as the unit holds them, with the factor as held (one above what may be typed too), whether
+// the factor is typed or follows the gases.
+TEST_P(StandaloneRoundTrip, ExtraSettingsSavedWithoutAnEditKeepGasCodesWithoutARecord) {
+    struct Case {
+        const char* what;
+        uint8_t flags;
+    };
+    for (const Case& c : {Case{"use corr. factor ticked", 2 + 8}, Case{"factor from the gases", 8}}) {
+        SCOPED_TRACE(c.what);
+        unit(44);
+        setCell(30, {c.flags, 0, 0, 0});
+        setCell(126, {0xE7, 0x03, 0xE7, 0x03}); // 999 and 999
+        setCell(127, {0x70, 0x11, 0x01, 0x00}); // 70.000
+        std::map<int, sim::Cell> before;
+        for (int n : {30, 59, 126, 127})
+            before[n] = stored(n);
+        StandaloneWindow* w = open(StandaloneVariant::Tcd);
+        EXPECT_EQ(w->cbGazKal->currentText(), "??? (999)");
+        EXPECT_EQ(w->cboGazMie->currentText(), "??? (999)");
+        EXPECT_EQ(w->txtCorrFactor->text(), inLocale("70.000"));
+        EXPECT_FALSE(w->btnSaveFactor->property("changesMarked").toBool());
+        const int entries = w->cbGazKal->count();
+        sim.clearFrames();
+        w->btnSaveFactor->click();
+        EXPECT_EQ(writesAndStores(), 7) << "saved";
+        EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
+        EXPECT_EQ(w->cbGazKal->currentText(), "??? (999)") << "shown again after the save";
+        EXPECT_EQ(w->cbGazKal->count(), entries) << "one entry of its own, not one more";
+        close(w);
+        sim.powerCycle(0);
+        for (const auto& [n, held] : before)
+            EXPECT_EQ(CellText(stored(n)), CellText(held)) << "cell " << n;
     }
 }
 

@@ -378,6 +378,28 @@ TEST_P(StandaloneWindowInLocales, CaptureTakesTheLiveSignalOnlyWhileReading) {
     EXPECT_EQ(w.Text2[3]->text(), "------");
 }
 
+// A live cycle that lost the signal read leaves nothing to capture: the row keeps what it showed and
+// the user is told; the next answered cycle can be captured again.
+TEST_P(StandaloneWindowInLocales, CaptureTakesNothingAfterALiveReadTheUnitDidNotAnswer) {
+    unit(44);
+    StandaloneWindow& w = open(StandaloneVariant::Tcd);
+    ASSERT_TRUE(w.Timer111().running());
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 1});
+    w.Timer111().readNow();
+    sim.clearFaults();
+    ctx.ui().clearShown();
+    w.cmdKalibruj[4]->click();
+    EXPECT_EQ(w.Text2[4]->text(), "------");
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtIR_NoAnswer"});
+    // The link back (the cycle waits for it after a loss), and an answered cycle.
+    ls().LinkFailed = false;
+    if (!w.Timer111().running())
+        w.Command7->click();
+    ASSERT_TRUE(w.Timer111().readNow());
+    w.cmdKalibruj[4]->click();
+    EXPECT_EQ(w.Text2[4]->text(), "1 000 000");
+}
+
 TEST_P(StandaloneWindowInLocales, TheReadButtonSwitchesTheReading) {
     unit(44);
     StandaloneWindow& w = open(StandaloneVariant::Tcd);
