@@ -3,6 +3,7 @@
 #include "OutputFixture.h"
 #include "outputs/frmAnaOutUser.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -14,6 +15,7 @@
 #include <QRadioButton>
 #include <QCheckBox>
 #include <QTabBar>
+#include <QTest>
 
 #include <algorithm>
 
@@ -130,6 +132,34 @@ TEST_P(OutputWindowTest, SaveWritesTheEditsStoresAndReadsTheUnitAgain) {
     EXPECT_EQ(sim.cell(0, 0, 98), (sim::Cell{0, 0, 0, 2}));
     EXPECT_FALSE(IsMarkedChanged(w->lbl1[1])); // read again: nothing differs from the unit
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+}
+
+// The hold time typed key by key keeps the keyboard: "123" is 123 s in the box and, after the save and a
+// power cycle, in the unit; a text that is no hold time is cleared when the edit is done.
+TEST_P(OutputWindowTest, AHoldTimeTypedKeyByKeyIsWhatWasTyped) {
+    centralUnit();
+    frmAnaOutUser* w = open<frmAnaOutUser>();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->Option0[1]->click(); // keep the last value: the hold time applies
+    ASSERT_TRUE(w->txtPrzedlu->isEnabled());
+    const auto typeKeys = [&](const QString& keys) {
+        w->txtPrzedlu->setFocus();
+        QTest::keyClick(w->txtPrzedlu, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar key : keys) {
+            ASSERT_EQ(QApplication::focusWidget(), w->txtPrzedlu) << "the box lost the keyboard";
+            QTest::keyClick(w->txtPrzedlu, key.toLatin1());
+        }
+        QTest::keyClick(w->txtPrzedlu, Qt::Key_Tab);
+    };
+    typeKeys(QStringLiteral("x"));
+    EXPECT_EQ(w->txtPrzedlu->text(), QString());
+    typeKeys(QStringLiteral("123"));
+    EXPECT_EQ(w->txtPrzedlu->text(), QStringLiteral("123"));
+    EXPECT_TRUE(IsMarkedChanged(w->Frame3));
+    w->Command3->click();
+    sim.powerCycle(0);
+    EXPECT_EQ(sim.cell(0, 0, 4)[2], 123);
 }
 
 // A reaction code with no option of its own (255: never set) shows no option chosen and goes back to
