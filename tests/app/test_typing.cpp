@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QLocale>
@@ -288,11 +289,38 @@ const std::map<std::string, QString>& NotKeptBySave() {
         {"frmVyrnIRNTCCalib", moduleWindow},
         {"frmVyrnMulti", moduleWindow},
         {"frmVyrnTemp", moduleWindow},
-        // The sensor records of the module chosen in the list, saved by their own button to that
-        // module; the window's own round trip checks them.
-        {"frmCertificate", QStringLiteral("txtSens(SerialNo|Warranty)\\(\\d\\)")},
+        // The installation dates of the sensors: a save writes the day it is made into every channel's
+        // date, whatever the box shows; the box only shows the date the unit holds.
+        {"frmCertificate", QStringLiteral("txtSensWarranty\\(\\d\\)")},
     };
     return boxes;
+}
+
+// Lists that a window's save needs chosen, by window and a pattern of list names: the save refuses,
+// and says so, while a shown list has no entry chosen (the unit holds a code none of its entries
+// has), so one is chosen before the save, as the user does. A pattern that names no shown list is
+// stale and fails.
+const std::map<std::string, QString>& ChosenBeforeSave() {
+    static const std::map<std::string, QString> lists{
+        // The sensor type of each channel.
+        {"frmCertificate", QStringLiteral("cmbSensType\\(\\d\\)")},
+    };
+    return lists;
+}
+
+// Chooses the first entry of each shown list of the window that `pattern` names and that has none
+// chosen; false when the pattern names no shown list.
+bool ChooseEmptyLists(QWidget* w, const QString& pattern) {
+    const QRegularExpression names(QRegularExpression::anchoredPattern(pattern));
+    bool named = false;
+    for (QComboBox* list : w->findChildren<QComboBox*>()) {
+        if (!list->isVisibleTo(w) || !names.match(list->objectName()).hasMatch())
+            continue;
+        named = true;
+        if (list->currentIndex() < 0 && list->count() > 0)
+            list->setCurrentIndex(0);
+    }
+    return named;
 }
 
 // The text of every box the window shows in any of its views, by name.
@@ -406,6 +434,10 @@ TEST_P(TypedValues, BoxKeepsWhatWasTypedAndSaveKeepsIt) {
     if (notKept != NotKeptBySave().end()) {
         EXPECT_TRUE(notKeptNamesABox) << "the boxes not kept by a save, " << notKept->second.toStdString()
                                       << ", are stale: they name no box of the unit's values";
+    }
+    if (const auto lists = ChosenBeforeSave().find(run.window); lists != ChosenBeforeSave().end()) {
+        EXPECT_TRUE(ChooseEmptyLists(w, lists->second))
+            << "the lists chosen before the save, " << lists->second.toStdString() << ", are stale: no such list is shown";
     }
     world.pressSaveButtons(w);
     world.close(w);
