@@ -457,7 +457,13 @@ void frmAnaOutUser::BarAnaMin_Change(int k) {
         ShowOutputSettings(1);
 }
 
+// The refresh disables the window, which takes the keyboard from the box holding it and so ends its
+// edit too. That box's text is then not what the user typed but what it showed before the change
+// that asked for the refresh (a bar pushed by the other box), so the refresh's own end of an edit is
+// ignored: the refresh shows the edited values in the boxes.
 void frmAnaOutUser::txtAnaMin_LostFocus(int k) {
+    if (refreshing_)
+        return;
     const auto raw = ParseTypedRaw(txtAnaMin[k]->text(), GetDecimalsFactor(ctx_, SourceDecimals(values_.Source[k].edited)));
     if (raw && *raw >= BarAnaMin[k]->minimum() && *raw <= BarAnaMin[k]->maximum()) {
         loaded_ = false;
@@ -470,6 +476,8 @@ void frmAnaOutUser::txtAnaMin_LostFocus(int k) {
 }
 
 void frmAnaOutUser::txtAnaMax_LostFocus(int k) {
+    if (refreshing_)
+        return;
     const auto raw = ParseTypedRaw(txtAnaMax[k]->text(), GetDecimalsFactor(ctx_, SourceDecimals(values_.Source[k].edited)));
     if (raw && *raw >= BarAnaMax[k]->minimum() && *raw <= BarAnaMax[k]->maximum()) {
         loaded_ = false;
@@ -517,6 +525,8 @@ void frmAnaOutUser::txtPrzedlu_Change() {
 // When the edit is done, a text that is no hold time is cleared and a hold time shows as the whole
 // number it was taken as.
 void frmAnaOutUser::txtPrzedlu_LostFocus() {
+    if (refreshing_) // the refresh took the keyboard; it shows the edited hold time itself
+        return;
     const QString text = txtPrzedlu->text();
     if (const auto hold = ParseHoldTime(text)) {
         values_.HoldTime.edited = *hold;
