@@ -12,6 +12,9 @@
 #include "core/Conversions.h"
 #include "core/Ui.h"
 #include "link/LinkState.h"
+#include "outputs/frmAnaOutUser.h"
+#include "variables/VariableState.h"
+#include "variables/VariableTable.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -22,6 +25,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -179,16 +183,40 @@ bool SameValue(const QString& a, const QString& b) {
 // What a box shows once the edit is done, by the rule of its window for it; `before` is what it showed
 // before it was typed into.
 // No text: the box is not judged by what it shows after typing, only by what its save keeps.
-using Rule = std::function<std::optional<QString>(QWidget* window, const QString& typed, const QString& before)>;
+using Rule = std::function<std::optional<QString>(QWidget* window, const QString& box, const QString& typed,
+                                                  const QString& before)>;
 
 // A threshold percentage: 0 to 100 is taken, anything else puts back the threshold it had.
-std::optional<QString> ThresholdRule(QWidget*, const QString& typed, const QString& before) {
+std::optional<QString> ThresholdRule(QWidget*, const QString&, const QString& typed, const QString& before) {
     const auto n = NumberOf(typed);
     return n && *n >= 0 && *n <= 100 ? typed : before;
 }
 
-std::optional<QString> AnyText(QWidget*, const QString&, const QString&) {
-    return std::nullopt;
+// The ends "x min" and "x max" of an analogue output: the number typed, in the decimals of the output's
+// source, is taken when it lies within the limits of the box's bar (the source's range) and shown in
+// those decimals; anything else puts back what the box showed. A source shown divided by a divisor
+// (variable 9 of unit types 40 and 41) is judged by what its save keeps.
+std::optional<QString> OutputEndRule(QWidget* window, const QString& box, const QString& typed, const QString& before) {
+    auto* w = qobject_cast<frmAnaOutUser*>(window);
+    static const QRegularExpression name(QStringLiteral("^txtAna(Min|Max)\\((\\d)\\)$"));
+    const QRegularExpressionMatch m = name.match(box);
+    const auto* bar = window->findChild<QScrollBar*>(QStringLiteral("BarAna%1(%2)").arg(m.captured(1), m.captured(2)));
+    if (w == nullptr || !m.hasMatch() || bar == nullptr)
+        return QStringLiteral("(no output window or bar for this box)");
+    AppContext& ctx = w->context();
+    const int source = w->settings().Source[m.captured(2).toInt()].edited;
+    const int type = ctx.get<LinkState>().DeviceTypeCode;
+    if ((type == 40 || type == 41) && source == 9)
+        return std::nullopt;
+    const bool variable = source >= 0 && source < VariableTable::VariableCount;
+    const int code = variable ? ctx.get<VariableState>().MeasuredVariableTable[source].Decimals : 0;
+    const auto n = NumberOf(typed);
+    if (!n)
+        return before;
+    const double raw = std::nearbyint(*n * GetDecimalsFactor(ctx, code)); // halves to the even number
+    if (raw < bar->minimum() || raw > bar->maximum())
+        return before;
+    return FormatRawValue(ctx, raw, code);
 }
 
 // The boxes whose window rewrites a finished value (limits, a default for what is no number), by window
@@ -200,14 +228,14 @@ const std::map<std::string, std::vector<std::pair<QString, Rule>>>& RewritingBox
          {
              // Above 100 % the share becomes its default 97 %.
              {QStringLiteral("txtNOinNOx"),
-              [](QWidget*, const QString& t, const QString&) -> std::optional<QString> {
+              [](QWidget*, const QString&, const QString& t, const QString&) -> std::optional<QString> {
                   const auto n = NumberOf(t);
                   return n && *n > 100 ? QStringLiteral("97") : t;
               }},
              // Above 10 the factor is 1; 0.00 to 3.00 in hundredths is taken as typed, less is 0, more
              // is 1; shown with two decimals.
              {QStringLiteral("txtPitotFactor"),
-              [](QWidget*, const QString& t, const QString&) -> std::optional<QString> {
+              [](QWidget*, const QString&, const QString& t, const QString&) -> std::optional<QString> {
                   const auto n = NumberOf(t);
                   double f = !n || *n > 10 ? 1.0 : *n;
                   const double hundredths = std::nearbyint(f * 100);
@@ -216,7 +244,7 @@ const std::map<std::string, std::vector<std::pair<QString, Rule>>>& RewritingBox
               }},
              // 0 to 60 s; less is 0, more (or no number) is 60.
              {QStringLiteral("txtBlowBackTime"),
-              [](QWidget*, const QString& t, const QString&) -> std::optional<QString> {
+              [](QWidget*, const QString&, const QString& t, const QString&) -> std::optional<QString> {
                   const auto n = NumberOf(t);
                   if (!n || std::nearbyint(*n) > 60)
                       return QStringLiteral("60");
@@ -224,24 +252,21 @@ const std::map<std::string, std::vector<std::pair<QString, Rule>>>& RewritingBox
               }},
          }},
         {"frmRelays", {{QStringLiteral("Text[12]\\(\\d\\)"), ThresholdRule}}},
-        // A value within the range of the output's source is taken, one outside it is put back to what
-        // the window holds; which values lie within depends on the unit's variable table, so these boxes
-        // are judged by what their save keeps.
-        {"frmAnaOutUser", {{QStringLiteral("txtAnaM(in|ax)\\(\\d\\)"), AnyText}}},
-        {"frmAnaOutUserD", {{QStringLiteral("txtAnaM(in|ax)\\(\\d\\)"), AnyText}}},
-        {"frmAnaOutIonlyUser", {{QStringLiteral("txtAnaM(in|ax)\\(\\d\\)"), AnyText}}},
+        {"frmAnaOutUser", {{QStringLiteral("txtAnaM(in|ax)\\(\\d\\)"), OutputEndRule}}},
+        {"frmAnaOutUserD", {{QStringLiteral("txtAnaM(in|ax)\\(\\d\\)"), OutputEndRule}}},
+        {"frmAnaOutIonlyUser", {{QStringLiteral("txtAnaM(in|ax)\\(\\d\\)"), OutputEndRule}}},
         {"frmExtIn",
          {
              // A maximum above 10 V (20 mA on a current input) becomes 0.
              {QStringLiteral("txtAnaMax\\(0\\)"),
-              [](QWidget* w, const QString& t, const QString&) -> std::optional<QString> {
+              [](QWidget* w, const QString&, const QString& t, const QString&) -> std::optional<QString> {
                   const auto* unit = w->findChild<QLabel*>(QStringLiteral("Label3"));
                   const double most = unit != nullptr && unit->text() == QLatin1String("mA") ? 20 : 10;
                   const auto n = NumberOf(t);
                   return n && *n <= most ? t : QStringLiteral("0");
               }},
              {QStringLiteral("txtAnaMax\\(1\\)"),
-              [](QWidget* w, const QString& t, const QString&) -> std::optional<QString> {
+              [](QWidget* w, const QString&, const QString& t, const QString&) -> std::optional<QString> {
                   const auto* unit = w->findChild<QLabel*>(QStringLiteral("Label11"));
                   const double most = unit != nullptr && unit->text() == QLatin1String("mA") ? 20 : 10;
                   const auto n = NumberOf(t);
@@ -249,7 +274,7 @@ const std::map<std::string, std::vector<std::pair<QString, Rule>>>& RewritingBox
               }},
              // Characters above code 126 are refused as they are typed.
              {QStringLiteral("txtNick\\(\\d\\)"),
-              [](QWidget*, const QString& t, const QString&) -> std::optional<QString> {
+              [](QWidget*, const QString&, const QString& t, const QString&) -> std::optional<QString> {
                   QString kept;
                   for (const QChar c : t) {
                       if (c.unicode() <= 126)
@@ -401,7 +426,7 @@ TEST_P(TypedValues, BoxKeepsWhatWasTypedAndSaveKeepsIt) {
                 continue;
             }
             const Rule* rule = ruleOf(boxName);
-            const std::optional<QString> judged = rule != nullptr ? (*rule)(w, value, shown) : value;
+            const std::optional<QString> judged = rule != nullptr ? (*rule)(w, boxName, value, shown) : value;
             const QString expected = judged.value_or(QString());
             const QString now = held->text().trimmed();
             if (judged && !SameValue(now, expected))
