@@ -292,27 +292,53 @@ const std::map<std::string, std::vector<std::pair<QString, Rule>>>& RewritingBox
 // tests check those commands). Matched by window and a pattern of box names; a pattern that names no
 // typed box is stale and fails.
 const std::map<std::string, QString>& NotKeptBySave() {
-    // The module service windows and their dialogs write each value through its own button or dialog
-    // (zero, calibrate, capture, change), and show live readings and calibration points beside them.
+    // The module service windows and their dialogs: none of their boxes is written by a save button of
+    // the window; each value goes to the unit through a button or dialog of its own, mostly a command
+    // the unit turns into another value (zero, calibrate, capture), and most of these buttons are
+    // enabled only in service mode. The boxes these windows show from the unit, by window:
     static const QString moduleWindow = QStringLiteral(".*");
     static const std::map<std::string, QString> boxes{
+        // The reference and the gas and temperature points of the two drift tables (txtWzorzecC*,
+        // gasC*, tempC*): points captured from the caller's live boxes, sent as a table by the
+        // dialog's own buttons.
         {"diaDryftTermiczny", moduleWindow},
+        // Text2 to Text4: written step by step (decimal point, gas, model, unit) by the dialog's own
+        // button, whose caption no save button has.
         {"diaTypElchCPU", moduleWindow},
+        // Text1, the NTC channel's reference: sent with the calibrate command, from which the unit
+        // computes the channel's calibration.
         {"diaVyrnIRNTCCalib", moduleWindow},
+        // RefSig: the reference concentrations the calibrate buttons send with their command.
         {"frm1PointCalibration", moduleWindow},
         {"frm1PointCalibration_CPU", moduleWindow},
+        // Live readings and calibration points (Text3, Text20, Text25, Text23, Text7, Text8, Text11,
+        // Text4) and settings changed through their "Change" buttons and dialogs (txtZeroShift,
+        // txtZeroGas, txtPote), enabled in service mode.
         {"frmDrupa", moduleWindow},
+        // Live signals and results (txtSygnalWuV, Text2, txtWynik, txtWynikAux), the calibration
+        // references (RefSig) sent with the calibrate command, and the calibration points (Text3, Text8)
+        // the unit keeps from those commands.
         {"frmFOLKA_Elch", moduleWindow},
         {"frmFOLKA_O2", moduleWindow},
         {"frmKolvaCPU_4", moduleWindow},
+        {"frmVyrnMulti", moduleWindow},
+        // As the stand-alone window above, with the TCD's own readings (Text5).
         {"frmTCD", moduleWindow},
         {"frmVorido", moduleWindow},
+        // Averaging times (txtUsred), written by the averaging-time dialog its buttons open; the
+        // references (RefSig) and calibration points (Text3, Text7, txtCalSig*) of the calibrate
+        // commands.
         {"frmVyrnElch", moduleWindow},
         {"frmVyrnElch1", moduleWindow},
+        // Live readings and calibration points, and settings each written by its own button enabled in
+        // service mode: txtZeroShift by the zero-shift dialog; on the quarel window also txtPote by
+        // Command21, txtAmpli(i) by Command22(i), txtDAC by "Set DAC", txtFreq by "Set f[Hz]", txtWyp by
+        // "Set Width".
         {"frmVyrnIR2ch", moduleWindow},
         {"frmVyrnIR2ch_quarel", moduleWindow},
+        // Text1(n), the reference of NTC channel n, sent with that channel's calibrate command.
         {"frmVyrnIRNTCCalib", moduleWindow},
-        {"frmVyrnMulti", moduleWindow},
+        // RefSig: the references the calibrate buttons send with their command.
         {"frmVyrnTemp", moduleWindow},
         // The installation dates of the sensors: a save writes the day it is made into every channel's
         // date, whatever the box shows; the box only shows the date the unit holds.
