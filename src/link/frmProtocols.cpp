@@ -67,8 +67,10 @@ frmProtocols::frmProtocols(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx
     Label1->setWordWrap(true);
     Label2->setWordWrap(true);
 
+    // An address box is held to an address when its edit is done (Enter, or the focus leaves it): a
+    // box emptied to type another address is not filled with 1 on the way.
     for (int i = 0; i < 2; ++i)
-        connect(Text1[i], &QLineEdit::textChanged, this, [this, i] { Text1_Change(i); });
+        connect(Text1[i], &QLineEdit::editingFinished, this, [this, i] { Text1_Change(i); });
     connect(Command2, &QPushButton::clicked, this, &frmProtocols::Command2_Click);
     connect(Command1, &QPushButton::clicked, this, &frmProtocols::Command1_Click);
     connect(Command4, &QPushButton::clicked, this, &frmProtocols::Command4_Click);

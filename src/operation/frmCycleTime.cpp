@@ -244,7 +244,11 @@ void frmCycleTime::buildZeroingFrame() {
         cmdZapis->setFocus();
     });
     connect(txtPaDrel, &QLineEdit::editingFinished, this, &frmCycleTime::onZeroingDateLeft);
-    connect(txtPaDrelPeriod, &QLineEdit::textChanged, this, &frmCycleTime::onPeriodChanged);
+    connect(txtPaDrelPeriod, &QLineEdit::textChanged, this, [this] {
+        if (s_.NotReading)
+            MarkChangedSettings();
+    });
+    connect(txtPaDrelPeriod, &QLineEdit::editingFinished, this, &frmCycleTime::onPeriodChanged);
     // The cycle picture takes the frame's place while live readings run.
     webStanCyklu = new CyclePicturePane(this);
     webStanCyklu->setObjectName(QStringLiteral("webStanCyklu"));
@@ -897,6 +901,8 @@ void frmCycleTime::onZeroingDateLeft() {
     MarkChangedSettings();
 }
 
+// The period is checked when its edit is done (Enter, or the focus leaves the box): a period being
+// typed is never replaced on its way.
 void frmCycleTime::onPeriodChanged() {
     if (!s_.NotReading)
         return;

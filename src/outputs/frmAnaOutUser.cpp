@@ -19,12 +19,14 @@
 #include "variables/VariableTable.h"
 #include "variables/VariableWindows.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -186,6 +188,7 @@ void frmAnaOutUser::buildControls() {
         Place(txtPrzedlu, Frame3, "txtPrzedlu", {120, 240, 900, 315});
         Place(Label7, Frame3, "Label7", {1080, 270, 300, 255}, Caption::Literal("s"));
         connect(txtPrzedlu, &QLineEdit::textChanged, this, &frmAnaOutUser::txtPrzedlu_Change);
+        connect(txtPrzedlu, &QLineEdit::editingFinished, this, &frmAnaOutUser::txtPrzedlu_LostFocus);
         Place(Frame4, this, "Frame4", {9120, commonTop + 300, 3240, 1500}, "frmAOU_031");
         const std::array<const char*, 4> activityKeys{"frmAOU_032", "frmAOU_033", "frmAOU_034", "frmAOU_035"};
         for (int i = 0; i < 4; ++i) {
@@ -324,6 +327,8 @@ void frmAnaOutUser::ShowOutputSettings(int copy) {
     if (refreshing_)
         return;
     refreshing_ = true;
+    // The window is disabled while it fills; the control that held the keyboard gets it back.
+    const QPointer<QWidget> focus = isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : nullptr;
     setEnabled(false);
     VariableState& vs = ctx_.get<VariableState>();
     ShowPictures();
@@ -418,6 +423,8 @@ void frmAnaOutUser::ShowOutputSettings(int copy) {
     MarkChanged(Frame1, shownEdited && values_.Standby.changed());
     MarkChanged(Frame2, shownEdited && values_.ErrorReaction.changed());
     setEnabled(true);
+    if (!focus.isNull() && focus->isEnabled() && focus->isVisible())
+        focus->setFocus(Qt::OtherFocusReason);
     refreshing_ = false;
 }
 
@@ -450,7 +457,13 @@ void frmAnaOutUser::BarAnaMin_Change(int k) {
         ShowOutputSettings(1);
 }
 
+// The refresh disables the window, which takes the keyboard from the box holding it and so ends its
+// edit too. That box's text is then not what the user typed but what it showed before the change
+// that asked for the refresh (a bar pushed by the other box), so the refresh's own end of an edit is
+// ignored: the refresh shows the edited values in the boxes.
 void frmAnaOutUser::txtAnaMin_LostFocus(int k) {
+    if (refreshing_)
+        return;
     const auto raw = ParseTypedRaw(txtAnaMin[k]->text(), GetDecimalsFactor(ctx_, SourceDecimals(values_.Source[k].edited)));
     if (raw && *raw >= BarAnaMin[k]->minimum() && *raw <= BarAnaMin[k]->maximum()) {
         loaded_ = false;
@@ -463,6 +476,8 @@ void frmAnaOutUser::txtAnaMin_LostFocus(int k) {
 }
 
 void frmAnaOutUser::txtAnaMax_LostFocus(int k) {
+    if (refreshing_)
+        return;
     const auto raw = ParseTypedRaw(txtAnaMax[k]->text(), GetDecimalsFactor(ctx_, SourceDecimals(values_.Source[k].edited)));
     if (raw && *raw >= BarAnaMax[k]->minimum() && *raw <= BarAnaMax[k]->maximum()) {
         loaded_ = false;
@@ -496,7 +511,22 @@ void frmAnaOutUser::Option0_Click(int i) {
     ShowOutputSettings(1);
 }
 
+// While the user types, the box keeps the keys: a number takes the hold time and its mark, nothing is
+// rewritten and the window keeps the keyboard.
 void frmAnaOutUser::txtPrzedlu_Change() {
+    if (refreshing_)
+        return;
+    if (const auto hold = ParseHoldTime(txtPrzedlu->text())) {
+        values_.HoldTime.edited = *hold;
+        MarkChanged(Frame3, values_.HoldTime.changed());
+    }
+}
+
+// When the edit is done, a text that is no hold time is cleared and a hold time shows as the whole
+// number it was taken as.
+void frmAnaOutUser::txtPrzedlu_LostFocus() {
+    if (refreshing_) // the refresh took the keyboard; it shows the edited hold time itself
+        return;
     const QString text = txtPrzedlu->text();
     if (const auto hold = ParseHoldTime(text)) {
         values_.HoldTime.edited = *hold;

@@ -103,6 +103,7 @@ private:
     void btnChannel_Click(int k);
     void Option0_Click(int i);
     void txtPrzedlu_Change();
+    void txtPrzedlu_LostFocus();
     void chkFlowErr_Click();
     void Command1_Click(int k);
     void Command3_Click();

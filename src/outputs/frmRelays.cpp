@@ -190,10 +190,16 @@ void frmRelays::buildControls() {
         connect(Combo1[k], &QComboBox::activated, this, [this, k] { Combo1_Click(k); });
         connect(VScroll_Min[k], &QScrollBar::valueChanged, this, [this, k] { VScroll_Min_Change(k); });
         connect(VScroll_Max[k], &QScrollBar::valueChanged, this, [this, k] { VScroll_Max_Change(k); });
-        connect(Text1[k], &QLineEdit::textEdited, this, [this, k] { Text1_Change(k); });
-        connect(Text2[k], &QLineEdit::textEdited, this, [this, k] { Text2_Change(k); });
-        connect(Text1[k], &QLineEdit::editingFinished, this, [this, k] { Text_LostFocus(k, true); });
-        connect(Text2[k], &QLineEdit::editingFinished, this, [this, k] { Text_LostFocus(k, false); });
+        // A threshold is taken when its edit is done (Enter, or the focus leaves the box): the value
+        // typed on its way ("3" of "30") never drags the other threshold along.
+        connect(Text1[k], &QLineEdit::editingFinished, this, [this, k] {
+            Text1_Change(k);
+            Text_LostFocus(k, true);
+        });
+        connect(Text2[k], &QLineEdit::editingFinished, this, [this, k] {
+            Text2_Change(k);
+            Text_LostFocus(k, false);
+        });
         Text1[k]->installEventFilter(this);
         Text2[k]->installEventFilter(this);
         connect(Command1[k], &QPushButton::clicked, this, [this, k] { Command1_Click(k); });

@@ -177,7 +177,7 @@ void frmServiceAnaOut::buildControls() {
     for (int i = 0; i < 2; ++i)
         connect(optPaDrel[i], &QRadioButton::clicked, this, [this, i] { optPaDrel_Click(i); });
     connect(txtTimeLock, &QLineEdit::textChanged, this, &frmServiceAnaOut::txtTimeLock_Change);
-    connect(txtTimeLock, &QLineEdit::editingFinished, this, &frmServiceAnaOut::txtTimeLock_Change);
+    connect(txtTimeLock, &QLineEdit::editingFinished, this, &frmServiceAnaOut::txtTimeLock_LostFocus);
 }
 
 void frmServiceAnaOut::buildPanel(int p) {
@@ -218,6 +218,7 @@ void frmServiceAnaOut::buildPanel(int p) {
     connect(Command8[p], &QPushButton::clicked, this, [this, p] { Command8_Click(p); });
     connect(Combo2[p], &QComboBox::activated, this, [this, p] { Combo2_Click(p); });
     connect(Text5[p], &QLineEdit::textChanged, this, [this, p] { Text5_Change(p); });
+    connect(Text5[p], &QLineEdit::editingFinished, this, [this, p] { Text5_LostFocus(p); });
     connect(UpDown1[p], &OutputUpDown::MouseUp, this, [this, p] { UpDown1_MouseUp(p); });
 }
 
@@ -641,21 +642,28 @@ void frmServiceAnaOut::Text5_Change(int p) {
         return;
     }
     SetControlsEnabled();
+    // A value beyond the arrows' range is held to it when the edit is done, not while it is typed.
     OutputUpDown* arrows = UpDown1[p];
-    if (v > arrows->maximum()) {
-        Text5[p]->setText(QString::number(arrows->maximum()));
-        return; // the change of the text comes back here
-    }
-    if (v < arrows->minimum()) {
-        Text5[p]->setText(QString::number(arrows->minimum()));
+    if (v >= arrows->minimum() && v <= arrows->maximum())
+        arrows->setValue(static_cast<int>(RoundHalfEven(v)));
+}
+
+void frmServiceAnaOut::Text5_LostFocus(int p) {
+    bool ok = false;
+    const double v = LocaleNumber(Text5[p]->text(), &ok);
+    if (!ok)
         return;
-    }
-    arrows->setValue(static_cast<int>(RoundHalfEven(v)));
+    OutputUpDown* arrows = UpDown1[p];
+    if (v > arrows->maximum())
+        Text5[p]->setText(QString::number(arrows->maximum())); // its change sets the arrows
+    else if (v < arrows->minimum())
+        Text5[p]->setText(QString::number(arrows->minimum()));
 }
 
 void frmServiceAnaOut::Text5_KeyPress(int p, int keyCode) {
     if (keyCode != Qt::Key_Return && keyCode != Qt::Key_Enter)
         return;
+    Text5_LostFocus(p); // Enter ends the edit: the value forced is the one held to the range
     const OperationScope operation(ctx_, this);
     ForceOutputValue(p);
 }
@@ -699,7 +707,14 @@ void frmServiceAnaOut::optPaDrel_Click(int index) {
     announceBusy();
 }
 
+// While typed, a lock time is taken as soon as the text is one; when the edit is done, a text that is
+// none is replaced by the lock time kept.
 void frmServiceAnaOut::txtTimeLock_Change() {
+    if (const auto seconds = ParseLockTime(txtTimeLock->text()))
+        lockTime_ = *seconds;
+}
+
+void frmServiceAnaOut::txtTimeLock_LostFocus() {
     if (const auto seconds = ParseLockTime(txtTimeLock->text())) {
         lockTime_ = *seconds;
         return;

@@ -121,9 +121,11 @@ public:
     void Combo2_Click(int panel);
     void optPaDrel_Click(int index);
     void Text5_Change(int panel);
+    void Text5_LostFocus(int panel);
     void Text5_KeyPress(int panel, int keyCode);
     void UpDown1_MouseUp(int panel);
     void txtTimeLock_Change();
+    void txtTimeLock_LostFocus();
     void Command4_Click();
     void Command5_Click();
 

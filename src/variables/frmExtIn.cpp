@@ -117,12 +117,16 @@ void frmExtIn::buildInput(int n) {
     txtNick[n]->setMaxLength(NickLength);
     for (QRadioButton* o : CurrentOptions(n))
         connect(o, &QRadioButton::clicked, this, [this, n] { CurrentOption_Click(n); });
-    connect(txtAnaMax[n], &QLineEdit::textEdited, this, [this, n](const QString& text) {
+    // The limits of the input's maximum and of the error percentage apply when the edit is done (Enter,
+    // or the focus leaves the box): a value being typed ("-" of "-1,5") is never replaced on its way.
+    connect(txtAnaMax[n], &QLineEdit::editingFinished, this, [this, n] {
+        const QString text = txtAnaMax[n]->text();
         const QString kept = CheckAnalogueMax(text, RangeUnitMax(n)->text());
         if (kept != text)
             txtAnaMax[n]->setText(kept);
     });
-    connect(txtErrProc[n], &QLineEdit::textEdited, this, [this, n](const QString& text) {
+    connect(txtErrProc[n], &QLineEdit::editingFinished, this, [this, n] {
+        const QString text = txtErrProc[n]->text();
         const QString kept = CheckErrorPercent(text);
         if (kept != text)
             txtErrProc[n]->setText(kept);

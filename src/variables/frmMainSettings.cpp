@@ -972,6 +972,19 @@ void frmMainSettings::connectHandlers() {
         if (box->text() != text)
             setText(box, text);
     };
+    // A box with a rule that rewrites its text (limits, a default for what is no number): while the user
+    // types, the model takes what the rule makes of the text and the box keeps the keys; when the edit is
+    // done (Enter, or the focus leaves the box) the rule's text replaces the typed one. A value being
+    // typed is never turned into another on its way ("0,9" of "0,91" is no "1,0").
+    auto onRule = [this, onEdit, rewrite](QLineEdit* box, auto rule) {
+        onEdit(box, [rule](const QString& t) { rule(t); });
+        connect(box, &QLineEdit::editingFinished, this, [this, box, rule, rewrite] {
+            if (Loading)
+                return;
+            rewrite(box, rule(box->text()));
+            MarkChangedSettings();
+        });
+    };
     auto onClick = [this](QAbstractButton* button, auto take) {
         connect(button, &QAbstractButton::clicked, this, [this, button, take] {
             if (Loading)
@@ -984,7 +997,7 @@ void frmMainSettings::connectHandlers() {
     // Result calculation.
     onClick(Option1[0], [this](bool) { m_.TypeCo2FromO2(true); });
     onClick(Option1[1], [this](bool) { m_.TypeCo2FromO2(false); });
-    onEdit(txtNOinNOx, [this, rewrite](const QString& t) { rewrite(txtNOinNOx, m_.TypeNoShare(t)); });
+    onRule(txtNOinNOx, [this](const QString& t) { return m_.TypeNoShare(t); });
     onClick(Command2, [this, rewrite](bool) { rewrite(txtNOinNOx, m_.TypeNoShare(MainSettingsModel::DefaultNoShareText())); });
     onEdit(txtFuelName, [this](const QString& t) { m_.TypeFuelName(t); });
     for (int p = 0; p < FuelParameterCount; ++p)
@@ -1011,7 +1024,7 @@ void frmMainSettings::connectHandlers() {
             m_.TypeMgFactor(i, defaults[i]);
         }
     });
-    onEdit(txtPitotFactor, [this, rewrite](const QString& t) { rewrite(txtPitotFactor, m_.TypePitotFactor(t)); });
+    onRule(txtPitotFactor, [this](const QString& t) { return m_.TypePitotFactor(t); });
     onClick(Command6, [this, rewrite](bool) { rewrite(txtPitotFactor, m_.TypePitotFactor(QStringLiteral("1"))); });
     onClick(Command9, [this, rewrite](bool) { rewrite(txtPitotFactor, m_.TypePitotFactor(PlainNumber(0.84))); });
 
@@ -1035,9 +1048,21 @@ void frmMainSettings::connectHandlers() {
         setText(txtPump, Num(value));
         m_.TypePumpCapacity(value);
     };
-    onEdit(txtPump, [takePump](const QString& t) {
-        if (const std::optional<int> v = MainSettingsModel::PumpOfText(t))
+    // While typing, the up-down and the model follow the box; the box shows the up-down's whole number
+    // when the edit is done.
+    onEdit(txtPump, [this](const QString& t) {
+        if (const std::optional<int> v = MainSettingsModel::PumpOfText(t)) {
+            const QSignalBlocker block(UpDown1);
+            UpDown1->setValue(*v);
+            m_.TypePumpCapacity(*v);
+        }
+    });
+    connect(txtPump, &QLineEdit::editingFinished, this, [this, takePump] {
+        if (Loading)
+            return;
+        if (const std::optional<int> v = MainSettingsModel::PumpOfText(txtPump->text()))
             takePump(*v);
+        MarkChangedSettings();
     });
     connect(UpDown1, &QScrollBar::valueChanged, this, [this, takePump](int v) {
         if (Loading)
@@ -1056,7 +1081,7 @@ void frmMainSettings::connectHandlers() {
     onEdit(Text3, [this](const QString& t) { m_.TypeMinimumFlow(t); });
     onEdit(txtPflowMin, [this](const QString& t) { m_.TypeFlowLimit(false, t); });
     onEdit(txtPflowMax, [this](const QString& t) { m_.TypeFlowLimit(true, t); });
-    onEdit(txtBlowBackTime, [this, rewrite](const QString& t) { rewrite(txtBlowBackTime, m_.TypeBlowBackTime(t)); });
+    onRule(txtBlowBackTime, [this](const QString& t) { return m_.TypeBlowBackTime(t); });
     connect(Check3, &QCheckBox::clicked, this, [this](bool on) {
         if (Loading)
             return;
@@ -1127,8 +1152,8 @@ void frmMainSettings::connectHandlers() {
     }
     for (int k = 0; k < 3; ++k)
         onClick(optDispModeWhenPurging[k], [this, k](bool) { m_.SelectPurgingMode(k); });
-    onEdit(txtDispTime0, [this, rewrite](const QString& t) { rewrite(txtDispTime0, m_.TypeScreenTime(0, t)); });
-    onEdit(txtDispTime1_2, [this, rewrite](const QString& t) { rewrite(txtDispTime1_2, m_.TypeScreenTime(1, t)); });
+    onRule(txtDispTime0, [this](const QString& t) { return m_.TypeScreenTime(0, t); });
+    onRule(txtDispTime1_2, [this](const QString& t) { return m_.TypeScreenTime(1, t); });
     connect(chkTwinConfDetails, &QCheckBox::clicked, this, [this](bool on) {
         m_.TwinDisplaySet = on;
         LayoutDisplays(EditedCopy);
@@ -1173,11 +1198,7 @@ void frmMainSettings::connectHandlers() {
         spinHoldoff_->advise(tiklo::Lost, [this](QVariantList&) { spinnerChanged(true); });
     }
     for (int k = 0; k < 2; ++k) {
-        onEdit(txtCH4Corr[k], [this, k, rewrite](const QString& t) { rewrite(txtCH4Corr[k], m_.TypeCh4Correction(t)); });
-        connect(txtCH4Corr[k], &QLineEdit::editingFinished, this, [this, k] {
-            m_.TypeCh4Correction(txtCH4Corr[k]->text());
-            MarkChangedSettings();
-        });
+        onRule(txtCH4Corr[k], [this](const QString& t) { return m_.TypeCh4Correction(t); });
     }
     onClick(cmdTransfer, [this, rewrite](bool) {
         setText(txtCH4Corr[1], lblCH4Corr->text());

@@ -213,6 +213,7 @@ TEST_F(NetworkScanTest, AddressBoxesHoldOnlyAddresses) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         w->Text1[1]->setText(c.typed);
+        emit w->Text1[1]->editingFinished();
         EXPECT_EQ(w->Text1[1]->text(), c.kept);
     }
 }

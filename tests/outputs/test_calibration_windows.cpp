@@ -189,6 +189,8 @@ TEST_F(CalibrationWindowTest, LockingForcesTheTypedValueAndUnlockingReleasesEver
     EXPECT_TRUE(w->Text5[1]->isVisible());
     EXPECT_FALSE(w->btnChannel[1]->isVisible());
     w->Text5[1]->setText(QStringLiteral("5000"));
+    EXPECT_EQ(w->Text5[1]->text(), QStringLiteral("5000")) << "a value being typed is not limited on its way";
+    emit w->Text5[1]->editingFinished();
     EXPECT_EQ(w->Text5[1]->text(), QStringLiteral("4095")); // "Digs" holds the box to 0..4095
     sim.clearFrames();
     QTest::keyClick(w->Text5[1], Qt::Key_Return);
@@ -290,6 +292,7 @@ TEST_F(CalibrationWindowTest, ALockTimeOutside1To255GivesWayToTheKeptOne) {
     for (const auto& [typed, kept] : {std::pair{"0", "10"}, std::pair{"255", "255"}, std::pair{"256", "255"},
                                       std::pair{"x", "255"}, std::pair{"1", "1"}}) {
         w->txtTimeLock->setText(QLatin1String(typed));
+        emit w->txtTimeLock->editingFinished();
         EXPECT_EQ(w->txtTimeLock->text(), QLatin1String(kept)) << typed;
         EXPECT_EQ(w->lockTime(), QString::fromLatin1(kept).toInt()) << typed;
     }

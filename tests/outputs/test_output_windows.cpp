@@ -3,6 +3,7 @@
 #include "OutputFixture.h"
 #include "outputs/frmAnaOutUser.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -12,8 +13,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QCheckBox>
 #include <QTabBar>
+#include <QTest>
 
 #include <algorithm>
 
@@ -130,6 +133,64 @@ TEST_P(OutputWindowTest, SaveWritesTheEditsStoresAndReadsTheUnitAgain) {
     EXPECT_EQ(sim.cell(0, 0, 98), (sim::Cell{0, 0, 0, 2}));
     EXPECT_FALSE(IsMarkedChanged(w->lbl1[1])); // read again: nothing differs from the unit
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+}
+
+// The hold time typed key by key keeps the keyboard: "123" is 123 s in the box and, after the save and a
+// power cycle, in the unit; a text that is no hold time is cleared when the edit is done.
+TEST_P(OutputWindowTest, AHoldTimeTypedKeyByKeyIsWhatWasTyped) {
+    centralUnit();
+    frmAnaOutUser* w = open<frmAnaOutUser>();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->Option0[1]->click(); // keep the last value: the hold time applies
+    ASSERT_TRUE(w->txtPrzedlu->isEnabled());
+    const auto typeKeys = [&](const QString& keys) {
+        w->txtPrzedlu->setFocus();
+        QTest::keyClick(w->txtPrzedlu, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar key : keys) {
+            ASSERT_EQ(QApplication::focusWidget(), w->txtPrzedlu) << "the box lost the keyboard";
+            QTest::keyClick(w->txtPrzedlu, key.toLatin1());
+        }
+        QTest::keyClick(w->txtPrzedlu, Qt::Key_Tab);
+    };
+    typeKeys(QStringLiteral("x"));
+    EXPECT_EQ(w->txtPrzedlu->text(), QString());
+    typeKeys(QStringLiteral("123"));
+    EXPECT_EQ(w->txtPrzedlu->text(), QStringLiteral("123"));
+    EXPECT_TRUE(IsMarkedChanged(w->Frame3));
+    w->Command3->click();
+    sim.powerCycle(0);
+    EXPECT_EQ(sim.cell(0, 0, 4)[2], 123);
+}
+
+// An "x min" typed above "x max" and left with Tab into the "x max" box pushes "x max" up to it; the
+// refresh that follows does not take the old text of the box now holding the keyboard as typed, so
+// both ends are what was typed, in the box, the summary and, after the save and a power cycle, the unit.
+TEST_P(OutputWindowTest, AMinimumTypedAboveTheMaximumPushesTheMaximumUp) {
+    centralUnit();
+    sim.setCell(0, 0, 96, {3, 255, 255, 255}); // output 0 follows variable 3
+    sim.setCell(0, 0, 81, {uint8_t(32768 & 0xFF), uint8_t(32768 >> 8), uint8_t((32768 + 500) & 0xFF),
+                           uint8_t((32768 + 500) >> 8)}); // x min 0, x max 500
+    frmAnaOutUser* w = open<frmAnaOutUser>();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_LE(w->BarAnaMin[0]->minimum(), 0);
+    ASSERT_GE(w->BarAnaMin[0]->maximum(), 600);
+    ASSERT_EQ(w->txtAnaMax[0]->text(), QStringLiteral("500"));
+    w->txtAnaMin[0]->setFocus();
+    QTest::keyClick(w->txtAnaMin[0], Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w->txtAnaMin[0], QStringLiteral("600"));
+    QTest::keyClick(w->txtAnaMin[0], Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w->txtAnaMax[0]) << "Tab leads from x min to x max";
+    EXPECT_EQ(w->txtAnaMin[0]->text(), QStringLiteral("600"));
+    EXPECT_EQ(w->txtAnaMax[0]->text(), QStringLiteral("600"));
+    EXPECT_EQ(w->settings().XMin[0].edited, 600);
+    EXPECT_EQ(w->settings().XMax[0].edited, 600);
+    EXPECT_TRUE(w->lbl4[0]->text().startsWith(QStringLiteral("x min: 600"))) << w->lbl4[0]->text().toStdString();
+    w->Command3->click();
+    sim.powerCycle(0);
+    EXPECT_EQ(sim.cell(0, 0, 81), (sim::Cell{uint8_t((32768 + 600) & 0xFF), uint8_t((32768 + 600) >> 8),
+                                             uint8_t((32768 + 600) & 0xFF), uint8_t((32768 + 600) >> 8)}));
 }
 
 // A reaction code with no option of its own (255: never set) shows no option chosen and goes back to

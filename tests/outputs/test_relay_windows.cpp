@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTest>
 
 #include <algorithm>
 
@@ -99,8 +100,28 @@ TEST_P(RelayWindowTest, SlidersCarryTheOtherThresholdAndTypedTextIsCheckedOnLeav
     emit w->Text1[0]->editingFinished();
     EXPECT_EQ(w->Text1[0]->text(), QStringLiteral("20"));
     w->Text1[0]->setText(inLocale("12.34"));
-    emit w->Text1[0]->textEdited(w->Text1[0]->text());
+    emit w->Text1[0]->editingFinished();
     EXPECT_EQ(w->settings().On[0].edited, 123);
+}
+
+// A threshold typed key by key is taken when the edit is done: ON typed as "30" over an OFF of 10 % never
+// passes through 3 % on its way, so OFF stays where it was.
+TEST_P(RelayWindowTest, ATypedThresholdIsTakenWhenTheEditIsDone) {
+    centralUnit();
+    frmRelays* w = open<frmRelays>();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->VScroll_Max[0]->setValue(SliderOfThreshold(800));
+    w->VScroll_Min[0]->setValue(SliderOfThreshold(100));
+    ASSERT_EQ(w->settings().Off[0].edited, 100);
+    w->Text1[0]->setFocus();
+    QTest::keyClick(w->Text1[0], Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w->Text1[0], QStringLiteral("30"));
+    QTest::keyClick(w->Text1[0], Qt::Key_Tab);
+    EXPECT_EQ(w->Text1[0]->text(), QStringLiteral("30"));
+    EXPECT_EQ(w->settings().On[0].edited, 300);
+    EXPECT_EQ(w->settings().Off[0].edited, 100) << "OFF was dragged by a threshold typed on its way";
+    EXPECT_EQ(w->Text2[0]->text(), QStringLiteral("10"));
 }
 
 TEST_P(RelayWindowTest, SaveAsksFirstThenWritesTheEditsAndStores) {

@@ -15,6 +15,7 @@
 #include "variables/diaFuel.h"
 #include "variables/frmMainSettings.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -62,8 +64,11 @@ protected:
         EXPECT_NE(c, nullptr) << name;
         return c;
     }
-    // The user types a text into a box.
-    void type(const char* box, const QString& text) { control<QLineEdit>(box)->setText(text); }
+    // The text put into the box, then the edit ended as the focus leaving the box ends it.
+    void type(const char* box, const QString& text) {
+        control<QLineEdit>(box)->setText(text);
+        emit control<QLineEdit>(box)->editingFinished();
+    }
     bool marked(const char* name) { return IsMarkedChanged(control<QWidget>(name)); }
 
     // The texts of the tree's nodes in order, children indented.
@@ -139,6 +144,49 @@ TEST_P(MainSettingsWindow, OpensAtTheRememberedPageAndFallsBackToTheFirst) {
     EXPECT_EQ(window->shownTab(), 6);
     EXPECT_TRUE(window->close());
     EXPECT_EQ(ReadIni(ctx, QStringLiteral("MainSettings"), QStringLiteral("ActiveNode"), {}), "9");
+}
+
+// A value typed key by key into a box whose rule rewrites its text stays as it is typed, with the keyboard
+// in the box; the rule applies to the finished value (the focus leaving the box), and the save keeps it.
+TEST_P(MainSettingsWindow, TypedKeyByKeyTheRuleAppliesToTheFinishedValue) {
+    centralUnit();
+    open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    struct Case {
+        int node; // the node of the box's page
+        const char* box;
+        const char* keys;
+        const char* shown; // once the edit is done
+    };
+    const Case cases[] = {
+        {6, "txtPitotFactor", "4", "1.00"}, // above 3.00
+        {6, "txtPitotFactor", "0.91", "0.91"},
+        {3, "txtNOinNOx", "120", "97"},
+        {3, "txtNOinNOx", "96", "96"},
+        {10, "txtBlowBackTime", "75", "60"},
+        {10, "txtBlowBackTime", "45", "45"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.box << " " << c.keys);
+        window->SelectNode(c.node);
+        auto* box = control<QLineEdit>(c.box);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar key : inLocale(c.keys)) {
+            ASSERT_EQ(QApplication::focusWidget(), box) << "the box lost the keyboard";
+            QTest::keyClick(box, key.toLatin1());
+        }
+        EXPECT_EQ(box->text(), inLocale(c.keys)) << "while typed";
+        QTest::keyClick(box, Qt::Key_Tab);
+        EXPECT_EQ(box->text(), inLocale(c.shown));
+    }
+    control<QPushButton>("Command3")->click();
+    sim.powerCycle(0);
+    const sim::Cell shares = sim.cell(0, 0, 69);
+    EXPECT_EQ(shares[0] + 256 * shares[1], 9600);
+    EXPECT_EQ(shares[2] + 256 * shares[3], 91);
+    EXPECT_EQ(sim.cell(0, 0, 51)[0], 0x45);
 }
 
 TEST_P(MainSettingsWindow, EditsOnThreePagesAreMarkedSavedAndFoundInTheCells) {

@@ -300,6 +300,8 @@ TEST_P(ExtInWindow, ShowsBothInputsAndSavesTheFlagToTheChosenChannel) {
     w.Option1[0]->click();
     w.txtAnaMax[0]->clear();
     QTest::keyClicks(w.txtAnaMax[0], "12");
+    EXPECT_EQ(w.txtAnaMax[0]->text(), "12") << "the value being typed stays until the edit is done";
+    QTest::keyClick(w.txtAnaMax[0], Qt::Key_Return);
     EXPECT_EQ(w.txtAnaMax[0]->text(), "0") << "12 V is above the input's range";
     w.Option1[1]->click();
     w.txtAnaMax[0]->setText(QStringLiteral("20"));
@@ -345,7 +347,7 @@ TEST_P(ExtInWindow, TheErrorPercentageRoundTrips) {
         {
             frmExtIn w(ctx);
             w.txtErrProc[0]->setText(inLocale(c.typed)); // pasted
-            emit w.txtErrProc[0]->textEdited(w.txtErrProc[0]->text());
+            emit w.txtErrProc[0]->editingFinished();
             ctx.ui().clearShown();
             w.Command1->click();
             EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_034"});

@@ -1,0 +1,513 @@
+// A value typed into a box is the value the window keeps: every text box of every registered window (line
+// edits, the editors of editable lists and of the time spinner among them), opened on each kind of unit
+// it serves, in a comma locale, gets a value typed key by key into whatever holds the keyboard, as a user
+// types it (the box focused, its text selected, the keys pressed, then Tab). The box then shows what was
+// typed, or what the window's rule for that box makes of the finished value; the window's saves keep it:
+// after a power cycle the window opened again shows what it showed when it was saved. Each window and
+// unit kind is a test of its own.
+#include "AnalyserSim.h"
+#include "TestSupport.h"
+#include "WindowUnits.h"
+#include "WindowWorld.h"
+#include "core/Conversions.h"
+#include "core/Ui.h"
+#include "link/LinkState.h"
+#include "outputs/frmAnaOutUser.h"
+#include "variables/VariableState.h"
+#include "variables/VariableTable.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace tervo;
+using namespace tervo::test;
+
+namespace {
+
+constexpr uint32_t Seed = 4711;
+
+// The name a box goes by in the messages and tables: its object name; for the editor of a list or a
+// spinner, or a name that more than one box of the window has, its owner's name before it.
+QString BoxName(const QWidget* window, const QLineEdit* box) {
+    const QString own = box->objectName();
+    int same = 0;
+    for (const QLineEdit* other : window->findChildren<QLineEdit*>())
+        same += other->objectName() == own ? 1 : 0;
+    if (!own.isEmpty() && !own.startsWith(QLatin1String("qt_")) && same == 1)
+        return own;
+    QString owner;
+    for (const QObject* o = box->parent(); o != nullptr && o != window && owner.isEmpty(); o = o->parent()) {
+        if (!o->objectName().isEmpty() && !o->objectName().startsWith(QLatin1String("qt_")) &&
+            !o->objectName().startsWith(QLatin1String("Picture")))
+            owner = o->objectName();
+    }
+    return owner + u'/' + (own.isEmpty() || own.startsWith(QLatin1String("qt_")) ? QStringLiteral("editor") : own);
+}
+
+// A box the user can type into now.
+bool Typable(const QLineEdit* box, const QWidget* window) {
+    return box->isVisibleTo(window) && box->isEnabled() && !box->isReadOnly();
+}
+
+// The value to type: another valid value of the same shape as the one shown. A number moves one unit of
+// its last place towards zero (a zero becomes one unit), so a value the window accepts stays in its
+// range; another text has its last letter or digit changed; an empty box gets "1".
+QString TypedValue(const QString& shown) {
+    static const QRegularExpression number(QStringLiteral("^(-?)(\\d+)(?:([.,])(\\d+))?$"));
+    QString text;
+    for (const QChar c : shown.trimmed()) {
+        if (c.isPrint()) // what a key gives: no control characters
+            text += c;
+    }
+    if (text.isEmpty())
+        return QStringLiteral("1");
+    if (const QRegularExpressionMatch m = number.match(text); m.hasMatch()) {
+        const QString whole = m.captured(2);
+        const QString fraction = m.captured(4);
+        qlonglong units = (whole + fraction).toLongLong();
+        units = units == 0 ? 1 : units - 1;
+        QString digits = QString::number(units).rightJustified(static_cast<int>(fraction.size()) + 1, u'0');
+        const auto cut = digits.size() - fraction.size();
+        QString out = units == 0 ? QString() : m.captured(1);
+        out += digits.left(cut);
+        if (!fraction.isEmpty())
+            out += m.captured(3) + digits.mid(cut);
+        return out;
+    }
+    QString out = text;
+    for (auto i = out.size() - 1; i >= 0; --i) {
+        const QChar c = out.at(i);
+        if (c.isDigit()) {
+            out[i] = c == u'0' ? u'1' : QChar(c.unicode() - 1);
+            return out;
+        }
+        if (c.isLetter() && c.unicode() < 128) {
+            out[i] = c == u'z' ? u'y' : c == u'Z' ? u'Y' : QChar(c.unicode() + 1);
+            return out;
+        }
+    }
+    return out + u'1';
+}
+
+// Types the text as a user does: the keys go to whatever holds the keyboard, one after another.
+void TypeKeys(QWidget* window, const QString& text) {
+    for (const QChar c : text) {
+        QWidget* focus = QApplication::focusWidget();
+        QWidget* target = focus != nullptr ? focus : window;
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7f)
+            QTest::keyClick(target, c.toLatin1());
+        else // a character no key of the test's keyboard names: a key press that carries it
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+// Focuses the box, selects its text, types the value and leaves the box with Tab.
+void TypeInto(QWidget* window, QLineEdit* box, const QString& text) {
+    box->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    if (QWidget* focus = QApplication::focusWidget())
+        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+    TypeKeys(window, text);
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr ? focus : window, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+}
+
+// The ways a window shows its boxes: as it opens, each tab of each tab control, each page of a tree of
+// pages. Each view runs `visit` on the window as it then stands.
+void EachView(const QPointer<QWidget>& w, const std::function<void()>& visit) {
+    visit();
+    for (QTabWidget* tabs : w->findChildren<QTabWidget*>()) {
+        for (int i = 0; !w.isNull() && i < tabs->count(); ++i) {
+            if (!tabs->isTabVisible(i) || !tabs->isTabEnabled(i) || !tabs->isVisibleTo(w))
+                continue;
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            visit();
+        }
+    }
+    if (w.isNull())
+        return;
+    for (QTreeWidget* tree : w->findChildren<QTreeWidget*>()) {
+        QList<QTreeWidgetItem*> items;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            items << *it;
+        for (QTreeWidgetItem* item : items) {
+            if (w.isNull())
+                return;
+            tree->setCurrentItem(item);
+            QCoreApplication::processEvents();
+            visit();
+        }
+    }
+}
+
+// A number as the boxes read it, in the user's locale.
+std::optional<double> NumberOf(const QString& text) {
+    bool ok = false;
+    const double v = LocaleNumber(text, &ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+// Two texts that show the same value: the same text, or the same number written another way ("1033"
+// and "1033,0").
+bool SameValue(const QString& a, const QString& b) {
+    if (a == b)
+        return true;
+    const auto x = NumberOf(a);
+    const auto y = NumberOf(b);
+    return x && y && std::abs(*x - *y) < 1e-9;
+}
+
+// What a box shows once the edit is done, by the rule of its window for it; `before` is what it showed
+// before it was typed into.
+// No text: the box is not judged by what it shows after typing, only by what its save keeps.
+using Rule = std::function<std::optional<QString>(QWidget* window, const QString& box, const QString& typed,
+                                                  const QString& before)>;
+
+// A threshold percentage: 0 to 100 is taken, anything else puts back the threshold it had.
+std::optional<QString> ThresholdRule(QWidget*, const QString&, const QString& typed, const QString& before) {
+    const auto n = NumberOf(typed);
+    return n && *n >= 0 && *n <= 100 ? typed : before;
+}
+
+// The ends "x min" and "x max" of an analogue output: the number typed, in the decimals of the output's
+// source, is taken when it lies within the limits of the box's bar (the source's range) and shown in
+// those decimals; anything else puts back what the box showed. A source shown divided by a divisor
+// (variable 9 of unit types 40 and 41) is judged by what its save keeps.
+std::optional<QString> OutputEndRule(QWidget* window, const QString& box, const QString& typed, const QString& before) {
+    auto* w = qobject_cast<frmAnaOutUser*>(window);
+    static const QRegularExpression name(QStringLiteral("^txtAna(Min|Max)\\((\\d)\\)$"));
+    const QRegularExpressionMatch m = name.match(box);
+    const auto* bar = window->findChild<QScrollBar*>(QStringLiteral("BarAna%1(%2)").arg(m.captured(1), m.captured(2)));
+    if (w == nullptr || !m.hasMatch() || bar == nullptr)
+        return QStringLiteral("(no output window or bar for this box)");
+    AppContext& ctx = w->context();
+    const int source = w->settings().Source[m.captured(2).toInt()].edited;
+    const int type = ctx.get<LinkState>().DeviceTypeCode;
+    if ((type == 40 || type == 41) && source == 9)
+        return std::nullopt;
+    const bool variable = source >= 0 && source < VariableTable::VariableCount;
+    const int code = variable ? ctx.get<VariableState>().MeasuredVariableTable[source].Decimals : 0;
+    const auto n = NumberOf(typed);
+    if (!n)
+        return before;
+    const double raw = std::nearbyint(*n * GetDecimalsFactor(ctx, code)); // halves to the even number
+    if (raw < bar->minimum() || raw > bar->maximum())
+        return before;
+    return FormatRawValue(ctx, raw, code);
+}
+
+// The boxes whose window rewrites a finished value (limits, a default for what is no number), by window
+// and a pattern of box names, with the rule the window keeps for them. A pattern that matches no box
+// typed is stale and fails.
+const std::map<std::string, std::vector<std::pair<QString, Rule>>>& RewritingBoxes() {
+    static const std::map<std::string, std::vector<std::pair<QString, Rule>>> rules{
+        {"frmMainSettings",
+         {
+             // Above 100 % the share becomes its default 97 %.
+             {QStringLiteral("txtNOinNOx"),
+              [](QWidget*, const QString&, const QString& t, const QString&) -> std::optional<QString> {
+                  const auto n = NumberOf(t);
+                  return n && *n > 100 ? QStringLiteral("97") : t;
+              }},
+             // Above 10 the factor is 1; 0.00 to 3.00 in hundredths is taken as typed, less is 0, more
+             // is 1; shown with two decimals.
+             {QStringLiteral("txtPitotFactor"),
+              [](QWidget*, const QString&, const QString& t, const QString&) -> std::optional<QString> {
+                  const auto n = NumberOf(t);
+                  double f = !n || *n > 10 ? 1.0 : *n;
+                  const double hundredths = std::nearbyint(f * 100);
+                  f = hundredths < 0 ? 0.0 : hundredths > 300 ? 1.0 : f;
+                  return QLocale().toString(f, 'f', 2);
+              }},
+             // 0 to 60 s; less is 0, more (or no number) is 60.
+             {QStringLiteral("txtBlowBackTime"),
+              [](QWidget*, const QString&, const QString& t, const QString&) -> std::optional<QString> {
+                  const auto n = NumberOf(t);
+                  if (!n || std::nearbyint(*n) > 60)
+                      return QStringLiteral("60");
+                  return std::nearbyint(*n) < 0 ? QStringLiteral("0") : t;
+              }},
+         }},
+        {"frmRelays", {{QStringLiteral("Text[12]\\(\\d\\)"), ThresholdRule}}},
+        {"frmAnaOutUser", {{QStringLiteral("txtAnaM(in|ax)\\(\\d\\)"), OutputEndRule}}},
+        {"frmAnaOutUserD", {{QStringLiteral("txtAnaM(in|ax)\\(\\d\\)"), OutputEndRule}}},
+        {"frmAnaOutIonlyUser", {{QStringLiteral("txtAnaM(in|ax)\\(\\d\\)"), OutputEndRule}}},
+        {"frmExtIn",
+         {
+             // A maximum above 10 V (20 mA on a current input) becomes 0.
+             {QStringLiteral("txtAnaMax\\(0\\)"),
+              [](QWidget* w, const QString&, const QString& t, const QString&) -> std::optional<QString> {
+                  const auto* unit = w->findChild<QLabel*>(QStringLiteral("Label3"));
+                  const double most = unit != nullptr && unit->text() == QLatin1String("mA") ? 20 : 10;
+                  const auto n = NumberOf(t);
+                  return n && *n <= most ? t : QStringLiteral("0");
+              }},
+             {QStringLiteral("txtAnaMax\\(1\\)"),
+              [](QWidget* w, const QString&, const QString& t, const QString&) -> std::optional<QString> {
+                  const auto* unit = w->findChild<QLabel*>(QStringLiteral("Label11"));
+                  const double most = unit != nullptr && unit->text() == QLatin1String("mA") ? 20 : 10;
+                  const auto n = NumberOf(t);
+                  return n && *n <= most ? t : QStringLiteral("0");
+              }},
+             // Characters above code 126 are refused as they are typed.
+             {QStringLiteral("txtNick\\(\\d\\)"),
+              [](QWidget*, const QString&, const QString& t, const QString&) -> std::optional<QString> {
+                  QString kept;
+                  for (const QChar c : t) {
+                      if (c.unicode() <= 126)
+                          kept += c;
+                  }
+                  return kept;
+              }},
+         }},
+    };
+    return rules;
+}
+
+// Boxes that hold no setting of the unit a save keeps, though they show values of the unit: live
+// readings, and the points, signals and concentrations a window's calibration commands take (their own
+// tests check those commands). Matched by window and a pattern of box names; a pattern that names no
+// typed box is stale and fails.
+const std::map<std::string, QString>& NotKeptBySave() {
+    // The module service windows and their dialogs: none of their boxes is written by a save button of
+    // the window; each value goes to the unit through a button or dialog of its own, mostly a command
+    // the unit turns into another value (zero, calibrate, capture), and most of these buttons are
+    // enabled only in service mode. The boxes these windows show from the unit, by window:
+    static const QString moduleWindow = QStringLiteral(".*");
+    static const std::map<std::string, QString> boxes{
+        // The reference and the gas and temperature points of the two drift tables (txtWzorzecC*,
+        // gasC*, tempC*): points captured from the caller's live boxes, sent as a table by the
+        // dialog's own buttons.
+        {"diaDryftTermiczny", moduleWindow},
+        // Text2 to Text4: written step by step (decimal point, gas, model, unit) by the dialog's own
+        // button, whose caption no save button has.
+        {"diaTypElchCPU", moduleWindow},
+        // Text1, the NTC channel's reference: sent with the calibrate command, from which the unit
+        // computes the channel's calibration.
+        {"diaVyrnIRNTCCalib", moduleWindow},
+        // RefSig: the reference concentrations the calibrate buttons send with their command.
+        {"frm1PointCalibration", moduleWindow},
+        {"frm1PointCalibration_CPU", moduleWindow},
+        // Live readings and calibration points (Text3, Text20, Text25, Text23, Text7, Text8, Text11,
+        // Text4) and settings changed through their "Change" buttons and dialogs (txtZeroShift,
+        // txtZeroGas, txtPote), enabled in service mode.
+        {"frmDrupa", moduleWindow},
+        // Live signals and results (txtSygnalWuV, Text2, txtWynik, txtWynikAux), the calibration
+        // references (RefSig) sent with the calibrate command, and the calibration points (Text3, Text8)
+        // the unit keeps from those commands.
+        {"frmFOLKA_Elch", moduleWindow},
+        {"frmFOLKA_O2", moduleWindow},
+        {"frmKolvaCPU_4", moduleWindow},
+        {"frmVyrnMulti", moduleWindow},
+        // As the stand-alone window above, with the TCD's own readings (Text5).
+        {"frmTCD", moduleWindow},
+        {"frmVorido", moduleWindow},
+        // Averaging times (txtUsred), written by the averaging-time dialog its buttons open; the
+        // references (RefSig) and calibration points (Text3, Text7, txtCalSig*) of the calibrate
+        // commands.
+        {"frmVyrnElch", moduleWindow},
+        {"frmVyrnElch1", moduleWindow},
+        // Live readings and calibration points, and settings each written by its own button enabled in
+        // service mode: txtZeroShift by the zero-shift dialog; on the quarel window also txtPote by
+        // Command21, txtAmpli(i) by Command22(i), txtDAC by "Set DAC", txtFreq by "Set f[Hz]", txtWyp by
+        // "Set Width".
+        {"frmVyrnIR2ch", moduleWindow},
+        {"frmVyrnIR2ch_quarel", moduleWindow},
+        // Text1(n), the reference of NTC channel n, sent with that channel's calibrate command.
+        {"frmVyrnIRNTCCalib", moduleWindow},
+        // RefSig: the references the calibrate buttons send with their command.
+        {"frmVyrnTemp", moduleWindow},
+        // The installation dates of the sensors: a save writes the day it is made into every channel's
+        // date, whatever the box shows; the box only shows the date the unit holds.
+        {"frmCertificate", QStringLiteral("txtSensWarranty\\(\\d\\)")},
+    };
+    return boxes;
+}
+
+// Lists that a window's save needs chosen, by window and a pattern of list names: the save refuses,
+// and says so, while a shown list has no entry chosen (the unit holds a code none of its entries
+// has), so one is chosen before the save, as the user does. A pattern that names no shown list is
+// stale and fails.
+const std::map<std::string, QString>& ChosenBeforeSave() {
+    static const std::map<std::string, QString> lists{
+        // The sensor type of each channel.
+        {"frmCertificate", QStringLiteral("cmbSensType\\(\\d\\)")},
+    };
+    return lists;
+}
+
+// Chooses the first entry of each shown list of the window that `pattern` names and that has none
+// chosen; false when the pattern names no shown list.
+bool ChooseEmptyLists(QWidget* w, const QString& pattern) {
+    const QRegularExpression names(QRegularExpression::anchoredPattern(pattern));
+    bool named = false;
+    for (QComboBox* list : w->findChildren<QComboBox*>()) {
+        if (!list->isVisibleTo(w) || !names.match(list->objectName()).hasMatch())
+            continue;
+        named = true;
+        if (list->currentIndex() < 0 && list->count() > 0)
+            list->setCurrentIndex(0);
+    }
+    return named;
+}
+
+// The text of every box the window shows in any of its views, by name.
+std::map<QString, QString> ShownTexts(const QPointer<QWidget>& w) {
+    std::map<QString, QString> texts;
+    EachView(w, [&] {
+        for (QLineEdit* box : w->findChildren<QLineEdit*>()) {
+            const QString name = BoxName(w, box);
+            if (box->isVisibleTo(w) && !texts.contains(name))
+                texts[name] = box->text().trimmed();
+        }
+    });
+    return texts;
+}
+
+class TypedValues : public ::testing::TestWithParam<WindowRun> {};
+
+TEST_P(TypedValues, BoxKeepsWhatWasTypedAndSaveKeepsIt) {
+    const WindowRun& run = GetParam();
+    const QString name = QString::fromStdString(run.window);
+    const ScopedLocale inLocale("pl_PL");
+    WindowWorld world;
+    ASSERT_TRUE(world.start(run.kind, Seed));
+
+    // The boxes that show values of the unit: their text follows the unit's memory, so it differs on a
+    // unit whose memories hold other bytes.
+    world.sim.configure([](sim::SimModel& m) {
+        for (int slot = 0; slot < LinkState::SlotCount; ++slot) {
+            if (m.unit(0, slot).present)
+                RandomiseUnit(m, slot, Seed + 1, false, false);
+        }
+    });
+    QPointer<QWidget> w = world.open(name);
+    if (w.isNull())
+        GTEST_SKIP() << "the window does not open on this unit";
+    const std::map<QString, QString> onOtherUnit = ShownTexts(w);
+    world.close(w);
+    world.restoreUnits();
+    world.selectUnit(run.kind.slot);
+
+    w = world.open(name);
+    ASSERT_FALSE(w.isNull());
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+
+    const auto rulesOfWindow = RewritingBoxes().find(run.window);
+    const std::vector<std::pair<QString, Rule>> noRules;
+    const auto& rules = rulesOfWindow != RewritingBoxes().end() ? rulesOfWindow->second : noRules;
+    std::set<QString> rulesUsed;
+    const auto ruleOf = [&](const QString& boxName) -> const Rule* {
+        for (const auto& [pattern, rule] : rules) {
+            if (QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(boxName).hasMatch()) {
+                rulesUsed.insert(pattern);
+                return &rule;
+            }
+        }
+        return nullptr;
+    };
+    QStringList faults;
+    std::set<QString> typed;
+    std::vector<std::pair<QString, QPointer<QLineEdit>>> typedBoxes;
+    std::map<QString, QString> shownAtOpening;
+    EachView(w, [&] {
+        for (QLineEdit* box : w->findChildren<QLineEdit*>()) {
+            if (w.isNull())
+                return;
+            const QString boxName = BoxName(w, box);
+            if (!Typable(box, w) || typed.contains(boxName))
+                continue;
+            typed.insert(boxName);
+            const QPointer<QLineEdit> held(box);
+            const QString shown = box->text().trimmed();
+            shownAtOpening[boxName] = shown;
+            const QString value = TypedValue(shown);
+            TypeInto(w, box, value);
+            if (held.isNull()) {
+                faults << boxName + QStringLiteral(": the box went while typed");
+                continue;
+            }
+            const Rule* rule = ruleOf(boxName);
+            const std::optional<QString> judged = rule != nullptr ? (*rule)(w, boxName, value, shown) : value;
+            const QString expected = judged.value_or(QString());
+            const QString now = held->text().trimmed();
+            if (judged && !SameValue(now, expected))
+                faults << QStringLiteral("%1: showed \"%2\", typed \"%3\", shows \"%4\"%5")
+                              .arg(boxName, shown, value, now,
+                                   expected != value ? QStringLiteral(" (its rule gives \"%1\")").arg(expected)
+                                                     : QString());
+            typedBoxes.emplace_back(boxName, held);
+        }
+    });
+    for (const auto& [pattern, rule] : rules) {
+        EXPECT_TRUE(rulesUsed.contains(pattern)) << "the rule of " << pattern.toStdString() << " is stale: no such box is typed";
+    }
+
+    // What the save must keep: the boxes that show a value of the unit, as they stand when it is saved.
+    const auto notKept = NotKeptBySave().find(run.window);
+    const QRegularExpression notKeptBoxes(notKept != NotKeptBySave().end() ? notKept->second : QStringLiteral("^$"));
+    bool notKeptNamesABox = false;
+    std::map<QString, QString> saved;
+    for (const auto& [boxName, box] : typedBoxes) {
+        const auto other = onOtherUnit.find(boxName);
+        if (box.isNull() || other == onOtherUnit.end() || other->second == shownAtOpening[boxName])
+            continue;
+        if (notKeptBoxes.match(boxName).hasMatch()) {
+            notKeptNamesABox = true;
+            continue;
+        }
+        saved[boxName] = box->text().trimmed();
+    }
+    if (notKept != NotKeptBySave().end()) {
+        EXPECT_TRUE(notKeptNamesABox) << "the boxes not kept by a save, " << notKept->second.toStdString()
+                                      << ", are stale: they name no box of the unit's values";
+    }
+    if (const auto lists = ChosenBeforeSave().find(run.window); lists != ChosenBeforeSave().end()) {
+        EXPECT_TRUE(ChooseEmptyLists(w, lists->second))
+            << "the lists chosen before the save, " << lists->second.toStdString() << ", are stale: no such list is shown";
+    }
+    world.pressSaveButtons(w);
+    world.close(w);
+
+    world.sim.powerCycle(0);
+    world.selectUnit(run.kind.slot);
+    w = world.open(name);
+    ASSERT_FALSE(w.isNull());
+    const std::map<QString, QString> reopened = ShownTexts(w);
+    world.close(w);
+    for (const auto& [boxName, text] : saved) {
+        const auto again = reopened.find(boxName);
+        const QString shows = again != reopened.end() ? again->second : QStringLiteral("(not shown)");
+        if (!SameValue(shows, text))
+            faults << QStringLiteral("%1: saved with \"%2\", shows \"%3\" after a power cycle").arg(boxName, text, shows);
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWindow, TypedValues, ::testing::ValuesIn(AllRuns()), RunName);
+
+} // namespace
