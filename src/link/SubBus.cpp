@@ -13,6 +13,7 @@
 #include "link/Exchange.h"
 #include "link/LinkState.h"
 #include "link/Scan.h"
+#include "link/UnitRoute.h"
 
 #include <QDir>
 #include <QLocale>
