@@ -77,6 +77,13 @@ std::optional<int> WholeWithin(const QString& text, int low, int high) {
     return static_cast<int>(v);
 }
 
+// "major.minor.build" of the firmware of the unit, as the scan found it.
+QString FirmwareOf(const LinkState& ls, const Unit& unit) {
+    const auto& device = ls.UnitVersionNumbers.at(unit.device % LinkState::DeviceCount);
+    const auto& v = device.at(unit.slot % device.size());
+    return QStringLiteral("%1.%2.%3").arg(v[0]).arg(v[1]).arg(v[2]);
+}
+
 } // namespace
 
 frmVyrnIR2ch_quarel::frmVyrnIR2ch_quarel(AppContext& ctx, QWidget* parent)
@@ -621,8 +628,9 @@ void frmVyrnIR2ch_quarel::SwitchReading() {
 // ---- Module dialogs ----
 
 void frmVyrnIR2ch_quarel::Command6_Click() {
-    // Modules from firmware 2.0.0 on have subranges.
-    const bool subranges = VersionAtLeast(ctx_.get<ServiceWindowState>().ModuleVersion, QStringLiteral("2.0.0"));
+    // Modules from firmware 2.0.0 on have subranges: the window's own module decides, not the unit
+    // another window was opened for last.
+    const bool subranges = VersionAtLeast(FirmwareOf(ctx_.get<LinkState>(), unit()), QStringLiteral("2.0.0"));
     OpenModuleDialog(subranges ? WindowName::frmZakresIR1 : WindowName::frmZakresIR);
 }
 

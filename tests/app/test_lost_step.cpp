@@ -169,10 +169,7 @@ constexpr size_t MostLost = 16;
 // Windows with a step whose loss is still told as success, not told, or leaves a cell neither old nor
 // new: known faults, named in the note of the change; the test skips them until they are mended.
 const std::set<std::string>& StillFailing() {
-    static const std::set<std::string> windows{
-        "diaTypElch", "diaXYZBlocks", "frmKolvaCPU_4", "frmRelays", "frmServiceAnaOut", "frmServiceAnaOutIonly",
-        "frmVyrnElch", "frmVyrnElch1", "frmVyrnIR2ch_quarel",
-    };
+    static const std::set<std::string> windows{};
     return windows;
 }
 
@@ -254,8 +251,12 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
 
     QStringList faults;
     std::set<QByteArray> tried;
+    // TERVO_LOST_STEP_CONTROL names the one control to try (a run while mending a window).
+    const QString only = qEnvironmentVariable("TERVO_LOST_STEP_CONTROL");
     for (size_t ci = 0; ci < controls.size(); ++ci) {
         const Control c = controls[ci];
+        if (!only.isEmpty() && c.name != only)
+            continue;
         const QString what = c.kind + u' ' + c.name + QStringLiteral("[%1]").arg(c.index) +
                              (c.halted ? QStringLiteral(" (reading stopped)") : QString()) +
                              (c.thenSave ? QStringLiteral(" then save") : QString());
@@ -274,8 +275,11 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
         const bool changes = std::any_of(frames.begin(), frames.end(), [](const QByteArray& f) {
             return !f.isEmpty() && ChangesTheUnit(static_cast<uint8_t>(f.at(0)));
         });
-        if (qEnvironmentVariableIsSet("TERVO_LOST_STEP_TRACE"))
+        if (qEnvironmentVariableIsSet("TERVO_LOST_STEP_TRACE")) {
             std::fprintf(stderr, "%s: %zu frames%s\n", qPrintable(what), frames.size(), changes ? ", changes the unit" : "");
+            for (const QByteArray& f : frames)
+                std::fprintf(stderr, "  %s\n", f.toHex(' ').constData());
+        }
         if (!changes) {
             // An edit that writes nothing by itself is tried once more with the saves after it.
             if (!c.thenSave && c.kind != QLatin1String("button")) {

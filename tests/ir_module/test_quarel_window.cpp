@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <array>
 #include <memory>
 
 using namespace tervo;
@@ -464,15 +465,28 @@ TEST_P(QuarelWindow, RemoveZeroTellsWhetherTheModuleAnsweredEachFrame) {
     }
 }
 
-// The range dialog by the module's firmware: the one with subranges from 2.0.0 on.
+// The range dialog by the firmware of the window's own module: the one with subranges from 2.0.0 on,
+// whatever unit the dispatcher opened a window for last (its version text may be another module's,
+// or none at all when no window was opened by the dispatcher).
 TEST_P(QuarelWindow, RangeDialogByFirmware) {
-    for (const auto& [version, dialog] : {std::pair{"1.9.9", WindowName::frmZakresIR},
-                                          std::pair{"2.0.0", WindowName::frmZakresIR1}}) {
-        ctx.get<ServiceWindowState>().ModuleVersion = QString::fromLatin1(version);
+    const struct {
+        std::array<uint16_t, 3> version;
+        const char* lastOpened;
+        const char* dialog;
+    } cases[] = {
+        {{1, 9, 9}, "2.1.0", WindowName::frmZakresIR},
+        {{2, 0, 0}, "1.0.0", WindowName::frmZakresIR1},
+        {{2, 0, 0}, "", WindowName::frmZakresIR1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lastOpened);
+        selectSlot(QuarelSlot); // a closed window went back to the central unit
+        ctx.get<LinkState>().UnitVersionNumbers[0][QuarelSlot] = c.version;
+        ctx.get<ServiceWindowState>().ModuleVersion = QString::fromLatin1(c.lastOpened);
         frmVyrnIR2ch_quarel& w = openStopped();
         ctx.windows().clearRequested();
         w.Command6_Click();
-        EXPECT_EQ(ctx.windows().requested(), QStringList({dialog})) << version;
+        EXPECT_EQ(ctx.windows().requested(), QStringList({c.dialog})) << c.version[0] << '.' << c.version[1];
         window->CloseByProgram();
         window.reset();
     }
