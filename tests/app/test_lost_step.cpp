@@ -234,7 +234,10 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
     };
 
     // Works the control in a window just opened: the reading stopped first when the control needs it,
-    // the saving buttons pressed after it when it is an edit.
+    // the saving buttons pressed after it when it is an edit. An edit and each save are actions of their
+    // own: what the edit sent and told before the first save is kept apart.
+    size_t editFrames = 0;
+    QStringList editSaid;
     const auto act = [&](const QPointer<QWidget>& win, const Control& c) {
         if (c.halted)
             Halt(world, win);
@@ -242,8 +245,11 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
         // action sends the same frames each time, and its n-th frame of a command is the one lost.
         for (QTimer* t : win->findChildren<QTimer*>())
             t->stop();
+        const size_t before = world.sim.frameBytes().size();
         if (!Work(win, c))
             return false;
+        editFrames = world.sim.frameBytes().size() - before;
+        editSaid = success();
         if (c.thenSave && !win.isNull())
             world.pressSaveButtons(win);
         return true;
@@ -271,6 +277,7 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
             continue;
         }
         const std::vector<QByteArray> frames = world.sim.frameBytes();
+        const size_t ownEditFrames = c.thenSave ? editFrames : frames.size();
         world.close(w);
         const bool changes = std::any_of(frames.begin(), frames.end(), [](const QByteArray& f) {
             return !f.isEmpty() && ChangesTheUnit(static_cast<uint8_t>(f.at(0)));
@@ -335,7 +342,12 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
                 world.sim.addStandingFault(fault);
                 const bool worked = act(w, c);
                 world.sim.clearFaults();
-                if (worked) {
+                if (worked && c.thenSave && n < ownEditFrames) {
+                    // A step of the edit was lost: the edit tells no success; the saves pressed after it
+                    // are actions of their own, whose steps were all answered.
+                    if (!editSaid.isEmpty())
+                        faults << lost + QStringLiteral(": said ") + editSaid.join(u',');
+                } else if (worked) {
                     const QStringList said = success();
                     if (!said.isEmpty())
                         faults << lost + QStringLiteral(": said ") + said.join(u',');
