@@ -163,6 +163,38 @@ std::set<std::pair<int, int>> WrittenCells(const std::vector<QByteArray>& frames
     return cells;
 }
 
+// A box that tells something other than success with no question in it: what a window shows when an
+// action failed (some windows tell a lost unit with an information box).
+bool TellsFailure(const ShownMessage& m) {
+    return m.buttons == MsgButtons::Ok && !SuccessKeys().contains(m.textKey);
+}
+
+// Presses the window's saving buttons in turn, as PressSaveButtons does, and stops after one that told
+// a failure: a user told that a save failed does not go on to the next one (each save button is also
+// tried on its own).
+void PressSavesUntilOneFails(AppContext& ctx, const QPointer<QWidget>& w) {
+    if (w.isNull())
+        return;
+    QList<QPointer<QPushButton>> buttons;
+    for (QPushButton* b : w->findChildren<QPushButton*>()) {
+        if (SavingCaption().match(b->text().remove(u'&')).hasMatch())
+            buttons << b;
+    }
+    for (const QPointer<QPushButton>& b : buttons) {
+        if (w.isNull() || !w->isVisible())
+            break;
+        if (b.isNull() || !b->isEnabled() || !b->isVisibleTo(w))
+            continue;
+        ctx.ui().clearShown();
+        ctx.ui().clearAnswers();
+        b->click();
+        QCoreApplication::processEvents();
+        const QList<ShownMessage> shown = ctx.ui().shown();
+        if (std::any_of(shown.begin(), shown.end(), TellsFailure))
+            break;
+    }
+}
+
 // The most exchanges of one action lost in turn: an action that sends more is tried on its first ones.
 constexpr size_t MostLost = 16;
 
@@ -251,7 +283,7 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
         editFrames = world.sim.frameBytes().size() - before;
         editSaid = success();
         if (c.thenSave && !win.isNull())
-            world.pressSaveButtons(win);
+            PressSavesUntilOneFails(world.ctx, win);
         return true;
     };
 
