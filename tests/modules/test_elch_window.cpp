@@ -414,6 +414,37 @@ TEST_P(ElchWindowTest, RemovingTheZeroSendsCommandTwenty) {
     EXPECT_EQ(cellWrites().size(), 16u);
 }
 
+// A zeroing or removal the module did not answer is told and copies nothing: the block copy is made
+// of a zeroed block only, never of the block as it stood before.
+TEST_P(ElchWindowTest, AZeroTheModuleDidNotAnswerCopiesNoBlock) {
+    const struct {
+        const char* name;
+        bool remove;
+        sim::FaultKind loss;
+    } cases[] = {
+        {"zero, request lost", false, sim::FaultKind::LostRequest},
+        {"zero, answer lost", false, sim::FaultKind::Silence},
+        {"remove, request lost", true, sim::FaultKind::LostRequest},
+        {"remove, answer lost", true, sim::FaultKind::Silence},
+    };
+    frmVyrnElch& w = open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int command = c.remove ? 20 : 5;
+        sim.clearFrames();
+        ctx.ui().clearShown();
+        sim.addStandingFault({.kind = c.loss, .frames = 2, .command = command});
+        if (c.remove)
+            w.cmdUsun_Click(2);
+        else
+            w.cmdZeruj_Click(2);
+        sim.clearFaults();
+        EXPECT_TRUE(cellWrites().empty());
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_006")});
+        EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+    }
+}
+
 TEST_P(ElchWindowTest, SaveMatrixRefusesAnEntryOutsideItsFieldBeforeTheFirstWrite) {
     frmVyrnElch& w = open();
     w.txtCalSig[0][1]->setText(QStringLiteral("-1"));
