@@ -291,7 +291,7 @@ frmVyrnIR2ch_quarel::frmVyrnIR2ch_quarel(AppContext& ctx, QWidget* parent)
     Command24->setText(QStringLiteral("Calibration date"));
 
     timer1_ = std::make_unique<LiveReading>(ctx_, this, ReadingIntervalMs, [this] { Timer1_Timer(); });
-    InputBox = SystemInputBox(this);
+    InputBox = SystemInputBox(ctx_, this);
 
     connect(Command7, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command7_Click);
     connect(chkZapis, &QCheckBox::clicked, this,

@@ -205,13 +205,6 @@ const std::set<std::string>& StillFailing() {
     return windows;
 }
 
-// Windows whose controls open an input box of the system (the infrared correction factors), which the
-// scripted boxes of the tests do not answer: this test cannot drive them.
-const std::set<std::string>& AskThroughTheSystem() {
-    static const std::set<std::string> windows{"frmVyrnIR2ch"};
-    return windows;
-}
-
 class LostStep : public ::testing::TestWithParam<WindowRun> {};
 
 TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
@@ -219,8 +212,6 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
     const QString name = QString::fromStdString(run.window);
     if (StillFailing().contains(run.window))
         GTEST_SKIP() << "a known fault: a lost step is not yet told right";
-    if (AskThroughTheSystem().contains(run.window))
-        GTEST_SKIP() << "a control opens an input box of the system, which the test cannot answer";
     WindowWorld world;
     ASSERT_TRUE(world.start(run.kind, Seed));
     // The dialogs a control opens are pressed through: their saving button, else closed.
