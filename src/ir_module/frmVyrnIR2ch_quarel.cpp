@@ -805,14 +805,15 @@ bool frmVyrnIR2ch_quarel::ZapiszNastAmplitudy(const QString& text, int channel) 
     if (!WriteCellData(ctx_, cell, bytes[0], bytes[1], bytes[2], bytes[3]).ok ||
         !WriteCellByte(ctx_, IrCell::Potentiometers, static_cast<uint8_t>(2 + channel), IrFlagOn))
         return false;
-    // The module may not answer the store while it starts regulating: its answer decides nothing.
-    static_cast<void>(SendStoreSettings(ctx_));
+    // The module took the value and the flag, so its regulation is watched whatever the store's answer;
+    // a store it did not answer is told (false), as the module may not keep the value.
+    const bool stored = SendStoreSettings(ctx_);
     ProgressBar1->setValue(ProgressBar1->minimum());
     ProgressBar1->show();
     // The reading starts, without a new connection for the store the module may have left unanswered.
     SwitchReading();
     live_.RegulationCountdown = ProgressBar1->maximum() - 1;
-    return true;
+    return stored;
 }
 
 void frmVyrnIR2ch_quarel::AfterLampWrite(bool written) {

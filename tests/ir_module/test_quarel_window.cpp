@@ -309,8 +309,22 @@ TEST_P(QuarelWindow, AmplitudeStartsTheRegulation) {
     EXPECT_EQ(w.Readout().RegulationCountdown, 3);
 }
 
-// The date of manufacture and an amplitude, each losing one of its writes in turn: the window tells
-// the failed write ("TxtMsg_p_006"); without it the module holds what was written.
+// An amplitude whose store goes unanswered: the module took the value and its regulation flag, so the
+// regulation is watched as after any amplitude, and the user is told the store was not confirmed.
+TEST_P(QuarelWindow, AnAmplitudeWhoseStoreIsNotAnsweredIsToldAndStillWatched) {
+    frmVyrnIR2ch_quarel& w = openStopped();
+    w.txtAmpli[0]->setText("600000");
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 0});
+    w.Command22_Click(0);
+    sim.clearFaults();
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_p_006")});
+    EXPECT_EQ(w.Readout().RegulationCountdown, 4);
+    EXPECT_TRUE(w.Timer1().running());
+}
+
+// The date of manufacture and an amplitude, each losing one of its writes in turn (the amplitude its
+// store too): the window tells the failed step ("TxtMsg_p_006"); without it the module holds what was
+// written.
 TEST_P(QuarelWindow, ADateOrAmplitudeTheModuleDidNotTakeIsTold) {
     const IrCellBytes today = EncodeDayCount(QDate::currentDate());
     const auto save = [this](std::function<void(frmVyrnIR2ch_quarel&)> act) {
@@ -346,8 +360,7 @@ TEST_P(QuarelWindow, ADateOrAmplitudeTheModuleDidNotTakeIsTold) {
          }),
          .cells = {{QuarelSlot, 8, {0xC0, 0x27, 0x89, 0}}, {QuarelSlot, 7, {-1, -1, 85, -1}}},
          .failure = {"TxtMsg_p_006"},
-         .success = {},
-         .lose = firstTwo},
+         .success = {}},
     };
     for (const SaveRun& s : saves)
         FailEachSaveExchange(sim, ctx.ui(), s);
