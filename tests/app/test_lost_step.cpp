@@ -4,7 +4,8 @@
 // its steps lost in turn (the answer, and the request: the frames up to its last one that changes the
 // unit), tells no success, tells a failure when a write, store or command went unanswered, and leaves
 // each cell it writes either as it was or as the whole action leaves it, after a power cycle. Each
-// window and unit kind is a test of its own.
+// window and unit kind is a test of its own. TERVO_LOST_STEP_TRACE=1 prints each action's frames;
+// TERVO_LOST_STEP_CONTROL names the one control to try.
 #include "AnalyserSim.h"
 #include "RoundTrip.h"
 #include "TestSupport.h"
@@ -198,20 +199,11 @@ void PressSavesUntilOneFails(AppContext& ctx, const QPointer<QWidget>& w) {
 // The most exchanges of one action lost in turn: an action that sends more is tried on its first ones.
 constexpr size_t MostLost = 16;
 
-// Windows with a step whose loss is still told as success, not told, or leaves a cell neither old nor
-// new: known faults, named in the note of the change; the test skips them until they are mended.
-const std::set<std::string>& StillFailing() {
-    static const std::set<std::string> windows{};
-    return windows;
-}
-
 class LostStep : public ::testing::TestWithParam<WindowRun> {};
 
 TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
     const WindowRun& run = GetParam();
     const QString name = QString::fromStdString(run.window);
-    if (StillFailing().contains(run.window))
-        GTEST_SKIP() << "a known fault: a lost step is not yet told right";
     WindowWorld world;
     ASSERT_TRUE(world.start(run.kind, Seed));
     // The dialogs a control opens are pressed through: their saving button, else closed.
