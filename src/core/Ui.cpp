@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
@@ -185,6 +187,21 @@ QString Ui::getExistingDirectory(QWidget* parent, const QString& caption, const 
         return nextFileAnswer();
     }
     return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
+std::optional<QString> Ui::getText(QWidget* parent, const QString& title, const QString& prompt, const QString& text) {
+    if (scripted_) {
+        if (textAnswers_.empty())
+            return text;
+        std::optional<QString> answer = textAnswers_.front();
+        textAnswers_.pop_front();
+        return answer;
+    }
+    bool ok = false;
+    const QString answer = QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, text, &ok);
+    if (!ok)
+        return std::nullopt;
+    return answer;
 }
 
 void ShowNotImplemented(AppContext& ctx) {

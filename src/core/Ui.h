@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -57,6 +58,9 @@ public:
     QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                             const QString& filter);
     QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
+    // A one-line input box with a prompt, a title and the text it starts with: the text confirmed, or
+    // nothing when it was cancelled.
+    std::optional<QString> getText(QWidget* parent, const QString& title, const QString& prompt, const QString& text);
 
     // Test hooks.
     void setScripted(bool on) { scripted_ = on; }
@@ -65,6 +69,9 @@ public:
     // Drops the answers no message box took.
     void clearAnswers() { answers_.clear(); }
     void queueFileAnswer(const QString& path) { fileAnswers_.push_back(path); }
+    // In scripted mode an input box takes the next queued text (nothing: cancelled), or confirms the
+    // text it started with when none is queued, as a message box takes its first button.
+    void queueTextAnswer(const std::optional<QString>& text) { textAnswers_.push_back(text); }
     // Called with the modal window in scripted mode; it may fill and close the window.
     void setModalHandler(std::function<void(QWidget*)> handler) { modalHandler_ = std::move(handler); }
     const QList<ShownMessage>& shown() const { return shown_; }
@@ -80,6 +87,7 @@ private:
     bool scripted_ = false;
     std::deque<MsgResult> answers_;
     std::deque<QString> fileAnswers_;
+    std::deque<std::optional<QString>> textAnswers_;
     std::function<void(QWidget*)> modalHandler_;
     QList<ShownMessage> shown_;
 };

@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QEvent>
 #include <QGroupBox>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,13 +42,9 @@ constexpr int32_t QuarelDemoReference = 1700000;
 
 } // namespace
 
-IrInputBox SystemInputBox(QWidget* window) {
-    return [window](const QString& prompt, const QString& title, const QString& text) -> std::optional<QString> {
-        bool ok = false;
-        const QString answer = QInputDialog::getText(window, title, prompt, QLineEdit::Normal, text, &ok);
-        if (!ok)
-            return std::nullopt;
-        return answer;
+IrInputBox SystemInputBox(AppContext& ctx, QWidget* window) {
+    return [&ctx, window](const QString& prompt, const QString& title, const QString& text) {
+        return ctx.ui().getText(window, title, prompt, text);
     };
 }
 

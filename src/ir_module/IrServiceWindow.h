@@ -47,8 +47,8 @@ constexpr int LiveRow(int r) {
 // The answer of an input box (prompt, title, default text), or nothing when it was cancelled.
 using IrInputBox = std::function<std::optional<QString>(const QString& prompt, const QString& title,
                                                         const QString& text)>;
-// The input box of the system, over the window.
-IrInputBox SystemInputBox(QWidget* window);
+// The input box of the system, over the window (through the context's Ui, which tests answer).
+IrInputBox SystemInputBox(AppContext& ctx, QWidget* window);
 
 // ---- The calibration grid ----
 

@@ -183,7 +183,7 @@ frmVyrnIR2ch::frmVyrnIR2ch(AppContext& ctx, QWidget* parent)
     SetUpReadButtonAndClose();
 
     timer1_ = std::make_unique<LiveReading>(ctx_, this, ReadingIntervalMs, [this] { Timer1_Timer(); });
-    InputBox = SystemInputBox(this);
+    InputBox = SystemInputBox(ctx_, this);
 
     connect(Command7, &QPushButton::clicked, this, &frmVyrnIR2ch::Command7_Click);
     connect(chkZapis, &QCheckBox::clicked, this,

@@ -77,6 +77,13 @@ std::optional<int> WholeWithin(const QString& text, int low, int high) {
     return static_cast<int>(v);
 }
 
+// "major.minor.build" of the firmware of the unit, as the scan found it.
+QString FirmwareOf(const LinkState& ls, const Unit& unit) {
+    const auto& device = ls.UnitVersionNumbers.at(unit.device % LinkState::DeviceCount);
+    const auto& v = device.at(unit.slot % device.size());
+    return QStringLiteral("%1.%2.%3").arg(v[0]).arg(v[1]).arg(v[2]);
+}
+
 } // namespace
 
 frmVyrnIR2ch_quarel::frmVyrnIR2ch_quarel(AppContext& ctx, QWidget* parent)
@@ -284,7 +291,7 @@ frmVyrnIR2ch_quarel::frmVyrnIR2ch_quarel(AppContext& ctx, QWidget* parent)
     Command24->setText(QStringLiteral("Calibration date"));
 
     timer1_ = std::make_unique<LiveReading>(ctx_, this, ReadingIntervalMs, [this] { Timer1_Timer(); });
-    InputBox = SystemInputBox(this);
+    InputBox = SystemInputBox(ctx_, this);
 
     connect(Command7, &QPushButton::clicked, this, &frmVyrnIR2ch_quarel::Command7_Click);
     connect(chkZapis, &QCheckBox::clicked, this,
@@ -621,8 +628,9 @@ void frmVyrnIR2ch_quarel::SwitchReading() {
 // ---- Module dialogs ----
 
 void frmVyrnIR2ch_quarel::Command6_Click() {
-    // Modules from firmware 2.0.0 on have subranges.
-    const bool subranges = VersionAtLeast(ctx_.get<ServiceWindowState>().ModuleVersion, QStringLiteral("2.0.0"));
+    // Modules from firmware 2.0.0 on have subranges: the window's own module decides, not the unit
+    // another window was opened for last.
+    const bool subranges = VersionAtLeast(FirmwareOf(ctx_.get<LinkState>(), unit()), QStringLiteral("2.0.0"));
     OpenModuleDialog(subranges ? WindowName::frmZakresIR1 : WindowName::frmZakresIR);
 }
 
@@ -797,14 +805,15 @@ bool frmVyrnIR2ch_quarel::ZapiszNastAmplitudy(const QString& text, int channel) 
     if (!WriteCellData(ctx_, cell, bytes[0], bytes[1], bytes[2], bytes[3]).ok ||
         !WriteCellByte(ctx_, IrCell::Potentiometers, static_cast<uint8_t>(2 + channel), IrFlagOn))
         return false;
-    // The module may not answer the store while it starts regulating: its answer decides nothing.
-    static_cast<void>(SendStoreSettings(ctx_));
+    // The module took the value and the flag, so its regulation is watched whatever the store's answer;
+    // a store it did not answer is told (false), as the module may not keep the value.
+    const bool stored = SendStoreSettings(ctx_);
     ProgressBar1->setValue(ProgressBar1->minimum());
     ProgressBar1->show();
     // The reading starts, without a new connection for the store the module may have left unanswered.
     SwitchReading();
     live_.RegulationCountdown = ProgressBar1->maximum() - 1;
-    return true;
+    return stored;
 }
 
 void frmVyrnIR2ch_quarel::AfterLampWrite(bool written) {

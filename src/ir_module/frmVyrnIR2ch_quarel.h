@@ -117,8 +117,8 @@ public:
     bool ZapiszNastFreq(const QString& text);
     bool ZapiszNastWyp(const QString& text);
     bool ZapiszNastPotencjometru(const QString& first, const QString& second);
-    // The amplitude and its regulation flag; false when the value was refused or either write went
-    // unanswered.
+    // The amplitude and its regulation flag; false when the value was refused or a write or the store
+    // went unanswered.
     bool ZapiszNastAmplitudy(const QString& text, int channel);
     // The corrections: a factor v of 0 to 65535, read back into the module state and the box.
     bool ZapiszCO2CompDoEEPROM(int v);

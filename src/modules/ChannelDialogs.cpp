@@ -535,10 +535,12 @@ frmCPUToxCross::frmCPUToxCross(AppContext& ctx, QWidget* parent) : ServiceDialog
     connect(btnSave, &QPushButton::clicked, this, &frmCPUToxCross::btnSave_Click);
     connect(btnClose, &QPushButton::clicked, this, [this] { reject(); });
     LocaliseWindow(ctx_, this);
-    // A box that was not read shows "---" and is not saved; the user is told once.
-    if (!ReadCrossMatrix())
+    // A box that was not read shows "---"; the user is told once, and Save stays off, so that no part
+    // of the matrix is saved and told as saved while a box shows nothing of the unit.
+    const bool read = ReadCrossMatrix();
+    if (!read)
         ctx_.ui().messageKey(Key("TxtQYR_NotRead"), MsgButtons::Ok, MsgIcon::Warning);
-    btnSave->setEnabled(ctx_.get<CoreState>().ServiceMode);
+    btnSave->setEnabled(read && ctx_.get<CoreState>().ServiceMode);
 }
 
 bool frmCPUToxCross::ReadCrossMatrix() {
@@ -626,8 +628,10 @@ void frmCPUToxCross::btnSave_Click() {
     ctx_.ui().messageWithKeys(Key(ok ? "TxtMsg_066" : "TxtMsg_049"), ctx_.text(Key(ok ? "TxtMsg_066" : "TxtMsg_049")),
                               QString(), windowTitle(), MsgButtons::Ok, MsgIcon::Warning);
     // The boxes show what the unit holds after the save.
-    if (ok && !ReadCrossMatrix())
+    if (ok && !ReadCrossMatrix()) {
         ctx_.ui().messageKey(Key("TxtQYR_NotRead"), MsgButtons::Ok, MsgIcon::Warning);
+        btnSave->setEnabled(false);
+    }
 }
 
 } // namespace tervo

@@ -326,17 +326,25 @@ bool frmTypElch::WriteSettings(int range, int zeroShift, int co) {
         CompareFailed(QStringLiteral(" (Range)"));
         return false;
     }
-    // The reads after the range, zero shift and CO writes only show what the module holds: a value that
-    // was not read leaves what the dialog had.
-    if (const CellRead held = ReadCell(ctx_, elch::RangeCell(ch)); held.ok)
-        m.ChannelRangeValues[ch] = ChannelRange::Of(held.d).maximum;
+    // The reads after the range, zero shift and CO writes show what the module holds; each is a step of
+    // the save: one without an answer ends it before the store, named like its write.
+    const CellRead heldRange = ReadCell(ctx_, elch::RangeCell(ch));
+    if (!heldRange.ok) {
+        CompareFailed(QStringLiteral(" (Range)"));
+        return false;
+    }
+    m.ChannelRangeValues[ch] = ChannelRange::Of(heldRange.d).maximum;
 
     if (!WriteCellByte(ctx_, elch::ZeroShiftCell(ch), 0, static_cast<uint8_t>(zeroShift))) {
         CompareFailed(QStringLiteral(" (ZeroShift)"));
         return false;
     }
-    if (const CellRead held = ReadCell(ctx_, elch::ZeroShiftCell(ch)); held.ok)
-        m.ChannelZeroShiftBytes[ch] = held.d[0];
+    const CellRead heldShift = ReadCell(ctx_, elch::ZeroShiftCell(ch));
+    if (!heldShift.ok) {
+        CompareFailed(QStringLiteral(" (ZeroShift)"));
+        return false;
+    }
+    m.ChannelZeroShiftBytes[ch] = heldShift.d[0];
 
     if (!ZapiszJednostkeDoEEPROM()) {
         CompareFailed(QStringLiteral(" (Unit)"));
@@ -349,8 +357,12 @@ bool frmTypElch::WriteSettings(int range, int zeroShift, int co) {
         CompareFailed(QStringLiteral(" (CO)"));
         return false;
     }
-    if (const CellRead held = ReadCell(ctx_, elch::CoCorrectionCell(ch)); held.ok)
-        Text5->setText(QString::number(Word0Of(held.d)));
+    const CellRead heldCo = ReadCell(ctx_, elch::CoCorrectionCell(ch));
+    if (!heldCo.ok) {
+        CompareFailed(QStringLiteral(" (CO)"));
+        return false;
+    }
+    Text5->setText(QString::number(Word0Of(heldCo.d)));
 
     if (!ZapiszDPDoEEPROM()) {
         CompareFailed(QStringLiteral(" (DP)"));

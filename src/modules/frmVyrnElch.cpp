@@ -529,7 +529,9 @@ void frmVyrnElch::ZeroAction(int ch, bool remove) {
         const CellRead zero = ReadCell(ctx_, elch::ZeroSignalCell(ch));
         ZeroSignals[ch] = zero.ok ? Signed24Of(zero.d) : 0;
         Text3[ch]->setText(zero.ok ? Grouped(ZeroSignals[ch]) : QStringLiteral("---"));
-        done = BackupChannelBlock(ch).ok() && zero.ok && done;
+        // The block is copied only after a zeroing the module confirmed: a copy of the block as it
+        // stood before would overwrite the backup with nothing new.
+        done = done && zero.ok && BackupChannelBlock(ch).ok();
     }
     // A zeroing the module did not confirm, a zero signal not read or a block copy that stopped is told.
     if (!done)

@@ -655,9 +655,11 @@ void frmRelays::StartRelayTest(int k) {
     if (testRunning_)
         return;
     const bool onNow = relayStates_[k];
-    // A test the unit did not take is not counted down: the tab strip stays free.
-    if (!WriteCellByte(ctx_, RelayTestCell, static_cast<uint8_t>(k), RelayTestByte(onNow)))
+    // A test the unit did not take is not counted down (the tab strip stays free) and is told.
+    if (!WriteCellByte(ctx_, RelayTestCell, static_cast<uint8_t>(k), RelayTestByte(onNow))) {
+        ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
         return;
+    }
     // The stand-alone analysers are asked for the test cell once more; the unit took the test with the
     // write, so the countdown runs whether this read is answered or not.
     if (standalone_)

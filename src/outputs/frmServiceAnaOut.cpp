@@ -459,12 +459,7 @@ void frmServiceAnaOut::WypelnijAnaOut() {
 void frmServiceAnaOut::ShowLockedControls(int p) {
     {
         const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { SetControlsEnabled(); });
-        const bool locked = Check2[p]->isChecked();
-        for (QWidget* w : std::initializer_list<QWidget*>{Text5[p], Combo2[p], UpDown1[p]})
-            w->setVisible(locked);
-        for (QWidget* w : std::initializer_list<QWidget*>{btnChannel[p], Label5[p], Label3[p], Label4[p], Text3[p],
-                                                          Text4[p], Option0[2 * p], Option0[2 * p + 1]})
-            w->setVisible(!locked);
+        ShowLockState(p);
         if (board_ == CalibrationBoard::CurrentOnly) {
             if (paths_.moduleForcing)
                 ForceModuleOutput(p);
@@ -475,17 +470,27 @@ void frmServiceAnaOut::ShowLockedControls(int p) {
     announceBusy();
 }
 
-void frmServiceAnaOut::ForceOutputValue(int p) {
+void frmServiceAnaOut::ShowLockState(int p) {
+    const bool locked = Check2[p]->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{Text5[p], Combo2[p], UpDown1[p]})
+        w->setVisible(locked);
+    for (QWidget* w : std::initializer_list<QWidget*>{btnChannel[p], Label5[p], Label3[p], Label4[p], Text3[p],
+                                                      Text4[p], Option0[2 * p], Option0[2 * p + 1]})
+        w->setVisible(!locked);
+}
+
+bool frmServiceAnaOut::ForceOutputValue(int p) {
     const std::optional<int> value = Check2[p]->isChecked() ? ParseForceValue(Text5[p]->text()) : std::optional<int>(0);
     if (!value)
-        return; // a forcing box without a number forces nothing
+        return true; // a forcing box without a number forces nothing
     if (ForceOutput(ctx_, DeviceOutputOfPanel(p), static_cast<uint8_t>(ForceMode::Engineering + Combo2[p]->currentIndex()),
                     *value)) {
         outputsForced_ = true;
-        return;
+        return true;
     }
     // The output does not give the value the box shows: the user is told.
     ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("TxtSAO_001"));
+    return false;
 }
 
 void frmServiceAnaOut::ReleaseOutputs() {
@@ -607,12 +612,20 @@ void frmServiceAnaOut::btnChannel_Click(int p) {
 
 void frmServiceAnaOut::Check2_Click(int p) {
     const OperationScope operation(ctx_, this);
-    if (frmOut1[p]->isVisible())
+    const bool shown = frmOut1[p]->isVisible();
+    if (shown)
         ShowLockedControls(p);
-    if (Check2[p]->isChecked())
-        ForceOutputValue(p);
-    else
+    if (Check2[p]->isChecked()) {
+        if (!ForceOutputValue(p)) {
+            // The unit did not take the lock: the box shows the output as free, with the panel's
+            // settings controls back.
+            Check2[p]->setChecked(false);
+            if (shown)
+                ShowLockState(p);
+        }
+    } else {
         ReleaseOutputs();
+    }
     SetControlsEnabled();
 }
 

@@ -103,8 +103,10 @@ public:
     bool ZapiszNastawyAnaOut();
     void RefreshAnaOut();
     void ShowLockedControls(int panel);
-    // Forces the panel's output on the unit path; a forcing the unit does not answer is told.
-    void ForceOutputValue(int panel);
+    // Shows the forcing controls of a locked panel, the settings controls of one that is not.
+    void ShowLockState(int panel);
+    // Forces the panel's output on the unit path; a forcing the unit does not answer is told, and false.
+    bool ForceOutputValue(int panel);
     // Releases every forced output of the unit; a release not answered after a forcing is told.
     void ReleaseOutputs();
     void ForceModuleOutput(int panel);

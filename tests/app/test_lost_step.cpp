@@ -4,7 +4,8 @@
 // its steps lost in turn (the answer, and the request: the frames up to its last one that changes the
 // unit), tells no success, tells a failure when a write, store or command went unanswered, and leaves
 // each cell it writes either as it was or as the whole action leaves it, after a power cycle. Each
-// window and unit kind is a test of its own.
+// window and unit kind is a test of its own. TERVO_LOST_STEP_TRACE=1 prints each action's frames;
+// TERVO_LOST_STEP_CONTROL names the one control to try.
 #include "AnalyserSim.h"
 #include "RoundTrip.h"
 #include "TestSupport.h"
@@ -163,35 +164,46 @@ std::set<std::pair<int, int>> WrittenCells(const std::vector<QByteArray>& frames
     return cells;
 }
 
+// A box that tells something other than success with no question in it: what a window shows when an
+// action failed (some windows tell a lost unit with an information box).
+bool TellsFailure(const ShownMessage& m) {
+    return m.buttons == MsgButtons::Ok && !SuccessKeys().contains(m.textKey);
+}
+
+// Presses the window's saving buttons in turn, as PressSaveButtons does, and stops after one that told
+// a failure: a user told that a save failed does not go on to the next one (each save button is also
+// tried on its own).
+void PressSavesUntilOneFails(AppContext& ctx, const QPointer<QWidget>& w) {
+    if (w.isNull())
+        return;
+    QList<QPointer<QPushButton>> buttons;
+    for (QPushButton* b : w->findChildren<QPushButton*>()) {
+        if (SavingCaption().match(b->text().remove(u'&')).hasMatch())
+            buttons << b;
+    }
+    for (const QPointer<QPushButton>& b : buttons) {
+        if (w.isNull() || !w->isVisible())
+            break;
+        if (b.isNull() || !b->isEnabled() || !b->isVisibleTo(w))
+            continue;
+        ctx.ui().clearShown();
+        ctx.ui().clearAnswers();
+        b->click();
+        QCoreApplication::processEvents();
+        const QList<ShownMessage> shown = ctx.ui().shown();
+        if (std::any_of(shown.begin(), shown.end(), TellsFailure))
+            break;
+    }
+}
+
 // The most exchanges of one action lost in turn: an action that sends more is tried on its first ones.
 constexpr size_t MostLost = 16;
-
-// Windows with a step whose loss is still told as success, not told, or leaves a cell neither old nor
-// new: known faults, named in the note of the change; the test skips them until they are mended.
-const std::set<std::string>& StillFailing() {
-    static const std::set<std::string> windows{
-        "diaTypElch", "diaXYZBlocks", "frmKolvaCPU_4", "frmRelays", "frmServiceAnaOut", "frmServiceAnaOutIonly",
-        "frmVyrnElch", "frmVyrnElch1", "frmVyrnIR2ch_quarel",
-    };
-    return windows;
-}
-
-// Windows whose controls open an input box of the system (the infrared correction factors), which the
-// scripted boxes of the tests do not answer: this test cannot drive them.
-const std::set<std::string>& AskThroughTheSystem() {
-    static const std::set<std::string> windows{"frmVyrnIR2ch"};
-    return windows;
-}
 
 class LostStep : public ::testing::TestWithParam<WindowRun> {};
 
 TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
     const WindowRun& run = GetParam();
     const QString name = QString::fromStdString(run.window);
-    if (StillFailing().contains(run.window))
-        GTEST_SKIP() << "a known fault: a lost step is not yet told right";
-    if (AskThroughTheSystem().contains(run.window))
-        GTEST_SKIP() << "a control opens an input box of the system, which the test cannot answer";
     WindowWorld world;
     ASSERT_TRUE(world.start(run.kind, Seed));
     // The dialogs a control opens are pressed through: their saving button, else closed.
@@ -237,7 +249,10 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
     };
 
     // Works the control in a window just opened: the reading stopped first when the control needs it,
-    // the saving buttons pressed after it when it is an edit.
+    // the saving buttons pressed after it when it is an edit. An edit and each save are actions of their
+    // own: what the edit sent and told before the first save is kept apart.
+    size_t editFrames = 0;
+    QStringList editSaid;
     const auto act = [&](const QPointer<QWidget>& win, const Control& c) {
         if (c.halted)
             Halt(world, win);
@@ -245,17 +260,24 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
         // action sends the same frames each time, and its n-th frame of a command is the one lost.
         for (QTimer* t : win->findChildren<QTimer*>())
             t->stop();
+        const size_t before = world.sim.frameBytes().size();
         if (!Work(win, c))
             return false;
+        editFrames = world.sim.frameBytes().size() - before;
+        editSaid = success();
         if (c.thenSave && !win.isNull())
-            world.pressSaveButtons(win);
+            PressSavesUntilOneFails(world.ctx, win);
         return true;
     };
 
     QStringList faults;
     std::set<QByteArray> tried;
+    // TERVO_LOST_STEP_CONTROL names the one control to try (a run while mending a window).
+    const QString only = qEnvironmentVariable("TERVO_LOST_STEP_CONTROL");
     for (size_t ci = 0; ci < controls.size(); ++ci) {
         const Control c = controls[ci];
+        if (!only.isEmpty() && c.name != only)
+            continue;
         const QString what = c.kind + u' ' + c.name + QStringLiteral("[%1]").arg(c.index) +
                              (c.halted ? QStringLiteral(" (reading stopped)") : QString()) +
                              (c.thenSave ? QStringLiteral(" then save") : QString());
@@ -270,12 +292,16 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
             continue;
         }
         const std::vector<QByteArray> frames = world.sim.frameBytes();
+        const size_t ownEditFrames = c.thenSave ? editFrames : frames.size();
         world.close(w);
         const bool changes = std::any_of(frames.begin(), frames.end(), [](const QByteArray& f) {
             return !f.isEmpty() && ChangesTheUnit(static_cast<uint8_t>(f.at(0)));
         });
-        if (qEnvironmentVariableIsSet("TERVO_LOST_STEP_TRACE"))
+        if (qEnvironmentVariableIsSet("TERVO_LOST_STEP_TRACE")) {
             std::fprintf(stderr, "%s: %zu frames%s\n", qPrintable(what), frames.size(), changes ? ", changes the unit" : "");
+            for (const QByteArray& f : frames)
+                std::fprintf(stderr, "  %s\n", f.toHex(' ').constData());
+        }
         if (!changes) {
             // An edit that writes nothing by itself is tried once more with the saves after it.
             if (!c.thenSave && c.kind != QLatin1String("button")) {
@@ -331,7 +357,12 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
                 world.sim.addStandingFault(fault);
                 const bool worked = act(w, c);
                 world.sim.clearFaults();
-                if (worked) {
+                if (worked && c.thenSave && n < ownEditFrames) {
+                    // A step of the edit was lost: the edit tells no success; the saves pressed after it
+                    // are actions of their own, whose steps were all answered.
+                    if (!editSaid.isEmpty())
+                        faults << lost + QStringLiteral(": said ") + editSaid.join(u',');
+                } else if (worked) {
                     const QStringList said = success();
                     if (!said.isEmpty())
                         faults << lost + QStringLiteral(": said ") + said.join(u',');

@@ -223,4 +223,14 @@ TEST_F(SeamTest, FileDialogsTakeQueuedPaths) {
     EXPECT_EQ(ctx.ui().getOpenFileName(nullptr, "Open", "/tmp", "*.csv"), QString()); // cancelled
 }
 
+// An input box never blocks a test: it takes the queued text or cancel, else confirms the text it
+// started with, as a message box takes its first button.
+TEST_F(SeamTest, InputBoxesTakeQueuedTextsOrConfirmWhatTheyShow) {
+    ctx.ui().queueTextAnswer(QStringLiteral("12"));
+    ctx.ui().queueTextAnswer(std::nullopt);
+    EXPECT_EQ(ctx.ui().getText(nullptr, "Title", "Prompt", "7"), std::optional<QString>(QStringLiteral("12")));
+    EXPECT_EQ(ctx.ui().getText(nullptr, "Title", "Prompt", "7"), std::nullopt);
+    EXPECT_EQ(ctx.ui().getText(nullptr, "Title", "Prompt", "7"), std::optional<QString>(QStringLiteral("7")));
+}
+
 } // namespace

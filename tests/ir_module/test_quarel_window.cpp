@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <array>
 #include <memory>
 
 using namespace tervo;
@@ -308,8 +309,22 @@ TEST_P(QuarelWindow, AmplitudeStartsTheRegulation) {
     EXPECT_EQ(w.Readout().RegulationCountdown, 3);
 }
 
-// The date of manufacture and an amplitude, each losing one of its writes in turn: the window tells
-// the failed write ("TxtMsg_p_006"); without it the module holds what was written.
+// An amplitude whose store goes unanswered: the module took the value and its regulation flag, so the
+// regulation is watched as after any amplitude, and the user is told the store was not confirmed.
+TEST_P(QuarelWindow, AnAmplitudeWhoseStoreIsNotAnsweredIsToldAndStillWatched) {
+    frmVyrnIR2ch_quarel& w = openStopped();
+    w.txtAmpli[0]->setText("600000");
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 0});
+    w.Command22_Click(0);
+    sim.clearFaults();
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_p_006")});
+    EXPECT_EQ(w.Readout().RegulationCountdown, 4);
+    EXPECT_TRUE(w.Timer1().running());
+}
+
+// The date of manufacture and an amplitude, each losing one of its writes in turn (the amplitude its
+// store too): the window tells the failed step ("TxtMsg_p_006"); without it the module holds what was
+// written.
 TEST_P(QuarelWindow, ADateOrAmplitudeTheModuleDidNotTakeIsTold) {
     const IrCellBytes today = EncodeDayCount(QDate::currentDate());
     const auto save = [this](std::function<void(frmVyrnIR2ch_quarel&)> act) {
@@ -345,8 +360,7 @@ TEST_P(QuarelWindow, ADateOrAmplitudeTheModuleDidNotTakeIsTold) {
          }),
          .cells = {{QuarelSlot, 8, {0xC0, 0x27, 0x89, 0}}, {QuarelSlot, 7, {-1, -1, 85, -1}}},
          .failure = {"TxtMsg_p_006"},
-         .success = {},
-         .lose = firstTwo},
+         .success = {}},
     };
     for (const SaveRun& s : saves)
         FailEachSaveExchange(sim, ctx.ui(), s);
@@ -464,15 +478,28 @@ TEST_P(QuarelWindow, RemoveZeroTellsWhetherTheModuleAnsweredEachFrame) {
     }
 }
 
-// The range dialog by the module's firmware: the one with subranges from 2.0.0 on.
+// The range dialog by the firmware of the window's own module: the one with subranges from 2.0.0 on,
+// whatever unit the dispatcher opened a window for last (its version text may be another module's,
+// or none at all when no window was opened by the dispatcher).
 TEST_P(QuarelWindow, RangeDialogByFirmware) {
-    for (const auto& [version, dialog] : {std::pair{"1.9.9", WindowName::frmZakresIR},
-                                          std::pair{"2.0.0", WindowName::frmZakresIR1}}) {
-        ctx.get<ServiceWindowState>().ModuleVersion = QString::fromLatin1(version);
+    const struct {
+        std::array<uint16_t, 3> version;
+        const char* lastOpened;
+        const char* dialog;
+    } cases[] = {
+        {{1, 9, 9}, "2.1.0", WindowName::frmZakresIR},
+        {{2, 0, 0}, "1.0.0", WindowName::frmZakresIR1},
+        {{2, 0, 0}, "", WindowName::frmZakresIR1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lastOpened);
+        selectSlot(QuarelSlot); // a closed window went back to the central unit
+        ctx.get<LinkState>().UnitVersionNumbers[0][QuarelSlot] = c.version;
+        ctx.get<ServiceWindowState>().ModuleVersion = QString::fromLatin1(c.lastOpened);
         frmVyrnIR2ch_quarel& w = openStopped();
         ctx.windows().clearRequested();
         w.Command6_Click();
-        EXPECT_EQ(ctx.windows().requested(), QStringList({dialog})) << version;
+        EXPECT_EQ(ctx.windows().requested(), QStringList({c.dialog})) << c.version[0] << '.' << c.version[1];
         window->CloseByProgram();
         window.reset();
     }

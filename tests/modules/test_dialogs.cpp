@@ -536,6 +536,22 @@ TEST_P(ModuleDialogTest, CrossMatrixReferenceOfDecimalCode255RoundTrips) {
     }
 }
 
+// A cell of the matrix that went unanswered at opening: the user is told and Save stays off, so that
+// no part of the matrix is saved and told as saved while a box shows nothing of the unit.
+TEST_P(ModuleDialogTest, CrossMatrixNotReadWholeKeepsSaveOff) {
+    ctx.get<CoreState>().ServiceMode = true;
+    for (const int lost : {-1, 0, 4}) { // the read lost, counted from the first; -1 none
+        SCOPED_TRACE(lost);
+        ctx.ui().clearShown();
+        if (lost >= 0)
+            sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 17, .after = lost});
+        frmCPUToxCross dialog(ctx);
+        sim.clearFaults();
+        EXPECT_EQ(ctx.ui().shownKeys(), lost < 0 ? QStringList() : QStringList({"TxtQYR_NotRead"}));
+        EXPECT_EQ(dialog.btnSave->isEnabled(), lost < 0);
+    }
+}
+
 TEST_P(ModuleDialogTest, CrossMatrixValueThatDoesNotFitWritesNothing) {
     frmCPUToxCross dialog(ctx);
     dialog.txtCrossSign[99]->setText(QStringLiteral("40000"));

@@ -414,6 +414,37 @@ TEST_P(ElchWindowTest, RemovingTheZeroSendsCommandTwenty) {
     EXPECT_EQ(cellWrites().size(), 16u);
 }
 
+// A zeroing or removal the module did not answer is told and copies nothing: the block copy is made
+// of a zeroed block only, never of the block as it stood before.
+TEST_P(ElchWindowTest, AZeroTheModuleDidNotAnswerCopiesNoBlock) {
+    const struct {
+        const char* name;
+        bool remove;
+        sim::FaultKind loss;
+    } cases[] = {
+        {"zero, request lost", false, sim::FaultKind::LostRequest},
+        {"zero, answer lost", false, sim::FaultKind::Silence},
+        {"remove, request lost", true, sim::FaultKind::LostRequest},
+        {"remove, answer lost", true, sim::FaultKind::Silence},
+    };
+    frmVyrnElch& w = open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int command = c.remove ? 20 : 5;
+        sim.clearFrames();
+        ctx.ui().clearShown();
+        sim.addStandingFault({.kind = c.loss, .frames = 2, .command = command});
+        if (c.remove)
+            w.cmdUsun_Click(2);
+        else
+            w.cmdZeruj_Click(2);
+        sim.clearFaults();
+        EXPECT_TRUE(cellWrites().empty());
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_006")});
+        EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+    }
+}
+
 TEST_P(ElchWindowTest, SaveMatrixRefusesAnEntryOutsideItsFieldBeforeTheFirstWrite) {
     frmVyrnElch& w = open();
     w.txtCalSig[0][1]->setText(QStringLiteral("-1"));
@@ -723,6 +754,31 @@ TEST_P(GasTypeDialogTest, SaveWritesEachSettingInOrderAndStores) {
     EXPECT_TRUE(d.isHidden()) << "closed after the save";
 }
 
+// The read after the range, zero shift or CO write is a step of the save: when it goes unanswered the
+// save stops there, names the step and stores nothing, and the gas is not told as saved.
+TEST_P(GasTypeDialogTest, AReadAfterAWriteWithoutAnAnswerStopsTheSave) {
+    const struct {
+        const char* step;
+        int answered; // reads answered before the lost one
+    } cases[] = {{" (Range)", 0}, {" (ZeroShift)", 1}, {" (CO)", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        frmTypElch& d = dialogFor(1);
+        d.Option1[frmTypElch::HfIndex]->setChecked(true);
+        ctx.ui().clearShown();
+        const int stores = storeCount();
+        sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 17, .after = c.answered});
+        d.OKButton_Click();
+        sim.clearFaults();
+        ASSERT_EQ(ctx.ui().shown().size(), 1);
+        EXPECT_EQ(ctx.ui().shown().front().textKey, QStringLiteral("TxtMsg_074"));
+        EXPECT_TRUE(ctx.ui().shown().front().text.endsWith(QString::fromLatin1(c.step)));
+        EXPECT_EQ(storeCount(), stores);
+        EXPECT_FALSE(d.isHidden()) << "the dialog stays open";
+        d.close();
+    }
+}
+
 TEST_P(GasTypeDialogTest, EveryBoxIsCheckedBeforeAnythingIsWritten) {
     struct Case {
         const char* box;
@@ -773,7 +829,7 @@ TEST_P(GasTypeDialogTest, AGasTheModuleDoesNotTakeKeepsTheDialogOpenWithoutStori
 TEST_P(GasTypeDialogTest, AFailedReadBackIsAFailedCompareEvenWhereItsBytesMatch) {
     frmTypElch& d = dialogFor(0);
     d.Combo1->setCurrentIndex(0); // code 255, as a read that gets no answer fills in
-    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 17, .after = 3});
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 17, .after = 4}); // the read-back of the decimal point on
     d.OKButton_Click();
     sim.clearFaults();
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_074")});

@@ -209,6 +209,26 @@ TEST_F(CalibrationWindowTest, LockingForcesTheTypedValueAndUnlockingReleasesEver
     EXPECT_EQ(sim.frameBytes(), std::vector<QByteArray>{F10(2, 129, 4094)});
 }
 
+// A lock the unit did not take is told, and the box shows the output as free again, with the panel's
+// settings controls; a lock the unit answered stays.
+TEST_F(CalibrationWindowTest, ALockTheUnitDidNotTakeIsToldAndTheBoxGoesBack) {
+    for (const bool lost : {true, false}) {
+        SCOPED_TRACE(lost ? "the forcing is lost" : "the forcing is answered");
+        centralUnit();
+        frmServiceAnaOut* w = open();
+        ctx.ui().clearShown();
+        if (lost)
+            sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 10});
+        w->Check2[1]->click();
+        sim.clearFaults();
+        EXPECT_EQ(w->Check2[1]->isChecked(), !lost);
+        EXPECT_EQ(w->Text5[1]->isVisible(), !lost);
+        EXPECT_EQ(w->btnChannel[1]->isVisible(), lost);
+        EXPECT_EQ(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_006")), lost);
+        delete window.data();
+    }
+}
+
 // The output mode of units 144 and 152 is taken when the unit answers its write and its store: the
 // other option then holds over a power cycle. Otherwise the failure is told and the options show
 // what the unit holds.

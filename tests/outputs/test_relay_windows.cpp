@@ -269,9 +269,12 @@ TEST_P(RelayWindowTest, TheTestSwitchesForSixteenTicksAndAFailedWriteStartsNoCou
     w->Timer1_Timer();
     EXPECT_TRUE(w->SSTab1->isEnabled());
 
+    // A test write the unit did not answer starts no countdown and is told.
+    ctx.ui().clearShown();
     sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 16});
     w->Command1[0]->click();
     EXPECT_TRUE(w->SSTab1->isEnabled());
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_006")});
 }
 
 // The stand-alone relay window on device 2 reads the relay states of its own unit (all off). A test
