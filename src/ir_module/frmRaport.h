@@ -4,6 +4,7 @@
 
 #include "link/ServiceWindow.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -19,8 +20,8 @@ class AppContext;
 class XYChart;
 
 // The calibration curve report: the active, the just calculated and the factory curve of the module
-// being serviced, each with its calibration points, drawn from the shared calibration tables as
-// signal over concentration. Check boxes switch each line and each set of points; any change redraws.
+// being serviced, each with its calibration points, drawn from the calibration tables of the window
+// that last showed or redrew it (its owner until then) as signal over concentration. Check boxes switch each line and each set of points; any change redraws.
 // The window only displays: it talks to no unit and writes nothing.
 class frmRaport : public ServiceWindow {
     Q_OBJECT
@@ -42,10 +43,15 @@ public:
 
     // Fills and scales the chart from the tables; the callers run it after a calibration run.
     void WypelnijWykres();
+    // From now on the chart shows the tables of the window whose context this is, redrawn at once.
+    void DrawReadsOf(AppContext& window);
     // What the chart shows now (for the tests).
     const CurveReportData& Shown() const { return shown_; }
 
 private:
+    // The window whose reads the chart shows; none: the report's owner.
+    QPointer<QObject> source_;
+    int sourceType_ = 255; // the type of that window's unit
     CurveReportData shown_;
 };
 

@@ -142,7 +142,7 @@ TEST_P(CentralWindowTest, OpeningShowsWhatTheUnitHolds) {
         EXPECT_EQ(w.RefSig[row]->text(), inLocale(references[row])) << row;
         EXPECT_EQ(w.Text8[row]->text(), QString::fromLatin1(signalTexts[row])) << row;
     }
-    const ModuleServiceState& m = ctx.get<ModuleServiceState>();
+    const ModuleServiceState& m = w.reads<ModuleServiceState>();
     EXPECT_EQ(m.ChannelMaxRange[0], 1200);
     EXPECT_EQ(m.ChannelPressCorr[4], 4);
     EXPECT_EQ(m.ChannelZeroShiftBytes[3], 9);

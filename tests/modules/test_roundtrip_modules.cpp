@@ -810,7 +810,7 @@ protected:
         open();
         ctx.get<CoreState>().CallerForm = window.get();
         auto* d = qobject_cast<diaTypMulti*>(ctx.windows().load(WindowName::diaTypMulti, window.get()));
-        d->Preset(c, ctx.get<ModuleServiceState>().ChannelGasCodes[c], window->ChannelDpCode[c],
+        d->Preset(c, window->reads<ModuleServiceState>().ChannelGasCodes[c], window->ChannelDpCode[c],
                   window->ChannelUnitByte[c]);
         return d;
     }
