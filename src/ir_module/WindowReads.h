@@ -4,16 +4,17 @@
 // the per-channel values handed to the dialogs and the like (IrModuleState, CalibrationTables,
 // ModuleServiceState, ...) are filled by a window's reads and encoded into its writes; kept program-wide,
 // a second window open beside the first (on another unit) would refill them, and the first would write
-// the second's bytes into its own unit. So a service window keeps them itself (it derives from
-// WindowReads), and the dialogs it opens for its unit work on the same ones.
+// the second's bytes into its own unit. So a window opened for a unit keeps them in its binding
+// (link/UnitRoute.h: UnitReadStore), and the dialogs it opens for its unit work on the same ones.
 //
-// Code that runs on a context reaches them with UnitReads<T>(ctx): the T of the context's window, or of
-// the window that opened the dialog whose context it is. Without such a window (the program's own
-// context, a dialog a test makes without a caller) it is the program's T.
+// Code that runs on a context reaches them with UnitReads<T>(ctx): the T of the context's window (its
+// own, or its opener's for a dialog). A service window opened for no unit (made directly, as tests
+// do) keeps them itself: it derives from WindowReads, and the dialogs it parents reach its T. Without
+// either (the program's own context, a dialog a test makes without a caller) it is the program's T.
+
+#include "link/UnitRoute.h"
 
 #include <memory>
-#include <typeindex>
-#include <unordered_map>
 
 class QObject;
 
@@ -28,36 +29,20 @@ public:
     WindowReads(const WindowReads&) = delete;
     WindowReads& operator=(const WindowReads&) = delete;
 
+    // The window's reads: those of its binding when it was opened for a unit, else its own.
+    const std::shared_ptr<UnitReadStore>& readStore();
     // The window's T, made on first use.
-    template <class T> T& reads() {
-        auto it = reads_.find(std::type_index(typeid(T)));
-        if (it == reads_.end())
-            it = reads_.emplace(std::type_index(typeid(T)), std::make_unique<Holder<T>>()).first;
-        return static_cast<Holder<T>*>(it->second.get())->value;
-    }
+    template <class T> T& reads() { return readStore()->get<T>(); }
 
 private:
-    struct HolderBase {
-        virtual ~HolderBase() = default;
-    };
-    template <class T> struct Holder : HolderBase {
-        T value{};
-    };
-    std::unordered_map<std::type_index, std::unique_ptr<HolderBase>> reads_;
+    std::shared_ptr<UnitReadStore> own_ = std::make_shared<UnitReadStore>();
 };
 
-// The window whose reads code running on the context works on: the context's window when it keeps its
-// reads, else the nearest window it belongs to (a dialog's caller) that does; null without one.
-WindowReads* ReadsOwner(AppContext& ctx);
-// The same for an object: itself or the nearest object above it that keeps its reads.
-WindowReads* ReadsOwnerOf(const QObject* object);
+// The reads code running on the context works on: its window's (see above), else those of the nearest
+// window above the context's window (a dialog's caller) that keeps them; null without one.
+std::shared_ptr<UnitReadStore> ReadsOf(AppContext& ctx);
 
 template <class T> T& UnitReads(AppContext& ctx);
-
-// The type code of the unit the context talks to, as the unit table names it; the link's current
-// unit's type (DeviceTypeCode) when the table names none for it. A window decides by it which cells a
-// unit of its type keeps a setting in, so it is its own unit's, not the unit another window opened last.
-int UnitTypeCode(AppContext& ctx);
 
 } // namespace tervo
 
@@ -66,8 +51,8 @@ int UnitTypeCode(AppContext& ctx);
 namespace tervo {
 
 template <class T> T& UnitReads(AppContext& ctx) {
-    if (WindowReads* owner = ReadsOwner(ctx))
-        return owner->reads<T>();
+    if (const std::shared_ptr<UnitReadStore> store = ReadsOf(ctx))
+        return store->get<T>();
     return ctx.get<T>();
 }
 

@@ -110,8 +110,9 @@ frmRaport::frmRaport(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, pare
 }
 
 void frmRaport::DrawReadsOf(AppContext& window) {
-    source_ = dynamic_cast<QObject*>(ReadsOwner(window));
+    source_ = ReadsOf(window);
     sourceType_ = UnitTypeCode(window);
+    sourced_ = true;
     WypelnijWykres();
 }
 
@@ -121,13 +122,12 @@ void frmRaport::WypelnijWykres() {
         shown.at(k) = Check1.at(k + 1) != nullptr && Check1.at(k + 1)->isChecked();
     }
     // The tables of the window that showed the report (of its owner until one did).
-    WindowReads* reads = ReadsOwnerOf(source_ ? source_.data() : this);
-    const IrModuleState& settings = reads != nullptr ? reads->reads<IrModuleState>() : ctx_.get<IrModuleState>();
-    const CalibrationTables& tables =
-        reads != nullptr ? reads->reads<CalibrationTables>() : ctx_.get<CalibrationTables>();
+    const std::shared_ptr<UnitReadStore> reads = sourced_ ? source_ : ReadsOf(ctx_);
+    const IrModuleState& settings = reads != nullptr ? reads->get<IrModuleState>() : ctx_.get<IrModuleState>();
+    const CalibrationTables& tables = reads != nullptr ? reads->get<CalibrationTables>() : ctx_.get<CalibrationTables>();
     const QDate date = settings.CalibrationDate;
     lblDate->setText(date.isValid() ? QLocale().toString(date, QStringLiteral("dd MMMM yyyy")) : QString());
-    shown_ = BuildCurveReport(tables, settings, shown, CurveScaleOfUnit(source_ ? sourceType_ : UnitTypeCode(ctx_)));
+    shown_ = BuildCurveReport(tables, settings, shown, CurveScaleOfUnit(sourced_ ? sourceType_ : UnitTypeCode(ctx_)));
     for (int k = 0; k < ReportSeriesCount; ++k) {
         QXYSeries* s = MSChart1->series(QString::fromLatin1(Looks().at(k).name));
         s->replace(shown_.series.at(k));

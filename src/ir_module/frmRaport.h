@@ -3,11 +3,12 @@
 #include "ir_module/CurveReport.h"
 
 #include "link/ServiceWindow.h"
+#include "link/UnitRoute.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 class QCheckBox;
 class QGroupBox;
@@ -49,9 +50,11 @@ public:
     const CurveReportData& Shown() const { return shown_; }
 
 private:
-    // The window whose reads the chart shows; none: the report's owner.
-    QPointer<QObject> source_;
-    int sourceType_ = 255; // the type of that window's unit
+    // The reads of the window that last showed the report and the type of its unit; until one did,
+    // the report's owner's.
+    std::shared_ptr<UnitReadStore> source_;
+    int sourceType_ = 255;
+    bool sourced_ = false;
     CurveReportData shown_;
 };
 
