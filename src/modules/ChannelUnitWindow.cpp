@@ -19,6 +19,7 @@
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
 #include "link/Scan.h"
+#include "link/UnitRoute.h"
 #include "link/WriteVerify.h"
 #include "modules/ChannelDialogs.h"
 #include "modules/SensorTypeDialogs.h"
@@ -536,7 +537,7 @@ bool ChannelUnitWindow::ReadsTcomp() const {
     if (config_ != ChannelUnitConfig::Central)
         return bolAddTempComp;
     try {
-        return VersionAtLeast(ctx_.get<VariableState>().CentralUnitVersion, QStringLiteral("16.3.0"));
+        return VersionAtLeast(CentralUnitVersionOf(ctx_), QStringLiteral("16.3.0"));
     } catch (const TypeMismatchError&) {
         return false;
     }
@@ -569,7 +570,7 @@ void ChannelUnitWindow::Form_Load() {
         const Unit own = unit();
         bool recentFirmware = false;
         try {
-            recentFirmware = VersionAtLeast(ctx_.get<VariableState>().CentralUnitVersion, QStringLiteral("16.2.1"));
+            recentFirmware = VersionAtLeast(CentralUnitVersionOf(ctx_), QStringLiteral("16.2.1"));
         } catch (const TypeMismatchError&) {
             recentFirmware = false;
         }
