@@ -370,10 +370,8 @@ void frmDataLogger::SaveLoggerSettings() {
 }
 
 bool frmDataLogger::Unload(bool) {
-    // Only an operation of this window keeps it open: another window's reading holds the program's
-    // busy flag for as long as it reads.
-    if (OperationScope::RunsIn(ctx_, this))
-        return false;
+    // The base refuses the user's close while an operation of this window runs; the program's busy
+    // flag is no reason to stay open, as another window's reading holds it for as long as it reads.
     SaveLoggerSettings();
     return true;
 }
