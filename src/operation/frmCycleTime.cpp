@@ -722,7 +722,7 @@ void frmCycleTime::fillZeroingControls() {
 }
 
 void frmCycleTime::LoadWorkModeWindow() {
-    s_.ScheduledZeroingSupported = ScheduledZeroingSupportedFor(type_, GetCpuFirmwareVersion(ctx_));
+    s_.ScheduledZeroingSupported = ScheduledZeroingSupportedFor(type_, CentralUnitVersionOf(ctx_));
     LocaliseWorkModeWindow();
     ArrangeWorkModeTabs();
     s_.NotReading = true;

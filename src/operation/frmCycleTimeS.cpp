@@ -155,7 +155,7 @@ frmCycleTimeS::frmCycleTimeS(AppContext& ctx, QWidget* parent)
     FirstReadPending_ = true;
     {
         const OperationScope operation(ctx_, this);
-        ScheduledZeroingSupported_ = ScheduledZeroingSupportedFor(type_, GetCpuFirmwareVersion(ctx_));
+        ScheduledZeroingSupported_ = ScheduledZeroingSupportedFor(type_, CentralUnitVersionOf(ctx_));
         LocaliseWorkModeWindow();
         NotReading_ = true;
         ApplyLiveReadingState();

@@ -294,7 +294,7 @@ void frmServiceAnaOut::LocaliseCaptions() {
         const int device = ls.NetworkMode ? unit().device % LinkState::DeviceCount : 0;
         if (ls.UnitTable[device][0][0] == 224) {
             try {
-                hundredMilli = VersionAtLeast(GetCpuFirmwareVersion(ctx_), QStringLiteral("15.0.4"));
+                hundredMilli = VersionAtLeast(CentralUnitVersionOf(ctx_), QStringLiteral("15.0.4"));
             } catch (const TypeMismatchError&) {
                 hundredMilli = false;
             }

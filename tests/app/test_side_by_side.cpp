@@ -216,6 +216,13 @@ bool UnitBound(const QPointer<QWidget>& w) {
     return kit != nullptr && kit->unitBinding().unit.has_value();
 }
 
+// Windows B that change what the program lets the user do (the access level): that is the program's
+// by design, not a read of a unit, and A's controls follow it.
+const std::set<QString>& ChangesTheAccessLevel() {
+    static const std::set<QString> windows{"frmPassword"};
+    return windows;
+}
+
 // The runs of the unit kind, in order: a window's place among them decides which opening reads of
 // each window B are lost beside it.
 std::vector<std::string> RunsOfKind(const UnitKind& kind) {
@@ -279,7 +286,7 @@ TEST_P(SideBySide, AWindowWritesOnlyWhatItReadOfItsOwnUnit) {
     ASSERT_FALSE(a.isNull());
     QStringList beside;
     for (const QString& nameB : RegisteredWindows()) {
-        if (nameB == nameA)
+        if (nameB == nameA || ChangesTheAccessLevel().contains(nameB))
             continue;
         bool serves = false;
         for (const UnitKind& k : KindsOf(nameB.toStdString()))
