@@ -12,6 +12,7 @@
 #include "ir_module/IrModuleMap.h"
 #include "ir_module/IrModuleState.h"
 #include "ir_module/ModuleDialogs.h"
+#include "ir_module/WindowReads.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
@@ -106,8 +107,8 @@ diaAVRTime::diaAVRTime(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, pa
 
     const QString caller = CallerName(ctx_);
     QObject* callerForm = CallerOf(ctx_);
-    const IrModuleState& s = ctx_.get<IrModuleState>();
-    const ModuleDialogState& d = ctx_.get<ModuleDialogState>();
+    const IrModuleState& s = UnitReads<IrModuleState>(ctx_);
+    const ModuleDialogState& d = UnitReads<ModuleDialogState>(ctx_);
     const auto hideRow = [this](int i) {
         Label1[i]->hide();
         Combo1[i]->hide();
@@ -166,7 +167,7 @@ diaAVRTime::diaAVRTime(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, pa
         }
     }
 
-    const int typeCode = ctx_.get<LinkState>().DeviceTypeCode;
+    const int typeCode = UnitTypeCode(ctx_);
     const int listedRows = IsStandaloneAnalyser(typeCode) ? 6 : Rows;
     const bool readsLimit = Is(caller, WindowName::frmKolvaCPU_4) || Is(caller, WindowName::frmTCD);
     std::optional<CallerReadingPause> pause;
@@ -193,14 +194,14 @@ diaAVRTime::diaAVRTime(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, pa
 bool diaAVRTime::ZapiszAVRTimeDoEEPROM(int value, int channel) {
     const int back = WriteAveragingByte(ctx_, channel, TimeByte, value);
     if (back >= 0)
-        ctx_.get<IrModuleState>().AveragingTimes.at(static_cast<std::size_t>(channel)) = back;
+        UnitReads<IrModuleState>(ctx_).AveragingTimes.at(static_cast<std::size_t>(channel)) = back;
     return back == value;
 }
 
 bool diaAVRTime::ZapiszAVRRounderDoEEPROM(int value, int channel) {
     const int back = WriteAveragingByte(ctx_, channel, RounderByte, value);
     if (back >= 0)
-        ctx_.get<ModuleDialogState>().AveragingRounders.at(static_cast<std::size_t>(channel)) = back;
+        UnitReads<ModuleDialogState>(ctx_).AveragingRounders.at(static_cast<std::size_t>(channel)) = back;
     return back == value;
 }
 
@@ -221,7 +222,7 @@ bool diaAVRTime::saveRows(const QString& caller, int rows) {
 void diaAVRTime::writeBack(const QString& caller) {
     QObject* form = CallerOf(ctx_);
     const auto time = [this](int c) {
-        return QString::number(ctx_.get<IrModuleState>().AveragingTimes.at(static_cast<std::size_t>(c)));
+        return QString::number(UnitReads<IrModuleState>(ctx_).AveragingTimes.at(static_cast<std::size_t>(c)));
     };
     if (Is(caller, WindowName::frmVyrnIR2ch)) {
         for (int c : {0, 1, 9})
@@ -274,7 +275,7 @@ frmAVRTimeIR::frmAVRTimeIR(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx
     DesignWindow(this, WindowName::frmAVRTimeIR, 3300, buttonsTop + 540, "frmAvr_001");
     Place(Frame1, this, "Frame1", {120, 120, 3060, 360 + Rows * RowTw}, "frmAvr_002");
     const bool quarel = CallerName(ctx_) == QLatin1String(WindowName::frmVyrnIR2ch_quarel);
-    const IrModuleState& s = ctx_.get<IrModuleState>();
+    const IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     for (int i = 0; i < Rows; ++i) {
         const int top = 300 + i * RowTw;
         Place(Label1, i, Frame1, "Label1", {120, top + 30, 1800, 285},
@@ -293,7 +294,7 @@ frmAVRTimeIR::frmAVRTimeIR(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx
 bool frmAVRTimeIR::ZapiszAVRTimeIRDoEEPROM(int value, int channel) {
     const int back = WriteAveragingByte(ctx_, channel, TimeByte, value);
     if (back >= 0)
-        ctx_.get<IrModuleState>().AveragingTimes.at(static_cast<std::size_t>(channel)) = back;
+        UnitReads<IrModuleState>(ctx_).AveragingTimes.at(static_cast<std::size_t>(channel)) = back;
     return back == value;
 }
 
@@ -327,7 +328,7 @@ void frmAVRTimeIR::OKButton_Click() {
     if (CallerName(ctx_) == QLatin1String(WindowName::frmVyrnIR2ch_quarel)) {
         for (int c = 0; c < 4; ++c)
             WriteCallerControl(CallerOf(ctx_), ArrayName("Text9", c),
-                               QString::number(ctx_.get<IrModuleState>().AveragingTimes.at(static_cast<std::size_t>(c))));
+                               QString::number(UnitReads<IrModuleState>(ctx_).AveragingTimes.at(static_cast<std::size_t>(c))));
     }
     close();
 }

@@ -5,6 +5,7 @@
 #include "core/Ui.h"
 #include "core/UnitKinds.h"
 #include "ir_module/IrModuleState.h"
+#include "ir_module/WindowReads.h"
 
 #include <algorithm>
 #include <cmath>
@@ -168,7 +169,7 @@ bool Fails(AppContext& ctx, const Generation& g, const char* key) {
 // The checks in their order; the first failure is shown.
 bool Validate(AppContext& ctx, const Generation& g, const PointRows& rows, int minimumUsed,
               CalibrationGrid& grid) {
-    const int unit = ctx.get<IrModuleState>().ChannelUnit;
+    const int unit = UnitReads<IrModuleState>(ctx).ChannelUnit;
     if (grid.Text5 == QStringLiteral("???")) {
         return Fails(ctx, g, g.rangeKey);
     }
@@ -400,7 +401,7 @@ int LiczbaPKalibracji(AppContext& ctx, CalibrationGrid& grid) {
 }
 
 bool PoprawneDaneDoKalibracji(AppContext& ctx, CalibrationGrid& grid, std::optional<double> normalisation) {
-    const int minimum = ctx.get<CalibrationTables>().ApproximationType == 0 ? 2 : 3;
+    const int minimum = UnitReads<CalibrationTables>(ctx).ApproximationType == 0 ? 2 : 3;
     Generation g = Classic;
     g.C = normalisation;
     return Validate(ctx, g, RowsOfGrid(grid), minimum, grid);
@@ -415,7 +416,7 @@ bool SygnalyKalibracyjneLiczbowe(AppContext&, CalibrationGrid& grid) {
 }
 
 bool StezeniaKalibracyjneJednakowe(AppContext& ctx, CalibrationGrid& grid) {
-    const int unit = ctx.get<IrModuleState>().ChannelUnit;
+    const int unit = UnitReads<IrModuleState>(ctx).ChannelUnit;
     return !Passes(grid, SameConcentration(RowsOfGrid(grid), unit, Classic.focusLaterRow));
 }
 
@@ -452,8 +453,8 @@ bool SygnalyKalibracyjneRosnace(AppContext&, CalibrationGrid& grid) {
 }
 
 void UstalTabKal(AppContext& ctx, CalibrationGrid& grid) {
-    CalibrationTables& t = ctx.get<CalibrationTables>();
-    const int unit = ctx.get<IrModuleState>().ChannelUnit;
+    CalibrationTables& t = UnitReads<CalibrationTables>(ctx);
+    const int unit = UnitReads<IrModuleState>(ctx).ChannelUnit;
     for (int p = 1; p <= IrCell::PointCount; ++p) {
         CalibrationGridRow& r = grid.row(p);
         if (!r.Check2) {
@@ -470,12 +471,12 @@ void UstalTabKal(AppContext& ctx, CalibrationGrid& grid) {
 }
 
 bool PokrycieZakresu(AppContext& ctx) {
-    return Covers(ctx.get<CalibrationTables>(), ctx.get<IrModuleState>().ChannelRange);
+    return Covers(UnitReads<CalibrationTables>(ctx), UnitReads<IrModuleState>(ctx).ChannelRange);
 }
 
 bool ObliczAproksymacje(AppContext& ctx) {
-    CalibrationTables& t = ctx.get<CalibrationTables>();
-    return ComputeCurve(t, ctx.get<IrModuleState>(), Classic.C, t.ApproximationType, CurveFit::Rounding::None);
+    CalibrationTables& t = UnitReads<CalibrationTables>(ctx);
+    return ComputeCurve(t, UnitReads<IrModuleState>(ctx), Classic.C, t.ApproximationType, CurveFit::Rounding::None);
 }
 
 } // namespace classic
@@ -485,38 +486,38 @@ bool ObliczAproksymacje(AppContext& ctx) {
 namespace quarel {
 
 void CopyGridToEntries(AppContext& ctx, const CalibrationGrid& grid) {
-    ctx.get<CalibrationTables>().Entries = RowsOfGrid(grid);
+    UnitReads<CalibrationTables>(ctx).Entries = RowsOfGrid(grid);
 }
 
 int CountUsedEntries(AppContext& ctx) {
-    return UsedCount(RowsOfEntries(ctx.get<CalibrationTables>()));
+    return UsedCount(RowsOfEntries(UnitReads<CalibrationTables>(ctx)));
 }
 
 bool CheckCalibrationEntries(AppContext& ctx, CalibrationGrid& grid) {
-    return Validate(ctx, Quarel, RowsOfEntries(ctx.get<CalibrationTables>()), 3, grid);
+    return Validate(ctx, Quarel, RowsOfEntries(UnitReads<CalibrationTables>(ctx)), 3, grid);
 }
 
 bool EntryConcentrationsNumeric(AppContext& ctx, CalibrationGrid& grid) {
-    return Passes(grid, BadConcentration(RowsOfEntries(ctx.get<CalibrationTables>())));
+    return Passes(grid, BadConcentration(RowsOfEntries(UnitReads<CalibrationTables>(ctx))));
 }
 
 bool EntrySignalsNumeric(AppContext& ctx, CalibrationGrid& grid) {
-    return Passes(grid, BadSignal(RowsOfEntries(ctx.get<CalibrationTables>()), Quarel.C));
+    return Passes(grid, BadSignal(RowsOfEntries(UnitReads<CalibrationTables>(ctx)), Quarel.C));
 }
 
 bool DuplicateEntryConcentrations(AppContext& ctx, CalibrationGrid& grid) {
-    const int unit = ctx.get<IrModuleState>().ChannelUnit;
+    const int unit = UnitReads<IrModuleState>(ctx).ChannelUnit;
     return !Passes(
-        grid, SameConcentration(RowsOfEntries(ctx.get<CalibrationTables>()), unit, Quarel.focusLaterRow));
+        grid, SameConcentration(RowsOfEntries(UnitReads<CalibrationTables>(ctx)), unit, Quarel.focusLaterRow));
 }
 
 bool DuplicateEntrySignals(AppContext& ctx, CalibrationGrid& grid) {
-    return !Passes(grid, SameSignal(RowsOfEntries(ctx.get<CalibrationTables>()), Quarel.signalsEqualByValue,
+    return !Passes(grid, SameSignal(RowsOfEntries(UnitReads<CalibrationTables>(ctx)), Quarel.signalsEqualByValue,
                                     Quarel.focusLaterRow));
 }
 
 bool OfferEntrySort(AppContext& ctx, CalibrationGrid& grid) {
-    CalibrationTables& t = ctx.get<CalibrationTables>();
+    CalibrationTables& t = UnitReads<CalibrationTables>(ctx);
     if (!OutOfOrder(RowsOfEntries(t))) {
         return true;
     }
@@ -539,7 +540,7 @@ bool OfferEntrySort(AppContext& ctx, CalibrationGrid& grid) {
 }
 
 void SortEntriesByConcentration(AppContext& ctx) {
-    CalibrationTables& t = ctx.get<CalibrationTables>();
+    CalibrationTables& t = UnitReads<CalibrationTables>(ctx);
     std::vector<int> positions;
     std::vector<CalibrationPointEntry> sorted;
     for (int p = 1; p <= IrCell::PointCount; ++p) {
@@ -561,12 +562,12 @@ void SortEntriesByConcentration(AppContext& ctx) {
 }
 
 bool EntrySignalsRising(AppContext& ctx, CalibrationGrid& grid) {
-    return Passes(grid, FallingSignal(RowsOfEntries(ctx.get<CalibrationTables>())));
+    return Passes(grid, FallingSignal(RowsOfEntries(UnitReads<CalibrationTables>(ctx))));
 }
 
 void FillCalibrationTables(AppContext& ctx) {
-    CalibrationTables& t = ctx.get<CalibrationTables>();
-    const int unit = ctx.get<IrModuleState>().ChannelUnit;
+    CalibrationTables& t = UnitReads<CalibrationTables>(ctx);
+    const int unit = UnitReads<IrModuleState>(ctx).ChannelUnit;
     for (int p = 1; p <= IrCell::PointCount; ++p) {
         CalibrationPointEntry& e = t.CalibrationPointEntries(p);
         for (QString* text : {&e.Concentration, &e.X1, &e.X2}) {
@@ -581,11 +582,11 @@ void FillCalibrationTables(AppContext& ctx) {
 }
 
 bool RangeCovered(AppContext& ctx) {
-    return Covers(ctx.get<CalibrationTables>(), ctx.get<IrModuleState>().ChannelRange);
+    return Covers(UnitReads<CalibrationTables>(ctx), UnitReads<IrModuleState>(ctx).ChannelRange);
 }
 
 bool ComputeCalibrationCurve(AppContext& ctx) {
-    return ComputeCurve(ctx.get<CalibrationTables>(), ctx.get<IrModuleState>(), Quarel.C, 1,
+    return ComputeCurve(UnitReads<CalibrationTables>(ctx), UnitReads<IrModuleState>(ctx), Quarel.C, 1,
                         CurveFit::Rounding::Quarel);
 }
 

@@ -38,9 +38,9 @@ struct CalibrationPointEntry {
     QString X2;
 };
 
-// The calibration tables, one program-wide set shared by the infrared windows, the stand-alone
-// analyser windows and the curve report. Owned by the application context
-// (ctx.get<CalibrationTables>()); the windows clear it when they open (KasujTabliceKalibracyjne).
+// The calibration tables of the infrared and stand-alone analyser windows. Each window keeps its own
+// set (UnitReads<CalibrationTables>(ctx), ir_module/WindowReads.h), which its dialogs and the curve report
+// it shows work on; the windows clear it when they open (KasujTabliceKalibracyjne).
 struct CalibrationTables {
     // Points 1 to 11. Columns: 1 concentration in ppm as entered, 2 X1 as entered, 3 concentration
     // read from the module, 4 X1 read from the module, 5 factory concentration, 6 factory X1, 7 X2 as

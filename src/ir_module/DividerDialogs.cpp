@@ -9,6 +9,7 @@
 #include "core/WindowNames.h"
 #include "ir_module/IrModuleMap.h"
 #include "ir_module/IrModuleState.h"
+#include "ir_module/WindowReads.h"
 #include "link/LinkState.h"
 #include "link/ServiceWindow.h"
 
@@ -160,7 +161,7 @@ void DividerDialog::placeControls(const Caption& divider, const Caption& rounder
 }
 
 void DividerDialog::preselect() {
-    const IrModuleState& s = ctx_.get<IrModuleState>();
+    const IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     Select(Option1, DividerValues(), s.Divider);
     Select(Option2, RounderChoices(), s.Rounder);
     Select(Option4, RounderChoices(), s.SecondRounder);
@@ -196,30 +197,30 @@ std::optional<IrCellBytes> DividerDialog::writeDescriptorByte(uint8_t offset, in
 }
 
 bool DividerDialog::ZapiszDividerDoEEPROM(int value) {
-    const auto back = writeWord(DividerCellOf(ctx_.get<LinkState>().DeviceTypeCode), 0, value);
+    const auto back = writeWord(DividerCellOf(UnitTypeCode(ctx_)), 0, value);
     if (!back)
         return false;
     const int stored = DecodeU16(*back);
-    ctx_.get<IrModuleState>().Divider = DecodeDivider(*back);
+    UnitReads<IrModuleState>(ctx_).Divider = DecodeDivider(*back);
     WriteCallerControl(CallerOf(ctx_), QStringLiteral("Text7"), QString::number(stored));
     return stored == value;
 }
 
 bool DividerDialog::ZapiszRounderDoEEPROM(int value) {
-    const auto back = writeWord(RoundersCellOf(ctx_.get<LinkState>().DeviceTypeCode), 0, value);
+    const auto back = writeWord(RoundersCellOf(UnitTypeCode(ctx_)), 0, value);
     if (!back)
         return false;
-    int& rounder = ctx_.get<IrModuleState>().Rounder;
+    int& rounder = UnitReads<IrModuleState>(ctx_).Rounder;
     rounder = DecodeU16(*back);
     WriteCallerControl(CallerOf(ctx_), QStringLiteral("Text8"), QString::number(rounder));
     return rounder == value;
 }
 
 bool DividerDialog::ZapiszRounder1DoEEPROM(int value) {
-    const auto back = writeWord(RoundersCellOf(ctx_.get<LinkState>().DeviceTypeCode), 2, value);
+    const auto back = writeWord(RoundersCellOf(UnitTypeCode(ctx_)), 2, value);
     if (!back)
         return false;
-    int& rounder = ctx_.get<IrModuleState>().SecondRounder;
+    int& rounder = UnitReads<IrModuleState>(ctx_).SecondRounder;
     rounder = DecodeU16(*back, 2);
     WriteCallerControl(CallerOf(ctx_), QStringLiteral("Text8a"), QString::number(rounder));
     return rounder == value;
@@ -229,7 +230,7 @@ bool DividerDialog::ZapiszUnitDoEEPROM(int value) {
     const auto back = writeDescriptorByte(UnitByte, value);
     if (!back)
         return false;
-    int& unit = ctx_.get<IrModuleState>().ChannelUnit;
+    int& unit = UnitReads<IrModuleState>(ctx_).ChannelUnit;
     unit = (*back)[UnitByte];
     QObject* caller = CallerOf(ctx_);
     WriteCallerControl(caller, QStringLiteral("Text15"), ChannelUnitText(unit));
@@ -241,7 +242,7 @@ bool DividerDialog::ZapiszDPDoEEPROM(int value) {
     const auto back = writeDescriptorByte(DecimalsByte, value);
     if (!back)
         return false;
-    int& decimals = ctx_.get<IrModuleState>().ChannelDecimals;
+    int& decimals = UnitReads<IrModuleState>(ctx_).ChannelDecimals;
     decimals = (*back)[DecimalsByte];
     WriteCallerControl(CallerOf(ctx_), QStringLiteral("Text11"), QString::number(decimals));
     return decimals == value;
@@ -291,7 +292,7 @@ void diaDividerIR::OKButton_Click() {
 // ---- FrmDividerIR ----
 
 FrmDividerIR::FrmDividerIR(AppContext& ctx, QWidget* parent) : DividerDialog(ctx, DialogGeneration::Second, parent) {
-    const IrModuleState& s = ctx_.get<IrModuleState>();
+    const IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     const bool subranges = s.SubrangeCount == 1 || s.SubrangeCount == 2;
     DesignWindow(this, WindowName::FrmDividerIR, subranges ? WideWidthTw : NarrowWidthTw, WindowHeightTw, "frmDivi_001");
     const QString rounder = ctx_.text(QStringLiteral("frmDivi_003"));
@@ -336,7 +337,7 @@ void FrmDividerIR::OKButton_Click() {
     {
         const OperationScope operation(ctx_, this);
         const CallerReadingPause pause(ctx_);
-        IrModuleState& s = ctx_.get<IrModuleState>();
+        IrModuleState& s = UnitReads<IrModuleState>(ctx_);
         // A subrange rounder is written only for a subrange the module offers.
         saved = ZapiszDividerDoEEPROM(*divider) && ZapiszRounderDoEEPROM(*rounder) && ZapiszRounder1DoEEPROM(*rounder1) &&
                 (Frame6->isHidden() || WriteSubrangeRounder(ctx_, IrCell::Subrange1, *sub1, s.Subrange1Rounder)) &&

@@ -12,6 +12,7 @@
 #include "ir_module/IrModuleMap.h"
 #include "ir_module/IrModuleState.h"
 #include "ir_module/ModuleDialogs.h"
+#include "ir_module/WindowReads.h"
 #include "link/Commands.h"
 #include "link/LinkState.h"
 #include "link/ServiceWindow.h"
@@ -60,7 +61,7 @@ diaTypIR::diaTypIR(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent
     Place(OKButton, this, "OKButton", {840, 3960, 1215, 420}, "Txt_Save");
     Place(butCancel, this, "butCancel", {2160, 3960, 1215, 420}, "Txt_Close");
     // A code without an option opens with nothing selected; Save then writes it back as read.
-    const int stored = ctx_.get<IrModuleState>().ChannelGasType;
+    const int stored = UnitReads<IrModuleState>(ctx_).ChannelGasType;
     stored_ = stored >= 0 && stored <= 255 ? stored : NoGasCode;
     if (stored >= 0 && stored < static_cast<int>(Option1.size()) && Option1[stored] != nullptr)
         Option1[stored]->setChecked(true);
@@ -83,7 +84,7 @@ bool diaTypIR::ZapiszTypGazuDoEEPROM(int code) {
         std::nullopt, &read);
     if (failed == WriteStep::None || failed == WriteStep::Mismatch) {
         const int back = read[0];
-        ctx_.get<IrModuleState>().ChannelGasType = back;
+        UnitReads<IrModuleState>(ctx_).ChannelGasType = back;
         ShowGasInCaller(ctx_, back);
     }
     return failed == WriteStep::None;
@@ -122,7 +123,7 @@ frmTypIR::frmTypIR(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent
     Place(Command1, this, "Command1", {120, 3240, 3300, 420}, "frmTIR_002");
     Place(OKButton, this, "OKButton", {840, 3780, 1215, 420}, "Txt_Save");
     Place(CancelButton, this, "CancelButton", {2160, 3780, 1215, 420}, "Txt_Close");
-    const int stored = ctx_.get<IrModuleState>().ChannelGasType;
+    const int stored = UnitReads<IrModuleState>(ctx_).ChannelGasType;
     for (int i = 0; i < OptionCount; ++i)
         if (CodeOfOption(i) == stored)
             Option1[i]->setChecked(true);
@@ -143,7 +144,7 @@ bool frmTypIR::ZapiszTypGazuDoEEPROM(int code) {
                                                static_cast<uint8_t>(code));
     if (!back)
         return false;
-    ctx_.get<IrModuleState>().ChannelGasType = (*back)[GasCodeByte];
+    UnitReads<IrModuleState>(ctx_).ChannelGasType = (*back)[GasCodeByte];
     ShowGasInCaller(ctx_, (*back)[GasCodeByte]);
     return (*back)[GasCodeByte] == code;
 }

@@ -9,6 +9,7 @@
 #include "ir_module/CalibrationCurve.h"
 #include "ir_module/IrLiveReadout.h"
 #include "ir_module/IrModuleState.h"
+#include "ir_module/WindowReads.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/UnitRoute.h"
@@ -81,22 +82,22 @@ QStringList RecordHead(AppContext& ctx, const IrRecordTexts& texts, const Calibr
               .number = [](int v) { return QString::number(v); },
               .coCorrection = generation == IrGeneration::Quarel,
               .approximationType = generation == IrGeneration::Classic,
-              .pointLines = PointFileLines(ctx, grid, ctx.get<IrModuleState>().ChannelUnit)});
+              .pointLines = PointFileLines(ctx, grid, UnitReads<IrModuleState>(ctx).ChannelUnit)});
 }
 
 QString TableLine(AppContext& ctx, int i, int32_t signal) {
-    return QString::number(int64_t(i) * ctx.get<IrModuleState>().ChannelRange) + QStringLiteral(", ") +
+    return QString::number(int64_t(i) * UnitReads<IrModuleState>(ctx).ChannelRange) + QStringLiteral(", ") +
            QString::number(signal);
 }
 
 // The signal of curve point i as it is written.
 int32_t CurveSignal(AppContext& ctx, int i) {
-    return CalInt(ctx.get<CalibrationTables>().CalCurve(i, 2));
+    return CalInt(UnitReads<CalibrationTables>(ctx).CalCurve(i, 2));
 }
 
 // Every value the run writes fits its cell: the 256 curve signals and the used points.
 bool RunValuesFit(AppContext& ctx) {
-    const CalibrationTables& t = ctx.get<CalibrationTables>();
+    const CalibrationTables& t = UnitReads<CalibrationTables>(ctx);
     for (int i = 0; i < IrCell::CurveLength; ++i) {
         const double r = t.CalCurve(i, 2);
         if (!(r > -8388608.5 && r < 8388607.5))
@@ -143,7 +144,7 @@ std::vector<int> RunCells(IrGeneration generation, bool factory) {
 
 // The grid row as the quarel entries hold it.
 CalibrationGrid GridOfEntries(AppContext& ctx) {
-    const CalibrationTables& t = ctx.get<CalibrationTables>();
+    const CalibrationTables& t = UnitReads<CalibrationTables>(ctx);
     CalibrationGrid grid;
     for (int p = 1; p <= IrCell::PointCount; ++p) {
         const CalibrationPointEntry& e = t.CalibrationPointEntries(p);
@@ -155,7 +156,7 @@ CalibrationGrid GridOfEntries(AppContext& ctx) {
 } // namespace
 
 QStringList CalibrationRecordHeadLines(AppContext& ctx, const RecordHeadForm& form) {
-    const IrModuleState& s = ctx.get<IrModuleState>();
+    const IrModuleState& s = UnitReads<IrModuleState>(ctx);
     const auto& n = form.number;
     QStringList lines{QStringLiteral("SENSOR SETTINGS"),
                       QString(),
@@ -173,7 +174,7 @@ QStringList CalibrationRecordHeadLines(AppContext& ctx, const RecordHeadForm& fo
     lines << QStringLiteral("ZeroShift:,") + n(s.ZeroShift) << QString();
     lines << form.pointLines << QString();
     if (form.approximationType)
-        lines << QStringLiteral("Approximation type:,") + n(ctx.get<CalibrationTables>().ApproximationType)
+        lines << QStringLiteral("Approximation type:,") + n(UnitReads<CalibrationTables>(ctx).ApproximationType)
               << QString();
     lines << QStringLiteral("Full Calibration Table") << QStringLiteral("Gas, Signal")
           << QStringLiteral("[ppm], [uV]");
@@ -203,8 +204,8 @@ bool ZapiszX20(AppContext& ctx, const QString& signalText) {
     const CellRead x20Cell = ReadCell(ctx, IrCell::ClassicX20);
     if (!x20Cell.ok)
         return false;
-    ctx.get<IrModuleState>().X20Signal = DecodeS24(x20Cell.d);
-    return ctx.get<IrModuleState>().X20Signal == x20;
+    UnitReads<IrModuleState>(ctx).X20Signal = DecodeS24(x20Cell.d);
+    return UnitReads<IrModuleState>(ctx).X20Signal == x20;
 }
 
 bool UsuwajZerowanie(AppContext& ctx, int channel, const IrReaderWindow& window) {
@@ -218,7 +219,7 @@ bool UsuwajZerowanie(AppContext& ctx, int channel, const IrReaderWindow& window)
 namespace {
 
 bool SendPoints(AppContext& ctx, CalibrationGrid& grid, const IrReaderWindow& window, bool factory) {
-    CalibrationTables& t = ctx.get<CalibrationTables>();
+    CalibrationTables& t = UnitReads<CalibrationTables>(ctx);
     OperationScope busy(ctx, nullptr, OperationScope::Busy, window.UstalAktywnoscWFormie);
     bool ok = true;
     for (int p = 1; p <= IrCell::PointCount && ok; ++p) {
@@ -244,7 +245,7 @@ bool SendPoints(AppContext& ctx, CalibrationGrid& grid, const IrReaderWindow& wi
 // Writes the curve into cells first + i, each point read back; column receives the values read.
 // The record file, when given, gets a line per confirmed point and the repetition marker.
 bool SendCurve(AppContext& ctx, int firstCell, int column, RecordFile* record, const IrReaderWindow& window) {
-    CalibrationTables& t = ctx.get<CalibrationTables>();
+    CalibrationTables& t = UnitReads<CalibrationTables>(ctx);
     AttemptCounter attempts("TxtQYR_030");
     OperationScope busy(ctx, nullptr, OperationScope::Busy, window.UstalAktywnoscWFormie);
     const auto end = [&](bool result) {
@@ -307,7 +308,7 @@ bool OdeslijTabeleKalibracyjnaFactory(AppContext& ctx, const IrReaderWindow& win
 }
 
 void CalibrationRun(AppContext& ctx, CalibrationGrid& grid, const IrRecordTexts& texts, const IrRunWindow& window) {
-    IrModuleState& s = ctx.get<IrModuleState>();
+    IrModuleState& s = UnitReads<IrModuleState>(ctx);
     // The reference signal of the zero point takes part in the computation; it is written to the
     // module only with the confirmed curve.
     const QString x20Text = grid.row(1).Text21;
@@ -393,7 +394,7 @@ bool WriteConfirmed(AppContext& ctx, int cell, const IrCellBytes& b, AttemptCoun
 }
 
 bool WritePoints(AppContext& ctx, bool factory) {
-    CalibrationTables& t = ctx.get<CalibrationTables>();
+    CalibrationTables& t = UnitReads<CalibrationTables>(ctx);
     AttemptCounter attempts("TxtMsg_p_072");
     for (int p = 1; p <= IrCell::PointCount; ++p) {
         if (factory) {
@@ -412,7 +413,7 @@ bool WritePoints(AppContext& ctx, bool factory) {
 
 // The curve into cells first + i, echo-confirmed; column receives the confirmed values.
 bool WriteCurve(AppContext& ctx, int firstCell, int column, const char* statusText, RecordFile* record) {
-    CalibrationTables& t = ctx.get<CalibrationTables>();
+    CalibrationTables& t = UnitReads<CalibrationTables>(ctx);
     AttemptCounter attempts("TxtMsg_p_072");
     for (int i = 0; i < IrCell::CurveLength; ++i) {
         ShowStatus(ctx, QString::fromLatin1(statusText).arg(i));
@@ -449,7 +450,7 @@ bool WriteCalibrationDate(AppContext& ctx) {
 }
 
 bool StorePressureReference(AppContext& ctx, const IrRunWindow& window) {
-    IrModuleState& s = ctx.get<IrModuleState>();
+    IrModuleState& s = UnitReads<IrModuleState>(ctx);
     const Answer pressure = SendFrame(ctx, UnitAddress(ctx), CommandCode::ReadCell,
                                       CellReadFrame(IrBank2::Pressure, MemoryType::Bank2));
     if (!pressure.ok)
@@ -540,7 +541,7 @@ void SensorCalibration(AppContext& ctx, CalibrationGrid& grid, const IrRecordTex
         window.buttons.EnableCommand7(false);
     const QString x20 = grid.row(1).Text21;
     if (IsGridNumber(x20) && std::abs(GridNumber(x20)) < 8388608.0)
-        ctx.get<IrModuleState>().X20Signal = CalInt(GridNumber(x20));
+        UnitReads<IrModuleState>(ctx).X20Signal = CalInt(GridNumber(x20));
     CopyGridToEntries(ctx, grid);
     KalibrujSensorIR(ctx, grid, texts, window);
     busy.end();

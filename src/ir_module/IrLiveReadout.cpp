@@ -4,6 +4,7 @@
 #include "core/Conversions.h"
 #include "core/CoreState.h"
 #include "ir_module/CalibrationCurve.h"
+#include "ir_module/WindowReads.h"
 
 #include <QDir>
 #include <QFile>
@@ -170,7 +171,7 @@ QString PointFileLine(const CalibrationGridRow& row, int p, int unit, int32_t k)
 }
 
 QStringList PointFileLines(AppContext& ctx, const CalibrationGrid& grid, int unit) {
-    const CalibrationTables& t = ctx.get<CalibrationTables>();
+    const CalibrationTables& t = UnitReads<CalibrationTables>(ctx);
     QStringList lines{QStringLiteral("CALIBRATION POINTS"), QStringLiteral("#, Gas, , X1i, , X2i, ,K1i, ,Active")};
     for (int p = 1; p <= IrCell::PointCount; ++p)
         lines << PointFileLine(grid.row(p), p, unit, t.CalPointSignals(p, 2));

@@ -9,10 +9,10 @@
 
 namespace tervo {
 
-// The decoded settings of the infrared module whose window is open, shared by the infrared windows,
-// the module dialogs and the stand-alone analyser windows. The settings readers fill them; the
-// window handlers and dialogs change them after each verified write. Owned by the application
-// context (ctx.get<IrModuleState>()).
+// The decoded settings of the infrared module (or stand-alone analyser) a window serves. Each window
+// keeps its own (UnitReads<IrModuleState>(ctx), ir_module/WindowReads.h), shared with the module dialogs
+// it opens: its settings readers fill them, its handlers and dialogs change them after each verified
+// write.
 struct IrModuleState {
     QDate CalibrationDate;    // cell 1
     int ChannelRange = 0;     // cell 14 bytes 0-1: the step, ppm per curve point

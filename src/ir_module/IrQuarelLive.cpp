@@ -6,6 +6,7 @@
 #include "core/OperationScope.h"
 #include "ir_module/IrModuleState.h"
 #include "ir_module/IrReaders.h"
+#include "ir_module/WindowReads.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/UnitRoute.h"
@@ -31,7 +32,7 @@ LiveReadout::LiveReadout(AppContext& ctx) : ctx_(ctx), recording_(ctx, IrGenerat
 
 bool LiveReadout::OdczytCykliczny(const LiveWindow& window) {
     const CoreState& core = ctx_.get<CoreState>();
-    IrModuleState& s = ctx_.get<IrModuleState>();
+    IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     LiveTexts& t = texts_;
     int bar = 0;
     const auto show = [&] {

@@ -9,6 +9,7 @@
 #include "core/Ui.h"
 #include "core/Waits.h"
 #include "ir_module/IrModuleState.h"
+#include "ir_module/WindowReads.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/LinkPorts.h"
@@ -56,7 +57,7 @@ struct SettingRead {
 // Reads the settings in their order; a failed read leaves its setting and goes on.
 // True when every cell answered; a cell that did not leaves its setting as it was.
 bool ReadSettings(AppContext& ctx, IrGeneration generation, const std::vector<SettingRead>& reads) {
-    IrModuleState& s = ctx.get<IrModuleState>();
+    IrModuleState& s = UnitReads<IrModuleState>(ctx);
     bool all = true;
     for (const SettingRead& r : reads) {
         if (const auto c = ReadModuleCell(ctx, generation, r.cell)) {
@@ -106,7 +107,7 @@ const SettingRead RoundersRead{IrCell::Rounders, [](IrModuleState& s, const IrCe
 // The s24 values of one of the curves into a CalCurve column.
 bool ReadCurve(AppContext& ctx, IrGeneration generation, bool factory, int column,
                const std::function<QString(int)>& status) {
-    CalibrationTables& t = ctx.get<CalibrationTables>();
+    CalibrationTables& t = UnitReads<CalibrationTables>(ctx);
     bool all = true;
     for (int i = 0; i < IrCell::CurveLength; ++i) {
         IrReadersShowStatus(ctx, status(i));
@@ -124,7 +125,7 @@ bool ReadCurve(AppContext& ctx, IrGeneration generation, bool factory, int colum
 // their in-use flags into CalPointFlags column 2 (active) or 3 (factory).
 bool ReadPointsIntoTables(AppContext& ctx, IrGeneration generation, bool factory,
                           const std::function<QString(int)>& status) {
-    CalibrationTables& t = ctx.get<CalibrationTables>();
+    CalibrationTables& t = UnitReads<CalibrationTables>(ctx);
     bool all = true;
     const auto read = [&](int cell, const std::function<void(const IrCellBytes&)>& store) {
         const auto c = ReadModuleCell(ctx, generation, cell);
@@ -172,8 +173,8 @@ bool ReadPointsIntoGrid(AppContext& ctx, IrGeneration generation, CalibrationGri
         WaitTicks(ctx, 3);
     }
     OperationScope busy(ctx, nullptr, OperationScope::Busy, window.UstalAktywnoscWFormie);
-    CalibrationTables& t = ctx.get<CalibrationTables>();
-    const int unit = ctx.get<IrModuleState>().ChannelUnit;
+    CalibrationTables& t = UnitReads<CalibrationTables>(ctx);
+    const int unit = UnitReads<IrModuleState>(ctx).ChannelUnit;
     const int flagColumn = factory ? 3 : 2;
     bool complete = true;
     for (int p = 1; p <= IrCell::PointCount && complete; ++p) {
@@ -258,7 +259,7 @@ bool CzytajCharakterystykeIR(AppContext& ctx, const IrReaderWindow& window) {
     });
     emit ctx.notifier().UpdateStatusBar(false);
     // A failed read leaves the tables incomplete: the chart reads them again next time.
-    ctx.get<CalibrationTables>().CurveLoaded = all;
+    UnitReads<CalibrationTables>(ctx).CurveLoaded = all;
     busy.end();
     if (window.EnableCommand7)
         window.EnableCommand7(true);
@@ -313,7 +314,7 @@ bool CzytajNastawyIR(AppContext& ctx) {
         if (identity.ok) {
             const Unit unit = CurrentUnit(ctx);
             const int type = ls.UnitTable.at(unit.device % LinkState::DeviceCount).at(unit.slot % LinkState::SlotCount)[0];
-            ctx.get<IrModuleState>().ModuleMajorVersion = ModuleMajorVersionOf(identity[2], type);
+            UnitReads<IrModuleState>(ctx).ModuleMajorVersion = ModuleMajorVersionOf(identity[2], type);
         }
         // The major version decides how the zero gas is kept: without it the settings are not all known.
         ok = identity.ok && ok;
@@ -381,7 +382,7 @@ bool ReadCalibrationCurves(AppContext& ctx) {
     });
     IrReadersShowStatus(ctx, ctx.text(QStringLiteral("TxtMDIG_043")));
     // A failed read leaves the tables incomplete: the chart reads them again next time.
-    ctx.get<CalibrationTables>().CurveLoaded = all;
+    UnitReads<CalibrationTables>(ctx).CurveLoaded = all;
     return all;
 }
 

@@ -12,6 +12,8 @@
 #include "ir_module/CalibrationCurve.h"
 #include "ir_module/IrLiveReadout.h"
 #include "ir_module/IrModuleState.h"
+#include "ir_module/WindowReads.h"
+#include "ir_module/frmRaport.h"
 #include "link/Commands.h"
 #include "link/LiveReading.h"
 
@@ -92,7 +94,7 @@ std::optional<GridFocus> TickedRowFocus(const IrGridBoxes& b, int row) {
 }
 
 void CaptureIntoRow(AppContext& ctx, const IrGridBoxes& b, int row, const QString& serialText) {
-    const IrModuleState& s = ctx.get<IrModuleState>();
+    const IrModuleState& s = UnitReads<IrModuleState>(ctx);
     if (!s.LiveSignalsAnswered) {
         ctx.ui().messageKey(QStringLiteral("TxtIR_NoAnswer"), MsgButtons::Ok, MsgIcon::Warning);
         return;
@@ -108,7 +110,7 @@ void FillHypotheticalData(AppContext& ctx, const IrGridBoxes& b, IrGeneration ge
     const bool classic = generation == IrGeneration::Classic;
     const auto& x1 = classic ? ClassicDemoSignals : QuarelDemoSignals;
     const int32_t x2 = classic ? ClassicDemoSignals[0] : QuarelDemoReference;
-    const IrModuleState& s = ctx.get<IrModuleState>();
+    const IrModuleState& s = UnitReads<IrModuleState>(ctx);
     for (int p = 1; p <= IrCell::PointCount; ++p) {
         const auto i = size_t(p);
         const double ppm = double(p - 1) * s.ChannelRange * 25;
@@ -270,7 +272,8 @@ bool IrServiceWindow::eventFilter(QObject* watched, QEvent* event) {
 
 IrModuleWindow::IrModuleWindow(AppContext& ctx, QWidget* parent, IrGeneration generation, QString haltKey,
                                QString readKey)
-    : IrServiceWindow(ctx, parent, std::move(haltKey), std::move(readKey)), generation_(generation) {}
+    : IrServiceWindow(ctx, parent, std::move(haltKey), std::move(readKey)),
+      moduleVersion_(ctx.get<ServiceWindowState>().ModuleVersion), generation_(generation) {}
 
 IrModuleWindow::~IrModuleWindow() = default;
 
@@ -322,10 +325,13 @@ void IrModuleWindow::Correction(int cell, int& factor, QLineEdit* box, const IrC
 void IrModuleWindow::ShowReportWindow() {
     OperationScope::settle(ctx_, EnableRule());
     const QString report = QString::fromLatin1(WindowName::frmRaport);
-    if (QWidget* open = ctx_.windows().find(report))
+    // The report shows this window's tables, also when another window opened it.
+    if (auto* open = qobject_cast<frmRaport*>(ctx_.windows().find(report))) {
+        open->DrawReadsOf(ctx_);
         open->setFocus();
-    else
+    } else {
         ctx_.windows().open(report, GetShowStyle(ctx_), this);
+    }
 }
 
 } // namespace tervo

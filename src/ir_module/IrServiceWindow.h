@@ -3,6 +3,7 @@
 #include "ir_module/CalibrationTables.h"
 #include "ir_module/IrModuleMap.h"
 #include "ir_module/IrReaders.h"
+#include "ir_module/WindowReads.h"
 #include "link/ServiceWindow.h"
 
 #include <QString>
@@ -113,7 +114,7 @@ void OpenModuleDialogFor(AppContext& ctx, QWidget* window, LiveReading& reading,
 // The base of the service windows of the infrared modules and of the stand-alone analysers: the
 // controls they all have, with the same names and roles, and what they do alike with them. A window
 // reads live while OperationBusy is set; UstalAktywnoscWFormie then enables what may be used.
-class IrServiceWindow : public ServiceWindow {
+class IrServiceWindow : public ServiceWindow, public WindowReads {
     Q_OBJECT
 public:
     static constexpr int GridRows = IrCell::PointCount;
@@ -301,6 +302,9 @@ protected:
     void ShowReportWindow();
 
     std::unique_ptr<LiveReading> timer1_;
+    // The firmware version of the window's module, as the dispatcher read it when it opened the window
+    // (a window opened later on another unit changes the program's).
+    QString moduleVersion_;
 
 private:
     IrGeneration generation_;

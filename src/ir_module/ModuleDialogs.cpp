@@ -13,6 +13,7 @@
 #include "ir_module/IrModuleState.h"
 #include "ir_module/NtcDialogs.h"
 #include "ir_module/RangeDialogs.h"
+#include "ir_module/WindowReads.h"
 #include "ir_module/ZeroShiftDialogs.h"
 #include "ir_module/frmSerialIR.h"
 #include "link/Commands.h"
@@ -59,7 +60,7 @@ CallerReadingPause::~CallerReadingPause() {
 bool SetNtcChannel(AppContext& ctx, int channel) {
     if (channel < 1)
         return false;
-    ctx.get<ModuleDialogState>().NtcChannel = channel;
+    UnitReads<ModuleDialogState>(ctx).NtcChannel = channel;
     return true;
 }
 
@@ -112,7 +113,7 @@ bool WriteSubrangeRounder(AppContext& ctx, int cell, int value, int& stored) {
 }
 
 void ShowRounderInCaller(AppContext& ctx) {
-    const IrModuleState& s = ctx.get<IrModuleState>();
+    const IrModuleState& s = UnitReads<IrModuleState>(ctx);
     QObject* caller = CallerOf(ctx);
     const bool main = s.SelectedRange == 0;
     const int rounder = main ? s.Rounder : (s.SelectedRange == 1 ? s.Subrange1Rounder : s.Subrange2Rounder);

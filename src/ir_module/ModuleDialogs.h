@@ -24,7 +24,8 @@ namespace tervo {
 class AppContext;
 class LiveReading;
 
-// What the module dialogs keep besides the infrared settings (ctx.get<ModuleDialogState>()).
+// What the module dialogs keep besides the infrared settings, with the window that opens them
+// (UnitReads<ModuleDialogState>(ctx), ir_module/WindowReads.h).
 struct ModuleDialogState {
     static constexpr int Channels = 13;
     // The 8-digit text of the serial number last read back by the serial-number window.

@@ -11,6 +11,7 @@
 #include "core/WindowNames.h"
 #include "ir_module/IrModuleMap.h"
 #include "ir_module/ModuleDialogs.h"
+#include "ir_module/WindowReads.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
@@ -182,8 +183,8 @@ void NtcDialog::keyPressEvent(QKeyEvent* event) {
 
 diaVyrnIRNTCCalib::diaVyrnIRNTCCalib(AppContext& ctx, QWidget* parent)
     : NtcDialog(ctx, parent, "TxtMult_003", "Txt_Halt") {
-    const int type = ctx_.get<LinkState>().DeviceTypeCode;
-    channel_ = NtcChannelOf(type, ctx_.get<ModuleDialogState>().NtcChannel);
+    const int type = UnitTypeCode(ctx_);
+    channel_ = NtcChannelOf(type, UnitReads<ModuleDialogState>(ctx_).NtcChannel);
     smallUnit_ = IsSmallNtcUnit(type);
 
     const auto withColon = [this](const char* key) {

@@ -13,6 +13,7 @@
 #include "ir_module/IrModuleMap.h"
 #include "ir_module/IrModuleState.h"
 #include "ir_module/ModuleDialogs.h"
+#include "ir_module/WindowReads.h"
 #include "link/Commands.h"
 #include "link/LinkState.h"
 #include "link/ServiceWindow.h"
@@ -72,14 +73,14 @@ void PreselectRange(std::span<QRadioButton* const> options, int step, bool sixte
 
 // The caller's range boxes show the step the unit holds and its name.
 void ShowRangeInCaller(AppContext& ctx) {
-    const int step = ctx.get<IrModuleState>().ChannelRange;
+    const int step = UnitReads<IrModuleState>(ctx).ChannelRange;
     WriteCallerControl(CallerOf(ctx), QStringLiteral("Text4"), QString::number(step));
     WriteCallerControl(CallerOf(ctx), QStringLiteral("Text5"), IrRangeName(step));
 }
 
 // The question of the second-generation dialogs before the range is written; true on OK.
 bool ConfirmQuarelRange(AppContext& ctx, int rangeNumber, const QString& caption) {
-    const bool same = RangeNumberOfStep(ctx.get<IrModuleState>().ChannelRange, false) == rangeNumber;
+    const bool same = RangeNumberOfStep(UnitReads<IrModuleState>(ctx).ChannelRange, false) == rangeNumber;
     const QString first = same ? QStringLiteral("TxtMsg_p_093") : QStringLiteral("TxtMsg_p_089");
     const QString second = same ? QStringLiteral("TxtMsg_p_094") : QStringLiteral("TxtMsg_p_091");
     const QString text = ctx.text(first) + QLatin1Char(' ') + caption + QLatin1Char('\n') + ctx.text(second);
@@ -98,9 +99,9 @@ void WriteQuarelRange(AppContext& ctx, QDialog* dialog, int rangeNumber) {
         const auto back = WriteStoreReadModuleCell(ctx, CommandCode::WriteWord, IrCell::Range, 0,
                                                    static_cast<uint8_t>(step % 256), static_cast<uint8_t>(step / 256));
         if (back) {
-            ctx.get<IrModuleState>().ChannelRange = DecodeU16(*back);
+            UnitReads<IrModuleState>(ctx).ChannelRange = DecodeU16(*back);
             ShowRangeInCaller(ctx);
-            saved = ctx.get<IrModuleState>().ChannelRange == step;
+            saved = UnitReads<IrModuleState>(ctx).ChannelRange == step;
         }
     }
     if (!saved) {
@@ -163,14 +164,14 @@ int RangeCellOf(int deviceTypeCode) {
 // ---- diaZakresIR ----
 
 diaZakresIR::diaZakresIR(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
-    sixteen_ = OffersFifteenPercent(ctx_.get<LinkState>().DeviceTypeCode);
+    sixteen_ = OffersFifteenPercent(UnitTypeCode(ctx_));
     const int buttonsTop = 600 + OptionCount * OptionRowTw;
     DesignWindow(this, WindowName::diaZakresIR, 2820, buttonsTop + 540, "TxtMsg_063");
     Place(Frame1, this, "Frame1", {120, 120, 2580, 360 + OptionCount * OptionRowTw}, "TxtMsg_063");
     PlaceRangeOptions(Option1, Frame1, sixteen_);
     Place(Command1, this, "Command1", {120, buttonsTop, 1215, 420}, "Txt_Save");
     Place(Command2, this, "Command2", {1440, buttonsTop, 1215, 420}, "Txt_Close");
-    PreselectRange(Option1, ctx_.get<IrModuleState>().ChannelRange, sixteen_);
+    PreselectRange(Option1, UnitReads<IrModuleState>(ctx_).ChannelRange, sixteen_);
     connect(Command1, &QPushButton::clicked, this, &diaZakresIR::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &diaZakresIR::Command2_Click);
     LocaliseWindow(ctx_, this);
@@ -180,12 +181,12 @@ bool diaZakresIR::ZapiszZakresDoEEPROM(int rangeNumber) {
     const std::optional<int> step = DeltaPPMWgNrZakresu(rangeNumber, sixteen_);
     if (!step)
         return false;
-    const int cell = RangeCellOf(ctx_.get<LinkState>().DeviceTypeCode);
+    const int cell = RangeCellOf(UnitTypeCode(ctx_));
     std::array<uint8_t, 4> d{};
     const CellWrite write = CellWrite::Word(cell, 0, static_cast<uint8_t>(*step % 256), static_cast<uint8_t>(*step / 256));
     const WriteStep failed = WriteVerified(ctx_, write, StoreAfterWrite::Yes, std::nullopt, &d);
     if (failed == WriteStep::None || failed == WriteStep::Mismatch) {
-        ctx_.get<IrModuleState>().ChannelRange = d[0] + 256 * d[1];
+        UnitReads<IrModuleState>(ctx_).ChannelRange = d[0] + 256 * d[1];
         ShowRangeInCaller(ctx_);
     }
     return failed == WriteStep::None;
@@ -223,7 +224,7 @@ frmZakresIR::frmZakresIR(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, 
     PlaceRangeOptions(Option1, Frame1, false);
     Place(Command1, this, "Command1", {120, buttonsTop, 1215, 420}, "Txt_Save");
     Place(Command2, this, "Command2", {1440, buttonsTop, 1215, 420}, "Txt_Close");
-    PreselectRange(Option1, ctx_.get<IrModuleState>().ChannelRange, false);
+    PreselectRange(Option1, UnitReads<IrModuleState>(ctx_).ChannelRange, false);
     connect(Command1, &QPushButton::clicked, this, &frmZakresIR::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &frmZakresIR::Command2_Click);
     LocaliseWindow(ctx_, this);
@@ -252,7 +253,7 @@ const std::array<int, frmZakresIR1::RounderCount>& frmZakresIR1::RounderValues()
 
 frmZakresIR1::frmZakresIR1(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) {
     const bool complete = readSettings();
-    const IrModuleState& s = ctx_.get<IrModuleState>();
+    const IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     static constexpr int Widths[3] = {2940, 5085, 7290};
     const int buttonsTop = 600 + 360 + OptionCount * OptionRowTw;
     DesignWindow(this, WindowName::frmZakresIR1, Widths[s.SubrangeCount], buttonsTop + 540, "frmZIR_001");
@@ -309,7 +310,7 @@ frmZakresIR1::frmZakresIR1(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx
 
 bool frmZakresIR1::readSettings() {
     const CallerReadingPause pause(ctx_);
-    IrModuleState& s = ctx_.get<IrModuleState>();
+    IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     // The first read after the window opens may be answered late; the second answer counts, whatever
     // became of the first.
     [[maybe_unused]] const CellRead early = ReadCell(ctx_, IrCell::Range);
@@ -357,7 +358,7 @@ void frmZakresIR1::SetSubrangeCount(int n) {
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
-    ctx_.get<IrModuleState>().SubrangeCount = n;
+    UnitReads<IrModuleState>(ctx_).SubrangeCount = n;
 }
 
 void frmZakresIR1::keyReleaseEvent(QKeyEvent* event) {
@@ -372,7 +373,7 @@ void frmZakresIR1::keyReleaseEvent(QKeyEvent* event) {
 }
 
 bool frmZakresIR1::writeSubranges(int selected) {
-    IrModuleState& s = ctx_.get<IrModuleState>();
+    IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     if (selected != s.SelectedRange &&
         !WriteCellByte(ctx_, IrCell::Range, SelectedRangeByte, static_cast<uint8_t>(selected)))
         return false;
@@ -395,15 +396,15 @@ bool frmZakresIR1::writeSubranges(int selected) {
 }
 
 bool frmZakresIR1::ZapiszRounderSubRange1DoEEPROM(int value) {
-    return WriteSubrangeRounder(ctx_, IrCell::Subrange1, value, ctx_.get<IrModuleState>().Subrange1Rounder);
+    return WriteSubrangeRounder(ctx_, IrCell::Subrange1, value, UnitReads<IrModuleState>(ctx_).Subrange1Rounder);
 }
 
 bool frmZakresIR1::ZapiszRounderSubRange2DoEEPROM(int value) {
-    return WriteSubrangeRounder(ctx_, IrCell::Subrange2, value, ctx_.get<IrModuleState>().Subrange2Rounder);
+    return WriteSubrangeRounder(ctx_, IrCell::Subrange2, value, UnitReads<IrModuleState>(ctx_).Subrange2Rounder);
 }
 
 void frmZakresIR1::Command1_Click() {
-    const IrModuleState& s = ctx_.get<IrModuleState>();
+    const IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     Ui& ui = ctx_.ui();
     const int option = FirstChecked(Option1);
     if (option < 0) {

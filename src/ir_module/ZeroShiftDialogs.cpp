@@ -12,6 +12,7 @@
 #include "ir_module/IrModuleMap.h"
 #include "ir_module/IrModuleState.h"
 #include "ir_module/ModuleDialogs.h"
+#include "ir_module/WindowReads.h"
 #include "link/LinkState.h"
 #include "link/ServiceWindow.h"
 #include "link/WriteVerify.h"
@@ -67,7 +68,7 @@ bool WriteZeroShift(AppContext& ctx, DialogGeneration generation, int value, QOb
                                        StoreAfterWrite::No);
     if (!back)
         return false;
-    IrModuleState& s = ctx.get<IrModuleState>();
+    IrModuleState& s = UnitReads<IrModuleState>(ctx);
     s.ZeroShift = DecodeU16(*back);
     WriteCallerControl(caller, QStringLiteral("txtZeroShift"), QString::number(s.ZeroShift));
     WriteCallerControl(caller, QStringLiteral("Label16"), ZeroShiftLabelText(s.ZeroShift, s.ChannelRange));
@@ -82,7 +83,7 @@ bool WriteZeroGas(AppContext& ctx, DialogGeneration generation, int value) {
                                        StoreAfterWrite::No);
     if (!back)
         return false;
-    ctx.get<IrModuleState>().ZeroGas = DecodeU16(*back);
+    UnitReads<IrModuleState>(ctx).ZeroGas = DecodeU16(*back);
     return true;
 }
 
@@ -167,7 +168,7 @@ diaZeroShiftIR::diaZeroShiftIR(AppContext& ctx, QWidget* parent) : ServiceDialog
     Place(OKButton, this, "OKButton", {2040, 1620, 1215, 420}, "Txt_Save");
     Place(CancelButton, this, "CancelButton", {3360, 1620, 1215, 420}, "Txt_Close");
 
-    const IrModuleState& s = ctx_.get<IrModuleState>();
+    const IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     QObject* caller = CallerOf(ctx_);
     keptInPpm_ = ZeroGasKeptInPpm(UnitVersion(ctx_.get<LinkState>(), unit()));
     formatDecimals_ = ResultFormatDecimals(caller, s.ChannelDecimals);
@@ -187,7 +188,7 @@ diaZeroShiftIR::diaZeroShiftIR(AppContext& ctx, QWidget* parent) : ServiceDialog
 }
 
 std::optional<int> diaZeroShiftIR::zeroGasToWrite(double typed) {
-    const IrModuleState& s = ctx_.get<IrModuleState>();
+    const IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     Ui& ui = ctx_.ui();
     const auto refuse = [&ui] {
         ui.messageKey(QStringLiteral("TxtMsg_065"), MsgButtons::Ok, MsgIcon::Critical);
@@ -201,7 +202,7 @@ std::optional<int> diaZeroShiftIR::zeroGasToWrite(double typed) {
             return refuse();
         return static_cast<int>(zeroGas);
     }
-    const int type = ctx_.get<LinkState>().DeviceTypeCode;
+    const int type = UnitTypeCode(ctx_);
     double zeroGas = RoundHalfEven(typed * Power10(s.ChannelDecimals));
     if (IsStandaloneAnalyser(type)) {
         if (s.ChannelDecimals == 255) {
@@ -244,7 +245,7 @@ bool diaZeroShiftIR::ZapiszZeroShiftDoEEPROM(int value, QObject* caller) {
 bool diaZeroShiftIR::ZapiszZeroGasDoEEPROM(int value, QObject* caller) {
     if (!WriteZeroGas(ctx_, DialogGeneration::First, value))
         return false;
-    const IrModuleState& s = ctx_.get<IrModuleState>();
+    const IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     WriteCallerControl(caller, QStringLiteral("txtZeroGas"),
                        ZeroGasText(s.ZeroGas, s.ChannelUnit, s.ChannelDecimals, keptInPpm_, formatDecimals_));
     return s.ZeroGas == value;
@@ -269,7 +270,7 @@ frmZeroShift::frmZeroShift(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx
     Place(OKButton, this, "OKButton", {2040, 1620, 1215, 420}, "Txt_Save");
     Place(CancelButton, this, "CancelButton", {3360, 1620, 1215, 420}, "Txt_Close");
 
-    const IrModuleState& s = ctx_.get<IrModuleState>();
+    const IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     Text1->setText(QString::number(s.ZeroShift));
     const auto [zeroGas, unit] =
         QuarelZeroGasText(s.ZeroGas, s.ChannelDecimals, s.ModuleMajorVersion, ChannelUnitText(s.ChannelUnit));
@@ -281,7 +282,7 @@ frmZeroShift::frmZeroShift(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx
 }
 
 void frmZeroShift::OKButton_Click() {
-    const IrModuleState& s = ctx_.get<IrModuleState>();
+    const IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     const bool wholePpm = s.ModuleMajorVersion > 1;
     const std::optional<double> shift = WholeNumberOf(Text1);
     const std::optional<double> zeroGas = WholeNumberOf(Text2, wholePpm ? 1.0 : Power10(s.ChannelDecimals));
@@ -302,7 +303,7 @@ bool frmZeroShift::ZapiszZeroShiftDoEEPROM(int value, QObject* caller) {
 bool frmZeroShift::ZapiszZeroGasDoEEPROM(int value, QObject* caller) {
     if (!WriteZeroGas(ctx_, DialogGeneration::Second, value))
         return false;
-    const IrModuleState& s = ctx_.get<IrModuleState>();
+    const IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     WriteCallerControl(caller, QStringLiteral("txtZeroGas"),
                        QuarelZeroGasText(s.ZeroGas, s.ChannelDecimals, s.ModuleMajorVersion, {}).first);
     return s.ZeroGas == value;

@@ -7,6 +7,7 @@
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "ir_module/ModuleDialogs.h"
+#include "ir_module/WindowReads.h"
 #include "link/LinkState.h"
 #include "link/ServiceWindow.h"
 
@@ -84,7 +85,7 @@ void diaDryftTermiczny::Capture(int set, int point) {
     QObject* caller = CallerOf(ctx_);
     signal(set, point)->setText(ReadCallerText(caller, QStringLiteral("Text1")));
     temperature(set, point)->setText(
-        ReadCallerText(caller, CallerTemperatureBox(ctx_.get<LinkState>().DeviceTypeCode)));
+        ReadCallerText(caller, CallerTemperatureBox(UnitTypeCode(ctx_))));
 }
 
 void diaDryftTermiczny::Command13_Click() {
@@ -100,8 +101,9 @@ void diaDryftTermiczny::Command13_Click() {
         const CallerReadingPause pause(ctx_);
         setEnabled(false);
         result = WriteTemperatureTable(ctx_, table);
-        if (result == TemperatureSave::Saved)
-            ReadTable();
+        // The table read back shows what the module holds; one not read back confirms nothing.
+        if (result == TemperatureSave::Saved && !ReadTable())
+            result = TemperatureSave::WriteFailed;
         setEnabled(true);
     }
     if (result == TemperatureSave::Saved)

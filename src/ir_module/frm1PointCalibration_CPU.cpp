@@ -12,6 +12,7 @@
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "ir_module/IrModuleMap.h"
+#include "ir_module/WindowReads.h"
 #include "link/Commands.h"
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
@@ -137,7 +138,7 @@ void frm1PointCalibration_CPU::UstalAktywnosc() {
     }
     Command1->setEnabled(!busy);
     Command4->setText(ctx_.text(busy ? QStringLiteral("Txt_Stop") : QStringLiteral("frmQYRA_014")));
-    if (ctx_.get<LinkState>().DeviceTypeCode == UnitTypes::Drupa) {
+    if (UnitTypeCode(ctx_) == UnitTypes::Drupa) {
         for (int i = 1; i < Rows; ++i) {
             for (QWidget* w : std::initializer_list<QWidget*>{lblChnName.at(i), txtWynik.at(i), lblUnit1.at(i),
                                                               txtSignal.at(i), lblSignalUnit.at(i), RefSig.at(i),
@@ -151,7 +152,6 @@ void frm1PointCalibration_CPU::UstalAktywnosc() {
 
 void frm1PointCalibration_CPU::Reload() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const LinkState& ls = ctx_.get<LinkState>();
     ProgressBar1->setMaximum(ProgressSteps);
     ProgressBar1->setValue(0);
     OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnosc(); });
@@ -169,7 +169,7 @@ void frm1PointCalibration_CPU::Reload() {
             const auto& d = descriptor.d;
             decimals_.at(i) = d[3];
             units_.at(i) = d[2];
-            const QString unit = PhysicalUnitName(d[2], ls.DeviceTypeCode);
+            const QString unit = PhysicalUnitName(d[2], UnitTypeCode(ctx_));
             lblUnit1.at(i)->setText(unit);
             lblJednostka.at(i)->setText(unit);
             lblChnName.at(i)->setText(ElectrochemicalGasName(d[0]));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ir_module/WindowReads.h"
 #include "link/ServiceWindow.h"
 
 #include <QString>
@@ -40,7 +41,7 @@ CpuWizardLayout CpuWizardLayoutOf(int typeCode, int firmwareMajor);
 // once, and the calibration of one channel to the reference typed beside it. The unit computes; the
 // wizard sends no store command. Its designed captions ("Kalibracja jednopunktowa CPU", the calibrate
 // buttons "Kalib.") are replaced by dictionary texts when it loads.
-class frm1PointCalibration_CPU : public ServiceWindow {
+class frm1PointCalibration_CPU : public ServiceWindow, public WindowReads {
     Q_OBJECT
 public:
     explicit frm1PointCalibration_CPU(AppContext& ctx, QWidget* parent = nullptr);

@@ -15,6 +15,7 @@
 #include "ir_module/IrLiveReadout.h"
 #include "ir_module/IrModuleState.h"
 #include "ir_module/IrReaders.h"
+#include "ir_module/WindowReads.h"
 #include "ir_module/frmRaport.h"
 #include "link/Commands.h"
 #include "link/LinkState.h"
@@ -147,7 +148,7 @@ std::optional<int> frm2PointCalibration::CalibrationGasValue(const QString& text
 
 void frm2PointCalibration::ReadSettings() {
     const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnosc(); });
-    IrModuleState& s = ctx_.get<IrModuleState>();
+    IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     const LinkState& ls = ctx_.get<LinkState>();
     if (const auto c = ReadModuleCell(ctx_, IrGeneration::Classic, IrCell::Descriptor)) {
         s.ChannelGasType = (*c)[0];
@@ -184,7 +185,7 @@ void frm2PointCalibration::UstalAktywnosc() {
 }
 
 void frm2PointCalibration::Timer1_Timer() {
-    IrModuleState& s = ctx_.get<IrModuleState>();
+    IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     ctx_.mainWindow().SetStatusText(ctx_.text(QStringLiteral("TxtQYR_038")));
     s.LiveSignalsAnswered = false;
     const Answer signal1 = ReadChannelSignal(ctx_, 0);
@@ -257,7 +258,7 @@ void frm2PointCalibration::Command3_Click() {
 }
 
 void frm2PointCalibration::Command4_Click() {
-    const std::optional<int> v = CalibrationGasValue(Text3->text(), ctx_.get<IrModuleState>().ChannelDecimals);
+    const std::optional<int> v = CalibrationGasValue(Text3->text(), UnitReads<IrModuleState>(ctx_).ChannelDecimals);
     if (!v) {
         ctx_.ui().message(QStringLiteral("Incorrect value of calibration gas!"), MsgButtons::Ok, MsgIcon::Critical,
                           QStringLiteral("Single Point Calibration"));
@@ -327,7 +328,7 @@ void frm2PointCalibration::Command5_Click() {
 void frm2PointCalibration::CzytajCharakterystykeIR() {
     Command6->setEnabled(false);
     if (const auto c = ReadModuleCell(ctx_, IrGeneration::Classic, IrCell::Range))
-        ctx_.get<IrModuleState>().ChannelRange = DecodeRange(*c).ChannelRange;
+        UnitReads<IrModuleState>(ctx_).ChannelRange = DecodeRange(*c).ChannelRange;
     // A failed read leaves the tables incomplete: the next chart reads them again.
     TwoPointCurveLoaded = classic::CzytajCharakterystykeIR(
         ctx_, IrReaderWindow{.UstalAktywnoscWFormie = [this] { UstalAktywnosc(); }, .EnableCommand7 = {}});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ir_module/WindowReads.h"
 #include "link/ServiceWindow.h"
 
 #include <QString>
@@ -24,7 +25,7 @@ class LiveReading;
 // the wizard only commands. It opens reading; the user halts the reading to calibrate. Its designed
 // captions ("2 Point Calibration", "Gaz zerowania", "Gaz kalibracyjny", "Fabryczna", "Wykres") are
 // replaced by dictionary texts when it loads.
-class frm2PointCalibration : public ServiceWindow {
+class frm2PointCalibration : public ServiceWindow, public WindowReads {
     Q_OBJECT
 public:
     explicit frm2PointCalibration(AppContext& ctx, QWidget* parent = nullptr);

@@ -97,7 +97,7 @@ void frmDryftTermiczny::ReadSwitch() {
     cbOnOffTempCorr->setChecked((*c)[TemperatureCell::SwitchByte] == IrFlagOn);
 }
 
-void frmDryftTermiczny::ReadTable() {
+bool frmDryftTermiczny::ReadTable() {
     TemperatureTableText table = TableOfBoxes();
     const bool complete = ReadTemperatureTable(ctx_, IrGeneration::Quarel, table);
     ShowTable(table);
@@ -108,7 +108,7 @@ void frmDryftTermiczny::ReadTable() {
         unreadEntries_ << ctx_.text(QStringLiteral("frmDrTerm_004"));
     const ReadLedger* ledger = unitBinding().ledger.get();
     if (complete || ledger == nullptr)
-        return;
+        return complete;
     for (const int cell : ledger->unreadCells(unit().address)) {
         const int offset = cell - TemperatureCell::Reference(0);
         if (offset < 0 || offset >= TemperatureCell::Count)
@@ -123,6 +123,7 @@ void frmDryftTermiczny::ReadTable() {
             entry += QStringLiteral(" / T [°C] ") + QString::number(k - TemperatureCell::Points);
         unreadEntries_ << entry;
     }
+    return false;
 }
 
 void frmDryftTermiczny::TellUnreadEntries() {
@@ -207,8 +208,9 @@ void frmDryftTermiczny::btnSave_Click() {
         if (reading)
             WaitTicks(ctx_, SettleTicks);
         result = WriteTemperatureTable(ctx_, table);
-        if (result == TemperatureSave::Saved)
-            ReadTable();
+        // The table read back shows what the module holds; one not read back confirms nothing.
+        if (result == TemperatureSave::Saved && !ReadTable())
+            result = TemperatureSave::WriteFailed;
     }
     if (result == TemperatureSave::Saved)
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_020"));

@@ -40,7 +40,8 @@ private:
     void ReadSwitch();
     // Reads the table into the boxes and notes the entries whose cells did not answer (and the switch,
     // when its read did not answer).
-    void ReadTable();
+    // Reads the table into the boxes; false when an entry went unanswered (named in unreadEntries_).
+    bool ReadTable();
     // Names the entries not read: the table is not saved while there are any.
     void TellUnreadEntries();
     // The editing controls are enabled exactly while the switch is ticked.

@@ -11,6 +11,7 @@
 #include "core/WindowNames.h"
 #include "ir_module/IrModuleState.h"
 #include "ir_module/ModuleDialogs.h"
+#include "ir_module/WindowReads.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/LiveReading.h"
@@ -146,7 +147,7 @@ frmPressAtm::frmPressAtm(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, 
     timer1_ = std::make_unique<LiveReading>(ctx_, this, ReadingIntervalMs, [this] { Timer1_Timer(); });
 
     // Loading: the format, the settings read and shown, then the live reading.
-    IrModuleState& s = ctx_.get<IrModuleState>();
+    IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     decimals_ = PressureTableDecimals(s.ChannelDecimals);
     if (s.ChannelDecimals > 4)
         s.ChannelDecimals = 0;
@@ -250,7 +251,7 @@ void frmPressAtm::ReadSettings() {
 }
 
 void frmPressAtm::ShowSettings() {
-    const IrModuleState& s = ctx_.get<IrModuleState>();
+    const IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     Option1[size_t(OptionOfPressureMode(s.PressureSourceFlag, onePoint_))]->setChecked(true);
 
     const CellRead reference = ReadCell(ctx_, PressureCell::Reference);
@@ -376,7 +377,7 @@ void frmPressAtm::Option1_MouseUp(int option) {
                        WriteCellByte(ctx_, PressureCell::Reference, 3, mode.modeByte) &&
                        SendStoreSettings(ctx_);
     if (saved) {
-        ctx_.get<IrModuleState>().PressureSourceFlag = mode.source;
+        UnitReads<IrModuleState>(ctx_).PressureSourceFlag = mode.source;
         onePoint_ = mode.onePoint;
     } else {
         // A mode the module did not take is not shown: the options show the one it holds.
@@ -391,7 +392,7 @@ void frmPressAtm::Option1_MouseUp(int option) {
 void frmPressAtm::ShowHeldMode() {
     const CellRead reference = ReadCell(ctx_, PressureCell::Reference);
     if (reference.ok) {
-        ctx_.get<IrModuleState>().PressureSourceFlag = reference.d[2];
+        UnitReads<IrModuleState>(ctx_).PressureSourceFlag = reference.d[2];
         if (reference.d[3] == OnePointMode)
             onePoint_ = true;
         else if (reference.d[3] == MultipointMode)
@@ -401,7 +402,7 @@ void frmPressAtm::ShowHeldMode() {
         settingsRead_ = false;
         Command2->setEnabled(false);
     }
-    const IrModuleState& s = ctx_.get<IrModuleState>();
+    const IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     Option1[size_t(OptionOfPressureMode(s.PressureSourceFlag, onePoint_))]->setChecked(true);
 }
 
@@ -550,7 +551,7 @@ void frmPressAtm::SaveOnePoint() {
     ProgressBar1->setValue(2);
     // A reference the module did not take is not reported as saved; the store follows once it took it.
     if (saved) {
-        IrModuleState& s = ctx_.get<IrModuleState>();
+        IrModuleState& s = UnitReads<IrModuleState>(ctx_);
         s.PressureLocked = false;
         s.AtmosphericPressure = static_cast<int>(b);
         saved = SendStoreSettings(ctx_);
@@ -615,7 +616,7 @@ bool frmPressAtm::SaveMultipoint() {
 // ---- Closing ----
 
 void frmPressAtm::cmdClose_Click() {
-    ctx_.get<IrModuleState>().PressureLocked = !onePoint_;
+    UnitReads<IrModuleState>(ctx_).PressureLocked = !onePoint_;
     reject();
 }
 

@@ -7,6 +7,7 @@
 #include "core/XYChart.h"
 #include "ir_module/CalibrationTables.h"
 #include "ir_module/IrModuleState.h"
+#include "ir_module/WindowReads.h"
 #include "link/LinkState.h"
 #include "link/ServiceWindow.h"
 
@@ -105,8 +106,13 @@ frmRaport::frmRaport(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, pare
         }
     }
     LocaliseWindow(ctx_, this);
-    const QDate date = ctx_.get<IrModuleState>().CalibrationDate;
-    lblDate->setText(date.isValid() ? QLocale().toString(date, QStringLiteral("dd MMMM yyyy")) : QString());
+    WypelnijWykres();
+}
+
+void frmRaport::DrawReadsOf(AppContext& window) {
+    source_ = ReadsOf(window);
+    sourceType_ = UnitTypeCode(window);
+    sourced_ = true;
     WypelnijWykres();
 }
 
@@ -115,8 +121,13 @@ void frmRaport::WypelnijWykres() {
     for (int k = 0; k < ReportSeriesCount; ++k) {
         shown.at(k) = Check1.at(k + 1) != nullptr && Check1.at(k + 1)->isChecked();
     }
-    shown_ = BuildCurveReport(ctx_.get<CalibrationTables>(), ctx_.get<IrModuleState>(), shown,
-                              CurveScaleOfUnit(ctx_.get<LinkState>().DeviceTypeCode));
+    // The tables of the window that showed the report (of its owner until one did).
+    const std::shared_ptr<UnitReadStore> reads = sourced_ ? source_ : ReadsOf(ctx_);
+    const IrModuleState& settings = reads != nullptr ? reads->get<IrModuleState>() : ctx_.get<IrModuleState>();
+    const CalibrationTables& tables = reads != nullptr ? reads->get<CalibrationTables>() : ctx_.get<CalibrationTables>();
+    const QDate date = settings.CalibrationDate;
+    lblDate->setText(date.isValid() ? QLocale().toString(date, QStringLiteral("dd MMMM yyyy")) : QString());
+    shown_ = BuildCurveReport(tables, settings, shown, CurveScaleOfUnit(sourced_ ? sourceType_ : UnitTypeCode(ctx_)));
     for (int k = 0; k < ReportSeriesCount; ++k) {
         QXYSeries* s = MSChart1->series(QString::fromLatin1(Looks().at(k).name));
         s->replace(shown_.series.at(k));
@@ -135,17 +146,19 @@ void frmRaport::WypelnijWykres() {
 void ShowCurveReport(AppContext& ctx, QWidget* owner) {
     const QString name = QString::fromLatin1(WindowName::frmRaport);
     if (auto* open = qobject_cast<frmRaport*>(ctx.windows().find(name))) {
-        open->WypelnijWykres();
+        open->DrawReadsOf(ctx);
         open->raise();
         open->activateWindow();
         return;
     }
+    if (auto* report = qobject_cast<frmRaport*>(ctx.windows().load(name, owner)))
+        report->DrawReadsOf(ctx);
     ctx.windows().open(name, GetShowStyle(ctx), owner);
 }
 
 void RedrawOpenCurveReport(AppContext& ctx) {
     if (auto* open = qobject_cast<frmRaport*>(ctx.windows().find(QString::fromLatin1(WindowName::frmRaport))))
-        open->WypelnijWykres();
+        open->DrawReadsOf(ctx);
 }
 
 void ShowCurveReportAfterQuarelRun(AppContext& ctx) {
@@ -154,6 +167,7 @@ void ShowCurveReportAfterQuarelRun(AppContext& ctx) {
     if (report == nullptr)
         return;
     // Ticking a box redraws; the explicit redraw covers boxes that were ticked already.
+    report->DrawReadsOf(ctx);
     report->Check1.at(2)->setChecked(true);
     report->Check1.at(4)->setChecked(true);
     report->WypelnijWykres();
@@ -175,6 +189,7 @@ void ShowCurveReportWithoutCalculation(AppContext& ctx, QWidget* owner) {
     auto* report = qobject_cast<frmRaport*>(ctx.windows().load(name, owner));
     if (report == nullptr)
         return;
+    report->DrawReadsOf(ctx);
     report->Check1.at(1)->setChecked(true);
     report->Frame2->hide();
     report->Check1.at(2)->setChecked(false);

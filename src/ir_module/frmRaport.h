@@ -3,10 +3,12 @@
 #include "ir_module/CurveReport.h"
 
 #include "link/ServiceWindow.h"
+#include "link/UnitRoute.h"
 
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 class QCheckBox;
 class QGroupBox;
@@ -19,8 +21,8 @@ class AppContext;
 class XYChart;
 
 // The calibration curve report: the active, the just calculated and the factory curve of the module
-// being serviced, each with its calibration points, drawn from the shared calibration tables as
-// signal over concentration. Check boxes switch each line and each set of points; any change redraws.
+// being serviced, each with its calibration points, drawn from the calibration tables of the window
+// that last showed or redrew it (its owner until then) as signal over concentration. Check boxes switch each line and each set of points; any change redraws.
 // The window only displays: it talks to no unit and writes nothing.
 class frmRaport : public ServiceWindow {
     Q_OBJECT
@@ -42,10 +44,17 @@ public:
 
     // Fills and scales the chart from the tables; the callers run it after a calibration run.
     void WypelnijWykres();
+    // From now on the chart shows the tables of the window whose context this is, redrawn at once.
+    void DrawReadsOf(AppContext& window);
     // What the chart shows now (for the tests).
     const CurveReportData& Shown() const { return shown_; }
 
 private:
+    // The reads of the window that last showed the report and the type of its unit; until one did,
+    // the report's owner's.
+    std::shared_ptr<UnitReadStore> source_;
+    int sourceType_ = 255;
+    bool sourced_ = false;
     CurveReportData shown_;
 };
 

@@ -9,6 +9,7 @@
 #include "core/WindowNames.h"
 #include "ir_module/IrModuleMap.h"
 #include "ir_module/ModuleDialogs.h"
+#include "ir_module/WindowReads.h"
 #include "link/LinkState.h"
 #include "link/ServiceWindow.h"
 #include "link/WriteVerify.h"
@@ -82,7 +83,7 @@ bool frmSerialIR::ZapiszSerial(const QString& text) {
         WriteVerified(ctx_, CellWrite::WholeCell(IrCell::SerialNumber, bytes), StoreAfterWrite::No, std::nullopt, &d);
     if (failed == WriteStep::None || failed == WriteStep::Mismatch) {
         const quint32 back = d[0] + 256u * d[1] + 65536u * d[2] + 16777216u * d[3];
-        ctx_.get<ModuleDialogState>().SerialNumberText = SerialText(back);
+        UnitReads<ModuleDialogState>(ctx_).SerialNumberText = SerialText(back);
     }
     return failed == WriteStep::None;
 }
@@ -98,7 +99,7 @@ void frmSerialIR::Command2_Click() {
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
-    const QString stored = ctx_.get<ModuleDialogState>().SerialNumberText;
+    const QString stored = UnitReads<ModuleDialogState>(ctx_).SerialNumberText;
     Text1->setText(stored);
     if (KnowsCaller(CallerName(ctx_)))
         WriteCallerControl(CallerOf(ctx_), QStringLiteral("Text13"), stored);

@@ -18,6 +18,7 @@
 #include "ir_module/IrModuleState.h"
 #include "ir_module/IrReaders.h"
 #include "ir_module/IrServiceWindow.h"
+#include "ir_module/WindowReads.h"
 #include "ir_module/frmRaport.h"
 #include "link/Commands.h"
 #include "link/LinkState.h"
@@ -231,7 +232,7 @@ frmVyrnIR2ch::~frmVyrnIR2ch() = default;
 void frmVyrnIR2ch::Form_Load() {
     const OperationScope operation(ctx_, this);
     WczytajOnError();
-    CalibrationTables& t = ctx_.get<CalibrationTables>();
+    CalibrationTables& t = UnitReads<CalibrationTables>(ctx_);
     KasujTabliceKalibracyjne(t);
     t.CurveLoaded = false;
     // Busy from the settings read on; at the end the reading holds the flag.
@@ -292,7 +293,7 @@ void frmVyrnIR2ch::OdswiezNastawy() {
     settingsRead_ = classic::CzytajNastawyIR(ctx_, ReaderWindow());
     if (!settingsRead_)
         ctx_.ui().messageKey(QStringLiteral("TxtQYR_NotRead"), MsgButtons::Ok, MsgIcon::Warning);
-    const IrModuleState& s = ctx_.get<IrModuleState>();
+    const IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     const auto n = [](int v) { return QString::number(v); };
     Text4->setText(n(s.ChannelRange));
     Text5->setText(IrRangeName(s.ChannelRange));
@@ -318,7 +319,7 @@ void frmVyrnIR2ch::OdswiezNastawy() {
         ctx_.ui().messageKey(QStringLiteral("TxtQYR_035"), MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("TxtQYR_036"));
     const int device = ls.NetworkMode ? std::min<int>(own.device, LinkState::DeviceCount - 1) : 0;
     const auto& entry = ls.UnitTable.at(device).at(own.slot % LinkState::SlotCount);
-    const QString& version = ctx_.get<ServiceWindowState>().ModuleVersion;
+    const QString& version = moduleVersion_;
     lblVersion->setText(UnitTypeName(ctx_, entry[0], entry[1], version, true));
     // The zero gas's format depends on the firmware version; without a readable version it is unknown.
     try {
@@ -352,7 +353,7 @@ void frmVyrnIR2ch::Timer1_Timer() {
 
 void frmVyrnIR2ch::OdczytCykliczny() {
     const OperationScope operation(ctx_, this);
-    IrModuleState& s = ctx_.get<IrModuleState>();
+    IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     ctx_.mainWindow().SetStatusText(ctx_.text(QStringLiteral("TxtQYR_038")));
     const auto showChange = [](QLabel* label, LiveDifference& d, int32_t signal) {
         if (const auto text = d.next(signal))
@@ -440,19 +441,19 @@ void frmVyrnIR2ch::Command5_Click() {
 }
 
 void frmVyrnIR2ch::Command13_Click() {
-    Correction(IrCell::Co2Correction, ctx_.get<IrModuleState>().Co2Compensation, Text12,
+    Correction(IrCell::Co2Correction, UnitReads<IrModuleState>(ctx_).Co2Compensation, Text12,
                {QStringLiteral("Enter new correction factor for CO2"), QStringLiteral("Correction for CO2"),
                 "TxtMsg_036", "TxtMsg_037"});
 }
 
 void frmVyrnIR2ch::Command8_Click() {
-    Correction(IrCell::Ch4Correction, ctx_.get<IrModuleState>().Ch4Compensation, Text16,
+    Correction(IrCell::Ch4Correction, UnitReads<IrModuleState>(ctx_).Ch4Compensation, Text16,
                {ctx_.text(QStringLiteral("TxtQYR_031")), ctx_.text(QStringLiteral("TxtQYR_032")),
                 "TxtQYR_033", "TxtQYR_034"});
 }
 
 void frmVyrnIR2ch::Command15_Click() {
-    Correction(IrCell::O2Correction, ctx_.get<IrModuleState>().O2Compensation, Text3,
+    Correction(IrCell::O2Correction, UnitReads<IrModuleState>(ctx_).O2Compensation, Text3,
                {QStringLiteral("Enter new correction factor for O2\n(negative value!)"),
                 QStringLiteral("Correction for O2"), "TxtMsg_040", "TxtMsg_037", "TxtMsg_038", "TxtMsg_039"});
 }
@@ -477,7 +478,7 @@ void frmVyrnIR2ch::Command4_Click() {
     const OperationScope operation(ctx_, this);
     {
         const LiveReadingPause pause(*timer1_);
-        ctx_.get<CalibrationTables>().ApproximationType = Option2[0]->isChecked() ? 0 : 1;
+        UnitReads<CalibrationTables>(ctx_).ApproximationType = Option2[0]->isChecked() ? 0 : 1;
         CalibrationGrid grid = GridOfControls();
         IrRunWindow window{.buttons = ReaderWindow(),
                            .WypelnijWykres =
@@ -493,7 +494,7 @@ void frmVyrnIR2ch::Command4_Click() {
 void frmVyrnIR2ch::Command18_Click() {
     const OperationScope operation(ctx_, this);
     // The chart shows what was read; a read that went unanswered is told first.
-    if (!ctx_.get<CalibrationTables>().CurveLoaded && !classic::CzytajCharakterystykeIR(ctx_, ReaderWindow()))
+    if (!UnitReads<CalibrationTables>(ctx_).CurveLoaded && !classic::CzytajCharakterystykeIR(ctx_, ReaderWindow()))
         ctx_.ui().messageKey(QStringLiteral("TxtIR_NoAnswer"), MsgButtons::Ok, MsgIcon::Critical);
     ShowReportWindow();
 }

@@ -14,6 +14,7 @@
 #include "ir_module/IrCalibrationRun.h"
 #include "ir_module/IrModuleState.h"
 #include "ir_module/IrReaders.h"
+#include "ir_module/WindowReads.h"
 #include "ir_module/frmRaport.h"
 #include "link/Commands.h"
 #include "link/Connect.h"
@@ -89,7 +90,7 @@ QString FirmwareOf(const LinkState& ls, const Unit& unit) {
 frmVyrnIR2ch_quarel::frmVyrnIR2ch_quarel(AppContext& ctx, QWidget* parent)
     : IrModuleWindow(ctx, parent, IrGeneration::Quarel, QStringLiteral("Txt_Stop"),
                      QStringLiteral("frmQYR2_014")),
-      live_(ctx) {
+      live_(ctx_) {
     DesignWindow(this, WindowName::frmVyrnIR2ch_quarel, 16700, 11250, "frmQYR2_001");
     const auto label = [](QLabel*& member, QWidget* parent, const char* name, Tw at, const Caption& caption = {}) {
         Place(member, parent, name, at, caption);
@@ -372,7 +373,7 @@ void frmVyrnIR2ch_quarel::Form_Load() {
     const int top = ReadIni(ctx_, StartUpSection, QStringLiteral("frmVyrnIR2ch_quarelTop"), QStringLiteral("0")).toInt();
     move(Twips(left), Twips(top));
 
-    IrModuleState& s = ctx_.get<IrModuleState>();
+    IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     s.CalibrationGasCode = 255;
     loading_ = false;
     gasIndex_ = 0;
@@ -382,7 +383,7 @@ void frmVyrnIR2ch_quarel::Form_Load() {
     TellNoLink(!LinkMarkedFailed(ctx_));
     const bool stored = SendStoreSettings(ctx_);
     TellNoLink(stored);
-    CalibrationTables& t = ctx_.get<CalibrationTables>();
+    CalibrationTables& t = UnitReads<CalibrationTables>(ctx_);
     KasujTabliceKalibracyjne(t);
     t.CurveLoaded = false;
     TellNoLink(stored);
@@ -406,7 +407,7 @@ bool frmVyrnIR2ch_quarel::Unload(bool) {
 }
 
 void frmVyrnIR2ch_quarel::Form_Activate() {
-    const IrModuleState& s = ctx_.get<IrModuleState>();
+    const IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     const QString rounder = ctx_.text(QStringLiteral("frmQYR2_026"));
     if (s.SelectedRange == 1 || s.SelectedRange == 2) {
         const bool first = s.SelectedRange == 1;
@@ -453,9 +454,9 @@ bool frmVyrnIR2ch_quarel::OdswiezNastawy() {
     settingsRead_ = quarel::CzytajNastawyIR(ctx_);
     if (!settingsRead_)
         ctx_.ui().messageKey(QStringLiteral("TxtQYR_NotRead"), MsgButtons::Ok, MsgIcon::Warning);
-    const IrModuleState& s = ctx_.get<IrModuleState>();
+    const IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     const auto n = [](int v) { return QString::number(v); };
-    lblVersion->setText(QStringLiteral("Module software version: ") + ctx_.get<ServiceWindowState>().ModuleVersion);
+    lblVersion->setText(QStringLiteral("Module software version: ") + moduleVersion_);
     Text4->setText(n(s.ChannelRange));
     Text5->setText(IrRangeName(s.ChannelRange));
     Text6->setText(IrGasName(s.ChannelGasType));
@@ -519,12 +520,12 @@ bool frmVyrnIR2ch_quarel::OdswiezNastawy() {
 }
 
 void frmVyrnIR2ch_quarel::ShowPressure() {
-    const IrModuleState& s = ctx_.get<IrModuleState>();
+    const IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     Text25->setText(PressureText(s.AtmosphericPressure, s.PressureLocked));
 }
 
 void frmVyrnIR2ch_quarel::WypelnijListeGazow() {
-    const IrModuleState& s = ctx_.get<IrModuleState>();
+    const IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     loading_ = true;
     cbCalibGasList->clear();
     cbCalibGasList->addItem(Text6->text());
@@ -552,7 +553,7 @@ void frmVyrnIR2ch_quarel::cbCalibGasList_Click(int index) {
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_p_006"), MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
-    ctx_.get<IrModuleState>().CalibrationGasCode = code;
+    UnitReads<IrModuleState>(ctx_).CalibrationGasCode = code;
     gasIndex_ = index;
     ctx_.ui().messageKey(QStringLiteral("frmQYR2_039"), MsgButtons::Ok, MsgIcon::Information);
 }
@@ -628,9 +629,8 @@ void frmVyrnIR2ch_quarel::SwitchReading() {
 // ---- Module dialogs ----
 
 void frmVyrnIR2ch_quarel::Command6_Click() {
-    // Modules from firmware 2.0.0 on have subranges: the window's own module decides, not the unit
-    // another window was opened for last.
-    const bool subranges = VersionAtLeast(FirmwareOf(ctx_.get<LinkState>(), unit()), QStringLiteral("2.0.0"));
+    // Modules from firmware 2.0.0 on have subranges.
+    const bool subranges = VersionAtLeast(moduleVersion_, QStringLiteral("2.0.0"));
     OpenModuleDialog(subranges ? WindowName::frmZakresIR1 : WindowName::frmZakresIR);
 }
 
@@ -667,43 +667,43 @@ void frmVyrnIR2ch_quarel::Command5_Click() {
 }
 
 void frmVyrnIR2ch_quarel::Command13_Click() {
-    Correction(IrCell::Co2Correction, ctx_.get<IrModuleState>().Co2Compensation, Text12,
+    Correction(IrCell::Co2Correction, UnitReads<IrModuleState>(ctx_).Co2Compensation, Text12,
                {QStringLiteral("Enter new correction factor for CO2"), QStringLiteral("Correction for CO2"),
                 "TxtMsg_p_036", "TxtMsg_p_037"});
 }
 
 void frmVyrnIR2ch_quarel::Command8_Click() {
-    Correction(IrCell::Ch4Correction, ctx_.get<IrModuleState>().Ch4Compensation, Text16,
+    Correction(IrCell::Ch4Correction, UnitReads<IrModuleState>(ctx_).Ch4Compensation, Text16,
                {QStringLiteral("Enter new correction factor for CH4"), QStringLiteral("Correction for CH4"),
                 "TxtMsg_p_063", "TxtMsg_p_037"});
 }
 
 void frmVyrnIR2ch_quarel::Command25_Click() {
-    Correction(IrCell::CoCorrection, ctx_.get<IrModuleState>().CoCompensation, Text26,
+    Correction(IrCell::CoCorrection, UnitReads<IrModuleState>(ctx_).CoCompensation, Text26,
                {QStringLiteral("Enter new correction factor for CO"), QStringLiteral("Correction for CO"),
                 "TxtMsg_p_063", "TxtMsg_p_037"});
 }
 
 void frmVyrnIR2ch_quarel::Command15_Click() {
-    Correction(IrCell::O2Correction, ctx_.get<IrModuleState>().O2Compensation, Text3,
+    Correction(IrCell::O2Correction, UnitReads<IrModuleState>(ctx_).O2Compensation, Text3,
                {QStringLiteral("Enter new correction factor for O2\n(negative value!)"),
                 QStringLiteral("Correction for O2"), "TxtMsg_p_040", "TxtMsg_p_037", "TxtMsg_p_038", "TxtMsg_p_039"});
 }
 
 bool frmVyrnIR2ch_quarel::ZapiszCO2CompDoEEPROM(int v) {
-    return WriteCorrectionFactor(ctx_, IrCell::Co2Correction, v, ctx_.get<IrModuleState>().Co2Compensation, Text12, false);
+    return WriteCorrectionFactor(ctx_, IrCell::Co2Correction, v, UnitReads<IrModuleState>(ctx_).Co2Compensation, Text12, false);
 }
 
 bool frmVyrnIR2ch_quarel::ZapiszCH4CompDoEEPROM(int v) {
-    return WriteCorrectionFactor(ctx_, IrCell::Ch4Correction, v, ctx_.get<IrModuleState>().Ch4Compensation, Text16, false);
+    return WriteCorrectionFactor(ctx_, IrCell::Ch4Correction, v, UnitReads<IrModuleState>(ctx_).Ch4Compensation, Text16, false);
 }
 
 bool frmVyrnIR2ch_quarel::ZapiszCOCompDoEEPROM(int v) {
-    return WriteCorrectionFactor(ctx_, IrCell::CoCorrection, v, ctx_.get<IrModuleState>().CoCompensation, Text26, false);
+    return WriteCorrectionFactor(ctx_, IrCell::CoCorrection, v, UnitReads<IrModuleState>(ctx_).CoCompensation, Text26, false);
 }
 
 bool frmVyrnIR2ch_quarel::ZapiszO2CompDoEEPROM(int v) {
-    return WriteCorrectionFactor(ctx_, IrCell::O2Correction, v, ctx_.get<IrModuleState>().O2Compensation, Text3, true);
+    return WriteCorrectionFactor(ctx_, IrCell::O2Correction, v, UnitReads<IrModuleState>(ctx_).O2Compensation, Text3, true);
 }
 
 // ---- Lamp and regulation ----
@@ -739,7 +739,7 @@ bool frmVyrnIR2ch_quarel::ZapiszNastDAC(const QString& text) {
         ctx_, IrCell::LampDac, {{0, static_cast<uint8_t>(*v % 256)}, {1, static_cast<uint8_t>(*v / 256)}}, false);
     if (!back)
         return false;
-    IrModuleState& s = ctx_.get<IrModuleState>();
+    IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     s.LampDac = DecodeU16(*back);
     txtDAC->setText(QString::number(s.LampDac));
     return s.LampDac == *v;
@@ -752,7 +752,7 @@ bool frmVyrnIR2ch_quarel::ZapiszNastFreq(const QString& text) {
     const auto back = WriteBytesAndReadBack(ctx_, IrCell::Modulation, {{0, static_cast<uint8_t>(*v)}}, true);
     if (!back)
         return false;
-    IrModuleState& s = ctx_.get<IrModuleState>();
+    IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     s.ModulationFrequency = (*back)[0];
     txtFreq->setText(QString::number(s.ModulationFrequency));
     return s.ModulationFrequency == *v;
@@ -765,7 +765,7 @@ bool frmVyrnIR2ch_quarel::ZapiszNastWyp(const QString& text) {
     const auto back = WriteBytesAndReadBack(ctx_, IrCell::Modulation, {{1, static_cast<uint8_t>(*v)}}, true);
     if (!back)
         return false;
-    IrModuleState& s = ctx_.get<IrModuleState>();
+    IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     s.ModulationDuty = (*back)[1];
     txtWyp->setText(QString::number(s.ModulationDuty));
     return s.ModulationDuty == *v;
@@ -782,7 +782,7 @@ bool frmVyrnIR2ch_quarel::ZapiszNastPotencjometru(const QString& first, const QS
                               PotentiometerSettleTicks);
     if (!back)
         return false;
-    IrModuleState& s = ctx_.get<IrModuleState>();
+    IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     s.Potentiometer1 = (*back)[0];
     s.Potentiometer2 = (*back)[1];
     txtPote[0]->setText(QString::number(s.Potentiometer1));
@@ -902,7 +902,7 @@ void frmVyrnIR2ch_quarel::Command4_Click() {
 void frmVyrnIR2ch_quarel::Command18_Click() {
     const OperationScope operation(ctx_, this);
     // The chart shows what was read; a read that went unanswered is told first.
-    if (!ctx_.get<CalibrationTables>().CurveLoaded && !quarel::ReadCalibrationCurves(ctx_))
+    if (!UnitReads<CalibrationTables>(ctx_).CurveLoaded && !quarel::ReadCalibrationCurves(ctx_))
         ctx_.ui().messageKey(QStringLiteral("TxtIR_NoAnswer"), MsgButtons::Ok, MsgIcon::Critical);
     ShowReportWindow();
 }

@@ -72,13 +72,18 @@ QList<int> ReadLedger::unreadCells(uint8_t address) const {
 
 UnitBinding UnitBinding::AtOpening(AppContext& ctx, const QObject* parent) {
     if (const std::optional<Unit> chosen = ctx.windows().takeOpeningUnit())
-        return {*chosen, std::make_shared<ReadLedger>()};
+        return {*chosen, std::make_shared<ReadLedger>(), std::make_shared<UnitReadStore>()};
     const UnitWindow* opener = ContextWindow(ctx);
     for (const QObject* p = parent; opener == nullptr && p != nullptr; p = p->parent())
         opener = AsUnitWindow(p);
     if (opener != nullptr && opener->unitBinding().unit)
         return opener->unitBinding();
-    return {SharedUnit(ctx.get<LinkState>()), std::make_shared<ReadLedger>()};
+    return {SharedUnit(ctx.get<LinkState>()), std::make_shared<ReadLedger>(), nullptr};
+}
+
+std::shared_ptr<UnitReadStore> BoundReads(AppContext& ctx) {
+    const UnitWindow* w = ContextWindow(ctx);
+    return w != nullptr ? w->unitBinding().reads : nullptr;
 }
 
 Route CurrentRoute(AppContext& ctx) {
@@ -104,6 +109,23 @@ Unit CurrentUnit(AppContext& ctx) {
 
 uint8_t UnitAddress(AppContext& ctx) {
     return CurrentUnit(ctx).address;
+}
+
+int UnitTypeCode(AppContext& ctx) {
+    const LinkState& ls = ctx.get<LinkState>();
+    const Unit unit = CurrentUnit(ctx);
+    if (unit.device < LinkState::DeviceCount && unit.slot < LinkState::SlotCount) {
+        const int type = ls.UnitTable.at(unit.device).at(unit.slot).at(0);
+        if (type != 255)
+            return type;
+    }
+    return ls.DeviceTypeCode;
+}
+
+QString CentralUnitVersionOf(AppContext& ctx) {
+    const LinkState& ls = ctx.get<LinkState>();
+    const QString text = ls.UnitVersionText.at(CurrentUnit(ctx).device % LinkState::DeviceCount).at(0);
+    return text.isEmpty() ? QStringLiteral("0.0.0") : text;
 }
 
 void SelectUnitSlot(AppContext& ctx, int slot) {
@@ -142,7 +164,8 @@ private:
 UnitOverride::UnitOverride(AppContext& ctx, const Unit& unit) : ctx_(ctx) {
     const UnitWindow* running = ContextWindow(ctx);
     std::shared_ptr<ReadLedger> ledger = running != nullptr ? running->unitBinding().ledger : nullptr;
-    mark_ = std::make_unique<Mark>(UnitBinding{unit, std::move(ledger)});
+    std::shared_ptr<UnitReadStore> reads = running != nullptr ? running->unitBinding().reads : nullptr;
+    mark_ = std::make_unique<Mark>(UnitBinding{unit, std::move(ledger), std::move(reads)});
     before_ = ctx_.swapUnitWindow(mark_.get());
 }
 
@@ -151,7 +174,7 @@ UnitOverride::~UnitOverride() {
 }
 
 UnitContext::UnitContext(AppContext& ctx, const Unit& unit)
-    : mark_(std::make_unique<UnitOverride::Mark>(UnitBinding{unit, nullptr})),
+    : mark_(std::make_unique<UnitOverride::Mark>(UnitBinding{unit, nullptr, nullptr})),
       ctx_(std::make_unique<AppContext>(ctx.program(), mark_.get())) {}
 
 UnitContext::~UnitContext() = default;

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 namespace tervo {
@@ -50,6 +52,33 @@ private:
     quint64 refusedIn_ = 0;
 };
 
+// What a window read of its unit, decoded into the state objects its writes are encoded from (one of
+// each type, made on first use). A window opened for a unit keeps its own, shared with the dialogs it
+// opens for that unit: a second window beside it, on another unit or the same, fills its own and never
+// this one.
+class UnitReadStore {
+public:
+    UnitReadStore() = default;
+    UnitReadStore(const UnitReadStore&) = delete;
+    UnitReadStore& operator=(const UnitReadStore&) = delete;
+
+    template <class T> T& get() {
+        auto it = states_.find(std::type_index(typeid(T)));
+        if (it == states_.end())
+            it = states_.emplace(std::type_index(typeid(T)), std::make_unique<Holder<T>>()).first;
+        return static_cast<Holder<T>*>(it->second.get())->value;
+    }
+
+private:
+    struct HolderBase {
+        virtual ~HolderBase() = default;
+    };
+    template <class T> struct Holder : HolderBase {
+        T value{};
+    };
+    std::unordered_map<std::type_index, std::unique_ptr<HolderBase>> states_;
+};
+
 // How a window is tied to its unit: made when the window is made, from the unit its opener chose
 // (WindowRegistry::open), else from the window whose context makes it (a dialog made by its caller),
 // else from its parent window, else from the link's current unit. Never from whatever operation
@@ -60,6 +89,9 @@ struct UnitBinding {
     std::optional<Unit> unit;
     // The window's record of failed reads; null for a window that follows the link's current unit.
     std::shared_ptr<ReadLedger> ledger;
+    // What the window read of its unit: its own when it was opened for a unit, its opener's for a
+    // dialog; null when neither named one (the state is then kept elsewhere, see UnitReadsOf).
+    std::shared_ptr<UnitReadStore> reads;
 
     // The binding of a window made now with the context and parent it was given: a dialog opened by a
     // window for its unit shares the window's unit and record.
@@ -93,9 +125,19 @@ struct Route {
     quint64 operation = 0; // the outermost running operation of the window that owns the ledger
 };
 Route CurrentRoute(AppContext& ctx);
+// The reads of the window whose context this is, as its binding holds them; null for the program's
+// context and for a window that was opened for no unit and by no window.
+std::shared_ptr<UnitReadStore> BoundReads(AppContext& ctx);
 Unit CurrentUnit(AppContext& ctx);
 // The frame address of CurrentUnit.
 uint8_t UnitAddress(AppContext& ctx);
+// The type code of the unit the context talks to, as the unit table names it; the link's current
+// unit's type (DeviceTypeCode) when the table names none for it. A window decides by it which cells a
+// unit of its type keeps a setting in, so it is its own unit's, not the unit another window opened last.
+int UnitTypeCode(AppContext& ctx);
+// The firmware version of the central unit (slot 0) of the device the context talks to, as the scan
+// read it ("0.0.0" when it read none): a window's own, whatever device another window serves.
+QString CentralUnitVersionOf(AppContext& ctx);
 
 // The context turns to the slot of its device: its window, when it is tied to a unit, else the link's
 // current unit (CurrentSlot and CurrentAddress).

@@ -12,6 +12,7 @@
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "ir_module/ModuleDialogs.h"
+#include "ir_module/WindowReads.h"
 #include "link/Commands.h"
 #include "link/LinkState.h"
 #include "link/WriteVerify.h"
@@ -172,7 +173,7 @@ void diaTypElchCPU::Preset(int channel, int unitCode, int dpCodeValue, int model
     setProperty("Tag", QString::number(channel));
     SetCaption(this, Caption::Literal(ctx_.text(Key("TxtTypElch_002")) + QStringLiteral(", ") +
                                       ctx_.text(Key("TxtTypElch_001")) + QString::number(channel)));
-    const ModuleServiceState& m = ctx_.get<ModuleServiceState>();
+    const ModuleServiceState& m = UnitReads<ModuleServiceState>(ctx_);
     // Every code is held as the unit gave it: a code without an option selects none and is written
     // back as read until the user chooses an option.
     heldGas_ = m.ChannelGasCodes[channel];
@@ -194,7 +195,7 @@ void diaTypElchCPU::Preset(int channel, int unitCode, int dpCodeValue, int model
     heldPressCor_ = m.ChannelPressCorr[channel];
     // The model byte shares the descriptor with the gas; a save writes back the model the unit has.
     ModelVyrnElch = model;
-    const int type = ctx_.get<LinkState>().DeviceTypeCode;
+    const int type = UnitTypeCode(ctx_);
     const bool modelFrame = m.ParamChannel != 0 || IsStandaloneAnalyser(type);
     Frame8->setVisible(modelFrame);
     Frame5->setVisible(!modelFrame);
@@ -218,7 +219,7 @@ void diaTypElchCPU::ShowScaledValues() {
     const int unit = unitCode();
     const QString unitText = unit == 0 ? QStringLiteral("ppm")
                                        : (unit == 1 ? QStringLiteral("%")
-                                                    : PhysicalUnitName(unit, ctx_.get<LinkState>().DeviceTypeCode));
+                                                    : PhysicalUnitName(unit, UnitTypeCode(ctx_)));
     Label2->setText(unitText);
     Label3->setText(unitText);
     const int i = dpOption();
@@ -246,7 +247,7 @@ void diaTypElchCPU::ShowScaledValues() {
 }
 
 void diaTypElchCPU::Option4_Click(int index) {
-    const int kind = ctx_.get<ModuleServiceState>().ParamChannel == 0 ? index : 0;
+    const int kind = UnitReads<ModuleServiceState>(ctx_).ParamChannel == 0 ? index : 0;
     if (!firstClick_ && !reverting_) {
         const QString text = ctx_.text(Key("TxtTypElch_008")) + QStringLiteral("\n\n") + ctx_.text(Key("TxtTypElch_009"));
         if (ctx_.ui().messageWithKeys(Key("TxtTypElch_008"), text, QString(), QStringLiteral("APress"), MsgButtons::YesNo,
@@ -280,7 +281,7 @@ bool diaTypElchCPU::ZapiszTypGazuDoEEPROM(int code) {
     const bool ok = WriteVerified(ctx_, CellWrite::Byte(ChannelBlockCell(channel_, 0), 0, static_cast<uint8_t>(code))) ==
                     WriteStep::None;
     if (ok)
-        ctx_.get<ModuleServiceState>().ChannelGasCodes[channel_] = code;
+        UnitReads<ModuleServiceState>(ctx_).ChannelGasCodes[channel_] = code;
     return ok;
 }
 
@@ -349,7 +350,7 @@ void diaTypElchCPU::OKButton_Click() {
         Text3->setText(QStringLiteral("0"));
         co = 0;
     }
-    ModuleServiceState& m = ctx_.get<ModuleServiceState>();
+    ModuleServiceState& m = UnitReads<ModuleServiceState>(ctx_);
     // Until the user picks a gas or a kind, the gas as the unit holds it, with an option or without.
     int gas = heldGas_;
     if (gasChosen_ && kind_ >= 1 && kind_ <= 3) {
@@ -369,7 +370,7 @@ void diaTypElchCPU::OKButton_Click() {
         const OperationScope operation(ctx_, this, OperationScope::Busy);
         saved = [&] {
             // The zero shifts of Tox0 and Tox1 share cell 60; other units keep theirs in byte 0.
-            const int type = ctx_.get<LinkState>().DeviceTypeCode;
+            const int type = UnitTypeCode(ctx_);
             int shiftByte = -1;
             int shiftIndex = channel_;
             if ((IsStandaloneAnalyser(type) && type != 42) || IsServicedCentralUnit(type)) {

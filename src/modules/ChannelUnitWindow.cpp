@@ -13,11 +13,13 @@
 #include "core/WindowRegistry.h"
 #include "ir_module/IrModuleState.h"
 #include "ir_module/ModuleDialogs.h"
+#include "ir_module/WindowReads.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
 #include "link/Scan.h"
+#include "link/UnitRoute.h"
 #include "link/WriteVerify.h"
 #include "modules/ChannelDialogs.h"
 #include "modules/SensorTypeDialogs.h"
@@ -505,7 +507,7 @@ void ChannelUnitWindow::ConnectControls() {
 }
 
 int ChannelUnitWindow::DeviceType() const {
-    return ctx_.get<LinkState>().DeviceTypeCode;
+    return UnitTypeCode(ctx_);
 }
 
 bool ChannelUnitWindow::Editable() const {
@@ -535,7 +537,7 @@ bool ChannelUnitWindow::ReadsTcomp() const {
     if (config_ != ChannelUnitConfig::Central)
         return bolAddTempComp;
     try {
-        return VersionAtLeast(ctx_.get<VariableState>().CentralUnitVersion, QStringLiteral("16.3.0"));
+        return VersionAtLeast(CentralUnitVersionOf(ctx_), QStringLiteral("16.3.0"));
     } catch (const TypeMismatchError&) {
         return false;
     }
@@ -568,7 +570,7 @@ void ChannelUnitWindow::Form_Load() {
         const Unit own = unit();
         bool recentFirmware = false;
         try {
-            recentFirmware = VersionAtLeast(ctx_.get<VariableState>().CentralUnitVersion, QStringLiteral("16.2.1"));
+            recentFirmware = VersionAtLeast(CentralUnitVersionOf(ctx_), QStringLiteral("16.2.1"));
         } catch (const TypeMismatchError&) {
             recentFirmware = false;
         }
@@ -607,7 +609,7 @@ void ChannelUnitWindow::Reload() {
     {
         const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
         const bool centralUnit = config_ == ChannelUnitConfig::Central;
-        ModuleServiceState& m = ctx_.get<ModuleServiceState>();
+        ModuleServiceState& m = UnitReads<ModuleServiceState>(ctx_);
         ReadIdentification();
 
         for (int ch = 0; ch < Channels(); ++ch) {
@@ -654,8 +656,8 @@ void ChannelUnitWindow::Reload() {
         for (size_t i = 0; i < profile_.zeroShiftChannels.size(); ++i)
             m.ChannelZeroShiftBytes[profile_.zeroShiftChannels[i]] = shifts.d[i];
 
-        IrModuleState& ir = ctx_.get<IrModuleState>();
-        ModuleDialogState& dialogs = ctx_.get<ModuleDialogState>();
+        IrModuleState& ir = UnitReads<IrModuleState>(ctx_);
+        ModuleDialogState& dialogs = UnitReads<ModuleDialogState>(ctx_);
         const auto readAveraging = [&](int ch) {
             const CellRead avr = ReadCell(ctx_, ChannelBlockCell(ch, 12));
             ir.AveragingTimes[ch] = avr.d[0];
@@ -803,7 +805,7 @@ void ChannelUnitWindow::MarkUnsetRanges() {
 
 void ChannelUnitWindow::UstalAktywnoscWFormie() {
     const CoreState& core = ctx_.get<CoreState>();
-    const ModuleServiceState& m = ctx_.get<ModuleServiceState>();
+    const ModuleServiceState& m = UnitReads<ModuleServiceState>(ctx_);
     const bool continuous = ctx_.get<ServiceWindowState>().ContinuousReading;
     const bool busy = core.OperationBusy;
     const bool editable = Editable();
@@ -1225,7 +1227,7 @@ void ChannelUnitWindow::CmdTypGazu_Click(int ch) {
     const OperationScope operation(ctx_, this);
     // On type 152 the central unit's gas settings belong to channel 4; the sensor units keep theirs.
     const int channel = config_ != ChannelUnitConfig::SensorUnit && DeviceType() == 152 ? 4 : ch;
-    ModuleServiceState& m = ctx_.get<ModuleServiceState>();
+    ModuleServiceState& m = UnitReads<ModuleServiceState>(ctx_);
     m.ParamChannel = channel;
     ctx_.get<CoreState>().CallerForm = this;
     if (auto* dialog = qobject_cast<diaTypElchCPU*>(ctx_.windows().load(WindowName::diaTypElchCPU, this))) {

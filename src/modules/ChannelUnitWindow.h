@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ir_module/WindowReads.h"
 #include "modules/CentralChannels.h"
 #include "modules/ModuleService.h"
 #include "link/ServiceWindow.h"
@@ -78,7 +79,7 @@ bool O2WideRanges(int sensor);
 // buttons, the unit's flags and the cross-sensitivity data; the sensor units the factory defaults and
 // the reset of channel 1's calibration. It opens reading live; while the reading runs
 // (OperationBusy) nothing that changes the unit is enabled.
-class ChannelUnitWindow : public ServiceWindow {
+class ChannelUnitWindow : public ServiceWindow, public WindowReads {
     Q_OBJECT
     // Written by the sensor-type dialogs through CallerForm; Tag holds the channel they are opened for.
     Q_PROPERTY(int TypCzujnikaTemp MEMBER TypCzujnikaTemp)

@@ -3,8 +3,9 @@
 // The logic that the service windows of the central unit's channels and of the modules share.
 //
 // How a module window uses it:
-// - Per-channel values that a window fills on reload and hands to its channel dialogs live in
-//   ModuleServiceState (ctx.get<ModuleServiceState>()); the dialogs read them from there.
+// - Per-channel values that a window fills on reload and hands to its channel dialogs live in the
+//   window's own ModuleServiceState (UnitReads<ModuleServiceState>(ctx), ir_module/WindowReads.h); the
+//   dialogs it opens read them from there.
 // - Cells of a measurement channel are numbered with ChannelBlockCell(channel, k) (link/Commands.h); a window reads one with
 //   ReadCell (the four data bytes wherever the current slot puts them, 255s after a failed read, and
 //   whether the read succeeded) and decodes it with ChannelDescriptor, ChannelRange, Signed16Of and

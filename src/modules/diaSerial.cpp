@@ -8,6 +8,7 @@
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "ir_module/ModuleDialogs.h"
+#include "ir_module/WindowReads.h"
 #include "ir_module/frmSerialIR.h"
 #include "link/Commands.h"
 #include "link/Scan.h"
@@ -55,7 +56,7 @@ bool diaSerial::WriteSerialNumber(const QString& text) {
         return false;
     }
     const quint32 n = *serial;
-    QString& stored = ctx_.get<ModuleDialogState>().SerialNumberText;
+    QString& stored = UnitReads<ModuleDialogState>(ctx_).SerialNumberText;
     // The write and the read-back each decide: a number is saved only when the unit answered both and
     // holds it.
     bool answered = false;
@@ -77,7 +78,7 @@ void diaSerial::Command2_Click() {
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
-    const QString& stored = ctx_.get<ModuleDialogState>().SerialNumberText;
+    const QString& stored = UnitReads<ModuleDialogState>(ctx_).SerialNumberText;
     Text1->setText(stored);
     const SerialControl c = SerialControlOf(CallerName(ctx_));
     if (c.rewritten)

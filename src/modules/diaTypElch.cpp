@@ -7,6 +7,7 @@
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
+#include "ir_module/WindowReads.h"
 #include "link/Commands.h"
 #include "link/ServiceWindow.h"
 #include "modules/ElchModule.h"
@@ -182,7 +183,7 @@ bool diaTypElch::WriteSettings(int zeroShift) {
         return notSaved();
     // The range as the module holds it now, when it was read.
     if (const CellRead range = ReadCell(ctx_, elch::RangeCell(ch)); range.ok)
-        ctx_.get<ModuleServiceState>().ChannelMaxRange[ch] = ChannelRange::Of(range.d).maximum;
+        UnitReads<ModuleServiceState>(ctx_).ChannelMaxRange[ch] = ChannelRange::Of(range.d).maximum;
     if (!WriteCellByte(ctx_, elch::ZeroShiftCell(ch), 0, static_cast<uint8_t>(zeroShift)))
         return notSaved();
 

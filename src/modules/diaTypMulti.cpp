@@ -10,6 +10,7 @@
 #include "core/Ui.h"
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
+#include "ir_module/WindowReads.h"
 #include "link/Commands.h"
 #include "link/LinkState.h"
 #include "link/UnitRoute.h"
@@ -106,14 +107,14 @@ void diaTypMulti::Preset(int c, int gasCode, int dpCode, int unitByte) {
         Option3[0]->setChecked(true);
     SetCaption(this, Caption::Literal(ctx_.text(TypMultiKey("TxtTypElch_002")) + QStringLiteral(", ") +
                                       ctx_.text(TypMultiKey("TxtTypElch_001")) + QString::number(c)));
-    const ModuleServiceState& m = ctx_.get<ModuleServiceState>();
+    const ModuleServiceState& m = UnitReads<ModuleServiceState>(ctx_);
     held_ = {m.So2Corrections[c], m.NoCorrections[c], ChannelRange{m.ChannelMinRange[c], m.ChannelMaxRange[c]}};
     heldUnit_ = unitByte;
     if (unitByte == 0 || unitByte == 1)
         optUnit[unitByte]->setChecked(true);
     LocaliseWindow(ctx_, this);
     Label3->setText(unitByte == 0 || unitByte == 1 ? optUnit[unitByte]->text()
-                                                   : PhysicalUnitName(unitByte, ctx_.get<LinkState>().DeviceTypeCode));
+                                                   : PhysicalUnitName(unitByte, UnitTypeCode(ctx_)));
     // A value the window could not read is no setting: its box stays empty, and the dialog says which.
     QStringList unread;
     const auto show = [&](QLineEdit* box, bool read, int value, const QGroupBox* frame) {
@@ -181,7 +182,7 @@ bool diaTypMulti::ZapiszTypGazuDoEEPROM(int code, int c) {
     if (!back.ok)
         return false;
     // The caller shows the gas the module holds now.
-    ModuleServiceState& m = ctx_.get<ModuleServiceState>();
+    ModuleServiceState& m = UnitReads<ModuleServiceState>(ctx_);
     m.ChannelGasCodes[c] = back.d[0];
     if (QObject* caller = ctx_.get<CoreState>().CallerForm)
         WriteCallerControl(caller, ArrayName("Text1", c), ElectrochemicalGasName(m.ChannelGasCodes[c]));
@@ -227,7 +228,7 @@ void diaTypMulti::OKButton_Click() {
     {
         const OperationScope operation(ctx_, this);
         const OperationScope busy(ctx_, this, OperationScope::Busy);
-        ModuleServiceState& m = ctx_.get<ModuleServiceState>();
+        ModuleServiceState& m = UnitReads<ModuleServiceState>(ctx_);
         saved = [&] {
             if (!WriteCellByte(ctx_, ZeroShiftCell, static_cast<uint8_t>(c - 6), static_cast<uint8_t>(z)))
                 return false;

@@ -10,6 +10,7 @@
 #include "core/Ui.h"
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
+#include "ir_module/WindowReads.h"
 #include "link/Commands.h"
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
@@ -126,7 +127,7 @@ bool frm1PointCalibration::ReadZeroSignal(int ch) {
 
 void frm1PointCalibration::Reload() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    ModuleServiceState& m = ctx_.get<ModuleServiceState>();
+    ModuleServiceState& m = UnitReads<ModuleServiceState>(ctx_);
     ProgressBar1->setValue(0);
     {
         const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { SetButtonStates(); });
@@ -136,7 +137,7 @@ void frm1PointCalibration::Reload() {
             const ChannelDescriptor d = ChannelDescriptor::Of(descriptor.d);
             ChannelUnitByte[ch] = d.unit;
             ChannelDpCode[ch] = d.dp;
-            const QString unit = PhysicalUnitName(d.unit, ctx_.get<LinkState>().DeviceTypeCode);
+            const QString unit = PhysicalUnitName(d.unit, UnitTypeCode(ctx_));
             lblJednostka[ch]->setText(unit);
             lblUnit1[ch]->setText(unit);
             m.ChannelGasCodes[ch] = d.type;

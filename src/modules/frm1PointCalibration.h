@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ir_module/WindowReads.h"
 #include "link/ServiceWindow.h"
 
 #include <QString>
@@ -30,7 +31,7 @@ QString OnePointValueText(int dpCode, uint8_t d0, uint8_t d1);
 // and the calibration of each channel with a gas to the reference typed beside it. The unit
 // computes; the wizard sends no store command. It opens reading; zeroing and calibrating wait until
 // the reading is stopped, and it cannot be closed while the reading runs.
-class frm1PointCalibration : public ServiceWindow {
+class frm1PointCalibration : public ServiceWindow, public WindowReads {
     Q_OBJECT
 public:
     explicit frm1PointCalibration(AppContext& ctx, QWidget* parent = nullptr);

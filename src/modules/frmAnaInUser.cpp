@@ -10,6 +10,7 @@
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "ir_module/IrModuleState.h"
+#include "ir_module/WindowReads.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/LiveReading.h"
@@ -232,7 +233,7 @@ bool frmAnaInUser::ReadModuleSettings() {
     const OperationScope operation(ctx_, this, OperationScope::Busy, [this] { UpdateControlStates(); });
     FillingControls = true;
     settingsRead_ = false;
-    IrModuleState& ir = ctx_.get<IrModuleState>();
+    IrModuleState& ir = UnitReads<IrModuleState>(ctx_);
     const auto read = [&](int cell) {
         const CellRead r = ReadCell(ctx_, cell);
         return r.ok ? std::optional<CellBytes>(r.d) : std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ValuePairs.h"
+#include "ir_module/WindowReads.h"
 #include "link/ServiceWindow.h"
 
 #include <QString>
@@ -30,7 +31,7 @@ class LiveReading;
 // calibration date and calibration type. Averaging times, serial, date and calibration type are held
 // as read and as edited, marked while they differ, and saved together. It reads live every 1.5 s; a
 // button pressed during a pass acts when the pass has ended.
-class frmAnaInUser : public ServiceWindow {
+class frmAnaInUser : public ServiceWindow, public WindowReads {
     Q_OBJECT
 public:
     explicit frmAnaInUser(AppContext& ctx, QWidget* parent = nullptr);

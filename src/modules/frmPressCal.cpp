@@ -7,6 +7,7 @@
 #include "core/UnitKinds.h"
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
+#include "ir_module/WindowReads.h"
 #include "link/Commands.h"
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
@@ -115,7 +116,7 @@ frmPressCal::frmPressCal(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, 
 frmPressCal::~frmPressCal() = default;
 
 PressureChannel frmPressCal::channel() const {
-    return PressureChannelOf(ctx_.get<LinkState>().DeviceTypeCode);
+    return PressureChannelOf(UnitTypeCode(ctx_));
 }
 
 bool frmPressCal::ReadPressurePoints() {

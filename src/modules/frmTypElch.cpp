@@ -9,6 +9,7 @@
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
+#include "ir_module/WindowReads.h"
 #include "link/Commands.h"
 #include "link/ServiceWindow.h"
 #include "modules/ElchModule.h"
@@ -126,7 +127,7 @@ void frmTypElch::SelectGasOption(int index) {
 
 void frmTypElch::Preset(int channel, int unitByte, int dpCode) {
     const OperationScope operation(ctx_, this);
-    ModuleServiceState& m = ctx_.get<ModuleServiceState>();
+    ModuleServiceState& m = UnitReads<ModuleServiceState>(ctx_);
     Tag = channel;
     const int gas = m.ChannelGasCodes[channel];
     if ((gas >= 9 && gas <= 17) || gas == NoGasCode)
@@ -153,7 +154,7 @@ void frmTypElch::Preset(int channel, int unitByte, int dpCode) {
 
 void frmTypElch::CzytajNastawyVyrnElch() {
     const int ch = Tag;
-    ModuleServiceState& m = ctx_.get<ModuleServiceState>();
+    ModuleServiceState& m = UnitReads<ModuleServiceState>(ctx_);
     const CellRead descriptor = ReadCell(ctx_, elch::DescriptorCell(ch));
     const CellBytes d = descriptor.d;
     bool read = descriptor.ok;
@@ -259,7 +260,7 @@ bool frmTypElch::ZapiszTypGazuDoEEPROM() {
     const CellRead back = ReadCell(ctx_, elch::DescriptorCell(Tag));
     // The windows show the gas the module holds now; one that was not read back is not shown.
     if (back.ok) {
-        ctx_.get<ModuleServiceState>().ChannelGasCodes[Tag] = back.d[0];
+        UnitReads<ModuleServiceState>(ctx_).ChannelGasCodes[Tag] = back.d[0];
         for (const char* name : {WindowName::frmVyrnElch, WindowName::frmVyrnMulti})
             if (QWidget* window = ctx_.windows().find(QString::fromLatin1(name)))
                 WriteCallerControl(window, ArrayName("Text1", Tag), ElectrochemicalGasName(back.d[0]));
@@ -310,7 +311,7 @@ void frmTypElch::OKButton_Click() {
 
 bool frmTypElch::WriteSettings(int range, int zeroShift, int co) {
     const int ch = Tag;
-    ModuleServiceState& m = ctx_.get<ModuleServiceState>();
+    ModuleServiceState& m = UnitReads<ModuleServiceState>(ctx_);
     // Every cell of the save goes in: none may be one that was not read.
     if (!MayWriteCells(ctx_, {elch::RangeCell(ch), elch::ZeroShiftCell(ch), elch::DescriptorCell(ch),
                               elch::CoCorrectionCell(ch)}))

@@ -13,6 +13,7 @@
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "ir_module/IrModuleState.h"
+#include "ir_module/WindowReads.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
@@ -273,9 +274,9 @@ void frmVyrnElch::Reload(int flag) {
     setCursor(Qt::WaitCursor);
     {
         const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
-        ModuleServiceState& m = ctx_.get<ModuleServiceState>();
-        IrModuleState& ir = ctx_.get<IrModuleState>();
-        const int device = ctx_.get<LinkState>().DeviceTypeCode;
+        ModuleServiceState& m = UnitReads<ModuleServiceState>(ctx_);
+        IrModuleState& ir = UnitReads<IrModuleState>(ctx_);
+        const int device = UnitTypeCode(ctx_);
         // A value that was not read shows "---" (an editable box nothing): a lost answer's fill bytes
         // are never shown as the module's.
         const QString notRead = QStringLiteral("---");

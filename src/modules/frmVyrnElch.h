@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/OperationScope.h"
+#include "ir_module/WindowReads.h"
 #include "link/ServiceWindow.h"
 #include "modules/ElchModule.h"
 #include "modules/ModuleService.h"
@@ -30,7 +31,7 @@ class LiveReading;
 // the matrix and the standard calibrations, and copies the module's settings into its factory backup
 // and back. It opens reading live; while the reading runs (OperationBusy) the actions are disabled
 // and the window refuses to close. The newer generation is frmVyrnElch1.
-class frmVyrnElch : public ServiceWindow {
+class frmVyrnElch : public ServiceWindow, public WindowReads {
     Q_OBJECT
 public:
     explicit frmVyrnElch(AppContext& ctx, QWidget* parent = nullptr);

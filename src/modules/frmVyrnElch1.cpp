@@ -6,12 +6,13 @@
 namespace tervo {
 
 frmVyrnElch1::frmVyrnElch1(AppContext& ctx, QWidget* parent)
-    : frmVyrnElch(ctx, parent, WindowName::frmVyrnElch1, elch::Seven) {
+    : frmVyrnElch(ctx, parent, WindowName::frmVyrnElch1, elch::Seven),
+      version_(ctx.get<ServiceWindowState>().ModuleVersion) {
     Form_Load();
 }
 
 QString frmVyrnElch1::ReadVersion() {
-    return ctx_.get<ServiceWindowState>().ModuleVersion;
+    return version_;
 }
 
 } // namespace tervo

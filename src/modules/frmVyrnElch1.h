@@ -14,10 +14,15 @@ public:
     explicit frmVyrnElch1(AppContext& ctx, QWidget* parent = nullptr);
 
 protected:
+    // The version the dispatcher read when it opened the window (kept: another window opened later
+    // changes the program's).
     QString ReadVersion() override;
     bool KeepsPosition() const override { return false; }
     int CalibrationSignalBox(int ch) const override { return ch == N() ? 6 : -1; }
     OperationScope::MainWindow MainWindowDuringOperations() const override { return OperationScope::MainWindowDisabled; }
+
+private:
+    QString version_;
 };
 
 } // namespace tervo

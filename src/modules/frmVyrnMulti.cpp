@@ -11,6 +11,7 @@
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "ir_module/IrModuleState.h"
+#include "ir_module/WindowReads.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
@@ -241,8 +242,7 @@ bool frmVyrnMulti::Unload(bool byProgram) {
 void frmVyrnMulti::Reload() {
     const OperationScope operation(ctx_, this);
     const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnoscWFormie(); });
-    LinkState& ls = ctx_.get<LinkState>();
-    ModuleServiceState& m = ctx_.get<ModuleServiceState>();
+    ModuleServiceState& m = UnitReads<ModuleServiceState>(ctx_);
     // A value that was not read shows "---": a lost answer's fill bytes are never shown as the module's.
     const QString notRead = QStringLiteral("---");
 
@@ -268,7 +268,7 @@ void frmVyrnMulti::Reload() {
         if (ch == 6 || ch == 7) {
             m.ChannelGasCodes[ch] = d.type;
             Text1[ch]->setText(read.ok ? ElectrochemicalGasName(d.type) : notRead);
-            lblJednostka[ch]->setText(PhysicalUnitName(d.unit, ls.DeviceTypeCode));
+            lblJednostka[ch]->setText(PhysicalUnitName(d.unit, UnitTypeCode(ctx_)));
             lblTypKanalu[ch]->setText(lblJednostka[ch]->text());
         }
     }
@@ -294,7 +294,7 @@ void frmVyrnMulti::Reload() {
         m.RangeRead[ch] = range.ok;
     }
     ReadZeroSignals();
-    IrModuleState& ir = ctx_.get<IrModuleState>();
+    IrModuleState& ir = UnitReads<IrModuleState>(ctx_);
     for (int ch = 0; ch < Channels; ++ch) {
         const CellRead averaging = ReadCell(ctx_, ChannelBlockCell(ch, ChannelCell::AveragingTime));
         ir.AveragingTimes[static_cast<size_t>(ch)] = averaging.d[0];
@@ -406,7 +406,7 @@ bool frmVyrnMulti::RunGasDialog(int ch) {
     auto* dialog = qobject_cast<diaTypMulti*>(ctx_.windows().load(WindowName::diaTypMulti, this));
     if (dialog == nullptr)
         return false;
-    dialog->Preset(ch, ctx_.get<ModuleServiceState>().ChannelGasCodes[ch], ChannelDpCode[ch], ChannelUnitByte[ch]);
+    dialog->Preset(ch, UnitReads<ModuleServiceState>(ctx_).ChannelGasCodes[ch], ChannelDpCode[ch], ChannelUnitByte[ch]);
     const QPointer<diaTypMulti> guard(dialog);
     const int result = ctx_.ui().runModal(dialog);
     return !guard.isNull() && result == QDialog::Accepted;
@@ -437,7 +437,7 @@ void frmVyrnMulti::Check1_MouseUp(int ch) {
             break;
         case multi::OnCode::GasDialog:
             chosen = RunGasDialog(ch);
-            code = ctx_.get<ModuleServiceState>().ChannelGasCodes[ch];
+            code = UnitReads<ModuleServiceState>(ctx_).ChannelGasCodes[ch];
             break;
         case multi::OnCode::Fixed:
             code = c.code;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ir_module/WindowReads.h"
 #include "modules/MultiChannelModule.h"
 #include "modules/ModuleService.h"
 #include "link/ServiceWindow.h"
@@ -28,7 +29,7 @@ class LiveReading;
 // on with their sensor kind, calibrated, zeroed, their references and signals written by hand, and
 // the channel blocks copied to and from the module's factory area. It opens reading live; while the
 // reading runs (OperationBusy) nothing that changes the module is enabled.
-class frmVyrnMulti : public ServiceWindow {
+class frmVyrnMulti : public ServiceWindow, public WindowReads {
     Q_OBJECT
     // Written by the sensor-type dialogs through CallerForm; Tag holds the channel they are opened for.
     Q_PROPERTY(int TypCzujnikaTemp MEMBER TypCzujnikaTemp)

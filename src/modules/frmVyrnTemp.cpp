@@ -11,6 +11,7 @@
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "ir_module/IrModuleState.h"
+#include "ir_module/WindowReads.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
@@ -186,7 +187,7 @@ void frmVyrnTemp::RefreshWindow() {
         }));
     }
     ProgressBar1->setValue(2);
-    IrModuleState& ir = ctx_.get<IrModuleState>();
+    IrModuleState& ir = UnitReads<IrModuleState>(ctx_);
     for (int i = 0; i < Rows; ++i) {
         const CellRead averaging = ReadCell(ctx_, ChannelBlockCell(i, ChannelCell::AveragingTime));
         ir.AveragingTimes[static_cast<size_t>(i)] = averaging.d[0];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ir_module/WindowReads.h"
 #include "modules/ModuleService.h"
 #include "link/ServiceWindow.h"
 
@@ -23,7 +24,7 @@ class LiveReading;
 // channels 4 to 7), the averaging time, the zero signal and the calibration reference; each row
 // calibrates, zeroes and removes its zero. The window keeps its position in the edition INI file and
 // reads live every two seconds from the moment it opens; it closes only while the reading is stopped.
-class frmVyrnTemp : public ServiceWindow {
+class frmVyrnTemp : public ServiceWindow, public WindowReads {
     Q_OBJECT
 public:
     explicit frmVyrnTemp(AppContext& ctx, QWidget* parent = nullptr);

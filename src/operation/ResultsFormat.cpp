@@ -6,6 +6,7 @@
 #include "core/IniFiles.h"
 #include "core/MainWindowSeams.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 #include "variables/DisplayLogic.h"
 #include "variables/VariableState.h"
 
@@ -69,7 +70,7 @@ QString ChannelCaption(AppContext& ctx, int variable) {
     if (!ResultVariablePresent(ctx, variable))
         return QStringLiteral("---");
     const MeasuredVariable& v = ctx.get<VariableState>().MeasuredVariableTable[variable];
-    return v.ShortName + QStringLiteral(" [") + PhysicalUnitName(v.Unit, ctx.get<LinkState>().DeviceTypeCode) +
+    return v.ShortName + QStringLiteral(" [") + PhysicalUnitName(v.Unit, UnitTypeCode(ctx)) +
            u']';
 }
 

@@ -79,9 +79,8 @@ QString Num(int v) {
 
 frmCycleTime::frmCycleTime(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent, OnClose::EndServiceWindow) {
     DesignWindow(this, WindowName::frmCycleTime, WindowWidthTw, BaseHeightTw, Caption::Literal("Timetable"));
-    const LinkState& ls = ctx_.get<LinkState>();
-    type_ = ls.DeviceTypeCode;
-    centralVersion_ = ctx_.get<VariableState>().CentralUnitVersion;
+    type_ = UnitTypeCode(ctx_);
+    centralVersion_ = CentralUnitVersionOf(ctx_);
     Timer1 = new LiveReading(ctx_, this, 1000, [this] { Timer1_Timer(); });
     Timer1->setObjectName(QStringLiteral("Timer1"));
     // A tick that falls while a display still waits for the unit lets it pass; the status bar says so.
@@ -727,7 +726,7 @@ void frmCycleTime::fillZeroingControls() {
 }
 
 void frmCycleTime::LoadWorkModeWindow() {
-    s_.ScheduledZeroingSupported = ScheduledZeroingSupportedFor(type_, GetCpuFirmwareVersion(ctx_));
+    s_.ScheduledZeroingSupported = ScheduledZeroingSupportedFor(type_, CentralUnitVersionOf(ctx_));
     LocaliseWorkModeWindow();
     ArrangeWorkModeTabs();
     s_.NotReading = true;

@@ -60,7 +60,7 @@ const QString Error07 = QStringLiteral("E-07  - measurement result error (ex. be
 frmCycleTimeS::frmCycleTimeS(AppContext& ctx, QWidget* parent)
     : ServiceWindow(ctx, parent, OnClose::Nothing) {
     DesignWindow(this, WindowName::frmCycleTimeS, WindowWidth, WindowHeight, "frmCycleTimeS_009");
-    type_ = ctx_.get<LinkState>().DeviceTypeCode;
+    type_ = UnitTypeCode(ctx_);
 
     Place(fraClock, this, "fraClock", {120, 120, LeftWidth, 1000}, "frmCycleTimeS_007");
     Place(lblCycleTime3, fraClock, "lblCycleTime3", {240, 300, 2400, 600}, Caption::Literal("00:00:00"));
@@ -155,7 +155,7 @@ frmCycleTimeS::frmCycleTimeS(AppContext& ctx, QWidget* parent)
     FirstReadPending_ = true;
     {
         const OperationScope operation(ctx_, this);
-        ScheduledZeroingSupported_ = ScheduledZeroingSupportedFor(type_, GetCpuFirmwareVersion(ctx_));
+        ScheduledZeroingSupported_ = ScheduledZeroingSupportedFor(type_, CentralUnitVersionOf(ctx_));
         LocaliseWorkModeWindow();
         NotReading_ = true;
         ApplyLiveReadingState();
@@ -244,7 +244,7 @@ void frmCycleTimeS::OdczytajTerminarz() {
     const CellBytes& modes = modesRead.d;
     ActiveMode_ = (modes[0] == 0 && !modeSwitchPresent_) ? WorkMode::None : modes[0];
     ProgrammedMode_ = modes[3];
-    if (ProgrammedModeInCell1(type_, ctx_.get<VariableState>().CentralUnitVersion)) {
+    if (ProgrammedModeInCell1(type_, CentralUnitVersionOf(ctx_))) {
         if (const CellRead programmed = readCell(WorkModeCell::ProgrammedMode); programmed.ok)
             ProgrammedMode_ = programmed.d[3];
     }
@@ -407,7 +407,6 @@ void frmCycleTimeS::OdczytajDispSource() {
 void frmCycleTimeS::SetUpDisplayRows() {
     CheckBlockAvaliable(ctx_);
     TurnToSlot(0);
-    const LinkState& ls = ctx_.get<LinkState>();
     const VariableState& vs = ctx_.get<VariableState>();
     int k = 0;
     for (int n = 0; n < VirtualDisplays; ++n) {
@@ -417,7 +416,7 @@ void frmCycleTimeS::SetUpDisplayRows() {
         if (source < VariableTable::VariableCount) {
             const MeasuredVariable& v = vs.MeasuredVariableTable[source];
             lblName[i]->setText(v.ShortName);
-            lblUnit[i]->setText(PhysicalUnitName(v.Unit, ls.DeviceTypeCode));
+            lblUnit[i]->setText(PhysicalUnitName(v.Unit, type_));
             top = DisplayRowTop(k++);
         } else {
             for (QLabel* l : {lblName[i], lblWynik[i], lblUnit[i]})
@@ -534,7 +533,7 @@ void frmCycleTimeS::PokazStanCyklu() {
     request.type = type_;
     request.scheduledZeroing = ScheduledZeroingSupported_;
     request.lastTypeWithoutAuxText = 46;
-    request.readModeSwitchCell = VersionAtLeast(ctx_.get<VariableState>().CentralUnitVersion, QStringLiteral("16.4.0"));
+    request.readModeSwitchCell = VersionAtLeast(CentralUnitVersionOf(ctx_), QStringLiteral("16.4.0"));
     request.virtualDisplayTexts = true;
     request.activeMode = ActiveMode_;
     if (Combo1->currentIndex() >= 0)

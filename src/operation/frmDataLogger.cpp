@@ -13,6 +13,7 @@
 #include "link/Exchange.h"
 #include "link/LinkState.h"
 #include "link/Scan.h"
+#include "link/UnitRoute.h"
 #include "variables/VariableState.h"
 
 #include <QAbstractTableModel>
@@ -369,8 +370,8 @@ void frmDataLogger::SaveLoggerSettings() {
 }
 
 bool frmDataLogger::Unload(bool) {
-    if (ctx_.get<CoreState>().OperationBusy)
-        return false;
+    // The base refuses the user's close while an operation of this window runs; the program's busy
+    // flag is no reason to stay open, as another window's reading holds it for as long as it reads.
     SaveLoggerSettings();
     return true;
 }
@@ -611,7 +612,7 @@ bool frmDataLogger::ResultSaveToDataBase() {
 // ---- Sessions ----
 
 QString frmDataLogger::SessionVariableText(const LoggerSession& s) const {
-    const QString unit = PhysicalUnitName(s.unit, ctx_.get<LinkState>().DeviceTypeCode);
+    const QString unit = PhysicalUnitName(s.unit, UnitTypeCode(ctx_));
     const QString zero = FormatScaledValue(s.decimalCode, 0);
     QString name = QStringLiteral("O2");
     if (s.start.date() >= OxygenOnlyUntil) {
@@ -791,7 +792,7 @@ void frmDataLogger::GridRecordReload() {
         } else {
             const std::optional<LoggerRecord> first = records_.at(0);
             const QString unit =
-                first ? PhysicalUnitName(first->unit, ctx_.get<LinkState>().DeviceTypeCode) : QString();
+                first ? PhysicalUnitName(first->unit, UnitTypeCode(ctx_)) : QString();
             recordModel_->setRecords(&records_, unit, Key("txtPaDr_030"));
         }
     }

@@ -34,7 +34,7 @@ QString Text(AppContext& ctx, const char* key) {
 
 QString SourceName(AppContext& ctx, int source) {
     const LinkState& ls = ctx.get<LinkState>();
-    return VariableNameByType(source, ls.DeviceTypeCode, ls.UnitTable[CurrentUnit(ctx).device % LinkState::DeviceCount][VocSlot][0]);
+    return VariableNameByType(source, UnitTypeCode(ctx), ls.UnitTable[CurrentUnit(ctx).device % LinkState::DeviceCount][VocSlot][0]);
 }
 
 } // namespace

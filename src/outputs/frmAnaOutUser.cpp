@@ -13,6 +13,7 @@
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 #include "outputs/OutputWindows.h"
 #include "variables/VariableRanges.h"
 #include "variables/VariableState.h"
@@ -208,7 +209,7 @@ void frmAnaOutUser::buildControls() {
 void frmAnaOutUser::Form_Load() {
     const OperationScope operation(ctx_, this);
     activated_ = false;
-    unitType_ = ctx_.get<LinkState>().DeviceTypeCode;
+    unitType_ = UnitTypeCode(ctx_);
     lastOutput_ = LastOutputNumber(unitType_, board_);
     loaded_ = false;
     if (unitType_ == 144 || unitType_ == 152)

@@ -14,6 +14,7 @@
 #include "link/Commands.h"
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
+#include "link/UnitRoute.h"
 #include "outputs/OutputWindows.h"
 #include "outputs/OutputsState.h"
 #include "variables/VariableState.h"
@@ -217,7 +218,7 @@ void frmRelays::buildControls() {
 void frmRelays::Form_Load() {
     const OperationScope operation(ctx_, this);
     const LinkState& ls = ctx_.get<LinkState>();
-    unitType_ = ls.DeviceTypeCode;
+    unitType_ = UnitTypeCode(ctx_);
     hardwareVariant_ = ls.HardwareVariant[unit().device % LinkState::DeviceCount];
     ArrangeRelayTabs();
     LocaliseRelaysWindow();
@@ -625,7 +626,7 @@ void frmRelays::ReadRelayStates() {
         states = StandaloneRelayStates(byte7);
         Label37->setText(StatusBitsText(byte7));
     } else {
-        const auto central = CentralRelayStates(status[6], ctx_.get<VariableState>().CentralUnitVersion);
+        const auto central = CentralRelayStates(status[6], CentralUnitVersionOf(ctx_));
         for (int k = 0; k < 3; ++k)
             states[k] = central[k];
     }

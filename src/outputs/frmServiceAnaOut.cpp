@@ -14,6 +14,7 @@
 #include "link/Commands.h"
 #include "link/Dispatcher.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 #include "outputs/CellAccess.h"
 #include "outputs/OutputSettings.h"
 #include "outputs/OutputWindows.h"
@@ -105,7 +106,7 @@ frmServiceAnaOut::frmServiceAnaOut(AppContext& ctx, QWidget* parent, Calibration
     : ServiceWindow(ctx, parent, OnClose::Nothing), board_(board) {
     const LinkState& ls = ctx_.get<LinkState>();
     paths_ = CalibrationPaths::Of(ls);
-    unitType_ = ls.DeviceTypeCode;
+    unitType_ = UnitTypeCode(ctx_);
     for (int& s : values_.source)
         s = VariableTable::NoneSlot;
     buildControls();
@@ -294,7 +295,7 @@ void frmServiceAnaOut::LocaliseCaptions() {
         const int device = ls.NetworkMode ? unit().device % LinkState::DeviceCount : 0;
         if (ls.UnitTable[device][0][0] == 224) {
             try {
-                hundredMilli = VersionAtLeast(GetCpuFirmwareVersion(ctx_), QStringLiteral("15.0.4"));
+                hundredMilli = VersionAtLeast(CentralUnitVersionOf(ctx_), QStringLiteral("15.0.4"));
             } catch (const TypeMismatchError&) {
                 hundredMilli = false;
             }

@@ -442,8 +442,8 @@ void frmCertificate::Command1_Click() {
 }
 
 bool frmCertificate::Unload(bool) {
-    if (ctx_.get<CoreState>().OperationBusy)
-        return false;
+    // The base refuses the user's close while an operation of this window runs; the program's busy
+    // flag is no reason to stay open, as another window's reading holds it for as long as it reads.
     SaveIni(ctx_, Section, QStringLiteral("Over"), chkOver->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     SaveIni(ctx_, Section, QStringLiteral("DirInit"), txtDirSelect->text());
     ctx_.get<CoreState>().FactoryMode = false;

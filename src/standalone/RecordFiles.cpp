@@ -8,6 +8,7 @@
 #include "ir_module/CalibrationCurve.h"
 #include "ir_module/IrCalibrationRun.h"
 #include "ir_module/IrModuleState.h"
+#include "ir_module/WindowReads.h"
 #include "link/Clock.h"
 #include "link/Commands.h"
 #include "standalone/StandaloneLive.h"
@@ -67,8 +68,8 @@ QString PointLine(int p, const CalibrationGridRow& row, int unit, int32_t normal
 namespace {
 
 QStringList PointLines(AppContext& ctx, const CalibrationGrid& grid) {
-    const CalibrationTables& t = ctx.get<CalibrationTables>();
-    const int unit = ctx.get<IrModuleState>().ChannelUnit;
+    const CalibrationTables& t = UnitReads<CalibrationTables>(ctx);
+    const int unit = UnitReads<IrModuleState>(ctx).ChannelUnit;
     QStringList lines{QStringLiteral("CALIBRATION POINTS"), QLatin1String(PointLinesHead)};
     for (int p = 1; p <= IrCell::PointCount; ++p) {
         lines << PointLine(p, grid.row(p), unit, t.CalPointSignals(p, 2));

@@ -11,6 +11,7 @@
 #include "ir_module/CalibrationCurve.h"
 #include "ir_module/IrModuleMap.h"
 #include "ir_module/IrModuleState.h"
+#include "ir_module/WindowReads.h"
 #include "link/Clock.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
@@ -56,7 +57,7 @@ double Power10(int decimals) {
 
 // F of the full scale: 10000 for %, 1 for ppm.
 double UnitFactor(AppContext& ctx) {
-    return ctx.get<IrModuleState>().ChannelUnit == 1 ? 10000.0 : 1.0;
+    return UnitReads<IrModuleState>(ctx).ChannelUnit == 1 ? 10000.0 : 1.0;
 }
 
 // The constant a point's signal is normalised with; frmVorido takes X1 as it is.
@@ -69,14 +70,14 @@ std::optional<double> NormalisationOf(StandaloneVariant v) {
 // ---- Points and the table ----
 
 void KasujTabliceKalibracyjne(AppContext& ctx, CalibrationGrid& grid) {
-    tervo::KasujTabliceKalibracyjne(ctx.get<CalibrationTables>());
+    tervo::KasujTabliceKalibracyjne(UnitReads<CalibrationTables>(ctx));
     for (CalibrationGridRow& r : grid.rows) {
         r.Text21 = QString::number(ReferenceSignal);
     }
 }
 
 bool PoprawneDaneDoKalibracji(AppContext& ctx, StandaloneVariant v, CalibrationGrid& grid) {
-    if (ctx.get<IrModuleState>().ChannelUnit > 1) {
+    if (UnitReads<IrModuleState>(ctx).ChannelUnit > 1) {
         ctx.ui().messageKey(QStringLiteral("TxtMsg_028"), MsgButtons::Ok, MsgIcon::Critical,
                             QStringLiteral("TxtMsg_027"));
         return false;
@@ -98,7 +99,7 @@ bool SygnalyKalibracyjneMalejace(AppContext&, CalibrationGrid& grid) {
 }
 
 double FullScale(AppContext& ctx, StandaloneVariant v) {
-    const IrModuleState& s = ctx.get<IrModuleState>();
+    const IrModuleState& s = UnitReads<IrModuleState>(ctx);
     if (v == StandaloneVariant::Drupa) {
         return 256.0 * s.ChannelRange;
     }
@@ -106,7 +107,7 @@ double FullScale(AppContext& ctx, StandaloneVariant v) {
 }
 
 bool PokrycieZakresu(AppContext& ctx, StandaloneVariant v) {
-    const CalibrationTables& t = ctx.get<CalibrationTables>();
+    const CalibrationTables& t = UnitReads<CalibrationTables>(ctx);
     const double limit = 0.7 * FullScale(ctx, v);
     for (int p = 1; p <= IrCell::PointCount; ++p) {
         if (t.CalPointFlags(p, 1) == FlagInUse && t.CalPoints(p, 1) > limit) {
@@ -117,8 +118,8 @@ bool PokrycieZakresu(AppContext& ctx, StandaloneVariant v) {
 }
 
 bool ObliczAproksymacje(AppContext& ctx, StandaloneVariant v) {
-    CalibrationTables& t = ctx.get<CalibrationTables>();
-    IrModuleState& s = ctx.get<IrModuleState>();
+    CalibrationTables& t = UnitReads<CalibrationTables>(ctx);
+    IrModuleState& s = UnitReads<IrModuleState>(ctx);
     s.X20Signal = ReferenceSignal;
     const CurveScale scale = v == StandaloneVariant::Drupa ? CurveScale::Steps : CurveScale::ChannelUnit;
     CurveFit fit{.C = NormalisationOf(v),
@@ -155,7 +156,7 @@ struct PointCells {
 };
 
 PointCells ActiveCells(AppContext& ctx, int p) {
-    const int base = PointBase(ctx.get<LinkState>().DeviceTypeCode);
+    const int base = PointBase(UnitTypeCode(ctx));
     return {base + p - 1, base + 20 + p - 1, 159 + p};
 }
 
@@ -169,7 +170,7 @@ using PointBytes = std::array<IrCellBytes, 3>;
 // Every point in its bytes, or nothing when one does not fit the unit's 24-bit cells: the points are
 // checked before the first is written.
 std::optional<std::vector<PointBytes>> EncodePoints(AppContext& ctx, const CalibrationGrid& grid) {
-    const CalibrationTables& t = ctx.get<CalibrationTables>();
+    const CalibrationTables& t = UnitReads<CalibrationTables>(ctx);
     std::vector<PointBytes> points;
     try {
         for (int p = 1; p <= IrCell::PointCount; ++p)
@@ -183,7 +184,7 @@ std::optional<std::vector<PointBytes>> EncodePoints(AppContext& ctx, const Calib
 
 // The 256 entries of CalCurve column 2 in their bytes, or nothing when one does not fit.
 std::optional<std::vector<IrCellBytes>> EncodeTable(AppContext& ctx) {
-    const CalibrationTables& t = ctx.get<CalibrationTables>();
+    const CalibrationTables& t = UnitReads<CalibrationTables>(ctx);
     std::vector<IrCellBytes> entries;
     try {
         for (int i = 0; i < IrCell::CurveLength; ++i)
@@ -231,7 +232,7 @@ bool OdeslijDateKalibracji(AppContext& ctx) {
 
 bool WriteCalibrationTable(AppContext& ctx, bool factory, const TableRecord& record, const IrReaderWindow& window) {
     const OperationScope busy(ctx, nullptr, OperationScope::Busy, window.UstalAktywnoscWFormie);
-    CalibrationTables& t = ctx.get<CalibrationTables>();
+    CalibrationTables& t = UnitReads<CalibrationTables>(ctx);
     const int firstCell = factory ? IrCell::FactoryCurve(0) : IrCell::ActiveCurve(0);
     const int readColumn = factory ? 4 : 3;
     // An entry the 24-bit cells cannot hold refuses the table before its first entry is written.
@@ -299,7 +300,7 @@ bool OdeslijTabeleKalibracyjnaFactory(AppContext& ctx, const IrReaderWindow& win
 }
 
 void CzytajCharakterystykeIR(AppContext& ctx, const IrReaderWindow& window) {
-    CalibrationTables& t = ctx.get<CalibrationTables>();
+    CalibrationTables& t = UnitReads<CalibrationTables>(ctx);
     t.CurveLoaded = false;
     if (window.EnableCommand7) {
         window.EnableCommand7(false);
@@ -356,8 +357,8 @@ namespace {
 
 bool ReadPointsIntoGrid(AppContext& ctx, CalibrationGrid& grid, bool factory, const IrReaderWindow& window) {
     const OperationScope busy(ctx, nullptr, OperationScope::Busy, window.UstalAktywnoscWFormie);
-    CalibrationTables& t = ctx.get<CalibrationTables>();
-    const int unit = ctx.get<IrModuleState>().ChannelUnit;
+    CalibrationTables& t = UnitReads<CalibrationTables>(ctx);
+    const int unit = UnitReads<IrModuleState>(ctx).ChannelUnit;
     bool complete = true;
     for (int p = 1; p <= IrCell::PointCount && complete; ++p) {
         const PointCells cells = factory ? FactoryCells(p) : ActiveCells(ctx, p);
@@ -411,7 +412,7 @@ bool ReadFactoryPoints(AppContext& ctx, CalibrationGrid& grid, const IrReaderWin
 }
 
 bool Capture(AppContext& ctx, CalibrationGrid& grid, int p, const QString& serialLabel) {
-    const StandaloneLiveState& live = ctx.get<StandaloneLiveState>();
+    const StandaloneLiveState& live = UnitReads<StandaloneLiveState>(ctx);
     if (!live.LiveSignal1Answered) {
         ctx.ui().messageKey(QStringLiteral("TxtIR_NoAnswer"), MsgButtons::Ok, MsgIcon::Warning);
         return false;
@@ -480,7 +481,7 @@ void RemoveChannelZero(AppContext& ctx, int channel, const IrReaderWindow& windo
 }
 
 bool SinglePointCalibration(AppContext& ctx, const QString& reference) {
-    const int decimals = ctx.get<IrModuleState>().ChannelDecimals;
+    const int decimals = UnitReads<IrModuleState>(ctx).ChannelDecimals;
     const double v = IsGridNumber(reference) ? std::floor(GridNumber(reference) * Power10(decimals)) : NAN;
     if (!(v >= -32768 && v <= 32767)) {
         ctx.ui().messageKey(QStringLiteral("TxtSA_001"), MsgButtons::Ok, MsgIcon::Critical);

@@ -10,6 +10,7 @@
 #include "core/WindowNames.h"
 #include "ir_module/IrModuleState.h"
 #include "ir_module/ModuleDialogs.h"
+#include "ir_module/WindowReads.h"
 #include "standalone/StandaloneSettings.h"
 
 #include <QGroupBox>
@@ -26,7 +27,7 @@ StandaloneGasTypeDialog::StandaloneGasTypeDialog(AppContext& ctx, const char* na
                                                  QWidget* parent)
     : ServiceDialog(ctx, parent), gases_(std::move(gases)) {
     constexpr int Row = 330;
-    const int stored = ctx_.get<IrModuleState>().ChannelGasType;
+    const int stored = UnitReads<IrModuleState>(ctx_).ChannelGasType;
     QString storedCaption;
     if (stored >= 0 && stored < 256) {
         const auto it = std::find_if(gases_.begin(), gases_.end(), [stored](const Gas& g) { return g.code == stored; });
@@ -82,7 +83,7 @@ void StandaloneGasTypeDialog::OKButton_Click() {
         const OperationScope operation(ctx_, this, OperationScope::Busy);
         const CallerReadingPause pause(ctx_);
         saved = ZapiszTypGazuDoEEPROM(ctx_, ChosenCode());
-        WriteCallerControl(CallerOf(ctx_), QStringLiteral("Text6"), IrGasName(ctx_.get<IrModuleState>().ChannelGasType));
+        WriteCallerControl(CallerOf(ctx_), QStringLiteral("Text6"), IrGasName(UnitReads<IrModuleState>(ctx_).ChannelGasType));
     }
     if (!saved) {
         // The calling window refreshes itself (and clears the busy flag) when the dialog closes.
@@ -118,7 +119,7 @@ diaZakresTCD_VOC::diaZakresTCD_VOC(AppContext& ctx, QWidget* parent) : ServiceDi
     Place(Command1, this, "Command1", {120, frameHeight + 240, 1300, 420}, "Txt_Save");
     Place(Command2, this, "Command2", {1580, frameHeight + 240, 1300, 420}, "Txt_Close");
     Command2->setShortcut(QKeySequence(Qt::Key_Escape));
-    const bool ppm = ctx_.get<IrModuleState>().ChannelUnit == 0;
+    const bool ppm = UnitReads<IrModuleState>(ctx_).ChannelUnit == 0;
     Frame1->setVisible(ppm);
     Frame2->setVisible(!ppm);
     UstawNapisyDialogu();

@@ -11,6 +11,7 @@
 #include "ir_module/CalibrationCurve.h"
 #include "ir_module/IrModuleMap.h"
 #include "ir_module/IrModuleState.h"
+#include "ir_module/WindowReads.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
@@ -150,11 +151,11 @@ void CzytajStatus(AppContext& ctx, bool quiet, StandaloneReadouts& r, const Stan
     if (!status.ok) {
         // A status that was not read is no health: the next cycle hides it. The relays and bits keep
         // what was last read.
-        ctx.get<StandaloneLiveState>().DetectorHealthCode = NoHealthCode;
+        UnitReads<StandaloneLiveState>(ctx).DetectorHealthCode = NoHealthCode;
         return;
     }
     const StandaloneStatus s = DecodeStandaloneStatus(status);
-    StandaloneLiveState& live = ctx.get<StandaloneLiveState>();
+    StandaloneLiveState& live = UnitReads<StandaloneLiveState>(ctx);
     live.DetectorHealthCode = s.DetectorHealthCode;
     live.RelayStates = {s.Relay1, s.Relay2};
     r.Label38 = s.Label38;
@@ -167,7 +168,7 @@ QString DekodujFazePracy(AppContext& ctx) {
 }
 
 void SprawdzStatusBis(AppContext& ctx, StandaloneReadouts& r) {
-    const int code = ctx.get<StandaloneLiveState>().DetectorHealthCode;
+    const int code = UnitReads<StandaloneLiveState>(ctx).DetectorHealthCode;
     r.Label51 = DetectorHealthText(code);
     if (r.Label51) {
         r.ProgressBar2 = 10 - code;
@@ -177,9 +178,9 @@ void SprawdzStatusBis(AppContext& ctx, StandaloneReadouts& r) {
 void OdczytCykliczny(AppContext& ctx, StandaloneVariant v, bool quiet, StandaloneReadouts& r,
                      const StandaloneLiveHost& host) {
     LinkState& ls = ctx.get<LinkState>();
-    StandaloneLiveState& live = ctx.get<StandaloneLiveState>();
+    StandaloneLiveState& live = UnitReads<StandaloneLiveState>(ctx);
     live.LiveSignal1Answered = false;
-    const IrModuleState& settings = ctx.get<IrModuleState>();
+    const IrModuleState& settings = UnitReads<IrModuleState>(ctx);
     // With messages on, no cycle starts while the link is down: its first exchange was told already.
     if (!quiet && LinkMarkedFailed(ctx)) {
         return;
@@ -254,13 +255,13 @@ void OdczytCykliczny(AppContext& ctx, StandaloneVariant v, bool quiet, Standalon
         if (!last.ok) {
             return;
         }
-        if (const auto row = StandaloneRowOf(v, ls.DeviceTypeCode, i)) {
+        if (const auto row = StandaloneRowOf(v, UnitTypeCode(ctx), i)) {
             r.Text25[i] = RowValueText(*row, LiveValueOf(last));
         }
     }
 
     // The serial label.
-    if (v == StandaloneVariant::Drupa && ls.DeviceTypeCode == UnitTypes::Drupa) {
+    if (v == StandaloneVariant::Drupa && UnitTypeCode(ctx) == UnitTypes::Drupa) {
         r.lblSerial = ReadSerialNumber(ctx).text;
     } else {
         ls.SerialLabelForm = host.window;

@@ -68,7 +68,7 @@ QString RowValueText(const StandaloneRow& row, int value);
 
 // ---- The live cycle ----
 
-// What the reading keeps between cycles, one set for the program.
+// What the reading keeps between cycles, kept by the window that reads (ir_module/WindowReads.h).
 struct StandaloneLiveState {
     int32_t LiveSignal1 = 0; // channel-0 signal of the latest cycle (the "Capture" buttons take it)
     int32_t LiveSignal2 = 0; // channel-1 signal

@@ -9,6 +9,7 @@
 #include "ir_module/IrModuleState.h"
 #include "ir_module/IrReaders.h"
 #include "ir_module/ModuleDialogs.h"
+#include "ir_module/WindowReads.h"
 #include "link/Commands.h"
 #include "link/LinkState.h"
 #include "link/SubBus.h"
@@ -50,9 +51,9 @@ double StandaloneSettingsPower10(int decimals) {
 } // namespace
 
 bool ReadStandaloneSettings(AppContext& ctx, StandaloneVariant v) {
-    IrModuleState& s = ctx.get<IrModuleState>();
-    StandaloneSettings& x = ctx.get<StandaloneSettings>();
-    ModuleDialogState& d = ctx.get<ModuleDialogState>();
+    IrModuleState& s = UnitReads<IrModuleState>(ctx);
+    StandaloneSettings& x = UnitReads<StandaloneSettings>(ctx);
+    ModuleDialogState& d = UnitReads<ModuleDialogState>(ctx);
     bool ok = true;
     const auto read = [&](int cell, const std::function<void(const IrCellBytes&)>& decode) {
         if (const auto c = StandaloneSettingsReadClassicCell(ctx, cell))
@@ -150,7 +151,7 @@ bool ReadLampSettings(AppContext& ctx) {
     const CellRead c = ReadCell(ctx, 65);
     if (!c.ok)
         return false;
-    IrModuleState& s = ctx.get<IrModuleState>();
+    IrModuleState& s = UnitReads<IrModuleState>(ctx);
     s.ModulationFrequency = c.d[0];
     s.ModulationDuty = c.d[1];
     return true;
@@ -176,7 +177,7 @@ bool WriteLampByte(AppContext& ctx, uint8_t offset, int b) {
     const WriteStep step = WriteVerified(ctx, CellWrite::Byte(65, offset, static_cast<uint8_t>(b)),
                                          StoreAfterWrite::Yes, std::nullopt, &back);
     if (step == WriteStep::None || step == WriteStep::Mismatch) {
-        IrModuleState& s = ctx.get<IrModuleState>();
+        IrModuleState& s = UnitReads<IrModuleState>(ctx);
         s.ModulationFrequency = back[0];
         s.ModulationDuty = back[1];
     }
@@ -211,7 +212,7 @@ bool ZapiszNastPotencjometru(AppContext& ctx, double p0, double p1) {
     const CellRead c = ReadCell(ctx, 71);
     if (!c.ok)
         return false;
-    IrModuleState& s = ctx.get<IrModuleState>();
+    IrModuleState& s = UnitReads<IrModuleState>(ctx);
     s.Potentiometer1 = c.d[0];
     s.Potentiometer2 = c.d[1];
     return c.d[0] == b0 && c.d[1] == b1;
@@ -230,7 +231,7 @@ bool ZapiszNastAmplitudy(AppContext& ctx, double value, int i) {
     if (!back.ok)
         return false;
     const int32_t a = DecodeS24(back.d);
-    IrModuleState& s = ctx.get<IrModuleState>();
+    IrModuleState& s = UnitReads<IrModuleState>(ctx);
     (i == 0 ? s.Amplitude1 : s.Amplitude2) = a;
     return a == v;
 }
@@ -238,7 +239,7 @@ bool ZapiszNastAmplitudy(AppContext& ctx, double value, int i) {
 bool ReadMainPotentiometer(AppContext& ctx) {
     const CellRead c = ReadCell(ctx, 71);
     if (c.ok)
-        ctx.get<IrModuleState>().Potentiometer1 = c.d[0];
+        UnitReads<IrModuleState>(ctx).Potentiometer1 = c.d[0];
     return c.ok;
 }
 
@@ -278,8 +279,8 @@ std::optional<double> GasCorrectionFactor(double measuredFactor, double calibrat
 
 std::optional<ExtraSettingsValues> ExtraSettingsToWrite(AppContext& ctx, const ExtraSettingsInput& in,
                                                         const StandaloneGasLists& lists) {
-    const IrModuleState& s = ctx.get<IrModuleState>();
-    const StandaloneSettings& x = ctx.get<StandaloneSettings>();
+    const IrModuleState& s = UnitReads<IrModuleState>(ctx);
+    const StandaloneSettings& x = UnitReads<StandaloneSettings>(ctx);
     if (in.calibrationPosition < 0 || in.calibrationPosition >= lists.calibration.size() ||
         in.measuredPosition < 0 || in.measuredPosition >= lists.measured.size())
         return std::nullopt;
@@ -369,11 +370,11 @@ double RangeOptionValue(int k) {
 
 int DeltaPPMWgNrZakresu(AppContext& ctx, int k) {
     return int(RoundHalfEven(RangeOptionValue(k) *
-                             StandaloneSettingsPower10(ctx.get<IrModuleState>().ChannelDecimals) / 250));
+                             StandaloneSettingsPower10(UnitReads<IrModuleState>(ctx).ChannelDecimals) / 250));
 }
 
 int CurrentRangeOption(AppContext& ctx) {
-    const IrModuleState& s = ctx.get<IrModuleState>();
+    const IrModuleState& s = UnitReads<IrModuleState>(ctx);
     const double r = double(s.ChannelRange) * 250 /
                      (std::max(1, s.Divider) * StandaloneSettingsPower10(s.ChannelDecimals));
     // Compared as numbers, so that a comma locale finds "2.5%" as well; options 0 to 7 are in ppm, the
@@ -396,7 +397,7 @@ bool ZapiszZakresDoEEPROM(AppContext& ctx, int n) {
         WriteVerified(ctx, CellWrite::Word(66, 0, static_cast<uint8_t>(step % 256), static_cast<uint8_t>(step / 256)),
                       StoreAfterWrite::Yes, std::nullopt, &range);
     if (written == WriteStep::None || written == WriteStep::Mismatch)
-        ctx.get<IrModuleState>().ChannelRange = DecodeU16(range);
+        UnitReads<IrModuleState>(ctx).ChannelRange = DecodeU16(range);
     return written == WriteStep::None;
 }
 
@@ -405,7 +406,7 @@ bool ZapiszTypGazuDoEEPROM(AppContext& ctx, int code) {
     const WriteStep written = WriteVerified(ctx, CellWrite::Byte(IrCell::Descriptor, 0, static_cast<uint8_t>(code)),
                                             StoreAfterWrite::Yes, std::nullopt, &descriptor);
     if (written == WriteStep::None || written == WriteStep::Mismatch)
-        ctx.get<IrModuleState>().ChannelGasType = descriptor[0];
+        UnitReads<IrModuleState>(ctx).ChannelGasType = descriptor[0];
     return written == WriteStep::None;
 }
 

@@ -15,7 +15,7 @@ class AppContext;
 // The settings of a stand-alone analyser that only these units have, as read by the window's
 // settings reader; the settings the analysers share with the infrared modules (range, gas, unit,
 // decimals, divider, rounders, zero shift and gas, averaging times, drive values) live in
-// IrModuleState. Owned by the application context (ctx.get<StandaloneSettings>()).
+// IrModuleState. Kept by the window (UnitReads<StandaloneSettings>(ctx), ir_module/WindowReads.h).
 struct StandaloneSettings {
     int ExtraSettingFlags = 0;     // cell 30 byte 1: 2 corr. factor, 4 single point, 8 below zero, 16 over range
     int ErrorOverValue = 0;        // cell 59 bytes 1-2, s16, units of 10^-DP

@@ -17,6 +17,7 @@
 #include "ir_module/IrModuleState.h"
 #include "ir_module/IrReaders.h"
 #include "ir_module/ModuleDialogs.h"
+#include "ir_module/WindowReads.h"
 #include "ir_module/frmRaport.h"
 #include "link/Commands.h"
 #include "link/LinkState.h"
@@ -125,7 +126,7 @@ StandaloneWindow::StandaloneWindow(AppContext& ctx, StandaloneVariant variant, Q
 StandaloneWindow::~StandaloneWindow() = default;
 
 int StandaloneWindow::UnitType() const {
-    return ctx_.get<LinkState>().DeviceTypeCode;
+    return UnitTypeCode(ctx_);
 }
 
 // ---- The design ----
@@ -463,7 +464,7 @@ void StandaloneWindow::Form_Load() {
     CalibrationGrid grid = GridOfControls();
     standalone::KasujTabliceKalibracyjne(ctx_, grid);
     ShowGrid(grid);
-    ctx_.get<CalibrationTables>().CurveLoaded = false;
+    UnitReads<CalibrationTables>(ctx_).CurveLoaded = false;
     // Busy from the settings read on; at the end the reading holds the flag.
     const OperationScope busy(ctx_, this, OperationScope::Busy, EnableRule());
     WypelnijForme();
@@ -481,7 +482,7 @@ void StandaloneWindow::Form_Load() {
         txtRef1Point->setVisible(chbUseSinglePoint->isChecked());
     } else {
         const bool lampRead = ReadLampSettings(ctx_);
-        const IrModuleState& s = ctx_.get<IrModuleState>();
+        const IrModuleState& s = UnitReads<IrModuleState>(ctx_);
         txtFreq->setText(lampRead ? Number(s.ModulationFrequency) : QStringLiteral("---"));
         txtWyp->setText(lampRead ? Number(s.ModulationDuty) : QStringLiteral("---"));
     }
@@ -512,7 +513,7 @@ bool StandaloneWindow::Unload(bool byProgram) {
 void StandaloneWindow::UstalAktywnoscWFormie() {
     const bool busy = ctx_.get<CoreState>().OperationBusy;
     const bool service = ctx_.get<CoreState>().ServiceMode;
-    const bool readOk = ctx_.get<StandaloneSettings>().ReadOk;
+    const bool readOk = UnitReads<StandaloneSettings>(ctx_).ReadOk;
     // The zero-removal and single-point buttons that the rules below leave alone change the unit too:
     // they work while the reading is stopped.
     SetEnabled({cmdUsun[1], cmdUsun[2], cmdUsun[5], cmdZeruj[1], cmdZeruj[2], cmdZeruj[5], Command13[0], Command25},
@@ -603,9 +604,9 @@ void StandaloneWindow::UstalTrybWspolczynnika() {
 void StandaloneWindow::WypelnijForme() {
     const OperationScope busy(ctx_, this, OperationScope::Busy, EnableRule());
     const bool ok = ReadStandaloneSettings(ctx_, variant_);
-    IrModuleState& s = ctx_.get<IrModuleState>();
-    const StandaloneSettings& x = ctx_.get<StandaloneSettings>();
-    ctx_.get<CalibrationTables>().ApproximationType = 1;
+    IrModuleState& s = UnitReads<IrModuleState>(ctx_);
+    const StandaloneSettings& x = UnitReads<StandaloneSettings>(ctx_);
+    UnitReads<CalibrationTables>(ctx_).ApproximationType = 1;
     Text4->setText(Number(s.ChannelRange));
     Text5->setText(IrRangeName(s.ChannelRange));
     const double fullScale = double(s.ChannelRange) * 250 / (std::max(1, s.Divider) * std::pow(10.0, s.ChannelDecimals));
@@ -696,7 +697,7 @@ void StandaloneWindow::WypelnijForme() {
 // ---- Extra settings ----
 
 void StandaloneWindow::SelectGasComboItems() {
-    const StandaloneSettings& x = ctx_.get<StandaloneSettings>();
+    const StandaloneSettings& x = UnitReads<StandaloneSettings>(ctx_);
     // A code no record names gets an entry of its own (after the records), so that it shows for what
     // it is and a save writes it back; an entry added for an earlier code goes.
     const auto select = [&x](QComboBox* list, QList<GasListEntry>& entries, int code, int& tag) {
@@ -911,7 +912,7 @@ void StandaloneWindow::Command4_Click() {
     const OperationScope operation(ctx_, this);
     {
         const LiveReadingPause pause(*timer111_);
-        ctx_.get<CalibrationTables>().ApproximationType = Option2[0]->isChecked() ? 0 : 1;
+        UnitReads<CalibrationTables>(ctx_).ApproximationType = Option2[0]->isChecked() ? 0 : 1;
         CalibrationGrid grid = GridOfControls();
         standalone::CalibrationRunHost host{
             .window = ReaderWindow(),
@@ -928,13 +929,17 @@ void StandaloneWindow::Command4_Click() {
 
 void StandaloneWindow::Command18_Click() {
     const OperationScope operation(ctx_, this);
-    if (!ctx_.get<CalibrationTables>().CurveLoaded)
+    if (!UnitReads<CalibrationTables>(ctx_).CurveLoaded)
         standalone::CzytajCharakterystykeIR(ctx_, ReaderWindow());
     const QString report = QString::fromLatin1(WindowName::frmRaport);
-    if (QWidget* open = ctx_.windows().find(report)) {
+    // The report, opened without an owner, shows this window's tables.
+    if (auto* open = qobject_cast<frmRaport*>(ctx_.windows().find(report))) {
+        open->DrawReadsOf(ctx_);
         open->setFocus();
         return;
     }
+    if (auto* loaded = qobject_cast<frmRaport*>(ctx_.windows().load(report)))
+        loaded->DrawReadsOf(ctx_);
     ctx_.windows().open(report, GetShowStyle(ctx_), nullptr);
 }
 
@@ -984,8 +989,8 @@ void StandaloneWindow::Command25_Click() {
 void StandaloneWindow::Command26_Click() {
     const OperationScope operation(ctx_, this);
     const bool ok = ZapiszNastFreq(ctx_, txtFreq->text());
-    txtFreq->setText(Number(ctx_.get<IrModuleState>().ModulationFrequency));
-    txtWyp->setText(Number(ctx_.get<IrModuleState>().ModulationDuty));
+    txtFreq->setText(Number(UnitReads<IrModuleState>(ctx_).ModulationFrequency));
+    txtWyp->setText(Number(UnitReads<IrModuleState>(ctx_).ModulationDuty));
     if (!ok)
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_p_006"), MsgButtons::Ok, MsgIcon::Critical);
 }
@@ -993,8 +998,8 @@ void StandaloneWindow::Command26_Click() {
 void StandaloneWindow::Command27_Click() {
     const OperationScope operation(ctx_, this);
     const bool ok = ZapiszNastWyp(ctx_, txtWyp->text());
-    txtFreq->setText(Number(ctx_.get<IrModuleState>().ModulationFrequency));
-    txtWyp->setText(Number(ctx_.get<IrModuleState>().ModulationDuty));
+    txtFreq->setText(Number(UnitReads<IrModuleState>(ctx_).ModulationFrequency));
+    txtWyp->setText(Number(UnitReads<IrModuleState>(ctx_).ModulationDuty));
     if (!ok)
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_p_006"), MsgButtons::Ok, MsgIcon::Critical);
 }
@@ -1002,8 +1007,8 @@ void StandaloneWindow::Command27_Click() {
 void StandaloneWindow::Command21_Click() {
     const OperationScope operation(ctx_, this);
     const bool ok = ZapiszNastPotencjometru(ctx_, LocaleNumber(txtPote[0]->text()), LocaleNumber(txtPote[1]->text()));
-    txtPote[0]->setText(Number(ctx_.get<IrModuleState>().Potentiometer1));
-    txtPote[1]->setText(Number(ctx_.get<IrModuleState>().Potentiometer2));
+    txtPote[0]->setText(Number(UnitReads<IrModuleState>(ctx_).Potentiometer1));
+    txtPote[1]->setText(Number(UnitReads<IrModuleState>(ctx_).Potentiometer2));
     if (!ok)
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
 }
@@ -1015,11 +1020,11 @@ void StandaloneWindow::Command22_Click(int i) {
         const LiveReadingPause pause(*timer111_);
         return ZapiszNastAmplitudy(ctx_, LocaleNumber(txtAmpli.at(std::size_t(i))->text()), i);
     }();
-    const IrModuleState& s = ctx_.get<IrModuleState>();
+    const IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     txtAmpli.at(std::size_t(i))->setText(Number(i == 0 ? s.Amplitude1 : s.Amplitude2));
     // The unit adjusts its amplitude: the reading runs while it settles.
     Command7_Click();
-    ctx_.get<StandaloneLiveState>().AmplitudeSettleCount = 6;
+    UnitReads<StandaloneLiveState>(ctx_).AmplitudeSettleCount = 6;
     ProgressBar1->setValue(6);
     ProgressBar1->show();
     WaitTicks(ctx_, 100);
@@ -1070,8 +1075,8 @@ void StandaloneWindow::Command9_Click() {
         return;
     }
     if (const CellRead descriptor = ReadCell(ctx_, IrCell::Descriptor); descriptor.ok)
-        ctx_.get<IrModuleState>().ChannelGasType = descriptor.d[0];
-    Text6->setText(IrGasName(ctx_.get<IrModuleState>().ChannelGasType));
+        UnitReads<IrModuleState>(ctx_).ChannelGasType = descriptor.d[0];
+    Text6->setText(IrGasName(UnitReads<IrModuleState>(ctx_).ChannelGasType));
 }
 
 void StandaloneWindow::Command10_Click() {
@@ -1079,7 +1084,7 @@ void StandaloneWindow::Command10_Click() {
     if (IsTcdOrVorido()) {
         // The unit dialog starts from the rounder, unit and decimals it is given; this window keeps the
         // ones the unit holds with its module settings.
-        const IrModuleState& s = ctx_.get<IrModuleState>();
+        const IrModuleState& s = UnitReads<IrModuleState>(ctx_);
         VariableState& vs = ctx_.get<VariableState>();
         vs.Rounder = s.Rounder;
         vs.ChannelUnit = static_cast<uint8_t>(s.ChannelUnit);

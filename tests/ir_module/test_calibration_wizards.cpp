@@ -100,7 +100,7 @@ TEST_P(TwoPointWizardWindow, OpensReadingWithTheSettingsShown) {
     EXPECT_EQ(w.Text18->text(), "1 500 000");
     EXPECT_EQ(w.Text10->text(), inLocale("123.45"));
     EXPECT_EQ(w.Text19->text(), "127 155");
-    EXPECT_EQ(state().LiveSignal2, 127155);
+    EXPECT_EQ(w.reads<IrModuleState>().LiveSignal2, 127155) << "the window's own";
     // Reading, so the calibration part is disabled.
     EXPECT_TRUE(w.Timer1().running());
     EXPECT_TRUE(ctx.get<CoreState>().OperationBusy);
@@ -228,7 +228,7 @@ TEST_P(TwoPointWizardWindow, ChartReadsTheCurvesOnlyOnce) {
     frm2PointCalibration& w = openHalted();
     w.Command1->click();
     EXPECT_TRUE(w.TwoPointCurveLoaded);
-    EXPECT_EQ(state().ChannelRange, classicMemory.step);
+    EXPECT_EQ(w.reads<IrModuleState>().ChannelRange, classicMemory.step);
     const size_t firstReads = framesSent().size();
     EXPECT_GT(firstReads, 512u);
     auto* report = qobject_cast<frmRaport*>(ctx.windows().find(WindowName::frmRaport));

@@ -223,7 +223,7 @@ TEST_P(ClassicWindow, Corrections) {
     }
     EXPECT_EQ(w.Text3->text(), "-5");
     EXPECT_EQ(w.Text12->text(), "300");
-    EXPECT_EQ(state().O2Compensation, 5);
+    EXPECT_EQ(w.reads<IrModuleState>().O2Compensation, 5);
 }
 
 // A module that reads back another value: the failure box, and the box shows what was read.

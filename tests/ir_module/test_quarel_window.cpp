@@ -276,7 +276,7 @@ TEST_P(QuarelWindow, PotentiometersAreWrittenStoredAndReadBackAfterTenTicks) {
     EXPECT_EQ(framesSent(), std::vector<std::string>({"16:7", "16:7", "0", "17:7"}));
     EXPECT_EQ(ctx.get<WaitTimings>().TicksCounted - ticks, 10);
     EXPECT_EQ(sim.cell(0, QuarelSlot, 7), (sim::Cell{100, 110, 0, 0}));
-    EXPECT_EQ(state().Potentiometer2, 110);
+    EXPECT_EQ(w.reads<IrModuleState>().Potentiometer2, 110);
     EXPECT_TRUE(w.Timer1().running());
     EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
 
@@ -413,7 +413,7 @@ TEST_P(QuarelWindow, SubrangeDisplayOnActivation) {
     EXPECT_EQ(w.Text8->text(), "5") << "the subrange's rounder";
     EXPECT_EQ(w.Label5->text(), "Rounder");
 
-    state().SelectedRange = 0;
+    w.reads<IrModuleState>().SelectedRange = 0;
     w.Form_Activate();
     EXPECT_TRUE(w.Label48->isHidden());
     EXPECT_FALSE(w.Frame9->isHidden());
@@ -452,7 +452,7 @@ TEST_P(QuarelWindow, Corrections) {
     EXPECT_EQ(sim.cell(0, QuarelSlot, 79), (sim::Cell{25, 0, 0, 0}));
     EXPECT_EQ(w.Text26->text(), "25");
     EXPECT_EQ(w.Text3->text(), "-4");
-    EXPECT_EQ(state().CoCompensation, 25);
+    EXPECT_EQ(w.reads<IrModuleState>().CoCompensation, 25);
 }
 
 // Remove zero reports success only when the module answered both the remove-zero and the store frame.

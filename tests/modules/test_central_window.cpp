@@ -10,13 +10,13 @@
 #include "core/Lang.h"
 #include "core/WindowKit.h"
 #include "link/FrameLog.h"
+#include "link/LinkState.h"
 #include "link/LiveReading.h"
 #include "link/ServiceWindow.h"
 #include "modules/ChannelDialogs.h"
 #include "modules/SensorTypeDialogs.h"
 #include "modules/frmFOLKA_O2.h"
 #include "modules/frmKolvaCPU_4.h"
-#include "variables/VariableState.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,7 +46,7 @@ class CentralWindowTest : public InEachLocale<CentralUnitTest> {
 protected:
     void SetUp() override {
         CentralUnitTest::SetUp();
-        ctx.get<VariableState>().CentralUnitVersion = QStringLiteral("16.3.0");
+        ctx.get<LinkState>().UnitVersionText[0][0] = QStringLiteral("16.3.0"); // as the scan read it
     }
     void TearDown() override {
         if (window)
@@ -142,7 +142,7 @@ TEST_P(CentralWindowTest, OpeningShowsWhatTheUnitHolds) {
         EXPECT_EQ(w.RefSig[row]->text(), inLocale(references[row])) << row;
         EXPECT_EQ(w.Text8[row]->text(), QString::fromLatin1(signalTexts[row])) << row;
     }
-    const ModuleServiceState& m = ctx.get<ModuleServiceState>();
+    const ModuleServiceState& m = w.reads<ModuleServiceState>();
     EXPECT_EQ(m.ChannelMaxRange[0], 1200);
     EXPECT_EQ(m.ChannelPressCorr[4], 4);
     EXPECT_EQ(m.ChannelZeroShiftBytes[3], 9);

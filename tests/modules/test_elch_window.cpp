@@ -126,11 +126,11 @@ TEST_P(ElchWindowTest, OpeningShowsWhatTheModuleHolds) {
     EXPECT_EQ(w.lblJednostka[6]->text(), QStringLiteral("Ohm"));
     EXPECT_EQ(w.lblUnit1[0]->text(), PhysicalUnitName(0, 33));
     EXPECT_EQ(w.txtCalSig[2][4]->text(), GroupedText(se::Matrix(6 * 2 + 3))) << "row 2, column 3";
-    const ModuleServiceState& m = ctx.get<ModuleServiceState>();
+    const ModuleServiceState& m = w.reads<ModuleServiceState>();
     EXPECT_EQ(m.ChannelGasCodes[1], 10);
     EXPECT_EQ(m.ChannelMaxRange[3], se::Range(3));
     EXPECT_EQ(m.ChannelZeroShiftBytes[2], se::ZeroShift(2));
-    EXPECT_EQ(ctx.get<IrModuleState>().AveragingTimes[6], se::Averaging(6));
+    EXPECT_EQ(w.reads<IrModuleState>().AveragingTimes[6], se::Averaging(6));
 }
 
 TEST_P(ElchWindowTest, OlderFirmwareShowsChannelFivesSignalInPlaceOfTheSixthMatrixRowAndColumn) {
@@ -750,7 +750,7 @@ TEST_P(GasTypeDialogTest, SaveWritesEachSettingInOrderAndStores) {
     EXPECT_EQ(moduleCell(283), (sim::Cell{44, 1, 0, 0}));
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_080")});
     EXPECT_EQ(window->Text1[1]->text(), ElectrochemicalGasName(45)) << "the open window's gas box";
-    EXPECT_EQ(ctx.get<ModuleServiceState>().ChannelGasCodes[1], 45);
+    EXPECT_EQ(window->reads<ModuleServiceState>().ChannelGasCodes[1], 45) << "the window's own";
     EXPECT_TRUE(d.isHidden()) << "closed after the save";
 }
 

@@ -11,8 +11,10 @@
 #include "core/WindowKit.h"
 #include "core/WindowRegistry.h"
 #include "link/LiveReading.h"
+#include "modules/ChannelDialogs.h"
 #include "modules/SensorTypeDialogs.h"
 #include "modules/diaTypMulti.h"
+#include "modules/frmKolvaCPU_4.h"
 #include "modules/frmVyrnMulti.h"
 
 #include <QCheckBox>
@@ -41,7 +43,7 @@ protected:
     diaTypMulti* gasDialog(int c) {
         ctx.get<CoreState>().CallerForm = window.get();
         auto* d = qobject_cast<diaTypMulti*>(ctx.windows().load(WindowName::diaTypMulti, window.get()));
-        d->Preset(c, ctx.get<ModuleServiceState>().ChannelGasCodes[c], window->ChannelDpCode[c],
+        d->Preset(c, window->reads<ModuleServiceState>().ChannelGasCodes[c], window->ChannelDpCode[c],
                   window->ChannelUnitByte[c]);
         return d;
     }
@@ -106,7 +108,7 @@ TEST_P(MultiChannelTest, OpeningShowsWhatTheModuleHolds) {
     EXPECT_EQ(w.Text3[1]->text(), QStringLiteral("-2 001"));
     EXPECT_EQ(w.txtUsred[9]->text(), QStringLiteral("11"));
     EXPECT_EQ(w.Text13->text(), QStringLiteral("20240517"));
-    const ModuleServiceState& m = ctx.get<ModuleServiceState>();
+    const ModuleServiceState& m = window->reads<ModuleServiceState>();
     EXPECT_EQ(m.ChannelMaxRange[4], 11000);
     EXPECT_EQ(m.So2Corrections[7], 300);
     EXPECT_EQ(m.ChannelGasCodes[6], 9);
@@ -653,6 +655,39 @@ TEST_P(MultiChannelTest, TheGasDialogSavedWithoutAnEditKeepsWhatTheChannelHolds)
         for (int n : written)
             EXPECT_EQ(CellText(moduleCell(n)), CellText(before[n])) << "cell " << n;
     }
+}
+
+// The central unit's window beside this module's window, which opened after it and read its own
+// channels: the toxic-channel dialog the central window opens, saved with no edit, leaves the central
+// unit's cells as they were; nothing the module's window read goes into them.
+TEST_P(MultiChannelTest, BesideTheModulesWindowTheCentralWindowsDialogSavesOnlyItsUnitsValues) {
+    ls().CurrentSlot = 0;
+    ls().CurrentAddress = 0;
+    ls().DeviceTypeCode = unitType();
+    auto central = std::make_unique<frmKolvaCPU_4>(ctx);
+    central->cmdOdczyt_Click();
+    open();
+    const std::vector<int> written{288, 289, 301, 60, 145};
+    std::map<int, sim::Cell> before;
+    for (int n : written)
+        before[n] = cell(n);
+    bool saved = false;
+    ctx.ui().setModalHandler([&saved](QWidget* w) {
+        auto* d = qobject_cast<diaTypElchCPU*>(w);
+        ASSERT_NE(d, nullptr);
+        d->OKButton->click();
+        saved = d->result() == QDialog::Accepted;
+    });
+    central->CmdTypGazu[2]->click();
+    ctx.ui().setModalHandler({});
+    EXPECT_TRUE(saved);
+    window->CloseByProgram();
+    window.reset();
+    central->CloseByProgram();
+    central.reset();
+    sim.powerCycle(0);
+    for (int n : written)
+        EXPECT_EQ(CellText(cell(n)), CellText(before[n])) << "cell " << n;
 }
 
 // The layouts hold with the shipped texts; the pictures are saved in the build folder.

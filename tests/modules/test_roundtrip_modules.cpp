@@ -13,11 +13,11 @@
 #include "core/WindowNames.h"
 #include "modules/ChannelDialogs.h"
 #include "link/Commands.h"
+#include "link/LinkState.h"
 #include "modules/ModuleService.h"
 #include "modules/SensorTypeDialogs.h"
 #include "modules/diaSerial.h"
 #include "modules/frmKolvaCPU_4.h"
-#include "variables/VariableState.h"
 #include "modules/frmTypElch.h"
 #include "modules/diaTypMulti.h"
 #include "modules/frmAnaInUser.h"
@@ -810,7 +810,7 @@ protected:
         open();
         ctx.get<CoreState>().CallerForm = window.get();
         auto* d = qobject_cast<diaTypMulti*>(ctx.windows().load(WindowName::diaTypMulti, window.get()));
-        d->Preset(c, ctx.get<ModuleServiceState>().ChannelGasCodes[c], window->ChannelDpCode[c],
+        d->Preset(c, window->reads<ModuleServiceState>().ChannelGasCodes[c], window->ChannelDpCode[c],
                   window->ChannelUnitByte[c]);
         return d;
     }
@@ -928,7 +928,7 @@ class CentralO2RoundTrip : public InEachLocale<CentralUnitTest> {
 protected:
     void SetUp() override {
         CentralUnitTest::SetUp();
-        ctx.get<VariableState>().CentralUnitVersion = QStringLiteral("16.3.0");
+        ctx.get<LinkState>().UnitVersionText[0][0] = QStringLiteral("16.3.0"); // as the scan read it
     }
     void freshUnit() {
         sim.configure([](sim::SimModel& m) { m.unit(0, 0) = sim::SimUnit{}; });

@@ -105,7 +105,7 @@ TEST_P(Folka43, OpeningShowsWhatTheUnitHolds) {
     EXPECT_TRUE(w.Option70[1]->isChecked());
     for (int ch = 0; ch < 4; ++ch)
         EXPECT_TRUE(w.Check1[ch]->isChecked()) << ch;
-    const ModuleServiceState& m = ctx.get<ModuleServiceState>();
+    const ModuleServiceState& m = w.reads<ModuleServiceState>();
     EXPECT_EQ(m.ChannelGasCodes[0], 1);
     EXPECT_EQ(m.ChannelZeroShiftBytes[0], 3);
     EXPECT_EQ(m.ChannelPressCorr[3], 10);

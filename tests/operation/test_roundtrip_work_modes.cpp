@@ -62,6 +62,7 @@ protected:
         ls().DeviceTypeCode = static_cast<uint8_t>(type);
         ls().UnitTable[0][0][0] = static_cast<uint8_t>(type); // closing a service window takes the type from here
         ls().UnitVersionNumbers[0][0] = {16, 4, 0};
+        ls().UnitVersionText[0][0] = QStringLiteral("16.4.0");
         VariableState& vs = ctx.get<VariableState>();
         vs.CentralUnitVersion = QStringLiteral("16.4.0");
         vs.MeasuredVariableTable[0].Providers = QStringLiteral("CPU_4,");

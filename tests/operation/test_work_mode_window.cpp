@@ -83,7 +83,9 @@ protected:
         ls().LinkFailed = false;
         ls().CurrentAddress = 0;
         ls().DeviceTypeCode = static_cast<uint8_t>(type);
+        ls().UnitTable[0][0][0] = static_cast<uint8_t>(type);
         ls().UnitVersionNumbers[0][0] = {16, 4, 0};
+        ls().UnitVersionText[0][0] = version;
         VariableState& vs = ctx.get<VariableState>();
         vs.CentralUnitVersion = version;
         vs.MeasuredVariableTable[0].Providers = QStringLiteral("CPU_4,");

@@ -265,8 +265,7 @@ TEST_F(CalibrationWindowTest, ThePointCaptionsFollowTheWindowsOwnUnit) {
     ls().UnitTable[0][0][0] = 224;
     ls().UnitTable[5][0][0] = 255;
     ls().UnitVersionText[5][0] = QStringLiteral("0.0.0");
-    var(0).Providers = QStringLiteral("CPU_4,");
-    var(0).Version = QStringLiteral("15.0.4");
+    ls().UnitVersionText[0][0] = QStringLiteral("15.0.4");
     ls().DeviceNumber = 5;
     frmServiceAnaOut* w = nullptr;
     {

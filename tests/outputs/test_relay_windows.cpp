@@ -36,7 +36,11 @@ protected:
         know(scenario.centralUnitWithTwoModules());
         outputCells(230);
         ls().DeviceTypeCode = static_cast<uint8_t>(type);
+        ls().UnitTable[ls().chosenDevice()][0][0] = static_cast<uint8_t>(type);
     }
+
+    // The firmware of the central unit as the scan read it.
+    void centralVersion(const QString& version) { ls().UnitVersionText[ls().chosenDevice()][0] = version; }
 
     template <class W> W* open() {
         auto* w = new W(ctx, nullptr);
@@ -202,7 +206,7 @@ TEST_P(RelayWindowTest, ARefusedModeBringsTheMessageAndThePreviousChoiceBack) {
 TEST_P(RelayWindowTest, TheLivePassShowsTheRelayBitsByFirmware) {
     centralUnit();
     frmRelays* w = open<frmRelays>();
-    vs().CentralUnitVersion = QStringLiteral("16.2.1");
+    centralVersion(QStringLiteral("16.2.1"));
     sim.configure([](sim::SimModel& m) { m.unit(0, 0).status[2] = 0b010; });
     w->Timer1_Timer();
     EXPECT_EQ(w->lblStatus[0]->text(), QStringLiteral("frmRel_021"));
@@ -210,7 +214,7 @@ TEST_P(RelayWindowTest, TheLivePassShowsTheRelayBitsByFirmware) {
     EXPECT_TRUE(w->relayStates()[0]);
     EXPECT_TRUE(w->lbl2[0]->isVisibleTo(w->TabPage[0]));
     // Older firmware reports an output that is on with a clear bit.
-    vs().CentralUnitVersion = QStringLiteral("15.9.9");
+    centralVersion(QStringLiteral("15.9.9"));
     w->Timer1_Timer();
     EXPECT_EQ(w->lblStatus[0]->text(), QStringLiteral("frmRel_022"));
     EXPECT_EQ(w->lblStatus[1]->text(), QStringLiteral("frmRel_021"));
@@ -221,7 +225,7 @@ TEST_P(RelayWindowTest, TheLivePassShowsTheRelayBitsByFirmware) {
 TEST_P(RelayWindowTest, TheLivePassGoesByItsOwnUnitsAnswers) {
     centralUnit();
     frmRelays* w = open<frmRelays>();
-    vs().CentralUnitVersion = QStringLiteral("16.2.1");
+    centralVersion(QStringLiteral("16.2.1"));
     sim.configure([](sim::SimModel& m) { m.unit(0, 0).status[2] = 0b010; });
     ls().LinkFailed = true; // an exchange of another window got no answer
     w->Timer1_Timer();
@@ -255,7 +259,7 @@ TEST_P(RelayWindowTest, TheModesNameTheOutputsOfTheWindowsOwnUnit) {
 TEST_P(RelayWindowTest, TheTestSwitchesForSixteenTicksAndAFailedWriteStartsNoCountdown) {
     centralUnit();
     frmRelays* w = open<frmRelays>();
-    vs().CentralUnitVersion = QStringLiteral("16.2.1");
+    centralVersion(QStringLiteral("16.2.1"));
     w->Timer1_Timer(); // all off
     sim.clearFrames();
     w->Command1[1]->click();
@@ -282,7 +286,7 @@ TEST_P(RelayWindowTest, TheTestSwitchesForSixteenTicksAndAFailedWriteStartsNoCou
 // this window read: the test byte asks to switch it off (8 s, no "switch on" bit).
 TEST_P(RelayWindowTest, ATestGoesByTheRelayStateThisWindowRead) {
     centralUnit();
-    vs().CentralUnitVersion = QStringLiteral("16.2.1");
+    centralVersion(QStringLiteral("16.2.1"));
     sim.configure([](sim::SimModel& m) { m.unit(0, 0).status[2] = 0b010; }); // relay 1 on
     frmRelays* w = open<frmRelays>();
     w->Timer1_Timer();
@@ -394,7 +398,7 @@ TEST_P(RelayWindowTest, SaveAndTestPressedDuringTheLivePassActAfterIt) {
             standaloneRelays();
         } else {
             centralUnit();
-            vs().CentralUnitVersion = QStringLiteral("16.2.1");
+            centralVersion(QStringLiteral("16.2.1"));
         }
         frmRelays* w = c.standalone ? open<frmRelaysD>() : open<frmRelays>();
         choose(0, c.standalone ? 1 : 3);

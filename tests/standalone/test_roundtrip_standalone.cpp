@@ -3,6 +3,7 @@
 // opened again. The failure tables take away one exchange at a time: of a save its answer or its
 // request, of the window's opening read its answer.
 #include "RoundTrip.h"
+#include "SimStandalone.h"
 #include "SimStandaloneSettings.h"
 #include "StandaloneFixture.h"
 #include "core/CoreState.h"
@@ -752,6 +753,44 @@ TEST_P(StandaloneRoundTrip, ASaveWhoseStoreNeverReachedTheUnitSaysSo) {
     }
 }
 
+// ---- Two windows side by side ----
+
+// frmTCD on device 0 beside a second stand-alone window on device 2, opened after it (its reads come
+// later and its unit holds other settings): frmTCD's saves with no edit leave device 0 as it was.
+TEST_P(StandaloneRoundTrip, BesideAnotherUnitsWindowTheSavesWriteOnlyWhatThisUnitHeld) {
+    unit(44);
+    setCell(127, {0xB8, 0x0B, 0, 0}); // 3.000, the factor of its gases (1.50 / 0.50)
+    StandaloneWindow* tcd = open(StandaloneVariant::Tcd);
+    // Device 2: a TCD with settings of its own (flags, error values, gases, factor, one decimal).
+    sim::StandaloneAnalyser(units, 2, 44);
+    sim::StandaloneSettingsCells(units, 2);
+    units.with([](sim::SimModel& m, sim::SimUnitParts&) {
+        m.setCell(2, 0, 30, {2 + 16, 0, 0, 0});
+        m.setCell(2, 0, 59, {0x10, 0x81, 0x00, 0x7F});
+        m.setCell(2, 0, 126, {41, 0, 40, 0});
+        m.setCell(2, 0, 127, {0xD0, 0x07, 0, 0});
+        const sim::Cell d = m.cell(2, 0, 256);
+        m.setCell(2, 0, 256, {d[0], d[1], d[2], 1});
+    });
+    ls().UnitTable[2][0][0] = 44;
+    ls().DeviceNumber = 2;
+    ls().CurrentAddress = 0x20;
+    StandaloneWindow* other = open(StandaloneVariant::Tcd);
+    std::map<int, sim::Cell> before;
+    for (int c = 0; c < 300; ++c)
+        before[c] = stored(c);
+    ctx.ui().clearShown();
+    sim.clearFrames();
+    tcd->btnSaveFactor->click();
+    EXPECT_EQ(writesAndStores(), 7) << "saved";
+    EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
+    close(other);
+    close(tcd);
+    sim.powerCycle(0);
+    for (const auto& [c, bytes] : before)
+        EXPECT_EQ(CellText(stored(c)), CellText(bytes)) << "cell " << c;
+}
+
 // ---- Nothing is written that was not read ----
 
 // The opening read losing the answer of one cell at a time: either every setting was read, or the
@@ -784,7 +823,7 @@ TEST_P(StandaloneRoundTrip, AWindowWhoseOpeningReadFailedWritesNothing) {
             auto* w = new StandaloneWindow(ctx, c.variant);
             sim.clearFaults();
             w->Command7_Click();
-            if (ctx.get<StandaloneSettings>().ReadOk) {
+            if (w->reads<StandaloneSettings>().ReadOk) {
                 close(w);
                 return; // the lost answer was repeated and read
             }

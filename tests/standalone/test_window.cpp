@@ -241,7 +241,7 @@ TEST_P(StandaloneWindowInLocales, AFailedSettingsReadShowsNoValuesAndKeepsTheWri
     sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 17, .after = 1});
     sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 17, .after = 0});
     StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
-    EXPECT_FALSE(ctx.get<StandaloneSettings>().ReadOk);
+    EXPECT_FALSE(w.reads<StandaloneSettings>().ReadOk);
     EXPECT_EQ(w.Text4->text(), "---");
     EXPECT_EQ(w.txtErrOver->text(), "---");
     EXPECT_FALSE(w.btnSaveFactor->isEnabled());
@@ -336,7 +336,7 @@ TEST_P(StandaloneWindowInLocales, ALiveCycleFillsTheReadouts) {
     EXPECT_EQ(w.Text25[1]->text(), inLocale("182.1")); // T1 tenths of a degree
     EXPECT_EQ(w.Label38->text(), "9--44--3--18--3--18--6--5");
     EXPECT_TRUE(w.lblSerial->text().startsWith("FLK-"));
-    EXPECT_EQ(ctx.get<StandaloneLiveState>().LiveSignal1, 1000000);
+    EXPECT_EQ(w.reads<StandaloneLiveState>().LiveSignal1, 1000000);
 }
 
 // A recording that cannot be written is told once, not at every cycle; after a line has been written
@@ -490,9 +490,9 @@ INSTANTIATE_TEST_SUITE_P(
         FramesCase{"DrupaUsunRow5", StandaloneVariant::Drupa, 41, [](StandaloneWindow& w, AppContext&) { w.cmdUsun[5]->click(); },
                    {{20, 0, 5, 0, 0, 0, 0, 0}}, {}},
         FramesCase{"TcdSinglePoint", StandaloneVariant::Tcd, 44,
-                   [](StandaloneWindow& w, AppContext& ctx) {
+                   [](StandaloneWindow& w, AppContext&) {
                        w.txtRef1Point->setText("1.237");
-                       ctx.get<IrModuleState>().ChannelDecimals = 2;
+                       w.reads<IrModuleState>().ChannelDecimals = 2;
                        w.Command13_Click(0);
                    },
                    {{6, 0, 0, 0x7B, 0x80, 0, 0, 0}}, {}}),
@@ -575,7 +575,8 @@ TEST_F(StandaloneWindowTest, CalibrateRedrawsTheOpenCurveReport) {
     w.Command4->click();
     ASSERT_TRUE(ctx.ui().shownKeys().contains("TxtMsg_040"));
     ASSERT_FALSE(report.isNull());
-    const CurveReportData expected = BuildCurveReport(tables(), state(), report->Shown().shown);
+    const CurveReportData expected =
+        BuildCurveReport(w.reads<CalibrationTables>(), w.reads<IrModuleState>(), report->Shown().shown);
     EXPECT_EQ(report->Shown().series, expected.series);
     EXPECT_NE(report->Shown().series, before.series);
     EXPECT_EQ(ctx.windows().requested().count(WindowName::frmRaport), 1) << "opened once, by the test";
@@ -792,8 +793,8 @@ TEST_F(StandaloneWindowTest, TheUnitDialogFromTheWindowKeepsWhatTheUnitHolds) {
     EXPECT_EQ(cell(268)[1], 10);
     EXPECT_EQ(cell(256)[2], 1) << "still %";
     EXPECT_EQ(cell(256)[3], 2) << "still 2 decimals";
-    EXPECT_EQ(state().ChannelDecimals, 2) << "the window shows what the unit holds";
-    EXPECT_EQ(state().ChannelUnit, 1);
+    EXPECT_EQ(w.reads<IrModuleState>().ChannelDecimals, 2) << "the window shows what the unit holds";
+    EXPECT_EQ(w.reads<IrModuleState>().ChannelUnit, 1);
 }
 
 TEST_P(StandaloneWindowInLocales, GasTypeDialogsWriteTheChosenCode) {
