@@ -1142,7 +1142,7 @@ void frmCycleTime::WriteDefaults() {
     // whole, else nothing is written and the user is told which cells, so that the unit is never left
     // with some defaults in its working memory and none stored.
     if (const std::shared_ptr<ReadLedger>& ledger = unitBinding().ledger) {
-        const uint8_t address = unit().address;
+        const uint8_t address = unit().address();
         QList<int> unread;
         for (const CellWrite& write : writes) {
             const uint16_t cell = write.cell.value();
