@@ -1,5 +1,8 @@
 #include "operation/LoggerDatabase.h"
 
+#include "core/RegularFile.h"
+
+#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QSqlDatabase>
@@ -127,10 +130,15 @@ bool LoggerDatabase::DB_Initialize(const QString& path) {
                                                     : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
     lastError_.clear();
     readOnly_ = false;
-    // A path that exists but is no file (a folder) is never opened as the database.
-    if (QFileInfo::exists(path) && !DatabaseFileExists(path)) {
-        lastError_ = QStringLiteral("not a file");
-        return false;
+    // A path that exists but is no regular file (a folder, a FIFO, a device) is never handed to
+    // SQLite: the reason names what it is.
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+        QFile probe;
+        QString why;
+        if (!OpenRegularFile(probe, path, &why)) {
+            lastError_ = why;
+            return false;
+        }
     }
     db.setDatabaseName(path);
     // A lock held by another program fails a statement at once with the reason instead of freezing
@@ -163,8 +171,7 @@ void LoggerDatabase::Close() {
 }
 
 bool LoggerDatabase::DatabaseFileExists(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() && info.isFile();
+    return IsRegularFile(path);
 }
 
 bool LoggerDatabase::DatabaseReady() const {

@@ -88,7 +88,7 @@ public:
     void Close();
     // The connection is open and the tables are there.
     bool DatabaseReady() const;
-    // True when the path names an existing file (not a folder).
+    // True when the path names an existing regular file (not a folder, a FIFO or a device).
     static bool DatabaseFileExists(const QString& path);
     QString connectionName() const { return name_; }
 

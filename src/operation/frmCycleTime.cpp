@@ -1,6 +1,7 @@
 #include "operation/frmCycleTime.h"
 
 #include "core/AppContext.h"
+#include "core/RegularFile.h"
 #include "core/AppNotifier.h"
 #include "core/CloseQuestion.h"
 #include "core/ControlLoader.h"
@@ -443,8 +444,8 @@ void frmCycleTime::ArrangeForWorkMode(bool gateReadButton) {
     // Pictures of the inputs.
     const QString images = QDir(GetProgramFolder(ctx_)).filePath(QStringLiteral("image")) +
                            ctx_.get<CoreState>().PictureSubfolder;
-    picIn1_kolva->setPixmap(QPixmap(images + QStringLiteral("/In1_kolvaIII_s.jpg")));
-    picIn2_kolva->setPixmap(QPixmap(images + QStringLiteral("/In2_kolvaIII_s.jpg")));
+    picIn1_kolva->setPixmap(QPixmap::fromImage(ReadRegularImage(images + QStringLiteral("/In1_kolvaIII_s.jpg"))));
+    picIn2_kolva->setPixmap(QPixmap::fromImage(ReadRegularImage(images + QStringLiteral("/In2_kolvaIII_s.jpg"))));
     SSTab1->setEnabled(true);
     for (QLabel* l : {picIn1_kolva, picIn1_tervoird, picIn1_padrel, picIn1_VyrnElch})
         l->hide();

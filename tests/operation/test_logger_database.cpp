@@ -1,5 +1,6 @@
 // The results database: filing records into sessions, the save as one transaction, the loads, the
 // bound parameters and the CSV export, on a database file in a temporary folder.
+#include "OddFiles.h"
 #include "LoggerImages.h"
 #include "TestSupport.h"
 #include "Unprivileged.h"
@@ -328,6 +329,27 @@ TEST_F(LoggerDatabaseTest, ExportWritesTheGoldenText) {
     none.open(QIODevice::WriteOnly);
     EXPECT_EQ(db.ExportSessionCsv(99, 10, u'.', none), 0);
     EXPECT_EQ(none.data(), QByteArray("#;DateTime;Value;Status;\r\n"));
+}
+
+// A database path that holds no regular file (a FIFO, a link to a device) is never handed to SQLite:
+// the open fails at once and says what the file is.
+TEST(LoggerDatabaseFile, APathThatIsNoRegularFileIsRefusedAndNamed) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const test::OddFile& odd : test::OddFiles) {
+        SCOPED_TRACE(odd.name);
+        const QString path = dir.filePath(LoggerDatabase::FileName());
+        ASSERT_TRUE(test::MakeOddFile(odd, path));
+        bool opened = true;
+        QString why;
+        test::WithoutWaiting(path, [&] {
+            LoggerDatabase db(QStringLiteral("odd"));
+            opened = db.DB_Initialize(path);
+            why = db.lastError();
+        });
+        EXPECT_FALSE(opened);
+        EXPECT_TRUE(why.contains(QLatin1String(odd.kind))) << why.toStdString();
+    }
 }
 
 TEST(LoggerDatabaseFile, ValuesAndPathsWithQuotesAreBoundNotSpliced) {
