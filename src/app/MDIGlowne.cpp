@@ -601,8 +601,26 @@ void MDIGlowne::cbRS485Devices_Click() {
 
 // ---- Helpers of the menu handlers ----
 
-bool MDIGlowne::unitLinked() const {
-    return !ctx_.get<LinkState>().markedFailed();
+bool MDIGlowne::unitLinked() {
+    if (!ctx_.get<LinkState>().markedFailed()) {
+        return true;
+    }
+    TellLinkFailed();
+    return false;
+}
+
+void MDIGlowne::TellLinkFailed() {
+    // A menu item that needs the unit does not do nothing when the link has failed (a unit that
+    // stopped answering leaves the menus as they were): the status bar shows it, and a box says so with
+    // the status bar's own text and how to connect again, the File menu's item and its key.
+    UpdateStatusBar(false);
+    const QString file = QString(mnuFile->title()).remove(u'&');
+    const QString restart = QString(mnuReconnect->text()).remove(u'&');
+    const QString key = mnuReconnect->shortcut().toString(QKeySequence::NativeText);
+    const QString text = ctx_.text(QStringLiteral("TxtMDIG_049")) + u'\n' + key + QStringLiteral(" (") + file +
+                         QStringLiteral(", ") + restart + u')';
+    ctx_.ui().messageWithKeys(QStringLiteral("TxtMDIG_049"), text, {}, windowTitle(), MsgButtons::Ok,
+                              MsgIcon::Warning);
 }
 
 QWidget* MDIGlowne::openWindow(const QString& name, ShowStyle style) {
@@ -714,6 +732,7 @@ void MDIGlowne::mnuDisplays_Click() {
         // the cell cannot be read nothing opens and the failed link stays marked.
         std::array<uint8_t, 4> displays{};
         if (!readCell(64, displays)) {
+            TellLinkFailed();
             return;
         }
         window = displays[0] != 0 ? WindowName::frmDisplays : WindowName::frmCycleTimeS;
@@ -836,6 +855,7 @@ void MDIGlowne::mnuFlashEE_Click(int index) {
 void MDIGlowne::mnuServiceAnaOut_Click() {
     const LinkState& link = ctx_.get<LinkState>();
     if (link.markedFailed() && !link.DirectModule && !link.TunnelMode) {
+        TellLinkFailed();
         return;
     }
     BeginServiceWindow(ctx_);

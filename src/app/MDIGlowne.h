@@ -191,7 +191,10 @@ private:
     void applyMenuState(const MenuState& state);
     QWidget* openWindow(const QString& name, ShowStyle style);
     void setStatusPicture(const QString& key);
-    bool unitLinked() const;
+    // True when the link is up; otherwise the user is told (TellLinkFailed).
+    bool unitLinked();
+    // The status bar and a box say that the program is not connected and how to connect again.
+    void TellLinkFailed();
     void connectToUnit();
     void updateFrameAddress();
     // The four data bytes of a settings cell (255s or what a failed read left); false when it failed.

@@ -2,6 +2,7 @@
 
 #include "app/ShellWindows.h"
 #include "core/AppContext.h"
+#include "core/RegularFile.h"
 #include "core/CoreState.h"
 #include "core/Startup.h"
 #include "core/WindowKit.h"
@@ -25,7 +26,7 @@ frmAbout::frmAbout(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent
     const QString imageFolder = GetProgramFolder(ctx) + QStringLiteral("/image/");
     for (int i = 0; i < 3; ++i) {
         Place(picTitle, i, Picture1, "picTitle", {240, 120, 5400, 1350});
-        picTitle[i]->setPixmap(QPixmap(imageFolder + QLatin1String(TitlePictures[i])));
+        picTitle[i]->setPixmap(QPixmap::fromImage(ReadRegularImage(imageFolder + QLatin1String(TitlePictures[i]))));
         picTitle[i]->setAlignment(Qt::AlignCenter);
     }
     Place(Label5, Picture1, "Label5", {240, 1560, 5400, 270}, "TxtAbt_004");

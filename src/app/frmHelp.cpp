@@ -3,6 +3,7 @@
 #include "app/ChmFile.h"
 #include "core/AppContext.h"
 #include "core/IniFiles.h"
+#include "core/RegularFile.h"
 #include "core/Startup.h"
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
@@ -67,6 +68,14 @@ QVariant HelpBrowser::loadResource(int type, const QUrl& name) {
             return {};
         const auto data = chm_->read(name.path());
         return data ? QVariant(*data) : QVariant();
+    }
+    // A page, a style sheet or a picture of the help folder: read through the regular-file reader, so
+    // that a FIFO or a device there is refused, not waited on or read without end.
+    const QUrl url = name.isRelative() ? source().resolved(name) : name;
+    if (url.isLocalFile()) {
+        constexpr qint64 MaxHelpFileBytes = 16 * 1024 * 1024;
+        const FileContents file = ReadRegularFile(url.toLocalFile(), MaxHelpFileBytes);
+        return file.ok() ? QVariant(file.data) : QVariant();
     }
     return QTextBrowser::loadResource(type, name);
 }

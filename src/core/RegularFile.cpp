@@ -1,7 +1,10 @@
 #include "core/RegularFile.h"
 
 #include <QFile>
+#include <QBuffer>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
 
 #include <algorithm>
 #include <cerrno>
@@ -165,6 +168,21 @@ bool IsRegularFile(const QString& path) {
         return QFileInfo(path).isFile();
     struct stat info {};
     return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+QImage ReadRegularImage(const QString& path, QString* error) {
+    FileContents file = ReadRegularFile(path, MaxPictureBytes);
+    if (!file.ok()) {
+        if (error)
+            *error = file.error;
+        return {};
+    }
+    QBuffer bytes(&file.data);
+    QImageReader reader(&bytes);
+    const QImage image = reader.read();
+    if (image.isNull() && error)
+        *error = QStringLiteral("%1: %2").arg(path, reader.errorString());
+    return image;
 }
 
 } // namespace tervo

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QFile;
+class QImage;
 
 namespace tervo {
 
@@ -39,5 +40,12 @@ bool OpenRegularFile(QFile& file, const QString& path, QString* error = nullptr)
 
 // True when the path leads to a regular file. Never waits, never fails.
 bool IsRegularFile(const QString& path);
+
+// The most bytes a picture file of the program may have.
+inline constexpr qint64 MaxPictureBytes = 16 * 1024 * 1024;
+
+// A picture file (the program's pictures, JPEG, PNG, GIF, ICO) read through ReadRegularFile: a null
+// image when it is no regular file, too large or no picture; error (when given) then says why.
+QImage ReadRegularImage(const QString& path, QString* error = nullptr);
 
 } // namespace tervo

@@ -93,6 +93,12 @@ constexpr FolderRow FolderWords[] = {
     {"tervo", "tervo", "tervo"},
 };
 
+// True when the folder holds the INI file of an edition, which chooses the edition.
+bool HoldsEditionIni(const QString& folder) {
+    return std::any_of(std::begin(Editions), std::end(Editions),
+                       [&folder](const EditionRow& row) { return IsRegularFile(folder + QLatin1String(row.iniFile)); });
+}
+
 } // namespace
 
 QString GetShellFolder(int folder) {
@@ -211,16 +217,30 @@ void Main(AppContext& ctx, const StartupSteps& steps) {
         core.DataFolder = QDir::cleanPath(GetShellFolder(ShellFolderCommonAppData) + u'/' + folders.Firm +
                                           u'/' + folders.Product);
 
-        // First run: create the data folder and seed it with the language and INI files. A data
-        // folder that exists is used as it is, also when files are missing in it.
-        if (!PathIsFolder(core.DataFolder)) {
-            if (!QDir().mkpath(core.DataFolder)) {
-                throw fileError(
-                    QStringLiteral("Path/File access error: %1 cannot be created").arg(core.DataFolder));
-            }
-            const QString programFolder = GetProgramFolder(ctx);
+        // First run: create the data folder. Every run seeds it with the program's language files it
+        // lacks (a folder holding only its settings would otherwise start without its language), and
+        // with the seed INI file while it holds no edition's INI file: an edition the folder chose
+        // stays chosen. Files the folder holds are never overwritten.
+        const bool firstRun = !PathIsFolder(core.DataFolder);
+        if (firstRun && !QDir().mkpath(core.DataFolder)) {
+            throw fileError(QStringLiteral("Path/File access error: %1 cannot be created").arg(core.DataFolder));
+        }
+        const QString programFolder = GetProgramFolder(ctx);
+        try {
             CopyMissingFiles(programFolder, QStringLiteral("lng"), core.DataFolder);
-            CopyMissingFiles(programFolder, QStringLiteral("ini"), core.DataFolder);
+            if (!HoldsEditionIni(core.DataFolder)) {
+                CopyMissingFiles(programFolder, QStringLiteral("ini"), core.DataFolder);
+            }
+        } catch (const std::exception& e) {
+            // A folder that was there is used as it is when a copy into it fails (read-only, full):
+            // the start goes on, as it went on before the folder lacked the file.
+            if (firstRun) {
+                throw;
+            }
+            QString copyError = QString::fromLocal8Bit(e.what());
+            HandleProcError(QStringLiteral("CopyMissingFiles"), copyError);
+        }
+        if (firstRun) {
             // Where the memory-card reports are looked for until the user chooses another folder:
             // there from the start, so the first look at the reports finds an empty list, not an error.
             QDir(core.DataFolder).mkpath(QStringLiteral("reports"));

@@ -109,7 +109,7 @@ bool frmDryftTermiczny::ReadTable() {
     const ReadLedger* ledger = unitBinding().ledger.get();
     if (complete || ledger == nullptr)
         return complete;
-    for (const int cell : ledger->unreadCells(unit().address)) {
+    for (const int cell : ledger->unreadCells(unit().address())) {
         const int offset = cell - TemperatureCell::Reference(0);
         if (offset < 0 || offset >= TemperatureCell::Count)
             continue;

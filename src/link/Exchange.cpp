@@ -156,7 +156,7 @@ Answer SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameD
         return Answer{};
     }
     if (!ls.ExchangeBusy)
-        ls.ExchangeSlot = route.unit.slot;
+        ls.ExchangeSlot = route.answerSlot;
     const bool answered = RunExchange(ctx, address, command, data, options);
     NoteExchange(route, address, command, data[0], data[1], data[2], answered);
     Answer a = LastAnswer(ls);

@@ -96,7 +96,9 @@ bool StartDiscovery(AppContext& ctx) {
 void Winsock2_DataArrival(AppContext& ctx) {
     LinkState& ls = ctx.get<LinkState>();
     QUdpSocket& socket = Discovery(ctx).Winsock2;
-    while (socket.hasPendingDatagrams()) {
+    // A batch at a time: a datagram taken re-arms the socket's notice, so whatever is left is read on
+    // the next pass of the event loop, after the timers and the user's input that wait meanwhile.
+    for (int taken = 0; taken < DiscoveryBatch && socket.hasPendingDatagrams(); ++taken) {
         const QNetworkDatagram datagram = socket.receiveDatagram();
         ls.SocketData = datagram.data();
         const auto unit = ParseDiscoveryReply(ls.SocketData);

@@ -22,6 +22,9 @@ inline constexpr int DiscoveryCountdownSeconds = 5;
 // The most units a discovery lists: far more than any network of analysers holds. The discovery port
 // is open to anyone on the network, so what arrives there must not grow the list without end.
 inline constexpr int DiscoveryMaxUnits = 256;
+// The most datagrams read in one pass of the event loop: the rest wait for the next pass, so that a
+// flood on the discovery port leaves the window thread its timers, clicks and paints in between.
+inline constexpr int DiscoveryBatch = 32;
 
 // Where the discovery is sent and received. Read once from the edition INI file, section
 // "LanDiscovery" (keys "BroadcastAddress", "LocalPort", "RemotePort"); the defaults are the units'
@@ -54,7 +57,8 @@ LanDiscovery& Discovery(AppContext& ctx);
 // collected into DiscoveredUnits (emptied here). False, with nothing sent, when a socket left open
 // could not be closed (the user starts again).
 bool StartDiscovery(AppContext& ctx);
-// Reads the datagrams waiting on the socket: a reply sets DiscoveryReplied and adds its unit to
+// Reads the datagrams waiting on the socket, at most DiscoveryBatch of them (the socket announces the
+// rest again on the next pass of the event loop): a reply sets DiscoveryReplied and adds its unit to
 // DiscoveredUnits, unless a unit of that address is listed already or the list holds
 // DiscoveryMaxUnits; any other datagram is ignored. SocketData holds the last datagram.
 void Winsock2_DataArrival(AppContext& ctx);

@@ -33,7 +33,7 @@ bool IsCellWrite(uint8_t command) {
 } // namespace
 
 Unit SharedUnit(const LinkState& ls) {
-    return {ls.DeviceNumber, ls.CurrentSlot, ls.CurrentAddress};
+    return UnitOfAddress(ls.CurrentAddress);
 }
 
 // ---- ReadLedger ----
@@ -72,13 +72,13 @@ QList<int> ReadLedger::unreadCells(uint8_t address) const {
 
 UnitBinding UnitBinding::AtOpening(AppContext& ctx, const QObject* parent) {
     if (const std::optional<Unit> chosen = ctx.windows().takeOpeningUnit())
-        return {*chosen, std::make_shared<ReadLedger>(), std::make_shared<UnitReadStore>()};
+        return {*chosen, std::make_shared<ReadLedger>(), std::make_shared<UnitReadStore>(), std::nullopt};
     const UnitWindow* opener = ContextWindow(ctx);
     for (const QObject* p = parent; opener == nullptr && p != nullptr; p = p->parent())
         opener = AsUnitWindow(p);
     if (opener != nullptr && opener->unitBinding().unit)
         return opener->unitBinding();
-    return {SharedUnit(ctx.get<LinkState>()), std::make_shared<ReadLedger>(), nullptr};
+    return {SharedUnit(ctx.get<LinkState>()), std::make_shared<ReadLedger>(), nullptr, std::nullopt};
 }
 
 std::shared_ptr<UnitReadStore> BoundReads(AppContext& ctx) {
@@ -88,9 +88,12 @@ std::shared_ptr<UnitReadStore> BoundReads(AppContext& ctx) {
 
 Route CurrentRoute(AppContext& ctx) {
     const UnitWindow* w = ContextWindow(ctx);
-    if (w == nullptr || !w->unitBinding().unit)
-        return {SharedUnit(ctx.get<LinkState>()), nullptr, 0};
-    Route route{*w->unitBinding().unit, w->unitBinding().ledger.get(), 0};
+    if (w == nullptr || !w->unitBinding().unit) {
+        const LinkState& ls = ctx.get<LinkState>();
+        return {SharedUnit(ls), ls.CurrentSlot, nullptr, 0};
+    }
+    const UnitBinding& binding = w->unitBinding();
+    Route route{*binding.unit, binding.answerSlot.value_or(binding.unit->slot), binding.ledger.get(), 0};
     if (route.ledger != nullptr) {
         for (const CoreState::RunningOperation& r : ctx.get<CoreState>().OperationWindows) {
             const UnitWindow* owner = AsUnitWindow(r.window);
@@ -108,7 +111,7 @@ Unit CurrentUnit(AppContext& ctx) {
 }
 
 uint8_t UnitAddress(AppContext& ctx) {
-    return CurrentUnit(ctx).address;
+    return CurrentUnit(ctx).address();
 }
 
 int UnitTypeCode(AppContext& ctx) {
@@ -161,11 +164,11 @@ private:
     UnitBinding binding_;
 };
 
-UnitOverride::UnitOverride(AppContext& ctx, const Unit& unit) : ctx_(ctx) {
+UnitOverride::UnitOverride(AppContext& ctx, const Unit& unit, std::optional<uint8_t> answerSlot) : ctx_(ctx) {
     const UnitWindow* running = ContextWindow(ctx);
     std::shared_ptr<ReadLedger> ledger = running != nullptr ? running->unitBinding().ledger : nullptr;
     std::shared_ptr<UnitReadStore> reads = running != nullptr ? running->unitBinding().reads : nullptr;
-    mark_ = std::make_unique<Mark>(UnitBinding{unit, std::move(ledger), std::move(reads)});
+    mark_ = std::make_unique<Mark>(UnitBinding{unit, std::move(ledger), std::move(reads), answerSlot});
     before_ = ctx_.swapUnitWindow(mark_.get());
 }
 
@@ -174,7 +177,7 @@ UnitOverride::~UnitOverride() {
 }
 
 UnitContext::UnitContext(AppContext& ctx, const Unit& unit)
-    : mark_(std::make_unique<UnitOverride::Mark>(UnitBinding{unit, nullptr, nullptr})),
+    : mark_(std::make_unique<UnitOverride::Mark>(UnitBinding{unit, nullptr, nullptr, std::nullopt})),
       ctx_(std::make_unique<AppContext>(ctx.program(), mark_.get())) {}
 
 UnitContext::~UnitContext() = default;
@@ -185,7 +188,7 @@ QList<int> UnreadCellsAmong(AppContext& ctx, const QList<int>& cells) {
     if (route.ledger == nullptr)
         return unread;
     for (const int cell : cells) {
-        if (cell >= 0 && cell <= 0xFFFF && route.ledger->unread(route.unit.address, static_cast<uint16_t>(cell)))
+        if (cell >= 0 && cell <= 0xFFFF && route.ledger->unread(route.unit.address(), static_cast<uint16_t>(cell)))
             unread << cell;
     }
     std::sort(unread.begin(), unread.end());

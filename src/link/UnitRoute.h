@@ -20,8 +20,9 @@ namespace tervo {
 
 struct LinkState;
 
-// The unit the link points at now: DeviceNumber, CurrentSlot and CurrentAddress, which the main window,
-// the dispatcher and the link's own windows move.
+// The unit the link points at now: the one CurrentAddress names, which the main window, the dispatcher
+// and the link's own windows move (with DeviceNumber and CurrentSlot), and the link's own sequences
+// set for a frame or two.
 Unit SharedUnit(const LinkState& ls);
 
 // What a window asked its unit for and did not get: the settings cells (memory type 0) whose last read
@@ -92,6 +93,9 @@ struct UnitBinding {
     // What the window read of its unit: its own when it was opened for a unit, its opener's for a
     // dialog; null when neither named one (the state is then kept elsewhere, see UnitReadsOf).
     std::shared_ptr<UnitReadStore> reads;
+    // The slot whose answer layout the answers are taken in (a cell's data bytes from answer byte 2
+    // at slot 0, from byte 1 else); none: the unit's own slot. Only a UnitOverride that says so.
+    std::optional<uint8_t> answerSlot;
 
     // The binding of a window made now with the context and parent it was given: a dialog opened by a
     // window for its unit shares the window's unit and record.
@@ -121,6 +125,10 @@ protected:
 // follow the link, the link's current unit.
 struct Route {
     Unit unit;
+    // The slot by whose rule the answers' data bytes are taken: the unit's own slot, CurrentSlot for
+    // the link's current unit (the rule goes by CurrentSlot, not by the address byte sent), or the one
+    // a UnitOverride names.
+    uint8_t answerSlot = 0;
     ReadLedger* ledger = nullptr;
     quint64 operation = 0; // the outermost running operation of the window that owns the ledger
 };
@@ -152,7 +160,9 @@ void FollowUnitToDevice(AppContext& ctx, int device);
 // one of the context's window.
 class UnitOverride {
 public:
-    UnitOverride(AppContext& ctx, const Unit& unit);
+    // answerSlot: the slot whose answer layout the unit's answers are taken in, when it is not the
+    // unit's own (a window that reads the modules but decodes their answers as its own unit's).
+    UnitOverride(AppContext& ctx, const Unit& unit, std::optional<uint8_t> answerSlot = std::nullopt);
     ~UnitOverride();
     UnitOverride(const UnitOverride&) = delete;
     UnitOverride& operator=(const UnitOverride&) = delete;

@@ -1,6 +1,8 @@
 #include "operation/CyclePicturePane.h"
 
-#include <QFileInfo>
+#include "core/RegularFile.h"
+
+#include <QBuffer>
 #include <QMovie>
 
 namespace tervo {
@@ -10,7 +12,7 @@ CyclePicturePane::CyclePicturePane(QWidget* parent) : QLabel(parent) {
 }
 
 void CyclePicturePane::showPicture(const QString& path) {
-    const QString shown = QFileInfo(path).isFile() ? path : QString();
+    const QString shown = IsRegularFile(path) ? path : QString();
     if (shown == path_)
         return;
     path_ = shown;
@@ -22,8 +24,14 @@ void CyclePicturePane::showPicture(const QString& path) {
     clear();
     if (path_.isEmpty())
         return;
-    movie_ = new QMovie(path_, QByteArray(), this);
-    if (!movie_->isValid()) {
+    // Read through the regular-file reader: a file that turned into a FIFO or a device since the
+    // look above is refused, not waited on. The movie reads the bytes from its own buffer.
+    const FileContents file = ReadRegularFile(path_, MaxPictureBytes);
+    movie_ = new QMovie(this);
+    auto* bytes = new QBuffer(movie_);
+    bytes->setData(file.data);
+    movie_->setDevice(bytes);
+    if (!file.ok() || !movie_->isValid()) {
         movie_->deleteLater();
         movie_ = nullptr;
         path_.clear();

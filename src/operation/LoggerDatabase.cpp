@@ -1,5 +1,8 @@
 #include "operation/LoggerDatabase.h"
 
+#include "core/RegularFile.h"
+
+#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QSqlDatabase>
@@ -127,10 +130,15 @@ bool LoggerDatabase::DB_Initialize(const QString& path) {
                                                     : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
     lastError_.clear();
     readOnly_ = false;
-    // A path that exists but is no file (a folder) is never opened as the database.
-    if (QFileInfo::exists(path) && !DatabaseFileExists(path)) {
-        lastError_ = QStringLiteral("not a file");
-        return false;
+    // A path that exists but is no regular file (a folder, a FIFO, a device) is never handed to
+    // SQLite: the reason names what it is.
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+        QFile probe;
+        QString why;
+        if (!OpenRegularFile(probe, path, &why)) {
+            lastError_ = why;
+            return false;
+        }
     }
     db.setDatabaseName(path);
     // A lock held by another program fails a statement at once with the reason instead of freezing
@@ -163,8 +171,7 @@ void LoggerDatabase::Close() {
 }
 
 bool LoggerDatabase::DatabaseFileExists(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() && info.isFile();
+    return IsRegularFile(path);
 }
 
 bool LoggerDatabase::DatabaseReady() const {
@@ -457,8 +464,26 @@ LoggerDatabase::SaveResult LoggerDatabase::ResultSaveToDataBase(const DecodedLog
     return SaveResult::Stored;
 }
 
+namespace {
+
+// Writes all of data, going on after a write that took only part of it: a device that is full takes
+// what it can and refuses the rest with an error, whose reason the device then holds.
+bool WriteWhole(QIODevice& out, const QByteArray& data) {
+    qint64 done = 0;
+    while (done < data.size()) {
+        const qint64 n = out.write(data.constData() + done, data.size() - done);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<qint64> LoggerDatabase::ExportSessionCsv(int number, double decimalsFactor, QChar decimalPoint,
-                                                       QIODevice& out) {
+                                                       QIODevice& out, const QLocale& locale) {
+    exportFailure_ = ExportFailure::Records;
     if (!DatabaseReady())
         return std::nullopt;
     // The rows are read through SQLite itself: an export may hold millions of rows, and the driver's
@@ -483,6 +508,11 @@ std::optional<qint64> LoggerDatabase::ExportSessionCsv(int number, double decima
     const bool multiply = decimalsFactor > 0 && decimalsFactor < 1;
     const double factor = multiply ? std::round(1 / decimalsFactor) : (decimalsFactor > 0 ? decimalsFactor : 1);
     const char point = decimalPoint.toLatin1() ? decimalPoint.toLatin1() : '.';
+    const auto writeFailed = [this, &out] {
+        exportFailure_ = ExportFailure::Writing;
+        lastError_ = out.errorString();
+        return std::nullopt;
+    };
 
     QByteArray buffer;
     constexpr qsizetype FlushAt = 1 << 20;
@@ -490,13 +520,29 @@ std::optional<qint64> LoggerDatabase::ExportSessionCsv(int number, double decima
     buffer.append("#;DateTime;Value;Status;\r\n");
     qint64 n = 0;
     char digits[64];
+    // The stored time "yyyy-MM-dd HH:mm:ss" is written with the date in the locale's form; the date
+    // changes seldom from one record to the next, so its text is made once per day.
+    QByteArray storedDay;
+    QByteArray dayText;
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
         ++n;
         const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
         buffer.append(digits, end - digits);
         buffer.append(';');
-        buffer.append(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), sqlite3_column_bytes(statement, 0));
+        const QByteArrayView stored(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
+                                    sqlite3_column_bytes(statement, 0));
+        if (stored.size() == 19) {
+            if (stored.first(10) != storedDay) {
+                storedDay = stored.first(10).toByteArray();
+                const QDateTime time = LoggerTimeOfText(QString::fromLatin1(stored));
+                dayText = time.isValid() ? locale.toString(time.date(), QLocale::ShortFormat).toUtf8() : storedDay;
+            }
+            buffer.append(dayText);
+            buffer.append(stored.sliced(10));
+        } else {
+            buffer.append(stored);
+        }
         buffer.append(';');
         if (sqlite3_column_type(statement, 1) != SQLITE_NULL) {
             const double raw = sqlite3_column_double(statement, 1);
@@ -510,15 +556,16 @@ std::optional<qint64> LoggerDatabase::ExportSessionCsv(int number, double decima
         }
         buffer.append(sqlite3_column_int(statement, 2) ? ";1;\r\n" : ";0;\r\n");
         if (buffer.size() >= FlushAt) {
-            if (out.write(buffer) != buffer.size())
-                return std::nullopt;
+            if (!WriteWhole(out, buffer))
+                return writeFailed();
             buffer.clear();
         }
     }
     if (step != SQLITE_DONE)
         return std::nullopt;
-    if (out.write(buffer) != buffer.size())
-        return std::nullopt;
+    if (!WriteWhole(out, buffer))
+        return writeFailed();
+    exportFailure_ = ExportFailure::None;
     return n;
 }
 

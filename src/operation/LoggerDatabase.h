@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QLocale>
 #include <QString>
 
 #include <cstdint>
@@ -87,7 +88,7 @@ public:
     void Close();
     // The connection is open and the tables are there.
     bool DatabaseReady() const;
-    // True when the path names an existing file (not a folder).
+    // True when the path names an existing regular file (not a folder, a FIFO or a device).
     static bool DatabaseFileExists(const QString& path);
     QString connectionName() const { return name_; }
 
@@ -121,10 +122,15 @@ public:
                                     qint64* stored = nullptr);
 
     // Writes the records of a session as CSV: "#;DateTime;Value;Status;", then one line per record,
-    // lines ending in CR LF; the value scaled by `divisor` with `decimalPoint`, an empty field for
-    // "no value". Returns the number of records written, nothing on a query or write failure.
-    // A decimals factor below 1 (tens) multiplies by its inverse.
-    std::optional<qint64> ExportSessionCsv(int number, double decimalsFactor, QChar decimalPoint, QIODevice& out);
+    // lines ending in CR LF; the time as the window shows it in `locale` (LoggerDisplayTime), the
+    // value scaled by `divisor` with `decimalPoint`, an empty field for "no value". Returns the
+    // number of records written, nothing on a query or write failure; exportFailure() then says
+    // which, and lastError() gives the device's reason for a failed write (a full disk). A decimals
+    // factor below 1 (tens) multiplies by its inverse.
+    std::optional<qint64> ExportSessionCsv(int number, double decimalsFactor, QChar decimalPoint, QIODevice& out,
+                                           const QLocale& locale = QLocale());
+    enum class ExportFailure { None, Records, Writing };
+    ExportFailure exportFailure() const { return exportFailure_; }
 
 private:
     bool DB_Create();
@@ -134,6 +140,7 @@ private:
     QString name_;
     QString lastError_;
     bool readOnly_ = false;
+    ExportFailure exportFailure_ = ExportFailure::None;
 };
 
 // The records the data-logger window shows: those just read from the unit, held whole (a logger

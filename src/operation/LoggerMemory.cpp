@@ -107,6 +107,12 @@ QString LoggerTimeText(const QDateTime& time) {
     return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+QString LoggerDisplayTime(const QDateTime& time, const QLocale& locale) {
+    if (!time.isValid())
+        return QString();
+    return locale.toString(time.date(), QLocale::ShortFormat) + u' ' + time.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
 QDateTime LoggerTimeOfText(const QString& text) {
     // "yyyy-MM-dd HH:mm:ss", read by position: the form is ours, never the locale's.
     if (text.size() != 19 || text.at(4) != u'-' || text.at(7) != u'-' || text.at(10) != u' ' ||

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QLocale>
 #include <QList>
 #include <QString>
 
@@ -86,6 +87,9 @@ QDateTime LoggerNow();
 QString LoggerTimeText(const QDateTime& time);
 // The time of that text form; an invalid time when the text is not in it.
 QDateTime LoggerTimeOfText(const QString& text);
+// A logger time as the user reads it, in the window and in the export: the locale's short date and
+// the time "HH:mm:ss". Empty for an invalid time.
+QString LoggerDisplayTime(const QDateTime& time, const QLocale& locale);
 
 // Downloads the 32 pages of the logger of the unit the context talks to into `image`. keepGoing is
 // asked before each page (a stop request makes it false); pageDone is called after each page. False

@@ -1,6 +1,7 @@
 #include "operation/frmCycleTime.h"
 
 #include "core/AppContext.h"
+#include "core/RegularFile.h"
 #include "core/AppNotifier.h"
 #include "core/CloseQuestion.h"
 #include "core/ControlLoader.h"
@@ -446,8 +447,8 @@ void frmCycleTime::ArrangeForWorkMode(bool gateReadButton) {
     // Pictures of the inputs.
     const QString images = QDir(GetProgramFolder(ctx_)).filePath(QStringLiteral("image")) +
                            ctx_.get<CoreState>().PictureSubfolder;
-    picIn1_kolva->setPixmap(QPixmap(images + QStringLiteral("/In1_kolvaIII_s.jpg")));
-    picIn2_kolva->setPixmap(QPixmap(images + QStringLiteral("/In2_kolvaIII_s.jpg")));
+    picIn1_kolva->setPixmap(QPixmap::fromImage(ReadRegularImage(images + QStringLiteral("/In1_kolvaIII_s.jpg"))));
+    picIn2_kolva->setPixmap(QPixmap::fromImage(ReadRegularImage(images + QStringLiteral("/In2_kolvaIII_s.jpg"))));
     SSTab1->setEnabled(true);
     for (QLabel* l : {picIn1_kolva, picIn1_tervoird, picIn1_padrel, picIn1_VyrnElch})
         l->hide();
@@ -1147,7 +1148,7 @@ void frmCycleTime::WriteDefaults() {
     // whole, else nothing is written and the user is told which cells, so that the unit is never left
     // with some defaults in its working memory and none stored.
     if (const std::shared_ptr<ReadLedger>& ledger = unitBinding().ledger) {
-        const uint8_t address = unit().address;
+        const uint8_t address = unit().address();
         QList<int> unread;
         for (const CellWrite& write : writes) {
             const uint16_t cell = write.cell.value();

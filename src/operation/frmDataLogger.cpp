@@ -159,6 +159,10 @@ frmDataLogger::frmDataLogger(AppContext& ctx, QWidget* parent)
 
     chart_ = new QChart();
     chart_->legend()->hide();
+    // The value axis writes its numbers as the user writes numbers (a decimal comma where the locale
+    // has one), as the grid and the export do.
+    chart_->setLocalizeNumbers(true);
+    chart_->setLocale(QLocale());
     series_ = new QLineSeries(chart_);
     chart_->addSeries(series_);
     axisX_ = new QCategoryAxis(chart_);
@@ -221,10 +225,7 @@ QString frmDataLogger::DatabasePath() const {
 }
 
 QString frmDataLogger::DisplayTime(const QDateTime& time) {
-    if (!time.isValid())
-        return QString();
-    return QLocale().toString(time.date(), QLocale::ShortFormat) + u' ' +
-           time.time().toString(QStringLiteral("HH:mm:ss"));
+    return LoggerDisplayTime(time, QLocale());
 }
 
 void frmDataLogger::Form_Load() {
@@ -826,31 +827,35 @@ void frmDataLogger::ExportToCSV() {
     const WaitCursor wait;
     const LoggerSession& s = sessions_.at(selectedSession_ - 1);
     // Written beside the target and renamed over it once whole: a failed export leaves the old file.
+    // Unbuffered, so that a write the disk refuses fails at once with the system's reason.
     QSaveFile file(ExportPath);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         ctx_.ui().message(QStringLiteral("Don't access to folder or file!\n") + ExportPath + u'\n' + file.errorString(),
                           MsgButtons::Ok, MsgIcon::Critical);
     } else {
         const QString point = QLocale().decimalPoint();
         const auto written = db_.ExportSessionCsv(s.number, GetDecimalsFactor(ctx_, s.decimalCode),
-                                                  point.isEmpty() ? QChar(u'.') : point.at(0), file);
-        // A full disk can take part of a write without an error: the size on disk is checked too.
-        const bool shortWrite = written && (!file.flush() || file.size() != file.pos());
-        if (!written || shortWrite || !file.commit()) {
-            // The file itself failed (a full disk, for one) or the records could not be read.
-            const bool fileFailed = shortWrite || file.error() != QFileDevice::NoError;
-            const QString reason =
-                file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("No space left on device");
+                                                  point.isEmpty() ? QChar(u'.') : point.at(0), file, QLocale());
+        if (!written) {
+            // The records could not be read, or the file could not be written (a full disk).
+            const bool fileFailed = db_.exportFailure() == LoggerDatabase::ExportFailure::Writing;
+            const QString reason = db_.lastError();
             file.cancelWriting();
             if (fileFailed)
-                ctx_.ui().messageWithKeys(QStringLiteral("txtPaDr_036"),
-                                          ctx_.text(QStringLiteral("txtPaDr_036")) + u'\n' + ExportPath + u'\n' + reason,
-                                          {}, {}, MsgButtons::Ok, MsgIcon::Critical);
+                ShowExportFailure(reason);
             else
                 ctx_.ui().messageKey(QStringLiteral("txtPaDr_022"), MsgButtons::Ok, MsgIcon::Warning);
+        } else if (!file.commit()) {
+            ShowExportFailure(file.errorString());
         }
     }
     ProgressBar1->setValue(0);
+}
+
+void frmDataLogger::ShowExportFailure(const QString& reason) {
+    ctx_.ui().messageWithKeys(QStringLiteral("txtPaDr_036"),
+                              ctx_.text(QStringLiteral("txtPaDr_036")) + u'\n' + ExportPath + u'\n' + reason, {}, {},
+                              MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void frmDataLogger::btnClose_Click() {

@@ -120,6 +120,8 @@ private:
     void GridRecordReload();
     bool FileSelect();
     void ExportToCSV();
+    // The box of an export the file system refused: the file and the system's reason.
+    void ShowExportFailure(const QString& reason);
     QString SessionVariableText(const LoggerSession& s) const;
     QString Key(const char* key) const;
 

@@ -166,6 +166,16 @@ void frmResultsService::LocaliseServiceResults() {
         label->setText(microvolt);
 }
 
+uint8_t frmResultsService::OwnAnswerLayout() const {
+    // The window reads the modules and the central unit of device 0 at their own addresses, but takes
+    // every answer in the layout of its own unit (the central unit it was opened for, slot 0), as the
+    // service results always have: the frame address changes from row to row, the current slot does
+    // not. Its texts take the bytes of each answer by their position (a module's signal from byte 1,
+    // the central unit's temperature from byte 2), so this layout only places the data of the cell
+    // read at opening, which nothing shows.
+    return unit().slot;
+}
+
 uint8_t frmResultsService::UstalKanalCO2() { return FindInfraredGasModule(ctx_, ServiceGasSubCodes[0]); }
 uint8_t frmResultsService::UstalKanalCH4() { return FindInfraredGasModule(ctx_, ServiceGasSubCodes[1]); }
 uint8_t frmResultsService::UstalKanalCO() { return FindInfraredGasModule(ctx_, ServiceGasSubCodes[2]); }
@@ -185,7 +195,7 @@ void frmResultsService::UstalPozycjeTabUnitDP(uint8_t slot, int /*row*/) {
     // Reads the first channel descriptor of the row's module; nothing shows it.
     if (slot == 255)
         return;
-    const UnitOverride module(ctx_, Unit{DeviceZero, unit().slot, slot});
+    const UnitOverride module(ctx_, UnitAt(DeviceZero, slot), OwnAnswerLayout());
     // The window keeps nothing of this read, so its outcome changes nothing either.
     static_cast<void>(ReadCellData(ctx_, 256));
 }
@@ -289,7 +299,7 @@ bool frmResultsService::OdczytajKanal(uint8_t s, int row) {
             box->setText(NoValue);
         return true;
     }
-    const UnitOverride module(ctx_, Unit{DeviceZero, unit().slot, s});
+    const UnitOverride module(ctx_, UnitAt(DeviceZero, s), OwnAnswerLayout());
     const Answer signal = ReadChannelSignal(ctx_, 0);
     if (!signal.ok)
         return false;
@@ -325,7 +335,7 @@ void frmResultsService::ReadServiceResults() {
             emit ctx_.notifier().UpdateMainMenus();
         }
     }
-    const UnitOverride central(ctx_, Unit{DeviceZero, unit().slot, 0});
+    const UnitOverride central(ctx_, UnitAt(DeviceZero, 0), OwnAnswerLayout());
     const Answer ambient = ReadChannelValue(ctx_, 3);
     if (!ambient.ok) {
         lastPassFailed_ = true;

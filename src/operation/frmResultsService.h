@@ -101,6 +101,8 @@ protected:
     bool Unload(bool byProgram) override;
 
 private:
+    // The slot whose answer layout the rows' reads take: the window's own unit's.
+    uint8_t OwnAnswerLayout() const;
     uint8_t rowSlot(int row);
     void LocaliseServiceResults();
     void ReadServiceResults();

@@ -192,11 +192,12 @@ QString PageNameFile(int type, int slot, int moduleType) {
 }
 
 std::array<QString, FlashPageCount> LoadPageNames(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    constexpr qint64 MaxNamesBytes = 1024 * 1024;
+    const FileContents file = ReadRegularFile(path, MaxNamesBytes);
+    if (!file.ok())
         return {};
     QStringList lines;
-    QTextStream in(&file);
+    QTextStream in(file.data);
     while (!in.atEnd())
         lines << in.readLine();
     return ParsePageNames(lines);

@@ -25,7 +25,7 @@ uint8_t LineTestValue(int line, bool lineOn) {
 }
 
 uint8_t IoStatusAddress(AppContext& ctx) {
-    return UnitAt(CurrentUnit(ctx).device % LinkState::DeviceCount, 0).address;
+    return UnitAt(CurrentUnit(ctx).device % LinkState::DeviceCount, 0).address();
 }
 
 } // namespace tervo

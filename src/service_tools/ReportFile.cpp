@@ -1,5 +1,7 @@
 #include "service_tools/ReportFile.h"
 
+#include "core/RegularFile.h"
+
 #include "core/AppContext.h"
 #include "core/Conversions.h"
 #include "core/UnitKinds.h"
@@ -188,14 +190,15 @@ ReportFileBytes ReportFileBytes::Whole(const QByteArray& data) {
 }
 
 bool ReportFileBytes::Read(const QString& path, ReportFileBytes& out, QString* error) {
-    QFile file(path);
+    QFile file;
     const auto failed = [&file, error] {
         if (error)
             *error = file.errorString();
         return false;
     };
-    if (!file.open(QIODevice::ReadOnly))
-        return failed();
+    // A regular file only: a FIFO in the report folder would keep the list waiting for a writer.
+    if (!OpenRegularFile(file, path, error))
+        return false;
     out = {};
     out.size = file.size();
     out.head = file.read(ListingHeadBytes);
@@ -374,11 +377,9 @@ void ReportRecords::clear() {
 bool ReportRecords::open(const QString& path, int expected, int firmwareNumber, const QString& deviceName,
                          QString& error) {
     clear();
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        error = file->errorString();
+    auto file = std::make_unique<QFile>();
+    if (!OpenRegularFile(*file, path, &error))
         return false;
-    }
     const qint64 size = file->size();
     QByteArray header = file->read(std::min<qint64>(size, ReportHeaderBytes));
     if (file->error() != QFileDevice::NoError) {

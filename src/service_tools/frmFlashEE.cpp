@@ -117,7 +117,7 @@ frmFlashEE::frmFlashEE(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, pa
     SerialNumberText = serial.text;
     const int device = unit().device % LinkState::DeviceCount;
     const int slot = unit().slot;
-    WindowUnit = {unit().address, slot, slot < LinkState::SlotCount ? ls.UnitTable[device][slot][0] : 255,
+    WindowUnit = {unit().address(), slot, slot < LinkState::SlotCount ? ls.UnitTable[device][slot][0] : 255,
                   SerialNumberText};
     // Without the serial the window cannot tell this unit from the one the image came from.
     if (flash().ImageUnit && (!serial.ok || !flash().BelongsTo(WindowUnit)))

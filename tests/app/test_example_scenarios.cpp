@@ -25,6 +25,7 @@
 #include "operation/frmDataLogger.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -281,6 +282,41 @@ bool BoxOfAWorkingUnit(const QString& window, const QString& box, const LinkStat
     return false;
 }
 
+// The windows whose example units hold every 16-bit value they show. The example memories behind the
+// other windows still leave some of them unset.
+bool ShowsOnlySetWords(const QString& window) {
+    return window == QLatin1String("frmExtIn") || window == QLatin1String("frmResultsService");
+}
+
+// The texts a window shows that come from memory no working unit holds: an unset byte (0xFF) shown
+// as the character "ÿ", and, in the windows above, an unset 16-bit value (0xFFFF less 32768) shown as
+// 327.67, 3276.7 or 32767.
+QStringList UnsetMemoryTexts(const QWidget* window) {
+    static const QRegularExpression unsetWord(QStringLiteral("(^|[^0-9])(327[.,]67|3276[.,]7|32767)([^0-9]|$)"));
+    static const QRegularExpression unsetByte(QStringLiteral("\u00FF"));
+    const bool words = ShowsOnlySetWords(window->objectName());
+    QStringList texts;
+    for (const QLineEdit* box : window->findChildren<QLineEdit*>())
+        if (box->isVisibleTo(window))
+            texts << box->text();
+    for (const QLabel* label : window->findChildren<QLabel*>())
+        if (label->isVisibleTo(window))
+            texts << label->text();
+    for (const QComboBox* box : window->findChildren<QComboBox*>())
+        if (box->isVisibleTo(window))
+            texts << box->currentText();
+    for (const QTableWidget* grid : window->findChildren<QTableWidget*>())
+        for (int r = 0; r < grid->rowCount(); ++r)
+            for (int c = 0; c < grid->columnCount(); ++c)
+                if (const QTableWidgetItem* item = grid->item(r, c))
+                    texts << item->text();
+    QStringList out;
+    for (const QString& text : texts)
+        if (unsetByte.match(text).hasMatch() || (words && unsetWord.match(text).hasMatch()))
+            out << text;
+    return out;
+}
+
 // The controls of a window drawn as changed.
 QStringList MarkedControls(const QWidget* window) {
     QStringList out;
@@ -319,10 +355,13 @@ TEST_P(ExampleScenarios, EveryWindowOfItsUnitsOpensWithoutABoxOrAChangedControl)
             ctx.ui().clearShown();
             ctx.ui().clearAnswers();
             QStringList marked;
+            QStringList unset;
             look = [&](QWidget* modal) {
                 QApplication::processEvents();
                 for (const QString& control : MarkedControls(modal))
                     marked << modal->objectName() + u'.' + control;
+                for (const QString& text : UnsetMemoryTexts(modal))
+                    unset << modal->objectName() + u'.' + text;
                 modal->close();
             };
             QPointer<QWidget> w = ctx.windows().open(name, ShowStyle::Modeless, window.get());
@@ -336,6 +375,8 @@ TEST_P(ExampleScenarios, EveryWindowOfItsUnitsOpensWithoutABoxOrAChangedControl)
                     QTest::qWait(std::min(tick, 2000) + 100);
                 for (const QString& control : MarkedControls(w))
                     marked << control;
+                for (const QString& text : UnsetMemoryTexts(w))
+                    unset << text;
                 // Closed as the user closes it; a close question, which an untouched window never
                 // asks, is answered No and shows among the boxes.
                 ctx.ui().queueAnswer(MsgResult::No);
@@ -353,12 +394,15 @@ TEST_P(ExampleScenarios, EveryWindowOfItsUnitsOpensWithoutABoxOrAChangedControl)
             look = nullptr;
             QStringList boxes = UnexpectedBoxes(ctx);
             boxes.removeIf([&](const QString& box) { return BoxOfAWorkingUnit(name, box, link, device); });
-            if (!boxes.isEmpty() || !marked.isEmpty())
-                faults << QStringLiteral("%1 at device %2 slot %3: boxes [%4], marked [%5]")
+            // A working unit answers every frame a window sends, its close included.
+            const bool failed = link.LinkFailed;
+            if (!boxes.isEmpty() || !marked.isEmpty() || !unset.isEmpty() || failed)
+                faults << QStringLiteral("%1 at device %2 slot %3: boxes [%4], marked [%5], unset memory [%6]%7")
                               .arg(name)
                               .arg(device)
                               .arg(slot)
-                              .arg(boxes.join(QStringLiteral("; ")), marked.join(u' '));
+                              .arg(boxes.join(QStringLiteral("; ")), marked.join(u' '), unset.join(QStringLiteral("; ")),
+                                   failed ? QStringLiteral(", a frame was not answered") : QString());
         }
     }
     EXPECT_FALSE(opened.isEmpty());
@@ -405,6 +449,12 @@ TEST(ExampleLogger, IsReadStoredAndExported) {
         }
     }
     EXPECT_EQ(logger->gridSession->rowCount(), 3);
+    // The variable column names the logged variable before its zero and unit, "O2 [0.0%]".
+    static const QRegularExpression named(QStringLiteral("^[A-Za-z][^ ]* \\[.+\\]$"));
+    for (int row = 0; row < logger->gridSession->rowCount(); ++row) {
+        const QString variable = logger->gridSession->item(row, 6)->text();
+        EXPECT_TRUE(named.match(variable).hasMatch()) << variable.toStdString();
+    }
 
     // The session over the end of the memory, exported whole.
     logger->gridSession->cellClicked(1, 0);

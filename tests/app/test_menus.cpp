@@ -3,7 +3,9 @@
 #include "app/MenuState.h"
 #include "core/Conversions.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QToolBar>
 
 using namespace tervo;
@@ -196,6 +198,50 @@ TEST_F(MenuTest, MenusFollowTheLinkTheUnitAndTheLevel) {
         for (const QString& n : c.disabled)
             EXPECT_FALSE(enabled(n)) << "should be disabled: " << n.toStdString();
     }
+}
+
+// A link can fail between two looks at the menus (a unit that stopped answering leaves them as they
+// were). Every item then does what it does without the unit, or says that the program is not connected
+// and how to connect again (F8, File, Restart transmission); none does nothing without a word.
+TEST_F(MenuTest, AnItemThatNeedsTheFailedLinkSaysSo) {
+    openWindow();
+    linkUnit(230);
+    core().ServiceMode = true;
+    core().FactoryMode = true;
+    link().UnitTable[0][1][0] = 17; // an infrared module in slot 1
+    window->UpdateMainMenus();
+    ctx.ui().setModalHandler([](QWidget* w) { w->close(); });
+    // Items that act without opening a window (connect, quit, the access level, the port release), the
+    // debug item that has no action, and the report grid's column popup, which acts on that grid.
+    const QStringList acting{"mnuReconnect", "mnuQuit", "mnuMode", "mnuZwolnij", "mnuDrupa",
+                             "mnuHide", "mnuShowAll", "mnuHideAll"};
+    QStringList silent;
+    int told = 0;
+    for (QAction* item : window->findChildren<QAction*>()) {
+        const QString name = item->objectName();
+        if (!name.startsWith(QLatin1String("mnu")) || item->menu() != nullptr || acting.contains(name) ||
+            !item->isVisible() || !item->isEnabled())
+            continue;
+        link().LinkFailed = true;
+        ctx.ui().clearShown();
+        ctx.windows().clearRequested();
+        item->trigger();
+        QCoreApplication::processEvents();
+        const QStringList keys = ctx.ui().shownKeys();
+        if (ctx.windows().requested().isEmpty() && keys.isEmpty())
+            silent << name;
+        if (keys.contains(QStringLiteral("TxtMDIG_049"))) {
+            ++told;
+            const QString text = ctx.ui().shown().first().text;
+            EXPECT_TRUE(text.startsWith(ctx.text(QStringLiteral("TxtMDIG_049")))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("F8"))) << text.toStdString();
+        }
+        ctx.windows().closeAll();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(silent.isEmpty()) << "do nothing: " << silent.join(u' ').toStdString();
+    EXPECT_GT(told, 0);
+    EXPECT_EQ(panelText("Status"), ctx.text(QStringLiteral("TxtMDIG_049"))) << "the status bar says it too";
 }
 
 TEST_F(MenuTest, ServiceAndCalibrationItemsNameTheUnitsInTheSlots) {

@@ -66,7 +66,7 @@ TEST_P(OpenedDuringAnotherWindowsTick, TalksToTheUnitItWasOpenedFor) {
     QPointer<QWidget> bystander = world.ctx.windows().open(QStringLiteral("Bystander"), ShowStyle::Modeless,
                                                           nullptr, UnitAt(BystanderDevice, 0));
     ASSERT_FALSE(bystander.isNull());
-    const uint8_t bystanderAddress = UnitAt(BystanderDevice, 0).address;
+    const uint8_t bystanderAddress = UnitAt(BystanderDevice, 0).address();
 
     world.sim.clearFrames();
     QPointer<QWidget> w;
@@ -80,7 +80,7 @@ TEST_P(OpenedDuringAnotherWindowsTick, TalksToTheUnitItWasOpenedFor) {
     if (!w.isNull()) {
         const auto* kit = dynamic_cast<const UnitWindow*>(w.data());
         if (kit != nullptr && kit->unitBinding().unit) {
-            EXPECT_EQ(kit->unitBinding().unit->address, UnitAt(0, run.kind.slot).address) << "bound to another unit";
+            EXPECT_EQ(kit->unitBinding().unit->address(), UnitAt(0, run.kind.slot).address()) << "bound to another unit";
         }
         world.pressSaveButtons(w);
         world.close(w);

@@ -6,6 +6,7 @@
 #include "core/RegularFile.h"
 
 #include <QFile>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,31 @@ TEST(RegularFileReader, ReadsRegularFilesAndNamesWhatElseItFinds) {
     EXPECT_EQ(over.refusal, FileRefusal::TooLarge);
     EXPECT_EQ(over.error, plain + QStringLiteral(" is larger than 10 bytes"));
     EXPECT_TRUE(over.data.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The program's pictures are read through the same reader: a picture file is shown, a FIFO or a link
+// to a device where one is expected gives no picture at once and says what it is.
+TEST(RegularFileReader, PicturesAreReadOnlyFromRegularFiles) {
+    TempDataRoot root;
+    const QString picture = root.file(QStringLiteral("ok.png"));
+    QImage drawn(4, 3, QImage::Format_RGB32);
+    drawn.fill(Qt::red);
+    ASSERT_TRUE(drawn.save(picture));
+    EXPECT_EQ(tervo::ReadRegularImage(picture).size(), QSize(4, 3));
+    for (const tervo::test::OddFile& odd : tervo::test::OddFiles) {
+        SCOPED_TRACE(odd.name);
+        const QString path = root.file(QStringLiteral("odd.png"));
+        ASSERT_TRUE(tervo::test::MakeOddFile(odd, path));
+        QImage image;
+        QString why;
+        tervo::test::WithoutWaiting(path, [&] { image = tervo::ReadRegularImage(path, &why); });
+        EXPECT_TRUE(image.isNull());
+        EXPECT_TRUE(why.contains(QLatin1String(odd.kind))) << why.toStdString();
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "FileLimits.h"
 #include "OddFiles.h"
 #include "TempDataRoot.h"
 
@@ -231,10 +232,54 @@ TEST_F(StartupTest, FirstRunCreatesAndSeedsTheDataFolderThenRunsTheSteps) {
                                   QStringLiteral("NawiazKontakt"), QStringLiteral("UpdateMainMenus"),
                                   QStringLiteral("Enable")}));
 
-    // Later runs use the folder as it is: a file missing from it is not copied again.
-    QFile::remove(core.DataFolder + QStringLiteral("/slang_gb.lng"));
+}
+
+// A data folder that exists gets the program's files it lacks, and keeps the ones it holds: the
+// language files always, the seed INI file when the folder holds no edition's INI file (so that the
+// edition the folder chose stays).
+TEST_F(StartupTest, LaterRunsCopyWhatTheDataFolderLacksAndKeepWhatItHolds) {
+    struct Case {
+        const char* name;
+        const char* iniFile; // the one settings file the folder holds, with the user's settings
+        QStringList expected;
+        const char* edition;
+    };
+    const Case cases[] = {
+        {"only the settings", "tervo.ini", {"slang_default.lng", "slang_gb.lng", "tervo.ini"}, "tervo"},
+        {"another edition's settings", "padrel.ini", {"padrel.ini", "slang_default.lng", "slang_gb.lng"}, "padrel"},
+        {"nothing", nullptr, {"slang_default.lng", "slang_gb.lng", "tervo.ini"}, "tervo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString data = root.file(QStringLiteral("tervo/tervo"));
+        QDir(data).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(data));
+        if (c.iniFile != nullptr)
+            writeBytes(data + u'/' + QLatin1String(c.iniFile), "[Settings]\r\nJezyk=gb\r\n");
+        Main(ctx, steps);
+        QStringList files = QDir(data).entryList(QDir::Files);
+        files.sort();
+        EXPECT_EQ(files, c.expected);
+        EXPECT_EQ(ctx.get<CoreState>().EditionKey, QLatin1String(c.edition));
+        if (c.iniFile != nullptr) {
+            EXPECT_EQ(readBytes(data + u'/' + QLatin1String(c.iniFile)), "[Settings]\r\nJezyk=gb\r\n");
+        }
+    }
+    // A language file the user changed stays as it is.
+    const QString gb = root.file(QStringLiteral("tervo/tervo/slang_gb.lng"));
+    writeBytes(gb, "' mine\r\n");
     Main(ctx, steps);
-    EXPECT_FALSE(QFile::exists(core.DataFolder + QStringLiteral("/slang_gb.lng")));
+    EXPECT_EQ(readBytes(gb), "' mine\r\n");
+
+    // A copy the disk refuses leaves the file out, and the start goes on to the connection.
+    QFile::remove(gb);
+    order.clear();
+    {
+        const tervo::test::FileSizeLimit fullDisk(1);
+        Main(ctx, steps);
+    }
+    EXPECT_FALSE(QFile::exists(gb));
+    EXPECT_TRUE(order.contains(QStringLiteral("NawiazKontakt"))) << order.join(u' ').toStdString();
 }
 
 TEST_F(StartupTest, FailingStepEndsTheSequenceButTheMainWindowIsShownAndEnabled) {

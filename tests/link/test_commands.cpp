@@ -107,6 +107,7 @@ TEST_F(CommandTest, NotifyDisplayModuleGoesToSubCommandZeroWhateverTheCurrentAdd
 }
 
 // Where the four data bytes of a cell read are taken from: by CurrentSlot, not by the address sent.
+// The unit the frame goes to is the one its address names, whatever CurrentSlot says.
 TEST_F(CommandTest, CellDataAreTakenByTheCurrentSlot) {
     struct Case {
         int slot;
@@ -123,6 +124,24 @@ TEST_F(CommandTest, CellDataAreTakenByTheCurrentSlot) {
         EXPECT_FALSE(ls().LinkFailed);
         EXPECT_EQ(read.d, c.expected) << "slot " << c.slot << " address " << int(c.address);
         EXPECT_EQ(data(), c.expected) << "slot " << c.slot << " address " << int(c.address);
+        const Unit unit = CurrentUnit(ctx);
+        EXPECT_EQ(unit.device, c.address >> 4) << "address " << int(c.address);
+        EXPECT_EQ(unit.slot, c.address & 0x0F) << "address " << int(c.address);
+    }
+    // A window's sequence over the modules that takes their answers in the central unit's layout says
+    // so: the frame goes to the module, its data are taken from answer byte 2.
+    ls().CurrentSlot = 0;
+    ls().CurrentAddress = 0;
+    {
+        const UnitOverride module(ctx, UnitAt(1, 2), uint8_t{0});
+        EXPECT_EQ(UnitAddress(ctx), 0x12);
+        const CellRead read = ReadCell(ctx, 7);
+        EXPECT_TRUE(read.ok);
+        EXPECT_EQ(read.d, (std::array<uint8_t, 4>{12, 13, 14, 0}));
+    }
+    {
+        const UnitOverride module(ctx, UnitAt(1, 2));
+        EXPECT_EQ(ReadCell(ctx, 7).d, (std::array<uint8_t, 4>{11, 12, 13, 14})) << "the module's own layout";
     }
 }
 

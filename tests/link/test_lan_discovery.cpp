@@ -10,7 +10,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QUdpSocket>
+
+#include <atomic>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace tervo;
 using namespace tervo::test;
@@ -228,6 +237,70 @@ TEST_F(DiscoveryFlood, OnlyAReplyCountsAsOne) {
     EXPECT_TRUE(ls().DiscoveredUnits.isEmpty());
     send({Reply(5, 0, 5)});
     EXPECT_TRUE(ls().DiscoveryReplied);
+}
+
+// A queue of datagrams is read a batch at a time: the window thread's timers run between the batches,
+// however long the queue.
+TEST_F(DiscoveryFlood, TimersRunBetweenTheBatchesOfAQueue) {
+    QUdpSocket& socket = Discovery(ctx).Winsock2;
+    socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1 << 20);
+    // Queued while the window thread does not look, so that the whole queue waits at once.
+    QUdpSocket sender;
+    for (int i = 0; i < 4 * DiscoveryBatch; ++i) {
+        const QByteArray datagram = QByteArray("Q") + QByteArray::number(i);
+        ASSERT_EQ(sender.writeDatagram(datagram, QHostAddress::LocalHost, port), datagram.size());
+    }
+    ASSERT_TRUE(socket.hasPendingDatagrams());
+    int midway = 0; // ticks that came with datagrams taken and others still waiting
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (!ls().SocketData.isEmpty() && socket.hasPendingDatagrams())
+            ++midway;
+    });
+    tick.start();
+    ASSERT_TRUE(waitFor([&] { return !ls().SocketData.isEmpty() && !socket.hasPendingDatagrams(); }));
+    EXPECT_GT(midway, 0) << "the whole queue was read in one go";
+}
+
+// A flood that does not end holds no timer up: the discovery's countdown ends while it goes on.
+TEST_F(LanDiscoveryTest, TheCountdownEndsUnderAFlood) {
+    ctx.get<DiscoverySettings>().CountdownTickMs = 20;
+    frmSettings* w = openSettings();
+    ASSERT_NE(w, nullptr);
+    w->Option1[1]->click();
+    w->btnDiscover->click();
+    ASSERT_GT(w->discoveryCountdown(), 0);
+    const quint16 port = Discovery(ctx).Winsock2.localPort();
+    ASSERT_NE(port, 0);
+    std::atomic<bool> stop{false};
+    std::atomic<bool> floodEnded{false};
+    std::atomic<qint64> sent{0};
+    // As many datagrams as the thread can send, until told to stop; a bound so large that it ends only
+    // when the program could not end its countdown under the flood.
+    std::thread flood([&] {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const char junk[10] = {'f', 'l', 'o', 'o', 'd', 0, 0, 0, 0, 0};
+        for (qint64 n = 0; n < 50'000'000 && !stop; ++n) {
+            if (::sendto(fd, junk, sizeof junk, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) > 0)
+                ++sent;
+        }
+        ::close(fd);
+        floodEnded = true;
+    });
+    const bool ended = waitFor([&] { return w->discoveryCountdown() == 0; }, 10 * 60 * 1000);
+    const bool floodWasOn = !floodEnded;
+    const bool taken = ls().SocketData.startsWith("flood");
+    stop = true;
+    flood.join();
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(floodWasOn) << "the countdown ended only once the flood had, after " << sent << " datagrams";
+    EXPECT_TRUE(taken) << "the flood reached the program";
+    EXPECT_TRUE(w->btnDiscover->isEnabled());
 }
 
 TEST_F(LanDiscoveryTest, OkConnectsToTheUnitTheUserPicked) {

@@ -29,6 +29,12 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QGraphicsTextItem>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
 
 #include <memory>
 
@@ -349,8 +355,12 @@ TEST_P(DataLoggerWindowTest, ExportWritesTheSelectedSessionAndKeepsTheFolder) {
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray text = f.readAll();
-    EXPECT_TRUE(text.startsWith("#;DateTime;Value;Status;\r\n1;2024-03-05 10:00:00;")) << text.toStdString();
-    EXPECT_EQ(text.count("\r\n"), 3);
+    // The times as the window shows them, the values with the user's decimal separator.
+    const QDateTime start(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC);
+    const QString expected = QStringLiteral("#;DateTime;Value;Status;\r\n1;%1;0;0;\r\n2;%2;%3;0;\r\n")
+                                 .arg(frmDataLogger::DisplayTime(start), frmDataLogger::DisplayTime(start.addSecs(10)),
+                                      inLocale("0.1"));
+    EXPECT_EQ(QString::fromUtf8(text), expected);
     EXPECT_EQ(ReadIni(ctx, "PaDrel", "csv_dir", ""), dataDir.filePath(QStringLiteral("out/")));
 
     // A file that cannot be written: the error box, and nothing else happens.
@@ -383,6 +393,73 @@ TEST_P(DataLoggerWindowTest, ExportWritesTheSelectedSessionAndKeepsTheFolder) {
     ctx.ui().clearShown();
     w->btnExport->click();
     EXPECT_TRUE(ctx.ui().shown().isEmpty());
+}
+
+// An export that fills the disk says so, naming the file and the system's reason, and the file
+// exported before stays as it was: a short text the export writes at its end, a long one while it
+// runs.
+TEST_P(DataLoggerWindowTest, AnExportThatFillsTheDiskNamesTheFileAndTheReason) {
+    storeBeforehand(runOf(3, QDateTime(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC)));
+    storeBeforehand(runOf(1500, QDateTime(QDate(2024, 6, 1), QTime(8, 0), Qt::UTC)));
+    frmDataLogger* w = open();
+    ASSERT_EQ(w->Sessions().size(), 2);
+    const QString folder = dataDir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+    for (int row : {1, 2}) {
+        SCOPED_TRACE(row == 1 ? "a short text" : "a long text");
+        w->gridSession_Click(row);
+        const QString target = folder + QStringLiteral("/session%1.csv").arg(row);
+        ctx.ui().queueFileAnswer(target);
+        w->btnExport->click();
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        ASSERT_GT(before.size(), 100);
+
+        ctx.ui().clearShown();
+        ctx.ui().queueFileAnswer(target);
+        {
+            const FileSizeLimit fullDisk(64);
+            w->btnExport->click();
+        }
+        ASSERT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("txtPaDr_036")});
+        const QString box = ctx.ui().shown().first().text;
+        EXPECT_TRUE(box.contains(target)) << box.toStdString();
+        EXPECT_TRUE(box.contains(reason)) << box.toStdString();
+        ASSERT_TRUE(f.seek(0));
+        EXPECT_EQ(f.readAll(), before);
+        EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2) << "no piece of a file is left beside them";
+}
+
+// The numbers of the chart's value axis are written as the user writes numbers.
+TEST_P(DataLoggerWindowTest, TheValueAxisWritesNumbersInTheUsersLocale) {
+    storeBeforehand(runOf(40, QDateTime(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC)));
+    frmDataLogger* w = open();
+    w->tabData->setCurrentIndex(1);
+    ASSERT_EQ(w->ChartValues().size(), 40);
+    QStringList numbers;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        numbers.clear();
+        for (const QGraphicsItem* item : w->chartRecords->scene()->items()) {
+            const auto* label = dynamic_cast<const QGraphicsTextItem*>(item);
+            // The value labels: no time ("10:00:00") and no title.
+            if (label != nullptr && label->isVisible() &&
+                QRegularExpression(QStringLiteral("^-?[0-9][0-9.,\\s]*$")).match(label->toPlainText()).hasMatch())
+                numbers << label->toPlainText();
+        }
+        return numbers.size() >= 3;
+    }, 5000));
+    for (const QString& number : numbers) {
+        bool ok = false;
+        QLocale().toDouble(number, &ok);
+        EXPECT_TRUE(ok) << number.toStdString();
+    }
+    if (commaLocale()) {
+        EXPECT_TRUE(numbers.join(u' ').contains(u',')) << numbers.join(u' ').toStdString();
+    }
 }
 
 // The save dialog the user sees offers CSV files under one filter, named once.

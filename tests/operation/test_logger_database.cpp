@@ -1,5 +1,6 @@
 // The results database: filing records into sessions, the save as one transaction, the loads, the
 // bound parameters and the CSV export, on a database file in a temporary folder.
+#include "OddFiles.h"
 #include "LoggerImages.h"
 #include "TestSupport.h"
 #include "Unprivileged.h"
@@ -306,22 +307,49 @@ TEST_F(LoggerDatabaseTest, ExportWritesTheGoldenText) {
     ASSERT_EQ(save(image), LoggerDatabase::SaveResult::Stored);
     QBuffer out;
     out.open(QIODevice::WriteOnly);
-    EXPECT_EQ(db.ExportSessionCsv(1, 10, u',', out), 4);
+    // The times in the locale's short date, here the Polish one.
+    EXPECT_EQ(db.ExportSessionCsv(1, 10, u',', out, QLocale(QLocale::Polish, QLocale::Poland)), 4);
     EXPECT_EQ(out.data(), QByteArray("#;DateTime;Value;Status;\r\n"
-                                     "1;2024-03-05 23:59:58;20,9;0;\r\n"
-                                     "2;2024-03-05 23:59:59;;0;\r\n"
-                                     "3;2024-03-06 00:00:00;-0,5;1;\r\n"
-                                     "4;2024-03-06 00:00:01;0;0;\r\n"));
+                                     "1;5.03.2024 23:59:58;20,9;0;\r\n"
+                                     "2;5.03.2024 23:59:59;;0;\r\n"
+                                     "3;6.03.2024 00:00:00;-0,5;1;\r\n"
+                                     "4;6.03.2024 00:00:01;0;0;\r\n"));
+    EXPECT_EQ(db.exportFailure(), LoggerDatabase::ExportFailure::None);
     // Tens: the factor below 1 multiplies.
     QBuffer tens;
     tens.open(QIODevice::WriteOnly);
-    EXPECT_EQ(db.ExportSessionCsv(1, 0.1, u'.', tens), 4);
-    EXPECT_TRUE(tens.data().contains("1;2024-03-05 23:59:58;2090;0;\r\n"));
+    EXPECT_EQ(db.ExportSessionCsv(1, 0.1, u'.', tens, QLocale(QLocale::English, QLocale::UnitedStates)), 4);
+    EXPECT_TRUE(tens.data().contains("1;3/5/24 23:59:58;2090;0;\r\n")) << tens.data().toStdString();
+    // A device that takes nothing: a write failure, not one of the records.
+    QBuffer closed;
+    EXPECT_EQ(db.ExportSessionCsv(1, 10, u'.', closed), std::nullopt);
+    EXPECT_EQ(db.exportFailure(), LoggerDatabase::ExportFailure::Writing);
     // A session without records: the heading alone.
     QBuffer none;
     none.open(QIODevice::WriteOnly);
     EXPECT_EQ(db.ExportSessionCsv(99, 10, u'.', none), 0);
     EXPECT_EQ(none.data(), QByteArray("#;DateTime;Value;Status;\r\n"));
+}
+
+// A database path that holds no regular file (a FIFO, a link to a device) is never handed to SQLite:
+// the open fails at once and says what the file is.
+TEST(LoggerDatabaseFile, APathThatIsNoRegularFileIsRefusedAndNamed) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const test::OddFile& odd : test::OddFiles) {
+        SCOPED_TRACE(odd.name);
+        const QString path = dir.filePath(LoggerDatabase::FileName());
+        ASSERT_TRUE(test::MakeOddFile(odd, path));
+        bool opened = true;
+        QString why;
+        test::WithoutWaiting(path, [&] {
+            LoggerDatabase db(QStringLiteral("odd"));
+            opened = db.DB_Initialize(path);
+            why = db.lastError();
+        });
+        EXPECT_FALSE(opened);
+        EXPECT_TRUE(why.contains(QLatin1String(odd.kind))) << why.toStdString();
+    }
 }
 
 TEST(LoggerDatabaseFile, ValuesAndPathsWithQuotesAreBoundNotSpliced) {

@@ -1,6 +1,7 @@
 // The memory-card report files: what the reader takes from generated files (well-formed, cut short,
 // with a stride or first offset that runs past the end, big record numbers, files too short for a
 // header), the firmware rules, the value texts, and the report folder as the reader lists it.
+#include "OddFiles.h"
 #include "ServiceToolsFixture.h"
 #include "core/IniFiles.h"
 #include "core/TablesState.h"
@@ -8,6 +9,7 @@
 #include "service_tools/ReportsKolva.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 
 using namespace tervo;
 using namespace tervo::test;
@@ -341,6 +343,38 @@ TEST_F(ReportReaderTest, TheFolderIsKeptInTheIniFile) {
 TEST(ReportFileRules, SizeTextIsUnrounded) {
     EXPECT_EQ(ReportSizeText(1000, u','), QStringLiteral("0,9765625 KB"));
     EXPECT_EQ(ReportSizeText(2560, u'.'), QStringLiteral("2.5 KB"));
+}
+
+} // namespace
+
+namespace {
+
+// A report file that is no regular file (a FIFO without a writer, a link to /dev/zero) is refused at
+// once by both readers, which say what it is; neither waits for a writer nor reads the device.
+TEST(ReportFileRules, AFileThatIsNoRegularFileIsRefusedAtOnce) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const OddFile& odd : OddFiles) {
+        SCOPED_TRACE(odd.name);
+        const QString path = dir.filePath(QStringLiteral("MMC00001.RAP"));
+        ASSERT_TRUE(MakeOddFile(odd, path));
+        bool listed = true;
+        QString listError;
+        WithoutWaiting(path, [&] {
+            ReportFileBytes bytes;
+            listed = ReportFileBytes::Read(path, bytes, &listError);
+        });
+        EXPECT_FALSE(listed);
+        EXPECT_TRUE(listError.contains(QLatin1String(odd.kind))) << listError.toStdString();
+        bool opened = true;
+        QString openError;
+        WithoutWaiting(path, [&] {
+            ReportRecords records;
+            opened = records.open(path, 1, 1034, QStringLiteral("Kolva 200"), openError);
+        });
+        EXPECT_FALSE(opened);
+        EXPECT_TRUE(openError.contains(QLatin1String(odd.kind))) << openError.toStdString();
+    }
 }
 
 } // namespace

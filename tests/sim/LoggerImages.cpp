@@ -56,6 +56,7 @@ QByteArray GenerateLoggerImage(const LoggerImageOptions& o) {
         LoggerBlockPlan plan;
         plan.start = start;
         plan.interval = o.interval;
+        plan.variableType = o.variableType;
         for (int w = 0; w < LoggerBlockRecords; ++w) {
             level += noise(rng) * 0.2;
             level += (209 - level) * 0.02;

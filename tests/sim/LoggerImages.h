@@ -47,6 +47,7 @@ struct LoggerImageOptions {
     int usedBlocks = LoggerBlockCount;
     int writePointer = 0;
     int blocksPerRun = 16; // a gap after so many blocks (0: never)
+    int variableType = 0;  // the logged variable: its index in the unit's table of measured variables
 };
 QByteArray GenerateLoggerImage(const LoggerImageOptions& options);
 

@@ -383,7 +383,7 @@ UnitSpec ReadUnit(const QJsonObject& o, const QString& path) {
         if (u.blockMemory)
             Fail(at, QStringLiteral("a unit holds a logger or a block memory, not both"));
         const QJsonObject l = ObjectOf(o["logger"], at);
-        CheckKeys(l, at, {"seed", "firstStart", "interval", "usedBlocks", "writePointer", "blocksPerRun"});
+        CheckKeys(l, at, {"seed", "firstStart", "interval", "usedBlocks", "writePointer", "blocksPerRun", "variableType"});
         LoggerImageOptions options;
         if (l.contains("seed"))
             options.seed = static_cast<uint32_t>(NumberOf(l["seed"], Member(at, "seed"), 0, 4294967295));
@@ -396,6 +396,8 @@ UnitSpec ReadUnit(const QJsonObject& o, const QString& path) {
         }
         if (l.contains("interval"))
             options.interval = static_cast<int>(NumberOf(l["interval"], Member(at, "interval"), 1, 65535));
+        if (l.contains("variableType"))
+            options.variableType = static_cast<int>(NumberOf(l["variableType"], Member(at, "variableType"), 0, 63));
         if (l.contains("usedBlocks"))
             options.usedBlocks =
                 static_cast<int>(NumberOf(l["usedBlocks"], Member(at, "usedBlocks"), 0, LoggerBlockCount));
