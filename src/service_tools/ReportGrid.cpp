@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -773,11 +772,8 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
             put(out, size, reason);
         }
     } else {
-        // The chunks are formatted by the workers in order of taking, at most `window` ahead of the one
-        // written next, and written here in order. The writer only writes: it formats a chunk itself
-        // only when no worker has taken it yet, or when the worker that took it has not finished it
-        // after a short wait (a worker the system does not run for a while then holds up nothing;
-        // whichever of the two copies is made first is written, the other dropped).
+        // The chunks are formatted by the workers in any order, at most `window` ahead of the one
+        // written next, and written here in order.
         struct Chunk {
             QByteArray bytes;
             qsizetype size = 0;
@@ -792,33 +788,26 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
         const int window = 4 * workers;
         std::mutex mutex;
         // A written chunk wakes a single worker: waking every thread for every chunk costs more than
-        // the chunk.
+        // the chunk. The writer never waits (below).
         std::condition_variable room;
-        // A finished chunk wakes the writer, only when it waits for that chunk.
-        std::condition_variable ready;
-        int awaited = -1; // the chunk the writer waits for, -1 while it does not wait
         int next = 0;
         int written = 0;
         bool stop = false;
-        const auto spareBuffer = [&](QByteArray& out) {
-            if (!spare.empty()) {
-                out = std::move(spare.back());
-                spare.pop_back();
-            }
-        };
         // Takes the next chunk not yet taken, if the window has room for it; -1 when none. Called
         // with the mutex held.
         const auto take = [&](QByteArray& out) {
             if (stop || next >= chunks || next >= written + window)
                 return -1;
-            spareBuffer(out);
+            if (!spare.empty()) {
+                out = std::move(spare.back());
+                spare.pop_back();
+            }
             return next++;
         };
         // Formats a taken chunk and hands it to the writer.
         const auto format = [&](int k, QByteArray out, std::vector<uint8_t>& in) {
             QString reason;
             const qsizetype size = rowsOf(k, out, in, reason);
-            bool wake = false;
             {
                 const std::lock_guard<std::mutex> lock(mutex);
                 Chunk& c = made[static_cast<std::size_t>(k)];
@@ -830,10 +819,7 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
                 c.size = size;
                 c.reason = std::move(reason);
                 c.done = true;
-                wake = awaited == k;
             }
-            if (wake)
-                ready.notify_one();
         };
         std::vector<std::thread> pool;
         for (int t = 0; t < workers; ++t)
@@ -852,38 +838,40 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
                     format(k, std::move(out), in);
                 }
             });
-        // How long the writer waits for a chunk a worker is making before it makes the chunk itself:
-        // about the time a worker takes for one.
-        constexpr auto WorkerGrace = std::chrono::milliseconds(2);
+        // The writer formats chunks too while the one it writes next is not ready, and when none is
+        // left to take, the one it waits for: a worker the system does not run for a while then holds
+        // up nothing (whichever of the two copies is made first is written, the other dropped).
         std::vector<uint8_t> in;
         for (int k = 0; k < chunks && !failed; ++k) {
             Chunk c;
-            QByteArray out;
-            bool mine = false;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                Chunk& wanted = made[static_cast<std::size_t>(k)];
-                if (!wanted.done && next <= k) {
-                    // No worker has taken it yet: the writer takes it, and the workers go on after it.
-                    next = k + 1;
-                    mine = true;
-                } else if (!wanted.done) {
-                    awaited = k;
-                    ready.wait_for(lock, WorkerGrace, [&] { return wanted.done; });
-                    awaited = -1;
-                    mine = !wanted.done;
+            for (;;) {
+                QByteArray out;
+                int mine = -1;
+                {
+                    const std::lock_guard<std::mutex> lock(mutex);
+                    Chunk& wanted = made[static_cast<std::size_t>(k)];
+                    if (wanted.done) {
+                        c = std::move(wanted);
+                        wanted.written = true;
+                        break;
+                    }
+                    mine = take(out);
+                    if (mine < 0) {
+                        mine = k;
+                        wanted.written = true;
+                        if (!spare.empty()) {
+                            out = std::move(spare.back());
+                            spare.pop_back();
+                        }
+                    }
                 }
-                if (mine) {
-                    wanted.written = true;
-                    spareBuffer(out);
-                } else {
-                    c = std::move(wanted);
-                    wanted.written = true;
+                if (mine != k) {
+                    format(mine, std::move(out), in);
+                    continue;
                 }
-            }
-            if (mine) {
                 c.size = rowsOf(k, out, in, c.reason);
                 c.bytes = std::move(out);
+                break;
             }
             put(c.bytes, c.size, c.reason);
             {
