@@ -232,8 +232,13 @@ bool TcpTransport::eventFilter(QObject* watched, QEvent* event) {
             break;
         // The end of the connection or an error: what was read is kept, and the socket finds the
         // same end on its own read and closes and reports as usual.
-        if (!chunk.isEmpty())
+        if (!chunk.isEmpty()) {
             arrived(chunk);
+            // Whatever ran on the arrival may have closed the socket, and its notifier with it: the
+            // event then has no receiver left.
+            if (readNotifier_ != watched)
+                return true;
+        }
         return false;
     }
     if (!chunk.isEmpty())
