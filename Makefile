@@ -43,13 +43,14 @@ build-release: deps
 
 # Release build of the benchmarks in build-bench/, each run in turn: the link's exchange against a raw
 # round trip, the link against a peer (libmodbus), the prescribed scan time and the CPU spent waiting,
-# the data logger's export beside the sqlite3 shell and its store of a full logger, and the
-# memory-card reports beside a copy of the report file. Every benchmark runs, whatever the others
+# the data logger's export beside the sqlite3 shell and its store of a full logger, the
+# memory-card reports beside a copy of the report file, and the program's start to its main window
+# beside a bare Qt Widgets window. Every benchmark runs, whatever the others
 # gave; the ones that failed are listed at the end, each with the steps it reported failed, and then
 # `make bench` fails.
-BENCHES := tervo_link_bench tervo_peer_bench tervo_logger_bench tervo_reports_bench
+BENCHES := tervo_link_bench tervo_peer_bench tervo_logger_bench tervo_reports_bench tervo_start_bench
 bench: deps
-	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTERVO_TESTS=OFF -DTERVO_BENCH=ON >/dev/null
+	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTERVO_TESTS=OFF -DTERVO_BENCH=ON -DCMAKE_UNITY_BUILD=$(UNITY) >/dev/null
 	@cmake --build build-bench --target $(BENCHES) -j $(JOBS)
 	@failed=""; \
 	for b in $(BENCHES); do \
@@ -70,7 +71,7 @@ bench: deps
 # file made in the same process, as cp makes it.
 .PHONY: bench-reports
 bench-reports: deps
-	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTERVO_TESTS=OFF -DTERVO_BENCH=ON >/dev/null
+	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTERVO_TESTS=OFF -DTERVO_BENCH=ON -DCMAKE_UNITY_BUILD=$(UNITY) >/dev/null
 	@cmake --build build-bench --target tervo_reports_bench -j $(JOBS)
 	QT_QPA_PLATFORM=offscreen ./build-bench/tervo_reports_bench
 

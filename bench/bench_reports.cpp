@@ -44,6 +44,14 @@ double CpuSeconds() {
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// Pages the process has touched for the first time so far (minor page faults): fresh memory, which
+// on some machines costs more per page than the work done in it.
+long PageFaults() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
 // A figure to three significant digits, in plain notation: 0.0155, 0.0230, 743, 1730.
 std::string Sig3(double x) {
     const int magnitude = x > 0 ? static_cast<int>(std::floor(std::log10(x))) : 0;
@@ -123,17 +131,19 @@ int main(int argc, char** argv) {
         }
     };
     // "tervo_reports_bench THREADS RUNS": only the export path, RUNS times on THREADS threads, each run's
-    // wall and CPU time printed; for a profiler.
+    // wall and CPU time and page faults printed; for a profiler.
     if (argc >= 3) {
         const int threads = QString::fromLocal8Bit(argv[1]).toInt();
         const int runs = QString::fromLocal8Bit(argv[2]).toInt();
         for (int i = 0; i < runs; ++i) {
             const double cpuBefore = CpuSeconds();
+            const long faultsBefore = PageFaults();
             QElapsedTimer wall;
             wall.start();
             listAndExport(threads);
-            std::printf("threads %d: %s s wall, %s s CPU\n", threads, Sig3(wall.nsecsElapsed() / 1e9).c_str(),
-                        Sig3(CpuSeconds() - cpuBefore).c_str());
+            std::printf("threads %d: %s s wall, %s s CPU, %ld page faults\n", threads,
+                        Sig3(wall.nsecsElapsed() / 1e9).c_str(), Sig3(CpuSeconds() - cpuBefore).c_str(),
+                        PageFaults() - faultsBefore);
         }
         return failed > 0 ? 1 : 0;
     }

@@ -18,7 +18,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -79,18 +78,13 @@ qint64 WaitForInput(Transport& transport, qint64 want, const QDeadlineTimer& dea
     if (ready >= want || deadline.hasExpired())
         return ready;
     // Each pass handles the events that came (an arrival, the timer, a click) and then sleeps until the
-    // next one; the single-shot timer makes sure the deadline is one of them.
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    bool broken = false;
-    QObject::connect(&transport, &Transport::broken, &timer, [&broken] { broken = true; });
+    // next one; the line's wake-up timer makes sure the deadline is one of them.
+    const quint64 breaks = transport.breakCount();
     for (;;) {
         const qint64 n = transport.isOpen() ? transport.inputCount() : 0;
-        if (n >= want || broken || deadline.hasExpired())
+        if (n >= want || transport.breakCount() != breaks || deadline.hasExpired())
             return n;
-        if (!timer.isActive())
-            timer.start(std::max<qint64>(1, deadline.remainingTime()));
+        transport.wakeBy(deadline);
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }

@@ -1,5 +1,6 @@
 #include "link/Transport.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QStringList>
 
@@ -9,8 +10,22 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 
 namespace tervo {
+
+Transport::Transport(QObject* parent) : QObject(parent) {
+    wakeTimer_.setSingleShot(true);
+    wakeTimer_.setTimerType(Qt::PreciseTimer);
+    connect(this, &Transport::broken, this, [this] { ++breaks_; });
+}
+
+void Transport::wakeBy(const QDeadlineTimer& deadline) {
+    if (wakeTimer_.isActive() && !(deadline < wakeAt_))
+        return;
+    wakeTimer_.start(static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 1, INT_MAX)));
+    wakeAt_ = deadline;
+}
 
 std::optional<SerialSettings> ParseSerialSettings(const QString& text) {
     const QStringList parts = text.split(QLatin1Char(','));
@@ -161,12 +176,74 @@ void SerialTransport::onError(QSerialPort::SerialPortError error) {
 
 TcpTransport::TcpTransport(QObject* parent) : Transport(parent) {
     connect(&socket_, &QTcpSocket::readyRead, this, &TcpTransport::onReadyRead);
-    connect(&socket_, &QTcpSocket::connected, this,
-            [this] { socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1); });
+    connect(&socket_, &QTcpSocket::connected, this, [this] {
+        socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        watchReads();
+    });
 }
 
 TcpTransport::~TcpTransport() {
+    if (readNotifier_)
+        readNotifier_->removeEventFilter(this);
     socket_.disconnect(this);
+}
+
+void TcpTransport::watchReads() {
+    const qintptr descriptor = socket_.socketDescriptor();
+    if (descriptor < 0 || (readNotifier_ && readNotifier_->socket() == descriptor))
+        return;
+    if (readNotifier_)
+        readNotifier_->removeEventFilter(this);
+    readNotifier_ = nullptr;
+    // The socket keeps its notifiers below itself. Should none be found, the socket reads its bytes
+    // itself and readyRead brings them here, as before.
+    const QList<QSocketNotifier*> notifiers = socket_.findChildren<QSocketNotifier*>();
+    for (QSocketNotifier* n : notifiers) {
+        if (n->type() == QSocketNotifier::Read && n->socket() == descriptor) {
+            readNotifier_ = n;
+            n->installEventFilter(this);
+            return;
+        }
+    }
+}
+
+bool TcpTransport::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::SockAct || watched != readNotifier_ || socket_.bytesAvailable() > 0 ||
+        socket_.state() != QAbstractSocket::ConnectedState)
+        return false;
+    const int fd = static_cast<int>(socket_.socketDescriptor());
+    if (fd < 0 || fd != readNotifier_->socket())
+        return false;
+    // One read of up to a block; a larger arrival is read on as long as blocks come full.
+    char block[16 * 1024];
+    QByteArray chunk;
+    for (;;) {
+        ssize_t n = 0;
+        do
+            n = ::recv(fd, block, sizeof block, MSG_DONTWAIT);
+        while (n < 0 && errno == EINTR);
+        if (n > 0) {
+            chunk.append(block, n);
+            if (static_cast<size_t>(n) == sizeof block)
+                continue;
+            break;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        // The end of the connection or an error: what was read is kept, and the socket finds the
+        // same end on its own read and closes and reports as usual.
+        if (!chunk.isEmpty()) {
+            arrived(chunk);
+            // Whatever ran on the arrival may have closed the socket, and its notifier with it: the
+            // event then has no receiver left.
+            if (readNotifier_ != watched)
+                return true;
+        }
+        return false;
+    }
+    if (!chunk.isEmpty())
+        arrived(chunk);
+    return true;
 }
 
 QByteArray TcpTransport::takeInput() {
@@ -176,13 +253,15 @@ QByteArray TcpTransport::takeInput() {
 }
 
 void TcpTransport::dropInput() {
-    socket_.readAll();
+    if (socket_.bytesAvailable() > 0)
+        socket_.readAll();
     collected_.clear();
 }
 
 bool TcpTransport::send(const QByteArray& bytes) {
     if (!isOpen())
         return false;
+    watchReads();
     // What the connection does not take at once (or an error, which the socket then reports) goes the
     // socket's way.
     const qint64 written = WriteAtOnce(socket_, socket_.socketDescriptor(), bytes, true);
@@ -197,7 +276,10 @@ bool TcpTransport::send(const QByteArray& bytes) {
 }
 
 void TcpTransport::onReadyRead() {
-    const QByteArray chunk = socket_.readAll();
+    arrived(socket_.readAll());
+}
+
+void TcpTransport::arrived(const QByteArray& chunk) {
     if (chunk.isEmpty())
         return;
     collected_.append(chunk);

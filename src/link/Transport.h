@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
+#include <QPointer>
 #include <QSerialPort>
+#include <QSocketNotifier>
 #include <QString>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <optional>
 
@@ -16,7 +20,7 @@ namespace tervo {
 class Transport : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    explicit Transport(QObject* parent = nullptr);
 
     virtual bool isOpen() const = 0;
     // Bytes waiting in the input.
@@ -29,6 +33,15 @@ public:
     virtual bool send(const QByteArray& bytes) = 0;
     // Bytes sent since the transport was made, over every connection.
     qint64 bytesSent() const { return bytesSent_; }
+    // Times `broken` was emitted since the transport was made: a wait compares it with the count at
+    // its start.
+    quint64 breakCount() const { return breaks_; }
+    // Makes sure the event loop wakes up by the deadline, with the one timer the waits on this line
+    // share. A timer already set to fire before the deadline is left alone: it wakes the wait early,
+    // and the wait then asks again. So a run of exchanges sets the timer once in a while, not once per
+    // wait, and a wait inside another one (from an event the outer wait let through) can only make
+    // the outer one wake early, never late.
+    void wakeBy(const QDeadlineTimer& deadline);
 
 signals:
     void broken(int errorNumber, const QString& description);
@@ -38,6 +51,9 @@ protected:
 
 private:
     qint64 bytesSent_ = 0;
+    quint64 breaks_ = 0;
+    QTimer wakeTimer_;
+    QDeadlineTimer wakeAt_;
 };
 
 // Serial settings from a text "115200,N,8,1": baud rate, parity (N, E, O, M, S, either case), data
@@ -86,6 +102,11 @@ private:
 
 // The TCP connection to a LAN unit. TCP is a byte stream: the bytes of every arrival are collected
 // until the exchange takes or drops them. `chunkArrived` carries each arrival's own bytes.
+//
+// The socket connects, closes and reports its state and errors as usual; its bytes are read here,
+// straight from the descriptor with one call when it is readable, in place of the socket's own
+// buffered read (which asks for the count first and then reads). The end of the connection and any
+// error are left to the socket, which reports them as it always does.
 class TcpTransport : public Transport {
     Q_OBJECT
 public:
@@ -103,11 +124,19 @@ public:
 signals:
     void chunkArrived(const QByteArray& bytes);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void onReadyRead();
+    // Finds the socket's read notifier of the current connection and watches it.
+    void watchReads();
+    // Keeps the bytes of an arrival and tells of them.
+    void arrived(const QByteArray& chunk);
 
     QTcpSocket socket_;
     QByteArray collected_;
+    QPointer<QSocketNotifier> readNotifier_;
 };
 
 } // namespace tervo

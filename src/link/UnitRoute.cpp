@@ -4,6 +4,7 @@
 #include "core/CoreState.h"
 #include "core/OperationScope.h"
 #include "core/Ui.h"
+#include "core/WindowRegistry.h"
 #include "link/Commands.h"
 #include "link/Connect.h"
 #include "link/LinkState.h"

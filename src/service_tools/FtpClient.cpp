@@ -10,6 +10,8 @@
 
 #include <curl/curl.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 
 namespace tervo {
@@ -28,10 +30,37 @@ const char* const DefaultPassword = "917263";
 const char* const RemoteFile = "kompresja.xlsx";
 const char* const DefaultLocalFile = "test.xlsx";
 
-// libcurl is set up once for the whole program, before the first handle.
-bool CurlReady() {
-    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ready;
+// libcurl, loaded when the first FTP session needs it and set up once for the whole program. Linked
+// into the program, it and the libraries it brings (TLS, Kerberos, LDAP, SSH, ...) would be loaded and
+// set up at every start, which costs the start tens of milliseconds for a bench test few users run.
+struct CurlLibrary {
+    decltype(&curl_easy_init) init = nullptr;
+    decltype(&curl_easy_setopt) setopt = nullptr;
+    decltype(&curl_easy_perform) perform = nullptr;
+    decltype(&curl_easy_cleanup) cleanup = nullptr;
+    bool ready = false;
+};
+
+template <class F> bool Resolve(void* library, const char* name, F& function) {
+    function = reinterpret_cast<F>(::dlsym(library, name));
+    return function != nullptr;
+}
+
+// The library, or one that is not ready when it cannot be loaded or set up (every session then fails
+// as one that libcurl could not start).
+const CurlLibrary& Curl() {
+    static const CurlLibrary curl = [] {
+        CurlLibrary c;
+        void* library = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            return c;
+        decltype(&curl_global_init) globalInit = nullptr;
+        c.ready = Resolve(library, "curl_global_init", globalInit) && Resolve(library, "curl_easy_init", c.init) &&
+                  Resolve(library, "curl_easy_setopt", c.setopt) && Resolve(library, "curl_easy_perform", c.perform) &&
+                  Resolve(library, "curl_easy_cleanup", c.cleanup) && globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        return c;
+    }();
+    return curl;
 }
 
 QByteArray FtpUrl(const QString& server, int port, const QString& path) {
@@ -81,10 +110,10 @@ struct FtpClient::Session {
     int port = 21;
     bool loggedIn = false;
 
-    Session() : handle(CurlReady() ? curl_easy_init() : nullptr) {}
+    Session() : handle(Curl().ready ? Curl().init() : nullptr) {}
     ~Session() {
         if (handle != nullptr)
-            curl_easy_cleanup(handle);
+            Curl().cleanup(handle);
     }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -103,23 +132,24 @@ int FtpClient::connect(const FtpSettings& settings) {
     s->server = settings.server;
     s->port = settings.port;
     CURL* h = s->handle;
+    const auto setopt = Curl().setopt;
     const QByteArray user = settings.user.toUtf8();
     const QByteArray password = settings.password.toUtf8();
     const QByteArray url = FtpUrl(settings.server, settings.port, QString());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(h, CURLOPT_PROXY, "");
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
-    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, ResponseTimeoutSeconds);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, LowSpeedSeconds);
+    setopt(h, CURLOPT_NOSIGNAL, 1L);
+    setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
+    setopt(h, CURLOPT_PROXY, "");
+    setopt(h, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
+    setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, ResponseTimeoutSeconds);
+    setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    setopt(h, CURLOPT_LOW_SPEED_TIME, LowSpeedSeconds);
     // libcurl copies the texts it is given.
-    curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
-    curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());
+    setopt(h, CURLOPT_USERNAME, user.constData());
+    setopt(h, CURLOPT_PASSWORD, password.constData());
     // The server's folder without a listing: log in and nothing more.
-    curl_easy_setopt(h, CURLOPT_URL, url.constData());
-    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-    const CURLcode code = curl_easy_perform(h);
+    setopt(h, CURLOPT_URL, url.constData());
+    setopt(h, CURLOPT_NOBODY, 1L);
+    const CURLcode code = Curl().perform(h);
     if (code != CURLE_OK)
         return code;
     s->loggedIn = true;
@@ -138,15 +168,16 @@ int FtpClient::download(const QString& remoteFile, const QString& localFile) {
     if (!file.open(QIODevice::WriteOnly))
         return CURLE_WRITE_ERROR;
     CURL* h = session_->handle;
+    const auto setopt = Curl().setopt;
     const QByteArray url = FtpUrl(session_->server, session_->port, remoteFile);
-    curl_easy_setopt(h, CURLOPT_URL, url.constData());
-    curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteToFile);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &file);
-    const CURLcode code = curl_easy_perform(h);
+    setopt(h, CURLOPT_URL, url.constData());
+    setopt(h, CURLOPT_NOBODY, 0L);
+    setopt(h, CURLOPT_WRITEFUNCTION, &WriteToFile);
+    setopt(h, CURLOPT_WRITEDATA, &file);
+    const CURLcode code = Curl().perform(h);
     // The handle must not keep pointing at the file, which ends here.
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, nullptr);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
+    setopt(h, CURLOPT_WRITEFUNCTION, nullptr);
+    setopt(h, CURLOPT_WRITEDATA, nullptr);
     if (code != CURLE_OK) {
         file.cancelWriting();
         return code;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <sched.h>
 
@@ -596,6 +597,47 @@ int UsableCores() {
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
+// Buffers kept from one export to the next. Memory the system hands out afresh costs a page fault
+// on the first touch of every page, and on some machines (virtual ones above all) a fault costs more
+// than formatting the page's rows: the threads of an export are new each time, so without this
+// every export would format into fresh memory. A few MB stay with the program after an export.
+struct ExportBuffers {
+    static constexpr std::size_t KeptOut = 32;
+    static constexpr std::size_t KeptIn = 8;
+    std::mutex mutex;
+    std::vector<QByteArray> out;
+    std::vector<std::vector<uint8_t>> in;
+
+    static ExportBuffers& shared() {
+        static ExportBuffers buffers;
+        return buffers;
+    }
+    std::vector<QByteArray> takeOut() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return std::exchange(out, {});
+    }
+    std::vector<uint8_t> takeIn() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (in.empty())
+            return {};
+        std::vector<uint8_t> bytes = std::move(in.back());
+        in.pop_back();
+        return bytes;
+    }
+    void give(std::vector<QByteArray>& buffers) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        for (QByteArray& b : buffers)
+            if (out.size() < KeptOut && !b.isEmpty())
+                out.push_back(std::move(b));
+        buffers.clear();
+    }
+    void give(std::vector<uint8_t>& bytes) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (in.size() < KeptIn && !bytes.empty())
+            in.push_back(std::move(bytes));
+    }
+};
+
 // The field's number 1..8 after a stem ("display3" gives 3), else 0.
 int NumberAfter(const QString& field, QLatin1String stem) {
     if (field.size() != stem.size() + 1 || !field.startsWith(stem))
@@ -763,14 +805,19 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
     // it: more formatters than a few only wait for the writer, and take cores from the rest of the
     // machine.
     const int workers = std::min(threads > 0 ? threads : std::min(UsableCores(), HelpfulWorkers), chunks);
+    ExportBuffers& kept = ExportBuffers::shared();
     if (workers <= 1) {
-        QByteArray out;
-        std::vector<uint8_t> in;
+        std::vector<QByteArray> outs = kept.takeOut();
+        QByteArray out = outs.empty() ? QByteArray() : std::move(outs.back());
+        std::vector<uint8_t> in = kept.takeIn();
         QString reason;
         for (int k = 0; k < chunks && !failed; ++k) {
             const qsizetype size = rowsOf(k, out, in, reason);
             put(out, size, reason);
         }
+        outs.push_back(std::move(out));
+        kept.give(outs);
+        kept.give(in);
     } else {
         // The chunks are formatted by the workers in any order, at most `window` ahead of the one
         // written next, and written here in order.
@@ -783,7 +830,7 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
         };
         // Buffers of written chunks, used again: fresh memory for every chunk costs more than the
         // formatting.
-        std::vector<QByteArray> spare;
+        std::vector<QByteArray> spare = kept.takeOut();
         std::vector<Chunk> made(static_cast<std::size_t>(chunks));
         const int window = 4 * workers;
         std::mutex mutex;
@@ -824,7 +871,7 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
         std::vector<std::thread> pool;
         for (int t = 0; t < workers; ++t)
             pool.emplace_back([&] {
-                std::vector<uint8_t> in;
+                std::vector<uint8_t> in = kept.takeIn();
                 for (;;) {
                     QByteArray out;
                     int k = -1;
@@ -833,15 +880,17 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
                         room.wait(lock, [&] { return stop || next >= chunks || next < written + window; });
                         k = take(out);
                     }
-                    if (k < 0)
+                    if (k < 0) {
+                        kept.give(in);
                         return;
+                    }
                     format(k, std::move(out), in);
                 }
             });
         // The writer formats chunks too while the one it writes next is not ready, and when none is
         // left to take, the one it waits for: a worker the system does not run for a while then holds
         // up nothing (whichever of the two copies is made first is written, the other dropped).
-        std::vector<uint8_t> in;
+        std::vector<uint8_t> in = kept.takeIn();
         for (int k = 0; k < chunks && !failed; ++k) {
             Chunk c;
             for (;;) {
@@ -892,6 +941,10 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
         room.notify_all();
         for (std::thread& t : pool)
             t.join();
+        for (Chunk& c : made)
+            spare.push_back(std::move(c.bytes));
+        kept.give(spare);
+        kept.give(in);
     }
     if (failed) {
         file.cancel();

@@ -617,6 +617,29 @@ TEST_F(ExchangeTest, BytesOutsideAnExchangeAreDroppedAsTheyArrive) {
     }
 }
 
+// The TCP bytes are read straight from the socket a block at a time: a burst of many blocks is taken
+// whole, every byte counted once, and the connection stays usable.
+TEST_F(ExchangeTest, ATcpBurstOfManyReadBlocksIsTakenWhole) {
+    constexpr int Burst = 100 * 1024 + 7;
+    useTcp();
+    readCell10();
+    ASSERT_FALSE(ls().LinkFailed);
+    const qint64 before = Ports(ctx).DroppedBytes;
+    const qint64 sentBefore = sim.chatterBytesSent();
+    sim.setChatter(QByteArray(Burst, '\x55'), 2, sim::Channel::Tcp, 1);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return sim.chatterBytesSent() - sentBefore == Burst && Ports(ctx).DroppedBytes - before == Burst; },
+        AnswerWaitMs))
+        << "sent " << sim.chatterBytesSent() - sentBefore << ", dropped " << Ports(ctx).DroppedBytes - before;
+    EXPECT_EQ(Ports(ctx).Winsock1.inputCount(), 0);
+    EXPECT_EQ(Ports(ctx).Winsock1.socket().bytesAvailable(), 0);
+
+    readCell10();
+    EXPECT_FALSE(ls().LinkFailed);
+    EXPECT_EQ(AnswerBufferBytes(ls()), GoodAnswer);
+    EXPECT_EQ(Ports(ctx).Winsock1.socket().state(), QAbstractSocket::ConnectedState);
+}
+
 TEST_F(ExchangeTest, TunnelOverTcpUnpacksTheInnerAnswer) {
     useTcp();
     sim.configure([](sim::SimModel& m) {
