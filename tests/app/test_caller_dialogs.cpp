@@ -1,0 +1,390 @@
+// Dialogs fed by the window that opens them: every registered window, on each kind of unit it serves,
+// has each of its controls worked (buttons whatever their caption, check boxes, option buttons,
+// lists), and the dialogs that open are recorded. Each dialog so reached is then opened afresh
+// through its caller, on the caller's unit and memory, and judged as the window tests judge a window:
+// - saved with no edit (its saving buttons pressed, and the caller's after it), the unit holds after
+//   a power cycle what it held, with memories of random bytes (codes no list of the dialog holds);
+// - with each read of the unit its caller and the dialog make up to its opening lost in turn, no cell
+//   whose read was lost is written with other bytes than it held or than the same presses leave in
+//   it when nothing is lost, and no press that was refused a write says that it saved.
+// Each caller and unit kind is a test of its own, so ctest runs them in parallel.
+#include "AnalyserSim.h"
+#include "RoundTrip.h"
+#include "TestSupport.h"
+#include "WindowUnits.h"
+#include "WindowWorld.h"
+#include "core/Ui.h"
+#include "ir_module/IrServiceWindow.h"
+#include "link/Commands.h"
+#include "link/LinkState.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace tervo;
+using namespace tervo::test;
+
+namespace {
+
+constexpr uint32_t DiscoverySeed = 777;
+
+// The random memories of the no-edit saves, each in a locale of its own (see test_close_without_edit).
+struct SeedInLocale {
+    uint32_t seed;
+    const char* locale;
+};
+constexpr std::array<SeedInLocale, 3> Seeds{{{1, "en_US"}, {20260, "pl_PL"}, {4242424242u, "pl_PL"}}};
+
+// A dialog reached through its caller: the control of the caller that opens it, and the dialogs it
+// opens through (their saving buttons pressed) before it, outermost first.
+struct Route {
+    UserControl control;
+    QStringList path; // the dialogs from the outermost to the one judged (its last entry)
+    QString dialog() const { return path.last(); }
+    QString text() const { return control.text() + QStringLiteral(" -> ") + path.join(QStringLiteral(" -> ")); }
+};
+
+// What is done with the dialog judged when it opens.
+enum class DialogAction { Save, Cancel };
+
+// Handles the dialogs a control opens: records each (with the dialogs open around it), presses the
+// saving buttons of each, or closes the dialog judged without pressing anything; every dialog still
+// open after its presses is closed. `pressed` runs after each press of a dialog's button with its
+// name; a press starts with no message shown.
+class DialogDriver {
+public:
+    explicit DialogDriver(WindowWorld& world) : world_(world) {
+        world_.ctx.ui().setModalHandler([this](QWidget* dialog) { handle(dialog); });
+    }
+    ~DialogDriver() {
+        world_.ctx.ui().setModalHandler([](QWidget* w) { w->close(); });
+    }
+    DialogDriver(const DialogDriver&) = delete;
+    DialogDriver& operator=(const DialogDriver&) = delete;
+
+    // The dialog judged (its path from the outermost dialog) and what is done with it.
+    QStringList target;
+    DialogAction action = DialogAction::Save;
+    // Runs when the dialog judged has opened, before anything is pressed in it.
+    std::function<void()> opened;
+    std::function<void(const QString& dialog, const QString& button)> pressed;
+    // Every dialog that opened, with the dialogs around it: its path.
+    std::vector<QStringList> seen;
+
+private:
+    void handle(QWidget* dialog) {
+        const QPointer<QWidget> d(dialog);
+        stack_ << dialog->objectName();
+        seen.push_back(stack_);
+        // Its timers stopped, so that what the dialog sends is the same each time.
+        for (QTimer* t : dialog->findChildren<QTimer*>())
+            t->stop();
+        const bool judged = stack_ == target;
+        if (judged && opened)
+            opened();
+        if (stack_.size() <= 4 && !(judged && action == DialogAction::Cancel)) {
+            const QString name = dialog->objectName();
+            PressSaveButtons(world_.ctx, d, [&](const QString& button) {
+                if (pressed)
+                    pressed(name, button);
+            });
+        }
+        if (!d.isNull() && d->isVisible())
+            d->close();
+        stack_.removeLast();
+    }
+
+    WindowWorld& world_;
+    QStringList stack_;
+};
+
+// The cells of memory type 0 of every unit at device 0 as the unit holds them after a power cycle.
+std::map<std::pair<int, int>, sim::Cell> HeldCells(WindowWorld& world) {
+    world.sim.powerCycle(0);
+    std::map<std::pair<int, int>, sim::Cell> held;
+    for (int slot = 0; slot < LinkState::SlotCount; ++slot) {
+        if (!world.sim.inspect([slot](sim::SimModel& m) { return m.unit(0, slot).present; }))
+            continue;
+        for (int cell = 0; cell < CellCount; ++cell)
+            held[{slot, cell}] = world.sim.cell(0, slot, cell);
+    }
+    return held;
+}
+
+QString CellName(const std::pair<int, int>& sc) {
+    return QStringLiteral("slot %1 cell %2").arg(sc.first).arg(sc.second);
+}
+
+QString Text(const sim::Cell& c) {
+    return QString::fromStdString(CellText(c));
+}
+
+// One caller on one unit kind, opened afresh for each run.
+class CallerRun {
+public:
+    CallerRun(WindowWorld& world, const WindowRun& run) : world_(world), run_(run), name_(QString::fromStdString(run.window)) {}
+
+    // Opens the caller on the unit as start() left it, with the fault standing when one is given.
+    QPointer<QWidget> openFresh(const std::optional<sim::Fault>& fault = std::nullopt) {
+        world_.sim.clearFaults();
+        world_.restoreUnits();
+        if (fault)
+            world_.sim.addStandingFault(*fault);
+        world_.selectUnit(run_.kind.slot);
+        world_.ctx.ui().clearAnswers();
+        world_.ctx.ui().clearShown();
+        QPointer<QWidget> w = world_.open(name_);
+        // The infrared windows ask for a correction factor in an input box of the system: the user
+        // cancels it.
+        if (auto* ir = qobject_cast<IrModuleWindow*>(w.data()))
+            ir->InputBox = [](const QString&, const QString&, const QString&) { return std::optional<QString>(); };
+        return w;
+    }
+
+    // Works the control in the caller just opened (its reading stopped first when the control needs
+    // it, the caller's timers stopped so that it sends the same frames each time); false when the
+    // control is not there or not workable.
+    bool work(const QPointer<QWidget>& w, const UserControl& c) {
+        if (c.halted)
+            HaltReading(world_.ctx, w);
+        for (QTimer* t : w->findChildren<QTimer*>())
+            t->stop();
+        return WorkControl(w, c);
+    }
+
+    // Presses the caller's saving buttons (a dialog may have written into its controls) and closes
+    // it without saving.
+    void saveAndClose(QPointer<QWidget> w, const std::function<void(const QString&)>& pressed = {}) {
+        if (!w.isNull() && w->isVisible())
+            world_.pressSaveButtons(w, pressed);
+        world_.close(w);
+    }
+
+    const QString& name() const { return name_; }
+
+private:
+    WindowWorld& world_;
+    const WindowRun& run_;
+    QString name_;
+};
+
+// The routes from the caller to the dialogs its controls open: each control worked in a caller opened
+// afresh, the dialogs pressed through.
+std::vector<Route> DiscoverRoutes(WindowWorld& world, const WindowRun& run) {
+    CallerRun caller(world, run);
+    QPointer<QWidget> w = caller.openFresh();
+    if (w.isNull())
+        return {};
+    std::vector<UserControl> controls;
+    UserControls(w, false, controls);
+    if (HaltReading(world.ctx, w))
+        UserControls(w, true, controls);
+    world.close(w);
+
+    std::vector<Route> routes;
+    std::set<QStringList> reached;
+    for (const UserControl& c : controls) {
+        DialogDriver driver(world);
+        w = caller.openFresh();
+        if (w.isNull())
+            break;
+        if (caller.work(w, c)) {
+            for (const QStringList& path : driver.seen) {
+                // One route to each dialog through each control; a dialog a control opens twice (its
+                // save opens it again) is judged on its first opening.
+                if (std::find_if(routes.begin(), routes.end(), [&](const Route& r) {
+                        return r.control.same(c) && r.path == path;
+                    }) == routes.end())
+                    routes.push_back({c, path});
+            }
+        }
+        caller.saveAndClose(w);
+    }
+    return routes;
+}
+
+
+// The success texts shown since the last clearShown, when a write was refused among them (the ledger
+// says which cells were not read): a save that says it saved what it could not write.
+QStringList SuccessDespiteRefusal(const Ui& ui) {
+    const QStringList shown = ui.shownKeys();
+    QStringList said;
+    if (!shown.contains(QStringLiteral("TxtLink_NotRead")))
+        return said;
+    for (const QString& key : SuccessKeys()) {
+        if (shown.contains(key))
+            said << key;
+    }
+    return said;
+}
+
+bool IsCellWrite(uint8_t command) {
+    return command == CommandCode::WriteByte || command == CommandCode::WriteWord || command == CommandCode::WriteCell;
+}
+
+// The cell a frame addresses (bytes 2 and 3, low byte first).
+int FrameCell(const QByteArray& f) {
+    return static_cast<uint8_t>(f.at(2)) | (static_cast<uint8_t>(f.at(3)) << 8);
+}
+
+// One pass through a route: the caller opened afresh, the control worked, the dialogs pressed through
+// (the one judged saved or cancelled), the caller's saves pressed and the caller closed. `faults`
+// gets each press that said it saved after a write was refused.
+struct Pass {
+    bool reached = false;   // the dialog judged opened
+    size_t openedAt = 0;    // frames sent up to its opening
+    std::vector<QByteArray> frames;
+};
+
+Pass RunRoute(WindowWorld& world, const WindowRun& run, const Route& route, DialogAction action,
+              const std::optional<sim::Fault>& fault = std::nullopt, QStringList* faults = nullptr,
+              const QString& label = {}) {
+    CallerRun caller(world, run);
+    Pass pass;
+    const size_t mark = world.sim.frameBytes().size();
+    {
+        DialogDriver driver(world);
+        driver.target = route.path;
+        driver.action = action;
+        driver.opened = [&] {
+            pass.reached = true;
+            pass.openedAt = world.sim.frameBytes().size() - mark;
+        };
+        const auto judgePress = [&](const QString& where) {
+            const QStringList said = SuccessDespiteRefusal(world.ctx.ui());
+            if (faults != nullptr && !said.isEmpty())
+                *faults << label + QStringLiteral(": ") + where + QStringLiteral(" said ") + said.join(u',') +
+                               QStringLiteral(" after a write was refused");
+        };
+        driver.pressed = [&](const QString& dialog, const QString& button) { judgePress(dialog + u'.' + button); };
+        QPointer<QWidget> w = caller.openFresh(fault);
+        if (w.isNull())
+            return pass;
+        world.ctx.ui().clearShown();
+        if (caller.work(w, route.control))
+            judgePress(route.control.text());
+        caller.saveAndClose(w, [&](const QString& button) { judgePress(caller.name() + u'.' + button); });
+    }
+    const std::vector<QByteArray> all = world.sim.frameBytes();
+    pass.frames.assign(all.begin() + static_cast<std::ptrdiff_t>(std::min(mark, all.size())), all.end());
+    return pass;
+}
+
+// Saved with no edit, the dialog and its caller write back what the unit held: every cell holds after
+// a power cycle what it held, or what the control does on its own (the same pass with the dialog
+// cancelled leaves it so).
+void JudgeSaveWithoutEdit(WindowWorld& world, const WindowRun& run, const Route& route, QStringList& faults) {
+    const Pass saved = RunRoute(world, run, route, DialogAction::Save);
+    if (!saved.reached)
+        return;
+    const auto held = HeldCells(world);
+    std::vector<std::pair<int, int>> changed;
+    for (const auto& [sc, cell] : held) {
+        if (cell != world.savedCell(sc.first, sc.second))
+            changed.push_back(sc);
+    }
+    if (changed.empty())
+        return;
+    RunRoute(world, run, route, DialogAction::Cancel);
+    const auto cancelled = HeldCells(world);
+    for (const auto& sc : changed) {
+        if (held.at(sc) != cancelled.at(sc))
+            faults << route.text() + QStringLiteral(": saved with no edit, ") + CellName(sc) + QStringLiteral(" holds ") +
+                          Text(held.at(sc)) + QStringLiteral(", held ") + Text(world.savedCell(sc.first, sc.second)) +
+                          QStringLiteral(" (cancelled: ") + Text(cancelled.at(sc)) + u')';
+    }
+}
+
+// Each read of a settings cell the route writes, made by the caller or the dialog up to the dialog's
+// opening, lost in turn: the cell then holds what it held or what the route leaves in it with
+// nothing lost, and no press that was refused a write says that it saved.
+void JudgeLostOpeningReads(WindowWorld& world, const WindowRun& run, const Route& route, QStringList& faults) {
+    const uint8_t address = world.ctx.get<LinkState>().CurrentAddress;
+    const Pass unlost = RunRoute(world, run, route, DialogAction::Save);
+    if (!unlost.reached)
+        return;
+    const auto unlostHeld = HeldCells(world);
+    std::set<int> written;
+    for (const QByteArray& f : unlost.frames) {
+        if (f.size() >= 4 && IsCellWrite(static_cast<uint8_t>(f.at(0))) && static_cast<uint8_t>(f.at(1)) == address)
+            written.insert(FrameCell(f));
+    }
+    // The reads to lose: the how-manieth cell read each is, and its cell.
+    std::vector<std::pair<int, int>> reads;
+    int readFrames = 0;
+    for (size_t i = 0; i < unlost.openedAt && i < unlost.frames.size(); ++i) {
+        const QByteArray& f = unlost.frames[i];
+        if (f.size() < 5 || static_cast<uint8_t>(f.at(0)) != CommandCode::ReadCell)
+            continue;
+        if (static_cast<uint8_t>(f.at(1)) == address && f.at(4) == 0 && written.contains(FrameCell(f)))
+            reads.emplace_back(readFrames, FrameCell(f));
+        ++readFrames;
+    }
+    const int slot = run.kind.slot;
+    for (size_t i = 0; i < reads.size(); ++i) {
+        const auto [frame, cell] = reads[i];
+        const bool lostRequest = i % 2 == 1;
+        const QString lost = route.text() + QStringLiteral(", read of cell %1 (%2 lost)").arg(cell).arg(lostRequest ? "request" : "answer");
+        const sim::Fault fault{.kind = lostRequest ? sim::FaultKind::LostRequest : sim::FaultKind::Silence,
+                               .frames = 2, .command = CommandCode::ReadCell, .after = frame};
+        const Pass pass = RunRoute(world, run, route, DialogAction::Save, fault, &faults, lost);
+        bool wrote = false;
+        for (const QByteArray& f : pass.frames)
+            wrote |= f.size() >= 4 && IsCellWrite(static_cast<uint8_t>(f.at(0))) &&
+                     static_cast<uint8_t>(f.at(1)) == address && FrameCell(f) == cell;
+        world.sim.clearFaults();
+        world.sim.powerCycle(0);
+        const sim::Cell held = world.sim.cell(0, slot, cell);
+        const sim::Cell before = world.savedCell(slot, cell);
+        if (wrote && held != before && held != unlostHeld.at({slot, cell}))
+            faults << lost + QStringLiteral(": the unit holds ") + Text(held) + QStringLiteral(", held ") + Text(before) +
+                          QStringLiteral(", with nothing lost ") + Text(unlostHeld.at({slot, cell}));
+    }
+}
+
+class CallerDialogs : public ::testing::TestWithParam<WindowRun> {};
+
+TEST_P(CallerDialogs, SavedWithNoEditOrAfterALostReadTheyWriteOnlyWhatWasRead) {
+    const WindowRun& run = GetParam();
+    std::vector<Route> routes;
+    QStringList faults;
+    {
+        WindowWorld world;
+        ASSERT_TRUE(world.start(run.kind, DiscoverySeed));
+        routes = DiscoverRoutes(world, run);
+        if (routes.empty())
+            GTEST_SKIP() << "no control of the window opens a dialog";
+        for (const Route& r : routes) {
+            RecordProperty("route", r.text().toStdString());
+            if (qEnvironmentVariableIsSet("TERVO_ROUTE_TRACE"))
+                std::fprintf(stderr, "route %s\n", qPrintable(r.text()));
+            JudgeLostOpeningReads(world, run, r, faults);
+        }
+    }
+    for (const auto& [seed, locale] : Seeds) {
+        const ScopedLocale inLocale(locale);
+        WindowWorld world;
+        ASSERT_TRUE(world.start(run.kind, seed));
+        QStringList inThisMemory;
+        for (const Route& r : routes)
+            JudgeSaveWithoutEdit(world, run, r, inThisMemory);
+        for (const QString& f : inThisMemory)
+            faults << QStringLiteral("seed %1 in %2: ").arg(seed).arg(QLatin1String(locale)) + f;
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCaller, CallerDialogs, ::testing::ValuesIn(AllRuns()), RunName);
+
+} // namespace
