@@ -15,6 +15,7 @@
 #include "core/Lang.h"
 #include "core/Ui.h"
 #include "core/WindowRegistry.h"
+#include "link/Commands.h"
 #include "link/Connect.h"
 #include "link/LinkState.h"
 #include "link/ServiceWindow.h"
@@ -23,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -359,6 +361,27 @@ inline bool WorkControl(QWidget* w, const UserControl& c) {
         static_cast<QAbstractButton*>(control)->click();
     QCoreApplication::processEvents();
     return true;
+}
+
+// ---- Dialogs fed by their caller ----
+
+// Whether the frames from `from` on hold a read of a settings cell (memory type 0) of the unit at the
+// address.
+inline bool ReadsASettingsCell(const std::vector<QByteArray>& frames, size_t from, uint8_t address) {
+    for (size_t i = from; i < frames.size(); ++i) {
+        const QByteArray& f = frames[i];
+        if (f.size() >= 5 && static_cast<uint8_t>(f.at(0)) == CommandCode::ReadCell &&
+            static_cast<uint8_t>(f.at(1)) == address && f.at(4) == 0)
+            return true;
+    }
+    return false;
+}
+
+// A dialog that reads no settings cell of its unit when it opens shows only what the window that
+// opens it hands it: opened alone it holds no value of the unit, so what its save writes says nothing
+// about what it keeps. Such a dialog is judged through its callers (test_caller_dialogs.cpp).
+inline bool FedByItsCaller(const QWidget* w, bool readItsUnit) {
+    return qobject_cast<const QDialog*>(w) != nullptr && !readItsUnit;
 }
 
 } // namespace tervo::test

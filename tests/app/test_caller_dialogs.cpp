@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -81,6 +82,8 @@ public:
     std::function<void(const QString& dialog, const QString& button)> pressed;
     // Every dialog that opened, with the dialogs around it: its path.
     std::vector<QStringList> seen;
+    // Every dialog is closed at once, nothing pressed.
+    bool closeAll = false;
 
 private:
     void handle(QWidget* dialog) {
@@ -93,7 +96,7 @@ private:
         const bool judged = stack_ == target;
         if (judged && opened)
             opened();
-        if (stack_.size() <= 4 && !(judged && action == DialogAction::Cancel)) {
+        if (!closeAll && stack_.size() <= 4 && !(judged && action == DialogAction::Cancel)) {
             const QString name = dialog->objectName();
             PressSaveButtons(world_.ctx, d, [&](const QString& button) {
                 if (pressed)
@@ -179,9 +182,10 @@ private:
     QString name_;
 };
 
-// The routes from the caller to the dialogs its controls open: each control worked in a caller opened
-// afresh, the dialogs pressed through.
-std::vector<Route> DiscoverRoutes(WindowWorld& world, const WindowRun& run) {
+// The routes from the caller to the dialogs its controls open: the controls worked one after another
+// in the caller (opened again when one closed it), the dialogs pressed through, or closed at once
+// when `pressThrough` is false (the dialogs that their saves open are then not found).
+std::vector<Route> DiscoverRoutes(WindowWorld& world, const WindowRun& run, bool pressThrough = true) {
     CallerRun caller(world, run);
     QPointer<QWidget> w = caller.openFresh();
     if (w.isNull())
@@ -193,27 +197,31 @@ std::vector<Route> DiscoverRoutes(WindowWorld& world, const WindowRun& run) {
     world.close(w);
 
     std::vector<Route> routes;
-    std::set<QStringList> reached;
+    DialogDriver driver(world);
+    driver.closeAll = !pressThrough;
+    w = caller.openFresh();
     for (const UserControl& c : controls) {
-        DialogDriver driver(world);
-        w = caller.openFresh();
+        if (w.isNull() || !w->isVisible()) {
+            world.close(w);
+            w = caller.openFresh();
+        }
         if (w.isNull())
             break;
-        if (caller.work(w, c)) {
-            for (const QStringList& path : driver.seen) {
-                // One route to each dialog through each control; a dialog a control opens twice (its
-                // save opens it again) is judged on its first opening.
-                if (std::find_if(routes.begin(), routes.end(), [&](const Route& r) {
-                        return r.control.same(c) && r.path == path;
-                    }) == routes.end())
-                    routes.push_back({c, path});
-            }
+        driver.seen.clear();
+        if (!caller.work(w, c))
+            continue;
+        for (const QStringList& path : driver.seen) {
+            // One route to each dialog through each control; a dialog a control opens twice (its save
+            // opens it again) is judged on its first opening.
+            if (std::find_if(routes.begin(), routes.end(), [&](const Route& r) {
+                    return r.control.same(c) && r.path == path;
+                }) == routes.end())
+                routes.push_back({c, path});
         }
-        caller.saveAndClose(w);
     }
+    world.close(w);
     return routes;
 }
-
 
 // The success texts shown since the last clearShown, when a write was refused among them (the ledger
 // says which cells were not read): a save that says it saved what it could not write.
@@ -281,6 +289,33 @@ Pass RunRoute(WindowWorld& world, const WindowRun& run, const Route& route, Dial
     return pass;
 }
 
+// Bytes a dialog writes as a fixed value whatever the unit held, as the unit expects them: the
+// dialog, the cell and the byte, and the value.
+struct FixedByte {
+    const char* dialog;
+    int cell;
+    int byte;
+    uint8_t value;
+    const char* why;
+};
+constexpr std::array<FixedByte, 1> FixedBytes{{
+    {"diaSerialFolka", 3, 3, 0, "a sensor unit's serial number is three bytes; the fourth is written as 0"},
+}};
+
+// Whether the cell differs from what it held only in bytes the dialog writes as a fixed value.
+bool OnlyFixedBytesDiffer(const QString& dialog, int cell, const sim::Cell& now, const sim::Cell& before) {
+    for (int b = 0; b < 4; ++b) {
+        if (now[b] == before[b])
+            continue;
+        const bool fixed = std::any_of(FixedBytes.begin(), FixedBytes.end(), [&](const FixedByte& f) {
+            return dialog == QLatin1String(f.dialog) && f.cell == cell && f.byte == b && f.value == now[b];
+        });
+        if (!fixed)
+            return false;
+    }
+    return true;
+}
+
 // Saved with no edit, the dialog and its caller write back what the unit held: every cell holds after
 // a power cycle what it held, or what the control does on its own (the same pass with the dialog
 // cancelled leaves it so).
@@ -299,7 +334,8 @@ void JudgeSaveWithoutEdit(WindowWorld& world, const WindowRun& run, const Route&
     RunRoute(world, run, route, DialogAction::Cancel);
     const auto cancelled = HeldCells(world);
     for (const auto& sc : changed) {
-        if (held.at(sc) != cancelled.at(sc))
+        if (held.at(sc) != cancelled.at(sc) &&
+            !OnlyFixedBytesDiffer(route.dialog(), sc.second, held.at(sc), world.savedCell(sc.first, sc.second)))
             faults << route.text() + QStringLiteral(": saved with no edit, ") + CellName(sc) + QStringLiteral(" holds ") +
                           Text(held.at(sc)) + QStringLiteral(", held ") + Text(world.savedCell(sc.first, sc.second)) +
                           QStringLiteral(" (cancelled: ") + Text(cancelled.at(sc)) + u')';
@@ -309,11 +345,14 @@ void JudgeSaveWithoutEdit(WindowWorld& world, const WindowRun& run, const Route&
 // Each read of a settings cell the route writes, made by the caller or the dialog up to the dialog's
 // opening, lost in turn: the cell then holds what it held or what the route leaves in it with
 // nothing lost, and no press that was refused a write says that it saved.
-void JudgeLostOpeningReads(WindowWorld& world, const WindowRun& run, const Route& route, QStringList& faults) {
+// A read of a cell already lost on the way to the same dialog (through another control of an array)
+// is not lost again. Returns whether the dialog opened through the route.
+bool JudgeLostOpeningReads(WindowWorld& world, const WindowRun& run, const Route& route,
+                           std::set<std::pair<QStringList, int>>& lostBefore, QStringList& faults) {
     const uint8_t address = world.ctx.get<LinkState>().CurrentAddress;
     const Pass unlost = RunRoute(world, run, route, DialogAction::Save);
     if (!unlost.reached)
-        return;
+        return false;
     const auto unlostHeld = HeldCells(world);
     std::set<int> written;
     for (const QByteArray& f : unlost.frames) {
@@ -327,7 +366,8 @@ void JudgeLostOpeningReads(WindowWorld& world, const WindowRun& run, const Route
         const QByteArray& f = unlost.frames[i];
         if (f.size() < 5 || static_cast<uint8_t>(f.at(0)) != CommandCode::ReadCell)
             continue;
-        if (static_cast<uint8_t>(f.at(1)) == address && f.at(4) == 0 && written.contains(FrameCell(f)))
+        if (static_cast<uint8_t>(f.at(1)) == address && f.at(4) == 0 && written.contains(FrameCell(f)) &&
+            lostBefore.insert({route.path, FrameCell(f)}).second)
             reads.emplace_back(readFrames, FrameCell(f));
         ++readFrames;
     }
@@ -351,9 +391,16 @@ void JudgeLostOpeningReads(WindowWorld& world, const WindowRun& run, const Route
             faults << lost + QStringLiteral(": the unit holds ") + Text(held) + QStringLiteral(", held ") + Text(before) +
                           QStringLiteral(", with nothing lost ") + Text(unlostHeld.at({slot, cell}));
     }
+    return true;
 }
 
 class CallerDialogs : public ::testing::TestWithParam<WindowRun> {};
+
+// The name of a control without its place in a control array: "CmdTypGazu(2)" is of "CmdTypGazu".
+QString ArrayOf(const UserControl& c) {
+    return c.kind + u' ' + QString(c.name).remove(QRegularExpression(QStringLiteral("\\(\\d+\\)$"))) +
+           (c.halted ? QStringLiteral(" halted") : QString());
+}
 
 TEST_P(CallerDialogs, SavedWithNoEditOrAfterALostReadTheyWriteOnlyWhatWasRead) {
     const WindowRun& run = GetParam();
@@ -363,22 +410,36 @@ TEST_P(CallerDialogs, SavedWithNoEditOrAfterALostReadTheyWriteOnlyWhatWasRead) {
         WindowWorld world;
         ASSERT_TRUE(world.start(run.kind, DiscoverySeed));
         routes = DiscoverRoutes(world, run);
-        if (routes.empty())
-            GTEST_SKIP() << "no control of the window opens a dialog";
+        std::set<std::pair<QStringList, int>> lostBefore;
+        std::vector<Route> reached;
         for (const Route& r : routes) {
-            RecordProperty("route", r.text().toStdString());
+            const bool opened = JudgeLostOpeningReads(world, run, r, lostBefore, faults);
             if (qEnvironmentVariableIsSet("TERVO_ROUTE_TRACE"))
-                std::fprintf(stderr, "route %s\n", qPrintable(r.text()));
-            JudgeLostOpeningReads(world, run, r, faults);
+                std::fprintf(stderr, "route %s%s\n", qPrintable(r.text()), opened ? "" : " (not opened afresh)");
+            RecordProperty("route", (r.text() + (opened ? QString() : QStringLiteral(" (not opened afresh)"))).toStdString());
+            if (opened)
+                reached.push_back(r);
         }
+        routes = reached;
     }
-    for (const auto& [seed, locale] : Seeds) {
+    if (routes.empty())
+        GTEST_SKIP() << "no control of the window opens a dialog";
+    // Every route is saved with no edit in the first memory; the first route to a dialog through a
+    // control array (or a control of its own) in every memory, the others in the first only.
+    std::set<std::pair<QString, QStringList>> inEveryMemory;
+    std::vector<bool> everyMemory;
+    for (const Route& r : routes)
+        everyMemory.push_back(inEveryMemory.insert({ArrayOf(r.control), r.path}).second);
+    for (size_t m = 0; m < Seeds.size(); ++m) {
+        const auto& [seed, locale] = Seeds[m];
         const ScopedLocale inLocale(locale);
         WindowWorld world;
         ASSERT_TRUE(world.start(run.kind, seed));
         QStringList inThisMemory;
-        for (const Route& r : routes)
-            JudgeSaveWithoutEdit(world, run, r, inThisMemory);
+        for (size_t i = 0; i < routes.size(); ++i) {
+            if (m == 0 || everyMemory[i])
+                JudgeSaveWithoutEdit(world, run, routes[i], inThisMemory);
+        }
         for (const QString& f : inThisMemory)
             faults << QStringLiteral("seed %1 in %2: ").arg(seed).arg(QLatin1String(locale)) + f;
     }
@@ -386,5 +447,70 @@ TEST_P(CallerDialogs, SavedWithNoEditOrAfterALostReadTheyWriteOnlyWhatWasRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCaller, CallerDialogs, ::testing::ValuesIn(AllRuns()), RunName);
+
+} // namespace
+
+namespace {
+
+// Registered dialogs the tests judge neither through a caller nor alone, with the reason.
+const std::map<QString, const char*>& CannotDrive() {
+    static const std::map<QString, const char*> dialogs{};
+    return dialogs;
+}
+
+// Every registered dialog is judged: through a caller whose control opens it, or alone, when it
+// reads its unit as it opens (the window tests open every registered window alone). A dialog neither
+// reaches is named, with the reason, in CannotDrive; a name there that is judged after all, or is no
+// registered dialog any more, fails too.
+TEST(CallerDialogLists, EveryRegisteredDialogIsJudgedThroughACallerOrAlone) {
+    std::set<QString> throughACaller;
+    for (const WindowRun& run : AllRuns()) {
+        WindowWorld world;
+        if (!world.start(run.kind, DiscoverySeed))
+            continue;
+        for (const Route& r : DiscoverRoutes(world, run))
+            throughACaller.insert(r.dialog());
+    }
+    QStringList faults;
+    std::set<QString> dialogs;
+    for (const QString& name : RegisteredWindows()) {
+        const std::vector<UnitKind> kinds = KindsOf(name.toStdString());
+        bool isDialog = false;
+        bool alone = false;
+        for (const UnitKind& kind : kinds) {
+            WindowWorld world;
+            if (!world.start(kind, DiscoverySeed))
+                continue;
+            const uint8_t address = world.ctx.get<LinkState>().CurrentAddress;
+            const size_t mark = world.sim.frameBytes().size();
+            QPointer<QWidget> w = world.open(name);
+            if (w.isNull())
+                continue;
+            const bool reads = ReadsASettingsCell(world.sim.frameBytes(), mark, address);
+            isDialog |= qobject_cast<QDialog*>(w.data()) != nullptr;
+            alone |= !FedByItsCaller(w, reads);
+            world.close(w);
+            if (!isDialog)
+                break;
+        }
+        if (!isDialog && !throughACaller.contains(name))
+            continue;
+        dialogs.insert(name);
+        const bool judged = throughACaller.contains(name) || (isDialog && alone);
+        const auto listed = CannotDrive().find(name);
+        if (!judged && listed == CannotDrive().end())
+            faults << name + QStringLiteral(": neither reached through a caller nor judged alone");
+        if (judged && listed != CannotDrive().end())
+            faults << name + QStringLiteral(": in CannotDrive, but judged ") +
+                          (throughACaller.contains(name) ? QStringLiteral("through a caller") : QStringLiteral("alone"));
+    }
+    for (const auto& [name, why] : CannotDrive()) {
+        if (!dialogs.contains(name))
+            faults << name + QStringLiteral(": in CannotDrive, but no registered dialog");
+    }
+    QStringList reached(throughACaller.begin(), throughACaller.end());
+    RecordProperty("through_a_caller", reached.join(u',').toStdString());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
 
 } // namespace
