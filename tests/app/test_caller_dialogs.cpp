@@ -289,28 +289,43 @@ Pass RunRoute(WindowWorld& world, const WindowRun& run, const Route& route, Dial
     return pass;
 }
 
-// Bytes a dialog writes as a fixed value whatever the unit held, as the unit expects them: the
-// dialog, the cell and the byte, and the value.
-struct FixedByte {
+// Bits a dialog's save sets whatever the unit held, as the unit expects them: the dialog, which cells
+// and byte, the bits and the value they take.
+struct FixedBits {
     const char* dialog;
-    int cell;
+    bool (*cell)(int cell);
     int byte;
+    uint8_t mask;
     uint8_t value;
     const char* why;
 };
-constexpr std::array<FixedByte, 1> FixedBytes{{
-    {"diaSerialFolka", 3, 3, 0, "a sensor unit's serial number is three bytes; the fourth is written as 0"},
+
+bool SerialNumberCell(int cell) {
+    return cell == 3;
+}
+
+// Byte 0 of a channel's descriptor (block cell 0 of channels 0 to 15).
+bool ChannelDescriptorCell(int cell) {
+    return cell >= 256 && cell < 512 && (cell - 256) % 16 == 0;
+}
+
+constexpr std::array<FixedBits, 4> FixedByTheDialog{{
+    {"diaSerialFolka", SerialNumberCell, 3, 0xFF, 0x00,
+     "a sensor unit's serial number is three bytes; the fourth is written as 0"},
+    {"diaSensorTemp", ChannelDescriptorCell, 0, 0x40, 0x00, "a sensor chosen and saved switches its channel on"},
+    {"diaSensorPress", ChannelDescriptorCell, 0, 0x40, 0x00, "a sensor chosen and saved switches its channel on"},
+    {"diaSensorPressAbs", ChannelDescriptorCell, 0, 0x40, 0x00, "a sensor chosen and saved switches its channel on"},
 }};
 
-// Whether the cell differs from what it held only in bytes the dialog writes as a fixed value.
-bool OnlyFixedBytesDiffer(const QString& dialog, int cell, const sim::Cell& now, const sim::Cell& before) {
+// Whether the cell differs from what it held only in bits the dialog's save sets.
+bool OnlyFixedBitsDiffer(const QString& dialog, int cell, const sim::Cell& now, const sim::Cell& before) {
     for (int b = 0; b < 4; ++b) {
-        if (now[b] == before[b])
-            continue;
-        const bool fixed = std::any_of(FixedBytes.begin(), FixedBytes.end(), [&](const FixedByte& f) {
-            return dialog == QLatin1String(f.dialog) && f.cell == cell && f.byte == b && f.value == now[b];
-        });
-        if (!fixed)
+        uint8_t differ = now[b] ^ before[b];
+        for (const FixedBits& f : FixedByTheDialog) {
+            if (dialog == QLatin1String(f.dialog) && f.cell(cell) && f.byte == b && (now[b] & f.mask) == f.value)
+                differ &= static_cast<uint8_t>(~f.mask);
+        }
+        if (differ != 0)
             return false;
     }
     return true;
@@ -335,7 +350,7 @@ void JudgeSaveWithoutEdit(WindowWorld& world, const WindowRun& run, const Route&
     const auto cancelled = HeldCells(world);
     for (const auto& sc : changed) {
         if (held.at(sc) != cancelled.at(sc) &&
-            !OnlyFixedBytesDiffer(route.dialog(), sc.second, held.at(sc), world.savedCell(sc.first, sc.second)))
+            !OnlyFixedBitsDiffer(route.dialog(), sc.second, held.at(sc), world.savedCell(sc.first, sc.second)))
             faults << route.text() + QStringLiteral(": saved with no edit, ") + CellName(sc) + QStringLiteral(" holds ") +
                           Text(held.at(sc)) + QStringLiteral(", held ") + Text(world.savedCell(sc.first, sc.second)) +
                           QStringLiteral(" (cancelled: ") + Text(cancelled.at(sc)) + u')';
@@ -345,8 +360,8 @@ void JudgeSaveWithoutEdit(WindowWorld& world, const WindowRun& run, const Route&
 // Each read of a settings cell the route writes, made by the caller or the dialog up to the dialog's
 // opening, lost in turn: the cell then holds what it held or what the route leaves in it with
 // nothing lost, and no press that was refused a write says that it saved.
-// A read of a cell already lost on the way to the same dialog (through another control of an array)
-// is not lost again. Returns whether the dialog opened through the route.
+// A read already lost on the way to the same dialog (the same read of the same cell, through another
+// control of an array) is not lost again. Returns whether the dialog opened through the route.
 bool JudgeLostOpeningReads(WindowWorld& world, const WindowRun& run, const Route& route,
                            std::set<std::pair<QStringList, int>>& lostBefore, QStringList& faults) {
     const uint8_t address = world.ctx.get<LinkState>().CurrentAddress;
@@ -361,21 +376,30 @@ bool JudgeLostOpeningReads(WindowWorld& world, const WindowRun& run, const Route
     }
     // The reads to lose: the how-manieth cell read each is, and its cell.
     std::vector<std::pair<int, int>> reads;
+    std::vector<int> occurrences;
+    std::map<int, int> readsOfCell;
     int readFrames = 0;
     for (size_t i = 0; i < unlost.openedAt && i < unlost.frames.size(); ++i) {
         const QByteArray& f = unlost.frames[i];
         if (f.size() < 5 || static_cast<uint8_t>(f.at(0)) != CommandCode::ReadCell)
             continue;
-        if (static_cast<uint8_t>(f.at(1)) == address && f.at(4) == 0 && written.contains(FrameCell(f)) &&
-            lostBefore.insert({route.path, FrameCell(f)}).second)
-            reads.emplace_back(readFrames, FrameCell(f));
+        if (static_cast<uint8_t>(f.at(1)) == address && f.at(4) == 0 && written.contains(FrameCell(f))) {
+            const int occurrence = readsOfCell[FrameCell(f)]++;
+            if (lostBefore.insert({route.path, FrameCell(f) * 100 + occurrence}).second) {
+                reads.emplace_back(readFrames, FrameCell(f));
+                occurrences.push_back(occurrence);
+            }
+        }
         ++readFrames;
     }
     const int slot = run.kind.slot;
     for (size_t i = 0; i < reads.size(); ++i) {
         const auto [frame, cell] = reads[i];
         const bool lostRequest = i % 2 == 1;
-        const QString lost = route.text() + QStringLiteral(", read of cell %1 (%2 lost)").arg(cell).arg(lostRequest ? "request" : "answer");
+        const QString lost = route.text() + QStringLiteral(", read %1 of cell %2 (%3 lost)")
+                                                .arg(occurrences[i] + 1)
+                                                .arg(cell)
+                                                .arg(lostRequest ? "request" : "answer");
         const sim::Fault fault{.kind = lostRequest ? sim::FaultKind::LostRequest : sim::FaultKind::Silence,
                                .frames = 2, .command = CommandCode::ReadCell, .after = frame};
         const Pass pass = RunRoute(world, run, route, DialogAction::Save, fault, &faults, lost);
@@ -402,10 +426,19 @@ QString ArrayOf(const UserControl& c) {
            (c.halted ? QStringLiteral(" halted") : QString());
 }
 
+// Dialogs that still write, through the caller named, what the unit did not hold or what a lost read
+// left: known faults, named in the note of the change. Their faults are not counted; an entry whose
+// dialog is judged with no fault through that caller is stale and fails.
+const std::map<std::pair<std::string, std::string>, const char*>& KnownFaults() {
+    static const std::map<std::pair<std::string, std::string>, const char*> faults{};
+    return faults;
+}
+
 TEST_P(CallerDialogs, SavedWithNoEditOrAfterALostReadTheyWriteOnlyWhatWasRead) {
     const WindowRun& run = GetParam();
     std::vector<Route> routes;
-    QStringList faults;
+    // The faults found, by dialog.
+    std::map<QString, QStringList> faults;
     {
         WindowWorld world;
         ASSERT_TRUE(world.start(run.kind, DiscoverySeed));
@@ -413,10 +446,13 @@ TEST_P(CallerDialogs, SavedWithNoEditOrAfterALostReadTheyWriteOnlyWhatWasRead) {
         std::set<std::pair<QStringList, int>> lostBefore;
         std::vector<Route> reached;
         for (const Route& r : routes) {
-            const bool opened = JudgeLostOpeningReads(world, run, r, lostBefore, faults);
+            QStringList found;
+            const bool opened = JudgeLostOpeningReads(world, run, r, lostBefore, found);
+            faults[r.dialog()] << found;
+            const QString note = r.text() + (opened ? QString() : QStringLiteral(" (not opened afresh)"));
             if (qEnvironmentVariableIsSet("TERVO_ROUTE_TRACE"))
-                std::fprintf(stderr, "route %s%s\n", qPrintable(r.text()), opened ? "" : " (not opened afresh)");
-            RecordProperty("route", (r.text() + (opened ? QString() : QStringLiteral(" (not opened afresh)"))).toStdString());
+                std::fprintf(stderr, "route %s\n", qPrintable(note));
+            RecordProperty("route", note.toStdString());
             if (opened)
                 reached.push_back(r);
         }
@@ -435,15 +471,32 @@ TEST_P(CallerDialogs, SavedWithNoEditOrAfterALostReadTheyWriteOnlyWhatWasRead) {
         const ScopedLocale inLocale(locale);
         WindowWorld world;
         ASSERT_TRUE(world.start(run.kind, seed));
-        QStringList inThisMemory;
         for (size_t i = 0; i < routes.size(); ++i) {
-            if (m == 0 || everyMemory[i])
-                JudgeSaveWithoutEdit(world, run, routes[i], inThisMemory);
+            // A check box, option or list worked is an edit of the caller's: what the dialog then
+            // saves carries it. Those routes are judged with their reads lost only.
+            if (routes[i].control.kind != QLatin1String("button") || (m > 0 && !everyMemory[i]))
+                continue;
+            QStringList found;
+            JudgeSaveWithoutEdit(world, run, routes[i], found);
+            for (const QString& f : found)
+                faults[routes[i].dialog()] << QStringLiteral("seed %1 in %2: ").arg(seed).arg(QLatin1String(locale)) + f;
         }
-        for (const QString& f : inThisMemory)
-            faults << QStringLiteral("seed %1 in %2: ").arg(seed).arg(QLatin1String(locale)) + f;
     }
-    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    QStringList unexpected;
+    for (const auto& [dialog, found] : faults) {
+        const bool known = KnownFaults().contains({run.window, dialog.toStdString()});
+        if (known && found.isEmpty())
+            unexpected << dialog + QStringLiteral(": in KnownFaults, but judged with no fault");
+        else if (known)
+            RecordProperty(("known_" + dialog).toStdString(), found.join(u'\n').toStdString());
+        else
+            unexpected << found;
+    }
+    for (const auto& [pair, why] : KnownFaults()) {
+        if (pair.first == run.window && !faults.contains(QString::fromStdString(pair.second)))
+            unexpected << QString::fromStdString(pair.second) + QStringLiteral(": in KnownFaults, but not reached");
+    }
+    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCaller, CallerDialogs, ::testing::ValuesIn(AllRuns()), RunName);
@@ -507,6 +560,10 @@ TEST(CallerDialogLists, EveryRegisteredDialogIsJudgedThroughACallerOrAlone) {
     for (const auto& [name, why] : CannotDrive()) {
         if (!dialogs.contains(name))
             faults << name + QStringLiteral(": in CannotDrive, but no registered dialog");
+    }
+    for (const FixedBits& f : FixedByTheDialog) {
+        if (!dialogs.contains(QLatin1String(f.dialog)))
+            faults << QLatin1String(f.dialog) + QStringLiteral(": in FixedByTheDialog, but no registered dialog");
     }
     QStringList reached(throughACaller.begin(), throughACaller.end());
     RecordProperty("through_a_caller", reached.join(u',').toStdString());
