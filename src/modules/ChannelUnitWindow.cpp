@@ -1236,6 +1236,11 @@ void ChannelUnitWindow::OpenCallerDialog(const char* name) {
 
 void ChannelUnitWindow::btnThermoCouple_Click() {
     const OperationScope operation(ctx_, this);
+    // The dialog is handed the thermocouple type as read: not without it.
+    if (ChannelTypeUnread[0]) {
+        ctx_.ui().messageKey(ChannelUnitWindowKey("TxtQYR_NotRead"), MsgButtons::Ok, MsgIcon::Warning);
+        return;
+    }
     ctx_.get<CoreState>().CallerForm = this;
     if (auto* dialog = qobject_cast<frmTypTermopary*>(ctx_.windows().load(WindowName::frmTypTermopary, this))) {
         dialog->Preset(ChannelOptionByte[0]);

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <set>
 #include <string>
@@ -163,7 +164,14 @@ public:
             HaltReading(world_.ctx, w);
         for (QTimer* t : w->findChildren<QTimer*>())
             t->stop();
-        return WorkControl(w, c);
+        // A click from the test does not pass the program's exception barrier (the event loop's):
+        // what would end there ends the control's work here. The random-memory test judges those.
+        try {
+            return WorkControl(w, c);
+        } catch (const std::exception& e) {
+            ::testing::Test::RecordProperty("exception", (c.text() + QStringLiteral(": ") + QString::fromLocal8Bit(e.what())).toStdString());
+            return false;
+        }
     }
 
     // Presses the caller's saving buttons (a dialog may have written into its controls) and closes

@@ -542,6 +542,40 @@ TEST_P(CentralWindowTest, AGasDialogAfterALostDescriptorReadGetsWhatALaterReadGa
     }
 }
 
+// The thermocouple type is d2 of channel 0's descriptor, read for the type table; with that read lost
+// (and the activity read after it answered) the thermocouple dialog does not open, so nothing of the
+// lost read is written.
+TEST_P(CentralWindowTest, TheThermocoupleDialogNeedsTheDescriptorAsRead) {
+    const int descriptor = ChannelBlockCell(0, 0);
+    const sim::Cell held{21, 2, 0, 1}; // Tgas, thermocouple S
+    setCell(descriptor, held);
+    window = std::make_unique<frmKolvaCPU_4>(ctx);
+    window->cmdOdczyt_Click();
+    const int lost = CellReadIndex(sim.frameBytes(), descriptor, 0);
+    window->CloseByProgram();
+    window.reset();
+    ASSERT_GE(lost, 0);
+    loseNext(17, lost);
+    window = std::make_unique<frmKolvaCPU_4>(ctx);
+    window->cmdOdczyt_Click();
+    sim.clearFaults();
+    ctx.ui().clearShown();
+    bool opened = false;
+    ctx.ui().setModalHandler([&](QWidget* w) {
+        opened = true;
+        if (auto* d = w->findChild<QPushButton*>(QStringLiteral("cmdSave")))
+            d->click();
+    });
+    window->btnThermoCouple->click();
+    ctx.ui().setModalHandler({});
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(ctx.ui().shownKeys().contains(QStringLiteral("TxtQYR_NotRead")));
+    window->CloseByProgram();
+    window.reset();
+    sim.powerCycle(0);
+    EXPECT_EQ(CellText(cell(descriptor)), CellText(held));
+}
+
 TEST_P(CentralWindowTest, ATypeTheUnitDoesNotConfirmIsReported) {
     open();
     units.silentCell(0, ChannelBlockCell(6, 0));
