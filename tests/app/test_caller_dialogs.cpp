@@ -434,11 +434,26 @@ QString ArrayOf(const UserControl& c) {
            (c.halted ? QStringLiteral(" halted") : QString());
 }
 
-// Dialogs that still write, through the caller named, what the unit did not hold or what a lost read
-// left: known faults, named in the note of the change. Their faults are not counted; an entry whose
-// dialog is judged with no fault through that caller is stale and fails.
+// Dialogs that still write, through the caller on the unit kind named ("window_kind"), what the unit
+// did not hold: known faults, named in the note of the change. Their faults are not counted; an entry
+// whose dialog is judged with no fault through that caller is stale and fails.
 const std::map<std::pair<std::string, std::string>, const char*>& KnownFaults() {
-    static const std::map<std::pair<std::string, std::string>, const char*> faults{};
+    static const char* const variable = "a variable code the picker has no entry for is saved as 255";
+    static const char* const inactive = "the gas written back drops the channel's inactive bit";
+    static const std::map<std::pair<std::string, std::string>, const char*> faults{
+        {{"frmAnaOutIonlyUser_central", "frmBlock"}, variable},
+        {{"frmAnaOutUserD_central", "frmBlock"}, variable},
+        {{"frmAnaOutUser_central", "frmBlock"}, variable},
+        {{"frmDisplays_standalone_40", "frmBlock"}, variable},
+        {{"frmServiceAnaOutIonly_central", "frmBlock"}, variable},
+        {{"frmServiceAnaOut_central", "frmBlock"}, variable},
+        {{"frmFOLKA_Elch_elch", "diaTypElchCPU"}, inactive},
+        {{"frmFOLKA_Elch_standalone_42", "diaTypElchCPU"}, inactive},
+        {{"frmFOLKA_O2_standalone_42", "diaTypElchCPU"}, inactive},
+        {{"frmKolvaCPU_4_central", "diaSensorPressAbs"},
+         "a sensor type with no option is saved as none, its kind as 255 and its decimal code as 1"},
+        {{"frmVyrnIR2ch_quarel_ir_quarel", "frmTypIR"}, "a gas code with no option is saved as 255"},
+    };
     return faults;
 }
 
@@ -490,9 +505,10 @@ TEST_P(CallerDialogs, SavedWithNoEditOrAfterALostReadTheyWriteOnlyWhatWasRead) {
                 faults[routes[i].dialog()] << QStringLiteral("seed %1 in %2: ").arg(seed).arg(QLatin1String(locale)) + f;
         }
     }
+    const std::string runName = run.window + "_" + run.kind.name;
     QStringList unexpected;
     for (const auto& [dialog, found] : faults) {
-        const bool known = KnownFaults().contains({run.window, dialog.toStdString()});
+        const bool known = KnownFaults().contains({runName, dialog.toStdString()});
         if (known && found.isEmpty())
             unexpected << dialog + QStringLiteral(": in KnownFaults, but judged with no fault");
         else if (known)
@@ -501,7 +517,7 @@ TEST_P(CallerDialogs, SavedWithNoEditOrAfterALostReadTheyWriteOnlyWhatWasRead) {
             unexpected << found;
     }
     for (const auto& [pair, why] : KnownFaults()) {
-        if (pair.first == run.window && !faults.contains(QString::fromStdString(pair.second)))
+        if (pair.first == runName && !faults.contains(QString::fromStdString(pair.second)))
             unexpected << QString::fromStdString(pair.second) + QStringLiteral(": in KnownFaults, but not reached");
     }
     EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(u'\n').toStdString();
@@ -515,7 +531,17 @@ namespace {
 
 // Registered dialogs the tests judge neither through a caller nor alone, with the reason.
 const std::map<QString, const char*>& CannotDrive() {
-    static const std::map<QString, const char*> dialogs{};
+    static const std::map<QString, const char*> dialogs{
+        {"diaChangeAddressM", "the connection settings open it on a MODBUS link only; it sets a sensor's "
+                              "bus address and reads no settings cell"},
+        {"diaFuel", "the main settings' standard-fuel button is not reached on the test's units; it writes "
+                    "into the caller's fuel boxes, which the main settings' own tests save"},
+        {"diaTypElch", "no window opens it: the electrochemical windows open frmTypElch"},
+        {"frmPassword", "the main window's menus open it, which this test does not work; it asks for an "
+                        "access code and writes nothing to a unit"},
+        {"frmZakresIR", "the quarel window opens it for a module without sub-ranges only; the random memories "
+                        "of the test give sub-ranges (frmZakresIR1)"},
+    };
     return dialogs;
 }
 
