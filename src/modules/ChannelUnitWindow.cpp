@@ -41,6 +41,7 @@
 #include <QScopeGuard>
 #include <QShortcut>
 
+#include <algorithm>
 #include <tuple>
 
 namespace tervo {
@@ -648,8 +649,17 @@ void ChannelUnitWindow::Reload() {
         cmbSensorO2->setCurrentIndex(O2SensorType < cmbSensorO2->count() ? O2SensorType : -1);
 
         for (int ch : profile_.toxChannels) {
-            const CellRead toxic = ChannelBlockCell(ch, 0) == O2Cell() ? o2Read : ReadCell(ctx_, ChannelBlockCell(ch, 0));
-            m.ChannelGasCodes[ch] = ChannelDescriptor::Of(toxic.d).code();
+            const bool o2 = ChannelBlockCell(ch, 0) == O2Cell();
+            const CellRead toxic = o2 ? o2Read : ReadCell(ctx_, ChannelBlockCell(ch, 0));
+            // A gas that was not read now is the one of the descriptor's earlier read, when that was
+            // answered. (The O2 channel's descriptor counts as read only by the type table's read.)
+            if (toxic.ok && !o2)
+                TakeDescriptor(ch, toxic);
+            else if (toxic.ok)
+                m.ChannelGasCodes[ch] = ChannelDescriptor::Of(toxic.d).code();
+            else
+                m.ChannelGasCodes[ch] = ChannelTypeUnread[ch] ? ChannelDescriptor::Of(toxic.d).code()
+                                                              : ChannelDescriptor{static_cast<uint8_t>(ChannelTypeByte[ch])}.code();
             Text1[ch]->setText(toxic.ok ? ElectrochemicalGasName(m.ChannelGasCodes[ch]) : QStringLiteral("---"));
         }
         const CellRead shifts = ReadCell(ctx_, 60);
@@ -774,6 +784,19 @@ bool ChannelUnitWindow::ReadChannelActivity() {
         Check1[5]->setChecked(false);
     UstalAktywnoscWFormie();
     return all;
+}
+
+void ChannelUnitWindow::TakeDescriptor(int ch, const CellRead& read) {
+    if (!read.ok)
+        return;
+    const ChannelDescriptor d = ChannelDescriptor::Of(read.d);
+    ChannelTypeUnread[ch] = false;
+    ChannelTypeByte[ch] = d.type;
+    ChannelOptionByte[ch] = d.option;
+    ChannelUnitByte[ch] = d.unit;
+    ChannelDpCode[ch] = d.dp;
+    if (std::ranges::find(profile_.toxChannels, ch) != profile_.toxChannels.end())
+        UnitReads<ModuleServiceState>(ctx_).ChannelGasCodes[ch] = d.code();
 }
 
 void ChannelUnitWindow::MarkUnsetRanges() {
@@ -1215,6 +1238,11 @@ void ChannelUnitWindow::OpenCallerDialog(const char* name) {
 
 void ChannelUnitWindow::btnThermoCouple_Click() {
     const OperationScope operation(ctx_, this);
+    // The dialog is handed the thermocouple type as read: not without it.
+    if (ChannelTypeUnread[0]) {
+        ctx_.ui().messageKey(ChannelUnitWindowKey("TxtQYR_NotRead"), MsgButtons::Ok, MsgIcon::Warning);
+        return;
+    }
     ctx_.get<CoreState>().CallerForm = this;
     if (auto* dialog = qobject_cast<frmTypTermopary*>(ctx_.windows().load(WindowName::frmTypTermopary, this))) {
         dialog->Preset(ChannelOptionByte[0]);
@@ -1227,6 +1255,11 @@ void ChannelUnitWindow::CmdTypGazu_Click(int ch) {
     const OperationScope operation(ctx_, this);
     // On type 152 the central unit's gas settings belong to channel 4; the sensor units keep theirs.
     const int channel = config_ != ChannelUnitConfig::SensorUnit && DeviceType() == 152 ? 4 : ch;
+    // The dialog is handed the descriptor as read: not without it.
+    if (ChannelTypeUnread[static_cast<size_t>(channel)]) {
+        ctx_.ui().messageKey(ChannelUnitWindowKey("TxtQYR_NotRead"), MsgButtons::Ok, MsgIcon::Warning);
+        return;
+    }
     ModuleServiceState& m = UnitReads<ModuleServiceState>(ctx_);
     m.ParamChannel = channel;
     ctx_.get<CoreState>().CallerForm = this;

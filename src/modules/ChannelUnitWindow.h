@@ -232,6 +232,11 @@ public:
     void SaveResultToFile();
     // Reads every channel's activity into its box; false when a read went unanswered.
     [[nodiscard]] bool ReadChannelActivity();
+    // Takes a channel's descriptor from a read that was answered: its type, option, unit and decimal
+    // bytes, and the gas of a channel with a gas setting. The window reads a gas channel's descriptor
+    // for the type table and again for its gas: what the gas dialog is handed comes from the last of
+    // those reads that was answered.
+    void TakeDescriptor(int ch, const CellRead& read);
     void MarkUnsetRanges();
 
     void Check1_MouseUp(int ch);

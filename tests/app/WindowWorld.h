@@ -15,19 +15,26 @@
 #include "core/Lang.h"
 #include "core/Ui.h"
 #include "core/WindowRegistry.h"
+#include "link/Commands.h"
 #include "link/Connect.h"
 #include "link/LinkState.h"
 #include "link/ServiceWindow.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <ostream>
@@ -253,5 +260,128 @@ public:
 private:
     std::array<sim::SimUnit, LinkState::SlotCount> saved_{};
 };
+
+// ---- The controls a user works ----
+
+// Captions of the buttons that only close, cancel or show help: nothing of the unit changes by them.
+inline const QRegularExpression& OnlyCloses() {
+    static const QRegularExpression re(QStringLiteral("^(close|cancel|exit|quit|help|\\?|zamknij|anuluj)\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// A control of a window the user can work: its kind and where it is among the window's children of
+// that kind (names repeat in control arrays).
+struct UserControl {
+    QString kind; // "button", "check", "option", "list"
+    QString name;
+    int index = 0;
+    bool halted = false; // worked after the window's live reading was stopped, as the user has it
+
+    bool same(const UserControl& o) const {
+        return kind == o.kind && name == o.name && index == o.index && halted == o.halted;
+    }
+    QString text() const {
+        return kind + u' ' + name + QStringLiteral("[%1]").arg(index) +
+               (halted ? QStringLiteral(" (reading stopped)") : QString());
+    }
+};
+
+inline QList<QWidget*> UserControlsOfKind(QWidget* w, const QString& kind) {
+    QList<QWidget*> out;
+    if (kind == QLatin1String("button")) {
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            out << b;
+    } else if (kind == QLatin1String("check")) {
+        for (QCheckBox* b : w->findChildren<QCheckBox*>())
+            out << b;
+    } else if (kind == QLatin1String("option")) {
+        for (QRadioButton* b : w->findChildren<QRadioButton*>())
+            out << b;
+    } else {
+        for (QComboBox* b : w->findChildren<QComboBox*>())
+            out << b;
+    }
+    return out;
+}
+
+// Whether the user can work the control now: enabled, shown, not a button that only closes, and a
+// list with another entry to pick.
+inline bool CanWork(QWidget* c, QWidget* w) {
+    if (!c->isEnabled() || !c->isVisibleTo(w))
+        return false;
+    if (auto* b = qobject_cast<QAbstractButton*>(c))
+        return !OnlyCloses().match(b->text().remove(u'&').trimmed()).hasMatch();
+    if (auto* list = qobject_cast<QComboBox*>(c))
+        return list->count() > 1;
+    return true;
+}
+
+// Adds the window's workable controls not yet in `out`.
+inline void UserControls(QWidget* w, bool halted, std::vector<UserControl>& out) {
+    for (const char* kind : {"button", "check", "option", "list"}) {
+        const QList<QWidget*> all = UserControlsOfKind(w, QString::fromLatin1(kind));
+        for (int i = 0; i < all.size(); ++i) {
+            if (!CanWork(all[i], w))
+                continue;
+            const UserControl c{QString::fromLatin1(kind), all[i]->objectName(), i, halted};
+            const bool known = std::any_of(out.begin(), out.end(), [&](const UserControl& o) {
+                return o.kind == c.kind && o.index == c.index && o.name == c.name;
+            });
+            if (!known)
+                out.push_back(c);
+        }
+    }
+}
+
+// Stops the window's live reading as the user does before a zero or a calibration: its button
+// captioned with the "halt" text. False when the window has none.
+inline bool HaltReading(AppContext& ctx, QWidget* w) {
+    const QString stop = ctx.text(QStringLiteral("Txt_Halt"));
+    for (QPushButton* b : w->findChildren<QPushButton*>()) {
+        if (b->text().remove(u'&') == stop && b->isEnabled() && b->isVisibleTo(w)) {
+            b->click();
+            QCoreApplication::processEvents();
+            return true;
+        }
+    }
+    return false;
+}
+
+// Works the control as a user does: presses a button, toggles a check box, picks an option, picks
+// the next entry of a list. False when the control is not there or not workable now.
+inline bool WorkControl(QWidget* w, const UserControl& c) {
+    const QList<QWidget*> all = UserControlsOfKind(w, c.kind);
+    if (c.index >= all.size() || all[c.index]->objectName() != c.name || !CanWork(all[c.index], w))
+        return false;
+    QWidget* control = all[c.index];
+    if (auto* list = qobject_cast<QComboBox*>(control))
+        list->setCurrentIndex((list->currentIndex() + 1) % list->count());
+    else
+        static_cast<QAbstractButton*>(control)->click();
+    QCoreApplication::processEvents();
+    return true;
+}
+
+// ---- Dialogs fed by their caller ----
+
+// Whether the frames from `from` on hold a read of a settings cell (memory type 0) of the unit at the
+// address.
+inline bool ReadsASettingsCell(const std::vector<QByteArray>& frames, size_t from, uint8_t address) {
+    for (size_t i = from; i < frames.size(); ++i) {
+        const QByteArray& f = frames[i];
+        if (f.size() >= 5 && static_cast<uint8_t>(f.at(0)) == CommandCode::ReadCell &&
+            static_cast<uint8_t>(f.at(1)) == address && f.at(4) == 0)
+            return true;
+    }
+    return false;
+}
+
+// A dialog that reads no settings cell of its unit when it opens shows only what the window that
+// opens it hands it: opened alone it holds no value of the unit, so what its save writes says nothing
+// about what it keeps. Such a dialog is judged through its callers (test_caller_dialogs.cpp).
+inline bool FedByItsCaller(const QWidget* w, bool readItsUnit) {
+    return qobject_cast<const QDialog*>(w) != nullptr && !readItsUnit;
+}
 
 } // namespace tervo::test

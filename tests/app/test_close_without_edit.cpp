@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <set>
 #include <string>
 
 using namespace tervo;
@@ -78,16 +77,6 @@ QStringList ChangedCells(WindowWorld& world) {
     return changed;
 }
 
-// Dialogs that show and save what their calling window read and handed them (the gas type, range
-// and zero shift of a channel): opened on their own they hold no value of the unit, so what their save
-// writes says nothing about what they keep. Their own tests check that a value they cannot show is
-// written back as it came.
-const std::set<std::string>& FedByTheirCaller() {
-    static const std::set<std::string> windows{"diaTypElch", "diaTypFig",      "diaTypIR",
-                                               "diaTypVOC",  "diaZeroShiftIR", "frmZeroShift"};
-    return windows;
-}
-
 // Buttons that set a value of their own rather than save what the window shows ("Set to None").
 const QRegularExpression& SetsAFixedValue() {
     static const QRegularExpression re(QStringLiteral("^set to\\b"), QRegularExpression::CaseInsensitiveOption);
@@ -113,8 +102,12 @@ TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
 
         world.restoreUnits();
         world.selectUnit(run.kind.slot);
+        const uint8_t address = world.ctx.get<LinkState>().CurrentAddress;
+        const size_t mark = world.sim.frameBytes().size();
         w = world.open(name);
         ASSERT_FALSE(w.isNull());
+        // A dialog fed by its caller is judged through its callers (test_caller_dialogs.cpp).
+        const bool fedByItsCaller = FedByItsCaller(w, ReadsASettingsCell(world.sim.frameBytes(), mark, address));
         QStringList pressed;
         world.pressSaveButtons(w, [&](const QString& button) { pressed << button; }, SetsAFixedValue());
         if (!w.isNull()) {
@@ -123,7 +116,7 @@ TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
                 << "closed after a save with no edit, it asked " << askedAfterSave.join(u',').toStdString();
         }
         const QStringList changed = ChangedCells(world);
-        EXPECT_TRUE(changed.isEmpty() || FedByTheirCaller().contains(run.window))
+        EXPECT_TRUE(changed.isEmpty() || fedByItsCaller)
             << "saved with no edit (" << pressed.join(u',').toStdString() << "):\n" << changed.join(u'\n').toStdString();
     }
 }

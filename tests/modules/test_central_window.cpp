@@ -502,6 +502,80 @@ TEST_P(CentralWindowTest, ChannelDialogsSavedWithoutAnEditKeepCodesTheyHaveNoOpt
     }
 }
 
+// The window reads a channel's descriptor for the type table, for the gas and for the activity. One
+// of those reads lost and a later one answered, the gas dialog is handed what the answered read gave:
+// saved with no edit, it writes back what the unit holds, never the fill bytes of the lost read.
+TEST_P(CentralWindowTest, AGasDialogAfterALostDescriptorReadGetsWhatALaterReadGave) {
+    const int channel = 2;
+    const int descriptor = ChannelBlockCell(channel, 0);
+    const sim::Cell held{0x09, 0x46, 0x01, 0x02}; // CO, sensor model 70, unit %, decimal code 2
+    setCell(descriptor, held);
+    window = std::make_unique<frmKolvaCPU_4>(ctx);
+    window->cmdOdczyt_Click();
+    std::vector<int> lostAt;
+    for (int occurrence : {0, 1})
+        lostAt.push_back(CellReadIndex(sim.frameBytes(), descriptor, occurrence));
+    window->CloseByProgram();
+    window.reset();
+    for (size_t i = 0; i < lostAt.size(); ++i) {
+        SCOPED_TRACE(i == 0 ? "the type table's read lost" : "the gas read lost");
+        ASSERT_GE(lostAt[i], 0);
+        setCell(descriptor, held);
+        loseNext(17, lostAt[i]);
+        window = std::make_unique<frmKolvaCPU_4>(ctx);
+        window->cmdOdczyt_Click();
+        sim.clearFaults();
+        bool saved = false;
+        ctx.ui().setModalHandler([&](QWidget* w) {
+            auto* d = qobject_cast<diaTypElchCPU*>(w);
+            ASSERT_NE(d, nullptr);
+            d->OKButton->click();
+            saved = d->result() == QDialog::Accepted;
+        });
+        window->CmdTypGazu[channel]->click();
+        ctx.ui().setModalHandler({});
+        EXPECT_TRUE(saved);
+        window->CloseByProgram();
+        window.reset();
+        sim.powerCycle(0);
+        EXPECT_EQ(CellText(cell(descriptor)), CellText(held));
+    }
+}
+
+// The thermocouple type is d2 of channel 0's descriptor, read for the type table; with that read lost
+// (and the activity read after it answered) the thermocouple dialog does not open, so nothing of the
+// lost read is written.
+TEST_P(CentralWindowTest, TheThermocoupleDialogNeedsTheDescriptorAsRead) {
+    const int descriptor = ChannelBlockCell(0, 0);
+    const sim::Cell held{21, 2, 0, 1}; // Tgas, thermocouple S
+    setCell(descriptor, held);
+    window = std::make_unique<frmKolvaCPU_4>(ctx);
+    window->cmdOdczyt_Click();
+    const int lost = CellReadIndex(sim.frameBytes(), descriptor, 0);
+    window->CloseByProgram();
+    window.reset();
+    ASSERT_GE(lost, 0);
+    loseNext(17, lost);
+    window = std::make_unique<frmKolvaCPU_4>(ctx);
+    window->cmdOdczyt_Click();
+    sim.clearFaults();
+    ctx.ui().clearShown();
+    bool opened = false;
+    ctx.ui().setModalHandler([&](QWidget* w) {
+        opened = true;
+        if (auto* d = w->findChild<QPushButton*>(QStringLiteral("cmdSave")))
+            d->click();
+    });
+    window->btnThermoCouple->click();
+    ctx.ui().setModalHandler({});
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(ctx.ui().shownKeys().contains(QStringLiteral("TxtQYR_NotRead")));
+    window->CloseByProgram();
+    window.reset();
+    sim.powerCycle(0);
+    EXPECT_EQ(CellText(cell(descriptor)), CellText(held));
+}
+
 TEST_P(CentralWindowTest, ATypeTheUnitDoesNotConfirmIsReported) {
     open();
     units.silentCell(0, ChannelBlockCell(6, 0));
