@@ -629,8 +629,9 @@ void frmVyrnIR2ch_quarel::SwitchReading() {
 // ---- Module dialogs ----
 
 void frmVyrnIR2ch_quarel::Command6_Click() {
-    // Modules from firmware 2.0.0 on have subranges.
-    const bool subranges = VersionAtLeast(moduleVersion_, QStringLiteral("2.0.0"));
+    // Modules from firmware 2.0.0 on have subranges: the window's own module decides, not the unit
+    // another window was opened for last.
+    const bool subranges = VersionAtLeast(FirmwareOf(ctx_.get<LinkState>(), unit()), QStringLiteral("2.0.0"));
     OpenModuleDialog(subranges ? WindowName::frmZakresIR1 : WindowName::frmZakresIR);
 }
 
