@@ -202,6 +202,9 @@ bool EditOneBox(const QPointer<QWidget>& w, QString& edited) {
         box->setFocus();
         box->selectAll();
         QTest::keyClicks(box, text);
+        // The user's edit ends before a save (the focus goes to the button): the window applies its
+        // rule for a finished value then, whichever window had the focus before.
+        Q_EMIT box->editingFinished();
         QCoreApplication::processEvents();
         edited = box->objectName() + QStringLiteral(" = \"") + text + u'"';
         return true;
