@@ -362,8 +362,8 @@ QString GetPictureSubfolder(AppContext& ctx) {
         } else {
             // Until the variable layer answers, take the type from the unit table here.
             LinkState& link = ctx.get<LinkState>();
-            const int device = SharedUnit(link).device;
-            const int slot = SharedUnit(link).slot;
+            const int device = UnitOfAddress(UnitAddress(ctx)).device;
+            const int slot = UnitOfAddress(UnitAddress(ctx)).slot;
             if (slot < LinkState::SlotCount) {
                 link.DeviceTypeCode = link.UnitTable[device][slot][0];
             }

@@ -34,7 +34,7 @@ bool IsCellWrite(uint8_t command) {
 } // namespace
 
 Unit SharedUnit(const LinkState& ls) {
-    return UnitOfAddress(ls.CurrentAddress);
+    return UnitAt(ls.DeviceNumber, ls.CurrentSlot);
 }
 
 // ---- ReadLedger ----
@@ -79,7 +79,8 @@ UnitBinding UnitBinding::AtOpening(AppContext& ctx, const QObject* parent) {
         opener = AsUnitWindow(p);
     if (opener != nullptr && opener->unitBinding().unit)
         return opener->unitBinding();
-    return {SharedUnit(ctx.get<LinkState>()), std::make_shared<ReadLedger>(), nullptr, std::nullopt};
+    // A window opened without a named unit takes the one the link's frames go to.
+    return {UnitOfAddress(ctx.get<LinkState>().CurrentAddress), std::make_shared<ReadLedger>(), nullptr, std::nullopt};
 }
 
 std::shared_ptr<UnitReadStore> BoundReads(AppContext& ctx) {
@@ -91,10 +92,11 @@ Route CurrentRoute(AppContext& ctx) {
     const UnitWindow* w = ContextWindow(ctx);
     if (w == nullptr || !w->unitBinding().unit) {
         const LinkState& ls = ctx.get<LinkState>();
-        return {SharedUnit(ls), ls.CurrentSlot, nullptr, 0};
+        return {SharedUnit(ls), ls.CurrentAddress, ls.CurrentSlot, nullptr, 0};
     }
     const UnitBinding& binding = w->unitBinding();
-    Route route{*binding.unit, binding.answerSlot.value_or(binding.unit->slot), binding.ledger.get(), 0};
+    Route route{*binding.unit, binding.unit->address(), binding.answerSlot.value_or(binding.unit->slot),
+                binding.ledger.get(), 0};
     if (route.ledger != nullptr) {
         for (const CoreState::RunningOperation& r : ctx.get<CoreState>().OperationWindows) {
             const UnitWindow* owner = AsUnitWindow(r.window);
@@ -112,7 +114,7 @@ Unit CurrentUnit(AppContext& ctx) {
 }
 
 uint8_t UnitAddress(AppContext& ctx) {
-    return CurrentUnit(ctx).address();
+    return CurrentRoute(ctx).address;
 }
 
 int UnitTypeCode(AppContext& ctx) {
@@ -189,7 +191,7 @@ QList<int> UnreadCellsAmong(AppContext& ctx, const QList<int>& cells) {
     if (route.ledger == nullptr)
         return unread;
     for (const int cell : cells) {
-        if (cell >= 0 && cell <= 0xFFFF && route.ledger->unread(route.unit.address(), static_cast<uint16_t>(cell)))
+        if (cell >= 0 && cell <= 0xFFFF && route.ledger->unread(route.address, static_cast<uint16_t>(cell)))
             unread << cell;
     }
     std::sort(unread.begin(), unread.end());

@@ -20,9 +20,10 @@ namespace tervo {
 
 struct LinkState;
 
-// The unit the link points at now: the one CurrentAddress names, which the main window, the dispatcher
-// and the link's own windows move (with DeviceNumber and CurrentSlot), and the link's own sequences
-// set for a frame or two.
+// The unit the link points at now: DeviceNumber and CurrentSlot, which the main window, the dispatcher
+// and the link's own windows move. Its frames go to CurrentAddress, which UpdateFrameAddress makes of
+// them and the link's own sequences (the scan) set for a frame or two: the shared route below carries
+// that address itself.
 Unit SharedUnit(const LinkState& ls);
 
 // What a window asked its unit for and did not get: the settings cells (memory type 0) whose last read
@@ -125,6 +126,8 @@ protected:
 // follow the link, the link's current unit.
 struct Route {
     Unit unit;
+    // The frame address: the unit's own, or CurrentAddress for the link's current unit.
+    uint8_t address = 0;
     // The slot by whose rule the answers' data bytes are taken: the unit's own slot, CurrentSlot for
     // the link's current unit (the rule goes by CurrentSlot, not by the address byte sent), or the one
     // a UnitOverride names.

@@ -446,7 +446,7 @@ TEST_F(MainWindowTest, MenuItemsOpenTheirWindowsByName) {
     }
 }
 
-TEST_F(MainWindowTest, ItemsThatNeedALinkDoNothingWithoutOne) {
+TEST_F(MainWindowTest, ItemsThatNeedALinkOpenNothingWithoutOneAndSaySo) {
     openWindow();
     // The handlers themselves (a disabled menu item would not even reach them).
     MDIGlowne& w = *window;
@@ -465,7 +465,8 @@ TEST_F(MainWindowTest, ItemsThatNeedALinkDoNothingWithoutOne) {
         click();
     }
     EXPECT_TRUE(ctx.windows().requested().isEmpty());
-    EXPECT_TRUE(ctx.ui().shown().isEmpty());
+    // Each says that the program is not connected, once.
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList(std::size(handlers), QStringLiteral("TxtMDIG_049")));
     EXPECT_TRUE(selectedSlots.empty());
     EXPECT_TRUE(cellReads.empty());
     // Work modes without a link leave the toolbar usable.

@@ -107,7 +107,6 @@ TEST_F(CommandTest, NotifyDisplayModuleGoesToSubCommandZeroWhateverTheCurrentAdd
 }
 
 // Where the four data bytes of a cell read are taken from: by CurrentSlot, not by the address sent.
-// The unit the frame goes to is the one its address names, whatever CurrentSlot says.
 TEST_F(CommandTest, CellDataAreTakenByTheCurrentSlot) {
     struct Case {
         int slot;
@@ -124,9 +123,7 @@ TEST_F(CommandTest, CellDataAreTakenByTheCurrentSlot) {
         EXPECT_FALSE(ls().LinkFailed);
         EXPECT_EQ(read.d, c.expected) << "slot " << c.slot << " address " << int(c.address);
         EXPECT_EQ(data(), c.expected) << "slot " << c.slot << " address " << int(c.address);
-        const Unit unit = CurrentUnit(ctx);
-        EXPECT_EQ(unit.device, c.address >> 4) << "address " << int(c.address);
-        EXPECT_EQ(unit.slot, c.address & 0x0F) << "address " << int(c.address);
+        EXPECT_EQ(UnitAddress(ctx), c.address);
     }
     // A window's sequence over the modules that takes their answers in the central unit's layout says
     // so: the frame goes to the module, its data are taken from answer byte 2.
