@@ -438,15 +438,8 @@ QString ArrayOf(const UserControl& c) {
 // did not hold: known faults, named in the note of the change. Their faults are not counted; an entry
 // whose dialog is judged with no fault through that caller is stale and fails.
 const std::map<std::pair<std::string, std::string>, const char*>& KnownFaults() {
-    static const char* const variable = "a variable code the picker has no entry for is saved as 255";
     static const char* const inactive = "the gas written back drops the channel's inactive bit";
     static const std::map<std::pair<std::string, std::string>, const char*> faults{
-        {{"frmAnaOutIonlyUser_central", "frmBlock"}, variable},
-        {{"frmAnaOutUserD_central", "frmBlock"}, variable},
-        {{"frmAnaOutUser_central", "frmBlock"}, variable},
-        {{"frmDisplays_standalone_40", "frmBlock"}, variable},
-        {{"frmServiceAnaOutIonly_central", "frmBlock"}, variable},
-        {{"frmServiceAnaOut_central", "frmBlock"}, variable},
         {{"frmFOLKA_Elch_elch", "diaTypElchCPU"}, inactive},
         {{"frmFOLKA_Elch_standalone_42", "diaTypElchCPU"}, inactive},
         {{"frmFOLKA_O2_standalone_42", "diaTypElchCPU"}, inactive},
