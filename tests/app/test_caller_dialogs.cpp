@@ -438,11 +438,7 @@ QString ArrayOf(const UserControl& c) {
 // did not hold: known faults, named in the note of the change. Their faults are not counted; an entry
 // whose dialog is judged with no fault through that caller is stale and fails.
 const std::map<std::pair<std::string, std::string>, const char*>& KnownFaults() {
-    static const char* const inactive = "the gas written back drops the channel's inactive bit";
     static const std::map<std::pair<std::string, std::string>, const char*> faults{
-        {{"frmFOLKA_Elch_elch", "diaTypElchCPU"}, inactive},
-        {{"frmFOLKA_Elch_standalone_42", "diaTypElchCPU"}, inactive},
-        {{"frmFOLKA_O2_standalone_42", "diaTypElchCPU"}, inactive},
         {{"frmKolvaCPU_4_central", "diaSensorPressAbs"},
          "a sensor type with no option is saved as none, its kind as 255 and its decimal code as 1"},
         {{"frmVyrnIR2ch_quarel_ir_quarel", "frmTypIR"}, "a gas code with no option is saved as 255"},
