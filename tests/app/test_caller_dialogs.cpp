@@ -439,8 +439,6 @@ QString ArrayOf(const UserControl& c) {
 // whose dialog is judged with no fault through that caller is stale and fails.
 const std::map<std::pair<std::string, std::string>, const char*>& KnownFaults() {
     static const std::map<std::pair<std::string, std::string>, const char*> faults{
-        {{"frmKolvaCPU_4_central", "diaSensorPressAbs"},
-         "a sensor type with no option is saved as none, its kind as 255 and its decimal code as 1"},
         {{"frmVyrnIR2ch_quarel_ir_quarel", "frmTypIR"}, "a gas code with no option is saved as 255"},
     };
     return faults;
