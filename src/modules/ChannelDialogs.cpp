@@ -168,7 +168,7 @@ int diaTypElchCPU::unitCode() const {
     return Option2[0]->isChecked() ? 0 : (Option2[1]->isChecked() ? 1 : heldUnit_);
 }
 
-void diaTypElchCPU::Preset(int channel, int unitCode, int dpCodeValue, int model) {
+void diaTypElchCPU::Preset(int channel, int unitCode, int dpCodeValue, int model, bool inactive) {
     channel_ = channel;
     setProperty("Tag", QString::number(channel));
     SetCaption(this, Caption::Literal(ctx_.text(Key("TxtTypElch_002")) + QStringLiteral(", ") +
@@ -178,6 +178,7 @@ void diaTypElchCPU::Preset(int channel, int unitCode, int dpCodeValue, int model
     // back as read until the user chooses an option.
     heldGas_ = m.ChannelGasCodes[channel];
     gasChosen_ = false;
+    inactive_ = inactive;
     if (const int option = OptionOfGasCode(heldGas_); GasCodeOfOption(option) == heldGas_)
         Option1[option]->setChecked(true);
     heldUnit_ = unitCode;
@@ -278,8 +279,8 @@ bool diaTypElchCPU::ZapiszDPDoEEPROM(int code) {
 }
 
 bool diaTypElchCPU::ZapiszTypGazuDoEEPROM(int code) {
-    const bool ok = WriteVerified(ctx_, CellWrite::Byte(ChannelBlockCell(channel_, 0), 0, static_cast<uint8_t>(code))) ==
-                    WriteStep::None;
+    const uint8_t byte = static_cast<uint8_t>(code) | (inactive_ ? ChannelDescriptor::InactiveBit : uint8_t{0});
+    const bool ok = WriteVerified(ctx_, CellWrite::Byte(ChannelBlockCell(channel_, 0), 0, byte)) == WriteStep::None;
     if (ok)
         UnitReads<ModuleServiceState>(ctx_).ChannelGasCodes[channel_] = code;
     return ok;

@@ -79,6 +79,8 @@ bool SensorTypeDialog::ReadChannelSettings() {
     const OperationScope operation(ctx_, this);
     const CellRead d = ReadCell(ctx_, ChannelBlockCell(channel_, 0));
     if (d.ok) {
+        typeByte_ = d.d[0];
+        optionByte_ = d.d[1];
         dpCode_ = d.d[3];
         unitCode_ = d.d[2];
     }
@@ -259,7 +261,10 @@ diaSensorPressAbs::diaSensorPressAbs(AppContext& ctx, QWidget* parent)
     for (int i = 0; i < 3; ++i) {
         Place(Option1, i, Frame1, "Option1", {120, 300 + 330 * i, 3650, SensorTypeDialogsRowH},
               Caption::Literal(captions[i]));
-        connect(Option1[i], &QRadioButton::clicked, this, [this, i] { Option1_Click(i); });
+        connect(Option1[i], &QRadioButton::clicked, this, [this, i] {
+            optionPicked_ = true;
+            Option1_Click(i);
+        });
     }
     LoadChannel("TypCzujnikaPressAbs");
     const double scale = DecimalPower(ctx_, dpCode_);
@@ -270,6 +275,8 @@ diaSensorPressAbs::diaSensorPressAbs(AppContext& ctx, QWidget* parent)
     const int option = type == 19 ? (kind == 1 ? 2 : 1) : 0;
     Option1[option]->setChecked(true);
     Option1_Click(option);
+    shownMin_ = txtMinRange->text();
+    shownMax_ = txtMaxRange->text();
     LocaliseWindow(ctx_, this);
 }
 
@@ -286,6 +293,18 @@ void diaSensorPressAbs::cmdSave_Click() {
     const auto range = EnteredRange(10);
     if (!range)
         return;
+    // Saved with no edit, the descriptor and the range stay as the unit holds them: the type (its
+    // inactive bit handed back as the activity) and the kind go back as read.
+    if (!optionPicked_ && txtMinRange->text() == shownMin_ && txtMaxRange->text() == shownMax_) {
+        const ChannelDescriptor held{static_cast<uint8_t>(typeByte_)};
+        const bool sensor = typeByte_ != ChannelDescriptor::NoSensor;
+        SetCallerVariable(caller_, "TypCzujnikaPressAbs", sensor ? held.code() : typeByte_);
+        SetCallerVariable(caller_, "TypCzujnikaPressAbsBis", optionByte_);
+        if (sensor)
+            ChannelActivity = held.active() ? 1 : 0;
+        accept();
+        return;
+    }
     const int option = SelectedOption();
     const int type = option == 1 || option == 2 ? 19 : 255;
     const int kind = option == 1 ? 0 : (option == 2 ? 1 : 255);

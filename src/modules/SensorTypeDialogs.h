@@ -48,7 +48,7 @@ protected:
     bool LoadChannel(const char* typeVariable);
     // Save is enabled only with a channel whose settings were read.
     bool CanSave() const { return channel_ != 255 && settingsRead_; }
-    // Reads the descriptor's unit and decimal-point codes and the range (left as they were when a
+    // Reads the descriptor's bytes and the range (left as they were when a
     // read fails). False when a read failed.
     [[nodiscard]] bool ReadChannelSettings();
     // The two range boxes as numbers times the factor, when both are numbers that fit the range
@@ -68,6 +68,8 @@ protected:
     int heldType_ = 255;
     int channel_ = 255;
     bool settingsRead_ = false;
+    int typeByte_ = 255;   // the descriptor's type byte, with its inactive bit
+    int optionByte_ = 255; // the descriptor's option byte (the sensor kind of an absolute-pressure channel)
     int dpCode_ = 0;
     int unitCode_ = 0;
     ChannelRange range_;
@@ -107,6 +109,12 @@ public:
 private:
     // The range in tenths with the decimal-point code 1, confirmed by the unit.
     [[nodiscard]] bool SaveRangeAndDecimals(const ChannelRange& range);
+
+    // Until the user picks an option, the type and kind go back as read; until then and while the
+    // range shown is not changed (from what was first shown), nothing is written.
+    bool optionPicked_ = false;
+    QString shownMin_;
+    QString shownMax_;
 };
 
 // Temperature: the channel's own sensor, "T3", "T4" or none.

@@ -100,6 +100,7 @@ frmBlock::frmBlock(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent
     options_ = new QButtonGroup(this);
     options_->setExclusive(true);
 
+    connect(options_, &QButtonGroup::idClicked, this, [this] { noneStandsIn_ = false; });
     connect(OKButton, &QPushButton::clicked, this, &frmBlock::OKButton_Click);
     connect(CancelButton, &QPushButton::clicked, this, &frmBlock::CancelButton_Click);
     connect(HelpButton, &QPushButton::clicked, this, &frmBlock::HelpButton_Click);
@@ -125,11 +126,13 @@ void frmBlock::Form_Load() {
         current->setChecked(true);
         return;
     }
-    // The choice has no option: "none" is selected in its place and marked. When "none" is not
-    // offered either, the picker opens without a selection.
+    // The choice has no option: "none" is selected in its place and marked, and stands for the choice
+    // until the user clicks an option. When "none" is not offered either, the picker opens without a
+    // selection.
     QRadioButton* none = option(VariableTable::NoneSlot);
     if (none != nullptr && noneOffered_) {
         none->setChecked(true);
+        noneStandsIn_ = true;
         SetTextColour(none, FallbackColour);
         QFont bold = none->font();
         bold.setBold(true);
@@ -198,7 +201,9 @@ void frmBlock::AddVariableOption(int index, QGroupBox* frame) {
 void frmBlock::OKButton_Click() {
     VariableState& vs = ctx_.get<VariableState>();
     QRadioButton* none = option(VariableTable::NoneSlot);
-    if (noneOffered_ && none != nullptr && none->isChecked()) {
+    if (noneStandsIn_) {
+        // Nothing picked: the choice the picker has no option for is handed back as it came.
+    } else if (noneOffered_ && none != nullptr && none->isChecked()) {
         vs.PickedVariable = VariableTable::NoneSlot;
     } else {
         for (int i = 0; i < VariableTable::VariableCount; ++i) {

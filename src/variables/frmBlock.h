@@ -16,7 +16,7 @@ class AppContext;
 
 // The variable picker: one option per measured variable of the current unit, in the frame of its
 // group. It starts on PickedVariable (offering "none" when slot 255 is marked present) and leaves
-// the choice there; Cancel leaves it unchanged. Windows open it through PickVariable
+// the choice there; Cancel, and OK with nothing picked, leave it unchanged. Windows open it through PickVariable
 // (VariableWindows.h). Talks to no unit.
 class frmBlock : public ServiceDialog {
     Q_OBJECT
@@ -52,6 +52,9 @@ private:
 
     QButtonGroup* options_ = nullptr;
     bool noneOffered_ = false; // frmOFF is shown
+    // "none" stands in for a choice that has no option, and the user has clicked no option since:
+    // OK then keeps the choice.
+    bool noneStandsIn_ = false;
     std::array<QRadioButton*, 65> test_{}; // 0..63, then "none" at 64
 };
 

@@ -122,6 +122,13 @@ inline const QRegularExpression& SavingCaption() {
     return re;
 }
 
+// Buttons that set a value of their own rather than save what the window shows ("Set to None"): the
+// user asks for that value, and is asked to confirm it.
+inline const QRegularExpression& SetsAFixedValue() {
+    static const QRegularExpression re(QStringLiteral("^set to\\b"), QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
 // Presses each enabled, shown button of the window whose caption saves (SavingCaption), in the
 // order the window holds them, with every question taking its first button; `pressed` runs after
 // each press with the button's name. Buttons whose caption `leaveAlone` matches (when it has a

@@ -2,7 +2,8 @@
 // has each of its controls worked (buttons whatever their caption, check boxes, option buttons,
 // lists), and the dialogs that open are recorded. Each dialog so reached is then opened afresh
 // through its caller, on the caller's unit and memory, and judged as the window tests judge a window:
-// - saved with no edit (its saving buttons pressed, and the caller's after it), the unit holds after
+// - saved with no edit (its saving buttons pressed, but not those that set a value of their own such
+//   as "Set to None", and the caller's after it), the unit holds after
 //   a power cycle what it held, with memories of random bytes (codes no list of the dialog holds);
 // - with each read of the unit its caller and the dialog make up to its opening lost in turn, no cell
 //   whose read was lost is written with other bytes than it held or than the same presses leave in
@@ -99,10 +100,13 @@ private:
             opened();
         if (!closeAll && stack_.size() <= 4 && !(judged && action == DialogAction::Cancel)) {
             const QString name = dialog->objectName();
-            PressSaveButtons(world_.ctx, d, [&](const QString& button) {
-                if (pressed)
-                    pressed(name, button);
-            });
+            PressSaveButtons(
+                world_.ctx, d,
+                [&](const QString& button) {
+                    if (pressed)
+                        pressed(name, button);
+                },
+                SetsAFixedValue());
         }
         if (!d.isNull() && d->isVisible())
             d->close();
@@ -178,7 +182,7 @@ public:
     // it without saving.
     void saveAndClose(QPointer<QWidget> w, const std::function<void(const QString&)>& pressed = {}) {
         if (!w.isNull() && w->isVisible())
-            world_.pressSaveButtons(w, pressed);
+            world_.pressSaveButtons(w, pressed, SetsAFixedValue());
         world_.close(w);
     }
 
@@ -438,22 +442,7 @@ QString ArrayOf(const UserControl& c) {
 // did not hold: known faults, named in the note of the change. Their faults are not counted; an entry
 // whose dialog is judged with no fault through that caller is stale and fails.
 const std::map<std::pair<std::string, std::string>, const char*>& KnownFaults() {
-    static const char* const variable = "a variable code the picker has no entry for is saved as 255";
-    static const char* const inactive = "the gas written back drops the channel's inactive bit";
-    static const std::map<std::pair<std::string, std::string>, const char*> faults{
-        {{"frmAnaOutIonlyUser_central", "frmBlock"}, variable},
-        {{"frmAnaOutUserD_central", "frmBlock"}, variable},
-        {{"frmAnaOutUser_central", "frmBlock"}, variable},
-        {{"frmDisplays_standalone_40", "frmBlock"}, variable},
-        {{"frmServiceAnaOutIonly_central", "frmBlock"}, variable},
-        {{"frmServiceAnaOut_central", "frmBlock"}, variable},
-        {{"frmFOLKA_Elch_elch", "diaTypElchCPU"}, inactive},
-        {{"frmFOLKA_Elch_standalone_42", "diaTypElchCPU"}, inactive},
-        {{"frmFOLKA_O2_standalone_42", "diaTypElchCPU"}, inactive},
-        {{"frmKolvaCPU_4_central", "diaSensorPressAbs"},
-         "a sensor type with no option is saved as none, its kind as 255 and its decimal code as 1"},
-        {{"frmVyrnIR2ch_quarel_ir_quarel", "frmTypIR"}, "a gas code with no option is saved as 255"},
-    };
+    static const std::map<std::pair<std::string, std::string>, const char*> faults{};
     return faults;
 }
 

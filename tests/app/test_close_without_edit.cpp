@@ -77,12 +77,6 @@ QStringList ChangedCells(WindowWorld& world) {
     return changed;
 }
 
-// Buttons that set a value of their own rather than save what the window shows ("Set to None").
-const QRegularExpression& SetsAFixedValue() {
-    static const QRegularExpression re(QStringLiteral("^set to\\b"), QRegularExpression::CaseInsensitiveOption);
-    return re;
-}
-
 class CloseWithoutEdit : public ::testing::TestWithParam<WindowRun> {};
 
 TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {

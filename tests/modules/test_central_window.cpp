@@ -463,6 +463,9 @@ TEST_P(CentralWindowTest, ChannelDialogsSavedWithoutAnEditKeepCodesTheyHaveNoOpt
         // The sensor-type dialogs of the channel's type button.
         {"pressure sensor type 48", 384, {0x30, 0, 7, 0}, nullptr, {384, 385}},
         {"Tamb's sensor on the Tgas channel", 256, {20, 0, 2, 1}, nullptr, {256, 257}},
+        // The absolute-pressure dialog shows "---" for any type but an active APress sensor.
+        {"absolute pressure sensor type 48", 336, {0x30, 5, 6, 0}, nullptr, {336, 337}},
+        {"inactive digital absolute pressure sensor", 336, {19 | 0x40, 1, 6, 0}, nullptr, {336, 337}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -483,7 +486,10 @@ TEST_P(CentralWindowTest, ChannelDialogsSavedWithoutAnEditKeepCodesTheyHaveNoOpt
             } else {
                 auto* d = qobject_cast<SensorTypeDialog*>(w);
                 ASSERT_NE(d, nullptr);
-                EXPECT_TRUE(none(d->Option1));
+                if (qobject_cast<diaSensorPressAbs*>(d) != nullptr)
+                    EXPECT_TRUE(d->Option1[0]->isChecked());
+                else
+                    EXPECT_TRUE(none(d->Option1));
                 d->cmdSave->click();
                 EXPECT_EQ(d->result(), QDialog::Accepted);
             }

@@ -340,7 +340,7 @@ protected:
         m.ChannelMaxRange[channel] = ChannelRange::Of(cell(ChannelBlockCell(channel, 1))).maximum;
         m.ChannelPressCorr[channel] = channel;
         auto dialog = std::make_unique<diaTypElchCPU>(ctx);
-        dialog->Preset(channel, d[2], d[3], d[1]);
+        dialog->Preset(channel, d[2], d[3], d[1], d[0] != 255 && (d[0] & 0x40) != 0);
         sim.clearFrames();
         return dialog;
     }

@@ -77,7 +77,7 @@ protected:
         m.ChannelMaxRange[channel] = ChannelRange::Of(cell(ChannelBlockCell(channel, 1))).maximum;
         m.ChannelPressCorr[channel] = cell(ChannelBlockCell(channel, 13))[0];
         auto* dialog = new diaTypElchCPU(ctx);
-        dialog->Preset(channel, d[2], d[3], d[1]);
+        dialog->Preset(channel, d[2], d[3], d[1], d[0] != 255 && (d[0] & 0x40) != 0);
         return dialog;
     }
     // The user types a number as the locale writes it into a box and leaves it.
@@ -174,6 +174,34 @@ TEST_P(ChannelRoundTrip, ToxicChannelOfDecimalCode255SavesWithTheFactorItShows) 
             std::unique_ptr<diaTypElchCPU> again(openToxic(2));
             EXPECT_EQ(again->Text1->text(), QString::fromLatin1(*typed ? c.zeroTyped : c.zeroShown));
         }
+    }
+}
+
+// The dialog does not switch a channel on or off: an inactive channel saved with no edit, or with a
+// new gas, stays inactive after a power cycle.
+TEST_P(ChannelRoundTrip, ToxicChannelDialogKeepsAChannelInactive) {
+    const int ch = 3;
+    const struct {
+        const char* name;
+        int gasOption; // -1: no edit
+        uint8_t stored;
+    } cases[] = {
+        {"no edit", -1, 0x4A},
+        {"gas NO2", 2, 0x4B},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshUnit();
+        setCell(ChannelBlockCell(ch, 0), {0x4A, 0, 0, 1});
+        {
+            std::unique_ptr<diaTypElchCPU> d(openToxic(ch));
+            if (c.gasOption >= 0)
+                d->Option1[c.gasOption]->click();
+            d->OKButton->click();
+            EXPECT_EQ(d->result(), QDialog::Accepted);
+        }
+        sim.powerCycle(0);
+        EXPECT_EQ(cell(ChannelBlockCell(ch, 0)), (sim::Cell{c.stored, 0, 0, 1}));
     }
 }
 

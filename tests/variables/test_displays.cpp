@@ -279,6 +279,28 @@ TEST_P(Displays, UnknownSourceCodesShowAsUnknownAndAreWrittenBackAsRead) {
     EXPECT_EQ(sim.cell(0, 0, 63), (sim::Cell{254, 200, 255, 255}));
 }
 
+// The picker offers "none" (always on a stand-alone analyser) and preselects it for a code it has no
+// option for; OK with nothing picked hands the code back, so a save writes it as it was read.
+TEST_P(Displays, ASourceThePickerHasNoOptionForIsKeptWhenNothingIsPicked) {
+    sim.setCell(0, 0, 62, {3, 64, 255, 3});
+    ls().UnitTable[0][0][0] = 41;
+    frmDisplays w(ctx);
+    w.Timer1->stop();
+    bool noneShown = false;
+    ctx.ui().setModalHandler([&noneShown](QWidget* dialog) {
+        auto* picker = qobject_cast<frmBlock*>(dialog);
+        ASSERT_NE(picker, nullptr);
+        noneShown = picker->option(255) != nullptr && picker->option(255)->isChecked();
+        picker->OKButton->click();
+    });
+    w.btnChannel[1]->click();
+    EXPECT_TRUE(noneShown);
+    w.Command2->click();
+    w.Timer1->stop();
+    sim.powerCycle(0);
+    EXPECT_EQ(sim.cell(0, 0, 62), (sim::Cell{3, 64, 255, 3}));
+}
+
 // A source chosen with the picker and saved is what the unit shows after a power cycle, and what the
 // window shows when it is opened again.
 TEST_P(Displays, ASavedSourceIsKeptOverAPowerCycle) {
