@@ -481,10 +481,8 @@ void StandaloneWindow::Form_Load() {
         Command13[0]->setVisible(chbUseSinglePoint->isChecked());
         txtRef1Point->setVisible(chbUseSinglePoint->isChecked());
     } else {
-        const bool lampRead = ReadLampSettings(ctx_);
-        const IrModuleState& s = UnitReads<IrModuleState>(ctx_);
-        txtFreq->setText(lampRead ? Number(s.ModulationFrequency) : QStringLiteral("---"));
-        txtWyp->setText(lampRead ? Number(s.ModulationDuty) : QStringLiteral("---"));
+        lampKnown_ = ReadLampSettings(ctx_);
+        ShowLampSettings();
     }
     timer111_->start();
     if (IsTcdOrVorido())
@@ -986,11 +984,17 @@ void StandaloneWindow::Command25_Click() {
 
 // ---- Lamp, potentiometers, amplitude ----
 
+void StandaloneWindow::ShowLampSettings() {
+    const IrModuleState& s = UnitReads<IrModuleState>(ctx_);
+    txtFreq->setText(lampKnown_ ? Number(s.ModulationFrequency) : QStringLiteral("---"));
+    txtWyp->setText(lampKnown_ ? Number(s.ModulationDuty) : QStringLiteral("---"));
+}
+
 void StandaloneWindow::Command26_Click() {
     const OperationScope operation(ctx_, this);
     const bool ok = ZapiszNastFreq(ctx_, txtFreq->text());
-    txtFreq->setText(Number(UnitReads<IrModuleState>(ctx_).ModulationFrequency));
-    txtWyp->setText(Number(UnitReads<IrModuleState>(ctx_).ModulationDuty));
+    lampKnown_ = lampKnown_ || ok;
+    ShowLampSettings();
     if (!ok)
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_p_006"), MsgButtons::Ok, MsgIcon::Critical);
 }
@@ -998,8 +1002,8 @@ void StandaloneWindow::Command26_Click() {
 void StandaloneWindow::Command27_Click() {
     const OperationScope operation(ctx_, this);
     const bool ok = ZapiszNastWyp(ctx_, txtWyp->text());
-    txtFreq->setText(Number(UnitReads<IrModuleState>(ctx_).ModulationFrequency));
-    txtWyp->setText(Number(UnitReads<IrModuleState>(ctx_).ModulationDuty));
+    lampKnown_ = lampKnown_ || ok;
+    ShowLampSettings();
     if (!ok)
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_p_006"), MsgButtons::Ok, MsgIcon::Critical);
 }

@@ -206,6 +206,10 @@ private:
     int calibrationGasTag_ = 0, measuredGasTag_ = 0;
     // The recording's error has been shown and no line was written since.
     bool recordingFailureShown_ = false;
+    // Whether the lamp settings (cell 65) were read or written back: until then their boxes show "---",
+    // never the values of a read that was not answered.
+    bool lampKnown_ = false;
+    void ShowLampSettings();
 };
 
 // Registers frmDrupa, frmTCD and frmVorido and the dialogs of the stand-alone analysers.
