@@ -64,93 +64,22 @@ bool IsCellWrite(uint8_t command) {
     return command == CommandCode::WriteByte || command == CommandCode::WriteWord || command == CommandCode::WriteCell;
 }
 
-// Buttons that only close, cancel or show help: nothing of the unit changes by them.
-const QRegularExpression& LeavesTheUnitAlone() {
-    static const QRegularExpression re(QStringLiteral("^(close|cancel|exit|quit|help|\\?|zamknij|anuluj)\\b"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    return re;
-}
-
-// A control of the window the user can work: its kind and where it is among the window's children of
-// that kind (names repeat in control arrays).
-struct Control {
-    QString kind; // "button", "check", "option", "list"
-    QString name;
-    int index = 0;
-    bool halted = false;  // worked after the window's live reading was stopped, as the user has it
-    bool thenSave = false; // an edit: the window's saving buttons are pressed after it
+// A control of the window the user can work (WindowWorld.h), and whether it is an edit after which
+// the window's saving buttons are pressed.
+struct Control : UserControl {
+    bool thenSave = false;
 };
 
-QList<QWidget*> ControlsOfKind(QWidget* w, const QString& kind) {
-    QList<QWidget*> out;
-    if (kind == QLatin1String("button")) {
-        for (QPushButton* b : w->findChildren<QPushButton*>())
-            out << b;
-    } else if (kind == QLatin1String("check")) {
-        for (QCheckBox* b : w->findChildren<QCheckBox*>())
-            out << b;
-    } else if (kind == QLatin1String("option")) {
-        for (QRadioButton* b : w->findChildren<QRadioButton*>())
-            out << b;
-    } else {
-        for (QComboBox* b : w->findChildren<QComboBox*>())
-            out << b;
-    }
-    return out;
-}
-
-bool Workable(QWidget* c, QWidget* w) {
-    if (!c->isEnabled() || !c->isVisibleTo(w))
-        return false;
-    if (auto* b = qobject_cast<QAbstractButton*>(c))
-        return !LeavesTheUnitAlone().match(b->text().remove(u'&').trimmed()).hasMatch();
-    if (auto* list = qobject_cast<QComboBox*>(c))
-        return list->count() > 1;
-    return true;
-}
-
 void WorkableControls(QWidget* w, bool halted, std::vector<Control>& out) {
-    for (const char* kind : {"button", "check", "option", "list"}) {
-        const QList<QWidget*> all = ControlsOfKind(w, QString::fromLatin1(kind));
-        for (int i = 0; i < all.size(); ++i) {
-            if (!Workable(all[i], w))
-                continue;
-            const bool known = std::any_of(out.begin(), out.end(), [&](const Control& c) {
-                return c.kind == QLatin1String(kind) && c.index == i && c.name == all[i]->objectName();
-            });
-            if (!known)
-                out.push_back({QString::fromLatin1(kind), all[i]->objectName(), i, halted});
-        }
+    std::vector<UserControl> found;
+    UserControls(w, halted, found);
+    for (const UserControl& c : found) {
+        const bool known = std::any_of(out.begin(), out.end(), [&](const Control& o) {
+            return o.kind == c.kind && o.index == c.index && o.name == c.name;
+        });
+        if (!known)
+            out.push_back({c, false});
     }
-}
-
-// Stops the window's live reading as the user does before a zero or a calibration: its button
-// captioned with the "halt" text. False when the window has none.
-bool Halt(WindowWorld& world, QWidget* w) {
-    const QString stop = world.ctx.text(QStringLiteral("Txt_Halt"));
-    for (QPushButton* b : w->findChildren<QPushButton*>()) {
-        if (b->text().remove(u'&') == stop && b->isEnabled() && b->isVisibleTo(w)) {
-            b->click();
-            QCoreApplication::processEvents();
-            return true;
-        }
-    }
-    return false;
-}
-
-// Works the control as a user does: presses a button, toggles a check box, picks an option, picks
-// the next entry of a list. False when the control is not there or not workable now.
-bool Work(QWidget* w, const Control& c) {
-    const QList<QWidget*> all = ControlsOfKind(w, c.kind);
-    if (c.index >= all.size() || all[c.index]->objectName() != c.name || !Workable(all[c.index], w))
-        return false;
-    QWidget* control = all[c.index];
-    if (auto* list = qobject_cast<QComboBox*>(control))
-        list->setCurrentIndex((list->currentIndex() + 1) % list->count());
-    else
-        static_cast<QAbstractButton*>(control)->click();
-    QCoreApplication::processEvents();
-    return true;
 }
 
 // The cells written by the frames, by slot and cell.
@@ -219,7 +148,7 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
         GTEST_SKIP() << "the window does not open on this unit";
     std::vector<Control> controls;
     WorkableControls(w, false, controls);
-    if (Halt(world, w))
+    if (HaltReading(world.ctx, w))
         WorkableControls(w, true, controls);
     world.close(w);
 
@@ -255,13 +184,13 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
     QStringList editSaid;
     const auto act = [&](const QPointer<QWidget>& win, const Control& c) {
         if (c.halted)
-            Halt(world, win);
+            HaltReading(world.ctx, win);
         // The window's timers stop, so that no live tick mixes its frames into the action's: the
         // action sends the same frames each time, and its n-th frame of a command is the one lost.
         for (QTimer* t : win->findChildren<QTimer*>())
             t->stop();
         const size_t before = world.sim.frameBytes().size();
-        if (!Work(win, c))
+        if (!WorkControl(win, c))
             return false;
         editFrames = world.sim.frameBytes().size() - before;
         editSaid = success();
