@@ -132,10 +132,11 @@ inline const QRegularExpression& SetsAFixedValue() {
 // Presses each enabled, shown button of the window whose caption saves (SavingCaption), in the
 // order the window holds them, with every question taking its first button; `pressed` runs after
 // each press with the button's name. Buttons whose caption `leaveAlone` matches (when it has a
-// pattern) are not pressed. Stops when the window closed.
+// pattern) are not pressed. Stops when the window closed, or when `stop` says so after a press.
 inline void PressSaveButtons(AppContext& ctx, const QPointer<QWidget>& w,
                          const std::function<void(const QString&)>& pressed = {},
-                         const QRegularExpression& leaveAlone = {}) {
+                         const QRegularExpression& leaveAlone = {},
+                         const std::function<bool()>& stop = {}) {
     if (w.isNull())
         return;
     QList<QPointer<QPushButton>> buttons;
@@ -157,6 +158,8 @@ inline void PressSaveButtons(AppContext& ctx, const QPointer<QWidget>& w,
         QCoreApplication::processEvents();
         if (pressed)
             pressed(button);
+        if (stop && stop())
+            break;
     }
 }
 

@@ -103,26 +103,10 @@ bool TellsFailure(const ShownMessage& m) {
 // a failure: a user told that a save failed does not go on to the next one (each save button is also
 // tried on its own).
 void PressSavesUntilOneFails(AppContext& ctx, const QPointer<QWidget>& w) {
-    if (w.isNull())
-        return;
-    QList<QPointer<QPushButton>> buttons;
-    for (QPushButton* b : w->findChildren<QPushButton*>()) {
-        if (SavingCaption().match(b->text().remove(u'&')).hasMatch())
-            buttons << b;
-    }
-    for (const QPointer<QPushButton>& b : buttons) {
-        if (w.isNull() || !w->isVisible())
-            break;
-        if (b.isNull() || !b->isEnabled() || !b->isVisibleTo(w))
-            continue;
-        ctx.ui().clearShown();
-        ctx.ui().clearAnswers();
-        b->click();
-        QCoreApplication::processEvents();
+    PressSaveButtons(ctx, w, {}, {}, [&ctx] {
         const QList<ShownMessage> shown = ctx.ui().shown();
-        if (std::any_of(shown.begin(), shown.end(), TellsFailure))
-            break;
-    }
+        return std::any_of(shown.begin(), shown.end(), TellsFailure);
+    });
 }
 
 // The most exchanges of one action lost in turn: an action that sends more is tried on its first ones.
