@@ -86,19 +86,16 @@ double SettingToDouble(const QString& text, double defaultValue) {
 void ReadSettingsSection(AppContext& ctx) {
     LinkState& link = ctx.get<LinkState>();
     CoreState& core = ctx.get<CoreState>();
-    clsIniFiles ini;
-    ini.Path = EditionIniPath(ctx);
-    ini.Section = Section;
-    // A file that is there but cannot be read leaves every setting at its default: say so.
-    IniDocument probe;
+    // The file is read once; every key is taken from that one reading. A file that is there but
+    // cannot be read leaves every setting at its default: say so.
+    const QString path = EditionIniPath(ctx);
+    IniDocument file;
     FileError loadError;
-    if (!probe.load(ini.Path, loadError)) {
-        ShowSettingsFileProblem(ctx, QStringLiteral("TxtSettings_NotRead"), ini.Path, loadError.Description);
+    if (!file.load(path, loadError)) {
+        ShowSettingsFileProblem(ctx, QStringLiteral("TxtSettings_NotRead"), path, loadError.Description);
     }
-    auto read = [&ini](const char* key, const char* defaultValue) {
-        ini.Key = QString::fromLatin1(key);
-        ini.Default = QString::fromLatin1(defaultValue);
-        return ini.Value();
+    auto read = [&file](const char* key, const char* defaultValue) {
+        return ProfileValue(file, Section, QString::fromLatin1(key), QString::fromLatin1(defaultValue));
     };
     // The typed settings: a text that gives no value falls back to the default, with a log line.
     auto readBool = [&read](const char* key, const char* defaultText, bool defaultValue) {

@@ -338,24 +338,13 @@ bool IniDocument::save(const QString& path, FileError& error) const {
 
 // ---- clsIniFiles ----
 
-QString clsIniFiles::Value() {
-    error_ = {};
-    QString result = Default;
-    IniDocument doc;
-    FileError loadError;
-    if (doc.load(Path, loadError)) {
-        if (auto v = doc.value(Section, Key)) {
-            result = *v;
-        }
-    } else if (loadError.Refused) {
-        error_ = loadError;
-    }
-    // A file that cannot be opened reads like a missing one: every key gives its default. One that is
-    // there and refused (too large, not a regular file) is an error of its own, in Error().
+QString ProfileValue(const IniDocument& doc, const QString& section, const QString& key, const QString& defaultValue) {
+    QString result = doc.value(section, key).value_or(defaultValue);
     const qsizetype nul = result.indexOf(QChar(0));
     if (nul >= 0) {
         result.truncate(nul);
     }
+    constexpr int ReadBufferChars = clsIniFiles::ReadBufferChars;
     if (result.size() > ReadBufferChars - 1) {
         result.truncate(ReadBufferChars - 1);
         if (result.back().isHighSurrogate()) {
@@ -363,6 +352,21 @@ QString clsIniFiles::Value() {
         }
     }
     return result;
+}
+
+QString clsIniFiles::Value() {
+    error_ = {};
+    IniDocument doc;
+    FileError loadError;
+    // A file that cannot be opened reads like a missing one: every key gives its default. One that is
+    // there and refused (too large, not a regular file) is an error of its own, in Error().
+    if (!doc.load(Path, loadError)) {
+        if (loadError.Refused) {
+            error_ = loadError;
+        }
+        doc = IniDocument();
+    }
+    return ProfileValue(doc, Section, Key, Default);
 }
 
 bool clsIniFiles::loadForWrite(IniDocument& doc) {

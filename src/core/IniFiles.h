@@ -83,6 +83,11 @@ private:
     bool existed_ = false;
 };
 
+// The value of the key as the profile-string read gives it (see clsIniFiles::Value): the default when
+// the section or key is missing, cut at a NUL character and to the read buffer. For reading several
+// keys of a document loaded once.
+QString ProfileValue(const IniDocument& doc, const QString& section, const QString& key, const QString& defaultValue);
+
 // Access to one value of an INI-form file with the rules of the profile-string functions: set
 // Path, Section, Key (and Default for a read), then read or assign Value.
 // - A read gives at most 254 characters (longer values are cut), the default when the file, the

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 
 namespace tervo {
@@ -51,7 +52,19 @@ QString numberOrText(const RegistryValue& value) {
     return value.isNumber ? QString::number(static_cast<qint32>(value.number)) : value.text;
 }
 
-bool loadStore(RegistryRoot root, IniDocument& doc) {
+// The documents a write batch holds, by root, and whether each was changed.
+struct PendingStore {
+    IniDocument doc;
+    bool changed = false;
+};
+struct PendingStores {
+    std::optional<PendingStore> roots[2];
+    std::optional<PendingStore>& of(RegistryRoot root) { return roots[root == RegistryRoot::LocalMachine ? 1 : 0]; }
+};
+// The batch of the running start or step; the store is used from the window thread only.
+PendingStores* pendingStores = nullptr;
+
+bool loadFromFile(RegistryRoot root, IniDocument& doc) {
     FileError error;
     if (!doc.load(RegistryFilePath(root), error)) {
         qCWarning(lcRegistry).noquote() << "Registry store not read:" << error.Description;
@@ -60,7 +73,7 @@ bool loadStore(RegistryRoot root, IniDocument& doc) {
     return true;
 }
 
-bool saveStore(RegistryRoot root, const IniDocument& doc) {
+bool saveToFile(RegistryRoot root, const IniDocument& doc) {
     const QString path = RegistryFilePath(root);
     QDir().mkpath(QFileInfo(path).absolutePath());
     FileError error;
@@ -71,7 +84,52 @@ bool saveStore(RegistryRoot root, const IniDocument& doc) {
     return true;
 }
 
+bool loadStore(RegistryRoot root, IniDocument& doc) {
+    if (pendingStores == nullptr) {
+        return loadFromFile(root, doc);
+    }
+    std::optional<PendingStore>& pending = pendingStores->of(root);
+    if (!pending) {
+        PendingStore loaded;
+        if (!loadFromFile(root, loaded.doc)) {
+            return false;
+        }
+        pending = std::move(loaded);
+    }
+    doc = pending->doc;
+    return true;
+}
+
+bool saveStore(RegistryRoot root, const IniDocument& doc) {
+    if (pendingStores == nullptr) {
+        return saveToFile(root, doc);
+    }
+    std::optional<PendingStore>& pending = pendingStores->of(root);
+    pending = PendingStore{doc, true};
+    return true;
+}
+
 } // namespace
+
+RegistryWriteBatch::RegistryWriteBatch() : outermost_(pendingStores == nullptr) {
+    if (outermost_) {
+        pendingStores = new PendingStores;
+    }
+}
+
+RegistryWriteBatch::~RegistryWriteBatch() {
+    if (!outermost_) {
+        return;
+    }
+    const std::unique_ptr<PendingStores> stores(pendingStores);
+    pendingStores = nullptr;
+    for (const RegistryRoot root : {RegistryRoot::CurrentUser, RegistryRoot::LocalMachine}) {
+        const std::optional<PendingStore>& pending = stores->of(root);
+        if (pending && pending->changed) {
+            saveToFile(root, pending->doc);
+        }
+    }
+}
 
 QString FontsRegistryKey() {
     return QStringLiteral("Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts");

@@ -14,6 +14,21 @@ namespace tervo {
 //  - LocalMachine: tervo/registry.ini in the common application data folder.
 enum class RegistryRoot { CurrentUser, LocalMachine };
 
+// While a batch lives, the store's writes stay in memory and each root changed is written once when
+// the batch ends (a start that registers several fonts writes its file once, not once per change).
+// Reads within the batch see its writes. A write the batch ends with that fails is logged, as any.
+// Batches do not nest: an inner batch leaves the writes to the outer one.
+class RegistryWriteBatch {
+public:
+    RegistryWriteBatch();
+    ~RegistryWriteBatch();
+    RegistryWriteBatch(const RegistryWriteBatch&) = delete;
+    RegistryWriteBatch& operator=(const RegistryWriteBatch&) = delete;
+
+private:
+    bool outermost_;
+};
+
 // The key under which installed fonts are registered: value name = face name, data = file name.
 QString FontsRegistryKey();
 

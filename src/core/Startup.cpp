@@ -8,6 +8,7 @@
 #include "FuelTable.h"
 #include "InstallFont.h"
 #include "MainWindowSeams.h"
+#include "RegistryStore.h"
 #include "RegularFile.h"
 
 #include <QBuffer>
@@ -246,8 +247,12 @@ void Main(AppContext& ctx, const StartupSteps& steps) {
             QDir(core.DataFolder).mkpath(QStringLiteral("reports"));
         }
 
-        InstallFont(ctx, QStringLiteral("ARIALUNI.TTF"));
-        InstallFont(ctx, QStringLiteral("digital-7.ttf"));
+        {
+            // The fonts a first start installs are registered with one write of the store.
+            const RegistryWriteBatch registryWrites;
+            InstallFont(ctx, QStringLiteral("ARIALUNI.TTF"));
+            InstallFont(ctx, QStringLiteral("digital-7.ttf"));
+        }
         SetFontSubstitutes(ctx);
 
         core.PortSettingsList = {QStringLiteral("115200,N,8,1"), QStringLiteral("38400,N,8,1"),

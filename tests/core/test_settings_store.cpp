@@ -360,4 +360,32 @@ TEST_F(RegistryStoreTest, ProgramSettingsAreKeptPerSection) {
               QStringLiteral("1"));
 }
 
+// Writes within a batch are seen by reads of the batch and reach the file once, when it ends; the
+// file's own later changes are not overwritten by a batch that changed nothing.
+TEST_F(RegistryStoreTest, ABatchWritesEachChangedStoreOnceWhenItEnds) {
+    const QString path = RegistryFilePath(user);
+    {
+        const RegistryWriteBatch batch;
+        CreateRegistryKey(user, key);
+        EXPECT_TRUE(SetRegistryValue(user, key, QStringLiteral("AddrStart"), QStringLiteral("3")));
+        {
+            const RegistryWriteBatch inner; // leaves its writes to the outer batch
+            EXPECT_TRUE(SetRegistryValue(user, key, QStringLiteral("AddrStop"), QStringLiteral("9")));
+        }
+        EXPECT_EQ(GetRegistryValue(user, key, QStringLiteral("AddrStop")), QStringLiteral("9"));
+        EXPECT_FALSE(QFile::exists(path));
+    }
+    EXPECT_EQ(GetRegistryValue(user, key, QStringLiteral("AddrStart")), QStringLiteral("3"));
+    EXPECT_EQ(GetRegistryValue(user, key, QStringLiteral("AddrStop")), QStringLiteral("9"));
+    EXPECT_FALSE(QFile::exists(RegistryFilePath(RegistryRoot::LocalMachine)));
+
+    const QByteArray held = readBytes(path);
+    {
+        const RegistryWriteBatch batch;
+        EXPECT_EQ(GetRegistryValue(user, key, QStringLiteral("AddrStart")), QStringLiteral("3"));
+        writeBytes(path, held + "; changed meanwhile\n");
+    }
+    EXPECT_TRUE(readBytes(path).endsWith("; changed meanwhile\n"));
+}
+
 } // namespace
