@@ -12,8 +12,10 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QLoggingCategory>
-#include <QRawFont>
 #include <QWidget>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <utility>
 
@@ -48,6 +50,21 @@ QByteArray ReadFontFile(const QString& path) {
     return std::move(file.data);
 }
 
+// FreeType reads the font through the opened file, in the parts it asks for.
+unsigned long ReadFontPart(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+    auto* file = static_cast<QFile*>(stream->descriptor.pointer);
+    if (!file->seek(static_cast<qint64>(offset))) {
+        return count == 0 ? 1 : 0; // a seek alone reports its failure with a non-zero result
+    }
+    if (count == 0) {
+        return 0;
+    }
+    const qint64 got = file->read(reinterpret_cast<char*>(buffer), static_cast<qint64>(count));
+    return got < 0 ? 0 : static_cast<unsigned long>(got);
+}
+
+void CloseFontFile(FT_Stream) {}
+
 constexpr ShippedFont ShippedFonts[] = {
     {"ARIALUNI.TTF", "Arial Unicode MS"},
     {"digital-7.ttf", "Digital-7"},
@@ -70,8 +87,35 @@ void clsInstallFont::setFontTTF(const QString& file) {
 }
 
 QString clsInstallFont::ReadFontFaceName(const QString& path) {
-    const QRawFont font(ReadFontFile(path), 12);
-    return font.isValid() ? font.familyName() : QString();
+    // Only the tables that name the face are read: the whole file (the shipped Unicode font is over
+    // 20 MB) would be read and parsed at every start to learn one name. FreeType gives the face the
+    // name a font engine of the program gives it.
+    QFile file;
+    if (!OpenRegularFile(file, path)) {
+        return {};
+    }
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) {
+        return {};
+    }
+    FT_StreamRec stream{};
+    stream.size = static_cast<unsigned long>(file.size());
+    stream.descriptor.pointer = &file;
+    stream.read = ReadFontPart;
+    stream.close = CloseFontFile;
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = &stream;
+    QString face;
+    FT_Face opened = nullptr;
+    if (FT_Open_Face(library, &args, 0, &opened) == 0) {
+        if (opened->family_name != nullptr) {
+            face = QString::fromLatin1(opened->family_name);
+        }
+        FT_Done_Face(opened);
+    }
+    FT_Done_FreeType(library);
+    return face;
 }
 
 bool clsInstallFont::AddRegistryFont(const QString& face, const QString& file) {
@@ -138,16 +182,15 @@ void InstallFont(AppContext& ctx, const QString& fileName) {
 void SetFontSubstitutes(AppContext& ctx) {
     const QString programFolder = GetProgramFolder(ctx);
     for (const ShippedFont& shipped : ShippedFonts) {
-        const QByteArray bytes = ReadFontFile(programFolder + u'/' + QLatin1String(shipped.file));
-        const QRawFont font(bytes, 12);
-        const QString face = font.isValid() ? font.familyName() : QString();
+        const QString path = programFolder + u'/' + QLatin1String(shipped.file);
+        const QString face = clsInstallFont::ReadFontFaceName(path);
         if (face.isEmpty()) {
             continue;
         }
         // A font installed on an earlier run is found by the system's font configuration only when
         // the user's font folder is one it scans; otherwise the shipped file serves this run.
         if (!QFontDatabase::families().contains(face)) {
-            QFontDatabase::addApplicationFontFromData(bytes);
+            QFontDatabase::addApplicationFontFromData(ReadFontFile(path));
         }
         QFont::insertSubstitution(QLatin1String(shipped.askedFace), face);
     }

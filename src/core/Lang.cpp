@@ -20,7 +20,7 @@ const QString LoadTitle = QStringLiteral("Language load");
 const QString Reinstall = QStringLiteral("Zalecamy zainstalowac ponownie program dla pelnej funkcjonalnosci");
 
 // Leading and trailing blanks removed (blanks only: other white space belongs to the text).
-QString trimBlanks(const QString& s) {
+QStringView trimBlanks(QStringView s) {
     qsizetype begin = 0;
     qsizetype end = s.size();
     while (begin < end && s.at(begin) == u' ') {
@@ -30,6 +30,17 @@ QString trimBlanks(const QString& s) {
         --end;
     }
     return s.mid(begin, end - begin);
+}
+
+// Where the two characters first stand side by side in s from "from" on, or -1. A search for one
+// character is much faster than one for a text of two.
+qsizetype findPair(QStringView s, char16_t first, char16_t second, qsizetype from) {
+    for (qsizetype at = s.indexOf(QChar(second), from + 1); at >= 0; at = s.indexOf(QChar(second), at + 1)) {
+        if (s.at(at - 1) == first) {
+            return at - 1;
+        }
+    }
+    return -1;
 }
 
 // The language code becomes part of a file name: only letters, digits, "_" and "-" are taken, so
@@ -125,9 +136,26 @@ bool clsLang::ReadLanguageFile(AppContext& ctx, const QString& path) {
                          MsgButtons::Ok, MsgIcon::None, QString());
     }
     try {
-        QString line;
+        // The text is decoded into one buffer; a line ends with CR LF (a CR or an LF alone stays in
+        // its line), and text after the last CR LF is no line. A code unit gives one character, one of
+        // four bytes beyond the 16-bit range two.
+        // Single bytes are the characters of their codes, as Latin-1 gives them.
+        const qsizetype units = (data.size() - enc.start) / enc.step;
+        QString text = enc.step == 1 ? QString::fromLatin1(data.constData() + enc.start, data.size() - enc.start)
+                                     : QString(enc.step == 4 ? 2 * units : units, Qt::Uninitialized);
+        char16_t* const out = reinterpret_cast<char16_t*>(text.data());
+        qsizetype length = enc.step == 1 ? text.size() : 0;
+        qsizetype lineStart = 0;
+        const auto endLines = [&] {
+            text.truncate(length);
+            for (qsizetype at = findPair(text, u'\r', u'\n', lineStart); at >= 0;
+                 at = findPair(text, u'\r', u'\n', lineStart)) {
+                lines_ << trimBlanks(QStringView(text).mid(lineStart, at - lineStart)).toString();
+                lineStart = at + 2;
+            }
+        };
         const auto* bytes = reinterpret_cast<const quint8*>(data.constData());
-        for (qsizetype p = enc.start; p + enc.step <= data.size(); p += enc.step) {
+        for (qsizetype p = enc.start; enc.step > 1 && p + enc.step <= data.size(); p += enc.step) {
             char32_t code = 0;
             for (int i = 0; i < enc.step; ++i) {
                 const int shift = 8 * (enc.bigEndian ? enc.step - 1 - i : i);
@@ -135,20 +163,18 @@ bool clsLang::ReadLanguageFile(AppContext& ctx, const QString& path) {
             }
             if (code > 0xFFFF) {
                 if (code > 0x10FFFF) {
+                    endLines(); // the error names the line it is in
                     showFileError(ctx, what, lines_.size(), path,
                                   {ErrInvalidCall, QStringLiteral("Invalid procedure call or argument")});
                     return false;
                 }
-                line += QString::fromUcs4(&code, 1);
+                out[length++] = QChar::highSurrogate(code);
+                out[length++] = QChar::lowSurrogate(code);
             } else {
-                line += QChar(static_cast<char16_t>(code));
-            }
-            if (code == u'\n' && line.size() >= 2 && line.at(line.size() - 2) == u'\r') {
-                line.chop(2);
-                lines_ << trimBlanks(line);
-                line.clear();
+                out[length++] = static_cast<char16_t>(code);
             }
         }
+        endLines();
     } catch (const std::bad_alloc&) {
         showFileError(ctx, what, lines_.size(), path, {ErrOutOfMemory, QStringLiteral("Out of memory")});
         return false;
@@ -166,19 +192,24 @@ bool clsLang::ParseLanguageLines(AppContext& ctx, const QString& path) {
             if (line.isEmpty() || line == QLatin1String("'")) {
                 continue;
             }
-            const QStringList parts = line.split(separator);
-            if (parts.constFirst() == QLatin1String("End")) {
+            // "key||text||...": the key is what stands before the first separator, the text what
+            // stands between the first and the second.
+            const qsizetype first = findPair(line, u'|', u'|', 0);
+            const QStringView key = first < 0 ? QStringView(line) : QStringView(line).left(first);
+            if (key == u"End") {
                 break;
             }
-            if (parts.size() < 2 || trimBlanks(parts.at(0)).isEmpty()) {
+            if (first < 0 || trimBlanks(key).isEmpty()) {
                 continue;
             }
-            QString text = trimBlanks(parts.at(1));
-            const qsizetype mark = text.indexOf(newLine);
+            const qsizetype second = findPair(line, u'|', u'|', first + separator.size());
+            const QStringView rest = QStringView(line).mid(first + separator.size());
+            QString text = trimBlanks(second < 0 ? rest : rest.left(second - first - separator.size())).toString();
+            const qsizetype mark = text.contains(u'|') ? text.indexOf(newLine) : -1;
             if (mark >= 0) {
                 text.replace(mark, newLine.size(), QStringLiteral("\n"));
             }
-            ctx.dict().insert(trimBlanks(parts.at(0)), text);
+            ctx.dict().insert(trimBlanks(key).toString(), text);
         }
     } catch (const std::bad_alloc&) {
         showFileError(ctx, QStringLiteral("Blad podczas parsowania pliku, linia: "), index, path,

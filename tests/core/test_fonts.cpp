@@ -10,9 +10,12 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QRawFont>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace tervo;
 
@@ -136,6 +139,29 @@ TEST_F(FontTest, AskedFacesAreDrawnWithTheShippedFonts) {
     EXPECT_EQ(QFont::substitute(QStringLiteral("Arial Unicode MS")), unicodeFace.toLower());
     EXPECT_EQ(QFont::substitute(QStringLiteral("Digital-7")), segmentFace.toLower());
     EXPECT_EQ(QFontInfo(QFont(QStringLiteral("Digital-7"), 32)).family(), segmentFace);
+}
+
+// The face name is read from the font's own tables; a font engine loading the whole file names the
+// face alike. What is not a font, or not a regular file, has no face name (and is never waited on).
+TEST_F(FontTest, FaceNameIsTheOneAFontEngineGivesAndOnlyFontsHaveOne) {
+    for (const char* name : {"ARIALUNI.TTF", "digital-7.ttf"}) {
+        const QString path = programFolder + u'/' + QLatin1String(name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QRawFont engine(file.readAll(), 12);
+        ASSERT_TRUE(engine.isValid()) << name;
+        EXPECT_EQ(clsInstallFont::ReadFontFaceName(path), engine.familyName()) << name;
+    }
+    const QString notAFont = root.file(QStringLiteral("notes.ttf"));
+    QFile text(notAFont);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a font at all");
+    text.close();
+    const QString fifo = root.file(QStringLiteral("pipe.ttf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {notAFont, fifo, root.file(QStringLiteral("missing.ttf")), root.path()}) {
+        EXPECT_EQ(clsInstallFont::ReadFontFaceName(path), QString()) << path.toStdString();
+    }
 }
 
 } // namespace

@@ -271,6 +271,22 @@ TEST_F(LanguageTest, FilesThatCannotBeLoadedAreReported) {
     }
 }
 
+// A four-byte code beyond Unicode ends the read; the box names the line it stands in (the lines before
+// it that ended), and the file counts as not read.
+TEST_F(LanguageTest, CodeBeyondUnicodeIsAReadErrorNamingItsLine) {
+    writeDefault("Txt_A||English\r\n");
+    const QByteArray twoLines = utf32(QStringLiteral("A||one\r\nB||two\r\nC||thr"), false);
+    writeChosen(QStringLiteral("xx"), QByteArray("\xFF\xFE\x00\x00", 4) + twoLines +
+                                          QByteArray("\x00\x00\x11\x00", 4) + utf32(QStringLiteral("ee\r\n"), false));
+    load(QStringLiteral("xx"));
+    ASSERT_EQ(ctx.ui().shown().size(), 2);
+    const QString path = ctx.get<CoreState>().DataFolder + QStringLiteral("/slang_xx.lng");
+    EXPECT_EQ(ctx.ui().shown().at(0).text, QStringLiteral("Blad podczas odczytania pliku, linia: 2\nFile: ") +
+                                               path + QStringLiteral("\nError number: 5"));
+    EXPECT_FALSE(ctx.dict().contains(QStringLiteral("A")));
+    EXPECT_EQ(text("Txt_A"), QStringLiteral("English"));
+}
+
 TEST_F(LanguageTest, ShortFileIsAReadError) {
     writeDefault("Txt_A||English\r\n");
     writeChosen(QStringLiteral("xx"), "A|");
