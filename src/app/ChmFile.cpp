@@ -1,5 +1,7 @@
 #include "app/ChmFile.h"
 
+#include "core/RegularFile.h"
+
 #include <QFile>
 
 #include <chm_lib.h>
@@ -32,6 +34,10 @@ int CollectFirstPage(chmFile*, chmUnitInfo* ui, void* context) {
 } // namespace
 
 std::unique_ptr<ChmFile> ChmFile::open(const QString& path) {
+    // The help library opens the file by its name and would wait on a FIFO for a writer: only a
+    // regular file is handed to it.
+    if (!IsRegularFile(path))
+        return nullptr;
     chmFile* handle = chm_open(QFile::encodeName(path).constData());
     if (handle == nullptr)
         return nullptr;

@@ -7,6 +7,7 @@
 #include "core/CoreState.h"
 #include "core/GasTables.h"
 #include "core/OperationScope.h"
+#include "core/RegularFile.h"
 #include "core/Ui.h"
 #include "core/ValuePairs.h"
 #include "core/WidgetHelpers.h"
@@ -316,7 +317,7 @@ void frmAnaOutUser::ShowPictures() {
     for (int k = 0; k < OutputCount; ++k) {
         const QString path = OutputPicturePath(core.ProgramFolder, core.PictureSubfolder, k, name, board_);
         if (QFile::exists(path))
-            Picture1[k]->setPixmap(QPixmap(path));
+            Picture1[k]->setPixmap(QPixmap::fromImage(ReadRegularImage(path)));
         else
             Picture1[k]->clear();
     }

@@ -7,6 +7,7 @@
 #include "core/CoreState.h"
 #include "core/GasTables.h"
 #include "core/OperationScope.h"
+#include "core/RegularFile.h"
 #include "core/Ui.h"
 #include "core/ValuePairs.h"
 #include "core/WindowKit.h"
@@ -638,9 +639,9 @@ void frmRelays::ReadRelayStates() {
         const QString path = RelayPicturePath(core.ProgramFolder, core.PictureSubfolder, k, variant, states[k], standalone_);
         const QString fallback = core.ProgramFolder + QStringLiteral("/image/NoRelays.jpg");
         if (QFile::exists(path))
-            Picture3[k]->setPixmap(QPixmap(path));
+            Picture3[k]->setPixmap(QPixmap::fromImage(ReadRegularImage(path)));
         else if (QFile::exists(fallback))
-            Picture3[k]->setPixmap(QPixmap(fallback));
+            Picture3[k]->setPixmap(QPixmap::fromImage(ReadRegularImage(fallback)));
         else
             Picture3[k]->clear();
         lbl2[k]->setVisible(states[k]);

@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/CoreState.h"
 #include "core/OperationScope.h"
+#include "core/RegularFile.h"
 #include "core/Ui.h"
 #include "core/Waits.h"
 #include "core/WindowKit.h"
@@ -73,7 +74,7 @@ void frmServiceStatus::ShowLed(QLabel* led, bool on) {
     const QString file = ctx_.get<CoreState>().ProgramFolder + QStringLiteral("/image/LED_green_") +
                          (on ? QStringLiteral("on") : QStringLiteral("off")) + QStringLiteral(".gif");
     led->setProperty("ledOn", on);
-    led->setPixmap(QPixmap(file));
+    led->setPixmap(QPixmap::fromImage(ReadRegularImage(file)));
 }
 
 bool frmServiceStatus::LedShowsOn(const QLabel* led) const {

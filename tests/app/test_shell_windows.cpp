@@ -1,6 +1,8 @@
 // The shell windows: the about windows by edition, the help window and its files, the folder picker's
 // hand-over to its caller, the splash window and the beep timer.
 #include "FakeMainWindow.h"
+#include "OddFiles.h"
+#include "app/ChmFile.h"
 #include "app/ShellWindows.h"
 #include "app/frmAbout.h"
 #include "app/frmAboutBirna.h"
@@ -256,6 +258,16 @@ TEST_F(ShellTest, HelpWindowShowsPagesCompiledHelpAndTheMissingFilePage) {
     for (const char* missing : {"no-such-page.html", "QX70help_XX.chm"}) {
         help->LoadFile(QString::fromLatin1(missing));
         EXPECT_EQ(help->WebBrowser1->toPlainText().trimmed(), "Brak pliku pomocy!") << missing;
+    }
+}
+
+// A help file that is no regular file (a FIFO without a writer, a link to a device) opens as no help
+// file, at once: the help reader never waits for a writer.
+TEST_F(ShellTest, HelpFileThatIsNoRegularFileIsNoHelpFile) {
+    for (const test::OddFile& odd : test::OddFiles) {
+        const QString path = dataDir.path() + QStringLiteral("/odd.chm");
+        ASSERT_TRUE(test::MakeOddFile(odd, path)) << odd.name;
+        test::WithoutWaiting(path, [&] { EXPECT_EQ(ChmFile::open(path), nullptr) << odd.name; });
     }
 }
 
