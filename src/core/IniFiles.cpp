@@ -354,9 +354,8 @@ QString ProfileValue(const IniDocument& doc, const QString& section, const QStri
     return result;
 }
 
-QString clsIniFiles::Value() {
+bool clsIniFiles::loadForRead(IniDocument& doc) {
     error_ = {};
-    IniDocument doc;
     FileError loadError;
     // A file that cannot be opened reads like a missing one: every key gives its default. One that is
     // there and refused (too large, not a regular file) is an error of its own, in Error().
@@ -365,7 +364,14 @@ QString clsIniFiles::Value() {
             error_ = loadError;
         }
         doc = IniDocument();
+        return false;
     }
+    return true;
+}
+
+QString clsIniFiles::Value() {
+    IniDocument doc;
+    loadForRead(doc);
     return ProfileValue(doc, Section, Key, Default);
 }
 
@@ -433,13 +439,8 @@ void clsIniFiles::DeleteSection() {
 }
 
 QString clsIniFiles::INISection() {
-    error_ = {};
     IniDocument doc;
-    FileError loadError;
-    if (!doc.load(Path, loadError)) {
-        if (loadError.Refused) {
-            error_ = loadError;
-        }
+    if (!loadForRead(doc)) {
         return {};
     }
     QString names;

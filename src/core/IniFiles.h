@@ -125,6 +125,8 @@ public:
     const FileError& Error() const { return error_; }
 
 private:
+    // Loads Path for a read; false, with an empty document, when the file cannot be read.
+    bool loadForRead(IniDocument& doc);
     // Loads Path for a change; false (nothing to be written) when the file cannot be read.
     bool loadForWrite(IniDocument& doc);
     void saveAfterWrite(const IniDocument& doc);
