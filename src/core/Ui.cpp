@@ -193,9 +193,11 @@ std::optional<QString> Ui::getText(QWidget* parent, const QString& title, const 
     if (scripted_) {
         if (textAnswers_.empty())
             return text;
-        std::optional<QString> answer = textAnswers_.front();
+        // A cancelled input stands as no text; the text is taken out before the entry goes.
+        const bool cancelled = !textAnswers_.front().has_value();
+        QString answer = cancelled ? QString() : std::move(*textAnswers_.front());
         textAnswers_.pop_front();
-        return answer;
+        return cancelled ? std::nullopt : std::optional<QString>(std::move(answer));
     }
     bool ok = false;
     const QString answer = QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, text, &ok);
