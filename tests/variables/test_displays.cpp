@@ -1,6 +1,7 @@
 // The displays window and its logic: the memory card's size from its CSD register, the display values,
 // the sources chosen with the picker and saved to cells 62 and 63, and the card-size countdown.
 #include "VariableFixture.h"
+#include "link/Commands.h"
 #include "link/LiveReading.h"
 #include "variables/DisplayLogic.h"
 #include "variables/PickerRules.h"
