@@ -15,7 +15,7 @@
 #include <QWidget>
 
 #include <ft2build.h>
-#include FT_FREETYPE_H
+#include <freetype/freetype.h>
 
 #include <utility>
 

@@ -17,6 +17,7 @@
 #include "link/Commands.h"
 #include "link/Connect.h"
 #include "link/LinkState.h"
+#include "link/LiveReading.h"
 #include "link/UnitRoute.h"
 
 #include <QCoreApplication>
@@ -190,8 +191,25 @@ bool EditOneBox(const QPointer<QWidget>& w, QString& edited) {
     QList<QLineEdit*> boxes = w->findChildren<QLineEdit*>();
     std::sort(boxes.begin(), boxes.end(),
               [](const QLineEdit* x, const QLineEdit* y) { return x->objectName() < y->objectName(); });
+    // A box the window's live reading fills shows the unit's reading of the moment, which differs
+    // from one run to the next by how many readings the run's timing let through: the edit goes to a
+    // box that holds still over two readings made now.
+    std::set<const QLineEdit*> live;
+    for (LiveReading* reading : w->findChildren<LiveReading*>()) {
+        for (int i = 0; i < 2; ++i) {
+            std::map<const QLineEdit*, QString> before;
+            for (const QLineEdit* box : boxes)
+                before[box] = box->text();
+            reading->readNow();
+            QCoreApplication::processEvents();
+            for (const QLineEdit* box : boxes)
+                if (box->text() != before[box])
+                    live.insert(box);
+        }
+    }
     for (QLineEdit* box : boxes) {
-        if (!box->isEnabled() || !box->isVisibleTo(w) || box->isReadOnly() || box->objectName().isEmpty())
+        if (!box->isEnabled() || !box->isVisibleTo(w) || box->isReadOnly() || box->objectName().isEmpty() ||
+            live.count(box) > 0)
             continue;
         QString text = box->text();
         const qsizetype last = text.lastIndexOf(QRegularExpression(QStringLiteral("[0-9]")));
