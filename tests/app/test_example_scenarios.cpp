@@ -282,38 +282,31 @@ bool BoxOfAWorkingUnit(const QString& window, const QString& box, const LinkStat
     return false;
 }
 
-// The windows whose example units hold every 16-bit value they show. The example memories behind the
-// other windows still leave some of them unset.
-bool ShowsOnlySetWords(const QString& window) {
-    return window == QLatin1String("frmExtIn") || window == QLatin1String("frmResultsService");
-}
-
 // The texts a window shows that come from memory no working unit holds: an unset byte (0xFF) shown
-// as the character "ÿ", and, in the windows above, an unset 16-bit value (0xFFFF less 32768) shown as
-// 327.67, 3276.7 or 32767.
+// as the character "ÿ", and an unset 16-bit value (0xFFFF less 32768) shown as 327.67, 3276.7 or 32767.
+// Each is named by the control that shows it ("txtPress(0)=3276,7").
 QStringList UnsetMemoryTexts(const QWidget* window) {
     static const QRegularExpression unsetWord(QStringLiteral("(^|[^0-9])(327[.,]67|3276[.,]7|32767)([^0-9]|$)"));
     static const QRegularExpression unsetByte(QStringLiteral("\u00FF"));
-    const bool words = ShowsOnlySetWords(window->objectName());
-    QStringList texts;
+    QStringList out;
+    const auto take = [&](const QString& control, const QString& text) {
+        if (unsetByte.match(text).hasMatch() || unsetWord.match(text).hasMatch())
+            out << control + u'=' + text;
+    };
     for (const QLineEdit* box : window->findChildren<QLineEdit*>())
         if (box->isVisibleTo(window))
-            texts << box->text();
+            take(box->objectName(), box->text());
     for (const QLabel* label : window->findChildren<QLabel*>())
         if (label->isVisibleTo(window))
-            texts << label->text();
+            take(label->objectName(), label->text());
     for (const QComboBox* box : window->findChildren<QComboBox*>())
         if (box->isVisibleTo(window))
-            texts << box->currentText();
+            take(box->objectName(), box->currentText());
     for (const QTableWidget* grid : window->findChildren<QTableWidget*>())
         for (int r = 0; r < grid->rowCount(); ++r)
             for (int c = 0; c < grid->columnCount(); ++c)
                 if (const QTableWidgetItem* item = grid->item(r, c))
-                    texts << item->text();
-    QStringList out;
-    for (const QString& text : texts)
-        if (unsetByte.match(text).hasMatch() || (words && unsetWord.match(text).hasMatch()))
-            out << text;
+                    take(QStringLiteral("%1[%2,%3]").arg(grid->objectName()).arg(r).arg(c), item->text());
     return out;
 }
 

@@ -24,12 +24,12 @@ std::shared_ptr<SimModuleLive> AnswerLive(SimModel& m, int device, int slot) {
         ch.aux = 1000 + c;
     }
     const int address = device * 16 + slot;
-    const auto handler = [live, address](SimModel& model, const QByteArray& frame,
-                                         const QString& line) -> std::optional<QByteArray> {
+    const auto answer = [live, address](SimModel& model, const QByteArray& frame, const QString& line,
+                                        const SimModel::Handler& before) -> std::optional<QByteArray> {
         const uint8_t command = static_cast<uint8_t>(frame.at(0));
         const int channel = static_cast<uint8_t>(frame.at(2));
         if (static_cast<uint8_t>(frame.at(1)) != address || channel >= 10)
-            return model.answerBuiltIn(frame, line);
+            return model.passOn(before, frame, line);
         if (live->silent)
             return std::nullopt;
         const SimModuleLive::Channel& ch = live->channels[static_cast<size_t>(channel)];
@@ -43,8 +43,8 @@ std::shared_ptr<SimModuleLive> AnswerLive(SimModel& m, int device, int slot) {
         const int v = ch.valueWordZero ? 0 : ch.value + 32768;
         return ModuleAnswer(2, {v, v >> 8, ch.aux, ch.aux >> 8});
     };
-    m.setHandler(1, handler);
-    m.setHandler(2, handler);
+    m.setHandlerInFront(1, answer);
+    m.setHandlerInFront(2, answer);
     return live;
 }
 

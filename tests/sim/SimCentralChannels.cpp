@@ -78,15 +78,18 @@ std::shared_ptr<SimCentralLive> CentralUnitWithChannels(UnitScenario& units, int
         // the two signals plus 32768 and the resistance in tenths (answer bytes 2-3, 4-5, 6-7).
         m.setBytes(device, 0, 13, 0, QByteArray::fromRawData("\x00\x00\xE6\x80\x00\x00", 6)); // 32998: 23.0
         m.setBytes(device, 0, 14, 0, QByteArray::fromRawData("\x64\x80\xC8\x80\x10\x27", 6));
-        const auto handler = [live, device](SimModel& model, const QByteArray& frame,
-                                            const QString& line) -> std::optional<QByteArray> {
+        const auto answer = [live, device](SimModel& model, const QByteArray& frame, const QString& line,
+                                           const SimModel::Handler& before) -> std::optional<QByteArray> {
             const uint8_t command = static_cast<uint8_t>(frame.at(0));
             const uint8_t address = static_cast<uint8_t>(frame.at(1));
             const int channel = static_cast<uint8_t>(frame.at(2));
             if (address != device * 16 || channel >= Channels)
-                return model.answerBuiltIn(frame, line);
+                return model.passOn(before, frame, line);
             if (live->silent)
                 return std::nullopt;
+            // A channel given its own figures (a scenario's channels) answers those.
+            if (model.unit(device, 0).channels.count(channel) != 0)
+                return model.answerBuiltIn(frame, line);
             const SimCentralLive::Channel& ch = live->channels[static_cast<size_t>(channel)];
             if (command == 1) {
                 ++live->commandOneReads;
@@ -98,8 +101,8 @@ std::shared_ptr<SimCentralLive> CentralUnitWithChannels(UnitScenario& units, int
             const int v = ch.valueWordZero ? 0 : ch.value + 32768;
             return Answer(2, address, {v, v >> 8, ch.aux, ch.aux >> 8});
         };
-        m.setHandler(1, handler);
-        m.setHandler(2, handler);
+        m.setHandlerInFront(1, answer);
+        m.setHandlerInFront(2, answer);
     });
     return live;
 }

@@ -180,6 +180,21 @@ public:
     std::optional<QByteArray> answerNative(const QByteArray& frame, const QString& lineSettings);
     // The answer of the model itself, as if no handler were set (a handler may fall back on it).
     std::optional<QByteArray> answerBuiltIn(const QByteArray& frame, const QString& lineSettings);
+    // A handler of some frames of a command (one unit's live channels) that passes the others on to
+    // the handling set before it (before), so that the units a scenario sets up one after the other
+    // each keep answering.
+    using PassingHandler = std::function<std::optional<QByteArray>(
+        SimModel& model, const QByteArray& frame, const QString& lineSettings, const Handler& before)>;
+    void setHandlerInFront(uint8_t command, PassingHandler handler) {
+        setHandler(command, [handler = std::move(handler), before = this->handler(command)](
+                                SimModel& model, const QByteArray& frame, const QString& lineSettings) {
+            return handler(model, frame, lineSettings, before);
+        });
+    }
+    // What the handling set before a handler answers, or the model itself without one.
+    std::optional<QByteArray> passOn(const Handler& before, const QByteArray& frame, const QString& lineSettings) {
+        return before ? before(*this, frame, lineSettings) : answerBuiltIn(frame, lineSettings);
+    }
     std::optional<QByteArray> answerShort(const QByteArray& frame);
     std::optional<QByteArray> answerModbus(const QByteArray& frame);
 

@@ -82,13 +82,13 @@ void SensorUnitLive(UnitScenario& units, int device) {
         // plus 32768 and the resistance in tenths of an ohm.
         m.setBytes(device, 0, 13, 0, QByteArray::fromRawData("\x00\x00\xEB\x80\x00\x00", 6));
         m.setBytes(device, 0, 14, 0, QByteArray::fromRawData("\x64\x80\xC8\x80\x10\x27", 6));
-        const auto handler = [reads, device](SimModel& model, const QByteArray& frame,
-                                             const QString& line) -> std::optional<QByteArray> {
+        const auto answer = [reads, device](SimModel& model, const QByteArray& frame, const QString& line,
+                                            const SimModel::Handler& before) -> std::optional<QByteArray> {
             const auto command = static_cast<uint8_t>(frame.at(0));
             const auto address = static_cast<uint8_t>(frame.at(1));
             const int channel = static_cast<uint8_t>(frame.at(2));
             if (address != device * 16 || channel >= Channels || !model.unit(device, 0).present)
-                return model.answerBuiltIn(frame, line);
+                return model.passOn(before, frame, line);
             size_t& count = (*reads)[static_cast<size_t>(channel)][command == 1 ? 0 : 1];
             const Reading& r = Readings[static_cast<size_t>(channel)][count++ % Steps];
             QByteArray a(8, 0);
@@ -107,8 +107,8 @@ void SensorUnitLive(UnitScenario& units, int device) {
             }
             return a;
         };
-        m.setHandler(1, handler);
-        m.setHandler(2, handler);
+        m.setHandlerInFront(1, answer);
+        m.setHandlerInFront(2, answer);
     });
 }
 

@@ -76,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                          {0x02, 17, {29, 0, 3}, false, Bytes({17, 106, 127, 200, 128, 0, 2, 0})},
                          {0x01, 1, {0}, false, Bytes({1, 160, 86, 137, 0, 0, 0, 0})},
                          {0x01, 1, {0}, false, Bytes({1, 0x3C, 0x56, 0x89, 0, 0, 0, 0})}, // 611900
-                         {0x01, 2, {9}, false, Bytes({2, 0x2E, 0x89, 255, 255, 255, 0, 0})},
+                         // The module's temperature: 23.50 degrees from an NTC of 10700 ohm.
+                         {0x01, 2, {9}, false, Bytes({2, 0x2E, 0x89, 0xCC, 0x29, 0x00, 0, 0})},
                          // The whole infrared memories: the classic active curve, the quarel factory X2.
                          {0x01, 17, {0x00, 0x03, 0}, false, Bytes({17, 179, 240, 129, 0, 0, 0, 0})},
                          {0x02, 17, {140, 0, 0}, false, Bytes({17, 160, 240, 153, 0, 0, 0, 0})},
