@@ -9,6 +9,7 @@
 #include "link/Commands.h"
 #include "link/Connect.h"
 #include "link/LinkState.h"
+#include "link/LiveReading.h"
 #include "link/ServiceWindow.h"
 #include "link/UnitRoute.h"
 
@@ -144,6 +145,9 @@ TEST_P(ReconnectInsideAWindow, ScansEachUnitAtItsOwnAddress) {
         // exchanges would add frames of their own.
         for (QTimer* t : w->findChildren<QTimer*>())
             t->stop();
+        // A live reading's timer is its own member, not a child the search above finds.
+        for (LiveReading* reading : w->findChildren<LiveReading*>())
+            reading->stop();
         Frames frames;
         {
             const OperationScope operation(*own, w.data());
