@@ -5,6 +5,7 @@
 #include "app/ProgramStart.h"
 #include "core/AppContext.h"
 #include "core/ExceptionBarrier.h"
+#include "core/InstallFont.h"
 #include "core/Startup.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <memory>
 
 int main(int argc, char* argv[]) {
+    const tervo::FontConfigurationPreload fontConfiguration;
     tervo::ProgramApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tervo"));
 

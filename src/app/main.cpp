@@ -2,11 +2,13 @@
 #include "ProgramStart.h"
 #include "core/AppContext.h"
 #include "core/ExceptionBarrier.h"
+#include "core/InstallFont.h"
 #include "core/Startup.h"
 
 #include <memory>
 
 int main(int argc, char* argv[]) {
+    const tervo::FontConfigurationPreload fontConfiguration;
     tervo::ProgramApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tervo"));
     QApplication::setApplicationVersion(QStringLiteral(TERVO_VERSION));

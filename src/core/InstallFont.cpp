@@ -14,9 +14,11 @@
 #include <QLoggingCategory>
 #include <QWidget>
 
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include <freetype/freetype.h>
 
+#include <thread>
 #include <utility>
 
 namespace tervo {
@@ -142,6 +144,7 @@ void clsInstallFont::Install() {
         return;
     }
     int added = 0;
+    WaitForFontConfiguration();
     const int id = QFontDatabase::addApplicationFontFromData(ReadFontFile(installed));
     if (id >= 0) {
         ctx_.get<FontState>().ApplicationFontIds.insert(fontTTF_, id);
@@ -172,6 +175,31 @@ void clsInstallFont::Deinstall(bool deleteFile) {
     }
 }
 
+namespace {
+
+// The preload's thread while it runs; only main's thread starts it and waits for it.
+std::thread preloadThread;
+
+} // namespace
+
+FontConfigurationPreload::FontConfigurationPreload() {
+    if (!preloadThread.joinable()) {
+        // FcInit is safe beside the font database's own call: the first configuration loaded is the
+        // one kept. A load that fails here is made again by the font database.
+        preloadThread = std::thread([] { FcInit(); });
+    }
+}
+
+FontConfigurationPreload::~FontConfigurationPreload() {
+    WaitForFontConfiguration();
+}
+
+void WaitForFontConfiguration() {
+    if (preloadThread.joinable()) {
+        preloadThread.join();
+    }
+}
+
 void InstallFont(AppContext& ctx, const QString& fileName) {
     clsInstallFont font(ctx);
     font.setFontTTF(fileName);
@@ -180,6 +208,7 @@ void InstallFont(AppContext& ctx, const QString& fileName) {
 }
 
 void SetFontSubstitutes(AppContext& ctx) {
+    WaitForFontConfiguration();
     const QString programFolder = GetProgramFolder(ctx);
     for (const ShippedFont& shipped : ShippedFonts) {
         const QString path = programFolder + u'/' + QLatin1String(shipped.file);

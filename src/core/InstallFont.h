@@ -56,4 +56,21 @@ void InstallFont(AppContext& ctx, const QString& fileName);
 // Makes each asked face stand for the face of its shipped file, so the windows draw with it.
 void SetFontSubstitutes(AppContext& ctx);
 
+// Loads the system's font configuration on a thread of its own while the program starts. Parsing the
+// configuration files is the largest single piece of work of a start, and the first font the program
+// asks for needs it; with the load begun before the application object is made, it runs while the
+// platform and the settings are read. Made once, first thing in main; the font code waits for the load
+// (WaitForFontConfiguration) before it first asks the font database, so the configuration is loaded
+// once. The object waits for the thread when it goes.
+class FontConfigurationPreload {
+public:
+    FontConfigurationPreload();
+    ~FontConfigurationPreload();
+    FontConfigurationPreload(const FontConfigurationPreload&) = delete;
+    FontConfigurationPreload& operator=(const FontConfigurationPreload&) = delete;
+};
+
+// Waits until a load begun by FontConfigurationPreload has ended; at once when none was begun.
+void WaitForFontConfiguration();
+
 } // namespace tervo
