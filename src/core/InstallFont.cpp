@@ -18,7 +18,6 @@
 #include <ft2build.h>
 #include <freetype/freetype.h>
 
-#include <thread>
 #include <utility>
 
 namespace tervo {
@@ -177,27 +176,30 @@ void clsInstallFont::Deinstall(bool deleteFile) {
 
 namespace {
 
-// The preload's thread while it runs; only main's thread starts it and waits for it.
-std::thread preloadThread;
+// The preload whose load is waited for; only main's thread makes it, waits for it and ends it.
+FontConfigurationPreload* activePreload = nullptr;
 
 } // namespace
 
 FontConfigurationPreload::FontConfigurationPreload() {
-    if (!preloadThread.joinable()) {
+    if (activePreload == nullptr) {
         // FcInit is safe beside the font database's own call: the first configuration loaded is the
         // one kept. A load that fails here is made again by the font database.
-        preloadThread = std::thread([] { FcInit(); });
+        thread_ = std::thread([] { FcInit(); });
+        activePreload = this;
     }
 }
 
 FontConfigurationPreload::~FontConfigurationPreload() {
-    WaitForFontConfiguration();
+    if (thread_.joinable())
+        thread_.join();
+    if (activePreload == this)
+        activePreload = nullptr;
 }
 
 void WaitForFontConfiguration() {
-    if (preloadThread.joinable()) {
-        preloadThread.join();
-    }
+    if (activePreload != nullptr && activePreload->thread_.joinable())
+        activePreload->thread_.join();
 }
 
 void InstallFont(AppContext& ctx, const QString& fileName) {

@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QString>
 
+#include <thread>
+
 namespace tervo {
 
 class AppContext;
@@ -68,6 +70,10 @@ public:
     ~FontConfigurationPreload();
     FontConfigurationPreload(const FontConfigurationPreload&) = delete;
     FontConfigurationPreload& operator=(const FontConfigurationPreload&) = delete;
+
+private:
+    friend void WaitForFontConfiguration();
+    std::thread thread_; // not joinable once waited for, or when another preload was made first
 };
 
 // Waits until a load begun by FontConfigurationPreload has ended; at once when none was begun.

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <sys/stat.h>
 
 using namespace tervo;
@@ -129,16 +131,25 @@ TEST_F(FontTest, PathAndFileNamesAreTidiedOnAssignment) {
     EXPECT_EQ(font.FontTTF(), QStringLiteral("ARIALUNI.TTF"));
 }
 
+// Alone, and as the program starts: with the font configuration loaded ahead on a thread of its own,
+// which the substitution waits for (twice here: the second wait finds the load ended).
 TEST_F(FontTest, AskedFacesAreDrawnWithTheShippedFonts) {
-    SetFontSubstitutes(ctx);
-    const QString unicodeFace =
-        clsInstallFont::ReadFontFaceName(programFolder + QStringLiteral("/ARIALUNI.TTF"));
-    const QString segmentFace =
-        clsInstallFont::ReadFontFaceName(programFolder + QStringLiteral("/digital-7.ttf"));
-    // Qt keeps substitutes in lower case.
-    EXPECT_EQ(QFont::substitute(QStringLiteral("Arial Unicode MS")), unicodeFace.toLower());
-    EXPECT_EQ(QFont::substitute(QStringLiteral("Digital-7")), segmentFace.toLower());
-    EXPECT_EQ(QFontInfo(QFont(QStringLiteral("Digital-7"), 32)).family(), segmentFace);
+    for (const bool preloaded : {false, true}) {
+        SCOPED_TRACE(preloaded ? "font configuration loaded ahead" : "alone");
+        std::optional<FontConfigurationPreload> preload;
+        if (preloaded)
+            preload.emplace();
+        SetFontSubstitutes(ctx);
+        SetFontSubstitutes(ctx);
+        const QString unicodeFace =
+            clsInstallFont::ReadFontFaceName(programFolder + QStringLiteral("/ARIALUNI.TTF"));
+        const QString segmentFace =
+            clsInstallFont::ReadFontFaceName(programFolder + QStringLiteral("/digital-7.ttf"));
+        // Qt keeps substitutes in lower case.
+        EXPECT_EQ(QFont::substitute(QStringLiteral("Arial Unicode MS")), unicodeFace.toLower());
+        EXPECT_EQ(QFont::substitute(QStringLiteral("Digital-7")), segmentFace.toLower());
+        EXPECT_EQ(QFontInfo(QFont(QStringLiteral("Digital-7"), 32)).family(), segmentFace);
+    }
 }
 
 // The face name is read from the font's own tables; a font engine loading the whole file names the
