@@ -380,7 +380,7 @@ void frmVyrnIR2ch_quarel::Form_Load() {
 
     // "brak komunikacji" before each opening step and after the last whenever the module did not
     // answer the exchange before it: at first, while the link is down.
-    TellNoLink(!LinkMarkedFailed(ctx_));
+    TellNoLink(!UnitLinkFailed(ctx_));
     const bool stored = SendStoreSettings(ctx_);
     TellNoLink(stored);
     CalibrationTables& t = UnitReads<CalibrationTables>(ctx_);
@@ -611,7 +611,7 @@ void frmVyrnIR2ch_quarel::ShowLive(const quarel::LiveTexts& t) {
 
 void frmVyrnIR2ch_quarel::Command7_Click() {
     // Without a link the user's click connects first.
-    if (LinkMarkedFailed(ctx_))
+    if (UnitLinkFailed(ctx_))
         NawiazKontakt(ctx_);
     SwitchReading();
 }

@@ -14,6 +14,7 @@
 #include "link/LinkState.h"
 #include "link/Modbus.h"
 #include "link/Scan.h"
+#include "link/UnitRoute.h"
 
 #include <QCollator>
 #include <QCoreApplication>
@@ -141,6 +142,10 @@ void NawiazKontakt(AppContext& caller) {
     }
 
     ls.ConnectInProgress = false;
+    // A new connection: no unit is marked for an exchange before it. The windows open on units learn
+    // whether the analyser they read is still the one there.
+    ls.AddressFailed.fill(false);
+    CheckBoundAnalysers(ctx);
     emit notifier.UpdateMainMenus();
     mainWindow.EnableMainWindow(true);
     if (ls.DirectModule)

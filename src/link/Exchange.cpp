@@ -130,6 +130,13 @@ bool LinkMarkedFailed(AppContext& ctx) {
     return ctx.get<LinkState>().LinkFailed;
 }
 
+bool UnitLinkFailed(AppContext& ctx) {
+    const Route route = CurrentRoute(ctx);
+    if (route.analyser == nullptr)
+        return LinkMarkedFailed(ctx);
+    return route.analyser->gone() || ctx.get<LinkState>().AddressFailed[route.address];
+}
+
 Answer LastAnswer(const LinkState& ls) {
     Answer a;
     a.bytes = ls.AnswerBuffer;
@@ -152,6 +159,7 @@ Answer SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameD
     if (!ls.ExchangeBusy)
         ls.ExchangeSlot = route.answerSlot;
     const bool answered = RunExchange(ctx, address, command, data, options);
+    ls.AddressFailed[address] = !answered;
     NoteExchange(route, address, command, data[0], data[1], data[2], answered);
     Answer a = LastAnswer(ls);
     a.ok = answered;

@@ -89,11 +89,10 @@ template <class Base> class KitWindow : public Base, public GuardedWindow, publi
 public:
     const UnitBinding& unitBinding() const final { return binding_; }
     // The unit the window talks to: the one it was opened for, or the link's current one.
-    Unit unit() const { return binding_.unit ? *binding_.unit : SharedUnit(ctx_.get<LinkState>()); }
-    void retarget(const Unit& unit) final {
-        if (binding_.unit)
-            binding_.unit = unit;
-    }
+    Unit unit() const { return binding_.analyser ? binding_.analyser->unit : SharedUnit(ctx_.get<LinkState>()); }
+    void retarget(const Unit& unit) final { TurnTo(unit); }
+    std::optional<Unit> boundUnit() const final { return binding_.unit(); }
+    bool boundUnitGone() const final { return binding_.analyser && binding_.analyser->gone(); }
 
     // The window's context, which names its unit: for code that runs on the window's behalf.
     AppContext& context() { return ctx_; }
@@ -117,8 +116,8 @@ protected:
     // The window turns to another slot of its device; a window that follows the link's current unit
     // moves that.
     void TurnToSlot(int slot) {
-        if (binding_.unit)
-            binding_.unit = UnitAt(binding_.unit->device, slot);
+        if (binding_.analyser)
+            TurnTo(UnitAt(binding_.analyser->unit.device, slot));
         else
             SelectUnitSlot(ctx_, slot);
     }
@@ -156,6 +155,16 @@ protected:
     }
 
 private:
+    // Another unit is another analyser: the window binds to the one the link knows there (a window
+    // whose analyser went stays refused).
+    void TurnTo(const Unit& unit) {
+        if (!binding_.analyser || binding_.analyser->unit == unit)
+            return;
+        const QString change = binding_.analyser->change;
+        binding_.analyser = BindAnalyser(ctx_, unit);
+        binding_.analyser->change = change;
+    }
+
     // Made before ctx_, which refers to them.
     UnitBinding binding_;
     AppContext windowCtx_;

@@ -240,7 +240,7 @@ void frmDataLogger::Form_Load() {
 
     // The unit's memory size and serial number, when there is a link at all: the window also opens
     // without one, to show what is stored. A read that is not answered leaves its value unknown.
-    const bool linked = !LinkMarkedFailed(ctx_);
+    const bool linked = !UnitLinkFailed(ctx_);
     bool serialKnown = false;
     if (linked) {
         if (const CellRead size = ReadCell(ctx_, 14); size.ok)
@@ -466,7 +466,7 @@ QString frmDataLogger::ChartTitle() const {
 
 void frmDataLogger::UpdateLoggerButtons() {
     const bool busy = ctx_.get<CoreState>().OperationBusy;
-    btnRead->setEnabled(!LinkMarkedFailed(ctx_) && !busy);
+    btnRead->setEnabled(!UnitLinkFailed(ctx_) && !busy);
     btnExport->setEnabled(selectedSession_ > 0 && !busy);
     tabData->setEnabled(!busy);
     btnClose->setEnabled(!busy);
@@ -524,7 +524,7 @@ bool frmDataLogger::ResultReadFromDevice() {
     bool result = false;
     // Nothing is sent without a link; the records are filed under the unit's serial number, so the
     // logger is read only once that is known.
-    if (!LinkMarkedFailed(ctx_) && KnowUnitSerial(true)) {
+    if (!UnitLinkFailed(ctx_) && KnowUnitSerial(true)) {
         ProgressBar1->setRange(0, LoggerLayout::PageCount + 1);
         ProgressBar1->setValue(0);
         ShowInfo(Key("txtPaDr_013") + QStringLiteral(" (") + Key("txtPaDr_014") + QStringLiteral(": ") +

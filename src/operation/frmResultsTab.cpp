@@ -289,7 +289,7 @@ void frmResultsTab::ApplyBusyState() {
 
 void frmResultsTab::Command3_Click() {
     // Readings started without a link make the link first.
-    if (LinkMarkedFailed(ctx_))
+    if (UnitLinkFailed(ctx_))
         NawiazKontakt(ctx_);
     if (Timer1->running())
         Timer1->stop();

@@ -7,6 +7,7 @@
 #include "core/UnitKinds.h"
 #include "core/VariableNames.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 
 #include <QFile>
 #include <QStringList>
@@ -528,7 +529,7 @@ QString StatusText(AppContext& ctx, int code) {
     if (code >= 0 && code <= 6)
         return ctx.text(phases[code]);
     if (code == 7) {
-        const int type = ctx.get<LinkState>().DeviceTypeCode;
+        const int type = UnitTypeCode(ctx);
         return ctx.text(IsStandaloneAnalyser(type) ? QStringLiteral("TxtTT_019")
                                                    : QStringLiteral("frmRel_024"));
     }

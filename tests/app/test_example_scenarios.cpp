@@ -3,6 +3,7 @@
 // working analyser: no message box and no control marked as changed before the user edits anything.
 
 #include "AnalyserSim.h"
+#include "ProgramOnScenario.h"
 #include "SimTimings.h"
 #include "TestRoots.h"
 #include "TestSupport.h"
@@ -133,37 +134,11 @@ struct ScenarioCase {
     const char* name = nullptr;
 };
 
-struct ScenarioProgram {
-    // The program started in service mode on the scenario, as a user starts it: the settings file
-    // names the line, the start scans the network (and, for a unit on a direct link, the user
-    // connects again without the network). Boxes are scripted; a window that opens modally is handed
-    // to `look`.
+struct ScenarioProgram : test::ProgramOnScenario {
+    // The program started in service mode on the scenario (test::ProgramOnScenario); for a unit on a
+    // direct link, the user connects again without the network.
     void start(const ScenarioCase& c) {
-        sim.loadScenario(QStringLiteral(TERVO_SOURCE_DIR "/tests/sim/scenarios/") + QLatin1String(c.file));
-        const QString pty = sim.openPty();
-        ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("tervo/tervo")));
-        {
-            QFile ini(root.path() + QStringLiteral("/tervo/tervo/tervo.ini"));
-            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-            ini.write(QStringLiteral("[Settings]\r\nCom=%1\r\nAdresRS485=1\r\n").arg(pty).toUtf8() + c.ini);
-        }
-        // The language file an installed program has beside its settings.
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TERVO_PROGRAM_DIR "/slang_gb.lng"),
-                                root.path() + QStringLiteral("/tervo/tervo/slang_gb.lng")));
-        ctx.ui().setScripted(true);
-        test::UseSimulatorTimings(ctx, sim);
-        ctx.get<CoreState>().ServiceMode = true;
-        InstallProgramServices(ctx);
-        RegisterProgramWindows(ctx);
-        ctx.ui().setModalHandler([this](QWidget* w) {
-            if (look)
-                look(w);
-        });
-        StartupSteps steps = MakeStartupSteps(ctx, window);
-        steps.ProgramName = QStringLiteral("tervo");
-        steps.CommandLine = QStringList{QStringLiteral("service")};
-        Main(ctx, steps);
-        ASSERT_NE(window, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ProgramOnScenario::start(c.file, c.ini));
 
         LinkState& link = ctx.get<LinkState>();
         ASSERT_FALSE(link.LinkFailed) << c.file;
@@ -174,12 +149,6 @@ struct ScenarioProgram {
             EXPECT_EQ(link.DisplayModulePresent, c.displayModule) << c.file;
         }
     }
-
-    sim::AnalyserSim sim;
-    DataRoot root;
-    AppContext ctx;
-    std::function<void(QWidget*)> look;
-    std::unique_ptr<MDIGlowne> window;
 };
 
 class ExampleScenarios : public ::testing::TestWithParam<ScenarioCase>, public ScenarioProgram {};
@@ -217,7 +186,7 @@ TEST_P(ExampleScenarios, TheProgramFindsTheUnitsAndTheirWindowsShowValues) {
         look = [&](QWidget* opened) { inspect(opened); };
         ctx.ui().clearShown();
         if (w.slot >= 0)
-            ctx.get<MainWindowServices>().SelectSlotAndOpen(ctx, w.slot);
+            ctx.get<MainWindowServices>().SelectSlotAndOpen(ctx, ChosenUnit(ctx, w.slot));
         else {
             // As the main window's menus open it: the frame address of the device first.
             BeginServiceWindow(ctx);

@@ -46,7 +46,7 @@ protected:
         sim.setChannel(0, QuarelSlot, 4, {.signal = {150000}});
         sim.setChannel(0, QuarelSlot, 5, {.signal = {900000}});
         selectSlot(QuarelSlot);
-        ctx.get<ServiceWindowState>().ModuleVersion = QStringLiteral("2.1.0");
+        ctx.get<LinkState>().UnitVersionNumbers[0][QuarelSlot] = {2, 1, 0};
         ctx.get<CoreState>().ServiceMode = true;
     }
     void TearDown() override {

@@ -205,16 +205,19 @@ TEST_P(RelayWindowTest, ARefusedModeBringsTheMessageAndThePreviousChoiceBack) {
 
 TEST_P(RelayWindowTest, TheLivePassShowsTheRelayBitsByFirmware) {
     centralUnit();
-    frmRelays* w = open<frmRelays>();
     centralVersion(QStringLiteral("16.2.1"));
+    frmRelays* w = open<frmRelays>();
     sim.configure([](sim::SimModel& m) { m.unit(0, 0).status[2] = 0b010; });
     w->Timer1_Timer();
     EXPECT_EQ(w->lblStatus[0]->text(), QStringLiteral("frmRel_021"));
     EXPECT_EQ(w->lblStatus[1]->text(), QStringLiteral("frmRel_022"));
     EXPECT_TRUE(w->relayStates()[0]);
     EXPECT_TRUE(w->lbl2[0]->isVisibleTo(w->TabPage[0]));
-    // Older firmware reports an output that is on with a clear bit.
+    // Older firmware reports an output that is on with a clear bit. The window knows its unit's
+    // firmware as the scan found it when the window opened.
+    delete w;
     centralVersion(QStringLiteral("15.9.9"));
+    w = open<frmRelays>();
     w->Timer1_Timer();
     EXPECT_EQ(w->lblStatus[0]->text(), QStringLiteral("frmRel_022"));
     EXPECT_EQ(w->lblStatus[1]->text(), QStringLiteral("frmRel_021"));
