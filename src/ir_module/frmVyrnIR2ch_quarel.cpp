@@ -472,9 +472,14 @@ bool frmVyrnIR2ch_quarel::OdswiezNastawy() {
     Text16->setText(n(s.Ch4Compensation));
     Text26->setText(n(s.CoCompensation));
     Text3->setText(n(-s.O2Compensation));
-    txtDAC->setText(n(s.LampDac));
-    txtFreq->setText(n(s.ModulationFrequency));
-    txtWyp->setText(n(s.ModulationDuty));
+    // A lamp setting whose cell was not read shows as not read, never as a number the module does not
+    // hold (its Set is refused until a read succeeds).
+    const auto lamp = [this](int cell, int value) {
+        return UnreadCellsAmong(ctx_, {cell}).isEmpty() ? QString::number(value) : QStringLiteral("---");
+    };
+    txtDAC->setText(lamp(IrCell::LampDac, s.LampDac));
+    txtFreq->setText(lamp(IrCell::Modulation, s.ModulationFrequency));
+    txtWyp->setText(lamp(IrCell::Modulation, s.ModulationDuty));
     txtZeroShift->setText(n(s.ZeroShift));
 
     Text15->setText(ChannelUnitText(s.ChannelUnit));
@@ -493,10 +498,10 @@ bool frmVyrnIR2ch_quarel::OdswiezNastawy() {
     if (ls.NetworkMode && (unit().device < 1 || unit().device > 15))
         ctx_.ui().messageKey(QStringLiteral("TxtQYR_035"), MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("TxtQYR_036"));
 
-    txtPote[0]->setText(n(s.Potentiometer1));
-    txtPote[1]->setText(n(s.Potentiometer2));
-    txtAmpli[0]->setText(n(s.Amplitude1));
-    txtAmpli[1]->setText(n(s.Amplitude2));
+    txtPote[0]->setText(lamp(IrCell::Potentiometers, s.Potentiometer1));
+    txtPote[1]->setText(lamp(IrCell::Potentiometers, s.Potentiometer2));
+    txtAmpli[0]->setText(lamp(IrCell::Amplitude1, s.Amplitude1));
+    txtAmpli[1]->setText(lamp(IrCell::Amplitude2, s.Amplitude2));
 
     // "---" when the module did not answer: no lost answer's bytes stand as its serial number.
     Text13->setText(ReadSerialNumber(ctx_).text);
@@ -806,15 +811,16 @@ bool frmVyrnIR2ch_quarel::ZapiszNastAmplitudy(const QString& text, int channel) 
     if (!WriteCellData(ctx_, cell, bytes[0], bytes[1], bytes[2], bytes[3]).ok ||
         !WriteCellByte(ctx_, IrCell::Potentiometers, static_cast<uint8_t>(2 + channel), IrFlagOn))
         return false;
-    // The module took the value and the flag, so its regulation is watched whatever the store's answer;
-    // a store it did not answer is told (false), as the module may not keep the value.
-    const bool stored = SendStoreSettings(ctx_);
+    // The module took the value and the flag, so its regulation is watched whatever the store's answer.
+    // A module that starts regulating may leave the store unanswered: its silence is no failure. Once
+    // the countdown has run out the live readout reads cells 7 to 9 again and shows what it holds.
+    static_cast<void>(SendStoreSettings(ctx_));
     ProgressBar1->setValue(ProgressBar1->minimum());
     ProgressBar1->show();
     // The reading starts, without a new connection for the store the module may have left unanswered.
     SwitchReading();
     live_.RegulationCountdown = ProgressBar1->maximum() - 1;
-    return stored;
+    return true;
 }
 
 void frmVyrnIR2ch_quarel::AfterLampWrite(bool written) {

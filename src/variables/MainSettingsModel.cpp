@@ -192,6 +192,11 @@ QString MainSettingsModel::FuelParameterText(FuelParameter p, int stored) {
     return PlainNumber((stored - s.offset) / s.factor);
 }
 
+QString MainSettingsModel::FuelParameterStoredText(FuelParameter p, double value) {
+    const FuelScale s = ScaleOf(p);
+    return FuelParameterText(p, WholeNumber(value * s.factor + s.offset));
+}
+
 int MainSettingsModel::FuelParameterOfText(FuelParameter p, const QString& text) {
     const FuelScale s = ScaleOf(p);
     return WholeOfText(text, s.factor, s.offset);

@@ -196,15 +196,18 @@ public:
     AppContext ctx;
     UnitKind kind{};
 
-    // Sets the line and the program up and connects; false when the scan did not find the unit.
-    bool start(const UnitKind& k, uint32_t seed) {
+    // Sets the line and the program up and connects; false when the scan did not find the unit. The
+    // memories hold noise from the seed, or `every` byte in every cell (an erased or a zeroed memory).
+    bool start(const UnitKind& k, uint32_t seed, std::optional<uint8_t> every = std::nullopt) {
         kind = k;
         SetUpUnitKind(units, kind);
         units.with([&](sim::SimModel& m, sim::SimUnitParts&) {
-            RandomiseUnit(m, 0, seed, false, false);
+            if (every)
+                m.fill = *every;
+            RandomiseUnit(m, 0, seed, false, false, 0, every);
             for (int slot = 1; slot <= 3; ++slot) {
                 if (m.unit(0, slot).present)
-                    RandomiseUnit(m, slot, seed, false, false);
+                    RandomiseUnit(m, slot, seed, false, false, 0, every);
             }
             return 0;
         });

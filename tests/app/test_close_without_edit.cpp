@@ -1,8 +1,8 @@
 // A window counts as changed only what the user changed: every registered window, opened on a unit
-// whose memories hold random bytes (values no list of the window holds among them) and closed with no
-// edit, asks nothing; its save buttons pressed with no edit write back the bytes it read, so the unit
-// holds after a power cycle what it held before. Each window and unit kind is a test of its own, so
-// ctest runs them in parallel.
+// whose memories hold random bytes (values no list of the window holds among them), or are erased or
+// zeroed, and closed with no edit, asks nothing; its save buttons pressed with no edit write back the
+// bytes it read, so the unit holds after a power cycle what it held before. Each window and unit kind
+// is a test of its own, so ctest runs them in parallel.
 #include "AnalyserSim.h"
 #include "RoundTrip.h"
 #include "TestSupport.h"
@@ -10,7 +10,9 @@
 #include "WindowWorld.h"
 #include "core/Ui.h"
 #include "link/LinkState.h"
+#include "service_tools/Certification.h"
 
+#include <QDate>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStringList>
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <set>
 #include <string>
 
 using namespace tervo;
@@ -25,13 +28,6 @@ using namespace tervo::test;
 
 namespace {
 
-// The random memories, each tried in a locale of its own: a value written back as read must not depend
-// on how the user's locale writes numbers (a comma as the decimal separator, blanks between groups).
-struct SeedInLocale {
-    uint32_t seed;
-    const char* locale;
-};
-constexpr std::array<SeedInLocale, 3> Seeds{{{1, "en_US"}, {20260, "pl_PL"}, {4242424242u, "pl_PL"}}};
 
 // The boxes shown since the last clearShown that ask the user something: a box with more than one
 // button.
@@ -56,9 +52,30 @@ QStringList CloseAndListQuestions(WindowWorld& world, const QPointer<QWidget>& w
     return questions;
 }
 
+// Windows whose save stamps today's date into what it writes: the certificate window's sensor records
+// take the day they are saved as their installation date. Saved with no edit, such a window may change
+// a byte only into a byte of today's day count.
+const std::set<std::string>& StampsToday() {
+    static const std::set<std::string> windows{"frmCertificate"};
+    return windows;
+}
+
 // The cells of memory type 0 of every unit at device 0 that differ from what the unit held at the
-// start, as the unit holds them after a power cycle.
-QStringList ChangedCells(WindowWorld& world) {
+// start, as the unit holds them after a power cycle; with `today`, bytes that became a byte of today's
+// day count do not count.
+QStringList ChangedCells(WindowWorld& world, bool today = false) {
+    // The day the save ran: today, or yesterday when midnight came in between.
+    const int day = TodayDayCount(QDate::currentDate());
+    const auto ofDay = [day](uint8_t byte) {
+        return byte == (day & 0xFF) || byte == (day >> 8) || byte == ((day - 1) & 0xFF) || byte == ((day - 1) >> 8);
+    };
+    const auto stamped = [&](const sim::Cell& held, const sim::Cell& before) {
+        for (size_t b = 0; b < held.size(); ++b) {
+            if (held[b] != before[b] && !ofDay(held[b]))
+                return false;
+        }
+        return true;
+    };
     world.sim.powerCycle(0);
     QStringList changed;
     for (int slot = 0; slot < LinkState::SlotCount; ++slot) {
@@ -67,7 +84,7 @@ QStringList ChangedCells(WindowWorld& world) {
         for (int cell = 0; cell < CellCount; ++cell) {
             const sim::Cell held = world.sim.cell(0, slot, cell);
             const sim::Cell before = world.savedCell(slot, cell);
-            if (held != before)
+            if (held != before && !(today && stamped(held, before)))
                 changed << QStringLiteral("slot %1 cell %2 holds %3, held %4")
                                .arg(slot)
                                .arg(cell)
@@ -82,11 +99,11 @@ class CloseWithoutEdit : public ::testing::TestWithParam<WindowRun> {};
 TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
     const WindowRun& run = GetParam();
     const QString name = QString::fromStdString(run.window);
-    for (const auto& [seed, locale] : Seeds) {
-        SCOPED_TRACE(testing::Message() << "seed " << seed << " in " << locale);
+    for (const auto& [seed, locale, every] : NoEditMemories) {
+        SCOPED_TRACE(testing::Message() << MemoryName(seed, locale, every));
         const ScopedLocale inLocale(locale);
         WindowWorld world;
-        ASSERT_TRUE(world.start(run.kind, seed));
+        ASSERT_TRUE(world.start(run.kind, seed, every));
 
         QPointer<QWidget> w = world.open(name);
         if (w.isNull())
@@ -109,7 +126,7 @@ TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
             EXPECT_TRUE(askedAfterSave.isEmpty())
                 << "closed after a save with no edit, it asked " << askedAfterSave.join(u',').toStdString();
         }
-        const QStringList changed = ChangedCells(world);
+        const QStringList changed = ChangedCells(world, StampsToday().contains(run.window));
         EXPECT_TRUE(changed.isEmpty() || fedByItsCaller)
             << "saved with no edit (" << pressed.join(u',').toStdString() << "):\n" << changed.join(u'\n').toStdString();
     }
