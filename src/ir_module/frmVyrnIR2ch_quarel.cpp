@@ -883,17 +883,9 @@ void frmVyrnIR2ch_quarel::Command4_Click() {
         const LiveReadingPause pause(*timer1_);
         CalibrationGrid grid = GridOfControls();
         // The run shows the report once, with its curve ticked; later in the run it is only redrawn.
-        auto shown = std::make_shared<bool>(false);
         IrRunWindow window{.buttons = ReaderWindow(),
-                           .WypelnijWykres =
-                               [this, shown] {
-                                   if (*shown) {
-                                       RedrawOpenCurveReport(ctx_);
-                                       return;
-                                   }
-                                   *shown = true;
-                                   ShowCurveReportAfterQuarelRun(ctx_);
-                               },
+                           .WypelnijWykres = [this] { ShowCurveReportAfterQuarelRun(ctx_); },
+                           .RedrawReport = [this] { RedrawOpenCurveReport(ctx_); },
                            .ShowPressure = [this](const QString& text) { Text25->setText(text); }};
         quarel::SensorCalibration(ctx_, grid, {Text13->text(), Text6->text(), Text5->text()}, window);
         ShowGrid(grid);
