@@ -370,7 +370,8 @@ void frmVyrnIR2ch_quarel::Form_Load() {
     const OperationScope operation(ctx_, this);
     // The position in twips, as the settings store keeps it.
     left_ = StoredTwips(
-        ReadIni(ctx_, StartUpSection, QStringLiteral("frmVyrnIR2ch_quarelLeft"), QStringLiteral("0")).toInt());
+        ReadIni(ctx_, StartUpSection, QStringLiteral("frmVyrnIR2ch_quarelLeft"), QStringLiteral("0"))
+            .toInt());
     top_ = StoredTwips(
         ReadIni(ctx_, StartUpSection, QStringLiteral("frmVyrnIR2ch_quarelTop"), QStringLiteral("0")).toInt());
     move(left_.pixels(), top_.pixels());
@@ -402,7 +403,8 @@ void frmVyrnIR2ch_quarel::Form_Load() {
 
 bool frmVyrnIR2ch_quarel::Unload(bool) {
     timer1_->stop();
-    SaveIni(ctx_, StartUpSection, QStringLiteral("frmVyrnIR2ch_quarelLeft"), QString::number(left_.store(x())));
+    SaveIni(ctx_, StartUpSection, QStringLiteral("frmVyrnIR2ch_quarelLeft"),
+            QString::number(left_.store(x())));
     SaveIni(ctx_, StartUpSection, QStringLiteral("frmVyrnIR2ch_quarelTop"), QString::number(top_.store(y())));
     OperationScope::settle(ctx_, EnableRule());
     return true;

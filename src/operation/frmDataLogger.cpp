@@ -355,11 +355,13 @@ void frmDataLogger::SaveLoggerSettings() {
     const int state = isMaximized() ? 2 : (isMinimized() ? 1 : 0);
     SaveIni(ctx_, DataLoggerSection, QStringLiteral("form_state"), QString::number(state));
     if (state == 0) {
-        SaveIni(ctx_, DataLoggerSection, QStringLiteral("form_left"), QString::number(place_.left.store(x())));
+        SaveIni(ctx_, DataLoggerSection, QStringLiteral("form_left"),
+                QString::number(place_.left.store(x())));
         SaveIni(ctx_, DataLoggerSection, QStringLiteral("form_top"), QString::number(place_.top.store(y())));
         SaveIni(ctx_, DataLoggerSection, QStringLiteral("form_height"),
                 QString::number(place_.height.store(height())));
-        SaveIni(ctx_, DataLoggerSection, QStringLiteral("form_width"), QString::number(place_.width.store(width())));
+        SaveIni(ctx_, DataLoggerSection, QStringLiteral("form_width"),
+                QString::number(place_.width.store(width())));
     }
     for (int c = 0; c < SessionColumnCount; ++c)
         SaveIni(ctx_, DataLoggerSection, QStringLiteral("col_width_session%1").arg(c),

@@ -248,7 +248,8 @@ void frmResultsTab::SetUpResultsTable() {
             ReadIni(ctx_, ResultsTabSection, QStringLiteral("ColWidth") + QString::number(column),
                     QStringLiteral("2000"))
                 .toInt(&ok);
-        columnWidths_[static_cast<size_t>(column)] = StoredTwips(ok && width >= 0 ? width : MinChannelColumnTw);
+        columnWidths_[static_cast<size_t>(column)] =
+            StoredTwips(ok && width >= 0 ? width : MinChannelColumnTw);
         Tabelka->setColumnWidth(column, columnWidths_[static_cast<size_t>(column)].pixels());
     }
 }
@@ -394,7 +395,8 @@ bool frmResultsTab::Unload(bool /*byProgram*/) {
     for (int column = 1; column < Columns; ++column) {
         const StoredTwips& read = columnWidths_[static_cast<size_t>(column)];
         SaveIni(ctx_, ResultsTabSection, QStringLiteral("ColWidth") + QString::number(column),
-                QString::number(Tabelka->isColumnHidden(column) ? read.twips() : read.store(Tabelka->columnWidth(column))));
+                QString::number(Tabelka->isColumnHidden(column) ? read.twips()
+                                                                : read.store(Tabelka->columnWidth(column))));
     }
     return true;
 }

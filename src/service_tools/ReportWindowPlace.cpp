@@ -18,16 +18,17 @@ int ReadIniNumber(AppContext& ctx, const QString& section, const QString& key, i
     return static_cast<int>(std::lround(v));
 }
 
-void LoadWindowPlace(AppContext& ctx, QWidget* window, const QString& section, const WindowPlaceDefaults& defaults,
-                     int minWidthTw, int minHeightTw, StoredPlace& place) {
+void LoadWindowPlace(AppContext& ctx, QWidget* window, const QString& section,
+                     const WindowPlaceDefaults& defaults, int minWidthTw, int minHeightTw,
+                     StoredPlace& place) {
     place.left = StoredTwips(ReadIniNumber(ctx, section, QStringLiteral("form_left"), defaults.left));
     place.top = StoredTwips(ReadIniNumber(ctx, section, QStringLiteral("form_top"), defaults.top));
     const int height = ReadIniNumber(ctx, section, QStringLiteral("form_height"), defaults.height);
     const int width = ReadIniNumber(ctx, section, QStringLiteral("form_width"), defaults.width);
-    place.height = StoredTwips(
-        height, std::max(Twips(std::max(height, minHeightTw) - WindowFrameHeightTw), window->minimumHeight()));
-    place.width =
-        StoredTwips(width, std::max(Twips(std::max(width, minWidthTw) - WindowFrameWidthTw), window->minimumWidth()));
+    place.height = StoredTwips(height, std::max(Twips(std::max(height, minHeightTw) - WindowFrameHeightTw),
+                                                window->minimumHeight()));
+    place.width = StoredTwips(
+        width, std::max(Twips(std::max(width, minWidthTw) - WindowFrameWidthTw), window->minimumWidth()));
     const int state = ReadIniNumber(ctx, section, QStringLiteral("form_state"), 0);
     window->move(place.left.pixels(), place.top.pixels());
     window->resize(place.width.pixels(), place.height.pixels());
@@ -37,7 +38,8 @@ void LoadWindowPlace(AppContext& ctx, QWidget* window, const QString& section, c
         window->setWindowState(Qt::WindowMinimized);
 }
 
-void SaveWindowPlace(AppContext& ctx, const QWidget* window, const QString& section, const StoredPlace& place) {
+void SaveWindowPlace(AppContext& ctx, const QWidget* window, const QString& section,
+                     const StoredPlace& place) {
     const Qt::WindowStates s = window->windowState();
     const int state = s.testFlag(Qt::WindowMinimized) ? 1 : s.testFlag(Qt::WindowMaximized) ? 2 : 0;
     SaveIni(ctx, section, QStringLiteral("form_state"), QString::number(state));

@@ -209,7 +209,8 @@ void frmFlashCardGrid::InitRecordsGrid() {
 }
 
 void frmFlashCardGrid::LoadReportGridSettings() {
-    LoadWindowPlace(ctx_, this, FlashCardGridSection, {2000, 2000, 8000, 10000}, MinWidthTw, MinHeightTw, place_);
+    LoadWindowPlace(ctx_, this, FlashCardGridSection, {2000, 2000, 8000, 10000}, MinWidthTw, MinHeightTw,
+                    place_);
     txtSeparator->setText(
         ReadIni(ctx_, FlashCardGridSection, QStringLiteral("separator"), QStringLiteral(";")));
     // The columns of displays 5..8 start hidden at every opening.
