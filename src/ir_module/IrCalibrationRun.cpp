@@ -357,8 +357,8 @@ void CalibrationRun(AppContext& ctx, CalibrationGrid& grid, const IrRecordTexts&
     } else {
         Box(ctx, {"TxtMsg_043"}, "TxtMsg_025", MsgButtons::Ok, MsgIcon::Critical);
     }
-    if (window.WypelnijWykres)
-        window.WypelnijWykres();
+    if (window.RedrawReport)
+        window.RedrawReport();
 }
 
 } // namespace classic
@@ -530,8 +530,8 @@ void KalibrujSensorIR(AppContext& ctx, CalibrationGrid& grid, const IrRecordText
             Box(ctx, {"TxtMsg_p_058"}, "TxtMsg_p_054", MsgButtons::Ok, MsgIcon::Information);
         else
             Box(ctx, {"TxtMsg_p_059"}, "TxtMsg_p_054", MsgButtons::Ok, MsgIcon::Critical);
-        if (window.WypelnijWykres)
-            window.WypelnijWykres();
+        if (window.RedrawReport)
+            window.RedrawReport();
     }
 }
 

@@ -369,9 +369,12 @@ void frmVyrnIR2ch_quarel::TellNoLink(bool answered) {
 void frmVyrnIR2ch_quarel::Form_Load() {
     const OperationScope operation(ctx_, this);
     // The position in twips, as the settings store keeps it.
-    const int left = ReadIni(ctx_, StartUpSection, QStringLiteral("frmVyrnIR2ch_quarelLeft"), QStringLiteral("0")).toInt();
-    const int top = ReadIni(ctx_, StartUpSection, QStringLiteral("frmVyrnIR2ch_quarelTop"), QStringLiteral("0")).toInt();
-    move(Twips(left), Twips(top));
+    left_ = StoredTwips(
+        ReadIni(ctx_, StartUpSection, QStringLiteral("frmVyrnIR2ch_quarelLeft"), QStringLiteral("0"))
+            .toInt());
+    top_ = StoredTwips(
+        ReadIni(ctx_, StartUpSection, QStringLiteral("frmVyrnIR2ch_quarelTop"), QStringLiteral("0")).toInt());
+    move(left_.pixels(), top_.pixels());
 
     IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     s.CalibrationGasCode = 255;
@@ -400,8 +403,9 @@ void frmVyrnIR2ch_quarel::Form_Load() {
 
 bool frmVyrnIR2ch_quarel::Unload(bool) {
     timer1_->stop();
-    SaveIni(ctx_, StartUpSection, QStringLiteral("frmVyrnIR2ch_quarelLeft"), QString::number(x() * 15));
-    SaveIni(ctx_, StartUpSection, QStringLiteral("frmVyrnIR2ch_quarelTop"), QString::number(y() * 15));
+    SaveIni(ctx_, StartUpSection, QStringLiteral("frmVyrnIR2ch_quarelLeft"),
+            QString::number(left_.store(x())));
+    SaveIni(ctx_, StartUpSection, QStringLiteral("frmVyrnIR2ch_quarelTop"), QString::number(top_.store(y())));
     OperationScope::settle(ctx_, EnableRule());
     return true;
 }
@@ -887,17 +891,9 @@ void frmVyrnIR2ch_quarel::Command4_Click() {
         const LiveReadingPause pause(*timer1_);
         CalibrationGrid grid = GridOfControls();
         // The run shows the report once, with its curve ticked; later in the run it is only redrawn.
-        auto shown = std::make_shared<bool>(false);
         IrRunWindow window{.buttons = ReaderWindow(),
-                           .WypelnijWykres =
-                               [this, shown] {
-                                   if (*shown) {
-                                       RedrawOpenCurveReport(ctx_);
-                                       return;
-                                   }
-                                   *shown = true;
-                                   ShowCurveReportAfterQuarelRun(ctx_);
-                               },
+                           .WypelnijWykres = [this] { ShowCurveReportAfterQuarelRun(ctx_); },
+                           .RedrawReport = [this] { RedrawOpenCurveReport(ctx_); },
                            .ShowPressure = [this](const QString& text) { Text25->setText(text); }};
         quarel::SensorCalibration(ctx_, grid, {Text13->text(), Text6->text(), Text5->text()}, window);
         ShowGrid(grid);

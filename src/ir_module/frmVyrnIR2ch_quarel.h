@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/StoredTwips.h"
 #include "ir_module/IrQuarelLive.h"
 #include "ir_module/IrServiceWindow.h"
 
@@ -143,6 +144,8 @@ private:
     void SwitchReading();
 
     quarel::LiveReadout live_;
+    StoredTwips left_;
+    StoredTwips top_;
     // Every settings cell was read: the buttons that write settings (or a curve made from them) work
     // only then, so nothing unread is written back.
     bool settingsRead_ = false;

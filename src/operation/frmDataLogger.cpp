@@ -51,10 +51,6 @@ constexpr qint64 EventsEvery = 64;
 // The time axis names at most so many points of a page, so that its labels stay readable.
 constexpr int TimeAxisLabels = 8;
 
-int ToTwips(int pixels) {
-    return pixels * 15;
-}
-
 // Shows the hourglass for the life of the object.
 class WaitCursor {
 public:
@@ -319,8 +315,10 @@ void frmDataLogger::LoadLoggerSettings() {
     const int height = number(QStringLiteral("form_height"), 6000);
     const int width = number(QStringLiteral("form_width"), 10000);
     const int state = number(QStringLiteral("form_state"), 0);
-    move(Twips(left), Twips(top));
-    resize(std::max(Twips(width), minimumWidth()), std::max(Twips(height), minimumHeight()));
+    place_ = {StoredTwips(left), StoredTwips(top), StoredTwips(width, std::max(Twips(width), minimumWidth())),
+              StoredTwips(height, std::max(Twips(height), minimumHeight()))};
+    move(place_.left.pixels(), place_.top.pixels());
+    resize(place_.width.pixels(), place_.height.pixels());
     if (state == 2)
         setWindowState(Qt::WindowMaximized);
     else if (state == 1)
@@ -333,12 +331,12 @@ void frmDataLogger::LoadLoggerSettings() {
 
 void frmDataLogger::gridSession_LostFocus() {
     for (int c = 0; c < SessionColumnCount && c < gridSession->columnCount(); ++c)
-        SessionColumns[c].width = ToTwips(gridSession->columnWidth(c));
+        SessionColumns[c].width = StoredTwips(SessionColumns[c].width).store(gridSession->columnWidth(c));
 }
 
 void frmDataLogger::gridRecords_LostFocus() {
     for (int c = 0; c < RecordColumnCount && c < recordModel_->columnCount(); ++c)
-        RecordColumns[c].width = ToTwips(gridRecords->columnWidth(c));
+        RecordColumns[c].width = StoredTwips(RecordColumns[c].width).store(gridRecords->columnWidth(c));
 }
 
 bool frmDataLogger::eventFilter(QObject* watched, QEvent* event) {
@@ -357,10 +355,13 @@ void frmDataLogger::SaveLoggerSettings() {
     const int state = isMaximized() ? 2 : (isMinimized() ? 1 : 0);
     SaveIni(ctx_, DataLoggerSection, QStringLiteral("form_state"), QString::number(state));
     if (state == 0) {
-        SaveIni(ctx_, DataLoggerSection, QStringLiteral("form_left"), QString::number(ToTwips(x())));
-        SaveIni(ctx_, DataLoggerSection, QStringLiteral("form_top"), QString::number(ToTwips(y())));
-        SaveIni(ctx_, DataLoggerSection, QStringLiteral("form_height"), QString::number(ToTwips(height())));
-        SaveIni(ctx_, DataLoggerSection, QStringLiteral("form_width"), QString::number(ToTwips(width())));
+        SaveIni(ctx_, DataLoggerSection, QStringLiteral("form_left"),
+                QString::number(place_.left.store(x())));
+        SaveIni(ctx_, DataLoggerSection, QStringLiteral("form_top"), QString::number(place_.top.store(y())));
+        SaveIni(ctx_, DataLoggerSection, QStringLiteral("form_height"),
+                QString::number(place_.height.store(height())));
+        SaveIni(ctx_, DataLoggerSection, QStringLiteral("form_width"),
+                QString::number(place_.width.store(width())));
     }
     for (int c = 0; c < SessionColumnCount; ++c)
         SaveIni(ctx_, DataLoggerSection, QStringLiteral("col_width_session%1").arg(c),

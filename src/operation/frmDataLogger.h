@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/StoredTwips.h"
 #include "link/ServiceWindow.h"
 #include "operation/LoggerDatabase.h"
 #include "operation/LoggerMemory.h"
@@ -136,6 +137,7 @@ private:
     bool runFlag_ = false;
     bool recordsKept_ = false;
     int memorySizeByte_ = 0; // 0 while not read: the caption then shows no size
+    StoredPlace place_;
     // The unit's serial number, once read: the records are filed under it, so nothing is read from the
     // unit or stored while it is not known.
     std::optional<quint32> unitSerial_;

@@ -440,6 +440,68 @@ TEST(ExampleLogger, IsReadStoredAndExported) {
     QApplication::processEvents();
 }
 
+// Every stand-alone example unit answers what a working one answers to the user menus it shows: the
+// Analogue outputs window, closed, releases the unit's outputs with the output test command, and the
+// link stays up, so the next menu item opens its window; the data logger names the unit's memory size
+// (the first byte of cell 14, 8 in every example), not the byte of a memory never set.
+class ExampleStandalone : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ExampleStandalone, AnalogueOutputsCloseOnALinkThatStaysUpAndTheLoggerNamesItsMemorySize) {
+    ScenarioProgram program;
+    ASSERT_NO_FATAL_FAILURE(program.start(ScenarioCase{GetParam(), {}, {}}));
+    AppContext& ctx = program.ctx;
+    LinkState& link = ctx.get<LinkState>();
+    ASSERT_GE(link.DeviceTypeCode, 40);
+    ASSERT_LE(link.DeviceTypeCode, 47);
+    ctx.ui().clearShown();
+
+    bool outputsShown = false;
+    const auto closeOutputs = [&](QWidget* w) {
+        if (w->objectName() != QLatin1String(WindowName::frmAnaOutUserD))
+            return;
+        outputsShown = true;
+        QApplication::processEvents();
+        w->close();
+    };
+    program.look = closeOutputs;
+    program.window->mnuAnalogOutputs_Click();
+    program.look = nullptr;
+    if (QWidget* modeless = ctx.windows().find(QLatin1String(WindowName::frmAnaOutUserD)))
+        closeOutputs(modeless);
+    EXPECT_TRUE(outputsShown);
+    QApplication::processEvents();
+    const QList<QByteArray> released = [&] {
+        QList<QByteArray> frames;
+        for (const QByteArray& f : program.sim.frameBytes())
+            if (f.startsWith(QByteArray::fromHex("0a10")))
+                frames << f;
+        return frames;
+    }();
+    EXPECT_FALSE(released.isEmpty()) << "the close releases the outputs";
+    EXPECT_FALSE(link.markedFailed()) << "a frame of the close was not answered";
+
+    program.window->mnuPadrel_DataLogger_Click();
+    auto* logger = qobject_cast<frmDataLogger*>(ctx.windows().find(QLatin1String(WindowName::frmDataLogger)));
+    ASSERT_NE(logger, nullptr) << "boxes: " << UnexpectedBoxes(ctx).join(u' ').toStdString();
+    QApplication::processEvents();
+    EXPECT_TRUE(logger->windowTitle().endsWith(QStringLiteral("(%1 8)").arg(ctx.text(QStringLiteral("txtPaDr_003")))))
+        << logger->windowTitle().toStdString();
+    EXPECT_EQ(UnexpectedBoxes(ctx), QStringList{});
+    ctx.windows().closeAll();
+    QApplication::processEvents();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, ExampleStandalone,
+                         ::testing::Values("standalone-40.json", "standalone-41.json", "standalone-42.json",
+                                           "standalone-43.json", "standalone-44.json", "standalone-45.json",
+                                           "standalone-46.json", "standalone-47.json"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             name = name.substr(0, name.find('.'));
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
 // The infrared modules of the example central unit hold a calibration a user can run again as it
 // stands: with the reading stopped, Read cal. points fills every ticked point with both signals, and
 // CALIBRATE takes them.
