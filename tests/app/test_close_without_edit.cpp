@@ -145,7 +145,7 @@ TEST(CloseWithoutEditSettings, StoredSizesPlacesAndColumnWidthsStayAsTheyWere) {
     using Figures = std::vector<std::pair<const char*, const char*>>;
     const struct {
         const char* window;
-        UnitKind kind;
+        test::UnitKind kind;
         const char* section;
         Figures figures;
     } cases[] = {
