@@ -142,9 +142,7 @@ void NawiazKontakt(AppContext& caller) {
     }
 
     ls.ConnectInProgress = false;
-    // A new connection: no unit is marked for an exchange before it. The windows open on units learn
-    // whether the analyser they read is still the one there.
-    ls.AddressFailed.fill(false);
+    // The windows open on units learn whether the analyser they read is still the one there.
     CheckBoundAnalysers(ctx);
     emit notifier.UpdateMainMenus();
     mainWindow.EnableMainWindow(true);

@@ -132,9 +132,7 @@ bool LinkMarkedFailed(AppContext& ctx) {
 
 bool UnitLinkFailed(AppContext& ctx) {
     const Route route = CurrentRoute(ctx);
-    if (route.analyser == nullptr)
-        return LinkMarkedFailed(ctx);
-    return route.analyser->gone() || ctx.get<LinkState>().AddressFailed[route.address];
+    return LinkMarkedFailed(ctx) || (route.analyser != nullptr && route.analyser->gone());
 }
 
 Answer LastAnswer(const LinkState& ls) {
@@ -159,7 +157,6 @@ Answer SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameD
     if (!ls.ExchangeBusy)
         ls.ExchangeSlot = route.answerSlot;
     const bool answered = RunExchange(ctx, address, command, data, options);
-    ls.AddressFailed[address] = !answered;
     NoteExchange(route, address, command, data[0], data[1], data[2], answered);
     Answer a = LastAnswer(ls);
     a.ok = answered;

@@ -36,9 +36,6 @@ struct LinkState {
 
     // Connection flags.
     bool LinkFailed = true; // no valid answer at the last exchange
-    // Per frame address: no valid answer at the last exchange with that unit. A unit's trouble is its
-    // own: a window asks after its own unit's (UnitLinkFailed), not after whichever unit answered last.
-    std::array<bool, 256> AddressFailed{};
     bool DirectModule = false;
     bool ModbusDevicePresent = false;
     bool ConnectInProgress = false;
