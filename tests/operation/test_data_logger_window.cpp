@@ -440,11 +440,13 @@ TEST_P(DataLoggerWindowTest, AnExportThatFillsTheDiskNamesTheFileAndTheReason) {
 // A database written elsewhere may hold, where a record's value goes, a number no logger gives. The
 // chart, the record list and the export refuse that session alike, with the box that says the records
 // could not be loaded naming the record and the value; no file is written. A session number beyond
-// an int is exported whole.
+// an int is exported whole; a session whose serial number is beyond 32 bits is not listed, and the
+// window says so when it opens.
 TEST_P(DataLoggerWindowTest, ASessionWrittenElsewhereIsShownAndExportedAlikeOrRefusedByAll) {
     const QDateTime start(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC);
     storeBeforehand(runOf(3, start));
     storeBeforehand(runOf(2, start.addDays(1)));
+    storeBeforehand(runOf(2, start.addDays(2)));
     {
         QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("elsewhere"));
         other.setDatabaseName(dataDir.filePath(LoggerDatabase::FileName()));
@@ -454,11 +456,16 @@ TEST_P(DataLoggerWindowTest, ASessionWrittenElsewhereIsShownAndExportedAlikeOrRe
                                .arg(LoggerTimeText(start.addSecs(10)))));
         ASSERT_TRUE(q.exec(QStringLiteral("UPDATE T_Session SET ID = 4294967301 WHERE ID = 2")));
         ASSERT_TRUE(q.exec(QStringLiteral("UPDATE T_Result SET SESSION_NO = 4294967301 WHERE SESSION_NO = 2")));
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE T_Session SET SERIAL_NO = 4294967296 WHERE ID = 3")));
         other.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("elsewhere"));
     frmDataLogger* w = open();
     ASSERT_EQ(w->Sessions().size(), 2);
+    ASSERT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("txtPaDr_040")});
+    EXPECT_TRUE(ctx.ui().shown().first().text.contains(QStringLiteral("session 3: serial number 4294967296")))
+        << ctx.ui().shown().first().text.toStdString();
+    ctx.ui().clearShown();
     const auto refused = [&] {
         EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("txtPaDr_022")});
         const QString box = ctx.ui().shown().isEmpty() ? QString() : ctx.ui().shown().first().text;

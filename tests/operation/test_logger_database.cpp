@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -383,6 +384,52 @@ TEST_F(LoggerDatabaseTest, AStoredValueIsListedAndExportedAlikeOrRefusedByBoth) 
             EXPECT_EQ(db.RefusedRecord(session.number), QString());
         }
     }
+}
+
+// A session's row written elsewhere can hold figures no logger session has: such a row is left out
+// of the list and named with the figure; the other sessions are listed as they are.
+TEST_F(LoggerDatabaseTest, ASessionRowWithFiguresNoSessionHasIsLeftOutAndNamed) {
+    QByteArray image = ErasedLoggerImage();
+    block(image, 0, At(1, 0, 0, 0), 2);
+    block(image, 1, At(2, 0, 0, 0), 2);
+    ASSERT_EQ(save(image), LoggerDatabase::SaveResult::Stored);
+    ASSERT_EQ(load().size(), 2);
+    struct {
+        const char* column;
+        QVariant stored;
+        const char* named; // how the reason names it
+    } const cases[] = {
+        {"SERIAL_NO", 4294967296LL, "serial number 4294967296"},
+        {"SERIAL_NO", -1, "serial number -1"},
+        {"DATE_START", QStringLiteral("2024-02-30 10:00:00"), "start \"2024-02-30 10:00:00\""},
+        {"DATE_END", 7, "end \"7\""},
+        {"COUNT_NO", QStringLiteral("many"), "record count many"},
+        {"DP", 256, "decimal-point code 256"},
+        {"AVR", 2.5, "interval 2.5"},
+        {"UNIT", 1e300, "unit 1e+300"},
+        {"TYPE_NO", -3, "variable -3"},
+    };
+    QSqlQuery q(QSqlDatabase::database(db.connectionName()));
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT * FROM T_Session WHERE ID = 2")) && q.next());
+    const QSqlRecord good = q.record();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        QSqlQuery update(QSqlDatabase::database(db.connectionName()));
+        update.prepare(QStringLiteral("UPDATE T_Session SET %1 = ? WHERE ID = 2").arg(QLatin1String(c.column)));
+        update.addBindValue(c.stored);
+        ASSERT_TRUE(update.exec());
+        const QList<LoggerSession> listed = load();
+        ASSERT_EQ(listed.size(), 1);
+        EXPECT_EQ(listed[0].number, 1);
+        ASSERT_EQ(db.refusedSessions().size(), 1);
+        EXPECT_TRUE(db.refusedSessions()[0].startsWith(QStringLiteral("session 2: "))) << db.refusedSessions()[0].toStdString();
+        EXPECT_TRUE(db.refusedSessions()[0].contains(QLatin1String(c.named))) << db.refusedSessions()[0].toStdString();
+        update.prepare(QStringLiteral("UPDATE T_Session SET %1 = ? WHERE ID = 2").arg(QLatin1String(c.column)));
+        update.addBindValue(good.value(QLatin1String(c.column)));
+        ASSERT_TRUE(update.exec());
+    }
+    EXPECT_EQ(load().size(), 2);
+    EXPECT_TRUE(db.refusedSessions().isEmpty());
 }
 
 // A session number needs not fit an int: the sessions, their records and the export find it, and a

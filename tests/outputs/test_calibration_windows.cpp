@@ -79,6 +79,7 @@ TEST_F(CalibrationWindowTest, AnEngineeringRecordingThatCannotBeWrittenShowsTheE
     centralUnit();
     frmServiceAnaOut* w = open();
     ctx.dict().insert(QStringLiteral("TxtMsg_061"), QStringLiteral("The file could not be written"));
+    w->Text7->setText(QStringLiteral("output 1 at 4 mA"));
     const QString path = dataDir.filePath(QStringLiteral("results/Recording_U.csv"));
     ASSERT_TRUE(QDir().mkpath(dataDir.filePath(QStringLiteral("results"))));
     const auto told = [&](const QString& reason, const std::function<void()>& click) {
