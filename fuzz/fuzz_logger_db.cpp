@@ -88,9 +88,13 @@ double Scaled(qint16 value, double factor) {
     return factor < 1 ? value * std::round(1 / factor) : value / factor;
 }
 
-void CheckSession(LoggerDatabase& db, const LoggerSession& session, double factor) {
+// A database file given whole may be damaged: a query that meets the damage fails, and nothing more
+// is asked of that session.
+void CheckSession(LoggerDatabase& db, const LoggerSession& session, double factor, bool wholeFile) {
     const std::optional<QString> refused = db.RefusedRecord(session.number);
-    FUZZ_CHECK(refused.has_value());
+    FUZZ_CHECK(refused.has_value() || wholeFile);
+    if (!refused)
+        return;
     const auto records = db.LoadSessionRecords(session);
     const QString listRefusal = db.lastError();
     QBuffer out;
@@ -144,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto sessions = db.LoadSessions();
         FUZZ_CHECK(sessions.has_value() || wholeFile);
         for (const LoggerSession& s : sessions.value_or(QList<LoggerSession>()))
-            CheckSession(db, s, factor);
+            CheckSession(db, s, factor, wholeFile);
     }
     return 0;
 }

@@ -81,11 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                QStringLiteral("1234"));
     CheckUnchanged(before, Snapshot(text));
 
-    // The program's own settings: a text written reads back; deleting it leaves the others.
+    // The program's own settings: a text written reads back; deleting a value leaves the others (a
+    // second line of the same name, which the first hid, may then be read).
     FUZZ_CHECK(SaveSetting(QStringLiteral("Settings"), QStringLiteral("Com"), QStringLiteral("COM2")));
     FUZZ_CHECK(GetSetting(QStringLiteral("Settings"), QStringLiteral("Com"), QString()) == QStringLiteral("COM2"));
     DeleteRegistryValue(RegistryRoot::CurrentUser, fonts, QStringLiteral("Arial Unicode MS"));
-    FUZZ_CHECK(GetRegistryValue(RegistryRoot::CurrentUser, fonts, QStringLiteral("Arial Unicode MS")).isEmpty());
     CheckUnchanged(before, Snapshot(text));
     return 0;
 }
