@@ -338,13 +338,7 @@ TEST_F(LoggerDatabaseTest, ExportWritesTheGoldenText) {
 // reason names the record and the value.
 TEST_F(LoggerDatabaseTest, AStoredValueIsListedAndExportedAlikeOrRefusedByBoth) {
     QByteArray image = ErasedLoggerImage();
-    LoggerBlockPlan plan;
-    plan.start = At(5, 10, 0, 0);
-    plan.count = 3;
-    plan.interval = 1;
-    plan.decimalCode = 1;
-    plan.values = {1, 2, 3};
-    WriteLoggerBlock(image, 0, plan);
+    block(image, 0, At(5, 10, 0, 0), 3, 1);
     ASSERT_EQ(save(image), LoggerDatabase::SaveResult::Stored);
     const LoggerSession session = load().at(0);
     struct {
