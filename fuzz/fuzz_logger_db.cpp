@@ -103,7 +103,7 @@ void CheckSession(LoggerDatabase& db, const LoggerSession& session, double facto
     if (!refused->isEmpty()) {
         FUZZ_CHECK(!records && !exported);
         FUZZ_CHECK(listRefusal == *refused && db.lastError() == *refused);
-        FUZZ_CHECK(db.exportFailure() == LoggerDatabase::ExportFailure::Records);
+        FUZZ_CHECK(db.exportFailure() == LoggerDatabase::ExportFailure::Refused);
         return;
     }
     FUZZ_CHECK(records && exported && *exported == records->size());

@@ -695,6 +695,7 @@ std::optional<qint64> LoggerDatabase::ExportSessionCsv(qint64 number, double dec
         ++n;
         const StoredRecord stored = ReadStoredRecord(statement.get());
         if (!stored.refusal.isEmpty()) {
+            exportFailure_ = ExportFailure::Refused;
             lastError_ = RecordRefusal(number, n, stored.refusal);
             return std::nullopt;
         }

@@ -146,7 +146,9 @@ public:
     // 1 (tens) multiplies by its inverse.
     std::optional<qint64> ExportSessionCsv(qint64 number, double decimalsFactor, QChar decimalPoint, QIODevice& out,
                                            const QLocale& locale = QLocale());
-    enum class ExportFailure { None, Records, Writing };
+    // Records: the records could not be read; Refused: one is no logger record, lastError() names it;
+    // Writing: the device refused a write, lastError() gives its reason.
+    enum class ExportFailure { None, Records, Refused, Writing };
     ExportFailure exportFailure() const { return exportFailure_; }
 
 private:

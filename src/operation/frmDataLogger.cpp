@@ -864,14 +864,16 @@ void frmDataLogger::ExportToCSV() {
         const auto written = db_.ExportSessionCsv(s.number, GetDecimalsFactor(ctx_, s.decimalCode),
                                                   point.isEmpty() ? QChar(u'.') : point.at(0), file, QLocale());
         if (!written) {
-            // The records could not be read, or the file could not be written (a full disk).
-            const bool fileFailed = db_.exportFailure() == LoggerDatabase::ExportFailure::Writing;
-            loadRefusal_ = db_.lastError();
+            // The records could not be read (or one is no logger record), or the file could not be
+            // written (a full disk).
             file.cancel();
-            if (fileFailed)
-                ShowExportFailure(loadRefusal_);
-            else
+            if (db_.exportFailure() == LoggerDatabase::ExportFailure::Writing) {
+                ShowExportFailure(db_.lastError());
+            } else {
+                if (db_.exportFailure() == LoggerDatabase::ExportFailure::Refused)
+                    loadRefusal_ = db_.lastError();
                 ShowLoadFailure();
+            }
         } else if (!file.commit()) {
             ShowExportFailure(file.errorString());
         }

@@ -365,7 +365,7 @@ TEST_F(LoggerDatabaseTest, AStoredValueIsListedAndExportedAlikeOrRefusedByBoth) 
         if (c.csv == nullptr) {
             EXPECT_FALSE(records.has_value());
             EXPECT_FALSE(exported.has_value());
-            EXPECT_EQ(db.exportFailure(), LoggerDatabase::ExportFailure::Records);
+            EXPECT_EQ(db.exportFailure(), LoggerDatabase::ExportFailure::Refused);
             EXPECT_TRUE(db.lastError().contains(QStringLiteral("record 2"))) << db.lastError().toStdString();
             EXPECT_TRUE(db.lastError().contains(QLatin1String(c.text))) << db.lastError().toStdString();
             EXPECT_EQ(db.RefusedRecord(session.number), db.lastError());
