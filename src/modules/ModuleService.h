@@ -210,8 +210,8 @@ QString GroupedFixed(double value, int decimals);
 // ---- Appending to result files ----
 
 // Appends the bytes to the file (created, with its folder, when missing) and closes it again. False
-// when the file could not be opened or not all bytes were written; error then gets the file error's
-// number and description.
+// when the file could not be opened (or is no regular file), not all bytes were written or the close
+// failed; error then gets the run-time error number and the description, which names the file.
 bool AppendToFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 // The results file of the electrochemical module windows: every field between double quotes and

@@ -115,7 +115,11 @@ private:
     // number not read is told to the user.
     [[nodiscard]] bool KnowUnitSerial(bool tell);
     bool ResultSaveToDataBase();
+    // Loads the selected session for the views and the export; false when it cannot be, with the
+    // reason (a record that is no logger record) in loadRefusal_ or, when the database failed, none.
     bool SessionDataLoad();
+    // The box "txtPaDr_022" of a session that could not be loaded, with the reason when there is one.
+    void ShowLoadFailure();
     void GridSessionReload();
     void ChartReload(bool keepPage);
     void GridRecordReload();
@@ -133,6 +137,7 @@ private:
     QList<LoggerSession> sessions_;
     int selectedSession_ = 0;
     int LoadedSession = 0;
+    QString loadRefusal_;
     bool WindowLoaded = false;
     bool runFlag_ = false;
     bool recordsKept_ = false;

@@ -1,5 +1,6 @@
 #include "service_tools/ReportFile.h"
 
+#include "core/FileWriter.h"
 #include "core/RegularFile.h"
 
 #include "core/AppContext.h"
@@ -704,8 +705,8 @@ ReportFileBuilder& ReportFileBuilder::output(int record, int p, uint8_t code, in
 }
 
 bool ReportFileBuilder::save(const QString& path) const {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data_) == data_.size();
+    FileWriter f(path, FileWriter::Mode::Overwrite);
+    return f.open() && f.writeAll(data_) && f.commit();
 }
 
 } // namespace tervo
