@@ -33,17 +33,6 @@ struct SeedInLocale {
 };
 constexpr std::array<SeedInLocale, 3> Seeds{{{1, "en_US"}, {20260, "pl_PL"}, {4242424242u, "pl_PL"}}};
 
-// The boxes shown since the last clearShown that ask the user something: a box with more than one
-// button.
-QStringList Questions(const Ui& ui) {
-    QStringList questions;
-    for (const ShownMessage& m : ui.shown()) {
-        if (m.buttons != MsgButtons::Ok)
-            questions << (m.textKey.isEmpty() ? m.text : m.textKey);
-    }
-    return questions;
-}
-
 // Closes the window with no edit, answering a question (which is the fault) with No so nothing is
 // saved; returns the questions asked.
 QStringList CloseAndListQuestions(WindowWorld& world, const QPointer<QWidget>& w) {
@@ -54,27 +43,6 @@ QStringList CloseAndListQuestions(WindowWorld& world, const QPointer<QWidget>& w
     const QStringList questions = Questions(world.ctx.ui());
     world.close(w);
     return questions;
-}
-
-// The cells of memory type 0 of every unit at device 0 that differ from what the unit held at the
-// start, as the unit holds them after a power cycle.
-QStringList ChangedCells(WindowWorld& world) {
-    world.sim.powerCycle(0);
-    QStringList changed;
-    for (int slot = 0; slot < LinkState::SlotCount; ++slot) {
-        if (!world.sim.inspect([slot](sim::SimModel& m) { return m.unit(0, slot).present; }))
-            continue;
-        for (int cell = 0; cell < CellCount; ++cell) {
-            const sim::Cell held = world.sim.cell(0, slot, cell);
-            const sim::Cell before = world.savedCell(slot, cell);
-            if (held != before)
-                changed << QStringLiteral("slot %1 cell %2 holds %3, held %4")
-                               .arg(slot)
-                               .arg(cell)
-                               .arg(QString::fromStdString(CellText(held)), QString::fromStdString(CellText(before)));
-        }
-    }
-    return changed;
 }
 
 class CloseWithoutEdit : public ::testing::TestWithParam<WindowRun> {};
