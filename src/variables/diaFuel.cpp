@@ -20,7 +20,6 @@ diaFuel::diaFuel(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) 
     Place(Combo1, Frame1, "Combo1", {120, 360, 4920, 315});
     Place(Command2, this, "Command2", {2280, 1200, 1400, 375}, "Txt_OK");
     Place(Command1, this, "Command1", {3840, 1200, 1400, 375}, "Txt_Cancel");
-    Command2->setDefault(true);
     LocaliseFuelDialog();
     // The caller's fuel name selects its entry when it matches one exactly.
     const QVariant name = ReadCallerControl(ctx_.get<CoreState>().CallerForm.data(), QStringLiteral("txtFuelName"));

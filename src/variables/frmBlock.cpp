@@ -95,7 +95,6 @@ frmBlock::frmBlock(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent
         SetCaption(*member, Caption::Literal(text));
         buttons->addWidget(*member);
     }
-    OKButton->setDefault(true);
     top->addLayout(buttons);
 
     options_ = new QButtonGroup(this);

@@ -206,7 +206,6 @@ void frmMainSettings::buildResultPages() {
     Place(txtNOinNOx, Frame5, "txtNOinNOx", {RowBoxLeft, 300, 1000, BoxHeight});
     MakeLabel(Label25, Frame5, "Label25", {4800, 330, 400, RowHeight}, Caption::Literal("%"));
     Place(Command2, Frame5, "Command2", {5400, 270, 1400, ButtonHeight}, "Txt_Default");
-    Command2->setDefault(true);
     Note(Label27, Frame5, "Label27", {RowLabelLeft, 840, 8000, 900});
     SetCaption(Label27, "TxtMSet_021");
 

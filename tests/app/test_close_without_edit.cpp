@@ -32,17 +32,6 @@ using namespace tervo::test;
 namespace {
 
 
-// The boxes shown since the last clearShown that ask the user something: a box with more than one
-// button.
-QStringList Questions(const Ui& ui) {
-    QStringList questions;
-    for (const ShownMessage& m : ui.shown()) {
-        if (m.buttons != MsgButtons::Ok)
-            questions << (m.textKey.isEmpty() ? m.text : m.textKey);
-    }
-    return questions;
-}
-
 // Closes the window with no edit, answering a question (which is the fault) with No so nothing is
 // saved; returns the questions asked.
 QStringList CloseAndListQuestions(WindowWorld& world, const QPointer<QWidget>& w) {
@@ -63,38 +52,18 @@ const std::set<std::string>& StampsToday() {
     return windows;
 }
 
-// The cells of memory type 0 of every unit at device 0 that differ from what the unit held at the
-// start, as the unit holds them after a power cycle; with `today`, bytes that became a byte of today's
-// day count do not count.
-QStringList ChangedCells(WindowWorld& world, bool today = false) {
-    // The day the save ran: today, or yesterday when midnight came in between.
+// A cell whose changed bytes are all bytes of today's day count (or yesterday's, when midnight came in
+// between): the date a save stamps.
+bool StampedToday(const sim::Cell& held, const sim::Cell& before) {
     const int day = TodayDayCount(QDate::currentDate());
     const auto ofDay = [day](uint8_t byte) {
         return byte == (day & 0xFF) || byte == (day >> 8) || byte == ((day - 1) & 0xFF) || byte == ((day - 1) >> 8);
     };
-    const auto stamped = [&](const sim::Cell& held, const sim::Cell& before) {
-        for (size_t b = 0; b < held.size(); ++b) {
-            if (held[b] != before[b] && !ofDay(held[b]))
-                return false;
-        }
-        return true;
-    };
-    world.sim.powerCycle(0);
-    QStringList changed;
-    for (int slot = 0; slot < LinkState::SlotCount; ++slot) {
-        if (!world.sim.inspect([slot](sim::SimModel& m) { return m.unit(0, slot).present; }))
-            continue;
-        for (int cell = 0; cell < CellCount; ++cell) {
-            const sim::Cell held = world.sim.cell(0, slot, cell);
-            const sim::Cell before = world.savedCell(slot, cell);
-            if (held != before && !(today && stamped(held, before)))
-                changed << QStringLiteral("slot %1 cell %2 holds %3, held %4")
-                               .arg(slot)
-                               .arg(cell)
-                               .arg(QString::fromStdString(CellText(held)), QString::fromStdString(CellText(before)));
-        }
+    for (size_t b = 0; b < held.size(); ++b) {
+        if (held[b] != before[b] && !ofDay(held[b]))
+            return false;
     }
-    return changed;
+    return true;
 }
 
 class CloseWithoutEdit : public ::testing::TestWithParam<WindowRun> {};
@@ -129,7 +98,8 @@ TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
             EXPECT_TRUE(askedAfterSave.isEmpty())
                 << "closed after a save with no edit, it asked " << askedAfterSave.join(u',').toStdString();
         }
-        const QStringList changed = ChangedCells(world, StampsToday().contains(run.window));
+        const QStringList changed =
+            StampsToday().contains(run.window) ? ChangedCells(world, StampedToday) : ChangedCells(world);
         EXPECT_TRUE(changed.isEmpty() || fedByItsCaller)
             << "saved with no edit (" << pressed.join(u',').toStdString() << "):\n" << changed.join(u'\n').toStdString();
     }
