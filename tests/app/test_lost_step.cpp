@@ -116,7 +116,7 @@ constexpr size_t MostLost = 16;
 // that store's silence is not reported (its live readout shows what the module holds once the
 // regulation countdown has run out). Every other lost exchange must be told.
 bool SilentStoreAllowed(const QString& window, const QString& button, int command) {
-    return window == QLatin1String("frmVyrnIR2ch_quarel") && button == QLatin1String("Command22") &&
+    return window == QLatin1String("frmVyrnIR2ch_quarel") && button.startsWith(QLatin1String("Command22(")) &&
            command == CommandCode::StoreSettings;
 }
 
