@@ -281,7 +281,7 @@ int main(int, char** argv) {
         return done();
     }
 
-    constexpr int Rounds = 11;
+    constexpr int Rounds = 21;
     constexpr double Goal = 1.2;
     for (const bool first : {false, true}) {
         struct Side {
