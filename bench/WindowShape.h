@@ -1,6 +1,6 @@
 #pragma once
 
-// The shape of a main window as a user sees it at its first paint: its size and title, its menus
+// The shape of a main window as a user sees it at its first paint: its size, title and icon, its menus
 // (every item, shown or not), the shown toolbars with their buttons, pictures and boxes, the status
 // bar's panels and the kind of its middle. The program's start writes it down; the start bench's
 // yardstick builds a bare QMainWindow of the same shape from it, with none of the program behind it.
@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -91,6 +92,11 @@ inline bool DescribeMainWindow(QMainWindow& w, const QString& file, const QStrin
     };
     QJsonObject o{{"title", w.windowTitle()}, {"width", w.width()}, {"height", w.height()},
                   {"mdi", qobject_cast<QMdiArea*>(w.centralWidget()) != nullptr}};
+    // The window's icon in each of its sizes, as the window hands them to the display.
+    QJsonArray icons;
+    for (const QSize& size : w.windowIcon().availableSizes())
+        icons.append(picture(w.windowIcon().pixmap(size)));
+    o.insert(QStringLiteral("icons"), icons);
     QJsonArray menus;
     for (QAction* a : w.menuBar()->actions())
         menus.append(shape::DescribeAction(a));
@@ -161,6 +167,10 @@ inline bool BuildMainWindow(QMainWindow& w, const QString& file) {
     if (o.isEmpty())
         return false;
     w.setWindowTitle(o[QStringLiteral("title")].toString());
+    QIcon icon;
+    for (const QJsonValue& v : o[QStringLiteral("icons")].toArray())
+        icon.addFile(v.toString());
+    w.setWindowIcon(icon);
     w.resize(o[QStringLiteral("width")].toInt(), o[QStringLiteral("height")].toInt());
     w.setCentralWidget(o[QStringLiteral("mdi")].toBool() ? new QMdiArea(&w) : new QWidget(&w));
     shape::BuildActions(w.menuBar(), o[QStringLiteral("menus")].toArray(), &w);
