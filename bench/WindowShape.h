@@ -90,7 +90,9 @@ inline bool DescribeMainWindow(QMainWindow& w, const QString& file, const QStrin
         saved = p.save(path) && saved;
         return path;
     };
-    QJsonObject o{{"title", w.windowTitle()}, {"width", w.width()}, {"height", w.height()},
+    QJsonObject o{{"title", w.windowTitle()},
+                  {"width", w.width()},
+                  {"height", w.height()},
                   {"mdi", qobject_cast<QMdiArea*>(w.centralWidget()) != nullptr}};
     // The window's icon in each of its sizes, as the window hands them to the display.
     QJsonArray icons;
@@ -114,7 +116,8 @@ inline bool DescribeMainWindow(QMainWindow& w, const QString& file, const QStrin
             QJsonObject item{{"visible", a->isVisible()}, {"enabled", a->isEnabled()}, {"text", a->text()}};
             if (a->isSeparator()) {
                 item.insert(QStringLiteral("kind"), QStringLiteral("separator"));
-            } else if (auto* button = qobject_cast<QToolButton*>(widget); button && button->defaultAction() == a) {
+            } else if (auto* button = qobject_cast<QToolButton*>(widget);
+                       button && button->defaultAction() == a) {
                 item.insert(QStringLiteral("kind"), QStringLiteral("button"));
                 item.insert(QStringLiteral("picture"), picture(a->icon().pixmap(tb->iconSize())));
             } else if (auto* label = qobject_cast<QLabel*>(widget)) {
@@ -195,7 +198,8 @@ inline bool BuildMainWindow(QMainWindow& w, const QString& file) {
             if (kind == QLatin1String("separator")) {
                 action = tb->addSeparator();
             } else if (kind == QLatin1String("button")) {
-                action = tb->addAction(QIcon(a[QStringLiteral("picture")].toString()), a[QStringLiteral("text")].toString());
+                action = tb->addAction(QIcon(a[QStringLiteral("picture")].toString()),
+                                       a[QStringLiteral("text")].toString());
             } else if (kind == QLatin1String("label")) {
                 auto* label = new QLabel(a[QStringLiteral("text")].toString(), tb);
                 label->setContentsMargins(4, 0, 4, 0);

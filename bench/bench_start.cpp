@@ -64,7 +64,8 @@ std::vector<std::string> Environment(const std::map<std::string, std::string>& s
 // Starts a process with its standard output on fd out (-1: /dev/null) and its error output on
 // /dev/null; extra: one more descriptor given to it as descriptor 3 (-1: none). The process id, or
 // nothing when it could not be started.
-std::optional<pid_t> Spawn(std::vector<std::string> args, std::vector<std::string> env, int out, int extra = -1) {
+std::optional<pid_t> Spawn(std::vector<std::string> args, std::vector<std::string> env, int out,
+                           int extra = -1) {
     std::vector<char*> argv, envp;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -105,8 +106,8 @@ public:
         if (::pipe2(fds, O_CLOEXEC) != 0)
             return;
         const std::optional<pid_t> pid =
-            Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"}, Environment({}),
-                  -1, fds[1]);
+            Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"},
+                  Environment({}), -1, fds[1]);
         ::close(fds[1]);
         if (!pid) {
             ::close(fds[0]);
@@ -148,7 +149,8 @@ public:
             return;
         xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
         const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_void_cookie_t set = xcb_change_window_attributes_checked(c_, screen->root, XCB_CW_EVENT_MASK, &mask);
+        xcb_void_cookie_t set =
+            xcb_change_window_attributes_checked(c_, screen->root, XCB_CW_EVENT_MASK, &mask);
         xcb_generic_error_t* error = xcb_request_check(c_, set);
         ok_ = error == nullptr;
         std::free(error);
@@ -312,9 +314,10 @@ int main(int, char** argv) {
         if (failed > 0)
             failures.add(std::string(what) + ": " + std::to_string(failed) + " of " +
                          std::to_string(Rounds * sides.size()) + " starts failed");
-        std::printf("Program %s on a real display (Xvfb), medians of %d rounds in turn, to the map / to the first "
-                    "full paint:\n",
-                    what, Rounds);
+        std::printf(
+            "Program %s on a real display (Xvfb), medians of %d rounds in turn, to the map / to the first "
+            "full paint:\n",
+            what, Rounds);
         for (const Side& s : sides) {
             std::vector<double> map, paint;
             for (const Moments& m : s.took) {
@@ -332,9 +335,10 @@ int main(int, char** argv) {
         }
         const double map = Median(mapRatios);
         const double paint = Median(paintRatios);
-        std::printf("  program / bare main window, median of the rounds: to the map %.2f (goal at most %.1f: %s), "
-                    "to the first full paint %.2f (goal at most %.1f: %s)\n",
-                    map, Goal, Verdict(map, Goal), paint, Goal, Verdict(paint, Goal));
+        std::printf(
+            "  program / bare main window, median of the rounds: to the map %.2f (goal at most %.1f: %s), "
+            "to the first full paint %.2f (goal at most %.1f: %s)\n",
+            map, Goal, Verdict(map, Goal), paint, Goal, Verdict(paint, Goal));
     }
     return done();
 }

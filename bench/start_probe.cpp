@@ -33,12 +33,12 @@ int main(int argc, char* argv[]) {
     tervo::RegisterProgramWindows(ctx);
 
     std::unique_ptr<tervo::MDIGlowne> window;
-    const tervo::bench::FirstPaintWatch watch([&window] { return window.get(); },
-                                              [&] {
-                                                  if (describe && !tervo::bench::DescribeMainWindow(
-                                                                      *window, shapeFile, shapeFolder))
-                                                      std::_Exit(2);
-                                              });
+    const tervo::bench::FirstPaintWatch watch(
+        [&window] { return window.get(); },
+        [&] {
+            if (describe && !tervo::bench::DescribeMainWindow(*window, shapeFile, shapeFolder))
+                std::_Exit(2);
+        });
     tervo::StartupSteps steps = tervo::MakeStartupSteps(ctx, window);
     steps.CommandLine = QStringList{};
     tervo::Main(ctx, steps);
