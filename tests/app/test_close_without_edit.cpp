@@ -84,8 +84,8 @@ TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
         EXPECT_TRUE(asked.isEmpty()) << "closed with no edit, it asked " << asked.join(u',').toStdString();
 
         world.restoreUnits();
-        world.selectUnit(run.kind.slot);
-        const uint8_t address = world.ctx.get<LinkState>().CurrentAddress;
+        world.reconnectIfFailed();
+        const uint8_t address = world.unit().address();
         const size_t mark = world.sim.frameBytes().size();
         w = world.open(name);
         ASSERT_FALSE(w.isNull());

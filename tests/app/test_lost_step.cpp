@@ -147,7 +147,7 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
     const auto openFresh = [&] {
         world.sim.clearFaults();
         world.restoreUnits();
-        world.selectUnit(run.kind.slot);
+        world.reconnectIfFailed();
         world.ctx.ui().clearAnswers();
         return world.open(name);
     };
