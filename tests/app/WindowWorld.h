@@ -239,9 +239,6 @@ public:
         LinkState& ls = ctx.get<LinkState>();
         if (ls.LinkFailed || ls.UnitTable[0][0][0] == 255)
             return false;
-        // As with the frame monitor open: every service window is shown modeless, so that a test can
-        // work it while it stays open.
-        ls.FrameLogOn = true;
         return true;
     }
 
@@ -268,6 +265,21 @@ public:
         });
     }
 
+    // Another analyser of the same kind takes the place of the one start() set up, as when the cable is
+    // moved to another unit on the bench: the same types and firmware at the same addresses, memories
+    // (and serial numbers) from another seed. What the units hold is then the comparison's start.
+    void swapAnalyser(uint32_t seed) {
+        sim.configure([this, seed](sim::SimModel& m) {
+            for (int slot = 0; slot < LinkState::SlotCount; ++slot) {
+                if (!m.unit(0, slot).present)
+                    continue;
+                m.unit(0, slot).stored.reset();
+                RandomiseUnit(m, slot, seed, false, false);
+                saved_[static_cast<size_t>(slot)] = m.unit(0, slot);
+            }
+        });
+    }
+
     // The cell as start() left it (what the unit held before any window ran).
     sim::Cell savedCell(int slot, int cell) const {
         const auto& cells = saved_[static_cast<size_t>(slot)].cells;
@@ -282,6 +294,9 @@ public:
     QPointer<QWidget> open(const QString& name) { return open(name, kind); }
     // The same for a unit of another kind on the world's line (a module in its slot).
     QPointer<QWidget> open(const QString& name, const UnitKind& other) {
+        // Every service window shown modeless, as with the frame monitor open (closing the monitor's
+        // own window, which a test may open, ends that).
+        ctx.get<LinkState>().FrameLogOn = true;
         sim.configure([&name](sim::SimModel& m) { LeadUnitTo(name, m.unit(0, 0)); });
         LeadUnitTo(name, saved_[0]);
         return OpenAsTheProgramDoes(ctx, *mainWindow, name, other, UnitAt(0, other.slot));
