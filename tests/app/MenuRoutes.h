@@ -173,6 +173,10 @@ inline QPointer<QWidget> OpenAsTheProgramDoes(AppContext& ctx, MDIGlowne& main, 
     action->trigger();
     QCoreApplication::processEvents();
     QPointer<QWidget> w = ctx.windows().find(name, unit);
+    // An item that reads the unit before it chooses its window (the displays item) opens none when that
+    // read goes unanswered, and says the link has failed: what the user then sees, not a wrong route.
+    if (w.isNull() && ctx.ui().shownKeys().contains(QStringLiteral("TxtMDIG_049")))
+        return w;
     if (w.isNull()) {
         ADD_FAILURE() << item->toStdString() << " on " << kind.name << " opened "
                       << ctx.windows().requested().join(QStringLiteral(", ")).toStdString() << ", not "

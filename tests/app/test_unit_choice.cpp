@@ -151,8 +151,14 @@ TEST_P(ReconnectInsideAWindow, ScansEachUnitAtItsOwnAddress) {
             frames = connect(*own);
         }
         // Every read or command the main window's scan sends goes to the same addresses from inside the
-        // window's operation (the window's own frames, of other cells, do not count).
+        // window's operation (the window's own frames, of other cells, do not count; nor does the read of
+        // its own unit's serial number by which the connect tells whether that is still the analyser the
+        // window read).
+        const auto* bound = dynamic_cast<const GuardedWindow*>(w.data());
+        const std::optional<Unit> ownUnit = bound != nullptr ? bound->boundUnit() : std::nullopt;
         for (const auto& [what, address] : frames) {
+            if (ownUnit && address == ownUnit->address() && what == std::pair{int{CommandCode::ReadCell}, 3})
+                continue;
             const auto [first, last] = baseline.equal_range(what);
             if (first == last)
                 continue;
