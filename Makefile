@@ -44,10 +44,11 @@ build-release: deps
 # Release build of the benchmarks in build-bench/, each run in turn: the link's exchange against a raw
 # round trip, the link against a peer (libmodbus), the prescribed scan time and the CPU spent waiting,
 # the data logger's export beside the sqlite3 shell and its store of a full logger, the
-# memory-card reports beside a copy of the report file, and the program's start to its main window
-# beside a bare Qt Widgets window. Every benchmark runs, whatever the others
-# gave; the ones that failed are listed at the end, each with the steps it reported failed, and then
-# `make bench` fails.
+# memory-card reports' CSV export beside a copy of the CSV's bytes and a write of them from memory, and
+# the program's start to the map and the first paint of its main window beside a bare main window of
+# its shape, on an X server the start bench starts and stops itself (the other benchmarks run
+# offscreen). Every benchmark runs, whatever the others gave; the ones that failed are listed at the
+# end, each with the steps it reported failed, and then `make bench` fails.
 BENCHES := tervo_link_bench tervo_peer_bench tervo_logger_bench tervo_reports_bench tervo_start_bench
 bench: deps
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTERVO_TESTS=OFF -DTERVO_BENCH=ON -DCMAKE_UNITY_BUILD=$(UNITY) >/dev/null
@@ -67,8 +68,8 @@ bench: deps
 	exit 1
 
 # The memory-card reports alone (Release, build-bench/): a large generated report listed, opened and
-# exported to CSV on the export's default threads and on one thread, beside a copy of the same
-# file made in the same process, as cp makes it.
+# exported to CSV on the export's default threads and on one thread, beside a copy of the CSV's bytes
+# made in the same process, as cp makes it, and a write of those bytes from memory.
 .PHONY: bench-reports
 bench-reports: deps
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTERVO_TESTS=OFF -DTERVO_BENCH=ON -DCMAKE_UNITY_BUILD=$(UNITY) >/dev/null

@@ -32,19 +32,37 @@ private:
 // Runs each way of doing the same work once per round, all of them in every round and one after the
 // other, so that a change of the machine's load during the run falls on every side alike; the order
 // turns from round to round, so that no side always runs first (or always right after the same
-// other). Gives each side's best time of the rounds, in seconds, in the order the sides were given.
-inline std::vector<double> BestInTurn(int rounds, const std::vector<std::function<void()>>& sides) {
+// other). Gives each side's time of every round, in seconds: [side][round], in the order the sides
+// were given.
+inline std::vector<std::vector<double>> TimesInTurn(int rounds, const std::vector<std::function<void()>>& sides) {
     using Clock = std::chrono::steady_clock;
-    std::vector<double> best(sides.size(), 1e30);
+    std::vector<std::vector<double>> times(sides.size(), std::vector<double>(static_cast<std::size_t>(rounds)));
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t k = 0; k < sides.size(); ++k) {
             const std::size_t side = (k + static_cast<std::size_t>(round)) % sides.size();
             const auto start = Clock::now();
             sides[side]();
-            best[side] = std::min(best[side], std::chrono::duration<double>(Clock::now() - start).count());
+            times[side][static_cast<std::size_t>(round)] = std::chrono::duration<double>(Clock::now() - start).count();
         }
     }
+    return times;
+}
+
+// The same, giving each side's best time of the rounds.
+inline std::vector<double> BestInTurn(int rounds, const std::vector<std::function<void()>>& sides) {
+    std::vector<double> best;
+    for (const std::vector<double>& times : TimesInTurn(rounds, sides))
+        best.push_back(*std::min_element(times.begin(), times.end()));
     return best;
+}
+
+// The median of the rounds' ratios a[i] / b[i] of two sides' times from TimesInTurn.
+inline double MedianRatio(const std::vector<double>& a, const std::vector<double>& b) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        ratios.push_back(a[i] / b[i]);
+    std::sort(ratios.begin(), ratios.end());
+    return ratios.empty() ? 0 : ratios[ratios.size() / 2];
 }
 
 } // namespace tervo::bench

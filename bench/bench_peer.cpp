@@ -234,7 +234,8 @@ int main(int argc, char** argv) {
                 });
             modbus_close(mb);
             if (r) {
-                std::printf(" step by step, median ratio %.2f (target at most 1.00);", *r);
+                std::printf(" step by step, median ratio %.2f (goal at most 1.00: %s);", *r,
+                            *r <= 1.0 ? "goal met" : "GOAL NOT MET");
             } else {
                 std::printf(" step by step: FAILED, a read got no answer;");
                 failures.add("MODBUS step by step: a read got no answer");

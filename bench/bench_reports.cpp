@@ -1,11 +1,12 @@
 // The memory-card reports: a generated report of 200,000 records (about 51 MB) listed, opened and
 // exported to CSV with the grid's default columns, on the export's default threads and on one
-// thread, beside a copy of the same report file. All three are timed alike, inside this process and
-// in turn (three rounds, each running all three, the order turning), so that the machine's load falls
-// on each alike: the yardstick copies the file's bytes as cp does (std::filesystem::copy_file lets the
-// kernel copy them), without the start of a process that running cp would add to its side. Prints the
-// best round of each and the throughput of ours against the copy's, to three significant digits (aim:
-// at least 1.0 on the default threads). A run that fails is printed as failed, and the program then
+// thread, beside two yardsticks on the CSV's own bytes: a copy of the CSV file as cp makes it and a
+// write() of its bytes from memory into a new file (the least any writer of that file costs). All four
+// are timed alike, inside this process and in turn (seven rounds, each running all four, the order
+// turning), so that the machine's load falls on each alike. Printed: the median of each and, on the
+// medians of the rounds' ratios, the goals: the export's throughput at least 1.0 of the copy's, the
+// export's time at most 1.5 times the write from memory (and, for information, the one-thread export
+// against the copy, aim at least 0.35). A run that fails is printed as failed, and the program then
 // ends with a non-zero status.
 #include "BenchTurns.h"
 #include "core/AppContext.h"
@@ -29,7 +30,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace tervo;
 
@@ -148,32 +151,87 @@ int main(int argc, char** argv) {
         return failed > 0 ? 1 : 0;
     }
 
-    const std::filesystem::path from = QFile::encodeName(report).toStdString();
-    const std::filesystem::path to = QFile::encodeName(dir.filePath(QStringLiteral("copy.mrp"))).toStdString();
-    const std::uintmax_t reportBytes = std::filesystem::file_size(from);
+    // The yardsticks work on the CSV's own bytes, as one export wrote them: a copy of that file as cp
+    // copies it (std::filesystem::copy_file lets the kernel copy the bytes, without the start of a
+    // process that running cp would add), and a write() of the same bytes from memory into a new file,
+    // the least any writer of that file costs.
+    listAndExport(0);
+    const QString csvBytesFile = dir.filePath(QStringLiteral("bytes.csv"));
+    QByteArray csvBytes;
+    {
+        QFile::remove(csvBytesFile);
+        QFile written(csv);
+        if (!written.open(QIODevice::ReadOnly) || (csvBytes = written.readAll()).isEmpty() ||
+            !QFile::copy(csv, csvBytesFile)) {
+            std::printf("FAILED: the first export gave no CSV to measure against\n");
+            return 1;
+        }
+    }
+    const qint64 csvSize = csvBytes.size();
+    const std::filesystem::path from = QFile::encodeName(csvBytesFile).toStdString();
+    const std::filesystem::path to = QFile::encodeName(dir.filePath(QStringLiteral("copy.csv"))).toStdString();
+    const auto checkedExport = [&](int threads) {
+        listAndExport(threads);
+        if (QFileInfo(csv).size() != csvSize) {
+            std::printf("FAILED: export on %d thread(s) wrote %lld bytes, the first %lld\n", threads,
+                        static_cast<long long>(QFileInfo(csv).size()), static_cast<long long>(csvSize));
+            ++failed;
+        }
+    };
     const auto copy = [&] {
         std::error_code error;
         std::filesystem::remove(to, error);
         const bool copied = std::filesystem::copy_file(from, to, error);
-        if (!copied || std::filesystem::file_size(to, error) != reportBytes) {
-            std::printf("FAILED: copy of the report: %s\n", error.message().c_str());
+        if (!copied || std::filesystem::file_size(to, error) != static_cast<std::uintmax_t>(csvSize)) {
+            std::printf("FAILED: copy of the CSV: %s\n", error.message().c_str());
             ++failed;
         }
     };
-    const std::vector<double> best =
-        bench::BestInTurn(3, {[&] { listAndExport(0); }, [&] { listAndExport(1); }, copy});
-    const double ours = best[0];
-    const double oneCore = best[1];
-    const double theirs = best[2];
-    std::printf("list, open and export of %d records (%.1f MB report, %.1f MB CSV): %s s, %s MB/s; "
-                "on one thread %s s, %s MB/s\n",
-                decoded, megabytes, QFileInfo(csv).size() / 1e6, Sig3(ours).c_str(), Sig3(megabytes / ours).c_str(),
-                Sig3(oneCore).c_str(), Sig3(megabytes / oneCore).c_str());
-    std::printf("copy of the report in this process (as cp copies it, without cp's process start): %s s, %s MB/s; "
-                "ours/copy throughput %s on the default threads (aim: at least 1.0), %s on one thread (aim: at least "
-                "0.35)\n",
-                Sig3(theirs).c_str(), Sig3(megabytes / theirs).c_str(), Sig3(theirs / ours).c_str(),
-                Sig3(theirs / oneCore).c_str());
+    const QByteArray writtenPath = QFile::encodeName(dir.filePath(QStringLiteral("written.csv")));
+    const auto writeFromMemory = [&] {
+        ::unlink(writtenPath.constData());
+        const int fd = ::open(writtenPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        qint64 done = 0;
+        while (fd >= 0 && done < csvSize) {
+            const ssize_t n = ::write(fd, csvBytes.constData() + done, static_cast<size_t>(csvSize - done));
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        if (fd < 0 || ::close(fd) != 0 || done != csvSize) {
+            std::printf("FAILED: write of the CSV's bytes from memory\n");
+            ++failed;
+        }
+    };
+    constexpr int Rounds = 7;
+    const std::vector<std::vector<double>> times = bench::TimesInTurn(
+        Rounds, {[&] { checkedExport(0); }, [&] { checkedExport(1); }, copy, writeFromMemory});
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double ours = median(times[0]);
+    const double oneCore = median(times[1]);
+    const double copied = median(times[2]);
+    const double written = median(times[3]);
+    const double csvMegabytes = csvSize / 1e6;
+    std::printf("list, open and export of %d records (%.1f MB report, %.1f MB CSV), medians of %d rounds in turn: "
+                "%s s, %s MB/s of CSV; on one thread %s s, %s MB/s\n",
+                decoded, megabytes, csvMegabytes, Rounds, Sig3(ours).c_str(), Sig3(csvMegabytes / ours).c_str(),
+                Sig3(oneCore).c_str(), Sig3(csvMegabytes / oneCore).c_str());
+    std::printf("the CSV's bytes: copied as cp copies them %s s, %s MB/s; written from memory %s s, %s MB/s\n",
+                Sig3(copied).c_str(), Sig3(csvMegabytes / copied).c_str(), Sig3(written).c_str(),
+                Sig3(csvMegabytes / written).c_str());
+    // Goals on the median of the rounds' ratios: the export at least as fast as the copy of its bytes
+    // (throughput ratio at least 1.0) and at most 1.5 times the write of its bytes from memory.
+    const double againstCopy = bench::MedianRatio(times[2], times[0]);
+    const double againstWrite = bench::MedianRatio(times[0], times[3]);
+    const double oneAgainstCopy = bench::MedianRatio(times[2], times[1]);
+    const auto verdict = [](bool met) { return met ? "goal met" : "GOAL NOT MET"; };
+    std::printf("export throughput / the copy's: %s (goal at least 1.0: %s); on one thread %s (aim at least 0.35)\n",
+                Sig3(againstCopy).c_str(), verdict(againstCopy >= 1.0), Sig3(oneAgainstCopy).c_str());
+    std::printf("export time / the write from memory: %s (goal at most 1.5: %s)\n", Sig3(againstWrite).c_str(),
+                verdict(againstWrite <= 1.5));
     if (failed > 0)
         std::printf("%d run(s) failed: the figures above are not to be trusted\n", failed);
     return failed > 0 ? 1 : 0;

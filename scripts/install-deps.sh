@@ -36,6 +36,7 @@ packages=(
   libmodbus-dev
   libchm-dev
   libcurl4-openssl-dev python3-pyftpdlib
+  xvfb libxcb1-dev
 )
 if $fuzz; then
   packages+=(clang-14 libclang-rt-14-dev)

@@ -30,7 +30,52 @@
 #include "variables/VariableWindows.h"
 #include "variables/frmMainSettings.h"
 
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWindow>
+
 namespace tervo {
+
+namespace {
+
+// The longest the start waits for the main window to reach the screen: a window the system does not
+// show at once (another desktop, a window manager that holds it back) must not hold up the start.
+constexpr int FirstPaintWaitMs = 1000;
+
+// Ends an event loop at the first expose of a window: the expose is then handled as the loop returns
+// (the window paints itself on it).
+class ExposeWatch : public QObject {
+public:
+    ExposeWatch(QWindow& window, QEventLoop& loop) : window_(window), loop_(loop) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &window_ && event->type() == QEvent::Expose && window_.isExposed())
+            loop_.quit();
+        return false;
+    }
+
+private:
+    QWindow& window_;
+    QEventLoop& loop_;
+};
+
+// Lets the main window, just shown, reach the screen and paint before the first connection: without a
+// port that connection opens the settings window over it, and the making of that window would
+// otherwise come before the main window's first paint, leaving it blank meanwhile. User input waits
+// (the main window is disabled during the connection anyway).
+void WaitForFirstPaint(QWidget& window) {
+    QWindow* handle = window.windowHandle();
+    if (handle == nullptr || !window.isVisible() || window.isMinimized() || handle->isExposed())
+        return;
+    QEventLoop loop;
+    ExposeWatch watch(*handle, loop);
+    handle->installEventFilter(&watch);
+    QTimer::singleShot(FirstPaintWaitMs, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    handle->removeEventFilter(&watch);
+}
+
+} // namespace
 
 void InstallProgramServices(AppContext& ctx) {
     InstallVariableHooks(ctx);
@@ -104,6 +149,8 @@ StartupSteps MakeStartupSteps(AppContext& ctx, std::unique_ptr<MDIGlowne>& windo
         if (auto& connectFn = ctx.get<MainWindowServices>().NawiazKontakt) {
             // The first connection waits for the units; the program does not end meanwhile.
             const OperationScope operation(ctx, window.get());
+            if (window)
+                WaitForFirstPaint(*window);
             connectFn(ctx);
         }
     };

@@ -6,7 +6,9 @@
 #include "core/Lang.h"
 #include "core/Startup.h"
 #include "app/MainWindowSettings.h"
+#include "link/Connect.h"
 #include "link/SubBus.h"
+#include "core/WindowNames.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -14,6 +16,7 @@
 #include <QDirIterator>
 #include <QPixmap>
 #include <QToolBar>
+#include <QWindow>
 
 using namespace tervo;
 using namespace tervo::test;
@@ -307,6 +310,49 @@ TEST_F(StartupTest, StartUpShowsTheWindowAndConnectsWhileItIsDisabled) {
     } else {
         qputenv("TERVO_DATA_ROOT", oldRoot);
     }
+}
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// A first start has no port: the first connection opens the settings window over the main window.
+// The main window is on the screen and painted by then, not left blank behind the settings window
+// while that one is made.
+TEST_F(StartupTest, WithoutAPortTheMainWindowIsPaintedBeforeTheSettingsWindowOpens) {
+    ctx.get<MainWindowServices>().NawiazKontakt = [](AppContext& c) { NawiazKontakt(c); };
+    PaintCounter counter;
+    QStringList opened;
+    bool exposed = false;
+    int paints = 0;
+    ctx.ui().setModalHandler([&](QWidget* w) {
+        opened << w->objectName();
+        exposed = window && window->windowHandle() && window->windowHandle()->isExposed();
+        paints = counter.paints;
+        w->close();
+    });
+
+    StartupSteps steps = MakeStartupSteps(ctx, window);
+    steps.ProgramName = QStringLiteral("tervo");
+    steps.CommandLine = QStringList{};
+    const auto ensure = steps.EnsureMainWindow;
+    steps.EnsureMainWindow = [&] {
+        ensure();
+        window->installEventFilter(&counter);
+    };
+    Main(ctx, steps);
+
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(opened, QStringList{QString::fromLatin1(WindowName::frmSettings)});
+    EXPECT_TRUE(exposed);
+    EXPECT_GT(paints, 0);
+    window->removeEventFilter(&counter);
 }
 
 // Every entry under a folder with its size and time of change.
