@@ -147,7 +147,9 @@ inline QPointer<QWidget> OpenAsTheProgramDoes(AppContext& ctx, MDIGlowne& main, 
                                              const UnitKind& kind, const Unit& unit) {
     const std::optional<QString> item = MenuItemFor(name, kind);
     if (!item || ShownModallyByTheirItem().contains(name.toStdString())) {
-        if (!ctx.windows().find(name, unit))
+        // A menu item reads who the unit is before it opens a window; a window opened by another window
+        // shares that window's unit and reads nothing for it.
+        if (item && !ctx.windows().find(name, unit))
             ReadUnitSerial(ctx, unit);
         QPointer<QWidget> w = ctx.windows().open(name, ShowStyle::Modeless, nullptr, unit);
         QCoreApplication::processEvents();

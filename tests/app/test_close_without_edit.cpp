@@ -122,7 +122,7 @@ TEST(CloseWithoutEditSettings, StoredSizesPlacesAndColumnWidthsStayAsTheyWere) {
         {"frmHelp", Central, "Help", {{"form_width", "6500"}, {"form_height", "6500"}}},
         {"frmHelp", Central, "Help", {{"form_width", "7000"}, {"form_height", "5000"}}},
         {"frmDataLogger",
-         Central,
+         Drupa,
          "data_logger",
          {{"form_left", "1234"},
           {"form_top", "607"},
