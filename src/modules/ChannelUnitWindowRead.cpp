@@ -175,9 +175,12 @@ void ChannelUnitWindow::ReadCalibrationRows() {
     for (int row : ReferenceRows()) {
         const central::CalibrationRow r = RowOf(row);
         const int dp = ChannelDpCode[r.channel];
-        RefSig[row]->setText(ReadCell(ctx_, ChannelBlockCell(r.channel, r.refCell)).textOr([&](const CellBytes& d) {
+        const QString reference = ReadCell(ctx_, ChannelBlockCell(r.channel, r.refCell)).textOr([&](const CellBytes& d) {
             return central::ReferenceText(ctx_, r, d, dp);
-        }));
+        });
+        // A reference is shown in its channel's decimals: with the channel's descriptor not read, the box
+        // stays empty, as for a reference not read, so that no calibration goes out at another scale.
+        RefSig[row]->setText(ChannelTypeUnread[r.channel] ? QString() : reference);
         Text8[row]->setText(ReadCell(ctx_, ChannelBlockCell(r.channel, r.signalCell)).textOr([&](const CellBytes& d) {
             return central::CalibrationSignalText(r, d);
         }));

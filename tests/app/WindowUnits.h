@@ -30,6 +30,8 @@ struct UnitKind {
 };
 
 constexpr UnitKind Central{"central", 224, 0, 0};
+// A central unit with a display module on its line.
+constexpr UnitKind CentralDisplayModule{"central_display_module", 224, 0, 0};
 constexpr UnitKind IrClassic{"ir_classic", 17, 1, 2};
 constexpr UnitKind IrQuarel{"ir_quarel", 21, 1, 2};
 constexpr UnitKind ElchOld{"elch", 32, 2, 3};
@@ -53,8 +55,8 @@ inline const std::set<std::string>& CentralUnitWindows() {
     static const std::set<std::string> windows{
         "diaChangeAddress", "diaChangeAddressM", "diaFuel", "diaTypElchCPU", "diaXYZBlocks",
         "frm1PointCalibration_CPU", "frmAbout", "frmAboutBirna", "frmAnaOutIonlyUser", "frmAnaOutUser",
-        "frmAnaOutUserD", "frmBlock", "frmCPUToxCross", "frmCertificate", "frmCycleTime", "frmDataLogger",
-        "frmDebugRX", "frmDebugTX", "frmDirSelect", "frmDisplayXDP", "frmExtIn", "frmFlashCardGrid",
+        "frmBlock", "frmCPUToxCross", "frmCertificate", "frmCycleTime",
+        "frmDebugRX", "frmDebugTX", "frmDirSelect", "frmExtIn", "frmFlashCardGrid",
         "frmFlashCardReports", "frmFlashCardSettings", "frmFlashEE", "frmHelp", "frmMainSettings",
         "frmModulXDP", "frmPassword", "frmProtocols", "frmRaportROM", "frmRelays", "frmResultsService",
         "frmServiceAnaOut", "frmServiceAnaOutIonly", "frmServiceStatus", "frmSettings", "frmSplashScreen",
@@ -102,7 +104,10 @@ inline const std::map<std::string, std::vector<UnitKind>>& KindsTable() {
         {"diaZakresTCD_VOC", {Tcd}},
         {"frmVorido", {Vorido}},
         {"diaUnitDP", {Drupa, Tcd}},
-        {"frmCycleTimeS", {Drupa, Tcd, Vorido}},
+        {"frmCycleTimeS", {Central}},
+        {"frmDataLogger", {Drupa, Tcd}},
+        {"frmAnaOutUserD", {Drupa, Tcd}},
+        {"frmDisplayXDP", {CentralDisplayModule}},
         {"frmRelaysD", {Drupa, Tcd, Vorido}},
         {"frmVyrnTemp", {Temperature}},
         {"frmTypTermopary", {Temperature}},
@@ -209,12 +214,50 @@ inline std::string MemoryName(uint32_t seed, const char* locale, std::optional<u
 inline void SetUpUnitKind(sim::UnitScenario& units, const UnitKind& kind) {
     if (IsStandalone(kind)) {
         units.standaloneUnit(0, static_cast<uint8_t>(kind.type), {2, 3, 0});
+        // A working stand-alone analyser answers the extended identification, which the check before
+        // its service window sends.
+        units.with([](sim::SimModel&, sim::SimUnitParts& parts) {
+            sim::SimIdentity& id = parts.devices[0].identity[0];
+            id.extended = true;
+            id.extendedMajor = id.bytes[0];
+            id.extendedMinorBuild = id.bytes[1];
+            return 0;
+        });
         return;
     }
     units.centralUnit(0);
+    if (std::string(kind.name) == CentralDisplayModule.name)
+        units.displayModule(false);
     units.module(0, 1, kind.slot == 1 ? static_cast<uint8_t>(kind.type) : 17, kind.slot == 1 ? static_cast<uint8_t>(kind.major) : 2, 3, 5);
     units.module(0, 2, kind.slot == 2 ? static_cast<uint8_t>(kind.type) : 32, kind.slot == 2 ? static_cast<uint8_t>(kind.major) : 3, 1, 9);
     units.module(0, 3, kind.slot == 3 ? static_cast<uint8_t>(kind.type) : 104, 1, 0, 0);
+}
+
+// The kinds of unit the line SetUpUnitKind makes for the kind holds at device 0: the kind itself, and
+// for a module the central unit and the modules beside it.
+inline std::vector<UnitKind> KindsOnLine(const UnitKind& kind) {
+    if (IsStandalone(kind))
+        return {kind};
+    std::vector<UnitKind> kinds{Central, IrClassic, ElchOld, AnalogueIn};
+    for (UnitKind& k : kinds) {
+        if (k.slot == kind.slot)
+            k = kind;
+    }
+    // Either central unit serves the central unit's windows too.
+    if (kind.slot == 0 && std::string(kind.name) != Central.name)
+        kinds.push_back(Central);
+    return kinds;
+}
+
+// The kind of unit on that line the window serves, if any (the first of its kinds there).
+inline std::optional<UnitKind> KindOnLineFor(const std::string& window, const UnitKind& line) {
+    for (const UnitKind& k : KindsOf(window)) {
+        for (const UnitKind& there : KindsOnLine(line)) {
+            if (std::string(k.name) == there.name)
+                return k;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace tervo::test

@@ -9,7 +9,9 @@
 #include "RoundTrip.h"
 #include "SimTimings.h"
 #include "SimUnits.h"
+#include "MenuRoutes.h"
 #include "WindowUnits.h"
+#include "app/MDIGlowne.h"
 #include "app/ProgramStart.h"
 #include "core/AppContext.h"
 #include "core/CoreState.h"
@@ -47,9 +49,16 @@ namespace tervo::test {
 // The program without its main window on the simulated line: scripted boxes, the simulator's
 // timings, the English texts, the windows registered, the dialogs a window opens cancelled at once;
 // then connected over a pseudo-terminal on a direct link (or, with network, on an RS485 network). The
-// data folder is the caller's to set (the program folder when none is set).
-inline void ConnectProgram(AppContext& ctx, sim::AnalyserSim& sim, bool network = false) {
+// data folder is the caller's to set (the program folder when none is set). With mainWindow, the
+// program's main window is made and loaded first, as the start makes it, so that its menus follow
+// the connection and open the windows.
+inline void ConnectProgram(AppContext& ctx, sim::AnalyserSim& sim, bool network = false,
+                           std::unique_ptr<MDIGlowne>* mainWindow = nullptr) {
     ctx.ui().setScripted(true);
+    if (mainWindow != nullptr) {
+        *mainWindow = std::make_unique<MDIGlowne>(ctx);
+        (*mainWindow)->Load();
+    }
     UseSimulatorTimings(ctx, sim);
     CoreState& core = ctx.get<CoreState>();
     core.ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
@@ -196,6 +205,8 @@ public:
     QTemporaryDir dataDir;
     AppContext ctx;
     UnitKind kind{};
+    // The program's main window, whose menus open the windows (it goes before the context).
+    std::unique_ptr<MDIGlowne> mainWindow;
 
     // Sets the line and the program up and connects; false when the scan did not find the unit. The
     // memories hold noise from the seed, or `every` byte in every cell (an erased or a zeroed memory).
@@ -224,21 +235,27 @@ public:
         core.EditionKey = QStringLiteral("tervo");
         // At the service level every window shows all its controls.
         core.ServiceMode = true;
-        ConnectProgram(ctx, sim);
-        const LinkState& ls = ctx.get<LinkState>();
+        ConnectProgram(ctx, sim, false, &mainWindow);
+        LinkState& ls = ctx.get<LinkState>();
         if (ls.LinkFailed || ls.UnitTable[0][0][0] == 255)
             return false;
-        selectUnit(kind.slot);
         return true;
     }
 
-    // Points the link at a slot of device 0, as the dispatcher does before it opens a window.
-    void selectUnit(int slot) {
-        LinkState& ls = ctx.get<LinkState>();
-        ls.CurrentSlot = static_cast<uint8_t>(slot);
-        ls.DeviceTypeCode = ls.UnitTable[0][slot][0];
-        UpdateFrameAddress(ctx);
-        ls.LinkFailed = false;
+    // The unit the windows are opened for: the kind's slot of device 0.
+    Unit unit() const { return UnitAt(0, kind.slot); }
+
+    // As the user does when the status bar says the link has failed (a step lost, the unit silent):
+    // connects again (F8) before picking another item; nothing when the link is up.
+    void reconnectIfFailed() {
+        if (!ctx.get<LinkState>().markedFailed())
+            return;
+        QAction* reconnect = mainWindow->item(QStringLiteral("mnuReconnect"));
+        ASSERT_NE(reconnect, nullptr);
+        reconnect->trigger();
+        QCoreApplication::processEvents();
+        // The connect may fail when a window changed the line itself (the port settings): an item that
+        // needs the unit then says so, and the opening fails there.
     }
 
     // The units as start() left them, working and stored memories alike.
@@ -249,6 +266,21 @@ public:
         });
     }
 
+    // Another analyser of the same kind takes the place of the one start() set up, as when the cable is
+    // moved to another unit on the bench: the same types and firmware at the same addresses, memories
+    // (and serial numbers) from another seed. What the units hold is then the comparison's start.
+    void swapAnalyser(uint32_t seed) {
+        sim.configure([this, seed](sim::SimModel& m) {
+            for (int slot = 0; slot < LinkState::SlotCount; ++slot) {
+                if (!m.unit(0, slot).present)
+                    continue;
+                m.unit(0, slot).stored.reset();
+                RandomiseUnit(m, slot, seed, false, false);
+                saved_[static_cast<size_t>(slot)] = m.unit(0, slot);
+            }
+        });
+    }
+
     // The cell as start() left it (what the unit held before any window ran).
     sim::Cell savedCell(int slot, int cell) const {
         const auto& cells = saved_[static_cast<size_t>(slot)].cells;
@@ -256,10 +288,19 @@ public:
         return it != cells.end() ? it->second : sim::Cell{255, 255, 255, 255};
     }
 
-    QPointer<QWidget> open(const QString& name) {
-        QPointer<QWidget> w = ctx.windows().open(name, ShowStyle::Modeless);
-        QCoreApplication::processEvents();
-        return w;
+    // Opens the window for the world's unit as the user does: through its menu item or the dispatcher's
+    // (MenuRoutes.h).
+    // A unit whose memory decides the item's window is made one that leads to this window, as start()
+    // saved it too.
+    QPointer<QWidget> open(const QString& name) { return open(name, kind); }
+    // The same for a unit of another kind on the world's line (a module in its slot).
+    QPointer<QWidget> open(const QString& name, const UnitKind& other) {
+        // Every service window shown modeless, as with the frame monitor open (closing the monitor's
+        // own window, which a test may open, ends that).
+        ctx.get<LinkState>().FrameLogOn = true;
+        sim.configure([&name](sim::SimModel& m) { LeadUnitTo(name, m.unit(0, 0)); });
+        LeadUnitTo(name, saved_[0]);
+        return OpenAsTheProgramDoes(ctx, *mainWindow, name, other, UnitAt(0, other.slot));
     }
 
     // See PressSaveButtons.

@@ -144,7 +144,7 @@ public:
         world_.restoreUnits();
         if (fault)
             world_.sim.addStandingFault(*fault);
-        world_.selectUnit(run_.kind.slot);
+        world_.reconnectIfFailed();
         world_.ctx.ui().clearAnswers();
         world_.ctx.ui().clearShown();
         QPointer<QWidget> w = world_.open(name_);
@@ -371,7 +371,7 @@ void JudgeSaveWithoutEdit(WindowWorld& world, const WindowRun& run, const Route&
 // control of an array) is not lost again. Returns whether the dialog opened through the route.
 bool JudgeLostOpeningReads(WindowWorld& world, const WindowRun& run, const Route& route,
                            std::set<std::pair<QStringList, int>>& lostBefore, QStringList& faults) {
-    const uint8_t address = world.ctx.get<LinkState>().CurrentAddress;
+    const uint8_t address = world.unit().address();
     const Pass unlost = RunRoute(world, run, route, DialogAction::Save);
     if (!unlost.reached)
         return false;
@@ -552,7 +552,7 @@ TEST(CallerDialogLists, EveryRegisteredDialogIsJudgedThroughACallerOrAlone) {
             WindowWorld world;
             if (!world.start(kind, DiscoverySeed))
                 continue;
-            const uint8_t address = world.ctx.get<LinkState>().CurrentAddress;
+            const uint8_t address = world.unit().address();
             const size_t mark = world.sim.frameBytes().size();
             QPointer<QWidget> w = world.open(name);
             if (w.isNull())

@@ -84,8 +84,8 @@ TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
         EXPECT_TRUE(asked.isEmpty()) << "closed with no edit, it asked " << asked.join(u',').toStdString();
 
         world.restoreUnits();
-        world.selectUnit(run.kind.slot);
-        const uint8_t address = world.ctx.get<LinkState>().CurrentAddress;
+        world.reconnectIfFailed();
+        const uint8_t address = world.unit().address();
         const size_t mark = world.sim.frameBytes().size();
         w = world.open(name);
         ASSERT_FALSE(w.isNull());
@@ -122,7 +122,7 @@ TEST(CloseWithoutEditSettings, StoredSizesPlacesAndColumnWidthsStayAsTheyWere) {
         {"frmHelp", Central, "Help", {{"form_width", "6500"}, {"form_height", "6500"}}},
         {"frmHelp", Central, "Help", {{"form_width", "7000"}, {"form_height", "5000"}}},
         {"frmDataLogger",
-         Central,
+         Drupa,
          "data_logger",
          {{"form_left", "1234"},
           {"form_top", "607"},

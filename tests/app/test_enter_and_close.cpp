@@ -62,7 +62,7 @@ size_t StateOfUnits(WindowWorld& world) {
 // Opens the window as the dispatcher does, with the keyboard in it; nothing when it does not open on
 // this unit.
 QPointer<QWidget> OpenActive(WindowWorld& world, const WindowRun& run) {
-    world.selectUnit(run.kind.slot);
+    world.reconnectIfFailed();
     QPointer<QWidget> w = world.open(QString::fromStdString(run.window));
     if (w.isNull())
         return w;

@@ -147,7 +147,7 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
     const auto openFresh = [&] {
         world.sim.clearFaults();
         world.restoreUnits();
-        world.selectUnit(run.kind.slot);
+        world.reconnectIfFailed();
         world.ctx.ui().clearAnswers();
         return world.open(name);
     };
@@ -173,10 +173,13 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
     // the saving buttons pressed after it when it is an edit. An edit and each save are actions of their
     // own: what the edit sent and told before the first save is kept apart.
     size_t editFrames = 0;
+    size_t haltFrames = 0;
     QStringList editSaid;
     const auto act = [&](const QPointer<QWidget>& win, const Control& c) {
+        const size_t beforeHalt = world.sim.frameBytes().size();
         if (c.halted)
             HaltReading(world.ctx, win);
+        haltFrames = world.sim.frameBytes().size() - beforeHalt;
         // The window's timers stop, so that no live tick mixes its frames into the action's: the
         // action sends the same frames each time, and its n-th frame of a command is the one lost.
         for (QTimer* t : win->findChildren<QTimer*>())
@@ -213,7 +216,10 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
             continue;
         }
         const std::vector<QByteArray> frames = world.sim.frameBytes();
-        const size_t ownEditFrames = c.thenSave ? editFrames : frames.size();
+        // What stopping the reading sent (and what the program did on it) is the user's step before the
+        // action, not a step of it.
+        const size_t firstStep = haltFrames;
+        const size_t ownEditFrames = c.thenSave ? firstStep + editFrames : frames.size();
         world.close(w);
         const bool changes = std::any_of(frames.begin(), frames.end(), [](const QByteArray& f) {
             return !f.isEmpty() && ChangesTheUnit(static_cast<uint8_t>(f.at(0)));
@@ -252,7 +258,7 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
             signature += frames[m].left(4);
         if (!tried.insert(signature).second)
             continue;
-        for (size_t n = 0; n < steps && n < MostLost; ++n) {
+        for (size_t n = firstStep; n < steps && n - firstStep < MostLost; ++n) {
             const auto command = static_cast<uint8_t>(frames[n].at(0));
             // The how-manieth frame of its command it is in the action (a repeat after a lost answer
             // is a frame of its own in the record, and lost with it).

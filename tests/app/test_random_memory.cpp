@@ -75,26 +75,27 @@ TEST_P(RandomMemory, TheWindowKeepsRunningWhateverTheUnitHolds) {
                 for (int reg = 0; reg < 256; ++reg)
                     sensor.registers[static_cast<uint8_t>(reg)] = r.byte();
             }
+            // The item's window, where the unit's memory chooses it.
+            LeadUnitTo(QString::fromStdString(run.window), m.unit(0, 0));
             return 0;
         });
 
         AppContext ctx;
         const BarrierScope barrier(ctx);
-        ConnectProgram(ctx, sim);
+        std::unique_ptr<MDIGlowne> mainWindow;
+        ConnectProgram(ctx, sim, false, &mainWindow);
         LinkState& ls = ctx.get<LinkState>();
         ASSERT_EQ(ls.UnitTable[0][0][0], IsStandalone(kind) ? kind.type : Central.type) << "the scan found the unit";
-        if (!ls.LinkFailed && kind.slot != 0) {
-            ls.CurrentSlot = static_cast<uint8_t>(kind.slot);
-            ls.DeviceTypeCode = ls.UnitTable[0][kind.slot][0];
-            UpdateFrameAddress(ctx);
-        }
-
-        ls.LinkFailed = false; // a read of the discovery may have failed on the noise; the window reads anew
+        // A read of the discovery may have failed on the noise: the user connects again (F8), and the
+        // window reads anew. Windows are shown modeless, as with the frame monitor open.
+        if (ls.markedFailed())
+            mainWindow->item(QStringLiteral("mnuReconnect"))->trigger();
+        ls.FrameLogOn = true;
         const size_t framesBefore = sim.frameBytes().size();
         const QString name = QString::fromStdString(run.window);
-        QPointer<QWidget> w = ctx.windows().open(name, ShowStyle::Modeless);
+        QPointer<QWidget> w =
+            ls.markedFailed() ? nullptr : OpenAsTheProgramDoes(ctx, *mainWindow, name, kind, UnitAt(0, kind.slot));
         if (!w.isNull()) {
-            QCoreApplication::processEvents();
             QList<QPushButton*> readButtons;
             for (QPushButton* b : w->findChildren<QPushButton*>()) {
                 if (ReadCaption().match(b->text().remove(u'&')).hasMatch())

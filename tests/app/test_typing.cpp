@@ -13,6 +13,7 @@
 #include "core/Conversions.h"
 #include "core/Ui.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 #include "outputs/frmAnaOutUser.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
@@ -73,7 +74,7 @@ std::optional<QString> OutputEndRule(QWidget* window, const QString& box, const 
         return QStringLiteral("(no output window or bar for this box)");
     AppContext& ctx = w->context();
     const int source = w->settings().Source[m.captured(2).toInt()].edited;
-    const int type = ctx.get<LinkState>().DeviceTypeCode;
+    const int type = UnitTypeCode(ctx);
     if ((type == 40 || type == 41) && source == 9)
         return std::nullopt;
     const bool variable = source >= 0 && source < VariableTable::VariableCount;
@@ -278,7 +279,7 @@ TEST_P(TypedValues, BoxKeepsWhatWasTypedAndSaveKeepsIt) {
     const std::map<QString, QString> onOtherUnit = ShownTexts(w);
     world.close(w);
     world.restoreUnits();
-    world.selectUnit(run.kind.slot);
+    world.reconnectIfFailed();
 
     w = world.open(name);
     ASSERT_FALSE(w.isNull());
@@ -362,7 +363,7 @@ TEST_P(TypedValues, BoxKeepsWhatWasTypedAndSaveKeepsIt) {
     world.close(w);
 
     world.sim.powerCycle(0);
-    world.selectUnit(run.kind.slot);
+    world.reconnectIfFailed();
     w = world.open(name);
     ASSERT_FALSE(w.isNull());
     const std::map<QString, QString> reopened = ShownTexts(w);

@@ -53,8 +53,8 @@ std::vector<std::pair<int, int>> CommandsAndAddresses(const std::vector<QByteArr
 
 class OpenedDuringAnotherWindowsTick : public ::testing::TestWithParam<WindowRun> {};
 
-// The window is opened as its menu item opens it (the main window points the link at the chosen slot
-// and names that unit) while another window's live tick, on a unit of its own, runs; then its saving
+// The window is opened through its menu item (the item names the unit the user chose) while another
+// window's live tick, on a unit of its own, runs; then its saving
 // buttons are pressed and it is closed. No frame goes to the other window's unit: the window talks to
 // the unit it was opened for.
 TEST_P(OpenedDuringAnotherWindowsTick, TalksToTheUnitItWasOpenedFor) {
@@ -74,9 +74,7 @@ TEST_P(OpenedDuringAnotherWindowsTick, TalksToTheUnitItWasOpenedFor) {
     {
         // The other window's tick runs; the user picks the menu item meanwhile.
         const OperationScope tick(world.ctx, bystander.data());
-        world.selectUnit(run.kind.slot);
-        w = world.ctx.windows().open(name, ShowStyle::Modeless, nullptr, CurrentUnit(world.ctx));
-        QCoreApplication::processEvents();
+        w = world.open(name);
     }
     if (!w.isNull()) {
         const auto* kit = dynamic_cast<const UnitWindow*>(w.data());
@@ -118,7 +116,6 @@ TEST_P(ReconnectInsideAWindow, ScansEachUnitAtItsOwnAddress) {
         }
         return out;
     };
-    world.selectUnit(0);
     const Frames baseline = connect(world.ctx);
     ASSERT_FALSE(baseline.empty());
 
@@ -130,7 +127,7 @@ TEST_P(ReconnectInsideAWindow, ScansEachUnitAtItsOwnAddress) {
         if (!serves)
             continue;
         world.restoreUnits();
-        world.selectUnit(kind.slot);
+        world.reconnectIfFailed();
         QPointer<QWidget> w = world.open(name);
         AppContext* own = nullptr;
         if (auto* window = qobject_cast<ServiceWindow*>(w.data()))
@@ -154,8 +151,14 @@ TEST_P(ReconnectInsideAWindow, ScansEachUnitAtItsOwnAddress) {
             frames = connect(*own);
         }
         // Every read or command the main window's scan sends goes to the same addresses from inside the
-        // window's operation (the window's own frames, of other cells, do not count).
+        // window's operation (the window's own frames, of other cells, do not count; nor does the read of
+        // its own unit's serial number by which the connect tells whether that is still the analyser the
+        // window read).
+        const auto* bound = dynamic_cast<const GuardedWindow*>(w.data());
+        const std::optional<Unit> ownUnit = bound != nullptr ? bound->boundUnit() : std::nullopt;
         for (const auto& [what, address] : frames) {
+            if (ownUnit && address == ownUnit->address() && what == std::pair{int{CommandCode::ReadCell}, 3})
+                continue;
             const auto [first, last] = baseline.equal_range(what);
             if (first == last)
                 continue;
@@ -170,7 +173,6 @@ TEST_P(ReconnectInsideAWindow, ScansEachUnitAtItsOwnAddress) {
                 break;
             }
         }
-        world.selectUnit(kind.slot);
         world.close(w);
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();

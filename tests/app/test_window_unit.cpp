@@ -60,15 +60,23 @@ const std::set<QString>& HousekeepingOnClose() {
 }
 
 TEST(WindowClose, ExactlyTheWindowsThatHandBackRunTheHousekeepingOnClose) {
-    WindowWorld world;
-    ASSERT_TRUE(world.start(Central, Seed));
-    QStringList faults;
-    QStringList seen;
+    // Each window on the first kind of unit it serves, one line per kind.
+    std::map<std::string, std::pair<UnitKind, QStringList>> byKind;
     for (const QString& name : RegisteredWindows()) {
         const std::vector<UnitKind> kinds = KindsOf(name.toStdString());
         if (kinds.empty())
             continue; // WindowLists.NameEveryRegisteredWindow names it
-        world.selectUnit(kinds.front().slot == 0 ? 0 : kinds.front().slot);
+        auto& [kind, names] = byKind[kinds.front().name];
+        kind = kinds.front();
+        names << name;
+    }
+    QStringList faults;
+    QStringList seen;
+    for (const auto& [kindName, windows] : byKind) {
+      WindowWorld world;
+      ASSERT_TRUE(world.start(windows.first, Seed)) << kindName;
+      for (const QString& name : windows.second) {
+        world.reconnectIfFailed();
         QPointer<QWidget> w = world.open(name);
         if (w.isNull())
             continue;
@@ -85,6 +93,7 @@ TEST(WindowClose, ExactlyTheWindowsThatHandBackRunTheHousekeepingOnClose) {
         world.close(w);
         if (!rebuilt.isEmpty())
             seen << name;
+      }
     }
     for (const QString& name : HousekeepingOnClose()) {
         if (!seen.contains(name))
@@ -122,6 +131,12 @@ TEST(WindowLists, NameEveryRegisteredWindow) {
         stale(n, "CentralUnitWindows");
     for (const QString& n : HousekeepingOnClose())
         stale(n.toStdString(), "HousekeepingOnClose");
+    for (const auto& [n, item] : MenuItems())
+        stale(n, "MenuItems");
+    for (const std::string& n : ShownModallyByTheirItem())
+        stale(n, "ShownModallyByTheirItem");
+    for (const std::string& n : ServeTheLineNotAUnit())
+        stale(n, "ServeTheLineNotAUnit");
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
@@ -175,12 +190,12 @@ TEST(WindowUnit, AModuleWindowKeepsItsSlotWhateverOtherWindowsDo) {
     for (const QString& name : RegisteredWindows()) {
         if (name == WindowName::frmAnaInUser)
             continue;
-        // Opened as the main window opens it: for the slot it serves, the link pointed there first.
-        const std::vector<UnitKind> kinds = KindsOf(name.toStdString());
-        if (kinds.empty())
-            continue; // WindowLists.NameEveryRegisteredWindow names it
-        world.selectUnit(kinds.front().slot);
-        QPointer<QWidget> other = world.open(name);
+        // Opened as the user opens it, for a unit of this line it serves.
+        const std::optional<UnitKind> kind = KindOnLineFor(name.toStdString(), InputModuleInSlot2);
+        if (!kind)
+            continue;
+        world.reconnectIfFailed();
+        QPointer<QWidget> other = world.open(name, *kind);
         world.close(other);
         if (module.isNull())
             FAIL() << "the module window went with " << name.toStdString();
@@ -213,7 +228,7 @@ TEST_P(LostOpeningRead, NothingUnreadIsWrittenAndNoSaveSaysSaved) {
     const QString name = QString::fromStdString(run.window);
     WindowWorld world;
     ASSERT_TRUE(world.start(run.kind, Seed));
-    const uint8_t address = world.ctx.get<LinkState>().CurrentAddress;
+    const uint8_t address = world.unit().address();
 
     // The reference boxes (RefSig(k), sent by cmdKal(k)) as the window shows them with nothing lost.
     std::map<QString, QString> references;
@@ -291,7 +306,7 @@ TEST_P(LostOpeningRead, NothingUnreadIsWrittenAndNoSaveSaysSaved) {
     // What the presses leave in each cell when every read is answered.
     QStringList faults;
     world.restoreUnits();
-    world.selectUnit(run.kind.slot);
+    world.reconnectIfFailed();
     openSaveClose(faults, QString());
     world.sim.powerCycle(0);
     std::map<int, sim::Cell> unlost;
@@ -303,7 +318,7 @@ TEST_P(LostOpeningRead, NothingUnreadIsWrittenAndNoSaveSaysSaved) {
         const bool lostRequest = i % 2 == 1;
         const QString lost = QStringLiteral("cell %1 (%2 lost)").arg(read.cell).arg(lostRequest ? "request" : "answer");
         world.restoreUnits();
-        world.selectUnit(run.kind.slot);
+        world.reconnectIfFailed();
         world.sim.addStandingFault({.kind = lostRequest ? sim::FaultKind::LostRequest : sim::FaultKind::Silence,
                                     .frames = 2, .command = CommandCode::ReadCell, .after = read.frame});
         const size_t mark = world.sim.frameBytes().size();
@@ -332,5 +347,28 @@ TEST_P(LostOpeningRead, NothingUnreadIsWrittenAndNoSaveSaysSaved) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWindow, LostOpeningRead, ::testing::ValuesIn(AllRuns()), RunName);
+
+// ---- The generic tests open each window as its user does ----
+
+// Every window opens, on each kind of unit it serves, through the route the program gives the user:
+// its menu item, the service-settings item of its slot (the dispatcher's choice by type and firmware),
+// or the window that opens it; and it is bound to the unit that item names.
+class ProgramRoute : public ::testing::TestWithParam<WindowRun> {};
+
+TEST_P(ProgramRoute, TheWindowOpensBoundToTheUnitItsItemNames) {
+    const WindowRun& run = GetParam();
+    WindowWorld world;
+    ASSERT_TRUE(world.start(run.kind, Seed));
+    QPointer<QWidget> w = world.open(QString::fromStdString(run.window));
+    ASSERT_FALSE(w.isNull());
+    const auto* kit = dynamic_cast<const GuardedWindow*>(w.data());
+    ASSERT_NE(kit, nullptr);
+    const std::optional<Unit> bound =
+        ServeTheLineNotAUnit().contains(run.window) ? std::nullopt : std::optional<Unit>(world.unit());
+    EXPECT_EQ(kit->boundUnit(), bound);
+    world.close(w);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWindow, ProgramRoute, ::testing::ValuesIn(AllRuns()), RunName);
 
 } // namespace
