@@ -139,6 +139,12 @@ inline std::optional<QString> MenuItemFor(const QString& window, const UnitKind&
     return item;
 }
 
+// Whether a menu item opens the window on the kind of unit (the generic tests may open it otherwise);
+// a window no item opens is opened by another window, and shares that window's unit.
+inline bool OpenedByAMenu(const QString& window, const UnitKind& kind) {
+    return MenuItemFor(window, kind).has_value() || ReachedOnlyOnANetwork().contains(window.toStdString());
+}
+
 // Opens the window for the unit as the program does: picks its item in the main window (which must be
 // there for the user to pick), or, for a window another window opens (or one its item shows modally),
 // opens it through the registry for the unit, after reading the unit's serial number as an opener
@@ -149,7 +155,7 @@ inline QPointer<QWidget> OpenAsTheProgramDoes(AppContext& ctx, MDIGlowne& main, 
     if (!item || ShownModallyByTheirItem().contains(name.toStdString())) {
         // A menu item reads who the unit is before it opens a window; a window opened by another window
         // shares that window's unit and reads nothing for it.
-        if (item && !ctx.windows().find(name, unit))
+        if (OpenedByAMenu(name, kind) && !ctx.windows().find(name, unit))
             ReadUnitSerial(ctx, unit);
         QPointer<QWidget> w = ctx.windows().open(name, ShowStyle::Modeless, nullptr, unit);
         QCoreApplication::processEvents();

@@ -55,6 +55,10 @@ class SwappedAnalyser : public ::testing::TestWithParam<WindowRun> {};
 TEST_P(SwappedAnalyser, SavesAfterTheSwapLeaveTheOtherAnalyserAsItWas) {
     const WindowRun& run = GetParam();
     const QString name = QString::fromStdString(run.window);
+    // A window another window opens shares that window's unit and who it is: opened alone it knows no
+    // serial number to tell two analysers of one kind apart by. Its caller is tried here.
+    if (!OpenedByAMenu(name, run.kind))
+        GTEST_SKIP() << "opened by another window, whose binding it shares";
     WindowWorld world;
     ASSERT_TRUE(world.start(run.kind, SeedA));
     QPointer<QWidget> w = world.open(name);
