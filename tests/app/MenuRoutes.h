@@ -139,6 +139,14 @@ inline std::optional<QString> MenuItemFor(const QString& window, const UnitKind&
     return item;
 }
 
+// The user connects again (F8, the File menu's item); the connect runs before this returns.
+inline void Reconnect(MDIGlowne& main) {
+    QAction* reconnect = main.item(QStringLiteral("mnuReconnect"));
+    ASSERT_NE(reconnect, nullptr);
+    reconnect->trigger();
+    QCoreApplication::processEvents();
+}
+
 // Whether a menu item opens the window on the kind of unit (the generic tests may open it otherwise);
 // a window no item opens is opened by another window, and shares that window's unit.
 inline bool OpenedByAMenu(const QString& window, const UnitKind& kind) {

@@ -250,10 +250,7 @@ public:
     void reconnectIfFailed() {
         if (!ctx.get<LinkState>().markedFailed())
             return;
-        QAction* reconnect = mainWindow->item(QStringLiteral("mnuReconnect"));
-        ASSERT_NE(reconnect, nullptr);
-        reconnect->trigger();
-        QCoreApplication::processEvents();
+        Reconnect(*mainWindow);
         // The connect may fail when a window changed the line itself (the port settings): an item that
         // needs the unit then says so, and the opening fails there.
     }

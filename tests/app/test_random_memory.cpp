@@ -89,7 +89,7 @@ TEST_P(RandomMemory, TheWindowKeepsRunningWhateverTheUnitHolds) {
         // A read of the discovery may have failed on the noise: the user connects again (F8), and the
         // window reads anew. Windows are shown modeless, as with the frame monitor open.
         if (ls.markedFailed())
-            mainWindow->item(QStringLiteral("mnuReconnect"))->trigger();
+            Reconnect(*mainWindow);
         ls.FrameLogOn = true;
         const size_t framesBefore = sim.frameBytes().size();
         const QString name = QString::fromStdString(run.window);

@@ -43,13 +43,6 @@ bool EditFirstBox(const QPointer<QWidget>& w) {
     return false;
 }
 
-void Reconnect(WindowWorld& world) {
-    QAction* reconnect = world.mainWindow->item(QStringLiteral("mnuReconnect"));
-    ASSERT_NE(reconnect, nullptr);
-    reconnect->trigger();
-    QCoreApplication::processEvents();
-}
-
 class SwappedAnalyser : public ::testing::TestWithParam<WindowRun> {};
 
 TEST_P(SwappedAnalyser, SavesAfterTheSwapLeaveTheOtherAnalyserAsItWas) {
@@ -65,7 +58,7 @@ TEST_P(SwappedAnalyser, SavesAfterTheSwapLeaveTheOtherAnalyserAsItWas) {
     ASSERT_FALSE(w.isNull());
 
     world.swapAnalyser(SeedB);
-    ASSERT_NO_FATAL_FAILURE(Reconnect(world));
+    ASSERT_NO_FATAL_FAILURE(Reconnect(*world.mainWindow));
     ASSERT_FALSE(w.isNull()) << "the window went with the connect";
     world.pressSaveButtons(w);
     if (!w.isNull() && EditFirstBox(w))
@@ -81,7 +74,7 @@ TEST_P(SwappedAnalyser, WithTheSameAnalyserTheWindowGoesOn) {
     ASSERT_TRUE(world.start(run.kind, SeedA));
     QPointer<QWidget> w = world.open(QString::fromStdString(run.window));
     ASSERT_FALSE(w.isNull());
-    ASSERT_NO_FATAL_FAILURE(Reconnect(world));
+    ASSERT_NO_FATAL_FAILURE(Reconnect(*world.mainWindow));
     ASSERT_FALSE(w.isNull()) << "the window went with the connect";
     bool told = false;
     if (EditFirstBox(w))
