@@ -651,6 +651,29 @@ TEST_P(ElchWindowTest, FactoryRestoreThatFailsNeitherReloadsNorStores) {
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 
+// A restore whose 151st read goes unanswered says so; the matrix the user then saves ends with a store,
+// and after a power cycle the module holds its settings as before or the whole factory copy, never the
+// copy up to the lost read and the old settings after it.
+TEST_P(ElchWindowTest, ARestoreStoppedHalfWayLeavesNothingTheNextSaveKeeps) {
+    ExpectNothingOfAHalfAction(sim, 0, Slot, [&](bool lose) {
+        // The module, as the dispatcher points at it (the closed window went back to slot 0).
+        ls().CurrentSlot = Slot;
+        ls().CurrentAddress = Slot;
+        frmVyrnElch& w = open();
+        if (lose)
+            sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 17, .after = 150});
+        ctx.ui().queueAnswer(MsgResult::Yes);
+        w.Command6_Click();
+        sim.clearFaults();
+        const std::vector<QByteArray> frames = sim.frameBytes();
+        EXPECT_EQ(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_049")), lose);
+        w.Command9_Click(); // the matrix saved
+        window->CloseByProgram();
+        window.reset();
+        return frames;
+    });
+}
+
 // ---- The gas-type dialog ----
 
 class GasTypeDialogTest : public ElchWindowTest {

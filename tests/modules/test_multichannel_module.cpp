@@ -384,6 +384,27 @@ TEST_P(MultiChannelTest, ARestoreIsReportedOnlyAfterItsStore) {
     }
 }
 
+// A restore whose 69th write goes unanswered says so; the references the user then saves end with a
+// store, and after a power cycle the module holds its settings as before or the whole factory copy.
+TEST_P(MultiChannelTest, ARestoreStoppedHalfWayLeavesNothingTheNextSaveKeeps) {
+    for (int j = 0; j < multi::FactoryCells; ++j)
+        setModuleCell(multi::FactoryArea + j, {uint8_t(j), uint8_t(j + 1), 0x80, 0});
+    ExpectNothingOfAHalfAction(sim, 0, Slot, [&](bool lose) {
+        open();
+        if (lose)
+            sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 19, .after = 68});
+        ctx.ui().queueAnswer(MsgResult::Yes);
+        window->Command9->click();
+        sim.clearFaults();
+        const std::vector<QByteArray> frames = sim.frameBytes();
+        EXPECT_EQ(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_049")), lose);
+        window->Command4->click(); // the references and signals saved
+        window->CloseByProgram();
+        window.reset();
+        return frames;
+    });
+}
+
 // Each store of the toxic-channel dialog decides: the one after the decimal point lost fails the save,
 // though the later steps are answered.
 TEST_P(MultiChannelTest, TheGasDialogFailsOnAStoreWithoutAnAnswer) {
