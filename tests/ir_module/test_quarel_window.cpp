@@ -16,6 +16,7 @@
 #include "ir_module/frmVyrnIR2ch_quarel.h"
 #include "link/Commands.h"
 #include "link/LiveReading.h"
+#include "link/UnfinishedWrites.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -333,6 +334,7 @@ TEST_P(QuarelWindow, ADateOrAmplitudeTheModuleDidNotTakeIsTold) {
             sim.setCell(0, QuarelSlot, 5, {0, 0, 0, 0});
             sim.setCell(0, QuarelSlot, 8, {0, 0, 0x80, 0});
             sim.setCell(0, QuarelSlot, 7, {120, 130, 0, 0});
+            ctx.get<UnfinishedWrites>() = {}; // the module as set up holds nothing half-written
             selectSlot(QuarelSlot); // as the dispatcher leaves the link for the window
             frmVyrnIR2ch_quarel& w = openStopped();
             armed();

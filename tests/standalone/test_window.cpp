@@ -589,7 +589,11 @@ TEST_F(StandaloneWindowTest, ACalibrationStoppedAtEntry100LeavesNothingTheNextSt
             EXPECT_LT(entry100, int(writes.size()));
         }
         ctx.ui().clearAnswers();
+        ctx.ui().clearShown();
         w.Command11->click(); // zeroing: a zero and a store
+        // The run read what it overwrote before its first write and put all of it back: the zeroing's
+        // store goes through.
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_026"});
         window->CloseByProgram();
         window.reset();
         return frames;
