@@ -344,19 +344,7 @@ WriteAction::~WriteAction() {
 }
 
 bool WriteAction::readBefore(const std::vector<int>& cells) {
-    UnfinishedWrites& st = ctx_.get<UnfinishedWrites>();
-    const std::shared_ptr<ReadLedger> ledger = LedgerOf(ctx_);
-    if (!ledger)
-        return true; // nothing read here is kept: the cells cannot go back however they are read
-    const uint8_t address = UnitAddress(ctx_);
-    for (const int cell : cells) {
-        const UnfinishedWrites::Seen* s = SeenBy(st, ledger, false);
-        if (s != nullptr && s->cells.contains(CellKey(address, static_cast<uint16_t>(cell))))
-            continue;
-        if (!ReadCell(ctx_, cell).ok)
-            return false;
-    }
-    return true;
+    return ReadCellsBeforeWriting(ctx_, cells);
 }
 
 void WriteAction::stop() {
@@ -365,6 +353,22 @@ void WriteAction::stop() {
         if (a.id == id_)
             a.failed = true;
     }
+}
+
+bool ReadCellsBeforeWriting(AppContext& ctx, const std::vector<int>& cells) {
+    UnfinishedWrites& st = ctx.get<UnfinishedWrites>();
+    const std::shared_ptr<ReadLedger> ledger = LedgerOf(ctx);
+    if (!ledger)
+        return true; // nothing read here is kept: the cells cannot go back however they are read
+    const uint8_t address = UnitAddress(ctx);
+    for (const int cell : cells) {
+        const UnfinishedWrites::Seen* s = SeenBy(st, ledger, false);
+        if (s != nullptr && s->cells.contains(CellKey(address, static_cast<uint16_t>(cell))))
+            continue;
+        if (!ReadCell(ctx, cell).ok)
+            return false;
+    }
+    return true;
 }
 
 bool WriteAsOneAction(AppContext& ctx, const std::vector<int>& cells, const std::function<bool()>& write) {

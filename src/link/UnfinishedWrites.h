@@ -20,7 +20,7 @@
 //   never read, or whose put-back goes unanswered, stays half-written: from then on the link refuses
 //   every store to that unit, whatever window sends it, until a later action has written that cell
 //   again, and tells the user why ("TxtLink_Unfinished"). An action that writes cells the window does
-//   not read (a table, a copy over a backup) reads them first (`WriteAction::readBefore`), so that it
+//   not read (a table, a copy over a backup) reads them first (`ReadCellsBeforeWriting`), so that it
 //   can put each back.
 // Units are told apart by their frame address.
 
@@ -53,8 +53,7 @@ public:
     WriteAction(const WriteAction&) = delete;
     WriteAction& operator=(const WriteAction&) = delete;
 
-    // Reads those of the cells the window has not read of its unit, so that each can be put back; made
-    // before the first write. False when one of the reads went unanswered: the action writes nothing.
+    // ReadCellsBeforeWriting, inside the action: a read without an answer stops it.
     [[nodiscard]] bool readBefore(const std::vector<int>& cells);
     // The action stops for a reason the link does not see (the user declined to go on).
     void stop();
@@ -64,7 +63,13 @@ private:
     quint64 id_ = 0;
 };
 
-// Writes cells as one action: reads first those of them the window has not read (WriteAction::readBefore),
+// Reads those of the cells the context's window has not read of its unit (nor written), so that an
+// action about to write them can put each back should it stop half-way: a window writing cells it shows
+// only as its caller handed them, or a table it writes whole. False when a read went unanswered: the
+// action should write nothing.
+[[nodiscard]] bool ReadCellsBeforeWriting(AppContext& ctx, const std::vector<int>& cells);
+
+// Writes cells as one action: reads first those of them the window has not read (ReadCellsBeforeWriting),
 // then runs write; when write returns false (a failed exchange, or a reason of its own), the cells it
 // wrote go back. Returns what write returned; false without writing when a read went unanswered.
 [[nodiscard]] bool WriteAsOneAction(AppContext& ctx, const std::vector<int>& cells, const std::function<bool()>& write);

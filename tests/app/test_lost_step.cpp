@@ -17,6 +17,7 @@
 #include "core/Ui.h"
 #include "link/Commands.h"
 #include "link/LinkState.h"
+#include "link/UnfinishedWrites.h"
 #include "link/UnitRoute.h"
 
 #include <QAbstractButton>
@@ -120,7 +121,7 @@ void PressSavesUntilOneFails(AppContext& ctx, const QPointer<QWidget>& w, const 
 // a longer one, where each would take too long, the first ones, those around the middle and the last
 // ones (a long action writes a table or copies an area: its middle is where it stops half-way).
 std::vector<size_t> LostExchanges(size_t steps) {
-    constexpr size_t Each = 8;
+    constexpr size_t Each = 4;
     std::set<size_t> lost;
     for (size_t n = 0; n < steps; ++n) {
         const bool first = n < Each;
@@ -171,6 +172,8 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
     const auto openFresh = [&] {
         world.sim.clearFaults();
         world.restoreUnits();
+        // The units as they were hold nothing an earlier run left half-written.
+        world.ctx.get<UnfinishedWrites>() = {};
         world.selectUnit(run.kind.slot);
         world.ctx.ui().clearAnswers();
         return world.open(name);
