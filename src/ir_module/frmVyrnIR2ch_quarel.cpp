@@ -22,6 +22,7 @@
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
 #include "link/Scan.h"
+#include "link/UnfinishedWrites.h"
 #include "link/UnitRoute.h"
 
 #include <QCheckBox>
@@ -646,7 +647,10 @@ void frmVyrnIR2ch_quarel::Command24_Click() {
                           MsgButtons::YesNoCancel, MsgIcon::Question,
                           QStringLiteral("Date of manufacture")) != MsgResult::Yes)
         return;
-    const bool written = quarel::WriteCalibrationDate(ctx_);
+    // Both cells of the date are read first where the window has not read them, so that a date written
+    // half-way goes back (link/UnfinishedWrites.h).
+    const bool written = ReadCellsBeforeWriting(ctx_, {IrCell::CalibrationDate, IrCell::DateMarker}) &&
+                         quarel::WriteCalibrationDate(ctx_);
     // The button shows the date the module holds, written or not.
     OdswiezNastawy();
     if (!written)

@@ -38,10 +38,10 @@ bool ChangesCellsItself(uint8_t command) {
            command == CommandCode::RemoveZero;
 }
 
-// The commands whose failure stops the action of a handler: each changes the unit.
+// The commands whose failure stops the action of a handler: each changes the unit's cells. (An output
+// forced or a clock set after a save that went through leaves the save as it is.)
 bool FailureStopsHandler(uint8_t command) {
-    return WritesACell(command) || ChangesCellsItself(command) || command == CommandCode::StoreSettings ||
-           command == CommandCode::ForceOutput || command == CommandCode::SetClock;
+    return WritesACell(command) || ChangesCellsItself(command) || command == CommandCode::StoreSettings;
 }
 
 // The bytes of its cell a write frame writes (bit i: byte i) and their values.
@@ -142,7 +142,7 @@ UnfinishedWrites::Action* RunningAction(AppContext& ctx, bool make) {
     }
     if (!make)
         return nullptr;
-    st.actions.append({0, handler, {}, {}, false});
+    st.actions.append({0, handler, {}, {}, false, false});
     return &st.actions.last();
 }
 
@@ -240,7 +240,7 @@ UnfinishedWrites::Action* EnclosingAction(AppContext& ctx) {
         if (a.id == 0 && a.operation == handler)
             return &a;
     }
-    st.actions.append({0, handler, {}, {}, false});
+    st.actions.append({0, handler, {}, {}, false, false});
     return &st.actions.last();
 }
 
@@ -319,10 +319,10 @@ void NoteSeen(AppContext& ctx, uint8_t address, uint8_t command, const FrameData
 
 // ---- WriteAction ----
 
-WriteAction::WriteAction(AppContext& ctx) : ctx_(ctx) {
+WriteAction::WriteAction(AppContext& ctx, Stops stops) : ctx_(ctx) {
     UnfinishedWrites& st = ctx_.get<UnfinishedWrites>();
     id_ = ++st.lastId;
-    st.actions.append({id_, InnermostOperation(ctx_), {}, {}, false});
+    st.actions.append({id_, InnermostOperation(ctx_), {}, {}, false, stops == Stops::WhenTold});
 }
 
 WriteAction::~WriteAction() {
@@ -449,7 +449,7 @@ void NoteUnitChange(AppContext& ctx, uint8_t address, uint8_t command, const Fra
     if (answered)
         return;
     UnfinishedWrites::Action* action = RunningAction(ctx, false);
-    if (action != nullptr && (action->id != 0 || FailureStopsHandler(command)))
+    if (action != nullptr && !action->stopsWhenTold && (action->id != 0 || FailureStopsHandler(command)))
         Stop(ctx, action);
 }
 

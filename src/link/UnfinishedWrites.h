@@ -12,8 +12,7 @@
 //   window that runs the innermost one (core/OperationScope.h; a dialog's handler is an action of its
 //   own). A `WriteAction` scope makes the exchanges inside it an action of their own, which, once it
 //   went through, is a step of the action around it.
-// - It stops on a failure when a write, a store or a command that changes the unit goes unanswered or
-//   is refused, when a write-verify step fails (WriteVerify.h), and, inside a `WriteAction`, when any
+// - It stops on a failure when a write, a store, a zero or a calibration goes unanswered or is refused, when a write-verify step fails (WriteVerify.h), and, inside a `WriteAction`, when any
 //   of its exchanges goes unanswered or the scope is told so.
 // - Then every cell it wrote is put back at once, latest first, to what the window last read or wrote
 //   of it before the action, and a store follows where the action had sent one. A cell the window
@@ -48,7 +47,10 @@ class ReadLedger;
 // of it; when the scope ends after a step failed, the cells it wrote are put back (see above).
 class WriteAction {
 public:
-    explicit WriteAction(AppContext& ctx);
+    // An action that goes on past a write the unit did not answer (and says which did not) stops only
+    // when it is told so.
+    enum class Stops { OnAnyFailure, WhenTold };
+    explicit WriteAction(AppContext& ctx, Stops stops = Stops::OnAnyFailure);
     ~WriteAction();
     WriteAction(const WriteAction&) = delete;
     WriteAction& operator=(const WriteAction&) = delete;
@@ -94,6 +96,7 @@ struct UnfinishedWrites {
         QList<Written> written;
         QList<uint8_t> storedTo; // the units it sent a store to
         bool failed = false;
+        bool stopsWhenTold = false; // a failed exchange does not stop it
     };
     // What the exchanges of one window (and its dialogs: they share its record of failed reads) last
     // read or wrote of each cell, by address and cell.

@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -121,7 +122,7 @@ void PressSavesUntilOneFails(AppContext& ctx, const QPointer<QWidget>& w, const 
 // a longer one, where each would take too long, the first ones, those around the middle and the last
 // ones (a long action writes a table or copies an area: its middle is where it stops half-way).
 std::vector<size_t> LostExchanges(size_t steps) {
-    constexpr size_t Each = 4;
+    constexpr size_t Each = 6;
     std::set<size_t> lost;
     for (size_t n = 0; n < steps; ++n) {
         const bool first = n < Each;
@@ -145,10 +146,63 @@ ByteHeld Held(uint8_t held, uint8_t before, uint8_t after) {
     return held == after ? ByteHeld::New : ByteHeld::Neither;
 }
 
-class LostStep : public ::testing::TestWithParam<WindowRun> {};
+// A window and unit kind, or one part of one whose lost steps take long: part p of n loses the steps
+// whose place in the order the whole test loses them is p modulo n (each part works every control once
+// with nothing lost, in the same order, to know its steps), so that the parts together do what the whole
+// test does, and the long windows spread over tests of their own.
+struct LostStepRun {
+    WindowRun run;
+    int part = 0;
+    int parts = 1;
+};
+
+// The parts of the windows whose lost steps take longest. Their parts come first in the list, the other
+// windows after them by name: ctest gives shard k the tests whose place is k modulo the shard count
+// (24, tests/app/CMakeLists.txt), so each shard gets one of these 24 parts, and the shards even out.
+const std::vector<std::pair<std::string, int>>& LongWindows() {
+    static const std::vector<std::pair<std::string, int>> parts{
+        {"frmVyrnElch1", 6},     {"frmVyrnElch", 5},           {"frmKolvaCPU_4", 4},
+        {"frmServiceAnaOut", 3}, {"frmServiceAnaOutIonly", 3}, {"frmVyrnMulti", 3},
+    };
+    return parts;
+}
+
+std::vector<LostStepRun> LostStepRuns() {
+    const std::vector<WindowRun> all = AllRuns();
+    std::vector<LostStepRun> runs;
+    for (const auto& [window, parts] : LongWindows()) {
+        for (const WindowRun& run : all) {
+            for (int part = 0; run.window == window && part < parts; ++part)
+                runs.push_back({run, part, parts});
+        }
+    }
+    for (const WindowRun& run : all) {
+        const bool isLong = std::any_of(LongWindows().begin(), LongWindows().end(),
+                                       [&run](const auto& w) { return w.first == run.window; });
+        if (!isLong)
+            runs.push_back({run, 0, 1});
+    }
+    return runs;
+}
+
+std::string LostStepRunName(const ::testing::TestParamInfo<LostStepRun>& info) {
+    const LostStepRun& r = info.param;
+    const std::string name = r.run.window + "_" + r.run.kind.name;
+    return r.parts == 1 ? name : name + "_" + std::to_string(r.part + 1) + "of" + std::to_string(r.parts);
+}
+
+void PrintTo(const LostStepRun& r, std::ostream* os) {
+    PrintTo(r.run, os);
+    if (r.parts > 1)
+        *os << ", part " << r.part + 1 << " of " << r.parts;
+}
+
+class LostStep : public ::testing::TestWithParam<LostStepRun> {};
 
 TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
-    const WindowRun& run = GetParam();
+    const WindowRun& run = GetParam().run;
+    const int part = GetParam().part;
+    const int parts = GetParam().parts;
     const QString name = QString::fromStdString(run.window);
     WindowWorld world;
     ASSERT_TRUE(world.start(run.kind, Seed));
@@ -236,6 +290,7 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
 
     QStringList faults;
     std::set<QByteArray> tried;
+    size_t lostSteps = 0; // the lost steps met so far, the other parts' too: the part's own are those of its place
     // TERVO_LOST_STEP_CONTROL names the one control to try (a run while mending a window).
     const QString only = qEnvironmentVariable("TERVO_LOST_STEP_CONTROL");
     for (size_t ci = 0; ci < controls.size(); ++ci) {
@@ -323,6 +378,8 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
                 // A read changes nothing in the unit: losing its request is losing its answer.
                 if (!loss.carriedOut && !ChangesTheUnit(command))
                     continue;
+                if (lostSteps++ % size_t(parts) != size_t(part))
+                    continue;
                 const QString lost = QStringLiteral("%1, frame %2 (command %3, %4)")
                                          .arg(what)
                                          .arg(n)
@@ -390,6 +447,6 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWindow, LostStep, ::testing::ValuesIn(AllRuns()), RunName);
+INSTANTIATE_TEST_SUITE_P(EveryWindow, LostStep, ::testing::ValuesIn(LostStepRuns()), LostStepRunName);
 
 } // namespace
