@@ -123,16 +123,10 @@ void DropEndedActions(AppContext& ctx, UnfinishedWrites& st) {
     st.actions.removeIf([&ctx](const UnfinishedWrites::Action& a) { return a.id == 0 && !Runs(ctx, a.operation); });
 }
 
-// The action an exchange made now is a step of: the latest WriteAction made in the operation that
-// runs innermost now, else the handler's (made when `make`); null when there is none.
-UnfinishedWrites::Action* RunningAction(AppContext& ctx, bool make) {
+// The action of the handler that runs now (made when `make`); null outside every operation.
+UnfinishedWrites::Action* HandlerAction(AppContext& ctx, bool make) {
     UnfinishedWrites& st = ctx.get<UnfinishedWrites>();
     DropEndedActions(ctx, st);
-    const quint64 innermost = InnermostOperation(ctx);
-    for (qsizetype i = st.actions.size() - 1; i >= 0; --i) {
-        if (st.actions[i].id != 0 && st.actions[i].operation == innermost)
-            return &st.actions[i];
-    }
     const quint64 handler = HandlerOperation(ctx);
     if (handler == 0)
         return nullptr;
@@ -144,6 +138,18 @@ UnfinishedWrites::Action* RunningAction(AppContext& ctx, bool make) {
         return nullptr;
     st.actions.append({0, handler, {}, {}, false, false});
     return &st.actions.last();
+}
+
+// The action an exchange made now is a step of: the latest WriteAction made in the operation that
+// runs innermost now, else the handler's (made when `make`); null when there is none.
+UnfinishedWrites::Action* RunningAction(AppContext& ctx, bool make) {
+    UnfinishedWrites& st = ctx.get<UnfinishedWrites>();
+    const quint64 innermost = InnermostOperation(ctx);
+    for (qsizetype i = st.actions.size() - 1; i >= 0; --i) {
+        if (st.actions[i].id != 0 && st.actions[i].operation == innermost)
+            return &st.actions[i];
+    }
+    return HandlerAction(ctx, make);
 }
 
 void MarkHalfWritten(UnfinishedWrites& st, uint8_t address, uint16_t cell) {
@@ -232,16 +238,7 @@ UnfinishedWrites::Action* EnclosingAction(AppContext& ctx) {
         if (st.actions[i].id != 0)
             return &st.actions[i];
     }
-    DropEndedActions(ctx, st);
-    const quint64 handler = HandlerOperation(ctx);
-    if (handler == 0)
-        return nullptr;
-    for (UnfinishedWrites::Action& a : st.actions) {
-        if (a.id == 0 && a.operation == handler)
-            return &a;
-    }
-    st.actions.append({0, handler, {}, {}, false, false});
-    return &st.actions.last();
+    return HandlerAction(ctx, true);
 }
 
 // A WriteAction that went through hands its writes and stores on to the action around it.
