@@ -76,7 +76,7 @@ bool OwnProtocol(const FrameOptions& options) {
 // kept under it.
 std::shared_ptr<ReadLedger> LedgerOf(AppContext& ctx) {
     const auto* window = dynamic_cast<const UnitWindow*>(ctx.unitWindow());
-    return window != nullptr && window->unitBinding().unit ? window->unitBinding().ledger : nullptr;
+    return window != nullptr && window->unitBinding().unit() ? window->unitBinding().ledger : nullptr;
 }
 
 UnfinishedWrites::Seen* SeenBy(UnfinishedWrites& st, const std::shared_ptr<ReadLedger>& ledger, bool make) {

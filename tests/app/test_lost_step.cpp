@@ -197,6 +197,14 @@ void PrintTo(const LostStepRun& r, std::ostream* os) {
         *os << ", part " << r.part + 1 << " of " << r.parts;
 }
 
+// The quarel module may not answer the store after an amplitude setting while it starts regulating:
+// that store's silence is not reported (its live readout shows what the module holds once the
+// regulation countdown has run out). Every other lost exchange must be told.
+bool SilentStoreAllowed(const QString& window, const QString& button, int command) {
+    return window == QLatin1String("frmVyrnIR2ch_quarel") && button.startsWith(QLatin1String("Command22(")) &&
+           command == CommandCode::StoreSettings;
+}
+
 class LostStep : public ::testing::TestWithParam<LostStepRun> {};
 
 TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
@@ -404,7 +412,7 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
                     const QStringList said = success();
                     if (!said.isEmpty())
                         faults << lost + QStringLiteral(": said ") + said.join(u',');
-                    if (ChangesTheUnit(command) && !failureTold())
+                    if (ChangesTheUnit(command) && !failureTold() && !SilentStoreAllowed(name, c.name, command))
                         faults << lost + QStringLiteral(": told no failure");
                 }
                 world.close(w);
