@@ -31,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -359,6 +360,56 @@ inline std::function<void()> LoseFrameAt(sim::UnitScenario& units, int n) {
                                                }));
         });
     };
+}
+
+// An action that stops half-way, with the save the user makes after it: `run` sets nothing up, runs the
+// action (losing one of its exchanges when told to), returns the action's frames, then runs the later
+// save on the same unit and closes what it opened. It runs twice on the unit at the device and slot as
+// it stands now: once losing nothing, once losing the exchange; after each the device is switched off
+// and on. Then every cell the whole action writes holds what it held before, or every one holds what
+// the whole action leaves: a later store keeps nothing of an action that stopped half-way.
+inline void ExpectNothingOfAHalfAction(sim::AnalyserSim& sim, int device, int slot,
+                                       const std::function<std::vector<QByteArray>(bool lose)>& run) {
+    sim::SimUnit start;
+    sim.configure([&](sim::SimModel& m) { start = m.unit(device, slot); });
+    sim.clearFrames();
+    const std::vector<QByteArray> frames = run(false);
+    std::set<int> cells;
+    for (const QByteArray& f : frames) {
+        const auto command = static_cast<uint8_t>(f.at(0));
+        if ((command == 16 || command == 18 || command == 19) && (static_cast<uint8_t>(f.at(1)) & 0x0F) == slot)
+            cells.insert(static_cast<uint8_t>(f.at(2)) + 256 * static_cast<uint8_t>(f.at(3)));
+    }
+    ASSERT_GT(cells.size(), 1u) << "the action writes several cells";
+    sim.powerCycle(device);
+    std::map<int, sim::Cell> whole;
+    for (const int c : cells)
+        whole[c] = sim.cell(device, slot, c);
+
+    sim.configure([&](sim::SimModel& m) { m.unit(device, slot) = start; });
+    std::map<int, sim::Cell> before;
+    for (const int c : cells)
+        before[c] = sim.cell(device, slot, c);
+    sim.clearFrames();
+    run(true);
+    sim.powerCycle(device);
+    std::vector<int> kept;
+    std::vector<int> old;
+    for (const int c : cells) {
+        const sim::Cell held = sim.cell(device, slot, c);
+        if (held == before[c] && held == whole[c])
+            continue;
+        if (held == whole[c])
+            kept.push_back(c);
+        else if (held == before[c])
+            old.push_back(c);
+        else
+            ADD_FAILURE() << "cell " << c << " holds " << CellText(held) << ", held " << CellText(before[c])
+                          << ", whole action " << CellText(whole[c]);
+    }
+    EXPECT_TRUE(kept.empty() || old.empty())
+        << kept.size() << " cells as the whole action leaves them (from " << kept.front() << "), " << old.size()
+        << " as they were (from " << old.front() << ")";
 }
 
 } // namespace tervo::test

@@ -15,6 +15,7 @@
 #include "ir_module/WindowReads.h"
 #include "link/LinkState.h"
 #include "link/ServiceWindow.h"
+#include "link/UnfinishedWrites.h"
 #include "link/WriteVerify.h"
 #include "link/UnitRoute.h"
 
@@ -101,7 +102,12 @@ bool SaveBoth(AppContext& ctx, Dialog* dialog, int zeroShift, int zeroGas, bool 
         const CallerReadingPause pause(ctx);
         try {
             QObject* caller = CallerOf(ctx);
-            saved = dialog->ZapiszZeroShiftDoEEPROM(zeroShift, caller) && dialog->ZapiszZeroGasDoEEPROM(zeroGas, caller);
+            // The dialog shows what its caller handed it: both cells are read first where nothing read
+            // them, so that a save that stops half-way can put them back (link/UnfinishedWrites.h).
+            saved = ReadCellsBeforeWriting(ctx, {IrCell::ZeroShift, IrCell::ZeroGas}) &&
+                    dialog->ZapiszZeroShiftDoEEPROM(zeroShift, caller) && dialog->ZapiszZeroGasDoEEPROM(zeroGas, caller);
+            if (!saved)
+                StopRunningAction(ctx);
         } catch (const std::exception& e) {
             pendingError = QString::fromUtf8(e.what());
         }

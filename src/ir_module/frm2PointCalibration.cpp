@@ -20,6 +20,7 @@
 #include "link/Commands.h"
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
+#include "link/UnfinishedWrites.h"
 #include "link/UnitRoute.h"
 
 #include <QGroupBox>
@@ -297,6 +298,11 @@ void frm2PointCalibration::Command5_Click() {
             return;
         setEnabled(false);
         UstalAktywnosc();
+        // The curve it overwrites is read first, where the window has not read it: a restore that
+        // stops half-way puts the curve back as it was (link/UnfinishedWrites.h).
+        WriteAction restore(ctx_);
+        if (!restore.readBefore(activeCurve))
+            failedPoint = 0;
         for (int i = 0; i < IrCell::CurveLength && !failedPoint; ++i) {
             const CellRead factory = ReadCell(ctx_, IrCell::FactoryCurve(i));
             const auto& d = factory.d;
@@ -318,7 +324,7 @@ void frm2PointCalibration::Command5_Click() {
         ctx_.mainWindow().SetStatusText(QStringLiteral("ERROR!"));
         QString text = QStringLiteral("Errors - Factory Calibration cannot be restored");
         if (*failedPoint < IrCell::CurveLength)
-            text += QStringLiteral("\nPoint #%1/256 failed; the points before it were restored, nothing was stored.")
+            text += QStringLiteral("\nPoint #%1/256 failed; the curve was put back as it was, nothing was stored.")
                         .arg(*failedPoint + 1);
         ctx_.ui().message(text, MsgButtons::Ok, MsgIcon::Critical, title);
     }

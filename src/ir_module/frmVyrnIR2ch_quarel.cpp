@@ -22,6 +22,7 @@
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
 #include "link/Scan.h"
+#include "link/UnfinishedWrites.h"
 #include "link/UnitRoute.h"
 
 #include <QCheckBox>
@@ -655,7 +656,10 @@ void frmVyrnIR2ch_quarel::Command24_Click() {
                           MsgButtons::YesNoCancel, MsgIcon::Question,
                           QStringLiteral("Date of manufacture")) != MsgResult::Yes)
         return;
-    const bool written = quarel::WriteCalibrationDate(ctx_);
+    // Both cells of the date are read first where the window has not read them, so that a date written
+    // half-way goes back (link/UnfinishedWrites.h).
+    const bool written = ReadCellsBeforeWriting(ctx_, {IrCell::CalibrationDate, IrCell::DateMarker}) &&
+                         quarel::WriteCalibrationDate(ctx_);
     // The button shows the date the module holds, written or not.
     OdswiezNastawy();
     if (!written)
@@ -816,9 +820,13 @@ bool frmVyrnIR2ch_quarel::ZapiszNastAmplitudy(const QString& text, int channel) 
         !WriteCellByte(ctx_, IrCell::Potentiometers, static_cast<uint8_t>(2 + channel), IrFlagOn))
         return false;
     // The module took the value and the flag, so its regulation is watched whatever the store's answer.
-    // A module that starts regulating may leave the store unanswered: its silence is no failure. Once
-    // the countdown has run out the live readout reads cells 7 to 9 again and shows what it holds.
-    static_cast<void>(SendStoreSettings(ctx_));
+    // A module that starts regulating may leave the store unanswered: its silence is no failure, and
+    // the link puts back nothing for it (the next store keeps the value and the flag). Once the
+    // countdown has run out the live readout reads cells 7 to 9 again and shows what it holds.
+    {
+        const WriteAction store(ctx_, WriteAction::Stops::WhenTold);
+        static_cast<void>(SendStoreSettings(ctx_));
+    }
     ProgressBar1->setValue(ProgressBar1->minimum());
     ProgressBar1->show();
     // The reading starts, without a new connection for the store the module may have left unanswered.

@@ -12,6 +12,7 @@
 #include "link/LinkTimings.h"
 #include "link/ProtocolChoices.h"
 #include "link/Transport.h"
+#include "link/UnfinishedWrites.h"
 #include "link/UnitRoute.h"
 
 #include <QApplication>
@@ -148,9 +149,11 @@ Answer SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameD
                  const FrameOptions& options) {
     LinkState& ls = ctx.get<LinkState>();
     // The window running this exchange never writes a cell it failed to read, nor stores after such
-    // a write was refused: the frame does not go out and the exchange fails.
+    // a write was refused, and no store goes to a unit an action left half-written: the frame does
+    // not go out and the exchange fails.
     const Route route = CurrentRoute(ctx);
-    if (!MayWrite(ctx, route, address, command, data[0], data[1])) {
+    if (!MayWrite(ctx, route, address, command, data[0], data[1]) ||
+        !MayChangeUnit(ctx, address, command, data, options)) {
         ls.LinkFailed = true;
         return Answer{};
     }
@@ -158,6 +161,7 @@ Answer SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameD
         ls.ExchangeSlot = route.answerSlot;
     const bool answered = RunExchange(ctx, address, command, data, options);
     NoteExchange(route, address, command, data[0], data[1], data[2], answered);
+    NoteUnitChange(ctx, address, command, data, options, answered);
     Answer a = LastAnswer(ls);
     a.ok = answered;
     return a;

@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "link/Commands.h"
 #include "link/LinkState.h"
+#include "link/UnfinishedWrites.h"
 
 namespace tervo {
 
@@ -17,6 +18,12 @@ bool Send(AppContext& ctx, const CellWrite& w) {
     default:
         return WriteCellData(ctx, w.cell, w.bytes[0], w.bytes[1], w.bytes[2], w.bytes[3]).ok;
     }
+}
+
+// A failed step stops the action the write is a step of (UnfinishedWrites.h).
+WriteStep Stopped(AppContext& ctx, WriteStep step) {
+    StopRunningAction(ctx);
+    return step;
 }
 
 } // namespace
@@ -46,14 +53,14 @@ WriteStep WriteVerified(AppContext& ctx, const CellWrite& write, StoreAfterWrite
         return WriteStep::Store;
     const CellRead read = ReadCell(ctx, write.cell);
     if (!read.ok)
-        return WriteStep::ReadBack;
+        return Stopped(ctx, WriteStep::ReadBack);
     const std::array<uint8_t, 4> back = read.d;
     if (readBack)
         *readBack = back;
     const ComparedBytes bytes = compared.value_or(ComparedBytes{write.offset, write.count});
     for (int i = bytes.first; i < bytes.first + bytes.count && i < 4; ++i)
         if (back.at(size_t(i)) != write.bytes.at(size_t(i)))
-            return WriteStep::Mismatch;
+            return Stopped(ctx, WriteStep::Mismatch);
     return WriteStep::None;
 }
 
@@ -62,7 +69,7 @@ WriteStep ModifyVerified(AppContext& ctx, CellNumber cell,
                          StoreAfterWrite store) {
     const CellRead current = ReadCell(ctx, cell);
     if (!current.ok)
-        return WriteStep::ReadBefore;
+        return Stopped(ctx, WriteStep::ReadBefore);
     return WriteVerified(ctx, change(current.d), store);
 }
 

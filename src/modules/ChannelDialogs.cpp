@@ -15,6 +15,7 @@
 #include "ir_module/WindowReads.h"
 #include "link/Commands.h"
 #include "link/LinkState.h"
+#include "link/UnfinishedWrites.h"
 #include "link/WriteVerify.h"
 #include "modules/ModuleService.h"
 #include "variables/VariableDiscovery.h"
@@ -388,6 +389,12 @@ void diaTypElchCPU::OKButton_Click() {
                 cells.push_back(60);
             if (!MayWriteCells(ctx_, cells))
                 return false;
+            // The dialog shows what its caller handed it: the cells are read first where nothing read
+            // them, so that a save that stops half-way can put them back (link/UnfinishedWrites.h).
+            if (!ReadCellsBeforeWriting(ctx_, cells)) {
+                failStep("Error: Save DP");
+                return false;
+            }
 
             if (!ZapiszDPDoEEPROM(code)) {
                 failStep("Error: Save DP");

@@ -9,6 +9,7 @@
 #include "core/Ui.h"
 #include "ir_module/IrModuleMap.h"
 #include "link/Commands.h"
+#include "link/UnfinishedWrites.h"
 #include "link/UnitRoute.h"
 
 #include <QDir>
@@ -87,6 +88,13 @@ CopyResult CopyCells(AppContext& ctx, int from, int to, int count, const std::fu
     for (int i = 0; i < count; ++i)
         targets.push_back(to + i);
     if (!MayWriteCells(ctx, targets)) {
+        result.failedCell = from;
+        return result;
+    }
+    // The copy reads first what it overwrites, where the window has not read it: a copy that stops
+    // half-way puts every cell it wrote back (link/UnfinishedWrites.h).
+    WriteAction copy(ctx);
+    if (!copy.readBefore(targets)) {
         result.failedCell = from;
         return result;
     }

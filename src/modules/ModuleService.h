@@ -164,9 +164,11 @@ struct [[nodiscard]] CopyResult {
     bool ok() const { return failedCell < 0; }
 };
 // Copies count cells of memory type 0 from `from` on to `to` on at the current address: each cell is
-// read and written whole (command 19). Stops at the first exchange without an answer. A copy onto a
-// cell whose read failed in the running window is refused before the first cell (MayWriteCells), so it
-// never stops half-way on it; failedCell is then `from`. progress(i) after cell i.
+// read and written whole (command 19). The cells copied over that the window has not read are read
+// first; the copy stops at the first exchange without an answer and then puts back every cell it wrote
+// (link/UnfinishedWrites.h). A copy onto a cell whose read failed in the running window is refused
+// before the first cell (MayWriteCells), so it never stops half-way on it; failedCell is then `from`, as
+// when a read before the copy went unanswered. progress(i) after cell i.
 CopyResult CopyCells(AppContext& ctx, int from, int to, int count, const std::function<void(int)>& progress = {});
 
 // ---- The caller's public variables ----

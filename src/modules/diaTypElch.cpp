@@ -9,6 +9,7 @@
 #include "core/WindowRegistry.h"
 #include "ir_module/WindowReads.h"
 #include "link/Commands.h"
+#include "link/UnfinishedWrites.h"
 #include "link/ServiceWindow.h"
 #include "modules/ElchModule.h"
 #include "modules/ModuleService.h"
@@ -170,12 +171,16 @@ void diaTypElch::OKButton_Click() {
 
 bool diaTypElch::WriteSettings(int zeroShift) {
     const int ch = Tag;
+    // A save that stops puts back what it wrote (link/UnfinishedWrites.h) before it says so.
     const auto notSaved = [this] {
+        StopRunningAction(ctx_);
         ctx_.ui().messageKey(DiaTypElchKey("TxtMsg_049"), MsgButtons::Ok, MsgIcon::Critical);
         return false;
     };
-    // Every cell of the save goes in: none may be one that was not read.
-    if (!MayWriteCells(ctx_, {elch::RangeCell(ch), elch::ZeroShiftCell(ch), elch::DescriptorCell(ch)}))
+    // Every cell of the save goes in: none may be one that was not read, and those the dialog only has
+    // from its caller are read first, so that a save that stops half-way can put them back.
+    const std::vector<int> cells{elch::RangeCell(ch), elch::ZeroShiftCell(ch), elch::DescriptorCell(ch)};
+    if (!MayWriteCells(ctx_, cells) || !ReadCellsBeforeWriting(ctx_, cells))
         return notSaved();
     // Each write decides on its own answer; the first without one ends the save unstored.
     const int r = static_cast<int>(RoundHalfEven(sngRange)) + 32768;
@@ -195,6 +200,7 @@ bool diaTypElch::WriteSettings(int zeroShift) {
                                   ? ReadCell(ctx_, elch::DescriptorCell(ch))
                                   : CellRead{};
         if (!back.ok || back.d[0] != code) {
+            StopRunningAction(ctx_);
             ctx_.ui().messageWithKeys({}, QStringLiteral("Error"), DiaTypElchKey("TxtTypElch_002"),
                                       ctx_.text(DiaTypElchKey("TxtTypElch_002")), MsgButtons::Ok,
                                       MsgIcon::None);
@@ -210,6 +216,7 @@ bool diaTypElch::WriteSettings(int zeroShift) {
                                   ? ReadCell(ctx_, elch::DescriptorCell(ch))
                                   : CellRead{};
         if (!back.ok || back.d[static_cast<size_t>(offset)] != code) {
+            StopRunningAction(ctx_);
             ctx_.ui().messageKey(DiaTypElchKey("TxtMsg_065"), MsgButtons::Ok, MsgIcon::Critical);
             return false;
         }

@@ -14,6 +14,7 @@
 #include "link/Commands.h"
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
+#include "link/UnfinishedWrites.h"
 #include "modules/ModuleService.h"
 
 #include <QApplication>
@@ -204,6 +205,8 @@ void frm1PointCalibration::Command1_Click() {
     bool zeroed = true;
     {
         const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { SetButtonStates(); });
+        // The blocks copied are one action: a zeroing that stops puts back every block it copied.
+        const WriteAction zeroing(ctx_);
         Command4->setEnabled(false);
         for (int ch = 0; zeroed && ch < Channels; ++ch) {
             ProgressBar1->setValue(ch);

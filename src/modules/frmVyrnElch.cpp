@@ -19,6 +19,7 @@
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
 #include "link/Scan.h"
+#include "link/UnfinishedWrites.h"
 #include "link/UnitRoute.h"
 #include "modules/frmTypElch.h"
 
@@ -623,6 +624,9 @@ void frmVyrnElch::SaveMatrix(const std::vector<int32_t>& matrix, const std::vect
             saved = WriteCellData(ctx_, elch::MatrixCell(static_cast<int>(i)), b[0], b[1], b[2], b[3]).ok;
         }
         saved = saved && SendStoreSettings(ctx_);
+        // A save that stopped, on a read too, puts back what it wrote (link/UnfinishedWrites.h).
+        if (!saved)
+            StopRunningAction(ctx_);
         Reload(0);
     }
     if (!saved)

@@ -7,6 +7,7 @@
 #include "core/UnitKinds.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
+#include "link/UnfinishedWrites.h"
 #include "link/UnitRoute.h"
 
 #include <QFile>
@@ -334,9 +335,13 @@ FlashWriteResult FlashWriteImage(AppContext& ctx, const FlashImageData& image,
         r.aborted = true;
         return r;
     }
+    // A page the unit did not answer does not stop the write; a write that stops (too many such pages, a
+    // stop asked for, a store without an answer) puts back the pages it wrote (link/UnfinishedWrites.h).
+    WriteAction write(ctx, WriteAction::Stops::WhenTold);
     for (int page = 0; page <= FlashLastPage; ++page) {
         if (stopRequested && stopRequested()) {
             r.stopped = true;
+            write.stop();
             return r;
         }
         if (onPage)
@@ -346,6 +351,7 @@ FlashWriteResult FlashWriteImage(AppContext& ctx, const FlashImageData& image,
             r.failedPages << page;
             if (r.failedPages.size() > FlashWriteFailuresTolerated) {
                 r.aborted = true;
+                write.stop();
                 return r;
             }
         }
@@ -353,6 +359,8 @@ FlashWriteResult FlashWriteImage(AppContext& ctx, const FlashImageData& image,
     // Without an answer to the store the unit may not keep the image: that is no finished write.
     r.finished = SendStoreSettings(ctx);
     r.aborted = !r.finished;
+    if (r.aborted)
+        write.stop();
     return r;
 }
 

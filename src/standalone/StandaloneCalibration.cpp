@@ -16,6 +16,7 @@
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
+#include "link/UnfinishedWrites.h"
 #include "link/UnitRoute.h"
 #include "standalone/StandaloneLive.h"
 
@@ -507,6 +508,26 @@ void ResetChannel1Calibration(AppContext& ctx) {
 
 // ---- The "CALIBRATE" run ----
 
+namespace {
+
+// The cells a part of the run writes: the points, the date (active part only) and the table. Each part
+// is written as one action (link/UnfinishedWrites.h): the cells it overwrites are read first, so that a
+// part that stops half-way puts every one of them back and the unit keeps no table of two calibrations.
+std::vector<int> RunCells(AppContext& ctx, bool factory) {
+    std::vector<int> cells;
+    for (int p = 1; p <= IrCell::PointCount; ++p) {
+        const PointCells c = factory ? FactoryCells(p) : ActiveCells(ctx, p);
+        cells.insert(cells.end(), {c.concentration, c.x1, c.x2});
+    }
+    if (!factory)
+        cells.push_back(IrCell::CalibrationDate);
+    for (int i = 0; i < IrCell::CurveLength; ++i)
+        cells.push_back(factory ? IrCell::FactoryCurve(i) : IrCell::ActiveCurve(i));
+    return cells;
+}
+
+} // namespace
+
 CalibrationRunEnd Kalibruj(AppContext& ctx, StandaloneVariant v, CalibrationGrid& grid, const CalibrationRunHost& host) {
     if (!PoprawneDaneDoKalibracji(ctx, v, grid) || !classic::SortujPunktyKalibracyjne(ctx, grid)) {
         return CalibrationRunEnd::Refused;
@@ -552,9 +573,10 @@ CalibrationRunEnd Kalibruj(AppContext& ctx, StandaloneVariant v, CalibrationGrid
     }
     // The zero removal and its store are steps of the run like the writes after them: the calibration is
     // not written over a zero the unit still holds.
-    if (!UsuwajZerowanie(ctx, 0, 0, host.window) || !OdeslijPunktyKalibracyjne(ctx, grid, host.window) ||
-        !OdeslijDateKalibracji(ctx) ||
-        !OdeslijTabeleKalibracyjna(ctx, v, host.serialLabel, host.settings, grid, host.window)) {
+    if (!UsuwajZerowanie(ctx, 0, 0, host.window) || !WriteAsOneAction(ctx, RunCells(ctx, false), [&] {
+            return OdeslijPunktyKalibracyjne(ctx, grid, host.window) && OdeslijDateKalibracji(ctx) &&
+                   OdeslijTabeleKalibracyjna(ctx, v, host.serialLabel, host.settings, grid, host.window);
+        })) {
         return end(CalibrationRunEnd::WriteFailed);
     }
     // The factory copy is offered at the service level only.
@@ -563,7 +585,10 @@ CalibrationRunEnd Kalibruj(AppContext& ctx, StandaloneVariant v, CalibrationGrid
             MsgIcon::Warning) != MsgResult::Yes) {
         return end(CalibrationRunEnd::ActiveWritten);
     }
-    if (!OdeslijPunktyKalibracyjneFactory(ctx, grid, host.window) || !OdeslijTabeleKalibracyjnaFactory(ctx, host.window)) {
+    if (!WriteAsOneAction(ctx, RunCells(ctx, true), [&] {
+            return OdeslijPunktyKalibracyjneFactory(ctx, grid, host.window) &&
+                   OdeslijTabeleKalibracyjnaFactory(ctx, host.window);
+        })) {
         return end(CalibrationRunEnd::WriteFailed);
     }
     Tell(ctx, "TxtMsg_042", MsgIcon::Information);

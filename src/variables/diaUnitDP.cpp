@@ -8,6 +8,7 @@
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "link/LinkState.h"
+#include "link/UnfinishedWrites.h"
 #include "link/WriteVerify.h"
 #include "variables/VariableState.h"
 
@@ -112,7 +113,10 @@ bool diaUnitDP::SaveUnitSettings(uint8_t rounder, uint8_t unit, uint8_t decimals
             keep(back[offset]);
         return step == WriteStep::None;
     };
-    return write(RounderCell, 1, rounder, [&](uint8_t b) { vs.Rounder = b; }) &&
+    // The dialog shows what its caller handed it: the cells are read first where nothing read them,
+    // so that a save that stops half-way can put them back (link/UnfinishedWrites.h).
+    return ReadCellsBeforeWriting(ctx_, {RounderCell, DescriptorCell}) &&
+           write(RounderCell, 1, rounder, [&](uint8_t b) { vs.Rounder = b; }) &&
            write(DescriptorCell, 2, unit, [&](uint8_t b) { vs.ChannelUnit = b; }) &&
            write(DescriptorCell, 3, decimals, [&](uint8_t b) { vs.ChannelDecimals = b; });
 }

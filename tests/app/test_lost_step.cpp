@@ -2,8 +2,11 @@
 // sends a write (buttons whatever their caption, check boxes, option buttons, lists, each also as an
 // edit followed by the window's saves; with the live reading running and stopped), worked with each of
 // its steps lost in turn (the answer, and the request: the frames up to its last one that changes the
-// unit), tells no success, tells a failure when a write, store or command went unanswered, and leaves
-// each cell it writes either as it was or as the whole action leaves it, after a power cycle. Each
+// unit; of a long action the first, the middle and the last ones), tells no success, tells a failure
+// when a write, store or command went unanswered, and leaves nothing that a later save commits: once
+// the window is closed, a store is sent to each unit the action wrote to, as the save of any other
+// window ends, and after a power cycle the cells of the action that lost the step are all as they were
+// or all as the whole action leaves them (each other cell the control wrote one or the other). Each
 // window and unit kind is a test of its own. TERVO_LOST_STEP_TRACE=1 prints each action's frames;
 // TERVO_LOST_STEP_CONTROL names the one control to try.
 #include "AnalyserSim.h"
@@ -14,6 +17,8 @@
 #include "core/Ui.h"
 #include "link/Commands.h"
 #include "link/LinkState.h"
+#include "link/UnfinishedWrites.h"
+#include "link/UnitRoute.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -30,7 +35,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -101,16 +108,94 @@ bool TellsFailure(const ShownMessage& m) {
 
 // Presses the window's saving buttons in turn, as PressSaveButtons does, and stops after one that told
 // a failure: a user told that a save failed does not go on to the next one (each save button is also
-// tried on its own).
-void PressSavesUntilOneFails(AppContext& ctx, const QPointer<QWidget>& w) {
-    PressSaveButtons(ctx, w, {}, {}, [&ctx] {
-        const QList<ShownMessage> shown = ctx.ui().shown();
-        return std::any_of(shown.begin(), shown.end(), TellsFailure);
-    });
+// tried on its own). `pressed` runs after each press.
+void PressSavesUntilOneFails(AppContext& ctx, const QPointer<QWidget>& w, const std::function<void()>& pressed) {
+    PressSaveButtons(
+        ctx, w, [&pressed](const QString&) { pressed(); }, {},
+        [&ctx] {
+            const QList<ShownMessage> shown = ctx.ui().shown();
+            return std::any_of(shown.begin(), shown.end(), TellsFailure);
+        });
 }
 
-// The most exchanges of one action lost in turn: an action that sends more is tried on its first ones.
-constexpr size_t MostLost = 16;
+// The exchanges of an action of `steps` exchanges that are lost in turn: each one of a short action; of
+// a longer one, where each would take too long, the first ones, those around the middle and the last
+// ones (a long action writes a table or copies an area: its middle is where it stops half-way).
+std::vector<size_t> LostExchanges(size_t steps) {
+    constexpr size_t Each = 6;
+    std::set<size_t> lost;
+    for (size_t n = 0; n < steps; ++n) {
+        const bool first = n < Each;
+        const bool middle = n + Each / 2 >= steps / 2 && n < steps / 2 + Each / 2;
+        const bool last = n + Each >= steps;
+        if (steps <= 3 * Each || first || middle || last)
+            lost.insert(n);
+    }
+    return {lost.begin(), lost.end()};
+}
+
+// Where a byte of a cell stands after an action: as it was, as the whole action leaves it, both (the
+// action does not change it) or neither.
+enum class ByteHeld { Neither, Old, New, Both };
+
+ByteHeld Held(uint8_t held, uint8_t before, uint8_t after) {
+    if (held == before && held == after)
+        return ByteHeld::Both;
+    if (held == before)
+        return ByteHeld::Old;
+    return held == after ? ByteHeld::New : ByteHeld::Neither;
+}
+
+// A window and unit kind, or one part of one whose lost steps take long: part p of n loses the steps
+// whose place in the order the whole test loses them is p modulo n (each part works every control once
+// with nothing lost, in the same order, to know its steps), so that the parts together do what the whole
+// test does, and the long windows spread over tests of their own.
+struct LostStepRun {
+    WindowRun run;
+    int part = 0;
+    int parts = 1;
+};
+
+// The parts of the windows whose lost steps take longest. Their parts come first in the list, the other
+// windows after them by name: ctest gives shard k the tests whose place is k modulo the shard count
+// (24, tests/app/CMakeLists.txt), so each shard gets one of these 24 parts, and the shards even out.
+const std::vector<std::pair<std::string, int>>& LongWindows() {
+    static const std::vector<std::pair<std::string, int>> parts{
+        {"frmVyrnElch1", 6},     {"frmVyrnElch", 5},           {"frmKolvaCPU_4", 4},
+        {"frmServiceAnaOut", 3}, {"frmServiceAnaOutIonly", 3}, {"frmVyrnMulti", 3},
+    };
+    return parts;
+}
+
+std::vector<LostStepRun> LostStepRuns() {
+    const std::vector<WindowRun> all = AllRuns();
+    std::vector<LostStepRun> runs;
+    for (const auto& [window, parts] : LongWindows()) {
+        for (const WindowRun& run : all) {
+            for (int part = 0; run.window == window && part < parts; ++part)
+                runs.push_back({run, part, parts});
+        }
+    }
+    for (const WindowRun& run : all) {
+        const bool isLong = std::any_of(LongWindows().begin(), LongWindows().end(),
+                                       [&run](const auto& w) { return w.first == run.window; });
+        if (!isLong)
+            runs.push_back({run, 0, 1});
+    }
+    return runs;
+}
+
+std::string LostStepRunName(const ::testing::TestParamInfo<LostStepRun>& info) {
+    const LostStepRun& r = info.param;
+    const std::string name = r.run.window + "_" + r.run.kind.name;
+    return r.parts == 1 ? name : name + "_" + std::to_string(r.part + 1) + "of" + std::to_string(r.parts);
+}
+
+void PrintTo(const LostStepRun& r, std::ostream* os) {
+    PrintTo(r.run, os);
+    if (r.parts > 1)
+        *os << ", part " << r.part + 1 << " of " << r.parts;
+}
 
 // The quarel module may not answer the store after an amplitude setting while it starts regulating:
 // that store's silence is not reported (its live readout shows what the module holds once the
@@ -120,10 +205,12 @@ bool SilentStoreAllowed(const QString& window, const QString& button, int comman
            command == CommandCode::StoreSettings;
 }
 
-class LostStep : public ::testing::TestWithParam<WindowRun> {};
+class LostStep : public ::testing::TestWithParam<LostStepRun> {};
 
 TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
-    const WindowRun& run = GetParam();
+    const WindowRun& run = GetParam().run;
+    const int part = GetParam().part;
+    const int parts = GetParam().parts;
     const QString name = QString::fromStdString(run.window);
     WindowWorld world;
     ASSERT_TRUE(world.start(run.kind, Seed));
@@ -148,6 +235,8 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
         world.sim.clearFaults();
         world.restoreUnits();
         world.reconnectIfFailed();
+        // The units as they were hold nothing an earlier run left half-written.
+        world.ctx.get<UnfinishedWrites>() = {};
         world.ctx.ui().clearAnswers();
         return world.open(name);
     };
@@ -175,6 +264,8 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
     size_t editFrames = 0;
     size_t haltFrames = 0;
     QStringList editSaid;
+    // Where each action of the control ends among its frames: the edit, then each save pressed.
+    std::vector<size_t> actionEnds;
     const auto act = [&](const QPointer<QWidget>& win, const Control& c) {
         const size_t beforeHalt = world.sim.frameBytes().size();
         if (c.halted)
@@ -189,13 +280,28 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
             return false;
         editFrames = world.sim.frameBytes().size() - before;
         editSaid = success();
+        actionEnds = {editFrames};
         if (c.thenSave && !win.isNull())
-            PressSavesUntilOneFails(world.ctx, win);
+            PressSavesUntilOneFails(world.ctx, win, [&] { actionEnds.push_back(world.sim.frameBytes().size() - before); });
         return true;
+    };
+    // After the window has gone, a store to each unit the action wrote to, as another window's save
+    // sends it; then the units are switched off and on.
+    const auto storeLaterAndPowerCycle = [&](const std::set<std::pair<int, int>>& written) {
+        std::set<int> writtenSlots;
+        for (const auto& sc : written)
+            writtenSlots.insert(sc.first);
+        for (const int slot : writtenSlots) {
+            UnitContext unit(world.ctx, UnitAt(0, slot));
+            world.ctx.ui().clearAnswers();
+            (void)SendStoreSettings(unit);
+        }
+        world.sim.powerCycle(0);
     };
 
     QStringList faults;
     std::set<QByteArray> tried;
+    size_t lostSteps = 0; // the lost steps met so far, the other parts' too: the part's own are those of its place
     // TERVO_LOST_STEP_CONTROL names the one control to try (a run while mending a window).
     const QString only = qEnvironmentVariable("TERVO_LOST_STEP_CONTROL");
     for (size_t ci = 0; ci < controls.size(); ++ci) {
@@ -239,7 +345,8 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
             continue;
         }
         const std::set<std::pair<int, int>> written = WrittenCells(frames);
-        world.sim.powerCycle(0);
+        const std::vector<size_t> ends = actionEnds;
+        storeLaterAndPowerCycle(written);
         std::map<std::pair<int, int>, sim::Cell> whole;
         for (const auto& sc : written)
             whole[sc] = world.sim.cell(0, sc.first, sc.second);
@@ -258,7 +365,24 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
             signature += frames[m].left(4);
         if (!tried.insert(signature).second)
             continue;
-        for (size_t n = firstStep; n < steps && n - firstStep < MostLost; ++n) {
+        for (const size_t k : LostExchanges(steps - firstStep)) {
+            const size_t n = firstStep + k;
+            // The action the lost exchange is a step of (the edit, or one of the saves after it), and
+            // the cells only that action writes: they are all old or all new.
+            size_t from = firstStep;
+            size_t to = frames.size();
+            for (const size_t end : ends) {
+                if (end > n) {
+                    to = end;
+                    break;
+                }
+                from = end;
+            }
+            std::set<std::pair<int, int>> own = WrittenCells({frames.begin() + long(from), frames.begin() + long(to)});
+            std::vector<QByteArray> others(frames.begin(), frames.begin() + long(from));
+            others.insert(others.end(), frames.begin() + long(to), frames.end());
+            for (const auto& sc : WrittenCells(others))
+                own.erase(sc);
             const auto command = static_cast<uint8_t>(frames[n].at(0));
             // The how-manieth frame of its command it is in the action (a repeat after a lost answer
             // is a frame of its own in the record, and lost with it).
@@ -268,6 +392,8 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
             for (const Loss& loss : Losses) {
                 // A read changes nothing in the unit: losing its request is losing its answer.
                 if (!loss.carriedOut && !ChangesTheUnit(command))
+                    continue;
+                if (lostSteps++ % size_t(parts) != size_t(part))
                     continue;
                 const QString lost = QStringLiteral("%1, frame %2 (command %3, %4)")
                                          .arg(what)
@@ -297,28 +423,45 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
                         faults << lost + QStringLiteral(": told no failure");
                 }
                 world.close(w);
-                world.sim.powerCycle(0);
+                storeLaterAndPowerCycle(written);
+                QStringList oldCells;
+                QStringList newCells;
                 for (const auto& [sc, after] : whole) {
                     const sim::Cell held = world.sim.cell(0, sc.first, sc.second);
                     const sim::Cell before = world.savedCell(sc.first, sc.second);
-                    for (int b = 0; b < 4; ++b) {
-                        if (held[b] != before[b] && held[b] != after[b]) {
-                            faults << lost + QStringLiteral(": slot %1 cell %2 holds %3, held %4, whole action %5")
-                                                 .arg(sc.first)
-                                                 .arg(sc.second)
-                                                 .arg(QString::fromStdString(CellText(held)),
-                                                      QString::fromStdString(CellText(before)),
-                                                      QString::fromStdString(CellText(after)));
-                            break;
-                        }
+                    const QString text = QStringLiteral("slot %1 cell %2 holds %3, held %4, whole action %5")
+                                             .arg(sc.first)
+                                             .arg(sc.second)
+                                             .arg(QString::fromStdString(CellText(held)),
+                                                  QString::fromStdString(CellText(before)),
+                                                  QString::fromStdString(CellText(after)));
+                    bool isOld = false;
+                    bool isNew = false;
+                    bool neither = false;
+                    for (size_t b = 0; b < 4; ++b) {
+                        const ByteHeld h = Held(held[b], before[b], after[b]);
+                        isOld = isOld || h == ByteHeld::Old;
+                        isNew = isNew || h == ByteHeld::New;
+                        neither = neither || h == ByteHeld::Neither;
                     }
+                    if (neither || (isOld && isNew))
+                        faults << lost + QStringLiteral(": ") + text;
+                    else if (own.contains(sc) && isOld)
+                        oldCells << text;
+                    else if (own.contains(sc) && isNew)
+                        newCells << text;
                 }
+                if (!oldCells.isEmpty() && !newCells.isEmpty())
+                    faults << lost + QStringLiteral(": half the action kept, %1 cells new, %2 as they were; new: %3; old: %4")
+                                         .arg(newCells.size())
+                                         .arg(oldCells.size())
+                                         .arg(newCells.first(), oldCells.first());
             }
         }
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWindow, LostStep, ::testing::ValuesIn(AllRuns()), RunName);
+INSTANTIATE_TEST_SUITE_P(EveryWindow, LostStep, ::testing::ValuesIn(LostStepRuns()), LostStepRunName);
 
 } // namespace

@@ -192,10 +192,13 @@ TEST_P(TwoPointWizardWindow, FactoryRestoreCopiesTheCurveAndRemovesTheZero) {
     w.Command5->click();
     for (int i : {0, 100, 255})
         EXPECT_EQ(sim.cell(0, ClassicSlot, 768 + i), sim.cell(0, ClassicSlot, 512 + i)) << i;
+    // The active curve is read first, so that a restore that stops half-way can put it back; then each
+    // factory point is read and written; then the zero removal and the store.
     const std::vector<std::string> sent = framesSent();
-    ASSERT_EQ(sent.size(), 2u * 256 + 2);
-    EXPECT_EQ(sent.at(0), "17:512");
-    EXPECT_EQ(sent.at(1), "19:768");
+    ASSERT_EQ(sent.size(), 3u * 256 + 2);
+    EXPECT_EQ(sent.at(0), "17:768");
+    EXPECT_EQ(sent.at(256), "17:512");
+    EXPECT_EQ(sent.at(257), "19:768");
     EXPECT_EQ(std::vector<std::string>(sent.end() - 2, sent.end()), (std::vector<std::string>{"20", "0"}));
     ASSERT_EQ(ctx.ui().shown().size(), 2);
     EXPECT_EQ(ctx.ui().shown().at(1).text, "Done!");
@@ -206,13 +209,14 @@ TEST_P(TwoPointWizardWindow, FailedFactoryRestoreSaysWhichPointAndStoresNothing)
     frm2PointCalibration& w = openHalted();
     const Bytes before = sim.cell(0, ClassicSlot, 768 + 100);
     ASSERT_NE(before, sim.cell(0, ClassicSlot, 512 + 100));
-    // The read of point 100 gets no answer.
-    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 17, .after = 100});
+    const Bytes first = sim.cell(0, ClassicSlot, 768);
+    ASSERT_NE(first, sim.cell(0, ClassicSlot, 512));
+    // The read of factory point 100 gets no answer (after the 256 reads of the active curve).
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 17, .after = 256 + 100});
     ctx.ui().queueAnswer(MsgResult::Yes);
     w.Command5->click();
     sim.clearFaults();
-    for (int i : {0, 99})
-        EXPECT_EQ(sim.cell(0, ClassicSlot, 768 + i), sim.cell(0, ClassicSlot, 512 + i)) << i;
+    EXPECT_EQ(sim.cell(0, ClassicSlot, 768), first) << "the points restored before it are put back";
     EXPECT_EQ(sim.cell(0, ClassicSlot, 768 + 100), before);
     const std::vector<std::string> sent = framesSent();
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "0"), 0);

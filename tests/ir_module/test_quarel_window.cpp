@@ -16,6 +16,7 @@
 #include "ir_module/frmVyrnIR2ch_quarel.h"
 #include "link/Commands.h"
 #include "link/LiveReading.h"
+#include "link/UnfinishedWrites.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -358,16 +359,21 @@ TEST_P(QuarelWindow, AmplitudeStartsTheRegulation) {
 
 // An amplitude whose store goes unanswered: a module that starts regulating may not answer it, so its
 // silence is no failure; the regulation is watched as after any amplitude, and the module keeps the
-// value and the flag it took. A write before the store that goes unanswered is told.
+// value and the flag it took. A write before the store that goes unanswered is told, and what the
+// amplitude wrote is put back.
 TEST_P(QuarelWindow, AnAmplitudeWhoseStoreIsNotAnsweredIsNoFailureAndIsWatched) {
     struct Case {
         int lostCommand; // the exchange whose answer is lost
         QStringList told;
+        sim::Cell amplitude; // cell 8 after a power cycle
+        uint8_t flag;        // cell 7 byte 2 after a power cycle
     };
-    for (const Case& c : {Case{0, {}}, Case{19, {QStringLiteral("TxtMsg_p_006")}},
-                          Case{16, {QStringLiteral("TxtMsg_p_006")}}}) {
+    const sim::Cell written{0xC0, 0x27, 0x89, 0};
+    const sim::Cell held{0, 0, 0x80, 0};
+    for (const Case& c : {Case{0, {}, written, 85}, Case{19, {QStringLiteral("TxtMsg_p_006")}, held, 0},
+                          Case{16, {QStringLiteral("TxtMsg_p_006")}, held, 0}}) {
         SCOPED_TRACE(c.lostCommand);
-        sim.setCell(0, QuarelSlot, 8, {0, 0, 0x80, 0});
+        sim.setCell(0, QuarelSlot, 8, held);
         sim.setCell(0, QuarelSlot, 7, {120, 130, 0, 0});
         selectSlot(QuarelSlot);
         frmVyrnIR2ch_quarel& w = openStopped();
@@ -383,10 +389,8 @@ TEST_P(QuarelWindow, AnAmplitudeWhoseStoreIsNotAnsweredIsNoFailureAndIsWatched) 
         window->CloseByProgram();
         window.reset();
         sim.powerCycle(0);
-        EXPECT_EQ(sim.cell(0, QuarelSlot, 8), (sim::Cell{0xC0, 0x27, 0x89, 0})) << "the amplitude";
-        if (c.lostCommand != 19) {
-            EXPECT_EQ(sim.cell(0, QuarelSlot, 7)[2], 85) << "the regulation flag";
-        }
+        EXPECT_EQ(sim.cell(0, QuarelSlot, 8), c.amplitude) << "the amplitude";
+        EXPECT_EQ(sim.cell(0, QuarelSlot, 7)[2], c.flag) << "the regulation flag";
     }
 }
 
@@ -401,6 +405,7 @@ TEST_P(QuarelWindow, ADateOrAmplitudeTheModuleDidNotTakeIsTold) {
             sim.setCell(0, QuarelSlot, 5, {0, 0, 0, 0});
             sim.setCell(0, QuarelSlot, 8, {0, 0, 0x80, 0});
             sim.setCell(0, QuarelSlot, 7, {120, 130, 0, 0});
+            ctx.get<UnfinishedWrites>() = {}; // the module as set up holds nothing half-written
             selectSlot(QuarelSlot); // as the dispatcher leaves the link for the window
             frmVyrnIR2ch_quarel& w = openStopped();
             armed();

@@ -29,10 +29,14 @@ protected:
         return {Bytes({18, address, cell % 256, cell / 256, 0, value % 256, value / 256, 0}),
                 Bytes({17, address, cell % 256, cell / 256, 0, 0, 0, 0})};
     }
+    // The caller here read nothing of the unit: the dialog reads both cells first, so that a save that
+    // stops half-way can put them back; then each is written and read.
     static std::vector<QByteArray> bothWrites(int address, int zeroShift, int zeroGas) {
-        std::vector<QByteArray> f = wordWriteAndRead(address, 60, zeroShift);
-        for (const QByteArray& g : wordWriteAndRead(address, 264, zeroGas))
-            f.push_back(g);
+        std::vector<QByteArray> f{Bytes({17, address, 60, 0, 0, 0, 0, 0}), Bytes({17, address, 264 % 256, 264 / 256, 0, 0, 0, 0})};
+        for (const int cell : {60, 264}) {
+            for (const QByteArray& g : wordWriteAndRead(address, cell, cell == 60 ? zeroShift : zeroGas))
+                f.push_back(g);
+        }
         return f;
     }
 };
@@ -170,7 +174,8 @@ TEST_P(ZeroShiftTest, FailedWriteIsReportedAndTheDialogStaysOpen) {
     owner.setText("txtZeroGas", "keep");
     diaZeroShiftIR dialog(ctx);
     dialog.show();
-    silence(0, ClassicSlot, 2); // the zero shift is written and read back, then the unit is silent
+    // The two cells read first, the zero shift written and read back, then the unit is silent.
+    silence(0, ClassicSlot, 2 + 2);
     dialog.Text1->setText("100");
     dialog.Text2->setText("5");
     dialog.OKButton_Click();
@@ -244,9 +249,9 @@ TEST_P(ZeroShiftTest, SecondGenerationReportsAMismatch) {
     state().ModuleMajorVersion = 2;
     frmZeroShift dialog(ctx);
     dialog.show();
-    // The read-back of the zero shift answers another value.
+    // The read-back of the zero shift (after the two cells read first) answers another value.
     sim.addStandingFault({.kind = sim::FaultKind::WrongEcho, .frames = 1, .command = 17, .byteIndex = 1,
-                          .device = 0, .slot = QuarelSlot});
+                          .device = 0, .slot = QuarelSlot, .after = 2});
     dialog.Text1->setText("300");
     dialog.Text2->setText("10");
     dialog.OKButton_Click();

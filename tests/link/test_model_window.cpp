@@ -72,8 +72,9 @@ TEST_F(ModelWindowTest, CloseWithUnsavedChangesAsksAndKeepsTheWindowWhenTheSaveF
         {MsgResult::Cancel, true, false, 12},
         {MsgResult::No, true, true, 12},
         {MsgResult::Yes, true, true, 30},
-        // The write reaches the unit but its answer is lost: the save failed, so the window stays.
-        {MsgResult::Yes, false, false, 30},
+        // The write reaches the unit but its answer is lost: the save failed, so the window stays, and
+        // the link writes the old byte back (that write too reaches the unit unanswered).
+        {MsgResult::Yes, false, false, 12},
     };
     for (const Case& c : cases) {
         sim.setCell(0, 0, frmExample::Cell, {12, 0, 0, 0});

@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -272,11 +273,12 @@ TEST_P(ElchWindowTest, ABaudRateNotReadBackShowsTheRateTheModuleKeeps) {
     struct Case {
         const char* name;
         sim::Fault fault;
+        int stores; // the byte written is put back, and stored again where the lost store may have been
     };
     const Case cases[] = {
-        {"wrong echo on the read-back", {.kind = sim::FaultKind::WrongEcho, .frames = 2, .command = 17}},
-        {"read-back lost", {.kind = sim::FaultKind::LostRequest, .frames = 2, .command = 17}},
-        {"store lost", {.kind = sim::FaultKind::LostRequest, .frames = 2, .command = 0}},
+        {"wrong echo on the read-back", {.kind = sim::FaultKind::WrongEcho, .frames = 2, .command = 17}, 0},
+        {"read-back lost", {.kind = sim::FaultKind::LostRequest, .frames = 2, .command = 17}, 0},
+        {"store lost", {.kind = sim::FaultKind::LostRequest, .frames = 2, .command = 0}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -290,7 +292,7 @@ TEST_P(ElchWindowTest, ABaudRateNotReadBackShowsTheRateTheModuleKeeps) {
         EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_049")});
         EXPECT_FALSE(w.Option1[0]->isChecked());
         EXPECT_TRUE(w.Option1[1]->isChecked());
-        EXPECT_EQ(storeCount(), 0);
+        EXPECT_EQ(storeCount(), c.stores);
         window->CloseByProgram();
         window.reset();
         sim.powerCycle(0);
@@ -671,16 +673,53 @@ TEST_P(ElchWindowTest, FactoryRestoreWhoseStoreIsLostIsTold) {
 }
 
 TEST_P(ElchWindowTest, FactoryRestoreThatFailsNeitherReloadsNorStores) {
+    const sim::Cell held = moduleCell(63);
     frmVyrnElch& w = open();
-    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 17, .after = 3});
+    // The fourth write of the copy never reaches the module.
+    sim.addStandingFault({.kind = sim::FaultKind::LostRequest, .frames = 2, .command = 19, .after = 3});
     ctx.ui().queueAnswer(MsgResult::Yes);
     w.Command6_Click();
     sim.clearFaults();
     EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{QStringLiteral("TxtMsg_137"), QStringLiteral("TxtMsg_049")}))
         << "the failure is told";
     EXPECT_EQ(storeCount(), 0);
-    EXPECT_EQ(cellWrites().size(), 3u);
+    // Three cells copied, the fourth tried twice, then the four put back as they were, the last first
+    // (the fourth may have reached the module all the same).
+    EXPECT_EQ(cellWrites(), (std::vector<int>{60, 61, 62, 63, 63, 63, 62, 61, 60}));
+    EXPECT_EQ(moduleCell(63), held);
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+}
+
+// A restore whose 151st copy read goes unanswered says so; the matrix the user then saves ends with a
+// store, and after a power cycle the module holds its settings as before or the whole factory copy, never
+// the copy up to the lost read and the old settings after it.
+TEST_P(ElchWindowTest, ARestoreStoppedHalfWayLeavesNothingTheNextSaveKeeps) {
+    int readsBefore = 0; // the reads of the cells the copy overwrites, made before its first write
+    ExpectNothingOfAHalfAction(sim, 0, Slot, [&](bool lose) {
+        // The module, as the dispatcher points at it (the closed window went back to slot 0).
+        ls().CurrentSlot = Slot;
+        ls().CurrentAddress = Slot;
+        frmVyrnElch& w = open();
+        if (lose)
+            sim.addStandingFault(
+                {.kind = sim::FaultKind::Silence, .frames = 2, .command = 17, .after = readsBefore + 150});
+        ctx.ui().queueAnswer(MsgResult::Yes);
+        w.Command6_Click();
+        sim.clearFaults();
+        const std::vector<QByteArray> frames = sim.frameBytes();
+        if (!lose) {
+            const auto firstWrite = std::find_if(frames.begin(), frames.end(), [](const QByteArray& f) { return f.at(0) == 19; });
+            readsBefore = int(std::count_if(frames.begin(), firstWrite, [](const QByteArray& f) { return f.at(0) == 17; }));
+        }
+        EXPECT_EQ(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_049")), lose);
+        ctx.ui().clearShown();
+        w.Command9_Click(); // the matrix saved
+        // Every cell the copy wrote went back as it was: the save goes through.
+        EXPECT_TRUE(ctx.ui().shownKeys().isEmpty()) << ctx.ui().shownKeys().join(u',').toStdString();
+        window->CloseByProgram();
+        window.reset();
+        return frames;
+    });
 }
 
 // ---- The gas-type dialog ----

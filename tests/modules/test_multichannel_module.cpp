@@ -236,20 +236,22 @@ TEST_P(MultiChannelTest, HandWrittenReferencesAndSignalsGoIntoTheirCellsAndAreSt
 }
 
 // What the module keeps after a power cycle is what the window says: a hand-written reference whose
-// write or store went unanswered is told as not saved, and nothing is written after the lost step.
+// write or store went unanswered is told as not saved, nothing of the save is written after the lost
+// step, and what it wrote before is put back (and stored again where the lost store may have gone
+// through).
 TEST_P(MultiChannelTest, HandWrittenValuesAreSavedOnlyWhenEveryStepWasAnswered) {
     struct Case {
         const char* name;
         int lostCommand; // -1 none
         QStringList shown;
         int heldAfterPowerCycle; // the reference of row 0 as stored
-        size_t frames;           // write and store frames sent, the two attempts of a lost one included
+        size_t frames;           // write and store frames sent, the two attempts of a lost one and the put-back included
     };
     const QStringList notSaved{QStringLiteral("TxtMsg_049")};
     const Case cases[] = {
         {"every step answered", -1, {}, 4001, 34},
-        {"store lost", 0, notSaved, 4000, 35},
-        {"first reference write lost", 18, notSaved, 4000, 2},
+        {"store lost", 0, notSaved, 4000, 34 + 1 + 33 + 1},
+        {"first reference write lost", 18, notSaved, 4000, 2 + 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,7 +262,7 @@ TEST_P(MultiChannelTest, HandWrittenValuesAreSavedOnlyWhenEveryStepWasAnswered) 
         window->Command4->click();
         sim.clearFaults();
         EXPECT_EQ(ctx.ui().shownKeys(), c.shown);
-        EXPECT_EQ(changesSent().size(), c.frames) << "nothing is sent after a lost step";
+        EXPECT_EQ(changesSent().size(), c.frames) << "nothing of the save is sent after a lost step";
         window->CloseByProgram();
         window.reset();
         sim.powerCycle(0);
@@ -384,6 +386,30 @@ TEST_P(MultiChannelTest, ARestoreIsReportedOnlyAfterItsStore) {
     }
 }
 
+// A restore whose 69th write goes unanswered says so; the references the user then saves end with a
+// store, and after a power cycle the module holds its settings as before or the whole factory copy.
+TEST_P(MultiChannelTest, ARestoreStoppedHalfWayLeavesNothingTheNextSaveKeeps) {
+    for (int j = 0; j < multi::FactoryCells; ++j)
+        setModuleCell(multi::FactoryArea + j, {uint8_t(j), uint8_t(j + 1), 0x80, 0});
+    ExpectNothingOfAHalfAction(sim, 0, Slot, [&](bool lose) {
+        open();
+        if (lose)
+            sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 19, .after = 68});
+        ctx.ui().queueAnswer(MsgResult::Yes);
+        window->Command9->click();
+        sim.clearFaults();
+        const std::vector<QByteArray> frames = sim.frameBytes();
+        EXPECT_EQ(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_049")), lose);
+        ctx.ui().clearShown();
+        window->Command4->click(); // the references and signals saved
+        // Every cell the copy wrote went back as it was: the save goes through.
+        EXPECT_TRUE(ctx.ui().shownKeys().isEmpty()) << ctx.ui().shownKeys().join(u',').toStdString();
+        window->CloseByProgram();
+        window.reset();
+        return frames;
+    });
+}
+
 // Each store of the toxic-channel dialog decides: the one after the decimal point lost fails the save,
 // though the later steps are answered.
 TEST_P(MultiChannelTest, TheGasDialogFailsOnAStoreWithoutAnAnswer) {
@@ -395,7 +421,8 @@ TEST_P(MultiChannelTest, TheGasDialogFailsOnAStoreWithoutAnAnswer) {
     EXPECT_NE(d->result(), QDialog::Accepted);
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_065")});
     const std::vector<std::string> sent = changesSent();
-    EXPECT_EQ(std::count(sent.begin(), sent.end(), "0"), 2) << "the lost store's two attempts, nothing after";
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "0"), 3)
+        << "the lost store's two attempts, then the store of what the link put back; nothing of the save after";
     d->close();
 }
 

@@ -1077,11 +1077,10 @@ TEST_P(CentralO2RoundTrip, TheGeneralFlagsAreKept) {
 }
 
 // A flag whose write, store command or read-back loses its answer or its request is told, and the box
-// shows no flag the unit did not confirm; after a power cycle the unit holds the old flag, or the new
-// one once it carried out the store command.
+// shows no flag the unit did not confirm; the link puts the old flag back (and stores it again where the
+// lost store may have gone through), so after a power cycle the unit holds the old flag.
 TEST_P(CentralO2RoundTrip, AFlagThatLosesAnyExchangeIsTold) {
     bool shownTicked = false;
-    int store = -1;
     FailEachSaveExchange(
         sim, ctx.ui(),
         {.what = "cross-sensitivity broadcast",
@@ -1099,7 +1098,6 @@ TEST_P(CentralO2RoundTrip, AFlagThatLosesAnyExchangeIsTold) {
          .lose =
              [&](const std::vector<QByteArray>& frames) {
                  EXPECT_GE(frames.size(), 2u);
-                 store = UpToStore(frames).back();
                  std::vector<int> out;
                  for (std::size_t n = 0; n < frames.size(); ++n)
                      out.push_back(int(n));
@@ -1112,7 +1110,7 @@ TEST_P(CentralO2RoundTrip, AFlagThatLosesAnyExchangeIsTold) {
                      return;
                  }
                  EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_049")}) << "the lost flag is told";
-                 EXPECT_EQ(cell(5)[1], a.carriedOut(store) ? 170 : 85);
+                 EXPECT_EQ(cell(5)[1], 85);
                  EXPECT_TRUE(shownTicked) << "the box shows no flag the unit did not confirm";
              }});
 }
@@ -1523,8 +1521,8 @@ TEST_P(ElchSettingsRoundTrip, TheBaudRateIsKept) {
 }
 
 // A write, read-back or store command that loses its answer or its request is told; the options then
-// show no rate the module did not answer with, and after a power cycle the module keeps its old rate
-// unless it carried out the store command.
+// show no rate the module did not answer with, and the link puts the old rate back (stored again where
+// the lost store may have gone through), so after a power cycle the module keeps its old rate.
 TEST_P(ElchSettingsRoundTrip, AChangeThatLosesAnyExchangeIsTold) {
     for (const Generation& g : Generations) {
         bool shown19200 = false;
@@ -1560,7 +1558,7 @@ TEST_P(ElchSettingsRoundTrip, AChangeThatLosesAnyExchangeIsTold) {
                      }
                      EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_049")});
                      EXPECT_FALSE(shown19200 && a.lost < Store) << "19200 shown although the module did not take it";
-                     EXPECT_EQ(moduleCell(0)[1], a.carriedOut(Store) ? 0 : 1) << "a store command that was lost stored nothing";
+                     EXPECT_EQ(moduleCell(0)[1], 1) << "the old rate is back";
                  }});
     }
 }

@@ -198,8 +198,8 @@ TEST_P(WorkModeRoundTrip, EachKindOfFieldIsKeptOverAPowerCycle) {
 }
 
 // A save that gets no answer at any of its writes or at the store command shows no success, names the
-// step it stopped at, and after a power cycle the unit holds its old settings (a unit that carried out
-// the store command and lost only its answer may hold the new ones).
+// step it stopped at, and after a power cycle the unit holds its old settings: the link puts back what
+// the save wrote, and stores it again where the lost store may have gone through.
 TEST_P(WorkModeRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndKeepsTheOldSettings) {
     int store = -1;
     FailEachSaveExchange(
@@ -244,7 +244,7 @@ TEST_P(WorkModeRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndKeepsTheOl
                  }
                  const bool old = sim.cell(0, 0, 17) == Cell{0x00, 0x00, 0x02, 0} && sim.cell(0, 0, 1)[3] == 165 &&
                                   sim.cell(0, 0, 0)[0] == 165 && sim.cell(0, 0, 0)[2] == 7 && sim.cell(0, 0, 12)[1] == 0;
-                 EXPECT_EQ(old, !a.carriedOut(store)) << "the unit holds its old settings unless it stored the new ones";
+                 EXPECT_TRUE(old) << "the unit holds its old settings";
              }});
 }
 

@@ -172,11 +172,10 @@ TEST_P(OutputWindowRoundTrip, OnOlderFirmwareACode255SourceKeepsWhatWasTyped) {
 }
 
 // A save that gets no answer at any of its writes or at the store command shows no success, names the
-// step it stopped at, and after a power cycle the unit holds its old settings (a unit that carried out
-// the store command and lost only its answer may hold the new ones).
+// step it stopped at, and after a power cycle the unit holds its old settings: the link puts back what
+// the save wrote, and stores it again where the lost store may have gone through.
 TEST_P(OutputWindowRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndKeepsTheOldSettings) {
     const RoundTripWindow<frmAnaOutUser> w = window([this] { centralUnit(); });
-    int store = -1;
     FailEachSaveExchange(
         sim, ctx.ui(),
         {.what = "outputs",
@@ -198,7 +197,6 @@ TEST_P(OutputWindowRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndKeepsT
              [&](const std::vector<QByteArray>& frames) {
                  const std::vector<int> own = UpToStore(frames);
                  EXPECT_GT(own.size(), 10u);
-                 store = own.back();
                  return own;
              },
          .check =
@@ -211,7 +209,7 @@ TEST_P(OutputWindowRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndKeepsT
                      << "names the step: " << ctx.ui().shown().front().text.toStdString();
                  const bool old = sim.cell(0, 0, 98) == sim::Cell{0, 1, 0, 2} && sim.cell(0, 0, 4)[0] == 1 &&
                                   sim.cell(0, 0, 81) == sim::Cell{0x00, 0x80, 0x64, 0x80};
-                 EXPECT_EQ(old, !a.carriedOut(store)) << "the unit holds its old settings unless it stored the new ones";
+                 EXPECT_TRUE(old) << "the unit holds its old settings";
              }});
 }
 
@@ -327,7 +325,6 @@ TEST_P(RelayRoundTrip, TheStandaloneWindowKeepsModesAndPhases) {
 // after a power cycle the unit holds its old thresholds and modes.
 TEST_P(RelayRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndKeepsTheOldSettings) {
     const RoundTripWindow<frmRelays> w = window([this] { centralUnit(); });
-    int store = -1;
     FailEachSaveExchange(
         sim, ctx.ui(),
         {.what = "relays",
@@ -349,7 +346,6 @@ TEST_P(RelayRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndKeepsTheOldSe
              [&](const std::vector<QByteArray>& frames) {
                  const std::vector<int> own = UpToStore(frames);
                  EXPECT_GE(own.size(), 7u);
-                 store = own.back();
                  return own;
              },
          .check =
@@ -362,7 +358,7 @@ TEST_P(RelayRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndKeepsTheOldSe
                  EXPECT_TRUE(text.contains(QStringLiteral("cell")) || text.contains(QStringLiteral("store")))
                      << "names the step: " << text.toStdString();
                  const bool old = sim.cell(0, 0, 6) == sim::Cell{0x2C, 0x01, 0xBC, 0x02} && sim.cell(0, 0, 11)[0] == 10;
-                 EXPECT_EQ(old, !a.carriedOut(store)) << "the unit holds its old settings unless it stored the new ones";
+                 EXPECT_TRUE(old) << "the unit holds its old settings";
              }});
 }
 
@@ -440,7 +436,6 @@ TEST_P(CalibrationRoundTrip, EachKindOfFieldIsKeptOverAPowerCycle) {
 // success, and after a power cycle the unit holds its old points.
 TEST_P(CalibrationRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndKeepsTheOldPoints) {
     const RoundTripWindow<frmServiceAnaOut> w = window();
-    int store = -1;
     FailEachSaveExchange(
         sim, ctx.ui(),
         {.what = "calibration points",
@@ -460,7 +455,6 @@ TEST_P(CalibrationRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndKeepsTh
              [&](const std::vector<QByteArray>& frames) {
                  const std::vector<int> own = UpToStore(frames);
                  EXPECT_GT(own.size(), 2u);
-                 store = own.back();
                  return own;
              },
          .check =
@@ -469,7 +463,7 @@ TEST_P(CalibrationRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndKeepsTh
                      return;
                  EXPECT_FALSE(ctx.ui().shownKeys().isEmpty());
                  const sim::Cell c = sim.cell(0, 0, 82);
-                 EXPECT_EQ(c == (sim::Cell{101, 0, 4001 & 0xFF, 4001 >> 8}), !a.carriedOut(store)) << CellText(c);
+                 EXPECT_EQ(c, (sim::Cell{101, 0, 4001 & 0xFF, 4001 >> 8})) << CellText(c);
              }});
 }
 

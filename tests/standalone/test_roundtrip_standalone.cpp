@@ -14,6 +14,7 @@
 #include "ir_module/ModuleDialogs.h"
 #include "ir_module/ZeroShiftDialogs.h"
 #include "link/ServiceWindow.h"
+#include "link/UnfinishedWrites.h"
 #include "standalone/StandaloneDialogs.h"
 #include "standalone/StandaloneSettings.h"
 #include "standalone/StandaloneWindow.h"
@@ -49,9 +50,11 @@ protected:
     }
 
     // The unit of the type with its usual settings, in the unit table and at the current address, as
-    // the dispatcher leaves it; a sensor list with two TCD gases, a semiconductor and a PID one.
+    // the dispatcher leaves it; a sensor list with two TCD gases, a semiconductor and a PID one. A unit
+    // as new holds no cells an earlier run left half-written.
     void unit(uint8_t type) {
         sim.configure([](sim::SimModel& m) { m.unit(0, 0) = sim::SimUnit{}; });
+        ctx.get<UnfinishedWrites>() = {};
         useUnit(type);
         ls().UnitTable[0][0][0] = type;
         ls().UnitTable[0][0][1] = 0;

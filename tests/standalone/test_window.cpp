@@ -1,6 +1,7 @@
 // The stand-alone analyser window of the three variants opened offscreen against the simulated unit:
 // what opening reads and shows, the enable rules, the live cycle, zeroing and single-point frames, a
 // whole calibration, the drive settings, the extra settings and the range and gas-type dialogs.
+#include "RoundTrip.h"
 #include "SimStandaloneSettings.h"
 #include "StandaloneFixture.h"
 #include "core/CoreState.h"
@@ -35,6 +36,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -552,6 +554,50 @@ TEST_P(StandaloneWindowInLocales, CalibrateWritesPointsDateAndTheTable) {
     EXPECT_EQ(cell(461)[3], 0) << "point 2 in use";
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
     EXPECT_TRUE(w.Command4->isEnabled());
+}
+
+// A calibration whose table write goes unanswered at entry 100 says so ("TxtMsg_043"); the zeroing the
+// user then makes ends with a store, and after a power cycle the unit holds its old calibration or the
+// whole new one, never a table of two.
+TEST_F(StandaloneWindowTest, ACalibrationStoppedAtEntry100LeavesNothingTheNextStoreKeeps) {
+    unit(44);
+    int entry100 = -1; // the how-manieth write of the run writes entry 100 of the table
+    ExpectNothingOfAHalfAction(sim, 0, 0, [&](bool lose) {
+        StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
+        sim.clearFrames();
+        w.Option2[0]->setChecked(true);
+        w.Check2[2]->setChecked(true);
+        w.txtStezenie[2]->setText("2000");
+        w.Text2[1]->setText("100 000");
+        w.Text2[2]->setText("600 000");
+        ctx.ui().queueAnswer(MsgResult::Ok);  // the chart window is not there yet
+        ctx.ui().queueAnswer(MsgResult::Yes); // send the table
+        ctx.ui().queueAnswer(MsgResult::No);  // no factory copy
+        if (lose)
+            sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 19, .after = entry100});
+        w.Command4->click();
+        sim.clearFaults();
+        const std::vector<QByteArray> frames = sim.frameBytes();
+        if (lose) {
+            EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtMsg_043")) << ctx.ui().shownKeys().join(",").toStdString();
+        } else {
+            std::vector<int> writes;
+            for (const QByteArray& f : frames)
+                if (uint8_t(f.at(0)) == 19)
+                    writes.push_back(uint8_t(f.at(2)) + 256 * uint8_t(f.at(3)));
+            entry100 = int(std::find(writes.begin(), writes.end(), 768 + 100) - writes.begin());
+            EXPECT_LT(entry100, int(writes.size()));
+        }
+        ctx.ui().clearAnswers();
+        ctx.ui().clearShown();
+        w.Command11->click(); // zeroing: a zero and a store
+        // The run read what it overwrote before its first write and put all of it back: the zeroing's
+        // store goes through.
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_026"});
+        window->CloseByProgram();
+        window.reset();
+        return frames;
+    });
 }
 
 // ---- Drive settings ----

@@ -287,8 +287,8 @@ TEST_P(MainSettingsWindow, RoundTripsKeepWhatWasTyped) {
 
 // A save whose exchange gets no answer at any point after the sequence's own store command, the
 // closing store command among them, shows no success, says which step failed, and after a power cycle
-// the unit holds its old valves (the unit that carried out the closing store and lost only its answer
-// may hold the new ones).
+// the unit holds its old valves: the link puts back what the save wrote, stored again where the closing
+// store may have gone through.
 TEST_P(MainSettingsWindow, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndStoresNothingAfterIt) {
     int lastStore = -1; // the closing store command
     FailEachSaveExchange(
@@ -324,8 +324,7 @@ TEST_P(MainSettingsWindow, ASaveThatFailsAtAnyExchangeShowsNoSuccessAndStoresNot
                  if (a.reference())
                      return;
                  EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtMsg_049"));
-                 // Valve 1 is written after the sequence's store: only the closing store keeps it.
-                 EXPECT_EQ(sim.cell(0, 0, 33)[0], a.carriedOut(lastStore) ? 0x8C : 0x84);
+                 EXPECT_EQ(sim.cell(0, 0, 33)[0], 0x84);
              }});
 }
 

@@ -220,9 +220,9 @@ TEST_P(MainSettingsRoundTrip, EachKindOfServiceFieldIsKeptOverAPowerCycle) {
 }
 
 // A save that fails at any of its exchanges, from the first write to the closing store command, shows
-// no success and says which step failed. After a power cycle the unit holds its old settings, or, once
-// the sequence's own store command was carried out, those written before it; the writes after it
-// (valve 1) only when the closing store command was carried out.
+// no success and says which step failed. The link puts back everything the save wrote, before the
+// sequence's own store command and after it (and stores it again where a store may have gone through):
+// after a power cycle the unit holds its old settings.
 TEST_P(MainSettingsRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
     ctx.get<CoreState>().ServiceMode = true;
     const auto edit = [](frmMainSettings& w) {
@@ -281,13 +281,10 @@ TEST_P(MainSettingsRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
                  const ShownMessage& box = ctx.ui().shown().back();
                  EXPECT_EQ(box.textKey, "TxtMsg_049");
                  EXPECT_TRUE(box.title.startsWith(QStringLiteral("TxtMSet_001 "))) << "the title names the step";
-                 const bool sequenceStored = a.carriedOut(firstStore);
-                 const bool closingStored = a.carriedOut(lastStore);
-                 EXPECT_EQ(sim.cell(0, 0, 25)[0], sequenceStored ? 123 : 118) << "CO2 max";
-                 EXPECT_EQ(sim.cell(0, 0, 33)[0], closingStored ? 0x8C : 0x84) << "valve 1";
+                 EXPECT_EQ(sim.cell(0, 0, 25)[0], 118) << "CO2 max";
+                 EXPECT_EQ(sim.cell(0, 0, 33)[0], 0x84) << "valve 1";
                  for (const auto& [cell, byte, before, after] : service)
-                     EXPECT_EQ(sim.cell(0, 0, cell)[byte], sequenceStored ? after : before)
-                         << "cell " << cell << " byte " << byte;
+                     EXPECT_EQ(sim.cell(0, 0, cell)[byte], before) << "cell " << cell << " byte " << byte;
              }});
 }
 
@@ -374,8 +371,9 @@ TEST_P(XyzRoundTrip, TheChosenGasesAreKeptOverAPowerCycle) {
     EXPECT_EQ(again.cbXYZGases[2]->currentIndex(), 0);
 }
 
-// A save that fails at the write, the store command or the read-back shows no success; after a power
-// cycle the unit holds its old gases, or the new ones once the store command was carried out.
+// A save that fails at the write, the store command or the read-back shows no success; the link puts
+// the old gases back (stored again where the store may have gone through), so after a power cycle the
+// unit holds them.
 TEST_P(XyzRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
     unit();
     const auto codes = vs().XyzGasCodes;
@@ -412,9 +410,7 @@ TEST_P(XyzRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
                  }
                  EXPECT_FALSE(ctx.ui().shownKeys().isEmpty());
                  const sim::Cell c = sim.cell(0, 0, 36);
-                 EXPECT_EQ(c, (sim::Cell{uint8_t(codes[0]), uint8_t(codes[1]),
-                                         uint8_t(a.carriedOut(Store) ? 255 : codes[2]), c[3]}))
-                     << CellText(c);
+                 EXPECT_EQ(c, (sim::Cell{uint8_t(codes[0]), uint8_t(codes[1]), uint8_t(codes[2]), c[3]})) << CellText(c);
              }});
 }
 
@@ -463,8 +459,9 @@ TEST_P(UnitDpRoundTrip, EachSettingIsKeptOverAPowerCycle) {
 }
 
 // Each setting is written, stored and read back in turn; a save that fails at any of these exchanges
-// shows no success and writes none of the settings after it. After a power cycle the unit holds a
-// setting new exactly when its store command was carried out.
+// shows no success, writes none of the settings after it, and puts back those before it (the dialog,
+// opened here without the window that read its cells, reads them first): after a power cycle the unit
+// holds every setting as before.
 TEST_P(UnitDpRoundTrip, ASaveThatFailsAtAnyExchangeKeepsOnlyWhatWasStored) {
     struct Setting {
         ExpectedCell before;
@@ -498,8 +495,9 @@ TEST_P(UnitDpRoundTrip, ASaveThatFailsAtAnyExchangeKeepsOnlyWhatWasStored) {
          .success = {},
          .lose =
              [](const std::vector<QByteArray>& frames) {
-                 // Per setting its write, its store command and its read-back.
-                 EXPECT_EQ(frames.size(), 9u);
+                 // The two cells read first, then per setting its write, its store command and its
+                 // read-back.
+                 EXPECT_EQ(frames.size(), 2u + 9u);
                  std::vector<int> out;
                  for (std::size_t n = 0; n < frames.size(); ++n)
                      out.push_back(int(n));
@@ -513,7 +511,7 @@ TEST_P(UnitDpRoundTrip, ASaveThatFailsAtAnyExchangeKeepsOnlyWhatWasStored) {
                  EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_006"});
                  for (int i = 0; i < 3; ++i) {
                      SCOPED_TRACE("setting " + std::to_string(i));
-                     ExpectUnitHolds(sim, 0, {a.carriedOut(3 * i + 1) ? settings[i].after : settings[i].before});
+                     ExpectUnitHolds(sim, 0, {settings[i].before});
                  }
              }});
 }
@@ -546,8 +544,8 @@ protected:
 };
 
 // A save that fails at either cell write or at the store command shows the failure, not success, and
-// keeps the pick for another try; after a power cycle the unit shows its old sources, or the new ones
-// when the store command was carried out and only its answer was lost.
+// keeps the pick for another try; the link puts the old sources back (stored again where the store may
+// have gone through), so after a power cycle the unit shows them.
 TEST_P(DisplaysRoundTrip, ASaveThatFailsAtAnyExchangeKeepsTheOldSources) {
     const QString steps[] = {"cell 62", "cell 63", "store"};
     ctx.dict().insert(QStringLiteral("TxtMsg_049"), QStringLiteral("Saving failed."));
@@ -585,7 +583,7 @@ TEST_P(DisplaysRoundTrip, ASaveThatFailsAtAnyExchangeKeepsTheOldSources) {
                  ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_049"});
                  EXPECT_EQ(ctx.ui().shown().back().text, "Saving failed.\n" + steps[a.lost]) << "the box names the step";
                  EXPECT_TRUE(pickKept) << "the pick stays for another try";
-                 EXPECT_EQ(sim.cell(0, 0, 62)[3], a.carriedOut(2) ? 4 : 3);
+                 EXPECT_EQ(sim.cell(0, 0, 62)[3], 3);
              }});
 }
 

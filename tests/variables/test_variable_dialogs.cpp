@@ -224,7 +224,10 @@ TEST_F(UnitAndDecimals, EachSettingIsWrittenStoredAndReadBack) {
     dlg.Option3[0]->click(); // -1, stored as 255
     dlg.OKButton->click();
 
+    // The dialog, opened here without the window that read its cells, reads them first: a save that
+    // stops half-way puts them back.
     EXPECT_EQ(sim.frameBytes(), (std::vector<QByteArray>{
+                                    Bytes({17, 0, 0x0C, 0x01, 0, 0, 0, 0}), Bytes({17, 0, 0, 1, 0, 0, 0, 0}),
                                     Bytes({16, 0, 0x0C, 0x01, 1, 100, 0, 0}), Bytes({0, 0, 0, 0, 0, 0, 0, 0}),
                                     Bytes({17, 0, 0x0C, 0x01, 0, 0, 0, 0}), Bytes({16, 0, 0, 1, 2, 1, 0, 0}),
                                     Bytes({0, 0, 0, 0, 0, 0, 0, 0}), Bytes({17, 0, 0, 1, 0, 0, 0, 0}),
@@ -246,8 +249,12 @@ TEST_F(UnitAndDecimals, TheChainStopsAtTheFirstSettingNotKept) {
     dlg.Option5[1]->click();
     dlg.OKButton->click();
     const auto writes = writeFrames();
-    ASSERT_EQ(writes.size(), 4u); // rounder, store, unit, store
+    // Rounder, store, unit, store; then the unit and the rounder put back as they were, and stored.
+    ASSERT_EQ(writes.size(), 7u);
     EXPECT_EQ(writes[2], Bytes({16, 0, 0, 1, 2, 1, 0, 0}));
+    EXPECT_EQ(writes[4], Bytes({16, 0, 0, 1, 2, 0, 0, 0}));
+    EXPECT_EQ(writes[5], Bytes({16, 0, 0x0C, 0x01, 1, 10, 0, 0}));
+    EXPECT_EQ(writes[6], Bytes({0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(vs().ChannelUnit, 0) << "the value read back";
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_006"});
     EXPECT_NE(dlg.result(), QDialog::Accepted);
@@ -359,11 +366,10 @@ TEST_P(ExtInWindow, TheErrorPercentageRoundTrips) {
     }
 }
 
-// A save that fails at any of its exchanges shows no success, and the input it failed in was written up
-// to the failing step only (the inputs are written without a store command): the nick holds the typed
-// text once its write was carried out, else the old one.
+// A save that fails at any of its exchanges shows no success, and the link puts back what it wrote (the
+// inputs are written without a store command, and kept as written): the nick holds the old text.
 TEST_P(ExtInWindow, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
-    int nickWrite = -1;
+    bool nickWritten = false;
     FailEachSaveExchange(
         sim, ctx.ui(),
         {.what = "nick of input 1",
@@ -385,11 +391,10 @@ TEST_P(ExtInWindow, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
                  for (const QByteArray& f : frames) {
                      if (f.at(0) == 17)
                          break;
-                     if (f.at(0) == 19 && CellOf(f) == 160)
-                         nickWrite = int(own.size());
+                     nickWritten = nickWritten || (f.at(0) == 19 && CellOf(f) == 160);
                      own.push_back(int(own.size()));
                  }
-                 EXPECT_GE(nickWrite, 0);
+                 EXPECT_TRUE(nickWritten);
                  return own;
              },
          .check =
@@ -397,8 +402,7 @@ TEST_P(ExtInWindow, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
                  if (a.reference())
                      return;
                  EXPECT_TRUE(ctx.ui().shownKeys().contains("frmAIN_035"));
-                 const sim::Cell nick = a.carriedOut(nickWrite) ? sim::Cell{'Z', 'z', ' ', ' '} : sim::Cell{'F', 'l', 'o', 'w'};
-                 EXPECT_EQ(sim.cell(0, 0, 160), nick);
+                 EXPECT_EQ(sim.cell(0, 0, 160), (sim::Cell{'F', 'l', 'o', 'w'}));
              }});
 }
 

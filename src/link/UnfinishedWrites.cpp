@@ -1,0 +1,457 @@
+#include "link/UnfinishedWrites.h"
+
+#include "core/AppContext.h"
+#include "core/CoreState.h"
+#include "core/Ui.h"
+#include "core/Waits.h"
+#include "link/Commands.h"
+#include "link/LinkState.h"
+#include "link/UnitRoute.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace tervo {
+
+namespace {
+
+using CellBytes = UnfinishedWrites::CellBytes;
+
+uint32_t CellKey(uint8_t address, uint16_t cell) {
+    return (uint32_t{address} << 16) | cell;
+}
+
+uint16_t CellOf(const FrameData& data) {
+    return static_cast<uint16_t>(data[0] | (data[1] << 8));
+}
+
+bool WritesACell(uint8_t command) {
+    return command == CommandCode::WriteByte || command == CommandCode::WriteWord ||
+           command == CommandCode::WriteCell;
+}
+
+// The commands after which the unit changes cells of its own.
+bool ChangesCellsItself(uint8_t command) {
+    return command == CommandCode::ZeroChannel || command == CommandCode::CalibrateChannel ||
+           command == CommandCode::CalibratePoint1 || command == CommandCode::CalibratePoint2 ||
+           command == CommandCode::RemoveZero;
+}
+
+// The commands whose failure stops the action of a handler: each changes the unit's cells. (An output
+// forced or a clock set after a save that went through leaves the save as it is.)
+bool FailureStopsHandler(uint8_t command) {
+    return WritesACell(command) || ChangesCellsItself(command) || command == CommandCode::StoreSettings;
+}
+
+// The bytes of its cell a write frame writes (bit i: byte i) and their values.
+struct CellChange {
+    uint8_t mask = 0;
+    CellBytes bytes{};
+};
+
+CellChange ChangeOf(uint8_t command, const FrameData& data) {
+    CellChange c;
+    if (command == CommandCode::WriteCell) {
+        c.mask = 0x0F;
+        c.bytes = {data[2], data[3], data[4], data[5]};
+    } else {
+        const int offset = std::min<int>(data[2], command == CommandCode::WriteWord ? 2 : 3);
+        c.bytes.at(size_t(offset)) = data[3];
+        c.mask = static_cast<uint8_t>(1u << offset);
+        if (command == CommandCode::WriteWord) {
+            c.bytes.at(size_t(offset + 1)) = data[4];
+            c.mask |= static_cast<uint8_t>(1u << (offset + 1));
+        }
+    }
+    return c;
+}
+
+// Frames of the units' own protocol; 5-byte frames belong to the analogue-output module's.
+bool OwnProtocol(const FrameOptions& options) {
+    return options.frameLength >= 8;
+}
+
+// The record of failed reads of the context's window, which its dialogs share: what they read is
+// kept under it.
+std::shared_ptr<ReadLedger> LedgerOf(AppContext& ctx) {
+    const auto* window = dynamic_cast<const UnitWindow*>(ctx.unitWindow());
+    return window != nullptr && window->unitBinding().unit() ? window->unitBinding().ledger : nullptr;
+}
+
+UnfinishedWrites::Seen* SeenBy(UnfinishedWrites& st, const std::shared_ptr<ReadLedger>& ledger, bool make) {
+    std::erase_if(st.seen, [](const UnfinishedWrites::Seen& s) { return s.ledger.expired(); });
+    if (!ledger)
+        return nullptr;
+    for (UnfinishedWrites::Seen& s : st.seen) {
+        if (s.ledger.lock() == ledger)
+            return &s;
+    }
+    if (!make)
+        return nullptr;
+    st.seen.push_back({ledger, {}});
+    return &st.seen.back();
+}
+
+// The serial of the operation whose action an exchange made now is a step of: the outermost running
+// operation of the window that runs the innermost one; 0 outside every operation.
+quint64 HandlerOperation(AppContext& ctx) {
+    const QList<CoreState::RunningOperation>& running = ctx.get<CoreState>().OperationWindows;
+    if (running.isEmpty())
+        return 0;
+    const QObject* window = running.last().window;
+    for (const CoreState::RunningOperation& r : running) {
+        if (r.window == window)
+            return r.serial;
+    }
+    return 0;
+}
+
+quint64 InnermostOperation(AppContext& ctx) {
+    const QList<CoreState::RunningOperation>& running = ctx.get<CoreState>().OperationWindows;
+    return running.isEmpty() ? 0 : running.last().serial;
+}
+
+bool Runs(AppContext& ctx, quint64 operation) {
+    const QList<CoreState::RunningOperation>& running = ctx.get<CoreState>().OperationWindows;
+    return std::any_of(running.begin(), running.end(),
+                       [operation](const CoreState::RunningOperation& r) { return r.serial == operation; });
+}
+
+// A handler's action whose operation has ended went through.
+void DropEndedActions(AppContext& ctx, UnfinishedWrites& st) {
+    st.actions.removeIf([&ctx](const UnfinishedWrites::Action& a) { return a.id == 0 && !Runs(ctx, a.operation); });
+}
+
+// The action of the handler that runs now (made when `make`); null outside every operation.
+UnfinishedWrites::Action* HandlerAction(AppContext& ctx, bool make) {
+    UnfinishedWrites& st = ctx.get<UnfinishedWrites>();
+    DropEndedActions(ctx, st);
+    const quint64 handler = HandlerOperation(ctx);
+    if (handler == 0)
+        return nullptr;
+    for (UnfinishedWrites::Action& a : st.actions) {
+        if (a.id == 0 && a.operation == handler)
+            return &a;
+    }
+    if (!make)
+        return nullptr;
+    st.actions.append({0, handler, {}, {}, false, false});
+    return &st.actions.last();
+}
+
+// The action an exchange made now is a step of: the latest WriteAction made in the operation that
+// runs innermost now, else the handler's (made when `make`); null when there is none.
+UnfinishedWrites::Action* RunningAction(AppContext& ctx, bool make) {
+    UnfinishedWrites& st = ctx.get<UnfinishedWrites>();
+    const quint64 innermost = InnermostOperation(ctx);
+    for (qsizetype i = st.actions.size() - 1; i >= 0; --i) {
+        if (st.actions[i].id != 0 && st.actions[i].operation == innermost)
+            return &st.actions[i];
+    }
+    return HandlerAction(ctx, make);
+}
+
+void MarkHalfWritten(UnfinishedWrites& st, uint8_t address, uint16_t cell) {
+    QList<int>& cells = st.halfWritten[address];
+    if (!cells.contains(cell)) {
+        cells.append(cell);
+        std::sort(cells.begin(), cells.end());
+    }
+}
+
+// Writes the bytes of the cell back as they were; false when the unit did not answer.
+bool PutCellBack(AppContext& ctx, const UnfinishedWrites::Written& w) {
+    const CellBytes& b = *w.before;
+    const FrameOptions options{.tunnel = w.tunnel};
+    const uint8_t low = static_cast<uint8_t>(w.cell & 0xFF);
+    const uint8_t high = static_cast<uint8_t>(w.cell >> 8);
+    if (w.bytes == 0x0F)
+        return SendFrame(ctx, w.address, CommandCode::WriteCell, {low, high, b[0], b[1], b[2], b[3]}, options).ok;
+    for (uint8_t i = 0; i < 4; ++i) {
+        if ((w.bytes & (1u << i)) == 0)
+            continue;
+        // Two bytes side by side go back as one word, as they were written.
+        if (i < 3 && (w.bytes & (1u << (i + 1))) != 0) {
+            const bool ok = SendFrame(ctx, w.address, CommandCode::WriteWord, {low, high, i, b[i], b[i + 1]}, options).ok;
+            WaitTicks(ctx, 1);
+            if (!ok)
+                return false;
+            ++i;
+        } else if (!SendFrame(ctx, w.address, CommandCode::WriteByte, {low, high, i, b[i]}, options).ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The action stopped half-way: each cell it wrote goes back to what it held, latest written first,
+// and a unit it had sent a store to is told to store again; a cell that cannot go back stays
+// half-written. Puts nothing back after a put-back the unit did not answer: the line has gone.
+void PutBack(AppContext& ctx, const UnfinishedWrites::Action& action) {
+    UnfinishedWrites& st = ctx.get<UnfinishedWrites>();
+    if (action.written.isEmpty())
+        return;
+    // The exchange that failed stays the link's last one for its caller.
+    LinkState& ls = ctx.get<LinkState>();
+    const LinkState failed = ls;
+    st.puttingBack = true;
+    bool lineAnswers = true;
+    for (qsizetype i = action.written.size() - 1; i >= 0; --i) {
+        const UnfinishedWrites::Written& w = action.written[i];
+        if (!w.before || !lineAnswers || !(lineAnswers = PutCellBack(ctx, w)))
+            MarkHalfWritten(st, w.address, w.cell);
+    }
+    for (const uint8_t address : action.storedTo) {
+        if (lineAnswers && !st.halfWritten.contains(address))
+            (void)SendFrame(ctx, address, CommandCode::StoreSettings, {});
+    }
+    st.puttingBack = false;
+    ls.LinkFailed = failed.LinkFailed;
+    ls.ExchangeSlot = failed.ExchangeSlot;
+    ls.AnswerBuffer = failed.AnswerBuffer;
+    ls.AnswerBytes = failed.AnswerBytes;
+    ls.DataBuffer = failed.DataBuffer;
+    ls.OutgoingFrame = failed.OutgoingFrame;
+}
+
+// The action stops: a WriteAction puts back when its scope ends, a handler's action now, and so does
+// the handler's action around a WriteAction that failed.
+void Stop(AppContext& ctx, UnfinishedWrites::Action* action) {
+    if (action == nullptr || action->failed)
+        return;
+    if (action->id != 0) {
+        action->failed = true;
+        return;
+    }
+    UnfinishedWrites& st = ctx.get<UnfinishedWrites>();
+    const UnfinishedWrites::Action stopped = *action;
+    st.actions.removeIf([&stopped](const UnfinishedWrites::Action& a) { return a.id == 0 && a.operation == stopped.operation; });
+    PutBack(ctx, stopped);
+}
+
+// The action around a WriteAction that has ended: the latest WriteAction still running, else the
+// handler's action (made when there is none yet); null outside every operation.
+UnfinishedWrites::Action* EnclosingAction(AppContext& ctx) {
+    UnfinishedWrites& st = ctx.get<UnfinishedWrites>();
+    for (qsizetype i = st.actions.size() - 1; i >= 0; --i) {
+        if (st.actions[i].id != 0)
+            return &st.actions[i];
+    }
+    return HandlerAction(ctx, true);
+}
+
+// A WriteAction that went through hands its writes and stores on to the action around it.
+void HandOn(AppContext& ctx, const UnfinishedWrites::Action& done) {
+    if (done.written.isEmpty() && done.storedTo.isEmpty())
+        return;
+    UnfinishedWrites::Action* outer = EnclosingAction(ctx);
+    if (outer == nullptr)
+        return;
+    for (const UnfinishedWrites::Written& w : done.written) {
+        const auto same = std::find_if(outer->written.begin(), outer->written.end(),
+                                       [&w](const UnfinishedWrites::Written& o) { return o.address == w.address && o.cell == w.cell; });
+        if (same != outer->written.end())
+            same->bytes |= w.bytes;
+        else
+            outer->written.append(w);
+    }
+    for (const uint8_t address : done.storedTo) {
+        if (!outer->storedTo.contains(address))
+            outer->storedTo.append(address);
+    }
+}
+
+void TellHalfWritten(AppContext& ctx, const QList<int>& cells) {
+    QStringList texts;
+    for (const int c : cells)
+        texts << QString::number(c);
+    const QString key = QStringLiteral("TxtLink_Unfinished");
+    ctx.ui().messageWithKeys(key, ctx.text(key) + QLatin1Char(' ') + texts.join(QStringLiteral(", ")), {}, {},
+                             MsgButtons::Ok, MsgIcon::Warning);
+}
+
+// What the exchange showed of the cell: the bytes read or written, or, for a write the unit did not
+// answer, nothing known any more.
+void NoteSeen(AppContext& ctx, uint8_t address, uint8_t command, const FrameData& data, bool answered) {
+    UnfinishedWrites& st = ctx.get<UnfinishedWrites>();
+    if (ChangesCellsItself(command)) {
+        // The unit changed cells of its own: what any window knew of the unit may be old.
+        for (UnfinishedWrites::Seen& s : st.seen)
+            s.cells.removeIf([address](const auto& it) { return (it.key() >> 16) == address; });
+        return;
+    }
+    const uint32_t key = CellKey(address, CellOf(data));
+    if (command == CommandCode::ReadCell && data[2] == MemoryTypeByte(MemoryType::Settings)) {
+        if (!answered)
+            return;
+        if (UnfinishedWrites::Seen* s = SeenBy(st, LedgerOf(ctx), true))
+            s->cells.insert(key, CellDataOfAnswer(ctx.get<LinkState>()));
+        return;
+    }
+    if (!WritesACell(command))
+        return;
+    const CellChange change = ChangeOf(command, data);
+    if (answered && change.mask == 0x0F) {
+        if (UnfinishedWrites::Seen* s = SeenBy(st, LedgerOf(ctx), true))
+            s->cells.insert(key, change.bytes);
+    }
+    // Every window that knew the cell knows what it holds now, or, without an answer, no longer knows.
+    for (UnfinishedWrites::Seen& s : st.seen) {
+        const auto it = s.cells.find(key);
+        if (it == s.cells.end())
+            continue;
+        if (!answered) {
+            s.cells.erase(it);
+            continue;
+        }
+        for (size_t i = 0; i < 4; ++i) {
+            if ((change.mask & (1u << i)) != 0)
+                it.value()[i] = change.bytes[i];
+        }
+    }
+}
+
+} // namespace
+
+// ---- WriteAction ----
+
+WriteAction::WriteAction(AppContext& ctx, Stops stops) : ctx_(ctx) {
+    UnfinishedWrites& st = ctx_.get<UnfinishedWrites>();
+    id_ = ++st.lastId;
+    st.actions.append({id_, InnermostOperation(ctx_), {}, {}, false, stops == Stops::WhenTold});
+}
+
+WriteAction::~WriteAction() {
+    UnfinishedWrites& st = ctx_.get<UnfinishedWrites>();
+    const auto it = std::find_if(st.actions.begin(), st.actions.end(),
+                                 [this](const UnfinishedWrites::Action& a) { return a.id == id_; });
+    if (it == st.actions.end())
+        return;
+    const UnfinishedWrites::Action action = *it;
+    st.actions.erase(it);
+    if (!action.failed) {
+        // What it wrote is a step of the action around it, which may still stop.
+        HandOn(ctx_, action);
+        return;
+    }
+    PutBack(ctx_, action);
+    // The action around it stops with it: what that wrote besides goes back too.
+    Stop(ctx_, EnclosingAction(ctx_));
+}
+
+bool WriteAction::readBefore(const std::vector<int>& cells) {
+    return ReadCellsBeforeWriting(ctx_, cells);
+}
+
+void WriteAction::stop() {
+    UnfinishedWrites& st = ctx_.get<UnfinishedWrites>();
+    for (UnfinishedWrites::Action& a : st.actions) {
+        if (a.id == id_)
+            a.failed = true;
+    }
+}
+
+bool ReadCellsBeforeWriting(AppContext& ctx, const std::vector<int>& cells) {
+    UnfinishedWrites& st = ctx.get<UnfinishedWrites>();
+    const std::shared_ptr<ReadLedger> ledger = LedgerOf(ctx);
+    if (!ledger)
+        return true; // nothing read here is kept: the cells cannot go back however they are read
+    const uint8_t address = UnitAddress(ctx);
+    for (const int cell : cells) {
+        const UnfinishedWrites::Seen* s = SeenBy(st, ledger, false);
+        if (s != nullptr && s->cells.contains(CellKey(address, static_cast<uint16_t>(cell))))
+            continue;
+        if (!ReadCell(ctx, cell).ok)
+            return false;
+    }
+    return true;
+}
+
+bool WriteAsOneAction(AppContext& ctx, const std::vector<int>& cells, const std::function<bool()>& write) {
+    WriteAction action(ctx);
+    const bool written = action.readBefore(cells) && write();
+    if (!written)
+        action.stop();
+    return written;
+}
+
+// ---- The link's checks ----
+
+QList<int> HalfWrittenCells(AppContext& ctx, uint8_t address) {
+    return ctx.get<UnfinishedWrites>().halfWritten.value(address);
+}
+
+bool MayChangeUnit(AppContext& ctx, uint8_t address, uint8_t command, const FrameData& data,
+                   const FrameOptions& options) {
+    UnfinishedWrites& st = ctx.get<UnfinishedWrites>();
+    if (st.puttingBack || !OwnProtocol(options))
+        return true;
+    if (command == CommandCode::StoreSettings) {
+        const QList<int> half = HalfWrittenCells(ctx, address);
+        if (!half.isEmpty()) {
+            const quint64 handler = HandlerOperation(ctx);
+            if (handler == 0 || st.refusalToldIn != handler) {
+                st.refusalToldIn = handler;
+                TellHalfWritten(ctx, half);
+            }
+            Stop(ctx, RunningAction(ctx, false));
+            return false;
+        }
+        if (UnfinishedWrites::Action* a = RunningAction(ctx, false); a != nullptr && !a->storedTo.contains(address))
+            a->storedTo.append(address);
+        return true;
+    }
+    if (!WritesACell(command))
+        return true;
+    UnfinishedWrites::Action* action = RunningAction(ctx, true);
+    if (action == nullptr)
+        return true;
+    const uint16_t cell = CellOf(data);
+    const uint8_t mask = ChangeOf(command, data).mask;
+    for (UnfinishedWrites::Written& w : action->written) {
+        if (w.address == address && w.cell == cell) {
+            w.bytes |= mask;
+            w.tunnel = options.tunnel;
+            return true;
+        }
+    }
+    // What the cell held before the action: what the window last read or wrote of it, unless an
+    // action before left it half-written.
+    std::optional<CellBytes> before;
+    const UnfinishedWrites::Seen* s = SeenBy(st, LedgerOf(ctx), false);
+    if (s != nullptr && !HalfWrittenCells(ctx, address).contains(cell) && s->cells.contains(CellKey(address, cell)))
+        before = s->cells.value(CellKey(address, cell));
+    action->written.append({address, cell, mask, options.tunnel, before});
+    return true;
+}
+
+void NoteUnitChange(AppContext& ctx, uint8_t address, uint8_t command, const FrameData& data,
+                    const FrameOptions& options, bool answered) {
+    if (!OwnProtocol(options))
+        return;
+    NoteSeen(ctx, address, command, data, answered);
+    UnfinishedWrites& st = ctx.get<UnfinishedWrites>();
+    if (st.puttingBack)
+        return;
+    if (WritesACell(command) && answered) {
+        // Written again by a later action, the cell holds what that action wrote.
+        const auto half = st.halfWritten.find(address);
+        if (half != st.halfWritten.end()) {
+            half->removeAll(int(CellOf(data)));
+            if (half->isEmpty())
+                st.halfWritten.erase(half);
+        }
+    }
+    if (answered)
+        return;
+    UnfinishedWrites::Action* action = RunningAction(ctx, false);
+    if (action != nullptr && !action->stopsWhenTold && (action->id != 0 || FailureStopsHandler(command)))
+        Stop(ctx, action);
+}
+
+void StopRunningAction(AppContext& ctx) {
+    Stop(ctx, RunningAction(ctx, false));
+}
+
+} // namespace tervo

@@ -1,0 +1,132 @@
+#pragma once
+
+// An action that writes several cells of a unit and stops half-way leaves nothing that a later store
+// makes lasting.
+//
+// A unit keeps what is written to it in its working memory, and measures with it, until a store
+// command copies the working memory to its stored memory; a power cycle reloads the stored memory.
+// An action that writes several cells and stops on a failure would leave some of them new and the rest
+// as they were, and the next store to that unit, sent by any window, would keep the mix. So the link
+// takes the writes of one action together:
+// - An action is a handler of a window: the exchanges made in the outermost running operation of the
+//   window that runs the innermost one (core/OperationScope.h; a dialog's handler is an action of its
+//   own). A `WriteAction` scope makes the exchanges inside it an action of their own, which, once it
+//   went through, is a step of the action around it.
+// - It stops on a failure when a write, a store, a zero or a calibration goes unanswered or is refused, when a write-verify step fails (WriteVerify.h), and, inside a `WriteAction`, when any
+//   of its exchanges goes unanswered or the scope is told so.
+// - Then every cell it wrote is put back at once, latest first, to what the window last read or wrote
+//   of it before the action, and a store follows where the action had sent one. A cell the window
+//   never read, or whose put-back goes unanswered, stays half-written: from then on the link refuses
+//   every store to that unit, whatever window sends it, until a later action has written that cell
+//   again, and tells the user why ("TxtLink_Unfinished"). An action that writes cells the window does
+//   not read (a table, a copy over a backup) reads them first (`ReadCellsBeforeWriting`), so that it
+//   can put each back.
+// Units are told apart by their frame address.
+
+#include "link/Exchange.h"
+
+#include <QHash>
+#include <QList>
+#include <QtGlobal>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tervo {
+
+class AppContext;
+class ReadLedger;
+
+// A multi-cell action whose end the link cannot see by itself: one that stops on a read (a copy whose
+// source read went unanswered, a table whose read-back did) or for a reason of its own. Every exchange
+// the window makes while the scope lives, in the operation that runs when the scope is made, is a step
+// of it; when the scope ends after a step failed, the cells it wrote are put back (see above).
+class WriteAction {
+public:
+    // An action that goes on past a write the unit did not answer (and says which did not) stops only
+    // when it is told so.
+    enum class Stops { OnAnyFailure, WhenTold };
+    explicit WriteAction(AppContext& ctx, Stops stops = Stops::OnAnyFailure);
+    ~WriteAction();
+    WriteAction(const WriteAction&) = delete;
+    WriteAction& operator=(const WriteAction&) = delete;
+
+    // ReadCellsBeforeWriting, inside the action: a read without an answer stops it.
+    [[nodiscard]] bool readBefore(const std::vector<int>& cells);
+    // The action stops for a reason the link does not see (the user declined to go on).
+    void stop();
+
+private:
+    AppContext& ctx_;
+    quint64 id_ = 0;
+};
+
+// Reads those of the cells the context's window has not read of its unit (nor written), so that an
+// action about to write them can put each back should it stop half-way: a window writing cells it shows
+// only as its caller handed them, or a table it writes whole. False when a read went unanswered: the
+// action should write nothing.
+[[nodiscard]] bool ReadCellsBeforeWriting(AppContext& ctx, const std::vector<int>& cells);
+
+// Writes cells as one action: reads first those of them the window has not read (ReadCellsBeforeWriting),
+// then runs write; when write returns false (a failed exchange, or a reason of its own), the cells it
+// wrote go back. Returns what write returned; false without writing when a read went unanswered.
+[[nodiscard]] bool WriteAsOneAction(AppContext& ctx, const std::vector<int>& cells, const std::function<bool()>& write);
+
+// The running actions, what the windows last read or wrote of each cell, and the cells left
+// half-written, by unit. Owned by the application context (ctx.get<UnfinishedWrites>()); a test resets
+// it with the simulated units it puts back.
+struct UnfinishedWrites {
+    using CellBytes = std::array<uint8_t, 4>;
+    // A cell an action wrote: the bytes it wrote (a mask of bytes 0..3) and what the cell held before
+    // the action first wrote it, when the window knew.
+    struct Written {
+        uint8_t address = 0;
+        uint16_t cell = 0;
+        uint8_t bytes = 0;
+        bool tunnel = false;
+        std::optional<CellBytes> before;
+    };
+    struct Action {
+        quint64 id = 0;        // a WriteAction's; 0 for a handler's action
+        quint64 operation = 0; // the handler's operation; for a WriteAction the innermost one it runs in
+        QList<Written> written;
+        QList<uint8_t> storedTo; // the units it sent a store to
+        bool failed = false;
+        bool stopsWhenTold = false; // a failed exchange does not stop it
+    };
+    // What the exchanges of one window (and its dialogs: they share its record of failed reads) last
+    // read or wrote of each cell, by address and cell.
+    struct Seen {
+        std::weak_ptr<ReadLedger> ledger;
+        QHash<uint32_t, CellBytes> cells;
+    };
+
+    QList<Action> actions;
+    QHash<uint8_t, QList<int>> halfWritten; // by address, in order
+    std::vector<Seen> seen;
+    quint64 lastId = 0;
+    bool puttingBack = false;
+    quint64 refusalToldIn = 0; // the operation in which the refused store was told
+};
+
+// The cells of the unit at the address that an action left half-written; empty when none.
+QList<int> HalfWrittenCells(AppContext& ctx, uint8_t address);
+
+// ---- Used by the link ----
+
+// Before a frame of the units' own protocol goes out: a store to a unit with half-written cells is
+// refused (the user is told, once in an operation, and the action that sent it stops); a write is
+// noted in its action with what the cell held. True when the frame may go out.
+bool MayChangeUnit(AppContext& ctx, uint8_t address, uint8_t command, const FrameData& data,
+                   const FrameOptions& options);
+// After the exchange: what it read or wrote, and whether the action it is a step of stopped.
+void NoteUnitChange(AppContext& ctx, uint8_t address, uint8_t command, const FrameData& data,
+                    const FrameOptions& options, bool answered);
+// A step of the running action failed without a failed exchange (write-verify's read back and compare).
+void StopRunningAction(AppContext& ctx);
+
+} // namespace tervo
