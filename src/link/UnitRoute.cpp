@@ -384,8 +384,10 @@ bool WritableCell(const Route& route, uint8_t address, uint16_t cell) {
 QList<int> UnreadCellsAmong(AppContext& ctx, const QList<int>& cells) {
     const Route route = CurrentRoute(ctx);
     QList<int> unread;
+    if (route.ledger == nullptr)
+        return unread;
     for (const int cell : cells) {
-        if (cell >= 0 && cell <= 0xFFFF && !WritableCell(route, route.address, static_cast<uint16_t>(cell)))
+        if (cell >= 0 && cell <= 0xFFFF && route.ledger->unread(route.address, static_cast<uint16_t>(cell)))
             unread << cell;
     }
     std::sort(unread.begin(), unread.end());

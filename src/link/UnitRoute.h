@@ -273,9 +273,8 @@ private:
     std::unique_ptr<AppContext> ctx_;
 };
 
-// The cells among these that the context's window did not read at the unit it talks to (never read, or
-// the last read failed), but those it declared it writes without reading: the writes the link would
-// refuse. An action that writes several cells asks before its first write, so it
+// The cells among these whose last read failed in the context's window, at the unit it talks to: the
+// writes the link would refuse. An action that writes several cells asks before its first write, so it
 // never stops half-way on a refusal it could have known. In order, each once; none for a context that
 // keeps no such record.
 QList<int> UnreadCellsAmong(AppContext& ctx, const QList<int>& cells);
@@ -286,8 +285,8 @@ QList<int> UnreadCellsAmong(AppContext& ctx, const QList<int>& cells);
 // ---- Used by the exchange ----
 
 // Whether the frame may go out: a write of a settings cell the route's window did not read
-// (WritableCell) is refused, and so is the store of the operation in which such a write was refused. The user is told
-// once which cells could not be read ("TxtLink_NotRead"). True when the frame may be sent.
+// (WritableCell) is refused, and so is the store of the operation in which such a write was refused.
+// The user is told once which cells were not read ("TxtLink_NotRead"). True when the frame may be sent.
 bool MayWrite(AppContext& ctx, const Route& route, uint8_t address, uint8_t command, uint8_t cellLow,
               uint8_t cellHigh);
 // Notes in the route's window what a read or a write of a settings cell gave.
