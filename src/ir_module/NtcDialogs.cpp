@@ -290,6 +290,9 @@ frmVyrnIRNTCCalib::frmVyrnIRNTCCalib(AppContext& ctx, QWidget* parent) : NtcDial
     constexpr int LabelLeft = 120, LabelWidth = 2400, ColumnWidth = 1500, Height = 345;
     const auto column = [](int n) { return 2640 + (n - 1) * 1620; };
     DesignWindow(this, WindowName::frmVyrnIRNTCCalib, 5940, 5400, "frmQYRCal_004");
+    // A calibration clears its channel's zero signal: the cell is set to nothing, whatever it held.
+    WritesUnread({{ChannelBlockCell(ChannelOf(1), ChannelCell::ZeroSignal), ChannelBlockCell(ChannelOf(1), ChannelCell::ZeroSignal)},
+                  {ChannelBlockCell(ChannelOf(2), ChannelCell::ZeroSignal), ChannelBlockCell(ChannelOf(2), ChannelCell::ZeroSignal)}});
     // Rows: the stored reference, the sensor type, the measurement, the operations.
     struct RowDef {
         QLabel*& label;

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class QCloseEvent;
 
@@ -84,7 +85,8 @@ enum class CloseRule { OwnOperation, EndsProgram };
 //
 // Each window is tied to the unit it was opened for (link/UnitRoute.h) and has a context of its own
 // (ctx_) that names it: every exchange made with ctx_ goes to that unit, whatever other windows did to
-// the link's current unit since or run meanwhile, and it never writes a cell whose read failed in it.
+// the link's current unit since or run meanwhile, and it never writes a settings cell it has not read
+// (never read, or whose read failed in it) unless it declared the cell among those it writes whole.
 // The main window and the link's own windows follow the link's current unit instead.
 template <class Base> class KitWindow : public Base, public GuardedWindow, public UnitWindow {
 public:
@@ -128,6 +130,11 @@ protected:
     // The window moves the link's current unit itself (connection, scan, frame monitor): it follows
     // it instead of keeping the unit it was opened for.
     void FollowLinkUnit() { binding_ = UnitBinding::FollowLink(); }
+
+    // The settings cells the window writes without reading them first (the clock it sets, a table it
+    // writes whole). The link writes no other cell the window has not read; each window declares
+    // these once, in its constructor, saying why.
+    void WritesUnread(std::vector<CellSpan> cells) { binding_.writtenUnread = std::move(cells); }
 
     // The window's own Unload. Returns false to stay open. byProgram: the program closes the
     // window, not the user.

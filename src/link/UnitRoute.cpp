@@ -64,10 +64,13 @@ void ReadLedger::read(uint8_t address, uint16_t cell, bool ok, quint64 operation
     // outside any operation is never one.
     const auto written = writtenIn_.constFind(key);
     const bool readBack = operation != 0 && written != writtenIn_.constEnd() && written.value() == operation;
-    if (ok)
+    if (ok) {
         failed_.remove(key);
-    else if (!readBack)
+        read_.insert(key);
+    } else if (!readBack) {
         failed_.insert(key);
+        read_.remove(key);
+    }
 }
 
 void ReadLedger::wrote(uint8_t address, uint16_t cell, quint64 operation) {
@@ -93,15 +96,18 @@ QList<int> ReadLedger::unreadCells(uint8_t address) const {
 UnitBinding UnitBinding::AtOpening(AppContext& ctx, const QObject* parent) {
     if (const std::optional<Unit> chosen = ctx.windows().takeOpeningUnit())
         return {BindAnalyser(ctx, *chosen), std::make_shared<ReadLedger>(), std::make_shared<UnitReadStore>(),
-                std::nullopt};
+                std::nullopt, {}};
     const UnitWindow* opener = ContextWindow(ctx);
     for (const QObject* p = parent; opener == nullptr && p != nullptr; p = p->parent())
         opener = AsUnitWindow(p);
-    if (opener != nullptr && opener->unitBinding().analyser)
-        return opener->unitBinding();
+    if (opener != nullptr && opener->unitBinding().analyser) {
+        UnitBinding shared = opener->unitBinding();
+        shared.writtenUnread.clear(); // the opener's own
+        return shared;
+    }
     // A window opened without a named unit (the shell windows) takes the one the link's frames go to.
     return {BindAnalyser(ctx, UnitOfAddress(ctx.get<LinkState>().CurrentAddress)), std::make_shared<ReadLedger>(),
-            nullptr, std::nullopt};
+            nullptr, std::nullopt, {}};
 }
 
 // ---- The analysers the windows are bound to ----
@@ -258,12 +264,12 @@ Route CurrentRoute(AppContext& ctx) {
     const UnitWindow* w = ContextWindow(ctx);
     if (w == nullptr || !w->unitBinding().analyser) {
         const LinkState& ls = ctx.get<LinkState>();
-        return {SharedUnit(ls), ls.CurrentAddress, ls.CurrentSlot, nullptr, nullptr, 0};
+        return {SharedUnit(ls), ls.CurrentAddress, ls.CurrentSlot, nullptr, nullptr, 0, nullptr};
     }
     const UnitBinding& binding = w->unitBinding();
     const Unit unit = binding.analyser->unit;
     Route route{unit, unit.address(), binding.answerSlot.value_or(unit.slot), binding.ledger.get(),
-                binding.analyser.get(), 0};
+                binding.analyser.get(), 0, &binding.writtenUnread};
     if (route.ledger != nullptr) {
         for (const CoreState::RunningOperation& r : ctx.get<CoreState>().OperationWindows) {
             const UnitWindow* owner = AsUnitWindow(r.window);
@@ -347,7 +353,10 @@ UnitOverride::UnitOverride(AppContext& ctx, const Unit& unit, std::optional<uint
         analyser->change = running->unitBinding().analyser->change;
         analyser->told = running->unitBinding().analyser->told;
     }
-    mark_ = std::make_unique<Mark>(UnitBinding{std::move(analyser), std::move(ledger), std::move(reads), answerSlot});
+    UnitBinding binding{std::move(analyser), std::move(ledger), std::move(reads), answerSlot, {}};
+    if (running != nullptr)
+        binding.writtenUnread = running->unitBinding().writtenUnread;
+    mark_ = std::make_unique<Mark>(std::move(binding));
     before_ = ctx_.swapUnitWindow(mark_.get());
 }
 
@@ -358,10 +367,19 @@ UnitOverride::~UnitOverride() {
 UnitContext::UnitContext(AppContext& ctx, const Unit& unit)
     : mark_(std::make_unique<UnitOverride::Mark>(UnitBinding{
           std::make_shared<BoundAnalyser>(BoundAnalyser{unit, IdentityInTable(ctx.get<LinkState>(), unit), {}}),
-          nullptr, nullptr, std::nullopt})),
+          nullptr, nullptr, std::nullopt, {}})),
       ctx_(std::make_unique<AppContext>(ctx.program(), mark_.get())) {}
 
 UnitContext::~UnitContext() = default;
+
+bool WritableCell(const Route& route, uint8_t address, uint16_t cell) {
+    if (route.ledger == nullptr || route.ledger->wasRead(address, cell))
+        return true;
+    if (route.ledger->unread(address, cell) || route.writtenUnread == nullptr)
+        return false;
+    return std::any_of(route.writtenUnread->begin(), route.writtenUnread->end(),
+                       [cell](const CellSpan& span) { return span.holds(cell); });
+}
 
 QList<int> UnreadCellsAmong(AppContext& ctx, const QList<int>& cells) {
     const Route route = CurrentRoute(ctx);
@@ -420,12 +438,17 @@ bool MayWrite(AppContext& ctx, const Route& route, uint8_t address, uint8_t comm
     if (!IsCellWrite(command))
         return true;
     const auto cell = static_cast<uint16_t>(cellLow | (cellHigh << 8));
-    if (!ledger.unread(address, cell))
+    if (WritableCell(route, address, cell))
         return true;
     const bool toldAlready = ledger.refusedIn(route.operation);
     ledger.refuse(route.operation);
-    if (!toldAlready)
-        TellUnread(ctx, ledger.unreadCells(address));
+    if (!toldAlready) {
+        // The cells whose read failed, and this one when it was never read.
+        QList<int> cells = ledger.unreadCells(address);
+        if (!cells.contains(cell))
+            cells.insert(std::lower_bound(cells.begin(), cells.end(), int{cell}), cell);
+        TellUnread(ctx, cells);
+    }
     return false;
 }
 

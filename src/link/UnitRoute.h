@@ -27,9 +27,10 @@ struct LinkState;
 // that address itself.
 Unit SharedUnit(const LinkState& ls);
 
-// What a window asked its unit for and did not get: the settings cells (memory type 0) whose last read
-// failed, and the cells the window then tried to write. A later read of the cell that succeeds takes
-// it off the list. Windows and the dialogs they open for their unit share one.
+// What a window asked its unit for and what it got: the settings cells (memory type 0) it read, those
+// whose last read failed, and the cells the window then tried to write. A later read of the cell that
+// succeeds takes it off the failed list. Windows and the dialogs they open for their unit share one.
+// The link writes a settings cell for a window only when the window read it (see WritableCell).
 class ReadLedger {
 public:
     // The outcome of a read of the cell at the address in the operation with this serial (CoreState).
@@ -40,6 +41,8 @@ public:
     void wrote(uint8_t address, uint16_t cell, quint64 operation);
     // True while the last read of the cell at the address failed.
     bool unread(uint8_t address, uint16_t cell) const;
+    // True when a read of the cell at the address succeeded and none failed since.
+    bool wasRead(uint8_t address, uint16_t cell) const { return read_.contains(Key(address, cell)); }
     // The cells at the address whose last read failed, in order.
     QList<int> unreadCells(uint8_t address) const;
 
@@ -51,8 +54,16 @@ public:
 private:
     static uint32_t Key(uint8_t address, uint16_t cell) { return (uint32_t{address} << 16) | cell; }
     QSet<uint32_t> failed_;
+    QSet<uint32_t> read_;
     QHash<uint32_t, quint64> writtenIn_;
     quint64 refusedIn_ = 0;
+};
+
+// Cells first to last: the settings cells a window writes without reading them first.
+struct CellSpan {
+    int first = 0;
+    int last = 0;
+    bool holds(int cell) const { return cell >= first && cell <= last; }
 };
 
 // What a window read of its unit, decoded into the state objects its writes are encoded from (one of
@@ -127,6 +138,10 @@ struct UnitBinding {
     // The slot whose answer layout the answers are taken in (a cell's data bytes from answer byte 2
     // at slot 0, from byte 1 else); none: the unit's own slot. Only a UnitOverride that says so.
     std::optional<uint8_t> answerSlot;
+    // The settings cells the window writes without reading them first, as the window declares them
+    // (KitWindow::WritesUnread): every other cell is written only after the window read it. The
+    // window's own: a dialog that shares its caller's unit and record declares its own.
+    std::vector<CellSpan> writtenUnread;
 
     // The unit the window talks to; none when it follows the link's current unit.
     std::optional<Unit> unit() const {
@@ -191,7 +206,12 @@ struct Route {
     ReadLedger* ledger = nullptr;
     BoundAnalyser* analyser = nullptr; // the analyser of the window; null for the link's current unit
     quint64 operation = 0; // the outermost running operation of the window that owns the ledger
+    const std::vector<CellSpan>* writtenUnread = nullptr; // the window's cells written without a read
 };
+// Whether the route's window may write the settings cell at the address: a window that keeps a record
+// of its reads writes a cell only when it read it and no read of it failed since, or when it declared
+// the cell among those it writes without reading.
+bool WritableCell(const Route& route, uint8_t address, uint16_t cell);
 Route CurrentRoute(AppContext& ctx);
 // The reads of the window whose context this is, as its binding holds them; null for the program's
 // context and for a window that was opened for no unit and by no window.
@@ -264,9 +284,9 @@ QList<int> UnreadCellsAmong(AppContext& ctx, const QList<int>& cells);
 
 // ---- Used by the exchange ----
 
-// Whether the frame may go out: a write of a settings cell whose read failed in the route's window is
-// refused, and so is the store of the operation in which such a write was refused. The user is told
-// once which cells could not be read ("TxtLink_NotRead"). True when the frame may be sent.
+// Whether the frame may go out: a write of a settings cell the route's window did not read
+// (WritableCell) is refused, and so is the store of the operation in which such a write was refused.
+// The user is told once which cells were not read ("TxtLink_NotRead"). True when the frame may be sent.
 bool MayWrite(AppContext& ctx, const Route& route, uint8_t address, uint8_t command, uint8_t cellLow,
               uint8_t cellHigh);
 // Notes in the route's window what a read or a write of a settings cell gave.

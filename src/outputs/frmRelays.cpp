@@ -92,6 +92,8 @@ void HysteresisDiagram::paintEvent(QPaintEvent*) {
 
 frmRelays::frmRelays(AppContext& ctx, QWidget* parent, bool standalone)
     : ServiceWindow(ctx, parent, OnClose::Nothing), standalone_(standalone) {
+    // A relay test is a command: its byte of the test cell starts the test, whatever the cell held.
+    WritesUnread({{RelayTestCell, RelayTestCell}});
     values_.standalone = standalone;
     buildControls();
     Form_Load();

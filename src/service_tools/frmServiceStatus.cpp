@@ -27,6 +27,9 @@ const char* const ValveCaptionKey = "frmServStat_013";
 } // namespace
 
 frmServiceStatus::frmServiceStatus(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent, OnClose::EndServiceWindow) {
+    // The line and valve tests are commands: their byte of the test cell starts the test, whatever the
+    // cell held.
+    WritesUnread({{LineTestCell, LineTestCell}, {BlowBackCell, BlowBackCell}});
     DesignWindow(this, WindowName::frmServiceStatus, 6240, 5100, "frmServStat_001");
     Place(Frame1, this, "Frame1", {120, 120, 6000, 3660}, "frmServStat_002");
     for (int k = 0; k < IoLineCount; ++k) {

@@ -199,8 +199,10 @@ SaveResult SaveExtInput(AppContext& ctx, int n, const std::array<ExtInputEdit, 2
     for (const ExtInputWrite& w : plan.writes) {
         seq.add(step++, w.name, [&ctx, &w] {
             SelectSlot(ctx, w.slot);
+            // The flag goes to the channel the user chose, whose descriptor the window may not have
+            // read: it is read first, so that only a cell the module gave is written.
             if (w.word)
-                return WriteCellWord(ctx, w.cell, 1, w.bytes[0], w.bytes[1]);
+                return ReadCell(ctx, w.cell).ok && WriteCellWord(ctx, w.cell, 1, w.bytes[0], w.bytes[1]);
             return WriteCellData(ctx, w.cell, w.bytes[0], w.bytes[1], w.bytes[2], w.bytes[3]).ok;
         });
     }

@@ -96,3 +96,79 @@ TEST_F(ModelWindowTest, CloseWithUnsavedChangesAsksAndKeepsTheWindowWhenTheSaveF
 }
 
 } // namespace
+
+// ---- A window writes only what it read ----
+
+// The model window with a second cell it may write: declared among the cells it writes without
+// reading, or not.
+class frmExampleWithCell200 : public frmExample {
+public:
+    static constexpr int Other = 200;
+
+    frmExampleWithCell200(AppContext& ctx, bool declared) : frmExample(ctx) {
+        live.stop();
+        if (declared)
+            WritesUnread({{Other, Other + 3}});
+    }
+    bool read(int cell) { return ReadCell(ctx_, cell).ok; }
+    // Writes 77 into byte 0 of the cell with store and read back, in an operation of the window.
+    bool save(int cell) {
+        const OperationScope operation(ctx_, this);
+        return WriteVerified(ctx_, CellWrite::Byte(cell, 0, 77)) == WriteStep::None;
+    }
+};
+
+// A dialog of the window for its unit: it shares the window's unit and record of reads, and declares
+// nothing itself.
+class diaExample : public ServiceDialog {
+public:
+    explicit diaExample(frmExample* caller) : ServiceDialog(caller->context(), caller) {}
+    bool save(int cell) {
+        const OperationScope operation(ctx_, this);
+        return WriteVerified(ctx_, CellWrite::Byte(cell, 0, 77)) == WriteStep::None;
+    }
+};
+
+TEST_F(ModelWindowTest, ASettingsCellIsWrittenOnlyWhenTheWindowReadItOrDeclaredIt) {
+    struct Case {
+        const char* what;
+        int cell;
+        bool declared;
+        std::vector<bool> reads; // the reads of the cell before the save, answered or not
+        bool byDialog;
+        bool written;
+    };
+    const Case cases[] = {
+        {"the cell read at the opening", frmExample::Cell, false, {}, false, true},
+        {"a cell never read", frmExampleWithCell200::Other, false, {}, false, false},
+        {"a cell never read, declared", frmExampleWithCell200::Other, true, {}, false, true},
+        {"a cell read first", frmExampleWithCell200::Other, false, {true}, false, true},
+        {"a cell read, then not answered", frmExampleWithCell200::Other, false, {true, false}, false, false},
+        {"a declared cell whose read was not answered", frmExampleWithCell200::Other, true, {false}, false, false},
+        {"by a dialog, a cell its caller read", frmExampleWithCell200::Other, false, {true}, true, true},
+        {"by a dialog, a cell its caller declared", frmExampleWithCell200::Other, true, {}, true, false},
+    };
+    for (const Case& c : cases) {
+        sim.setCell(0, 0, c.cell, {12, 0, 0, 0});
+        sim.powerCycle(0);
+        frmExampleWithCell200 w(ctx, c.declared);
+        for (const bool answered : c.reads) {
+            if (!answered)
+                sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 17});
+            EXPECT_EQ(w.read(c.cell), answered) << c.what;
+            sim.clearFaults();
+        }
+        ctx.ui().clearShown();
+        diaExample dialog(&w);
+        EXPECT_EQ(c.byDialog ? dialog.save(c.cell) : w.save(c.cell), c.written) << c.what;
+        sim.powerCycle(0);
+        EXPECT_EQ(sim.cell(0, 0, c.cell)[0], c.written ? 77 : 12) << c.what;
+        // A refused write says which cell was not read, and its store does not go out either.
+        const auto& shown = ctx.ui().shown();
+        EXPECT_EQ(shown.size(), c.written ? 0 : 1) << c.what;
+        if (!c.written && !shown.empty()) {
+            EXPECT_TRUE(shown.front().textKey == "TxtLink_NotRead" && shown.front().text.endsWith(QString::number(c.cell)))
+                << c.what << ": " << shown.front().text.toStdString();
+        }
+    }
+}
