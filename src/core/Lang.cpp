@@ -242,7 +242,7 @@ void clsLang::LanguageLoad(AppContext& ctx) {
     // The default file: the program's own, in the program folder; a copy in the current folder is
     // read only when the program folder has none (it may be an older one, lacking newer keys).
     const QString defaultName = QStringLiteral("slang_default.lng");
-    QString defaultPath = GetProgramFolder(ctx) + u'/' + defaultName;
+    QString defaultPath = GetProgramFolder() + u'/' + defaultName;
     if (!isThere(defaultPath)) {
         defaultPath = QDir::current().absoluteFilePath(defaultName);
     }

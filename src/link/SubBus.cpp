@@ -117,11 +117,11 @@ QString GetSensorKind(int typeCode) {
     }
 }
 
-QList<SensorGasRecord> ReadSensorGasRecords(AppContext& ctx) {
+QList<SensorGasRecord> ReadSensorGasRecords() {
     QList<SensorGasRecord> records;
     IniDocument file;
     FileError error;
-    const QString path = QDir(GetProgramFolder(ctx)).filePath(QStringLiteral("Sensors.tab"));
+    const QString path = QDir(GetProgramFolder()).filePath(QStringLiteral("Sensors.tab"));
     if (!file.load(path, error))
         return records;
     const QHash<QString, QString> values = file.sectionValues(QStringLiteral("Sensors"));
@@ -148,7 +148,7 @@ void LoadSensorGasLists(AppContext& ctx) {
     sb.ResponseFactors.clear();
     for (auto& list : panel.GasLists)
         list.clear();
-    sb.SensorGasRecords = ReadSensorGasRecords(ctx);
+    sb.SensorGasRecords = ReadSensorGasRecords();
     for (const SensorGasRecord& r : sb.SensorGasRecords)
         sb.ResponseFactors.append(r.responseFactor);
 

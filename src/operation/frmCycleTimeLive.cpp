@@ -195,7 +195,7 @@ void frmCycleTime::ShowCyclePicture(int phase, bool auxiliary, bool mainOnly) {
     const bool animated = ctx_.get<ServiceWindowState>().UnitOptionBits[4] == 1;
     const bool track = (ctx_.get<LinkState>().StatusReplyByte4 & 1) != 0;
     webStanCyklu->showPicture(
-        CyclePicturePath(GetProgramFolder(ctx_), phase, type_, auxiliary, mainOnly, animated, track));
+        CyclePicturePath(GetProgramFolder(), phase, type_, auxiliary, mainOnly, animated, track));
 }
 
 } // namespace tervo

@@ -489,7 +489,7 @@ void frmCycleTimeS::ShowCyclePicture(bool auxiliary, bool mainOnly) {
     const bool animated = ctx_.get<ServiceWindowState>().UnitOptionBits[4] == 1;
     const bool track = (ctx_.get<LinkState>().StatusReplyByte4 & 1) != 0;
     webStanCyklu->showPicture(
-        CyclePicturePath(GetProgramFolder(ctx_), phase_, type_, auxiliary, mainOnly, animated, track));
+        CyclePicturePath(GetProgramFolder(), phase_, type_, auxiliary, mainOnly, animated, track));
 }
 
 void frmCycleTimeS::PokazStanCyklu() {

@@ -8,6 +8,7 @@
 #include "core/IniFiles.h"
 #include "core/MainWindowSeams.h"
 #include "core/OperationScope.h"
+#include "core/Startup.h"
 #include "core/Ui.h"
 #include "core/UnitTypeNames.h"
 #include "core/WindowKit.h"
@@ -220,7 +221,7 @@ void frmFlashEE::PodstawNazwyStron() {
     const LinkState& ls = ctx_.get<LinkState>();
     const int slot = unit().slot;
     const int moduleType = slot < LinkState::SlotCount ? ls.UnitTable[unit().device % LinkState::DeviceCount][slot][0] : 255;
-    const QString path = ctx_.get<CoreState>().ProgramFolder + PageNameFile(ls.DeviceTypeCode, slot, moduleType);
+    const QString path = GetProgramFolder() + PageNameFile(ls.DeviceTypeCode, slot, moduleType);
     if (QFileInfo::exists(path)) {
         const auto names = LoadPageNames(path);
         for (int p = 0; p < FlashPageCount; ++p)

@@ -29,7 +29,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -43,17 +42,16 @@
 
 namespace tervo::test {
 
-// The program without its main window on the simulated line: scripted boxes, the simulator's
+// The program without its main window on the simulated line, its folders and edition set as main sets
+// them: the data folder under the common application data folder (each test has its own), seeded from
+// the program folder, and the edition its INI file chooses. Then scripted boxes, the simulator's
 // timings, the English texts, the windows registered, the dialogs a window opens cancelled at once;
-// then connected over a pseudo-terminal on a direct link (or, with network, on an RS485 network). The
-// data folder is the caller's to set (the program folder when none is set).
+// then connected over a pseudo-terminal on a direct link (or, with network, on an RS485 network).
 inline void ConnectProgram(AppContext& ctx, sim::AnalyserSim& sim, bool network = false) {
     ctx.ui().setScripted(true);
     UseSimulatorTimings(ctx, sim);
-    CoreState& core = ctx.get<CoreState>();
-    core.ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
-    if (core.DataFolder.isEmpty())
-        core.DataFolder = core.ProgramFolder;
+    PrepareDataFolder(ctx, ProgramFileName());
+    OkreslRodzajProgramu(ctx, {});
     ctx.get<clsLang>().strMarker = QStringLiteral("gb");
     ctx.get<clsLang>().LanguageLoad(ctx);
     InstallProgramServices(ctx);
@@ -192,7 +190,6 @@ class WindowWorld {
 public:
     sim::AnalyserSim sim; // outlives the program's port
     sim::UnitScenario units{sim};
-    QTemporaryDir dataDir;
     AppContext ctx;
     UnitKind kind{};
 
@@ -213,13 +210,8 @@ public:
                 saved_[static_cast<size_t>(slot)] = m.unit(0, slot);
         });
 
-        CoreState& core = ctx.get<CoreState>();
-        core.DataFolder = dataDir.path();
-        core.IniFileName = QStringLiteral("tervo.ini");
-        core.EditionTitle = QStringLiteral("tervo");
-        core.EditionKey = QStringLiteral("tervo");
-        // At the service level every window shows all its controls.
-        core.ServiceMode = true;
+        // Started with the word "service": at the service level every window shows all its controls.
+        ReadCommandLine(ctx, {QStringLiteral("service")});
         ConnectProgram(ctx, sim);
         const LinkState& ls = ctx.get<LinkState>();
         if (ls.LinkFailed || ls.UnitTable[0][0][0] == 255)

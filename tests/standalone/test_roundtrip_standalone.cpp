@@ -6,6 +6,7 @@
 #include "SimStandalone.h"
 #include "SimStandaloneSettings.h"
 #include "StandaloneFixture.h"
+#include "TestRoots.h"
 #include "core/CoreState.h"
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
@@ -32,6 +33,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,7 +61,7 @@ protected:
         ctx.get<ServiceWindowState>().ModuleVersion = QStringLiteral("1.2.3");
         ctx.get<CoreState>().IniFileName = QStringLiteral("tervo.ini");
         sim::StandaloneSettingsCells(units, 0);
-        ctx.get<CoreState>().ProgramFolder = programFolder.path();
+        installed.emplace(programFolder.path());
         QFile tab(QDir(programFolder.path()).filePath("Sensors.tab"));
         if (tab.open(QIODevice::WriteOnly))
             tab.write("[Sensors]\r\n0=---, 0, -, ---, -, False, ---\r\n1=Hydrogen, 40, H2, 0.50, -, True, TCD\r\n"
@@ -112,6 +114,7 @@ protected:
     }
 
     QTemporaryDir programFolder;
+    std::optional<ProgramFolderAt> installed; // the sensor list beside the program
 };
 
 // ---- The drive settings of frmDrupa: lamp, potentiometers, amplitude ----
