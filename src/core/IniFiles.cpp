@@ -101,8 +101,8 @@ QString oneLine(QString value) {
     return value;
 }
 
-void showIniErrorBox(AppContext& ctx, const QString& what, const FileError& error) {
-    ctx.ui().message(what + u'\n' + QString::number(error.Number) + QStringLiteral(": ") + error.Description,
+void showIniErrorBox(AppContext& ctx, LiteralText what, const FileError& error) {
+    ctx.ui().message(what, u'\n' + QString::number(error.Number) + QStringLiteral(": ") + error.Description,
                      MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("RazaraREZ Class"));
 }
 
@@ -481,7 +481,7 @@ QString ReadIni(AppContext& ctx, const QString& section, const QString& key, con
         error = errorOf(e);
     }
     if (error.isSet()) {
-        showIniErrorBox(ctx, QStringLiteral("Error: ReadIni"), error);
+        showIniErrorBox(ctx, "Error: ReadIni", error);
         return QStringLiteral("???");
     }
     return result;
@@ -502,7 +502,7 @@ bool SaveIni(AppContext& ctx, const QString& section, const QString& key, const 
         error = errorOf(e);
     }
     if (error.isSet()) {
-        showIniErrorBox(ctx, QStringLiteral("Error: SaveIni"), error);
+        showIniErrorBox(ctx, "Error: SaveIni", error);
         return false;
     }
     return written;
@@ -525,8 +525,8 @@ void WriteDataFile(AppContext& ctx, const QString& fileName, const QByteArray& d
         ok = ok && file.error() == QFileDevice::NoError;
     }
     if (!ok) {
-        ctx.ui().message(QStringLiteral("Cos nie tak z dostepem do pliku"), MsgButtons::Ok,
-                         MsgIcon::Information, QStringLiteral("Zapisywanie zapytania SQL do pliku"));
+        ctx.ui().message("Cos nie tak z dostepem do pliku", MsgButtons::Ok, MsgIcon::Information,
+                         QStringLiteral("Zapisywanie zapytania SQL do pliku"));
     }
 }
 

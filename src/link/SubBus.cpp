@@ -336,11 +336,9 @@ GasChangeResult ChangeVocGas(AppContext& ctx, int panelIndex) {
         ReadSubSensorRegister(ctx, device, sensor, SubBusRegister::GasCodeLow);
     const bool done = answered && sb.VocSubSensors[panelIndex].gasCode == code;
     if (done)
-        ctx.ui().message(QStringLiteral("Zmiana typu gazu zakończona powodzeniem"), MsgButtons::Ok,
-                         MsgIcon::Information);
+        ctx.ui().message("Zmiana typu gazu zakończona powodzeniem", MsgButtons::Ok, MsgIcon::Information);
     else
-        ctx.ui().message(QStringLiteral("Zmiana typu gazu nie powiodła się"), MsgButtons::Ok,
-                         MsgIcon::Critical);
+        ctx.ui().message("Zmiana typu gazu nie powiodła się", MsgButtons::Ok, MsgIcon::Critical);
 
     panel.ChangeEnabled = true;
     PanelChanged(sb);

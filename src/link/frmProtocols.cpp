@@ -193,7 +193,7 @@ void frmProtocols::Command4_Click() {
     // The address 0 reaches every sensor at once; it is scanned only when the user confirms it.
     if (!modbusLoop_ &&
         (ClampScanAddress(Text1[0]->text()) == 0 || ClampScanAddress(Text1[1]->text()) == 0)) {
-        if (ctx_.ui().message(QStringLiteral("Uwaga na adres 0. Na pewno"), MsgButtons::OkCancel,
+        if (ctx_.ui().message("Uwaga na adres 0. Na pewno", MsgButtons::OkCancel,
                               MsgIcon::Critical) == MsgResult::Ok) {
             Text1[0]->setText(QStringLiteral("0"));
             Text1[1]->setText(QStringLiteral("0"));

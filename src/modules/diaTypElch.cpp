@@ -195,9 +195,7 @@ bool diaTypElch::WriteSettings(int zeroShift) {
                                   ? ReadCell(ctx_, elch::DescriptorCell(ch))
                                   : CellRead{};
         if (!back.ok || back.d[0] != code) {
-            ctx_.ui().messageWithKeys({}, QStringLiteral("Error"), DiaTypElchKey("TxtTypElch_002"),
-                                      ctx_.text(DiaTypElchKey("TxtTypElch_002")), MsgButtons::Ok,
-                                      MsgIcon::None);
+            ctx_.ui().message("Error", MsgButtons::Ok, MsgIcon::None, ctx_.text(DiaTypElchKey("TxtTypElch_002")));
             return false;
         }
     }

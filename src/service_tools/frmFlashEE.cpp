@@ -377,7 +377,7 @@ void frmFlashEE::Command1_Click() {
         CloseByProgram();
         return;
     } else {
-        ctx_.ui().message(QStringLiteral("Nie udało sie odczytać całej zawartosći pamięci FlashEE"), MsgButtons::Ok,
+        ctx_.ui().message("Nie udało sie odczytać całej zawartosći pamięci FlashEE", MsgButtons::Ok,
                           MsgIcon::Critical);
     }
     ShowPageViews();
