@@ -99,17 +99,6 @@ inline std::string RunName(const ::testing::TestParamInfo<WindowRun>& info) {
     return info.param.window + "_" + info.param.kind.name;
 }
 
-// Texts by which a window tells that the unit took a save, a zero, a calibration or a removal.
-inline const QStringList& SuccessKeys() {
-    static const QStringList keys{
-        "TxtMsg_001", "TxtMsg_026", "TxtMsg_040", "TxtMsg_042", "TxtMsg_046", "TxtMsg_050", "TxtMsg_066",
-        "TxtMsg_080", "TxtMsg_140", "TxtMsg_p_005", "TxtMsg_p_014", "TxtMsg_p_035", "TxtMsg_p_036",
-        "TxtMsg_p_040", "TxtMsg_p_056", "TxtMsg_p_058", "TxtMsg_p_062", "TxtMsg_p_063", "TxtMsg_p_092",
-        "TxtQYR_033", "frmAIN_034", "frmQYR2_035", "frmQYR2_039", "frmQYRCal_005", "txtFlashEE_009",
-    };
-    return keys;
-}
-
 // The buttons that save what the window shows: by their captions ("Save", "Write references and
 // signals", "OK", "Set", the Polish captions some windows keep). Buttons that measure, calibrate or
 // zero are left alone: the unit changes its own cells on those commands, and a run of them costs
@@ -129,8 +118,10 @@ inline const QRegularExpression& SetsAFixedValue() {
 
 // Presses each enabled, shown button of the window whose caption saves (SavingCaption), in the
 // order the window holds them, with every question taking its first button; `pressed` runs after
-// each press with the button's name. Buttons whose caption `leaveAlone` matches (when it has a
-// pattern) are not pressed. Stops when the window closed, or when `stop` says so after a press.
+// each press with the button's name, and sees only the boxes that press showed. Without `pressed`
+// the boxes shown add up, those shown before the first press among them. Buttons whose caption
+// `leaveAlone` matches (when it has a pattern) are not pressed. Stops when the window closed, or when
+// `stop` says so after a press.
 inline void PressSaveButtons(AppContext& ctx, const QPointer<QWidget>& w,
                          const std::function<void(const QString&)>& pressed = {},
                          const QRegularExpression& leaveAlone = {},
@@ -150,7 +141,8 @@ inline void PressSaveButtons(AppContext& ctx, const QPointer<QWidget>& w,
         if (b.isNull() || !b->isEnabled() || !b->isVisibleTo(w))
             continue;
         const QString button = b->objectName();
-        ctx.ui().clearShown();
+        if (pressed)
+            ctx.ui().clearShown();
         ctx.ui().clearAnswers();
         b->click();
         QCoreApplication::processEvents();
