@@ -79,7 +79,7 @@ bench-reports: deps
 # fuzz/corpus/<target>/ plus what earlier runs found (build-fuzz/corpus/<target>/). A finding stops the
 # run with its input saved as build-fuzz/crash-*; it is replayed by ./build-fuzz/fuzz_<target> <file>.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := ini lang sensors exchange modbus lan reports memories flash
+FUZZ_TARGETS := ini lang sensors exchange modbus lan reports memories flash logger_db registry controls
 fuzz:
 	@scripts/install-deps.sh --fuzz
 	@cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_UNITY_BUILD=$(UNITY) >/dev/null

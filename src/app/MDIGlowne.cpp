@@ -623,11 +623,13 @@ void MDIGlowne::TellLinkFailed() {
                               MsgIcon::Warning);
 }
 
-QWidget* MDIGlowne::openWindow(const QString& name, ShowStyle style) {
-    // A menu opens its window for the unit the user chose in the main window (device and slot), named
-    // here, whatever window's operation runs meanwhile. The link's own windows follow the link.
-    updateFrameAddress();
-    return ctx_.windows().open(name, style, this, CurrentUnit(ctx_));
+QWidget* MDIGlowne::openWindow(const QString& name, ShowStyle style, std::optional<Unit> unit) {
+    // A menu opens its window for the unit the user chose when clicking (the device of the device
+    // list and the item's slot), named by the handler, whatever window's operation runs meanwhile or
+    // ran since. Who that unit is (its serial number) goes with the window.
+    if (unit && !ctx_.windows().find(name, *unit))
+        ReadUnitSerial(ctx_, *unit);
+    return ctx_.windows().open(name, style, this, unit);
 }
 
 void MDIGlowne::connectToUnit() {
@@ -642,14 +644,23 @@ void MDIGlowne::updateFrameAddress() {
     UpdateFrameAddress(ctx_);
 }
 
+bool MDIGlowne::readCell(const Unit& unit, int cell, std::array<uint8_t, 4>& data) {
+    UnitContext at(ctx_, unit);
+    return readCell(at, cell, data);
+}
+
 bool MDIGlowne::readCell(int cell, std::array<uint8_t, 4>& data) {
+    return readCell(ctx_, cell, data);
+}
+
+bool MDIGlowne::readCell(AppContext& ctx, int cell, std::array<uint8_t, 4>& data) {
     data.fill(255);
     auto& read = ctx_.get<MainWindowServices>().ReadCellData;
     if (!read) {
         ctx_.get<LinkState>().markFailed();
         return false;
     }
-    return read(ctx_, cell, data);
+    return read(ctx, cell, data);
 }
 
 // ---- Menu handlers ----
@@ -680,8 +691,9 @@ void MDIGlowne::mnuMainSettings_Click() {
     if (!unitLinked()) {
         return;
     }
+    const Unit unit = ChosenUnit(ctx_);
     BeginServiceWindow(ctx_);
-    openWindow(WindowName::frmMainSettings, GetShowStyle(ctx_));
+    openWindow(WindowName::frmMainSettings, GetShowStyle(ctx_), unit);
     UpdateMainMenus();
 }
 
@@ -689,41 +701,47 @@ void MDIGlowne::mnuDispResults_Click() {
     if (!unitLinked()) {
         return;
     }
+    const Unit unit = ChosenUnit(ctx_);
     BeginServiceWindow(ctx_);
-    openWindow(WindowName::frmResults, ShowStyle::Modeless);
+    openWindow(WindowName::frmResults, ShowStyle::Modeless, unit);
 }
 
 void MDIGlowne::mnuTable_Click() {
     if (!unitLinked()) {
         return;
     }
+    const Unit unit = ChosenUnit(ctx_);
     BeginServiceWindow(ctx_);
-    openWindow(WindowName::frmResultsTab, ShowStyle::Modeless);
+    openWindow(WindowName::frmResultsTab, ShowStyle::Modeless, unit);
 }
 
 void MDIGlowne::mnuPadrel_DataLogger_Click() {
+    const Unit unit = ChosenUnit(ctx_);
     BeginServiceWindow(ctx_);
-    openWindow(WindowName::frmDataLogger, ShowStyle::Modeless);
+    openWindow(WindowName::frmDataLogger, ShowStyle::Modeless, unit);
 }
 
 void MDIGlowne::mnuMMC_Reports_Click() {
+    const Unit unit = ChosenUnit(ctx_);
     BeginServiceWindow(ctx_);
-    openWindow(WindowName::frmFlashCardReports, ShowStyle::Modeless);
+    openWindow(WindowName::frmFlashCardReports, ShowStyle::Modeless, unit);
 }
 
 void MDIGlowne::mnuMMC_Settings_Click() {
+    const Unit unit = ChosenUnit(ctx_);
     BeginServiceWindow(ctx_);
-    openWindow(WindowName::frmFlashCardSettings, GetShowStyle(ctx_));
+    openWindow(WindowName::frmFlashCardSettings, GetShowStyle(ctx_), unit);
 }
 
 void MDIGlowne::mnuDisplays_Click() {
     if (!unitLinked()) {
         return;
     }
+    const Unit unit = ChosenUnit(ctx_);
     BeginServiceWindow(ctx_);
     const LinkState& link = ctx_.get<LinkState>();
     QString window;
-    if (link.DeviceTypeCode == UnitTypes::Drupa) {
+    if (TableTypeAt(ctx_, unit) == UnitTypes::Drupa) {
         window = WindowName::frmDisplays;
     } else if (link.DisplayModulePresent) {
         window = WindowName::frmDisplayXDP;
@@ -731,20 +749,21 @@ void MDIGlowne::mnuDisplays_Click() {
         // The display bits of cell 64 choose between the displays and the work-mode display. When
         // the cell cannot be read nothing opens and the failed link stays marked.
         std::array<uint8_t, 4> displays{};
-        if (!readCell(64, displays)) {
+        if (!readCell(unit, 64, displays)) {
             TellLinkFailed();
             return;
         }
         window = displays[0] != 0 ? WindowName::frmDisplays : WindowName::frmCycleTimeS;
     }
-    openWindow(window, GetShowStyle(ctx_));
+    openWindow(window, GetShowStyle(ctx_), unit);
 }
 
 void MDIGlowne::mnuOperatingCycle_Click() {
     Toolbar1->setEnabled(false);
     if (unitLinked()) {
+        const Unit unit = ChosenUnit(ctx_);
         BeginServiceWindow(ctx_);
-        openWindow(WindowName::frmCycleTime, GetShowStyle(ctx_));
+        openWindow(WindowName::frmCycleTime, GetShowStyle(ctx_), unit);
         UpdateMainMenus();
     }
     Toolbar1->setEnabled(true);
@@ -754,13 +773,14 @@ void MDIGlowne::mnuAnalogOutputs_Click() {
     if (!unitLinked()) {
         return;
     }
+    const Unit unit = ChosenUnit(ctx_);
     BeginServiceWindow(ctx_);
     const LinkState& link = ctx_.get<LinkState>();
     QString window;
-    if (inRange(link.DeviceTypeCode, 40, 47)) {
+    if (inRange(TableTypeAt(ctx_, unit), 40, 47)) {
         window = WindowName::frmAnaOutUserD;
     } else {
-        switch (link.HardwareVariant[link.chosenDevice() % LinkState::DeviceCount]) {
+        switch (link.HardwareVariant[unit.device]) {
         case 0:
             window = WindowName::frmAnaOutUser;
             break;
@@ -771,46 +791,44 @@ void MDIGlowne::mnuAnalogOutputs_Click() {
             return;
         }
     }
-    openWindow(window, GetShowStyle(ctx_));
+    openWindow(window, GetShowStyle(ctx_), unit);
 }
 
 void MDIGlowne::mnuAnalogInputs_Click() {
     if (!unitLinked()) {
         return;
     }
+    const Unit unit = ChosenUnit(ctx_);
     BeginServiceWindow(ctx_);
-    openWindow(WindowName::frmExtIn, GetShowStyle(ctx_));
+    openWindow(WindowName::frmExtIn, GetShowStyle(ctx_), unit);
 }
 
 void MDIGlowne::mnuRelays_Click() {
     if (!unitLinked()) {
         return;
     }
+    const Unit unit = ChosenUnit(ctx_);
     BeginServiceWindow(ctx_);
-    const bool standAlone = inRange(ctx_.get<LinkState>().DeviceTypeCode, 40, 47);
-    openWindow(standAlone ? WindowName::frmRelaysD : WindowName::frmRelays, GetShowStyle(ctx_));
+    const bool standAlone = inRange(TableTypeAt(ctx_, unit), 40, 47);
+    openWindow(standAlone ? WindowName::frmRelaysD : WindowName::frmRelays, GetShowStyle(ctx_), unit);
 }
 
 void MDIGlowne::mnuCalib2IRCPU_Click() {
     if (!unitLinked()) {
         return;
     }
+    const Unit unit = ChosenUnit(ctx_);
     BeginServiceWindow(ctx_);
-    ctx_.get<LinkState>().CurrentSlot = 0;
-    updateFrameAddress();
-    openWindow(WindowName::frm1PointCalibration_CPU, GetShowStyle(ctx_));
+    openWindow(WindowName::frm1PointCalibration_CPU, GetShowStyle(ctx_), unit);
 }
 
 void MDIGlowne::mnuCalib2IR_Click(int slot) {
     if (!unitLinked()) {
         return;
     }
+    const Unit unit = ChosenUnit(ctx_, slot);
     BeginServiceWindow(ctx_);
-    LinkState& link = ctx_.get<LinkState>();
-    link.CurrentSlot = static_cast<uint8_t>(slot);
-    updateFrameAddress();
-    const int device = link.NetworkMode ? link.chosenDevice() % LinkState::DeviceCount : 0;
-    const int t = link.UnitTable[device][slot][0];
+    const int t = TableTypeAt(ctx_, unit);
     QString window;
     if (inRange(t, 16, 31)) {
         window = WindowName::frm2PointCalibration;
@@ -822,17 +840,17 @@ void MDIGlowne::mnuCalib2IR_Click(int slot) {
     } else {
         window = WindowName::frm1PointCalibration_CPU;
     }
-    openWindow(window, GetShowStyle(ctx_));
+    openWindow(window, GetShowStyle(ctx_), unit);
 }
 
 void MDIGlowne::mnuSlot_Click(int slot) {
     if (!unitLinked()) {
         return;
     }
+    const Unit unit = ChosenUnit(ctx_, slot);
     if (auto& open = ctx_.get<MainWindowServices>().SelectSlotAndOpen) {
-        open(ctx_, slot);
+        open(ctx_, unit);
     } else {
-        ctx_.get<LinkState>().CurrentSlot = static_cast<uint8_t>(slot);
         ShowNotImplemented(ctx_);
     }
 }
@@ -846,9 +864,9 @@ void MDIGlowne::mnuFlashEE_Click(int index) {
     if (!unitLinked()) {
         return;
     }
-    ctx_.get<LinkState>().CurrentSlot = static_cast<uint8_t>(index);
+    const Unit unit = ChosenUnit(ctx_, index);
     BeginServiceWindow(ctx_);
-    openWindow(WindowName::frmFlashEE, GetShowStyle(ctx_));
+    openWindow(WindowName::frmFlashEE, GetShowStyle(ctx_), unit);
 }
 
 void MDIGlowne::mnuServiceAnaOut_Click() {
@@ -857,12 +875,13 @@ void MDIGlowne::mnuServiceAnaOut_Click() {
         TellLinkFailed();
         return;
     }
+    const Unit unit = ChosenUnit(ctx_);
     BeginServiceWindow(ctx_);
     QString window;
-    if (inRange(link.DeviceTypeCode, 40, 47)) {
+    if (inRange(TableTypeAt(ctx_, unit), 40, 47)) {
         window = WindowName::frmServiceAnaOut;
     } else {
-        switch (link.HardwareVariant[link.chosenDevice() % LinkState::DeviceCount]) {
+        switch (link.HardwareVariant[unit.device]) {
         case 0:
             window = WindowName::frmServiceAnaOut;
             break;
@@ -873,39 +892,42 @@ void MDIGlowne::mnuServiceAnaOut_Click() {
             return;
         }
     }
-    openWindow(window, GetShowStyle(ctx_));
+    openWindow(window, GetShowStyle(ctx_), unit);
 }
 
 void MDIGlowne::mnuResultsService_Click() {
     if (!unitLinked()) {
         return;
     }
+    const Unit unit = ChosenUnit(ctx_);
     BeginServiceWindow(ctx_);
-    openWindow(WindowName::frmResultsService, GetShowStyle(ctx_));
+    openWindow(WindowName::frmResultsService, GetShowStyle(ctx_), unit);
 }
 
 void MDIGlowne::mnuStatus_Click() {
     if (!unitLinked()) {
         return;
     }
+    const Unit unit = ChosenUnit(ctx_);
     BeginServiceWindow(ctx_);
-    openWindow(WindowName::frmServiceStatus, ShowStyle::Modal);
+    openWindow(WindowName::frmServiceStatus, ShowStyle::Modal, unit);
 }
 
 void MDIGlowne::mnuCertifiacate_Click() {
+    const Unit unit = ChosenUnit(ctx_);
     BeginServiceWindow(ctx_);
     const CoreState& core = ctx_.get<CoreState>();
     if (!core.FactoryMode) {
         openWindow(WindowName::frmPassword, ShowStyle::Modal);
     }
     if (core.FactoryMode) {
-        openWindow(WindowName::frmCertificate, GetShowStyle(ctx_));
+        openWindow(WindowName::frmCertificate, GetShowStyle(ctx_), unit);
     }
     UpdateMainMenus();
 }
 
 void MDIGlowne::mnuModulXDP_Click() {
-    openWindow(WindowName::frmModulXDP, GetShowStyle(ctx_));
+    openWindow(WindowName::frmModulXDP, GetShowStyle(ctx_), ChosenUnit(ctx_));
 }
 
 void MDIGlowne::mnuScan2_Click() {
@@ -926,8 +948,9 @@ void MDIGlowne::mnuRaportROM_Click() {
     if (!unitLinked()) {
         return;
     }
+    const Unit unit = ChosenUnit(ctx_);
     BeginServiceWindow(ctx_);
-    openWindow(WindowName::frmRaportROM, GetShowStyle(ctx_));
+    openWindow(WindowName::frmRaportROM, GetShowStyle(ctx_), unit);
 }
 
 void MDIGlowne::mnuZwolnij_Click() {

@@ -189,7 +189,9 @@ private:
     void buildToolbars();
     void buildStatusBar();
     void applyMenuState(const MenuState& state);
-    QWidget* openWindow(const QString& name, ShowStyle style);
+    // Opens a window for the unit the menu item names (taken when the user clicked); without one, a
+    // window that follows the link (the link's own windows, the shell windows).
+    QWidget* openWindow(const QString& name, ShowStyle style, std::optional<Unit> unit = std::nullopt);
     void setStatusPicture(const QString& key);
     // True when the link is up; otherwise the user is told (TellLinkFailed).
     bool unitLinked();
@@ -199,6 +201,9 @@ private:
     void updateFrameAddress();
     // The four data bytes of a settings cell (255s or what a failed read left); false when it failed.
     bool readCell(int cell, std::array<uint8_t, 4>& data);
+    // The same of the named unit.
+    bool readCell(const Unit& unit, int cell, std::array<uint8_t, 4>& data);
+    bool readCell(AppContext& ctx, int cell, std::array<uint8_t, 4>& data);
     void connectSeams();
     void disconnectSeams();
 

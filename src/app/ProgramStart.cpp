@@ -40,7 +40,7 @@ void InstallProgramServices(AppContext& ctx) {
                    ? c.get<VariableState>().MeasuredVariableTable[variable].ShortName
                    : QString();
     };
-    s.SelectSlotAndOpen = [](AppContext& c, int slot) { SelectSlotAndOpen(c, slot); };
+    s.SelectSlotAndOpen = [](AppContext& c, const Unit& unit) { SelectSlotAndOpen(c, unit); };
     s.NawiazKontakt = [](AppContext& c) { NawiazKontakt(c); };
     s.LoadSensorGasLists = [](AppContext& c) { LoadSensorGasLists(c); };
     s.ReadSerialNumber = [](AppContext& c) { return ReadSerialNumber(c).text; };

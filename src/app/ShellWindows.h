@@ -90,7 +90,6 @@ template <class AboutWindow> void PlaceAboutFrames(AboutWindow* w, const char* n
     Place(w->Label3, w->Frame1, "Label3", {120, 240, Width - 480, 270});
     const int buttonTop = frame1Top + 630 + 120;
     Place(w->OKButton, w, "OKButton", {Width - 1320, buttonTop, 1200, 375}, "Txt_Close");
-    w->OKButton->setDefault(true);
     QObject::connect(w->OKButton, &QPushButton::clicked, w, &QWidget::close);
     DesignWindow(w, name, Width, buttonTop + 375 + 120, "TxtAbt_002");
 }

@@ -48,7 +48,6 @@ frmDirSelect::frmDirSelect(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx
     Place(Drive1, Frame1, "Drive1", {120, 3540, 5535, 315});
     Place(Command1, Frame1, "Command1", {3345, 4020, 1095, 375}, Caption::Literal(QStringLiteral("OK")));
     Place(Command2, Frame1, "Command2", {4560, 4020, 1095, 375}, "Txt_Close");
-    Command1->setDefault(true);
     Drive1->addItems(DriveRoots());
 
     model_ = new QFileSystemModel(this);

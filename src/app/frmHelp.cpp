@@ -99,15 +99,22 @@ double frmHelp::twipsPerPixel() const {
 
 void frmHelp::Form_Load() {
     LocaliseWindow(ctx_, this);
-    const int width = TwipsOf(ReadIni(ctx_, HelpSection, WidthKey, QString::number(DefaultSizeTwips)));
-    const int height = TwipsOf(ReadIni(ctx_, HelpSection, HeightKey, QString::number(DefaultSizeTwips)));
-    resize(static_cast<int>(std::lround(width / twipsPerPixel())),
-           static_cast<int>(std::lround(height / twipsPerPixel())));
+    const auto read = [this](const QString& key) {
+        const int twips = TwipsOf(ReadIni(ctx_, HelpSection, key, QString::number(DefaultSizeTwips)));
+        return StoredTwips(twips, static_cast<int>(std::lround(twips / twipsPerPixel())));
+    };
+    width_ = read(WidthKey);
+    height_ = read(HeightKey);
+    resize(width_.pixels(), height_.pixels());
 }
 
 void frmHelp::Form_Unload() {
-    SaveIni(ctx_, HelpSection, WidthKey, QString::number(std::lround(this->width() * twipsPerPixel())));
-    SaveIni(ctx_, HelpSection, HeightKey, QString::number(std::lround(this->height() * twipsPerPixel())));
+    const auto save = [this](const QString& key, const StoredTwips& stored, int pixels) {
+        const auto twips = static_cast<int>(std::lround(pixels * twipsPerPixel()));
+        SaveIni(ctx_, HelpSection, key, QString::number(stored.store(pixels, twips)));
+    };
+    save(WidthKey, width_, this->width());
+    save(HeightKey, height_, this->height());
 }
 
 bool frmHelp::Unload(bool) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/StoredTwips.h"
 #include "link/ServiceWindow.h"
 
 #include <QTextBrowser>
@@ -51,6 +52,9 @@ private:
     void Form_Load();
     void Form_Unload();
     double twipsPerPixel() const;
+
+    StoredTwips width_;
+    StoredTwips height_;
 };
 
 } // namespace tervo

@@ -21,7 +21,6 @@ frmPassword::frmPassword(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, 
     // The code is a secret: it is never shown as typed.
     Text1->setEchoMode(QLineEdit::Password);
     Text1->setMaxLength(32);
-    OKButton->setDefault(true);
 
     connect(OKButton, &QPushButton::clicked, this, &frmPassword::OKButton_Click);
     connect(Command1, &QPushButton::clicked, this, &frmPassword::Command1_Click);

@@ -28,7 +28,7 @@ public:
 };
 
 // What the decimal-point code 255 asks of the layer that knows the measured variables: whether the
-// unit at the current address is a central unit (refreshing DeviceTypeCode on the way) and the
+// unit at the current address is a central unit  and the
 // central unit's firmware version. That layer fills both when it starts; while they are empty the
 // unit counts as no central unit. Reached through the context: ctx.get<CentralUnitQueries>().
 struct CentralUnitQueries {

@@ -15,27 +15,32 @@ bool CsvRecorder::open(const QString& path, const QList<CsvRow>& header, CsvHead
     close();
     failed_ = false;
     header_ = header;
-    file_.setFileName(path);
+    path_ = path;
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath())) {
-        fail(QStringLiteral("the folder %1 cannot be created").arg(QDir::toNativeSeparators(info.absolutePath())));
+        fail(QStringLiteral("%1: the folder %2 cannot be created")
+                 .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(info.absolutePath())));
         return false;
     }
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        fail(file_.errorString());
+    file_ = std::make_unique<FileWriter>(path, FileWriter::Mode::Append);
+    if (!file_->open()) {
+        fail(file_->errorString());
         return false;
     }
-    headerDue_ = !header_.isEmpty() && (when == CsvHeaderWhen::EveryOpening || file_.size() == 0);
+    headerDue_ = !header_.isEmpty() && (when == CsvHeaderWhen::EveryOpening || file_->size() == 0);
     return true;
 }
 
 void CsvRecorder::close() {
-    if (file_.isOpen())
-        file_.close();
+    if (!file_)
+        return;
+    const std::unique_ptr<FileWriter> file = std::move(file_);
+    if (!file->commit())
+        fail(file->errorString());
 }
 
 bool CsvRecorder::record(const CsvRow& fields) {
-    if (failed_ || !file_.isOpen())
+    if (failed_ || !file_)
         return false;
     if (headerDue_) {
         for (const CsvRow& row : header_)
@@ -71,23 +76,21 @@ QString CsvRecorder::line(const CsvRow& fields) const {
 }
 
 bool CsvRecorder::writeLine(const CsvRow& fields) {
-    const QByteArray bytes = (line(fields) + u'\n').toUtf8();
-    if (file_.write(bytes) != bytes.size() || !file_.flush()) {
-        fail(file_.errorString());
+    if (!file_->writeAll((line(fields) + u'\n').toUtf8())) {
+        fail(file_->errorString());
         return false;
     }
     return true;
 }
 
 void CsvRecorder::fail(const QString& reason) {
-    close();
+    // The file goes without a word of its own: the reason given is the one told.
+    file_.reset();
     if (failed_)
         return;
     failed_ = true;
-    ctx_.ui().messageWithKeys(failureKey_,
-                              ctx_.text(failureKey_) + u'\n' + QDir::toNativeSeparators(file_.fileName()) +
-                                  QStringLiteral(": ") + reason,
-                              {}, {}, MsgButtons::Ok, MsgIcon::Critical);
+    ctx_.ui().messageWithKeys(failureKey_, ctx_.text(failureKey_) + u'\n' + reason, {}, {}, MsgButtons::Ok,
+                              MsgIcon::Critical);
 }
 
 } // namespace tervo

@@ -1,15 +1,17 @@
 #pragma once
 
 // The CSV recorder of the live readings: a file opened for appending, a header written once, one line
-// per reading, each flushed as it is written (a reading survives a crash of the program). A write
+// per reading, each written to the file at once (a reading survives a crash of the program). A write
 // failure is reported once; later readings are dropped without a word until the file is opened again.
-// Text is UTF-8.
+// Text is UTF-8. The file is written through FileWriter: a FIFO or a device where it goes is refused.
+
+#include "core/FileWriter.h"
 
 #include <QChar>
-#include <QFile>
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <variant>
 
 namespace tervo {
@@ -58,9 +60,10 @@ public:
     // The header rows are written before the first line, as `when` says. False when it cannot be
     // opened; that is reported like a failed write.
     bool open(const QString& path, const QList<CsvRow>& header = {}, CsvHeaderWhen when = CsvHeaderWhen::NewFile);
+    // Closes the file; a close that fails is reported like a failed write.
     void close();
-    bool isOpen() const { return file_.isOpen(); }
-    QString path() const { return file_.fileName(); }
+    bool isOpen() const { return file_ != nullptr; }
+    QString path() const { return path_; }
 
     // Appends one line. False when it was not written (failed now, failed before, or not open).
     bool record(const CsvRow& fields);
@@ -75,7 +78,8 @@ private:
     AppContext& ctx_;
     QString failureKey_;
     CsvFormat format_;
-    QFile file_;
+    QString path_;
+    std::unique_ptr<FileWriter> file_;
     QList<CsvRow> header_;
     bool headerDue_ = false;
     bool failed_ = false;

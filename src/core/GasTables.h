@@ -7,7 +7,7 @@
 namespace tervo {
 
 // The code tables of gases, measuring channels, physical units and infrared ranges. The lookups that
-// depend on the unit take its type code (DeviceTypeCode of the unit at the current address).
+// depend on the unit take its type code (the type code of the unit a window talks to).
 
 // Gas codes of infrared, TCD, VOC and semiconductor sensors: 255 "---", unknown codes "???".
 QString IrGasName(int code);

@@ -4,7 +4,6 @@
 #include "Conversions.h"
 #include "CoreState.h"
 #include "RegularFile.h"
-#include "ReplacingFile.h"
 #include "Ui.h"
 
 #include <QDir>
@@ -305,7 +304,7 @@ void IniDocument::removeSection(const QString& section) {
 
 bool IniDocument::save(const QString& path, FileError& error) const {
     const QFileInfo info(path);
-    if (info.exists() && (info.isDir() || !info.isWritable())) {
+    if (info.exists() && !info.isDir() && !info.isWritable()) {
         error = {ErrFileAccess, QStringLiteral("Path/File access error: %1 cannot be written").arg(path)};
         return false;
     }
@@ -319,18 +318,11 @@ bool IniDocument::save(const QString& path, FileError& error) const {
     }
     // The new text goes to a temporary file beside the old one; only when all of it is on the
     // disk does it take the old file's name (a rename replaces the old file in one step). A file
-    // reached through a link is replaced where it lies, and the link stays (ReplacingFile).
-    ReplacingFile file(info.absoluteFilePath(), ReplacingFile::Flush::ToDisk);
-    if (!file.open()) {
-        error = {ErrFileAccess, QStringLiteral("Path/File access error: ") + file.errorString()};
-        return false;
-    }
-    if (!file.write(bytes)) {
-        error = {ErrFileAccess, QStringLiteral("Path/File access error: %1 not written whole").arg(path)};
-        return false;
-    }
-    if (!file.commit()) {
-        error = {ErrFileAccess, QStringLiteral("Path/File access error: %1 not replaced").arg(path)};
+    // reached through a link is replaced where it lies, and the link stays. A folder, a FIFO or a
+    // device where the file goes is refused, named for what it is.
+    FileWriter file(path, FileWriter::Mode::Replace, FileWriter::Flush::ToDisk);
+    if (!file.open() || !file.writeAll(bytes) || !file.commit()) {
+        error = {file.errorNumber(), QStringLiteral("Path/File access error: ") + file.errorString()};
         return false;
     }
     return true;
@@ -514,17 +506,9 @@ namespace {
 
 // Opens a file of the data folder, writes the text and reports a failure with the box the file
 // writers share.
-void WriteDataFile(AppContext& ctx, const QString& fileName, const QByteArray& data,
-                   QIODevice::OpenMode mode) {
-    QFile file(QDir(ctx.get<CoreState>().DataFolder).filePath(fileName));
-    bool ok = file.open(mode);
-    if (ok) {
-        ok = file.write(data) == data.size();
-        ok = file.flush() && ok;
-        file.close();
-        ok = ok && file.error() == QFileDevice::NoError;
-    }
-    if (!ok) {
+void WriteDataFile(AppContext& ctx, const QString& fileName, const QByteArray& data, FileWriter::Mode mode) {
+    FileWriter file(QDir(ctx.get<CoreState>().DataFolder).filePath(fileName), mode);
+    if (!file.open() || !file.writeAll(data) || !file.commit()) {
         ctx.ui().message("Cos nie tak z dostepem do pliku", MsgButtons::Ok, MsgIcon::Information,
                          QStringLiteral("Zapisywanie zapytania SQL do pliku"));
     }
@@ -551,13 +535,11 @@ QString GetInitialFolder(AppContext& ctx, const QString& filePath) {
 }
 
 void AppendProgramInfo(AppContext& ctx, const QString& text) {
-    WriteDataFile(ctx, QStringLiteral("program_info.txt"), (text + u'\n').toUtf8(),
-                  QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+    WriteDataFile(ctx, QStringLiteral("program_info.txt"), (text + u'\n').toUtf8(), FileWriter::Mode::Append);
 }
 
 void SaveSqlQueryText(AppContext& ctx, const QString& text) {
-    WriteDataFile(ctx, QStringLiteral("zapytanie.txt"), text.toUtf8(),
-                  QIODevice::WriteOnly | QIODevice::Truncate);
+    WriteDataFile(ctx, QStringLiteral("zapytanie.txt"), text.toUtf8(), FileWriter::Mode::Overwrite);
 }
 
 } // namespace tervo

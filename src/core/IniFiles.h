@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FileWriter.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -26,7 +28,7 @@ struct FileError {
 inline constexpr int ErrOutOfMemory = 7;
 inline constexpr int ErrSubscriptOutOfRange = 9;
 inline constexpr int ErrInvalidCall = 5;
-inline constexpr int ErrFileAccess = 75;
+// ErrFileAccess and the other errors of a write: core/FileWriter.h.
 
 // The largest settings or language file the program reads; a larger file is refused as a whole,
 // so a stray huge file can neither exhaust the memory nor be rewritten half-read.

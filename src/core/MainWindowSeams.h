@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "core/Unit.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -68,8 +70,9 @@ public:
 struct MainWindowServices {
     // Connect and scan.
     std::function<void(AppContext&)> NawiazKontakt;
-    // The service-settings items CPU and Slot #1 to #3: select the slot and open its service window.
-    std::function<void(AppContext&, int slot)> SelectSlotAndOpen;
+    // The service-settings items CPU and Slot #1 to #3: open the service window of the unit the user
+    // chose (the device of the device list and the item's slot).
+    std::function<void(AppContext&, const Unit& unit)> SelectSlotAndOpen;
     // Fill the VOC panel's gas lists from the sensor list.
     std::function<void(AppContext&)> LoadSensorGasLists;
     // Read a settings cell of the unit at the current address: its four data bytes into data (what a

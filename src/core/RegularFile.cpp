@@ -32,12 +32,6 @@ QString KindOf(mode_t mode) {
     return QStringLiteral("not a file");
 }
 
-// "PATH is a FIFO (named pipe), not a regular file", with the link's target when the path is a link.
-QString NotRegularText(const QString& path, mode_t mode) {
-    const QFileInfo info(path);
-    const QString link = info.isSymLink() ? QStringLiteral(" (a link to %1)").arg(info.symLinkTarget()) : QString();
-    return QStringLiteral("%1%2 is %3, not a regular file").arg(path, link, KindOf(mode));
-}
 
 // Opens path for reading, only when it is a regular file: the descriptor (blocking reads), or -1 with
 // the refusal and its text.
@@ -52,7 +46,7 @@ int OpenRegular(const QString& path, FileRefusal& refusal, QString& error) {
         // A socket cannot be opened at all: say what it is rather than the open's error.
         if (::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
             refusal = FileRefusal::NotRegular;
-            error = NotRegularText(path, info.st_mode);
+            error = NotRegularFileText(path, info.st_mode);
         } else {
             refusal = FileRefusal::CannotOpen;
             error = QStringLiteral("%1: %2").arg(path, qt_error_string(why));
@@ -69,7 +63,7 @@ int OpenRegular(const QString& path, FileRefusal& refusal, QString& error) {
     if (!S_ISREG(info.st_mode)) {
         ::close(fd);
         refusal = FileRefusal::NotRegular;
-        error = NotRegularText(path, info.st_mode);
+        error = NotRegularFileText(path, info.st_mode);
         return -1;
     }
     // Reads of a regular file do not wait anyway; the flag goes so that they are plain reads.
@@ -161,6 +155,12 @@ bool OpenRegularFile(QFile& file, const QString& path, QString* error) {
     if (error)
         *error = why;
     return false;
+}
+
+QString NotRegularFileText(const QString& path, unsigned mode) {
+    const QFileInfo info(path);
+    const QString link = info.isSymLink() ? QStringLiteral(" (a link to %1)").arg(info.symLinkTarget()) : QString();
+    return QStringLiteral("%1%2 is %3, not a regular file").arg(path, link, KindOf(mode));
 }
 
 bool IsRegularFile(const QString& path) {

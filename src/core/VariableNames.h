@@ -10,7 +10,7 @@ class AppContext;
 
 // Fixed short names of the measured variables 0 ... 63 (index 255 "---", any other index "???").
 
-// Names for older central-unit firmware, by the unit type (DeviceTypeCode). vocSlotTypeCode is the
+// Names for older central-unit firmware, by the unit type. vocSlotTypeCode is the
 // type code that the unit table holds in the VOC sensor's place (slot 4) of the current device;
 // 43 there means the VOC sensor is present, and variable 13 is then named "VOC".
 QString VariableNameByType(int index, int deviceTypeCode, int vocSlotTypeCode);

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -573,6 +574,64 @@ QSize NeededSize(const QWidget* control) {
         qobject_cast<const QAbstractSpinBox*>(control) != nullptr)
         return control->minimumSizeHint();
     return QSize(0, 0);
+}
+
+void EndEdit(QWidget* window) {
+    QWidget* holder = QApplication::focusWidget();
+    if (window == nullptr || holder == nullptr || !window->isAncestorOf(holder))
+        return;
+    const QPointer<QWidget> editor(holder);
+    holder->clearFocus();
+    if (!editor.isNull() && window->focusWidget() == nullptr && editor->isVisible() && editor->isEnabled())
+        editor->setFocus(Qt::OtherFocusReason);
+}
+
+namespace {
+
+// The window a shortcut acts in: that of the first widget among the receiver and its parents, a
+// menu standing for the window that holds it.
+QWidget* WindowOfShortcut(QObject* receiver) {
+    for (QObject* o = receiver; o != nullptr; o = o->parent()) {
+        auto* widget = qobject_cast<QWidget*>(o);
+        if (widget == nullptr || qobject_cast<QMenu*>(widget) != nullptr)
+            continue;
+        return widget->window();
+    }
+    return nullptr;
+}
+
+// Sees every shortcut before its receiver acts on it.
+class ShortcutEditEnd : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() == QEvent::Shortcut) {
+            if (QWidget* window = WindowOfShortcut(receiver))
+                EndEdit(window);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void EndEditOnShortcuts() {
+    // One filter for the application, which owns it.
+    static QPointer<QObject> installed;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || !installed.isNull())
+        return;
+    installed = new ShortcutEditEnd(app);
+    app->installEventFilter(installed);
+}
+
+void NoImplicitDefaultButton(QWidget* dialog) {
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (BelongsTo(button, dialog))
+            button->setAutoDefault(false);
+    }
 }
 
 QList<LayoutFault> CheckLayout(const QWidget* window) {

@@ -160,6 +160,25 @@ void FitMarkedTexts(QWidget* window, std::initializer_list<QWidget*> marked);
 // The size a control needs to show its text whole (its own size where it has no text to fit).
 QSize NeededSize(const QWidget* control);
 
+// ---- Ending an edit ----
+
+// Ends the edit in progress in the window: the control that holds the keyboard loses it, so that
+// what the window does when an edit is done (editingFinished, its focus-out handlers) runs now, before
+// a close or an action looks at the window's values. The control then takes the keyboard back, unless
+// the end of the edit gave it to another control or hid it. Nothing happens when no control of the
+// window holds the keyboard (a window that is not active ended its edit when it lost the keyboard).
+void EndEdit(QWidget* window);
+
+// Has every key shortcut of the program (a button's access key, a window's key for an action, a menu
+// key) end the edit in progress in its window before it acts. Installed once for the application;
+// the window bases call it.
+void EndEditOnShortcuts();
+
+// No button of a dialog is pressed by Enter in another control: Qt makes the first push button of
+// a dialog its default button, which Enter in a text box presses. Takes that role from every push
+// button of the dialog; a button the dialog makes its default itself (setDefault) stays so.
+void NoImplicitDefaultButton(QWidget* dialog);
+
 // ---- Checks (used by the tests of every window) ----
 
 // One thing wrong with a window's layout, for a test's message.

@@ -5,6 +5,8 @@
 #include "OperationScope.h"
 #include "Ui.h"
 
+#include <QEvent>
+
 #include <exception>
 
 namespace tervo {
@@ -25,9 +27,60 @@ void WindowRegistry::add(const QString& name, WindowFactory factory) {
 }
 
 QWidget* WindowRegistry::find(const QString& name) const {
-    auto it = loaded_.constFind(name);
-    return it == loaded_.constEnd() ? nullptr : it.value().data();
+    for (auto it = loaded_.constFind(name); it != loaded_.constEnd() && it.key() == name; ++it) {
+        if (!it.value().isNull())
+            return it.value().data();
+    }
+    return nullptr;
 }
+
+QWidget* WindowRegistry::find(const QString& name, const Unit& unit) const {
+    for (auto it = loaded_.constFind(name); it != loaded_.constEnd() && it.key() == name; ++it) {
+        const auto* kit = dynamic_cast<const GuardedWindow*>(it.value().data());
+        if (kit == nullptr)
+            continue;
+        // A window that follows the link is one for every unit.
+        const std::optional<Unit> bound = kit->boundUnit();
+        if (!bound || (*bound == unit && !kit->boundUnitGone()))
+            return it.value().data();
+    }
+    return nullptr;
+}
+
+namespace {
+
+// The unit a window opened now will be bound to: the one its opener names, else its owner's.
+std::optional<Unit> UnitOfOpening(std::optional<Unit> unit, const QWidget* owner) {
+    for (const QObject* o = owner; !unit && o != nullptr; o = o->parent()) {
+        if (const auto* kit = dynamic_cast<const GuardedWindow*>(o))
+            return kit->boundUnit();
+    }
+    return unit;
+}
+
+// Keeps the unit's name at the end of a window's caption whenever the window sets its caption anew.
+class UnitCaption : public QObject {
+public:
+    UnitCaption(QWidget* window, QString suffix) : QObject(window), suffix_(std::move(suffix)) {
+        window->installEventFilter(this);
+        apply(window);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowTitleChange)
+            apply(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    void apply(QWidget* window) {
+        const QString title = window->windowTitle();
+        if (!title.endsWith(suffix_))
+            window->setWindowTitle(title + suffix_);
+    }
+    QString suffix_;
+};
+
+} // namespace
 
 QStringList WindowRegistry::loaded() const {
     QStringList names;
@@ -37,11 +90,13 @@ QStringList WindowRegistry::loaded() const {
         }
     }
     names.sort();
+    names.removeDuplicates();
     return names;
 }
 
 QWidget* WindowRegistry::load(const QString& name, QWidget* owner, std::optional<Unit> unit) {
-    if (QWidget* w = find(name)) {
+    const std::optional<Unit> serves = UnitOfOpening(unit, owner);
+    if (QWidget* w = serves ? find(name, *serves) : find(name)) {
         return w;
     }
     auto it = factories_.constFind(name);
@@ -76,6 +131,12 @@ QWidget* WindowRegistry::load(const QString& name, QWidget* owner, std::optional
     }
     if (w->objectName().isEmpty()) {
         w->setObjectName(name);
+    }
+    // A window the opener named a unit for says which unit it serves, when the link holds several.
+    if (const std::optional<Unit> bound = dynamic_cast<const GuardedWindow*>(w)->boundUnit();
+        unit && bound && unitCaption_) {
+        if (const QString suffix = unitCaption_(*bound); !suffix.isEmpty())
+            new UnitCaption(w, suffix);
     }
     loaded_.insert(name, w);
     return w;

@@ -28,6 +28,11 @@ using WindowFactory = std::function<QWidget*(AppContext& ctx, QWidget* parent)>;
 class GuardedWindow {
 public:
     virtual ~GuardedWindow() = default;
+    // The unit the window was opened for; none for a window that follows the link's current unit.
+    virtual std::optional<Unit> boundUnit() const { return std::nullopt; }
+    // True once the analyser the window read has left its unit (another one, or none, answers there):
+    // opening the window for that unit again gives a new window.
+    virtual bool boundUnitGone() const { return false; }
 
 protected:
     GuardedWindow() = default;
@@ -53,8 +58,10 @@ public:
     bool has(const QString& name) const { return factories_.contains(name); }
     QStringList names() const { return factories_.keys(); }
 
-    // Creates the window without showing it, or returns the loaded one. Null when not registered,
-    // and when the window failed to open or is not on the window base (the fault is reported).
+    // Creates the window without showing it, or returns the loaded one of that name for that unit
+    // (a window is found by its name and its unit: the same window for another unit is another
+    // window). Null when not registered, and when the window failed to open or is not on the window
+    // base (the fault is reported).
     // unit: the unit the opener chose for the window (the menus and the dispatcher name it); without
     // one a window takes its unit from the window that opens it (its owner), else the link's current
     // unit (link/UnitRoute.h).
@@ -68,7 +75,13 @@ public:
     // the window is made, so a dialog that window makes meanwhile does not take it too.
     std::optional<Unit> takeOpeningUnit() { return std::exchange(openingUnit_, std::nullopt); }
 
+    // A loaded window of that name (any unit's).
     QWidget* find(const QString& name) const;
+    // The loaded window of that name bound to the unit (not one whose analyser has gone).
+    QWidget* find(const QString& name, const Unit& unit) const;
+    // What a window opened for a unit adds to its caption ("device 2, slot 1"), or nothing (one unit
+    // on the link); set by the link.
+    void setUnitCaption(std::function<QString(const Unit&)> caption) { unitCaption_ = std::move(caption); }
     bool IsFormLoaded(const QString& name) const { return find(name) != nullptr; }
     // Names of the windows loaded now.
     QStringList loaded() const;
@@ -92,7 +105,8 @@ public:
 private:
     AppContext& ctx_;
     QHash<QString, WindowFactory> factories_;
-    QHash<QString, QPointer<QWidget>> loaded_;
+    QMultiHash<QString, QPointer<QWidget>> loaded_;
+    std::function<QString(const Unit&)> unitCaption_;
     QList<QPointer<QWidget>> closing_; // closed, waiting for their deletion
     // Hands a closed window over for deletion: now (later in the event loop) when no operation of it
     // runs, else when the last one ends.

@@ -1,5 +1,8 @@
 #include "core/XYChart.h"
 
+#include "core/FileWriter.h"
+
+#include <QBuffer>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QLineSeries>
@@ -103,7 +106,12 @@ QImage XYChart::renderImage(const QSize& size) {
 }
 
 bool XYChart::savePng(const QString& path, const QSize& size) {
-    return renderImage(size).save(path, "PNG");
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !renderImage(size).save(&buffer, "PNG"))
+        return false;
+    FileWriter file(path);
+    return file.open() && file.writeAll(png) && file.commit();
 }
 
 } // namespace tervo

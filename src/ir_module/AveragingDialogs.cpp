@@ -121,11 +121,12 @@ diaAVRTime::diaAVRTime(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, pa
         setLabel(i, ReadCallerText(callerForm, ArrayName("Label3", channel), "text") + QLatin1Char(' ') +
                         ReadCallerText(callerForm, ArrayName("Label7", channel), "text"));
     };
+    // A rounder the list does not offer selects none, and a save writes it back as the unit holds it.
     const auto fillRounders = [this, &d, &caller](int i) {
         QComboBox* list = Combo2[i];
         list->addItems({QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("10")});
         const int stored = d.AveragingRounders.at(static_cast<std::size_t>(ChannelOfRow(caller, i)));
-        list->setCurrentIndex(stored == 5 ? 1 : (stored == 10 ? 2 : 0));
+        list->setCurrentIndex(list->findText(QString::number(stored)));
     };
     bool rowsEnabled = false;
     if (Is(caller, WindowName::frmDrupa)) {
@@ -211,7 +212,7 @@ bool diaAVRTime::saveRows(const QString& caller, int rows) {
         const int c = ChannelOfRow(caller, i);
         if (!Combo1[i]->isHidden() && !ZapiszAVRTimeDoEEPROM(Combo1[i]->currentIndex() + 1, c))
             return false;
-        // The rounder only where the caller keeps one and a rounder is chosen.
+        // The rounder only where the caller keeps one and a rounder is chosen (none: the unit's stays).
         if (rounders && !Combo2[i]->isHidden() && Combo2[i]->currentIndex() >= 0 &&
             !ZapiszAVRRounderDoEEPROM(Combo2[i]->currentText().toInt(), c))
             return false;

@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/AppNotifier.h"
 #include "core/CoreState.h"
+#include "core/FileWriter.h"
 #include "core/MainWindowSeams.h"
 #include "core/OperationScope.h"
 #include "core/Ui.h"
@@ -16,7 +17,6 @@
 
 #include <QDate>
 #include <QDir>
-#include <QFile>
 
 #include <vector>
 
@@ -59,19 +59,27 @@ private:
     int count_ = 0;
 };
 
-// The record file, replaced at every run; lines end with a line feed.
+// The record file, written anew at every run; lines end with a line feed. After a failed write the
+// lines are dropped, and close() reports the failure.
 class RecordFile {
 public:
-    explicit RecordFile(const QString& path) : file_(path) {}
-    bool open() { return file_.open(QIODevice::WriteOnly | QIODevice::Truncate); }
-    void lines(const QStringList& lines) {
+    explicit RecordFile(const QString& path) : file_(path, FileWriter::Mode::Overwrite) {}
+    bool open() { return file_.open(); }
+    bool lines(const QStringList& lines) {
+        QByteArray bytes;
         for (const QString& l : lines)
-            file_.write((l + u'\n').toUtf8());
+            bytes += (l + u'\n').toUtf8();
+        return file_.writeAll(bytes);
     }
-    void close() { file_.close(); }
+    // False when the file was not written whole.
+    bool close() { return file_.commit(); }
+    // The status bar names a record that was not written whole; the run's result stands for the unit.
+    void showFailure(AppContext& ctx) const {
+        ctx.mainWindow().SetStatusText(QStringLiteral("ERROR: ") + QDir::toNativeSeparators(file_.path()));
+    }
 
 private:
-    QFile file_;
+    FileWriter file_;
 };
 
 // Lines 1 to 9 of the calibration record: the settings, the points and the table's headings.
@@ -249,9 +257,10 @@ bool SendCurve(AppContext& ctx, int firstCell, int column, RecordFile* record, c
     AttemptCounter attempts("TxtQYR_030");
     OperationScope busy(ctx, nullptr, OperationScope::Busy, window.UstalAktywnoscWFormie);
     const auto end = [&](bool result) {
-        if (record)
-            record->close();
+        const bool recorded = record == nullptr || record->close();
         emit ctx.notifier().UpdateStatusBar(false);
+        if (!recorded)
+            record->showFailure(ctx);
         busy.end();
         return result;
     };
@@ -296,10 +305,11 @@ bool OdeslijDateKalibracji(AppContext& ctx) {
 
 bool OdeslijTabeleKalibracyjna(AppContext& ctx, const CalibrationGrid& grid, const IrRecordTexts& texts,
                                const IrReaderWindow& window) {
+    // A record that cannot be made, or whose head cannot be written, ends the run before the unit is
+    // written to.
     RecordFile record(CalibrationRecordPath(ctx, texts.Serial));
-    if (!record.open())
+    if (!record.open() || !record.lines(RecordHead(ctx, texts, grid, IrGeneration::Classic)))
         return false;
-    record.lines(RecordHead(ctx, texts, grid, IrGeneration::Classic));
     return SendCurve(ctx, IrCell::ActiveCurve(0), 3, &record, window);
 }
 
@@ -357,8 +367,8 @@ void CalibrationRun(AppContext& ctx, CalibrationGrid& grid, const IrRecordTexts&
     } else {
         Box(ctx, {"TxtMsg_043"}, "TxtMsg_025", MsgButtons::Ok, MsgIcon::Critical);
     }
-    if (window.WypelnijWykres)
-        window.WypelnijWykres();
+    if (window.RedrawReport)
+        window.RedrawReport();
 }
 
 } // namespace classic
@@ -469,15 +479,16 @@ bool StorePressureReference(AppContext& ctx, const IrRunWindow& window) {
 }
 
 bool OdeslijTabeleKalibracyjna(AppContext& ctx, const IrRecordTexts& texts) {
+    // A record that cannot be made, or whose head cannot be written, ends the run before the unit is
+    // written to.
     RecordFile record(CalibrationRecordPath(ctx, texts.Serial));
-    bool ok = record.open();
-    if (ok) {
-        record.lines(RecordHead(ctx, texts, GridOfEntries(ctx), IrGeneration::Quarel));
-        ok = WriteCurve(ctx, IrCell::ActiveCurve(0), 3, "VyrnIR calibration, ACTIVE curve. Saving point #%1 of 256",
-                        &record);
-    }
-    record.close();
+    const bool started = record.open() && record.lines(RecordHead(ctx, texts, GridOfEntries(ctx), IrGeneration::Quarel));
+    const bool ok = started && WriteCurve(ctx, IrCell::ActiveCurve(0), 3,
+                                          "VyrnIR calibration, ACTIVE curve. Saving point #%1 of 256", &record);
+    const bool recorded = started && record.close();
     ShowStatus(ctx, ctx.text(QStringLiteral("TxtMDIG_043")));
+    if (started && !recorded)
+        record.showFailure(ctx);
     return ok;
 }
 
@@ -530,8 +541,8 @@ void KalibrujSensorIR(AppContext& ctx, CalibrationGrid& grid, const IrRecordText
             Box(ctx, {"TxtMsg_p_058"}, "TxtMsg_p_054", MsgButtons::Ok, MsgIcon::Information);
         else
             Box(ctx, {"TxtMsg_p_059"}, "TxtMsg_p_054", MsgButtons::Ok, MsgIcon::Critical);
-        if (window.WypelnijWykres)
-            window.WypelnijWykres();
+        if (window.RedrawReport)
+            window.RedrawReport();
     }
 }
 

@@ -28,6 +28,9 @@ struct IrRunWindow {
     IrReaderWindow buttons;
     // Fills the curve report's chart with the computed curve and shows the report (the chart step).
     std::function<void()> WypelnijWykres;
+    // Redraws the curve report when it is open, after the curve was written; opens nothing (a report
+    // the user closed meanwhile stays closed).
+    std::function<void()> RedrawReport;
     // The quarel window's pressure box Text25 after the reference pressure was copied.
     std::function<void(const QString&)> ShowPressure;
 };

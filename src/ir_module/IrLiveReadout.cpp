@@ -3,12 +3,12 @@
 #include "core/AppContext.h"
 #include "core/Conversions.h"
 #include "core/CoreState.h"
+#include "core/FileWriter.h"
 #include "ir_module/CalibrationCurve.h"
 #include "ir_module/WindowReads.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace tervo {
 
@@ -184,11 +184,9 @@ QString PointFilePath(AppContext& ctx, const QString& serialText) {
 }
 
 bool WritePointFile(AppContext& ctx, const QString& path, const CalibrationGrid& grid, int unit) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write((PointFileLines(ctx, grid, unit).join(u'\n') + u'\n').toUtf8());
-    return file.commit();
+    FileWriter file(path);
+    return file.open() && file.writeAll((PointFileLines(ctx, grid, unit).join(u'\n') + u'\n').toUtf8()) &&
+           file.commit();
 }
 
 } // namespace tervo

@@ -1,6 +1,7 @@
 #include "ir_module/IrServiceWindow.h"
 
 #include "core/AppContext.h"
+#include "link/UnitRoute.h"
 #include "core/Conversions.h"
 #include "core/CoreState.h"
 #include "core/MainWindowSeams.h"
@@ -273,7 +274,7 @@ bool IrServiceWindow::eventFilter(QObject* watched, QEvent* event) {
 IrModuleWindow::IrModuleWindow(AppContext& ctx, QWidget* parent, IrGeneration generation, QString haltKey,
                                QString readKey)
     : IrServiceWindow(ctx, parent, std::move(haltKey), std::move(readKey)),
-      moduleVersion_(ctx.get<ServiceWindowState>().ModuleVersion), generation_(generation) {}
+      moduleVersion_(UnitVersionOf(context())), generation_(generation) {}
 
 IrModuleWindow::~IrModuleWindow() = default;
 

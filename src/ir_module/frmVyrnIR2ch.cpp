@@ -443,7 +443,7 @@ void frmVyrnIR2ch::Command5_Click() {
 void frmVyrnIR2ch::Command13_Click() {
     Correction(IrCell::Co2Correction, UnitReads<IrModuleState>(ctx_).Co2Compensation, Text12,
                {QStringLiteral("Enter new correction factor for CO2"), QStringLiteral("Correction for CO2"),
-                "TxtMsg_036", "TxtMsg_037"});
+                "TxtIR_Co2CorrectionSaved", "TxtIR_CorrectionNotSaved"});
 }
 
 void frmVyrnIR2ch::Command8_Click() {
@@ -455,7 +455,8 @@ void frmVyrnIR2ch::Command8_Click() {
 void frmVyrnIR2ch::Command15_Click() {
     Correction(IrCell::O2Correction, UnitReads<IrModuleState>(ctx_).O2Compensation, Text3,
                {QStringLiteral("Enter new correction factor for O2\n(negative value!)"),
-                QStringLiteral("Correction for O2"), "TxtMsg_040", "TxtMsg_037", "TxtMsg_038", "TxtMsg_039"});
+                QStringLiteral("Correction for O2"), "TxtIR_O2CorrectionSaved", "TxtIR_CorrectionNotSaved",
+                "TxtIR_O2CorrectionPositive", "TxtIR_O2CorrectionTitle"});
 }
 
 // ---- Calibration grid ----
@@ -481,8 +482,8 @@ void frmVyrnIR2ch::Command4_Click() {
         UnitReads<CalibrationTables>(ctx_).ApproximationType = Option2[0]->isChecked() ? 0 : 1;
         CalibrationGrid grid = GridOfControls();
         IrRunWindow window{.buttons = ReaderWindow(),
-                           .WypelnijWykres =
-                               [this] { ShowCurveReport(ctx_, this); },
+                           .WypelnijWykres = [this] { ShowCurveReport(ctx_, this); },
+                           .RedrawReport = [this] { RedrawOpenCurveReport(ctx_); },
                            .ShowPressure = {}};
         classic::CalibrationRun(ctx_, grid, {Text13->text(), Text6->text(), Text5->text()}, window);
         ShowGrid(grid);

@@ -369,9 +369,12 @@ void frmVyrnIR2ch_quarel::TellNoLink(bool answered) {
 void frmVyrnIR2ch_quarel::Form_Load() {
     const OperationScope operation(ctx_, this);
     // The position in twips, as the settings store keeps it.
-    const int left = ReadIni(ctx_, StartUpSection, QStringLiteral("frmVyrnIR2ch_quarelLeft"), QStringLiteral("0")).toInt();
-    const int top = ReadIni(ctx_, StartUpSection, QStringLiteral("frmVyrnIR2ch_quarelTop"), QStringLiteral("0")).toInt();
-    move(Twips(left), Twips(top));
+    left_ = StoredTwips(
+        ReadIni(ctx_, StartUpSection, QStringLiteral("frmVyrnIR2ch_quarelLeft"), QStringLiteral("0"))
+            .toInt());
+    top_ = StoredTwips(
+        ReadIni(ctx_, StartUpSection, QStringLiteral("frmVyrnIR2ch_quarelTop"), QStringLiteral("0")).toInt());
+    move(left_.pixels(), top_.pixels());
 
     IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     s.CalibrationGasCode = 255;
@@ -380,7 +383,7 @@ void frmVyrnIR2ch_quarel::Form_Load() {
 
     // "brak komunikacji" before each opening step and after the last whenever the module did not
     // answer the exchange before it: at first, while the link is down.
-    TellNoLink(!LinkMarkedFailed(ctx_));
+    TellNoLink(!UnitLinkFailed(ctx_));
     const bool stored = SendStoreSettings(ctx_);
     TellNoLink(stored);
     CalibrationTables& t = UnitReads<CalibrationTables>(ctx_);
@@ -400,8 +403,9 @@ void frmVyrnIR2ch_quarel::Form_Load() {
 
 bool frmVyrnIR2ch_quarel::Unload(bool) {
     timer1_->stop();
-    SaveIni(ctx_, StartUpSection, QStringLiteral("frmVyrnIR2ch_quarelLeft"), QString::number(x() * 15));
-    SaveIni(ctx_, StartUpSection, QStringLiteral("frmVyrnIR2ch_quarelTop"), QString::number(y() * 15));
+    SaveIni(ctx_, StartUpSection, QStringLiteral("frmVyrnIR2ch_quarelLeft"),
+            QString::number(left_.store(x())));
+    SaveIni(ctx_, StartUpSection, QStringLiteral("frmVyrnIR2ch_quarelTop"), QString::number(top_.store(y())));
     OperationScope::settle(ctx_, EnableRule());
     return true;
 }
@@ -472,9 +476,14 @@ bool frmVyrnIR2ch_quarel::OdswiezNastawy() {
     Text16->setText(n(s.Ch4Compensation));
     Text26->setText(n(s.CoCompensation));
     Text3->setText(n(-s.O2Compensation));
-    txtDAC->setText(n(s.LampDac));
-    txtFreq->setText(n(s.ModulationFrequency));
-    txtWyp->setText(n(s.ModulationDuty));
+    // A lamp setting whose cell was not read shows as not read, never as a number the module does not
+    // hold (its Set is refused until a read succeeds).
+    const auto lamp = [this](int cell, int value) {
+        return UnreadCellsAmong(ctx_, {cell}).isEmpty() ? QString::number(value) : QStringLiteral("---");
+    };
+    txtDAC->setText(lamp(IrCell::LampDac, s.LampDac));
+    txtFreq->setText(lamp(IrCell::Modulation, s.ModulationFrequency));
+    txtWyp->setText(lamp(IrCell::Modulation, s.ModulationDuty));
     txtZeroShift->setText(n(s.ZeroShift));
 
     Text15->setText(ChannelUnitText(s.ChannelUnit));
@@ -493,10 +502,10 @@ bool frmVyrnIR2ch_quarel::OdswiezNastawy() {
     if (ls.NetworkMode && (unit().device < 1 || unit().device > 15))
         ctx_.ui().messageKey(QStringLiteral("TxtQYR_035"), MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("TxtQYR_036"));
 
-    txtPote[0]->setText(n(s.Potentiometer1));
-    txtPote[1]->setText(n(s.Potentiometer2));
-    txtAmpli[0]->setText(n(s.Amplitude1));
-    txtAmpli[1]->setText(n(s.Amplitude2));
+    txtPote[0]->setText(lamp(IrCell::Potentiometers, s.Potentiometer1));
+    txtPote[1]->setText(lamp(IrCell::Potentiometers, s.Potentiometer2));
+    txtAmpli[0]->setText(lamp(IrCell::Amplitude1, s.Amplitude1));
+    txtAmpli[1]->setText(lamp(IrCell::Amplitude2, s.Amplitude2));
 
     // "---" when the module did not answer: no lost answer's bytes stand as its serial number.
     Text13->setText(ReadSerialNumber(ctx_).text);
@@ -611,7 +620,7 @@ void frmVyrnIR2ch_quarel::ShowLive(const quarel::LiveTexts& t) {
 
 void frmVyrnIR2ch_quarel::Command7_Click() {
     // Without a link the user's click connects first.
-    if (LinkMarkedFailed(ctx_))
+    if (UnitLinkFailed(ctx_))
         NawiazKontakt(ctx_);
     SwitchReading();
 }
@@ -806,15 +815,16 @@ bool frmVyrnIR2ch_quarel::ZapiszNastAmplitudy(const QString& text, int channel) 
     if (!WriteCellData(ctx_, cell, bytes[0], bytes[1], bytes[2], bytes[3]).ok ||
         !WriteCellByte(ctx_, IrCell::Potentiometers, static_cast<uint8_t>(2 + channel), IrFlagOn))
         return false;
-    // The module took the value and the flag, so its regulation is watched whatever the store's answer;
-    // a store it did not answer is told (false), as the module may not keep the value.
-    const bool stored = SendStoreSettings(ctx_);
+    // The module took the value and the flag, so its regulation is watched whatever the store's answer.
+    // A module that starts regulating may leave the store unanswered: its silence is no failure. Once
+    // the countdown has run out the live readout reads cells 7 to 9 again and shows what it holds.
+    static_cast<void>(SendStoreSettings(ctx_));
     ProgressBar1->setValue(ProgressBar1->minimum());
     ProgressBar1->show();
     // The reading starts, without a new connection for the store the module may have left unanswered.
     SwitchReading();
     live_.RegulationCountdown = ProgressBar1->maximum() - 1;
-    return stored;
+    return true;
 }
 
 void frmVyrnIR2ch_quarel::AfterLampWrite(bool written) {
@@ -881,17 +891,9 @@ void frmVyrnIR2ch_quarel::Command4_Click() {
         const LiveReadingPause pause(*timer1_);
         CalibrationGrid grid = GridOfControls();
         // The run shows the report once, with its curve ticked; later in the run it is only redrawn.
-        auto shown = std::make_shared<bool>(false);
         IrRunWindow window{.buttons = ReaderWindow(),
-                           .WypelnijWykres =
-                               [this, shown] {
-                                   if (*shown) {
-                                       RedrawOpenCurveReport(ctx_);
-                                       return;
-                                   }
-                                   *shown = true;
-                                   ShowCurveReportAfterQuarelRun(ctx_);
-                               },
+                           .WypelnijWykres = [this] { ShowCurveReportAfterQuarelRun(ctx_); },
+                           .RedrawReport = [this] { RedrawOpenCurveReport(ctx_); },
                            .ShowPressure = [this](const QString& text) { Text25->setText(text); }};
         quarel::SensorCalibration(ctx_, grid, {Text13->text(), Text6->text(), Text5->text()}, window);
         ShowGrid(grid);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/StoredTwips.h"
 #include "ir_module/IrQuarelLive.h"
 #include "ir_module/IrServiceWindow.h"
 
@@ -117,8 +118,8 @@ public:
     bool ZapiszNastFreq(const QString& text);
     bool ZapiszNastWyp(const QString& text);
     bool ZapiszNastPotencjometru(const QString& first, const QString& second);
-    // The amplitude and its regulation flag; false when the value was refused or a write or the store
-    // went unanswered.
+    // The amplitude, its regulation flag and the store; false when the value was refused or a write went
+    // unanswered (a store without an answer is no failure).
     bool ZapiszNastAmplitudy(const QString& text, int channel);
     // The corrections: a factor v of 0 to 65535, read back into the module state and the box.
     bool ZapiszCO2CompDoEEPROM(int v);
@@ -143,6 +144,8 @@ private:
     void SwitchReading();
 
     quarel::LiveReadout live_;
+    StoredTwips left_;
+    StoredTwips top_;
     // Every settings cell was read: the buttons that write settings (or a curve made from them) work
     // only then, so nothing unread is written back.
     bool settingsRead_ = false;

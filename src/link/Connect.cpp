@@ -14,6 +14,7 @@
 #include "link/LinkState.h"
 #include "link/Modbus.h"
 #include "link/Scan.h"
+#include "link/UnitRoute.h"
 
 #include <QCollator>
 #include <QCoreApplication>
@@ -141,6 +142,8 @@ void NawiazKontakt(AppContext& caller) {
     }
 
     ls.ConnectInProgress = false;
+    // The windows open on units learn whether the analyser they read is still the one there.
+    CheckBoundAnalysers(ctx);
     emit notifier.UpdateMainMenus();
     mainWindow.EnableMainWindow(true);
     if (ls.DirectModule)

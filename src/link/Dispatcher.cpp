@@ -51,25 +51,22 @@ TableEntry EntryOf(const LinkState& ls, int device, int slot) {
     return e;
 }
 
-TableEntry EntryAtCurrentAddress(const LinkState& ls) {
-    return EntryOf(ls, ls.CurrentAddress >> 4, ls.CurrentAddress & 0x0F);
-}
-
-// "TxtMsg_014", a blank and the name and version of the unit the table holds at the current address.
+// "TxtMsg_014", a blank and the name and version of the unit the table holds where the context talks.
 void ShowOtherUnitBox(AppContext& ctx, MsgIcon icon) {
-    const TableEntry e = EntryAtCurrentAddress(ctx.get<LinkState>());
+    const Unit unit = CurrentUnit(ctx);
+    const TableEntry e = EntryOf(ctx.get<LinkState>(), unit.device, unit.slot);
     const QString text = ctx.text(QStringLiteral("TxtMsg_014")) + QLatin1Char(' ') +
                          UnitTypeName(ctx, e.type, e.subCode, e.version, true);
     ctx.ui().messageWithKeys(QStringLiteral("TxtMsg_014"), text, {}, {}, MsgButtons::Ok, icon);
 }
 
-// Sends one identification to slot 0 of the current device and tests the type at typeByte of the
+// Sends one identification to slot 0 of the context's device and tests the type at typeByte of the
 // answer; OperationBusy is set and the menus are refreshed around it.
-bool IdentifySlotZeroUnit(AppContext& ctx, uint8_t command, uint8_t argument, int typeByte) {
+bool IdentifySlotZeroUnit(AppContext& caller, uint8_t command, uint8_t argument, int typeByte) {
+    UnitContext central(caller.program(), UnitAt(CurrentUnit(caller).device, 0));
+    AppContext& ctx = central;
     LinkState& ls = ctx.get<LinkState>();
     CoreState& core = ctx.get<CoreState>();
-    ls.CurrentSlot = 0;
-    UpdateFrameAddress(ctx);
     core.OperationBusy = true;
     UpdateMenus(ctx);
 
@@ -99,16 +96,6 @@ bool RunCheck(AppContext& ctx, ModuleCheck check, int type) {
     return false;
 }
 
-// The central unit's firmware: as the measured-variable layer found it, or, while that layer does
-// not answer, as the scan read it from slot 0 of the current device.
-QString CentralFirmwareText(AppContext& ctx) {
-    if (const auto& query = ctx.get<CentralUnitQueries>().GetCpuFirmwareVersion)
-        return query();
-    const LinkState& ls = ctx.get<LinkState>();
-    const QString text = ls.UnitVersionText[ls.DeviceNumber % LinkState::DeviceCount][0];
-    return text.isEmpty() ? QStringLiteral("0.0.0") : text;
-}
-
 } // namespace
 
 std::optional<ModuleWindowChoice> ChooseModuleWindow(int typeCode, int firmwareMajor) {
@@ -122,40 +109,37 @@ std::optional<ModuleWindowChoice> ChooseModuleWindow(int typeCode, int firmwareM
     return std::nullopt;
 }
 
-void SelectSlotAndOpen(AppContext& caller, int slot) {
-    AppContext& ctx = caller.program();
-    ctx.get<LinkState>().CurrentSlot = static_cast<uint8_t>(slot);
-    OpenModuleServiceWindow(ctx);
+void SelectSlotAndOpen(AppContext& ctx, const Unit& unit) {
+    OpenModuleServiceWindow(ctx, unit);
 }
 
-void OpenModuleServiceWindow(AppContext& caller) {
-    // The dispatcher opens the window for the unit the link points at (the device and slot the user
-    // chose), whatever window's operation runs meanwhile.
-    AppContext& ctx = caller.program();
-    LinkState& ls = ctx.get<LinkState>();
-    UpdateFrameAddress(ctx);
-    const TableEntry entry = EntryAtCurrentAddress(ls);
-    ls.DeviceTypeCode = entry.type;
-    ctx.get<ServiceWindowState>().ModuleVersion =
-        QStringLiteral("%1.%2.%3").arg(entry.numbers[0]).arg(entry.numbers[1]).arg(entry.numbers[2]);
-
+void OpenModuleServiceWindow(AppContext& caller, const Unit& unit) {
+    // The dispatcher opens the window for the unit its caller named, whatever window's operation runs
+    // meanwhile and whatever another click chose while the check below waited for the unit.
+    AppContext& program = caller.program();
+    const TableEntry entry = EntryOf(program.get<LinkState>(), unit.device, unit.slot);
     const auto choice = ChooseModuleWindow(entry.type, entry.numbers[0]);
     if (!choice) {
-        ctx.ui().messageKey(QStringLiteral("TxtMsg_013"), MsgButtons::Ok, MsgIcon::Critical);
+        program.ui().messageKey(QStringLiteral("TxtMsg_013"), MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
-    if (!RunCheck(ctx, choice->Check, entry.type))
-        return;
+    {
+        // The check talks to the unit (or its device's central unit) named here.
+        UnitContext at(program, unit);
+        if (!RunCheck(at, choice->Check, entry.type))
+            return;
+        if (!program.windows().find(choice->Window, unit))
+            ReadUnitSerial(program, unit);
+    }
 
-    BeginServiceWindow(ctx);
-    const ShowStyle style = choice->AlwaysModeless ? ShowStyle::Modeless : GetShowStyle(ctx);
-    ctx.windows().open(choice->Window, style, ctx.mainWindow().OwnerWidget(), SharedUnit(ls));
+    BeginServiceWindow(program);
+    const ShowStyle style = choice->AlwaysModeless ? ShowStyle::Modeless : GetShowStyle(program);
+    program.windows().open(choice->Window, style, program.mainWindow().OwnerWidget(), unit);
 }
 
 bool VerifyModuleType(AppContext& ctx, int expectedType) {
     LinkState& ls = ctx.get<LinkState>();
     CoreState& core = ctx.get<CoreState>();
-    UpdateFrameAddress(ctx);
     core.OperationBusy = true;
     UpdateMenus(ctx);
 
@@ -198,7 +182,7 @@ bool WriteWorkFlags(AppContext& ctx) {
 
     bool newLayout = false;
     try {
-        newLayout = VersionAtLeast(CentralFirmwareText(ctx), QStringLiteral("10.3.5"));
+        newLayout = VersionAtLeast(CentralUnitVersionOf(ctx), QStringLiteral("10.3.5"));
     } catch (const TypeMismatchError&) {
         // Without a readable firmware version the right cell is unknown: writing the wrong one would
         // change other settings of the unit.

@@ -68,25 +68,25 @@ struct ModuleWindowChoice {
 };
 std::optional<ModuleWindowChoice> ChooseModuleWindow(int typeCode, int firmwareMajor);
 
-// CurrentSlot := slot, then OpenModuleServiceWindow.
-void SelectSlotAndOpen(AppContext& ctx, int slot);
+// The service-settings items: OpenModuleServiceWindow for the unit the user chose.
+void SelectSlotAndOpen(AppContext& ctx, const Unit& unit);
 
-// Opens the service window of the unit at the current device and slot: DeviceTypeCode and
-// ModuleVersion from the unit table, the check of the window table (no window when it fails; the
-// check has shown its own message, or the unit did not answer and nothing is shown), then
-// BeginServiceWindow and the window in the style of GetShowStyle. A type without a window shows the
-// error box "TxtMsg_013".
-void OpenModuleServiceWindow(AppContext& ctx);
+// Opens the service window of the unit the caller names (taken when the user clicked; nothing read
+// back from the link later): the window of its type and firmware in the unit table, the check of the
+// window table on that unit (no window when it fails; the check has shown its own message, or the
+// unit did not answer and nothing is shown), then BeginServiceWindow and the window, bound to that
+// unit, in the style of GetShowStyle. A type without a window shows the error box "TxtMsg_013".
+void OpenModuleServiceWindow(AppContext& ctx, const Unit& unit);
 
-// True when the unit at CurrentAddress answers the identification [9, A, 0, ...] with the expected
+// True when the unit the context talks to answers the identification [9, A, 0, ...] with the expected
 // type code. Another type shows "TxtMsg_014" and the name and version of the unit the table holds
 // for this slot; no answer gives false without a message. OperationBusy is set meanwhile, and the
 // menus are refreshed before and after.
 [[nodiscard]] bool VerifyModuleType(AppContext& ctx, int expectedType);
 
-// True when the unit at slot 0 of the current device answers command 25 (IdentifyUnitExtended) or
+// True when the unit at slot 0 of the context's device answers command 25 (IdentifyUnitExtended) or
 // the identification [9, A, 1, ...] (IdentifyUnit) with the type of a unit that answers at slot 0
-// (25 to 30, 40 to 47, 144 to 159, 224 to 254). CurrentSlot becomes 0. Another type shows the error
+// (25 to 30, 40 to 47, 144 to 159, 224 to 254). Another type shows the error
 // box "TxtMsg_014" with the unit's name and version; no answer gives false without a message.
 [[nodiscard]] bool IdentifyUnitExtended(AppContext& ctx);
 [[nodiscard]] bool IdentifyUnit(AppContext& ctx);

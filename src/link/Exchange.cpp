@@ -130,6 +130,11 @@ bool LinkMarkedFailed(AppContext& ctx) {
     return ctx.get<LinkState>().LinkFailed;
 }
 
+bool UnitLinkFailed(AppContext& ctx) {
+    const Route route = CurrentRoute(ctx);
+    return LinkMarkedFailed(ctx) || (route.analyser != nullptr && route.analyser->gone());
+}
+
 Answer LastAnswer(const LinkState& ls) {
     Answer a;
     a.bytes = ls.AnswerBuffer;

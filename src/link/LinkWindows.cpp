@@ -7,6 +7,7 @@
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 #include "link/diaChangeAddress.h"
 #include "link/diaChangeAddressM.h"
 #include "link/frmSettings.h"
@@ -35,6 +36,13 @@ void RegisterLinkWindows(AppContext& ctx) {
                 [](AppContext& c, QWidget* parent) -> QWidget* { return new diaChangeAddress(c, parent); });
     windows.add(WindowName::diaChangeAddressM,
                 [](AppContext& c, QWidget* parent) -> QWidget* { return new diaChangeAddressM(c, parent); });
+    // A window opened for a unit names it in its caption while the link holds more than one.
+    AppContext& program = ctx.program();
+    windows.setUnitCaption([&program](const Unit& unit) {
+        if (UnitsOnLink(program) < 2)
+            return QString();
+        return QStringLiteral(" - ") + program.text(QStringLiteral("TxtUnitCaption")).arg(unit.device).arg(unit.slot);
+    });
 }
 
 AddressDialogParts BuildAddressDialog(QDialog* dialog, const char* name, const char* listName, int listWidth,

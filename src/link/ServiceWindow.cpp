@@ -83,6 +83,13 @@ void ServiceWindow::closeEvent(QCloseEvent* event) {
 
 ServiceDialog::ServiceDialog(AppContext& ctx, QWidget* parent) : KitWindow<QDialog>(ctx, parent) {}
 
+void ServiceDialog::setVisible(bool visible) {
+    // Before QDialog shows itself: it would make the first of its push buttons the default.
+    if (visible)
+        NoImplicitDefaultButton(this);
+    KitWindow<QDialog>::setVisible(visible);
+}
+
 void ServiceDialog::done(int result) {
     if (!MayClose())
         return;

@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/OperationScope.h"
+#include "core/WindowKit.h"
 #include "core/WindowRegistry.h"
 #include "link/LinkState.h"
 #include "link/UnitRoute.h"
@@ -89,11 +90,10 @@ template <class Base> class KitWindow : public Base, public GuardedWindow, publi
 public:
     const UnitBinding& unitBinding() const final { return binding_; }
     // The unit the window talks to: the one it was opened for, or the link's current one.
-    Unit unit() const { return binding_.unit ? *binding_.unit : SharedUnit(ctx_.get<LinkState>()); }
-    void retarget(const Unit& unit) final {
-        if (binding_.unit)
-            binding_.unit = unit;
-    }
+    Unit unit() const { return binding_.analyser ? binding_.analyser->unit : SharedUnit(ctx_.get<LinkState>()); }
+    void retarget(const Unit& unit) final { TurnTo(unit); }
+    std::optional<Unit> boundUnit() const final { return binding_.unit(); }
+    bool boundUnitGone() const final { return binding_.analyser && binding_.analyser->gone(); }
 
     // The window's context, which names its unit: for code that runs on the window's behalf.
     AppContext& context() { return ctx_; }
@@ -112,13 +112,15 @@ protected:
     KitWindow(AppContext& ctx, QWidget* parent, CloseRule rule = CloseRule::OwnOperation)
         : Base(parent),
           binding_(rule == CloseRule::EndsProgram ? UnitBinding::FollowLink() : UnitBinding::AtOpening(ctx, parent)),
-          windowCtx_(ctx, this), ctx_(windowCtx_), rule_(rule) {}
+          windowCtx_(ctx, this), ctx_(windowCtx_), rule_(rule) {
+        EndEditOnShortcuts();
+    }
 
     // The window turns to another slot of its device; a window that follows the link's current unit
     // moves that.
     void TurnToSlot(int slot) {
-        if (binding_.unit)
-            binding_.unit = UnitAt(binding_.unit->device, slot);
+        if (binding_.analyser)
+            TurnTo(UnitAt(binding_.analyser->unit.device, slot));
         else
             SelectUnitSlot(ctx_, slot);
     }
@@ -144,6 +146,10 @@ protected:
         // The close steps (a save the user confirms, a last read) are an operation of the window:
         // they talk to its unit, and a second close meanwhile is refused.
         const OperationScope closing(ctx_, this);
+        // A value typed into a box and not yet left is the user's edit as much as one left with Tab:
+        // the window's rules and change marks take it before Unload decides (the close question, the
+        // save that follows a Yes).
+        EndEdit(this);
         return Unload(closingByProgram_);
     }
     // The close went through: the registry deletes the window once no operation of it runs; the
@@ -156,6 +162,16 @@ protected:
     }
 
 private:
+    // Another unit is another analyser: the window binds to the one the link knows there (a window
+    // whose analyser went stays refused).
+    void TurnTo(const Unit& unit) {
+        if (!binding_.analyser || binding_.analyser->unit == unit)
+            return;
+        const QString change = binding_.analyser->change;
+        binding_.analyser = BindAnalyser(ctx_, unit);
+        binding_.analyser->change = change;
+    }
+
     // Made before ctx_, which refers to them.
     UnitBinding binding_;
     AppContext windowCtx_;
@@ -196,13 +212,15 @@ private:
 };
 
 // Base of the dialogs (QDialog): the close button and Esc end in reject and done, which the guard
-// and Unload decide on.
+// and Unload decide on. Enter in a box ends its edit and presses no button: no push button is the
+// dialog's default unless the dialog makes it so.
 class ServiceDialog : public KitWindow<QDialog> {
     Q_OBJECT
 public:
     ServiceDialog(AppContext& ctx, QWidget* parent);
 
     void done(int result) final;
+    void setVisible(bool visible) override;
 };
 
 // Base of the program's main window (QMainWindow): the user's close is refused while an exchange or

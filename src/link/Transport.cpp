@@ -175,6 +175,8 @@ void SerialTransport::onError(QSerialPort::SerialPortError error) {
 }
 
 TcpTransport::TcpTransport(QObject* parent) : Transport(parent) {
+    // Should the socket read its bytes itself (no read notifier found), it reads no more at a time.
+    socket_.setReadBufferSize(TcpReadPerPass);
     connect(&socket_, &QTcpSocket::readyRead, this, &TcpTransport::onReadyRead);
     connect(&socket_, &QTcpSocket::connected, this, [this] {
         socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -214,8 +216,10 @@ bool TcpTransport::eventFilter(QObject* watched, QEvent* event) {
     const int fd = static_cast<int>(socket_.socketDescriptor());
     if (fd < 0 || fd != readNotifier_->socket())
         return false;
-    // One read of up to a block; a larger arrival is read on as long as blocks come full.
+    // One read of up to a block; a larger arrival is read on as long as blocks come full, up to
+    // TcpReadPerPass. The notifier stays armed, so the rest is read on the next pass of the event loop.
     char block[16 * 1024];
+    static_assert(TcpReadPerPass % sizeof block == 0);
     QByteArray chunk;
     for (;;) {
         ssize_t n = 0;
@@ -224,7 +228,7 @@ bool TcpTransport::eventFilter(QObject* watched, QEvent* event) {
         while (n < 0 && errno == EINTR);
         if (n > 0) {
             chunk.append(block, n);
-            if (static_cast<size_t>(n) == sizeof block)
+            if (static_cast<size_t>(n) == sizeof block && chunk.size() < TcpReadPerPass)
                 continue;
             break;
         }
@@ -282,7 +286,9 @@ void TcpTransport::onReadyRead() {
 void TcpTransport::arrived(const QByteArray& chunk) {
     if (chunk.isEmpty())
         return;
-    collected_.append(chunk);
+    const qint64 room = TcpInputLimit - collected_.size();
+    if (room > 0)
+        collected_.append(room < chunk.size() ? chunk.first(room) : chunk);
     emit chunkArrived(chunk);
 }
 

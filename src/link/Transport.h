@@ -100,8 +100,18 @@ private:
     QSerialPort port_;
 };
 
-// The TCP connection to a LAN unit. TCP is a byte stream: the bytes of every arrival are collected
-// until the exchange takes or drops them. `chunkArrived` carries each arrival's own bytes.
+// The most bytes the TCP connection reads in one pass of the event loop: what is left waits for the
+// next pass, so that a peer that sends without pause leaves the window thread its timers, clicks and
+// paints in between.
+inline constexpr qint64 TcpReadPerPass = 64 * 1024;
+// The most bytes the TCP connection keeps until the exchange takes them: far more than the longest
+// answer (1 KiB). Bytes that arrive beyond it are read and dropped, so that a peer that sends
+// without end cannot grow the program's memory.
+inline constexpr qint64 TcpInputLimit = 64 * 1024;
+
+// The TCP connection to a LAN unit. TCP is a byte stream: the bytes of every arrival are collected,
+// up to TcpInputLimit, until the exchange takes or drops them. `chunkArrived` carries each arrival's
+// own bytes, at most TcpReadPerPass of them.
 //
 // The socket connects, closes and reports its state and errors as usual; its bytes are read here,
 // straight from the descriptor with one call when it is readable, in place of the socket's own

@@ -8,6 +8,8 @@
 #include "link/Commands.h"
 #include "link/Connect.h"
 #include "link/LinkState.h"
+#include "link/Answer.h"
+#include "core/UnitTypeNames.h"
 
 #include <QStringList>
 
@@ -24,6 +26,23 @@ const UnitWindow* AsUnitWindow(const QObject* object) {
 // The window whose context this is (tied to a unit, or following the link); null for the program's.
 const UnitWindow* ContextWindow(AppContext& ctx) {
     return AsUnitWindow(ctx.unitWindow());
+}
+
+// Commands that change what a unit holds or does; the others only read.
+bool ChangesTheUnit(uint8_t command) {
+    switch (command) {
+    case CommandCode::ReadSignal:
+    case CommandCode::ReadValue:
+    case CommandCode::CpaQuery:
+    case CommandCode::Identify:
+    case CommandCode::ReadResult:
+    case CommandCode::ReadBlock256:
+    case CommandCode::ReadCell:
+    case CommandCode::IdentifyExtended:
+        return false;
+    default:
+        return true;
+    }
 }
 
 bool IsCellWrite(uint8_t command) {
@@ -73,14 +92,161 @@ QList<int> ReadLedger::unreadCells(uint8_t address) const {
 
 UnitBinding UnitBinding::AtOpening(AppContext& ctx, const QObject* parent) {
     if (const std::optional<Unit> chosen = ctx.windows().takeOpeningUnit())
-        return {*chosen, std::make_shared<ReadLedger>(), std::make_shared<UnitReadStore>(), std::nullopt};
+        return {BindAnalyser(ctx, *chosen), std::make_shared<ReadLedger>(), std::make_shared<UnitReadStore>(),
+                std::nullopt};
     const UnitWindow* opener = ContextWindow(ctx);
     for (const QObject* p = parent; opener == nullptr && p != nullptr; p = p->parent())
         opener = AsUnitWindow(p);
-    if (opener != nullptr && opener->unitBinding().unit)
+    if (opener != nullptr && opener->unitBinding().analyser)
         return opener->unitBinding();
-    // A window opened without a named unit takes the one the link's frames go to.
-    return {UnitOfAddress(ctx.get<LinkState>().CurrentAddress), std::make_shared<ReadLedger>(), nullptr, std::nullopt};
+    // A window opened without a named unit (the shell windows) takes the one the link's frames go to.
+    return {BindAnalyser(ctx, UnitOfAddress(ctx.get<LinkState>().CurrentAddress)), std::make_shared<ReadLedger>(),
+            nullptr, std::nullopt};
+}
+
+// ---- The analysers the windows are bound to ----
+
+namespace {
+
+// Every analyser a window was bound to, while a window or dialog holds it; and the serial numbers
+// read of the units since the last connect, by frame address.
+struct BoundAnalyserList {
+    std::vector<std::weak_ptr<BoundAnalyser>> all;
+    QHash<uint8_t, uint32_t> serials;
+};
+
+UnitIdentity IdentityInTable(const LinkState& ls, const Unit& unit) {
+    UnitIdentity id;
+    if (unit.device >= LinkState::DeviceCount || unit.slot >= LinkState::SlotCount)
+        return id;
+    id.type = ls.UnitTable[unit.device][unit.slot][0];
+    id.subCode = ls.UnitTable[unit.device][unit.slot][1];
+    if (unit.slot < ls.UnitVersionText[unit.device].size()) {
+        id.firmware = ls.UnitVersionNumbers[unit.device][unit.slot];
+        id.firmwareText = ls.UnitVersionText[unit.device][unit.slot];
+    }
+    id.centralFirmwareText = ls.UnitVersionText[unit.device][0];
+    return id;
+}
+
+// The unit's serial number, read now; none when the unit did not answer.
+std::optional<uint32_t> SerialNow(AppContext& ctx, const Unit& unit) {
+    UnitContext at(ctx.program(), unit);
+    const CellRead read = ReadCell(at, SerialNumberCell);
+    if (!read.ok)
+        return std::nullopt;
+    return static_cast<uint32_t>(read.d[0] | (read.d[1] << 8) | (read.d[2] << 16) | (uint32_t{read.d[3]} << 24));
+}
+
+QString DescribeIdentity(AppContext& ctx, const UnitIdentity& id) {
+    QString text = UnitTypeName(ctx, id.type, id.subCode, id.firmwareText, true);
+    if (id.serial)
+        text += QStringLiteral(" (%1)").arg(*id.serial, 8, 10, QLatin1Char('0'));
+    return text;
+}
+
+// Why the analyser the window read is not the one at its unit now; empty when it is.
+QString ChangeAt(AppContext& ctx, const BoundAnalyser& a, const UnitIdentity& now) {
+    const QString where = ctx.text(QStringLiteral("TxtUnitCaption")).arg(a.unit.device).arg(a.unit.slot);
+    if (now.type == 255)
+        return ctx.text(QStringLiteral("TxtLink_UnitGone")).arg(where, DescribeIdentity(ctx, a.identity));
+    if (a.identity.sameAnalyser(now))
+        return {};
+    return ctx.text(QStringLiteral("TxtLink_UnitOther"))
+        .arg(where, DescribeIdentity(ctx, now), DescribeIdentity(ctx, a.identity));
+}
+
+} // namespace
+
+bool UnitIdentity::sameAnalyser(const UnitIdentity& now) const {
+    if (type != now.type || subCode != now.subCode || firmware != now.firmware || firmwareText != now.firmwareText)
+        return false;
+    return !serial || !now.serial || *serial == *now.serial;
+}
+
+std::shared_ptr<BoundAnalyser> BindAnalyser(AppContext& ctx, const Unit& unit) {
+    auto& list = ctx.get<BoundAnalyserList>();
+    auto analyser = std::make_shared<BoundAnalyser>();
+    analyser->unit = unit;
+    analyser->identity = IdentityInTable(ctx.get<LinkState>(), unit);
+    if (const auto serial = list.serials.constFind(unit.address()); serial != list.serials.constEnd())
+        analyser->identity.serial = serial.value();
+    std::erase_if(list.all, [](const std::weak_ptr<BoundAnalyser>& w) { return w.expired(); });
+    list.all.push_back(analyser);
+    return analyser;
+}
+
+void ReadUnitSerial(AppContext& ctx, const Unit& unit) {
+    auto& serials = ctx.get<BoundAnalyserList>().serials;
+    if (const std::optional<uint32_t> serial = SerialNow(ctx, unit))
+        serials.insert(unit.address(), *serial);
+    else
+        serials.remove(unit.address());
+}
+
+void CheckBoundAnalysers(AppContext& caller) {
+    AppContext& ctx = caller.program();
+    auto& list = ctx.get<BoundAnalyserList>();
+    // What was read before this connect may be of another analyser now.
+    list.serials.clear();
+    std::erase_if(list.all, [](const std::weak_ptr<BoundAnalyser>& w) { return w.expired(); });
+    const auto live = list.all;
+    QHash<uint8_t, std::optional<uint32_t>> serialsNow;
+    for (const std::weak_ptr<BoundAnalyser>& weak : live) {
+        const std::shared_ptr<BoundAnalyser> a = weak.lock();
+        if (!a || a->gone())
+            continue;
+        UnitIdentity now = IdentityInTable(ctx.get<LinkState>(), a->unit);
+        if (a->identity.serial && now.type != 255) {
+            // Two analysers of one kind and firmware differ only by their serial numbers.
+            const uint8_t address = a->unit.address();
+            if (!serialsNow.contains(address))
+                serialsNow.insert(address, SerialNow(ctx, a->unit));
+            now.serial = serialsNow.value(address);
+            if (!now.serial)
+                now.type = 255; // it did not answer
+            else
+                list.serials.insert(address, *now.serial);
+        }
+        a->change = ChangeAt(ctx, *a, now);
+    }
+}
+
+void MoveBoundUnits(AppContext& ctx, int fromDevice, int toDevice) {
+    if (fromDevice == toDevice)
+        return;
+    auto& list = ctx.get<BoundAnalyserList>();
+    for (const std::weak_ptr<BoundAnalyser>& weak : list.all) {
+        if (const std::shared_ptr<BoundAnalyser> a = weak.lock(); a && a->unit.device == fromDevice)
+            a->unit.device = static_cast<uint8_t>(toDevice);
+    }
+    QHash<uint8_t, uint32_t> moved;
+    for (auto it = list.serials.constBegin(); it != list.serials.constEnd(); ++it) {
+        const Unit u = UnitOfAddress(it.key());
+        if (u.device == fromDevice)
+            moved.insert(UnitAt(toDevice, u.slot).address(), it.value());
+        else if (u.device != toDevice)
+            moved.insert(it.key(), it.value());
+    }
+    list.serials = moved;
+}
+
+Unit ChosenUnit(AppContext& ctx, int slot) {
+    const LinkState& ls = ctx.get<LinkState>();
+    return UnitAt(ls.NetworkMode ? ls.DeviceNumber % LinkState::DeviceCount : 0, slot);
+}
+
+int TableTypeAt(AppContext& ctx, const Unit& unit) {
+    return IdentityInTable(ctx.get<LinkState>(), unit).type;
+}
+
+int UnitsOnLink(AppContext& ctx) {
+    const LinkState& ls = ctx.get<LinkState>();
+    int n = 0;
+    for (const auto& device : ls.UnitTable)
+        for (const auto& slot : device)
+            n += slot[0] != 255 ? 1 : 0;
+    return n;
 }
 
 std::shared_ptr<UnitReadStore> BoundReads(AppContext& ctx) {
@@ -90,13 +256,14 @@ std::shared_ptr<UnitReadStore> BoundReads(AppContext& ctx) {
 
 Route CurrentRoute(AppContext& ctx) {
     const UnitWindow* w = ContextWindow(ctx);
-    if (w == nullptr || !w->unitBinding().unit) {
+    if (w == nullptr || !w->unitBinding().analyser) {
         const LinkState& ls = ctx.get<LinkState>();
-        return {SharedUnit(ls), ls.CurrentAddress, ls.CurrentSlot, nullptr, 0};
+        return {SharedUnit(ls), ls.CurrentAddress, ls.CurrentSlot, nullptr, nullptr, 0};
     }
     const UnitBinding& binding = w->unitBinding();
-    Route route{*binding.unit, binding.unit->address(), binding.answerSlot.value_or(binding.unit->slot),
-                binding.ledger.get(), 0};
+    const Unit unit = binding.analyser->unit;
+    Route route{unit, unit.address(), binding.answerSlot.value_or(unit.slot), binding.ledger.get(),
+                binding.analyser.get(), 0};
     if (route.ledger != nullptr) {
         for (const CoreState::RunningOperation& r : ctx.get<CoreState>().OperationWindows) {
             const UnitWindow* owner = AsUnitWindow(r.window);
@@ -118,37 +285,37 @@ uint8_t UnitAddress(AppContext& ctx) {
 }
 
 int UnitTypeCode(AppContext& ctx) {
-    const LinkState& ls = ctx.get<LinkState>();
-    const Unit unit = CurrentUnit(ctx);
-    if (unit.device < LinkState::DeviceCount && unit.slot < LinkState::SlotCount) {
-        const int type = ls.UnitTable.at(unit.device).at(unit.slot).at(0);
-        if (type != 255)
-            return type;
-    }
-    return ls.DeviceTypeCode;
+    const UnitWindow* w = ContextWindow(ctx);
+    if (w != nullptr && w->unitBinding().analyser)
+        return w->unitBinding().analyser->identity.type;
+    return TableTypeAt(ctx, CurrentUnit(ctx));
+}
+
+QString UnitVersionOf(AppContext& ctx) {
+    const UnitWindow* w = ContextWindow(ctx);
+    const std::array<uint16_t, 3> n = w != nullptr && w->unitBinding().analyser
+                                          ? w->unitBinding().analyser->identity.firmware
+                                          : IdentityInTable(ctx.get<LinkState>(), CurrentUnit(ctx)).firmware;
+    return QStringLiteral("%1.%2.%3").arg(n[0]).arg(n[1]).arg(n[2]);
 }
 
 QString CentralUnitVersionOf(AppContext& ctx) {
-    const LinkState& ls = ctx.get<LinkState>();
-    const QString text = ls.UnitVersionText.at(CurrentUnit(ctx).device % LinkState::DeviceCount).at(0);
+    const UnitWindow* w = ContextWindow(ctx);
+    const QString text = w != nullptr && w->unitBinding().analyser
+                             ? w->unitBinding().analyser->identity.centralFirmwareText
+                             : IdentityInTable(ctx.get<LinkState>(), CurrentUnit(ctx)).centralFirmwareText;
     return text.isEmpty() ? QStringLiteral("0.0.0") : text;
 }
 
 void SelectUnitSlot(AppContext& ctx, int slot) {
     const UnitWindow* w = ContextWindow(ctx);
-    if (w != nullptr && w->unitBinding().unit) {
+    if (w != nullptr && w->unitBinding().analyser) {
         // The context holds its window as it is; the window changes itself.
-        const_cast<UnitWindow*>(w)->retarget(UnitAt(w->unitBinding().unit->device, slot));
+        const_cast<UnitWindow*>(w)->retarget(UnitAt(w->unitBinding().analyser->unit.device, slot));
         return;
     }
     ctx.get<LinkState>().CurrentSlot = static_cast<uint8_t>(slot);
     UpdateFrameAddress(ctx);
-}
-
-void FollowUnitToDevice(AppContext& ctx, int device) {
-    const UnitWindow* w = ContextWindow(ctx);
-    if (w != nullptr && w->unitBinding().unit)
-        const_cast<UnitWindow*>(w)->retarget(UnitAt(device, w->unitBinding().unit->slot));
 }
 
 // ---- UnitOverride and UnitContext ----
@@ -159,8 +326,8 @@ public:
     explicit Mark(UnitBinding binding) : binding_(std::move(binding)) {}
     const UnitBinding& unitBinding() const override { return binding_; }
     void retarget(const Unit& unit) override {
-        if (binding_.unit)
-            binding_.unit = unit;
+        if (binding_.analyser)
+            binding_.analyser = std::make_shared<BoundAnalyser>(BoundAnalyser{unit, binding_.analyser->identity, binding_.analyser->change});
     }
 
 private:
@@ -171,7 +338,16 @@ UnitOverride::UnitOverride(AppContext& ctx, const Unit& unit, std::optional<uint
     const UnitWindow* running = ContextWindow(ctx);
     std::shared_ptr<ReadLedger> ledger = running != nullptr ? running->unitBinding().ledger : nullptr;
     std::shared_ptr<UnitReadStore> reads = running != nullptr ? running->unitBinding().reads : nullptr;
-    mark_ = std::make_unique<Mark>(UnitBinding{unit, std::move(ledger), std::move(reads), answerSlot});
+    // The override speaks for the running window: when the analyser that window read has gone, nothing
+    // is written through the override either.
+    auto analyser = std::make_shared<BoundAnalyser>();
+    analyser->unit = unit;
+    analyser->identity = IdentityInTable(ctx.get<LinkState>(), unit);
+    if (running != nullptr && running->unitBinding().analyser) {
+        analyser->change = running->unitBinding().analyser->change;
+        analyser->told = running->unitBinding().analyser->told;
+    }
+    mark_ = std::make_unique<Mark>(UnitBinding{std::move(analyser), std::move(ledger), std::move(reads), answerSlot});
     before_ = ctx_.swapUnitWindow(mark_.get());
 }
 
@@ -180,7 +356,9 @@ UnitOverride::~UnitOverride() {
 }
 
 UnitContext::UnitContext(AppContext& ctx, const Unit& unit)
-    : mark_(std::make_unique<UnitOverride::Mark>(UnitBinding{unit, nullptr, nullptr, std::nullopt})),
+    : mark_(std::make_unique<UnitOverride::Mark>(UnitBinding{
+          std::make_shared<BoundAnalyser>(BoundAnalyser{unit, IdentityInTable(ctx.get<LinkState>(), unit), {}}),
+          nullptr, nullptr, std::nullopt})),
       ctx_(std::make_unique<AppContext>(ctx.program(), mark_.get())) {}
 
 UnitContext::~UnitContext() = default;
@@ -224,6 +402,16 @@ bool MayWriteCells(AppContext& ctx, const std::vector<int>& cells) {
 
 bool MayWrite(AppContext& ctx, const Route& route, uint8_t address, uint8_t command, uint8_t cellLow,
               uint8_t cellHigh) {
+    if (route.analyser != nullptr && route.analyser->gone() && ChangesTheUnit(command)) {
+        // What the window read was of another analyser: nothing of it goes to the one there now.
+        if (!route.analyser->told) {
+            route.analyser->told = true;
+            const QString key = QStringLiteral("TxtLink_AnalyserChanged");
+            ctx.ui().messageWithKeys(key, ctx.text(key) + QLatin1Char('\n') + route.analyser->change, {}, {},
+                                     MsgButtons::Ok, MsgIcon::Warning);
+        }
+        return false;
+    }
     if (route.ledger == nullptr)
         return true;
     ReadLedger& ledger = *route.ledger;

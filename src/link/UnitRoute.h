@@ -9,6 +9,7 @@
 #include "core/AppContext.h"
 #include "core/Unit.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -81,14 +82,43 @@ private:
     std::unordered_map<std::type_index, std::unique_ptr<HolderBase>> states_;
 };
 
+// Who a unit is, beyond where it sits: its type and sub-code and its firmware as the scan found them
+// at its address, the firmware of its device's central unit, and its serial number as read when a
+// window was opened for it (none when that read was not answered).
+struct UnitIdentity {
+    uint8_t type = 255;
+    uint8_t subCode = 255;
+    std::array<uint16_t, 3> firmware{};
+    QString firmwareText;        // "major.minor.build" as the scan read it; empty when it read none
+    QString centralFirmwareText; // the same of slot 0 of the unit's device
+    std::optional<uint32_t> serial;
+
+    // The same analyser as far as both identities tell: type, sub-code and firmware the same, and the
+    // serial numbers too where both were read.
+    bool sameAnalyser(const UnitIdentity& now) const;
+};
+
+// The analyser a window talks to, shared by the window and the dialogs it opens for that unit: where
+// it is (its unit, which follows it when its address changes) and who it was when the window was
+// opened. When a connect or a scan finds another analyser at that address, or none, `change` says
+// what changed: from then on nothing the window read of the old one is written (the link refuses the
+// window's writes and stores and tells the user once).
+struct BoundAnalyser {
+    Unit unit;
+    UnitIdentity identity;
+    QString change;  // empty while the analyser there is the one the window read
+    bool told = false; // the user was told of the change
+    bool gone() const { return !change.isEmpty(); }
+};
+
 // How a window is tied to its unit: made when the window is made, from the unit its opener chose
 // (WindowRegistry::open), else from the window whose context makes it (a dialog made by its caller),
 // else from its parent window, else from the link's current unit. Never from whatever operation
 // happens to run.
 struct UnitBinding {
-    // The unit the window was opened for; none for a window that follows the link's current unit
+    // The analyser the window was opened for; none for a window that follows the link's current unit
     // (the main window and the link's own windows, which move it).
-    std::optional<Unit> unit;
+    std::shared_ptr<BoundAnalyser> analyser;
     // The window's record of failed reads; null for a window that follows the link's current unit.
     std::shared_ptr<ReadLedger> ledger;
     // What the window read of its unit: its own when it was opened for a unit, its opener's for a
@@ -98,12 +128,38 @@ struct UnitBinding {
     // at slot 0, from byte 1 else); none: the unit's own slot. Only a UnitOverride that says so.
     std::optional<uint8_t> answerSlot;
 
+    // The unit the window talks to; none when it follows the link's current unit.
+    std::optional<Unit> unit() const {
+        return analyser ? std::optional<Unit>(analyser->unit) : std::nullopt;
+    }
+
     // The binding of a window made now with the context and parent it was given: a dialog opened by a
     // window for its unit shares the window's unit and record.
     static UnitBinding AtOpening(AppContext& ctx, const QObject* parent);
     // A window that follows the link's current unit.
     static UnitBinding FollowLink() { return {}; }
 };
+
+// The analyser at the unit as the link knows it now (the unit table; the serial number the link read
+// of that unit last), recorded so that a connect or a scan can tell whether it is still there.
+std::shared_ptr<BoundAnalyser> BindAnalyser(AppContext& ctx, const Unit& unit);
+// Reads the unit's serial number for the identity of the windows opened for it next (a window
+// opened for a unit whose serial is not known compares type and firmware only).
+void ReadUnitSerial(AppContext& ctx, const Unit& unit);
+// After a connect or a scan: every analyser a window is bound to is compared with what the link finds
+// at its address now (the unit table, and the serial number read again); a window whose analyser is
+// gone, or is another, writes nothing more.
+void CheckBoundAnalysers(AppContext& ctx);
+// A unit took another device number (its RS485 address changed): every window bound to a unit of the
+// old device follows it to the new one.
+void MoveBoundUnits(AppContext& ctx, int fromDevice, int toDevice);
+// The unit the user chose in the main window (the device of the device list, device 0 on a direct
+// link), at a slot: what a menu item opens its window for, taken when the user clicks.
+Unit ChosenUnit(AppContext& ctx, int slot = 0);
+// The type code the unit table holds for the unit (255: none).
+int TableTypeAt(AppContext& ctx, const Unit& unit);
+// How many units the last scan found.
+int UnitsOnLink(AppContext& ctx);
 
 // The unit a window talks to, and what it could not read of it. The window base is one; the link
 // asks the window whose context an exchange was given (AppContext::unitWindow).
@@ -133,6 +189,7 @@ struct Route {
     // a UnitOverride names.
     uint8_t answerSlot = 0;
     ReadLedger* ledger = nullptr;
+    BoundAnalyser* analyser = nullptr; // the analyser of the window; null for the link's current unit
     quint64 operation = 0; // the outermost running operation of the window that owns the ledger
 };
 Route CurrentRoute(AppContext& ctx);
@@ -142,10 +199,15 @@ std::shared_ptr<UnitReadStore> BoundReads(AppContext& ctx);
 Unit CurrentUnit(AppContext& ctx);
 // The frame address of CurrentUnit.
 uint8_t UnitAddress(AppContext& ctx);
-// The type code of the unit the context talks to, as the unit table names it; the link's current
-// unit's type (DeviceTypeCode) when the table names none for it. A window decides by it which cells a
-// unit of its type keeps a setting in, so it is its own unit's, not the unit another window opened last.
+// The type code of the unit the context talks to: for a window, its analyser's as found when the window
+// was opened (255 when none was found there: the window then knows no type and writes nothing a type
+// decides); for the program's context, the unit table's at the link's current unit. A window decides
+// by it which cells a unit of its type keeps a setting in, so it is its own unit's, not the unit
+// another window opened last.
 int UnitTypeCode(AppContext& ctx);
+// The firmware version of the unit the context talks to, "major.minor.build" ("0.0.0" when the scan
+// read none).
+QString UnitVersionOf(AppContext& ctx);
 // The firmware version of the central unit (slot 0) of the device the context talks to, as the scan
 // read it ("0.0.0" when it read none): a window's own, whatever device another window serves.
 QString CentralUnitVersionOf(AppContext& ctx);
@@ -154,9 +216,6 @@ QString CentralUnitVersionOf(AppContext& ctx);
 // current unit (CurrentSlot and CurrentAddress).
 void SelectUnitSlot(AppContext& ctx, int slot);
 
-// The unit took a new device number (its RS485 address changed): the context's window follows it to
-// its new address.
-void FollowUnitToDevice(AppContext& ctx, int device);
 
 // For its lifetime the exchanges made with the context go to the given unit: a window's sequence that
 // goes over several units (the service results over the slots). The record of failed reads stays the

@@ -13,6 +13,7 @@
 #include "link/LinkWindows.h"
 #include "link/Scan.h"
 #include "link/ServiceWindow.h"
+#include "link/UnitRoute.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -89,6 +90,8 @@ void diaChangeAddress::Command1_Click() {
     const bool written = WriteCellByte(ctx_, AddressCell, AddressByte, newByte);
     const Answer back = ReadCellData(ctx_, AddressCell);
     if (written && back.ok && back.data(3) == newByte && SendStoreSettings(ctx_)) {
+        // The windows open on the unit follow it to its new address.
+        MoveBoundUnits(ctx_, ls.DeviceNumber, index + 1);
         ls.DeviceNumber = static_cast<uint8_t>(index + 1);
         UpdateFrameAddress(ctx_);
         ls.AddressChanged = true;
@@ -110,6 +113,7 @@ void ChangeUnitAddress(AppContext& ctx, int device, QDialog* dialog, QComboBox* 
     const int type = ls.UnitTable[device][0][0];
     if (type != 0 && type != 255)
         return;
+    const int oldDevice = ls.DeviceNumber;
 
     cs.OperationBusy = true;
     emit notifier.UpdateMainMenus();
@@ -127,6 +131,8 @@ void ChangeUnitAddress(AppContext& ctx, int device, QDialog* dialog, QComboBox* 
         ctx.ui().message("Cannot write!", MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
+    // The windows open on the unit follow it to its new address, before the scan finds it there.
+    MoveBoundUnits(ctx, oldDevice, readBack >> 4);
     ls.DeviceNumber = static_cast<uint8_t>(readBack >> 4);
     if (ls.NetworkMode)
         list->clear();

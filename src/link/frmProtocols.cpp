@@ -191,14 +191,16 @@ void frmProtocols::Command4_Click() {
     if (running_ > 0 && !modbusLoop_)
         return;
     // The address 0 reaches every sensor at once; it is scanned only when the user confirms it.
+    // Refused, every bound that is 0 becomes 1, so that no order of the bounds brings the 0 back.
     if (!modbusLoop_ &&
         (ClampScanAddress(Text1[0]->text()) == 0 || ClampScanAddress(Text1[1]->text()) == 0)) {
-        if (ctx_.ui().message("Uwaga na adres 0. Na pewno", MsgButtons::OkCancel,
-                              MsgIcon::Critical) == MsgResult::Ok) {
-            Text1[0]->setText(QStringLiteral("0"));
-            Text1[1]->setText(QStringLiteral("0"));
-        } else {
-            Text1[0]->setText(QStringLiteral("1"));
+        const bool confirmed = ctx_.ui().message("Uwaga na adres 0. Na pewno",
+                                                 MsgButtons::OkCancel, MsgIcon::Critical) == MsgResult::Ok;
+        for (QLineEdit* bound : Text1) {
+            if (confirmed)
+                bound->setText(QStringLiteral("0"));
+            else if (ClampScanAddress(bound->text()) == 0)
+                bound->setText(QStringLiteral("1"));
         }
     }
     EnableActions(false);

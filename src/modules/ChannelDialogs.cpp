@@ -168,7 +168,7 @@ int diaTypElchCPU::unitCode() const {
     return Option2[0]->isChecked() ? 0 : (Option2[1]->isChecked() ? 1 : heldUnit_);
 }
 
-void diaTypElchCPU::Preset(int channel, int unitCode, int dpCodeValue, int model, bool inactive) {
+void diaTypElchCPU::Preset(int channel, int unitCode, int dpCodeValue, int model, uint8_t typeByte) {
     channel_ = channel;
     setProperty("Tag", QString::number(channel));
     SetCaption(this, Caption::Literal(ctx_.text(Key("TxtTypElch_002")) + QStringLiteral(", ") +
@@ -178,7 +178,7 @@ void diaTypElchCPU::Preset(int channel, int unitCode, int dpCodeValue, int model
     // back as read until the user chooses an option.
     heldGas_ = m.ChannelGasCodes[channel];
     gasChosen_ = false;
-    inactive_ = inactive;
+    heldType_ = ChannelDescriptor{typeByte};
     if (const int option = OptionOfGasCode(heldGas_); GasCodeOfOption(option) == heldGas_)
         Option1[option]->setChecked(true);
     heldUnit_ = unitCode;
@@ -279,7 +279,7 @@ bool diaTypElchCPU::ZapiszDPDoEEPROM(int code) {
 }
 
 bool diaTypElchCPU::ZapiszTypGazuDoEEPROM(int code) {
-    const uint8_t byte = static_cast<uint8_t>(code) | (inactive_ ? ChannelDescriptor::InactiveBit : uint8_t{0});
+    const uint8_t byte = heldType_.withCode(static_cast<uint8_t>(code));
     const bool ok = WriteVerified(ctx_, CellWrite::Byte(ChannelBlockCell(channel_, 0), 0, byte)) == WriteStep::None;
     if (ok)
         UnitReads<ModuleServiceState>(ctx_).ChannelGasCodes[channel_] = code;
@@ -622,10 +622,10 @@ void frmCPUToxCross::btnSave_Click() {
             for (const auto& [cell, word] : row)
                 cells.push_back(cell);
         ok = MayWriteCells(ctx_, cells);
+        // No store command follows: the unit keeps the matrix as it is written, and a store would
+        // also keep whatever else waits unstored in its working memory.
         for (size_t i = 0; ok && i < rows.size(); ++i)
             ok = WriteCrossRow(rows[i]);
-        // Without the store command the unit forgets the matrix at its next power cycle.
-        ok = ok && SendStoreSettings(ctx_);
     }
     ctx_.ui().messageWithKeys(Key(ok ? "TxtMsg_066" : "TxtMsg_049"), ctx_.text(Key(ok ? "TxtMsg_066" : "TxtMsg_049")),
                               QString(), windowTitle(), MsgButtons::Ok, MsgIcon::Warning);

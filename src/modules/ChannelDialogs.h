@@ -61,8 +61,9 @@ public:
     QPushButton* CancelButton = nullptr;
 
     // Presets the dialog for a channel from the caller's descriptor bytes and the shared channel values;
-    // `inactive` is the descriptor's inactive bit, which the gas is written back with.
-    void Preset(int channel, int unitCode, int dpCode, int model, bool inactive);
+    // `typeByte` is the descriptor's type byte as read, into which a chosen gas goes with the inactive
+    // bit as it is, and which goes back unchanged while no gas is chosen.
+    void Preset(int channel, int unitCode, int dpCode, int model, uint8_t typeByte);
     void ShowScaledValues();
     void OKButton_Click();
     void Option4_Click(int kind);
@@ -76,7 +77,7 @@ public:
     // The steps of a save, each written and read back: the decimal-point code, the gas code and the
     // sensor model (both stored), the unit (not stored). True when the unit holds the value.
     [[nodiscard]] bool ZapiszDPDoEEPROM(int code);
-    // The gas code goes into the descriptor with the channel's inactive bit as the caller read it.
+    // The gas code goes into the descriptor's type byte as the caller read it (its inactive bit kept).
     [[nodiscard]] bool ZapiszTypGazuDoEEPROM(int code);
     [[nodiscard]] bool ZapiszModelSensDoEEPROM(int model);
     [[nodiscard]] bool ZapiszJednostkeDoEEPROM(int unit);
@@ -96,7 +97,7 @@ private:
     // What the caller read of the channel: a save writes back what the user did not change.
     int heldGas_ = 255;
     bool gasChosen_ = false; // a gas or kind option was clicked
-    bool inactive_ = false;  // the channel's inactive bit, which the dialog does not change
+    ChannelDescriptor heldType_; // the type byte as read, whose inactive bit the dialog does not change
     int heldUnit_ = 0;
     int heldDp_ = 255;
     ChannelRange heldRange_;

@@ -54,6 +54,7 @@ void ChannelUnitWindow::ChannelTypeClick(int ch, bool fromButton) {
     }
     Tag = QString::number(ch);
     const int byte = ChannelTypeByte[ch];
+    const int code = ChannelDescriptor{static_cast<uint8_t>(byte)}.code(); // without the inactive bit
     const int tick = Check1[ch]->isChecked() ? 1 : 0;
     const bool dialogs = profile_.sensorDialogs;
     int newType = 255;
@@ -65,7 +66,7 @@ void ChannelUnitWindow::ChannelTypeClick(int ch, bool fromButton) {
     };
     switch (profile_.activity[static_cast<size_t>(ch)]) {
     case ActivityRule::Temperature:
-        TypCzujnikaTemp = byte == 255 ? 255 : (byte & 0xBF);
+        TypCzujnikaTemp = code;
         if (dialogs && (fromButton || byte == 255))
             ask(WindowName::diaSensorTemp);
         newType = TypCzujnikaTemp;
@@ -86,11 +87,11 @@ void ChannelUnitWindow::ChannelTypeClick(int ch, bool fromButton) {
         if (!dialogs) {
             // Without the dialog an APress sensor (active or not) is switched by the tick; any other
             // type byte writes nothing.
-            if ((byte & 0xBF) == ApressType)
+            if (code == ApressType)
                 TypCzujnikaPressAbs = ApressType;
             else if (byte == 255)
                 TypCzujnikaPressAbs = 255;
-            newType = (byte & 0xBF) == ApressType ? ApressType : 255;
+            newType = code == ApressType ? ApressType : 255;
         } else if (!fromButton && byte == ApressType) {
             TypCzujnikaPressAbs = ApressType;
             newType = ApressType;
@@ -109,7 +110,7 @@ void ChannelUnitWindow::ChannelTypeClick(int ch, bool fromButton) {
         newType = 131;
         break;
     case ActivityRule::Pressure:
-        TypCzujnikaPress = byte == 255 ? 255 : (byte & 0xBF);
+        TypCzujnikaPress = code;
         if (dialogs && (fromButton || byte == 255))
             ask(WindowName::diaSensorPress);
         newType = TypCzujnikaPress;

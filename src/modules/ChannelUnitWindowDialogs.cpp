@@ -51,11 +51,10 @@ void ChannelUnitWindow::CmdTypGazu_Click(int ch) {
     m.ParamChannel = channel;
     ctx_.get<CoreState>().CallerForm = this;
     if (auto* dialog = qobject_cast<diaTypElchCPU*>(ctx_.windows().load(WindowName::diaTypElchCPU, this))) {
-        // The option byte is the sensor model the unit holds. A channel without a sensor (255) is not
-        // an inactive one.
-        const auto type = static_cast<uint8_t>(ChannelTypeByte[channel]);
-        const bool inactive = type != ChannelDescriptor::NoSensor && !ChannelDescriptor{type}.active();
-        dialog->Preset(channel, ChannelUnitByte[channel], ChannelDpCode[channel], ChannelOptionByte[channel], inactive);
+        // The option byte is the sensor model the unit holds; the type byte goes back as read unless a
+        // gas is chosen.
+        dialog->Preset(channel, ChannelUnitByte[channel], ChannelDpCode[channel], ChannelOptionByte[channel],
+                       static_cast<uint8_t>(ChannelTypeByte[channel]));
         ctx_.ui().runModal(dialog);
     }
     Reload();

@@ -54,7 +54,7 @@ void ChannelUnitWindow::SubSensor_Click(QCheckBox* box, int cell, bool tcd) {
     emit ctx_.notifier().UpdateMainMenus();
     // Without a link the variable table is rebuilt without probing the units.
     if (tcd)
-        CheckBlockAvaliable(ctx_, LinkMarkedFailed(ctx_));
+        CheckBlockAvaliable(ctx_, UnitLinkFailed(ctx_));
 }
 
 } // namespace tervo

@@ -5,13 +5,13 @@
 #include "core/CallerProtocol.h"
 #include "core/Conversions.h"
 #include "core/CoreState.h"
+#include "core/FileWriter.h"
 #include "core/Ui.h"
 #include "ir_module/IrModuleMap.h"
 #include "link/Commands.h"
 #include "link/UnitRoute.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMetaProperty>
@@ -146,11 +146,10 @@ bool ReadingsCsv::record(const QStringList& header, const QStringList& values, c
 
 bool AppendToFile(const QString& path, const QByteArray& bytes, QString* error) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size();
+    FileWriter file(path, FileWriter::Mode::Append);
+    const bool written = file.open() && file.writeAll(bytes) && file.commit();
     if (!written && error != nullptr)
-        *error = QString::number(static_cast<int>(file.error())) + u' ' + file.errorString();
-    file.close();
+        *error = QString::number(file.errorNumber()) + u' ' + file.errorString();
     return written;
 }
 

@@ -100,9 +100,17 @@ struct ChannelDescriptor {
     uint8_t dp = 255;
 
     static ChannelDescriptor Of(const CellBytes& d) { return {d[0], d[1], d[2], d[3]}; }
-    // The type code without the inactive bit.
-    uint8_t code() const { return type & static_cast<uint8_t>(~InactiveBit); }
+    // The type code without the inactive bit; a channel without a sensor (255) has no such bit.
+    uint8_t code() const { return type == NoSensor ? NoSensor : type & static_cast<uint8_t>(~InactiveBit); }
     bool active() const { return (type & InactiveBit) == 0; }
+    // The type byte to write for a new code: the inactive bit stays as read (a channel without a sensor
+    // is not an inactive one), and "no sensor" is 255 whatever it was. withCode(code()) is the byte read.
+    uint8_t withCode(uint8_t newCode) const {
+        if (newCode == NoSensor)
+            return NoSensor;
+        const bool inactive = type != NoSensor && !active();
+        return static_cast<uint8_t>(newCode | (inactive ? InactiveBit : 0));
+    }
 };
 
 // Block cell 1: the range minimum (d1-d2) and maximum (d3-d4), each signed 16-bit stored plus 32768.
@@ -202,8 +210,8 @@ QString GroupedFixed(double value, int decimals);
 // ---- Appending to result files ----
 
 // Appends the bytes to the file (created, with its folder, when missing) and closes it again. False
-// when the file could not be opened or not all bytes were written; error then gets the file error's
-// number and description.
+// when the file could not be opened (or is no regular file), not all bytes were written or the close
+// failed; error then gets the run-time error number and the description, which names the file.
 bool AppendToFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 // The results file of the electrochemical module windows: every field between double quotes and

@@ -298,7 +298,7 @@ void diaSensorPressAbs::cmdSave_Click() {
     if (!optionPicked_ && txtMinRange->text() == shownMin_ && txtMaxRange->text() == shownMax_) {
         const ChannelDescriptor held{static_cast<uint8_t>(typeByte_)};
         const bool sensor = typeByte_ != ChannelDescriptor::NoSensor;
-        SetCallerVariable(caller_, "TypCzujnikaPressAbs", sensor ? held.code() : typeByte_);
+        SetCallerVariable(caller_, "TypCzujnikaPressAbs", held.code());
         SetCallerVariable(caller_, "TypCzujnikaPressAbsBis", optionByte_);
         if (sensor)
             ChannelActivity = held.active() ? 1 : 0;

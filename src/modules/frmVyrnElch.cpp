@@ -230,7 +230,9 @@ void frmVyrnElch::Form_Load() {
             ReadIni(ctx_, PositionSection, VyrnElchKey("frmVyrnElchLeft"), VyrnElchKey("0")).toDouble();
         const double top =
             ReadIni(ctx_, PositionSection, VyrnElchKey("frmVyrnElchTop"), VyrnElchKey("0")).toDouble();
-        move(Twips(static_cast<int>(left)), Twips(static_cast<int>(top)));
+        left_ = StoredTwips(static_cast<int>(left));
+        top_ = StoredTwips(static_cast<int>(top));
+        move(left_.pixels(), top_.pixels());
     }
     Reload(0);
     timer1_->start();
@@ -247,10 +249,8 @@ bool frmVyrnElch::Unload(bool byProgram) {
     UstalAktywnoscWFormie();
     emit ctx_.notifier().UpdateMainMenus();
     if (KeepsPosition()) {
-        SaveIni(ctx_, PositionSection, VyrnElchKey("frmVyrnElchLeft"),
-                QString::number(static_cast<float>(x() * 15)));
-        SaveIni(ctx_, PositionSection, VyrnElchKey("frmVyrnElchTop"),
-                QString::number(static_cast<float>(y() * 15)));
+        SaveIni(ctx_, PositionSection, VyrnElchKey("frmVyrnElchLeft"), QString::number(left_.store(x())));
+        SaveIni(ctx_, PositionSection, VyrnElchKey("frmVyrnElchTop"), QString::number(top_.store(y())));
     }
     return true;
 }

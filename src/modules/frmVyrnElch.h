@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/OperationScope.h"
+#include "core/StoredTwips.h"
 #include "ir_module/WindowReads.h"
 #include "link/ServiceWindow.h"
 #include "modules/ElchModule.h"
@@ -179,6 +180,8 @@ private:
     std::unique_ptr<LiveReading> timer1_;
     QShortcut* cancel_ = nullptr;
     std::unique_ptr<ResultsCsv> csv_;
+    StoredTwips left_;
+    StoredTwips top_;
 };
 
 } // namespace tervo

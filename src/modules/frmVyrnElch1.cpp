@@ -1,13 +1,14 @@
 #include "modules/frmVyrnElch1.h"
 
 #include "core/AppContext.h"
+#include "link/UnitRoute.h"
 #include "core/WindowNames.h"
 
 namespace tervo {
 
 frmVyrnElch1::frmVyrnElch1(AppContext& ctx, QWidget* parent)
     : frmVyrnElch(ctx, parent, WindowName::frmVyrnElch1, elch::Seven),
-      version_(ctx.get<ServiceWindowState>().ModuleVersion) {
+      version_(UnitVersionOf(context())) {
     Form_Load();
 }
 

@@ -145,11 +145,11 @@ frmVyrnTemp::~frmVyrnTemp() = default;
 
 void frmVyrnTemp::Form_Load() {
     // The position in twips, as the settings store keeps it.
-    const int left =
-        ReadIni(ctx_, VyrnTempPositionSection, VyrnTempKey("frmVyrnTempLeft"), QStringLiteral("0")).toInt();
-    const int top =
-        ReadIni(ctx_, VyrnTempPositionSection, VyrnTempKey("frmVyrnTempTop"), QStringLiteral("0")).toInt();
-    move(Twips(left), Twips(top));
+    left_ = StoredTwips(
+        ReadIni(ctx_, VyrnTempPositionSection, VyrnTempKey("frmVyrnTempLeft"), QStringLiteral("0")).toInt());
+    top_ = StoredTwips(
+        ReadIni(ctx_, VyrnTempPositionSection, VyrnTempKey("frmVyrnTempTop"), QStringLiteral("0")).toInt());
+    move(left_.pixels(), top_.pixels());
     RefreshWindow();
     timer1_->start();
     emit ctx_.notifier().UpdateMainMenus();
@@ -163,8 +163,8 @@ bool frmVyrnTemp::Unload(bool byProgram) {
     timer1_->stop();
     UstalAktywnoscWFormie();
     emit ctx_.notifier().UpdateMainMenus();
-    SaveIni(ctx_, VyrnTempPositionSection, VyrnTempKey("frmVyrnTempLeft"), QString::number(x() * 15));
-    SaveIni(ctx_, VyrnTempPositionSection, VyrnTempKey("frmVyrnTempTop"), QString::number(y() * 15));
+    SaveIni(ctx_, VyrnTempPositionSection, VyrnTempKey("frmVyrnTempLeft"), QString::number(left_.store(x())));
+    SaveIni(ctx_, VyrnTempPositionSection, VyrnTempKey("frmVyrnTempTop"), QString::number(top_.store(y())));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/StoredTwips.h"
 #include "ir_module/WindowReads.h"
 #include "modules/ModuleService.h"
 #include "link/ServiceWindow.h"
@@ -95,6 +96,8 @@ private:
 
     std::unique_ptr<LiveReading> timer1_;
     QShortcut* cancel_ = nullptr;
+    StoredTwips left_;
+    StoredTwips top_;
 };
 
 } // namespace tervo

@@ -343,13 +343,11 @@ CycleState ReadCycleState(AppContext& ctx, const CycleStateRequest& rq) {
     const auto& bits = ctx.get<ServiceWindowState>().UnitOptionBits;
     const bool auxiliary = bits[1] == 1;
     const bool ownState = bits[0] == 1;
+    st.animatedPicture = bits[4] == 1;
     if (!status())
         return st;
+    st.trackB = (statusAnswer[4] & 1) != 0;
     st.statusRead = true;
-    ls.StatusReplyByte1 = statusAnswer[1];
-    ls.StatusReplyByte2 = statusAnswer[2];
-    ls.StatusReplyByte3 = statusAnswer[3];
-    ls.StatusReplyByte4 = statusAnswer[4];
     st.status = DecodeCycleStatus(statusAnswer);
 
     // The auxiliary channel: the one-sensor units and the stand-alone analysers have none.

@@ -177,6 +177,8 @@ struct CycleState {
     QDateTime unitTime;                // the unit's date and time, the computer's when the unit's was never set
     CycleStatus status;
     bool auxiliary = false;            // the auxiliary channel takes part (picture and sample countdown)
+    bool animatedPicture = false;      // the unit's option bit 4: the cycle pictures are animated
+    bool trackB = false;               // bit 0 of status byte 4: the cycle runs on track B
     QString auxText;
     int elapsed = 0;                   // seconds in the phase
     std::optional<qint64> secondsToZeroing;
@@ -187,8 +189,8 @@ struct CycleState {
     QString switchPositionText;        // mode-switch display: the position of the work-mode switch
     LiveDisplayTexts texts;
 };
-// Reads and decodes the live state of the unit at the current address. Sets the shared status reply
-// bytes and the unit's option bits as it goes.
+// Reads and decodes the live state of the unit the context talks to; what a window shows of it comes
+// from the state returned, not from the link's shared status bytes.
 CycleState ReadCycleState(AppContext& ctx, const CycleStateRequest& request);
 
 } // namespace tervo

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include <sqlite3.h>
@@ -47,11 +48,122 @@ const char* const SchemaStatements[] = {
     "CREATE INDEX IF NOT EXISTS IX_Session_Serial_Start ON T_Session(SERIAL_NO, DATE_START)",
 };
 
+// The records of a session in the order the window shows them, each a row of the three columns
+// ReadStoredRecord reads.
+constexpr const char* SessionRecordsQuery =
+    "SELECT DATE_TIME, O2_VALUE, O2_STATUS FROM T_Result WHERE SESSION_NO = ? ORDER BY DATE_TIME, ID";
+
+// A stored field as a reason names it: a number as it is, a text in quotes (its start), a block by
+// its size.
+QString StoredFieldText(sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+        return QStringLiteral("none");
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT:
+        return QString::number(sqlite3_column_double(statement, column), 'g', 15);
+    case SQLITE_TEXT: {
+        const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                                               sqlite3_column_bytes(statement, column));
+        return u'"' + (text.size() > 40 ? text.left(40) + QStringLiteral("...") : text) + u'"';
+    }
+    default:
+        return QStringLiteral("a block of %1 bytes").arg(sqlite3_column_bytes(statement, column));
+    }
+}
+
+// One row of a session's records, read as the logger record it stands for: its time text (stored
+// form), its value and status. A database written elsewhere can hold anything in any of the three
+// fields; refusal then says what the row holds that no logger record does. Every reader of the
+// records (the record list, the chart, the export) reads them through here, so that they show a
+// stored value alike or all refuse it.
+struct StoredRecord {
+    QByteArrayView time;
+    std::optional<qint16> value;
+    int status = 0;
+    QString refusal; // empty: a logger record
+};
+
+StoredRecord ReadStoredRecord(sqlite3_stmt* statement) {
+    StoredRecord r;
+    // The type of each field is asked before its value: reading a value may convert the field.
+    if (sqlite3_column_type(statement, 0) == SQLITE_TEXT)
+        r.time = QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
+                                sqlite3_column_bytes(statement, 0));
+    if (!IsLoggerTimeText(r.time)) {
+        r.refusal = QStringLiteral("the time %1 is no time of the form yyyy-MM-dd HH:mm:ss")
+                        .arg(StoredFieldText(statement, 0));
+        return r;
+    }
+    constexpr double Lowest = -32768;
+    constexpr double Highest = 32767;
+    switch (sqlite3_column_type(statement, 1)) {
+    case SQLITE_NULL:
+        break;
+    case SQLITE_INTEGER: {
+        const sqlite3_int64 v = sqlite3_column_int64(statement, 1);
+        if (v >= Lowest && v <= Highest)
+            r.value = static_cast<qint16>(v);
+        break;
+    }
+    case SQLITE_FLOAT: {
+        const double v = sqlite3_column_double(statement, 1);
+        if (v >= Lowest && v <= Highest && v == std::trunc(v))
+            r.value = static_cast<qint16>(v);
+        break;
+    }
+    default:
+        break;
+    }
+    if (!r.value && sqlite3_column_type(statement, 1) != SQLITE_NULL) {
+        r.refusal = QStringLiteral("the value %1 is no logger value (a whole number from -32768 to 32767, or none)")
+                        .arg(StoredFieldText(statement, 1));
+        return r;
+    }
+    const bool statusIsBit = sqlite3_column_type(statement, 2) == SQLITE_INTEGER &&
+                             (sqlite3_column_int64(statement, 2) == 0 || sqlite3_column_int64(statement, 2) == 1);
+    if (!statusIsBit) {
+        r.refusal = QStringLiteral("the status %1 is neither 0 nor 1").arg(StoredFieldText(statement, 2));
+        return r;
+    }
+    r.status = sqlite3_column_int(statement, 2);
+    return r;
+}
+
+// The reason a record is refused, naming its session and its number in the order shown (from 1).
+QString RecordRefusal(qint64 session, qint64 record, const QString& why) {
+    return QStringLiteral("session %1, record %2: %3").arg(session).arg(record).arg(why);
+}
+
+// The whole number a stored field of a session row holds, when it lies in [low, high]: an integer,
+// or a real without a fraction. Nothing for any other (none, a text, a block, a fraction, a number
+// out of the range).
+std::optional<qint64> WholeIn(const QVariant& field, qint64 low, qint64 high) {
+    if (field.isNull())
+        return std::nullopt;
+    qint64 n = 0;
+    if (field.typeId() == QMetaType::LongLong || field.typeId() == QMetaType::Int) {
+        n = field.toLongLong();
+    } else if (field.typeId() == QMetaType::Double) {
+        const double d = field.toDouble();
+        // Within the range and whole; the bounds of the conversion below come first.
+        if (!(std::fabs(d) < 9.0e18) || d != std::trunc(d))
+            return std::nullopt;
+        n = static_cast<qint64>(d);
+    } else {
+        return std::nullopt;
+    }
+    if (n < low || n > high)
+        return std::nullopt;
+    return n;
+}
+
 } // namespace
 
 // ---- Filing ----
 
-SessionFiler::SessionFiler(QList<LoggerSession>& sessions, quint32 serial, int highestNumber)
+SessionFiler::SessionFiler(QList<LoggerSession>& sessions, quint32 serial, qint64 highestNumber)
     : sessions_(sessions), serial_(serial), highest_(highestNumber) {}
 
 bool SessionFiler::RecordInDataBaseSession(const QDateTime& time) const {
@@ -60,9 +172,9 @@ bool SessionFiler::RecordInDataBaseSession(const QDateTime& time) const {
     });
 }
 
-int SessionFiler::AssignSession(const LoggerRecord& record) {
+qint64 SessionFiler::AssignSession(const LoggerRecord& record) {
     const QDateTime previous = record.time.addSecs(-record.interval);
-    int found = 0;
+    qint64 found = 0;
     for (LoggerSession& s : sessions_) {
         if (s.serial == serial_ && s.latest() == previous) {
             s.lastRecord = record.time;
@@ -230,24 +342,45 @@ bool LoggerDatabase::DB_Create() {
 }
 
 std::optional<QList<LoggerSession>> LoggerDatabase::LoadSessions() {
+    refusedSessions_.clear();
     if (!DatabaseReady())
         return std::nullopt;
     QSqlQuery q(QSqlDatabase::database(name_, false));
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("SELECT %1 FROM T_Session ORDER BY SERIAL_NO, DATE_START").arg(QLatin1String(SessionColumns))))
         return std::nullopt;
+    constexpr qint64 Max = std::numeric_limits<qint64>::max();
     QList<LoggerSession> list;
     while (q.next()) {
+        // Every field is checked as it is read: the session's row is left out, and named, when one
+        // holds what no session of a logger holds.
+        QStringList wrong;
+        const auto whole = [&](int column, const char* name, qint64 low, qint64 high) {
+            const std::optional<qint64> n = WholeIn(q.value(column), low, high);
+            if (!n)
+                wrong << QStringLiteral("%1 %2").arg(QLatin1String(name), q.value(column).toString());
+            return n.value_or(0);
+        };
+        const auto time = [&](int column, const char* name) {
+            const QDateTime t = LoggerTimeOfText(q.value(column).toString());
+            if (!t.isValid())
+                wrong << QStringLiteral("%1 \"%2\"").arg(QLatin1String(name), q.value(column).toString());
+            return t;
+        };
         LoggerSession s;
-        s.number = q.value(0).toInt();
-        s.serial = q.value(1).toUInt();
-        s.start = LoggerTimeOfText(q.value(2).toString());
-        s.end = LoggerTimeOfText(q.value(3).toString());
-        s.count = q.value(4).toLongLong();
-        s.decimalCode = q.value(5).toInt();
-        s.interval = q.value(6).toInt();
-        s.unit = q.value(7).toInt();
-        s.variableType = q.value(8).toInt();
+        s.number = whole(0, "number", std::numeric_limits<qint64>::min(), Max);
+        s.serial = static_cast<quint32>(whole(1, "serial number", 0, std::numeric_limits<quint32>::max()));
+        s.start = time(2, "start");
+        s.end = time(3, "end");
+        s.count = whole(4, "record count", 0, Max);
+        s.decimalCode = static_cast<int>(whole(5, "decimal-point code", 0, 255));
+        s.interval = static_cast<int>(whole(6, "interval", 0, 255));
+        s.unit = static_cast<int>(whole(7, "unit", 0, 255));
+        s.variableType = static_cast<int>(whole(8, "variable", 0, 255));
+        if (!wrong.isEmpty()) {
+            refusedSessions_ << QStringLiteral("session %1: %2").arg(q.value(0).toString(), wrong.join(QStringLiteral(", ")));
+            continue;
+        }
         s.lastRecord = s.end;
         s.stored = true;
         list.append(s);
@@ -261,37 +394,54 @@ std::optional<QList<LoggerRecord>> LoggerDatabase::LoadSessionRecords(const Logg
 
 std::optional<QList<LoggerRecord>> LoggerDatabase::LoadSessionRecords(const LoggerSession& session, qint64 first,
                                                                       qint64 count) {
-    if (!DatabaseReady())
-        return std::nullopt;
-    QSqlQuery q(QSqlDatabase::database(name_, false));
-    q.setForwardOnly(true);
     // A negative count is no limit.
-    q.prepare(QStringLiteral("SELECT DATE_TIME, O2_VALUE, O2_STATUS FROM T_Result WHERE SESSION_NO = ? "
-                             "ORDER BY DATE_TIME, ID LIMIT ? OFFSET ?"));
-    q.addBindValue(session.number);
-    q.addBindValue(count);
-    q.addBindValue(first);
-    if (!q.exec())
+    const auto statement = Prepare((QByteArray(SessionRecordsQuery) + " LIMIT ? OFFSET ?").constData());
+    if (!statement)
         return std::nullopt;
+    sqlite3_bind_int64(statement.get(), 1, session.number);
+    sqlite3_bind_int64(statement.get(), 2, count);
+    sqlite3_bind_int64(statement.get(), 3, first);
     QList<LoggerRecord> records;
     if (count > 0)
         records.reserve(count);
-    while (q.next()) {
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        const StoredRecord stored = ReadStoredRecord(statement.get());
+        if (!stored.refusal.isEmpty()) {
+            lastError_ = RecordRefusal(session.number, first + records.size() + 1, stored.refusal);
+            return std::nullopt;
+        }
         LoggerRecord r;
-        r.time = LoggerTimeOfText(q.value(0).toString());
-        const QVariant value = q.value(1);
-        if (!value.isNull())
-            r.value = static_cast<qint16>(std::lround(value.toDouble()));
-        r.status = q.value(2).toInt();
+        r.time = LoggerTimeOfBytes(stored.time);
+        r.value = stored.value;
+        r.status = stored.status;
         r.decimalCode = session.decimalCode;
         r.unit = session.unit;
         r.session = session.number;
         records.append(r);
     }
+    if (step != SQLITE_DONE)
+        return std::nullopt;
     return records;
 }
 
-std::optional<LoggerDatabase::SessionFigures> LoggerDatabase::GetSessionData(int number) {
+std::optional<QString> LoggerDatabase::RefusedRecord(qint64 number) {
+    const auto statement = Prepare(SessionRecordsQuery);
+    if (!statement)
+        return std::nullopt;
+    sqlite3_bind_int64(statement.get(), 1, number);
+    int step = SQLITE_ROW;
+    for (qint64 record = 1; (step = sqlite3_step(statement.get())) == SQLITE_ROW; ++record) {
+        const StoredRecord stored = ReadStoredRecord(statement.get());
+        if (!stored.refusal.isEmpty())
+            return RecordRefusal(number, record, stored.refusal);
+    }
+    if (step != SQLITE_DONE)
+        return std::nullopt;
+    return QString();
+}
+
+std::optional<LoggerDatabase::SessionFigures> LoggerDatabase::GetSessionData(qint64 number) {
     if (!DatabaseReady())
         return std::nullopt;
     QSqlQuery q(QSqlDatabase::database(name_, false));
@@ -300,7 +450,9 @@ std::optional<LoggerDatabase::SessionFigures> LoggerDatabase::GetSessionData(int
     if (!q.exec() || !q.next())
         return std::nullopt;
     SessionFigures f;
-    f.count = q.value(2).toLongLong();
+    f.count = WholeIn(q.value(2), 0, std::numeric_limits<qint64>::max()).value_or(-1);
+    if (f.count < 0)
+        return std::nullopt;
     if (f.count > 0) {
         f.start = LoggerTimeOfText(q.value(0).toString());
         f.end = LoggerTimeOfText(q.value(1).toString());
@@ -310,13 +462,14 @@ std::optional<LoggerDatabase::SessionFigures> LoggerDatabase::GetSessionData(int
     return f;
 }
 
-int LoggerDatabase::MaxSessionNumber() {
+qint64 LoggerDatabase::MaxSessionNumber() {
     QSqlQuery q(QSqlDatabase::database(name_, false));
     if (!q.exec(QStringLiteral("SELECT MAX(COALESCE((SELECT MAX(ID) FROM T_Session), 0), "
                                "COALESCE((SELECT MAX(SESSION_NO) FROM T_Result), 0))")) ||
         !q.next())
         return -1;
-    return q.value(0).toInt();
+    // A session number stored elsewhere as a text or a fraction is no number to count on from.
+    return WholeIn(q.value(0), 0, std::numeric_limits<qint64>::max()).value_or(-1);
 }
 
 bool LoggerDatabase::UpdateSessionParameters(QList<LoggerSession>& sessions, quint32 serial) {
@@ -408,13 +561,18 @@ LoggerDatabase::SaveResult LoggerDatabase::ResultSaveToDataBase(const DecodedLog
         return result;
     };
 
-    int highest = MaxSessionNumber();
+    qint64 highest = MaxSessionNumber();
     if (highest < 0) {
         lastError_ = QStringLiteral("the session numbers could not be read");
         return fail(SaveResult::Failed);
     }
     for (const LoggerSession& s : work)
         highest = std::max(highest, s.number);
+    // Each record may start a session of its own, numbered after the highest.
+    if (highest > std::numeric_limits<qint64>::max() - decoded.records.size()) {
+        lastError_ = QStringLiteral("no session number is left after %1").arg(highest);
+        return fail(SaveResult::Failed);
+    }
 
     // Which records to store, and in which session.
     SessionFiler filer(work, serial, highest);
@@ -481,29 +639,31 @@ bool WriteWhole(QIODevice& out, const QByteArray& data) {
 
 } // namespace
 
-std::optional<qint64> LoggerDatabase::ExportSessionCsv(int number, double decimalsFactor, QChar decimalPoint,
-                                                       QIODevice& out, const QLocale& locale) {
-    exportFailure_ = ExportFailure::Records;
+LoggerDatabase::Statement LoggerDatabase::Prepare(const char* sql) {
+    Statement none(nullptr, sqlite3_finalize);
     if (!DatabaseReady())
-        return std::nullopt;
+        return none;
     // The rows are read through SQLite itself: an export may hold millions of rows, and the driver's
     // conversion of every field into a variant would cost more than the query.
     const QVariant handle = QSqlDatabase::database(name_, false).driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return std::nullopt;
+        return none;
     sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
-    if (connection == nullptr)
-        return std::nullopt;
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(connection,
-                           "SELECT DATE_TIME, O2_VALUE, O2_STATUS FROM T_Result WHERE SESSION_NO = ? "
-                           "ORDER BY DATE_TIME, ID",
-                           -1, &statement, nullptr) != SQLITE_OK) {
+    if (connection == nullptr || sqlite3_prepare_v2(connection, sql, -1, &statement, nullptr) != SQLITE_OK) {
         sqlite3_finalize(statement);
-        return std::nullopt;
+        return none;
     }
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> finalize(statement, sqlite3_finalize);
-    sqlite3_bind_int(statement, 1, number);
+    return Statement(statement, sqlite3_finalize);
+}
+
+std::optional<qint64> LoggerDatabase::ExportSessionCsv(qint64 number, double decimalsFactor, QChar decimalPoint,
+                                                       QIODevice& out, const QLocale& locale) {
+    exportFailure_ = ExportFailure::Records;
+    const Statement statement = Prepare(SessionRecordsQuery);
+    if (!statement)
+        return std::nullopt;
+    sqlite3_bind_int64(statement.get(), 1, number);
 
     const bool multiply = decimalsFactor > 0 && decimalsFactor < 1;
     const double factor = multiply ? std::round(1 / decimalsFactor) : (decimalsFactor > 0 ? decimalsFactor : 1);
@@ -520,41 +680,45 @@ std::optional<qint64> LoggerDatabase::ExportSessionCsv(int number, double decima
     buffer.append("#;DateTime;Value;Status;\r\n");
     qint64 n = 0;
     char digits[64];
+    // A number into digits; false when it does not fit (which no record's number or value does).
+    const auto toDigits = [&digits](auto value, qsizetype& size, auto... format) {
+        const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value, format...);
+        size = r.ptr - digits;
+        return r.ec == std::errc();
+    };
     // The stored time "yyyy-MM-dd HH:mm:ss" is written with the date in the locale's form; the date
     // changes seldom from one record to the next, so its text is made once per day.
     QByteArray storedDay;
     QByteArray dayText;
     int step = SQLITE_ROW;
-    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+    while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
         ++n;
-        const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-        buffer.append(digits, end - digits);
-        buffer.append(';');
-        const QByteArrayView stored(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
-                                    sqlite3_column_bytes(statement, 0));
-        if (stored.size() == 19) {
-            if (stored.first(10) != storedDay) {
-                storedDay = stored.first(10).toByteArray();
-                const QDateTime time = LoggerTimeOfText(QString::fromLatin1(stored));
-                dayText = time.isValid() ? locale.toString(time.date(), QLocale::ShortFormat).toUtf8() : storedDay;
-            }
-            buffer.append(dayText);
-            buffer.append(stored.sliced(10));
-        } else {
-            buffer.append(stored);
+        const StoredRecord stored = ReadStoredRecord(statement.get());
+        if (!stored.refusal.isEmpty()) {
+            exportFailure_ = ExportFailure::Refused;
+            lastError_ = RecordRefusal(number, n, stored.refusal);
+            return std::nullopt;
         }
+        qsizetype size = 0;
+        if (!toDigits(n, size))
+            return std::nullopt;
+        buffer.append(digits, size);
         buffer.append(';');
-        if (sqlite3_column_type(statement, 1) != SQLITE_NULL) {
-            const double raw = sqlite3_column_double(statement, 1);
-            const double scaled = multiply ? raw * factor : raw / factor;
-            char* vend = std::to_chars(digits, digits + sizeof digits, scaled, std::chars_format::fixed).ptr;
-            for (char* c = digits; c != vend; ++c) {
-                if (*c == '.')
-                    *c = point;
-            }
-            buffer.append(digits, vend - digits);
+        if (stored.time.first(10) != storedDay) {
+            storedDay = stored.time.first(10).toByteArray();
+            dayText = locale.toString(LoggerTimeOfBytes(stored.time).date(), QLocale::ShortFormat).toUtf8();
         }
-        buffer.append(sqlite3_column_int(statement, 2) ? ";1;\r\n" : ";0;\r\n");
+        buffer.append(dayText);
+        buffer.append(stored.time.sliced(10));
+        buffer.append(';');
+        if (stored.value) {
+            const double scaled = multiply ? *stored.value * factor : *stored.value / factor;
+            if (!toDigits(scaled, size, std::chars_format::fixed))
+                return std::nullopt;
+            std::replace(digits, digits + size, '.', point);
+            buffer.append(digits, size);
+        }
+        buffer.append(stored.status ? ";1;\r\n" : ";0;\r\n");
         if (buffer.size() >= FlushAt) {
             if (!WriteWhole(out, buffer))
                 return writeFailed();

@@ -6,18 +6,21 @@
 #include <QList>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QIODevice;
+struct sqlite3_stmt;
 
 namespace tervo {
 
 // One measuring session: an uninterrupted logging run of one unit, a row of T_Session.
 struct LoggerSession {
-    int number = 0;
+    qint64 number = 0;
     quint32 serial = 0;
     QDateTime start;
     QDateTime end;
@@ -39,17 +42,17 @@ struct LoggerSession {
 // after the highest number known.
 class SessionFiler {
 public:
-    SessionFiler(QList<LoggerSession>& sessions, quint32 serial, int highestNumber);
+    SessionFiler(QList<LoggerSession>& sessions, quint32 serial, qint64 highestNumber);
 
     // True when a session of the unit covers the time.
     bool RecordInDataBaseSession(const QDateTime& time) const;
     // The session the record belongs to; a new session when none continues.
-    int AssignSession(const LoggerRecord& record);
+    qint64 AssignSession(const LoggerRecord& record);
 
 private:
     QList<LoggerSession>& sessions_;
     quint32 serial_;
-    int highest_;
+    qint64 highest_;
 };
 
 // The records to store, each with its session, in time order: the records from the first record of
@@ -92,12 +95,25 @@ public:
     static bool DatabaseFileExists(const QString& path);
     QString connectionName() const { return name_; }
 
-    // All sessions, by serial number and start; nothing when the query fails.
+    // All sessions, by serial number and start; nothing when the query fails. A database written
+    // elsewhere can hold anything in a session's row: a row whose figures are not those of a session
+    // (a serial number beyond 32 bits, a time that is none, a code beyond a byte, a text where a
+    // number goes) is left out of the list, and refusedSessions() says which and why.
     std::optional<QList<LoggerSession>> LoadSessions();
+    // The sessions the last LoadSessions left out, each named with the reason.
+    const QStringList& refusedSessions() const { return refusedSessions_; }
     // The records of a session by time, with the session's decimal-point code and unit: all of them,
-    // or `count` of them from the one at `first` on.
+    // or `count` of them from the one at `first` on. Nothing when the query fails or a record is no
+    // logger record (see RefusedRecord); lastError() then says which.
     std::optional<QList<LoggerRecord>> LoadSessionRecords(const LoggerSession& session);
     std::optional<QList<LoggerRecord>> LoadSessionRecords(const LoggerSession& session, qint64 first, qint64 count);
+    // Why the records of a session can be neither shown nor exported: the first record, in the order
+    // they are shown, that is no logger record (a time that is none, a value that is not a whole
+    // number from -32768 to 32767 or none, a status other than 0 or 1: a database written elsewhere
+    // can hold any of these), named by its number and with what it holds. Empty when every record is
+    // one; nothing when the query fails. The record list and the export read the records by the same
+    // rule, so they show a stored value alike or both refuse it.
+    std::optional<QString> RefusedRecord(qint64 number);
 
     // First and last record time and record count of a session.
     struct SessionFigures {
@@ -105,7 +121,7 @@ public:
         QDateTime end;
         qint64 count = 0;
     };
-    std::optional<SessionFigures> GetSessionData(int number);
+    std::optional<SessionFigures> GetSessionData(qint64 number);
 
     enum class SaveResult { Stored, Stopped, Failed };
     // The steps of a save, for the progress shown: choosing the records, storing them, refreshing the
@@ -124,21 +140,29 @@ public:
     // Writes the records of a session as CSV: "#;DateTime;Value;Status;", then one line per record,
     // lines ending in CR LF; the time as the window shows it in `locale` (LoggerDisplayTime), the
     // value scaled by `divisor` with `decimalPoint`, an empty field for "no value". Returns the
-    // number of records written, nothing on a query or write failure; exportFailure() then says
-    // which, and lastError() gives the device's reason for a failed write (a full disk). A decimals
-    // factor below 1 (tens) multiplies by its inverse.
-    std::optional<qint64> ExportSessionCsv(int number, double decimalsFactor, QChar decimalPoint, QIODevice& out,
+    // number of records written, nothing on a query or write failure or at a record that is no
+    // logger record (RefusedRecord); exportFailure() then says which, and lastError() gives the
+    // device's reason for a failed write (a full disk) or the record refused. A decimals factor below
+    // 1 (tens) multiplies by its inverse.
+    std::optional<qint64> ExportSessionCsv(qint64 number, double decimalsFactor, QChar decimalPoint, QIODevice& out,
                                            const QLocale& locale = QLocale());
-    enum class ExportFailure { None, Records, Writing };
+    // Records: the records could not be read; Refused: one is no logger record, lastError() names it;
+    // Writing: the device refused a write, lastError() gives its reason.
+    enum class ExportFailure { None, Records, Refused, Writing };
     ExportFailure exportFailure() const { return exportFailure_; }
 
 private:
+    // A statement of the SQLite connection itself, finalised when it goes; none when the database is
+    // not open or the statement cannot be prepared.
+    using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+    Statement Prepare(const char* sql);
     bool DB_Create();
     bool UpdateSessionParameters(QList<LoggerSession>& sessions, quint32 serial);
-    int MaxSessionNumber();
+    qint64 MaxSessionNumber();
 
     QString name_;
     QString lastError_;
+    QStringList refusedSessions_;
     bool readOnly_ = false;
     ExportFailure exportFailure_ = ExportFailure::None;
 };

@@ -22,10 +22,37 @@ std::optional<int> BcdValue(uint8_t byte) {
     return tens * 10 + ones;
 }
 
-int TwoDigits(const QString& text, int at) {
-    const int tens = text.at(at).unicode() - '0';
-    const int ones = text.at(at + 1).unicode() - '0';
+int CodeAt(const QString& text, qsizetype at) {
+    return text.at(at).unicode();
+}
+int CodeAt(QByteArrayView text, qsizetype at) {
+    return static_cast<unsigned char>(text.at(at));
+}
+
+template <class Text> int TwoDigits(const Text& text, int at) {
+    const int tens = CodeAt(text, at) - '0';
+    const int ones = CodeAt(text, at + 1) - '0';
     return (tens < 0 || tens > 9 || ones < 0 || ones > 9) ? -1 : tens * 10 + ones;
+}
+
+struct TimeFields {
+    int year, month, day, hour, minute, second;
+    QDateTime time() const { return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::UTC); }
+};
+
+// "yyyy-MM-dd HH:mm:ss", read by position: the form is ours, never the locale's. Nothing when the
+// text is not in the form or names no valid date and time.
+template <class Text> std::optional<TimeFields> ReadTimeFields(const Text& text) {
+    if (text.size() != 19 || CodeAt(text, 4) != '-' || CodeAt(text, 7) != '-' || CodeAt(text, 10) != ' ' ||
+        CodeAt(text, 13) != ':' || CodeAt(text, 16) != ':')
+        return std::nullopt;
+    const int century = TwoDigits(text, 0);
+    const int years = TwoDigits(text, 2);
+    const TimeFields f{century * 100 + years, TwoDigits(text, 5),  TwoDigits(text, 8),
+                       TwoDigits(text, 11),   TwoDigits(text, 14), TwoDigits(text, 17)};
+    if (century < 0 || years < 0 || !QDate::isValid(f.year, f.month, f.day) || !QTime::isValid(f.hour, f.minute, f.second))
+        return std::nullopt;
+    return f;
 }
 
 } // namespace
@@ -114,24 +141,17 @@ QString LoggerDisplayTime(const QDateTime& time, const QLocale& locale) {
 }
 
 QDateTime LoggerTimeOfText(const QString& text) {
-    // "yyyy-MM-dd HH:mm:ss", read by position: the form is ours, never the locale's.
-    if (text.size() != 19 || text.at(4) != u'-' || text.at(7) != u'-' || text.at(10) != u' ' ||
-        text.at(13) != u':' || text.at(16) != u':')
-        return {};
-    const int century = TwoDigits(text, 0);
-    const int years = TwoDigits(text, 2);
-    const int month = TwoDigits(text, 5);
-    const int day = TwoDigits(text, 8);
-    const int hour = TwoDigits(text, 11);
-    const int minute = TwoDigits(text, 14);
-    const int second = TwoDigits(text, 17);
-    if (century < 0 || years < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0)
-        return {};
-    const QDate date(century * 100 + years, month, day);
-    const QTime time(hour, minute, second);
-    if (!date.isValid() || !time.isValid())
-        return {};
-    return QDateTime(date, time, Qt::UTC);
+    const std::optional<TimeFields> f = ReadTimeFields(text);
+    return f ? f->time() : QDateTime();
+}
+
+QDateTime LoggerTimeOfBytes(QByteArrayView text) {
+    const std::optional<TimeFields> f = ReadTimeFields(text);
+    return f ? f->time() : QDateTime();
+}
+
+bool IsLoggerTimeText(QByteArrayView text) {
+    return ReadTimeFields(text).has_value();
 }
 
 bool DownloadLoggerImage(AppContext& ctx, QByteArray& image, const std::function<bool()>& keepGoing,

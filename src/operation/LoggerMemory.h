@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QLocale>
 #include <QList>
@@ -51,8 +52,8 @@ struct LoggerRecord {
     int variableType = 0;        // index in the measured-variable table
     int unit = 0;                // physical unit code
     int decimalCode = 0;
-    int interval = 0; // seconds
-    int session = 0;  // 0: not filed
+    int interval = 0;    // seconds
+    qint64 session = 0; // 0: not filed
 
     // The value as the views and the filing use it: -1 stands for "no value".
     qint16 valueOrNoValue() const { return value.value_or(qint16(-1)); }
@@ -87,6 +88,9 @@ QDateTime LoggerNow();
 QString LoggerTimeText(const QDateTime& time);
 // The time of that text form; an invalid time when the text is not in it.
 QDateTime LoggerTimeOfText(const QString& text);
+QDateTime LoggerTimeOfBytes(QByteArrayView text);
+// Whether the text is a valid time in that form, without making the time (for readers of many).
+bool IsLoggerTimeText(QByteArrayView text);
 // A logger time as the user reads it, in the window and in the export: the locale's short date and
 // the time "HH:mm:ss". Empty for an invalid time.
 QString LoggerDisplayTime(const QDateTime& time, const QLocale& locale);

@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/CoreState.h"
+#include "core/FileWriter.h"
 #include "core/GasTables.h"
 #include "core/IniFiles.h"
 #include "core/MainWindowSeams.h"
@@ -11,7 +12,6 @@
 #include "variables/VariableState.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -144,25 +144,20 @@ qint64 ResultsSizeLimit(AppContext& ctx, bool respectSwitch) {
 RecordingFile::RecordingFile(AppContext& ctx) : ctx_(ctx) {}
 
 bool RecordingFile::AppendTextLine(const QString& path, const QStringList& lines, const QStringList& newFileLines) {
-    QFile file(path);
-    const bool isNew = !QFileInfo::exists(path);
-    QString text;
-    for (const QString& line : (isNew ? newFileLines + lines : lines))
-        text += line + LineEnd;
-    const QByteArray bytes = text.toUtf8();
-    QString reason;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        reason = file.errorString();
-    else if (file.write(bytes) != bytes.size() || !file.flush())
-        reason = file.errorString();
-    file.close();
-    if (reason.isEmpty()) {
+    FileWriter file(path, FileWriter::Mode::Append);
+    bool written = file.open();
+    if (written) {
+        QString text;
+        for (const QString& line : (file.existed() ? lines : newFileLines + lines))
+            text += line + LineEnd;
+        written = file.writeAll(text.toUtf8()) && file.commit();
+    }
+    if (written) {
         failing_ = false;
         return true;
     }
     if (!failing_)
-        ctx_.mainWindow().SetStatusText(ctx_.text(QStringLiteral("Txt_Results_101")) + u' ' +
-                                        QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason);
+        ctx_.mainWindow().SetStatusText(ctx_.text(QStringLiteral("Txt_Results_101")) + u' ' + file.errorString());
     failing_ = true;
     return false;
 }

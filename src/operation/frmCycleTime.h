@@ -208,7 +208,7 @@ private:
     void CheckVentilationAgainstCycle();
     // The ventilation and full-cycle times last told to be in conflict.
     std::optional<std::pair<int, int>> ventilationToldFor_;
-    void ShowCyclePicture(int phase, bool auxiliary, bool mainOnly);
+    void ShowCyclePicture(int phase, const CycleState& state);
     void SendCycleCommand(uint8_t action);
     int ReadWorkPhase();
     void onSpinnerChange(TimeRow row);

@@ -4,6 +4,7 @@
 #include "operation/frmCycleTimeInternal.h"
 
 #include "core/AppContext.h"
+#include "core/FileWriter.h"
 #include "core/OperationScope.h"
 #include "core/Ui.h"
 #include "link/Clock.h"
@@ -11,7 +12,6 @@
 #include "link/Exchange.h"
 #include "link/UnitRoute.h"
 
-#include <QFile>
 #include <QLabel>
 
 namespace tervo {
@@ -36,14 +36,16 @@ void frmCycleTime::OdczytyNaDysk(const QString& filePath, const QString& value) 
     // Every second call writes; a toggle of the live readings makes the next call write.
     if (++recordingCalls_ % 2 == 0)
         return;
-    QFile file(filePath);
-    if (!file.open(QIODevice::Append | QIODevice::Text))
+    FileWriter file(filePath, FileWriter::Mode::Append);
+    if (!file.open())
         return;
     const QDateTime now = ctx_.get<PcClock>().now();
     const QString line = u'"' + QLocale().toString(now.date(), QLocale::ShortFormat) + u' ' +
                          now.time().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("\";\"") + value +
                          QStringLiteral("\";\n");
-    file.write(line.toUtf8());
+    // A line that cannot be written is dropped, as one that cannot be opened: the readings go on.
+    if (file.writeAll(line.toUtf8()))
+        file.commit();
 }
 
 void frmCycleTime::ShowTrackBytes() {

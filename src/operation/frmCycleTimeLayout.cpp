@@ -224,7 +224,7 @@ void frmCycleTime::ArrangeForWorkMode(bool gateReadButton) {
     setFixedHeight(Frame8->geometry().bottom() + 1 + Twips(60));
 
     // A link that is down is made again; the connection does not start itself a second time.
-    if (LinkMarkedFailed(ctx_) && !reconnecting_) {
+    if (UnitLinkFailed(ctx_) && !reconnecting_) {
         reconnecting_ = true;
         NawiazKontakt(ctx_);
         reconnecting_ = false;

@@ -182,7 +182,7 @@ void frmCycleTime::PokazStanCyklu() {
         nextZeroingText = state.nextZeroingText;
         auxText = state.auxText;
     }
-    ShowCyclePicture(phase_, state.auxiliary, state.status.statusBit(1));
+    ShowCyclePicture(phase_, state);
     lblInfoCycle->setText(stateText);
     Label16->setText(durationText);
     lblInfoNextZeroing->setText(nextZeroingText);
@@ -191,11 +191,9 @@ void frmCycleTime::PokazStanCyklu() {
     Text1->clear();
 }
 
-void frmCycleTime::ShowCyclePicture(int phase, bool auxiliary, bool mainOnly) {
-    const bool animated = ctx_.get<ServiceWindowState>().UnitOptionBits[4] == 1;
-    const bool track = (ctx_.get<LinkState>().StatusReplyByte4 & 1) != 0;
-    webStanCyklu->showPicture(
-        CyclePicturePath(GetProgramFolder(), phase, type_, auxiliary, mainOnly, animated, track));
+void frmCycleTime::ShowCyclePicture(int phase, const CycleState& state) {
+    webStanCyklu->showPicture(CyclePicturePath(GetProgramFolder(), phase, type_, state.auxiliary,
+                                               state.status.statusBit(1), state.animatedPicture, state.trackB));
 }
 
 } // namespace tervo

@@ -301,7 +301,7 @@ void frmCycleTimeS::ArrangeForWorkMode() {
         warmingRowShown_ = true;
     }
     // A link that is down is made again.
-    if (LinkMarkedFailed(ctx_)) {
+    if (UnitLinkFailed(ctx_)) {
         NawiazKontakt(ctx_);
         fraButtons->setEnabled(true);
         Command1->setEnabled(true);
@@ -485,11 +485,9 @@ void frmCycleTimeS::ShowTrackLabels() {
     LabelNextEvenOdd->setText(TrackLetter((track.d[3] & 0x80) != 0));
 }
 
-void frmCycleTimeS::ShowCyclePicture(bool auxiliary, bool mainOnly) {
-    const bool animated = ctx_.get<ServiceWindowState>().UnitOptionBits[4] == 1;
-    const bool track = (ctx_.get<LinkState>().StatusReplyByte4 & 1) != 0;
-    webStanCyklu->showPicture(
-        CyclePicturePath(GetProgramFolder(), phase_, type_, auxiliary, mainOnly, animated, track));
+void frmCycleTimeS::ShowCyclePicture(const CycleState& state) {
+    webStanCyklu->showPicture(CyclePicturePath(GetProgramFolder(), phase_, type_, state.auxiliary,
+                                               state.status.statusBit(1), state.animatedPicture, state.trackB));
 }
 
 void frmCycleTimeS::PokazStanCyklu() {
@@ -575,7 +573,7 @@ void frmCycleTimeS::PokazStanCyklu() {
         nextZeroingText = state.nextZeroingText;
         auxText = state.auxText;
     }
-    ShowCyclePicture(state.auxiliary, state.status.statusBit(1));
+    ShowCyclePicture(state);
     ShowTrackLabels();
     lblInfoCycle->setText(stateText);
     Label16->setText(durationText);

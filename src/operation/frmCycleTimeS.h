@@ -97,7 +97,7 @@ private:
     void ReadDisplayBits();
     void ShowTrackLabels();
     void ColourStateLabels();
-    void ShowCyclePicture(bool auxiliary, bool mainOnly);
+    void ShowCyclePicture(const CycleState& state);
     void ApplyOutputNames();
     // One cell and whether the unit answered.
     CellRead readCell(int cell, MemoryType area = MemoryType::Settings);

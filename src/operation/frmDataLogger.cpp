@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/Conversions.h"
 #include "core/CoreState.h"
+#include "core/FileWriter.h"
 #include "core/GasTables.h"
 #include "core/IniFiles.h"
 #include "core/OperationScope.h"
@@ -23,7 +24,6 @@
 #include <QChartView>
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineSeries>
@@ -50,10 +50,6 @@ const QDate OxygenOnlyUntil(2012, 8, 15);
 constexpr qint64 EventsEvery = 64;
 // The time axis names at most so many points of a page, so that its labels stay readable.
 constexpr int TimeAxisLabels = 8;
-
-int ToTwips(int pixels) {
-    return pixels * 15;
-}
 
 // Shows the hourglass for the life of the object.
 class WaitCursor {
@@ -240,7 +236,7 @@ void frmDataLogger::Form_Load() {
 
     // The unit's memory size and serial number, when there is a link at all: the window also opens
     // without one, to show what is stored. A read that is not answered leaves its value unknown.
-    const bool linked = !LinkMarkedFailed(ctx_);
+    const bool linked = !UnitLinkFailed(ctx_);
     bool serialKnown = false;
     if (linked) {
         if (const CellRead size = ReadCell(ctx_, 14); size.ok)
@@ -319,8 +315,10 @@ void frmDataLogger::LoadLoggerSettings() {
     const int height = number(QStringLiteral("form_height"), 6000);
     const int width = number(QStringLiteral("form_width"), 10000);
     const int state = number(QStringLiteral("form_state"), 0);
-    move(Twips(left), Twips(top));
-    resize(std::max(Twips(width), minimumWidth()), std::max(Twips(height), minimumHeight()));
+    place_ = {StoredTwips(left), StoredTwips(top), StoredTwips(width, std::max(Twips(width), minimumWidth())),
+              StoredTwips(height, std::max(Twips(height), minimumHeight()))};
+    move(place_.left.pixels(), place_.top.pixels());
+    resize(place_.width.pixels(), place_.height.pixels());
     if (state == 2)
         setWindowState(Qt::WindowMaximized);
     else if (state == 1)
@@ -333,12 +331,12 @@ void frmDataLogger::LoadLoggerSettings() {
 
 void frmDataLogger::gridSession_LostFocus() {
     for (int c = 0; c < SessionColumnCount && c < gridSession->columnCount(); ++c)
-        SessionColumns[c].width = ToTwips(gridSession->columnWidth(c));
+        SessionColumns[c].width = StoredTwips(SessionColumns[c].width).store(gridSession->columnWidth(c));
 }
 
 void frmDataLogger::gridRecords_LostFocus() {
     for (int c = 0; c < RecordColumnCount && c < recordModel_->columnCount(); ++c)
-        RecordColumns[c].width = ToTwips(gridRecords->columnWidth(c));
+        RecordColumns[c].width = StoredTwips(RecordColumns[c].width).store(gridRecords->columnWidth(c));
 }
 
 bool frmDataLogger::eventFilter(QObject* watched, QEvent* event) {
@@ -357,10 +355,13 @@ void frmDataLogger::SaveLoggerSettings() {
     const int state = isMaximized() ? 2 : (isMinimized() ? 1 : 0);
     SaveIni(ctx_, DataLoggerSection, QStringLiteral("form_state"), QString::number(state));
     if (state == 0) {
-        SaveIni(ctx_, DataLoggerSection, QStringLiteral("form_left"), QString::number(ToTwips(x())));
-        SaveIni(ctx_, DataLoggerSection, QStringLiteral("form_top"), QString::number(ToTwips(y())));
-        SaveIni(ctx_, DataLoggerSection, QStringLiteral("form_height"), QString::number(ToTwips(height())));
-        SaveIni(ctx_, DataLoggerSection, QStringLiteral("form_width"), QString::number(ToTwips(width())));
+        SaveIni(ctx_, DataLoggerSection, QStringLiteral("form_left"),
+                QString::number(place_.left.store(x())));
+        SaveIni(ctx_, DataLoggerSection, QStringLiteral("form_top"), QString::number(place_.top.store(y())));
+        SaveIni(ctx_, DataLoggerSection, QStringLiteral("form_height"),
+                QString::number(place_.height.store(height())));
+        SaveIni(ctx_, DataLoggerSection, QStringLiteral("form_width"),
+                QString::number(place_.width.store(width())));
     }
     for (int c = 0; c < SessionColumnCount; ++c)
         SaveIni(ctx_, DataLoggerSection, QStringLiteral("col_width_session%1").arg(c),
@@ -466,7 +467,7 @@ QString frmDataLogger::ChartTitle() const {
 
 void frmDataLogger::UpdateLoggerButtons() {
     const bool busy = ctx_.get<CoreState>().OperationBusy;
-    btnRead->setEnabled(!LinkMarkedFailed(ctx_) && !busy);
+    btnRead->setEnabled(!UnitLinkFailed(ctx_) && !busy);
     btnExport->setEnabled(selectedSession_ > 0 && !busy);
     tabData->setEnabled(!busy);
     btnClose->setEnabled(!busy);
@@ -524,7 +525,7 @@ bool frmDataLogger::ResultReadFromDevice() {
     bool result = false;
     // Nothing is sent without a link; the records are filed under the unit's serial number, so the
     // logger is read only once that is known.
-    if (!LinkMarkedFailed(ctx_) && KnowUnitSerial(true)) {
+    if (!UnitLinkFailed(ctx_) && KnowUnitSerial(true)) {
         ProgressBar1->setRange(0, LoggerLayout::PageCount + 1);
         ProgressBar1->setValue(0);
         ShowInfo(Key("txtPaDr_013") + QStringLiteral(" (") + Key("txtPaDr_014") + QStringLiteral(": ") +
@@ -634,6 +635,11 @@ void frmDataLogger::GridSessionReload() {
     if (!loaded) {
         ctx_.ui().message("Database Disconnect!", MsgButtons::Ok, MsgIcon::Critical);
     } else {
+        // Sessions a database written elsewhere holds with figures no session has are not listed.
+        if (!db_.refusedSessions().isEmpty())
+            ctx_.ui().messageWithKeys(QStringLiteral("txtPaDr_040"),
+                                      Key("txtPaDr_040") + u'\n' + db_.refusedSessions().join(u'\n'), {}, {},
+                                      MsgButtons::Ok, MsgIcon::Warning);
         sessions_ = *loaded;
         LoadedSession = 0;
         gridSession->setRowCount(static_cast<int>(sessions_.size()));
@@ -667,6 +673,7 @@ void frmDataLogger::gridSession_Click(int row) {
 }
 
 bool frmDataLogger::SessionDataLoad() {
+    loadRefusal_.clear();
     if (selectedSession_ == LoadedSession && LoadedSession > 0)
         return true;
     if (selectedSession_ < 1 || selectedSession_ > sessions_.size())
@@ -676,8 +683,15 @@ bool frmDataLogger::SessionDataLoad() {
         ctx_.ui().messageKey(QStringLiteral("txtPaDr_025"), MsgButtons::Ok, MsgIcon::Warning);
         return false;
     }
+    // A session holding a record that is no logger record is shown by none of the views and not
+    // exported: each would show that record otherwise than the others, or not at all.
+    const auto refused = db_.DatabaseReady() ? db_.RefusedRecord(s.number) : std::nullopt;
+    if (refused && !refused->isEmpty()) {
+        loadRefusal_ = *refused;
+        return false;
+    }
     // The views read the session's records a page at a time as they show them.
-    const auto figures = db_.DatabaseReady() ? db_.GetSessionData(s.number) : std::nullopt;
+    const auto figures = refused ? db_.GetSessionData(s.number) : std::nullopt;
     if (!figures) {
         ctx_.ui().message("Database Disconnect!", MsgButtons::Ok, MsgIcon::Critical);
         return false;
@@ -685,6 +699,14 @@ bool frmDataLogger::SessionDataLoad() {
     records_.showSession(db_, s, figures->count);
     LoadedSession = selectedSession_;
     return true;
+}
+
+void frmDataLogger::ShowLoadFailure() {
+    if (loadRefusal_.isEmpty())
+        ctx_.ui().messageKey(QStringLiteral("txtPaDr_022"), MsgButtons::Ok, MsgIcon::Warning);
+    else
+        ctx_.ui().messageWithKeys(QStringLiteral("txtPaDr_022"), Key("txtPaDr_022") + u'\n' + loadRefusal_, {}, {},
+                                  MsgButtons::Ok, MsgIcon::Warning);
 }
 
 // ---- Views ----
@@ -711,7 +733,7 @@ void frmDataLogger::ChartReload(bool keepPage) {
     int rows = 1;
     if (selectedSession_ > 0) {
         if (!SessionDataLoad()) {
-            ctx_.ui().messageKey(QStringLiteral("txtPaDr_022"), MsgButtons::Ok, MsgIcon::Warning);
+            ShowLoadFailure();
         } else {
             const int count = static_cast<int>(records_.size());
             const int maxPage = count > 0 ? (count - 1) / ChartPagePoints : 0;
@@ -790,7 +812,7 @@ void frmDataLogger::GridRecordReload() {
     PrepareRecordGrid();
     if (selectedSession_ > 0) {
         if (!SessionDataLoad()) {
-            ctx_.ui().messageKey(QStringLiteral("txtPaDr_022"), MsgButtons::Ok, MsgIcon::Warning);
+            ShowLoadFailure();
         } else {
             const std::optional<LoggerRecord> first = records_.at(0);
             const QString unit =
@@ -826,26 +848,34 @@ bool frmDataLogger::FileSelect() {
 void frmDataLogger::ExportToCSV() {
     const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UpdateLoggerButtons(); });
     const WaitCursor wait;
+    if (!SessionDataLoad()) {
+        ShowLoadFailure();
+        ProgressBar1->setValue(0);
+        return;
+    }
     const LoggerSession& s = sessions_.at(selectedSession_ - 1);
     // Written beside the target and renamed over it once whole: a failed export leaves the old file.
-    // Unbuffered, so that a write the disk refuses fails at once with the system's reason.
-    QSaveFile file(ExportPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        ctx_.ui().message("Don't access to folder or file!\n", ExportPath + u'\n' + file.errorString(), MsgButtons::Ok,
+    // Each write goes to the file at once, so that a write the disk refuses fails with the system's
+    // reason.
+    FileWriter file(ExportPath);
+    if (!file.open()) {
+        ctx_.ui().message("Don't access to folder or file!\n", file.errorString(), MsgButtons::Ok,
                           MsgIcon::Critical);
     } else {
         const QString point = QLocale().decimalPoint();
         const auto written = db_.ExportSessionCsv(s.number, GetDecimalsFactor(ctx_, s.decimalCode),
                                                   point.isEmpty() ? QChar(u'.') : point.at(0), file, QLocale());
         if (!written) {
-            // The records could not be read, or the file could not be written (a full disk).
-            const bool fileFailed = db_.exportFailure() == LoggerDatabase::ExportFailure::Writing;
-            const QString reason = db_.lastError();
-            file.cancelWriting();
-            if (fileFailed)
-                ShowExportFailure(reason);
-            else
-                ctx_.ui().messageKey(QStringLiteral("txtPaDr_022"), MsgButtons::Ok, MsgIcon::Warning);
+            // The records could not be read (or one is no logger record), or the file could not be
+            // written (a full disk).
+            file.cancel();
+            if (db_.exportFailure() == LoggerDatabase::ExportFailure::Writing) {
+                ShowExportFailure(db_.lastError());
+            } else {
+                if (db_.exportFailure() == LoggerDatabase::ExportFailure::Refused)
+                    loadRefusal_ = db_.lastError();
+                ShowLoadFailure();
+            }
         } else if (!file.commit()) {
             ShowExportFailure(file.errorString());
         }
@@ -854,9 +884,8 @@ void frmDataLogger::ExportToCSV() {
 }
 
 void frmDataLogger::ShowExportFailure(const QString& reason) {
-    ctx_.ui().messageWithKeys(QStringLiteral("txtPaDr_036"),
-                              ctx_.text(QStringLiteral("txtPaDr_036")) + u'\n' + ExportPath + u'\n' + reason, {}, {},
-                              MsgButtons::Ok, MsgIcon::Critical);
+    ctx_.ui().messageWithKeys(QStringLiteral("txtPaDr_036"), ctx_.text(QStringLiteral("txtPaDr_036")) + u'\n' + reason,
+                              {}, {}, MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void frmDataLogger::btnClose_Click() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/StoredTwips.h"
 #include "link/ServiceWindow.h"
 #include "operation/LoggerDatabase.h"
 #include "operation/LoggerMemory.h"
@@ -114,7 +115,11 @@ private:
     // number not read is told to the user.
     [[nodiscard]] bool KnowUnitSerial(bool tell);
     bool ResultSaveToDataBase();
+    // Loads the selected session for the views and the export; false when it cannot be, with the
+    // reason (a record that is no logger record) in loadRefusal_ or, when the database failed, none.
     bool SessionDataLoad();
+    // The box "txtPaDr_022" of a session that could not be loaded, with the reason when there is one.
+    void ShowLoadFailure();
     void GridSessionReload();
     void ChartReload(bool keepPage);
     void GridRecordReload();
@@ -132,10 +137,12 @@ private:
     QList<LoggerSession> sessions_;
     int selectedSession_ = 0;
     int LoadedSession = 0;
+    QString loadRefusal_;
     bool WindowLoaded = false;
     bool runFlag_ = false;
     bool recordsKept_ = false;
     int memorySizeByte_ = 0; // 0 while not read: the caption then shows no size
+    StoredPlace place_;
     // The unit's serial number, once read: the records are filed under it, so nothing is read from the
     // unit or stored while it is not known.
     std::optional<quint32> unitSerial_;

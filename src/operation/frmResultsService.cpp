@@ -97,7 +97,7 @@ QString ServiceRecordingLine(const QStringList& fields) {
 
 frmResultsService::frmResultsService(AppContext& ctx, QWidget* parent)
     : ServiceWindow(ctx, parent, OnClose::EndServiceWindow), recording_(ctx) {
-    linkFailedAtOpen_ = LinkMarkedFailed(ctx);
+    linkFailedAtOpen_ = UnitLinkFailed(ctx_);
     DesignWindow(this, WindowName::frmResultsService, 9840, 4640, "frmQYRA_001");
     Place(Frame2, this, "Frame2", {120, 120, 9600, 2900}, "frmQYRA_016");
     const std::array<int, 5> columnLeft{900, 2700, 4100, 5500, 7400};

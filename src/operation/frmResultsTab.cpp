@@ -250,7 +250,9 @@ void frmResultsTab::SetUpResultsTable() {
             ReadIni(ctx_, ResultsTabSection, QStringLiteral("ColWidth") + QString::number(column),
                     QStringLiteral("2000"))
                 .toInt(&ok);
-        Tabelka->setColumnWidth(column, Twips(ok && width >= 0 ? width : MinChannelColumnTw));
+        columnWidths_[static_cast<size_t>(column)] =
+            StoredTwips(ok && width >= 0 ? width : MinChannelColumnTw);
+        Tabelka->setColumnWidth(column, columnWidths_[static_cast<size_t>(column)].pixels());
     }
 }
 
@@ -291,7 +293,7 @@ void frmResultsTab::ApplyBusyState() {
 
 void frmResultsTab::Command3_Click() {
     // Readings started without a link make the link first.
-    if (LinkMarkedFailed(ctx_))
+    if (UnitLinkFailed(ctx_))
         NawiazKontakt(ctx_);
     if (Timer1->running())
         Timer1->stop();
@@ -393,9 +395,13 @@ bool frmResultsTab::Unload(bool /*byProgram*/) {
         ctx_.mainWindow().EnableGasChange(true);
     Timer1->stop();
     SaveResultsWindowSettings();
-    for (int column = 1; column < Columns; ++column)
+    // A hidden column (a channel without a variable) shows no width: it keeps the one read.
+    for (int column = 1; column < Columns; ++column) {
+        const StoredTwips& read = columnWidths_[static_cast<size_t>(column)];
         SaveIni(ctx_, ResultsTabSection, QStringLiteral("ColWidth") + QString::number(column),
-                QString::number(Tabelka->columnWidth(column) * 15));
+                QString::number(Tabelka->isColumnHidden(column) ? read.twips()
+                                                                : read.store(Tabelka->columnWidth(column))));
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/StoredTwips.h"
 #include "operation/ResultsWindowBase.h"
 
 #include <array>
@@ -72,6 +73,8 @@ private:
     void setCell(int row, int column, const QString& text);
     QString cellText(int row, int column) const;
 
+    // The channel column widths as read, by column (0 is not kept).
+    std::array<StoredTwips, Columns> columnWidths_{};
     int maxRows_ = DefaultMaxRows;
     int readings_ = 0;
     bool boundNoted_ = false;

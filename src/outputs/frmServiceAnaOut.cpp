@@ -4,6 +4,7 @@
 #include "core/AppNotifier.h"
 #include "core/Conversions.h"
 #include "core/CoreState.h"
+#include "core/FileWriter.h"
 #include "core/GasTables.h"
 #include "core/IniFiles.h"
 #include "core/MainWindowSeams.h"
@@ -25,7 +26,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -739,13 +739,17 @@ void frmServiceAnaOut::txtTimeLock_LostFocus() {
 
 void frmServiceAnaOut::appendRecording(const QString& fileName, QLineEdit* forcingBox) {
     const QString folder = QDir(ctx_.get<CoreState>().DataFolder).filePath(QStringLiteral("results"));
-    QFile file(QDir(folder).filePath(fileName));
-    const bool written = QDir().mkpath(folder) && file.open(QIODevice::WriteOnly | QIODevice::Append) &&
-                         file.write((Quoted(Text7->text()) + u',' + Quoted(forcingBox->text()) + QStringLiteral("\r\n")).toUtf8()) >= 0;
+    // A folder that cannot be made fails the open, which names the file and says why.
+    QDir().mkpath(folder);
+    FileWriter file(QDir(folder).filePath(fileName), FileWriter::Mode::Append);
+    const bool written =
+        file.open() &&
+        file.writeAll((Quoted(Text7->text()) + u',' + Quoted(forcingBox->text()) + QStringLiteral("\r\n")).toUtf8()) &&
+        file.commit();
     if (!written) {
         ctx_.ui().messageWithKeys(QStringLiteral("TxtMsg_061"),
                                   ctx_.text(QStringLiteral("TxtMsg_061")) + QStringLiteral(", Err:") +
-                                      QString::number(static_cast<int>(file.error())) + QStringLiteral(", Desc:") +
+                                      QString::number(file.errorNumber()) + QStringLiteral(", Desc:") +
                                       file.errorString(),
                                   {}, {}, MsgButtons::Ok, MsgIcon::Critical);
     }

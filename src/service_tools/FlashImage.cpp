@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/Conversions.h"
+#include "core/FileWriter.h"
 #include "core/RegularFile.h"
 #include "core/UnitKinds.h"
 #include "link/Commands.h"
@@ -9,7 +10,6 @@
 #include "link/UnitRoute.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <algorithm>
@@ -32,21 +32,13 @@ void SetPage(FlashImageData& image, int page, const PageBytes& bytes) {
 
 bool WriteFlashImageFile(const QString& path, const FlashImageData& image, bool withTrailer, QString* error) {
     // Written beside the target and renamed over it once whole: a failed save leaves the old file.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
     QByteArray bytes(reinterpret_cast<const char*>(image.data()), FlashImageSize);
     if (withTrailer)
         bytes.append(FlashFileTrailer, '\0');
-    // A full disk can take part of a write without an error: the size on disk is checked too.
-    const bool whole = file.write(bytes) == bytes.size() && file.flush() && file.size() == bytes.size();
-    if (!whole || !file.commit()) {
+    FileWriter file(path);
+    if (!file.open() || !file.writeAll(bytes) || !file.commit()) {
         if (error)
-            *error = file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("No space left on device");
-        file.cancelWriting();
+            *error = file.errorString();
         return false;
     }
     return true;

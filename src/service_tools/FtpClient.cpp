@@ -2,10 +2,10 @@
 
 #include "core/AppContext.h"
 #include "core/CoreState.h"
+#include "core/FileWriter.h"
 #include "core/IniFiles.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -73,8 +73,9 @@ QByteArray FtpUrl(const QString& server, int port, const QString& path) {
 }
 
 size_t WriteToFile(char* data, size_t size, size_t count, void* file) {
-    const qint64 n = static_cast<qint64>(size * count);
-    return static_cast<QSaveFile*>(file)->write(data, n) == n ? size * count : 0;
+    return static_cast<FileWriter*>(file)->writeAll(QByteArrayView(data, static_cast<qsizetype>(size * count)))
+               ? size * count
+               : 0;
 }
 
 } // namespace
@@ -164,8 +165,9 @@ bool FtpClient::connected() const {
 int FtpClient::download(const QString& remoteFile, const QString& localFile) {
     if (!connected())
         return CURLE_FAILED_INIT;
-    QSaveFile file(localFile);
-    if (!file.open(QIODevice::WriteOnly))
+    // Written beside the local file and renamed over it once whole: a failed download leaves the old file.
+    FileWriter file(localFile);
+    if (!file.open())
         return CURLE_WRITE_ERROR;
     CURL* h = session_->handle;
     const auto setopt = Curl().setopt;
@@ -179,7 +181,7 @@ int FtpClient::download(const QString& remoteFile, const QString& localFile) {
     setopt(h, CURLOPT_WRITEFUNCTION, nullptr);
     setopt(h, CURLOPT_WRITEDATA, nullptr);
     if (code != CURLE_OK) {
-        file.cancelWriting();
+        file.cancel();
         return code;
     }
     return file.commit() ? CURLE_OK : CURLE_WRITE_ERROR;

@@ -1,5 +1,6 @@
 #include "service_tools/ReportFile.h"
 
+#include "core/FileWriter.h"
 #include "core/RegularFile.h"
 
 #include "core/AppContext.h"
@@ -7,6 +8,7 @@
 #include "core/UnitKinds.h"
 #include "core/VariableNames.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 
 #include <QFile>
 #include <QStringList>
@@ -528,7 +530,7 @@ QString StatusText(AppContext& ctx, int code) {
     if (code >= 0 && code <= 6)
         return ctx.text(phases[code]);
     if (code == 7) {
-        const int type = ctx.get<LinkState>().DeviceTypeCode;
+        const int type = UnitTypeCode(ctx);
         return ctx.text(IsStandaloneAnalyser(type) ? QStringLiteral("TxtTT_019")
                                                    : QStringLiteral("frmRel_024"));
     }
@@ -703,8 +705,8 @@ ReportFileBuilder& ReportFileBuilder::output(int record, int p, uint8_t code, in
 }
 
 bool ReportFileBuilder::save(const QString& path) const {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data_) == data_.size();
+    FileWriter f(path, FileWriter::Mode::Overwrite);
+    return f.open() && f.writeAll(data_) && f.commit();
 }
 
 } // namespace tervo

@@ -1,7 +1,7 @@
 #include "service_tools/ReportGrid.h"
 
 #include "core/AppContext.h"
-#include "core/ReplacingFile.h"
+#include "core/FileWriter.h"
 #include "core/VariableNames.h"
 
 
@@ -233,7 +233,7 @@ bool WriteReportCsv(const QString& path, const QString& separator, const ReportC
                     const ReportTable& table, int r1, int r2, QString& error, const std::function<void()>& tick) {
     if (r1 > r2)
         std::swap(r1, r2);
-    ReplacingFile file(path);
+    FileWriter file(path);
     if (!file.open()) {
         error = file.errorString();
         return false;
@@ -265,14 +265,14 @@ bool WriteReportCsv(const QString& path, const QString& separator, const ReportC
         line += eol;
         buffer += line.toUtf8();
         if (buffer.size() >= WriteChunkBytes) {
-            if (!file.write(buffer))
+            if (!file.writeAll(buffer))
                 break;
             buffer.resize(0);
         }
         if (tick && (r - r1 + 1) % LinesPerTick == 0)
             tick();
     }
-    file.write(buffer);
+    file.writeAll(buffer);
     // A failed write is told by the commit, which then keeps the old file.
     if (!file.commit()) {
         error = file.errorString();
@@ -655,7 +655,7 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
         std::swap(r1, r2);
     r1 = std::max(r1, 0);
     r2 = std::min(r2, records.count() - 1);
-    ReplacingFile file(path);
+    FileWriter file(path);
     if (!file.open()) {
         error = file.errorString();
         return false;
@@ -691,7 +691,7 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
     for (int c = 0; c < columns; ++c)
         AddHeadingFields(line, cellOf(first, c), ExportKindOf(fields.value(c)), c, separator);
     line += eol;
-    if (!file.write(line.toUtf8())) {
+    if (!file.writeAll(line.toUtf8())) {
         error = file.errorString();
         file.cancel();
         return false;
@@ -794,7 +794,7 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
         if (!failed && size < 0) {
             failed = true;
             error = reason;
-        } else if (!failed && !file.write(bytes.constData(), size)) {
+        } else if (!failed && !file.writeAll(QByteArrayView(bytes.constData(), size))) {
             failed = true;
             error = file.errorString();
         }

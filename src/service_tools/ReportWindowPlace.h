@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/StoredTwips.h"
+
 #include <QString>
 
 class QWidget;
@@ -22,12 +24,15 @@ struct WindowPlaceDefaults {
 inline constexpr int WindowFrameWidthTw = 120;
 inline constexpr int WindowFrameHeightTw = 450;
 
-// Reads the place and applies it (sizes below the minimum grow to it).
-void LoadWindowPlace(AppContext& ctx, QWidget* window, const QString& section, const WindowPlaceDefaults& defaults,
-                     int minWidthTw, int minHeightTw);
+// Reads the place into `place` and applies it (sizes below the minimum grow to it).
+void LoadWindowPlace(AppContext& ctx, QWidget* window, const QString& section,
+                     const WindowPlaceDefaults& defaults, int minWidthTw, int minHeightTw,
+                     StoredPlace& place);
 // Writes the state; the position and size only while the window is in its normal state, so that a
-// window closed maximised keeps its last normal place.
-void SaveWindowPlace(AppContext& ctx, const QWidget* window, const QString& section);
+// window closed maximised keeps its last normal place. What the window shows as LoadWindowPlace left
+// it is written back as `place` holds it.
+void SaveWindowPlace(AppContext& ctx, const QWidget* window, const QString& section,
+                     const StoredPlace& place);
 
 // An INI value read as a whole number, the default when it is not a number.
 int ReadIniNumber(AppContext& ctx, const QString& section, const QString& key, int defaultValue);

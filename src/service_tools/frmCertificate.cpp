@@ -341,7 +341,7 @@ void frmCertificate::CertifyUnits() {
         return;
     }
     // A link that is down is made anew first.
-    if (LinkMarkedFailed(ctx_))
+    if (UnitLinkFailed(ctx_))
         NawiazKontakt(ctx_);
     if (!ReadAllFlashImagesStep() || !AddFactBackupStep() || !WriteFlashImageFiles())
         return;

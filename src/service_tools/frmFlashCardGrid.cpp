@@ -209,7 +209,8 @@ void frmFlashCardGrid::InitRecordsGrid() {
 }
 
 void frmFlashCardGrid::LoadReportGridSettings() {
-    LoadWindowPlace(ctx_, this, FlashCardGridSection, {2000, 2000, 8000, 10000}, MinWidthTw, MinHeightTw);
+    LoadWindowPlace(ctx_, this, FlashCardGridSection, {2000, 2000, 8000, 10000}, MinWidthTw, MinHeightTw,
+                    place_);
     txtSeparator->setText(
         ReadIni(ctx_, FlashCardGridSection, QStringLiteral("separator"), QStringLiteral(";")));
     // The columns of displays 5..8 start hidden at every opening.
@@ -224,7 +225,7 @@ void frmFlashCardGrid::LoadReportGridSettings() {
 }
 
 void frmFlashCardGrid::SaveReportGridSettings() {
-    SaveWindowPlace(ctx_, this, FlashCardGridSection);
+    SaveWindowPlace(ctx_, this, FlashCardGridSection, place_);
     SaveIni(ctx_, FlashCardGridSection, QStringLiteral("separator"), txtSeparator->text().trimmed());
     for (int i = 0; i < ReportGridColumnCount; ++i) {
         const ReportGridColumn& c = GridColumns[static_cast<std::size_t>(i)];
@@ -237,8 +238,8 @@ void frmFlashCardGrid::SaveReportGridSettings() {
 void frmFlashCardGrid::StoreColumnWidths() {
     for (ReportGridColumn& c : GridColumns)
         // Widths are kept in twips; a column the user did not resize keeps its stored figure.
-        if (c.Id >= 0 && c.Id < model_->columnCount() && gridRecords->columnWidth(c.Id) != Twips(c.Width))
-            c.Width = gridRecords->columnWidth(c.Id) * 15;
+        if (c.Id >= 0 && c.Id < model_->columnCount())
+            c.Width = StoredTwips(c.Width).store(gridRecords->columnWidth(c.Id));
 }
 
 void frmFlashCardGrid::ReloadGrid() {

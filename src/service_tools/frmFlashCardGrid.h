@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MainWindowSeams.h"
+#include "core/StoredTwips.h"
 #include "link/ServiceWindow.h"
 #include "service_tools/ReportGrid.h"
 
@@ -103,6 +104,7 @@ private:
     bool GridLoading = true;
     ColumnPopupItems ownPopup_;
     QList<QMetaObject::Connection> popupConnections_;
+    StoredPlace place_;
 };
 
 } // namespace tervo

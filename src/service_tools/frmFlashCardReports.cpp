@@ -74,8 +74,10 @@ frmFlashCardReports::frmFlashCardReports(AppContext& ctx, QWidget* parent) : Ser
     connect(gridReports->horizontalHeader(), &QHeaderView::sectionClicked, this, [this] { SelectedRow = 0; });
     connect(gridReports->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
         // Widths are kept in twips; a column the user did not resize keeps its stored figure.
-        if (column >= 0 && column < Columns && Twips(ColumnWidths[static_cast<std::size_t>(column)]) != size)
-            ColumnWidths[static_cast<std::size_t>(column)] = size * 15;
+        if (column >= 0 && column < Columns) {
+            int& width = ColumnWidths[static_cast<std::size_t>(column)];
+            width = StoredTwips(width).store(size);
+        }
     });
 
     LocaliseWindow(ctx_, this);
@@ -100,14 +102,14 @@ void frmFlashCardReports::showEvent(QShowEvent* event) {
 
 void frmFlashCardReports::LoadReportListSettings() {
     LoadWindowPlace(ctx_, this, FlashCardReportsSection, {}, FlashCardReportsMinWidthTw,
-                    FlashCardReportsMinHeightTw);
+                    FlashCardReportsMinHeightTw, place_);
     for (int c = 0; c < Columns; ++c)
         ColumnWidths[static_cast<std::size_t>(c)] = ReadIniNumber(
             ctx_, FlashCardReportsSection, QStringLiteral("col_width_%1").arg(c), c == 0 ? 500 : 1500);
 }
 
 void frmFlashCardReports::SaveReportListSettings() {
-    SaveWindowPlace(ctx_, this, FlashCardReportsSection);
+    SaveWindowPlace(ctx_, this, FlashCardReportsSection, place_);
     for (int c = 0; c < Columns; ++c)
         SaveIni(ctx_, FlashCardReportsSection, QStringLiteral("col_width_%1").arg(c),
                 QString::number(ColumnWidths[static_cast<std::size_t>(c)]));

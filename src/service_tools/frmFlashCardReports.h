@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/StoredTwips.h"
 #include "link/ServiceWindow.h"
 #include "service_tools/frmFlashCardGrid.h"
 
@@ -65,6 +66,7 @@ private:
 
     std::unique_ptr<clsReportsKolva> cReports_;
     QPointer<frmFlashCardGrid> grid_;
+    StoredPlace place_;
     bool shownOnce_ = false;
 };
 

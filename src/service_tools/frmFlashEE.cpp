@@ -18,6 +18,7 @@
 #include "link/Dispatcher.h"
 #include "link/LinkState.h"
 #include "link/Scan.h"
+#include "link/UnitRoute.h"
 #include "service_tools/GridCopy.h"
 
 #include <QCheckBox>
@@ -155,8 +156,7 @@ frmFlashEE::frmFlashEE(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, pa
 }
 
 SerialNumberRead frmFlashEE::ReadUnitSerial() {
-    const LinkState& ls = ctx_.get<LinkState>();
-    if (ls.DeviceTypeCode >= 41 && ls.DeviceTypeCode <= 43) {
+    if (const int type = UnitTypeCode(ctx_); type >= 41 && type <= 43) {
         // The sensor units' serial label tells no outcome of its own: the read of the serial cell
         // before it says whether the unit answered, and a label is taken only after an answer.
         if (!ReadCellData(ctx_, SerialNumberCell).ok)
@@ -221,7 +221,7 @@ void frmFlashEE::PodstawNazwyStron() {
     const LinkState& ls = ctx_.get<LinkState>();
     const int slot = unit().slot;
     const int moduleType = slot < LinkState::SlotCount ? ls.UnitTable[unit().device % LinkState::DeviceCount][slot][0] : 255;
-    const QString path = GetProgramFolder() + PageNameFile(ls.DeviceTypeCode, slot, moduleType);
+    const QString path = GetProgramFolder() + PageNameFile(TableTypeAt(ctx_, UnitAt(unit().device, 0)), slot, moduleType);
     if (QFileInfo::exists(path)) {
         const auto names = LoadPageNames(path);
         for (int p = 0; p < FlashPageCount; ++p)

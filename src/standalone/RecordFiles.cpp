@@ -113,14 +113,16 @@ QString RecordingLine(const RecordingColumns& c, const QString& stage, const QDa
 }
 
 bool LineFile::open(const QString& path, bool append) {
-    file_.close();
-    file_.setFileName(path);
-    return file_.open(append ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate);
+    file_ = std::make_unique<FileWriter>(path, append ? FileWriter::Mode::Append : FileWriter::Mode::Overwrite);
+    return file_->open();
 }
 
 bool LineFile::write(const QString& line) {
-    const QByteArray bytes = line.toLatin1() + "\r\n";
-    return file_.write(bytes) == bytes.size();
+    return file_ && file_->writeAll(line.toLatin1() + "\r\n");
+}
+
+bool LineFile::close() {
+    return file_ && file_->commit();
 }
 
 bool LineFile::writeAll(const QStringList& lines) {
@@ -135,8 +137,7 @@ bool LineFile::writeAll(const QStringList& lines) {
 bool WriteCaptureFile(AppContext& ctx, const QString& serialLabel, const CalibrationGrid& grid) {
     const QString path = CapturePath(ctx, serialLabel);
     LineFile file;
-    const bool written = file.open(path, false) && file.writeAll(CaptureLines(ctx, grid));
-    file.close();
+    const bool written = file.open(path, false) && file.writeAll(CaptureLines(ctx, grid)) && file.close();
     if (!written) {
         ctx.mainWindow().SetStatusText(QStringLiteral("ERROR: ") + path);
     }
@@ -150,12 +151,14 @@ bool ZapiszWynikDoPliku(AppContext& ctx, const QString& serialLabel, const Recor
         *path = name;
     }
     LineFile file;
-    const bool exists = QFile::exists(name);
-    bool written = QDir().mkpath(ResultsFolder(ctx)) && file.open(name, true) &&
-                   (exists || file.writeAll(RecordingHeadLines()));
+    // A folder that cannot be made fails the open, which names the file and says why.
+    QDir().mkpath(ResultsFolder(ctx));
+    bool written = file.open(name, true);
+    if (written && file.isNew())
+        written = file.writeAll(RecordingHeadLines());
     if (written) {
         const QString stage = DekodujFazePracy(ctx);
-        written = file.write(RecordingLine(columns, stage, ctx.get<PcClock>().now()));
+        written = file.write(RecordingLine(columns, stage, ctx.get<PcClock>().now())) && file.close();
     }
     const bool tell = !written && !(failureShown && *failureShown);
     if (failureShown)
@@ -166,7 +169,6 @@ bool ZapiszWynikDoPliku(AppContext& ctx, const QString& serialLabel, const Recor
                                      QString::number(file.error()) + QStringLiteral(", Desc:") + file.errorString(),
                                  {}, {}, MsgButtons::Ok, MsgIcon::Critical);
     }
-    file.close();
     return written;
 }
 

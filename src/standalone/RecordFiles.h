@@ -3,10 +3,13 @@
 #include "ir_module/CalibrationTables.h"
 #include "standalone/StandaloneVariant.h"
 
+#include "core/FileWriter.h"
+
 #include <QDateTime>
-#include <QFile>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace tervo {
 
@@ -49,20 +52,24 @@ QStringList RestartLines();
 QStringList CaptureLines(AppContext& ctx, const CalibrationGrid& grid);
 
 
-// A text file written line by line; each line ends in CR LF.
+// A text file written line by line through FileWriter; each line ends in CR LF.
 class LineFile {
 public:
-    // Opens the file, replacing it or appending to it.
+    // Opens the file, emptying it or appending to it.
     bool open(const QString& path, bool append);
-    bool isOpen() const { return file_.isOpen(); }
+    bool isOpen() const { return file_ != nullptr && file_->isOpen(); }
+    // The open made the file: it was not there before.
+    bool isNew() const { return file_ != nullptr && !file_->existed(); }
     bool write(const QString& line);
     bool writeAll(const QStringList& lines);
-    void close() { file_.close(); }
-    QString errorString() const { return file_.errorString(); }
-    int error() const { return static_cast<int>(file_.error()); }
+    // Closes the file; false when it was not written whole (a write or the close failed) or was
+    // never opened.
+    bool close();
+    QString errorString() const { return file_ ? file_->errorString() : QString(); }
+    int error() const { return file_ ? file_->errorNumber() : 0; }
 
 private:
-    QFile file_;
+    std::unique_ptr<FileWriter> file_;
 };
 
 // Writes the capture file anew; on failure the status bar says "ERROR: " and the file name.

@@ -283,15 +283,17 @@ bool WriteCalibrationTable(AppContext& ctx, bool factory, const TableRecord& rec
 bool OdeslijTabeleKalibracyjna(AppContext& ctx, StandaloneVariant v, const QString& serialLabel,
                                const RecordSettings& settings, const CalibrationGrid& grid,
                                const IrReaderWindow& window) {
+    // The table is written all the same when its record cannot be; the status bar names the record
+    // that is missing or incomplete.
+    const QString recordPath = AnalyserRecordPath(ctx, serialLabel);
+    const auto recordFailed = [&] { ctx.mainWindow().SetStatusText(QStringLiteral("ERROR: ") + recordPath); };
     LineFile file;
-    if (file.open(AnalyserRecordPath(ctx, serialLabel), false)) {
-        file.writeAll(CalibrationRecordHead(ctx, settings, grid));
-    } else {
-        // The table is written all the same; the status bar names the record that is missing.
-        ctx.mainWindow().SetStatusText(QStringLiteral("ERROR: ") + AnalyserRecordPath(ctx, serialLabel));
-    }
-    const bool written = WriteCalibrationTable(ctx, false, {file.isOpen() ? &file : nullptr, v}, window);
-    file.close();
+    const bool recording = file.open(recordPath, false) && file.writeAll(CalibrationRecordHead(ctx, settings, grid));
+    if (!recording)
+        recordFailed();
+    const bool written = WriteCalibrationTable(ctx, false, {recording ? &file : nullptr, v}, window);
+    if (recording && !file.close())
+        recordFailed();
     return written;
 }
 

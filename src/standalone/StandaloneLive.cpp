@@ -141,7 +141,7 @@ void ShowSignal(int32_t signal, QString& text, QString& difference, QString& mem
 
 void CzytajStatus(AppContext& ctx, bool quiet, StandaloneReadouts& r, const StandaloneLiveHost& host) {
     // The reading stops itself while the link is down (marked failed since an exchange went unanswered).
-    if (LinkMarkedFailed(ctx)) {
+    if (UnitLinkFailed(ctx)) {
         if (host.StopTimer) {
             host.StopTimer();
         }
@@ -182,7 +182,7 @@ void OdczytCykliczny(AppContext& ctx, StandaloneVariant v, bool quiet, Standalon
     live.LiveSignal1Answered = false;
     const IrModuleState& settings = UnitReads<IrModuleState>(ctx);
     // With messages on, no cycle starts while the link is down: its first exchange was told already.
-    if (!quiet && LinkMarkedFailed(ctx)) {
+    if (!quiet && UnitLinkFailed(ctx)) {
         return;
     }
     // Amplitude settling after a drive change.

@@ -1,6 +1,7 @@
 #include "standalone/StandaloneWindow.h"
 
 #include "core/AppContext.h"
+#include "link/UnitRoute.h"
 #include "core/Conversions.h"
 #include "core/CoreState.h"
 #include "core/GasTables.h"
@@ -494,7 +495,7 @@ void StandaloneWindow::ShowVersion() {
     const Unit own = unit();
     const int device = ls.NetworkMode ? std::clamp<int>(own.device, 0, LinkState::DeviceCount - 1) : 0;
     const auto& entry = ls.UnitTable.at(device).at(own.slot % LinkState::SlotCount);
-    lblVersion->setText(UnitTypeName(ctx_, entry[0], entry[1], ctx_.get<ServiceWindowState>().ModuleVersion, true));
+    lblVersion->setText(UnitTypeName(ctx_, entry[0], entry[1], UnitVersionOf(ctx_), true));
     lblVersion->show();
 }
 

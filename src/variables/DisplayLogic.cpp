@@ -5,6 +5,7 @@
 #include "core/SaveSequence.h"
 #include "link/Commands.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
 
@@ -57,7 +58,7 @@ std::optional<DisplayConfig> ReadDisplayConfig(AppContext& ctx) {
         config.DisplayFitted[i] = (cell.d[0] >> i) & 1;
     config.CardSlotFitted = cell.d[1] & 1;
     config.CardInserted = (cell.d[1] >> 1) & 1;
-    if (IsStandaloneType(ctx.get<LinkState>().DeviceTypeCode))
+    if (IsStandaloneType(UnitTypeCode(ctx)))
         config.DisplayFitted[0] = true;
     return config;
 }

@@ -6,6 +6,7 @@
 #include "core/SaveSequence.h"
 #include "link/Commands.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 #include "variables/VariableTable.h"
 
 #include <algorithm>
@@ -209,7 +210,7 @@ SaveResult SaveExtInput(AppContext& ctx, int n, const std::array<ExtInputEdit, 2
 QString ExtUnitText(AppContext& ctx, int code) {
     if (code < 0 || code > 19)
         return QStringLiteral("?");
-    return PhysicalUnitName(code, ctx.get<LinkState>().DeviceTypeCode);
+    return PhysicalUnitName(code, UnitTypeCode(ctx));
 }
 
 ExtInputView ExtInputViewOf(AppContext& ctx, int n) {

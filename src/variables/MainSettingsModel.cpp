@@ -10,6 +10,7 @@
 #include "link/LinkState.h"
 #include "link/Scan.h"
 #include "link/SubBus.h"
+#include "link/UnitRoute.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
 
@@ -152,7 +153,7 @@ int WholeNumber(double value) {
 // ---- The model ----
 
 MainSettingsModel::MainSettingsModel(AppContext& ctx)
-    : TypeCode(ctx.get<LinkState>().DeviceTypeCode), ServiceMode(ctx.get<CoreState>().ServiceMode),
+    : TypeCode(UnitTypeCode(ctx)), ServiceMode(ctx.get<CoreState>().ServiceMode),
       Ch4CorrSetting(ctx.get<SubBusState>().Ch4CorrSetting) {}
 
 void MainSettingsModel::NameAuxRows(AppContext& ctx) {
@@ -189,6 +190,11 @@ void MainSettingsModel::TypeFuelName(const QString& text) {
 QString MainSettingsModel::FuelParameterText(FuelParameter p, int stored) {
     const FuelScale s = ScaleOf(p);
     return PlainNumber((stored - s.offset) / s.factor);
+}
+
+QString MainSettingsModel::FuelParameterStoredText(FuelParameter p, double value) {
+    const FuelScale s = ScaleOf(p);
+    return FuelParameterText(p, WholeNumber(value * s.factor + s.offset));
 }
 
 int MainSettingsModel::FuelParameterOfText(FuelParameter p, const QString& text) {
@@ -383,7 +389,7 @@ QString MainSettingsModel::DisplaySourceText(AppContext& ctx, int source) {
     if (var.ShortName.isEmpty())
         return QStringLiteral("---");
     return var.ShortName + QStringLiteral(" [") +
-           PhysicalUnitName(var.Unit, ctx.get<LinkState>().DeviceTypeCode) + u']';
+           PhysicalUnitName(var.Unit, UnitTypeCode(ctx)) + u']';
 }
 
 QString MainSettingsModel::DisplaySourceToolTipKey(int source) {

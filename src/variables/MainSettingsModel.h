@@ -210,6 +210,8 @@ public:
     void TypeFuelName(const QString& text);
     // Fuel parameters: stored / factor (dew point (stored - 2732) / 10); not a number gives 0.
     static QString FuelParameterText(FuelParameter p, int stored);
+    // The text of a value as a save stores it (rounded to the parameter's tenths, hundredths...).
+    static QString FuelParameterStoredText(FuelParameter p, double value);
     static int FuelParameterOfText(FuelParameter p, const QString& text);
     void TypeFuelParameter(FuelParameter p, const QString& text);
     Setting<int>& fuel(FuelParameter p) { return FuelParameters[static_cast<size_t>(p)]; }

@@ -318,9 +318,10 @@ bool SaveAddress(AppContext& ctx, const MainSettingsModel& m, Writer& w) {
         }
     }
     // The link's current device follows the unit to its new address (the link owns that choice), and so
-    // does this window.
+    // do the windows open on it.
+    const int from = CurrentUnit(ctx).device;
     ChooseLinkDevice(ctx, address);
-    FollowUnitToDevice(ctx, device);
+    MoveBoundUnits(ctx, from, device);
     emit ctx.notifier().UpdateStatusBar(false);
     return true;
 }

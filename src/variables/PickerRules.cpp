@@ -4,6 +4,7 @@
 #include "core/Conversions.h"
 #include "core/GasTables.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
 
@@ -35,7 +36,7 @@ bool PickerOffersVariable(AppContext& ctx, int index) {
 
 QString VariableUnitText(AppContext& ctx, int index) {
     const MeasuredVariable& v = ctx.get<VariableState>().MeasuredVariableTable[index];
-    return PhysicalUnitName(v.Unit, ctx.get<LinkState>().DeviceTypeCode);
+    return PhysicalUnitName(v.Unit, UnitTypeCode(ctx));
 }
 
 QString PickerOptionCaption(AppContext& ctx, int index) {

@@ -59,7 +59,7 @@ void ShowUnnamedChannel(AppContext& ctx, const QString& tag) {
 
 // Firmware version of the module at the current slot from its identification answer; nothing when the
 // module did not answer.
-std::optional<QString> ModuleVersion(AppContext& ctx) {
+std::optional<QString> ModuleFirmwareVersion(AppContext& ctx) {
     const Answer a = SendFrame(ctx, UnitAddress(ctx), CommandCode::Identify, FrameData{});
     if (!a.ok)
         return std::nullopt;
@@ -86,7 +86,7 @@ void RegisterAnalyserGas(AppContext& ctx, const QString& version, bool groupOne,
 }
 
 void CheckAnalyser40Or41(AppContext& ctx, const QString& version) {
-    const int t = ctx.get<LinkState>().DeviceTypeCode;
+    const int t = UnitTypeCode(ctx);
     const QString cpu = QStringLiteral("CPU");
     const int lastChannel = t == 40 ? 2 : 5;
     for (int ch = 0; ch <= lastChannel; ++ch) {
@@ -113,7 +113,7 @@ void CheckAnalyser40Or41(AppContext& ctx, const QString& version) {
 }
 
 void CheckAnalyser42To47(AppContext& ctx, const QString& version) {
-    const int t = ctx.get<LinkState>().DeviceTypeCode;
+    const int t = UnitTypeCode(ctx);
     const QString cpu = QStringLiteral("CPU");
     const bool oxygenSensor = t == 43 || t == 46;
     const int lastChannel = (t == 42 || t == 43 || t == 46) ? 3 : 5;
@@ -254,7 +254,7 @@ QString GetElectrochemGasName(int code) {
 void CheckBlockCPU(AppContext& ctx) {
     LinkState& ls = ctx.get<LinkState>();
     VariableState& vs = ctx.get<VariableState>();
-    const int t = ls.DeviceTypeCode;
+    const int t = UnitTypeCode(ctx);
     if (CentralFirmwareMajor(ctx) > 14 || IsStandaloneType(t)) {
         if (const CellRead codes = ReadCell(ctx, 36); codes.ok) {
             for (int j = 0; j < 4; ++j)
@@ -271,7 +271,7 @@ void CheckBlockCPU(AppContext& ctx) {
 }
 
 void CheckBlockVyrnIR(AppContext& ctx) {
-    const auto version = ModuleVersion(ctx);
+    const auto version = ModuleFirmwareVersion(ctx);
     if (!version)
         return;
     const CellRead cell = ReadCell(ctx, ChannelBlockCell(0, ChannelCell::Descriptor));
@@ -296,7 +296,7 @@ void CheckBlockVyrnIR(AppContext& ctx) {
 }
 
 void CheckBlockVyrnElch(AppContext& ctx) {
-    const auto version = ModuleVersion(ctx);
+    const auto version = ModuleFirmwareVersion(ctx);
     if (!version)
         return;
     for (int ch = 0; ch <= 6; ++ch) {
@@ -320,7 +320,7 @@ void CheckBlockVyrnElch(AppContext& ctx) {
 }
 
 void CheckBlockVyrnMulti(AppContext& ctx) {
-    const auto version = ModuleVersion(ctx);
+    const auto version = ModuleFirmwareVersion(ctx);
     if (!version)
         return;
     const QString multi = QStringLiteral("VyrnMulti");
@@ -376,7 +376,7 @@ void CheckBlockVyrnMulti(AppContext& ctx) {
 }
 
 void CheckBlockUI(AppContext& ctx) {
-    const auto version = ModuleVersion(ctx);
+    const auto version = ModuleFirmwareVersion(ctx);
     if (!version)
         return;
     for (int ch = 0; ch <= 7; ++ch) {
@@ -400,9 +400,8 @@ void CheckBlockTCD(AppContext& ctx) {
 }
 
 void ReadChannelRange(AppContext& ctx, int channel, int v, bool infraredPath) {
-    LinkState& ls = ctx.get<LinkState>();
     MeasuredVariable& var = ctx.get<VariableState>().MeasuredVariableTable[v];
-    const int t = ls.DeviceTypeCode;
+    const int t = UnitTypeCode(ctx);
     if (infraredPath) {
         const bool ownCells = (t >= 27 && t <= 30) || IsStandaloneType(t);
         const CellRead rangeCell = ReadCell(ctx, ownCells ? 66 : 14);

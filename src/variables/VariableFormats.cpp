@@ -8,6 +8,7 @@
 #include "core/Ui.h"
 #include "link/Commands.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
 
@@ -37,7 +38,7 @@ bool Bit(unsigned mask, int bit) {
 } // namespace
 
 bool ReportsUnitCodes(AppContext& ctx) {
-    const int t = ctx.get<LinkState>().DeviceTypeCode;
+    const int t = UnitTypeCode(ctx);
     if (t == 152)
         return true;
     VariableState& vs = ctx.get<VariableState>();
@@ -46,9 +47,8 @@ bool ReportsUnitCodes(AppContext& ctx) {
 }
 
 void ReadBlockFormats(AppContext& ctx) {
-    LinkState& ls = ctx.get<LinkState>();
     VariableTable& table = ctx.get<VariableState>().MeasuredVariableTable;
-    const int t = ls.DeviceTypeCode;
+    const int t = UnitTypeCode(ctx);
     for (int i = 0; i < VariableTable::VariableCount; ++i) {
         MeasuredVariable& var = table[i];
         if (var.ShortName == QLatin1String("VOC") && t != 45) {
@@ -96,7 +96,7 @@ void ReadBlockFormats(AppContext& ctx) {
 }
 
 void AddDerivedBlocks(AppContext& ctx) {
-    const int t = ctx.get<LinkState>().DeviceTypeCode;
+    const int t = UnitTypeCode(ctx);
     if (t >= 41 && t <= 47)
         return;
     VariableTable& table = ctx.get<VariableState>().MeasuredVariableTable;
@@ -178,7 +178,7 @@ void SetBlockNames(AppContext& ctx) {
         SetBlockNamesXYZ(ctx);
         return;
     }
-    const int t = ctx.get<LinkState>().DeviceTypeCode;
+    const int t = UnitTypeCode(ctx);
     VariableTable& table = ctx.get<VariableState>().MeasuredVariableTable;
     const bool centralUnit = IsServicedCentralType(t);
     for (int i = 0; i < VariableTable::VariableCount; ++i) {

@@ -4,6 +4,7 @@
 #include "core/CoreState.h"
 #include "link/Commands.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 #include "variables/ExtInputs.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
@@ -167,7 +168,7 @@ void SetDefaultRanges(AppContext& ctx) {
 }
 
 float ValidateRangeMin(AppContext& ctx, double value, int index) {
-    if (IsStandaloneType(ctx.get<LinkState>().DeviceTypeCode))
+    if (IsStandaloneType(UnitTypeCode(ctx)))
         return 0;
     const VariableState& vs = ctx.get<VariableState>();
     const float result =
@@ -180,16 +181,15 @@ float ValidateRangeMax(AppContext& ctx, double value, int index) {
     const VariableState& vs = ctx.get<VariableState>();
     float result = static_cast<float>(value);
     // Values in % are not limited.
-    if (vs.MeasuredVariableTable[index].Unit != 1 && !IsStandaloneType(ctx.get<LinkState>().DeviceTypeCode))
+    if (vs.MeasuredVariableTable[index].Unit != 1 && !IsStandaloneType(UnitTypeCode(ctx)))
         result = (value >= 0 && value <= 25000) ? static_cast<float>(value) : vs.DefaultRangeMax[index];
     NoteUnsetRange(ctx, value, index);
     return result;
 }
 
 void SetBlockRanges(AppContext& ctx) {
-    const LinkState& ls = ctx.get<LinkState>();
     VariableState& vs = ctx.get<VariableState>();
-    const int t = ls.DeviceTypeCode;
+    const int t = UnitTypeCode(ctx);
     vs.UnsetRangeVariables.clear();
 
     // Conversion factors of the gases 0..15 into mg/m3; a failed read leaves the rest at 0.

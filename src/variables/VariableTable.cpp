@@ -29,7 +29,7 @@ std::array<QString, 3> FirstThreeXyzNames(const VariableState& vs) {
 
 // The newer name table serves central firmware above 14 and the stand-alone analysers.
 bool UsesChannelNameTable(AppContext& ctx) {
-    return CentralFirmwareMajor(ctx) > 14 || IsStandaloneType(ctx.get<LinkState>().DeviceTypeCode);
+    return CentralFirmwareMajor(ctx) > 14 || IsStandaloneType(UnitTypeCode(ctx));
 }
 
 uint8_t VocSlotTypeOfCurrentUnit(AppContext& ctx) {
@@ -101,10 +101,9 @@ int32_t GetBlockGroup(int index) {
 }
 
 QString BlockTableName(AppContext& ctx, int index) {
-    const LinkState& ls = ctx.get<LinkState>();
     if (UsesChannelNameTable(ctx))
         return VariableNameByChannels(index, FirstThreeXyzNames(ctx.get<VariableState>()));
-    return VariableNameByType(index, ls.DeviceTypeCode, VocSlotTypeOfCurrentUnit(ctx));
+    return VariableNameByType(index, UnitTypeCode(ctx), VocSlotTypeOfCurrentUnit(ctx));
 }
 
 int FindBlockIndexXYZ(AppContext& ctx, const QString& name) {
@@ -117,8 +116,7 @@ int FindBlockIndexXYZ(AppContext& ctx, const QString& name) {
 }
 
 int FindBlockIndex(AppContext& ctx, const QString& name) {
-    const LinkState& ls = ctx.get<LinkState>();
-    const int t = ls.DeviceTypeCode;
+    const int t = UnitTypeCode(ctx);
     if (UsesChannelNameTable(ctx))
         return FindBlockIndexXYZ(ctx, name);
     if (t >= 27 && t <= 30) {
@@ -157,7 +155,7 @@ void AddGasType(AppContext& ctx, int code) {
         if (vs.XyzGasCodes[j] == code)
             vs.XyzGasNames[j] = name;
     }
-    if (IsStandaloneType(ctx.get<LinkState>().DeviceTypeCode)) {
+    if (IsStandaloneType(UnitTypeCode(ctx))) {
         vs.XyzGasNames[0] = name;
         vs.XyzGasCodes[0] = static_cast<uint16_t>(code);
     }
@@ -175,9 +173,7 @@ QString GetCpuFirmwareVersion(AppContext& ctx) {
 }
 
 bool IsCentralUnit(AppContext& ctx) {
-    LinkState& ls = ctx.get<LinkState>();
-    ls.DeviceTypeCode = UnitTypeAtCurrentAddress(ctx);
-    return IsCentralUnitType(ls.DeviceTypeCode);
+    return IsCentralUnitType(UnitTypeAtCurrentAddress(ctx));
 }
 
 void CheckBlockAvaliable(AppContext& ctx, bool skipProbe) {
@@ -192,8 +188,7 @@ void CheckBlockAvaliable(AppContext& ctx, bool skipProbe) {
             vs.UnsetRangeNotes.clear();
             SetDefaultRanges(ctx);
             if (!skipProbe) {
-                ls.DeviceTypeCode = UnitTypeAtCurrentAddress(ctx);
-                const int t = ls.DeviceTypeCode;
+                const int t = UnitTypeAtCurrentAddress(ctx);
                 bool formatsToRead = false;
                 if (IsStandaloneType(t) || IsServicedCentralType(t)) {
                     CheckBlockCPU(ctx);

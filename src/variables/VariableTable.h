@@ -31,7 +31,7 @@ QString BlockTableName(AppContext& ctx, int index);
 void AddGasType(AppContext& ctx, int code);
 // Version of the first variable the central unit provides, or "0.0.0" when it provides none.
 QString GetCpuFirmwareVersion(AppContext& ctx);
-// Sets DeviceTypeCode from the unit table entry of the current address; true for central units
+// The unit table entry of the current address: true for central units
 // (type codes 224..254).
 bool IsCentralUnit(AppContext& ctx);
 

@@ -20,7 +20,6 @@ diaFuel::diaFuel(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent) 
     Place(Combo1, Frame1, "Combo1", {120, 360, 4920, 315});
     Place(Command2, this, "Command2", {2280, 1200, 1400, 375}, "Txt_OK");
     Place(Command1, this, "Command1", {3840, 1200, 1400, 375}, "Txt_Cancel");
-    Command2->setDefault(true);
     LocaliseFuelDialog();
     // The caller's fuel name selects its entry when it matches one exactly.
     const QVariant name = ReadCallerControl(ctx_.get<CoreState>().CallerForm.data(), QStringLiteral("txtFuelName"));
@@ -45,7 +44,8 @@ void diaFuel::Ok() {
     if (r >= 0 && r < static_cast<int>(fuels.size())) {
         const FuelTableRow& f = fuels[static_cast<size_t>(r)];
         QObject* caller = ctx_.get<CoreState>().CallerForm.data();
-        const std::array<std::pair<const char*, double>, 9> values{{{"txtCO2Max", f.CO2max},
+        // In the order of FuelParameter; each box shows the value as the main settings store it.
+        const std::array<std::pair<const char*, double>, FuelParameterCount> values{{{"txtCO2Max", f.CO2max},
                                                                    {"txtHV", f.HV},
                                                                    {"txtACoeff", f.A},
                                                                    {"txtBCoeff", f.B},
@@ -55,8 +55,11 @@ void diaFuel::Ok() {
                                                                    {"txtVair", f.Vair},
                                                                    {"txtTd", f.Td}}};
         WriteCallerControl(caller, QStringLiteral("txtFuelName"), f.Name);
-        for (const auto& [box, value] : values)
-            WriteCallerControl(caller, QString::fromLatin1(box), PlainNumber(value));
+        for (int p = 0; p < FuelParameterCount; ++p) {
+            const auto& [box, value] = values[static_cast<size_t>(p)];
+            WriteCallerControl(caller, QString::fromLatin1(box),
+                               MainSettingsModel::FuelParameterStoredText(FuelParameter(p), value));
+        }
         WriteCallerControl(caller, QStringLiteral("chkFuelType"), f.Basis != QLatin1String("kg"), "checked");
     }
     accept();

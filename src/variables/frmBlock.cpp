@@ -5,6 +5,7 @@
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 #include "variables/PickerRules.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
@@ -94,7 +95,6 @@ frmBlock::frmBlock(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, parent
         SetCaption(*member, Caption::Literal(text));
         buttons->addWidget(*member);
     }
-    OKButton->setDefault(true);
     top->addLayout(buttons);
 
     options_ = new QButtonGroup(this);
@@ -115,7 +115,7 @@ QRadioButton* frmBlock::option(int index) const {
 void frmBlock::Form_Load() {
     VariableState& vs = ctx_.get<VariableState>();
     // The stand-alone analysers always offer "none".
-    if (IsStandaloneType(ctx_.get<LinkState>().DeviceTypeCode))
+    if (IsStandaloneType(UnitTypeCode(ctx_)))
         vs.MeasuredVariableTable[VariableTable::NoneSlot].Present = true;
     BuildVariableOptions();
     LocaliseWindow(ctx_, this);

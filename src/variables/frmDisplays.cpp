@@ -145,7 +145,6 @@ void frmDisplays::ShowFittedDisplays() {
 }
 
 void frmDisplays::RefreshDisplays() {
-    const LinkState& ls = ctx_.get<LinkState>();
     const VariableState& vs = ctx_.get<VariableState>();
     // Without the configuration the refresh shows nothing new: the labels keep their last text. The
     // first configuration read after one that was not shows the displays it names.
@@ -186,7 +185,7 @@ void frmDisplays::RefreshDisplays() {
         countdown_ = 3;
     }
 
-    const bool standalone = IsStandaloneType(ls.DeviceTypeCode);
+    const bool standalone = IsStandaloneType(UnitTypeCode(ctx_));
     for (int i = 0; i < Displays; ++i) {
         if (!config_.DisplayFitted[i]) {
             if (i != p || !CardHasPlace() || !config_.CardSlotFitted)
@@ -247,7 +246,7 @@ void frmDisplays::GetCardSize() {
 
 void frmDisplays::Timer1_Timer() {
     // No reading while there is no link at all; the refresh's own reads decide the rest.
-    if (LinkMarkedFailed(ctx_))
+    if (UnitLinkFailed(ctx_))
         return;
     const OperationScope operation(ctx_, this);
     RefreshDisplays();

@@ -206,7 +206,6 @@ void frmMainSettings::buildResultPages() {
     Place(txtNOinNOx, Frame5, "txtNOinNOx", {RowBoxLeft, 300, 1000, BoxHeight});
     MakeLabel(Label25, Frame5, "Label25", {4800, 330, 400, RowHeight}, Caption::Literal("%"));
     Place(Command2, Frame5, "Command2", {5400, 270, 1400, ButtonHeight}, "Txt_Default");
-    Command2->setDefault(true);
     Note(Label27, Frame5, "Label27", {RowLabelLeft, 840, 8000, 900});
     SetCaption(Label27, "TxtMSet_021");
 
@@ -1000,8 +999,12 @@ void frmMainSettings::connectHandlers() {
     onRule(txtNOinNOx, [this](const QString& t) { return m_.TypeNoShare(t); });
     onClick(Command2, [this, rewrite](bool) { rewrite(txtNOinNOx, m_.TypeNoShare(MainSettingsModel::DefaultNoShareText())); });
     onEdit(txtFuelName, [this](const QString& t) { m_.TypeFuelName(t); });
+    // A fuel parameter shows, once its edit is done, the value a save stores (its tenths, hundredths...).
     for (int p = 0; p < FuelParameterCount; ++p)
-        onEdit(fuelBoxes[p], [this, p](const QString& t) { m_.TypeFuelParameter(FuelParameter(p), t); });
+        onRule(fuelBoxes[p], [this, p](const QString& t) {
+            m_.TypeFuelParameter(FuelParameter(p), t);
+            return MainSettingsModel::FuelParameterText(FuelParameter(p), m_.fuel(FuelParameter(p)).edited);
+        });
     // Toggled, not clicked: the standard fuel dialog ticks the box as a user would.
     connect(chkFuelType, &QCheckBox::toggled, this, [this](bool on) {
         if (Loading)
@@ -1048,8 +1051,9 @@ void frmMainSettings::connectHandlers() {
         setText(txtPump, Num(value));
         m_.TypePumpCapacity(value);
     };
-    // While typing, the up-down and the model follow the box; the box shows the up-down's whole number
-    // when the edit is done.
+    // While typing, the up-down and the model follow the box; a text the rule refuses changes neither.
+    // When the edit is done the box shows the value a save stores: the up-down's whole number, which is
+    // the value kept when the rule refused the text.
     onEdit(txtPump, [this](const QString& t) {
         if (const std::optional<int> v = MainSettingsModel::PumpOfText(t)) {
             const QSignalBlocker block(UpDown1);
@@ -1060,8 +1064,7 @@ void frmMainSettings::connectHandlers() {
     connect(txtPump, &QLineEdit::editingFinished, this, [this, takePump] {
         if (Loading)
             return;
-        if (const std::optional<int> v = MainSettingsModel::PumpOfText(txtPump->text()))
-            takePump(*v);
+        takePump(MainSettingsModel::PumpOfText(txtPump->text()).value_or(UpDown1->value()));
         MarkChangedSettings();
     });
     connect(UpDown1, &QScrollBar::valueChanged, this, [this, takePump](int v) {

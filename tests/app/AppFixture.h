@@ -60,7 +60,7 @@ public:
         };
         s.ReadSerialNumber = [this](AppContext&) { return serialNumber; };
         s.ReadSensorSerialText = [this](AppContext&) { return sensorSerial; };
-        s.SelectSlotAndOpen = [this](AppContext&, int slot) { selectedSlots.push_back(slot); };
+        s.SelectSlotAndOpen = [this](AppContext&, const Unit& unit) { selectedSlots.push_back(unit.slot); };
     }
 
     void TearDown() override { window.reset(); }

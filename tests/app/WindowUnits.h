@@ -9,8 +9,10 @@
 
 #include <QByteArray>
 
+#include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <random>
 #include <string>
@@ -130,11 +132,13 @@ inline std::vector<UnitKind> KindsOf(const std::string& window) {
     return {};
 }
 
-// Random bytes for one unit's memories, the same for the same seed, unit and memory.
+// Random bytes for one unit's memories, the same for the same seed, unit and memory; or one byte in
+// every place (0xFF: an erased memory, 0x00: a zeroed one).
 class RandomBytes {
 public:
-    RandomBytes(uint32_t seed, int slot, int memory) : engine_(seed * 7919u + static_cast<uint32_t>(slot * 131 + memory)) {}
-    uint8_t byte() { return static_cast<uint8_t>(engine_()); }
+    RandomBytes(uint32_t seed, int slot, int memory, std::optional<uint8_t> every = std::nullopt)
+        : engine_(seed * 7919u + static_cast<uint32_t>(slot * 131 + memory)), every_(every) {}
+    uint8_t byte() { return every_ ? *every_ : static_cast<uint8_t>(engine_()); }
     int32_t range(int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(engine_); }
     QByteArray bytes(int count) {
         QByteArray b(count, '\0');
@@ -145,6 +149,7 @@ public:
 
 private:
     std::mt19937 engine_;
+    std::optional<uint8_t> every_;
 };
 
 // The cells a window may read: settings, the channel blocks, the curves of an infrared module and
@@ -152,10 +157,10 @@ private:
 constexpr int CellCount = 1100;
 
 inline void RandomiseUnit(sim::SimModel& m, int slot, uint32_t seed, bool byteMemory, bool blockMemory,
-                          int device = 0) {
+                          int device = 0, std::optional<uint8_t> every = std::nullopt) {
     sim::SimUnit& u = m.unit(device, slot);
     for (int type = 0; type <= 2; ++type) {
-        RandomBytes r(seed, slot, type);
+        RandomBytes r(seed, slot, type, every);
         for (int cell = 0; cell < CellCount; ++cell) {
             // The identification cells of the link (serial number, output variant, address) stay as the
             // scenario made them, so the unit is found; everything else is noise.
@@ -164,7 +169,7 @@ inline void RandomiseUnit(sim::SimModel& m, int slot, uint32_t seed, bool byteMe
             u.cells[{type, cell}] = {r.byte(), r.byte(), r.byte(), r.byte()};
         }
     }
-    RandomBytes r(seed, slot, 10);
+    RandomBytes r(seed, slot, 10, every);
     if (byteMemory)
         u.byteMemories[3] = r.bytes(4096);
     if (blockMemory)
@@ -181,6 +186,22 @@ inline void RandomiseUnit(sim::SimModel& m, int slot, uint32_t seed, bool byteMe
     for (int code = 0; code < 256; ++code)
         u.readings[{11, code}] = {r.byte(), r.byte(), r.byte(), r.byte()};
     u.status = {r.byte(), r.byte(), r.byte(), r.byte()};
+}
+
+// The memories a save with no edit is tried on, each in a locale of its own: a value written back as
+// read must not depend on how the user's locale writes numbers (a comma as the decimal separator,
+// blanks between groups). Random memories (codes no list of a window holds among them), and an erased
+// (every byte 0xFF) and a zeroed one (0x00): what a new or cleared unit holds.
+struct MemoryInLocale {
+    uint32_t seed;
+    const char* locale;
+    std::optional<uint8_t> every{};
+};
+inline const std::array<MemoryInLocale, 5> NoEditMemories{
+    {{1, "en_US"}, {20260, "pl_PL"}, {4242424242u, "pl_PL"}, {0, "pl_PL", 0xFF}, {0, "en_US", 0x00}}};
+
+inline std::string MemoryName(uint32_t seed, const char* locale, std::optional<uint8_t> every) {
+    return (every ? "every byte " + std::to_string(*every) : "seed " + std::to_string(seed)) + " in " + locale;
 }
 
 // Sets the line up with a unit of the kind at device 0: a stand-alone unit, or a central unit with

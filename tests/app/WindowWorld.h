@@ -6,6 +6,7 @@
 // after the set-up can be put back at any time.
 
 #include "AnalyserSim.h"
+#include "RoundTrip.h"
 #include "SimTimings.h"
 #include "SimUnits.h"
 #include "WindowUnits.h"
@@ -185,15 +186,18 @@ public:
     AppContext ctx;
     UnitKind kind{};
 
-    // Sets the line and the program up and connects; false when the scan did not find the unit.
-    bool start(const UnitKind& k, uint32_t seed) {
+    // Sets the line and the program up and connects; false when the scan did not find the unit. The
+    // memories hold noise from the seed, or `every` byte in every cell (an erased or a zeroed memory).
+    bool start(const UnitKind& k, uint32_t seed, std::optional<uint8_t> every = std::nullopt) {
         kind = k;
         SetUpUnitKind(units, kind);
         units.with([&](sim::SimModel& m, sim::SimUnitParts&) {
-            RandomiseUnit(m, 0, seed, false, false);
+            if (every)
+                m.fill = *every;
+            RandomiseUnit(m, 0, seed, false, false, 0, every);
             for (int slot = 1; slot <= 3; ++slot) {
                 if (m.unit(0, slot).present)
-                    RandomiseUnit(m, slot, seed, false, false);
+                    RandomiseUnit(m, slot, seed, false, false, 0, every);
             }
             return 0;
         });
@@ -254,6 +258,39 @@ public:
 private:
     std::array<sim::SimUnit, LinkState::SlotCount> saved_{};
 };
+
+// The boxes shown since the last clearShown that ask the user something: a box with more than one
+// button.
+inline QStringList Questions(const Ui& ui) {
+    QStringList questions;
+    for (const ShownMessage& m : ui.shown()) {
+        if (m.buttons != MsgButtons::Ok)
+            questions << (m.textKey.isEmpty() ? m.text : m.textKey);
+    }
+    return questions;
+}
+
+// The cells of memory type 0 of every unit at device 0 that differ from what the unit held at the
+// start, as the unit holds them after a power cycle; a change `allowed` accepts does not count.
+inline QStringList ChangedCells(
+    WindowWorld& world, const std::function<bool(const sim::Cell& held, const sim::Cell& before)>& allowed = {}) {
+    world.sim.powerCycle(0);
+    QStringList changed;
+    for (int slot = 0; slot < LinkState::SlotCount; ++slot) {
+        if (!world.sim.inspect([slot](sim::SimModel& m) { return m.unit(0, slot).present; }))
+            continue;
+        for (int cell = 0; cell < CellCount; ++cell) {
+            const sim::Cell held = world.sim.cell(0, slot, cell);
+            const sim::Cell before = world.savedCell(slot, cell);
+            if (held != before && !(allowed && allowed(held, before)))
+                changed << QStringLiteral("slot %1 cell %2 holds %3, held %4")
+                               .arg(slot)
+                               .arg(cell)
+                               .arg(QString::fromStdString(CellText(held)), QString::fromStdString(CellText(before)));
+        }
+    }
+    return changed;
+}
 
 // ---- The controls a user works ----
 

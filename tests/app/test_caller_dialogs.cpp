@@ -4,7 +4,8 @@
 // through its caller, on the caller's unit and memory, and judged as the window tests judge a window:
 // - saved with no edit (its saving buttons pressed, but not those that set a value of their own such
 //   as "Set to None", and the caller's after it), the unit holds after
-//   a power cycle what it held, with memories of random bytes (codes no list of the dialog holds);
+//   a power cycle what it held, with memories of random bytes (codes no list of the dialog holds),
+//   an erased and a zeroed memory;
 // - with each read of the unit its caller and the dialog make up to its opening lost in turn, no cell
 //   whose read was lost is written with other bytes than it held or than the same presses leave in
 //   it when nothing is lost, and no press that was refused a write says that it saved.
@@ -43,12 +44,6 @@ namespace {
 
 constexpr uint32_t DiscoverySeed = 777;
 
-// The random memories of the no-edit saves, each in a locale of its own (see test_close_without_edit).
-struct SeedInLocale {
-    uint32_t seed;
-    const char* locale;
-};
-constexpr std::array<SeedInLocale, 3> Seeds{{{1, "en_US"}, {20260, "pl_PL"}, {4242424242u, "pl_PL"}}};
 
 // A dialog reached through its caller: the control of the caller that opens it, and the dialogs it
 // opens through (their saving buttons pressed) before it, outermost first.
@@ -473,11 +468,11 @@ TEST_P(CallerDialogs, SavedWithNoEditOrAfterALostReadTheyWriteOnlyWhatWasRead) {
     std::vector<bool> everyMemory;
     for (const Route& r : routes)
         everyMemory.push_back(inEveryMemory.insert({ArrayOf(r.control), r.path}).second);
-    for (size_t m = 0; m < Seeds.size(); ++m) {
-        const auto& [seed, locale] = Seeds[m];
+    for (size_t m = 0; m < NoEditMemories.size(); ++m) {
+        const auto& [seed, locale, every] = NoEditMemories[m];
         const ScopedLocale inLocale(locale);
         WindowWorld world;
-        ASSERT_TRUE(world.start(run.kind, seed));
+        ASSERT_TRUE(world.start(run.kind, seed, every));
         for (size_t i = 0; i < routes.size(); ++i) {
             // A check box, option or list worked is an edit of the caller's: what the dialog then
             // saves carries it. Those routes are judged with their reads lost only.
@@ -486,7 +481,7 @@ TEST_P(CallerDialogs, SavedWithNoEditOrAfterALostReadTheyWriteOnlyWhatWasRead) {
             QStringList found;
             JudgeSaveWithoutEdit(world, run, routes[i], found);
             for (const QString& f : found)
-                faults[routes[i].dialog()] << QStringLiteral("seed %1 in %2: ").arg(seed).arg(QLatin1String(locale)) + f;
+                faults[routes[i].dialog()] << QString::fromStdString(MemoryName(seed, locale, every) + ": ") + f;
         }
     }
     const std::string runName = run.window + "_" + run.kind.name;

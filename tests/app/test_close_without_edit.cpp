@@ -1,16 +1,19 @@
 // A window counts as changed only what the user changed: every registered window, opened on a unit
-// whose memories hold random bytes (values no list of the window holds among them) and closed with no
-// edit, asks nothing; its save buttons pressed with no edit write back the bytes it read, so the unit
-// holds after a power cycle what it held before. Each window and unit kind is a test of its own, so
-// ctest runs them in parallel.
+// whose memories hold random bytes (values no list of the window holds among them), or are erased or
+// zeroed, and closed with no edit, asks nothing; its save buttons pressed with no edit write back the
+// bytes it read, so the unit holds after a power cycle what it held before. Each window and unit kind
+// is a test of its own, so ctest runs them in parallel.
 #include "AnalyserSim.h"
 #include "RoundTrip.h"
 #include "TestSupport.h"
 #include "WindowUnits.h"
 #include "WindowWorld.h"
+#include "core/IniFiles.h"
 #include "core/Ui.h"
 #include "link/LinkState.h"
+#include "service_tools/Certification.h"
 
+#include <QDate>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStringList>
@@ -18,31 +21,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace tervo;
 using namespace tervo::test;
 
 namespace {
 
-// The random memories, each tried in a locale of its own: a value written back as read must not depend
-// on how the user's locale writes numbers (a comma as the decimal separator, blanks between groups).
-struct SeedInLocale {
-    uint32_t seed;
-    const char* locale;
-};
-constexpr std::array<SeedInLocale, 3> Seeds{{{1, "en_US"}, {20260, "pl_PL"}, {4242424242u, "pl_PL"}}};
-
-// The boxes shown since the last clearShown that ask the user something: a box with more than one
-// button.
-QStringList Questions(const Ui& ui) {
-    QStringList questions;
-    for (const ShownMessage& m : ui.shown()) {
-        if (m.buttons != MsgButtons::Ok)
-            questions << (m.textKey.isEmpty() ? m.text : m.textKey);
-    }
-    return questions;
-}
 
 // Closes the window with no edit, answering a question (which is the fault) with No so nothing is
 // saved; returns the questions asked.
@@ -56,25 +44,26 @@ QStringList CloseAndListQuestions(WindowWorld& world, const QPointer<QWidget>& w
     return questions;
 }
 
-// The cells of memory type 0 of every unit at device 0 that differ from what the unit held at the
-// start, as the unit holds them after a power cycle.
-QStringList ChangedCells(WindowWorld& world) {
-    world.sim.powerCycle(0);
-    QStringList changed;
-    for (int slot = 0; slot < LinkState::SlotCount; ++slot) {
-        if (!world.sim.inspect([slot](sim::SimModel& m) { return m.unit(0, slot).present; }))
-            continue;
-        for (int cell = 0; cell < CellCount; ++cell) {
-            const sim::Cell held = world.sim.cell(0, slot, cell);
-            const sim::Cell before = world.savedCell(slot, cell);
-            if (held != before)
-                changed << QStringLiteral("slot %1 cell %2 holds %3, held %4")
-                               .arg(slot)
-                               .arg(cell)
-                               .arg(QString::fromStdString(CellText(held)), QString::fromStdString(CellText(before)));
-        }
+// Windows whose save stamps today's date into what it writes: the certificate window's sensor records
+// take the day they are saved as their installation date. Saved with no edit, such a window may change
+// a byte only into a byte of today's day count.
+const std::set<std::string>& StampsToday() {
+    static const std::set<std::string> windows{"frmCertificate"};
+    return windows;
+}
+
+// A cell whose changed bytes are all bytes of today's day count (or yesterday's, when midnight came in
+// between): the date a save stamps.
+bool StampedToday(const sim::Cell& held, const sim::Cell& before) {
+    const int day = TodayDayCount(QDate::currentDate());
+    const auto ofDay = [day](uint8_t byte) {
+        return byte == (day & 0xFF) || byte == (day >> 8) || byte == ((day - 1) & 0xFF) || byte == ((day - 1) >> 8);
+    };
+    for (size_t b = 0; b < held.size(); ++b) {
+        if (held[b] != before[b] && !ofDay(held[b]))
+            return false;
     }
-    return changed;
+    return true;
 }
 
 class CloseWithoutEdit : public ::testing::TestWithParam<WindowRun> {};
@@ -82,11 +71,11 @@ class CloseWithoutEdit : public ::testing::TestWithParam<WindowRun> {};
 TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
     const WindowRun& run = GetParam();
     const QString name = QString::fromStdString(run.window);
-    for (const auto& [seed, locale] : Seeds) {
-        SCOPED_TRACE(testing::Message() << "seed " << seed << " in " << locale);
+    for (const auto& [seed, locale, every] : NoEditMemories) {
+        SCOPED_TRACE(testing::Message() << MemoryName(seed, locale, every));
         const ScopedLocale inLocale(locale);
         WindowWorld world;
-        ASSERT_TRUE(world.start(run.kind, seed));
+        ASSERT_TRUE(world.start(run.kind, seed, every));
 
         QPointer<QWidget> w = world.open(name);
         if (w.isNull())
@@ -109,12 +98,64 @@ TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
             EXPECT_TRUE(askedAfterSave.isEmpty())
                 << "closed after a save with no edit, it asked " << askedAfterSave.join(u',').toStdString();
         }
-        const QStringList changed = ChangedCells(world);
+        const QStringList changed =
+            StampsToday().contains(run.window) ? ChangedCells(world, StampedToday) : ChangedCells(world);
         EXPECT_TRUE(changed.isEmpty() || fedByItsCaller)
             << "saved with no edit (" << pressed.join(u',').toStdString() << "):\n" << changed.join(u'\n').toStdString();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWindow, CloseWithoutEdit, ::testing::ValuesIn(AllRuns()), RunName);
+
+// The windows that keep their size, place or column widths in the settings, opened and closed with no
+// edit, leave them as they were. The settings keep twips, the window whole pixels (15 twips to one),
+// so a figure that is no multiple of 15 shows whether the window stores back what it read or what
+// its pixels come to.
+TEST(CloseWithoutEditSettings, StoredSizesPlacesAndColumnWidthsStayAsTheyWere) {
+    using Figures = std::vector<std::pair<const char*, const char*>>;
+    const struct {
+        const char* window;
+        test::UnitKind kind;
+        const char* section;
+        Figures figures;
+    } cases[] = {
+        {"frmHelp", Central, "Help", {{"form_width", "6500"}, {"form_height", "6500"}}},
+        {"frmHelp", Central, "Help", {{"form_width", "7000"}, {"form_height", "5000"}}},
+        {"frmDataLogger",
+         Central,
+         "data_logger",
+         {{"form_left", "1234"},
+          {"form_top", "607"},
+          {"form_width", "12007"},
+          {"form_height", "8003"},
+          {"col_width_session1", "2507"},
+          {"col_width_record2", "1999"}}},
+        {"frmFlashCardReports",
+         Central,
+         "FlashCard",
+         {{"form_left", "1234"}, {"form_top", "607"}, {"form_width", "12007"}, {"form_height", "8003"}, {"col_width_3", "2507"}}},
+        {"frmResultsTab", Central, "Results", {{"ColWidth1", "2507"}, {"ColWidth2", "1999"}}},
+        {"frmVyrnTemp", Temperature, "StartUpPosition", {{"frmVyrnTempLeft", "1234"}, {"frmVyrnTempTop", "607"}}},
+        {"frmVyrnElch", ElchOld, "StartUpPosition", {{"frmVyrnElchLeft", "1234"}, {"frmVyrnElchTop", "607"}}},
+        {"frmVyrnIR2ch_quarel",
+         IrQuarel,
+         "StartUpPosition",
+         {{"frmVyrnIR2ch_quarelLeft", "1234"}, {"frmVyrnIR2ch_quarelTop", "607"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        WindowWorld world;
+        ASSERT_TRUE(world.start(c.kind, 1));
+        const QString section = QString::fromLatin1(c.section);
+        for (const auto& [key, value] : c.figures)
+            ASSERT_TRUE(SaveIni(world.ctx, section, QString::fromLatin1(key), QString::fromLatin1(value)));
+        QPointer<QWidget> w = world.open(QString::fromLatin1(c.window));
+        ASSERT_FALSE(w.isNull());
+        world.close(w);
+        for (const auto& [key, value] : c.figures)
+            EXPECT_EQ(ReadIni(world.ctx, section, QString::fromLatin1(key), QString()), QString::fromLatin1(value))
+                << key;
+    }
+}
 
 } // namespace

@@ -3,6 +3,7 @@
 // working analyser: no message box and no control marked as changed before the user edits anything.
 
 #include "AnalyserSim.h"
+#include "ProgramOnScenario.h"
 #include "SimTimings.h"
 #include "TestRoots.h"
 #include "TestSupport.h"
@@ -133,37 +134,11 @@ struct ScenarioCase {
     const char* name = nullptr;
 };
 
-struct ScenarioProgram {
-    // The program started in service mode on the scenario, as a user starts it: the settings file
-    // names the line, the start scans the network (and, for a unit on a direct link, the user
-    // connects again without the network). Boxes are scripted; a window that opens modally is handed
-    // to `look`.
+struct ScenarioProgram : test::ProgramOnScenario {
+    // The program started in service mode on the scenario (test::ProgramOnScenario); for a unit on a
+    // direct link, the user connects again without the network.
     void start(const ScenarioCase& c) {
-        sim.loadScenario(QStringLiteral(TERVO_SOURCE_DIR "/tests/sim/scenarios/") + QLatin1String(c.file));
-        const QString pty = sim.openPty();
-        ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("tervo/tervo")));
-        {
-            QFile ini(root.path() + QStringLiteral("/tervo/tervo/tervo.ini"));
-            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-            ini.write(QStringLiteral("[Settings]\r\nCom=%1\r\nAdresRS485=1\r\n").arg(pty).toUtf8() + c.ini);
-        }
-        // The language file an installed program has beside its settings.
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TERVO_PROGRAM_DIR "/slang_gb.lng"),
-                                root.path() + QStringLiteral("/tervo/tervo/slang_gb.lng")));
-        ctx.ui().setScripted(true);
-        test::UseSimulatorTimings(ctx, sim);
-        ctx.get<CoreState>().ServiceMode = true;
-        InstallProgramServices(ctx);
-        RegisterProgramWindows(ctx);
-        ctx.ui().setModalHandler([this](QWidget* w) {
-            if (look)
-                look(w);
-        });
-        StartupSteps steps = MakeStartupSteps(ctx, window);
-        steps.ProgramName = QStringLiteral("tervo");
-        steps.CommandLine = QStringList{QStringLiteral("service")};
-        Main(ctx, steps);
-        ASSERT_NE(window, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ProgramOnScenario::start(c.file, c.ini));
 
         LinkState& link = ctx.get<LinkState>();
         ASSERT_FALSE(link.LinkFailed) << c.file;
@@ -174,12 +149,6 @@ struct ScenarioProgram {
             EXPECT_EQ(link.DisplayModulePresent, c.displayModule) << c.file;
         }
     }
-
-    sim::AnalyserSim sim;
-    DataRoot root;
-    AppContext ctx;
-    std::function<void(QWidget*)> look;
-    std::unique_ptr<MDIGlowne> window;
 };
 
 class ExampleScenarios : public ::testing::TestWithParam<ScenarioCase>, public ScenarioProgram {};
@@ -217,7 +186,7 @@ TEST_P(ExampleScenarios, TheProgramFindsTheUnitsAndTheirWindowsShowValues) {
         look = [&](QWidget* opened) { inspect(opened); };
         ctx.ui().clearShown();
         if (w.slot >= 0)
-            ctx.get<MainWindowServices>().SelectSlotAndOpen(ctx, w.slot);
+            ctx.get<MainWindowServices>().SelectSlotAndOpen(ctx, ChosenUnit(ctx, w.slot));
         else {
             // As the main window's menus open it: the frame address of the device first.
             BeginServiceWindow(ctx);
@@ -470,6 +439,68 @@ TEST(ExampleLogger, IsReadStoredAndExported) {
     ctx.windows().closeAll();
     QApplication::processEvents();
 }
+
+// Every stand-alone example unit answers what a working one answers to the user menus it shows: the
+// Analogue outputs window, closed, releases the unit's outputs with the output test command, and the
+// link stays up, so the next menu item opens its window; the data logger names the unit's memory size
+// (the first byte of cell 14, 8 in every example), not the byte of a memory never set.
+class ExampleStandalone : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ExampleStandalone, AnalogueOutputsCloseOnALinkThatStaysUpAndTheLoggerNamesItsMemorySize) {
+    ScenarioProgram program;
+    ASSERT_NO_FATAL_FAILURE(program.start(ScenarioCase{GetParam(), {}, {}}));
+    AppContext& ctx = program.ctx;
+    LinkState& link = ctx.get<LinkState>();
+    ASSERT_GE(link.DeviceTypeCode, 40);
+    ASSERT_LE(link.DeviceTypeCode, 47);
+    ctx.ui().clearShown();
+
+    bool outputsShown = false;
+    const auto closeOutputs = [&](QWidget* w) {
+        if (w->objectName() != QLatin1String(WindowName::frmAnaOutUserD))
+            return;
+        outputsShown = true;
+        QApplication::processEvents();
+        w->close();
+    };
+    program.look = closeOutputs;
+    program.window->mnuAnalogOutputs_Click();
+    program.look = nullptr;
+    if (QWidget* modeless = ctx.windows().find(QLatin1String(WindowName::frmAnaOutUserD)))
+        closeOutputs(modeless);
+    EXPECT_TRUE(outputsShown);
+    QApplication::processEvents();
+    const QList<QByteArray> released = [&] {
+        QList<QByteArray> frames;
+        for (const QByteArray& f : program.sim.frameBytes())
+            if (f.startsWith(QByteArray::fromHex("0a10")))
+                frames << f;
+        return frames;
+    }();
+    EXPECT_FALSE(released.isEmpty()) << "the close releases the outputs";
+    EXPECT_FALSE(link.markedFailed()) << "a frame of the close was not answered";
+
+    program.window->mnuPadrel_DataLogger_Click();
+    auto* logger = qobject_cast<frmDataLogger*>(ctx.windows().find(QLatin1String(WindowName::frmDataLogger)));
+    ASSERT_NE(logger, nullptr) << "boxes: " << UnexpectedBoxes(ctx).join(u' ').toStdString();
+    QApplication::processEvents();
+    EXPECT_TRUE(logger->windowTitle().endsWith(QStringLiteral("(%1 8)").arg(ctx.text(QStringLiteral("txtPaDr_003")))))
+        << logger->windowTitle().toStdString();
+    EXPECT_EQ(UnexpectedBoxes(ctx), QStringList{});
+    ctx.windows().closeAll();
+    QApplication::processEvents();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, ExampleStandalone,
+                         ::testing::Values("standalone-40.json", "standalone-41.json", "standalone-42.json",
+                                           "standalone-43.json", "standalone-44.json", "standalone-45.json",
+                                           "standalone-46.json", "standalone-47.json"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             name = name.substr(0, name.find('.'));
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 // The infrared modules of the example central unit hold a calibration a user can run again as it
 // stands: with the reading stopped, Read cal. points fills every ticked point with both signals, and

@@ -125,6 +125,14 @@ void PressSavesUntilOneFails(AppContext& ctx, const QPointer<QWidget>& w) {
 // The most exchanges of one action lost in turn: an action that sends more is tried on its first ones.
 constexpr size_t MostLost = 16;
 
+// The quarel module may not answer the store after an amplitude setting while it starts regulating:
+// that store's silence is not reported (its live readout shows what the module holds once the
+// regulation countdown has run out). Every other lost exchange must be told.
+bool SilentStoreAllowed(const QString& window, const QString& button, int command) {
+    return window == QLatin1String("frmVyrnIR2ch_quarel") && button.startsWith(QLatin1String("Command22(")) &&
+           command == CommandCode::StoreSettings;
+}
+
 class LostStep : public ::testing::TestWithParam<WindowRun> {};
 
 TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
@@ -277,7 +285,7 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
                     const QStringList said = success();
                     if (!said.isEmpty())
                         faults << lost + QStringLiteral(": said ") + said.join(u',');
-                    if (ChangesTheUnit(frames[n]) && !failureTold())
+                    if (ChangesTheUnit(frames[n]) && !failureTold() && !SilentStoreAllowed(name, c.name, command))
                         faults << lost + QStringLiteral(": told no failure (shown: %1)")
                                              .arg(world.ctx.ui().shownKeys().join(QStringLiteral(", ")));
                 }

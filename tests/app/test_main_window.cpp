@@ -498,8 +498,8 @@ TEST_F(MainWindowTest, CalibrationSlotsRouteByTheSlotType) {
         link().CurrentSlot = 0;
         link().UnitTable[4][2][0] = static_cast<uint8_t>(c.type);
         window->mnuCalib2IR_Click(2);
-        EXPECT_EQ(link().CurrentSlot, 2);
-        EXPECT_EQ(link().CurrentAddress, 4 * 16 + 2);
+        // The item names its unit to the window it opens; the link's current unit stays as it was.
+        EXPECT_EQ(link().CurrentSlot, 0);
         if (c.window != nullptr) {
             EXPECT_EQ(ctx.windows().requested(), QStringList({c.window}));
         } else {
@@ -532,11 +532,11 @@ TEST_F(MainWindowTest, ServiceSlotsAndSubBusSensors) {
     EXPECT_EQ(ctx.ui().shown().at(0).title, window->windowTitle());
     EXPECT_EQ(ctx.ui().shown().at(0).icon, MsgIcon::Information);
 
-    // Without the dispatcher the slot is still chosen and the user is told.
+    // Without the dispatcher the user is told; the link's current unit stays as it was.
     ctx.ui().clearShown();
     ctx.get<MainWindowServices>().SelectSlotAndOpen = nullptr;
     window->mnuSlot2->trigger();
-    EXPECT_EQ(link().CurrentSlot, 2);
+    EXPECT_EQ(link().CurrentSlot, 0);
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList({"Not implemented yet"}));
 }
 

@@ -227,7 +227,7 @@ bool EditOneBox(const QPointer<QWidget>& w, QString& edited) {
 // the link's current unit instead (their saves move the link itself).
 bool UnitBound(const QPointer<QWidget>& w) {
     const auto* kit = dynamic_cast<const UnitWindow*>(w.data());
-    return kit != nullptr && kit->unitBinding().unit.has_value();
+    return kit != nullptr && kit->unitBinding().unit().has_value();
 }
 
 // Windows B that change what the program lets the user do (the access level): that is the program's

@@ -80,8 +80,8 @@ TEST_P(OpenedDuringAnotherWindowsTick, TalksToTheUnitItWasOpenedFor) {
     }
     if (!w.isNull()) {
         const auto* kit = dynamic_cast<const UnitWindow*>(w.data());
-        if (kit != nullptr && kit->unitBinding().unit) {
-            EXPECT_EQ(kit->unitBinding().unit->address(), UnitAt(0, run.kind.slot).address()) << "bound to another unit";
+        if (kit != nullptr && kit->unitBinding().unit()) {
+            EXPECT_EQ(kit->unitBinding().unit()->address(), UnitAt(0, run.kind.slot).address()) << "bound to another unit";
         }
         world.pressSaveButtons(w);
         world.close(w);

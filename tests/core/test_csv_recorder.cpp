@@ -106,7 +106,7 @@ TEST_F(CsvRecorderTest, FailureReportedOnceUntilReopened) {
     const FailureCase cases[] = {
         {"ParentIsAFile", [](const QString& d) { return d + QStringLiteral("/plain/Recording.csv"); }, false},
         {"PathIsAFolder", [](const QString& d) { return d; }, false},
-        {"DeviceFull", [](const QString&) { return QStringLiteral("/dev/full"); }, true},
+        {"DeviceFull", [](const QString&) { return QStringLiteral("/dev/full"); }, false}, // no regular file
     };
     for (const FailureCase& c : cases) {
         ctx.ui().clearShown();

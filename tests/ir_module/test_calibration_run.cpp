@@ -81,8 +81,13 @@ TEST_P(CalibrationRun, ClassicRunWritesTheGoldenFrameList) {
     CalibrationGrid grid = classicGrid();
     ctx.ui().queueAnswer(MsgResult::Yes); // write the curve
     ctx.ui().queueAnswer(MsgResult::No);  // not the factory set
-    int reports = 0;
-    classic::CalibrationRun(ctx, grid, texts, {.buttons = {}, .WypelnijWykres = [&] { ++reports; }, .ShowPressure = {}});
+    int shown = 0;
+    int redrawn = 0;
+    classic::CalibrationRun(ctx, grid, texts,
+                            {.buttons = {},
+                             .WypelnijWykres = [&] { ++shown; },
+                             .RedrawReport = [&] { ++redrawn; },
+                             .ShowPressure = {}});
 
     std::vector<std::string> expected{Cell(18, 61), Cell(18, 61), "0", Cell(17, 61), "20", "0"};
     for (int p = 1; p <= 11; ++p)
@@ -95,7 +100,8 @@ TEST_P(CalibrationRun, ClassicRunWritesTheGoldenFrameList) {
     }
     EXPECT_EQ(framesSent(), expected);
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList({"TxtMsg_039", "TxtMsg_040"}));
-    EXPECT_EQ(reports, 2);
+    EXPECT_EQ(shown, 1) << "the chart step";
+    EXPECT_EQ(redrawn, 1) << "the last step";
     // The module holds what was computed.
     EXPECT_EQ(sim.cell(0, ClassicSlot, 61), (sim::Cell{0xB3, 0xF0, 0x81, 0}));
     for (int i : {0, 100, 255}) {

@@ -8,6 +8,8 @@
 #include "core/Lang.h"
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
+#include "ir_module/IrToolWindows.h"
+#include "ir_module/frmRaport.h"
 #include "ir_module/frmVyrnIR2ch.h"
 #include "link/LiveReading.h"
 #include "link/ServiceWindow.h"
@@ -193,18 +195,20 @@ TEST_P(ClassicWindow, Corrections) {
     };
     const Case cases[] = {
         // Read as every box of the program is read: digit groups, the locale's decimal separator.
-        {"digit groups", &frmVyrnIR2ch::Command13_Click, "1 234", {"18:17", "0", "17:17"}, "TxtMsg_036",
+        {"digit groups", &frmVyrnIR2ch::Command13_Click, "1 234", {"18:17", "0", "17:17"}, "TxtIR_Co2CorrectionSaved",
          sim::Cell{210, 4, 0, 0}},
         {"whole number with decimals", &frmVyrnIR2ch::Command8_Click, inLocale("12.0"), {"18:18", "0", "17:18"},
          "TxtQYR_033", sim::Cell{12, 0, 0, 0}},
-        {"O2 positive is refused", &frmVyrnIR2ch::Command15_Click, "5", {}, "TxtMsg_038", std::nullopt},
-        {"O2 negative writes its size", &frmVyrnIR2ch::Command15_Click, "-5", {"18:19", "0", "17:19"}, "TxtMsg_040",
+        {"O2 positive is refused", &frmVyrnIR2ch::Command15_Click, "5", {}, "TxtIR_O2CorrectionPositive", std::nullopt},
+        {"O2 negative writes its size", &frmVyrnIR2ch::Command15_Click, "-5", {"18:19", "0", "17:19"},
+         "TxtIR_O2CorrectionSaved",
          sim::Cell{5, 0, 0, 0}},
-        {"CO2", &frmVyrnIR2ch::Command13_Click, "300", {"18:17", "0", "17:17"}, "TxtMsg_036", sim::Cell{44, 1, 0, 0}},
+        {"CO2", &frmVyrnIR2ch::Command13_Click, "300", {"18:17", "0", "17:17"}, "TxtIR_Co2CorrectionSaved",
+         sim::Cell{44, 1, 0, 0}},
         {"CH4", &frmVyrnIR2ch::Command8_Click, "7", {"18:18", "0", "17:18"}, "TxtQYR_033", sim::Cell{7, 0, 0, 0}},
         {"empty answer", &frmVyrnIR2ch::Command13_Click, "", {}, nullptr, std::nullopt},
         {"cancelled", &frmVyrnIR2ch::Command8_Click, std::nullopt, {}, nullptr, std::nullopt},
-        {"beyond 16 bits", &frmVyrnIR2ch::Command13_Click, "65536", {}, "TxtMsg_037", std::nullopt},
+        {"beyond 16 bits", &frmVyrnIR2ch::Command13_Click, "65536", {}, "TxtIR_CorrectionNotSaved", std::nullopt},
         {"not a whole number", &frmVyrnIR2ch::Command8_Click, "1.5", {}, "TxtQYR_034", std::nullopt},
     };
     frmVyrnIR2ch& w = openStopped();
@@ -237,7 +241,7 @@ TEST_P(ClassicWindow, CorrectionReadBackDiffers) {
     });
     w.InputBox = [](const QString&, const QString&, const QString&) { return QString("300"); };
     w.Command13_Click();
-    EXPECT_EQ(ctx.ui().shownKeys(), QStringList({"TxtMsg_037"}));
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList({"TxtIR_CorrectionNotSaved"}));
     EXPECT_EQ(w.Text12->text(), "0");
 }
 
@@ -363,6 +367,38 @@ TEST_P(ClassicWindow, CalibrateWithTheHypotheticalDataAndNo) {
     EXPECT_EQ(tables().ApproximationType, 1);
     EXPECT_FALSE(w.Timer1().running());
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+}
+
+// CALIBRATE shows the curve report once: the run's last step redraws the report when it is still open
+// and does not open it again once the user has closed it, whatever the answer to the factory question.
+TEST_P(ClassicWindow, CalibrateShowsTheReportOnce) {
+    RegisterIrToolWindows(ctx);
+    ls().FrameLogOn = false; // the report shows modally, and the user closes it as soon as it shows
+    for (const MsgResult factory : {MsgResult::No, MsgResult::Yes}) {
+        SCOPED_TRACE(factory == MsgResult::Yes ? "kept as the factory curve" : "not kept as the factory curve");
+        selectSlot(ClassicSlot); // as the dispatcher does before it opens the window (its close left the slot)
+        frmVyrnIR2ch& w = openStopped();
+        w.PodstawDigs();
+        int shown = 0;
+        ctx.ui().setModalHandler([&shown](QWidget* dialog) {
+            if (qobject_cast<frmRaport*>(dialog) == nullptr)
+                return;
+            ++shown;
+            dialog->close();
+        });
+        ctx.windows().clearRequested();
+        ctx.ui().clearShown();
+        ctx.ui().queueAnswer(MsgResult::Yes); // write the curve
+        ctx.ui().queueAnswer(factory);
+        w.Command4_Click();
+        ctx.ui().setModalHandler({});
+        EXPECT_TRUE(ctx.ui().shownKeys().contains(factory == MsgResult::Yes ? "TxtMsg_042" : "TxtMsg_040"))
+            << ctx.ui().shownKeys().join(',').toStdString();
+        EXPECT_EQ(ctx.windows().requested().count(WindowName::frmRaport), 1);
+        EXPECT_EQ(shown, 1);
+        window->CloseByProgram();
+        window.reset();
+    }
 }
 
 // "Read cal. points" loses the read of one point (X2 of point 3, cell 82), and says so. A calibration

@@ -89,7 +89,8 @@ TEST_F(CurveReportSeries, TheCurvesOfEachUnitShareTheScaleOfItsPoints) {
                  {21, 300, 765}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
-        ctx.get<LinkState>().DeviceTypeCode = static_cast<uint8_t>(c.type);
+        LinkState& ls = ctx.get<LinkState>();
+        ls.UnitTable[ls.CurrentAddress >> 4][ls.CurrentAddress & 0x0F][0] = static_cast<uint8_t>(c.type);
         frmRaport report(ctx);
         const CurveReportData& r = report.Shown();
         for (ReportSeries s : {ReportSeries::ActiveCurve, ReportSeries::CalculatedCurve, ReportSeries::FactoryCurve})

@@ -405,19 +405,32 @@ TEST_P(ModuleDialogs, CentralUnitAndO2CallersWriteRoundersAndReadLimits) {
         o2.label(ArrayName("Label7", c), QStringLiteral("%"));
     }
     state().AveragingTimes = {5, 5, 5, 5, 40, 0, 0, 0, 0, 0, 0, 0, 0}; // channel 4 is not saved
+    // Rounders the list does not offer (0 and 7) select none and go back as the unit holds them.
+    const std::array<uint8_t, 4> roundersHeld{0, 7, 1, 5};
+    for (int ch = 0; ch < 4; ++ch) {
+        sim.setCell(0, 0, 268 + 16 * ch, {5, roundersHeld[size_t(ch)], 30, 0});
+        ctx.get<ModuleDialogState>().AveragingRounders[size_t(ch)] = roundersHeld[size_t(ch)];
+    }
     diaAVRTime dialog(ctx);
+    EXPECT_EQ(dialog.Combo2[0]->currentIndex(), -1);
+    EXPECT_EQ(dialog.Combo2[1]->currentIndex(), -1);
+    EXPECT_EQ(dialog.Combo2[3]->currentText(), QLatin1String("5"));
     dialog.show();
     dialog.Combo2[2]->setCurrentIndex(2);
     dialog.OKButton_Click();
     std::vector<QByteArray> expected;
-    const int roundersBefore[4] = {1, 1, 10, 1};
+    const int roundersAfter[4] = {-1, -1, 10, 5}; // -1: not written
     for (int ch = 0; ch < 4; ++ch) {
         expected.push_back(AvrWrite(0, ch, 0, 5));
-        expected.push_back(AvrWrite(0, ch, 1, roundersBefore[ch]));
+        if (roundersAfter[ch] >= 0)
+            expected.push_back(AvrWrite(0, ch, 1, roundersAfter[ch]));
     }
     expected.push_back(Bytes({0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(writes(), expected);
-    EXPECT_EQ(cell(0, 0, 268 + 32)[1], 10);
+    sim.powerCycle(0);
+    for (int ch = 0; ch < 4; ++ch)
+        EXPECT_EQ(cell(0, 0, 268 + 16 * ch), (sim::Cell{5, ch == 2 ? uint8_t(10) : roundersHeld[size_t(ch)], 30, 0}))
+            << "channel " << ch;
     EXPECT_EQ(o2.text("btnAVR(3)"), QLatin1String("5"));
 }
 

@@ -46,7 +46,7 @@ protected:
         sim.setChannel(0, QuarelSlot, 4, {.signal = {150000}});
         sim.setChannel(0, QuarelSlot, 5, {.signal = {900000}});
         selectSlot(QuarelSlot);
-        ctx.get<ServiceWindowState>().ModuleVersion = QStringLiteral("2.1.0");
+        ctx.get<LinkState>().UnitVersionNumbers[0][QuarelSlot] = {2, 1, 0};
         ctx.get<CoreState>().ServiceMode = true;
     }
     void TearDown() override {
@@ -287,6 +287,53 @@ TEST_P(QuarelWindow, PotentiometersAreWrittenStoredAndReadBackAfterTenTicks) {
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList({"TxtMsg_p_006"}));
 }
 
+// A lamp setting whose reads at opening (the settings' and the live readout's) went unanswered shows as
+// not read, never as a number; its Set sends nothing until a read gives the setting.
+TEST_P(QuarelWindow, ALampSettingNotReadShowsAsNotRead) {
+    sim.setCell(0, QuarelSlot, 7, {120, 130, 0, 0});
+    sim.setCell(0, QuarelSlot, 8, {0xC0, 0x27, 0x89, 0});
+    sim.clearFrames();
+    open();
+    const std::vector<QByteArray> opening = sim.frameBytes();
+    window->CloseByProgram();
+    window.reset();
+    const auto pote = [](frmVyrnIR2ch_quarel& w) { return std::array{w.txtPote[0], w.txtPote[1]}; };
+    for (const int cell : {7, 8}) {
+        SCOPED_TRACE(cell);
+        // The opening reads the cell with the settings and again in the live readout's first cycle:
+        // both are lost (each with its repeat, which moves the later reads on by one).
+        const int first = CellReadIndex(opening, cell, 0);
+        const int second = CellReadIndex(opening, cell, 1);
+        ASSERT_GE(first, 0);
+        ASSERT_GT(second, first);
+        selectSlot(QuarelSlot);
+        for (const int lost : {first, second + 1})
+            sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 17, .after = lost});
+        frmVyrnIR2ch_quarel& w = open();
+        sim.clearFaults();
+        w.Command7_Click();
+        if (cell == 7) {
+            for (QLineEdit* box : pote(w))
+                EXPECT_EQ(box->text(), QStringLiteral("---"));
+            EXPECT_EQ(w.txtAmpli[0]->text(), QStringLiteral("600000"));
+        } else {
+            EXPECT_EQ(w.txtAmpli[0]->text(), QStringLiteral("---"));
+            EXPECT_EQ(w.txtPote[0]->text(), QStringLiteral("120"));
+        }
+        sim.clearFrames();
+        ctx.ui().clearShown();
+        w.Command21_Click();
+        if (cell == 7) {
+            EXPECT_TRUE(framesSent().empty());
+            EXPECT_EQ(ctx.ui().shownKeys(), QStringList({"TxtMsg_p_006"}));
+        }
+        window->CloseByProgram();
+        window.reset();
+        sim.powerCycle(0);
+        EXPECT_EQ(sim.cell(0, QuarelSlot, 7), (sim::Cell{120, 130, 0, 0}));
+    }
+}
+
 // An amplitude: the value, the regulation flag and the store; the live reading then leaves cells 7 to
 // 9 alone while the regulation countdown runs.
 TEST_P(QuarelWindow, AmplitudeStartsTheRegulation) {
@@ -308,17 +355,38 @@ TEST_P(QuarelWindow, AmplitudeStartsTheRegulation) {
     EXPECT_EQ(w.Readout().RegulationCountdown, 3);
 }
 
-// An amplitude whose store goes unanswered: the module took the value and its regulation flag, so the
-// regulation is watched as after any amplitude, and the user is told the store was not confirmed.
-TEST_P(QuarelWindow, AnAmplitudeWhoseStoreIsNotAnsweredIsToldAndStillWatched) {
-    frmVyrnIR2ch_quarel& w = openStopped();
-    w.txtAmpli[0]->setText("600000");
-    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 0});
-    w.Command22_Click(0);
-    sim.clearFaults();
-    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_p_006")});
-    EXPECT_EQ(w.Readout().RegulationCountdown, 4);
-    EXPECT_TRUE(w.Timer1().running());
+// An amplitude whose store goes unanswered: a module that starts regulating may not answer it, so its
+// silence is no failure; the regulation is watched as after any amplitude, and the module keeps the
+// value and the flag it took. A write before the store that goes unanswered is told.
+TEST_P(QuarelWindow, AnAmplitudeWhoseStoreIsNotAnsweredIsNoFailureAndIsWatched) {
+    struct Case {
+        int lostCommand; // the exchange whose answer is lost
+        QStringList told;
+    };
+    for (const Case& c : {Case{0, {}}, Case{19, {QStringLiteral("TxtMsg_p_006")}},
+                          Case{16, {QStringLiteral("TxtMsg_p_006")}}}) {
+        SCOPED_TRACE(c.lostCommand);
+        sim.setCell(0, QuarelSlot, 8, {0, 0, 0x80, 0});
+        sim.setCell(0, QuarelSlot, 7, {120, 130, 0, 0});
+        selectSlot(QuarelSlot);
+        frmVyrnIR2ch_quarel& w = openStopped();
+        w.txtAmpli[0]->setText("600000");
+        sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = c.lostCommand});
+        w.Command22_Click(0);
+        sim.clearFaults();
+        EXPECT_EQ(ctx.ui().shownKeys(), c.told);
+        if (c.lostCommand == 0) {
+            EXPECT_EQ(w.Readout().RegulationCountdown, 4);
+            EXPECT_TRUE(w.Timer1().running());
+        }
+        window->CloseByProgram();
+        window.reset();
+        sim.powerCycle(0);
+        EXPECT_EQ(sim.cell(0, QuarelSlot, 8), (sim::Cell{0xC0, 0x27, 0x89, 0})) << "the amplitude";
+        if (c.lostCommand != 19) {
+            EXPECT_EQ(sim.cell(0, QuarelSlot, 7)[2], 85) << "the regulation flag";
+        }
+    }
 }
 
 // The date of manufacture and an amplitude, each losing one of its writes in turn (the amplitude its

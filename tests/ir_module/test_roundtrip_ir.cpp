@@ -154,8 +154,8 @@ TEST_P(IrRoundTrip, AClassicSaveThatLosesAnExchangeSaysSoOrHoldsTheNewValue) {
         QStringList failures;
     };
     const std::vector<Case> cases{
-        {"CO2 correction", correction(&W::Command13_Click, "300"), 17, 0, 44, {"TxtMsg_037"}},
-        {"O2 correction", correction(&W::Command15_Click, "-5"), 19, 0, 5, {"TxtMsg_037"}},
+        {"CO2 correction", correction(&W::Command13_Click, "300"), 17, 0, 44, {"TxtIR_CorrectionNotSaved"}},
+        {"O2 correction", correction(&W::Command15_Click, "-5"), 19, 0, 5, {"TxtIR_CorrectionNotSaved"}},
         {"range",
          inDialog<diaZakresIR, W>(&W::Command6,
                                   [](diaZakresIR& d) {

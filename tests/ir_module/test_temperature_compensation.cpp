@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <functional>
 #include <map>
@@ -342,6 +343,66 @@ TEST_P(TemperatureForms, ASaveWritesBackWhatTheUserDidNotChangeAsRead) {
                     edited && c == 435 ? TemperatureCompensationBytes{0xF6, 0x89, 1, 0} : held[c];
                 EXPECT_EQ(CellText(cell(f.slot, c)), CellText(expected)) << "cell " << c;
             }
+        }
+    }
+}
+
+// Enter after a temperature typed into set 1, point 3 of either form ends the edit and presses no
+// button: no Capture takes the caller's live values into point 0 of set 0, and the save writes only the
+// typed temperature. What the module keeps over a power cycle decides.
+TEST_P(TemperatureForms, EnterInABoxPressesNoButton) {
+    struct Form {
+        const char* name;
+        int slot;
+        const char* caller;
+        const char* temperatureBox;
+        std::function<std::unique_ptr<QDialog>()> open;
+        std::function<void(QDialog&)> save;
+    };
+    const Form forms[] = {
+        {"diaDryftTermiczny", ClassicSlot, WindowName::frmVyrnIR2ch, "Text14",
+         [&] { return std::make_unique<diaDryftTermiczny>(ctx); },
+         [](QDialog& d) { static_cast<diaDryftTermiczny&>(d).Command13->click(); }},
+        {"frmDryftTermiczny", QuarelSlot, WindowName::frmVyrnIR2ch_quarel, "Text22",
+         [&] {
+             ctx.get<CoreState>().ServiceMode = true;
+             sim.setCell(0, QuarelSlot, 64, {0, 0, 85, 0});
+             return std::make_unique<frmDryftTermiczny>(ctx);
+         },
+         [](QDialog& d) { static_cast<frmDryftTermiczny&>(d).btnSave->click(); }},
+    };
+    std::map<int, TemperatureCompensationBytes> table; // the module's table as the fixture holds it
+    for (int c = 416; c <= 437; ++c)
+        table[c] = cell(ClassicSlot, c);
+    for (const Form& f : forms) {
+        SCOPED_TRACE(f.name);
+        for (int c = 416; c <= 437; ++c)
+            sim.setCell(0, f.slot, c, table[c]);
+        selectSlot(f.slot);
+        FakeCaller caller(ctx, f.caller, {"Text1", f.temperatureBox}, true);
+        caller.setText("Text1", "1 234 567");
+        caller.setText(f.temperatureBox, inLocale("33.33").toUtf8().constData());
+        const std::unique_ptr<QDialog> form = f.open();
+        auto& boxes = dynamic_cast<TemperatureTableControls&>(*form);
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        const QString signal = boxes.gasC0[0]->text();
+        const QString temperature = boxes.tempC0[0]->text();
+        boxes.tempC1[3]->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(boxes.tempC1[3], Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(boxes.tempC1[3], inLocale("25.5"));
+        QTest::keyClick(boxes.tempC1[3], Qt::Key_Return);
+        EXPECT_EQ(boxes.gasC0[0]->text(), signal) << "Enter pressed Capture of set 0, point 0";
+        EXPECT_EQ(boxes.tempC0[0]->text(), temperature);
+        EXPECT_TRUE(form->isVisible());
+        ctx.ui().clearShown();
+        f.save(*form);
+        EXPECT_EQ(ctx.ui().shown().size(), 1u) << "saved, and told so";
+        sim.powerCycle(0);
+        for (int c = 416; c <= 437; ++c) {
+            const TemperatureCompensationBytes expected = c == 436 ? TemperatureCompensationBytes{0xF6, 0x89, 1, 0} : table[c];
+            EXPECT_EQ(CellText(cell(f.slot, c)), CellText(expected)) << "cell " << c;
         }
     }
 }

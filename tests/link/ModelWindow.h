@@ -46,7 +46,7 @@ public:
         const CellRead read = ReadCell(ctx_, Cell);
         if (read.ok)
             time.load(read.d[0]);
-        txtTime->setText(QString::number(time.edited));
+        txtTime->setText(read.ok ? QString::number(time.edited) : QStringLiteral("---"));
     }
 
     bool Save() {
@@ -69,7 +69,8 @@ public:
     QPushButton* cmdClose = nullptr;
     ValuePair<int> time;
     LiveReading live{ctx_, this, 1000, [this] {
-                         lblSignal->setText(QString::number(ReadChannelSignal(ctx_, 0).signal()));
+                         const Answer a = ReadChannelSignal(ctx_, 0);
+                         lblSignal->setText(a.ok ? QString::number(a.signal()) : QStringLiteral("---"));
                      }};
 
 protected:

@@ -99,7 +99,7 @@ TEST_P(WindowRouting, OpensTheWindowOfTheTypeAfterItsCheck) {
     const RouteCase& c = GetParam();
     placeUnit(c.slot, c.type, c.major);
 
-    SelectSlotAndOpen(ctx, c.slot);
+    SelectSlotAndOpen(ctx, ChosenUnit(ctx, c.slot));
     settle();
 
     const QString window = QString::fromLatin1(c.window);
@@ -110,10 +110,16 @@ TEST_P(WindowRouting, OpensTheWindowOfTheTypeAfterItsCheck) {
         EXPECT_EQ(owners.value(window), &ownerWindow);
     }
     EXPECT_EQ(shownKeys(), window.isEmpty() ? QStringList{"TxtMsg_013"} : QStringList());
-    EXPECT_EQ(ctx.get<ServiceWindowState>().ModuleVersion, QStringLiteral("%1.1.2").arg(c.major));
-    EXPECT_EQ(ls().DeviceTypeCode, c.type);
+    // The dispatcher leaves the link's current unit as it was: nothing a later window could take.
+    EXPECT_EQ(ls().CurrentSlot, 0);
 
-    const auto frames = sim.frameBytes();
+    // The check, then (for a window that opens) the unit's serial number, which goes with the window.
+    auto frames = sim.frameBytes();
+    if (!window.isEmpty()) {
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames.back(), Bytes({17, c.slot, 3, 0, 0, 0, 0, 0}));
+        frames.pop_back();
+    }
     switch (c.check) {
     case Check::None:
         EXPECT_TRUE(frames.empty());
@@ -171,13 +177,14 @@ TEST_F(DispatcherTest, CentralUnitAnsweringOnlyTheIdentificationStillOpens) {
     units.centralUnit(0, 230, {16, 0x21, 0}, /*extended=*/false);
     ls().UnitTable[0][0][0] = 230;
 
-    SelectSlotAndOpen(ctx, 0);
+    SelectSlotAndOpen(ctx, ChosenUnit(ctx, 0));
 
     EXPECT_EQ(shownModal, QStringList{"frmKolvaCPU_4"});
     const auto frames = sim.frameBytes();
     ASSERT_GE(frames.size(), 2u);
     EXPECT_EQ(frames.front(), Bytes({25, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(frames.back(), Bytes({9, 0, 1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(frames.at(frames.size() - 2), Bytes({9, 0, 1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(frames.back(), Bytes({17, 0, 3, 0, 0, 0, 0, 0})); // the serial number of the unit
     EXPECT_TRUE(shownKeys().isEmpty());
 }
 
@@ -189,7 +196,7 @@ TEST_F(DispatcherTest, ModuleAnsweringAnotherTypeNamesTheExpectedUnitAndOpensNot
     ls().UnitVersionText[3][2] = QStringLiteral("2.3.0");
     units.module(3, 2, 112, 1, 0, 0);
 
-    SelectSlotAndOpen(ctx, 2);
+    SelectSlotAndOpen(ctx, ChosenUnit(ctx, 2));
 
     EXPECT_TRUE(ctx.windows().requested().isEmpty());
     ASSERT_EQ(sim.frameBytes().size(), 1u);
@@ -205,7 +212,7 @@ TEST_F(DispatcherTest, ModuleAnsweringAnotherTypeNamesTheExpectedUnitAndOpensNot
 TEST_F(DispatcherTest, SilentSlotOpensNothingAndSaysNothing) {
     ls().UnitTable[0][1][0] = 112; // the table still lists a module the line no longer has
 
-    SelectSlotAndOpen(ctx, 1);
+    SelectSlotAndOpen(ctx, ChosenUnit(ctx, 1));
 
     EXPECT_TRUE(ctx.windows().requested().isEmpty());
     EXPECT_TRUE(shownKeys().isEmpty());
@@ -217,7 +224,7 @@ TEST_F(DispatcherTest, SlotZeroUnitAnsweringAModuleTypeIsRefusedWithAnErrorBox) 
     placeUnit(0, 41, 2);
     units.with([](sim::SimModel&, sim::SimUnitParts& parts) { parts.devices[0].identity[0].type = 17; });
 
-    SelectSlotAndOpen(ctx, 0);
+    SelectSlotAndOpen(ctx, ChosenUnit(ctx, 0));
 
     EXPECT_TRUE(ctx.windows().requested().isEmpty());
     const ShownMessage* box = shown("TxtMsg_014");
@@ -229,7 +236,7 @@ TEST_F(DispatcherTest, WhileTheFrameMonitorIsOpenWindowsOpenModeless) {
     ls().FrameLogOn = true;
     placeUnit(1, 17, 3);
 
-    SelectSlotAndOpen(ctx, 1);
+    SelectSlotAndOpen(ctx, ChosenUnit(ctx, 1));
 
     EXPECT_TRUE(shownModal.isEmpty());
     EXPECT_TRUE(ctx.windows().IsFormLoaded("frmVyrnIR2ch"));
@@ -259,7 +266,7 @@ TEST_F(DispatcherTest, ClosingTheOpenedWindowReturnsToSlotZeroAndRefreshes) {
     placeUnit(2, 112, 1);
     ctx.get<ServiceWindowState>().RecordingOn = true;
 
-    SelectSlotAndOpen(ctx, 2); // shown modal; the stand-in closes it
+    SelectSlotAndOpen(ctx, ChosenUnit(ctx, 2)); // shown modal; the stand-in closes it
     settle();
 
     EXPECT_EQ(shownModal, QStringList{"frmVyrnMulti"});
@@ -318,7 +325,7 @@ TEST_F(DispatcherTest, AWindowThatRefusesToCloseKeepsTheHousekeepingForLater) {
 
 struct WorkFlagsCase {
     const char* name;
-    const char* firmware; // the central unit's version as the variable layer reports it; null: none
+    const char* firmware; // the central unit's version as the scan read it
     std::array<uint8_t, 8> bits;
     std::vector<QByteArray> writes;
 };
@@ -332,11 +339,10 @@ class WorkFlagsWriting : public DispatcherTest, public ::testing::WithParamInter
 TEST_P(WorkFlagsWriting, GoToTheCellOfTheFirmware) {
     const WorkFlagsCase& c = GetParam();
     units.centralUnit(0);
-    ls().UnitVersionText[0][0] = QStringLiteral("10.3.4");
-    if (c.firmware != nullptr) {
-        const QString firmware = QString::fromLatin1(c.firmware);
-        ctx.get<CentralUnitQueries>().GetCpuFirmwareVersion = [firmware] { return firmware; };
-    }
+    // The version of the context's own device's central unit decides, not what the variable layer
+    // found of the link's current device.
+    ls().UnitVersionText[0][0] = QString::fromLatin1(c.firmware);
+    ctx.get<CentralUnitQueries>().GetCpuFirmwareVersion = [] { return QStringLiteral("16.0.0"); };
     ctx.get<ServiceWindowState>().UnitOptionBits = c.bits;
 
     EXPECT_TRUE(WriteWorkFlags(ctx));
@@ -359,17 +365,12 @@ INSTANTIATE_TEST_SUITE_P(
         WorkFlagsCase{
             "FromTenThreeFive", "10.3.5", {1, 0, 1, 0, 0, 1, 0, 1}, {Bytes({16, 0, 0, 0, 3, 0xA5, 0, 0})}},
         WorkFlagsCase{
-            "TwoDigitPart", "10.10.0", {0, 1, 0, 0, 0, 0, 0, 1}, {Bytes({16, 0, 0, 0, 3, 0x82, 0, 0})}},
-        // Before the variable layer answers, the version comes from the scan (10.3.4 here).
-        WorkFlagsCase{"VersionOfTheScan",
-                      nullptr,
-                      {1, 1, 0, 0, 0, 0, 0, 0},
-                      {Bytes({16, 0, 1, 0, 3, 3, 0, 0}), Bytes({16, 0, 0, 0, 3, 1, 0, 0})}}),
+            "TwoDigitPart", "10.10.0", {0, 1, 0, 0, 0, 0, 0, 1}, {Bytes({16, 0, 0, 0, 3, 0x82, 0, 0})}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DispatcherTest, WorkFlagsWithoutAReadableFirmwareAreNotWritten) {
     units.centralUnit(0);
-    ctx.get<CentralUnitQueries>().GetCpuFirmwareVersion = [] { return QStringLiteral("???"); };
+    ls().UnitVersionText[0][0] = QStringLiteral("???");
 
     EXPECT_FALSE(WriteWorkFlags(ctx));
     EXPECT_TRUE(sim.frameBytes().empty());

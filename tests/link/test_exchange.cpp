@@ -7,6 +7,7 @@
 #include "link/LinkPorts.h"
 #include "link/Modbus.h"
 #include "link/ProtocolChoices.h"
+#include "link/Transport.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,10 +15,16 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <utility>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -638,6 +645,80 @@ TEST_F(ExchangeTest, ATcpBurstOfManyReadBlocksIsTakenWhole) {
     EXPECT_FALSE(ls().LinkFailed);
     EXPECT_EQ(AnswerBufferBytes(ls()), GoodAnswer);
     EXPECT_EQ(Ports(ctx).Winsock1.socket().state(), QAbstractSocket::ConnectedState);
+}
+
+// A peer that sends without pause (a unit gone wrong, anything listening at the unit's address): the
+// connection reads a bounded amount in each pass of the event loop, so the window thread's timers
+// run between the passes, and keeps at most TcpInputLimit bytes while nothing takes them. The flood
+// is bounded only so that the test ends on a connection that reads it all in one go.
+TEST(TcpFlood, EachPassReadsABoundedAmountAndTheInputStaysBounded) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    constexpr qint64 FloodBytes = qint64(256) << 20;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> floodEnded{false};
+    std::thread flood([&] {
+        const int peer = ::accept(listener, nullptr, nullptr);
+        const QByteArray block(256 * 1024, '\x55');
+        for (qint64 sent = 0; peer >= 0 && sent < FloodBytes && !stop;) {
+            const ssize_t n = ::send(peer, block.constData(), size_t(block.size()), MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += n;
+        }
+        if (peer >= 0)
+            ::close(peer);
+        floodEnded = true;
+    });
+
+    TcpTransport line;
+    line.socket().connectToHost(QStringLiteral("127.0.0.1"), ntohs(address.sin_port));
+    const bool connected = line.socket().waitForConnected(AnswerWaitMs);
+    qint64 received = 0;
+    qint64 largestPass = 0;
+    qint64 mostHeld = 0;
+    int ticks = 0;
+    int passes = 0;
+    int passesWithoutATick = 0; // passes that came right after the one before, no timer between
+    int ticksAtLastPass = -1;
+    QObject::connect(&line, &TcpTransport::chunkArrived, [&](const QByteArray& chunk) {
+        ++passes;
+        received += chunk.size();
+        largestPass = std::max<qint64>(largestPass, chunk.size());
+        mostHeld = std::max(mostHeld, line.inputCount());
+        if (ticks == ticksAtLastPass)
+            ++passesWithoutATick;
+        ticksAtLastPass = ticks;
+    });
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        ++ticks;
+        mostHeld = std::max(mostHeld, line.inputCount());
+    });
+    tick.start();
+    const bool read = connected && QTest::qWaitFor([&] { return passes >= 100 && received >= 8 * TcpInputLimit; },
+                                                    10 * 60 * 1000);
+    const bool floodWasOn = !floodEnded;
+    stop = true;
+    line.socket().abort();
+    flood.join();
+    ::close(listener);
+
+    ASSERT_TRUE(connected);
+    EXPECT_TRUE(read) << passes << " passes, " << received << " bytes";
+    EXPECT_TRUE(floodWasOn) << "the flood was read only once it had ended";
+    EXPECT_LE(largestPass, TcpReadPerPass);
+    EXPECT_EQ(passesWithoutATick, 0) << "of " << passes << " passes";
+    EXPECT_EQ(mostHeld, TcpInputLimit) << "the input held after " << received << " bytes";
 }
 
 TEST_F(ExchangeTest, TunnelOverTcpUnpacksTheInnerAnswer) {

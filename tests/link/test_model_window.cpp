@@ -45,6 +45,21 @@ TEST_F(ModelWindowTest, ReadsShowsMarksSavesAndReadsLive) {
     w.live.stop();
 }
 
+// A value the unit did not give shows as not read: the setting whose opening read went unanswered,
+// and the live signal whose read did.
+TEST_F(ModelWindowTest, AValueTheUnitDidNotGiveShowsAsNotRead) {
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 17});
+    frmExample w(ctx);
+    w.live.stop();
+    sim.clearFaults();
+    EXPECT_EQ(w.txtTime->text(), "---");
+
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 1});
+    static_cast<void>(w.live.readNow());
+    sim.clearFaults();
+    EXPECT_EQ(w.lblSignal->text(), "---");
+}
+
 // The close question with unsaved changes: (answer, unit answers?) -> (window closes?, cell value).
 TEST_F(ModelWindowTest, CloseWithUnsavedChangesAsksAndKeepsTheWindowWhenTheSaveFails) {
     struct Case {

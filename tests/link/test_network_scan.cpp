@@ -203,6 +203,35 @@ TEST_F(NetworkScanTest, AddressZeroIsScannedOnlyWhenConfirmed) {
     EXPECT_EQ(modbusReads(), (QList<int>{0}));
 }
 
+// Cancel to the address-0 question refuses the address 0 whichever box holds it: each bound that was 0
+// becomes 1 before the scan puts the range in order, so no frame reaches every sensor at once.
+TEST_F(NetworkScanTest, CancelToAddressZeroLeavesNoBoundAtZero) {
+    const struct {
+        const char* lower;
+        const char* upper;
+        QList<int> reads;
+    } cases[] = {
+        {"0", "2", {1, 2}},
+        {"2", "0", {1, 2}},
+        {"5", "0", {1, 2, 3, 4, 5}},
+        {"0", "0", {1}},
+    };
+    frmProtocols* w = open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lower << ".." << c.upper);
+        sim.clearFrames();
+        ctx.ui().clearShown();
+        w->Text1[0]->setText(c.lower);
+        w->Text1[1]->setText(c.upper);
+        ctx.ui().queueAnswer(MsgResult::Cancel);
+        w->Command4->click();
+        EXPECT_EQ(ctx.ui().shown().size(), 1) << "asked once";
+        EXPECT_EQ(modbusReads(), c.reads);
+        EXPECT_NE(w->Text1[0]->text(), "0");
+        EXPECT_NE(w->Text1[1]->text(), "0");
+    }
+}
+
 TEST_F(NetworkScanTest, AddressBoxesHoldOnlyAddresses) {
     frmProtocols* w = open();
     const struct {

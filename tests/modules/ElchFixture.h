@@ -28,7 +28,7 @@ protected:
         ls().CurrentSlot = Slot;
         ls().CurrentAddress = Slot;
         ls().DeviceTypeCode = 33;
-        ctx.get<ServiceWindowState>().ModuleVersion = QStringLiteral("%1.%2.0").arg(major).arg(minor);
+        ls().UnitVersionNumbers[0][Slot] = {major, minor, 0};
         sim.clearFrames();
     }
 

@@ -508,6 +508,38 @@ TEST_P(CentralWindowTest, ChannelDialogsSavedWithoutAnEditKeepCodesTheyHaveNoOpt
     }
 }
 
+// A toxic channel holding no gas (type byte 255) or an inactive gas shows unticked, its gas button
+// off: ticking the channel's activity opens the gas dialog, which shows "---" or the gas and, saved with
+// no edit, leaves the descriptor as the unit holds it (255 has no inactive bit to take away).
+TEST_P(CentralWindowTest, AGasDialogSavedWithNoEditKeepsTheTypeByte) {
+    const int descriptor = ChannelBlockCell(2, 0);
+    struct Case {
+        sim::Cell held;
+        int option; // the gas option selected
+    };
+    for (const Case& c : {Case{{0xFF, 0, 0, 1}, 9}, Case{{0x49, 0, 0, 1}, 0}}) {
+        SCOPED_TRACE(CellText(c.held));
+        setCell(descriptor, c.held);
+        open();
+        EXPECT_FALSE(window->Check1[2]->isChecked());
+        bool saved = false;
+        ctx.ui().setModalHandler([&](QWidget* w) {
+            auto* d = qobject_cast<diaTypElchCPU*>(w);
+            ASSERT_NE(d, nullptr);
+            EXPECT_TRUE(d->Option1[c.option]->isChecked());
+            d->OKButton->click();
+            saved = d->result() == QDialog::Accepted;
+        });
+        window->Check1[2]->click();
+        ctx.ui().setModalHandler({});
+        EXPECT_TRUE(saved);
+        window->CloseByProgram();
+        window.reset();
+        sim.powerCycle(0);
+        EXPECT_EQ(CellText(cell(descriptor)), CellText(c.held));
+    }
+}
+
 // The window reads a channel's descriptor for the type table, for the gas and for the activity. One
 // of those reads lost and a later one answered, the gas dialog is handed what the answered read gave:
 // saved with no edit, it writes back what the unit holds, never the fill bytes of the lost read.

@@ -335,12 +335,12 @@ protected:
         ModuleServiceState& m = ctx.get<ModuleServiceState>();
         m.ParamChannel = channel;
         const sim::Cell d = cell(ChannelBlockCell(channel, 0));
-        m.ChannelGasCodes[channel] = d[0] & 0xBF;
+        m.ChannelGasCodes[channel] = ChannelDescriptor::Of(d).code();
         m.ChannelZeroShiftBytes[channel] = channel == 3 ? 9 : 7;
         m.ChannelMaxRange[channel] = ChannelRange::Of(cell(ChannelBlockCell(channel, 1))).maximum;
         m.ChannelPressCorr[channel] = channel;
         auto dialog = std::make_unique<diaTypElchCPU>(ctx);
-        dialog->Preset(channel, d[2], d[3], d[1], d[0] != 255 && (d[0] & 0x40) != 0);
+        dialog->Preset(channel, d[2], d[3], d[1], d[0]);
         sim.clearFrames();
         return dialog;
     }
@@ -491,6 +491,9 @@ TEST_P(ModuleDialogTest, CrossMatrixReadsAndWritesRows) {
     const std::vector<std::string> sent = changesSent();
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "18:290:0"), 1) << "the row's reference";
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "18:293:0"), 0) << "Tox0 under its own gas: no number";
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "0"), 0) << "no store command follows";
+    sim.powerCycle(0);
+    EXPECT_EQ(Signed16Of(cell(ChannelBlockCell(2, 6))), -1200) << "the unit keeps the matrix as written";
 }
 
 // The reference of a channel with decimal code 255 is shown and saved with one factor, which the

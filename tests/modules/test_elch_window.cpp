@@ -5,6 +5,8 @@
 #include "RoundTrip.h"
 #include "HeldAnswer.h"
 #include "ElchFixture.h"
+#include "FileLimits.h"
+#include "OddFiles.h"
 
 #include "core/AppContext.h"
 #include "core/CoreState.h"
@@ -31,6 +33,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -204,6 +208,34 @@ TEST_P(ElchWindowTest, RecordingWritesAHeaderOnEveryOpeningOfTheWindow) {
     // The signal is written without digit groups.
     EXPECT_TRUE(lines[3].contains(inLocale(";\"50\";\"200000\";\"5.1\";\"201000\";"))) << lines[3].toStdString();
     EXPECT_EQ(lines[5], QString());
+}
+
+// The results file on a full disk, or with a FIFO where it goes (a reader waiting at its other end):
+// the box "TxtMsg_064" gives the error number and the reason, naming the file, and nothing goes into
+// the FIFO.
+TEST_P(ElchWindowTest, ARecordingThatCannotBeWrittenShowsTheError) {
+    const QString path = dataDir.filePath(QStringLiteral("Results.csv"));
+    ctx.dict().insert(QStringLiteral("TxtMsg_064"), QStringLiteral("The results could not be written"));
+    frmVyrnElch& w = open();
+    w.chkResultsSave->setChecked(true);
+    const auto told = [&](const QString& reason, const std::function<void()>& read) {
+        ctx.ui().clearShown();
+        read();
+        ASSERT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_064")});
+        const QString box = ctx.ui().shown().first().text;
+        EXPECT_TRUE(box.startsWith(QStringLiteral("The results could not be written "))) << box.toStdString();
+        EXPECT_TRUE(box.contains(path)) << box.toStdString();
+        EXPECT_TRUE(box.contains(reason)) << box.toStdString();
+    };
+    told(QString::fromLocal8Bit(std::strerror(EFBIG)), [&] {
+        const FileSizeLimit fullDisk(8);
+        ASSERT_TRUE(w.Timer1().readNow());
+    });
+    ASSERT_TRUE(QFile::remove(path));
+    const OddTargetFile fifo(FifoWithAReader, path);
+    ASSERT_TRUE(fifo.made());
+    told(QLatin1String(FifoWithAReader.kind), [&] { ASSERT_TRUE(w.Timer1().readNow()); });
+    EXPECT_TRUE(fifo.nothingCameThrough());
 }
 
 // ---- Closing ----

@@ -28,7 +28,14 @@ TEST(ChannelBlockCodec, DescriptorRangeAndSignedFields) {
     EXPECT_EQ(inactive.unit, 1);
     EXPECT_EQ(inactive.dp, 2);
     EXPECT_TRUE(ChannelDescriptor::Of({9, 0, 0, 0}).active());
-    EXPECT_EQ(ChannelDescriptor::Of({255, 0, 0, 0}).code(), 0xBF) << "255 keeps its other bits";
+    // No sensor (255) has no inactive bit to take away, and a code written back keeps the bit as read.
+    const ChannelDescriptor none = ChannelDescriptor::Of({255, 0, 0, 1});
+    EXPECT_EQ(none.code(), 255);
+    for (const uint8_t type : {uint8_t{255}, uint8_t{9}, uint8_t{0x40 | 9}, uint8_t{0xBF}, uint8_t{0}})
+        EXPECT_EQ(ChannelDescriptor{type}.withCode(ChannelDescriptor{type}.code()), type) << int(type);
+    EXPECT_EQ(none.withCode(9), 9) << "a gas chosen for a channel without one is active";
+    EXPECT_EQ(inactive.withCode(10), 0x40 | 10);
+    EXPECT_EQ(inactive.withCode(255), 255);
 
     struct Case {
         int minimum, maximum;

@@ -72,12 +72,12 @@ protected:
         ModuleServiceState& m = ctx.get<ModuleServiceState>();
         m.ParamChannel = channel;
         const sim::Cell d = cell(ChannelBlockCell(channel, 0));
-        m.ChannelGasCodes[channel] = d[0] & 0xBF;
+        m.ChannelGasCodes[channel] = ChannelDescriptor::Of(d).code();
         m.ChannelZeroShiftBytes[channel] = cell(60)[channel == 3 ? 1 : 0];
         m.ChannelMaxRange[channel] = ChannelRange::Of(cell(ChannelBlockCell(channel, 1))).maximum;
         m.ChannelPressCorr[channel] = cell(ChannelBlockCell(channel, 13))[0];
         auto* dialog = new diaTypElchCPU(ctx);
-        dialog->Preset(channel, d[2], d[3], d[1], d[0] != 255 && (d[0] & 0x40) != 0);
+        dialog->Preset(channel, d[2], d[3], d[1], d[0]);
         return dialog;
     }
     // The user types a number as the locale writes it into a box and leaves it.

@@ -1,6 +1,7 @@
 // The data-logger window against the simulated analyser: a download stored and shown, a stop during
 // the download, the chart pages, the selection rules, the variable column and the export.
 #include "FileLimits.h"
+#include "OddFiles.h"
 #include "LinkFixture.h"
 #include "LoggerImages.h"
 #include "ResizeCheck.h"
@@ -25,6 +26,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -432,6 +435,79 @@ TEST_P(DataLoggerWindowTest, AnExportThatFillsTheDiskNamesTheFileAndTheReason) {
         EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
     }
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2) << "no piece of a file is left beside them";
+}
+
+// A database written elsewhere may hold, where a record's value goes, a number no logger gives. The
+// chart, the record list and the export refuse that session alike, with the box that says the records
+// could not be loaded naming the record and the value; no file is written. A session number beyond
+// an int is exported whole; a session whose serial number is beyond 32 bits is not listed, and the
+// window says so when it opens.
+TEST_P(DataLoggerWindowTest, ASessionWrittenElsewhereIsShownAndExportedAlikeOrRefusedByAll) {
+    const QDateTime start(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC);
+    storeBeforehand(runOf(3, start));
+    storeBeforehand(runOf(2, start.addDays(1)));
+    storeBeforehand(runOf(2, start.addDays(2)));
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("elsewhere"));
+        other.setDatabaseName(dataDir.filePath(LoggerDatabase::FileName()));
+        ASSERT_TRUE(other.open());
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE T_Result SET O2_VALUE = 40000 WHERE SESSION_NO = 1 AND DATE_TIME = '%1'")
+                               .arg(LoggerTimeText(start.addSecs(10)))));
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE T_Session SET ID = 4294967301 WHERE ID = 2")));
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE T_Result SET SESSION_NO = 4294967301 WHERE SESSION_NO = 2")));
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE T_Session SET SERIAL_NO = 4294967296 WHERE ID = 3")));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("elsewhere"));
+    frmDataLogger* w = open();
+    ASSERT_EQ(w->Sessions().size(), 2);
+    ASSERT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("txtPaDr_040")});
+    EXPECT_TRUE(ctx.ui().shown().first().text.contains(QStringLiteral("session 3: serial number 4294967296")))
+        << ctx.ui().shown().first().text.toStdString();
+    ctx.ui().clearShown();
+    const auto refused = [&] {
+        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("txtPaDr_022")});
+        const QString box = ctx.ui().shown().isEmpty() ? QString() : ctx.ui().shown().first().text;
+        EXPECT_TRUE(box.contains(QStringLiteral("record 2"))) << box.toStdString();
+        EXPECT_TRUE(box.contains(QStringLiteral("40000"))) << box.toStdString();
+        ctx.ui().clearShown();
+    };
+    w->gridSession_Click(1);
+    w->tabData->setCurrentIndex(2);
+    refused();
+    EXPECT_EQ(w->gridRecords->model()->rowCount(), 0);
+    w->tabData->setCurrentIndex(1);
+    refused();
+    EXPECT_EQ(w->ChartLabels(), QStringList{"---"});
+    const QString target = dataDir.filePath(QStringLiteral("DataLogger_12345678_1.csv"));
+    ctx.ui().queueFileAnswer(target);
+    w->btnExport->click();
+    refused();
+    EXPECT_FALSE(QFile::exists(target));
+
+    w->gridSession_Click(2);
+    w->tabData->setCurrentIndex(2);
+    EXPECT_EQ(w->gridRecords->model()->rowCount(), 2);
+    const QString whole = dataDir.filePath(QStringLiteral("DataLogger_12345678_4294967301.csv"));
+    ctx.ui().queueFileAnswer(whole);
+    w->btnExport->click();
+    EXPECT_TRUE(ctx.ui().shown().isEmpty());
+    QFile f(whole);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().count("\r\n"), 3) << "the heading and both records";
+
+    // A FIFO where the file goes, a reader waiting at its other end: refused, named, and left a FIFO.
+    const QString fifoPath = dataDir.filePath(QStringLiteral("fifo.csv"));
+    const OddTargetFile fifo(FifoWithAReader, fifoPath);
+    ASSERT_TRUE(fifo.made());
+    ctx.ui().queueFileAnswer(fifoPath);
+    w->btnExport->click();
+    ASSERT_EQ(ctx.ui().shown().size(), 1);
+    EXPECT_TRUE(ctx.ui().shown()[0].text.startsWith("Don't access to folder or file!"));
+    EXPECT_TRUE(ctx.ui().shown()[0].text.contains(QLatin1String(FifoWithAReader.kind)));
+    EXPECT_TRUE(fifo.stillThere());
+    EXPECT_TRUE(fifo.nothingCameThrough());
 }
 
 // The numbers of the chart's value axis are written as the user writes numbers.

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -329,6 +330,127 @@ TEST_F(LoggerDatabaseTest, ExportWritesTheGoldenText) {
     none.open(QIODevice::WriteOnly);
     EXPECT_EQ(db.ExportSessionCsv(99, 10, u'.', none), 0);
     EXPECT_EQ(none.data(), QByteArray("#;DateTime;Value;Status;\r\n"));
+}
+
+// A database written elsewhere can hold, where a record's value goes, numbers no logger gives and a
+// logger value of any size. The record list and the export read each value the same way: a whole
+// number of 16 bits is listed and exported as it is stored; any other is refused by both, and the
+// reason names the record and the value.
+TEST_F(LoggerDatabaseTest, AStoredValueIsListedAndExportedAlikeOrRefusedByBoth) {
+    QByteArray image = ErasedLoggerImage();
+    block(image, 0, At(5, 10, 0, 0), 3, 1);
+    ASSERT_EQ(save(image), LoggerDatabase::SaveResult::Stored);
+    const LoggerSession session = load().at(0);
+    struct {
+        QVariant stored;
+        const char* text;   // the value as the reason names it
+        const char* csv;    // the exported field; nothing: refused
+    } const cases[] = {
+        {1e300, "1e+300", nullptr},   {-1e300, "-1e+300", nullptr}, {1e64, "1e+64", nullptr},
+        {1e-70, "1e-70", nullptr},     {40000, "40000", nullptr},    {-32769, "-32769", nullptr},
+        {2.5, "2.5", nullptr},         {QStringLiteral("abc"), "abc", nullptr},
+        {32767, "32767", "3276.7"},    {-32768, "-32768", "-3276.8"}, {0, "0", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        QSqlQuery update(QSqlDatabase::database(db.connectionName()));
+        update.prepare(QStringLiteral("UPDATE T_Result SET O2_VALUE = ? WHERE DATE_TIME = ?"));
+        update.addBindValue(c.stored);
+        update.addBindValue(LoggerTimeText(At(5, 10, 0, 1)));
+        ASSERT_TRUE(update.exec());
+        const auto records = db.LoadSessionRecords(session);
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        const auto exported = db.ExportSessionCsv(session.number, 10, u'.', out, QLocale::c());
+        if (c.csv == nullptr) {
+            EXPECT_FALSE(records.has_value());
+            EXPECT_FALSE(exported.has_value());
+            EXPECT_EQ(db.exportFailure(), LoggerDatabase::ExportFailure::Refused);
+            EXPECT_TRUE(db.lastError().contains(QStringLiteral("record 2"))) << db.lastError().toStdString();
+            EXPECT_TRUE(db.lastError().contains(QLatin1String(c.text))) << db.lastError().toStdString();
+            EXPECT_EQ(db.RefusedRecord(session.number), db.lastError());
+        } else {
+            ASSERT_TRUE(records.has_value());
+            ASSERT_EQ(records->size(), 3);
+            EXPECT_EQ(records->at(1).value, qint16(QByteArray(c.text).toInt()));
+            EXPECT_EQ(exported, 3);
+            EXPECT_TRUE(out.data().contains(";" + QByteArray(c.csv) + ";0;\r\n")) << out.data().toStdString();
+            EXPECT_EQ(db.RefusedRecord(session.number), QString());
+        }
+    }
+}
+
+// A session's row written elsewhere can hold figures no logger session has: such a row is left out
+// of the list and named with the figure; the other sessions are listed as they are.
+TEST_F(LoggerDatabaseTest, ASessionRowWithFiguresNoSessionHasIsLeftOutAndNamed) {
+    QByteArray image = ErasedLoggerImage();
+    block(image, 0, At(1, 0, 0, 0), 2);
+    block(image, 1, At(2, 0, 0, 0), 2);
+    ASSERT_EQ(save(image), LoggerDatabase::SaveResult::Stored);
+    ASSERT_EQ(load().size(), 2);
+    struct {
+        const char* column;
+        QVariant stored;
+        const char* named; // how the reason names it
+    } const cases[] = {
+        {"SERIAL_NO", 4294967296LL, "serial number 4294967296"},
+        {"SERIAL_NO", -1, "serial number -1"},
+        {"DATE_START", QStringLiteral("2024-02-30 10:00:00"), "start \"2024-02-30 10:00:00\""},
+        {"DATE_END", 7, "end \"7\""},
+        {"COUNT_NO", QStringLiteral("many"), "record count many"},
+        {"DP", 256, "decimal-point code 256"},
+        {"AVR", 2.5, "interval 2.5"},
+        {"UNIT", 1e300, "unit 1e+300"},
+        {"TYPE_NO", -3, "variable -3"},
+    };
+    QSqlQuery q(QSqlDatabase::database(db.connectionName()));
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT * FROM T_Session WHERE ID = 2")) && q.next());
+    const QSqlRecord good = q.record();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        QSqlQuery update(QSqlDatabase::database(db.connectionName()));
+        update.prepare(QStringLiteral("UPDATE T_Session SET %1 = ? WHERE ID = 2").arg(QLatin1String(c.column)));
+        update.addBindValue(c.stored);
+        ASSERT_TRUE(update.exec());
+        const QList<LoggerSession> listed = load();
+        ASSERT_EQ(listed.size(), 1);
+        EXPECT_EQ(listed[0].number, 1);
+        ASSERT_EQ(db.refusedSessions().size(), 1);
+        EXPECT_TRUE(db.refusedSessions()[0].startsWith(QStringLiteral("session 2: "))) << db.refusedSessions()[0].toStdString();
+        EXPECT_TRUE(db.refusedSessions()[0].contains(QLatin1String(c.named))) << db.refusedSessions()[0].toStdString();
+        update.prepare(QStringLiteral("UPDATE T_Session SET %1 = ? WHERE ID = 2").arg(QLatin1String(c.column)));
+        update.addBindValue(good.value(QLatin1String(c.column)));
+        ASSERT_TRUE(update.exec());
+    }
+    EXPECT_EQ(load().size(), 2);
+    EXPECT_TRUE(db.refusedSessions().isEmpty());
+}
+
+// A session number needs not fit an int: the sessions, their records and the export find it, and a
+// new session is numbered after it.
+TEST_F(LoggerDatabaseTest, ASessionNumberBeyondIntIsLoadedExportedAndFollowed) {
+    QByteArray image = ErasedLoggerImage();
+    block(image, 0, At(1, 0, 0, 0), 3);
+    ASSERT_EQ(save(image), LoggerDatabase::SaveResult::Stored);
+    constexpr qint64 Big = 4294967301LL; // 2^32 + 5
+    QSqlQuery q(QSqlDatabase::database(db.connectionName()));
+    ASSERT_TRUE(q.exec(QStringLiteral("UPDATE T_Session SET ID = %1").arg(Big)));
+    ASSERT_TRUE(q.exec(QStringLiteral("UPDATE T_Result SET SESSION_NO = %1").arg(Big)));
+    const QList<LoggerSession> loaded = load();
+    ASSERT_EQ(loaded.size(), 1);
+    EXPECT_EQ(loaded[0].number, Big);
+    EXPECT_EQ(db.LoadSessionRecords(loaded[0]).value_or(QList<LoggerRecord>()).size(), 3);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    EXPECT_EQ(db.ExportSessionCsv(loaded[0].number, 1, u'.', out), 3);
+    EXPECT_EQ(out.data().count("\r\n"), 4) << out.data().toStdString();
+
+    QByteArray later = ErasedLoggerImage();
+    block(later, 0, At(2, 0, 0, 0), 2);
+    ASSERT_EQ(save(later), LoggerDatabase::SaveResult::Stored);
+    const QList<LoggerSession> both = load();
+    ASSERT_EQ(both.size(), 2);
+    EXPECT_EQ(both[1].number, Big + 1);
 }
 
 // A database path that holds no regular file (a FIFO, a link to a device) is never handed to SQLite:

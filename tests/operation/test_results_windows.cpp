@@ -395,7 +395,7 @@ TEST_P(ResultsWindowTest, TheTableCloseAsksAndTheRowMarksToggle) {
     ctx.ui().queueAnswer(MsgResult::Yes);
     w->Command1_Click();
     EXPECT_FALSE(w->isVisible());
-    EXPECT_EQ(ReadIni(ctx, "Results", "ColWidth2", "?"), "1995") << "widths are kept in twips";
+    EXPECT_EQ(ReadIni(ctx, "Results", "ColWidth2", "?"), "2000") << "a width nobody changed is kept as read, in twips";
 }
 
 // ---- Service results ----

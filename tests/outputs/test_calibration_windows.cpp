@@ -2,6 +2,8 @@
 // what a failed one leaves, the checks before a save in every link mode, a broken save, forcing,
 // closing, the lock time and the layouts by unit type.
 #include "CalibrationFixture.h"
+#include "FileLimits.h"
+#include "OddFiles.h"
 #include "core/IniFiles.h"
 #include "core/WindowKit.h"
 #include "link/UnitRoute.h"
@@ -19,6 +21,10 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
 
 namespace tervo::test {
 namespace {
@@ -65,6 +71,36 @@ protected:
 
     QPointer<frmServiceAnaOut> window;
 };
+
+// The engineering recording on a full disk, or with a FIFO where its file goes (a reader waiting at
+// its other end): the box "TxtMsg_061" gives the error number and the reason, naming the file, and
+// nothing goes into the FIFO.
+TEST_F(CalibrationWindowTest, AnEngineeringRecordingThatCannotBeWrittenShowsTheError) {
+    centralUnit();
+    frmServiceAnaOut* w = open();
+    ctx.dict().insert(QStringLiteral("TxtMsg_061"), QStringLiteral("The file could not be written"));
+    w->Text7->setText(QStringLiteral("output 1 at 4 mA"));
+    const QString path = dataDir.filePath(QStringLiteral("results/Recording_U.csv"));
+    ASSERT_TRUE(QDir().mkpath(dataDir.filePath(QStringLiteral("results"))));
+    const auto told = [&](const QString& reason, const std::function<void()>& click) {
+        ctx.ui().clearShown();
+        click();
+        ASSERT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_061")});
+        const QString box = ctx.ui().shown().first().text;
+        EXPECT_TRUE(box.startsWith(QStringLiteral("The file could not be written, Err:"))) << box.toStdString();
+        EXPECT_TRUE(box.contains(path)) << box.toStdString();
+        EXPECT_TRUE(box.contains(reason)) << box.toStdString();
+    };
+    told(QString::fromLocal8Bit(std::strerror(EFBIG)), [&] {
+        const FileSizeLimit fullDisk(8);
+        w->Command4_Click();
+    });
+    ASSERT_TRUE(QFile::remove(path));
+    const OddTargetFile fifo(FifoWithAReader, path);
+    ASSERT_TRUE(fifo.made());
+    told(QLatin1String(FifoWithAReader.kind), [&] { w->Command4_Click(); });
+    EXPECT_TRUE(fifo.nothingCameThrough());
+}
 
 TEST_F(CalibrationWindowTest, OpensOnTheUnitsValuesAndSavesTheEditedOnes) {
     centralUnit();

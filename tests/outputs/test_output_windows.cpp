@@ -402,6 +402,73 @@ TEST_P(OutputWindowTest, BesideAnotherUnitsOutputWindowCell4IsWrittenAsThisWindo
     }
 }
 
+// x min or x max of an output typed and left in its box, the window then closed by its title-bar button,
+// in comma locales: the range is the user's edit as one left with Tab is (it is taken when the edit
+// ends), so the close question comes and Yes stores it, in the decimals of the output's source.
+class OutputRangeAtClosing : public OutputWindowBase {};
+
+TEST_F(OutputRangeAtClosing, ARangeLeftInItsBoxIsAskedForAndStored) {
+    struct Window {
+        const char* name;
+        bool standalone;
+        int output; // the output whose range is typed: the first one the window shows
+        std::function<frmAnaOutUser*()> open;
+    };
+    const Window windows[] = {
+        {"frmAnaOutUser", false, 0, [this] { return open<frmAnaOutUser>(); }},
+        {"frmAnaOutUserD", true, 1, [this] { return open<frmAnaOutUserD>(); }},
+        {"frmAnaOutIonlyUser", false, 0, [this] { return open<frmAnaOutIonlyUser>(); }},
+    };
+    struct End {
+        bool max;
+        const char* typed;
+        sim::Cell bytes; // of the output's cell (81 + 2 x output) as the unit holds it after a power cycle
+    };
+    for (const char* locale : {"pl_PL", "de_DE"}) {
+        const ScopedLocale inLocale(locale);
+        for (const Window& win : windows) {
+            // Each output's range as outputCells leaves it: x min -100 x output, x max 1000 + output.
+            const auto minimum = static_cast<uint16_t>(32768 - 100 * win.output);
+            const auto maximum = static_cast<uint16_t>(32768 + 1000 + win.output);
+            const End ends[] = {
+                {false, "2.5", {0x19, 0x80, uint8_t(maximum & 0xFF), uint8_t(maximum >> 8)}}, // 25
+                {true, "50.5", {uint8_t(minimum & 0xFF), uint8_t(minimum >> 8), 0xF9, 0x81}},   // 505
+            };
+            for (const End& end : ends) {
+                SCOPED_TRACE(std::string(win.name) + (end.max ? " x max " : " x min ") + locale);
+                if (win.standalone)
+                    standalone(41);
+                else
+                    centralUnit();
+                sim::Cell sources = sim.cell(0, 0, 96);
+                sources[static_cast<size_t>(win.output)] = 3; // the output follows variable 3
+                sim.setCell(0, 0, 96, sources);
+                frmAnaOutUser* w = win.open();
+                var(3).Decimals = 1;
+                var(3).RangeMin = -1000;
+                var(3).RangeMax = 1000;
+                w->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+                QLineEdit* box = end.max ? w->txtAnaMax[win.output] : w->txtAnaMin[win.output];
+                for (int tab = 0; tab < w->SSTab1->count() && !box->isVisible(); ++tab) // the output's tab
+                    w->SSTab1->setCurrentIndex(tab);
+                ASSERT_TRUE(box->isVisible());
+                box->setFocus(Qt::MouseFocusReason);
+                QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(box, QString::fromLatin1(end.typed).replace(u'.', QLocale().decimalPoint()));
+                ctx.ui().clearShown();
+                ctx.ui().queueAnswer(MsgResult::Yes);
+                EXPECT_TRUE(w->close());
+                EXPECT_TRUE(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_077")))
+                    << ctx.ui().shownKeys().join(u',').toStdString();
+                sim.powerCycle(0);
+                EXPECT_EQ(sim.cell(0, 0, 81 + 2 * win.output), end.bytes);
+                delete window.data();
+            }
+        }
+    }
+}
+
 TEST_P(OutputWindowTest, StandaloneShowsOnlyI1AndSavesTheFlowMask) {
     standalone(41);
     frmAnaOutUser* w = open<frmAnaOutUserD>();

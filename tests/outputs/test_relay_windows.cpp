@@ -128,6 +128,37 @@ TEST_P(RelayWindowTest, ATypedThresholdIsTakenWhenTheEditIsDone) {
     EXPECT_EQ(w->Text2[0]->text(), QStringLiteral("10"));
 }
 
+// ON typed as "30" over 20 % and left in its box, the window then closed by its title-bar button: the
+// threshold is the user's edit as one left with Tab is, so the close question comes and Yes stores it
+// (the central unit's window and the stand-alone one).
+TEST_P(RelayWindowTest, AThresholdLeftInItsBoxAtClosingIsAskedForAndStored) {
+    for (const bool standalone : {false, true}) {
+        SCOPED_TRACE(standalone ? "frmRelaysD" : "frmRelays");
+        if (standalone) {
+            outputCells(41);
+            know(scenario.standaloneInfraredAnalyser());
+            standaloneRelays();
+        } else {
+            centralUnit();
+        }
+        sim.setCell(0, 0, 6, {0x64, 0x00, 0xC8, 0x00}); // OFF 10 %, ON 20 %
+        frmRelays* w = standalone ? open<frmRelaysD>() : open<frmRelays>();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        ASSERT_EQ(w->Text1[0]->text(), QStringLiteral("20"));
+        w->Text1[0]->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(w->Text1[0], Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(w->Text1[0], QStringLiteral("30"));
+        ctx.ui().clearShown();
+        ctx.ui().queueAnswer(MsgResult::Yes);
+        EXPECT_TRUE(w->close());
+        EXPECT_TRUE(ctx.ui().shownKeys().contains(QStringLiteral("TxtMsg_067"))) << ctx.ui().shownKeys().join(u',').toStdString();
+        sim.powerCycle(0);
+        EXPECT_EQ(sim.cell(0, 0, 6), (sim::Cell{0x64, 0x00, 0x2C, 0x01})) << "ON 30 %, OFF as it was";
+        delete window.data();
+    }
+}
+
 TEST_P(RelayWindowTest, SaveAsksFirstThenWritesTheEditsAndStores) {
     centralUnit();
     frmRelays* w = open<frmRelays>();
@@ -205,16 +236,19 @@ TEST_P(RelayWindowTest, ARefusedModeBringsTheMessageAndThePreviousChoiceBack) {
 
 TEST_P(RelayWindowTest, TheLivePassShowsTheRelayBitsByFirmware) {
     centralUnit();
-    frmRelays* w = open<frmRelays>();
     centralVersion(QStringLiteral("16.2.1"));
+    frmRelays* w = open<frmRelays>();
     sim.configure([](sim::SimModel& m) { m.unit(0, 0).status[2] = 0b010; });
     w->Timer1_Timer();
     EXPECT_EQ(w->lblStatus[0]->text(), QStringLiteral("frmRel_021"));
     EXPECT_EQ(w->lblStatus[1]->text(), QStringLiteral("frmRel_022"));
     EXPECT_TRUE(w->relayStates()[0]);
     EXPECT_TRUE(w->lbl2[0]->isVisibleTo(w->TabPage[0]));
-    // Older firmware reports an output that is on with a clear bit.
+    // Older firmware reports an output that is on with a clear bit. The window knows its unit's
+    // firmware as the scan found it when the window opened.
+    delete w;
     centralVersion(QStringLiteral("15.9.9"));
+    w = open<frmRelays>();
     w->Timer1_Timer();
     EXPECT_EQ(w->lblStatus[0]->text(), QStringLiteral("frmRel_022"));
     EXPECT_EQ(w->lblStatus[1]->text(), QStringLiteral("frmRel_021"));

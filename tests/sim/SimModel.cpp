@@ -96,6 +96,15 @@ bool WritesStraightThrough(const SimUnit& u, int slot, int cell) {
         return true;
     if (slot == 0 && !standalone && in(158, 165))
         return true;
+    // A central unit's cross-sensitivity matrix: the reference and the three signals (block cells 2 and
+    // 5 to 7) of the toxic channels 2, 3 and 9, which its dialog writes without a store command.
+    if (slot == 0 && !standalone) {
+        for (const int channel : {2, 3, 9}) {
+            const int k = cell - (256 + 16 * channel);
+            if (k == 2 || (k >= 5 && k <= 7))
+                return true;
+        }
+    }
     // The sensor condition during zeroing of units of types 28 and 30, written at once from the main
     // settings and confirmed by its read-back.
     if (slot == 0 && (u.type == 28 || u.type == 30) && cell == 13)

@@ -23,6 +23,7 @@ protected:
         ls().CurrentSlot = 0;
         ls().CurrentAddress = 0;
         ls().DeviceTypeCode = type;
+        ls().UnitTable[0][0][0] = type;
         ls().LinkFailed = false;
         ctx.get<CoreState>().DataFolder = folder.path();
         ctx.get<PcClock>().now = [] { return QDateTime(QDate(2026, 1, 1), QTime(10, 20, 30)); };

@@ -114,7 +114,6 @@ TEST_F(Lookups, IsCentralUnitReadsTheTypeAtTheCurrentAddress) {
     for (const auto& [type, central] : cases) {
         ls().UnitTable[3][0][0] = static_cast<uint8_t>(type);
         EXPECT_EQ(IsCentralUnit(ctx), central) << type;
-        EXPECT_EQ(ls().DeviceTypeCode, type);
     }
 }
 

@@ -166,6 +166,7 @@ TEST_P(MainSettingsWindow, TypedKeyByKeyTheRuleAppliesToTheFinishedValue) {
         {3, "txtNOinNOx", "96", "96"},
         {10, "txtBlowBackTime", "75", "60"},
         {10, "txtBlowBackTime", "45", "45"},
+        {9, "txtPump", "300", "30"}, // above 254: the value before the last key is kept
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.box << " " << c.keys);
@@ -187,6 +188,7 @@ TEST_P(MainSettingsWindow, TypedKeyByKeyTheRuleAppliesToTheFinishedValue) {
     EXPECT_EQ(shares[0] + 256 * shares[1], 9600);
     EXPECT_EQ(shares[2] + 256 * shares[3], 91);
     EXPECT_EQ(sim.cell(0, 0, 51)[0], 0x45);
+    EXPECT_EQ(sim.cell(0, 0, 2)[0], 30) << "the pump capacity shown";
 }
 
 TEST_P(MainSettingsWindow, EditsOnThreePagesAreMarkedSavedAndFoundInTheCells) {
@@ -481,6 +483,36 @@ TEST_P(MainSettingsWindow, FuelDialogSelectsTheFuelShownAndWritesTheChosenOne) {
     for (const char* c : {"Label19", "Label7(0)", "chkFuelType", "Label9"})
         EXPECT_TRUE(marked(c)) << c;
     EXPECT_EQ(control<QLabel>("Label17")->text(), ctx.text(MainSettingsModel::HeatingValueUnitKey(false)));
+}
+
+// The standard fuel dialog's values go into the boxes as a save stores them (the unit keeps tenths of
+// the dew point and hundredths of B): the boxes show before the save what the window shows when it is
+// opened again after the save and a power cycle.
+TEST_P(MainSettingsWindow, FuelDialogValuesShowAsTheSaveStoresThem) {
+    for (int i = 1; i <= 22; ++i)
+        ctx.dict().insert(QStringLiteral("Txt_Fuel_%1").arg(i, 3, 10, QLatin1Char('0')),
+                          QStringLiteral("Fuel %1").arg(i));
+    BuildFuelTable(ctx);
+    centralUnit();
+    open();
+    ctx.get<CoreState>().CallerForm = window.data();
+    {
+        diaFuel dialog(ctx, window);
+        dialog.fuelList()->setCurrentIndex(2); // B 0.011, dew point 60.05
+        dialog.Ok();
+    }
+    EXPECT_EQ(control<QLineEdit>("txtBCoeff")->text(), inLocale("0.01"));
+    const char* const boxes[] = {"txtCO2Max", "txtHV", "txtACoeff", "txtBCoeff", "txtALPHA",
+                                 "txtO2rel",  "txtVss", "txtVair",  "txtTd"};
+    QStringList shown;
+    for (const char* box : boxes)
+        shown << control<QLineEdit>(box)->text();
+    control<QPushButton>("Command3")->click();
+    sim.powerCycle(0);
+    delete window.data();
+    open();
+    for (size_t i = 0; i < std::size(boxes); ++i)
+        EXPECT_EQ(control<QLineEdit>(boxes[i])->text(), shown[int(i)]) << boxes[i];
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, MainSettingsWindow, ::testing::ValuesIn(TestLocales), LocaleName);

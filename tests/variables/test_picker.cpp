@@ -184,7 +184,7 @@ TEST_P(Picker, AChoiceWithoutOptionFallsBackToNoneMarkedRed) {
     EXPECT_EQ(vs().PickedVariable, 10);
 
     // A stand-alone analyser always offers "none".
-    ls().DeviceTypeCode = 41;
+    ls().UnitTable[ls().CurrentAddress >> 4][ls().CurrentAddress & 0x0F][0] = 41;
     frmBlock standalone(ctx);
     EXPECT_TRUE(var(255).Present);
     EXPECT_NE(standalone.option(255), nullptr);

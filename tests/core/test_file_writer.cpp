@@ -1,6 +1,10 @@
-// The file written beside its target and renamed over it when complete: what a reader of the target
-// sees before, after a success and after a failure, and what the new file's permissions are.
-#include "core/ReplacingFile.h"
+// The one writer of the program's files. Replacing: the file written beside its target and renamed
+// over it when complete: what a reader of the target sees before, after a success and after a
+// failure, and what the new file's permissions are. Every way of writing: a full disk fails the
+// write with the system's reason, and no FIFO or device is ever opened where the file goes.
+#include "FileLimits.h"
+#include "OddFiles.h"
+#include "core/FileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +15,9 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace tervo;
 
@@ -36,19 +43,19 @@ QStringList FilesIn(const QTemporaryDir& dir) {
     return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
 
-class ReplacingFileTest : public ::testing::Test {
+class FileWriterTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("out.csv"));
 };
 
-TEST_F(ReplacingFileTest, TheTargetChangesOnlyAtCommitAndKeepsItsPermissions) {
+TEST_F(FileWriterTest, TheTargetChangesOnlyAtCommitAndKeepsItsPermissions) {
     WriteAll(path, "old");
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
-    ReplacingFile file(path);
+    FileWriter file(path);
     ASSERT_TRUE(file.open());
-    ASSERT_TRUE(file.write(QByteArray("new ")));
-    ASSERT_TRUE(file.write("text", 4));
+    ASSERT_TRUE(file.writeAll(QByteArray("new ")));
+    ASSERT_TRUE(file.writeAll("text"));
     EXPECT_EQ(ReadAll(path), QByteArray("old")) << "a reader sees the old file while the new one is written";
     ASSERT_TRUE(file.commit()) << file.errorString().toStdString();
     EXPECT_EQ(ReadAll(path), QByteArray("new text"));
@@ -56,28 +63,28 @@ TEST_F(ReplacingFileTest, TheTargetChangesOnlyAtCommitAndKeepsItsPermissions) {
     EXPECT_EQ(FilesIn(dir), QStringList{QStringLiteral("out.csv")}) << "nothing is left beside it";
 }
 
-TEST_F(ReplacingFileTest, ANewFileTakesTheUsersUsualPermissions) {
+TEST_F(FileWriterTest, ANewFileTakesTheUsersUsualPermissions) {
     const mode_t mask = ::umask(022);
-    ReplacingFile file(path);
-    const bool written = file.open() && file.write(QByteArray("x")) && file.commit();
+    FileWriter file(path);
+    const bool written = file.open() && file.writeAll(QByteArray("x")) && file.commit();
     ::umask(mask);
     ASSERT_TRUE(written) << file.errorString().toStdString();
     EXPECT_EQ(ModeOf(path), 0644u);
 }
 
-TEST_F(ReplacingFileTest, ACancelledOrAbandonedWriteKeepsTheOldFileAndLeavesNothing) {
+TEST_F(FileWriterTest, ACancelledOrAbandonedWriteKeepsTheOldFileAndLeavesNothing) {
     WriteAll(path, "old");
     {
-        ReplacingFile file(path);
+        FileWriter file(path);
         ASSERT_TRUE(file.open());
-        ASSERT_TRUE(file.write(QByteArray("half")));
+        ASSERT_TRUE(file.writeAll(QByteArray("half")));
         file.cancel();
         EXPECT_FALSE(file.commit());
     }
     {
-        ReplacingFile file(path);
+        FileWriter file(path);
         ASSERT_TRUE(file.open());
-        ASSERT_TRUE(file.write(QByteArray("half")));
+        ASSERT_TRUE(file.writeAll(QByteArray("half")));
     } // gone without a commit
     EXPECT_EQ(ReadAll(path), QByteArray("old"));
     EXPECT_EQ(FilesIn(dir), QStringList{QStringLiteral("out.csv")});
@@ -85,7 +92,7 @@ TEST_F(ReplacingFileTest, ACancelledOrAbandonedWriteKeepsTheOldFileAndLeavesNoth
 
 // A link is followed and stays, also when the file it points to is not there yet (it is made where
 // the link points), when it points to it by a relative name, or through another link.
-TEST_F(ReplacingFileTest, ALinkIsFollowedAndStays) {
+TEST_F(FileWriterTest, ALinkIsFollowedAndStays) {
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("elsewhere")));
     const QString elsewhere = dir.filePath(QStringLiteral("elsewhere/real.csv"));
     const QString hop = dir.filePath(QStringLiteral("hop.csv"));
@@ -112,8 +119,8 @@ TEST_F(ReplacingFileTest, ALinkIsFollowedAndStays) {
             ASSERT_EQ(::symlink(QFile::encodeName(c.hopTarget).constData(), QFile::encodeName(hop).constData()), 0);
         }
         ASSERT_EQ(::symlink(QFile::encodeName(c.linkTarget).constData(), QFile::encodeName(path).constData()), 0);
-        ReplacingFile file(path);
-        ASSERT_TRUE(file.open() && file.write(QByteArray("new")) && file.commit()) << file.errorString().toStdString();
+        FileWriter file(path);
+        ASSERT_TRUE(file.open() && file.writeAll(QByteArray("new")) && file.commit()) << file.errorString().toStdString();
         EXPECT_TRUE(QFileInfo(path).isSymLink());
         EXPECT_EQ(ReadAll(c.real), QByteArray("new"));
         EXPECT_TRUE(c.hopTarget.isEmpty() || QFileInfo(hop).isSymLink());
@@ -124,8 +131,8 @@ TEST_F(ReplacingFileTest, ALinkIsFollowedAndStays) {
     }
 }
 
-TEST_F(ReplacingFileTest, AFileOrFolderThatMayNotBeChangedIsRefusedWithAReason) {
-    ReplacingFile nowhere(dir.filePath(QStringLiteral("no/such/folder/x.csv")));
+TEST_F(FileWriterTest, AFileOrFolderThatMayNotBeChangedIsRefusedWithAReason) {
+    FileWriter nowhere(dir.filePath(QStringLiteral("no/such/folder/x.csv")));
     EXPECT_FALSE(nowhere.open());
     EXPECT_FALSE(nowhere.errorString().isEmpty());
 
@@ -133,7 +140,7 @@ TEST_F(ReplacingFileTest, AFileOrFolderThatMayNotBeChangedIsRefusedWithAReason) 
     const QString other = dir.filePath(QStringLiteral("other.csv"));
     ASSERT_EQ(::symlink("other.csv", QFile::encodeName(path).constData()), 0);
     ASSERT_EQ(::symlink("out.csv", QFile::encodeName(other).constData()), 0);
-    ReplacingFile loop(path);
+    FileWriter loop(path);
     EXPECT_FALSE(loop.open());
     EXPECT_FALSE(loop.errorString().isEmpty());
     EXPECT_TRUE(QFileInfo(path).isSymLink());
@@ -144,10 +151,76 @@ TEST_F(ReplacingFileTest, AFileOrFolderThatMayNotBeChangedIsRefusedWithAReason) 
         GTEST_SKIP() << "the superuser may change any file";
     WriteAll(path, "old");
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
-    ReplacingFile readOnly(path);
+    FileWriter readOnly(path);
     EXPECT_FALSE(readOnly.open());
     EXPECT_FALSE(readOnly.errorString().isEmpty());
     EXPECT_EQ(ReadAll(path), QByteArray("old"));
+}
+
+struct WayCase {
+    const char* name;
+    FileWriter::Mode mode;
+    QByteArray after; // the file after "new text" was written over "old" (Replace: at commit)
+};
+
+const WayCase Ways[] = {
+    {"Append", FileWriter::Mode::Append, "oldnew text"},
+    {"Overwrite", FileWriter::Mode::Overwrite, "new text"},
+    {"Replace", FileWriter::Mode::Replace, "new text"},
+};
+
+// Each way of writing on a plain file, on a full disk and with something that is no regular file
+// where the file goes.
+TEST_F(FileWriterTest, EveryWayWritesRegularFilesOnlyAndReportsAFullDisk) {
+    for (const WayCase& way : Ways) {
+        SCOPED_TRACE(way.name);
+        WriteAll(path, "old");
+        {
+            FileWriter file(path, way.mode);
+            ASSERT_TRUE(file.open()) << file.errorString().toStdString();
+            EXPECT_TRUE(file.existed());
+            ASSERT_TRUE(file.writeAll("new ") && file.writeAll("text"));
+            ASSERT_TRUE(file.commit()) << file.errorString().toStdString();
+            EXPECT_EQ(ReadAll(path), way.after);
+        }
+
+        // The disk takes six bytes more: the write that meets the limit fails, later ones too, and the
+        // commit; the reason names the file.
+        WriteAll(path, "old");
+        {
+            FileWriter file(path, way.mode);
+            ASSERT_TRUE(file.open());
+            const test::FileSizeLimit fullDisk(9);
+            EXPECT_TRUE(file.writeAll("new "));
+            EXPECT_FALSE(file.writeAll("text and more"));
+            EXPECT_FALSE(file.writeAll("x"));
+            EXPECT_FALSE(file.commit());
+            EXPECT_EQ(file.errorNumber(), ErrDiskFull);
+            EXPECT_EQ(file.errorString(), path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EFBIG)));
+        }
+        if (way.mode == FileWriter::Mode::Replace) {
+            EXPECT_EQ(ReadAll(path), QByteArray("old"));
+            EXPECT_EQ(FilesIn(dir), QStringList{QStringLiteral("out.csv")});
+        }
+
+        for (const test::OddTarget& odd : test::OddTargets) {
+            SCOPED_TRACE(odd.name);
+            const test::OddTargetFile target(odd, path);
+            if (!target.made())
+                continue; // a device this process may not make
+            bool opened = true;
+            FileWriter file(path, way.mode);
+            target.write([&] { opened = file.open(); });
+            EXPECT_FALSE(opened);
+            EXPECT_FALSE(file.writeAll("x"));
+            EXPECT_FALSE(file.commit());
+            EXPECT_EQ(file.errorNumber(), ErrFileAccess);
+            EXPECT_TRUE(file.errorString().startsWith(path)) << file.errorString().toStdString();
+            EXPECT_TRUE(file.errorString().endsWith(QLatin1String(odd.kind))) << file.errorString().toStdString();
+            EXPECT_TRUE(target.stillThere());
+            EXPECT_TRUE(target.nothingCameThrough());
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,189 @@
+#pragma once
+
+// Typing into a window's text boxes as a user does, for the generic tests of every window: the boxes
+// of every view of the window, by name, and a value of the same shape as the one shown, typed key by
+// key into whatever holds the keyboard.
+
+#include "core/Conversions.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QString>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include <cmath>
+#include <functional>
+#include <optional>
+
+namespace tervo::test {
+
+// The name a box goes by in the messages and tables: its object name; for the editor of a list or a
+// spinner, or a name that more than one box of the window has, its owner's name before it.
+inline QString BoxName(const QWidget* window, const QLineEdit* box) {
+    const QString own = box->objectName();
+    int same = 0;
+    for (const QLineEdit* other : window->findChildren<QLineEdit*>())
+        same += other->objectName() == own ? 1 : 0;
+    if (!own.isEmpty() && !own.startsWith(QLatin1String("qt_")) && same == 1)
+        return own;
+    QString owner;
+    for (const QObject* o = box->parent(); o != nullptr && o != window && owner.isEmpty(); o = o->parent()) {
+        if (!o->objectName().isEmpty() && !o->objectName().startsWith(QLatin1String("qt_")) &&
+            !o->objectName().startsWith(QLatin1String("Picture")))
+            owner = o->objectName();
+    }
+    return owner + u'/' + (own.isEmpty() || own.startsWith(QLatin1String("qt_")) ? QStringLiteral("editor") : own);
+}
+
+// A box the user can type into now.
+inline bool Typable(const QLineEdit* box, const QWidget* window) {
+    return box->isVisibleTo(window) && box->isEnabled() && !box->isReadOnly();
+}
+
+// The value to type: another valid value of the same shape as the one shown. A number moves one unit of
+// its last place towards zero (a zero becomes one unit), so a value the window accepts stays in its
+// range; another text has its last letter or digit changed; an empty box gets "1".
+inline QString TypedValue(const QString& shown) {
+    static const QRegularExpression number(QStringLiteral("^(-?)(\\d+)(?:([.,])(\\d+))?$"));
+    QString text;
+    for (const QChar c : shown.trimmed()) {
+        if (c.isPrint()) // what a key gives: no control characters
+            text += c;
+    }
+    if (text.isEmpty())
+        return QStringLiteral("1");
+    if (const QRegularExpressionMatch m = number.match(text); m.hasMatch()) {
+        const QString whole = m.captured(2);
+        const QString fraction = m.captured(4);
+        qlonglong units = (whole + fraction).toLongLong();
+        units = units == 0 ? 1 : units - 1;
+        QString digits = QString::number(units).rightJustified(static_cast<int>(fraction.size()) + 1, u'0');
+        const auto cut = digits.size() - fraction.size();
+        QString out = units == 0 ? QString() : m.captured(1);
+        out += digits.left(cut);
+        if (!fraction.isEmpty())
+            out += m.captured(3) + digits.mid(cut);
+        return out;
+    }
+    QString out = text;
+    for (auto i = out.size() - 1; i >= 0; --i) {
+        const QChar c = out.at(i);
+        if (c.isDigit()) {
+            out[i] = c == u'0' ? u'1' : QChar(c.unicode() - 1);
+            return out;
+        }
+        if (c.isLetter() && c.unicode() < 128) {
+            out[i] = c == u'z' ? u'y' : c == u'Z' ? u'Y' : QChar(c.unicode() + 1);
+            return out;
+        }
+    }
+    return out + u'1';
+}
+
+// Types the text as a user does: the keys go to whatever holds the keyboard, one after another.
+inline void TypeKeys(QWidget* window, const QString& text) {
+    for (const QChar c : text) {
+        QWidget* focus = QApplication::focusWidget();
+        QWidget* target = focus != nullptr ? focus : window;
+        if (target == nullptr) // the window went
+            return;
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7f)
+            QTest::keyClick(target, c.toLatin1());
+        else // a character no key of the test's keyboard names: a key press that carries it
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+// Focuses the box, selects its text and types the value: the edit is still in progress.
+inline void TypeKeepingTheEdit(QWidget* window, QLineEdit* box, const QString& text) {
+    box->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    if (QWidget* focus = QApplication::focusWidget())
+        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+    TypeKeys(window, text);
+}
+
+// Presses the key in whatever holds the keyboard (the window when nothing does).
+inline void PressKey(QWidget* window, Qt::Key key) {
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* target = focus != nullptr ? focus : window;
+    if (target == nullptr) // the window went
+        return;
+    QTest::keyClick(target, key);
+    QCoreApplication::processEvents();
+}
+
+// Focuses the box, selects its text, types the value and leaves the box with Tab.
+inline void TypeInto(QWidget* window, QLineEdit* box, const QString& text) {
+    TypeKeepingTheEdit(window, box, text);
+    PressKey(window, Qt::Key_Tab);
+}
+
+// The ways a window shows its boxes: as it opens, each tab of each tab control, each page of a tree of
+// pages. Each view runs `visit` on the window as it then stands, until `visit` says to stop (true),
+// which leaves that view shown; true when it did.
+inline bool EachViewUntil(const QPointer<QWidget>& w, const std::function<bool()>& visit) {
+    if (visit())
+        return true;
+    if (w.isNull())
+        return false;
+    for (QTabWidget* tabs : w->findChildren<QTabWidget*>()) {
+        for (int i = 0; !w.isNull() && i < tabs->count(); ++i) {
+            if (!tabs->isTabVisible(i) || !tabs->isTabEnabled(i) || !tabs->isVisibleTo(w))
+                continue;
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            if (visit())
+                return true;
+        }
+    }
+    if (w.isNull())
+        return false;
+    for (QTreeWidget* tree : w->findChildren<QTreeWidget*>()) {
+        QList<QTreeWidgetItem*> items;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            items << *it;
+        for (QTreeWidgetItem* item : items) {
+            if (w.isNull())
+                return false;
+            tree->setCurrentItem(item);
+            QCoreApplication::processEvents();
+            if (visit())
+                return true;
+        }
+    }
+    return false;
+}
+
+// Every view of the window, each running `visit`.
+inline void EachView(const QPointer<QWidget>& w, const std::function<void()>& visit) {
+    EachViewUntil(w, [&] {
+        visit();
+        return false;
+    });
+}
+
+// A number as the boxes read it, in the user's locale.
+inline std::optional<double> NumberOf(const QString& text) {
+    bool ok = false;
+    const double v = LocaleNumber(text, &ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+// Two texts that show the same value: the same text, or the same number written another way ("1033"
+// and "1033,0").
+inline bool SameValue(const QString& a, const QString& b) {
+    if (a == b)
+        return true;
+    const auto x = NumberOf(a);
+    const auto y = NumberOf(b);
+    return x && y && std::abs(*x - *y) < 1e-9;
+}
+
+} // namespace tervo::test

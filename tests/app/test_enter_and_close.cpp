@@ -1,0 +1,282 @@
+// Enter and closing end the edit a user has in progress, and do nothing else: the text boxes of every
+// registered window (the first of each control array standing for the array), opened on each kind of unit
+// it serves, in a comma locale.
+// - Enter in a box, after a value typed into it, presses no button and changes no byte of any unit:
+//   no window has a default button.
+// - A value typed into a box and left there, the window then closed by its title-bar button (a close
+//   event) or, for a dialog, by Esc, is what the same value left with Tab would be: the window asks the
+//   same question, and Yes keeps the same bytes in the units over a power cycle.
+// Each window and unit kind is a test of its own, so ctest runs them in parallel.
+#include "AnalyserSim.h"
+#include "BoxTyping.h"
+#include "TestSupport.h"
+#include "WindowUnits.h"
+#include "WindowWorld.h"
+#include "core/Ui.h"
+#include "link/LinkState.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace tervo;
+using namespace tervo::test;
+
+namespace {
+
+// The memories of the typing test (test_typing.cpp), on which every text box is shown.
+constexpr uint32_t Seed = 4711;
+
+// A digest of what the units of device 0 hold in their working memories and of the commands that act at
+// once (zero, calibrate, store) they took: any byte a window changes changes it.
+size_t StateOfUnits(WindowWorld& world) {
+    return world.sim.inspect([](sim::SimModel& m) {
+        size_t digest = 0;
+        const auto mix = [&digest](size_t v) { digest = digest * 1000003u ^ v; };
+        for (int slot = 0; slot < LinkState::SlotCount; ++slot) {
+            const sim::SimUnit& u = m.unit(0, slot);
+            for (const auto& [at, cell] : u.cells) {
+                mix(static_cast<size_t>(at.first * 65536 + at.second));
+                for (const uint8_t b : cell)
+                    mix(b);
+            }
+            mix(u.actions.size());
+        }
+        return digest;
+    });
+}
+
+// Opens the window as the dispatcher does, with the keyboard in it; nothing when it does not open on
+// this unit.
+QPointer<QWidget> OpenActive(WindowWorld& world, const WindowRun& run) {
+    world.selectUnit(run.kind.slot);
+    QPointer<QWidget> w = world.open(QString::fromStdString(run.window));
+    if (w.isNull())
+        return w;
+    w->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w)) << run.window << " never took the keyboard";
+    return w;
+}
+
+// The elements of a control array are worked by one handler: the first typable element of each array
+// stands for them all ("Text1(3)" for "Text1(0)" to "Text1(9)"), which keeps the tests short.
+QString ArrayOf(const QString& boxName) {
+    static const QRegularExpression index(QStringLiteral("\\(\\d+\\)"));
+    return QString(boxName).replace(index, QStringLiteral("()"));
+}
+
+// Runs `visit` on each typable box of every view of the window, the first element of an array standing
+// for the array, until the window goes.
+void EachBox(const QPointer<QWidget>& w, const std::function<void(QLineEdit*, const QString&)>& visit) {
+    std::set<QString> arrays;
+    EachView(w, [&] {
+        for (QLineEdit* box : w->findChildren<QLineEdit*>()) {
+            if (w.isNull() || !w->isVisible())
+                return;
+            const QString boxName = BoxName(w, box);
+            if (Typable(box, w) && arrays.insert(ArrayOf(boxName)).second)
+                visit(box, boxName);
+        }
+    });
+}
+
+// The box of that name, its view shown; nothing when no view of the window shows it typable.
+QLineEdit* ShowBox(const QPointer<QWidget>& w, const QString& name) {
+    QLineEdit* found = nullptr;
+    EachViewUntil(w, [&] {
+        for (QLineEdit* box : w->findChildren<QLineEdit*>()) {
+            if (Typable(box, w) && BoxName(w, box) == name)
+                found = box;
+        }
+        return found != nullptr;
+    });
+    return found;
+}
+
+// Enter after a value typed into each box of the window, which is then closed: the faults, one a line.
+QStringList EnterFaults(WindowWorld& world, QPointer<QWidget> w) {
+    QStringList faults;
+    EachBox(w, [&](QLineEdit* box, const QString& boxName) {
+        // Every button of the window tells when it is pressed, until the Enter is done.
+        QStringList pressed;
+        const auto watch = std::make_unique<QObject>();
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+            QObject::connect(b, &QAbstractButton::clicked, watch.get(),
+                             [&pressed, name = b->objectName()] { pressed << name; });
+        }
+        const size_t before = StateOfUnits(world);
+        const QString value = TypedValue(box->text().trimmed());
+        TypeKeepingTheEdit(w, box, value);
+        PressKey(w, Qt::Key_Return);
+        if (!pressed.isEmpty())
+            faults << QStringLiteral("%1: Enter after \"%2\" pressed %3").arg(boxName, value, pressed.join(u','));
+        if (w.isNull() || !w->isVisible())
+            faults << QStringLiteral("%1: Enter after \"%2\" closed the window").arg(boxName, value);
+        else if (StateOfUnits(world) != before)
+            faults << QStringLiteral("%1: Enter after \"%2\" changed the unit").arg(boxName, value);
+    });
+    world.close(w);
+    return faults;
+}
+
+// How the user leaves the box before or while closing the window.
+enum class Leaving { TabThenClose, Close, Esc };
+
+const char* LeavingName(Leaving how) {
+    switch (how) {
+    case Leaving::TabThenClose:
+        return "Tab, then the title-bar button";
+    case Leaving::Close:
+        return "the title-bar button";
+    case Leaving::Esc:
+        return "Esc";
+    }
+    return "";
+}
+
+// What became of typed values when the window was left: the questions asked (each answered as told),
+// whether the window went, and the cells the units hold changed after a power cycle.
+struct Outcome {
+    QStringList asked;
+    bool closed = false;
+    QStringList changed;
+
+    bool operator==(const Outcome& o) const { return asked == o.asked && closed == o.closed && changed == o.changed; }
+    QString text() const {
+        return QStringLiteral("asked [%1], %2, changed [%3]")
+            .arg(asked.join(u','), closed ? QStringLiteral("closed") : QStringLiteral("stayed open"),
+                 changed.join(QStringLiteral("; ")));
+    }
+};
+
+// Leaves the window as told, a question taking the answer given; a window that stays open is then
+// closed by the program without saving. The questions, whether the window went, and the cells changed.
+Outcome Leave(WindowWorld& world, QPointer<QWidget> w, Leaving how, MsgResult answer) {
+    Ui& ui = world.ctx.ui();
+    ui.clearShown();
+    ui.clearAnswers();
+    ui.queueAnswer(answer);
+    if (how == Leaving::TabThenClose)
+        PressKey(w, Qt::Key_Tab);
+    if (how == Leaving::Esc)
+        PressKey(w, Qt::Key_Escape);
+    else if (!w.isNull())
+        w->close();
+    QCoreApplication::processEvents();
+    Outcome outcome;
+    outcome.asked = Questions(ui);
+    outcome.closed = w.isNull() || !w->isVisible();
+    world.close(w);
+    outcome.changed = ChangedCells(world);
+    return outcome;
+}
+
+// Opens the window afresh on the units as they were at the start, types the value into the box and
+// leaves as told, Yes answering a question. Nothing when the box is not shown typable this time.
+std::optional<Outcome> TypeAndLeave(WindowWorld& world, const WindowRun& run, const QString& boxName, Leaving how) {
+    world.restoreUnits();
+    QPointer<QWidget> w = OpenActive(world, run);
+    if (w.isNull())
+        return std::nullopt;
+    QLineEdit* box = ShowBox(w, boxName);
+    if (box == nullptr) {
+        world.close(w);
+        return std::nullopt;
+    }
+    TypeKeepingTheEdit(w, box, TypedValue(box->text().trimmed()));
+    return Leave(world, w, how, MsgResult::Yes);
+}
+
+// Each box is judged against the same value left with Tab, each in a window opened afresh. A window that
+// asks about none of its boxes and writes nothing for them (every box typed and left with Tab, the close
+// question then kept for Cancel) needs no such reference: it must ask nothing and write nothing when it is
+// closed with an edit in progress either, which one opening per way of closing shows.
+QStringList ClosingFaults(WindowWorld& world, const WindowRun& run) {
+    world.restoreUnits();
+    QPointer<QWidget> w = OpenActive(world, run);
+    if (w.isNull())
+        return {QStringLiteral("the window did not open again")};
+    // Esc leaves a dialog; a window takes it as a key of its own, if at all.
+    std::vector<Leaving> ways{Leaving::Close};
+    if (qobject_cast<QDialog*>(w) != nullptr)
+        ways.push_back(Leaving::Esc);
+    std::vector<QString> boxes;
+    EachBox(w, [&](QLineEdit* box, const QString& boxName) {
+        boxes.push_back(boxName);
+        TypeInto(w, box, TypedValue(box->text().trimmed()));
+    });
+    if (boxes.empty()) {
+        world.close(w);
+        return {};
+    }
+    const Outcome everyBox = Leave(world, w, Leaving::Close, MsgResult::Cancel);
+
+    QStringList faults;
+    if (everyBox.asked.isEmpty() && everyBox.changed.isEmpty()) {
+        for (const Leaving how : ways) {
+            world.restoreUnits();
+            w = OpenActive(world, run);
+            if (w.isNull())
+                return {QStringLiteral("the window did not open again")};
+            QString last;
+            EachBox(w, [&](QLineEdit* box, const QString& boxName) {
+                last = boxName;
+                TypeKeepingTheEdit(w, box, TypedValue(box->text().trimmed()));
+            });
+            const Outcome left = Leave(world, w, how, MsgResult::Yes);
+            if (!left.asked.isEmpty() || !left.changed.isEmpty())
+                faults << QStringLiteral("every box typed, %1 left by %2: %3; nothing asked or written with Tab")
+                              .arg(last, QString::fromLatin1(LeavingName(how)), left.text());
+        }
+    } else {
+        for (const QString& boxName : boxes) {
+            const std::optional<Outcome> withTab = TypeAndLeave(world, run, boxName, Leaving::TabThenClose);
+            if (!withTab)
+                continue; // shown only after something the window did before
+            for (const Leaving how : ways) {
+                const std::optional<Outcome> left = TypeAndLeave(world, run, boxName, how);
+                if (!left || *left == *withTab)
+                    continue;
+                // Esc taken by the dialog for something of its own (stopping a measurement) leaves nothing.
+                if (how == Leaving::Esc && !left->closed && left->asked.isEmpty())
+                    continue;
+                faults << QStringLiteral("%1 left by %2: %3; left by Tab first: %4")
+                              .arg(boxName, QString::fromLatin1(LeavingName(how)), left->text(), withTab->text());
+            }
+        }
+    }
+    return faults;
+}
+
+class EnterAndClose : public ::testing::TestWithParam<WindowRun> {};
+
+TEST_P(EnterAndClose, EndTheEditInProgressAndDoNothingElse) {
+    const WindowRun& run = GetParam();
+    const ScopedLocale inLocale("pl_PL");
+    WindowWorld world;
+    ASSERT_TRUE(world.start(run.kind, Seed));
+    QPointer<QWidget> w = OpenActive(world, run);
+    if (w.isNull())
+        GTEST_SKIP() << "the window does not open on this unit";
+    const QStringList enter = EnterFaults(world, w);
+    EXPECT_TRUE(enter.isEmpty()) << "Enter:\n" << enter.join(u'\n').toStdString();
+    const QStringList closing = ClosingFaults(world, run);
+    EXPECT_TRUE(closing.isEmpty()) << "Closing:\n" << closing.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWindow, EnterAndClose, ::testing::ValuesIn(AllRuns()), RunName);
+
+} // namespace
