@@ -57,6 +57,9 @@ inline const std::vector<ToldEntry>& ToldTable() {
         // The CO2 correction factor of the classic infrared window: stored.
         {"TxtMsg_036", Success},
         {"Done!", Success},
+        {"Format completed succesfully!", Success},
+        {"Ustawiono czas wg czasu komputera!", Success},
+        {"Zmiana typu gazu zakończona powodzeniem", Success},
 
         // ---- Failure: the unit did not take an action, or the action was refused as it stood ----
         {"TxtBlk_015", Failure},    // The range was not saved: the unit did not confirm it.
@@ -96,6 +99,8 @@ inline const std::vector<ToldEntry>& ToldTable() {
         {"Error: SaveGazType", Failure},
         {"Error: Dir Selection\r\n", Failure},
         {"Errors - Factory Calibration cannot be restored", Failure},
+        {"Format Failed!", Failure},
+        {"Zmiana typu gazu nie powiodła się", Failure},
         {"FTP error-code: ", Failure},
 
         // ---- Question ----

@@ -218,9 +218,10 @@ const std::map<std::string, std::vector<QString>>& NotKeptBySave() {
         {"frmVyrnElch1",
          {QStringLiteral("RefSig\\(7\\)"), QStringLiteral("Text[37]\\(\\d\\)"), QStringLiteral("txtUsred\\(\\d\\)")}},
         // Live readings and calibration points (Text3 to Text16, the detector signals Text9), and the
-        // zero shift, written through the zero-shift dialog.
+        // zero gas and zero shift, written through the zero-shift dialogs.
         {"frmVyrnIR2ch",
-         {QStringLiteral("Text(3|4|7|8|8a|11|12|13|16)"), QStringLiteral("Text9\\(\\d\\)"), QStringLiteral("txtZeroShift")}},
+         {QStringLiteral("Text(3|4|7|8|8a|11|12|13|16)"), QStringLiteral("Text9\\(\\d\\)"),
+          QStringLiteral("txtZeroGas|txtZeroShift")}},
         // As above with the quarel's own readings (Text1, Text10 to Text26), and the settings each
         // written by its own button enabled in service mode: the potentiometers by Command21, the
         // amplitudes by Command22(i), the lamp's DAC by "Set DAC" (into the working memory only), the
