@@ -54,8 +54,8 @@ inline const std::vector<ToldEntry>& ToldTable() {
         {"frmQYR2_039", Success},   // The calibration gas has been changed.
         {"frmQYRCal_005", Success}, // Stored calibration
         {"txtFlashEE_009", Success}, // The memory of the unit was written.
-        // The CO2 correction factor of the classic infrared window: stored.
-        {"TxtMsg_036", Success},
+        {"TxtIR_Co2CorrectionSaved", Success}, // The CO2 correction factor has been saved in the module.
+        {"TxtIR_O2CorrectionSaved", Success},  // The O2 correction factor has been saved in the module.
         {"Done!", Success},
         {"Format completed succesfully!", Success},
         {"Ustawiono czas wg czasu komputera!", Success},
@@ -64,11 +64,11 @@ inline const std::vector<ToldEntry>& ToldTable() {
         // ---- Failure: the unit did not take an action, or the action was refused as it stood ----
         {"TxtBlk_015", Failure},    // The range was not saved: the unit did not confirm it.
         {"TxtIR_NoAnswer", Failure}, // The module did not answer. Nothing was confirmed.
+        {"TxtIR_CorrectionNotSaved", Failure}, // The correction factor has not been saved in the module.
         {"TxtLink_NotRead", Failure}, // These cells could not be read ..., so nothing was written to them
         {"TxtMsg_006", Failure},    // The operation failed. Check the connection and try again.
         {"TxtMsg_019", Failure},    // No unit answers at this device number. (also: a switch the unit did not take)
         {"TxtMsg_021", Failure},    // The channel type was not saved: the unit did not confirm it.
-        {"TxtMsg_037", Failure},    // (a correction factor of the classic infrared window not stored)
         {"TxtMsg_043", Failure},    // Writing the calibration into the analyser failed.
         {"TxtMsg_049", Failure},    // Saving the settings in the analyser failed.
         {"TxtMsg_052", Failure},    // The settings could not be saved.
@@ -128,6 +128,7 @@ inline const std::vector<ToldEntry>& ToldTable() {
         {"TxtDivIR_007", Information}, // Choose a divider.
         {"TxtDivIR_008", Information}, // Choose a rounder.
         {"TxtDivIR_009", Information}, // Choose the second rounder.
+        {"TxtIR_O2CorrectionPositive", Information}, // The O2 correction factor must be 0 or negative. ...
         {"TxtKolva_001", Information}, // The reference must be a number that the unit can take.
         {"TxtMsg_003", Information},   // Wrong access code.
         {"TxtMsg_004", Information},   // Choose an averaging time in every row.
