@@ -15,12 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool noDefault = !QFile::exists(QStringLiteral("slang_default.lng"));
     FUZZ_CHECK(noDefault);
     fuzz::WriteFile(fuzz::ScratchDir() + QStringLiteral("/slang_zz.lng"), data, size);
+    // The program folder holds no default file either.
+    qputenv("TERVO_PROGRAM_FOLDER", QFile::encodeName(fuzz::ScratchDir()));
 
     AppContext ctx;
     ctx.ui().setScripted(true);
     CoreState& core = ctx.get<CoreState>();
     core.DataFolder = fuzz::ScratchDir();
-    core.ProgramFolder = fuzz::ScratchDir(); // holds no default file either
     clsLang& lang = ctx.get<clsLang>();
     lang.strMarker = QStringLiteral("zz");
     lang.LanguageLoad(ctx);

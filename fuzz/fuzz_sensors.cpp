@@ -12,10 +12,10 @@ using namespace tervo;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::App();
     fuzz::WriteFile(fuzz::ScratchDir() + QStringLiteral("/Sensors.tab"), data, size);
+    qputenv("TERVO_PROGRAM_FOLDER", QFile::encodeName(fuzz::ScratchDir())); // the list beside the program
 
     AppContext ctx;
     ctx.ui().setScripted(true);
-    ctx.get<CoreState>().ProgramFolder = fuzz::ScratchDir();
     LoadSensorGasLists(ctx);
 
     const SubBusState& sb = ctx.get<SubBusState>();

@@ -14,16 +14,19 @@ namespace tervo::test {
 
 // The folders a test may write to, in one temporary folder that goes with the object: the home and
 // the per-user folders under it, the runtime folder, the program's data root (TERVO_DATA_ROOT) and the
-// temporary folder (TMPDIR). While the object lives the environment points there; afterwards it is
-// as it was. The test main gives the whole test program one set and every test one of its own.
+// temporary folder (TMPDIR). The program folder is the executable's (TERVO_PROGRAM_FOLDER unset): the
+// build puts the test programs beside the program's own files. While the object lives the environment
+// points there; afterwards it is as it was. The test main gives the whole test program one set and
+// every test one of its own.
 class TestRoots {
 public:
     TestRoots() {
         if (!dir_.isValid())
             return;
         const QString root = dir_.path();
-        for (const char* name : {"XDG_RUNTIME_DIR", "TERVO_DATA_ROOT", "TMPDIR"})
+        for (const char* name : {"XDG_RUNTIME_DIR", "TERVO_DATA_ROOT", "TMPDIR", "TERVO_PROGRAM_FOLDER"})
             save(name);
+        qunsetenv("TERVO_PROGRAM_FOLDER");
         SetHome(root + QStringLiteral("/home"), &saved_);
         const QString runtime = root + QStringLiteral("/runtime");
         QDir().mkpath(runtime);
@@ -91,6 +94,26 @@ public:
 
 private:
     QTemporaryDir dir_;
+    QByteArray old_;
+};
+
+// Points the program folder (TERVO_PROGRAM_FOLDER, as the program reads it) at a folder for the object's
+// life: a program installed elsewhere, with the files the test puts there.
+class ProgramFolderAt {
+public:
+    explicit ProgramFolderAt(const QString& folder) : old_(qgetenv("TERVO_PROGRAM_FOLDER")) {
+        qputenv("TERVO_PROGRAM_FOLDER", QFile::encodeName(folder));
+    }
+    ~ProgramFolderAt() {
+        if (old_.isNull())
+            qunsetenv("TERVO_PROGRAM_FOLDER");
+        else
+            qputenv("TERVO_PROGRAM_FOLDER", old_);
+    }
+    ProgramFolderAt(const ProgramFolderAt&) = delete;
+    ProgramFolderAt& operator=(const ProgramFolderAt&) = delete;
+
+private:
     QByteArray old_;
 };
 

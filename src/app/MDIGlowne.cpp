@@ -835,8 +835,7 @@ void MDIGlowne::mnuCalib2IR_Click(int slot) {
     } else if (inRange(t, 32, 47)) {
         window = WindowName::frm1PointCalibration;
     } else if (t < 112) {
-        ctx_.ui().message(QStringLiteral("Module error! Slot type:") + QString::number(t), MsgButtons::Ok,
-                          MsgIcon::Critical);
+        ctx_.ui().message("Module error! Slot type:", QString::number(t), MsgButtons::Ok, MsgIcon::Critical);
         return;
     } else {
         window = WindowName::frm1PointCalibration_CPU;

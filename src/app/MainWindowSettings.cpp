@@ -52,8 +52,8 @@ double parseNumber(const QString& text, bool& ok) {
 // Tells the user once that the settings file could not be read or written, naming the file; the box
 // is titled with the file's name.
 void ShowSettingsFileProblem(AppContext& ctx, const QString& key, const QString& path, const QString& why) {
-    ctx.ui().message(ctx.text(key) + QStringLiteral("\n") + path + (why.isEmpty() ? QString() : u'\n' + why),
-                     MsgButtons::Ok, MsgIcon::Warning, QFileInfo(path).fileName());
+    ctx.ui().messageWithKeys(key, ctx.text(key) + QStringLiteral("\n") + path + (why.isEmpty() ? QString() : u'\n' + why),
+                             {}, QFileInfo(path).fileName(), MsgButtons::Ok, MsgIcon::Warning);
 }
 
 } // namespace

@@ -97,7 +97,7 @@ QString ChooseHelpFile(AppContext& ctx) {
         ReadIni(ctx, QStringLiteral("Settings"), QStringLiteral("Language"), QStringLiteral("gb"));
     if (!IsPlainLanguageCode(code))
         return DefaultHelpFile;
-    const QDir folder(GetProgramFolder(ctx) + QStringLiteral("/help"));
+    const QDir folder(GetProgramFolder() + QStringLiteral("/help"));
     const QStringList files = folder.entryList(QDir::Files, QDir::Name);
     for (const QString& file : files) {
         if (!file.endsWith(HelpFileSuffix, Qt::CaseInsensitive) || LanguageOfHelpFile(file) != code)

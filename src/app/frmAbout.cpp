@@ -23,7 +23,7 @@ frmAbout::frmAbout(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent
     Place(Picture1, this, "Picture1", {0, 0, 5880, 2250});
     PaintPicturePanel(Picture1);
     // The three title pictures share one place; the edition's is shown.
-    const QString imageFolder = GetProgramFolder(ctx) + QStringLiteral("/image/");
+    const QString imageFolder = GetProgramFolder() + QStringLiteral("/image/");
     for (int i = 0; i < 3; ++i) {
         Place(picTitle, i, Picture1, "picTitle", {240, 120, 5400, 1350});
         picTitle[i]->setPixmap(QPixmap::fromImage(ReadRegularImage(imageFolder + QLatin1String(TitlePictures[i]))));

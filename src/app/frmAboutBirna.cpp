@@ -17,7 +17,7 @@ frmAboutBirna::frmAboutBirna(AppContext& ctx, QWidget* parent) : ServiceWindow(c
     Place(Picture1, this, "Picture1", {0, 0, 5880, 1680});
     PaintPicturePanel(Picture1);
     Place(picIcon, Picture1, "picIcon", {240, 120, 1440, 1440});
-    picIcon->setPixmap(QPixmap::fromImage(ReadRegularImage(GetProgramFolder(ctx) + QStringLiteral("/image/about_birna.png"))));
+    picIcon->setPixmap(QPixmap::fromImage(ReadRegularImage(GetProgramFolder() + QStringLiteral("/image/about_birna.png"))));
     picIcon->setAlignment(Qt::AlignCenter);
     Place(Label1, Picture1, "Label1", {1920, 240, 900, 270}, Caption::Literal(QStringLiteral("Email:")));
     Place(lblMail, Picture1, "lblMail", {2880, 240, 2760, 270});

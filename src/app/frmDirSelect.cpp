@@ -120,7 +120,7 @@ void frmDirSelect::Command1_Click() {
         const QString description = noCaller
                                         ? QStringLiteral("Object variable or With block variable not set")
                                         : QStringLiteral("Object doesn't support this property or method");
-        ctx_.ui().message(QStringLiteral("Error: Dir Selection\r\n%1: %2").arg(number).arg(description),
+        ctx_.ui().message("Error: Dir Selection\r\n", QStringLiteral("%1: %2").arg(number).arg(description),
                           MsgButtons::Ok, MsgIcon::Critical);
         return;
     }

@@ -123,7 +123,7 @@ bool frmHelp::Unload(bool) {
 }
 
 void frmHelp::LoadFile(const QString& fileName) {
-    const QString path = GetProgramFolder(ctx_) + QStringLiteral("/help/") + fileName;
+    const QString path = GetProgramFolder() + QStringLiteral("/help/") + fileName;
     if (PathIsFile(path)) {
         if (fileName.endsWith(QLatin1String(".chm"), Qt::CaseInsensitive)) {
             if (WebBrowser1->showCompiledHelp(path))

@@ -23,7 +23,7 @@ frmSplashScreen::frmSplashScreen(AppContext& ctx, QWidget* parent)
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
     DesignWindow(this, WindowName::frmSplashScreen, 7200, 4050);
     Place(Image1, this, "Image1", {0, 0, 7200, 4050});
-    Image1->setPixmap(QPixmap::fromImage(ReadRegularImage(GetProgramFolder(ctx) + QStringLiteral("/image/splash.png"))));
+    Image1->setPixmap(QPixmap::fromImage(ReadRegularImage(GetProgramFolder() + QStringLiteral("/image/splash.png"))));
     Image1->installEventFilter(this);
     Place(Command1, this, "Command1", {120, 120, 1215, 375},
           Caption::Literal(QStringLiteral("ukryty Cancel")));

@@ -1,6 +1,7 @@
 #include "core/ControlLoader.h"
 
 #include "core/RegularFile.h"
+#include "core/Startup.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -14,7 +15,7 @@
 
 namespace tervo {
 
-ControlLoader::ControlLoader() : ControlLoader(QCoreApplication::applicationDirPath()) {}
+ControlLoader::ControlLoader() : ControlLoader(GetProgramFolder()) {}
 
 ControlLoader::ControlLoader(const QString& programDir) : programDir_(programDir) {}
 

@@ -27,7 +27,7 @@ class ControlLoader {
 public:
     static constexpr char kRegistryFileName[] = "controls.json";
 
-    // Loads from the folder of the running program.
+    // Loads from the program's folder (GetProgramFolder).
     ControlLoader();
     // Loads from the given folder (tests use a folder of their own).
     explicit ControlLoader(const QString& programDir);

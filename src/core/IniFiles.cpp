@@ -100,8 +100,8 @@ QString oneLine(QString value) {
     return value;
 }
 
-void showIniErrorBox(AppContext& ctx, const QString& what, const FileError& error) {
-    ctx.ui().message(what + u'\n' + QString::number(error.Number) + QStringLiteral(": ") + error.Description,
+void showIniErrorBox(AppContext& ctx, LiteralText what, const FileError& error) {
+    ctx.ui().message(what, u'\n' + QString::number(error.Number) + QStringLiteral(": ") + error.Description,
                      MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("RazaraREZ Class"));
 }
 
@@ -473,7 +473,7 @@ QString ReadIni(AppContext& ctx, const QString& section, const QString& key, con
         error = errorOf(e);
     }
     if (error.isSet()) {
-        showIniErrorBox(ctx, QStringLiteral("Error: ReadIni"), error);
+        showIniErrorBox(ctx, "Error: ReadIni", error);
         return QStringLiteral("???");
     }
     return result;
@@ -494,7 +494,7 @@ bool SaveIni(AppContext& ctx, const QString& section, const QString& key, const 
         error = errorOf(e);
     }
     if (error.isSet()) {
-        showIniErrorBox(ctx, QStringLiteral("Error: SaveIni"), error);
+        showIniErrorBox(ctx, "Error: SaveIni", error);
         return false;
     }
     return written;
@@ -509,8 +509,8 @@ namespace {
 void WriteDataFile(AppContext& ctx, const QString& fileName, const QByteArray& data, FileWriter::Mode mode) {
     FileWriter file(QDir(ctx.get<CoreState>().DataFolder).filePath(fileName), mode);
     if (!file.open() || !file.writeAll(data) || !file.commit()) {
-        ctx.ui().message(QStringLiteral("Cos nie tak z dostepem do pliku"), MsgButtons::Ok,
-                         MsgIcon::Information, QStringLiteral("Zapisywanie zapytania SQL do pliku"));
+        ctx.ui().message("Cos nie tak z dostepem do pliku", MsgButtons::Ok, MsgIcon::Information,
+                         QStringLiteral("Zapisywanie zapytania SQL do pliku"));
     }
 }
 

@@ -205,13 +205,13 @@ void WaitForFontConfiguration() {
 void InstallFont(AppContext& ctx, const QString& fileName) {
     clsInstallFont font(ctx);
     font.setFontTTF(fileName);
-    font.setPathTTF(GetProgramFolder(ctx));
+    font.setPathTTF(GetProgramFolder());
     font.Install();
 }
 
-void SetFontSubstitutes(AppContext& ctx) {
+void SetFontSubstitutes() {
     WaitForFontConfiguration();
-    const QString programFolder = GetProgramFolder(ctx);
+    const QString programFolder = GetProgramFolder();
     for (const ShippedFont& shipped : ShippedFonts) {
         const QString path = programFolder + u'/' + QLatin1String(shipped.file);
         const QString face = clsInstallFont::ReadFontFaceName(path);

@@ -56,7 +56,7 @@ void InstallFont(AppContext& ctx, const QString& fileName);
 // The windows ask for the faces "Arial Unicode MS" (every text) and "Digital-7" (seven-segment
 // readouts); the program ships free fonts under the file names "ARIALUNI.TTF" and "digital-7.ttf".
 // Makes each asked face stand for the face of its shipped file, so the windows draw with it.
-void SetFontSubstitutes(AppContext& ctx);
+void SetFontSubstitutes();
 
 // Loads the system's font configuration on a thread of its own while the program starts. Parsing the
 // configuration files is the largest single piece of work of a start, and the first font the program

@@ -105,18 +105,18 @@ void clsLang::ReadLocaleSeparators() {
     strSepThousand = GetLocaleText(locale, LocaleItem::ThousandSeparator);
 }
 
-void clsLang::showFileError(AppContext& ctx, const QString& what, qsizetype line, const QString& path,
+void clsLang::showFileError(AppContext& ctx, LiteralText what, qsizetype line, const QString& path,
                             const FileError& error, bool withDescription) {
     // A file the reader refused or could not read gets its reason on a line of its own: the number
     // alone does not tell a FIFO from a missing permission.
-    ctx.ui().message(what + QString::number(line) + QStringLiteral("\nFile: ") + path +
-                         QStringLiteral("\nError number: ") + QString::number(error.Number) +
-                         (withDescription ? u'\n' + error.Description : QString()),
+    ctx.ui().message(what,
+                     QString::number(line) + QStringLiteral("\nFile: ") + path + QStringLiteral("\nError number: ") +
+                         QString::number(error.Number) + (withDescription ? u'\n' + error.Description : QString()),
                      MsgButtons::Ok, MsgIcon::Critical, LoadTitle);
 }
 
 bool clsLang::ReadLanguageFile(AppContext& ctx, const QString& path) {
-    const QString what = QStringLiteral("Blad podczas odczytania pliku, linia: ");
+    static constexpr char what[] = "Blad podczas odczytania pliku, linia: ";
     lines_.clear();
     FileError error;
     QByteArray data;
@@ -131,9 +131,8 @@ bool clsLang::ReadLanguageFile(AppContext& ctx, const QString& path) {
     }
     const Encoding enc = detectEncoding(data);
     if (enc.utf8) {
-        ctx.ui().message(QStringLiteral("Kodowanie pliku jezykowego to: UTF-8.") +
-                             QStringLiteral("Plik nie zostanie odczytany poprawnie!"),
-                         MsgButtons::Ok, MsgIcon::None, QString());
+        ctx.ui().message("Kodowanie pliku jezykowego to: UTF-8.Plik nie zostanie odczytany poprawnie!", MsgButtons::Ok,
+                         MsgIcon::None, QString());
     }
     try {
         // The text is decoded into one buffer; a line ends with CR LF (a CR or an LF alone stays in
@@ -212,7 +211,7 @@ bool clsLang::ParseLanguageLines(AppContext& ctx, const QString& path) {
             ctx.dict().insert(trimBlanks(key).toString(), text);
         }
     } catch (const std::bad_alloc&) {
-        showFileError(ctx, QStringLiteral("Blad podczas parsowania pliku, linia: "), index, path,
+        showFileError(ctx, "Blad podczas parsowania pliku, linia: ", index, path,
                       {ErrOutOfMemory, QStringLiteral("Out of memory")});
         return false;
     }
@@ -242,7 +241,7 @@ void clsLang::LanguageLoad(AppContext& ctx) {
     // The default file: the program's own, in the program folder; a copy in the current folder is
     // read only when the program folder has none (it may be an older one, lacking newer keys).
     const QString defaultName = QStringLiteral("slang_default.lng");
-    QString defaultPath = GetProgramFolder(ctx) + u'/' + defaultName;
+    QString defaultPath = GetProgramFolder() + u'/' + defaultName;
     if (!isThere(defaultPath)) {
         defaultPath = QDir::current().absoluteFilePath(defaultName);
     }
@@ -250,9 +249,8 @@ void clsLang::LanguageLoad(AppContext& ctx) {
     if (isThere(defaultPath) && ReadLanguageFile(ctx, defaultPath)) {
         defaultLoaded = true;
         if (!ParseLanguageLines(ctx, defaultPath)) {
-            ctx.ui().message(QStringLiteral("Wystapil problem z zaladowaniem jezyka podstawowego.\n") +
-                                 Reinstall,
-                             MsgButtons::Ok, MsgIcon::Information, LoadTitle);
+            ctx.ui().message("Wystapil problem z zaladowaniem jezyka podstawowego.\n", Reinstall, MsgButtons::Ok,
+                             MsgIcon::Information, LoadTitle);
             defaultLoaded = false;
         }
     }
@@ -263,20 +261,18 @@ void clsLang::LanguageLoad(AppContext& ctx) {
         if (ParseLanguageLines(ctx, languageFile_)) {
             return;
         }
-        ctx.ui().message(
-            QStringLiteral("Wystapil problem z zaladowaniem wybranego jezyka.") +
-                QStringLiteral("Proponuje zainstalowac ponownie program dla pelnej funkcjonalnosci"),
-            MsgButtons::Ok, MsgIcon::Information, LoadTitle);
+        ctx.ui().message("Wystapil problem z zaladowaniem wybranego jezyka."
+                         "Proponuje zainstalowac ponownie program dla pelnej funkcjonalnosci",
+                         MsgButtons::Ok, MsgIcon::Information, LoadTitle);
     }
 
     if (defaultLoaded) {
-        ctx.ui().message(QStringLiteral("Przepraszamy. Nie udalo sie zaladowac wybranego jezyka, ") +
-                             QStringLiteral("program bedzie dzialal w jezyku angielskim.\n") + Reinstall,
-                         MsgButtons::Ok, MsgIcon::Information, LoadTitle);
+        ctx.ui().message("Przepraszamy. Nie udalo sie zaladowac wybranego jezyka, "
+                         "program bedzie dzialal w jezyku angielskim.\n",
+                         Reinstall, MsgButtons::Ok, MsgIcon::Information, LoadTitle);
     } else {
-        ctx.ui().message(QStringLiteral("Przepraszamy. Nie udalo sie zaladowac jezyka do programu\n") +
-                             Reinstall,
-                         MsgButtons::Ok, MsgIcon::Critical, LoadTitle);
+        ctx.ui().message("Przepraszamy. Nie udalo sie zaladowac jezyka do programu\n", Reinstall, MsgButtons::Ok,
+                         MsgIcon::Critical, LoadTitle);
     }
 }
 

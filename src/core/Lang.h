@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Ui.h"
+
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -45,7 +47,7 @@ private:
     bool ReadLanguageFile(AppContext& ctx, const QString& path);
     bool ParseLanguageLines(AppContext& ctx, const QString& path);
     // The box of a failed read or parse; withDescription adds the error's description as a last line.
-    void showFileError(AppContext& ctx, const QString& what, qsizetype line, const QString& path,
+    void showFileError(AppContext& ctx, LiteralText what, qsizetype line, const QString& path,
                        const FileError& error, bool withDescription = false);
 
     // Full path of the chosen language file.

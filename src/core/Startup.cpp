@@ -123,8 +123,8 @@ QString GetShellFolder(int folder) {
     }
 }
 
-QString GetProgramFolder(AppContext& ctx) {
-    const QString& folder = ctx.get<CoreState>().ProgramFolder;
+QString GetProgramFolder() {
+    const QString folder = qEnvironmentVariable("TERVO_PROGRAM_FOLDER");
     return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
 }
 
@@ -186,7 +186,7 @@ void OkreslRodzajProgramu(AppContext& ctx, const StartupSteps& steps) {
                 core.IniFileName = QLatin1String(row.iniFile).mid(1);
                 core.EditionTitle = QLatin1String(row.title);
                 core.EditionKey = QLatin1String(row.key);
-                iconPath = GetProgramFolder(ctx) + QLatin1String(row.icon);
+                iconPath = GetProgramFolder() + QLatin1String(row.icon);
                 break;
             }
         }
@@ -206,6 +206,42 @@ void OkreslRodzajProgramu(AppContext& ctx, const StartupSteps& steps) {
     HandleProcError(QStringLiteral("OkreslRodzajProgramu"), pendingError);
 }
 
+void PrepareDataFolder(AppContext& ctx, const QString& programName) {
+    CoreState& core = ctx.get<CoreState>();
+    const EditionFolders folders = ChooseEditionFolders(programName);
+    core.DataFolder =
+        QDir::cleanPath(GetShellFolder(ShellFolderCommonAppData) + u'/' + folders.Firm + u'/' + folders.Product);
+
+    // First run: create the data folder. Every run seeds it with the program's language files it
+    // lacks (a folder holding only its settings would otherwise start without its language), and
+    // with the seed INI file while it holds no edition's INI file: an edition the folder chose
+    // stays chosen. Files the folder holds are never overwritten.
+    const bool firstRun = !PathIsFolder(core.DataFolder);
+    if (firstRun && !QDir().mkpath(core.DataFolder)) {
+        throw fileError(QStringLiteral("Path/File access error: %1 cannot be created").arg(core.DataFolder));
+    }
+    const QString programFolder = GetProgramFolder();
+    try {
+        CopyMissingFiles(programFolder, QStringLiteral("lng"), core.DataFolder);
+        if (!HoldsEditionIni(core.DataFolder)) {
+            CopyMissingFiles(programFolder, QStringLiteral("ini"), core.DataFolder);
+        }
+    } catch (const std::exception& e) {
+        // A folder that was there is used as it is when a copy into it fails (read-only, full):
+        // the start goes on, as it went on before the folder lacked the file.
+        if (firstRun) {
+            throw;
+        }
+        QString copyError = QString::fromLocal8Bit(e.what());
+        HandleProcError(QStringLiteral("CopyMissingFiles"), copyError);
+    }
+    if (firstRun) {
+        // Where the memory-card reports are looked for until the user chooses another folder:
+        // there from the start, so the first look at the reports finds an empty list, not an error.
+        QDir(core.DataFolder).mkpath(QStringLiteral("reports"));
+    }
+}
+
 void Main(AppContext& ctx, const StartupSteps& steps) {
     CoreState& core = ctx.get<CoreState>();
     QString pendingError;
@@ -213,39 +249,7 @@ void Main(AppContext& ctx, const StartupSteps& steps) {
     try {
         run(steps.ResetGasTypeList);
 
-        const EditionFolders folders =
-            ChooseEditionFolders(steps.ProgramName.isEmpty() ? ProgramFileName() : steps.ProgramName);
-        core.DataFolder = QDir::cleanPath(GetShellFolder(ShellFolderCommonAppData) + u'/' + folders.Firm +
-                                          u'/' + folders.Product);
-
-        // First run: create the data folder. Every run seeds it with the program's language files it
-        // lacks (a folder holding only its settings would otherwise start without its language), and
-        // with the seed INI file while it holds no edition's INI file: an edition the folder chose
-        // stays chosen. Files the folder holds are never overwritten.
-        const bool firstRun = !PathIsFolder(core.DataFolder);
-        if (firstRun && !QDir().mkpath(core.DataFolder)) {
-            throw fileError(QStringLiteral("Path/File access error: %1 cannot be created").arg(core.DataFolder));
-        }
-        const QString programFolder = GetProgramFolder(ctx);
-        try {
-            CopyMissingFiles(programFolder, QStringLiteral("lng"), core.DataFolder);
-            if (!HoldsEditionIni(core.DataFolder)) {
-                CopyMissingFiles(programFolder, QStringLiteral("ini"), core.DataFolder);
-            }
-        } catch (const std::exception& e) {
-            // A folder that was there is used as it is when a copy into it fails (read-only, full):
-            // the start goes on, as it went on before the folder lacked the file.
-            if (firstRun) {
-                throw;
-            }
-            QString copyError = QString::fromLocal8Bit(e.what());
-            HandleProcError(QStringLiteral("CopyMissingFiles"), copyError);
-        }
-        if (firstRun) {
-            // Where the memory-card reports are looked for until the user chooses another folder:
-            // there from the start, so the first look at the reports finds an empty list, not an error.
-            QDir(core.DataFolder).mkpath(QStringLiteral("reports"));
-        }
+        PrepareDataFolder(ctx, steps.ProgramName.isEmpty() ? ProgramFileName() : steps.ProgramName);
 
         {
             // The fonts a first start installs are registered with one write of the store.
@@ -253,7 +257,7 @@ void Main(AppContext& ctx, const StartupSteps& steps) {
             InstallFont(ctx, QStringLiteral("ARIALUNI.TTF"));
             InstallFont(ctx, QStringLiteral("digital-7.ttf"));
         }
-        SetFontSubstitutes(ctx);
+        SetFontSubstitutes();
 
         core.PortSettingsList = {QStringLiteral("115200,N,8,1"), QStringLiteral("38400,N,8,1"),
                                  QStringLiteral("19200,N,8,1")};

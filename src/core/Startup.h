@@ -22,8 +22,11 @@ inline constexpr int ShellFolderCommonAppData = 35;
 // fonts folder is "fonts" under it.
 QString GetShellFolder(int folder);
 
-// Folder of the executable, where the program's own files lie (CoreState::ProgramFolder when set).
-QString GetProgramFolder(AppContext& ctx);
+// The folder of the program's own files (language files, seed INI file, pictures, help, fonts, the
+// sensor list, page-name lists): the executable's folder, or the folder in the environment variable
+// TERVO_PROGRAM_FOLDER when that is set (a program whose files were installed apart from it). Every
+// reader of those files goes through here.
+QString GetProgramFolder();
 // The name the program was started under, without folder and extension.
 QString ProgramFileName();
 
@@ -44,6 +47,15 @@ struct EditionFolders {
     QString Product;
 };
 EditionFolders ChooseEditionFolders(const QString& programName);
+
+// The edition's data folder (DataFolder) under the common application data folder, in the firm and
+// product folders the words of the program's name choose. The first run creates it, with its "reports"
+// folder; every run seeds it with the program's language files it lacks and, while it holds no
+// edition's INI file, with the program's seed INI file; files it holds are never overwritten. A
+// folder that cannot be created, or a copy into a folder created now that fails, throws
+// std::runtime_error; a copy into a folder that was there that fails is reported, and the folder is
+// used as it is.
+void PrepareDataFolder(AppContext& ctx, const QString& programName);
 
 // The access levels set by the words of the command line: "service" and "factory" (exact, case
 // counts). Both levels are cleared first (ApplyCommandLineWords of the access levels).

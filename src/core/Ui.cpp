@@ -88,21 +88,27 @@ QMessageBox::Icon standardIcon(MsgIcon icon) {
 
 Ui::Ui(const Dictionary& dict) : dict_(dict) {}
 
-MsgResult Ui::message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title) {
-    return show({{}, {}, text, title, buttons, icon, MsgResult::Ok});
+MsgResult Ui::message(LiteralText text, MsgButtons buttons, MsgIcon icon, const QString& title) {
+    return message(text, QString(), buttons, icon, title);
+}
+
+MsgResult Ui::message(LiteralText text, const QString& data, MsgButtons buttons, MsgIcon icon, const QString& title) {
+    const QString literal = text.toString();
+    return show({{}, literal, {}, literal + data, title, buttons, icon, MsgResult::Ok});
 }
 
 MsgResult Ui::messageKey(const QString& textKey, MsgButtons buttons, MsgIcon icon, const QString& titleKey) {
     // A key no language text exists for shows itself, so that the box is never empty and says which
     // message it is.
     const QString text = dict_.contains(textKey) ? dict_.value(textKey) : textKey;
-    return show({textKey, titleKey, text, titleKey.isEmpty() ? QString() : dict_.value(titleKey), buttons, icon,
+    return show({textKey, {}, titleKey, text, titleKey.isEmpty() ? QString() : dict_.value(titleKey), buttons, icon,
                  MsgResult::Ok});
 }
 
 MsgResult Ui::messageWithKeys(const QString& textKey, const QString& text, const QString& titleKey,
                               const QString& title, MsgButtons buttons, MsgIcon icon) {
-    return show({textKey, titleKey, text, title, buttons, icon, MsgResult::Ok});
+    Q_ASSERT_X(!textKey.isEmpty(), "Ui::messageWithKeys", "a literal text goes through Ui::message");
+    return show({textKey, {}, titleKey, text, title, buttons, icon, MsgResult::Ok});
 }
 
 MsgResult Ui::show(ShownMessage msg) {
@@ -207,7 +213,7 @@ std::optional<QString> Ui::getText(QWidget* parent, const QString& title, const 
 }
 
 void ShowNotImplemented(AppContext& ctx) {
-    ctx.ui().message(QStringLiteral("Not implemented yet"), MsgButtons::Ok, MsgIcon::Warning);
+    ctx.ui().message("Not implemented yet", MsgButtons::Ok, MsgIcon::Warning);
 }
 
 } // namespace tervo

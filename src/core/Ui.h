@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -23,12 +24,27 @@ enum class MsgResult { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
 // One message box as it was shown (or, when scripted, as it would have been shown).
 struct ShownMessage {
     QString textKey;  // dictionary key of the text, empty for a literal text
+    QString literal;  // the literal text as the source writes it, without the data after it; empty when keyed
     QString titleKey; // dictionary key of the title, empty for a literal title
     QString text;
     QString title;
     MsgButtons buttons = MsgButtons::Ok;
     MsgIcon icon = MsgIcon::None;
     MsgResult answer = MsgResult::Ok;
+};
+
+// A text the source writes out, shown as it stands in every language: made only from a string literal
+// (or a character array), never from a text of the language file. A box with a language text goes
+// through messageKey or messageWithKeys, which record its key.
+class LiteralText {
+public:
+    // Not explicit: a literal stands where a literal text is asked for.
+    template <std::size_t N>
+    constexpr LiteralText(const char (&text)[N]) : text_(text) {}
+    QString toString() const { return QString::fromUtf8(text_); }
+
+private:
+    const char* text_;
 };
 
 // Message boxes, modal windows and file dialogs of every window go through here, so that a test can
@@ -40,12 +56,16 @@ public:
     explicit Ui(const Dictionary& dict);
 
     // A message box with a literal text and title.
-    MsgResult message(const QString& text, MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None,
+    MsgResult message(LiteralText text, MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None,
                       const QString& title = {});
+    // A message box with a literal text followed by data (numbers, paths, reasons), and a title.
+    MsgResult message(LiteralText text, const QString& data, MsgButtons buttons = MsgButtons::Ok,
+                      MsgIcon icon = MsgIcon::None, const QString& title = {});
     // A message box whose text and title are dictionary keys (an empty title key gives no title).
     MsgResult messageKey(const QString& textKey, MsgButtons buttons = MsgButtons::Ok,
                          MsgIcon icon = MsgIcon::None, const QString& titleKey = {});
-    // A message box built by the caller from dictionary texts and data; the keys are recorded.
+    // A message box built by the caller from a dictionary text, whose key is given, and data; the keys
+    // are recorded.
     MsgResult messageWithKeys(const QString& textKey, const QString& text, const QString& titleKey,
                               const QString& title, MsgButtons buttons, MsgIcon icon);
 

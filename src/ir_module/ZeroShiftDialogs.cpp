@@ -212,7 +212,7 @@ std::optional<int> diaZeroShiftIR::zeroGasToWrite(double typed) {
     double zeroGas = RoundHalfEven(typed * Power10(s.ChannelDecimals));
     if (IsStandaloneAnalyser(type)) {
         if (s.ChannelDecimals == 255) {
-            ui.message(QStringLiteral("DP IR != 255"), MsgButtons::Ok, MsgIcon::Information);
+            ui.message("DP IR != 255", MsgButtons::Ok, MsgIcon::Information);
             zeroGas = ZeroGasOutOfRange;
         }
         if (zeroGas < 0 || zeroGas > MaxZeroGas)

@@ -91,7 +91,7 @@ void diaDryftTermiczny::Capture(int set, int point) {
 void diaDryftTermiczny::Command13_Click() {
     const TemperatureTableText table = TableOfBoxes();
     if (!TemperaturesInRange(table)) {
-        ctx_.ui().message(QStringLiteral("Incorrect temperature values!"), MsgButtons::Ok, MsgIcon::Critical,
+        ctx_.ui().message("Incorrect temperature values!", MsgButtons::Ok, MsgIcon::Critical,
                           QStringLiteral("Temperature compensation"));
         return;
     }

@@ -248,7 +248,7 @@ void frm1PointCalibration_CPU::cmdKal_Click(int row) {
     const double reference = LocaleNumber(RefSig.at(row)->text(), &ok);
     const double v = ok ? RoundHalfEven(reference * GetDecimalsFactor(ctx_, decimals_.at(row))) : -1;
     if (!ok || !(v >= 0 && v <= HighestReference)) {
-        ctx_.ui().message(QStringLiteral("Incorrect value of calibration gas!"), MsgButtons::Ok, MsgIcon::Critical,
+        ctx_.ui().message("Incorrect value of calibration gas!", MsgButtons::Ok, MsgIcon::Critical,
                           QStringLiteral("Single Point Calibration"));
         return;
     }

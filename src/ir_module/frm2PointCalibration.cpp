@@ -252,8 +252,8 @@ void frm2PointCalibration::Command3_Click() {
         answered = UsuwajZerowanie();
     }
     if (answered)
-        ctx_.ui().message(ctx_.text(QStringLiteral("TxtMsg_046")), MsgButtons::Ok, MsgIcon::Information,
-                          QStringLiteral("Zeroing Removal"));
+        ctx_.ui().messageWithKeys(QStringLiteral("TxtMsg_046"), ctx_.text(QStringLiteral("TxtMsg_046")), {},
+                                  QStringLiteral("Zeroing Removal"), MsgButtons::Ok, MsgIcon::Information);
     else
         ctx_.ui().messageKey(QStringLiteral("TxtIR_NoAnswer"), MsgButtons::Ok, MsgIcon::Critical);
 }
@@ -261,11 +261,11 @@ void frm2PointCalibration::Command3_Click() {
 void frm2PointCalibration::Command4_Click() {
     const std::optional<int> v = CalibrationGasValue(Text3->text(), UnitReads<IrModuleState>(ctx_).ChannelDecimals);
     if (!v) {
-        ctx_.ui().message(QStringLiteral("Incorrect value of calibration gas!"), MsgButtons::Ok, MsgIcon::Critical,
+        ctx_.ui().message("Incorrect value of calibration gas!", MsgButtons::Ok, MsgIcon::Critical,
                           QStringLiteral("Single Point Calibration"));
         return;
     }
-    if (ctx_.ui().message(QStringLiteral("Are you sure?"), MsgButtons::YesNoCancel, MsgIcon::Warning,
+    if (ctx_.ui().message("Are you sure?", MsgButtons::YesNoCancel, MsgIcon::Warning,
                           QStringLiteral("Ready for Single Point Calibration...")) != MsgResult::Yes)
         return;
     bool answered = false;
@@ -277,14 +277,13 @@ void frm2PointCalibration::Command4_Click() {
         ctx_.ui().messageKey(QStringLiteral("TxtIR_NoAnswer"), MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
-    ctx_.ui().message(QStringLiteral("Done!"), MsgButtons::Ok, MsgIcon::Information,
-                      QStringLiteral("Single Point Calibration..."));
+    ctx_.ui().message("Done!", MsgButtons::Ok, MsgIcon::Information, QStringLiteral("Single Point Calibration..."));
     Command1_Click();
 }
 
 void frm2PointCalibration::Command5_Click() {
     const QString title = QStringLiteral("Factory Calibration Restoring...");
-    if (ctx_.ui().message(QStringLiteral("Are you sure?"), MsgButtons::YesNoCancel, MsgIcon::Warning,
+    if (ctx_.ui().message("Are you sure?", MsgButtons::YesNoCancel, MsgIcon::Warning,
                           QStringLiteral("Ready for Factory Calibration Restoring...")) != MsgResult::Yes)
         return;
     std::optional<int> failedPoint;
@@ -319,14 +318,15 @@ void frm2PointCalibration::Command5_Click() {
         setEnabled(true);
     }
     if (!failedPoint) {
-        ctx_.ui().message(QStringLiteral("Done!"), MsgButtons::Ok, MsgIcon::Information, title);
+        ctx_.ui().message("Done!", MsgButtons::Ok, MsgIcon::Information, title);
     } else {
         ctx_.mainWindow().SetStatusText(QStringLiteral("ERROR!"));
-        QString text = QStringLiteral("Errors - Factory Calibration cannot be restored");
+        QString point;
         if (*failedPoint < IrCell::CurveLength)
-            text += QStringLiteral("\nPoint #%1/256 failed; the curve was put back as it was, nothing was stored.")
+            point = QStringLiteral("\nPoint #%1/256 failed; the curve was put back as it was, nothing was stored.")
                         .arg(*failedPoint + 1);
-        ctx_.ui().message(text, MsgButtons::Ok, MsgIcon::Critical, title);
+        ctx_.ui().message("Errors - Factory Calibration cannot be restored", point, MsgButtons::Ok, MsgIcon::Critical,
+                          title);
     }
     ctx_.mainWindow().SetStatusText(ctx_.text(QStringLiteral("TxtMDIG_043")));
 }

@@ -67,7 +67,7 @@ constexpr int PotentiometerSettleTicks = 10;
 constexpr int RegulationSteps = 5;
 
 const char* const VyrnIR2chQuarelNoSignalYet = "------";
-const QString NoLink = QStringLiteral("brak komunikacji");
+constexpr char NoLink[] = "brak komunikacji";
 const QString StartUpSection = QStringLiteral("StartUpPosition");
 
 // The whole number of a box's text when it is a number within the limits (rounded, halves to even).
@@ -652,7 +652,7 @@ void frmVyrnIR2ch_quarel::Command28_Click() {
 
 void frmVyrnIR2ch_quarel::Command24_Click() {
     const OperationScope operation(ctx_, this);
-    if (ctx_.ui().message(QStringLiteral("Do you want to change the date of manufacture for this module?"),
+    if (ctx_.ui().message("Do you want to change the date of manufacture for this module?",
                           MsgButtons::YesNoCancel, MsgIcon::Question,
                           QStringLiteral("Date of manufacture")) != MsgResult::Yes)
         return;

@@ -133,7 +133,7 @@ void NawiazKontakt(AppContext& caller) {
         if (!ls.TcpMode && ls.ComPortName.isEmpty())
             choosePort = true;
         else if (!ls.TcpMode && ls.ComPortCount() == 0)
-            ctx.ui().message(QStringLiteral("COM ports not detected"), MsgButtons::Ok, MsgIcon::Information,
+            ctx.ui().message("COM ports not detected", MsgButtons::Ok, MsgIcon::Information,
                              QStringLiteral("Connection"));
         else
             problem = ConnectAndScan(ctx);

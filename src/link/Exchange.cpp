@@ -299,8 +299,8 @@ bool RunExchange(AppContext& ctx, uint8_t address, uint8_t command, const FrameD
         if (!failed)
             return true;
         if (innerMismatch && attempt == attempts && ctx.get<CoreState>().ServiceMode && !quiet)
-            ctx.ui().message(QStringLiteral("Otrzymales zla odpowiedz - nie zgadza sie zwrotny kod rozkazu!"),
-                             MsgButtons::Ok, MsgIcon::Warning, QStringLiteral("Rozkaz"));
+            ctx.ui().message("Otrzymales zla odpowiedz - nie zgadza sie zwrotny kod rozkazu!", MsgButtons::Ok,
+                             MsgIcon::Warning, QStringLiteral("Rozkaz"));
         LogNoResponse(ctx, attempt);
     }
     return false;

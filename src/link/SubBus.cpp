@@ -117,11 +117,11 @@ QString GetSensorKind(int typeCode) {
     }
 }
 
-QList<SensorGasRecord> ReadSensorGasRecords(AppContext& ctx) {
+QList<SensorGasRecord> ReadSensorGasRecords() {
     QList<SensorGasRecord> records;
     IniDocument file;
     FileError error;
-    const QString path = QDir(GetProgramFolder(ctx)).filePath(QStringLiteral("Sensors.tab"));
+    const QString path = QDir(GetProgramFolder()).filePath(QStringLiteral("Sensors.tab"));
     if (!file.load(path, error))
         return records;
     const QHash<QString, QString> values = file.sectionValues(QStringLiteral("Sensors"));
@@ -148,7 +148,7 @@ void LoadSensorGasLists(AppContext& ctx) {
     sb.ResponseFactors.clear();
     for (auto& list : panel.GasLists)
         list.clear();
-    sb.SensorGasRecords = ReadSensorGasRecords(ctx);
+    sb.SensorGasRecords = ReadSensorGasRecords();
     for (const SensorGasRecord& r : sb.SensorGasRecords)
         sb.ResponseFactors.append(r.responseFactor);
 
@@ -336,11 +336,9 @@ GasChangeResult ChangeVocGas(AppContext& ctx, int panelIndex) {
         ReadSubSensorRegister(ctx, device, sensor, SubBusRegister::GasCodeLow);
     const bool done = answered && sb.VocSubSensors[panelIndex].gasCode == code;
     if (done)
-        ctx.ui().message(QStringLiteral("Zmiana typu gazu zakończona powodzeniem"), MsgButtons::Ok,
-                         MsgIcon::Information);
+        ctx.ui().message("Zmiana typu gazu zakończona powodzeniem", MsgButtons::Ok, MsgIcon::Information);
     else
-        ctx.ui().message(QStringLiteral("Zmiana typu gazu nie powiodła się"), MsgButtons::Ok,
-                         MsgIcon::Critical);
+        ctx.ui().message("Zmiana typu gazu nie powiodła się", MsgButtons::Ok, MsgIcon::Critical);
 
     panel.ChangeEnabled = true;
     PanelChanged(sb);

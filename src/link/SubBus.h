@@ -105,7 +105,7 @@ QString GetSensorKind(int typeCode);
 
 // The records of "Sensors.tab" of the program folder, read up to the first missing or empty key
 // (none when the file is missing).
-QList<SensorGasRecord> ReadSensorGasRecords(AppContext& ctx);
+QList<SensorGasRecord> ReadSensorGasRecords();
 // Reads "Sensors.tab" of the program folder: the records, ResponseFactors and the two gas lists of the
 // VOC panel (list 0 the gases of the photo-ionisation sensors, list 1 those of the current unit's
 // kind), and shows the user factors. A missing file gives empty lists.

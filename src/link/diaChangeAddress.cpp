@@ -96,7 +96,7 @@ void diaChangeAddress::Command1_Click() {
         UpdateFrameAddress(ctx_);
         ls.AddressChanged = true;
     } else {
-        ctx_.ui().message(QStringLiteral("Cannot write! Exit!"), MsgButtons::Ok, MsgIcon::Warning,
+        ctx_.ui().message("Cannot write! Exit!", MsgButtons::Ok, MsgIcon::Warning,
                           QString::fromLatin1(ChangeAddressTitle));
     }
     operation.reset();
@@ -128,7 +128,7 @@ void ChangeUnitAddress(AppContext& ctx, int device, QDialog* dialog, QComboBox* 
     emit notifier.UpdateMainMenus();
 
     if (!stored || readBack != newByte) {
-        ctx.ui().message(QStringLiteral("Cannot write!"), MsgButtons::Ok, MsgIcon::Critical);
+        ctx.ui().message("Cannot write!", MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
     // The windows open on the unit follow it to its new address, before the scan finds it there.

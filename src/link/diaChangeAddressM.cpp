@@ -42,7 +42,7 @@ void diaChangeAddressM::Command1_Click() {
     if (ls.SensorModbusAddress == address) {
         ls.AddressChanged = true;
     } else {
-        ctx_.ui().message(QStringLiteral("Cannot write! Exit!"), MsgButtons::Ok, MsgIcon::Warning,
+        ctx_.ui().message("Cannot write! Exit!", MsgButtons::Ok, MsgIcon::Warning,
                           QString::fromLatin1(ChangeAddressTitle));
     }
     operation.reset();

@@ -115,12 +115,11 @@ void frmDebugTX::SetUpPort() {
 
 void frmDebugTX::chkRTS_MouseUp() {
     SetUpPort();
-    QString text = QStringLiteral("COM: ") + ctx_.get<LinkState>().ComPortSettings + QStringLiteral("\r\n") +
-                   QStringLiteral("RTS: ") +
+    QString text = ctx_.get<LinkState>().ComPortSettings + QStringLiteral("\r\n") + QStringLiteral("RTS: ") +
                    (chkRTS->isChecked() ? QStringLiteral("ON") : QStringLiteral("OFF"));
     if (!rtsSwitched_)
         text += QStringLiteral("\r\n") + QStringLiteral("This port cannot switch its RTS line.");
-    ctx_.ui().message(text);
+    ctx_.ui().message("COM: ", text);
 }
 
 void frmDebugTX::Text1_Change() {
@@ -136,10 +135,10 @@ void frmDebugTX::Command1_Click() {
         case FrameByteCheck::Valid:
             break;
         case FrameByteCheck::NotANumber:
-            ctx_.ui().message(QStringLiteral("Entered value is not a valid number"));
+            ctx_.ui().message("Entered value is not a valid number");
             return;
         case FrameByteCheck::OutOfRange:
-            ctx_.ui().message(QStringLiteral("Entered value must be an integer between 0 and 255"));
+            ctx_.ui().message("Entered value must be an integer between 0 and 255");
             return;
         }
     }

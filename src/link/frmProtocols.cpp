@@ -194,7 +194,7 @@ void frmProtocols::Command4_Click() {
     // Refused, every bound that is 0 becomes 1, so that no order of the bounds brings the 0 back.
     if (!modbusLoop_ &&
         (ClampScanAddress(Text1[0]->text()) == 0 || ClampScanAddress(Text1[1]->text()) == 0)) {
-        const bool confirmed = ctx_.ui().message(QStringLiteral("Uwaga na adres 0. Na pewno"),
+        const bool confirmed = ctx_.ui().message("Uwaga na adres 0. Na pewno",
                                                  MsgButtons::OkCancel, MsgIcon::Critical) == MsgResult::Ok;
         for (QLineEdit* bound : Text1) {
             if (confirmed)

@@ -71,13 +71,11 @@ const QString LongPortPath = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_U
 
 const QString SettingsSettingsSection = QStringLiteral("Settings");
 const QString OwnPortSettings = QStringLiteral("115200,n,8,1");
-const QString AskForAddress = QStringLiteral("Podaj adres Modbus sensora");
-const QString OnlyOneSensor = QStringLiteral("Upewnij się, że podłączono tylko jeden sensor!!!");
-const QString NothingToSwitch =
-    QStringLiteral("Brak jakiegokolwiek urzadzenia, które możnaby przestwic w tryb Modbus");
-const QString NoPortFound = QStringLiteral("No physical COM port was found in the PC.");
-const QString NoPortHint =
-    QStringLiteral("Please check the serial ports of the system, or type the port's path.");
+constexpr char AskForAddress[] = "Podaj adres Modbus sensora";
+constexpr char OnlyOneSensor[] = "Upewnij się, że podłączono tylko jeden sensor!!!";
+constexpr char NothingToSwitch[] = "Brak jakiegokolwiek urzadzenia, które możnaby przestwic w tryb Modbus";
+constexpr char NoPortFound[] = "No physical COM port was found in the PC.\n\n"
+                               "Please check the serial ports of the system, or type the port's path.";
 
 // The MODBUS address a text box holds: a number from 0 to 247, nothing for another text; outOfRange
 // tells a number outside that range from a text that is no number.
@@ -234,8 +232,7 @@ void frmSettings::Form_Load() {
     try {
         ListSerialPorts(ctx_);
         if (ls.ComPortNames.isEmpty()) {
-            ctx_.ui().message(NoPortFound + QStringLiteral("\n\n") + NoPortHint, MsgButtons::Ok,
-                              MsgIcon::Information);
+            ctx_.ui().message(NoPortFound, MsgButtons::Ok, MsgIcon::Information);
             clsLang& lang = ctx_.get<clsLang>();
             if (lang.strMarker.isEmpty())
                 lang.strMarker = QStringLiteral("gb");

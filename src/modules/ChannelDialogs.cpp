@@ -270,8 +270,8 @@ void diaTypElchCPU::Option4_Click(int index) {
     reverting_ = false;
 }
 
-void diaTypElchCPU::failStep(const char* message) {
-    ctx_.ui().message(QString::fromLatin1(message), MsgButtons::Ok, MsgIcon::Critical);
+void diaTypElchCPU::failStep(LiteralText message) {
+    ctx_.ui().message(message, MsgButtons::Ok, MsgIcon::Critical);
 }
 
 bool diaTypElchCPU::ZapiszDPDoEEPROM(int code) {

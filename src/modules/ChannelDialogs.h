@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Ui.h"
 #include "link/ServiceWindow.h"
 #include "modules/ModuleService.h"
 
@@ -91,7 +92,7 @@ private:
     int dpCode() const;
     // The unit code of the selected option, the code as read without one.
     int unitCode() const;
-    void failStep(const char* step);
+    void failStep(LiteralText step);
 
     // What the caller read of the channel: a save writes back what the user did not change.
     int heldGas_ = 255;

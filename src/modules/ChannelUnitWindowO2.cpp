@@ -55,7 +55,7 @@ void ChannelUnitWindow::Command4_Click() {
 bool ChannelUnitWindow::SaveO2Sensor() {
     const OperationScope operation(ctx_, this);
     if (!Check1[O2Channel()]->isChecked() &&
-        ctx_.ui().message(QStringLiteral("Czy wlaczyc kanal O2"), MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
+        ctx_.ui().message("Czy wlaczyc kanal O2", MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
         return false;
     const int index = cmbSensorO2->currentIndex();
     if (index < 0) {

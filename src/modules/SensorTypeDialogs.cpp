@@ -59,7 +59,7 @@ SensorTypeDialog::SensorTypeDialog(AppContext& ctx, QWidget* parent, const char*
 bool SensorTypeDialog::LoadChannel(const char* typeVariable) {
     const QString tag = CallerVariable(caller_, "Tag").toString();
     if (tag.isEmpty()) {
-        ctx_.ui().message(QStringLiteral("Przekaz numer kanalu!"), MsgButtons::Ok, MsgIcon::Critical);
+        ctx_.ui().message("Przekaz numer kanalu!", MsgButtons::Ok, MsgIcon::Critical);
         channel_ = 255;
         if (typeVariable != nullptr)
             SetCallerVariable(caller_, typeVariable, 255);
@@ -427,8 +427,7 @@ bool diaSensorTemp::SaveRange() {
     }
     // Both ends must fit the signed 16-bit fields of the range cell.
     if (lo < -32768 || hi > 32767) {
-        ctx_.ui().message(QStringLiteral("Max/Min (+/-)") + FormatRawValue(ctx_, 32768, dpCode_), MsgButtons::Ok,
-                          MsgIcon::Critical);
+        ctx_.ui().message("Max/Min (+/-)", FormatRawValue(ctx_, 32768, dpCode_), MsgButtons::Ok, MsgIcon::Critical);
         return false;
     }
     const OperationScope operation(ctx_, this);

@@ -201,9 +201,7 @@ bool diaTypElch::WriteSettings(int zeroShift) {
                                   : CellRead{};
         if (!back.ok || back.d[0] != code) {
             StopRunningAction(ctx_);
-            ctx_.ui().messageWithKeys({}, QStringLiteral("Error"), DiaTypElchKey("TxtTypElch_002"),
-                                      ctx_.text(DiaTypElchKey("TxtTypElch_002")), MsgButtons::Ok,
-                                      MsgIcon::None);
+            ctx_.ui().message("Error", MsgButtons::Ok, MsgIcon::None, ctx_.text(DiaTypElchKey("TxtTypElch_002")));
             return false;
         }
     }

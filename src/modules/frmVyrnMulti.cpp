@@ -453,9 +453,9 @@ void frmVyrnMulti::Check1_MouseUp(int ch) {
             VariableState& v = ctx_.get<VariableState>();
             v.PickedVariable = FindBlockIndex(ctx_, name);
             const bool present = VariableTable::IsSlot(v.PickedVariable) && v.MeasuredVariableTable[v.PickedVariable].Present;
-            ctx_.ui().message(name + QStringLiteral(": ") +
-                                  ctx_.text(VyrnMultiKey(present ? "TxtBlk_016" : "TxtBlk_017")),
-                              MsgButtons::Ok, MsgIcon::Information);
+            const QString key = VyrnMultiKey(present ? "TxtBlk_016" : "TxtBlk_017");
+            ctx_.ui().messageWithKeys(key, name + QStringLiteral(": ") + ctx_.text(key), {}, {}, MsgButtons::Ok,
+                                      MsgIcon::Information);
         }
     }
     if (WriteChannelType(code, ch)) {
@@ -540,8 +540,8 @@ void frmVyrnMulti::Command4_Click() {
     const multi::HandWritePlan plan = multi::PlanHandWrites(boxes);
     if (plan.badChannel >= 0) {
         // A box that does not convert or fit: nothing is written or stored.
-        ctx_.ui().message(QStringLiteral("Range Error, Slot: ") + QString::number(plan.badChannel), MsgButtons::Ok,
-                          MsgIcon::Critical, QStringLiteral("VyrnMulti Calibration"));
+        ctx_.ui().message("Range Error, Slot: ", QString::number(plan.badChannel), MsgButtons::Ok, MsgIcon::Critical,
+                          QStringLiteral("VyrnMulti Calibration"));
         return;
     }
     // The first write without an answer ends the save before the store: the module keeps what it held.

@@ -27,7 +27,7 @@ void frmCycleTime::SetUnitClockFromComputer() {
                                            bcd(now.date().day()), bcd(now.date().month()),
                                            bcd(now.date().year() % 100)});
     if (set.ok)
-        ctx_.ui().message(QStringLiteral("Ustawiono czas wg czasu komputera!"));
+        ctx_.ui().message("Ustawiono czas wg czasu komputera!");
     else
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
 }

@@ -156,7 +156,7 @@ void frmCycleTime::ArrangeForWorkMode(bool gateReadButton) {
     setWindowTitle(ctx_.text(QStringLiteral("TxtTT_001")));
 
     // Pictures of the inputs.
-    const QString images = QDir(GetProgramFolder(ctx_)).filePath(QStringLiteral("image")) +
+    const QString images = QDir(GetProgramFolder()).filePath(QStringLiteral("image")) +
                            ctx_.get<CoreState>().PictureSubfolder;
     picIn1_kolva->setPixmap(QPixmap::fromImage(ReadRegularImage(images + QStringLiteral("/In1_kolvaIII_s.jpg"))));
     picIn2_kolva->setPixmap(QPixmap::fromImage(ReadRegularImage(images + QStringLiteral("/In2_kolvaIII_s.jpg"))));

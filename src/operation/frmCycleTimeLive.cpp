@@ -192,7 +192,7 @@ void frmCycleTime::PokazStanCyklu() {
 }
 
 void frmCycleTime::ShowCyclePicture(int phase, const CycleState& state) {
-    webStanCyklu->showPicture(CyclePicturePath(GetProgramFolder(ctx_), phase, type_, state.auxiliary,
+    webStanCyklu->showPicture(CyclePicturePath(GetProgramFolder(), phase, type_, state.auxiliary,
                                                state.status.statusBit(1), state.animatedPicture, state.trackB));
 }
 

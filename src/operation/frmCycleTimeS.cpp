@@ -486,7 +486,7 @@ void frmCycleTimeS::ShowTrackLabels() {
 }
 
 void frmCycleTimeS::ShowCyclePicture(const CycleState& state) {
-    webStanCyklu->showPicture(CyclePicturePath(GetProgramFolder(ctx_), phase_, type_, state.auxiliary,
+    webStanCyklu->showPicture(CyclePicturePath(GetProgramFolder(), phase_, type_, state.auxiliary,
                                                state.status.statusBit(1), state.animatedPicture, state.trackB));
 }
 

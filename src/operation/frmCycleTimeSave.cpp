@@ -31,8 +31,7 @@ void frmCycleTime::cmdZapis_Click() {
         return;
     if (FirmwareKeepsProgrammedMode(centralVersion_) && SelectedMode() == WorkMode::ModeSwitch &&
         SelectedMode() != s_.ModeShown) {
-        ctx_.ui().message(QStringLiteral(
-            "Wybrany tryb nie zostanie zapisany. Jest to tryb wyzwalany przełącznikiem trybu pracy"));
+        ctx_.ui().message("Wybrany tryb nie zostanie zapisany. Jest to tryb wyzwalany przełącznikiem trybu pracy");
         Combo1->setCurrentIndex(s_.LastRealModeIndex);
         return;
     }

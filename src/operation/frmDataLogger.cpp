@@ -271,7 +271,7 @@ bool frmDataLogger::KnowUnitSerial(bool tell) {
 void frmDataLogger::InitDatabase() {
     // The database is created on first use; the window opens either way.
     if (!db_.DB_Initialize(DatabasePath()))
-        ctx_.ui().message(QStringLiteral("Database Disconnect!\n") + DatabasePath() + u'\n' + db_.lastError());
+        ctx_.ui().message("Database Disconnect!\n", DatabasePath() + u'\n' + db_.lastError());
 }
 
 void frmDataLogger::LocaliseDataLogger() {
@@ -574,9 +574,10 @@ bool frmDataLogger::ResultSaveToDataBase() {
             db_.Close();
         if (!db_.DatabaseReady() && !db_.DB_Initialize(DatabasePath())) {
             recordsKept_ = true;
-            ctx_.ui().message(QStringLiteral("No connection to database!\n") + DatabasePath() + u'\n' + db_.lastError() +
-                                  QStringLiteral("\n\n") + Key("txtPaDr_037"),
-                              MsgButtons::Ok, MsgIcon::Critical);
+            ctx_.ui().messageWithKeys(QStringLiteral("txtPaDr_037"),
+                                      QStringLiteral("No connection to database!\n") + DatabasePath() + u'\n' +
+                                          db_.lastError() + QStringLiteral("\n\n") + Key("txtPaDr_037"),
+                                      {}, {}, MsgButtons::Ok, MsgIcon::Critical);
         } else {
             auto progress = [this](LoggerDatabase::SavePhase phase, qint64 done, qint64 total) {
                 if (done <= 1) {
@@ -632,7 +633,7 @@ void frmDataLogger::GridSessionReload() {
     ShowInfo(Key("txtPaDr_021"));
     const auto loaded = db_.DatabaseReady() ? db_.LoadSessions() : std::nullopt;
     if (!loaded) {
-        ctx_.ui().message(QStringLiteral("Database Disconnect!"), MsgButtons::Ok, MsgIcon::Critical);
+        ctx_.ui().message("Database Disconnect!", MsgButtons::Ok, MsgIcon::Critical);
     } else {
         // Sessions a database written elsewhere holds with figures no session has are not listed.
         if (!db_.refusedSessions().isEmpty())
@@ -692,7 +693,7 @@ bool frmDataLogger::SessionDataLoad() {
     // The views read the session's records a page at a time as they show them.
     const auto figures = refused ? db_.GetSessionData(s.number) : std::nullopt;
     if (!figures) {
-        ctx_.ui().message(QStringLiteral("Database Disconnect!"), MsgButtons::Ok, MsgIcon::Critical);
+        ctx_.ui().message("Database Disconnect!", MsgButtons::Ok, MsgIcon::Critical);
         return false;
     }
     records_.showSession(db_, s, figures->count);
@@ -858,7 +859,7 @@ void frmDataLogger::ExportToCSV() {
     // reason.
     FileWriter file(ExportPath);
     if (!file.open()) {
-        ctx_.ui().message(QStringLiteral("Don't access to folder or file!\n") + file.errorString(), MsgButtons::Ok,
+        ctx_.ui().message("Don't access to folder or file!\n", file.errorString(), MsgButtons::Ok,
                           MsgIcon::Critical);
     } else {
         const QString point = QLocale().decimalPoint();

@@ -239,8 +239,10 @@ void frmResultsTab::SetUpResultsTable() {
         ShowChannel(n);
         const uint8_t variable = settings_.variables[static_cast<size_t>(n)];
         if (variable < VariableTable::VariableCount && !table[variable].Present)
-            ctx_.ui().message(ctx_.text(QStringLiteral("TxtCpu_012")) + u' ' + QString::number(n + 1) + u'\n' +
-                              ctx_.text(QStringLiteral("TxtBlk_012")));
+            ctx_.ui().messageWithKeys(QStringLiteral("TxtCpu_012"),
+                                      ctx_.text(QStringLiteral("TxtCpu_012")) + u' ' + QString::number(n + 1) + u'\n' +
+                                          ctx_.text(QStringLiteral("TxtBlk_012")),
+                                      {}, {}, MsgButtons::Ok, MsgIcon::None);
     }
     for (int column = 1; column < Columns; ++column) {
         bool ok = false;
@@ -358,8 +360,10 @@ void frmResultsTab::ReadResultsRow() {
             Tabelka->setRowCount(FirstDataRow + maxRows_);
             if (!boundNoted_) {
                 boundNoted_ = true;
-                ctx_.ui().message(ctx_.text(QStringLiteral("Txt_Results_102")) + u'\n' +
-                                  ctx_.text(QStringLiteral("Txt_Results_103")));
+                ctx_.ui().messageWithKeys(QStringLiteral("Txt_Results_102"),
+                                          ctx_.text(QStringLiteral("Txt_Results_102")) + u'\n' +
+                                              ctx_.text(QStringLiteral("Txt_Results_103")),
+                                          {}, {}, MsgButtons::Ok, MsgIcon::None);
             }
         }
     }

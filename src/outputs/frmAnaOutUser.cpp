@@ -8,6 +8,7 @@
 #include "core/GasTables.h"
 #include "core/OperationScope.h"
 #include "core/RegularFile.h"
+#include "core/Startup.h"
 #include "core/Ui.h"
 #include "core/ValuePairs.h"
 #include "core/WidgetHelpers.h"
@@ -315,7 +316,7 @@ void frmAnaOutUser::ShowPictures() {
     const QString name =
         WiringPictureName(values_.WiringVariant, unitType_, board_, core.EditionTitle);
     for (int k = 0; k < OutputCount; ++k) {
-        const QString path = OutputPicturePath(core.ProgramFolder, core.PictureSubfolder, k, name, board_);
+        const QString path = OutputPicturePath(GetProgramFolder(), core.PictureSubfolder, k, name, board_);
         if (QFile::exists(path))
             Picture1[k]->setPixmap(QPixmap::fromImage(ReadRegularImage(path)));
         else

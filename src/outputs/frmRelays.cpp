@@ -8,6 +8,7 @@
 #include "core/GasTables.h"
 #include "core/OperationScope.h"
 #include "core/RegularFile.h"
+#include "core/Startup.h"
 #include "core/Ui.h"
 #include "core/ValuePairs.h"
 #include "core/WindowKit.h"
@@ -638,8 +639,8 @@ void frmRelays::ReadRelayStates() {
     for (int k = 0; k < values_.count(); ++k) {
         if (!goOn())
             return;
-        const QString path = RelayPicturePath(core.ProgramFolder, core.PictureSubfolder, k, variant, states[k], standalone_);
-        const QString fallback = core.ProgramFolder + QStringLiteral("/image/NoRelays.jpg");
+        const QString path = RelayPicturePath(GetProgramFolder(), core.PictureSubfolder, k, variant, states[k], standalone_);
+        const QString fallback = GetProgramFolder() + QStringLiteral("/image/NoRelays.jpg");
         if (QFile::exists(path))
             Picture3[k]->setPixmap(QPixmap::fromImage(ReadRegularImage(path)));
         else if (QFile::exists(fallback))

@@ -172,13 +172,13 @@ FlashLoaderResult RunFlashLoader(const QString& program, const QStringList& argu
 QString FlashLoaderReport(const FlashLoaderResult& result) {
     QString text;
     if (!result.started)
-        text = QStringLiteral("The flash loader could not be started: ") + result.error;
+        text = QStringLiteral("could not be started: ") + result.error;
     else if (result.cancelled)
-        text = QStringLiteral("The flash loader was cancelled.");
+        text = QStringLiteral("was cancelled.");
     else if (result.crashed)
-        text = QStringLiteral("The flash loader ended abnormally.");
+        text = QStringLiteral("ended abnormally.");
     else
-        text = QStringLiteral("The flash loader ended with exit code %1.").arg(result.exitCode);
+        text = QStringLiteral("ended with exit code %1.").arg(result.exitCode);
     const QString output = result.output.trimmed();
     if (!output.isEmpty())
         text += QStringLiteral("\r\n\r\n") + output.right(ReportOutputChars);

@@ -135,8 +135,9 @@ struct FlashLoaderResult {
 // FlashLoaderKillAfterMs later.
 FlashLoaderResult RunFlashLoader(const QString& program, const QStringList& arguments,
                                  const std::function<bool(qint64 outputBytes)>& cancelRequested = {});
-// The text the window shows at the end of a run: the exit code (or why there is none) and the
-// loader's output.
+// What the window tells at the end of a run after FlashLoaderReportHead: the exit code (or why there
+// is none) and the loader's output.
+inline constexpr char FlashLoaderReportHead[] = "The flash loader ";
 QString FlashLoaderReport(const FlashLoaderResult& result);
 
 } // namespace tervo

@@ -191,8 +191,4 @@ void FtpClient::close() {
     session_.reset();
 }
 
-QString FtpErrorText(int code) {
-    return QStringLiteral("FTP error-code: ") + QString::number(code);
-}
-
 } // namespace tervo

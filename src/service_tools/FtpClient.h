@@ -53,7 +53,7 @@ private:
     std::unique_ptr<Session> session_;
 };
 
-// The box text of a failed FTP call.
-QString FtpErrorText(int code);
+// The box text of a failed FTP call, before the call's error code.
+inline constexpr char FtpErrorHead[] = "FTP error-code: ";
 
 } // namespace tervo

@@ -69,8 +69,8 @@ QString clsReportsKolva::defaultDirectory() const {
     return ctx_.get<CoreState>().DataFolder + QStringLiteral("/reports");
 }
 
-void clsReportsKolva::classMessage(const QString& text, MsgIcon icon) const {
-    ctx_.ui().message(text, MsgButtons::Ok, icon, ClassTitle);
+void clsReportsKolva::classMessage(LiteralText text, const QString& data, MsgIcon icon) const {
+    ctx_.ui().message(text, data, MsgButtons::Ok, icon, ClassTitle);
 }
 
 void clsReportsKolva::classMessageKey(const QString& key, MsgIcon icon) const {
@@ -137,7 +137,7 @@ QString clsReportsKolva::RecordValueOf(int record, const QString& name, const QS
             // is dropped with it.
             QTimer::singleShot(0, &ctx_.notifier(), [ctx, reason] {
                 const int code = reason == ReportPastEndText ? ErrPastEndOfFile : ErrFileAccess;
-                ctx->ui().message(QStringLiteral("Error: RecordValue\r\n%1: %2").arg(code).arg(reason),
+                ctx->ui().message("Error: RecordValue\r\n", QStringLiteral("%1: %2").arg(code).arg(reason),
                                   MsgButtons::Ok, MsgIcon::Critical, ClassTitle);
             });
         }
@@ -212,7 +212,8 @@ bool clsReportsKolva::LoadReportValues() {
     // whole file was read into memory.
     const qint64 size = QFileInfo(e.FilePath).size();
     if (size > MaxReportBytes) {
-        classMessage(QStringLiteral("Error: LoadReportValues\r\n%1: %2")
+        classMessage("Error: LoadReportValues\r\n",
+                     QStringLiteral("%1: %2")
                          .arg(ErrOutOfMemory)
                          .arg(QStringLiteral("Out of memory: the file is larger than %1 bytes").arg(MaxReportBytes)),
                      MsgIcon::Critical);
@@ -221,14 +222,14 @@ bool clsReportsKolva::LoadReportValues() {
     ReportRecords opened;
     QString reason;
     if (!opened.open(e.FilePath, e.RecordCount, e.FirmwareNumber, e.DeviceName, reason)) {
-        classMessage(QStringLiteral("Error: LoadReportValues\r\n%1: %2")
-                         .arg(ErrFileAccess)
-                         .arg(QStringLiteral("Path/File access error: ") + reason),
+        classMessage("Error: LoadReportValues\r\n",
+                     QStringLiteral("%1: %2").arg(ErrFileAccess).arg(QStringLiteral("Path/File access error: ") + reason),
                      MsgIcon::Critical);
         return false;
     }
     if (opened.count() == 0) {
-        classMessage(QStringLiteral("Error: LoadReportValues\r\n%1: %2").arg(ErrPastEndOfFile).arg(QStringLiteral("Input past end of file")),
+        classMessage("Error: LoadReportValues\r\n",
+                     QStringLiteral("%1: %2").arg(ErrPastEndOfFile).arg(QStringLiteral("Input past end of file")),
                      MsgIcon::Critical);
         return false;
     }
@@ -247,7 +248,8 @@ bool clsReportsKolva::LoadReportValues() {
         names[k] = ChannelCodeName(id.XyzCodes[k]);
     if (truncated) {
         // The records that fit are shown; the user is told that the file ends early.
-        classMessage(QStringLiteral("Error: LoadReportValues\r\n%1: %2 (%3 / %4)")
+        classMessage("Error: LoadReportValues\r\n",
+                     QStringLiteral("%1: %2 (%3 / %4)")
                          .arg(ErrPastEndOfFile)
                          .arg(QStringLiteral("Input past end of file"))
                          .arg(RecordCount())

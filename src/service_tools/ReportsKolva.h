@@ -95,7 +95,7 @@ public:
 private:
     const ReportFileEntry& current() const { return entry(reportIndex_); }
     QString defaultDirectory() const;
-    void classMessage(const QString& text, MsgIcon icon) const;
+    void classMessage(LiteralText text, const QString& data, MsgIcon icon) const;
     void classMessageKey(const QString& key, MsgIcon icon) const;
 
     AppContext& ctx_;

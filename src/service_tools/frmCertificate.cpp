@@ -102,6 +102,10 @@ MsgResult frmCertificate::Tell(const QString& key, const QString& text, MsgIcon 
     return ctx_.ui().messageWithKeys(key, text, {}, title_, buttons, icon);
 }
 
+MsgResult frmCertificate::TellLiteral(LiteralText text, const QString& data, MsgIcon icon, MsgButtons buttons) {
+    return ctx_.ui().message(text, data, buttons, icon, title_);
+}
+
 int frmCertificate::CertificateDevice() const {
     if (!ctx_.get<LinkState>().NetworkMode)
         return 0;
@@ -163,7 +167,7 @@ void frmCertificate::RefreshCertificateUnits() {
     if (device == NoDevice)
         Tell(QStringLiteral("txtCert_001"), ctx_.text(QStringLiteral("txtCert_001")), MsgIcon::Warning);
     else if (!answered)
-        Tell({}, QStringLiteral("Uwaga! Brak polaczenia z urzadzeniem!"), MsgIcon::Information);
+        TellLiteral("Uwaga! Brak polaczenia z urzadzeniem!", {}, MsgIcon::Information);
     busy.end();
     loaded_ = true;
 }
@@ -200,12 +204,12 @@ bool frmCertificate::ReadSensorRecords() {
             continue;
         const int kind = UnitKind(type);
         if (kind == KindElectrochemical) {
-            Tell({}, QStringLiteral("Elch"), MsgIcon::Information);
+            TellLiteral("Elch", {}, MsgIcon::Information);
             continue;
         }
         const auto layout = SensorRecordOfKind(kind, s);
         if (!layout) {
-            Tell({}, QStringLiteral("Dziwna plytka w slocie #") + QString::number(s), MsgIcon::Information);
+            TellLiteral("Dziwna plytka w slocie #", QString::number(s), MsgIcon::Information);
             continue;
         }
         // The records live in the central unit's memory.
@@ -281,8 +285,7 @@ void frmCertificate::SaveSensorDataToDevice() {
     const int kind = Channel(selectedSlot_, 0).kind;
     const auto layout = SensorRecordOfKind(kind, selectedSlot_);
     if (!layout) {
-        Tell({}, QStringLiteral("Nierozpoznany typ modulu w slocie #") + QString::number(selectedSlot_),
-             MsgIcon::Warning);
+        TellLiteral("Nierozpoznany typ modulu w slocie #", QString::number(selectedSlot_), MsgIcon::Warning);
         return;
     }
     // Every box is checked before the first byte is written, so a record is never left half written
@@ -342,8 +345,7 @@ void frmCertificate::CertifyUnits() {
         NawiazKontakt(ctx_);
     if (!ReadAllFlashImagesStep() || !AddFactBackupStep() || !WriteFlashImageFiles())
         return;
-    Tell({}, QStringLiteral("Zapis plikow FlashEE dla urzadzenia zostal zakonczony powodzeniem!"),
-         MsgIcon::Information);
+    TellLiteral("Zapis plikow FlashEE dla urzadzenia zostal zakonczony powodzeniem!", {}, MsgIcon::Information);
     SelectSlot(ctx_, 0);
     RefreshCertificateUnits();
 }
@@ -404,11 +406,11 @@ bool frmCertificate::WriteFlashImageFiles() {
         const auto i = static_cast<std::size_t>(s);
         QString path = CertificateFilePath(imageFolder_, lblSerialNo[i]->text(), lblSensor[i]->text());
         if (!chkOver->isChecked() && QFileInfo::exists(path) &&
-            Tell({}, QStringLiteral("Zastapic stary plik z pamiecia FlashEE?"), MsgIcon::Question, MsgButtons::YesNo) ==
+            TellLiteral("Zastapic stary plik z pamiecia FlashEE?", {}, MsgIcon::Question, MsgButtons::YesNo) ==
                 MsgResult::No) {
             path = ctx_.ui().getSaveFileName(this, QString(), imageFolder_, QStringLiteral("(*.bin)"));
             if (path.isEmpty()) {
-                Tell({}, QStringLiteral("Musisz wskazac jakis plik!"), MsgIcon::Information);
+                TellLiteral("Musisz wskazac jakis plik!", {}, MsgIcon::Information);
                 ok = false;
                 break;
             }

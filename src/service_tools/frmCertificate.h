@@ -100,6 +100,8 @@ private:
     void UpdateCertificateControls();
     // A message box with the window title; key empty for a literal text.
     MsgResult Tell(const QString& key, const QString& text, MsgIcon icon, MsgButtons buttons = MsgButtons::Ok);
+    // A box with a literal text and the data after it, under the window's title.
+    MsgResult TellLiteral(LiteralText text, const QString& data, MsgIcon icon, MsgButtons buttons = MsgButtons::Ok);
     int TypeAt(int slot) const;
 
     UnitImages images_{};

@@ -179,9 +179,9 @@ void frmDisplayXDP::Command2_Click() {
 }
 
 void frmDisplayXDP::btnFormat_Click() {
-    const MsgResult answer = ctx_.ui().message(
-        QStringLiteral("Are You sure to format internal storage memory\r\nAll raport will be permanently deleted!"),
-        MsgButtons::OkCancel, MsgIcon::None, QStringLiteral("Format"));
+    const MsgResult answer =
+        ctx_.ui().message("Are You sure to format internal storage memory\r\nAll raport will be permanently deleted!",
+                          MsgButtons::OkCancel, MsgIcon::None, QStringLiteral("Format"));
     if (answer != MsgResult::Ok)
         return;
     // The first poll of the format timer is the first format frame.
@@ -202,16 +202,16 @@ void frmDisplayXDP::Timer2_Timer() {
     case FormatProgressTracker::Step::Stalled:
         // The screen reading stays off: the module is in an unknown state after a stalled format.
         Timer2->stop();
-        ctx_.ui().message(QStringLiteral("Format Failed!"), MsgButtons::Ok, MsgIcon::Critical);
+        ctx_.ui().message("Format Failed!", MsgButtons::Ok, MsgIcon::Critical);
         return;
     case FormatProgressTracker::Step::Completed:
         Timer2->stop();
-        ctx_.ui().message(QStringLiteral("Format completed succesfully!"), MsgButtons::Ok, MsgIcon::Information);
+        ctx_.ui().message("Format completed succesfully!", MsgButtons::Ok, MsgIcon::Information);
         Timer1->start();
         return;
     case FormatProgressTracker::Step::Failed:
         Timer2->stop();
-        ctx_.ui().message(QStringLiteral("Format Failed!"), MsgButtons::Ok, MsgIcon::Critical);
+        ctx_.ui().message("Format Failed!", MsgButtons::Ok, MsgIcon::Critical);
         Timer1->start();
         return;
     }
@@ -267,15 +267,15 @@ void frmDisplayXDP::ProgrammingXDP() {
 
     QString loader = ResolveLoaderProgram(settings.program);
     if (loader.isEmpty()) {
-        ui.message(QStringLiteral("Nie udalo sie wykryc miejsca zainstalowania programu 'STM Flash Loader'\r\n\r\n"
-                                  "Prosze wkazac miejsce jego instalacji."));
+        ui.message(
+            "Nie udalo sie wykryc miejsca zainstalowania programu 'STM Flash Loader'\r\n\r\nProsze wkazac miejsce jego instalacji.");
         loader = ui.getOpenFileName(this, QString(), dataFolder, QStringLiteral("Application Files (*)"));
         if (loader.isEmpty())
             return;
     }
     if (!IsRunnableFile(loader)) {
-        ui.message(QStringLiteral(
-            "Prosze zainstalowac program 'STM Flash Loader' i ponownie rozpoczac procedura aktualizacji oprogramowania."));
+        ui.message(
+            "Prosze zainstalowac program 'STM Flash Loader' i ponownie rozpoczac procedura aktualizacji oprogramowania.");
         return;
     }
     const QString firmware =
@@ -283,14 +283,14 @@ void frmDisplayXDP::ProgrammingXDP() {
     if (firmware.isEmpty())
         return;
     if (!PathIsFile(firmware)) {
-        ui.message(QStringLiteral("Prosze wskazac wlasciwy plik firmware (*.hex)."));
+        ui.message("Prosze wskazac wlasciwy plik firmware (*.hex).");
         return;
     }
 
     const Answer programming = SendDisplayCommand(ctx_, DisplaySub::ProgrammingMode, {'P', 'G', 'M', '?'});
     LinkState& ls = ctx_.get<LinkState>();
     if (!programming.ok || programming[1] != DisplaySub::ProgrammingMode) {
-        ui.message(QStringLiteral("ERROR!\r\n\r\nNie udalo sie wprowadzic urzadzenia w tryb programowania!"));
+        ui.message("ERROR!\r\n\r\nNie udalo sie wprowadzic urzadzenia w tryb programowania!");
         return;
     }
 
@@ -301,7 +301,7 @@ void frmDisplayXDP::ProgrammingXDP() {
         serial.close();
     WaitTicks(ctx_, 10);
     if (serial.isOpen()) {
-        ui.message(QStringLiteral("Error! Nie udalo sie zwolnic portu COM!"));
+        ui.message("Error! Nie udalo sie zwolnic portu COM!");
         return;
     }
     WaitTicks(ctx_, 10);
@@ -321,8 +321,8 @@ void frmDisplayXDP::ProgrammingXDP() {
     StatusBar1->clearMessage();
     btnProgMode->setText(caption);
     const bool ok = result.started && !result.crashed && result.exitCode == 0;
-    ui.message(FlashLoaderReport(result), MsgButtons::Ok, ok ? MsgIcon::Information : MsgIcon::Critical,
-               QStringLiteral("Programuj"));
+    ui.message(FlashLoaderReportHead, FlashLoaderReport(result), MsgButtons::Ok,
+               ok ? MsgIcon::Information : MsgIcon::Critical, QStringLiteral("Programuj"));
 }
 
 bool frmDisplayXDP::CloseAfterAction() {

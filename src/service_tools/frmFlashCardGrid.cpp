@@ -423,7 +423,7 @@ bool frmFlashCardGrid::WriteReportCSV() {
                                          table.headers, table.fields, r1, r2, reports_.DecimalPoint(), error,
                                          [] { QCoreApplication::processEvents(); });
     if (!written)
-        ctx_.ui().message(QStringLiteral("Don't access to folder or file!\r\n") + ExportPath + QStringLiteral("\r\n") + error,
+        ctx_.ui().message("Don't access to folder or file!\r\n", ExportPath + QStringLiteral("\r\n") + error,
                           MsgButtons::Ok, MsgIcon::Critical);
     return written;
 }

@@ -8,6 +8,7 @@
 #include "core/IniFiles.h"
 #include "core/MainWindowSeams.h"
 #include "core/OperationScope.h"
+#include "core/Startup.h"
 #include "core/Ui.h"
 #include "core/UnitTypeNames.h"
 #include "core/WindowKit.h"
@@ -220,7 +221,7 @@ void frmFlashEE::PodstawNazwyStron() {
     const LinkState& ls = ctx_.get<LinkState>();
     const int slot = unit().slot;
     const int moduleType = slot < LinkState::SlotCount ? ls.UnitTable[unit().device % LinkState::DeviceCount][slot][0] : 255;
-    const QString path = ctx_.get<CoreState>().ProgramFolder + PageNameFile(TableTypeAt(ctx_, UnitAt(unit().device, 0)), slot, moduleType);
+    const QString path = GetProgramFolder() + PageNameFile(TableTypeAt(ctx_, UnitAt(unit().device, 0)), slot, moduleType);
     if (QFileInfo::exists(path)) {
         const auto names = LoadPageNames(path);
         for (int p = 0; p < FlashPageCount; ++p)
@@ -376,7 +377,7 @@ void frmFlashEE::Command1_Click() {
         CloseByProgram();
         return;
     } else {
-        ctx_.ui().message(QStringLiteral("Nie udało sie odczytać całej zawartosći pamięci FlashEE"), MsgButtons::Ok,
+        ctx_.ui().message("Nie udało sie odczytać całej zawartosći pamięci FlashEE", MsgButtons::Ok,
                           MsgIcon::Critical);
     }
     ShowPageViews();

@@ -35,7 +35,7 @@ void frmModulXDP::btnFtpGet_Click() {
 }
 
 void frmModulXDP::btnFtpSend_Click() {
-    ctx_.ui().message(QStringLiteral("s"));
+    ctx_.ui().message("s");
 }
 
 void frmModulXDP::ConnectFtp() {
@@ -53,20 +53,23 @@ void frmModulXDP::ConnectFtp() {
     if (code == CURLE_FAILED_INIT)
         return;
     if (FtpConnected)
-        ctx_.ui().message(QStringLiteral("Nawiazano polaczenie z serwerem FTP: ") + settings.server +
-                          QStringLiteral("\r\nLogin: ") + settings.user);
+        ctx_.ui().message("Nawiazano polaczenie z serwerem FTP: ",
+                          settings.server + QStringLiteral("\r\nLogin: ") + settings.user);
     else
-        ctx_.ui().message(FtpErrorText(code));
+        ctx_.ui().message(FtpErrorHead, QString::number(code));
 }
 
 void frmModulXDP::GetFtpFile() {
     if (!FtpConnected) {
-        ctx_.ui().message(QStringLiteral("Brak polaczania FTP."));
+        ctx_.ui().message("Brak polaczania FTP.");
         return;
     }
     const FtpSettings settings = ReadFtpSettings(ctx_);
     const int code = FtpSession.download(settings.remoteFile, settings.localFile);
-    ctx_.ui().message(code == CURLE_OK ? QStringLiteral("ZASSANO PLIK") : FtpErrorText(code));
+    if (code == CURLE_OK)
+        ctx_.ui().message("ZASSANO PLIK");
+    else
+        ctx_.ui().message(FtpErrorHead, QString::number(code));
 }
 
 bool frmModulXDP::Unload(bool) {

@@ -124,7 +124,7 @@ void frmRaportROM::cmdRead_Click() {
 }
 
 void frmRaportROM::MemoryReadError() {
-    ctx_.ui().message(QStringLiteral("Memory read error!"), MsgButtons::Ok, MsgIcon::Critical,
+    ctx_.ui().message("Memory read error!", MsgButtons::Ok, MsgIcon::Critical,
                       QStringLiteral("Memory reading"));
 }
 

@@ -1,9 +1,9 @@
 #include "service_tools/frmServiceStatus.h"
 
 #include "core/AppContext.h"
-#include "core/CoreState.h"
 #include "core/OperationScope.h"
 #include "core/RegularFile.h"
+#include "core/Startup.h"
 #include "core/Ui.h"
 #include "core/Waits.h"
 #include "core/WindowKit.h"
@@ -74,7 +74,7 @@ bool frmServiceStatus::ReadIoState() {
 }
 
 void frmServiceStatus::ShowLed(QLabel* led, bool on) {
-    const QString file = ctx_.get<CoreState>().ProgramFolder + QStringLiteral("/image/LED_green_") +
+    const QString file = GetProgramFolder() + QStringLiteral("/image/LED_green_") +
                          (on ? QStringLiteral("on") : QStringLiteral("off")) + QStringLiteral(".gif");
     led->setProperty("ledOn", on);
     led->setPixmap(QPixmap::fromImage(ReadRegularImage(file)));

@@ -245,10 +245,10 @@ bool ReadMainPotentiometer(AppContext& ctx) {
 
 // ---- Gas lists and extra settings ----
 
-StandaloneGasLists WczytajListyGazow(AppContext& ctx, const QString& sensorKind) {
+StandaloneGasLists WczytajListyGazow(const QString& sensorKind) {
     StandaloneGasLists lists;
     const QString anyKind = QStringLiteral("---");
-    for (const SensorGasRecord& r : ReadSensorGasRecords(ctx)) {
+    for (const SensorGasRecord& r : ReadSensorGasRecords()) {
         const GasListEntry e{r.name, r.gasCode, r.responseFactor};
         if (r.kind == anyKind || (r.calibrationGas && r.kind == sensorKind))
             lists.calibration.append(e);

@@ -97,7 +97,7 @@ struct StandaloneGasLists {
 // The two lists from the records of "Sensors.tab" for the sensor kind ("TCD", "PID", "FIG"): a gas of
 // any kind ("---") is in both, a gas of the kind in the measured list, and in the calibration list
 // only when it may serve as calibration gas.
-StandaloneGasLists WczytajListyGazow(AppContext& ctx, const QString& sensorKind);
+StandaloneGasLists WczytajListyGazow(const QString& sensorKind);
 // The position of the entry with the code, or nothing.
 std::optional<int> PositionOfCode(const QList<GasListEntry>& list, int code);
 // The correction factor of two gases, measured / calibration, rounded to three decimals; nothing when

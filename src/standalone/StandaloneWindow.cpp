@@ -470,7 +470,7 @@ void StandaloneWindow::Form_Load() {
     const OperationScope busy(ctx_, this, OperationScope::Busy, EnableRule());
     WypelnijForme();
     if (IsTcdOrVorido()) {
-        gasLists_ = WczytajListyGazow(ctx_, GetSensorKind(UnitType()));
+        gasLists_ = WczytajListyGazow(GetSensorKind(UnitType()));
         for (const GasListEntry& e : gasLists_.calibration)
             cbGazKal->addItem(e.name, e.code);
         for (const GasListEntry& e : gasLists_.measured)

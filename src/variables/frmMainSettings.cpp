@@ -1092,7 +1092,7 @@ void frmMainSettings::connectHandlers() {
         if (!WriteSensorCondition(ctx_, m_, on)) {
             // The box shows what the unit holds, not the click it did not take.
             setTicked(Check3, m_.SensorCondition);
-            ctx_.ui().message(QStringLiteral("Error, don't save."), MsgButtons::Ok, MsgIcon::Critical);
+            ctx_.ui().message("Error, don't save.", MsgButtons::Ok, MsgIcon::Critical);
         }
     });
     onClick(ChkDataStorage, [this](bool on) { m_.TypeDataStorage(on); });

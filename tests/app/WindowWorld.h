@@ -32,7 +32,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -46,29 +45,28 @@
 
 namespace tervo::test {
 
-// The program without its main window on the simulated line: scripted boxes, the simulator's
+// The program without its main window on the simulated line, its folders and edition set as main sets
+// them: the data folder under the common application data folder (each test has its own), seeded from
+// the program folder, and the edition its INI file chooses. Then scripted boxes, the simulator's
 // timings, the English texts, the windows registered, the dialogs a window opens cancelled at once;
-// then connected over a pseudo-terminal on a direct link (or, with network, on an RS485 network). The
-// data folder is the caller's to set (the program folder when none is set). With mainWindow, the
-// program's main window is made and loaded first, as the start makes it, so that its menus follow
-// the connection and open the windows.
+// then connected over a pseudo-terminal on a direct link (or, with network, on an RS485 network). With
+// mainWindow, the program's main window is made and loaded before the connect, as the start makes it,
+// so that its menus follow the connection and open the windows.
 inline void ConnectProgram(AppContext& ctx, sim::AnalyserSim& sim, bool network = false,
                            std::unique_ptr<MDIGlowne>* mainWindow = nullptr) {
     ctx.ui().setScripted(true);
-    if (mainWindow != nullptr) {
-        *mainWindow = std::make_unique<MDIGlowne>(ctx);
-        (*mainWindow)->Load();
-    }
     UseSimulatorTimings(ctx, sim);
-    CoreState& core = ctx.get<CoreState>();
-    core.ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
-    if (core.DataFolder.isEmpty())
-        core.DataFolder = core.ProgramFolder;
+    PrepareDataFolder(ctx, ProgramFileName());
+    OkreslRodzajProgramu(ctx, {});
     ctx.get<clsLang>().strMarker = QStringLiteral("gb");
     ctx.get<clsLang>().LanguageLoad(ctx);
     InstallProgramServices(ctx);
     RegisterProgramWindows(ctx);
     ctx.ui().setModalHandler([](QWidget* w) { w->close(); });
+    if (mainWindow != nullptr) {
+        *mainWindow = std::make_unique<MDIGlowne>(ctx);
+        (*mainWindow)->Load();
+    }
 
     LinkState& ls = ctx.get<LinkState>();
     ls.ComPortName = sim.openPty();
@@ -111,17 +109,6 @@ inline std::string RunName(const ::testing::TestParamInfo<WindowRun>& info) {
     return info.param.window + "_" + info.param.kind.name;
 }
 
-// Texts by which a window tells that the unit took a save, a zero, a calibration or a removal.
-inline const QStringList& SuccessKeys() {
-    static const QStringList keys{
-        "TxtMsg_001", "TxtMsg_026", "TxtMsg_040", "TxtMsg_042", "TxtMsg_046", "TxtMsg_050", "TxtMsg_066",
-        "TxtMsg_080", "TxtMsg_140", "TxtMsg_p_005", "TxtMsg_p_014", "TxtMsg_p_035", "TxtMsg_p_036",
-        "TxtMsg_p_040", "TxtMsg_p_056", "TxtMsg_p_058", "TxtMsg_p_062", "TxtMsg_p_063", "TxtMsg_p_092",
-        "TxtQYR_033", "frmAIN_034", "frmQYR2_035", "frmQYR2_039", "frmQYRCal_005", "txtFlashEE_009",
-    };
-    return keys;
-}
-
 // The buttons that save what the window shows: by their captions ("Save", "Write references and
 // signals", "OK", "Set", the Polish captions some windows keep). Buttons that measure, calibrate or
 // zero are left alone: the unit changes its own cells on those commands, and a run of them costs
@@ -141,8 +128,10 @@ inline const QRegularExpression& SetsAFixedValue() {
 
 // Presses each enabled, shown button of the window whose caption saves (SavingCaption), in the
 // order the window holds them, with every question taking its first button; `pressed` runs after
-// each press with the button's name. Buttons whose caption `leaveAlone` matches (when it has a
-// pattern) are not pressed. Stops when the window closed, or when `stop` says so after a press.
+// each press with the button's name, and sees only the boxes that press showed. Without `pressed`
+// the boxes shown add up, those shown before the first press among them. Buttons whose caption
+// `leaveAlone` matches (when it has a pattern) are not pressed. Stops when the window closed, or when
+// `stop` says so after a press.
 inline void PressSaveButtons(AppContext& ctx, const QPointer<QWidget>& w,
                          const std::function<void(const QString&)>& pressed = {},
                          const QRegularExpression& leaveAlone = {},
@@ -162,7 +151,8 @@ inline void PressSaveButtons(AppContext& ctx, const QPointer<QWidget>& w,
         if (b.isNull() || !b->isEnabled() || !b->isVisibleTo(w))
             continue;
         const QString button = b->objectName();
-        ctx.ui().clearShown();
+        if (pressed)
+            ctx.ui().clearShown();
         ctx.ui().clearAnswers();
         b->click();
         QCoreApplication::processEvents();
@@ -202,7 +192,6 @@ class WindowWorld {
 public:
     sim::AnalyserSim sim; // outlives the program's port
     sim::UnitScenario units{sim};
-    QTemporaryDir dataDir;
     AppContext ctx;
     UnitKind kind{};
     // The program's main window, whose menus open the windows (it goes before the context).
@@ -228,15 +217,10 @@ public:
                 saved_[static_cast<size_t>(slot)] = m.unit(0, slot);
         });
 
-        CoreState& core = ctx.get<CoreState>();
-        core.DataFolder = dataDir.path();
-        core.IniFileName = QStringLiteral("tervo.ini");
-        core.EditionTitle = QStringLiteral("tervo");
-        core.EditionKey = QStringLiteral("tervo");
-        // At the service level every window shows all its controls.
-        core.ServiceMode = true;
+        // Started with the word "service": at the service level every window shows all its controls.
+        ReadCommandLine(ctx, {QStringLiteral("service")});
         ConnectProgram(ctx, sim, false, &mainWindow);
-        LinkState& ls = ctx.get<LinkState>();
+        const LinkState& ls = ctx.get<LinkState>();
         if (ls.LinkFailed || ls.UnitTable[0][0][0] == 255)
             return false;
         return true;

@@ -11,6 +11,7 @@
 //   it when nothing is lost, and no press that was refused a write says that it saved.
 // Each caller and unit kind is a test of its own, so ctest runs them in parallel.
 #include "AnalyserSim.h"
+#include "MessageClasses.h"
 #include "RoundTrip.h"
 #include "TestSupport.h"
 #include "WindowUnits.h"
@@ -233,15 +234,9 @@ std::vector<Route> DiscoverRoutes(WindowWorld& world, const WindowRun& run, bool
 // The success texts shown since the last clearShown, when a write was refused among them (the ledger
 // says which cells were not read): a save that says it saved what it could not write.
 QStringList SuccessDespiteRefusal(const Ui& ui) {
-    const QStringList shown = ui.shownKeys();
-    QStringList said;
-    if (!shown.contains(QStringLiteral("TxtLink_NotRead")))
-        return said;
-    for (const QString& key : SuccessKeys()) {
-        if (shown.contains(key))
-            said << key;
-    }
-    return said;
+    if (!ui.shownKeys().contains(QStringLiteral("TxtLink_NotRead")))
+        return {};
+    return SuccessTold(ui);
 }
 
 bool IsCellWrite(uint8_t command) {

@@ -10,6 +10,7 @@
 // window and unit kind is a test of its own. TERVO_LOST_STEP_TRACE=1 prints each action's frames;
 // TERVO_LOST_STEP_CONTROL names the one control to try.
 #include "AnalyserSim.h"
+#include "MessageClasses.h"
 #include "RoundTrip.h"
 #include "TestSupport.h"
 #include "WindowUnits.h"
@@ -49,19 +50,38 @@ namespace {
 
 constexpr uint32_t Seed = 777;
 
-// Commands that change something in the unit: a lost one must be told.
-bool ChangesTheUnit(uint8_t command) {
-    switch (command) {
+// Whether the frame changes something in the unit: a lost one must be told. Frames carried on to a
+// sub-bus sensor, a module behind the display module or the display module itself count by what they
+// carry.
+bool ChangesTheUnit(const QByteArray& frame) {
+    const auto byte = [&frame](int i) { return i < frame.size() ? static_cast<uint8_t>(frame.at(i)) : uint8_t{0}; };
+    if (frame.isEmpty())
+        return false;
+    switch (byte(0)) {
     case CommandCode::StoreSettings:
     case CommandCode::ZeroChannel:
     case CommandCode::CalibrateChannel:
     case CommandCode::CalibratePoint1:
     case CommandCode::CalibratePoint2:
+    case CommandCode::ForceOutput:
     case CommandCode::WriteByte:
     case CommandCode::WriteWord:
     case CommandCode::WriteCell:
     case CommandCode::RemoveZero:
+    case CommandCode::SetClock:
         return true;
+    case CommandCode::SubBusPassThrough:
+        // [15, address, sensor, operation, bank, register, ...]: all but a register read (operation 5).
+        return byte(3) != 5;
+    case CommandCode::TunnelFrame: {
+        // [14, 9, 0, command, address, bytes 2 to 4 of the carried frame]: what the carried frame does.
+        // Zeros after the module's address are the probe for a module, which carries nothing.
+        const QByteArray carried = frame.mid(2);
+        return carried.count('\0') != carried.size() && ChangesTheUnit(frame.mid(3));
+    }
+    case CommandCode::DisplayModuleCommand:
+        // [13, sub-command, ...]: all but the status (9) and the reads of the screen and the clock (17).
+        return byte(1) != 9 && byte(1) != 17;
     default:
         return false;
     }
@@ -100,22 +120,12 @@ std::set<std::pair<int, int>> WrittenCells(const std::vector<QByteArray>& frames
     return cells;
 }
 
-// A box that tells something other than success with no question in it: what a window shows when an
-// action failed (some windows tell a lost unit with an information box).
-bool TellsFailure(const ShownMessage& m) {
-    return m.buttons == MsgButtons::Ok && !SuccessKeys().contains(m.textKey);
-}
-
-// Presses the window's saving buttons in turn, as PressSaveButtons does, and stops after one that told
-// a failure: a user told that a save failed does not go on to the next one (each save button is also
-// tried on its own). `pressed` runs after each press.
+// Presses the window's saving buttons in turn, as PressSaveButtons does, and stops once a failure was
+// told: a user told that a save failed does not go on to the next one (each save button is also tried
+// on its own). `pressed` runs after each press; the boxes every press showed stay for the judgement.
 void PressSavesUntilOneFails(AppContext& ctx, const QPointer<QWidget>& w, const std::function<void()>& pressed) {
     PressSaveButtons(
-        ctx, w, [&pressed](const QString&) { pressed(); }, {},
-        [&ctx] {
-            const QList<ShownMessage> shown = ctx.ui().shown();
-            return std::any_of(shown.begin(), shown.end(), TellsFailure);
-        });
+        ctx, w, [&pressed](const QString&) { pressed(); }, {}, [&ctx] { return FailureTold(ctx.ui()); });
 }
 
 // The exchanges of an action of `steps` exchanges that are lost in turn: each one of a short action; of
@@ -240,23 +250,8 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
         world.ctx.ui().clearAnswers();
         return world.open(name);
     };
-    const auto success = [&] {
-        QStringList said;
-        for (const QString& key : world.ctx.ui().shownKeys()) {
-            if (SuccessKeys().contains(key))
-                said << key;
-        }
-        return said;
-    };
-    // A box that says anything but success tells the failure (some windows tell a lost unit with an
-    // information box, as their own texts have it).
-    const auto failureTold = [&] {
-        for (const ShownMessage& m : world.ctx.ui().shown()) {
-            if (!SuccessKeys().contains(m.textKey))
-                return true;
-        }
-        return false;
-    };
+    const auto success = [&] { return SuccessTold(world.ctx.ui()); };
+    const auto failureTold = [&] { return FailureTold(world.ctx.ui()); };
 
     // Works the control in a window just opened: the reading stopped first when the control needs it,
     // the saving buttons pressed after it when it is an edit. An edit and each save are actions of their
@@ -328,7 +323,7 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
         const size_t ownEditFrames = c.thenSave ? firstStep + editFrames : frames.size();
         world.close(w);
         const bool changes = std::any_of(frames.begin(), frames.end(), [](const QByteArray& f) {
-            return !f.isEmpty() && ChangesTheUnit(static_cast<uint8_t>(f.at(0)));
+            return ChangesTheUnit(f);
         });
         if (qEnvironmentVariableIsSet("TERVO_LOST_STEP_TRACE")) {
             std::fprintf(stderr, "%s: %zu frames%s\n", qPrintable(what), frames.size(), changes ? ", changes the unit" : "");
@@ -355,7 +350,7 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
         // it show what the unit holds now; every change was taken by then, so a success told is true.
         size_t steps = 0;
         for (size_t m = 0; m < frames.size(); ++m) {
-            if (ChangesTheUnit(static_cast<uint8_t>(frames[m].at(0))))
+            if (ChangesTheUnit(frames[m]))
                 steps = m + 1;
         }
         // An action whose steps another control already sent (the same save after another edit) was
@@ -391,7 +386,7 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
                 before += static_cast<uint8_t>(frames[m].at(0)) == command ? 1 : 0;
             for (const Loss& loss : Losses) {
                 // A read changes nothing in the unit: losing its request is losing its answer.
-                if (!loss.carriedOut && !ChangesTheUnit(command))
+                if (!loss.carriedOut && !ChangesTheUnit(frames[n]))
                     continue;
                 if (lostSteps++ % size_t(parts) != size_t(part))
                     continue;
@@ -419,8 +414,9 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
                     const QStringList said = success();
                     if (!said.isEmpty())
                         faults << lost + QStringLiteral(": said ") + said.join(u',');
-                    if (ChangesTheUnit(command) && !failureTold() && !SilentStoreAllowed(name, c.name, command))
-                        faults << lost + QStringLiteral(": told no failure");
+                    if (ChangesTheUnit(frames[n]) && !failureTold() && !SilentStoreAllowed(name, c.name, command))
+                        faults << lost + QStringLiteral(": told no failure (shown: %1)")
+                                             .arg(world.ctx.ui().shownKeys().join(QStringLiteral(", ")));
                 }
                 world.close(w);
                 storeLaterAndPowerCycle(written);

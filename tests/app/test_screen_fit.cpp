@@ -26,7 +26,6 @@ class ScreenFitTest : public MainWindowFixture {
 public:
     // The shipped language files in use, as the program loads them ("" is the default file).
     void loadLanguage(const QString& code) {
-        core().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
         core().DataFolder = QStringLiteral(TERVO_PROGRAM_DIR);
         ctx.dict().clear();
         ctx.get<clsLang>().strMarker = code.isEmpty() ? QStringLiteral("xx") : code;

@@ -2,6 +2,7 @@
 // hand-over to its caller, the splash window and the beep timer.
 #include "FakeMainWindow.h"
 #include "OddFiles.h"
+#include "TestRoots.h"
 #include "app/ChmFile.h"
 #include "app/ShellWindows.h"
 #include "app/frmAbout.h"
@@ -49,7 +50,6 @@ protected:
         CoreState& core = ctx.get<CoreState>();
         core.DataFolder = dataDir.path();
         core.IniFileName = QStringLiteral("tervo.ini");
-        core.ProgramFolder = programDir.path();
         setEdition("tervo", "tervo");
         RegisterShellWindows(ctx);
 
@@ -93,6 +93,7 @@ protected:
 
     QTemporaryDir dataDir;
     QTemporaryDir programDir;
+    const tervo::test::ProgramFolderAt installed{programDir.path()};
     AppContext ctx;
     FakeMainWindow mainWindow{ctx};
     int menus = 0;

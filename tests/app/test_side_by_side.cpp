@@ -24,7 +24,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -50,7 +49,6 @@ class TwoUnits {
 public:
     sim::AnalyserSim sim;
     sim::UnitScenario units{sim};
-    QTemporaryDir dataDir;
     AppContext ctx;
 
     bool start(const UnitKind& kind) {
@@ -83,12 +81,7 @@ public:
                 heldB_[static_cast<size_t>(slot)] = m.unit(DeviceB, slot);
             }
         });
-        CoreState& core = ctx.get<CoreState>();
-        core.DataFolder = dataDir.path();
-        core.IniFileName = QStringLiteral("tervo.ini");
-        core.EditionTitle = QStringLiteral("tervo");
-        core.EditionKey = QStringLiteral("tervo");
-        core.ServiceMode = true;
+        ReadCommandLine(ctx, {QStringLiteral("service")});
         ConnectProgram(ctx, sim, true);
         const LinkState& ls = ctx.get<LinkState>();
         return ls.UnitTable[DeviceA][0][0] != 255 && ls.UnitTable[DeviceB][0][0] != 255;

@@ -30,6 +30,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -156,62 +157,84 @@ const std::map<std::string, std::vector<std::pair<QString, Rule>>>& RewritingBox
     return rules;
 }
 
-// Boxes that hold no setting of the unit a save keeps, though they show values of the unit: live
-// readings, and the points, signals and concentrations a window's calibration commands take (their own
-// tests check those commands). Matched by window and a pattern of box names; a pattern that names no
-// typed box is stale and fails.
-const std::map<std::string, QString>& NotKeptBySave() {
-    // The module service windows and their dialogs: none of their boxes is written by a save button of
-    // the window; each value goes to the unit through a button or dialog of its own, mostly a command
-    // the unit turns into another value (zero, calibrate, capture), and most of these buttons are
-    // enabled only in service mode. The boxes these windows show from the unit, by window:
-    static const QString moduleWindow = QStringLiteral(".*");
-    static const std::map<std::string, QString> boxes{
-        // The reference and the gas and temperature points of the two drift tables (txtWzorzecC*,
-        // gasC*, tempC*): points captured from the caller's live boxes, sent as a table by the
-        // dialog's own buttons.
-        {"diaDryftTermiczny", moduleWindow},
-        // Text2 to Text4: written step by step (decimal point, gas, model, unit) by the dialog's own
-        // button, whose caption no save button has.
-        {"diaTypElchCPU", moduleWindow},
-        // Text1, the NTC channel's reference: sent with the calibrate command, from which the unit
-        // computes the channel's calibration.
-        {"diaVyrnIRNTCCalib", moduleWindow},
-        // RefSig: the reference concentrations the calibrate buttons send with their command.
-        {"frm1PointCalibration", moduleWindow},
-        {"frm1PointCalibration_CPU", moduleWindow},
-        // Live readings and calibration points (Text3, Text20, Text25, Text23, Text7, Text8, Text11,
-        // Text4) and settings changed through their "Change" buttons and dialogs (txtZeroShift,
-        // txtZeroGas, txtPote), enabled in service mode.
-        {"frmDrupa", moduleWindow},
-        // Live signals and results (txtSygnalWuV, Text2, txtWynik, txtWynikAux), the calibration
-        // references (RefSig) sent with the calibrate command, and the calibration points (Text3, Text8)
-        // the unit keeps from those commands.
-        {"frmFOLKA_Elch", moduleWindow},
-        {"frmFOLKA_O2", moduleWindow},
-        {"frmKolvaCPU_4", moduleWindow},
-        {"frmVyrnMulti", moduleWindow},
-        // As the stand-alone window above, with the TCD's own readings (Text5).
-        {"frmTCD", moduleWindow},
-        {"frmVorido", moduleWindow},
-        // Averaging times (txtUsred), written by the averaging-time dialog its buttons open; the
-        // references (RefSig) and calibration points (Text3, Text7, txtCalSig*) of the calibrate
-        // commands.
-        {"frmVyrnElch", moduleWindow},
-        {"frmVyrnElch1", moduleWindow},
-        // Live readings and calibration points, and settings each written by its own button enabled in
-        // service mode: txtZeroShift by the zero-shift dialog; on the quarel window also txtPote by
-        // Command21, txtAmpli(i) by Command22(i), txtDAC by "Set DAC", txtFreq by "Set f[Hz]", txtWyp by
-        // "Set Width".
-        {"frmVyrnIR2ch", moduleWindow},
-        {"frmVyrnIR2ch_quarel", moduleWindow},
-        // Text1(n), the reference of NTC channel n, sent with that channel's calibrate command.
-        {"frmVyrnIRNTCCalib", moduleWindow},
-        // RefSig: the references the calibrate buttons send with their command.
-        {"frmVyrnTemp", moduleWindow},
+// Boxes that show a value of the unit which the window's saves do not write, by window and a pattern
+// of box names (the name the messages give, anchored): live readings, and the points, signals and
+// concentrations a window's calibration commands take (their own tests check those commands), or a
+// value a button of its own writes. Each pattern must name a box typed, and each box it names that
+// shows a value of the unit must be one the save does not keep: a pattern that names no typed box, or
+// names a box the save keeps, is stale and fails. (A live box shows a value of the unit only when its
+// reading ticked before it was stopped.)
+const std::map<std::string, std::vector<QString>>& NotKeptBySave() {
+    // The reference and the calibration signal the calibrate commands of the channel windows send.
+    static const QString references = QStringLiteral("RefSig\\(\\d+\\)");
+    // The zero signal and the calibration signal each channel row shows from the unit: what the zero
+    // and calibrate commands leave there.
+    static const QString channelPoints = QStringLiteral("Text[38]\\(\\d+\\)");
+    // The live results of each channel's second variable.
+    static const QString secondResults = QStringLiteral("txtWynikAux\\(\\d+\\)");
+    // The stand-alone analysers' live readings and calibration points: signals, gas, temperature and
+    // pressure of each row, the lamp and detector readings.
+    static const QString standaloneRows = QStringLiteral("Text(3|20|25)\\(\\d\\)");
+    static const QString standaloneReadings = QStringLiteral("Text(4|5|7|8|8a|11|23)");
+    static const std::map<std::string, std::vector<QString>> boxes{
+        // The reference and the gas and temperature points of the two drift tables: points captured
+        // from the caller's live boxes, sent as a table by the dialog's own buttons.
+        {"diaDryftTermiczny",
+         {QStringLiteral("txtWzorzecC[01]"), QStringLiteral("gasC[01]\\(\\d\\)"), QStringLiteral("tempC[01]\\(\\d\\)")}},
+        // Decimal point, gas, model and unit: written step by step by the dialog's own button, whose
+        // caption no save button has.
+        {"diaTypElchCPU", {QStringLiteral("Text[234]")}},
+        // The NTC channel's reference: sent with the calibrate command, from which the unit computes
+        // the channel's calibration.
+        {"diaVyrnIRNTCCalib", {QStringLiteral("Text1")}},
+        {"frmVyrnIRNTCCalib", {QStringLiteral("Text1\\([12]\\)")}},
+        {"frm1PointCalibration", {references}},
+        // The zero gas the two-point window shows; the zero-shift dialog writes it.
+        {"frm2PointCalibration", {QStringLiteral("Text2")}},
+        // The reference voltage of each input's calibration, sent with its calibrate command.
+        {"frmAnaInUser", {QStringLiteral("txtURef\\(\\d\\)")}},
+        // The reference pressures of the two points, sent with the point commands.
+        {"frmPressCal", {QStringLiteral("RefSig[12]")}},
+        {"frm1PointCalibration_CPU", {references}},
+        // The channel windows: the references and calibration points, and the live results of the
+        // second variable where the channels have one.
+        {"frmFOLKA_Elch", {references, channelPoints, secondResults}},
+        {"frmFOLKA_O2", {references, channelPoints}},
+        {"frmKolvaCPU_4", {references, channelPoints, secondResults}},
+        {"frmVyrnTemp", {references}},
+        // Live readings and calibration points, and the settings changed through their own "Change"
+        // buttons and dialogs: zero shift, zero gas, the potentiometers, the lamp's amplitude and width.
+        {"frmDrupa",
+         {standaloneRows, standaloneReadings,
+          QStringLiteral("txtZeroShift|txtZeroGas|txtPote\\(\\d\\)|txtAmpli\\(0\\)|txtWyp")}},
+        // As the stand-alone window above; the zero shift and the correction factor through their own
+        // buttons.
+        {"frmTCD", {standaloneRows, standaloneReadings, QStringLiteral("txtZeroShift|txtCorrFactor")}},
+        {"frmVorido", {standaloneRows, standaloneReadings, QStringLiteral("txtZeroShift|txtCorrFactor")}},
+        // The references and calibration points of the calibrate commands (the zero signals Text3 and
+        // the calibration signals Text7), and the averaging times, written by the averaging-time dialog
+        // its buttons open.
+        {"frmVyrnElch", {references, QStringLiteral("Text[37]\\(\\d\\)"), QStringLiteral("txtUsred\\(\\d\\)")}},
+        // As above; the NTC channel's reference alone is not written by a save here.
+        {"frmVyrnElch1",
+         {QStringLiteral("RefSig\\(7\\)"), QStringLiteral("Text[37]\\(\\d\\)"), QStringLiteral("txtUsred\\(\\d\\)")}},
+        // Live readings and calibration points (Text3 to Text16, the detector signals Text9), and the
+        // zero gas and zero shift, written through the zero-shift dialogs.
+        {"frmVyrnIR2ch",
+         {QStringLiteral("Text(3|4|7|8|8a|11|12|13|16)"), QStringLiteral("Text9\\(\\d\\)"),
+          QStringLiteral("txtZeroGas|txtZeroShift")}},
+        // As above with the quarel's own readings (Text1, Text10 to Text26), and the settings each
+        // written by its own button enabled in service mode: the potentiometers by Command21, the
+        // amplitudes by Command22(i), the lamp's DAC by "Set DAC" (into the working memory only), the
+        // modulation frequency by "Set f[Hz]" (a value outside 1 to 50 Hz refused), the zero gas and
+        // shift through their dialogs.
+        {"frmVyrnIR2ch_quarel",
+         {QStringLiteral("Text(1|3|4|7|8|8a|1[0-4]|1[6-9]|2[0-6])"), QStringLiteral("Text9\\(\\d\\)"),
+          QStringLiteral("txtPote\\(\\d\\)|txtAmpli\\(\\d\\)"), QStringLiteral("txtDAC|txtFreq"),
+          QStringLiteral("txtZeroGas|txtZeroShift")}},
         // The installation dates of the sensors: a save writes the day it is made into every channel's
         // date, whatever the box shows; the box only shows the date the unit holds.
-        {"frmCertificate", QStringLiteral("txtSensWarranty\\(\\d\\)")},
+        {"frmCertificate", {QStringLiteral("txtSensWarranty\\(\\d\\)")}},
     };
     return boxes;
 }
@@ -241,6 +264,19 @@ bool ChooseEmptyLists(QWidget* w, const QString& pattern) {
             list->setCurrentIndex(0);
     }
     return named;
+}
+
+// Opens the window as the user has it while typing: its live reading stopped, as the user stops it
+// before an edit (while it runs the window is busy, and keeps its boxes and its saves disabled), and
+// its timers stopped, so that each opening shows the live boxes as the same ticks left them.
+QPointer<QWidget> OpenStill(WindowWorld& world, const QString& name) {
+    QPointer<QWidget> w = world.open(name);
+    if (w.isNull())
+        return w;
+    HaltReading(world.ctx, w);
+    for (QTimer* t : w->findChildren<QTimer*>())
+        t->stop();
+    return w;
 }
 
 // The text of every box the window shows in any of its views, by name.
@@ -273,7 +309,7 @@ TEST_P(TypedValues, BoxKeepsWhatWasTypedAndSaveKeepsIt) {
                 RandomiseUnit(m, slot, Seed + 1, false, false);
         }
     });
-    QPointer<QWidget> w = world.open(name);
+    QPointer<QWidget> w = OpenStill(world, name);
     if (w.isNull())
         GTEST_SKIP() << "the window does not open on this unit";
     const std::map<QString, QString> onOtherUnit = ShownTexts(w);
@@ -281,7 +317,7 @@ TEST_P(TypedValues, BoxKeepsWhatWasTypedAndSaveKeepsIt) {
     world.restoreUnits();
     world.reconnectIfFailed();
 
-    w = world.open(name);
+    w = OpenStill(world, name);
     ASSERT_FALSE(w.isNull());
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
@@ -336,24 +372,35 @@ TEST_P(TypedValues, BoxKeepsWhatWasTypedAndSaveKeepsIt) {
         EXPECT_TRUE(rulesUsed.contains(pattern)) << "the rule of " << pattern.toStdString() << " is stale: no such box is typed";
     }
 
-    // What the save must keep: the boxes that show a value of the unit, as they stand when it is saved.
-    const auto notKept = NotKeptBySave().find(run.window);
-    const QRegularExpression notKeptBoxes(notKept != NotKeptBySave().end() ? notKept->second : QStringLiteral("^$"));
-    bool notKeptNamesABox = false;
+    // What the save must keep: the boxes that show a value of the unit, as they stand when it is saved;
+    // the boxes a pattern of NotKeptBySave names must be boxes the save does not keep.
+    const auto notKeptOfWindow = NotKeptBySave().find(run.window);
+    const std::vector<QString> noPatterns;
+    const auto& notKept = notKeptOfWindow != NotKeptBySave().end() ? notKeptOfWindow->second : noPatterns;
+    std::set<QString> notKeptUsed;
+    const auto notKeptBy = [&](const QString& boxName) -> std::optional<QString> {
+        for (const QString& pattern : notKept) {
+            if (QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(boxName).hasMatch()) {
+                notKeptUsed.insert(pattern);
+                return pattern;
+            }
+        }
+        return std::nullopt;
+    };
     std::map<QString, QString> saved;
+    std::map<QString, QString> notSaved; // box name: the pattern that names it
     for (const auto& [boxName, box] : typedBoxes) {
+        const std::optional<QString> pattern = notKeptBy(boxName);
         const auto other = onOtherUnit.find(boxName);
         if (box.isNull() || other == onOtherUnit.end() || other->second == shownAtOpening[boxName])
             continue;
-        if (notKeptBoxes.match(boxName).hasMatch()) {
-            notKeptNamesABox = true;
-            continue;
-        }
+        if (pattern)
+            notSaved[boxName] = *pattern;
         saved[boxName] = box->text().trimmed();
     }
-    if (notKept != NotKeptBySave().end()) {
-        EXPECT_TRUE(notKeptNamesABox) << "the boxes not kept by a save, " << notKept->second.toStdString()
-                                      << ", are stale: they name no box of the unit's values";
+    for (const QString& pattern : notKept) {
+        EXPECT_TRUE(notKeptUsed.contains(pattern)) << "the boxes not kept by a save, " << pattern.toStdString()
+                                                   << ", are stale: they name no typed box";
     }
     if (const auto lists = ChosenBeforeSave().find(run.window); lists != ChosenBeforeSave().end()) {
         EXPECT_TRUE(ChooseEmptyLists(w, lists->second))
@@ -364,15 +411,21 @@ TEST_P(TypedValues, BoxKeepsWhatWasTypedAndSaveKeepsIt) {
 
     world.sim.powerCycle(0);
     world.reconnectIfFailed();
-    w = world.open(name);
+    w = OpenStill(world, name);
     ASSERT_FALSE(w.isNull());
     const std::map<QString, QString> reopened = ShownTexts(w);
     world.close(w);
     for (const auto& [boxName, text] : saved) {
         const auto again = reopened.find(boxName);
         const QString shows = again != reopened.end() ? again->second : QStringLiteral("(not shown)");
-        if (!SameValue(shows, text))
+        const bool kept = SameValue(shows, text);
+        if (const auto pattern = notSaved.find(boxName); pattern != notSaved.end()) {
+            if (kept)
+                faults << QStringLiteral("%1: the save keeps it; the pattern %2 of the boxes not kept by a save is stale for it")
+                              .arg(boxName, pattern->second);
+        } else if (!kept) {
             faults << QStringLiteral("%1: saved with \"%2\", shows \"%3\" after a power cycle").arg(boxName, text, shows);
+        }
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }

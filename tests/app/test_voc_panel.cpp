@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 #include "SimTimings.h"
 #include "SimUnits.h"
+#include "TestRoots.h"
 #include "app/VocPanel.h"
 #include "core/AppContext.h"
 #include "core/CoreState.h"
@@ -53,7 +54,6 @@ protected:
         file.write(SensorList);
         file.close();
         ctx.ui().setScripted(true);
-        ctx.get<CoreState>().ProgramFolder = folder.path();
         test::UseSimulatorTimings(ctx, sim);
         LinkState& ls = ctx.get<LinkState>();
         ls.ComPortName = sim.openPty();
@@ -74,6 +74,7 @@ protected:
     }
 
     QTemporaryDir folder;
+    const test::ProgramFolderAt installed{folder.path()}; // the sensor list beside the program
     sim::AnalyserSim sim;
     sim::UnitScenario units{sim};
     AppContext ctx;

@@ -35,7 +35,6 @@ class WindowLayoutTest : public MainWindowFixture, public ::testing::WithParamIn
 
 TEST_P(WindowLayoutTest, EveryWindowFitsItsTextsInEveryShippedLanguage) {
     openWindow();
-    core().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
     const QStringList languages = ShippedLanguages();
     ASSERT_GE(languages.size(), 2) << "the default file and at least one language file ship";
     const QStringList names = ctx.windows().names();

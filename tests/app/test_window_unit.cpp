@@ -1,6 +1,7 @@
 // A window speaks only to the unit it was opened for, and never writes what it could not read: both
 // rules hold for every registered window, whatever the other windows do meanwhile.
 #include "AnalyserSim.h"
+#include "MessageClasses.h"
 #include "RoundTrip.h"
 #include "SimUnits.h"
 #include "TestSupport.h"
@@ -277,12 +278,9 @@ TEST_P(LostOpeningRead, NothingUnreadIsWrittenAndNoSaveSaysSaved) {
                 return;
         }
         world.pressSaveButtons(w, [&](const QString& button) {
-            const QStringList shown = world.ctx.ui().shownKeys();
-            if (shown.contains(QStringLiteral("TxtLink_NotRead"))) {
-                for (const QString& key : SuccessKeys()) {
-                    if (shown.contains(key))
-                        faults << lost + QStringLiteral(": ") + button + QStringLiteral(" said ") + key;
-                }
+            if (world.ctx.ui().shownKeys().contains(QStringLiteral("TxtLink_NotRead"))) {
+                for (const QString& key : SuccessTold(world.ctx.ui()))
+                    faults << lost + QStringLiteral(": ") + button + QStringLiteral(" said ") + key;
             }
         });
         world.close(w, MsgResult::Yes);

@@ -1,4 +1,5 @@
 #include "TempDataRoot.h"
+#include "TestRoots.h"
 
 #include "core/AppContext.h"
 #include "core/CoreState.h"
@@ -50,7 +51,7 @@ protected:
                 GTEST_SKIP() << "shipped font missing: " << shipped.toStdString();
             }
         }
-        ctx.get<CoreState>().ProgramFolder = programFolder;
+        installed.emplace(programFolder);
         fontFolder = root.file(QStringLiteral("fonts"));
     }
     void TearDown() override {
@@ -67,6 +68,7 @@ protected:
     TempDataRoot root;
     AppContext ctx;
     QString programFolder;
+    std::optional<tervo::test::ProgramFolderAt> installed;
     QString fontFolder;
 };
 
@@ -139,8 +141,8 @@ TEST_F(FontTest, AskedFacesAreDrawnWithTheShippedFonts) {
         std::optional<FontConfigurationPreload> preload;
         if (preloaded)
             preload.emplace();
-        SetFontSubstitutes(ctx);
-        SetFontSubstitutes(ctx);
+        SetFontSubstitutes();
+        SetFontSubstitutes();
         const QString unicodeFace =
             clsInstallFont::ReadFontFaceName(programFolder + QStringLiteral("/ARIALUNI.TTF"));
         const QString segmentFace =

@@ -1,4 +1,5 @@
 #include "TempDataRoot.h"
+#include "TestRoots.h"
 
 #include "core/AppContext.h"
 #include "core/CoreState.h"
@@ -11,6 +12,8 @@
 #include <QSet>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace tervo;
 
@@ -46,9 +49,9 @@ protected:
     void SetUp() override {
         ctx.ui().setScripted(true);
         ctx.get<CoreState>().DataFolder = root.file(QStringLiteral("data"));
-        ctx.get<CoreState>().ProgramFolder = root.file(QStringLiteral("program"));
         QDir().mkpath(ctx.get<CoreState>().DataFolder);
-        QDir().mkpath(ctx.get<CoreState>().ProgramFolder);
+        QDir().mkpath(root.file(QStringLiteral("program")));
+        installed.emplace(root.file(QStringLiteral("program")));
         QDir().mkpath(root.file(QStringLiteral("cwd")));
         oldCurrent = QDir::currentPath();
         QDir::setCurrent(root.file(QStringLiteral("cwd")));
@@ -73,13 +76,14 @@ protected:
         AppContext other;
         other.ui().setScripted(true);
         other.get<CoreState>().DataFolder = QStringLiteral("/nonexistent");
-        other.get<CoreState>().ProgramFolder = QStringLiteral("/nonexistent");
+        const tervo::test::ProgramFolderAt nowhere(QStringLiteral("/nonexistent"));
         other.get<clsLang>().LanguageLoad(other);
         return other.dict().count();
     }
     QString text(const char* key) { return ctx.text(QLatin1String(key)); }
 
     TempDataRoot root;
+    std::optional<tervo::test::ProgramFolderAt> installed;
     AppContext ctx;
     QString oldCurrent;
 };
@@ -328,7 +332,7 @@ TEST(ShippedLanguageFiles, DefaultFileHoldsEveryKeyTheSourceUses) {
     const QString source = QStringLiteral(TERVO_SOURCE_DIR);
     AppContext ctx;
     ctx.ui().setScripted(true);
-    ctx.get<CoreState>().ProgramFolder = source + QStringLiteral("/data");
+    const tervo::test::ProgramFolderAt installed(source + QStringLiteral("/data"));
     ctx.get<CoreState>().DataFolder = source + QStringLiteral("/data");
     const QString oldCurrent = QDir::currentPath();
     QDir::setCurrent(QDir::tempPath());

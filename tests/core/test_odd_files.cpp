@@ -3,6 +3,7 @@
 // reads the device, and the file is left as it was.
 #include "OddFiles.h"
 #include "TempDataRoot.h"
+#include "TestRoots.h"
 
 #include "core/AppContext.h"
 #include "core/CoreState.h"
@@ -24,10 +25,9 @@ protected:
     void SetUp() override {
         ctx.ui().setScripted(true);
         ctx.get<CoreState>().DataFolder = root.file(QStringLiteral("data"));
-        ctx.get<CoreState>().ProgramFolder = root.file(QStringLiteral("program"));
         ctx.get<CoreState>().IniFileName = QStringLiteral("tervo.ini");
         QDir().mkpath(ctx.get<CoreState>().DataFolder);
-        QDir().mkpath(ctx.get<CoreState>().ProgramFolder);
+        QDir().mkpath(root.file(QStringLiteral("program")));
     }
     // The odd file is still there, as it was made.
     static bool StillOdd(const OddFile& odd, const QString& path) {
@@ -36,6 +36,7 @@ protected:
                         : QFileInfo(path).symLinkTarget() == QLatin1String("/dev/zero");
     }
     TempDataRoot root;
+    const ProgramFolderAt installed{root.file(QStringLiteral("program"))};
     AppContext ctx;
 };
 
@@ -63,7 +64,7 @@ TEST_P(OddFileTest, ASettingsFileIsRefusedByEveryReadAndWrite) {
 // on in English from the default file.
 TEST_P(OddFileTest, ALanguageFileIsRefusedAndTheDefaultServes) {
     const OddFile& odd = GetParam();
-    writeBytes(ctx.get<CoreState>().ProgramFolder + QStringLiteral("/slang_default.lng"), "Txt_A||English\r\n");
+    writeBytes(root.file(QStringLiteral("program/slang_default.lng")), "Txt_A||English\r\n");
     const QString path = ctx.get<CoreState>().DataFolder + QStringLiteral("/slang_xx.lng");
     ASSERT_TRUE(MakeOddFile(odd, path));
     clsLang& lang = ctx.get<clsLang>();

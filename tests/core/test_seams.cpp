@@ -79,14 +79,21 @@ TEST_F(SeamTest, MessageBoxTakesQueuedAnswersAndRecordsKeysAndTexts) {
               MsgResult::No);
     // Nothing queued: the first button answers, nothing blocks.
     EXPECT_EQ(ctx.ui().message("Plain text", MsgButtons::OkCancel), MsgResult::Ok);
+    // A literal text with data after it goes by its literal.
+    ctx.ui().message("Slot: ", QStringLiteral("3"), MsgButtons::Ok, MsgIcon::Critical);
 
-    ASSERT_EQ(ctx.ui().shown().size(), 2);
+    ASSERT_EQ(ctx.ui().shown().size(), 3);
     const ShownMessage& first = ctx.ui().shown().at(0);
     EXPECT_EQ(first.textKey, "TxtMsg_006");
+    EXPECT_TRUE(first.literal.isEmpty());
     EXPECT_EQ(first.text, "Operation failed");
     EXPECT_EQ(first.title, "Error");
     EXPECT_EQ(first.answer, MsgResult::No);
-    EXPECT_EQ(ctx.ui().shownKeys(), QStringList({"TxtMsg_006", "Plain text"}));
+    const ShownMessage& third = ctx.ui().shown().at(2);
+    EXPECT_TRUE(third.textKey.isEmpty());
+    EXPECT_EQ(third.literal, "Slot: ");
+    EXPECT_EQ(third.text, "Slot: 3");
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList({"TxtMsg_006", "Plain text", "Slot: 3"}));
 }
 
 TEST_F(SeamTest, UnknownWindowShowsNotImplementedAndIsRecorded) {

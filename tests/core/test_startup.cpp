@@ -1,6 +1,7 @@
 #include "FileLimits.h"
 #include "OddFiles.h"
 #include "TempDataRoot.h"
+#include "TestRoots.h"
 
 #include "FakeMainWindow.h"
 #include "core/AppContext.h"
@@ -9,12 +10,14 @@
 #include "core/Startup.h"
 #include "core/TablesState.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 using namespace tervo;
@@ -53,6 +56,18 @@ TEST(ShellFolders, FollowTheDataRoot) {
     EXPECT_EQ(GetShellFolder(5), QString());
 }
 
+// The program's own files are beside the executable, or in the folder TERVO_PROGRAM_FOLDER names.
+TEST(ProgramFolder, IsTheExecutablesUnlessTheEnvironmentNamesAnother) {
+    EXPECT_EQ(GetProgramFolder(), QCoreApplication::applicationDirPath());
+    EXPECT_EQ(GetProgramFolder(), QStringLiteral(TERVO_PROGRAM_DIR)) << "the build puts the tests beside the program's files";
+    TempDataRoot elsewhere;
+    {
+        const tervo::test::ProgramFolderAt installed(elsewhere.path());
+        EXPECT_EQ(GetProgramFolder(), elsewhere.path());
+    }
+    EXPECT_EQ(GetProgramFolder(), QCoreApplication::applicationDirPath());
+}
+
 TEST(CopyMissingFiles, CopiesOnlyExactEndingsAndNeverOverwrites) {
     TempDataRoot root;
     const QString from = root.file(QStringLiteral("from"));
@@ -87,7 +102,7 @@ protected:
         for (const char* name : {"slang_default.lng", "slang_gb.lng", "tervo.ini", "X.INI"}) {
             writeBytes(program + u'/' + QLatin1String(name), "' seed\r\n");
         }
-        ctx.get<CoreState>().ProgramFolder = program;
+        installed.emplace(program);
 
         steps.ProgramName = QStringLiteral("tervo");
         steps.CommandLine = QStringList{QStringLiteral("service")};
@@ -117,6 +132,7 @@ protected:
     AppContext ctx;
     FakeMainWindow mainWindow{ctx};
     QString program;
+    std::optional<tervo::test::ProgramFolderAt> installed;
     StartupSteps steps;
     QStringList order;
     bool windowCreated = false;
@@ -145,7 +161,6 @@ TEST_F(StartupTest, EditionIsChosenByTheFirstIniFileFound) {
             writeBytes(data.file(f), "[Settings]\n");
         }
         ctx.get<CoreState>() = CoreState{};
-        ctx.get<CoreState>().ProgramFolder = program;
         ctx.get<CoreState>().DataFolder = data.path();
         icon = QIcon();
         order.clear();

@@ -88,7 +88,6 @@ protected:
 
 TEST_P(TwoPointWizardWindow, OpensReadingWithTheSettingsShown) {
     // The texts of the shipped default language, for the screenshot.
-    ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
     ctx.get<clsLang>().LanguageLoad(ctx);
     frm2PointCalibration& w = open();
     EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral(" - CO2 IR")));
@@ -310,7 +309,6 @@ protected:
 
 TEST_P(CpuWizardWindow, DigitalRowsReadTheirOwnCalibrationCells) {
     // The texts of the shipped default language, for the screenshot.
-    ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
     ctx.get<clsLang>().LanguageLoad(ctx);
     window = std::make_unique<frm1PointCalibration_CPU>(ctx);
     frm1PointCalibration_CPU& w = *window;

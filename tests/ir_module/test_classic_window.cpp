@@ -60,7 +60,6 @@ protected:
 
 TEST_P(ClassicWindow, OpeningReadsTheModuleAndFillsTheBoxes) {
     // The texts of the shipped default language, for the screenshot.
-    ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
     ctx.get<clsLang>().LanguageLoad(ctx);
     ctx.ui().clearShown();
     frmVyrnIR2ch& w = open();

@@ -185,7 +185,6 @@ TEST_F(CurveReportWindow, ChartButtonShowsEverythingAndRedrawsAnOpenReport) {
 
 TEST_F(CurveReportWindow, WizardOpensItWithoutTheCalculatedCurve) {
     // The texts of the shipped default language, for the screenshot.
-    ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
     ctx.get<clsLang>().LanguageLoad(ctx);
     state().CalibrationDate = QDate(2024, 3, 9);
     ShowCurveReportWithoutCalculation(ctx, nullptr);

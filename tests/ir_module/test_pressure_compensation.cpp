@@ -181,7 +181,6 @@ protected:
 
 TEST_P(PressureWindow, OpeningReadsTheTableAndShowsTheLiveValues) {
     // The texts of the shipped default language, for the screenshot.
-    ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
     ctx.get<clsLang>().LanguageLoad(ctx);
     ctx.ui().clearShown();
     frmPressAtm& w = open();

@@ -103,7 +103,6 @@ TEST_P(QuarelWindow, CaptureTakesNothingAfterALiveReadTheModuleDidNotAnswer) {
 
 TEST_P(QuarelWindow, OpeningReadsTheQuarelCells) {
     // The texts of the shipped default language, for the screenshot.
-    ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
     ctx.get<clsLang>().LanguageLoad(ctx);
     ctx.ui().clearShown();
     frmVyrnIR2ch_quarel& w = open();

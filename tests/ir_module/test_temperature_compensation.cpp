@@ -442,7 +442,6 @@ TEST_P(QuarelTemperatureWindow, EditingFollowsTheSwitch) {
 
 TEST_P(QuarelTemperatureWindow, SwitchWritesCell64AndStores) {
     // The texts of the shipped default language, for the screenshot.
-    ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
     ctx.get<clsLang>().LanguageLoad(ctx);
     sim.setCell(0, QuarelSlot, 64, {7, 7, 255, 7});
     FakeCaller caller(ctx, WindowName::frmVyrnIR2ch_quarel, {"Text1", "Text22"}, true);
@@ -491,7 +490,6 @@ TEST_P(QuarelTemperatureWindow, AnEntryNotReadAtOpeningIsNamedAndNotSaved) {
         const char* entry; // as the message names it
     };
     const Case cases[] = {{416, "Gas 1"}, {429, "Gas 2 / Signal 2"}, {424, "Gas 1 / T [°C] 3"}};
-    ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
     ctx.get<clsLang>().LanguageLoad(ctx);
     sim.setCell(0, QuarelSlot, 64, {0, 0, 85, 0});
     for (const Case& c : cases) {
@@ -526,7 +524,6 @@ TEST_P(QuarelTemperatureWindow, AnEntryNotReadAtOpeningIsNamedAndNotSaved) {
 // The switch's read gets no answer at opening: the window says so instead of showing "off", and
 // the switch writes nothing while the window does not know what the module holds.
 TEST_P(QuarelTemperatureWindow, ASwitchNotReadIsToldAndNotWritten) {
-    ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
     ctx.get<clsLang>().LanguageLoad(ctx);
     sim.setCell(0, QuarelSlot, 64, {0, 0, 85, 0});
     FakeCaller caller(ctx, WindowName::frmVyrnIR2ch_quarel, {"Text1", "Text22"}, true);

@@ -2,6 +2,7 @@
 
 #include "ConnectFixture.h"
 #include "SimAddressing.h"
+#include "TestRoots.h"
 #include "core/CoreState.h"
 #include "core/Lang.h"
 #include "core/WindowRegistry.h"
@@ -16,6 +17,7 @@
 #include <QTest>
 
 #include <functional>
+#include <optional>
 
 namespace tervo::test {
 
@@ -38,10 +40,10 @@ protected:
         ASSERT_TRUE(folder.isValid());
         CoreState& cs = core();
         cs.DataFolder = folder.filePath(QStringLiteral("data"));
-        cs.ProgramFolder = folder.filePath(QStringLiteral("program"));
         cs.IniFileName = QStringLiteral("tervo.ini");
         QDir().mkpath(cs.DataFolder);
-        QDir().mkpath(cs.ProgramFolder);
+        QDir().mkpath(programFolder());
+        installed.emplace(programFolder());
         ctx.get<clsLang>().strMarker = QStringLiteral("gb");
         for (const char* key : {"TxtMsg_019", "TxtMsg_154", "frm_ChangeAddress_001", "frm_ChangeAddress_002",
                                 "frm_ChangeAddress_003", "Txt_Save", "Txt_Close"})
@@ -99,7 +101,11 @@ protected:
         return -1;
     }
 
+    // The folder the program is installed in here, with the files the test puts there.
+    QString programFolder() const { return folder.filePath(QStringLiteral("program")); }
+
     QTemporaryDir folder;
+    std::optional<ProgramFolderAt> installed;
     std::function<void(QWidget*)> dialogHandler;
 };
 

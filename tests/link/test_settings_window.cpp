@@ -29,7 +29,7 @@ protected:
         const QString data = core().DataFolder;
         const QStringList defaults{"gb||English", "pl||Polski", "frmSet_017||COM communication",
                                    "Txt_Fuel_001||Fuel oil"};
-        WriteLanguageFile(core().ProgramFolder + QStringLiteral("/slang_default.lng"), defaults);
+        WriteLanguageFile(programFolder() + QStringLiteral("/slang_default.lng"), defaults);
         WriteLanguageFile(data + QStringLiteral("/slang_default.lng"), defaults);
         WriteLanguageFile(data + QStringLiteral("/slang_gb.lng"), {"frmSet_017||COM communication"});
         WriteLanguageFile(data + QStringLiteral("/slang_pl.lng"),
@@ -37,7 +37,7 @@ protected:
         WriteLanguageFile(data + QStringLiteral("/slang_de.lng"), {"frmSet_017||COM-Kommunikation"});
         // The default file is looked for in the current folder first.
         oldCurrent = QDir::currentPath();
-        QDir::setCurrent(core().ProgramFolder);
+        QDir::setCurrent(programFolder());
         ctx.get<clsLang>().LanguageLoad(ctx);
         QObject::connect(&ctx.notifier(), &AppNotifier::LanguageChanged, [this] { ++mainWindowLocalised; });
     }

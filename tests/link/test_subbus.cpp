@@ -1,11 +1,14 @@
 // The sensors on the central unit's sub-bus and the sensor list "Sensors.tab".
 #include "ConnectFixture.h"
+#include "TestRoots.h"
 #include "link/Scan.h"
 #include "link/SubBus.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <optional>
 
 using namespace tervo;
 using namespace tervo::test;
@@ -29,7 +32,7 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(SensorList);
         file.close();
-        core().ProgramFolder = folder.path();
+        installed.emplace(folder.path());
     }
 
     SubBusState& sb() { return ctx.get<SubBusState>(); }
@@ -52,6 +55,7 @@ protected:
     }
 
     QTemporaryDir folder;
+    std::optional<ProgramFolderAt> installed; // the sensor list beside the program
 };
 
 TEST_F(SubBusTest, SensorListFillsBothGasListsByKind) {
@@ -70,7 +74,7 @@ TEST_F(SubBusTest, SensorListFillsBothGasListsByKind) {
     EXPECT_EQ(listTexts(1), (QStringList{"---", "Hydrogen F: 1", "User gas"}));
     EXPECT_TRUE(sb().SensorGasRecords[2].calibrationGas);
 
-    core().ProgramFolder = folder.filePath("nowhere");
+    installed.emplace(folder.filePath("nowhere"));
     LoadSensorGasLists(ctx);
     EXPECT_TRUE(panel().GasLists[0].isEmpty());
 }
@@ -216,10 +220,10 @@ TEST_F(SubBusTest, LongSensorListIsReadWhole) {
     EXPECT_EQ(panel().GasLists[0].size(), Count);
 }
 
-// Without a program folder given, the sensor list is the one beside the executable, wherever the
-// program was started from.
+// The program installed with its files beside it: the sensor list is the one beside the executable,
+// wherever the program was started from.
 TEST_F(SubBusTest, SensorListIsFoundBesideTheExecutable) {
-    core().ProgramFolder.clear();
+    installed.reset();
     const QString started = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(folder.path())); // a "Sensors.tab" here must not be the one read
     LoadSensorGasLists(ctx);

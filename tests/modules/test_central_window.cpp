@@ -846,7 +846,6 @@ INSTANTIATE_TEST_SUITE_P(Units, LostO2Read,
 // The layout holds with the default texts; with TERVO_SCREENSHOTS set to a folder the window's
 // picture is saved there.
 TEST_P(CentralWindowTest, LayoutHolds) {
-    ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
     ctx.get<clsLang>().strMarker = QStringLiteral("xx");
     ctx.get<clsLang>().LanguageLoad(ctx);
     ctx.ui().clearShown();

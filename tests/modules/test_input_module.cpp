@@ -366,7 +366,6 @@ TEST_P(InputModuleTest, SixteenDistinctPictures) {
 
 // The layout holds with the shipped texts; the window's picture is saved in the build folder.
 TEST_P(InputModuleTest, LayoutHolds) {
-    ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
     ctx.get<clsLang>().strMarker = QStringLiteral("xx");
     ctx.get<clsLang>().LanguageLoad(ctx);
     open();

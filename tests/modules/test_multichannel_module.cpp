@@ -601,7 +601,6 @@ TEST_P(MultiChannelTest, TheGasDialogLeavesAValueTheWindowCouldNotReadEmptyAndNa
         {"range", ChannelBlockCell(6, 1), &diaTypMulti::Text4, &diaTypMulti::Frame4},
     };
     // The shipped texts, so that the frames the message names have their captions.
-    ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
     ctx.get<clsLang>().LanguageLoad(ctx);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -719,7 +718,6 @@ TEST_P(MultiChannelTest, BesideTheModulesWindowTheCentralWindowsDialogSavesOnlyI
 
 // The layouts hold with the shipped texts; the pictures are saved in the build folder.
 TEST_P(MultiChannelTest, LayoutHolds) {
-    ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
     ctx.get<clsLang>().strMarker = QStringLiteral("xx");
     ctx.get<clsLang>().LanguageLoad(ctx);
     open();

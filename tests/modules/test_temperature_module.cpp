@@ -177,7 +177,6 @@ TEST_P(TemperatureModuleTest, ClosesOnlyWhenStoppedAndKeepsItsPosition) {
 
 // The layout holds with the shipped texts; the window's picture is saved in the build folder.
 TEST_P(TemperatureModuleTest, LayoutHolds) {
-    ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
     ctx.get<clsLang>().strMarker = QStringLiteral("xx");
     ctx.get<clsLang>().LanguageLoad(ctx);
     open();

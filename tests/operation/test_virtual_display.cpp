@@ -86,7 +86,6 @@ protected:
         CoreState& core = ctx.get<CoreState>();
         core.DataFolder = dataDir.path();
         core.IniFileName = QStringLiteral("tervo.ini");
-        core.ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
         sim.setCell(0, 0, 62, {0, 4, 255, 1});
         sim.setCell(0, 0, 63, {255, 255, 255, 255});
         scenario.units().clockFixed(0, QDateTime(QDate(2024, 3, 5), QTime(12, 34, 56)));

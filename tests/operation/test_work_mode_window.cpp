@@ -54,7 +54,6 @@ protected:
             if (parts.size() == 3)
                 ctx.dict().insert(QString::fromUtf8(parts[0]), QString::fromUtf8(parts[2]));
         }
-        ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
     }
 
     void TearDown() override {

@@ -19,7 +19,6 @@ class WindowPictureTest : public OutputTest {
 protected:
     void SetUp() override {
         OutputTest::SetUp();
-        ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
         ctx.dict().clear();
         ctx.get<clsLang>().strMarker = QStringLiteral("xx");
         ctx.get<clsLang>().LanguageLoad(ctx);

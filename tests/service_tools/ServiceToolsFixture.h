@@ -11,8 +11,8 @@
 
 namespace tervo::test {
 
-// A program context on the simulated analyser with the shipped texts, the program folder of the
-// build and a temporary data folder; the seconds clock is long, so that timer-driven windows tick only
+// A program context on the simulated analyser with the shipped texts and a temporary data folder (the
+// program folder is the build's, where the program finds its own files as it finds them beside itself); the seconds clock is long, so that timer-driven windows tick only
 // when the test ticks them.
 class ServiceToolsTest : public LinkTest {
 protected:
@@ -22,7 +22,6 @@ protected:
         CoreState& core = ctx.get<CoreState>();
         core.DataFolder = dataDir.path();
         core.IniFileName = QStringLiteral("tervo.ini");
-        core.ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
         core.ServiceMode = true;
         QFile texts(QStringLiteral(TERVO_SOURCE_DIR "/data/slang_default.lng"));
         ASSERT_TRUE(texts.open(QIODevice::ReadOnly));

@@ -122,7 +122,7 @@ TEST(FlashLoader, ARunHandsOverTheArgumentsUntouchedAndReportsTheExitCode) {
     EXPECT_EQ(result.exitCode, 3);
     EXPECT_EQ(StubArguments(stub), args);
     EXPECT_EQ(FlashLoaderReport(result),
-              "The flash loader ended with exit code 3.\r\n\r\nstub wrote 12 pages");
+              "ended with exit code 3.\r\n\r\nstub wrote 12 pages");
 }
 
 // A loader that prints without end keeps only the last part of its output, and one that never ends
@@ -164,7 +164,7 @@ TEST(FlashLoader, AProgramThatCannotStartIsReportedAsSuch) {
     ASSERT_TRUE(dir.isValid());
     const FlashLoaderResult result = RunFlashLoader(dir.filePath("no loader"), {});
     EXPECT_FALSE(result.started);
-    EXPECT_TRUE(FlashLoaderReport(result).startsWith("The flash loader could not be started: "));
+    EXPECT_TRUE(FlashLoaderReport(result).startsWith("could not be started: "));
 }
 
 TEST(FlashLoader, TheProgramIsFoundOnThePathOrAsARunnableFile) {

@@ -2,6 +2,7 @@
 // the image file saved and loaded (a short file refused), the whole-image write that asks first and
 // lists the pages that did not answer, and the single-page editor.
 #include "ServiceToolsFixture.h"
+#include "TestRoots.h"
 #include "SimUnits.h"
 #include "link/Commands.h"
 #include "service_tools/frmFlashEE.h"
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 #include <memory>
 #include <set>
@@ -94,6 +96,26 @@ TEST_P(FlashWindowTest, ARangeIsReadShownAndDecoded) {
     EXPECT_EQ(w->txtEEData[2]->text(), QStringLiteral("0A"));
     w->show();
     EXPECT_TRUE(w->grab().save(QStringLiteral(TERVO_PROGRAM_DIR "/tervo-flash-memory.png")));
+}
+
+// The page-name list of the unit's family lies beside the program, where a user puts it: after a
+// complete read the grid's page-name column shows its names.
+TEST_P(FlashWindowTest, PageNamesComeFromTheListBesideTheProgram) {
+    QTemporaryDir program;
+    ASSERT_TRUE(program.isValid());
+    QFile names(program.filePath(QStringLiteral("EENamesKolva.txt")));
+    ASSERT_TRUE(names.open(QIODevice::WriteOnly));
+    names.write("-1;Free\r\n5;Serial\r\n100?110;Relay table\r\n");
+    names.close();
+    const ProgramFolderAt installed(program.path());
+
+    frmFlashEE* w = open();
+    read("0", "1023");
+    ASSERT_TRUE(ctx.get<FlashEEState>().FlashReadComplete);
+    QTableWidget* grid = w->MSFlexGrid1;
+    EXPECT_EQ(grid->item(5, 1)->text(), QStringLiteral("Serial"));
+    EXPECT_EQ(grid->item(105, 1)->text(), QStringLiteral("Relay table"));
+    EXPECT_EQ(grid->item(6, 1)->text(), QStringLiteral("Free"));
 }
 
 TEST_P(FlashWindowTest, APageWithoutAnswerLeavesTheReadIncomplete) {

@@ -42,6 +42,9 @@ TEST_F(IoTestWindowTest, ALineTestWritesItsValueAndCountsDownToTheEighthTick) {
     EXPECT_FALSE(w->LedShowsOn(w->imgLed[1]));
     EXPECT_TRUE(w->LedShowsOn(w->imgLed[7])) << "line 7 shows on while its bit is clear";
     EXPECT_TRUE(w->LedShowsOn(w->imgBlowBackLed));
+    // The pictures come from the program's folder, as the program finds it.
+    for (const QLabel* led : {w->imgLed[0], w->imgLed[1], w->imgBlowBackLed})
+        EXPECT_FALSE(led->pixmap().isNull()) << led->objectName().toStdString() << " shows no LED picture";
     EXPECT_FALSE(w->Command2[2]->isVisibleTo(w));
     w->show();
     EXPECT_TRUE(w->grab().save(QStringLiteral(TERVO_PROGRAM_DIR "/tervo-io-test.png")));

@@ -6,6 +6,7 @@
 #include "SimStandalone.h"
 #include "SimStandaloneSettings.h"
 #include "StandaloneFixture.h"
+#include "TestRoots.h"
 #include "core/CoreState.h"
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
@@ -33,6 +34,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,7 +64,7 @@ protected:
         ctx.get<ServiceWindowState>().ModuleVersion = QStringLiteral("1.2.3");
         ctx.get<CoreState>().IniFileName = QStringLiteral("tervo.ini");
         sim::StandaloneSettingsCells(units, 0);
-        ctx.get<CoreState>().ProgramFolder = programFolder.path();
+        installed.emplace(programFolder.path());
         QFile tab(QDir(programFolder.path()).filePath("Sensors.tab"));
         if (tab.open(QIODevice::WriteOnly))
             tab.write("[Sensors]\r\n0=---, 0, -, ---, -, False, ---\r\n1=Hydrogen, 40, H2, 0.50, -, True, TCD\r\n"
@@ -115,6 +117,7 @@ protected:
     }
 
     QTemporaryDir programFolder;
+    std::optional<ProgramFolderAt> installed; // the sensor list beside the program
 };
 
 // ---- The drive settings of frmDrupa: lamp, potentiometers, amplitude ----

@@ -4,6 +4,7 @@
 #include "RoundTrip.h"
 #include "SimStandaloneSettings.h"
 #include "StandaloneFixture.h"
+#include "TestRoots.h"
 #include "core/CoreState.h"
 #include "core/Lang.h"
 #include "core/WindowNames.h"
@@ -39,6 +40,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,8 +68,9 @@ protected:
         ctx.get<ServiceWindowState>().ModuleVersion = QStringLiteral("1.2.3");
         ctx.get<CoreState>().IniFileName = QStringLiteral("tervo.ini");
         sim::StandaloneSettingsCells(units, 0);
-        // A sensor list of our own: two TCD gases, a semiconductor and a photo-ionisation one.
-        ctx.get<CoreState>().ProgramFolder = programFolder.path();
+        // A sensor list of our own beside the program: two TCD gases, a semiconductor and a
+        // photo-ionisation one.
+        installed.emplace(programFolder.path());
         QFile tab(QDir(programFolder.path()).filePath("Sensors.tab"));
         if (tab.open(QIODevice::WriteOnly))
             tab.write("[Sensors]\r\n0=---, 0, -, ---, -, False, ---\r\n1=Hydrogen, 40, H2, 0.50, -, True, TCD\r\n"
@@ -110,6 +113,7 @@ protected:
 
     std::unique_ptr<StandaloneWindow> window;
     QTemporaryDir programFolder;
+    std::optional<ProgramFolderAt> installed;
 };
 
 std::vector<std::string> ReadsOf(std::initializer_list<int> cells) {
@@ -143,9 +147,10 @@ class Opening : public RowInEachLocale<StandaloneWindowTest, OpeningCase> {};
 TEST_P(Opening, ReadsTheSettingsInOrderAndShowsTheVariantsControls) {
     const OpeningCase& c = row();
     unit(c.type);
-    ctx.get<CoreState>().ProgramFolder = QStringLiteral(TERVO_PROGRAM_DIR);
+    // The shipped texts, from the program folder of the build.
+    installed.reset();
     ctx.get<clsLang>().LanguageLoad(ctx);
-    ctx.get<CoreState>().ProgramFolder = programFolder.path();
+    installed.emplace(programFolder.path());
     StandaloneWindow& w = open(c.variant);
     const std::vector<std::string> frames = framesSent();
     ASSERT_GE(frames.size(), c.settingsReads.size());
@@ -701,10 +706,10 @@ TEST_P(StandaloneWindowInLocales, GasListsFollowTheSensorKind) {
             out << e.name;
         return out;
     };
-    const StandaloneGasLists tcd = WczytajListyGazow(ctx, "TCD");
+    const StandaloneGasLists tcd = WczytajListyGazow("TCD");
     EXPECT_EQ(names(tcd.calibration), (QStringList{"---", "Hydrogen"}));
     EXPECT_EQ(names(tcd.measured), (QStringList{"---", "Hydrogen", "Helium"}));
-    const StandaloneGasLists fig = WczytajListyGazow(ctx, "FIG");
+    const StandaloneGasLists fig = WczytajListyGazow("FIG");
     EXPECT_EQ(names(fig.calibration), (QStringList{"---", "Methane"}));
     EXPECT_EQ(names(fig.measured), (QStringList{"---", "Methane"}));
 }
