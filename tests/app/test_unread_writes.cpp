@@ -86,7 +86,7 @@ TEST_P(UnreadWrite, NoWriteOfACellTheWindowDidNotReadOrDeclare) {
         });
         const auto openFresh = [&] {
             world.restoreUnits();
-            world.selectUnit(run.kind.slot);
+            world.reconnectIfFailed();
             world.ctx.ui().clearAnswers();
             world.ctx.ui().clearShown();
             return world.open(name);
