@@ -9,6 +9,7 @@
 #include "RoundTrip.h"
 #include "SimTimings.h"
 #include "SimUnits.h"
+#include "UserInput.h"
 #include "WindowUnits.h"
 #include "app/ProgramStart.h"
 #include "core/AppContext.h"
@@ -155,8 +156,7 @@ inline void PressSaveButtons(AppContext& ctx, const QPointer<QWidget>& w,
         const QString button = b->objectName();
         ctx.ui().clearShown();
         ctx.ui().clearAnswers();
-        b->click();
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(ClickWithMouse(b)) << "the mouse click on " << button.toStdString() << " did not press it";
         if (pressed)
             pressed(button);
         if (stop && stop())
@@ -387,27 +387,27 @@ inline bool HaltReading(AppContext& ctx, QWidget* w) {
     const QString stop = ctx.text(QStringLiteral("Txt_Halt"));
     for (QPushButton* b : w->findChildren<QPushButton*>()) {
         if (b->text().remove(u'&') == stop && b->isEnabled() && b->isVisibleTo(w)) {
-            b->click();
-            QCoreApplication::processEvents();
+            const std::string name = b->objectName().toStdString();
+            EXPECT_TRUE(ClickWithMouse(b)) << "the mouse click on " << name << " did not press it";
             return true;
         }
     }
     return false;
 }
 
-// Works the control as a user does: presses a button, toggles a check box, picks an option, picks
-// the next entry of a list. False when the control is not there or not workable now.
+// Works the control as a user does (UserInput.h): clicks a button, a check box or an option with the
+// mouse, picks another entry of a list with the keyboard. False when the control is not there or not
+// workable now (a list with no other entry the user can pick).
 inline bool WorkControl(QWidget* w, const UserControl& c) {
     const QList<QWidget*> all = UserControlsOfKind(w, c.kind);
     if (c.index >= all.size() || all[c.index]->objectName() != c.name || !CanWork(all[c.index], w))
         return false;
     QWidget* control = all[c.index];
     if (auto* list = qobject_cast<QComboBox*>(control))
-        list->setCurrentIndex((list->currentIndex() + 1) % list->count());
-    else
-        static_cast<QAbstractButton*>(control)->click();
-    QCoreApplication::processEvents();
-    return true;
+        return PickAnotherEntry(list);
+    const bool clicked = ClickWithMouse(static_cast<QAbstractButton*>(control));
+    EXPECT_TRUE(clicked) << "the mouse click on " << c.text().toStdString() << " did not press it";
+    return clicked;
 }
 
 // ---- Dialogs fed by their caller ----
