@@ -4,6 +4,7 @@
 // of every view of the window, by name, and a value of the same shape as the one shown, typed key by
 // key into whatever holds the keyboard.
 
+#include "UserInput.h"
 #include "core/Conversions.h"
 
 #include <QApplication>
@@ -12,10 +13,12 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QString>
-#include <QTabWidget>
+#include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
@@ -125,20 +128,24 @@ inline void TypeInto(QWidget* window, QLineEdit* box, const QString& text) {
     PressKey(window, Qt::Key_Tab);
 }
 
-// The ways a window shows its boxes: as it opens, each tab of each tab control, each page of a tree of
-// pages. Each view runs `visit` on the window as it then stands, until `visit` says to stop (true),
-// which leaves that view shown; true when it did.
+// The ways a window shows its boxes: as it opens, each tab of each tab strip (of a tab control or
+// alone), each page of a tree of pages, each clicked with the mouse as the user does. Each view runs
+// `visit` on the window as it then stands, until `visit` says to stop (true), which leaves that view
+// shown; true when it did.
 inline bool EachViewUntil(const QPointer<QWidget>& w, const std::function<bool()>& visit) {
     if (visit())
         return true;
     if (w.isNull())
         return false;
-    for (QTabWidget* tabs : w->findChildren<QTabWidget*>()) {
-        for (int i = 0; !w.isNull() && i < tabs->count(); ++i) {
+    for (const QPointer<QTabBar> tabs : w->findChildren<QTabBar*>()) {
+        for (int i = 0; !w.isNull() && !tabs.isNull() && i < tabs->count(); ++i) {
             if (!tabs->isTabVisible(i) || !tabs->isTabEnabled(i) || !tabs->isVisibleTo(w))
                 continue;
-            tabs->setCurrentIndex(i);
-            QCoreApplication::processEvents();
+            // A tab control's strip goes by the control's name.
+            const QString strip = tabs->objectName().startsWith(QLatin1String("qt_")) ? tabs->parentWidget()->objectName()
+                                                                                     : tabs->objectName();
+            EXPECT_TRUE(ClickTab(tabs, i)) << "the mouse click on tab " << i << " of " << strip.toStdString()
+                                           << " did not show it";
             if (visit())
                 return true;
         }
@@ -152,8 +159,8 @@ inline bool EachViewUntil(const QPointer<QWidget>& w, const std::function<bool()
         for (QTreeWidgetItem* item : items) {
             if (w.isNull())
                 return false;
-            tree->setCurrentItem(item);
-            QCoreApplication::processEvents();
+            EXPECT_TRUE(ClickItem(tree, item)) << "the mouse click on " << item->text(0).toStdString() << " of "
+                                               << tree->objectName().toStdString() << " did not show it";
             if (visit())
                 return true;
         }

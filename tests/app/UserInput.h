@@ -14,7 +14,9 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTabBar>
 #include <QTest>
+#include <QTreeWidget>
 #include <QWidget>
 
 namespace tervo::test {
@@ -74,6 +76,40 @@ inline bool PickAnotherEntry(QComboBox* list) {
     if (!guard.isNull())
         QObject::disconnect(watch);
     return picked;
+}
+
+// Clicks the tab with the mouse, as the user does: on the part of it the tab strip shows (the strip
+// scrolls a tab it cuts off into view when it is made the current one). True when the strip told the
+// click on that tab (`tabBarClicked`) and shows it.
+inline bool ClickTab(QTabBar* bar, int index) {
+    if ((bar->tabRect(index) & bar->rect()).isEmpty())
+        bar->setCurrentIndex(index);
+    const QRect shown = bar->tabRect(index) & bar->rect();
+    if (shown.isEmpty())
+        return false;
+    bool clicked = false;
+    const QMetaObject::Connection watch =
+        QObject::connect(bar, &QTabBar::tabBarClicked, bar, [&clicked, index](int i) { clicked |= i == index; });
+    const QPointer<QTabBar> guard(bar);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, shown.center());
+    QCoreApplication::processEvents();
+    if (guard.isNull())
+        return clicked;
+    QObject::disconnect(watch);
+    return clicked && bar->currentIndex() == index;
+}
+
+// Clicks the entry of the tree with the mouse, as the user does, its branch opened and scrolled into
+// view first. True when the entry is then the current one.
+inline bool ClickItem(QTreeWidget* tree, QTreeWidgetItem* item) {
+    tree->scrollToItem(item);
+    const QRect shown = tree->visualItemRect(item) & tree->viewport()->rect();
+    if (shown.isEmpty())
+        return false;
+    const QPointer<QTreeWidget> guard(tree);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, shown.center());
+    QCoreApplication::processEvents();
+    return !guard.isNull() && tree->currentItem() == item;
 }
 
 } // namespace tervo::test
