@@ -1,7 +1,7 @@
 #pragma once
 
 // Typing into a window's text boxes as a user does, for the generic tests of every window: the boxes
-// of every view of the window, by name, and a value of the same shape as the one shown, typed key by
+// of every view of the window (UserInput.h), by name, and a value of the same shape as the one shown, typed key by
 // key into whatever holds the keyboard.
 
 #include "UserInput.h"
@@ -13,12 +13,8 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QString>
-#include <QTabBar>
 #include <QTest>
-#include <QTreeWidget>
 #include <QWidget>
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
@@ -126,54 +122,6 @@ inline void PressKey(QWidget* window, Qt::Key key) {
 inline void TypeInto(QWidget* window, QLineEdit* box, const QString& text) {
     TypeKeepingTheEdit(window, box, text);
     PressKey(window, Qt::Key_Tab);
-}
-
-// The ways a window shows its boxes: as it opens, each tab of each tab strip (of a tab control or
-// alone), each page of a tree of pages, each clicked with the mouse as the user does. Each view runs
-// `visit` on the window as it then stands, until `visit` says to stop (true), which leaves that view
-// shown; true when it did.
-inline bool EachViewUntil(const QPointer<QWidget>& w, const std::function<bool()>& visit) {
-    if (visit())
-        return true;
-    if (w.isNull())
-        return false;
-    for (const QPointer<QTabBar> tabs : w->findChildren<QTabBar*>()) {
-        for (int i = 0; !w.isNull() && !tabs.isNull() && i < tabs->count(); ++i) {
-            if (!tabs->isTabVisible(i) || !tabs->isTabEnabled(i) || !tabs->isVisibleTo(w))
-                continue;
-            // A tab control's strip goes by the control's name.
-            const QString strip = tabs->objectName().startsWith(QLatin1String("qt_")) ? tabs->parentWidget()->objectName()
-                                                                                     : tabs->objectName();
-            EXPECT_TRUE(ClickTab(tabs, i)) << "the mouse click on tab " << i << " of " << strip.toStdString()
-                                           << " did not show it";
-            if (visit())
-                return true;
-        }
-    }
-    if (w.isNull())
-        return false;
-    for (QTreeWidget* tree : w->findChildren<QTreeWidget*>()) {
-        QList<QTreeWidgetItem*> items;
-        for (QTreeWidgetItemIterator it(tree); *it; ++it)
-            items << *it;
-        for (QTreeWidgetItem* item : items) {
-            if (w.isNull())
-                return false;
-            EXPECT_TRUE(ClickItem(tree, item)) << "the mouse click on " << item->text(0).toStdString() << " of "
-                                               << tree->objectName().toStdString() << " did not show it";
-            if (visit())
-                return true;
-        }
-    }
-    return false;
-}
-
-// Every view of the window, each running `visit`.
-inline void EachView(const QPointer<QWidget>& w, const std::function<void()>& visit) {
-    EachViewUntil(w, [&] {
-        visit();
-        return false;
-    });
 }
 
 // A number as the boxes read it, in the user's locale.

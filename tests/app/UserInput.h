@@ -19,6 +19,10 @@
 #include <QTreeWidget>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
+#include <functional>
+
 namespace tervo::test {
 
 // The point of the button that takes a click: a check box or an option button takes it on its box and
@@ -110,6 +114,116 @@ inline bool ClickItem(QTreeWidget* tree, QTreeWidgetItem* item) {
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, shown.center());
     QCoreApplication::processEvents();
     return !guard.isNull() && tree->currentItem() == item;
+}
+
+// A view of a window, shown by the user's click: a tab of the window's strip-th tab strip (of a tab
+// control or alone), or the entry-th entry of its strip-th tree of pages; none for the view the window
+// opens with.
+struct View {
+    bool tree = false;
+    int strip = -1;
+    int entry = -1;
+
+    bool opening() const { return strip < 0; }
+    bool operator==(const View&) const = default;
+    QString text() const {
+        return opening() ? QString()
+                         : QStringLiteral(" (%1 %2 of %3)")
+                               .arg(tree ? QStringLiteral("page") : QStringLiteral("tab"))
+                               .arg(entry)
+                               .arg(strip);
+    }
+};
+
+// The name a tab strip goes by: a tab control's strip by the control's name.
+inline QString StripName(const QTabBar* tabs) {
+    return tabs->objectName().startsWith(QLatin1String("qt_")) ? tabs->parentWidget()->objectName() : tabs->objectName();
+}
+
+// Shows the view as the user does: clicks its tab or its page with the mouse. False when the window
+// shows no such tab or page now.
+inline bool ShowView(QWidget* w, const View& view) {
+    if (view.opening())
+        return true;
+    if (!view.tree) {
+        const QList<QTabBar*> strips = w->findChildren<QTabBar*>();
+        if (view.strip >= strips.size())
+            return false;
+        QTabBar* tabs = strips[view.strip];
+        if (view.entry >= tabs->count() || !tabs->isVisibleTo(w) || !tabs->isTabVisible(view.entry) ||
+            !tabs->isTabEnabled(view.entry))
+            return false;
+        const bool shown = ClickTab(tabs, view.entry);
+        EXPECT_TRUE(shown) << "the mouse click on tab " << view.entry << " of " << StripName(tabs).toStdString()
+                           << " did not show it";
+        return shown;
+    }
+    const QList<QTreeWidget*> trees = w->findChildren<QTreeWidget*>();
+    if (view.strip >= trees.size())
+        return false;
+    QTreeWidget* tree = trees[view.strip];
+    int entry = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it, ++entry) {
+        if (entry == view.entry) {
+            const bool shown = ClickItem(tree, *it);
+            EXPECT_TRUE(shown) << "the mouse click on " << (*it)->text(0).toStdString() << " of "
+                               << tree->objectName().toStdString() << " did not show it";
+            return shown;
+        }
+    }
+    return false;
+}
+
+// How many tabs or pages the strip-th tab strip or tree of pages of the window has.
+inline int EntriesOf(QWidget* w, bool tree, int strip) {
+    if (!tree) {
+        const QList<QTabBar*> strips = w->findChildren<QTabBar*>();
+        return strip < strips.size() ? strips[strip]->count() : 0;
+    }
+    const QList<QTreeWidget*> trees = w->findChildren<QTreeWidget*>();
+    int entries = 0;
+    if (strip < trees.size()) {
+        for (QTreeWidgetItemIterator it(trees[strip]); *it; ++it)
+            ++entries;
+    }
+    return entries;
+}
+
+// The ways a window shows its controls: as it opens, each tab of each tab strip, each page of a tree
+// of pages, each shown as the user does (ShowView). Each view runs `visit` on the window as it then
+// stands, until `visit` says to stop (true), which leaves that view shown; true when it did.
+inline bool EachViewUntil(const QPointer<QWidget>& w, const std::function<bool(const View&)>& visit) {
+    if (visit(View{}))
+        return true;
+    for (const bool tree : {false, true}) {
+        const int strips = w.isNull() ? 0
+                           : tree     ? static_cast<int>(w->findChildren<QTreeWidget*>().size())
+                                      : static_cast<int>(w->findChildren<QTabBar*>().size());
+        for (int strip = 0; strip < strips; ++strip) {
+            for (int entry = 0;; ++entry) {
+                if (w.isNull())
+                    return false;
+                if (entry >= EntriesOf(w, tree, strip))
+                    break;
+                const View view{tree, strip, entry};
+                if (ShowView(w, view) && visit(view))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+inline bool EachViewUntil(const QPointer<QWidget>& w, const std::function<bool()>& visit) {
+    return EachViewUntil(w, [&](const View&) { return visit(); });
+}
+
+// Every view of the window, each running `visit`.
+inline void EachView(const QPointer<QWidget>& w, const std::function<void()>& visit) {
+    EachViewUntil(w, [&] {
+        visit();
+        return false;
+    });
 }
 
 } // namespace tervo::test
