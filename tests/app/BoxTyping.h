@@ -1,8 +1,8 @@
 #pragma once
 
 // Typing into a window's text boxes as a user does, for the generic tests of every window: the boxes
-// of every view of the window (UserInput.h), by name, and a value of the same shape as the one shown, typed key by
-// key into whatever holds the keyboard.
+// of every view of the window (UserInput.h), by name, and a value of the same shape as the one
+// shown, typed key by key into whatever holds the keyboard.
 
 #include "UserInput.h"
 #include "core/Conversions.h"

@@ -92,8 +92,8 @@ inline bool ClickTab(QTabBar* bar, int index) {
     if (shown.isEmpty())
         return false;
     bool clicked = false;
-    const QMetaObject::Connection watch =
-        QObject::connect(bar, &QTabBar::tabBarClicked, bar, [&clicked, index](int i) { clicked |= i == index; });
+    const QMetaObject::Connection watch = QObject::connect(
+        bar, &QTabBar::tabBarClicked, bar, [&clicked, index](int i) { clicked |= i == index; });
     const QPointer<QTabBar> guard(bar);
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, shown.center());
     QCoreApplication::processEvents();
@@ -137,11 +137,13 @@ struct View {
 
 // The name a tab strip goes by: a tab control's strip by the control's name.
 inline QString StripName(const QTabBar* tabs) {
-    return tabs->objectName().startsWith(QLatin1String("qt_")) ? tabs->parentWidget()->objectName() : tabs->objectName();
+    return tabs->objectName().startsWith(QLatin1String("qt_")) ? tabs->parentWidget()->objectName()
+                                                               : tabs->objectName();
 }
 
 // Shows the view as the user does: clicks its tab or its page with the mouse. False when the window
-// shows no such tab or page now.
+// shows no such tab or page now, or does not let the user click it (the strip is disabled while a
+// test of the unit runs).
 inline bool ShowView(QWidget* w, const View& view) {
     if (view.opening())
         return true;
@@ -150,18 +152,20 @@ inline bool ShowView(QWidget* w, const View& view) {
         if (view.strip >= strips.size())
             return false;
         QTabBar* tabs = strips[view.strip];
-        if (view.entry >= tabs->count() || !tabs->isVisibleTo(w) || !tabs->isTabVisible(view.entry) ||
-            !tabs->isTabEnabled(view.entry))
+        if (view.entry >= tabs->count() || !tabs->isVisibleTo(w) || !tabs->isEnabled() ||
+            !tabs->isTabVisible(view.entry) || !tabs->isTabEnabled(view.entry))
             return false;
         const bool shown = ClickTab(tabs, view.entry);
-        EXPECT_TRUE(shown) << "the mouse click on tab " << view.entry << " of " << StripName(tabs).toStdString()
-                           << " did not show it";
+        EXPECT_TRUE(shown) << "the mouse click on tab " << view.entry << " of "
+                           << StripName(tabs).toStdString() << " did not show it";
         return shown;
     }
     const QList<QTreeWidget*> trees = w->findChildren<QTreeWidget*>();
     if (view.strip >= trees.size())
         return false;
     QTreeWidget* tree = trees[view.strip];
+    if (!tree->isVisibleTo(w) || !tree->isEnabled())
+        return false;
     int entry = 0;
     for (QTreeWidgetItemIterator it(tree); *it; ++it, ++entry) {
         if (entry == view.entry) {

@@ -156,7 +156,8 @@ inline void PressSaveButtons(AppContext& ctx, const QPointer<QWidget>& w,
         const QString button = b->objectName();
         ctx.ui().clearShown();
         ctx.ui().clearAnswers();
-        EXPECT_TRUE(ClickWithMouse(b)) << "the mouse click on " << button.toStdString() << " did not press it";
+        EXPECT_TRUE(ClickWithMouse(b))
+            << "the mouse click on " << button.toStdString() << " did not press it";
         if (pressed)
             pressed(button);
         if (stop && stop())
@@ -401,8 +402,8 @@ inline bool HaltReading(AppContext& ctx, QWidget* w) {
 }
 
 // Works the control as a user does (UserInput.h): shows its view, clicks a button, a check box or an
-// option with the mouse, picks another entry of a list with the keyboard. False when the control is not there or not
-// workable now (a list with no other entry the user can pick).
+// option with the mouse, picks another entry of a list with the keyboard. False when the control is
+// not there or not workable now (a list with no other entry the user can pick).
 inline bool WorkControl(QWidget* w, const UserControl& c) {
     const QList<QWidget*> all = UserControlsOfKind(w, c.kind);
     if (c.index >= all.size() || all[c.index]->objectName() != c.name)

@@ -237,7 +237,8 @@ bool ChooseEmptyLists(QWidget* w, const QString& pattern) {
             continue;
         named = true;
         if (list->currentIndex() < 0 && list->count() > 0) {
-            EXPECT_TRUE(PickAnotherEntry(list)) << "no entry of " << list->objectName().toStdString() << " picked";
+            EXPECT_TRUE(PickAnotherEntry(list))
+                << "no entry of " << list->objectName().toStdString() << " picked";
         }
     }
     return named;

@@ -156,7 +156,8 @@ TEST(WindowUnit, AModuleWindowKeepsItsSlotWhateverOtherWindowsDo) {
     const auto readsAndZeroesAtSlot2 = [&](const QString& after) {
         const size_t mark = world.sim.frameBytes().size();
         for (QPushButton* b : {refresh, startStop, zero, startStop})
-            EXPECT_TRUE(ClickWithMouse(b)) << "the mouse click on " << b->objectName().toStdString() << " did not press it";
+            EXPECT_TRUE(ClickWithMouse(b))
+                << "the mouse click on " << b->objectName().toStdString() << " did not press it";
         const std::vector<QByteArray> frames = world.sim.frameBytes();
         const std::map<int, int> addresses = AddressesOf(frames, mark);
         bool zeroSent = false;
@@ -243,13 +244,15 @@ TEST_P(LostOpeningRead, NothingUnreadIsWrittenAndNoSaveSaysSaved) {
             const size_t before = world.sim.frameBytes().size();
             world.ctx.ui().clearAnswers();
             const QString button = calibrate->objectName();
-            EXPECT_TRUE(ClickWithMouse(calibrate)) << "the mouse click on " << button.toStdString() << " did not press it";
+            EXPECT_TRUE(ClickWithMouse(calibrate))
+                << "the mouse click on " << button.toStdString() << " did not press it";
             const std::vector<QByteArray> frames = world.sim.frameBytes();
             for (size_t f = before; f < frames.size(); ++f) {
                 const auto command = static_cast<uint8_t>(frames[f].at(0));
                 if (command == CommandCode::CalibrateChannel || command == CommandCode::CalibratePoint1 ||
                     command == CommandCode::CalibratePoint2)
-                    faults << lost + QStringLiteral(": ") + button + QStringLiteral(" calibrated to \"") + shown + u'"';
+                    faults << lost + QStringLiteral(": ") + button + QStringLiteral(" calibrated to \"") +
+                                  shown + u'"';
             }
             if (w.isNull())
                 return;
