@@ -1,9 +1,10 @@
 #pragma once
 
 // Typing into a window's text boxes as a user does, for the generic tests of every window: the boxes
-// of every view of the window, by name, and a value of the same shape as the one shown, typed key by
-// key into whatever holds the keyboard.
+// of every view of the window (UserInput.h), by name, and a value of the same shape as the one
+// shown, typed key by key into whatever holds the keyboard.
 
+#include "UserInput.h"
 #include "core/Conversions.h"
 
 #include <QApplication>
@@ -12,9 +13,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QString>
-#include <QTabWidget>
 #include <QTest>
-#include <QTreeWidget>
 #include <QWidget>
 
 #include <cmath>
@@ -123,50 +122,6 @@ inline void PressKey(QWidget* window, Qt::Key key) {
 inline void TypeInto(QWidget* window, QLineEdit* box, const QString& text) {
     TypeKeepingTheEdit(window, box, text);
     PressKey(window, Qt::Key_Tab);
-}
-
-// The ways a window shows its boxes: as it opens, each tab of each tab control, each page of a tree of
-// pages. Each view runs `visit` on the window as it then stands, until `visit` says to stop (true),
-// which leaves that view shown; true when it did.
-inline bool EachViewUntil(const QPointer<QWidget>& w, const std::function<bool()>& visit) {
-    if (visit())
-        return true;
-    if (w.isNull())
-        return false;
-    for (QTabWidget* tabs : w->findChildren<QTabWidget*>()) {
-        for (int i = 0; !w.isNull() && i < tabs->count(); ++i) {
-            if (!tabs->isTabVisible(i) || !tabs->isTabEnabled(i) || !tabs->isVisibleTo(w))
-                continue;
-            tabs->setCurrentIndex(i);
-            QCoreApplication::processEvents();
-            if (visit())
-                return true;
-        }
-    }
-    if (w.isNull())
-        return false;
-    for (QTreeWidget* tree : w->findChildren<QTreeWidget*>()) {
-        QList<QTreeWidgetItem*> items;
-        for (QTreeWidgetItemIterator it(tree); *it; ++it)
-            items << *it;
-        for (QTreeWidgetItem* item : items) {
-            if (w.isNull())
-                return false;
-            tree->setCurrentItem(item);
-            QCoreApplication::processEvents();
-            if (visit())
-                return true;
-        }
-    }
-    return false;
-}
-
-// Every view of the window, each running `visit`.
-inline void EachView(const QPointer<QWidget>& w, const std::function<void()>& visit) {
-    EachViewUntil(w, [&] {
-        visit();
-        return false;
-    });
 }
 
 // A number as the boxes read it, in the user's locale.

@@ -10,6 +10,7 @@
 #include "SimTimings.h"
 #include "SimUnits.h"
 #include "MenuRoutes.h"
+#include "UserInput.h"
 #include "WindowUnits.h"
 #include "app/MDIGlowne.h"
 #include "app/ProgramStart.h"
@@ -154,8 +155,8 @@ inline void PressSaveButtons(AppContext& ctx, const QPointer<QWidget>& w,
         if (pressed)
             ctx.ui().clearShown();
         ctx.ui().clearAnswers();
-        b->click();
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(ClickWithMouse(b))
+            << "the mouse click on " << button.toStdString() << " did not press it";
         if (pressed)
             pressed(button);
         if (stop && stop())
@@ -346,12 +347,13 @@ struct UserControl {
     QString name;
     int index = 0;
     bool halted = false; // worked after the window's live reading was stopped, as the user has it
+    View view;           // the view of the window that shows it (a tab, a page)
 
     bool same(const UserControl& o) const {
-        return kind == o.kind && name == o.name && index == o.index && halted == o.halted;
+        return kind == o.kind && name == o.name && index == o.index && halted == o.halted && view == o.view;
     }
     QString text() const {
-        return kind + u' ' + name + QStringLiteral("[%1]").arg(index) +
+        return kind + u' ' + name + QStringLiteral("[%1]").arg(index) + view.text() +
                (halted ? QStringLiteral(" (reading stopped)") : QString());
     }
 };
@@ -386,21 +388,25 @@ inline bool CanWork(QWidget* c, QWidget* w) {
     return true;
 }
 
-// Adds the window's workable controls not yet in `out`.
+// Adds the window's workable controls not yet in `out`, in every view of the window (each tab, each
+// page), each with the first view that shows it.
 inline void UserControls(QWidget* w, bool halted, std::vector<UserControl>& out) {
-    for (const char* kind : {"button", "check", "option", "list"}) {
-        const QList<QWidget*> all = UserControlsOfKind(w, QString::fromLatin1(kind));
-        for (int i = 0; i < all.size(); ++i) {
-            if (!CanWork(all[i], w))
-                continue;
-            const UserControl c{QString::fromLatin1(kind), all[i]->objectName(), i, halted};
-            const bool known = std::any_of(out.begin(), out.end(), [&](const UserControl& o) {
-                return o.kind == c.kind && o.index == c.index && o.name == c.name;
-            });
-            if (!known)
-                out.push_back(c);
+    EachViewUntil(QPointer<QWidget>(w), [&](const View& view) {
+        for (const char* kind : {"button", "check", "option", "list"}) {
+            const QList<QWidget*> all = UserControlsOfKind(w, QString::fromLatin1(kind));
+            for (int i = 0; i < all.size(); ++i) {
+                if (!CanWork(all[i], w))
+                    continue;
+                const UserControl c{QString::fromLatin1(kind), all[i]->objectName(), i, halted, view};
+                const bool known = std::any_of(out.begin(), out.end(), [&](const UserControl& o) {
+                    return o.kind == c.kind && o.index == c.index && o.name == c.name;
+                });
+                if (!known)
+                    out.push_back(c);
+            }
         }
-    }
+        return false;
+    });
 }
 
 // Stops the window's live reading as the user does before a zero or a calibration: its button
@@ -409,27 +415,35 @@ inline bool HaltReading(AppContext& ctx, QWidget* w) {
     const QString stop = ctx.text(QStringLiteral("Txt_Halt"));
     for (QPushButton* b : w->findChildren<QPushButton*>()) {
         if (b->text().remove(u'&') == stop && b->isEnabled() && b->isVisibleTo(w)) {
-            b->click();
-            QCoreApplication::processEvents();
+            const std::string name = b->objectName().toStdString();
+            EXPECT_TRUE(ClickWithMouse(b)) << "the mouse click on " << name << " did not press it";
             return true;
         }
     }
     return false;
 }
 
-// Works the control as a user does: presses a button, toggles a check box, picks an option, picks
-// the next entry of a list. False when the control is not there or not workable now.
+// Works the control as a user does (UserInput.h): shows its view, clicks a button, a check box or an
+// option with the mouse, picks another entry of a list with the keyboard. False when the control is
+// not there or not workable now (a list with no other entry the user can pick).
 inline bool WorkControl(QWidget* w, const UserControl& c) {
     const QList<QWidget*> all = UserControlsOfKind(w, c.kind);
-    if (c.index >= all.size() || all[c.index]->objectName() != c.name || !CanWork(all[c.index], w))
+    if (c.index >= all.size() || all[c.index]->objectName() != c.name)
         return false;
     QWidget* control = all[c.index];
+    // The user first brings the control into view: its tab or page; one shown as the window opens,
+    // when another tab hides it now, by going through the tabs and pages until it shows.
+    if (!ShowView(w, c.view))
+        return false;
+    if (!CanWork(control, w) && c.view.opening())
+        EachViewUntil(QPointer<QWidget>(w), [&] { return CanWork(control, w); });
+    if (!CanWork(control, w))
+        return false;
     if (auto* list = qobject_cast<QComboBox*>(control))
-        list->setCurrentIndex((list->currentIndex() + 1) % list->count());
-    else
-        static_cast<QAbstractButton*>(control)->click();
-    QCoreApplication::processEvents();
-    return true;
+        return PickAnotherEntry(list);
+    const bool clicked = ClickWithMouse(static_cast<QAbstractButton*>(control));
+    EXPECT_TRUE(clicked) << "the mouse click on " << c.text().toStdString() << " did not press it";
+    return clicked;
 }
 
 // ---- Dialogs fed by their caller ----

@@ -303,9 +303,7 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
         const Control c = controls[ci];
         if (!only.isEmpty() && c.name != only)
             continue;
-        const QString what = c.kind + u' ' + c.name + QStringLiteral("[%1]").arg(c.index) +
-                             (c.halted ? QStringLiteral(" (reading stopped)") : QString()) +
-                             (c.thenSave ? QStringLiteral(" then save") : QString());
+        const QString what = c.text() + (c.thenSave ? QStringLiteral(" then save") : QString());
         // The action with nothing lost: its frames, and what it leaves in the cells it writes.
         w = openFresh();
         if (w.isNull())

@@ -102,8 +102,10 @@ TEST_P(RandomMemory, TheWindowKeepsRunningWhateverTheUnitHolds) {
                     readButtons << b;
             }
             for (const QPointer<QPushButton> b : readButtons) {
-                if (!w.isNull() && !b.isNull() && b->isEnabled() && b->isVisibleTo(w))
-                    b->click();
+                if (w.isNull() || b.isNull() || !b->isEnabled() || !b->isVisibleTo(w))
+                    continue;
+                const std::string button = b->objectName().toStdString();
+                EXPECT_TRUE(ClickWithMouse(b)) << "the mouse click on " << button << " did not press it";
             }
             for (int tick = 0; tick < 3 && !w.isNull(); ++tick) {
                 for (const QPointer<LiveReading> live : w->findChildren<LiveReading*>()) {

@@ -251,8 +251,8 @@ const std::map<std::string, QString>& ChosenBeforeSave() {
     return lists;
 }
 
-// Chooses the first entry of each shown list of the window that `pattern` names and that has none
-// chosen; false when the pattern names no shown list.
+// Picks the first entry of each shown list of the window that `pattern` names and that has none
+// chosen, with the keyboard as the user does; false when the pattern names no shown list.
 bool ChooseEmptyLists(QWidget* w, const QString& pattern) {
     const QRegularExpression names(QRegularExpression::anchoredPattern(pattern));
     bool named = false;
@@ -260,8 +260,10 @@ bool ChooseEmptyLists(QWidget* w, const QString& pattern) {
         if (!list->isVisibleTo(w) || !names.match(list->objectName()).hasMatch())
             continue;
         named = true;
-        if (list->currentIndex() < 0 && list->count() > 0)
-            list->setCurrentIndex(0);
+        if (list->currentIndex() < 0 && list->count() > 0) {
+            EXPECT_TRUE(PickAnotherEntry(list))
+                << "no entry of " << list->objectName().toStdString() << " picked";
+        }
     }
     return named;
 }

@@ -165,16 +165,15 @@ TEST(WindowUnit, AModuleWindowKeepsItsSlotWhateverOtherWindowsDo) {
     auto* zero = module->findChild<QPushButton*>(QStringLiteral("btnZeroing(0)"));
     auto* startStop = module->findChild<QPushButton*>(QStringLiteral("btnStartStop"));
     ASSERT_TRUE(refresh && zero && startStop);
-    startStop->click(); // its reading stopped, as the user has it before a zero
+    ASSERT_TRUE(ClickWithMouse(startStop)); // its reading stopped, as the user has it before a zero
     ASSERT_TRUE(zero->isEnabled());
 
     QStringList faults;
     const auto readsAndZeroesAtSlot2 = [&](const QString& after) {
         const size_t mark = world.sim.frameBytes().size();
-        refresh->click();
-        startStop->click();
-        zero->click();
-        startStop->click();
+        for (QPushButton* b : {refresh, startStop, zero, startStop})
+            EXPECT_TRUE(ClickWithMouse(b))
+                << "the mouse click on " << b->objectName().toStdString() << " did not press it";
         const std::vector<QByteArray> frames = world.sim.frameBytes();
         const std::map<int, int> addresses = AddressesOf(frames, mark);
         bool zeroSent = false;
@@ -245,12 +244,7 @@ TEST_P(LostOpeningRead, NothingUnreadIsWrittenAndNoSaveSaysSaved) {
         boxes.removeIf([](const QLineEdit* box) { return !box->objectName().startsWith(QStringLiteral("RefSig(")); });
         if (!boxes.isEmpty()) {
             // The reading stopped, as the user has it before a calibration.
-            const QString stop = world.ctx.text(QStringLiteral("Txt_Halt"));
-            for (QPushButton* b : w->findChildren<QPushButton*>()) {
-                if (b->text().remove(u'&') == stop && b->isEnabled() && b->isVisibleTo(w))
-                    b->click();
-            }
-            QCoreApplication::processEvents();
+            HaltReading(world.ctx, w);
         }
         for (QLineEdit* box : boxes) {
             if (lost.isEmpty()) {
@@ -265,14 +259,16 @@ TEST_P(LostOpeningRead, NothingUnreadIsWrittenAndNoSaveSaysSaved) {
             const QString shown = box->text();
             const size_t before = world.sim.frameBytes().size();
             world.ctx.ui().clearAnswers();
-            calibrate->click();
-            QCoreApplication::processEvents();
+            const QString button = calibrate->objectName();
+            EXPECT_TRUE(ClickWithMouse(calibrate))
+                << "the mouse click on " << button.toStdString() << " did not press it";
             const std::vector<QByteArray> frames = world.sim.frameBytes();
             for (size_t f = before; f < frames.size(); ++f) {
                 const auto command = static_cast<uint8_t>(frames[f].at(0));
                 if (command == CommandCode::CalibrateChannel || command == CommandCode::CalibratePoint1 ||
                     command == CommandCode::CalibratePoint2)
-                    faults << lost + QStringLiteral(": ") + calibrate->objectName() + QStringLiteral(" calibrated to \"") + shown + u'"';
+                    faults << lost + QStringLiteral(": ") + button + QStringLiteral(" calibrated to \"") +
+                                  shown + u'"';
             }
             if (w.isNull())
                 return;
