@@ -347,7 +347,7 @@ bool HasPointCalibration(AppContext& ctx, int device, int slot) {
 QString CentralUnitVersionText(AppContext& ctx) {
     const auto& queries = ctx.get<CentralUnitQueries>();
     if (queries.GetCpuFirmwareVersion) {
-        const QString v = queries.GetCpuFirmwareVersion();
+        const QString v = queries.GetCpuFirmwareVersion(ctx);
         return v.isEmpty() ? QStringLiteral("0.0.0") : v;
     }
     return QStringLiteral("0.0.0");
@@ -358,7 +358,7 @@ QString GetPictureSubfolder(AppContext& ctx) {
         const auto& queries = ctx.get<CentralUnitQueries>();
         bool central = false;
         if (queries.IsCentralUnit) {
-            central = queries.IsCentralUnit();
+            central = queries.IsCentralUnit(ctx);
         } else {
             // Until the variable layer answers, take the type from the unit table here.
             LinkState& link = ctx.get<LinkState>();

@@ -27,13 +27,13 @@ public:
     explicit TypeMismatchError(const std::string& what) : std::invalid_argument(what) {}
 };
 
-// What the decimal-point code 255 asks of the layer that knows the measured variables: whether the
-// unit at the current address is a central unit  and the
-// central unit's firmware version. That layer fills both when it starts; while they are empty the
-// unit counts as no central unit. Reached through the context: ctx.get<CentralUnitQueries>().
+// What the decimal-point code 255 asks of the layer that knows the measured variables, for the unit
+// the given context talks to: whether that unit is a central unit, and the firmware version of the
+// central unit of its device. That layer fills both when it starts; while they are empty the unit
+// counts as no central unit. Reached through the context: ctx.get<CentralUnitQueries>().
 struct CentralUnitQueries {
-    std::function<bool()> IsCentralUnit;
-    std::function<QString()> GetCpuFirmwareVersion;
+    std::function<bool(AppContext&)> IsCentralUnit;
+    std::function<QString(AppContext&)> GetCpuFirmwareVersion;
 };
 
 // ---- Rounding and reading numbers ----

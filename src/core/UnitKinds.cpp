@@ -7,10 +7,10 @@ namespace tervo {
 
 bool IsOldCentralUnit(AppContext& ctx) {
     const CentralUnitQueries& q = ctx.get<CentralUnitQueries>();
-    if (!q.IsCentralUnit || !q.GetCpuFirmwareVersion || !q.IsCentralUnit()) {
+    if (!q.IsCentralUnit || !q.GetCpuFirmwareVersion || !q.IsCentralUnit(ctx)) {
         return false;
     }
-    return !VersionAtLeast(q.GetCpuFirmwareVersion(), QStringLiteral("10.3.4"));
+    return !VersionAtLeast(q.GetCpuFirmwareVersion(ctx), QStringLiteral("10.3.4"));
 }
 
 } // namespace tervo

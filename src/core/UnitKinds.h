@@ -148,8 +148,9 @@ constexpr bool IsMultiChannelModule(int type) {
     return type >= 112 && type <= 127;
 }
 
-// True when the unit at the current address is a central unit with firmware below "10.3.4": such
-// a unit stores values of the decimal-point code 255 in tens.
+// True when the unit the context talks to is a central unit with firmware below "10.3.4": such a
+// unit stores values of the decimal-point code 255 in tens. A window's context answers for the
+// window's own unit, whatever unit the link points at.
 bool IsOldCentralUnit(AppContext& ctx);
 
 } // namespace tervo

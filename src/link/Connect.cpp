@@ -115,7 +115,7 @@ void NawiazKontakt(AppContext& caller) {
     ListSerialPorts(ctx);
     Ports(ctx).Released = false; // asking for a connection takes a released port back
     ls.ModbusDevicePresent = false;
-    ls.LinkFailed = true;
+    ls.markLinkDown();
     ls.DeviceTypeCode = 0;
     ls.ConnectInProgress = true;
 
@@ -142,6 +142,10 @@ void NawiazKontakt(AppContext& caller) {
     }
 
     ls.ConnectInProgress = false;
+    // A new connection: no unit is marked for an exchange before it, and a connect that found nothing
+    // leaves the link down as a whole.
+    ls.AddressFailed.fill(false);
+    ls.LinkFailedBy.reset();
     // The windows open on units learn whether the analyser they read is still the one there.
     CheckBoundAnalysers(ctx);
     emit notifier.UpdateMainMenus();

@@ -163,18 +163,33 @@ bool IdentifyUnit(AppContext& ctx) {
     return IdentifySlotZeroUnit(ctx, CommandCode::Identify, 1, 1);
 }
 
+namespace {
+
+// The option bits a window read of its unit, kept with its other reads.
+struct UnitOptionFlags {
+    std::array<uint8_t, 8> bits{};
+};
+
+} // namespace
+
+std::array<uint8_t, 8>& UnitOptionBitsOf(AppContext& ctx) {
+    if (const std::shared_ptr<UnitReadStore> reads = BoundReads(ctx))
+        return reads->get<UnitOptionFlags>().bits;
+    return ctx.get<ServiceWindowState>().UnitOptionBits;
+}
+
 bool ReadWorkFlags(AppContext& ctx) {
     const LinkState& ls = ctx.get<LinkState>();
     if (!ReadCellData(ctx, WorkFlagsCell).ok)
         return false;
-    auto& bits = ctx.get<ServiceWindowState>().UnitOptionBits;
+    auto& bits = UnitOptionBitsOf(ctx);
     for (int n = 0; n < 8; ++n)
         bits[n] = (ls.DataBuffer[4] >> n) & 1;
     return true;
 }
 
 bool WriteWorkFlags(AppContext& ctx) {
-    const auto& bits = ctx.get<ServiceWindowState>().UnitOptionBits;
+    const auto& bits = UnitOptionBitsOf(ctx);
     uint8_t packed = 0;
     for (int n = 0; n < 8; ++n)
         if (bits[n] != 0)

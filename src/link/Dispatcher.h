@@ -91,11 +91,16 @@ void OpenModuleServiceWindow(AppContext& ctx, const Unit& unit);
 [[nodiscard]] bool IdentifyUnitExtended(AppContext& ctx);
 [[nodiscard]] bool IdentifyUnit(AppContext& ctx);
 
-// Reads cell 0 of the current unit; UnitOptionBits(n) := bit n of its byte 3. When the read fails
+// The option bits of the unit the context talks to, as ReadWorkFlags read them last: a window's own,
+// kept with what it read of its unit (and shared with its dialogs); for a context that keeps no such
+// reads, the program's ServiceWindowState::UnitOptionBits.
+std::array<uint8_t, 8>& UnitOptionBitsOf(AppContext& ctx);
+
+// Reads cell 0 of the context's unit; UnitOptionBitsOf(n) := bit n of its byte 3. When the read fails
 // the flags stay as they were (false), so that a later write cannot turn every flag on.
 [[nodiscard]] bool ReadWorkFlags(AppContext& ctx);
 
-// Writes UnitOptionBits packed into one byte (element 7 the highest bit) with command 16 at byte 3
+// Writes UnitOptionBitsOf packed into one byte (element 7 the highest bit) with command 16 at byte 3
 // of cell 0. Central units with firmware below 10.3.5 keep the flags in byte 3 of cell 1 and only
 // element 0 in byte 3 of cell 0. Stops at the first failed write (false).
 [[nodiscard]] bool WriteWorkFlags(AppContext& ctx);

@@ -105,7 +105,7 @@ bool ReportPortFault(AppContext& ctx, ExchangeScope& scope) {
                                  QStringLiteral("Port ") + ls.ComPortName, MsgButtons::Ok, MsgIcon::Critical);
         QApplication::beep();
         scope.release();
-        ls.LinkFailed = true;
+        ls.markLinkDown();
         emit ctx.notifier().UpdateStatusBar(false);
         return true;
     }
@@ -116,7 +116,7 @@ bool ReportPortFault(AppContext& ctx, ExchangeScope& scope) {
     QApplication::beep();
     scope.release();
     NawiazKontakt(ctx);
-    ls.LinkFailed = true;
+    ls.markLinkDown();
     return true;
 }
 
@@ -133,7 +133,12 @@ bool LinkMarkedFailed(AppContext& ctx) {
 
 bool UnitLinkFailed(AppContext& ctx) {
     const Route route = CurrentRoute(ctx);
-    return LinkMarkedFailed(ctx) || (route.analyser != nullptr && route.analyser->gone());
+    const LinkState& ls = ctx.get<LinkState>();
+    if (route.analyser == nullptr)
+        return ls.LinkFailed;
+    // The window's own unit: the analyser it read is gone, its last exchange went unanswered, or the
+    // link as a whole is down. Another unit's lost answer is that unit's.
+    return route.analyser->gone() || ls.AddressFailed[route.address] || (ls.LinkFailed && !ls.LinkFailedBy);
 }
 
 Answer LastAnswer(const LinkState& ls) {
@@ -154,6 +159,9 @@ Answer SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameD
     const Route route = CurrentRoute(ctx);
     if (!MayWrite(ctx, route, address, command, data[0], data[1]) ||
         !MayChangeUnit(ctx, address, command, data, options)) {
+        // The program's own refusal: no trouble of the unit, nor of the link when it was up.
+        if (!ls.LinkFailed || ls.LinkFailedBy)
+            ls.LinkFailedBy = address;
         ls.LinkFailed = true;
         return Answer{};
     }
@@ -183,12 +191,22 @@ bool RunExchange(AppContext& ctx, uint8_t address, uint8_t command, const FrameD
     if (ls.ExchangeBusy)
         return false;
     // The exchange's own outcome, whatever code the waits let run meanwhile does to the link's state;
-    // the link's failed flag takes it when the exchange ends.
+    // the link's failed flag and the unit's own mark take it when the exchange ends. A failure is the
+    // unit's, unless the link as a whole went down meanwhile (the line lost).
     struct Outcome {
         LinkState& ls;
+        uint8_t address;
+        quint64 linkDowns = ls.LinkDowns;
         bool failed = true;
-        ~Outcome() { ls.LinkFailed = failed; }
-    } outcome{ls};
+        ~Outcome() {
+            ls.LinkFailed = failed;
+            ls.AddressFailed[address] = failed;
+            if (failed && ls.LinkDowns == linkDowns)
+                ls.LinkFailedBy = address;
+            else
+                ls.LinkFailedBy.reset();
+        }
+    } outcome{ls, address};
     bool& failed = outcome.failed;
     ExchangeScope scope(ls);
     const ExchangeTimings& timings = ctx.get<ExchangeTimings>();

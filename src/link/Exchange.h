@@ -43,7 +43,9 @@ Answer SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameD
 // one or a new connection): the state the main window shows and a window's choice to start its
 // readings at all. The outcome of a step is the value its exchange returned, never this.
 bool LinkMarkedFailed(AppContext& ctx);
-// The same as a window asks it: the link's mark, or the analyser the window read has gone.
+// The same as a window asks it, for its own unit: the analyser the window read has gone, the unit did
+// not answer its last exchange (whoever made it), or the link as a whole is down; a lost answer of
+// another unit does not count. For the program's context, the link's mark.
 bool UnitLinkFailed(AppContext& ctx);
 
 // The answer the last exchange left in the link state, by the slot rule of the current slot.

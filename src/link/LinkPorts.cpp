@@ -22,7 +22,7 @@ LinkPorts& Ports(AppContext& caller) {
     // showing a connection at once.
     const auto showLoss = [&ctx] {
         LinkState& ls = ctx.get<LinkState>();
-        ls.LinkFailed = true;
+        ls.markLinkDown();
         if (!ls.ExchangeBusy && !ls.ConnectInProgress)
             emit ctx.notifier().UpdateStatusBar(false);
     };

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace tervo {
 
@@ -30,12 +31,40 @@ struct LinkState {
     // settings it saves): whether the link is marked failed, and the device it points at. A window
     // takes its device from its own unit and a step's outcome from the value its exchange returned.
     bool markedFailed() const { return LinkFailed; }
-    void markFailed() { LinkFailed = true; }
+    void markFailed() { markLinkDown(); }
     uint8_t chosenDevice() const { return DeviceNumber; }
     void chooseDevice(int device) { DeviceNumber = static_cast<uint8_t>(device); }
 
     // Connection flags.
     bool LinkFailed = true; // no valid answer at the last exchange
+    // The frame address of the exchange whose failure LinkFailed holds; none while the failure is the
+    // link's as a whole (no connection yet, a connect that found nothing, the line lost): then every
+    // unit counts as failed.
+    std::optional<uint8_t> LinkFailedBy;
+    // Per frame address: the last exchange with that unit got no valid answer. A unit's trouble is its
+    // own: a window asks after its own unit (UnitLinkFailed), not after the unit another window's
+    // exchange went to.
+    std::array<bool, 256> AddressFailed{};
+    // Raised each time the link as a whole goes down (markLinkDown).
+    quint64 LinkDowns = 0;
+    // The link as a whole is down: every unit counts as failed until an exchange is answered or a
+    // connect succeeds.
+    void markLinkDown() {
+        LinkFailed = true;
+        LinkFailedBy.reset();
+        ++LinkDowns;
+    }
+    // The failed flag with whose failure it is, put back after an exchange that says nothing of the
+    // link (a probe, a hand-typed frame).
+    struct FailedMark {
+        bool failed = true;
+        std::optional<uint8_t> by;
+    };
+    FailedMark failedMark() const { return {LinkFailed, LinkFailedBy}; }
+    void restoreFailedMark(const FailedMark& mark) {
+        LinkFailed = mark.failed;
+        LinkFailedBy = mark.by;
+    }
     bool DirectModule = false;
     bool ModbusDevicePresent = false;
     bool ConnectInProgress = false;

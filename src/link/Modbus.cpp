@@ -102,6 +102,8 @@ void SendModbusFrame(AppContext& ctx, uint8_t address, uint8_t function, const F
         return;
     }
     ExchangeScope scope(ls);
+    // The MODBUS sensor is the link's only unit: its outcome is the link's.
+    ls.LinkFailedBy.reset();
     int ticks = options.timeoutTicks >= 1 ? options.timeoutTicks : 6;
     ls.TcpSending = false;
     if (attempts < 1)

@@ -483,9 +483,9 @@ void ReadIdentification(AppContext& ctx, bool quiet) {
 
 bool UnitAnswersAt(AppContext& ctx, uint8_t address) {
     LinkState& ls = ctx.get<LinkState>();
-    const bool markedBefore = ls.LinkFailed;
+    const LinkState::FailedMark markedBefore = ls.failedMark();
     const bool answered = SendFrame(ctx, address, CommandCode::Identify, FrameData{}).ok;
-    ls.LinkFailed = markedBefore;
+    ls.restoreFailedMark(markedBefore);
     return answered;
 }
 

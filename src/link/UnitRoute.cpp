@@ -297,6 +297,11 @@ int UnitTypeCode(AppContext& ctx) {
     return TableTypeAt(ctx, CurrentUnit(ctx));
 }
 
+bool TalksToOwnUnit(AppContext& ctx) {
+    const UnitWindow* w = ContextWindow(ctx);
+    return w != nullptr && w->unitBinding().analyser != nullptr;
+}
+
 QString UnitVersionOf(AppContext& ctx) {
     const UnitWindow* w = ContextWindow(ctx);
     const std::array<uint16_t, 3> n = w != nullptr && w->unitBinding().analyser

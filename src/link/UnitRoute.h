@@ -225,6 +225,9 @@ uint8_t UnitAddress(AppContext& ctx);
 // by it which cells a unit of its type keeps a setting in, so it is its own unit's, not the unit
 // another window opened last.
 int UnitTypeCode(AppContext& ctx);
+// True when the context talks to a unit of its own (a window opened for a unit, a dialog of such a
+// window, a UnitOverride or a UnitContext); false when it follows the link's current unit.
+bool TalksToOwnUnit(AppContext& ctx);
 // The firmware version of the unit the context talks to, "major.minor.build" ("0.0.0" when the scan
 // read none).
 QString UnitVersionOf(AppContext& ctx);

@@ -153,10 +153,13 @@ void frmDebugTX::Command1_Click() {
     // A hand-typed frame tries the unit; a frame without an answer (a wrong address, a command the
     // unit does not know) says nothing of the link, so the link's state stays what it was.
     LinkState& ls = ctx_.get<LinkState>();
-    const bool linkFailed = ls.LinkFailed;
+    const LinkState::FailedMark linkFailed = ls.failedMark();
+    const bool unitFailed = ls.AddressFailed[frame[1]];
     ShowAnswer(SendFrame(ctx_, frame[1], frame[0], {frame[2], frame[3], frame[4], frame[5], frame[6], frame[7]}).ok);
-    if (Ports(ctx_).MSComm1.isOpen())
-        ls.LinkFailed = linkFailed;
+    if (Ports(ctx_).MSComm1.isOpen()) {
+        ls.restoreFailedMark(linkFailed);
+        ls.AddressFailed[frame[1]] = unitFailed;
+    }
 
     core.OperationBusy = false;
     emit notifier.UpdateMainMenus();

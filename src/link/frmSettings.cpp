@@ -572,7 +572,7 @@ void frmSettings::Timer1_Timer() {
             lstKolva->setCurrentRow(chosen);
     } else {
         ls.DiscoveryFoundUnits = false;
-        ls.LinkFailed = true;
+        ls.markLinkDown();
         CloseDiscovery(ctx_);
     }
     btnDiscover->setEnabled(true);
@@ -690,7 +690,7 @@ void frmSettings::SwitchSensorToModbus() {
     HourglassPointer hourglass;
     ls.ComPortSettings = OwnPortSettings;
     Ports(ctx_).MSComm1.applySettings(ls.ComPortSettings);
-    ls.LinkFailed = true;
+    ls.markLinkDown();
     emit ctx_.notifier().UpdateStatusBar(false);
     EnsurePortOpen(ctx_);
     const uint16_t value = GetModbusChoices(ctx_).ModbusSwitchValue;

@@ -8,7 +8,6 @@
 #include "link/Dispatcher.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
-#include "link/ServiceWindow.h"
 #include "link/UnitRoute.h"
 
 #include <QDir>
@@ -337,10 +336,10 @@ CycleState ReadCycleState(AppContext& ctx, const CycleStateRequest& rq) {
         }
     }
 
-    // A flags read without an answer keeps the flags as they were read last; the state is read all
-    // the same.
+    // A flags read without an answer keeps the flags as the window read them of its unit last; the
+    // state is read all the same.
     static_cast<void>(ReadWorkFlags(ctx));
-    const auto& bits = ctx.get<ServiceWindowState>().UnitOptionBits;
+    const auto& bits = UnitOptionBitsOf(ctx);
     const bool auxiliary = bits[1] == 1;
     const bool ownState = bits[0] == 1;
     st.animatedPicture = bits[4] == 1;

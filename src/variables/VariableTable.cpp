@@ -162,6 +162,10 @@ void AddGasType(AppContext& ctx, int code) {
 }
 
 QString GetCpuFirmwareVersion(AppContext& ctx) {
+    // A window answers for the central unit of its own unit's device; the table was built for the
+    // device the link points at.
+    if (TalksToOwnUnit(ctx))
+        return CentralUnitVersionOf(ctx);
     const VariableTable& table = ctx.get<VariableState>().MeasuredVariableTable;
     for (int i = 0; i < VariableTable::VariableCount; ++i) {
         if (table[i].Providers.contains(QLatin1String("CPU")))
@@ -173,7 +177,7 @@ QString GetCpuFirmwareVersion(AppContext& ctx) {
 }
 
 bool IsCentralUnit(AppContext& ctx) {
-    return IsCentralUnitType(UnitTypeAtCurrentAddress(ctx));
+    return IsCentralUnitType(UnitTypeCode(ctx));
 }
 
 void CheckBlockAvaliable(AppContext& ctx, bool skipProbe) {
@@ -240,9 +244,10 @@ void InstallVariableHooks(AppContext& caller) {
     AppNotifier& notifier = ctx.notifier();
     QObject::connect(&notifier, &AppNotifier::RebuildVariableTable, &notifier,
                      [&ctx] { CheckBlockAvaliable(ctx, false); });
+    // The value formats ask for the unit of the context they are given (a window's own unit).
     CentralUnitQueries& queries = ctx.get<CentralUnitQueries>();
-    queries.IsCentralUnit = [&ctx] { return IsCentralUnit(ctx); };
-    queries.GetCpuFirmwareVersion = [&ctx] { return GetCpuFirmwareVersion(ctx); };
+    queries.IsCentralUnit = [](AppContext& asking) { return IsCentralUnit(asking); };
+    queries.GetCpuFirmwareVersion = [](AppContext& asking) { return GetCpuFirmwareVersion(asking); };
 }
 
 } // namespace tervo

@@ -29,10 +29,12 @@ int FindBlockIndexXYZ(AppContext& ctx, const QString& name);
 QString BlockTableName(AppContext& ctx, int index);
 // Adds a gas met during discovery to GasTypeList and updates XyzGasNames.
 void AddGasType(AppContext& ctx, int code);
-// Version of the first variable the central unit provides, or "0.0.0" when it provides none.
+// The firmware version of the central unit of the device the context talks to: for a window, that of
+// its own unit's device (link/UnitRoute.h, CentralUnitVersionOf); for the program's context, the
+// version of the first variable the central unit provides, or "0.0.0" when it provides none.
 QString GetCpuFirmwareVersion(AppContext& ctx);
-// The unit table entry of the current address: true for central units
-// (type codes 224..254).
+// True when the unit the context talks to is a central unit (type codes 224..254): a window's own
+// unit, else the unit table entry of the link's current unit.
 bool IsCentralUnit(AppContext& ctx);
 
 // Connects the rebuild to the notifier's RebuildVariableTable (a full probe) and fills the queries

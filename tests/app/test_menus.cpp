@@ -161,7 +161,7 @@ const MenuCase MenuCases[] = {
     {"stand-alone unit with central-unit firmware 16.0.1: the display key goes",
      [](MenuTest& t) {
          t.linkUnit(40, 0, QStringLiteral("2.1.0"));
-         t.ctx.get<CentralUnitQueries>().GetCpuFirmwareVersion = [] { return QStringLiteral("16.0.1"); };
+         t.ctx.get<CentralUnitQueries>().GetCpuFirmwareVersion = [](AppContext&) { return QStringLiteral("16.0.1"); };
      },
      {"mnuDisplays"},
      {"Toolbar1.display"},
@@ -171,7 +171,7 @@ const MenuCase MenuCases[] = {
     {"central unit with firmware 16.0.1: the display key follows the Displays menu",
      [](MenuTest& t) {
          t.linkUnit(230, 0, QStringLiteral("16.0.1"));
-         t.ctx.get<CentralUnitQueries>().GetCpuFirmwareVersion = [] { return QStringLiteral("16.0.1"); };
+         t.ctx.get<CentralUnitQueries>().GetCpuFirmwareVersion = [](AppContext&) { return QStringLiteral("16.0.1"); };
      },
      {"mnuDisplays", "Toolbar1.display"},
      {},
@@ -350,7 +350,7 @@ TEST(MenuHelpers, PictureSubfolderForNewCentralUnitsOnly) {
     l.CurrentAddress = 0;
     l.DeviceTypeCode = 0;
     QString version = QStringLiteral("16.0.0");
-    ctx.get<CentralUnitQueries>().GetCpuFirmwareVersion = [&version] { return version; };
+    ctx.get<CentralUnitQueries>().GetCpuFirmwareVersion = [&version](AppContext&) { return version; };
 
     EXPECT_EQ(GetPictureSubfolder(ctx), "/16");
     EXPECT_EQ(l.DeviceTypeCode, 230); // the check takes the type from the unit table

@@ -6,12 +6,15 @@
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "link/LinkState.h"
+#include "link/LiveReading.h"
 #include "link/UnitRoute.h"
+#include "standalone/StandaloneWindow.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QPointer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +150,68 @@ TEST_F(WindowAnalyser, AfterASwapAWindowWritesNothingItReadOfTheAnalyserThatWent
         }
         CloseWindow(ctx, relays);
     }
+}
+
+// A stand-alone analyser of type 40 at device 1 and one of type 44 at device 2, each with its window
+// open and reading live.
+class TwoAnalysers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        units.standaloneUnit(1, 40, {2, 3, 0});
+        units.standaloneUnit(2, 44, {2, 3, 0});
+        CoreState& core = ctx.get<CoreState>();
+        core.DataFolder = dataDir.path();
+        core.IniFileName = QStringLiteral("tervo.ini");
+        core.ServiceMode = true;
+        ConnectProgram(ctx, sim, true);
+        ASSERT_FALSE(ctx.get<LinkState>().LinkFailed);
+    }
+    StandaloneWindow* open(const char* name, int device) {
+        LinkState& ls = ctx.get<LinkState>();
+        ls.chooseDevice(device);
+        UpdateFrameAddress(ctx);
+        QWidget* w = ctx.windows().open(QString::fromLatin1(name), ShowStyle::Modeless, nullptr, tervo::UnitAt(device, 0));
+        QCoreApplication::processEvents();
+        return dynamic_cast<StandaloneWindow*>(w);
+    }
+    // Frames sent to the device since the frames were last cleared.
+    int framesTo(int device) {
+        int n = 0;
+        for (const QByteArray& f : sim.frameBytes())
+            n += f.size() >= 2 && (static_cast<uint8_t>(f.at(1)) >> 4) == device ? 1 : 0;
+        return n;
+    }
+
+    sim::AnalyserSim sim;
+    sim::UnitScenario units{sim};
+    QTemporaryDir dataDir;
+    AppContext ctx;
+};
+
+// A read device 2 did not answer is device 2's trouble: device 1's window goes on reading its unit,
+// tick after tick, while device 2's window asks its silent unit nothing more.
+TEST_F(TwoAnalysers, AReadOneUnitDidNotAnswerLeavesTheOtherUnitsLiveReadingGoing) {
+    StandaloneWindow* drupa = open("frmDrupa", 1);
+    StandaloneWindow* tcd = open("frmTCD", 2);
+    ASSERT_NE(drupa, nullptr);
+    ASSERT_NE(tcd, nullptr);
+    ASSERT_TRUE(drupa->Timer111().running());
+
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .device = 2});
+    ASSERT_TRUE(tcd->Timer111().readNow());
+    for (int tick = 0; tick < 3; ++tick) {
+        SCOPED_TRACE(tick);
+        sim.clearFrames();
+        ASSERT_TRUE(drupa->Timer111().readNow());
+        EXPECT_GT(framesTo(1), 0);
+        EXPECT_TRUE(drupa->Timer111().running());
+    }
+    sim.clearFrames();
+    ASSERT_TRUE(tcd->Timer111().readNow());
+    EXPECT_EQ(framesTo(2), 0);
+    sim.clearFaults();
+    CloseWindow(ctx, drupa);
+    CloseWindow(ctx, tcd);
 }
 
 } // namespace

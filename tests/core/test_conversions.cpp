@@ -34,8 +34,8 @@ class ConversionsValueFormatTest : public ConversionsLocaleTest {
 protected:
     void setUnit(bool central, const QString& firmware) {
         auto& q = ctx.get<CentralUnitQueries>();
-        q.IsCentralUnit = [central] { return central; };
-        q.GetCpuFirmwareVersion = [firmware] { return firmware; };
+        q.IsCentralUnit = [central](AppContext&) { return central; };
+        q.GetCpuFirmwareVersion = [firmware](AppContext&) { return firmware; };
     }
     AppContext ctx;
 };

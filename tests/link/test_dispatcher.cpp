@@ -342,7 +342,7 @@ TEST_P(WorkFlagsWriting, GoToTheCellOfTheFirmware) {
     // The version of the context's own device's central unit decides, not what the variable layer
     // found of the link's current device.
     ls().UnitVersionText[0][0] = QString::fromLatin1(c.firmware);
-    ctx.get<CentralUnitQueries>().GetCpuFirmwareVersion = [] { return QStringLiteral("16.0.0"); };
+    ctx.get<CentralUnitQueries>().GetCpuFirmwareVersion = [](AppContext&) { return QStringLiteral("16.0.0"); };
     ctx.get<ServiceWindowState>().UnitOptionBits = c.bits;
 
     EXPECT_TRUE(WriteWorkFlags(ctx));

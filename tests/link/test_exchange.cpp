@@ -8,6 +8,7 @@
 #include "link/Modbus.h"
 #include "link/ProtocolChoices.h"
 #include "link/Transport.h"
+#include "link/UnitRoute.h"
 
 #include <QDir>
 #include <QFile>
@@ -402,6 +403,41 @@ TEST_F(ExchangeTest, AnExchangeStartedDuringAnotherIsRefusedWithoutTouchingIt) {
     EXPECT_FALSE(ls().LinkFailed);
     EXPECT_EQ(AnswerBufferBytes(ls()), GoodAnswer);
     EXPECT_FALSE(ls().ExchangeBusy);
+}
+
+// A unit's trouble is its own: an exchange one unit did not answer marks that unit failed for whoever
+// talks to it, not a unit another window talks to; the link's own flag still tells the outcome of the
+// last exchange. A link that is down as a whole (nothing answered yet, the line lost) fails every unit.
+TEST_F(ExchangeTest, AnUnansweredExchangeFailsOnlyItsOwnUnit) {
+    sim.configure([](sim::SimModel& m) {
+        for (const int device : {1, 2}) {
+            m.addUnit(device, 0);
+            m.setCell(device, 0, 10, {1, 2, 3, 4});
+        }
+    });
+    UnitContext first(ctx, UnitAt(1, 0));
+    UnitContext second(ctx, UnitAt(2, 0));
+    const auto read = [](AppContext& at) { return SendFrame(at, UnitAddress(at), 17, {10, 0, 0}).ok; };
+    const auto failed = [&] { return std::pair(UnitLinkFailed(first), UnitLinkFailed(second)); };
+    EXPECT_EQ(failed(), std::pair(true, true)) << "no connection yet";
+    ASSERT_TRUE(read(first));
+    EXPECT_EQ(failed(), std::pair(false, false));
+
+    sim.addStandingFault({.kind = FaultKind::Silence, .frames = -1, .device = 2});
+    EXPECT_FALSE(read(second));
+    EXPECT_TRUE(LinkMarkedFailed(ctx));
+    EXPECT_EQ(failed(), std::pair(false, true));
+    ASSERT_TRUE(read(first));
+    EXPECT_FALSE(LinkMarkedFailed(ctx));
+    EXPECT_EQ(failed(), std::pair(false, true)) << "device 2 has not answered since";
+    sim.clearFaults();
+    ASSERT_TRUE(read(second));
+    EXPECT_EQ(failed(), std::pair(false, false));
+
+    ls().ConnectInProgress = true; // keeps a reconnect out of this test
+    sim.unplug();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ls().LinkFailed; }, AnswerWaitMs));
+    EXPECT_EQ(failed(), std::pair(true, true)) << "the line is lost";
 }
 
 TEST_F(ExchangeTest, PulledAdapterClosesThePortAndIsReportedOnce) {

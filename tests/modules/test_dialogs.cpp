@@ -273,8 +273,8 @@ TEST_P(SensorDialogs, TemperatureRangeOfDecimalCode255IsSavedAsShown) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.firmware);
         const QString firmware = QString::fromLatin1(c.firmware);
-        ctx.get<CentralUnitQueries>().IsCentralUnit = [] { return true; };
-        ctx.get<CentralUnitQueries>().GetCpuFirmwareVersion = [firmware] { return firmware; };
+        ctx.get<CentralUnitQueries>().IsCentralUnit = [](AppContext&) { return true; };
+        ctx.get<CentralUnitQueries>().GetCpuFirmwareVersion = [firmware](AppContext&) { return firmware; };
         const sim::Cell descriptor = cell(ChannelBlockCell(1, 0));
         setCell(ChannelBlockCell(1, 0), {descriptor[0], descriptor[1], descriptor[2], 255});
         setCell(ChannelBlockCell(1, 1), sim::RangeCell(0, c.maximum));
@@ -357,8 +357,8 @@ TEST_P(ToxicChannelDialog, PresetShowsTheChannelScaled) {
     EXPECT_EQ(dialog->Text2->text(), QStringLiteral("3"));
 
     // Decimal code 255 stands for tens on a central unit with firmware older than 10.3.4.
-    ctx.get<CentralUnitQueries>().IsCentralUnit = [] { return true; };
-    ctx.get<CentralUnitQueries>().GetCpuFirmwareVersion = [] { return QStringLiteral("10.3.3"); };
+    ctx.get<CentralUnitQueries>().IsCentralUnit = [](AppContext&) { return true; };
+    ctx.get<CentralUnitQueries>().GetCpuFirmwareVersion = [](AppContext&) { return QStringLiteral("10.3.3"); };
     setCell(ChannelBlockCell(2, 0), {49, 0, 0, 255});
     const auto other = open(2);
     EXPECT_TRUE(other->Option1[11]->isChecked()) << "BCl3";
@@ -516,8 +516,8 @@ TEST_P(ModuleDialogTest, CrossMatrixReferenceOfDecimalCode255RoundTrips) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.firmware);
         const QString firmware = QString::fromLatin1(c.firmware);
-        ctx.get<CentralUnitQueries>().IsCentralUnit = [] { return true; };
-        ctx.get<CentralUnitQueries>().GetCpuFirmwareVersion = [firmware] { return firmware; };
+        ctx.get<CentralUnitQueries>().IsCentralUnit = [](AppContext&) { return true; };
+        ctx.get<CentralUnitQueries>().GetCpuFirmwareVersion = [firmware](AppContext&) { return firmware; };
         setCell(ChannelBlockCell(9, 0), {11, 0, 0, 255});
         setCell(ChannelBlockCell(9, 2), sim::S16(c.held));
         for (const char* typed : {"", c.typed}) {

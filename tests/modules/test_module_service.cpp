@@ -115,8 +115,8 @@ TEST(ScaledReferences, FitTheSixteenBitFieldOrNothingIsSent) {
     EXPECT_DOUBLE_EQ(DecimalPower(ctx, 0), 1);
     EXPECT_DOUBLE_EQ(DecimalPower(ctx, 3), 1000);
     EXPECT_DOUBLE_EQ(DecimalPower(ctx, 255), 1) << "255 is unscaled unless an old central unit says otherwise";
-    ctx.get<CentralUnitQueries>().IsCentralUnit = [] { return true; };
-    ctx.get<CentralUnitQueries>().GetCpuFirmwareVersion = [] { return QStringLiteral("10.3.3"); };
+    ctx.get<CentralUnitQueries>().IsCentralUnit = [](AppContext&) { return true; };
+    ctx.get<CentralUnitQueries>().GetCpuFirmwareVersion = [](AppContext&) { return QStringLiteral("10.3.3"); };
     EXPECT_DOUBLE_EQ(DecimalPower(ctx, 255), 0.1) << "255 stands for tens below firmware 10.3.4";
     EXPECT_EQ(ScaledReference(20.95, 100), 2095);
     EXPECT_EQ(ScaledReference(12.5, 1), 12) << "half to even";

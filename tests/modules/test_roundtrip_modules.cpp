@@ -56,8 +56,8 @@ protected:
 
     void useFirmware(const char* firmware) {
         const QString text = QString::fromLatin1(firmware);
-        ctx.get<CentralUnitQueries>().IsCentralUnit = [] { return true; };
-        ctx.get<CentralUnitQueries>().GetCpuFirmwareVersion = [text] { return text; };
+        ctx.get<CentralUnitQueries>().IsCentralUnit = [](AppContext&) { return true; };
+        ctx.get<CentralUnitQueries>().GetCpuFirmwareVersion = [text](AppContext&) { return text; };
     }
 
     // The central unit as it left the factory, in both memories.

@@ -4,6 +4,7 @@
 #include "LinkFixture.h"
 #include "SimUnits.h"
 #include "core/AppContext.h"
+#include "link/UnitRoute.h"
 #include "operation/CycleStatus.h"
 #include "operation/CyclesInfo.h"
 
@@ -328,6 +329,52 @@ TEST_F(CycleStateReaderTest, AnUnansweredModeCellLeavesTheModeUnknown) {
     EXPECT_EQ(st.activeMode, std::nullopt);
     EXPECT_TRUE(st.statusRead);
     EXPECT_EQ(st.elapsed, 40);
+}
+
+// A window on a unit: a context of its own with the binding and the reads a window opened for that
+// unit has.
+class WindowOn : public QObject, public UnitWindow {
+public:
+    WindowOn(AppContext& program, const Unit& unit)
+        : binding_{BindAnalyser(program, unit), std::make_shared<ReadLedger>(), std::make_shared<UnitReadStore>(),
+                   std::nullopt},
+          ctx_(program, this) {}
+    const UnitBinding& unitBinding() const override { return binding_; }
+    void retarget(const Unit&) override {}
+    operator AppContext&() { return ctx_; }
+
+private:
+    UnitBinding binding_;
+    AppContext ctx_;
+};
+
+// The option bits are those the window read of its own unit: when its unit does not answer the flags
+// read, the window keeps what it read of it last, not what a window on another unit read since.
+TEST_F(CycleStateReaderTest, TheOptionBitsAreThoseOfTheWindowsOwnUnit) {
+    UnitScenario scenario(sim);
+    for (const int device : {1, 2}) {
+        scenario.centralUnit(device, 224, {16, 0x40, 0});
+        scenario.clockFixed(device, QDateTime(QDate(2024, 3, 5), QTime(12, 34, 56)));
+    }
+    sim.configure([](SimModel& m) {
+        for (const int device : {1, 2}) {
+            m.unit(device, 0).status = {0, 2, 0, 0x01};
+            // The auxiliary channel (option bit 1) is on at device 1 only.
+            m.setCell(device, 0, 0, {165, 0, 0, static_cast<uint8_t>(device == 1 ? 0x02 : 0x00)});
+            m.setCell(device, 0, 3, {0x40, 0x00, 0x00, 0}, 6);
+        }
+    });
+    WindowOn first(ctx, UnitAt(1, 0));
+    WindowOn second(ctx, UnitAt(2, 0));
+    const CycleStateRequest request = virtualDisplay(224);
+    EXPECT_EQ(ReadCycleState(first, request).auxText, "<TxtTT_016>");
+    EXPECT_EQ(ReadCycleState(second, request).auxText, "<frmCycleTimeS_008>");
+    // The cell reads of device 1: the clock, the date, then cell 0 for the flags.
+    sim.addStandingFault({.kind = FaultKind::Silence, .frames = 2, .command = 17, .device = 1, .after = 2});
+    const CycleState st = ReadCycleState(first, request);
+    sim.clearFaults();
+    ASSERT_TRUE(st.statusRead);
+    EXPECT_EQ(st.auxText, "<TxtTT_016>");
 }
 
 TEST_F(CycleStateReaderTest, AnUnansweredClockEndsTheReadingWithNothingKnown) {

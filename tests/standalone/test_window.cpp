@@ -398,8 +398,10 @@ TEST_P(StandaloneWindowInLocales, CaptureTakesNothingAfterALiveReadTheUnitDidNot
     w.cmdKalibruj[4]->click();
     EXPECT_EQ(w.Text2[4]->text(), "------");
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtIR_NoAnswer"});
-    // The link back (the cycle waits for it after a loss), and an answered cycle.
+    // The link back (the cycle waits for it after a loss: its unit's own mark too), and an answered
+    // cycle.
     ls().LinkFailed = false;
+    ls().AddressFailed.fill(false);
     if (!w.Timer111().running())
         w.Command7->click();
     ASSERT_TRUE(w.Timer111().readNow());

@@ -1,6 +1,10 @@
 // Lookups on the measured-variable table that need no unit: variable index by name, the gas list,
 // the central unit's firmware and type, the cleared table.
 #include "VariableFixture.h"
+#include "core/Conversions.h"
+#include "link/UnitRoute.h"
+
+#include <optional>
 
 using namespace tervo;
 using namespace tervo::test;
@@ -114,6 +118,54 @@ TEST_F(Lookups, IsCentralUnitReadsTheTypeAtTheCurrentAddress) {
     for (const auto& [type, central] : cases) {
         ls().UnitTable[3][0][0] = static_cast<uint8_t>(type);
         EXPECT_EQ(IsCentralUnit(ctx), central) << type;
+    }
+}
+
+// The decimal-point code 255 goes by the unit the context talks to: values in tens only for a central
+// unit whose firmware is below 10.3.4, whatever unit the link points at. The link is on device 2,
+// whose central unit is old; device 1's central unit is new.
+TEST_F(Lookups, DecimalCode255GoesByTheContextsOwnUnit) {
+    const auto place = [this](int device, int slot, int type, const char* version,
+                              std::array<uint16_t, 3> numbers) {
+        ls().UnitTable[device][slot][0] = static_cast<uint8_t>(type);
+        ls().UnitVersionText[device][slot] = QString::fromLatin1(version);
+        ls().UnitVersionNumbers[device][slot] = numbers;
+    };
+    place(1, 0, 224, "16.3.0", {16, 3, 0});
+    place(2, 0, 224, "10.2.0", {10, 2, 0});
+    place(2, 1, 33, "21.2", {21, 2, 0});
+    ls().NetworkMode = true;
+    ls().DeviceNumber = 2;
+    ls().CurrentSlot = 0;
+    ls().CurrentAddress = 2 * 16;
+    // The table was built for the link's device.
+    vs().MeasuredVariableTable[2].Providers = QStringLiteral("CPU_2,");
+    vs().MeasuredVariableTable[2].Version = QStringLiteral("10.2.0");
+    InstallVariableHooks(ctx);
+
+    struct Case {
+        const char* what;
+        std::optional<Unit> unit; // none: the program's context, on the link's current unit
+        const char* shown;
+        double factor;
+        const char* centralFirmware;
+    };
+    const Case cases[] = {
+        {"the link's current unit, the old central unit", std::nullopt, "50", 0.1, "10.2.0"},
+        {"the old central unit named", UnitAt(2, 0), "50", 0.1, "10.2.0"},
+        {"a module beside the old central unit", UnitAt(2, 1), "5", 1, "10.2.0"},
+        {"the new central unit of another device", UnitAt(1, 0), "5", 1, "16.3.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<UnitContext> named;
+        if (c.unit)
+            named.emplace(ctx, *c.unit);
+        AppContext& at = named ? static_cast<AppContext&>(*named) : ctx;
+        EXPECT_EQ(FormatRawValue(at, 5, 255), c.shown);
+        EXPECT_DOUBLE_EQ(ScaleRawValue(at, 5, 255), c.shown == QLatin1String("50") ? 50 : 5);
+        EXPECT_DOUBLE_EQ(GetDecimalsFactor(at, 255), c.factor);
+        EXPECT_EQ(GetCpuFirmwareVersion(at), c.centralFirmware);
     }
 }
 
