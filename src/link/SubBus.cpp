@@ -345,8 +345,7 @@ GasChangeResult ChangeVocGas(AppContext& ctx, int panelIndex) {
     return done ? GasChangeResult::Done : GasChangeResult::Failed;
 }
 
-bool WriteTcdCh4Correction(AppContext& ctx) {
-    const int value = ctx.get<SubBusState>().Ch4CorrSetting[1];
+bool WriteTcdCh4Correction(AppContext& ctx, int value) {
     const bool written =
         WriteSubSensorRegister(ctx, SubBusRegister::Ch4CorrectionLow, static_cast<uint8_t>(value % 256)) &&
         WriteSubSensorRegister(ctx, SubBusRegister::Ch4CorrectionHigh, static_cast<uint8_t>(value / 256));

@@ -92,7 +92,6 @@ struct SubBusState {
     // "UserFactor1"; read and written by the main window).
     std::array<double, 2> VocUserFactors{1000, 1000};
     int Ch4Correction = 0;               // the TCD sensor's CH4 correction as read
-    std::array<int, 2> Ch4CorrSetting{}; // 0 as read, 1 as edited in the main settings window
     QList<double> ResponseFactors;       // per key of "Sensors.tab"
     QList<SensorGasRecord> SensorGasRecords;
     VocPanelModel VocPanel;
@@ -143,8 +142,8 @@ enum class GasChangeResult { Done, Failed, Refused };
 // is refused before anything is sent.
 GasChangeResult ChangeVocGas(AppContext& ctx, int panel);
 
-// Writes the edited CH4 correction (Ch4CorrSetting(1)) to the TCD sensor and reads the sensor back;
-// false when a write went unanswered.
-[[nodiscard]] bool WriteTcdCh4Correction(AppContext& ctx);
+// Writes the CH4 correction (x 100) to the TCD sensor and reads the sensor back; false when a write
+// went unanswered.
+[[nodiscard]] bool WriteTcdCh4Correction(AppContext& ctx, int value);
 
 } // namespace tervo

@@ -153,8 +153,7 @@ int WholeNumber(double value) {
 // ---- The model ----
 
 MainSettingsModel::MainSettingsModel(AppContext& ctx)
-    : TypeCode(UnitTypeCode(ctx)), ServiceMode(ctx.get<CoreState>().ServiceMode),
-      Ch4CorrSetting(ctx.get<SubBusState>().Ch4CorrSetting) {}
+    : TypeCode(UnitTypeCode(ctx)), ServiceMode(ctx.get<CoreState>().ServiceMode) {}
 
 void MainSettingsModel::NameAuxRows(AppContext& ctx) {
     const VariableTable& table = ctx.get<VariableState>().MeasuredVariableTable;

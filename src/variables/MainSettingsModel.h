@@ -177,9 +177,9 @@ public:
     Setting<int> AuxHoldoffTime; // cell 127 likewise
     std::array<Setting<bool>, AuxRowCount> CutOff;      // cell 128 byte 1 bits 0..7, byte 2 bits 0..3
     std::array<Setting<double>, AuxRowCount> Threshold; // cells 129 + i: raw value (signed)
-    // The central unit's CH4 correction (cell 49, x 100): Ch4CorrSetting of the sub-bus state, shared
-    // with the TCD sensor's transfer.
-    std::array<int, 2>& Ch4CorrSetting;
+    // The central unit's CH4 correction (cell 49, x 100): 0 as read, 1 as edited. The window's own,
+    // like every value it read: a window on another unit reads its own.
+    std::array<int, 2> Ch4CorrSetting{};
     bool Ch4CorrKnown = false;
 
     // The auxiliary-channel rows (variables 0..11): the variable's short name when the window opened

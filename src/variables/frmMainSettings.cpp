@@ -945,9 +945,9 @@ void frmMainSettings::transferToSensor() {
     // does not happen leaves the value unknown, never the one read before.
     SubBusState& sb = ctx_.get<SubBusState>();
     sb.Ch4Correction = MainSettingsModel::Ch4Unknown;
-    const bool written = WriteTcdCh4Correction(ctx_);
+    const bool written = WriteTcdCh4Correction(ctx_, m_.Ch4CorrSetting[1]);
     lblCH4Corr->setText(MainSettingsModel::Ch4Text(sb.Ch4Correction));
-    if (!written || sb.Ch4Correction != sb.Ch4CorrSetting[1])
+    if (!written || sb.Ch4Correction != m_.Ch4CorrSetting[1])
         ctx_.ui().messageKey(QStringLiteral("TxtMSet_Ch4NotWritten"), MsgButtons::Ok, MsgIcon::Critical);
 }
 

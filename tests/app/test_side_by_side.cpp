@@ -1,15 +1,20 @@
-// Two windows side by side on two units: what one window read of its unit is its own. Each registered
-// window A is opened on device 1; every other window B that serves the same kind of unit is opened
-// beside it on device 2 (other bytes in every cell), with some of its opening reads lost, its saves
-// pressed and closed; then A's saves are pressed with no edit, and again after one edit. Device 1 then
-// holds, after a power cycle, what it held after the saves with no edit, and after the edit what A
-// alone leaves in it with the same edit: no byte B read of device 2 (nor the fill of a read B lost)
-// reached it through A. A test per window and unit kind, in shards, so ctest runs them in parallel.
+// Windows side by side on several units: what one window read of its unit is its own. Each registered
+// window A is opened on device 1, as the user opens it: the device picked in the main window's device
+// list, then the window's menu item (or the service-settings item of its slot). Beside it, every window
+// B that serves the same kind of unit is opened on device 2 (other bytes in every cell), A's own window
+// among them; and some windows of a unit of another kind on device 3 (a central unit with its modules
+// beside a stand-alone analyser, and a stand-alone analyser beside a central unit). Some opening reads
+// of each B are lost, its saves pressed (every control of some), and it is closed. Then A's controls are
+// worked (edits, and every button whatever its caption), and its saves pressed after one edit of a box. Device 1 then holds, after a
+// power cycle, what the same work in A alone leaves in it: no byte B read of its unit (nor the fill of
+// a read B lost) reached device 1 through A. A window bound to no unit fails, but for the windows
+// that serve the line. A test per window and unit kind, in shards, so ctest runs them in parallel.
 #include "AnalyserSim.h"
 #include "RoundTrip.h"
 #include "TestSupport.h"
 #include "WindowUnits.h"
 #include "WindowWorld.h"
+#include "app/MDIGlowne.h"
 #include "core/AppContext.h"
 #include "core/CoreState.h"
 #include "core/Ui.h"
@@ -20,6 +25,7 @@
 #include "link/LiveReading.h"
 #include "link/UnitRoute.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
@@ -31,6 +37,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,33 +48,29 @@ using namespace tervo::test;
 namespace {
 
 constexpr int DeviceA = 1;
-constexpr int DeviceB = 2;
+constexpr int DeviceB = 2; // a unit of A's kind
+constexpr int DeviceC = 3; // a unit of another kind
+constexpr std::array<int, 3> Devices{DeviceA, DeviceB, DeviceC};
 
-// The program on an RS485 network of two units of one kind, at devices 1 and 2, whose memories hold
-// bytes of their own (another seed each).
-class TwoUnits {
+// The program with its main window on an RS485 network of three units: at devices 1 and 2 units of
+// one kind, at device 3 a unit of another kind; each memory holds bytes of its own (a seed each).
+class ThreeUnits {
 public:
     sim::AnalyserSim sim;
     sim::UnitScenario units{sim};
     AppContext ctx;
+    // The program's main window, whose device list and menus the user works (it goes before the context).
+    std::unique_ptr<MDIGlowne> mainWindow;
 
-    bool start(const UnitKind& kind) {
-        for (const int device : {DeviceA, DeviceB}) {
-            if (IsStandalone(kind)) {
-                units.standaloneUnit(device, static_cast<uint8_t>(kind.type), {2, 3, 0});
-            } else {
-                units.centralUnit(device);
-                for (int slot = 1; slot <= 3; ++slot) {
-                    const bool served = kind.slot == slot;
-                    const uint8_t fallback = slot == 1 ? 17 : (slot == 2 ? 32 : 104);
-                    units.module(device, slot, served ? static_cast<uint8_t>(kind.type) : fallback,
-                                 served ? static_cast<uint8_t>(kind.major) : 2, 3, 5);
-                }
-            }
-        }
+    bool start(const UnitKind& kind, const UnitKind& other) {
+        setUp(DeviceA, kind);
+        setUp(DeviceB, kind);
+        setUp(DeviceC, other);
+        if (std::string(kind.name) == CentralDisplayModule.name)
+            units.displayModule(false);
         units.with([&](sim::SimModel& m, sim::SimUnitParts&) {
-            for (const int device : {DeviceA, DeviceB}) {
-                const uint32_t seed = device == DeviceA ? 1111u : 2222u;
+            for (const int device : Devices) {
+                const auto seed = static_cast<uint32_t>(1111 * device);
                 for (int slot = 0; slot <= 3; ++slot) {
                     if (m.unit(device, slot).present)
                         RandomiseUnit(m, slot, seed, false, false, device);
@@ -76,38 +79,48 @@ public:
             return 0;
         });
         sim.configure([this](sim::SimModel& m) {
-            for (int slot = 0; slot < LinkState::SlotCount; ++slot) {
-                held_[static_cast<size_t>(slot)] = m.unit(DeviceA, slot);
-                heldB_[static_cast<size_t>(slot)] = m.unit(DeviceB, slot);
+            for (const int device : Devices) {
+                for (int slot = 0; slot < LinkState::SlotCount; ++slot)
+                    held_[device][static_cast<size_t>(slot)] = m.unit(device, slot);
             }
         });
         ReadCommandLine(ctx, {QStringLiteral("service")});
-        ConnectProgram(ctx, sim, true);
-        const LinkState& ls = ctx.get<LinkState>();
-        return ls.UnitTable[DeviceA][0][0] != 255 && ls.UnitTable[DeviceB][0][0] != 255;
-    }
-
-    // Opens the window as the dispatcher does: for the unit at the device and slot.
-    QPointer<QWidget> open(const QString& name, int device, int slot) {
+        ConnectProgram(ctx, sim, true, &mainWindow);
         LinkState& ls = ctx.get<LinkState>();
-        ls.chooseDevice(device);
-        ls.CurrentSlot = static_cast<uint8_t>(slot);
-        ls.DeviceTypeCode = ls.UnitTable[device][slot][0];
-        UpdateFrameAddress(ctx);
-        ls.LinkFailed = false;
-        QPointer<QWidget> w = ctx.windows().open(name, ShowStyle::Modeless, nullptr, UnitAt(device, slot));
-        QCoreApplication::processEvents();
-        return w;
+        // As with the frame monitor open: every service window is shown modeless, so that several stay
+        // open side by side.
+        ls.FrameLogOn = true;
+        return std::all_of(Devices.begin(), Devices.end(), [&ls](int d) { return ls.UnitTable[d][0][0] != 255; });
     }
 
-    // Both devices as start() left them, working and stored memories alike.
+    // Opens the window for the unit of the kind at the device as the user does: picks the device in the
+    // main window's device list (Yes to the switch), then the window's item (MenuRoutes.h). A unit whose
+    // memory decides the item's window is made one that leads to this window.
+    QPointer<QWidget> open(const QString& name, const UnitKind& kind, int device) {
+        sim.configure([&](sim::SimModel& m) { LeadUnitTo(name, m.unit(device, 0)); });
+        LeadUnitTo(name, held_[device][0]);
+        if (!chooseDevice(device))
+            return nullptr;
+        return OpenAsTheProgramDoes(ctx, *mainWindow, name, kind, UnitAt(device, kind.slot));
+    }
+
+    // Every unit as start() left it, working and stored memories alike.
     void restoreUnits() {
         sim.configure([this](sim::SimModel& m) {
-            for (int slot = 0; slot < LinkState::SlotCount; ++slot) {
-                m.unit(DeviceA, slot) = held_[static_cast<size_t>(slot)];
-                m.unit(DeviceB, slot) = heldB_[static_cast<size_t>(slot)];
+            for (const int device : Devices) {
+                for (int slot = 0; slot < LinkState::SlotCount; ++slot)
+                    m.unit(device, slot) = held_[device][static_cast<size_t>(slot)];
             }
         });
+    }
+
+    // Closes every window still open (those the work of a window opened), so that the next run starts
+    // as the first did.
+    void closeAll() {
+        for (const QString& name : ctx.windows().names()) {
+            while (QPointer<QWidget> w = ctx.windows().find(name))
+                CloseWindow(ctx, w);
+        }
     }
 
     // The settings cells of device A after a power cycle, by slot and cell.
@@ -115,7 +128,7 @@ public:
         sim.powerCycle(DeviceA);
         std::map<std::pair<int, int>, sim::Cell> cells;
         for (int slot = 0; slot < LinkState::SlotCount; ++slot) {
-            for (const auto& [key, before] : held_[static_cast<size_t>(slot)].cells) {
+            for (const auto& [key, before] : held_[DeviceA][static_cast<size_t>(slot)].cells) {
                 if (key.first == 0)
                     cells[{slot, key.second}] = sim.cell(DeviceA, slot, key.second);
             }
@@ -123,20 +136,13 @@ public:
         return cells;
     }
 
-    // The cells of device A that differ, after a power cycle, from what they should hold (by default
-    // what device A held at the start).
-    QStringList changedOnA(const std::map<std::pair<int, int>, sim::Cell>* expected = nullptr) {
+    // The cells of device A that differ, after a power cycle, from what they should hold.
+    QStringList changedOnA(const std::map<std::pair<int, int>, sim::Cell>& expected) {
         QStringList changed;
         for (const auto& [key, now] : cellsOnA()) {
             const auto [slot, cell] = key;
-            sim::Cell before{255, 255, 255, 255};
-            if (expected != nullptr) {
-                const auto it = expected->find(key);
-                if (it != expected->end())
-                    before = it->second;
-            } else {
-                before = held_[static_cast<size_t>(slot)].cells.at({0, cell});
-            }
+            const auto it = expected.find(key);
+            const sim::Cell before = it != expected.end() ? it->second : sim::Cell{255, 255, 255, 255};
             if (now != before)
                 changed << QStringLiteral("slot %1 cell %2 holds %3, should hold %4")
                                .arg(slot)
@@ -147,26 +153,83 @@ public:
     }
 
 private:
-    std::array<sim::SimUnit, LinkState::SlotCount> held_{};
-    std::array<sim::SimUnit, LinkState::SlotCount> heldB_{};
+    // A unit of the kind at the device: a stand-alone analyser (which answers the extended
+    // identification, as the check before its service window asks), or a central unit with modules in
+    // slots 1 to 3, the kind's own in its slot.
+    void setUp(int device, const UnitKind& kind) {
+        if (IsStandalone(kind)) {
+            units.standaloneUnit(device, static_cast<uint8_t>(kind.type), {2, 3, 0});
+            units.with([device](sim::SimModel&, sim::SimUnitParts& parts) {
+                sim::SimIdentity& id = parts.devices[static_cast<size_t>(device)].identity[0];
+                id.extended = true;
+                id.extendedMajor = id.bytes[0];
+                id.extendedMinorBuild = id.bytes[1];
+                return 0;
+            });
+            return;
+        }
+        units.centralUnit(device);
+        struct Module {
+            uint8_t type, major, minor, subCode;
+        };
+        constexpr std::array<Module, 3> usual{{{17, 2, 3, 5}, {32, 3, 1, 9}, {104, 1, 0, 0}}};
+        for (int slot = 1; slot <= 3; ++slot) {
+            const Module& m = usual[static_cast<size_t>(slot - 1)];
+            if (kind.slot == slot)
+                units.module(device, slot, static_cast<uint8_t>(kind.type), static_cast<uint8_t>(kind.major), m.minor, m.subCode);
+            else
+                units.module(device, slot, m.type, m.major, m.minor, m.subCode);
+        }
+    }
+
+public:
+    // The user picks the device in the main window's device list, which connects to it (again, after
+    // a step of a window went unanswered and the status bar says so); Yes to the question whether to
+    // switch. False, with a failure, when the device is not listed or does not answer.
+    bool chooseDevice(int device) {
+        LinkState& ls = ctx.get<LinkState>();
+        if (ls.chosenDevice() == device && !ls.markedFailed())
+            return true;
+        QComboBox* list = mainWindow->cbRS485Devices;
+        const int index = list->findData(device);
+        if (index < 0) {
+            ADD_FAILURE() << "the device list holds no device " << device;
+            return false;
+        }
+        ctx.ui().clearAnswers();
+        ctx.ui().queueAnswer(MsgResult::Yes);
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+        QCoreApplication::processEvents();
+        ctx.ui().clearAnswers();
+        if (ls.chosenDevice() != device || ls.markedFailed()) {
+            ADD_FAILURE() << "device " << device << " picked in the device list did not answer";
+            return false;
+        }
+        return true;
+    }
+
+private:
+    std::map<int, std::array<sim::SimUnit, LinkState::SlotCount>> held_;
 };
 
-// A read of a settings cell of device B at a window's opening: the how-manieth read frame to device B
-// it was (as the simulated line counts the frames a fault with command and device picks), and its cell.
+// A read of a settings cell of a unit at a window's opening: the how-manieth read frame to the unit's
+// device it was (as the simulated line counts the frames a fault with command and device picks), and
+// its cell.
 struct OpeningRead {
     int frame;
     int cell;
 };
 
-// The first read of each settings cell of device B a window sent while it opened, in order.
-std::vector<OpeningRead> OpeningReadsOnB(const std::vector<QByteArray>& frames, size_t from) {
+// The first read of each settings cell of the device a window sent while it opened, in order.
+std::vector<OpeningRead> OpeningReads(const std::vector<QByteArray>& frames, size_t from, int device) {
     std::vector<OpeningRead> first;
     std::set<int> cells;
     int index = 0;
     for (size_t f = from; f < frames.size(); ++f) {
         const QByteArray& frame = frames[f];
         if (frame.size() < 5 || static_cast<uint8_t>(frame.at(0)) != CommandCode::ReadCell ||
-            static_cast<uint8_t>(frame.at(1)) / 16 != DeviceB)
+            static_cast<uint8_t>(frame.at(1)) / 16 != device)
             continue;
         const int cell = static_cast<uint8_t>(frame.at(2)) | (static_cast<uint8_t>(frame.at(3)) << 8);
         if (frame.at(4) == 0 && cells.insert(cell).second)
@@ -223,8 +286,8 @@ bool EditOneBox(const QPointer<QWidget>& w, QString& edited) {
     return false;
 }
 
-// Whether the window talks to a unit of its own; the main window's and the link's own windows follow
-// the link's current unit instead (their saves move the link itself).
+// Whether the window talks to a unit of its own; the windows that serve the line follow the link's
+// current unit instead (their saves move the link itself).
 bool UnitBound(const QPointer<QWidget>& w) {
     const auto* kit = dynamic_cast<const UnitWindow*>(w.data());
     return kit != nullptr && kit->unitBinding().unit().has_value();
@@ -235,6 +298,12 @@ bool UnitBound(const QPointer<QWidget>& w) {
 const std::set<QString>& ChangesTheAccessLevel() {
     static const std::set<QString> windows{"frmPassword"};
     return windows;
+}
+
+// Whether the window is opened beside A: not one that serves the line (it moves the link, no unit's
+// cells), nor one that changes the access level.
+bool OpenedBeside(const std::string& window) {
+    return !ServeTheLineNotAUnit().contains(window) && !ChangesTheAccessLevel().contains(QString::fromStdString(window));
 }
 
 // The runs of the unit kind, in order: a window's place among them decides which opening reads of
@@ -248,15 +317,81 @@ std::vector<std::string> RunsOfKind(const UnitKind& kind) {
     return windows;
 }
 
-// Windows A that still write bytes they did not read of their own unit, or that are dialogs fed by
-// their caller and hold no value of the unit when opened alone: their faults are known and named in
-// the note of the change; the test skips them until they are mended.
-const std::set<std::string>& StillWritingOthersBytes() {
+bool SameRun(const WindowRun& x, const WindowRun& y) {
+    return x.window == y.window && std::string(x.kind.name) == y.kind.name;
+}
+
+// The windows opened on the unit of another kind beside window A: beside a central unit or its module,
+// a stand-alone analyser's windows; beside a stand-alone analyser, those of a central unit and its
+// usual modules. They are spread over the runs of A's side: each window of the other side stands beside
+// some A, and each A beside at least one. Beside a central unit the windows are those of one kind of
+// stand-alone analyser (the unit at device C is one).
+std::vector<WindowRun> OtherKindBeside(const WindowRun& run) {
+    const bool standalone = IsStandalone(run.kind);
+    const std::vector<UnitKind> centralLine = KindsOnLine(Central);
+    const auto onCentralLine = [&](const UnitKind& k) {
+        return std::any_of(centralLine.begin(), centralLine.end(),
+                           [&](const UnitKind& c) { return std::string(c.name) == k.name; });
+    };
+    std::vector<WindowRun> side;
+    std::vector<WindowRun> others;
+    for (const WindowRun& r : AllRuns()) {
+        if (IsStandalone(r.kind) == standalone)
+            side.push_back(r);
+        else if ((standalone ? onCentralLine(r.kind) : IsStandalone(r.kind)) && OpenedBeside(r.window))
+            others.push_back(r);
+    }
+    const size_t place = static_cast<size_t>(
+        std::find_if(side.begin(), side.end(), [&](const WindowRun& r) { return SameRun(r, run); }) - side.begin());
+    if (others.size() < side.size())
+        return {others[place % others.size()]};
+    std::vector<WindowRun> picked;
+    for (size_t i = place; i < others.size(); i += side.size())
+        picked.push_back(others[i]);
+    return picked;
+}
+
+// Windows A that are dialogs fed by their caller and hold no value of the unit when opened alone: they
+// are judged through their callers (test_caller_dialogs.cpp).
+const std::set<std::string>& FedByTheirCaller() {
     static const std::set<std::string> windows{
-        // Fed by their caller: opened alone they hold no value of the unit.
         "diaTypElch", "diaTypFig", "diaTypIR", "diaTypVOC", "diaZeroShiftIR", "frmTypIR", "frmZeroShift",
     };
     return windows;
+}
+
+// The controls of window A the user can work: the edits (check boxes, options, lists) first, then the
+// buttons whatever their caption, as the window shows them when it opens and then after the user
+// stopped its live reading (which stays stopped).
+std::vector<UserControl> ControlsOf(AppContext& ctx, QWidget* w) {
+    std::vector<UserControl> found;
+    UserControls(w, false, found);
+    if (HaltReading(ctx, w))
+        UserControls(w, true, found);
+    std::stable_partition(found.begin(), found.end(), [](const UserControl& c) { return c.kind != QLatin1String("button"); });
+    return found;
+}
+
+// Works the controls in turn, as the user does: the reading stopped first where the control needs it,
+// every question answered with its first button, every dialog a control opens closed. Stops when the
+// window has closed.
+void WorkControls(AppContext& ctx, const QPointer<QWidget>& w, const std::vector<UserControl>& controls) {
+    for (const UserControl& c : controls) {
+        if (w.isNull() || !w->isVisible())
+            return;
+        if (c.halted)
+            HaltReading(ctx, w);
+        ctx.ui().clearShown();
+        ctx.ui().clearAnswers();
+        WorkControl(w, c);
+    }
+}
+
+QString Names(const std::vector<UserControl>& controls) {
+    QStringList names;
+    for (const UserControl& c : controls)
+        names << c.text();
+    return names.join(QStringLiteral(", "));
 }
 
 class SideBySide : public ::testing::TestWithParam<WindowRun> {};
@@ -264,27 +399,31 @@ class SideBySide : public ::testing::TestWithParam<WindowRun> {};
 TEST_P(SideBySide, AWindowWritesOnlyWhatItReadOfItsOwnUnit) {
     const WindowRun& run = GetParam();
     const QString nameA = QString::fromStdString(run.window);
-    if (StillWritingOthersBytes().contains(run.window))
-        GTEST_SKIP() << "a known fault: it still writes bytes it did not read of its own unit";
-    TwoUnits world;
-    ASSERT_TRUE(world.start(run.kind));
+    if (FedByTheirCaller().contains(run.window))
+        GTEST_SKIP() << "a dialog fed by its caller: judged through its callers";
+    if (ServeTheLineNotAUnit().contains(run.window))
+        GTEST_SKIP() << "the window serves the line, not a unit";
+    if (std::string(run.kind.name) == CentralDisplayModule.name)
+        GTEST_SKIP() << "the display module is found on a direct link only, where no other unit is";
+    const std::vector<WindowRun> otherKind = OtherKindBeside(run);
+    ThreeUnits world;
+    ASSERT_TRUE(world.start(run.kind, IsStandalone(run.kind) ? Central : otherKind.front().kind));
 
-    // A alone: its saves with no edit, then with one edit; what device 1 then holds is what A read
-    // plus that edit.
-    QPointer<QWidget> a = world.open(nameA, DeviceA, run.kind.slot);
+    // A alone: its controls worked, then one box edited and its saves pressed; what device 1
+    // then holds is what A's own reads and that work leave in it.
+    QPointer<QWidget> a = world.open(nameA, run.kind, DeviceA);
     if (a.isNull())
         GTEST_SKIP() << "the window does not open on this unit";
-    if (!UnitBound(a)) {
-        CloseWindow(world.ctx, a);
-        GTEST_SKIP() << "the window follows the link's current unit";
-    }
-    PressSaveButtons(world.ctx, a);
-    (void)world.cellsOnA();
+    ASSERT_TRUE(UnitBound(a)) << "the window is bound to no unit: it follows the link's current unit";
+    const std::vector<UserControl> controls = ControlsOf(world.ctx, a);
+    WorkControls(world.ctx, a, controls);
+    const std::map<std::pair<int, int>, sim::Cell> worked = world.cellsOnA();
     QString edit;
     const bool edited = EditOneBox(a, edit);
     if (edited)
         PressSaveButtons(world.ctx, a);
     CloseWindow(world.ctx, a);
+    world.closeAll();
     const std::map<std::pair<int, int>, sim::Cell> alone = world.cellsOnA();
     world.restoreUnits();
 
@@ -293,75 +432,108 @@ TEST_P(SideBySide, AWindowWritesOnlyWhatItReadOfItsOwnUnit) {
     const std::vector<std::string> runs = RunsOfKind(run.kind);
     const auto place = static_cast<int>(std::find(runs.begin(), runs.end(), run.window) - runs.begin());
     const int spread = static_cast<int>(runs.size());
-    // The opening reads of each B on this kind of unit, learnt once with nothing lost.
+    // The opening reads of each B on its kind of unit, learnt once with nothing lost.
     static std::map<std::string, std::vector<OpeningRead>> openingReads;
 
-    a = world.open(nameA, DeviceA, run.kind.slot);
+    // The windows beside A: every window of A's kind on device B (A's own among them), and those of the
+    // other kind on device C.
+    std::vector<std::pair<WindowRun, int>> besides;
+    for (const QString& nameB : RegisteredWindows()) {
+        for (const UnitKind& k : KindsOf(nameB.toStdString())) {
+            if (std::string(k.name) == run.kind.name && OpenedBeside(nameB.toStdString()))
+                besides.push_back({{nameB.toStdString(), k}, DeviceB});
+        }
+    }
+    for (const WindowRun& r : otherKind)
+        besides.push_back({r, DeviceC});
+
+    a = world.open(nameA, run.kind, DeviceA);
     ASSERT_FALSE(a.isNull());
     QStringList beside;
-    for (const QString& nameB : RegisteredWindows()) {
-        if (nameB == nameA || ChangesTheAccessLevel().contains(nameB))
+    for (size_t i = 0; i < besides.size(); ++i) {
+        const auto& [b, device] = besides[i];
+        const QString nameB = QString::fromStdString(b.window);
+        const std::string key = std::string(b.kind.name) + '/' + b.window;
+        // The device is picked first, so that its connect is no part of the window's opening reads.
+        if (!world.chooseDevice(device))
             continue;
-        bool serves = false;
-        for (const UnitKind& k : KindsOf(nameB.toStdString()))
-            serves |= std::string(k.name) == run.kind.name;
-        if (!serves)
-            continue;
-        const std::string key = std::string(run.kind.name) + '/' + nameB.toStdString();
         if (!openingReads.contains(key)) {
             const size_t mark = world.sim.frameBytes().size();
-            QPointer<QWidget> b = world.open(nameB, DeviceB, run.kind.slot);
-            openingReads[key] = OpeningReadsOnB(world.sim.frameBytes(), mark);
-            if (!b.isNull() && UnitBound(b))
-                PressSaveButtons(world.ctx, b);
-            CloseWindow(world.ctx, b);
+            QPointer<QWidget> w = world.open(nameB, b.kind, device);
+            openingReads[key] = OpeningReads(world.sim.frameBytes(), mark, device);
+            if (!w.isNull() && UnitBound(w))
+                PressSaveButtons(world.ctx, w);
+            CloseWindow(world.ctx, w);
             if (a.isNull())
-                FAIL() << "window A went with " << nameB.toStdString();
+                FAIL() << "window A went with " << b.window;
         }
         // A lost read is asked twice (both attempts lost), so each read lost shifts the later ones by one.
         QStringList lost;
+        std::vector<sim::Fault> faults;
         int shift = 0;
         const std::vector<OpeningRead>& reads = openingReads[key];
         for (size_t r = 0; r < reads.size(); ++r) {
             if (static_cast<int>(r) % spread != place % spread)
                 continue;
-            world.sim.addStandingFault({.kind = r % 2 == 1 ? sim::FaultKind::LostRequest : sim::FaultKind::Silence,
-                                        .frames = 2, .command = CommandCode::ReadCell, .device = DeviceB,
-                                        .after = reads[r].frame + shift});
+            faults.push_back({.kind = r % 2 == 1 ? sim::FaultKind::LostRequest : sim::FaultKind::Silence,
+                              .frames = 2, .command = CommandCode::ReadCell, .device = device,
+                              .after = reads[r].frame + shift});
             lost << QString::number(reads[r].cell);
             ++shift;
         }
-        QPointer<QWidget> b = world.open(nameB, DeviceB, run.kind.slot);
-        world.sim.clearFaults();
-        if (b.isNull())
+        if (!world.chooseDevice(device))
             continue;
-        if (!UnitBound(b)) {
-            CloseWindow(world.ctx, b);
+        // The faults stand while the window opens (the device is picked already).
+        for (const sim::Fault& f : faults)
+            world.sim.addStandingFault(f);
+        const QPointer<QWidget> w = world.open(nameB, b.kind, device);
+        world.sim.clearFaults();
+        if (w.isNull())
+            continue;
+        if (!UnitBound(w)) {
+            ADD_FAILURE() << b.window << " on " << b.kind.name << " is bound to no unit: it follows the link's current unit";
+            CloseWindow(world.ctx, w);
             continue;
         }
-        beside << (lost.isEmpty() ? nameB : nameB + QStringLiteral(" (read of cell ") + lost.join(u'+') + QStringLiteral(" lost)"));
-        PressSaveButtons(world.ctx, b);
-        CloseWindow(world.ctx, b);
+        // Every control of a window of the other kind is worked; of A's kind, every control of each B
+        // beside one A of the kind (the k-th B beside the A whose place is k modulo their number), the
+        // saves of the others.
+        const bool workAll = device == DeviceC || static_cast<int>(i) % spread == place % spread;
+        beside << QStringLiteral("%1 on device %2").arg(nameB).arg(device) +
+                      (lost.isEmpty() ? QString() : QStringLiteral(" (read of cell ") + lost.join(u'+') + QStringLiteral(" lost)")) +
+                      (workAll ? QStringLiteral(" worked") : QString());
+        if (workAll)
+            WorkControls(world.ctx, w, ControlsOf(world.ctx, w));
+        else
+            PressSaveButtons(world.ctx, w);
+        CloseWindow(world.ctx, w);
         if (a.isNull())
-            FAIL() << "window A went with " << nameB.toStdString();
+            FAIL() << "window A went with " << b.window;
     }
-    PressSaveButtons(world.ctx, a);
-    const QStringList changed = world.changedOnA();
-    EXPECT_TRUE(changed.isEmpty()) << "saved with no edit beside " << beside.join(u',').toStdString() << ":\n"
+    // The status bar says the link failed when a step of the last window went unanswered: the user
+    // connects again, the link staying on that window's device.
+    if (world.ctx.get<LinkState>().markedFailed()) {
+        ASSERT_TRUE(world.chooseDevice(world.ctx.get<LinkState>().chosenDevice()));
+    }
+    const std::string besideText = beside.join(u',').toStdString();
+    const std::vector<UserControl> again = ControlsOf(world.ctx, a);
+    EXPECT_EQ(Names(again), Names(controls)) << "beside " << besideText << " A shows other controls than alone";
+    WorkControls(world.ctx, a, controls);
+    const QStringList changed = world.changedOnA(worked);
+    EXPECT_TRUE(changed.isEmpty()) << "its controls worked beside " << besideText << ", unlike alone:\n"
                                    << changed.join(u'\n').toStdString();
     if (edited) {
-        QString again;
-        ASSERT_TRUE(EditOneBox(a, again)) << "beside " << beside.join(u',').toStdString() << " A shows no box to edit";
-        EXPECT_EQ(again, edit) << "beside " << beside.join(u',').toStdString() << " A shows another value than alone";
+        QString editAgain;
+        ASSERT_TRUE(EditOneBox(a, editAgain)) << "beside " << besideText << " A shows no box to edit";
+        EXPECT_EQ(editAgain, edit) << "beside " << besideText << " A shows another value than alone";
         PressSaveButtons(world.ctx, a);
     }
     CloseWindow(world.ctx, a);
-    if (edited) {
-        const QStringList differs = world.changedOnA(&alone);
-        EXPECT_TRUE(differs.isEmpty()) << "saved with " << edit.toStdString() << " beside "
-                                       << beside.join(u',').toStdString() << ", unlike alone:\n"
-                                       << differs.join(u'\n').toStdString();
-    }
+    world.closeAll();
+    const QStringList differs = world.changedOnA(alone);
+    EXPECT_TRUE(differs.isEmpty()) << "worked with " << (edited ? edit.toStdString() : std::string("no box edited"))
+                                   << " beside " << besideText << ", unlike alone:\n"
+                                   << differs.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWindow, SideBySide, ::testing::ValuesIn(AllRuns()), RunName);

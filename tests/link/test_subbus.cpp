@@ -239,9 +239,8 @@ TEST_F(SubBusTest, SensorListIsFoundBesideTheExecutable) {
 TEST_F(SubBusTest, Ch4CorrectionIsWrittenAndReadBack) {
     units.centralUnit(0);
     ls().LinkFailed = false;
-    sb().Ch4CorrSetting[1] = 300;
 
-    WriteTcdCh4Correction(ctx);
+    WriteTcdCh4Correction(ctx, 300);
 
     const auto tcd = sensor(SubBusSensor::Tcd);
     EXPECT_EQ(tcd.writes, (std::vector<std::pair<uint8_t, uint8_t>>{{62, 44}, {63, 1}}));
