@@ -434,8 +434,10 @@ QString ArrayOf(const UserControl& c) {
 }
 
 // Dialogs that still write, through the caller on the unit kind named ("window_kind"), what the unit
-// did not hold: known faults, named in the note of the change. Their faults are not counted; an entry
-// whose dialog is judged with no fault through that caller is stale and fails.
+// did not hold: known faults, each with its reason as the entry's text (what the dialog writes and why
+// it is not mended yet). Their faults are not counted, so that one known fault does not hide a new one
+// of another dialog; an entry whose dialog is judged with no fault through that caller, or is no longer
+// reached, is stale and fails, so the list shrinks as the dialogs are mended.
 const std::map<std::pair<std::string, std::string>, const char*>& KnownFaults() {
     static const std::map<std::pair<std::string, std::string>, const char*> faults{};
     return faults;

@@ -256,8 +256,9 @@ std::vector<std::string> RunsOfKind(const UnitKind& kind) {
 }
 
 // Windows A that still write bytes they did not read of their own unit, or that are dialogs fed by
-// their caller and hold no value of the unit when opened alone: their faults are known and named in
-// the note of the change; the test skips them until they are mended.
+// their caller and hold no value of the unit when opened alone: opened alone, such a dialog saves the
+// values its caller would have given it, not what it read, so the test cannot judge it here (the
+// caller-dialogs test judges it through its caller). The test skips them until they are mended.
 const std::set<std::string>& StillWritingOthersBytes() {
     static const std::set<std::string> windows{
         // Fed by their caller: opened alone they hold no value of the unit.
