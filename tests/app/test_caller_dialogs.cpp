@@ -11,6 +11,7 @@
 //   it when nothing is lost, and no press that was refused a write says that it saved.
 // Each caller and unit kind is a test of its own, so ctest runs them in parallel.
 #include "AnalyserSim.h"
+#include "OpeningReads.h"
 #include "RoundTrip.h"
 #include "TestSupport.h"
 #include "WindowUnits.h"
@@ -385,31 +386,23 @@ bool JudgeLostOpeningReads(WindowWorld& world, const WindowRun& run, const Route
     std::vector<std::pair<int, int>> reads;
     std::vector<int> occurrences;
     std::map<int, int> readsOfCell;
-    int readFrames = 0;
-    for (size_t i = 0; i < unlost.openedAt && i < unlost.frames.size(); ++i) {
-        const QByteArray& f = unlost.frames[i];
-        if (f.size() < 5 || static_cast<uint8_t>(f.at(0)) != CommandCode::ReadCell)
+    for (const OpeningCellRead& read : SettingsCellReads(unlost.frames, 0, unlost.openedAt)) {
+        if (read.address != address || !written.contains(read.cell))
             continue;
-        if (static_cast<uint8_t>(f.at(1)) == address && f.at(4) == 0 && written.contains(FrameCell(f))) {
-            const int occurrence = readsOfCell[FrameCell(f)]++;
-            if (lostBefore.insert({route.path, FrameCell(f) * 100 + occurrence}).second) {
-                reads.emplace_back(readFrames, FrameCell(f));
-                occurrences.push_back(occurrence);
-            }
+        const int occurrence = readsOfCell[read.cell]++;
+        if (lostBefore.insert({route.path, read.cell * 100 + occurrence}).second) {
+            reads.emplace_back(read.frame, read.cell);
+            occurrences.push_back(occurrence);
         }
-        ++readFrames;
     }
     const int slot = run.kind.slot;
     for (size_t i = 0; i < reads.size(); ++i) {
         const auto [frame, cell] = reads[i];
-        const bool lostRequest = i % 2 == 1;
         const QString lost = route.text() + QStringLiteral(", read %1 of cell %2 (%3 lost)")
                                                 .arg(occurrences[i] + 1)
                                                 .arg(cell)
-                                                .arg(lostRequest ? "request" : "answer");
-        const sim::Fault fault{.kind = lostRequest ? sim::FaultKind::LostRequest : sim::FaultKind::Silence,
-                               .frames = 2, .command = CommandCode::ReadCell, .after = frame};
-        const Pass pass = RunRoute(world, run, route, DialogAction::Save, fault, &faults, lost);
+                                                .arg(RequestLost(i) ? "request" : "answer");
+        const Pass pass = RunRoute(world, run, route, DialogAction::Save, LoseCellRead(i, frame), &faults, lost);
         bool wrote = false;
         for (const QByteArray& f : pass.frames)
             wrote |= f.size() >= 4 && IsCellWrite(static_cast<uint8_t>(f.at(0))) &&

@@ -6,6 +6,7 @@
 // alone leaves in it with the same edit: no byte B read of device 2 (nor the fill of a read B lost)
 // reached it through A. A test per window and unit kind, in shards, so ctest runs them in parallel.
 #include "AnalyserSim.h"
+#include "OpeningReads.h"
 #include "RoundTrip.h"
 #include "TestSupport.h"
 #include "WindowUnits.h"
@@ -169,16 +170,9 @@ struct OpeningRead {
 std::vector<OpeningRead> OpeningReadsOnB(const std::vector<QByteArray>& frames, size_t from) {
     std::vector<OpeningRead> first;
     std::set<int> cells;
-    int index = 0;
-    for (size_t f = from; f < frames.size(); ++f) {
-        const QByteArray& frame = frames[f];
-        if (frame.size() < 5 || static_cast<uint8_t>(frame.at(0)) != CommandCode::ReadCell ||
-            static_cast<uint8_t>(frame.at(1)) / 16 != DeviceB)
-            continue;
-        const int cell = static_cast<uint8_t>(frame.at(2)) | (static_cast<uint8_t>(frame.at(3)) << 8);
-        if (frame.at(4) == 0 && cells.insert(cell).second)
-            first.push_back({index, cell});
-        ++index;
+    for (const OpeningCellRead& read : SettingsCellReads(frames, from, frames.size(), DeviceB)) {
+        if (cells.insert(read.cell).second)
+            first.push_back({read.frame, read.cell});
     }
     return first;
 }
@@ -333,9 +327,7 @@ TEST_P(SideBySide, AWindowWritesOnlyWhatItReadOfItsOwnUnit) {
         for (size_t r = 0; r < reads.size(); ++r) {
             if (static_cast<int>(r) % spread != place % spread)
                 continue;
-            world.sim.addStandingFault({.kind = r % 2 == 1 ? sim::FaultKind::LostRequest : sim::FaultKind::Silence,
-                                        .frames = 2, .command = CommandCode::ReadCell, .device = DeviceB,
-                                        .after = reads[r].frame + shift});
+            world.sim.addStandingFault(LoseCellRead(r, reads[r].frame + shift, DeviceB));
             lost << QString::number(reads[r].cell);
             ++shift;
         }
