@@ -30,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <string>
@@ -199,6 +200,21 @@ struct SaveRun {
     std::function<void(const SaveAttempt&)> check{};
 };
 
+// The frames 0 ... count - 1: all of a save's frames when count is their number.
+inline std::vector<int> FirstFrames(std::size_t count) {
+    std::vector<int> out(count);
+    std::iota(out.begin(), out.end(), 0);
+    return out;
+}
+
+// A SaveRun's lose for a save that sends at least `least` frames: every one of them.
+inline std::function<std::vector<int>(const std::vector<QByteArray>&)> EveryFrameOfAtLeast(std::size_t least) {
+    return [least](const std::vector<QByteArray>& frames) {
+        EXPECT_GE(frames.size(), least);
+        return FirstFrames(frames.size());
+    };
+}
+
 // The frames 0 ... up to and including the first store command (command 0) of a save's frames: the
 // save's own exchanges, before the reads that show what it left. All of them when none is a store.
 inline std::vector<int> UpToStore(const std::vector<QByteArray>& frames) {
@@ -231,13 +247,7 @@ inline void FailEachSaveExchange(sim::AnalyserSim& sim, Ui& ui, const SaveRun& s
     if (s.check)
         s.check(SaveAttempt{});
     ASSERT_GT(frames.size(), 0u);
-    std::vector<int> lost;
-    if (s.lose) {
-        lost = s.lose(frames);
-    } else {
-        for (std::size_t n = 0; n < frames.size(); ++n)
-            lost.push_back(int(n));
-    }
+    const std::vector<int> lost = s.lose ? s.lose(frames) : FirstFrames(frames.size());
     ASSERT_FALSE(lost.empty());
     // A read changes nothing in the unit: losing its request is losing its answer, so it is lost once.
     const auto reads = [&frames](int n) {

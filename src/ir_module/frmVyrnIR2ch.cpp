@@ -344,10 +344,7 @@ void frmVyrnIR2ch::OdswiezNastawy() {
 // ---- Live readout ----
 
 void frmVyrnIR2ch::Timer1_Timer() {
-    CoreState& core = ctx_.get<CoreState>();
-    if (Check1->isChecked())
-        core.ErrorMessagesDisabled = true;
-    if (core.OperationBusy || core.ErrorMessagesDisabled)
+    if (LiveTickReads(ctx_, Check1->isChecked()))
         OdczytCykliczny();
 }
 

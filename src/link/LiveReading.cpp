@@ -1,6 +1,7 @@
 #include "link/LiveReading.h"
 
 #include "core/AppContext.h"
+#include "core/CoreState.h"
 #include "core/ExceptionBarrier.h"
 #include "core/OperationScope.h"
 #include "link/LinkState.h"
@@ -119,6 +120,13 @@ LiveReadingPause::LiveReadingPause(LiveReading& reading)
 LiveReadingPause::~LiveReadingPause() {
     if (reading_ && wasRunning_)
         reading_->start();
+}
+
+bool LiveTickReads(AppContext& ctx, bool messagesOffTicked) {
+    CoreState& core = ctx.get<CoreState>();
+    if (messagesOffTicked)
+        core.ErrorMessagesDisabled = true;
+    return core.OperationBusy || core.ErrorMessagesDisabled;
 }
 
 } // namespace tervo

@@ -89,4 +89,10 @@ private:
     bool wasRunning_;
 };
 
+// The tick of a window with a "Disable error messages" box: a ticked box silences the live reads for
+// the rest of the run (CoreState::ErrorMessagesDisabled, never cleared here). True when the tick reads:
+// while an operation holds OperationBusy (a reading made with BusyFlag::Hold holds it during its own
+// tick) or once the messages are silenced.
+bool LiveTickReads(AppContext& ctx, bool messagesOffTicked);
+
 } // namespace tervo

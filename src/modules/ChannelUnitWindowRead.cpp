@@ -50,11 +50,8 @@ void ChannelUnitWindow::Reload() {
         for (int ch = 0; ch < Channels(); ++ch) {
             const CellRead read = ReadCell(ctx_, ChannelBlockCell(ch, 0));
             ChannelTypeUnread[ch] = !read.ok;
-            const ChannelDescriptor d = ChannelDescriptor::Of(read.d);
-            ChannelTypeByte[ch] = d.type;
-            ChannelOptionByte[ch] = d.option;
-            ChannelUnitByte[ch] = d.unit;
-            ChannelDpCode[ch] = d.dp;
+            KeepDescriptor(ChannelDescriptor::Of(read.d), ch, ChannelTypeByte, ChannelOptionByte, ChannelUnitByte,
+                           ChannelDpCode);
         }
         if (txtThermoCouple)
             txtThermoCouple->setText(central::ThermocoupleName(ChannelOptionByte[0]));
@@ -228,10 +225,7 @@ void ChannelUnitWindow::TakeDescriptor(int ch, const CellRead& read) {
         return;
     const ChannelDescriptor d = ChannelDescriptor::Of(read.d);
     ChannelTypeUnread[ch] = false;
-    ChannelTypeByte[ch] = d.type;
-    ChannelOptionByte[ch] = d.option;
-    ChannelUnitByte[ch] = d.unit;
-    ChannelDpCode[ch] = d.dp;
+    KeepDescriptor(d, ch, ChannelTypeByte, ChannelOptionByte, ChannelUnitByte, ChannelDpCode);
     if (std::ranges::find(profile_.toxChannels, ch) != profile_.toxChannels.end())
         UnitReads<ModuleServiceState>(ctx_).ChannelGasCodes[ch] = d.code();
 }

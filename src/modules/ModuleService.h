@@ -113,6 +113,17 @@ struct ChannelDescriptor {
     }
 };
 
+// Keeps channel ch's descriptor in a window's tables of the descriptor bytes by channel.
+template <std::size_t N>
+void KeepDescriptor(const ChannelDescriptor& d, int ch, std::array<int, N>& type, std::array<int, N>& option,
+                    std::array<int, N>& unit, std::array<int, N>& dp) {
+    const auto at = static_cast<std::size_t>(ch);
+    type[at] = d.type;
+    option[at] = d.option;
+    unit[at] = d.unit;
+    dp[at] = d.dp;
+}
+
 // Block cell 1: the range minimum (d1-d2) and maximum (d3-d4), each signed 16-bit stored plus 32768.
 struct ChannelRange {
     int minimum = 0;

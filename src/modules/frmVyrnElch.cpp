@@ -284,10 +284,7 @@ void frmVyrnElch::Reload(int flag) {
         for (int ch = 0; ch <= N(); ++ch) {
             const CellRead descriptor = ReadCell(ctx_, elch::DescriptorCell(ch));
             const ChannelDescriptor d = ChannelDescriptor::Of(descriptor.d);
-            ChannelDpCode[ch] = d.dp;
-            ChannelUnitByte[ch] = d.unit;
-            ChannelOptionByte[ch] = d.option;
-            ChannelTypeByte[ch] = d.type;
+            KeepDescriptor(d, ch, ChannelTypeByte, ChannelOptionByte, ChannelUnitByte, ChannelDpCode);
             m.ChannelGasCodes[ch] = d.type;
             if (ch < gen_.toxicChannels)
                 Text1[ch]->setText(descriptor.ok ? ElectrochemicalGasName(d.type) : notRead);

@@ -256,10 +256,7 @@ void frmVyrnMulti::Reload() {
         const CellRead read = ReadCell(ctx_, ChannelBlockCell(ch, ChannelCell::Descriptor));
         DescriptorUnread[ch] = !read.ok;
         const ChannelDescriptor d = ChannelDescriptor::Of(read.d);
-        ChannelTypeByte[ch] = d.type;
-        ChannelOptionByte[ch] = d.option;
-        ChannelUnitByte[ch] = d.unit;
-        ChannelDpCode[ch] = d.dp;
+        KeepDescriptor(d, ch, ChannelTypeByte, ChannelOptionByte, ChannelUnitByte, ChannelDpCode);
         Check1[ch]->setChecked(read.ok && d.type != 0 && d.type != 255);
         if (ch == 0 || ch == 2 || ch == 9) {
             const QString name = TemperatureChannelName(d.type);

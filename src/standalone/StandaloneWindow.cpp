@@ -780,11 +780,8 @@ void StandaloneWindow::btnSaveFactor_Click() {
 // ---- Live reading ----
 
 void StandaloneWindow::Timer111_Timer() {
-    CoreState& core = ctx_.get<CoreState>();
-    if (Check1->isChecked())
-        core.ErrorMessagesDisabled = true;
-    if (core.OperationBusy || core.ErrorMessagesDisabled)
-        OdczytCyklicznyNow(core.ErrorMessagesDisabled);
+    if (LiveTickReads(ctx_, Check1->isChecked()))
+        OdczytCyklicznyNow(ctx_.get<CoreState>().ErrorMessagesDisabled);
     if (!timer111_->running())
         UstalAktywnoscWFormie();
 }

@@ -956,48 +956,57 @@ void frmMainSettings::connectHandlers() {
     connect(treeSettings, &QTreeWidget::currentItemChanged, this, [this] { ShowSelectedPage(); });
     connect(Command3, &QPushButton::clicked, this, [this] { SaveClick(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { close(); });
+    connectResultPages();
+    connectWorkingPages();
+    connectDisplayPage();
+    connectAuxPages();
+}
 
-    // A user's edit (or a dialog's, written into the box as a user would): the model takes it, the box
-    // shows the text its rule ends with, marks follow. The window's own writes block the signals.
-    auto onEdit = [this](QLineEdit* box, auto take) {
-        connect(box, &QLineEdit::textChanged, this, [this, take](const QString& text) {
-            if (Loading)
-                return;
-            take(text);
-            MarkChangedSettings();
-        });
-    };
-    auto rewrite = [this](QLineEdit* box, const QString& text) {
-        if (box->text() != text)
-            setText(box, text);
-    };
-    // A box with a rule that rewrites its text (limits, a default for what is no number): while the user
-    // types, the model takes what the rule makes of the text and the box keeps the keys; when the edit is
-    // done (Enter, or the focus leaves the box) the rule's text replaces the typed one. A value being
-    // typed is never turned into another on its way ("0,9" of "0,91" is no "1,0").
-    auto onRule = [this, onEdit, rewrite](QLineEdit* box, auto rule) {
-        onEdit(box, [rule](const QString& t) { rule(t); });
-        connect(box, &QLineEdit::editingFinished, this, [this, box, rule, rewrite] {
-            if (Loading)
-                return;
-            rewrite(box, rule(box->text()));
-            MarkChangedSettings();
-        });
-    };
-    auto onClick = [this](QAbstractButton* button, auto take) {
-        connect(button, &QAbstractButton::clicked, this, [this, button, take] {
-            if (Loading)
-                return;
-            take(button->isChecked());
-            MarkChangedSettings();
-        });
-    };
+// A user's edit (or a dialog's, written into the box as a user would): the model takes it, the box
+// shows the text its rule ends with, marks follow. The window's own writes block the signals.
+void frmMainSettings::onEdit(QLineEdit* box, std::function<void(const QString&)> take) {
+    connect(box, &QLineEdit::textChanged, this, [this, take = std::move(take)](const QString& text) {
+        if (Loading)
+            return;
+        take(text);
+        MarkChangedSettings();
+    });
+}
 
-    // Result calculation.
+void frmMainSettings::rewriteBox(QLineEdit* box, const QString& text) {
+    if (box->text() != text)
+        setText(box, text);
+}
+
+// A box with a rule that rewrites its text (limits, a default for what is no number): while the user
+// types, the model takes what the rule makes of the text and the box keeps the keys; when the edit is
+// done (Enter, or the focus leaves the box) the rule's text replaces the typed one. A value being
+// typed is never turned into another on its way ("0,9" of "0,91" is no "1,0").
+void frmMainSettings::onRule(QLineEdit* box, std::function<QString(const QString&)> rule) {
+    onEdit(box, [rule](const QString& t) { rule(t); });
+    connect(box, &QLineEdit::editingFinished, this, [this, box, rule] {
+        if (Loading)
+            return;
+        rewriteBox(box, rule(box->text()));
+        MarkChangedSettings();
+    });
+}
+
+void frmMainSettings::onClick(QAbstractButton* button, std::function<void(bool)> take) {
+    connect(button, &QAbstractButton::clicked, this, [this, button, take = std::move(take)] {
+        if (Loading)
+            return;
+        take(button->isChecked());
+        MarkChangedSettings();
+    });
+}
+
+// Result calculation: pages 11 to 15.
+void frmMainSettings::connectResultPages() {
     onClick(Option1[0], [this](bool) { m_.TypeCo2FromO2(true); });
     onClick(Option1[1], [this](bool) { m_.TypeCo2FromO2(false); });
     onRule(txtNOinNOx, [this](const QString& t) { return m_.TypeNoShare(t); });
-    onClick(Command2, [this, rewrite](bool) { rewrite(txtNOinNOx, m_.TypeNoShare(MainSettingsModel::DefaultNoShareText())); });
+    onClick(Command2, [this](bool) { rewriteBox(txtNOinNOx, m_.TypeNoShare(MainSettingsModel::DefaultNoShareText())); });
     onEdit(txtFuelName, [this](const QString& t) { m_.TypeFuelName(t); });
     // A fuel parameter shows, once its edit is done, the value a save stores (its tenths, hundredths...).
     for (int p = 0; p < FuelParameterCount; ++p)
@@ -1028,10 +1037,13 @@ void frmMainSettings::connectHandlers() {
         }
     });
     onRule(txtPitotFactor, [this](const QString& t) { return m_.TypePitotFactor(t); });
-    onClick(Command6, [this, rewrite](bool) { rewrite(txtPitotFactor, m_.TypePitotFactor(QStringLiteral("1"))); });
-    onClick(Command9, [this, rewrite](bool) { rewrite(txtPitotFactor, m_.TypePitotFactor(PlainNumber(0.84))); });
+    onClick(Command6, [this](bool) { rewriteBox(txtPitotFactor, m_.TypePitotFactor(QStringLiteral("1"))); });
+    onClick(Command9, [this](bool) { rewriteBox(txtPitotFactor, m_.TypePitotFactor(PlainNumber(0.84))); });
+}
 
-    // Working parameters.
+// Working parameters: the target temperature, the pump and flow, the blow-back time and the sensor
+// condition (pages 21 to 24); then the recording pages.
+void frmMainSettings::connectWorkingPages() {
     onClick(chkTargetActive, [this](bool on) { m_.TypeTargetActive(on); });
     onEdit(txtTargetTemp, [this](const QString& t) { m_.TypeTargetTemperature(t); });
     onEdit(txtTargetHysteresis, [this](const QString& t) { m_.TypeTargetHysteresis(t); });
@@ -1043,6 +1055,26 @@ void frmMainSettings::connectHandlers() {
         m_.TypeTargetHysteresis(txtTargetHysteresis->text());
         m_.TypeTargetActive(true);
     });
+    connectPumpPage();
+    onEdit(Text3, [this](const QString& t) { m_.TypeMinimumFlow(t); });
+    onEdit(txtPflowMin, [this](const QString& t) { m_.TypeFlowLimit(false, t); });
+    onEdit(txtPflowMax, [this](const QString& t) { m_.TypeFlowLimit(true, t); });
+    onRule(txtBlowBackTime, [this](const QString& t) { return m_.TypeBlowBackTime(t); });
+    connect(Check3, &QCheckBox::clicked, this, [this](bool on) {
+        if (Loading)
+            return;
+        const OperationScope operation(ctx_, this);
+        if (!WriteSensorCondition(ctx_, m_, on)) {
+            // The box shows what the unit holds, not the click it did not take.
+            setTicked(Check3, m_.SensorCondition);
+            ctx_.ui().message("Error, don't save.", MsgButtons::Ok, MsgIcon::Critical);
+        }
+    });
+    connectRecordingPages();
+}
+
+// Page 22: the pump capacity in its box and its up-down, the pump's and the valves' flags.
+void frmMainSettings::connectPumpPage() {
     auto takePump = [this](int value) {
         {
             const QSignalBlocker block(UpDown1);
@@ -1081,20 +1113,10 @@ void frmMainSettings::connectHandlers() {
         onClick(chkValve1[b], [this, b](bool on) { m_.TypeValveFlag(1, b, on); });
         onClick(chkValve2[b], [this, b](bool on) { m_.TypeValveFlag(2, b, on); });
     }
-    onEdit(Text3, [this](const QString& t) { m_.TypeMinimumFlow(t); });
-    onEdit(txtPflowMin, [this](const QString& t) { m_.TypeFlowLimit(false, t); });
-    onEdit(txtPflowMax, [this](const QString& t) { m_.TypeFlowLimit(true, t); });
-    onRule(txtBlowBackTime, [this](const QString& t) { return m_.TypeBlowBackTime(t); });
-    connect(Check3, &QCheckBox::clicked, this, [this](bool on) {
-        if (Loading)
-            return;
-        const OperationScope operation(ctx_, this);
-        if (!WriteSensorCondition(ctx_, m_, on)) {
-            // The box shows what the unit holds, not the click it did not take.
-            setTicked(Check3, m_.SensorCondition);
-            ctx_.ui().message("Error, don't save.", MsgButtons::Ok, MsgIcon::Critical);
-        }
-    });
+}
+
+// The memory card, the recording on the PC and the RS485 address (pages 25, 27 and 29).
+void frmMainSettings::connectRecordingPages() {
     onClick(ChkDataStorage, [this](bool on) { m_.TypeDataStorage(on); });
     onEdit(txtMMCTickTime, [this](const QString& t) { m_.TypeStoragePeriod(t); });
     connect(txtMMCTickTime, &QLineEdit::editingFinished, this, [this] {
@@ -1136,8 +1158,10 @@ void frmMainSettings::connectHandlers() {
         }
         MarkChangedSettings();
     });
+}
 
-    // Displays.
+// Page 26: the displays.
+void frmMainSettings::connectDisplayPage() {
     for (int i = 0; i < DisplayCount; ++i) {
         connect(CmdDispChange[i], &QPushButton::clicked, this, [this, i] { chooseDisplaySource(i); });
         onClick(chkDispAux[i], [this, i](bool on) {
@@ -1161,8 +1185,10 @@ void frmMainSettings::connectHandlers() {
         m_.TwinDisplaySet = on;
         LayoutDisplays(EditedCopy);
     });
+}
 
-    // Auxiliary channel and service pages.
+// The auxiliary channel (page 28, with its time spinners) and the service pages 91 and 92.
+void frmMainSettings::connectAuxPages() {
     for (int k = 0; k < 2; ++k) {
         onClick(optGasRouteTypeAux[k], [this, k](bool) {
             m_.SelectGasRouteAux(k);
@@ -1203,9 +1229,9 @@ void frmMainSettings::connectHandlers() {
     for (int k = 0; k < 2; ++k) {
         onRule(txtCH4Corr[k], [this](const QString& t) { return m_.TypeCh4Correction(t); });
     }
-    onClick(cmdTransfer, [this, rewrite](bool) {
+    onClick(cmdTransfer, [this](bool) {
         setText(txtCH4Corr[1], lblCH4Corr->text());
-        rewrite(txtCH4Corr[1], m_.TypeCh4Correction(lblCH4Corr->text()));
+        rewriteBox(txtCH4Corr[1], m_.TypeCh4Correction(lblCH4Corr->text()));
     });
     connect(Command10, &QPushButton::clicked, this, [this] { transferToSensor(); });
 }

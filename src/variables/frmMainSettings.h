@@ -13,8 +13,10 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <vector>
 
+class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -77,6 +79,16 @@ private:
     void LocaliseMainSettings();
     void LoadWindowIni();
     void connectHandlers();
+    void connectResultPages();
+    void connectWorkingPages();
+    void connectPumpPage();
+    void connectRecordingPages();
+    void connectDisplayPage();
+    void connectAuxPages();
+    void onEdit(QLineEdit* box, std::function<void(const QString&)> take);
+    void onRule(QLineEdit* box, std::function<QString(const QString&)> rule);
+    void onClick(QAbstractButton* button, std::function<void(bool)> take);
+    void rewriteBox(QLineEdit* box, const QString& text);
     void bindMarks();
     void readAndShow();
     void SetPumpControls();

@@ -12,6 +12,7 @@
 // Each caller and unit kind is a test of its own, so ctest runs them in parallel.
 #include "AnalyserSim.h"
 #include "MessageClasses.h"
+#include "OpeningReads.h"
 #include "RoundTrip.h"
 #include "TestSupport.h"
 #include "WindowUnits.h"
@@ -380,31 +381,23 @@ bool JudgeLostOpeningReads(WindowWorld& world, const WindowRun& run, const Route
     std::vector<std::pair<int, int>> reads;
     std::vector<int> occurrences;
     std::map<int, int> readsOfCell;
-    int readFrames = 0;
-    for (size_t i = 0; i < unlost.openedAt && i < unlost.frames.size(); ++i) {
-        const QByteArray& f = unlost.frames[i];
-        if (f.size() < 5 || static_cast<uint8_t>(f.at(0)) != CommandCode::ReadCell)
+    for (const OpeningCellRead& read : SettingsCellReads(unlost.frames, 0, unlost.openedAt)) {
+        if (read.address != address || !written.contains(read.cell))
             continue;
-        if (static_cast<uint8_t>(f.at(1)) == address && f.at(4) == 0 && written.contains(FrameCell(f))) {
-            const int occurrence = readsOfCell[FrameCell(f)]++;
-            if (lostBefore.insert({route.path, FrameCell(f) * 100 + occurrence}).second) {
-                reads.emplace_back(readFrames, FrameCell(f));
-                occurrences.push_back(occurrence);
-            }
+        const int occurrence = readsOfCell[read.cell]++;
+        if (lostBefore.insert({route.path, read.cell * 100 + occurrence}).second) {
+            reads.emplace_back(read.frame, read.cell);
+            occurrences.push_back(occurrence);
         }
-        ++readFrames;
     }
     const int slot = run.kind.slot;
     for (size_t i = 0; i < reads.size(); ++i) {
         const auto [frame, cell] = reads[i];
-        const bool lostRequest = i % 2 == 1;
         const QString lost = route.text() + QStringLiteral(", read %1 of cell %2 (%3 lost)")
                                                 .arg(occurrences[i] + 1)
                                                 .arg(cell)
-                                                .arg(lostRequest ? "request" : "answer");
-        const sim::Fault fault{.kind = lostRequest ? sim::FaultKind::LostRequest : sim::FaultKind::Silence,
-                               .frames = 2, .command = CommandCode::ReadCell, .after = frame};
-        const Pass pass = RunRoute(world, run, route, DialogAction::Save, fault, &faults, lost);
+                                                .arg(RequestLost(i) ? "request" : "answer");
+        const Pass pass = RunRoute(world, run, route, DialogAction::Save, LoseCellRead(i, frame), &faults, lost);
         bool wrote = false;
         for (const QByteArray& f : pass.frames)
             wrote |= f.size() >= 4 && IsCellWrite(static_cast<uint8_t>(f.at(0))) &&
@@ -429,8 +422,10 @@ QString ArrayOf(const UserControl& c) {
 }
 
 // Dialogs that still write, through the caller on the unit kind named ("window_kind"), what the unit
-// did not hold: known faults, named in the note of the change. Their faults are not counted; an entry
-// whose dialog is judged with no fault through that caller is stale and fails.
+// did not hold: known faults, each with its reason as the entry's text (what the dialog writes and why
+// it is not mended yet). Their faults are not counted, so that one known fault does not hide a new one
+// of another dialog; an entry whose dialog is judged with no fault through that caller, or is no longer
+// reached, is stale and fails, so the list shrinks as the dialogs are mended.
 const std::map<std::pair<std::string, std::string>, const char*>& KnownFaults() {
     static const std::map<std::pair<std::string, std::string>, const char*> faults{};
     return faults;

@@ -10,6 +10,7 @@
 // a read B lost) reached device 1 through A. A window bound to no unit fails, but for the windows
 // that serve the line. A test per window and unit kind, in shards, so ctest runs them in parallel.
 #include "AnalyserSim.h"
+#include "OpeningReads.h"
 #include "RoundTrip.h"
 #include "TestSupport.h"
 #include "WindowUnits.h"
@@ -225,16 +226,9 @@ struct OpeningRead {
 std::vector<OpeningRead> OpeningReads(const std::vector<QByteArray>& frames, size_t from, int device) {
     std::vector<OpeningRead> first;
     std::set<int> cells;
-    int index = 0;
-    for (size_t f = from; f < frames.size(); ++f) {
-        const QByteArray& frame = frames[f];
-        if (frame.size() < 5 || static_cast<uint8_t>(frame.at(0)) != CommandCode::ReadCell ||
-            static_cast<uint8_t>(frame.at(1)) / 16 != device)
-            continue;
-        const int cell = static_cast<uint8_t>(frame.at(2)) | (static_cast<uint8_t>(frame.at(3)) << 8);
-        if (frame.at(4) == 0 && cells.insert(cell).second)
-            first.push_back({index, cell});
-        ++index;
+    for (const OpeningCellRead& read : SettingsCellReads(frames, from, frames.size(), device)) {
+        if (cells.insert(read.cell).second)
+            first.push_back({read.frame, read.cell});
     }
     return first;
 }
@@ -475,9 +469,7 @@ TEST_P(SideBySide, AWindowWritesOnlyWhatItReadOfItsOwnUnit) {
         for (size_t r = 0; r < reads.size(); ++r) {
             if (static_cast<int>(r) % spread != place % spread)
                 continue;
-            faults.push_back({.kind = r % 2 == 1 ? sim::FaultKind::LostRequest : sim::FaultKind::Silence,
-                              .frames = 2, .command = CommandCode::ReadCell, .device = device,
-                              .after = reads[r].frame + shift});
+            faults.push_back(LoseCellRead(r, reads[r].frame + shift, device));
             lost << QString::number(reads[r].cell);
             ++shift;
         }

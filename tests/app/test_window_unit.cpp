@@ -2,6 +2,7 @@
 // rules hold for every registered window, whatever the other windows do meanwhile.
 #include "AnalyserSim.h"
 #include "MessageClasses.h"
+#include "OpeningReads.h"
 #include "RoundTrip.h"
 #include "SimUnits.h"
 #include "TestSupport.h"
@@ -207,12 +208,6 @@ TEST(WindowUnit, AModuleWindowKeepsItsSlotWhateverOtherWindowsDo) {
 
 // ---- Nothing unread is written ----
 
-// A read of a settings cell at the window's opening: the how-manieth read frame it was, and its cell.
-struct OpeningRead {
-    int frame;
-    int cell;
-};
-
 class LostOpeningRead : public ::testing::TestWithParam<WindowRun> {};
 
 // The window opened with each of its opening reads of a settings cell lost in turn (alternately the
@@ -284,15 +279,9 @@ TEST_P(LostOpeningRead, NothingUnreadIsWrittenAndNoSaveSaysSaved) {
 
     world.sim.clearFrames();
     QPointer<QWidget> w = world.open(name);
-    std::vector<OpeningRead> reads;
-    int readFrames = 0;
-    for (const QByteArray& f : world.sim.frameBytes()) {
-        if (f.size() < 5 || static_cast<uint8_t>(f.at(0)) != CommandCode::ReadCell)
-            continue;
-        if (static_cast<uint8_t>(f.at(1)) == address && f.at(4) == 0)
-            reads.push_back({readFrames, static_cast<uint8_t>(f.at(2)) | (static_cast<uint8_t>(f.at(3)) << 8)});
-        ++readFrames;
-    }
+    const std::vector<QByteArray> opening = world.sim.frameBytes();
+    std::vector<OpeningCellRead> reads = SettingsCellReads(opening, 0, opening.size());
+    std::erase_if(reads, [address](const OpeningCellRead& r) { return r.address != address; });
     world.close(w);
     if (reads.empty())
         GTEST_SKIP() << "the window reads no settings cell when it opens";
@@ -304,17 +293,15 @@ TEST_P(LostOpeningRead, NothingUnreadIsWrittenAndNoSaveSaysSaved) {
     openSaveClose(faults, QString());
     world.sim.powerCycle(0);
     std::map<int, sim::Cell> unlost;
-    for (const OpeningRead& read : reads)
+    for (const OpeningCellRead& read : reads)
         unlost[read.cell] = world.sim.cell(0, run.kind.slot, read.cell);
 
     for (size_t i = 0; i < reads.size(); ++i) {
-        const OpeningRead& read = reads[i];
-        const bool lostRequest = i % 2 == 1;
-        const QString lost = QStringLiteral("cell %1 (%2 lost)").arg(read.cell).arg(lostRequest ? "request" : "answer");
+        const OpeningCellRead& read = reads[i];
+        const QString lost = QStringLiteral("cell %1 (%2 lost)").arg(read.cell).arg(RequestLost(i) ? "request" : "answer");
         world.restoreUnits();
         world.reconnectIfFailed();
-        world.sim.addStandingFault({.kind = lostRequest ? sim::FaultKind::LostRequest : sim::FaultKind::Silence,
-                                    .frames = 2, .command = CommandCode::ReadCell, .after = read.frame});
+        world.sim.addStandingFault(LoseCellRead(i, read.frame));
         const size_t mark = world.sim.frameBytes().size();
         openSaveClose(faults, lost);
         // The unit may change a cell itself on a command (a zero, a calibration): only a cell the

@@ -369,14 +369,7 @@ TEST_P(SerialRoundTrip, ASaveThatLosesAnyExchangeIsNeverTakenAsSaved) {
          .cells = {{0, 3, {after[0], after[1], after[2], after[3]}}},
          .failure = {"TxtMsg_006"},
          .success = {},
-         .lose =
-             [](const std::vector<QByteArray>& frames) {
-                 EXPECT_GE(frames.size(), 2u);
-                 std::vector<int> out;
-                 for (std::size_t n = 0; n < frames.size(); ++n)
-                     out.push_back(int(n));
-                 return out;
-             },
+         .lose = EveryFrameOfAtLeast(2),
          .check =
              [&](const SaveAttempt&) {
                  EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
@@ -535,14 +528,7 @@ TEST_P(PressureDialogRoundTrip, ASaveThatLosesAnyExchangeIsNeverTakenAsSaved) {
                               .cells = after,
                               .failure = {"TxtBlk_015"},
                               .success = {},
-                              .lose =
-                                  [](const std::vector<QByteArray>& frames) {
-                                      EXPECT_GT(frames.size(), 3u);
-                                      std::vector<int> out;
-                                      for (std::size_t n = 0; n < frames.size(); ++n)
-                                          out.push_back(int(n));
-                                      return out;
-                                  },
+                              .lose = EveryFrameOfAtLeast(4),
                               .check =
                                   [&](const SaveAttempt&) {
                                       EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
@@ -764,10 +750,7 @@ TEST_P(ElchGasTypeRoundTrip, ASaveThatFailsAtAnyExchangeKeepsTheOldSettings) {
          .lose =
              [&](const std::vector<QByteArray>& frames) {
                  store = UpToStore(frames).back();
-                 std::vector<int> out;
-                 for (std::size_t n = 0; n < frames.size(); ++n)
-                     out.push_back(int(n));
-                 return out;
+                 return FirstFrames(frames.size());
              },
          .check =
              [&](const SaveAttempt& a) {
@@ -1098,10 +1081,7 @@ TEST_P(CentralO2RoundTrip, AFlagThatLosesAnyExchangeIsTold) {
          .lose =
              [&](const std::vector<QByteArray>& frames) {
                  EXPECT_GE(frames.size(), 2u);
-                 std::vector<int> out;
-                 for (std::size_t n = 0; n < frames.size(); ++n)
-                     out.push_back(int(n));
-                 return out;
+                 return FirstFrames(frames.size());
              },
          .check =
              [&](const SaveAttempt& a) {
@@ -1272,10 +1252,7 @@ TEST_P(ElchCalibrationRoundTrip, ALostExchangeAtAnyStepIsTold) {
                               .success = {},
                               .lose =
                                   [&](const std::vector<QByteArray>& frames) {
-                                      std::vector<int> out;
-                                      for (std::size_t n = 0; n < (a.reloads ? 1 : frames.size()); ++n)
-                                          out.push_back(int(n));
-                                      return out;
+                                      return FirstFrames(a.reloads ? 1 : frames.size());
                                   },
                               .check =
                                   [&](const SaveAttempt& attempt) {

@@ -498,10 +498,7 @@ TEST_P(UnitDpRoundTrip, ASaveThatFailsAtAnyExchangeKeepsOnlyWhatWasStored) {
                  // The two cells read first, then per setting its write, its store command and its
                  // read-back.
                  EXPECT_EQ(frames.size(), 2u + 9u);
-                 std::vector<int> out;
-                 for (std::size_t n = 0; n < frames.size(); ++n)
-                     out.push_back(int(n));
-                 return out;
+                 return FirstFrames(frames.size());
              },
          .check =
              [&](const SaveAttempt& a) {
@@ -753,10 +750,7 @@ TEST_P(ExtInRoundTrip, ASaveThatFailsAtAnyExchangeNamesItsStep) {
              [&](const std::vector<QByteArray>& frames) {
                  written = SaveFrames(frames);
                  EXPECT_EQ(written.size(), 10u) << "per input four cells and the flag of input one, the one changed";
-                 std::vector<int> out;
-                 for (std::size_t n = 0; n < written.size(); ++n)
-                     out.push_back(int(n));
-                 return out;
+                 return FirstFrames(written.size());
              },
          .check =
              [&](const SaveAttempt& a) {
