@@ -98,5 +98,12 @@ fuzz:
 	  [ $$rc -eq 0 ] || { tail -n 40 build-fuzz/fuzz_$$t.log; exit 1; }; \
 	done
 
+# The planted faults of tests/mutants/mutants.txt, one at a time in a copy of the tree (build-mutants/):
+# each builds the tests named for it and must make one of them fail. Not part of `make test` nor of CI.
+MUTANTS_JOBS ?= 3
+.PHONY: mutants
+mutants: deps
+	@JOBS=$(MUTANTS_JOBS) scripts/mutants
+
 clean:
-	rm -rf build build-test build-release build-bench build-fuzz
+	rm -rf build build-test build-release build-bench build-fuzz build-mutants
