@@ -337,7 +337,7 @@ class WindowOn : public QObject, public UnitWindow {
 public:
     WindowOn(AppContext& program, const Unit& unit)
         : binding_{BindAnalyser(program, unit), std::make_shared<ReadLedger>(), std::make_shared<UnitReadStore>(),
-                   std::nullopt},
+                   std::nullopt, {}},
           ctx_(program, this) {}
     const UnitBinding& unitBinding() const override { return binding_; }
     void retarget(const Unit&) override {}
