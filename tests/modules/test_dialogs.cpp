@@ -27,9 +27,10 @@ class ModuleDialogTest : public InEachLocale<CentralUnitTest> {
 protected:
     void SetUp() override {
         CentralUnitTest::SetUp();
-        ctx.get<CoreState>().CallerForm = &caller;
+        caller = std::make_unique<SensorCaller>(ctx, WindowName::frmKolvaCPU_4);
+        ctx.get<CoreState>().CallerForm = caller.get();
     }
-    SensorCaller caller{WindowName::frmKolvaCPU_4};
+    std::unique_ptr<SensorCaller> caller;
 };
 
 } // namespace
@@ -58,16 +59,16 @@ TEST_P(SerialDialog, SaveWritesTheNumberAndRewritesTheCallersLabel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         setCell(3, sim::CellOf(12345678));
-        caller.lblSerial->setText(QStringLiteral("12345678"));
+        caller->readSerial();
         ctx.ui().clearShown();
         sim.clearFrames();
-        diaSerial dialog(ctx);
+        diaSerial dialog(ctx, caller.get());
         EXPECT_EQ(dialog.Text1->text(), QStringLiteral("12345678")) << "preset from the caller";
         dialog.Text1->setText(QString::fromLatin1(c.text));
         dialog.Command2->click();
         EXPECT_EQ(dialog.result() == QDialog::Accepted, c.saved);
         EXPECT_EQ(cell(3), c.stored);
-        EXPECT_EQ(caller.lblSerial->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(caller->lblSerial->text(), QString::fromLatin1(c.shown));
         if (c.saved) {
             EXPECT_EQ(changesSent(), (std::vector<std::string>{"19:3"})) << "no store command";
             EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
@@ -79,20 +80,23 @@ TEST_P(SerialDialog, SaveWritesTheNumberAndRewritesTheCallersLabel) {
 }
 
 TEST_P(SerialDialog, AReadBackThatFailsIsAFailedSave) {
+    caller->readSerial();
+    const QString shown = caller->lblSerial->text();
     units.silentCell(0, 3);
-    diaSerial dialog(ctx);
+    diaSerial dialog(ctx, caller.get());
     dialog.Text1->setText(QStringLiteral("42"));
     dialog.Command2->click();
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList({"TxtMsg_006"}));
-    EXPECT_EQ(caller.lblSerial->text(), QString()) << "the caller keeps its label";
+    EXPECT_EQ(caller->lblSerial->text(), shown) << "the caller keeps its label";
 }
 
 // The number the unit already holds, written without an answer: the read-back matches, yet nothing
 // was saved.
 TEST_P(SerialDialog, AWriteWithoutAnAnswerIsAFailedSaveEvenWhenTheNumberMatches) {
     setCell(3, sim::CellOf(42));
-    diaSerial dialog(ctx);
+    caller->readSerial();
+    diaSerial dialog(ctx, caller.get());
     dialog.Text1->setText(QStringLiteral("42"));
     loseNext(19);
     dialog.Command2->click();
@@ -124,8 +128,8 @@ TEST_P(SensorDialogs, PressureOptionsFollowTheChannelAndThePreset) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.channel * 1000 + c.type);
         setCell(ChannelBlockCell(c.channel, 0), c.descriptor);
-        caller.Tag = QString::number(c.channel);
-        caller.TypCzujnikaPress = c.type;
+        caller->Tag = QString::number(c.channel);
+        caller->TypCzujnikaPress = c.type;
         diaSensorPress dialog(ctx);
         for (int i = 0; i < 5; ++i) {
             EXPECT_EQ(dialog.Option1[i]->isChecked(), i == c.selected) << i;
@@ -135,8 +139,8 @@ TEST_P(SensorDialogs, PressureOptionsFollowTheChannelAndThePreset) {
 }
 
 TEST_P(SensorDialogs, PressureSaveWritesRangeUnitAndDecimalPoint) {
-    caller.Tag = QStringLiteral("8");
-    caller.TypCzujnikaPress = 18;
+    caller->Tag = QStringLiteral("8");
+    caller->TypCzujnikaPress = 18;
     diaSensorPress dialog(ctx);
     dialog.Option1[0]->click(); // [Pa]
     dialog.Option3[1]->click(); // decimal-point code 0
@@ -150,13 +154,13 @@ TEST_P(SensorDialogs, PressureSaveWritesRangeUnitAndDecimalPoint) {
     EXPECT_EQ(cell(385), (sim::Cell{0x9C, 0x7F, 0xC4, 0x89}));
     EXPECT_EQ(cell(384)[2], 7);
     EXPECT_EQ(cell(384)[3], 0);
-    EXPECT_EQ(caller.TypCzujnikaPress, 18);
+    EXPECT_EQ(caller->TypCzujnikaPress, 18);
     EXPECT_EQ(dialog.ChannelActivity, 1);
 }
 
 TEST_P(SensorDialogs, FlowAndT1WriteNoRange) {
-    caller.Tag = QStringLiteral("6");
-    caller.TypCzujnikaPress = 255;
+    caller->Tag = QStringLiteral("6");
+    caller->TypCzujnikaPress = 255;
     diaSensorPress dialog(ctx);
     dialog.Option1[2]->click();
     EXPECT_EQ(dialog.txtMinRange->text(), QStringLiteral("0"));
@@ -166,7 +170,7 @@ TEST_P(SensorDialogs, FlowAndT1WriteNoRange) {
     dialog.cmdSave->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(changesSent().empty());
-    EXPECT_EQ(caller.TypCzujnikaPress, 22);
+    EXPECT_EQ(caller->TypCzujnikaPress, 22);
 }
 
 TEST_P(SensorDialogs, BadRangesAreRefusedBeforeAnythingIsSent) {
@@ -183,8 +187,8 @@ TEST_P(SensorDialogs, BadRangesAreRefusedBeforeAnythingIsSent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.minimum);
-        caller.Tag = QStringLiteral("8");
-        caller.TypCzujnikaPress = 18;
+        caller->Tag = QStringLiteral("8");
+        caller->TypCzujnikaPress = 18;
         ctx.ui().clearShown();
         diaSensorPress dialog(ctx);
         dialog.Option1[4]->click();
@@ -199,9 +203,9 @@ TEST_P(SensorDialogs, BadRangesAreRefusedBeforeAnythingIsSent) {
 }
 
 TEST_P(SensorDialogs, AbsolutePressureSavesKindAndRangeInTenths) {
-    caller.Tag = QStringLiteral("5");
-    caller.TypCzujnikaPressAbs = 19;
-    caller.TypCzujnikaPressAbsBis = 0;
+    caller->Tag = QStringLiteral("5");
+    caller->TypCzujnikaPressAbs = 19;
+    caller->TypCzujnikaPressAbsBis = 0;
     diaSensorPressAbs dialog(ctx);
     EXPECT_TRUE(dialog.Option1[1]->isChecked()) << "analog";
     EXPECT_EQ(dialog.txtMaxRange->text(), QStringLiteral("1200"));
@@ -215,14 +219,14 @@ TEST_P(SensorDialogs, AbsolutePressureSavesKindAndRangeInTenths) {
     EXPECT_EQ(cell(336)[1], 1);
     EXPECT_EQ(ChannelRange::Of(cell(337)).minimum, 8000);
     EXPECT_EQ(ChannelRange::Of(cell(337)).maximum, 11005);
-    EXPECT_EQ(caller.TypCzujnikaPressAbs, 19);
-    EXPECT_EQ(caller.TypCzujnikaPressAbsBis, 1);
+    EXPECT_EQ(caller->TypCzujnikaPressAbs, 19);
+    EXPECT_EQ(caller->TypCzujnikaPressAbsBis, 1);
 }
 
 TEST_P(SensorDialogs, AbsolutePressureStoresTheDecimalsBeforeCheckingTheRange) {
-    caller.Tag = QStringLiteral("5");
-    caller.TypCzujnikaPressAbs = 19;
-    caller.TypCzujnikaPressAbsBis = 0;
+    caller->Tag = QStringLiteral("5");
+    caller->TypCzujnikaPressAbs = 19;
+    caller->TypCzujnikaPressAbsBis = 0;
     diaSensorPressAbs dialog(ctx);
     dialog.txtMinRange->setText(QStringLiteral("800"));
     dialog.txtMaxRange->setText(QStringLiteral("1100"));
@@ -242,8 +246,8 @@ TEST_P(SensorDialogs, TemperatureOwnSensorByCallerAndChannel) {
     EXPECT_EQ(diaSensorTemp::OwnSensorCode(WindowName::frmVyrnMulti, 9), 30);
     EXPECT_EQ(diaSensorTemp::OwnSensorCode(WindowName::frmDrupa, 0), 255);
 
-    caller.Tag = QStringLiteral("1");
-    caller.TypCzujnikaTemp = 24;
+    caller->Tag = QStringLiteral("1");
+    caller->TypCzujnikaTemp = 24;
     diaSensorTemp dialog(ctx);
     EXPECT_TRUE(dialog.Option1[1]->isChecked()) << "T3";
     EXPECT_EQ(dialog.Option1[0]->text(), QStringLiteral("Tamb"));
@@ -255,7 +259,7 @@ TEST_P(SensorDialogs, TemperatureOwnSensorByCallerAndChannel) {
     sim.clearFrames();
     dialog.cmdSave->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(caller.TypCzujnikaTemp, 20);
+    EXPECT_EQ(caller->TypCzujnikaTemp, 20);
     sim.powerCycle(0); // the range is kept although the type did not change
     EXPECT_EQ(ChannelRange::Of(cell(ChannelBlockCell(1, 1))).minimum, -105);
     EXPECT_EQ(ChannelRange::Of(cell(ChannelBlockCell(1, 1))).maximum, 800);
@@ -278,8 +282,8 @@ TEST_P(SensorDialogs, TemperatureRangeOfDecimalCode255IsSavedAsShown) {
         const sim::Cell descriptor = cell(ChannelBlockCell(1, 0));
         setCell(ChannelBlockCell(1, 0), {descriptor[0], descriptor[1], descriptor[2], 255});
         setCell(ChannelBlockCell(1, 1), sim::RangeCell(0, c.maximum));
-        caller.Tag = QStringLiteral("1");
-        caller.TypCzujnikaTemp = 20;
+        caller->Tag = QStringLiteral("1");
+        caller->TypCzujnikaTemp = 20;
         diaSensorTemp dialog(ctx);
         EXPECT_EQ(dialog.txtMaxRange->text(), QString::fromLatin1(c.shown));
         dialog.cmdSave->click();
@@ -292,7 +296,7 @@ TEST_P(SensorDialogs, TemperatureRangeOfDecimalCode255IsSavedAsShown) {
 TEST_P(SensorDialogs, TemperatureRangeOutOfTheFieldIsRefusedAtEitherEnd) {
     for (const auto& [minimum, maximum] : {std::pair{"-3300", "10"}, std::pair{"0", "3300"}}) {
         SCOPED_TRACE(minimum);
-        caller.Tag = QStringLiteral("0");
+        caller->Tag = QStringLiteral("0");
         ctx.ui().clearShown();
         diaSensorTemp dialog(ctx);
         dialog.txtMinRange->setText(QString::fromLatin1(minimum));
@@ -307,24 +311,24 @@ TEST_P(SensorDialogs, TemperatureRangeOutOfTheFieldIsRefusedAtEitherEnd) {
 }
 
 TEST_P(SensorDialogs, WithoutAChannelNothingCanBeSaved) {
-    caller.Tag.clear();
-    caller.TypCzujnikaPress = 18;
+    caller->Tag.clear();
+    caller->TypCzujnikaPress = 18;
     diaSensorPress dialog(ctx);
     EXPECT_FALSE(dialog.cmdSave->isEnabled());
-    EXPECT_EQ(caller.TypCzujnikaPress, 255);
+    EXPECT_EQ(caller->TypCzujnikaPress, 255);
     ASSERT_EQ(ctx.ui().shown().size(), 1);
     EXPECT_EQ(ctx.ui().shown().at(0).text, QStringLiteral("Przekaz numer kanalu!"));
 }
 
 TEST_P(SensorDialogs, CloseWritesNothing) {
-    caller.Tag = QStringLiteral("5");
-    caller.TypCzujnikaPressAbs = 255;
+    caller->Tag = QStringLiteral("5");
+    caller->TypCzujnikaPressAbs = 255;
     diaSensorPressAbs dialog(ctx);
     dialog.Option1[2]->click();
     sim.clearFrames();
     dialog.cmdClose->click();
     EXPECT_TRUE(changesSent().empty());
-    EXPECT_EQ(caller.TypCzujnikaPressAbs, 255);
+    EXPECT_EQ(caller->TypCzujnikaPressAbs, 255);
 }
 
 // ---- Toxic-gas channel ----
@@ -444,8 +448,10 @@ TEST_P(ToxicChannelDialog, AStepTheUnitDoesNotConfirmStopsTheSave) {
 // ---- Thermocouple and cross-sensitivity ----
 
 TEST_P(ModuleDialogTest, ThermocoupleSaveWritesTheTypeAndStores) {
-    frmTypTermopary dialog(ctx);
-    dialog.Preset(3);
+    const sim::Cell descriptor = cell(256);
+    setCell(256, {descriptor[0], 3, descriptor[2], descriptor[3]});
+    const auto opened = caller->openThermocouple();
+    frmTypTermopary& dialog = *opened;
     EXPECT_TRUE(dialog.Option1[3]->isChecked()) << "J type";
     dialog.Option1[1]->click();
     sim.clearFrames();
@@ -463,9 +469,15 @@ TEST_P(ModuleDialogTest, ThermocoupleSaveWithNothingChosenWritesTheTypeAsRead) {
     };
     for (const Case& c : {Case{7, {"16:256:1", "0"}}, Case{-2, {}}}) {
         SCOPED_TRACE(c.preset);
-        frmTypTermopary dialog(ctx);
-        if (c.preset != -2)
-            dialog.Preset(c.preset);
+        std::unique_ptr<frmTypTermopary> opened;
+        if (c.preset != -2) {
+            const sim::Cell descriptor = cell(256);
+            setCell(256, {descriptor[0], static_cast<uint8_t>(c.preset), descriptor[2], descriptor[3]});
+            opened = caller->openThermocouple();
+        } else {
+            opened = std::make_unique<frmTypTermopary>(ctx, caller.get());
+        }
+        frmTypTermopary& dialog = *opened;
         EXPECT_FALSE(std::ranges::any_of(dialog.Option1, [](QRadioButton* o) { return o->isChecked(); }));
         sim.clearFrames();
         dialog.cmdSave->click();

@@ -50,7 +50,8 @@ class ChannelRoundTrip : public InEachLocale<CentralUnitTest> {
 protected:
     void SetUp() override {
         CentralUnitTest::SetUp();
-        ctx.get<CoreState>().CallerForm = &caller;
+        caller = std::make_unique<SensorCaller>(ctx, WindowName::frmKolvaCPU_4);
+        ctx.get<CoreState>().CallerForm = caller.get();
         useFirmware("16.2.1");
     }
 
@@ -86,7 +87,7 @@ protected:
         emit box->editingFinished();
     }
 
-    SensorCaller caller{WindowName::frmKolvaCPU_4};
+    std::unique_ptr<SensorCaller> caller;
 };
 
 TEST_P(ChannelRoundTrip, ToxicChannelDialogKeepsWhatWasChosen) {
@@ -273,16 +274,14 @@ TEST_P(ChannelRoundTrip, ThermocoupleTypeIsKept) {
         SCOPED_TRACE(type);
         freshUnit();
         {
-            frmTypTermopary d(ctx);
-            d.Preset(cell(256)[1]);
-            d.Option1[type]->click();
-            d.cmdSave->click();
+            const auto d = caller->openThermocouple();
+            d->Option1[type]->click();
+            d->cmdSave->click();
         }
         sim.powerCycle(0);
         EXPECT_EQ(cell(256)[1], type);
-        frmTypTermopary again(ctx);
-        again.Preset(cell(256)[1]);
-        EXPECT_TRUE(again.Option1[type]->isChecked());
+        const auto again = caller->openThermocouple();
+        EXPECT_TRUE(again->Option1[type]->isChecked());
     }
 }
 
@@ -295,12 +294,11 @@ TEST_P(ChannelRoundTrip, AThermocoupleTypeThatLosesAnExchangeIsNeverTakenAsSaved
                           .run =
                               [&](const std::function<void()>& armed) {
                                   freshUnit();
-                                  frmTypTermopary d(ctx);
-                                  d.Preset(cell(256)[1]);
-                                  d.Option1[2]->click();
+                                  const auto d = caller->openThermocouple();
+                                  d->Option1[2]->click();
                                   armed();
-                                  d.cmdSave->click();
-                                  saved = d.result() == QDialog::Accepted;
+                                  d->cmdSave->click();
+                                  saved = d->result() == QDialog::Accepted;
                               },
                           .cells = {{0, 256, {-1, 2, -1, -1}}},
                           .failure = {"TxtMsg_006"},
@@ -318,10 +316,8 @@ TEST_P(ChannelRoundTrip, AThermocoupleTypeThatLosesAnExchangeIsNeverTakenAsSaved
 class SerialRoundTrip : public ChannelRoundTrip {
 protected:
     diaSerial* openSerial() {
-        const sim::Cell c = cell(3);
-        const uint32_t serial = c[0] | c[1] << 8 | c[2] << 16 | static_cast<uint32_t>(c[3]) << 24;
-        caller.lblSerial->setText(QStringLiteral("%1").arg(serial, 8, 10, QLatin1Char('0')));
-        return new diaSerial(ctx);
+        caller->readSerial();
+        return new diaSerial(ctx, caller.get());
     }
 };
 
@@ -359,12 +355,12 @@ TEST_P(SerialRoundTrip, ASaveThatLosesAnyExchangeIsNeverTakenAsSaved) {
              [&](const std::function<void()>& armed) {
                  freshUnit();
                  std::unique_ptr<diaSerial> d(openSerial());
-                 const QString shown = caller.lblSerial->text();
+                 const QString shown = caller->lblSerial->text();
                  d->Text1->setText(QStringLiteral("87654321"));
                  armed();
                  d->Command2->click();
                  saved = d->result() == QDialog::Accepted;
-                 labelKept = caller.lblSerial->text() == shown;
+                 labelKept = caller->lblSerial->text() == shown;
              },
          .cells = {{0, 3, {after[0], after[1], after[2], after[3]}}},
          .failure = {"TxtMsg_006"},
@@ -405,14 +401,14 @@ protected:
         };
     }
     diaSensorPress* openPress() {
-        caller.Tag = QStringLiteral("8");
-        caller.TypCzujnikaPress = cell(ChannelBlockCell(8, 0))[0];
+        caller->Tag = QStringLiteral("8");
+        caller->TypCzujnikaPress = cell(ChannelBlockCell(8, 0))[0];
         return new diaSensorPress(ctx);
     }
     diaSensorPressAbs* openPressAbs() {
-        caller.Tag = QStringLiteral("5");
-        caller.TypCzujnikaPressAbs = 19;
-        caller.TypCzujnikaPressAbsBis = cell(ChannelBlockCell(5, 0))[1];
+        caller->Tag = QStringLiteral("5");
+        caller->TypCzujnikaPressAbs = 19;
+        caller->TypCzujnikaPressAbsBis = cell(ChannelBlockCell(5, 0))[1];
         return new diaSensorPressAbs(ctx);
     }
     std::vector<ExpectedCell> heldNow(const std::vector<int>& cells) {
@@ -563,8 +559,8 @@ TEST_P(PressureDialogRoundTrip, ADialogWhoseOpeningReadFailedSavesNothing) {
     FailEachOpeningRead(sim, ctx.ui(), {"differential pressure", opening([this] { return openPress(); }), save});
     FailEachOpeningRead(sim, ctx.ui(), {"absolute pressure", opening([this] { return openPressAbs(); }), save});
     FailEachOpeningRead(sim, ctx.ui(), {"temperature", opening([this] {
-                                            caller.Tag = QStringLiteral("1");
-                                            caller.TypCzujnikaTemp = 20;
+                                            caller->Tag = QStringLiteral("1");
+                                            caller->TypCzujnikaTemp = 20;
                                             return new diaSensorTemp(ctx);
                                         }),
                                         save});

@@ -2,6 +2,7 @@
 // simulated analyser, and the sensor unit's serial-number dialog.
 
 #include "RoundTrip.h"
+#include "SensorCaller.h"
 #include "SensorUnitFixture.h"
 
 #include "core/CallerProtocol.h"
@@ -325,33 +326,21 @@ TEST_P(Folka43, TheVariantMarksUnsetRanges) {
 
 // ---- Serial number ----
 
-// The window that opens the serial dialog: its serial label and the four byte labels.
-class SerialLabels : public QWidget {
-public:
-    SerialLabels() {
-        setObjectName(QStringLiteral("frmFOLKA_O2"));
-        lblSerial = new QLabel(this);
-        lblSerial->setObjectName(QStringLiteral("lblSerial"));
-        for (int i = 0; i < 4; ++i) {
-            lblAdrCz[i] = new QLabel(this);
-            lblAdrCz[i]->setObjectName(ArrayName("lblAdrCz", i));
-        }
-    }
-    QLabel* lblSerial = nullptr;
-    std::array<QLabel*, 4> lblAdrCz{};
-};
-
+// The sensor unit's window opens the serial dialog after it read the serial number into its labels.
 class SensorSerialTest : public SensorUnitTest {
 protected:
     uint8_t unitType() const override { return 43; }
     void SetUp() override {
         SensorUnitTest::SetUp();
-        ls().SerialLabelForm = &caller;
-        const SensorSerialLabel label = ReadSensorSerialLabel(ctx);
-        caller.lblSerial->setText(label.text);
-        ShowSerialLabelBytes(caller.lblAdrCz, label);
+        caller = std::make_unique<SensorCaller>(ctx, "frmFOLKA_O2");
+        caller->readSensorSerial();
         sim.clearFrames();
-        dialog = std::make_unique<diaSerialFolka>(ctx);
+        dialog = std::make_unique<diaSerialFolka>(ctx, caller.get());
+    }
+    void TearDown() override {
+        dialog.reset();
+        caller.reset();
+        SensorUnitTest::TearDown();
     }
     void type(const char* first, const char* second, const char* third) {
         dialog->Text1[0]->setText(QString::fromLatin1(first));
@@ -359,7 +348,7 @@ protected:
         dialog->Text1[2]->setText(QString::fromLatin1(third));
     }
 
-    SerialLabels caller;
+    std::unique_ptr<SensorCaller> caller;
     std::unique_ptr<diaSerialFolka> dialog;
 };
 
@@ -371,9 +360,9 @@ TEST_F(SensorSerialTest, StartsFromTheCallersBytesAndSavesThreeBytesWithoutStori
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(cell(3), (sim::Cell{7, 5, 12, 0}));
     EXPECT_EQ(changesSent(), (std::vector<std::string>{"19:3"})) << "no store command";
-    EXPECT_EQ(caller.lblSerial->text(), QStringLiteral("12-5-07"));
-    EXPECT_EQ(caller.lblAdrCz[0]->text(), QStringLiteral("7"));
-    EXPECT_EQ(caller.lblAdrCz[2]->text(), QStringLiteral("12"));
+    EXPECT_EQ(caller->lblSerial->text(), QStringLiteral("12-5-07"));
+    EXPECT_EQ(caller->lblAdrCz[0]->text(), QStringLiteral("7"));
+    EXPECT_EQ(caller->lblAdrCz[2]->text(), QStringLiteral("12"));
 }
 
 struct SerialFieldCase {
@@ -439,7 +428,7 @@ TEST_F(SensorSerialTest, CancelWritesNothing) {
     type("1", "2", "3");
     dialog->Command1->click();
     EXPECT_TRUE(sim.frameBytes().empty());
-    EXPECT_EQ(caller.lblSerial->text(), QStringLiteral("12-5-23"));
+    EXPECT_EQ(caller->lblSerial->text(), QStringLiteral("12-5-23"));
 }
 
 // What was typed is what the unit holds after it was switched off and on (the serial number is kept
@@ -451,10 +440,8 @@ protected:
             .setUpUnit = [this] { sim.setCell(0, 0, 3, {23, 5, 12, 0}); },
             .open = [this] {
                 // The opener reads the serial number into its labels, as it does when it opens.
-                const SensorSerialLabel label = ReadSensorSerialLabel(ctx);
-                caller.lblSerial->setText(label.text);
-                ShowSerialLabelBytes(caller.lblAdrCz, label);
-                return new diaSerialFolka(ctx);
+                caller->readSensorSerial();
+                return new diaSerialFolka(ctx, caller.get());
             },
             .save = SaveClosesQuietly(ctx.ui(), &diaSerialFolka::Command2),
             .close = [](diaSerialFolka* d) { delete d; },
@@ -466,7 +453,7 @@ protected:
             EXPECT_EQ(d.Text1[0]->text(), QLatin1String(first));
             EXPECT_EQ(d.Text1[1]->text(), QLatin1String(second));
             EXPECT_EQ(d.Text1[2]->text(), QLatin1String(third));
-            EXPECT_EQ(caller.lblSerial->text(), QLatin1String(serial));
+            EXPECT_EQ(caller->lblSerial->text(), QLatin1String(serial));
         };
     }
 };

@@ -625,7 +625,7 @@ TEST_P(StandaloneRoundTrip, ASettingDialogThatLosesAnExchangeSaysSoAndStaysOpen)
                      unit(44);
                      StandaloneWindow* w = open(StandaloneVariant::Tcd);
                      ctx.get<CoreState>().CallerForm = w;
-                     QPointer<QWidget> dialog = ctx.windows().open(QString::fromLatin1(c.dialog), ShowStyle::Modeless);
+                     QPointer<QWidget> dialog = ctx.windows().open(QString::fromLatin1(c.dialog), ShowStyle::Modeless, w);
                      ASSERT_FALSE(dialog.isNull());
                      c.choose(dialog);
                      armed();

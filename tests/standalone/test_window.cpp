@@ -96,6 +96,18 @@ protected:
         ctx.ui().clearShown();
         return *window;
     }
+    // The TCD window opened and stopped, as the caller of the setting dialogs a test makes with it as
+    // their owner, as its buttons open them: they start from what the window read and write only that.
+    StandaloneWindow& openCaller() {
+        StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
+        ctx.get<CoreState>().CallerForm = &w;
+        return w;
+    }
+    // The channel in per cent with two decimals, which the range options' steps follow.
+    void inPerCentWithTwoDecimals() {
+        const sim::Cell descriptor = cell(256);
+        setCell(256, {descriptor[0], descriptor[1], 1, 2});
+    }
     // The frames the unit received as "command:cell" (cell commands) or "command".
     std::vector<std::string> framesSent() {
         std::vector<std::string> out;
@@ -803,18 +815,17 @@ INSTANTIATE_TEST_SUITE_P(Table, RangeSteps,
 
 TEST_P(StandaloneWindowInLocales, TheRangeDialogPreselectsTheStoredRangeAndSavesTheChosenOne) {
     unit(44);
-    state().ChannelRange = 40;
-    state().ChannelDecimals = 2;
-    state().ChannelUnit = 1;
-    state().Divider = 1;
-    diaZakresTCD_VOC dialog(ctx);
+    inPerCentWithTwoDecimals();
+    setCell(66, {40, 0, 0, 0});
+    StandaloneWindow& w = openCaller();
+    diaZakresTCD_VOC dialog(ctx, &w);
     EXPECT_TRUE(dialog.Option1[15]->isChecked()) << "100%";
     EXPECT_TRUE(dialog.Frame2->isVisibleTo(&dialog));
     EXPECT_FALSE(dialog.Frame1->isVisibleTo(&dialog));
     dialog.Option1[9]->setChecked(true); // 5%: step 2
     dialog.Command1->click();
     EXPECT_EQ(cell(66)[0], 2);
-    EXPECT_EQ(state().ChannelRange, 2);
+    EXPECT_EQ(w.reads<IrModuleState>().ChannelRange, 2);
 }
 
 // The unit dialog opened from the window starts from what the unit holds and keeps what it was not
@@ -852,9 +863,11 @@ TEST_F(StandaloneWindowTest, TheUnitDialogFromTheWindowKeepsWhatTheUnitHolds) {
 
 TEST_P(StandaloneWindowInLocales, GasTypeDialogsWriteTheChosenCode) {
     unit(44);
+    const sim::Cell descriptor = cell(256);
+    setCell(256, {43, descriptor[1], descriptor[2], descriptor[3]});
+    StandaloneWindow& w = openCaller();
     {
-        state().ChannelGasType = 43;
-        diaTypVOC dialog(ctx);
+        diaTypVOC dialog(ctx, &w);
         EXPECT_TRUE(dialog.Option1[43]->isChecked());
         dialog.Option1[52]->setChecked(true);
         dialog.OKButton->click();
@@ -862,7 +875,7 @@ TEST_P(StandaloneWindowInLocales, GasTypeDialogsWriteTheChosenCode) {
     }
     {
         // A stored code of a hidden option shows that option, chosen; saving writes it back as read.
-        diaTypFig dialog(ctx);
+        diaTypFig dialog(ctx, &w);
         EXPECT_TRUE(dialog.Option1[52]->isVisibleTo(&dialog));
         EXPECT_TRUE(dialog.Option1[52]->isChecked());
         dialog.OKButton->click();
@@ -870,8 +883,9 @@ TEST_P(StandaloneWindowInLocales, GasTypeDialogsWriteTheChosenCode) {
     }
     {
         // A code without an option gets one of its own, chosen, named by its code; "---" stays 255.
-        state().ChannelGasType = 77;
-        diaTypFig dialog(ctx);
+        setCell(256, {77, descriptor[1], descriptor[2], descriptor[3]});
+        w.WypelnijForme();
+        diaTypFig dialog(ctx, &w);
         ASSERT_NE(dialog.Option1[77], nullptr);
         EXPECT_EQ(dialog.Option1[77]->text(), QStringLiteral("??? (77)"));
         EXPECT_TRUE(dialog.Option1[77]->isChecked());
@@ -883,9 +897,10 @@ TEST_P(StandaloneWindowInLocales, GasTypeDialogsWriteTheChosenCode) {
 
 TEST_P(StandaloneWindowInLocales, AGasTypeTheUnitDoesNotKeepLeavesTheDialogOpen) {
     unit(44);
+    StandaloneWindow& w = openCaller();
     // The read-back gets no answer.
     sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 17});
-    diaTypVOC dialog(ctx);
+    diaTypVOC dialog(ctx, &w);
     dialog.show();
     dialog.Option1[44]->setChecked(true);
     dialog.OKButton->click();
@@ -900,7 +915,9 @@ TEST_P(StandaloneWindowInLocales, AGasTypeTheUnitDoesNotKeepLeavesTheDialogOpen)
 // the dialog closes when asked again afterwards.
 TEST_F(StandaloneWindowTest, TheSettingDialogsStayOpenWhileTheirSaveWaits) {
     unit(44);
+    inPerCentWithTwoDecimals();
     RegisterStandaloneWindows(ctx);
+    StandaloneWindow& caller = openCaller();
     struct Case {
         const char* name;
         std::function<void(QWidget*)> choose;
@@ -908,23 +925,13 @@ TEST_F(StandaloneWindowTest, TheSettingDialogsStayOpenWhileTheirSaveWaits) {
     };
     const auto gasDialog = [](QWidget* w) { return static_cast<StandaloneGasTypeDialog*>(w); };
     const auto rangeDialog = [](QWidget* w) { return static_cast<diaZakresTCD_VOC*>(w); };
-    // The range step follows the unit's decimals, unit and divider: with none read the dialog has no
-    // step for any option and refuses the save before it sends anything.
-    const auto rangeState = [this] {
-        state().ChannelDecimals = 2;
-        state().ChannelUnit = 1;
-        state().Divider = 1;
-    };
     const std::vector<Case> cases{
         {WindowName::diaTypFig, [&](QWidget* w) { gasDialog(w)->Option1[54]->setChecked(true); },
          [&](QWidget* w) { gasDialog(w)->OKButton->click(); }},
         {WindowName::diaTypVOC, [&](QWidget* w) { gasDialog(w)->Option1[44]->setChecked(true); },
          [&](QWidget* w) { gasDialog(w)->OKButton->click(); }},
         {WindowName::diaZakresTCD_VOC,
-         [&](QWidget* w) {
-             rangeState();
-             rangeDialog(w)->Option1[9]->setChecked(true);
-         },
+         [&](QWidget* w) { rangeDialog(w)->Option1[9]->setChecked(true); },
          [&](QWidget* w) { rangeDialog(w)->Command1->click(); }},
     };
     struct Way {
@@ -938,7 +945,7 @@ TEST_F(StandaloneWindowTest, TheSettingDialogsStayOpenWhileTheirSaveWaits) {
     for (const Case& c : cases) {
         for (const Way& way : ways) {
             SCOPED_TRACE(std::string(c.name) + " by " + way.name);
-            QPointer<QWidget> dialog = ctx.windows().open(QString::fromLatin1(c.name), ShowStyle::Modeless);
+            QPointer<QWidget> dialog = ctx.windows().open(QString::fromLatin1(c.name), ShowStyle::Modeless, &caller);
             ASSERT_FALSE(dialog.isNull());
             c.choose(dialog);
             ctx.ui().clearShown();
