@@ -508,8 +508,6 @@ const std::map<QString, const char*>& CannotDrive() {
     static const std::map<QString, const char*> dialogs{
         {"diaChangeAddressM", "the connection settings open it on a MODBUS link only; it sets a sensor's "
                               "bus address and reads no settings cell"},
-        {"diaFuel", "the main settings' standard-fuel button is not reached on the test's units; it writes "
-                    "into the caller's fuel boxes, which the main settings' own tests save"},
         {"diaTypElch", "no window opens it: the electrochemical windows open frmTypElch"},
         {"frmPassword", "the main window's menus open it, which this test does not work; it asks for an "
                         "access code and writes nothing to a unit"},
