@@ -319,8 +319,8 @@ void frmAVRTimeIR::OKButton_Click() {
         const OperationScope operation(ctx_, this);
         const CallerReadingPause pause(ctx_);
         // The callers read the averaging cells of their own channels only (the quarel window channels 0
-        // to 9): the rows beyond are read before anything is written, so that no row goes to a cell
-        // whose content nobody saw, and a save stopped half-way can put each row back.
+        // to 9): the rows not read yet are read before anything is written, so that no row goes to a
+        // cell whose content nobody saw, and a save stopped half-way can put each row back.
         std::vector<int> cells;
         for (int i = 0; i < Rows; ++i)
             cells.push_back(IrCell::Averaging(i));
