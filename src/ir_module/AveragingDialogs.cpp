@@ -17,6 +17,7 @@
 #include "link/Exchange.h"
 #include "link/LinkState.h"
 #include "link/ServiceWindow.h"
+#include "link/UnfinishedWrites.h"
 #include "link/WriteVerify.h"
 #include "link/UnitRoute.h"
 
@@ -26,6 +27,7 @@
 #include <QPushButton>
 
 #include <optional>
+#include <vector>
 
 namespace tervo {
 
@@ -316,6 +318,13 @@ void frmAVRTimeIR::OKButton_Click() {
     {
         const OperationScope operation(ctx_, this);
         const CallerReadingPause pause(ctx_);
+        // The callers read the averaging cells of their own channels only (the quarel window channels 0
+        // to 9): the rows not read yet are read before anything is written, so that no row goes to a
+        // cell whose content nobody saw, and a save stopped half-way can put each row back.
+        std::vector<int> cells;
+        for (int i = 0; i < Rows; ++i)
+            cells.push_back(IrCell::Averaging(i));
+        saved = ReadCellsBeforeWriting(ctx_, cells);
         for (int i = 0; i < Rows && saved; ++i)
             saved = ZapiszAVRTimeIRDoEEPROM(Combo1[i]->currentIndex() + 1, i);
         if (saved)

@@ -163,6 +163,21 @@ CalibrationGrid GridOfEntries(AppContext& ctx) {
 
 } // namespace
 
+std::vector<CellSpan> CellsACalibrationWritesWhole(IrGeneration generation) {
+    const int last = IrCell::PointCount;
+    std::vector<CellSpan> cells{{IrCell::Concentration(1), IrCell::Concentration(last)},
+                                {IrCell::SignalX1(1), IrCell::SignalX1(last)},
+                                {IrCell::SignalX2(1), IrCell::SignalX2(last)},
+                                {IrCell::FactoryConcentration(1), IrCell::FactoryConcentration(last)},
+                                {IrCell::FactoryX1(1), IrCell::FactoryX1(last)},
+                                {IrCell::FactoryX2(1), IrCell::FactoryX2(last)},
+                                {IrCell::FactoryCurve(0), IrCell::FactoryCurve(IrCell::CurveLength - 1)},
+                                {IrCell::ActiveCurve(0), IrCell::ActiveCurve(IrCell::CurveLength - 1)}};
+    if (generation == IrGeneration::Quarel)
+        cells.push_back({IrCell::DateMarker, IrCell::DateMarker});
+    return cells;
+}
+
 QStringList CalibrationRecordHeadLines(AppContext& ctx, const RecordHeadForm& form) {
     const IrModuleState& s = UnitReads<IrModuleState>(ctx);
     const auto& n = form.number;

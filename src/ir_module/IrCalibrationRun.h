@@ -2,11 +2,13 @@
 
 #include "ir_module/CalibrationTables.h"
 #include "ir_module/IrReaders.h"
+#include "link/UnitRoute.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 namespace tervo {
 
@@ -22,6 +24,11 @@ class AppContext;
 // until it is confirmed; from the 21st unconfirmed attempt of one write procedure (the count is not
 // reset from point to point) each repetition first asks, showing the count and a key's text; Cancel
 // abandons the procedure, which then fails.
+
+// The cells a run writes whole from the grid and the computed curve, whatever the module held in them:
+// the active and factory points and curves, and the quarel run's date marker. The windows that run it
+// declare them among the cells they write without reading (KitWindow::WritesUnread).
+std::vector<CellSpan> CellsACalibrationWritesWhole(IrGeneration generation);
 
 // What a run asks of its window beside the buttons of IrReaderWindow.
 struct IrRunWindow {

@@ -11,6 +11,7 @@
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "ir_module/CalibrationCurve.h"
+#include "ir_module/IrCalibrationRun.h"
 #include "ir_module/IrLiveReadout.h"
 #include "ir_module/IrModuleState.h"
 #include "ir_module/WindowReads.h"
@@ -274,7 +275,12 @@ bool IrServiceWindow::eventFilter(QObject* watched, QEvent* event) {
 IrModuleWindow::IrModuleWindow(AppContext& ctx, QWidget* parent, IrGeneration generation, QString haltKey,
                                QString readKey)
     : IrServiceWindow(ctx, parent, std::move(haltKey), std::move(readKey)),
-      moduleVersion_(UnitVersionOf(context())), generation_(generation) {}
+      moduleVersion_(UnitVersionOf(context())), generation_(generation) {
+    // CALIBRATE writes the points and curves from the grid and the computed curve, and marks the date,
+    // whatever the module held there: the user may calibrate with points typed in or the hypothetical
+    // data without reading the module's first. A read of one of them that failed still stops the run.
+    WritesUnread(CellsACalibrationWritesWhole(generation));
+}
 
 IrModuleWindow::~IrModuleWindow() = default;
 

@@ -8,6 +8,8 @@
 #include "core/Lang.h"
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
+#include "ir_module/CalibrationCurve.h"
+#include "ir_module/IrModuleMap.h"
 #include "ir_module/IrToolWindows.h"
 #include "ir_module/frmRaport.h"
 #include "ir_module/frmVyrnIR2ch.h"
@@ -367,6 +369,33 @@ TEST_P(ClassicWindow, CalibrateWithTheHypotheticalDataAndNo) {
     EXPECT_EQ(tables().ApproximationType, 1);
     EXPECT_FALSE(w.Timer1().running());
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
+}
+
+// CALIBRATE from points the user put in the grid (here the hypothetical data) rather than read: the run
+// writes the points and the curve whole, whatever the module held in those cells, and the module keeps
+// them.
+TEST_P(ClassicWindow, CalibrateWritesPointsAndCurveTheWindowDidNotRead) {
+    frmVyrnIR2ch& w = openStopped();
+    w.PodstawDigs();
+    ctx.ui().clearShown();
+    ctx.ui().queueAnswer(MsgResult::Ok);  // the report is not built yet: its box first
+    ctx.ui().queueAnswer(MsgResult::Yes); // write the curve
+    ctx.ui().queueAnswer(MsgResult::No);  // not the factory set
+    w.Command4_Click();
+    EXPECT_FALSE(ctx.ui().shownKeys().contains("TxtLink_NotRead")) << ctx.ui().shownKeys().join(u',').toStdString();
+    EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtMsg_040"));
+    sim.powerCycle(0);
+    for (int p = 1; p <= IrCell::PointCount; ++p) {
+        if (!w.Check2[size_t(p)]->isChecked())
+            continue;
+        const sim::Cell c = sim.cell(0, ClassicSlot, IrCell::Concentration(p));
+        EXPECT_EQ(DecodePoint({c[0], c[1], c[2], c[3]}).value, CalInt(GridNumber(w.txtStezenie[size_t(p)]->text()))) << p;
+    }
+    const CalibrationTables& computed = w.reads<CalibrationTables>();
+    for (int i : {0, 100, 255}) {
+        const sim::Cell c = sim.cell(0, ClassicSlot, IrCell::ActiveCurve(i));
+        EXPECT_EQ(DecodeS24({c[0], c[1], c[2], c[3]}), CalInt(computed.CalCurve(i, 2))) << i;
+    }
 }
 
 // CALIBRATE shows the curve report once: the run's last step redraws the report when it is still open

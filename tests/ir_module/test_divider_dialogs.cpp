@@ -71,7 +71,7 @@ TEST_P(DividerTest, FirstGenerationWritesEachChoiceIntoTheCellsOfTheUnitType) {
         SCOPED_TRACE(c.caller);
         TestCaller& owner = openCaller(c.caller, c.device, c.slot);
         const int a = 16 * c.device + c.slot;
-        diaDividerIR dialog(ctx);
+        diaDividerIR dialog(caller->context());
         dialog.show();
         choose(dialog, 2, 2, 4, c.decimalsOption, 0); // 100, 5, 50, DP, ppm
         dialog.OKButton_Click();
@@ -101,7 +101,7 @@ TEST_P(DividerTest, OpensWithTheStoredValuesSelected) {
     state().SecondRounder = 100;
     state().ChannelDecimals = 255;
     state().ChannelUnit = 1;
-    diaDividerIR dialog(ctx);
+    diaDividerIR dialog(caller->context());
     EXPECT_TRUE(dialog.Option1[3]->isChecked());
     EXPECT_EQ(dialog.lblDivider[3]->text(), QLatin1String("0.1%"));
     EXPECT_TRUE(dialog.Option2[3]->isChecked());
@@ -139,9 +139,9 @@ TEST_P(DividerTest, UnitChangeConvertsEveryCalibrationPoint) {
             owner.setText(ArrayName("txtStezenie", at[i]), QString::fromLatin1(c.before[i]));
         std::unique_ptr<DividerDialog> dialog;
         if (c.slot == QuarelSlot)
-            dialog = std::make_unique<FrmDividerIR>(ctx);
+            dialog = std::make_unique<FrmDividerIR>(caller->context());
         else
-            dialog = std::make_unique<diaDividerIR>(ctx);
+            dialog = std::make_unique<diaDividerIR>(caller->context());
         choose(*dialog, 0, 0, 0, 1, c.unitOption);
         if (c.slot == QuarelSlot)
             static_cast<FrmDividerIR&>(*dialog).OKButton_Click();
@@ -164,7 +164,7 @@ TEST_P(DividerTest, MissingChoicesAreNamedInOrderAndNothingIsWritten) {
     state().SecondRounder = 3;
     state().ChannelDecimals = 9;
     state().ChannelUnit = 5;
-    diaDividerIR dialog(ctx);
+    diaDividerIR dialog(caller->context());
     dialog.show();
     const std::function<void()> next[] = {
         [&] { dialog.Option1[0]->setChecked(true); }, [&] { dialog.Option2[0]->setChecked(true); },
@@ -184,7 +184,9 @@ TEST_P(DividerTest, MissingChoicesAreNamedInOrderAndNothingIsWritten) {
 TEST_P(DividerTest, FirstGenerationStopsAtTheFirstMismatch) {
     TestCaller& owner = openCaller(WindowName::frmVyrnIR2ch, 0, ClassicSlot);
     owner.setText("Text15", "keep");
-    diaDividerIR dialog(ctx);
+    const sim::Cell divider = cell(0, ClassicSlot, 15);
+    const sim::Cell rounders = cell(0, ClassicSlot, 16);
+    diaDividerIR dialog(caller->context());
     dialog.show();
     choose(dialog, 1, 1, 1, 1, 1);
     // The read-back of the rounder (the second read) answers another value.
@@ -192,7 +194,13 @@ TEST_P(DividerTest, FirstGenerationStopsAtTheFirstMismatch) {
                           .device = 0, .slot = ClassicSlot, .after = 1});
     dialog.OKButton_Click();
     EXPECT_EQ(shown(), QStringList({"TxtMsg_006"}));
-    EXPECT_EQ(writes(), join({wordWrite(ClassicAddress, 15, 0, 10), wordWrite(ClassicAddress, 16, 0, 2)}));
+    // The save stops there: the rounder and the divider go back as the caller read them, and are stored.
+    EXPECT_EQ(writes(), join({wordWrite(ClassicAddress, 15, 0, 10), wordWrite(ClassicAddress, 16, 0, 2),
+                              {Bytes({18, ClassicAddress, 16, 0, 0, rounders[0], rounders[1], 0})},
+                              wordWrite(ClassicAddress, 15, 0, divider[0] + 256 * divider[1])}));
+    sim.powerCycle(0);
+    EXPECT_EQ(cell(0, ClassicSlot, 15), divider);
+    EXPECT_EQ(cell(0, ClassicSlot, 16), rounders);
     EXPECT_EQ(owner.text("Text7"), QLatin1String("10"));
     EXPECT_EQ(owner.text("Text15"), QLatin1String("keep"));
     EXPECT_TRUE(dialog.isVisible());
@@ -212,7 +220,7 @@ TEST_P(DividerTest, SecondGenerationAsksAndWritesTheRoundersOfTheOfferedSubrange
         state().Subrange1Rounder = 5;
         state().Subrange2Rounder = 3; // no option: a choice is needed
         ctx.ui().clearShown();
-        FrmDividerIR dialog(ctx);
+        FrmDividerIR dialog(caller->context());
         dialog.show();
         EXPECT_GE(dialog.width(), Twips(c.widthTw));
         EXPECT_EQ(dialog.Frame6->isHidden(), c.subranges < 1);
@@ -252,7 +260,7 @@ TEST_P(DividerTest, SecondGenerationAsksAndWritesTheRoundersOfTheOfferedSubrange
 TEST_P(DividerTest, SecondGenerationReportsAFailedWrite) {
     TestCaller& owner = openCaller(WindowName::frmVyrnIR2ch_quarel, 0, QuarelSlot);
     owner.setText("Text11", "keep");
-    FrmDividerIR dialog(ctx);
+    FrmDividerIR dialog(caller->context());
     dialog.show();
     choose(dialog, 0, 0, 0, 1, 0);
     silence(0, QuarelSlot, 4); // the divider is written, stored and read back; then nothing answers

@@ -24,6 +24,7 @@
 #include <QRadioButton>
 
 #include <algorithm>
+#include <array>
 
 using namespace tervo;
 using namespace tervo::test;
@@ -56,7 +57,7 @@ TEST_P(ModuleDialogs, FirstGenerationRangeWritesTheStepIntoTheCellOfTheUnitType)
         const int address = 16 * c.device + c.slot;
         TestCaller& owner = makeCaller(c.caller, {"Text4", "Text5"});
         state().ChannelRange = 4000;
-        diaZakresIR dialog(ctx);
+        diaZakresIR dialog(caller->context());
         dialog.show();
         const bool sixteen = c.device == AnalyserDevice;
         EXPECT_EQ(dialog.Option1[15]->isHidden(), !sixteen);
@@ -82,7 +83,7 @@ TEST_P(ModuleDialogs, FirstGenerationRangeRefusesNoChoiceAndReportsAFailedWrite)
     TestCaller& owner = makeCaller(WindowName::frmVyrnIR2ch, {"Text4", "Text5"});
     owner.setText("Text4", "keep");
     state().ChannelRange = 0; // not in the list: nothing preselected
-    diaZakresIR dialog(ctx);
+    diaZakresIR dialog(caller->context());
     dialog.show();
     dialog.Command1_Click();
     EXPECT_EQ(shown(), QStringList({"TxtMsg_064"}));
@@ -108,7 +109,7 @@ TEST_P(ModuleDialogs, SecondGenerationRangeAsksFirstAndWritesThroughRawFrames) {
     select(0, QuarelSlot);
     TestCaller& owner = makeCaller(WindowName::frmVyrnIR2ch_quarel, {"Text4", "Text5"});
     state().ChannelRange = 40;
-    frmZakresIR dialog(ctx);
+    frmZakresIR dialog(caller->context());
     dialog.show();
     ASSERT_TRUE(dialog.Option1[6]->isChecked());
 
@@ -154,7 +155,7 @@ TEST_P(SubrangeDialog, OpensWithTheSubrangesTheModuleOffers) {
         SCOPED_TRACE(c.count);
         setRange(4, 1, c.count, {25, 5, 0, 0}, {200, 3, 0, 0});
         makeCaller(WindowName::frmVyrnIR2ch_quarel, {"Text4", "Text5", "Text8", "Text8a", "Label17"});
-        frmZakresIR1 dialog(ctx);
+        frmZakresIR1 dialog(caller->context());
         EXPECT_GE(dialog.width(), Twips(c.widthTw));
         EXPECT_EQ(dialog.Frame11->isHidden(), c.count < 1);
         EXPECT_EQ(dialog.Frame6->isHidden(), c.count < 1);
@@ -179,7 +180,7 @@ TEST_P(SubrangeDialog, SavesAfterTheQuestionOnlyAndNeedsRoundersOfOfferedSubrang
     setRange(4, 0, 2, {25, 5, 0, 0}, {200, 3, 0, 0});
     makeCaller(WindowName::frmVyrnIR2ch_quarel, {"Text4", "Text5", "Text8", "Text8a", "Label17"});
     {
-        frmZakresIR1 dialog(ctx);
+        frmZakresIR1 dialog(caller->context());
         sim.clearFrames();
         dialog.Command1_Click();
         EXPECT_EQ(shown(), QStringList({"TxtMsg_p_009"}));
@@ -189,7 +190,7 @@ TEST_P(SubrangeDialog, SavesAfterTheQuestionOnlyAndNeedsRoundersOfOfferedSubrang
     setRange(4, 0, 1, {25, 5, 0, 0}, {200, 3, 0, 0});
     ctx.ui().clearShown();
     TestCaller& owner = *caller;
-    frmZakresIR1 dialog(ctx);
+    frmZakresIR1 dialog(caller->context());
     dialog.show();
     sim.clearFrames();
     dialog.Option2[1]->setChecked(true);
@@ -226,7 +227,7 @@ TEST_P(SubrangeDialog, FailedSubrangeWriteIsReportedAndTheRangeIsNotWritten) {
     setRange(4, 0, 1, {25, 5, 0, 0}, {200, 5, 0, 0});
     TestCaller& owner = makeCaller(WindowName::frmVyrnIR2ch_quarel, {"Text4", "Text5", "Text8", "Text8a", "Label17"});
     owner.setText("Text8", "keep");
-    frmZakresIR1 dialog(ctx);
+    frmZakresIR1 dialog(caller->context());
     dialog.show();
     sim.clearFrames();
     silence(0, QuarelSlot, 1); // the unit goes silent after the rounder write
@@ -243,7 +244,7 @@ TEST_P(SubrangeDialog, FailedSubrangeWriteIsReportedAndTheRangeIsNotWritten) {
 TEST_P(SubrangeDialog, DigitKeyWritesTheSubrangeCountOnlyOutsideEditableBoxes) {
     setRange(4, 0, 0, {25, 5, 0, 0}, {200, 5, 0, 0});
     makeCaller(WindowName::frmVyrnIR2ch_quarel, {"Text4", "Text5", "Text8", "Text8a", "Label17"});
-    frmZakresIR1 dialog(ctx);
+    frmZakresIR1 dialog(caller->context());
     dialog.show();
     QLineEdit typing(&dialog);
     sim.clearFrames();
@@ -261,7 +262,7 @@ TEST_P(SubrangeDialog, DigitKeyWritesTheSubrangeCountOnlyOutsideEditableBoxes) {
     expectReadingPausedAndRestored();
 
     // The next opening shows both subranges.
-    frmZakresIR1 again(ctx);
+    frmZakresIR1 again(caller->context());
     EXPECT_FALSE(again.Frame3->isHidden());
 }
 
@@ -287,7 +288,7 @@ TEST_P(ModuleDialogs, ClassicGasTypeWritesTheChosenCodeOrTheCodeAsRead) {
         const int a = 16 * c.device + c.slot;
         TestCaller& owner = makeCaller(c.caller, {"Text6"});
         state().ChannelGasType = c.stored;
-        diaTypIR dialog(ctx);
+        diaTypIR dialog(caller->context());
         dialog.show();
         EXPECT_EQ(dialog.SelectedCode(), c.stored);
         if (c.choose >= 0)
@@ -307,7 +308,7 @@ TEST_P(ModuleDialogs, QuarelGasTypeAsksAndReportsFailure) {
     select(0, QuarelSlot);
     TestCaller& owner = makeCaller(WindowName::frmVyrnIR2ch_quarel, {"Text6"});
     state().ChannelGasType = 255;
-    frmTypIR dialog(ctx);
+    frmTypIR dialog(caller->context());
     dialog.show();
     dialog.OKButton_Click();
     EXPECT_EQ(shown(), QStringList({"TxtMsg_p_088"}));
@@ -355,7 +356,7 @@ TEST_P(ModuleDialogs, ClassicCallerGetsThreeRowsEditableAtServiceLevel) {
     state().AveragingTimes = {10, 200, 3, 3, 3, 3, 3, 3, 3, 20, 0, 0, 0};
     for (bool service : {false, true}) {
         ctx.get<CoreState>().ServiceMode = service;
-        diaAVRTime dialog(ctx);
+        diaAVRTime dialog(caller->context());
         EXPECT_EQ(dialog.Combo1[1]->isEnabled(), service);
         EXPECT_EQ(dialog.Label1[9]->text(), QLatin1String("Temp"));
         EXPECT_TRUE(dialog.Combo1[4]->isHidden());
@@ -363,7 +364,7 @@ TEST_P(ModuleDialogs, ClassicCallerGetsThreeRowsEditableAtServiceLevel) {
         EXPECT_EQ(dialog.Combo1[1]->count(), 240);
         EXPECT_EQ(dialog.Combo1[9]->count(), 30);
     }
-    diaAVRTime dialog(ctx);
+    diaAVRTime dialog(caller->context());
     dialog.show();
     dialog.Combo1[1]->setCurrentIndex(119);
     dialog.OKButton_Click();
@@ -390,7 +391,7 @@ TEST_P(ModuleDialogs, CentralUnitAndO2CallersWriteRoundersAndReadLimits) {
     }
     state().AveragingTimes[9] = 4;
     {
-        diaAVRTime dialog(ctx);
+        diaAVRTime dialog(caller->context());
         EXPECT_EQ(dialog.Label1[4]->text(), QLatin1String("K9 ppm"));
         EXPECT_EQ(dialog.Combo1[4]->count(), 20); // the limit of channel 9
         EXPECT_EQ(dialog.Combo1[4]->currentText(), QLatin1String("4"));
@@ -411,7 +412,7 @@ TEST_P(ModuleDialogs, CentralUnitAndO2CallersWriteRoundersAndReadLimits) {
         sim.setCell(0, 0, 268 + 16 * ch, {5, roundersHeld[size_t(ch)], 30, 0});
         ctx.get<ModuleDialogState>().AveragingRounders[size_t(ch)] = roundersHeld[size_t(ch)];
     }
-    diaAVRTime dialog(ctx);
+    diaAVRTime dialog(caller->context());
     EXPECT_EQ(dialog.Combo2[0]->currentIndex(), -1);
     EXPECT_EQ(dialog.Combo2[1]->currentIndex(), -1);
     EXPECT_EQ(dialog.Combo2[3]->currentText(), QLatin1String("5"));
@@ -441,7 +442,7 @@ TEST_P(ModuleDialogs, AveragingTimeRefusesAnEmptyRowAndStopsAtAFailedWrite) {
     caller->label("Label33", "Ch2");
     caller->label("Label34", "Temp");
     state().AveragingTimes = {10, 10, 0, 0, 0, 0, 0, 0, 0, 31, 0, 0, 0}; // 31 is over the limit of row 9
-    diaAVRTime dialog(ctx);
+    diaAVRTime dialog(caller->context());
     dialog.show();
     dialog.OKButton_Click();
     ASSERT_EQ(ctx.ui().shown().size(), 1);
@@ -468,25 +469,45 @@ TEST_P(ModuleDialogs, AveragingTimeRefusesAnEmptyRowAndStopsAtAFailedWrite) {
 TEST_P(ModuleDialogs, QuarelAveragingAsksWritesThirteenRowsAndStopsWithoutStoreOnMismatch) {
     select(0, QuarelSlot);
     TestCaller& owner = makeCaller(WindowName::frmVyrnIR2ch_quarel, {"Text9(0)", "Text9(1)", "Text9(2)", "Text9(3)"});
-    state().AveragingTimes = {50, 200, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-    frmAVRTimeIR dialog(ctx);
+    const std::array<int, 13> times{50, 200, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    std::copy(times.begin(), times.end(), state().AveragingTimes.begin());
+    std::array<sim::Cell, 13> before{};
+    for (int k = 0; k < 13; ++k)
+        before[size_t(k)] = cell(0, QuarelSlot, IrCell::Averaging(k));
+    frmAVRTimeIR dialog(caller->context());
     dialog.show();
     EXPECT_EQ(dialog.Combo1[1]->count(), 240);
     ctx.ui().queueAnswer(MsgResult::No);
     dialog.OKButton_Click();
     EXPECT_TRUE(frames().empty());
 
-    sim.addStandingFault({.kind = sim::FaultKind::WrongEcho, .frames = 1, .command = 17, .byteIndex = 1,
-                          .device = 0, .slot = QuarelSlot, .after = 5});
+    // The caller read channels 0 to 9: rows 10 to 12 are read first, and a read that goes unanswered
+    // writes nothing.
+    silence(0, QuarelSlot, 0);
     dialog.OKButton_Click();
-    // Rows up to the garbled read-back of row 5 are written, and no store follows.
-    const std::vector<QByteArray> sent = writes();
-    EXPECT_LE(sent.size(), 6u);
-    ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent.front(), AvrWrite(QuarelAddress, 0, 0, 50));
-    EXPECT_EQ(static_cast<uint8_t>(sent.back().at(0)), 16);
-    EXPECT_EQ(shown(), QStringList({"TxtMsg_p_003", "TxtMsg_p_003", "TxtMsg_p_006"}));
+    EXPECT_EQ(frames(), (std::vector<QByteArray>{Bytes({17, QuarelAddress, IrCell::Averaging(10) % 256,
+                                                        IrCell::Averaging(10) / 256, 0, 0, 0, 0})}));
+    EXPECT_EQ(shown(), QStringList({"TxtMsg_p_003", "TxtMsg_p_003", "TxtMsg_p_006"})); // the No, then this
+    sim.clearFaults();
+    sim.clearFrames();
+    ctx.ui().clearShown();
+
+    // Three reads of rows 10 to 12, the read-backs of rows 0 to 4, then row 5 reads back garbled: the
+    // rows written go back as they were, latest first, and no store follows.
+    sim.addStandingFault({.kind = sim::FaultKind::WrongEcho, .frames = 1, .command = 17, .byteIndex = 1,
+                          .device = 0, .slot = QuarelSlot, .after = 8});
+    dialog.OKButton_Click();
+    std::vector<QByteArray> expected;
+    for (int k = 0; k <= 5; ++k)
+        expected.push_back(AvrWrite(QuarelAddress, k, 0, times[size_t(k)]));
+    for (int k = 5; k >= 0; --k)
+        expected.push_back(AvrWrite(QuarelAddress, k, 0, before[size_t(k)][0]));
+    EXPECT_EQ(writes(), expected);
+    EXPECT_EQ(shown(), QStringList({"TxtMsg_p_003", "TxtMsg_p_006"}));
     EXPECT_TRUE(dialog.isVisible());
+    sim.powerCycle(0);
+    for (int k = 0; k < 13; ++k)
+        EXPECT_EQ(cell(0, QuarelSlot, IrCell::Averaging(k)), before[size_t(k)]) << "row " << k;
 
     sim.clearFaults();
     sim.clearFrames();
@@ -499,6 +520,9 @@ TEST_P(ModuleDialogs, QuarelAveragingAsksWritesThirteenRowsAndStopsWithoutStoreO
     EXPECT_EQ(owner.text("Text9(3)"), QLatin1String("30"));
     EXPECT_EQ(owner.text("Text9(0)"), QLatin1String("50"));
     EXPECT_FALSE(dialog.isVisible());
+    sim.powerCycle(0);
+    EXPECT_EQ(cell(0, QuarelSlot, IrCell::Averaging(3))[0], 30);
+    EXPECT_EQ(cell(0, QuarelSlot, IrCell::Averaging(12))[0], 11);
     expectReadingPausedAndRestored();
 }
 
@@ -519,7 +543,7 @@ TEST_P(ModuleDialogs, SerialNumberGoesInOneWriteAndBackIntoTheCaller) {
         select(0, ClassicSlot);
         TestCaller& owner = makeCaller(WindowName::frmVyrnElch, {"Text13"});
         owner.setText("Text13", "00000007");
-        frmSerialIR dialog(ctx);
+        frmSerialIR dialog(caller->context());
         dialog.show();
         EXPECT_EQ(dialog.Text1->text(), QLatin1String("00000007"));
         dialog.Text1->setText(QString::fromLatin1(c.text));
@@ -537,7 +561,7 @@ TEST_P(ModuleDialogs, SerialNumberRefusesBadTextsAndReportsAFailedWrite) {
     select(0, QuarelSlot);
     TestCaller& owner = makeCaller(WindowName::frmVyrnIR2ch_quarel, {"Text13"});
     owner.setText("Text13", "00000007");
-    frmSerialIR dialog(ctx);
+    frmSerialIR dialog(caller->context());
     dialog.show();
     for (const char* text : {"123456789", "-5", "abc"}) {
         SCOPED_TRACE(text);
@@ -567,7 +591,7 @@ TEST_P(ModuleDialogs, SerialNumberWindowLeavesAnUnknownCallerAlone) {
     select(0, ClassicSlot);
     TestCaller& owner = makeCaller(WindowName::frmVyrnMulti, {"Text13"});
     owner.setText("Text13", "00000007");
-    frmSerialIR dialog(ctx);
+    frmSerialIR dialog(caller->context());
     EXPECT_EQ(dialog.Text1->text(), QLatin1String("Text1"));
     dialog.Text1->setText("5");
     dialog.Command2_Click();
