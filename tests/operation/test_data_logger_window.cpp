@@ -662,6 +662,7 @@ TEST_P(DataLoggerWindowTest, AnOpeningReadThatGetsNoAnswerIsNeverTakenAsTheUnits
 
         // The unit answers again; "Read memory" stores the records under its serial number, once.
         ls().LinkFailed = false;
+        ls().AddressFailed.fill(false);
         w->btnRead_Click();
         ASSERT_EQ(w->Sessions().size(), 1);
         EXPECT_EQ(w->Sessions()[0].serial, Serial);
@@ -682,6 +683,7 @@ TEST_P(DataLoggerWindowTest, WithoutTheSerialNumberTheLoggerIsNeitherReadNorStor
     sim.addStandingFault({.kind = FaultKind::Silence, .frames = -1, .command = 17, .after = 1});
     frmDataLogger* w = open();
     ls().LinkFailed = false;
+    ls().AddressFailed.fill(false);
     sim.clearFrames();
     ctx.ui().clearShown();
     w->btnRead_Click();
