@@ -182,8 +182,9 @@ void frmCycleTime::WriteDefaults() {
     writes.push_back(CellWrite::Byte(WorkModeCell::InputActions, 0, InputAction::Restart));
     writes.push_back(CellWrite::Byte(WorkModeCell::InputActions, 1, InputAction::Nothing));
 
-    // The defaults depend on nothing the window read, but the link writes no cell whose read failed in
-    // this window. Such a cell is read again first: when the unit answers now the defaults go out
+    // The defaults depend on nothing the window read, but the link writes no cell the window has not
+    // read: one whose read failed, or one the opening read never reached because it stopped at an
+    // earlier failure. Such a cell is read first: when the unit answers now the defaults go out
     // whole, else nothing is written and the user is told which cells, so that the unit is never left
     // with some defaults in its working memory and none stored.
     if (const std::shared_ptr<ReadLedger>& ledger = unitBinding().ledger) {
@@ -191,7 +192,7 @@ void frmCycleTime::WriteDefaults() {
         QList<int> unread;
         for (const CellWrite& write : writes) {
             const uint16_t cell = write.cell.value();
-            if (unread.contains(cell) || !ledger->unread(address, cell))
+            if (unread.contains(cell) || ledger->wasRead(address, cell))
                 continue;
             if (!ReadCell(ctx_, cell).ok)
                 unread << cell;

@@ -104,6 +104,9 @@ void OutputUpDown::resizeEvent(QResizeEvent* /*event*/) {
 
 frmServiceAnaOut::frmServiceAnaOut(AppContext& ctx, QWidget* parent, CalibrationBoard board)
     : ServiceWindow(ctx, parent, OnClose::Nothing), board_(board) {
+    // Zeros written to the two release cells free every output the unit holds forced, whatever the
+    // cells held: a command, not a setting read and written back.
+    WritesUnread({{CalibrationCell::ReleaseOutputs[0], CalibrationCell::ReleaseOutputs[1]}});
     const LinkState& ls = ctx_.get<LinkState>();
     paths_ = CalibrationPaths::Of(ls);
     unitType_ = UnitTypeCode(ctx_);

@@ -54,6 +54,9 @@ QTableWidgetItem* GridCell(const QString& text) {
 } // namespace
 
 frmFlashEE::frmFlashEE(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent, OnClose::EndServiceWindow) {
+    // An image loaded from a file goes to the unit whole, page by page, whatever the pages held: the
+    // window need not have read them first. A page whose read failed here is still refused.
+    WritesUnread({{0, FlashLastPage}});
     DesignWindow(this, WindowName::frmFlashEE, 12000, 7800, "txtFlashEE_011");
     Place(MSFlexGrid1, this, "MSFlexGrid1", {120, 120, GridWidthTw, 7200});
 

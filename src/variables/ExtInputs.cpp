@@ -6,6 +6,7 @@
 #include "core/SaveSequence.h"
 #include "link/Commands.h"
 #include "link/LinkState.h"
+#include "link/UnfinishedWrites.h"
 #include "link/UnitRoute.h"
 #include "variables/VariableTable.h"
 
@@ -194,15 +195,29 @@ SaveResult SaveExtInput(AppContext& ctx, int n, const std::array<ExtInputEdit, 2
         refused.failedName = plan.refused;
         return refused;
     }
+    // A flag goes to the channel the user chose, whose descriptor the window may not have read. Such a
+    // descriptor is read before the save's first write, so that only a cell the module gave is written
+    // (and can be put back should the save stop), and a read without an answer writes nothing at all.
+    for (std::size_t i = 0; i < plan.writes.size(); ++i) {
+        const ExtInputWrite& w = plan.writes[i];
+        if (!w.word)
+            continue;
+        SelectSlot(ctx, w.slot);
+        if (!ReadCellsBeforeWriting(ctx, {w.cell})) {
+            SaveResult unread;
+            unread.ok = false;
+            unread.failedStep = static_cast<int>(i) + 1;
+            unread.failedName = w.name;
+            return unread;
+        }
+    }
     SaveSequence seq;
     int step = 1;
     for (const ExtInputWrite& w : plan.writes) {
         seq.add(step++, w.name, [&ctx, &w] {
             SelectSlot(ctx, w.slot);
-            // The flag goes to the channel the user chose, whose descriptor the window may not have
-            // read: it is read first, so that only a cell the module gave is written.
             if (w.word)
-                return ReadCell(ctx, w.cell).ok && WriteCellWord(ctx, w.cell, 1, w.bytes[0], w.bytes[1]);
+                return WriteCellWord(ctx, w.cell, 1, w.bytes[0], w.bytes[1]);
             return WriteCellData(ctx, w.cell, w.bytes[0], w.bytes[1], w.bytes[2], w.bytes[3]).ok;
         });
     }

@@ -64,8 +64,10 @@ bool ReadExtInput(AppContext& ctx, int n, bool* moduleRead = nullptr);
 // both inputs into their chosen source channels on the module, each with its unit code (offsets 1 and 2,
 // one command 18); an input whose channel and option were kept leaves the module as it is. A value
 // that does not fit its cell (or a source channel the module does not have) is found before the first
-// write: nothing is sent and the save names that cell. Otherwise it stops at the first write the unit
-// did not answer and names it ("cell 159", "slot 3, cell 256"). The current slot is kept.
+// write: nothing is sent and the save names that cell. A chosen channel's descriptor the window has not
+// read is read before the first write; unanswered, nothing is written and the save names the write of
+// that channel. Otherwise it stops at the first write the unit did not answer and names it ("cell
+// 159", "slot 3, cell 256"). The current slot is kept.
 [[nodiscard]] SaveResult SaveExtInput(AppContext& ctx, int n, const std::array<ExtInputEdit, 2>& inputs);
 // The cell of input n's save whose value the unit cannot hold, as SaveExtInput names it; nothing when
 // the save may write all its cells.

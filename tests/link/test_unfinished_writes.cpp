@@ -18,11 +18,15 @@ using namespace tervo::test;
 
 namespace {
 
-// A window that reads cell 40 of its unit when it opens (and 41 when told to) and saves both cells in
-// one handler: each written whole, then the store.
+// A window that reads cell 40 of its unit when it opens and saves cells 40 and 41 in one handler: each
+// written whole, then the store. Told not to read cell 41, it declares it among the cells it writes
+// without reading (as a window that sets a value whatever the cell held), so it knows nothing to put
+// back there.
 class TwoCellWindow : public ServiceWindow {
 public:
     TwoCellWindow(AppContext& ctx, bool readsBoth) : ServiceWindow(ctx, nullptr, OnClose::EndServiceWindow) {
+        if (!readsBoth)
+            WritesUnread({{41, 41}});
         const OperationScope operation(ctx_, this);
         (void)ReadCell(ctx_, 40);
         if (readsBoth)
@@ -81,9 +85,9 @@ TEST_F(UnfinishedWritesTest, ASaveThatStopsPutsBackWhatItWroteAndStoresAgain) {
     EXPECT_TRUE(w.store()) << "nothing is left half-written";
 }
 
-// A cell the window never read cannot go back: every later store to its unit, from any window, is
-// refused with the reason and the cell; a store to another unit goes through; the unit drops the
-// half-written cell at a power cycle; a save that writes the cell again lifts the refusal.
+// A cell the window writes without reading cannot go back: every later store to its unit, from any
+// window, is refused with the reason and the cell; a store to another unit goes through; the unit
+// drops the half-written cell at a power cycle; a save that writes the cell again lifts the refusal.
 TEST_F(UnfinishedWritesTest, ACellThatCannotGoBackStopsEveryStoreToItsUnitUntilItIsWrittenAgain) {
     TwoCellWindow w(ctx, false);
     sim.clearFrames();
