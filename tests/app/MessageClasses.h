@@ -91,12 +91,14 @@ inline const std::vector<ToldEntry>& ToldTable() {
         {"Brak polaczania FTP.", Failure},
         {"Cannot write! Exit!", Failure},
         {"Error", Failure},
+        {"Error: Save CO Cor", Failure},
         {"Error: Save DP", Failure},
         {"Error: Save PressCor", Failure},
         {"Error: Save Range", Failure},
         {"Error: Save Unit", Failure},
         {"Error: Save ZeroShift", Failure},
         {"Error: SaveGazType", Failure},
+        {"Error: Store", Failure},
         {"Error: Dir Selection\r\n", Failure},
         {"Errors - Factory Calibration cannot be restored", Failure},
         {"Format Failed!", Failure},
@@ -111,6 +113,7 @@ inline const std::vector<ToldEntry>& ToldTable() {
         {"TxtMsg_p_089", Question},  // Change the measuring range to: ...
         {"TxtMsg_p_091", Question},  // Write the new setting into the module?
         {"TxtMsg_p_093", Question},  // The module has this range already: ...
+        {"frmQYR2_038", Question},   // Change the calibration gas of the module?
         {"TxtTT_066", Question},     // Are you sure?
         {"TxtTT_067", Question},     // Restart the measuring cycle now?
         {"Txt_DoYouReally", Question}, // Do you really want to save the settings in the analyser?
