@@ -498,9 +498,13 @@ bool SinglePointCalibration(AppContext& ctx, const QString& reference) {
 }
 
 void ResetChannel1Calibration(AppContext& ctx) {
+    // The window does not read channel 1's reference: both cells are read first, so that a reset that
+    // stops half-way can put back what it wrote.
+    const int reference = ChannelBlockCell(1, ChannelCell::Reference);
+    const int signal = ChannelBlockCell(1, ChannelCell::CalibrationSignal);
     const bool answered =
-        WriteCellWord(ctx, ChannelBlockCell(1, ChannelCell::Reference), 0, 0x00, 0x80) &&
-        WriteCellData(ctx, ChannelBlockCell(1, ChannelCell::CalibrationSignal), 0x20, 0xA1, 0x87, 0x00).ok;
+        ReadCellsBeforeWriting(ctx, {reference, signal}) &&
+        WriteCellWord(ctx, reference, 0, 0x00, 0x80) && WriteCellData(ctx, signal, 0x20, 0xA1, 0x87, 0x00).ok;
     if (!answered) {
         TellNotAnswered(ctx);
     }

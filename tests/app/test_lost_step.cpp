@@ -207,10 +207,16 @@ void PrintTo(const LostStepRun& r, std::ostream* os) {
         *os << ", part " << r.part + 1 << " of " << r.parts;
 }
 
-// The quarel module may not answer the store after an amplitude setting while it starts regulating:
-// that store's silence is not reported (its live readout shows what the module holds once the
-// regulation countdown has run out). Every other lost exchange must be told.
-bool SilentStoreAllowed(const QString& window, const QString& button, int command) {
+// Lost exchanges a window does not tell in a box. The quarel module may not answer the store after an
+// amplitude setting while it starts regulating: that store's silence is not reported (its live readout
+// shows what the module holds once the regulation countdown has run out). The display module's
+// recording and mass-storage switches are sent quiet: their status label changes only on the module's
+// confirming answer, and the module's own screen, mirrored every second, shows its state. Every other
+// lost exchange must be told.
+bool SilentLossAllowed(const QString& window, const QString& button, int command) {
+    if (window == QLatin1String("frmDisplayXDP"))
+        return (button == QLatin1String("Command1") || button == QLatin1String("Command2")) &&
+               command == CommandCode::DisplayModuleCommand;
     return window == QLatin1String("frmVyrnIR2ch_quarel") && button.startsWith(QLatin1String("Command22(")) &&
            command == CommandCode::StoreSettings;
 }
@@ -346,9 +352,14 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
 
         // The action's own steps: its frames up to its last one that changes the unit. The reads after
         // it show what the unit holds now; every change was taken by then, so a success told is true.
+        // Outputs forced to what the window shows after the settings were stored are the window's output
+        // test going on as it refills, not a step of the save.
         size_t steps = 0;
+        bool stored = false;
         for (size_t m = 0; m < frames.size(); ++m) {
-            if (ChangesTheUnit(frames[m]))
+            const auto command = static_cast<uint8_t>(frames[m].at(0));
+            stored = stored || command == CommandCode::StoreSettings;
+            if (ChangesTheUnit(frames[m]) && !(stored && command == CommandCode::ForceOutput))
                 steps = m + 1;
         }
         // An action whose steps another control already sent (the same save after another edit) was
@@ -412,7 +423,7 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
                     const QStringList said = success();
                     if (!said.isEmpty())
                         faults << lost + QStringLiteral(": said ") + said.join(u',');
-                    if (ChangesTheUnit(frames[n]) && !failureTold() && !SilentStoreAllowed(name, c.name, command))
+                    if (ChangesTheUnit(frames[n]) && !failureTold() && !SilentLossAllowed(name, c.name, command))
                         faults << lost + QStringLiteral(": told no failure (shown: %1)")
                                              .arg(world.ctx.ui().shownKeys().join(QStringLiteral(", ")));
                 }
