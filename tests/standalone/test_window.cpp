@@ -552,17 +552,24 @@ TEST_F(StandaloneWindowTest, TheNtcCalibButtonsCalibrateTheChannelOfTheirRow) {
 
 // ---- A whole calibration ----
 
-TEST_P(StandaloneWindowInLocales, CalibrateWritesPointsDateAndTheTable) {
-    unit(44);
-    StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
+// The user's steps of a calibration in the window: point 2 at 2000 ppm, the signals of points 1 and 2
+// typed in, and the answers to the run's boxes: the chart window is not there yet, send the table, no
+// factory copy.
+void TypeTwoPointCalibration(AppContext& ctx, StandaloneWindow& w) {
     w.Option2[0]->setChecked(true);
     w.Check2[2]->setChecked(true);
     w.txtStezenie[2]->setText("2000");
     w.Text2[1]->setText("100 000");
     w.Text2[2]->setText("600 000");
-    ctx.ui().queueAnswer(MsgResult::Ok);  // the chart window is not there yet
-    ctx.ui().queueAnswer(MsgResult::Yes); // send the table
-    ctx.ui().queueAnswer(MsgResult::No);  // no factory copy
+    ctx.ui().queueAnswer(MsgResult::Ok);
+    ctx.ui().queueAnswer(MsgResult::Yes);
+    ctx.ui().queueAnswer(MsgResult::No);
+}
+
+TEST_P(StandaloneWindowInLocales, CalibrateWritesPointsDateAndTheTable) {
+    unit(44);
+    StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
+    TypeTwoPointCalibration(ctx, w);
     ASSERT_TRUE(w.Command4->isEnabled());
     w.Command4->click();
     EXPECT_TRUE(ctx.windows().requested().contains(WindowName::frmRaport)) << "the chart is shown";
@@ -584,14 +591,7 @@ TEST_F(StandaloneWindowTest, ACalibrationStoppedAtEntry100LeavesNothingTheNextSt
     ExpectNothingOfAHalfAction(sim, 0, 0, [&](bool lose) {
         StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
         sim.clearFrames();
-        w.Option2[0]->setChecked(true);
-        w.Check2[2]->setChecked(true);
-        w.txtStezenie[2]->setText("2000");
-        w.Text2[1]->setText("100 000");
-        w.Text2[2]->setText("600 000");
-        ctx.ui().queueAnswer(MsgResult::Ok);  // the chart window is not there yet
-        ctx.ui().queueAnswer(MsgResult::Yes); // send the table
-        ctx.ui().queueAnswer(MsgResult::No);  // no factory copy
+        TypeTwoPointCalibration(ctx, w);
         if (lose)
             sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 19, .after = entry100});
         w.Command4->click();
