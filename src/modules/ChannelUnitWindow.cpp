@@ -124,13 +124,14 @@ void ChannelUnitWindow::Form_Load() {
         bolAddTempComp = ls.HardwareVariant[own.device % LinkState::DeviceCount] == 1 && recentFirmware;
     }
     Reload();
-    ctx_.get<ServiceWindowState>().ContinuousReading = false;
+    ReadingRuns = false;
     if (shpError)
         MarkUnsetRanges();
     cmdOdczyt_Click();
 }
 
 bool ChannelUnitWindow::Unload(bool) {
+    ReadingRuns = false;
     ctx_.get<ServiceWindowState>().ContinuousReading = false;
     // A tick that runs now (the program closing the window) leaves its loop at the next channel: the
     // window is deleted only after the handlers under it have returned, so no WaitForTimerTick is

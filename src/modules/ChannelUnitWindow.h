@@ -216,6 +216,10 @@ public:
     // shows neither state and stays disabled.
     std::array<bool, MaxChannels> ActivityUnread{};
     bool InTimerTick = false;
+    // True while this window's live reading runs. The program-wide ContinuousReading takes its value
+    // at each start and stop, but the window goes by its own: another window reading a unit beside it
+    // starts and ends its reading without stopping this one.
+    bool ReadingRuns = false;
     // The electrochemical cut reads the Tcomp cells in its live cycle (output variant 1, firmware
     // 16.2.1 or later).
     bool bolAddTempComp = false;

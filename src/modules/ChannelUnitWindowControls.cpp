@@ -312,7 +312,7 @@ void ChannelUnitWindow::ConnectControls() {
     // a disabled button ignores the click.
     cancel_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(cancel_, &QShortcut::activated, this, [this] {
-        (ctx_.get<ServiceWindowState>().ContinuousReading ? cmdOdczyt : Command1)->click();
+        (ReadingRuns ? cmdOdczyt : Command1)->click();
     });
     connect(Command1, &QPushButton::clicked, this, [this] { close(); });
     connect(Command7, &QPushButton::clicked, this, [this] { Reload(); });

@@ -23,7 +23,7 @@ namespace tervo {
 void ChannelUnitWindow::UstalAktywnoscWFormie() {
     const CoreState& core = ctx_.get<CoreState>();
     const ModuleServiceState& m = UnitReads<ModuleServiceState>(ctx_);
-    const bool continuous = ctx_.get<ServiceWindowState>().ContinuousReading;
+    const bool continuous = ReadingRuns;
     const bool busy = core.OperationBusy;
     const bool editable = Editable();
     const bool centralUnit = config_ == ChannelUnitConfig::Central;

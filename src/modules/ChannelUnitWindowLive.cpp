@@ -23,10 +23,10 @@ namespace tervo {
 // ---- Live reading ----
 
 void ChannelUnitWindow::cmdOdczyt_Click() {
-    ServiceWindowState& s = ctx_.get<ServiceWindowState>();
-    s.ContinuousReading = !s.ContinuousReading;
-    cmdOdczyt->setStyleSheet(s.ContinuousReading ? QStringLiteral("background-color: rgb(128, 255, 128);") : QString());
-    if (s.ContinuousReading) {
+    ReadingRuns = !ReadingRuns;
+    ctx_.get<ServiceWindowState>().ContinuousReading = ReadingRuns;
+    cmdOdczyt->setStyleSheet(ReadingRuns ? QStringLiteral("background-color: rgb(128, 255, 128);") : QString());
+    if (ReadingRuns) {
         timer1_->setInterval(FirstTickMs);
         timer1_->start();
     } else {
@@ -42,20 +42,19 @@ void ChannelUnitWindow::Timer1_Timer() {
     const bool read = OdczytCykliczny();
     SaveResultToFile();
     // A reading without an answer stops the live reading.
-    if (!read && ctx_.get<ServiceWindowState>().ContinuousReading)
+    if (!read && ReadingRuns)
         cmdOdczyt_Click();
 }
 
 bool ChannelUnitWindow::OdczytCykliczny() {
     const OperationScope operation(ctx_, this);
     const CoreState& core = ctx_.get<CoreState>();
-    const ServiceWindowState& s = ctx_.get<ServiceWindowState>();
     timer1_->setInterval(IntervalMs);
     // The electrochemical cut counts its progress in the central unit's ten steps.
     ProgressBar1->setMaximum(config_ == ChannelUnitConfig::SensorUnit ? Channels() : MaxChannels);
     ProgressBar1->setValue(0);
     for (int ch = 0; ch < Channels(); ++ch) {
-        if (!core.OperationBusy || !s.ContinuousReading)
+        if (!core.OperationBusy || !ReadingRuns)
             break;
         const Answer signal = ReadChannelSignal(ctx_, static_cast<uint8_t>(ch));
         if (!signal.ok)
@@ -63,7 +62,7 @@ bool ChannelUnitWindow::OdczytCykliczny() {
         txtSygnalWuV[ch]->setText(SignalText(signal.signal()));
         if (Text2[ch])
             Text2[ch]->setText(DigitalText(signal.signedWord(3)));
-        if (!s.ContinuousReading)
+        if (!ReadingRuns)
             break;
         const Answer value = ReadChannelValue(ctx_, static_cast<uint8_t>(ch));
         if (!value.ok)
@@ -77,7 +76,7 @@ bool ChannelUnitWindow::OdczytCykliczny() {
         ProgressBar1->setValue(ch + 1);
     }
     // The Tcomp cells, once per cycle; the electrochemical cut has no boxes to show them.
-    if (ReadsTcomp() && s.ContinuousReading) {
+    if (ReadsTcomp() && ReadingRuns) {
         const Answer tcomp = ReadCellData(ctx_, 0, MemoryType::TcompFirst);
         if (!tcomp.ok)
             return false;

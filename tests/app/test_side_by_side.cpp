@@ -28,6 +28,10 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
@@ -103,16 +107,6 @@ public:
         if (!chooseDevice(device))
             return nullptr;
         return OpenAsTheProgramDoes(ctx, *mainWindow, name, kind, UnitAt(device, kind.slot));
-    }
-
-    // Every unit as start() left it, working and stored memories alike.
-    void restoreUnits() {
-        sim.configure([this](sim::SimModel& m) {
-            for (const int device : Devices) {
-                for (int slot = 0; slot < LinkState::SlotCount; ++slot)
-                    m.unit(device, slot) = held_[device][static_cast<size_t>(slot)];
-            }
-        });
     }
 
     // Closes every window still open (those the work of a window opened), so that the next run starts
@@ -212,6 +206,55 @@ public:
 
 private:
     std::map<int, std::array<sim::SimUnit, LinkState::SlotCount>> held_;
+};
+
+// The folders the program writes to (home with the per-user folders, the data root, the temporary
+// folder), as they stand now: their folders and files, to be put back as they were. What the program
+// keeps there (its INI file with the folders and pages the user chose last, its readings files) is
+// what it starts from.
+class SavedFolders {
+public:
+    SavedFolders() {
+        for (const char* name : {"HOME", "TERVO_DATA_ROOT", "TMPDIR"}) {
+            const QString root = QFile::decodeName(qgetenv(name));
+            if (root.isEmpty())
+                continue;
+            roots_.push_back(root);
+            QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QFileInfo entry(it.next());
+                if (entry.isDir() && !entry.isSymLink()) {
+                    folders_.push_back(entry.filePath());
+                } else if (entry.isFile()) {
+                    QFile f(entry.filePath());
+                    if (f.open(QIODevice::ReadOnly))
+                        files_[entry.filePath()] = f.readAll();
+                }
+            }
+        }
+    }
+
+    // Every folder as it was: what was added since removed, what was there written back.
+    bool restore() const {
+        bool ok = true;
+        for (const QString& root : roots_) {
+            ok = QDir(root).removeRecursively() && ok;
+            ok = QDir().mkpath(root) && ok;
+        }
+        for (const QString& folder : folders_)
+            ok = QDir().mkpath(folder) && ok;
+        for (const auto& [path, bytes] : files_) {
+            QFile f(path);
+            ok = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && ok;
+        }
+        return ok;
+    }
+
+private:
+    std::vector<QString> roots_;
+    std::vector<QString> folders_;
+    std::map<QString, QByteArray> files_;
 };
 
 // A read of a settings cell of a unit at a window's opening: the how-manieth read frame to the unit's
@@ -400,26 +443,39 @@ TEST_P(SideBySide, AWindowWritesOnlyWhatItReadOfItsOwnUnit) {
     if (std::string(run.kind.name) == CentralDisplayModule.name)
         GTEST_SKIP() << "the display module is found on a direct link only, where no other unit is";
     const std::vector<WindowRun> otherKind = OtherKindBeside(run);
-    ThreeUnits world;
-    ASSERT_TRUE(world.start(run.kind, IsStandalone(run.kind) ? Central : otherKind.front().kind));
+    const UnitKind& kindC = IsStandalone(run.kind) ? Central : otherKind.front().kind;
 
-    // A alone: its controls worked, then one box edited and its saves pressed; what device 1
-    // then holds is what A's own reads and that work leave in it.
-    QPointer<QWidget> a = world.open(nameA, run.kind, DeviceA);
-    if (a.isNull())
-        GTEST_SKIP() << "the window does not open on this unit";
-    ASSERT_TRUE(UnitBound(a)) << "the window is bound to no unit: it follows the link's current unit";
-    const std::vector<UserControl> controls = ControlsOf(world.ctx, a);
-    WorkControls(world.ctx, a, controls);
-    const std::map<std::pair<int, int>, sim::Cell> worked = world.cellsOnA();
+    // A alone, in a world of its own: its controls worked, then one box edited and its saves pressed;
+    // what device 1 then holds is what A's own reads and that work leave in it. What the program
+    // keeps of that work while it runs (an image read of the unit) and in its files (the INI file:
+    // the folder or page the user chose last) goes with that world: the run beside the others starts
+    // from the same program, files and units as this one.
+    const SavedFolders folders;
+    std::vector<UserControl> controls;
+    std::map<std::pair<int, int>, sim::Cell> worked;
+    std::map<std::pair<int, int>, sim::Cell> alone;
     QString edit;
-    const bool edited = EditOneBox(a, edit);
-    if (edited)
-        PressSaveButtons(world.ctx, a);
-    CloseWindow(world.ctx, a);
-    world.closeAll();
-    const std::map<std::pair<int, int>, sim::Cell> alone = world.cellsOnA();
-    world.restoreUnits();
+    bool edited = false;
+    {
+        ThreeUnits first;
+        ASSERT_TRUE(first.start(run.kind, kindC));
+        QPointer<QWidget> a = first.open(nameA, run.kind, DeviceA);
+        if (a.isNull())
+            GTEST_SKIP() << "the window does not open on this unit";
+        ASSERT_TRUE(UnitBound(a)) << "the window is bound to no unit: it follows the link's current unit";
+        controls = ControlsOf(first.ctx, a);
+        WorkControls(first.ctx, a, controls);
+        worked = first.cellsOnA();
+        edited = EditOneBox(a, edit);
+        if (edited)
+            PressSaveButtons(first.ctx, a);
+        CloseWindow(first.ctx, a);
+        first.closeAll();
+        alone = first.cellsOnA();
+    }
+    ASSERT_TRUE(folders.restore());
+    ThreeUnits world;
+    ASSERT_TRUE(world.start(run.kind, kindC));
 
     // Which of each B's opening reads are lost beside this A: every distinct one once over the runs of
     // the kind, the k-th beside the A whose place is k modulo their number.
@@ -441,7 +497,7 @@ TEST_P(SideBySide, AWindowWritesOnlyWhatItReadOfItsOwnUnit) {
     for (const WindowRun& r : otherKind)
         besides.push_back({r, DeviceC});
 
-    a = world.open(nameA, run.kind, DeviceA);
+    QPointer<QWidget> a = world.open(nameA, run.kind, DeviceA);
     ASSERT_FALSE(a.isNull());
     QStringList beside;
     for (size_t i = 0; i < besides.size(); ++i) {

@@ -180,7 +180,7 @@ TEST_P(CentralWindowTest, OpeningWithUnreadableCellsShowsWhatFollows) {
 TEST_P(CentralWindowTest, OneLiveCycleShowsEveryChannelAndReadsTcompOnce) {
     open();
     live->channels[4].valueWordZero = true;
-    ctx.get<ServiceWindowState>().ContinuousReading = true;
+    window->ReadingRuns = true;
     ctx.get<CoreState>().OperationBusy = true;
     EXPECT_TRUE(window->OdczytCykliczny());
     frmKolvaCPU_4& w = *window;
@@ -214,7 +214,7 @@ TEST_P(CentralWindowTest, ATickIsNotEnteredWhileAnotherRuns) {
         if (!nested)
             nested = window->Timer1().readNow();
     });
-    ctx.get<ServiceWindowState>().ContinuousReading = true;
+    window->ReadingRuns = true;
     ctx.get<CoreState>().OperationBusy = true;
     EXPECT_TRUE(window->Timer1().readNow());
     ASSERT_TRUE(nested.has_value());
@@ -229,6 +229,19 @@ TEST_P(CentralWindowTest, AFailedLiveReadStopsTheReading) {
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
     EXPECT_FALSE(window->Timer1().running());
     EXPECT_TRUE(window->cmdKal[0]->isEnabled());
+}
+
+// A second channel window opened and closed beside one whose reading runs (windows side by side, as
+// with the frame monitor open) leaves that reading running: its next cycle reads every channel.
+TEST_P(CentralWindowTest, AWindowClosedBesideLeavesTheReadingRunning) {
+    window = std::make_unique<frmKolvaCPU_4>(ctx);
+    ASSERT_TRUE(window->Timer1().running());
+    auto beside = std::make_unique<frmKolvaCPU_4>(ctx);
+    beside->CloseByProgram();
+    beside.reset();
+    const int before = live->commandOneReads;
+    ASSERT_TRUE(window->Timer1().readNow());
+    EXPECT_EQ(live->commandOneReads - before, 10) << "the cycle reads every channel";
 }
 
 TEST_P(CentralWindowTest, CalibrationRowsSendTheirCommandScaled) {
