@@ -211,14 +211,21 @@ private:
 // The folders the program writes to (home with the per-user folders, the data root, the temporary
 // folder), as they stand now: their folders and files, to be put back as they were. What the program
 // keeps there (its INI file with the folders and pages the user chose last, its readings files) is
-// what it starts from.
+// what it starts from. They are the test's own (TestRoots: one temporary folder holds them all); any
+// other folder is left alone and the test fails, as nothing outside the test may be removed.
 class SavedFolders {
 public:
     SavedFolders() {
+        const QString own = QFileInfo(QFile::decodeName(qgetenv("TMPDIR"))).absolutePath();
         for (const char* name : {"HOME", "TERVO_DATA_ROOT", "TMPDIR"}) {
             const QString root = QFile::decodeName(qgetenv(name));
             if (root.isEmpty())
                 continue;
+            if (QFileInfo(root).absolutePath() != own) {
+                ADD_FAILURE() << name << " is not the test's own folder: " << root.toStdString();
+                roots_.clear();
+                return;
+            }
             roots_.push_back(root);
             QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                             QDirIterator::Subdirectories);
@@ -237,6 +244,8 @@ public:
 
     // Every folder as it was: what was added since removed, what was there written back.
     bool restore() const {
+        if (roots_.empty())
+            return false;
         bool ok = true;
         for (const QString& root : roots_) {
             ok = QDir(root).removeRecursively() && ok;
