@@ -43,6 +43,14 @@ void EndProgram(AppContext& ctx) {
     QCoreApplication::quit();
 }
 
+void SetLiveReading(AppContext& ctx, const QObject* window, bool on) {
+    ServiceWindowState& s = ctx.get<ServiceWindowState>();
+    std::erase_if(s.LiveReaders, [window](const QPointer<const QObject>& w) { return w.isNull() || w == window; });
+    if (on)
+        s.LiveReaders.emplace_back(window);
+    s.ContinuousReading = !s.LiveReaders.empty();
+}
+
 void EndServiceWindow(AppContext& caller, bool refresh) {
     // The main window's housekeeping: it moves and reads the link's current unit, whichever window's
     // close runs it.

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -30,13 +31,18 @@ struct ServiceWindowState {
     QString ModuleVersion;
     // Live recording to a file is on in a service window.
     bool RecordingOn = false;
-    // A continuous read of a module or central-unit window runs.
+    // A continuous read of a module or central-unit window runs: set while any window's live reading
+    // runs (LiveReaders), so that one window stopping or closing leaves another's reading counted.
     bool ContinuousReading = false;
+    std::vector<QPointer<const QObject>> LiveReaders;
     // The eight work flags of the central unit, one 0 or 1 per element (bit n of cell 0, byte 3).
     std::array<uint8_t, 8> UnitOptionBits{};
     // Byte 0 of the analogue-output service cells 70 to 79, as read last.
     std::array<uint8_t, 10> OutputServiceBlocks{};
 };
+
+// A window's live reading started (on) or stopped: ContinuousReading is set while any window reads.
+void SetLiveReading(AppContext& ctx, const QObject* window, bool on);
 
 // Run before the main window opens a service, settings or tool window: the frame address of the
 // current device and slot, then the menus.

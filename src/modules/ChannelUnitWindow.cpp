@@ -132,7 +132,7 @@ void ChannelUnitWindow::Form_Load() {
 
 bool ChannelUnitWindow::Unload(bool) {
     ReadingRuns = false;
-    ctx_.get<ServiceWindowState>().ContinuousReading = false;
+    SetLiveReading(ctx_, this, false);
     // A tick that runs now (the program closing the window) leaves its loop at the next channel: the
     // window is deleted only after the handlers under it have returned, so no WaitForTimerTick is
     // needed here.

@@ -24,7 +24,7 @@ namespace tervo {
 
 void ChannelUnitWindow::cmdOdczyt_Click() {
     ReadingRuns = !ReadingRuns;
-    ctx_.get<ServiceWindowState>().ContinuousReading = ReadingRuns;
+    SetLiveReading(ctx_, this, ReadingRuns);
     cmdOdczyt->setStyleSheet(ReadingRuns ? QStringLiteral("background-color: rgb(128, 255, 128);") : QString());
     if (ReadingRuns) {
         timer1_->setInterval(FirstTickMs);

@@ -232,8 +232,8 @@ bool frmVyrnMulti::Unload(bool byProgram) {
     // The user closes the window only while the reading is stopped; the program always may.
     if (timer1_->running() && !byProgram)
         return false;
-    ctx_.get<ServiceWindowState>().ContinuousReading = false;
     timer1_->stop();
+    SetLiveReading(ctx_, this, false);
     return true;
 }
 
@@ -319,7 +319,7 @@ void frmVyrnMulti::ReadZeroSignals() {
 
 void frmVyrnMulti::UstalAktywnoscWFormie() {
     const bool busy = ctx_.get<CoreState>().OperationBusy;
-    const bool continuous = ctx_.get<ServiceWindowState>().ContinuousReading;
+    // The window's own reading, not the program-wide flag: a window beside reads on its own.
     const bool reading = timer1_ && timer1_->running();
     const bool editable = Editable();
     for (int ch = 0; ch < Channels; ++ch) {
@@ -341,22 +341,21 @@ void frmVyrnMulti::UstalAktywnoscWFormie() {
         CmdTypGazu[ch]->setEnabled(editable && Check1[ch]->isChecked() && !DescriptorUnread[ch]);
     for (QPushButton* b : {Command7, Command1, cmdDefault})
         b->setEnabled(!busy);
-    cmdOdczyt->setText(ctx_.text(VyrnMultiKey(continuous ? "Txt_Halt" : "Txt_Read")));
-    cmdOdczyt->setEnabled(!busy || continuous);
-    cancel_->setEnabled(busy && continuous);
+    cmdOdczyt->setText(ctx_.text(VyrnMultiKey(reading ? "Txt_Halt" : "Txt_Read")));
+    cmdOdczyt->setEnabled(!busy || reading);
+    cancel_->setEnabled(busy && reading);
 }
 
 // ---- Live reading ----
 
 void frmVyrnMulti::cmdOdczyt_Click() {
-    ServiceWindowState& s = ctx_.get<ServiceWindowState>();
     if (timer1_->running()) {
         timer1_->stop();
     } else {
         timer1_->setInterval(FirstTickMs);
         timer1_->start();
     }
-    s.ContinuousReading = timer1_->running();
+    SetLiveReading(ctx_, this, timer1_->running());
     emit ctx_.notifier().UpdateMainMenus();
     UstalAktywnoscWFormie();
 }

@@ -239,6 +239,8 @@ TEST_P(CentralWindowTest, AWindowClosedBesideLeavesTheReadingRunning) {
     auto beside = std::make_unique<frmKolvaCPU_4>(ctx);
     beside->CloseByProgram();
     beside.reset();
+    EXPECT_TRUE(ctx.get<ServiceWindowState>().ContinuousReading)
+        << "a window still reads: the work-modes window goes on being read again";
     const int before = live->commandOneReads;
     ASSERT_TRUE(window->Timer1().readNow());
     EXPECT_EQ(live->commandOneReads - before, 10) << "the cycle reads every channel";

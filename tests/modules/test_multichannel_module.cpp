@@ -716,6 +716,34 @@ TEST_P(MultiChannelTest, BesideTheModulesWindowTheCentralWindowsDialogSavesOnlyI
         EXPECT_EQ(CellText(cell(n)), CellText(before[n])) << "cell " << n;
 }
 
+// Each window's live reading is its own: a window beside that reads, stops or closes changes neither
+// this window's reading nor its button, and the work-modes window is read again while any window reads.
+TEST_P(MultiChannelTest, AWindowBesideNeitherStopsNorShowsItsReading) {
+    ls().CurrentSlot = 0;
+    ls().CurrentAddress = 0;
+    ls().DeviceTypeCode = unitType();
+    auto central = std::make_unique<frmKolvaCPU_4>(ctx);
+    ASSERT_TRUE(central->Timer1().running());
+    for (const char* key : {"Txt_Halt", "Txt_Read"})
+        ctx.dict().insert(key, key);
+    open();
+    window->UstalAktywnoscWFormie();
+    EXPECT_EQ(window->cmdOdczyt->text(), "Txt_Read") << "the window beside reads, this one does not";
+
+    window->cmdOdczyt_Click();
+    central->cmdOdczyt_Click();
+    EXPECT_TRUE(ctx.get<ServiceWindowState>().ContinuousReading) << "this window still reads";
+    central->CloseByProgram();
+    central.reset();
+    EXPECT_TRUE(ctx.get<ServiceWindowState>().ContinuousReading) << "this window still reads";
+    window->UstalAktywnoscWFormie();
+    EXPECT_EQ(window->cmdOdczyt->text(), "Txt_Halt");
+    EXPECT_TRUE(window->Timer1().running());
+
+    window->CloseByProgram();
+    EXPECT_FALSE(ctx.get<ServiceWindowState>().ContinuousReading) << "no window reads any more";
+}
+
 // The layouts hold with the shipped texts; the pictures are saved in the build folder.
 TEST_P(MultiChannelTest, LayoutHolds) {
     ctx.get<clsLang>().strMarker = QStringLiteral("xx");
