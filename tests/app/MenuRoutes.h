@@ -200,10 +200,18 @@ inline QPointer<QWidget> OpenAsTheProgramDoes(AppContext& ctx, MDIGlowne& main, 
     if (w.isNull() && linkBusy && ctx.windows().requested().isEmpty())
         return w;
     if (w.isNull()) {
+        // The window of that name it opened for another unit, if any.
+        std::string elsewhere;
+        if (const auto* other = dynamic_cast<const GuardedWindow*>(ctx.windows().find(name))) {
+            const std::optional<Unit> bound = other->boundUnit();
+            elsewhere = bound ? " (that one for device " + std::to_string(bound->device) + " slot " +
+                                    std::to_string(bound->slot) + ")"
+                              : " (that one for no unit)";
+        }
         ADD_FAILURE() << item->toStdString() << " on " << kind.name << " opened "
-                      << ctx.windows().requested().join(QStringLiteral(", ")).toStdString() << ", not "
-                      << name.toStdString() << " for device " << int{unit.device} << " slot " << int{unit.slot}
-                      << "; boxes shown: " << ctx.ui().shownKeys().join(QStringLiteral(", ")).toStdString();
+                      << ctx.windows().requested().join(QStringLiteral(", ")).toStdString() << elsewhere
+                      << ", not " << name.toStdString() << " for device " << int{unit.device} << " slot "
+                      << int{unit.slot} << "; boxes shown: " << ctx.ui().shownKeys().join(QStringLiteral(", ")).toStdString();
     }
     return w;
 }
