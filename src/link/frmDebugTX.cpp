@@ -14,6 +14,7 @@
 #include "link/LinkPorts.h"
 #include "link/LinkState.h"
 #include "link/NetworkScan.h"
+#include "link/UnitRoute.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -87,7 +88,9 @@ frmDebugTX::frmDebugTX(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, pa
 }
 
 void frmDebugTX::Form_Load() {
-    const std::array<uint8_t, 8> frame{4, UpdateFrameAddress(ctx_), 0, 0, 0, 0, 0, 0};
+    // The address proposed is the unit the user chose in the main window, not a module a link sequence
+    // (the rebuild after a window's close) happens to talk to while the user picks the item.
+    const std::array<uint8_t, 8> frame{4, ChosenUnit(ctx_).address(), 0, 0, 0, 0, 0, 0};
     for (int i = 0; i < 8; ++i)
         txtByte[i]->setText(QString::number(frame[i]));
     chkRTS->setChecked(true);

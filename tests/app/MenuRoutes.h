@@ -11,6 +11,7 @@
 #include "core/AccessLevels.h"
 #include "core/AppContext.h"
 #include "core/CoreState.h"
+#include "core/Ui.h"
 #include "core/WindowRegistry.h"
 #include "link/Dispatcher.h"
 #include "link/UnitRoute.h"
@@ -156,9 +157,12 @@ inline bool OpenedByAMenu(const QString& window, const UnitKind& kind) {
 // Opens the window for the unit as the program does: picks its item in the main window (which must be
 // there for the user to pick), or, for a window another window opens (or one its item shows modally),
 // opens it through the registry for the unit, after reading the unit's serial number as an opener
-// does. Null, with a test failure, when the item opened another window or none.
+// does. Null, with a test failure, when the item opened another window or none. Picked while another
+// exchange waits (`linkBusy`), an item that talks to the unit before it chooses or opens its window
+// (the dispatcher's check, the displays item's read) is refused that exchange and opens nothing: null
+// then, with no failure, when it asked for no window at all.
 inline QPointer<QWidget> OpenAsTheProgramDoes(AppContext& ctx, MDIGlowne& main, const QString& name,
-                                             const UnitKind& kind, const Unit& unit) {
+                                             const UnitKind& kind, const Unit& unit, bool linkBusy = false) {
     const std::optional<QString> item = MenuItemFor(name, kind);
     if (!item || ShownModallyByTheirItem().contains(name.toStdString())) {
         // A menu item reads who the unit is before it opens a window; a window opened by another window
@@ -193,11 +197,21 @@ inline QPointer<QWidget> OpenAsTheProgramDoes(AppContext& ctx, MDIGlowne& main, 
     // read goes unanswered, and says the link has failed: what the user then sees, not a wrong route.
     if (w.isNull() && ctx.ui().shownKeys().contains(QStringLiteral("TxtMDIG_049")))
         return w;
+    if (w.isNull() && linkBusy && ctx.windows().requested().isEmpty())
+        return w;
     if (w.isNull()) {
+        // The window of that name it opened for another unit, if any.
+        std::string elsewhere;
+        if (const auto* other = dynamic_cast<const GuardedWindow*>(ctx.windows().find(name))) {
+            const std::optional<Unit> bound = other->boundUnit();
+            elsewhere = bound ? " (that one for device " + std::to_string(bound->device) + " slot " +
+                                    std::to_string(bound->slot) + ")"
+                              : " (that one for no unit)";
+        }
         ADD_FAILURE() << item->toStdString() << " on " << kind.name << " opened "
-                      << ctx.windows().requested().join(QStringLiteral(", ")).toStdString() << ", not "
-                      << name.toStdString() << " for device " << int{unit.device} << " slot " << int{unit.slot}
-                      << "; boxes shown: " << ctx.ui().shownKeys().join(QStringLiteral(", ")).toStdString();
+                      << ctx.windows().requested().join(QStringLiteral(", ")).toStdString() << elsewhere
+                      << ", not " << name.toStdString() << " for device " << int{unit.device} << " slot "
+                      << int{unit.slot} << "; boxes shown: " << ctx.ui().shownKeys().join(QStringLiteral(", ")).toStdString();
     }
     return w;
 }

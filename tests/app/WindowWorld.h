@@ -22,6 +22,7 @@
 #include "link/Commands.h"
 #include "link/Connect.h"
 #include "link/LinkState.h"
+#include "link/LiveReading.h"
 #include "link/ServiceWindow.h"
 
 #include <QAbstractButton>
@@ -34,6 +35,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -275,14 +277,15 @@ public:
     // A unit whose memory decides the item's window is made one that leads to this window, as start()
     // saved it too.
     QPointer<QWidget> open(const QString& name) { return open(name, kind); }
-    // The same for a unit of another kind on the world's line (a module in its slot).
-    QPointer<QWidget> open(const QString& name, const UnitKind& other) {
+    // The same for a unit of another kind on the world's line (a module in its slot); `linkBusy`: picked
+    // while another exchange waits (see OpenAsTheProgramDoes).
+    QPointer<QWidget> open(const QString& name, const UnitKind& other, bool linkBusy = false) {
         // Every service window shown modeless, as with the frame monitor open (closing the monitor's
         // own window, which a test may open, ends that).
         ctx.get<LinkState>().FrameLogOn = true;
         sim.configure([&name](sim::SimModel& m) { LeadUnitTo(name, m.unit(0, 0)); });
         LeadUnitTo(name, saved_[0]);
-        return OpenAsTheProgramDoes(ctx, *mainWindow, name, other, UnitAt(0, other.slot));
+        return OpenAsTheProgramDoes(ctx, *mainWindow, name, other, UnitAt(0, other.slot), linkBusy);
     }
 
     // See PressSaveButtons.
@@ -407,6 +410,16 @@ inline void UserControls(QWidget* w, bool halted, std::vector<UserControl>& out)
         }
         return false;
     });
+}
+
+// Stops every timer of the window and its live reading, so that the frames it sends by itself stay out
+// of what a test counts for other windows.
+inline void StopOwnTicks(QWidget* w) {
+    for (QTimer* t : w->findChildren<QTimer*>())
+        t->stop();
+    // A live reading's timer is its own member, not a child the search above finds.
+    for (LiveReading* reading : w->findChildren<LiveReading*>())
+        reading->stop();
 }
 
 // Stops the window's live reading as the user does before a zero or a calibration: its button

@@ -9,13 +9,11 @@
 #include "link/Commands.h"
 #include "link/Connect.h"
 #include "link/LinkState.h"
-#include "link/LiveReading.h"
 #include "link/ServiceWindow.h"
 #include "link/UnitRoute.h"
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -140,11 +138,7 @@ TEST_P(ReconnectInsideAWindow, ScansEachUnitAtItsOwnAddress) {
         }
         // The window's own live reading stays out of the comparison: its ticks between the scan's
         // exchanges would add frames of their own.
-        for (QTimer* t : w->findChildren<QTimer*>())
-            t->stop();
-        // A live reading's timer is its own member, not a child the search above finds.
-        for (LiveReading* reading : w->findChildren<LiveReading*>())
-            reading->stop();
+        StopOwnTicks(w);
         Frames frames;
         {
             const OperationScope operation(*own, w.data());

@@ -1,6 +1,8 @@
 // A window speaks only to the unit it was opened for, and never writes what it could not read: both
 // rules hold for every registered window, whatever the other windows do meanwhile.
 #include "AnalyserSim.h"
+#include "HeldAnswer.h"
+#include "MenuRoutes.h"
 #include "MessageClasses.h"
 #include "OpeningReads.h"
 #include "RoundTrip.h"
@@ -30,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -331,23 +334,124 @@ INSTANTIATE_TEST_SUITE_P(EveryWindow, LostOpeningRead, ::testing::ValuesIn(AllRu
 
 // ---- The generic tests open each window as its user does ----
 
+// What the user did just before picking a window's item, on a line of a central unit and its modules:
+// the service window of a module in another slot is open (opened through its own item), or its item
+// was picked and its check waits for the module, or it was closed and the rebuild of the
+// measured-variable table that its close runs waits for the module of a third slot. The rebuild moves
+// the link's current slot through the modules: an item that opened its window for the link's current
+// unit, not the one it names, opens it for that module.
+struct OtherSlots {
+    UnitKind module;  // the module whose service window the user opens beside
+    QString window;   // that window, which the dispatcher opens after its check
+    int rebuildSlot;  // the slot of the module the rebuild is caught at
+};
+
+// Nothing on a stand-alone analyser's line: it holds the one unit.
+std::optional<OtherSlots> OtherSlotsOf(const UnitKind& kind) {
+    std::vector<UnitKind> modules;
+    for (const UnitKind& k : KindsOnLine(kind)) {
+        if (k.slot != 0 && k.slot != kind.slot && ChooseModuleWindow(k.type, k.major))
+            modules.push_back(k);
+    }
+    if (modules.size() < 2)
+        return std::nullopt;
+    return OtherSlots{modules[0], ChooseModuleWindow(modules[0].type, modules[0].major)->Window, modules[1].slot};
+}
+
+QString UnitText(const std::optional<Unit>& unit) {
+    return unit ? QStringLiteral("device %1 slot %2").arg(unit->device).arg(unit->slot) : QStringLiteral("no unit");
+}
+
 // Every window opens, on each kind of unit it serves, through the route the program gives the user:
 // its menu item, the service-settings item of its slot (the dispatcher's choice by type and firmware),
-// or the window that opens it; and it is bound to the unit that item names.
+// or the window that opens it; and it is bound to the unit that item names. A window its item opens
+// is bound so and sends frames only where it sends them when opened alone (its saving buttons pressed)
+// whatever the user did just before (OtherSlots): picked while the service window of another slot's
+// module waits for its check, beside that window, and while the rebuild after that window's close
+// waits for a third module.
 class ProgramRoute : public ::testing::TestWithParam<WindowRun> {};
 
 TEST_P(ProgramRoute, TheWindowOpensBoundToTheUnitItsItemNames) {
     const WindowRun& run = GetParam();
+    const QString name = QString::fromStdString(run.window);
     WindowWorld world;
     ASSERT_TRUE(world.start(run.kind, Seed));
-    QPointer<QWidget> w = world.open(QString::fromStdString(run.window));
-    ASSERT_FALSE(w.isNull());
-    const auto* kit = dynamic_cast<const GuardedWindow*>(w.data());
-    ASSERT_NE(kit, nullptr);
-    const std::optional<Unit> bound =
+    const std::optional<Unit> named =
         ServeTheLineNotAUnit().contains(run.window) ? std::nullopt : std::optional<Unit>(world.unit());
-    EXPECT_EQ(kit->boundUnit(), bound);
+
+    QStringList faults;
+    // The addresses the window sends frames to when opened alone.
+    std::set<int> alone;
+    // The window opened `when`: its unit, and the frames from the mark on, its saving buttons pressed
+    // (the first run, alone, gathers the addresses). Picked while another exchange waited, an item
+    // that has to talk to the unit first opens nothing (OpenAsTheProgramDoes): nothing to judge then.
+    const auto judge = [&](const QString& when, const QPointer<QWidget>& w, size_t mark, bool linkWasBusy) {
+        if (w.isNull()) {
+            if (!linkWasBusy)
+                faults << when + QStringLiteral(": no window opened");
+            return;
+        }
+        const auto* kit = dynamic_cast<const GuardedWindow*>(w.data());
+        if (kit == nullptr) {
+            faults << when + QStringLiteral(": not a window of the kit");
+            return;
+        }
+        if (kit->boundUnit() != named)
+            faults << when + QStringLiteral(": bound to ") + UnitText(kit->boundUnit()) + QStringLiteral(", its item names ") +
+                          UnitText(named);
+        world.pressSaveButtons(w);
+        for (const auto& [address, count] : AddressesOf(world.sim.frameBytes(), mark)) {
+            if (when.isEmpty())
+                alone.insert(address);
+            else if (!alone.contains(address))
+                faults << when + QStringLiteral(": %1 frames to address %2").arg(count).arg(address);
+        }
+    };
+
+    size_t mark = world.sim.frameBytes().size();
+    QPointer<QWidget> w = world.open(name);
+    ASSERT_FALSE(w.isNull());
+    judge(QString(), w, mark, false);
     world.close(w);
+
+    const std::optional<OtherSlots> other = OtherSlotsOf(run.kind);
+    if (!other || !MenuItemFor(name, run.kind) || ShownModallyByTheirItem().contains(run.window)) {
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+        return;
+    }
+    const QString beside = other->window + QStringLiteral(" of slot %1").arg(other->module.slot);
+
+    // Picked while the check before the other module's window waits for that module.
+    world.reconnectIfFailed();
+    QPointer<QWidget> besideWindow;
+    const bool duringCheck = WhileAnAnswerIsHeld(
+        world.sim, world.ctx, 0, other->module.slot,
+        [&] { besideWindow = world.open(other->window, other->module); }, [&] { w = world.open(name, run.kind, true); });
+    ASSERT_TRUE(duringCheck) << "the item of " << beside.toStdString() << " sent nothing to its module";
+    ASSERT_FALSE(besideWindow.isNull()) << beside.toStdString() << " did not open";
+    // Its own reading stays out of the frames counted for the window.
+    StopOwnTicks(besideWindow);
+    mark = world.sim.frameBytes().size();
+    judge(QStringLiteral("picked during the check before ") + beside, w, mark, true);
+    world.close(w);
+
+    // Picked with the other module's window open.
+    world.reconnectIfFailed();
+    mark = world.sim.frameBytes().size();
+    w = world.open(name);
+    judge(QStringLiteral("picked beside ") + beside, w, mark, false);
+    world.close(w);
+
+    // Picked while the rebuild that the other window's close runs waits for a third module.
+    world.reconnectIfFailed();
+    const bool duringRebuild = WhileAnAnswerIsHeld(
+        world.sim, world.ctx, 0, other->rebuildSlot, [&] { world.close(besideWindow); }, [&] { w = world.open(name, run.kind, true); });
+    ASSERT_TRUE(duringRebuild) << "the close of " << beside.toStdString() << " ran no rebuild reading slot "
+                               << other->rebuildSlot;
+    mark = world.sim.frameBytes().size();
+    judge(QStringLiteral("picked during the rebuild after the close of ") + beside, w, mark, true);
+    world.close(w);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWindow, ProgramRoute, ::testing::ValuesIn(AllRuns()), RunName);
