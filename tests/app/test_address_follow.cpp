@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -115,8 +116,12 @@ QStringList EditAndSave(WindowWorld& world, const QPointer<QWidget>& w, bool edi
                         QStringList& faults) {
     const size_t mark = world.sim.frameBytes().size();
     world.ctx.ui().clearShown();
-    if (edit)
+    if (edit) {
+        // The user brings the window to the front (another window had the keyboard last) and types.
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w)) << "the window never took the keyboard";
         EditFirstBox(w);
+    }
     QStringList refused;
     world.pressSaveButtons(w, [&](const QString& button) {
         for (const QString& key : Refusals) {
@@ -139,6 +144,8 @@ std::optional<std::string> NotRun(const WindowRun& run) {
         return "opened by another window, whose binding it shares";
     if (ShownModallyByTheirItem().contains(run.window))
         return "its item shows it modally: the settings cannot be opened beside it";
+    if (std::string(run.kind.name) == CentralDisplayModule.name)
+        return "only a direct link finds the display module, and a unit on a direct link has no address to change";
     return std::nullopt;
 }
 
