@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 namespace tervo {
 
@@ -91,35 +92,53 @@ QList<int> ReadLedger::unreadCells(uint8_t address) const {
     return cells;
 }
 
-// ---- Binding and route ----
-
-UnitBinding UnitBinding::AtOpening(AppContext& ctx, const QObject* parent) {
-    if (const std::optional<Unit> chosen = ctx.windows().takeOpeningUnit())
-        return {BindAnalyser(ctx, *chosen), std::make_shared<ReadLedger>(), std::make_shared<UnitReadStore>(),
-                std::nullopt, {}};
-    const UnitWindow* opener = ContextWindow(ctx);
-    for (const QObject* p = parent; opener == nullptr && p != nullptr; p = p->parent())
-        opener = AsUnitWindow(p);
-    if (opener != nullptr && opener->unitBinding().analyser) {
-        UnitBinding shared = opener->unitBinding();
-        shared.writtenUnread.clear(); // the opener's own
-        return shared;
+void ReadLedger::moveDevice(int fromDevice, int toDevice) {
+    // The device number is the high nibble of a key's address byte.
+    const auto moved = [fromDevice, toDevice](uint32_t key) {
+        const int device = static_cast<int>(key >> 20) & 0x0F;
+        return device == fromDevice ? (key & ~(0x0Fu << 20)) | (static_cast<uint32_t>(toDevice & 0x0F) << 20) : key;
+    };
+    const auto atTarget = [toDevice](uint32_t key) { return (static_cast<int>(key >> 20) & 0x0F) == toDevice; };
+    QSet<uint32_t> failed;
+    QSet<uint32_t> read;
+    QHash<uint32_t, quint64> writtenIn;
+    for (const uint32_t key : std::as_const(failed_)) {
+        if (!atTarget(key))
+            failed.insert(moved(key));
     }
-    // A window opened without a named unit (the shell windows) takes the one the link's frames go to.
-    return {BindAnalyser(ctx, UnitOfAddress(ctx.get<LinkState>().CurrentAddress)), std::make_shared<ReadLedger>(),
-            nullptr, std::nullopt, {}};
+    for (const uint32_t key : std::as_const(read_)) {
+        if (!atTarget(key))
+            read.insert(moved(key));
+    }
+    for (auto it = writtenIn_.constBegin(); it != writtenIn_.constEnd(); ++it) {
+        if (!atTarget(it.key()))
+            writtenIn.insert(moved(it.key()), it.value());
+    }
+    failed_ = std::move(failed);
+    read_ = std::move(read);
+    writtenIn_ = std::move(writtenIn);
 }
 
 // ---- The analysers the windows are bound to ----
 
 namespace {
 
-// Every analyser a window was bound to, while a window or dialog holds it; and the serial numbers
-// read of the units since the last connect, by frame address.
+// Every analyser a window was bound to and every record of a window's reads, while a window or dialog
+// holds them; and the serial numbers read of the units since the last connect, by frame address.
 struct BoundAnalyserList {
     std::vector<std::weak_ptr<BoundAnalyser>> all;
+    std::vector<std::weak_ptr<ReadLedger>> ledgers;
     QHash<uint8_t, uint32_t> serials;
 };
+
+// A new record of a window's reads, kept in the list so that it follows its unit to a new address.
+std::shared_ptr<ReadLedger> NewLedger(AppContext& ctx) {
+    auto& ledgers = ctx.get<BoundAnalyserList>().ledgers;
+    auto ledger = std::make_shared<ReadLedger>();
+    std::erase_if(ledgers, [](const std::weak_ptr<ReadLedger>& w) { return w.expired(); });
+    ledgers.push_back(ledger);
+    return ledger;
+}
 
 UnitIdentity IdentityInTable(const LinkState& ls, const Unit& unit) {
     UnitIdentity id;
@@ -163,6 +182,24 @@ QString ChangeAt(AppContext& ctx, const BoundAnalyser& a, const UnitIdentity& no
 }
 
 } // namespace
+
+// ---- Binding and route ----
+
+UnitBinding UnitBinding::AtOpening(AppContext& ctx, const QObject* parent) {
+    if (const std::optional<Unit> chosen = ctx.windows().takeOpeningUnit())
+        return {BindAnalyser(ctx, *chosen), NewLedger(ctx), std::make_shared<UnitReadStore>(), std::nullopt, {}};
+    const UnitWindow* opener = ContextWindow(ctx);
+    for (const QObject* p = parent; opener == nullptr && p != nullptr; p = p->parent())
+        opener = AsUnitWindow(p);
+    if (opener != nullptr && opener->unitBinding().analyser) {
+        UnitBinding shared = opener->unitBinding();
+        shared.writtenUnread.clear(); // the opener's own
+        return shared;
+    }
+    // A window opened without a named unit (the shell windows) takes the one the link's frames go to.
+    return {BindAnalyser(ctx, UnitOfAddress(ctx.get<LinkState>().CurrentAddress)), NewLedger(ctx), nullptr,
+            std::nullopt, {}};
+}
 
 bool UnitIdentity::sameAnalyser(const UnitIdentity& now) const {
     if (type != now.type || subCode != now.subCode || firmware != now.firmware || firmwareText != now.firmwareText)
@@ -225,6 +262,12 @@ void MoveBoundUnits(AppContext& ctx, int fromDevice, int toDevice) {
     for (const std::weak_ptr<BoundAnalyser>& weak : list.all) {
         if (const std::shared_ptr<BoundAnalyser> a = weak.lock(); a && a->unit.device == fromDevice)
             a->unit.device = static_cast<uint8_t>(toDevice);
+    }
+    // What the windows read of the units counts at their new address; nothing they read goes on
+    // counting at the old one, where another unit may answer next.
+    for (const std::weak_ptr<ReadLedger>& weak : list.ledgers) {
+        if (const std::shared_ptr<ReadLedger> ledger = weak.lock())
+            ledger->moveDevice(fromDevice, toDevice);
     }
     QHash<uint8_t, uint32_t> moved;
     for (auto it = list.serials.constBegin(); it != list.serials.constEnd(); ++it) {

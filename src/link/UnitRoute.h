@@ -46,6 +46,11 @@ public:
     // The cells at the address whose last read failed, in order.
     QList<int> unreadCells(uint8_t address) const;
 
+    // The units of one device took another device number (their address changed): what was noted of
+    // them goes with them, and what was noted of the units at the new number, which were not these, is
+    // dropped.
+    void moveDevice(int fromDevice, int toDevice);
+
     // A write of an unread cell was refused in the operation with this serial (CoreState).
     void refuse(quint64 operation) { refusedIn_ = operation; }
     // True when a write was refused in that operation: its store is refused too.
@@ -166,7 +171,7 @@ void ReadUnitSerial(AppContext& ctx, const Unit& unit);
 // gone, or is another, writes nothing more.
 void CheckBoundAnalysers(AppContext& ctx);
 // A unit took another device number (its RS485 address changed): every window bound to a unit of the
-// old device follows it to the new one.
+// old device follows it to the new one, with what it read of it.
 void MoveBoundUnits(AppContext& ctx, int fromDevice, int toDevice);
 // The unit the user chose in the main window (the device of the device list, device 0 on a direct
 // link), at a slot: what a menu item opens its window for, taken when the user clicks.

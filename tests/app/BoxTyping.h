@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -122,6 +123,21 @@ inline void PressKey(QWidget* window, Qt::Key key) {
 inline void TypeInto(QWidget* window, QLineEdit* box, const QString& text) {
     TypeKeepingTheEdit(window, box, text);
     PressKey(window, Qt::Key_Tab);
+}
+
+// Types a new value into the first box the user can type into (by name), as a user does, leaving it
+// with Tab. False when the window has none.
+inline bool EditFirstBox(const QPointer<QWidget>& w) {
+    QList<QLineEdit*> boxes = w->findChildren<QLineEdit*>();
+    std::sort(boxes.begin(), boxes.end(),
+              [](const QLineEdit* x, const QLineEdit* y) { return x->objectName() < y->objectName(); });
+    for (QLineEdit* box : boxes) {
+        if (!Typable(box, w) || box->objectName().isEmpty())
+            continue;
+        TypeInto(w, box, TypedValue(box->text()));
+        return true;
+    }
+    return false;
 }
 
 // A number as the boxes read it, in the user's locale.

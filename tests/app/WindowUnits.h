@@ -209,15 +209,15 @@ inline std::string MemoryName(uint32_t seed, const char* locale, std::optional<u
     return (every ? "every byte " + std::to_string(*every) : "seed " + std::to_string(seed)) + " in " + locale;
 }
 
-// Sets the line up with a unit of the kind at device 0: a stand-alone unit, or a central unit with
-// modules in slots 1 to 3, the one the window serves among them.
-inline void SetUpUnitKind(sim::UnitScenario& units, const UnitKind& kind) {
+// Sets the line up with a unit of the kind at the device (0 on a direct link): a stand-alone unit, or a
+// central unit with modules in slots 1 to 3, the one the window serves among them.
+inline void SetUpUnitKind(sim::UnitScenario& units, const UnitKind& kind, int device = 0) {
     if (IsStandalone(kind)) {
-        units.standaloneUnit(0, static_cast<uint8_t>(kind.type), {2, 3, 0});
+        units.standaloneUnit(device, static_cast<uint8_t>(kind.type), {2, 3, 0});
         // A working stand-alone analyser answers the extended identification, which the check before
         // its service window sends.
-        units.with([](sim::SimModel&, sim::SimUnitParts& parts) {
-            sim::SimIdentity& id = parts.devices[0].identity[0];
+        units.with([device](sim::SimModel&, sim::SimUnitParts& parts) {
+            sim::SimIdentity& id = parts.devices[static_cast<size_t>(device)].identity[0];
             id.extended = true;
             id.extendedMajor = id.bytes[0];
             id.extendedMinorBuild = id.bytes[1];
@@ -225,12 +225,12 @@ inline void SetUpUnitKind(sim::UnitScenario& units, const UnitKind& kind) {
         });
         return;
     }
-    units.centralUnit(0);
+    units.centralUnit(device);
     if (std::string(kind.name) == CentralDisplayModule.name)
         units.displayModule(false);
-    units.module(0, 1, kind.slot == 1 ? static_cast<uint8_t>(kind.type) : 17, kind.slot == 1 ? static_cast<uint8_t>(kind.major) : 2, 3, 5);
-    units.module(0, 2, kind.slot == 2 ? static_cast<uint8_t>(kind.type) : 32, kind.slot == 2 ? static_cast<uint8_t>(kind.major) : 3, 1, 9);
-    units.module(0, 3, kind.slot == 3 ? static_cast<uint8_t>(kind.type) : 104, 1, 0, 0);
+    units.module(device, 1, kind.slot == 1 ? static_cast<uint8_t>(kind.type) : 17, kind.slot == 1 ? static_cast<uint8_t>(kind.major) : 2, 3, 5);
+    units.module(device, 2, kind.slot == 2 ? static_cast<uint8_t>(kind.type) : 32, kind.slot == 2 ? static_cast<uint8_t>(kind.major) : 3, 1, 9);
+    units.module(device, 3, kind.slot == 3 ? static_cast<uint8_t>(kind.type) : 104, 1, 0, 0);
 }
 
 // The kinds of unit the line SetUpUnitKind makes for the kind holds at device 0: the kind itself, and

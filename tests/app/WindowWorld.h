@@ -197,6 +197,9 @@ public:
     sim::UnitScenario units{sim};
     AppContext ctx;
     UnitKind kind{};
+    // The device the unit is at: 0 on a direct link; set before start(), any other puts it on an RS485
+    // network.
+    int device = 0;
     // The program's main window, whose menus open the windows (it goes before the context).
     std::unique_ptr<MDIGlowne> mainWindow;
 
@@ -204,33 +207,33 @@ public:
     // memories hold noise from the seed, or `every` byte in every cell (an erased or a zeroed memory).
     bool start(const UnitKind& k, uint32_t seed, std::optional<uint8_t> every = std::nullopt) {
         kind = k;
-        SetUpUnitKind(units, kind);
+        SetUpUnitKind(units, kind, device);
         units.with([&](sim::SimModel& m, sim::SimUnitParts&) {
             if (every)
                 m.fill = *every;
-            RandomiseUnit(m, 0, seed, false, false, 0, every);
+            RandomiseUnit(m, 0, seed, false, false, device, every);
             for (int slot = 1; slot <= 3; ++slot) {
-                if (m.unit(0, slot).present)
-                    RandomiseUnit(m, slot, seed, false, false, 0, every);
+                if (m.unit(device, slot).present)
+                    RandomiseUnit(m, slot, seed, false, false, device, every);
             }
             return 0;
         });
         sim.configure([this](sim::SimModel& m) {
             for (int slot = 0; slot < LinkState::SlotCount; ++slot)
-                saved_[static_cast<size_t>(slot)] = m.unit(0, slot);
+                saved_[static_cast<size_t>(slot)] = m.unit(device, slot);
         });
 
         // Started with the word "service": at the service level every window shows all its controls.
         ReadCommandLine(ctx, {QStringLiteral("service")});
-        ConnectProgram(ctx, sim, false, &mainWindow);
+        ConnectProgram(ctx, sim, device != 0, &mainWindow);
         const LinkState& ls = ctx.get<LinkState>();
-        if (ls.LinkFailed || ls.UnitTable[0][0][0] == 255)
+        if (ls.LinkFailed || ls.UnitTable[device][0][0] == 255)
             return false;
         return true;
     }
 
-    // The unit the windows are opened for: the kind's slot of device 0.
-    Unit unit() const { return UnitAt(0, kind.slot); }
+    // The unit the windows are opened for: the kind's slot of the world's device.
+    Unit unit() const { return UnitAt(device, kind.slot); }
 
     // As the user does when the status bar says the link has failed (a step lost, the unit silent):
     // connects again (F8) before picking another item; nothing when the link is up.
@@ -246,7 +249,7 @@ public:
     void restoreUnits() {
         sim.configure([this](sim::SimModel& m) {
             for (int slot = 0; slot < LinkState::SlotCount; ++slot)
-                m.unit(0, slot) = saved_[static_cast<size_t>(slot)];
+                m.unit(device, slot) = saved_[static_cast<size_t>(slot)];
         });
     }
 
@@ -256,11 +259,11 @@ public:
     void swapAnalyser(uint32_t seed) {
         sim.configure([this, seed](sim::SimModel& m) {
             for (int slot = 0; slot < LinkState::SlotCount; ++slot) {
-                if (!m.unit(0, slot).present)
+                if (!m.unit(device, slot).present)
                     continue;
-                m.unit(0, slot).stored.reset();
-                RandomiseUnit(m, slot, seed, false, false);
-                saved_[static_cast<size_t>(slot)] = m.unit(0, slot);
+                m.unit(device, slot).stored.reset();
+                RandomiseUnit(m, slot, seed, false, false, device);
+                saved_[static_cast<size_t>(slot)] = m.unit(device, slot);
             }
         });
     }
@@ -283,9 +286,9 @@ public:
         // Every service window shown modeless, as with the frame monitor open (closing the monitor's
         // own window, which a test may open, ends that).
         ctx.get<LinkState>().FrameLogOn = true;
-        sim.configure([&name](sim::SimModel& m) { LeadUnitTo(name, m.unit(0, 0)); });
+        sim.configure([&name, this](sim::SimModel& m) { LeadUnitTo(name, m.unit(device, 0)); });
         LeadUnitTo(name, saved_[0]);
-        return OpenAsTheProgramDoes(ctx, *mainWindow, name, other, UnitAt(0, other.slot), linkBusy);
+        return OpenAsTheProgramDoes(ctx, *mainWindow, name, other, UnitAt(device, other.slot), linkBusy);
     }
 
     // See PressSaveButtons.
@@ -312,17 +315,18 @@ inline QStringList Questions(const Ui& ui) {
     return questions;
 }
 
-// The cells of memory type 0 of every unit at device 0 that differ from what the unit held at the
-// start, as the unit holds them after a power cycle; a change `allowed` accepts does not count.
+// The cells of memory type 0 of every unit at the world's device that differ from what the unit held at
+// the start, as the unit holds them after a power cycle; a change `allowed` accepts does not count.
 inline QStringList ChangedCells(
     WindowWorld& world, const std::function<bool(const sim::Cell& held, const sim::Cell& before)>& allowed = {}) {
-    world.sim.powerCycle(0);
+    const int device = world.device;
+    world.sim.powerCycle(device);
     QStringList changed;
     for (int slot = 0; slot < LinkState::SlotCount; ++slot) {
-        if (!world.sim.inspect([slot](sim::SimModel& m) { return m.unit(0, slot).present; }))
+        if (!world.sim.inspect([slot, device](sim::SimModel& m) { return m.unit(device, slot).present; }))
             continue;
         for (int cell = 0; cell < CellCount; ++cell) {
-            const sim::Cell held = world.sim.cell(0, slot, cell);
+            const sim::Cell held = world.sim.cell(device, slot, cell);
             const sim::Cell before = world.savedCell(slot, cell);
             if (held != before && !(allowed && allowed(held, before)))
                 changed << QStringLiteral("slot %1 cell %2 holds %3, held %4")

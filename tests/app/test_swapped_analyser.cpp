@@ -28,21 +28,6 @@ constexpr uint32_t SeedB = 9091;
 // The key of the box that tells a window's user that its analyser has gone or is another.
 const QString AnalyserChanged = QStringLiteral("TxtLink_AnalyserChanged");
 
-// Types a new value into the first box the user can type into (by name), as a user does, leaving it
-// with Tab. False when the window has none.
-bool EditFirstBox(const QPointer<QWidget>& w) {
-    QList<QLineEdit*> boxes = w->findChildren<QLineEdit*>();
-    std::sort(boxes.begin(), boxes.end(),
-              [](const QLineEdit* x, const QLineEdit* y) { return x->objectName() < y->objectName(); });
-    for (QLineEdit* box : boxes) {
-        if (!Typable(box, w) || box->objectName().isEmpty())
-            continue;
-        TypeInto(w, box, TypedValue(box->text()));
-        return true;
-    }
-    return false;
-}
-
 class SwappedAnalyser : public ::testing::TestWithParam<WindowRun> {};
 
 TEST_P(SwappedAnalyser, SavesAfterTheSwapLeaveTheOtherAnalyserAsItWas) {

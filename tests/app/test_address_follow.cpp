@@ -1,0 +1,240 @@
+// A window follows its unit to a new address. Every registered window is opened through its menu item
+// (or the service-settings item of its slot) on a unit at device 1 of an RS485 network; the user then
+// gives that unit device 2 through the address dialog of the connection settings, the window still
+// open. The window is bound to device 2 from then on: one edit and its saves leave in the unit at
+// device 2 what the same edit and saves leave in a unit that never moved, and no frame of them goes to
+// device 1. Then another analyser of the same kind is put at device 1 (the old address): the window's
+// saves, with no edit and with one, before and after the user connects again (F8), leave that analyser
+// as it was after a power cycle.
+#include "BoxTyping.h"
+#include "SimAddressing.h"
+#include "WindowUnits.h"
+#include "WindowWorld.h"
+#include "core/Ui.h"
+#include "core/WindowNames.h"
+#include "core/WindowRegistry.h"
+#include "link/LinkState.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <set>
+#include <string>
+
+using namespace tervo;
+using namespace tervo::test;
+
+namespace {
+
+constexpr int OldDevice = 1;
+constexpr int NewDevice = 2;
+constexpr uint32_t Seed = 515;
+constexpr uint32_t OtherSeed = 9091; // the analyser that takes the old address
+
+// The boxes that say a write or a store of the window was refused.
+const std::array<QString, 2> Refusals{QStringLiteral("TxtLink_NotRead"), QStringLiteral("TxtLink_AnalyserChanged")};
+
+// Frames of the units' own protocol sent to the device since the mark.
+int FramesTo(const std::vector<QByteArray>& frames, size_t from, int device) {
+    int n = 0;
+    for (size_t i = from; i < frames.size(); ++i)
+        n += frames[i].size() >= 2 && (static_cast<uint8_t>(frames[i].at(1)) >> 4) == device ? 1 : 0;
+    return n;
+}
+
+// The user opens the connection settings (File > Settings), presses Change address, picks the device in
+// the dialog's list with the keyboard and presses Save; then closes the settings window. False, with a
+// failure, when the dialog did not open or the list did not come to that device.
+bool ChangeAddress(WindowWorld& world, int device) {
+    AppContext& ctx = world.ctx;
+    bool picked = false;
+    bool dialogShown = false;
+    const auto driveDialog = [&](QWidget* w) {
+        if (w->objectName() != QLatin1String(WindowName::diaChangeAddress)) {
+            w->close();
+            return;
+        }
+        dialogShown = true;
+        const QPointer<QWidget> dialog(w); // Save closes it, and the close may delete it
+        auto* list = w->findChild<QComboBox*>(QStringLiteral("Combo1"));
+        auto* save = w->findChild<QPushButton*>(QStringLiteral("Command1"));
+        if (list == nullptr || save == nullptr) {
+            w->close();
+            return;
+        }
+        while (list->currentIndex() != device - 1 && PickAnotherEntry(list)) {
+        }
+        picked = list->currentIndex() == device - 1;
+        if (picked) {
+            EXPECT_TRUE(ClickWithMouse(save)) << "the mouse click on Save did not press it";
+        }
+        if (!dialog.isNull() && dialog->isVisible())
+            dialog->close();
+    };
+    ctx.ui().setModalHandler([&](QWidget* w) {
+        // The settings window comes modal when no frame monitor style is on.
+        if (w->objectName() == QLatin1String(WindowName::frmSettings)) {
+            if (auto* change = w->findChild<QPushButton*>(QStringLiteral("Command3"))) {
+                EXPECT_TRUE(ClickWithMouse(change));
+            }
+            w->close();
+            return;
+        }
+        driveDialog(w);
+    });
+    QAction* settingsItem = world.mainWindow->item(QStringLiteral("mnuSettings"));
+    EXPECT_NE(settingsItem, nullptr);
+    if (settingsItem != nullptr) {
+        settingsItem->trigger();
+        QCoreApplication::processEvents();
+    }
+    if (QPointer<QWidget> settings = ctx.windows().find(QString::fromLatin1(WindowName::frmSettings))) {
+        auto* change = settings->findChild<QPushButton*>(QStringLiteral("Command3"));
+        EXPECT_NE(change, nullptr);
+        if (change != nullptr) {
+            EXPECT_TRUE(ClickWithMouse(change)) << "the mouse click on Change address did not press it";
+        }
+        CloseWindow(ctx, settings);
+    }
+    ctx.ui().setModalHandler([](QWidget* w) { w->close(); });
+    EXPECT_TRUE(dialogShown) << "the address dialog did not open";
+    EXPECT_TRUE(picked) << "the address dialog's list did not come to device " << device;
+    return dialogShown && picked;
+}
+
+// Edits the first box the user can type into (with `edit`) and presses the saving buttons. Returns the
+// refusal boxes the presses showed, by button; adds to `faults` each frame sent to the device `never`
+// meanwhile.
+QStringList EditAndSave(WindowWorld& world, const QPointer<QWidget>& w, bool edit, int never, const QString& when,
+                        QStringList& faults) {
+    const size_t mark = world.sim.frameBytes().size();
+    world.ctx.ui().clearShown();
+    if (edit) {
+        // The user brings the window to the front (another window had the keyboard last) and types.
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w)) << "the window never took the keyboard";
+        EditFirstBox(w);
+    }
+    QStringList refused;
+    world.pressSaveButtons(w, [&](const QString& button) {
+        for (const QString& key : Refusals) {
+            if (world.ctx.ui().shownKeys().contains(key))
+                refused << button + QStringLiteral(" showed ") + key;
+        }
+    });
+    if (const int stray = FramesTo(world.sim.frameBytes(), mark, never); stray > 0)
+        faults << when + QStringLiteral(": %1 frames to device %2").arg(stray).arg(never);
+    return refused;
+}
+
+// Windows the user cannot have open on their unit while changing its address, or that have no unit of
+// their own to follow; the reason is the skip's message.
+std::optional<std::string> NotRun(const WindowRun& run) {
+    const QString name = QString::fromStdString(run.window);
+    if (ServeTheLineNotAUnit().contains(run.window))
+        return "it serves the line, not a unit";
+    if (!OpenedByAMenu(name, run.kind))
+        return "opened by another window, whose binding it shares";
+    if (ShownModallyByTheirItem().contains(run.window))
+        return "its item shows it modally: the settings cannot be opened beside it";
+    if (std::string(run.kind.name) == CentralDisplayModule.name)
+        return "only a direct link finds the display module, and a unit on a direct link has no address to change";
+    return std::nullopt;
+}
+
+class AddressFollow : public ::testing::TestWithParam<WindowRun> {};
+
+TEST_P(AddressFollow, TheWindowFollowsItsUnitAndLeavesTheUnitAtTheOldAddressAlone) {
+    const WindowRun& run = GetParam();
+    if (const std::optional<std::string> why = NotRun(run))
+        GTEST_SKIP() << *why;
+    const QString name = QString::fromStdString(run.window);
+
+    // What one edit and the saves leave in a unit that never moves.
+    QStringList unmoved;
+    QStringList refusedUnmoved;
+    {
+        WindowWorld world;
+        world.device = OldDevice;
+        ASSERT_TRUE(world.start(run.kind, Seed));
+        QPointer<QWidget> w = world.open(name);
+        ASSERT_FALSE(w.isNull());
+        QStringList faults;
+        refusedUnmoved = EditAndSave(world, w, true, -1, QStringLiteral("unmoved"), faults);
+        unmoved = ChangedCells(world);
+        world.close(w);
+    }
+
+    WindowWorld world;
+    world.device = OldDevice;
+    ASSERT_TRUE(world.start(run.kind, Seed));
+    sim::InstallAddressing(world.units);
+    QPointer<QWidget> w = world.open(name);
+    ASSERT_FALSE(w.isNull());
+
+    ASSERT_TRUE(ChangeAddress(world, NewDevice));
+    ASSERT_FALSE(w.isNull()) << "the window went with the address change";
+    ASSERT_EQ(world.sim.inspect([](sim::SimModel& m) { return m.unit(NewDevice, 0).present; }), true)
+        << "the unit did not take device " << NewDevice;
+    const auto* kit = dynamic_cast<const GuardedWindow*>(w.data());
+    ASSERT_NE(kit, nullptr);
+    EXPECT_EQ(kit->boundUnit(), std::optional<Unit>(UnitAt(NewDevice, run.kind.slot)));
+
+    // The save goes to the unit at its new address, and keeps there what it keeps in a unit never moved.
+    QStringList faults;
+    const QStringList refused = EditAndSave(world, w, true, OldDevice, QStringLiteral("after the move"), faults);
+    EXPECT_EQ(refused.join(u',').toStdString(), refusedUnmoved.join(u',').toStdString()) << "refused after the move";
+    ASSERT_FALSE(w.isNull()) << "the window went with its save";
+    world.device = NewDevice;
+    QStringList moved = ChangedCells(world);
+    // The address cell holds the new address the dialog wrote.
+    moved.removeIf([](const QString& c) { return c.startsWith(QStringLiteral("slot 0 cell 5 ")); });
+    EXPECT_EQ(moved.join(u'\n').toStdString(), unmoved.join(u'\n').toStdString())
+        << "the cells the save changed in the unit at its new address, and in a unit never moved";
+
+    // Another analyser of the same kind takes the old address.
+    SetUpUnitKind(world.units, run.kind, OldDevice);
+    std::array<sim::SimUnit, LinkState::SlotCount> other{};
+    world.sim.configure([&](sim::SimModel& m) {
+        for (int slot = 0; slot < LinkState::SlotCount; ++slot) {
+            if (m.unit(OldDevice, slot).present)
+                RandomiseUnit(m, slot, OtherSeed, false, false, OldDevice);
+            other[static_cast<size_t>(slot)] = m.unit(OldDevice, slot);
+        }
+    });
+    EditAndSave(world, w, false, OldDevice, QStringLiteral("another unit at the old address, no edit"), faults);
+    EditAndSave(world, w, true, OldDevice, QStringLiteral("another unit at the old address, one edit"), faults);
+    ASSERT_NO_FATAL_FAILURE(Reconnect(*world.mainWindow));
+    ASSERT_FALSE(w.isNull()) << "the window went with the connect";
+    EditAndSave(world, w, true, OldDevice, QStringLiteral("after F8, one edit"), faults);
+    world.close(w);
+
+    world.sim.powerCycle(OldDevice);
+    for (int slot = 0; slot < LinkState::SlotCount; ++slot) {
+        const sim::SimUnit& before = other[static_cast<size_t>(slot)];
+        if (!before.present)
+            continue;
+        for (const auto& [key, cell] : before.cells) {
+            if (key.first != 0)
+                continue;
+            const sim::Cell held = world.sim.cell(OldDevice, slot, key.second);
+            if (held != cell)
+                faults << QStringLiteral("the unit at the old address: slot %1 cell %2 holds %3, held %4")
+                              .arg(slot)
+                              .arg(key.second)
+                              .arg(QString::fromStdString(CellText(held)), QString::fromStdString(CellText(cell)));
+        }
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWindow, AddressFollow, ::testing::ValuesIn(AllRuns()), RunName);
+
+} // namespace
