@@ -2,7 +2,9 @@
 # The layer check (scripts/check-layers) on a small tree of its own, with the real layer table: each
 # way of writing an include that a layer may not make is caught, the includes a layer may make pass,
 # a link answer buffer named in bench/ is caught as in src/, and the link's current address named
-# outside src/link is caught, and so are the link's failed flag and device number. The includes are
+# outside src/link is caught, and so are the link's failed flag and device number, its current slot and
+# type and status bytes named in a window, a frame sent to an address written as a number, and a window
+# folder that opens the link's inside (the macro or the target that defines it). The includes are
 # the ones the compiler makes: a comment or a line splice inside a directive, a digraph, an absolute
 # path, a file of another name included by a source, and a link that leads out of the folder are all
 # read as the compiler reads them.
@@ -108,6 +110,32 @@ expect FAIL src/modules/Probe.cpp 'if (ctx.get<LinkState>().LinkFailed) return;'
 expect FAIL src/app/Probe.cpp 'const int d = ls.DeviceNumber;'
 expect PASS src/link/Probe.cpp 'if (ls.LinkFailed || ls.DeviceNumber == 0) return;'
 expect PASS src/modules/Probe.cpp 'if (!SendStoreSettings(ctx)) return;'
+
+# The link's current unit and shared state are the link's and the main window's; a window asks after
+# its own unit.
+expect FAIL src/modules/Probe.cpp 'const int slot = ls.CurrentSlot;'
+expect FAIL src/modules/Probe.cpp 'if (ls.DeviceTypeCode == 40) return;'
+expect FAIL src/modules/Probe.cpp 'const int bits = ls.StatusReplyByte4;'
+expect FAIL src/modules/Probe.cpp 'const auto v = ctx.get<ServiceWindowState>().ModuleVersion;'
+expect FAIL src/modules/Probe.cpp 'if (LinkMarkedFailed(ctx)) return;'
+expect FAIL src/modules/Probe.cpp 'if (ls.markedFailed() || ls.chosenDevice() == 1) ls.chooseDevice(2);'
+expect PASS src/app/Probe.cpp 'if (link.markedFailed() || link.CurrentSlot == 0) link.chooseDevice(2);'
+expect PASS src/modules/Probe.cpp 'if (UnitLinkFailed(ctx) || UnitTypeCode(ctx) == 40) return;'
+
+# A frame goes to the window's own unit: an address written as a number is refused outside the link.
+expect FAIL src/modules/Probe.cpp 'const Answer a = SendFrame(ctx, 0, CommandCode::Identify, FrameData{0});'
+expect FAIL src/modules/Probe.cpp 'static_cast<void>(SendFrame(ctx_, 0x10, 17, {}));'
+expect FAIL src/modules/Probe.cpp 'const Answer a = SendFrame(window.context(), 33u, 17, {});'
+expect PASS src/link/Probe.cpp 'const Answer a = SendFrame(ctx, 0, CommandCode::Identify, FrameData{});'
+expect PASS src/modules/Probe.cpp 'const Answer a = SendFrame(ctx, UnitAddress(ctx), CommandCode::Identify, FrameData{0});'
+
+# The compiler keeps the link's inside (link/LinkState.h, Transport.h, LinkPorts.h) from the windows:
+# no window folder defines the macro that opens it or links the target that defines it.
+expect FAIL src/modules/Probe.cpp $'#define TERVO_LINK_INSIDE
+#include "link/Own.h"'
+expect FAIL src/modules/CMakeLists.txt 'target_link_libraries(tervo_modules PRIVATE tervo_link_inside)'
+expect FAIL src/modules/CMakeLists.txt 'target_compile_definitions(tervo_modules PRIVATE TERVO_LINK_INSIDE)'
+expect PASS src/app/CMakeLists.txt 'target_link_libraries(tervo_app PRIVATE tervo_link_inside)'
 
 if ((failures > 0)); then
     echo "$failures case(s) failed"

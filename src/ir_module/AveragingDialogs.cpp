@@ -15,7 +15,6 @@
 #include "ir_module/WindowReads.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
-#include "link/LinkState.h"
 #include "link/ServiceWindow.h"
 #include "link/UnfinishedWrites.h"
 #include "link/WriteVerify.h"

@@ -12,8 +12,7 @@
 #include "ir_module/WindowReads.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
-#include "link/LinkPorts.h"
-#include "link/LinkState.h"
+#include "link/LinkFacts.h"
 #include "link/UnitRoute.h"
 
 #include <exception>
@@ -309,11 +308,11 @@ bool CzytajNastawyIR(AppContext& ctx) {
                            s.Subrange2Rounder = c[1];
                        }}});
 
-        LinkState& ls = ctx.get<LinkState>();
+        const LinkFacts& ls = LinkFactsOf(ctx);
         const Answer identity = SendFrame(ctx, UnitAddress(ctx), CommandCode::Identify, FrameData{});
         if (identity.ok) {
             const Unit unit = CurrentUnit(ctx);
-            const int type = ls.UnitTable.at(unit.device % LinkState::DeviceCount).at(unit.slot % LinkState::SlotCount)[0];
+            const int type = ls.UnitTable.at(unit.device % LinkFacts::DeviceCount).at(unit.slot % LinkFacts::SlotCount)[0];
             UnitReads<IrModuleState>(ctx).ModuleMajorVersion = ModuleMajorVersionOf(identity[2], type);
         }
         // The major version decides how the zero gas is kept: without it the settings are not all known.

@@ -13,7 +13,7 @@
 #include "ir_module/IrModuleState.h"
 #include "ir_module/ModuleDialogs.h"
 #include "ir_module/WindowReads.h"
-#include "link/LinkState.h"
+#include "link/LinkFacts.h"
 #include "link/ServiceWindow.h"
 #include "link/UnfinishedWrites.h"
 #include "link/WriteVerify.h"
@@ -44,7 +44,7 @@ double Power10(int decimals) {
 
 
 // "major.minor" of the firmware of the unit.
-QString UnitVersion(const LinkState& ls, const Unit& unit) {
+QString UnitVersion(const LinkFacts& ls, const Unit& unit) {
     if (unit.device >= ls.UnitVersionNumbers.size() || unit.slot >= ls.UnitVersionNumbers[0].size())
         return QStringLiteral("0.0");
     const auto& v = ls.UnitVersionNumbers[unit.device][unit.slot];
@@ -176,7 +176,7 @@ diaZeroShiftIR::diaZeroShiftIR(AppContext& ctx, QWidget* parent) : ServiceDialog
 
     const IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     QObject* caller = CallerOf(ctx_);
-    keptInPpm_ = ZeroGasKeptInPpm(UnitVersion(ctx_.get<LinkState>(), unit()));
+    keptInPpm_ = ZeroGasKeptInPpm(UnitVersion(LinkFactsOf(ctx_), unit()));
     formatDecimals_ = ResultFormatDecimals(caller, s.ChannelDecimals);
     Text1->setText(QString::number(s.ZeroShift));
     Text2->setText(ZeroGasText(s.ZeroGas, s.ChannelUnit, s.ChannelDecimals, keptInPpm_, formatDecimals_));

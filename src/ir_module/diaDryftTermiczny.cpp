@@ -8,7 +8,6 @@
 #include "core/WindowNames.h"
 #include "ir_module/ModuleDialogs.h"
 #include "ir_module/WindowReads.h"
-#include "link/LinkState.h"
 #include "link/ServiceWindow.h"
 
 #include <QCheckBox>

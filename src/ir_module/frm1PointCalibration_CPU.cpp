@@ -14,7 +14,7 @@
 #include "ir_module/IrModuleMap.h"
 #include "ir_module/WindowReads.h"
 #include "link/Commands.h"
-#include "link/LinkState.h"
+#include "link/LinkFacts.h"
 #include "link/LiveReading.h"
 #include "link/UnitRoute.h"
 
@@ -97,7 +97,7 @@ frm1PointCalibration_CPU::frm1PointCalibration_CPU(AppContext& ctx, QWidget* par
     connect(cmdCancel, &QPushButton::clicked, this, &frm1PointCalibration_CPU::cmdCancel_Click);
     timer1_ = std::make_unique<LiveReading>(ctx_, this, ReadingIntervalMs, [this] { Timer1_Timer(); });
 
-    const LinkState& ls = ctx_.get<LinkState>();
+    const LinkFacts& ls = LinkFactsOf(ctx_);
     const int device = unit().device;
     layout_ = CpuWizardLayoutOf(ls.UnitTable.at(device).at(unit().slot)[0], ls.UnitVersionNumbers.at(device).at(0)[0]);
     for (int i = 0; i < Rows; ++i) {

@@ -18,7 +18,7 @@
 #include "ir_module/WindowReads.h"
 #include "ir_module/frmRaport.h"
 #include "link/Commands.h"
-#include "link/LinkState.h"
+#include "link/LinkFacts.h"
 #include "link/LiveReading.h"
 #include "link/UnfinishedWrites.h"
 #include "link/UnitRoute.h"
@@ -150,7 +150,7 @@ std::optional<int> frm2PointCalibration::CalibrationGasValue(const QString& text
 void frm2PointCalibration::ReadSettings() {
     const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UstalAktywnosc(); });
     IrModuleState& s = UnitReads<IrModuleState>(ctx_);
-    const LinkState& ls = ctx_.get<LinkState>();
+    const LinkFacts& ls = LinkFactsOf(ctx_);
     if (const auto c = ReadModuleCell(ctx_, IrGeneration::Classic, IrCell::Descriptor)) {
         s.ChannelGasType = (*c)[0];
         s.ChannelUnit = (*c)[2];

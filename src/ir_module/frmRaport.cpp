@@ -8,7 +8,6 @@
 #include "ir_module/CalibrationTables.h"
 #include "ir_module/IrModuleState.h"
 #include "ir_module/WindowReads.h"
-#include "link/LinkState.h"
 #include "link/ServiceWindow.h"
 
 #include <QCheckBox>

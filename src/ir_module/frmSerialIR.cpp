@@ -10,7 +10,6 @@
 #include "ir_module/IrModuleMap.h"
 #include "ir_module/ModuleDialogs.h"
 #include "ir_module/WindowReads.h"
-#include "link/LinkState.h"
 #include "link/ServiceWindow.h"
 #include "link/WriteVerify.h"
 

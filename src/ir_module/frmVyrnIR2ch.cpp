@@ -21,7 +21,7 @@
 #include "ir_module/WindowReads.h"
 #include "ir_module/frmRaport.h"
 #include "link/Commands.h"
-#include "link/LinkState.h"
+#include "link/LinkFacts.h"
 #include "link/LiveReading.h"
 #include "link/Scan.h"
 
@@ -313,12 +313,12 @@ void frmVyrnIR2ch::OdswiezNastawy() {
     txtZeroShift->setText(n(s.ZeroShift));
     Label16->setText(ZeroShiftLabelText(s.ZeroShift, s.ChannelRange));
 
-    const LinkState& ls = ctx_.get<LinkState>();
+    const LinkFacts& ls = LinkFactsOf(ctx_);
     const Unit own = unit();
     if (ls.NetworkMode && (own.device < 1 || own.device > 15))
         ctx_.ui().messageKey(QStringLiteral("TxtQYR_035"), MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("TxtQYR_036"));
-    const int device = ls.NetworkMode ? std::min<int>(own.device, LinkState::DeviceCount - 1) : 0;
-    const auto& entry = ls.UnitTable.at(device).at(own.slot % LinkState::SlotCount);
+    const int device = ls.NetworkMode ? std::min<int>(own.device, LinkFacts::DeviceCount - 1) : 0;
+    const auto& entry = ls.UnitTable.at(device).at(own.slot % LinkFacts::SlotCount);
     const QString& version = moduleVersion_;
     lblVersion->setText(UnitTypeName(ctx_, entry[0], entry[1], version, true));
     // The zero gas's format depends on the firmware version; without a readable version it is unknown.
@@ -399,7 +399,7 @@ void frmVyrnIR2ch::OdczytCykliczny() {
 }
 
 void frmVyrnIR2ch::RecordReading() {
-    const LinkState& ls = ctx_.get<LinkState>();
+    const LinkFacts& ls = LinkFactsOf(ctx_);
     ClassicRecord r{.X1 = Text1->text(),
                     .X2 = Text19->text(),
                     .Normalised = Text18->text(),

@@ -19,7 +19,7 @@
 #include "link/Commands.h"
 #include "link/Connect.h"
 #include "link/Exchange.h"
-#include "link/LinkState.h"
+#include "link/LinkFacts.h"
 #include "link/LiveReading.h"
 #include "link/Scan.h"
 #include "link/UnfinishedWrites.h"
@@ -80,8 +80,8 @@ std::optional<int> WholeWithin(const QString& text, int low, int high) {
 }
 
 // "major.minor.build" of the firmware of the unit, as the scan found it.
-QString FirmwareOf(const LinkState& ls, const Unit& unit) {
-    const auto& device = ls.UnitVersionNumbers.at(unit.device % LinkState::DeviceCount);
+QString FirmwareOf(const LinkFacts& ls, const Unit& unit) {
+    const auto& device = ls.UnitVersionNumbers.at(unit.device % LinkFacts::DeviceCount);
     const auto& v = device.at(unit.slot % device.size());
     return QStringLiteral("%1.%2.%3").arg(v[0]).arg(v[1]).arg(v[2]);
 }
@@ -499,7 +499,7 @@ bool frmVyrnIR2ch_quarel::OdswiezNastawy() {
                                FormatFixed(double(s.ZeroShift) * s.ChannelRange / (s.ZeroShift + s.ChannelRange), 1) +
                                QStringLiteral("ppm)"));
 
-    const LinkState& ls = ctx_.get<LinkState>();
+    const LinkFacts& ls = LinkFactsOf(ctx_);
     if (ls.NetworkMode && (unit().device < 1 || unit().device > 15))
         ctx_.ui().messageKey(QStringLiteral("TxtQYR_035"), MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("TxtQYR_036"));
 
@@ -641,7 +641,7 @@ void frmVyrnIR2ch_quarel::SwitchReading() {
 void frmVyrnIR2ch_quarel::Command6_Click() {
     // Modules from firmware 2.0.0 on have subranges: the window's own module decides, not the unit
     // another window was opened for last.
-    const bool subranges = VersionAtLeast(FirmwareOf(ctx_.get<LinkState>(), unit()), QStringLiteral("2.0.0"));
+    const bool subranges = VersionAtLeast(FirmwareOf(LinkFactsOf(ctx_), unit()), QStringLiteral("2.0.0"));
     OpenModuleDialog(subranges ? WindowName::frmZakresIR1 : WindowName::frmZakresIR);
 }
 

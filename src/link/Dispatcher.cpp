@@ -175,7 +175,7 @@ struct UnitOptionFlags {
 std::array<uint8_t, 8>& UnitOptionBitsOf(AppContext& ctx) {
     if (const std::shared_ptr<UnitReadStore> reads = BoundReads(ctx))
         return reads->get<UnitOptionFlags>().bits;
-    return ctx.get<ServiceWindowState>().UnitOptionBits;
+    return ctx.get<LinkState>().UnitOptionBits;
 }
 
 bool ReadWorkFlags(AppContext& ctx) {

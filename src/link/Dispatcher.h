@@ -93,7 +93,7 @@ void OpenModuleServiceWindow(AppContext& ctx, const Unit& unit);
 
 // The option bits of the unit the context talks to, as ReadWorkFlags read them last: a window's own,
 // kept with what it read of its unit (and shared with its dialogs); for a context that keeps no such
-// reads, the program's ServiceWindowState::UnitOptionBits.
+// reads, the program's (LinkState::UnitOptionBits).
 std::array<uint8_t, 8>& UnitOptionBitsOf(AppContext& ctx);
 
 // Reads cell 0 of the context's unit; UnitOptionBitsOf(n) := bit n of its byte 3. When the read fails

@@ -1,5 +1,11 @@
 #pragma once
 
+// Private to src/link, the main window and the tests (see link/LinkState.h).
+#ifndef TERVO_LINK_INSIDE
+#error "link/LinkPorts.h is private to src/link: a window talks to its unit through its context (link/UnitRoute.h, link/LinkFacts.h)"
+#endif
+
+#include "link/LinkFacts.h"
 #include "link/Transport.h"
 
 #include <QObject>
@@ -59,15 +65,6 @@ public:
 // counted (DroppedBytes, and an entry in the frame log).
 LinkPorts& Ports(AppContext& ctx);
 
-// Makes sure the serial port is open before an exchange. Without a port chosen (ComPortName empty) it
-// shows the connection settings window modally, enables the main window and reports success. An open
-// port is kept unless reopen is set; otherwise the port is opened at ComPortName with ComPortSettings.
-// False when it cannot be opened (LastOpenError says why).
-// A port released by the user (ReleaseSerialPort) stays closed unless reopen is set. With a line in
-// place of the port, it reports whether that line is open and touches no port.
-bool EnsurePortOpen(AppContext& ctx, bool reopen = false);
-
-// Closes the serial port for another program and keeps it closed until the next connection.
-void ReleaseSerialPort(AppContext& ctx);
+// EnsurePortOpen, ReleaseSerialPort: link/LinkFacts.h.
 
 } // namespace tervo

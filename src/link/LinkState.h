@@ -1,5 +1,14 @@
 #pragma once
 
+// The link's inside: where the next frame goes, the shared failed mark, the answer and status bytes.
+// Only src/link, the main window (src/app) and the tests compile it (their targets link
+// tervo_link_inside); a window reads link/LinkFacts.h and talks to its unit through its own context.
+#ifndef TERVO_LINK_INSIDE
+#error "link/LinkState.h is private to src/link: a window reads link/LinkFacts.h and reaches its unit through its context (link/UnitRoute.h)"
+#endif
+
+#include "link/LinkFacts.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -21,12 +30,9 @@ struct DiscoveredUnit {
 };
 
 // Everything the program knows of its link to the analyser: the connection and access flags, the
-// address of the next frame, the results of the last exchange and the unit table of the last scan.
-// Owned by the application context (ctx.get<LinkState>()).
-struct LinkState {
-    static constexpr int DeviceCount = 16; // RS485 devices 0..15
-    static constexpr int SlotCount = 6;    // slots 0..3, 4 = VOC sensor, 5 = TCD sensor
-
+// address of the next frame, the results of the last exchange and the unit table of the last scan (the
+// part a window may read is LinkFacts). Owned by the application context (ctx.get<LinkState>()).
+struct LinkState : LinkFacts {
     // For the main window, which shows and moves the link (status bar, menus, the device list, the
     // settings it saves): whether the link is marked failed, and the device it points at. A window
     // takes its device from its own unit and a step's outcome from the value its exchange returned.
@@ -65,15 +71,11 @@ struct LinkState {
         LinkFailed = mark.failed;
         LinkFailedBy = mark.by;
     }
-    bool DirectModule = false;
     bool ModbusDevicePresent = false;
     bool ConnectInProgress = false;
     bool SkipScan = false;
-    bool TcpMode = false;
     bool TcpConnectTimedOut = false;
     bool DisplayModulePresent = false;
-    bool TunnelMode = false;
-    bool NetworkMode = false;
 
     // Where the next frame goes.
     uint8_t DeviceTypeCode = 255;
@@ -81,8 +83,7 @@ struct LinkState {
     uint8_t CurrentSlot = 0;
     uint8_t CurrentAddress = 0;
 
-    // Serial port and LAN unit. The port is named by its system name or path; empty = none chosen.
-    QString ComPortName;
+    // Serial port settings and LAN unit (the port's name is among the facts).
     QString ComPortSettings = QStringLiteral("115200,N,8,1");
     QStringList ComPortNames;
     QString LanDeviceAddress;
@@ -90,7 +91,6 @@ struct LinkState {
     uint8_t LinkKindOption = 0;  // link chosen in the settings window: 0 serial port, 1 LAN
 
     // The exchange.
-    bool ExchangeBusy = false;
     uint8_t ExchangeSlot = 0; // the slot of the unit the running or last exchange went to (answer layout)
     bool AnswerOverrun = false;
     int OverrunCount = 0; // answers with surplus bytes so far (AnswerOverrun tells only of the last one)
@@ -98,7 +98,6 @@ struct LinkState {
     QByteArray AnswerBytes;
     QByteArray OutgoingFrame;
     std::array<uint8_t, 5> DataBuffer{}; // index 1..4: the four data bytes of the last cell read
-    bool FrameLogOn = false;             // the frame monitor is open
     bool TcpSending = false;             // a TCP send is in progress
     bool TcpDataArrived = false;         // data arrived on the TCP socket since the last TCP send
     QByteArray SocketData;               // the bytes of the latest arrival on a socket
@@ -107,23 +106,6 @@ struct LinkState {
     uint8_t ModbusAddress = 247;     // slave address of the sensor to talk to
     uint8_t SensorModbusAddress = 0; // the address the sensor reported; 0 when none answered
     bool SettingsWindowOpen = false; // the connection settings window is loaded
-
-    // The unit table of the last scan: [device][slot][field], 255 = none.
-    // Fields: 0 type code, 1 sub-code, 2 (slot 0) index of the port setting that answered.
-    std::array<std::array<std::array<uint8_t, 3>, SlotCount>, DeviceCount> UnitTable = [] {
-        std::array<std::array<std::array<uint8_t, 3>, SlotCount>, DeviceCount> t{};
-        for (auto& dev : t)
-            for (auto& slot : dev)
-                slot.fill(255);
-        return t;
-    }();
-    // Firmware versions per device and slot 0..4: [device][slot][major, minor, build].
-    std::array<std::array<std::array<uint16_t, 3>, 5>, DeviceCount> UnitVersionNumbers{};
-    std::array<std::array<QString, 5>, DeviceCount> UnitVersionText{};
-    // Output variant per device: 0 voltage and current outputs, 1 current-only outputs.
-    std::array<uint8_t, DeviceCount> HardwareVariant{};
-    bool InputModuleInSlot3 = false;
-    bool TcdSensorPresent = false;
 
     // The network scan stops at the first unit that answers (the settings window's "chkFirst").
     bool BreakFirst = false;
@@ -142,6 +124,9 @@ struct LinkState {
     uint8_t StatusReplyByte2 = 0;
     uint8_t StatusReplyByte3 = 0;
     uint8_t StatusReplyByte4 = 0;
+    // The eight work flags of the central unit, one 0 or 1 per element (bit n of cell 0, byte 3), as the
+    // program's context read them last (a window keeps its own: UnitOptionBitsOf).
+    std::array<uint8_t, 8> UnitOptionBits{};
     // The window whose labels "lblAdrCz(0)" to "lblAdrCz(3)" receive the serial label bytes.
     QPointer<QObject> SerialLabelForm;
 

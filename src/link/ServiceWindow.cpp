@@ -22,6 +22,10 @@ void TellBusy(AppContext& ctx) {
 
 } // namespace
 
+Unit SharedUnitOf(AppContext& ctx) {
+    return SharedUnit(ctx.get<LinkState>());
+}
+
 bool RefuseCloseWhileBusy(AppContext& ctx, const QObject* window) {
     if (!OperationScope::RunsIn(ctx, window))
         return false;

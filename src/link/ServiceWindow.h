@@ -4,7 +4,6 @@
 #include "core/OperationScope.h"
 #include "core/WindowKit.h"
 #include "core/WindowRegistry.h"
-#include "link/LinkState.h"
 #include "link/UnitRoute.h"
 
 #include <QDialog>
@@ -26,17 +25,12 @@ class AppContext;
 // What the main window keeps around the service and settings windows it opens, and the flags those
 // windows share. Owned by the application context (ctx.get<ServiceWindowState>()).
 struct ServiceWindowState {
-    // Firmware version "major.minor.build" of the unit whose window the dispatcher opened last; the
-    // service windows use it for their captions and feature gates.
-    QString ModuleVersion;
     // Live recording to a file is on in a service window.
     bool RecordingOn = false;
     // A continuous read of a module or central-unit window runs: set while any window's live reading
     // runs (LiveReaders), so that one window stopping or closing leaves another's reading counted.
     bool ContinuousReading = false;
     std::vector<QPointer<const QObject>> LiveReaders;
-    // The eight work flags of the central unit, one 0 or 1 per element (bit n of cell 0, byte 3).
-    std::array<uint8_t, 8> UnitOptionBits{};
     // Byte 0 of the analogue-output service cells 70 to 79, as read last.
     std::array<uint8_t, 10> OutputServiceBlocks{};
 };
@@ -94,11 +88,14 @@ enum class CloseRule { OwnOperation, EndsProgram };
 // the link's current unit since or run meanwhile, and it never writes a settings cell it has not read
 // (never read, or whose read failed in it) unless it declared the cell among those it writes whole.
 // The main window and the link's own windows follow the link's current unit instead.
+// The link's current unit (link/UnitRoute.h: SharedUnit), which a window bound to no unit follows.
+Unit SharedUnitOf(AppContext& ctx);
+
 template <class Base> class KitWindow : public Base, public GuardedWindow, public UnitWindow {
 public:
     const UnitBinding& unitBinding() const final { return binding_; }
     // The unit the window talks to: the one it was opened for, or the link's current one.
-    Unit unit() const { return binding_.analyser ? binding_.analyser->unit : SharedUnit(ctx_.get<LinkState>()); }
+    Unit unit() const { return binding_.analyser ? binding_.analyser->unit : SharedUnitOf(ctx_); }
     void retarget(const Unit& unit) final { TurnTo(unit); }
     std::optional<Unit> boundUnit() const final { return binding_.unit(); }
     bool boundUnitGone() const final { return binding_.analyser && binding_.analyser->gone(); }

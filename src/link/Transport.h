@@ -1,5 +1,12 @@
 #pragma once
 
+// Private to src/link, the main window and the tests (see link/LinkState.h).
+#ifndef TERVO_LINK_INSIDE
+#error "link/Transport.h is private to src/link: a window talks to its unit through its context (link/UnitRoute.h, link/LinkFacts.h)"
+#endif
+
+#include "link/LinkFacts.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QObject>
@@ -66,9 +73,7 @@ struct SerialSettings {
 };
 std::optional<SerialSettings> ParseSerialSettings(const QString& text);
 
-// The device path of a port name: a path starting with "/" as it is, any other name under /dev
-// ("ttyUSB0" is /dev/ttyUSB0). A name is never taken relative to the working folder.
-QString SerialPortPath(const QString& name);
+// SerialPortPath: link/LinkFacts.h.
 
 // The serial port: raw binary input, no handshaking, null bytes kept.
 class SerialTransport : public Transport {

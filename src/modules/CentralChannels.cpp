@@ -5,7 +5,7 @@
 #include "core/UnitKinds.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
-#include "link/LinkState.h"
+#include "link/LinkFacts.h"
 #include "link/Scan.h"
 #include "link/UnitRoute.h"
 
@@ -133,7 +133,7 @@ int O2DescriptorCell(int deviceType) {
 // ---- What the central unit's window and the sensor units' window share ----
 
 UnitIdentityTexts ReadUnitIdentity(AppContext& ctx) {
-    LinkState& ls = ctx.get<LinkState>();
+    const LinkFacts& ls = LinkFactsOf(ctx);
     const int device = CurrentUnit(ctx).device;
     if (SendFrame(ctx, UnitAddress(ctx), CommandCode::IdentifyExtended, FrameData{}).ok)
         DecodeExtendedIdentification(ctx, device);

@@ -14,7 +14,6 @@
 #include "ir_module/ModuleDialogs.h"
 #include "ir_module/WindowReads.h"
 #include "link/Commands.h"
-#include "link/LinkState.h"
 #include "link/UnfinishedWrites.h"
 #include "link/WriteVerify.h"
 #include "modules/ModuleService.h"

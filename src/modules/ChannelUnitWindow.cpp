@@ -8,7 +8,7 @@
 #include "core/CoreState.h"
 #include "core/WindowKit.h"
 #include "link/Commands.h"
-#include "link/LinkState.h"
+#include "link/LinkFacts.h"
 #include "link/LiveReading.h"
 #include "link/UnitRoute.h"
 
@@ -113,7 +113,7 @@ void ChannelUnitWindow::Form_Load() {
         cmbSensorO2->setCurrentIndex(-1);
     }
     if (config_ == ChannelUnitConfig::ElchSensorUnit) {
-        const LinkState& ls = ctx_.get<LinkState>();
+        const LinkFacts& ls = LinkFactsOf(ctx_);
         const Unit own = unit();
         bool recentFirmware = false;
         try {
@@ -121,7 +121,7 @@ void ChannelUnitWindow::Form_Load() {
         } catch (const TypeMismatchError&) {
             recentFirmware = false;
         }
-        bolAddTempComp = ls.HardwareVariant[own.device % LinkState::DeviceCount] == 1 && recentFirmware;
+        bolAddTempComp = ls.HardwareVariant[own.device % LinkFacts::DeviceCount] == 1 && recentFirmware;
     }
     Reload();
     ReadingRuns = false;

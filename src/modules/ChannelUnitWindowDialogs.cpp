@@ -10,7 +10,7 @@
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "ir_module/WindowReads.h"
-#include "link/LinkState.h"
+#include "link/LinkFacts.h"
 #include "modules/ChannelDialogs.h"
 
 namespace tervo {
@@ -68,7 +68,7 @@ void ChannelUnitWindow::btnToxCross_Click() {
 void ChannelUnitWindow::Command16_Click() {
     if (config_ == ChannelUnitConfig::SensorUnit) {
         // The dialog writes the new serial into lblSerial and lblAdrCz; no re-read afterwards.
-        ctx_.get<LinkState>().SerialLabelForm = this;
+        SetSerialLabelForm(ctx_, this);
         OpenCallerDialog(WindowName::diaSerialFolka);
     } else {
         OpenCallerDialog(WindowName::diaSerial);

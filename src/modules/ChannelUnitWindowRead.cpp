@@ -11,7 +11,7 @@
 #include "ir_module/ModuleDialogs.h"
 #include "ir_module/WindowReads.h"
 #include "link/Commands.h"
-#include "link/LinkState.h"
+#include "link/LinkFacts.h"
 #include "link/Scan.h"
 #include "variables/VariableState.h"
 
@@ -119,7 +119,7 @@ void ChannelUnitWindow::Reload() {
 
         ReadCalibrationRows();
         if (config_ == ChannelUnitConfig::SensorUnit) {
-            ctx_.get<LinkState>().SerialLabelForm = this;
+            SetSerialLabelForm(ctx_, this);
             const SensorSerialLabel label = ReadSensorSerialLabel(ctx_);
             lblSerial->setText(label.text);
             ShowSerialLabelBytes(lblAdrCz, label);

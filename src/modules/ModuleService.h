@@ -48,7 +48,7 @@ class QObject;
 namespace tervo {
 
 class AppContext;
-struct LinkState;
+struct LinkFacts;
 
 // ---- Shared per-channel values ----
 

@@ -9,7 +9,7 @@
 #include "core/WindowNames.h"
 #include "ir_module/ModuleDialogs.h"
 #include "link/Commands.h"
-#include "link/LinkState.h"
+#include "link/LinkFacts.h"
 #include "link/Scan.h"
 #include "modules/ModuleService.h"
 
@@ -50,7 +50,7 @@ diaSerialFolka::diaSerialFolka(AppContext& ctx, QWidget* parent) : ServiceDialog
     connect(Command2, &QPushButton::clicked, this, &diaSerialFolka::Command2_Click);
     connect(Command1, &QPushButton::clicked, this, [this] { reject(); });
     // The opener's labels hold d1 to d4; the fields show d3, d2, d1.
-    QObject* opener = ctx_.get<LinkState>().SerialLabelForm;
+    QObject* opener = SerialLabelForm(ctx_);
     if (opener != nullptr) {
         for (int i = 0; i < 3; ++i)
             Text1[2 - i]->setText(ReadCallerControl(opener, AdrCz(i)).toString());
@@ -79,7 +79,6 @@ bool diaSerialFolka::WriteSensorSerial() {
     const uint8_t second = fields[1].value;
     const uint8_t third = fields[2].value;
 
-    LinkState& ls = ctx_.get<LinkState>();
     bool answered = false;
     {
         const OperationScope operation(ctx_, this, OperationScope::Busy);
@@ -88,10 +87,10 @@ bool diaSerialFolka::WriteSensorSerial() {
         answered = WriteCellData(ctx_, SerialNumberCell, third, second, first, 0).ok;
         const SensorSerialLabel label = ReadSensorSerialLabel(ctx_);
         answered = answered && label.bytes.has_value();
-        if (ls.SerialLabelForm) {
-            WriteCallerControl(ls.SerialLabelForm, QStringLiteral("lblSerial"), label.text);
+        if (QObject* form = SerialLabelForm(ctx_)) {
+            WriteCallerControl(form, QStringLiteral("lblSerial"), label.text);
             for (size_t i = 0; label.bytes && i < label.bytes->size(); ++i)
-                WriteCallerControl(ls.SerialLabelForm, AdrCz(static_cast<int>(i)), QString::number((*label.bytes)[i]));
+                WriteCallerControl(form, AdrCz(static_cast<int>(i)), QString::number((*label.bytes)[i]));
         }
         if (!answered)
             return false;

@@ -17,7 +17,7 @@ namespace tervo {
 
 // The serial number of a stand-alone sensor unit (the Folka units, types 41 to 47): three numbers of
 // one byte each in cell 3, shown "first-second-third" (d3-d2-d1). The opener names itself in
-// LinkState::SerialLabelForm with its labels "lblAdrCz(0)" to "lblAdrCz(3)" filled from its last read
+// SerialLabelForm (link/LinkFacts.h) with its labels "lblAdrCz(0)" to "lblAdrCz(3)" filled from its last read
 // of cell 3; the dialog starts from them and, after a save, leaves the unit's answer in the opener's
 // "lblSerial" and "lblAdrCz" labels. It closes only when the unit holds what was typed. Its designed
 // captions ("Numer seryjny sensora", "Zapisz") come from the dictionary.

@@ -12,7 +12,6 @@
 #include "core/WindowNames.h"
 #include "ir_module/WindowReads.h"
 #include "link/Commands.h"
-#include "link/LinkState.h"
 #include "link/UnitRoute.h"
 #include "modules/ModuleService.h"
 

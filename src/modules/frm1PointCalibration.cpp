@@ -12,7 +12,6 @@
 #include "core/WindowNames.h"
 #include "ir_module/WindowReads.h"
 #include "link/Commands.h"
-#include "link/LinkState.h"
 #include "link/LiveReading.h"
 #include "link/UnfinishedWrites.h"
 #include "modules/ModuleService.h"

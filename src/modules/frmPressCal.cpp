@@ -9,7 +9,6 @@
 #include "core/WindowNames.h"
 #include "ir_module/WindowReads.h"
 #include "link/Commands.h"
-#include "link/LinkState.h"
 #include "link/LiveReading.h"
 
 #include <QFrame>

@@ -16,7 +16,6 @@
 #include "ir_module/WindowReads.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
-#include "link/LinkState.h"
 #include "link/LiveReading.h"
 #include "link/Scan.h"
 #include "link/UnfinishedWrites.h"

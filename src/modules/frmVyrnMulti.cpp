@@ -14,7 +14,6 @@
 #include "ir_module/WindowReads.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
-#include "link/LinkState.h"
 #include "link/LiveReading.h"
 #include "link/Scan.h"
 #include "link/UnitRoute.h"

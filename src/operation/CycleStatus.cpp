@@ -7,7 +7,7 @@
 #include "link/Commands.h"
 #include "link/Dispatcher.h"
 #include "link/Exchange.h"
-#include "link/LinkState.h"
+#include "link/LinkFacts.h"
 #include "link/UnitRoute.h"
 
 #include <QDir>
@@ -270,11 +270,11 @@ LiveDisplayTexts ComputeLiveDisplay(AppContext& ctx, const LiveDisplayInput& in)
 namespace {
 
 // The position of the work-mode switch: units 144 and 152 tell it in their answer to command 9 with
-// sub-command 0 at address 0, the others in area 10 cell 0.
+// sub-command 0 sent to the central unit, the others in area 10 cell 0.
 QString SwitchPositionText(AppContext& ctx, int type) {
     const QString unknown = QStringLiteral(" [???]");
     if (IsPaDrelUnit(type)) {
-        const Answer identity = SendFrame(ctx, 0, CommandCode::Identify, FrameData{0});
+        const Answer identity = SendFrame(ctx, UnitAddress(ctx), CommandCode::Identify, FrameData{0});
         if (!identity.ok)
             return unknown;
         switch (identity[6] & 7) {
@@ -299,7 +299,7 @@ QString SwitchPositionText(AppContext& ctx, int type) {
 } // namespace
 
 CycleState ReadCycleState(AppContext& ctx, const CycleStateRequest& rq) {
-    LinkState& ls = ctx.get<LinkState>();
+    const LinkFacts& ls = LinkFactsOf(ctx);
     CycleState st;
     // A cell of the live state, nothing when the unit did not answer: a lost answer's fill bytes are
     // never shown as the unit's state.

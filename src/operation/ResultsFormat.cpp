@@ -6,7 +6,6 @@
 #include "core/GasTables.h"
 #include "core/IniFiles.h"
 #include "core/MainWindowSeams.h"
-#include "link/LinkState.h"
 #include "link/UnitRoute.h"
 #include "variables/DisplayLogic.h"
 #include "variables/VariableState.h"

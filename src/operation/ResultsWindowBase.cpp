@@ -6,7 +6,6 @@
 #include "core/OperationScope.h"
 #include "core/Ui.h"
 #include "core/WindowKit.h"
-#include "link/LinkState.h"
 #include "variables/VariableState.h"
 #include "variables/VariableWindows.h"
 

@@ -10,7 +10,7 @@
 #include "core/Startup.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
-#include "link/LinkState.h"
+#include "link/LinkFacts.h"
 #include "link/LiveReading.h"
 #include "link/UnitRoute.h"
 #include "operation/CycleGraph.h"
@@ -79,7 +79,7 @@ void frmCycleTime::Timer1_Timer() {
         return;
     }
     // A display still waiting for the unit lets this tick pass; the status bar says so.
-    if (StateDisplayBusy_ || ctx_.get<LinkState>().ExchangeBusy) {
+    if (StateDisplayBusy_ || LinkFactsOf(ctx_).ExchangeBusy) {
         ctx_.mainWindow().SetStatusText(ctx_.text(QStringLiteral("TxtTT_080")));
         return;
     }
@@ -114,12 +114,12 @@ void frmCycleTime::PokazStanCyklu() {
         return;
     StateDisplayBusy_ = true;
     const OperationScope operation(ctx_, this);
-    const LinkState& ls = ctx_.get<LinkState>();
+    const LinkFacts& ls = LinkFactsOf(ctx_);
     CycleStateRequest request;
     request.type = type_;
     request.scheduledZeroing = s_.ScheduledZeroingSupported;
     request.readActiveMode = true;
-    request.firmwareMajor = ls.UnitVersionNumbers[unit().device % LinkState::DeviceCount][0][0];
+    request.firmwareMajor = ls.UnitVersionNumbers[unit().device % LinkFacts::DeviceCount][0][0];
     request.activeModeInCell0 = !IsStandaloneAnalyser(type_) && ProgrammedModeInCell1(type_, centralVersion_);
     request.lastTypeWithoutAuxText = 47;
     request.activeMode = s_.ActiveMode;

@@ -15,7 +15,7 @@
 #include "link/Connect.h"
 #include "link/Dispatcher.h"
 #include "link/Exchange.h"
-#include "link/LinkState.h"
+#include "link/LinkFacts.h"
 #include "link/LiveReading.h"
 #include "link/UnitRoute.h"
 #include "operation/CyclePicturePane.h"
@@ -177,8 +177,8 @@ CellRead frmCycleTimeS::readCell(int cell, MemoryType area) {
 }
 
 void frmCycleTimeS::ApplyOutputNames() {
-    const LinkState& ls = ctx_.get<LinkState>();
-    const OutputNames names = OutputNamesFor(ls.HardwareVariant[unit().device % LinkState::DeviceCount]);
+    const LinkFacts& ls = LinkFactsOf(ctx_);
+    const OutputNames names = OutputNamesFor(ls.HardwareVariant[unit().device % LinkFacts::DeviceCount]);
     if (names.unit.isEmpty())
         return;
     for (int k = 0; k < 4; ++k) {
@@ -380,7 +380,7 @@ void frmCycleTimeS::Timer1_Timer() {
         emit ctx_.notifier().UpdateMainMenus();
         return;
     }
-    if (StateDisplayBusy_ || ctx_.get<LinkState>().ExchangeBusy)
+    if (StateDisplayBusy_ || LinkFactsOf(ctx_).ExchangeBusy)
         return;
     QPointer<frmCycleTimeS> self(this);
     PokazStanCyklu();
@@ -495,8 +495,8 @@ void frmCycleTimeS::PokazStanCyklu() {
         return;
     StateDisplayBusy_ = true;
     const OperationScope operation(ctx_, this);
-    const LinkState& ls = ctx_.get<LinkState>();
-    const OutputNames names = OutputNamesFor(ls.HardwareVariant[unit().device % LinkState::DeviceCount]);
+    const LinkFacts& ls = LinkFactsOf(ctx_);
+    const OutputNames names = OutputNamesFor(ls.HardwareVariant[unit().device % LinkFacts::DeviceCount]);
     // The outputs, PWM and relay 4 first; a failed exchange ends the display with every text as it was.
     const auto outputs = [&]() -> bool {
         constexpr std::array<int, 4> outputCells{39, 43, 47, 53};

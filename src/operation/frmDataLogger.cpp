@@ -12,7 +12,6 @@
 #include "core/WindowNames.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
-#include "link/LinkState.h"
 #include "link/Scan.h"
 #include "link/UnitRoute.h"
 #include "variables/VariableState.h"

@@ -12,7 +12,7 @@
 #include "link/Commands.h"
 #include "link/Connect.h"
 #include "link/Exchange.h"
-#include "link/LinkState.h"
+#include "link/LinkFacts.h"
 #include "link/UnitRoute.h"
 
 #include <QCheckBox>
@@ -42,7 +42,7 @@ int Signal24(const Answer& a, int first) {
 } // namespace
 
 uint8_t FindInfraredGasModule(AppContext& ctx, uint8_t subCode) {
-    const LinkState& ls = ctx.get<LinkState>();
+    const LinkFacts& ls = LinkFactsOf(ctx);
     for (uint8_t slot = 1; slot <= 3; ++slot) {
         const auto& unit = ls.UnitTable[DeviceZero][slot];
         if (unit[0] >= 16 && unit[0] <= 31 && unit[1] == subCode)
@@ -201,7 +201,7 @@ void frmResultsService::UstalPozycjeTabUnitDP(uint8_t slot, int /*row*/) {
 }
 
 uint8_t frmResultsService::UstalKanalMulti() {
-    const LinkState& ls = ctx_.get<LinkState>();
+    const LinkFacts& ls = LinkFactsOf(ctx_);
     for (uint8_t slot = 0; slot <= 3; ++slot) {
         const uint8_t type = ls.UnitTable[DeviceZero][slot][0];
         if (IsMultiChannelModule(type))
@@ -284,7 +284,7 @@ bool frmResultsService::Unload(bool byProgram) {
     // that unit. After a pass that failed the window's own unit is asked once, so that the status bar
     // and the menus show the link as it is, not as device 0 answered; what this read gives is the
     // link's own business, the window closes either way.
-    if (lastPassFailed_ && !linkFailedAtOpen_ && !ctx_.get<LinkState>().ExchangeBusy)
+    if (lastPassFailed_ && !linkFailedAtOpen_ && !LinkFactsOf(ctx_).ExchangeBusy)
         static_cast<void>(ReadCellData(ctx_, 0));
     return true;
 }

@@ -11,7 +11,6 @@
 #include "link/Commands.h"
 #include "link/Connect.h"
 #include "link/Exchange.h"
-#include "link/LinkState.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
 

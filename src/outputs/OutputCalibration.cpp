@@ -6,7 +6,7 @@
 #include "core/UnitKinds.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
-#include "link/LinkState.h"
+#include "link/LinkFacts.h"
 #include "outputs/CellAccess.h"
 #include "outputs/OutputSettings.h"
 
@@ -52,7 +52,7 @@ bool PanelIsCurrent(int panel, CalibrationBoard board) {
     return board == CalibrationBoard::CurrentOnly || panel >= 4;
 }
 
-CalibrationPaths CalibrationPaths::Of(const LinkState& ls) {
+CalibrationPaths CalibrationPaths::Of(const LinkFacts& ls) {
     CalibrationPaths p;
     p.moduleForcing = ls.DirectModule || ls.TunnelMode;
     p.pointsInModule = ls.TunnelMode;
@@ -63,7 +63,7 @@ CalibrationPaths CalibrationPaths::Of(const LinkState& ls) {
 // ---- Module frames ----
 
 Answer SendModuleFrame(AppContext& ctx, uint8_t command, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4) {
-    const bool tunnel = ctx.get<LinkState>().TunnelMode;
+    const bool tunnel = LinkFactsOf(ctx).TunnelMode;
     return SendFrame(ctx, b1, command, FrameData{b2, b3, b4, 0, 0, 0},
               {.quiet = true, .answerLength = 5, .frameLength = 5, .tunnel = tunnel});
 }

@@ -17,7 +17,7 @@
 namespace tervo {
 
 class AppContext;
-struct LinkState;
+struct LinkFacts;
 
 inline constexpr int CalibrationPanelCount = 8;
 
@@ -66,7 +66,7 @@ struct CalibrationPaths {
     bool settingsOnUnit = true;  // wiring, ranges, sources and range flags go to the unit's cells
     // The release cells, the closing clean-up and the missing-variable message belong to the unit path.
     bool unitPath() const { return !moduleForcing; }
-    static CalibrationPaths Of(const LinkState& ls);
+    static CalibrationPaths Of(const LinkFacts& ls);
 };
 
 // What the calibration windows read and write, indexed by panel. Ranges are the signed values (the

@@ -7,7 +7,6 @@
 #include "core/UnitKinds.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
-#include "link/LinkState.h"
 #include "link/UnitRoute.h"
 #include "outputs/CellAccess.h"
 #include "outputs/OutputsState.h"

@@ -7,7 +7,7 @@
 #include "core/VariableNames.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
-#include "link/LinkState.h"
+#include "link/LinkFacts.h"
 #include "link/UnitRoute.h"
 #include "outputs/CellAccess.h"
 #include "outputs/OutputSettings.h"
@@ -33,8 +33,8 @@ QString Text(AppContext& ctx, const char* key) {
 }
 
 QString SourceName(AppContext& ctx, int source) {
-    const LinkState& ls = ctx.get<LinkState>();
-    return VariableNameByType(source, UnitTypeCode(ctx), ls.UnitTable[CurrentUnit(ctx).device % LinkState::DeviceCount][VocSlot][0]);
+    const LinkFacts& ls = LinkFactsOf(ctx);
+    return VariableNameByType(source, UnitTypeCode(ctx), ls.UnitTable[CurrentUnit(ctx).device % LinkFacts::DeviceCount][VocSlot][0]);
 }
 
 } // namespace

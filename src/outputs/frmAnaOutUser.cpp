@@ -14,7 +14,6 @@
 #include "core/WidgetHelpers.h"
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
-#include "link/LinkState.h"
 #include "link/UnitRoute.h"
 #include "outputs/OutputWindows.h"
 #include "variables/VariableRanges.h"

@@ -14,7 +14,7 @@
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "link/Commands.h"
-#include "link/LinkState.h"
+#include "link/LinkFacts.h"
 #include "link/LiveReading.h"
 #include "link/UnitRoute.h"
 #include "outputs/OutputWindows.h"
@@ -221,9 +221,9 @@ void frmRelays::buildControls() {
 
 void frmRelays::Form_Load() {
     const OperationScope operation(ctx_, this);
-    const LinkState& ls = ctx_.get<LinkState>();
+    const LinkFacts& ls = LinkFactsOf(ctx_);
     unitType_ = UnitTypeCode(ctx_);
-    hardwareVariant_ = ls.HardwareVariant[unit().device % LinkState::DeviceCount];
+    hardwareVariant_ = ls.HardwareVariant[unit().device % LinkFacts::DeviceCount];
     ArrangeRelayTabs();
     LocaliseRelaysWindow();
     SSTab1->setCurrentIndex(0);

@@ -14,7 +14,7 @@
 #include "core/WindowNames.h"
 #include "link/Commands.h"
 #include "link/Dispatcher.h"
-#include "link/LinkState.h"
+#include "link/LinkFacts.h"
 #include "link/UnitRoute.h"
 #include "outputs/CellAccess.h"
 #include "outputs/OutputSettings.h"
@@ -107,7 +107,7 @@ frmServiceAnaOut::frmServiceAnaOut(AppContext& ctx, QWidget* parent, Calibration
     // Zeros written to the two release cells free every output the unit holds forced, whatever the
     // cells held: a command, not a setting read and written back.
     WritesUnread({{CalibrationCell::ReleaseOutputs[0], CalibrationCell::ReleaseOutputs[1]}});
-    const LinkState& ls = ctx_.get<LinkState>();
+    const LinkFacts& ls = LinkFactsOf(ctx_);
     paths_ = CalibrationPaths::Of(ls);
     unitType_ = UnitTypeCode(ctx_);
     for (int& s : values_.source)
@@ -294,8 +294,8 @@ void frmServiceAnaOut::LocaliseCaptions() {
 
     bool hundredMilli = InRange(unitType_, 40, 47);
     if (!hundredMilli) {
-        const LinkState& ls = ctx_.get<LinkState>();
-        const int device = ls.NetworkMode ? unit().device % LinkState::DeviceCount : 0;
+        const LinkFacts& ls = LinkFactsOf(ctx_);
+        const int device = ls.NetworkMode ? unit().device % LinkFacts::DeviceCount : 0;
         if (ls.UnitTable[device][0][0] == 224) {
             try {
                 hundredMilli = VersionAtLeast(CentralUnitVersionOf(ctx_), QStringLiteral("15.0.4"));
@@ -452,7 +452,7 @@ void frmServiceAnaOut::WypelnijAnaOut() {
     }
     Check(optPaDrel[0], values_.outputMode == 0);
     Check(optPaDrel[1], values_.outputMode != 0);
-    frmTimeLock->setVisible(ctx_.get<LinkState>().TunnelMode);
+    frmTimeLock->setVisible(LinkFactsOf(ctx_).TunnelMode);
     {
         const QSignalBlocker block(txtTimeLock);
         txtTimeLock->setText(QString::number(lockTime_));

@@ -3,7 +3,6 @@
 #include "core/AppContext.h"
 #include "core/Conversions.h"
 #include "core/UnitKinds.h"
-#include "link/LinkState.h"
 #include "variables/VariableTable.h"
 
 #include <cmath>

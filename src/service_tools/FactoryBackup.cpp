@@ -4,7 +4,6 @@
 #include "core/Conversions.h"
 #include "core/Ui.h"
 #include "link/Commands.h"
-#include "link/LinkState.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
 

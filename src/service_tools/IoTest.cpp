@@ -1,6 +1,6 @@
 #include "service_tools/IoTest.h"
 
-#include "link/LinkState.h"
+#include "link/LinkFacts.h"
 #include "link/UnitRoute.h"
 
 namespace tervo {
@@ -25,7 +25,7 @@ uint8_t LineTestValue(int line, bool lineOn) {
 }
 
 uint8_t IoStatusAddress(AppContext& ctx) {
-    return UnitAt(CurrentUnit(ctx).device % LinkState::DeviceCount, 0).address();
+    return UnitAt(CurrentUnit(ctx).device % LinkFacts::DeviceCount, 0).address();
 }
 
 } // namespace tervo

@@ -1,6 +1,6 @@
 #include "service_tools/NetworkHelpers.h"
 
-#include "link/LinkPorts.h"
+#include "link/LinkFacts.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>
@@ -52,7 +52,7 @@ QString BroadcastAddress(const QString& localAddress, const std::vector<IpAddres
 }
 
 QString getSubNetMask(AppContext& ctx) {
-    const QHostAddress local = Ports(ctx).Winsock1.socket().localAddress();
+    const QHostAddress local = TcpLocalAddress(ctx);
     return BroadcastAddress(local.toString(), loadInternetInterface());
 }
 

@@ -7,7 +7,6 @@
 #include "core/Conversions.h"
 #include "core/UnitKinds.h"
 #include "core/VariableNames.h"
-#include "link/LinkState.h"
 #include "link/UnitRoute.h"
 
 #include <QFile>

@@ -14,7 +14,7 @@
 #include "link/Commands.h"
 #include "link/Connect.h"
 #include "link/Exchange.h"
-#include "link/LinkState.h"
+#include "link/LinkFacts.h"
 #include "service_tools/FactoryBackup.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
@@ -107,7 +107,7 @@ MsgResult frmCertificate::TellLiteral(LiteralText text, const QString& data, Msg
 }
 
 int frmCertificate::CertificateDevice() const {
-    if (!ctx_.get<LinkState>().NetworkMode)
+    if (!LinkFactsOf(ctx_).NetworkMode)
         return 0;
     // On a network the devices are 1 to 15; any other number names no unit of the table.
     const int device = unit().device;
@@ -118,7 +118,7 @@ int frmCertificate::TypeAt(int slot) const {
     const int device = CertificateDevice();
     if (device == NoDevice)
         return 255;
-    return ctx_.get<LinkState>().UnitTable[static_cast<std::size_t>(device)][static_cast<std::size_t>(slot)][0];
+    return LinkFactsOf(ctx_).UnitTable[static_cast<std::size_t>(device)][static_cast<std::size_t>(slot)][0];
 }
 
 void frmCertificate::UpdateCertificateControls() {
@@ -143,7 +143,7 @@ void frmCertificate::RefreshCertificateUnits() {
     OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UpdateCertificateControls(); });
     frmSensorInfo->hide();
     fraSensors->show();
-    const LinkState& ls = ctx_.get<LinkState>();
+    const LinkFacts& ls = LinkFactsOf(ctx_);
     const int device = CertificateDevice();
     bool answered = true; // every read of this refresh was answered
     for (int s = 0; s < SlotCount; ++s) {
@@ -374,7 +374,7 @@ bool frmCertificate::ReadAllFlashImagesStep() {
 }
 
 bool frmCertificate::AddFactBackupStep() {
-    const LinkState& ls = ctx_.get<LinkState>();
+    const LinkFacts& ls = LinkFactsOf(ctx_);
     const auto device = static_cast<std::size_t>(CertificateDevice());
     FactoryBackupInputs in;
     for (int s = 0; s < SlotCount; ++s) {

@@ -9,8 +9,7 @@
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "link/Commands.h"
-#include "link/LinkPorts.h"
-#include "link/LinkState.h"
+#include "link/LinkFacts.h"
 #include "link/LiveReading.h"
 #include "variables/DisplayLogic.h"
 #include "variables/PickerRules.h"
@@ -288,7 +287,7 @@ void frmDisplayXDP::ProgrammingXDP() {
     }
 
     const Answer programming = SendDisplayCommand(ctx_, DisplaySub::ProgrammingMode, {'P', 'G', 'M', '?'});
-    LinkState& ls = ctx_.get<LinkState>();
+    const LinkFacts& ls = LinkFactsOf(ctx_);
     if (!programming.ok || programming[1] != DisplaySub::ProgrammingMode) {
         ui.message("ERROR!\r\n\r\nNie udalo sie wprowadzic urzadzenia w tryb programowania!");
         return;
@@ -296,11 +295,9 @@ void frmDisplayXDP::ProgrammingXDP() {
 
     // The loader programs through the port the program releases now, unless a setting names another.
     const QString port = settings.port.isEmpty() ? ls.ComPortName : settings.port;
-    SerialTransport& serial = Ports(ctx_).MSComm1;
-    if (serial.isOpen())
-        serial.close();
+    ReleaseSerialPort(ctx_);
     WaitTicks(ctx_, 10);
-    if (serial.isOpen()) {
+    if (SerialPortOpen(ctx_)) {
         ui.message("Error! Nie udalo sie zwolnic portu COM!");
         return;
     }

@@ -16,7 +16,7 @@
 #include "link/Commands.h"
 #include "link/Connect.h"
 #include "link/Dispatcher.h"
-#include "link/LinkState.h"
+#include "link/LinkFacts.h"
 #include "link/Scan.h"
 #include "link/UnitRoute.h"
 #include "service_tools/GridCopy.h"
@@ -117,12 +117,12 @@ frmFlashEE::frmFlashEE(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, pa
     // of the same unit. An image of another unit is forgotten: it must never be shown, saved or
     // written under this unit's serial.
     const OperationScope operation(ctx_, this);
-    const LinkState& ls = ctx_.get<LinkState>();
+    const LinkFacts& ls = LinkFactsOf(ctx_);
     const SerialNumberRead serial = ReadUnitSerial();
     SerialNumberText = serial.text;
-    const int device = unit().device % LinkState::DeviceCount;
+    const int device = unit().device % LinkFacts::DeviceCount;
     const int slot = unit().slot;
-    WindowUnit = {unit().address(), slot, slot < LinkState::SlotCount ? ls.UnitTable[device][slot][0] : 255,
+    WindowUnit = {unit().address(), slot, slot < LinkFacts::SlotCount ? ls.UnitTable[device][slot][0] : 255,
                   SerialNumberText};
     // Without the serial the window cannot tell this unit from the one the image came from.
     if (flash().ImageUnit && (!serial.ok || !flash().BelongsTo(WindowUnit)))
@@ -170,9 +170,9 @@ SerialNumberRead frmFlashEE::ReadUnitSerial() {
 }
 
 QString frmFlashEE::WindowUnitName() {
-    const LinkState& ls = ctx_.get<LinkState>();
-    const int device = (WindowUnit.Address >> 4) % LinkState::DeviceCount;
-    const int slot = WindowUnit.Slot % LinkState::SlotCount;
+    const LinkFacts& ls = LinkFactsOf(ctx_);
+    const int device = (WindowUnit.Address >> 4) % LinkFacts::DeviceCount;
+    const int slot = WindowUnit.Slot % LinkFacts::SlotCount;
     return UnitTypeName(ctx_, ls.UnitTable[device][slot][0], ls.UnitTable[device][slot][1],
                         slot < 5 ? ls.UnitVersionText[device][slot] : QString(), true);
 }
@@ -221,9 +221,9 @@ QString frmFlashEE::ImageFolder() {
 }
 
 void frmFlashEE::PodstawNazwyStron() {
-    const LinkState& ls = ctx_.get<LinkState>();
+    const LinkFacts& ls = LinkFactsOf(ctx_);
     const int slot = unit().slot;
-    const int moduleType = slot < LinkState::SlotCount ? ls.UnitTable[unit().device % LinkState::DeviceCount][slot][0] : 255;
+    const int moduleType = slot < LinkFacts::SlotCount ? ls.UnitTable[unit().device % LinkFacts::DeviceCount][slot][0] : 255;
     const QString path = GetProgramFolder() + PageNameFile(TableTypeAt(ctx_, UnitAt(unit().device, 0)), slot, moduleType);
     if (QFileInfo::exists(path)) {
         const auto names = LoadPageNames(path);

@@ -11,7 +11,7 @@
 #include "core/WindowNames.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
-#include "link/LinkState.h"
+#include "link/LinkFacts.h"
 #include "link/UnitRoute.h"
 #include "service_tools/GridCopy.h"
 #include "service_tools/MemoryDump.h"
@@ -93,7 +93,7 @@ frmRaportROM::frmRaportROM(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx
     TxtBlockNo->setText(core.DumpStartBlock);
     TxtMemType->setText(core.DumpMemoryType);
     TxtIloscBlokow->setText(core.DumpBlockCount);
-    const LinkState& ls = ctx_.get<LinkState>();
+    const LinkFacts& ls = LinkFactsOf(ctx_);
     chkPaDrel->setVisible(HasSerialEE(ls.UnitTable[0][0][0]));
     chkPaDrel->setChecked(ReadIni(ctx_, SerialEESection, SerialEEKey, QStringLiteral("0")).trimmed() == u'1');
     LocaliseWindow(ctx_, this);

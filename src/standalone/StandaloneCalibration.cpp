@@ -15,7 +15,6 @@
 #include "link/Clock.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
-#include "link/LinkState.h"
 #include "link/UnfinishedWrites.h"
 #include "link/UnitRoute.h"
 #include "standalone/StandaloneLive.h"

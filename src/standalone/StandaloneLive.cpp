@@ -14,7 +14,7 @@
 #include "ir_module/WindowReads.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
-#include "link/LinkState.h"
+#include "link/LinkFacts.h"
 #include "link/Scan.h"
 #include "link/ServiceWindow.h"
 #include "link/UnitRoute.h"
@@ -177,7 +177,6 @@ void SprawdzStatusBis(AppContext& ctx, StandaloneReadouts& r) {
 
 void OdczytCykliczny(AppContext& ctx, StandaloneVariant v, bool quiet, StandaloneReadouts& r,
                      const StandaloneLiveHost& host) {
-    LinkState& ls = ctx.get<LinkState>();
     StandaloneLiveState& live = UnitReads<StandaloneLiveState>(ctx);
     live.LiveSignal1Answered = false;
     const IrModuleState& settings = UnitReads<IrModuleState>(ctx);
@@ -264,7 +263,7 @@ void OdczytCykliczny(AppContext& ctx, StandaloneVariant v, bool quiet, Standalon
     if (v == StandaloneVariant::Drupa && UnitTypeCode(ctx) == UnitTypes::Drupa) {
         r.lblSerial = ReadSerialNumber(ctx).text;
     } else {
-        ls.SerialLabelForm = host.window;
+        SetSerialLabelForm(ctx, host.window);
         r.serialLabel = ReadSensorSerialLabel(ctx);
         const QString& label = r.serialLabel.text;
         r.lblSerial = v == StandaloneVariant::Drupa ? label : QStringLiteral("FLK-") + label;

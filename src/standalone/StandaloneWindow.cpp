@@ -21,7 +21,7 @@
 #include "ir_module/WindowReads.h"
 #include "ir_module/frmRaport.h"
 #include "link/Commands.h"
-#include "link/LinkState.h"
+#include "link/LinkFacts.h"
 #include "link/LiveReading.h"
 #include "link/Scan.h"
 #include "link/SubBus.h"
@@ -491,10 +491,10 @@ void StandaloneWindow::Form_Load() {
 }
 
 void StandaloneWindow::ShowVersion() {
-    const LinkState& ls = ctx_.get<LinkState>();
+    const LinkFacts& ls = LinkFactsOf(ctx_);
     const Unit own = unit();
-    const int device = ls.NetworkMode ? std::clamp<int>(own.device, 0, LinkState::DeviceCount - 1) : 0;
-    const auto& entry = ls.UnitTable.at(device).at(own.slot % LinkState::SlotCount);
+    const int device = ls.NetworkMode ? std::clamp<int>(own.device, 0, LinkFacts::DeviceCount - 1) : 0;
+    const auto& entry = ls.UnitTable.at(device).at(own.slot % LinkFacts::SlotCount);
     lblVersion->setText(UnitTypeName(ctx_, entry[0], entry[1], UnitVersionOf(ctx_), true));
     lblVersion->show();
 }
@@ -647,7 +647,7 @@ void StandaloneWindow::WypelnijForme() {
     txtHeater->setText(Number(x.HeaterSetting));
     txtTemp->setText(PlainNumber(x.HeaterTemperature / 100.0));
 
-    const LinkState& ls = ctx_.get<LinkState>();
+    const LinkFacts& ls = LinkFactsOf(ctx_);
     if (ls.NetworkMode && (this->unit().device < 1 || this->unit().device > 15))
         ctx_.ui().messageKey(QStringLiteral("TxtQYR_035"), MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("TxtQYR_036"));
     if (!IsTcdOrVorido())
@@ -655,7 +655,7 @@ void StandaloneWindow::WypelnijForme() {
     if (!IsTcdOrVorido() && UnitType() == UnitTypes::Drupa) {
         lblSerial->setText(ReadSerialNumber(ctx_).text);
     } else {
-        ctx_.get<LinkState>().SerialLabelForm = this;
+        SetSerialLabelForm(ctx_, this);
         const SensorSerialLabel label = ReadSensorSerialLabel(ctx_);
         lblSerial->setText(label.text);
         ShowSerialLabelBytes(lblAdrCz, label);
@@ -1107,7 +1107,7 @@ void StandaloneWindow::Command16_Click() {
     const OperationScope operation(ctx_, this);
     const bool folka = UnitType() != UnitTypes::Drupa;
     if (folka)
-        ctx_.get<LinkState>().SerialLabelForm = this;
+        SetSerialLabelForm(ctx_, this);
     OpenSettingDialog(folka ? WindowName::diaSerialFolka : WindowName::diaSerial, false);
     WypelnijForme();
 }

@@ -4,7 +4,6 @@
 #include "core/Conversions.h"
 #include "core/SaveSequence.h"
 #include "link/Commands.h"
-#include "link/LinkState.h"
 #include "link/UnitRoute.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"

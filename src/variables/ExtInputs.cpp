@@ -5,7 +5,6 @@
 #include "core/GasTables.h"
 #include "core/SaveSequence.h"
 #include "link/Commands.h"
-#include "link/LinkState.h"
 #include "link/UnfinishedWrites.h"
 #include "link/UnitRoute.h"
 #include "variables/VariableTable.h"

@@ -13,7 +13,7 @@
 #include "link/Clock.h"
 #include "link/Commands.h"
 #include "link/Connect.h"
-#include "link/LinkState.h"
+#include "link/LinkFacts.h"
 #include "link/UnitRoute.h"
 #include "link/WriteVerify.h"
 #include "variables/CodePages.h"
@@ -302,20 +302,13 @@ bool SaveAddress(AppContext& ctx, const MainSettingsModel& m, Writer& w) {
         return false;
     if (w.dry())
         return true;
-    LinkState& ls = ctx.get<LinkState>();
     int device = 0;
-    if (ls.NetworkMode) {
+    if (LinkFactsOf(ctx).NetworkMode) {
         device = address;
         // The store still goes to the old address.
         if (!w.store())
             return false;
-        const int old = CurrentUnit(ctx).device % LinkState::DeviceCount;
-        if (old != address) {
-            for (int slot = 0; slot < LinkState::SlotCount; ++slot) {
-                ls.UnitTable[address][slot] = ls.UnitTable[old][slot];
-                ls.UnitTable[old][slot].fill(255);
-            }
-        }
+        MoveUnitTableDevice(ctx, CurrentUnit(ctx).device % LinkFacts::DeviceCount, address);
     }
     // The link's current device follows the unit to its new address (the link owns that choice), and so
     // do the windows open on it.

@@ -3,7 +3,6 @@
 #include "core/AppContext.h"
 #include "core/Conversions.h"
 #include "core/GasTables.h"
-#include "link/LinkState.h"
 #include "link/UnitRoute.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"

@@ -6,7 +6,7 @@
 #include "core/Ui.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
-#include "link/LinkState.h"
+#include "link/LinkFacts.h"
 #include "link/UnitRoute.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
@@ -24,7 +24,7 @@ const QString UnknownGasName = QStringLiteral("???");
 
 // The row of the unit table and version texts of the unit the rebuild speaks to.
 int DeviceIndex(AppContext& ctx) {
-    return CurrentUnit(ctx).device % LinkState::DeviceCount;
+    return CurrentUnit(ctx).device % LinkFacts::DeviceCount;
 }
 
 // Enters one provider channel of variable v: present, group and short name, the provider item appended
@@ -218,7 +218,7 @@ void CheckCentralUnitChannels(AppContext& ctx, const QString& version) {
 void CheckSubBusSensor(AppContext& ctx, int pseudoSlot, int type, int cell, const QString& name,
                        const QString& providerItem) {
     SelectSlot(ctx, 0);
-    LinkState& ls = ctx.get<LinkState>();
+    const LinkFacts& ls = LinkFactsOf(ctx);
     if (ls.UnitTable[DeviceIndex(ctx)][pseudoSlot][0] != type)
         return;
     if (!ReadCell(ctx, cell).ok)
@@ -252,7 +252,7 @@ QString GetElectrochemGasName(int code) {
 }
 
 void CheckBlockCPU(AppContext& ctx) {
-    LinkState& ls = ctx.get<LinkState>();
+    const LinkFacts& ls = LinkFactsOf(ctx);
     VariableState& vs = ctx.get<VariableState>();
     const int t = UnitTypeCode(ctx);
     if (CentralFirmwareMajor(ctx) > 14 || IsStandaloneType(t)) {

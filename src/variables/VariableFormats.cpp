@@ -7,7 +7,6 @@
 #include "core/GasTables.h"
 #include "core/Ui.h"
 #include "link/Commands.h"
-#include "link/LinkState.h"
 #include "link/UnitRoute.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"

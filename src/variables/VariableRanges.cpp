@@ -3,7 +3,7 @@
 #include "core/AppContext.h"
 #include "core/CoreState.h"
 #include "link/Commands.h"
-#include "link/LinkState.h"
+#include "link/LinkFacts.h"
 #include "link/UnitRoute.h"
 #include "variables/ExtInputs.h"
 #include "variables/VariableState.h"
@@ -58,7 +58,7 @@ float OxygenRangeMax(AppContext& ctx) {
 }
 
 void SetExternalInputRange(AppContext& ctx, int index) {
-    const LinkState& ls = ctx.get<LinkState>();
+    const LinkFacts& ls = LinkFactsOf(ctx);
     VariableState& vs = ctx.get<VariableState>();
     const int n = index - 47;
     bool read = false;

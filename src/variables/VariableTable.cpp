@@ -8,7 +8,7 @@
 #include "core/UnitKinds.h"
 #include "core/VariableNames.h"
 #include "link/Connect.h"
-#include "link/LinkState.h"
+#include "link/LinkFacts.h"
 #include "link/UnitRoute.h"
 #include "variables/VariableDiscovery.h"
 #include "variables/VariableFormats.h"
@@ -33,20 +33,20 @@ bool UsesChannelNameTable(AppContext& ctx) {
 }
 
 uint8_t VocSlotTypeOfCurrentUnit(AppContext& ctx) {
-    return ctx.get<LinkState>().UnitTable[CurrentUnit(ctx).device % LinkState::DeviceCount][VocSlot][0];
+    return LinkFactsOf(ctx).UnitTable[CurrentUnit(ctx).device % LinkFacts::DeviceCount][VocSlot][0];
 }
 
 } // namespace
 
 uint8_t UnitTypeAtCurrentAddress(AppContext& ctx) {
     const Unit unit = CurrentUnit(ctx);
-    if (unit.slot >= LinkState::SlotCount || unit.device >= LinkState::DeviceCount)
+    if (unit.slot >= LinkFacts::SlotCount || unit.device >= LinkFacts::DeviceCount)
         return 255;
-    return ctx.get<LinkState>().UnitTable[unit.device][unit.slot][0];
+    return LinkFactsOf(ctx).UnitTable[unit.device][unit.slot][0];
 }
 
 int CentralFirmwareMajor(AppContext& ctx) {
-    return ctx.get<LinkState>().UnitVersionNumbers[CurrentUnit(ctx).device % LinkState::DeviceCount][0][0];
+    return LinkFactsOf(ctx).UnitVersionNumbers[CurrentUnit(ctx).device % LinkFacts::DeviceCount][0][0];
 }
 
 void SelectSlot(AppContext& ctx, int slot) {
@@ -181,7 +181,7 @@ bool IsCentralUnit(AppContext& ctx) {
 }
 
 void CheckBlockAvaliable(AppContext& ctx, bool skipProbe) {
-    LinkState& ls = ctx.get<LinkState>();
+    const LinkFacts& ls = LinkFactsOf(ctx);
     VariableState& vs = ctx.get<VariableState>();
     QString pendingError;
     {
@@ -203,7 +203,7 @@ void CheckBlockAvaliable(AppContext& ctx, bool skipProbe) {
                     for (int slot = 1; slot <= 3; ++slot) {
                         SelectSlot(ctx, slot);
                         const int moduleType =
-                            ls.UnitTable[CurrentUnit(ctx).device % LinkState::DeviceCount][slot][0];
+                            ls.UnitTable[CurrentUnit(ctx).device % LinkFacts::DeviceCount][slot][0];
                         if (moduleType < 1 || moduleType > 254)
                             continue;
                         if (IsInfraredModule(moduleType))

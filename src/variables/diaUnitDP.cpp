@@ -7,7 +7,6 @@
 #include "core/Ui.h"
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
-#include "link/LinkState.h"
 #include "link/UnfinishedWrites.h"
 #include "link/WriteVerify.h"
 #include "variables/VariableState.h"

@@ -4,7 +4,7 @@
 #include "core/MainWindowSeams.h"
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
-#include "link/LinkState.h"
+#include "link/LinkFacts.h"
 #include "link/UnitRoute.h"
 #include "variables/PickerRules.h"
 #include "variables/VariableState.h"
@@ -141,7 +141,7 @@ void frmBlock::Form_Load() {
 }
 
 void frmBlock::BuildVariableOptions() {
-    const LinkState& ls = ctx_.get<LinkState>();
+    const LinkFacts& ls = LinkFactsOf(ctx_);
     const VariableTable& table = ctx_.get<VariableState>().MeasuredVariableTable;
     frmToxU->setEnabled(ls.InputModuleInSlot3);
     frmExtInput->setEnabled(ls.InputModuleInSlot3);

@@ -9,7 +9,6 @@
 #include "core/WindowNames.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
-#include "link/LinkState.h"
 #include "link/LiveReading.h"
 #include "link/UnitRoute.h"
 #include "variables/PickerRules.h"

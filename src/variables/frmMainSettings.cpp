@@ -17,7 +17,7 @@
 #include "core/WindowRegistry.h"
 #include "link/Commands.h"
 #include "link/Connect.h"
-#include "link/LinkState.h"
+#include "link/LinkFacts.h"
 #include "link/SubBus.h"
 #include "spinner/TikloKitDispatch.h"
 #include "variables/MainSettingsSequences.h"
@@ -520,7 +520,7 @@ void frmMainSettings::LocaliseMainSettings() {
 // ---- The page tree ----
 
 void frmMainSettings::SetPageVisibility() {
-    PageVisible = PageVisibility(m_.TypeCode, m_.ServiceMode, ctx_.get<LinkState>().TcdSensorPresent);
+    PageVisible = PageVisibility(m_.TypeCode, m_.ServiceMode, LinkFactsOf(ctx_).TcdSensorPresent);
     const bool standalone = IsStandaloneAnalyser(m_.TypeCode);
     Frame6->setVisible(!standalone);
     chkPumpBehavior[0]->setVisible(!standalone);

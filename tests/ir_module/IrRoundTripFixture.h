@@ -44,7 +44,6 @@ protected:
         memory.decimals = decimals;
         units.infraredModule(0, ClassicSlot, 17, major, minor, memory);
         ls().UnitVersionNumbers[0][ClassicSlot] = {uint16_t(major), uint16_t(minor), 0};
-        ctx.get<ServiceWindowState>().ModuleVersion = QStringLiteral("%1.%2.0").arg(major).arg(minor);
         selectSlot(ClassicSlot);
         ctx.ui().clearShown();
     }
@@ -53,7 +52,6 @@ protected:
         sim.configure([](sim::SimModel& m) { m.unit(0, QuarelSlot) = sim::SimUnit{}; });
         units.infraredModule(0, QuarelSlot, 21, major, minor, memory);
         ls().UnitVersionNumbers[0][QuarelSlot] = {uint16_t(major), uint16_t(minor), 0};
-        ctx.get<ServiceWindowState>().ModuleVersion = QStringLiteral("%1.%2.0").arg(major).arg(minor);
         selectSlot(QuarelSlot);
         ctx.ui().clearShown();
     }

@@ -37,7 +37,6 @@ protected:
         sim.setChannel(0, ClassicSlot, 1, {.signal = {127155}});
         sim.setChannel(0, ClassicSlot, 9, {.signal = {500000}, .value = {2345}});
         selectSlot(ClassicSlot);
-        ctx.get<ServiceWindowState>().ModuleVersion = QStringLiteral("2.3.0");
     }
     void TearDown() override {
         if (window)

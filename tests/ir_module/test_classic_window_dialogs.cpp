@@ -29,7 +29,6 @@ protected:
         classicMemory.decimals = 1;
         IrModuleSimTest::SetUp();
         selectSlot(ClassicSlot);
-        ctx.get<ServiceWindowState>().ModuleVersion = QStringLiteral("2.3.0");
         ctx.get<CoreState>().ServiceMode = true;
         RegisterModuleDialogs(ctx);
     }

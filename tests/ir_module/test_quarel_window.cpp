@@ -567,7 +567,6 @@ TEST_P(QuarelWindow, RangeDialogByFirmware) {
         SCOPED_TRACE(c.lastOpened);
         selectSlot(QuarelSlot); // a closed window went back to the central unit
         ctx.get<LinkState>().UnitVersionNumbers[0][QuarelSlot] = c.version;
-        ctx.get<ServiceWindowState>().ModuleVersion = QString::fromLatin1(c.lastOpened);
         frmVyrnIR2ch_quarel& w = openStopped();
         ctx.windows().clearRequested();
         w.Command6_Click();

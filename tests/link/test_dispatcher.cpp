@@ -343,7 +343,7 @@ TEST_P(WorkFlagsWriting, GoToTheCellOfTheFirmware) {
     // found of the link's current device.
     ls().UnitVersionText[0][0] = QString::fromLatin1(c.firmware);
     ctx.get<CentralUnitQueries>().GetCpuFirmwareVersion = [](AppContext&) { return QStringLiteral("16.0.0"); };
-    ctx.get<ServiceWindowState>().UnitOptionBits = c.bits;
+    ctx.get<LinkState>().UnitOptionBits = c.bits;
 
     EXPECT_TRUE(WriteWorkFlags(ctx));
 
@@ -382,12 +382,12 @@ TEST_F(DispatcherTest, WorkFlagsAreTheBitsOfByteThreeOfCellZero) {
 
     ASSERT_TRUE(ReadWorkFlags(ctx));
     const std::array<uint8_t, 8> expected{1, 0, 1, 0, 0, 1, 0, 1};
-    EXPECT_EQ(ctx.get<ServiceWindowState>().UnitOptionBits, expected);
+    EXPECT_EQ(ctx.get<LinkState>().UnitOptionBits, expected);
 
     // A read without an answer keeps the flags: writing them back must not turn every flag on.
     units.silentCell(0, 0);
     EXPECT_FALSE(ReadWorkFlags(ctx));
-    EXPECT_EQ(ctx.get<ServiceWindowState>().UnitOptionBits, expected);
+    EXPECT_EQ(ctx.get<LinkState>().UnitOptionBits, expected);
 }
 
 TEST_F(DispatcherTest, OutputServiceCellsAreReadUnlessAModuleIsConnectedDirectly) {

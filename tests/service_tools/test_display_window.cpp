@@ -442,7 +442,7 @@ TEST_F(ProgrammingTest, TheLoaderGetsTheFirmwareAsOneArgumentAndTheReleasedPort)
         const QString loader = WriteStubLoader(files.path(), c.exitCode, "loaded");
         SaveIni(ctx, "DisplayXDP", "LoaderPath", loader);
         SaveIni(ctx, "DisplayXDP", "LoaderPort", QString::fromLatin1(c.portSetting));
-        ASSERT_TRUE(EnsurePortOpen(ctx));
+        ASSERT_TRUE(EnsurePortOpen(ctx, true)); // the port the loader had is taken back, as a connect does
         const QString usedPort = ls().ComPortName;
         frmDisplayXDP* w = open();
         sim.clearFrames();

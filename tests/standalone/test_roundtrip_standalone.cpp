@@ -61,7 +61,6 @@ protected:
         ls().UnitTable[0][0][0] = type;
         ls().UnitTable[0][0][1] = 0;
         ctx.get<CoreState>().ServiceMode = true;
-        ctx.get<ServiceWindowState>().ModuleVersion = QStringLiteral("1.2.3");
         ctx.get<CoreState>().IniFileName = QStringLiteral("tervo.ini");
         sim::StandaloneSettingsCells(units, 0);
         installed.emplace(programFolder.path());

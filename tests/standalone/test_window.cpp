@@ -65,7 +65,6 @@ protected:
         ls().UnitTable[0][0][0] = type;
         ls().UnitTable[0][0][1] = 0;
         ctx.get<CoreState>().ServiceMode = true;
-        ctx.get<ServiceWindowState>().ModuleVersion = QStringLiteral("1.2.3");
         ctx.get<CoreState>().IniFileName = QStringLiteral("tervo.ini");
         sim::StandaloneSettingsCells(units, 0);
         // A sensor list of our own beside the program: two TCD gases, a semiconductor and a
