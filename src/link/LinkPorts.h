@@ -50,6 +50,11 @@ public:
     // periodic reading, say) until a connection is asked for.
     bool Released = false;
 
+    // A port fault met by an exchange asks for the connection to be made anew; it is made once no
+    // window's operation runs any more (OweReconnect, Connect.h). Until then nothing opens the port
+    // again on its own: the link stays down.
+    bool ReconnectOwed = false;
+
     bool wired = false;
 };
 
@@ -63,8 +68,9 @@ LinkPorts& Ports(AppContext& ctx);
 // shows the connection settings window modally, enables the main window and reports success. An open
 // port is kept unless reopen is set; otherwise the port is opened at ComPortName with ComPortSettings.
 // False when it cannot be opened (LastOpenError says why).
-// A port released by the user (ReleaseSerialPort) stays closed unless reopen is set. With a line in
-// place of the port, it reports whether that line is open and touches no port.
+// A port released by the user (ReleaseSerialPort), or closed by a fault whose reconnect is owed, stays
+// closed unless reopen is set. With a line in place of the port, it reports whether that line is open
+// and touches no port.
 bool EnsurePortOpen(AppContext& ctx, bool reopen = false);
 
 // Closes the serial port for another program and keeps it closed until the next connection.
