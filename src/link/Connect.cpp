@@ -5,7 +5,9 @@
 #include "core/CoreState.h"
 #include "core/ExceptionBarrier.h"
 #include "core/MainWindowSeams.h"
+#include "core/OperationScope.h"
 #include "core/Ui.h"
+#include "core/Waits.h"
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "link/Commands.h"
@@ -102,7 +104,43 @@ PortProblem ConnectAndScan(AppContext& ctx) {
     return {};
 }
 
+// The reconnect a port fault asked for, and the timer that looks, tick by tick, whether it may run.
+struct OwedReconnectCheck {
+    QTimer timer{nullptr};
+    bool wired = false;
+};
+
+void RunOwedReconnect(AppContext& ctx) {
+    LinkPorts& ports = Ports(ctx);
+    const LinkState& ls = ctx.get<LinkState>();
+    if (!ports.ReconnectOwed || ports.Released) {
+        ports.ReconnectOwed = false;
+        ctx.get<OwedReconnectCheck>().timer.stop();
+        return;
+    }
+    // The exchange, connection or window's operation running now goes on with the units it was given.
+    if (ls.ExchangeBusy || ls.ConnectInProgress || OperationScope::AnyRuns(ctx))
+        return;
+    ctx.get<OwedReconnectCheck>().timer.stop();
+    // As the main window's own connect: the program does not end while it waits for the units.
+    const OperationScope operation(ctx, ctx.mainWindow().OwnerWidget());
+    NawiazKontakt(ctx);
+}
+
 } // namespace
+
+void OweReconnect(AppContext& caller) {
+    AppContext& ctx = caller.program();
+    if (ctx.get<LinkState>().ConnectInProgress)
+        return;
+    Ports(ctx).ReconnectOwed = true;
+    OwedReconnectCheck& check = ctx.get<OwedReconnectCheck>();
+    if (!check.wired) {
+        check.wired = true;
+        QObject::connect(&check.timer, &QTimer::timeout, &check.timer, [&ctx] { RunOwedReconnect(ctx); });
+    }
+    check.timer.start(ctx.get<WaitTimings>().TickMs);
+}
 
 void NawiazKontakt(AppContext& caller) {
     // A link sequence: it talks to the link's current unit or the units it names, whatever window
@@ -114,6 +152,7 @@ void NawiazKontakt(AppContext& caller) {
         return;
     ListSerialPorts(ctx);
     Ports(ctx).Released = false; // asking for a connection takes a released port back
+    Ports(ctx).ReconnectOwed = false; // and is the reconnect a port fault asked for
     ls.ModbusDevicePresent = false;
     ls.markLinkDown();
     ls.DeviceTypeCode = 0;

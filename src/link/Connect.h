@@ -14,6 +14,14 @@ class AppContext;
 // connection is already being made.
 void NawiazKontakt(AppContext& ctx);
 
+// A port fault met by an exchange: the connection is to be made anew (NawiazKontakt), but not inside
+// the exchange, nor while any window's operation runs, whose later steps would meet units the new scan
+// may have changed. The link stays down meanwhile (EnsurePortOpen opens nothing); at each tick of the
+// delay timer the link looks whether an exchange, a connection or an operation of a window still runs,
+// and connects once none does. A connection made meanwhile (F8) settles it; so does a port the user
+// released. Does nothing while a connection runs: that one is the reconnect.
+void OweReconnect(AppContext& ctx);
+
 // Outside network mode the device number is 0; the address byte of the next frame is
 // DeviceNumber * 16 + CurrentSlot. Returns it.
 uint8_t UpdateFrameAddress(AppContext& ctx);

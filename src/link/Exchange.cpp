@@ -115,8 +115,11 @@ bool ReportPortFault(AppContext& ctx, ExchangeScope& scope) {
                              MsgButtons::Ok, MsgIcon::Critical);
     QApplication::beep();
     scope.release();
-    NawiazKontakt(ctx);
     ls.markLinkDown();
+    emit ctx.notifier().UpdateStatusBar(false);
+    // The connection is made anew by the link, not here: the window whose exchange met the fault, and
+    // every other window, goes on with the units it was given until its operation has ended.
+    OweReconnect(ctx);
     return true;
 }
 

@@ -80,9 +80,9 @@ qint64 WaitForInput(Transport& transport, qint64 want, const QDeadlineTimer& dea
 
 // Reports a break of the serial link that an exchange of the own protocol ran into, if there is one:
 // the critical box "TxtMsg_PortError" with the error number and description, a beep, the exchange released,
-// the connection made anew; LinkFailed stays set. When the port itself has gone (an adapter pulled out)
-// the one box "TxtPort_Lost" says so and names F8 instead, and no connection is tried. True when there
-// was one.
+// the link down; the connection is made anew once no window's operation runs any more (OweReconnect),
+// and the exchange fails. When the port itself has gone (an adapter pulled out) the one box
+// "TxtPort_Lost" says so and names F8 instead, and no connection is tried. True when there was one.
 bool ReportPortFault(AppContext& ctx, ExchangeScope& scope);
 
 } // namespace tervo

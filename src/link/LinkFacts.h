@@ -65,8 +65,9 @@ QObject* SerialLabelForm(AppContext& ctx);
 // shows the connection settings window modally, enables the main window and reports success. An open
 // port is kept unless reopen is set; otherwise the port is opened at ComPortName with ComPortSettings.
 // False when it cannot be opened (LastOpenError says why).
-// A port released by the user (ReleaseSerialPort) stays closed unless reopen is set. With a line in
-// place of the port, it reports whether that line is open and touches no port.
+// A port released by the user (ReleaseSerialPort), or closed by a fault whose reconnect is owed, stays
+// closed unless reopen is set. With a line in place of the port, it reports whether that line is open
+// and touches no port.
 bool EnsurePortOpen(AppContext& ctx, bool reopen = false);
 
 // Closes the serial port for another program and keeps it closed until the next connection.

@@ -75,7 +75,7 @@ bool EnsurePortOpen(AppContext& ctx, bool reopen) {
             return true;
         p.MSComm1.close();
     }
-    if (p.Released && !reopen)
+    if ((p.Released || p.ReconnectOwed) && !reopen)
         return false;
     QString error;
     if (!p.MSComm1.open(ls.ComPortName, ls.ComPortSettings, &error)) {

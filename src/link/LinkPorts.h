@@ -56,6 +56,11 @@ public:
     // periodic reading, say) until a connection is asked for.
     bool Released = false;
 
+    // A port fault met by an exchange asks for the connection to be made anew; it is made once no
+    // window's operation runs any more (OweReconnect, Connect.h). Until then nothing opens the port
+    // again on its own: the link stays down.
+    bool ReconnectOwed = false;
+
     bool wired = false;
 };
 
