@@ -1,13 +1,14 @@
 // Windows side by side on several units: what one window read of its unit is its own. Each registered
 // window A is opened on device 1, as the user opens it: the device picked in the main window's device
 // list, then the window's menu item (or the service-settings item of its slot). Beside it, every window
-// B that serves the same kind of unit is opened on device 2 (other bytes in every cell), A's own window
-// among them; and some windows of a unit of another kind on device 3 (a central unit with its modules
-// beside a stand-alone analyser, and a stand-alone analyser beside a central unit). Some opening reads
-// of each B are lost, its saves pressed (every control of some), and it is closed. Then A's controls are
-// worked (edits, and every button whatever its caption), and its saves pressed after one edit of a box. Device 1 then holds, after a
-// power cycle, what the same work in A alone leaves in it: no byte B read of its unit (nor the fill of
-// a read B lost) reached device 1 through A. A window bound to no unit fails, but for the windows
+// B that serves the same kind of unit is opened on device 2 (other bytes in every cell: small codes a
+// save writes as they are), A's own window among them; and some windows of a unit of another kind on
+// device 3 (a central unit with its modules beside a stand-alone analyser, and a stand-alone analyser
+// beside a central unit). Some opening reads of each B are lost, its saves pressed (every control of
+// some), and it is closed. Then A's controls are worked (edits, and every button whatever its caption),
+// and its saves pressed after one edit of a box; every dialog a control opens is saved with no edit.
+// Device 1 then holds, after a power cycle, what the same work in A alone leaves in it: no byte B read
+// of its unit (nor the fill of a read B lost) reached device 1 through A or its dialogs. A window bound to no unit fails, but for the windows
 // that serve the line. A test per window and unit kind, in shards, so ctest runs them in parallel.
 #include "AnalyserSim.h"
 #include "OpeningReads.h"
@@ -58,7 +59,8 @@ constexpr int DeviceC = 3; // a unit of another kind
 constexpr std::array<int, 3> Devices{DeviceA, DeviceB, DeviceC};
 
 // The program with its main window on an RS485 network of three units: at devices 1 and 2 units of
-// one kind, at device 3 a unit of another kind; each memory holds bytes of its own (a seed each).
+// one kind, at device 3 a unit of another kind; each memory holds bytes of its own (random bytes from
+// a seed each at devices 1 and 3, small codes at device 2).
 class ThreeUnits {
 public:
     sim::AnalyserSim sim;
@@ -81,6 +83,7 @@ public:
                         RandomiseUnit(m, slot, seed, false, false, device);
                 }
             }
+            SmallCodesOnB(m);
             return 0;
         });
         sim.configure([this](sim::SimModel& m) {
@@ -91,6 +94,9 @@ public:
         });
         ReadCommandLine(ctx, {QStringLiteral("service")});
         ConnectProgram(ctx, sim, true, &mainWindow);
+        // The dialogs a window's controls open are saved as they open, with no edit: a dialog fed by
+        // its window writes back what the window read.
+        PressDialogsThrough(ctx);
         LinkState& ls = ctx.get<LinkState>();
         // As with the frame monitor open: every service window is shown modeless, so that several stay
         // open side by side.
@@ -148,6 +154,27 @@ public:
     }
 
 private:
+    // Device B's cells hold small codes, which nearly every list and range of a window takes (1, or 2
+    // where device A holds 1 in that byte): a window there shows values its saves and those of its
+    // dialogs write as they are, and each byte differs from device A's. Had window A worked on what a
+    // window read of device B, its saves would go through with B's bytes where A's own random bytes
+    // (codes no list holds) keep it from writing.
+    static void SmallCodesOnB(sim::SimModel& m) {
+        for (int slot = 0; slot <= 3; ++slot) {
+            if (!m.unit(DeviceB, slot).present)
+                continue;
+            for (auto& [key, cell] : m.unit(DeviceB, slot).cells) {
+                // The identification cells of the link stay as the scenario made them, so the unit is found.
+                if (key.second >= CellCount || (key.first == 0 && slot == 0 && (key.second == 1 || key.second == 5)))
+                    continue;
+                const auto a = m.unit(DeviceA, slot).cells.find(key);
+                const sim::Cell onA = a != m.unit(DeviceA, slot).cells.end() ? a->second : sim::Cell{};
+                for (size_t i = 0; i < cell.size(); ++i)
+                    cell[i] = onA[i] == 1 ? 2 : 1;
+            }
+        }
+    }
+
     // A unit of the kind at the device: a stand-alone analyser (which answers the extended
     // identification, as the check before its service window asks), or a central unit with modules in
     // slots 1 to 3, the kind's own in its slot.
