@@ -6,10 +6,12 @@
 // device 3 (a central unit with its modules beside a stand-alone analyser, and a stand-alone analyser
 // beside a central unit). Some opening reads of each B are lost, its saves pressed (every control of
 // some), and it is closed. Then A's controls are worked (edits, and every button whatever its caption),
-// and its saves pressed after one edit of a box; every dialog a control opens is saved with no edit.
-// Device 1 then holds, after a power cycle, what the same work in A alone leaves in it: no byte B read
-// of its unit (nor the fill of a read B lost) reached device 1 through A or its dialogs. A window bound to no unit fails, but for the windows
-// that serve the line. A test per window and unit kind, in shards, so ctest runs them in parallel.
+// and its saves pressed after one edit of a box, its own window opened and closed on device 2 just
+// before; every dialog a control opens is saved with no edit. Device 1 then holds, after a power
+// cycle, what the same work in A alone leaves in it: no byte B read of its unit (nor the fill of a
+// read B lost) reached device 1 through A or its dialogs. A window bound to no unit fails, but for
+// the windows that serve the line. A test per window and unit kind, in shards, so ctest runs them in
+// parallel.
 #include "AnalyserSim.h"
 #include "OpeningReads.h"
 #include "RoundTrip.h"
@@ -607,6 +609,11 @@ TEST_P(SideBySide, AWindowWritesOnlyWhatItReadOfItsOwnUnit) {
     EXPECT_TRUE(changed.isEmpty()) << "its controls worked beside " << besideText << ", unlike alone:\n"
                                    << changed.join(u'\n').toStdString();
     if (edited) {
+        // Right before A's edit is saved, the same window is opened on device B, which it reads, and
+        // closed: A's save writes what A read, whatever its own kind of window read of another unit since.
+        if (OpenedBeside(run.window) && world.chooseDevice(DeviceB))
+            CloseWindow(world.ctx, world.open(nameA, run.kind, DeviceB));
+        ASSERT_FALSE(a.isNull()) << "window A went with " << run.window << " on device " << DeviceB;
         QString editAgain;
         ASSERT_TRUE(EditOneBox(a, editAgain)) << "beside " << besideText << " A shows no box to edit";
         EXPECT_EQ(editAgain, edit) << "beside " << besideText << " A shows another value than alone";
