@@ -7,7 +7,7 @@
 // beside a central unit). Some opening reads of each B are lost, its saves pressed (every control of
 // some), and it is closed. Then A's controls are worked (edits, and every button whatever its caption),
 // and its saves pressed after one edit of a box, its own window opened and closed on device 2 just
-// before; every dialog a control opens is saved with no edit. Device 1 then holds, after a power
+// before; every dialog A's controls open is saved with no edit. Device 1 then holds, after a power
 // cycle, what the same work in A alone leaves in it: no byte B read of its unit (nor the fill of a
 // read B lost) reached device 1 through A or its dialogs. A window bound to no unit fails, but for
 // the windows that serve the line. A test per window and unit kind, in shards, so ctest runs them in
@@ -96,9 +96,6 @@ public:
         });
         ReadCommandLine(ctx, {QStringLiteral("service")});
         ConnectProgram(ctx, sim, true, &mainWindow);
-        // The dialogs a window's controls open are saved as they open, with no edit: a dialog fed by
-        // its window writes back what the window read.
-        PressDialogsThrough(ctx);
         LinkState& ls = ctx.get<LinkState>();
         // As with the frame monitor open: every service window is shown modeless, so that several stay
         // open side by side.
@@ -448,8 +445,8 @@ std::vector<UserControl> ControlsOf(AppContext& ctx, QWidget* w) {
 }
 
 // Works the controls in turn, as the user does: the reading stopped first where the control needs it,
-// every question answered with its first button, every dialog a control opens closed. Stops when the
-// window has closed.
+// every question answered with its first button, every dialog a control opens closed at once (or
+// saved, after PressDialogsThrough). Stops when the window has closed.
 void WorkControls(AppContext& ctx, const QPointer<QWidget>& w, const std::vector<UserControl>& controls) {
     for (const UserControl& c : controls) {
         if (w.isNull() || !w->isVisible())
@@ -502,6 +499,9 @@ TEST_P(SideBySide, AWindowWritesOnlyWhatItReadOfItsOwnUnit) {
             GTEST_SKIP() << "the window does not open on this unit";
         ASSERT_TRUE(UnitBound(a)) << "the window is bound to no unit: it follows the link's current unit";
         controls = ControlsOf(first.ctx, a);
+        // The dialogs A's controls open are saved as they open, with no edit: a dialog fed by its
+        // window writes back what the window read (those of the windows beside A are closed at once).
+        PressDialogsThrough(first.ctx);
         WorkControls(first.ctx, a, controls);
         worked = first.cellsOnA();
         edited = EditOneBox(a, edit);
@@ -604,6 +604,7 @@ TEST_P(SideBySide, AWindowWritesOnlyWhatItReadOfItsOwnUnit) {
     const std::string besideText = beside.join(u',').toStdString();
     const std::vector<UserControl> again = ControlsOf(world.ctx, a);
     EXPECT_EQ(Names(again), Names(controls)) << "beside " << besideText << " A shows other controls than alone";
+    PressDialogsThrough(world.ctx);
     WorkControls(world.ctx, a, controls);
     const QStringList changed = world.changedOnA(worked);
     EXPECT_TRUE(changed.isEmpty()) << "its controls worked beside " << besideText << ", unlike alone:\n"
