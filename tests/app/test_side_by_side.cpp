@@ -612,7 +612,8 @@ TEST_P(SideBySide, AWindowWritesOnlyWhatItReadOfItsOwnUnit) {
     if (edited) {
         // Right before A's edit is saved, the same window is opened on device B, which it reads, and
         // closed: A's save writes what A read, whatever its own kind of window read of another unit since.
-        if (OpenedBeside(run.window) && world.chooseDevice(DeviceB))
+        // (Not when A's work closed A: a dialog its own save closed.)
+        if (OpenedBeside(run.window) && !a.isNull() && a->isVisible() && world.chooseDevice(DeviceB))
             CloseWindow(world.ctx, world.open(nameA, run.kind, DeviceB));
         ASSERT_FALSE(a.isNull()) << "window A went with " << run.window << " on device " << DeviceB;
         QString editAgain;
