@@ -163,8 +163,10 @@ private:
             if (!m.unit(DeviceB, slot).present)
                 continue;
             for (auto& [key, cell] : m.unit(DeviceB, slot).cells) {
-                // The identification cells of the link stay as the scenario made them, so the unit is found.
-                if (key.second >= CellCount || (key.first == 0 && slot == 0 && (key.second == 1 || key.second == 5)))
+                // The identification cells of the link stay as the scenario made them, so the unit is
+                // found.
+                const bool identifies = key.first == 0 && slot == 0 && (key.second == 1 || key.second == 5);
+                if (key.second >= CellCount || identifies)
                     continue;
                 const auto a = m.unit(DeviceA, slot).cells.find(key);
                 const sim::Cell onA = a != m.unit(DeviceA, slot).cells.end() ? a->second : sim::Cell{};
@@ -611,8 +613,8 @@ TEST_P(SideBySide, AWindowWritesOnlyWhatItReadOfItsOwnUnit) {
                                    << changed.join(u'\n').toStdString();
     if (edited) {
         // Right before A's edit is saved, the same window is opened on device B, which it reads, and
-        // closed: A's save writes what A read, whatever its own kind of window read of another unit since.
-        // (Not when A's work closed A: a dialog its own save closed.)
+        // closed: A's save writes what A read, whatever its own kind of window read of another unit
+        // since. (Not when A's work closed A: a dialog its own save closed.)
         if (OpenedBeside(run.window) && !a.isNull() && a->isVisible() && world.chooseDevice(DeviceB))
             CloseWindow(world.ctx, world.open(nameA, run.kind, DeviceB));
         ASSERT_FALSE(a.isNull()) << "window A went with " << run.window << " on device " << DeviceB;
