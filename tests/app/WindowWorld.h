@@ -166,6 +166,17 @@ inline void PressSaveButtons(AppContext& ctx, const QPointer<QWidget>& w,
     }
 }
 
+// From now on every dialog a control opens is pressed through as the user confirms it: its saving
+// buttons (PressSaveButtons, with no edit), then closed when it is still open.
+inline void PressDialogsThrough(AppContext& ctx) {
+    ctx.ui().setModalHandler([&ctx](QWidget* dialog) {
+        const QPointer<QWidget> d(dialog);
+        PressSaveButtons(ctx, d);
+        if (!d.isNull() && d->isVisible())
+            d->close();
+    });
+}
+
 // Closes the window as the user does, answering the close question with the answer given, and
 // by the program when a running reading keeps it open; waits until it is gone.
 inline void CloseWindow(AppContext& ctx, QPointer<QWidget> w, MsgResult answer = MsgResult::No) {

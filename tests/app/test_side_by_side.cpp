@@ -1,14 +1,17 @@
 // Windows side by side on several units: what one window read of its unit is its own. Each registered
 // window A is opened on device 1, as the user opens it: the device picked in the main window's device
 // list, then the window's menu item (or the service-settings item of its slot). Beside it, every window
-// B that serves the same kind of unit is opened on device 2 (other bytes in every cell), A's own window
-// among them; and some windows of a unit of another kind on device 3 (a central unit with its modules
-// beside a stand-alone analyser, and a stand-alone analyser beside a central unit). Some opening reads
-// of each B are lost, its saves pressed (every control of some), and it is closed. Then A's controls are
-// worked (edits, and every button whatever its caption), and its saves pressed after one edit of a box. Device 1 then holds, after a
-// power cycle, what the same work in A alone leaves in it: no byte B read of its unit (nor the fill of
-// a read B lost) reached device 1 through A. A window bound to no unit fails, but for the windows
-// that serve the line. A test per window and unit kind, in shards, so ctest runs them in parallel.
+// B that serves the same kind of unit is opened on device 2 (other bytes in every cell: small codes a
+// save writes as they are), A's own window among them; and some windows of a unit of another kind on
+// device 3 (a central unit with its modules beside a stand-alone analyser, and a stand-alone analyser
+// beside a central unit). Some opening reads of each B are lost, its saves pressed (every control of
+// some), and it is closed. Then A's controls are worked (edits, and every button whatever its caption),
+// and its saves pressed after one edit of a box, its own window opened and closed on device 2 just
+// before; every dialog A's controls open is saved with no edit. Device 1 then holds, after a power
+// cycle, what the same work in A alone leaves in it: no byte B read of its unit (nor the fill of a
+// read B lost) reached device 1 through A or its dialogs. A window bound to no unit fails, but for
+// the windows that serve the line. A test per window and unit kind, in shards, so ctest runs them in
+// parallel.
 #include "AnalyserSim.h"
 #include "OpeningReads.h"
 #include "RoundTrip.h"
@@ -58,7 +61,8 @@ constexpr int DeviceC = 3; // a unit of another kind
 constexpr std::array<int, 3> Devices{DeviceA, DeviceB, DeviceC};
 
 // The program with its main window on an RS485 network of three units: at devices 1 and 2 units of
-// one kind, at device 3 a unit of another kind; each memory holds bytes of its own (a seed each).
+// one kind, at device 3 a unit of another kind; each memory holds bytes of its own (random bytes from
+// a seed each at devices 1 and 3, small codes at device 2).
 class ThreeUnits {
 public:
     sim::AnalyserSim sim;
@@ -81,6 +85,7 @@ public:
                         RandomiseUnit(m, slot, seed, false, false, device);
                 }
             }
+            SmallCodesOnB(m);
             return 0;
         });
         sim.configure([this](sim::SimModel& m) {
@@ -148,6 +153,29 @@ public:
     }
 
 private:
+    // Device B's cells hold small codes, which nearly every list and range of a window takes (1, or 2
+    // where device A holds 1 in that byte): a window there shows values its saves and those of its
+    // dialogs write as they are, and each byte differs from device A's. Had window A worked on what a
+    // window read of device B, its saves would go through with B's bytes where A's own random bytes
+    // (codes no list holds) keep it from writing.
+    static void SmallCodesOnB(sim::SimModel& m) {
+        for (int slot = 0; slot <= 3; ++slot) {
+            if (!m.unit(DeviceB, slot).present)
+                continue;
+            for (auto& [key, cell] : m.unit(DeviceB, slot).cells) {
+                // The identification cells of the link stay as the scenario made them, so the unit is
+                // found.
+                const bool identifies = key.first == 0 && slot == 0 && (key.second == 1 || key.second == 5);
+                if (key.second >= CellCount || identifies)
+                    continue;
+                const auto a = m.unit(DeviceA, slot).cells.find(key);
+                const sim::Cell onA = a != m.unit(DeviceA, slot).cells.end() ? a->second : sim::Cell{};
+                for (size_t i = 0; i < cell.size(); ++i)
+                    cell[i] = onA[i] == 1 ? 2 : 1;
+            }
+        }
+    }
+
     // A unit of the kind at the device: a stand-alone analyser (which answers the extended
     // identification, as the check before its service window asks), or a central unit with modules in
     // slots 1 to 3, the kind's own in its slot.
@@ -419,8 +447,8 @@ std::vector<UserControl> ControlsOf(AppContext& ctx, QWidget* w) {
 }
 
 // Works the controls in turn, as the user does: the reading stopped first where the control needs it,
-// every question answered with its first button, every dialog a control opens closed. Stops when the
-// window has closed.
+// every question answered with its first button, every dialog a control opens closed at once (or
+// saved, after PressDialogsThrough). Stops when the window has closed.
 void WorkControls(AppContext& ctx, const QPointer<QWidget>& w, const std::vector<UserControl>& controls) {
     for (const UserControl& c : controls) {
         if (w.isNull() || !w->isVisible())
@@ -473,6 +501,9 @@ TEST_P(SideBySide, AWindowWritesOnlyWhatItReadOfItsOwnUnit) {
             GTEST_SKIP() << "the window does not open on this unit";
         ASSERT_TRUE(UnitBound(a)) << "the window is bound to no unit: it follows the link's current unit";
         controls = ControlsOf(first.ctx, a);
+        // The dialogs A's controls open are saved as they open, with no edit: a dialog fed by its
+        // window writes back what the window read (those of the windows beside A are closed at once).
+        PressDialogsThrough(first.ctx);
         WorkControls(first.ctx, a, controls);
         worked = first.cellsOnA();
         edited = EditOneBox(a, edit);
@@ -575,11 +606,18 @@ TEST_P(SideBySide, AWindowWritesOnlyWhatItReadOfItsOwnUnit) {
     const std::string besideText = beside.join(u',').toStdString();
     const std::vector<UserControl> again = ControlsOf(world.ctx, a);
     EXPECT_EQ(Names(again), Names(controls)) << "beside " << besideText << " A shows other controls than alone";
+    PressDialogsThrough(world.ctx);
     WorkControls(world.ctx, a, controls);
     const QStringList changed = world.changedOnA(worked);
     EXPECT_TRUE(changed.isEmpty()) << "its controls worked beside " << besideText << ", unlike alone:\n"
                                    << changed.join(u'\n').toStdString();
     if (edited) {
+        // Right before A's edit is saved, the same window is opened on device B, which it reads, and
+        // closed: A's save writes what A read, whatever its own kind of window read of another unit
+        // since. (Not when A's work closed A: a dialog its own save closed.)
+        if (OpenedBeside(run.window) && !a.isNull() && a->isVisible() && world.chooseDevice(DeviceB))
+            CloseWindow(world.ctx, world.open(nameA, run.kind, DeviceB));
+        ASSERT_FALSE(a.isNull()) << "window A went with " << run.window << " on device " << DeviceB;
         QString editAgain;
         ASSERT_TRUE(EditOneBox(a, editAgain)) << "beside " << besideText << " A shows no box to edit";
         EXPECT_EQ(editAgain, edit) << "beside " << besideText << " A shows another value than alone";
