@@ -193,8 +193,8 @@ TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
         if (elsewhere) {
             // Read again (the live reading stopped first, as the user does) with the link on the
             // window's own unit, then on the other: what the window shows is the same. The window is
-            // then opened afresh, and its save (below) is made as in the other memories, with the link
-            // on the other unit.
+            // then opened afresh as the user opens it (the main window's menus follow the link's unit),
+            // and its save (below) is made as in the other memories, with the link on the other unit.
             HaltReading(world.ctx, w);
             SelectUnitSlot(world.ctx, run.kind.slot);
             ReadAgain(w);
@@ -210,6 +210,7 @@ TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
             EXPECT_TRUE(differ.isEmpty() && own.size() == there.size())
                 << "read again with the link on another unit, it shows:\n" << differ.join(u'\n').toStdString();
             world.close(w);
+            SelectUnitSlot(world.ctx, run.kind.slot);
             w = world.open(name);
             ASSERT_FALSE(w.isNull());
             SelectUnitSlot(world.ctx, *elsewhere);
