@@ -209,10 +209,9 @@ inline std::string MemoryName(uint32_t seed, const char* locale, std::optional<u
     return (every ? "every byte " + std::to_string(*every) : "seed " + std::to_string(seed)) + " in " + locale;
 }
 
-// Sets the line up with a unit of the kind at device 0: a stand-alone unit, or a central unit (of the
-// firmware given) with modules in slots 1 to 3, the one the window serves among them.
-inline void SetUpUnitKind(sim::UnitScenario& units, const UnitKind& kind,
-                          std::array<uint8_t, 3> centralFirmware = sim::SimDefaults::CentralIdent) {
+// Sets the line up with a unit of the kind at device 0: a stand-alone unit, or a central unit with
+// modules in slots 1 to 3, the one the window serves among them.
+inline void SetUpUnitKind(sim::UnitScenario& units, const UnitKind& kind) {
     if (IsStandalone(kind)) {
         units.standaloneUnit(0, static_cast<uint8_t>(kind.type), {2, 3, 0});
         // A working stand-alone analyser answers the extended identification, which the check before
@@ -226,7 +225,7 @@ inline void SetUpUnitKind(sim::UnitScenario& units, const UnitKind& kind,
         });
         return;
     }
-    units.centralUnit(0, sim::SimDefaults::CentralType, centralFirmware);
+    units.centralUnit(0);
     if (std::string(kind.name) == CentralDisplayModule.name)
         units.displayModule(false);
     units.module(0, 1, kind.slot == 1 ? static_cast<uint8_t>(kind.type) : 17, kind.slot == 1 ? static_cast<uint8_t>(kind.major) : 2, 3, 5);
