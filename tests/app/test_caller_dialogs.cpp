@@ -293,13 +293,15 @@ Pass RunRoute(WindowWorld& world, const WindowRun& run, const Route& route, Dial
 }
 
 // Bits a dialog's save sets whatever the unit held, as the unit expects them: the dialog, which cells
-// and byte, the bits and the value they take.
+// and byte, the bits and the value they take, and the byte held that keeps them as they were (-1:
+// none).
 struct FixedBits {
     const char* dialog;
     bool (*cell)(int cell);
     int byte;
     uint8_t mask;
     uint8_t value;
+    int keptWhenHeld;
     const char* why;
 };
 
@@ -312,12 +314,17 @@ bool ChannelDescriptorCell(int cell) {
     return cell >= 256 && cell < 512 && (cell - 256) % 16 == 0;
 }
 
+// A channel without a sensor (type byte 255) has none to switch on: saved with no edit, its type byte
+// stays 255 (with the inactive bit cleared it would read as a sensor of code 0xBF).
+constexpr int NoSensorByte = 255;
+
 constexpr std::array<FixedBits, 4> FixedByTheDialog{{
-    {"diaSerialFolka", SerialNumberCell, 3, 0xFF, 0x00,
+    {"diaSerialFolka", SerialNumberCell, 3, 0xFF, 0x00, -1,
      "a sensor unit's serial number is three bytes; the fourth is written as 0"},
-    {"diaSensorTemp", ChannelDescriptorCell, 0, 0x40, 0x00, "a sensor chosen and saved switches its channel on"},
-    {"diaSensorPress", ChannelDescriptorCell, 0, 0x40, 0x00, "a sensor chosen and saved switches its channel on"},
-    {"diaSensorPressAbs", ChannelDescriptorCell, 0, 0x40, 0x00, "a sensor chosen and saved switches its channel on"},
+    {"diaSensorTemp", ChannelDescriptorCell, 0, 0x40, 0x00, NoSensorByte, "a sensor chosen and saved switches its channel on"},
+    {"diaSensorPress", ChannelDescriptorCell, 0, 0x40, 0x00, NoSensorByte, "a sensor chosen and saved switches its channel on"},
+    {"diaSensorPressAbs", ChannelDescriptorCell, 0, 0x40, 0x00, NoSensorByte,
+     "a sensor chosen and saved switches its channel on"},
 }};
 
 // Whether the cell differs from what it held only in bits the dialog's save sets.
@@ -325,7 +332,8 @@ bool OnlyFixedBitsDiffer(const QString& dialog, int cell, const sim::Cell& now, 
     for (int b = 0; b < 4; ++b) {
         uint8_t differ = now[b] ^ before[b];
         for (const FixedBits& f : FixedByTheDialog) {
-            if (dialog == QLatin1String(f.dialog) && f.cell(cell) && f.byte == b && (now[b] & f.mask) == f.value)
+            if (dialog == QLatin1String(f.dialog) && f.cell(cell) && f.byte == b && (now[b] & f.mask) == f.value &&
+                before[b] != f.keptWhenHeld)
                 differ &= static_cast<uint8_t>(~f.mask);
         }
         if (differ != 0)
