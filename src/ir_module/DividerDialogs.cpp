@@ -11,6 +11,7 @@
 #include "ir_module/IrModuleState.h"
 #include "ir_module/WindowReads.h"
 #include "link/ServiceWindow.h"
+#include "link/UnfinishedWrites.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -27,6 +28,7 @@ constexpr int DividerDialogsRowTw = 300;
 constexpr int FrameTop = 120;
 constexpr uint8_t UnitByte = 2;
 constexpr uint8_t DecimalsByte = 3;
+constexpr uint8_t SubrangeRounderByte = 1; // of a subrange's cell (WriteSubrangeRounder)
 constexpr int GridPoints = 11;
 constexpr double PercentInPpm = 10000.0;
 
@@ -186,65 +188,80 @@ std::optional<int> DividerDialog::chosenUnit() const {
     return i < 0 ? std::nullopt : std::optional<int>(i);
 }
 
-std::optional<IrCellBytes> DividerDialog::writeWord(int cell, uint8_t offset, int value) {
-    return WriteAndReadBack(ctx_, generation_,
-                            CellWrite::Word(cell, offset, static_cast<uint8_t>(value % 256), static_cast<uint8_t>(value / 256)));
+void DividerDialog::startSave() {
+    written_.clear();
 }
 
-std::optional<IrCellBytes> DividerDialog::writeDescriptorByte(uint8_t offset, int value) {
-    return WriteAndReadBack(ctx_, generation_, CellWrite::Byte(IrCell::Descriptor, offset, static_cast<uint8_t>(value)));
+void DividerDialog::noteWritten(int cell, ShowCell show) {
+    written_.emplace_back(cell, std::move(show));
+}
+
+bool DividerDialog::showWhatTheUnitHolds() {
+    for (const auto& [cell, show] : written_) {
+        if (const auto held = SeenCell(ctx_, cell))
+            show(*held);
+    }
+    return !written_.empty();
+}
+
+std::optional<IrCellBytes> DividerDialog::writeAndShow(const CellWrite& write, const ShowCell& show) {
+    noteWritten(write.cell.value(), show);
+    const auto back = WriteAndReadBack(ctx_, generation_, write);
+    if (back)
+        show(*back);
+    return back;
+}
+
+std::optional<IrCellBytes> DividerDialog::writeWord(int cell, uint8_t offset, int value, const ShowCell& show) {
+    return writeAndShow(CellWrite::Word(cell, offset, static_cast<uint8_t>(value % 256), static_cast<uint8_t>(value / 256)),
+                        show);
+}
+
+std::optional<IrCellBytes> DividerDialog::writeDescriptorByte(uint8_t offset, int value, const ShowCell& show) {
+    return writeAndShow(CellWrite::Byte(IrCell::Descriptor, offset, static_cast<uint8_t>(value)), show);
 }
 
 bool DividerDialog::ZapiszDividerDoEEPROM(int value) {
-    const auto back = writeWord(DividerCellOf(UnitTypeCode(ctx_)), 0, value);
-    if (!back)
-        return false;
-    const int stored = DecodeU16(*back);
-    UnitReads<IrModuleState>(ctx_).Divider = DecodeDivider(*back);
-    WriteCallerControl(CallerOf(ctx_), QStringLiteral("Text7"), QString::number(stored));
-    return stored == value;
+    const auto back = writeWord(DividerCellOf(UnitTypeCode(ctx_)), 0, value, [this](const IrCellBytes& b) {
+        UnitReads<IrModuleState>(ctx_).Divider = DecodeDivider(b);
+        WriteCallerControl(CallerOf(ctx_), QStringLiteral("Text7"), QString::number(DecodeU16(b)));
+    });
+    return back && DecodeU16(*back) == value;
 }
 
 bool DividerDialog::ZapiszRounderDoEEPROM(int value) {
-    const auto back = writeWord(RoundersCellOf(UnitTypeCode(ctx_)), 0, value);
-    if (!back)
-        return false;
-    int& rounder = UnitReads<IrModuleState>(ctx_).Rounder;
-    rounder = DecodeU16(*back);
-    WriteCallerControl(CallerOf(ctx_), QStringLiteral("Text8"), QString::number(rounder));
-    return rounder == value;
+    const auto back = writeWord(RoundersCellOf(UnitTypeCode(ctx_)), 0, value, [this](const IrCellBytes& b) {
+        UnitReads<IrModuleState>(ctx_).Rounder = DecodeU16(b);
+        WriteCallerControl(CallerOf(ctx_), QStringLiteral("Text8"), QString::number(DecodeU16(b)));
+    });
+    return back && DecodeU16(*back) == value;
 }
 
 bool DividerDialog::ZapiszRounder1DoEEPROM(int value) {
-    const auto back = writeWord(RoundersCellOf(UnitTypeCode(ctx_)), 2, value);
-    if (!back)
-        return false;
-    int& rounder = UnitReads<IrModuleState>(ctx_).SecondRounder;
-    rounder = DecodeU16(*back, 2);
-    WriteCallerControl(CallerOf(ctx_), QStringLiteral("Text8a"), QString::number(rounder));
-    return rounder == value;
+    const auto back = writeWord(RoundersCellOf(UnitTypeCode(ctx_)), 2, value, [this](const IrCellBytes& b) {
+        UnitReads<IrModuleState>(ctx_).SecondRounder = DecodeU16(b, 2);
+        WriteCallerControl(CallerOf(ctx_), QStringLiteral("Text8a"), QString::number(DecodeU16(b, 2)));
+    });
+    return back && DecodeU16(*back, 2) == value;
 }
 
 bool DividerDialog::ZapiszUnitDoEEPROM(int value) {
-    const auto back = writeDescriptorByte(UnitByte, value);
-    if (!back)
-        return false;
-    int& unit = UnitReads<IrModuleState>(ctx_).ChannelUnit;
-    unit = (*back)[UnitByte];
-    QObject* caller = CallerOf(ctx_);
-    WriteCallerControl(caller, QStringLiteral("Text15"), ChannelUnitText(unit));
-    ConvertCallerPoints(caller, unit);
-    return unit == value;
+    const auto back = writeDescriptorByte(UnitByte, value, [this](const IrCellBytes& b) {
+        const int unit = b[UnitByte];
+        UnitReads<IrModuleState>(ctx_).ChannelUnit = unit;
+        QObject* caller = CallerOf(ctx_);
+        WriteCallerControl(caller, QStringLiteral("Text15"), ChannelUnitText(unit));
+        ConvertCallerPoints(caller, unit);
+    });
+    return back && (*back)[UnitByte] == value;
 }
 
 bool DividerDialog::ZapiszDPDoEEPROM(int value) {
-    const auto back = writeDescriptorByte(DecimalsByte, value);
-    if (!back)
-        return false;
-    int& decimals = UnitReads<IrModuleState>(ctx_).ChannelDecimals;
-    decimals = (*back)[DecimalsByte];
-    WriteCallerControl(CallerOf(ctx_), QStringLiteral("Text11"), QString::number(decimals));
-    return decimals == value;
+    const auto back = writeDescriptorByte(DecimalsByte, value, [this](const IrCellBytes& b) {
+        UnitReads<IrModuleState>(ctx_).ChannelDecimals = b[DecimalsByte];
+        WriteCallerControl(CallerOf(ctx_), QStringLiteral("Text11"), QString::number(b[DecimalsByte]));
+    });
+    return back && (*back)[DecimalsByte] == value;
 }
 
 void DividerDialog::CancelButton_Click() {
@@ -278,10 +295,12 @@ void diaDividerIR::OKButton_Click() {
     {
         const OperationScope operation(ctx_, this, OperationScope::Busy);
         const CallerReadingPause pause(ctx_);
+        startSave();
         saved = ZapiszDividerDoEEPROM(*divider) && ZapiszRounderDoEEPROM(*rounder) &&
                 ZapiszRounder1DoEEPROM(*rounder1) && ZapiszUnitDoEEPROM(*unit) && ZapiszDPDoEEPROM(*decimals);
     }
     if (!saved) {
+        showWhatTheUnitHolds();
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
@@ -336,17 +355,24 @@ void FrmDividerIR::OKButton_Click() {
     {
         const OperationScope operation(ctx_, this);
         const CallerReadingPause pause(ctx_);
-        IrModuleState& s = UnitReads<IrModuleState>(ctx_);
+        startSave();
         // A subrange rounder is written only for a subrange the module offers.
+        const auto subrange = [this](int cell, int value, int IrModuleState::*rounder) {
+            noteWritten(cell, [this, rounder](const IrCellBytes& b) { UnitReads<IrModuleState>(ctx_).*rounder = b[SubrangeRounderByte]; });
+            return WriteSubrangeRounder(ctx_, cell, value, UnitReads<IrModuleState>(ctx_).*rounder);
+        };
         saved = ZapiszDividerDoEEPROM(*divider) && ZapiszRounderDoEEPROM(*rounder) && ZapiszRounder1DoEEPROM(*rounder1) &&
-                (Frame6->isHidden() || WriteSubrangeRounder(ctx_, IrCell::Subrange1, *sub1, s.Subrange1Rounder)) &&
-                (Frame7->isHidden() || WriteSubrangeRounder(ctx_, IrCell::Subrange2, *sub2, s.Subrange2Rounder));
+                (Frame6->isHidden() || subrange(IrCell::Subrange1, *sub1, &IrModuleState::Subrange1Rounder)) &&
+                (Frame7->isHidden() || subrange(IrCell::Subrange2, *sub2, &IrModuleState::Subrange2Rounder));
         if (saved) {
             ShowRounderInCaller(ctx_);
             saved = ZapiszUnitDoEEPROM(*unit) && ZapiszDPDoEEPROM(*decimals);
         }
     }
     if (!saved) {
+        // The caller's rounder box shows the rounder of its range, as the unit holds it.
+        if (showWhatTheUnitHolds())
+            ShowRounderInCaller(ctx_);
         ui.messageKey(QStringLiteral("TxtMsg_p_015"), MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("TxtMsg_p_016"));
         return;
     }

@@ -6,7 +6,10 @@
 #include "link/ServiceWindow.h"
 
 #include <array>
+#include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QGroupBox;
 class QLabel;
@@ -89,12 +92,24 @@ protected:
 
 
 
+    // What a save writes, kept from its start: the cell and how the dialog shows what it holds.
+    using ShowCell = std::function<void(const IrCellBytes&)>;
+    void startSave();
+    void noteWritten(int cell, ShowCell show);
+    // After a save that stopped: shows each value it wrote as the unit holds it now, the cells it had
+    // written being put back (link/UnfinishedWrites.h); a cell whose put-back went unanswered shows what
+    // was last read of it. False when the save wrote nothing.
+    bool showWhatTheUnitHolds();
+
 private:
-    // A word or byte of cell written by the dialog's generation; the bytes read back, or nothing.
-    std::optional<IrCellBytes> writeWord(int cell, uint8_t offset, int value);
-    std::optional<IrCellBytes> writeDescriptorByte(uint8_t offset, int value);
+    // A word or byte of cell written by the dialog's generation and stored; the bytes read back, shown,
+    // or nothing.
+    std::optional<IrCellBytes> writeWord(int cell, uint8_t offset, int value, const ShowCell& show);
+    std::optional<IrCellBytes> writeDescriptorByte(uint8_t offset, int value, const ShowCell& show);
+    std::optional<IrCellBytes> writeAndShow(const CellWrite& write, const ShowCell& show);
 
     DialogGeneration generation_;
+    std::vector<std::pair<int, ShowCell>> written_;
 };
 
 // The dialog of the classic infrared window and of the stand-alone window frmDrupa.

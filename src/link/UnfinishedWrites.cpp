@@ -199,8 +199,14 @@ void PutBack(AppContext& ctx, const UnfinishedWrites::Action& action) {
     bool lineAnswers = true;
     for (qsizetype i = action.written.size() - 1; i >= 0; --i) {
         const UnfinishedWrites::Written& w = action.written[i];
-        if (!w.before || !lineAnswers || !(lineAnswers = PutCellBack(ctx, w)))
+        if (!w.before || !lineAnswers || !(lineAnswers = PutCellBack(ctx, w))) {
             MarkHalfWritten(st, w.address, w.cell);
+            continue;
+        }
+        // The window knows the cell again: it holds what it held before the action, a write of it
+        // the unit did not answer having made the window forget it.
+        if (UnfinishedWrites::Seen* s = SeenBy(st, LedgerOf(ctx), true))
+            s->cells.insert(CellKey(w.address, w.cell), *w.before);
     }
     for (const uint8_t address : action.storedTo) {
         if (lineAnswers && !st.halfWritten.contains(address))
@@ -380,6 +386,14 @@ bool WriteAsOneAction(AppContext& ctx, const std::vector<int>& cells, const std:
 
 QList<int> HalfWrittenCells(AppContext& ctx, uint8_t address) {
     return ctx.get<UnfinishedWrites>().halfWritten.value(address);
+}
+
+std::optional<CellBytes> SeenCell(AppContext& ctx, int cell) {
+    const UnfinishedWrites::Seen* s = SeenBy(ctx.get<UnfinishedWrites>(), LedgerOf(ctx), false);
+    if (s == nullptr)
+        return std::nullopt;
+    const auto it = s->cells.find(CellKey(UnitAddress(ctx), static_cast<uint16_t>(cell)));
+    return it != s->cells.end() ? std::optional<CellBytes>(it.value()) : std::nullopt;
 }
 
 bool MayChangeUnit(AppContext& ctx, uint8_t address, uint8_t command, const FrameData& data,

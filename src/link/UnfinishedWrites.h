@@ -116,6 +116,11 @@ struct UnfinishedWrites {
 // The cells of the unit at the address that an action left half-written; empty when none.
 QList<int> HalfWrittenCells(AppContext& ctx, uint8_t address);
 
+// What the context's window last read or wrote of the cell of its unit, as the link saw it go by: after
+// an action that stopped half-way, what was put back. Nothing when the window never read the cell, or a
+// write of it went unanswered since.
+std::optional<UnfinishedWrites::CellBytes> SeenCell(AppContext& ctx, int cell);
+
 // ---- Used by the link ----
 
 // Before a frame of the units' own protocol goes out: a store to a unit with half-written cells is

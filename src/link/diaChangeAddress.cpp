@@ -13,6 +13,7 @@
 #include "link/LinkWindows.h"
 #include "link/Scan.h"
 #include "link/ServiceWindow.h"
+#include "link/UnfinishedWrites.h"
 #include "link/UnitRoute.h"
 
 #include <QComboBox>
@@ -96,6 +97,9 @@ void diaChangeAddress::Command1_Click() {
         UpdateFrameAddress(ctx_);
         ls.AddressChanged = true;
     } else {
+        // The address byte written goes back (UnfinishedWrites.h): no later store gives the unit the
+        // address the user was told it did not take.
+        StopRunningAction(ctx_);
         ctx_.ui().message("Cannot write! Exit!", MsgButtons::Ok, MsgIcon::Warning,
                           QString::fromLatin1(ChangeAddressTitle));
     }
@@ -128,6 +132,7 @@ void ChangeUnitAddress(AppContext& ctx, int device, QDialog* dialog, QComboBox* 
     emit notifier.UpdateMainMenus();
 
     if (!stored || readBack != newByte) {
+        StopRunningAction(ctx);
         ctx.ui().message("Cannot write!", MsgButtons::Ok, MsgIcon::Critical);
         return;
     }

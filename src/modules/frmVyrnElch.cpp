@@ -469,6 +469,10 @@ void frmVyrnElch::Command5_Click() {
             const CellRead back = ReadCell(ctx_, elch::BaudRateCell);
             kept = back.ok && back.d[1] == code && SendStoreSettings(ctx_);
         }
+        // A change that stops puts back the code it wrote (link/UnfinishedWrites.h): the module
+        // measures with the code the options show, and no later store keeps the other one.
+        if (!kept)
+            StopRunningAction(ctx_);
         BaudRateCode = kept ? code : held;
         ShowBaudRate();
     }

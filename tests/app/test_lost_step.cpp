@@ -3,10 +3,13 @@
 // edit followed by the window's saves; with the live reading running and stopped), worked with each of
 // its steps lost in turn (the answer, and the request: the frames up to its last one that changes the
 // unit; of a long action the first, the middle and the last ones), tells no success, tells a failure
-// when a write, store or command went unanswered, and leaves nothing that a later save commits: once
-// the window is closed, a store is sent to each unit the action wrote to, as the save of any other
-// window ends, and after a power cycle the cells of the action that lost the step are all as they were
-// or all as the whole action leaves them (each other cell the control wrote one or the other). Each
+// when a write, store or command went unanswered, and leaves nothing that a later save commits. Once
+// the window is closed, the unit measures with what the action left: the cells of the action that lost
+// the step are then, in the working and the stored memory alike, all as they were or all as the whole
+// action leaves them, unless the link could not put them back and says so by refusing the next store
+// ("TxtLink_Unfinished"). Then a store is sent to each unit the action wrote to, as the save of any
+// other window ends, and after a power cycle the cells of the action that lost the step are all as they
+// were or all as the whole action leaves them (each other cell the control wrote one or the other). Each
 // window and unit kind is a test of its own. TERVO_LOST_STEP_TRACE=1 prints each action's frames;
 // TERVO_LOST_STEP_CONTROL names the one control to try.
 #include "AnalyserSim.h"
@@ -156,6 +159,57 @@ ByteHeld Held(uint8_t held, uint8_t before, uint8_t after) {
     return held == after ? ByteHeld::New : ByteHeld::Neither;
 }
 
+// A cell written by the control: its bytes as the unit holds them after the lost step, as they were
+// before the control and as the whole action leaves them (the working memory's, then, where the judgement
+// looks at both, the stored memory's), and a text naming them.
+struct CellStates {
+    std::vector<uint8_t> held;
+    std::vector<uint8_t> before;
+    std::vector<uint8_t> after;
+    QString text;
+};
+
+// Adds a fault for a cell that holds bytes neither as they were nor as the whole action leaves them,
+// or some of each; and one when the cells only the action that lost the step writes (`own`) are some as
+// they were and some new.
+void JudgeCells(const QString& lost, const std::map<std::pair<int, int>, CellStates>& cells,
+                const std::set<std::pair<int, int>>& own, QStringList& faults) {
+    QStringList oldCells;
+    QStringList newCells;
+    for (const auto& [sc, c] : cells) {
+        bool isOld = false;
+        bool isNew = false;
+        bool neither = false;
+        for (size_t b = 0; b < c.held.size(); ++b) {
+            const ByteHeld h = Held(c.held[b], c.before[b], c.after[b]);
+            isOld = isOld || h == ByteHeld::Old;
+            isNew = isNew || h == ByteHeld::New;
+            neither = neither || h == ByteHeld::Neither;
+        }
+        if (neither || (isOld && isNew))
+            faults << lost + QStringLiteral(": ") + c.text;
+        else if (own.contains(sc) && isOld)
+            oldCells << c.text;
+        else if (own.contains(sc) && isNew)
+            newCells << c.text;
+    }
+    if (!oldCells.isEmpty() && !newCells.isEmpty())
+        faults << lost + QStringLiteral(": half the action kept, %1 cells new, %2 as they were; new: %3; old: %4")
+                             .arg(newCells.size())
+                             .arg(oldCells.size())
+                             .arg(newCells.first(), oldCells.first());
+}
+
+std::vector<uint8_t> Bytes(const sim::Cell& c) {
+    return {c.begin(), c.end()};
+}
+
+std::vector<uint8_t> Bytes(const sim::Cell& working, const sim::Cell& stored) {
+    std::vector<uint8_t> both = Bytes(working);
+    both.insert(both.end(), stored.begin(), stored.end());
+    return both;
+}
+
 // A window and unit kind, or one part of one whose lost steps take long: part p of n loses the steps
 // whose place in the order the whole test loses them is p modulo n (each part works every control once
 // with nothing lost, in the same order, to know its steps), so that the parts together do what the whole
@@ -286,18 +340,32 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
             PressSavesUntilOneFails(world.ctx, win, [&] { actionEnds.push_back(world.sim.frameBytes().size() - before); });
         return true;
     };
+    const auto slotsOf = [](const std::set<std::pair<int, int>>& cells) {
+        std::set<int> unitSlots;
+        for (const auto& sc : cells)
+            unitSlots.insert(sc.first);
+        return unitSlots;
+    };
+    // The cells of the unit at the slot that the link knows an action left half-written.
+    const auto halfWrittenAt = [&](int slot) {
+        UnitContext unit(world.ctx, UnitAt(0, slot));
+        return HalfWrittenCells(unit, UnitAddress(unit));
+    };
     // After the window has gone, a store to each unit the action wrote to, as another window's save
-    // sends it; then the units are switched off and on.
+    // sends it; then the units are switched off and on. The slots whose store the link refused and
+    // said why.
     const auto storeLaterAndPowerCycle = [&](const std::set<std::pair<int, int>>& written) {
-        std::set<int> writtenSlots;
-        for (const auto& sc : written)
-            writtenSlots.insert(sc.first);
-        for (const int slot : writtenSlots) {
+        std::set<int> refused;
+        for (const int slot : slotsOf(written)) {
             UnitContext unit(world.ctx, UnitAt(0, slot));
             world.ctx.ui().clearAnswers();
+            world.ctx.ui().clearShown();
             (void)SendStoreSettings(unit);
+            if (world.ctx.ui().shownKeys().contains(QStringLiteral("TxtLink_Unfinished")))
+                refused.insert(slot);
         }
         world.sim.powerCycle(0);
+        return refused;
     };
 
     QStringList faults;
@@ -345,6 +413,10 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
         }
         const std::set<std::pair<int, int>> written = WrittenCells(frames);
         const std::vector<size_t> ends = actionEnds;
+        // What the whole action leaves in the unit before any other window runs.
+        std::map<std::pair<int, int>, std::pair<sim::Cell, sim::Cell>> wholeNow;
+        for (const auto& sc : written)
+            wholeNow[sc] = {world.sim.cell(0, sc.first, sc.second), world.sim.storedCell(0, sc.first, sc.second)};
         storeLaterAndPowerCycle(written);
         std::map<std::pair<int, int>, sim::Cell> whole;
         for (const auto& sc : written)
@@ -363,8 +435,13 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
                 steps = m + 1;
         }
         // An action whose steps another control already sent (the same save after another edit) was
-        // tried with them.
-        QByteArray signature;
+        // tried with them; but one that wrote back what the unit held (a save with no edit) cannot leave
+        // a cell half-written, so the first one that changes a cell is tried too.
+        const bool changesACell = std::any_of(wholeNow.begin(), wholeNow.end(), [&world](const auto& held) {
+            const sim::Cell before = world.savedCell(held.first.first, held.first.second);
+            return held.second.first != before || held.second.second != before;
+        });
+        QByteArray signature(1, changesACell ? '\1' : '\0');
         for (size_t m = 0; m < steps; ++m)
             signature += frames[m].left(4);
         if (!tried.insert(signature).second)
@@ -428,39 +505,51 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
                                              .arg(world.ctx.ui().shownKeys().join(QStringLiteral(", ")));
                 }
                 world.close(w);
-                storeLaterAndPowerCycle(written);
-                QStringList oldCells;
-                QStringList newCells;
+                // Right after the lost step, before any other window runs, the unit measures with its
+                // working memory, and a store sent by any window makes it lasting: the cells only the
+                // action that lost the step writes are, in both memories, all as they were or all as the
+                // whole action leaves them. Only where the link could not put them back does it know them
+                // half-written; it then refuses every later store to that unit and says why.
+                std::set<int> halfWritten;
+                for (const int slot : slotsOf(written)) {
+                    if (!halfWrittenAt(slot).isEmpty())
+                        halfWritten.insert(slot);
+                }
+                std::map<std::pair<int, int>, CellStates> now;
+                for (const auto& sc : own) {
+                    if (halfWritten.contains(sc.first))
+                        continue;
+                    const sim::Cell held = world.sim.cell(0, sc.first, sc.second);
+                    const sim::Cell stored = world.sim.storedCell(0, sc.first, sc.second);
+                    const sim::Cell before = world.savedCell(sc.first, sc.second);
+                    const auto& [after, afterStored] = wholeNow.at(sc);
+                    now[sc] = {Bytes(held, stored), Bytes(before, before), Bytes(after, afterStored),
+                               QStringLiteral("right after it, slot %1 cell %2 holds %3 (stored %4), held %5, whole action %6 (stored %7)")
+                                   .arg(sc.first)
+                                   .arg(sc.second)
+                                   .arg(QString::fromStdString(CellText(held)), QString::fromStdString(CellText(stored)),
+                                        QString::fromStdString(CellText(before)), QString::fromStdString(CellText(after)),
+                                        QString::fromStdString(CellText(afterStored)))};
+                }
+                JudgeCells(lost, now, own, faults);
+                const std::set<int> refused = storeLaterAndPowerCycle(written);
+                for (const int slot : halfWritten) {
+                    if (!refused.contains(slot))
+                        faults << lost + QStringLiteral(": slot %1 left half-written, a later store not refused with TxtLink_Unfinished").arg(slot);
+                }
+                std::map<std::pair<int, int>, CellStates> cycled;
                 for (const auto& [sc, after] : whole) {
                     const sim::Cell held = world.sim.cell(0, sc.first, sc.second);
                     const sim::Cell before = world.savedCell(sc.first, sc.second);
-                    const QString text = QStringLiteral("slot %1 cell %2 holds %3, held %4, whole action %5")
-                                             .arg(sc.first)
-                                             .arg(sc.second)
-                                             .arg(QString::fromStdString(CellText(held)),
-                                                  QString::fromStdString(CellText(before)),
-                                                  QString::fromStdString(CellText(after)));
-                    bool isOld = false;
-                    bool isNew = false;
-                    bool neither = false;
-                    for (size_t b = 0; b < 4; ++b) {
-                        const ByteHeld h = Held(held[b], before[b], after[b]);
-                        isOld = isOld || h == ByteHeld::Old;
-                        isNew = isNew || h == ByteHeld::New;
-                        neither = neither || h == ByteHeld::Neither;
-                    }
-                    if (neither || (isOld && isNew))
-                        faults << lost + QStringLiteral(": ") + text;
-                    else if (own.contains(sc) && isOld)
-                        oldCells << text;
-                    else if (own.contains(sc) && isNew)
-                        newCells << text;
+                    cycled[sc] = {Bytes(held), Bytes(before), Bytes(after),
+                                  QStringLiteral("slot %1 cell %2 holds %3, held %4, whole action %5")
+                                      .arg(sc.first)
+                                      .arg(sc.second)
+                                      .arg(QString::fromStdString(CellText(held)),
+                                           QString::fromStdString(CellText(before)),
+                                           QString::fromStdString(CellText(after)))};
                 }
-                if (!oldCells.isEmpty() && !newCells.isEmpty())
-                    faults << lost + QStringLiteral(": half the action kept, %1 cells new, %2 as they were; new: %3; old: %4")
-                                         .arg(newCells.size())
-                                         .arg(oldCells.size())
-                                         .arg(newCells.first(), oldCells.first());
+                JudgeCells(lost, cycled, own, faults);
             }
         }
     }

@@ -5,11 +5,16 @@
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "ir_module/DividerDialogs.h"
+#include "ir_module/IrModuleState.h"
+#include "ir_module/WindowReads.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+
+#include <algorithm>
+#include <map>
 
 using namespace tervo;
 using namespace tervo::test;
@@ -186,6 +191,14 @@ TEST_P(DividerTest, FirstGenerationStopsAtTheFirstMismatch) {
     owner.setText("Text15", "keep");
     const sim::Cell divider = cell(0, ClassicSlot, 15);
     const sim::Cell rounders = cell(0, ClassicSlot, 16);
+    // The caller shows the divider and the rounder it read.
+    const QString oldDivider = QString::number(divider[0] + 256 * divider[1]);
+    const QString oldRounder = QString::number(rounders[0] + 256 * rounders[1]);
+    IrModuleState& reads = UnitReads<IrModuleState>(caller->context());
+    reads.Divider = divider[0] + 256 * divider[1];
+    reads.Rounder = rounders[0] + 256 * rounders[1];
+    owner.setText("Text7", oldDivider);
+    owner.setText("Text8", oldRounder);
     diaDividerIR dialog(caller->context());
     dialog.show();
     choose(dialog, 1, 1, 1, 1, 1);
@@ -201,7 +214,11 @@ TEST_P(DividerTest, FirstGenerationStopsAtTheFirstMismatch) {
     sim.powerCycle(0);
     EXPECT_EQ(cell(0, ClassicSlot, 15), divider);
     EXPECT_EQ(cell(0, ClassicSlot, 16), rounders);
-    EXPECT_EQ(owner.text("Text7"), QLatin1String("10"));
+    // What shows them shows them as the unit holds them again.
+    EXPECT_EQ(owner.text("Text7"), oldDivider);
+    EXPECT_EQ(owner.text("Text8"), oldRounder);
+    EXPECT_EQ(reads.Divider, divider[0] + 256 * divider[1]);
+    EXPECT_EQ(reads.Rounder, rounders[0] + 256 * rounders[1]);
     EXPECT_EQ(owner.text("Text15"), QLatin1String("keep"));
     EXPECT_TRUE(dialog.isVisible());
     expectReadingPausedAndRestored();
@@ -255,6 +272,63 @@ TEST_P(DividerTest, SecondGenerationAsksAndWritesTheRoundersOfTheOfferedSubrange
         EXPECT_FALSE(dialog.isVisible());
         expectReadingPausedAndRestored();
     }
+}
+
+TEST_P(DividerTest, SecondGenerationStoppedHalfWayShowsWhatTheModuleHolds) {
+    // On subrange 1 the user picks other values everywhere, the other unit among them; the write of the
+    // decimal point goes unanswered. Every cell written goes back, and what shows them with it: the
+    // caller's boxes, its calibration points converted to the new unit and back, and the window's reads.
+    TestCaller& owner = openCaller(WindowName::frmVyrnIR2ch_quarel, 0, QuarelSlot);
+    const int cells[] = {15, 16, IrCell::Subrange1, IrCell::Subrange2, IrCell::Descriptor};
+    std::map<int, sim::Cell> before;
+    for (const int c : cells)
+        before[c] = cell(0, QuarelSlot, c);
+    IrModuleState& reads = UnitReads<IrModuleState>(caller->context());
+    reads.SubrangeCount = 2;
+    reads.SelectedRange = 1;
+    reads.Divider = DecodeDivider(before[15]);
+    reads.Rounder = DecodeU16(before[16]);
+    reads.SecondRounder = DecodeU16(before[16], 2);
+    reads.Subrange1Rounder = before[IrCell::Subrange1][1];
+    reads.Subrange2Rounder = before[IrCell::Subrange2][1];
+    reads.ChannelUnit = before[IrCell::Descriptor][2] == 1 ? 1 : 0;
+    reads.ChannelDecimals = before[IrCell::Descriptor][3];
+    const IrModuleState held = reads;
+    const std::map<QString, QString> shownBefore{
+        {"Text7", QString::number(DecodeU16(before[15]))}, {"Text8", QString::number(held.Subrange1Rounder)},
+        {"Text15", ChannelUnitText(held.ChannelUnit)},     {"Text11", QString::number(held.ChannelDecimals)},
+        {"lblJedn(1)", ChannelUnitText(held.ChannelUnit)}, {"txtStezenie(1)", "2"}};
+    for (const auto& [box, text] : shownBefore)
+        owner.window.findChild<QObject*>(box)->setProperty("text", text);
+
+    FrmDividerIR dialog(caller->context());
+    dialog.show();
+    // The first choice of each frame that differs from what the module holds.
+    const auto other = [](const auto& values, int now) {
+        return int(std::find_if(values.begin(), values.end(), [now](int v) { return v != now; }) - values.begin());
+    };
+    choose(dialog, other(DividerDialog::DividerValues(), held.Divider), other(RounderChoices(), held.Rounder),
+           other(RounderChoices(), held.SecondRounder), other(DividerDialog::DecimalsCodes(), held.ChannelDecimals),
+           1 - held.ChannelUnit);
+    dialog.Option22[size_t(other(RounderChoices(), held.Subrange1Rounder))]->setChecked(true);
+    dialog.Option33[size_t(other(RounderChoices(), held.Subrange2Rounder))]->setChecked(true);
+    // The byte writes are the two subrange rounders, the unit and the decimal point.
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 16, .device = 0,
+                          .slot = QuarelSlot, .after = 3});
+    dialog.OKButton_Click();
+    EXPECT_EQ(shown(), QStringList({"TxtMsg_p_012", "TxtMsg_p_015"}));
+    sim.powerCycle(0);
+    for (const int c : cells)
+        EXPECT_EQ(cell(0, QuarelSlot, c), before[c]) << "cell " << c;
+    for (const auto& [box, text] : shownBefore)
+        EXPECT_EQ(owner.text(box), text) << box.toStdString();
+    EXPECT_EQ(reads.Divider, held.Divider);
+    EXPECT_EQ(reads.Rounder, held.Rounder);
+    EXPECT_EQ(reads.SecondRounder, held.SecondRounder);
+    EXPECT_EQ(reads.Subrange1Rounder, held.Subrange1Rounder);
+    EXPECT_EQ(reads.Subrange2Rounder, held.Subrange2Rounder);
+    EXPECT_EQ(reads.ChannelUnit, held.ChannelUnit);
+    EXPECT_EQ(reads.ChannelDecimals, held.ChannelDecimals);
 }
 
 TEST_P(DividerTest, SecondGenerationReportsAFailedWrite) {
