@@ -3,9 +3,11 @@
 // it serves, in a comma locale.
 // - Enter in a box, after a value typed into it, presses no button and changes no byte of any unit:
 //   no window has a default button.
-// - A value typed into a box and left there, the window then closed by its title-bar button (a close
-//   event) or, for a dialog, by Esc, is what the same value left with Tab would be: the window asks the
-//   same question, and Yes keeps the same bytes in the units over a power cycle.
+// - A value typed into a box and left there, the box holding the keyboard, the window then closed by its
+//   title-bar button (a close event) or, for a dialog, by Esc, is what the same value left with Tab would
+//   be: the window asks the same question, and Yes keeps the same bytes in the units over a power cycle.
+//   The value typed is one the box takes (a box showing a value beyond its range refuses one of the same
+//   shape), so that the window has an edit to lose.
 // Each window and unit kind is a test of its own, so ctest runs them in parallel.
 #include "AnalyserSim.h"
 #include "BoxTyping.h"
@@ -16,6 +18,7 @@
 #include "link/LinkState.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
@@ -26,6 +29,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -184,9 +189,45 @@ Outcome Leave(WindowWorld& world, QPointer<QWidget> w, Leaving how, MsgResult an
     return outcome;
 }
 
+// Types a value into the box and leaves it with Tab, trying values until the box takes one: the value
+// of the same shape as the one shown first, then a few small numbers, so that a box showing a value
+// beyond its range (a memory's noise) is still typed a value the window accepts. A box takes a value
+// when it no longer shows what it showed before (a value it refuses puts the old one back). The value
+// taken; nothing when the box took none.
+std::optional<QString> TypeATakenValue(QWidget* window, QLineEdit* box) {
+    const QString shown = box->text().trimmed();
+    QStringList tried;
+    for (const QString& value : {TypedValue(shown), QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("0")}) {
+        if (SameValue(value, shown) || tried.contains(value))
+            continue;
+        tried << value;
+        TypeInto(window, box, value);
+        if (!SameValue(box->text().trimmed(), shown))
+            return value;
+    }
+    return std::nullopt;
+}
+
+// The value typed into a box: the one it took before, else one of the same shape as the one shown.
+QString ValueFor(const std::map<QString, QString>& taken, const QString& boxName, const QLineEdit* box) {
+    const auto it = taken.find(boxName);
+    return it != taken.end() ? it->second : TypedValue(box->text().trimmed());
+}
+
+// Types the value into the box keeping the edit; a fault unless the box then holds the keyboard, as it
+// does for a user (a close that finds no edit in progress would prove nothing). The editor of a list or
+// a spinner holds it through its owner.
+void TypeHoldingTheKeyboard(QWidget* window, QLineEdit* box, const QString& boxName, const QString& value) {
+    TypeKeepingTheEdit(window, box, value);
+    const QWidget* holder = QApplication::focusWidget();
+    EXPECT_TRUE(holder == box || (holder != nullptr && holder->isAncestorOf(box)))
+        << boxName.toStdString() << " does not hold the keyboard after \"" << value.toStdString() << "\" was typed";
+}
+
 // Opens the window afresh on the units as they were at the start, types the value into the box and
 // leaves as told, Yes answering a question. Nothing when the box is not shown typable this time.
-std::optional<Outcome> TypeAndLeave(WindowWorld& world, const WindowRun& run, const QString& boxName, Leaving how) {
+std::optional<Outcome> TypeAndLeave(WindowWorld& world, const WindowRun& run, const QString& boxName,
+                                    const std::map<QString, QString>& taken, Leaving how) {
     world.restoreUnits();
     QPointer<QWidget> w = OpenActive(world, run);
     if (w.isNull())
@@ -196,7 +237,7 @@ std::optional<Outcome> TypeAndLeave(WindowWorld& world, const WindowRun& run, co
         world.close(w);
         return std::nullopt;
     }
-    TypeKeepingTheEdit(w, box, TypedValue(box->text().trimmed()));
+    TypeHoldingTheKeyboard(w, box, boxName, ValueFor(taken, boxName, box));
     return Leave(world, w, how, MsgResult::Yes);
 }
 
@@ -214,14 +255,21 @@ QStringList ClosingFaults(WindowWorld& world, const WindowRun& run) {
     if (qobject_cast<QDialog*>(w) != nullptr)
         ways.push_back(Leaving::Esc);
     std::vector<QString> boxes;
+    std::map<QString, QString> taken;
     EachBox(w, [&](QLineEdit* box, const QString& boxName) {
         boxes.push_back(boxName);
-        TypeInto(w, box, TypedValue(box->text().trimmed()));
+        if (const std::optional<QString> value = TypeATakenValue(w, box))
+            taken[boxName] = *value;
     });
     if (boxes.empty()) {
         world.close(w);
         return {};
     }
+    // A window whose boxes take no value typed is not judged by what its close does with an edit: said,
+    // so that a window left out so is seen.
+    if (taken.empty())
+        std::cout << "[   NOTE   ] " << run.window << " on " << run.kind.name << ": none of its "
+                  << boxes.size() << " boxes took a value typed\n";
     const Outcome everyBox = Leave(world, w, Leaving::Close, MsgResult::Cancel);
 
     QStringList faults;
@@ -234,7 +282,7 @@ QStringList ClosingFaults(WindowWorld& world, const WindowRun& run) {
             QString last;
             EachBox(w, [&](QLineEdit* box, const QString& boxName) {
                 last = boxName;
-                TypeKeepingTheEdit(w, box, TypedValue(box->text().trimmed()));
+                TypeHoldingTheKeyboard(w, box, boxName, ValueFor(taken, boxName, box));
             });
             const Outcome left = Leave(world, w, how, MsgResult::Yes);
             if (!left.asked.isEmpty() || !left.changed.isEmpty())
@@ -243,11 +291,11 @@ QStringList ClosingFaults(WindowWorld& world, const WindowRun& run) {
         }
     } else {
         for (const QString& boxName : boxes) {
-            const std::optional<Outcome> withTab = TypeAndLeave(world, run, boxName, Leaving::TabThenClose);
+            const std::optional<Outcome> withTab = TypeAndLeave(world, run, boxName, taken, Leaving::TabThenClose);
             if (!withTab)
                 continue; // shown only after something the window did before
             for (const Leaving how : ways) {
-                const std::optional<Outcome> left = TypeAndLeave(world, run, boxName, how);
+                const std::optional<Outcome> left = TypeAndLeave(world, run, boxName, taken, how);
                 if (!left || *left == *withTab)
                     continue;
                 // Esc taken by the dialog for something of its own (stopping a measurement) leaves nothing.
