@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace tervo {
@@ -93,29 +94,31 @@ QList<int> ReadLedger::unreadCells(uint8_t address) const {
 }
 
 void ReadLedger::moveDevice(int fromDevice, int toDevice) {
-    // The device number is the high nibble of a key's address byte.
-    const auto moved = [fromDevice, toDevice](uint32_t key) {
-        const int device = static_cast<int>(key >> 20) & 0x0F;
-        return device == fromDevice ? (key & ~(0x0Fu << 20)) | (static_cast<uint32_t>(toDevice & 0x0F) << 20) : key;
+    // A key of the old device counts at the new one; what was noted at the new device, free until
+    // now, is dropped.
+    const auto moved = [fromDevice, toDevice](uint32_t key) -> std::optional<uint32_t> {
+        Unit unit = UnitOfAddress(static_cast<uint8_t>(key >> 16));
+        if (unit.device == toDevice)
+            return std::nullopt;
+        if (unit.device == fromDevice)
+            unit.device = static_cast<uint8_t>(toDevice);
+        return Key(unit.address(), static_cast<uint16_t>(key & 0xFFFF));
     };
-    const auto atTarget = [toDevice](uint32_t key) { return (static_cast<int>(key >> 20) & 0x0F) == toDevice; };
-    QSet<uint32_t> failed;
-    QSet<uint32_t> read;
+    const auto moveKeys = [&moved](QSet<uint32_t>& keys) {
+        QSet<uint32_t> kept;
+        for (const uint32_t key : std::as_const(keys)) {
+            if (const std::optional<uint32_t> k = moved(key))
+                kept.insert(*k);
+        }
+        keys = std::move(kept);
+    };
+    moveKeys(failed_);
+    moveKeys(read_);
     QHash<uint32_t, quint64> writtenIn;
-    for (const uint32_t key : std::as_const(failed_)) {
-        if (!atTarget(key))
-            failed.insert(moved(key));
-    }
-    for (const uint32_t key : std::as_const(read_)) {
-        if (!atTarget(key))
-            read.insert(moved(key));
-    }
     for (auto it = writtenIn_.constBegin(); it != writtenIn_.constEnd(); ++it) {
-        if (!atTarget(it.key()))
-            writtenIn.insert(moved(it.key()), it.value());
+        if (const std::optional<uint32_t> k = moved(it.key()))
+            writtenIn.insert(*k, it.value());
     }
-    failed_ = std::move(failed);
-    read_ = std::move(read);
     writtenIn_ = std::move(writtenIn);
 }
 
