@@ -13,10 +13,13 @@
 namespace tervo::test {
 
 // The folders a test may write to, in one temporary folder that goes with the object: the home and
-// the per-user folders under it, the runtime folder, the program's data root (TERVO_DATA_ROOT) and the
-// temporary folder (TMPDIR). The program folder is the executable's (TERVO_PROGRAM_FOLDER unset): the
-// build puts the test programs beside the program's own files. While the object lives the environment
-// points there; afterwards it is as it was. The test main gives the whole test program one set and
+// the per-user folders under it, the runtime folder, the program's data root (TERVO_DATA_ROOT), the
+// temporary folder (TMPDIR), and the current folder (the temporary folder itself, which no test
+// removes): a window that offers the current folder (the folder picker) writes into the test's own
+// folder, never into the build folder that the test programs ctest runs side by side share. The
+// program folder is the executable's (TERVO_PROGRAM_FOLDER unset): the build puts the test programs
+// beside the program's own files. While the object lives the environment and the current folder point
+// there; afterwards they are as they were. The test main gives the whole test program one set and
 // every test one of its own.
 class TestRoots {
 public:
@@ -37,8 +40,12 @@ public:
         qputenv("TERVO_DATA_ROOT", QFile::encodeName(root + QStringLiteral("/data")));
         QDir().mkpath(root + QStringLiteral("/tmp"));
         qputenv("TMPDIR", QFile::encodeName(root + QStringLiteral("/tmp")));
+        oldCurrent_ = QDir::currentPath();
+        QDir::setCurrent(root);
     }
     ~TestRoots() {
+        if (!oldCurrent_.isEmpty())
+            QDir::setCurrent(oldCurrent_);
         for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
             if (it->second)
                 qputenv(it->first.constData(), *it->second);
@@ -78,6 +85,7 @@ private:
 
     QTemporaryDir dir_{QDir::tempPath() + QStringLiteral("/tervo-test-XXXXXX")};
     SavedVariables saved_;
+    QString oldCurrent_;
 };
 
 // Points the program's common data folder (TERVO_DATA_ROOT) at a fresh folder for the object's life.

@@ -12,8 +12,12 @@ namespace {
 QtMessageHandler previousHandler = nullptr;
 
 // A window that writes into a control its caller lacks is a fault of the program (core/CallerProtocol.h):
-// the test that runs fails.
+// the test that runs fails. The offscreen platform's notes that it cannot raise or resize a window to
+// its hints say nothing about the program and, by the hundred, push a failing test's own messages out
+// of the part of the log CI keeps: they are dropped.
 void FailOnCallerProtocolFault(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support ")))
+        return;
     if (type == QtCriticalMsg && context.category != nullptr &&
         std::strcmp(context.category, "tervo.caller") == 0)
         ADD_FAILURE() << "caller protocol: " << message.toStdString();
