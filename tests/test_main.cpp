@@ -1,11 +1,18 @@
 #include "TestRoots.h"
 #include "core/ExceptionBarrier.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -25,17 +32,45 @@ void FailOnCallerProtocolFault(QtMsgType type, const QMessageLogContext& context
         previousHandler(type, context, message);
 }
 
+// The files of the program folder the program reads at run time (its seed INI file, language files,
+// lists), by name, with their size and last change. The folder is shared by every test program ctest
+// runs at once, and every test's data folder is seeded from it: a test that writes there changes what
+// the others start from.
+using ProgramFiles = std::map<QString, std::pair<qint64, qint64>>;
+
+ProgramFiles ReadProgramFiles() {
+    ProgramFiles files;
+    const QDir folder(QCoreApplication::applicationDirPath());
+    const QStringList patterns = {QStringLiteral("*.ini"), QStringLiteral("*.lng"), QStringLiteral("*.tab"),
+                                  QStringLiteral("*.json")};
+    for (const QFileInfo& f : folder.entryInfoList(patterns, QDir::Files))
+        files[f.fileName()] = {f.size(), f.lastModified().toMSecsSinceEpoch()};
+    return files;
+}
+
+bool programFilesChanged = false;
+
 // Gives every test a home, per-user folders, data root and temporary folder of its own, made
-// before the test's fixture and removed after it.
+// before the test's fixture and removed after it; and tells of a test that changed the program
+// folder's files (the test program then fails).
 class FreshRootsPerTest : public ::testing::EmptyTestEventListener {
 public:
     void OnTestStart(const ::testing::TestInfo&) override {
         roots_ = std::make_unique<tervo::test::TestRoots>();
+        programFiles_ = ReadProgramFiles();
     }
-    void OnTestEnd(const ::testing::TestInfo&) override { roots_.reset(); }
+    void OnTestEnd(const ::testing::TestInfo& test) override {
+        roots_.reset();
+        if (ReadProgramFiles() != programFiles_) {
+            std::fprintf(stderr, "%s.%s changed the files of the program folder %s\n", test.test_suite_name(),
+                         test.name(), qPrintable(QCoreApplication::applicationDirPath()));
+            programFilesChanged = true;
+        }
+    }
 
 private:
     std::unique_ptr<tervo::test::TestRoots> roots_;
+    ProgramFiles programFiles_;
 };
 
 } // namespace
@@ -56,5 +91,6 @@ int main(int argc, char** argv) {
     previousHandler = qInstallMessageHandler(FailOnCallerProtocolFault);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshRootsPerTest);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    return programFilesChanged ? 1 : result;
 }

@@ -285,12 +285,7 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
     WindowWorld world;
     ASSERT_TRUE(world.start(run.kind, Seed));
     // The dialogs a control opens are pressed through: their saving button, else closed.
-    world.ctx.ui().setModalHandler([&world](QWidget* dialog) {
-        const QPointer<QWidget> d(dialog);
-        world.pressSaveButtons(d);
-        if (!d.isNull() && d->isVisible())
-            d->close();
-    });
+    PressDialogsThrough(world.ctx);
 
     QPointer<QWidget> w = world.open(name);
     if (w.isNull())

@@ -24,9 +24,18 @@ const QSize Frame(16, 40);
 
 class ScreenFitTest : public MainWindowFixture {
 public:
-    // The shipped language files in use, as the program loads them ("" is the default file).
+    // The shipped language files in use, as the program loads them ("" is the default file): copied
+    // into the test's own data folder, as the program seeds its data folder with them. The program
+    // folder itself is never the data folder: the windows write their settings into the data
+    // folder's INI file, and the program folder's is the seed every other test program starts from.
     void loadLanguage(const QString& code) {
-        core().DataFolder = QStringLiteral(TERVO_PROGRAM_DIR);
+        const QDir program(QStringLiteral(TERVO_PROGRAM_DIR));
+        for (const QString& file : program.entryList({QStringLiteral("*.lng")}, QDir::Files)) {
+            const QString copy = QDir(dataDir.path()).filePath(file);
+            if (!QFile::exists(copy)) {
+                ASSERT_TRUE(QFile::copy(program.filePath(file), copy)) << file.toStdString();
+            }
+        }
         ctx.dict().clear();
         ctx.get<clsLang>().strMarker = code.isEmpty() ? QStringLiteral("xx") : code;
         ctx.get<clsLang>().LanguageLoad(ctx);

@@ -78,12 +78,7 @@ TEST_P(UnreadWrite, NoWriteOfACellTheWindowDidNotReadOrDeclare) {
         WindowWorld world;
         ASSERT_TRUE(world.start(run.kind, memory.seed, memory.every));
         // The dialogs a control opens are pressed through: their saving buttons, then closed.
-        world.ctx.ui().setModalHandler([&world](QWidget* dialog) {
-            const QPointer<QWidget> d(dialog);
-            world.pressSaveButtons(d);
-            if (!d.isNull() && d->isVisible())
-                d->close();
-        });
+        PressDialogsThrough(world.ctx);
         const auto openFresh = [&] {
             world.restoreUnits();
             world.reconnectIfFailed();
