@@ -7,7 +7,8 @@
 //   title-bar button (a close event) or, for a dialog, by Esc, is what the same value left with Tab would
 //   be: the window asks the same question, and Yes keeps the same bytes in the units over a power cycle.
 //   The value typed is one the box takes (a box showing a value beyond its range refuses one of the same
-//   shape), so that the window has an edit to lose.
+//   shape), so that the window has an edit to lose. A box the window shows only after an entry of one of
+//   its lists is picked (a relay set to follow an output shows its thresholds) is judged after that pick.
 // Each window and unit kind is a test of its own, so ctest runs them in parallel.
 #include "AnalyserSim.h"
 #include "BoxTyping.h"
@@ -19,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
@@ -109,6 +111,73 @@ QLineEdit* ShowBox(const QPointer<QWidget>& w, const QString& name) {
         return found != nullptr;
     });
     return found;
+}
+
+// A list the user works first, to show boxes the window hides as it opens (a relay set to follow an
+// output shows its thresholds): the list (its place among the window's lists) and the entry the user
+// picks in it with the keyboard. No list: the box shows as the window opens.
+struct Reveal {
+    int list = -1;
+    int entry = -1;
+};
+
+// Picks the entry of the list as the user does with the keyboard: the list takes it, and Down or Up
+// moves to the entry, each entry on the way picked in turn. False when the list is not there or the
+// entry was not reached.
+bool DoReveal(const QPointer<QWidget>& w, const Reveal& reveal) {
+    if (reveal.list < 0)
+        return true;
+    const QPointer<QComboBox> list(w->findChildren<QComboBox*>().value(reveal.list));
+    if (list.isNull())
+        return false;
+    list->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    for (int step = 0; step < list->count() && !list.isNull() && list->currentIndex() != reveal.entry; ++step) {
+        QWidget* focus = QApplication::focusWidget();
+        QWidget* target = focus != nullptr && (focus == list || list->isAncestorOf(focus)) ? focus : list.data();
+        QTest::keyClick(target, list->currentIndex() < reveal.entry ? Qt::Key_Down : Qt::Key_Up);
+        QCoreApplication::processEvents();
+    }
+    return !w.isNull() && w->isVisible() && !list.isNull() && list->currentIndex() == reveal.entry;
+}
+
+// The boxes that no view of the window shows as it opens and that picking an entry of one of its lists
+// shows, each with the first pick that shows it: every list the window shows as it opens is walked
+// through its entries with the keyboard, in a window of its own opened on the units as they were.
+std::map<QString, Reveal> BoxesShownByAPick(WindowWorld& world, const std::function<QPointer<QWidget>()>& open) {
+    world.restoreUnits();
+    QPointer<QWidget> opened = open();
+    if (opened.isNull())
+        return {};
+    std::vector<int> lists;
+    const QList<QComboBox*> all = opened->findChildren<QComboBox*>();
+    for (int i = 0; i < all.size(); ++i) {
+        if (all[i]->isVisibleTo(opened) && all[i]->isEnabled() && all[i]->count() > 1)
+            lists.push_back(i);
+    }
+    std::set<QString> known;
+    EachBox(opened, [&](QLineEdit*, const QString& boxName) { known.insert(ArrayOf(boxName)); });
+    world.close(opened);
+    std::map<QString, Reveal> shown;
+    for (const int list : lists) {
+        world.restoreUnits();
+        QPointer<QWidget> w = open();
+        if (w.isNull())
+            break;
+        const QComboBox* shownList = w->findChildren<QComboBox*>().value(list);
+        const int entries = shownList != nullptr ? shownList->count() : 0;
+        for (int entry = 0; entry < entries && !w.isNull() && w->isVisible(); ++entry) {
+            if (!DoReveal(w, {list, entry}))
+                continue;
+            for (QLineEdit* box : w->findChildren<QLineEdit*>()) {
+                const QString boxName = BoxName(w, box);
+                if (Typable(box, w) && known.insert(ArrayOf(boxName)).second)
+                    shown[boxName] = {list, entry};
+            }
+        }
+        world.close(w);
+    }
+    return shown;
 }
 
 // Enter after a value typed into each box of the window, which is then closed: the faults, one a line.
@@ -226,13 +295,14 @@ void TypeHoldingTheKeyboard(QWidget* window, QLineEdit* box, const QString& boxN
 
 // Opens the window afresh on the units as they were at the start, types the value into the box and
 // leaves as told, Yes answering a question. Nothing when the box is not shown typable this time.
+// A box a pick shows is shown by that pick first.
 std::optional<Outcome> TypeAndLeave(WindowWorld& world, const WindowRun& run, const QString& boxName,
-                                    const std::map<QString, QString>& taken, Leaving how) {
+                                    const std::map<QString, QString>& taken, Leaving how, const Reveal& reveal = {}) {
     world.restoreUnits();
     QPointer<QWidget> w = OpenActive(world, run);
     if (w.isNull())
         return std::nullopt;
-    QLineEdit* box = ShowBox(w, boxName);
+    QLineEdit* box = DoReveal(w, reveal) ? ShowBox(w, boxName) : nullptr;
     if (box == nullptr) {
         world.close(w);
         return std::nullopt;
@@ -261,50 +331,73 @@ QStringList ClosingFaults(WindowWorld& world, const WindowRun& run) {
         if (const std::optional<QString> value = TypeATakenValue(w, box))
             taken[boxName] = *value;
     });
-    if (boxes.empty()) {
-        world.close(w);
-        return {};
-    }
-    // A window whose boxes take no value typed is not judged by what its close does with an edit: said,
-    // so that a window left out so is seen.
-    if (taken.empty())
-        std::cout << "[   NOTE   ] " << run.window << " on " << run.kind.name << ": none of its "
-                  << boxes.size() << " boxes took a value typed\n";
-    const Outcome everyBox = Leave(world, w, Leaving::Close, MsgResult::Cancel);
 
     QStringList faults;
-    if (everyBox.asked.isEmpty() && everyBox.changed.isEmpty()) {
+    // The box typed and left each way, against the same value left with Tab, each in a window opened
+    // afresh (a box a pick shows, after that pick).
+    const auto judgeBox = [&](const QString& boxName, const Reveal& reveal) {
+        const std::optional<Outcome> withTab = TypeAndLeave(world, run, boxName, taken, Leaving::TabThenClose, reveal);
+        if (!withTab)
+            return; // shown only after something the window did before
         for (const Leaving how : ways) {
-            world.restoreUnits();
-            w = OpenActive(world, run);
-            if (w.isNull())
-                return {QStringLiteral("the window did not open again")};
-            QString last;
-            EachBox(w, [&](QLineEdit* box, const QString& boxName) {
-                last = boxName;
-                TypeHoldingTheKeyboard(w, box, boxName, ValueFor(taken, boxName, box));
-            });
-            const Outcome left = Leave(world, w, how, MsgResult::Yes);
-            if (!left.asked.isEmpty() || !left.changed.isEmpty())
-                faults << QStringLiteral("every box typed, %1 left by %2: %3; nothing asked or written with Tab")
-                              .arg(last, QString::fromLatin1(LeavingName(how)), left.text());
+            const std::optional<Outcome> left = TypeAndLeave(world, run, boxName, taken, how, reveal);
+            if (!left || *left == *withTab)
+                continue;
+            // Esc taken by the dialog for something of its own (stopping a measurement) leaves nothing.
+            if (how == Leaving::Esc && !left->closed && left->asked.isEmpty())
+                continue;
+            faults << QStringLiteral("%1 left by %2: %3; left by Tab first: %4")
+                          .arg(boxName, QString::fromLatin1(LeavingName(how)), left->text(), withTab->text());
         }
+    };
+
+    if (boxes.empty()) {
+        world.close(w);
     } else {
-        for (const QString& boxName : boxes) {
-            const std::optional<Outcome> withTab = TypeAndLeave(world, run, boxName, taken, Leaving::TabThenClose);
-            if (!withTab)
-                continue; // shown only after something the window did before
+        // A window whose boxes take no value typed is not judged by what its close does with an edit:
+        // said, so that a window left out so is seen.
+        if (taken.empty())
+            std::cout << "[   NOTE   ] " << run.window << " on " << run.kind.name << ": none of its "
+                      << boxes.size() << " boxes took a value typed\n";
+        const Outcome everyBox = Leave(world, w, Leaving::Close, MsgResult::Cancel);
+        if (everyBox.asked.isEmpty() && everyBox.changed.isEmpty()) {
             for (const Leaving how : ways) {
-                const std::optional<Outcome> left = TypeAndLeave(world, run, boxName, taken, how);
-                if (!left || *left == *withTab)
-                    continue;
-                // Esc taken by the dialog for something of its own (stopping a measurement) leaves nothing.
-                if (how == Leaving::Esc && !left->closed && left->asked.isEmpty())
-                    continue;
-                faults << QStringLiteral("%1 left by %2: %3; left by Tab first: %4")
-                              .arg(boxName, QString::fromLatin1(LeavingName(how)), left->text(), withTab->text());
+                world.restoreUnits();
+                w = OpenActive(world, run);
+                if (w.isNull())
+                    return {QStringLiteral("the window did not open again")};
+                QString last;
+                EachBox(w, [&](QLineEdit* box, const QString& boxName) {
+                    last = boxName;
+                    TypeHoldingTheKeyboard(w, box, boxName, ValueFor(taken, boxName, box));
+                });
+                const Outcome left = Leave(world, w, how, MsgResult::Yes);
+                if (!left.asked.isEmpty() || !left.changed.isEmpty())
+                    faults << QStringLiteral("every box typed, %1 left by %2: %3; nothing asked or written with Tab")
+                                  .arg(last, QString::fromLatin1(LeavingName(how)), left.text());
             }
+        } else {
+            for (const QString& boxName : boxes)
+                judgeBox(boxName, {});
         }
+    }
+
+    // The boxes a pick in a list shows: the value each takes found after that pick, then judged.
+    const std::map<QString, Reveal> shownByAPick = BoxesShownByAPick(world, [&] { return OpenActive(world, run); });
+    for (const auto& [boxName, reveal] : shownByAPick) {
+        std::cout << "[   NOTE   ] " << run.window << " on " << run.kind.name << ": " << boxName.toStdString()
+                  << " shown by entry " << reveal.entry << " of list " << reveal.list << "\n";
+        world.restoreUnits();
+        w = OpenActive(world, run);
+        if (w.isNull())
+            return faults << QStringLiteral("the window did not open again");
+        QLineEdit* box = DoReveal(w, reveal) ? ShowBox(w, boxName) : nullptr;
+        if (box != nullptr) {
+            if (const std::optional<QString> value = TypeATakenValue(w, box))
+                taken[boxName] = *value;
+        }
+        world.close(w);
+        judgeBox(boxName, reveal);
     }
     return faults;
 }
