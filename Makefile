@@ -25,7 +25,9 @@ build-test: deps
 	@cmake --build build-test -j $(JOBS)
 
 # The layer check runs first, once the compiler whose preprocessor it uses is installed: it takes a
-# second or two, the build takes many minutes.
+# second or two, the build takes many minutes. A shard is stopped after 20 minutes: a guard against a
+# test that hangs, far above the longest shard (about 5 minutes on a quiet machine, twice that on a
+# busy one), so that a busy machine fails no shard.
 test: deps
 	@scripts/check-layers
 	@$(MAKE) --no-print-directory build-test JOBS=$(JOBS)
@@ -33,7 +35,7 @@ test: deps
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(CTEST_JOBS) --timeout 600
+	  ctest --output-on-failure -j $(CTEST_JOBS) --timeout 1200
 
 # The optimised build of everything (program, tests, benchmarks) with warnings as errors, in
 # build-release/: the optimiser raises warnings the test build does not. CI builds it.

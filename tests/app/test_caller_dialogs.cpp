@@ -421,7 +421,56 @@ bool JudgeLostOpeningReads(WindowWorld& world, const WindowRun& run, const Route
     return true;
 }
 
-class CallerDialogs : public ::testing::TestWithParam<WindowRun> {};
+// A caller and unit kind, or one part of a caller whose dialogs take long: part p of n judges the routes
+// whose place in the order they are found is p modulo n (each part finds every route, in the same
+// order), so that the parts together judge every route, and the long callers spread over tests of
+// their own.
+struct CallerPart {
+    WindowRun run;
+    int part = 0;
+    int parts = 1;
+};
+
+// The parts of the callers whose dialogs take longest. Their parts come first in the list, the other
+// callers after them by name: ctest gives shard k the tests whose place is k modulo the shard count
+// (tests/app/CMakeLists.txt), so these parts land in shards of their own.
+const std::vector<std::pair<std::string, int>>& LongCallers() {
+    static const std::vector<std::pair<std::string, int>> parts{
+        {"frmVyrnElch1", 4}, {"frmVyrnElch", 3}, {"frmKolvaCPU_4", 2}};
+    return parts;
+}
+
+std::vector<CallerPart> CallerParts() {
+    const std::vector<WindowRun> all = AllRuns();
+    std::vector<CallerPart> runs;
+    for (const auto& [window, parts] : LongCallers()) {
+        for (const WindowRun& run : all) {
+            for (int part = 0; run.window == window && part < parts; ++part)
+                runs.push_back({run, part, parts});
+        }
+    }
+    for (const WindowRun& run : all) {
+        const bool isLong = std::any_of(LongCallers().begin(), LongCallers().end(),
+                                       [&run](const auto& w) { return w.first == run.window; });
+        if (!isLong)
+            runs.push_back({run, 0, 1});
+    }
+    return runs;
+}
+
+std::string CallerPartName(const ::testing::TestParamInfo<CallerPart>& info) {
+    const CallerPart& r = info.param;
+    const std::string name = r.run.window + "_" + r.run.kind.name;
+    return r.parts == 1 ? name : name + "_" + std::to_string(r.part + 1) + "of" + std::to_string(r.parts);
+}
+
+void PrintTo(const CallerPart& r, std::ostream* os) {
+    PrintTo(r.run, os);
+    if (r.parts > 1)
+        *os << " part " << r.part + 1 << " of " << r.parts;
+}
+
+class CallerDialogs : public ::testing::TestWithParam<CallerPart> {};
 
 // The name of a control without its place in a control array: "CmdTypGazu(2)" is of "CmdTypGazu".
 QString ArrayOf(const UserControl& c) {
@@ -440,17 +489,32 @@ const std::map<std::pair<std::string, std::string>, const char*>& KnownFaults() 
 }
 
 TEST_P(CallerDialogs, SavedWithNoEditOrAfterALostReadTheyWriteOnlyWhatWasRead) {
-    const WindowRun& run = GetParam();
+    const WindowRun& run = GetParam().run;
+    const int part = GetParam().part;
+    const int parts = GetParam().parts;
     std::vector<Route> routes;
+    // The routes this test judges: those of its part.
+    std::vector<bool> judged;
     // The faults found, by dialog.
     std::map<QString, QStringList> faults;
+    // The dialogs of every route found, whichever part judges it.
+    std::set<QString> dialogsFound;
     {
         WindowWorld world;
         ASSERT_TRUE(world.start(run.kind, DiscoverySeed));
         routes = DiscoverRoutes(world, run);
         std::set<std::pair<QStringList, int>> lostBefore;
         std::vector<Route> reached;
-        for (const Route& r : routes) {
+        for (size_t i = 0; i < routes.size(); ++i) {
+            const Route& r = routes[i];
+            dialogsFound.insert(r.dialog());
+            // A route of another part stays in the list, unjudged, so that which route of a control
+            // array is saved in every memory is the same in every part.
+            if (static_cast<int>(i) % parts != part) {
+                reached.push_back(r);
+                judged.push_back(false);
+                continue;
+            }
             QStringList found;
             const bool opened = JudgeLostOpeningReads(world, run, r, lostBefore, found);
             faults[r.dialog()] << found;
@@ -458,12 +522,14 @@ TEST_P(CallerDialogs, SavedWithNoEditOrAfterALostReadTheyWriteOnlyWhatWasRead) {
             if (qEnvironmentVariableIsSet("TERVO_ROUTE_TRACE"))
                 std::fprintf(stderr, "route %s\n", qPrintable(note));
             RecordProperty("route", note.toStdString());
-            if (opened)
+            if (opened) {
                 reached.push_back(r);
+                judged.push_back(true);
+            }
         }
         routes = reached;
     }
-    if (routes.empty())
+    if (std::find(judged.begin(), judged.end(), true) == judged.end())
         GTEST_SKIP() << "no control of the window opens a dialog";
     // Every route is saved with no edit in the first memory; the first route to a dialog through a
     // control array (or a control of its own) in every memory, the others in the first only.
@@ -479,7 +545,7 @@ TEST_P(CallerDialogs, SavedWithNoEditOrAfterALostReadTheyWriteOnlyWhatWasRead) {
         for (size_t i = 0; i < routes.size(); ++i) {
             // A check box, option or list worked is an edit of the caller's: what the dialog then
             // saves carries it. Those routes are judged with their reads lost only.
-            if (routes[i].control.kind != QLatin1String("button") || (m > 0 && !everyMemory[i]))
+            if (!judged[i] || routes[i].control.kind != QLatin1String("button") || (m > 0 && !everyMemory[i]))
                 continue;
             QStringList found;
             JudgeSaveWithoutEdit(world, run, routes[i], found);
@@ -499,13 +565,13 @@ TEST_P(CallerDialogs, SavedWithNoEditOrAfterALostReadTheyWriteOnlyWhatWasRead) {
             unexpected << found;
     }
     for (const auto& [pair, why] : KnownFaults()) {
-        if (pair.first == runName && !faults.contains(QString::fromStdString(pair.second)))
+        if (pair.first == runName && !dialogsFound.contains(QString::fromStdString(pair.second)))
             unexpected << QString::fromStdString(pair.second) + QStringLiteral(": in KnownFaults, but not reached");
     }
     EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(u'\n').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCaller, CallerDialogs, ::testing::ValuesIn(AllRuns()), RunName);
+INSTANTIATE_TEST_SUITE_P(EveryCaller, CallerDialogs, ::testing::ValuesIn(CallerParts()), CallerPartName);
 
 } // namespace
 
