@@ -56,6 +56,16 @@ inline bool ClickWithMouse(QAbstractButton* b) {
     return clicked;
 }
 
+// Presses the key in the list that holds the keyboard: the key goes to what holds it in the list (the
+// text box of a list the user may type into passes it on to the list), to the list when its window does
+// not hold the keyboard.
+inline void PressKeyInList(QComboBox* list, Qt::Key key) {
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* target = focus != nullptr && (focus == list || list->isAncestorOf(focus)) ? focus : list;
+    QTest::keyClick(target, key);
+    QCoreApplication::processEvents();
+}
+
 // Picks another entry of the list with the keyboard, as the user does who tabbed to it: the list takes
 // the keyboard, then Down picks the entry below the one shown (the first when none is shown), or Up the
 // one above when none below can be picked. True when the list told that the user picked an entry
@@ -70,12 +80,7 @@ inline bool PickAnotherEntry(QComboBox* list) {
     for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up}) {
         if (picked || guard.isNull())
             break;
-        // The key goes to what holds the keyboard in the list (the text box of a list the user may
-        // type into passes it on to the list), to the list when its window does not hold the keyboard.
-        QWidget* focus = QApplication::focusWidget();
-        QWidget* target = focus != nullptr && (focus == list || list->isAncestorOf(focus)) ? focus : list;
-        QTest::keyClick(target, key);
-        QCoreApplication::processEvents();
+        PressKeyInList(list, key);
     }
     if (!guard.isNull())
         QObject::disconnect(watch);

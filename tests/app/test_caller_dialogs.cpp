@@ -14,6 +14,7 @@
 #include "MessageClasses.h"
 #include "OpeningReads.h"
 #include "RoundTrip.h"
+#include "RunParts.h"
 #include "TestSupport.h"
 #include "WindowUnits.h"
 #include "WindowWorld.h"
@@ -421,56 +422,15 @@ bool JudgeLostOpeningReads(WindowWorld& world, const WindowRun& run, const Route
     return true;
 }
 
-// A caller and unit kind, or one part of a caller whose dialogs take long: part p of n judges the routes
-// whose place in the order they are found is p modulo n (each part finds every route, in the same
-// order), so that the parts together judge every route, and the long callers spread over tests of
-// their own.
-struct CallerPart {
-    WindowRun run;
-    int part = 0;
-    int parts = 1;
-};
-
-// The parts of the callers whose dialogs take longest. Their parts come first in the list, the other
-// callers after them by name: ctest gives shard k the tests whose place is k modulo the shard count
-// (tests/app/CMakeLists.txt), so these parts land in shards of their own.
+// The parts of the callers whose dialogs take longest (RunParts.h): each part finds every route and
+// judges the routes whose place in the order they are found is its own.
 const std::vector<std::pair<std::string, int>>& LongCallers() {
     static const std::vector<std::pair<std::string, int>> parts{
         {"frmVyrnElch1", 4}, {"frmVyrnElch", 3}, {"frmKolvaCPU_4", 2}};
     return parts;
 }
 
-std::vector<CallerPart> CallerParts() {
-    const std::vector<WindowRun> all = AllRuns();
-    std::vector<CallerPart> runs;
-    for (const auto& [window, parts] : LongCallers()) {
-        for (const WindowRun& run : all) {
-            for (int part = 0; run.window == window && part < parts; ++part)
-                runs.push_back({run, part, parts});
-        }
-    }
-    for (const WindowRun& run : all) {
-        const bool isLong = std::any_of(LongCallers().begin(), LongCallers().end(),
-                                       [&run](const auto& w) { return w.first == run.window; });
-        if (!isLong)
-            runs.push_back({run, 0, 1});
-    }
-    return runs;
-}
-
-std::string CallerPartName(const ::testing::TestParamInfo<CallerPart>& info) {
-    const CallerPart& r = info.param;
-    const std::string name = r.run.window + "_" + r.run.kind.name;
-    return r.parts == 1 ? name : name + "_" + std::to_string(r.part + 1) + "of" + std::to_string(r.parts);
-}
-
-void PrintTo(const CallerPart& r, std::ostream* os) {
-    PrintTo(r.run, os);
-    if (r.parts > 1)
-        *os << " part " << r.part + 1 << " of " << r.parts;
-}
-
-class CallerDialogs : public ::testing::TestWithParam<CallerPart> {};
+class CallerDialogs : public ::testing::TestWithParam<RunPart> {};
 
 // The name of a control without its place in a control array: "CmdTypGazu(2)" is of "CmdTypGazu".
 QString ArrayOf(const UserControl& c) {
@@ -571,7 +531,7 @@ TEST_P(CallerDialogs, SavedWithNoEditOrAfterALostReadTheyWriteOnlyWhatWasRead) {
     EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(u'\n').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCaller, CallerDialogs, ::testing::ValuesIn(CallerParts()), CallerPartName);
+INSTANTIATE_TEST_SUITE_P(EveryCaller, CallerDialogs, ::testing::ValuesIn(RunsInParts(LongCallers())), RunPartName);
 
 } // namespace
 

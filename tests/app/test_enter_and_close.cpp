@@ -133,10 +133,7 @@ bool DoReveal(const QPointer<QWidget>& w, const Reveal& reveal) {
     list->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();
     for (int step = 0; step < list->count() && !list.isNull() && list->currentIndex() != reveal.entry; ++step) {
-        QWidget* focus = QApplication::focusWidget();
-        QWidget* target = focus != nullptr && (focus == list || list->isAncestorOf(focus)) ? focus : list.data();
-        QTest::keyClick(target, list->currentIndex() < reveal.entry ? Qt::Key_Down : Qt::Key_Up);
-        QCoreApplication::processEvents();
+        PressKeyInList(list, list->currentIndex() < reveal.entry ? Qt::Key_Down : Qt::Key_Up);
     }
     return !w.isNull() && w->isVisible() && !list.isNull() && list->currentIndex() == reveal.entry;
 }

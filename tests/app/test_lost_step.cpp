@@ -15,6 +15,7 @@
 #include "AnalyserSim.h"
 #include "MessageClasses.h"
 #include "RoundTrip.h"
+#include "RunParts.h"
 #include "TestSupport.h"
 #include "WindowUnits.h"
 #include "WindowWorld.h"
@@ -210,55 +211,16 @@ std::vector<uint8_t> Bytes(const sim::Cell& working, const sim::Cell& stored) {
     return both;
 }
 
-// A window and unit kind, or one part of one whose lost steps take long: part p of n loses the steps
-// whose place in the order the whole test loses them is p modulo n (each part works every control once
-// with nothing lost, in the same order, to know its steps), so that the parts together do what the whole
-// test does, and the long windows spread over tests of their own.
-struct LostStepRun {
-    WindowRun run;
-    int part = 0;
-    int parts = 1;
-};
-
-// The parts of the windows whose lost steps take longest. Their parts come first in the list, the other
-// windows after them by name: ctest gives shard k the tests whose place is k modulo the shard count
-// (24, tests/app/CMakeLists.txt), so each shard gets one of these 24 parts, and the shards even out.
+// The parts of the windows whose lost steps take longest (RunParts.h): each part loses the steps whose
+// place in the order the whole test loses them is its own (each part works every control once with
+// nothing lost, in the same order, to know its steps). With 24 shards (tests/app/CMakeLists.txt) each
+// shard gets one of these 24 parts, and the shards even out.
 const std::vector<std::pair<std::string, int>>& LongWindows() {
     static const std::vector<std::pair<std::string, int>> parts{
         {"frmVyrnElch1", 6},     {"frmVyrnElch", 5},           {"frmKolvaCPU_4", 4},
         {"frmServiceAnaOut", 3}, {"frmServiceAnaOutIonly", 3}, {"frmVyrnMulti", 3},
     };
     return parts;
-}
-
-std::vector<LostStepRun> LostStepRuns() {
-    const std::vector<WindowRun> all = AllRuns();
-    std::vector<LostStepRun> runs;
-    for (const auto& [window, parts] : LongWindows()) {
-        for (const WindowRun& run : all) {
-            for (int part = 0; run.window == window && part < parts; ++part)
-                runs.push_back({run, part, parts});
-        }
-    }
-    for (const WindowRun& run : all) {
-        const bool isLong = std::any_of(LongWindows().begin(), LongWindows().end(),
-                                       [&run](const auto& w) { return w.first == run.window; });
-        if (!isLong)
-            runs.push_back({run, 0, 1});
-    }
-    return runs;
-}
-
-std::string LostStepRunName(const ::testing::TestParamInfo<LostStepRun>& info) {
-    const LostStepRun& r = info.param;
-    const std::string name = r.run.window + "_" + r.run.kind.name;
-    return r.parts == 1 ? name : name + "_" + std::to_string(r.part + 1) + "of" + std::to_string(r.parts);
-}
-
-void PrintTo(const LostStepRun& r, std::ostream* os) {
-    PrintTo(r.run, os);
-    if (r.parts > 1)
-        *os << ", part " << r.part + 1 << " of " << r.parts;
 }
 
 // Lost exchanges a window does not tell in a box. The quarel module may not answer the store after an
@@ -275,7 +237,7 @@ bool SilentLossAllowed(const QString& window, const QString& button, int command
            command == CommandCode::StoreSettings;
 }
 
-class LostStep : public ::testing::TestWithParam<LostStepRun> {};
+class LostStep : public ::testing::TestWithParam<RunPart> {};
 
 TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
     const WindowRun& run = GetParam().run;
@@ -551,6 +513,6 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWindow, LostStep, ::testing::ValuesIn(LostStepRuns()), LostStepRunName);
+INSTANTIATE_TEST_SUITE_P(EveryWindow, LostStep, ::testing::ValuesIn(RunsInParts(LongWindows())), RunPartName);
 
 } // namespace
