@@ -286,8 +286,8 @@ bool WriteReportCsv(const QString& path, const QString& separator, const ReportC
 
 namespace {
 
-// Threads that format chunks, by default.
-constexpr int HelpfulWorkers = 3;
+// Threads that format chunks, by default, the writing thread one of them.
+constexpr int HelpfulFormatters = 4;
 // Bytes of records an export chunk reads.
 constexpr qint64 ExportChunkBytes = 128 * 1024;
 
@@ -803,10 +803,12 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
     };
     // The file is written by one thread, and a chunk is written in about the time one thread formats
     // it: more formatters than a few only wait for the writer, and take cores from the rest of the
-    // machine.
-    const int workers = std::min(threads > 0 ? threads : std::min(UsableCores(), HelpfulWorkers), chunks);
+    // machine. The writer formats too, so it counts as one of them: one thread more than the cores
+    // the program may use would take turns on them, and the chunk a thread held while it waited for
+    // its turn would then be made twice (the writer makes a late chunk itself, below).
+    const int formatters = std::min(threads > 0 ? threads : std::min(UsableCores(), HelpfulFormatters), chunks);
     ExportBuffers& kept = ExportBuffers::shared();
-    if (workers <= 1) {
+    if (formatters <= 1) {
         std::vector<QByteArray> outs = kept.takeOut();
         QByteArray out = outs.empty() ? QByteArray() : std::move(outs.back());
         std::vector<uint8_t> in = kept.takeIn();
@@ -819,8 +821,10 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
         kept.give(outs);
         kept.give(in);
     } else {
-        // The chunks are formatted by the workers in any order, at most `window` ahead of the one
-        // written next, and written here in order.
+        // The chunks are formatted by the workers and the writer in any order, at most `window` ahead
+        // of the one written next, and written here in order. A wide window leaves the writer chunks
+        // of its own to format while a worker finishes the one written next, rather than that one
+        // made twice.
         struct Chunk {
             QByteArray bytes;
             qsizetype size = 0;
@@ -832,7 +836,8 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
         // formatting.
         std::vector<QByteArray> spare = kept.takeOut();
         std::vector<Chunk> made(static_cast<std::size_t>(chunks));
-        const int window = 4 * workers;
+        const int workers = formatters - 1;
+        const int window = 16 * formatters;
         std::mutex mutex;
         // A written chunk wakes a single worker: waking every thread for every chunk costs more than
         // the chunk. The writer never waits (below).
