@@ -344,8 +344,10 @@ inline int DigitCount(unsigned n) {
     return length;
 }
 
-// Appends the decimal digits of n: counted first, then written from the last, two at a time.
-inline char* Digits(char* p, unsigned n) {
+// Appends the decimal digits of n: counted first, then written from the last, two at a time. Always
+// made in place: the compiler would otherwise call it for each of a row's numbers, and the call and
+// the registers it saves cost about a tenth of the export's time.
+[[gnu::always_inline]] inline char* Digits(char* p, unsigned n) {
     char* end = p + DigitCount(n);
     char* q = end;
     while (n >= 100) {
