@@ -277,7 +277,23 @@ frmAVRTimeIR::frmAVRTimeIR(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx
     DesignWindow(this, WindowName::frmAVRTimeIR, 3300, buttonsTop + 540, "frmAvr_001");
     Place(Frame1, this, "Frame1", {120, 120, 3060, 360 + Rows * RowTw}, "frmAvr_002");
     const bool quarel = CallerName(ctx_) == QLatin1String(WindowName::frmVyrnIR2ch_quarel);
-    const IrModuleState& s = UnitReads<IrModuleState>(ctx_);
+    IrModuleState& s = UnitReads<IrModuleState>(ctx_);
+    // The callers read the times of their own channels only (the electrochemical windows 7 or 8, the
+    // quarel window 10), and a row without a time stops the save: the rows whose cell the window has
+    // not read are read here, so that each shows, and a save with no edit writes back, what the unit
+    // holds. A row whose read goes unanswered shows no time.
+    {
+        std::optional<CallerReadingPause> pause;
+        for (int i = 0; i < Rows; ++i) {
+            const int cell = IrCell::Averaging(i);
+            if (SeenCell(ctx_, cell))
+                continue;
+            if (!pause)
+                pause.emplace(ctx_);
+            const CellRead read = ReadCell(ctx_, cell);
+            s.AveragingTimes.at(static_cast<std::size_t>(i)) = read.ok ? read.d[TimeByte] : 0;
+        }
+    }
     for (int i = 0; i < Rows; ++i) {
         const int top = 300 + i * RowTw;
         Place(Label1, i, Frame1, "Label1", {120, top + 30, 1800, 285},
