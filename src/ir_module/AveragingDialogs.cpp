@@ -69,6 +69,22 @@ int WriteAveragingByte(AppContext& ctx, int channel, uint8_t byte, int value) {
     return back[byte];
 }
 
+// After a save that stopped half-way the link has put back the cells it wrote: the window's reads
+// take the times (and the rounders, with `rounders`) the unit holds again, so that neither the caller
+// nor the dialog opened again shows one the unit does not hold.
+void TakeWhatTheUnitHolds(AppContext& ctx, const std::vector<int>& channels, bool rounders) {
+    IrModuleState& s = UnitReads<IrModuleState>(ctx);
+    ModuleDialogState& d = UnitReads<ModuleDialogState>(ctx);
+    for (const int c : channels) {
+        const auto held = SeenCell(ctx, IrCell::Averaging(c));
+        if (!held)
+            continue;
+        s.AveragingTimes.at(static_cast<std::size_t>(c)) = (*held)[TimeByte];
+        if (rounders)
+            d.AveragingRounders.at(static_cast<std::size_t>(c)) = (*held)[RounderByte];
+    }
+}
+
 QString RowTitle(AppContext& ctx, const QString& key, int row) {
     return ctx.text(key) + QLatin1Char(' ') + QString::number(row);
 }
@@ -259,6 +275,10 @@ void diaAVRTime::OKButton_Click() {
         saved = saveRows(caller, rows);
     }
     if (!saved) {
+        std::vector<int> channels;
+        for (int i = 0; i < rows; ++i)
+            channels.push_back(ChannelOfRow(caller, i));
+        TakeWhatTheUnitHolds(ctx_, channels, true);
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
@@ -346,6 +366,10 @@ void frmAVRTimeIR::OKButton_Click() {
             saved = SendFrame(ctx_, UnitAddress(ctx_), CommandCode::StoreSettings, FrameData{}).ok;
     }
     if (!saved) {
+        std::vector<int> channels;
+        for (int i = 0; i < Rows; ++i)
+            channels.push_back(i);
+        TakeWhatTheUnitHolds(ctx_, channels, false);
         ui.messageKey(QStringLiteral("TxtMsg_p_006"), MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("TxtMsg_p_004"));
         return;
     }
