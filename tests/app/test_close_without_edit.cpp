@@ -195,6 +195,9 @@ TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
             // window's own unit, then on the other: what the window shows is the same. The window is
             // then opened afresh as the user opens it (the main window's menus follow the link's unit),
             // and its save (below) is made as in the other memories, with the link on the other unit.
+            // As there, the unit is first put back as it was (a close may write what it writes
+            // unread, such as the release of forced outputs, which the save would then store) and the
+            // link connected again when it has failed (a forcing frame the unit left unanswered).
             HaltReading(world.ctx, w);
             SelectUnitSlot(world.ctx, run.kind.slot);
             ReadAgain(w);
@@ -210,6 +213,8 @@ TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
             EXPECT_TRUE(differ.isEmpty() && own.size() == there.size())
                 << "read again with the link on another unit, it shows:\n" << differ.join(u'\n').toStdString();
             world.close(w);
+            world.restoreUnits();
+            world.reconnectIfFailed();
             SelectUnitSlot(world.ctx, run.kind.slot);
             w = world.open(name);
             ASSERT_FALSE(w.isNull());
