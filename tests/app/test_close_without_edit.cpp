@@ -109,24 +109,45 @@ std::optional<int> OtherKindsSlot(const test::UnitKind& kind) {
 
 // What the window shows of the unit's settings, control by control: the boxes the user types in, the
 // options and check boxes, and the lists' entries (live readings and labels left out).
-QStringList ShownSettings(QWidget* w) {
-    QStringList shown;
-    const auto place = [](QWidget* c, int i) { return c->objectName() + QStringLiteral("[%1] ").arg(i); };
+struct ShownSetting {
+    QString place; // the control's name and its place among the controls of its kind
+    QString value;
+};
+
+QList<ShownSetting> ShownSettings(QWidget* w) {
+    QList<ShownSetting> shown;
+    const auto place = [](QWidget* c, int i) { return c->objectName() + QStringLiteral("[%1]").arg(i); };
     const QList<QLineEdit*> boxes = w->findChildren<QLineEdit*>();
     for (int i = 0; i < boxes.size(); ++i) {
         // A list's own box shows its entry, which the lists below give.
         if (!boxes[i]->isReadOnly() && qobject_cast<QComboBox*>(boxes[i]->parentWidget()) == nullptr)
-            shown << place(boxes[i], i) + boxes[i]->text();
+            shown.push_back({place(boxes[i], i), boxes[i]->text()});
     }
     const QList<QAbstractButton*> buttons = w->findChildren<QAbstractButton*>();
     for (int i = 0; i < buttons.size(); ++i) {
         if (qobject_cast<QRadioButton*>(buttons[i]) != nullptr || qobject_cast<QCheckBox*>(buttons[i]) != nullptr)
-            shown << place(buttons[i], i) + (buttons[i]->isChecked() ? u'x' : u'-');
+            shown.push_back({place(buttons[i], i), buttons[i]->isChecked() ? QStringLiteral("x") : QStringLiteral("-")});
     }
     const QList<QComboBox*> lists = w->findChildren<QComboBox*>();
     for (int i = 0; i < lists.size(); ++i)
-        shown << place(lists[i], i) + lists[i]->currentText();
+        shown.push_back({place(lists[i], i), lists[i]->currentText()});
     return shown;
+}
+
+// The controls whose shown settings differ between two looks at the same window ("control before ->
+// after"), and a note when the window shows more or fewer of them; empty when it shows the same.
+// `onlyWhatWasShown`: a control that showed nothing in the first look is passed over (a box the
+// window fills later with something else than the settings it read, as the answer to a query).
+QStringList ShownDifferences(const QList<ShownSetting>& before, const QList<ShownSetting>& after,
+                             bool onlyWhatWasShown = false) {
+    QStringList differ;
+    for (qsizetype i = 0; i < std::min(before.size(), after.size()); ++i) {
+        if (before[i].value != after[i].value && !(onlyWhatWasShown && before[i].value.isEmpty()))
+            differ << before[i].place + u' ' + before[i].value + QStringLiteral(" -> ") + after[i].value;
+    }
+    if (before.size() != after.size())
+        differ << QStringLiteral("%1 settings shown, then %2").arg(before.size()).arg(after.size());
+    return differ;
 }
 
 // Presses the window's buttons that read its unit again ("Read", "Refresh"), as the user does.
@@ -190,6 +211,7 @@ TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
         ASSERT_FALSE(w.isNull());
         // A dialog fed by its caller is judged through its callers (test_caller_dialogs.cpp).
         const bool fedByItsCaller = FedByItsCaller(w, ReadsASettingsCell(world.sim.frameBytes(), mark, address));
+        QList<ShownSetting> openedOnOwnUnit;
         if (elsewhere) {
             // Read again (the live reading stopped first, as the user does) with the link on the
             // window's own unit, then on the other: what the window shows is the same. The window is
@@ -201,16 +223,12 @@ TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
             HaltReading(world.ctx, w);
             SelectUnitSlot(world.ctx, run.kind.slot);
             ReadAgain(w);
-            const QStringList own = w.isNull() ? QStringList() : ShownSettings(w);
+            const QList<ShownSetting> own = w.isNull() ? QList<ShownSetting>() : ShownSettings(w);
             SelectUnitSlot(world.ctx, *elsewhere);
             ReadAgain(w);
-            const QStringList there = w.isNull() ? QStringList() : ShownSettings(w);
-            QStringList differ;
-            for (qsizetype i = 0; i < std::min(own.size(), there.size()); ++i) {
-                if (own[i] != there[i])
-                    differ << own[i] + QStringLiteral(" -> ") + there[i];
-            }
-            EXPECT_TRUE(differ.isEmpty() && own.size() == there.size())
+            const QList<ShownSetting> there = w.isNull() ? QList<ShownSetting>() : ShownSettings(w);
+            const QStringList differ = ShownDifferences(own, there);
+            EXPECT_TRUE(differ.isEmpty())
                 << "read again with the link on another unit, it shows:\n" << differ.join(u'\n').toStdString();
             world.close(w);
             world.restoreUnits();
@@ -218,10 +236,17 @@ TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
             SelectUnitSlot(world.ctx, run.kind.slot);
             w = world.open(name);
             ASSERT_FALSE(w.isNull());
+            openedOnOwnUnit = ShownSettings(w);
             SelectUnitSlot(world.ctx, *elsewhere);
         }
         QStringList pressed;
         world.pressSaveButtons(w, [&](const QString& button) { pressed << button; }, SetsAFixedValue());
+        if (elsewhere && !w.isNull() && w->isVisible()) {
+            // A window that shows its unit again after the save shows it as it did when it opened.
+            const QStringList differ = ShownDifferences(openedOnOwnUnit, ShownSettings(w), true);
+            EXPECT_TRUE(differ.isEmpty())
+                << "after the save with the link on another unit, it shows:\n" << differ.join(u'\n').toStdString();
+        }
         if (!w.isNull()) {
             const QStringList askedAfterSave = CloseAndListQuestions(world, w);
             EXPECT_TRUE(askedAfterSave.isEmpty())
