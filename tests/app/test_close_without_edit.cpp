@@ -189,10 +189,10 @@ TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
         if (elsewhere) {
             world.centralFirmware = TensFor255Firmware;
             // Every channel's values in decimal-point code 255.
-            world.shapeMemories = [](sim::SimModel& m) {
+            world.shapeMemories = [device = world.device](sim::SimModel& m) {
                 for (int slot = 0; slot < LinkState::SlotCount; ++slot)
                     for (int ch = 0; ch < 16; ++ch)
-                        m.unit(0, slot).cells[{0, ChannelBlockCell(ch, 0)}][3] = 255;
+                        m.unit(device, slot).cells[{0, ChannelBlockCell(ch, 0)}][3] = 255;
             };
         }
         ASSERT_TRUE(world.start(run.kind, seed, every));
