@@ -210,8 +210,9 @@ inline std::string MemoryName(uint32_t seed, const char* locale, std::optional<u
 }
 
 // Sets the line up with a unit of the kind at the device (0 on a direct link): a stand-alone unit, or a
-// central unit with modules in slots 1 to 3, the one the window serves among them.
-inline void SetUpUnitKind(sim::UnitScenario& units, const UnitKind& kind, int device = 0) {
+// central unit (of the firmware given) with modules in slots 1 to 3, the one the window serves among them.
+inline void SetUpUnitKind(sim::UnitScenario& units, const UnitKind& kind, int device = 0,
+                          std::array<uint8_t, 3> centralFirmware = sim::SimDefaults::CentralIdent) {
     if (IsStandalone(kind)) {
         units.standaloneUnit(device, static_cast<uint8_t>(kind.type), {2, 3, 0});
         // A working stand-alone analyser answers the extended identification, which the check before
@@ -225,7 +226,7 @@ inline void SetUpUnitKind(sim::UnitScenario& units, const UnitKind& kind, int de
         });
         return;
     }
-    units.centralUnit(device);
+    units.centralUnit(device, sim::SimDefaults::CentralType, centralFirmware);
     if (std::string(kind.name) == CentralDisplayModule.name)
         units.displayModule(false);
     units.module(device, 1, kind.slot == 1 ? static_cast<uint8_t>(kind.type) : 17, kind.slot == 1 ? static_cast<uint8_t>(kind.major) : 2, 3, 5);

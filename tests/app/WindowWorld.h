@@ -214,11 +214,16 @@ public:
     // The program's main window, whose menus open the windows (it goes before the context).
     std::unique_ptr<MDIGlowne> mainWindow;
 
+    // The firmware of the central unit start() puts on the line (SimUnits.h: major, minor and build).
+    std::array<uint8_t, 3> centralFirmware = sim::SimDefaults::CentralIdent;
+    // Sets chosen bytes of the units at the device after start() filled their memories.
+    std::function<void(sim::SimModel&)> shapeMemories;
+
     // Sets the line and the program up and connects; false when the scan did not find the unit. The
     // memories hold noise from the seed, or `every` byte in every cell (an erased or a zeroed memory).
     bool start(const UnitKind& k, uint32_t seed, std::optional<uint8_t> every = std::nullopt) {
         kind = k;
-        SetUpUnitKind(units, kind, device);
+        SetUpUnitKind(units, kind, device, centralFirmware);
         units.with([&](sim::SimModel& m, sim::SimUnitParts&) {
             if (every)
                 m.fill = *every;
@@ -227,6 +232,8 @@ public:
                 if (m.unit(device, slot).present)
                     RandomiseUnit(m, slot, seed, false, false, device, every);
             }
+            if (shapeMemories)
+                shapeMemories(m);
             return 0;
         });
         sim.configure([this](sim::SimModel& m) {

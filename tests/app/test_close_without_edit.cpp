@@ -1,8 +1,12 @@
 // A window counts as changed only what the user changed: every registered window, opened on a unit
 // whose memories hold random bytes (values no list of the window holds among them), or are erased or
 // zeroed, and closed with no edit, asks nothing; its save buttons pressed with no edit write back the
-// bytes it read, so the unit holds after a power cycle what it held before. Each window and unit kind
-// is a test of its own, so ctest runs them in parallel.
+// bytes it read, so the unit holds after a power cycle what it held before. Two memories are tried
+// once more beside a central unit that counts decimal-point code 255 as tens (the erased one, and one
+// of random bytes whose channels all have code 255), with the link pointing at a unit of another kind
+// on the line while the window reads again and saves: the window shows and writes its values by its
+// own unit's rule, as it does with the link on its own unit. Each window and unit kind is a test of
+// its own, so ctest runs them in parallel.
 #include "AnalyserSim.h"
 #include "RoundTrip.h"
 #include "TestSupport.h"
@@ -11,16 +15,24 @@
 #include "core/IniFiles.h"
 #include "core/Ui.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 #include "service_tools/Certification.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDate>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -89,15 +101,123 @@ const QRegularExpression& LeftAlone() {
     return re;
 }
 
+// A central unit whose firmware (older than 10.3.4) counts decimal-point code 255 as tens; the
+// modules beside it and newer central units count it as ones.
+constexpr std::array<uint8_t, 3> TensFor255Firmware{10, 2, 0};
+
+// The memories the test runs on: those of every no-edit test, then the erased one and a random one
+// again beside a central unit that counts code 255 as tens, with the link pointed at a unit of another
+// kind.
+struct NoEditRun {
+    MemoryInLocale memory;
+    bool linkElsewhere = false;
+};
+
+std::vector<NoEditRun> NoEditRuns() {
+    std::vector<NoEditRun> runs;
+    for (const MemoryInLocale& m : NoEditMemories)
+        runs.push_back({m});
+    runs.push_back({{0, "pl_PL", 0xFF}, true});
+    runs.push_back({{1, "pl_PL"}, true});
+    return runs;
+}
+
+// The slot of a unit of another kind on the window's line: a module beside the central unit for a
+// central unit's window, the central unit for a module's; none beside a stand-alone analyser.
+std::optional<int> OtherKindsSlot(const test::UnitKind& kind) {
+    if (IsStandalone(kind))
+        return std::nullopt;
+    return kind.slot == 0 ? 1 : 0;
+}
+
+// What the window shows of the unit's settings, control by control: the boxes the user types in, the
+// options and check boxes, and the lists' entries (live readings and labels left out).
+struct ShownSetting {
+    QString place; // the control's name and its place among the controls of its kind
+    QString value;
+};
+
+QList<ShownSetting> ShownSettings(QWidget* w) {
+    QList<ShownSetting> shown;
+    const auto place = [](QWidget* c, int i) { return c->objectName() + QStringLiteral("[%1]").arg(i); };
+    const QList<QLineEdit*> boxes = w->findChildren<QLineEdit*>();
+    for (int i = 0; i < boxes.size(); ++i) {
+        // A list's own box shows its entry, which the lists below give.
+        if (!boxes[i]->isReadOnly() && qobject_cast<QComboBox*>(boxes[i]->parentWidget()) == nullptr)
+            shown.push_back({place(boxes[i], i), boxes[i]->text()});
+    }
+    const QList<QAbstractButton*> buttons = w->findChildren<QAbstractButton*>();
+    for (int i = 0; i < buttons.size(); ++i) {
+        if (qobject_cast<QRadioButton*>(buttons[i]) != nullptr || qobject_cast<QCheckBox*>(buttons[i]) != nullptr)
+            shown.push_back({place(buttons[i], i), buttons[i]->isChecked() ? QStringLiteral("x") : QStringLiteral("-")});
+    }
+    const QList<QComboBox*> lists = w->findChildren<QComboBox*>();
+    for (int i = 0; i < lists.size(); ++i)
+        shown.push_back({place(lists[i], i), lists[i]->currentText()});
+    return shown;
+}
+
+// The controls whose shown settings differ between two looks at the same window ("control before ->
+// after"), and a note when the window shows more or fewer of them; empty when it shows the same.
+// `onlyWhatWasShown`: a control that showed nothing in the first look is passed over (a box the
+// window fills later with something else than the settings it read, as the answer to a query).
+QStringList ShownDifferences(const QList<ShownSetting>& before, const QList<ShownSetting>& after,
+                             bool onlyWhatWasShown = false) {
+    QStringList differ;
+    for (qsizetype i = 0; i < std::min(before.size(), after.size()); ++i) {
+        if (before[i].value != after[i].value && !(onlyWhatWasShown && before[i].value.isEmpty()))
+            differ << before[i].place + u' ' + before[i].value + QStringLiteral(" -> ") + after[i].value;
+    }
+    if (before.size() != after.size())
+        differ << QStringLiteral("%1 settings shown, then %2").arg(before.size()).arg(after.size());
+    return differ;
+}
+
+// Presses the window's buttons that read its unit again ("Read", "Refresh"), as the user does.
+void ReadAgain(const QPointer<QWidget>& w) {
+    static const QRegularExpression reads(QStringLiteral("^(read|refresh)\\b"), QRegularExpression::CaseInsensitiveOption);
+    if (w.isNull())
+        return;
+    QList<QPointer<QPushButton>> buttons;
+    for (QPushButton* b : w->findChildren<QPushButton*>()) {
+        if (reads.match(b->text().remove(u'&')).hasMatch())
+            buttons << b;
+    }
+    for (const QPointer<QPushButton>& b : buttons) {
+        if (w.isNull() || !w->isVisible())
+            return;
+        if (!b.isNull() && b->isEnabled() && b->isVisibleTo(w)) {
+            const std::string button = b->objectName().toStdString();
+            EXPECT_TRUE(ClickWithMouse(b)) << "the mouse click on " << button << " did not press it";
+        }
+    }
+}
+
 class CloseWithoutEdit : public ::testing::TestWithParam<WindowRun> {};
 
 TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
     const WindowRun& run = GetParam();
     const QString name = QString::fromStdString(run.window);
-    for (const auto& [seed, locale, every] : NoEditMemories) {
-        SCOPED_TRACE(testing::Message() << MemoryName(seed, locale, every));
+    for (const NoEditRun& pass : NoEditRuns()) {
+        const auto& [seed, locale, every] = pass.memory;
+        const std::optional<int> elsewhere = pass.linkElsewhere ? OtherKindsSlot(run.kind) : std::nullopt;
+        if (pass.linkElsewhere && !elsewhere)
+            continue;
+        SCOPED_TRACE(testing::Message() << MemoryName(seed, locale, every)
+                                        << (elsewhere ? ", beside a central unit 10.2.0, the link on slot " +
+                                                            std::to_string(*elsewhere)
+                                                      : std::string()));
         const ScopedLocale inLocale(locale);
         WindowWorld world;
+        if (elsewhere) {
+            world.centralFirmware = TensFor255Firmware;
+            // Every channel's values in decimal-point code 255.
+            world.shapeMemories = [device = world.device](sim::SimModel& m) {
+                for (int slot = 0; slot < LinkState::SlotCount; ++slot)
+                    for (int ch = 0; ch < 16; ++ch)
+                        m.unit(device, slot).cells[{0, ChannelBlockCell(ch, 0)}][3] = 255;
+            };
+        }
         ASSERT_TRUE(world.start(run.kind, seed, every));
 
         QPointer<QWidget> w = world.open(name);
@@ -114,8 +234,42 @@ TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
         ASSERT_FALSE(w.isNull());
         // A dialog fed by its caller is judged through its callers (test_caller_dialogs.cpp).
         const bool fedByItsCaller = FedByItsCaller(w, ReadsASettingsCell(world.sim.frameBytes(), mark, address));
+        QList<ShownSetting> openedOnOwnUnit;
+        if (elsewhere) {
+            // Read again (the live reading stopped first, as the user does) with the link on the
+            // window's own unit, then on the other: what the window shows is the same. The window is
+            // then opened afresh as the user opens it (the main window's menus follow the link's unit),
+            // and its save (below) is made as in the other memories, with the link on the other unit.
+            // As there, the unit is first put back as it was (a close may write what it writes
+            // unread, such as the release of forced outputs, which the save would then store) and the
+            // link connected again when it has failed (a forcing frame the unit left unanswered).
+            HaltReading(world.ctx, w);
+            SelectUnitSlot(world.ctx, run.kind.slot);
+            ReadAgain(w);
+            const QList<ShownSetting> own = w.isNull() ? QList<ShownSetting>() : ShownSettings(w);
+            SelectUnitSlot(world.ctx, *elsewhere);
+            ReadAgain(w);
+            const QList<ShownSetting> there = w.isNull() ? QList<ShownSetting>() : ShownSettings(w);
+            const QStringList differ = ShownDifferences(own, there);
+            EXPECT_TRUE(differ.isEmpty())
+                << "read again with the link on another unit, it shows:\n" << differ.join(u'\n').toStdString();
+            world.close(w);
+            world.restoreUnits();
+            world.reconnectIfFailed();
+            SelectUnitSlot(world.ctx, run.kind.slot);
+            w = world.open(name);
+            ASSERT_FALSE(w.isNull());
+            openedOnOwnUnit = ShownSettings(w);
+            SelectUnitSlot(world.ctx, *elsewhere);
+        }
         QStringList pressed;
         world.pressSaveButtons(w, [&](const QString& button) { pressed << button; }, LeftAlone());
+        if (elsewhere && !w.isNull() && w->isVisible()) {
+            // A window that shows its unit again after the save shows it as it did when it opened.
+            const QStringList differ = ShownDifferences(openedOnOwnUnit, ShownSettings(w), true);
+            EXPECT_TRUE(differ.isEmpty())
+                << "after the save with the link on another unit, it shows:\n" << differ.join(u'\n').toStdString();
+        }
         // A window that reads live keeps some saves disabled until the user stops the reading: they
         // are pressed once it is stopped.
         if (!w.isNull() && w->isVisible() && HaltReading(world.ctx, w))
