@@ -126,6 +126,7 @@ inline const std::vector<ToldEntry>& ToldTable() {
 
         // ---- Information: what the user must choose or enter first, and what the window found ----
         {"TxtBlk_013", Information},   // The maximum of the range must not be below its minimum.
+        {"TxtBlk_003", Information},   // These measured variables are delivered by more than one channel: ...
         {"TxtBlk_018", Information},   // ...: the gas code of the channel is unknown; the channel is left out.
         {"TxtCpu_012", Information},   // Channel n ... (a variable of the results table the unit lacks)
         {"TxtDivIR_007", Information}, // Choose a divider.
