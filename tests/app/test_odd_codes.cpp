@@ -14,6 +14,7 @@
 // through must leave every byte as it was. Each window and unit kind is a test of its own (the
 // longest in parts), so ctest runs them in parallel.
 #include "AnalyserSim.h"
+#include "DialogFixedBits.h"
 #include "MessageClasses.h"
 #include "OpeningReads.h"
 #include "RoundTrip.h"
@@ -28,6 +29,7 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <QAction>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -67,6 +69,8 @@ struct Place {
 struct Outcome {
     bool opened = false;
     bool fedByItsCaller = false;
+    bool worked = true;         // the control was there to work (an odd code may hide or disable it)
+    QStringList dialogs;        // the dialogs the control opened
     QStringList pressed;        // the saving buttons pressed, the dialogs' among them
     QStringList boxes;          // every box the presses showed, by name
     bool refused = false;       // a box told a failure, or asked the user to choose or enter first
@@ -74,7 +78,7 @@ struct Outcome {
     std::set<CellPlace> reads;  // the settings cells it read, but the unit's identification
     QStringList changed;        // the cells that differ from what the unit held, after a power cycle
 
-    bool wentThrough() const { return !pressed.isEmpty() && wrote && !refused; }
+    bool wentThrough() const { return worked && !pressed.isEmpty() && wrote && !refused; }
 };
 
 // The identification cells the link finds the unit by (serial number, output variant, address): they
@@ -90,9 +94,32 @@ bool IsWrite(const QByteArray& f, int device) {
     return command == CommandCode::WriteByte || command == CommandCode::WriteWord || command == CommandCode::WriteCell;
 }
 
-// Opens the window as the user does; the infrared windows' input box of the system, which asks for a
-// correction factor, is cancelled by the user.
+// Information boxes that tell what the window found as it saved on (a channel it left out, a variable
+// two channels deliver), not a choice the user must make first: they refuse nothing.
+const QStringList& TellsWhatItFound() {
+    static const QStringList boxes{QStringLiteral("TxtBlk_003"), QStringLiteral("TxtBlk_018"), QStringLiteral("TxtCpu_012")};
+    return boxes;
+}
+
+// Whether the user can pick the window's menu item now (a window no item opens: always). An odd code
+// the window read last time can hide its item (the unit then has no such outputs, say).
+bool ItemThere(WindowWorld& world, const QString& name) {
+    const std::optional<QString> item = MenuItemFor(name, world.kind);
+    if (!item)
+        return true;
+    QAction* action = world.mainWindow->item(*item);
+    world.mainWindow->UpdateMainMenus();
+    return action != nullptr && action->isEnabled() && action->isVisible();
+}
+
+// Opens the window as the user does (connecting again first when its item is not there: the program
+// then reads the unit anew); null when the item is still not there. The infrared windows' input box of
+// the system, which asks for a correction factor, is cancelled by the user.
 QPointer<QWidget> OpenWindow(WindowWorld& world, const QString& name) {
+    if (!ItemThere(world, name))
+        Reconnect(*world.mainWindow);
+    if (!ItemThere(world, name))
+        return nullptr;
     QPointer<QWidget> w = world.open(name);
     if (auto* ir = qobject_cast<IrModuleWindow*>(w.data()))
         ir->InputBox = [](const QString&, const QString&, const QString&) { return std::optional<QString>(); };
@@ -114,8 +141,24 @@ bool Work(WindowWorld& world, const QPointer<QWidget>& w, const UserControl& c) 
     }
 }
 
-// The controls of the window that open a dialog: each worked once, the dialogs closed at once; for
-// each dialog only the first control that opens it.
+// Whether the dialog is judged in a test of its own on this kind of unit: it serves the kind and reads
+// its unit's settings itself when it opens alone.
+bool JudgedAlone(WindowWorld& world, const QString& dialog) {
+    const std::vector<UnitKind> kinds = KindsOf(dialog.toStdString());
+    if (std::none_of(kinds.begin(), kinds.end(), [&](const UnitKind& k) { return std::string(k.name) == world.kind.name; }))
+        return false;
+    world.restoreUnits();
+    const size_t mark = world.sim.frameBytes().size();
+    const QPointer<QWidget> w = OpenWindow(world, dialog);
+    if (w.isNull())
+        return false;
+    const bool fed = FedByItsCaller(w, ReadsASettingsCell(world.sim.frameBytes(), mark, world.unit().address()));
+    world.close(w);
+    return !fed;
+}
+
+// The controls of the window that open a dialog not judged alone: each worked once, the dialogs closed
+// at once; for each dialog only the first control that opens it.
 std::vector<UserControl> DialogOpeners(WindowWorld& world, const QString& name) {
     world.restoreUnits();
     QPointer<QWidget> w = OpenWindow(world, name);
@@ -151,7 +194,12 @@ std::vector<UserControl> DialogOpeners(WindowWorld& world, const QString& name) 
     }
     world.close(w);
     world.ctx.ui().setModalHandler([](QWidget* dialog) { dialog->close(); });
-    return openers;
+    std::vector<UserControl> notAlone;
+    for (size_t i = 0; i < openers.size(); ++i) {
+        if (!JudgedAlone(world, dialogs[static_cast<qsizetype>(i)]))
+            notAlone.push_back(openers[i]);
+    }
+    return notAlone;
 }
 
 // Opens the window on the units as they stand and saves with no edit: with a control, the control
@@ -172,7 +220,8 @@ Outcome SaveWithNoEdit(WindowWorld& world, const QString& name, const std::optio
         for (const ShownMessage& m : world.ctx.ui().shown()) {
             out.boxes << MessageName(m);
             const Told told = ToldBy(m);
-            out.refused = out.refused || told == Told::Failure || told == Told::Information;
+            out.refused = out.refused || told == Told::Failure ||
+                          (told == Told::Information && !TellsWhatItFound().contains(MessageName(m)));
         }
         world.ctx.ui().clearShown();
     };
@@ -184,6 +233,7 @@ Outcome SaveWithNoEdit(WindowWorld& world, const QString& name, const std::optio
         int depth = 0;
         world.ctx.ui().setModalHandler([&](QWidget* dialog) {
             const QPointer<QWidget> d(dialog);
+            out.dialogs << dialog->objectName();
             for (QTimer* t : dialog->findChildren<QTimer*>())
                 t->stop();
             if (++depth <= 4)
@@ -193,12 +243,18 @@ Outcome SaveWithNoEdit(WindowWorld& world, const QString& name, const std::optio
                 d->close();
         });
         world.ctx.ui().clearShown();
-        if (!Work(world, w, *control))
-            out.pressed.clear();
+        out.worked = Work(world, w, *control);
         boxesShown();
         world.ctx.ui().setModalHandler([](QWidget* dialog) { dialog->close(); });
     }
-    if (!w.isNull() && w->isVisible())
+    const auto writtenSince = [&](size_t from) {
+        const std::vector<QByteArray> frames = world.sim.frameBytes();
+        return std::any_of(frames.begin() + static_cast<std::ptrdiff_t>(std::min(from, frames.size())), frames.end(),
+                           [&](const QByteArray& f) { return IsWrite(f, world.device); });
+    };
+    // A dialog that wrote saved by itself; one that wrote nothing handed its values to the window, whose
+    // own saving buttons then write them.
+    if (!w.isNull() && w->isVisible() && !(control && writtenSince(opened)))
         world.pressSaveButtons(w, pressed, SetsAFixedValue());
     if (!w.isNull())
         world.close(w);
@@ -212,6 +268,14 @@ Outcome SaveWithNoEdit(WindowWorld& world, const QString& name, const std::optio
         out.wrote = out.wrote || IsWrite(frames[i], world.device);
     out.changed = ChangedCells(world);
     return out;
+}
+
+// Whether a byte holds bits that one of the dialogs' saves sets whatever the unit held
+// (DialogFixedBits.h): no odd code goes there.
+bool SetByADialog(const QStringList& dialogs, int cell, int byte) {
+    return std::any_of(FixedByTheDialog.begin(), FixedByTheDialog.end(), [&](const FixedBits& f) {
+        return dialogs.contains(QLatin1String(f.dialog)) && f.cell(cell) && f.byte == byte;
+    });
 }
 
 std::string Text(const QStringList& list, const char* separator = ",") {
@@ -239,6 +303,9 @@ struct Tally {
     size_t judged = 0;
     size_t refusedAlone = 0;
     int saves = 0;
+    // The bytes whose odd code was refused alone, in any action or code: in each later set they are
+    // tried alone first, so that one of them does not make the rest of the set refuse again.
+    std::set<Place> suspects;
 };
 
 // Judges one saving action of the window (its own saving buttons, or a control that opens a dialog):
@@ -312,7 +379,7 @@ bool JudgeAction(WindowWorld& world, const RunPart& run, const std::optional<Use
         std::vector<Place> places;
         for (const auto& [c, bytes] : held) {
             for (int i = 0; i < 4; ++i) {
-                if (bytes[static_cast<size_t>(i)] != code)
+                if (bytes[static_cast<size_t>(i)] != code && !SetByADialog(base.dialogs, c.second, i))
                     places.push_back({c.first, c.second, i});
             }
         }
@@ -324,7 +391,24 @@ bool JudgeAction(WindowWorld& world, const RunPart& run, const std::optional<Use
     }
     for (size_t j = static_cast<size_t>(run.part); j < jobs.size(); j += parts) {
         const uint8_t code = jobs[j].first;
-        std::vector<std::vector<Place>> sets{jobs[j].second};
+        std::vector<std::vector<Place>> sets;
+        std::vector<Place> rest;
+        for (const Place& p : jobs[j].second) {
+            if (tally.suspects.contains(p))
+                sets.push_back({p});
+            else
+                rest.push_back(p);
+        }
+        if (!rest.empty())
+            sets.push_back(rest);
+        // The halves of a set not judged are tried each on its own, the first half first.
+        const auto split = [&sets](const std::vector<Place>& odd) {
+            if (odd.size() < 2)
+                return;
+            const auto half = odd.begin() + static_cast<std::ptrdiff_t>(odd.size() / 2);
+            sets.emplace_back(half, odd.end());
+            sets.emplace_back(odd.begin(), half);
+        };
         while (!sets.empty()) {
             const std::vector<Place> odd = std::move(sets.back());
             sets.pop_back();
@@ -340,9 +424,10 @@ bool JudgeAction(WindowWorld& world, const RunPart& run, const std::optional<Use
             const std::string what = "code " + std::to_string(code) + " in " + std::to_string(odd.size()) +
                                      " byte(s) from slot " + std::to_string(odd.front().slot) + " cell " +
                                      std::to_string(odd.front().cell) + " byte " + std::to_string(odd.front().index);
+            // An odd code that hides the window's item or the control judged leaves its bytes unjudged.
             if (!saved.opened) {
-                ADD_FAILURE() << what << ": the window did not open";
-                return true;
+                split(odd);
+                continue;
             }
             if (!saved.changed.isEmpty()) {
                 ADD_FAILURE() << what << ", saved with no edit (" << Text(saved.pressed) << "; boxes "
@@ -353,15 +438,13 @@ bool JudgeAction(WindowWorld& world, const RunPart& run, const std::optional<Use
                 tally.judged += odd.size();
                 continue;
             }
-            EXPECT_TRUE(saved.refused) << what << ": the save wrote nothing and no box said why (" << Text(saved.pressed)
+            EXPECT_TRUE(saved.refused || !saved.worked) << what << ": the save wrote nothing and no box said why (" << Text(saved.pressed)
                                        << "; boxes " << Text(saved.boxes) << ")";
             if (odd.size() == 1) {
                 ++tally.refusedAlone;
-                continue;
+                tally.suspects.insert(odd.front());
             }
-            const auto half = odd.begin() + static_cast<std::ptrdiff_t>(odd.size() / 2);
-            sets.emplace_back(half, odd.end());
-            sets.emplace_back(odd.begin(), half);
+            split(odd);
         }
     }
     return true;
