@@ -1,18 +1,22 @@
-// A save with no edit writes back an odd code as it was read: every registered window with a saving
-// button, on each kind of unit it serves, first gets a memory on which its no-edit save goes through
-// (its saving buttons write to the unit, no box tells a failure or asks for another choice, and the
-// unit holds after a power cycle what it held): the zeroed memory, or failing that the cells it read
-// filled with other bytes (ones, twos, random). Then odd codes go into the bytes of the settings cells
-// it read (the frames it sent say which): 0xFF ("none", an erased byte) and 0x7E (a code no list
-// holds), each window saved again with no edit; after a power cycle every byte is as it was.
+// A save with no edit writes back an odd code as it was read. Every registered window, on each kind of
+// unit it serves, is saved with no edit through each of its saving actions: its own saving buttons, and
+// each control that opens a dialog not judged in a test of its own (a dialog fed by its caller), with
+// the dialog's saving buttons pressed. For each action the test first finds a memory on which the
+// no-edit save goes through (it writes to the unit, no box tells a failure or asks for another choice,
+// and the unit holds after a power cycle what it held): the zeroed memory, or the cells it read filled
+// with ones, twos or random bytes; a save that stamps something (a date) is tried again on what it left.
+// Then odd codes go into the bytes of the settings cells the action read (the frames it sent say
+// which): 0xFF ("none", an erased byte) and 0x7E (a code no list holds), and the action is saved again
+// with no edit: after a power cycle every byte is as it was.
 //
-// One odd byte per memory would take a window opening per byte read (10 to 1600 of them). So the odd
-// codes go into many bytes at once, and where the save then refuses (a row that is never valid makes
-// the whole save refuse), the set is split in halves and each half is tried again (group testing): in
-// the end every odd byte is judged in a memory on which the save goes through, or alone, where its
-// save may refuse. A refusal must say so with a box and leave every byte as it was; a save that goes
-// through must leave every byte as it was. Each window and unit kind is a test of its own (the
-// longest in parts), so ctest runs them in parallel.
+// One odd byte per memory would take a window opening per byte read (10 to 1600 of them, twice). So
+// the odd codes go into many bytes at once, and where the save then refuses (a row that is never valid
+// makes the whole save refuse), the set is split in halves and each half is tried again (group
+// testing): in the end every odd byte is judged in a memory on which the save goes through, or alone,
+// where the save may refuse it. A byte refused alone is tried alone first in later sets, so that it
+// does not make them refuse again. A refusal must say so with a box and leave every byte as it was; a
+// save that goes through must leave every byte as it was. Each window and unit kind is a test of its
+// own (the longest in parts), so ctest runs them in parallel.
 #include "AnalyserSim.h"
 #include "DialogFixedBits.h"
 #include "MessageClasses.h"
@@ -474,6 +478,16 @@ TEST_P(OddCodeSave, WritesBackEachOddCodeAsRead) {
                 tally.refusedAlone, tally.saves);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWindow, OddCodeSave, ::testing::ValuesIn(RunsInParts({})), RunPartName);
+// The windows whose runs take longest (many saving actions, many bytes read, slow windows), listed
+// first so that ctest gives each a shard of its own; the longest in parts.
+const std::vector<std::pair<std::string, int>>& LongWindows() {
+    static const std::vector<std::pair<std::string, int>> windows{
+        {"frmKolvaCPU_4", 2}, {"frmVyrnMulti", 2}, {"frmVyrnTemp", 1},  {"frmVorido", 1},     {"frmDrupa", 1},      {"frmVyrnIR2ch", 1},
+        {"frmVyrnIR2ch_quarel", 1}, {"frmTCD", 1}, {"frmFOLKA_O2", 1}, {"frmFOLKA_Elch", 1},
+    };
+    return windows;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWindow, OddCodeSave, ::testing::ValuesIn(RunsInParts(LongWindows())), RunPartName);
 
 } // namespace
