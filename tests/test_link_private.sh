@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The link's inside is out of the windows' reach by the compiler: a source compiled as a window folder's
 # (the flags, definitions and include path of tervo_modules) that names the link's current slot,
-# device, type, shared failed mark or status bytes, or includes the link state or a transport, does not
-# compile, however it is spelled; the same source written the public way (link/LinkFacts.h, the
+# device, type, shared failed mark or status bytes, includes the link state or a transport, or turns
+# its exchanges to a unit of another device, does not compile, however it is spelled; the same source written the public way (link/LinkFacts.h, the
 # window's own unit) compiles, so a broken include path or flag fails this test too.
 # Usage: test_link_private.sh COMPILER FLAGS...
 set -uo pipefail
@@ -36,6 +36,7 @@ compile() {
 compile 'int f(AppContext& ctx) {
     const LinkFacts& link = LinkFactsOf(ctx);
     const Unit unit = CurrentUnit(ctx);
+    const UnitOverride module(ctx, 1);
     const Answer a = SendFrame(ctx, UnitAddress(ctx), 17, FrameData{});
     return link.NetworkMode + link.UnitTable[unit.device][unit.slot][0] + link.FrameLogOn + a.ok +
            UnitLinkFailed(ctx);
@@ -48,7 +49,7 @@ fi
 # The link's state, transports and ports, by any path: one probe each (a header read once defines
 # what the next would need).
 includes=('#include "link/LinkState.h"' '#include "link/Transport.h"' '#include "link/LinkPorts.h"'
-          '#include "link/../link/LinkState.h"' $'#define LINK_HEADER <link/LinkState.h>\n#include LINK_HEADER')
+          '#include "link/UnitOverrideAt.h"' '#include "link/../link/LinkState.h"' $'#define LINK_HEADER <link/LinkState.h>\n#include LINK_HEADER')
 for include in "${includes[@]}"; do
     compile "$include"
     if ((rc == 0)) || [[ $output != *"is private to src/link"* ]]; then
@@ -74,6 +75,8 @@ refused=(
     "incomplete type|return ctx.get<LinkState>().CurrentSlot;"
     "invalid 'static_cast' from type 'const tervo::LinkFacts' to type 'const tervo::LinkState&'|return static_cast<const LinkState&>(LinkFactsOf(ctx)).CurrentSlot;"
     "in read-only object|LinkFactsOf(ctx).NetworkMode = true; return 0;"
+    "no matching function for call to|const UnitOverride other(ctx, UnitAt(2, 0)); return 0;"
+    "is protected within this context|const UnitOverride other(ctx, UnitAt(2, 0), std::nullopt); return 0;"
 )
 text='#define JOIN(a, b) a##b'
 for i in "${!refused[@]}"; do

@@ -69,6 +69,22 @@ int WriteAveragingByte(AppContext& ctx, int channel, uint8_t byte, int value) {
     return back[byte];
 }
 
+// After a save that stopped half-way the link has put back the cells it wrote: the window's reads
+// take the times (and the rounders, with `rounders`) the unit holds again, so that neither the caller
+// nor the dialog opened again shows one the unit does not hold.
+void TakeWhatTheUnitHolds(AppContext& ctx, const std::vector<int>& channels, bool rounders) {
+    IrModuleState& s = UnitReads<IrModuleState>(ctx);
+    ModuleDialogState& d = UnitReads<ModuleDialogState>(ctx);
+    for (const int c : channels) {
+        const auto held = SeenCell(ctx, IrCell::Averaging(c));
+        if (!held)
+            continue;
+        s.AveragingTimes.at(static_cast<std::size_t>(c)) = (*held)[TimeByte];
+        if (rounders)
+            d.AveragingRounders.at(static_cast<std::size_t>(c)) = (*held)[RounderByte];
+    }
+}
+
 QString RowTitle(AppContext& ctx, const QString& key, int row) {
     return ctx.text(key) + QLatin1Char(' ') + QString::number(row);
 }
@@ -259,6 +275,10 @@ void diaAVRTime::OKButton_Click() {
         saved = saveRows(caller, rows);
     }
     if (!saved) {
+        std::vector<int> channels;
+        for (int i = 0; i < rows; ++i)
+            channels.push_back(ChannelOfRow(caller, i));
+        TakeWhatTheUnitHolds(ctx_, channels, true);
         ctx_.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
@@ -277,7 +297,23 @@ frmAVRTimeIR::frmAVRTimeIR(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx
     DesignWindow(this, WindowName::frmAVRTimeIR, 3300, buttonsTop + 540, "frmAvr_001");
     Place(Frame1, this, "Frame1", {120, 120, 3060, 360 + Rows * RowTw}, "frmAvr_002");
     const bool quarel = CallerName(ctx_) == QLatin1String(WindowName::frmVyrnIR2ch_quarel);
-    const IrModuleState& s = UnitReads<IrModuleState>(ctx_);
+    IrModuleState& s = UnitReads<IrModuleState>(ctx_);
+    // The callers read the times of their own channels only (the electrochemical windows 7 or 8, the
+    // quarel window 10), and a row without a time stops the save: the rows whose cell the window has
+    // not read are read here, so that each shows, and a save with no edit writes back, what the unit
+    // holds. A row whose read goes unanswered shows no time.
+    {
+        std::optional<CallerReadingPause> pause;
+        for (int i = 0; i < Rows; ++i) {
+            const int cell = IrCell::Averaging(i);
+            if (SeenCell(ctx_, cell))
+                continue;
+            if (!pause)
+                pause.emplace(ctx_);
+            const CellRead read = ReadCell(ctx_, cell);
+            s.AveragingTimes.at(static_cast<std::size_t>(i)) = read.ok ? read.d[TimeByte] : 0;
+        }
+    }
     for (int i = 0; i < Rows; ++i) {
         const int top = 300 + i * RowTw;
         Place(Label1, i, Frame1, "Label1", {120, top + 30, 1800, 285},
@@ -330,6 +366,10 @@ void frmAVRTimeIR::OKButton_Click() {
             saved = SendFrame(ctx_, UnitAddress(ctx_), CommandCode::StoreSettings, FrameData{}).ok;
     }
     if (!saved) {
+        std::vector<int> channels;
+        for (int i = 0; i < Rows; ++i)
+            channels.push_back(i);
+        TakeWhatTheUnitHolds(ctx_, channels, false);
         ui.messageKey(QStringLiteral("TxtMsg_p_006"), MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("TxtMsg_p_004"));
         return;
     }

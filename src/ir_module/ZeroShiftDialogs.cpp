@@ -60,6 +60,13 @@ std::optional<double> WholeNumberOf(const QLineEdit* box, double scale = 1.0) {
     return RoundHalfEven(value * scale);
 }
 
+// The caller's zero-shift box and its label show the zero shift of the window's reads.
+void ShowZeroShift(AppContext& ctx, QObject* caller) {
+    const IrModuleState& s = UnitReads<IrModuleState>(ctx);
+    WriteCallerControl(caller, QStringLiteral("txtZeroShift"), QString::number(s.ZeroShift));
+    WriteCallerControl(caller, QStringLiteral("Label16"), ZeroShiftLabelText(s.ZeroShift, s.ChannelRange));
+}
+
 // Cell 60 written without the store command and read back into ZeroShift; the caller's zero-shift box
 // and its label show what the unit holds.
 bool WriteZeroShift(AppContext& ctx, DialogGeneration generation, int value, QObject* caller) {
@@ -71,8 +78,7 @@ bool WriteZeroShift(AppContext& ctx, DialogGeneration generation, int value, QOb
         return false;
     IrModuleState& s = UnitReads<IrModuleState>(ctx);
     s.ZeroShift = DecodeU16(*back);
-    WriteCallerControl(caller, QStringLiteral("txtZeroShift"), QString::number(s.ZeroShift));
-    WriteCallerControl(caller, QStringLiteral("Label16"), ZeroShiftLabelText(s.ZeroShift, s.ChannelRange));
+    ShowZeroShift(ctx, caller);
     return s.ZeroShift == value;
 }
 
@@ -113,8 +119,22 @@ bool SaveBoth(AppContext& ctx, Dialog* dialog, int zeroShift, int zeroGas, bool 
         }
     }
     HandleProcError(QStringLiteral("Save ZeroShift/ZeroGas to analyser"), pendingError);
-    if (!saved)
+    if (!saved) {
+        // A save that stopped half-way had its cells put back: a value the save showed, that the unit
+        // holds no more, is shown again as the unit holds it (a cell whose put-back went unanswered
+        // keeps what the save showed).
+        QObject* caller = CallerOf(ctx);
+        IrModuleState& s = UnitReads<IrModuleState>(ctx);
+        if (const auto held = SeenCell(ctx, IrCell::ZeroShift); held && DecodeU16(*held) != s.ZeroShift) {
+            s.ZeroShift = DecodeU16(*held);
+            ShowZeroShift(ctx, caller);
+        }
+        if (const auto held = SeenCell(ctx, IrCell::ZeroGas); held && DecodeU16(*held) != s.ZeroGas) {
+            s.ZeroGas = DecodeU16(*held);
+            dialog->ShowZeroGas(caller);
+        }
         ctx.ui().messageKey(QStringLiteral("TxtMsg_006"), MsgButtons::Ok, MsgIcon::Critical);
+    }
     return saved;
 }
 
@@ -251,10 +271,14 @@ bool diaZeroShiftIR::ZapiszZeroShiftDoEEPROM(int value, QObject* caller) {
 bool diaZeroShiftIR::ZapiszZeroGasDoEEPROM(int value, QObject* caller) {
     if (!WriteZeroGas(ctx_, DialogGeneration::First, value))
         return false;
+    ShowZeroGas(caller);
+    return UnitReads<IrModuleState>(ctx_).ZeroGas == value;
+}
+
+void diaZeroShiftIR::ShowZeroGas(QObject* caller) {
     const IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     WriteCallerControl(caller, QStringLiteral("txtZeroGas"),
                        ZeroGasText(s.ZeroGas, s.ChannelUnit, s.ChannelDecimals, keptInPpm_, formatDecimals_));
-    return s.ZeroGas == value;
 }
 
 void diaZeroShiftIR::CancelButton_Click() {
@@ -309,10 +333,14 @@ bool frmZeroShift::ZapiszZeroShiftDoEEPROM(int value, QObject* caller) {
 bool frmZeroShift::ZapiszZeroGasDoEEPROM(int value, QObject* caller) {
     if (!WriteZeroGas(ctx_, DialogGeneration::Second, value))
         return false;
+    ShowZeroGas(caller);
+    return UnitReads<IrModuleState>(ctx_).ZeroGas == value;
+}
+
+void frmZeroShift::ShowZeroGas(QObject* caller) {
     const IrModuleState& s = UnitReads<IrModuleState>(ctx_);
     WriteCallerControl(caller, QStringLiteral("txtZeroGas"),
                        QuarelZeroGasText(s.ZeroGas, s.ChannelDecimals, s.ModuleMajorVersion, {}).first);
-    return s.ZeroGas == value;
 }
 
 void frmZeroShift::CancelButton_Click() {

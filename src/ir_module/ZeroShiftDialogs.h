@@ -60,6 +60,8 @@ public:
     // the unit holds the value written.
     bool ZapiszZeroShiftDoEEPROM(int value, QObject* caller);
     bool ZapiszZeroGasDoEEPROM(int value, QObject* caller);
+    // The caller's zero-gas box shows the zero gas of the window's reads.
+    void ShowZeroGas(QObject* caller);
 
 private:
     // The zero gas to write from Text2, or nothing when the dialog refused it (the message was shown).
@@ -90,6 +92,7 @@ public:
     void CancelButton_Click();
     bool ZapiszZeroShiftDoEEPROM(int value, QObject* caller);
     bool ZapiszZeroGasDoEEPROM(int value, QObject* caller);
+    void ShowZeroGas(QObject* caller);
 };
 
 } // namespace tervo

@@ -411,6 +411,9 @@ UnitOverride::UnitOverride(AppContext& ctx, const Unit& unit, std::optional<uint
     before_ = ctx_.swapUnitWindow(mark_.get());
 }
 
+UnitOverride::UnitOverride(AppContext& ctx, int slot, std::optional<uint8_t> answerSlot)
+    : UnitOverride(ctx, UnitAt(CurrentUnit(ctx).device, slot), answerSlot) {}
+
 UnitOverride::~UnitOverride() {
     ctx_.swapUnitWindow(before_);
 }

@@ -245,19 +245,24 @@ QString CentralUnitVersionOf(AppContext& ctx);
 void SelectUnitSlot(AppContext& ctx, int slot);
 
 
-// For its lifetime the exchanges made with the context go to the given unit: a window's sequence that
-// goes over several units (the service results over the slots). The record of failed reads stays the
-// one of the context's window.
+// For its lifetime the exchanges made with the context go to another slot of the context's own device:
+// a window's sequence that goes over several units of its analyser (the service results over the
+// slots). The record of failed reads stays the one of the context's window. A window names a slot, not
+// a device: it cannot reach another analyser on the line this way.
 class UnitOverride {
 public:
     // answerSlot: the slot whose answer layout the unit's answers are taken in, when it is not the
     // unit's own (a window that reads the modules but decodes their answers as its own unit's).
-    UnitOverride(AppContext& ctx, const Unit& unit, std::optional<uint8_t> answerSlot = std::nullopt);
+    UnitOverride(AppContext& ctx, int slot, std::optional<uint8_t> answerSlot = std::nullopt);
     ~UnitOverride();
     UnitOverride(const UnitOverride&) = delete;
     UnitOverride& operator=(const UnitOverride&) = delete;
 
     class Mark;
+
+protected:
+    // Any unit on the line: for the link's own code (link/UnitOverrideAt.h).
+    UnitOverride(AppContext& ctx, const Unit& unit, std::optional<uint8_t> answerSlot);
 
 private:
     AppContext& ctx_;

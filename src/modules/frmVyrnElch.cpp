@@ -324,6 +324,7 @@ void frmVyrnElch::Reload(int flag) {
                 const CellRead entry = ReadCell(ctx_, elch::MatrixCell(i));
                 MatrixRead[i] = entry.ok;
                 MatrixValues[i] = entry.ok ? Signed24Of(entry.d) : 0;
+                MatrixCellsRead[i] = entry.d;
             }
             ShowMatrix();
             // A rate that was not read selects neither option.
@@ -620,7 +621,10 @@ void frmVyrnElch::SaveMatrix(const std::vector<int32_t>& matrix, const std::vect
             saved = held.ok && WriteCellData(ctx_, cell, ref[0], ref[1], held.d[2], held.d[3]).ok;
         }
         for (size_t i = 0; saved && i < matrix.size(); ++i) {
-            const CellBytes b = elch::MatrixBytes(matrix[i]);
+            // An entry left as read goes back with the bytes read; an entry changed is written whole
+            // from its number.
+            const bool asRead = MatrixRead[i] && matrix[i] == MatrixValues[i];
+            const CellBytes b = asRead ? MatrixCellsRead[i] : elch::MatrixBytes(matrix[i]);
             saved = WriteCellData(ctx_, elch::MatrixCell(static_cast<int>(i)), b[0], b[1], b[2], b[3]).ok;
         }
         saved = saved && SendStoreSettings(ctx_);

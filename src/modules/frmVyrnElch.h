@@ -106,6 +106,9 @@ public:
     std::array<int32_t, MaxMatrix * MaxMatrix> MatrixValues{};
     // Whether each matrix entry was read: an entry that was not shows an empty box.
     std::array<bool, MaxMatrix * MaxMatrix> MatrixRead{};
+    // The four bytes of each matrix cell as read: an entry the user left as shown is written back
+    // with them (the fourth byte is not shown, and an erased cell keeps it).
+    std::array<CellBytes, MaxMatrix * MaxMatrix> MatrixCellsRead{};
     // The baud-rate code the module holds; -1 while it was not read (no option selected).
     int BaudRateCode = 0;
     // True while the reference of the channel was not read: its box shows no value of the module,

@@ -25,7 +25,6 @@ namespace tervo {
 
 namespace {
 
-constexpr int DeviceZero = 0;
 constexpr int RowTop = 700;
 constexpr int ResultsServiceRowPitch = 420;
 constexpr int BoxWidth = 1300;
@@ -42,9 +41,11 @@ int Signal24(const Answer& a, int first) {
 } // namespace
 
 uint8_t FindInfraredGasModule(AppContext& ctx, uint8_t subCode) {
+    // The modules of the device the window serves: on a network, the analyser the user chose.
     const LinkFacts& ls = LinkFactsOf(ctx);
+    const int device = CurrentUnit(ctx).device;
     for (uint8_t slot = 1; slot <= 3; ++slot) {
-        const auto& unit = ls.UnitTable[DeviceZero][slot];
+        const auto& unit = ls.UnitTable[device][slot];
         if (unit[0] >= 16 && unit[0] <= 31 && unit[1] == subCode)
             return slot;
     }
@@ -167,7 +168,7 @@ void frmResultsService::LocaliseServiceResults() {
 }
 
 uint8_t frmResultsService::OwnAnswerLayout() const {
-    // The window reads the modules and the central unit of device 0 at their own addresses, but takes
+    // The window reads the modules and the central unit of its device at their own addresses, but takes
     // every answer in the layout of its own unit (the central unit it was opened for, slot 0), as the
     // service results always have: the frame address changes from row to row, the current slot does
     // not. Its texts take the bytes of each answer by their position (a module's signal from byte 1,
@@ -195,7 +196,7 @@ void frmResultsService::UstalPozycjeTabUnitDP(uint8_t slot, int /*row*/) {
     // Reads the first channel descriptor of the row's module; nothing shows it.
     if (slot == 255)
         return;
-    const UnitOverride module(ctx_, UnitAt(DeviceZero, slot), OwnAnswerLayout());
+    const UnitOverride module(ctx_, slot, OwnAnswerLayout());
     // The window keeps nothing of this read, so its outcome changes nothing either.
     static_cast<void>(ReadCellData(ctx_, 256));
 }
@@ -203,7 +204,7 @@ void frmResultsService::UstalPozycjeTabUnitDP(uint8_t slot, int /*row*/) {
 uint8_t frmResultsService::UstalKanalMulti() {
     const LinkFacts& ls = LinkFactsOf(ctx_);
     for (uint8_t slot = 0; slot <= 3; ++slot) {
-        const uint8_t type = ls.UnitTable[DeviceZero][slot][0];
+        const uint8_t type = ls.UnitTable[CurrentUnit(ctx_).device][slot][0];
         if (IsMultiChannelModule(type))
             return slot;
     }
@@ -280,10 +281,9 @@ bool frmResultsService::Unload(bool byProgram) {
         return false;
     Timer1->stop();
     OperationScope::hold(ctx_, this, false);
-    // The passes ask device 0 whatever unit the link is on, so a failure of theirs says nothing of
-    // that unit. After a pass that failed the window's own unit is asked once, so that the status bar
-    // and the menus show the link as it is, not as device 0 answered; what this read gives is the
-    // link's own business, the window closes either way.
+    // A pass that failed may have failed on a module only. After it the window's own unit (the central
+    // unit) is asked once, so that the status bar and the menus show the link as it is, not as the
+    // module answered; what this read gives is the link's own business, the window closes either way.
     if (lastPassFailed_ && !linkFailedAtOpen_ && !LinkFactsOf(ctx_).ExchangeBusy)
         static_cast<void>(ReadCellData(ctx_, 0));
     return true;
@@ -299,7 +299,7 @@ bool frmResultsService::OdczytajKanal(uint8_t s, int row) {
             box->setText(NoValue);
         return true;
     }
-    const UnitOverride module(ctx_, UnitAt(DeviceZero, s), OwnAnswerLayout());
+    const UnitOverride module(ctx_, s, OwnAnswerLayout());
     const Answer signal = ReadChannelSignal(ctx_, 0);
     if (!signal.ok)
         return false;
@@ -335,7 +335,7 @@ void frmResultsService::ReadServiceResults() {
             emit ctx_.notifier().UpdateMainMenus();
         }
     }
-    const UnitOverride central(ctx_, UnitAt(DeviceZero, 0), OwnAnswerLayout());
+    const UnitOverride central(ctx_, 0, OwnAnswerLayout());
     const Answer ambient = ReadChannelValue(ctx_, 3);
     if (!ambient.ok) {
         lastPassFailed_ = true;

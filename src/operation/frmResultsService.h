@@ -19,13 +19,13 @@ class QPushButton;
 namespace tervo {
 
 // The gas rows of the service results: CO2, CH4, CO, NO and SO2, each read from the first infrared
-// module of device 0 whose sub-code is the gas's.
+// module of the window's device whose sub-code is the gas's.
 inline constexpr int ServiceGasRows = 5;
 inline constexpr std::array<const char*, ServiceGasRows> ServiceGasNames{"CO2", "CH4", "CO", "NO", "SO2"};
 inline constexpr std::array<uint8_t, ServiceGasRows> ServiceGasSubCodes{5, 6, 4, 7, 8};
 
-// The first slot 1 to 3 of device 0 with an infrared module (type 16 to 31) of the sub-code; 255 when
-// there is none. The slot is the frame address of the module.
+// The first slot 1 to 3 of the context's device with an infrared module (type 16 to 31) of the
+// sub-code; 255 when there is none.
 uint8_t FindInfraredGasModule(AppContext& ctx, uint8_t subCode);
 
 // The texts of the answers a row reads (by their answer bytes), with the user's decimal
@@ -92,7 +92,7 @@ public:
     void UstalAktywnoscWFormie();
     // Routines nothing in the window calls, for a caller that wants them: a temperature of value
     // channel c at an address into box Text2(box) (255: none), a value by decimal-point code, and the
-    // first slot 0 to 3 of device 0 with a multi-channel module (255: none).
+    // first slot 0 to 3 of the window's device with a multi-channel module (255: none).
     void OdczytajTemp(uint8_t address, uint8_t channel, int box);
     static QString DPFormat(double value, int decimals);
     uint8_t UstalKanalMulti();

@@ -286,8 +286,8 @@ bool WriteReportCsv(const QString& path, const QString& separator, const ReportC
 
 namespace {
 
-// Threads that format chunks, by default.
-constexpr int HelpfulWorkers = 3;
+// Threads that format chunks, by default, the writing thread one of them.
+constexpr int HelpfulFormatters = 4;
 // Bytes of records an export chunk reads.
 constexpr qint64 ExportChunkBytes = 128 * 1024;
 
@@ -344,8 +344,10 @@ inline int DigitCount(unsigned n) {
     return length;
 }
 
-// Appends the decimal digits of n: counted first, then written from the last, two at a time.
-inline char* Digits(char* p, unsigned n) {
+// Appends the decimal digits of n: counted first, then written from the last, two at a time. Always
+// made in place: the compiler would otherwise call it for each of a row's numbers, and the call and
+// the registers it saves cost about a tenth of the export's time.
+[[gnu::always_inline]] inline char* Digits(char* p, unsigned n) {
     char* end = p + DigitCount(n);
     char* q = end;
     while (n >= 100) {
@@ -383,6 +385,16 @@ inline char* Separator(char* p, const Sep& separator) {
     return p + separator.size;
 }
 
+template <bool OneByte>
+inline char* Put(char* p, const Sep& separator) {
+    if constexpr (OneByte) {
+        *p = separator.one;
+        return p + 1;
+    } else {
+        return Separator(p, separator);
+    }
+}
+
 inline char* Copy(char* p, const QByteArray& bytes) {
     std::memcpy(p, bytes.constData(), static_cast<std::size_t>(bytes.size()));
     return p + bytes.size();
@@ -413,6 +425,15 @@ public:
     // Formats rows from..to-1 into out from its start, keeping its memory, with their bytes read into
     // `in`; returns the bytes written, or -1 with the reason in error when the records cannot be read.
     qsizetype writeRows(int from, int to, QByteArray& out, std::vector<uint8_t>& in, QString& error) const {
+        return separator.size() == 1 && point.size() == 1 ? rows<true>(from, to, out, in, error)
+                                                          : rows<false>(from, to, out, in, error);
+    }
+
+private:
+    // The rows, with one-byte separators known to the compiler when OneByte: each separator is then a
+    // single store, not a test of its length.
+    template <bool OneByte>
+    qsizetype rows(int from, int to, QByteArray& out, std::vector<uint8_t>& in, QString& error) const {
         const uint8_t* first = records->readRecords(from, to - from, in, error);
         if (first == nullptr)
             return -1;
@@ -435,7 +456,7 @@ public:
                     *p++ = '\'';
                     p = Digits(p, b[0] | (b[1] << 8));
                     *p++ = '"';
-                    p = Separator(p, separator);
+                    p = Put<OneByte>(p, separator);
                     break;
                 case CellOp::DateTime:
                     std::memcpy(p, "\"'20", 4);
@@ -451,7 +472,7 @@ public:
                     *p++ = ':';
                     p = Bcd(p, b[2]);
                     *p++ = '"';
-                    p = Separator(p, separator);
+                    p = Put<OneByte>(p, separator);
                     break;
                 case CellOp::Status:
                     p = Copy(p, c.texts[b[ReportRecordAt::Status]]);
@@ -468,7 +489,7 @@ public:
                 }
                 case CellOp::Display:
                 case CellOp::Output:
-                    p = value(c, b, p, out, used, facts);
+                    p = value<OneByte>(c, b, p, out, used, facts);
                     break;
                 }
             }
@@ -479,7 +500,6 @@ public:
         return used;
     }
 
-private:
     // What every cell of a chunk's rows needs, read once.
     struct Facts {
         Sep separator;
@@ -494,17 +514,18 @@ private:
     }
 
     // The value of a number: "0", "-0.5", "12.34" as the grid shows it.
+    template <bool OneByte>
     static char* number(char* p, int v, int decimals, const Sep& point) {
         const unsigned magnitude = static_cast<unsigned>(v < 0 ? -v : v);
         if (v < 0)
             *p++ = '-';
         switch (decimals) {
         case 1:
-            return fixed<10>(p, magnitude, point);
+            return fixed<10, OneByte>(p, magnitude, point);
         case 2:
-            return fixed<100>(p, magnitude, point);
+            return fixed<100, OneByte>(p, magnitude, point);
         case 3:
-            return fixed<1000>(p, magnitude, point);
+            return fixed<1000, OneByte>(p, magnitude, point);
         default:
             return Digits(p, magnitude);
         }
@@ -512,10 +533,10 @@ private:
 
     // A number with its last digits after the decimal point; the divisor known here, so that no
     // division is left to run time.
-    template <unsigned Divisor>
+    template <unsigned Divisor, bool OneByte>
     static char* fixed(char* p, unsigned magnitude, const Sep& point) {
         p = Digits(p, magnitude / Divisor);
-        p = Separator(p, point);
+        p = Put<OneByte>(p, point);
         const unsigned fraction = magnitude % Divisor;
         if constexpr (Divisor == 10) {
             *p++ = static_cast<char>('0' + fraction);
@@ -530,6 +551,7 @@ private:
         return p;
     }
 
+    template <bool OneByte>
     char* value(const ExportColumn& c, const uint8_t* b, char* p, QByteArray& out, qsizetype& used,
                 const Facts& facts) const {
         const Sep& separator = facts.separator;
@@ -548,23 +570,23 @@ private:
                 std::memcpy(p, "---", 3);
                 p += 3;
                 *p++ = '"';
-                p = Separator(p, separator);
+                p = Put<OneByte>(p, separator);
             }
             // A display with no value is a single word.
             std::memcpy(p, output ? "\"---\"" : "\"'---\"", output ? 5 : 6);
             p += output ? 5 : 6;
-            return Separator(p, separator);
+            return Put<OneByte>(p, separator);
         }
         if (fastValues && (output || c.gridColumn > 1) && nameWord[code] && unitWord[unit] && shownDecimals <= 3) {
             *p++ = '"';
-            p = number(p, v, shownDecimals, facts.point);
+            p = number<OneByte>(p, v, shownDecimals, facts.point);
             *p++ = '"';
-            p = Separator(p, separator);
+            p = Put<OneByte>(p, separator);
             if (output) {
                 *p++ = '"';
                 p = Digits(p, b[c.offset + 5] | (b[c.offset + 6] << 8));
                 *p++ = '"';
-                p = Separator(p, separator);
+                p = Put<OneByte>(p, separator);
             }
             return p;
         }
@@ -803,10 +825,12 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
     };
     // The file is written by one thread, and a chunk is written in about the time one thread formats
     // it: more formatters than a few only wait for the writer, and take cores from the rest of the
-    // machine.
-    const int workers = std::min(threads > 0 ? threads : std::min(UsableCores(), HelpfulWorkers), chunks);
+    // machine. The writer formats too, so it counts as one of them: one thread more than the cores
+    // the program may use would take turns on them, and the chunk a thread held while it waited for
+    // its turn would then be made twice (the writer makes a late chunk itself, below).
+    const int formatters = std::min(threads > 0 ? threads : std::min(UsableCores(), HelpfulFormatters), chunks);
     ExportBuffers& kept = ExportBuffers::shared();
-    if (workers <= 1) {
+    if (formatters <= 1) {
         std::vector<QByteArray> outs = kept.takeOut();
         QByteArray out = outs.empty() ? QByteArray() : std::move(outs.back());
         std::vector<uint8_t> in = kept.takeIn();
@@ -819,8 +843,10 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
         kept.give(outs);
         kept.give(in);
     } else {
-        // The chunks are formatted by the workers in any order, at most `window` ahead of the one
-        // written next, and written here in order.
+        // The chunks are formatted by the workers and the writer in any order, at most `window` ahead
+        // of the one written next, and written here in order. A wide window leaves the writer chunks
+        // of its own to format while a worker finishes the one written next, rather than that one
+        // made twice.
         struct Chunk {
             QByteArray bytes;
             qsizetype size = 0;
@@ -832,7 +858,8 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
         // formatting.
         std::vector<QByteArray> spare = kept.takeOut();
         std::vector<Chunk> made(static_cast<std::size_t>(chunks));
-        const int window = 4 * workers;
+        const int workers = formatters - 1;
+        const int window = 16 * formatters;
         std::mutex mutex;
         // A written chunk wakes a single worker: waking every thread for every chunk costs more than
         // the chunk. The writer never waits (below).

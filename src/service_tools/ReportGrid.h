@@ -84,9 +84,9 @@ bool WriteReportCsv(const QString& path, const QString& separator, const ReportC
 // The same export straight from the report's records, with the grid's header texts and field names
 // per grid column; the texts are those WriteReportCsv writes for the grid's cells, byte for byte.
 // Each column's kind is decided once; each row is formatted from the record's bytes, chunks of rows
-// on `threads` threads at once (0: as many as help, at most the cores the program may use), and
-// written in order. `tick`
-// runs on the calling thread now and then.
+// on `threads` threads at once, the calling thread, which writes them in order, one of them (0: as
+// many as help, at most the cores the program may use). `tick` runs on the calling thread now and
+// then.
 bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separator, const ReportCsvTitle& title,
                      const ReportRecords& records, const QStringList& headers, const QStringList& fields, int r1,
                      int r2, QChar decimalPoint, QString& error, const std::function<void()>& tick = {},

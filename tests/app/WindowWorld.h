@@ -339,9 +339,10 @@ inline QStringList Questions(const Ui& ui) {
 }
 
 // The cells of memory type 0 of every unit at the world's device that differ from what the unit held at
-// the start, as the unit holds them after a power cycle; a change `allowed` accepts does not count.
+// the start, as the unit holds them after a power cycle; a change `allowed` accepts (given the cell's
+// number) does not count.
 inline QStringList ChangedCells(
-    WindowWorld& world, const std::function<bool(const sim::Cell& held, const sim::Cell& before)>& allowed = {}) {
+    WindowWorld& world, const std::function<bool(int cell, const sim::Cell& held, const sim::Cell& before)>& allowed = {}) {
     const int device = world.device;
     world.sim.powerCycle(device);
     QStringList changed;
@@ -351,7 +352,7 @@ inline QStringList ChangedCells(
         for (int cell = 0; cell < CellCount; ++cell) {
             const sim::Cell held = world.sim.cell(device, slot, cell);
             const sim::Cell before = world.savedCell(slot, cell);
-            if (held != before && !(allowed && allowed(held, before)))
+            if (held != before && !(allowed && allowed(cell, held, before)))
                 changed << QStringLiteral("slot %1 cell %2 holds %3, held %4")
                                .arg(slot)
                                .arg(cell)

@@ -8,7 +8,8 @@
 //   be: the window asks the same question, and Yes keeps the same bytes in the units over a power cycle.
 //   The value typed is one the box takes (a box showing a value beyond its range refuses one of the same
 //   shape), so that the window has an edit to lose. A box the window shows only after an entry of one of
-//   its lists is picked (a relay set to follow an output shows its thresholds) is judged after that pick.
+//   its lists is picked (a relay set to follow an output shows its thresholds), or after one of its check
+//   boxes or options is clicked, is judged after that pick or click.
 // Each window and unit kind is a test of its own, so ctest runs them in parallel.
 #include "AnalyserSim.h"
 #include "BoxTyping.h"
@@ -20,10 +21,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTest>
@@ -113,18 +116,36 @@ QLineEdit* ShowBox(const QPointer<QWidget>& w, const QString& name) {
     return found;
 }
 
-// A list the user works first, to show boxes the window hides as it opens (a relay set to follow an
-// output shows its thresholds): the list (its place among the window's lists) and the entry the user
-// picks in it with the keyboard. No list: the box shows as the window opens.
+// What the user works first, to show boxes the window hides as it opens: a list (its place among the
+// window's lists) and the entry the user picks in it with the keyboard (a relay set to follow an output
+// shows its thresholds), or a check box or option (its place among the window's buttons) clicked once.
+// Neither: the box shows as the window opens.
 struct Reveal {
     int list = -1;
     int entry = -1;
+    int toggle = -1;
+
+    std::string text() const {
+        return toggle >= 0 ? "a click on button " + std::to_string(toggle)
+                           : "entry " + std::to_string(entry) + " of list " + std::to_string(list);
+    }
 };
+
+// The check boxes and options of the window: those a click can show a box by.
+bool IsToggle(const QAbstractButton* b) {
+    return qobject_cast<const QCheckBox*>(b) != nullptr || qobject_cast<const QRadioButton*>(b) != nullptr;
+}
 
 // Picks the entry of the list as the user does with the keyboard: the list takes it, and Down or Up
 // moves to the entry, each entry on the way picked in turn. False when the list is not there or the
 // entry was not reached.
 bool DoReveal(const QPointer<QWidget>& w, const Reveal& reveal) {
+    if (reveal.toggle >= 0) {
+        QAbstractButton* toggle = w->findChildren<QAbstractButton*>().value(reveal.toggle);
+        if (toggle == nullptr || !IsToggle(toggle) || !toggle->isVisibleTo(w) || !toggle->isEnabled())
+            return false;
+        return ClickWithMouse(toggle) && !w.isNull() && w->isVisible();
+    }
     if (reveal.list < 0)
         return true;
     const QPointer<QComboBox> list(w->findChildren<QComboBox*>().value(reveal.list));
@@ -138,9 +159,10 @@ bool DoReveal(const QPointer<QWidget>& w, const Reveal& reveal) {
     return !w.isNull() && w->isVisible() && !list.isNull() && list->currentIndex() == reveal.entry;
 }
 
-// The boxes that no view of the window shows as it opens and that picking an entry of one of its lists
-// shows, each with the first pick that shows it: every list the window shows as it opens is walked
-// through its entries with the keyboard, in a window of its own opened on the units as they were.
+// The boxes that no view of the window shows as it opens and that picking an entry of one of its lists,
+// or clicking one of its check boxes or options, shows, each with the first pick or click that shows it:
+// every list the window shows as it opens is walked through its entries with the keyboard, and each check
+// box and option it shows is clicked once, each in a window of its own opened on the units as they were.
 std::map<QString, Reveal> BoxesShownByAPick(WindowWorld& world, const std::function<QPointer<QWidget>()>& open) {
     world.restoreUnits();
     QPointer<QWidget> opened = open();
@@ -151,6 +173,15 @@ std::map<QString, Reveal> BoxesShownByAPick(WindowWorld& world, const std::funct
     for (int i = 0; i < all.size(); ++i) {
         if (all[i]->isVisibleTo(opened) && all[i]->isEnabled() && all[i]->count() > 1)
             lists.push_back(i);
+    }
+    // An option already chosen changes nothing when clicked.
+    std::vector<int> toggles;
+    const QList<QAbstractButton*> buttons = opened->findChildren<QAbstractButton*>();
+    for (int i = 0; i < buttons.size(); ++i) {
+        const QAbstractButton* b = buttons[i];
+        if (IsToggle(b) && b->isVisibleTo(opened) && b->isEnabled() &&
+            !(qobject_cast<const QRadioButton*>(b) != nullptr && b->isChecked()))
+            toggles.push_back(i);
     }
     std::set<QString> known;
     EachBox(opened, [&](QLineEdit*, const QString& boxName) { known.insert(ArrayOf(boxName)); });
@@ -170,6 +201,21 @@ std::map<QString, Reveal> BoxesShownByAPick(WindowWorld& world, const std::funct
                 const QString boxName = BoxName(w, box);
                 if (Typable(box, w) && known.insert(ArrayOf(boxName)).second)
                     shown[boxName] = {list, entry};
+            }
+        }
+        world.close(w);
+    }
+    for (const int toggle : toggles) {
+        world.restoreUnits();
+        QPointer<QWidget> w = open();
+        if (w.isNull())
+            break;
+        const Reveal click{-1, -1, toggle};
+        if (DoReveal(w, click)) {
+            for (QLineEdit* box : w->findChildren<QLineEdit*>()) {
+                const QString boxName = BoxName(w, box);
+                if (Typable(box, w) && known.insert(ArrayOf(boxName)).second)
+                    shown[boxName] = click;
             }
         }
         world.close(w);
@@ -379,11 +425,11 @@ QStringList ClosingFaults(WindowWorld& world, const WindowRun& run) {
         }
     }
 
-    // The boxes a pick in a list shows: the value each takes found after that pick, then judged.
+    // The boxes a pick in a list or a click shows: the value each takes found after it, then judged.
     const std::map<QString, Reveal> shownByAPick = BoxesShownByAPick(world, [&] { return OpenActive(world, run); });
     for (const auto& [boxName, reveal] : shownByAPick) {
         std::cout << "[   NOTE   ] " << run.window << " on " << run.kind.name << ": " << boxName.toStdString()
-                  << " shown by entry " << reveal.entry << " of list " << reveal.list << "\n";
+                  << " shown by " << reveal.text() << "\n";
         world.restoreUnits();
         w = OpenActive(world, run);
         if (w.isNull())

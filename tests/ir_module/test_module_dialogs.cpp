@@ -471,31 +471,50 @@ TEST_P(ModuleDialogs, QuarelAveragingAsksWritesThirteenRowsAndStopsWithoutStoreO
     TestCaller& owner = makeCaller(WindowName::frmVyrnIR2ch_quarel, {"Text9(0)", "Text9(1)", "Text9(2)", "Text9(3)"});
     const std::array<int, 13> times{50, 200, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
     std::copy(times.begin(), times.end(), state().AveragingTimes.begin());
+    // The caller read channels 0 to 9; the rows beyond them show what the unit holds.
+    for (int k = 10; k < 13; ++k) {
+        sim::Cell c = cell(0, QuarelSlot, IrCell::Averaging(k));
+        c[0] = static_cast<uint8_t>(times[size_t(k)]);
+        sim.setCell(0, QuarelSlot, IrCell::Averaging(k), c);
+    }
+    state().AveragingTimes[10] = 0;
     std::array<sim::Cell, 13> before{};
     for (int k = 0; k < 13; ++k)
         before[size_t(k)] = cell(0, QuarelSlot, IrCell::Averaging(k));
+
+    // Rows 10 to 12 are read as the dialog opens: a read that goes unanswered leaves its row without a
+    // time, and the save writes nothing.
+    {
+        silence(0, QuarelSlot, 0);
+        frmAVRTimeIR lost(caller->context());
+        sim.clearFaults();
+        EXPECT_EQ(frames().front(), Bytes({17, QuarelAddress, IrCell::Averaging(10) % 256,
+                                           IrCell::Averaging(10) / 256, 0, 0, 0, 0}));
+        EXPECT_EQ(lost.Combo1[10]->currentIndex(), -1);
+        sim.clearFrames();
+        lost.show();
+        lost.OKButton_Click();
+        EXPECT_TRUE(frames().empty());
+        EXPECT_EQ(shown(), QStringList({"TxtMsg_p_001"}));
+        ctx.ui().clearShown();
+    }
+    sim.clearFrames();
     frmAVRTimeIR dialog(caller->context());
+    EXPECT_EQ(frames().size(), 3u) << "rows 10 to 12 read";
+    sim.clearFrames();
+    for (int k = 10; k < 13; ++k)
+        EXPECT_EQ(dialog.Combo1[size_t(k)]->currentText(), QString::number(times[size_t(k)])) << "row " << k;
     dialog.show();
     EXPECT_EQ(dialog.Combo1[1]->count(), 240);
     ctx.ui().queueAnswer(MsgResult::No);
     dialog.OKButton_Click();
     EXPECT_TRUE(frames().empty());
-
-    // The caller read channels 0 to 9: rows 10 to 12 are read first, and a read that goes unanswered
-    // writes nothing.
-    silence(0, QuarelSlot, 0);
-    dialog.OKButton_Click();
-    EXPECT_EQ(frames(), (std::vector<QByteArray>{Bytes({17, QuarelAddress, IrCell::Averaging(10) % 256,
-                                                        IrCell::Averaging(10) / 256, 0, 0, 0, 0})}));
-    EXPECT_EQ(shown(), QStringList({"TxtMsg_p_003", "TxtMsg_p_003", "TxtMsg_p_006"})); // the No, then this
-    sim.clearFaults();
-    sim.clearFrames();
     ctx.ui().clearShown();
 
-    // Three reads of rows 10 to 12, the read-backs of rows 0 to 4, then row 5 reads back garbled: the
-    // rows written go back as they were, latest first, and no store follows.
+    // The read-backs of rows 0 to 4, then row 5 reads back garbled: the rows written go back as they
+    // were, latest first, and no store follows.
     sim.addStandingFault({.kind = sim::FaultKind::WrongEcho, .frames = 1, .command = 17, .byteIndex = 1,
-                          .device = 0, .slot = QuarelSlot, .after = 8});
+                          .device = 0, .slot = QuarelSlot, .after = 5});
     dialog.OKButton_Click();
     std::vector<QByteArray> expected;
     for (int k = 0; k <= 5; ++k)
@@ -524,6 +543,89 @@ TEST_P(ModuleDialogs, QuarelAveragingAsksWritesThirteenRowsAndStopsWithoutStoreO
     EXPECT_EQ(cell(0, QuarelSlot, IrCell::Averaging(3))[0], 30);
     EXPECT_EQ(cell(0, QuarelSlot, IrCell::Averaging(12))[0], 11);
     expectReadingPausedAndRestored();
+}
+
+// A save of the averaging times stopped half-way by a write lost in the middle: the rows written go
+// back as the unit held them, and what shows them afterwards shows what the unit holds: the window's
+// reads, which the dialog opened again preselects, and the caller's boxes.
+TEST_P(ModuleDialogs, AveragingStoppedHalfWayShowsWhatTheUnitHolds) {
+    struct Case {
+        const char* name;
+        const char* caller;
+        int slot;
+        int typeCode;
+        int rows;
+        const char* box; // the caller's control of channel c that shows its time
+    } cases[] = {
+        {"first generation, central unit", WindowName::frmKolvaCPU_4, 0, 224, diaAVRTime::Rows, "btnAVR"},
+        {"second generation, quarel window", WindowName::frmVyrnIR2ch_quarel, QuarelSlot, 21, frmAVRTimeIR::Rows, "Text9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        select(0, c.slot);
+        ls().DeviceTypeCode = c.typeCode;
+        for (int k = 0; k < 13; ++k)
+            sim.setCell(0, c.slot, IrCell::Averaging(k), {5, 1, 30, 0});
+        const bool first = c.caller == std::string(WindowName::frmKolvaCPU_4);
+        std::vector<QString> names;
+        for (int k = 0; k < (first ? 10 : 4); ++k)
+            names.push_back(ArrayName(c.box, k));
+        TestCaller& owner = first ? makeCaller(c.caller, {},
+                                               {"btnAVR(0)", "btnAVR(1)", "btnAVR(2)", "btnAVR(3)", "btnAVR(4)",
+                                                "btnAVR(5)", "btnAVR(6)", "btnAVR(7)", "btnAVR(8)", "btnAVR(9)"})
+                                  : makeCaller(c.caller, {"Text9(0)", "Text9(1)", "Text9(2)", "Text9(3)"});
+        for (int k = 0; first && k < 10; ++k) {
+            owner.label(ArrayName("Label3", k), QStringLiteral("K%1").arg(k));
+            owner.label(ArrayName("Label7", k), QStringLiteral("ppm"));
+        }
+        for (const QString& n : names)
+            owner.setText(n, QStringLiteral("5"));
+        state().AveragingTimes.fill(5);
+        ctx.get<ModuleDialogState>().AveragingRounders.fill(1);
+        // Every row set to 10 seconds; the fourth byte write goes unanswered.
+        const auto save = [&](auto& dialog) {
+            dialog.show();
+            for (int i = 0; i < c.rows; ++i)
+                dialog.Combo1[size_t(i)]->setCurrentText(QStringLiteral("10"));
+            sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 16, .device = 0,
+                                  .slot = c.slot, .after = 3});
+            ctx.ui().queueAnswer(MsgResult::Yes);
+            dialog.OKButton_Click();
+            sim.clearFaults();
+            EXPECT_TRUE(dialog.isVisible());
+        };
+        // The rows the dialog opened again shows.
+        const auto shownTimes = [&](auto& dialog) {
+            QStringList t;
+            for (int i = 0; i < c.rows; ++i)
+                t << dialog.Combo1[size_t(i)]->currentText();
+            return t;
+        };
+        QStringList again;
+        if (first) {
+            diaAVRTime dialog(caller->context());
+            save(dialog);
+            diaAVRTime reopened(caller->context());
+            again = shownTimes(reopened);
+        } else {
+            frmAVRTimeIR dialog(caller->context());
+            save(dialog);
+            frmAVRTimeIR reopened(caller->context());
+            again = shownTimes(reopened);
+        }
+        EXPECT_TRUE(shown().contains(first ? QStringLiteral("TxtMsg_006") : QStringLiteral("TxtMsg_p_006")));
+        sim.powerCycle(0);
+        for (int k = 0; k < 13; ++k)
+            EXPECT_EQ(cell(0, c.slot, IrCell::Averaging(k)), (sim::Cell{5, 1, 30, 0})) << "channel " << k;
+        EXPECT_EQ(again, QStringList(QList<QString>(c.rows, QStringLiteral("5"))));
+        for (int k = 0; k < 13; ++k) {
+            EXPECT_EQ(state().AveragingTimes[size_t(k)], 5) << "channel " << k;
+            EXPECT_EQ(ctx.get<ModuleDialogState>().AveragingRounders[size_t(k)], 1) << "channel " << k;
+        }
+        for (const QString& n : names)
+            EXPECT_EQ(owner.text(n), QLatin1String("5")) << n.toStdString();
+        ctx.ui().clearShown();
+    }
 }
 
 // ---- Serial-number window ----

@@ -2,6 +2,7 @@
 // gets, the limits, the caller's boxes, and failures.
 #include "ModuleDialogFixture.h"
 #include "core/WindowNames.h"
+#include "ir_module/IrModuleMap.h"
 #include "ir_module/ZeroShiftDialogs.h"
 
 #include <QLabel>
@@ -191,6 +192,62 @@ TEST_P(ZeroShiftTest, FailedWriteIsReportedAndTheDialogStaysOpen) {
     dialog.CancelButton_Click();
     EXPECT_TRUE(frames().empty());
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// A save whose zero-gas write goes unanswered (the module answers again at once): the zero shift written
+// before it goes back, and the caller's zero-shift box and label and the window's reads show the zero
+// shift the module holds, as a power cycle shows.
+TEST_P(ZeroShiftTest, StoppedHalfWayTheCallerShowsWhatTheModuleHolds) {
+    struct Case {
+        const char* name;
+        const char* caller;
+        int slot;
+        bool second;
+    } cases[] = {{"first generation", WindowName::frmVyrnIR2ch, ClassicSlot, false},
+                 {"second generation", WindowName::frmVyrnIR2ch_quarel, QuarelSlot, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestCaller& owner = open(c.caller, 0, c.slot, {20, 1, 0});
+        sim.setCell(0, c.slot, 60, {7, 0, 0x11, 0x22});
+        sim.setCell(0, c.slot, 264, {120, 0, 0x33, 0x44});
+        state() = IrModuleState{};
+        state().ZeroShift = 7;
+        state().ZeroGas = 120;
+        state().ChannelRange = 400;
+        state().ModuleMajorVersion = 2;
+        const QString label = ZeroShiftLabelText(7, 400);
+        owner.setText("txtZeroShift", "7");
+        owner.setText("txtZeroGas", "120");
+        caller->window.findChild<QLabel*>("Label16")->setText(label);
+        const auto save = [&](auto& dialog) {
+            dialog.show();
+            dialog.Text1->setText("100");
+            dialog.Text2->setText("5");
+            // The second word write, the zero gas's, and its second attempt.
+            sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 18, .device = 0,
+                                  .slot = c.slot, .after = 1});
+            dialog.OKButton_Click();
+            sim.clearFaults();
+            EXPECT_TRUE(dialog.isVisible());
+        };
+        if (c.second) {
+            frmZeroShift dialog(caller->context());
+            save(dialog);
+        } else {
+            diaZeroShiftIR dialog(caller->context());
+            save(dialog);
+        }
+        EXPECT_EQ(shown(), QStringList({"TxtMsg_006"}));
+        sim.powerCycle(0);
+        EXPECT_EQ(cell(0, c.slot, 60), (sim::Cell{7, 0, 0x11, 0x22}));
+        EXPECT_EQ(cell(0, c.slot, 264), (sim::Cell{120, 0, 0x33, 0x44}));
+        EXPECT_EQ(owner.text("txtZeroShift"), QLatin1String("7"));
+        EXPECT_EQ(label16(), label);
+        EXPECT_EQ(owner.text("txtZeroGas"), QLatin1String("120"));
+        EXPECT_EQ(state().ZeroShift, 7);
+        EXPECT_EQ(state().ZeroGas, 120);
+        ctx.ui().clearShown();
+    }
 }
 
 TEST_P(ZeroShiftTest, SecondGenerationWritesByModuleVersionThroughRawFrames) {

@@ -4,6 +4,7 @@
 #include "core/CoreState.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
+#include "link/UnitOverrideAt.h"
 #include "link/UnitRoute.h"
 
 #include <QTimer>
@@ -130,14 +131,14 @@ TEST_F(CommandTest, CellDataAreTakenByTheCurrentSlot) {
     ls().CurrentSlot = 0;
     ls().CurrentAddress = 0;
     {
-        const UnitOverride module(ctx, UnitAt(1, 2), uint8_t{0});
+        const UnitOverrideAt module(ctx, UnitAt(1, 2), uint8_t{0});
         EXPECT_EQ(UnitAddress(ctx), 0x12);
         const CellRead read = ReadCell(ctx, 7);
         EXPECT_TRUE(read.ok);
         EXPECT_EQ(read.d, (std::array<uint8_t, 4>{12, 13, 14, 0}));
     }
     {
-        const UnitOverride module(ctx, UnitAt(1, 2));
+        const UnitOverrideAt module(ctx, UnitAt(1, 2));
         EXPECT_EQ(ReadCell(ctx, 7).d, (std::array<uint8_t, 4>{11, 12, 13, 14})) << "the module's own layout";
     }
 }

@@ -16,6 +16,7 @@
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "link/LiveReading.h"
+#include "ir_module/AveragingDialogs.h"
 #include "modules/ModuleService.h"
 #include "modules/diaTypElch.h"
 #include "modules/frmTypElch.h"
@@ -265,6 +266,53 @@ TEST_P(ElchWindowTest, BaudRateIsWrittenReadBackAndStored) {
     EXPECT_EQ(changesSent(), (std::vector<std::string>{"16:0:1", "0"}));
     EXPECT_EQ(moduleCell(0)[1], 0);
     EXPECT_EQ(w.BaudRateCode, 0);
+}
+
+// The averaging times, saved from either window through its dialog as the user does: one time changed.
+// The dialog has thirteen rows, more than the module has channels; the window reads its own channels'
+// times only, and every row must hold a time before the dialog saves. The rows beyond them show what
+// the module holds and go back as held; the changed one is stored, as a power cycle shows.
+TEST_P(ElchWindowTest, AveragingTimesAreSavedFromEitherWindow) {
+    struct Case {
+        const char* name;
+        uint8_t major;
+        uint8_t minor;
+        bool newer;
+    } cases[] = {{"older window", 20, 7, false}, {"newer window", 22, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useModule(c.major, c.minor);
+        std::map<int, sim::Cell> held;
+        for (int row = 0; row < frmAVRTimeIR::Rows; ++row) {
+            const int cell = elch::AveragingCell(row);
+            held[cell] = {static_cast<uint8_t>(3 + row), static_cast<uint8_t>(0xA0 + row), 0x5A, 0x33};
+            setModuleCell(cell, held[cell]);
+        }
+        frmVyrnElch& w = c.newer ? open<frmVyrnElch1>() : open();
+        bool opened = false;
+        ctx.ui().setModalHandler([&](QWidget* d) {
+            auto* dialog = qobject_cast<frmAVRTimeIR*>(d);
+            ASSERT_NE(dialog, nullptr);
+            opened = true;
+            dialog->Combo1[2]->setCurrentText(QStringLiteral("17"));
+            ctx.ui().queueAnswer(MsgResult::Yes);
+            dialog->OKButton_Click();
+        });
+        w.Command2_Click();
+        ctx.ui().setModalHandler([](QWidget* d) { d->close(); });
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{QStringLiteral("TxtMsg_p_003"), QStringLiteral("TxtMsg_p_005")}));
+        window->CloseByProgram();
+        window.reset();
+        sim.powerCycle(0);
+        for (const auto& [cell, before] : held) {
+            sim::Cell expected = before;
+            if (cell == elch::AveragingCell(2))
+                expected[0] = 17;
+            EXPECT_EQ(moduleCell(cell), expected) << "cell " << cell;
+        }
+        ctx.ui().clearShown();
+    }
 }
 
 // A rate the module did not read back as written is neither stored nor shown as chosen: the options

@@ -584,27 +584,39 @@ TEST_P(ServiceResultsTest, WithoutItsFolderTheRecordingIsNotedOnce) {
 
 namespace {
 
-// On an RS485 network the passes ask device 0 even when the link is on another unit: their failures
-// must not outlive the window. Closed, it leaves the link on its unit and connected.
-TEST_P(ServiceResultsTest, ClosingOnAUnitThatIsNotDeviceZeroLeavesTheLinkAsItWas) {
+// On an RS485 network the window serves the device the user chose: its passes read that device's
+// modules and central unit, and no frame goes to device 0, which is another analyser. Closed, it
+// leaves the link on its unit and connected.
+TEST_P(ServiceResultsTest, ReadsTheModulesOfTheDeviceItWasOpenedFor) {
     sim.configure([](sim::SimModel& m) {
-        for (int slot = 0; slot < sim::SimModel::SlotCount; ++slot)
-            m.unit(0, slot).present = false;
-        m.addUnit(2, 0);
+        m.addUnit(2, 0).channels[3] = {{}, {2300}, {}};
+        sim::SimUnit& co2 = m.addUnit(2, 1);
+        co2.channels[0] = {{700000}, {4321}, {50}};
+        co2.channels[1] = {{-20}, {}, {}};
+        co2.channels[9] = {{}, {2200}, {}};
     });
     ls().NetworkMode = true;
+    ls().UnitTable[2][0] = ls().UnitTable[0][0];
+    ls().UnitTable[2][1] = ls().UnitTable[0][1];
     ls().DeviceNumber = 2;
     ls().CurrentSlot = 0;
     UpdateFrameAddress(ctx);
-    ls().LinkFailed = false;
+    const size_t mark = sim.frames().size();
     auto* w = open<frmResultsService>();
     w->Timer1_Timer();
-    ASSERT_TRUE(ls().LinkFailed) << "device 0 does not answer";
+    const QString point = QLocale().decimalPoint();
+    EXPECT_EQ(w->Text1[0]->text(), "700000");
+    EXPECT_EQ(w->Text10[0]->text(), "4321");
+    EXPECT_EQ(w->Text1[2]->text(), "---") << "device 2 has no CO module";
+    EXPECT_EQ(w->Text2[1]->text(), "23" + point + "00");
+    const std::vector<sim::RecordedFrame> frames = sim.frames();
+    for (size_t i = mark; i < frames.size(); ++i)
+        EXPECT_EQ(frames[i].bytes.at(1) >> 4, 2) << "a frame went to another device: " << frames[i].bytes.toHex(' ').toStdString();
     w->Command2_Click();
     w->Command1_Click();
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(ls().CurrentAddress, 0x20);
-    EXPECT_FALSE(ls().LinkFailed) << "the unit the link is on still answers";
+    EXPECT_FALSE(ls().LinkFailed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ResultsWindowTest, ::testing::ValuesIn(TestLocales), LocaleName);

@@ -6,6 +6,7 @@
 #include "OddFiles.h"
 #include "core/IniFiles.h"
 #include "core/WindowKit.h"
+#include "link/UnitOverrideAt.h"
 #include "link/UnitRoute.h"
 #include "outputs/frmServiceAnaOut.h"
 
@@ -305,7 +306,7 @@ TEST_F(CalibrationWindowTest, ThePointCaptionsFollowTheWindowsOwnUnit) {
     ls().DeviceNumber = 5;
     frmServiceAnaOut* w = nullptr;
     {
-        const UnitOverride forUnit(ctx, UnitAt(0, 0)); // the window is opened for device 0
+        const UnitOverrideAt forUnit(ctx, UnitAt(0, 0)); // the window is opened for device 0
         w = open();
     }
     ls().DeviceNumber = 0;

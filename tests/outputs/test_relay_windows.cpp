@@ -3,6 +3,7 @@
 #include "HeldAnswer.h"
 #include "OutputFixture.h"
 #include "link/LiveReading.h"
+#include "link/UnitOverrideAt.h"
 #include "link/UnitRoute.h"
 #include "outputs/frmRelays.h"
 #include "TestSupport.h"
@@ -283,7 +284,7 @@ TEST_P(RelayWindowTest, TheModesNameTheOutputsOfTheWindowsOwnUnit) {
     ls().DeviceNumber = 5;
     frmRelays* w = nullptr;
     {
-        const UnitOverride forUnit(ctx, UnitAt(0, 0)); // the window is opened for device 0
+        const UnitOverrideAt forUnit(ctx, UnitAt(0, 0)); // the window is opened for device 0
         w = open<frmRelays>();
     }
     ls().DeviceNumber = 0;

@@ -255,8 +255,9 @@ TEST_P(RecordExportTest, ManyThreadsWriteWhatTheCellTextsGive) {
         QString openError;
         ASSERT_TRUE(inFile.open(report, 8300, FirmwareNumberOf(c.firmware), QString::fromLatin1(c.device), openError));
         ASSERT_EQ(inFile.count(), 8300);
-        for (const auto& [records, threads] : {std::pair<const ReportRecords*, int>{&inMemory, 1}, {&inMemory, 4},
-                                               {&inFile, 1}, {&inFile, 4}}) {
+        // Two threads: the writer and a single worker, the default on two cores.
+        for (const auto& [records, threads] : {std::pair<const ReportRecords*, int>{&inMemory, 1}, {&inMemory, 2},
+                                               {&inMemory, 4}, {&inFile, 1}, {&inFile, 2}, {&inFile, 4}}) {
             const QString path = dataDir.filePath(QStringLiteral("records.csv"));
             QString error;
             int ticks = 0;
