@@ -31,10 +31,10 @@
 #include "link/Commands.h"
 #include "link/LinkState.h"
 
+#include <QAction>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStringList>
-#include <QAction>
 #include <QTimer>
 
 #include <gtest/gtest.h>
