@@ -628,6 +628,7 @@ void StandaloneWindow::WypelnijForme() {
         lblJedn[3]->setText(unit);
         Text5->setText(PlainNumber(fullScale) + unit);
     }
+    heldDecimalsCode_ = s.ChannelDecimals;
     strResultFormat = ResultFormatOf(s.ChannelDecimals);
     // The zero-shift dialog reads the format from its caller by name.
     setProperty("strResultFormat", strResultFormat);
@@ -1090,7 +1091,7 @@ void StandaloneWindow::Command10_Click() {
         VariableState& vs = ctx_.get<VariableState>();
         vs.Rounder = s.Rounder;
         vs.ChannelUnit = static_cast<uint8_t>(s.ChannelUnit);
-        vs.ChannelDecimals = static_cast<uint8_t>(s.ChannelDecimals);
+        vs.ChannelDecimals = static_cast<uint8_t>(heldDecimalsCode_);
     }
     OpenSettingDialog(IsTcdOrVorido() ? WindowName::diaUnitDP : WindowName::diaDividerIR, false);
     WypelnijForme();

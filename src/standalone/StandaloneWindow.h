@@ -178,6 +178,10 @@ protected:
     bool Unload(bool byProgram) override;
 
 private:
+    // The decimal-point code as the unit holds it: strResultFormat counts a code it has none for (255
+    // among them) as 0 decimals, but the unit dialog starts from the code held, so that its save with
+    // no edit writes that code back.
+    int heldDecimalsCode_ = 0;
     void BuildMeasurements();
     void BuildGrid();
     void BuildSettingsFrames();

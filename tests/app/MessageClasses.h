@@ -82,7 +82,8 @@ inline const std::vector<ToldEntry>& ToldTable() {
         {"TxtMsg_152", Failure},    // (an analogue-input calibration point the unit did not take)
         {"TxtMsg_p_006", Failure},  // The module did not store the new value.
         {"TxtMsg_p_037", Failure},  // The module did not store the new setting.
-        {"TxtQYR_034", Failure},    // The CH4 correction factor could not be saved.
+        {"TxtQYR_034", Failure},
+        {"TxtSA_003", Failure},     // The extra settings were not saved: every value must be a number that fits ...    // The CH4 correction factor could not be saved.
         {"TxtQYR_NotRead", Failure}, // Some settings of the module could not be read, so they cannot be changed now.
         {"frmAIN_035", Failure},    // The analogue inputs could not be saved.
         {"txtFlashEE_006", Failure}, // The data could not be saved.
@@ -110,6 +111,7 @@ inline const std::vector<ToldEntry>& ToldTable() {
         {"TxtIRNTC_007", Question},  // Are you sure?
         {"TxtMsg_137", Question},    // The settings will be replaced by the factory copy. ...
         {"TxtMsg_148", Question},    // Write the default work-mode settings to the analyser?
+        {"TxtMsg_p_003", Question},  // Write the averaging times into the module?
         {"TxtMsg_p_089", Question},  // Change the measuring range to: ...
         {"TxtMsg_p_091", Question},  // Write the new setting into the module?
         {"TxtMsg_p_093", Question},  // The module has this range already: ...
@@ -126,11 +128,14 @@ inline const std::vector<ToldEntry>& ToldTable() {
 
         // ---- Information: what the user must choose or enter first, and what the window found ----
         {"TxtBlk_013", Information},   // The maximum of the range must not be below its minimum.
+        {"TxtBlk_003", Information},   // These measured variables are delivered by more than one channel: ...
         {"TxtBlk_018", Information},   // ...: the gas code of the channel is unknown; the channel is left out.
         {"TxtCpu_012", Information},   // Channel n ... (a variable of the results table the unit lacks)
         {"TxtDivIR_007", Information}, // Choose a divider.
         {"TxtDivIR_008", Information}, // Choose a rounder.
         {"TxtDivIR_009", Information}, // Choose the second rounder.
+        {"TxtDivIR_010", Information}, // Choose the decimal places.
+        {"TxtDivIR_011", Information}, // Choose a unit.
         {"TxtIR_O2CorrectionPositive", Information}, // The O2 correction factor must be 0 or negative. ...
         {"TxtKolva_001", Information}, // The reference must be a number that the unit can take.
         {"TxtMsg_003", Information},   // Wrong access code.

@@ -271,6 +271,18 @@ public:
         });
     }
 
+    // Changes the units' memories, working and stored alike, as if start() had left them so: from then on
+    // restoreUnits puts back and ChangedCells compares with what `change` made.
+    void setUpUnits(const std::function<void(sim::SimModel&)>& change) {
+        sim.configure([&](sim::SimModel& m) {
+            for (int slot = 0; slot < LinkState::SlotCount; ++slot)
+                m.unit(device, slot) = saved_[static_cast<size_t>(slot)];
+            change(m);
+            for (int slot = 0; slot < LinkState::SlotCount; ++slot)
+                saved_[static_cast<size_t>(slot)] = m.unit(device, slot);
+        });
+    }
+
     // Another analyser of the same kind takes the place of the one start() set up, as when the cable is
     // moved to another unit on the bench: the same types and firmware at the same addresses, memories
     // (and serial numbers) from another seed. What the units hold is then the comparison's start.

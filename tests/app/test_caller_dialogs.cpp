@@ -11,6 +11,7 @@
 //   it when nothing is lost, and no press that was refused a write says that it saved.
 // Each caller and unit kind is a test of its own, so ctest runs them in parallel.
 #include "AnalyserSim.h"
+#include "DialogFixedBits.h"
 #include "MessageClasses.h"
 #include "OpeningReads.h"
 #include "RoundTrip.h"
@@ -292,41 +293,6 @@ Pass RunRoute(WindowWorld& world, const WindowRun& run, const Route& route, Dial
     pass.frames.assign(all.begin() + static_cast<std::ptrdiff_t>(std::min(mark, all.size())), all.end());
     return pass;
 }
-
-// Bits a dialog's save sets whatever the unit held, as the unit expects them: the dialog, which cells
-// and byte, the bits and the value they take, and the byte held that keeps them as they were (-1:
-// none).
-struct FixedBits {
-    const char* dialog;
-    bool (*cell)(int cell);
-    int byte;
-    uint8_t mask;
-    uint8_t value;
-    int keptWhenHeld;
-    const char* why;
-};
-
-bool SerialNumberCell(int cell) {
-    return cell == 3;
-}
-
-// Byte 0 of a channel's descriptor (block cell 0 of channels 0 to 15).
-bool ChannelDescriptorCell(int cell) {
-    return cell >= 256 && cell < 512 && (cell - 256) % 16 == 0;
-}
-
-// A channel without a sensor (type byte 255) has none to switch on: saved with no edit, its type byte
-// stays 255 (with the inactive bit cleared it would read as a sensor of code 0xBF).
-constexpr int NoSensorByte = 255;
-
-constexpr std::array<FixedBits, 4> FixedByTheDialog{{
-    {"diaSerialFolka", SerialNumberCell, 3, 0xFF, 0x00, -1,
-     "a sensor unit's serial number is three bytes; the fourth is written as 0"},
-    {"diaSensorTemp", ChannelDescriptorCell, 0, 0x40, 0x00, NoSensorByte, "a sensor chosen and saved switches its channel on"},
-    {"diaSensorPress", ChannelDescriptorCell, 0, 0x40, 0x00, NoSensorByte, "a sensor chosen and saved switches its channel on"},
-    {"diaSensorPressAbs", ChannelDescriptorCell, 0, 0x40, 0x00, NoSensorByte,
-     "a sensor chosen and saved switches its channel on"},
-}};
 
 // Whether the cell differs from what it held only in bits the dialog's save sets.
 bool OnlyFixedBitsDiffer(const QString& dialog, int cell, const sim::Cell& now, const sim::Cell& before) {

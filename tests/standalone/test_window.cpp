@@ -860,6 +860,46 @@ TEST_F(StandaloneWindowTest, TheUnitDialogFromTheWindowKeepsWhatTheUnitHolds) {
     EXPECT_EQ(w.reads<IrModuleState>().ChannelUnit, 1);
 }
 
+// The window shows a decimal-point code it has no format for (255: one digit less, or none of the
+// list) as 0 decimals, but the unit dialog starts from the code the unit holds: saved with no edit it
+// keeps 255; a code the dialog offers no option for is refused with its message and left as it was.
+TEST_F(StandaloneWindowTest, TheUnitDialogStartsFromTheDecimalCodeHeldNotTheOneShown) {
+    const struct {
+        uint8_t held;
+        int option; // the decimal option checked, -1 none
+        const char* told;
+    } cases[] = {{255, 0, ""}, {0x7E, -1, "TxtDivIR_010"}};
+    unit(44);
+    RegisterVariableWindows(ctx);
+    ctx.ui().setScripted(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int{c.held});
+        const sim::Cell descriptor = cell(256);
+        setCell(256, {descriptor[0], descriptor[1], 0, c.held});
+        bool shown = false;
+        ctx.ui().setModalHandler([&](QWidget* w) {
+            auto* dialog = qobject_cast<diaUnitDP*>(w);
+            ASSERT_NE(dialog, nullptr);
+            shown = true;
+            for (int i = 0; i < static_cast<int>(dialog->Option3.size()); ++i)
+                EXPECT_EQ(dialog->Option3[static_cast<size_t>(i)]->isChecked(), i == c.option) << "option " << i;
+            dialog->OKButton->click();
+            if (dialog->isVisible())
+                dialog->close();
+        });
+        StandaloneWindow& w = openStopped(StandaloneVariant::Tcd);
+        EXPECT_EQ(w.strResultFormat, QStringLiteral("0"));
+        w.Command10_Click();
+        ctx.ui().setModalHandler({});
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(ctx.ui().shownKeys().join(u','), QString::fromLatin1(c.told));
+        sim.powerCycle(0);
+        EXPECT_EQ(cell(256)[3], c.held) << "the decimal-point code as it was";
+        window->CloseByProgram();
+        window.reset();
+    }
+}
+
 TEST_P(StandaloneWindowInLocales, GasTypeDialogsWriteTheChosenCode) {
     unit(44);
     const sim::Cell descriptor = cell(256);
