@@ -81,7 +81,9 @@ QString decodeText(const QByteArray& bytes) {
             end = bytes.size();
         }
         const QByteArrayView line(bytes.constData() + start, end - start);
-        QStringDecoder utf8(QStringDecoder::Utf8);
+        // A byte-order mark at the start of a line is part of that line (only the file's own, before
+        // the first line, is taken off): the decoder keeps it, so a rewrite writes the line as it was.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
         const QString decoded = utf8.decode(line);
         text += utf8.hasError() ? QString::fromLatin1(line) : decoded;
         if (end == bytes.size()) {

@@ -176,6 +176,17 @@ TEST_F(SettingsStoreTest, LineThatIsNotUtf8LeavesTheOtherLinesUtf8) {
               QStringLiteral("/dev/serial/by-id/usb-Müller-if00"));
 }
 
+// A byte-order mark inside the file (a line pasted from another file) belongs to that line: writing
+// another key leaves the line's bytes as they were, so its key reads back the same.
+TEST_F(SettingsStoreTest, AByteOrderMarkStartingALineIsKeptByAWrite) {
+    const QByteArray line("\xEF\xBB\xBF\xEF\xBB\xBFJ=gb\n");
+    writeBytes(path, QByteArray("[Ss]\n") + line);
+    EXPECT_NE(write(QStringLiteral("Settings"), QStringLiteral("Com"), QStringLiteral("x")), 0);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains(line));
+}
+
 TEST_F(SettingsStoreTest, WriteIntoAMissingFolderFailsQuietly) {
     path = root.file(QStringLiteral("no/such/folder/tervo.ini"));
     EXPECT_EQ(write(QStringLiteral("Settings"), QStringLiteral("Com"), QStringLiteral("1")), 0);
