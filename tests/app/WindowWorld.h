@@ -471,6 +471,16 @@ inline bool HaltReading(AppContext& ctx, QWidget* w) {
     return false;
 }
 
+// The controls of the window the user can work, as it shows them when it opens and then after the user
+// stopped its live reading (which stays stopped).
+inline std::vector<UserControl> WorkableControls(AppContext& ctx, QWidget* w) {
+    std::vector<UserControl> found;
+    UserControls(w, false, found);
+    if (HaltReading(ctx, w))
+        UserControls(w, true, found);
+    return found;
+}
+
 // Works the control as a user does (UserInput.h): shows its view, clicks a button, a check box or an
 // option with the mouse, picks another entry of a list with the keyboard. False when the control is
 // not there or not workable now (a list with no other entry the user can pick).

@@ -201,10 +201,7 @@ std::vector<Route> DiscoverRoutes(WindowWorld& world, const WindowRun& run, bool
     QPointer<QWidget> w = caller.openFresh();
     if (w.isNull())
         return {};
-    std::vector<UserControl> controls;
-    UserControls(w, false, controls);
-    if (HaltReading(world.ctx, w))
-        UserControls(w, true, controls);
+    const std::vector<UserControl> controls = WorkableControls(world.ctx, w);
     world.close(w);
 
     std::vector<Route> routes;

@@ -169,10 +169,7 @@ std::vector<UserControl> DialogOpeners(WindowWorld& world, const QString& name) 
     QPointer<QWidget> w = OpenWindow(world, name);
     if (w.isNull())
         return {};
-    std::vector<UserControl> controls;
-    UserControls(w, false, controls);
-    if (HaltReading(world.ctx, w))
-        UserControls(w, true, controls);
+    const std::vector<UserControl> controls = WorkableControls(world.ctx, w);
     world.close(w);
     QStringList dialogs;
     QString opened;

@@ -438,10 +438,7 @@ const std::set<std::string>& FedByTheirCaller() {
 // buttons whatever their caption, as the window shows them when it opens and then after the user
 // stopped its live reading (which stays stopped).
 std::vector<UserControl> ControlsOf(AppContext& ctx, QWidget* w) {
-    std::vector<UserControl> found;
-    UserControls(w, false, found);
-    if (HaltReading(ctx, w))
-        UserControls(w, true, found);
+    std::vector<UserControl> found = WorkableControls(ctx, w);
     std::stable_partition(found.begin(), found.end(), [](const UserControl& c) { return c.kind != QLatin1String("button"); });
     return found;
 }

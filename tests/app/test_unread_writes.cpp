@@ -103,10 +103,7 @@ TEST_P(UnreadWrite, NoWriteOfACellTheWindowDidNotReadOrDeclare) {
             world.close(w);
             continue;
         }
-        std::vector<UserControl> found;
-        UserControls(w, false, found);
-        if (HaltReading(world.ctx, w))
-            UserControls(w, true, found);
+        const std::vector<UserControl> found = WorkableControls(world.ctx, w);
         world.close(w);
         std::vector<Work> work;
         for (const UserControl& c : found) {
