@@ -2,6 +2,7 @@
 
 #include "MainWindowSettings.h"
 #include "ShellWindows.h"
+#include "ToolbarPictures.h"
 #include "VocPanel.h"
 #include "core/AppContext.h"
 #include "core/AppNotifier.h"
@@ -27,7 +28,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QStatusBar>
-#include <QStyle>
 #include <QToolButton>
 #include <QTimer>
 #include <QToolBar>
@@ -234,18 +234,11 @@ void MDIGlowne::buildToolbars() {
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
     Toolbar1->setMovable(false);
 
-    QStyle* st = style();
-    ImageList1.images = {
-        {"refresh", st->standardIcon(QStyle::SP_BrowserReload)},
-        {"port", st->standardIcon(QStyle::SP_DriveNetIcon)},
-        {"settings", st->standardIcon(QStyle::SP_FileDialogDetailedView)},
-        {"results", st->standardIcon(QStyle::SP_FileDialogContentsView)},
-        {"flashcard", st->standardIcon(QStyle::SP_DriveFDIcon)},
-        {"display", st->standardIcon(QStyle::SP_DesktopIcon)},
-        {"scheduler", st->standardIcon(QStyle::SP_FileDialogListView)},
-        {"analogue", st->standardIcon(QStyle::SP_MediaVolume)},
-        {"relay", st->standardIcon(QStyle::SP_DialogApplyButton)},
-    };
+    for (const QString& key : Toolbar1KeyNames()) {
+        const QIcon picture = ToolbarPicture(key);
+        if (!picture.isNull())
+            ImageList1.images.insert(key, picture);
+    }
 
     for (const QString& key : Toolbar1KeyNames()) {
         if (key == QLatin1String("RS485Dev")) {
@@ -290,8 +283,15 @@ void MDIGlowne::buildToolbars() {
     Toolbar2->setObjectName(QStringLiteral("Toolbar2"));
     Toolbar2->setMovable(false);
     Toolbar2->setVisible(false);
-    vocPanel = new VocPanel(ctx_, Toolbar2);
-    Toolbar2->addWidget(vocPanel);
+}
+
+void MDIGlowne::showVocToolbar(bool show) {
+    if (show && vocPanel == nullptr) {
+        vocPanel = new VocPanel(ctx_, Toolbar2);
+        vocPanel->AllowGasChange(gasChangeAllowed_);
+        Toolbar2->addWidget(vocPanel);
+    }
+    Toolbar2->setVisible(show);
 }
 
 void MDIGlowne::buildStatusBar() {
@@ -425,6 +425,7 @@ void MDIGlowne::StopAnswerTimer() {
 }
 
 void MDIGlowne::EnableGasChange(bool on) {
+    gasChangeAllowed_ = on;
     if (vocPanel != nullptr) {
         vocPanel->AllowGasChange(on);
     }
@@ -513,8 +514,8 @@ void MDIGlowne::UpdateStatusBar(bool direct) {
 
     // The VOC panel belongs to the central units that carry the sub-bus sensors.
     const QString serial = panel(QStringLiteral("serial"))->text();
-    Toolbar2->setVisible((serial == QLatin1String("00000000") || serial == QLatin1String("68970526")) &&
-                         inRange(type, 224, 239));
+    showVocToolbar((serial == QLatin1String("00000000") || serial == QLatin1String("68970526")) &&
+                   inRange(type, 224, 239));
 
     if (link.SettingsWindowOpen) {
         if (auto* settings = qobject_cast<frmSettings*>(ctx_.windows().find(WindowName::frmSettings))) {
@@ -522,15 +523,18 @@ void MDIGlowne::UpdateStatusBar(bool direct) {
         }
     }
 
-    // The VOC panel's range and factor labels; the panel grows when a value needs more room.
-    const SubBusState& subBus = ctx_.get<SubBusState>();
-    for (int i = 0; i < 2; ++i) {
-        vocPanel->Label3[i]->setText(subBus.VocSubSensors[i].rangeText);
-        vocPanel->Label4[i]->setText(subBus.VocSubSensors[i].readFailed
-                                         ? QStringLiteral("---")
-                                         : PlainNumber(subBus.VocSubSensors[i].gasFactor));
+    // The VOC panel's range and factor labels, once the panel is made; the panel grows when a value
+    // needs more room.
+    if (vocPanel != nullptr) {
+        const SubBusState& subBus = ctx_.get<SubBusState>();
+        for (int i = 0; i < 2; ++i) {
+            vocPanel->Label3[i]->setText(subBus.VocSubSensors[i].rangeText);
+            vocPanel->Label4[i]->setText(subBus.VocSubSensors[i].readFailed
+                                             ? QStringLiteral("---")
+                                             : PlainNumber(subBus.VocSubSensors[i].gasFactor));
+        }
+        FitToTexts(vocPanel);
     }
-    FitToTexts(vocPanel);
 
     ctx_.get<CoreState>().PictureSubfolder = GetPictureSubfolder(ctx_);
 }

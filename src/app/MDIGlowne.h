@@ -81,7 +81,8 @@ public:
     QStatusBar* sbrStatus = nullptr;
     QToolBar* Toolbar1 = nullptr;
     QToolBar* Toolbar2 = nullptr;
-    VocPanel* vocPanel = nullptr; // the VOC sensor panel on Toolbar2
+    // The VOC sensor panel on Toolbar2, made when the toolbar first shows (most units never show it).
+    VocPanel* vocPanel = nullptr;
     QLabel* txtRS485Dev = nullptr;
     QComboBox* cbRS485Devices = nullptr;
     QTimer* Timer1 = nullptr;        // answer timer of the exchanges
@@ -188,6 +189,8 @@ private:
     void buildMenus();
     void buildToolbars();
     void buildStatusBar();
+    // Shows or hides the VOC toolbar, making its panel the first time it shows.
+    void showVocToolbar(bool show);
     void applyMenuState(const MenuState& state);
     // Opens a window for the unit the menu item names (taken when the user clicked); without one, a
     // window that follows the link (the link's own windows, the shell windows).
@@ -212,6 +215,7 @@ private:
     QString statusPicture_;
     bool enabled_ = true;
     bool unloaded_ = false;
+    bool gasChangeAllowed_ = true; // what the VOC panel is to allow when it is made
 };
 
 } // namespace tervo

@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 
+#include "app/MenuState.h"
 #include "core/AppNotifier.h"
 #include "core/Conversions.h"
 #include "core/WindowNames.h"
@@ -13,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
+#include <QPixmap>
 #include <QTimer>
 #include <QToolBar>
 
@@ -33,6 +35,21 @@ TEST_F(MainWindowTest, CaptionCarriesEditionTitleAndVersion) {
     EXPECT_EQ(window->txtRS485Dev->text(), "Device:");
     EXPECT_EQ(window->panel("Status")->toolTip(), "Link state tip");
     EXPECT_EQ(window->panel("Settings")->toolTip(), "Online/Offline");
+}
+
+// Every button of the toolbar shows a picture of the toolbar's size; the device list's place has none.
+TEST_F(MainWindowTest, EveryToolbarButtonHasItsPicture) {
+    openWindow();
+    const QSize size = window->Toolbar1->iconSize();
+    for (const QString& key : Toolbar1KeyNames()) {
+        if (key == QLatin1String("RS485Dev"))
+            continue;
+        QAction* button = window->item(ToolbarKeyName(key));
+        ASSERT_NE(button, nullptr) << key.toStdString();
+        const QPixmap picture = button->icon().pixmap(size);
+        EXPECT_FALSE(picture.isNull()) << key.toStdString();
+        EXPECT_EQ(picture.size(), size) << key.toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, StatusBarWithoutLinkShowsPortAndResetsModbusAddress) {

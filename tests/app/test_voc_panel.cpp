@@ -217,15 +217,25 @@ class VocPanelHostTest : public test::InEachLocale<test::MainWindowFixture> {};
 
 TEST_P(VocPanelHostTest, MainWindowCarriesThePanelOnItsSecondToolbar) {
     MDIGlowne& w = openWindow();
-    ASSERT_NE(w.vocPanel, nullptr);
-    EXPECT_EQ(w.vocPanel->parentWidget(), w.Toolbar2);
     SubBusState& sb = ctx.get<SubBusState>();
     sb.VocSubSensors[1].rangeText = QStringLiteral("2500 ppm");
     sb.VocSubSensors[0].gasFactor = 0.5;
     sb.VocSubSensors[1].gasFactor = 1234.567; // the largest factor the sensor holds is 4294967.295
+    sb.VocPanel.ChangeEnabled = true;
+    // A window that the gas change would disturb holds it before the panel is first shown.
+    w.EnableGasChange(false);
 
+    // A central unit that carries the VOC sensors: the status bar shows their toolbar and panel.
+    linkUnit(230);
+    serialNumber = QStringLiteral("00000000");
     w.UpdateStatusBar(false);
 
+    ASSERT_FALSE(w.Toolbar2->isHidden());
+    ASSERT_NE(w.vocPanel, nullptr);
+    EXPECT_EQ(w.vocPanel->parentWidget(), w.Toolbar2);
+    EXPECT_FALSE(w.vocPanel->cmdZmGaz[0]->isEnabled());
+    w.EnableGasChange(true);
+    EXPECT_TRUE(w.vocPanel->cmdZmGaz[0]->isEnabled());
     EXPECT_EQ(w.vocPanel->Label3[1]->text(), "2500 ppm");
     // The factor in the user's locale, every digit, no digit groups.
     EXPECT_EQ(w.vocPanel->Label4[0]->text(), inLocale("0.5"));
