@@ -115,7 +115,7 @@ void clsLang::showFileError(AppContext& ctx, LiteralText what, qsizetype line, c
                      MsgButtons::Ok, MsgIcon::Critical, LoadTitle);
 }
 
-bool clsLang::ReadLanguageFile(AppContext& ctx, const QString& path) {
+bool clsLang::ReadLanguageFile(AppContext& ctx, const QString& path, const QByteArray& known, bool* unchanged) {
     static constexpr char what[] = "Blad podczas odczytania pliku, linia: ";
     lines_.clear();
     FileError error;
@@ -124,6 +124,12 @@ bool clsLang::ReadLanguageFile(AppContext& ctx, const QString& path) {
         showFileError(ctx, what, lines_.size(), path, error, true);
         return false;
     }
+    if (unchanged != nullptr) {
+        *unchanged = !known.isEmpty() && data == known;
+        if (*unchanged)
+            return true;
+    }
+    bytes_ = data;
     if (data.size() < 4) {
         showFileError(ctx, what, lines_.size(), path,
                       {ErrSubscriptOutOfRange, QStringLiteral("Subscript out of range")});
@@ -234,7 +240,9 @@ void clsLang::LanguageLoad(AppContext& ctx) {
     // The program's own texts, built in, go first: a key that neither file below holds (no default
     // file beside the program, an older one) keeps its text instead of an empty caption or box.
     const QString builtIn = QStringLiteral(":/tervo/slang_default.lng");
+    QByteArray builtInBytes;
     if (ReadLanguageFile(ctx, builtIn)) {
+        builtInBytes = bytes_;
         ParseLanguageLines(ctx, builtIn);
     }
 
@@ -246,9 +254,11 @@ void clsLang::LanguageLoad(AppContext& ctx) {
         defaultPath = QDir::current().absoluteFilePath(defaultName);
     }
     bool defaultLoaded = false;
-    if (isThere(defaultPath) && ReadLanguageFile(ctx, defaultPath)) {
+    bool unchanged = false;
+    if (isThere(defaultPath) && ReadLanguageFile(ctx, defaultPath, builtInBytes, &unchanged)) {
         defaultLoaded = true;
-        if (!ParseLanguageLines(ctx, defaultPath)) {
+        // As shipped, the default file holds the built-in texts: it is parsed only when it differs.
+        if (!unchanged && !ParseLanguageLines(ctx, defaultPath)) {
             ctx.ui().message("Wystapil problem z zaladowaniem jezyka podstawowego.\n", Reinstall, MsgButtons::Ok,
                              MsgIcon::Information, LoadTitle);
             defaultLoaded = false;

@@ -44,7 +44,10 @@ private:
     enum class LocaleItem { DecimalSeparator, ThousandSeparator };
     static QString GetLocaleText(const QLocale& locale, LocaleItem item);
     void ReadLocaleSeparators();
-    bool ReadLanguageFile(AppContext& ctx, const QString& path);
+    // Reads the file and decodes its lines. When its bytes are those of `known`, `unchanged` is set and
+    // nothing is decoded: parsed again, the file would give what is loaded already.
+    bool ReadLanguageFile(AppContext& ctx, const QString& path, const QByteArray& known = {},
+                          bool* unchanged = nullptr);
     bool ParseLanguageLines(AppContext& ctx, const QString& path);
     // The box of a failed read or parse; withDescription adds the error's description as a last line.
     void showFileError(AppContext& ctx, LiteralText what, qsizetype line, const QString& path,
@@ -54,6 +57,8 @@ private:
     QString languageFile_;
     // Text lines of the file read last.
     QStringList lines_;
+    // The bytes of the file read last.
+    QByteArray bytes_;
 };
 
 } // namespace tervo
