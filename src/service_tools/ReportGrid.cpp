@@ -300,9 +300,42 @@ struct ExportColumn {
     int gridColumn = 0;
     int index = 0;  // display 0..7, output 1..8, switch 0..2, in/out byte 0..1
     int offset = 0; // of the field in the record
+    // A display's or an output's values can be written as words when their name and unit are single
+    // words (the decimal point can stand in a word, the column is not one whose text is split).
+    bool wordValues = false;
     // The whole field with its quotes and the separator: Constant uses entry 0; Status and InOuts are
     // indexed by the byte, Switch by mode * 2 + (state == 1).
     std::vector<QByteArray> texts;
+
+    // The texts laid end to end for the rows: each text's place and length, and after the last as
+    // many bytes more as a short text's copy reads.
+    struct Span {
+        uint32_t at = 0;
+        uint32_t size = 0;
+    };
+    static constexpr uint32_t ShortCopy = 32;
+    std::vector<Span> spans;
+    std::vector<char> pool;
+
+    void pack() {
+        for (const QByteArray& t : texts) {
+            spans.push_back({static_cast<uint32_t>(pool.size()), static_cast<uint32_t>(t.size())});
+            pool.insert(pool.end(), t.constData(), t.constData() + t.size());
+        }
+        pool.resize(pool.size() + ShortCopy);
+    }
+    // Appends text i. A short one is copied as ShortCopy bytes at once, a copy of known length that
+    // needs no call: up to ShortCopy - 1 bytes after the text are overwritten, which every row has
+    // room for.
+    char* put(char* p, std::size_t i) const {
+        const Span t = spans[i];
+        const char* from = pool.data() + t.at;
+        if (t.size <= ShortCopy)
+            std::memcpy(p, from, ShortCopy);
+        else
+            std::memcpy(p, from, t.size);
+        return p + t.size;
+    }
 };
 
 // Where the values of a display or an output can be written without making the cell's text: the
@@ -326,43 +359,43 @@ constexpr std::array<char, 200> DigitPairs = [] {
     return t;
 }();
 
-// The number of decimal digits of n.
-inline int DigitCount(unsigned n) {
-    if (n < 10)
-        return 1;
-    if (n < 100)
-        return 2;
-    if (n < 1000)
-        return 3;
-    if (n < 10000)
-        return 4;
-    if (n < 100000)
-        return 5;
-    int length = 6;
-    for (unsigned v = n / 1000000; v > 0; v /= 10)
-        ++length;
-    return length;
+// "0000" to "9999", four digits each, and four bytes more so that four bytes can be read from any
+// digit of the last number.
+constexpr std::array<char, 40004> DigitQuads = [] {
+    std::array<char, 40004> t{};
+    for (int i = 0; i < 10000; ++i) {
+        t[static_cast<std::size_t>(4 * i)] = static_cast<char>('0' + i / 1000);
+        t[static_cast<std::size_t>(4 * i + 1)] = static_cast<char>('0' + i / 100 % 10);
+        t[static_cast<std::size_t>(4 * i + 2)] = static_cast<char>('0' + i / 10 % 10);
+        t[static_cast<std::size_t>(4 * i + 3)] = static_cast<char>('0' + i % 10);
+    }
+    return t;
+}();
+
+// Appends the decimal digits of n below 10000: the last `length` digits of its four, copied four
+// bytes at once. Up to three bytes after the digits are overwritten; every row has room for them.
+inline char* SmallDigits(char* p, unsigned n) {
+    const unsigned length = 1u + (n >= 10) + (n >= 100) + (n >= 1000);
+    std::memcpy(p, &DigitQuads[4 * n + 4 - length], 4);
+    return p + length;
 }
 
-// Appends the decimal digits of n: counted first, then written from the last, two at a time. Always
-// made in place: the compiler would otherwise call it for each of a row's numbers, and the call and
-// the registers it saves cost about a tenth of the export's time.
+// Appends the decimal digits of n. Always made in place: the compiler would otherwise call it for
+// each of a row's numbers, and the call and the registers it saves cost about a tenth of the
+// export's time.
 [[gnu::always_inline]] inline char* Digits(char* p, unsigned n) {
-    char* end = p + DigitCount(n);
-    char* q = end;
-    while (n >= 100) {
-        const unsigned pair = n % 100;
-        n /= 100;
-        q -= 2;
-        std::memcpy(q, &DigitPairs[2 * pair], 2);
+    if (n < 10000)
+        return SmallDigits(p, n);
+    if (n < 100000000) {
+        p = SmallDigits(p, n / 10000);
+        std::memcpy(p, &DigitQuads[4 * (n % 10000)], 4);
+        return p + 4;
     }
-    if (n >= 10) {
-        q -= 2;
-        std::memcpy(q, &DigitPairs[2 * n], 2);
-    } else {
-        *--q = static_cast<char>('0' + n);
-    }
-    return end;
+    p = SmallDigits(p, n / 100000000);
+    const unsigned rest = n % 100000000;
+    std::memcpy(p, &DigitQuads[4 * (rest / 10000)], 4);
+    std::memcpy(p + 4, &DigitQuads[4 * (rest % 10000)], 4);
+    return p + 8;
 }
 
 // A separator (of fields, of decimals): most often one byte. Held by value where rows are made: bytes
@@ -400,10 +433,13 @@ inline char* Copy(char* p, const QByteArray& bytes) {
     return p + bytes.size();
 }
 
+// Two digits at least: "07", "12"; a byte whose nibbles are not decimal digits gives up to three.
 inline char* Bcd(char* p, uint8_t b) {
     const unsigned n = (b >> 4) * 10u + (b & 15u);
-    if (n < 10)
-        *p++ = '0';
+    if (n < 100) {
+        std::memcpy(p, &DigitQuads[4 * n + 2], 2);
+        return p + 2;
+    }
     return Digits(p, n);
 }
 
@@ -449,7 +485,7 @@ private:
             for (const ExportColumn& c : columns) {
                 switch (c.op) {
                 case CellOp::Constant:
-                    p = Copy(p, c.texts[0]);
+                    p = c.put(p, 0);
                     break;
                 case CellOp::Number:
                     *p++ = '"';
@@ -475,21 +511,23 @@ private:
                     p = Put<OneByte>(p, separator);
                     break;
                 case CellOp::Status:
-                    p = Copy(p, c.texts[b[ReportRecordAt::Status]]);
+                    p = c.put(p, b[ReportRecordAt::Status]);
                     break;
                 case CellOp::InOuts:
-                    p = Copy(p, c.texts[b[c.offset]]);
+                    p = c.put(p, b[c.offset]);
                     break;
                 case CellOp::Switch: {
                     uint8_t state = b[c.offset + 1];
                     if (c.index < 2 && facts.inverted)
                         state = state == 1 ? 0 : 1;
-                    p = Copy(p, c.texts[static_cast<std::size_t>(b[c.offset] * 2 + (state == 1 ? 1 : 0))]);
+                    p = c.put(p, static_cast<std::size_t>(b[c.offset] * 2 + (state == 1 ? 1 : 0)));
                     break;
                 }
                 case CellOp::Display:
+                    p = value<OneByte, false>(c, b, p, out, used, facts);
+                    break;
                 case CellOp::Output:
-                    p = value<OneByte>(c, b, p, out, used, facts);
+                    p = value<OneByte, true>(c, b, p, out, used, facts);
                     break;
                 }
             }
@@ -515,7 +553,7 @@ private:
 
     // The value of a number: "0", "-0.5", "12.34" as the grid shows it.
     template <bool OneByte>
-    static char* number(char* p, int v, int decimals, const Sep& point) {
+    [[gnu::always_inline]] static char* number(char* p, int v, int decimals, const Sep& point) {
         const unsigned magnitude = static_cast<unsigned>(v < 0 ? -v : v);
         if (v < 0)
             *p++ = '-';
@@ -534,7 +572,7 @@ private:
     // A number with its last digits after the decimal point; the divisor known here, so that no
     // division is left to run time.
     template <unsigned Divisor, bool OneByte>
-    static char* fixed(char* p, unsigned magnitude, const Sep& point) {
+    [[gnu::always_inline]] static char* fixed(char* p, unsigned magnitude, const Sep& point) {
         p = Digits(p, magnitude / Divisor);
         p = Put<OneByte>(p, point);
         const unsigned fraction = magnitude % Divisor;
@@ -551,11 +589,11 @@ private:
         return p;
     }
 
-    template <bool OneByte>
+    // The fields of a display or, when `output`, an analogue output.
+    template <bool OneByte, bool output>
     char* value(const ExportColumn& c, const uint8_t* b, char* p, QByteArray& out, qsizetype& used,
                 const Facts& facts) const {
         const Sep& separator = facts.separator;
-        const bool output = c.op == CellOp::Output;
         const uint8_t code = b[c.offset];
         const int v = static_cast<int>(b[c.offset + 1] | (b[c.offset + 2] << 8)) - 32768;
         const uint8_t format = b[c.offset + 3];
@@ -577,7 +615,7 @@ private:
             p += output ? 5 : 6;
             return Put<OneByte>(p, separator);
         }
-        if (fastValues && (output || c.gridColumn > 1) && nameWord[code] && unitWord[unit] && shownDecimals <= 3) {
+        if (c.wordValues && nameWord[code] && unitWord[unit] && shownDecimals <= 3) {
             *p++ = '"';
             p = number<OneByte>(p, v, shownDecimals, facts.point);
             *p++ = '"';
@@ -740,7 +778,9 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
         return text.toUtf8();
     };
     const qsizetype fixedField = 48 + 2 * w.separator.size();
-    w.rowBound = 2;
+    // The line's end, and room for the bytes that the copies of a number's digits and of a short text
+    // write past their end.
+    w.rowBound = 2 + ExportColumn::ShortCopy;
     for (int c = 0; c < columns; ++c) {
         ExportColumn col;
         const QString field = fields.value(c);
@@ -790,8 +830,10 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
             // A field no record answers: the same text on every row.
             col.texts.push_back(fieldText(c, col.kind, [](ReportRecord&) {}));
         }
+        col.wordValues = w.fastValues && (col.op == CellOp::Output || (col.op == CellOp::Display && c > 1));
         for (const QByteArray& t : col.texts)
             bound = std::max(bound, t.size());
+        col.pack();
         w.rowBound += bound;
         w.columns.push_back(std::move(col));
     }
