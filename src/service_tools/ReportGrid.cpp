@@ -349,16 +349,6 @@ bool OneWord(const QString& text) {
     return true;
 }
 
-// "00" to "99": two digits at a time.
-constexpr std::array<char, 200> DigitPairs = [] {
-    std::array<char, 200> t{};
-    for (int i = 0; i < 100; ++i) {
-        t[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-        t[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
-    }
-    return t;
-}();
-
 // "0000" to "9999", four digits each, and four bytes more so that four bytes can be read from any
 // digit of the last number.
 constexpr std::array<char, 40004> DigitQuads = [] {
@@ -455,7 +445,6 @@ public:
     QString separatorText;
     QByteArray point;
     QChar pointChar;
-    bool fastValues = true; // the decimal point can stand inside a word
     qsizetype rowBound = 0; // bytes a row takes at most, but cells made as texts
 
     // Formats rows from..to-1 into out from its start, keeping its memory, with their bytes read into
@@ -576,17 +565,10 @@ private:
         p = Digits(p, magnitude / Divisor);
         p = Put<OneByte>(p, point);
         const unsigned fraction = magnitude % Divisor;
-        if constexpr (Divisor == 10) {
-            *p++ = static_cast<char>('0' + fraction);
-        } else if constexpr (Divisor == 100) {
-            std::memcpy(p, &DigitPairs[2 * fraction], 2);
-            p += 2;
-        } else {
-            *p++ = static_cast<char>('0' + fraction / 100);
-            std::memcpy(p, &DigitPairs[2 * (fraction % 100)], 2);
-            p += 2;
-        }
-        return p;
+        // The fraction's digits, leading zeros kept: the last `places` of its four.
+        constexpr unsigned places = Divisor == 10 ? 1 : Divisor == 100 ? 2 : 3;
+        std::memcpy(p, &DigitQuads[4 * fraction + 4 - places], places);
+        return p + places;
     }
 
     // The fields of a display or, when `output`, an analogue output.
@@ -763,7 +745,8 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
     w.separatorText = separator;
     w.pointChar = decimalPoint;
     w.point = QString(decimalPoint).toUtf8();
-    w.fastValues = !decimalPoint.isSpace() && decimalPoint != u'"';
+    // Values can be written as words only where the decimal point can stand inside a word.
+    const bool wordPoint = !decimalPoint.isSpace() && decimalPoint != u'"';
     for (int code = 0; code < 256; ++code) {
         w.names[static_cast<std::size_t>(code)] = ReportVariableName(ctx, code);
         w.nameWord[static_cast<std::size_t>(code)] = OneWord(w.names[static_cast<std::size_t>(code)]);
@@ -830,7 +813,7 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
             // A field no record answers: the same text on every row.
             col.texts.push_back(fieldText(c, col.kind, [](ReportRecord&) {}));
         }
-        col.wordValues = w.fastValues && (col.op == CellOp::Output || (col.op == CellOp::Display && c > 1));
+        col.wordValues = wordPoint && (col.op == CellOp::Output || (col.op == CellOp::Display && c > 1));
         for (const QByteArray& t : col.texts)
             bound = std::max(bound, t.size());
         col.pack();
