@@ -28,11 +28,16 @@ build-test: deps
 # second or two, the build takes many minutes. A shard is stopped after 20 minutes: a guard against a
 # test that hangs, far above the longest shard (about 5 minutes on a quiet machine, twice that on a
 # busy one), so that a busy machine fails no shard.
+# AddressSanitizer holds freed memory back 64 MB deep (not its default 256 MB) and keeps what it once
+# mapped: a use after free is still caught while the freed block is among the last 64 MB freed, and
+# the tests take about a fifth less CPU time, most of it page faults and cache misses on memory
+# returned to the system and taken back. The planted faults' runs (scripts/mutants) use the same.
+export TEST_ASAN_OPTIONS := detect_leaks=1:abort_on_error=1:quarantine_size_mb=64:allocator_release_to_os_interval_ms=-1
 test: deps
 	@scripts/check-layers
 	@$(MAKE) --no-print-directory build-test JOBS=$(JOBS)
 	cd build-test && QT_QPA_PLATFORM=offscreen \
-	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  ASAN_OPTIONS=$(TEST_ASAN_OPTIONS) \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(CTEST_JOBS) --timeout 1200

@@ -114,7 +114,7 @@ bool ChangeAddress(WindowWorld& world, int device) {
 // meanwhile.
 QStringList EditAndSave(WindowWorld& world, const QPointer<QWidget>& w, bool edit, int never, const QString& when,
                         QStringList& faults) {
-    const size_t mark = world.sim.frameBytes().size();
+    const size_t mark = world.sim.frameCount();
     world.ctx.ui().clearShown();
     if (edit) {
         // The user brings the window to the front (another window had the keyboard last) and types.
@@ -129,7 +129,7 @@ QStringList EditAndSave(WindowWorld& world, const QPointer<QWidget>& w, bool edi
                 refused << button + QStringLiteral(" showed ") + key;
         }
     });
-    if (const int stray = FramesTo(world.sim.frameBytes(), mark, never); stray > 0)
+    if (const int stray = FramesTo(world.sim.frameBytes(mark), 0, never); stray > 0)
         faults << when + QStringLiteral(": %1 frames to device %2").arg(stray).arg(never);
     return refused;
 }

@@ -262,14 +262,14 @@ Pass RunRoute(WindowWorld& world, const WindowRun& run, const Route& route, Dial
               const QString& label = {}) {
     CallerRun caller(world, run);
     Pass pass;
-    const size_t mark = world.sim.frameBytes().size();
+    const size_t mark = world.sim.frameCount();
     {
         DialogDriver driver(world);
         driver.target = route.path;
         driver.action = action;
         driver.opened = [&] {
             pass.reached = true;
-            pass.openedAt = world.sim.frameBytes().size() - mark;
+            pass.openedAt = world.sim.frameCount() - mark;
         };
         const auto judgePress = [&](const QString& where) {
             const QStringList said = SuccessDespiteRefusal(world.ctx.ui());
@@ -286,8 +286,7 @@ Pass RunRoute(WindowWorld& world, const WindowRun& run, const Route& route, Dial
             judgePress(route.control.text());
         caller.saveAndClose(w, [&](const QString& button) { judgePress(caller.name() + u'.' + button); });
     }
-    const std::vector<QByteArray> all = world.sim.frameBytes();
-    pass.frames.assign(all.begin() + static_cast<std::ptrdiff_t>(std::min(mark, all.size())), all.end());
+    pass.frames = world.sim.frameBytes(mark);
     return pass;
 }
 
@@ -538,11 +537,11 @@ TEST(CallerDialogLists, EveryRegisteredDialogIsJudgedThroughACallerOrAlone) {
             if (!world.start(kind, DiscoverySeed))
                 continue;
             const uint8_t address = world.unit().address();
-            const size_t mark = world.sim.frameBytes().size();
+            const size_t mark = world.sim.frameCount();
             QPointer<QWidget> w = world.open(name);
             if (w.isNull())
                 continue;
-            const bool reads = ReadsASettingsCell(world.sim.frameBytes(), mark, address);
+            const bool reads = ReadsASettingsCell(world.sim.frameBytes(mark), 0, address);
             isDialog |= qobject_cast<QDialog*>(w.data()) != nullptr;
             alone |= !FedByItsCaller(w, reads);
             world.close(w);

@@ -231,7 +231,7 @@ TEST_F(CloseDuringWait, NetworkScanClosesItsWindowAfterwardsAndKeepsTheProgram) 
     window->mnuScan2_Click();
     QPointer<frmProtocols> scan = loaded<frmProtocols>(WindowName::frmProtocols);
     ASSERT_FALSE(scan.isNull());
-    onceWaiting([&] { return OperationScope::RunsIn(ctx, scan) && sim.frameBytes().size() >= 3; },
+    onceWaiting([&] { return OperationScope::RunsIn(ctx, scan) && sim.frameCount() >= 3; },
                 [&] { closeBoth(scan); });
 
     scan->Command2->click();
@@ -241,7 +241,7 @@ TEST_F(CloseDuringWait, NetworkScanClosesItsWindowAfterwardsAndKeepsTheProgram) 
     EXPECT_EQ(toldBusy(), 1);
     EXPECT_TRUE(window->isVisible());
     // The scan went through all devices, then the window closed as asked.
-    EXPECT_GE(sim.frameBytes().size(), 15u);
+    EXPECT_GE(sim.frameCount(), 15u);
     EXPECT_TRUE(QTest::qWaitFor([&] { return scan.isNull(); }, 5000));
 
     window->close();

@@ -229,11 +229,11 @@ TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
         world.restoreUnits();
         world.reconnectIfFailed();
         const uint8_t address = world.unit().address();
-        const size_t mark = world.sim.frameBytes().size();
+        const size_t mark = world.sim.frameCount();
         w = world.open(name);
         ASSERT_FALSE(w.isNull());
         // A dialog fed by its caller is judged through its callers (test_caller_dialogs.cpp).
-        const bool fedByItsCaller = FedByItsCaller(w, ReadsASettingsCell(world.sim.frameBytes(), mark, address));
+        const bool fedByItsCaller = FedByItsCaller(w, ReadsASettingsCell(world.sim.frameBytes(mark), 0, address));
         QList<ShownSetting> openedOnOwnUnit;
         if (elsewhere) {
             // Read again (the live reading stopped first, as the user does) with the link on the

@@ -279,22 +279,22 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
     // Where each action of the control ends among its frames: the edit, then each save pressed.
     std::vector<size_t> actionEnds;
     const auto act = [&](const QPointer<QWidget>& win, const Control& c) {
-        const size_t beforeHalt = world.sim.frameBytes().size();
+        const size_t beforeHalt = world.sim.frameCount();
         if (c.halted)
             HaltReading(world.ctx, win);
-        haltFrames = world.sim.frameBytes().size() - beforeHalt;
+        haltFrames = world.sim.frameCount() - beforeHalt;
         // The window's timers stop, so that no live tick mixes its frames into the action's: the
         // action sends the same frames each time, and its n-th frame of a command is the one lost.
         for (QTimer* t : win->findChildren<QTimer*>())
             t->stop();
-        const size_t before = world.sim.frameBytes().size();
+        const size_t before = world.sim.frameCount();
         if (!WorkControl(win, c))
             return false;
-        editFrames = world.sim.frameBytes().size() - before;
+        editFrames = world.sim.frameCount() - before;
         editSaid = success();
         actionEnds = {editFrames};
         if (c.thenSave && !win.isNull())
-            PressSavesUntilOneFails(world.ctx, win, [&] { actionEnds.push_back(world.sim.frameBytes().size() - before); });
+            PressSavesUntilOneFails(world.ctx, win, [&] { actionEnds.push_back(world.sim.frameCount() - before); });
         return true;
     };
     const auto slotsOf = [](const std::set<std::pair<int, int>>& cells) {

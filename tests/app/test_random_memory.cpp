@@ -91,7 +91,7 @@ TEST_P(RandomMemory, TheWindowKeepsRunningWhateverTheUnitHolds) {
         if (ls.markedFailed())
             Reconnect(*mainWindow);
         ls.FrameLogOn = true;
-        const size_t framesBefore = sim.frameBytes().size();
+        const size_t framesBefore = sim.frameCount();
         const QString name = QString::fromStdString(run.window);
         QPointer<QWidget> w =
             ls.markedFailed() ? nullptr : OpenAsTheProgramDoes(ctx, *mainWindow, name, kind, UnitAt(0, kind.slot));
@@ -115,7 +115,7 @@ TEST_P(RandomMemory, TheWindowKeepsRunningWhateverTheUnitHolds) {
             }
             QCoreApplication::processEvents();
         }
-        RecordProperty("frames_" + std::to_string(seed), static_cast<int>(sim.frameBytes().size() - framesBefore));
+        RecordProperty("frames_" + std::to_string(seed), static_cast<int>(sim.frameCount() - framesBefore));
         EXPECT_EQ(ctx.get<BarrierState>().caught, 0)
             << "an exception left a handler: " << ctx.ui().shown().value(0).text.toStdString();
         ctx.windows().closeAll();

@@ -545,7 +545,7 @@ TEST_P(SideBySide, AWindowWritesOnlyWhatItReadOfItsOwnUnit) {
         if (!world.chooseDevice(device))
             continue;
         if (!openingReads.contains(key)) {
-            const size_t mark = world.sim.frameBytes().size();
+            const size_t mark = world.sim.frameCount();
             QPointer<QWidget> w = world.open(nameB, b.kind, device);
             openingReads[key] = OpeningReads(world.sim.frameBytes(), mark, device);
             if (!w.isNull() && UnitBound(w))

@@ -174,7 +174,7 @@ TEST(WindowUnit, AModuleWindowKeepsItsSlotWhateverOtherWindowsDo) {
 
     QStringList faults;
     const auto readsAndZeroesAtSlot2 = [&](const QString& after) {
-        const size_t mark = world.sim.frameBytes().size();
+        const size_t mark = world.sim.frameCount();
         for (QPushButton* b : {refresh, startStop, zero, startStop})
             EXPECT_TRUE(ClickWithMouse(b))
                 << "the mouse click on " << b->objectName().toStdString() << " did not press it";
@@ -255,7 +255,7 @@ TEST_P(LostOpeningRead, NothingUnreadIsWrittenAndNoSaveSaysSaved) {
             if (calibrate == nullptr || !calibrate->isEnabled() || !calibrate->isVisibleTo(w))
                 continue;
             const QString shown = box->text();
-            const size_t before = world.sim.frameBytes().size();
+            const size_t before = world.sim.frameCount();
             world.ctx.ui().clearAnswers();
             const QString button = calibrate->objectName();
             EXPECT_TRUE(ClickWithMouse(calibrate))
@@ -305,7 +305,7 @@ TEST_P(LostOpeningRead, NothingUnreadIsWrittenAndNoSaveSaysSaved) {
         world.restoreUnits();
         world.reconnectIfFailed();
         world.sim.addStandingFault(LoseCellRead(i, read.frame));
-        const size_t mark = world.sim.frameBytes().size();
+        const size_t mark = world.sim.frameCount();
         openSaveClose(faults, lost);
         // The unit may change a cell itself on a command (a zero, a calibration): only a cell the
         // window wrote counts.
@@ -400,7 +400,7 @@ TEST_P(ProgramRoute, TheWindowOpensBoundToTheUnitItsItemNames) {
             faults << when + QStringLiteral(": bound to ") + UnitText(kit->boundUnit()) + QStringLiteral(", its item names ") +
                           UnitText(named);
         world.pressSaveButtons(w);
-        for (const auto& [address, count] : AddressesOf(world.sim.frameBytes(), mark)) {
+        for (const auto& [address, count] : AddressesOf(world.sim.frameBytes(mark), 0)) {
             if (when.isEmpty())
                 alone.insert(address);
             else if (!alone.contains(address))
@@ -408,7 +408,7 @@ TEST_P(ProgramRoute, TheWindowOpensBoundToTheUnitItsItemNames) {
         }
     };
 
-    size_t mark = world.sim.frameBytes().size();
+    size_t mark = world.sim.frameCount();
     QPointer<QWidget> w = world.open(name);
     ASSERT_FALSE(w.isNull());
     judge(QString(), w, mark, false);
@@ -431,13 +431,13 @@ TEST_P(ProgramRoute, TheWindowOpensBoundToTheUnitItsItemNames) {
     ASSERT_FALSE(besideWindow.isNull()) << beside.toStdString() << " did not open";
     // Its own reading stays out of the frames counted for the window.
     StopOwnTicks(besideWindow);
-    mark = world.sim.frameBytes().size();
+    mark = world.sim.frameCount();
     judge(QStringLiteral("picked during the check before ") + beside, w, mark, true);
     world.close(w);
 
     // Picked with the other module's window open.
     world.reconnectIfFailed();
-    mark = world.sim.frameBytes().size();
+    mark = world.sim.frameCount();
     w = world.open(name);
     judge(QStringLiteral("picked beside ") + beside, w, mark, false);
     world.close(w);
@@ -448,7 +448,7 @@ TEST_P(ProgramRoute, TheWindowOpensBoundToTheUnitItsItemNames) {
         world.sim, world.ctx, 0, other->rebuildSlot, [&] { world.close(besideWindow); }, [&] { w = world.open(name, run.kind, true); });
     ASSERT_TRUE(duringRebuild) << "the close of " << beside.toStdString() << " ran no rebuild reading slot "
                                << other->rebuildSlot;
-    mark = world.sim.frameBytes().size();
+    mark = world.sim.frameCount();
     judge(QStringLiteral("picked during the rebuild after the close of ") + beside, w, mark, true);
     world.close(w);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();

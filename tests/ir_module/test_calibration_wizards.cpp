@@ -327,7 +327,7 @@ TEST_P(CpuWizardWindow, DigitalRowsReadTheirOwnCalibrationCells) {
     ASSERT_TRUE(w.Timer1().readNow());
     for (const QByteArray& f : sim.frameBytes())
         EXPECT_EQ(static_cast<uint8_t>(f.at(0)), 2);
-    EXPECT_EQ(sim.frameBytes().size(), 3u);
+    EXPECT_EQ(sim.frameCount(), 3u);
     EXPECT_EQ(w.txtWynik[1]->text(), inLocale("10.3"));
 }
 

@@ -270,7 +270,7 @@ TEST_P(ClassicWindow, AZeroPressedWhileAPassWaitsActsAfterThePass) {
                                                  EXPECT_TRUE(w.Command11->isEnabled())
                                                      << "stopped: the zero button may be pressed";
                                                  w.Command11->click();
-                                                 EXPECT_EQ(sim.frameBytes().size(), 1u) << "nothing sent inside the pass";
+                                                 EXPECT_EQ(sim.frameCount(), 1u) << "nothing sent inside the pass";
                                              });
     ASSERT_TRUE(pressed);
     EXPECT_EQ(framesSent(), std::vector<std::string>({"1", "2", "1", "1", "2", "17:3", "5", "0"}))

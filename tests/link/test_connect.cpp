@@ -329,13 +329,13 @@ TEST_F(ConnectTest, ConnectRequestedDuringAConnectionLeavesItUndisturbed) {
         if (nested == 0 && key == "Status" && text.startsWith("<TxtMsg_149>")) {
             ++nested;
             const LinkState before = ls();
-            const size_t framesBefore = sim.frameBytes().size();
+            const size_t framesBefore = sim.frameCount();
             NawiazKontakt(ctx);
             EXPECT_EQ(ls().LinkFailed, before.LinkFailed);
             EXPECT_EQ(ls().DeviceTypeCode, before.DeviceTypeCode);
             EXPECT_EQ(ls().ComPortNames, before.ComPortNames);
             EXPECT_TRUE(ls().ConnectInProgress);
-            EXPECT_EQ(sim.frameBytes().size(), framesBefore);
+            EXPECT_EQ(sim.frameCount(), framesBefore);
         }
     };
 

@@ -199,7 +199,7 @@ TEST_F(DispatcherTest, ModuleAnsweringAnotherTypeNamesTheExpectedUnitAndOpensNot
     SelectSlotAndOpen(ctx, ChosenUnit(ctx, 2));
 
     EXPECT_TRUE(ctx.windows().requested().isEmpty());
-    ASSERT_EQ(sim.frameBytes().size(), 1u);
+    ASSERT_EQ(sim.frameCount(), 1u);
     EXPECT_EQ(sim.frameBytes()[0], Bytes({9, 0x32, 0, 0, 0, 0, 0, 0}));
     const ShownMessage* box = shown("TxtMsg_014");
     ASSERT_NE(box, nullptr);

@@ -599,7 +599,7 @@ TEST_F(WorkModeWindowTest, ACycleCommandPressedWhileATickWaitsActsAfterTheTick) 
             ASSERT_TRUE((window->*c.button)->isEnabled());
             ctx.ui().queueAnswer(MsgResult::Yes);
             (window->*c.button)->click();
-            framesWhilePressed = sim.frameBytes().size();
+            framesWhilePressed = sim.frameCount();
         });
         ASSERT_TRUE(pressed);
         EXPECT_EQ(framesWhilePressed, 1u) << "nothing sent inside the tick";
@@ -759,7 +759,7 @@ TEST_F(WorkModeWindowTest, AfterAReloadATickReadsOnlyTheState) {
     const auto framesOfATick = [this] {
         sim.clearFrames();
         window->Timer1_Timer();
-        return sim.frameBytes().size();
+        return sim.frameCount();
     };
     const size_t plainTick = framesOfATick();
     ASSERT_GT(plainTick, 0u);

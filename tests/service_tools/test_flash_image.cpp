@@ -264,7 +264,7 @@ TEST_F(FlashSimTest, AModulePageComesFromAnswerByteOneAndAStopEndsTheRead) {
     EXPECT_FALSE(r.complete);
     const PageBytes p = PageOf(Pattern(), 2);
     EXPECT_EQ(PageOf(image, 2), (PageBytes{p[3], p[2], p[1], p[0]}));
-    EXPECT_EQ(sim.frameBytes().size(), 3U);
+    EXPECT_EQ(sim.frameCount(), 3U);
 }
 
 TEST_F(FlashSimTest, AWholeWritePassesOverThreeSilentPagesListsThemAndStoresAtTheEnd) {

@@ -220,12 +220,20 @@ std::vector<RecordedFrame> AnalyserSim::frames() {
     return frames_;
 }
 
-std::vector<QByteArray> AnalyserSim::frameBytes() {
+std::vector<QByteArray> AnalyserSim::frameBytes(size_t from) {
     std::lock_guard lock(mutex_);
     std::vector<QByteArray> out;
-    for (const auto& f : frames_)
-        out.push_back(f.bytes);
+    if (from >= frames_.size())
+        return out;
+    out.reserve(frames_.size() - from);
+    for (size_t i = from; i < frames_.size(); ++i)
+        out.push_back(frames_[i].bytes);
     return out;
+}
+
+size_t AnalyserSim::frameCount() {
+    std::lock_guard lock(mutex_);
+    return frames_.size();
 }
 
 void AnalyserSim::clearFrames() {

@@ -131,8 +131,10 @@ public:
     UnitScenario loadScenario(const QString& path);
 
     std::vector<RecordedFrame> frames();
-    // Only the bytes of the frames received so far.
-    std::vector<QByteArray> frameBytes();
+    // Only the bytes of the frames received so far, from the frame numbered `from` on (the first is 0).
+    std::vector<QByteArray> frameBytes(size_t from = 0);
+    // How many frames have been received so far: a mark for frameBytes(from), without copying them.
+    size_t frameCount();
     void clearFrames();
     // Waits up to ms for at least n recorded frames; true when they are there.
     bool waitForFrames(size_t n, int ms);

@@ -178,7 +178,7 @@ TEST_F(ModuleMemory, ALostRequestIsNeverCarriedOut) {
         sim.clearFrames();
         EXPECT_EQ(exchange(0x00, 19, {24, 0, 1, 2, 3, 4}).isEmpty(), c.command == 19);
         EXPECT_TRUE(exchange(0x00, 0, {}).isEmpty() || c.command != 0);
-        EXPECT_EQ(sim.frameBytes().size(), 2u) << "both frames were sent";
+        EXPECT_EQ(sim.frameCount(), 2u) << "both frames were sent";
         EXPECT_EQ(sim.cell(0, 0, 24), c.working);
         sim.powerCycle(0);
         EXPECT_EQ(sim.cell(0, 0, 24), c.kept);

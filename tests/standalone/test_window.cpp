@@ -446,7 +446,7 @@ TEST_P(StandaloneWindowInLocales, AZeroPressedWhileATickWaitsActsAfterTheTick) {
         w.Command7->click();
         ASSERT_TRUE(w.Command11->isEnabled()) << "stopped: the zero button may be pressed";
         w.Command11->click();
-        framesWhilePressed = sim.frameBytes().size();
+        framesWhilePressed = sim.frameCount();
     });
     ASSERT_TRUE(pressed);
     EXPECT_EQ(framesWhilePressed, 1u) << "nothing sent inside the tick";

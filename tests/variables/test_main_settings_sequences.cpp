@@ -432,7 +432,7 @@ TEST_P(MainSettingsRead, ReadStopsAtAFailedStopPointAndTheRestStaysUnknown) {
     EXPECT_FALSE(m.fuel(FuelParameter::A1).known);
     EXPECT_FALSE(m.MgFactors[0].known);
     EXPECT_FALSE(m.Rs485Address.known);
-    EXPECT_EQ(sim.frameBytes().size(), 6u + 2u) << "cell 26 is tried twice, nothing is read after it";
+    EXPECT_EQ(sim.frameCount(), 6u + 2u) << "cell 26 is tried twice, nothing is read after it";
 }
 
 // A read that fails where the sequence goes on: the settings of that cell stay unknown, and a save

@@ -331,7 +331,7 @@ TEST_F(TableRebuild, ZeroDivisorGivesTheNeutralScaleAndTheRebuildGoesOn) {
     EXPECT_EQ(ls().CurrentSlot, 0);
     sim.clearFrames();
     EXPECT_TRUE(ReadCellData(ctx, 3).ok);
-    ASSERT_EQ(sim.frameBytes().size(), 1u);
+    ASSERT_EQ(sim.frameCount(), 1u);
     EXPECT_EQ(sim.frameBytes()[0].at(1), 0);
 }
 
