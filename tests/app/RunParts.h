@@ -45,6 +45,18 @@ inline std::vector<RunPart> RunsInParts(const std::vector<std::pair<std::string,
     return runs;
 }
 
+// The entries of a list of long windows that name no window of AllRuns (a window renamed or gone): the
+// list is then stale, and the runs it was meant to spread would land in shards by name again.
+inline std::vector<std::string> UnknownLongWindows(const std::vector<std::pair<std::string, int>>& longWindows) {
+    const std::vector<WindowRun> all = AllRuns();
+    std::vector<std::string> unknown;
+    for (const auto& entry : longWindows) {
+        if (std::none_of(all.begin(), all.end(), [&entry](const WindowRun& r) { return r.window == entry.first; }))
+            unknown.push_back(entry.first);
+    }
+    return unknown;
+}
+
 // "frmVyrnElch_elch", a part "frmVyrnElch_elch_2of3".
 inline std::string RunPartName(const ::testing::TestParamInfo<RunPart>& info) {
     const RunPart& r = info.param;

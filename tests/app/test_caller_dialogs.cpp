@@ -493,6 +493,10 @@ TEST_P(CallerDialogs, SavedWithNoEditOrAfterALostReadTheyWriteOnlyWhatWasRead) {
     EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(u'\n').toStdString();
 }
 
+TEST(CallerDialogParts, EveryLongCallerIsARegisteredWindow) {
+    EXPECT_EQ(UnknownLongWindows(LongCallers()), std::vector<std::string>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryCaller, CallerDialogs, ::testing::ValuesIn(RunsInParts(LongCallers())), RunPartName);
 
 } // namespace

@@ -513,6 +513,10 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
+TEST(LostStepParts, EveryLongWindowIsARegisteredWindow) {
+    EXPECT_EQ(UnknownLongWindows(LongWindows()), std::vector<std::string>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryWindow, LostStep, ::testing::ValuesIn(RunsInParts(LongWindows())), RunPartName);
 
 } // namespace

@@ -488,10 +488,15 @@ TEST_P(OddCodeSave, WritesBackEachOddCodeAsRead) {
 // first so that ctest gives each a shard of its own; the longest in parts.
 const std::vector<std::pair<std::string, int>>& LongWindows() {
     static const std::vector<std::pair<std::string, int>> windows{
-        {"frmKolvaCPU_4", 2}, {"frmVyrnMulti", 2}, {"frmVyrnTemp", 1},  {"frmVorido", 1},     {"frmDrupa", 1},      {"frmVyrnIR2ch", 1},
+        {"frmVyrnElch1", 2}, {"frmVyrnElch", 2}, {"frmKolvaCPU_4", 2}, {"frmVyrnMulti", 2}, {"frmVorido", 1},
+        {"frmVyrnTemp", 1},  {"frmDrupa", 1},    {"frmVyrnIR2ch", 1},
         {"frmVyrnIR2ch_quarel", 1}, {"frmTCD", 1}, {"frmFOLKA_O2", 1}, {"frmFOLKA_Elch", 1},
     };
     return windows;
+}
+
+TEST(OddCodeParts, EveryLongWindowIsARegisteredWindow) {
+    EXPECT_EQ(UnknownLongWindows(LongWindows()), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWindow, OddCodeSave, ::testing::ValuesIn(RunsInParts(LongWindows())), RunPartName);

@@ -5,8 +5,9 @@
 // writes a settings cell for a window only when the window read it or declared it among the cells it
 // writes without reading (the clock it sets, a table it writes whole): no press may be refused a write
 // ("TxtLink_NotRead"), on random memories, an erased and a zeroed one. Each window and unit kind is a
-// test of its own.
+// test of its own (the longest in parts).
 #include "AnalyserSim.h"
+#include "RunParts.h"
 #include "TestSupport.h"
 #include "WindowUnits.h"
 #include "WindowWorld.h"
@@ -66,12 +67,16 @@ QStringList Refusals(const Ui& ui) {
     return texts;
 }
 
-class UnreadWrite : public ::testing::TestWithParam<WindowRun> {};
+class UnreadWrite : public ::testing::TestWithParam<RunPart> {};
 
 TEST_P(UnreadWrite, NoWriteOfACellTheWindowDidNotReadOrDeclare) {
-    const WindowRun& run = GetParam();
+    const WindowRun& run = GetParam().run;
+    const size_t part = static_cast<size_t>(GetParam().part);
+    const size_t parts = static_cast<size_t>(GetParam().parts);
     const QString name = QString::fromStdString(run.window);
     QStringList faults;
+    // The controls worked, counted over every memory: a part works every parts-th of them.
+    size_t job = 0;
     for (const Memory& memory : Memories) {
         const QString on = memory.every ? QStringLiteral("every byte %1").arg(*memory.every)
                                         : QStringLiteral("seed %1").arg(memory.seed);
@@ -114,6 +119,8 @@ TEST_P(UnreadWrite, NoWriteOfACellTheWindowDidNotReadOrDeclare) {
         }
 
         for (const Work& item : work) {
+            if (job++ % parts != part)
+                continue;
             w = openFresh();
             if (w.isNull())
                 break;
@@ -132,6 +139,20 @@ TEST_P(UnreadWrite, NoWriteOfACellTheWindowDidNotReadOrDeclare) {
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWindow, UnreadWrite, ::testing::ValuesIn(AllRuns()), RunName);
+// The windows whose runs take longest (many controls, slow openings), listed first so that ctest gives
+// each a shard of its own; the longest in parts.
+const std::vector<std::pair<std::string, int>>& LongWindows() {
+    static const std::vector<std::pair<std::string, int>> windows{
+        {"frmKolvaCPU_4", 2},    {"frmServiceAnaOutIonly", 1}, {"frmAnaInUser", 1},     {"frmVyrnMulti", 1},
+        {"frmAnaOutIonlyUser", 1}, {"frmAnaOutUser", 1},       {"frmServiceAnaOut", 1}, {"frmVyrnElch1", 1},
+    };
+    return windows;
+}
+
+TEST(UnreadWriteParts, EveryLongWindowIsARegisteredWindow) {
+    EXPECT_EQ(UnknownLongWindows(LongWindows()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWindow, UnreadWrite, ::testing::ValuesIn(RunsInParts(LongWindows())), RunPartName);
 
 } // namespace
