@@ -388,7 +388,7 @@ bool JudgeLostOpeningReads(WindowWorld& world, const WindowRun& run, const Route
 // judges the routes whose place in the order they are found is its own.
 const std::vector<std::pair<std::string, int>>& LongCallers() {
     static const std::vector<std::pair<std::string, int>> parts{
-        {"frmVyrnElch1", 4}, {"frmVyrnElch", 3}, {"frmKolvaCPU_4", 2}};
+        {"frmVyrnElch1", 6}, {"frmVyrnElch", 3}, {"frmKolvaCPU_4", 2}};
     return parts;
 }
 
