@@ -24,15 +24,16 @@ build-test: deps
 	@cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTERVO_SANITIZE=ON -DCMAKE_UNITY_BUILD=$(UNITY) >/dev/null
 	@cmake --build build-test -j $(JOBS)
 
-# The layer check runs first, once the compiler whose preprocessor it uses is installed: it takes a
-# second or two, the build takes many minutes. A shard is stopped after 20 minutes: a guard against a
-# test that hangs, far above the longest shard (about 5 minutes on a quiet machine, twice that on a
-# busy one), so that a busy machine fails no shard.
 # AddressSanitizer holds freed memory back 64 MB deep (not its default 256 MB) and keeps what it once
 # mapped: a use after free is still caught while the freed block is among the last 64 MB freed, and
 # the tests take about a fifth less CPU time, most of it page faults and cache misses on memory
 # returned to the system and taken back. The planted faults' runs (scripts/mutants) use the same.
 export TEST_ASAN_OPTIONS := detect_leaks=1:abort_on_error=1:quarantine_size_mb=64:allocator_release_to_os_interval_ms=-1
+
+# The layer check runs first, once the compiler whose preprocessor it uses is installed: it takes a
+# second or two, the build takes many minutes. A shard is stopped after 20 minutes: a guard against a
+# test that hangs, far above the longest shard (about 5 minutes on a quiet machine, twice that on a
+# busy one), so that a busy machine fails no shard.
 test: deps
 	@scripts/check-layers
 	@$(MAKE) --no-print-directory build-test JOBS=$(JOBS)

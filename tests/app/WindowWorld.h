@@ -506,11 +506,9 @@ inline bool WorkControl(QWidget* w, const UserControl& c) {
 
 // ---- Dialogs fed by their caller ----
 
-// Whether the frames from `from` on hold a read of a settings cell (memory type 0) of the unit at the
-// address.
-inline bool ReadsASettingsCell(const std::vector<QByteArray>& frames, size_t from, uint8_t address) {
-    for (size_t i = from; i < frames.size(); ++i) {
-        const QByteArray& f = frames[i];
+// Whether the frames hold a read of a settings cell (memory type 0) of the unit at the address.
+inline bool ReadsASettingsCell(const std::vector<QByteArray>& frames, uint8_t address) {
+    for (const QByteArray& f : frames) {
         if (f.size() >= 5 && static_cast<uint8_t>(f.at(0)) == CommandCode::ReadCell &&
             static_cast<uint8_t>(f.at(1)) == address && f.at(4) == 0)
             return true;

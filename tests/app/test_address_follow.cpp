@@ -41,11 +41,11 @@ constexpr uint32_t OtherSeed = 9091; // the analyser that takes the old address
 // The boxes that say a write or a store of the window was refused.
 const std::array<QString, 2> Refusals{QStringLiteral("TxtLink_NotRead"), QStringLiteral("TxtLink_AnalyserChanged")};
 
-// Frames of the units' own protocol sent to the device since the mark.
-int FramesTo(const std::vector<QByteArray>& frames, size_t from, int device) {
+// Frames of the units' own protocol sent to the device among the frames.
+int FramesTo(const std::vector<QByteArray>& frames, int device) {
     int n = 0;
-    for (size_t i = from; i < frames.size(); ++i)
-        n += frames[i].size() >= 2 && (static_cast<uint8_t>(frames[i].at(1)) >> 4) == device ? 1 : 0;
+    for (const QByteArray& f : frames)
+        n += f.size() >= 2 && (static_cast<uint8_t>(f.at(1)) >> 4) == device ? 1 : 0;
     return n;
 }
 
@@ -129,7 +129,7 @@ QStringList EditAndSave(WindowWorld& world, const QPointer<QWidget>& w, bool edi
                 refused << button + QStringLiteral(" showed ") + key;
         }
     });
-    if (const int stray = FramesTo(world.sim.frameBytes(mark), 0, never); stray > 0)
+    if (const int stray = FramesTo(world.sim.frameBytes(mark), never); stray > 0)
         faults << when + QStringLiteral(": %1 frames to device %2").arg(stray).arg(never);
     return refused;
 }

@@ -545,7 +545,7 @@ TEST(CallerDialogLists, EveryRegisteredDialogIsJudgedThroughACallerOrAlone) {
             QPointer<QWidget> w = world.open(name);
             if (w.isNull())
                 continue;
-            const bool reads = ReadsASettingsCell(world.sim.frameBytes(mark), 0, address);
+            const bool reads = ReadsASettingsCell(world.sim.frameBytes(mark), address);
             isDialog |= qobject_cast<QDialog*>(w.data()) != nullptr;
             alone |= !FedByItsCaller(w, reads);
             world.close(w);

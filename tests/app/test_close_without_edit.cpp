@@ -233,7 +233,7 @@ TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
         w = world.open(name);
         ASSERT_FALSE(w.isNull());
         // A dialog fed by its caller is judged through its callers (test_caller_dialogs.cpp).
-        const bool fedByItsCaller = FedByItsCaller(w, ReadsASettingsCell(world.sim.frameBytes(mark), 0, address));
+        const bool fedByItsCaller = FedByItsCaller(w, ReadsASettingsCell(world.sim.frameBytes(mark), address));
         QList<ShownSetting> openedOnOwnUnit;
         if (elsewhere) {
             // Read again (the live reading stopped first, as the user does) with the link on the

@@ -157,7 +157,7 @@ bool JudgedAlone(WindowWorld& world, const QString& dialog) {
     const QPointer<QWidget> w = OpenWindow(world, dialog);
     if (w.isNull())
         return false;
-    const bool fed = FedByItsCaller(w, ReadsASettingsCell(world.sim.frameBytes(mark), 0, world.unit().address()));
+    const bool fed = FedByItsCaller(w, ReadsASettingsCell(world.sim.frameBytes(mark), world.unit().address()));
     world.close(w);
     return !fed;
 }
@@ -225,7 +225,7 @@ Outcome SaveWithNoEdit(WindowWorld& world, const QString& name, const std::optio
         return out;
     out.opened = true;
     const size_t opened = world.sim.frameCount();
-    out.fedByItsCaller = FedByItsCaller(w, ReadsASettingsCell(world.sim.frameBytes(mark), 0, world.unit().address()));
+    out.fedByItsCaller = FedByItsCaller(w, ReadsASettingsCell(world.sim.frameBytes(mark), world.unit().address()));
     const auto boxesShown = [&] {
         for (const ShownMessage& m : world.ctx.ui().shown()) {
             out.boxes << MessageName(m);

@@ -104,7 +104,7 @@ TEST_P(UnreadWrite, NoWriteOfACellTheWindowDidNotReadOrDeclare) {
         note(QStringLiteral("opening"));
         // A dialog that shows only what its caller hands it writes what its caller read: opened alone it
         // read nothing. It is worked through its callers, whose dialogs this test presses through.
-        if (FedByItsCaller(w, ReadsASettingsCell(world.sim.frameBytes(mark), 0, world.ctx.get<LinkState>().CurrentAddress))) {
+        if (FedByItsCaller(w, ReadsASettingsCell(world.sim.frameBytes(mark), world.ctx.get<LinkState>().CurrentAddress))) {
             world.close(w);
             continue;
         }
