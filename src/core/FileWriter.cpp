@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace tervo {
@@ -173,6 +174,43 @@ qint64 FileWriter::writeData(const char* data, qint64 size) {
 
 bool FileWriter::writeAll(QByteArrayView data) {
     return isOpen() && !failed_ && (data.isEmpty() || write(data.data(), data.size()) == data.size());
+}
+
+bool FileWriter::writeAll(std::span<const QByteArrayView> parts) {
+    if (!isOpen() || failed_ || fd_ < 0)
+        return false;
+    // At most IOV_MAX parts go to one call; a part the system took only in part is handed again from
+    // where it stopped.
+    constexpr std::size_t MostParts = 64;
+    std::size_t first = 0;
+    qsizetype done = 0; // bytes of parts[first] already written
+    while (first < parts.size()) {
+        iovec vec[MostParts];
+        std::size_t n = 0;
+        for (std::size_t i = first; i < parts.size() && n < MostParts; ++i) {
+            const qsizetype skip = i == first ? done : 0;
+            if (parts[i].size() == skip)
+                continue;
+            vec[n].iov_base = const_cast<char*>(parts[i].data() + skip);
+            vec[n].iov_len = static_cast<std::size_t>(parts[i].size() - skip);
+            ++n;
+        }
+        if (n == 0)
+            return true;
+        ssize_t written = ::writev(fd_, vec, static_cast<int>(n));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        while (first < parts.size() && written >= parts[first].size() - done) {
+            written -= parts[first].size() - done;
+            done = 0;
+            ++first;
+        }
+        done += written;
+    }
+    return true;
 }
 
 qint64 FileWriter::size() const {

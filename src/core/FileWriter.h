@@ -28,6 +28,8 @@
 #include <QIODevice>
 #include <QString>
 
+#include <span>
+
 namespace tervo {
 
 // The run-time error numbers of a failed file step, as the error boxes show them.
@@ -54,6 +56,9 @@ public:
     // Writes all of data; false with the reason when it cannot. After a failed write every later
     // write fails too, and commit reports the failure.
     bool writeAll(QByteArrayView data);
+    // Writes the parts one after the other, as one write where the system takes them so; false with
+    // the reason when it cannot, as writeAll.
+    bool writeAll(std::span<const QByteArrayView> parts);
     // Ends the writing: waits for the disk when asked, closes the file and, for Replace, puts it in
     // the target's place. False with the reason after a failed write, close or rename (Replace then
     // keeps the old file).

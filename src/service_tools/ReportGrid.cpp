@@ -4,11 +4,14 @@
 #include "core/FileWriter.h"
 #include "core/VariableNames.h"
 
+#include <QHash>
+
 
 #include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -286,8 +289,8 @@ bool WriteReportCsv(const QString& path, const QString& separator, const ReportC
 
 namespace {
 
-// Threads that format chunks, by default, the writing thread one of them.
-constexpr int HelpfulFormatters = 4;
+// Threads that format chunks at most, by default, the writing thread one of them.
+constexpr int HelpfulFormatters = 6;
 // Bytes of records an export chunk reads.
 constexpr qint64 ExportChunkBytes = 128 * 1024;
 
@@ -644,7 +647,7 @@ int UsableCores() {
 // than formatting the page's rows: the threads of an export are new each time, so without this
 // every export would format into fresh memory. A few MB stay with the program after an export.
 struct ExportBuffers {
-    static constexpr std::size_t KeptOut = 32;
+    static constexpr std::size_t KeptOut = 48;
     static constexpr std::size_t KeptIn = 8;
     std::mutex mutex;
     std::vector<QByteArray> out;
@@ -678,6 +681,74 @@ struct ExportBuffers {
         if (in.size() < KeptIn && !bytes.empty())
             in.push_back(std::move(bytes));
     }
+};
+
+// Hands the export's chunks to the file so that every write but the last ends at a multiple of Block
+// bytes of the file. The system writes a file much faster in large writes that begin and end at such
+// a boundary than in writes that end inside a page the next write goes on with: 45 MB in writes of
+// about 116,000 bytes took 10.6 ms on a test machine, in writes ending at 256 KiB boundaries 6.2 ms,
+// the time of one write of the whole. A chunk's bytes not yet written stay in the chunk's buffer until
+// they are: nothing is copied.
+class BlockWrites {
+public:
+    static constexpr qint64 Block = 256 * 1024;
+
+    explicit BlockWrites(FileWriter& file) : file_(file) {}
+
+    // Takes the first `size` bytes of a chunk's buffer; the buffers whose bytes are all written come
+    // back in `freed`. False when a write fails (the file says why).
+    bool add(QByteArray bytes, qsizetype size, std::vector<QByteArray>& freed) {
+        if (size > 0) {
+            held_.push_back({std::move(bytes), 0, size});
+            heldBytes_ += size;
+        } else {
+            freed.push_back(std::move(bytes));
+        }
+        const qint64 end = (offset_ + heldBytes_) / Block * Block;
+        return end <= offset_ || write(end - offset_, freed);
+    }
+    // Writes what is held.
+    bool finish(std::vector<QByteArray>& freed) { return write(heldBytes_, freed); }
+
+private:
+    struct Held {
+        QByteArray bytes;
+        qsizetype from = 0;
+        qsizetype size = 0;
+    };
+
+    bool write(qint64 count, std::vector<QByteArray>& freed) {
+        parts_.clear();
+        qint64 left = count;
+        for (const Held& h : held_) {
+            if (left == 0)
+                break;
+            const qsizetype n = static_cast<qsizetype>(std::min<qint64>(left, h.size - h.from));
+            parts_.emplace_back(h.bytes.constData() + h.from, n);
+            left -= n;
+        }
+        if (!file_.writeAll(parts_))
+            return false;
+        offset_ += count;
+        heldBytes_ -= count;
+        while (count > 0) {
+            Held& h = held_.front();
+            const qsizetype n = static_cast<qsizetype>(std::min<qint64>(count, h.size - h.from));
+            h.from += n;
+            count -= n;
+            if (h.from == h.size) {
+                freed.push_back(std::move(h.bytes));
+                held_.pop_front();
+            }
+        }
+        return true;
+    }
+
+    FileWriter& file_;
+    std::deque<Held> held_;
+    qint64 heldBytes_ = 0;
+    qint64 offset_ = 0;
+    std::vector<QByteArrayView> parts_;
 };
 
 // The field's number 1..8 after a stem ("display3" gives 3), else 0.
@@ -733,10 +804,17 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
     for (int c = 0; c < columns; ++c)
         AddHeadingFields(line, cellOf(first, c), ExportKindOf(fields.value(c)), c, separator);
     line += eol;
-    if (!file.writeAll(line.toUtf8())) {
-        error = file.errorString();
-        file.cancel();
-        return false;
+    BlockWrites blocks(file);
+    // Buffers whose bytes are written, to be formatted into again.
+    std::vector<QByteArray> freed;
+    {
+        const QByteArray head = line.toUtf8();
+        if (!blocks.add(head, head.size(), freed)) {
+            error = file.errorString();
+            file.cancel();
+            return false;
+        }
+        freed.clear();
     }
 
     RowWriter w;
@@ -753,18 +831,25 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
         w.unitWord[static_cast<std::size_t>(code)] = OneWord(UnitText(code));
     }
     // The field a column gives for a record that differs from `blank` in what the lambda sets.
+    // Many values of a column give the same cell text (a relay's field leaves out its mode, unknown
+    // codes share one text): each distinct text of the column is made into its field once.
+    QHash<QString, QByteArray> fieldOfCell;
     const auto fieldText = [&](int c, ExportKind kind, const std::function<void(ReportRecord&)>& set) {
         ReportRecord r;
         set(r);
+        const QString cell = cellOf(r, c);
+        if (const auto known = fieldOfCell.constFind(cell); known != fieldOfCell.cend())
+            return *known;
         QString text;
-        AddRowFields(text, cellOf(r, c), kind, c, separator);
-        return text.toUtf8();
+        AddRowFields(text, cell, kind, c, separator);
+        return *fieldOfCell.insert(cell, text.toUtf8());
     };
     const qsizetype fixedField = 48 + 2 * w.separator.size();
     // The line's end, and room for the bytes that the copies of a number's digits and of a short text
     // write past their end.
     w.rowBound = 2 + ExportColumn::ShortCopy;
     for (int c = 0; c < columns; ++c) {
+        fieldOfCell.clear();
         ExportColumn col;
         const QString field = fields.value(c);
         col.kind = ExportKindOf(field);
@@ -836,36 +921,50 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
         return w.writeRows(from, to, out, in, reason);
     };
     bool failed = false;
-    // Writes a formatted chunk, or takes the reason its records could not be read.
-    const auto put = [&](const QByteArray& bytes, qsizetype size, const QString& reason) {
+    // Writes a formatted chunk, or takes the reason its records could not be read. The buffers whose
+    // bytes are all written are left in `freed`.
+    const auto put = [&](QByteArray bytes, qsizetype size, const QString& reason) {
         if (!failed && size < 0) {
             failed = true;
             error = reason;
-        } else if (!failed && !file.writeAll(QByteArrayView(bytes.constData(), size))) {
+        }
+        if (failed) {
+            freed.push_back(std::move(bytes));
+        } else if (!blocks.add(std::move(bytes), size, freed)) {
             failed = true;
             error = file.errorString();
         }
         if (tick)
             tick();
     };
-    // The file is written by one thread, and a chunk is written in about the time one thread formats
-    // it: more formatters than a few only wait for the writer, and take cores from the rest of the
-    // machine. The writer formats too, so it counts as one of them: one thread more than the cores
-    // the program may use would take turns on them, and the chunk a thread held while it waited for
-    // its turn would then be made twice (the writer makes a late chunk itself, below).
+    const auto takeFreed = [&freed](std::vector<QByteArray>& into) {
+        for (QByteArray& b : freed)
+            into.push_back(std::move(b));
+        freed.clear();
+    };
+    // The file is written by one thread, which writes a chunk in about a quarter of the time a thread
+    // takes to format one: with fewer than about six formatters the writer waits for them, or formats
+    // chunks itself instead of writing. The writer formats too, so it counts as one of them: one
+    // thread more than the cores the program may use would take turns on them, and the chunk a thread
+    // held while it waited for its turn would then be made twice (the writer makes a late chunk
+    // itself, below).
     const int formatters = std::min(threads > 0 ? threads : std::min(UsableCores(), HelpfulFormatters), chunks);
     ExportBuffers& kept = ExportBuffers::shared();
     if (formatters <= 1) {
-        std::vector<QByteArray> outs = kept.takeOut();
-        QByteArray out = outs.empty() ? QByteArray() : std::move(outs.back());
+        std::vector<QByteArray> spare = kept.takeOut();
         std::vector<uint8_t> in = kept.takeIn();
         QString reason;
         for (int k = 0; k < chunks && !failed; ++k) {
+            QByteArray out;
+            if (!spare.empty()) {
+                out = std::move(spare.back());
+                spare.pop_back();
+            }
             const qsizetype size = rowsOf(k, out, in, reason);
-            put(out, size, reason);
+            put(std::move(out), size, reason);
+            takeFreed(spare);
         }
-        outs.push_back(std::move(out));
-        kept.give(outs);
+        kept.give(spare);
         kept.give(in);
     } else {
         // The chunks are formatted by the workers and the writer in any order, at most `window` ahead
@@ -884,11 +983,14 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
         std::vector<QByteArray> spare = kept.takeOut();
         std::vector<Chunk> made(static_cast<std::size_t>(chunks));
         const int workers = formatters - 1;
-        const int window = 16 * formatters;
+        const int window = 32;
         std::mutex mutex;
-        // A written chunk wakes a single worker: waking every thread for every chunk costs more than
-        // the chunk. The writer never waits (below).
+        // A worker waits only when the window is full, and the waiting workers are woken together when
+        // half of it is free again: a wake for every chunk written costs more than formatting the
+        // chunk where the system starts a waiting thread slowly (in a virtual machine above all). The
+        // writer never waits (below).
         std::condition_variable room;
+        int waiting = 0;
         int next = 0;
         int written = 0;
         bool stop = false;
@@ -929,7 +1031,9 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
                     int k = -1;
                     {
                         std::unique_lock<std::mutex> lock(mutex);
+                        ++waiting;
                         room.wait(lock, [&] { return stop || next >= chunks || next < written + window; });
+                        --waiting;
                         k = take(out);
                     }
                     if (k < 0) {
@@ -974,17 +1078,17 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
                 c.bytes = std::move(out);
                 break;
             }
-            put(c.bytes, c.size, c.reason);
+            put(std::move(c.bytes), c.size, c.reason);
+            bool wake = false;
             {
                 const std::lock_guard<std::mutex> lock(mutex);
-                spare.push_back(std::move(c.bytes));
+                takeFreed(spare);
                 written = k + 1;
                 stop = failed;
+                wake = waiting > 0 && (failed || next <= written + window / 2);
             }
-            if (failed)
+            if (wake)
                 room.notify_all();
-            else
-                room.notify_one();
         }
         {
             const std::lock_guard<std::mutex> lock(mutex);
@@ -998,6 +1102,11 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
         kept.give(spare);
         kept.give(in);
     }
+    if (!failed && !blocks.finish(freed)) {
+        failed = true;
+        error = file.errorString();
+    }
+    kept.give(freed);
     if (failed) {
         file.cancel();
         return false;

@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 using namespace tervo;
 
@@ -220,6 +221,33 @@ TEST_F(FileWriterTest, EveryWayWritesRegularFilesOnlyAndReportsAFullDisk) {
             EXPECT_TRUE(target.stillThere());
             EXPECT_TRUE(target.nothingCameThrough());
         }
+    }
+}
+
+// Parts written as one: more parts than one system call takes, empty ones among them, come out in
+// order; a disk that fills in the middle of a part fails the write, and the commit keeps the old file.
+TEST_F(FileWriterTest, PartsAreWrittenInOrderAndAFullDiskInTheirMiddleFailsThem) {
+    std::vector<QByteArray> bytes;
+    for (int i = 0; i < 150; ++i)
+        bytes.push_back(i % 7 == 3 ? QByteArray() : QByteArray::number(i) + ',');
+    const std::vector<QByteArrayView> parts(bytes.begin(), bytes.end());
+    QByteArray whole;
+    for (const QByteArray& b : bytes)
+        whole += b;
+    for (const rlim_t room : {rlim_t(1) << 30, rlim_t(100)}) {
+        SCOPED_TRACE(room);
+        WriteAll(path, "old");
+        FileWriter file(path);
+        ASSERT_TRUE(file.open());
+        bool written = false;
+        {
+            const test::FileSizeLimit disk(room);
+            written = file.writeAll(parts);
+        }
+        EXPECT_EQ(written, static_cast<qsizetype>(room) > whole.size());
+        EXPECT_EQ(file.commit(), written);
+        EXPECT_EQ(ReadAll(path), written ? whole : QByteArray("old"));
+        EXPECT_EQ(file.errorNumber(), written ? 0 : ErrDiskFull);
     }
 }
 
