@@ -983,6 +983,9 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
         std::vector<QByteArray> spare = kept.takeOut();
         std::vector<Chunk> made(static_cast<std::size_t>(chunks));
         const int workers = formatters - 1;
+        // Chunks made ahead of the writer at most: with the chunks the writer holds until a block is
+        // whole and those being formatted, fewer than the buffers kept between exports, so that an
+        // export formats into memory the last one touched.
         const int window = 32;
         std::mutex mutex;
         // A worker waits only when the window is full, and the waiting workers are woken together when
