@@ -155,21 +155,8 @@ bool FileWriter::openReplacement(unsigned existingMode) {
 }
 
 qint64 FileWriter::writeData(const char* data, qint64 size) {
-    if (fd_ < 0 || failed_)
-        return -1;
-    const qint64 whole = size;
-    while (size > 0) {
-        const ssize_t n = ::write(fd_, data, static_cast<size_t>(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno);
-            return -1;
-        }
-        data += n;
-        size -= n;
-    }
-    return whole;
+    const QByteArrayView part(data, size);
+    return writeAll(std::span<const QByteArrayView>(&part, 1)) ? size : -1;
 }
 
 bool FileWriter::writeAll(QByteArrayView data) {
@@ -179,8 +166,8 @@ bool FileWriter::writeAll(QByteArrayView data) {
 bool FileWriter::writeAll(std::span<const QByteArrayView> parts) {
     if (!isOpen() || failed_ || fd_ < 0)
         return false;
-    // At most IOV_MAX parts go to one call; a part the system took only in part is handed again from
-    // where it stopped.
+    // At most 64 parts go to one call (the system takes up to IOV_MAX); a part the system took only
+    // in part is handed again from where it stopped.
     constexpr std::size_t MostParts = 64;
     std::size_t first = 0;
     qsizetype done = 0; // bytes of parts[first] already written
