@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Unit.h"
 #include "core/UnitKinds.h"
 #include "core/WindowNames.h"
 
