@@ -28,7 +28,7 @@ for arg in "$@"; do
 done
 
 packages=(
-  g++ cmake ninja-build make pkg-config
+  g++ cmake ninja-build make pkg-config mold
   qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6sql6-sqlite sqlite3 libsqlite3-dev
   libqt6opengl6-dev libxkbcommon-dev libgl-dev libfreetype-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev

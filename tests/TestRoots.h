@@ -27,7 +27,8 @@ public:
         if (!dir_.isValid())
             return;
         const QString root = dir_.path();
-        for (const char* name : {"XDG_RUNTIME_DIR", "TERVO_DATA_ROOT", "TMPDIR", "TERVO_PROGRAM_FOLDER"})
+        for (const char* name : {"XDG_RUNTIME_DIR", "TERVO_DATA_ROOT", "TMPDIR", "TERVO_PROGRAM_FOLDER",
+                                 "TERVO_SERIAL_FOLDER"})
             save(name);
         qunsetenv("TERVO_PROGRAM_FOLDER");
         SetHome(root + QStringLiteral("/home"), &saved_);
@@ -40,6 +41,9 @@ public:
         qputenv("TERVO_DATA_ROOT", QFile::encodeName(root + QStringLiteral("/data")));
         QDir().mkpath(root + QStringLiteral("/tmp"));
         qputenv("TMPDIR", QFile::encodeName(root + QStringLiteral("/tmp")));
+        // The serial ports the program lists and may open are the simulated units' lines, which are
+        // made under the temporary folder: never a device of the machine the test runs on.
+        qputenv("TERVO_SERIAL_FOLDER", QFile::encodeName(root));
         oldCurrent_ = QDir::currentPath();
         QDir::setCurrent(root);
     }

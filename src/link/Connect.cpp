@@ -22,7 +22,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QSerialPortInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -223,14 +222,13 @@ uint8_t UpdateFrameAddress(AppContext& ctx) {
 void ListSerialPorts(AppContext& ctx) {
     LinkState& ls = ctx.get<LinkState>();
     QStringList names;
-    const auto ports = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo& info : ports)
-        if (!ListHasPort(names, info.systemLocation()))
-            names << info.systemLocation();
+    for (const QString& port : MachineSerialPorts())
+        if (!ListHasPort(names, port))
+            names << port;
     // A configured port that the system does not list (a pseudo-terminal, a by-id link) counts while
     // its path exists.
     if (!ls.ComPortName.isEmpty() && !ListHasPort(names, ls.ComPortName) &&
-        QFileInfo::exists(SerialPortPath(ls.ComPortName)))
+        QFileInfo::exists(SerialPortPath(ls.ComPortName)) && MachineMayOpenPort(SerialPortPath(ls.ComPortName)))
         names << ls.ComPortName;
     QCollator collator;
     collator.setNumericMode(true);

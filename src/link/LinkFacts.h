@@ -80,6 +80,14 @@ bool SerialPortOpen(AppContext& ctx);
 // ("ttyUSB0" is /dev/ttyUSB0). A name is never taken relative to the working folder.
 QString SerialPortPath(const QString& name);
 
+// The serial ports of the machine: those the system lists (QSerialPortInfo), or, when the environment
+// variable TERVO_SERIAL_FOLDER names a folder, the character devices in that folder and the folders
+// under it. The tests set it to a folder of their own that holds only their simulated units' lines, so
+// that no test lists or opens a device of the machine it runs on.
+QStringList MachineSerialPorts();
+// Whether a port path may be opened: any path, or with TERVO_SERIAL_FOLDER set only one inside it.
+bool MachineMayOpenPort(const QString& path);
+
 // The program's own address on the TCP link (null while not connected over TCP).
 QHostAddress TcpLocalAddress(AppContext& ctx);
 

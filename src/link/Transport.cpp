@@ -1,7 +1,10 @@
 #include "link/Transport.h"
 
 #include <QEvent>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QSerialPortInfo>
 #include <QStringList>
 
 #include <sys/socket.h>
@@ -72,6 +75,44 @@ QString SerialPortPath(const QString& name) {
     return name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
 }
 
+namespace {
+
+// The folder that stands for the machine's serial ports (empty: the machine's own).
+QString SerialFolder() {
+    const QByteArray folder = qgetenv("TERVO_SERIAL_FOLDER");
+    return folder.isEmpty() ? QString() : QDir::cleanPath(QFile::decodeName(folder));
+}
+
+bool IsCharacterDevice(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+} // namespace
+
+QStringList MachineSerialPorts() {
+    QStringList names;
+    const QString folder = SerialFolder();
+    if (folder.isEmpty()) {
+        const auto ports = QSerialPortInfo::availablePorts();
+        for (const QSerialPortInfo& info : ports)
+            names << info.systemLocation();
+        return names;
+    }
+    QDirIterator it(folder, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (IsCharacterDevice(path))
+            names << path;
+    }
+    return names;
+}
+
+bool MachineMayOpenPort(const QString& path) {
+    const QString folder = SerialFolder();
+    return folder.isEmpty() || QDir::cleanPath(path).startsWith(folder + QLatin1Char('/'));
+}
+
 SerialTransport::SerialTransport(QObject* parent) : Transport(parent) {
     connect(&port_, &QSerialPort::errorOccurred, this, &SerialTransport::onError);
 }
@@ -94,8 +135,7 @@ bool SerialTransport::open(const QString& name, const QString& settings, QString
     if (port_.isOpen())
         port_.close();
     const QString path = SerialPortPath(name);
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISCHR(info.st_mode)) {
+    if (!MachineMayOpenPort(path) || !IsCharacterDevice(path)) {
         if (error)
             *error = tr("\"%1\" is not a serial port").arg(path);
         return false;

@@ -497,3 +497,23 @@ TEST_F(ConnectTest, TcpConnectRefusedLeavesTcpModeOff) {
 }
 
 } // namespace
+
+// The test world's serial ports are its simulated units' lines: the port list holds nothing of the
+// machine the test runs on, and a device of the machine is never opened, even one that is a
+// character device like a serial port (/dev/null stands for /dev/ttyS0, which not every machine has).
+TEST_F(ConnectTest, TheTestWorldListsAndOpensOnlyItsOwnLines) {
+    const QString folder = qEnvironmentVariable("TERVO_SERIAL_FOLDER");
+    ASSERT_FALSE(folder.isEmpty()) << "the test roots name no folder for the serial ports";
+
+    ListSerialPorts(ctx);
+    EXPECT_EQ(ls().ComPortNames, QStringList{ls().ComPortName});
+    for (const QString& port : MachineSerialPorts())
+        EXPECT_TRUE(port.startsWith(folder + "/")) << port.toStdString();
+
+    SerialTransport port;
+    QString error;
+    EXPECT_FALSE(port.open(QStringLiteral("/dev/null"), QStringLiteral("115200,N,8,1"), &error));
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_TRUE(error.contains("not a serial port")) << error.toStdString();
+    EXPECT_TRUE(port.open(ls().ComPortName, QStringLiteral("115200,N,8,1"), &error)) << error.toStdString();
+}
