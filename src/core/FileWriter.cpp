@@ -53,19 +53,19 @@ QByteArray TemporaryName() {
     return QByteArray(name);
 }
 
+// The name under which the system shows the open file (/proc), through which a file without a name
+// is given one.
+QByteArray ProcessName(int fd) {
+    return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
+}
+
 // Gives the open file without a name (O_TMPFILE) a temporary name in the folder; the system's error
 // when it cannot, 0 when it did.
 int NameUnnamedFile(int fd, int folder, QByteArray& name) {
-    char self[32];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    const QByteArray self = ProcessName(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = TemporaryName();
-        // Through /proc, which any user may; where /proc is missing, by the descriptor itself, which
-        // the system allows only to a privileged process.
-        int linked = ::linkat(AT_FDCWD, self, folder, name.constData(), AT_SYMLINK_FOLLOW);
-        if (linked != 0 && errno == ENOENT)
-            linked = ::linkat(fd, "", folder, name.constData(), AT_EMPTY_PATH);
-        if (linked == 0)
+        if (::linkat(AT_FDCWD, self.constData(), folder, name.constData(), AT_SYMLINK_FOLLOW) == 0)
             return 0;
         if (errno != EEXIST)
             break;
@@ -195,6 +195,13 @@ bool FileWriter::openReplacement(unsigned existingMode) {
     // Created as any new file of the user (the umask applies), or with the old file's permissions.
     // Without a name, nothing is left should the program end before the commit.
     fd_ = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    struct stat shown {};
+    if (fd_ >= 0 && ::lstat(ProcessName(fd_).constData(), &shown) != 0) {
+        // No /proc to name it through when it is complete: the named form instead.
+        ::close(fd_);
+        fd_ = -1;
+        errno = EOPNOTSUPP;
+    }
     if (fd_ < 0 && NoUnnamedFiles(errno))
         fd_ = OpenNamedTemporary(folder_, temp_);
     if (fd_ < 0) {
