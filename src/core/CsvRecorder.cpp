@@ -42,13 +42,19 @@ void CsvRecorder::close() {
 bool CsvRecorder::record(const CsvRow& fields) {
     if (failed_ || !file_)
         return false;
+    // The header rows and the line go as one write: a disk that fills on the way keeps none of them.
+    QString text;
     if (headerDue_) {
         for (const CsvRow& row : header_)
-            if (!writeLine(row))
-                return false;
-        headerDue_ = false;
+            text += line(row) + u'\n';
     }
-    return writeLine(fields);
+    text += line(fields) + u'\n';
+    if (!file_->writeAll(text.toUtf8())) {
+        fail(file_->errorString());
+        return false;
+    }
+    headerDue_ = false;
+    return true;
 }
 
 QString CsvLine(const CsvFormat& format, const CsvRow& fields) {
@@ -73,14 +79,6 @@ QString CsvLine(const CsvFormat& format, const CsvRow& fields) {
 
 QString CsvRecorder::line(const CsvRow& fields) const {
     return CsvLine(format_, fields);
-}
-
-bool CsvRecorder::writeLine(const CsvRow& fields) {
-    if (!file_->writeAll((line(fields) + u'\n').toUtf8())) {
-        fail(file_->errorString());
-        return false;
-    }
-    return true;
 }
 
 void CsvRecorder::fail(const QString& reason) {

@@ -72,7 +72,6 @@ public:
     QString line(const CsvRow& fields) const;
 
 private:
-    bool writeLine(const CsvRow& fields);
     void fail(const QString& reason);
 
     AppContext& ctx_;

@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -42,6 +43,58 @@ int CloseDescriptor(int fd) {
     // A close interrupted by a signal has closed the descriptor all the same (Linux): it is not tried
     // again, and the interruption is no error of the file.
     return ::close(fd) != 0 && errno != EINTR ? errno : 0;
+}
+
+// A short temporary name in the target's folder, whatever the length of the target's own name:
+// hidden, and named for the program that left it should it ever stay.
+QByteArray TemporaryName() {
+    char name[16];
+    std::snprintf(name, sizeof name, ".tervo-%06x", QRandomGenerator::global()->generate() & 0xFFFFFFu);
+    return QByteArray(name);
+}
+
+// The name under which the system shows the open file (/proc), through which a file without a name
+// is given one.
+QByteArray ProcessName(int fd) {
+    return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
+}
+
+// Gives the open file without a name (O_TMPFILE) a temporary name in the folder; the system's error
+// when it cannot, 0 when it did.
+int NameUnnamedFile(int fd, int folder, QByteArray& name) {
+    const QByteArray self = ProcessName(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = TemporaryName();
+        if (::linkat(AT_FDCWD, self.constData(), folder, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+            return 0;
+        if (errno != EEXIST)
+            break;
+    }
+    const int error = errno;
+    name.clear();
+    return error;
+}
+
+// The file system has no files without a name (or the system does not know them).
+bool NoUnnamedFiles(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// Where there are no files without a name: the new file is made under a short temporary name of its
+// own in the folder. The descriptor, or -1 with errno.
+int OpenNamedTemporary(int folder, QByteArray& name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = TemporaryName();
+        const int fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST)
+            break;
+    }
+    const int error = errno;
+    name.clear();
+    errno = error;
+    return -1;
 }
 
 } // namespace
@@ -134,24 +187,34 @@ bool FileWriter::openReplacement(unsigned existingMode) {
     // A file the user may not change is not replaced behind his back.
     if (existed_ && ::access(QFile::encodeName(target_).constData(), W_OK) != 0)
         return fail(errno);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = target_ + QStringLiteral(".%1").arg(QRandomGenerator::global()->generate() & 0xFFFFFF, 6, 16,
-                                                                 QLatin1Char('0'));
-        // Created as any new file of the user (the umask applies), or with the old file's permissions.
-        fd_ = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ >= 0) {
-            temp_ = name;
-            if (existed_ && ::fchmod(fd_, existingMode & 07777) != 0) {
-                const int error = errno;
-                cancel();
-                return fail(error);
-            }
-            return true;
-        }
-        if (errno != EEXIST)
-            return fail(errno);
+    const QFileInfo target(target_);
+    name_ = QFile::encodeName(target.fileName());
+    folder_ = ::open(QFile::encodeName(target.absolutePath()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ < 0)
+        return fail(errno);
+    // Created as any new file of the user (the umask applies), or with the old file's permissions.
+    // Without a name, nothing is left should the program end before the commit.
+    fd_ = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    struct stat shown {};
+    if (fd_ >= 0 && ::lstat(ProcessName(fd_).constData(), &shown) != 0) {
+        // No /proc to name it through when it is complete: the named form instead.
+        ::close(fd_);
+        fd_ = -1;
+        errno = EOPNOTSUPP;
     }
-    return fail(EEXIST);
+    if (fd_ < 0 && NoUnnamedFiles(errno))
+        fd_ = OpenNamedTemporary(folder_, temp_);
+    if (fd_ < 0) {
+        const int error = errno;
+        cancel();
+        return fail(error);
+    }
+    if (existed_ && ::fchmod(fd_, existingMode & 07777) != 0) {
+        const int error = errno;
+        cancel();
+        return fail(error);
+    }
+    return true;
 }
 
 qint64 FileWriter::writeData(const char* data, qint64 size) {
@@ -171,6 +234,7 @@ bool FileWriter::writeAll(std::span<const QByteArrayView> parts) {
     constexpr std::size_t MostParts = 64;
     std::size_t first = 0;
     qsizetype done = 0; // bytes of parts[first] already written
+    qint64 start = -1;  // Append: where the file ended before this write, once the system took part of it
     while (first < parts.size()) {
         iovec vec[MostParts];
         std::size_t n = 0;
@@ -188,16 +252,33 @@ bool FileWriter::writeAll(std::span<const QByteArrayView> parts) {
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            return fail(errno);
+            const int error = errno;
+            cutBack(start);
+            return fail(error);
         }
+        const ssize_t took = written;
         while (first < parts.size() && written >= parts[first].size() - done) {
             written -= parts[first].size() - done;
             done = 0;
             ++first;
         }
         done += written;
+        // An append the system took only in part: where its first bytes went, to cut them off again
+        // should a later call fail (the offset of a file opened for appending is at the end of what
+        // was just written).
+        if (mode_ == Mode::Append && start < 0 && first < parts.size()) {
+            const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+            if (end >= took)
+                start = end - took;
+        }
     }
     return true;
+}
+
+void FileWriter::cutBack(qint64 end) {
+    // Nothing more can be done where the cut fails: the write's own failure is reported.
+    if (end >= 0)
+        (void)!::ftruncate(fd_, end);
 }
 
 qint64 FileWriter::size() const {
@@ -212,26 +293,27 @@ bool FileWriter::commit() {
         cancel();
         return false;
     }
+    int error = 0;
+    if (flush_ == Flush::ToDisk && ::fsync(fd_) != 0)
+        error = errno;
+    // The file without a name gets its short temporary name while it is still open (closed, it would
+    // be gone); from here to the rename is the only moment it stands beside the target.
+    if (error == 0 && mode_ == Mode::Replace && temp_.isEmpty())
+        error = NameUnnamedFile(fd_, folder_, temp_);
     const int fd = fd_;
     fd_ = -1;
     QIODevice::close();
-    int error = 0;
-    if (flush_ == Flush::ToDisk && ::fsync(fd) != 0)
-        error = errno;
     const int closed = CloseDescriptor(fd);
     if (error == 0)
         error = closed;
-    if (mode_ != Mode::Replace)
-        return error == 0 || fail(error);
-    const QByteArray temp = QFile::encodeName(temp_);
-    temp_.clear();
-    if (error == 0 && ::rename(temp.constData(), QFile::encodeName(target_).constData()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temp.constData());
-        return fail(error);
+    if (mode_ == Mode::Replace && error == 0) {
+        if (::renameat(folder_, temp_.constData(), folder_, name_.constData()) != 0)
+            error = errno;
+        else
+            temp_.clear();
     }
-    return true;
+    cancel(); // the folder is let go, and the temporary name a failure left goes
+    return error == 0 || fail(error);
 }
 
 void FileWriter::cancel() {
@@ -240,8 +322,12 @@ void FileWriter::cancel() {
         fd_ = -1;
     }
     if (!temp_.isEmpty()) {
-        ::unlink(QFile::encodeName(temp_).constData());
+        ::unlinkat(folder_, temp_.constData(), 0);
         temp_.clear();
+    }
+    if (folder_ >= 0) {
+        ::close(folder_);
+        folder_ = -1;
     }
     if (isOpen())
         QIODevice::close();

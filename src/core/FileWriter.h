@@ -13,13 +13,18 @@
 // reason, and the writer never reports such a file written.
 //
 // Three ways of writing:
-//  - Append: lines added at the end of the file, which is made when missing;
+//  - Append: lines added at the end of the file, which is made when missing. A write that fails
+//    leaves the file as it was before that write: the part the system took before the disk filled is
+//    cut off again, so that no half line is left for the next append to complete into a corrupt one;
 //  - Overwrite: the file emptied and written anew where it is, made when missing;
-//  - Replace: the new file written beside its target under a temporary name and put in the target's
-//    place only when complete (commit): a failed or cancelled write leaves the old file as it was and
-//    nothing beside it. A file the program cannot make again (the settings) waits for its data to
-//    reach the disk before the rename (Flush::ToDisk), so that a power loss leaves the old or the new
-//    file whole; an export, which can be made again from what the program still holds, does not wait.
+//  - Replace: the new file written in the target's folder as a file without a name, given a short
+//    temporary name and renamed over the target only when complete (commit): a failed or cancelled
+//    write, or a program killed while it writes, leaves the old file as it was and nothing beside it,
+//    and a target name as long as the file system allows is written as any other. Where the file
+//    system has no files without a name, the new file is written under the short temporary name from
+//    the start. A file the program cannot make again (the settings) waits for its data to reach the
+//    disk before the rename (Flush::ToDisk), so that a power loss leaves the old or the new file whole;
+//    an export, which can be made again from what the program still holds, does not wait.
 //
 // The writer is a QIODevice, so that a writer of any device (a QTextStream, an export) can write into
 // it; writeAll is the same write with a plain answer.
@@ -50,11 +55,12 @@ public:
     FileWriter(const FileWriter&) = delete;
     FileWriter& operator=(const FileWriter&) = delete;
 
-    // Opens the file (Replace: creates the temporary file beside it); false with the reason when it
-    // cannot or may not.
+    // Opens the file (Replace: creates the new file in the target's folder); false with the reason
+    // when it cannot or may not.
     bool open();
-    // Writes all of data; false with the reason when it cannot. After a failed write every later
-    // write fails too, and commit reports the failure.
+    // Writes all of data; false with the reason when it cannot (Append: the file then ends where it
+    // ended before this write). After a failed write every later write fails too, and commit reports
+    // the failure.
     bool writeAll(QByteArrayView data);
     // Writes the parts one after the other, as one write where the system takes them so; false with
     // the reason when it cannot, as writeAll.
@@ -87,15 +93,19 @@ private:
     using QIODevice::open;
     bool openInPlace();
     bool openReplacement(unsigned existingMode);
+    bool putInPlace(int fd);
     bool fail(int error);
     bool refuse(unsigned mode);
+    void cutBack(qint64 end);
 
     QString path_;
     Mode mode_;
     Flush flush_;
     QString target_; // Replace: the file the path leads to
     bool linkLoop_ = false;
-    QString temp_;
+    int folder_ = -1;    // Replace: the target's folder
+    QByteArray name_;    // Replace: the target's name in its folder
+    QByteArray temp_;    // Replace: the new file's temporary name in the folder, while it has one
     int fd_ = -1;
     bool existed_ = false;
     bool failed_ = false;

@@ -23,6 +23,24 @@ namespace tervo {
 
 namespace {
 
+// Why the database at path, or a file SQLite keeps beside it, is never handed to SQLite: it is there
+// and no regular file (a folder, a FIFO, a device), or cannot be opened; the reason names it. Beside
+// the database SQLite opens the journal of a change and, in WAL mode, the log and its shared index
+// itself, with a plain open: a FIFO there would keep the window waiting for a writer. Empty when every
+// one of them is a regular file or missing.
+QString RefusedFileOf(const QString& path) {
+    for (const QString& file : {path, path + QStringLiteral("-journal"), path + QStringLiteral("-wal"),
+                                path + QStringLiteral("-shm")}) {
+        if (!QFileInfo::exists(file) && !QFileInfo(file).isSymLink())
+            continue;
+        QFile probe;
+        QString why;
+        if (!OpenRegularFile(probe, file, &why))
+            return why;
+    }
+    return QString();
+}
+
 // The session number, serial, times and figures of a session row, in the column order of the
 // statements below.
 constexpr const char* SessionColumns = "ID, SERIAL_NO, DATE_START, DATE_END, COUNT_NO, DP, AVR, UNIT, TYPE_NO";
@@ -242,16 +260,11 @@ bool LoggerDatabase::DB_Initialize(const QString& path) {
                                                     : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
     lastError_.clear();
     readOnly_ = false;
-    // A path that exists but is no regular file (a folder, a FIFO, a device) is never handed to
-    // SQLite: the reason names what it is.
-    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
-        QFile probe;
-        QString why;
-        if (!OpenRegularFile(probe, path, &why)) {
-            lastError_ = why;
-            return false;
-        }
-    }
+    // A database, journal, log or index that exists but is no regular file (a folder, a FIFO, a
+    // device) is never handed to SQLite: the reason names which and what it is.
+    lastError_ = RefusedFileOf(path);
+    if (!lastError_.isEmpty())
+        return false;
     db.setDatabaseName(path);
     // A lock held by another program fails a statement at once with the reason instead of freezing
     // the window; a file that may not be written is opened for reading.
@@ -548,8 +561,12 @@ LoggerDatabase::SaveResult LoggerDatabase::ResultSaveToDataBase(const DecodedLog
             lastError_ = QStringLiteral("the database is not open");
         return SaveResult::Failed;
     }
-    lastError_.clear();
     QSqlDatabase db = QSqlDatabase::database(name_, false);
+    // A store writes the journal beside the database: one that became a FIFO or a device since the
+    // opening is refused before SQLite opens it.
+    lastError_ = RefusedFileOf(db.databaseName());
+    if (!lastError_.isEmpty())
+        return SaveResult::Failed;
     if (!db.transaction()) {
         lastError_ = db.lastError().text();
         return SaveResult::Failed;

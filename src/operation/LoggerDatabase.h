@@ -79,7 +79,8 @@ public:
     // tables are there in the current version is only read on opening, so that a file this program
     // may not write (read-only, locked by another program) still shows its sessions; one written by
     // a newer program is opened read only. False when the file cannot be opened or is not a
-    // data-logger database; lastError says why.
+    // data-logger database, or when it or a file SQLite keeps beside it (the journal, the log and its
+    // index) is there and no regular file; lastError says why, naming the file.
     bool DB_Initialize(const QString& path);
     // Why the last open or save failed (locked, read-only, newer schema, not a database), or why the
     // database is read only.
@@ -132,7 +133,8 @@ public:
     // session rows, all in one transaction: a stop (keepGoing false, asked before each record) or any
     // error rolls it back and the database stays as it was. `sessions` is the list loaded last; after
     // a save it holds the new sessions too, after a stop or failure it is unchanged. `stored` gets
-    // the number of records stored.
+    // the number of records stored. A file SQLite keeps beside the database that became a FIFO or a
+    // device since the opening fails the save at once, named in lastError.
     SaveResult ResultSaveToDataBase(const DecodedLogger& decoded, quint32 serial, QList<LoggerSession>& sessions,
                                     const std::function<bool()>& keepGoing, const SaveProgress& progress = {},
                                     qint64* stored = nullptr);

@@ -147,7 +147,8 @@ bool RecordingFile::AppendTextLine(const QString& path, const QStringList& lines
     bool written = file.open();
     if (written) {
         QString text;
-        for (const QString& line : (file.existed() ? lines : newFileLines + lines))
+        // An empty file (one a failed write left) starts as a new one.
+        for (const QString& line : (file.size() > 0 ? lines : newFileLines + lines))
             text += line + LineEnd;
         written = file.writeAll(text.toUtf8()) && file.commit();
     }

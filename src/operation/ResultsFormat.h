@@ -86,8 +86,8 @@ class RecordingFile {
 public:
     explicit RecordingFile(AppContext& ctx);
 
-    // Appends the lines; into a file that did not exist yet, newFileLines go first. False when not
-    // written (the lines are lost).
+    // Appends the lines; into a file that holds nothing yet (new, or left empty by a failed write),
+    // newFileLines go first. False when not written (the lines are lost, the file keeps what it held).
     bool AppendTextLine(const QString& path, const QStringList& lines, const QStringList& newFileLines = {});
     // The last append failed.
     bool failing() const { return failing_; }

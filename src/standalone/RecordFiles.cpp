@@ -118,7 +118,7 @@ bool LineFile::open(const QString& path, bool append) {
 }
 
 bool LineFile::write(const QString& line) {
-    return file_ && file_->writeAll(line.toLatin1() + "\r\n");
+    return writeAll({line});
 }
 
 bool LineFile::close() {
@@ -126,12 +126,10 @@ bool LineFile::close() {
 }
 
 bool LineFile::writeAll(const QStringList& lines) {
-    for (const QString& line : lines) {
-        if (!write(line)) {
-            return false;
-        }
-    }
-    return true;
+    QByteArray text;
+    for (const QString& line : lines)
+        text += line.toLatin1() + "\r\n";
+    return file_ && file_->writeAll(text);
 }
 
 bool WriteCaptureFile(AppContext& ctx, const QString& serialLabel, const CalibrationGrid& grid) {
@@ -154,11 +152,11 @@ bool ZapiszWynikDoPliku(AppContext& ctx, const QString& serialLabel, const Recor
     // A folder that cannot be made fails the open, which names the file and says why.
     QDir().mkpath(ResultsFolder(ctx));
     bool written = file.open(name, true);
-    if (written && file.isNew())
-        written = file.writeAll(RecordingHeadLines());
     if (written) {
+        // The head lines of a new file and the line go as one write.
         const QString stage = DekodujFazePracy(ctx);
-        written = file.write(RecordingLine(columns, stage, ctx.get<PcClock>().now())) && file.close();
+        const QStringList line{RecordingLine(columns, stage, ctx.get<PcClock>().now())};
+        written = file.writeAll(file.isNew() ? RecordingHeadLines() + line : line) && file.close();
     }
     const bool tell = !written && !(failureShown && *failureShown);
     if (failureShown)

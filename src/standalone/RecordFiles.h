@@ -58,9 +58,10 @@ public:
     // Opens the file, emptying it or appending to it.
     bool open(const QString& path, bool append);
     bool isOpen() const { return file_ != nullptr && file_->isOpen(); }
-    // The open made the file: it was not there before.
-    bool isNew() const { return file_ != nullptr && !file_->existed(); }
+    // The file holds nothing yet: the open made it, or it was left empty (by a write that failed).
+    bool isNew() const { return file_ != nullptr && file_->size() == 0; }
     bool write(const QString& line);
+    // Writes the lines as one write: a disk that fills on the way keeps none of them.
     bool writeAll(const QStringList& lines);
     // Closes the file; false when it was not written whole (a write or the close failed) or was
     // never opened.

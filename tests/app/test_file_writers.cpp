@@ -1,7 +1,8 @@
 // Every writer of the program's files, on a full disk and with something that is no regular file
 // where its file goes (a FIFO, a link to one, a device, a link to one). A full disk is never taken
 // for a written file: the writer says it failed, and the user is shown what its window shows for a
-// file error. A FIFO or device is refused at once, named, and left as it was: nothing waits for a
+// file error; an appending writer whose line the disk takes in part leaves the file as it was. A
+// name of 255 bytes is written as any other. A FIFO or device is refused at once, named, and left as it was: nothing waits for a
 // reader of the FIFO, nothing is written into it or into the device, and no device is replaced by a
 // regular file.
 #include "FakeMainWindow.h"
@@ -23,6 +24,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -68,34 +70,43 @@ struct Writer {
     Told told;
     // A file there before is kept whole when the new one cannot be written.
     bool replaces;
+    // Adds to the file there before.
+    bool appends;
+    // Writes the file named by the path it is given (the others write a name of their own).
+    bool anyName;
     // Writes once; true when it reports the file written. told gets what the user is shown, or the
     // error text it hands to the window that shows it.
     bool (*write)(WriterFixture& f, const QString& path, QString& told);
 };
 
 const Writer Writers[] = {
-    {"ModuleResults", "Results.csv", Told::NameAndReason, false,
+    {"ModuleResults", "Results.csv", Told::NameAndReason, false, true, true,
      [](WriterFixture&, const QString& path, QString& told) { return AppendToFile(path, "\"10:00:00\";\r\n", &told); }},
-    {"StandaloneRecording", "results/Recording_FLK-1-2-03.csv", Told::NameAndReason, false,
+    {"StandaloneRecording", "results/Recording_FLK-1-2-03.csv", Told::NameAndReason, false, true, false,
      [](WriterFixture& f, const QString&, QString& told) {
          const bool written = ZapiszWynikDoPliku(f.ctx, QStringLiteral("FLK-1-2-03"), {});
          told = f.lastBox();
          return written;
      }},
-    {"StandaloneCapture", "Tymczas_FLK-1-2-03.csv", Told::Name, false,
+    {"StandaloneCapture", "Tymczas_FLK-1-2-03.csv", Told::Name, false, false, false,
      [](WriterFixture& f, const QString&, QString& told) {
          const bool written = WriteCaptureFile(f.ctx, QStringLiteral("FLK-1-2-03"), CalibrationGrid{});
          told = f.lastStatus();
          return written;
      }},
-    {"ResultsRecording", "results/Results.csv", Told::NameAndReason, false,
+    {"ModuleResultsCsv", "ResultsCsv.csv", Told::NameAndReason, false, true, true,
+     [](WriterFixture&, const QString& path, QString& told) {
+         ResultsCsv csv(path);
+         return csv.record({QStringLiteral("Time"), QStringLiteral("X1")}, {QStringLiteral("1")}, QTime(10, 0), &told);
+     }},
+    {"ResultsRecording", "results/Results.csv", Told::NameAndReason, false, true, true,
      [](WriterFixture& f, const QString& path, QString& told) {
          RecordingFile file(f.ctx);
          const bool written = file.AppendTextLine(path, {QStringLiteral("\"1\";")}, {QStringLiteral("\"Time\";")});
          told = f.lastStatus();
          return written;
      }},
-    {"CsvRecorder", "results/Recording.csv", Told::NameAndReason, false,
+    {"CsvRecorder", "results/Recording.csv", Told::NameAndReason, false, true, true,
      [](WriterFixture& f, const QString& path, QString& told) {
          CsvRecorder recorder(f.ctx, QStringLiteral("TxtMsg_061"));
          const bool written = recorder.open(path, {{"X1 [uV]", "Unit"}}) && recorder.record({1, "ppm"});
@@ -103,14 +114,14 @@ const Writer Writers[] = {
          told = f.lastBox();
          return written;
      }},
-    {"InfraredCapture", "Tymczas_23456789.csv", Told::Nothing, true,
+    {"InfraredCapture", "Tymczas_23456789.csv", Told::Nothing, true, false, true,
      [](WriterFixture& f, const QString& path, QString&) { return WritePointFile(f.ctx, path, CalibrationGrid{}, 0); }},
-    {"InfraredCalibrationRecord", "CalibrationRecord_23456789.csv", Told::Nothing, false,
+    {"InfraredCalibrationRecord", "CalibrationRecord_23456789.csv", Told::Nothing, false, false, false,
      [](WriterFixture& f, const QString&, QString&) {
          return quarel::OdeslijTabeleKalibracyjna(f.ctx, IrRecordTexts{QStringLiteral("23456789"),
                                                                        QStringLiteral("CO2"), QStringLiteral("5%")});
      }},
-    {"Settings", "tervo.ini", Told::NameAndReason, true,
+    {"Settings", "tervo.ini", Told::NameAndReason, true, false, true,
      [](WriterFixture&, const QString& path, QString& told) {
          IniDocument doc;
          doc.setValue(QStringLiteral("Settings"), QStringLiteral("Com"), QStringLiteral("2"));
@@ -119,19 +130,20 @@ const Writer Writers[] = {
          told = error.Description;
          return written;
      }},
-    {"FlashImage", "image.bin", Told::NameAndReason, true,
+    {"FlashImage", "image.bin", Told::NameAndReason, true, false, true,
      [](WriterFixture&, const QString& path, QString& told) {
          return WriteFlashImageFile(path, FlashImageData{}, true, &told);
      }},
-    {"ReportExport", "report.csv", Told::NameAndReason, true,
+    {"ReportExport", "report.csv", Told::NameAndReason, true, false, true,
      [](WriterFixture&, const QString& path, QString& told) {
          return WriteReportCsv(path, QStringLiteral(";"), {QStringLiteral("Report"), QStringLiteral("1"), {}},
                                ReportTable{}, 0, 0, told);
      }},
-    {"ProgramInfo", "program_info.txt", Told::Nothing, false,
+    {"ProgramInfo", "program_info.txt", Told::Nothing, false, true, false,
      [](WriterFixture& f, const QString&, QString&) {
+         const qsizetype boxes = f.ctx.ui().shown().size();
          AppendProgramInfo(f.ctx, QStringLiteral("the program started"));
-         return f.ctx.ui().shown().isEmpty();
+         return f.ctx.ui().shown().size() == boxes;
      }},
 };
 
@@ -175,6 +187,97 @@ TEST_P(FullDisk, IsToldAndNeverReportedWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, FullDisk, ::testing::ValuesIn(Writers),
+                         [](const ::testing::TestParamInfo<Writer>& info) { return std::string(info.param.name); });
+
+// ---- A disk that fills in the middle of a line ----
+
+class DiskFullMidLine : public ::testing::TestWithParam<Writer>, public WriterFixture {};
+
+QByteArray Contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// An appending writer whose line the disk takes only in part fails and leaves the file as it was; once
+// the disk has room again, its next write adds whole lines after what was there, never the rest of
+// the half line. A new file the disk has no room for is left without a line, and the first write that
+// fits gives it the lines a new file starts with.
+TEST_P(DiskFullMidLine, LeavesTheFileAsItWas) {
+    const Writer& w = GetParam();
+    if (!w.appends)
+        GTEST_SKIP() << "writes its file anew";
+    const QString path = data.filePath(QString::fromLatin1(w.file));
+    QString told;
+    bool written = true;
+    {
+        const FileSizeLimit fullDisk(3);
+        written = w.write(*this, path, told);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(Contents(path), QByteArray());
+    ASSERT_TRUE(w.write(*this, path, told)) << told.toStdString();
+    const QByteArray first = Contents(path);
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(w.write(*this, path, told)) << told.toStdString();
+    const QByteArray before = Contents(path);
+    EXPECT_EQ(first.count('\n'), before.count('\n'));
+    EXPECT_EQ(first.left(first.indexOf('\n')), before.left(before.indexOf('\n')));
+    ASSERT_TRUE(before.endsWith('\n'));
+
+    {
+        const FileSizeLimit fullDisk(static_cast<rlim_t>(before.size()) + 3);
+        written = w.write(*this, path, told);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(Contents(path), before);
+
+    ASSERT_TRUE(w.write(*this, path, told)) << told.toStdString();
+    const QByteArray after = Contents(path);
+    ASSERT_TRUE(after.startsWith(before));
+    // The added lines are those of the first write: the same count of lines, each ended.
+    const QByteArray added = after.mid(before.size());
+    EXPECT_TRUE(added.endsWith('\n'));
+    EXPECT_LE(added.count('\n'), before.count('\n'));
+    EXPECT_GT(added.count('\n'), 0);
+    EXPECT_LE(added.size(), before.size()) << "no rest of a half line before the new lines";
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, DiskFullMidLine, ::testing::ValuesIn(Writers),
+                         [](const ::testing::TestParamInfo<Writer>& info) { return std::string(info.param.name); });
+
+// ---- The longest names ----
+
+class LongestName : public ::testing::TestWithParam<Writer>, public WriterFixture {};
+
+// A name of 255 bytes, the most the file system takes (also of characters of several bytes each), is
+// written by every writer that writes the name it is given, and nothing is left beside it.
+TEST_P(LongestName, IsWrittenAndNothingIsLeftBesideIt) {
+    const Writer& w = GetParam();
+    if (!w.anyName)
+        GTEST_SKIP() << "writes a name of its own";
+    const QString folder = QFileInfo(data.filePath(QString::fromLatin1(w.file))).absolutePath();
+    for (const QString& name : {QString(251, u'a') + QStringLiteral(".csv"), QString(85, QChar(0x20AC)),
+                                QString(83, QChar(0x20AC)) + QStringLiteral(".csv")}) {
+        SCOPED_TRACE(QFile::encodeName(name).size());
+        const QString path = QDir(folder).filePath(name);
+        const QStringList besides = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        if (w.replaces) {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            ASSERT_EQ(old.write("kept\r\n"), 6);
+        }
+        QString told;
+        EXPECT_TRUE(w.write(*this, path, told)) << told.toStdString();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_GT(file.size(), 0);
+        EXPECT_NE(file.readAll(), QByteArray("kept\r\n"));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList(besides) << name);
+        ASSERT_TRUE(QFile::remove(path));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, LongestName, ::testing::ValuesIn(Writers),
                          [](const ::testing::TestParamInfo<Writer>& info) { return std::string(info.param.name); });
 
 // ---- No regular file where the file goes ----

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -203,6 +204,9 @@ TEST_F(FileWriterTest, EveryWayWritesRegularFilesOnlyAndReportsAFullDisk) {
             EXPECT_EQ(ReadAll(path), QByteArray("old"));
             EXPECT_EQ(FilesIn(dir), QStringList{QStringLiteral("out.csv")});
         }
+        if (way.mode == FileWriter::Mode::Append) {
+            EXPECT_EQ(ReadAll(path), QByteArray("oldnew ")) << "the write the disk took in part is cut off again";
+        }
 
         for (const test::OddTarget& odd : test::OddTargets) {
             SCOPED_TRACE(odd.name);
@@ -248,6 +252,91 @@ TEST_F(FileWriterTest, PartsAreWrittenInOrderAndAFullDiskInTheirMiddleFailsThem)
         EXPECT_EQ(file.commit(), written);
         EXPECT_EQ(ReadAll(path), written ? whole : QByteArray("old"));
         EXPECT_EQ(file.errorNumber(), written ? 0 : ErrDiskFull);
+    }
+}
+
+// An append the disk takes only in part, the limit falling inside a line: the write fails and the
+// file ends where it ended before that write (lines written whole before it stay), so that an append
+// after the disk has room again adds whole lines only, never the rest of a half line.
+TEST_F(FileWriterTest, AFailedAppendLeavesTheFileAsItWasAndTheNextAppendAddsWholeLines) {
+    struct Case {
+        const char* name;
+        QByteArray whole;                   // written whole first, in the same opening
+        std::vector<QByteArray> failing;    // the write the disk takes in part, as its parts
+        rlim_t room;                        // where the file may end
+        QByteArray after;                   // the file after the failed write
+    };
+    const Case cases[] = {
+        {"a line cut in its middle", {}, {"line 1\n"}, 8, "old\n"},
+        {"the second line of one write cut", {}, {"line 1\nline 2\n"}, 14, "old\n"},
+        {"a line of parts cut inside a part", {}, {"li", "ne 1", "\n"}, 9, "old\n"},
+        {"a line cut after a whole one", "line 1\n", {"line 2\n"}, 15, "old\nline 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(path, "old\n");
+        {
+            FileWriter file(path, FileWriter::Mode::Append);
+            ASSERT_TRUE(file.open());
+            const std::vector<QByteArrayView> parts(c.failing.begin(), c.failing.end());
+            const test::FileSizeLimit fullDisk(c.room);
+            ASSERT_TRUE(c.whole.isEmpty() || file.writeAll(c.whole));
+            EXPECT_FALSE(file.writeAll(parts));
+            EXPECT_EQ(file.errorNumber(), ErrDiskFull);
+            EXPECT_EQ(ReadAll(path), c.after);
+            EXPECT_FALSE(file.commit());
+        }
+        FileWriter next(path, FileWriter::Mode::Append);
+        ASSERT_TRUE(next.open() && next.writeAll("line 3\n") && next.commit()) << next.errorString().toStdString();
+        EXPECT_EQ(ReadAll(path), c.after + "line 3\n");
+    }
+}
+
+// The longest names the file system takes (255 bytes, also of characters of several bytes each) are
+// written every way, and nothing is left beside them.
+TEST_F(FileWriterTest, TheLongestNamesAreWrittenEveryWay) {
+    const QString names[] = {
+        QString(251, u'a') + QStringLiteral(".csv"),
+        QString(85, QChar(0x20AC)),                      // 85 euro signs of 3 bytes
+        QString(83, QChar(0x20AC)) + QStringLiteral(".csv"), // 253 bytes
+    };
+    for (const QString& name : names) {
+        ASSERT_LE(QFile::encodeName(name).size(), 255);
+        for (const WayCase& way : Ways) {
+            SCOPED_TRACE(way.name);
+            SCOPED_TRACE(QFile::encodeName(name).size());
+            const QString target = dir.filePath(name);
+            WriteAll(target, "old");
+            FileWriter file(target, way.mode);
+            ASSERT_TRUE(file.open() && file.writeAll("new ") && file.writeAll("text") && file.commit())
+                << file.errorString().toStdString();
+            EXPECT_EQ(ReadAll(target), way.after);
+            EXPECT_EQ(FilesIn(dir), QStringList{name});
+            QFile::remove(target);
+        }
+    }
+}
+
+// A program killed while it replaces a file (the settings, waiting for the disk, or an export) leaves
+// the old file as it was and nothing beside it; nothing is beside it while it writes either. The
+// helper program starts the write, says so and waits; it is killed there.
+TEST_F(FileWriterTest, AReplacingWriteKilledHalfWayLeavesNothingBesideTheTarget) {
+    for (const char* flush : {"export", "settings"}) {
+        SCOPED_TRACE(flush);
+        WriteAll(path, "old");
+        QProcess helper;
+        helper.start(QStringLiteral(TERVO_FILE_WRITER_HELPER), {path, QString::fromLatin1(flush)});
+        ASSERT_TRUE(helper.waitForStarted());
+        QByteArray said;
+        while (!said.contains('\n') && helper.waitForReadyRead(-1))
+            said += helper.readAllStandardOutput();
+        ASSERT_EQ(said, QByteArray("writing\n")) << helper.readAllStandardError().toStdString();
+        EXPECT_EQ(FilesIn(dir), QStringList{QStringLiteral("out.csv")}) << "nothing is beside the target while it is written";
+        helper.kill();
+        ASSERT_TRUE(helper.waitForFinished(-1));
+        EXPECT_EQ(helper.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(ReadAll(path), QByteArray("old"));
+        EXPECT_EQ(FilesIn(dir), QStringList{QStringLiteral("out.csv")});
     }
 }
 

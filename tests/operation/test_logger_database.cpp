@@ -16,6 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace tervo;
 using namespace tervo::sim;
 
@@ -471,6 +479,77 @@ TEST(LoggerDatabaseFile, APathThatIsNoRegularFileIsRefusedAndNamed) {
         });
         EXPECT_FALSE(opened);
         EXPECT_TRUE(why.contains(QLatin1String(odd.kind))) << why.toStdString();
+    }
+}
+
+// Runs work on this thread. Should it wait for a writer of the FIFO at fifo, a writer comes after a
+// minute and goes at once, so that the test fails instead of hanging.
+void WatchedForAWriter(const QString& fifo, const std::function<void()>& work) {
+    std::promise<void> finished;
+    std::future<void> done = finished.get_future();
+    std::thread watch([&done, &fifo] {
+        if (done.wait_for(std::chrono::minutes(1)) != std::future_status::timeout)
+            return;
+        ADD_FAILURE() << "waited for a writer of " << fifo.toStdString();
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0)
+            ::close(writer);
+    });
+    work();
+    finished.set_value();
+    watch.join();
+}
+
+// SQLite opens files of its own beside the database (the journal of a change, and in WAL mode the
+// log and its shared index): a FIFO or a link to a device in place of any of them is refused at
+// once and named, at the opening and at a store to a database opened before it appeared, and the
+// database keeps what it held.
+TEST(LoggerDatabaseFile, ASideFileOfTheDatabaseThatIsNoRegularFileIsRefusedAndNamed) {
+    QByteArray image = ErasedLoggerImage();
+    LoggerBlockPlan plan;
+    plan.start = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+    plan.count = 2;
+    WriteLoggerBlock(image, 0, plan);
+    const DecodedLogger decoded = DecodeLoggerImage(image, Reading).value();
+    for (const char* side : {"-journal", "-wal", "-shm"}) {
+        for (const test::OddFile& odd : test::OddFiles) {
+            SCOPED_TRACE(side);
+            SCOPED_TRACE(odd.name);
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            const QString path = dir.filePath(LoggerDatabase::FileName());
+            const QString sidePath = path + QLatin1String(side);
+            {
+                LoggerDatabase made(QStringLiteral("made"));
+                ASSERT_TRUE(made.DB_Initialize(path));
+            }
+            LoggerDatabase opened(QStringLiteral("opened"));
+            ASSERT_TRUE(opened.DB_Initialize(path));
+            ASSERT_TRUE(test::MakeOddFile(odd, sidePath));
+
+            bool initialized = true;
+            QString why;
+            test::WithoutWaiting(sidePath, [&] {
+                LoggerDatabase db(QStringLiteral("odd"));
+                initialized = db.DB_Initialize(path);
+                why = db.lastError();
+            });
+            EXPECT_FALSE(initialized);
+            EXPECT_TRUE(why.contains(sidePath)) << why.toStdString();
+            EXPECT_TRUE(why.contains(QLatin1String(odd.kind))) << why.toStdString();
+
+            // The connection belongs to this thread: the store runs here, watched from another.
+            LoggerDatabase::SaveResult stored = LoggerDatabase::SaveResult::Stored;
+            QList<LoggerSession> sessions;
+            WatchedForAWriter(sidePath, [&] {
+                stored = opened.ResultSaveToDataBase(decoded, LoggerDatabaseSerial, sessions, [] { return true; });
+            });
+            EXPECT_EQ(stored, LoggerDatabase::SaveResult::Failed);
+            EXPECT_TRUE(opened.lastError().contains(sidePath)) << opened.lastError().toStdString();
+            EXPECT_TRUE(sessions.isEmpty());
+            ASSERT_TRUE(QFile::remove(sidePath));
+            EXPECT_TRUE(opened.LoadSessions().value().isEmpty()) << "the database keeps what it held";
+        }
     }
 }
 
