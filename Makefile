@@ -6,16 +6,23 @@ CTEST_JOBS ?= $(JOBS)
 # of the compile time of file by file. UNITY=OFF builds file by file.
 UNITY ?= ON
 
-.PHONY: all deps build run test build-test build-release bench fuzz clean
+.PHONY: all deps build run test build-test build-release check-includes bench fuzz clean
 
 all: build
 
 deps:
 	@scripts/install-deps.sh
 
+# The program's build, in build/: `make build` builds the program (what `make run` starts), and
+# `make build-release` builds the rest of the same folder, with the same settings (the benchmarks).
+# CI runs both, so the program a user builds is the one CI compiled, warnings failing it as they
+# fail CI.
+RELEASE_CONFIG = -DCMAKE_BUILD_TYPE=Release -DTERVO_TESTS=OFF -DTERVO_BENCH=ON -DTERVO_WERROR=ON \
+  -DCMAKE_UNITY_BUILD=$(UNITY)
+
 build: deps
-	@cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTERVO_TESTS=OFF >/dev/null
-	@cmake --build build -j $(JOBS)
+	@cmake -S . -B build -G Ninja $(RELEASE_CONFIG) >/dev/null
+	@cmake --build build --target tervo -j $(JOBS)
 
 run: build
 	./build/tervo $(ARGS)
@@ -43,11 +50,16 @@ test: deps
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(CTEST_JOBS) --timeout 1200
 
-# The optimised build of everything (program, tests, benchmarks) with warnings as errors, in
-# build-release/: the optimiser raises warnings the test build does not. CI builds it.
+# The optimised build of the program and the benchmarks with warnings as errors, in build/ (the folder
+# `make run` builds): the optimiser raises warnings the test build does not. CI builds it.
 build-release: deps
-	@cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTERVO_WERROR=ON -DTERVO_BENCH=ON -DCMAKE_UNITY_BUILD=$(UNITY) >/dev/null
-	@cmake --build build-release -j $(JOBS)
+	@cmake -S . -B build -G Ninja $(RELEASE_CONFIG) >/dev/null
+	@cmake --build build -j $(JOBS)
+
+# Every header compiles on its own (each includes what it uses): the builds compile several .cpp files
+# as one, where a file may take what it lacks from the file before it. Uses the test build's flags.
+check-includes: build-test
+	@scripts/check-includes build-test
 
 # Release build of the benchmarks in build-bench/, each run in turn: the link's exchange against a raw
 # round trip, the link against a peer (libmodbus), the prescribed scan time and the CPU spent waiting,
@@ -114,4 +126,4 @@ mutants: deps
 	@JOBS=$(MUTANTS_JOBS) scripts/mutants
 
 clean:
-	rm -rf build build-test build-release build-bench build-fuzz build-mutants
+	rm -rf build build-test build-bench build-fuzz build-mutants

@@ -5,6 +5,7 @@
 // scripted; a window that opens modally is handed to `look`.
 
 #include "AnalyserSim.h"
+#include "SimScenario.h"
 #include "SimTimings.h"
 #include "TestRoots.h"
 #include "app/MDIGlowne.h"
