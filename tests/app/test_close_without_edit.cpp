@@ -5,9 +5,11 @@
 // once more beside a central unit that counts decimal-point code 255 as tens (the erased one, and one
 // of random bytes whose channels all have code 255), with the link pointing at a unit of another kind
 // on the line while the window reads again and saves: the window shows and writes its values by its
-// own unit's rule, as it does with the link on its own unit. Each window and unit kind is a test of
-// its own, so ctest runs them in parallel.
+// own unit's rule, as it does with the link on its own unit. Once more on a unit that answers after
+// each attempt's time-out while the window opens: its save with no edit changes nothing either. Each
+// window and unit kind is a test of its own, so ctest runs them in parallel.
 #include "AnalyserSim.h"
+#include "LateAnswers.h"
 #include "RoundTrip.h"
 #include "TestSupport.h"
 #include "WindowUnits.h"
@@ -107,10 +109,12 @@ constexpr std::array<uint8_t, 3> TensFor255Firmware{10, 2, 0};
 
 // The memories the test runs on: those of every no-edit test, then the erased one and a random one
 // again beside a central unit that counts code 255 as tens, with the link pointed at a unit of another
-// kind.
+// kind; then a random one on a unit that answers after each attempt's time-out while the window opens,
+// and in time again when the user saves.
 struct NoEditRun {
     MemoryInLocale memory;
     bool linkElsewhere = false;
+    bool lateUnit = false;
 };
 
 std::vector<NoEditRun> NoEditRuns() {
@@ -119,6 +123,7 @@ std::vector<NoEditRun> NoEditRuns() {
         runs.push_back({m});
     runs.push_back({{0, "pl_PL", 0xFF}, true});
     runs.push_back({{1, "pl_PL"}, true});
+    runs.push_back({{1, "pl_PL"}, false, true});
     return runs;
 }
 
@@ -206,7 +211,9 @@ TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
         SCOPED_TRACE(testing::Message() << MemoryName(seed, locale, every)
                                         << (elsewhere ? ", beside a central unit 10.2.0, the link on slot " +
                                                             std::to_string(*elsewhere)
-                                                      : std::string()));
+                                                      : std::string())
+                                        << (pass.lateUnit ? ", opened while the unit answers after each time-out"
+                                                          : ""));
         const ScopedLocale inLocale(locale);
         WindowWorld world;
         if (elsewhere) {
@@ -230,7 +237,22 @@ TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
         world.reconnectIfFailed();
         const uint8_t address = world.unit().address();
         const size_t mark = world.sim.frameCount();
+        // An answer that comes after its attempt's time-out is never taken for a later frame's: the
+        // reads may fail, and the save (once the unit answers in time again) writes back only what the
+        // cells held.
+        std::optional<AnswersAfterTheTimeOut> late;
+        if (pass.lateUnit)
+            late.emplace(world.sim, world.ctx);
         w = world.open(name);
+        if (late) {
+            late->stop();
+            UseSimulatorTimings(world.ctx, world.sim);
+            if (w.isNull()) {
+                const QStringList changed = ChangedCells(world);
+                EXPECT_TRUE(changed.isEmpty()) << changed.join(u'\n').toStdString();
+                continue;
+            }
+        }
         ASSERT_FALSE(w.isNull());
         // A dialog fed by its caller is judged through its callers (test_caller_dialogs.cpp).
         const bool fedByItsCaller = FedByItsCaller(w, ReadsASettingsCell(world.sim.frameBytes(mark), address));
