@@ -7,13 +7,18 @@
 // waits for that frame's answer. No wall clock decides it, so a busy machine changes nothing.
 
 #include "AnalyserSim.h"
+#include "SimTimings.h"
 #include "core/AppContext.h"
 #include "link/FrameLog.h"
+#include "link/LinkPorts.h"
 #include "link/LinkState.h"
 #include "link/LinkTimings.h"
 
 #include <QObject>
+#include <QTest>
 #include <QTimer>
+
+#include <gtest/gtest.h>
 
 namespace tervo::test {
 
@@ -24,7 +29,7 @@ public:
     // on: its NO RESPONSE entries tell when a serial wait ran out.
     AnswersAfterTheTimeOut(sim::AnalyserSim& sim, AppContext& ctx, sim::Fault late = {.frames = -1},
                            int attemptMs = 100)
-        : sim_(sim) {
+        : sim_(sim), ctx_(ctx) {
         ExchangeTimings& t = ctx.get<ExchangeTimings>();
         t.SerialAttemptMs = attemptMs;
         t.TcpMs = attemptMs;
@@ -34,33 +39,36 @@ public:
         sim_.addStandingFault(late);
         QObject::connect(&ctx.get<FrameLog>(), &FrameLog::entryAdded, &receiver_, [this](const QString& entry) {
             if (entry.startsWith(QStringLiteral("NO RESPONSE")))
-                comesNow(1);
+                comesNow();
         });
     }
     AnswersAfterTheTimeOut(const AnswersAfterTheTimeOut&) = delete;
     AnswersAfterTheTimeOut& operator=(const AnswersAfterTheTimeOut&) = delete;
 
     // A wait that the frame log does not show ran out (an exchange over TCP failed).
-    void timedOut() { comesNow(1); }
+    void timedOut() { comesNow(); }
 
-    // The unit answers in time again: every fault ends, and the answers still held go out at the
-    // program's next turn, as they would after the last wait that ran out.
+    // The unit answers in time again: every fault ends, and the answers still held go out now, while
+    // the program waits for none (as when the user takes a moment before the next action); returns
+    // once the link has dropped them.
     void stop() {
         sim_.clearFaults();
-        comesNow(-1);
+        const qint64 before = Ports(ctx_).DroppedBytes;
+        qint64 bytes = 0;
+        while (const qint64 n = sim_.sendOldestHeldAnswer())
+            bytes += n;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Ports(ctx_).DroppedBytes - before >= bytes; }, AnswerWaitMs))
+            << "the late answers did not arrive";
     }
 
 private:
-    // At the program's next turn of its events, the oldest `count` held answers go out (-1: all).
-    void comesNow(int count) {
-        QTimer::singleShot(0, &receiver_, [this, count] {
-            for (int i = 0; count < 0 || i < count; ++i)
-                if (sim_.sendOldestHeldAnswer() == 0)
-                    return;
-        });
+    // The oldest held answer goes out at the program's next turn of its events.
+    void comesNow() {
+        QTimer::singleShot(0, &receiver_, [this] { sim_.sendOldestHeldAnswer(); });
     }
 
     sim::AnalyserSim& sim_;
+    AppContext& ctx_;
     QObject receiver_;
 };
 
