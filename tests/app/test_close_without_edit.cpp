@@ -16,13 +16,16 @@
 #include "WindowWorld.h"
 #include "core/IniFiles.h"
 #include "core/Ui.h"
+#include "core/WindowRegistry.h"
 #include "link/LinkState.h"
 #include "link/UnitRoute.h"
 #include "service_tools/Certification.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -34,6 +37,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -198,6 +202,31 @@ void ReadAgain(const QPointer<QWidget>& w) {
     }
 }
 
+// Runs `made` once, at the first child given to a window on the window base that was not there when
+// this was made: while that window is being made, before it reads its unit.
+class WhenAWindowIsMade : public QObject {
+public:
+    explicit WhenAWindowIsMade(std::function<void()> made)
+        : made_(std::move(made)), before_(QApplication::topLevelWidgets()) {
+        qApp->installEventFilter(this);
+    }
+    ~WhenAWindowIsMade() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (made_ && e->type() == QEvent::ChildAdded && o->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(o);
+            if (w->isWindow() && dynamic_cast<GuardedWindow*>(w) != nullptr && !before_.contains(w))
+                std::exchange(made_, nullptr)();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> made_;
+    QWidgetList before_;
+};
+
 class CloseWithoutEdit : public ::testing::TestWithParam<WindowRun> {};
 
 TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
@@ -239,13 +268,21 @@ TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
         const size_t mark = world.sim.frameCount();
         // An answer that comes after its attempt's time-out is never taken for a later frame's: the
         // reads may fail, and the save (once the unit answers in time again) writes back only what the
-        // cells held.
+        // cells held. The unit answers the window's first ten cell reads late (both attempts of
+        // each), from the moment the window is being made: the item's route to the window reads its
+        // unit in time, and a window that reads on after a failed read meets only those.
         std::optional<AnswersAfterTheTimeOut> late;
+        std::optional<WhenAWindowIsMade> arm;
         if (pass.lateUnit)
-            late.emplace(world.sim, world.ctx);
+            arm.emplace([&] {
+                late.emplace(world.sim, world.ctx, sim::Fault{.frames = 20, .command = CommandCode::ReadCell});
+            });
         w = world.open(name);
-        if (late) {
-            late->stop();
+        arm.reset();
+        if (pass.lateUnit) {
+            EXPECT_TRUE(late.has_value()) << "no window was made";
+            if (late)
+                late->stop();
             UseSimulatorTimings(world.ctx, world.sim);
             if (w.isNull()) {
                 const QStringList changed = ChangedCells(world);
