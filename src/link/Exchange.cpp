@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/AppNotifier.h"
 #include "core/CoreState.h"
+#include "core/MainWindowSeams.h"
 #include "core/Ui.h"
 #include "link/Commands.h"
 #include "link/Connect.h"
@@ -53,6 +54,17 @@ bool TakeAnswer(LinkState& ls, const QByteArray& raw, uint8_t command, int answe
     return !testEcho || ls.AnswerBuffer[0] == command;
 }
 
+// How many late answers in a row make a unit one that keeps answering late.
+constexpr int LateAnswersToTell = 3;
+
+// A unit whose answers keep coming after the waits for them ran out reads and writes nothing while it
+// does (each late answer is dropped, and its exchange failed): the status bar says so, once for each
+// such run.
+void TellLateUnit(AppContext& ctx, Transport& line) {
+    if (line.tellLateRun(LateAnswersToTell))
+        ctx.mainWindow().SetStatusText(ctx.text(QStringLiteral("TxtLink_LateAnswers")));
+}
+
 } // namespace
 
 ExchangeScope::ExchangeScope(LinkState& ls) : ls_(ls) {
@@ -74,17 +86,32 @@ qint64 WaitForInput(Transport& transport, qint64 want, const QDeadlineTimer& dea
         QCoreApplication::processEvents();
         return transport.isOpen() ? transport.inputCount() : 0;
     }
-    // An answer that is already complete ends the wait before any of its set-up.
+    // An answer that is already complete ends the wait before any of its set-up. A wait that runs out
+    // leaves its answer overdue: the line settles before the next frame goes out (Transport::settle).
     const qint64 ready = transport.isOpen() ? transport.inputCount() : 0;
-    if (ready >= want || deadline.hasExpired())
+    if (ready >= want) {
+        transport.answerInTime();
         return ready;
+    }
+    if (deadline.hasExpired()) {
+        transport.answerOverdue(want - ready);
+        return ready;
+    }
     // Each pass handles the events that came (an arrival, the timer, a click) and then sleeps until the
     // next one; the line's wake-up timer makes sure the deadline is one of them.
     const quint64 breaks = transport.breakCount();
     for (;;) {
         const qint64 n = transport.isOpen() ? transport.inputCount() : 0;
-        if (n >= want || transport.breakCount() != breaks || deadline.hasExpired())
+        if (n >= want) {
+            transport.answerInTime();
             return n;
+        }
+        if (transport.breakCount() != breaks)
+            return n;
+        if (deadline.hasExpired()) {
+            transport.answerOverdue(want - n);
+            return n;
+        }
         transport.wakeBy(deadline);
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
@@ -125,9 +152,13 @@ bool ReportPortFault(AppContext& ctx, ExchangeScope& scope) {
 
 void SendTcpFrame(AppContext& ctx, const QByteArray& bytes) {
     LinkState& ls = ctx.get<LinkState>();
+    TcpTransport& socket = Ports(ctx).Winsock1;
+    // An answer still owed to an earlier frame comes and goes first, so that the flags set here tell
+    // of this frame's answer only.
+    socket.settle();
     ls.TcpSending = true;
     ls.TcpDataArrived = false;
-    Ports(ctx).Winsock1.send(bytes);
+    socket.send(bytes);
 }
 
 bool LinkMarkedFailed(AppContext& ctx) {
@@ -257,7 +288,8 @@ bool RunExchange(AppContext& ctx, uint8_t address, uint8_t command, const FrameD
     const int rawLength = tunnel ? protocol::TunnelAnswerLength : answerLength;
     Transport& line = tcp ? static_cast<Transport&>(ports.Winsock1) : ports.serialLine();
 
-    // Each attempt starts by dropping whatever waits in the input.
+    // Each attempt starts by dropping whatever waits in the input; after a wait that ran out, its send
+    // first lets the line settle, so the late answer of the attempt before is dropped, not taken.
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         failed = false;
         ls.AnswerBuffer.fill(255);
@@ -274,6 +306,7 @@ bool RunExchange(AppContext& ctx, uint8_t address, uint8_t command, const FrameD
             return false;
         }
         LogTx(ctx, frame);
+        TellLateUnit(ctx, line);
 
         const qint64 n = WaitForInput(line, rawLength, QDeadlineTimer(waitMs, Qt::PreciseTimer), timings);
         bool innerMismatch = false;

@@ -1,8 +1,10 @@
 #include "link/Transport.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QDir>
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
 #include <QSerialPortInfo>
 #include <QStringList>
@@ -28,6 +30,51 @@ void Transport::wakeBy(const QDeadlineTimer& deadline) {
         return;
     wakeTimer_.start(static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 1, INT_MAX)));
     wakeAt_ = deadline;
+}
+
+void Transport::countSent(qint64 n) {
+    bytesSent_ += n;
+    sinceSend_.start();
+}
+
+void Transport::answerOverdue(qint64 missing) {
+    if (!isOpen() || !sinceSend_.isValid())
+        return;
+    overdue_ = true;
+    owedBytes_ = std::max<qint64>(missing, 1);
+    settledBy_ = QDeadlineTimer(sinceSend_.elapsed(), Qt::PreciseTimer);
+}
+
+void Transport::answerInTime() {
+    lateInARow_ = 0;
+    lateRunTold_ = false;
+}
+
+void Transport::settle() {
+    if (!overdue_)
+        return;
+    overdue_ = false;
+    const quint64 breaks = breaks_;
+    qint64 dropped = 0;
+    for (;;) {
+        if (!isOpen() || breaks_ != breaks)
+            return;
+        dropped += takeInput().size();
+        if (dropped >= owedBytes_ || settledBy_.hasExpired())
+            break;
+        wakeBy(settledBy_);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    dropInput();
+    if (dropped > 0)
+        ++lateInARow_;
+}
+
+bool Transport::tellLateRun(int count) {
+    if (lateInARow_ < count || lateRunTold_)
+        return false;
+    lateRunTold_ = true;
+    return true;
 }
 
 std::optional<SerialSettings> ParseSerialSettings(const QString& text) {
@@ -134,6 +181,7 @@ bool SerialTransport::applySettings(const QString& settings) {
 bool SerialTransport::open(const QString& name, const QString& settings, QString* error) {
     if (port_.isOpen())
         port_.close();
+    forgetOverdue();
     const QString path = SerialPortPath(name);
     if (!MachineMayOpenPort(path) || !IsCharacterDevice(path)) {
         if (error)
@@ -158,6 +206,7 @@ bool SerialTransport::open(const QString& name, const QString& settings, QString
 void SerialTransport::close() {
     if (port_.isOpen())
         port_.close();
+    forgetOverdue();
 }
 
 void SerialTransport::dropInput() {
@@ -188,6 +237,7 @@ qint64 WriteAtOnce(QIODevice& device, qintptr descriptor, const QByteArray& byte
 } // namespace
 
 bool SerialTransport::send(const QByteArray& bytes) {
+    settle();
     if (!port_.isOpen())
         return false;
     // What the device does not take at once goes the port's way.
@@ -219,6 +269,7 @@ TcpTransport::TcpTransport(QObject* parent) : Transport(parent) {
     socket_.setReadBufferSize(TcpReadPerPass);
     connect(&socket_, &QTcpSocket::readyRead, this, &TcpTransport::onReadyRead);
     connect(&socket_, &QTcpSocket::connected, this, [this] {
+        forgetOverdue();
         socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
         watchReads();
     });
@@ -303,6 +354,7 @@ void TcpTransport::dropInput() {
 }
 
 bool TcpTransport::send(const QByteArray& bytes) {
+    settle();
     if (!isOpen())
         return false;
     watchReads();

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QSerialPort>
@@ -50,17 +51,46 @@ public:
     // the outer one wake early, never late.
     void wakeBy(const QDeadlineTimer& deadline);
 
+    // An answer that comes after its wait has run out belongs to a frame the program has given up on;
+    // taken by the next frame's wait it would pass for that frame's answer (the echoed command code is
+    // the same when the frames are), and every answer after it would be one frame behind. So the line
+    // keeps account: a wait that ran out leaves the answer overdue, and no frame goes out until the
+    // line has settled. The waits of both protocols (WaitForInput) report here, and `send` settles
+    // first, so every exchange keeps the rule.
+    //
+    // The wait for the answer to the last frame sent ran out with `missing` bytes of it still to come.
+    void answerOverdue(qint64 missing);
+    // The answer to the last frame sent came whole within its wait.
+    void answerInTime();
+    // Leaves the line to settle after a wait that ran out: waits, keeping the events flowing, until the
+    // overdue answer has come whole, or as long again as that wait lasted has passed since it ran out,
+    // or the link breaks; whatever arrives meanwhile, and whatever waits at the end, is dropped. At once
+    // when nothing is overdue. `send` runs it before the frame goes out.
+    void settle();
+    // How many times a late answer was dropped since an answer last came in time.
+    int lateAnswersInARow() const { return lateInARow_; }
+    // True once for each run of late answers that has come to `count`.
+    bool tellLateRun(int count);
+
 signals:
     void broken(int errorNumber, const QString& description);
 
 protected:
-    void countSent(qint64 n) { bytesSent_ += n; }
+    void countSent(qint64 n);
+    // A new port or connection: nothing sent over the old one is owed an answer.
+    void forgetOverdue() { overdue_ = false; }
 
 private:
     qint64 bytesSent_ = 0;
     quint64 breaks_ = 0;
     QTimer wakeTimer_;
     QDeadlineTimer wakeAt_;
+    QElapsedTimer sinceSend_;   // since the last frame went out
+    bool overdue_ = false;      // a wait ran out and the line has not settled since
+    qint64 owedBytes_ = 0;      // what of the overdue answer had not come when its wait ran out
+    QDeadlineTimer settledBy_;  // the latest the line settles
+    int lateInARow_ = 0;
+    bool lateRunTold_ = false;
 };
 
 // Serial settings from a text "115200,N,8,1": baud rate, parity (N, E, O, M, S, either case), data

@@ -5,22 +5,27 @@
 // once more beside a central unit that counts decimal-point code 255 as tens (the erased one, and one
 // of random bytes whose channels all have code 255), with the link pointing at a unit of another kind
 // on the line while the window reads again and saves: the window shows and writes its values by its
-// own unit's rule, as it does with the link on its own unit. Each window and unit kind is a test of
-// its own, so ctest runs them in parallel.
+// own unit's rule, as it does with the link on its own unit. Once more on a unit that answers after
+// each attempt's time-out while the window opens: its save with no edit changes nothing either. Each
+// window and unit kind is a test of its own, so ctest runs them in parallel.
 #include "AnalyserSim.h"
+#include "LateAnswers.h"
 #include "RoundTrip.h"
 #include "TestSupport.h"
 #include "WindowUnits.h"
 #include "WindowWorld.h"
 #include "core/IniFiles.h"
 #include "core/Ui.h"
+#include "core/WindowRegistry.h"
 #include "link/LinkState.h"
 #include "link/UnitRoute.h"
 #include "service_tools/Certification.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -28,10 +33,12 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -107,10 +114,12 @@ constexpr std::array<uint8_t, 3> TensFor255Firmware{10, 2, 0};
 
 // The memories the test runs on: those of every no-edit test, then the erased one and a random one
 // again beside a central unit that counts code 255 as tens, with the link pointed at a unit of another
-// kind.
+// kind; then a random one on a unit that answers after each attempt's time-out while the window opens,
+// and in time again when the user saves.
 struct NoEditRun {
     MemoryInLocale memory;
     bool linkElsewhere = false;
+    bool lateUnit = false;
 };
 
 std::vector<NoEditRun> NoEditRuns() {
@@ -119,6 +128,7 @@ std::vector<NoEditRun> NoEditRuns() {
         runs.push_back({m});
     runs.push_back({{0, "pl_PL", 0xFF}, true});
     runs.push_back({{1, "pl_PL"}, true});
+    runs.push_back({{1, "pl_PL"}, false, true});
     return runs;
 }
 
@@ -193,6 +203,31 @@ void ReadAgain(const QPointer<QWidget>& w) {
     }
 }
 
+// Runs `made` once, at the first child given to a window on the window base that was not there when
+// this was made: while that window is being made, before it reads its unit.
+class WhenAWindowIsMade : public QObject {
+public:
+    explicit WhenAWindowIsMade(std::function<void()> made)
+        : made_(std::move(made)), before_(QApplication::topLevelWidgets()) {
+        qApp->installEventFilter(this);
+    }
+    ~WhenAWindowIsMade() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (made_ && e->type() == QEvent::ChildAdded && o->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(o);
+            if (w->isWindow() && dynamic_cast<GuardedWindow*>(w) != nullptr && !before_.contains(w))
+                std::exchange(made_, nullptr)();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> made_;
+    QWidgetList before_;
+};
+
 class CloseWithoutEdit : public ::testing::TestWithParam<WindowRun> {};
 
 TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
@@ -206,7 +241,9 @@ TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
         SCOPED_TRACE(testing::Message() << MemoryName(seed, locale, every)
                                         << (elsewhere ? ", beside a central unit 10.2.0, the link on slot " +
                                                             std::to_string(*elsewhere)
-                                                      : std::string()));
+                                                      : std::string())
+                                        << (pass.lateUnit ? ", opened while the unit answers after each time-out"
+                                                          : ""));
         const ScopedLocale inLocale(locale);
         WindowWorld world;
         if (elsewhere) {
@@ -230,7 +267,40 @@ TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
         world.reconnectIfFailed();
         const uint8_t address = world.unit().address();
         const size_t mark = world.sim.frameCount();
-        w = world.open(name);
+        // An answer that comes after its attempt's time-out is never taken for a later frame's: the
+        // reads may fail, and the save (once the unit answers in time again) writes back only what the
+        // cells held. The unit answers the window's first ten cell reads late (both attempts of
+        // each), from the moment the window is being made: the item's route to the window reads its
+        // unit in time, and a window that reads on after a failed read meets only those.
+        std::optional<AnswersAfterTheTimeOut> late;
+        std::optional<WhenAWindowIsMade> arm;
+        if (pass.lateUnit)
+            arm.emplace([&] {
+                late.emplace(world.sim, world.ctx, sim::Fault{.frames = 20, .command = CommandCode::ReadCell});
+            });
+        {
+            // What the item's route does when the unit did not answer it in time (opens nothing, or
+            // the window for an analyser it could not read) is not this pass's point, and the other
+            // passes judge the route: its faults are set aside here; the unit's cells are judged.
+            testing::TestPartResultArray routeFaults;
+            std::optional<testing::ScopedFakeTestPartResultReporter> routeAside;
+            if (pass.lateUnit)
+                routeAside.emplace(testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
+                                   &routeFaults);
+            w = world.open(name);
+        }
+        arm.reset();
+        if (pass.lateUnit) {
+            EXPECT_TRUE(late.has_value()) << "no window was made";
+            if (late)
+                late->stop();
+            UseSimulatorTimings(world.ctx, world.sim);
+            if (w.isNull()) {
+                const QStringList changed = ChangedCells(world);
+                EXPECT_TRUE(changed.isEmpty()) << changed.join(u'\n').toStdString();
+                continue;
+            }
+        }
         ASSERT_FALSE(w.isNull());
         // A dialog fed by its caller is judged through its callers (test_caller_dialogs.cpp).
         const bool fedByItsCaller = FedByItsCaller(w, ReadsASettingsCell(world.sim.frameBytes(mark), address));

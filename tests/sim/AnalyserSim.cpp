@@ -215,6 +215,15 @@ qint64 AnalyserSim::releaseHeldAnswers() {
     return bytes;
 }
 
+qint64 AnalyserSim::sendOldestHeldAnswer() {
+    std::lock_guard lock(mutex_);
+    if (pending_.empty())
+        return 0;
+    const Pending oldest = pending_.front();
+    pending_.erase(pending_.begin());
+    return sendNow(oldest.channel, oldest.bytes);
+}
+
 std::vector<RecordedFrame> AnalyserSim::frames() {
     std::lock_guard lock(mutex_);
     return frames_;

@@ -121,6 +121,9 @@ public:
     void clearFaults();
     // Sends now what faults hold back (late answers, the rest of split ones); returns how many bytes.
     qint64 releaseHeldAnswers();
+    // Sends the answer held back longest (the first of them) now, from the caller's thread: it is on
+    // the line when this returns. Returns its bytes; 0 when none is held.
+    qint64 sendOldestHeldAnswer();
 
     // Sets up the line from a scenario (see README.md beside this file): units, their memories,
     // live channels and status, a MODBUS sensor, and faults. Throws ScenarioError with the reason
