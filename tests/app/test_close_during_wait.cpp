@@ -83,7 +83,7 @@ protected:
 
     LinkState& link() { return ctx.get<LinkState>(); }
 
-    template <class W> W* loaded(const char* name) { return qobject_cast<W*>(LoadedWindow(ctx, name)); }
+    template <class W> W* loaded(const char* name) { return qobject_cast<W*>(test::LoadedWindow(ctx, name)); }
 
     // Runs the action once, from inside the wait of the handler the test then starts, as soon as
     // the condition holds.
@@ -195,7 +195,7 @@ TEST_F(CloseDuringWait, TickWaitOfTheSettingsWindowKeepsItAndTheProgram) {
 // with the main window.
 TEST_F(CloseDuringWait, ProgramEndsOnlyAfterTheOperationOfAWindow) {
     window->mnuTX_Click();
-    QPointer<QWidget> tx = LoadedWindow(ctx, WindowName::frmDebugTX);
+    QPointer<QWidget> tx = test::LoadedWindow(ctx, WindowName::frmDebugTX);
     ASSERT_FALSE(tx.isNull());
     const QString ini = EditionIniPath(ctx);
     QFile::remove(ini);

@@ -246,7 +246,7 @@ TEST_F(ShellTest, HelpWindowShowsPagesCompiledHelpAndTheMissingFilePage) {
     writeHelpFile("QX70help_XX.chm", "not a compiled help file");
 
     ShowHelpFile(ctx, "1-3-4_wyniki.html");
-    auto* help = qobject_cast<frmHelp*>(LoadedWindow(ctx, "frmHelp"));
+    auto* help = qobject_cast<frmHelp*>(test::LoadedWindow(ctx, "frmHelp"));
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->isVisible()); // modeless
     EXPECT_TRUE(help->WebBrowser1->toPlainText().contains("Choosing a measured variable"));
