@@ -773,29 +773,42 @@ void MDIGlowne::mnuOperatingCycle_Click() {
     Toolbar1->setEnabled(true);
 }
 
+namespace {
+
+// The windows of one output menu item: the stand-alone analysers' own, and a central unit's by its
+// device's output board.
+struct OutputMenuWindows {
+    const char* standalone;
+    const char* mixedBoard;       // hardware variant 0: voltage and current outputs
+    const char* currentOnlyBoard; // hardware variant 1
+};
+
+// The window the item opens for the unit; none for an output board the program has no window for.
+std::optional<QString> OutputMenuWindow(AppContext& ctx, const Unit& unit, const OutputMenuWindows& windows) {
+    if (inRange(TableTypeAt(ctx, unit), 40, 47))
+        return QString::fromLatin1(windows.standalone);
+    switch (ctx.get<LinkState>().HardwareVariant[unit.device]) {
+    case 0:
+        return QString::fromLatin1(windows.mixedBoard);
+    case 1:
+        return QString::fromLatin1(windows.currentOnlyBoard);
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 void MDIGlowne::mnuAnalogOutputs_Click() {
     if (!unitLinked()) {
         return;
     }
     const Unit unit = ChosenUnit(ctx_);
     BeginServiceWindow(ctx_);
-    const LinkState& link = ctx_.get<LinkState>();
-    QString window;
-    if (inRange(TableTypeAt(ctx_, unit), 40, 47)) {
-        window = WindowName::frmAnaOutUserD;
-    } else {
-        switch (link.HardwareVariant[unit.device]) {
-        case 0:
-            window = WindowName::frmAnaOutUser;
-            break;
-        case 1:
-            window = WindowName::frmAnaOutIonlyUser;
-            break;
-        default:
-            return;
-        }
-    }
-    openWindow(window, GetShowStyle(ctx_), unit);
+    const std::optional<QString> window = OutputMenuWindow(
+        ctx_, unit, {WindowName::frmAnaOutUserD, WindowName::frmAnaOutUser, WindowName::frmAnaOutIonlyUser});
+    if (window)
+        openWindow(*window, GetShowStyle(ctx_), unit);
 }
 
 void MDIGlowne::mnuAnalogInputs_Click() {
@@ -881,22 +894,10 @@ void MDIGlowne::mnuServiceAnaOut_Click() {
     }
     const Unit unit = ChosenUnit(ctx_);
     BeginServiceWindow(ctx_);
-    QString window;
-    if (inRange(TableTypeAt(ctx_, unit), 40, 47)) {
-        window = WindowName::frmServiceAnaOut;
-    } else {
-        switch (link.HardwareVariant[unit.device]) {
-        case 0:
-            window = WindowName::frmServiceAnaOut;
-            break;
-        case 1:
-            window = WindowName::frmServiceAnaOutIonly;
-            break;
-        default:
-            return;
-        }
-    }
-    openWindow(window, GetShowStyle(ctx_), unit);
+    const std::optional<QString> window = OutputMenuWindow(
+        ctx_, unit, {WindowName::frmServiceAnaOut, WindowName::frmServiceAnaOut, WindowName::frmServiceAnaOutIonly});
+    if (window)
+        openWindow(*window, GetShowStyle(ctx_), unit);
 }
 
 void MDIGlowne::mnuResultsService_Click() {

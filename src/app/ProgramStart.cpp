@@ -82,7 +82,7 @@ void InstallProgramServices(AppContext& ctx) {
     MainWindowServices& s = ctx.get<MainWindowServices>();
     s.VariableShortName = [](AppContext& c, int variable) {
         return VariableTable::IsSlot(variable)
-                   ? c.get<VariableState>().MeasuredVariableTable[variable].ShortName
+                   ? VariableTableOf(c)[variable].ShortName
                    : QString();
     };
     s.SelectSlotAndOpen = [](AppContext& c, const Unit& unit) { SelectSlotAndOpen(c, unit); };

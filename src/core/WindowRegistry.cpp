@@ -26,9 +26,26 @@ void WindowRegistry::add(const QString& name, WindowFactory factory) {
     factories_.insert(name, std::move(factory));
 }
 
-QWidget* WindowRegistry::find(const QString& name) const {
+QWidget* WindowRegistry::anyNamed(const QString& name) const {
     for (auto it = loaded_.constFind(name); it != loaded_.constEnd() && it.key() == name; ++it) {
         if (!it.value().isNull())
+            return it.value().data();
+    }
+    return nullptr;
+}
+
+bool WindowRegistry::isLoaded(const QString& name, const QWidget* window) const {
+    for (auto it = loaded_.constFind(name); window != nullptr && it != loaded_.constEnd() && it.key() == name; ++it) {
+        if (it.value().data() == window)
+            return true;
+    }
+    return false;
+}
+
+QWidget* WindowRegistry::find(const QString& name) const {
+    for (auto it = loaded_.constFind(name); it != loaded_.constEnd() && it.key() == name; ++it) {
+        const auto* kit = dynamic_cast<const GuardedWindow*>(it.value().data());
+        if (kit != nullptr && !kit->boundUnit())
             return it.value().data();
     }
     return nullptr;
@@ -96,7 +113,7 @@ QStringList WindowRegistry::loaded() const {
 
 QWidget* WindowRegistry::load(const QString& name, QWidget* owner, std::optional<Unit> unit) {
     const std::optional<Unit> serves = UnitOfOpening(unit, owner);
-    if (QWidget* w = serves ? find(name, *serves) : find(name)) {
+    if (QWidget* w = serves ? find(name, *serves) : anyNamed(name)) {
         return w;
     }
     auto it = factories_.constFind(name);

@@ -75,14 +75,20 @@ public:
     // the window is made, so a dialog that window makes meanwhile does not take it too.
     std::optional<Unit> takeOpeningUnit() { return std::exchange(openingUnit_, std::nullopt); }
 
-    // A loaded window of that name (any unit's).
+    // The loaded window of that name that talks to no unit of its own (it follows the link's current
+    // unit: the link's own windows). A window opened for a unit is found only with its unit: no window
+    // reaches another unit's window by its name alone.
     QWidget* find(const QString& name) const;
-    // The loaded window of that name bound to the unit (not one whose analyser has gone).
+    // The loaded window of that name bound to the unit (not one whose analyser has gone), or the one
+    // of that name that follows the link.
     QWidget* find(const QString& name, const Unit& unit) const;
     // What a window opened for a unit adds to its caption ("device 2, slot 1"), or nothing (one unit
     // on the link); set by the link.
     void setUnitCaption(std::function<QString(const Unit&)> caption) { unitCaption_ = std::move(caption); }
-    bool IsFormLoaded(const QString& name) const { return find(name) != nullptr; }
+    // True while the window is loaded under that name (made here and not closed yet).
+    bool isLoaded(const QString& name, const QWidget* window) const;
+    // True while a window of that name is loaded, for any unit.
+    bool IsFormLoaded(const QString& name) const { return anyNamed(name) != nullptr; }
     // Names of the windows loaded now.
     QStringList loaded() const;
     // A window closed (its base tells the registry once the close went through): a window the
@@ -103,6 +109,10 @@ public:
     void clearRequested() { requested_.clear(); }
 
 private:
+    // A loaded window of that name, whatever unit it serves: a window opened with no unit named, by no
+    // window of a unit, is the program's one of its name.
+    QWidget* anyNamed(const QString& name) const;
+
     AppContext& ctx_;
     QHash<QString, WindowFactory> factories_;
     QMultiHash<QString, QPointer<QWidget>> loaded_;

@@ -331,14 +331,8 @@ void IrModuleWindow::Correction(int cell, int& factor, QLineEdit* box, const IrC
 
 void IrModuleWindow::ShowReportWindow() {
     OperationScope::settle(ctx_, EnableRule());
-    const QString report = QString::fromLatin1(WindowName::frmRaport);
-    // The report shows this window's tables, also when another window opened it.
-    if (auto* open = qobject_cast<frmRaport*>(ctx_.windows().find(report))) {
-        open->DrawReadsOf(ctx_);
-        open->setFocus();
-    } else {
-        ctx_.windows().open(report, GetShowStyle(ctx_), this);
-    }
+    // The report of this window's unit shows this window's tables.
+    ShowCurveReport(ctx_, this);
 }
 
 } // namespace tervo

@@ -9,6 +9,7 @@
 #include "ir_module/IrModuleState.h"
 #include "ir_module/WindowReads.h"
 #include "link/ServiceWindow.h"
+#include "link/UnitRoute.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -142,27 +143,55 @@ void frmRaport::WypelnijWykres() {
     y->setMinorTickCount(shown_.yMinorDivisions - 1);
 }
 
+namespace {
+
+// The report of the unit the asking window talks to: each unit has its own, and a window never draws
+// into the report of another unit's window.
+frmRaport* OpenReportOf(AppContext& ctx) {
+    return qobject_cast<frmRaport*>(ctx.windows().find(QString::fromLatin1(WindowName::frmRaport), CurrentUnit(ctx)));
+}
+
+// Loads the report of the asking window's unit, drawn from that window's reads.
+frmRaport* LoadReportFor(AppContext& ctx, QWidget* owner) {
+    auto* report =
+        qobject_cast<frmRaport*>(ctx.windows().load(QString::fromLatin1(WindowName::frmRaport), owner, CurrentUnit(ctx)));
+    if (report != nullptr)
+        report->DrawReadsOf(ctx);
+    return report;
+}
+
+// Shows the loaded report of the asking window's unit.
+void OpenReportFor(AppContext& ctx, QWidget* owner) {
+    ctx.windows().open(QString::fromLatin1(WindowName::frmRaport), GetShowStyle(ctx), owner, CurrentUnit(ctx));
+}
+
+void BringForward(frmRaport* report) {
+    report->raise();
+    report->activateWindow();
+}
+
+} // namespace
+
 void ShowCurveReport(AppContext& ctx, QWidget* owner) {
-    const QString name = QString::fromLatin1(WindowName::frmRaport);
-    if (auto* open = qobject_cast<frmRaport*>(ctx.windows().find(name))) {
+    if (frmRaport* open = OpenReportOf(ctx)) {
         open->DrawReadsOf(ctx);
-        open->raise();
-        open->activateWindow();
+        BringForward(open);
         return;
     }
-    if (auto* report = qobject_cast<frmRaport*>(ctx.windows().load(name, owner)))
-        report->DrawReadsOf(ctx);
-    ctx.windows().open(name, GetShowStyle(ctx), owner);
+    LoadReportFor(ctx, owner);
+    OpenReportFor(ctx, owner);
 }
 
 void RedrawOpenCurveReport(AppContext& ctx) {
-    if (auto* open = qobject_cast<frmRaport*>(ctx.windows().find(QString::fromLatin1(WindowName::frmRaport))))
+    if (frmRaport* open = OpenReportOf(ctx))
         open->DrawReadsOf(ctx);
 }
 
 void ShowCurveReportAfterQuarelRun(AppContext& ctx) {
-    const QString name = QString::fromLatin1(WindowName::frmRaport);
-    auto* report = qobject_cast<frmRaport*>(ctx.windows().load(name));
+    frmRaport* report = OpenReportOf(ctx);
+    const bool shown = report != nullptr && report->isVisible();
+    if (report == nullptr)
+        report = LoadReportFor(ctx, nullptr);
     if (report == nullptr)
         return;
     // Ticking a box redraws; the explicit redraw covers boxes that were ticked already.
@@ -170,30 +199,27 @@ void ShowCurveReportAfterQuarelRun(AppContext& ctx) {
     report->Check1.at(2)->setChecked(true);
     report->Check1.at(4)->setChecked(true);
     report->WypelnijWykres();
-    if (report->isVisible()) {
-        report->raise();
-        report->activateWindow();
+    if (shown) {
+        BringForward(report);
         return;
     }
-    ctx.windows().open(name, GetShowStyle(ctx));
+    OpenReportFor(ctx, nullptr);
 }
 
 void ShowCurveReportWithoutCalculation(AppContext& ctx, QWidget* owner) {
-    const QString name = QString::fromLatin1(WindowName::frmRaport);
-    if (QWidget* open = ctx.windows().find(name)) {
-        open->raise();
-        open->activateWindow();
+    if (frmRaport* open = OpenReportOf(ctx)) {
+        open->DrawReadsOf(ctx);
+        BringForward(open);
         return;
     }
-    auto* report = qobject_cast<frmRaport*>(ctx.windows().load(name, owner));
+    frmRaport* report = LoadReportFor(ctx, owner);
     if (report == nullptr)
         return;
-    report->DrawReadsOf(ctx);
     report->Check1.at(1)->setChecked(true);
     report->Frame2->hide();
     report->Check1.at(2)->setChecked(false);
     report->Check1.at(4)->setChecked(false);
-    ctx.windows().open(name, GetShowStyle(ctx), owner);
+    OpenReportFor(ctx, owner);
 }
 
 } // namespace tervo

@@ -58,6 +58,8 @@ private:
     CurveReportData shown_;
 };
 
+// The report window shows the curves of the window that asks for it: each unit has its own report,
+// found by the asking window's unit, and drawn from that window's reads whenever it asks.
 // The report for the "Chart" buttons and the calibration runs: the open one is redrawn and brought to
 // the front, otherwise it opens with every box ticked. owner: the calling window.
 void ShowCurveReport(AppContext& ctx, QWidget* owner);
@@ -66,8 +68,9 @@ void ShowCurveReport(AppContext& ctx, QWidget* owner);
 void ShowCurveReportAfterQuarelRun(AppContext& ctx);
 // Redraws the open report from the tables (nothing when none is open).
 void RedrawOpenCurveReport(AppContext& ctx);
-// The report for the two-point wizard's "Wykres": the open one only gets the focus; otherwise it opens without
-// the calculated curve (its frame hidden, its two boxes cleared).
+// The report for the two-point wizard's "Wykres": the open one is redrawn from the asking window's reads
+// and brought to the front; otherwise it opens without the calculated curve (its frame hidden, its two
+// boxes cleared).
 void ShowCurveReportWithoutCalculation(AppContext& ctx, QWidget* owner);
 
 } // namespace tervo

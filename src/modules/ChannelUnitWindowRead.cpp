@@ -14,6 +14,7 @@
 #include "link/LinkFacts.h"
 #include "link/Scan.h"
 #include "variables/VariableState.h"
+#include "variables/VariableTable.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -240,7 +241,7 @@ void ChannelUnitWindow::MarkUnsetRanges() {
     }
     for (int ch : {2, 3, 4})
         Check1[ch]->setToolTip(QString());
-    const VariableState& v = ctx_.get<VariableState>();
+    const UnitVariables& v = VariablesOf(ctx_);
     for (int index : v.UnsetRangeVariables) {
         if (index == 6 || (index >= 27 && index <= 38) || (index >= 51 && index <= 62)) {
             shpError->show();

@@ -6,7 +6,6 @@
 #include "core/Ui.h"
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
-#include "core/WindowRegistry.h"
 #include "ir_module/WindowReads.h"
 #include "link/Commands.h"
 #include "link/UnfinishedWrites.h"
@@ -161,8 +160,8 @@ void diaTypElch::OKButton_Click() {
     }
     if (!saved)
         return;
-    // The module window shows the new settings; the dialog stays open.
-    if (auto* window = qobject_cast<frmVyrnElch*>(ctx_.windows().find(QString::fromLatin1(WindowName::frmVyrnElch)))) {
+    // The module window that opened the dialog (its owner) shows the new settings; the dialog stays open.
+    if (auto* window = qobject_cast<frmVyrnElch*>(parentWidget())) {
         setEnabled(false);
         window->Reload(0);
         setEnabled(true);

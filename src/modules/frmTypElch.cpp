@@ -8,7 +8,6 @@
 #include "core/Ui.h"
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
-#include "core/WindowRegistry.h"
 #include "ir_module/WindowReads.h"
 #include "link/Commands.h"
 #include "link/ServiceWindow.h"
@@ -261,9 +260,11 @@ bool frmTypElch::ZapiszTypGazuDoEEPROM() {
     // The windows show the gas the module holds now; one that was not read back is not shown.
     if (back.ok) {
         UnitReads<ModuleServiceState>(ctx_).ChannelGasCodes[Tag] = back.d[0];
-        for (const char* name : {WindowName::frmVyrnElch, WindowName::frmVyrnMulti})
-            if (QWidget* window = ctx_.windows().find(QString::fromLatin1(name)))
-                WriteCallerControl(window, ArrayName("Text1", Tag), ElectrochemicalGasName(back.d[0]));
+        // The window that opened the dialog (its owner) shows it; no other window, of any unit.
+        QWidget* opener = parentWidget();
+        if (opener != nullptr && (opener->objectName() == QLatin1String(WindowName::frmVyrnElch) ||
+                                  opener->objectName() == QLatin1String(WindowName::frmVyrnMulti)))
+            WriteCallerControl(opener, ArrayName("Text1", Tag), ElectrochemicalGasName(back.d[0]));
     }
     if (!back.ok || back.d[0] != code) {
         CompareFailed({});

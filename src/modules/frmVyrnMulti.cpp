@@ -447,7 +447,7 @@ void frmVyrnMulti::Check1_MouseUp(int ch) {
             const QString name = TemperatureChannelName(code);
             VariableState& v = ctx_.get<VariableState>();
             v.PickedVariable = FindBlockIndex(ctx_, name);
-            const bool present = VariableTable::IsSlot(v.PickedVariable) && v.MeasuredVariableTable[v.PickedVariable].Present;
+            const bool present = VariableTable::IsSlot(v.PickedVariable) && VariableTableOf(ctx_)[v.PickedVariable].Present;
             const QString key = VyrnMultiKey(present ? "TxtBlk_016" : "TxtBlk_017");
             ctx_.ui().messageWithKeys(key, name + QStringLiteral(": ") + ctx_.text(key), {}, {}, MsgButtons::Ok,
                                       MsgIcon::Information);

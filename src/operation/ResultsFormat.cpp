@@ -9,6 +9,7 @@
 #include "link/UnitRoute.h"
 #include "variables/DisplayLogic.h"
 #include "variables/VariableState.h"
+#include "variables/VariableTable.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,7 +26,7 @@ const QString LineEnd = QStringLiteral("\r\n");
 
 bool ResultVariablePresent(AppContext& ctx, int variable) {
     return variable >= 0 && variable < VariableTable::VariableCount &&
-           ctx.get<VariableState>().MeasuredVariableTable[variable].Present;
+           VariableTableOf(ctx)[variable].Present;
 }
 
 QString ResultValueText(AppContext& ctx, uint16_t raw, int decimals) {
@@ -61,14 +62,14 @@ QString TableResultText(AppContext& ctx, const Answer& answer, int decimals) {
 }
 
 QString ChannelShortName(AppContext& ctx, int variable) {
-    return ResultVariablePresent(ctx, variable) ? ctx.get<VariableState>().MeasuredVariableTable[variable].ShortName
+    return ResultVariablePresent(ctx, variable) ? VariableTableOf(ctx)[variable].ShortName
                                           : QString();
 }
 
 QString ChannelCaption(AppContext& ctx, int variable) {
     if (!ResultVariablePresent(ctx, variable))
         return QStringLiteral("---");
-    const MeasuredVariable& v = ctx.get<VariableState>().MeasuredVariableTable[variable];
+    const MeasuredVariable& v = VariableTableOf(ctx)[variable];
     return v.ShortName + QStringLiteral(" [") + PhysicalUnitName(v.Unit, UnitTypeCode(ctx)) +
            u']';
 }

@@ -407,14 +407,13 @@ void frmCycleTimeS::OdczytajDispSource() {
 void frmCycleTimeS::SetUpDisplayRows() {
     CheckBlockAvaliable(ctx_);
     TurnToSlot(0);
-    const VariableState& vs = ctx_.get<VariableState>();
     int k = 0;
     for (int n = 0; n < VirtualDisplays; ++n) {
         const auto i = static_cast<size_t>(n);
         const int source = displaySources_[0][i];
         int top = HiddenRowTop;
         if (source < VariableTable::VariableCount) {
-            const MeasuredVariable& v = vs.MeasuredVariableTable[source];
+            const MeasuredVariable& v = VariableTableOf(ctx_)[source];
             lblName[i]->setText(v.ShortName);
             lblUnit[i]->setText(PhysicalUnitName(v.Unit, type_));
             top = DisplayRowTop(k++);
@@ -432,7 +431,6 @@ void frmCycleTimeS::SetUpDisplayRows() {
 }
 
 void frmCycleTimeS::ShowDisplayValues() {
-    const VariableState& vs = ctx_.get<VariableState>();
     bool flowAlarm = false;
     for (int n = 0; n < VirtualDisplays; ++n) {
         const auto i = static_cast<size_t>(n);
@@ -460,7 +458,7 @@ void frmCycleTimeS::ShowDisplayValues() {
             return;
         const int code = DisplayErrorCode(result[4], n, source, flowAlarm, flowBlink_);
         const DisplayText shown =
-            VirtualDisplayText(ctx_, result, vs.MeasuredVariableTable[source].Decimals, type_, code);
+            VirtualDisplayText(ctx_, result, VariableTableOf(ctx_)[source].Decimals, type_, code);
         lblWynik[i]->setText(shown.text);
         QPalette palette = lblWynik[i]->palette();
         palette.setColor(QPalette::WindowText, shown.colour);

@@ -15,6 +15,7 @@
 #include "link/Scan.h"
 #include "link/UnitRoute.h"
 #include "variables/VariableState.h"
+#include "variables/VariableTable.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -619,7 +620,7 @@ QString frmDataLogger::SessionVariableText(const LoggerSession& s) const {
     QString name = QStringLiteral("O2");
     if (s.start.date() >= OxygenOnlyUntil) {
         name = VariableTable::IsSlot(s.variableType)
-                   ? ctx_.get<VariableState>().MeasuredVariableTable[s.variableType].ShortName
+                   ? VariableTableOf(ctx_)[s.variableType].ShortName
                    : QString();
     }
     return name + QStringLiteral(" [") + zero + unit + u']';

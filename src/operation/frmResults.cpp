@@ -86,7 +86,7 @@ void frmResults::ShowPath() {
 
 void frmResults::ReadResults() {
     // Each reading's own outcome decides: the pass ends at the first result the unit does not give.
-    const VariableTable& table = ctx_.get<VariableState>().MeasuredVariableTable;
+    const VariableTable& table = VariableTableOf(ctx_);
     for (int n = 0; n < ResultChannels; ++n) {
         const uint8_t variable = settings_.variables[static_cast<size_t>(n)];
         QLabel* label = Label2[static_cast<size_t>(n)];

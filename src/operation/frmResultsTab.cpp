@@ -232,7 +232,7 @@ void frmResultsTab::SetUpResultsTable() {
             setCell(row, column, cellText(row, column));
             Tabelka->item(row, column)->setTextAlignment(Qt::AlignCenter);
         }
-    const VariableTable& table = ctx_.get<VariableState>().MeasuredVariableTable;
+    const VariableTable& table = VariableTableOf(ctx_);
     for (int n = 0; n < ResultChannels; ++n) {
         setCell(0, n + 2, QStringLiteral("Kanał %1: ").arg(n));
         ShowChannel(n);
@@ -323,7 +323,7 @@ void frmResultsTab::Command1_Click() {
 void frmResultsTab::ReadResultsRow() {
     // The pass reads before it writes its row, and each reading's own outcome decides: the pass ends
     // at the first result the unit does not give, and a pass that got no result at all adds no row.
-    const VariableTable& table = ctx_.get<VariableState>().MeasuredVariableTable;
+    const VariableTable& table = VariableTableOf(ctx_);
     std::array<QString, ResultChannels> texts;
     int taken = 0; // the channels of the row, in order, up to where the pass ended
     bool complete = true;

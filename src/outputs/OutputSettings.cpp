@@ -11,6 +11,7 @@
 #include "outputs/CellAccess.h"
 #include "outputs/OutputsState.h"
 #include "variables/VariableState.h"
+#include "variables/VariableTable.h"
 
 #include <cmath>
 
@@ -34,12 +35,16 @@ bool IsTwoOutputType(int t) {
 
 } // namespace
 
+uint8_t& WiringVariantOf(AppContext& ctx) {
+    return ctx.get<OutputsState>().WiringVariant[UnitAddress(ctx)];
+}
+
 bool ReadOutputSettings(AppContext& ctx, OutputSettings& s) {
     std::array<uint8_t, 4> d{};
     if (!ReadOutputCell(ctx, OutputCell::Wiring, d))
         return false;
     s.WiringVariant = d[1];
-    ctx.get<OutputsState>().WiringVariant = d[1];
+    WiringVariantOf(ctx) = d[1];
     for (int k = 0; k < OutputCount; ++k) {
         if (!ReadOutputCell(ctx, OutputCell::Range(k), d))
             return false;
@@ -348,7 +353,7 @@ int RangeDivisor(double value) {
 std::optional<double> ScaledRangeBound(AppContext& ctx, int variable, const QString& word) {
     if (variable < 0 || variable >= VariableTable::VariableCount)
         return std::nullopt;
-    const MeasuredVariable& v = ctx.get<VariableState>().MeasuredVariableTable[variable];
+    const MeasuredVariable& v = VariableTableOf(ctx)[variable];
     const double scale = (v.RangeMax > 32768 || v.RangeMin < -32768) ? 10 : 1;
     if (word == QLatin1String("min"))
         return v.RangeMin / scale;

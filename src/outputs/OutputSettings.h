@@ -69,9 +69,13 @@ struct OutputSettings {
 };
 
 // Reads the unit's cells into both copies in the windows' order (cell 0 for the wiring variant, also
-// into OutputsState for the relay windows' pictures, the ranges, sources, range flags, cell 4, cell 13).
+// into the unit's WiringVariantOf for its relay windows' pictures, the ranges, sources, range flags, cell 4, cell 13).
 // The first failed exchange ends the reading with false; what was read before stays.
 [[nodiscard]] bool ReadOutputSettings(AppContext& ctx, OutputSettings& s);
+
+// The wiring variant the last analogue-output settings window of the context's unit read (0 when none
+// read it yet): each unit's own, whatever another unit's window read.
+uint8_t& WiringVariantOf(AppContext& ctx);
 
 // Byte 0 of cell 79: which single output units of types 144 and 152 have. Empty when the read failed.
 std::optional<int> ReadOutputKind(AppContext& ctx);

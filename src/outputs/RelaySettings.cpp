@@ -12,6 +12,7 @@
 #include "outputs/CellAccess.h"
 #include "outputs/OutputSettings.h"
 #include "variables/VariableState.h"
+#include "variables/VariableTable.h"
 
 namespace tervo {
 
@@ -305,7 +306,7 @@ QString ThresholdInUnits(AppContext& ctx, const RelaySettings& s, int relay, int
         const float raw = static_cast<float>(s.RangeMin[relay]) +
                           static_cast<float>(threshold) / 1000.0f *
                               static_cast<float>(s.RangeMax[relay] - s.RangeMin[relay]);
-        const int decimals = ctx.get<VariableState>().MeasuredVariableTable[source].Decimals;
+        const int decimals = VariableTableOf(ctx)[source].Decimals;
         return FormatRawValue(ctx, raw, decimals);
     }
     return FormatFixed(threshold * static_cast<double>(s.Scale[relay]) / 1000.0 + s.RangeMin[relay] / 100.0, 1);

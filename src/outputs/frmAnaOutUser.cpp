@@ -294,19 +294,19 @@ bool frmAnaOutUser::ReadOutputSettings() {
 int frmAnaOutUser::SourceDecimals(int variable) const {
     if (variable < 0 || variable >= VariableTable::VariableCount)
         return 0;
-    return ctx_.get<VariableState>().MeasuredVariableTable[variable].Decimals;
+    return VariableTableOf(ctx_)[variable].Decimals;
 }
 
 QString frmAnaOutUser::SourceUnitText(int variable) const {
     if (variable < 0 || variable >= VariableTable::VariableCount)
         return {};
-    return PhysicalUnitName(ctx_.get<VariableState>().MeasuredVariableTable[variable].Unit, unitType_);
+    return PhysicalUnitName(VariableTableOf(ctx_)[variable].Unit, unitType_);
 }
 
 QString frmAnaOutUser::SourceShortName(int variable) const {
     // A source byte outside the table (a unit's stray value) shows as no variable.
     const int slot = VariableTable::IsSlot(variable) ? variable : VariableTable::NoneSlot;
-    const MeasuredVariable& v = ctx_.get<VariableState>().MeasuredVariableTable[slot];
+    const MeasuredVariable& v = VariableTableOf(ctx_)[slot];
     return slot == VariableTable::NoneSlot && v.ShortName.isEmpty() ? QStringLiteral("---") : v.ShortName;
 }
 
@@ -332,13 +332,12 @@ void frmAnaOutUser::ShowOutputSettings(int copy) {
     // The window is disabled while it fills; the control that held the keyboard gets it back.
     const QPointer<QWidget> focus = isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : nullptr;
     setEnabled(false);
-    VariableState& vs = ctx_.get<VariableState>();
     ShowPictures();
     for (int k = 0; k < OutputCount; ++k) {
         const int v = Copy(values_.Source[k], copy);
         const bool full = copy == 0 ? values_.FullRange[k].read : values_.FullRange[k].edited;
         btnChannel[k]->setText(QStringLiteral("x = ") + SourceShortName(v));
-        if (v < VariableTable::VariableCount && !vs.MeasuredVariableTable[v].Present) {
+        if (v < VariableTable::VariableCount && !VariableTableOf(ctx_)[v].Present) {
             ctx_.ui().messageWithKeys(QStringLiteral("TxtCpu_012"),
                                       ctx_.text(QStringLiteral("TxtCpu_012")) + u' ' + QString::number(k + 1) +
                                           u'\n' + ctx_.text(QStringLiteral("TxtBlk_012")),
@@ -355,7 +354,7 @@ void frmAnaOutUser::ShowOutputSettings(int copy) {
 
         // The bars span the source's range; a stored value outside it pins its bar to the nearest end
         // while the boxes show it as it is, and it stays as read until the user moves the bar or types.
-        const MeasuredVariable& var = vs.MeasuredVariableTable[VariableTable::IsSlot(v) ? v : VariableTable::NoneSlot];
+        const MeasuredVariable& var = VariableTableOf(ctx_)[VariableTable::IsSlot(v) ? v : VariableTable::NoneSlot];
         const bool ranged = v >= 0 && v < VariableTable::VariableCount;
         const int lowest = ranged ? static_cast<int>(std::lround(std::max(var.RangeMin, -32768.0f))) : -32768;
         const int highest = ranged ? static_cast<int>(std::lround(std::min(var.RangeMax, 32767.0f))) : 32767;

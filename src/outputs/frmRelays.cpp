@@ -18,7 +18,7 @@
 #include "link/LiveReading.h"
 #include "link/UnitRoute.h"
 #include "outputs/OutputWindows.h"
-#include "outputs/OutputsState.h"
+#include "outputs/OutputSettings.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
 
@@ -328,7 +328,7 @@ void frmRelays::ArrangeRelayTabs() {
         shown[1] = shown[2] = false;
         hideSummary(2);
         Opis[8]->hide();
-    } else if (ctx_.get<OutputsState>().WiringVariant == 2) {
+    } else if (WiringVariantOf(ctx_) == 2) {
         // This board has PV3 in place of relay 2.
         shown[1] = false;
     }
@@ -527,7 +527,7 @@ void frmRelays::ShowOutputLevels(int k) {
 QString frmRelays::VariableUnitText(int index) const {
     if (index < 0 || index >= VariableTable::VariableCount)
         return {};
-    return PhysicalUnitName(ctx_.get<VariableState>().MeasuredVariableTable[index].Unit, unitType_);
+    return PhysicalUnitName(VariableTableOf(ctx_)[index].Unit, unitType_);
 }
 
 void frmRelays::ShowModeDetails(int copy) {
@@ -635,7 +635,7 @@ void frmRelays::ReadRelayStates() {
             states[k] = central[k];
     }
     const CoreState& core = ctx_.get<CoreState>();
-    const QString variant = RelayPictureVariant(unitType_, ctx_.get<OutputsState>().WiringVariant, standalone_);
+    const QString variant = RelayPictureVariant(unitType_, WiringVariantOf(ctx_), standalone_);
     for (int k = 0; k < values_.count(); ++k) {
         if (!goOn())
             return;

@@ -359,7 +359,7 @@ bool frmServiceAnaOut::firstRangeOption(int panel) const {
 
 int frmServiceAnaOut::decimalsOf(int source) const {
     const int slot = VariableTable::IsSlot(source) ? source : VariableTable::NoneSlot;
-    return ctx_.get<VariableState>().MeasuredVariableTable[slot].Decimals;
+    return VariableTableOf(ctx_)[slot].Decimals;
 }
 
 double frmServiceAnaOut::WyznaczPrzelicznik(int panel) {
@@ -403,7 +403,7 @@ void frmServiceAnaOut::WypelnijAnaOut() {
         const int source = values_.source[p];
         vs.PickedVariable = source;
         const int slot = VariableTable::IsSlot(source) ? source : VariableTable::NoneSlot;
-        const MeasuredVariable& var = vs.MeasuredVariableTable[slot];
+        const MeasuredVariable& var = VariableTableOf(ctx_)[slot];
         const QString shortName = slot == VariableTable::NoneSlot && var.ShortName.isEmpty() ? QStringLiteral("---") : var.ShortName;
         const QString unit = source < VariableTable::VariableCount ? PhysicalUnitName(var.Unit, unitType_) : QString();
         btnChannel[p]->setText(shortName + u' ' + unit);

@@ -759,32 +759,20 @@ int NumberAfter(const QString& field, QLatin1String stem) {
     return c >= u'1' && c <= u'8' ? c.digitValue() : 0;
 }
 
-} // namespace
+// The cell of a grid column as the grid shows it.
+QString GridCellText(AppContext& ctx, const ReportRecord& record, const QStringList& fields, int c, QChar decimalPoint) {
+    const QString field = fields.value(c);
+    return field.isEmpty() ? QString() : RecordValueText(ctx, record, field, QStringLiteral("formated"), decimalPoint);
+}
 
-bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separator, const ReportCsvTitle& title,
-                     const ReportRecords& records, const QStringList& headers, const QStringList& fields, int r1,
-                     int r2, QChar decimalPoint, QString& error, const std::function<void()>& tick, int threads) {
-    if (r1 > r2)
-        std::swap(r1, r2);
-    r1 = std::max(r1, 0);
-    r2 = std::min(r2, records.count() - 1);
-    FileWriter file(path);
-    if (!file.open()) {
-        error = file.errorString();
-        return false;
-    }
-    const QString formated = QStringLiteral("formated");
-    const int columns = static_cast<int>(headers.size());
-    // The cell of a grid column as the grid shows it.
-    const auto cellOf = [&](const ReportRecord& record, int c) {
-        const QString field = fields.value(c);
-        return field.isEmpty() ? QString() : RecordValueText(ctx, record, field, formated, decimalPoint);
-    };
-
-    // The title, the headers and the names and units of the first row, as the table export writes them.
+// The title, the headers and the names and units of the first row, as the table export writes them,
+// into `line`. False, with the reason in `error`, when the first record cannot be read.
+bool ReportHead(AppContext& ctx, const ReportCsvTitle& title, const ReportRecords& records, const QStringList& headers,
+                const QStringList& fields, int r1, int r2, const QString& separator, QChar decimalPoint, QString& line,
+                QString& error) {
     const QString eol = QStringLiteral("\r\n");
-    QString line = title.name + QStringLiteral("; Ser: ") + title.serial + QStringLiteral("; Firmware: ") +
-                   title.firmware + eol;
+    const int columns = static_cast<int>(headers.size());
+    line = title.name + QStringLiteral("; Ser: ") + title.serial + QStringLiteral("; Firmware: ") + title.firmware + eol;
     for (int c = 0; c < columns; ++c) {
         AddField(line, headers[c], separator);
         if (ExportKindOf(fields.value(c)) == ExportKind::Output)
@@ -795,29 +783,21 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
     if (r1 <= r2) {
         std::vector<uint8_t> bytes;
         const uint8_t* b = records.readRecords(r1, 1, bytes, error);
-        if (b == nullptr) {
-            file.cancel();
+        if (b == nullptr)
             return false;
-        }
         first = DecodeRecordAt(b, records.layout());
     }
     for (int c = 0; c < columns; ++c)
-        AddHeadingFields(line, cellOf(first, c), ExportKindOf(fields.value(c)), c, separator);
+        AddHeadingFields(line, GridCellText(ctx, first, fields, c, decimalPoint), ExportKindOf(fields.value(c)), c,
+                         separator);
     line += eol;
-    BlockWrites blocks(file);
-    // Buffers whose bytes are written, to be formatted into again.
-    std::vector<QByteArray> freed;
-    {
-        const QByteArray head = line.toUtf8();
-        if (!blocks.add(head, head.size(), freed)) {
-            error = file.errorString();
-            file.cancel();
-            return false;
-        }
-        freed.clear();
-    }
+    return true;
+}
 
-    RowWriter w;
+// Sets up the row writer for the grid's columns: the variable names and units, and for each column
+// what its cells are made from, with the fields of the columns whose cell takes few values made once.
+void PlanColumns(AppContext& ctx, RowWriter& w, const ReportRecords& records, const QStringList& fields, int columns,
+                 const QString& separator, QChar decimalPoint) {
     w.records = &records;
     w.separator = separator.toUtf8();
     w.separatorText = separator;
@@ -837,7 +817,7 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
     const auto fieldText = [&](int c, ExportKind kind, const std::function<void(ReportRecord&)>& set) {
         ReportRecord r;
         set(r);
-        const QString cell = cellOf(r, c);
+        const QString cell = GridCellText(ctx, r, fields, c, decimalPoint);
         if (const auto known = fieldOfCell.constFind(cell); known != fieldOfCell.cend())
             return *known;
         QString text;
@@ -905,206 +885,284 @@ bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separa
         w.rowBound += bound;
         w.columns.push_back(std::move(col));
     }
+}
 
-    // Chunks small enough that the bytes read and the text made stay in the processor's cache until
-    // they are written.
-    const int chunkRows =
-        static_cast<int>(std::clamp<qint64>(ExportChunkBytes / std::max<qint64>(records.layout().stride, 1), 1, 1024));
-    const int rows = r2 >= r1 ? r2 - r1 + 1 : 0;
-    const int chunks = (rows + chunkRows - 1) / chunkRows;
-    const auto rowsOf = [&](int chunk, QByteArray& out, std::vector<uint8_t>& in, QString& reason) {
-        const int from = r1 + chunk * chunkRows;
-        const int to = std::min(from + chunkRows, r2 + 1);
+// The rows r1..r2 of an export in chunks: each chunk formatted by the row writer into a buffer, and
+// the buffers written in order through the block writes. The first failure (a record not read, a
+// write refused) ends the writing with its reason in `error`.
+class ChunkExport {
+public:
+    ChunkExport(const RowWriter& w, BlockWrites& blocks, FileWriter& file, std::vector<QByteArray>& freed, int r1,
+                int r2, QString& error, const std::function<void()>& tick)
+        : w_(w), blocks_(blocks), file_(file), freed_(freed), r1_(r1), r2_(r2), error_(error), tick_(tick),
+          // Chunks small enough that the bytes read and the text made stay in the processor's cache
+          // until they are written.
+          chunkRows_(static_cast<int>(
+              std::clamp<qint64>(ExportChunkBytes / std::max<qint64>(w.records->layout().stride, 1), 1, 1024))),
+          chunks_(((r2 >= r1 ? r2 - r1 + 1 : 0) + chunkRows_ - 1) / chunkRows_) {}
+
+    int chunks() const { return chunks_; }
+    bool failed() const { return failed_; }
+
+    // Formats the chunk into out from its start; the bytes written, or -1 with the reason. Any thread.
+    qsizetype format(int chunk, QByteArray& out, std::vector<uint8_t>& in, QString& reason) const {
+        const int from = r1_ + chunk * chunkRows_;
+        const int to = std::min(from + chunkRows_, r2_ + 1);
         // Room for a whole chunk at once: a buffer grown step by step costs a copy at every step.
-        if (out.size() < w.rowBound * (to - from))
-            out.resize(w.rowBound * (to - from));
-        return w.writeRows(from, to, out, in, reason);
-    };
-    bool failed = false;
+        if (out.size() < w_.rowBound * (to - from))
+            out.resize(w_.rowBound * (to - from));
+        return w_.writeRows(from, to, out, in, reason);
+    }
+
     // Writes a formatted chunk, or takes the reason its records could not be read. The buffers whose
-    // bytes are all written are left in `freed`.
-    const auto put = [&](QByteArray bytes, qsizetype size, const QString& reason) {
-        if (!failed && size < 0) {
-            failed = true;
-            error = reason;
+    // bytes are all written are left among the freed ones. The writing thread only.
+    void put(QByteArray bytes, qsizetype size, const QString& reason) {
+        if (!failed_ && size < 0) {
+            failed_ = true;
+            error_ = reason;
         }
-        if (failed) {
-            freed.push_back(std::move(bytes));
-        } else if (!blocks.add(std::move(bytes), size, freed)) {
-            failed = true;
-            error = file.errorString();
+        if (failed_) {
+            freed_.push_back(std::move(bytes));
+        } else if (!blocks_.add(std::move(bytes), size, freed_)) {
+            failed_ = true;
+            error_ = file_.errorString();
         }
-        if (tick)
-            tick();
-    };
-    const auto takeFreed = [&freed](std::vector<QByteArray>& into) {
-        for (QByteArray& b : freed)
+        if (tick_)
+            tick_();
+    }
+
+    // Moves the freed buffers into `into`, to be formatted into again.
+    void takeFreed(std::vector<QByteArray>& into) {
+        for (QByteArray& b : freed_)
             into.push_back(std::move(b));
-        freed.clear();
+        freed_.clear();
+    }
+
+private:
+    const RowWriter& w_;
+    BlockWrites& blocks_;
+    FileWriter& file_;
+    std::vector<QByteArray>& freed_;
+    const int r1_;
+    const int r2_;
+    QString& error_;
+    const std::function<void()>& tick_;
+    const int chunkRows_;
+    const int chunks_;
+    bool failed_ = false;
+};
+
+// The chunks formatted and written one after the other on the calling thread.
+void WriteChunksInTurn(ChunkExport& e, ExportBuffers& kept) {
+    std::vector<QByteArray> spare = kept.takeOut();
+    std::vector<uint8_t> in = kept.takeIn();
+    QString reason;
+    for (int k = 0; k < e.chunks() && !e.failed(); ++k) {
+        QByteArray out;
+        if (!spare.empty()) {
+            out = std::move(spare.back());
+            spare.pop_back();
+        }
+        const qsizetype size = e.format(k, out, in, reason);
+        e.put(std::move(out), size, reason);
+        e.takeFreed(spare);
+    }
+    kept.give(spare);
+    kept.give(in);
+}
+
+// The chunks formatted by `formatters` threads, the calling one among them, and written in order by
+// the calling thread.
+void WriteChunksOnThreads(ChunkExport& e, ExportBuffers& kept, int formatters) {
+    const int chunks = e.chunks();
+    // The chunks are formatted by the workers and the writer in any order, at most `window` ahead
+    // of the one written next, and written here in order. A wide window leaves the writer chunks
+    // of its own to format while a worker finishes the one written next, rather than that one
+    // made twice.
+    struct Chunk {
+        QByteArray bytes;
+        qsizetype size = 0;
+        QString reason;
+        bool done = false;
+        bool written = false; // by the writer, which made it itself
     };
+    // Buffers of written chunks, used again: fresh memory for every chunk costs more than the
+    // formatting.
+    std::vector<QByteArray> spare = kept.takeOut();
+    std::vector<Chunk> made(static_cast<std::size_t>(chunks));
+    const int workers = formatters - 1;
+    // Chunks made ahead of the writer at most: with the chunks the writer holds until a block is
+    // whole and those being formatted, fewer than the buffers kept between exports, so that an
+    // export formats into memory the last one touched.
+    const int window = 32;
+    std::mutex mutex;
+    // A worker waits only when the window is full, and the waiting workers are woken together when
+    // half of it is free again: a wake for every chunk written costs more than formatting the
+    // chunk where the system starts a waiting thread slowly (in a virtual machine above all). The
+    // writer never waits (below).
+    std::condition_variable room;
+    int waiting = 0;
+    int next = 0;
+    int written = 0;
+    bool stop = false;
+    // Takes the next chunk not yet taken, if the window has room for it; -1 when none. Called
+    // with the mutex held.
+    const auto take = [&](QByteArray& out) {
+        if (stop || next >= chunks || next >= written + window)
+            return -1;
+        if (!spare.empty()) {
+            out = std::move(spare.back());
+            spare.pop_back();
+        }
+        return next++;
+    };
+    // Formats a taken chunk and hands it to the writer.
+    const auto format = [&](int k, QByteArray out, std::vector<uint8_t>& in) {
+        QString reason;
+        const qsizetype size = e.format(k, out, in, reason);
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            Chunk& c = made[static_cast<std::size_t>(k)];
+            if (c.written) {
+                spare.push_back(std::move(out));
+                return;
+            }
+            c.bytes = std::move(out);
+            c.size = size;
+            c.reason = std::move(reason);
+            c.done = true;
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 0; t < workers; ++t)
+        pool.emplace_back([&] {
+            std::vector<uint8_t> in = kept.takeIn();
+            for (;;) {
+                QByteArray out;
+                int k = -1;
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    ++waiting;
+                    room.wait(lock, [&] { return stop || next >= chunks || next < written + window; });
+                    --waiting;
+                    k = take(out);
+                }
+                if (k < 0) {
+                    kept.give(in);
+                    return;
+                }
+                format(k, std::move(out), in);
+            }
+        });
+    // The writer formats chunks too while the one it writes next is not ready, and when none is
+    // left to take, the one it waits for: a worker the system does not run for a while then holds
+    // up nothing (whichever of the two copies is made first is written, the other dropped).
+    std::vector<uint8_t> in = kept.takeIn();
+    for (int k = 0; k < chunks && !e.failed(); ++k) {
+        Chunk c;
+        for (;;) {
+            QByteArray out;
+            int mine = -1;
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                Chunk& wanted = made[static_cast<std::size_t>(k)];
+                if (wanted.done) {
+                    c = std::move(wanted);
+                    wanted.written = true;
+                    break;
+                }
+                mine = take(out);
+                if (mine < 0) {
+                    mine = k;
+                    wanted.written = true;
+                    if (!spare.empty()) {
+                        out = std::move(spare.back());
+                        spare.pop_back();
+                    }
+                }
+            }
+            if (mine != k) {
+                format(mine, std::move(out), in);
+                continue;
+            }
+            c.size = e.format(k, out, in, c.reason);
+            c.bytes = std::move(out);
+            break;
+        }
+        e.put(std::move(c.bytes), c.size, c.reason);
+        bool wake = false;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            e.takeFreed(spare);
+            written = k + 1;
+            stop = e.failed();
+            wake = waiting > 0 && (e.failed() || next <= written + window / 2);
+        }
+        if (wake)
+            room.notify_all();
+    }
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+    }
+    room.notify_all();
+    for (std::thread& t : pool)
+        t.join();
+    for (Chunk& c : made)
+        spare.push_back(std::move(c.bytes));
+    kept.give(spare);
+    kept.give(in);
+}
+
+} // namespace
+
+bool ExportReportCsv(AppContext& ctx, const QString& path, const QString& separator, const ReportCsvTitle& title,
+                     const ReportRecords& records, const QStringList& headers, const QStringList& fields, int r1,
+                     int r2, QChar decimalPoint, QString& error, const std::function<void()>& tick, int threads) {
+    if (r1 > r2)
+        std::swap(r1, r2);
+    r1 = std::max(r1, 0);
+    r2 = std::min(r2, records.count() - 1);
+    FileWriter file(path);
+    if (!file.open()) {
+        error = file.errorString();
+        return false;
+    }
+    QString head;
+    if (!ReportHead(ctx, title, records, headers, fields, r1, r2, separator, decimalPoint, head, error)) {
+        file.cancel();
+        return false;
+    }
+    BlockWrites blocks(file);
+    // Buffers whose bytes are written, to be formatted into again.
+    std::vector<QByteArray> freed;
+    {
+        const QByteArray bytes = head.toUtf8();
+        if (!blocks.add(bytes, bytes.size(), freed)) {
+            error = file.errorString();
+            file.cancel();
+            return false;
+        }
+        freed.clear();
+    }
+
+    RowWriter w;
+    PlanColumns(ctx, w, records, fields, static_cast<int>(headers.size()), separator, decimalPoint);
+    ChunkExport chunks(w, blocks, file, freed, r1, r2, error, tick);
     // The file is written by one thread, which writes a chunk in about a quarter of the time a thread
     // takes to format one: with fewer than about six formatters the writer waits for them, or formats
     // chunks itself instead of writing. The writer formats too, so it counts as one of them: one
     // thread more than the cores the program may use would take turns on them, and the chunk a thread
     // held while it waited for its turn would then be made twice (the writer makes a late chunk
     // itself, below).
-    const int formatters = std::min(threads > 0 ? threads : std::min(UsableCores(), HelpfulFormatters), chunks);
+    const int formatters =
+        std::min(threads > 0 ? threads : std::min(UsableCores(), HelpfulFormatters), chunks.chunks());
     ExportBuffers& kept = ExportBuffers::shared();
-    if (formatters <= 1) {
-        std::vector<QByteArray> spare = kept.takeOut();
-        std::vector<uint8_t> in = kept.takeIn();
-        QString reason;
-        for (int k = 0; k < chunks && !failed; ++k) {
-            QByteArray out;
-            if (!spare.empty()) {
-                out = std::move(spare.back());
-                spare.pop_back();
-            }
-            const qsizetype size = rowsOf(k, out, in, reason);
-            put(std::move(out), size, reason);
-            takeFreed(spare);
-        }
-        kept.give(spare);
-        kept.give(in);
-    } else {
-        // The chunks are formatted by the workers and the writer in any order, at most `window` ahead
-        // of the one written next, and written here in order. A wide window leaves the writer chunks
-        // of its own to format while a worker finishes the one written next, rather than that one
-        // made twice.
-        struct Chunk {
-            QByteArray bytes;
-            qsizetype size = 0;
-            QString reason;
-            bool done = false;
-            bool written = false; // by the writer, which made it itself
-        };
-        // Buffers of written chunks, used again: fresh memory for every chunk costs more than the
-        // formatting.
-        std::vector<QByteArray> spare = kept.takeOut();
-        std::vector<Chunk> made(static_cast<std::size_t>(chunks));
-        const int workers = formatters - 1;
-        // Chunks made ahead of the writer at most: with the chunks the writer holds until a block is
-        // whole and those being formatted, fewer than the buffers kept between exports, so that an
-        // export formats into memory the last one touched.
-        const int window = 32;
-        std::mutex mutex;
-        // A worker waits only when the window is full, and the waiting workers are woken together when
-        // half of it is free again: a wake for every chunk written costs more than formatting the
-        // chunk where the system starts a waiting thread slowly (in a virtual machine above all). The
-        // writer never waits (below).
-        std::condition_variable room;
-        int waiting = 0;
-        int next = 0;
-        int written = 0;
-        bool stop = false;
-        // Takes the next chunk not yet taken, if the window has room for it; -1 when none. Called
-        // with the mutex held.
-        const auto take = [&](QByteArray& out) {
-            if (stop || next >= chunks || next >= written + window)
-                return -1;
-            if (!spare.empty()) {
-                out = std::move(spare.back());
-                spare.pop_back();
-            }
-            return next++;
-        };
-        // Formats a taken chunk and hands it to the writer.
-        const auto format = [&](int k, QByteArray out, std::vector<uint8_t>& in) {
-            QString reason;
-            const qsizetype size = rowsOf(k, out, in, reason);
-            {
-                const std::lock_guard<std::mutex> lock(mutex);
-                Chunk& c = made[static_cast<std::size_t>(k)];
-                if (c.written) {
-                    spare.push_back(std::move(out));
-                    return;
-                }
-                c.bytes = std::move(out);
-                c.size = size;
-                c.reason = std::move(reason);
-                c.done = true;
-            }
-        };
-        std::vector<std::thread> pool;
-        for (int t = 0; t < workers; ++t)
-            pool.emplace_back([&] {
-                std::vector<uint8_t> in = kept.takeIn();
-                for (;;) {
-                    QByteArray out;
-                    int k = -1;
-                    {
-                        std::unique_lock<std::mutex> lock(mutex);
-                        ++waiting;
-                        room.wait(lock, [&] { return stop || next >= chunks || next < written + window; });
-                        --waiting;
-                        k = take(out);
-                    }
-                    if (k < 0) {
-                        kept.give(in);
-                        return;
-                    }
-                    format(k, std::move(out), in);
-                }
-            });
-        // The writer formats chunks too while the one it writes next is not ready, and when none is
-        // left to take, the one it waits for: a worker the system does not run for a while then holds
-        // up nothing (whichever of the two copies is made first is written, the other dropped).
-        std::vector<uint8_t> in = kept.takeIn();
-        for (int k = 0; k < chunks && !failed; ++k) {
-            Chunk c;
-            for (;;) {
-                QByteArray out;
-                int mine = -1;
-                {
-                    const std::lock_guard<std::mutex> lock(mutex);
-                    Chunk& wanted = made[static_cast<std::size_t>(k)];
-                    if (wanted.done) {
-                        c = std::move(wanted);
-                        wanted.written = true;
-                        break;
-                    }
-                    mine = take(out);
-                    if (mine < 0) {
-                        mine = k;
-                        wanted.written = true;
-                        if (!spare.empty()) {
-                            out = std::move(spare.back());
-                            spare.pop_back();
-                        }
-                    }
-                }
-                if (mine != k) {
-                    format(mine, std::move(out), in);
-                    continue;
-                }
-                c.size = rowsOf(k, out, in, c.reason);
-                c.bytes = std::move(out);
-                break;
-            }
-            put(std::move(c.bytes), c.size, c.reason);
-            bool wake = false;
-            {
-                const std::lock_guard<std::mutex> lock(mutex);
-                takeFreed(spare);
-                written = k + 1;
-                stop = failed;
-                wake = waiting > 0 && (failed || next <= written + window / 2);
-            }
-            if (wake)
-                room.notify_all();
-        }
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            stop = true;
-        }
-        room.notify_all();
-        for (std::thread& t : pool)
-            t.join();
-        for (Chunk& c : made)
-            spare.push_back(std::move(c.bytes));
-        kept.give(spare);
-        kept.give(in);
-    }
+    if (formatters <= 1)
+        WriteChunksInTurn(chunks, kept);
+    else
+        WriteChunksOnThreads(chunks, kept, formatters);
+    bool failed = chunks.failed();
     if (!failed && !blocks.finish(freed)) {
         failed = true;
         error = file.errorString();

@@ -388,7 +388,7 @@ bool frmCertificate::AddFactBackupStep() {
     }
     in.o2Variable = FindBlockIndex(ctx_, QStringLiteral("O2"));
     in.today = QDate::currentDate();
-    const FactoryBackupResult r = AddFactBackup(images_, in, ctx_.get<VariableState>().MeasuredVariableTable);
+    const FactoryBackupResult r = AddFactBackup(images_, in, VariableTableOf(ctx_));
     if (!r.ok) {
         Tell(QStringLiteral("txtCert_005"), ctx_.text(QStringLiteral("txtCert_005")) + u' ' + QString::number(r.badCode),
              MsgIcon::Critical);
@@ -438,7 +438,7 @@ void frmCertificate::btnDir_Click() {
 }
 
 void frmCertificate::Command1_Click() {
-    const VariableTable& table = ctx_.get<VariableState>().MeasuredVariableTable;
+    const VariableTable& table = VariableTableOf(ctx_);
     for (int v = 0; v < VariableTable::VariableCount; ++v)
         (void)FormatByte(table, v);
 }

@@ -928,16 +928,8 @@ void StandaloneWindow::Command18_Click() {
     const OperationScope operation(ctx_, this);
     if (!UnitReads<CalibrationTables>(ctx_).CurveLoaded)
         standalone::CzytajCharakterystykeIR(ctx_, ReaderWindow());
-    const QString report = QString::fromLatin1(WindowName::frmRaport);
-    // The report, opened without an owner, shows this window's tables.
-    if (auto* open = qobject_cast<frmRaport*>(ctx_.windows().find(report))) {
-        open->DrawReadsOf(ctx_);
-        open->setFocus();
-        return;
-    }
-    if (auto* loaded = qobject_cast<frmRaport*>(ctx_.windows().load(report)))
-        loaded->DrawReadsOf(ctx_);
-    ctx_.windows().open(report, GetShowStyle(ctx_), nullptr);
+    // The report of this window's unit, opened without an owner, shows this window's tables.
+    ShowCurveReport(ctx_, nullptr);
 }
 
 // ---- Zeroing and single-point calibration ----

@@ -155,7 +155,7 @@ MainSettingsModel::MainSettingsModel(AppContext& ctx)
     : TypeCode(UnitTypeCode(ctx)), ServiceMode(ctx.get<CoreState>().ServiceMode) {}
 
 void MainSettingsModel::NameAuxRows(AppContext& ctx) {
-    const VariableTable& table = ctx.get<VariableState>().MeasuredVariableTable;
+    const VariableTable& table = VariableTableOf(ctx);
     for (int i = 0; i < AuxRowCount; ++i) {
         RowName[i] = table[i].LongName.isEmpty() ? QString() : table[i].ShortName;
         RowPresent[i] = table[i].Present;
@@ -383,7 +383,7 @@ bool MainSettingsModel::ChooseRs485Address(AppContext& ctx, int index) {
 QString MainSettingsModel::DisplaySourceText(AppContext& ctx, int source) {
     if (source == VariableTable::NoneSlot || !VariableTable::IsSlot(source))
         return QStringLiteral("---");
-    const MeasuredVariable& var = ctx.get<VariableState>().MeasuredVariableTable[source];
+    const MeasuredVariable& var = VariableTableOf(ctx)[source];
     if (var.ShortName.isEmpty())
         return QStringLiteral("---");
     return var.ShortName + QStringLiteral(" [") +
@@ -510,7 +510,7 @@ QString MainSettingsModel::ThresholdText(AppContext& ctx, Copy copy, int row) co
     if (!(WithAux(copy) && RowPresent.at(row)))
         return PlainNumber(raw);
     const int variable = FindBlockIndex(ctx, RowName.at(row));
-    return FormatRawValue(ctx, raw, ctx.get<VariableState>().MeasuredVariableTable[variable].Decimals);
+    return FormatRawValue(ctx, raw, VariableTableOf(ctx)[variable].Decimals);
 }
 
 bool MainSettingsModel::TypeThreshold(AppContext& ctx, int row, const QString& text) {
@@ -519,7 +519,7 @@ bool MainSettingsModel::TypeThreshold(AppContext& ctx, int row, const QString& t
         return false;
     const int variable = FindBlockIndex(ctx, RowName.at(row));
     const double raw =
-        *n * GetDecimalsFactor(ctx, ctx.get<VariableState>().MeasuredVariableTable[variable].Decimals);
+        *n * GetDecimalsFactor(ctx, VariableTableOf(ctx)[variable].Decimals);
     const double whole = RoundHalfEven(raw);
     if (!(whole >= -32768 && whole <= 32767))
         return false;

@@ -25,7 +25,7 @@ PickerFrame PickerFrameOfGroup(int group) {
 }
 
 bool PickerOffersVariable(AppContext& ctx, int index) {
-    const MeasuredVariable& v = ctx.get<VariableState>().MeasuredVariableTable[index];
+    const MeasuredVariable& v = VariableTableOf(ctx)[index];
     if (CentralFirmwareMajor(ctx) <= 14 || v.Present)
         return true;
     const bool unconfiguredXyz =
@@ -34,14 +34,14 @@ bool PickerOffersVariable(AppContext& ctx, int index) {
 }
 
 QString VariableUnitText(AppContext& ctx, int index) {
-    const MeasuredVariable& v = ctx.get<VariableState>().MeasuredVariableTable[index];
+    const MeasuredVariable& v = VariableTableOf(ctx)[index];
     return PhysicalUnitName(v.Unit, UnitTypeCode(ctx));
 }
 
 QString PickerOptionCaption(AppContext& ctx, int index) {
     if (index == VariableTable::NoneSlot)
         return QStringLiteral("---");
-    const MeasuredVariable& v = ctx.get<VariableState>().MeasuredVariableTable[index];
+    const MeasuredVariable& v = VariableTableOf(ctx)[index];
     const QString unit = VariableUnitText(ctx, index);
     const QString resolution = unit == QLatin1String("?") ? unit : FormatRawValue(ctx, 1, v.Decimals);
     QString caption = v.ShortName + QStringLiteral(" [") + resolution + unit + QStringLiteral("]");
@@ -53,7 +53,7 @@ QString PickerOptionCaption(AppContext& ctx, int index) {
 QString VariableWithUnit(AppContext& ctx, int index) {
     if (!VariableTable::IsSlot(index))
         return VariableTable::Unknown().ShortName;
-    const MeasuredVariable& v = ctx.get<VariableState>().MeasuredVariableTable[index];
+    const MeasuredVariable& v = VariableTableOf(ctx)[index];
     return v.ShortName + QStringLiteral(" [") + VariableUnitText(ctx, index) + QStringLiteral("]");
 }
 

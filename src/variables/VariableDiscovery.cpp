@@ -31,7 +31,7 @@ int DeviceIndex(AppContext& ctx) {
 // and counted, the provider's version, then the channel's range.
 void Register(AppContext& ctx, int v, const QString& provider, int channel, int32_t group,
               const QString& shortName, const QString& version, RangeRead range) {
-    MeasuredVariable& var = ctx.get<VariableState>().MeasuredVariableTable[v];
+    MeasuredVariable& var = VariableTableOf(ctx)[v];
     var.Present = true;
     var.Group = group;
     var.ShortName = shortName;
@@ -123,7 +123,7 @@ void CheckAnalyser42To47(AppContext& ctx, const QString& version) {
             if (oxygenSensor) {
                 Register(ctx, 0, cpu, ch, GetBlockGroup(0), QStringLiteral("O2"), version,
                          RangeRead::ChannelBlock);
-                ctx.get<VariableState>().MeasuredVariableTable[0].Divisor = 100;
+                VariableTableOf(ctx)[0].Divisor = 100;
             } else {
                 RegisterAnalyserGas(ctx, version, false, RangeRead::ChannelBlock);
             }
@@ -180,7 +180,7 @@ void CheckCentralUnitChannels(AppContext& ctx, const QString& version) {
         }
         case 4:
             block(0, 1, "O2");
-            ctx.get<VariableState>().MeasuredVariableTable[0].Divisor = 100;
+            VariableTableOf(ctx)[0].Divisor = 100;
             break;
         case 5:
             block(15, 5, "PressAbs");
@@ -225,7 +225,7 @@ void CheckSubBusSensor(AppContext& ctx, int pseudoSlot, int type, int cell, cons
         return;
     AddGasType(ctx, type);
     const int v = FindBlockIndex(ctx, name);
-    MeasuredVariable& var = ctx.get<VariableState>().MeasuredVariableTable[v];
+    MeasuredVariable& var = VariableTableOf(ctx)[v];
     var.Present = true;
     var.Group = 1;
     var.ShortName = name;
@@ -287,7 +287,7 @@ void CheckBlockVyrnIR(AppContext& ctx) {
     if (name == NoGasName)
         return; // no gas set on the module
     const int v = FindBlockIndex(ctx, name);
-    VariableTable& table = ctx.get<VariableState>().MeasuredVariableTable;
+    VariableTable& table = VariableTableOf(ctx);
     // A second infrared module with the same gas is neither registered nor counted.
     if (!table[v].Present)
         Register(ctx, v, QStringLiteral("VyrnIR"), 0, 2, name, *version, RangeRead::Infrared);
@@ -400,7 +400,7 @@ void CheckBlockTCD(AppContext& ctx) {
 }
 
 void ReadChannelRange(AppContext& ctx, int channel, int v, bool infraredPath) {
-    MeasuredVariable& var = ctx.get<VariableState>().MeasuredVariableTable[v];
+    MeasuredVariable& var = VariableTableOf(ctx)[v];
     const int t = UnitTypeCode(ctx);
     if (infraredPath) {
         const bool ownCells = (t >= 27 && t <= 30) || IsStandaloneType(t);

@@ -46,7 +46,7 @@ bool ReportsUnitCodes(AppContext& ctx) {
 }
 
 void ReadBlockFormats(AppContext& ctx) {
-    VariableTable& table = ctx.get<VariableState>().MeasuredVariableTable;
+    VariableTable& table = VariableTableOf(ctx);
     const int t = UnitTypeCode(ctx);
     for (int i = 0; i < VariableTable::VariableCount; ++i) {
         MeasuredVariable& var = table[i];
@@ -98,7 +98,7 @@ void AddDerivedBlocks(AppContext& ctx) {
     const int t = UnitTypeCode(ctx);
     if (t >= 41 && t <= 47)
         return;
-    VariableTable& table = ctx.get<VariableState>().MeasuredVariableTable;
+    VariableTable& table = VariableTableOf(ctx);
     const QString depends = QStringLiteral("Depends");
     const auto derive = [&](int v, int32_t group, const QString& name, int source, bool setCount) {
         MeasuredVariable& var = table[v];
@@ -147,7 +147,7 @@ void AddDerivedBlocks(AppContext& ctx) {
 }
 
 void ShowDuplicateBlocks(AppContext& ctx) {
-    const VariableTable& table = ctx.get<VariableState>().MeasuredVariableTable;
+    const VariableTable& table = VariableTableOf(ctx);
     QString list;
     const auto describe = [&](const MeasuredVariable& var) {
         if (var.ProviderCount <= 1)
@@ -178,7 +178,7 @@ void SetBlockNames(AppContext& ctx) {
         return;
     }
     const int t = UnitTypeCode(ctx);
-    VariableTable& table = ctx.get<VariableState>().MeasuredVariableTable;
+    VariableTable& table = VariableTableOf(ctx);
     const bool centralUnit = IsServicedCentralType(t);
     for (int i = 0; i < VariableTable::VariableCount; ++i) {
         MeasuredVariable& var = table[i];
@@ -203,7 +203,7 @@ void SetBlockNames(AppContext& ctx) {
 }
 
 void SetBlockNamesXYZ(AppContext& ctx) {
-    VariableTable& table = ctx.get<VariableState>().MeasuredVariableTable;
+    VariableTable& table = VariableTableOf(ctx);
     const auto inRange = [](int i, int first, int last) { return i >= first && i <= last; };
     for (int i = 0; i < VariableTable::VariableCount; ++i) {
         MeasuredVariable& var = table[i];
@@ -219,7 +219,7 @@ void SetBlockNamesXYZ(AppContext& ctx) {
 }
 
 void SetAuxiliaryChennels(AppContext& ctx) {
-    VariableTable& table = ctx.get<VariableState>().MeasuredVariableTable;
+    VariableTable& table = VariableTableOf(ctx);
     QString pendingError;
     try {
         // A failed read is not a mask: the flags stay cleared and nothing is derived or written.

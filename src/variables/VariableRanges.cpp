@@ -30,12 +30,12 @@ bool IsUnsetRangeEnd(double value) {
 }
 
 void NoteUnsetRange(AppContext& ctx, double value, int index) {
-    VariableState& vs = ctx.get<VariableState>();
-    const MeasuredVariable& var = vs.MeasuredVariableTable[index];
+    UnitVariables& uv = VariablesOf(ctx);
+    const MeasuredVariable& var = uv.MeasuredVariableTable[index];
     if (!var.Present || !IsUnsetRangeEnd(value))
         return;
-    vs.UnsetRangeVariables.append(index);
-    vs.UnsetRangeNotes += ctx.text(QStringLiteral("TxtCpu_012")) + QStringLiteral(": (") +
+    uv.UnsetRangeVariables.append(index);
+    uv.UnsetRangeNotes += ctx.text(QStringLiteral("TxtCpu_012")) + QStringLiteral(": (") +
                           QString::number(index) + QStringLiteral(") ") + var.ShortName +
                           QStringLiteral(" (") + var.Providers.left(var.Providers.size() - 1) +
                           QStringLiteral(")\n");
@@ -65,7 +65,7 @@ void SetExternalInputRange(AppContext& ctx, int index) {
     if (ls.InputModuleInSlot3)
         read = ReadExtInput(ctx, n);
     const ExtInputSetting& input = vs.ExtInputSettings[n];
-    MeasuredVariable& var = vs.MeasuredVariableTable[index];
+    MeasuredVariable& var = VariableTableOf(ctx)[index];
     var.RangeMin = static_cast<float>(input.OutputMin - 32768);
     var.RangeMax = static_cast<float>(input.OutputMax - 32768);
     var.Divisor = 1;
@@ -79,7 +79,7 @@ void SetExternalInputRange(AppContext& ctx, int index) {
 }
 
 void ApplyRangeRule(AppContext& ctx, int i, const std::array<double, FactorCount>& factor) {
-    VariableTable& table = ctx.get<VariableState>().MeasuredVariableTable;
+    VariableTable& table = VariableTableOf(ctx);
     MeasuredVariable& var = table[i];
     const int d = var.Decimals;
     const double p10 = PowerOfDecimals(10.0, d);
@@ -147,9 +147,9 @@ void ApplyRangeRule(AppContext& ctx, int i, const std::array<double, FactorCount
 } // namespace
 
 void SetDefaultRanges(AppContext& ctx) {
-    VariableState& vs = ctx.get<VariableState>();
-    vs.DefaultRangeMin.fill(0);
-    vs.DefaultRangeMax.fill(5000);
+    UnitVariables& uv = VariablesOf(ctx);
+    uv.DefaultRangeMin.fill(0);
+    uv.DefaultRangeMax.fill(5000);
     struct Row {
         int index;
         float min;
@@ -162,35 +162,36 @@ void SetDefaultRanges(AppContext& ctx) {
         {25, 0, 100},     {26, 0, 100},        {28, 0, 20000},  {63, 0, 20000},
     };
     for (const Row& row : rows) {
-        vs.DefaultRangeMin[row.index] = row.min;
-        vs.DefaultRangeMax[row.index] = row.max;
+        uv.DefaultRangeMin[row.index] = row.min;
+        uv.DefaultRangeMax[row.index] = row.max;
     }
 }
 
 float ValidateRangeMin(AppContext& ctx, double value, int index) {
     if (IsStandaloneType(UnitTypeCode(ctx)))
         return 0;
-    const VariableState& vs = ctx.get<VariableState>();
+    const UnitVariables& uv = VariablesOf(ctx);
     const float result =
-        (value >= -25000 && value <= 0) ? static_cast<float>(value) : vs.DefaultRangeMin[index];
+        (value >= -25000 && value <= 0) ? static_cast<float>(value) : uv.DefaultRangeMin[index];
     NoteUnsetRange(ctx, value, index);
     return result;
 }
 
 float ValidateRangeMax(AppContext& ctx, double value, int index) {
-    const VariableState& vs = ctx.get<VariableState>();
+    const UnitVariables& uv = VariablesOf(ctx);
     float result = static_cast<float>(value);
     // Values in % are not limited.
-    if (vs.MeasuredVariableTable[index].Unit != 1 && !IsStandaloneType(UnitTypeCode(ctx)))
-        result = (value >= 0 && value <= 25000) ? static_cast<float>(value) : vs.DefaultRangeMax[index];
+    if (uv.MeasuredVariableTable[index].Unit != 1 && !IsStandaloneType(UnitTypeCode(ctx)))
+        result = (value >= 0 && value <= 25000) ? static_cast<float>(value) : uv.DefaultRangeMax[index];
     NoteUnsetRange(ctx, value, index);
     return result;
 }
 
 void SetBlockRanges(AppContext& ctx) {
-    VariableState& vs = ctx.get<VariableState>();
+    const VariableState& vs = ctx.get<VariableState>();
+    UnitVariables& uv = VariablesOf(ctx);
     const int t = UnitTypeCode(ctx);
-    vs.UnsetRangeVariables.clear();
+    uv.UnsetRangeVariables.clear();
 
     // Conversion factors of the gases 0..15 into mg/m3; a failed read leaves the rest at 0.
     std::array<double, FactorCount> factor{};
@@ -208,15 +209,15 @@ void SetBlockRanges(AppContext& ctx) {
     if (!IsStandaloneType(t)) {
         for (int i = 0; i < VariableTable::VariableCount; ++i) {
             // An infrared module's variable keeps the range computed from the module's own cells.
-            if (vs.MeasuredVariableTable[i].Providers.contains(QLatin1String("VyrnIR")))
+            if (uv.MeasuredVariableTable[i].Providers.contains(QLatin1String("VyrnIR")))
                 continue;
             ApplyRangeRule(ctx, i, factor);
         }
     }
 
-    if (ctx.get<CoreState>().ServiceMode && !vs.UnsetRangeNotes.isEmpty()) {
-        vs.UnsetRangeNotes = ctx.text(QStringLiteral("TxtBlk_001")) + QStringLiteral("\n\n") +
-                             vs.UnsetRangeNotes + u'\n' + ctx.text(QStringLiteral("TxtBlk_002"));
+    if (ctx.get<CoreState>().ServiceMode && !uv.UnsetRangeNotes.isEmpty()) {
+        uv.UnsetRangeNotes = ctx.text(QStringLiteral("TxtBlk_001")) + QStringLiteral("\n\n") +
+                             uv.UnsetRangeNotes + u'\n' + ctx.text(QStringLiteral("TxtBlk_002"));
     }
 }
 

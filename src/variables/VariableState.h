@@ -102,10 +102,24 @@ struct ExtInputSetting {
     std::array<uint8_t, 4> OptionBytes{};
 };
 
-// What the program knows of the connected unit's measured variables. Owned by the application context
-// (ctx.get<VariableState>()).
-struct VariableState {
+// What a rebuild of the measured-variable table finds of one device (its central unit with its
+// modules, or a stand-alone analyser): the table, and the notes the rebuild makes while it runs.
+struct UnitVariables {
     VariableTable MeasuredVariableTable;
+    // Present variables whose range the unit has not set, and the text listing them.
+    QList<int> UnsetRangeVariables;
+    QString UnsetRangeNotes;
+    // Default ranges per variable, filled at the start of every rebuild.
+    std::array<float, 64> DefaultRangeMin{};
+    std::array<float, 64> DefaultRangeMax{};
+};
+
+// What the program knows of the units' measured variables. Owned by the application context
+// (ctx.get<VariableState>()). The variables themselves are the unit's: reach them with VariablesOf(ctx)
+// (VariableTable.h), which answers for the unit the context talks to.
+struct VariableState {
+    // The variables of each device (0 to 15) as its last rebuild left them.
+    std::array<UnitVariables, 16> Devices;
 
     // Gases met during discovery; entry 0 is always "---" with the code 255.
     QList<GasTypeEntry> GasTypeList{GasTypeEntry{QStringLiteral("---"), 255}};
@@ -117,13 +131,6 @@ struct VariableState {
     bool CentralChannelsSeen = false;
     // The central unit's firmware version as found in the table.
     QString CentralUnitVersion = QStringLiteral("0.0.0");
-
-    // Present variables whose range the unit has not set, and the text listing them.
-    QList<int> UnsetRangeVariables;
-    QString UnsetRangeNotes;
-    // Default ranges per variable, filled at the start of every rebuild.
-    std::array<float, 64> DefaultRangeMin{};
-    std::array<float, 64> DefaultRangeMax{};
 
     // The variable picker's choice: the caller sets it to the current choice (and slot 255's Present to
     // offer "none"), shows the picker and reads it back; 0..63 or 255 for none.

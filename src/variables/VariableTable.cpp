@@ -16,6 +16,8 @@
 #include "variables/VariableState.h"
 
 #include <exception>
+#include <memory>
+#include <tuple>
 
 namespace tervo {
 
@@ -36,7 +38,37 @@ uint8_t VocSlotTypeOfCurrentUnit(AppContext& ctx) {
     return LinkFactsOf(ctx).UnitTable[CurrentUnit(ctx).device % LinkFacts::DeviceCount][VocSlot][0];
 }
 
+static_assert(std::tuple_size_v<decltype(VariableState::Devices)> == LinkFacts::DeviceCount);
+
+// A window's own measured variables, kept with its reads; taken from its device's table when first
+// asked for.
+struct WindowVariables {
+    bool taken = false;
+    UnitVariables variables;
+};
+
+// The variables of the device the context talks to, as its last rebuild left them.
+UnitVariables& DeviceVariables(AppContext& ctx) {
+    return ctx.get<VariableState>().Devices[CurrentUnit(ctx).device % LinkFacts::DeviceCount];
+}
+
 } // namespace
+
+UnitVariables& VariablesOf(AppContext& ctx) {
+    if (const std::shared_ptr<UnitReadStore> reads = BoundReads(ctx)) {
+        WindowVariables& own = reads->get<WindowVariables>();
+        if (!own.taken) {
+            own.variables = DeviceVariables(ctx);
+            own.taken = true;
+        }
+        return own.variables;
+    }
+    return DeviceVariables(ctx);
+}
+
+VariableTable& VariableTableOf(AppContext& ctx) {
+    return VariablesOf(ctx).MeasuredVariableTable;
+}
 
 uint8_t UnitTypeAtCurrentAddress(AppContext& ctx) {
     const Unit unit = CurrentUnit(ctx);
@@ -60,7 +92,7 @@ SlotRestorer::~SlotRestorer() {
 }
 
 void ClearBlockTable(AppContext& ctx) {
-    VariableTable& table = ctx.get<VariableState>().MeasuredVariableTable;
+    VariableTable& table = VariableTableOf(ctx);
     for (int i = 0; i < VariableTable::VariableCount; ++i)
         table[i] = MeasuredVariable{};
     MeasuredVariable& none = table[VariableTable::NoneSlot];
@@ -166,7 +198,7 @@ QString GetCpuFirmwareVersion(AppContext& ctx) {
     // device the link points at.
     if (TalksToOwnUnit(ctx))
         return CentralUnitVersionOf(ctx);
-    const VariableTable& table = ctx.get<VariableState>().MeasuredVariableTable;
+    const VariableTable& table = VariableTableOf(ctx);
     for (int i = 0; i < VariableTable::VariableCount; ++i) {
         if (table[i].Providers.contains(QLatin1String("CPU")))
             return table[i].Version;
@@ -189,7 +221,7 @@ void CheckBlockAvaliable(AppContext& ctx, bool skipProbe) {
         const SlotRestorer restoreSlot(ctx);
         try {
             ClearBlockTable(ctx);
-            vs.UnsetRangeNotes.clear();
+            VariablesOf(ctx).UnsetRangeNotes.clear();
             SetDefaultRanges(ctx);
             if (!skipProbe) {
                 const int t = UnitTypeAtCurrentAddress(ctx);
@@ -233,6 +265,9 @@ void CheckBlockAvaliable(AppContext& ctx, bool skipProbe) {
             pendingError = QString::fromStdString(e.what());
         }
     }
+    // What a window found of its unit is also the latest its device's table knows.
+    if (BoundReads(ctx))
+        DeviceVariables(ctx) = VariablesOf(ctx);
     HandleProcError(QStringLiteral("CheckBlockAvaliable"), pendingError);
     emit ctx.notifier().VariableTableRebuilt();
 }

@@ -7,10 +7,23 @@
 namespace tervo {
 
 class AppContext;
+class VariableTable;
+struct UnitVariables;
 
 // ---- The table and its lookups ----
 
-// Rebuilds the measured-variable table of the unit at the current address. With skipProbe only the
+// The measured variables of the unit the context talks to. A window opened for a unit keeps its own,
+// with its other reads (shared with the dialogs it opens for that unit): taken from its device's table
+// when first asked for, and built anew by a rebuild run on the window's context; a rebuild for
+// another device, or on the program's context, leaves them as they are. Any other context (the
+// program's, a window opened for no unit) reaches the table of the device it talks to, as that device's
+// last rebuild left it.
+UnitVariables& VariablesOf(AppContext& ctx);
+// The table of VariablesOf(ctx).
+VariableTable& VariableTableOf(AppContext& ctx);
+
+// Rebuilds the measured-variable table of the unit the context talks to (VariablesOf): a window's own,
+// else that of the device at the current address; the device's table then holds what was found. With skipProbe only the
 // names, auxiliary flags and ranges are set anew on the cleared table; otherwise every provider is
 // asked. The frame address is back at the slot it had before on every way out. Announces
 // VariableTableRebuilt when done.

@@ -9,6 +9,7 @@
 #include "variables/frmDisplays.h"
 #include "variables/frmExtIn.h"
 #include "variables/VariableState.h"
+#include "variables/VariableTable.h"
 #include "variables/diaUnitDP.h"
 
 #include <QCloseEvent>
@@ -31,7 +32,7 @@ int PickVariable(AppContext& ctx, QWidget* owner, int current, bool offerNone) {
     VariableState& vs = ctx.get<VariableState>();
     vs.PickedVariable = current;
     // The picker offers "none" when its slot is marked present.
-    vs.MeasuredVariableTable[VariableTable::NoneSlot].Present = offerNone;
+    VariableTableOf(ctx)[VariableTable::NoneSlot].Present = offerNone;
     ctx.windows().open(WindowName::frmBlock, ShowStyle::Modal, owner);
     return vs.PickedVariable;
 }

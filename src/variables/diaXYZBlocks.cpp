@@ -154,8 +154,8 @@ void diaXYZBlocks::btnSave_Click() {
     FillXyzGasLists();
     vs.GasTypeList = {GasTypeEntry{QStringLiteral("---"), 255}};
     for (int i = 0; i < VariableTable::VariableCount; ++i)
-        vs.MeasuredVariableTable[i] = ZeroRecord();
-    vs.MeasuredVariableTable[VariableTable::NoneSlot] = ZeroRecord();
+        VariableTableOf(ctx_)[i] = ZeroRecord();
+    VariableTableOf(ctx_)[VariableTable::NoneSlot] = ZeroRecord();
     CheckBlockCPU(ctx_);
     CheckBlockAvaliable(ctx_, false);
 }

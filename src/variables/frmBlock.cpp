@@ -116,7 +116,7 @@ void frmBlock::Form_Load() {
     VariableState& vs = ctx_.get<VariableState>();
     // The stand-alone analysers always offer "none".
     if (IsStandaloneType(UnitTypeCode(ctx_)))
-        vs.MeasuredVariableTable[VariableTable::NoneSlot].Present = true;
+        VariableTableOf(ctx_)[VariableTable::NoneSlot].Present = true;
     BuildVariableOptions();
     LocaliseWindow(ctx_, this);
 
@@ -142,7 +142,7 @@ void frmBlock::Form_Load() {
 
 void frmBlock::BuildVariableOptions() {
     const LinkFacts& ls = LinkFactsOf(ctx_);
-    const VariableTable& table = ctx_.get<VariableState>().MeasuredVariableTable;
+    const VariableTable& table = VariableTableOf(ctx_);
     frmToxU->setEnabled(ls.InputModuleInSlot3);
     frmExtInput->setEnabled(ls.InputModuleInSlot3);
 
@@ -181,7 +181,7 @@ void frmBlock::BuildVariableOptions() {
 }
 
 void frmBlock::AddVariableOption(int index, QGroupBox* frame) {
-    const MeasuredVariable& v = ctx_.get<VariableState>().MeasuredVariableTable[index];
+    const MeasuredVariable& v = VariableTableOf(ctx_)[index];
     auto* o = new QRadioButton(frame != nullptr ? static_cast<QWidget*>(frame) : this);
     o->setObjectName(QStringLiteral("test_%1").arg(index));
     o->setMinimumHeight(Twips(OptionRowTwips));

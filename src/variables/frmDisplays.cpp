@@ -144,7 +144,6 @@ void frmDisplays::ShowFittedDisplays() {
 }
 
 void frmDisplays::RefreshDisplays() {
-    const VariableState& vs = ctx_.get<VariableState>();
     // Without the configuration the refresh shows nothing new: the labels keep their last text. The
     // first configuration read after one that was not shows the displays it names.
     const bool readBefore = configRead_;
@@ -219,7 +218,7 @@ void frmDisplays::RefreshDisplays() {
                     status = 3;
             }
         }
-        const auto text = DisplayValueText(ctx_, vs.MeasuredVariableTable[s].Decimals, status, standalone,
+        const auto text = DisplayValueText(ctx_, VariableTableOf(ctx_)[s].Decimals, status, standalone,
                                            result[2], result[3]);
         if (text) {
             Label1[i]->setText(*text);

@@ -504,7 +504,7 @@ void frmMainSettings::LocaliseMainSettings() {
     lblMediumPressLimit->setText(t("TxtMSet_056") + QStringLiteral(" (hPa)"));
     txtAuxCutInfo->setText(t("TxtMSet_058") + u':' + crlf + t("TxtMSet_063") + crlf + crlf + t("TxtMSet_060") +
                                  u':' + crlf + t("TxtMSet_064") + u' ' + t("TxtMSet_065"));
-    const VariableTable& table = ctx_.get<VariableState>().MeasuredVariableTable;
+    const VariableTable& table = VariableTableOf(ctx_);
     for (int i = 0; i < AuxRowCount; ++i) {
         const bool shown = !m_.RowName[i].isEmpty();
         for (QWidget* w : std::initializer_list<QWidget*>{Check4[i], lblAUXBlockNo[i], Check5[i], lblAuxChCut[i]})
@@ -714,7 +714,7 @@ void frmMainSettings::fillAux(Copy copy) {
         spinHoldoff_->put(tiklo::Enabled, MainSettingsBit(conditions, 1));
     }
     const bool withAux = m.WithAux(copy);
-    const VariableTable& table = ctx_.get<VariableState>().MeasuredVariableTable;
+    const VariableTable& table = VariableTableOf(ctx_);
     for (int i = 0; i < AuxRowCount; ++i) {
         setText(txtAuxCutOff[i], m.ThresholdText(ctx_, copy, i));
         txtAuxCutOff[i]->setEnabled(MainSettingsBit(conditions, 1));

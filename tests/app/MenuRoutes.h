@@ -5,6 +5,7 @@
 // firmware. A window no item opens is opened by another window; the generic tests then open it for
 // the unit its caller is bound to, through the registry, as its caller does.
 
+#include "LoadedWindows.h"
 #include "SimModel.h"
 #include "WindowUnits.h"
 #include "app/MDIGlowne.h"
@@ -202,7 +203,7 @@ inline QPointer<QWidget> OpenAsTheProgramDoes(AppContext& ctx, MDIGlowne& main, 
     if (w.isNull()) {
         // The window of that name it opened for another unit, if any.
         std::string elsewhere;
-        if (const auto* other = dynamic_cast<const GuardedWindow*>(ctx.windows().find(name))) {
+        if (const auto* other = dynamic_cast<const GuardedWindow*>(LoadedWindow(ctx, name))) {
             const std::optional<Unit> bound = other->boundUnit();
             elsewhere = bound ? " (that one for device " + std::to_string(bound->device) + " slot " +
                                     std::to_string(bound->slot) + ")"

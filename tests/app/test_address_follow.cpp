@@ -6,6 +6,7 @@
 // device 1. Then another analyser of the same kind is put at device 1 (the old address): the window's
 // saves, with no edit and with one, before and after the user connects again (F8), leave that analyser
 // as it was after a power cycle.
+#include "LoadedWindows.h"
 #include "BoxTyping.h"
 #include "SimAddressing.h"
 #include "WindowUnits.h"
@@ -95,7 +96,7 @@ bool ChangeAddress(WindowWorld& world, int device) {
         settingsItem->trigger();
         QCoreApplication::processEvents();
     }
-    if (QPointer<QWidget> settings = ctx.windows().find(QString::fromLatin1(WindowName::frmSettings))) {
+    if (QPointer<QWidget> settings = LoadedWindow(ctx, QString::fromLatin1(WindowName::frmSettings))) {
         auto* change = settings->findChild<QPushButton*>(QStringLiteral("Command3"));
         EXPECT_NE(change, nullptr);
         if (change != nullptr) {

@@ -3,6 +3,7 @@
 // its main window and its windows run against the simulated analyser; each kind of wait is caught
 // while it runs, and the window and the main window are asked to close then.
 
+#include "LoadedWindows.h"
 #include "AnalyserSim.h"
 #include "HeldAnswer.h"
 #include "SimAddressing.h"
@@ -82,7 +83,7 @@ protected:
 
     LinkState& link() { return ctx.get<LinkState>(); }
 
-    template <class W> W* loaded(const char* name) { return qobject_cast<W*>(ctx.windows().find(name)); }
+    template <class W> W* loaded(const char* name) { return qobject_cast<W*>(test::LoadedWindow(ctx, name)); }
 
     // Runs the action once, from inside the wait of the handler the test then starts, as soon as
     // the condition holds.
@@ -194,7 +195,7 @@ TEST_F(CloseDuringWait, TickWaitOfTheSettingsWindowKeepsItAndTheProgram) {
 // with the main window.
 TEST_F(CloseDuringWait, ProgramEndsOnlyAfterTheOperationOfAWindow) {
     window->mnuTX_Click();
-    QPointer<QWidget> tx = ctx.windows().find(WindowName::frmDebugTX);
+    QPointer<QWidget> tx = test::LoadedWindow(ctx, WindowName::frmDebugTX);
     ASSERT_FALSE(tx.isNull());
     const QString ini = EditionIniPath(ctx);
     QFile::remove(ini);

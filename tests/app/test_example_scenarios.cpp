@@ -2,6 +2,7 @@
 // finds its units, and the windows those units serve open on values read from the units, as on a
 // working analyser: no message box and no control marked as changed before the user edits anything.
 
+#include "LoadedWindows.h"
 #include "AnalyserSim.h"
 #include "ProgramOnScenario.h"
 #include "SimTimings.h"
@@ -192,7 +193,7 @@ TEST_P(ExampleScenarios, TheProgramFindsTheUnitsAndTheirWindowsShowValues) {
             BeginServiceWindow(ctx);
             ctx.windows().open(QLatin1String(w.window), ShowStyle::Modeless, window.get());
         }
-        if (QWidget* modeless = ctx.windows().find(QLatin1String(w.window)); modeless && !seen)
+        if (QWidget* modeless = test::LoadedWindow(ctx, QLatin1String(w.window)); modeless && !seen)
             inspect(modeless);
         look = nullptr;
         EXPECT_TRUE(seen) << "opened: " << ctx.windows().requested().join(u' ').toStdString()
@@ -466,7 +467,7 @@ TEST_P(ExampleStandalone, AnalogueOutputsCloseOnALinkThatStaysUpAndTheLoggerName
     program.look = closeOutputs;
     program.window->mnuAnalogOutputs_Click();
     program.look = nullptr;
-    if (QWidget* modeless = ctx.windows().find(QLatin1String(WindowName::frmAnaOutUserD)))
+    if (QWidget* modeless = test::LoadedWindow(ctx, QLatin1String(WindowName::frmAnaOutUserD)))
         closeOutputs(modeless);
     EXPECT_TRUE(outputsShown);
     QApplication::processEvents();
@@ -481,7 +482,7 @@ TEST_P(ExampleStandalone, AnalogueOutputsCloseOnALinkThatStaysUpAndTheLoggerName
     EXPECT_FALSE(link.markedFailed()) << "a frame of the close was not answered";
 
     program.window->mnuPadrel_DataLogger_Click();
-    auto* logger = qobject_cast<frmDataLogger*>(ctx.windows().find(QLatin1String(WindowName::frmDataLogger)));
+    auto* logger = qobject_cast<frmDataLogger*>(test::LoadedWindow(ctx, QLatin1String(WindowName::frmDataLogger)));
     ASSERT_NE(logger, nullptr) << "boxes: " << UnexpectedBoxes(ctx).join(u' ').toStdString();
     QApplication::processEvents();
     EXPECT_TRUE(logger->windowTitle().endsWith(QStringLiteral("(%1 8)").arg(ctx.text(QStringLiteral("txtPaDr_003")))))

@@ -1,5 +1,6 @@
 // The shell windows: the about windows by edition, the help window and its files, the folder picker's
 // hand-over to its caller, the splash window and the beep timer.
+#include "LoadedWindows.h"
 #include "FakeMainWindow.h"
 #include "OddFiles.h"
 #include "TestRoots.h"
@@ -245,7 +246,7 @@ TEST_F(ShellTest, HelpWindowShowsPagesCompiledHelpAndTheMissingFilePage) {
     writeHelpFile("QX70help_XX.chm", "not a compiled help file");
 
     ShowHelpFile(ctx, "1-3-4_wyniki.html");
-    auto* help = qobject_cast<frmHelp*>(ctx.windows().find("frmHelp"));
+    auto* help = qobject_cast<frmHelp*>(test::LoadedWindow(ctx, "frmHelp"));
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->isVisible()); // modeless
     EXPECT_TRUE(help->WebBrowser1->toPlainText().contains("Choosing a measured variable"));

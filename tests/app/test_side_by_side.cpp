@@ -12,6 +12,7 @@
 // read B lost) reached device 1 through A or its dialogs. A window bound to no unit fails, but for
 // the windows that serve the line. A test per window and unit kind, in shards, so ctest runs them in
 // parallel.
+#include "LoadedWindows.h"
 #include "AnalyserSim.h"
 #include "OpeningReads.h"
 #include "RoundTrip.h"
@@ -118,7 +119,7 @@ public:
     // as the first did.
     void closeAll() {
         for (const QString& name : ctx.windows().names()) {
-            while (QPointer<QWidget> w = ctx.windows().find(name))
+            while (QPointer<QWidget> w = LoadedWindow(ctx, name))
                 CloseWindow(ctx, w);
         }
     }

@@ -79,7 +79,7 @@ std::optional<QString> OutputEndRule(QWidget* window, const QString& box, const 
     if ((type == 40 || type == 41) && source == 9)
         return std::nullopt;
     const bool variable = source >= 0 && source < VariableTable::VariableCount;
-    const int code = variable ? ctx.get<VariableState>().MeasuredVariableTable[source].Decimals : 0;
+    const int code = variable ? VariableTableOf(ctx)[source].Decimals : 0;
     const auto n = NumberOf(typed);
     if (!n)
         return before;

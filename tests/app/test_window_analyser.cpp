@@ -1,6 +1,7 @@
 // A window belongs to one analyser: the unit the user's click named, found again by its name and that
 // unit, and known by who that analyser is. The whole program on a line of two central units with their
 // modules, with the frame monitor's style of modeless windows, as a service engineer works it.
+#include "LoadedWindows.h"
 #include "ProgramOnScenario.h"
 #include "WindowWorld.h"
 #include "core/WindowNames.h"
@@ -45,7 +46,7 @@ protected:
     }
     // The unit the loaded window of that name, the only one, is bound to.
     std::optional<Unit> boundUnitOf(const QString& name) {
-        const auto* kit = dynamic_cast<const GuardedWindow*>(ctx.windows().find(name));
+        const auto* kit = dynamic_cast<const GuardedWindow*>(LoadedWindow(ctx, name));
         return kit != nullptr ? kit->boundUnit() : std::nullopt;
     }
     // The user picks the device in the main window's device list and says Yes to the switch.
@@ -65,7 +66,7 @@ protected:
 // that name no slot open their windows for the device's central unit.
 TEST_F(WindowAnalyser, ItemsWithoutASlotOpenForTheCentralUnitWhateverModuleWindowIsOpen) {
     pick("mnuSlot3");
-    ASSERT_NE(ctx.windows().find(WindowName::frmVyrnElch), nullptr);
+    ASSERT_NE(LoadedWindow(ctx, WindowName::frmVyrnElch), nullptr);
     EXPECT_EQ(boundUnitOf(WindowName::frmVyrnElch), tervo::UnitAt(1, 3));
 
     struct Item {

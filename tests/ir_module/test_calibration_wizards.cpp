@@ -1,6 +1,7 @@
 // The calibration wizards of the calibration menu against the simulated analyser: the two-point
 // wizard of the infrared modules (live reading, zero, remove zero, calibrate, factory curve, chart,
 // Esc) and the central unit's one-point wizard (its row layouts, reading, closing).
+#include "LoadedWindows.h"
 #include "IrModuleSim.h"
 #include "core/Lang.h"
 #include "core/WindowNames.h"
@@ -182,7 +183,7 @@ TEST_P(TwoPointWizardWindow, CalibrateSendsTheScaledGasWithoutStoring) {
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "0"), 0) << "no store after a calibration";
     // Then the chart opens with the curves read once.
     EXPECT_TRUE(w.TwoPointCurveLoaded);
-    EXPECT_NE(ctx.windows().find(WindowName::frmRaport), nullptr);
+    EXPECT_NE(LoadedWindow(ctx, WindowName::frmRaport), nullptr);
 }
 
 TEST_P(TwoPointWizardWindow, FactoryRestoreCopiesTheCurveAndRemovesTheZero) {
@@ -234,7 +235,7 @@ TEST_P(TwoPointWizardWindow, ChartReadsTheCurvesOnlyOnce) {
     EXPECT_EQ(w.reads<IrModuleState>().ChannelRange, classicMemory.step);
     const size_t firstReads = framesSent().size();
     EXPECT_GT(firstReads, 512u);
-    auto* report = qobject_cast<frmRaport*>(ctx.windows().find(WindowName::frmRaport));
+    auto* report = qobject_cast<frmRaport*>(LoadedWindow(ctx, WindowName::frmRaport));
     ASSERT_NE(report, nullptr);
     EXPECT_FALSE(report->Check1.at(2)->isChecked());
     sim.clearFrames();

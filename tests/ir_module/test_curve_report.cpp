@@ -1,5 +1,6 @@
 // The calibration curve report: the series and scales computed from the shared tables without a
 // display, and the window opened by its two kinds of callers, with a screenshot of a real curve.
+#include "LoadedWindows.h"
 #include "IrModuleSim.h"
 #include "core/Lang.h"
 #include "core/WindowNames.h"
@@ -7,11 +8,16 @@
 #include "core/XYChart.h"
 #include "ir_module/CurveReport.h"
 #include "ir_module/IrReaders.h"
+#include "ir_module/CalibrationTables.h"
+#include "ir_module/IrModuleState.h"
 #include "ir_module/IrToolWindows.h"
+#include "ir_module/WindowReads.h"
 #include "ir_module/frmRaport.h"
 #include "link/LinkState.h"
+#include "link/ServiceWindow.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QXYSeries>
@@ -152,7 +158,7 @@ protected:
         ctx.windows().closeAll();
         IrModuleSimTest::TearDown();
     }
-    frmRaport* report() { return qobject_cast<frmRaport*>(ctx.windows().find(WindowName::frmRaport)); }
+    frmRaport* report() { return qobject_cast<frmRaport*>(LoadedWindow(ctx, WindowName::frmRaport)); }
 };
 
 TEST_F(CurveReportWindow, ChartButtonShowsEverythingAndRedrawsAnOpenReport) {
@@ -205,6 +211,45 @@ TEST_F(CurveReportWindow, WizardOpensItWithoutTheCalculatedCurve) {
     ShowCurveReportWithoutCalculation(ctx, nullptr);
     EXPECT_EQ(report(), r);
     EXPECT_FALSE(r->Check1.at(6)->isChecked());
+}
+
+// Each unit has its own report, drawn from the window that asks. A window of module 1 shows its report;
+// the wizard's "Show curve" of a window of module 2 then opens module 2's report with module 2's curves,
+// and asked again after module 2's curve changed, redraws it from that window's reads.
+TEST_F(CurveReportWindow, EachUnitsWindowShowsItsOwnCurvesInItsOwnReport) {
+    struct Asker : ServiceWindow, WindowReads {
+        explicit Asker(AppContext& c) : ServiceWindow(c, nullptr, OnClose::Nothing) {}
+    };
+    selectSlot(1);
+    Asker first(ctx);
+    first.reads<CalibrationTables>() = tables();
+    first.reads<IrModuleState>() = state();
+    selectSlot(2);
+    Asker second(ctx);
+    second.reads<CalibrationTables>() = tables();
+    second.reads<IrModuleState>() = state();
+    for (int i = 0; i < 256; ++i)
+        second.reads<CalibrationTables>().CalCurve(i, 3) = 2000 + i;
+    const QString name = QString::fromLatin1(WindowName::frmRaport);
+    const auto activeAt255 = [](frmRaport* r) { return r->MSChart1->series(QStringLiteral("Active curve"))->at(255).y(); };
+
+    ShowCurveReport(first.context(), &first);
+    auto* firstReport = qobject_cast<frmRaport*>(ctx.windows().find(name, UnitAt(0, 1)));
+    ASSERT_NE(firstReport, nullptr);
+    EXPECT_EQ(activeAt255(firstReport), classicMemory.activeCurve[255]);
+
+    ShowCurveReportWithoutCalculation(second.context(), &second);
+    auto* secondReport = qobject_cast<frmRaport*>(ctx.windows().find(name, UnitAt(0, 2)));
+    ASSERT_NE(secondReport, nullptr);
+    EXPECT_NE(secondReport, firstReport);
+    EXPECT_EQ(activeAt255(secondReport), 2255);
+    EXPECT_EQ(activeAt255(firstReport), classicMemory.activeCurve[255]) << "module 1's report keeps its curves";
+
+    second.reads<CalibrationTables>().CalCurve(255, 3) = 3000;
+    ShowCurveReportWithoutCalculation(second.context(), &second);
+    EXPECT_EQ(activeAt255(secondReport), 3000);
+    ctx.windows().closeAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace

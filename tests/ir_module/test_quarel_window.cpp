@@ -2,6 +2,7 @@
 // opening reads and shows, the enable rules, the lamp writes and their limits, the ARW regulation,
 // the calibration gas, the subrange display, the corrections, the pressure window's result and
 // closing.
+#include "LoadedWindows.h"
 #include "IrModuleSim.h"
 #include "RoundTrip.h"
 #include "core/Conversions.h"
@@ -590,7 +591,7 @@ TEST_P(QuarelWindow, PressureBoxAfterThePressureWindow) {
     EXPECT_EQ(w.Text25->text(), "Lock");
     // The closed window goes, as it does when the event loop runs between two clicks.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_EQ(ctx.windows().find(WindowName::frmPressAtm), nullptr);
+    ASSERT_EQ(LoadedWindow(ctx, WindowName::frmPressAtm), nullptr);
 
     ctx.ui().setModalHandler([](QWidget* dialog) {
         auto* pressure = qobject_cast<frmPressAtm*>(dialog);
@@ -659,7 +660,7 @@ protected:
 TEST_P(QuarelCalibrateReport, ShownOnceAndStaysLoadedWithTheCurveTicked) {
     const Run run = calibrate(true);
     EXPECT_EQ(run.requested, 1);
-    auto* report = qobject_cast<frmRaport*>(ctx.windows().find(WindowName::frmRaport));
+    auto* report = qobject_cast<frmRaport*>(LoadedWindow(ctx, WindowName::frmRaport));
     ASSERT_NE(report, nullptr);
     EXPECT_TRUE(report->Check1.at(2)->isChecked());
     EXPECT_TRUE(report->Check1.at(4)->isChecked());

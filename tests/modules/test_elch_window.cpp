@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -871,6 +872,28 @@ TEST_P(GasTypeDialogTest, SaveWritesEachSettingInOrderAndStores) {
     EXPECT_EQ(window->Text1[1]->text(), ElectrochemicalGasName(45)) << "the open window's gas box";
     EXPECT_EQ(window->reads<ModuleServiceState>().ChannelGasCodes[1], 45) << "the window's own";
     EXPECT_TRUE(d.isHidden()) << "closed after the save";
+}
+
+// Electrochemical modules in slots 1 and 2, a window open on each: the gas saved through the dialog that
+// the window of slot 1 opened shows in that window; the window of slot 2 keeps the gas its module holds.
+TEST_P(GasTypeDialogTest, TheSavedGasShowsInTheWindowThatOpenedTheDialogOnly) {
+    frmVyrnElch& w = open();
+    sim::ElectrochemicalModule(units, 0, 2, 20, 7);
+    ls().UnitTable[0][2][0] = 33;
+    ls().UnitVersionNumbers[0][2] = {20, 7, 0};
+    QPointer<frmVyrnElch> beside =
+        qobject_cast<frmVyrnElch*>(ctx.windows().load(QStringLiteral("frmVyrnElch"), nullptr, UnitAt(0, 2)));
+    ASSERT_NE(beside, nullptr);
+    beside->Command4_Click();
+    const QString besideGas = beside->Text1[1]->text();
+    ASSERT_NE(besideGas, ElectrochemicalGasName(45));
+
+    frmTypElch& d = dialogFor(1);
+    d.Option1[frmTypElch::HfIndex]->setChecked(true);
+    d.OKButton_Click();
+    EXPECT_EQ(w.Text1[1]->text(), ElectrochemicalGasName(45)) << "the window that opened the dialog";
+    EXPECT_EQ(beside->Text1[1]->text(), besideGas) << "the window of the other module";
+    beside->CloseByProgram();
 }
 
 // The read after the range, zero shift or CO write is a step of the save: when it goes unanswered the

@@ -12,6 +12,7 @@
 #include "link/Scan.h"
 #include "modules/diaSerialFolka.h"
 #include "variables/VariableState.h"
+#include "variables/VariableTable.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -313,8 +314,8 @@ TEST_P(Folka43, TheVariantMarksUnsetRanges) {
     for (const Case& c : {Case{{}, false, false}, Case{{6}, true, false}, Case{{30}, true, false},
                           Case{{17}, false, true}, Case{{5}, false, false}}) {
         SCOPED_TRACE(c.unset.size() ? c.unset.first() : -1);
-        ctx.get<VariableState>().UnsetRangeVariables = c.unset;
-        ctx.get<VariableState>().UnsetRangeNotes = QStringLiteral("Tamb: no range");
+        VariablesOf(ctx).UnsetRangeVariables = c.unset;
+        VariablesOf(ctx).UnsetRangeNotes = QStringLiteral("Tamb: no range");
         open<frmFOLKA_Elch>();
         EXPECT_EQ(window->shpError->isVisibleTo(window.get()), c.mark);
         for (int ch : {2, 3, 4})

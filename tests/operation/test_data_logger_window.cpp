@@ -12,6 +12,7 @@
 #include "link/LinkPorts.h"
 #include "operation/frmDataLogger.h"
 #include "variables/VariableState.h"
+#include "variables/VariableTable.h"
 
 #include <QCategoryAxis>
 #include <QChart>
@@ -65,7 +66,7 @@ protected:
             if (parts.size() == 3)
                 ctx.dict().insert(QString::fromLatin1(parts[0]), QString::fromLatin1(parts[2]));
         }
-        ctx.get<VariableState>().MeasuredVariableTable[3].ShortName = QStringLiteral("CO2");
+        VariableTableOf(ctx)[3].ShortName = QStringLiteral("CO2");
     }
 
     void TearDown() override {

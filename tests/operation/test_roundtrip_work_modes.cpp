@@ -14,6 +14,7 @@
 #include "spinner/ControlInterface.h"
 #include "spinner/TikloKitDispatch.h"
 #include "variables/VariableState.h"
+#include "variables/VariableTable.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -65,8 +66,8 @@ protected:
         ls().UnitVersionText[0][0] = QStringLiteral("16.4.0");
         VariableState& vs = ctx.get<VariableState>();
         vs.CentralUnitVersion = QStringLiteral("16.4.0");
-        vs.MeasuredVariableTable[0].Providers = QStringLiteral("CPU_4,");
-        vs.MeasuredVariableTable[0].Version = QStringLiteral("16.4.0");
+        VariableTableOf(ctx)[0].Providers = QStringLiteral("CPU_4,");
+        VariableTableOf(ctx)[0].Version = QStringLiteral("16.4.0");
     }
 
     frmCycleTime* open() {

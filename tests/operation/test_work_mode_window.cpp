@@ -20,6 +20,7 @@
 #include "spinner/ControlInterface.h"
 #include "spinner/TikloKitDispatch.h"
 #include "variables/VariableState.h"
+#include "variables/VariableTable.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -87,8 +88,8 @@ protected:
         ls().UnitVersionText[0][0] = version;
         VariableState& vs = ctx.get<VariableState>();
         vs.CentralUnitVersion = version;
-        vs.MeasuredVariableTable[0].Providers = QStringLiteral("CPU_4,");
-        vs.MeasuredVariableTable[0].Version = version;
+        VariableTableOf(ctx)[0].Providers = QStringLiteral("CPU_4,");
+        VariableTableOf(ctx)[0].Version = version;
     }
 
     frmCycleTime* open() {

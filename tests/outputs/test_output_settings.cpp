@@ -30,7 +30,7 @@ protected:
 TEST_F(OutputSettingsTest, ReadTakesBothCopiesAndTheSharedValues) {
     outputUnit(224);
     const OutputSettings s = opened();
-    EXPECT_EQ(os().WiringVariant, 1);
+    EXPECT_EQ(WiringVariantOf(ctx), 1);
     EXPECT_EQ(s.XMin[3].read, -300);
     EXPECT_EQ(s.XMax[3].edited, 1003);
     EXPECT_EQ(s.Source[6].read, 6);
@@ -208,7 +208,7 @@ TEST(OutputRanges, DivisorAndScaledBounds) {
     EXPECT_EQ(RangeDivisor(32769), 2);
     EXPECT_EQ(RangeDivisor(65536), 3); // 65536 / 2 is not below 32768
     AppContext ctx;
-    MeasuredVariable& v = ctx.get<VariableState>().MeasuredVariableTable[5];
+    MeasuredVariable& v = VariableTableOf(ctx)[5];
     v.RangeMin = -100;
     v.RangeMax = 50000;
     EXPECT_EQ(ScaledRangeBound(ctx, 5, "max"), 5000);

@@ -402,6 +402,65 @@ TEST_P(OutputWindowTest, BesideAnotherUnitsOutputWindowCell4IsWrittenAsThisWindo
     }
 }
 
+// Two central units side by side: device 1 reports CO (variable 3) with one decimal and has no module
+// in slot 2, device 2 reports CO with none and measures NO2 (variable 11) on its module in slot 2.
+// Device 2's window, opened first, works with its own unit's variables after a window of device 1 was
+// opened and closed (each rebuilds the variable table): "150" typed as x max of output 0 (CO, range 0
+// to 1000) is 150, and after the save and a power cycle device 2 holds x min 0 and x max 150 in cell
+// 81; output 1 shows its source NO2, with no missing-variable box.
+TEST_P(OutputWindowTest, AWindowConvertsWithItsOwnUnitsVariablesWhateverAnotherDevicesWindowRebuilt) {
+    know(scenario.centralUnitWithTwoModules(1));
+    know(scenario.centralUnitWithTwoModules(2));
+    scenario.setResult(1, 3, 1, 0, 1);
+    ls().UnitTable[1][2][0] = 255;
+    sim.configure([](sim::SimModel& m) {
+        sim::ForceCommand(m);
+        for (const int d : {1, 2}) {
+            m.setCell(d, 0, 0, {0, 1, 0, 0});
+            for (int k = 0; k < 8; ++k)
+                m.setCell(d, 0, 81 + 2 * k, {0x00, 0x80, uint8_t((32768 + 1000) & 0xFF), uint8_t((32768 + 1000) >> 8)});
+            m.setCell(d, 0, 96, {3, 11, 255, 255});
+            m.setCell(d, 0, 97, {255, 255, 255, 255});
+            m.setCell(d, 0, 98, {0, 0, 0, 0});
+            m.setCell(d, 0, 99, {0, 0, 0, 0});
+            m.setCell(d, 0, 4, {1, 2, 30, 2});
+            m.setCell(d, 0, 13, {1, 2, 0x05, 0});
+            m.setCell(d, 0, 79, {0, 0, 0, 0});
+        }
+    });
+    const auto openOn = [this](int device) {
+        ls().DeviceNumber = static_cast<uint8_t>(device);
+        UpdateFrameAddress(ctx);
+        auto* w = new frmAnaOutUser(ctx, nullptr);
+        w->show();
+        return QPointer<frmAnaOutUser>(w);
+    };
+    ctx.ui().clearShown();
+    QPointer<frmAnaOutUser> onTwo = openOn(2);
+    window = onTwo;
+    ASSERT_TRUE(onTwo->Command3->isEnabled());
+    QPointer<frmAnaOutUser> onOne = openOn(1);
+    ASSERT_TRUE(onOne->Command3->isEnabled());
+    onOne->Command2->click();
+    QCoreApplication::processEvents();
+    delete onOne.data();
+
+    EXPECT_NE(onTwo->btnChannel[1]->text(), QStringLiteral("x = "));
+    EXPECT_FALSE(ctx.ui().shownKeys().contains(QStringLiteral("TxtCpu_012")));
+    onTwo->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(onTwo));
+    onTwo->txtAnaMax[0]->setFocus();
+    QTest::keyClick(onTwo->txtAnaMax[0], Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(onTwo->txtAnaMax[0], inLocale("150"));
+    QTest::keyClick(onTwo->txtAnaMax[0], Qt::Key_Tab);
+    EXPECT_EQ(onTwo->settings().XMax[0].edited, 150);
+    ctx.ui().clearShown();
+    onTwo->Command3->click();
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_066")});
+    sim.powerCycle(2);
+    EXPECT_EQ(sim.cell(2, 0, 81), (sim::Cell{0x00, 0x80, uint8_t((32768 + 150) & 0xFF), uint8_t((32768 + 150) >> 8)}));
+}
+
 // x min or x max of an output typed and left in its box, the window then closed by its title-bar button,
 // in comma locales: the range is the user's edit as one left with Tab is (it is taken when the edit
 // ends), so the close question comes and Yes stores it, in the decimals of the output's source.

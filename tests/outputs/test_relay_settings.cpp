@@ -85,7 +85,7 @@ TEST_F(RelaySettingsTest, AFailedReadEndsTheReading) {
 TEST_F(RelaySettingsTest, TheFollowedOutputsRangeGivesTheScaleAndTheThresholdsInUnits) {
     outputUnit(224);
     RelaySettings s = opened(false);
-    ctx.get<VariableState>().MeasuredVariableTable[3].Decimals = 1;
+    VariableTableOf(ctx)[3].Decimals = 1;
     s.Mode[0].edited = 3; // follows output 3: x min -300, x max 1003, variable 3
     ASSERT_TRUE(ReadFollowedOutputRange(ctx, s, 0));
     EXPECT_EQ(s.RangeMin[0], -300);

@@ -2,6 +2,7 @@
 // choices, the live state, the relay test, the save and the close question.
 #include "HeldAnswer.h"
 #include "OutputFixture.h"
+#include "outputs/frmAnaOutUser.h"
 #include "link/LiveReading.h"
 #include "link/UnitOverrideAt.h"
 #include "link/UnitRoute.h"
@@ -350,6 +351,41 @@ TEST_P(RelayWindowTest, ATestGoesByTheRelayStateThisWindowRead) {
     EXPECT_EQ(writeFrames(), std::vector<QByteArray>{W16(15, 0, 8)});
     beside->timer()->stop();
     delete beside.data();
+}
+
+// The relay window of a unit chooses its tabs by the wiring variant that unit's analogue-output window
+// read: device 0's outputs (variant 1) read, then device 2's (variant 2): device 0's relay window
+// shows relay 2, device 2's hides it (PV3 in its place).
+TEST_P(RelayWindowTest, TheTabsFollowTheWiringVariantOfTheWindowsOwnUnit) {
+    centralUnit();
+    know(scenario.centralUnitWithTwoModules(2));
+    sim.configure([](sim::SimModel& m) {
+        m.setCell(2, 0, 0, {0, 2, 0, 0});
+        for (int c : {6, 8, 10})
+            m.setCell(2, 0, c, {0x2C, 0x01, 0xBC, 0x02});
+        m.setCell(2, 0, 7, {1, 0, 0, 0});
+        m.setCell(2, 0, 9, {8, 0, 0, 0});
+        m.setCell(2, 0, 11, {10, 0, 0, 0});
+    });
+    const auto onDevice = [this](int device) {
+        ls().DeviceNumber = static_cast<uint8_t>(device);
+        ls().NetworkMode = true;
+        UpdateFrameAddress(ctx);
+    };
+    for (const int device : {0, 2}) {
+        onDevice(device);
+        delete new frmAnaOutUser(ctx, nullptr);
+        QCoreApplication::processEvents();
+    }
+    for (const auto& [device, relay2] : {std::pair{0, true}, std::pair{2, false}}) {
+        SCOPED_TRACE(device);
+        onDevice(device);
+        frmRelays* w = open<frmRelays>();
+        EXPECT_TRUE(w->SSTab1->isTabVisible(0));
+        EXPECT_EQ(w->SSTab1->isTabVisible(1), relay2);
+        delete window.data();
+        QCoreApplication::processEvents();
+    }
 }
 
 struct RelayCloseCase {

@@ -4,6 +4,7 @@
 #include "link/Commands.h"
 #include "service_tools/FactoryBackup.h"
 #include "variables/VariableState.h"
+#include "variables/VariableTable.h"
 
 using namespace tervo;
 using namespace tervo::sim;
@@ -136,7 +137,7 @@ protected:
         });
         ls().LinkFailed = false;
         ls().CurrentAddress = 0;
-        MeasuredVariable& v = ctx.get<VariableState>().MeasuredVariableTable[0];
+        MeasuredVariable& v = VariableTableOf(ctx)[0];
         v.Providers = QStringLiteral("CPU_4,");
         v.Version = QStringLiteral("10.3.5");
     }
@@ -173,7 +174,7 @@ TEST_F(SaveFactoryBackupTest, AnUnansweredReadEndsTheCopyBeforeItsFirstWrite) {
 }
 
 TEST_F(SaveFactoryBackupTest, OlderFirmwareLeavesRowTwelveEmptyAndTheSecondFailureStops) {
-    ctx.get<VariableState>().MeasuredVariableTable[0].Version = QStringLiteral("10.3.4");
+    VariableTableOf(ctx)[0].Version = QStringLiteral("10.3.4");
     sim.addStandingFault({.kind = FaultKind::Silence, .frames = -1, .command = CommandCode::WriteCell, .after = 20});
     EXPECT_FALSE(SaveFactoryBackup(ctx));
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_049")});

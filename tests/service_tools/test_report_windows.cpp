@@ -1,6 +1,7 @@
 // The report list, the report grid and the report settings windows, offscreen: a damaged file among
 // good ones, what Open opens, the export of a single selected row, the refresh after the grid closes,
 // and the settings window when the unit does not answer.
+#include "LoadedWindows.h"
 #include "ResizeCheck.h"
 #include "ServiceToolsFixture.h"
 #include "SimUnits.h"
@@ -237,7 +238,7 @@ TEST_F(ReportListTest, TheListIsRefreshedAfterTheGridCloses) {
     QPointer<frmFlashCardGrid> grid = openReport(0);
     ASSERT_FALSE(grid.isNull());
     // The grid is the registry's window: loaded by name, deleted by the registry after its close.
-    EXPECT_EQ(ctx.windows().find(QString::fromLatin1(WindowName::frmFlashCardGrid)), grid.data());
+    EXPECT_EQ(LoadedWindow(ctx, QString::fromLatin1(WindowName::frmFlashCardGrid)), grid.data());
     EXPECT_FALSE(grid->testAttribute(Qt::WA_DeleteOnClose));
     write(QStringLiteral("d_new.mrp"), ReportFileBuilder(1).bytes());
     grid->close();

@@ -51,7 +51,7 @@ protected:
 
     LinkState& ls() { return ctx.get<LinkState>(); }
     VariableState& vs() { return ctx.get<VariableState>(); }
-    MeasuredVariable& var(int index) { return vs().MeasuredVariableTable[index]; }
+    MeasuredVariable& var(int index) { return VariableTableOf(ctx)[index]; }
 
     // Puts into the link state what a scan finds of the units, and addresses slot 0 of the device.
     void know(const std::vector<sim::FoundUnit>& units) {

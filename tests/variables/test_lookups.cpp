@@ -99,7 +99,7 @@ TEST_F(Lookups, GasListCollectsEachGasOnceAndNamesTheXyzGases) {
 
 TEST_F(Lookups, CpuFirmwareVersionIsThatOfTheLowestCentralVariable) {
     EXPECT_EQ(GetCpuFirmwareVersion(ctx), "0.0.0");
-    VariableTable& table = vs().MeasuredVariableTable;
+    VariableTable& table = VariableTableOf(ctx);
     table[2].Providers = QStringLiteral("VyrnElch_0,");
     table[2].Version = QStringLiteral("21.3");
     table[5].Providers = QStringLiteral("CPU_3,");
@@ -139,8 +139,8 @@ TEST_F(Lookups, DecimalCode255GoesByTheContextsOwnUnit) {
     ls().CurrentSlot = 0;
     ls().CurrentAddress = 2 * 16;
     // The table was built for the link's device.
-    vs().MeasuredVariableTable[2].Providers = QStringLiteral("CPU_2,");
-    vs().MeasuredVariableTable[2].Version = QStringLiteral("10.2.0");
+    VariableTableOf(ctx)[2].Providers = QStringLiteral("CPU_2,");
+    VariableTableOf(ctx)[2].Version = QStringLiteral("10.2.0");
     InstallVariableHooks(ctx);
 
     struct Case {
@@ -170,7 +170,7 @@ TEST_F(Lookups, DecimalCode255GoesByTheContextsOwnUnit) {
 }
 
 TEST_F(Lookups, ClearedTableKeepsTheNoneSlotsTexts) {
-    VariableTable& table = vs().MeasuredVariableTable;
+    VariableTable& table = VariableTableOf(ctx);
     MeasuredVariable used;
     used.Present = true;
     used.ShortName = QStringLiteral("CO");

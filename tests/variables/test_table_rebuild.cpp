@@ -22,7 +22,7 @@ TEST_F(TableRebuild, CentralUnitWithTwoModules) {
 
     // Names: firmware 16 renames 0..8, 13..33 and 51..57 from the dictionary; the X, Y and Z gases
     // (NH3, VOC, TCD) and their forms keep the gas names.
-    ExpectTable(vs().MeasuredVariableTable,
+    ExpectTable(VariableTableOf(ctx),
                 {
                     {0, "TxtVarShort_000", 1, "CPU_4,", "16.1.0", 1, 1, 100, 0, 5000, false},
                     {1, "TxtVarShort_001", 1, "VyrnIR_0,", "4.2", 2, 1, 100, 0, 200, false},
@@ -68,7 +68,7 @@ TEST_F(TableRebuild, CentralUnitWithTwoModules) {
     EXPECT_EQ(vs().GasTypeList[3].Code, 44);
     EXPECT_TRUE(vs().CentralChannelsSeen);
     EXPECT_EQ(vs().CentralUnitVersion, "16.1.0");
-    EXPECT_TRUE(vs().UnsetRangeVariables.isEmpty());
+    EXPECT_TRUE(VariablesOf(ctx).UnsetRangeVariables.isEmpty());
 
     EXPECT_TRUE(writeFrames().empty()) << "a unit that keeps its own mask is never written";
     EXPECT_TRUE(ctx.ui().shown().isEmpty()) << "the duplicate list is for service users only";
@@ -103,7 +103,7 @@ TEST_F(TableRebuild, ServiceUserIsToldOfVariablesProvidedTwice) {
     EXPECT_EQ(box.icon, MsgIcon::Information);
     EXPECT_EQ(box.text,
               "TxtBlk_003\n\nBlock: CO\nModule: CPU, channel: 2\nModule: VyrnElch, channel: 2\n\nTxtBlk_004");
-    EXPECT_TRUE(vs().UnsetRangeNotes.isEmpty());
+    EXPECT_TRUE(VariablesOf(ctx).UnsetRangeNotes.isEmpty());
 }
 
 TEST_F(TableRebuild, UnsetRangesAreListedForServiceUsers) {
@@ -115,9 +115,9 @@ TEST_F(TableRebuild, UnsetRangesAreListedForServiceUsers) {
     EXPECT_FLOAT_EQ(var(5).RangeMin, 0);
     EXPECT_FLOAT_EQ(var(5).RangeMax, 6000);
     EXPECT_FLOAT_EQ(var(6).RangeMax, 1200 + 6000) << "NOx from the final NO and NO2 maxima";
-    EXPECT_EQ(vs().UnsetRangeVariables, (QList<int>{5, 5}));
+    EXPECT_EQ(VariablesOf(ctx).UnsetRangeVariables, (QList<int>{5, 5}));
     const QString line = QStringLiteral("TxtCpu_012: (5) TxtVarShort_005 (VyrnElch_0)\n");
-    EXPECT_EQ(vs().UnsetRangeNotes, "TxtBlk_001\n\n" + line + line + "\nTxtBlk_002");
+    EXPECT_EQ(VariablesOf(ctx).UnsetRangeNotes, "TxtBlk_001\n\n" + line + line + "\nTxtBlk_002");
 }
 
 TEST_F(TableRebuild, ChannelWithAnUnknownGasIsLeftOut) {
@@ -202,7 +202,7 @@ TEST_F(TableRebuild, StandaloneAnalyser) {
 
     // The analyser's ranges stay as read (its gas on the infrared path: 250 x 8 / 10); its short names
     // stay as discovered; nothing is derived.
-    ExpectTable(vs().MeasuredVariableTable,
+    ExpectTable(VariableTableOf(ctx),
                 {
                     {9, "N2O", 1, "CPU_0,", "3.1.2", 1, 0, 10, 0, 200, false},
                     {15, "PressAbs", 5, "CPU_3,", "3.1.2", 0, 6, 255, 800, 1200, false},
@@ -213,7 +213,7 @@ TEST_F(TableRebuild, StandaloneAnalyser) {
     EXPECT_EQ(var(9).LongName, "TxtVarName_009");
     EXPECT_EQ(vs().XyzGasNames[0], "N2O");
     EXPECT_EQ(vs().XyzGasCodes[0], 32);
-    EXPECT_TRUE(vs().UnsetRangeNotes.isEmpty());
+    EXPECT_TRUE(VariablesOf(ctx).UnsetRangeNotes.isEmpty());
     EXPECT_TRUE(writeFrames().empty());
     // The analyser's own range cells, not a module's.
     const auto frames = sim.frameBytes();
@@ -230,7 +230,7 @@ TEST_F(TableRebuild, OldFirmwareCentralUnit) {
     // 10.3.3 and of electrochemical firmware below 20.5 lose their decimals (NO from 1 to 0, SO2 from
     // 2 to 0). Only the names below 39 come from the dictionary. The auxiliary mask is derived from the
     // displays and written back.
-    ExpectTable(vs().MeasuredVariableTable,
+    ExpectTable(VariableTableOf(ctx),
                 {
                     {0, "TxtVarShort_000", 1, "CPU_4,", "10.3.2", 1, 1, 100, 0, 2500, false},
                     {1, "TxtVarShort_001", 1, "Depends_0,", "", 0, 0, 255, 0, 100, false},
