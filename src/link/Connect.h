@@ -4,10 +4,20 @@
 #include <QtGlobal>
 
 #include <cstdint>
+#include <functional>
 
 namespace tervo {
 
 class AppContext;
+
+// The one way the link is rebuilt: every connect, scan, address change and protocol switch runs its
+// step through here. When the outermost rebuild has ended, every window bound to an analyser learns
+// whether the analyser there now is the one it read (CheckBoundAnalysers): the same found again goes on,
+// another or none gets the window's writes refused. A rebuild made inside another (the connect an
+// address change makes) leaves the check to the outer one, which runs it once its step has ended.
+void RebuildLink(AppContext& ctx, const std::function<void()>& step);
+// True while a rebuild of the link runs.
+bool RebuildingLink(AppContext& ctx);
 
 // Finds the analyser on the configured link (serial port, RS485 network or TCP), identifies its
 // units and modules, checks their clocks and refreshes the main window. Returns at once when a

@@ -175,13 +175,14 @@ QString DescribeIdentity(AppContext& ctx, const UnitIdentity& id) {
 
 // Why the analyser the window read is not the one at its unit now; empty when it is.
 QString ChangeAt(AppContext& ctx, const BoundAnalyser& a, const UnitIdentity& now) {
-    const QString where = ctx.text(QStringLiteral("TxtUnitCaption")).arg(a.unit.device).arg(a.unit.slot);
-    if (now.type == 255)
-        return ctx.text(QStringLiteral("TxtLink_UnitGone")).arg(where, DescribeIdentity(ctx, a.identity));
-    if (a.identity.sameAnalyser(now))
+    if (now.type != 255 && a.identity.sameAnalyser(now))
         return {};
-    return ctx.text(QStringLiteral("TxtLink_UnitOther"))
-        .arg(where, DescribeIdentity(ctx, now), DescribeIdentity(ctx, a.identity));
+    const QString where = ctx.text(QStringLiteral("TxtUnitCaption")).arg(a.unit.device).arg(a.unit.slot);
+    const QString key = now.type == 255 ? QStringLiteral("TxtLink_UnitGone") : QStringLiteral("TxtLink_UnitOther");
+    QString change = now.type == 255 ? ctx.text(key).arg(where, DescribeIdentity(ctx, a.identity))
+                                     : ctx.text(key).arg(where, DescribeIdentity(ctx, now), DescribeIdentity(ctx, a.identity));
+    // The verdict stands without its text too (a dictionary that lacks it).
+    return change.isEmpty() ? key : change;
 }
 
 } // namespace
@@ -240,7 +241,7 @@ void CheckBoundAnalysers(AppContext& caller) {
     QHash<uint8_t, std::optional<uint32_t>> serialsNow;
     for (const std::weak_ptr<BoundAnalyser>& weak : live) {
         const std::shared_ptr<BoundAnalyser> a = weak.lock();
-        if (!a || a->gone())
+        if (!a)
             continue;
         UnitIdentity now = IdentityInTable(ctx.get<LinkState>(), a->unit);
         if (a->identity.serial && now.type != 255) {
@@ -254,7 +255,13 @@ void CheckBoundAnalysers(AppContext& caller) {
             else
                 list.serials.insert(address, *now.serial);
         }
-        a->change = ChangeAt(ctx, *a, now);
+        QString change = ChangeAt(ctx, *a, now);
+        // A new verdict is told anew.
+        if (change != a->change) {
+            a->told = false;
+            a->toldIn = 0;
+        }
+        a->change = std::move(change);
     }
 }
 
@@ -470,17 +477,23 @@ bool MayWriteCells(AppContext& ctx, const std::vector<int>& cells) {
     return false;
 }
 
+void TellAnalyserChanged(AppContext& ctx, const BoundAnalyser& analyser) {
+    const QString key = QStringLiteral("TxtLink_AnalyserChanged");
+    ctx.ui().messageWithKeys(key, ctx.text(key) + QLatin1Char('\n') + analyser.change, {}, {}, MsgButtons::Ok,
+                             MsgIcon::Warning);
+}
+
 // ---- The exchange's checks ----
 
 bool MayWrite(AppContext& ctx, const Route& route, uint8_t address, uint8_t command, uint8_t cellLow,
               uint8_t cellHigh) {
     if (route.analyser != nullptr && route.analyser->gone() && ChangesTheUnit(command)) {
         // What the window read was of another analyser: nothing of it goes to the one there now.
-        if (!route.analyser->told) {
+        // Told once in each operation of the window (once, outside any), so that no refusal is silent.
+        if (!route.analyser->told || (route.operation != 0 && route.analyser->toldIn != route.operation)) {
             route.analyser->told = true;
-            const QString key = QStringLiteral("TxtLink_AnalyserChanged");
-            ctx.ui().messageWithKeys(key, ctx.text(key) + QLatin1Char('\n') + route.analyser->change, {}, {},
-                                     MsgButtons::Ok, MsgIcon::Warning);
+            route.analyser->toldIn = route.operation;
+            TellAnalyserChanged(ctx, *route.analyser);
         }
         return false;
     }
