@@ -673,6 +673,9 @@ bool MDIGlowne::readCell(AppContext& ctx, int cell, std::array<uint8_t, 4>& data
 // ---- Menu handlers ----
 
 void MDIGlowne::mnuReconnect_Click() {
+    // An action that waits for its unit goes on with the link it has; the connect follows once it ended.
+    if (ConnectAfterRunningAction(ctx_))
+        return;
     connectToUnit();
 }
 

@@ -129,6 +129,19 @@ void RunOwedReconnect(AppContext& ctx) {
 
 } // namespace
 
+bool ConnectAfterRunningAction(AppContext& caller) {
+    AppContext& ctx = caller.program();
+    const LinkState& ls = ctx.get<LinkState>();
+    if (ls.ConnectInProgress)
+        return true; // that connection is the one asked for
+    if (!ls.ExchangeBusy)
+        return false;
+    Ports(ctx).Released = false; // asking for a connection takes a released port back
+    OweReconnect(ctx);
+    ctx.mainWindow().SetStatusText(ctx.text(QStringLiteral("TxtLink_ConnectAfterAction")));
+    return true;
+}
+
 void OweReconnect(AppContext& caller) {
     AppContext& ctx = caller.program();
     if (ctx.get<LinkState>().ConnectInProgress)

@@ -24,6 +24,13 @@ bool RebuildingLink(AppContext& ctx);
 // connection is already being made.
 void NawiazKontakt(AppContext& ctx);
 
+// The user's own connect (F8) pressed while an exchange waits (the key came through that wait): the
+// connection is not made inside the wait, where it would close the port under the waiting exchange and
+// scan the units the action talks to. It is owed instead (OweReconnect: made once no exchange and no
+// window's operation runs, the port left open for the action meanwhile), and the status bar says so.
+// True when the connect was so put off (or one already runs); false when the caller connects now.
+bool ConnectAfterRunningAction(AppContext& ctx);
+
 // A port fault met by an exchange: the connection is to be made anew (NawiazKontakt), but not inside
 // the exchange, nor while any window's operation runs, whose later steps would meet units the new scan
 // may have changed. The link stays down meanwhile (EnsurePortOpen opens nothing); at each tick of the

@@ -184,6 +184,7 @@ Answer SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameD
         ls.ExchangeSlot = route.answerSlot;
     const bool answered = RunExchange(ctx, address, command, data, options);
     NoteExchange(route, address, command, data[0], data[1], data[2], answered);
+    NoteIdentityWrite(ctx, address, command, data, answered);
     NoteUnitChange(ctx, address, command, data, options, answered);
     Answer a = LastAnswer(ls);
     a.ok = answered;

@@ -178,9 +178,10 @@ QString ChangeAt(AppContext& ctx, const BoundAnalyser& a, const UnitIdentity& no
     if (now.type != 255 && a.identity.sameAnalyser(now))
         return {};
     const QString where = ctx.text(QStringLiteral("TxtUnitCaption")).arg(a.unit.device).arg(a.unit.slot);
-    const QString key = now.type == 255 ? QStringLiteral("TxtLink_UnitGone") : QStringLiteral("TxtLink_UnitOther");
-    QString change = now.type == 255 ? ctx.text(key).arg(where, DescribeIdentity(ctx, a.identity))
-                                     : ctx.text(key).arg(where, DescribeIdentity(ctx, now), DescribeIdentity(ctx, a.identity));
+    const bool none = now.type == 255;
+    const QString key = none ? QStringLiteral("TxtLink_UnitGone") : QStringLiteral("TxtLink_UnitOther");
+    const QString read = DescribeIdentity(ctx, a.identity);
+    QString change = none ? ctx.text(key).arg(where, read) : ctx.text(key).arg(where, DescribeIdentity(ctx, now), read);
     // The verdict stands without its text too (a dictionary that lacks it).
     return change.isEmpty() ? key : change;
 }
@@ -517,6 +518,38 @@ bool MayWrite(AppContext& ctx, const Route& route, uint8_t address, uint8_t comm
         TellUnread(ctx, cells);
     }
     return false;
+}
+
+void NoteIdentityWrite(AppContext& caller, uint8_t address, uint8_t command, const std::array<uint8_t, 6>& data,
+                       bool ok) {
+    if (!ok || !IsCellWrite(command) || (data[0] | (data[1] << 8)) != SerialNumberCell)
+        return;
+    // The serial number as it is after the write: the whole cell, or the bytes written over the one held.
+    const auto written = [&](std::optional<uint32_t> before) -> std::optional<uint32_t> {
+        if (command != CommandCode::WriteCell && !before)
+            return std::nullopt; // a part written of a number not known
+        std::array<uint8_t, 4> b{};
+        for (int i = 0; i < 4; ++i)
+            b[static_cast<size_t>(i)] = static_cast<uint8_t>(before.value_or(0) >> (8 * i));
+        if (command == CommandCode::WriteCell) {
+            b = {data[2], data[3], data[4], data[5]};
+        } else if (command == CommandCode::WriteByte && data[2] < 4) {
+            b[data[2]] = data[3];
+        } else if (command == CommandCode::WriteWord && data[2] < 3) {
+            b[data[2]] = data[3];
+            b[data[2] + 1u] = data[4];
+        }
+        return static_cast<uint32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (uint32_t{b[3]} << 24));
+    };
+    auto& list = caller.program().get<BoundAnalyserList>();
+    for (const std::weak_ptr<BoundAnalyser>& weak : list.all) {
+        if (const std::shared_ptr<BoundAnalyser> a = weak.lock(); a && !a->gone() && a->unit.address() == address)
+            a->identity.serial = written(a->identity.serial);
+    }
+    const auto held = list.serials.constFind(address);
+    if (const std::optional<uint32_t> serial =
+            written(held != list.serials.constEnd() ? std::optional<uint32_t>(held.value()) : std::nullopt))
+        list.serials.insert(address, *serial);
 }
 
 void NoteExchange(const Route& route, uint8_t address, uint8_t command, uint8_t cellLow, uint8_t cellHigh,

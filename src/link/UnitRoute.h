@@ -309,6 +309,11 @@ void TellAnalyserChanged(AppContext& ctx, const BoundAnalyser& analyser);
 // The user is told once which cells were not read ("TxtLink_NotRead"). True when the frame may be sent.
 bool MayWrite(AppContext& ctx, const Route& route, uint8_t address, uint8_t command, uint8_t cellLow,
               uint8_t cellHigh);
+// The program wrote the serial number cell of the unit at the address (or a part of it) and the unit
+// answered: it is still the analyser the windows read, now known by the number written, so the windows
+// bound to it, and those opened for it next, take that number as who it is.
+void NoteIdentityWrite(AppContext& ctx, uint8_t address, uint8_t command, const std::array<uint8_t, 6>& data,
+                       bool ok);
 // Notes in the route's window what a read or a write of a settings cell gave.
 void NoteExchange(const Route& route, uint8_t address, uint8_t command, uint8_t cellLow, uint8_t cellHigh,
                   uint8_t memoryType, bool ok);

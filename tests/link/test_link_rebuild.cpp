@@ -5,6 +5,7 @@
 #include "SettingsFixture.h"
 
 #include "core/OperationScope.h"
+#include "core/Waits.h"
 #include "link/Commands.h"
 #include "link/Connect.h"
 #include "link/Exchange.h"
@@ -136,7 +137,8 @@ protected:
             {"the reconnect after a port fault",
              [](LinkRebuild& t) {
                  OweReconnect(t.ctx);
-                 ASSERT_TRUE(waitFor([&] { return !Ports(t.ctx).ReconnectOwed && !t.ls().ConnectInProgress; }));
+                 ASSERT_TRUE(
+                     waitFor([&] { return !Ports(t.ctx).ReconnectOwed && !t.ls().ConnectInProgress; }));
              }},
         };
     }
@@ -176,14 +178,15 @@ TEST_F(LinkRebuild, EveryPathChecksTheBoundWindowsAndJudgesAMissAgain) {
             const bool saved = window->save(9);
             EXPECT_EQ(saved, goesOn);
             sim.powerCycle(at.device);
+            const sim::Cell expected = goesOn ? sim::Cell{9, 9, 9, 9} : sim::Cell{1, 2, 3, 4};
             for (const int cell : Cells)
-                EXPECT_EQ(sim.cell(at.device, 0, cell), (goesOn ? sim::Cell{9, 9, 9, 9} : sim::Cell{1, 2, 3, 4})) << cell;
+                EXPECT_EQ(sim.cell(at.device, 0, cell), expected) << cell;
             // A refusal is told, each time the user tries.
             if (!goesOn) {
                 EXPECT_EQ(shownKeys(), QStringList{"TxtLink_AnalyserChanged"});
                 ctx.ui().clearShown();
                 EXPECT_FALSE(window->save(9));
-                EXPECT_EQ(shownKeys(), QStringList{"TxtLink_AnalyserChanged"}) << "the second refusal was silent";
+                EXPECT_EQ(shownKeys(), QStringList{"TxtLink_AnalyserChanged"}) << "a second refusal was silent";
             }
             closeWindow(window);
             // Back to a connected link for the next case.
@@ -205,6 +208,63 @@ TEST_F(LinkRebuild, ARefusedWriteLeavesTheLinkMarkAlone) {
     EXPECT_FALSE(window->save(9));
     EXPECT_FALSE(ls().LinkFailed);
     closeWindow(window);
+}
+
+// The user's connect (F8) pressed while a window's action waits for its unit: nothing of the connect goes
+// out inside the action, whose own exchanges go on over the port as it was; the connection is made once
+// the action has ended. With no exchange waiting the caller connects at once.
+TEST_F(LinkRebuild, AConnectAskedForDuringAnActionIsMadeOnceItHasEnded) {
+    CellsWindow* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    const int connects = calls.checkBlock;
+    {
+        const OperationScope operation(window->context(), window);
+        sim.clearFrames();
+        {
+            // The key comes through the wait of the action's exchange.
+            const ExchangeScope waiting(ls());
+            EXPECT_TRUE(ConnectAfterRunningAction(ctx));
+        }
+        WaitTicks(ctx, 3);
+        EXPECT_TRUE(sim.frameBytes().empty()) << "the connect ran inside the action";
+        EXPECT_EQ(calls.checkBlock, connects);
+        EXPECT_TRUE(Ports(ctx).MSComm1.isOpen());
+        EXPECT_TRUE(window->save(5));
+    }
+    ASSERT_TRUE(waitFor([&] { return calls.checkBlock > connects && !ls().ConnectInProgress; }));
+    EXPECT_FALSE(ls().LinkFailed);
+    EXPECT_FALSE(window->boundUnitGone());
+    EXPECT_FALSE(ConnectAfterRunningAction(ctx));
+    closeWindow(window);
+}
+
+// The program itself gives the unit a new serial number (the serial dialogs write cell 3, whole or a byte
+// of it): the windows bound to it are still on the analyser they read after the next connect.
+TEST_F(LinkRebuild, ASerialNumberTheProgramWroteKeepsTheWindowsOnTheirAnalyser) {
+    struct Write {
+        const char* name;
+        std::function<bool(AppContext&)> write;
+    };
+    const Write writes[] = {
+        {"the whole cell",
+         [](AppContext& c) { return WriteCellData(c, SerialNumberCell, 0x44, 0x03, 0, 0).ok; }},
+        {"one byte", [](AppContext& c) { return WriteCellByte(c, SerialNumberCell, 1, 0x09); }},
+    };
+    for (const Write& w : writes) {
+        SCOPED_TRACE(w.name);
+        CellsWindow* window = openWindow();
+        ASSERT_NE(window, nullptr);
+        {
+            UnitContext at(ctx, UnitAt(1, 0));
+            ASSERT_TRUE(w.write(at));
+        }
+        NawiazKontakt(ctx);
+        EXPECT_FALSE(window->boundUnitGone());
+        ctx.ui().clearShown();
+        EXPECT_TRUE(window->save(6));
+        EXPECT_EQ(shownKeys(), QStringList{});
+        closeWindow(window);
+    }
 }
 
 } // namespace
