@@ -6,6 +6,8 @@
 #include "core/Conversions.h"
 #include "core/UnitTypeNames.h"
 #include "link/Dispatcher.h"
+#include "link/Exchange.h"
+#include "link/LinkState.h"
 #include "link/ServiceWindow.h"
 
 #include <QCoreApplication>

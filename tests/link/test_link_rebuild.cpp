@@ -20,6 +20,8 @@
 
 #include <array>
 #include <functional>
+#include <string>
+#include <vector>
 
 using namespace tervo;
 using namespace tervo::test;
