@@ -15,9 +15,11 @@
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "link/Connect.h"
+#include "link/Exchange.h"
 #include "link/LinkState.h"
 #include "link/ServiceWindow.h"
 #include "link/SubBus.h"
+#include "link/UnitRoute.h"
 #include "link/frmSettings.h"
 
 #include <QAction>
@@ -606,7 +608,8 @@ void MDIGlowne::cbRS485Devices_Click() {
 // ---- Helpers of the menu handlers ----
 
 bool MDIGlowne::unitLinked() {
-    if (!ctx_.get<LinkState>().markedFailed()) {
+    // The unit the user chose: another unit's silence, or a write the program refused, leaves it be.
+    if (!UnitMarkedFailed(ctx_, ChosenUnit(ctx_))) {
         return true;
     }
     TellLinkFailed();
@@ -670,6 +673,9 @@ bool MDIGlowne::readCell(AppContext& ctx, int cell, std::array<uint8_t, 4>& data
 // ---- Menu handlers ----
 
 void MDIGlowne::mnuReconnect_Click() {
+    // An action that waits for its unit goes on with the link it has; the connect follows once it ended.
+    if (ConnectAfterRunningAction(ctx_))
+        return;
     connectToUnit();
 }
 

@@ -4,6 +4,7 @@
 #include "core/Conversions.h"
 #include "core/CoreState.h"
 #include "core/UnitTypeNames.h"
+#include "link/Exchange.h"
 #include "link/LinkState.h"
 #include "link/UnitRoute.h"
 
@@ -128,7 +129,8 @@ MenuInputs ReadMenuInputs(AppContext& ctx) {
     const LinkState& link = ctx.get<LinkState>();
     const CoreState& core = ctx.get<CoreState>();
     MenuInputs in;
-    in.LinkDown = link.markedFailed();
+    // The menus follow the chosen unit's health: another unit's silence hides nothing of this one.
+    in.LinkDown = UnitMarkedFailed(ctx, ChosenUnit(ctx));
     in.ModbusDevicePresent = link.ModbusDevicePresent;
     in.DirectModule = link.DirectModule;
     in.ServiceMode = core.ServiceMode;

@@ -128,6 +128,19 @@ void RunOwedReconnect(AppContext& ctx) {
 
 } // namespace
 
+bool ConnectAfterRunningAction(AppContext& caller) {
+    AppContext& ctx = caller.program();
+    const LinkState& ls = ctx.get<LinkState>();
+    if (ls.ConnectInProgress)
+        return true; // that connection is the one asked for
+    if (!ls.ExchangeBusy)
+        return false;
+    Ports(ctx).Released = false; // asking for a connection takes a released port back
+    OweReconnect(ctx);
+    ctx.mainWindow().SetStatusText(ctx.text(QStringLiteral("TxtLink_ConnectAfterAction")));
+    return true;
+}
+
 void OweReconnect(AppContext& caller) {
     AppContext& ctx = caller.program();
     if (ctx.get<LinkState>().ConnectInProgress)
@@ -141,6 +154,36 @@ void OweReconnect(AppContext& caller) {
     check.timer.start(ctx.get<WaitTimings>().TickMs);
 }
 
+namespace {
+
+// How many rebuilds of the link run, one inside another.
+struct LinkRebuildDoor {
+    int depth = 0;
+};
+
+} // namespace
+
+void RebuildLink(AppContext& caller, const std::function<void()>& step) {
+    AppContext& ctx = caller.program();
+    LinkRebuildDoor& door = ctx.get<LinkRebuildDoor>();
+    struct Depth {
+        int& depth;
+        explicit Depth(int& d) : depth(d) { ++depth; }
+        ~Depth() { --depth; }
+    };
+    {
+        const Depth inside(door.depth);
+        step();
+    }
+    // The windows open on units learn whether the analyser they read is still the one there.
+    if (door.depth == 0)
+        CheckBoundAnalysers(ctx);
+}
+
+bool RebuildingLink(AppContext& ctx) {
+    return ctx.program().get<LinkRebuildDoor>().depth > 0;
+}
+
 void NawiazKontakt(AppContext& caller) {
     // A link sequence: it talks to the link's current unit or the units it names, whatever window
     // runs it.
@@ -149,43 +192,43 @@ void NawiazKontakt(AppContext& caller) {
     // A connection requested while one runs does nothing, and leaves the running one undisturbed.
     if (ls.ConnectInProgress)
         return;
-    ListSerialPorts(ctx);
-    Ports(ctx).Released = false; // asking for a connection takes a released port back
-    Ports(ctx).ReconnectOwed = false; // and is the reconnect a port fault asked for
-    ls.ModbusDevicePresent = false;
-    ls.markLinkDown();
-    ls.DeviceTypeCode = 0;
-    ls.ConnectInProgress = true;
-
     AppNotifier& notifier = ctx.notifier();
     MainWindowInterface& mainWindow = ctx.mainWindow();
     PortProblem problem;
     QString pendingError;
     bool choosePort = false;
-    try {
-        mainWindow.EnableMainWindow(false);
-        ls.LinkFailed = true;
-        emit notifier.UpdateStatusBar(false);
-        mainWindow.SetStatusText(ctx.text(QStringLiteral("TxtMDIG_046")));
-        // A LAN unit is reached over TCP; the serial port is prepared then too, but not needed.
-        if (!ls.TcpMode && ls.ComPortName.isEmpty())
-            choosePort = true;
-        else if (!ls.TcpMode && ls.ComPortCount() == 0)
-            ctx.ui().message("COM ports not detected", MsgButtons::Ok, MsgIcon::Information,
-                             QStringLiteral("Connection"));
-        else
-            problem = ConnectAndScan(ctx);
-    } catch (const std::exception& e) {
-        pendingError = QString::fromLocal8Bit(e.what());
-    }
+    RebuildLink(ctx, [&] {
+        ListSerialPorts(ctx);
+        Ports(ctx).Released = false; // asking for a connection takes a released port back
+        Ports(ctx).ReconnectOwed = false; // and is the reconnect a port fault asked for
+        ls.ModbusDevicePresent = false;
+        ls.markLinkDown();
+        ls.DeviceTypeCode = 0;
+        ls.ConnectInProgress = true;
 
-    ls.ConnectInProgress = false;
-    // A new connection: no unit is marked for an exchange before it, and a connect that found nothing
-    // leaves the link down as a whole.
-    ls.AddressFailed.fill(false);
-    ls.LinkFailedBy.reset();
-    // The windows open on units learn whether the analyser they read is still the one there.
-    CheckBoundAnalysers(ctx);
+        try {
+            mainWindow.EnableMainWindow(false);
+            ls.LinkFailed = true;
+            emit notifier.UpdateStatusBar(false);
+            mainWindow.SetStatusText(ctx.text(QStringLiteral("TxtMDIG_046")));
+            // A LAN unit is reached over TCP; the serial port is prepared then too, but not needed.
+            if (!ls.TcpMode && ls.ComPortName.isEmpty())
+                choosePort = true;
+            else if (!ls.TcpMode && ls.ComPortCount() == 0)
+                ctx.ui().message("COM ports not detected", MsgButtons::Ok, MsgIcon::Information,
+                                 QStringLiteral("Connection"));
+            else
+                problem = ConnectAndScan(ctx);
+        } catch (const std::exception& e) {
+            pendingError = QString::fromLocal8Bit(e.what());
+        }
+
+        ls.ConnectInProgress = false;
+        // A new connection: no unit is marked for an exchange before it, and a connect that found nothing
+        // leaves the link down as a whole.
+        ls.AddressFailed.fill(false);
+        ls.LinkFailedBy.reset();
+    });
     emit notifier.UpdateMainMenus();
     mainWindow.EnableMainWindow(true);
     if (ls.DirectModule)

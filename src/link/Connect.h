@@ -4,15 +4,32 @@
 #include <QtGlobal>
 
 #include <cstdint>
+#include <functional>
 
 namespace tervo {
 
 class AppContext;
 
+// The one way the link is rebuilt: every connect, scan, address change and protocol switch runs its
+// step through here. When the outermost rebuild has ended, every window bound to an analyser learns
+// whether the analyser there now is the one it read (CheckBoundAnalysers): the same found again goes on,
+// another or none gets the window's writes refused. A rebuild made inside another (the connect an
+// address change makes) leaves the check to the outer one, which runs it once its step has ended.
+void RebuildLink(AppContext& ctx, const std::function<void()>& step);
+// True while a rebuild of the link runs.
+bool RebuildingLink(AppContext& ctx);
+
 // Finds the analyser on the configured link (serial port, RS485 network or TCP), identifies its
 // units and modules, checks their clocks and refreshes the main window. Returns at once when a
 // connection is already being made.
 void NawiazKontakt(AppContext& ctx);
+
+// The user's own connect (F8) pressed while an exchange waits (the key came through that wait): the
+// connection is not made inside the wait, where it would close the port under the waiting exchange and
+// scan the units the action talks to. It is owed instead (OweReconnect: made once no exchange and no
+// window's operation runs, the port left open for the action meanwhile), and the status bar says so.
+// True when the connect was so put off (or one already runs); false when the caller connects now.
+bool ConnectAfterRunningAction(AppContext& ctx);
 
 // A port fault met by an exchange: the connection is to be made anew (NawiazKontakt), but not inside
 // the exchange, nor while any window's operation runs, whose later steps would meet units the new scan

@@ -140,6 +140,15 @@ void OpenModuleServiceWindow(AppContext& caller, const Unit& unit) {
 bool VerifyModuleType(AppContext& ctx, int expectedType) {
     LinkState& ls = ctx.get<LinkState>();
     CoreState& core = ctx.get<CoreState>();
+    // Picked while another window's exchange waits (the click came through that wait): the check
+    // cannot talk to the unit now, and the user is told so.
+    if (ls.ExchangeBusy) {
+        ctx.ui().messageKey(QStringLiteral("TxtLink_LineBusy"), MsgButtons::Ok, MsgIcon::Information);
+        return false;
+    }
+    // The flag tells the menus that a check runs; a live reading another window runs meanwhile keeps
+    // the flag it had, which is put back as it was.
+    const bool busyBefore = core.OperationBusy;
     core.OperationBusy = true;
     UpdateMenus(ctx);
 
@@ -148,9 +157,12 @@ bool VerifyModuleType(AppContext& ctx, int expectedType) {
         confirmed = ls.AnswerBuffer[1] == expectedType;
         if (!confirmed)
             ShowOtherUnitBox(ctx, MsgIcon::None);
+    } else {
+        // The module did not answer: its window does not open, and the user learns why.
+        ctx.ui().messageKey(QStringLiteral("TxtMsg_132"), MsgButtons::Ok, MsgIcon::Warning);
     }
 
-    core.OperationBusy = false;
+    core.OperationBusy = busyBefore;
     UpdateMenus(ctx);
     return confirmed;
 }

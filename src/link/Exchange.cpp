@@ -172,7 +172,21 @@ bool UnitLinkFailed(AppContext& ctx) {
         return ls.LinkFailed;
     // The window's own unit: the analyser it read is gone, its last exchange went unanswered, or the
     // link as a whole is down. Another unit's lost answer is that unit's.
-    return route.analyser->gone() || ls.AddressFailed[route.address] || (ls.LinkFailed && !ls.LinkFailedBy);
+    return route.analyser->gone() || UnitMarkedFailed(ctx, route.unit);
+}
+
+bool UnitMarkedFailed(AppContext& ctx, const Unit& unit) {
+    const LinkState& ls = ctx.get<LinkState>();
+    return ls.AddressFailed[unit.address()] || (ls.LinkFailed && !ls.LinkFailedBy);
+}
+
+void TellUnitLinkFailed(AppContext& ctx) {
+    const Route route = CurrentRoute(ctx);
+    if (route.analyser != nullptr && route.analyser->gone()) {
+        TellAnalyserChanged(ctx, *route.analyser);
+        return;
+    }
+    ctx.ui().messageKey(QStringLiteral("TxtMDIG_049"), MsgButtons::Ok, MsgIcon::Warning);
 }
 
 Answer LastAnswer(const LinkState& ls) {
@@ -193,16 +207,15 @@ Answer SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameD
     const Route route = CurrentRoute(ctx);
     if (!MayWrite(ctx, route, address, command, data[0], data[1]) ||
         !MayChangeUnit(ctx, address, command, data, options)) {
-        // The program's own refusal: no trouble of the unit, nor of the link when it was up.
-        if (!ls.LinkFailed || ls.LinkFailedBy)
-            ls.LinkFailedBy = address;
-        ls.LinkFailed = true;
+        // The program's own refusal: the exchange fails, but it is no trouble of the unit nor of the
+        // link, whose marks (and the menus that go by them) stay as they were.
         return Answer{};
     }
     if (!ls.ExchangeBusy)
         ls.ExchangeSlot = route.answerSlot;
     const bool answered = RunExchange(ctx, address, command, data, options);
     NoteExchange(route, address, command, data[0], data[1], data[2], answered);
+    NoteIdentityWrite(ctx, address, command, data, answered);
     NoteUnitChange(ctx, address, command, data, options, answered);
     Answer a = LastAnswer(ls);
     a.ok = answered;

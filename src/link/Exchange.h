@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Unit.h"
 #include "link/Answer.h"
 
 #include <QByteArray>
@@ -47,6 +48,14 @@ bool LinkMarkedFailed(AppContext& ctx);
 // not answer its last exchange (whoever made it), or the link as a whole is down; a lost answer of
 // another unit does not count. For the program's context, the link's mark.
 bool UnitLinkFailed(AppContext& ctx);
+// Whether the unit counts as failed now: its last exchange went unanswered, or the link as a whole is
+// down (no connection yet, a connect that found nothing, the line lost). Another unit's lost answer and
+// the program's own refusal of a write do not count. What the main window's menus go by, for the unit
+// the user chose.
+bool UnitMarkedFailed(AppContext& ctx, const Unit& unit);
+// Tells the user why the window's unit is not reached (UnitLinkFailed): the analyser it read is gone or
+// another, else the link is down (TxtMDIG_049). For a window that refuses an action on it.
+void TellUnitLinkFailed(AppContext& ctx);
 
 // The answer the last exchange left in the link state, by the slot rule of the current slot.
 Answer LastAnswer(const LinkState& ls);

@@ -238,10 +238,10 @@ void ClearUnitTable(AppContext& ctx) {
             slot.fill(ScanNoUnit);
 }
 
-void WykryjKolvay(AppContext& caller) {
-    // A link sequence: it talks to the link's current unit or the units it names, whatever window
-    // runs it.
-    AppContext& ctx = caller.program();
+namespace {
+
+// The scan itself: the unit table made anew. WykryjKolvay runs it as a rebuild of the link.
+void ScanUnits(AppContext& ctx) {
     LinkState& ls = ctx.get<LinkState>();
     CoreState& cs = ctx.get<CoreState>();
     // The settings window, when open, shows that the scan runs.
@@ -286,6 +286,15 @@ void WykryjKolvay(AppContext& caller) {
     ls.DeviceTypeCode = slot < LinkState::SlotCount ? SlotType(ls, ls.CurrentAddress >> 4, slot) : ScanNoUnit;
     emit ctx.notifier().NetworkScanRunning(false);
     QGuiApplication::restoreOverrideCursor();
+}
+
+} // namespace
+
+void WykryjKolvay(AppContext& caller) {
+    // A link sequence: it talks to the link's current unit or the units it names, whatever window
+    // runs it.
+    AppContext& ctx = caller.program();
+    RebuildLink(ctx, [&ctx] { ScanUnits(ctx); });
 }
 
 void DecodeIdentification(AppContext& ctx, int device) {

@@ -175,13 +175,15 @@ QString DescribeIdentity(AppContext& ctx, const UnitIdentity& id) {
 
 // Why the analyser the window read is not the one at its unit now; empty when it is.
 QString ChangeAt(AppContext& ctx, const BoundAnalyser& a, const UnitIdentity& now) {
-    const QString where = ctx.text(QStringLiteral("TxtUnitCaption")).arg(a.unit.device).arg(a.unit.slot);
-    if (now.type == 255)
-        return ctx.text(QStringLiteral("TxtLink_UnitGone")).arg(where, DescribeIdentity(ctx, a.identity));
-    if (a.identity.sameAnalyser(now))
+    if (now.type != 255 && a.identity.sameAnalyser(now))
         return {};
-    return ctx.text(QStringLiteral("TxtLink_UnitOther"))
-        .arg(where, DescribeIdentity(ctx, now), DescribeIdentity(ctx, a.identity));
+    const QString where = ctx.text(QStringLiteral("TxtUnitCaption")).arg(a.unit.device).arg(a.unit.slot);
+    const bool none = now.type == 255;
+    const QString key = none ? QStringLiteral("TxtLink_UnitGone") : QStringLiteral("TxtLink_UnitOther");
+    const QString read = DescribeIdentity(ctx, a.identity);
+    QString change = none ? ctx.text(key).arg(where, read) : ctx.text(key).arg(where, DescribeIdentity(ctx, now), read);
+    // The verdict stands without its text too (a dictionary that lacks it).
+    return change.isEmpty() ? key : change;
 }
 
 } // namespace
@@ -240,7 +242,7 @@ void CheckBoundAnalysers(AppContext& caller) {
     QHash<uint8_t, std::optional<uint32_t>> serialsNow;
     for (const std::weak_ptr<BoundAnalyser>& weak : live) {
         const std::shared_ptr<BoundAnalyser> a = weak.lock();
-        if (!a || a->gone())
+        if (!a)
             continue;
         UnitIdentity now = IdentityInTable(ctx.get<LinkState>(), a->unit);
         if (a->identity.serial && now.type != 255) {
@@ -254,7 +256,13 @@ void CheckBoundAnalysers(AppContext& caller) {
             else
                 list.serials.insert(address, *now.serial);
         }
-        a->change = ChangeAt(ctx, *a, now);
+        QString change = ChangeAt(ctx, *a, now);
+        // A new verdict is told anew.
+        if (change != a->change) {
+            a->told = false;
+            a->toldIn = 0;
+        }
+        a->change = std::move(change);
     }
 }
 
@@ -470,17 +478,23 @@ bool MayWriteCells(AppContext& ctx, const std::vector<int>& cells) {
     return false;
 }
 
+void TellAnalyserChanged(AppContext& ctx, const BoundAnalyser& analyser) {
+    const QString key = QStringLiteral("TxtLink_AnalyserChanged");
+    ctx.ui().messageWithKeys(key, ctx.text(key) + QLatin1Char('\n') + analyser.change, {}, {}, MsgButtons::Ok,
+                             MsgIcon::Warning);
+}
+
 // ---- The exchange's checks ----
 
 bool MayWrite(AppContext& ctx, const Route& route, uint8_t address, uint8_t command, uint8_t cellLow,
               uint8_t cellHigh) {
     if (route.analyser != nullptr && route.analyser->gone() && ChangesTheUnit(command)) {
         // What the window read was of another analyser: nothing of it goes to the one there now.
-        if (!route.analyser->told) {
+        // Told once in each operation of the window (once, outside any), so that no refusal is silent.
+        if (!route.analyser->told || (route.operation != 0 && route.analyser->toldIn != route.operation)) {
             route.analyser->told = true;
-            const QString key = QStringLiteral("TxtLink_AnalyserChanged");
-            ctx.ui().messageWithKeys(key, ctx.text(key) + QLatin1Char('\n') + route.analyser->change, {}, {},
-                                     MsgButtons::Ok, MsgIcon::Warning);
+            route.analyser->toldIn = route.operation;
+            TellAnalyserChanged(ctx, *route.analyser);
         }
         return false;
     }
@@ -504,6 +518,38 @@ bool MayWrite(AppContext& ctx, const Route& route, uint8_t address, uint8_t comm
         TellUnread(ctx, cells);
     }
     return false;
+}
+
+void NoteIdentityWrite(AppContext& caller, uint8_t address, uint8_t command, const std::array<uint8_t, 6>& data,
+                       bool ok) {
+    if (!ok || !IsCellWrite(command) || (data[0] | (data[1] << 8)) != SerialNumberCell)
+        return;
+    // The serial number as it is after the write: the whole cell, or the bytes written over the one held.
+    const auto written = [&](std::optional<uint32_t> before) -> std::optional<uint32_t> {
+        if (command != CommandCode::WriteCell && !before)
+            return std::nullopt; // a part written of a number not known
+        std::array<uint8_t, 4> b{};
+        for (int i = 0; i < 4; ++i)
+            b[static_cast<size_t>(i)] = static_cast<uint8_t>(before.value_or(0) >> (8 * i));
+        if (command == CommandCode::WriteCell) {
+            b = {data[2], data[3], data[4], data[5]};
+        } else if (command == CommandCode::WriteByte && data[2] < 4) {
+            b[data[2]] = data[3];
+        } else if (command == CommandCode::WriteWord && data[2] < 3) {
+            b[data[2]] = data[3];
+            b[data[2] + 1u] = data[4];
+        }
+        return static_cast<uint32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (uint32_t{b[3]} << 24));
+    };
+    auto& list = caller.program().get<BoundAnalyserList>();
+    for (const std::weak_ptr<BoundAnalyser>& weak : list.all) {
+        if (const std::shared_ptr<BoundAnalyser> a = weak.lock(); a && !a->gone() && a->unit.address() == address)
+            a->identity.serial = written(a->identity.serial);
+    }
+    const auto held = list.serials.constFind(address);
+    if (const std::optional<uint32_t> serial =
+            written(held != list.serials.constEnd() ? std::optional<uint32_t>(held.value()) : std::nullopt))
+        list.serials.insert(address, *serial);
 }
 
 void NoteExchange(const Route& route, uint8_t address, uint8_t command, uint8_t cellLow, uint8_t cellHigh,

@@ -116,14 +116,17 @@ struct UnitIdentity {
 
 // The analyser a window talks to, shared by the window and the dialogs it opens for that unit: where
 // it is (its unit, which follows it when its address changes) and who it was when the window was
-// opened. When a connect or a scan finds another analyser at that address, or none, `change` says
-// what changed: from then on nothing the window read of the old one is written (the link refuses the
-// window's writes and stores and tells the user once).
+// opened. When a rebuild of the link finds another analyser at that address, or none, `change` says
+// what changed: while it does nothing the window read of the old one is written (the link refuses the
+// window's writes and stores and tells the user, once in each of the window's operations). Each
+// rebuild judges again: the analyser the window read, found there again, takes the window's writes as
+// before.
 struct BoundAnalyser {
     Unit unit;
     UnitIdentity identity;
     QString change;  // empty while the analyser there is the one the window read
     bool told = false; // the user was told of the change
+    quint64 toldIn = 0; // the operation (CoreState) in which the user was last told
     bool gone() const { return !change.isEmpty(); }
 };
 
@@ -166,9 +169,10 @@ std::shared_ptr<BoundAnalyser> BindAnalyser(AppContext& ctx, const Unit& unit);
 // Reads the unit's serial number for the identity of the windows opened for it next (a window
 // opened for a unit whose serial is not known compares type and firmware only).
 void ReadUnitSerial(AppContext& ctx, const Unit& unit);
-// After a connect or a scan: every analyser a window is bound to is compared with what the link finds
-// at its address now (the unit table, and the serial number read again); a window whose analyser is
-// gone, or is another, writes nothing more.
+// At the end of every rebuild of the link (RebuildLink): every analyser a window is bound to is
+// compared with what the link finds at its address now (the unit table, and the serial number read
+// again); a window whose analyser is gone, or is another, writes nothing while it is so. A binding
+// judged gone before is judged again: its analyser found again takes the window's writes again.
 void CheckBoundAnalysers(AppContext& ctx);
 // A unit took another device number (its RS485 address changed): every window bound to a unit of the
 // old device follows it to the new one, with what it read of it.
@@ -295,6 +299,9 @@ QList<int> UnreadCellsAmong(AppContext& ctx, const QList<int>& cells);
 // not read ("TxtLink_NotRead") and nothing should be written.
 [[nodiscard]] bool MayWriteCells(AppContext& ctx, const std::vector<int>& cells);
 
+// Tells the user that the analyser a window read is not the one at its unit now, and what changed.
+void TellAnalyserChanged(AppContext& ctx, const BoundAnalyser& analyser);
+
 // ---- Used by the exchange ----
 
 // Whether the frame may go out: a write of a settings cell the route's window did not read
@@ -302,6 +309,11 @@ QList<int> UnreadCellsAmong(AppContext& ctx, const QList<int>& cells);
 // The user is told once which cells were not read ("TxtLink_NotRead"). True when the frame may be sent.
 bool MayWrite(AppContext& ctx, const Route& route, uint8_t address, uint8_t command, uint8_t cellLow,
               uint8_t cellHigh);
+// The program wrote the serial number cell of the unit at the address (or a part of it) and the unit
+// answered: it is still the analyser the windows read, now known by the number written, so the windows
+// bound to it, and those opened for it next, take that number as who it is.
+void NoteIdentityWrite(AppContext& ctx, uint8_t address, uint8_t command, const std::array<uint8_t, 6>& data,
+                       bool ok);
 // Notes in the route's window what a read or a write of a settings cell gave.
 void NoteExchange(const Route& route, uint8_t address, uint8_t command, uint8_t cellLow, uint8_t cellHigh,
                   uint8_t memoryType, bool ok);

@@ -86,29 +86,35 @@ void diaChangeAddress::Command1_Click() {
     }
 
     const uint8_t newByte = AddressByteOf(index + 1);
-    // The unit takes the new address when it stores its settings: only a write read back as written
-    // and a store the unit answered change it.
-    const bool written = WriteCellByte(ctx_, AddressCell, AddressByte, newByte);
-    const Answer back = ReadCellData(ctx_, AddressCell);
-    if (written && back.ok && back.data(3) == newByte && SendStoreSettings(ctx_)) {
-        // The windows open on the unit follow it to its new address.
-        MoveBoundUnits(ctx_, ls.DeviceNumber, index + 1);
-        ls.DeviceNumber = static_cast<uint8_t>(index + 1);
-        UpdateFrameAddress(ctx_);
-        ls.AddressChanged = true;
-    } else {
-        // The address byte written goes back (UnfinishedWrites.h): no later store gives the unit the
-        // address the user was told it did not take.
-        StopRunningAction(ctx_);
-        ctx_.ui().message("Cannot write! Exit!", MsgButtons::Ok, MsgIcon::Warning,
-                          QString::fromLatin1(ChangeAddressTitle));
-    }
+    // An address change is a rebuild of the link: the windows open on the unit learn after it who
+    // answers where they write.
+    RebuildLink(ctx_, [&] {
+        // The unit takes the new address when it stores its settings: only a write read back as
+        // written and a store the unit answered change it.
+        const bool written = WriteCellByte(ctx_, AddressCell, AddressByte, newByte);
+        const Answer back = ReadCellData(ctx_, AddressCell);
+        if (written && back.ok && back.data(3) == newByte && SendStoreSettings(ctx_)) {
+            // The windows open on the unit follow it to its new address.
+            MoveBoundUnits(ctx_, ls.DeviceNumber, index + 1);
+            ls.DeviceNumber = static_cast<uint8_t>(index + 1);
+            UpdateFrameAddress(ctx_);
+            ls.AddressChanged = true;
+        } else {
+            // The address byte written goes back (UnfinishedWrites.h): no later store gives the unit
+            // the address the user was told it did not take.
+            StopRunningAction(ctx_);
+            ctx_.ui().message("Cannot write! Exit!", MsgButtons::Ok, MsgIcon::Warning,
+                              QString::fromLatin1(ChangeAddressTitle));
+        }
+    });
     operation.reset();
     close();
     ls.SkipScan = false;
 }
 
-void ChangeUnitAddress(AppContext& ctx, int device, QDialog* dialog, QComboBox* list) {
+namespace {
+
+void ChangeAddressAndScan(AppContext& ctx, int device, QDialog* dialog, QComboBox* list) {
     LinkState& ls = ctx.get<LinkState>();
     CoreState& cs = ctx.get<CoreState>();
     AppNotifier& notifier = ctx.notifier();
@@ -143,6 +149,13 @@ void ChangeUnitAddress(AppContext& ctx, int device, QDialog* dialog, QComboBox* 
         list->clear();
     WykryjKolvay(ctx);
     dialog->close();
+}
+
+} // namespace
+
+void ChangeUnitAddress(AppContext& ctx, int device, QDialog* dialog, QComboBox* list) {
+    // The change and the scan that finds the unit at its new address are one rebuild of the link.
+    RebuildLink(ctx, [&] { ChangeAddressAndScan(ctx, device, dialog, list); });
 }
 
 } // namespace tervo

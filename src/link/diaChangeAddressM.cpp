@@ -6,6 +6,7 @@
 #include "core/Waits.h"
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
+#include "link/Connect.h"
 #include "link/LinkState.h"
 #include "link/LinkWindows.h"
 #include "link/Modbus.h"
@@ -33,11 +34,12 @@ void diaChangeAddressM::Command1_Click() {
     ls.SkipScan = true;
     ls.AddressChanged = false;
     const auto address = static_cast<uint8_t>(index + 1);
-    {
+    // The broadcast and the reconnect after it are one rebuild of the link.
+    RebuildLink(ctx_, [&] {
         // The reconnect after the broadcast asks the sensor at its new address.
         ModbusAddressPin pin(ctx_, address);
         SetModbusAddress(ctx_, address);
-    }
+    });
     WaitTicks(ctx_, 1);
     if (ls.SensorModbusAddress == address) {
         ls.AddressChanged = true;

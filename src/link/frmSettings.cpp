@@ -639,48 +639,51 @@ void frmSettings::optProtocol_Click(int index) {
 
 void frmSettings::Command5_Click() {
     const OperationScope operation(ctx_, this);
-    LinkState& ls = ctx_.get<LinkState>();
-    SetAllControlsEnabled(false);
-    const bool ownProtocol = optProtocol[0]->isChecked();
-    if (ownProtocol) {
-        bool isNumber = false;
-        const auto address = ModbusAddressOfText(txtModbusAdres->text(), &isNumber);
-        if (!address) {
-            if (!isNumber)
-                ctx_.ui().message(AskForAddress);
-            SetAllControlsEnabled(true);
+    // A switch of the protocol is a rebuild of the link: the windows learn who answers after it.
+    RebuildLink(ctx_, [&] {
+        LinkState& ls = ctx_.get<LinkState>();
+        SetAllControlsEnabled(false);
+        const bool ownProtocol = optProtocol[0]->isChecked();
+        if (ownProtocol) {
+            bool isNumber = false;
+            const auto address = ModbusAddressOfText(txtModbusAdres->text(), &isNumber);
+            if (!address) {
+                if (!isNumber)
+                    ctx_.ui().message(AskForAddress);
+                SetAllControlsEnabled(true);
+                return;
+            }
+            ls.ModbusAddress = *address;
+        }
+        if (ls.ModbusAddress == 0)
+            ctx_.ui().message(OnlyOneSensor, MsgButtons::Ok, MsgIcon::Critical);
+
+        if (ownProtocol) {
+            lblMODBUSAddress->setText(QStringLiteral("---"));
+            txtModbusAdres->clear();
+            SetRS485();
             return;
         }
-        ls.ModbusAddress = *address;
-    }
-    if (ls.ModbusAddress == 0)
-        ctx_.ui().message(OnlyOneSensor, MsgButtons::Ok, MsgIcon::Critical);
 
-    if (ownProtocol) {
-        lblMODBUSAddress->setText(QStringLiteral("---"));
-        txtModbusAdres->clear();
-        SetRS485();
-        return;
-    }
-
-    if (ls.LinkFailed) {
-        Command6_Click();
+        if (ls.LinkFailed) {
+            Command6_Click();
+            if (unloaded_)
+                return;
+            if (ls.LinkFailed)
+                ctx_.ui().message(NothingToSwitch);
+        }
+        if (!ls.LinkFailed) {
+            // The address the sensor will answer at in MODBUS (the fill byte when the read went unanswered,
+            // as the sensor itself would show no address).
+            ls.ModbusAddress = ReadCellData(ctx_, AddressCell).data(3);
+            lblMODBUSAddress->setText(QString::number(ls.ModbusAddress));
+            txtModbusAdres->setText(QString::number(ls.ModbusAddress));
+        }
+        SwitchSensorToModbus();
         if (unloaded_)
             return;
-        if (ls.LinkFailed)
-            ctx_.ui().message(NothingToSwitch);
-    }
-    if (!ls.LinkFailed) {
-        // The address the sensor will answer at in MODBUS (the fill byte when the read went unanswered,
-        // as the sensor itself would show no address).
-        ls.ModbusAddress = ReadCellData(ctx_, AddressCell).data(3);
-        lblMODBUSAddress->setText(QString::number(ls.ModbusAddress));
-        txtModbusAdres->setText(QString::number(ls.ModbusAddress));
-    }
-    SwitchSensorToModbus();
-    if (unloaded_)
-        return;
-    Command7_Click();
+        Command7_Click();
+    });
 }
 
 void frmSettings::SwitchSensorToModbus() {
@@ -732,7 +735,7 @@ void frmSettings::Command7_Click() {
     ls.ModbusAddress = *address;
     if (ls.ModbusAddress == 0)
         ctx_.ui().message(OnlyOneSensor, MsgButtons::Ok, MsgIcon::Critical);
-    EnterModbusMode(ctx_);
+    RebuildLink(ctx_, [&] { EnterModbusMode(ctx_); });
     ls.DirectModule = true;
     SetProtocolOptions();
     RefillDeviceList();
@@ -751,9 +754,12 @@ void frmSettings::Command3_Click() {
     LinkState& ls = ctx_.get<LinkState>();
     SetAllControlsEnabled(false);
     ls.AddressChanged = false;
-    ctx_.windows().open(WindowName::diaChangeAddress, ShowStyle::Modal, this);
-    if (ls.AddressChanged)
-        WykryjKolvay(ctx_);
+    // The change and the scan that finds the unit at its new address are one rebuild of the link.
+    RebuildLink(ctx_, [&] {
+        ctx_.windows().open(WindowName::diaChangeAddress, ShowStyle::Modal, this);
+        if (ls.AddressChanged)
+            WykryjKolvay(ctx_);
+    });
     RefillDeviceList();
     SetAllControlsEnabled(true);
 }
@@ -763,11 +769,13 @@ void frmSettings::cmdUstawAddr_Click() {
     LinkState& ls = ctx_.get<LinkState>();
     SetAllControlsEnabled(false);
     ls.AddressChanged = false;
-    ctx_.windows().open(WindowName::diaChangeAddressM, ShowStyle::Modal, this);
-    if (ls.AddressChanged) {
-        ModbusAddressPin pin(ctx_, ls.SensorModbusAddress);
-        NawiazKontakt(ctx_);
-    }
+    RebuildLink(ctx_, [&] {
+        ctx_.windows().open(WindowName::diaChangeAddressM, ShowStyle::Modal, this);
+        if (ls.AddressChanged) {
+            ModbusAddressPin pin(ctx_, ls.SensorModbusAddress);
+            NawiazKontakt(ctx_);
+        }
+    });
     WypelnijComboMBUSAddress();
     SetAllControlsEnabled(true);
 }

@@ -523,9 +523,11 @@ bool frmDataLogger::ResultReadFromDevice() {
     const OperationScope busy(ctx_, this, OperationScope::Busy, [this] { UpdateLoggerButtons(); });
     selectedSession_ = 0;
     bool result = false;
-    // Nothing is sent without a link; the records are filed under the unit's serial number, so the
-    // logger is read only once that is known.
-    if (!UnitLinkFailed(ctx_) && KnowUnitSerial(true)) {
+    // Nothing is sent without a link, and the user is told why; the records are filed under the unit's
+    // serial number, so the logger is read only once that is known.
+    if (UnitLinkFailed(ctx_)) {
+        TellUnitLinkFailed(ctx_);
+    } else if (KnowUnitSerial(true)) {
         ProgressBar1->setRange(0, LoggerLayout::PageCount + 1);
         ProgressBar1->setValue(0);
         ShowInfo(Key("txtPaDr_013") + QStringLiteral(" (") + Key("txtPaDr_014") + QStringLiteral(": ") +

@@ -66,6 +66,9 @@ inline const std::vector<ToldEntry>& ToldTable() {
         {"TxtIR_NoAnswer", Failure}, // The module did not answer. Nothing was confirmed.
         {"TxtIR_CorrectionNotSaved", Failure}, // The correction factor has not been saved in the module.
         {"TxtLink_NotRead", Failure}, // These cells could not be read ..., so nothing was written to them
+        {"TxtLink_AnalyserChanged", Failure}, // The analyser the window read is no longer at its address
+        {"TxtMDIG_049", Failure},             // Not connected (the window's unit is not reached)
+        {"TxtLink_LineBusy", Failure},        // Another exchange is still running: pick the item again later
         {"TxtMsg_006", Failure},    // The operation failed. Check the connection and try again.
         {"TxtMsg_019", Failure},    // No unit answers at this device number. (also: a switch the unit did not take)
         {"TxtMsg_021", Failure},    // The channel type was not saved: the unit did not confirm it.

@@ -6,6 +6,7 @@
 #include "WindowWorld.h"
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
+#include "link/Commands.h"
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
 #include "link/UnitRoute.h"
@@ -151,6 +152,33 @@ TEST_F(WindowAnalyser, AfterASwapAWindowWritesNothingItReadOfTheAnalyserThatWent
         }
         CloseWindow(ctx, relays);
     }
+}
+
+// Device 2 stops answering while device 1, the one the user chose, answers: device 1's menus stay, and
+// its items open their windows without a word about a lost link.
+TEST_F(WindowAnalyser, OneDevicesSilenceLeavesTheChosenDevicesMenusAlone) {
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .device = 2});
+    {
+        UnitContext device2(ctx, tervo::UnitAt(2, 0));
+        ASSERT_FALSE(ReadCell(device2, 3).ok);
+    }
+    ASSERT_TRUE(link().LinkFailed);
+    window->UpdateMainMenus();
+    ctx.ui().clearShown();
+    struct Item {
+        const char* item;
+        const char* window;
+    };
+    for (const Item& i :
+         {Item{"mnuMainSettings", WindowName::frmMainSettings}, Item{"mnuRelays", WindowName::frmRelays}}) {
+        QAction* action = window->item(QString::fromLatin1(i.item));
+        ASSERT_NE(action, nullptr) << i.item;
+        EXPECT_TRUE(action->isVisible()) << i.item << " left the menu bar";
+        pick(i.item);
+        EXPECT_FALSE(ctx.ui().shownKeys().contains(QStringLiteral("TxtMDIG_049"))) << i.item;
+        EXPECT_NE(ctx.windows().find(QString::fromLatin1(i.window), tervo::UnitAt(1, 0)), nullptr) << i.item;
+    }
+    sim.clearFaults();
 }
 
 // A stand-alone analyser of type 40 at device 1 and one of type 44 at device 2, each with its window

@@ -6,6 +6,8 @@
 #include "core/Conversions.h"
 #include "core/UnitTypeNames.h"
 #include "link/Dispatcher.h"
+#include "link/Exchange.h"
+#include "link/LinkState.h"
 #include "link/ServiceWindow.h"
 
 #include <QCoreApplication>
@@ -209,15 +211,39 @@ TEST_F(DispatcherTest, ModuleAnsweringAnotherTypeNamesTheExpectedUnitAndOpensNot
     EXPECT_GE(calls.menus, 2); // before and after the check
 }
 
-TEST_F(DispatcherTest, SilentSlotOpensNothingAndSaysNothing) {
+TEST_F(DispatcherTest, SilentSlotOpensNothingAndSaysWhy) {
     ls().UnitTable[0][1][0] = 112; // the table still lists a module the line no longer has
 
     SelectSlotAndOpen(ctx, ChosenUnit(ctx, 1));
 
     EXPECT_TRUE(ctx.windows().requested().isEmpty());
-    EXPECT_TRUE(shownKeys().isEmpty());
+    EXPECT_EQ(shownKeys(), QStringList{"TxtMsg_132"});
     EXPECT_TRUE(ls().LinkFailed);
     EXPECT_FALSE(core().OperationBusy);
+}
+
+// Another window's live reading owns the busy flag while the user picks a module: the check leaves the
+// flag as that reading had it. Picked while an exchange waits, the check says the line is busy and
+// opens nothing; nothing is silent.
+TEST_F(DispatcherTest, ACheckLeavesAnotherWindowsBusyFlagAndSaysWhenTheLineIsBusy) {
+    placeUnit(1, 112, 2);
+    core().OperationBusy = true;
+    SelectSlotAndOpen(ctx, ChosenUnit(ctx, 1));
+    EXPECT_TRUE(core().OperationBusy) << "the other window's reading lost its flag";
+    EXPECT_EQ(ctx.windows().requested().size(), 1);
+    core().OperationBusy = false;
+    settle();
+
+    ctx.ui().clearShown();
+    ctx.windows().closeAll();
+    settle();
+    const int before = static_cast<int>(ctx.windows().requested().size());
+    {
+        const ExchangeScope waiting(ls());
+        SelectSlotAndOpen(ctx, ChosenUnit(ctx, 1));
+    }
+    EXPECT_EQ(static_cast<int>(ctx.windows().requested().size()), before);
+    EXPECT_EQ(shownKeys(), QStringList{"TxtLink_LineBusy"});
 }
 
 TEST_F(DispatcherTest, SlotZeroUnitAnsweringAModuleTypeIsRefusedWithAnErrorBox) {
