@@ -66,6 +66,7 @@ inline const std::vector<ToldEntry>& ToldTable() {
         {"TxtIR_NoAnswer", Failure}, // The module did not answer. Nothing was confirmed.
         {"TxtIR_CorrectionNotSaved", Failure}, // The correction factor has not been saved in the module.
         {"TxtLink_NotRead", Failure}, // These cells could not be read ..., so nothing was written to them
+        {"TxtLink_Unfinished", Failure}, // An earlier action on this unit stopped half-way ... nothing is stored
         {"TxtMsg_006", Failure},    // The operation failed. Check the connection and try again.
         {"TxtMsg_019", Failure},    // No unit answers at this device number. (also: a switch the unit did not take)
         {"TxtMsg_021", Failure},    // The channel type was not saved: the unit did not confirm it.
