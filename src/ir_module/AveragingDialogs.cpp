@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -298,13 +299,17 @@ frmAVRTimeIR::frmAVRTimeIR(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx
     Place(Frame1, this, "Frame1", {120, 120, 3060, 360 + Rows * RowTw}, "frmAvr_002");
     const bool quarel = CallerName(ctx_) == QLatin1String(WindowName::frmVyrnIR2ch_quarel);
     IrModuleState& s = UnitReads<IrModuleState>(ctx_);
-    // The callers read the times of their own channels only (the electrochemical windows 7 or 8, the
-    // quarel window 10), and a row without a time stops the save: the rows whose cell the window has
-    // not read are read here, so that each shows, and a save with no edit writes back, what the unit
-    // holds. A row whose read goes unanswered shows no time.
+    // The rows of channels the caller's module has (the quarel window's ten, an electrochemical
+    // window's own); on such a module the cells of the rows beyond them hold other settings (the
+    // quarel module's temperature table from cell 416): those rows show no time, cannot be changed and
+    // are never read nor written.
+    rows_ = std::clamp(s.AveragingChannelsOwn, 0, Rows);
+    // The callers read the times of their own channels, and a row without a time stops the save: the
+    // rows whose cell the window has not read are read here, so that each shows, and a save with no
+    // edit writes back, what the unit holds. A row whose read goes unanswered shows no time.
     {
         std::optional<CallerReadingPause> pause;
-        for (int i = 0; i < Rows; ++i) {
+        for (int i = 0; i < rows_; ++i) {
             const int cell = IrCell::Averaging(i);
             if (SeenCell(ctx_, cell))
                 continue;
@@ -320,7 +325,8 @@ frmAVRTimeIR::frmAVRTimeIR(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx
               Caption::Literal(QStringLiteral("AVRTime %1").arg(i)));
         Place(Combo1, i, Frame1, "Combo1", {2040, top, 900, 315});
         const int limit = quarel && i == 0 ? 60 : (quarel && i == 1 ? 240 : DefaultLimit);
-        FillTimeList(Combo1[i], limit, s.AveragingTimes.at(static_cast<std::size_t>(i)));
+        FillTimeList(Combo1[i], limit, i < rows_ ? s.AveragingTimes.at(static_cast<std::size_t>(i)) : 0);
+        Combo1[i]->setEnabled(i < rows_);
     }
     Place(OKButton, this, "OKButton", {600, buttonsTop, 1215, 420}, "Txt_Save");
     Place(CancelButton, this, "CancelButton", {1920, buttonsTop, 1215, 420}, "Txt_Close");
@@ -338,7 +344,7 @@ bool frmAVRTimeIR::ZapiszAVRTimeIRDoEEPROM(int value, int channel) {
 
 void frmAVRTimeIR::OKButton_Click() {
     Ui& ui = ctx_.ui();
-    for (int i = 0; i < Rows; ++i) {
+    for (int i = 0; i < rows_; ++i) {
         if (Combo1[i]->currentIndex() < 0) {
             ui.messageWithKeys(QStringLiteral("TxtMsg_p_001"), ctx_.text(QStringLiteral("TxtMsg_p_001")),
                                QStringLiteral("TxtMsg_p_002"), RowTitle(ctx_, QStringLiteral("TxtMsg_p_002"), i),
@@ -353,21 +359,20 @@ void frmAVRTimeIR::OKButton_Click() {
     {
         const OperationScope operation(ctx_, this);
         const CallerReadingPause pause(ctx_);
-        // The callers read the averaging cells of their own channels only (the quarel window channels 0
-        // to 9): the rows not read yet are read before anything is written, so that no row goes to a
-        // cell whose content nobody saw, and a save stopped half-way can put each row back.
+        // The rows not read yet are read before anything is written, so that no row goes to a cell whose
+        // content nobody saw, and a save stopped half-way can put each row back.
         std::vector<int> cells;
-        for (int i = 0; i < Rows; ++i)
+        for (int i = 0; i < rows_; ++i)
             cells.push_back(IrCell::Averaging(i));
         saved = ReadCellsBeforeWriting(ctx_, cells);
-        for (int i = 0; i < Rows && saved; ++i)
+        for (int i = 0; i < rows_ && saved; ++i)
             saved = ZapiszAVRTimeIRDoEEPROM(Combo1[i]->currentIndex() + 1, i);
         if (saved)
             saved = SendFrame(ctx_, UnitAddress(ctx_), CommandCode::StoreSettings, FrameData{}).ok;
     }
     if (!saved) {
         std::vector<int> channels;
-        for (int i = 0; i < Rows; ++i)
+        for (int i = 0; i < rows_; ++i)
             channels.push_back(i);
         TakeWhatTheUnitHolds(ctx_, channels, false);
         ui.messageKey(QStringLiteral("TxtMsg_p_006"), MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("TxtMsg_p_004"));

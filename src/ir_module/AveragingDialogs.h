@@ -51,7 +51,8 @@ private:
 };
 
 // The second-generation averaging-time dialog of the quarel infrared and the electrochemical module
-// windows: thirteen channels, times only, written after a confirmation.
+// windows: thirteen rows, times only, written after a confirmation. Only the rows of the channels the
+// caller's module has are shown with a time and written; the others stay empty and off.
 class frmAVRTimeIR : public ServiceDialog {
     Q_OBJECT
 public:
@@ -67,6 +68,9 @@ public:
     void OKButton_Click();
     void CancelButton_Click();
     bool ZapiszAVRTimeIRDoEEPROM(int value, int channel);
+
+private:
+    int rows_ = Rows; // the rows of the channels the caller's module has: only these are written
 };
 
 } // namespace tervo

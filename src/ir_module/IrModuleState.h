@@ -39,6 +39,10 @@ struct IrModuleState {
     // Averaging times in seconds of channels 0 to 12 (byte 0 of cells 268 + 16 k); the service
     // windows' readers fill channels 0 to 9.
     std::array<int, IrCell::AveragingChannels> AveragingTimes{};
+    // The channels the window's module has, whose averaging times it reads (channels 0 to n - 1): the
+    // quarel window's ten, an electrochemical window's own. The averaging dialog's rows beyond them
+    // name cells that are not averaging times on that module.
+    int AveragingChannelsOwn = 10;
     int Potentiometer1 = 0;       // cell 7 byte 0 (quarel)
     int Potentiometer2 = 0;       // cell 7 byte 1
     int32_t Amplitude1 = 0;       // cell 8 (quarel)

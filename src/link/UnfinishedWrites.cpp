@@ -9,6 +9,7 @@
 #include "link/UnitRoute.h"
 
 #include <QStringList>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -79,8 +80,43 @@ std::shared_ptr<ReadLedger> LedgerOf(AppContext& ctx) {
     return window != nullptr && window->unitBinding().unit() ? window->unitBinding().ledger : nullptr;
 }
 
-UnfinishedWrites::Seen* SeenBy(UnfinishedWrites& st, const std::shared_ptr<ReadLedger>& ledger, bool make) {
+std::shared_ptr<BoundAnalyser> AnalyserOf(AppContext& ctx) {
+    const auto* window = dynamic_cast<const UnitWindow*>(ctx.unitWindow());
+    return window != nullptr ? window->unitBinding().analyser : nullptr;
+}
+
+// The cells a window noted of its analyser's device go with the analyser when the device took another
+// number; what was noted at the new number, of the units there before, no longer counts.
+void FollowDevice(UnfinishedWrites::Seen& s) {
+    const std::shared_ptr<BoundAnalyser> analyser = s.analyser.lock();
+    if (!analyser || analyser->unit.device == s.device)
+        return;
+    const int from = s.device;
+    const int to = analyser->unit.device;
+    QHash<uint32_t, CellBytes> moved;
+    for (auto it = s.cells.constBegin(); it != s.cells.constEnd(); ++it) {
+        Unit unit = UnitOfAddress(static_cast<uint8_t>(it.key() >> 16));
+        if (unit.device == to)
+            continue;
+        if (unit.device == from)
+            unit.device = static_cast<uint8_t>(to);
+        moved.insert(CellKey(unit.address(), static_cast<uint16_t>(it.key() & 0xFFFF)), it.value());
+    }
+    s.cells = std::move(moved);
+    s.device = to;
+}
+
+// What the windows noted, of windows still open, each at its analyser's device now.
+void TidySeen(UnfinishedWrites& st) {
     std::erase_if(st.seen, [](const UnfinishedWrites::Seen& s) { return s.ledger.expired(); });
+    for (UnfinishedWrites::Seen& s : st.seen)
+        FollowDevice(s);
+}
+
+// What the context's window noted (made when `make`); null for a context that keeps no record.
+UnfinishedWrites::Seen* SeenBy(UnfinishedWrites& st, AppContext& ctx, bool make) {
+    TidySeen(st);
+    const std::shared_ptr<ReadLedger> ledger = LedgerOf(ctx);
     if (!ledger)
         return nullptr;
     for (UnfinishedWrites::Seen& s : st.seen) {
@@ -89,7 +125,8 @@ UnfinishedWrites::Seen* SeenBy(UnfinishedWrites& st, const std::shared_ptr<ReadL
     }
     if (!make)
         return nullptr;
-    st.seen.push_back({ledger, {}});
+    const std::shared_ptr<BoundAnalyser> analyser = AnalyserOf(ctx);
+    st.seen.push_back({ledger, analyser, analyser ? int(analyser->unit.device) : -1, {}});
     return &st.seen.back();
 }
 
@@ -152,12 +189,58 @@ UnfinishedWrites::Action* RunningAction(AppContext& ctx, bool make) {
     return HandlerAction(ctx, make);
 }
 
-void MarkHalfWritten(UnfinishedWrites& st, uint8_t address, uint16_t cell) {
-    QList<int>& cells = st.halfWritten[address];
-    if (!cells.contains(cell)) {
-        cells.append(cell);
-        std::sort(cells.begin(), cells.end());
+// The fence of the analyser now at the address; null when it has none.
+UnfinishedWrites::Fence* FenceAt(UnfinishedWrites& st, uint8_t address) {
+    for (UnfinishedWrites::Fence& f : st.fences) {
+        if (f.analyser->unit.address() == address)
+            return &f;
     }
+    return nullptr;
+}
+
+void DropLiftedFences(UnfinishedWrites& st) {
+    std::erase_if(st.fences, [](const UnfinishedWrites::Fence& f) { return f.cells.isEmpty() && !f.storeOwed; });
+}
+
+// The name the user knows the context's window by: its caption, else its name.
+QString ActionName(AppContext& ctx) {
+    const auto* window = qobject_cast<const QWidget*>(ctx.unitWindow());
+    if (window == nullptr)
+        return {};
+    return !window->windowTitle().isEmpty() ? window->windowTitle() : window->objectName();
+}
+
+// The fence of the analyser at the address, made when it has none: the analyser as the window read it
+// when it was opened (its serial number among it), else as the link knows the unit there now.
+UnfinishedWrites::Fence& FenceFor(AppContext& ctx, uint8_t address) {
+    UnfinishedWrites& st = ctx.get<UnfinishedWrites>();
+    UnfinishedWrites::Fence* fence = FenceAt(st, address);
+    if (fence == nullptr) {
+        std::shared_ptr<BoundAnalyser> analyser = BindAnalyser(ctx, UnitOfAddress(address));
+        if (const std::shared_ptr<BoundAnalyser> own = AnalyserOf(ctx); own && own->unit.address() == address)
+            analyser->identity = own->identity;
+        st.fences.push_back({analyser, {}, false, {}});
+        fence = &st.fences.back();
+    }
+    if (const QString name = ActionName(ctx); !name.isEmpty() && !fence->actions.contains(name))
+        fence->actions.append(name);
+    return *fence;
+}
+
+// The cell is left half-written: it stands in its analyser's fence as written last, with what it held
+// before the first action that left it so.
+void FenceCell(AppContext& ctx, const UnfinishedWrites::Written& w) {
+    UnfinishedWrites::Fence& fence = FenceFor(ctx, w.address);
+    UnfinishedWrites::Written cell = w;
+    for (qsizetype i = 0; i < fence.cells.size(); ++i) {
+        if (fence.cells[i].cell == w.cell) {
+            cell.bytes |= fence.cells[i].bytes;
+            cell.before = fence.cells[i].before;
+            fence.cells.removeAt(i);
+            break;
+        }
+    }
+    fence.cells.append(cell);
 }
 
 // Writes the bytes of the cell back as they were; false when the unit did not answer.
@@ -197,20 +280,26 @@ void PutBack(AppContext& ctx, const UnfinishedWrites::Action& action) {
     const LinkState failed = ls;
     st.puttingBack = true;
     bool lineAnswers = true;
+    QList<UnfinishedWrites::Written> left; // in the order written
     for (qsizetype i = action.written.size() - 1; i >= 0; --i) {
         const UnfinishedWrites::Written& w = action.written[i];
         if (!w.before || !lineAnswers || !(lineAnswers = PutCellBack(ctx, w))) {
-            MarkHalfWritten(st, w.address, w.cell);
+            left.prepend(w);
             continue;
         }
         // The window knows the cell again: it holds what it held before the action, a write of it
         // the unit did not answer having made the window forget it.
-        if (UnfinishedWrites::Seen* s = SeenBy(st, LedgerOf(ctx), true))
+        if (UnfinishedWrites::Seen* s = SeenBy(st, ctx, true))
             s->cells.insert(CellKey(w.address, w.cell), *w.before);
     }
+    for (const UnfinishedWrites::Written& w : left)
+        FenceCell(ctx, w);
     for (const uint8_t address : action.storedTo) {
-        if (lineAnswers && !st.halfWritten.contains(address))
-            (void)SendFrame(ctx, address, CommandCode::StoreSettings, {});
+        // A store now would keep what is still half-written; once it is back the store is owed.
+        if (lineAnswers && FenceAt(st, address) == nullptr &&
+            (lineAnswers = SendFrame(ctx, address, CommandCode::StoreSettings, {}).ok))
+            continue;
+        FenceFor(ctx, address).storeOwed = true;
     }
     st.puttingBack = false;
     ls.LinkFailed = failed.LinkFailed;
@@ -268,19 +357,104 @@ void HandOn(AppContext& ctx, const UnfinishedWrites::Action& done) {
     }
 }
 
-void TellHalfWritten(AppContext& ctx, const QList<int>& cells) {
+// Tells why a frame to the analyser at the address was refused, once in an operation: the cells of
+// it left half-written, by the windows whose actions left them.
+void TellHalfWritten(AppContext& ctx, uint8_t address) {
+    UnfinishedWrites& st = ctx.get<UnfinishedWrites>();
+    const quint64 handler = HandlerOperation(ctx);
+    if (handler != 0 && st.refusalToldIn == handler)
+        return;
+    st.refusalToldIn = handler;
     QStringList texts;
-    for (const int c : cells)
+    for (const int c : HalfWrittenCells(ctx, address))
         texts << QString::number(c);
+    QString cells = texts.join(QStringLiteral(", "));
+    if (const UnfinishedWrites::Fence* fence = FenceAt(st, address); fence != nullptr && !fence->actions.isEmpty())
+        cells = fence->actions.join(QStringLiteral(", ")) + QStringLiteral(": ") + cells;
     const QString key = QStringLiteral("TxtLink_Unfinished");
-    ctx.ui().messageWithKeys(key, ctx.text(key) + QLatin1Char(' ') + texts.join(QStringLiteral(", ")), {}, {},
-                             MsgButtons::Ok, MsgIcon::Warning);
+    ctx.ui().messageWithKeys(key, ctx.text(key) + QLatin1Char(' ') + cells, {}, {}, MsgButtons::Ok, MsgIcon::Warning);
+}
+
+// Who sits at the fence's unit now: the analyser the fence is of, another one, or none the link can
+// tell (no unit found there at the last connect, or its serial number not read).
+enum class There { Same, Other, Unknown };
+
+There WhoIsThere(AppContext& ctx, const UnfinishedWrites::Fence& fence) {
+    const UnitIdentity& was = fence.analyser->identity;
+    const Unit unit = fence.analyser->unit;
+    std::shared_ptr<BoundAnalyser> now = BindAnalyser(ctx, unit);
+    if (was.serial && !now->identity.serial && now->identity.type != 255) {
+        ReadUnitSerial(ctx, unit);
+        now = BindAnalyser(ctx, unit);
+    }
+    if ((now->identity.type == 255 && was.type != 255) || (was.serial && !now->identity.serial))
+        return There::Unknown;
+    return was.sameAnalyser(now->identity) ? There::Same : There::Other;
+}
+
+// Before a frame goes to the analyser at the address: the cells of its fence whose old bytes are known
+// go back, latest written first, and the store the actions owe follows once nothing is left
+// half-written; another analyser found there drops the fence. False when the unit did not answer or
+// the analyser there is not known: nothing that changes it may go out.
+bool SettleFence(AppContext& ctx, uint8_t address) {
+    UnfinishedWrites& st = ctx.get<UnfinishedWrites>();
+    UnfinishedWrites::Fence* fence = FenceAt(st, address);
+    if (fence == nullptr)
+        return true;
+    const There there = WhoIsThere(ctx, *fence);
+    fence = FenceAt(st, address); // the serial number's read may have lifted it
+    if (fence == nullptr)
+        return true;
+    if (there == There::Other) {
+        std::erase_if(st.fences, [fence](const UnfinishedWrites::Fence& f) { return &f == fence; });
+        return true;
+    }
+    if (there == There::Unknown)
+        return false;
+    UnitContext unit(ctx.program(), fence->analyser->unit);
+    st.puttingBack = true;
+    bool answered = true;
+    for (qsizetype i = fence->cells.size() - 1; answered && i >= 0; --i) {
+        if (!fence->cells[i].before)
+            continue;
+        UnfinishedWrites::Written w = fence->cells[i];
+        w.address = address;
+        answered = PutCellBack(unit, w);
+        if (answered)
+            fence->cells.removeAt(i);
+    }
+    if (answered && fence->cells.isEmpty() && fence->storeOwed) {
+        answered = SendFrame(unit, address, CommandCode::StoreSettings, {}).ok;
+        fence->storeOwed = !answered;
+    }
+    st.puttingBack = false;
+    DropLiftedFences(st);
+    return answered;
+}
+
+// A read of a fenced cell answered with the bytes it held before the action: the unit never took the
+// write, or dropped it at a power cycle; the cell is no longer half-written.
+void LiftReadBack(UnfinishedWrites& st, uint8_t address, uint16_t cell, const CellBytes& held) {
+    UnfinishedWrites::Fence* fence = FenceAt(st, address);
+    if (fence == nullptr)
+        return;
+    fence->cells.removeIf([cell, &held](const UnfinishedWrites::Written& w) {
+        if (w.cell != cell || !w.before)
+            return false;
+        for (size_t i = 0; i < 4; ++i) {
+            if ((w.bytes & (1u << i)) != 0 && held[i] != (*w.before)[i])
+                return false;
+        }
+        return true;
+    });
+    DropLiftedFences(st);
 }
 
 // What the exchange showed of the cell: the bytes read or written, or, for a write the unit did not
 // answer, nothing known any more.
 void NoteSeen(AppContext& ctx, uint8_t address, uint8_t command, const FrameData& data, bool answered) {
     UnfinishedWrites& st = ctx.get<UnfinishedWrites>();
+    TidySeen(st);
     if (ChangesCellsItself(command)) {
         // The unit changed cells of its own: what any window knew of the unit may be old.
         for (UnfinishedWrites::Seen& s : st.seen)
@@ -291,15 +465,16 @@ void NoteSeen(AppContext& ctx, uint8_t address, uint8_t command, const FrameData
     if (command == CommandCode::ReadCell && data[2] == MemoryTypeByte(MemoryType::Settings)) {
         if (!answered)
             return;
-        if (UnfinishedWrites::Seen* s = SeenBy(st, LedgerOf(ctx), true))
+        if (UnfinishedWrites::Seen* s = SeenBy(st, ctx, true))
             s->cells.insert(key, CellDataOfAnswer(ctx.get<LinkState>()));
         return;
     }
     if (!WritesACell(command))
         return;
     const CellChange change = ChangeOf(command, data);
+    TidySeen(st);
     if (answered && change.mask == 0x0F) {
-        if (UnfinishedWrites::Seen* s = SeenBy(st, LedgerOf(ctx), true))
+        if (UnfinishedWrites::Seen* s = SeenBy(st, ctx, true))
             s->cells.insert(key, change.bytes);
     }
     // Every window that knew the cell knows what it holds now, or, without an answer, no longer knows.
@@ -365,7 +540,7 @@ bool ReadCellsBeforeWriting(AppContext& ctx, const std::vector<int>& cells) {
         return true; // nothing read here is kept: the cells cannot go back however they are read
     const uint8_t address = UnitAddress(ctx);
     for (const int cell : cells) {
-        const UnfinishedWrites::Seen* s = SeenBy(st, ledger, false);
+        const UnfinishedWrites::Seen* s = SeenBy(st, ctx, false);
         if (s != nullptr && s->cells.contains(CellKey(address, static_cast<uint16_t>(cell))))
             continue;
         if (!ReadCell(ctx, cell).ok)
@@ -385,11 +560,17 @@ bool WriteAsOneAction(AppContext& ctx, const std::vector<int>& cells, const std:
 // ---- The link's checks ----
 
 QList<int> HalfWrittenCells(AppContext& ctx, uint8_t address) {
-    return ctx.get<UnfinishedWrites>().halfWritten.value(address);
+    QList<int> cells;
+    if (const UnfinishedWrites::Fence* fence = FenceAt(ctx.get<UnfinishedWrites>(), address)) {
+        for (const UnfinishedWrites::Written& w : fence->cells)
+            cells << w.cell;
+    }
+    std::sort(cells.begin(), cells.end());
+    return cells;
 }
 
 std::optional<CellBytes> SeenCell(AppContext& ctx, int cell) {
-    const UnfinishedWrites::Seen* s = SeenBy(ctx.get<UnfinishedWrites>(), LedgerOf(ctx), false);
+    const UnfinishedWrites::Seen* s = SeenBy(ctx.get<UnfinishedWrites>(), ctx, false);
     if (s == nullptr)
         return std::nullopt;
     const auto it = s->cells.find(CellKey(UnitAddress(ctx), static_cast<uint16_t>(cell)));
@@ -401,14 +582,18 @@ bool MayChangeUnit(AppContext& ctx, uint8_t address, uint8_t command, const Fram
     UnfinishedWrites& st = ctx.get<UnfinishedWrites>();
     if (st.puttingBack || !OwnProtocol(options))
         return true;
+    // A window's exchange with an analyser that an action left half-written, and anything that changes
+    // it, first puts back what is known of it; what changes it waits until that went through.
+    const bool changes = FailureStopsHandler(command);
+    if (FenceAt(st, address) != nullptr && (changes || LedgerOf(ctx) != nullptr) && !SettleFence(ctx, address) &&
+        changes) {
+        TellHalfWritten(ctx, address);
+        Stop(ctx, RunningAction(ctx, false));
+        return false;
+    }
     if (command == CommandCode::StoreSettings) {
-        const QList<int> half = HalfWrittenCells(ctx, address);
-        if (!half.isEmpty()) {
-            const quint64 handler = HandlerOperation(ctx);
-            if (handler == 0 || st.refusalToldIn != handler) {
-                st.refusalToldIn = handler;
-                TellHalfWritten(ctx, half);
-            }
+        if (!HalfWrittenCells(ctx, address).isEmpty()) {
+            TellHalfWritten(ctx, address);
             Stop(ctx, RunningAction(ctx, false));
             return false;
         }
@@ -433,7 +618,7 @@ bool MayChangeUnit(AppContext& ctx, uint8_t address, uint8_t command, const Fram
     // What the cell held before the action: what the window last read or wrote of it, unless an
     // action before left it half-written.
     std::optional<CellBytes> before;
-    const UnfinishedWrites::Seen* s = SeenBy(st, LedgerOf(ctx), false);
+    const UnfinishedWrites::Seen* s = SeenBy(st, ctx, false);
     if (s != nullptr && !HalfWrittenCells(ctx, address).contains(cell) && s->cells.contains(CellKey(address, cell)))
         before = s->cells.value(CellKey(address, cell));
     action->written.append({address, cell, mask, options.tunnel, before});
@@ -448,13 +633,13 @@ void NoteUnitChange(AppContext& ctx, uint8_t address, uint8_t command, const Fra
     UnfinishedWrites& st = ctx.get<UnfinishedWrites>();
     if (st.puttingBack)
         return;
+    if (command == CommandCode::ReadCell && answered && data[2] == MemoryTypeByte(MemoryType::Settings))
+        LiftReadBack(st, address, CellOf(data), CellDataOfAnswer(ctx.get<LinkState>()));
     if (WritesACell(command) && answered) {
         // Written again by a later action, the cell holds what that action wrote.
-        const auto half = st.halfWritten.find(address);
-        if (half != st.halfWritten.end()) {
-            half->removeAll(int(CellOf(data)));
-            if (half->isEmpty())
-                st.halfWritten.erase(half);
+        if (UnfinishedWrites::Fence* fence = FenceAt(st, address)) {
+            fence->cells.removeIf([&data](const UnfinishedWrites::Written& w) { return w.cell == CellOf(data); });
+            DropLiftedFences(st);
         }
     }
     if (answered)

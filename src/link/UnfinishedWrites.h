@@ -15,18 +15,29 @@
 // - It stops on a failure when a write, a store, a zero or a calibration goes unanswered or is refused, when a write-verify step fails (WriteVerify.h), and, inside a `WriteAction`, when any
 //   of its exchanges goes unanswered or the scope is told so.
 // - Then every cell it wrote is put back at once, latest first, to what the window last read or wrote
-//   of it before the action, and a store follows where the action had sent one. A cell the window
-//   never read, or whose put-back goes unanswered, stays half-written: from then on the link refuses
-//   every store to that unit, whatever window sends it, until a later action has written that cell
-//   again, and tells the user why ("TxtLink_Unfinished"). An action that writes cells the window does
-//   not read (a table, a copy over a backup) reads them first (`ReadCellsBeforeWriting`), so that it
-//   can put each back.
-// Units are told apart by their frame address.
+//   of it before the action, and a store follows where the action had sent one.
+// - A cell the window never read, or whose put-back goes unanswered, stays half-written. Some cells a
+//   unit keeps at once, without a store, and keeps across a power cycle, so what such a cell held before
+//   is kept until the cell is back: the cells of the analyser that the action left so are its fence.
+//   Before anything else is sent to that analyser (from a window, or a store from anywhere), the link
+//   puts back each fenced cell whose old bytes it knows, latest first, and stores again where the action
+//   had stored; when the unit does not answer, the frame is refused and the fence stays. A cell whose
+//   old bytes are not known keeps every store to that analyser refused, whatever window sends it,
+//   until a later action has written that cell again. The user is told why a store was refused, and
+//   which cells of which window's action the unit may hold ("TxtLink_Unfinished").
+// - A cell read back holding what it held before the action is no longer half-written (the unit never
+//   took the write, or dropped it at a power cycle).
+// - The fence belongs to the analyser, not to a frame address: it follows the unit when its device
+//   takes another number, and an analyser found in its place that is another one (its serial number or
+//   its identity differs) is not fenced: nothing is put back onto it, and the fence is dropped.
+// An action that writes cells the window does not read (a table, a copy over a backup) reads them first
+// (`ReadCellsBeforeWriting`), so that it can put each back.
 
 #include "link/Exchange.h"
 
 #include <QHash>
 #include <QList>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <array>
@@ -40,6 +51,7 @@ namespace tervo {
 
 class AppContext;
 class ReadLedger;
+struct BoundAnalyser;
 
 // A multi-cell action whose end the link cannot see by itself: one that stops on a read (a copy whose
 // source read went unanswered, a table whose read-back did) or for a reason of its own. Every exchange
@@ -102,18 +114,32 @@ struct UnfinishedWrites {
     // read or wrote of each cell, by address and cell.
     struct Seen {
         std::weak_ptr<ReadLedger> ledger;
+        // The analyser the window is bound to and its device when the cells were noted: when it moves to
+        // another device number, the cells go with it.
+        std::weak_ptr<BoundAnalyser> analyser;
+        int device = -1;
         QHash<uint32_t, CellBytes> cells;
     };
 
+    // The cells of one analyser that actions left half-written, with what each held before (when known),
+    // in the order they were written; whether a store is owed once they are back (an action that had
+    // stored to it); and the windows whose actions left them, for the user.
+    struct Fence {
+        std::shared_ptr<BoundAnalyser> analyser; // where it is now (it follows address changes) and who
+        QList<Written> cells;
+        bool storeOwed = false;
+        QStringList actions;
+    };
+
     QList<Action> actions;
-    QHash<uint8_t, QList<int>> halfWritten; // by address, in order
+    std::vector<Fence> fences;
     std::vector<Seen> seen;
     quint64 lastId = 0;
     bool puttingBack = false;
     quint64 refusalToldIn = 0; // the operation in which the refused store was told
 };
 
-// The cells of the unit at the address that an action left half-written; empty when none.
+// The cells of the unit now at the address that an action left half-written; empty when none.
 QList<int> HalfWrittenCells(AppContext& ctx, uint8_t address);
 
 // What the context's window last read or wrote of the cell of its unit, as the link saw it go by: after
@@ -123,7 +149,9 @@ std::optional<UnfinishedWrites::CellBytes> SeenCell(AppContext& ctx, int cell);
 
 // ---- Used by the link ----
 
-// Before a frame of the units' own protocol goes out: a store to a unit with half-written cells is
+// Before a frame of the units' own protocol goes out: to an analyser with a fence, the cells it knows
+// go back first (a window's read, a write, a store or a command that changes cells); a store that
+// finds cells still half-written, or a frame that changes the unit when they could not go back, is
 // refused (the user is told, once in an operation, and the action that sent it stops); a write is
 // noted in its action with what the cell held. True when the frame may go out.
 bool MayChangeUnit(AppContext& ctx, uint8_t address, uint8_t command, const FrameData& data,

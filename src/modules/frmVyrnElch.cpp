@@ -297,6 +297,7 @@ void frmVyrnElch::Reload(int flag) {
             txtUsred[ch]->setText(averaging.ok ? QString::number(averaging.d[0]) : notRead);
         }
         lblJednostka[N()]->setText(QStringLiteral("Ohm"));
+        ir.AveragingChannelsOwn = N() + 1;
 
         if (flag != -1) {
             const QString version = ReadVersion();

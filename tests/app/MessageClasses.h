@@ -69,6 +69,7 @@ inline const std::vector<ToldEntry>& ToldTable() {
         {"TxtLink_AnalyserChanged", Failure}, // The analyser the window read is no longer at its address
         {"TxtMDIG_049", Failure},             // Not connected (the window's unit is not reached)
         {"TxtLink_LineBusy", Failure},        // Another exchange is still running: pick the item again later
+        {"TxtLink_Unfinished", Failure}, // An earlier action on this unit stopped half-way ... nothing is stored
         {"TxtMsg_006", Failure},    // The operation failed. Check the connection and try again.
         {"TxtMsg_019", Failure},    // No unit answers at this device number. (also: a switch the unit did not take)
         {"TxtMsg_021", Failure},    // The channel type was not saved: the unit did not confirm it.

@@ -9,10 +9,14 @@
 // action leaves them, unless the link could not put them back and says so by refusing the next store
 // ("TxtLink_Unfinished"). Then a store is sent to each unit the action wrote to, as the save of any
 // other window ends, and after a power cycle the cells of the action that lost the step are all as they
-// were or all as the whole action leaves them (each other cell the control wrote one or the other). Each
-// window and unit kind is a test of its own. TERVO_LOST_STEP_TRACE=1 prints each action's frames;
+// were or all as the whole action leaves them (each other cell the control wrote one or the other). At
+// the step in the middle of each action's changes the line is also lost from that frame on, the
+// put-back with it: the units are then switched off and on and connected again (F8) before that store,
+// so that what a unit keeps without a store is put back before it, and the same holds. Each window and
+// unit kind is a test of its own. TERVO_LOST_STEP_TRACE=1 prints each action's frames;
 // TERVO_LOST_STEP_CONTROL names the one control to try.
 #include "AnalyserSim.h"
+#include "MenuRoutes.h"
 #include "MessageClasses.h"
 #include "RoundTrip.h"
 #include "RunParts.h"
@@ -30,6 +34,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -42,6 +47,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -403,7 +409,21 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
             signature += frames[m].left(4);
         if (!tried.insert(signature).second)
             continue;
-        for (const size_t k : LostExchanges(steps - firstStep)) {
+        // The step in the middle of the action's changes, from which on the line is also lost as a whole
+        // (the put-back too): what the link could not put back then goes back after a power cycle and
+        // F8, before the user's next save.
+        std::vector<size_t> changing;
+        for (size_t m = firstStep; m < steps; ++m) {
+            if (ChangesTheUnit(frames[m]))
+                changing.push_back(m - firstStep);
+        }
+        const std::vector<size_t> each = LostExchanges(steps - firstStep);
+        std::set<size_t> lostHere(each.begin(), each.end());
+        const std::optional<size_t> lineGoneAt =
+            changing.empty() ? std::nullopt : std::optional<size_t>(changing[changing.size() / 2]);
+        if (lineGoneAt)
+            lostHere.insert(*lineGoneAt);
+        for (const size_t k : lostHere) {
             const size_t n = firstStep + k;
             // The action the lost exchange is a step of (the edit, or one of the saves after it), and
             // the cells only that action writes: they are all old or all new.
@@ -427,25 +447,41 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
             int before = 0;
             for (size_t m = 0; m < n; ++m)
                 before += static_cast<uint8_t>(frames[m].at(0)) == command ? 1 : 0;
-            for (const Loss& loss : Losses) {
-                // A read changes nothing in the unit: losing its request is losing its answer.
-                if (!loss.carriedOut && !ChangesTheUnit(frames[n]))
-                    continue;
+            // The losses tried at this step: the frame's answer, its request, and where it is the step in
+            // the middle, the line from this frame on.
+            struct Run {
+                QString what;
+                sim::Fault fault;
+                bool lineGone = false;
+            };
+            std::vector<Run> runs;
+            if (std::find(each.begin(), each.end(), k) != each.end()) {
+                for (const Loss& loss : Losses) {
+                    // A read changes nothing in the unit: losing its request is losing its answer.
+                    if (!loss.carriedOut && !ChangesTheUnit(frames[n]))
+                        continue;
+                    sim::Fault fault = loss.at(before, 2);
+                    fault.command = command;
+                    runs.push_back({QString::fromLatin1(loss.what), fault, false});
+                }
+            }
+            if (lineGoneAt == k)
+                runs.push_back({QStringLiteral("line lost from it on"),
+                                {.kind = sim::FaultKind::LostRequest, .frames = -1, .after = int(n)}, true});
+            for (const Run& run : runs) {
                 if (lostSteps++ % size_t(parts) != size_t(part))
                     continue;
                 const QString lost = QStringLiteral("%1, frame %2 (command %3, %4)")
                                          .arg(what)
                                          .arg(n)
                                          .arg(command)
-                                         .arg(QString::fromLatin1(loss.what));
+                                         .arg(run.what);
                 w = openFresh();
                 if (w.isNull())
                     break;
                 world.sim.clearFrames();
                 world.ctx.ui().clearShown();
-                sim::Fault fault = loss.at(before, 2);
-                fault.command = command;
-                world.sim.addStandingFault(fault);
+                world.sim.addStandingFault(run.fault);
                 const bool worked = act(w, c);
                 world.sim.clearFaults();
                 if (worked && c.thenSave && n < ownEditFrames) {
@@ -489,10 +525,18 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
                                         QString::fromStdString(CellText(afterStored)))};
                 }
                 JudgeCells(lost, now, own, faults);
+                if (run.lineGone) {
+                    // The user switches the units off and on and connects again (F8); cells a unit keeps
+                    // without a store are still as the action left them.
+                    world.sim.powerCycle(0);
+                    Reconnect(*world.mainWindow);
+                }
+                // A later store to a unit left half-written goes out only once the link has put back
+                // every cell of it; else it is refused, and the user told why.
                 const std::set<int> refused = storeLaterAndPowerCycle(written);
                 for (const int slot : halfWritten) {
-                    if (!refused.contains(slot))
-                        faults << lost + QStringLiteral(": slot %1 left half-written, a later store not refused with TxtLink_Unfinished").arg(slot);
+                    if (!refused.contains(slot) && !halfWrittenAt(slot).isEmpty())
+                        faults << lost + QStringLiteral(": slot %1 left half-written, a later store neither refused with TxtLink_Unfinished nor preceded by the put-back").arg(slot);
                 }
                 std::map<std::pair<int, int>, CellStates> cycled;
                 for (const auto& [sc, after] : whole) {
@@ -511,6 +555,105 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
         }
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+// The half-way actions the issue of cells kept without a store and of a lost put-back turns on, each
+// worked with the line lost from the middle of its frames on (the put-back with it): the electrochemical
+// window's restore of the factory copy (cells that wait for a store) and the zero shift and zero gas of
+// frmVorido (cells the analyser keeps at once, across a power cycle). The user then switches the unit
+// off and on and connects again (F8), with the same analyser or another one put in its place, and a
+// save is sent to it. The save goes through, with nothing refused; and after a power cycle every cell
+// the action writes holds what the analyser there held before: the same analyser had its cells put
+// back, another had nothing of the first one written into it.
+TEST(HalfWayAction, AfterAPowerCycleAndF8TheNextSaveFindsTheCellsAsTheyWere) {
+    struct Case {
+        const char* name;
+        const char* window;
+        UnitKind kind;
+        const char* button;
+        std::function<void(QWidget*)> dialog; // works the dialog the button opens
+    };
+    const auto zeroShift = [](QWidget* d) {
+        if (d->objectName() != QLatin1String("diaZeroShiftIR"))
+            return;
+        auto* shift = d->findChild<QLineEdit*>(QStringLiteral("Text1"));
+        auto* gas = d->findChild<QLineEdit*>(QStringLiteral("Text2"));
+        auto* ok = d->findChild<QPushButton*>(QStringLiteral("OKButton"));
+        ASSERT_TRUE(shift != nullptr && gas != nullptr && ok != nullptr);
+        shift->setText(QStringLiteral("100"));
+        gas->setText(QStringLiteral("200"));
+        ok->click();
+    };
+    const std::vector<Case> cases{
+        {"restore of the factory copy", "frmVyrnElch", ElchOld, "Command6", {}},
+        {"zero shift and zero gas", "frmVorido", Vorido, "Command17", zeroShift},
+    };
+    constexpr uint32_t OtherSeed = 9091;
+    for (const Case& c : cases) {
+        for (const bool another : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (another ? ", another analyser" : ", the same analyser"));
+            WindowWorld world;
+            ASSERT_TRUE(world.start(c.kind, Seed));
+            world.ctx.ui().setModalHandler([&c](QWidget* d) {
+                if (c.dialog)
+                    c.dialog(d);
+                if (d->isVisible())
+                    d->close();
+            });
+            // The window opened, its live reading halted, the button pressed (a question answered Yes);
+            // the frames the action sent.
+            const auto work = [&](const std::optional<sim::Fault>& fault) {
+                QPointer<QWidget> w = world.open(QString::fromLatin1(c.window));
+                EXPECT_FALSE(w.isNull());
+                if (w.isNull())
+                    return std::vector<QByteArray>{};
+                HaltReading(world.ctx, w);
+                for (QTimer* t : w->findChildren<QTimer*>())
+                    t->stop();
+                world.sim.clearFrames();
+                world.ctx.ui().clearShown();
+                world.ctx.ui().clearAnswers();
+                world.ctx.ui().queueAnswer(MsgResult::Yes);
+                if (fault)
+                    world.sim.addStandingFault(*fault);
+                auto* button = w->findChild<QAbstractButton*>(QString::fromLatin1(c.button));
+                EXPECT_NE(button, nullptr);
+                if (button != nullptr) {
+                    EXPECT_TRUE(ClickWithMouse(button)) << "the mouse click on " << c.button << " did not press it";
+                }
+                world.sim.clearFaults();
+                world.ctx.ui().clearAnswers();
+                std::vector<QByteArray> frames = world.sim.frameBytes();
+                world.close(w);
+                return frames;
+            };
+            const std::vector<QByteArray> whole = work(std::nullopt);
+            const std::set<std::pair<int, int>> written = WrittenCells(whole);
+            ASSERT_FALSE(written.empty());
+            world.restoreUnits();
+            world.reconnectIfFailed();
+            work(sim::Fault{.kind = sim::FaultKind::LostRequest, .frames = -1, .after = int(whole.size() / 2)});
+            EXPECT_TRUE(FailureTold(world.ctx.ui())) << "the failure is told";
+            UnitContext unit(world.ctx, world.unit());
+            ASSERT_FALSE(HalfWrittenCells(unit, UnitAddress(unit)).isEmpty()) << "the put-back went unanswered";
+
+            world.sim.powerCycle(0);
+            if (another)
+                world.swapAnalyser(OtherSeed);
+            Reconnect(*world.mainWindow);
+            world.ctx.ui().clearShown();
+            EXPECT_TRUE(SendStoreSettings(unit)) << "the next save goes through";
+            EXPECT_FALSE(world.ctx.ui().shownKeys().contains(QStringLiteral("TxtLink_Unfinished")));
+            EXPECT_TRUE(HalfWrittenCells(unit, UnitAddress(unit)).isEmpty());
+            world.sim.powerCycle(0);
+            QStringList changed;
+            for (const auto& [slot, cell] : written) {
+                if (world.sim.cell(0, slot, cell) != world.savedCell(slot, cell))
+                    changed << QStringLiteral("slot %1 cell %2").arg(slot).arg(cell);
+            }
+            EXPECT_TRUE(changed.isEmpty()) << changed.join(QStringLiteral(", ")).toStdString();
+        }
+    }
 }
 
 TEST(LostStepParts, EveryLongWindowIsARegisteredWindow) {

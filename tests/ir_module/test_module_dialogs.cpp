@@ -466,49 +466,32 @@ TEST_P(ModuleDialogs, AveragingTimeRefusesAnEmptyRowAndStopsAtAFailedWrite) {
     expectReadingPausedAndRestored();
 }
 
-TEST_P(ModuleDialogs, QuarelAveragingAsksWritesThirteenRowsAndStopsWithoutStoreOnMismatch) {
+// The quarel module has ten channels: the dialog's rows 10 to 12 name cells of its temperature table
+// (cell 428, the set-1 point-0 signal, holds the table's default) and beyond it. They show no time,
+// cannot be changed, are never read nor written, and a save with no edit goes through.
+TEST_P(ModuleDialogs, QuarelAveragingWritesTheModulesTenRowsAndStopsWithoutStoreOnMismatch) {
     select(0, QuarelSlot);
     TestCaller& owner = makeCaller(WindowName::frmVyrnIR2ch_quarel, {"Text9(0)", "Text9(1)", "Text9(2)", "Text9(3)"});
-    const std::array<int, 13> times{50, 200, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    const std::array<int, 10> times{50, 200, 1, 2, 3, 4, 5, 6, 7, 8};
     std::copy(times.begin(), times.end(), state().AveragingTimes.begin());
-    // The caller read channels 0 to 9; the rows beyond them show what the unit holds.
-    for (int k = 10; k < 13; ++k) {
-        sim::Cell c = cell(0, QuarelSlot, IrCell::Averaging(k));
-        c[0] = static_cast<uint8_t>(times[size_t(k)]);
-        sim.setCell(0, QuarelSlot, IrCell::Averaging(k), c);
-    }
-    state().AveragingTimes[10] = 0;
+    sim.setCell(0, QuarelSlot, IrCell::Averaging(10), {0xE0, 0x93, 0x84, 0x00});
     std::array<sim::Cell, 13> before{};
     for (int k = 0; k < 13; ++k)
         before[size_t(k)] = cell(0, QuarelSlot, IrCell::Averaging(k));
 
-    // Rows 10 to 12 are read as the dialog opens: a read that goes unanswered leaves its row without a
-    // time, and the save writes nothing.
-    {
-        silence(0, QuarelSlot, 0);
-        frmAVRTimeIR lost(caller->context());
-        sim.clearFaults();
-        EXPECT_EQ(frames().front(), Bytes({17, QuarelAddress, IrCell::Averaging(10) % 256,
-                                           IrCell::Averaging(10) / 256, 0, 0, 0, 0}));
-        EXPECT_EQ(lost.Combo1[10]->currentIndex(), -1);
-        sim.clearFrames();
-        lost.show();
-        lost.OKButton_Click();
-        EXPECT_TRUE(frames().empty());
-        EXPECT_EQ(shown(), QStringList({"TxtMsg_p_001"}));
-        ctx.ui().clearShown();
-    }
     sim.clearFrames();
     frmAVRTimeIR dialog(caller->context());
-    EXPECT_EQ(frames().size(), 3u) << "rows 10 to 12 read";
-    sim.clearFrames();
-    for (int k = 10; k < 13; ++k)
-        EXPECT_EQ(dialog.Combo1[size_t(k)]->currentText(), QString::number(times[size_t(k)])) << "row " << k;
+    EXPECT_TRUE(frames().empty()) << "nothing read beyond the module's channels";
+    for (int k = 10; k < 13; ++k) {
+        EXPECT_EQ(dialog.Combo1[size_t(k)]->currentIndex(), -1) << "row " << k;
+        EXPECT_FALSE(dialog.Combo1[size_t(k)]->isEnabled()) << "row " << k;
+    }
     dialog.show();
     EXPECT_EQ(dialog.Combo1[1]->count(), 240);
     ctx.ui().queueAnswer(MsgResult::No);
     dialog.OKButton_Click();
     EXPECT_TRUE(frames().empty());
+    EXPECT_EQ(shown(), QStringList({"TxtMsg_p_003"})) << "no row stops the save";
     ctx.ui().clearShown();
 
     // The read-backs of rows 0 to 4, then row 5 reads back garbled: the rows written go back as they
@@ -533,7 +516,7 @@ TEST_P(ModuleDialogs, QuarelAveragingAsksWritesThirteenRowsAndStopsWithoutStoreO
     ctx.ui().clearShown();
     dialog.Combo1[3]->setCurrentIndex(29);
     dialog.OKButton_Click();
-    EXPECT_EQ(writes().size(), 14u);
+    EXPECT_EQ(writes().size(), 11u) << "rows 0 to 9 and the store";
     EXPECT_EQ(writes().back(), Bytes({0, QuarelAddress, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(shown(), QStringList({"TxtMsg_p_003", "TxtMsg_p_005"}));
     EXPECT_EQ(owner.text("Text9(3)"), QLatin1String("30"));
@@ -541,7 +524,8 @@ TEST_P(ModuleDialogs, QuarelAveragingAsksWritesThirteenRowsAndStopsWithoutStoreO
     EXPECT_FALSE(dialog.isVisible());
     sim.powerCycle(0);
     EXPECT_EQ(cell(0, QuarelSlot, IrCell::Averaging(3))[0], 30);
-    EXPECT_EQ(cell(0, QuarelSlot, IrCell::Averaging(12))[0], 11);
+    for (int k = 10; k < 13; ++k)
+        EXPECT_EQ(cell(0, QuarelSlot, IrCell::Averaging(k)), before[size_t(k)]) << "row " << k;
     expectReadingPausedAndRestored();
 }
 
@@ -558,7 +542,7 @@ TEST_P(ModuleDialogs, AveragingStoppedHalfWayShowsWhatTheUnitHolds) {
         const char* box; // the caller's control of channel c that shows its time
     } cases[] = {
         {"first generation, central unit", WindowName::frmKolvaCPU_4, 0, 224, diaAVRTime::Rows, "btnAVR"},
-        {"second generation, quarel window", WindowName::frmVyrnIR2ch_quarel, QuarelSlot, 21, frmAVRTimeIR::Rows, "Text9"},
+        {"second generation, quarel window", WindowName::frmVyrnIR2ch_quarel, QuarelSlot, 21, 10, "Text9"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -10,7 +10,11 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <functional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace tervo;
@@ -18,29 +22,44 @@ using namespace tervo::test;
 
 namespace {
 
-// A window that reads cell 40 of its unit when it opens and saves cells 40 and 41 in one handler: each
-// written whole, then the store. Told not to read cell 41, it declares it among the cells it writes
-// without reading (as a window that sets a value whatever the cell held), so it knows nothing to put
-// back there.
-class TwoCellWindow : public ServiceWindow {
+// A window that reads its cells when it opens and saves them in one handler: each written whole, then
+// the store (or, for cells the unit keeps at once, no store). Told not to read some, it declares them
+// among the cells it writes without reading (as a window that sets a value whatever the cell held), so
+// it knows nothing to put back there.
+class CellsWindow : public ServiceWindow {
 public:
-    TwoCellWindow(AppContext& ctx, bool readsBoth) : ServiceWindow(ctx, nullptr, OnClose::EndServiceWindow) {
-        if (!readsBoth)
-            WritesUnread({{41, 41}});
+    CellsWindow(AppContext& ctx, std::vector<int> cells, std::vector<int> unread = {})
+        : ServiceWindow(ctx, nullptr, OnClose::EndServiceWindow), cells_(std::move(cells)) {
+        for (const int c : unread)
+            WritesUnread({{c, c}});
         const OperationScope operation(ctx_, this);
-        (void)ReadCell(ctx_, 40);
-        if (readsBoth)
-            (void)ReadCell(ctx_, 41);
+        for (const int c : cells_) {
+            if (std::find(unread.begin(), unread.end(), c) == unread.end())
+                (void)ReadCell(ctx_, c);
+        }
     }
-    bool save(uint8_t value) {
+    bool save(uint8_t value, bool thenStore = true) {
         const OperationScope operation(ctx_, this);
-        return WriteCellData(ctx_, 40, value, value, value, value).ok &&
-               WriteCellData(ctx_, 41, value, value, value, value).ok && SendStoreSettings(ctx_);
+        for (const int c : cells_) {
+            if (!WriteCellData(ctx_, c, value, value, value, value).ok)
+                return false;
+        }
+        return !thenStore || SendStoreSettings(ctx_);
     }
     bool store() {
         const OperationScope operation(ctx_, this);
         return SendStoreSettings(ctx_);
     }
+
+private:
+    std::vector<int> cells_;
+};
+
+// The two-cell window of the first cases: cells 40 and 41, cell 41 read or written unread.
+class TwoCellWindow : public CellsWindow {
+public:
+    TwoCellWindow(AppContext& ctx, bool readsBoth)
+        : CellsWindow(ctx, {40, 41}, readsBoth ? std::vector<int>{} : std::vector<int>{41}) {}
 };
 
 class UnfinishedWritesTest : public LinkTest {
@@ -121,6 +140,176 @@ TEST_F(UnfinishedWritesTest, ACellThatCannotGoBackStopsEveryStoreToItsUnitUntilI
     EXPECT_TRUE(other.store());
     sim.powerCycle(0);
     EXPECT_EQ(sim.cell(0, 0, 41), (sim::Cell{7, 7, 7, 7}));
+}
+
+// A module at device 1 slot 2 (frame address 18) of a network, beside its central unit, whose cells 40
+// and 41 hold 1s and 2s; the windows made here talk to it. An action that loses its line half-way (every
+// frame after its first one lost) leaves cell 40 new and cell 41 as it was, and cannot put cell 40 back.
+class FenceTest : public UnfinishedWritesTest {
+protected:
+    void SetUp() override {
+        UnfinishedWritesTest::SetUp();
+        sim.configure([](sim::SimModel& m) {
+            m.addUnit(1, 0);
+            m.addUnit(1, 2);
+            m.setCell(1, 2, 40, {1, 1, 1, 1});
+            m.setCell(1, 2, 41, {2, 2, 2, 2});
+            m.setCell(1, 2, SerialNumberCell, {1, 2, 3, 4});
+        });
+        ls().NetworkMode = true;
+        ls().UnitTable[1][0] = {224, 0, 0};
+        ls().UnitTable[1][2] = {32, 0, 0};
+        ls().CurrentAddress = 18;
+        ReadUnitSerial(ctx, UnitAt(1, 2));
+    }
+    // The line goes at the second frame of the action and comes back after it.
+    void loseTheLineAfterOneFrame(const std::function<bool()>& action) {
+        sim.addStandingFault({.kind = sim::FaultKind::LostRequest, .frames = -1, .after = 1});
+        EXPECT_FALSE(action());
+        sim.clearFaults();
+    }
+    // The user gives the device another number: the simulated units take it as a stored address
+    // change does, and the link follows them as the address dialog makes it.
+    void moveDevice(int from, int to) {
+        sim.configure([from, to](sim::SimModel& m) {
+            for (int slot = 0; slot < sim::SimModel::SlotCount; ++slot) {
+                m.unit(to, slot) = m.unit(from, slot);
+                m.unit(from, slot) = sim::SimUnit{};
+            }
+        });
+        MoveUnitTableDevice(ctx, from, to);
+        MoveBoundUnits(ctx, from, to);
+    }
+    // The frame addresses of the frames since the last clear, each once.
+    std::set<int> addressesSent() {
+        std::set<int> out;
+        for (const QByteArray& f : sim.frameBytes())
+            out.insert(uint8_t(f.at(1)));
+        return out;
+    }
+};
+
+// What an action left half-written belongs to the analyser it touched: when the device takes another
+// number, the cells go with it. The analyser put at the old number is no business of theirs: its store
+// goes through and nothing is put back onto it. The window's next save, at the new address, first puts
+// back the cells it knows, so that after a power cycle the module holds all of them as they were.
+TEST_F(FenceTest, HalfWrittenCellsFollowTheirAnalyserToItsNewAddress) {
+    CellsWindow w(ctx, {40, 41});
+    loseTheLineAfterOneFrame([&] { return w.save(9); });
+    ASSERT_EQ(HalfWrittenCells(ctx, 18), (QList<int>{40, 41}));
+    ASSERT_EQ(sim.cell(1, 2, 40), (sim::Cell{9, 9, 9, 9}));
+
+    moveDevice(1, 2);
+    EXPECT_TRUE(HalfWrittenCells(ctx, 18).isEmpty());
+    EXPECT_EQ(HalfWrittenCells(ctx, 34), (QList<int>{40, 41}));
+    sim.configure([](sim::SimModel& m) {
+        m.addUnit(1, 0);
+        m.addUnit(1, 2);
+        m.setCell(1, 2, 40, {5, 5, 5, 5});
+        m.setCell(1, 2, 41, {6, 6, 6, 6});
+    });
+    sim.clearFrames();
+    {
+        UnitContext other(ctx, UnitAt(1, 2));
+        EXPECT_TRUE(SendStoreSettings(other)) << "the analyser now at the old number stores";
+    }
+    EXPECT_EQ(sent(), (std::vector<std::string>{"0"})) << "nothing is put back onto it";
+
+    sim.clearFrames();
+    EXPECT_TRUE(w.store()) << "the window's save with no edit, at the new address";
+    EXPECT_EQ(sent(), (std::vector<std::string>{"19:41", "19:40", "0"}));
+    EXPECT_EQ(addressesSent(), (std::set<int>{34}));
+    EXPECT_TRUE(HalfWrittenCells(ctx, 34).isEmpty());
+    sim.powerCycle();
+    EXPECT_EQ(sim.cell(2, 2, 40), (sim::Cell{1, 1, 1, 1}));
+    EXPECT_EQ(sim.cell(2, 2, 41), (sim::Cell{2, 2, 2, 2}));
+    EXPECT_EQ(sim.cell(1, 2, 40), (sim::Cell{5, 5, 5, 5}));
+    EXPECT_EQ(sim.cell(1, 2, 41), (sim::Cell{6, 6, 6, 6}));
+}
+
+// Another analyser put in the place of the one the action touched (another serial number, found when
+// the user connects again) holds nothing of that action: its stores go through and nothing of the
+// first one is put back onto it.
+TEST_F(FenceTest, AnotherAnalyserAtTheAddressIsNotFenced) {
+    CellsWindow w(ctx, {40, 41});
+    loseTheLineAfterOneFrame([&] { return w.save(9); });
+    ASSERT_EQ(HalfWrittenCells(ctx, 18), (QList<int>{40, 41}));
+
+    sim.configure([](sim::SimModel& m) {
+        m.unit(1, 2) = sim::SimUnit{};
+        m.addUnit(1, 2);
+        m.setCell(1, 2, 40, {5, 5, 5, 5});
+        m.setCell(1, 2, 41, {6, 6, 6, 6});
+        m.setCell(1, 2, SerialNumberCell, {9, 9, 9, 9});
+    });
+    CheckBoundAnalysers(ctx); // the end of the user's connect (F8)
+    sim.clearFrames();
+    ctx.ui().clearShown();
+    CellsWindow fresh(ctx, {40, 41});
+    EXPECT_TRUE(fresh.store()) << "a save with no edit";
+    EXPECT_EQ(sent(), (std::vector<std::string>{"17:40", "17:41", "0"}));
+    EXPECT_TRUE(ctx.ui().shown().isEmpty());
+    EXPECT_TRUE(HalfWrittenCells(ctx, 18).isEmpty());
+    sim.powerCycle();
+    EXPECT_EQ(sim.cell(1, 2, 40), (sim::Cell{5, 5, 5, 5}));
+    EXPECT_EQ(sim.cell(1, 2, 41), (sim::Cell{6, 6, 6, 6}));
+}
+
+// A cell read back holding what it held before the action is no longer half-written: one the action
+// never reached at once, one the unit dropped at a power cycle after it. Then the next store goes out
+// with nothing put back before it.
+TEST_F(FenceTest, CellsReadBackAsTheyWereAreNoLongerHalfWritten) {
+    CellsWindow w(ctx, {40, 41});
+    loseTheLineAfterOneFrame([&] { return w.save(9); });
+    ASSERT_EQ(HalfWrittenCells(ctx, 18), (QList<int>{40, 41}));
+    UnitContext at(ctx, UnitAt(1, 2));
+    ASSERT_TRUE(ReadCell(at, 40).ok);
+    ASSERT_TRUE(ReadCell(at, 41).ok);
+    EXPECT_EQ(HalfWrittenCells(ctx, 18), QList<int>{40}) << "cell 40 reads as the action wrote it";
+
+    sim.powerCycle(1);
+    ASSERT_TRUE(ReadCell(at, 40).ok);
+    EXPECT_TRUE(HalfWrittenCells(ctx, 18).isEmpty());
+    sim.clearFrames();
+    EXPECT_TRUE(w.store());
+    EXPECT_EQ(sent(), (std::vector<std::string>{"0"}));
+}
+
+// Cells the unit keeps at once, without a store (an infrared module's zero shift and zero gas): the
+// action that writes them without a store loses its line after the first. The unit keeps cell 60 new
+// across a power cycle. While the unit does not answer, a store is refused and the box names the action
+// and its cells; the bytes they held are kept. As soon as the unit answers again, before anything else
+// is written to it, both cells go back, and a power cycle finds them as they were.
+TEST_F(FenceTest, CellsKeptWithoutAStoreGoBackOnceTheUnitAnswersAgain) {
+    sim.configure([](sim::SimModel& m) {
+        m.unit(1, 2).type = 16;
+        m.setCell(1, 2, 60, {0x10, 0, 0, 0});
+        m.setCell(1, 2, 264, {0x20, 0, 0, 0});
+    });
+    CellsWindow w(ctx, {60, 264});
+    w.setWindowTitle(QStringLiteral("Zero shift"));
+    loseTheLineAfterOneFrame([&] { return w.save(100, false); });
+    ASSERT_EQ(HalfWrittenCells(ctx, 18), (QList<int>{60, 264}));
+    sim.powerCycle(1);
+    ASSERT_EQ(sim.cell(1, 2, 60), (sim::Cell{100, 100, 100, 100})) << "the unit keeps the cell at once";
+
+    sim.addStandingFault({.kind = sim::FaultKind::LostRequest, .frames = -1});
+    ctx.ui().clearShown();
+    EXPECT_FALSE(w.store());
+    sim.clearFaults();
+    ASSERT_EQ(ctx.ui().shown().size(), 1);
+    const QString said = ctx.ui().shown().at(0).text;
+    EXPECT_EQ(ctx.ui().shown().at(0).textKey, QStringLiteral("TxtLink_Unfinished"));
+    EXPECT_TRUE(said.contains(QStringLiteral("Zero shift"))) << said.toStdString();
+    EXPECT_TRUE(said.endsWith(QStringLiteral(" 60, 264"))) << said.toStdString();
+
+    sim.clearFrames();
+    EXPECT_TRUE(w.store());
+    EXPECT_EQ(sent(), (std::vector<std::string>{"19:264", "19:60", "0"}));
+    EXPECT_TRUE(HalfWrittenCells(ctx, 18).isEmpty());
+    sim.powerCycle(1);
+    EXPECT_EQ(sim.cell(1, 2, 60), (sim::Cell{0x10, 0, 0, 0}));
+    EXPECT_EQ(sim.cell(1, 2, 264), (sim::Cell{0x20, 0, 0, 0}));
 }
 
 } // namespace

@@ -270,9 +270,9 @@ TEST_P(ElchWindowTest, BaudRateIsWrittenReadBackAndStored) {
 }
 
 // The averaging times, saved from either window through its dialog as the user does: one time changed.
-// The dialog has thirteen rows, more than the module has channels; the window reads its own channels'
-// times only, and every row must hold a time before the dialog saves. The rows beyond them show what
-// the module holds and go back as held; the changed one is stored, as a power cycle shows.
+// The dialog has thirteen rows, more than the module has channels: the rows beyond the channels the
+// window reads show no time, cannot be changed, are never written and do not stop the save; the
+// changed one is stored, as a power cycle shows.
 TEST_P(ElchWindowTest, AveragingTimesAreSavedFromEitherWindow) {
     struct Case {
         const char* name;
@@ -295,6 +295,11 @@ TEST_P(ElchWindowTest, AveragingTimesAreSavedFromEitherWindow) {
             auto* dialog = qobject_cast<frmAVRTimeIR*>(d);
             ASSERT_NE(dialog, nullptr);
             opened = true;
+            for (int row = w.N() + 1; row < frmAVRTimeIR::Rows; ++row) {
+                EXPECT_EQ(dialog->Combo1[size_t(row)]->currentIndex(), -1) << "row " << row;
+                EXPECT_FALSE(dialog->Combo1[size_t(row)]->isEnabled()) << "row " << row;
+            }
+            EXPECT_TRUE(dialog->Combo1[size_t(w.N())]->isEnabled());
             dialog->Combo1[2]->setCurrentText(QStringLiteral("17"));
             ctx.ui().queueAnswer(MsgResult::Yes);
             dialog->OKButton_Click();
