@@ -21,9 +21,11 @@
 #include "core/WindowRegistry.h"
 #include "link/Commands.h"
 #include "link/Connect.h"
+#include "link/Exchange.h"
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
 #include "link/ServiceWindow.h"
+#include "link/UnitRoute.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -253,10 +255,11 @@ public:
     // The unit the windows are opened for: the kind's slot of the world's device.
     Unit unit() const { return UnitAt(device, kind.slot); }
 
-    // As the user does when the status bar says the link has failed (a step lost, the unit silent):
-    // connects again (F8) before picking another item; nothing when the link is up.
+    // As the user does when the status bar says the link has failed (a step lost, the unit silent), or
+    // the unit the user chose did not answer its last exchange (the menus that need it are then gone):
+    // connects again (F8) before picking another item; nothing when the link and that unit are up.
     void reconnectIfFailed() {
-        if (!ctx.get<LinkState>().markedFailed())
+        if (!ctx.get<LinkState>().markedFailed() && !UnitMarkedFailed(ctx, ChosenUnit(ctx)))
             return;
         Reconnect(*mainWindow);
         // The connect may fail when a window changed the line itself (the port settings): an item that
