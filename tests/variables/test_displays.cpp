@@ -230,10 +230,13 @@ TEST_P(Displays, PickedSourcesAreMarkedSavedAndAskedForOnClose) {
     sim.clearFrames();
     ctx.ui().queueAnswer(MsgResult::Yes);
     EXPECT_TRUE(w.close());
+    // The cell the failed write may have changed is put back first (the unit answers again), then both
+    // cells are written.
     const auto writes = writeFrames();
-    ASSERT_GE(writes.size(), 2u);
-    EXPECT_EQ(writes[0], Bytes({19, 0, 62, 0, 4, 4, 255, 3}));
-    EXPECT_EQ(writes[1], Bytes({19, 0, 63, 0, 255, 255, 255, 255}));
+    ASSERT_GE(writes.size(), 3u);
+    EXPECT_EQ(writes[0], Bytes({19, 0, 62, 0, 3, 4, 255, 3}));
+    EXPECT_EQ(writes[1], Bytes({19, 0, 62, 0, 4, 4, 255, 3}));
+    EXPECT_EQ(writes[2], Bytes({19, 0, 63, 0, 255, 255, 255, 255}));
     EXPECT_EQ(sim.cell(0, 0, 62), (sim::Cell{4, 4, 255, 3}));
 }
 

@@ -10,6 +10,7 @@
 #include "core/ValuePairs.h"
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
+#include "link/UnfinishedWrites.h"
 #include "spinner/ControlInterface.h"
 #include "spinner/TikloKitDispatch.h"
 #include "variables/diaFuel.h"
@@ -438,6 +439,9 @@ TEST_P(MainSettingsWindow, AFailedWriteToTheTcdSensorIsReported) {
 TEST_P(MainSettingsWindow, TheSensorConditionBoxShowsWhatTheUnitHolds) {
     for (const bool held : {false, true}) {
         SCOPED_TRACE(held ? "held on" : "held off");
+        // Each case starts from a unit with nothing half-written: the write the case before lost is
+        // not put back into the unit this case sets up.
+        ctx.get<UnfinishedWrites>() = UnfinishedWrites{};
         centralUnit(28);
         sim.setCell(0, 0, 13, {0, uint8_t(held ? 85 : 0), 0, 0});
         open();
