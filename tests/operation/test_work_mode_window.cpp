@@ -37,6 +37,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace tervo;
 using namespace tervo::sim;
 using namespace tervo::test;
@@ -204,13 +206,14 @@ TEST_F(WorkModeWindowTest, AFailedWriteStopsTheSaveAndIsReported) {
     window->cmdZapis->click();
     sim.clearFaults();
 
-    // The cell writes end with the one that got no answer (sent twice); the store command never follows.
+    // The sixth cell write got no answer; the cells written before it are then put back, and the store
+    // command never follows.
     std::vector<QByteArray> cellWrites;
     for (const QByteArray& f : writes())
         if (f.at(0) == 16 || f.at(0) == 19)
             cellWrites.push_back(f);
-    ASSERT_FALSE(cellWrites.empty());
-    EXPECT_EQ(cellWrites.back(), Frame({19, 0, 107, 0, 0, 0, 0, 255})) << "entries 1 to 5 were answered";
+    const auto failed = std::find(cellWrites.begin(), cellWrites.end(), Frame({19, 0, 107, 0, 0, 0, 0, 255}));
+    ASSERT_NE(failed, cellWrites.end()) << "entries 1 to 5 were answered";
     EXPECT_EQ(sim.inspect([](SimModel& m) { return m.unit(0, 0).storeCount; }), 0) << "no store command";
     EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtMsg_006"));
     EXPECT_FALSE(ctx.ui().shownKeys().contains("TxtMsg_001")) << "a failed save is not reported as saved";
