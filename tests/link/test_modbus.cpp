@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -205,14 +206,19 @@ TEST_F(ModbusTest, EnterModbusModeReducesTheMainWindow) {
 // ---- libmodbus as the sensor ----
 
 // A libmodbus RTU server (slave 2, holding registers 3000 to 3019) on the master side of a
-// pseudo-terminal whose slave path the program opens.
+// pseudo-terminal whose slave side the program opens.
 class LibmodbusSensor {
 public:
     LibmodbusSensor() {
         master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
         ::grantpt(master_);
         ::unlockpt(master_);
-        path_ = QString::fromLocal8Bit(::ptsname(master_));
+        // The program reaches the line by a name in the test's own folder, as a simulated unit's line:
+        // the test world opens no device of the machine by its own path.
+        path_ = QDir::temp().filePath(QStringLiteral("tervo-libmodbus-%1").arg(master_));
+        QFile::remove(path_);
+        if (::symlink(::ptsname(master_), QFile::encodeName(path_).constData()) != 0)
+            return;
         // libmodbus opens a serial device by name; it is handed the master side afterwards.
         helper_ = ::posix_openpt(O_RDWR | O_NOCTTY);
         ::grantpt(helper_);
