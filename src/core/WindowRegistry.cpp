@@ -112,8 +112,10 @@ QStringList WindowRegistry::loaded() const {
 }
 
 QWidget* WindowRegistry::load(const QString& name, QWidget* owner, std::optional<Unit> unit) {
-    const std::optional<Unit> serves = UnitOfOpening(unit, owner);
-    if (QWidget* w = serves ? find(name, *serves) : anyNamed(name)) {
+    std::optional<Unit> serves = UnitOfOpening(unit, owner);
+    if (!serves && unnamedOpeningUnit_)
+        serves = unnamedOpeningUnit_();
+    if (QWidget* w = serves ? find(name, *serves) : find(name)) {
         return w;
     }
     auto it = factories_.constFind(name);

@@ -2,6 +2,7 @@
 // the central unit's firmware and type, the cleared table.
 #include "VariableFixture.h"
 #include "core/Conversions.h"
+#include "link/UnitContext.h"
 #include "link/UnitRoute.h"
 
 #include <optional>
