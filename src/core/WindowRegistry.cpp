@@ -115,7 +115,7 @@ QWidget* WindowRegistry::load(const QString& name, QWidget* owner, std::optional
     std::optional<Unit> serves = UnitOfOpening(unit, owner);
     if (!serves && unnamedOpeningUnit_)
         serves = unnamedOpeningUnit_();
-    if (QWidget* w = serves ? find(name, *serves) : find(name)) {
+    if (QWidget* w = serves ? find(name, *serves) : anyNamed(name)) {
         return w;
     }
     auto it = factories_.constFind(name);

@@ -87,7 +87,8 @@ public:
     // on the link); set by the link.
     void setUnitCaption(std::function<QString(const Unit&)> caption) { unitCaption_ = std::move(caption); }
     // The unit a window opened with no unit named, by no window of a unit, is bound to (the link's
-    // current unit); set by the link. Unset, such an opening finds only the windows of no unit.
+    // current unit); set by the link with its windows. Unset (a world without the link's windows, as
+    // some tests build), such an opening finds any loaded window of the name.
     void setUnnamedOpeningUnit(std::function<Unit()> unit) { unnamedOpeningUnit_ = std::move(unit); }
     // True while the window is loaded under that name (made here and not closed yet).
     bool isLoaded(const QString& name, const QWidget* window) const;
@@ -113,7 +114,7 @@ public:
     void clearRequested() { requested_.clear(); }
 
 private:
-    // A loaded window of that name, whatever unit it serves: only whether one is loaded.
+    // A loaded window of that name, whatever unit it serves.
     QWidget* anyNamed(const QString& name) const;
 
     AppContext& ctx_;
