@@ -19,6 +19,7 @@
 #include "link/LinkState.h"
 #include "link/ServiceWindow.h"
 #include "link/SubBus.h"
+#include "link/UnitContext.h"
 #include "link/UnitRoute.h"
 #include "link/frmSettings.h"
 

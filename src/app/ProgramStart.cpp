@@ -137,7 +137,8 @@ StartupSteps MakeStartupSteps(AppContext& ctx, std::unique_ptr<MDIGlowne>& windo
         }
     };
     steps.ResetGasTypeList = [&ctx] {
-        ctx.get<VariableState>().GasTypeList = {GasTypeEntry{QStringLiteral("---"), 255}};
+        for (UnitVariables& device : ctx.get<VariableState>().Devices)
+            device.GasTypeList = {GasTypeEntry{QStringLiteral("---"), 255}};
     };
     steps.SetLinkFailed = [&ctx] { ctx.get<LinkState>().markFailed(); };
     steps.ShowMainWindow = [&window] {

@@ -112,7 +112,9 @@ QStringList WindowRegistry::loaded() const {
 }
 
 QWidget* WindowRegistry::load(const QString& name, QWidget* owner, std::optional<Unit> unit) {
-    const std::optional<Unit> serves = UnitOfOpening(unit, owner);
+    std::optional<Unit> serves = UnitOfOpening(unit, owner);
+    if (!serves && unnamedOpeningUnit_)
+        serves = unnamedOpeningUnit_();
     if (QWidget* w = serves ? find(name, *serves) : anyNamed(name)) {
         return w;
     }

@@ -64,7 +64,8 @@ public:
     // base (the fault is reported).
     // unit: the unit the opener chose for the window (the menus and the dispatcher name it); without
     // one a window takes its unit from the window that opens it (its owner), else the link's current
-    // unit (link/UnitRoute.h).
+    // unit (link/UnitRoute.h). Either way the loaded window returned is one of that unit (or one that
+    // follows the link): a name alone never reaches the window another unit's opener made.
     QWidget* load(const QString& name, QWidget* owner = nullptr, std::optional<Unit> unit = std::nullopt);
     // Shows the window (loading it first). A modal show returns when the window has closed; the
     // returned pointer is then usually null. Unknown names show the "not implemented" box and
@@ -85,6 +86,10 @@ public:
     // What a window opened for a unit adds to its caption ("device 2, slot 1"), or nothing (one unit
     // on the link); set by the link.
     void setUnitCaption(std::function<QString(const Unit&)> caption) { unitCaption_ = std::move(caption); }
+    // The unit a window opened with no unit named, by no window of a unit, is bound to (the link's
+    // current unit); set by the link with its windows. Unset (a world without the link's windows, as
+    // some tests build), such an opening finds any loaded window of the name.
+    void setUnnamedOpeningUnit(std::function<Unit()> unit) { unnamedOpeningUnit_ = std::move(unit); }
     // True while the window is loaded under that name (made here and not closed yet).
     bool isLoaded(const QString& name, const QWidget* window) const;
     // True while a window of that name is loaded, for any unit.
@@ -109,14 +114,14 @@ public:
     void clearRequested() { requested_.clear(); }
 
 private:
-    // A loaded window of that name, whatever unit it serves: a window opened with no unit named, by no
-    // window of a unit, is the program's one of its name.
+    // A loaded window of that name, whatever unit it serves.
     QWidget* anyNamed(const QString& name) const;
 
     AppContext& ctx_;
     QHash<QString, WindowFactory> factories_;
     QMultiHash<QString, QPointer<QWidget>> loaded_;
     std::function<QString(const Unit&)> unitCaption_;
+    std::function<Unit()> unnamedOpeningUnit_;
     QList<QPointer<QWidget>> closing_; // closed, waiting for their deletion
     // Hands a closed window over for deletion: now (later in the event loop) when no operation of it
     // runs, else when the last one ends.

@@ -7,6 +7,7 @@
 #include "link/Connect.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
+#include "link/UnitContext.h"
 #include "link/UnitRoute.h"
 
 #include <QCursor>
@@ -121,14 +122,14 @@ void SyncDisplayClock(AppContext& caller) {
     // A link sequence: it talks to the link's current unit or the units it names, whatever window
     // runs it.
     AppContext& ctx = caller.program();
-    if (!SendFrame(ctx, DisplayReadClock, CommandCode::DisplayModuleCommand, {0, 0, 2, 1},
-                   {.attempts = 2, .answerLength = DisplayClockAnswerLength})
+    if (!SendDisplayModuleCommand(ctx, DisplayReadClock, {0, 0, 2, 1},
+                                  {.attempts = 2, .answerLength = DisplayClockAnswerLength})
              .ok)
         return;
     const auto v = PcClockBcd(ctx);
     // The display module's clock is set in passing at each connect; a lost answer is set again at the
     // next one.
-    static_cast<void>(SendFrame(ctx, DisplaySetClock, CommandCode::DisplayModuleCommand, v));
+    static_cast<void>(SendDisplayModuleCommand(ctx, DisplaySetClock, v));
 }
 
 } // namespace tervo

@@ -140,7 +140,19 @@ Answer ReadMemoryBlock(AppContext& ctx, CellNumber cell) {
 }
 
 bool NotifyDisplayModule(AppContext& ctx) {
-    return SendFrame(ctx, 0, CommandCode::DisplayModuleCommand, FrameData{}).ok;
+    return SendDisplayModuleCommand(ctx, 0).ok;
+}
+
+Answer SendDisplayModuleCommand(AppContext& ctx, uint8_t subCommand, const FrameData& data,
+                                const FrameOptions& options) {
+    return SendFrame(ctx, subCommand, CommandCode::DisplayModuleCommand, data, options);
+}
+
+Answer SendOutputModuleFrame(AppContext& ctx, OutputModuleCommand command, uint8_t b1, uint8_t b2, uint8_t b3,
+                             uint8_t b4) {
+    const bool tunnel = ctx.get<LinkState>().TunnelMode;
+    return SendFrame(ctx, b1, static_cast<uint8_t>(command), FrameData{b2, b3, b4, 0, 0, 0},
+                     {.quiet = true, .answerLength = 5, .frameLength = 5, .tunnel = tunnel});
 }
 
 } // namespace tervo

@@ -2,6 +2,7 @@
 
 #include "core/Conversions.h"
 #include "link/Answer.h"
+#include "link/Exchange.h"
 
 #include <QDate>
 
@@ -193,5 +194,27 @@ Answer ReadResultValue(AppContext& ctx, uint8_t code);
 Answer ReadMemoryBlock(AppContext& ctx, CellNumber cell);
 // [13, 0]: tells the display/communication module that its display sources were saved.
 [[nodiscard]] bool NotifyDisplayModule(AppContext& ctx);
+
+// ---- Frames whose byte 1 is no unit's address ----
+
+// [13, sub-command, data...]: a command to the display/communication module, which takes its
+// sub-command in the frame's address byte. Quiet, two attempts unless the options say otherwise.
+Answer SendDisplayModuleCommand(AppContext& ctx, uint8_t subCommand, const FrameData& data = {},
+                                const FrameOptions& options = {});
+
+// The commands of the analogue-output module's own 5-byte frames (not the units' command codes).
+enum class OutputModuleCommand : uint8_t {
+    ForceDigits = 1,   // [1, k, value low, value high, lock seconds]
+    ForceUnits = 2,    // [2, k, value low, value high, 0]: mV or uA
+    PointsWritten = 3, // [3, 0, 0, 0, 0] after the points were written
+    ReadMemory = 5,    // [5, 1, address low, address high, 0]: four bytes
+    WriteMemory = 6,   // [6, 1, address low, address high, byte]
+};
+// Sends one 5-byte frame [command, b1, b2, b3, b4] to the analogue-output module (connected directly,
+// or through the display/communication module while TunnelMode is set): byte 1 is an argument of the
+// module's command (an output, a memory target), not an address. A 5-byte answer, quiet, two
+// attempts. Returns the answer and whether it came.
+Answer SendOutputModuleFrame(AppContext& ctx, OutputModuleCommand command, uint8_t b1, uint8_t b2, uint8_t b3,
+                             uint8_t b4);
 
 } // namespace tervo

@@ -391,7 +391,7 @@ void ProbeDisplayModule(AppContext& caller) {
     ls.DisplayModulePresent = false;
     ls.TunnelMode = false;
     ls.LinkFailed = true;
-    if (!SendFrame(ctx, Identify, CommandCode::DisplayModuleCommand, FrameData{}).ok || ls.AnswerBuffer[3] == 255)
+    if (!SendDisplayModuleCommand(ctx, Identify).ok || ls.AnswerBuffer[3] == 255)
         return;
     ls.DisplayModulePresent = true;
     ls.LinkFailed = true;

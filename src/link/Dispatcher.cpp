@@ -13,6 +13,7 @@
 #include "link/Exchange.h"
 #include "link/LinkState.h"
 #include "link/ServiceWindow.h"
+#include "link/UnitContext.h"
 #include "link/UnitRoute.h"
 
 namespace tervo {

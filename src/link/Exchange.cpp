@@ -198,6 +198,11 @@ Answer LastAnswer(const LinkState& ls) {
     return a;
 }
 
+Answer SendFrame(AppContext& ctx, UnitFrameAddress address, uint8_t command, const FrameData& data,
+                 const FrameOptions& options) {
+    return SendFrame(ctx, static_cast<uint8_t>(address), command, data, options);
+}
+
 Answer SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameData& data,
                  const FrameOptions& options) {
     LinkState& ls = ctx.get<LinkState>();

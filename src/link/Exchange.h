@@ -2,6 +2,7 @@
 
 #include "core/Unit.h"
 #include "link/Answer.h"
+#include "link/UnitFrameAddress.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -37,8 +38,18 @@ struct FrameOptions {
 // Results: the answer (its bytes and whether the exchange succeeded, which the link's failed flag takes
 // too), AnswerBytes (every byte of the last answer), AnswerOverrun. A call made while another exchange
 // waits fails at once and leaves the running exchange's outcome and the link's state alone.
+//
+// A window sends to its own unit (UnitAddress) or its device's central unit (CentralUnitAddress); the
+// frames that carry something else in the address byte go through the link's own senders (the display
+// module's sub-commands, the analogue-output module's frames: link/Commands.h).
+Answer SendFrame(AppContext& ctx, UnitFrameAddress address, uint8_t command, const FrameData& data,
+                 const FrameOptions& options = {});
+#ifdef TERVO_LINK_INSIDE
+// The same to any address byte: the link's own sequences (the scan names the units it probes), the
+// main window and the tests. Outside them a frame's address is only ever a UnitFrameAddress.
 Answer SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameData& data,
-               const FrameOptions& options = {});
+                 const FrameOptions& options = {});
+#endif
 
 // Whether the link is marked failed now (no valid answer at its last exchange; cleared by the next good
 // one or a new connection): the state the main window shows and a window's choice to start its

@@ -43,6 +43,8 @@ void RegisterLinkWindows(AppContext& ctx) {
             return QString();
         return QStringLiteral(" - ") + program.text(QStringLiteral("TxtUnitCaption")).arg(unit.device).arg(unit.slot);
     });
+    // A window opened by its name alone is the one of the unit it would be made for.
+    windows.setUnnamedOpeningUnit([&program] { return UnitOfUnnamedOpening(program); });
 }
 
 AddressDialogParts BuildAddressDialog(QDialog* dialog, const char* name, const char* listName, int listWidth,

@@ -17,6 +17,7 @@
 #include "link/ProtocolChoices.h"
 #include "link/ServiceWindow.h"
 #include "link/SubBus.h"
+#include "link/UnitContext.h"
 #include "link/UnitRoute.h"
 
 #include <QGuiApplication>

@@ -6,6 +6,7 @@
 #include "core/Waits.h"
 #include "link/Commands.h"
 #include "link/LinkState.h"
+#include "link/UnitContext.h"
 #include "link/UnitRoute.h"
 
 #include <QStringList>

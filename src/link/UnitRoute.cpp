@@ -9,6 +9,7 @@
 #include "link/Connect.h"
 #include "link/LinkState.h"
 #include "link/Answer.h"
+#include "link/UnitContext.h"
 #include "core/UnitTypeNames.h"
 
 #include <QStringList>
@@ -202,8 +203,11 @@ UnitBinding UnitBinding::AtOpening(AppContext& ctx, const QObject* parent) {
         return shared;
     }
     // A window opened without a named unit (the shell windows) takes the one the link's frames go to.
-    return {BindAnalyser(ctx, UnitOfAddress(ctx.get<LinkState>().CurrentAddress)), NewLedger(ctx), nullptr,
-            std::nullopt, {}};
+    return {BindAnalyser(ctx, UnitOfUnnamedOpening(ctx)), NewLedger(ctx), nullptr, std::nullopt, {}};
+}
+
+Unit UnitOfUnnamedOpening(AppContext& ctx) {
+    return UnitOfAddress(ctx.get<LinkState>().CurrentAddress);
 }
 
 bool UnitIdentity::sameAnalyser(const UnitIdentity& now) const {
@@ -340,8 +344,12 @@ Unit CurrentUnit(AppContext& ctx) {
     return CurrentRoute(ctx).unit;
 }
 
-uint8_t UnitAddress(AppContext& ctx) {
-    return CurrentRoute(ctx).address;
+UnitFrameAddress UnitAddress(AppContext& ctx) {
+    return UnitFrameAddress(CurrentRoute(ctx).address);
+}
+
+UnitFrameAddress CentralUnitAddress(AppContext& ctx) {
+    return UnitFrameAddress(UnitAt(CurrentUnit(ctx).device % LinkFacts::DeviceCount, 0).address());
 }
 
 int UnitTypeCode(AppContext& ctx) {

@@ -8,6 +8,7 @@
 
 #include "core/AppContext.h"
 #include "core/Unit.h"
+#include "link/UnitFrameAddress.h"
 
 #include <array>
 #include <cstdint>
@@ -180,6 +181,9 @@ void MoveBoundUnits(AppContext& ctx, int fromDevice, int toDevice);
 // The unit the user chose in the main window (the device of the device list, device 0 on a direct
 // link), at a slot: what a menu item opens its window for, taken when the user clicks.
 Unit ChosenUnit(AppContext& ctx, int slot = 0);
+// The unit a window opened with no unit named, by no window of a unit, is bound to: the one the link's
+// frames go to now.
+Unit UnitOfUnnamedOpening(AppContext& ctx);
 // The type code the unit table holds for the unit (255: none).
 int TableTypeAt(AppContext& ctx, const Unit& unit);
 // How many units the last scan found.
@@ -227,7 +231,10 @@ Route CurrentRoute(AppContext& ctx);
 std::shared_ptr<UnitReadStore> BoundReads(AppContext& ctx);
 Unit CurrentUnit(AppContext& ctx);
 // The frame address of CurrentUnit.
-uint8_t UnitAddress(AppContext& ctx);
+UnitFrameAddress UnitAddress(AppContext& ctx);
+// The frame address of the central unit (slot 0) of CurrentUnit's device: the unit that answers for
+// the whole device (its I/O lines).
+UnitFrameAddress CentralUnitAddress(AppContext& ctx);
 // The type code of the unit the context talks to: for a window, its analyser's as found when the window
 // was opened (255 when none was found there: the window then knows no type and writes nothing a type
 // decides); for the program's context, the unit table's at the link's current unit. A window decides
@@ -272,22 +279,6 @@ private:
     AppContext& ctx_;
     std::unique_ptr<Mark> mark_;
     const QObject* before_ = nullptr;
-};
-
-// A context of the program's that talks to one unit, whoever runs it: the link's own sequences name
-// the units they speak to with it (the clock and version checks read the central unit of a device).
-// No record of failed reads: nothing of a window is written from it.
-class UnitContext {
-public:
-    UnitContext(AppContext& ctx, const Unit& unit);
-    ~UnitContext();
-    UnitContext(const UnitContext&) = delete;
-    UnitContext& operator=(const UnitContext&) = delete;
-    operator AppContext&() { return *ctx_; }
-
-private:
-    std::unique_ptr<UnitOverride::Mark> mark_;
-    std::unique_ptr<AppContext> ctx_;
 };
 
 // The cells among these whose last read failed in the context's window, at the unit it talks to: the

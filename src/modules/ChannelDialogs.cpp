@@ -19,6 +19,7 @@
 #include "modules/ModuleService.h"
 #include "variables/VariableDiscovery.h"
 #include "variables/VariableState.h"
+#include "variables/VariableTable.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -438,7 +439,7 @@ void diaTypElchCPU::OKButton_Click() {
                 return false;
             }
 
-            QList<GasTypeEntry>& gases = ctx_.get<VariableState>().GasTypeList;
+            QList<GasTypeEntry>& gases = VariablesOf(ctx_).GasTypeList;
             gases = gases.mid(0, 1);
             CheckBlockCPU(ctx_);
 

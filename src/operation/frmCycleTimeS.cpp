@@ -357,7 +357,7 @@ void frmCycleTimeS::Command1_Click() {
 }
 
 void frmCycleTimeS::Command2_Click() {
-    ctx_.windows().open(WindowName::frmCycleTime, ShowStyle::Modeless);
+    ctx_.windows().open(WindowName::frmCycleTime, ShowStyle::Modeless, nullptr, CurrentUnit(ctx_));
 }
 
 bool frmCycleTimeS::Unload(bool byProgram) {

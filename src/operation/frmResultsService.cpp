@@ -225,13 +225,15 @@ QString frmResultsService::DPFormat(double value, int decimals) {
     }
 }
 
-void frmResultsService::OdczytajTemp(uint8_t address, uint8_t channel, int box) {
+void frmResultsService::OdczytajTemp(uint8_t slot, uint8_t channel, int box) {
     QLineEdit* target = Text2.at(static_cast<size_t>(box));
-    if (address == 255) {
+    if (slot == 255) {
         target->setText(NoValue);
         return;
     }
-    const Answer a = SendFrame(ctx_, address, CommandCode::ReadValue, FrameData{channel});
+    // The answer's bytes are read as they come (bytes 1 and 2), whatever the slot's layout.
+    const UnitOverride module(ctx_, slot);
+    const Answer a = SendFrame(ctx_, UnitAddress(ctx_), CommandCode::ReadValue, FrameData{channel});
     if (!a.ok)
         return;
     if (a[1] == 0 && a[2] == 0) {

@@ -91,9 +91,10 @@ public:
     // The enabled states and the start/stop caption.
     void UstalAktywnoscWFormie();
     // Routines nothing in the window calls, for a caller that wants them: a temperature of value
-    // channel c at an address into box Text2(box) (255: none), a value by decimal-point code, and the
-    // first slot 0 to 3 of the window's device with a multi-channel module (255: none).
-    void OdczytajTemp(uint8_t address, uint8_t channel, int box);
+    // channel c at a slot of the window's device into box Text2(box) (255: none, as UstalKanalMulti
+    // gives it), a value by decimal-point code, and the first slot 0 to 3 of the window's device with
+    // a multi-channel module (255: none).
+    void OdczytajTemp(uint8_t slot, uint8_t channel, int box);
     static QString DPFormat(double value, int decimals);
     uint8_t UstalKanalMulti();
 

@@ -62,30 +62,24 @@ CalibrationPaths CalibrationPaths::Of(const LinkFacts& ls) {
 
 // ---- Module frames ----
 
-Answer SendModuleFrame(AppContext& ctx, uint8_t command, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4) {
-    const bool tunnel = LinkFactsOf(ctx).TunnelMode;
-    return SendFrame(ctx, b1, command, FrameData{b2, b3, b4, 0, 0, 0},
-              {.quiet = true, .answerLength = 5, .frameLength = 5, .tunnel = tunnel});
-}
-
 std::optional<std::array<uint8_t, 4>> ReadModuleBytes(AppContext& ctx, int address, uint8_t target) {
-    const Answer a = SendModuleFrame(ctx, ModuleCommand::ReadMemory, target, LowByte(address), HighByte(address), 0);
+    const Answer a = SendOutputModuleFrame(ctx, OutputModuleCommand::ReadMemory, target, LowByte(address), HighByte(address), 0);
     if (!a.ok)
         return std::nullopt;
     return std::array<uint8_t, 4>{a[1], a[2], a[3], a[4]};
 }
 
 bool WriteModuleWord(AppContext& ctx, int address, uint8_t target, uint8_t low, uint8_t high) {
-    if (!SendModuleFrame(ctx, ModuleCommand::WriteMemory, target, LowByte(address), HighByte(address), low).ok)
+    if (!SendOutputModuleFrame(ctx, OutputModuleCommand::WriteMemory, target, LowByte(address), HighByte(address), low).ok)
         return false;
-    return SendModuleFrame(ctx, ModuleCommand::WriteMemory, target, LowByte(address + 1), HighByte(address + 1), high)
+    return SendOutputModuleFrame(ctx, OutputModuleCommand::WriteMemory, target, LowByte(address + 1), HighByte(address + 1), high)
         .ok;
 }
 
 ModuleForceResult ForceModuleOutput(AppContext& ctx, int output, bool digits, int value, int lockSeconds) {
-    const uint8_t command = digits ? ModuleCommand::ForceDigits : ModuleCommand::ForceUnits;
+    const OutputModuleCommand command = digits ? OutputModuleCommand::ForceDigits : OutputModuleCommand::ForceUnits;
     const uint8_t last = digits ? static_cast<uint8_t>(lockSeconds) : 0;
-    const Answer a = SendModuleFrame(ctx, command, static_cast<uint8_t>(output), LowByte(value), HighByte(value), last);
+    const Answer a = SendOutputModuleFrame(ctx, command, static_cast<uint8_t>(output), LowByte(value), HighByte(value), last);
     if (!a.ok)
         return ModuleForceResult::NoAnswer;
     const uint8_t first = a[0];
@@ -124,7 +118,7 @@ bool WriteModulePoints(AppContext& ctx, const CalibrationValues& values) {
 }
 
 bool SendModuleCommand3(AppContext& ctx) {
-    return SendModuleFrame(ctx, ModuleCommand::PointsWritten, 0, 0, 0, 0).ok;
+    return SendOutputModuleFrame(ctx, OutputModuleCommand::PointsWritten, 0, 0, 0, 0).ok;
 }
 
 namespace {

@@ -33,13 +33,6 @@ inline constexpr int ReleaseOutputs[2] = {100, 101}; // zeros written here relea
 } // namespace CalibrationCell
 
 // Commands of the analogue-output module's 5-byte frames.
-namespace ModuleCommand {
-inline constexpr uint8_t ForceDigits = 1;  // [1, k, value low, value high, lock seconds]
-inline constexpr uint8_t ForceUnits = 2;   // [2, k, value low, value high, 0]: mV or uA
-inline constexpr uint8_t PointsWritten = 3; // [3, 0, 0, 0, 0] after the points were written
-inline constexpr uint8_t ReadMemory = 5;   // [5, 1, address low, address high, 0]: four bytes
-inline constexpr uint8_t WriteMemory = 6;  // [6, 1, address low, address high, byte]
-} // namespace ModuleCommand
 inline constexpr uint8_t ModuleMemoryTarget = 1;
 
 // The device output of a panel: outputs run U1, I1, U2, I2 ... (or I5, I1, I6, I2 ...) while the
@@ -117,9 +110,7 @@ SaveResult SaveCalibration(AppContext& ctx, CalibrationBoard board, const Calibr
 
 // ---- Module frames and forcing ----
 
-// Sends one 5-byte module frame [command, b1, b2, b3, b4] (5-byte answer, quiet, two attempts), through
-// the display/communication module while TunnelMode is set. Returns the answer and whether it came.
-Answer SendModuleFrame(AppContext& ctx, uint8_t command, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4);
+// The module frames themselves: SendOutputModuleFrame (link/Commands.h).
 // Reads the four bytes of module memory at the address (answer bytes 1 to 4); nothing when unanswered.
 [[nodiscard]] std::optional<std::array<uint8_t, 4>> ReadModuleBytes(AppContext& ctx, int address, uint8_t target);
 // Writes two bytes of module memory, the low byte at the address and the high byte after it; the

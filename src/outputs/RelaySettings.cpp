@@ -43,7 +43,7 @@ QString SourceName(AppContext& ctx, int source) {
 QString RelaySourceName(AppContext& ctx, int source, bool standalone) {
     if (!standalone)
         return SourceName(ctx, source);
-    const auto& names = ctx.get<VariableState>().XyzGasNames;
+    const auto& names = VariablesOf(ctx).XyzGasNames;
     return VariableNameByChannels(source, {names[0], names[1], names[2]});
 }
 

@@ -21,7 +21,7 @@ constexpr qsizetype ReportOutputChars = 4000;
 } // namespace
 
 Answer SendDisplayCommand(AppContext& ctx, uint8_t sub, std::array<uint8_t, 6> data, int answerLength) {
-    return SendFrame(ctx, sub, CommandCode::DisplayModuleCommand, data, {.answerLength = answerLength});
+    return SendDisplayModuleCommand(ctx, sub, data, {.answerLength = answerLength});
 }
 
 DisplayModuleStatus StatusOfAnswer(const Answer& answer) {

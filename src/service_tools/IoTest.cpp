@@ -24,8 +24,8 @@ uint8_t LineTestValue(int line, bool lineOn) {
     return static_cast<uint8_t>(8 + (line == 0 ? 64 : 128));
 }
 
-uint8_t IoStatusAddress(AppContext& ctx) {
-    return UnitAt(CurrentUnit(ctx).device % LinkFacts::DeviceCount, 0).address();
+UnitFrameAddress IoStatusAddress(AppContext& ctx) {
+    return CentralUnitAddress(ctx);
 }
 
 } // namespace tervo

@@ -4,6 +4,7 @@
 // how a line is shown, what a test writes, and the countdown of a test.
 
 #include "link/Answer.h"
+#include "link/UnitFrameAddress.h"
 
 #include <array>
 #include <cstdint>
@@ -38,6 +39,6 @@ uint8_t LineTestValue(int line, bool lineOn);
 
 // The status frame goes to slot 0 of the device under test: the device of the unit the running code
 // talks to (on a network its device number, not 0).
-uint8_t IoStatusAddress(AppContext& ctx);
+UnitFrameAddress IoStatusAddress(AppContext& ctx);
 
 } // namespace tervo

@@ -57,7 +57,7 @@ uint8_t NickByte(QChar c) {
 
 bool ReadExtInput(AppContext& ctx, int n, bool* moduleRead) {
     const SlotRestorer keepSlot(ctx);
-    ExtInputSetting& input = ctx.get<VariableState>().ExtInputSettings.at(n);
+    ExtInputSetting& input = VariablesOf(ctx).ExtInputSettings.at(n);
     SelectSlot(ctx, 0);
     std::array<std::array<uint8_t, 4>, 4> cells{};
     for (int k = 0; k < 4; ++k) {
@@ -230,7 +230,7 @@ QString ExtUnitText(AppContext& ctx, int code) {
 }
 
 ExtInputView ExtInputViewOf(AppContext& ctx, int n) {
-    const ExtInputSetting& input = ctx.get<VariableState>().ExtInputSettings.at(n);
+    const ExtInputSetting& input = VariablesOf(ctx).ExtInputSettings.at(n);
     const int decimals = static_cast<int>(input.Decimals);
     const auto& [errorByte, sourceByte, unitByte, decimalsByte] = input.OptionBytes;
     ExtInputView view;

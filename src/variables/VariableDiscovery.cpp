@@ -253,12 +253,11 @@ QString GetElectrochemGasName(int code) {
 
 void CheckBlockCPU(AppContext& ctx) {
     const LinkFacts& ls = LinkFactsOf(ctx);
-    VariableState& vs = ctx.get<VariableState>();
     const int t = UnitTypeCode(ctx);
     if (CentralFirmwareMajor(ctx) > 14 || IsStandaloneType(t)) {
         if (const CellRead codes = ReadCell(ctx, 36); codes.ok) {
             for (int j = 0; j < 4; ++j)
-                vs.XyzGasCodes[j] = codes.d[j];
+                VariablesOf(ctx).XyzGasCodes[j] = codes.d[j];
         }
     }
     const QString version = ls.UnitVersionText[DeviceIndex(ctx)][0];

@@ -59,12 +59,11 @@ float OxygenRangeMax(AppContext& ctx) {
 
 void SetExternalInputRange(AppContext& ctx, int index) {
     const LinkFacts& ls = LinkFactsOf(ctx);
-    VariableState& vs = ctx.get<VariableState>();
     const int n = index - 47;
     bool read = false;
     if (ls.InputModuleInSlot3)
         read = ReadExtInput(ctx, n);
-    const ExtInputSetting& input = vs.ExtInputSettings[n];
+    const ExtInputSetting& input = VariablesOf(ctx).ExtInputSettings[n];
     MeasuredVariable& var = VariableTableOf(ctx)[index];
     var.RangeMin = static_cast<float>(input.OutputMin - 32768);
     var.RangeMax = static_cast<float>(input.OutputMax - 32768);

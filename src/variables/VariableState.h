@@ -112,20 +112,23 @@ struct UnitVariables {
     // Default ranges per variable, filled at the start of every rebuild.
     std::array<float, 64> DefaultRangeMin{};
     std::array<float, 64> DefaultRangeMax{};
-};
-
-// What the program knows of the units' measured variables. Owned by the application context
-// (ctx.get<VariableState>()). The variables themselves are the unit's: reach them with VariablesOf(ctx)
-// (VariableTable.h), which answers for the unit the context talks to.
-struct VariableState {
-    // The variables of each device (0 to 15) as its last rebuild left them.
-    std::array<UnitVariables, 16> Devices;
 
     // Gases met during discovery; entry 0 is always "---" with the code 255.
     QList<GasTypeEntry> GasTypeList{GasTypeEntry{QStringLiteral("---"), 255}};
     // The central unit's X, Y, Z and fourth configurable gas (cell 36) and their names.
     std::array<uint16_t, 4> XyzGasCodes{255, 255, 255, 255};
     std::array<QString, 4> XyzGasNames;
+    // The two external analogue inputs as last read.
+    std::array<ExtInputSetting, 2> ExtInputSettings{};
+};
+
+// What the program knows of the units' measured variables. Owned by the application context
+// (ctx.get<VariableState>()). The variables themselves are the unit's, and so are its gases, its X, Y
+// and Z gas names and its external inputs: reach them with VariablesOf(ctx) (VariableTable.h), which
+// answers for the unit the context talks to.
+struct VariableState {
+    // The variables of each device (0 to 15) as its last rebuild left them.
+    std::array<UnitVariables, 16> Devices;
 
     // Set the first time the central unit's channels were read; never cleared during the run.
     bool CentralChannelsSeen = false;
@@ -135,9 +138,6 @@ struct VariableState {
     // The variable picker's choice: the caller sets it to the current choice (and slot 255's Present to
     // offer "none"), shows the picker and reads it back; 0..63 or 255 for none.
     int PickedVariable = VariableTable::NoneSlot;
-
-    // The two external analogue inputs as last read.
-    std::array<ExtInputSetting, 2> ExtInputSettings{};
 
     // The channel settings of a small stand-alone analyser that the unit and decimal-point dialog
     // (diaUnitDP) edits: its caller sets them as it last read them, the dialog leaves the values read

@@ -25,7 +25,7 @@ namespace {
 
 constexpr int VocSlot = 4;
 
-std::array<QString, 3> FirstThreeXyzNames(const VariableState& vs) {
+std::array<QString, 3> FirstThreeXyzNames(const UnitVariables& vs) {
     return {vs.XyzGasNames[0], vs.XyzGasNames[1], vs.XyzGasNames[2]};
 }
 
@@ -134,12 +134,12 @@ int32_t GetBlockGroup(int index) {
 
 QString BlockTableName(AppContext& ctx, int index) {
     if (UsesChannelNameTable(ctx))
-        return VariableNameByChannels(index, FirstThreeXyzNames(ctx.get<VariableState>()));
+        return VariableNameByChannels(index, FirstThreeXyzNames(VariablesOf(ctx)));
     return VariableNameByType(index, UnitTypeCode(ctx), VocSlotTypeOfCurrentUnit(ctx));
 }
 
 int FindBlockIndexXYZ(AppContext& ctx, const QString& name) {
-    const auto xyz = FirstThreeXyzNames(ctx.get<VariableState>());
+    const auto xyz = FirstThreeXyzNames(VariablesOf(ctx));
     for (int i = 0; i < VariableTable::VariableCount; ++i) {
         if (VariableNameByChannels(i, xyz) == name)
             return i;
@@ -176,7 +176,7 @@ void AddGasType(AppContext& ctx, int code) {
         (code >= 14 && code <= 17) || code == 32 || code == 34 || code == 35 || (code >= 43 && code <= 54);
     if (!collected)
         return;
-    VariableState& vs = ctx.get<VariableState>();
+    UnitVariables& vs = VariablesOf(ctx);
     const QString name = ChannelCodeName(code);
     for (const GasTypeEntry& entry : vs.GasTypeList) {
         if (entry.Name == name)

@@ -73,7 +73,7 @@ void diaXYZBlocks::ReadXyzGasCodes() {
 }
 
 void diaXYZBlocks::FillXyzGasLists() {
-    const VariableState& vs = ctx_.get<VariableState>();
+    const UnitVariables& vs = VariablesOf(ctx_);
     for (int i = 0; i < 3; ++i) {
         QComboBox* list = cbXYZGases[i];
         list->clear();
@@ -100,7 +100,7 @@ void diaXYZBlocks::cbXYZGases_Click(int index) {
 }
 
 void diaXYZBlocks::btnSave_Click() {
-    VariableState& vs = ctx_.get<VariableState>();
+    UnitVariables& vs = VariablesOf(ctx_);
     // Cell 36 is written whole: only once the dialog read it of its unit, which the link's record of
     // failed reads tells the user otherwise.
     if (!held_) {

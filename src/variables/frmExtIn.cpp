@@ -7,6 +7,7 @@
 #include "core/WindowKit.h"
 #include "core/WindowNames.h"
 #include "variables/VariableState.h"
+#include "variables/VariableTable.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -191,7 +192,7 @@ void frmExtIn::FillExtInput(int n) {
     shown.unit = cbUnit[n]->currentIndex();
     shown.decimals = CheckedDecimals(n);
     shown.current = CurrentOptions(n)[1]->isChecked();
-    shown.read = ctx_.get<VariableState>().ExtInputSettings.at(n);
+    shown.read = VariablesOf(ctx_).ExtInputSettings.at(n);
 }
 
 int frmExtIn::CheckedDecimals(int n) const {

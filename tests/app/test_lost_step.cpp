@@ -24,6 +24,7 @@
 #include "link/Commands.h"
 #include "link/LinkState.h"
 #include "link/UnfinishedWrites.h"
+#include "link/UnitContext.h"
 #include "link/UnitRoute.h"
 
 #include <QAbstractButton>

@@ -9,6 +9,7 @@
 #include "link/Commands.h"
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
+#include "link/UnitContext.h"
 #include "link/UnitRoute.h"
 #include "standalone/StandaloneWindow.h"
 

@@ -2,6 +2,7 @@
 #include "core/CallerProtocol.h"
 #include "core/CoreState.h"
 #include "core/OperationScope.h"
+#include "core/Unit.h"
 #include "core/Ui.h"
 #include "core/WindowRegistry.h"
 
@@ -50,6 +51,17 @@ public:
 
 private:
     AppContext& ctx_;
+};
+
+// The same for a window made for one unit: the one its opener named, else the one a window opened by
+// name alone is made for (the link's current unit, which the test stands in for).
+class BoundStandIn : public StandInWindow {
+public:
+    BoundStandIn(AppContext& ctx, QWidget* parent, Unit unit) : StandInWindow(ctx, parent), unit_(unit) {}
+    std::optional<Unit> boundUnit() const override { return unit_; }
+
+private:
+    Unit unit_;
 };
 
 QWidget* MakeStandIn(AppContext& ctx, QWidget* parent) {
@@ -135,6 +147,32 @@ TEST_F(SeamTest, ModelessWindowStaysLoadedUntilClosed) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
     EXPECT_FALSE(ctx.windows().IsFormLoaded("frmAbout"));
+}
+
+// A window made for a unit is reached by its name only with its unit: loading the name with no unit
+// named gives the window of the unit such an opening makes it for (the link's current unit), and a
+// window another opener made for another unit is never handed out in its place.
+TEST_F(SeamTest, LoadingByNameAloneNeverGivesAnotherUnitsWindow) {
+    Unit current = UnitAt(2, 0);
+    ctx.windows().setUnnamedOpeningUnit([&current] { return current; });
+    ctx.windows().add("frmBound", [&current](AppContext& c, QWidget* parent) -> QWidget* {
+        return new BoundStandIn(c, parent, c.windows().takeOpeningUnit().value_or(current));
+    });
+    QWidget* ofDevice1 = ctx.windows().load("frmBound", nullptr, UnitAt(1, 0));
+    ASSERT_NE(ofDevice1, nullptr);
+    QWidget* ofDevice2 = ctx.windows().load("frmBound");
+    ASSERT_NE(ofDevice2, nullptr);
+    EXPECT_NE(ofDevice2, ofDevice1) << "device 1's window handed to an opening for device 2";
+    EXPECT_EQ(ctx.windows().load("frmBound"), ofDevice2);
+    EXPECT_EQ(ctx.windows().open("frmBound", ShowStyle::Modeless), ofDevice2);
+    current = UnitAt(1, 0);
+    EXPECT_EQ(ctx.windows().load("frmBound"), ofDevice1);
+    current = UnitAt(3, 0);
+    QWidget* ofDevice3 = ctx.windows().load("frmBound");
+    EXPECT_NE(ofDevice3, ofDevice1);
+    EXPECT_NE(ofDevice3, ofDevice2);
+    ctx.windows().closeAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // A window off the window base never tells the registry its close and would stay loaded, hidden,

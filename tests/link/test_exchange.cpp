@@ -8,6 +8,7 @@
 #include "link/Modbus.h"
 #include "link/ProtocolChoices.h"
 #include "link/Transport.h"
+#include "link/UnitContext.h"
 #include "link/UnitRoute.h"
 
 #include <QDir>

@@ -10,6 +10,7 @@
 #include "link/Connect.h"
 #include "link/Exchange.h"
 #include "link/LinkPorts.h"
+#include "link/UnitContext.h"
 #include "link/UnitRoute.h"
 #include "link/diaChangeAddress.h"
 

@@ -6,6 +6,7 @@
 #include "link/Commands.h"
 #include "link/ServiceWindow.h"
 #include "link/UnfinishedWrites.h"
+#include "link/UnitContext.h"
 #include "link/UnitRoute.h"
 
 #include <QStringList>

@@ -51,6 +51,9 @@ protected:
 
     LinkState& ls() { return ctx.get<LinkState>(); }
     VariableState& vs() { return ctx.get<VariableState>(); }
+    // What the program knows of the unit its context talks to: its gases, X, Y and Z gas names and
+    // external inputs.
+    UnitVariables& unitVs() { return VariablesOf(ctx); }
     MeasuredVariable& var(int index) { return VariableTableOf(ctx)[index]; }
 
     // Puts into the link state what a scan finds of the units, and addresses slot 0 of the device.

@@ -47,7 +47,7 @@ protected:
 
 TEST_P(ExtInputs, ReadDecodesTheCellsOfBothUnits) {
     ASSERT_TRUE(ReadExtInput(ctx, 1));
-    const ExtInputSetting& input = vs().ExtInputSettings[1];
+    const ExtInputSetting& input = unitVs().ExtInputSettings[1];
     EXPECT_EQ(input.InputMin, 32768 + 400);
     EXPECT_EQ(input.InputMax, 32768 + 2000);
     EXPECT_EQ(input.OutputMax, 32768 + 500);
@@ -95,7 +95,7 @@ TEST_P(ExtInputs, OutOfRangeBytesReadAsTheirDefaultsAndShowAsHeld) {
         SCOPED_TRACE(int(c.options[0]));
         sim.setCell(0, 0, 161, c.options);
         ASSERT_TRUE(ReadExtInput(ctx, 0));
-        const ExtInputSetting& input = vs().ExtInputSettings[0];
+        const ExtInputSetting& input = unitVs().ExtInputSettings[0];
         EXPECT_EQ(input.ErrorPercent, c.errorPercent);
         EXPECT_EQ(input.SourceChannel, c.source);
         EXPECT_EQ(input.UnitCode, c.unit);
@@ -111,11 +111,11 @@ TEST_P(ExtInputs, OutOfRangeBytesReadAsTheirDefaultsAndShowAsHeld) {
 
 TEST_P(ExtInputs, FailedReadKeepsTheSettingsAndTheInputIsNoVariable) {
     ASSERT_TRUE(ReadExtInput(ctx, 0));
-    const ExtInputSetting before = vs().ExtInputSettings[0];
+    const ExtInputSetting before = unitVs().ExtInputSettings[0];
     scenario.silenceCellRead(0, 0, 160);
     EXPECT_FALSE(ReadExtInput(ctx, 0));
-    EXPECT_EQ(vs().ExtInputSettings[0].Nick, before.Nick);
-    EXPECT_EQ(vs().ExtInputSettings[0].OutputMax, before.OutputMax);
+    EXPECT_EQ(unitVs().ExtInputSettings[0].Nick, before.Nick);
+    EXPECT_EQ(unitVs().ExtInputSettings[0].OutputMax, before.OutputMax);
     EXPECT_EQ(ls().CurrentAddress, 0);
 
     CheckBlockAvaliable(ctx, false);

@@ -2,6 +2,7 @@
 // the central unit's firmware and type, the cleared table.
 #include "VariableFixture.h"
 #include "core/Conversions.h"
+#include "link/UnitContext.h"
 #include "link/UnitRoute.h"
 
 #include <optional>
@@ -15,6 +16,9 @@ class Lookups : public ::testing::Test {
 protected:
     LinkState& ls() { return ctx.get<LinkState>(); }
     VariableState& vs() { return ctx.get<VariableState>(); }
+    // What the program knows of the unit its context talks to: its gases, X, Y and Z gas names and
+    // external inputs.
+    UnitVariables& unitVs() { return VariablesOf(ctx); }
 
     // The unit at slot 0 of device 0 with its firmware major number, the VOC sensor's type code in its
     // pseudo-slot, and the X, Y and Z gas names.
@@ -24,7 +28,7 @@ protected:
         ls().UnitTable[0][4][0] = static_cast<uint8_t>(vocType);
         ls().UnitVersionNumbers[0][0][0] = static_cast<uint16_t>(firmwareMajor);
         for (int j = 0; j < 3; ++j)
-            vs().XyzGasNames[j] = xyz[j];
+            unitVs().XyzGasNames[j] = xyz[j];
     }
 
     AppContext ctx;
@@ -78,23 +82,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Lookups, GasListCollectsEachGasOnceAndNamesTheXyzGases) {
     unit(230, 16);
-    vs().XyzGasCodes = {17, 15, 43, 255};
+    unitVs().XyzGasCodes = {17, 15, 43, 255};
     AddGasType(ctx, 15);
     AddGasType(ctx, 15);
     AddGasType(ctx, 9); // CO: not an X/Y/Z gas
     AddGasType(ctx, 43);
-    ASSERT_EQ(vs().GasTypeList.size(), 3);
-    EXPECT_EQ(vs().GasTypeList[0].Name, "---");
-    EXPECT_EQ(vs().GasTypeList[0].Code, 255);
-    EXPECT_EQ(vs().GasTypeList[1].Name, "NH3");
-    EXPECT_EQ(vs().GasTypeList[2].Name, "VOC");
-    EXPECT_EQ(vs().XyzGasNames, (std::array<QString, 4>{"", "NH3", "VOC", ""}));
+    ASSERT_EQ(unitVs().GasTypeList.size(), 3);
+    EXPECT_EQ(unitVs().GasTypeList[0].Name, "---");
+    EXPECT_EQ(unitVs().GasTypeList[0].Code, 255);
+    EXPECT_EQ(unitVs().GasTypeList[1].Name, "NH3");
+    EXPECT_EQ(unitVs().GasTypeList[2].Name, "VOC");
+    EXPECT_EQ(unitVs().XyzGasNames, (std::array<QString, 4>{"", "NH3", "VOC", ""}));
 
     // A stand-alone analyser's gas becomes its X gas.
     unit(44, 3);
     AddGasType(ctx, 14);
-    EXPECT_EQ(vs().XyzGasNames[0], "H2");
-    EXPECT_EQ(vs().XyzGasCodes[0], 14);
+    EXPECT_EQ(unitVs().XyzGasNames[0], "H2");
+    EXPECT_EQ(unitVs().XyzGasCodes[0], 14);
 }
 
 TEST_F(Lookups, CpuFirmwareVersionIsThatOfTheLowestCentralVariable) {
@@ -167,6 +171,29 @@ TEST_F(Lookups, DecimalCode255GoesByTheContextsOwnUnit) {
         EXPECT_DOUBLE_EQ(GetDecimalsFactor(at, 255), c.factor);
         EXPECT_EQ(GetCpuFirmwareVersion(at), c.centralFirmware);
     }
+}
+
+// What discovery finds of a device's gases, and what is read of its external inputs, is that device's:
+// a context on another device finds none of it, also among the names it looks variables up by.
+TEST_F(Lookups, GasesAndExternalInputsAreEachDevicesOwn) {
+    for (const int device : {1, 2}) {
+        ls().UnitTable[device][0][0] = 44; // stand-alone analysers: a gas found becomes the X gas
+        ls().UnitVersionNumbers[device][0][0] = 3;
+    }
+    {
+        UnitContext first(ctx, UnitAt(1, 0));
+        AddGasType(first, 15); // NH3
+        VariablesOf(first).ExtInputSettings[0].Nick = QStringLiteral("TEMP");
+        EXPECT_EQ(FindBlockIndex(first, QStringLiteral("NH3")), 9);
+    }
+    UnitContext second(ctx, UnitAt(2, 0));
+    EXPECT_EQ(FindBlockIndex(second, QStringLiteral("NH3")), 255) << "device 1's X gas named device 2's";
+    EXPECT_EQ(VariablesOf(second).XyzGasNames[0], "");
+    EXPECT_EQ(VariablesOf(second).GasTypeList.size(), 1);
+    EXPECT_EQ(VariablesOf(second).ExtInputSettings[0].Nick, "");
+    AddGasType(second, 14); // H2
+    UnitContext firstAgain(ctx, UnitAt(1, 0));
+    EXPECT_EQ(VariablesOf(firstAgain).XyzGasNames[0], "NH3");
 }
 
 TEST_F(Lookups, ClearedTableKeepsTheNoneSlotsTexts) {

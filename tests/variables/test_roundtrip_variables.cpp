@@ -338,8 +338,8 @@ protected:
         sim.clearFrames();
     }
     int positionOf(uint16_t code) {
-        for (int i = 0; i < vs().GasTypeList.size(); ++i) {
-            if (vs().GasTypeList[i].Code == code)
+        for (int i = 0; i < unitVs().GasTypeList.size(); ++i) {
+            if (unitVs().GasTypeList[i].Code == code)
                 return i;
         }
         return -1;
@@ -348,8 +348,8 @@ protected:
 
 TEST_P(XyzRoundTrip, TheChosenGasesAreKeptOverAPowerCycle) {
     unit();
-    const uint16_t vocCode = vs().XyzGasCodes[1];
-    const uint16_t nh3Code = vs().XyzGasCodes[0];
+    const uint16_t vocCode = unitVs().XyzGasCodes[1];
+    const uint16_t nh3Code = unitVs().XyzGasCodes[0];
     {
         diaXYZBlocks dlg(ctx);
         dlg.cbXYZGases[0]->setCurrentIndex(positionOf(vocCode));
@@ -376,7 +376,7 @@ TEST_P(XyzRoundTrip, TheChosenGasesAreKeptOverAPowerCycle) {
 // unit holds them.
 TEST_P(XyzRoundTrip, ASaveThatFailsAtAnyExchangeShowsNoSuccess) {
     unit();
-    const auto codes = vs().XyzGasCodes;
+    const auto codes = unitVs().XyzGasCodes;
     constexpr int Store = 1; // the write, then the store command, then the read-back
     FailEachSaveExchange(
         sim, ctx.ui(),

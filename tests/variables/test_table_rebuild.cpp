@@ -60,12 +60,12 @@ TEST_F(TableRebuild, CentralUnitWithTwoModules) {
     EXPECT_EQ(var(10).FormatByte, 0xAC);
     EXPECT_EQ(var(13).Group, 2) << "a variable not present takes its default group";
 
-    EXPECT_EQ(vs().XyzGasCodes, (std::array<uint16_t, 4>{15, 43, 44, 255}));
-    EXPECT_EQ(vs().XyzGasNames, (std::array<QString, 4>{"NH3", "VOC", "TCD", ""}));
-    ASSERT_EQ(vs().GasTypeList.size(), 4);
-    EXPECT_EQ(vs().GasTypeList[0].Name, "---");
-    EXPECT_EQ(vs().GasTypeList[1].Name, "NH3");
-    EXPECT_EQ(vs().GasTypeList[3].Code, 44);
+    EXPECT_EQ(unitVs().XyzGasCodes, (std::array<uint16_t, 4>{15, 43, 44, 255}));
+    EXPECT_EQ(unitVs().XyzGasNames, (std::array<QString, 4>{"NH3", "VOC", "TCD", ""}));
+    ASSERT_EQ(unitVs().GasTypeList.size(), 4);
+    EXPECT_EQ(unitVs().GasTypeList[0].Name, "---");
+    EXPECT_EQ(unitVs().GasTypeList[1].Name, "NH3");
+    EXPECT_EQ(unitVs().GasTypeList[3].Code, 44);
     EXPECT_TRUE(vs().CentralChannelsSeen);
     EXPECT_EQ(vs().CentralUnitVersion, "16.1.0");
     EXPECT_TRUE(VariablesOf(ctx).UnsetRangeVariables.isEmpty());
@@ -211,8 +211,8 @@ TEST_F(TableRebuild, StandaloneAnalyser) {
                     {22, "Tint", 4, "CPU_2,", "3.1.2", 1, 2, 255, -20, 70, false},
                 });
     EXPECT_EQ(var(9).LongName, "TxtVarName_009");
-    EXPECT_EQ(vs().XyzGasNames[0], "N2O");
-    EXPECT_EQ(vs().XyzGasCodes[0], 32);
+    EXPECT_EQ(unitVs().XyzGasNames[0], "N2O");
+    EXPECT_EQ(unitVs().XyzGasCodes[0], 32);
     EXPECT_TRUE(VariablesOf(ctx).UnsetRangeNotes.isEmpty());
     EXPECT_TRUE(writeFrames().empty());
     // The analyser's own range cells, not a module's.

@@ -53,8 +53,8 @@ protected:
     }
 
     int positionOf(uint16_t code) {
-        for (int i = 0; i < vs().GasTypeList.size(); ++i) {
-            if (vs().GasTypeList[i].Code == code)
+        for (int i = 0; i < unitVs().GasTypeList.size(); ++i) {
+            if (unitVs().GasTypeList[i].Code == code)
                 return i;
         }
         return -1;
@@ -62,9 +62,9 @@ protected:
 };
 
 TEST_F(XyzGases, SaveWritesCell36VerifiesAndRebuildsTheTable) {
-    const auto codes = vs().XyzGasCodes;
+    const auto codes = unitVs().XyzGasCodes;
     ASSERT_NE(codes[2], 255);
-    const QString yName = vs().XyzGasNames[1];
+    const QString yName = unitVs().XyzGasNames[1];
     diaXYZBlocks dlg(ctx);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(dlg.cbXYZGases[i]->currentIndex(), positionOf(codes[i])) << i;
@@ -83,8 +83,8 @@ TEST_F(XyzGases, SaveWritesCell36VerifiesAndRebuildsTheTable) {
     EXPECT_EQ(frames[2], Bytes({0, 0, 0, 0, 0, 0, 0, 0})) << "stored, so that the unit keeps the gases";
     EXPECT_EQ(frames[3], Bytes({17, 0, 36, 0, 0, 0, 0, 0}));
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_066"});
-    EXPECT_EQ(vs().XyzGasCodes[2], 255);
-    EXPECT_EQ(vs().XyzGasNames[1], yName);
+    EXPECT_EQ(unitVs().XyzGasCodes[2], 255);
+    EXPECT_EQ(unitVs().XyzGasNames[1], yName);
     // The table is built anew from the unit: Z is no longer a variable, X and Y still are.
     EXPECT_FALSE(var(11).Present);
     EXPECT_TRUE(var(9).Present);
@@ -101,15 +101,15 @@ TEST_F(XyzGases, FailuresChangeNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WritesDoNotTake(sim, 19, [](const QByteArray& f) { return CellOf(f) == 36; }, c.silent);
-        const auto codes = vs().XyzGasCodes;
-        const int gases = static_cast<int>(vs().GasTypeList.size());
+        const auto codes = unitVs().XyzGasCodes;
+        const int gases = static_cast<int>(unitVs().GasTypeList.size());
         diaXYZBlocks dlg(ctx);
         dlg.cbXYZGases[0]->setCurrentIndex(0);
         ctx.ui().clearShown();
         dlg.btnSave->click();
         EXPECT_EQ(ctx.ui().shownKeys(), QStringList{c.key});
-        EXPECT_EQ(vs().XyzGasCodes, codes);
-        EXPECT_EQ(vs().GasTypeList.size(), gases);
+        EXPECT_EQ(unitVs().XyzGasCodes, codes);
+        EXPECT_EQ(unitVs().GasTypeList.size(), gases);
         EXPECT_TRUE(var(9).Present);
     }
 }
@@ -131,7 +131,7 @@ TEST_F(XyzGases, TheFourthByteIsNotCompared) {
     dlg.cbXYZGases[2]->setCurrentIndex(0);
     dlg.btnSave->click();
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_066"});
-    EXPECT_EQ(vs().XyzGasCodes[2], 255);
+    EXPECT_EQ(unitVs().XyzGasCodes[2], 255);
     EXPECT_EQ(sim.cell(0, 0, 36)[3], 0);
 }
 
@@ -171,7 +171,7 @@ TEST_F(XyzGases, TheGasesShownAndKeptAreThoseTheDialogReadOfItsUnit) {
         sim.setCell(0, 0, 36, held);
         sim.powerCycle();
         CheckBlockAvaliable(ctx, false);
-        vs().XyzGasCodes = c.lastTaken;
+        unitVs().XyzGasCodes = c.lastTaken;
         diaXYZBlocks dlg(ctx);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(dlg.cbXYZGases[i]->currentIndex(), positionOf(held[i])) << i;
