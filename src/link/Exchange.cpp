@@ -57,15 +57,12 @@ bool TakeAnswer(LinkState& ls, const QByteArray& raw, uint8_t command, int answe
 // How many late answers in a row make a unit one that keeps answering late.
 constexpr int LateAnswersToTell = 3;
 
-// A unit whose answers keep coming after the waits for them ran out reads and writes nothing while it
-// does (each late answer is dropped, and its exchange failed): the status bar says so, once for each
-// such run.
+} // namespace
+
 void TellLateUnit(AppContext& ctx, Transport& line) {
     if (line.tellLateRun(LateAnswersToTell))
         ctx.mainWindow().SetStatusText(ctx.text(QStringLiteral("TxtLink_LateAnswers")));
 }
-
-} // namespace
 
 ExchangeScope::ExchangeScope(LinkState& ls) : ls_(ls) {
     ls_.ExchangeBusy = true;

@@ -98,6 +98,11 @@ private:
 qint64 WaitForInput(Transport& transport, qint64 want, const QDeadlineTimer& deadline,
                     const ExchangeTimings& timings);
 
+// A unit whose answers keep coming after the waits for them ran out reads and writes nothing while it
+// does (each late answer is dropped by the send after it, and its exchange failed): the status bar says
+// so ("TxtLink_LateAnswers"), once for each such run. Both protocols call it right after a send.
+void TellLateUnit(AppContext& ctx, Transport& line);
+
 // Reports a break of the serial link that an exchange of the own protocol ran into, if there is one:
 // the critical box "TxtMsg_PortError" with the error number and description, a beep, the exchange released,
 // the link down; the connection is made anew once no window's operation runs any more (OweReconnect),

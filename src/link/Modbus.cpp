@@ -139,6 +139,7 @@ void SendModbusFrame(AppContext& ctx, uint8_t address, uint8_t function, const F
         line.dropInput();
         line.send(frame); // a refused write ends by the time-out like a silent sensor
         LogModbusTx(ctx, frame);
+        TellLateUnit(ctx, line);
 
         const qint64 n = WaitForInput(line, answerLength, QDeadlineTimer(waitMs, Qt::PreciseTimer), timings);
         if (n >= answerLength) {

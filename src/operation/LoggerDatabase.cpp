@@ -356,12 +356,14 @@ bool LoggerDatabase::DB_Create() {
 
 std::optional<QList<LoggerSession>> LoggerDatabase::LoadSessions() {
     refusedSessions_.clear();
-    if (!DatabaseReady())
+    if (!DatabaseReady() || !FilesFit())
         return std::nullopt;
     QSqlQuery q(QSqlDatabase::database(name_, false));
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT %1 FROM T_Session ORDER BY SERIAL_NO, DATE_START").arg(QLatin1String(SessionColumns))))
+    if (!q.exec(QStringLiteral("SELECT %1 FROM T_Session ORDER BY SERIAL_NO, DATE_START").arg(QLatin1String(SessionColumns)))) {
+        lastError_ = q.lastError().text();
         return std::nullopt;
+    }
     constexpr qint64 Max = std::numeric_limits<qint64>::max();
     QList<LoggerSession> list;
     while (q.next()) {
@@ -455,13 +457,15 @@ std::optional<QString> LoggerDatabase::RefusedRecord(qint64 number) {
 }
 
 std::optional<LoggerDatabase::SessionFigures> LoggerDatabase::GetSessionData(qint64 number) {
-    if (!DatabaseReady())
+    if (!DatabaseReady() || !FilesFit())
         return std::nullopt;
     QSqlQuery q(QSqlDatabase::database(name_, false));
     q.prepare(QStringLiteral("SELECT MIN(DATE_TIME), MAX(DATE_TIME), COUNT(*) FROM T_Result WHERE SESSION_NO = ?"));
     q.addBindValue(number);
-    if (!q.exec() || !q.next())
+    if (!q.exec() || !q.next()) {
+        lastError_ = q.lastError().text();
         return std::nullopt;
+    }
     SessionFigures f;
     f.count = WholeIn(q.value(2), 0, std::numeric_limits<qint64>::max()).value_or(-1);
     if (f.count < 0)
@@ -561,12 +565,11 @@ LoggerDatabase::SaveResult LoggerDatabase::ResultSaveToDataBase(const DecodedLog
             lastError_ = QStringLiteral("the database is not open");
         return SaveResult::Failed;
     }
-    QSqlDatabase db = QSqlDatabase::database(name_, false);
     // A store writes the journal beside the database: one that became a FIFO or a device since the
     // opening is refused before SQLite opens it.
-    lastError_ = RefusedFileOf(db.databaseName());
-    if (!lastError_.isEmpty())
+    if (!FilesFit())
         return SaveResult::Failed;
+    QSqlDatabase db = QSqlDatabase::database(name_, false);
     if (!db.transaction()) {
         lastError_ = db.lastError().text();
         return SaveResult::Failed;
@@ -656,9 +659,17 @@ bool WriteWhole(QIODevice& out, const QByteArray& data) {
 
 } // namespace
 
+bool LoggerDatabase::FilesFit() {
+    const QString why = RefusedFileOf(QSqlDatabase::database(name_, false).databaseName());
+    if (why.isEmpty())
+        return true;
+    lastError_ = why;
+    return false;
+}
+
 LoggerDatabase::Statement LoggerDatabase::Prepare(const char* sql) {
     Statement none(nullptr, sqlite3_finalize);
-    if (!DatabaseReady())
+    if (!DatabaseReady() || !FilesFit())
         return none;
     // The rows are read through SQLite itself: an export may hold millions of rows, and the driver's
     // conversion of every field into a variant would cost more than the query.

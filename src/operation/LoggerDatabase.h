@@ -158,6 +158,10 @@ private:
     // not open or the statement cannot be prepared.
     using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
     Statement Prepare(const char* sql);
+    // The database and the files SQLite keeps beside it are still fit to hand to SQLite: each read and
+    // store opens them anew, and one that became a FIFO, a device or a folder since the opening would
+    // hang or harm it. False with lastError naming the file.
+    bool FilesFit();
     bool DB_Create();
     bool UpdateSessionParameters(QList<LoggerSession>& sessions, quint32 serial);
     qint64 MaxSessionNumber();

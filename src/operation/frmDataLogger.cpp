@@ -635,7 +635,8 @@ void frmDataLogger::GridSessionReload() {
     ShowInfo(Key("txtPaDr_021"));
     const auto loaded = db_.DatabaseReady() ? db_.LoadSessions() : std::nullopt;
     if (!loaded) {
-        ctx_.ui().message("Database Disconnect!", MsgButtons::Ok, MsgIcon::Critical);
+        ctx_.ui().message("Database Disconnect!\n", DatabasePath() + u'\n' + db_.lastError(), MsgButtons::Ok,
+                          MsgIcon::Critical);
     } else {
         // Sessions a database written elsewhere holds with figures no session has are not listed.
         if (!db_.refusedSessions().isEmpty())
@@ -695,7 +696,8 @@ bool frmDataLogger::SessionDataLoad() {
     // The views read the session's records a page at a time as they show them.
     const auto figures = refused ? db_.GetSessionData(s.number) : std::nullopt;
     if (!figures) {
-        ctx_.ui().message("Database Disconnect!", MsgButtons::Ok, MsgIcon::Critical);
+        ctx_.ui().message("Database Disconnect!\n", DatabasePath() + u'\n' + db_.lastError(), MsgButtons::Ok,
+                          MsgIcon::Critical);
         return false;
     }
     records_.showSession(db_, s, figures->count);

@@ -89,6 +89,8 @@ inline const std::vector<ToldEntry>& ToldTable() {
         {"TxtQYR_034", Failure},
         {"TxtSA_003", Failure},     // The extra settings were not saved: every value must be a number that fits ...    // The CH4 correction factor could not be saved.
         {"TxtQYR_NotRead", Failure}, // Some settings of the module could not be read, so they cannot be changed now.
+        {"TxtTT_NotRead", Failure},  // These work-mode cells could not be read, so nothing can be saved until they are read again
+        {"TxtDisp_NotRead", Failure}, // The display sources could not be read, so they cannot be saved
         {"frmAIN_035", Failure},    // The analogue inputs could not be saved.
         {"txtFlashEE_006", Failure}, // The data could not be saved.
         {"txtFlashEE_008", Failure}, // Writing to the unit failed: the unit did not confirm the data.

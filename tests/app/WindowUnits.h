@@ -217,13 +217,7 @@ inline void SetUpUnitKind(sim::UnitScenario& units, const UnitKind& kind, int de
         units.standaloneUnit(device, static_cast<uint8_t>(kind.type), {2, 3, 0});
         // A working stand-alone analyser answers the extended identification, which the check before
         // its service window sends.
-        units.with([device](sim::SimModel&, sim::SimUnitParts& parts) {
-            sim::SimIdentity& id = parts.devices[static_cast<size_t>(device)].identity[0];
-            id.extended = true;
-            id.extendedMajor = id.bytes[0];
-            id.extendedMinorBuild = id.bytes[1];
-            return 0;
-        });
+        units.answersExtendedIdentification(device);
         return;
     }
     units.centralUnit(device, sim::SimDefaults::CentralType, centralFirmware);

@@ -9,8 +9,11 @@
 // action leaves them, unless the link could not put them back and says so by refusing the next store
 // ("TxtLink_Unfinished"). Then a store is sent to each unit the action wrote to, as the save of any
 // other window ends, and after a power cycle the cells of the action that lost the step are all as they
-// were or all as the whole action leaves them (each other cell the control wrote one or the other). Each
-// window and unit kind is a test of its own. TERVO_LOST_STEP_TRACE=1 prints each action's frames;
+// were or all as the whole action leaves them (each other cell the control wrote one or the other). At
+// the step in the middle of each action's changes the line is also lost from that frame on, the
+// put-back with it: the units are then switched off and on and connected again (F8) before that store,
+// so that what a unit keeps without a store is put back before it, and the same holds. Each window and
+// unit kind is a test of its own. TERVO_LOST_STEP_TRACE=1 prints each action's frames;
 // TERVO_LOST_STEP_CONTROL names the one control to try.
 #include "AnalyserSim.h"
 #include "MenuRoutes.h"
@@ -407,7 +410,21 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
             signature += frames[m].left(4);
         if (!tried.insert(signature).second)
             continue;
-        for (const size_t k : LostExchanges(steps - firstStep)) {
+        // The step in the middle of the action's changes, from which on the line is also lost as a whole
+        // (the put-back too): what the link could not put back then goes back after a power cycle and
+        // F8, before the user's next save.
+        std::vector<size_t> changing;
+        for (size_t m = firstStep; m < steps; ++m) {
+            if (ChangesTheUnit(frames[m]))
+                changing.push_back(m - firstStep);
+        }
+        const std::vector<size_t> each = LostExchanges(steps - firstStep);
+        std::set<size_t> lostHere(each.begin(), each.end());
+        const std::optional<size_t> lineGoneAt =
+            changing.empty() ? std::nullopt : std::optional<size_t>(changing[changing.size() / 2]);
+        if (lineGoneAt)
+            lostHere.insert(*lineGoneAt);
+        for (const size_t k : lostHere) {
             const size_t n = firstStep + k;
             // The action the lost exchange is a step of (the edit, or one of the saves after it), and
             // the cells only that action writes: they are all old or all new.
@@ -431,25 +448,41 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
             int before = 0;
             for (size_t m = 0; m < n; ++m)
                 before += static_cast<uint8_t>(frames[m].at(0)) == command ? 1 : 0;
-            for (const Loss& loss : Losses) {
-                // A read changes nothing in the unit: losing its request is losing its answer.
-                if (!loss.carriedOut && !ChangesTheUnit(frames[n]))
-                    continue;
+            // The losses tried at this step: the frame's answer, its request, and where it is the step in
+            // the middle, the line from this frame on.
+            struct Run {
+                QString what;
+                sim::Fault fault;
+                bool lineGone = false;
+            };
+            std::vector<Run> runs;
+            if (std::find(each.begin(), each.end(), k) != each.end()) {
+                for (const Loss& loss : Losses) {
+                    // A read changes nothing in the unit: losing its request is losing its answer.
+                    if (!loss.carriedOut && !ChangesTheUnit(frames[n]))
+                        continue;
+                    sim::Fault fault = loss.at(before, 2);
+                    fault.command = command;
+                    runs.push_back({QString::fromLatin1(loss.what), fault, false});
+                }
+            }
+            if (lineGoneAt == k)
+                runs.push_back({QStringLiteral("line lost from it on"),
+                                {.kind = sim::FaultKind::LostRequest, .frames = -1, .after = int(n)}, true});
+            for (const Run& run : runs) {
                 if (lostSteps++ % size_t(parts) != size_t(part))
                     continue;
                 const QString lost = QStringLiteral("%1, frame %2 (command %3, %4)")
                                          .arg(what)
                                          .arg(n)
                                          .arg(command)
-                                         .arg(QString::fromLatin1(loss.what));
+                                         .arg(run.what);
                 w = openFresh();
                 if (w.isNull())
                     break;
                 world.sim.clearFrames();
                 world.ctx.ui().clearShown();
-                sim::Fault fault = loss.at(before, 2);
-                fault.command = command;
-                world.sim.addStandingFault(fault);
+                world.sim.addStandingFault(run.fault);
                 const bool worked = act(w, c);
                 world.sim.clearFaults();
                 if (worked && c.thenSave && n < ownEditFrames) {
@@ -493,6 +526,12 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
                                         QString::fromStdString(CellText(afterStored)))};
                 }
                 JudgeCells(lost, now, own, faults);
+                if (run.lineGone) {
+                    // The user switches the units off and on and connects again (F8); cells a unit keeps
+                    // without a store are still as the action left them.
+                    world.sim.powerCycle(0);
+                    Reconnect(*world.mainWindow);
+                }
                 // A later store to a unit left half-written goes out only once the link has put back
                 // every cell of it; else it is refused, and the user told why.
                 const std::set<int> refused = storeLaterAndPowerCycle(written);

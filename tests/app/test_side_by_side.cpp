@@ -183,13 +183,7 @@ private:
     void setUp(int device, const UnitKind& kind) {
         if (IsStandalone(kind)) {
             units.standaloneUnit(device, static_cast<uint8_t>(kind.type), {2, 3, 0});
-            units.with([device](sim::SimModel&, sim::SimUnitParts& parts) {
-                sim::SimIdentity& id = parts.devices[static_cast<size_t>(device)].identity[0];
-                id.extended = true;
-                id.extendedMajor = id.bytes[0];
-                id.extendedMinorBuild = id.bytes[1];
-                return 0;
-            });
+            units.answersExtendedIdentification(device);
             return;
         }
         units.centralUnit(device);

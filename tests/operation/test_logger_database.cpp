@@ -20,6 +20,8 @@
 #include <functional>
 #include <future>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -502,8 +504,8 @@ void WatchedForAWriter(const QString& fifo, const std::function<void()>& work) {
 
 // SQLite opens files of its own beside the database (the journal of a change, and in WAL mode the
 // log and its shared index): a FIFO or a link to a device in place of any of them is refused at
-// once and named, at the opening and at a store to a database opened before it appeared, and the
-// database keeps what it held.
+// once and named, at the opening and at a store or a read of a database opened before it appeared,
+// and the database keeps what it held.
 TEST(LoggerDatabaseFile, ASideFileOfTheDatabaseThatIsNoRegularFileIsRefusedAndNamed) {
     QByteArray image = ErasedLoggerImage();
     LoggerBlockPlan plan;
@@ -547,6 +549,30 @@ TEST(LoggerDatabaseFile, ASideFileOfTheDatabaseThatIsNoRegularFileIsRefusedAndNa
             EXPECT_EQ(stored, LoggerDatabase::SaveResult::Failed);
             EXPECT_TRUE(opened.lastError().contains(sidePath)) << opened.lastError().toStdString();
             EXPECT_TRUE(sessions.isEmpty());
+
+            // Every later read of the opened database is refused alike, naming the file.
+            LoggerSession session;
+            session.number = 1;
+            const std::vector<std::pair<const char*, std::function<bool()>>> reads{
+                {"the session list", [&] { return opened.LoadSessions().has_value(); }},
+                {"a session's records", [&] { return opened.LoadSessionRecords(session).has_value(); }},
+                {"a page of records", [&] { return opened.LoadSessionRecords(session, 0, 10).has_value(); }},
+                {"the records' check", [&] { return opened.RefusedRecord(1).has_value(); }},
+                {"a session's figures", [&] { return opened.GetSessionData(1).has_value(); }},
+                {"the export", [&] {
+                     QBuffer out;
+                     out.open(QIODevice::WriteOnly);
+                     return opened.ExportSessionCsv(1, 1, u'.', out).has_value();
+                 }},
+            };
+            for (const auto& [what, read] : reads) {
+                SCOPED_TRACE(what);
+                bool done = true;
+                WatchedForAWriter(sidePath, [&] { done = read(); });
+                EXPECT_FALSE(done);
+                EXPECT_TRUE(opened.lastError().contains(sidePath)) << opened.lastError().toStdString();
+                EXPECT_TRUE(opened.lastError().contains(QLatin1String(odd.kind))) << opened.lastError().toStdString();
+            }
             ASSERT_TRUE(QFile::remove(sidePath));
             EXPECT_TRUE(opened.LoadSessions().value().isEmpty()) << "the database keeps what it held";
         }

@@ -598,12 +598,7 @@ UnitScenario AnalyserSim::loadScenario(const QJsonObject& scenario) {
             }
             // The service window of a stand-alone analyser opens after the extended identification.
             if (u.extended)
-                units.with([&](SimModel&, SimUnitParts& parts) {
-                    SimIdentity& id = parts.devices[u.device].identity[0];
-                    id.extended = true;
-                    id.extendedMajor = id.bytes[0];
-                    id.extendedMinorBuild = id.bytes[1];
-                });
+                units.answersExtendedIdentification(u.device);
             break;
         case UnitKind::Module:
             if (u.preset == QLatin1String("electrochemical"))

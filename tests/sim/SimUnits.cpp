@@ -216,6 +216,26 @@ UnitScenario::UnitScenario(AnalyserSim& sim) : sim_(sim), parts_(std::make_share
     sim_.configure([this](SimModel& m) { InstallUnitModels(m, parts_); });
 }
 
+namespace {
+
+// The extended identification gives the version the identification gives: major, then minor and build
+// as nibbles (a major above 13 has them so in its identification already).
+void SameVersionExtended(SimIdentity& id) {
+    id.extendedMajor = id.bytes[0];
+    id.extendedMinorBuild =
+        id.bytes[0] > 13 ? id.bytes[1] : static_cast<uint8_t>(id.bytes[1] * 16 + (id.bytes[2] & 0x0F));
+}
+
+} // namespace
+
+void UnitScenario::answersExtendedIdentification(int device) {
+    sim_.configure([&](SimModel&) {
+        SimIdentity& id = parts_->devices[device].identity[0];
+        id.extended = true;
+        SameVersionExtended(id);
+    });
+}
+
 void UnitScenario::centralUnit(int device, uint8_t type, std::array<uint8_t, 3> ident, bool extended) {
     sim_.configure([&](SimModel& m) {
         m.addUnit(device, 0).type = type;
@@ -225,10 +245,7 @@ void UnitScenario::centralUnit(int device, uint8_t type, std::array<uint8_t, 3> 
         id.type = type;
         id.bytes = ident;
         id.extended = extended;
-        // The extended identification gives the same version: major, then minor and build as nibbles.
-        id.extendedMajor = ident[0];
-        id.extendedMinorBuild =
-            ident[0] > 13 ? ident[1] : static_cast<uint8_t>(ident[1] * 16 + (ident[2] & 0x0F));
+        SameVersionExtended(id);
         m.setCell(device, 0, 1, {0, 0, 0, 0});
         m.setCell(device, 0, 3, CellOf(SimDefaults::SerialNumber));
         m.setCell(device, 0, 5, {0, 0, protocol::ModbusDefaultSlave, static_cast<uint8_t>(device * 16)});

@@ -87,6 +87,9 @@ public:
                      std::array<uint8_t, 3> ident = SimDefaults::CentralIdent, bool extended = true);
     // A unit that answers at slot 0 like a central unit but carries no modules (a stand-alone analyser).
     void standaloneUnit(int device, uint8_t type, std::array<uint8_t, 3> ident);
+    // The unit at slot 0 of the device answers the extended identification (command 25) too, with the
+    // version its identification gives, as a working stand-alone analyser does.
+    void answersExtendedIdentification(int device);
     // A plug-in module in slot 1 to 3 of a central unit.
     void module(int device, int slot, uint8_t type, uint8_t major, uint8_t minor, uint8_t subCode);
     // An infrared module in slot 1 to 3 with its whole memory (SimInfrared.h); its sub-code is its gas.
