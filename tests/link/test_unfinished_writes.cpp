@@ -74,6 +74,10 @@ protected:
         });
         ls().CurrentSlot = 0;
         ls().CurrentAddress = 0;
+        // Who the unit is, read as a menu item reads it before it opens a window for the unit: the
+        // windows here know their analyser and read nothing more of it before they write.
+        ReadUnitSerial(ctx, UnitAt(0, 0));
+        sim.clearFrames();
     }
     // The frames since the last clear as "command" or "command:cell" for the cell commands.
     std::vector<std::string> sent() {
