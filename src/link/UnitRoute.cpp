@@ -671,6 +671,19 @@ void NoteIdentityWrite(AppContext& caller, uint8_t address, uint8_t command, con
         list.serials.insert(address, *serial);
 }
 
+void NoteUnanswered(AppContext& caller, uint8_t address) {
+    auto& list = caller.program().get<BoundAnalyserList>();
+    for (const std::weak_ptr<BoundAnalyser>& weak : list.all) {
+        if (const std::shared_ptr<BoundAnalyser> a = weak.lock(); a && a->unit.address() == address) {
+            // While the unit was silent another analyser may have been put in its place.
+            a->identityDue = true;
+            a->mayAdoptSerial = false;
+        }
+    }
+    // The serial number read of it before says nothing of who answers there next.
+    list.serials.remove(address);
+}
+
 void NoteExchange(const Route& route, uint8_t address, uint8_t command, uint8_t cellLow, uint8_t cellHigh,
                   uint8_t memoryType, bool ok) {
     if (route.ledger == nullptr)

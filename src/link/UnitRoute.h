@@ -332,6 +332,9 @@ bool MayWrite(AppContext& ctx, const Route& route, uint8_t address, uint8_t comm
 // bound to it, and those opened for it next, take that number as who it is.
 void NoteIdentityWrite(AppContext& ctx, uint8_t address, uint8_t command, const std::array<uint8_t, 6>& data,
                        bool ok);
+// An exchange with the unit at the address went unanswered: the analysers windows are bound to there
+// are identified again before anything is written to them (another may answer there next).
+void NoteUnanswered(AppContext& ctx, uint8_t address);
 // Notes in the route's window what a read or a write of a settings cell gave.
 void NoteExchange(const Route& route, uint8_t address, uint8_t command, uint8_t cellLow, uint8_t cellHigh,
                   uint8_t memoryType, bool ok);

@@ -255,6 +255,52 @@ TEST_F(WindowAnalyser, AWindowThatCouldNotReadWhoItsAnalyserIsWritesNothingUntil
     }
 }
 
+// A relay window open on analyser A; the line to its unit goes silent (an exchange there goes
+// unanswered), and meanwhile B of the same kind may take A's place, without a connect (F8). Before the
+// window writes again it asks who is there: B gets nothing of A and a box says why; A takes the save.
+TEST_F(WindowAnalyser, AUnitThatMissedAnAnswerIsIdentifiedAgainBeforeAnythingIsWrittenToIt) {
+    for (const bool swapped : {true, false}) {
+        SCOPED_TRACE(swapped ? "B answers after the silence" : "A answers after the silence");
+        pick("mnuRelays");
+        QPointer<QWidget> relays = ctx.windows().find(WindowName::frmRelays, tervo::UnitAt(1, 0));
+        ASSERT_FALSE(relays.isNull());
+        ASSERT_TRUE(BoundSerial(relays).has_value());
+
+        sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .device = 1});
+        {
+            UnitContext device1(ctx, tervo::UnitAt(1, 0));
+            ASSERT_FALSE(ReadCell(device1, 0).ok);
+        }
+        if (swapped) {
+            sim.configure([](sim::SimModel& m) {
+                m.setCell(1, 0, 3, {0x5A, 0x22, 0x33, 0x00});
+                for (int cell : {6, 8, 10})
+                    m.setCell(1, 0, cell, {0x09, 0x00, static_cast<uint8_t>(cell), 0x00});
+            });
+        }
+        sim.clearFaults();
+        const auto before = Thresholds(sim, false);
+
+        ctx.ui().clearShown();
+        sim.clearFrames();
+        PressSaveButtons(ctx, relays);
+        const std::vector<QByteArray> frames = sim.frameBytes();
+        const QStringList shown = ctx.ui().shownKeys();
+        if (swapped) {
+            EXPECT_EQ(WritesAmong(frames), 0);
+            EXPECT_TRUE(shown.contains(QStringLiteral("TxtLink_AnalyserChanged"))) << shown.join(u',').toStdString();
+            sim.powerCycle(1);
+            EXPECT_EQ(Thresholds(sim, true), before);
+        } else {
+            EXPECT_GT(WritesAmong(frames), 0);
+            ASSERT_FALSE(frames.empty());
+            EXPECT_TRUE(frames.front().at(0) == 17 && frames.front().at(2) == 3) << "written before it was identified";
+            EXPECT_FALSE(shown.contains(QStringLiteral("TxtLink_AnalyserChanged")));
+        }
+        CloseWindow(ctx, relays);
+    }
+}
+
 // Device 2 stops answering while device 1, the one the user chose, answers: device 1's menus stay, and
 // its items open their windows without a word about a lost link.
 TEST_F(WindowAnalyser, OneDevicesSilenceLeavesTheChosenDevicesMenusAlone) {
