@@ -9,6 +9,7 @@
 #include "link/Connect.h"
 #include "link/LinkState.h"
 #include "link/Answer.h"
+#include "link/UnfinishedWrites.h"
 #include "core/UnitTypeNames.h"
 
 #include <QStringList>
@@ -596,8 +597,12 @@ bool MayWrite(AppContext& ctx, const Route& route, uint8_t address, uint8_t comm
     BoundAnalyser* judged = route.analyser != nullptr && route.analyser->speaksFor ? route.analyser->speaksFor.get()
                                                                                      : route.analyser;
     if (judged != nullptr && ChangesTheUnit(command)) {
-        // Who is there is read before the write, once in an operation when it goes unanswered.
-        if (!judged->gone() && judged->identityDue &&
+        // Who is there is read before the write, once in an operation when it goes unanswered. An
+        // analyser an action left half-written is identified by its fence first, before anything goes
+        // to it (SettleFence): another one there drops the fence, one it cannot tell refuses the frame;
+        // and what the link puts back of an action that stopped is left to the fence as well.
+        const bool fenced = ctx.program().get<UnfinishedWrites>().puttingBack || !HalfWrittenCells(ctx, address).isEmpty();
+        if (!fenced && !judged->gone() && judged->identityDue &&
             (route.operation == 0 || judged->identityTriedIn != route.operation)) {
             IdentifyAgain(ctx, *judged);
             if (judged->identityDue)
@@ -611,7 +616,7 @@ bool MayWrite(AppContext& ctx, const Route& route, uint8_t address, uint8_t comm
                 TellAnalyserChanged(ctx, *judged);
             return false;
         }
-        if (judged->identityDue) {
+        if (judged->identityDue && !fenced) {
             if (TellNow(judged->identityTold, judged->identityToldIn, route.operation))
                 TellIdentityNotRead(ctx, *judged);
             return false;
@@ -680,8 +685,6 @@ void NoteUnanswered(AppContext& caller, uint8_t address) {
             a->mayAdoptSerial = false;
         }
     }
-    // The serial number read of it before says nothing of who answers there next.
-    list.serials.remove(address);
 }
 
 void NoteExchange(const Route& route, uint8_t address, uint8_t command, uint8_t cellLow, uint8_t cellHigh,

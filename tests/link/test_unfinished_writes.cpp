@@ -261,7 +261,7 @@ TEST_F(FenceTest, AnotherAnalyserAtTheAddressIsNotFenced) {
 
 // A cell read back holding what it held before the action is no longer half-written: one the action
 // never reached at once, one the unit dropped at a power cycle after it. Then the next store goes out
-// with nothing put back before it.
+// with nothing put back before it, once the unit, which missed answers, was asked who it is.
 TEST_F(FenceTest, CellsReadBackAsTheyWereAreNoLongerHalfWritten) {
     CellsWindow w(ctx, {40, 41});
     loseTheLineAfterOneFrame([&] { return w.save(9); });
@@ -276,7 +276,7 @@ TEST_F(FenceTest, CellsReadBackAsTheyWereAreNoLongerHalfWritten) {
     EXPECT_TRUE(HalfWrittenCells(ctx, 18).isEmpty());
     sim.clearFrames();
     EXPECT_TRUE(w.store());
-    EXPECT_EQ(sent(), (std::vector<std::string>{"0"}));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"17:3", "0"}));
 }
 
 // Cells the unit keeps at once, without a store (an infrared module's zero shift and zero gas): the
