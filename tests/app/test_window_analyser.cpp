@@ -301,6 +301,33 @@ TEST_F(WindowAnalyser, AUnitThatMissedAnAnswerIsIdentifiedAgainBeforeAnythingIsW
     }
 }
 
+// Device 2 goes silent while a relay window is open on device 1: device 1's analyser missed nothing, so
+// its window's save goes out as before, with no read of who it is first and no box.
+TEST_F(WindowAnalyser, AnotherDevicesSilenceLeavesTheWindowsIdentityAlone) {
+    pick("mnuRelays");
+    QPointer<QWidget> relays = ctx.windows().find(WindowName::frmRelays, tervo::UnitAt(1, 0));
+    ASSERT_FALSE(relays.isNull());
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .device = 2});
+    {
+        UnitContext device2(ctx, tervo::UnitAt(2, 0));
+        ASSERT_FALSE(ReadCell(device2, 0).ok);
+    }
+    ctx.ui().clearShown();
+    sim.clearFrames();
+    PressSaveButtons(ctx, relays);
+    const std::vector<QByteArray> frames = sim.frameBytes();
+    EXPECT_GT(WritesAmong(frames), 0);
+    const bool serialRead = std::any_of(frames.begin(), frames.end(), [](const QByteArray& f) {
+        return f.size() >= 4 && f.at(0) == 17 && f.at(2) == 3 && f.at(3) == 0;
+    });
+    EXPECT_FALSE(serialRead) << "device 1 asked who it is for device 2's silence";
+    const QStringList shown = ctx.ui().shownKeys();
+    EXPECT_FALSE(shown.contains(QStringLiteral("TxtLink_AnalyserChanged"))) << shown.join(u',').toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("TxtLink_IdentityNotRead"))) << shown.join(u',').toStdString();
+    sim.clearFaults();
+    CloseWindow(ctx, relays);
+}
+
 // Device 2 stops answering while device 1, the one the user chose, answers: device 1's menus stay, and
 // its items open their windows without a word about a lost link.
 TEST_F(WindowAnalyser, OneDevicesSilenceLeavesTheChosenDevicesMenusAlone) {
