@@ -1,0 +1,375 @@
+// An edit lands in its own cell and nowhere else: every registered window, opened on each kind of unit it
+// serves, in a comma locale, has its controls worked one at a time, each in a window opened afresh on the
+// units as they were (the first box, list and check box of a control array standing for the array; each
+// option not chosen):
+// - One edit (a value typed into a box and left with Tab, another entry picked in a list, a check box or
+//   an option clicked), then the window's saves, a power cycle and the window opened again: a control
+//   the edit did not change on the screen shows what it showed before; the edited control shows the edit
+//   whenever the save wrote something a save with no edit does not.
+// - The same edit, then the window closed with Yes to its question: the unit holds what the save stored.
+// - A button that opens a dialog, the dialog confirmed with no edit: the window shows what it showed
+//   before, and after its saves, a power cycle and an opening again still does.
+// - A save the window refuses (a box told that a value is wrong or missing) writes nothing: each box is
+//   typed a number too large for any cell, then saved.
+// Controls that show live readings (what two openings with no edit show differently) are not judged.
+// Each window and unit kind is a test of its own, so ctest runs them in parallel.
+#include "AnalyserSim.h"
+#include "BoxTyping.h"
+#include "MessageClasses.h"
+#include "TestSupport.h"
+#include "WindowUnits.h"
+#include "WindowWorld.h"
+#include "core/Ui.h"
+#include "link/LinkState.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStringList>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace tervo;
+using namespace tervo::test;
+
+namespace {
+
+// The memories of the typing test (test_typing.cpp), on which every text box is shown.
+constexpr uint32_t Seed = 4711;
+
+// A number no cell of any unit holds: a box typed it makes a save that takes it refuse.
+const QString TooLarge = QStringLiteral("99999999999");
+
+using Shown = std::map<QString, QString>;
+
+// What the window shows, control by control, the boxes the user cannot type into among them.
+Shown ShownNow(const QPointer<QWidget>& w) {
+    Shown shown;
+    if (w.isNull())
+        return shown;
+    for (const ShownSetting& s : ShownSettings(w, true))
+        shown[s.place] = s.value;
+    return shown;
+}
+
+// A digest of the working memories of the units at the world's device and of the commands that act at
+// once they took: any byte a press writes changes it.
+size_t StateOfUnits(WindowWorld& world) {
+    return world.sim.inspect([device = world.device](sim::SimModel& m) {
+        size_t digest = 0;
+        const auto mix = [&digest](size_t v) { digest = digest * 1000003u ^ v; };
+        for (int slot = 0; slot < LinkState::SlotCount; ++slot) {
+            const sim::SimUnit& u = m.unit(device, slot);
+            for (const auto& [at, cell] : u.cells) {
+                mix(static_cast<size_t>(at.first * 65536 + at.second));
+                for (const uint8_t b : cell)
+                    mix(b);
+            }
+            mix(u.actions.size());
+        }
+        return digest;
+    });
+}
+
+// A control edited: a box (by its name, the first of its array), or a list, a check box or an option.
+struct Edit {
+    QString box;
+    UserControl control;
+
+    QString text() const { return box.isEmpty() ? control.text() : QStringLiteral("box ") + box; }
+};
+
+class OneWindow {
+public:
+    OneWindow(WindowWorld& world, const WindowRun& run) : world_(world), name_(QString::fromStdString(run.window)) {
+        // The dialogs a control opens are confirmed as they stand: their saving buttons, then closed.
+        world_.ctx.ui().setModalHandler([this](QWidget* dialog) {
+            ++dialogs_;
+            const QPointer<QWidget> d(dialog);
+            PressSaveButtons(world_.ctx, d);
+            if (!d.isNull() && d->isVisible())
+                d->close();
+        });
+    }
+
+    // The window opened afresh on the units as they were (or, `again`, as they are now), its live
+    // reading and timers stopped, as the user has it while editing.
+    QPointer<QWidget> open(bool again = false) {
+        if (!again)
+            world_.restoreUnits();
+        world_.reconnectIfFailed();
+        world_.ctx.ui().clearAnswers();
+        world_.ctx.ui().clearShown();
+        QPointer<QWidget> w = world_.open(name_);
+        if (w.isNull())
+            return w;
+        HaltReading(world_.ctx, w);
+        for (QTimer* t : w->findChildren<QTimer*>())
+            t->stop();
+        return w;
+    }
+
+    // Makes the edit as the user does; false when the control is not there or the edit did not take.
+    bool make(const QPointer<QWidget>& w, const Edit& e) {
+        if (!e.box.isEmpty()) {
+            QLineEdit* box = ShowBox(w, e.box);
+            return box != nullptr && TypeATakenValue(w, box).has_value();
+        }
+        try {
+            return WorkControl(w, e.control) && !w.isNull() && w->isVisible();
+        } catch (const std::exception&) {
+            return false; // the random-memory test judges what ends a control's work
+        }
+    }
+
+    // Presses the window's saving buttons; a press after which a box told of a failure or of what the
+    // user must enter first is a refused save, which must leave every byte of the units as it was.
+    void save(const QPointer<QWidget>& w, const QString& what, QStringList& faults) {
+        size_t state = StateOfUnits(world_);
+        world_.pressSaveButtons(
+            w,
+            [&](const QString& button) {
+                const size_t now = StateOfUnits(world_);
+                QStringList refusals;
+                for (const ShownMessage& m : world_.ctx.ui().shown()) {
+                    const Told told = ToldBy(m);
+                    if (told == Told::Failure || told == Told::Information)
+                        refusals << MessageName(m);
+                }
+                if (!refusals.isEmpty() && now != state)
+                    faults << QStringLiteral("%1, then %2 refused (%3) but changed the unit")
+                                  .arg(what, button, refusals.join(u','));
+                state = now;
+            },
+            LeftAloneBySave());
+    }
+
+    int dialogs() const { return dialogs_; }
+    void countDialogsFromNow() { dialogs_ = 0; }
+
+private:
+    WindowWorld& world_;
+    QString name_;
+    int dialogs_ = 0;
+};
+
+// The controls the edits go through, as the window shows them once its reading is stopped: each box
+// (the first of its array), each list and check box (the first of its array), each option not chosen;
+// and the buttons apart from the saving ones, worked to find those that open a dialog.
+struct Controls {
+    std::vector<Edit> edits;
+    std::vector<UserControl> buttons;
+};
+
+Controls ControlsOf(AppContext& ctx, const QPointer<QWidget>& w) {
+    Controls found;
+    EachBox(w, [&](QLineEdit*, const QString& boxName) { found.edits.push_back({boxName, {}}); });
+    std::vector<UserControl> all;
+    UserControls(w, true, all);
+    const QString halt = ctx.text(QStringLiteral("Txt_Halt"));
+    std::set<QString> arrays;
+    for (const UserControl& c : all) {
+        QWidget* control = UserControlsOfKind(w, c.kind).value(c.index);
+        if (c.kind == QLatin1String("button")) {
+            const QString caption = static_cast<QPushButton*>(control)->text().remove(u'&');
+            if (!SavingCaption().match(caption).hasMatch() && caption != halt)
+                found.buttons.push_back(c);
+        } else if (c.kind == QLatin1String("option")) {
+            if (!static_cast<QRadioButton*>(control)->isChecked())
+                found.edits.push_back({{}, c});
+        } else if (arrays.insert(c.kind + u' ' + ArrayOf(c.name)).second) {
+            found.edits.push_back({{}, c});
+        }
+    }
+    return found;
+}
+
+// The controls whose shown value after the power cycle is neither what they showed before the edit nor
+// what they showed when it was saved; the edited control itself when it lost the edit though the save
+// wrote something of it. Controls in `unstable` are not judged.
+QStringList Misplaced(const Shown& before, const Shown& atSave, const Shown& after, const std::set<QString>& unstable,
+                      const std::optional<QString>& edited, bool wroteTheEdit) {
+    QStringList faults;
+    for (const auto& [place, was] : before) {
+        if (unstable.contains(place))
+            continue;
+        const auto saved = atSave.find(place);
+        const auto now = after.find(place);
+        if (saved == atSave.end() || now == after.end())
+            continue;
+        if (edited && place == *edited) {
+            if (wroteTheEdit && now->second != saved->second)
+                faults << QStringLiteral("%1 saved as \"%2\" shows \"%3\" after a power cycle (showed \"%4\")")
+                              .arg(place, saved->second, now->second, was);
+        } else if (now->second != was && now->second != saved->second) {
+            faults << QStringLiteral("%1 showed \"%2\" (\"%3\" at the save) and shows \"%4\" after a power cycle")
+                          .arg(place, was, saved->second, now->second);
+        }
+    }
+    return faults;
+}
+
+// The place (in ShownNow) of the control the edit changed: the edited box, list or check box, the
+// option clicked.
+std::optional<QString> PlaceOf(const Shown& before, const Shown& atSave, const QPointer<QWidget>& w, const Edit& e) {
+    if (w.isNull())
+        return std::nullopt;
+    if (!e.box.isEmpty()) {
+        const QLineEdit* box = ShowBox(w, e.box);
+        const QList<QLineEdit*> boxes = w->findChildren<QLineEdit*>();
+        const auto i = boxes.indexOf(box);
+        return box != nullptr ? std::optional<QString>(box->objectName() + QStringLiteral("[%1]").arg(i)) : std::nullopt;
+    }
+    const QString prefix = e.control.name + u'[';
+    for (const auto& [place, value] : atSave) {
+        const auto was = before.find(place);
+        if (place.startsWith(prefix) && was != before.end() && was->second != value)
+            return place;
+    }
+    return std::nullopt;
+}
+
+QString Cells(const QStringList& cells) { return cells.isEmpty() ? QStringLiteral("nothing") : cells.join(QStringLiteral("; ")); }
+
+class OwnCell : public ::testing::TestWithParam<WindowRun> {};
+
+TEST_P(OwnCell, AnEditLandsInItsOwnCellAndNowhereElse) {
+    const WindowRun& run = GetParam();
+    const ScopedLocale inLocale("pl_PL");
+    WindowWorld world;
+    ASSERT_TRUE(world.start(run.kind, Seed));
+    OneWindow window(world, run);
+
+    const size_t mark = world.sim.frameCount();
+    QPointer<QWidget> w = window.open();
+    if (w.isNull())
+        GTEST_SKIP() << "the window does not open on this unit";
+    // A dialog that shows only what its caller hands it is judged through its callers, below.
+    if (FedByItsCaller(w, ReadsASettingsCell(world.sim.frameBytes(mark), world.ctx.get<LinkState>().CurrentAddress))) {
+        world.close(w);
+        GTEST_SKIP() << "a dialog fed by its caller";
+    }
+    const Shown first = ShownNow(w);
+    const Controls controls = ControlsOf(world.ctx, w);
+    world.close(w);
+
+    // What a save with no edit writes, and the controls two openings show differently.
+    w = window.open();
+    ASSERT_FALSE(w.isNull());
+    std::set<QString> unstable;
+    for (const auto& [place, value] : ShownNow(w)) {
+        if (const auto it = first.find(place); it == first.end() || it->second != value)
+            unstable.insert(place);
+    }
+    QStringList faults;
+    window.save(w, QStringLiteral("no edit"), faults);
+    world.close(w);
+    const QStringList noEdit = ChangedCells(world);
+    const std::set<QString> writtenWithoutEdit(noEdit.begin(), noEdit.end());
+
+    for (const Edit& e : controls.edits) {
+        w = window.open();
+        if (w.isNull())
+            break;
+        const Shown before = ShownNow(w);
+        if (!window.make(w, e)) {
+            world.close(w);
+            continue;
+        }
+        const Shown atSave = ShownNow(w);
+        const std::optional<QString> edited = PlaceOf(before, atSave, w, e);
+        window.save(w, e.text(), faults);
+        world.close(w);
+        const QStringList saved = ChangedCells(world);
+        const bool wrote = std::any_of(saved.begin(), saved.end(), [&](const QString& c) { return !writtenWithoutEdit.contains(c); });
+        w = window.open(true);
+        if (w.isNull())
+            break;
+        const Shown after = ShownNow(w);
+        world.close(w);
+        for (const QString& f : Misplaced(before, atSave, after, unstable, edited, wrote))
+            faults << e.text() + QStringLiteral(", saved: ") + f + QStringLiteral(" [no edit wrote %1; the save %2; shown %3]").arg(Cells(noEdit), Cells(saved), world.ctx.ui().shownKeys().join(u','));
+
+        // Yes to the close question after the same edit stores what the save stored.
+        if (!wrote)
+            continue;
+        w = window.open();
+        if (w.isNull())
+            break;
+        if (!window.make(w, e)) {
+            world.close(w);
+            continue;
+        }
+        Ui& ui = world.ctx.ui();
+        ui.clearShown();
+        ui.clearAnswers();
+        ui.queueAnswer(MsgResult::Yes);
+        w->close();
+        const bool asked = !Questions(ui).isEmpty();
+        world.close(w);
+        const QStringList closed = ChangedCells(world);
+        if (asked && closed != saved)
+            faults << QStringLiteral("%1, Yes to the close question: the unit holds %2; the save stored %3")
+                          .arg(e.text(), Cells(closed), Cells(saved));
+    }
+
+    // A dialog confirmed with no edit hands back what it was given.
+    for (const UserControl& c : controls.buttons) {
+        w = window.open();
+        if (w.isNull())
+            break;
+        const Shown before = ShownNow(w);
+        window.countDialogsFromNow();
+        const bool worked = window.make(w, {{}, c});
+        if (!worked || window.dialogs() == 0 || w.isNull() || !w->isVisible()) {
+            world.close(w);
+            continue;
+        }
+        const Shown atSave = ShownNow(w);
+        for (const auto& [place, was] : before) {
+            const auto now = atSave.find(place);
+            if (!unstable.contains(place) && now != atSave.end() && now->second != was)
+                faults << QStringLiteral("%1, its dialog confirmed with no edit: %2 showed \"%3\", shows \"%4\"")
+                              .arg(c.text(), place, was, now->second);
+        }
+        window.save(w, c.text(), faults);
+        world.close(w);
+        world.sim.powerCycle(world.device);
+        w = window.open(true);
+        if (w.isNull())
+            break;
+        const Shown after = ShownNow(w);
+        world.close(w);
+        for (const QString& f : Misplaced(before, before, after, unstable, std::nullopt, false))
+            faults << c.text() + QStringLiteral(", its dialog confirmed with no edit, saved: ") + f;
+    }
+
+    // A refused save writes nothing (save() judges each press).
+    for (const Edit& e : controls.edits) {
+        if (e.box.isEmpty())
+            continue;
+        w = window.open();
+        if (w.isNull())
+            break;
+        if (QLineEdit* box = ShowBox(w, e.box)) {
+            TypeInto(w, box, TooLarge);
+            window.save(w, QStringLiteral("box %1 typed %2").arg(e.box, TooLarge), faults);
+        }
+        world.close(w);
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWindow, OwnCell, ::testing::ValuesIn(AllRuns()), RunName);
+
+} // namespace
