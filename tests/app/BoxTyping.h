@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
 
@@ -197,11 +198,16 @@ inline QLineEdit* ShowBox(const QPointer<QWidget>& w, const QString& name) {
 // of the same shape as the one shown first, then a few small numbers, so that a box showing a value
 // beyond its range (a memory's noise) is still typed a value the window accepts. A box takes a value
 // when it no longer shows what it showed before (a value it refuses puts the old one back). The value
-// taken; nothing when the box took none.
-inline std::optional<QString> TypeATakenValue(QWidget* window, QLineEdit* box) {
+// taken; nothing when the box took none. `smallFirst`: a box showing a number is typed the small
+// numbers first, which lie within the range of nearly every setting (a save keeps them as typed, where
+// it may put its default in place of a value of the noise's shape).
+inline std::optional<QString> TypeATakenValue(QWidget* window, QLineEdit* box, bool smallFirst = false) {
     const QString shown = box->text().trimmed();
+    QStringList values{TypedValue(shown), QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("0")};
+    if (smallFirst && NumberOf(shown))
+        values.move(0, values.size() - 1);
     QStringList tried;
-    for (const QString& value : {TypedValue(shown), QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("0")}) {
+    for (const QString& value : values) {
         if (SameValue(value, shown) || tried.contains(value))
             continue;
         tried << value;

@@ -21,8 +21,10 @@
 #include "WindowWorld.h"
 #include "core/Ui.h"
 #include "link/LinkState.h"
+#include "link/LiveReading.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -89,12 +91,27 @@ struct Edit {
     QString text() const { return box.isEmpty() ? control.text() : QStringLiteral("box ") + box; }
 };
 
+// Dialogs that open on a value of their own, not on one their caller hands them: OK with no edit gives
+// that value. The folder picker opens at the current folder.
+const std::set<QString>& OpensOnItsOwnValue() {
+    static const std::set<QString> dialogs{QStringLiteral("frmDirSelect")};
+    return dialogs;
+}
+
+// Boxes that warn of what the window found in the unit (a channel left out of a list), not of a value
+// the user must enter first: the save goes on beside them.
+bool TellsWhatItFound(const ShownMessage& m) {
+    static const QStringList found{QStringLiteral("TxtBlk_003"), QStringLiteral("TxtBlk_018"), QStringLiteral("TxtCpu_012")};
+    return found.contains(MessageName(m));
+}
+
 class OneWindow {
 public:
     OneWindow(WindowWorld& world, const WindowRun& run) : world_(world), name_(QString::fromStdString(run.window)) {
         // The dialogs a control opens are confirmed as they stand: their saving buttons, then closed.
         world_.ctx.ui().setModalHandler([this](QWidget* dialog) {
-            ++dialogs_;
+            if (!OpensOnItsOwnValue().contains(dialog->objectName()))
+                ++handed_;
             const QPointer<QWidget> d(dialog);
             PressSaveButtons(world_.ctx, d);
             if (!d.isNull() && d->isVisible())
@@ -123,7 +140,7 @@ public:
     bool make(const QPointer<QWidget>& w, const Edit& e) {
         if (!e.box.isEmpty()) {
             QLineEdit* box = ShowBox(w, e.box);
-            return box != nullptr && TypeATakenValue(w, box).has_value();
+            return box != nullptr && TypeATakenValue(w, box, true).has_value();
         }
         try {
             return WorkControl(w, e.control) && !w.isNull() && w->isVisible();
@@ -132,8 +149,9 @@ public:
         }
     }
 
-    // Presses the window's saving buttons; a press after which a box told of a failure or of what the
-    // user must enter first is a refused save, which must leave every byte of the units as it was.
+    // Presses the window's saving buttons; a press after which a box told of a failure, or warned of
+    // what the user must enter first, and none of a success, is a refused save, which must leave every
+    // byte of the units as it was.
     void save(const QPointer<QWidget>& w, const QString& what, QStringList& faults) {
         size_t state = StateOfUnits(world_);
         world_.pressSaveButtons(
@@ -141,12 +159,15 @@ public:
             [&](const QString& button) {
                 const size_t now = StateOfUnits(world_);
                 QStringList refusals;
+                bool success = false;
                 for (const ShownMessage& m : world_.ctx.ui().shown()) {
                     const Told told = ToldBy(m);
-                    if (told == Told::Failure || told == Told::Information)
+                    success |= told == Told::Success;
+                    const bool warns = m.icon == MsgIcon::Warning || m.icon == MsgIcon::Critical;
+                    if (told == Told::Failure || (told == Told::Information && warns && !TellsWhatItFound(m)))
                         refusals << MessageName(m);
                 }
-                if (!refusals.isEmpty() && now != state)
+                if (!success && !refusals.isEmpty() && now != state)
                     faults << QStringLiteral("%1, then %2 refused (%3) but changed the unit")
                                   .arg(what, button, refusals.join(u','));
                 state = now;
@@ -154,13 +175,14 @@ public:
             LeftAloneBySave());
     }
 
-    int dialogs() const { return dialogs_; }
-    void countDialogsFromNow() { dialogs_ = 0; }
+    // Whether a dialog opened since countDialogsFromNow that its caller hands what it shows.
+    bool handedDialogOpened() const { return handed_ > 0; }
+    void countDialogsFromNow() { handed_ = 0; }
 
 private:
     WindowWorld& world_;
     QString name_;
-    int dialogs_ = 0;
+    int handed_ = 0;
 };
 
 // The controls the edits go through, as the window shows them once its reading is stopped: each box
@@ -194,6 +216,13 @@ Controls ControlsOf(AppContext& ctx, const QPointer<QWidget>& w) {
     return found;
 }
 
+// Whether a control that shows this is judged by it: not when it shows nothing (a box the window fills
+// only once its reading ticked, which it may not have before the reading was stopped), nor a code none
+// of its entries names ("???"), which a dialog or a save replaces by an entry of its own.
+bool Judged(const QString& shown) {
+    return !shown.isEmpty() && !shown.startsWith(QLatin1String("???"));
+}
+
 // The controls whose shown value after the power cycle is neither what they showed before the edit nor
 // what they showed when it was saved; the edited control itself when it lost the edit though the save
 // wrote something of it. Controls in `unstable` are not judged.
@@ -208,10 +237,11 @@ QStringList Misplaced(const Shown& before, const Shown& atSave, const Shown& aft
         if (saved == atSave.end() || now == after.end())
             continue;
         if (edited && place == *edited) {
-            if (wroteTheEdit && now->second != saved->second)
+            if (wroteTheEdit && !SameValue(now->second, saved->second))
                 faults << QStringLiteral("%1 saved as \"%2\" shows \"%3\" after a power cycle (showed \"%4\")")
                               .arg(place, saved->second, now->second, was);
-        } else if (now->second != was && now->second != saved->second) {
+        } else if (Judged(was) && Judged(now->second) && !SameValue(now->second, was) &&
+                   !SameValue(now->second, saved->second)) {
             faults << QStringLiteral("%1 showed \"%2\" (\"%3\" at the save) and shows \"%4\" after a power cycle")
                           .arg(place, was, saved->second, now->second);
         }
@@ -263,19 +293,40 @@ TEST_P(OwnCell, AnEditLandsInItsOwnCellAndNowhereElse) {
     const Controls controls = ControlsOf(world.ctx, w);
     world.close(w);
 
-    // What a save with no edit writes, and the controls two openings show differently.
-    w = window.open();
+    // The controls that show live readings: what the window shows differently when opened again after a
+    // power cycle, or after its reading read the unit twice more. Then what a save with no edit writes.
+    world.sim.powerCycle(world.device);
+    w = window.open(true);
     ASSERT_FALSE(w.isNull());
     std::set<QString> unstable;
-    for (const auto& [place, value] : ShownNow(w)) {
-        if (const auto it = first.find(place); it == first.end() || it->second != value)
-            unstable.insert(place);
+    const auto unstableFrom = [&](const Shown& earlier) {
+        for (const auto& [place, value] : ShownNow(w)) {
+            if (const auto it = earlier.find(place); it == earlier.end() || it->second != value)
+                unstable.insert(place);
+        }
+    };
+    unstableFrom(first);
+    for (LiveReading* reading : w->findChildren<LiveReading*>()) {
+        for (int i = 0; i < 2; ++i) {
+            const Shown earlier = ShownNow(w);
+            reading->readNow();
+            QCoreApplication::processEvents();
+            unstableFrom(earlier);
+        }
     }
+    world.close(w);
+    w = window.open();
+    ASSERT_FALSE(w.isNull());
     QStringList faults;
     window.save(w, QStringLiteral("no edit"), faults);
     world.close(w);
     const QStringList noEdit = ChangedCells(world);
     const std::set<QString> writtenWithoutEdit(noEdit.begin(), noEdit.end());
+    // What a save with no edit changes on the screen (a flag it sets, a code it puts right) is no edit's.
+    w = window.open(true);
+    ASSERT_FALSE(w.isNull());
+    unstableFrom(first);
+    world.close(w);
 
     for (const Edit& e : controls.edits) {
         w = window.open();
@@ -323,7 +374,8 @@ TEST_P(OwnCell, AnEditLandsInItsOwnCellAndNowhereElse) {
                           .arg(e.text(), Cells(closed), Cells(saved));
     }
 
-    // A dialog confirmed with no edit hands back what it was given.
+    // A dialog confirmed with no edit hands back what it was given (not the dialogs that open on a value
+    // of their own).
     for (const UserControl& c : controls.buttons) {
         w = window.open();
         if (w.isNull())
@@ -331,14 +383,14 @@ TEST_P(OwnCell, AnEditLandsInItsOwnCellAndNowhereElse) {
         const Shown before = ShownNow(w);
         window.countDialogsFromNow();
         const bool worked = window.make(w, {{}, c});
-        if (!worked || window.dialogs() == 0 || w.isNull() || !w->isVisible()) {
+        if (!worked || !window.handedDialogOpened() || w.isNull() || !w->isVisible()) {
             world.close(w);
             continue;
         }
         const Shown atSave = ShownNow(w);
         for (const auto& [place, was] : before) {
             const auto now = atSave.find(place);
-            if (!unstable.contains(place) && now != atSave.end() && now->second != was)
+            if (!unstable.contains(place) && Judged(was) && now != atSave.end() && !SameValue(now->second, was))
                 faults << QStringLiteral("%1, its dialog confirmed with no edit: %2 showed \"%3\", shows \"%4\"")
                               .arg(c.text(), place, was, now->second);
         }
