@@ -1,7 +1,6 @@
 // An edit lands in its own cell and nowhere else: every registered window, opened on each kind of unit it
 // serves, in a comma locale, has its controls worked one at a time, each in a window opened afresh on the
-// units as they were (the first box, list and check box of a control array standing for the array; each
-// option not chosen):
+// units as they were (the first of a control array that can be worked standing for the array):
 // - One edit (a value typed into a box and left with Tab, another entry picked in a list, a check box or
 //   an option clicked), then the window's saves, a power cycle and the window opened again: a control
 //   the edit did not change on the screen shows what it showed before; the edited control shows the edit
@@ -185,9 +184,9 @@ private:
     int handed_ = 0;
 };
 
-// The controls the edits go through, as the window shows them once its reading is stopped: each box
-// (the first of its array), each list and check box (the first of its array), each option not chosen;
-// and the buttons apart from the saving ones, worked to find those that open a dialog.
+// The controls the edits go through, as the window shows them once its reading is stopped: each box,
+// list and check box, each option not chosen, and each button apart from the saving ones (worked to
+// find those that open a dialog); of a control array, the first of these stands for the array.
 struct Controls {
     std::vector<Edit> edits;
     std::vector<UserControl> buttons;
@@ -204,14 +203,17 @@ Controls ControlsOf(AppContext& ctx, const QPointer<QWidget>& w) {
         QWidget* control = UserControlsOfKind(w, c.kind).value(c.index);
         if (c.kind == QLatin1String("button")) {
             const QString caption = static_cast<QPushButton*>(control)->text().remove(u'&');
-            if (!SavingCaption().match(caption).hasMatch() && caption != halt)
-                found.buttons.push_back(c);
-        } else if (c.kind == QLatin1String("option")) {
-            if (!static_cast<QRadioButton*>(control)->isChecked())
-                found.edits.push_back({{}, c});
-        } else if (arrays.insert(c.kind + u' ' + ArrayOf(c.name)).second) {
-            found.edits.push_back({{}, c});
+            if (SavingCaption().match(caption).hasMatch() || caption == halt)
+                continue;
+        } else if (c.kind == QLatin1String("option") && static_cast<QRadioButton*>(control)->isChecked()) {
+            continue; // a click on the chosen option changes nothing
         }
+        if (!arrays.insert(c.kind + u' ' + ArrayOf(c.name)).second)
+            continue;
+        if (c.kind == QLatin1String("button"))
+            found.buttons.push_back(c);
+        else
+            found.edits.push_back({{}, c});
     }
     return found;
 }
