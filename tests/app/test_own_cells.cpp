@@ -24,10 +24,12 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTimer>
 
@@ -53,13 +55,21 @@ const QString TooLarge = QStringLiteral("99999999999");
 
 using Shown = std::map<QString, QString>;
 
-// What the window shows, control by control, the boxes the user cannot type into among them.
+// What the window shows, control by control, the boxes the user cannot type into among them, and the
+// captions of its buttons and labels (a button or a label may show a value of the unit, as an
+// averaging time or a serial number).
 Shown ShownNow(const QPointer<QWidget>& w) {
     Shown shown;
     if (w.isNull())
         return shown;
     for (const ShownSetting& s : ShownSettings(w, true))
         shown[s.place] = s.value;
+    const QList<QPushButton*> buttons = w->findChildren<QPushButton*>();
+    for (int i = 0; i < buttons.size(); ++i)
+        shown[QStringLiteral("button %1[%2]").arg(buttons[i]->objectName()).arg(i)] = buttons[i]->text();
+    const QList<QLabel*> labels = w->findChildren<QLabel*>();
+    for (int i = 0; i < labels.size(); ++i)
+        shown[QStringLiteral("label %1[%2]").arg(labels[i]->objectName()).arg(i)] = labels[i]->text();
     return shown;
 }
 
@@ -104,6 +114,16 @@ bool TellsWhatItFound(const ShownMessage& m) {
     return found.contains(MessageName(m));
 }
 
+// What a dialog confirmed with no edit sets by design in its caller, by dialog and a pattern of the
+// places (ShownNow) it sets: a sensor unit's serial number is three bytes, the fourth written as 0
+// (DialogFixedBits.h), which the caller's fourth address label shows.
+const std::map<QString, QRegularExpression>& SetByTheDialog() {
+    static const std::map<QString, QRegularExpression> set{
+        {QStringLiteral("diaSerialFolka"), QRegularExpression(QStringLiteral("^label lblAdrCz\\(3\\)\\["))},
+    };
+    return set;
+}
+
 class OneWindow {
 public:
     OneWindow(WindowWorld& world, const WindowRun& run) : world_(world), name_(QString::fromStdString(run.window)) {
@@ -111,6 +131,7 @@ public:
         world_.ctx.ui().setModalHandler([this](QWidget* dialog) {
             if (!OpensOnItsOwnValue().contains(dialog->objectName()))
                 ++handed_;
+            opened_ << dialog->objectName();
             const QPointer<QWidget> d(dialog);
             PressSaveButtons(world_.ctx, d);
             if (!d.isNull() && d->isVisible())
@@ -176,12 +197,23 @@ public:
 
     // Whether a dialog opened since countDialogsFromNow that its caller hands what it shows.
     bool handedDialogOpened() const { return handed_ > 0; }
-    void countDialogsFromNow() { handed_ = 0; }
+    void countDialogsFromNow() {
+        handed_ = 0;
+        opened_.clear();
+    }
+    // Whether a dialog opened since countDialogsFromNow sets the place by design.
+    bool setByADialog(const QString& place) const {
+        return std::any_of(opened_.begin(), opened_.end(), [&](const QString& dialog) {
+            const auto it = SetByTheDialog().find(dialog);
+            return it != SetByTheDialog().end() && it->second.match(place).hasMatch();
+        });
+    }
 
 private:
     WindowWorld& world_;
     QString name_;
     int handed_ = 0;
+    QStringList opened_;
 };
 
 // The controls the edits go through, as the window shows them once its reading is stopped: each box,
@@ -392,7 +424,8 @@ TEST_P(OwnCell, AnEditLandsInItsOwnCellAndNowhereElse) {
         const Shown atSave = ShownNow(w);
         for (const auto& [place, was] : before) {
             const auto now = atSave.find(place);
-            if (!unstable.contains(place) && Judged(was) && now != atSave.end() && !SameValue(now->second, was))
+            if (!unstable.contains(place) && !window.setByADialog(place) && Judged(was) && now != atSave.end() &&
+                !SameValue(now->second, was))
                 faults << QStringLiteral("%1, its dialog confirmed with no edit: %2 showed \"%3\", shows \"%4\"")
                               .arg(c.text(), place, was, now->second);
         }
@@ -404,7 +437,7 @@ TEST_P(OwnCell, AnEditLandsInItsOwnCellAndNowhereElse) {
             break;
         const Shown after = ShownNow(w);
         world.close(w);
-        for (const QString& f : Misplaced(before, before, after, unstable, std::nullopt, false))
+        for (const QString& f : Misplaced(before, atSave, after, unstable, std::nullopt, false))
             faults << c.text() + QStringLiteral(", its dialog confirmed with no edit, saved: ") + f;
     }
 
