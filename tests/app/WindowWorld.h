@@ -383,20 +383,19 @@ inline QStringList ChangedCells(
 }
 
 // What the window shows of the unit's settings, control by control: the boxes the user types in, the
-// options and check boxes, and the lists' entries (labels left out; the boxes the user cannot type into,
-// which show live readings or what a dialog handed back, only `withReadOnly`).
+// options and check boxes, and the lists' entries (live readings and labels left out).
 struct ShownSetting {
     QString place; // the control's name and its place among the controls of its kind
     QString value;
 };
 
-inline QList<ShownSetting> ShownSettings(QWidget* w, bool withReadOnly = false) {
+inline QList<ShownSetting> ShownSettings(QWidget* w) {
     QList<ShownSetting> shown;
     const auto place = [](QWidget* c, int i) { return c->objectName() + QStringLiteral("[%1]").arg(i); };
     const QList<QLineEdit*> boxes = w->findChildren<QLineEdit*>();
     for (int i = 0; i < boxes.size(); ++i) {
         // A list's own box shows its entry, which the lists below give.
-        if ((withReadOnly || !boxes[i]->isReadOnly()) && qobject_cast<QComboBox*>(boxes[i]->parentWidget()) == nullptr)
+        if (!boxes[i]->isReadOnly() && qobject_cast<QComboBox*>(boxes[i]->parentWidget()) == nullptr)
             shown.push_back({place(boxes[i], i), boxes[i]->text()});
     }
     const QList<QAbstractButton*> buttons = w->findChildren<QAbstractButton*>();

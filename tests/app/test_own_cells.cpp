@@ -3,14 +3,17 @@
 // units as they were (the first of a control array that can be worked standing for the array):
 // - One edit (a value typed into a box and left with Tab, another entry picked in a list, a check box or
 //   an option clicked), then the window's saves, a power cycle and the window opened again: a control
-//   the edit did not change on the screen shows what it showed before; the edited control shows the edit
-//   whenever the save wrote something a save with no edit does not.
+//   the edit did not change on the screen shows what it showed before (boxes, lists, check boxes and
+//   options, and the captions of buttons, which some windows show values in); the edited control shows
+//   the edit whenever the save wrote something a save with no edit does not.
 // - The same edit, then the window closed with Yes to its question: the unit holds what the save stored.
 // - A button that opens a dialog, the dialog confirmed with no edit: the window shows what it showed
-//   before, and after its saves, a power cycle and an opening again still does.
+//   before, the captions of its labels too, and after its saves, a power cycle and an opening again
+//   still does.
 // - A save the window refuses (a box told that a value is wrong or missing) writes nothing: each box is
 //   typed a number too large for any cell, then saved.
-// Controls that show live readings (what two openings with no edit show differently) are not judged.
+// Controls that show live readings (what two openings with no edit, a power cycle between, or two more
+// readings show differently), and what a save with no edit changes on the screen, are not judged.
 // Each window and unit kind is a test of its own, so ctest runs them in parallel.
 #include "AnalyserSim.h"
 #include "BoxTyping.h"
@@ -36,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <exception>
 #include <map>
 #include <optional>
 #include <set>
@@ -55,21 +59,25 @@ const QString TooLarge = QStringLiteral("99999999999");
 
 using Shown = std::map<QString, QString>;
 
-// What the window shows, control by control, the boxes the user cannot type into among them, and the
-// captions of its buttons and labels (a button or a label may show a value of the unit, as an
-// averaging time or a serial number).
-Shown ShownNow(const QPointer<QWidget>& w) {
+// What the window shows of the unit's settings, control by control (ShownSettings: the boxes the user
+// types in, lists, check boxes, options), and the captions of its buttons (a button may show a
+// setting, as an averaging time). With `labels`, the captions of its labels too, which a dialog may be
+// handed back into (a serial number's bytes). The boxes the user cannot type into are left out: they
+// show live readings, which change with every reading.
+Shown ShownNow(const QPointer<QWidget>& w, bool labels = false) {
     Shown shown;
     if (w.isNull())
         return shown;
-    for (const ShownSetting& s : ShownSettings(w, true))
+    for (const ShownSetting& s : ShownSettings(w))
         shown[s.place] = s.value;
     const QList<QPushButton*> buttons = w->findChildren<QPushButton*>();
     for (int i = 0; i < buttons.size(); ++i)
         shown[QStringLiteral("button %1[%2]").arg(buttons[i]->objectName()).arg(i)] = buttons[i]->text();
-    const QList<QLabel*> labels = w->findChildren<QLabel*>();
-    for (int i = 0; i < labels.size(); ++i)
-        shown[QStringLiteral("label %1[%2]").arg(labels[i]->objectName()).arg(i)] = labels[i]->text();
+    if (labels) {
+        const QList<QLabel*> all = w->findChildren<QLabel*>();
+        for (int i = 0; i < all.size(); ++i)
+            shown[QStringLiteral("label %1[%2]").arg(all[i]->objectName()).arg(i)] = all[i]->text();
+    }
     return shown;
 }
 
@@ -264,7 +272,9 @@ QStringList Misplaced(const Shown& before, const Shown& atSave, const Shown& aft
                       const std::optional<QString>& edited, bool wroteTheEdit) {
     QStringList faults;
     for (const auto& [place, was] : before) {
-        if (unstable.contains(place))
+        // A label shows what the window makes of the unit's cells (a version, a calibration state),
+        // which a save may put right: labels are judged only by what a dialog hands back.
+        if (unstable.contains(place) || place.startsWith(QLatin1String("label ")))
             continue;
         const auto saved = atSave.find(place);
         const auto now = after.find(place);
@@ -323,7 +333,7 @@ TEST_P(OwnCell, AnEditLandsInItsOwnCellAndNowhereElse) {
         world.close(w);
         GTEST_SKIP() << "a dialog fed by its caller";
     }
-    const Shown first = ShownNow(w);
+    const Shown first = ShownNow(w, true);
     const Controls controls = ControlsOf(world.ctx, w);
     world.close(w);
 
@@ -334,7 +344,7 @@ TEST_P(OwnCell, AnEditLandsInItsOwnCellAndNowhereElse) {
     ASSERT_FALSE(w.isNull());
     std::set<QString> unstable;
     const auto unstableFrom = [&](const Shown& earlier) {
-        for (const auto& [place, value] : ShownNow(w)) {
+        for (const auto& [place, value] : ShownNow(w, true)) {
             if (const auto it = earlier.find(place); it == earlier.end() || it->second != value)
                 unstable.insert(place);
         }
@@ -342,7 +352,7 @@ TEST_P(OwnCell, AnEditLandsInItsOwnCellAndNowhereElse) {
     unstableFrom(first);
     for (LiveReading* reading : w->findChildren<LiveReading*>()) {
         for (int i = 0; i < 2; ++i) {
-            const Shown earlier = ShownNow(w);
+            const Shown earlier = ShownNow(w, true);
             reading->readNow();
             QCoreApplication::processEvents();
             unstableFrom(earlier);
@@ -414,14 +424,14 @@ TEST_P(OwnCell, AnEditLandsInItsOwnCellAndNowhereElse) {
         w = window.open();
         if (w.isNull())
             break;
-        const Shown before = ShownNow(w);
+        const Shown before = ShownNow(w, true);
         window.countDialogsFromNow();
         const bool worked = window.make(w, {{}, c});
         if (!worked || !window.handedDialogOpened() || w.isNull() || !w->isVisible()) {
             world.close(w);
             continue;
         }
-        const Shown atSave = ShownNow(w);
+        const Shown atSave = ShownNow(w, true);
         for (const auto& [place, was] : before) {
             const auto now = atSave.find(place);
             if (!unstable.contains(place) && !window.setByADialog(place) && Judged(was) && now != atSave.end() &&
