@@ -12,8 +12,9 @@
 //   still does.
 // - A save the window refuses (a box told that a value is wrong or missing) writes nothing: each box is
 //   typed a number too large for any cell, then saved.
-// Controls that show live readings (what two openings with no edit, a power cycle between, or two more
-// readings show differently), and what a save with no edit changes on the screen, are not judged.
+// The units' live channels read still; controls that still show something else at each look (what two
+// openings with no edit, a power cycle between, or two more readings show differently), and what a save
+// with no edit changes on the screen, are not judged.
 // Each window and unit kind is a test of its own, so ctest runs them in parallel.
 #include "AnalyserSim.h"
 #include "BoxTyping.h"
@@ -321,6 +322,18 @@ TEST_P(OwnCell, AnEditLandsInItsOwnCellAndNowhereElse) {
     const WindowRun& run = GetParam();
     const ScopedLocale inLocale("pl_PL");
     WindowWorld world;
+    // The live channels read still (one figure each): what a window shows of them is the same at every
+    // opening, however many readings the work before made.
+    world.shapeMemories = [&world](sim::SimModel& m) {
+        for (int slot = 0; slot < LinkState::SlotCount; ++slot) {
+            for (auto& [number, channel] : m.unit(world.device, slot).channels) {
+                for (std::vector<int32_t>* figures : {&channel.signal, &channel.value, &channel.secondSignal}) {
+                    if (figures->size() > 1)
+                        figures->resize(1);
+                }
+            }
+        }
+    };
     ASSERT_TRUE(world.start(run.kind, Seed));
     OneWindow window(world, run);
 
