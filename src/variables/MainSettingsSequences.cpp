@@ -127,6 +127,12 @@ std::array<uint8_t, 2> Word16(double value) {
     return {static_cast<uint8_t>(v % 256), static_cast<uint8_t>(v / 256)};
 }
 
+// A signed value as its 16-bit cell stores it (plus the offset), added as a double: a value typed far
+// beyond the cell's range then fails the range check of the write instead of wrapping round.
+double Offset16(int value) {
+    return static_cast<double>(value) + Signed16Offset;
+}
+
 // Two 16-bit values as the four bytes of a cell.
 CellBytes Words(double low, double high) {
     const auto a = Word16(low);
@@ -363,7 +369,7 @@ void AddCentralUnitSteps(AppContext& ctx, MainSettingsModel& m, Writer& w, SaveS
         return w.byte(51, 0, m.BlowBackTime.edited) && w.byte(0, 3, m.Configuration.edited);
     });
     seq.add(11, QStringLiteral("pressure limit and auxiliary mask"), [&] {
-        return w.word(71, 0, m.PressureLimit.edited + Signed16Offset) &&
+        return w.word(71, 0, Offset16(m.PressureLimit.edited)) &&
                w.byte(68, 0, KeptByte(m, 68, 0, m.AuxMask, Byte(m.AuxMask.edited & 0xFF)));
     });
     seq.add(13, QStringLiteral("auxiliary mask"), [&] {
@@ -385,7 +391,7 @@ void AddCentralUnitSteps(AppContext& ctx, MainSettingsModel& m, Writer& w, SaveS
     });
     seq.add(17, QStringLiteral("thresholds and display modes"), [&] {
         for (int row = 0; row < AuxRowCount; ++row) {
-            if (!w.word(ThresholdCell + row, 0, m.Threshold[row].edited + Signed16Offset))
+            if (!w.word(ThresholdCell + row, 0, Offset16(m.Threshold[row].edited)))
                 return false;
         }
         for (int i = 0; i < DisplayCount; ++i) {
@@ -626,7 +632,7 @@ void AddSaveSteps(AppContext& ctx, MainSettingsModel& m, Writer& w, SaveSequence
     seq.add(191, QStringLiteral("target temperature"), [&] {
         if (m.TypeCode <= 143)
             return true;
-        const auto t = Word16(m.TargetTemperature.edited + Signed16Offset);
+        const auto t = Word16(Offset16(m.TargetTemperature.edited));
         return w.cell(66, {t[0], t[1], Byte(m.TargetHysteresis.edited),
                            KeptByte(m, 66, 3, m.TargetActive, m.TargetActive.edited ? FlagOn : 0)});
     });

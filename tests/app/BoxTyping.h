@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
 
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <set>
 
 namespace tervo::test {
 
@@ -155,6 +157,65 @@ inline bool SameValue(const QString& a, const QString& b) {
     const auto x = NumberOf(a);
     const auto y = NumberOf(b);
     return x && y && std::abs(*x - *y) < 1e-9;
+}
+
+// The elements of a control array are worked by one handler: the first typable element of each array
+// stands for them all ("Text1(3)" for "Text1(0)" to "Text1(9)"), which keeps the tests short.
+inline QString ArrayOf(const QString& boxName) {
+    static const QRegularExpression index(QStringLiteral("\\(\\d+\\)"));
+    return QString(boxName).replace(index, QStringLiteral("()"));
+}
+
+// Runs `visit` on each typable box of every view of the window, the first element of an array standing
+// for the array, until the window goes.
+inline void EachBox(const QPointer<QWidget>& w, const std::function<void(QLineEdit*, const QString&)>& visit) {
+    std::set<QString> arrays;
+    EachView(w, [&] {
+        for (QLineEdit* box : w->findChildren<QLineEdit*>()) {
+            if (w.isNull() || !w->isVisible())
+                return;
+            const QString boxName = BoxName(w, box);
+            if (Typable(box, w) && arrays.insert(ArrayOf(boxName)).second)
+                visit(box, boxName);
+        }
+    });
+}
+
+// The box of that name, its view shown; nothing when no view of the window shows it typable.
+inline QLineEdit* ShowBox(const QPointer<QWidget>& w, const QString& name) {
+    QLineEdit* found = nullptr;
+    EachViewUntil(w, [&] {
+        for (QLineEdit* box : w->findChildren<QLineEdit*>()) {
+            if (Typable(box, w) && BoxName(w, box) == name)
+                found = box;
+        }
+        return found != nullptr;
+    });
+    return found;
+}
+
+// Types a value into the box and leaves it with Tab, trying values until the box takes one: the value
+// of the same shape as the one shown first, then a few small numbers, so that a box showing a value
+// beyond its range (a memory's noise) is still typed a value the window accepts. A box takes a value
+// when it no longer shows what it showed before (a value it refuses puts the old one back). The value
+// taken; nothing when the box took none. `smallFirst`: a box showing a number is typed the small
+// numbers first, which lie within the range of nearly every setting (a save keeps them as typed, where
+// it may put its default in place of a value of the noise's shape).
+inline std::optional<QString> TypeATakenValue(QWidget* window, QLineEdit* box, bool smallFirst = false) {
+    const QString shown = box->text().trimmed();
+    QStringList values{TypedValue(shown), QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("0")};
+    if (smallFirst && NumberOf(shown))
+        values.move(0, values.size() - 1);
+    QStringList tried;
+    for (const QString& value : values) {
+        if (SameValue(value, shown) || tried.contains(value))
+            continue;
+        tried << value;
+        TypeInto(window, box, value);
+        if (!SameValue(box->text().trimmed(), shown))
+            return value;
+    }
+    return std::nullopt;
 }
 
 } // namespace tervo::test

@@ -163,6 +163,8 @@ inline const std::vector<ToldEntry>& ToldTable() {
         {"TxtMsg_p_095", Information}, // Choose a measuring range.
         {"TxtMsg_p_096", Information}, // Check the values: the zero shift must lie within 0 to 4000 ppm ...
         {"TxtSmB_008", Information},   // Choose the sensor type first.
+        {"frmVElch_030", Information}, // Every matrix entry must be a whole number from ... Nothing was written.
+        {"frmVElch_031", Information}, // The reference must be a whole number from -32768 to 32767. Nothing was sent.
         {"TxtTT_043", Information},    // The command cannot be sent in this phase.
         {"frmQYR2_030", Information},  // The value is out of range.
         {"frm_flashMMC_007", Information}, // No report files were found in the report folder.
@@ -170,6 +172,8 @@ inline const std::vector<ToldEntry>& ToldTable() {
         {"txtCert_002", Information},  // Every channel needs a sensor type and a serial number ... Nothing was written.
         {"Dziwna plytka w slocie #", Information},
         {"Elch", Information},
+        {"Entered value must be an integer between 0 and 255", Information},
+        {"Range Error, Slot: ", Information},
         {"COM: ", Information},
         {"Incorrect temperature values!", Information},
         {"Incorrect value of calibration gas!", Information},

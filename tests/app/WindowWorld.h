@@ -32,6 +32,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -128,6 +129,15 @@ inline const QRegularExpression& SavingCaption() {
 // user asks for that value, and is asked to confirm it.
 inline const QRegularExpression& SetsAFixedValue() {
     static const QRegularExpression re(QStringLiteral("^set to\\b"), QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// Buttons a save with no edit leaves alone: those that set a value of their own ("Set to None"), and
+// the copy of a unit's settings into its factory backup ("Save factory settings"), which overwrites
+// the backup by design. The user asks for either change and is asked to confirm it.
+inline const QRegularExpression& LeftAloneBySave() {
+    static const QRegularExpression re(SetsAFixedValue().pattern() + QStringLiteral("|^save factory\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
@@ -370,6 +380,49 @@ inline QStringList ChangedCells(
         }
     }
     return changed;
+}
+
+// What the window shows of the unit's settings, control by control: the boxes the user types in, the
+// options and check boxes, and the lists' entries (live readings and labels left out).
+struct ShownSetting {
+    QString place; // the control's name and its place among the controls of its kind
+    QString value;
+};
+
+inline QList<ShownSetting> ShownSettings(QWidget* w) {
+    QList<ShownSetting> shown;
+    const auto place = [](QWidget* c, int i) { return c->objectName() + QStringLiteral("[%1]").arg(i); };
+    const QList<QLineEdit*> boxes = w->findChildren<QLineEdit*>();
+    for (int i = 0; i < boxes.size(); ++i) {
+        // A list's own box shows its entry, which the lists below give.
+        if (!boxes[i]->isReadOnly() && qobject_cast<QComboBox*>(boxes[i]->parentWidget()) == nullptr)
+            shown.push_back({place(boxes[i], i), boxes[i]->text()});
+    }
+    const QList<QAbstractButton*> buttons = w->findChildren<QAbstractButton*>();
+    for (int i = 0; i < buttons.size(); ++i) {
+        if (qobject_cast<QRadioButton*>(buttons[i]) != nullptr || qobject_cast<QCheckBox*>(buttons[i]) != nullptr)
+            shown.push_back({place(buttons[i], i), buttons[i]->isChecked() ? QStringLiteral("x") : QStringLiteral("-")});
+    }
+    const QList<QComboBox*> lists = w->findChildren<QComboBox*>();
+    for (int i = 0; i < lists.size(); ++i)
+        shown.push_back({place(lists[i], i), lists[i]->currentText()});
+    return shown;
+}
+
+// The controls whose shown settings differ between two looks at the same window ("control before ->
+// after"), and a note when the window shows more or fewer of them; empty when it shows the same.
+// `onlyWhatWasShown`: a control that showed nothing in the first look is passed over (a box the
+// window fills later with something else than the settings it read, as the answer to a query).
+inline QStringList ShownDifferences(const QList<ShownSetting>& before, const QList<ShownSetting>& after,
+                                    bool onlyWhatWasShown = false) {
+    QStringList differ;
+    for (qsizetype i = 0; i < std::min(before.size(), after.size()); ++i) {
+        if (before[i].value != after[i].value && !(onlyWhatWasShown && before[i].value.isEmpty()))
+            differ << before[i].place + u' ' + before[i].value + QStringLiteral(" -> ") + after[i].value;
+    }
+    if (before.size() != after.size())
+        differ << QStringLiteral("%1 settings shown, then %2").arg(before.size()).arg(after.size());
+    return differ;
 }
 
 // ---- The controls a user works ----

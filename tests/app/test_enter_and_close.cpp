@@ -81,41 +81,6 @@ QPointer<QWidget> OpenActive(WindowWorld& world, const WindowRun& run) {
     return w;
 }
 
-// The elements of a control array are worked by one handler: the first typable element of each array
-// stands for them all ("Text1(3)" for "Text1(0)" to "Text1(9)"), which keeps the tests short.
-QString ArrayOf(const QString& boxName) {
-    static const QRegularExpression index(QStringLiteral("\\(\\d+\\)"));
-    return QString(boxName).replace(index, QStringLiteral("()"));
-}
-
-// Runs `visit` on each typable box of every view of the window, the first element of an array standing
-// for the array, until the window goes.
-void EachBox(const QPointer<QWidget>& w, const std::function<void(QLineEdit*, const QString&)>& visit) {
-    std::set<QString> arrays;
-    EachView(w, [&] {
-        for (QLineEdit* box : w->findChildren<QLineEdit*>()) {
-            if (w.isNull() || !w->isVisible())
-                return;
-            const QString boxName = BoxName(w, box);
-            if (Typable(box, w) && arrays.insert(ArrayOf(boxName)).second)
-                visit(box, boxName);
-        }
-    });
-}
-
-// The box of that name, its view shown; nothing when no view of the window shows it typable.
-QLineEdit* ShowBox(const QPointer<QWidget>& w, const QString& name) {
-    QLineEdit* found = nullptr;
-    EachViewUntil(w, [&] {
-        for (QLineEdit* box : w->findChildren<QLineEdit*>()) {
-            if (Typable(box, w) && BoxName(w, box) == name)
-                found = box;
-        }
-        return found != nullptr;
-    });
-    return found;
-}
-
 // What the user works first, to show boxes the window hides as it opens: a list (its place among the
 // window's lists) and the entry the user picks in it with the keyboard (a relay set to follow an output
 // shows its thresholds), or a check box or option (its place among the window's buttons) clicked once.
@@ -299,25 +264,6 @@ Outcome Leave(WindowWorld& world, QPointer<QWidget> w, Leaving how, MsgResult an
     world.close(w);
     outcome.changed = ChangedCells(world);
     return outcome;
-}
-
-// Types a value into the box and leaves it with Tab, trying values until the box takes one: the value
-// of the same shape as the one shown first, then a few small numbers, so that a box showing a value
-// beyond its range (a memory's noise) is still typed a value the window accepts. A box takes a value
-// when it no longer shows what it showed before (a value it refuses puts the old one back). The value
-// taken; nothing when the box took none.
-std::optional<QString> TypeATakenValue(QWidget* window, QLineEdit* box) {
-    const QString shown = box->text().trimmed();
-    QStringList tried;
-    for (const QString& value : {TypedValue(shown), QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("0")}) {
-        if (SameValue(value, shown) || tried.contains(value))
-            continue;
-        tried << value;
-        TypeInto(window, box, value);
-        if (!SameValue(box->text().trimmed(), shown))
-            return value;
-    }
-    return std::nullopt;
 }
 
 // The value typed into a box: the one it took before, else one of the same shape as the one shown.

@@ -204,14 +204,6 @@ std::vector<UserControl> DialogOpeners(WindowWorld& world, const QString& name) 
     return notAlone;
 }
 
-// Buttons left alone: those that set a value of their own ("Set to None"), and the factory copy's save
-// ("Save factory settings"), which copies the settings as they stand into the unit's backup cells.
-const QRegularExpression& LeftAlone() {
-    static const QRegularExpression re(SetsAFixedValue().pattern() + QStringLiteral("|^save factory\\b"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    return re;
-}
-
 // Opens the window on the units as they stand and saves with no edit: with a control, the control
 // worked and the saving buttons of each dialog it opens pressed (not those that set a value of their
 // own, nor the factory copy's), then the window's own saving buttons; closes it and power-cycles the units.
@@ -247,7 +239,7 @@ Outcome SaveWithNoEdit(WindowWorld& world, const QString& name, const std::optio
             for (QTimer* t : dialog->findChildren<QTimer*>())
                 t->stop();
             if (++depth <= 4)
-                PressSaveButtons(world.ctx, d, pressed, LeftAlone());
+                PressSaveButtons(world.ctx, d, pressed, LeftAloneBySave());
             --depth;
             if (!d.isNull() && d->isVisible())
                 d->close();
@@ -265,7 +257,7 @@ Outcome SaveWithNoEdit(WindowWorld& world, const QString& name, const std::optio
     // A dialog that wrote saved by itself; one that wrote nothing handed its values to the window, whose
     // own saving buttons then write them.
     if (!w.isNull() && w->isVisible() && !(control && writtenSince(opened)))
-        world.pressSaveButtons(w, pressed, LeftAlone());
+        world.pressSaveButtons(w, pressed, LeftAloneBySave());
     if (!w.isNull())
         world.close(w);
     const std::vector<QByteArray> frames = world.sim.frameBytes();
