@@ -14,6 +14,7 @@
 #include "AnalyserSim.h"
 #include "BoxTyping.h"
 #include "TestSupport.h"
+#include "UnitsDigest.h"
 #include "WindowUnits.h"
 #include "WindowWorld.h"
 #include "core/Ui.h"
@@ -49,25 +50,6 @@ namespace {
 
 // The memories of the typing test (test_typing.cpp), on which every text box is shown.
 constexpr uint32_t Seed = 4711;
-
-// A digest of what the units of device 0 hold in their working memories and of the commands that act at
-// once (zero, calibrate, store) they took: any byte a window changes changes it.
-size_t StateOfUnits(WindowWorld& world) {
-    return world.sim.inspect([](sim::SimModel& m) {
-        size_t digest = 0;
-        const auto mix = [&digest](size_t v) { digest = digest * 1000003u ^ v; };
-        for (int slot = 0; slot < LinkState::SlotCount; ++slot) {
-            const sim::SimUnit& u = m.unit(0, slot);
-            for (const auto& [at, cell] : u.cells) {
-                mix(static_cast<size_t>(at.first * 65536 + at.second));
-                for (const uint8_t b : cell)
-                    mix(b);
-            }
-            mix(u.actions.size());
-        }
-        return digest;
-    });
-}
 
 // Opens the window as the dispatcher does, with the keyboard in it; nothing when it does not open on
 // this unit.

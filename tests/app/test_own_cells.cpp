@@ -20,6 +20,7 @@
 #include "BoxTyping.h"
 #include "MessageClasses.h"
 #include "TestSupport.h"
+#include "UnitsDigest.h"
 #include "WindowUnits.h"
 #include "WindowWorld.h"
 #include "core/Ui.h"
@@ -80,25 +81,6 @@ Shown ShownNow(const QPointer<QWidget>& w, bool labels = false) {
             shown[QStringLiteral("label %1[%2]").arg(all[i]->objectName()).arg(i)] = all[i]->text();
     }
     return shown;
-}
-
-// A digest of the working memories of the units at the world's device and of the commands that act at
-// once they took: any byte a press writes changes it.
-size_t StateOfUnits(WindowWorld& world) {
-    return world.sim.inspect([device = world.device](sim::SimModel& m) {
-        size_t digest = 0;
-        const auto mix = [&digest](size_t v) { digest = digest * 1000003u ^ v; };
-        for (int slot = 0; slot < LinkState::SlotCount; ++slot) {
-            const sim::SimUnit& u = m.unit(device, slot);
-            for (const auto& [at, cell] : u.cells) {
-                mix(static_cast<size_t>(at.first * 65536 + at.second));
-                for (const uint8_t b : cell)
-                    mix(b);
-            }
-            mix(u.actions.size());
-        }
-        return digest;
-    });
 }
 
 // A control edited: a box (by its name, the first of its array), or a list, a check box or an option.
