@@ -568,7 +568,7 @@ TEST(LoggerDatabaseFile, ASideFileOfTheDatabaseThatIsNoRegularFileIsRefusedAndNa
             for (const auto& [what, read] : reads) {
                 SCOPED_TRACE(what);
                 bool done = true;
-                WatchedForAWriter(sidePath, [&] { done = read(); });
+                WatchedForAWriter(sidePath, [&done, &read = read] { done = read(); });
                 EXPECT_FALSE(done);
                 EXPECT_TRUE(opened.lastError().contains(sidePath)) << opened.lastError().toStdString();
                 EXPECT_TRUE(opened.lastError().contains(QLatin1String(odd.kind))) << opened.lastError().toStdString();
