@@ -5,6 +5,7 @@
 // shown, typed key by key into whatever holds the keyboard.
 
 #include "UserInput.h"
+#include "WindowWorld.h"
 #include "core/Conversions.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -216,6 +218,19 @@ inline std::optional<QString> TypeATakenValue(QWidget* window, QLineEdit* box, b
             return value;
     }
     return std::nullopt;
+}
+
+// Opens the window as the user has it while typing: its live reading stopped, as the user stops it
+// before an edit (while it runs the window is busy, and keeps its boxes and its saves disabled), and
+// its timers stopped, so that each opening shows the live boxes as the same ticks left them.
+inline QPointer<QWidget> OpenStill(WindowWorld& world, const QString& name) {
+    QPointer<QWidget> w = world.open(name);
+    if (w.isNull())
+        return w;
+    HaltReading(world.ctx, w);
+    for (QTimer* t : w->findChildren<QTimer*>())
+        t->stop();
+    return w;
 }
 
 } // namespace tervo::test

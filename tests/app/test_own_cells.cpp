@@ -138,13 +138,7 @@ public:
         world_.reconnectIfFailed();
         world_.ctx.ui().clearAnswers();
         world_.ctx.ui().clearShown();
-        QPointer<QWidget> w = world_.open(name_);
-        if (w.isNull())
-            return w;
-        HaltReading(world_.ctx, w);
-        for (QTimer* t : w->findChildren<QTimer*>())
-            t->stop();
-        return w;
+        return OpenStill(world_, name_);
     }
 
     // Makes the edit as the user does; false when the control is not there or the edit did not take.

@@ -268,19 +268,6 @@ bool ChooseEmptyLists(QWidget* w, const QString& pattern) {
     return named;
 }
 
-// Opens the window as the user has it while typing: its live reading stopped, as the user stops it
-// before an edit (while it runs the window is busy, and keeps its boxes and its saves disabled), and
-// its timers stopped, so that each opening shows the live boxes as the same ticks left them.
-QPointer<QWidget> OpenStill(WindowWorld& world, const QString& name) {
-    QPointer<QWidget> w = world.open(name);
-    if (w.isNull())
-        return w;
-    HaltReading(world.ctx, w);
-    for (QTimer* t : w->findChildren<QTimer*>())
-        t->stop();
-    return w;
-}
-
 // The text of every box the window shows in any of its views, by name.
 std::map<QString, QString> ShownTexts(const QPointer<QWidget>& w) {
     std::map<QString, QString> texts;
