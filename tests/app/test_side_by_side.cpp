@@ -26,6 +26,7 @@
 #include "core/WindowRegistry.h"
 #include "link/Commands.h"
 #include "link/Connect.h"
+#include "link/Exchange.h"
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
 #include "link/UnitRoute.h"
@@ -206,7 +207,7 @@ public:
     // switch. False, with a failure, when the device is not listed or does not answer.
     bool chooseDevice(int device) {
         LinkState& ls = ctx.get<LinkState>();
-        if (ls.chosenDevice() == device && !ls.markedFailed())
+        if (ls.chosenDevice() == device && !chosenUnitFailed())
             return true;
         QComboBox* list = mainWindow->cbRS485Devices;
         const int index = list->findData(device);
@@ -220,11 +221,18 @@ public:
         emit list->activated(index);
         QCoreApplication::processEvents();
         ctx.ui().clearAnswers();
-        if (ls.chosenDevice() != device || ls.markedFailed()) {
+        if (ls.chosenDevice() != device || chosenUnitFailed()) {
             ADD_FAILURE() << "device " << device << " picked in the device list did not answer";
             return false;
         }
         return true;
+    }
+
+    // Whether the link, or the chosen unit's own last exchange, failed: the main window hides the unit's
+    // items then. A window's reading of another unit answered since clears the link's flag, not the
+    // chosen unit's own mark, so both are asked.
+    bool chosenUnitFailed() {
+        return ctx.get<LinkState>().markedFailed() || UnitMarkedFailed(ctx, ChosenUnit(ctx));
     }
 
 private:
@@ -592,7 +600,7 @@ TEST_P(SideBySide, AWindowWritesOnlyWhatItReadOfItsOwnUnit) {
     }
     // The status bar says the link failed when a step of the last window went unanswered: the user
     // connects again, the link staying on that window's device.
-    if (world.ctx.get<LinkState>().markedFailed()) {
+    if (world.chosenUnitFailed()) {
         ASSERT_TRUE(world.chooseDevice(world.ctx.get<LinkState>().chosenDevice()));
     }
     const std::string besideText = beside.join(u',').toStdString();
