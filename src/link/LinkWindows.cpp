@@ -41,7 +41,7 @@ void RegisterLinkWindows(AppContext& ctx) {
     windows.setUnitCaption([&program](const Unit& unit) {
         if (UnitsOnLink(program) < 2)
             return QString();
-        return QStringLiteral(" - ") + program.text(QStringLiteral("TxtUnitCaption")).arg(unit.device).arg(unit.slot);
+        return QStringLiteral(" - ") + UnitPlaceText(program, unit);
     });
     // A window opened by its name alone is the one of the unit it would be made for.
     windows.setUnnamedOpeningUnit([&program] { return UnitOfUnnamedOpening(program); });

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace tervo {
 
@@ -203,6 +204,26 @@ void DropLiftedFences(UnfinishedWrites& st) {
     std::erase_if(st.fences, [](const UnfinishedWrites::Fence& f) { return f.cells.isEmpty() && !f.storeOwed; });
 }
 
+// The cells as the user reads them: "40, 41", in order, each once.
+QString CellsText(QList<int> cells) {
+    std::sort(cells.begin(), cells.end());
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+    QStringList texts;
+    for (const int c : cells)
+        texts << QString::number(c);
+    return texts.join(QStringLiteral(", "));
+}
+
+// The cells of the list at the address.
+QList<int> CellsAt(const QList<UnfinishedWrites::Written>& written, uint8_t address) {
+    QList<int> cells;
+    for (const UnfinishedWrites::Written& w : written) {
+        if (w.address == address)
+            cells << w.cell;
+    }
+    return cells;
+}
+
 // The name the user knows the context's window by: its caption, else its name.
 QString ActionName(AppContext& ctx) {
     const auto* window = qobject_cast<const QWidget*>(ctx.unitWindow());
@@ -220,7 +241,7 @@ UnfinishedWrites::Fence& FenceFor(AppContext& ctx, uint8_t address) {
         std::shared_ptr<BoundAnalyser> analyser = BindAnalyser(ctx, UnitOfAddress(address));
         if (const std::shared_ptr<BoundAnalyser> own = AnalyserOf(ctx); own && own->unit.address() == address)
             analyser->identity = own->identity;
-        st.fences.push_back({analyser, {}, false, {}});
+        st.fences.push_back({analyser, {}, false, {}, {}});
         fence = &st.fences.back();
     }
     if (const QString name = ActionName(ctx); !name.isEmpty() && !fence->actions.contains(name))
@@ -295,12 +316,23 @@ void PutBack(AppContext& ctx, const UnfinishedWrites::Action& action) {
     }
     for (const UnfinishedWrites::Written& w : left)
         FenceCell(ctx, w);
+    st.leftNow.cells << left;
     for (const uint8_t address : action.storedTo) {
         // A store now would keep what is still half-written; once it is back the store is owed.
         if (lineAnswers && FenceAt(st, address) == nullptr &&
             (lineAnswers = SendFrame(ctx, address, CommandCode::StoreSettings, {}).ok))
             continue;
-        FenceFor(ctx, address).storeOwed = true;
+        UnfinishedWrites::Fence& fence = FenceFor(ctx, address);
+        fence.storeOwed = true;
+        // The store the action sent may have gone through: until the owed one has, the unit may keep
+        // every cell the action wrote to it, across a power cycle too.
+        const QList<int> stored = CellsAt(action.written, address);
+        fence.stored << stored;
+        st.leftNow.stored[address] << stored;
+    }
+    if (!left.isEmpty() || !st.leftNow.stored.isEmpty()) {
+        if (const QString name = ActionName(ctx); !name.isEmpty() && !st.leftNow.actions.contains(name))
+            st.leftNow.actions << name;
     }
     st.puttingBack = false;
     ls.LinkFailed = failed.LinkFailed;
@@ -311,8 +343,41 @@ void PutBack(AppContext& ctx, const UnfinishedWrites::Action& action) {
     ls.OutgoingFrame = failed.OutgoingFrame;
 }
 
+// Tells the user, in one box, what the put-backs of the action that stopped now could not undo: for
+// each unit, the cells it may hold as the action wrote them and those a store of the action may have
+// made lasting, by the window whose action it was. Nothing when every cell went back.
+void TellLeftHalfWay(AppContext& ctx) {
+    UnfinishedWrites& st = ctx.get<UnfinishedWrites>();
+    const UnfinishedWrites::LeftNow left = std::exchange(st.leftNow, {});
+    QList<uint8_t> addresses;
+    for (const UnfinishedWrites::Written& w : left.cells) {
+        if (!addresses.contains(w.address))
+            addresses << w.address;
+    }
+    for (auto it = left.stored.constBegin(); it != left.stored.constEnd(); ++it) {
+        if (!it.value().isEmpty() && !addresses.contains(it.key()))
+            addresses << it.key();
+    }
+    if (addresses.isEmpty())
+        return;
+    QStringList lines;
+    for (const uint8_t address : addresses) {
+        QStringList parts;
+        if (const QList<int> now = CellsAt(left.cells, address); !now.isEmpty())
+            parts << CellsText(now);
+        if (const QList<int> stored = left.stored.value(address); !stored.isEmpty())
+            parts << ctx.text(QStringLiteral("TxtLink_HalfWayStored")) + QLatin1Char(' ') + CellsText(stored);
+        QStringList head = left.actions;
+        head << UnitPlaceText(ctx, UnitOfAddress(address));
+        lines << head.join(QStringLiteral(", ")) + QStringLiteral(": ") + parts.join(QStringLiteral("; "));
+    }
+    const QString key = QStringLiteral("TxtLink_HalfWay");
+    ctx.ui().messageWithKeys(key, ctx.text(key) + QLatin1Char(' ') + lines.join(QLatin1Char('\n')), {}, {},
+                             MsgButtons::Ok, MsgIcon::Warning);
+}
+
 // The action stops: a WriteAction puts back when its scope ends, a handler's action now, and so does
-// the handler's action around a WriteAction that failed.
+// the handler's action around a WriteAction that failed; then the user is told what could not go back.
 void Stop(AppContext& ctx, UnfinishedWrites::Action* action) {
     if (action == nullptr || action->failed)
         return;
@@ -324,6 +389,7 @@ void Stop(AppContext& ctx, UnfinishedWrites::Action* action) {
     const UnfinishedWrites::Action stopped = *action;
     st.actions.removeIf([&stopped](const UnfinishedWrites::Action& a) { return a.id == 0 && a.operation == stopped.operation; });
     PutBack(ctx, stopped);
+    TellLeftHalfWay(ctx);
 }
 
 // The action around a WriteAction that has ended: the latest WriteAction still running, else the
@@ -366,10 +432,7 @@ void TellHalfWritten(AppContext& ctx, uint8_t address) {
     if (handler != 0 && st.refusalToldIn == handler)
         return;
     st.refusalToldIn = handler;
-    QStringList texts;
-    for (const int c : HalfWrittenCells(ctx, address))
-        texts << QString::number(c);
-    QString cells = texts.join(QStringLiteral(", "));
+    QString cells = CellsText(HalfWrittenCells(ctx, address));
     if (const UnfinishedWrites::Fence* fence = FenceAt(st, address); fence != nullptr && !fence->actions.isEmpty())
         cells = fence->actions.join(QStringLiteral(", ")) + QStringLiteral(": ") + cells;
     const QString key = QStringLiteral("TxtLink_Unfinished");
@@ -393,6 +456,20 @@ There WhoIsThere(AppContext& ctx, const UnfinishedWrites::Fence& fence) {
     return was.sameAnalyser(now->identity) ? There::Same : There::Other;
 }
 
+// Tells the user that the analyser now at a fence's unit is another one: nothing of the action is put
+// back onto it, and the analyser the action touched may still hold the cells as it left them.
+void TellFenceLifted(AppContext& ctx, const UnfinishedWrites::Fence& lifted) {
+    QList<int> cells;
+    for (const UnfinishedWrites::Written& w : lifted.cells)
+        cells << w.cell;
+    cells << lifted.stored;
+    const QString key = QStringLiteral("TxtLink_HalfWayOther");
+    QString text = ctx.text(key).arg(UnitPlaceText(ctx, lifted.analyser->unit)) + QLatin1Char(' ');
+    if (!lifted.actions.isEmpty())
+        text += lifted.actions.join(QStringLiteral(", ")) + QStringLiteral(": ");
+    ctx.ui().messageWithKeys(key, text + CellsText(cells), {}, {}, MsgButtons::Ok, MsgIcon::Warning);
+}
+
 // Before a frame goes to the analyser at the address: the cells of its fence whose old bytes are known
 // go back, latest written first, and the store the actions owe follows once nothing is left
 // half-written; another analyser found there drops the fence. False when the unit did not answer or
@@ -407,7 +484,9 @@ bool SettleFence(AppContext& ctx, uint8_t address) {
     if (fence == nullptr)
         return true;
     if (there == There::Other) {
+        const UnfinishedWrites::Fence lifted = *fence;
         std::erase_if(st.fences, [fence](const UnfinishedWrites::Fence& f) { return &f == fence; });
+        TellFenceLifted(ctx, lifted);
         return true;
     }
     if (there == There::Unknown)
@@ -427,6 +506,8 @@ bool SettleFence(AppContext& ctx, uint8_t address) {
     if (answered && fence->cells.isEmpty() && fence->storeOwed) {
         answered = SendFrame(unit, address, CommandCode::StoreSettings, {}).ok;
         fence->storeOwed = !answered;
+        if (answered)
+            fence->stored.clear();
     }
     st.puttingBack = false;
     DropLiftedFences(st);
@@ -518,8 +599,10 @@ WriteAction::~WriteAction() {
         return;
     }
     PutBack(ctx_, action);
-    // The action around it stops with it: what that wrote besides goes back too.
+    // The action around it stops with it: what that wrote besides goes back too, and the user is told
+    // once of both.
     Stop(ctx_, EnclosingAction(ctx_));
+    TellLeftHalfWay(ctx_);
 }
 
 bool WriteAction::readBefore(const std::vector<int>& cells) {

@@ -129,6 +129,15 @@ struct UnfinishedWrites {
         QList<Written> cells;
         bool storeOwed = false;
         QStringList actions;
+        QList<int> stored; // the cells written by the actions whose store is owed: the unit may keep them
+    };
+    // What the put-back of the action stopping now could not undo, told to the user once it has stopped:
+    // the windows, the cells left half-written and, by unit, the cells a store of the action may have
+    // made lasting.
+    struct LeftNow {
+        QStringList actions;
+        QList<Written> cells;
+        QHash<uint8_t, QList<int>> stored;
     };
 
     QList<Action> actions;
@@ -137,6 +146,7 @@ struct UnfinishedWrites {
     quint64 lastId = 0;
     bool puttingBack = false;
     quint64 refusalToldIn = 0; // the operation in which the refused store was told
+    LeftNow leftNow;
 };
 
 // The cells of the unit now at the address that an action left half-written; empty when none.

@@ -178,7 +178,7 @@ QString DescribeIdentity(AppContext& ctx, const UnitIdentity& id) {
 QString ChangeAt(AppContext& ctx, const BoundAnalyser& a, const UnitIdentity& now) {
     if (now.type != 255 && a.identity.sameAnalyser(now))
         return {};
-    const QString where = ctx.text(QStringLiteral("TxtUnitCaption")).arg(a.unit.device).arg(a.unit.slot);
+    const QString where = UnitPlaceText(ctx, a.unit);
     const bool none = now.type == 255;
     const QString key = none ? QStringLiteral("TxtLink_UnitGone") : QStringLiteral("TxtLink_UnitOther");
     const QString read = DescribeIdentity(ctx, a.identity);
@@ -190,6 +190,10 @@ QString ChangeAt(AppContext& ctx, const BoundAnalyser& a, const UnitIdentity& no
 } // namespace
 
 // ---- Binding and route ----
+
+QString UnitPlaceText(AppContext& ctx, const Unit& unit) {
+    return ctx.text(QStringLiteral("TxtUnitCaption")).arg(unit.device).arg(unit.slot);
+}
 
 UnitBinding UnitBinding::AtOpening(AppContext& ctx, const QObject* parent) {
     if (const std::optional<Unit> chosen = ctx.windows().takeOpeningUnit())

@@ -164,6 +164,9 @@ struct UnitBinding {
     static UnitBinding FollowLink() { return {}; }
 };
 
+// Where the unit is, as the user reads it ("device 1, slot 2").
+QString UnitPlaceText(AppContext& ctx, const Unit& unit);
+
 // The analyser at the unit as the link knows it now (the unit table; the serial number the link read
 // of that unit last), recorded so that a connect or a scan can tell whether it is still there.
 std::shared_ptr<BoundAnalyser> BindAnalyser(AppContext& ctx, const Unit& unit);

@@ -70,6 +70,7 @@ inline const std::vector<ToldEntry>& ToldTable() {
         {"TxtMDIG_049", Failure},             // Not connected (the window's unit is not reached)
         {"TxtLink_LineBusy", Failure},        // Another exchange is still running: pick the item again later
         {"TxtLink_Unfinished", Failure}, // An earlier action on this unit stopped half-way ... nothing is stored
+        {"TxtLink_HalfWay", Failure},    // The action stopped half-way ...: the unit may now hold the cells named
         {"TxtMsg_006", Failure},    // The operation failed. Check the connection and try again.
         {"TxtMsg_019", Failure},    // No unit answers at this device number. (also: a switch the unit did not take)
         {"TxtMsg_021", Failure},    // The channel type was not saved: the unit did not confirm it.
@@ -152,6 +153,7 @@ inline const std::vector<ToldEntry>& ToldTable() {
         {"TxtMsg_064", Information},   // Choose a measuring range.
         {"TxtMsg_134", Information},   // Enter a whole number from 0 to 99999999.
         {"TxtMsg_150", Information},   // This analyser needs program version ...
+        {"TxtLink_HalfWayOther", Information}, // At ... there is now another analyser: nothing of the earlier action put back
         {"TxtMsg_154", Information},   // Another unit has this address. Choose a free device number.
         {"TxtMsg_p_001", Information}, // Choose an averaging time in every row.
         {"TxtMsg_p_007", Information}, // Choose a divider.

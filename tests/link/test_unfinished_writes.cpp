@@ -51,6 +51,21 @@ public:
         const OperationScope operation(ctx_, this);
         return SendStoreSettings(ctx_);
     }
+    // A save whose later cells are a step of their own (a WriteAction inside the handler), then the
+    // store.
+    bool saveInParts(uint8_t value) {
+        const OperationScope operation(ctx_, this);
+        if (!WriteCellData(ctx_, cells_.front(), value, value, value, value).ok)
+            return false;
+        {
+            WriteAction rest(ctx_);
+            for (size_t i = 1; i < cells_.size(); ++i) {
+                if (!WriteCellData(ctx_, cells_[i], value, value, value, value).ok)
+                    return false;
+            }
+        }
+        return SendStoreSettings(ctx_);
+    }
 
 private:
     std::vector<int> cells_;
@@ -162,6 +177,20 @@ protected:
         ls().UnitTable[1][2] = {32, 0, 0};
         ls().CurrentAddress = 18;
         ReadUnitSerial(ctx, UnitAt(1, 2));
+        // Short texts of the boxes that tell what a half-way action left, to find their parts by.
+        ctx.dict().insert(QStringLiteral("TxtUnitCaption"), QStringLiteral("device %1, slot %2"));
+        ctx.dict().insert(QStringLiteral("TxtLink_HalfWay"), QStringLiteral("Half-way."));
+        ctx.dict().insert(QStringLiteral("TxtLink_HalfWayStored"), QStringLiteral("stored:"));
+        ctx.dict().insert(QStringLiteral("TxtLink_HalfWayOther"), QStringLiteral("Another at %1."));
+    }
+    // The boxes shown since the last clear with the key, by their texts.
+    QStringList shownWith(const char* key) {
+        QStringList texts;
+        for (const ShownMessage& m : ctx.ui().shown()) {
+            if (m.textKey == QLatin1String(key))
+                texts << m.text;
+        }
+        return texts;
     }
     // The line goes at the second frame of the action and comes back after it.
     void loseTheLineAfterOneFrame(const std::function<bool()>& action) {
@@ -210,6 +239,7 @@ TEST_F(FenceTest, HalfWrittenCellsFollowTheirAnalyserToItsNewAddress) {
         m.setCell(1, 2, 41, {6, 6, 6, 6});
     });
     sim.clearFrames();
+    ctx.ui().clearShown();
     {
         UnitContext other(ctx, UnitAt(1, 2));
         EXPECT_TRUE(SendStoreSettings(other)) << "the analyser now at the old number stores";
@@ -221,6 +251,7 @@ TEST_F(FenceTest, HalfWrittenCellsFollowTheirAnalyserToItsNewAddress) {
     EXPECT_EQ(sent(), (std::vector<std::string>{"19:41", "19:40", "0"}));
     EXPECT_EQ(addressesSent(), (std::set<int>{34}));
     EXPECT_TRUE(HalfWrittenCells(ctx, 34).isEmpty());
+    EXPECT_TRUE(ctx.ui().shown().isEmpty()) << "nothing was lifted: the fence went with its analyser";
     sim.powerCycle();
     EXPECT_EQ(sim.cell(2, 2, 40), (sim::Cell{1, 1, 1, 1}));
     EXPECT_EQ(sim.cell(2, 2, 41), (sim::Cell{2, 2, 2, 2}));
@@ -228,11 +259,57 @@ TEST_F(FenceTest, HalfWrittenCellsFollowTheirAnalyserToItsNewAddress) {
     EXPECT_EQ(sim.cell(1, 2, 41), (sim::Cell{6, 6, 6, 6}));
 }
 
+// When the put-back of a save that stopped half-way cannot put back every cell, one box tells the user
+// which cells of which window's action the unit may now hold, and those that a store the action sent
+// may have made lasting; cells put back are not named, and a save all put back tells nothing.
+TEST_F(FenceTest, ALostPutBackTellsOnceWhichCellsTheUnitMayHold) {
+    struct Case {
+        const char* name;
+        sim::Fault fault;
+        bool inParts; // the later cells written in a step of their own
+        const char* told; // the box's text after the window's name; empty: no box
+    };
+    const std::vector<Case> cases{
+        {"the line lost after the first write", {.kind = sim::FaultKind::LostRequest, .frames = -1, .after = 1}, false,
+         "device 1, slot 2: 40, 41"},
+        {"the line lost in a step of the save", {.kind = sim::FaultKind::LostRequest, .frames = -1, .after = 1}, true,
+         "device 1, slot 2: 40, 41"},
+        {"the second write unanswered, the put-back answered",
+         {.kind = sim::FaultKind::Silence, .frames = 2, .command = 19, .after = 1}, false, ""},
+        {"every store unanswered, the cells put back", {.kind = sim::FaultKind::Silence, .frames = -1, .command = 0},
+         false, "device 1, slot 2: stored: 40, 41"},
+        {"the line lost at the store", {.kind = sim::FaultKind::LostRequest, .frames = -1, .after = 2}, false,
+         "device 1, slot 2: 40, 41; stored: 40, 41"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.configure([](sim::SimModel& m) {
+            m.setCell(1, 2, 40, {1, 1, 1, 1});
+            m.setCell(1, 2, 41, {2, 2, 2, 2});
+        });
+        ctx.get<UnfinishedWrites>() = {};
+        CellsWindow w(ctx, {40, 41});
+        w.setWindowTitle(QStringLiteral("Zero shift"));
+        ctx.ui().clearShown();
+        sim.addStandingFault(c.fault);
+        EXPECT_FALSE(c.inParts ? w.saveInParts(9) : w.save(9));
+        sim.clearFaults();
+        const QStringList told = shownWith("TxtLink_HalfWay");
+        if (*c.told == '\0') {
+            EXPECT_TRUE(told.isEmpty()) << told.join(u'|').toStdString();
+            continue;
+        }
+        EXPECT_EQ(told, QStringList{QStringLiteral("Half-way. Zero shift, ") + QString::fromLatin1(c.told)});
+    }
+}
+
 // Another analyser put in the place of the one the action touched (another serial number, found when
 // the user connects again) holds nothing of that action: its stores go through and nothing of the
-// first one is put back onto it.
+// first one is put back onto it. The user is told, once, that the cells of the earlier analyser were
+// not put back.
 TEST_F(FenceTest, AnotherAnalyserAtTheAddressIsNotFenced) {
     CellsWindow w(ctx, {40, 41});
+    w.setWindowTitle(QStringLiteral("Zero shift"));
     loseTheLineAfterOneFrame([&] { return w.save(9); });
     ASSERT_EQ(HalfWrittenCells(ctx, 18), (QList<int>{40, 41}));
 
@@ -249,8 +326,13 @@ TEST_F(FenceTest, AnotherAnalyserAtTheAddressIsNotFenced) {
     CellsWindow fresh(ctx, {40, 41});
     EXPECT_TRUE(fresh.store()) << "a save with no edit";
     EXPECT_EQ(sent(), (std::vector<std::string>{"17:40", "17:41", "0"}));
-    EXPECT_TRUE(ctx.ui().shown().isEmpty());
+    EXPECT_EQ(shownWith("TxtLink_HalfWayOther"),
+              QStringList{QStringLiteral("Another at device 1, slot 2. Zero shift: 40, 41")});
+    EXPECT_EQ(ctx.ui().shown().size(), 1);
     EXPECT_TRUE(HalfWrittenCells(ctx, 18).isEmpty());
+    ctx.ui().clearShown();
+    EXPECT_TRUE(fresh.store());
+    EXPECT_TRUE(ctx.ui().shown().isEmpty()) << "told once";
     sim.powerCycle();
     EXPECT_EQ(sim.cell(1, 2, 40), (sim::Cell{5, 5, 5, 5}));
     EXPECT_EQ(sim.cell(1, 2, 41), (sim::Cell{6, 6, 6, 6}));
