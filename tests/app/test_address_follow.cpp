@@ -6,6 +6,7 @@
 // device 1. Then another analyser of the same kind is put at device 1 (the old address): the window's
 // saves, with no edit and with one, before and after the user connects again (F8), leave that analyser
 // as it was after a power cycle.
+#include "AddressChange.h"
 #include "LoadedWindows.h"
 #include "BoxTyping.h"
 #include "SimAddressing.h"
@@ -48,66 +49,6 @@ int FramesTo(const std::vector<QByteArray>& frames, int device) {
     for (const QByteArray& f : frames)
         n += f.size() >= 2 && (static_cast<uint8_t>(f.at(1)) >> 4) == device ? 1 : 0;
     return n;
-}
-
-// The user opens the connection settings (File > Settings), presses Change address, picks the device in
-// the dialog's list with the keyboard and presses Save; then closes the settings window. False, with a
-// failure, when the dialog did not open or the list did not come to that device.
-bool ChangeAddress(WindowWorld& world, int device) {
-    AppContext& ctx = world.ctx;
-    bool picked = false;
-    bool dialogShown = false;
-    const auto driveDialog = [&](QWidget* w) {
-        if (w->objectName() != QLatin1String(WindowName::diaChangeAddress)) {
-            w->close();
-            return;
-        }
-        dialogShown = true;
-        const QPointer<QWidget> dialog(w); // Save closes it, and the close may delete it
-        auto* list = w->findChild<QComboBox*>(QStringLiteral("Combo1"));
-        auto* save = w->findChild<QPushButton*>(QStringLiteral("Command1"));
-        if (list == nullptr || save == nullptr) {
-            w->close();
-            return;
-        }
-        while (list->currentIndex() != device - 1 && PickAnotherEntry(list)) {
-        }
-        picked = list->currentIndex() == device - 1;
-        if (picked) {
-            EXPECT_TRUE(ClickWithMouse(save)) << "the mouse click on Save did not press it";
-        }
-        if (!dialog.isNull() && dialog->isVisible())
-            dialog->close();
-    };
-    ctx.ui().setModalHandler([&](QWidget* w) {
-        // The settings window comes modal when no frame monitor style is on.
-        if (w->objectName() == QLatin1String(WindowName::frmSettings)) {
-            if (auto* change = w->findChild<QPushButton*>(QStringLiteral("Command3"))) {
-                EXPECT_TRUE(ClickWithMouse(change));
-            }
-            w->close();
-            return;
-        }
-        driveDialog(w);
-    });
-    QAction* settingsItem = world.mainWindow->item(QStringLiteral("mnuSettings"));
-    EXPECT_NE(settingsItem, nullptr);
-    if (settingsItem != nullptr) {
-        settingsItem->trigger();
-        QCoreApplication::processEvents();
-    }
-    if (QPointer<QWidget> settings = LoadedWindow(ctx, QString::fromLatin1(WindowName::frmSettings))) {
-        auto* change = settings->findChild<QPushButton*>(QStringLiteral("Command3"));
-        EXPECT_NE(change, nullptr);
-        if (change != nullptr) {
-            EXPECT_TRUE(ClickWithMouse(change)) << "the mouse click on Change address did not press it";
-        }
-        CloseWindow(ctx, settings);
-    }
-    ctx.ui().setModalHandler([](QWidget* w) { w->close(); });
-    EXPECT_TRUE(dialogShown) << "the address dialog did not open";
-    EXPECT_TRUE(picked) << "the address dialog's list did not come to device " << device;
-    return dialogShown && picked;
 }
 
 // Edits the first box the user can type into (with `edit`) and presses the saving buttons. Returns the

@@ -15,11 +15,13 @@
 // so that what a unit keeps without a store is put back before it, and the same holds. Each window and
 // unit kind is a test of its own. TERVO_LOST_STEP_TRACE=1 prints each action's frames;
 // TERVO_LOST_STEP_CONTROL names the one control to try.
+#include "AddressChange.h"
 #include "AnalyserSim.h"
 #include "MenuRoutes.h"
 #include "MessageClasses.h"
 #include "RoundTrip.h"
 #include "RunParts.h"
+#include "SimAddressing.h"
 #include "TestSupport.h"
 #include "WindowUnits.h"
 #include "WindowWorld.h"
@@ -558,14 +560,20 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
-// The half-way actions the issue of cells kept without a store and of a lost put-back turns on, each
-// worked with the line lost from the middle of its frames on (the put-back with it): the electrochemical
-// window's restore of the factory copy (cells that wait for a store) and the zero shift and zero gas of
-// frmVorido (cells the analyser keeps at once, across a power cycle). The user then switches the unit
-// off and on and connects again (F8), with the same analyser or another one put in its place, and a
-// save is sent to it. The save goes through, with nothing refused; and after a power cycle every cell
-// the action writes holds what the analyser there held before: the same analyser had its cells put
-// back, another had nothing of the first one written into it.
+// The half-way actions that leave cells kept without a store or a lost put-back, each worked with the
+// line lost from the middle of its frames on (the put-back with it): the electrochemical window's
+// restore of the factory copy (cells that wait for a store) and the zero shift and zero gas of frmVorido
+// (cells the analyser keeps at once, across a power cycle), on a unit of an RS485 network. One box tells
+// the user which cells of which window the unit may now hold. Then, in turn on the same world:
+// - the user switches the unit off and on and connects again (F8), and a save is sent to it;
+// - the same, with another analyser of the same kind put in its place: the user is told that nothing
+//   of the action is put back onto it;
+// - the user gives the device another number (the address dialog of the connection settings), and the
+//   save goes to its new address while the unit still measures with what the action left: the cells
+//   go back at the new address before the store, or went back before the address was written.
+// The save goes through, with nothing refused; and after a power cycle every cell the action writes
+// holds what the analyser there held before: the same analyser had its cells put back, wherever it
+// went, and another had nothing of the first one written into it.
 TEST(HalfWayAction, AfterAPowerCycleAndF8TheNextSaveFindsTheCellsAsTheyWere) {
     struct Case {
         const char* name;
@@ -589,67 +597,101 @@ TEST(HalfWayAction, AfterAPowerCycleAndF8TheNextSaveFindsTheCellsAsTheyWere) {
         {"restore of the factory copy", "frmVyrnElch", ElchOld, "Command6", {}},
         {"zero shift and zero gas", "frmVorido", Vorido, "Command17", zeroShift},
     };
+    enum class Then { SameAnalyser, AnotherAnalyser, AddressChanged };
     constexpr uint32_t OtherSeed = 9091;
+    constexpr int NewDevice = 2;
     for (const Case& c : cases) {
-        for (const bool another : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (another ? ", another analyser" : ", the same analyser"));
-            WindowWorld world;
-            ASSERT_TRUE(world.start(c.kind, Seed));
+        SCOPED_TRACE(c.name);
+        WindowWorld world;
+        world.device = 1;
+        ASSERT_TRUE(world.start(c.kind, Seed));
+        sim::InstallAddressing(world.units);
+        const auto workDialogs = [&] {
             world.ctx.ui().setModalHandler([&c](QWidget* d) {
                 if (c.dialog)
                     c.dialog(d);
                 if (d->isVisible())
                     d->close();
             });
-            // The window opened, its live reading halted, the button pressed (a question answered Yes);
-            // the frames the action sent.
-            const auto work = [&](const std::optional<sim::Fault>& fault) {
-                QPointer<QWidget> w = world.open(QString::fromLatin1(c.window));
-                EXPECT_FALSE(w.isNull());
-                if (w.isNull())
-                    return std::vector<QByteArray>{};
-                HaltReading(world.ctx, w);
-                for (QTimer* t : w->findChildren<QTimer*>())
-                    t->stop();
-                world.sim.clearFrames();
-                world.ctx.ui().clearShown();
-                world.ctx.ui().clearAnswers();
-                world.ctx.ui().queueAnswer(MsgResult::Yes);
-                if (fault)
-                    world.sim.addStandingFault(*fault);
-                auto* button = w->findChild<QAbstractButton*>(QString::fromLatin1(c.button));
-                EXPECT_NE(button, nullptr);
-                if (button != nullptr) {
-                    EXPECT_TRUE(ClickWithMouse(button)) << "the mouse click on " << c.button << " did not press it";
-                }
-                world.sim.clearFaults();
-                world.ctx.ui().clearAnswers();
-                std::vector<QByteArray> frames = world.sim.frameBytes();
-                world.close(w);
-                return frames;
-            };
-            const std::vector<QByteArray> whole = work(std::nullopt);
-            const std::set<std::pair<int, int>> written = WrittenCells(whole);
-            ASSERT_FALSE(written.empty());
+        };
+        // The window opened, its live reading halted, the button pressed (a question answered Yes);
+        // the frames the action sent.
+        const auto work = [&](const std::optional<sim::Fault>& fault) {
+            workDialogs();
+            QPointer<QWidget> w = world.open(QString::fromLatin1(c.window));
+            EXPECT_FALSE(w.isNull());
+            if (w.isNull())
+                return std::vector<QByteArray>{};
+            HaltReading(world.ctx, w);
+            for (QTimer* t : w->findChildren<QTimer*>())
+                t->stop();
+            world.sim.clearFrames();
+            world.ctx.ui().clearShown();
+            world.ctx.ui().clearAnswers();
+            world.ctx.ui().queueAnswer(MsgResult::Yes);
+            if (fault)
+                world.sim.addStandingFault(*fault);
+            auto* button = w->findChild<QAbstractButton*>(QString::fromLatin1(c.button));
+            EXPECT_NE(button, nullptr);
+            if (button != nullptr) {
+                EXPECT_TRUE(ClickWithMouse(button)) << "the mouse click on " << c.button << " did not press it";
+            }
+            world.sim.clearFaults();
+            world.ctx.ui().clearAnswers();
+            std::vector<QByteArray> frames = world.sim.frameBytes();
+            world.close(w);
+            return frames;
+        };
+        const std::vector<QByteArray> whole = work(std::nullopt);
+        const std::set<std::pair<int, int>> written = WrittenCells(whole);
+        ASSERT_FALSE(written.empty());
+        for (const Then then : {Then::SameAnalyser, Then::AnotherAnalyser, Then::AddressChanged}) {
+            SCOPED_TRACE(then == Then::SameAnalyser      ? "the same analyser"
+                         : then == Then::AnotherAnalyser ? "another analyser"
+                                                         : "the address changed");
             world.restoreUnits();
             world.reconnectIfFailed();
             work(sim::Fault{.kind = sim::FaultKind::LostRequest, .frames = -1, .after = int(whole.size() / 2)});
             EXPECT_TRUE(FailureTold(world.ctx.ui())) << "the failure is told";
             UnitContext unit(world.ctx, world.unit());
-            ASSERT_FALSE(HalfWrittenCells(unit, UnitAddress(unit)).isEmpty()) << "the put-back went unanswered";
+            const QList<int> halfWritten = HalfWrittenCells(unit, UnitAddress(unit));
+            ASSERT_FALSE(halfWritten.isEmpty()) << "the put-back went unanswered";
+            // The one box that tells which cells the unit may hold names the unit and those cells.
+            QStringList halfWay;
+            for (const ShownMessage& m : world.ctx.ui().shown()) {
+                if (m.textKey == QLatin1String("TxtLink_HalfWay"))
+                    halfWay << m.text;
+            }
+            QStringList cells;
+            for (const int cell : halfWritten)
+                cells << QString::number(cell);
+            const QString named = UnitPlaceText(world.ctx, world.unit()) + QStringLiteral(": ") + cells.join(QStringLiteral(", "));
+            ASSERT_EQ(halfWay.size(), 1) << "told once";
+            EXPECT_TRUE(halfWay.front().contains(named)) << halfWay.front().toStdString() << "\n names not " << named.toStdString();
 
-            world.sim.powerCycle(0);
-            if (another)
-                world.swapAnalyser(OtherSeed);
-            Reconnect(*world.mainWindow);
+            if (then == Then::AddressChanged) {
+                ASSERT_TRUE(ChangeAddress(world, NewDevice));
+                ASSERT_EQ(world.sim.inspect([](sim::SimModel& m) { return m.unit(NewDevice, 0).present; }), true)
+                    << "the unit did not take device " << NewDevice;
+                world.device = NewDevice;
+            } else {
+                world.sim.powerCycle(world.device);
+                if (then == Then::AnotherAnalyser)
+                    world.swapAnalyser(OtherSeed);
+                Reconnect(*world.mainWindow);
+            }
             world.ctx.ui().clearShown();
-            EXPECT_TRUE(SendStoreSettings(unit)) << "the next save goes through";
-            EXPECT_FALSE(world.ctx.ui().shownKeys().contains(QStringLiteral("TxtLink_Unfinished")));
-            EXPECT_TRUE(HalfWrittenCells(unit, UnitAddress(unit)).isEmpty());
-            world.sim.powerCycle(0);
+            UnitContext now(world.ctx, world.unit());
+            EXPECT_TRUE(SendStoreSettings(now)) << "the next save goes through";
+            const QStringList told = world.ctx.ui().shownKeys();
+            EXPECT_FALSE(told.contains(QStringLiteral("TxtLink_Unfinished")));
+            EXPECT_EQ(told.contains(QStringLiteral("TxtLink_HalfWayOther")), then == Then::AnotherAnalyser)
+                << "told: " << told.join(u',').toStdString();
+            EXPECT_TRUE(HalfWrittenCells(now, UnitAddress(now)).isEmpty());
+            world.sim.powerCycle(world.device);
             QStringList changed;
             for (const auto& [slot, cell] : written) {
-                if (world.sim.cell(0, slot, cell) != world.savedCell(slot, cell))
+                if (world.sim.cell(world.device, slot, cell) != world.savedCell(slot, cell))
                     changed << QStringLiteral("slot %1 cell %2").arg(slot).arg(cell);
             }
             EXPECT_TRUE(changed.isEmpty()) << changed.join(QStringLiteral(", ")).toStdString();
