@@ -32,6 +32,25 @@
 //   its identity differs) is not fenced: nothing is put back onto it, and the fence is dropped.
 // An action that writes cells the window does not read (a table, a copy over a backup) reads them first
 // (`ReadCellsBeforeWriting`), so that it can put each back.
+//
+// What the user is told at each step of an action that stops half-way:
+// - The step fails: the window tells its own failure. When every cell went back (and the store was sent
+//   again where the action had stored), nothing more is told: the unit holds what it held.
+// - A cell could not go back: once the action has stopped, one box ("TxtLink_HalfWay"), raised here
+//   and not by the windows, names the window, the unit and the cells it may now hold as the action wrote
+//   them, and, where the action had sent a store that was not sent again, the cells that store may have
+//   made lasting ("TxtLink_HalfWayStored"). It says that switching the unit off and on sets back only
+//   cells not stored, that cells kept without a store stay as written, and that the program puts back
+//   what it knows as soon as the unit answers again (check the line, F8).
+// - The unit is switched off and on, the user connects again (F8): nothing is told; the fence stays.
+// - The next exchange with the same analyser, at whatever address it now has: the cells go back and
+//   the owed store follows, without a word. A store that cannot go out because a cell is still
+//   half-written is refused with "TxtLink_Unfinished" (once in an operation), naming the window and the
+//   cells.
+// - A fenced cell read back holding its old bytes leaves the fence without a word.
+// - Another analyser found at the fence's unit: the fence is lifted and the user told once
+//   ("TxtLink_HalfWayOther") that nothing of the action is put back onto it and which cells the
+//   earlier analyser may still hold.
 
 #include "link/Exchange.h"
 

@@ -112,7 +112,9 @@ TEST_F(PortFaultReconnect, TheSaveStopsAndTheLinkReconnectsOnceNoOperationRuns) 
     EXPECT_FALSE(window->save(9));
     EXPECT_EQ(sendsInWindow, 2) << "frames went out in the window's operation after the fault";
     EXPECT_EQ(sendsWhileTelling, faultAt);
-    EXPECT_EQ(shownKeys(), (QStringList{"TxtMsg_PortError", "TxtMsg_006"}));
+    // The first cell was written and cannot go back on a closed port: the user is told the unit may
+    // hold it, then the window tells its failure.
+    EXPECT_EQ(shownKeys(), (QStringList{"TxtMsg_PortError", "TxtLink_HalfWay", "TxtMsg_006"}));
     EXPECT_TRUE(UnitLinkFailed(window->context())) << "the link is down until it is made anew";
     for (const int cell : Cells)
         EXPECT_EQ(sim.storedCell(0, 0, cell), (sim::Cell{1, 2, 3, 4})) << cell;
@@ -122,7 +124,7 @@ TEST_F(PortFaultReconnect, TheSaveStopsAndTheLinkReconnectsOnceNoOperationRuns) 
     EXPECT_GT(sends, faultAt) << "no reconnect";
     EXPECT_EQ(sendsInWindow, 2);
     EXPECT_FALSE(ls().LinkFailed);
-    EXPECT_EQ(shownKeys(), (QStringList{"TxtMsg_PortError", "TxtMsg_006"}));
+    EXPECT_EQ(shownKeys(), (QStringList{"TxtMsg_PortError", "TxtLink_HalfWay", "TxtMsg_006"}));
 
     // The window is still on its unit and the same analyser, and the unit answers it: a save written
     // whole is what the unit holds after a power cycle.
