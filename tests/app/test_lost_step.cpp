@@ -7,7 +7,8 @@
 // the window is closed, the unit measures with what the action left: the cells of the action that lost
 // the step are then, in the working and the stored memory alike, all as they were or all as the whole
 // action leaves them, unless the link could not put them back and says so by refusing the next store
-// ("TxtLink_Unfinished"). Then a store is sent to each unit the action wrote to, as the save of any
+// ("TxtLink_Unfinished"); it then named each such cell in a box as the action stopped ("TxtLink_HalfWay").
+// Then a store is sent to each unit the action wrote to, as the save of any
 // other window ends, and after a power cycle the cells of the action that lost the step are all as they
 // were or all as the whole action leaves them (each other cell the control wrote one or the other). At
 // the step in the middle of each action's changes the line is also lost from that frame on, the
@@ -246,6 +247,30 @@ bool SilentLossAllowed(const QString& window, const QString& button, int command
            command == CommandCode::StoreSettings;
 }
 
+// The cells of the unit that the boxes among `shown` that tell of a half-way action ("TxtLink_HalfWay")
+// name as held as the action wrote them (not those named as kept by a store of the action).
+std::set<int> CellsToldHalfWay(AppContext& ctx, const QList<ShownMessage>& shown, const Unit& unit) {
+    const QString place = UnitPlaceText(ctx, unit) + QStringLiteral(": ");
+    const QString storedLabel = ctx.text(QStringLiteral("TxtLink_HalfWayStored"));
+    std::set<int> cells;
+    for (const ShownMessage& m : shown) {
+        if (m.textKey != QLatin1String("TxtLink_HalfWay"))
+            continue;
+        for (const QString& line : m.text.split(u'\n')) {
+            const qsizetype at = line.indexOf(place);
+            if (at < 0)
+                continue;
+            for (const QString& part : line.mid(at + place.size()).split(QStringLiteral("; "))) {
+                if (part.startsWith(storedLabel))
+                    continue;
+                for (const QString& cell : part.split(QStringLiteral(", ")))
+                    cells.insert(cell.toInt());
+            }
+        }
+    }
+    return cells;
+}
+
 class LostStep : public ::testing::TestWithParam<RunPart> {};
 
 TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
@@ -287,6 +312,8 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
     QStringList editSaid;
     // Where each action of the control ends among its frames: the edit, then each save pressed.
     std::vector<size_t> actionEnds;
+    // The boxes the control's actions showed.
+    QList<ShownMessage> shownInAct;
     const auto act = [&](const QPointer<QWidget>& win, const Control& c) {
         const size_t beforeHalt = world.sim.frameCount();
         if (c.halted)
@@ -302,8 +329,13 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
         editFrames = world.sim.frameCount() - before;
         editSaid = success();
         actionEnds = {editFrames};
+        // Each press of a save starts the boxes shown anew: those of every action are kept here.
+        shownInAct = world.ctx.ui().shown();
         if (c.thenSave && !win.isNull())
-            PressSavesUntilOneFails(world.ctx, win, [&] { actionEnds.push_back(world.sim.frameCount() - before); });
+            PressSavesUntilOneFails(world.ctx, win, [&] {
+                actionEnds.push_back(world.sim.frameCount() - before);
+                shownInAct << world.ctx.ui().shown();
+            });
         return true;
     };
     const auto slotsOf = [](const std::set<std::pair<int, int>>& cells) {
@@ -510,6 +542,12 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
                 for (const int slot : slotsOf(written)) {
                     if (!halfWrittenAt(slot).isEmpty())
                         halfWritten.insert(slot);
+                    // The user was told which cells of the unit it may now hold.
+                    const std::set<int> told = CellsToldHalfWay(world.ctx, shownInAct, UnitAt(0, slot));
+                    for (const int cell : halfWrittenAt(slot)) {
+                        if (!told.contains(cell))
+                            faults << lost + QStringLiteral(": slot %1 cell %2 left half-written and not named in a TxtLink_HalfWay box").arg(slot).arg(cell);
+                    }
                 }
                 std::map<std::pair<int, int>, CellStates> now;
                 for (const auto& sc : own) {
@@ -656,18 +694,10 @@ TEST(HalfWayAction, AfterAPowerCycleAndF8TheNextSaveFindsTheCellsAsTheyWere) {
             UnitContext unit(world.ctx, world.unit());
             const QList<int> halfWritten = HalfWrittenCells(unit, UnitAddress(unit));
             ASSERT_FALSE(halfWritten.isEmpty()) << "the put-back went unanswered";
-            // The one box that tells which cells the unit may hold names the unit and those cells.
-            QStringList halfWay;
-            for (const ShownMessage& m : world.ctx.ui().shown()) {
-                if (m.textKey == QLatin1String("TxtLink_HalfWay"))
-                    halfWay << m.text;
-            }
-            QStringList cells;
-            for (const int cell : halfWritten)
-                cells << QString::number(cell);
-            const QString named = UnitPlaceText(world.ctx, world.unit()) + QStringLiteral(": ") + cells.join(QStringLiteral(", "));
-            ASSERT_EQ(halfWay.size(), 1) << "told once";
-            EXPECT_TRUE(halfWay.front().contains(named)) << halfWay.front().toStdString() << "\n names not " << named.toStdString();
+            // One box tells which cells the unit may hold, and names them.
+            EXPECT_EQ(world.ctx.ui().shownKeys().count(QStringLiteral("TxtLink_HalfWay")), 1) << "told once";
+            EXPECT_EQ(CellsToldHalfWay(world.ctx, world.ctx.ui().shown(), world.unit()),
+                      std::set<int>(halfWritten.begin(), halfWritten.end()));
 
             if (then == Then::AddressChanged) {
                 ASSERT_TRUE(ChangeAddress(world, NewDevice));
