@@ -406,9 +406,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The serial typed is the one the last read left in the data buffer, so comparing without a working
 // link would report the old bytes as saved.
+// A write whose put-back the unit does not answer either leaves the cell as written: the user is told
+// so before the failure.
 struct SerialFailureCase {
     const char* name;
     int silentCommand;
+    QStringList shown;
 };
 
 class SensorSerialFailure : public SensorSerialTest, public ::testing::WithParamInterface<SerialFailureCase> {};
@@ -417,12 +420,13 @@ TEST_P(SensorSerialFailure, ALostExchangeIsNeverASuccess) {
     sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = GetParam().silentCommand});
     dialog->Command2->click();
     EXPECT_NE(dialog->result(), QDialog::Accepted);
-    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_006")});
+    EXPECT_EQ(ctx.ui().shownKeys(), GetParam().shown);
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 
 INSTANTIATE_TEST_SUITE_P(Exchanges, SensorSerialFailure,
-                         ::testing::Values(SerialFailureCase{"Write", 19}, SerialFailureCase{"ReadBack", 17}),
+                         ::testing::Values(SerialFailureCase{"Write", 19, {"TxtLink_HalfWay", "TxtMsg_006"}},
+                                           SerialFailureCase{"ReadBack", 17, {"TxtMsg_006"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SensorSerialTest, CancelWritesNothing) {
