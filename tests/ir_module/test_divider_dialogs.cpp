@@ -339,7 +339,7 @@ TEST_P(DividerTest, SecondGenerationReportsAFailedWrite) {
     choose(dialog, 0, 0, 0, 1, 0);
     silence(0, QuarelSlot, 4); // the divider is written, stored and read back; then nothing answers
     dialog.OKButton_Click();
-    EXPECT_EQ(shown(), QStringList({"TxtMsg_p_012", "TxtMsg_p_015"}));
+    EXPECT_EQ(shown(), QStringList({"TxtMsg_p_012", "TxtLink_HalfWay", "TxtMsg_p_015"}));
     EXPECT_EQ(owner.text("Text7"), QLatin1String("1"));
     EXPECT_EQ(owner.text("Text11"), QLatin1String("keep"));
     EXPECT_TRUE(dialog.isVisible());

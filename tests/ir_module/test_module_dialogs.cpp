@@ -94,7 +94,7 @@ TEST_P(ModuleDialogs, FirstGenerationRangeRefusesNoChoiceAndReportsAFailedWrite)
     silence(0, ClassicSlot, 0);
     dialog.Option1[2]->setChecked(true);
     dialog.Command1_Click();
-    EXPECT_EQ(shown(), QStringList({"TxtMsg_006"}));
+    EXPECT_EQ(shown(), QStringList({"TxtLink_HalfWay", "TxtMsg_006"}));
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(owner.text("Text4"), QLatin1String("keep"));
     expectReadingPausedAndRestored();
@@ -233,7 +233,7 @@ TEST_P(SubrangeDialog, FailedSubrangeWriteIsReportedAndTheRangeIsNotWritten) {
     silence(0, QuarelSlot, 1); // the unit goes silent after the rounder write
     dialog.Option22[3]->setChecked(true);
     dialog.Command1_Click();
-    EXPECT_EQ(shown(), QStringList({"TxtMsg_p_093", "TxtMsg_p_015"}));
+    EXPECT_EQ(shown(), QStringList({"TxtMsg_p_093", "TxtLink_HalfWay", "TxtMsg_p_015"}));
     for (const QByteArray& f : frames())
         EXPECT_NE(static_cast<uint8_t>(f.at(0)), 18) << "the range was written";
     EXPECT_EQ(owner.text("Text8"), QLatin1String("keep"));
@@ -661,7 +661,7 @@ TEST_P(ModuleDialogs, SerialNumberRefusesBadTextsAndReportsAFailedWrite) {
     silence(0, QuarelSlot, 0);
     dialog.Text1->setText("42");
     dialog.Command2_Click();
-    EXPECT_EQ(shown(), QStringList({"TxtMsg_006"}));
+    EXPECT_EQ(shown(), QStringList({"TxtLink_HalfWay", "TxtMsg_006"}));
     EXPECT_EQ(owner.text("Text13"), QLatin1String("00000007"));
     EXPECT_TRUE(dialog.isVisible());
     expectReadingPausedAndRestored();

@@ -226,7 +226,7 @@ TEST_P(NtcTest, SecondGenerationDefaultsWriteTheReferenceAndSignalOfTheChannel) 
     ctx.ui().clearShown();
     silence(0, QuarelSlot, 0);
     dialog.Command1_Click(1);
-    EXPECT_EQ(shown(), QStringList({"frmQYRCal_001", "TxtMsg_006"}));
+    EXPECT_EQ(shown(), QStringList({"frmQYRCal_001", "TxtLink_HalfWay", "TxtMsg_006"}));
 }
 
 TEST_P(NtcTest, SecondGenerationCalibrationClearsTheZeroAndMeasuresAgain) {

@@ -269,7 +269,7 @@ TEST_P(TemperatureForms, FailedWriteStopsTheSaveWithoutStoring) {
     sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 19, .after = 5});
     dialog.Command13->click();
     EXPECT_EQ(stores(), 0);
-    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_061")});
+    EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{QStringLiteral("TxtLink_HalfWay"), QStringLiteral("TxtMsg_061")}));
     EXPECT_TRUE(dialog.isEnabled());
 }
 

@@ -180,7 +180,7 @@ TEST_P(ZeroShiftTest, FailedWriteIsReportedAndTheDialogStaysOpen) {
     dialog.Text1->setText("100");
     dialog.Text2->setText("5");
     dialog.OKButton_Click();
-    EXPECT_EQ(shown(), QStringList({"TxtMsg_006"}));
+    EXPECT_EQ(shown(), QStringList({"TxtLink_HalfWay", "TxtMsg_006"}));
     EXPECT_EQ(owner.text("txtZeroShift"), QLatin1String("100"));
     EXPECT_EQ(owner.text("txtZeroGas"), QLatin1String("keep"));
     EXPECT_TRUE(dialog.isVisible());

@@ -314,7 +314,7 @@ TEST_P(RelayWindowTest, TheTestSwitchesForSixteenTicksAndAFailedWriteStartsNoCou
     sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 16});
     w->Command1[0]->click();
     EXPECT_TRUE(w->SSTab1->isEnabled());
-    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_006")});
+    EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{QStringLiteral("TxtLink_HalfWay"), QStringLiteral("TxtMsg_006")}));
 }
 
 // The stand-alone relay window on device 2 reads the relay states of its own unit (all off). A test
@@ -507,7 +507,7 @@ TEST_P(RelayCloseTest, AFailedSaveAfterYesShowsTheFailureAndKeepsTheWindow) {
     ctx.ui().queueAnswer(MsgResult::Yes);
     w->Command2->click();
     QCoreApplication::processEvents();
-    EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{QStringLiteral("TxtMsg_067"), QStringLiteral("TxtMsg_049")}));
+    EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{QStringLiteral("TxtMsg_067"), QStringLiteral("TxtLink_HalfWay"), QStringLiteral("TxtMsg_049")}));
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->settings().Mode[1].edited, w->Combo1[1]->itemData(10).toInt());
     sim.clearFaults();
