@@ -342,7 +342,7 @@ TEST_F(WorkModeWindowTest, DefaultsOnALinkThatFailsAreNotReportedAsDone) {
     ctx.ui().queueAnswer(MsgResult::Yes);
     window->Command2->click();
     sim.clearFaults();
-    EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{"TxtMsg_148", "TxtMsg_043", "TxtTT_NotRead"}))
+    EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{"TxtMsg_148", "TxtLink_HalfWay", "TxtMsg_043", "TxtTT_NotRead"}))
         << "the settings read afterwards are not there either";
     EXPECT_FALSE(window->cmdZapis->isEnabled());
 }

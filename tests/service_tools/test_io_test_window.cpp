@@ -147,7 +147,7 @@ TEST_F(IoTestWindowTest, ATestWriteWithoutAnswerRunsNoTest) {
         w->btnBlowBackTest_Click();
         sim.clearFaults();
         w->Timer1.stop();
-        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{QStringLiteral("TxtMsg_078")});
+        EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{QStringLiteral("TxtLink_HalfWay"), QStringLiteral("TxtMsg_078")}));
         EXPECT_FALSE(w->TestRunning());
         EXPECT_TRUE(w->btnBlowBackTest->isEnabled());
         EXPECT_TRUE(w->Command2[0]->isEnabled());

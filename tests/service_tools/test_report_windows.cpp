@@ -486,7 +486,7 @@ TEST_F(ReportSettingsTest, AFailedSaveAfterYesIsToldAndKeepsTheWindow) {
     ctx.ui().clearShown();
     ctx.ui().queueAnswer(MsgResult::Yes);
     EXPECT_FALSE(window->close());
-    EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{QStringLiteral("TxtMsg_077"), QStringLiteral("TxtMsg_006")}));
+    EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{QStringLiteral("TxtMsg_077"), QStringLiteral("TxtLink_HalfWay"), QStringLiteral("TxtMsg_006")}));
     EXPECT_EQ(window->FieldCodes[0][0], 9);
     sim.clearFaults();
 }

@@ -226,7 +226,7 @@ TEST_P(CalibrateRun, AFailedPointWriteStopsTheRun) {
     sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .command = 19, .after = 2});
     ctx.ui().queueAnswer(MsgResult::Yes);
     EXPECT_EQ(sa::Kalibruj(ctx, StandaloneVariant::Tcd, grid, host), sa::CalibrationRunEnd::WriteFailed);
-    EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{"TxtMsg_039", "TxtMsg_043"}));
+    EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{"TxtMsg_039", "TxtLink_HalfWay", "TxtMsg_043"}));
     EXPECT_EQ(cellsWritten(), (std::vector<int>{460, 480, 160, 160})); // sent twice, then no date, no table
 }
 
@@ -264,7 +264,7 @@ TEST_P(CalibrateRun, AFailedFactoryTableSaysItWasNotWritten) {
     ctx.ui().queueAnswer(MsgResult::Yes);
     ctx.ui().queueAnswer(MsgResult::Yes);
     EXPECT_EQ(sa::Kalibruj(ctx, StandaloneVariant::Tcd, grid, host), sa::CalibrationRunEnd::WriteFailed);
-    EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{"TxtMsg_039", "TxtMsg_040", "TxtMsg_043"}));
+    EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{"TxtMsg_039", "TxtMsg_040", "TxtLink_HalfWay", "TxtMsg_043"}));
 }
 
 TEST_P(CalibrateRun, NoToTheFactoryCopyWritesTheActiveDataOnly) {
