@@ -226,13 +226,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 2: // the infrared module's settings and curves, classic
         Link(ctx, 224, 1, types);
         (void)classic::CzytajNastawyIR(ctx);
-        classic::CzytajCharakterystykeIR(ctx);
+        (void)classic::CzytajCharakterystykeIR(ctx);
         break;
     case 3: // the quarel generation
         Link(ctx, 224, 1, types);
         (void)quarel::CzytajNastawyIR(ctx);
-        quarel::ReadCalibrationCurves(ctx);
-        quarel::ReadFactoryPoints(ctx);
+        (void)quarel::ReadCalibrationCurves(ctx);
+        (void)quarel::ReadFactoryPoints(ctx);
         break;
     case 4: { // the stand-alone analysers
         static constexpr std::array<StandaloneVariant, 3> variants{StandaloneVariant::Drupa, StandaloneVariant::Tcd,
@@ -240,7 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Link(ctx, static_cast<uint8_t>(40 + unitType % 8), 0, types);
         (void)ReadStandaloneSettings(ctx, variants[unitType % 3]);
         (void)UnitIdentifierText(ctx);
-        ReadLampSettings(ctx);
+        (void)ReadLampSettings(ctx);
         break;
     }
     case 5: // the external inputs and their source channel blocks
@@ -261,7 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         RelaySettings s;
         (void)ReadRelaySettings(ctx, s);
         for (int relay = 0; relay < MaxRelays; ++relay)
-            ReadFollowedOutputRange(ctx, s, relay);
+            (void)ReadFollowedOutputRange(ctx, s, relay);
         (void)ReadStatusAnswer(ctx);
         break;
     }
