@@ -213,7 +213,7 @@ TEST_P(Displays, PickedSourcesAreMarkedSavedAndAskedForOnClose) {
         m.setHandler(19, [](sim::SimModel&, const QByteArray&, const QString&) { return std::optional<QByteArray>(); });
     });
     w.Command2->click();
-    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_049"});
+    EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{"TxtLink_HalfWay", "TxtMsg_049"}));
     EXPECT_EQ(w.sources()[0][0], 4);
     sim.configure([](sim::SimModel& m) {
         m.setHandler(19, [](sim::SimModel& model, const QByteArray& f, const QString& line) {

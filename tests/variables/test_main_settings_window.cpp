@@ -358,7 +358,8 @@ TEST_P(MainSettingsWindow, TheCloseQuestionsThreeAnswers) {
         ASSERT_FALSE(ctx.ui().shown().isEmpty());
         EXPECT_EQ(ctx.ui().shown()[0].textKey, "TxtMsg_073");
         EXPECT_EQ(ctx.ui().shown()[0].buttons, MsgButtons::YesNoCancel);
-        EXPECT_EQ(ctx.ui().shown().size(), c.saveFails ? 2 : 1) << "a failed save is reported";
+        // A failed save is reported after the box of the cells the unit may hold.
+        EXPECT_EQ(ctx.ui().shownKeys().mid(1), c.saveFails ? QStringList({"TxtLink_HalfWay", "TxtMsg_049"}) : QStringList{});
         EXPECT_EQ((sim.cell(0, 0, 69)[0] | sim.cell(0, 0, 69)[1] << 8) == 9000, c.written);
         if (!c.closes) {
             EXPECT_TRUE(window->isEnabled());
@@ -451,7 +452,8 @@ TEST_P(MainSettingsWindow, TheSensorConditionBoxShowsWhatTheUnitHolds) {
         sim.addStandingFault({.kind = sim::FaultKind::LostRequest, .frames = -1, .command = 16});
         box->click();
         sim.clearFaults();
-        EXPECT_EQ(ctx.ui().shown().size(), 1);
+        // The write may have reached the unit unanswered: the box naming its cell, then the window's.
+        EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{"TxtLink_HalfWay", "Error, don't save."}));
         EXPECT_EQ(box->isChecked(), held);
         EXPECT_EQ(sim.cell(0, 0, 13)[1] == 85, held) << "what the unit holds";
         delete window.data();

@@ -804,7 +804,8 @@ TEST_P(ExtInRoundTrip, AUnitGoneDuringTheSaveLeavesNoInputHalfWritten) {
                 sim.addStandingFault({.kind = kind, .frames = -1, .after = int(n)});
                 w->Command1->click();
                 sim.clearFaults();
-                ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_035"});
+                // A write that may have reached the unit unanswered is named in a box first.
+                ASSERT_EQ(ctx.ui().shownKeys(), (QStringList{"TxtLink_HalfWay", "frmAIN_035"}));
                 EXPECT_EQ(ctx.ui().shown().back().text, "Not saved.\n" + written[n].name);
             }
             sim.powerCycle(0);

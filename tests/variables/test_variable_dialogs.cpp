@@ -98,6 +98,7 @@ TEST_F(XyzGases, FailuresChangeNothing) {
         bool silent;
         const char* key;
     } cases[] = {{"no answer", true, "TxtMsg_052"}, {"the unit keeps its old gases", false, "TxtMsg_049"}};
+    // A write left unanswered may have reached the unit: the box of the cells it may hold comes first.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WritesDoNotTake(sim, 19, [](const QByteArray& f) { return CellOf(f) == 36; }, c.silent);
@@ -107,7 +108,7 @@ TEST_F(XyzGases, FailuresChangeNothing) {
         dlg.cbXYZGases[0]->setCurrentIndex(0);
         ctx.ui().clearShown();
         dlg.btnSave->click();
-        EXPECT_EQ(ctx.ui().shownKeys(), QStringList{c.key});
+        EXPECT_EQ(ctx.ui().shownKeys(), (c.silent ? QStringList{"TxtLink_HalfWay", c.key} : QStringList{c.key}));
         EXPECT_EQ(unitVs().XyzGasCodes, codes);
         EXPECT_EQ(unitVs().GasTypeList.size(), gases);
         EXPECT_TRUE(var(9).Present);
@@ -437,7 +438,7 @@ TEST_P(ExtInWindow, AFailedFlagWriteIsReported) {
     w.Option1[w.Option1[0]->isChecked() ? 1 : 0]->click();
     WritesDoNotTake(sim, 18, [](const QByteArray& f) { return (f.at(1) & 0x0F) == 3; }, true);
     w.Command1->click();
-    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_035"});
+    EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{"TxtLink_HalfWay", "frmAIN_035"}));
 }
 
 // An input that could not be read is never written back: Save stays disabled and the window names
@@ -460,8 +461,9 @@ TEST_P(ExtInWindow, AFailedFirstInputIsReportedEvenWhenTheSecondSaves) {
     frmExtIn w(ctx);
     WritesDoNotTake(sim, 19, [](const QByteArray& f) { return CellOf(f) == 161; }, true);
     w.Command1->click();
-    EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"frmAIN_035"});
-    EXPECT_EQ(ctx.ui().shown().front().icon, MsgIcon::Critical);
+    // The unit took the cell's write without answering: first the box of the cell it may hold.
+    EXPECT_EQ(ctx.ui().shownKeys(), (QStringList{"TxtLink_HalfWay", "frmAIN_035"}));
+    EXPECT_EQ(ctx.ui().shown().back().icon, MsgIcon::Critical);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ExtInWindow, ::testing::ValuesIn(TestLocales), LocaleName);
