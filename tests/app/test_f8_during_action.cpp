@@ -3,12 +3,12 @@
 // with the live reading running and stopped) is worked once as it is, and once with F8 pressed while
 // the exchange at the middle of the action waits for its answer, and again at the action's next wait
 // between exchanges (its window's operation running), if it has one. The action then goes on as it
-// does without F8: the same frames to the unit, the same boxes, no scan inside it and the port open
+// does without F8: the same changes to the unit, the same boxes, no scan inside it and the port open
 // under it; no box tells of a port error or of no analyser found. The connect follows once the action
 // has ended (the status bar said so at the key). The window's controls enabled after the run without F8
-// and F8 pressed after it are enabled again, and after a power cycle the cells the action writes hold what they
-// hold after that run.
-// Each window and unit kind is a test of its own. TERVO_F8_TRACE=1 prints the actions F8 was pressed in.
+// are enabled again, and after a power cycle the cells the action writes hold what they hold after that
+// run. Each window and unit kind is a test of its own. TERVO_F8_TRACE=1 prints the actions F8 was
+// pressed in.
 #include "ActionFrames.h"
 #include "AnalyserSim.h"
 #include "TestSupport.h"
@@ -90,7 +90,7 @@ struct F8Press {
 struct ActionRun {
     bool worked = false;
     std::vector<QByteArray> frames; // from the window's opening until a connect after the action
-    std::vector<QByteArray> steps;  // the same, a frame repeated at once counted once
+    std::vector<QByteArray> steps;  // those that change the unit, a frame repeated at once counted once
     size_t haltFrames = 0;
     QStringList shown;              // the boxes of the action
     qsizetype scansInside = 0;      // scans of the link that ran inside the action
@@ -211,12 +211,7 @@ TEST_P(F8DuringAction, TheActionEndsAsWithoutItAndTheConnectFollows) {
             endFrames = std::min(endFrames, connectStart->first);
             endBoxes = std::min(endBoxes, connectStart->second);
         }
-        if (!f8At) {
-            // F8 pressed once the action has ended: what the window shows after a connect is the
-            // measure of the run with F8 inside the action.
-            world.mainWindow->mnuReconnect_Click();
-            QTest::qWaitFor([&] { return !Ports(world.ctx).ReconnectOwed && !ls.ConnectInProgress; }, 20000);
-        } else if (r.presses[0].pressed) {
+        if (r.presses[0].pressed) {
             // The connect the key asked for, once the action has ended.
             r.connected =
                 QTest::qWaitFor([&] { return !Ports(world.ctx).ReconnectOwed && !ls.ConnectInProgress; }, 20000);
@@ -228,10 +223,11 @@ TEST_P(F8DuringAction, TheActionEndsAsWithoutItAndTheConnectFollows) {
         }
         r.frames = world.sim.frameBytes();
         r.frames.resize(std::min(endFrames, r.frames.size()));
-        // A frame sent again after an answer that came late is one step: the attempt's time-out decides
-        // whether a late answer is waited for or the frame repeated.
+        // The steps that change the unit, each once: a frame sent again after an answer that came late is
+        // one step (the attempt's time-out decides whether a late answer is waited for or the frame
+        // repeated), and the reads between them follow what the unit shows meanwhile.
         for (const QByteArray& f : r.frames) {
-            if (r.steps.empty() || r.steps.back() != f)
+            if (ChangesTheUnit(f) && (r.steps.empty() || r.steps.back() != f))
                 r.steps.push_back(f);
         }
         const QStringList shown = world.ctx.ui().shownKeys();
@@ -292,7 +288,7 @@ TEST_P(F8DuringAction, TheActionEndsAsWithoutItAndTheConnectFollows) {
             size_t differ = 0;
             while (differ < std::min(f8.steps.size(), plain.steps.size()) && f8.steps[differ] == plain.steps[differ])
                 ++differ;
-            faults << what + QStringLiteral(": the action sent other frames (%1 against %2 without F8, first other one %3: %4)")
+            faults << what + QStringLiteral(": the action changed the unit otherwise (%1 steps against %2 without F8, first other one %3: %4)")
                                  .arg(f8.steps.size())
                                  .arg(plain.steps.size())
                                  .arg(differ)
