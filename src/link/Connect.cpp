@@ -133,7 +133,9 @@ bool ConnectAfterRunningAction(AppContext& caller) {
     const LinkState& ls = ctx.get<LinkState>();
     if (ls.ConnectInProgress)
         return true; // that connection is the one asked for
-    if (!ls.ExchangeBusy)
+    // An action runs while an exchange waits, and also between its exchanges while it waits on the tick
+    // timer or shows a box: a connect then would change the units under the rest of that action.
+    if (!ls.ExchangeBusy && !OperationScope::AnyRuns(ctx))
         return false;
     Ports(ctx).Released = false; // asking for a connection takes a released port back
     OweReconnect(ctx);

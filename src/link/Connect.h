@@ -24,9 +24,9 @@ bool RebuildingLink(AppContext& ctx);
 // connection is already being made.
 void NawiazKontakt(AppContext& ctx);
 
-// The user's own connect (F8) pressed while an exchange waits (the key came through that wait): the
-// connection is not made inside the wait, where it would close the port under the waiting exchange and
-// scan the units the action talks to. It is owed instead (OweReconnect: made once no exchange and no
+// The user's own connect (F8) pressed while an exchange waits (the key came through that wait), or while
+// a window's operation runs between its exchanges: the connection is not made inside the action, where
+// it would close the port under a waiting exchange and scan the units the action talks to. It is owed instead (OweReconnect: made once no exchange and no
 // window's operation runs, the port left open for the action meanwhile), and the status bar says so.
 // True when the connect was so put off (or one already runs); false when the caller connects now.
 bool ConnectAfterRunningAction(AppContext& ctx);
