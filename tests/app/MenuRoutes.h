@@ -167,8 +167,9 @@ inline QPointer<QWidget> OpenAsTheProgramDoes(AppContext& ctx, MDIGlowne& main, 
     const std::optional<QString> item = MenuItemFor(name, kind);
     if (!item || ShownModallyByTheirItem().contains(name.toStdString())) {
         // A menu item reads who the unit is before it opens a window; a window opened by another window
-        // shares that window's unit and reads nothing for it.
-        if (OpenedByAMenu(name, kind) && !ctx.windows().find(name, unit))
+        // shares that window's unit and who it is, which that window's item read: opened alone here, it
+        // is read for it likewise.
+        if (!ctx.windows().find(name, unit))
             ReadUnitSerial(ctx, unit);
         QPointer<QWidget> w = ctx.windows().open(name, ShowStyle::Modeless, nullptr, unit);
         QCoreApplication::processEvents();
