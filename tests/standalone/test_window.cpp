@@ -77,6 +77,18 @@ protected:
                       "2=Helium, 41, He, 1.50, -, False, TCD\r\n3=Methane, 60, CH4, 1.00, -, True, FIG\r\n"
                       "4=Propane, 61, C3H8, 0.55, -, True, PID\r\n");
     }
+    // A TCD analyser set to %, 2 decimals and rounder 5, with the unit dialog registered and boxes
+    // answered by the test; gives back its descriptor (256) and averaging (268) cells as they were.
+    std::pair<sim::Cell, sim::Cell> unitInPercentWithRounder5() {
+        unit(44);
+        const sim::Cell descriptor = cell(256);
+        const sim::Cell averaging = cell(268);
+        setCell(256, {descriptor[0], descriptor[1], 1, 2});
+        setCell(268, {averaging[0], 5, averaging[2], averaging[3]});
+        RegisterVariableWindows(ctx);
+        ctx.ui().setScripted(true);
+        return {descriptor, averaging};
+    }
     // The frames that write to the unit (commands 16, 18 and 19).
     std::vector<std::string> writesSent() {
         std::vector<std::string> out;
@@ -831,13 +843,9 @@ TEST_P(StandaloneWindowInLocales, TheRangeDialogPreselectsTheStoredRangeAndSaves
 // The unit dialog opened from the window starts from what the unit holds and keeps what it was not
 // asked to change: a unit set to %, 2 decimals, rounder 5; the user chooses rounder 10 and saves.
 TEST_F(StandaloneWindowTest, TheUnitDialogFromTheWindowKeepsWhatTheUnitHolds) {
-    unit(44);
-    const sim::Cell descriptor = cell(256);
-    const sim::Cell averaging = cell(268);
-    setCell(256, {descriptor[0], descriptor[1], 1, 2});
-    setCell(268, {averaging[0], 5, averaging[2], averaging[3]});
-    RegisterVariableWindows(ctx);
-    ctx.ui().setScripted(true);
+    const std::pair<sim::Cell, sim::Cell> held = unitInPercentWithRounder5();
+    const sim::Cell descriptor = held.first;
+    const sim::Cell averaging = held.second;
     bool shown = false;
     ctx.ui().setModalHandler([&](QWidget* w) {
         auto* dialog = qobject_cast<diaUnitDP*>(w);
@@ -866,13 +874,9 @@ TEST_F(StandaloneWindowTest, TheUnitDialogFromTheWindowKeepsWhatTheUnitHolds) {
 // (rounder 2, ppm, 1 decimal), by no window of that unit, it is handed nothing: none of device 0's
 // choices shows, and its save writes nothing to device 2.
 TEST_F(StandaloneWindowTest, TheUnitDialogShowsNoOtherUnitsSettings) {
-    unit(44);
-    const sim::Cell descriptor = cell(256);
-    const sim::Cell averaging = cell(268);
-    setCell(256, {descriptor[0], descriptor[1], 1, 2});
-    setCell(268, {averaging[0], 5, averaging[2], averaging[3]});
-    RegisterVariableWindows(ctx);
-    ctx.ui().setScripted(true);
+    const std::pair<sim::Cell, sim::Cell> held = unitInPercentWithRounder5();
+    const sim::Cell descriptor = held.first;
+    const sim::Cell averaging = held.second;
     ctx.ui().setModalHandler([&](QWidget* w) {
         auto* dialog = qobject_cast<diaUnitDP*>(w);
         ASSERT_NE(dialog, nullptr);
