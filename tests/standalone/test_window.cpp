@@ -843,9 +843,7 @@ TEST_P(StandaloneWindowInLocales, TheRangeDialogPreselectsTheStoredRangeAndSaves
 // The unit dialog opened from the window starts from what the unit holds and keeps what it was not
 // asked to change: a unit set to %, 2 decimals, rounder 5; the user chooses rounder 10 and saves.
 TEST_F(StandaloneWindowTest, TheUnitDialogFromTheWindowKeepsWhatTheUnitHolds) {
-    const std::pair<sim::Cell, sim::Cell> held = unitInPercentWithRounder5();
-    const sim::Cell descriptor = held.first;
-    const sim::Cell averaging = held.second;
+    unitInPercentWithRounder5();
     bool shown = false;
     ctx.ui().setModalHandler([&](QWidget* w) {
         auto* dialog = qobject_cast<diaUnitDP*>(w);
