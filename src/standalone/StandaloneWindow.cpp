@@ -27,7 +27,7 @@
 #include "link/SubBus.h"
 #include "standalone/RecordFiles.h"
 #include "standalone/StandaloneCalibration.h"
-#include "variables/VariableState.h"
+#include "variables/diaUnitDP.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -1080,10 +1080,7 @@ void StandaloneWindow::Command10_Click() {
         // The unit dialog starts from the rounder, unit and decimals it is given; this window keeps the
         // ones the unit holds with its module settings.
         const IrModuleState& s = UnitReads<IrModuleState>(ctx_);
-        VariableState& vs = ctx_.get<VariableState>();
-        vs.Rounder = s.Rounder;
-        vs.ChannelUnit = static_cast<uint8_t>(s.ChannelUnit);
-        vs.ChannelDecimals = static_cast<uint8_t>(heldDecimalsCode_);
+        unitDp_ = {s.Rounder, static_cast<uint8_t>(heldDecimalsCode_), static_cast<uint8_t>(s.ChannelUnit)};
     }
     OpenSettingDialog(IsTcdOrVorido() ? WindowName::diaUnitDP : WindowName::diaDividerIR, false);
     WypelnijForme();

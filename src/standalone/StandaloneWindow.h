@@ -5,6 +5,7 @@
 #include "standalone/StandaloneLive.h"
 #include "standalone/StandaloneSettings.h"
 #include "standalone/StandaloneVariant.h"
+#include "variables/diaUnitDP.h"
 
 #include <QString>
 
@@ -31,10 +32,12 @@ class LiveReading;
 // the 11-row calibration grid with the "CALIBRATE" run, the extra settings of frmTCD and frmVorido and
 // the lamp, potentiometer and amplitude settings of frmDrupa. It opens reading live; while the reading
 // runs (OperationBusy) the buttons that change the unit are disabled and the capture buttons enabled.
-class StandaloneWindow : public IrServiceWindow {
+class StandaloneWindow : public IrServiceWindow, public UnitDpCaller {
     Q_OBJECT
 public:
     StandaloneWindow(AppContext& ctx, StandaloneVariant variant, QWidget* parent = nullptr);
+    // The settings this window hands its unit dialog (diaUnitDP).
+    UnitDpSettings& unitDpSettings() override { return unitDp_; }
     ~StandaloneWindow() override;
 
     static constexpr int MeasurementRows = 9; // rows 0 to 8 (frmTCD and frmVorido use 0 to 3)
@@ -182,6 +185,8 @@ private:
     // among them) as 0 decimals, but the unit dialog starts from the code held, so that its save with
     // no edit writes that code back.
     int heldDecimalsCode_ = 0;
+    // What this window hands its unit dialog, and finds there after the dialog's save.
+    UnitDpSettings unitDp_;
     void BuildMeasurements();
     void BuildGrid();
     void BuildSettingsFrames();

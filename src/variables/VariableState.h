@@ -138,13 +138,6 @@ struct VariableState {
     // The variable picker's choice: the caller sets it to the current choice (and slot 255's Present to
     // offer "none"), shows the picker and reads it back; 0..63 or 255 for none.
     int PickedVariable = VariableTable::NoneSlot;
-
-    // The channel settings of a small stand-alone analyser that the unit and decimal-point dialog
-    // (diaUnitDP) edits: its caller sets them as it last read them, the dialog leaves the values read
-    // back from the unit.
-    int32_t Rounder = 0;
-    uint8_t ChannelDecimals = 0; // 0..3 digits, 255 one digit less
-    uint8_t ChannelUnit = 0;     // 0 ppm, 1 %
 };
 
 } // namespace tervo

@@ -9,7 +9,6 @@
 #include "core/WindowNames.h"
 #include "link/UnfinishedWrites.h"
 #include "link/WriteVerify.h"
-#include "variables/VariableState.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -61,8 +60,19 @@ diaUnitDP::diaUnitDP(AppContext& ctx, QWidget* parent) : ServiceDialog(ctx, pare
     LocaliseWindow(ctx_, this);
 }
 
+UnitDpSettings* diaUnitDP::handed() const {
+    for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget()) {
+        if (auto* caller = dynamic_cast<UnitDpCaller*>(w))
+            return &caller->unitDpSettings();
+    }
+    return nullptr;
+}
+
 void diaUnitDP::PreselectUnitOptions() {
-    const VariableState& vs = ctx_.get<VariableState>();
+    const UnitDpSettings* given = handed();
+    if (given == nullptr)
+        return;
+    const UnitDpSettings& vs = *given;
     for (int i = 0; i < 6; ++i) {
         if (RounderValues[i] == vs.Rounder)
             Option2[i]->setChecked(true);
@@ -101,7 +111,11 @@ void diaUnitDP::OKButton_Click() {
 }
 
 bool diaUnitDP::SaveUnitSettings(uint8_t rounder, uint8_t unit, uint8_t decimals) {
-    VariableState& vs = ctx_.get<VariableState>();
+    // What is read back goes back to the caller; a dialog no window handed its settings keeps them
+    // to itself.
+    UnitDpSettings own;
+    UnitDpSettings* given = handed();
+    UnitDpSettings& vs = given != nullptr ? *given : own;
     // Each setting: written, stored, read back. The value read back is kept; a failed exchange is a
     // failure whatever the bytes read.
     const auto write = [&](CellNumber cell, uint8_t offset, uint8_t value, auto keep) {

@@ -16,6 +16,7 @@
 #include "ir_module/frmRaport.h"
 #include "link/LiveReading.h"
 #include "link/ServiceWindow.h"
+#include "link/UnitRoute.h"
 #include "standalone/StandaloneDialogs.h"
 #include "standalone/StandaloneSettings.h"
 #include "standalone/StandaloneWindow.h"
@@ -858,6 +859,54 @@ TEST_F(StandaloneWindowTest, TheUnitDialogFromTheWindowKeepsWhatTheUnitHolds) {
     EXPECT_EQ(cell(256)[3], 2) << "still 2 decimals";
     EXPECT_EQ(w.reads<IrModuleState>().ChannelDecimals, 2) << "the window shows what the unit holds";
     EXPECT_EQ(w.reads<IrModuleState>().ChannelUnit, 1);
+}
+
+// The unit dialog shows only what the window that opens it hands it. Device 0's window opened it and
+// saved it unchanged (rounder 5, %, 2 decimals); opened next by its name for device 2's analyser
+// (rounder 2, ppm, 1 decimal), by no window of that unit, it is handed nothing: none of device 0's
+// choices shows, and its save writes nothing to device 2.
+TEST_F(StandaloneWindowTest, TheUnitDialogShowsNoOtherUnitsSettings) {
+    unit(44);
+    const sim::Cell descriptor = cell(256);
+    const sim::Cell averaging = cell(268);
+    setCell(256, {descriptor[0], descriptor[1], 1, 2});
+    setCell(268, {averaging[0], 5, averaging[2], averaging[3]});
+    RegisterVariableWindows(ctx);
+    ctx.ui().setScripted(true);
+    ctx.ui().setModalHandler([&](QWidget* w) {
+        auto* dialog = qobject_cast<diaUnitDP*>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->OKButton->click();
+    });
+    openStopped(StandaloneVariant::Tcd).Command10_Click();
+    ASSERT_EQ(cell(268)[1], 5);
+
+    sim::StandaloneAnalyser(units, 2, 44);
+    sim::StandaloneSettingsCells(units, 2);
+    units.with([&](sim::SimModel& m, sim::SimUnitParts&) {
+        m.setCell(2, 0, 256, {descriptor[0], descriptor[1], 0, 1});
+        m.setCell(2, 0, 268, {averaging[0], 2, averaging[2], averaging[3]});
+    });
+    ls().UnitTable[2][0][0] = 44;
+    bool shown = false;
+    ctx.ui().setModalHandler([&](QWidget* w) {
+        auto* dialog = qobject_cast<diaUnitDP*>(w);
+        ASSERT_NE(dialog, nullptr);
+        shown = true;
+        EXPECT_FALSE(dialog->Option2[2]->isChecked()) << "device 0's rounder 5";
+        EXPECT_FALSE(dialog->Option3[3]->isChecked()) << "device 0's 2 decimals";
+        EXPECT_FALSE(dialog->Option5[1]->isChecked()) << "device 0's %";
+        dialog->OKButton->click();
+        if (dialog->isVisible())
+            dialog->CancelButton->click();
+    });
+    ctx.windows().open(QString::fromLatin1(WindowName::diaUnitDP), ShowStyle::Modal, nullptr, UnitAt(2, 0));
+    ctx.ui().setModalHandler({});
+    EXPECT_TRUE(shown);
+    sim.powerCycle(2);
+    const auto onTwo = [&](int n) { return units.with([&](sim::SimModel& m, sim::SimUnitParts&) { return m.cell(2, 0, n); }); };
+    EXPECT_EQ(CellText(onTwo(256)), CellText({descriptor[0], descriptor[1], 0, 1}));
+    EXPECT_EQ(CellText(onTwo(268)), CellText({averaging[0], 2, averaging[2], averaging[3]}));
 }
 
 // The window shows a decimal-point code it has no format for (255: one digit less, or none of the

@@ -9,9 +9,11 @@
 #include "core/Ui.h"
 #include "link/Connect.h"
 #include "link/LinkState.h"
+#include "link/ServiceWindow.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
 #include "variables/VariableWindows.h"
+#include "variables/diaUnitDP.h"
 
 #include <QByteArray>
 #include <QString>
@@ -147,5 +149,14 @@ inline void ExpectTable(const VariableTable& table, const std::vector<ExpectedVa
     }
     EXPECT_EQ(present, expectedPresent);
 }
+
+// A window that opens the unit dialog as its owner and hands it the settings it read, as the
+// stand-alone analyser's window does; the dialog hands back what the unit kept.
+class UnitDpTestCaller : public ServiceWindow, public UnitDpCaller {
+public:
+    explicit UnitDpTestCaller(AppContext& ctx) : ServiceWindow(ctx, nullptr, ServiceWindow::OnClose::Nothing) {}
+    UnitDpSettings& unitDpSettings() override { return settings; }
+    UnitDpSettings settings;
+};
 
 } // namespace tervo::test

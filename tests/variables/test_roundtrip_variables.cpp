@@ -425,10 +425,12 @@ protected:
         know(scenario.standaloneInfraredAnalyser());
         sim.setCell(0, 0, 268, {0, 10, 0, 0});
         sim.setCell(0, 0, 256, {33, 0, 0, 1});
-        vs().Rounder = 10;
-        vs().ChannelUnit = 0;
-        vs().ChannelDecimals = 1;
+        // A window opened afresh for each run: what it read of the unit is this run's.
+        caller = std::make_unique<UnitDpTestCaller>(ctx);
+        caller->settings = {10, 1, 0};
     }
+    // The window that opens the dialog and hands it the settings it read (rounder 10, ppm, 1 decimal).
+    std::unique_ptr<UnitDpTestCaller> caller;
 };
 
 TEST_P(UnitDpRoundTrip, EachSettingIsKeptOverAPowerCycle) {
@@ -446,7 +448,7 @@ TEST_P(UnitDpRoundTrip, EachSettingIsKeptOverAPowerCycle) {
         SCOPED_TRACE(c.field);
         unit();
         {
-            diaUnitDP dlg(ctx);
+            diaUnitDP dlg(ctx, caller.get());
             c.edit(dlg);
             ctx.ui().clearShown();
             dlg.OKButton->click();
@@ -482,7 +484,7 @@ TEST_P(UnitDpRoundTrip, ASaveThatFailsAtAnyExchangeKeepsOnlyWhatWasStored) {
          .run =
              [&](const std::function<void()>& armed) {
                  unit();
-                 diaUnitDP dlg(ctx);
+                 diaUnitDP dlg(ctx, caller.get());
                  dlg.Option2[5]->click(); // rounder 100
                  dlg.Option5[1]->click(); // %
                  dlg.Option3[0]->click(); // decimal code -1
