@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
             "UnknownUnitKey", R"({"units": [{"device": 0, "colour": 1}]})",
             "units[0].colour: unknown key (known here: device, slot, kind, type, version, subCode, extended, "
             "serial, hearsAt, cells, memories, byteMemories, blockMemory, logger, channels, status, infrared, preset, "
-            "results, outputTest)"},
+            "results, decimals, outputTest)"},
         BadCase{"InfraredMemoryOnACentralUnit", R"({"units": [{"device": 0, "infrared": true}]})",
                 "units[0].infrared: only a module of an infrared type (16 to 22) has an infrared memory"},
         BadCase{"InfraredMemoryOfAnotherModule",
