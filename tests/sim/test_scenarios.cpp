@@ -84,6 +84,13 @@ INSTANTIATE_TEST_SUITE_P(
                          {0x10, 17, {3, 0, 0}, false, Bytes({17, 0x10, 0x4F, 0x61, 0xBC, 0x00, 0, 0})},
                          {0x13, 9, {1}, true, None, 2},
                      }},
+        ScenarioCase{"NetworkUnitsGiveDecimalsOfTheirOwn",
+                     "central-modules.json",
+                     {
+                         // NO2's result read: one decimal (answer byte 6) at device 2, none at device 1.
+                         {0x20, 11, {5}, false, Bytes({11, 0x20, 255, 255, 255, 255, 1, 0})},
+                         {0x10, 11, {5}, false, Bytes({11, 0x10, 20, 128, 0, 0, 0, 0})},
+                     }},
         ScenarioCase{"SensorUnitReadingsChangeFromReadToRead",
                      "standalone-42.json",
                      {
