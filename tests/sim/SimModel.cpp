@@ -392,11 +392,7 @@ std::optional<QByteArray> SimModel::answerUnit(SimUnit& u, const QByteArray& fra
             command != 11 && channel != u.channels.end())
             return withBytes(ChannelData(channel->second, command, fill));
         const auto it = u.readings.find({command, SimModelAt(frame, 2)});
-        QByteArray a = withData(it != u.readings.end() ? it->second : Cell{fill, fill, fill, fill});
-        if (const auto decimals = u.resultDecimals.find(SimModelAt(frame, 2));
-            command == 11 && !module && decimals != u.resultDecimals.end())
-            a[6] = static_cast<char>(decimals->second);
-        return a;
+        return withData(it != u.readings.end() ? it->second : Cell{fill, fill, fill, fill});
     }
     default:
         return std::nullopt;
