@@ -16,10 +16,10 @@ bool LogOn(AppContext& ctx) {
 
 // Each byte as two upper-case hexadecimal digits followed by a blank.
 QString HexBytes(const QByteArray& bytes) {
-    QString text;
-    for (const char c : bytes)
-        text += FormatHexByte(static_cast<quint8>(c)) + QLatin1Char(' ');
-    return text;
+    if (bytes.isEmpty())
+        return {};
+    // Built in one go: the log takes two of these per exchange.
+    return QString::fromLatin1(bytes.toHex(' ').toUpper()) + QLatin1Char(' ');
 }
 
 // The marker changes before every TX entry and stands in the answer's entry too.

@@ -110,7 +110,7 @@ inline bool OpenedByAnotherWindowOn(const std::string& window, const UnitKind& k
 // made one on which the item opens the window asked for; nothing else of it changes. A unit that has
 // stored its memory keeps the same there.
 inline void LeadUnitTo(const QString& window, sim::SimUnit& unit) {
-    const auto lead = [&window](std::map<std::pair<int, int>, sim::Cell>& cells) {
+    const auto lead = [&window](sim::CellMap& cells) {
         const auto it = cells.find({0, 64});
         sim::Cell displays = it != cells.end() ? it->second : sim::Cell{255, 255, 255, 255};
         if (window == QLatin1String("frmDisplays") && displays[0] == 0)

@@ -328,7 +328,7 @@ bool JudgeAction(WindowWorld& world, const RunPart& run, const std::optional<Use
     std::set<CellPlace> reads = base.reads;
     const auto adoptWhatItLeft = [&] {
         const auto left = world.sim.inspect([device](sim::SimModel& m) {
-            std::vector<std::map<std::pair<int, int>, sim::Cell>> cells;
+            std::vector<sim::CellMap> cells;
             for (int slot = 0; slot < LinkState::SlotCount; ++slot)
                 cells.push_back(m.unit(device, slot).cells);
             return cells;

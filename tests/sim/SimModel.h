@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/ProtocolChoices.h"
+#include "CellMap.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,7 +17,6 @@
 namespace tervo::sim {
 
 // Four bytes of a unit's memory cell, in the order they travel in a frame.
-using Cell = std::array<uint8_t, 4>;
 
 // The cell of an unsigned 32-bit number, low byte first.
 constexpr Cell CellOf(uint32_t v) {
@@ -70,7 +70,7 @@ struct SimUnit {
     // Over TCP the unit always hears.
     QString lineSettings = QStringLiteral("115200,N,8,1");
     // Cells by (memory type, cell number). A cell never written reads as the model's fill byte.
-    std::map<std::pair<int, int>, Cell> cells;
+    CellMap cells;
     // Memories addressed by byte, by memory type; bytes past the end read as the model's fill byte.
     std::map<int, QByteArray> byteMemories;
     // The block memory read by command 12; empty: command 12 reads the cells of memory type 0.
@@ -78,7 +78,7 @@ struct SimUnit {
     // Live channels by channel number (commands 1 and 2).
     std::map<int, SimChannel> channels;
     // Answers of commands 1, 2 and 11 by (command, channel or code), used where no channel is set.
-    std::map<std::pair<int, int>, Cell> readings;
+    CellMap readings;
     // Bytes 4 to 7 of the status answer (command 9 with sub-command 1): at slot 0 the work mode or
     // track, the phase, the output bits and the status bits. A module's byte 4 stays its sub-code.
     std::array<uint8_t, 4> status{};
@@ -89,7 +89,7 @@ struct SimUnit {
     // The stored memory, what the unit reloads at a power cycle: its cells as they stood before the
     // program first changed one, from then on as the last store command left them. Empty until then,
     // so that the cells a test sets up are what the unit has stored.
-    std::optional<std::map<std::pair<int, int>, Cell>> stored;
+    std::optional<CellMap> stored;
     // The type code the unit identifies with (-1 unknown); it decides which writes go straight through.
     int type = -1;
 };
