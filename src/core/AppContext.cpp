@@ -5,6 +5,8 @@
 #include "Ui.h"
 #include "WindowRegistry.h"
 
+#include <atomic>
+
 namespace tervo {
 
 AppContext::AppContext()
@@ -18,7 +20,17 @@ AppContext::AppContext(AppContext& program, const QObject* unitWindow)
 AppContext::~AppContext() {
     // Windows go first: their close handlers may still read state objects and announce changes.
     windows_.reset();
-    states_.clear();
+    // Last made, first gone; one at a time, so that a state's destructor that still asks for another
+    // finds the list whole.
+    while (!states_.empty()) {
+        std::unique_ptr<HolderBase> last = std::move(states_.back());
+        states_.pop_back();
+    }
+}
+
+size_t AppContext::NextStateIndex() {
+    static std::atomic<size_t> next{0};
+    return next++;
 }
 
 void AppContext::setMainWindow(MainWindowInterface* window) {

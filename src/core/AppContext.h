@@ -4,8 +4,7 @@
 #include <QString>
 
 #include <memory>
-#include <typeindex>
-#include <unordered_map>
+#include <vector>
 
 class QObject;
 
@@ -67,12 +66,16 @@ public:
     }
 
     template <class T> T& get() {
+        // Each state type gets a number of its own the first time any context asks for it: the lookup is
+        // then an index, not a hash (the link asks for its state several times per exchange).
+        static const size_t index = NextStateIndex();
         auto& states = program_->states_;
-        auto it = states.find(std::type_index(typeid(T)));
-        if (it == states.end()) {
-            it = states.emplace(std::type_index(typeid(T)), std::make_unique<Holder<T>>()).first;
-        }
-        return static_cast<Holder<T>*>(it->second.get())->value;
+        if (index >= states.size())
+            states.resize(index + 1);
+        std::unique_ptr<HolderBase>& held = states[index];
+        if (!held)
+            held = std::make_unique<Holder<T>>();
+        return static_cast<Holder<T>*>(held.get())->value;
     }
 
     Dictionary& dict() { return program_->dict_; }
@@ -104,7 +107,10 @@ private:
     std::unique_ptr<MainWindowInterface> noMainWindow_;
     MainWindowInterface* mainWindow_ = nullptr;
     std::unique_ptr<WindowRegistry> windows_;
-    std::unordered_map<std::type_index, std::unique_ptr<HolderBase>> states_;
+    static size_t NextStateIndex();
+
+    // By the index get<T>() gave the type; empty where this context never asked for it.
+    std::vector<std::unique_ptr<HolderBase>> states_;
 };
 
 } // namespace tervo
