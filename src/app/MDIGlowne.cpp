@@ -521,7 +521,7 @@ void MDIGlowne::UpdateStatusBar(bool direct) {
                    inRange(type, 224, 239));
 
     if (link.SettingsWindowOpen) {
-        if (auto* settings = qobject_cast<frmSettings*>(ctx_.windows().find(WindowName::frmSettings))) {
+        if (auto* settings = qobject_cast<frmSettings*>(ctx_.windows().findFollowingTheLink(WindowName::frmSettings))) {
             settings->ShowSensorModbusAddress();
         }
     }

@@ -42,7 +42,7 @@ bool WindowRegistry::isLoaded(const QString& name, const QWidget* window) const 
     return false;
 }
 
-QWidget* WindowRegistry::find(const QString& name) const {
+QWidget* WindowRegistry::findFollowingTheLink(const QString& name) const {
     for (auto it = loaded_.constFind(name); it != loaded_.constEnd() && it.key() == name; ++it) {
         const auto* kit = dynamic_cast<const GuardedWindow*>(it.value().data());
         if (kit != nullptr && !kit->boundUnit())

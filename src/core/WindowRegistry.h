@@ -77,9 +77,9 @@ public:
     std::optional<Unit> takeOpeningUnit() { return std::exchange(openingUnit_, std::nullopt); }
 
     // The loaded window of that name that talks to no unit of its own (it follows the link's current
-    // unit: the link's own windows). A window opened for a unit is found only with its unit: no window
-    // reaches another unit's window by its name alone.
-    QWidget* find(const QString& name) const;
+    // unit: the link's own windows, such as the connection settings). A window opened for a unit is
+    // found only with its unit: the registry has no lookup by name alone.
+    QWidget* findFollowingTheLink(const QString& name) const;
     // The loaded window of that name bound to the unit (not one whose analyser has gone), or the one
     // of that name that follows the link.
     QWidget* find(const QString& name, const Unit& unit) const;

@@ -25,6 +25,7 @@
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
 #include "link/ServiceWindow.h"
+#include "link/UnfinishedWrites.h"
 #include "link/UnitRoute.h"
 
 #include <QAbstractButton>
@@ -282,6 +283,17 @@ public:
             for (int slot = 0; slot < LinkState::SlotCount; ++slot)
                 m.unit(device, slot) = saved_[static_cast<size_t>(slot)];
         });
+    }
+
+    // Opens the window as a user does who starts over: the units as start() left them and answering, the
+    // link up, nothing an earlier run left half-written, and no answer to a box left waiting.
+    QPointer<QWidget> openAfresh(const QString& name) {
+        sim.clearFaults();
+        restoreUnits();
+        reconnectIfFailed();
+        ctx.get<UnfinishedWrites>() = {};
+        ctx.ui().clearAnswers();
+        return open(name);
     }
 
     // Changes the units' memories, working and stored alike, as if start() had left them so: from then on

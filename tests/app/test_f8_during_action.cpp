@@ -20,7 +20,6 @@
 #include "core/Ui.h"
 #include "link/LinkPorts.h"
 #include "link/LinkState.h"
-#include "link/UnfinishedWrites.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -118,14 +117,7 @@ TEST_P(F8DuringAction, TheActionEndsAsWithoutItAndTheConnectFollows) {
     const std::vector<UserControl> controls = WorkableControls(world.ctx, w);
     world.close(w);
 
-    const auto openFresh = [&] {
-        world.sim.clearFaults();
-        world.restoreUnits();
-        world.reconnectIfFailed();
-        world.ctx.get<UnfinishedWrites>() = {};
-        world.ctx.ui().clearAnswers();
-        return world.open(name);
-    };
+    const auto openFresh = [&] { return world.openAfresh(name); };
 
     // Works the control in a window just opened; with `f8At`, F8 is pressed while the exchange of that
     // frame (counted from the window's opening) waits for its answer, and once more at the first wait of

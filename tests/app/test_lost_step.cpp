@@ -30,7 +30,6 @@
 #include "core/Ui.h"
 #include "link/Commands.h"
 #include "link/LinkState.h"
-#include "link/UnfinishedWrites.h"
 #include "link/UnitContext.h"
 #include "link/UnitRoute.h"
 
@@ -241,15 +240,7 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
         WorkableControls(w, true, controls);
     world.close(w);
 
-    const auto openFresh = [&] {
-        world.sim.clearFaults();
-        world.restoreUnits();
-        world.reconnectIfFailed();
-        // The units as they were hold nothing an earlier run left half-written.
-        world.ctx.get<UnfinishedWrites>() = {};
-        world.ctx.ui().clearAnswers();
-        return world.open(name);
-    };
+    const auto openFresh = [&] { return world.openAfresh(name); };
     const auto success = [&] { return SuccessTold(world.ctx.ui()); };
     const auto failureTold = [&] { return FailureTold(world.ctx.ui()); };
 
