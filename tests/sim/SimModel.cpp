@@ -392,7 +392,11 @@ std::optional<QByteArray> SimModel::answerUnit(SimUnit& u, const QByteArray& fra
             command != 11 && channel != u.channels.end())
             return withBytes(ChannelData(channel->second, command, fill));
         const auto it = u.readings.find({command, SimModelAt(frame, 2)});
-        return withData(it != u.readings.end() ? it->second : Cell{fill, fill, fill, fill});
+        QByteArray a = withData(it != u.readings.end() ? it->second : Cell{fill, fill, fill, fill});
+        if (const auto decimals = u.resultDecimals.find(SimModelAt(frame, 2));
+            command == 11 && !module && decimals != u.resultDecimals.end())
+            a[6] = static_cast<char>(decimals->second);
+        return a;
     }
     default:
         return std::nullopt;
