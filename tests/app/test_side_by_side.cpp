@@ -4,7 +4,10 @@
 // B that serves the same kind of unit is opened on device 2 (other bytes in every cell: small codes a
 // save writes as they are), A's own window among them; and some windows of a unit of another kind on
 // device 3 (a central unit with its modules beside a stand-alone analyser, and a stand-alone analyser
-// beside a central unit). Some opening reads of each B are lost, its saves pressed (every control of
+// beside a central unit). The facts of a unit that windows show and convert by differ between devices 1
+// and 2 (the decimals of every measured variable, the output wiring variant, an output's source), and
+// before A opens, the windows of its kind that leave such facts, and A's own window, are opened on
+// device 2 and closed. Some opening reads of each B are lost, its saves pressed (every control of
 // some), and it is closed. Then A's controls are worked (edits, and every button whatever its caption),
 // and its saves pressed after one edit of a box, its own window opened and closed on device 2 just
 // before; every dialog A's controls open is saved with no edit. Device 1 then holds, after a power
@@ -30,6 +33,7 @@
 #include "link/LinkState.h"
 #include "link/LiveReading.h"
 #include "link/UnitRoute.h"
+#include "variables/VariableState.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -87,6 +91,7 @@ public:
                         RandomiseUnit(m, slot, seed, false, false, device);
                 }
             }
+            UnitFacts(m, kind);
             SmallCodesOnB(m);
             return 0;
         });
@@ -155,6 +160,30 @@ public:
     }
 
 private:
+    // The facts of a unit that windows show and convert values by differ between devices A and B: the
+    // decimals each variable's result read gives (one at device A, two at device B; a unit of the
+    // simulator gives none unless told), and on a central unit the output wiring variant (1 at device A,
+    // so 2 at device B by its small codes below) and the analogue outputs' source (variable 17, Tamb, at
+    // device A, whose decimals their range boxes show; variable 1 at device B). A window of device A that
+    // took device B's table or variant would show and write other values than alone.
+    static void UnitFacts(sim::SimModel& m, const UnitKind& kind) {
+        for (int code = 0; code < VariableTable::VariableCount; ++code) {
+            m.unit(DeviceA, 0).resultDecimals[code] = 1;
+            m.unit(DeviceB, 0).resultDecimals[code] = 2;
+        }
+        if (IsStandalone(kind))
+            return;
+        sim::Cell wiring = m.cell(DeviceA, 0, 0);
+        wiring[1] = 1;
+        m.setCell(DeviceA, 0, 0, wiring);
+        // Channel 1 of the central unit measures Tamb (variable 17) and every output takes it.
+        sim::Cell tamb = m.cell(DeviceA, 0, ChannelBlockCell(1, ChannelCell::Descriptor));
+        tamb[0] = 0;
+        m.setCell(DeviceA, 0, ChannelBlockCell(1, ChannelCell::Descriptor), tamb);
+        m.setCell(DeviceA, 0, 96, {17, 17, 17, 17});
+        m.setCell(DeviceA, 0, 97, {17, 17, 17, 17});
+    }
+
     // Device B's cells hold small codes, which nearly every list and range of a window takes (1, or 2
     // where device A holds 1 in that byte): a window there shows values its saves and those of its
     // dialogs write as they are, and each byte differs from device A's. Had window A worked on what a
@@ -428,6 +457,14 @@ std::vector<WindowRun> OtherKindBeside(const WindowRun& run) {
     return picked;
 }
 
+// Windows whose reading leaves a fact of their unit that other windows of that unit go by: the
+// analogue-output settings windows read the unit's output wiring variant, by which its relay windows
+// choose their tabs.
+const std::set<std::string>& LeaveUnitFacts() {
+    static const std::set<std::string> windows{"frmAnaOutUser", "frmAnaOutIonlyUser", "frmAnaOutUserD"};
+    return windows;
+}
+
 // Windows A that are dialogs fed by their caller and hold no value of the unit when opened alone: they
 // are judged through their callers (test_caller_dialogs.cpp).
 const std::set<std::string>& FedByTheirCaller() {
@@ -537,6 +574,19 @@ TEST_P(SideBySide, AWindowWritesOnlyWhatItReadOfItsOwnUnit) {
     for (const WindowRun& r : otherKind)
         besides.push_back({r, DeviceC});
 
+    // Before A opens, the windows of A's kind that leave facts of their unit, and A's own window, are
+    // opened on device B and closed (each close rebuilds the variable table of the device the link is
+    // on): A goes by its own unit's facts, not by those another unit's windows left.
+    if (world.chooseDevice(DeviceB)) {
+        for (const QString& name : RegisteredWindows()) {
+            const std::string window = name.toStdString();
+            const std::vector<UnitKind> kinds = KindsOf(window);
+            const bool ofKind = std::any_of(kinds.begin(), kinds.end(),
+                                            [&](const UnitKind& k) { return std::string(k.name) == run.kind.name; });
+            if (ofKind && OpenedBeside(window) && (LeaveUnitFacts().contains(window) || name == nameA))
+                CloseWindow(world.ctx, world.open(name, run.kind, DeviceB));
+        }
+    }
     QPointer<QWidget> a = world.open(nameA, run.kind, DeviceA);
     ASSERT_FALSE(a.isNull());
     QStringList beside;

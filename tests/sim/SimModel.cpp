@@ -8,6 +8,10 @@ namespace tervo::sim {
 
 namespace {
 
+// The cell of a central unit or a stand-alone analyser whose bytes, written one at a time, start a
+// test of its outputs.
+constexpr int OutputTestCell = 15;
+
 uint8_t SimModelAt(const QByteArray& bytes, int i) {
     return static_cast<uint8_t>(bytes.at(i));
 }
@@ -343,6 +347,11 @@ std::optional<QByteArray> SimModel::answerUnit(SimUnit& u, const QByteArray& fra
         const int offset = SimModelAt(frame, 4);
         if (offset > 3)
             return std::nullopt;
+        // A byte written into cell 15 of a central unit or a stand-alone analyser starts a test of one
+        // of its outputs, which the unit ends by itself: the cell keeps what it held, so a store made
+        // while the test runs does not make the test's byte a setting the unit comes back with.
+        if (!module && cellNumber == OutputTestCell)
+            return echo();
         cellRef(0, cellNumber)[offset] = SimModelAt(frame, 5);
         written(cellNumber);
         return echo();
@@ -392,7 +401,11 @@ std::optional<QByteArray> SimModel::answerUnit(SimUnit& u, const QByteArray& fra
             command != 11 && channel != u.channels.end())
             return withBytes(ChannelData(channel->second, command, fill));
         const auto it = u.readings.find({command, SimModelAt(frame, 2)});
-        return withData(it != u.readings.end() ? it->second : Cell{fill, fill, fill, fill});
+        QByteArray a = withData(it != u.readings.end() ? it->second : Cell{fill, fill, fill, fill});
+        if (const auto decimals = u.resultDecimals.find(SimModelAt(frame, 2));
+            command == 11 && !module && decimals != u.resultDecimals.end())
+            a[6] = static_cast<char>(decimals->second);
+        return a;
     }
     default:
         return std::nullopt;

@@ -79,6 +79,9 @@ struct SimUnit {
     std::map<int, SimChannel> channels;
     // Answers of commands 1, 2 and 11 by (command, channel or code), used where no channel is set.
     CellMap readings;
+    // Byte 6 of the result read's answer at slot 0 (command 11): the decimals of a variable, by code.
+    // A code not named answers 0 there.
+    std::map<int, uint8_t> resultDecimals;
     // Bytes 4 to 7 of the status answer (command 9 with sub-command 1): at slot 0 the work mode or
     // track, the phase, the output bits and the status bits. A module's byte 4 stays its sub-code.
     std::array<uint8_t, 4> status{};

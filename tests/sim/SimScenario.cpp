@@ -167,6 +167,7 @@ struct UnitSpec {
     bool infrared = false; // the whole memory of an infrared module of its generation
     QString preset; // a ready memory of the unit's kind (Presets below), or empty
     std::map<int, Cell> results;   // answers of the result read (command 11) by variable code
+    std::map<int, uint8_t> decimals; // the decimals the result read gives, by variable code
     bool outputTest = false;       // answers the output test command (10)
 };
 
@@ -237,7 +238,7 @@ UnitSpec ReadUnit(const QJsonObject& o, const QString& path) {
     CheckKeys(o, path,
               {"device", "slot", "kind", "type", "version", "subCode", "extended", "serial", "hearsAt",
                "cells", "memories", "byteMemories", "blockMemory", "logger", "channels", "status",
-               "infrared", "preset", "results", "outputTest"});
+               "infrared", "preset", "results", "decimals", "outputTest"});
     UnitSpec u;
     if (!o.contains("device"))
         Fail(path, QStringLiteral("a unit needs \"device\""));
@@ -327,6 +328,13 @@ UnitSpec ReadUnit(const QJsonObject& o, const QString& path) {
         for (auto it = results.begin(); it != results.end(); ++it)
             u.results[static_cast<int>(KeyNumber(it.key(), at, 0, 255))] =
                 CellValueOf(it.value(), Entry(at, it.key()));
+    }
+    if (o.contains("decimals")) {
+        const QString at = Member(path, "decimals");
+        const QJsonObject decimals = ObjectOf(o["decimals"], at);
+        for (auto it = decimals.begin(); it != decimals.end(); ++it)
+            u.decimals[static_cast<int>(KeyNumber(it.key(), at, 0, 255))] =
+                static_cast<uint8_t>(NumberOf(it.value(), Entry(at, it.key()), 0, 7));
     }
     if (o.contains("cells"))
         ReadCells(o["cells"], Member(path, "cells"), 0, u);
@@ -565,6 +573,8 @@ void ApplyUnit(const UnitSpec& u, SimModel& m) {
         unit.status = *u.status;
     for (const auto& [code, answer] : u.results)
         unit.readings[{11, code}] = answer;
+    for (const auto& [code, decimals] : u.decimals)
+        unit.resultDecimals[code] = decimals;
     if (u.outputTest)
         ForceCommand(m);
 }

@@ -142,6 +142,36 @@ TEST_F(ModuleMemory, TheSensorConditionOfTypes28And30IsKeptWithoutAStore) {
     }
 }
 
+// A byte written into cell 15 of a central unit or a stand-alone analyser starts a test of one of its
+// outputs, which the unit ends by itself: the cell holds what it held, and a store made while the test
+// runs keeps nothing of it. In a module's memory cell 15 is a setting (an infrared module's divider).
+TEST_F(ModuleMemory, AnOutputTestLeavesNothingInTheUnitsMemory) {
+    const sim::Cell before{0x11, 0x22, 0x33, 0x44};
+    struct Case {
+        const char* name;
+        int type; // of the unit at slot 0
+        uint8_t address;
+        bool kept; // the cell holds the byte, before the power cycle and after it
+    };
+    const Case cases[] = {
+        {"central unit", 224, 0x00, false},
+        {"stand-alone analyser", 44, 0x00, false},
+        {"classic module's divider", 224, 0x01, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.configure([type = c.type](sim::SimModel& m) { m.unit(0, 0).type = static_cast<uint8_t>(type); });
+        const int slot = c.address & 0x0F;
+        sim.setCell(0, slot, 15, before);
+        ASSERT_FALSE(exchange(c.address, 16, {15, 0, 0, 136}).isEmpty());
+        ASSERT_FALSE(exchange(c.address, 0, {}).isEmpty());
+        const sim::Cell written{136, 0x22, 0x33, 0x44};
+        EXPECT_EQ(sim.cell(0, slot, 15), c.kept ? written : before);
+        sim.powerCycle(0);
+        EXPECT_EQ(sim.cell(0, slot, 15), c.kept ? written : before);
+    }
+}
+
 // A scenario's power-cycle fault: the unit carries the frame out, gives no answer, and comes back with
 // what it had stored.
 TEST_F(ModuleMemory, PowerCycleFaultLosesTheUnstoredWrites) {

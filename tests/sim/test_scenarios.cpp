@@ -84,6 +84,13 @@ INSTANTIATE_TEST_SUITE_P(
                          {0x10, 17, {3, 0, 0}, false, Bytes({17, 0x10, 0x4F, 0x61, 0xBC, 0x00, 0, 0})},
                          {0x13, 9, {1}, true, None, 2},
                      }},
+        ScenarioCase{"NetworkUnitsGiveDecimalsOfTheirOwn",
+                     "central-modules.json",
+                     {
+                         // NO2's result read: one decimal (answer byte 6) at device 2, none at device 1.
+                         {0x20, 11, {5}, false, Bytes({11, 0x20, 255, 255, 255, 255, 1, 0})},
+                         {0x10, 11, {5}, false, Bytes({11, 0x10, 20, 128, 0, 0, 0, 0})},
+                     }},
         ScenarioCase{"SensorUnitReadingsChangeFromReadToRead",
                      "standalone-42.json",
                      {
@@ -191,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
             "UnknownUnitKey", R"({"units": [{"device": 0, "colour": 1}]})",
             "units[0].colour: unknown key (known here: device, slot, kind, type, version, subCode, extended, "
             "serial, hearsAt, cells, memories, byteMemories, blockMemory, logger, channels, status, infrared, preset, "
-            "results, outputTest)"},
+            "results, decimals, outputTest)"},
         BadCase{"InfraredMemoryOnACentralUnit", R"({"units": [{"device": 0, "infrared": true}]})",
                 "units[0].infrared: only a module of an infrared type (16 to 22) has an infrared memory"},
         BadCase{"InfraredMemoryOfAnotherModule",
