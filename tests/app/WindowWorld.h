@@ -331,8 +331,13 @@ public:
         ctx.get<LinkState>().FrameLogOn = true;
         sim.configure([&name, this](sim::SimModel& m) { LeadUnitTo(name, m.unit(device, 0)); });
         LeadUnitTo(name, saved_[0]);
-        return OpenAsTheProgramDoes(ctx, *mainWindow, name, other, UnitAt(device, other.slot), linkBusy);
+        return OpenAsTheProgramDoes(ctx, *mainWindow, name, other, UnitAt(device, other.slot), linkBusy,
+                                    [this] { openedFrom_ = sim.frameCount(); });
     }
+
+    // The frames sent since the last window was asked for: the window's own opening and what came
+    // after it, without the opener's read of who the unit is.
+    std::vector<QByteArray> framesSinceOpening() { return sim.frameBytes(openedFrom_); }
 
     // See PressSaveButtons.
     void pressSaveButtons(const QPointer<QWidget>& w, const std::function<void(const QString&)>& pressed = {},
@@ -345,6 +350,7 @@ public:
 
 private:
     std::array<sim::SimUnit, LinkState::SlotCount> saved_{};
+    size_t openedFrom_ = 0;
 };
 
 // The boxes shown since the last clearShown that ask the user something: a box with more than one

@@ -247,6 +247,14 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
         world.reconnectIfFailed();
         // The units as they were hold nothing an earlier run left half-written.
         world.ctx.get<UnfinishedWrites>() = {};
+        // The program knows who each unit is, as an opener that read it: a unit whose serial number is
+        // not known is asked before its first write, which an earlier run (or none, after a connect)
+        // did, and every run of the action must send the same frames as the one with nothing lost.
+        const LinkState& ls = world.ctx.get<LinkState>();
+        for (int slot = 0; slot < LinkState::SlotCount; ++slot) {
+            if (ls.UnitTable[world.device][slot][0] != 255)
+                ReadUnitSerial(world.ctx, UnitAt(world.device, slot));
+        }
         world.ctx.ui().clearAnswers();
         return world.open(name);
     };
