@@ -218,8 +218,6 @@ Answer SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameD
     const bool answered = RunExchange(ctx, address, command, data, options);
     if (!answered && ls.AddressFailed[address])
         NoteUnanswered(ctx, address);
-    if (answered && route.analyser != nullptr)
-        (route.analyser->speaksFor ? route.analyser->speaksFor.get() : route.analyser)->heard = true;
     NoteExchange(route, address, command, data[0], data[1], data[2], answered);
     NoteIdentityWrite(ctx, address, command, data, answered);
     NoteUnitChange(ctx, address, command, data, options, answered);

@@ -315,30 +315,16 @@ void CheckBoundAnalysers(AppContext& caller) {
         if (!a)
             continue;
         UnitIdentity now = IdentityInTable(ctx.get<LinkState>(), a->unit);
-        // A window that has had no answer from its analyser yet (a connect it makes while it opens,
-        // before its first read) reads the analyser found now: the serial number read now is who it is.
-        const bool unheard = !a->identity.serial && !a->heard;
-        if ((a->identity.serial || unheard) && now.type != 255) {
+        if (a->identity.serial && now.type != 255) {
             // Two analysers of one kind and firmware differ only by their serial numbers.
             const uint8_t address = a->unit.address();
             if (!serialsNow.contains(address))
                 serialsNow.insert(address, SerialNow(ctx, a->unit));
             now.serial = serialsNow.value(address);
-            if (now.serial)
-                list.serials.insert(address, *now.serial);
-            else if (!unheard)
+            if (!now.serial)
                 now.type = 255; // it did not answer
-        }
-        if (unheard) {
-            // Not answered now, who it is stays to be read before the window's first write.
-            QString change = ChangeAt(ctx, *a, now);
-            if (change.isEmpty() && now.serial) {
-                a->identity.serial = now.serial;
-                a->identityDue = false;
-                a->mayAdoptSerial = false;
-            }
-            SetVerdict(*a, std::move(change));
-            continue;
+            else
+                list.serials.insert(address, *now.serial);
         }
         // A serial number never read tells nothing of who is there now, however alike the two are.
         QString change = VerdictAt(ctx, *a, now);

@@ -135,9 +135,6 @@ struct BoundAnalyser {
     // between the window's reads and that read (no connect, no missed answer) that could have put
     // another analyser there. Else an analyser whose serial number was never read stays unknown.
     bool mayAdoptSerial = false;
-    // An exchange of the window with its analyser was answered: what the window shows and writes came
-    // from the analyser there then. Until then a rebuild of the link finds the analyser the window reads.
-    bool heard = false;
     quint64 identityTriedIn = 0; // the operation in which that read last went unanswered
     bool identityTold = false;   // the user was told that it went unanswered
     quint64 identityToldIn = 0;  // in this operation
@@ -192,8 +189,7 @@ void ReadUnitSerial(AppContext& ctx, const Unit& unit);
 // At the end of every rebuild of the link (RebuildLink): every analyser a window is bound to is
 // compared with what the link finds at its address now (the unit table, and the serial number read
 // again); a window whose analyser is gone, or is another, or was never identified by its serial number
-// (it cannot be told from another of its kind), writes nothing while it is so; a window that had no
-// answer from its unit yet reads the analyser found now, known by the serial number read now. A binding
+// (it cannot be told from another of its kind), writes nothing while it is so. A binding
 // judged gone before is judged again: its analyser found again takes the window's writes again.
 void CheckBoundAnalysers(AppContext& ctx);
 // A unit took another device number (its RS485 address changed): every window bound to a unit of the

@@ -35,11 +35,7 @@ const char* const WindowName = "frmRebuildCells";
 // A window that reads three settings cells of its unit when it opens and saves them in one handler.
 class CellsWindow : public ServiceWindow {
 public:
-    CellsWindow(AppContext& ctx, QWidget* parent, bool read = true) : ServiceWindow(ctx, parent, OnClose::Nothing) {
-        if (read)
-            readCells();
-    }
-    void readCells() {
+    CellsWindow(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent, OnClose::Nothing) {
         const OperationScope operation(ctx_, this);
         for (const int cell : Cells)
             (void)ReadCell(ctx_, cell);
@@ -50,18 +46,6 @@ public:
         for (const int cell : Cells)
             ok = ok && WriteCellData(ctx_, cell, value, value, value, value).ok;
         return ok && SendStoreSettings(ctx_);
-    }
-};
-
-// A window that connects anew as it opens (as a window does that finds its unit's link failed), before
-// or after it reads its cells.
-class ConnectingWindow : public CellsWindow {
-public:
-    ConnectingWindow(AppContext& ctx, QWidget* parent, bool readFirst) : CellsWindow(ctx, parent, readFirst) {
-        const OperationScope operation(ctx_, this);
-        NawiazKontakt(ctx_);
-        if (!readFirst)
-            readCells();
     }
 };
 
@@ -282,44 +266,6 @@ TEST_F(LinkRebuild, ASerialNumberTheProgramWroteKeepsTheWindowsOnTheirAnalyser) 
         ctx.ui().clearShown();
         EXPECT_TRUE(window->save(6));
         EXPECT_EQ(shownKeys(), QStringList{});
-        closeWindow(window);
-    }
-}
-
-// The click's read of who the unit is goes unanswered, and the window opened then connects anew as it
-// opens. Before its first read the connect finds the analyser the window goes on to read, known by the
-// serial number read then: the window's save goes out. After its reads the window cannot tell the
-// analyser found from another of its kind: nothing is written and a box says why.
-TEST_F(LinkRebuild, AConnectBeforeAWindowsFirstReadFindsTheAnalyserItReads) {
-    struct Case {
-        const char* name;
-        const char* window;
-        bool readFirst;
-    };
-    const Case cases[] = {{"the connect before the first read", "frmConnectThenRead", false},
-                          {"the reads before the connect", "frmReadThenConnect", true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ctx.windows().add(QString::fromLatin1(c.window), [readFirst = c.readFirst](AppContext& a, QWidget* parent) {
-            return new ConnectingWindow(a, parent, readFirst);
-        });
-        for (const int cell : Cells)
-            sim.setCell(1, 0, cell, {1, 2, 3, 4});
-        sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = CommandCode::ReadCell,
-                              .device = 1, .slot = 0, .cell = SerialNumberCell});
-        ReadUnitSerial(ctx, UnitAt(1, 0));
-        sim.clearFaults();
-        auto* window = dynamic_cast<CellsWindow*>(ctx.windows().load(QString::fromLatin1(c.window), nullptr, UnitAt(1, 0)));
-        ASSERT_NE(window, nullptr);
-        ASSERT_FALSE(ls().LinkFailed);
-        EXPECT_EQ(window->boundUnitGone(), c.readFirst);
-        ctx.ui().clearShown();
-        EXPECT_EQ(window->save(9), !c.readFirst);
-        sim.powerCycle(1);
-        const sim::Cell expected = c.readFirst ? sim::Cell{1, 2, 3, 4} : sim::Cell{9, 9, 9, 9};
-        for (const int cell : Cells)
-            EXPECT_EQ(sim.cell(1, 0, cell), expected) << cell;
-        EXPECT_EQ(shownKeys(), c.readFirst ? QStringList{"TxtLink_AnalyserChanged"} : QStringList{});
         closeWindow(window);
     }
 }
