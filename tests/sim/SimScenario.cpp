@@ -87,6 +87,15 @@ qint64 KeyNumber(const QString& key, const QString& path, qint64 min, qint64 max
     return n;
 }
 
+// Each member of an object whose keys stand for numbers from min to max, in turn: f(its number, its
+// value, its path).
+template <class F>
+void ForEachNumbered(const QJsonValue& v, const QString& path, qint64 min, qint64 max, F f) {
+    const QJsonObject object = ObjectOf(v, path);
+    for (auto it = object.begin(); it != object.end(); ++it)
+        f(KeyNumber(it.key(), path, min, max), it.value(), Entry(path, it.key()));
+}
+
 QByteArray BytesOf(const QJsonValue& v, const QString& path, qsizetype minCount, qsizetype maxCount) {
     const auto fail = [&] {
         Fail(path, minCount == maxCount
@@ -208,11 +217,9 @@ constexpr PresetRule Presets[] = {
 };
 
 void ReadCells(const QJsonValue& v, const QString& path, int memoryType, UnitSpec& unit) {
-    const QJsonObject cells = ObjectOf(v, path);
-    for (auto it = cells.begin(); it != cells.end(); ++it) {
-        const int cell = static_cast<int>(KeyNumber(it.key(), path, 0, 65535));
-        unit.cells.emplace_back(memoryType, cell, CellValueOf(it.value(), Entry(path, it.key())));
-    }
+    ForEachNumbered(v, path, 0, 65535, [&](qint64 cell, const QJsonValue& value, const QString& at) {
+        unit.cells.emplace_back(memoryType, static_cast<int>(cell), CellValueOf(value, at));
+    });
 }
 
 std::map<int, SimChannel> ReadChannels(const QJsonValue& v, const QString& path) {
@@ -322,20 +329,16 @@ UnitSpec ReadUnit(const QJsonObject& o, const QString& path) {
             Fail(Member(path, "outputTest"), QStringLiteral("true or false"));
         u.outputTest = o["outputTest"].toBool();
     }
-    if (o.contains("results")) {
-        const QString at = Member(path, "results");
-        const QJsonObject results = ObjectOf(o["results"], at);
-        for (auto it = results.begin(); it != results.end(); ++it)
-            u.results[static_cast<int>(KeyNumber(it.key(), at, 0, 255))] =
-                CellValueOf(it.value(), Entry(at, it.key()));
-    }
-    if (o.contains("decimals")) {
-        const QString at = Member(path, "decimals");
-        const QJsonObject decimals = ObjectOf(o["decimals"], at);
-        for (auto it = decimals.begin(); it != decimals.end(); ++it)
-            u.decimals[static_cast<int>(KeyNumber(it.key(), at, 0, 255))] =
-                static_cast<uint8_t>(NumberOf(it.value(), Entry(at, it.key()), 0, 7));
-    }
+    if (o.contains("results"))
+        ForEachNumbered(o["results"], Member(path, "results"), 0, 255,
+                        [&](qint64 code, const QJsonValue& value, const QString& at) {
+                            u.results[static_cast<int>(code)] = CellValueOf(value, at);
+                        });
+    if (o.contains("decimals"))
+        ForEachNumbered(o["decimals"], Member(path, "decimals"), 0, 255,
+                        [&](qint64 code, const QJsonValue& value, const QString& at) {
+                            u.decimals[static_cast<int>(code)] = static_cast<uint8_t>(NumberOf(value, at, 0, 7));
+                        });
     if (o.contains("cells"))
         ReadCells(o["cells"], Member(path, "cells"), 0, u);
     std::set<int> cellMemories;
@@ -432,13 +435,11 @@ ModbusSpec ReadModbus(const QJsonObject& o, const QString& path) {
     ModbusSpec m;
     if (o.contains("address"))
         m.address = static_cast<uint8_t>(NumberOf(o["address"], Member(path, "address"), 1, 247));
-    if (o.contains("registers")) {
-        const QString at = Member(path, "registers");
-        const QJsonObject registers = ObjectOf(o["registers"], at);
-        for (auto it = registers.begin(); it != registers.end(); ++it)
-            m.registers[static_cast<uint16_t>(KeyNumber(it.key(), at, 0, 65535))] =
-                static_cast<uint16_t>(NumberOf(it.value(), Entry(at, it.key()), 0, 65535));
-    }
+    if (o.contains("registers"))
+        ForEachNumbered(o["registers"], Member(path, "registers"), 0, 65535,
+                        [&](qint64 number, const QJsonValue& value, const QString& at) {
+                            m.registers[static_cast<uint16_t>(number)] = static_cast<uint16_t>(NumberOf(value, at, 0, 65535));
+                        });
     return m;
 }
 
