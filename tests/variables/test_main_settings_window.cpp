@@ -124,7 +124,7 @@ TEST_P(MainSettingsWindow, OffersThePagesOfTheUnitTypeAndLevel) {
         else
             centralUnit(c.type);
         ctx.get<CoreState>().ServiceMode = c.service;
-        ls().TcdSensorPresent = c.tcd;
+        ls().UnitTable[0][5][0] = c.tcd ? 44 : 255; // the scan found a TCD sensor, or none
         open();
         EXPECT_EQ(nodes(), c.nodes);
         EXPECT_TRUE(redNodes().isEmpty()) << redNodes().join(u',').toStdString();
@@ -426,7 +426,7 @@ TEST_P(MainSettingsWindow, AuxiliaryPathAndConfigurationOptionsFollowTheEdits) {
 TEST_P(MainSettingsWindow, AFailedWriteToTheTcdSensorIsReported) {
     centralUnit();
     ctx.get<CoreState>().ServiceMode = true;
-    ls().TcdSensorPresent = true;
+    ls().UnitTable[0][5][0] = 44; // the scan found a TCD sensor
     open();
     type("txtCH4Corr(1)", inLocale("3.5"));
     EXPECT_EQ(window->model().Ch4CorrSetting[1], 350);
