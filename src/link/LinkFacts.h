@@ -47,7 +47,6 @@ struct LinkFacts {
     // Output variant per device: 0 voltage and current outputs, 1 current-only outputs.
     std::array<uint8_t, DeviceCount> HardwareVariant{};
     bool InputModuleInSlot3 = false;
-    bool TcdSensorPresent = false;
 };
 
 // The link's facts, read only.

@@ -213,7 +213,6 @@ void ProbeSubSensor(AppContext& ctx, int device, int cell, int slot, uint8_t pre
             ReadVocSubSensors(ctx, device);
             ShowActiveSubSensor(ctx);
         } else if (present) {
-            ls.TcdSensorPresent = true;
             ReadTcdSubSensor(ctx, device);
         }
     }
@@ -358,8 +357,12 @@ void ProbeTcdSensor(AppContext& caller, int device) {
     // A link sequence: it talks to the link's current unit or the units it names, whatever window
     // runs it.
     AppContext& ctx = caller.program();
-    ctx.get<LinkState>().TcdSensorPresent = false;
     ProbeSubSensor(ctx, device, TcdSensorCell, 5, TcdSensorType);
+}
+
+bool DeviceHasTcdSensor(AppContext& ctx) {
+    const int device = CurrentUnit(ctx).device % LinkFacts::DeviceCount;
+    return LinkFactsOf(ctx).UnitTable[device][5][0] == TcdSensorType;
 }
 
 void CheckProgramVersion(AppContext& caller, int device) {

@@ -43,6 +43,8 @@ void ScanSlotModules(AppContext& ctx, int device);
 // device of CurrentAddress.
 void ProbeVocSensor(AppContext& ctx, int device = 255);
 void ProbeTcdSensor(AppContext& ctx, int device = 255);
+// Whether the last scan found a TCD sensor on the sub-bus of the context's device (its pseudo-slot 5).
+bool DeviceHasTcdSensor(AppContext& ctx);
 // Warns when the unit's firmware (major version 14 or later) asks for a newer program.
 void CheckProgramVersion(AppContext& ctx, int device);
 

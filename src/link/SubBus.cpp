@@ -92,6 +92,35 @@ bool ReadCurrentCell(AppContext& ctx, int cell) {
     return ReadCellData(ctx, cell).ok;
 }
 
+// The TCD sensor's CH4 correction a window read, kept with its reads.
+struct WindowTcdSensor {
+    bool taken = false;
+    int ch4Correction = Ch4CorrectionUnknown;
+};
+
+// The window's own record of its device's TCD sensor, taken from the device's when first asked for;
+// null for the program's context and a window opened for no unit.
+WindowTcdSensor* OwnTcdSensor(AppContext& ctx) {
+    const std::shared_ptr<UnitReadStore> reads = BoundReads(ctx);
+    if (!reads)
+        return nullptr;
+    WindowTcdSensor& own = reads->get<WindowTcdSensor>();
+    if (!own.taken) {
+        own.ch4Correction = ctx.get<SubBusState>().Ch4Correction[CurrentUnit(ctx).device % LinkFacts::DeviceCount];
+        own.taken = true;
+    }
+    return &own;
+}
+
+// Keeps a CH4 correction of the device: the device's, and the window's own when the context is a
+// window's on that device.
+void KeepCh4Correction(AppContext& ctx, int device, int value) {
+    ctx.get<SubBusState>().Ch4Correction[device % LinkFacts::DeviceCount] = value;
+    if (CurrentUnit(ctx).device == device)
+        if (WindowTcdSensor* own = OwnTcdSensor(ctx))
+            own->ch4Correction = value;
+}
+
 } // namespace
 
 QString GetListField(const QString& text, int n) {
@@ -211,7 +240,13 @@ void ReadTcdSubSensor(AppContext& ctx, int device) {
         ReadSubSensorRegister(ctx, device, SubBusSensor::Tcd, SubBusRegister::Ch4CorrectionLow);
     const uint8_t high =
         ReadSubSensorRegister(ctx, device, SubBusSensor::Tcd, SubBusRegister::Ch4CorrectionHigh);
-    sb.Ch4Correction = 256 * high + low;
+    KeepCh4Correction(ctx, device, 256 * high + low);
+}
+
+int TcdCh4Correction(AppContext& ctx) {
+    if (const WindowTcdSensor* own = OwnTcdSensor(ctx))
+        return own->ch4Correction;
+    return ctx.get<SubBusState>().Ch4Correction[CurrentUnit(ctx).device % LinkFacts::DeviceCount];
 }
 
 void ShowActiveSubSensor(AppContext& ctx) {
@@ -346,10 +381,14 @@ GasChangeResult ChangeVocGas(AppContext& ctx, int panelIndex) {
 }
 
 bool WriteTcdCh4Correction(AppContext& ctx, int value) {
+    const int device = CurrentUnit(ctx).device;
+    // What the sensor holds now is taken from the read that ends the write, and only from it: a read
+    // that does not happen leaves the value unknown, never the one read before.
+    KeepCh4Correction(ctx, device, Ch4CorrectionUnknown);
     const bool written =
         WriteSubSensorRegister(ctx, SubBusRegister::Ch4CorrectionLow, static_cast<uint8_t>(value % 256)) &&
         WriteSubSensorRegister(ctx, SubBusRegister::Ch4CorrectionHigh, static_cast<uint8_t>(value / 256));
-    ReadTcdSubSensor(ctx);
+    ReadTcdSubSensor(ctx, device);
     return written;
 }
 

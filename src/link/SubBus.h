@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/LinkFacts.h"
+
 #include <QList>
 #include <QString>
 
@@ -40,6 +42,9 @@ inline constexpr int TcdReadyCell = 52;  // read before the TCD sensor's registe
 
 // The user-defined gas of the sensor list: its factor is the user's own.
 inline constexpr int UserGasCode = 250;
+
+// A CH4 correction no read has given (none, or the last one failed).
+inline constexpr int Ch4CorrectionUnknown = -1;
 
 // What the program knows of one sensor of the sub-bus.
 struct SubSensorInfo {
@@ -91,7 +96,13 @@ struct SubBusState {
     // The user gas factor x 1000 of each VOC sensor (INI section "Settings", keys "UserFactor0" and
     // "UserFactor1"; read and written by the main window).
     std::array<double, 2> VocUserFactors{1000, 1000};
-    int Ch4Correction = 0;               // the TCD sensor's CH4 correction as read
+    // The CH4 correction (x 100) of each device's TCD sensor as its last read left it. A window reads
+    // its own unit's with TcdCh4Correction.
+    std::array<int, LinkFacts::DeviceCount> Ch4Correction = [] {
+        std::array<int, LinkFacts::DeviceCount> unread{};
+        unread.fill(Ch4CorrectionUnknown);
+        return unread;
+    }();
     QList<double> ResponseFactors;       // per key of "Sensors.tab"
     QList<SensorGasRecord> SensorGasRecords;
     VocPanelModel VocPanel;
@@ -125,8 +136,12 @@ uint8_t ReadSubSensorRegister(AppContext& ctx, int device, uint8_t sensor, uint8
 // device is -1). A failed cell read leaves the earlier values.
 void ReadVocSubSensors(AppContext& ctx, int device = -1);
 // Reads cell 52 at the current address and then the TCD sensor of the device, with its CH4
-// correction.
+// correction: the device's, and the window's own when the context is a window's on that device.
 void ReadTcdSubSensor(AppContext& ctx, int device = -1);
+// The CH4 correction (x 100) of the TCD sensor of the context's device, Ch4CorrectionUnknown when no
+// read gave one. A window keeps its own with its reads: taken from its device's when first asked for,
+// then changed only by its own reads of the sensor, whatever the scan or another unit's window reads.
+int TcdCh4Correction(AppContext& ctx);
 // Shows the sensors' gases and the active sensor in the VOC panel.
 void ShowActiveSubSensor(AppContext& ctx);
 
@@ -142,7 +157,8 @@ enum class GasChangeResult { Done, Failed, Refused };
 // is refused before anything is sent.
 GasChangeResult ChangeVocGas(AppContext& ctx, int panel);
 
-// Writes the CH4 correction (x 100) to the TCD sensor and reads the sensor back; false when a write
+// Writes the CH4 correction (x 100) to the TCD sensor of the context's device and reads that sensor
+// back (TcdCh4Correction then gives what it read, unknown when the read failed); false when a write
 // went unanswered.
 [[nodiscard]] bool WriteTcdCh4Correction(AppContext& ctx, int value);
 

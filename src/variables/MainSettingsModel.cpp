@@ -527,6 +527,8 @@ bool MainSettingsModel::TypeThreshold(AppContext& ctx, int row, const QString& t
     return true;
 }
 
+static_assert(MainSettingsModel::Ch4Unknown == Ch4CorrectionUnknown);
+
 QString MainSettingsModel::Ch4Text(int stored) {
     return stored == Ch4Unknown ? QStringLiteral("---") : PlainNumber(stored / 100.0);
 }

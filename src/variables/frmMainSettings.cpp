@@ -17,7 +17,7 @@
 #include "core/WindowRegistry.h"
 #include "link/Commands.h"
 #include "link/Connect.h"
-#include "link/LinkFacts.h"
+#include "link/Scan.h"
 #include "link/SubBus.h"
 #include "spinner/TikloKitDispatch.h"
 #include "variables/MainSettingsSequences.h"
@@ -520,7 +520,7 @@ void frmMainSettings::LocaliseMainSettings() {
 // ---- The page tree ----
 
 void frmMainSettings::SetPageVisibility() {
-    PageVisible = PageVisibility(m_.TypeCode, m_.ServiceMode, LinkFactsOf(ctx_).TcdSensorPresent);
+    PageVisible = PageVisibility(m_.TypeCode, m_.ServiceMode, DeviceHasTcdSensor(ctx_));
     const bool standalone = IsStandaloneAnalyser(m_.TypeCode);
     Frame6->setVisible(!standalone);
     chkPumpBehavior[0]->setVisible(!standalone);
@@ -727,8 +727,10 @@ void frmMainSettings::fillAux(Copy copy) {
         lblAuxChCut[14 + i]->setText(unit);
     }
     LayoutDisplays(copy);
-    setText(txtCH4Corr[0], MainSettingsModel::Ch4Text(ctx_.get<SubBusState>().Ch4Correction));
-    lblCH4Corr->setText(MainSettingsModel::Ch4Text(ctx_.get<SubBusState>().Ch4Correction));
+    // The sensor's value as this window last knew it of its own unit.
+    const int sensor = TcdCh4Correction(ctx_);
+    setText(txtCH4Corr[0], MainSettingsModel::Ch4Text(sensor));
+    lblCH4Corr->setText(MainSettingsModel::Ch4Text(sensor));
     setText(txtCH4Corr[1], MainSettingsModel::Ch4Text(m.Ch4CorrSetting[copy == DeviceCopy ? 0 : 1]));
 }
 
@@ -941,13 +943,11 @@ void frmMainSettings::transferToSensor() {
     const OperationScope operation(ctx_, this);
     setText(txtCH4Corr[0], txtCH4Corr[1]->text());
     lblCH4Corr->setText(txtCH4Corr[1]->text());
-    // What the sensor holds is taken from the read that ends the write, and only from it: a read that
-    // does not happen leaves the value unknown, never the one read before.
-    SubBusState& sb = ctx_.get<SubBusState>();
-    sb.Ch4Correction = MainSettingsModel::Ch4Unknown;
+    // What the sensor holds is taken from the read that ends the write (unknown when it failed).
     const bool written = WriteTcdCh4Correction(ctx_, m_.Ch4CorrSetting[1]);
-    lblCH4Corr->setText(MainSettingsModel::Ch4Text(sb.Ch4Correction));
-    if (!written || sb.Ch4Correction != m_.Ch4CorrSetting[1])
+    const int sensor = TcdCh4Correction(ctx_);
+    lblCH4Corr->setText(MainSettingsModel::Ch4Text(sensor));
+    if (!written || sensor != m_.Ch4CorrSetting[1])
         ctx_.ui().messageKey(QStringLiteral("TxtMSet_Ch4NotWritten"), MsgButtons::Ok, MsgIcon::Critical);
 }
 

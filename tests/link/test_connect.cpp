@@ -52,7 +52,6 @@ TEST_F(ConnectTest, DirectCentralUnitIsIdentifiedWithItsModulesAndSensors) {
     EXPECT_EQ(ls().UnitVersionNumbers[0][0], (std::array<uint16_t, 3>{16, 2, 1}));
     EXPECT_EQ(ls().UnitVersionText[0][1], "2.3");
     EXPECT_EQ(ls().UnitVersionText[0][3], "1.0");
-    EXPECT_TRUE(ls().TcdSensorPresent);
 
     const SubBusState& sb = ctx.get<SubBusState>();
     EXPECT_EQ(sb.ActiveVocSensor, SubBusSensor::Voc1);
@@ -61,7 +60,7 @@ TEST_F(ConnectTest, DirectCentralUnitIsIdentifiedWithItsModulesAndSensors) {
     EXPECT_DOUBLE_EQ(sb.VocSubSensors[0].gasFactor, 1.0);
     EXPECT_EQ(sb.VocSubSensors[0].rangeText, "10000 ppm");
     EXPECT_EQ(sb.TcdSubSensor.rangeText, "2500.0 %");
-    EXPECT_EQ(sb.Ch4Correction, 16);
+    EXPECT_EQ(sb.Ch4Correction[0], 16);
 
     // Nothing to tell the user; the window was disabled for the connection and enabled after it, and
     // the variable table was rebuilt once.

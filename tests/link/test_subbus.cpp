@@ -244,7 +244,7 @@ TEST_F(SubBusTest, Ch4CorrectionIsWrittenAndReadBack) {
 
     const auto tcd = sensor(SubBusSensor::Tcd);
     EXPECT_EQ(tcd.writes, (std::vector<std::pair<uint8_t, uint8_t>>{{62, 44}, {63, 1}}));
-    EXPECT_EQ(sb().Ch4Correction, 300);
+    EXPECT_EQ(sb().Ch4Correction[0], 300);
     EXPECT_EQ(framesStartingWith({17, 0, TcdReadyCell}).size(), 1u);
 }
 

@@ -38,8 +38,9 @@ inline QByteArray Store() {
 // One frame of a save and the step it belongs to.
 using StepFrame = std::pair<int, QByteArray>;
 
-// A unit at device 0 whose main settings cells hold the values below, an INI file of its own in a
-// temporary data folder, and every dictionary key the main settings use with its own key as text.
+// A unit (at device 0 unless a test names another) whose main settings cells hold the values below, an
+// INI file of its own in a temporary data folder, and every dictionary key the main settings use with
+// its own key as text.
 class MainSettingsTest : public VariableTest {
 protected:
     void SetUp() override {
@@ -56,31 +57,31 @@ protected:
     // A1 0.37, B 0.6, alpha 1.0, reference O2 3 %, Vss 10.5, Vair 9.53, gaseous, dew point 55.0 C), the
     // factors, memory card (30 s, on, file 12), valves, display sources and modes, RS485 address 2,
     // blow-back 45 s.
-    void commonCells(sim::SimModel& m) {
-        m.addUnit(0, 0);
+    void commonCells(sim::SimModel& m, int device = 0) {
+        m.addUnit(device, 0);
         const char name[] = "Natural gas         ";
         for (int c = 0; c < 5; ++c)
-            m.setCell(0, 0, 20 + c,
+            m.setCell(device, 0, 20 + c,
                       {uint8_t(name[4 * c]), uint8_t(name[4 * c + 1]), uint8_t(name[4 * c + 2]),
                        uint8_t(name[4 * c + 3])});
-        m.setCell(0, 0, 25, {118, 0, 0x68, 0x01});
-        m.setCell(0, 0, 26, {0x74, 0x0E, 60, 0});
-        m.setCell(0, 0, 27, {10, 0, 3, 0});
-        m.setCell(0, 0, 28, {0x1A, 0x04, 0xB9, 0x03});
-        m.setCell(0, 0, 29, {0, 7, 0xD2, 0x0C});
+        m.setCell(device, 0, 25, {118, 0, 0x68, 0x01});
+        m.setCell(device, 0, 26, {0x74, 0x0E, 60, 0});
+        m.setCell(device, 0, 27, {10, 0, 3, 0});
+        m.setCell(device, 0, 28, {0x1A, 0x04, 0xB9, 0x03});
+        m.setCell(device, 0, 29, {0, 7, 0xD2, 0x0C});
         for (int i = 0; i < 16; ++i)
-            m.setCell(0, 0, 533 + i,
+            m.setCell(device, 0, 533 + i,
                       {uint8_t(UnitMgFactors[i] & 0xFF), uint8_t(UnitMgFactors[i] >> 8), 0, 0});
-        m.setCell(0, 0, 61, {30, 0, 1, 0});
-        m.setCell(0, 0, 14, {12, 0, 0, 0});
-        m.setCell(0, 0, 33, {0x84, 0x03, 0, 0});
-        m.setCell(0, 0, 62, {3, 4, 255, 8});
-        m.setCell(0, 0, 63, {255, 255, 255, 255});
-        m.setCell(0, 0, 52, {1, 0, 0x12, 255});
+        m.setCell(device, 0, 61, {30, 0, 1, 0});
+        m.setCell(device, 0, 14, {12, 0, 0, 0});
+        m.setCell(device, 0, 33, {0x84, 0x03, 0, 0});
+        m.setCell(device, 0, 62, {3, 4, 255, 8});
+        m.setCell(device, 0, 63, {255, 255, 255, 255});
+        m.setCell(device, 0, 52, {1, 0, 0x12, 255});
         for (int i = 1; i < 8; ++i)
-            m.setCell(0, 0, 52 + i, {1, 2, 0x00, 255});
-        m.setCell(0, 0, 5, {0, 0, 0, 0x20});
-        m.setCell(0, 0, 51, {0x45, 0, 0, 0});
+            m.setCell(device, 0, 52 + i, {1, 2, 0x00, 255});
+        m.setCell(device, 0, 5, {0, 0, 0, 0x20});
+        m.setCell(device, 0, 51, {0x45, 0, 0, 0});
     }
 
     // A central unit: pump 180 with flow control, minimum flow 15.0 l/h, CH4 correction 2.50, NO share
@@ -88,26 +89,26 @@ protected:
     // (hysteresis 1.00, on), twin split with the auxiliary path, pressure limit 50.0 hPa, variables 3
     // and 4 (NO) in the auxiliary channel, times 2:30 and 1:00:00, both conditions, cut-offs of rows
     // 0, 4 and 8, a threshold of 250 for row 0.
-    void centralUnit(int type = 230) {
-        sim.configure([this](sim::SimModel& m) {
-            commonCells(m);
-            m.setCell(0, 0, 2, {180, 0x01, 150, 0});
-            m.setCell(0, 0, 49, {250, 0, 0, 0});
-            m.setCell(0, 0, 69, {0xB2, 0x25, 84, 0});
-            m.setCell(0, 0, 67, {0x11, 0x22, 5, 10});
-            m.setCell(0, 0, 65, {85, 0, 0, 0});
-            m.setCell(0, 0, 66, {0xF0, 0x8A, 100, 85});
-            m.setCell(0, 0, 0, {0, 0, 0, 0x1A});
-            m.setCell(0, 0, 71, {0xF4, 0x81, 0, 0});
-            m.setCell(0, 0, 68, {0xE7, 0xFF, 0, 0});
-            m.setCell(0, 0, 126, {0x30, 0x02, 0x00, 0});
-            m.setCell(0, 0, 127, {0x00, 0x00, 0x01, 0});
-            m.setCell(0, 0, 128, {0x03, 0x11, 0x01, 0});
-            m.setCell(0, 0, 129, {0xFA, 0x80, 0, 0});
+    void centralUnit(int type = 230, int device = 0) {
+        sim.configure([this, device](sim::SimModel& m) {
+            commonCells(m, device);
+            m.setCell(device, 0, 2, {180, 0x01, 150, 0});
+            m.setCell(device, 0, 49, {250, 0, 0, 0});
+            m.setCell(device, 0, 69, {0xB2, 0x25, 84, 0});
+            m.setCell(device, 0, 67, {0x11, 0x22, 5, 10});
+            m.setCell(device, 0, 65, {85, 0, 0, 0});
+            m.setCell(device, 0, 66, {0xF0, 0x8A, 100, 85});
+            m.setCell(device, 0, 0, {0, 0, 0, 0x1A});
+            m.setCell(device, 0, 71, {0xF4, 0x81, 0, 0});
+            m.setCell(device, 0, 68, {0xE7, 0xFF, 0, 0});
+            m.setCell(device, 0, 126, {0x30, 0x02, 0x00, 0});
+            m.setCell(device, 0, 127, {0x00, 0x00, 0x01, 0});
+            m.setCell(device, 0, 128, {0x03, 0x11, 0x01, 0});
+            m.setCell(device, 0, 129, {0xFA, 0x80, 0, 0});
             for (int i = 1; i < 12; ++i)
-                m.setCell(0, 0, 129 + i, {0xFF, 0xFF, 0, 0});
+                m.setCell(device, 0, 129 + i, {0xFF, 0xFF, 0, 0});
         });
-        unitType(type);
+        unitType(type, device);
     }
 
     // A stand-alone analyser: type 40 keeps its pump capacity (90) in byte 3 of cell 2, the others
@@ -123,10 +124,10 @@ protected:
         unitType(type);
     }
 
-    void unitType(int type) {
-        ls().UnitTable[0][0][0] = static_cast<uint8_t>(type);
+    void unitType(int type, int device = 0) {
+        ls().UnitTable[device][0][0] = static_cast<uint8_t>(type);
         ls().DeviceTypeCode = static_cast<uint8_t>(type);
-        ls().DeviceNumber = 0;
+        ls().DeviceNumber = static_cast<uint8_t>(device);
         ls().CurrentSlot = 0;
         UpdateFrameAddress(ctx);
         ls().LinkFailed = false;

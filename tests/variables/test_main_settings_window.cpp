@@ -10,6 +10,8 @@
 #include "core/ValuePairs.h"
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
+#include "link/Scan.h"
+#include "link/SubBus.h"
 #include "link/UnfinishedWrites.h"
 #include "spinner/ControlInterface.h"
 #include "spinner/TikloKitDispatch.h"
@@ -122,7 +124,7 @@ TEST_P(MainSettingsWindow, OffersThePagesOfTheUnitTypeAndLevel) {
         else
             centralUnit(c.type);
         ctx.get<CoreState>().ServiceMode = c.service;
-        ls().TcdSensorPresent = c.tcd;
+        ls().UnitTable[0][5][0] = c.tcd ? 44 : 255; // the scan found a TCD sensor, or none
         open();
         EXPECT_EQ(nodes(), c.nodes);
         EXPECT_TRUE(redNodes().isEmpty()) << redNodes().join(u',').toStdString();
@@ -424,7 +426,7 @@ TEST_P(MainSettingsWindow, AuxiliaryPathAndConfigurationOptionsFollowTheEdits) {
 TEST_P(MainSettingsWindow, AFailedWriteToTheTcdSensorIsReported) {
     centralUnit();
     ctx.get<CoreState>().ServiceMode = true;
-    ls().TcdSensorPresent = true;
+    ls().UnitTable[0][5][0] = 44; // the scan found a TCD sensor
     open();
     type("txtCH4Corr(1)", inLocale("3.5"));
     EXPECT_EQ(window->model().Ch4CorrSetting[1], 350);
@@ -433,6 +435,112 @@ TEST_P(MainSettingsWindow, AFailedWriteToTheTcdSensorIsReported) {
     control<QPushButton>("Command10")->click();
     sim.clearFaults();
     EXPECT_TRUE(ctx.ui().shownKeys().contains("TxtMSet_Ch4NotWritten"));
+}
+
+// Two central units on an RS485 network, devices 1 and 2, that differ in their TCD sensor: each has one
+// with its own CH4 correction (x 100), or none (-1). The scan probes device 1, then device 2; then a
+// main settings window is opened on each, both at once, while the user's chosen device is device 2.
+class TcdOfEachUnit : public MainSettingsWindow {
+protected:
+    static constexpr std::array<int, 2> Devices{1, 2};
+
+    void twoUnits(std::array<int, 2> corrections) {
+        ctx.get<CoreState>().ServiceMode = true;
+        for (int i = 0; i < 2; ++i) {
+            const int d = Devices[i];
+            scenario.units().centralUnit(d, 230);
+            centralUnit(230, d);
+            if (corrections[i] < 0) {
+                scenario.units().noSubSensors(d);
+                continue;
+            }
+            scenario.units().with([&](sim::SimModel&, sim::SimUnitParts& p) {
+                auto& registers = p.devices[d].subBus[SubBusSensor::Tcd].registers;
+                registers[62] = static_cast<uint8_t>(corrections[i] % 256);
+                registers[63] = static_cast<uint8_t>(corrections[i] / 256);
+            });
+        }
+        ls().NetworkMode = true;
+        for (const int d : Devices)
+            ProbeTcdSensor(ctx, d);
+        ls().DeviceNumber = 2;
+        UpdateFrameAddress(ctx);
+        for (int i = 0; i < 2; ++i) {
+            windows[i] = dynamic_cast<frmMainSettings*>(
+                ctx.windows().open(WindowName::frmMainSettings, ShowStyle::Modeless, nullptr, UnitAt(Devices[i], 0)));
+            ASSERT_NE(windows[i], nullptr);
+        }
+    }
+    void TearDown() override {
+        for (const QPointer<frmMainSettings>& w : windows)
+            delete w.data();
+        MainSettingsWindow::TearDown();
+    }
+    // Works the window of the device with the fixture's helpers.
+    void use(int i) { window = windows[i]; }
+    // The TCD sensor's CH4 correction as the simulated sensor of the device holds it.
+    int sensorHolds(int device) {
+        return scenario.units().with([&](sim::SimModel&, sim::SimUnitParts& p) {
+            auto& registers = p.devices[device].subBus[SubBusSensor::Tcd].registers;
+            return registers[62] + 256 * registers[63];
+        });
+    }
+
+    std::array<QPointer<frmMainSettings>, 2> windows;
+};
+
+// Each window offers the TCD page by its own unit's sensor, shows that sensor's CH4 correction, and
+// "Transfer -->" with Save stores that value in its own unit's cell 49.
+TEST_P(TcdOfEachUnit, EachWindowShowsAndSavesItsOwnUnitsSensor) {
+    struct Case {
+        const char* what;
+        std::array<int, 2> corrections;
+    };
+    for (const Case& c : {Case{"device 1 with a sensor, device 2 without", {310, -1}},
+                          Case{"device 1 without, device 2 with", {-1, 475}},
+                          Case{"both with, corrections differ", {310, 475}}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(twoUnits(c.corrections));
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(Devices[i]);
+            use(i);
+            const bool sensor = c.corrections[i] >= 0;
+            EXPECT_EQ(nodes().contains(QStringLiteral("  TxtMSP_18")), sensor);
+            if (!sensor)
+                continue;
+            const QString shown = inLocale(c.corrections[i] == 310 ? "3.1" : "4.75");
+            EXPECT_EQ(control<QLabel>("lblCH4Corr")->text(), shown);
+            EXPECT_EQ(control<QLineEdit>("txtCH4Corr(0)")->text(), shown);
+            ctx.ui().clearShown();
+            control<QPushButton>("cmdTransfer")->click();
+            control<QPushButton>("Command3")->click();
+            EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_066"}) << "saved";
+        }
+        for (QPointer<frmMainSettings>& w : windows)
+            delete w.data();
+        for (int i = 0; i < 2; ++i) {
+            sim.powerCycle(Devices[i]);
+            const int kept = c.corrections[i] >= 0 ? c.corrections[i] : 250; // without a sensor: as it was
+            EXPECT_EQ(sim.cell(Devices[i], 0, 49), (sim::Cell{uint8_t(kept % 256), uint8_t(kept / 256), 0, 0}))
+                << "device " << Devices[i];
+        }
+    }
+}
+
+// "Transfer <--" writes the CH4 correction into the sensor of the window's own unit and reads that
+// sensor back: the other unit's sensor keeps its value, and the window reports nothing.
+TEST_P(TcdOfEachUnit, TransferToTheSensorWritesAndReadsBackTheWindowsOwnSensor) {
+    ASSERT_NO_FATAL_FAILURE(twoUnits({310, 475}));
+    use(0);
+    type("txtCH4Corr(1)", inLocale("1.5"));
+    ctx.ui().clearShown();
+    control<QPushButton>("Command10")->click();
+    EXPECT_TRUE(ctx.ui().shownKeys().isEmpty()) << ctx.ui().shownKeys().join(u',').toStdString();
+    EXPECT_EQ(control<QLabel>("lblCH4Corr")->text(), inLocale("1.5"));
+    EXPECT_EQ(sensorHolds(1), 150);
+    EXPECT_EQ(sensorHolds(2), 475);
+    use(1);
+    EXPECT_EQ(control<QLabel>("lblCH4Corr")->text(), inLocale("4.75")) << "the other window shows its own sensor";
 }
 
 // The sensor condition during zeroing is written at once. When the write never reaches the unit, the
@@ -521,6 +629,7 @@ TEST_P(MainSettingsWindow, FuelDialogValuesShowAsTheSaveStoresThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, MainSettingsWindow, ::testing::ValuesIn(TestLocales), LocaleName);
+INSTANTIATE_TEST_SUITE_P(Locales, TcdOfEachUnit, ::testing::ValuesIn(TestLocales), LocaleName);
 
 } // namespace
 } // namespace tervo::test
