@@ -221,6 +221,13 @@ void SetVerdict(BoundAnalyser& a, QString change) {
     a.change = std::move(change);
 }
 
+// Whether the serial number read now may be taken as the one of the analyser the window read: nothing
+// came between the window's reads and now that could have put another analyser there, or the window
+// has read nothing of any analyser yet.
+bool MayAdoptSerial(const BoundAnalyser& a) {
+    return a.mayAdoptSerial || !a.heard;
+}
+
 // Reads who the analyser at the window's unit is before a write goes to it, by its serial number: the
 // same as the window's (or, where nothing came between the window's reads and this read, taken as it),
 // nothing more is due; another one, the window's verdict says so; unanswered, it stays due. A serial
@@ -228,7 +235,7 @@ void SetVerdict(BoundAnalyser& a, QString change) {
 // the window cannot tell.
 void IdentifyAgain(AppContext& ctx, BoundAnalyser& a) {
     UnitIdentity now = a.identity;
-    if (!a.identity.serial && !a.mayAdoptSerial) {
+    if (!a.identity.serial && !MayAdoptSerial(a)) {
         SetVerdict(a, UnknownAt(ctx, a, now));
         return;
     }
@@ -236,7 +243,7 @@ void IdentifyAgain(AppContext& ctx, BoundAnalyser& a) {
     if (!now.serial)
         return;
     a.identityDue = false;
-    if (!a.identity.serial && a.mayAdoptSerial) {
+    if (!a.identity.serial) {
         a.identity.serial = now.serial;
         ctx.program().get<BoundAnalyserList>().serials.insert(a.unit.address(), *now.serial);
     }
@@ -315,7 +322,10 @@ void CheckBoundAnalysers(AppContext& caller) {
         if (!a)
             continue;
         UnitIdentity now = IdentityInTable(ctx.get<LinkState>(), a->unit);
-        if (a->identity.serial && now.type != 255) {
+        // A window that has read nothing yet (its opener's read of who the unit is went unanswered, and
+        // the window connected before its first read) takes the analyser found now as its own.
+        const bool adopt = !a->identity.serial && !a->heard;
+        if ((a->identity.serial || adopt) && now.type != 255) {
             // Two analysers of one kind and firmware differ only by their serial numbers.
             const uint8_t address = a->unit.address();
             if (!serialsNow.contains(address))
@@ -325,6 +335,8 @@ void CheckBoundAnalysers(AppContext& caller) {
                 now.type = 255; // it did not answer
             else
                 list.serials.insert(address, *now.serial);
+            if (adopt && now.serial)
+                a->identity.serial = now.serial;
         }
         // A serial number never read tells nothing of who is there now, however alike the two are.
         QString change = VerdictAt(ctx, *a, now);
@@ -691,6 +703,13 @@ void NoteUnanswered(AppContext& caller, uint8_t address) {
             a->identityDue = true;
             a->mayAdoptSerial = false;
         }
+    }
+}
+
+void NoteAnswered(AppContext& caller, uint8_t address) {
+    for (const std::weak_ptr<BoundAnalyser>& weak : caller.program().get<BoundAnalyserList>().all) {
+        if (const std::shared_ptr<BoundAnalyser> a = weak.lock(); a && !a->heard && a->unit.address() == address)
+            a->heard = true;
     }
 }
 

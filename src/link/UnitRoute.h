@@ -135,6 +135,10 @@ struct BoundAnalyser {
     // between the window's reads and that read (no connect, no missed answer) that could have put
     // another analyser there. Else an analyser whose serial number was never read stays unknown.
     bool mayAdoptSerial = false;
+    // An answer came from its unit, outside a rebuild of the link, since the window was bound to it.
+    // Until one comes the window holds nothing read of any analyser there, and takes the one a connect
+    // finds as its own.
+    bool heard = false;
     quint64 identityTriedIn = 0; // the operation in which that read last went unanswered
     bool identityTold = false;   // the user was told that it went unanswered
     quint64 identityToldIn = 0;  // in this operation
@@ -329,6 +333,9 @@ void NoteIdentityWrite(AppContext& ctx, uint8_t address, uint8_t command, const 
 // An exchange with the unit at the address went unanswered: the analysers windows are bound to there
 // are identified again before anything is written to them (another may answer there next).
 void NoteUnanswered(AppContext& ctx, uint8_t address);
+// An exchange with the unit at the address was answered: the windows bound there have now read of the
+// analyser there.
+void NoteAnswered(AppContext& ctx, uint8_t address);
 // Notes in the route's window what a read or a write of a settings cell gave.
 void NoteExchange(const Route& route, uint8_t address, uint8_t command, uint8_t cellLow, uint8_t cellHigh,
                   uint8_t memoryType, bool ok);
