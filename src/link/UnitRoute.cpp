@@ -134,7 +134,17 @@ struct BoundAnalyserList {
     std::vector<std::weak_ptr<BoundAnalyser>> all;
     std::vector<std::weak_ptr<ReadLedger>> ledgers;
     QHash<uint8_t, uint32_t> serials;
+    // How many exchanges each unit answered outside rebuilds of the link, by frame address; and how many
+    // when its serial number was last read for a window about to open.
+    QHash<uint8_t, quint64> answers;
+    QHash<uint8_t, quint64> answersAtSerialRead;
 };
+
+// Whether the unit answered the program since the read of who it is made for the window's opening:
+// the window (its reads may come before it is bound) may have read the analyser there.
+bool Answered(AppContext& ctx, const BoundAnalyser& a) {
+    return a.answeredBefore || ctx.program().get<BoundAnalyserList>().answers.value(a.unit.address()) > a.answersBefore;
+}
 
 // A new record of a window's reads, kept in the list so that it follows its unit to a new address.
 std::shared_ptr<ReadLedger> NewLedger(AppContext& ctx) {
@@ -224,8 +234,8 @@ void SetVerdict(BoundAnalyser& a, QString change) {
 // Whether the serial number read now may be taken as the one of the analyser the window read: nothing
 // came between the window's reads and now that could have put another analyser there, or the window
 // has read nothing of any analyser yet.
-bool MayAdoptSerial(const BoundAnalyser& a) {
-    return a.mayAdoptSerial || !a.heard;
+bool MayAdoptSerial(AppContext& ctx, const BoundAnalyser& a) {
+    return a.mayAdoptSerial || !Answered(ctx, a);
 }
 
 // Reads who the analyser at the window's unit is before a write goes to it, by its serial number: the
@@ -235,7 +245,7 @@ bool MayAdoptSerial(const BoundAnalyser& a) {
 // the window cannot tell.
 void IdentifyAgain(AppContext& ctx, BoundAnalyser& a) {
     UnitIdentity now = a.identity;
-    if (!a.identity.serial && !MayAdoptSerial(a)) {
+    if (!a.identity.serial && !MayAdoptSerial(ctx, a)) {
         SetVerdict(a, UnknownAt(ctx, a, now));
         return;
     }
@@ -296,17 +306,20 @@ std::shared_ptr<BoundAnalyser> BindAnalyser(AppContext& ctx, const Unit& unit) {
     // Who it is was not read: it is read before the window's first write.
     analyser->identityDue = !analyser->identity.serial;
     analyser->mayAdoptSerial = analyser->identityDue;
+    // With no read of who it is made for this opening, any answer the unit ever gave counts.
+    analyser->answersBefore = list.answersAtSerialRead.value(unit.address(), 0);
     std::erase_if(list.all, [](const std::weak_ptr<BoundAnalyser>& w) { return w.expired(); });
     list.all.push_back(analyser);
     return analyser;
 }
 
 void ReadUnitSerial(AppContext& ctx, const Unit& unit) {
-    auto& serials = ctx.get<BoundAnalyserList>().serials;
+    auto& list = ctx.get<BoundAnalyserList>();
     if (const std::optional<uint32_t> serial = SerialNow(ctx, unit))
-        serials.insert(unit.address(), *serial);
+        list.serials.insert(unit.address(), *serial);
     else
-        serials.remove(unit.address());
+        list.serials.remove(unit.address());
+    list.answersAtSerialRead.insert(unit.address(), list.answers.value(unit.address()));
 }
 
 void CheckBoundAnalysers(AppContext& caller) {
@@ -324,7 +337,7 @@ void CheckBoundAnalysers(AppContext& caller) {
         UnitIdentity now = IdentityInTable(ctx.get<LinkState>(), a->unit);
         // A window that has read nothing yet (its opener's read of who the unit is went unanswered, and
         // the window connected before its first read) takes the analyser found now as its own.
-        const bool adopt = !a->identity.serial && !a->heard;
+        const bool adopt = !a->identity.serial && !Answered(ctx, *a);
         if ((a->identity.serial || adopt) && now.type != 255) {
             // Two analysers of one kind and firmware differ only by their serial numbers.
             const uint8_t address = a->unit.address();
@@ -352,8 +365,11 @@ void MoveBoundUnits(AppContext& ctx, int fromDevice, int toDevice) {
         return;
     auto& list = ctx.get<BoundAnalyserList>();
     for (const std::weak_ptr<BoundAnalyser>& weak : list.all) {
-        if (const std::shared_ptr<BoundAnalyser> a = weak.lock(); a && a->unit.device == fromDevice)
+        if (const std::shared_ptr<BoundAnalyser> a = weak.lock(); a && a->unit.device == fromDevice) {
+            a->answeredBefore = Answered(ctx, *a);
             a->unit.device = static_cast<uint8_t>(toDevice);
+            a->answersBefore = list.answers.value(a->unit.address());
+        }
     }
     // What the windows read of the units counts at their new address; nothing they read goes on
     // counting at the old one, where another unit may answer next.
@@ -707,10 +723,7 @@ void NoteUnanswered(AppContext& caller, uint8_t address) {
 }
 
 void NoteAnswered(AppContext& caller, uint8_t address) {
-    for (const std::weak_ptr<BoundAnalyser>& weak : caller.program().get<BoundAnalyserList>().all) {
-        if (const std::shared_ptr<BoundAnalyser> a = weak.lock(); a && !a->heard && a->unit.address() == address)
-            a->heard = true;
-    }
+    ++caller.program().get<BoundAnalyserList>().answers[address];
 }
 
 void NoteExchange(const Route& route, uint8_t address, uint8_t command, uint8_t cellLow, uint8_t cellHigh,

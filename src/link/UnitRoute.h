@@ -135,10 +135,12 @@ struct BoundAnalyser {
     // between the window's reads and that read (no connect, no missed answer) that could have put
     // another analyser there. Else an analyser whose serial number was never read stays unknown.
     bool mayAdoptSerial = false;
-    // An answer came from its unit, outside a rebuild of the link, since the window was bound to it.
-    // Until one comes the window holds nothing read of any analyser there, and takes the one a connect
-    // finds as its own.
-    bool heard = false;
+    // How many answers its unit had given, outside rebuilds of the link, when the opener's read of
+    // who it is went out; or, after the unit moved to another address, whether it had answered since.
+    // While no answer comes after that read, the window holds nothing read of any analyser there and
+    // takes the one a connect finds as its own.
+    quint64 answersBefore = 0;
+    bool answeredBefore = false;
     quint64 identityTriedIn = 0; // the operation in which that read last went unanswered
     bool identityTold = false;   // the user was told that it went unanswered
     quint64 identityToldIn = 0;  // in this operation
@@ -333,8 +335,8 @@ void NoteIdentityWrite(AppContext& ctx, uint8_t address, uint8_t command, const 
 // An exchange with the unit at the address went unanswered: the analysers windows are bound to there
 // are identified again before anything is written to them (another may answer there next).
 void NoteUnanswered(AppContext& ctx, uint8_t address);
-// An exchange with the unit at the address was answered: the windows bound there have now read of the
-// analyser there.
+// An exchange with the unit at the address was answered outside a rebuild of the link: a window opened
+// for it since the last read of who it is may hold what it read of the analyser there.
 void NoteAnswered(AppContext& ctx, uint8_t address);
 // Notes in the route's window what a read or a write of a settings cell gave.
 void NoteExchange(const Route& route, uint8_t address, uint8_t command, uint8_t cellLow, uint8_t cellHigh,

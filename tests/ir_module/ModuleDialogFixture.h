@@ -15,6 +15,7 @@
 #include "link/Commands.h"
 #include "link/FrameLog.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 #include "link/LiveReading.h"
 #include "link/ServiceWindow.h"
 
@@ -129,6 +130,8 @@ protected:
         ls().CurrentSlot = static_cast<uint8_t>(slot);
         ls().CurrentAddress = static_cast<uint8_t>(16 * device + slot);
         ls().DeviceTypeCode = ls().UnitTable[device][slot][0];
+        // Who the unit is, read as the program reads it before it opens a window for the unit.
+        ReadUnitSerial(ctx, UnitAt(device, slot));
         sim.clearFrames();
     }
 
