@@ -54,8 +54,8 @@ TEST_P(SwappedAnalyser, SavesAfterTheSwapLeaveTheOtherAnalyserAsItWas) {
     EXPECT_TRUE(changed.isEmpty()) << "B changed by a window that read A: " << changed.join(u',').toStdString();
 }
 
-// The same with the click's read of who A is (its serial number, cell 3) unanswered: the window cannot
-// tell A from B after the connect, takes neither for the one it read, and writes nothing into B.
+// The same with the click's read of who A is (its serial number, cell 3) unanswered: a window that read A
+// cannot tell A from B after the connect, takes neither for the one it read, and writes nothing into B.
 TEST_P(SwappedAnalyser, ALostIdentityReadAtTheClickLeavesTheOtherAnalyserAsItWas) {
     const WindowRun& run = GetParam();
     const QString name = QString::fromStdString(run.window);
@@ -74,15 +74,30 @@ TEST_P(SwappedAnalyser, ALostIdentityReadAtTheClickLeavesTheOtherAnalyserAsItWas
     QPointer<QWidget> w = world.open(name);
     world.sim.clearFaults();
     ASSERT_FALSE(w.isNull());
+    // Whether the window read anything of A before the swap: a frame to A's address other than the
+    // click's two unanswered reads of cell 3, which come first (every other frame is answered).
+    const uint8_t address = world.unit().address();
+    const std::vector<QByteArray> sent = world.framesSinceOpening();
+    int lostReads = 0;
+    const bool readA = std::any_of(sent.begin(), sent.end(), [&](const QByteArray& f) {
+        if (f.size() < 4 || static_cast<uint8_t>(f.at(1)) != address)
+            return false;
+        if (f.at(0) == 17 && f.at(2) == 3 && f.at(3) == 0 && lostReads < 2) {
+            ++lostReads;
+            return false;
+        }
+        return true;
+    });
 
     world.swapAnalyser(SeedB);
     ASSERT_NO_FATAL_FAILURE(Reconnect(*world.mainWindow));
     ASSERT_FALSE(w.isNull()) << "the window went with the connect";
-    // A window on a unit of its own cannot take B for A; the link's own windows follow whatever unit the
-    // link points at, and are bound to none.
+    // A window on a unit of its own that read A cannot take B for A. One that read nothing of its unit
+    // before the connect holds nothing of A, and takes the analyser the connect finds (B) as its own. The
+    // link's own windows follow whatever unit the link points at, and are bound to none.
     const auto* guarded = dynamic_cast<const GuardedWindow*>(w.data());
     ASSERT_NE(guarded, nullptr);
-    if (guarded->boundUnit()) {
+    if (guarded->boundUnit() && readA) {
         EXPECT_TRUE(guarded->boundUnitGone()) << "an analyser never identified taken for the one there now";
     }
     world.pressSaveButtons(w);
