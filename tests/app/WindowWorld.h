@@ -292,6 +292,14 @@ public:
         restoreUnits();
         reconnectIfFailed();
         ctx.get<UnfinishedWrites>() = {};
+        // The program knows who each unit is, as an opener that read it: a unit whose serial number is
+        // not known is asked before its first write, which an earlier run (or none, after a connect)
+        // did, and every run of an action must send the same frames as the one with nothing lost.
+        const LinkState& ls = ctx.get<LinkState>();
+        for (int slot = 0; slot < LinkState::SlotCount; ++slot) {
+            if (ls.UnitTable[device][slot][0] != 255)
+                ReadUnitSerial(ctx, UnitAt(device, slot));
+        }
         ctx.ui().clearAnswers();
         return open(name);
     }
@@ -343,8 +351,13 @@ public:
         ctx.get<LinkState>().FrameLogOn = true;
         sim.configure([&name, this](sim::SimModel& m) { LeadUnitTo(name, m.unit(device, 0)); });
         LeadUnitTo(name, saved_[0]);
-        return OpenAsTheProgramDoes(ctx, *mainWindow, name, other, UnitAt(device, other.slot), linkBusy);
+        return OpenAsTheProgramDoes(ctx, *mainWindow, name, other, UnitAt(device, other.slot), linkBusy,
+                                    [this] { openedFrom_ = sim.frameCount(); });
     }
+
+    // The frames sent since the last window was asked for: the window's own opening and what came
+    // after it, without the opener's read of who the unit is.
+    std::vector<QByteArray> framesSinceOpening() { return sim.frameBytes(openedFrom_); }
 
     // See PressSaveButtons.
     void pressSaveButtons(const QPointer<QWidget>& w, const std::function<void(const QString&)>& pressed = {},
@@ -357,6 +370,7 @@ public:
 
 private:
     std::array<sim::SimUnit, LinkState::SlotCount> saved_{};
+    size_t openedFrom_ = 0;
 };
 
 // The boxes shown since the last clearShown that ask the user something: a box with more than one
