@@ -219,11 +219,14 @@ UnitScenario::UnitScenario(AnalyserSim& sim) : sim_(sim), parts_(std::make_share
 namespace {
 
 // The extended identification gives the version the identification gives: major, then minor and build
-// as nibbles (a major above 13 has them so in its identification already).
+// as nibbles. The identification has them as nibbles of its second byte already for the stand-alone
+// types 40 to 43, and for the types 44 to 47 and 224 to 239 when the major is above 13; else minor and
+// build are bytes of their own. (Read either way, one analyser's firmware is the same.)
 void SameVersionExtended(SimIdentity& id) {
+    const bool nibbleTypes = (id.type >= 44 && id.type <= 47) || (id.type >= 224 && id.type <= 239);
+    const bool nibbles = (id.type >= 40 && id.type <= 43) || (nibbleTypes && id.bytes[0] > 13);
     id.extendedMajor = id.bytes[0];
-    id.extendedMinorBuild =
-        id.bytes[0] > 13 ? id.bytes[1] : static_cast<uint8_t>(id.bytes[1] * 16 + (id.bytes[2] & 0x0F));
+    id.extendedMinorBuild = nibbles ? id.bytes[1] : static_cast<uint8_t>(id.bytes[1] * 16 + (id.bytes[2] & 0x0F));
 }
 
 } // namespace
