@@ -320,6 +320,7 @@ public:
     // moved to another unit on the bench: the same types and firmware at the same addresses, memories
     // (and serial numbers) from another seed. What the units hold is then the comparison's start.
     void swapAnalyser(uint32_t seed) {
+        replaced_ = saved_;
         sim.configure([this, seed](sim::SimModel& m) {
             for (int slot = 0; slot < LinkState::SlotCount; ++slot) {
                 if (!m.unit(device, slot).present)
@@ -327,6 +328,17 @@ public:
                 m.unit(device, slot).stored.reset();
                 RandomiseUnit(m, slot, seed, false, false, device);
                 saved_[static_cast<size_t>(slot)] = m.unit(device, slot);
+            }
+        });
+    }
+
+    // The analyser swapAnalyser took away is back in its place, as start() set it up (its memories and
+    // serial numbers); connecting again is the caller's step.
+    void putBackFirstAnalyser() {
+        sim.configure([this](sim::SimModel& m) {
+            for (int slot = 0; slot < LinkState::SlotCount; ++slot) {
+                saved_[static_cast<size_t>(slot)] = replaced_[static_cast<size_t>(slot)];
+                m.unit(device, slot) = saved_[static_cast<size_t>(slot)];
             }
         });
     }
@@ -371,6 +383,7 @@ public:
 private:
     std::array<sim::SimUnit, LinkState::SlotCount> saved_{};
     size_t openedFrom_ = 0;
+    std::array<sim::SimUnit, LinkState::SlotCount> replaced_{}; // the analyser swapAnalyser took away
 };
 
 // The boxes shown since the last clearShown that ask the user something: a box with more than one
