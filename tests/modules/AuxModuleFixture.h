@@ -20,7 +20,7 @@ protected:
         CentralUnitTest::SetUp();
         module = makeModule();
         selectModule();
-        knowUnit(Slot);
+        sim.clearFrames();
     }
 
     // The module is the current unit, as the dispatcher leaves it (a closed window goes back to slot 0).

@@ -15,7 +15,7 @@ protected:
     void SetUp() override {
         CentralUnitTest::SetUp();
         sim::SensorUnitCells(units, 0, unitType());
-        knowUnit(0);
+        sim.clearFrames();
     }
     void TearDown() override {
         if (window)

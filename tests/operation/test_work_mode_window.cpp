@@ -11,7 +11,6 @@
 #include "core/ValuePairs.h"
 #include "core/WindowKit.h"
 #include "link/Connect.h"
-#include "link/UnitRoute.h"
 #include "link/Dispatcher.h"
 #include "link/ServiceWindow.h"
 #include "link/LiveReading.h"
@@ -93,10 +92,6 @@ protected:
         vs.CentralUnitVersion = version;
         VariableTableOf(ctx)[0].Providers = QStringLiteral("CPU_4,");
         VariableTableOf(ctx)[0].Version = version;
-        // Who the unit is (its serial number), read as a menu item reads it before it opens the window.
-        ReadUnitSerial(ctx, UnitAt(0, 0));
-        ls().LinkFailed = false;
-        ls().AddressFailed.fill(false);
     }
 
     frmCycleTime* open() {
