@@ -216,6 +216,11 @@ Answer SendFrame(AppContext& ctx, uint8_t address, uint8_t command, const FrameD
     if (!ls.ExchangeBusy)
         ls.ExchangeSlot = route.answerSlot;
     const bool answered = RunExchange(ctx, address, command, data, options);
+    if (!answered && ls.AddressFailed[address])
+        NoteUnanswered(ctx, address);
+    // The frames of a rebuild of the link are the link's own: a window has read nothing by them.
+    if (answered && !RebuildingLink(ctx))
+        NoteAnswered(ctx, address);
     NoteExchange(route, address, command, data[0], data[1], data[2], answered);
     NoteIdentityWrite(ctx, address, command, data, answered);
     NoteUnitChange(ctx, address, command, data, options, answered);

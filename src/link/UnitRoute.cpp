@@ -10,6 +10,7 @@
 #include "link/LinkState.h"
 #include "link/Answer.h"
 #include "link/UnitContext.h"
+#include "link/UnfinishedWrites.h"
 #include "core/UnitTypeNames.h"
 
 #include <QStringList>
@@ -133,7 +134,17 @@ struct BoundAnalyserList {
     std::vector<std::weak_ptr<BoundAnalyser>> all;
     std::vector<std::weak_ptr<ReadLedger>> ledgers;
     QHash<uint8_t, uint32_t> serials;
+    // How many exchanges each unit answered outside rebuilds of the link, by frame address; and how many
+    // when its serial number was last read for a window about to open.
+    QHash<uint8_t, quint64> answers;
+    QHash<uint8_t, quint64> answersAtSerialRead;
 };
+
+// Whether the unit answered the program since the read of who it is made for the window's opening:
+// the window (its reads may come before it is bound) may have read the analyser there.
+bool Answered(AppContext& ctx, const BoundAnalyser& a) {
+    return a.answeredBefore || ctx.program().get<BoundAnalyserList>().answers.value(a.unit.address()) > a.answersBefore;
+}
 
 // A new record of a window's reads, kept in the list so that it follows its unit to a new address.
 std::shared_ptr<ReadLedger> NewLedger(AppContext& ctx) {
@@ -167,6 +178,16 @@ std::optional<uint32_t> SerialNow(AppContext& ctx, const Unit& unit) {
     return static_cast<uint32_t>(read.d[0] | (read.d[1] << 8) | (read.d[2] << 16) | (uint32_t{read.d[3]} << 24));
 }
 
+// The dictionary's text of the key with its places filled; the key itself when the dictionary lacks it.
+QString FilledText(AppContext& ctx, const QString& key, const QStringList& args) {
+    QString text = ctx.text(key);
+    if (text.isEmpty())
+        return key;
+    for (const QString& arg : args)
+        text = text.arg(arg);
+    return text;
+}
+
 QString DescribeIdentity(AppContext& ctx, const UnitIdentity& id) {
     QString text = UnitTypeName(ctx, id.type, id.subCode, id.firmwareText, true);
     if (id.serial)
@@ -180,11 +201,65 @@ QString ChangeAt(AppContext& ctx, const BoundAnalyser& a, const UnitIdentity& no
         return {};
     const QString where = UnitPlaceText(ctx, a.unit);
     const bool none = now.type == 255;
-    const QString key = none ? QStringLiteral("TxtLink_UnitGone") : QStringLiteral("TxtLink_UnitOther");
     const QString read = DescribeIdentity(ctx, a.identity);
-    QString change = none ? ctx.text(key).arg(where, read) : ctx.text(key).arg(where, DescribeIdentity(ctx, now), read);
     // The verdict stands without its text too (a dictionary that lacks it).
-    return change.isEmpty() ? key : change;
+    return none ? FilledText(ctx, QStringLiteral("TxtLink_UnitGone"), {where, read})
+                : FilledText(ctx, QStringLiteral("TxtLink_UnitOther"), {where, DescribeIdentity(ctx, now), read});
+}
+
+// Why a window whose analyser's serial number was never read cannot write to the one there now: it
+// cannot tell that one from another of the same kind.
+QString UnknownAt(AppContext& ctx, const BoundAnalyser& a, const UnitIdentity& now) {
+    return FilledText(ctx, QStringLiteral("TxtLink_UnitUnknown"), {UnitPlaceText(ctx, a.unit), DescribeIdentity(ctx, now)});
+}
+
+// The verdict on the analyser a window read, given what is at its unit now (its serial number read
+// again where it was known, or now read for the first time): empty when it is the same.
+QString VerdictAt(AppContext& ctx, const BoundAnalyser& a, const UnitIdentity& now) {
+    QString change = ChangeAt(ctx, a, now);
+    if (change.isEmpty() && !a.identity.serial)
+        change = UnknownAt(ctx, a, now);
+    return change;
+}
+
+void SetVerdict(BoundAnalyser& a, QString change) {
+    // A new verdict is told anew.
+    if (change != a.change) {
+        a.told = false;
+        a.toldIn = 0;
+    }
+    a.change = std::move(change);
+}
+
+// Whether the serial number read now may be taken as the one of the analyser the window read: nothing
+// came between the window's reads and now that could have put another analyser there, or the window
+// has read nothing of any analyser yet.
+bool MayAdoptSerial(AppContext& ctx, const BoundAnalyser& a) {
+    return a.mayAdoptSerial || !Answered(ctx, a);
+}
+
+// Reads who the analyser at the window's unit is before a write goes to it, by its serial number: the
+// same as the window's (or, where nothing came between the window's reads and this read, taken as it),
+// nothing more is due; another one, the window's verdict says so; unanswered, it stays due. A serial
+// number never read, where a connect or a missed answer came between, tells nothing: the verdict says
+// the window cannot tell.
+void IdentifyAgain(AppContext& ctx, BoundAnalyser& a) {
+    UnitIdentity now = a.identity;
+    if (!a.identity.serial && !MayAdoptSerial(ctx, a)) {
+        SetVerdict(a, UnknownAt(ctx, a, now));
+        return;
+    }
+    now.serial = SerialNow(ctx, a.unit);
+    if (!now.serial)
+        return;
+    a.identityDue = false;
+    if (!a.identity.serial) {
+        a.identity.serial = now.serial;
+        ctx.program().get<BoundAnalyserList>().serials.insert(a.unit.address(), *now.serial);
+    }
+    a.mayAdoptSerial = false;
+    if (*now.serial != *a.identity.serial)
+        SetVerdict(a, ChangeAt(ctx, a, now));
 }
 
 } // namespace
@@ -192,7 +267,8 @@ QString ChangeAt(AppContext& ctx, const BoundAnalyser& a, const UnitIdentity& no
 // ---- Binding and route ----
 
 QString UnitPlaceText(AppContext& ctx, const Unit& unit) {
-    return ctx.text(QStringLiteral("TxtUnitCaption")).arg(unit.device).arg(unit.slot);
+    return FilledText(ctx, QStringLiteral("TxtUnitCaption"),
+                      {QString::number(unit.device), QString::number(unit.slot)});
 }
 
 UnitBinding UnitBinding::AtOpening(AppContext& ctx, const QObject* parent) {
@@ -227,17 +303,23 @@ std::shared_ptr<BoundAnalyser> BindAnalyser(AppContext& ctx, const Unit& unit) {
     analyser->identity = IdentityInTable(ctx.get<LinkState>(), unit);
     if (const auto serial = list.serials.constFind(unit.address()); serial != list.serials.constEnd())
         analyser->identity.serial = serial.value();
+    // Who it is was not read: it is read before the window's first write.
+    analyser->identityDue = !analyser->identity.serial;
+    analyser->mayAdoptSerial = analyser->identityDue;
+    // With no read of who it is made for this opening, any answer the unit ever gave counts.
+    analyser->answersBefore = list.answersAtSerialRead.value(unit.address(), 0);
     std::erase_if(list.all, [](const std::weak_ptr<BoundAnalyser>& w) { return w.expired(); });
     list.all.push_back(analyser);
     return analyser;
 }
 
 void ReadUnitSerial(AppContext& ctx, const Unit& unit) {
-    auto& serials = ctx.get<BoundAnalyserList>().serials;
+    auto& list = ctx.get<BoundAnalyserList>();
     if (const std::optional<uint32_t> serial = SerialNow(ctx, unit))
-        serials.insert(unit.address(), *serial);
+        list.serials.insert(unit.address(), *serial);
     else
-        serials.remove(unit.address());
+        list.serials.remove(unit.address());
+    list.answersAtSerialRead.insert(unit.address(), list.answers.value(unit.address()));
 }
 
 void CheckBoundAnalysers(AppContext& caller) {
@@ -253,7 +335,10 @@ void CheckBoundAnalysers(AppContext& caller) {
         if (!a)
             continue;
         UnitIdentity now = IdentityInTable(ctx.get<LinkState>(), a->unit);
-        if (a->identity.serial && now.type != 255) {
+        // A window that has read nothing yet (its opener's read of who the unit is went unanswered, and
+        // the window connected before its first read) takes the analyser found now as its own.
+        const bool adopt = !a->identity.serial && !Answered(ctx, *a);
+        if ((a->identity.serial || adopt) && now.type != 255) {
             // Two analysers of one kind and firmware differ only by their serial numbers.
             const uint8_t address = a->unit.address();
             if (!serialsNow.contains(address))
@@ -263,14 +348,15 @@ void CheckBoundAnalysers(AppContext& caller) {
                 now.type = 255; // it did not answer
             else
                 list.serials.insert(address, *now.serial);
+            if (adopt && now.serial)
+                a->identity.serial = now.serial;
         }
-        QString change = ChangeAt(ctx, *a, now);
-        // A new verdict is told anew.
-        if (change != a->change) {
-            a->told = false;
-            a->toldIn = 0;
-        }
-        a->change = std::move(change);
+        // A serial number never read tells nothing of who is there now, however alike the two are.
+        QString change = VerdictAt(ctx, *a, now);
+        a->mayAdoptSerial = false;
+        if (change.isEmpty())
+            a->identityDue = false; // its serial number was read again just now
+        SetVerdict(*a, std::move(change));
     }
 }
 
@@ -279,8 +365,11 @@ void MoveBoundUnits(AppContext& ctx, int fromDevice, int toDevice) {
         return;
     auto& list = ctx.get<BoundAnalyserList>();
     for (const std::weak_ptr<BoundAnalyser>& weak : list.all) {
-        if (const std::shared_ptr<BoundAnalyser> a = weak.lock(); a && a->unit.device == fromDevice)
+        if (const std::shared_ptr<BoundAnalyser> a = weak.lock(); a && a->unit.device == fromDevice) {
+            a->answeredBefore = Answered(ctx, *a);
             a->unit.device = static_cast<uint8_t>(toDevice);
+            a->answersBefore = list.answers.value(a->unit.address());
+        }
     }
     // What the windows read of the units counts at their new address; nothing they read goes on
     // counting at the old one, where another unit may answer next.
@@ -403,8 +492,14 @@ public:
     explicit Mark(UnitBinding binding) : binding_(std::move(binding)) {}
     const UnitBinding& unitBinding() const override { return binding_; }
     void retarget(const Unit& unit) override {
-        if (binding_.analyser)
-            binding_.analyser = std::make_shared<BoundAnalyser>(BoundAnalyser{unit, binding_.analyser->identity, binding_.analyser->change});
+        if (binding_.analyser) {
+            auto turned = std::make_shared<BoundAnalyser>();
+            turned->unit = unit;
+            turned->identity = binding_.analyser->identity;
+            turned->change = binding_.analyser->change;
+            turned->speaksFor = binding_.analyser->speaksFor;
+            binding_.analyser = std::move(turned);
+        }
     }
 
 private:
@@ -421,8 +516,11 @@ UnitOverride::UnitOverride(AppContext& ctx, const Unit& unit, std::optional<uint
     analyser->unit = unit;
     analyser->identity = IdentityInTable(ctx.get<LinkState>(), unit);
     if (running != nullptr && running->unitBinding().analyser) {
-        analyser->change = running->unitBinding().analyser->change;
-        analyser->told = running->unitBinding().analyser->told;
+        const std::shared_ptr<BoundAnalyser>& window = running->unitBinding().analyser;
+        analyser->change = window->change;
+        analyser->told = window->told;
+        // Who the window's analyser is decides for the override's frames too, as it is judged then.
+        analyser->speaksFor = window->speaksFor ? window->speaksFor : window;
     }
     UnitBinding binding{std::move(analyser), std::move(ledger), std::move(reads), answerSlot, {}};
     if (running != nullptr)
@@ -438,10 +536,21 @@ UnitOverride::~UnitOverride() {
     ctx_.swapUnitWindow(before_);
 }
 
+namespace {
+
+// The analyser at the unit as the unit table knows it, for a sequence of the program's own.
+std::shared_ptr<BoundAnalyser> AnalyserInTable(AppContext& ctx, const Unit& unit) {
+    auto analyser = std::make_shared<BoundAnalyser>();
+    analyser->unit = unit;
+    analyser->identity = IdentityInTable(ctx.get<LinkState>(), unit);
+    return analyser;
+}
+
+} // namespace
+
 UnitContext::UnitContext(AppContext& ctx, const Unit& unit)
-    : mark_(std::make_unique<UnitOverride::Mark>(UnitBinding{
-          std::make_shared<BoundAnalyser>(BoundAnalyser{unit, IdentityInTable(ctx.get<LinkState>(), unit), {}}),
-          nullptr, nullptr, std::nullopt, {}})),
+    : mark_(std::make_unique<UnitOverride::Mark>(
+          UnitBinding{AnalyserInTable(ctx, unit), nullptr, nullptr, std::nullopt, {}})),
       ctx_(std::make_unique<AppContext>(ctx.program(), mark_.get())) {}
 
 UnitContext::~UnitContext() = default;
@@ -490,6 +599,26 @@ bool MayWriteCells(AppContext& ctx, const std::vector<int>& cells) {
     return false;
 }
 
+namespace {
+
+// Tells the user that nothing was written because who the window's analyser is could not be read.
+void TellIdentityNotRead(AppContext& ctx, const BoundAnalyser& analyser) {
+    const QString key = QStringLiteral("TxtLink_IdentityNotRead");
+    ctx.ui().messageWithKeys(key, FilledText(ctx, key, {UnitPlaceText(ctx, analyser.unit)}), {}, {}, MsgButtons::Ok,
+                             MsgIcon::Warning);
+}
+
+// Whether the user is to be told of a refusal now: once outside any operation, and once in each.
+bool TellNow(bool& told, quint64& toldIn, quint64 operation) {
+    if (told && (operation == 0 || toldIn == operation))
+        return false;
+    told = true;
+    toldIn = operation;
+    return true;
+}
+
+} // namespace
+
 void TellAnalyserChanged(AppContext& ctx, const BoundAnalyser& analyser) {
     const QString key = QStringLiteral("TxtLink_AnalyserChanged");
     ctx.ui().messageWithKeys(key, ctx.text(key) + QLatin1Char('\n') + analyser.change, {}, {}, MsgButtons::Ok,
@@ -500,15 +629,33 @@ void TellAnalyserChanged(AppContext& ctx, const BoundAnalyser& analyser) {
 
 bool MayWrite(AppContext& ctx, const Route& route, uint8_t address, uint8_t command, uint8_t cellLow,
               uint8_t cellHigh) {
-    if (route.analyser != nullptr && route.analyser->gone() && ChangesTheUnit(command)) {
-        // What the window read was of another analyser: nothing of it goes to the one there now.
-        // Told once in each operation of the window (once, outside any), so that no refusal is silent.
-        if (!route.analyser->told || (route.operation != 0 && route.analyser->toldIn != route.operation)) {
-            route.analyser->told = true;
-            route.analyser->toldIn = route.operation;
-            TellAnalyserChanged(ctx, *route.analyser);
+    BoundAnalyser* judged = route.analyser != nullptr && route.analyser->speaksFor ? route.analyser->speaksFor.get()
+                                                                                     : route.analyser;
+    if (judged != nullptr && ChangesTheUnit(command)) {
+        // Who is there is read before the write, once in an operation when it goes unanswered. An
+        // analyser an action left half-written is identified by its fence first, before anything goes
+        // to it (SettleFence): another one there drops the fence, one it cannot tell refuses the frame;
+        // and what the link puts back of an action that stopped is left to the fence as well.
+        const bool fenced = ctx.program().get<UnfinishedWrites>().puttingBack || !HalfWrittenCells(ctx, address).isEmpty();
+        if (!fenced && !judged->gone() && judged->identityDue &&
+            (route.operation == 0 || judged->identityTriedIn != route.operation)) {
+            IdentifyAgain(ctx, *judged);
+            if (judged->identityDue)
+                judged->identityTriedIn = route.operation;
         }
-        return false;
+        // What the window read was of another analyser, or of one it cannot tell from the one there
+        // now: nothing of it goes there. Told once in each operation of the window (once, outside any),
+        // so that no refusal is silent.
+        if (judged->gone()) {
+            if (TellNow(judged->told, judged->toldIn, route.operation))
+                TellAnalyserChanged(ctx, *judged);
+            return false;
+        }
+        if (judged->identityDue && !fenced) {
+            if (TellNow(judged->identityTold, judged->identityToldIn, route.operation))
+                TellIdentityNotRead(ctx, *judged);
+            return false;
+        }
     }
     if (route.ledger == nullptr)
         return true;
@@ -562,6 +709,21 @@ void NoteIdentityWrite(AppContext& caller, uint8_t address, uint8_t command, con
     if (const std::optional<uint32_t> serial =
             written(held != list.serials.constEnd() ? std::optional<uint32_t>(held.value()) : std::nullopt))
         list.serials.insert(address, *serial);
+}
+
+void NoteUnanswered(AppContext& caller, uint8_t address) {
+    auto& list = caller.program().get<BoundAnalyserList>();
+    for (const std::weak_ptr<BoundAnalyser>& weak : list.all) {
+        if (const std::shared_ptr<BoundAnalyser> a = weak.lock(); a && a->unit.address() == address) {
+            // While the unit was silent another analyser may have been put in its place.
+            a->identityDue = true;
+            a->mayAdoptSerial = false;
+        }
+    }
+}
+
+void NoteAnswered(AppContext& caller, uint8_t address) {
+    ++caller.program().get<BoundAnalyserList>().answers[address];
 }
 
 void NoteExchange(const Route& route, uint8_t address, uint8_t command, uint8_t cellLow, uint8_t cellHigh,

@@ -128,6 +128,24 @@ struct BoundAnalyser {
     QString change;  // empty while the analyser there is the one the window read
     bool told = false; // the user was told of the change
     quint64 toldIn = 0; // the operation (CoreState) in which the user was last told
+    // Who the analyser is is read again before anything is written to it: its serial number was not
+    // read when the window was opened for it, or its unit missed an answer since it was last identified.
+    bool identityDue = false;
+    // The serial number read then is taken as the one of the analyser the window read: nothing came
+    // between the window's reads and that read (no connect, no missed answer) that could have put
+    // another analyser there. Else an analyser whose serial number was never read stays unknown.
+    bool mayAdoptSerial = false;
+    // How many answers its unit had given, outside rebuilds of the link, when the opener's read of
+    // who it is went out; or, after the unit moved to another address, whether it had answered since.
+    // While no answer comes after that read, the window holds nothing read of any analyser there and
+    // takes the one a connect finds as its own.
+    quint64 answersBefore = 0;
+    bool answeredBefore = false;
+    quint64 identityTriedIn = 0; // the operation in which that read last went unanswered
+    bool identityTold = false;   // the user was told that it went unanswered
+    quint64 identityToldIn = 0;  // in this operation
+    // An override's stand-in for its window's analyser: the window's, which is judged instead.
+    std::shared_ptr<BoundAnalyser> speaksFor;
     bool gone() const { return !change.isEmpty(); }
 };
 
@@ -170,12 +188,14 @@ QString UnitPlaceText(AppContext& ctx, const Unit& unit);
 // The analyser at the unit as the link knows it now (the unit table; the serial number the link read
 // of that unit last), recorded so that a connect or a scan can tell whether it is still there.
 std::shared_ptr<BoundAnalyser> BindAnalyser(AppContext& ctx, const Unit& unit);
-// Reads the unit's serial number for the identity of the windows opened for it next (a window
-// opened for a unit whose serial is not known compares type and firmware only).
+// Reads the unit's serial number for the identity of the windows opened for it next. A window opened
+// for a unit whose serial number was not read reads it before its first write, and after a connect it
+// cannot tell its analyser from another of the same kind: it writes nothing then.
 void ReadUnitSerial(AppContext& ctx, const Unit& unit);
 // At the end of every rebuild of the link (RebuildLink): every analyser a window is bound to is
 // compared with what the link finds at its address now (the unit table, and the serial number read
-// again); a window whose analyser is gone, or is another, writes nothing while it is so. A binding
+// again); a window whose analyser is gone, or is another, or was never identified by its serial number
+// (it cannot be told from another of its kind), writes nothing while it is so. A binding
 // judged gone before is judged again: its analyser found again takes the window's writes again.
 void CheckBoundAnalysers(AppContext& ctx);
 // A unit took another device number (its RS485 address changed): every window bound to a unit of the
@@ -298,9 +318,13 @@ void TellAnalyserChanged(AppContext& ctx, const BoundAnalyser& analyser);
 
 // ---- Used by the exchange ----
 
-// Whether the frame may go out: a write of a settings cell the route's window did not read
-// (WritableCell) is refused, and so is the store of the operation in which such a write was refused.
-// The user is told once which cells were not read ("TxtLink_NotRead"). True when the frame may be sent.
+// Whether the frame may go out. A frame that changes the unit goes to the analyser the route's window
+// read only: when who it is is due to be read (IdentityDue), its serial number is read first; a window
+// whose analyser is gone or another is refused ("TxtLink_AnalyserChanged"), and so is one whose
+// analyser's serial number cannot be read ("TxtLink_IdentityNotRead"). A write of a settings cell the
+// route's window did not read (WritableCell) is refused, and so is the store of the operation in which
+// such a write was refused; the user is told once which cells were not read ("TxtLink_NotRead"). Each
+// refusal is told once in each operation of the window. True when the frame may be sent.
 bool MayWrite(AppContext& ctx, const Route& route, uint8_t address, uint8_t command, uint8_t cellLow,
               uint8_t cellHigh);
 // The program wrote the serial number cell of the unit at the address (or a part of it) and the unit
@@ -308,6 +332,12 @@ bool MayWrite(AppContext& ctx, const Route& route, uint8_t address, uint8_t comm
 // bound to it, and those opened for it next, take that number as who it is.
 void NoteIdentityWrite(AppContext& ctx, uint8_t address, uint8_t command, const std::array<uint8_t, 6>& data,
                        bool ok);
+// An exchange with the unit at the address went unanswered: the analysers windows are bound to there
+// are identified again before anything is written to them (another may answer there next).
+void NoteUnanswered(AppContext& ctx, uint8_t address);
+// An exchange with the unit at the address was answered outside a rebuild of the link: a window opened
+// for it since the last read of who it is may hold what it read of the analyser there.
+void NoteAnswered(AppContext& ctx, uint8_t address);
 // Notes in the route's window what a read or a write of a settings cell gave.
 void NoteExchange(const Route& route, uint8_t address, uint8_t command, uint8_t cellLow, uint8_t cellHigh,
                   uint8_t memoryType, bool ok);

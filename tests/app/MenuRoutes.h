@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -161,15 +162,20 @@ inline bool OpenedByAMenu(const QString& window, const UnitKind& kind) {
 // does. Null, with a test failure, when the item opened another window or none. Picked while another
 // exchange waits (`linkBusy`), an item that talks to the unit before it chooses or opens its window
 // (the dispatcher's check, the displays item's read) is refused that exchange and opens nothing: null
-// then, with no failure, when it asked for no window at all.
+// then, with no failure, when it asked for no window at all. `opening` runs right before the window
+// is asked for: after the opener's read of who the unit is, which is the opener's, not the window's.
 inline QPointer<QWidget> OpenAsTheProgramDoes(AppContext& ctx, MDIGlowne& main, const QString& name,
-                                             const UnitKind& kind, const Unit& unit, bool linkBusy = false) {
+                                             const UnitKind& kind, const Unit& unit, bool linkBusy = false,
+                                             const std::function<void()>& opening = {}) {
     const std::optional<QString> item = MenuItemFor(name, kind);
     if (!item || ShownModallyByTheirItem().contains(name.toStdString())) {
         // A menu item reads who the unit is before it opens a window; a window opened by another window
-        // shares that window's unit and reads nothing for it.
-        if (OpenedByAMenu(name, kind) && !ctx.windows().find(name, unit))
+        // shares that window's unit and who it is, which that window's item read: opened alone here, it
+        // is read for it likewise.
+        if (!ctx.windows().find(name, unit))
             ReadUnitSerial(ctx, unit);
+        if (opening)
+            opening();
         QPointer<QWidget> w = ctx.windows().open(name, ShowStyle::Modeless, nullptr, unit);
         QCoreApplication::processEvents();
         return w;
@@ -191,6 +197,8 @@ inline QPointer<QWidget> OpenAsTheProgramDoes(AppContext& ctx, MDIGlowne& main, 
     }
     ctx.windows().clearRequested();
     ctx.ui().clearShown();
+    if (opening)
+        opening();
     action->trigger();
     QCoreApplication::processEvents();
     QPointer<QWidget> w = ctx.windows().find(name, unit);

@@ -67,6 +67,7 @@ inline const std::vector<ToldEntry>& ToldTable() {
         {"TxtIR_CorrectionNotSaved", Failure}, // The correction factor has not been saved in the module.
         {"TxtLink_NotRead", Failure}, // These cells could not be read ..., so nothing was written to them
         {"TxtLink_AnalyserChanged", Failure}, // The analyser the window read is no longer at its address
+        {"TxtLink_IdentityNotRead", Failure}, // Who the analyser is could not be read, so nothing was written
         {"TxtMDIG_049", Failure},             // Not connected (the window's unit is not reached)
         {"TxtLink_LineBusy", Failure},        // Another exchange is still running: pick the item again later
         {"TxtLink_Unfinished", Failure}, // An earlier action on this unit stopped half-way ... nothing is stored

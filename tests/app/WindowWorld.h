@@ -292,6 +292,14 @@ public:
         restoreUnits();
         reconnectIfFailed();
         ctx.get<UnfinishedWrites>() = {};
+        // The program knows who each unit is, as an opener that read it: a unit whose serial number is
+        // not known is asked before its first write, which an earlier run (or none, after a connect)
+        // did, and every run of an action must send the same frames as the one with nothing lost.
+        const LinkState& ls = ctx.get<LinkState>();
+        for (int slot = 0; slot < LinkState::SlotCount; ++slot) {
+            if (ls.UnitTable[device][slot][0] != 255)
+                ReadUnitSerial(ctx, UnitAt(device, slot));
+        }
         ctx.ui().clearAnswers();
         return open(name);
     }
@@ -312,6 +320,7 @@ public:
     // moved to another unit on the bench: the same types and firmware at the same addresses, memories
     // (and serial numbers) from another seed. What the units hold is then the comparison's start.
     void swapAnalyser(uint32_t seed) {
+        replaced_ = saved_;
         sim.configure([this, seed](sim::SimModel& m) {
             for (int slot = 0; slot < LinkState::SlotCount; ++slot) {
                 if (!m.unit(device, slot).present)
@@ -319,6 +328,17 @@ public:
                 m.unit(device, slot).stored.reset();
                 RandomiseUnit(m, slot, seed, false, false, device);
                 saved_[static_cast<size_t>(slot)] = m.unit(device, slot);
+            }
+        });
+    }
+
+    // The analyser swapAnalyser took away is back in its place, as start() set it up (its memories and
+    // serial numbers); connecting again is the caller's step.
+    void putBackFirstAnalyser() {
+        sim.configure([this](sim::SimModel& m) {
+            for (int slot = 0; slot < LinkState::SlotCount; ++slot) {
+                saved_[static_cast<size_t>(slot)] = replaced_[static_cast<size_t>(slot)];
+                m.unit(device, slot) = saved_[static_cast<size_t>(slot)];
             }
         });
     }
@@ -343,8 +363,13 @@ public:
         ctx.get<LinkState>().FrameLogOn = true;
         sim.configure([&name, this](sim::SimModel& m) { LeadUnitTo(name, m.unit(device, 0)); });
         LeadUnitTo(name, saved_[0]);
-        return OpenAsTheProgramDoes(ctx, *mainWindow, name, other, UnitAt(device, other.slot), linkBusy);
+        return OpenAsTheProgramDoes(ctx, *mainWindow, name, other, UnitAt(device, other.slot), linkBusy,
+                                    [this] { openedFrom_ = sim.frameCount(); });
     }
+
+    // The frames sent since the last window was asked for: the window's own opening and what came
+    // after it, without the opener's read of who the unit is.
+    std::vector<QByteArray> framesSinceOpening() { return sim.frameBytes(openedFrom_); }
 
     // See PressSaveButtons.
     void pressSaveButtons(const QPointer<QWidget>& w, const std::function<void(const QString&)>& pressed = {},
@@ -357,6 +382,8 @@ public:
 
 private:
     std::array<sim::SimUnit, LinkState::SlotCount> saved_{};
+    size_t openedFrom_ = 0;
+    std::array<sim::SimUnit, LinkState::SlotCount> replaced_{}; // the analyser swapAnalyser took away
 };
 
 // The boxes shown since the last clearShown that ask the user something: a box with more than one

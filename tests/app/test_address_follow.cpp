@@ -16,10 +16,13 @@
 #include "core/WindowNames.h"
 #include "core/WindowRegistry.h"
 #include "link/LinkState.h"
+#include "link/frmSettings.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -27,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -176,6 +180,134 @@ TEST_P(AddressFollow, TheWindowFollowsItsUnitAndLeavesTheUnitAtTheOldAddressAlon
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
+
+// A MODBUS round trip of the window's analyser, done by the program itself: the user switches it to
+// MODBUS in the connection settings, gives it MODBUS address 5 through the MODBUS address dialog and
+// switches it back to the own protocol. The same analyser then answers where it did: the window stays
+// bound to it, its "Save extra settings" works, and the save leaves in that analyser what the same
+// save leaves in one that never left the own protocol.
+class ModbusRoundTrip : public ::testing::TestWithParam<int> {
+protected:
+    static constexpr uint8_t NewModbusAddress = 5;
+
+    // The unit answers MODBUS at the address its own protocol address byte names, as the settings
+    // window expects of it.
+    static std::function<void(sim::SimModel&)> ShapeAddressCell(int device) {
+        return [device](sim::SimModel& m) {
+            sim::Cell c = m.cell(device, 0, 5);
+            c[2] = c[3];
+            m.setCell(device, 0, 5, c);
+        };
+    }
+
+    // The user ticks "Use corr. factor" and presses "Save extra settings"; the cells the save changed,
+    // after a power cycle.
+    static QStringList SaveExtraSettings(WindowWorld& world, const QPointer<QWidget>& w) {
+        auto* use = w->findChild<QCheckBox*>(QStringLiteral("chbUseCorrFactor"));
+        auto* save = w->findChild<QPushButton*>(QStringLiteral("btnSaveFactor"));
+        EXPECT_NE(use, nullptr);
+        EXPECT_NE(save, nullptr);
+        if (use == nullptr || save == nullptr)
+            return {QStringLiteral("no extra settings")};
+        // The extra settings are saved with the live reading stopped, as the window asks of the user.
+        if (!save->isEnabled())
+            HaltReading(world.ctx, w);
+        EXPECT_TRUE(save->isEnabled()) << "\"Save extra settings\" is disabled";
+        world.ctx.ui().clearShown();
+        EXPECT_TRUE(ClickWithMouse(use));
+        EXPECT_TRUE(ClickWithMouse(save));
+        EXPECT_TRUE(world.ctx.ui().shownKeys().isEmpty()) << world.ctx.ui().shownKeys().join(u',').toStdString();
+        return ChangedCells(world);
+    }
+};
+
+TEST_P(ModbusRoundTrip, TheWindowKeepsItsAnalyserAndSavesToIt) {
+    const QString name = QStringLiteral("frmTCD");
+    const int device = GetParam();
+    QStringList unmoved;
+    {
+        WindowWorld world;
+        world.device = device;
+        world.shapeMemories = ShapeAddressCell(device);
+        ASSERT_TRUE(world.start(Tcd, Seed));
+        QPointer<QWidget> w = world.open(name);
+        ASSERT_FALSE(w.isNull());
+        unmoved = SaveExtraSettings(world, w);
+        world.close(w);
+    }
+    ASSERT_FALSE(unmoved.isEmpty()) << "the save changed nothing";
+
+    WindowWorld world;
+    world.device = device;
+    world.shapeMemories = ShapeAddressCell(device);
+    ASSERT_TRUE(world.start(Tcd, Seed));
+    sim::InstallAddressing(world.units);
+    AppContext& ctx = world.ctx;
+    QPointer<QWidget> w = world.open(name);
+    ASSERT_FALSE(w.isNull());
+
+    world.mainWindow->item(QStringLiteral("mnuSettings"))->trigger();
+    QCoreApplication::processEvents();
+    QPointer<frmSettings> settings =
+        qobject_cast<frmSettings*>(LoadedWindow(ctx, QString::fromLatin1(WindowName::frmSettings)));
+    ASSERT_FALSE(settings.isNull());
+
+    // To MODBUS.
+    ASSERT_TRUE(settings->optProtocol[1]->isVisibleTo(settings));
+    ASSERT_TRUE(ClickWithMouse(settings->optProtocol[1]));
+    ASSERT_TRUE(ClickWithMouse(settings->Command5));
+    ASSERT_TRUE(world.sim.inspect([](sim::SimModel& m) { return m.modbus.present && m.modbus.modbusMode; }));
+    ASSERT_TRUE(ctx.get<LinkState>().ModbusDevicePresent);
+    // The analyser no longer answers in the own protocol: the window writes nothing to it meanwhile.
+    const auto* kit = dynamic_cast<const GuardedWindow*>(w.data());
+    ASSERT_NE(kit, nullptr);
+    EXPECT_TRUE(kit->boundUnitGone()) << "the window takes its analyser for there while it speaks MODBUS";
+
+    // MODBUS address 5.
+    bool picked = false;
+    ctx.ui().setModalHandler([&](QWidget* d) {
+        const QPointer<QWidget> dialog(d);
+        auto* list = d->findChild<QComboBox*>(QStringLiteral("cmbMODBUSAddress"));
+        auto* save = d->findChild<QPushButton*>(QStringLiteral("Command1"));
+        if (list != nullptr && save != nullptr) {
+            PressKeyInList(list, Qt::Key_Home);
+            for (int i = 1; i < NewModbusAddress; ++i)
+                PressKeyInList(list, Qt::Key_Down);
+            picked = list->currentIndex() == NewModbusAddress - 1;
+            if (picked) {
+                EXPECT_TRUE(ClickWithMouse(save));
+            }
+        }
+        if (!dialog.isNull() && dialog->isVisible())
+            dialog->close();
+    });
+    ASSERT_TRUE(ClickWithMouse(settings->cmdUstawAddr));
+    ctx.ui().setModalHandler([](QWidget* d) { d->close(); });
+    ASSERT_TRUE(picked);
+    ASSERT_EQ(world.sim.inspect([](sim::SimModel& m) { return m.modbus.address; }), NewModbusAddress);
+
+    // Back to the own protocol, the sensor named by its MODBUS address.
+    ASSERT_TRUE(ClickWithMouse(settings->optProtocol[0]));
+    settings->txtModbusAdres->selectAll();
+    QTest::keyClicks(settings->txtModbusAdres, QString::number(NewModbusAddress));
+    ASSERT_TRUE(ClickWithMouse(settings->Command5));
+    ASSERT_FALSE(world.sim.inspect([](sim::SimModel& m) { return m.modbus.modbusMode; }));
+    ASSERT_EQ(ctx.get<LinkState>().UnitTable[device][0][0], Tcd.type);
+    CloseWindow(ctx, QPointer<QWidget>(settings.data()));
+
+    ASSERT_FALSE(w.isNull()) << "the window went with the round trip";
+    EXPECT_EQ(kit->boundUnit(), std::optional<Unit>(UnitAt(device, Tcd.slot)));
+    EXPECT_FALSE(kit->boundUnitGone()) << "the window's analyser is taken for gone";
+    QStringList moved = SaveExtraSettings(world, w);
+    // The protocol cell holds the MODBUS switch word the round trip wrote.
+    moved.removeIf([](const QString& c) { return c.startsWith(QStringLiteral("slot 0 cell 32 ")); });
+    EXPECT_EQ(moved.join(u'\n').toStdString(), unmoved.join(u'\n').toStdString())
+        << "the cells the save changed after the round trip, and in an analyser that never left";
+    world.close(w);
+}
+
+// On a direct link and at device 1 of an RS485 network.
+INSTANTIATE_TEST_SUITE_P(Links, ModbusRoundTrip, ::testing::Values(0, OldDevice));
 
 INSTANTIATE_TEST_SUITE_P(EveryWindow, AddressFollow, ::testing::ValuesIn(AllRuns()), RunName);
 

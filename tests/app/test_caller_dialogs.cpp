@@ -541,11 +541,10 @@ TEST(CallerDialogLists, EveryRegisteredDialogIsJudgedThroughACallerOrAlone) {
             if (!world.start(kind, DiscoverySeed))
                 continue;
             const uint8_t address = world.unit().address();
-            const size_t mark = world.sim.frameCount();
             QPointer<QWidget> w = world.open(name);
             if (w.isNull())
                 continue;
-            const bool reads = ReadsASettingsCell(world.sim.frameBytes(mark), address);
+            const bool reads = ReadsASettingsCell(world.framesSinceOpening(), address);
             isDialog |= qobject_cast<QDialog*>(w.data()) != nullptr;
             alone |= !FedByItsCaller(w, reads);
             world.close(w);

@@ -215,7 +215,6 @@ TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
         world.restoreUnits();
         world.reconnectIfFailed();
         const uint8_t address = world.unit().address();
-        const size_t mark = world.sim.frameCount();
         // An answer that comes after its attempt's time-out is never taken for a later frame's: the
         // reads may fail, and the save (once the unit answers in time again) writes back only what the
         // cells held. The unit answers the window's first ten cell reads late (both attempts of
@@ -252,7 +251,7 @@ TEST_P(CloseWithoutEdit, AsksNothingAndSaveWritesBackWhatWasRead) {
         }
         ASSERT_FALSE(w.isNull());
         // A dialog fed by its caller is judged through its callers (test_caller_dialogs.cpp).
-        const bool fedByItsCaller = FedByItsCaller(w, ReadsASettingsCell(world.sim.frameBytes(mark), address));
+        const bool fedByItsCaller = FedByItsCaller(w, ReadsASettingsCell(world.framesSinceOpening(), address));
         QList<ShownSetting> openedOnOwnUnit;
         if (elsewhere) {
             // Read again (the live reading stopped first, as the user does) with the link on the

@@ -13,7 +13,10 @@
 // were or all as the whole action leaves them (each other cell the control wrote one or the other). At
 // the step in the middle of each action's changes the line is also lost from that frame on, the
 // put-back with it: the units are then switched off and on and connected again (F8) before that store,
-// so that what a unit keeps without a store is put back before it, and the same holds. Each window and
+// so that what a unit keeps without a store is put back before it, and the same holds. In a run of its
+// own, another analyser of the kind takes the unit's place before F8: nothing of the action is put back
+// onto it, no store to it is refused, and the user is told that the first one may still hold cells of
+// the action ("TxtLink_HalfWayOther"). Each window and
 // unit kind is a test of its own. TERVO_LOST_STEP_TRACE=1 prints each action's frames;
 // TERVO_LOST_STEP_CONTROL names the one control to try.
 #include "ActionFrames.h"
@@ -63,6 +66,8 @@ using namespace tervo::test;
 namespace {
 
 constexpr uint32_t Seed = 777;
+// The memories and serial numbers of another analyser of the same kind.
+constexpr uint32_t OtherSeed = 9091;
 
 // A control of the window the user can work (WindowWorld.h), and whether it is an edit after which
 // the window's saving buttons are pressed.
@@ -428,6 +433,7 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
                 QString what;
                 sim::Fault fault;
                 bool lineGone = false;
+                bool otherAnalyser = false; // another analyser of the kind takes the unit's place after it
             };
             std::vector<Run> runs;
             if (std::find(each.begin(), each.end(), k) != each.end()) {
@@ -440,9 +446,11 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
                     runs.push_back({QString::fromLatin1(loss.what), fault, false});
                 }
             }
-            if (lineGoneAt == k)
-                runs.push_back({QStringLiteral("line lost from it on"),
-                                {.kind = sim::FaultKind::LostRequest, .frames = -1, .after = int(n)}, true});
+            if (lineGoneAt == k) {
+                const sim::Fault lineLost{.kind = sim::FaultKind::LostRequest, .frames = -1, .after = int(n)};
+                runs.push_back({QStringLiteral("line lost from it on"), lineLost, true});
+                runs.push_back({QStringLiteral("line lost from it on, then another analyser"), lineLost, true, true});
+            }
             for (const Run& run : runs) {
                 if (lostSteps++ % size_t(parts) != size_t(part))
                     continue;
@@ -506,6 +514,41 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
                                         QString::fromStdString(CellText(afterStored)))};
                 }
                 JudgeCells(lost, now, own, faults);
+                if (run.otherAnalyser) {
+                    // The user puts another analyser of the kind in the unit's place and connects again
+                    // (F8); then a store to each unit, as another window's save sends it. Nothing the
+                    // first analyser was left with is put back onto this one, no store is refused for
+                    // it, and the user is told where the first one may still hold cells of the action.
+                    world.swapAnalyser(OtherSeed);
+                    Reconnect(*world.mainWindow);
+                    QStringList told;
+                    for (const int slot : slotsOf(written)) {
+                        UnitContext unit(world.ctx, UnitAt(0, slot));
+                        world.ctx.ui().clearAnswers();
+                        world.ctx.ui().clearShown();
+                        const bool stored = SendStoreSettings(unit);
+                        told << world.ctx.ui().shownKeys();
+                        if (!stored || world.ctx.ui().shownKeys().contains(QStringLiteral("TxtLink_Unfinished")))
+                            faults << lost + QStringLiteral(": another analyser in its place, the store to slot %1 was refused").arg(slot);
+                    }
+                    if (!halfWritten.empty() && !told.contains(QStringLiteral("TxtLink_HalfWayOther")))
+                        faults << lost + QStringLiteral(": another analyser in the place of one left half-written, and the user not told (shown: %1)")
+                                             .arg(told.join(QStringLiteral(", ")));
+                    world.sim.powerCycle(0);
+                    for (const auto& [sc, after] : whole) {
+                        const sim::Cell held = world.sim.cell(0, sc.first, sc.second);
+                        if (held != world.savedCell(sc.first, sc.second))
+                            faults << lost + QStringLiteral(": another analyser in its place, its slot %1 cell %2 holds %3, it held %4")
+                                                 .arg(sc.first)
+                                                 .arg(sc.second)
+                                                 .arg(QString::fromStdString(CellText(held)),
+                                                      QString::fromStdString(CellText(world.savedCell(sc.first, sc.second))));
+                    }
+                    // The first analyser back, known again, for the next run.
+                    world.putBackFirstAnalyser();
+                    Reconnect(*world.mainWindow);
+                    continue;
+                }
                 if (run.lineGone) {
                     // The user switches the units off and on and connects again (F8); cells a unit keeps
                     // without a store are still as the action left them.
@@ -576,7 +619,6 @@ TEST(HalfWayAction, AfterAPowerCycleAndF8TheNextSaveFindsTheCellsAsTheyWere) {
         {"zero shift and zero gas", "frmVorido", Vorido, "Command17", zeroShift},
     };
     enum class Then { SameAnalyser, AnotherAnalyser, AddressChanged };
-    constexpr uint32_t OtherSeed = 9091;
     constexpr int NewDevice = 2;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -153,11 +153,10 @@ bool JudgedAlone(WindowWorld& world, const QString& dialog) {
     if (std::none_of(kinds.begin(), kinds.end(), [&](const UnitKind& k) { return std::string(k.name) == world.kind.name; }))
         return false;
     world.restoreUnits();
-    const size_t mark = world.sim.frameCount();
     const QPointer<QWidget> w = OpenWindow(world, dialog);
     if (w.isNull())
         return false;
-    const bool fed = FedByItsCaller(w, ReadsASettingsCell(world.sim.frameBytes(mark), world.unit().address()));
+    const bool fed = FedByItsCaller(w, ReadsASettingsCell(world.framesSinceOpening(), world.unit().address()));
     world.close(w);
     return !fed;
 }
@@ -217,7 +216,7 @@ Outcome SaveWithNoEdit(WindowWorld& world, const QString& name, const std::optio
         return out;
     out.opened = true;
     const size_t opened = world.sim.frameCount();
-    out.fedByItsCaller = FedByItsCaller(w, ReadsASettingsCell(world.sim.frameBytes(mark), world.unit().address()));
+    out.fedByItsCaller = FedByItsCaller(w, ReadsASettingsCell(world.framesSinceOpening(), world.unit().address()));
     const auto boxesShown = [&] {
         for (const ShownMessage& m : world.ctx.ui().shown()) {
             out.boxes << MessageName(m);

@@ -313,12 +313,11 @@ TEST_P(OwnCell, AnEditLandsInItsOwnCellAndNowhereElse) {
     ASSERT_TRUE(world.start(run.kind, Seed));
     OneWindow window(world, run);
 
-    const size_t mark = world.sim.frameCount();
     QPointer<QWidget> w = window.open();
     if (w.isNull())
         GTEST_SKIP() << "the window does not open on this unit";
     // A dialog that shows only what its caller hands it is judged through its callers, below.
-    if (FedByItsCaller(w, ReadsASettingsCell(world.sim.frameBytes(mark), world.ctx.get<LinkState>().CurrentAddress))) {
+    if (FedByItsCaller(w, ReadsASettingsCell(world.framesSinceOpening(), world.ctx.get<LinkState>().CurrentAddress))) {
         world.close(w);
         GTEST_SKIP() << "a dialog fed by its caller";
     }

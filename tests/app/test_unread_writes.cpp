@@ -97,14 +97,13 @@ TEST_P(UnreadWrite, NoWriteOfACellTheWindowDidNotReadOrDeclare) {
             world.ctx.ui().clearShown();
         };
 
-        const size_t mark = world.sim.frameCount();
         QPointer<QWidget> w = openFresh();
         if (w.isNull())
             continue;
         note(QStringLiteral("opening"));
         // A dialog that shows only what its caller hands it writes what its caller read: opened alone it
         // read nothing. It is worked through its callers, whose dialogs this test presses through.
-        if (FedByItsCaller(w, ReadsASettingsCell(world.sim.frameBytes(mark), world.ctx.get<LinkState>().CurrentAddress))) {
+        if (FedByItsCaller(w, ReadsASettingsCell(world.framesSinceOpening(), world.ctx.get<LinkState>().CurrentAddress))) {
             world.close(w);
             continue;
         }

@@ -21,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using namespace tervo;
 using namespace tervo::test;
@@ -153,6 +155,178 @@ TEST_F(WindowAnalyser, AfterASwapAWindowWritesNothingItReadOfTheAnalyserThatWent
         }
         CloseWindow(ctx, relays);
     }
+}
+
+// The serial number the window's binding knows its analyser by; none when it was not read.
+std::optional<uint32_t> BoundSerial(QWidget* w) {
+    const auto* unitWindow = dynamic_cast<const UnitWindow*>(w);
+    if (unitWindow == nullptr || !unitWindow->unitBinding().analyser)
+        return std::nullopt;
+    return unitWindow->unitBinding().analyser->identity.serial;
+}
+
+// Frames that change a unit: cell writes (16, 18, 19) and the store (0).
+int WritesAmong(const std::vector<QByteArray>& frames) {
+    int writes = 0;
+    for (const QByteArray& f : frames)
+        writes += f.size() >= 2 && (f.at(0) == 16 || f.at(0) == 18 || f.at(0) == 19 || f.at(0) == 0) ? 1 : 0;
+    return writes;
+}
+
+// The click's read of the serial number (cell 3) goes unanswered, so the window does not know which
+// analyser it read. After a connect (F8) it cannot tell A from B of the same kind: its saves, with no
+// edit, write nothing and a box says why, with B on the cable and with A kept alike. Without a connect
+// since the click, the window reads the serial number before its first write and goes on; when that
+// read fails too, nothing is written and a box says why.
+TEST_F(WindowAnalyser, AWindowThatCouldNotReadWhoItsAnalyserIsWritesNothingUntilItKnows) {
+    struct Case {
+        const char* what;
+        const char* item;
+        const char* window;
+        bool swap;      // B of the same kind takes A's place on the cable
+        bool reconnect; // the user presses F8 before saving
+        bool stillLost; // the serial number still goes unanswered when the window saves
+        bool writes;    // the save goes out
+        const char* box; // the box that says why it did not; none when it went out
+    };
+    const Case cases[] = {
+        {"B on the cable, F8", "mnuRelays", WindowName::frmRelays, true, true, false, false, "TxtLink_AnalyserChanged"},
+        {"B on the cable, F8", "mnuMainSettings", WindowName::frmMainSettings, true, true, false, false,
+         "TxtLink_AnalyserChanged"},
+        {"A kept, F8", "mnuRelays", WindowName::frmRelays, false, true, false, false, "TxtLink_AnalyserChanged"},
+        {"no connect since the click", "mnuRelays", WindowName::frmRelays, false, false, false, true, nullptr},
+        {"the serial number still unread", "mnuRelays", WindowName::frmRelays, false, false, true, false,
+         "TxtLink_IdentityNotRead"},
+    };
+    uint8_t serial = 0x40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.window) + ": " + c.what);
+        const sim::Fault lostSerial{.kind = sim::FaultKind::Silence, .frames = -1, .command = 17, .device = 1,
+                                    .slot = 0, .cell = 3};
+        sim.addStandingFault(lostSerial);
+        pick(c.item);
+        if (!c.stillLost)
+            sim.clearFaults();
+        QPointer<QWidget> w = ctx.windows().find(QString::fromLatin1(c.window), tervo::UnitAt(1, 0));
+        ASSERT_FALSE(w.isNull());
+        ASSERT_FALSE(BoundSerial(w).has_value()) << "the click's read of the serial number was answered";
+        if (c.swap) {
+            ++serial;
+            sim.configure([serial](sim::SimModel& m) {
+                m.setCell(1, 0, 3, {serial, 0x22, 0x33, 0x00});
+                for (int cell : {6, 8, 10})
+                    m.setCell(1, 0, cell, {serial, 0x00, static_cast<uint8_t>(cell), 0x00});
+            });
+        }
+        const auto before = Thresholds(sim, false);
+        if (c.reconnect) {
+            pick("mnuReconnect");
+            ASSERT_FALSE(link().LinkFailed);
+        }
+
+        ctx.ui().clearShown();
+        sim.clearFrames();
+        PressSaveButtons(ctx, w);
+        const std::vector<QByteArray> frames = sim.frameBytes();
+        const int writes = WritesAmong(frames);
+        const QStringList shown = ctx.ui().shownKeys();
+        if (c.writes) {
+            EXPECT_GT(writes, 0);
+            // Who the unit is was read before the first write.
+            const auto firstWrite = std::find_if(frames.begin(), frames.end(), [](const QByteArray& f) {
+                return WritesAmong({f}) > 0;
+            });
+            const bool serialRead = std::any_of(frames.begin(), firstWrite, [](const QByteArray& f) {
+                return f.size() >= 4 && f.at(0) == 17 && f.at(2) == 3 && f.at(3) == 0;
+            });
+            EXPECT_TRUE(serialRead) << "written before the serial number was read";
+            EXPECT_FALSE(shown.contains(QStringLiteral("TxtLink_AnalyserChanged")));
+            EXPECT_FALSE(shown.contains(QStringLiteral("TxtLink_IdentityNotRead")));
+        } else {
+            EXPECT_EQ(writes, 0);
+            EXPECT_TRUE(shown.contains(QString::fromLatin1(c.box))) << shown.join(u',').toStdString();
+            EXPECT_EQ(Thresholds(sim, false), before);
+            sim.powerCycle(1);
+            EXPECT_EQ(Thresholds(sim, true), before);
+        }
+        sim.clearFaults();
+        CloseWindow(ctx, w);
+        if (link().LinkFailed)
+            pick("mnuReconnect");
+    }
+}
+
+// A relay window open on analyser A; the line to its unit goes silent (an exchange there goes
+// unanswered), and meanwhile B of the same kind may take A's place, without a connect (F8). Before the
+// window writes again it asks who is there: B gets nothing of A and a box says why; A takes the save.
+TEST_F(WindowAnalyser, AUnitThatMissedAnAnswerIsIdentifiedAgainBeforeAnythingIsWrittenToIt) {
+    for (const bool swapped : {true, false}) {
+        SCOPED_TRACE(swapped ? "B answers after the silence" : "A answers after the silence");
+        pick("mnuRelays");
+        QPointer<QWidget> relays = ctx.windows().find(WindowName::frmRelays, tervo::UnitAt(1, 0));
+        ASSERT_FALSE(relays.isNull());
+        ASSERT_TRUE(BoundSerial(relays).has_value());
+
+        sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .device = 1});
+        {
+            UnitContext device1(ctx, tervo::UnitAt(1, 0));
+            ASSERT_FALSE(ReadCell(device1, 0).ok);
+        }
+        if (swapped) {
+            sim.configure([](sim::SimModel& m) {
+                m.setCell(1, 0, 3, {0x5A, 0x22, 0x33, 0x00});
+                for (int cell : {6, 8, 10})
+                    m.setCell(1, 0, cell, {0x09, 0x00, static_cast<uint8_t>(cell), 0x00});
+            });
+        }
+        sim.clearFaults();
+        const auto before = Thresholds(sim, false);
+
+        ctx.ui().clearShown();
+        sim.clearFrames();
+        PressSaveButtons(ctx, relays);
+        const std::vector<QByteArray> frames = sim.frameBytes();
+        const QStringList shown = ctx.ui().shownKeys();
+        if (swapped) {
+            EXPECT_EQ(WritesAmong(frames), 0);
+            EXPECT_TRUE(shown.contains(QStringLiteral("TxtLink_AnalyserChanged"))) << shown.join(u',').toStdString();
+            sim.powerCycle(1);
+            EXPECT_EQ(Thresholds(sim, true), before);
+        } else {
+            EXPECT_GT(WritesAmong(frames), 0);
+            ASSERT_FALSE(frames.empty());
+            EXPECT_TRUE(frames.front().at(0) == 17 && frames.front().at(2) == 3) << "written before it was identified";
+            EXPECT_FALSE(shown.contains(QStringLiteral("TxtLink_AnalyserChanged")));
+        }
+        CloseWindow(ctx, relays);
+    }
+}
+
+// Device 2 goes silent while a relay window is open on device 1: device 1's analyser missed nothing, so
+// its window's save goes out as before, with no read of who it is first and no box.
+TEST_F(WindowAnalyser, AnotherDevicesSilenceLeavesTheWindowsIdentityAlone) {
+    pick("mnuRelays");
+    QPointer<QWidget> relays = ctx.windows().find(WindowName::frmRelays, tervo::UnitAt(1, 0));
+    ASSERT_FALSE(relays.isNull());
+    sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = -1, .device = 2});
+    {
+        UnitContext device2(ctx, tervo::UnitAt(2, 0));
+        ASSERT_FALSE(ReadCell(device2, 0).ok);
+    }
+    ctx.ui().clearShown();
+    sim.clearFrames();
+    PressSaveButtons(ctx, relays);
+    const std::vector<QByteArray> frames = sim.frameBytes();
+    EXPECT_GT(WritesAmong(frames), 0);
+    const bool serialRead = std::any_of(frames.begin(), frames.end(), [](const QByteArray& f) {
+        return f.size() >= 4 && f.at(0) == 17 && f.at(2) == 3 && f.at(3) == 0;
+    });
+    EXPECT_FALSE(serialRead) << "device 1 asked who it is for device 2's silence";
+    const QStringList shown = ctx.ui().shownKeys();
+    EXPECT_FALSE(shown.contains(QStringLiteral("TxtLink_AnalyserChanged"))) << shown.join(u',').toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("TxtLink_IdentityNotRead"))) << shown.join(u',').toStdString();
+    sim.clearFaults();
+    CloseWindow(ctx, relays);
 }
 
 // Device 2 stops answering while device 1, the one the user chose, answers: device 1's menus stay, and

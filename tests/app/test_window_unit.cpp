@@ -304,6 +304,7 @@ TEST_P(LostOpeningRead, NothingUnreadIsWrittenAndNoSaveSaysSaved) {
         const QString lost = QStringLiteral("cell %1 (%2 lost)").arg(read.cell).arg(RequestLost(i) ? "request" : "answer");
         world.restoreUnits();
         world.reconnectIfFailed();
+        SCOPED_TRACE(lost.toStdString());
         world.sim.addStandingFault(LoseCellRead(i, read.frame));
         const size_t mark = world.sim.frameCount();
         openSaveClose(faults, lost);

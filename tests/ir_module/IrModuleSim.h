@@ -9,6 +9,7 @@
 #include "SimUnits.h"
 #include "core/CoreState.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 #include "link/ServiceWindow.h"
 
 #include <QDir>
@@ -48,6 +49,9 @@ protected:
         ls().CurrentSlot = static_cast<uint8_t>(slot);
         ls().CurrentAddress = static_cast<uint8_t>(slot);
         ls().DeviceTypeCode = ls().UnitTable[0][slot][0];
+        // Who the module is (its serial number), read as the dispatcher reads it before it opens a
+        // window: the windows the tests make then read nothing more of it before their first write.
+        ReadUnitSerial(ctx, UnitAt(0, slot));
         sim.clearFrames();
     }
 

@@ -64,6 +64,7 @@ protected:
         ls().CurrentSlot = static_cast<uint8_t>(slot);
         ls().CurrentAddress = static_cast<uint8_t>(slot);
         ls().DeviceTypeCode = ls().UnitTable[0][slot][0];
+        ReadUnitSerial(ctx, UnitAt(0, slot));
         auto* w = new Window(ctx);
         w->Command7_Click();
         ctx.ui().clearShown();

@@ -15,6 +15,7 @@
 #include "link/Commands.h"
 #include "link/FrameLog.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 #include "link/LiveReading.h"
 #include "link/ServiceWindow.h"
 
@@ -129,6 +130,11 @@ protected:
         ls().CurrentSlot = static_cast<uint8_t>(slot);
         ls().CurrentAddress = static_cast<uint8_t>(16 * device + slot);
         ls().DeviceTypeCode = ls().UnitTable[device][slot][0];
+        // Who the unit is, read as the program reads it before it opens a window for the unit. That
+        // read is the fixture's: the reading of a caller made for an earlier case does not count it.
+        const bool ranBefore = readingRanWhileSending;
+        ReadUnitSerial(ctx, UnitAt(device, slot));
+        readingRanWhileSending = ranBefore;
         sim.clearFrames();
     }
 

@@ -295,6 +295,8 @@ protected:
         sim.setCell(0, 0, 407, {0xB8, 0x8B, 0, 0}); // row 2: 3000
         for (const char* key : {"Txt_Stop", "frmQYRA_014"})
             ctx.dict().insert(key, key);
+        // Who the unit is, read as a menu item reads it before it opens the window.
+        ReadUnitSerial(ctx, UnitAt(0, 0));
         sim.clearFrames();
     }
     void TearDown() override {

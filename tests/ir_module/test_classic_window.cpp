@@ -254,7 +254,10 @@ TEST_P(ClassicWindow, ZeroAndRemoveZeroTellWhetherTheModuleAnswered) {
     sim.stopAnswering();
     w.Command11_Click();
     w.Command5_Click();
-    EXPECT_EQ(ctx.ui().shownKeys(), QStringList({"TxtMsg_026", "TxtMsg_046", "TxtIR_NoAnswer", "TxtIR_NoAnswer"}));
+    // The zero went unanswered: before the next write the window reads who the module is again (another
+    // may answer there now); that read goes unanswered too, so nothing is written and both are told.
+    EXPECT_EQ(ctx.ui().shownKeys(), QStringList({"TxtMsg_026", "TxtMsg_046", "TxtIR_NoAnswer", "TxtLink_IdentityNotRead",
+                                                 "TxtIR_NoAnswer"}));
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
 }
 

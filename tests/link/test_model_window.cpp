@@ -2,6 +2,7 @@
 // promises of a window written that way holds.
 #include "LinkFixture.h"
 #include "ModelWindow.h"
+#include "link/UnitRoute.h"
 
 #include <QTest>
 
@@ -23,6 +24,9 @@ protected:
                                         {"Example_003", "Averaging time [s]:"}, {"Txt_Save", "Save"},
                                         {"Txt_Close", "Close"}, {"TxtMsg_006", "Operation failed"}})
             ctx.dict().insert(QString::fromLatin1(key), QString::fromLatin1(text));
+        // Who the unit is, read as a menu item reads it before it opens a window for the unit.
+        ReadUnitSerial(ctx, UnitAt(0, 0));
+        sim.clearFrames();
     }
 };
 

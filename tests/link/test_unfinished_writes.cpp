@@ -90,6 +90,10 @@ protected:
         });
         ls().CurrentSlot = 0;
         ls().CurrentAddress = 0;
+        // Who the unit is, read as a menu item reads it before it opens a window for the unit: the
+        // windows here know their analyser and read nothing more of it before they write.
+        ReadUnitSerial(ctx, UnitAt(0, 0));
+        sim.clearFrames();
     }
     // The frames since the last clear as "command" or "command:cell" for the cell commands.
     std::vector<std::string> sent() {
@@ -340,7 +344,7 @@ TEST_F(FenceTest, AnotherAnalyserAtTheAddressIsNotFenced) {
 
 // A cell read back holding what it held before the action is no longer half-written: one the action
 // never reached at once, one the unit dropped at a power cycle after it. Then the next store goes out
-// with nothing put back before it.
+// with nothing put back before it, once the unit, which missed answers, was asked who it is.
 TEST_F(FenceTest, CellsReadBackAsTheyWereAreNoLongerHalfWritten) {
     CellsWindow w(ctx, {40, 41});
     loseTheLineAfterOneFrame([&] { return w.save(9); });
@@ -355,7 +359,7 @@ TEST_F(FenceTest, CellsReadBackAsTheyWereAreNoLongerHalfWritten) {
     EXPECT_TRUE(HalfWrittenCells(ctx, 18).isEmpty());
     sim.clearFrames();
     EXPECT_TRUE(w.store());
-    EXPECT_EQ(sent(), (std::vector<std::string>{"0"}));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"17:3", "0"}));
 }
 
 // Cells the unit keeps at once, without a store (an infrared module's zero shift and zero gas): the

@@ -20,7 +20,7 @@ protected:
         CentralUnitTest::SetUp();
         module = makeModule();
         selectModule();
-        sim.clearFrames();
+        knowUnit(Slot);
     }
 
     // The module is the current unit, as the dispatcher leaves it (a closed window goes back to slot 0).

@@ -29,7 +29,7 @@ protected:
         ls().CurrentAddress = Slot;
         ls().DeviceTypeCode = 33;
         ls().UnitVersionNumbers[0][Slot] = {major, minor, 0};
-        sim.clearFrames();
+        knowUnit(Slot);
     }
 
     sim::Cell moduleCell(int n) {

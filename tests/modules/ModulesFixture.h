@@ -10,6 +10,7 @@
 #include "ir_module/ModuleDialogs.h"
 #include "modules/ModuleWindows.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 
 #include <QTemporaryDir>
 
@@ -36,6 +37,14 @@ protected:
         ls().LinkFailed = false;
         RegisterModuleDialogs(ctx);
         RegisterModuleWindows(ctx);
+        knowUnit(0);
+    }
+
+    // Who the unit at the slot of device 0 is (its serial number), read as a menu item or the
+    // dispatcher reads it before opening a window for the unit: the windows the tests make then know
+    // their analyser and read nothing more of it before their first write, as in the program.
+    void knowUnit(int slot) {
+        ReadUnitSerial(ctx, UnitAt(0, slot));
         sim.clearFrames();
     }
 

@@ -15,7 +15,7 @@ protected:
     void SetUp() override {
         CentralUnitTest::SetUp();
         sim::SensorUnitCells(units, 0, unitType());
-        sim.clearFrames();
+        knowUnit(0);
     }
     void TearDown() override {
         if (window)

@@ -902,19 +902,21 @@ TEST_P(GasTypeDialogTest, TheSavedGasShowsInTheWindowThatOpenedTheDialogOnly) {
 }
 
 // The read after the range, zero shift or CO write is a step of the save: when it goes unanswered the
-// save stops there, names the step and stores nothing, and the gas is not told as saved.
+// save stops there, names the step and stores nothing, and the gas is not told as saved. The lost read
+// is the step's own, by its cell: after a case's silence the next save first asks who the module is.
 TEST_P(GasTypeDialogTest, AReadAfterAWriteWithoutAnAnswerStopsTheSave) {
     const struct {
         const char* step;
-        int answered; // reads answered before the lost one
-    } cases[] = {{" (Range)", 0}, {" (ZeroShift)", 1}, {" (CO)", 3}};
+        int cell; // the cell the step reads back
+    } cases[] = {{" (Range)", elch::RangeCell(1)}, {" (ZeroShift)", elch::ZeroShiftCell(1)},
+                 {" (CO)", elch::CoCorrectionCell(1)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.step);
         frmTypElch& d = dialogFor(1);
         d.Option1[frmTypElch::HfIndex]->setChecked(true);
         ctx.ui().clearShown();
         const int stores = storeCount();
-        sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 17, .after = c.answered});
+        sim.addStandingFault({.kind = sim::FaultKind::Silence, .frames = 2, .command = 17, .cell = c.cell});
         d.OKButton_Click();
         sim.clearFaults();
         ASSERT_EQ(ctx.ui().shown().size(), 1);

@@ -36,7 +36,7 @@ protected:
         ls().UnitTable[0][static_cast<size_t>(c.slot)][0] = c.type;
         ls().CurrentSlot = static_cast<uint8_t>(c.slot);
         ls().CurrentAddress = static_cast<uint8_t>(c.slot);
-        sim.clearFrames();
+        knowUnit(c.slot);
     }
     void TearDown() override {
         if (window)

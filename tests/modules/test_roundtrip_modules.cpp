@@ -315,7 +315,13 @@ TEST_P(ChannelRoundTrip, AThermocoupleTypeThatLosesAnExchangeIsNeverTakenAsSaved
 // The channel window shows cell 3 as eight digits; the dialog starts from what it shows.
 class SerialRoundTrip : public ChannelRoundTrip {
 protected:
+    // The channel window is opened anew on the unit as it is now, for each dialog: a window whose unit
+    // missed an answer (in an earlier run of a failure table) asks who the unit is before its next
+    // write, and every run is to send the frames of the one with nothing lost.
     diaSerial* openSerial() {
+        knowUnit(0);
+        caller = std::make_unique<SensorCaller>(ctx, WindowName::frmKolvaCPU_4);
+        ctx.get<CoreState>().CallerForm = caller.get();
         caller->readSerial();
         return new diaSerial(ctx, caller.get());
     }

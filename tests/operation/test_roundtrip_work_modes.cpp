@@ -9,6 +9,7 @@
 #include "core/CoreState.h"
 #include "core/ValuePairs.h"
 #include "link/LiveReading.h"
+#include "link/UnitRoute.h"
 #include "operation/WorkModeModel.h"
 #include "operation/frmCycleTime.h"
 #include "spinner/ControlInterface.h"
@@ -68,6 +69,10 @@ protected:
         vs.CentralUnitVersion = QStringLiteral("16.4.0");
         VariableTableOf(ctx)[0].Providers = QStringLiteral("CPU_4,");
         VariableTableOf(ctx)[0].Version = QStringLiteral("16.4.0");
+        // Who the unit is (its serial number), read as a menu item reads it before it opens the window.
+        ReadUnitSerial(ctx, UnitAt(0, 0));
+        ls().LinkFailed = false;
+        ls().AddressFailed.fill(false);
     }
 
     frmCycleTime* open() {

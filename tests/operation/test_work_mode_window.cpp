@@ -11,6 +11,7 @@
 #include "core/ValuePairs.h"
 #include "core/WindowKit.h"
 #include "link/Connect.h"
+#include "link/UnitRoute.h"
 #include "link/Dispatcher.h"
 #include "link/ServiceWindow.h"
 #include "link/LiveReading.h"
@@ -92,6 +93,10 @@ protected:
         vs.CentralUnitVersion = version;
         VariableTableOf(ctx)[0].Providers = QStringLiteral("CPU_4,");
         VariableTableOf(ctx)[0].Version = version;
+        // Who the unit is (its serial number), read as a menu item reads it before it opens the window.
+        ReadUnitSerial(ctx, UnitAt(0, 0));
+        ls().LinkFailed = false;
+        ls().AddressFailed.fill(false);
     }
 
     frmCycleTime* open() {

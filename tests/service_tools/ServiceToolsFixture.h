@@ -4,6 +4,7 @@
 #include "LinkFixture.h"
 #include "core/CoreState.h"
 #include "core/Waits.h"
+#include "link/UnitRoute.h"
 #include "variables/VariableWindows.h"
 
 #include <QFile>
@@ -45,6 +46,12 @@ protected:
         l.CurrentAddress = static_cast<uint8_t>(device * 16);
         l.DeviceTypeCode = static_cast<uint8_t>(type);
         l.UnitTable[device][0][0] = static_cast<uint8_t>(type);
+        // Who the unit is (its serial number), read as a menu item reads it before it opens a window:
+        // the windows the tests make then read nothing more of it before their first write.
+        ReadUnitSerial(ctx, UnitAt(device, 0));
+        l.LinkFailed = false;
+        l.AddressFailed.fill(false);
+        sim.clearFrames();
     }
 
     // The frames the simulator received with this first byte.

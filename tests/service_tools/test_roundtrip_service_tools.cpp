@@ -399,11 +399,20 @@ TEST_P(FlashImageRoundTrip, APageSaveThatFailsAtAnyExchangeShowsSuccessOnlyForAW
          .powerCycle = false,
          .check =
              [&](const SaveAttempt& a) {
-                 ASSERT_EQ(ctx.ui().shown().size(), 1);
-                 if (ctx.ui().shown().front().textKey == QStringLiteral("txtFlashEE_009")) {
+                 // After an exchange that went unanswered the window asks who the unit is before its
+                 // next write; when it cannot, it says so and writes nothing more: that box may come
+                 // before the failure, never with a success.
+                 QList<ShownMessage> shown = ctx.ui().shown();
+                 const bool identityNotRead =
+                     !shown.isEmpty() && shown.front().textKey == QStringLiteral("TxtLink_IdentityNotRead");
+                 if (identityNotRead)
+                     shown.removeFirst();
+                 ASSERT_EQ(shown.size(), 1) << ctx.ui().shownKeys().join(u',').toStdString();
+                 if (shown.front().textKey == QStringLiteral("txtFlashEE_009")) {
+                     EXPECT_FALSE(identityNotRead);
                      EXPECT_EQ(sim.cell(0, 0, 12), (Cell{12, 77, 10, 0xEE}));
                  } else {
-                     EXPECT_EQ(ctx.ui().shown().front().icon, MsgIcon::Critical);
+                     EXPECT_EQ(shown.front().icon, MsgIcon::Critical);
                  }
                  EXPECT_TRUE(!a.reference() || ctx.ui().shownKeys() == QStringList{QStringLiteral("txtFlashEE_009")});
              }});

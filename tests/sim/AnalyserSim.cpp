@@ -464,7 +464,9 @@ void AnalyserSim::onFrame(Channel channel, const QByteArray& frame) {
         const uint8_t address = static_cast<uint8_t>(frame.at(1));
         return (f.command < 0 || f.command == static_cast<uint8_t>(frame.at(0))) &&
                (f.device < 0 || (native && f.device == address >> 4)) &&
-               (f.slot < 0 || (native && f.slot == (address & 0x0F)));
+               (f.slot < 0 || (native && f.slot == (address & 0x0F))) &&
+               (f.cell < 0 || (native && f.cell == (static_cast<uint8_t>(frame.at(2)) |
+                                                    (static_cast<uint8_t>(frame.at(3)) << 8))));
     };
     std::vector<Fault> taking;
     for (StandingFault& s : standingFaults_) {

@@ -47,6 +47,7 @@ struct Fault {
     int device = -1;   // only frames of the own protocol whose address byte names this device; -1 any
     int slot = -1;     // and this slot; -1 any
     int after = 0;     // a standing fault: how many matching frames are answered normally first
+    int cell = -1;     // only frames of the own protocol whose bytes 2 and 3 name this cell (low byte first)
 };
 
 // Delays so long that the answer comes only when the test releases it (releaseHeldAnswers). With

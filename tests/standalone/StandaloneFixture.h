@@ -9,6 +9,7 @@
 #include "ir_module/IrModuleState.h"
 #include "link/Clock.h"
 #include "link/LinkState.h"
+#include "link/UnitRoute.h"
 
 #include <QTemporaryDir>
 
@@ -27,6 +28,10 @@ protected:
         ls().LinkFailed = false;
         ctx.get<CoreState>().DataFolder = folder.path();
         ctx.get<PcClock>().now = [] { return QDateTime(QDate(2026, 1, 1), QTime(10, 20, 30)); };
+        // Who the analyser is (its serial number), read as a menu item reads it before it opens a
+        // window: the windows the tests make then read nothing more of it before their first write.
+        ReadUnitSerial(ctx, UnitAt(0, 0));
+        ls().LinkFailed = false;
         sim.clearFrames();
     }
     sim::Cell cell(int n) {

@@ -131,6 +131,11 @@ protected:
         ls().CurrentSlot = 0;
         UpdateFrameAddress(ctx);
         ls().LinkFailed = false;
+        // Who the unit is, read as a menu item reads it before it opens the window.
+        ReadUnitSerial(ctx, UnitAt(0, 0));
+        ls().LinkFailed = false;
+        ls().AddressFailed.fill(false);
+        sim.clearFrames();
     }
 
     // Reads the unit as the window does when it opens: both copies, then the edited copies that

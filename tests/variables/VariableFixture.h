@@ -10,6 +10,7 @@
 #include "link/Connect.h"
 #include "link/LinkState.h"
 #include "link/ServiceWindow.h"
+#include "link/UnitRoute.h"
 #include "variables/VariableState.h"
 #include "variables/VariableTable.h"
 #include "variables/VariableWindows.h"
@@ -74,6 +75,13 @@ protected:
         ls().CurrentSlot = 0;
         UpdateFrameAddress(ctx);
         ls().LinkFailed = false;
+        // Who each unit is (its serial number), read as a menu item reads it before it opens a window
+        // for the unit: the windows the tests make then read nothing more of it before their first write.
+        for (const sim::FoundUnit& u : units)
+            ReadUnitSerial(ctx, UnitAt(u.device, u.slot));
+        ls().LinkFailed = false;
+        ls().AddressFailed.fill(false);
+        sim.clearFrames();
     }
 
     // The indexes of the present variables.

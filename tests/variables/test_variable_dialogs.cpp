@@ -208,15 +208,17 @@ protected:
         know(scenario.standaloneInfraredAnalyser());
         sim.setCell(0, 0, 268, {0, 10, 0, 0});
         sim.setCell(0, 0, 256, {33, 0, 0, 1});
-        caller.settings = {10, 1, 0};
+        // Made once who the unit is was read, as a menu item opens the window after that read.
+        caller = std::make_unique<UnitDpTestCaller>(ctx);
+        caller->settings = {10, 1, 0};
         sim.clearFrames();
     }
     // The window that opens the dialog and hands it the settings it read (rounder 10, ppm, 1 decimal).
-    UnitDpTestCaller caller{ctx};
+    std::unique_ptr<UnitDpTestCaller> caller;
 };
 
 TEST_F(UnitAndDecimals, EachSettingIsWrittenStoredAndReadBack) {
-    diaUnitDP dlg(ctx, &caller);
+    diaUnitDP dlg(ctx, caller.get());
     EXPECT_TRUE(dlg.Option2[3]->isChecked());
     EXPECT_TRUE(dlg.Option3[2]->isChecked());
     EXPECT_TRUE(dlg.Option5[0]->isChecked());
@@ -235,9 +237,9 @@ TEST_F(UnitAndDecimals, EachSettingIsWrittenStoredAndReadBack) {
                                     Bytes({16, 0, 0, 1, 3, 255, 0, 0}), Bytes({0, 0, 0, 0, 0, 0, 0, 0}),
                                     Bytes({17, 0, 0, 1, 0, 0, 0, 0}),
                                 }));
-    EXPECT_EQ(caller.settings.Rounder, 100);
-    EXPECT_EQ(caller.settings.ChannelUnit, 1);
-    EXPECT_EQ(caller.settings.ChannelDecimals, 255);
+    EXPECT_EQ(caller->settings.Rounder, 100);
+    EXPECT_EQ(caller->settings.ChannelUnit, 1);
+    EXPECT_EQ(caller->settings.ChannelDecimals, 255);
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_TRUE(ctx.ui().shownKeys().isEmpty());
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
@@ -246,7 +248,7 @@ TEST_F(UnitAndDecimals, EachSettingIsWrittenStoredAndReadBack) {
 TEST_F(UnitAndDecimals, TheChainStopsAtTheFirstSettingNotKept) {
     // The unit does not take the unit byte: the decimals are not written.
     WritesDoNotTake(sim, 16, [](const QByteArray& f) { return CellOf(f) == 256 && f.at(4) == 2; });
-    diaUnitDP dlg(ctx, &caller);
+    diaUnitDP dlg(ctx, caller.get());
     dlg.Option5[1]->click();
     dlg.OKButton->click();
     const auto writes = writeFrames();
@@ -256,7 +258,7 @@ TEST_F(UnitAndDecimals, TheChainStopsAtTheFirstSettingNotKept) {
     EXPECT_EQ(writes[4], Bytes({16, 0, 0, 1, 2, 0, 0, 0}));
     EXPECT_EQ(writes[5], Bytes({16, 0, 0x0C, 0x01, 1, 10, 0, 0}));
     EXPECT_EQ(writes[6], Bytes({0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(caller.settings.ChannelUnit, 0) << "the value read back";
+    EXPECT_EQ(caller->settings.ChannelUnit, 0) << "the value read back";
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_006"});
     EXPECT_NE(dlg.result(), QDialog::Accepted);
     EXPECT_FALSE(ctx.get<CoreState>().OperationBusy);
@@ -266,7 +268,7 @@ TEST_F(UnitAndDecimals, AFailedReadBackOfDecimals255IsAFailure) {
     // The third read of cell 256 (the decimals' read-back) gets no answer; its 255 bytes would match.
     auto reads = std::make_shared<int>(0);
     WritesDoNotTake(sim, 17, [reads](const QByteArray& f) { return CellOf(f) == 256 && ++*reads >= 2; }, true);
-    diaUnitDP dlg(ctx, &caller);
+    diaUnitDP dlg(ctx, caller.get());
     dlg.Option3[0]->click();
     dlg.OKButton->click();
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtMsg_006"});
@@ -274,8 +276,8 @@ TEST_F(UnitAndDecimals, AFailedReadBackOfDecimals255IsAFailure) {
 }
 
 TEST_F(UnitAndDecimals, SaveWantsAChoiceInEveryFrame) {
-    caller.settings.Rounder = 7; // no such rounder option
-    diaUnitDP dlg(ctx, &caller);
+    caller->settings.Rounder = 7; // no such rounder option
+    diaUnitDP dlg(ctx, caller.get());
     dlg.OKButton->click();
     EXPECT_EQ(ctx.ui().shownKeys(), QStringList{"TxtDivIR_008"});
     EXPECT_TRUE(sim.frameBytes().empty());
