@@ -692,12 +692,27 @@ bool MayChangeUnit(AppContext& ctx, uint8_t address, uint8_t command, const Fram
         return true;
     const uint16_t cell = CellOf(data);
     const uint8_t mask = ChangeOf(command, data).mask;
+    bool unitWritten = false;
     for (UnfinishedWrites::Written& w : action->written) {
         if (w.address == address && w.cell == cell) {
             w.bytes |= mask;
             w.tunnel = options.tunnel;
             return true;
         }
+        unitWritten = unitWritten || w.address == address;
+    }
+    if (!unitWritten && !options.tunnel) {
+        // The action's first write to this unit: who the unit is, should the action leave cells of it
+        // half-written. The read is no step of the action.
+        const std::shared_ptr<BoundAnalyser> own = AnalyserOf(ctx);
+        const std::optional<uint32_t> known =
+            own && own->unit.address() == address ? own->identity.serial : std::nullopt;
+        st.puttingBack = true;
+        KnowWhoIsThereBeforeWriting(ctx, UnitOfAddress(address), known);
+        st.puttingBack = false;
+        action = RunningAction(ctx, true);
+        if (action == nullptr)
+            return true;
     }
     // What the cell held before the action: what the window last read or wrote of it, unless an
     // action before left it half-written.

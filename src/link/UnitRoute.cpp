@@ -13,6 +13,7 @@
 #include "link/UnfinishedWrites.h"
 #include "core/UnitTypeNames.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -134,6 +135,9 @@ struct BoundAnalyserList {
     std::vector<std::weak_ptr<BoundAnalyser>> all;
     std::vector<std::weak_ptr<ReadLedger>> ledgers;
     QHash<uint8_t, uint32_t> serials;
+    // The units whose serial number an action's first write asked for without an answer since the
+    // last connect: not asked again before the next one.
+    QSet<uint8_t> serialsMissed;
     // How many exchanges each unit answered outside rebuilds of the link, by frame address; and how many
     // when its serial number was last read for a window about to open.
     QHash<uint8_t, quint64> answers;
@@ -322,11 +326,23 @@ void ReadUnitSerial(AppContext& ctx, const Unit& unit) {
     list.answersAtSerialRead.insert(unit.address(), list.answers.value(unit.address()));
 }
 
+void KnowWhoIsThereBeforeWriting(AppContext& caller, const Unit& unit, const std::optional<uint32_t>& knownSerial) {
+    AppContext& ctx = caller.program();
+    auto& list = ctx.get<BoundAnalyserList>();
+    const uint8_t address = unit.address();
+    if (knownSerial || list.serials.contains(address) || list.serialsMissed.contains(address))
+        return;
+    ReadUnitSerial(ctx, unit);
+    if (!list.serials.contains(address))
+        list.serialsMissed.insert(address);
+}
+
 void CheckBoundAnalysers(AppContext& caller) {
     AppContext& ctx = caller.program();
     auto& list = ctx.get<BoundAnalyserList>();
     // What was read before this connect may be of another analyser now.
     list.serials.clear();
+    list.serialsMissed.clear();
     std::erase_if(list.all, [](const std::weak_ptr<BoundAnalyser>& w) { return w.expired(); });
     const auto live = list.all;
     QHash<uint8_t, std::optional<uint32_t>> serialsNow;

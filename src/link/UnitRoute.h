@@ -192,6 +192,12 @@ std::shared_ptr<BoundAnalyser> BindAnalyser(AppContext& ctx, const Unit& unit);
 // for a unit whose serial number was not read reads it before its first write, and after a connect it
 // cannot tell its analyser from another of the same kind: it writes nothing then.
 void ReadUnitSerial(AppContext& ctx, const Unit& unit);
+// Before an action's first write to the unit: its serial number, when neither the window writing
+// (knownSerial: what its own analyser holds) nor the link knows it since the last connect (a window
+// that follows the link, a slot reached through an override), so that what the action may leave
+// half-written is known to be of this analyser and of no other of its kind. Unanswered, it is not
+// asked again before the next connect.
+void KnowWhoIsThereBeforeWriting(AppContext& ctx, const Unit& unit, const std::optional<uint32_t>& knownSerial);
 // At the end of every rebuild of the link (RebuildLink): every analyser a window is bound to is
 // compared with what the link finds at its address now (the unit table, and the serial number read
 // again); a window whose analyser is gone, or is another, or was never identified by its serial number

@@ -29,8 +29,13 @@ namespace {
 // it knows nothing to put back there.
 class CellsWindow : public ServiceWindow {
 public:
-    CellsWindow(AppContext& ctx, std::vector<int> cells, std::vector<int> unread = {})
+    // A window that moves the link's current unit itself (the connection settings, the address
+    // dialog) follows it: it is opened for no unit of its own.
+    enum class Follows { OwnUnit, Link };
+    CellsWindow(AppContext& ctx, std::vector<int> cells, std::vector<int> unread = {}, Follows follows = Follows::OwnUnit)
         : ServiceWindow(ctx, nullptr, OnClose::EndServiceWindow), cells_(std::move(cells)) {
+        if (follows == Follows::Link)
+            FollowLinkUnit();
         for (const int c : unread)
             WritesUnread({{c, c}});
         const OperationScope operation(ctx_, this);
@@ -337,6 +342,43 @@ TEST_F(FenceTest, AnotherAnalyserAtTheAddressIsNotFenced) {
     ctx.ui().clearShown();
     EXPECT_TRUE(fresh.store());
     EXPECT_TRUE(ctx.ui().shown().isEmpty()) << "told once";
+    sim.powerCycle();
+    EXPECT_EQ(sim.cell(1, 2, 40), (sim::Cell{5, 5, 5, 5}));
+    EXPECT_EQ(sim.cell(1, 2, 41), (sim::Cell{6, 6, 6, 6}));
+}
+
+// A window that follows the link is opened for no analyser, and a connect (F8) forgets who the units
+// are. An action of such a window that stops half-way still knows which analyser it touched: after
+// another analyser of the same kind and firmware is put in its place, nothing of the action is put back
+// onto it, and the user is told so.
+TEST_F(FenceTest, AnActionAfterAConnectKnowsItsAnalyserWhenAnotherOfTheKindTakesItsPlace) {
+    CheckBoundAnalysers(ctx); // the user's connect (F8): no serial number is known now
+    CellsWindow w(ctx, {40, 41}, {}, CellsWindow::Follows::Link);
+    w.setWindowTitle(QStringLiteral("Zero shift"));
+    // Every write after the first one lost, the put-back's too; the rest is answered.
+    sim.addStandingFault({.kind = sim::FaultKind::LostRequest, .frames = -1, .command = 19, .after = 1});
+    EXPECT_FALSE(w.save(9));
+    sim.clearFaults();
+    ASSERT_FALSE(HalfWrittenCells(ctx, 18).isEmpty());
+    ASSERT_EQ(sim.cell(1, 2, 40), (sim::Cell{9, 9, 9, 9}));
+
+    // The same kind and firmware, another serial number.
+    sim.configure([](sim::SimModel& m) {
+        m.unit(1, 2) = sim::SimUnit{};
+        m.addUnit(1, 2);
+        m.setCell(1, 2, 40, {5, 5, 5, 5});
+        m.setCell(1, 2, 41, {6, 6, 6, 6});
+        m.setCell(1, 2, SerialNumberCell, {9, 9, 9, 9});
+    });
+    CheckBoundAnalysers(ctx);
+    sim.clearFrames();
+    ctx.ui().clearShown();
+    CellsWindow fresh(ctx, {40, 41});
+    EXPECT_TRUE(fresh.store()) << "a save with no edit";
+    const std::vector<std::string> frames = sent();
+    EXPECT_TRUE(std::none_of(frames.begin(), frames.end(), [](const std::string& f) { return f.starts_with("19:"); }))
+        << "nothing is put back onto the other analyser";
+    EXPECT_EQ(shownWith("TxtLink_HalfWayOther").size(), 1);
     sim.powerCycle();
     EXPECT_EQ(sim.cell(1, 2, 40), (sim::Cell{5, 5, 5, 5}));
     EXPECT_EQ(sim.cell(1, 2, 41), (sim::Cell{6, 6, 6, 6}));
