@@ -11,7 +11,6 @@
 #include "core/WindowNames.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
-#include "link/LinkFacts.h"
 #include "link/UnitRoute.h"
 #include "service_tools/GridCopy.h"
 #include "service_tools/MemoryDump.h"
@@ -93,8 +92,8 @@ frmRaportROM::frmRaportROM(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx
     TxtBlockNo->setText(core.DumpStartBlock);
     TxtMemType->setText(core.DumpMemoryType);
     TxtIloscBlokow->setText(core.DumpBlockCount);
-    const LinkFacts& ls = LinkFactsOf(ctx_);
-    chkPaDrel->setVisible(HasSerialEE(ls.UnitTable[0][0][0]));
+    // The mode is offered by the central unit of the window's own device, not by device 0 of a network.
+    chkPaDrel->setVisible(HasSerialEE(TableTypeAt(ctx_, UnitAt(CurrentUnit(ctx_).device, 0))));
     chkPaDrel->setChecked(ReadIni(ctx_, SerialEESection, SerialEEKey, QStringLiteral("0")).trimmed() == u'1');
     LocaliseWindow(ctx_, this);
     UpdateSerialEEMode();

@@ -166,6 +166,28 @@ TEST_P(DumpWindowTest, ASerialEepromDumpReadsEvenBlockPairsFromAnOddStart) {
     EXPECT_EQ(grid->item(31, 7)->text(), QStringLiteral("7F")) << "buffer byte 383";
 }
 
+// The serial-EEPROM mode is offered by the type of the window's own unit, whatever unit another device
+// of the network holds.
+TEST_P(DumpWindowTest, TheSerialEepromModeFollowsTheWindowsOwnUnit) {
+    struct Case {
+        int ownType;
+        int deviceZeroType;
+        bool offered;
+    };
+    for (const Case& c : {Case{144, 224, true}, Case{224, 144, false}}) {
+        SCOPED_TRACE(c.ownType);
+        sim.configure([](SimModel& m) {
+            m.addUnit(0, 0);
+            m.addUnit(2, 0);
+        });
+        ls().UnitTable[0][0][0] = static_cast<uint8_t>(c.deviceZeroType);
+        linkUnit(2, c.ownType);
+        window = new frmRaportROM(ctx);
+        EXPECT_EQ(window->chkPaDrel->isVisibleTo(window), c.offered);
+        delete window.data();
+    }
+}
+
 TEST_P(DumpWindowTest, TheQueryFrameAndTheBoxesKeptAtClosing) {
     sim.configure([](SimModel& m) {
         m.addUnit(0, 0);
