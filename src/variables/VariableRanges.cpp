@@ -187,14 +187,13 @@ float ValidateRangeMax(AppContext& ctx, double value, int index) {
 }
 
 void SetBlockRanges(AppContext& ctx) {
-    const VariableState& vs = ctx.get<VariableState>();
     UnitVariables& uv = VariablesOf(ctx);
     const int t = UnitTypeCode(ctx);
     uv.UnsetRangeVariables.clear();
 
     // Conversion factors of the gases 0..15 into mg/m3; a failed read leaves the rest at 0.
     std::array<double, FactorCount> factor{};
-    if (vs.CentralChannelsSeen) {
+    if (uv.CentralChannelsSeen) {
         const int firstCell = ((t >= 27 && t <= 30) || IsStandaloneType(t)) ? 384 : 533;
         for (int f = 0; f < FactorCount; ++f) {
             const CellRead cell = ReadCell(ctx, firstCell + f);

@@ -120,6 +120,10 @@ struct UnitVariables {
     std::array<QString, 4> XyzGasNames;
     // The two external analogue inputs as last read.
     std::array<ExtInputSetting, 2> ExtInputSettings{};
+    // Set the first time the device's central unit (or stand-alone analyser) had its channels read;
+    // never cleared during the run. Until then its rebuilds probe no module and read no factor: a
+    // device with no unit found sends nothing, whatever another device showed.
+    bool CentralChannelsSeen = false;
 };
 
 // What the program knows of the units' measured variables. Owned by the application context
@@ -130,8 +134,6 @@ struct VariableState {
     // The variables of each device (0 to 15) as its last rebuild left them.
     std::array<UnitVariables, 16> Devices;
 
-    // Set the first time the central unit's channels were read; never cleared during the run.
-    bool CentralChannelsSeen = false;
     // The central unit's firmware version as found in the table.
     QString CentralUnitVersion = QStringLiteral("0.0.0");
 

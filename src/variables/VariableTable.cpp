@@ -214,7 +214,6 @@ bool IsCentralUnit(AppContext& ctx) {
 
 void CheckBlockAvaliable(AppContext& ctx, bool skipProbe) {
     const LinkFacts& ls = LinkFactsOf(ctx);
-    VariableState& vs = ctx.get<VariableState>();
     QString pendingError;
     {
         // Later frames must not go to a module by mistake, whatever way the rebuild ends.
@@ -225,13 +224,15 @@ void CheckBlockAvaliable(AppContext& ctx, bool skipProbe) {
             SetDefaultRanges(ctx);
             if (!skipProbe) {
                 const int t = UnitTypeAtCurrentAddress(ctx);
+                // The device's own: the modules of a device are probed once its central unit was seen.
+                bool& centralChannelsSeen = VariablesOf(ctx).CentralChannelsSeen;
                 bool formatsToRead = false;
                 if (IsStandaloneType(t) || IsServicedCentralType(t)) {
                     CheckBlockCPU(ctx);
-                    vs.CentralChannelsSeen = true;
+                    centralChannelsSeen = true;
                     formatsToRead = true;
                 }
-                if (!IsStandaloneType(t) && vs.CentralChannelsSeen) {
+                if (!IsStandaloneType(t) && centralChannelsSeen) {
                     for (int slot = 1; slot <= 3; ++slot) {
                         SelectSlot(ctx, slot);
                         const int moduleType =
@@ -253,7 +254,7 @@ void CheckBlockAvaliable(AppContext& ctx, bool skipProbe) {
                 SelectSlot(ctx, 0);
                 if (formatsToRead)
                     ReadBlockFormats(ctx);
-                if (vs.CentralChannelsSeen) {
+                if (centralChannelsSeen) {
                     AddDerivedBlocks(ctx);
                     ShowDuplicateBlocks(ctx);
                 }

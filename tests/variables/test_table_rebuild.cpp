@@ -66,7 +66,7 @@ TEST_F(TableRebuild, CentralUnitWithTwoModules) {
     EXPECT_EQ(unitVs().GasTypeList[0].Name, "---");
     EXPECT_EQ(unitVs().GasTypeList[1].Name, "NH3");
     EXPECT_EQ(unitVs().GasTypeList[3].Code, 44);
-    EXPECT_TRUE(vs().CentralChannelsSeen);
+    EXPECT_TRUE(unitVs().CentralChannelsSeen);
     EXPECT_EQ(vs().CentralUnitVersion, "16.1.0");
     EXPECT_TRUE(VariablesOf(ctx).UnsetRangeVariables.isEmpty());
 
@@ -378,7 +378,30 @@ TEST_F(TableRebuild, NoUnitRegistersNothingButNamesEverySlot) {
     }
     EXPECT_EQ(var(38).ShortName, "TxtVarShort_038");
     EXPECT_FLOAT_EQ(var(0).RangeMax, 10000) << "a failed read of the O2 range selector counts as 3";
-    EXPECT_FALSE(vs().CentralChannelsSeen);
+    EXPECT_FALSE(unitVs().CentralChannelsSeen);
+}
+
+// The modules of a device are probed once that device's own central unit was seen: a device of the
+// network where the scan found no unit sends nothing and registers nothing when its table is rebuilt,
+// whatever unit another device showed before.
+TEST_F(TableRebuild, ADeviceWithNoUnitIsNotProbedWhateverAnotherDeviceShowed) {
+    know(scenario.centralUnitWithTwoModules());
+    CheckBlockAvaliable(ctx, false);
+    ASSERT_TRUE(unitVs().CentralChannelsSeen);
+    ASSERT_FALSE(presentVariables().empty());
+
+    ls().NetworkMode = true;
+    ls().DeviceNumber = 2;
+    ls().CurrentSlot = 0;
+    UpdateFrameAddress(ctx);
+    sim.clearFrames();
+    CheckBlockAvaliable(ctx, false);
+    std::vector<int> addresses;
+    for (const QByteArray& f : sim.frameBytes())
+        addresses.push_back(uint8_t(f.at(1)));
+    EXPECT_TRUE(addresses.empty()) << "frames to addresses " << ::testing::PrintToString(addresses);
+    EXPECT_TRUE(presentVariables().empty());
+    EXPECT_FALSE(unitVs().CentralChannelsSeen);
 }
 
 TEST_F(TableRebuild, SkipProbeOnlyNamesAndRangesTheClearedTable) {
