@@ -29,7 +29,9 @@
 //   took the write, or dropped it at a power cycle).
 // - The fence belongs to the analyser, not to a frame address: it follows the unit when its device
 //   takes another number, and an analyser found in its place that is another one (its serial number or
-//   its identity differs) is not fenced: nothing is put back onto it, and the fence is dropped.
+//   its identity differs) is not fenced: nothing is put back onto it, and the fence is dropped. So that
+//   its serial number is known, it is read before an action's first write to a unit whose number
+//   neither the window nor the link knows since the last connect.
 // An action that writes cells the window does not read (a table, a copy over a backup) reads them first
 // (`ReadCellsBeforeWriting`), so that it can put each back.
 //
