@@ -219,6 +219,17 @@ protected:
         MoveUnitTableDevice(ctx, from, to);
         MoveBoundUnits(ctx, from, to);
     }
+    // Another analyser of the same kind and firmware takes the module's place: its cells 40 and 41 hold
+    // 5s and 6s, its serial number is another.
+    void putAnotherAnalyserInPlace() {
+        sim.configure([](sim::SimModel& m) {
+            m.unit(1, 2) = sim::SimUnit{};
+            m.addUnit(1, 2);
+            m.setCell(1, 2, 40, {5, 5, 5, 5});
+            m.setCell(1, 2, 41, {6, 6, 6, 6});
+            m.setCell(1, 2, SerialNumberCell, {9, 9, 9, 9});
+        });
+    }
     // The frame addresses of the frames since the last clear, each once.
     std::set<int> addressesSent() {
         std::set<int> out;
@@ -322,13 +333,7 @@ TEST_F(FenceTest, AnotherAnalyserAtTheAddressIsNotFenced) {
     loseTheLineAfterOneFrame([&] { return w.save(9); });
     ASSERT_EQ(HalfWrittenCells(ctx, 18), (QList<int>{40, 41}));
 
-    sim.configure([](sim::SimModel& m) {
-        m.unit(1, 2) = sim::SimUnit{};
-        m.addUnit(1, 2);
-        m.setCell(1, 2, 40, {5, 5, 5, 5});
-        m.setCell(1, 2, 41, {6, 6, 6, 6});
-        m.setCell(1, 2, SerialNumberCell, {9, 9, 9, 9});
-    });
+    putAnotherAnalyserInPlace();
     CheckBoundAnalysers(ctx); // the end of the user's connect (F8)
     sim.clearFrames();
     ctx.ui().clearShown();
@@ -362,14 +367,7 @@ TEST_F(FenceTest, AnActionAfterAConnectKnowsItsAnalyserWhenAnotherOfTheKindTakes
     ASSERT_FALSE(HalfWrittenCells(ctx, 18).isEmpty());
     ASSERT_EQ(sim.cell(1, 2, 40), (sim::Cell{9, 9, 9, 9}));
 
-    // The same kind and firmware, another serial number.
-    sim.configure([](sim::SimModel& m) {
-        m.unit(1, 2) = sim::SimUnit{};
-        m.addUnit(1, 2);
-        m.setCell(1, 2, 40, {5, 5, 5, 5});
-        m.setCell(1, 2, 41, {6, 6, 6, 6});
-        m.setCell(1, 2, SerialNumberCell, {9, 9, 9, 9});
-    });
+    putAnotherAnalyserInPlace();
     CheckBoundAnalysers(ctx);
     sim.clearFrames();
     ctx.ui().clearShown();

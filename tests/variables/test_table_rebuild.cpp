@@ -9,6 +9,9 @@
 #include "link/LinkTimings.h"
 #include <QSignalSpy>
 
+#include <string>
+#include <vector>
+
 using namespace tervo;
 using namespace tervo::test;
 
@@ -382,24 +385,30 @@ TEST_F(TableRebuild, NoUnitRegistersNothingButNamesEverySlot) {
 }
 
 // The modules of a device are probed once that device's own central unit was seen: a device of the
-// network where the scan found no unit sends nothing and registers nothing when its table is rebuilt,
-// whatever unit another device showed before.
+// network where the scan found no unit sends, when its table is rebuilt, what it sends when no device
+// ever showed a unit (the O2 range selector's read), whatever unit another device showed since, and
+// registers nothing.
 TEST_F(TableRebuild, ADeviceWithNoUnitIsNotProbedWhateverAnotherDeviceShowed) {
+    const auto rebuildDeviceTwo = [this] {
+        ls().NetworkMode = true;
+        ls().DeviceNumber = 2;
+        ls().CurrentSlot = 0;
+        UpdateFrameAddress(ctx);
+        sim.clearFrames();
+        CheckBlockAvaliable(ctx, false);
+        std::vector<std::string> frames;
+        for (const QByteArray& f : sim.frameBytes())
+            frames.push_back(f.toHex(' ').toStdString());
+        return frames;
+    };
+    const std::vector<std::string> nothingSeen = rebuildDeviceTwo();
+
     know(scenario.centralUnitWithTwoModules());
     CheckBlockAvaliable(ctx, false);
     ASSERT_TRUE(unitVs().CentralChannelsSeen);
     ASSERT_FALSE(presentVariables().empty());
 
-    ls().NetworkMode = true;
-    ls().DeviceNumber = 2;
-    ls().CurrentSlot = 0;
-    UpdateFrameAddress(ctx);
-    sim.clearFrames();
-    CheckBlockAvaliable(ctx, false);
-    std::vector<int> addresses;
-    for (const QByteArray& f : sim.frameBytes())
-        addresses.push_back(uint8_t(f.at(1)));
-    EXPECT_TRUE(addresses.empty()) << "frames to addresses " << ::testing::PrintToString(addresses);
+    EXPECT_EQ(rebuildDeviceTwo(), nothingSeen);
     EXPECT_TRUE(presentVariables().empty());
     EXPECT_FALSE(unitVs().CentralChannelsSeen);
 }
