@@ -121,8 +121,8 @@ struct UnitVariables {
     // The two external analogue inputs as last read.
     std::array<ExtInputSetting, 2> ExtInputSettings{};
     // Set the first time the device's central unit (or stand-alone analyser) had its channels read;
-    // never cleared during the run. Until then its rebuilds probe no module and read no factor: a
-    // device with no unit found sends nothing, whatever another device showed.
+    // never cleared during the run. Until then its rebuilds probe no module and read no conversion
+    // factor, whatever another device showed.
     bool CentralChannelsSeen = false;
 };
 
