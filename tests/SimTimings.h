@@ -21,16 +21,16 @@ inline constexpr int HeldUntilReleased = sim::UntilReleased;
 inline constexpr int HeldPastTheAttempt = sim::PastTheAttempt;
 
 // Every attempt of an exchange may last AnswerWaitMs, so no answer is ever missed; a frame the
-// simulator does not answer ends its attempt at once (the simulator says so), so a silent unit costs
-// no time-out; the delay-timer ticks and the seconds clock are short. Tests about time-outs set their
-// own attempt times and clear NoAnswerComing.
+// simulator does not answer, or answers short, ends its attempt as soon as what it sent is in (the
+// simulator says so), so a silent unit costs no time-out; the delay-timer ticks and the seconds clock are short. Tests about time-outs set their
+// own attempt times and clear AnswerComing.
 inline void UseSimulatorTimings(AppContext& ctx, sim::AnalyserSim& sim) {
     ExchangeTimings& t = ctx.get<ExchangeTimings>();
     t.SerialAttemptMs = t.TunnelMs = t.LongAnswerMs = t.TcpMs = AnswerWaitMs;
     t.ModbusTickMs = AnswerWaitMs / 8; // the longest MODBUS time-out is 8 ticks
-    t.NoAnswerComing = [&sim](const Transport& line, qint64 bytesSent) {
+    t.AnswerComing = [&sim](const Transport& line, qint64 bytesSent) {
         const bool tcp = qobject_cast<const TcpTransport*>(&line) != nullptr;
-        return sim.noAnswerComing(tcp ? sim::Channel::Tcp : sim::Channel::Serial, bytesSent, AnswerWaitMs);
+        return sim.answerComing(tcp ? sim::Channel::Tcp : sim::Channel::Serial, bytesSent, AnswerWaitMs);
     };
     WaitTimings& w = ctx.get<WaitTimings>();
     w.TickMs = 1;

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 namespace tervo {
 
@@ -78,11 +79,15 @@ void ExchangeScope::release() {
 
 qint64 WaitForInput(Transport& transport, qint64 want, const QDeadlineTimer& deadline,
                     const ExchangeTimings& timings) {
-    if (timings.NoAnswerComing && timings.NoAnswerComing(transport, transport.bytesSent())) {
+    const std::optional<qint64> coming =
+        timings.AnswerComing ? timings.AnswerComing(transport, transport.bytesSent()) : std::nullopt;
+    if (coming == 0) {
         // The events that came meanwhile are handled, as during a wait that runs out.
         QCoreApplication::processEvents();
         return transport.isOpen() ? transport.inputCount() : 0;
     }
+    // An answer known to be shorter than wanted ends the wait once all of it is in: nothing more comes.
+    const std::optional<qint64> shortAnswer = coming && *coming < want ? coming : std::nullopt;
     // An answer that is already complete ends the wait before any of its set-up. A wait that runs out
     // leaves its answer overdue: the line settles before the next frame goes out (Transport::settle).
     const qint64 ready = transport.isOpen() ? transport.inputCount() : 0;
@@ -103,6 +108,8 @@ qint64 WaitForInput(Transport& transport, qint64 want, const QDeadlineTimer& dea
             transport.answerInTime();
             return n;
         }
+        if (shortAnswer && n >= *shortAnswer)
+            return n;
         if (transport.breakCount() != breaks)
             return n;
         if (deadline.hasExpired()) {

@@ -93,8 +93,9 @@ private:
 };
 
 // Waits, keeping the events flowing, until at least `want` bytes wait in the transport's input, the
-// deadline passes or the transport breaks; at once when the timings' NoAnswerComing says so. Sleeps
-// in between: it wakes on each arrival only. Returns the number of bytes waiting.
+// deadline passes or the transport breaks; at once when the timings' AnswerComing says no answer
+// comes, and once all of an answer it says is shorter is in. Sleeps in between: it wakes on each
+// arrival only. Returns the number of bytes waiting.
 qint64 WaitForInput(Transport& transport, qint64 want, const QDeadlineTimer& deadline,
                     const ExchangeTimings& timings);
 

@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <optional>
 
 namespace tervo {
 
@@ -18,11 +19,14 @@ struct ExchangeTimings {
     int TcpMs = 2500;          // the one attempt over TCP
     int ModbusTickMs = 100;    // a MODBUS time-out is given in ticks of this length
 
-    // Empty in the program. A test whose simulated line knows at once that a frame gets no answer
-    // sets it: asked right after each send with the line and the number of bytes sent on it so far,
-    // true ends the attempt's wait as a time-out would. So a test can give the attempts long times
-    // (an answer under way is never missed) while a silent unit costs none.
-    std::function<bool(const Transport& line, qint64 bytesSent)> NoAnswerComing;
+    // Empty in the program. A test whose simulated line knows at once what a frame's answer will be
+    // sets it: asked right after each send with the line and the number of bytes sent on it so far, it
+    // gives the number of bytes the whole answer brings (0: no answer at all), or nothing where it
+    // cannot tell. No answer ends the attempt's wait as a time-out would; an answer shorter than the
+    // exchange wants ends it once those bytes are in, as a time-out would but with nothing left owed to
+    // the line. So a test can give the attempts long times (an answer under way is never missed) while
+    // a silent unit, or one whose answer is cut short, costs none.
+    std::function<std::optional<qint64>(const Transport& line, qint64 bytesSent)> AnswerComing;
 };
 
 } // namespace tervo

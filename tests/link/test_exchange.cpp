@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
 // its frames (a busy machine can only make them longer), from the send to the end of the wait.
 TEST_F(ExchangeTest, EachSerialAttemptWaitsItsFixedTime) {
     timings().SerialAttemptMs = 100;
-    timings().NoAnswerComing = nullptr;
+    timings().AnswerComing = nullptr;
     timeLogEntries();
     sim.injectFault({FaultKind::Silence, 2});
 
@@ -449,7 +449,7 @@ TEST_F(ExchangeTest, PulledAdapterClosesThePortAndIsReportedOnce) {
     // The break ends the wait: the attempt lasts an hour, far beyond the test's time-out, so only the
     // break can end it.
     timings().SerialAttemptMs = 3600 * 1000;
-    timings().NoAnswerComing = nullptr;
+    timings().AnswerComing = nullptr;
     readCell10();
     EXPECT_TRUE(ls().LinkFailed);
     EXPECT_FALSE(ls().ExchangeBusy);
@@ -474,7 +474,7 @@ TEST_F(ExchangeTest, PulledAdapterIsOneBoxThatNamesTheWayBack) {
     ASSERT_FALSE(ls().LinkFailed);
     sim.injectFault({FaultKind::Unplug});
     timings().SerialAttemptMs = AnswerWaitMs;
-    timings().NoAnswerComing = nullptr;
+    timings().AnswerComing = nullptr;
     readCell10();
     EXPECT_TRUE(ls().LinkFailed);
     ASSERT_EQ(ctx.ui().shownKeys(), QStringList{"TxtPort_Lost"});

@@ -131,7 +131,7 @@ TEST_F(ModbusTest, AttemptsAndLogEntries) {
 TEST_F(ModbusTest, SetModbusAddressBroadcastsWaitsItsWholeTimeOutAndReconnects) {
     ls().ConnectInProgress = true; // keeps the reconnect that follows out of this test
     timings().ModbusTickMs = 20;
-    timings().NoAnswerComing = nullptr;
+    timings().AnswerComing = nullptr;
     timeLogEntries();
     SetModbusAddress(ctx, 9);
     // Sent, its whole time-out of 8 ticks waited, then two delay-timer ticks.
@@ -269,7 +269,7 @@ TEST_F(ModbusTest, LibmodbusAnswersAReadAWriteAndAnException) {
     LibmodbusSensor sensor;
     ASSERT_TRUE(sensor.ready());
     ls().ComPortName = sensor.path();
-    timings().NoAnswerComing = nullptr; // the simulator is not on this line
+    timings().AnswerComing = nullptr; // the simulator is not on this line
 
     EXPECT_EQ(ReadModbusAddress(ctx), 2);
     EXPECT_EQ(ls().AnswerBytes, WithCrc(Bytes({2, 3, 2, 2, protocol::AddressCheckByte(2)})));

@@ -68,15 +68,15 @@ protected:
         ASSERT_FALSE(ls().LinkFailed);
         // Every frame the program sends, counted as it goes out, with whether the window's save or any
         // operation of the window runs then; the send numbered faultAt meets a read error of the port.
-        const auto answers = timings().NoAnswerComing;
-        timings().NoAnswerComing = [this, answers](const Transport& line, qint64 bytesSent) {
+        const auto answers = timings().AnswerComing;
+        timings().AnswerComing = [this, answers](const Transport& line, qint64 bytesSent) {
             ++sends;
             if (window != nullptr && (window->inSave || OperationScope::RunsIn(ctx, window)))
                 ++sendsInWindow;
             if (sends == faultAt) {
                 // The port's driver reports a read error: the port closes; its device is still there.
                 emit Ports(ctx).MSComm1.port().errorOccurred(QSerialPort::ReadError);
-                return true;
+                return std::optional<qint64>(0);
             }
             return answers(line, bytesSent);
         };

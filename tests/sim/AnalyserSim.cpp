@@ -255,13 +255,21 @@ bool AnalyserSim::waitForFrames(size_t n, int ms) {
     return framesChanged_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return frames_.size() >= n; });
 }
 
-bool AnalyserSim::noAnswerComing(Channel channel, qint64 bytesSent, int ms) {
+std::optional<qint64> AnalyserSim::answerComing(Channel channel, qint64 bytesSent, int ms) {
     std::unique_lock lock(mutex_);
     const Framer& f = channel == Channel::Serial ? serialFramer_ : tcpFramer_;
     const bool taken = framesChanged_.wait_for(lock, std::chrono::milliseconds(ms), [&] {
         return lineClosed_ || (f.received >= bytesSent && f.buffer.isEmpty());
     });
-    return taken && !lineClosed_ && !f.answered;
+    if (!taken || lineClosed_)
+        return std::nullopt;
+    if (!f.answered)
+        return 0;
+    // Chatter mixes bytes of no answer into the input: the program's count of them tells nothing then.
+    const bool chatters = !chatterBytes_.isEmpty() && (!chatterOnly_ || *chatterOnly_ == channel);
+    if (chatters || f.answerLength < 0)
+        return std::nullopt;
+    return f.answerLength;
 }
 
 QString AnalyserSim::lineSettings() {
@@ -414,6 +422,8 @@ void AnalyserSim::run() {
 
 void AnalyserSim::onBytes(Channel channel, const QByteArray& bytes) {
     Framer& f = channel == Channel::Serial ? serialFramer_ : tcpFramer_;
+    if (f.buffer.isEmpty())
+        f.sentSinceRequest = 0;
     f.buffer.append(bytes);
     f.lastByte = Clock::now();
     f.received += bytes.size();
@@ -501,7 +511,10 @@ void AnalyserSim::onFrame(Channel channel, const QByteArray& frame) {
     }
     if (answer)
         sendNow(channel, *answer);
-    (channel == Channel::Serial ? serialFramer_ : tcpFramer_).answered = answer.has_value() || held;
+    Framer& f = channel == Channel::Serial ? serialFramer_ : tcpFramer_;
+    f.answered = answer.has_value() || held;
+    // A late answer to an earlier frame that went out meanwhile is among the bytes the program takes.
+    f.answerLength = answer && !held ? f.sentSinceRequest : -1;
 }
 
 void AnalyserSim::applyFault(const Fault& fault, Channel channel, std::optional<QByteArray>& answer) {
@@ -558,7 +571,9 @@ qint64 AnalyserSim::sendNow(Channel channel, const QByteArray& bytes) {
         n = ::write(masterFd_, bytes.constData(), bytes.size());
     else if (channel == Channel::Tcp && clientFd_ >= 0)
         n = ::send(clientFd_, bytes.constData(), bytes.size(), MSG_NOSIGNAL);
-    return n > 0 ? n : 0;
+    n = std::max<ssize_t>(n, 0);
+    (channel == Channel::Serial ? serialFramer_ : tcpFramer_).sentSinceRequest += n;
+    return n;
 }
 
 void AnalyserSim::closeLine() {

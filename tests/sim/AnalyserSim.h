@@ -143,10 +143,11 @@ public:
     // Waits up to ms for at least n recorded frames; true when they are there.
     bool waitForFrames(size_t n, int ms);
     // Waits up to ms until the bytes the program has sent on the channel (bytesSent, its own count)
-    // have all arrived and been taken as frames; then true when the last of them gets no answer,
-    // neither now nor later (answers held back for earlier frames do not count). False when the line
-    // was pulled or the bytes did not arrive in time.
-    bool noAnswerComing(Channel channel, qint64 bytesSent, int ms);
+    // have all arrived and been taken as frames; then the number of bytes the answer to the last of
+    // them brings: 0 when it gets no answer, neither now nor later (answers held back for earlier
+    // frames do not count), and the answer's length when all of it has been sent. Nothing when part of
+    // the answer is held back, the line chatters, the line was pulled or the bytes did not arrive in time.
+    std::optional<qint64> answerComing(Channel channel, qint64 bytesSent, int ms);
 
     // The serial settings that the program has set on the port now, as "115200,N,8,1".
     QString lineSettings();
@@ -164,6 +165,8 @@ private:
         std::chrono::steady_clock::time_point lastByte;
         qint64 received = 0;   // every byte that came in
         bool answered = false; // the last frame got (or will get) an answer
+        qint64 sentSinceRequest = 0; // bytes written to the program since the last frame's first byte came
+        qint64 answerLength = -1;    // the bytes it then has to take: -1 when some of the answer is held back
     };
     struct StandingFault {
         Fault fault;
