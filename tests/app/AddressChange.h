@@ -4,6 +4,8 @@
 
 #include "BoxTyping.h"
 #include "LoadedWindows.h"
+#include "UserInput.h"
+#include "WindowUnits.h"
 #include "WindowWorld.h"
 #include "core/WindowNames.h"
 
@@ -15,7 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace tervo::test {
+
+// Only a direct link finds the display module, and a unit on a direct link has no address to change.
+inline bool AddressCanChange(const UnitKind& kind) {
+    return std::string(kind.name) != CentralDisplayModule.name;
+}
 
 // The user opens the connection settings (File > Settings), presses Change address, picks the device in
 // the dialog's list with the keyboard and presses Save; then closes the settings window. False, with a
@@ -37,7 +46,14 @@ inline bool ChangeAddress(WindowWorld& world, int device) {
             w->close();
             return;
         }
-        while (list->currentIndex() != device - 1 && PickAnotherEntry(list)) {
+        // Down to a device further down the list, Up to one above it, one key at a time.
+        list->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        while (list->currentIndex() != device - 1) {
+            const int at = list->currentIndex();
+            PressKeyInList(list, at < device - 1 ? Qt::Key_Down : Qt::Key_Up);
+            if (list->currentIndex() == at)
+                break;
         }
         picked = list->currentIndex() == device - 1;
         if (picked) {

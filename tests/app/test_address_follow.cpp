@@ -90,7 +90,7 @@ std::optional<std::string> NotRun(const WindowRun& run) {
         return "opened by another window, whose binding it shares";
     if (ShownModallyByTheirItem().contains(run.window))
         return "its item shows it modally: the settings cannot be opened beside it";
-    if (std::string(run.kind.name) == CentralDisplayModule.name)
+    if (!AddressCanChange(run.kind))
         return "only a direct link finds the display module, and a unit on a direct link has no address to change";
     return std::nullopt;
 }

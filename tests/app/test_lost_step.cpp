@@ -16,7 +16,10 @@
 // so that what a unit keeps without a store is put back before it, and the same holds. In a run of its
 // own, another analyser of the kind takes the unit's place before F8: nothing of the action is put back
 // onto it, no store to it is refused, and the user is told that the first one may still hold cells of
-// the action ("TxtLink_HalfWayOther"). Each window and
+// the action ("TxtLink_HalfWayOther"). Every such action that the link could not put back is then
+// worked once more on a unit of an RS485 network, the line lost from the same frame on, and the user
+// gives the device another number: nothing of it stays fenced at the old address, and the next store
+// and a power cycle leave its cells all as they were or all new. Each window and
 // unit kind is a test of its own. TERVO_LOST_STEP_TRACE=1 prints each action's frames;
 // TERVO_LOST_STEP_CONTROL names the one control to try.
 #include "ActionFrames.h"
@@ -93,6 +96,102 @@ void WorkableControls(QWidget* w, bool halted, std::vector<Control>& out) {
 void PressSavesUntilOneFails(AppContext& ctx, const QPointer<QWidget>& w, const std::function<void()>& pressed) {
     PressSaveButtons(
         ctx, w, [&pressed](const QString&) { pressed(); }, {}, [&ctx] { return FailureTold(ctx.ui()); });
+}
+
+// What working a control sent and told: the frames that stopping the reading sent first, the edit's own
+// frames, what the edit told as success, where each action of the control ends among its frames (the
+// edit, then each save pressed), and the boxes all of them showed.
+struct ActionRecord {
+    size_t haltFrames = 0;
+    size_t editFrames = 0;
+    QStringList editSaid;
+    std::vector<size_t> actionEnds;
+    QList<ShownMessage> shown;
+};
+
+// Works the control in a window just opened: the reading stopped first when the control needs it, the
+// saving buttons pressed after it when it is an edit. An edit and each save are actions of their own:
+// what the edit sent and told before the first save is kept apart. False when the control could not
+// be worked.
+bool WorkAction(WindowWorld& world, const QPointer<QWidget>& win, const Control& c, ActionRecord& out) {
+    out = {};
+    const size_t beforeHalt = world.sim.frameCount();
+    if (c.halted)
+        HaltReading(world.ctx, win);
+    out.haltFrames = world.sim.frameCount() - beforeHalt;
+    // The window's timers stop, so that no live tick mixes its frames into the action's: the action
+    // sends the same frames each time, and its n-th frame of a command is the one lost.
+    for (QTimer* t : win->findChildren<QTimer*>())
+        t->stop();
+    const size_t before = world.sim.frameCount();
+    if (!WorkControl(win, c))
+        return false;
+    out.editFrames = world.sim.frameCount() - before;
+    out.editSaid = SuccessTold(world.ctx.ui());
+    out.actionEnds = {out.editFrames};
+    // Each press of a save starts the boxes shown anew: those of every action are kept here.
+    out.shown = world.ctx.ui().shown();
+    if (c.thenSave && !win.isNull())
+        PressSavesUntilOneFails(world.ctx, win, [&] {
+            out.actionEnds.push_back(world.sim.frameCount() - before);
+            out.shown << world.ctx.ui().shown();
+        });
+    return true;
+}
+
+// The steps of an action among its frames: how many frames up to its last one that changes the unit,
+// and those of them from `firstStep` on that change it (counted from `firstStep`). The reads after the
+// last change show what the unit holds now; every change was taken by then, so a success told is
+// true. Outputs forced to what the window shows after the settings were stored are the window's
+// output test going on as it refills, not a step of the save.
+struct ActionSteps {
+    size_t steps = 0;
+    std::vector<size_t> changing;
+};
+
+ActionSteps StepsOf(const std::vector<QByteArray>& frames, size_t firstStep) {
+    ActionSteps s;
+    bool stored = false;
+    for (size_t m = 0; m < frames.size(); ++m) {
+        const auto command = static_cast<uint8_t>(frames[m].at(0));
+        stored = stored || command == CommandCode::StoreSettings;
+        if (ChangesTheUnit(frames[m]) && !(stored && command == CommandCode::ForceOutput))
+            s.steps = m + 1;
+    }
+    for (size_t m = firstStep; m < s.steps; ++m) {
+        if (ChangesTheUnit(frames[m]))
+            s.changing.push_back(m - firstStep);
+    }
+    return s;
+}
+
+// The cells only the action that frame n is a step of writes (the edit, or one of the saves after it,
+// by where the actions end among the frames): they are all old or all new.
+std::set<std::pair<int, int>> OwnCells(const std::vector<QByteArray>& frames, size_t firstStep,
+                                       const std::vector<size_t>& ends, size_t n) {
+    size_t from = firstStep;
+    size_t to = frames.size();
+    for (const size_t end : ends) {
+        if (end > n) {
+            to = end;
+            break;
+        }
+        from = end;
+    }
+    std::set<std::pair<int, int>> own = WrittenCells({frames.begin() + long(from), frames.begin() + long(to)});
+    std::vector<QByteArray> others(frames.begin(), frames.begin() + long(from));
+    others.insert(others.end(), frames.begin() + long(to), frames.end());
+    for (const auto& sc : WrittenCells(others))
+        own.erase(sc);
+    return own;
+}
+
+// The slots of the unit among the cells.
+std::set<int> SlotsOf(const std::set<std::pair<int, int>>& cells) {
+    std::set<int> unitSlots;
+    for (const auto& sc : cells)
+        unitSlots.insert(sc.first);
+    return unitSlots;
 }
 
 // The exchanges of an action of `steps` exchanges that are lost in turn: each one of a short action; of
@@ -224,6 +323,173 @@ std::set<int> CellsToldHalfWay(AppContext& ctx, const QList<ShownMessage>& shown
     return cells;
 }
 
+// What each cell the control writes holds at the world's device now (after a power cycle), beside what
+// it held before and what the whole action leaves in it. On a network the unit's serial number and
+// address byte (cells 1 and 5 of slot 0) are its own, and are left out.
+std::map<std::pair<int, int>, CellStates> HeldNow(WindowWorld& world,
+                                                  const std::map<std::pair<int, int>, sim::Cell>& whole) {
+    std::map<std::pair<int, int>, CellStates> cycled;
+    for (const auto& [sc, after] : whole) {
+        if (world.device != 0 && sc.first == 0 && (sc.second == 1 || sc.second == AddressCell))
+            continue;
+        const sim::Cell held = world.sim.cell(world.device, sc.first, sc.second);
+        const sim::Cell before = world.savedCell(sc.first, sc.second);
+        cycled[sc] = {Bytes(held), Bytes(before), Bytes(after),
+                      QStringLiteral("slot %1 cell %2 holds %3, held %4, whole action %5")
+                          .arg(sc.first)
+                          .arg(sc.second)
+                          .arg(QString::fromStdString(CellText(held)), QString::fromStdString(CellText(before)),
+                               QString::fromStdString(CellText(after)))};
+    }
+    return cycled;
+}
+
+// The units take a new device number from their address byte (sim/SimAddressing.h) only while the user
+// changes it here: before, an action that writes that byte leaves the unit where it is, as on the direct
+// link of the lost-step test. The user gives the world's device the number `to` through the address
+// dialog; true when the unit then answers there, and the world's device is that one from then on.
+bool MoveTheDevice(WindowWorld& world, int to) {
+    sim::SimModel::Handler store;
+    sim::SimModel::Handler writeWord;
+    world.sim.configure([&](sim::SimModel& m) {
+        store = m.handler(CommandCode::StoreSettings);
+        writeWord = m.handler(CommandCode::WriteWord);
+    });
+    sim::InstallAddressing(world.units);
+    const bool changed = ChangeAddress(world, to) &&
+                         world.sim.inspect([to](sim::SimModel& m) { return m.unit(to, 0).present; });
+    const auto own = [](const sim::SimModel::Handler& h) -> sim::SimModel::Handler {
+        if (h)
+            return h;
+        return [](sim::SimModel& m, const QByteArray& f, const QString& line) { return m.answerBuiltIn(f, line); };
+    };
+    world.sim.configure([&](sim::SimModel& m) {
+        m.setHandler(CommandCode::StoreSettings, own(store));
+        m.setHandler(CommandCode::WriteWord, own(writeWord));
+    });
+    if (changed)
+        world.device = to;
+    // The address change set its own handling of boxes: the dialogs a control opens are pressed
+    // through again.
+    PressDialogsThrough(world.ctx);
+    return changed;
+}
+
+// An action that stopped half-way, to be worked again on a unit of an RS485 network and followed by
+// the user's address change: the control, the frame from which the line is lost, the cells the control
+// writes with what the whole action leaves in them once stored, and the cells only the action that
+// loses the frame writes.
+struct AddressChangeRun {
+    Control control;
+    size_t lostFrom = 0;
+    std::map<std::pair<int, int>, sim::Cell> whole;
+    std::set<std::pair<int, int>> own;
+};
+
+// Each action of `runs` worked on a unit at device 1 of an RS485 network (the same memories as the
+// lost-step test's unit), with the line lost from its frame `lostFrom` on, the put-back with it. Where
+// the link then knows cells of it half-written, the user gives the device number 2 through the address
+// dialog while the unit still measures with what the action left, and a store goes to each unit the
+// action wrote to, as the next save of any window sends it: it is not refused, nothing is left
+// half-written, and after a power cycle the cells of the action are all as they were or all as the
+// whole action leaves them. What the link fenced went with its analyser to the new address.
+void AddressChangeAfterHalfWay(const RunPart& part, const std::vector<AddressChangeRun>& runs, QStringList& faults) {
+    constexpr int OldDevice = 1;
+    constexpr int NewDevice = 2;
+    // Only a direct link finds the display module (AddressChange.h).
+    if (runs.empty() || !AddressCanChange(part.run.kind))
+        return;
+    const QString name = QString::fromStdString(part.run.window);
+    WindowWorld world;
+    world.device = OldDevice;
+    if (!world.start(part.run.kind, Seed)) {
+        faults << QStringLiteral("the unit at device %1 of a network was not found").arg(OldDevice);
+        return;
+    }
+    PressDialogsThrough(world.ctx);
+    int moved = 0; // the actions after which the device took the new number
+    for (const AddressChangeRun& run : runs) {
+        const Control& c = run.control;
+        // An action that writes the unit's address byte changes the address itself.
+        if (run.whole.contains({0, AddressCell}))
+            continue;
+        const QString lost = QStringLiteral("%1%2, line lost from frame %3 on, then the device given number %4")
+                                 .arg(c.text(), c.thenSave ? QStringLiteral(" then save") : QString())
+                                 .arg(run.lostFrom)
+                                 .arg(NewDevice);
+        std::set<std::pair<int, int>> written;
+        for (const auto& [sc, cell] : run.whole)
+            written.insert(sc);
+        QPointer<QWidget> w = world.openAfresh(name);
+        if (w.isNull()) {
+            faults << lost + QStringLiteral(": the window did not open");
+            break;
+        }
+        world.sim.clearFrames();
+        world.ctx.ui().clearShown();
+        world.sim.addStandingFault({.kind = sim::FaultKind::LostRequest, .frames = -1, .after = int(run.lostFrom)});
+        ActionRecord record;
+        const bool worked = WorkAction(world, w, c, record);
+        world.sim.clearFaults();
+        world.close(w);
+        if (!worked)
+            continue;
+        const auto fencedAt = [&world](int slot) {
+            UnitContext unit(world.ctx, UnitAt(world.device, slot));
+            return HalfWrittenCells(unit, UnitAddress(unit));
+        };
+        bool fenced = false;
+        for (const int slot : SlotsOf(written))
+            fenced = fenced || !fencedAt(slot).isEmpty();
+        // Nothing half-written here (every cell went back): nothing to follow.
+        if (!fenced)
+            continue;
+        world.ctx.ui().clearShown();
+        if (!MoveTheDevice(world, NewDevice)) {
+            // A cell whose old value the link never read cannot go back: nothing is stored to the unit
+            // then, the new address neither, and the user is told why. A unit the action left unable to
+            // answer the settings window's search cannot be given another number either, and the user
+            // is told that no analyser was found.
+            const QStringList told = world.ctx.ui().shownKeys();
+            if (!told.contains(QStringLiteral("TxtLink_Unfinished")) && !told.contains(QStringLiteral("TxtMsg_078")))
+                faults << lost + QStringLiteral(": the unit did not take the new number, and no refusal was told (shown: %1)")
+                                     .arg(world.ctx.ui().shownKeys().join(QStringLiteral(", ")));
+            continue;
+        }
+        ++moved;
+        // What the link fenced went with the analyser: nothing is left at the old address.
+        for (const int slot : SlotsOf(written)) {
+            UnitContext old(world.ctx, UnitAt(OldDevice, slot));
+            if (const QList<int> left = HalfWrittenCells(old, UnitAddress(old)); !left.isEmpty())
+                faults << lost + QStringLiteral(": %1 cells of slot %2 left fenced at the old address").arg(left.size()).arg(slot);
+        }
+        // A store to each unit the action wrote to goes out only once the link has put back every cell
+        // of it at the new address; else it is refused, and the user told why.
+        for (const int slot : SlotsOf(written)) {
+            UnitContext unit(world.ctx, UnitAt(world.device, slot));
+            world.ctx.ui().clearAnswers();
+            world.ctx.ui().clearShown();
+            const bool stored = SendStoreSettings(unit);
+            const bool refused = world.ctx.ui().shownKeys().contains(QStringLiteral("TxtLink_Unfinished"));
+            if (!stored && !refused)
+                faults << lost + QStringLiteral(": the store to slot %1 at its new address failed (shown: %2)")
+                                     .arg(slot)
+                                     .arg(world.ctx.ui().shownKeys().join(QStringLiteral(", ")));
+            if (!refused && !fencedAt(slot).isEmpty())
+                faults << lost + QStringLiteral(": slot %1 left half-written, the store at its new address neither refused nor preceded by the put-back").arg(slot);
+        }
+        world.sim.powerCycle(world.device);
+        JudgeCells(lost, HeldNow(world, run.whole), run.own, faults);
+        // The device back at its first number for the next action.
+        world.restoreUnits();
+        if (!MoveTheDevice(world, OldDevice)) {
+            faults << lost + QStringLiteral(": the unit did not take its first number back");
+            break;
+        }
+    }
+    ::testing::Test::RecordProperty("address_changes", moved);
+}
+
 class LostStep : public ::testing::TestWithParam<RunPart> {};
 
 TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
@@ -231,7 +497,10 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
     const int part = GetParam().part;
     const int parts = GetParam().parts;
     const QString name = QString::fromStdString(run.window);
-    WindowWorld world;
+    // The direct link's world goes before the network's (AddressChangeAfterHalfWay) starts.
+    std::optional<WindowWorld> direct;
+    direct.emplace();
+    WindowWorld& world = *direct;
     ASSERT_TRUE(world.start(run.kind, Seed));
     // The dialogs a control opens are pressed through: their saving button, else closed.
     PressDialogsThrough(world.ctx);
@@ -249,45 +518,21 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
     const auto success = [&] { return SuccessTold(world.ctx.ui()); };
     const auto failureTold = [&] { return FailureTold(world.ctx.ui()); };
 
-    // Works the control in a window just opened: the reading stopped first when the control needs it,
-    // the saving buttons pressed after it when it is an edit. An edit and each save are actions of their
-    // own: what the edit sent and told before the first save is kept apart.
+    // The control worked in a window just opened (WorkAction), and what it sent and told.
     size_t editFrames = 0;
     size_t haltFrames = 0;
     QStringList editSaid;
-    // Where each action of the control ends among its frames: the edit, then each save pressed.
     std::vector<size_t> actionEnds;
-    // The boxes the control's actions showed.
     QList<ShownMessage> shownInAct;
     const auto act = [&](const QPointer<QWidget>& win, const Control& c) {
-        const size_t beforeHalt = world.sim.frameCount();
-        if (c.halted)
-            HaltReading(world.ctx, win);
-        haltFrames = world.sim.frameCount() - beforeHalt;
-        // The window's timers stop, so that no live tick mixes its frames into the action's: the
-        // action sends the same frames each time, and its n-th frame of a command is the one lost.
-        for (QTimer* t : win->findChildren<QTimer*>())
-            t->stop();
-        const size_t before = world.sim.frameCount();
-        if (!WorkControl(win, c))
-            return false;
-        editFrames = world.sim.frameCount() - before;
-        editSaid = success();
-        actionEnds = {editFrames};
-        // Each press of a save starts the boxes shown anew: those of every action are kept here.
-        shownInAct = world.ctx.ui().shown();
-        if (c.thenSave && !win.isNull())
-            PressSavesUntilOneFails(world.ctx, win, [&] {
-                actionEnds.push_back(world.sim.frameCount() - before);
-                shownInAct << world.ctx.ui().shown();
-            });
-        return true;
-    };
-    const auto slotsOf = [](const std::set<std::pair<int, int>>& cells) {
-        std::set<int> unitSlots;
-        for (const auto& sc : cells)
-            unitSlots.insert(sc.first);
-        return unitSlots;
+        ActionRecord record;
+        const bool worked = WorkAction(world, win, c, record);
+        haltFrames = record.haltFrames;
+        editFrames = record.editFrames;
+        editSaid = record.editSaid;
+        actionEnds = record.actionEnds;
+        shownInAct = record.shown;
+        return worked;
     };
     // The cells of the unit at the slot that the link knows an action left half-written.
     const auto halfWrittenAt = [&](int slot) {
@@ -299,7 +544,7 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
     // said why.
     const auto storeLaterAndPowerCycle = [&](const std::set<std::pair<int, int>>& written) {
         std::set<int> refused;
-        for (const int slot : slotsOf(written)) {
+        for (const int slot : SlotsOf(written)) {
             UnitContext unit(world.ctx, UnitAt(0, slot));
             world.ctx.ui().clearAnswers();
             world.ctx.ui().clearShown();
@@ -312,6 +557,7 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
     };
 
     QStringList faults;
+    std::vector<AddressChangeRun> addressRuns;
     std::set<QByteArray> tried;
     size_t lostSteps = 0; // the lost steps met so far, the other parts' too: the part's own are those of its place
     // TERVO_LOST_STEP_CONTROL names the one control to try (a run while mending a window).
@@ -365,18 +611,9 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
         for (const auto& sc : written)
             whole[sc] = world.sim.cell(0, sc.first, sc.second);
 
-        // The action's own steps: its frames up to its last one that changes the unit. The reads after
-        // it show what the unit holds now; every change was taken by then, so a success told is true.
-        // Outputs forced to what the window shows after the settings were stored are the window's output
-        // test going on as it refills, not a step of the save.
-        size_t steps = 0;
-        bool stored = false;
-        for (size_t m = 0; m < frames.size(); ++m) {
-            const auto command = static_cast<uint8_t>(frames[m].at(0));
-            stored = stored || command == CommandCode::StoreSettings;
-            if (ChangesTheUnit(frames[m]) && !(stored && command == CommandCode::ForceOutput))
-                steps = m + 1;
-        }
+        // The action's own steps (StepsOf).
+        const ActionSteps actionSteps = StepsOf(frames, firstStep);
+        const size_t steps = actionSteps.steps;
         // An action whose steps another control already sent (the same save after another edit) was
         // tried with them; but one that wrote back what the unit held (a save with no edit) cannot leave
         // a cell half-written, so the first one that changes a cell is tried too.
@@ -392,11 +629,7 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
         // The step in the middle of the action's changes, from which on the line is also lost as a whole
         // (the put-back too): what the link could not put back then goes back after a power cycle and
         // F8, before the user's next save.
-        std::vector<size_t> changing;
-        for (size_t m = firstStep; m < steps; ++m) {
-            if (ChangesTheUnit(frames[m]))
-                changing.push_back(m - firstStep);
-        }
+        const std::vector<size_t>& changing = actionSteps.changing;
         const std::vector<size_t> each = LostExchanges(steps - firstStep);
         std::set<size_t> lostHere(each.begin(), each.end());
         const std::optional<size_t> lineGoneAt =
@@ -405,22 +638,7 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
             lostHere.insert(*lineGoneAt);
         for (const size_t k : lostHere) {
             const size_t n = firstStep + k;
-            // The action the lost exchange is a step of (the edit, or one of the saves after it), and
-            // the cells only that action writes: they are all old or all new.
-            size_t from = firstStep;
-            size_t to = frames.size();
-            for (const size_t end : ends) {
-                if (end > n) {
-                    to = end;
-                    break;
-                }
-                from = end;
-            }
-            std::set<std::pair<int, int>> own = WrittenCells({frames.begin() + long(from), frames.begin() + long(to)});
-            std::vector<QByteArray> others(frames.begin(), frames.begin() + long(from));
-            others.insert(others.end(), frames.begin() + long(to), frames.end());
-            for (const auto& sc : WrittenCells(others))
-                own.erase(sc);
+            const std::set<std::pair<int, int>> own = OwnCells(frames, firstStep, ends, n);
             const auto command = static_cast<uint8_t>(frames[n].at(0));
             // The how-manieth frame of its command it is in the action (a repeat after a lost answer
             // is a frame of its own in the record, and lost with it).
@@ -487,7 +705,7 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
                 // whole action leaves them. Only where the link could not put them back does it know them
                 // half-written; it then refuses every later store to that unit and says why.
                 std::set<int> halfWritten;
-                for (const int slot : slotsOf(written)) {
+                for (const int slot : SlotsOf(written)) {
                     if (!halfWrittenAt(slot).isEmpty())
                         halfWritten.insert(slot);
                     // The user was told which cells of the unit it may now hold.
@@ -522,7 +740,7 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
                     world.swapAnalyser(OtherSeed);
                     Reconnect(*world.mainWindow);
                     QStringList told;
-                    for (const int slot : slotsOf(written)) {
+                    for (const int slot : SlotsOf(written)) {
                         UnitContext unit(world.ctx, UnitAt(0, slot));
                         world.ctx.ui().clearAnswers();
                         world.ctx.ui().clearShown();
@@ -550,6 +768,9 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
                     continue;
                 }
                 if (run.lineGone) {
+                    // The same half-way action is also followed by an address change, on a network.
+                    if (!halfWritten.empty())
+                        addressRuns.push_back({c, n, whole, own});
                     // The user switches the units off and on and connects again (F8); cells a unit keeps
                     // without a store are still as the action left them.
                     world.sim.powerCycle(0);
@@ -562,22 +783,13 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
                     if (!refused.contains(slot) && !halfWrittenAt(slot).isEmpty())
                         faults << lost + QStringLiteral(": slot %1 left half-written, a later store neither refused with TxtLink_Unfinished nor preceded by the put-back").arg(slot);
                 }
-                std::map<std::pair<int, int>, CellStates> cycled;
-                for (const auto& [sc, after] : whole) {
-                    const sim::Cell held = world.sim.cell(0, sc.first, sc.second);
-                    const sim::Cell before = world.savedCell(sc.first, sc.second);
-                    cycled[sc] = {Bytes(held), Bytes(before), Bytes(after),
-                                  QStringLiteral("slot %1 cell %2 holds %3, held %4, whole action %5")
-                                      .arg(sc.first)
-                                      .arg(sc.second)
-                                      .arg(QString::fromStdString(CellText(held)),
-                                           QString::fromStdString(CellText(before)),
-                                           QString::fromStdString(CellText(after)))};
-                }
-                JudgeCells(lost, cycled, own, faults);
+                JudgeCells(lost, HeldNow(world, whole), own, faults);
             }
         }
     }
+    w = nullptr;
+    direct.reset();
+    AddressChangeAfterHalfWay(GetParam(), addressRuns, faults);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
