@@ -18,6 +18,7 @@
 #include "link/Transport.h"
 
 #include <functional>
+#include <optional>
 
 namespace tervo::fuzz {
 
@@ -55,9 +56,12 @@ public:
         ports.LineInPlaceOfPort = &line;
         ctx.get<LinkState>().ComPortName = QStringLiteral("in-process");
         // Whatever the unit answers is there as soon as the frame is sent, so no wait can bring more:
-        // an answer that is short or missing ends its attempt at once, as a time-out would.
+        // the whole answer is what waits in the input, and one that is short or missing ends its
+        // attempt at once, as a time-out would.
         ExchangeTimings& timings = ctx.get<ExchangeTimings>();
-        timings.NoAnswerComing = [this](const Transport& t, qint64) { return &t == &line; };
+        timings.AnswerComing = [this](const Transport& t, qint64) {
+            return &t == &line ? std::optional<qint64>(t.inputCount()) : std::nullopt;
+        };
         // Settle times between frames (delay-timer ticks) as short as the timer allows.
         ctx.get<WaitTimings>().TickMs = 1;
     }

@@ -87,7 +87,8 @@ qint64 WaitForInput(Transport& transport, qint64 want, const QDeadlineTimer& dea
         return transport.isOpen() ? transport.inputCount() : 0;
     }
     // An answer known to be shorter than wanted ends the wait once all of it is in: nothing more comes.
-    const std::optional<qint64> shortAnswer = coming && *coming < want ? coming : std::nullopt;
+    // (-1: no such answer.)
+    const qint64 shortAnswer = coming && *coming < want ? *coming : -1;
     // An answer that is already complete ends the wait before any of its set-up. A wait that runs out
     // leaves its answer overdue: the line settles before the next frame goes out (Transport::settle).
     const qint64 ready = transport.isOpen() ? transport.inputCount() : 0;
@@ -108,7 +109,7 @@ qint64 WaitForInput(Transport& transport, qint64 want, const QDeadlineTimer& dea
             transport.answerInTime();
             return n;
         }
-        if (shortAnswer && n >= *shortAnswer)
+        if (shortAnswer >= 0 && n >= shortAnswer)
             return n;
         if (transport.breakCount() != breaks)
             return n;
