@@ -22,8 +22,8 @@ inline constexpr int HeldPastTheAttempt = sim::PastTheAttempt;
 
 // Every attempt of an exchange may last AnswerWaitMs, so no answer is ever missed; a frame the
 // simulator does not answer, or answers short, ends its attempt as soon as what it sent is in (the
-// simulator says so), so a silent unit costs no time-out; the delay-timer ticks and the seconds clock are short. Tests about time-outs set their
-// own attempt times and clear AnswerComing.
+// simulator says so), so a silent unit costs no time-out; the delay-timer ticks and the seconds clock
+// are short. Tests about time-outs set their own attempt times and clear AnswerComing.
 inline void UseSimulatorTimings(AppContext& ctx, sim::AnalyserSim& sim) {
     ExchangeTimings& t = ctx.get<ExchangeTimings>();
     t.SerialAttemptMs = t.TunnelMs = t.LongAnswerMs = t.TcpMs = AnswerWaitMs;

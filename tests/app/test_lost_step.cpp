@@ -323,6 +323,13 @@ std::set<int> CellsToldHalfWay(AppContext& ctx, const QList<ShownMessage>& shown
     return cells;
 }
 
+// The cells of the unit at the slot of the world's device that the link knows an action left
+// half-written.
+QList<int> HalfWrittenAt(WindowWorld& world, int slot) {
+    UnitContext unit(world.ctx, UnitAt(world.device, slot));
+    return HalfWrittenCells(unit, UnitAddress(unit));
+}
+
 // What each cell the control writes holds at the world's device now (after a power cycle), beside what
 // it held before and what the whole action leaves in it. On a network the unit's serial number and
 // address byte (cells 1 and 5 of slot 0) are its own, and are left out.
@@ -434,13 +441,9 @@ void AddressChangeAfterHalfWay(const RunPart& part, const std::vector<AddressCha
         world.close(w);
         if (!worked)
             continue;
-        const auto fencedAt = [&world](int slot) {
-            UnitContext unit(world.ctx, UnitAt(world.device, slot));
-            return HalfWrittenCells(unit, UnitAddress(unit));
-        };
         bool fenced = false;
         for (const int slot : SlotsOf(written))
-            fenced = fenced || !fencedAt(slot).isEmpty();
+            fenced = fenced || !HalfWrittenAt(world, slot).isEmpty();
         // Nothing half-written here (every cell went back): nothing to follow.
         if (!fenced)
             continue;
@@ -475,7 +478,7 @@ void AddressChangeAfterHalfWay(const RunPart& part, const std::vector<AddressCha
                 faults << lost + QStringLiteral(": the store to slot %1 at its new address failed (shown: %2)")
                                      .arg(slot)
                                      .arg(world.ctx.ui().shownKeys().join(QStringLiteral(", ")));
-            if (!refused && !fencedAt(slot).isEmpty())
+            if (!refused && !HalfWrittenAt(world, slot).isEmpty())
                 faults << lost + QStringLiteral(": slot %1 left half-written, the store at its new address neither refused nor preceded by the put-back").arg(slot);
         }
         world.sim.powerCycle(world.device);
@@ -533,11 +536,6 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
         actionEnds = record.actionEnds;
         shownInAct = record.shown;
         return worked;
-    };
-    // The cells of the unit at the slot that the link knows an action left half-written.
-    const auto halfWrittenAt = [&](int slot) {
-        UnitContext unit(world.ctx, UnitAt(0, slot));
-        return HalfWrittenCells(unit, UnitAddress(unit));
     };
     // After the window has gone, a store to each unit the action wrote to, as another window's save
     // sends it; then the units are switched off and on. The slots whose store the link refused and
@@ -706,11 +704,11 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
                 // half-written; it then refuses every later store to that unit and says why.
                 std::set<int> halfWritten;
                 for (const int slot : SlotsOf(written)) {
-                    if (!halfWrittenAt(slot).isEmpty())
+                    if (!HalfWrittenAt(world, slot).isEmpty())
                         halfWritten.insert(slot);
                     // The user was told which cells of the unit it may now hold.
                     const std::set<int> told = CellsToldHalfWay(world.ctx, shownInAct, UnitAt(0, slot));
-                    for (const int cell : halfWrittenAt(slot)) {
+                    for (const int cell : HalfWrittenAt(world, slot)) {
                         if (!told.contains(cell))
                             faults << lost + QStringLiteral(": slot %1 cell %2 left half-written and not named in a TxtLink_HalfWay box").arg(slot).arg(cell);
                     }
@@ -780,7 +778,7 @@ TEST_P(LostStep, NoSuccessToldAndNoCellHalfWritten) {
                 // every cell of it; else it is refused, and the user told why.
                 const std::set<int> refused = storeLaterAndPowerCycle(written);
                 for (const int slot : halfWritten) {
-                    if (!refused.contains(slot) && !halfWrittenAt(slot).isEmpty())
+                    if (!refused.contains(slot) && !HalfWrittenAt(world, slot).isEmpty())
                         faults << lost + QStringLiteral(": slot %1 left half-written, a later store neither refused with TxtLink_Unfinished nor preceded by the put-back").arg(slot);
                 }
                 JudgeCells(lost, HeldNow(world, whole), own, faults);
