@@ -299,7 +299,6 @@ QString SwitchPositionText(AppContext& ctx, int type) {
 } // namespace
 
 CycleState ReadCycleState(AppContext& ctx, const CycleStateRequest& rq) {
-    const LinkFacts& ls = LinkFactsOf(ctx);
     CycleState st;
     // A cell of the live state, nothing when the unit did not answer: a lost answer's fill bytes are
     // never shown as the unit's state.
@@ -308,7 +307,7 @@ CycleState ReadCycleState(AppContext& ctx, const CycleStateRequest& rq) {
         return read.ok ? std::optional<CellBytes>(read.d) : std::nullopt;
     };
     Answer statusAnswer;
-    const auto status = [&ctx, &ls, &statusAnswer] {
+    const auto status = [&ctx, &statusAnswer] {
         statusAnswer = SendFrame(ctx, UnitAddress(ctx), CommandCode::Identify, FrameData{1});
         return statusAnswer.ok;
     };

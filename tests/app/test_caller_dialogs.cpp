@@ -140,7 +140,7 @@ QString Text(const sim::Cell& c) {
 // One caller on one unit kind, opened afresh for each run.
 class CallerRun {
 public:
-    CallerRun(WindowWorld& world, const WindowRun& run) : world_(world), run_(run), name_(QString::fromStdString(run.window)) {}
+    CallerRun(WindowWorld& world, const WindowRun& run) : world_(world), name_(QString::fromStdString(run.window)) {}
 
     // Opens the caller on the unit as start() left it, with the fault standing when one is given.
     QPointer<QWidget> openFresh(const std::optional<sim::Fault>& fault = std::nullopt) {
@@ -189,7 +189,6 @@ public:
 
 private:
     WindowWorld& world_;
-    const WindowRun& run_;
     QString name_;
 };
 

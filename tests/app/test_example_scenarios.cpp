@@ -356,7 +356,7 @@ TEST_P(ExampleScenarios, EveryWindowOfItsUnitsOpensWithoutABoxOrAChangedControl)
             }
             look = nullptr;
             QStringList boxes = UnexpectedBoxes(ctx);
-            boxes.removeIf([&](const QString& box) { return BoxOfAWorkingUnit(name, box, link, device); });
+            boxes.removeIf([&, device = device](const QString& box) { return BoxOfAWorkingUnit(name, box, link, device); });
             // A working unit answers every frame a window sends, its close included.
             const bool failed = link.LinkFailed;
             if (!boxes.isEmpty() || !marked.isEmpty() || !unset.isEmpty() || failed)

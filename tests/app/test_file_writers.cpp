@@ -285,7 +285,8 @@ INSTANTIATE_TEST_SUITE_P(Writers, LongestName, ::testing::ValuesIn(Writers),
 class NoRegularFile : public ::testing::TestWithParam<std::tuple<Writer, OddTarget>>, public WriterFixture {};
 
 TEST_P(NoRegularFile, IsRefusedAtOnceNamedAndLeftAsItWas) {
-    const auto& [w, odd] = GetParam();
+    const Writer& w = std::get<0>(GetParam());
+    const OddTarget& odd = std::get<1>(GetParam());
     const QString path = data.filePath(QString::fromLatin1(w.file));
     const OddTargetFile target(odd, path);
     if (!target.made())

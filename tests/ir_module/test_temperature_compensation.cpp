@@ -317,7 +317,7 @@ TEST_P(TemperatureForms, ASaveWritesBackWhatTheUserDidNotChangeAsRead) {
              window.btnSave->click();
          }},
     };
-    const auto typed = [this](TemperatureTableControls& c) { c.tempC1[2]->setText(inLocale("25.5")); };
+    const auto typed = [](TemperatureTableControls& c) { c.tempC1[2]->setText(inLocale("25.5")); };
     std::map<int, TemperatureCompensationBytes> table; // the module's table before any save
     for (int c = 416; c <= 437; ++c)
         table[c] = cell(ClassicSlot, c);

@@ -114,13 +114,13 @@ TEST_P(OutputWindowRoundTrip, EachKindOfFieldIsKeptOverAPowerCycle) {
                 {{0, 98, {1, 1, 0, 2}}},
                 [this](frmAnaOutUser& w) { EXPECT_EQ(w.lbl1[0]->text(), ctx.text(QStringLiteral("frmAOU_020"))); }},
             Row{"x max of a one-decimal source typed with a fraction",
-                [this](frmAnaOutUser& w) { type(w.txtAnaMax[0], inLocale("12.5")); },
+                [](frmAnaOutUser& w) { type(w.txtAnaMax[0], inLocale("12.5")); },
                 {{0, 81, RangeCell(0, 125)}},
-                [this](frmAnaOutUser& w) { EXPECT_EQ(w.txtAnaMax[0]->text(), inLocale("12.5")); }},
+                [](frmAnaOutUser& w) { EXPECT_EQ(w.txtAnaMax[0]->text(), inLocale("12.5")); }},
             Row{"x min of a one-decimal source",
-                [this](frmAnaOutUser& w) { type(w.txtAnaMin[0], inLocale("2.3")); },
+                [](frmAnaOutUser& w) { type(w.txtAnaMin[0], inLocale("2.3")); },
                 {{0, 81, RangeCell(23, 100)}},
-                [this](frmAnaOutUser& w) { EXPECT_EQ(w.txtAnaMin[0]->text(), inLocale("2.3")); }},
+                [](frmAnaOutUser& w) { EXPECT_EQ(w.txtAnaMin[0]->text(), inLocale("2.3")); }},
             // A result that answers decimal code 255 is a variable of code 7: shown ten times the
             // stored number, typed values are stored as a tenth.
             Row{"x max of a source whose result answers decimal code 255",
@@ -146,7 +146,7 @@ TEST_P(OutputWindowRoundTrip, EachKindOfFieldIsKeptOverAPowerCycle) {
                 {{0, 4, {1, 2, 45, 2}}},
                 [](frmAnaOutUser& w) { EXPECT_EQ(w.txtPrzedlu->text(), "45"); }},
             Row{"hold time with a half rounds to the even second",
-                [this](frmAnaOutUser& w) { type(w.txtPrzedlu, inLocale("13.5")); },
+                [](frmAnaOutUser& w) { type(w.txtPrzedlu, inLocale("13.5")); },
                 {{0, 4, {1, 2, 14, 2}}},
                 [](frmAnaOutUser& w) { EXPECT_EQ(w.txtPrzedlu->text(), "14"); }},
         });
@@ -285,9 +285,9 @@ TEST_P(RelayRoundTrip, EachKindOfFieldIsKeptOverAPowerCycle) {
         sim, 0, window([this] { centralUnit(); }),
         {
             Row{"ON threshold typed with a fraction",
-                [this](frmRelays& w) { type(w.Text1[0], inLocale("72.5")); },
+                [](frmRelays& w) { type(w.Text1[0], inLocale("72.5")); },
                 {{0, 6, {0x2C, 0x01, 725 & 0xFF, 725 >> 8}}},
-                [this](frmRelays& w) { EXPECT_EQ(w.Text1[0]->text(), inLocale("72.5")); }},
+                [](frmRelays& w) { EXPECT_EQ(w.Text1[0]->text(), inLocale("72.5")); }},
             Row{"OFF threshold by its slider",
                 [](frmRelays& w) { w.VScroll_Min[1]->setValue(SliderOfThreshold(250)); },
                 {{0, 8, {250, 0, 0xBC, 0x02}}},
@@ -315,7 +315,7 @@ TEST_P(RelayRoundTrip, TheStandaloneWindowKeepsModesAndPhases) {
             Row{"a phase of relay 4", [](frmRelays& w) { w.chkFollow[3][2]->click(); },
                 {{0, 11, {0, 0, 0, 0x10}}},
                 [](frmRelays& w) { EXPECT_FALSE(w.chkFollow[3][2]->isChecked()); }},
-            Row{"ON threshold of relay 1", [this](frmRelays& w) { type(w.Text1[0], inLocale("80")); },
+            Row{"ON threshold of relay 1", [](frmRelays& w) { type(w.Text1[0], inLocale("80")); },
                 {{0, 6, {0x2C, 0x01, 800 & 0xFF, 800 >> 8}}},
                 [](frmRelays& w) { EXPECT_EQ(w.Text1[0]->text(), "80"); }},
         });

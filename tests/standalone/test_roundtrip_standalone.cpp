@@ -290,19 +290,19 @@ TEST_P(StandaloneRoundTrip, ExtraSettingsKeepWhatWasTyped) {
                      emit w.cboGazMie->activated(1);
                  },
                  {{0, 126, {40, 0, 40, 0}}, {0, 127, {0xE8, 0x03, 0, 0}}},
-                 [this](StandaloneWindow& w) {
+                 [](StandaloneWindow& w) {
                      EXPECT_EQ(w.cboGazMie->currentText(), "Hydrogen");
                      EXPECT_EQ(w.cbGazKal->currentText(), "Hydrogen");
                      EXPECT_EQ(w.txtCorrFactor->text(), inLocale("1.000"));
                      EXPECT_FALSE(w.btnSaveFactor->property("changesMarked").toBool());
                  }},
              Row{"a factor typed by the user",
-                 [this](StandaloneWindow& w) {
+                 [](StandaloneWindow& w) {
                      w.chbUseCorrFactor->click();
                      w.txtCorrFactor->setText(inLocale("2.125"));
                  },
                  {{0, 30, {8 + 2, -1, -1, -1}}, {0, 127, {0x4D, 0x08, 0, 0}}},
-                 [this](StandaloneWindow& w) {
+                 [](StandaloneWindow& w) {
                      EXPECT_TRUE(w.chbUseCorrFactor->isChecked());
                      EXPECT_EQ(w.txtCorrFactor->text(), inLocale("2.125"));
                  }},
@@ -310,13 +310,13 @@ TEST_P(StandaloneRoundTrip, ExtraSettingsKeepWhatWasTyped) {
         {"frmTCD, one decimal", 44, StandaloneVariant::Tcd, decimals(1),
          {
              Row{"error values with a fraction",
-                 [this](StandaloneWindow& w) {
+                 [](StandaloneWindow& w) {
                      w.txtErrBelow->setText(inLocale("-2.5"));
                      w.txtErrOver->setText(inLocale("25.55"));
                  },
                  // over 255.5 rounds to 256: 33024; below -25: 32743
                  {{0, 59, {0x00, 0x81, 0xE7, 0x7F}}},
-                 [this](StandaloneWindow& w) {
+                 [](StandaloneWindow& w) {
                      EXPECT_EQ(w.txtErrBelow->text(), inLocale("-2.5"));
                      EXPECT_EQ(w.txtErrOver->text(), inLocale("25.6"));
                  }},
@@ -479,7 +479,7 @@ TEST_P(StandaloneRoundTrip, SettingDialogsKeepWhatWasChosen) {
         };
     };
     // What the range dialog preselects when it opens again.
-    const auto preselects = [this, choose](int option) {
+    const auto preselects = [this](int option) {
         return [this, option](StandaloneWindow& w) {
             bool shown = false;
             ctx.ui().setModalHandler([&](QWidget* d) {
