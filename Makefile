@@ -27,8 +27,17 @@ build: deps
 run: build
 	./build/tervo $(ARGS)
 
+# The test build compiles with clang: it generates the sanitizers' code in half the time GCC takes for
+# the same sources. The program that `make run` builds, and CI's optimised build of it, stay with the
+# system's compiler (GCC).
+TEST_CXX ?= clang++-14
 build-test: deps
-	@cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTERVO_SANITIZE=ON -DCMAKE_UNITY_BUILD=$(UNITY) >/dev/null
+	@# A folder configured with another compiler is configured afresh: CMake would drop the settings.
+	@if [ -f build-test/CMakeCache.txt ] && \
+	  ! grep -q '^CMAKE_CXX_COMPILER:.*$(TEST_CXX)$$' build-test/CMakeCache.txt; then \
+	  rm -rf build-test/CMakeCache.txt build-test/CMakeFiles; fi
+	@cmake -S . -B build-test -G Ninja -DCMAKE_CXX_COMPILER=$(TEST_CXX) -DCMAKE_BUILD_TYPE=Debug -DTERVO_SANITIZE=ON \
+	  -DCMAKE_UNITY_BUILD=$(UNITY) >/dev/null
 	@cmake --build build-test -j $(JOBS)
 
 # AddressSanitizer holds freed memory back 64 MB deep (not its default 256 MB) and keeps what it once
@@ -101,8 +110,7 @@ bench-reports: deps
 # run with its input saved as build-fuzz/crash-*; it is replayed by ./build-fuzz/fuzz_<target> <file>.
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := ini lang sensors exchange modbus lan reports memories flash logger_db registry controls
-fuzz:
-	@scripts/install-deps.sh --fuzz
+fuzz: deps
 	@cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_UNITY_BUILD=$(UNITY) >/dev/null
 	@cmake --build build-fuzz -j $(JOBS)
 	@for t in $(FUZZ_TARGETS); do \

@@ -3,18 +3,16 @@
 # Only missing packages are installed (the package lists are fetched first then, as a fresh machine
 # has none); when everything is present it prints nothing. Runs as root, or through sudo otherwise.
 #
-#   scripts/install-deps.sh          what `make run`, `make test` and `make bench` need
-#   scripts/install-deps.sh --fuzz   also what the fuzz targets need (`make fuzz`: clang-14, libFuzzer)
+#   scripts/install-deps.sh          what `make run`, `make test`, `make bench` and `make fuzz` need
+#                                    (the tests and the fuzz targets are built with clang-14)
 set -euo pipefail
 
 usage() {
   sed -n '2,7s/^# \{0,1\}//p' "$0"
 }
 
-fuzz=false
 for arg in "$@"; do
   case "$arg" in
-    --fuzz) fuzz=true ;;
     -h | --help)
       usage
       exit 0
@@ -37,10 +35,8 @@ packages=(
   libchm-dev
   libcurl4-openssl-dev python3-pyftpdlib
   xvfb libxcb1-dev
+  clang-14 libclang-rt-14-dev
 )
-if $fuzz; then
-  packages+=(clang-14 libclang-rt-14-dev)
-fi
 
 missing=()
 for p in "${packages[@]}"; do
