@@ -1,6 +1,10 @@
 # Tervo: `make run` builds and starts the program, `make test` builds and runs every test.
 JOBS ?= $(shell nproc)
-CTEST_JOBS ?= $(JOBS)
+# Two test shards to a core: a shard of the window tests keeps its core busy only half to two thirds
+# of the time (the rest it waits for the simulated analyser's thread, across a pseudo-terminal), so
+# one shard to a core leaves a third to half of the cores idle. On two cores the side-by-side tests
+# took 612 s one shard to a core, 466 s two to a core, for about the same CPU time.
+CTEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 # The test, release and fuzz builds compile a target's .cpp files eight at a time as one (CMake's
 # unity build): the headers they share are then compiled once, not eight times, which takes a quarter
 # of the compile time of file by file. UNITY=OFF builds file by file.
@@ -48,8 +52,8 @@ export TEST_ASAN_OPTIONS := detect_leaks=1:abort_on_error=1:quarantine_size_mb=6
 
 # The layer check runs first, once the compiler whose preprocessor it uses is installed: it takes a
 # second or two, the build takes many minutes. A shard is stopped after 20 minutes: a guard against a
-# test that hangs, far above the longest shard (about 5 minutes on a quiet machine, twice that on a
-# busy one), so that a busy machine fails no shard.
+# test that hangs, far above the longest shard (about 5 minutes on a quiet machine with a core of its
+# own, twice that with half a core), so that a busy machine fails no shard.
 test: deps
 	@scripts/check-layers
 	@$(MAKE) --no-print-directory build-test JOBS=$(JOBS)
