@@ -135,7 +135,7 @@ fuzz: deps
 MUTANTS_JOBS ?= 3
 .PHONY: mutants
 mutants: deps
-	@JOBS=$(MUTANTS_JOBS) scripts/mutants
+	@JOBS=$(MUTANTS_JOBS) TEST_CXX=$(TEST_CXX) scripts/mutants
 
 clean:
 	rm -rf build build-test build-bench build-fuzz build-mutants
