@@ -15,16 +15,18 @@ namespace {
 
 using Values = std::map<std::pair<QString, QString>, QString>;
 
-// Every (section, key) the document answers for, by the section names the text shows.
+// Every (section, key) the document answers for, by the section names the text shows, each spelled as
+// the text and the document spell it: lowered, a name with a capital dotted I (U+0130) gains a letter
+// (U+0069 U+0307), and the document's case-blind match rightly does not take it for the name.
 Values Snapshot(const IniDocument& doc, const QString& text) {
     Values out;
     static const QRegularExpression header(QStringLiteral("^\\s*\\[([^\\]\\n]*)\\]"),
                                            QRegularExpression::MultilineOption);
     for (auto it = header.globalMatch(text); it.hasNext();) {
-        const QString section = it.next().captured(1).trimmed().toLower();
+        const QString section = it.next().captured(1).trimmed();
         for (const QString& key : doc.keys(section))
             if (const auto v = doc.value(section, key))
-                out.emplace(std::pair{section, key.toLower()}, *v);
+                out.emplace(std::pair{section, key}, *v);
     }
     return out;
 }
@@ -63,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(*got == expected.trimmed());
 
     for (const auto& [where, value] : before) {
-        if (where == std::pair{QStringLiteral("settings"), QStringLiteral("com")})
+        if (where.first.compare(QLatin1String("settings"), Qt::CaseInsensitive) == 0 &&
+            where.second.compare(QLatin1String("com"), Qt::CaseInsensitive) == 0)
             continue;
         const auto now = after.value(where.first, where.second);
         if (!now || *now != value) {
