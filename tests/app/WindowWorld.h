@@ -33,6 +33,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -215,8 +216,25 @@ inline void CloseWindow(AppContext& ctx, QPointer<QWidget> w, MsgResult answer =
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// While it lives, no widget paints itself when the event loop would bring its screen up to date: the
+// tests of this world judge frames, cells and boxes, never pixels, and a fifth of their time went
+// into painting windows nobody looks at. A widget painted on purpose (grab, render) still paints; the
+// layout and screenshot tests paint every window as the program does.
+class UnpaintedWindows : public QObject {
+public:
+    UnpaintedWindows() { QCoreApplication::instance()->installEventFilter(this); }
+    ~UnpaintedWindows() override { QCoreApplication::instance()->removeEventFilter(this); }
+    UnpaintedWindows(const UnpaintedWindows&) = delete;
+    UnpaintedWindows& operator=(const UnpaintedWindows&) = delete;
+
+    bool eventFilter(QObject* target, QEvent* event) override {
+        return event->type() == QEvent::UpdateRequest && target->isWidgetType();
+    }
+};
+
 class WindowWorld {
 public:
+    UnpaintedWindows unpainted;
     sim::AnalyserSim sim; // outlives the program's port
     sim::UnitScenario units{sim};
     AppContext ctx;
