@@ -217,7 +217,7 @@ inline void CloseWindow(AppContext& ctx, QPointer<QWidget> w, MsgResult answer =
 }
 
 // While it lives, no widget paints itself when the event loop would bring its screen up to date: the
-// tests of this world judge frames, cells and boxes, never pixels, and a fifth of their time went
+// tests of this world judge frames, cells and boxes, never pixels, and a sixth of their time went
 // into painting windows nobody looks at. A widget painted on purpose (grab, render) still paints; the
 // layout and screenshot tests paint every window as the program does.
 class UnpaintedWindows : public QObject {
