@@ -48,7 +48,13 @@ build-test: deps
 # mapped: a use after free is still caught while the freed block is among the last 64 MB freed, and
 # the tests take about a fifth less CPU time, most of it page faults and cache misses on memory
 # returned to the system and taken back. The planted faults' runs (scripts/mutants) use the same.
-export TEST_ASAN_OPTIONS := detect_leaks=1:abort_on_error=1:quarantine_size_mb=64:allocator_release_to_os_interval_ms=-1
+# The leak check does not follow the thread-local blocks of libraries loaded late (the platform and
+# database plugins): clang-14's runtime takes such a block that by chance starts 16 bytes into a page
+# for one of a glibc older than 2.25, reads a made-up address range from before it, and its leak check
+# then dies at the program's exit ("Tracer caught signal 11") after every test passed: a shard failed
+# so at random. Nothing the tests allocate is held only there: no test reports a leak without them.
+SANITIZER_TLS := intercept_tls_get_addr=0
+export TEST_ASAN_OPTIONS := detect_leaks=1:abort_on_error=1:quarantine_size_mb=64:allocator_release_to_os_interval_ms=-1:$(SANITIZER_TLS)
 
 # The layer check runs first, once the compiler whose preprocessor it uses is installed: it takes a
 # second or two, the build takes many minutes. A shard is stopped after 20 minutes: a guard against a
@@ -121,7 +127,7 @@ fuzz: deps
 	  mkdir -p build-fuzz/corpus/$$t; \
 	  echo "fuzz_$$t: $(FUZZ_SECONDS) s"; \
 	  QT_QPA_PLATFORM=offscreen \
-	  ASAN_OPTIONS=detect_leaks=1 \
+	  ASAN_OPTIONS=detect_leaks=1:$(SANITIZER_TLS) \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ./build-fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -artifact_prefix=build-fuzz/ \
