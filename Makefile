@@ -116,25 +116,31 @@ bench-reports: deps
 	QT_QPA_PLATFORM=offscreen ./build-bench/tervo_reports_bench
 
 # Fuzz targets (libFuzzer, clang-14) in build-fuzz/, each run for FUZZ_SECONDS from the seeds in
-# fuzz/corpus/<target>/ plus what earlier runs found (build-fuzz/corpus/<target>/). A finding stops the
-# run with its input saved as build-fuzz/crash-*; it is replayed by ./build-fuzz/fuzz_<target> <file>.
+# fuzz/corpus/<target>/ plus what earlier runs found (build-fuzz/corpus/<target>/), JOBS of them at a
+# time (each runs on one core). Every target runs; then each one's count of inputs is printed, and a
+# target that found something prints the end of its log and fails the run, its input saved as
+# build-fuzz/crash-*; it is replayed by ./build-fuzz/fuzz_<target> <file>.
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := ini lang sensors exchange modbus lan reports memories flash logger_db registry controls
 fuzz: deps
 	@cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_UNITY_BUILD=$(UNITY) >/dev/null
 	@cmake --build build-fuzz -j $(JOBS)
-	@for t in $(FUZZ_TARGETS); do \
-	  mkdir -p build-fuzz/corpus/$$t; \
-	  echo "fuzz_$$t: $(FUZZ_SECONDS) s"; \
+	@printf '%s\n' $(FUZZ_TARGETS) | xargs -P $(JOBS) -I '{}' sh -c '\
+	  mkdir -p build-fuzz/corpus/{}; \
 	  QT_QPA_PLATFORM=offscreen \
 	  ASAN_OPTIONS=detect_leaks=1:$(SANITIZER_TLS) \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ./build-fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -artifact_prefix=build-fuzz/ \
-	    build-fuzz/corpus/$$t fuzz/corpus/$$t > build-fuzz/fuzz_$$t.log 2>&1; rc=$$?; \
+	  ./build-fuzz/fuzz_{} -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -artifact_prefix=build-fuzz/ \
+	    build-fuzz/corpus/{} fuzz/corpus/{} > build-fuzz/fuzz_{}.log 2>&1; \
+	  echo $$? > build-fuzz/fuzz_{}.status'
+	@failed=0; \
+	for t in $(FUZZ_TARGETS); do \
+	  echo "fuzz_$$t: $(FUZZ_SECONDS) s"; \
 	  grep -E "^stat::number_of_executed_units" build-fuzz/fuzz_$$t.log; \
-	  [ $$rc -eq 0 ] || { tail -n 40 build-fuzz/fuzz_$$t.log; exit 1; }; \
-	done
+	  [ "$$(cat build-fuzz/fuzz_$$t.status)" = 0 ] || { tail -n 40 build-fuzz/fuzz_$$t.log; failed=1; }; \
+	done; \
+	exit $$failed
 
 # The planted faults of tests/mutants/mutants.txt, one at a time in a copy of the tree (build-mutants/):
 # each builds the tests named for it and must make one of them fail. Not part of `make test` nor of CI.
