@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 namespace tervo::sim {
 
@@ -372,7 +373,7 @@ void AnalyserSim::run() {
 
         ::poll(fds.data(), fds.size(), timeoutMs);
 
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         if (fds[0].revents & POLLIN)
             while (::read(wakeFds_[0], buffer, sizeof buffer) > 0) {
             }
@@ -417,6 +418,13 @@ void AnalyserSim::run() {
                 ++it;
             }
         }
+        // The waiting test or exchange is woken once the lock is free and the answer is on the line:
+        // woken while this thread still held the lock, it would only sleep again on the lock, and every
+        // frame would cost two more switches between the threads.
+        const bool changed = std::exchange(framesChangedDue_, false);
+        lock.unlock();
+        if (changed)
+            framesChanged_.notify_all();
     }
 }
 
@@ -433,7 +441,7 @@ void AnalyserSim::onBytes(Channel channel, const QByteArray& bytes) {
         f.buffer.remove(0, 8);
         onFrame(channel, frame);
     }
-    framesChanged_.notify_all();
+    framesChangedDue_ = true;
 }
 
 void AnalyserSim::flushGap(Channel channel, Clock::time_point now) {
@@ -444,7 +452,7 @@ void AnalyserSim::flushGap(Channel channel, Clock::time_point now) {
     f.buffer.clear();
     if (block.size() >= 5)
         onFrame(channel, block);
-    framesChanged_.notify_all();
+    framesChangedDue_ = true;
 }
 
 namespace {
@@ -460,7 +468,6 @@ bool AnswerUnderWay(const Fault& fault) {
 void AnalyserSim::onFrame(Channel channel, const QByteArray& frame) {
     const QString settings = channel == Channel::Tcp ? QStringLiteral("tcp") : readLineSettings();
     frames_.push_back({frame, settings, channel, Clock::now()});
-    framesChanged_.notify_all();
 
     const bool isShort = frame.size() < 8;
     const bool modbus = !isShort && channel == Channel::Serial && model_.modbus.present &&

@@ -187,6 +187,8 @@ private:
 
     std::mutex mutex_;
     std::condition_variable framesChanged_;
+    // The simulator's thread took bytes or frames: it wakes the waiters once it has let go of the lock.
+    bool framesChangedDue_ = false;
     SimModel model_;
     std::deque<Fault> faults_;
     std::vector<StandingFault> standingFaults_;
