@@ -6,8 +6,8 @@ JOBS ?= $(shell nproc)
 # took 612 s one shard to a core, 466 s two to a core, for about the same CPU time.
 CTEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 # The test, release and fuzz builds compile a target's .cpp files eight at a time as one (CMake's
-# unity build): the headers they share are then compiled once, not eight times, which takes a quarter
-# of the compile time of file by file. UNITY=OFF builds file by file.
+# unity build; a test program's all at once): the headers they share are then compiled once, not eight
+# times, which takes a quarter of the compile time of file by file. UNITY=OFF builds file by file.
 UNITY ?= ON
 
 .PHONY: all deps build run test build-test build-release check-includes bench fuzz clean

@@ -23,8 +23,8 @@ using namespace tervo::test;
 
 namespace {
 
-constexpr std::array<int, 3> Cells{40, 41, 42};
-const char* const WindowName = "frmThreeCells";
+constexpr std::array<int, 3> ThreeCells{40, 41, 42};
+const char* const ThreeCellsWindowName = "frmThreeCells";
 
 // A window that reads three settings cells of its unit when it opens and saves them in one handler:
 // each written, then the store. A failure is told while the handler's operation still runs, and the
@@ -33,14 +33,14 @@ class ThreeCellWindow : public ServiceWindow {
 public:
     ThreeCellWindow(AppContext& ctx, QWidget* parent) : ServiceWindow(ctx, parent, OnClose::Nothing) {
         const OperationScope operation(ctx_, this);
-        for (const int cell : Cells)
+        for (const int cell : ThreeCells)
             (void)ReadCell(ctx_, cell);
     }
     bool save(uint8_t value) {
         const OperationScope operation(ctx_, this);
         inSave = true;
         bool ok = true;
-        for (const int cell : Cells)
+        for (const int cell : ThreeCells)
             ok = ok && WriteCellData(ctx_, cell, value, value, value, value).ok;
         ok = ok && SendStoreSettings(ctx_);
         if (!ok) {
@@ -60,9 +60,9 @@ protected:
     void SetUp() override {
         ConnectTest::SetUp();
         units.centralUnit(0);
-        for (const int cell : Cells)
+        for (const int cell : ThreeCells)
             sim.setCell(0, 0, cell, {1, 2, 3, 4});
-        ctx.windows().add(QString::fromLatin1(WindowName),
+        ctx.windows().add(QString::fromLatin1(ThreeCellsWindowName),
                           [](AppContext& c, QWidget* parent) { return new ThreeCellWindow(c, parent); });
         NawiazKontakt(ctx);
         ASSERT_FALSE(ls().LinkFailed);
@@ -83,7 +83,7 @@ protected:
     }
     ThreeCellWindow* openWindow() {
         return dynamic_cast<ThreeCellWindow*>(
-            ctx.windows().load(QString::fromLatin1(WindowName), nullptr, UnitAt(0, 0)));
+            ctx.windows().load(QString::fromLatin1(ThreeCellsWindowName), nullptr, UnitAt(0, 0)));
     }
 
     int sends = 0;
@@ -116,7 +116,7 @@ TEST_F(PortFaultReconnect, TheSaveStopsAndTheLinkReconnectsOnceNoOperationRuns) 
     // hold it, then the window tells its failure.
     EXPECT_EQ(shownKeys(), (QStringList{"TxtMsg_PortError", "TxtLink_HalfWay", "TxtMsg_006"}));
     EXPECT_TRUE(UnitLinkFailed(window->context())) << "the link is down until it is made anew";
-    for (const int cell : Cells)
+    for (const int cell : ThreeCells)
         EXPECT_EQ(sim.storedCell(0, 0, cell), (sim::Cell{1, 2, 3, 4})) << cell;
 
     // The save has ended: the link connects again on its own, outside the window's operation.
@@ -134,7 +134,7 @@ TEST_F(PortFaultReconnect, TheSaveStopsAndTheLinkReconnectsOnceNoOperationRuns) 
     EXPECT_FALSE(UnitLinkFailed(window->context()));
     EXPECT_TRUE(window->save(7));
     sim.powerCycle(0);
-    for (const int cell : Cells)
+    for (const int cell : ThreeCells)
         EXPECT_EQ(sim.cell(0, 0, cell), (sim::Cell{7, 7, 7, 7})) << cell;
 }
 

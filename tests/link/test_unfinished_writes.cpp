@@ -27,12 +27,12 @@ namespace {
 // the store (or, for cells the unit keeps at once, no store). Told not to read some, it declares them
 // among the cells it writes without reading (as a window that sets a value whatever the cell held), so
 // it knows nothing to put back there.
-class CellsWindow : public ServiceWindow {
+class WritingCellsWindow : public ServiceWindow {
 public:
     // A window that moves the link's current unit itself (the connection settings, the address
     // dialog) follows it: it is opened for no unit of its own.
     enum class Follows { OwnUnit, Link };
-    CellsWindow(AppContext& ctx, std::vector<int> cells, std::vector<int> unread = {}, Follows follows = Follows::OwnUnit)
+    WritingCellsWindow(AppContext& ctx, std::vector<int> cells, std::vector<int> unread = {}, Follows follows = Follows::OwnUnit)
         : ServiceWindow(ctx, nullptr, OnClose::EndServiceWindow), cells_(std::move(cells)) {
         if (follows == Follows::Link)
             FollowLinkUnit();
@@ -77,10 +77,10 @@ private:
 };
 
 // The two-cell window of the first cases: cells 40 and 41, cell 41 read or written unread.
-class TwoCellWindow : public CellsWindow {
+class TwoCellWindow : public WritingCellsWindow {
 public:
     TwoCellWindow(AppContext& ctx, bool readsBoth)
-        : CellsWindow(ctx, {40, 41}, readsBoth ? std::vector<int>{} : std::vector<int>{41}) {}
+        : WritingCellsWindow(ctx, {40, 41}, readsBoth ? std::vector<int>{} : std::vector<int>{41}) {}
 };
 
 class UnfinishedWritesTest : public LinkTest {
@@ -244,7 +244,7 @@ protected:
 // goes through and nothing is put back onto it. The window's next save, at the new address, first puts
 // back the cells it knows, so that after a power cycle the module holds all of them as they were.
 TEST_F(FenceTest, HalfWrittenCellsFollowTheirAnalyserToItsNewAddress) {
-    CellsWindow w(ctx, {40, 41});
+    WritingCellsWindow w(ctx, {40, 41});
     loseTheLineAfterOneFrame([&] { return w.save(9); });
     ASSERT_EQ(HalfWrittenCells(ctx, 18), (QList<int>{40, 41}));
     ASSERT_EQ(sim.cell(1, 2, 40), (sim::Cell{9, 9, 9, 9}));
@@ -308,7 +308,7 @@ TEST_F(FenceTest, ALostPutBackTellsOnceWhichCellsTheUnitMayHold) {
             m.setCell(1, 2, 41, {2, 2, 2, 2});
         });
         ctx.get<UnfinishedWrites>() = {};
-        CellsWindow w(ctx, {40, 41});
+        WritingCellsWindow w(ctx, {40, 41});
         w.setWindowTitle(QStringLiteral("Zero shift"));
         ctx.ui().clearShown();
         sim.addStandingFault(c.fault);
@@ -328,7 +328,7 @@ TEST_F(FenceTest, ALostPutBackTellsOnceWhichCellsTheUnitMayHold) {
 // first one is put back onto it. The user is told, once, that the cells of the earlier analyser were
 // not put back.
 TEST_F(FenceTest, AnotherAnalyserAtTheAddressIsNotFenced) {
-    CellsWindow w(ctx, {40, 41});
+    WritingCellsWindow w(ctx, {40, 41});
     w.setWindowTitle(QStringLiteral("Zero shift"));
     loseTheLineAfterOneFrame([&] { return w.save(9); });
     ASSERT_EQ(HalfWrittenCells(ctx, 18), (QList<int>{40, 41}));
@@ -337,7 +337,7 @@ TEST_F(FenceTest, AnotherAnalyserAtTheAddressIsNotFenced) {
     CheckBoundAnalysers(ctx); // the end of the user's connect (F8)
     sim.clearFrames();
     ctx.ui().clearShown();
-    CellsWindow fresh(ctx, {40, 41});
+    WritingCellsWindow fresh(ctx, {40, 41});
     EXPECT_TRUE(fresh.store()) << "a save with no edit";
     EXPECT_EQ(sent(), (std::vector<std::string>{"17:40", "17:41", "0"}));
     EXPECT_EQ(shownWith("TxtLink_HalfWayOther"),
@@ -358,7 +358,7 @@ TEST_F(FenceTest, AnotherAnalyserAtTheAddressIsNotFenced) {
 // onto it, and the user is told so.
 TEST_F(FenceTest, AnActionAfterAConnectKnowsItsAnalyserWhenAnotherOfTheKindTakesItsPlace) {
     CheckBoundAnalysers(ctx); // the user's connect (F8): no serial number is known now
-    CellsWindow w(ctx, {40, 41}, {}, CellsWindow::Follows::Link);
+    WritingCellsWindow w(ctx, {40, 41}, {}, WritingCellsWindow::Follows::Link);
     w.setWindowTitle(QStringLiteral("Zero shift"));
     // Every write after the first one lost, the put-back's too; the rest is answered.
     sim.addStandingFault({.kind = sim::FaultKind::LostRequest, .frames = -1, .command = 19, .after = 1});
@@ -371,7 +371,7 @@ TEST_F(FenceTest, AnActionAfterAConnectKnowsItsAnalyserWhenAnotherOfTheKindTakes
     CheckBoundAnalysers(ctx);
     sim.clearFrames();
     ctx.ui().clearShown();
-    CellsWindow fresh(ctx, {40, 41});
+    WritingCellsWindow fresh(ctx, {40, 41});
     EXPECT_TRUE(fresh.store()) << "a save with no edit";
     const std::vector<std::string> frames = sent();
     EXPECT_TRUE(std::none_of(frames.begin(), frames.end(), [](const std::string& f) { return f.starts_with("19:"); }))
@@ -386,7 +386,7 @@ TEST_F(FenceTest, AnActionAfterAConnectKnowsItsAnalyserWhenAnotherOfTheKindTakes
 // never reached at once, one the unit dropped at a power cycle after it. Then the next store goes out
 // with nothing put back before it, once the unit, which missed answers, was asked who it is.
 TEST_F(FenceTest, CellsReadBackAsTheyWereAreNoLongerHalfWritten) {
-    CellsWindow w(ctx, {40, 41});
+    WritingCellsWindow w(ctx, {40, 41});
     loseTheLineAfterOneFrame([&] { return w.save(9); });
     ASSERT_EQ(HalfWrittenCells(ctx, 18), (QList<int>{40, 41}));
     UnitContext at(ctx, UnitAt(1, 2));
@@ -413,7 +413,7 @@ TEST_F(FenceTest, CellsKeptWithoutAStoreGoBackOnceTheUnitAnswersAgain) {
         m.setCell(1, 2, 60, {0x10, 0, 0, 0});
         m.setCell(1, 2, 264, {0x20, 0, 0, 0});
     });
-    CellsWindow w(ctx, {60, 264});
+    WritingCellsWindow w(ctx, {60, 264});
     w.setWindowTitle(QStringLiteral("Zero shift"));
     loseTheLineAfterOneFrame([&] { return w.save(100, false); });
     ASSERT_EQ(HalfWrittenCells(ctx, 18), (QList<int>{60, 264}));
