@@ -14,6 +14,13 @@
 #include <memory>
 #include <utility>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define TERVO_LEAK_CHECK_AFTER_TESTS 1
+#endif
+#endif
+
 namespace {
 
 QtMessageHandler previousHandler = nullptr;
@@ -92,5 +99,13 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshRootsPerTest);
     const int result = RUN_ALL_TESTS();
+    // The leak check runs here, after the last test, while the application object and Qt's own threads
+    // (its thread pool's, the system proxy lookup's) are still held by their owners. Left to the
+    // process's exit, it ran as Qt's static objects were stopping those threads, and a thread's own
+    // block that its ending thread still held was once reported as leaked: a shard failed at random
+    // after every test passed. What a test leaks is as unreachable here as it is at the exit.
+#ifdef TERVO_LEAK_CHECK_AFTER_TESTS
+    __lsan_do_leak_check();
+#endif
     return programFilesChanged ? 1 : result;
 }
