@@ -302,13 +302,17 @@ void AnalyserSim::wake() {
     }
 }
 
-QString AnalyserSim::readLineSettings() const {
+QString AnalyserSim::readLineSettings() {
     termios tio{};
     if (slaveFd_ < 0 || ::tcgetattr(slaveFd_, &tio) != 0)
         return {};
-    const char parity = !(tio.c_cflag & PARENB) ? 'N' : (tio.c_cflag & PARODD) ? 'O' : 'E';
+    const speed_t speed = ::cfgetospeed(&tio);
+    const tcflag_t cflag = tio.c_cflag & (PARENB | PARODD | CSIZE | CSTOPB);
+    if (lastRead_ && lastRead_->speed == speed && lastRead_->cflag == cflag)
+        return lastRead_->text;
+    const char parity = !(cflag & PARENB) ? 'N' : (cflag & PARODD) ? 'O' : 'E';
     int bits = 8;
-    switch (tio.c_cflag & CSIZE) {
+    switch (cflag & CSIZE) {
     case CS5:
         bits = 5;
         break;
@@ -321,12 +325,10 @@ QString AnalyserSim::readLineSettings() const {
     default:
         break;
     }
-    const int stop = (tio.c_cflag & CSTOPB) ? 2 : 1;
-    return QStringLiteral("%1,%2,%3,%4")
-        .arg(BaudOf(::cfgetospeed(&tio)))
-        .arg(QChar(parity))
-        .arg(bits)
-        .arg(stop);
+    const int stop = (cflag & CSTOPB) ? 2 : 1;
+    lastRead_ = ReadSettings{speed, cflag,
+                             QStringLiteral("%1,%2,%3,%4").arg(BaudOf(speed)).arg(QChar(parity)).arg(bits).arg(stop)};
+    return lastRead_->text;
 }
 
 void AnalyserSim::run() {

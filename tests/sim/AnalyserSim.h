@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <termios.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -183,7 +185,7 @@ private:
     // Writes to the program's side of the line; returns how many bytes went.
     qint64 sendNow(Channel channel, const QByteArray& bytes);
     void closeLine();
-    QString readLineSettings() const;
+    QString readLineSettings();
 
     std::mutex mutex_;
     std::condition_variable framesChanged_;
@@ -202,6 +204,15 @@ private:
     std::vector<Pending> pending_;
     Framer serialFramer_;
     Framer tcpFramer_;
+
+    // The last settings read off the line and their text: every frame is recorded with the settings it
+    // came with, and the text is made again only when the program has changed them.
+    struct ReadSettings {
+        speed_t speed = 0;
+        tcflag_t cflag = 0;
+        QString text;
+    };
+    std::optional<ReadSettings> lastRead_;
 
     int masterFd_ = -1;
     int slaveFd_ = -1; // kept open for the whole run: the line survives the program closing its port

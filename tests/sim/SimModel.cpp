@@ -181,10 +181,20 @@ void ApplyCommandEffects(SimUnit& u, int slot, const QByteArray& frame, bool ntc
 bool SameLineSettings(const QString& a, const QString& b) {
     // A pseudo-terminal keeps the speed and stop bits the program sets but always reports 8 data bits
     // without parity, so only the speed and the stop bits tell two settings apart.
-    const QStringList x = a.split(QLatin1Char(','));
-    const QStringList y = b.split(QLatin1Char(','));
-    return x.size() == 4 && y.size() == 4 && x[0].trimmed() == y[0].trimmed() &&
-           x[3].trimmed() == y[3].trimmed();
+    // Every frame asks it of each unit on the line: the fields are compared in place, not split off.
+    const auto fields = [](QStringView s, QStringView (&out)[4]) {
+        qsizetype from = 0;
+        for (int i = 0; i < 4; ++i) {
+            const qsizetype comma = s.indexOf(u',', from);
+            if ((comma < 0) != (i == 3))
+                return false; // not four fields
+            out[i] = s.mid(from, comma < 0 ? s.size() - from : comma - from).trimmed();
+            from = comma + 1;
+        }
+        return true;
+    };
+    QStringView x[4], y[4];
+    return fields(a, x) && fields(b, y) && x[0] == y[0] && x[3] == y[3];
 }
 
 SimUnit& SimModel::addUnit(int device, int slot) {
