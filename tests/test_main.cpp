@@ -101,9 +101,9 @@ int main(int argc, char** argv) {
     const int result = RUN_ALL_TESTS();
     // The leak check runs here, after the last test, while the application object and Qt's own threads
     // (its thread pool's, the system proxy lookup's) are still held by their owners. Left to the
-    // process's exit, it ran as Qt's static objects were stopping those threads, and a thread's own
-    // block that its ending thread still held was once reported as leaked: a shard failed at random
-    // after every test passed. What a test leaks is as unreachable here as it is at the exit.
+    // process's exit, it ran while Qt's static objects were stopping those threads, and it once reported
+    // the data of such a thread as leaked after every test had passed: a shard failed at random. What a
+    // test leaks is as unreachable here as it is at the exit.
 #ifdef TERVO_LEAK_CHECK_AFTER_TESTS
     __lsan_do_leak_check();
 #endif
