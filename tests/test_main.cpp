@@ -14,11 +14,16 @@
 #include <memory>
 #include <utility>
 
-#if defined(__has_feature)
+// AddressSanitizer's leak check, as GCC and clang each say it is built in.
+#if defined(__SANITIZE_ADDRESS__)
+#define TERVO_LEAK_CHECK_AFTER_TESTS 1
+#elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#include <sanitizer/lsan_interface.h>
 #define TERVO_LEAK_CHECK_AFTER_TESTS 1
 #endif
+#endif
+#ifdef TERVO_LEAK_CHECK_AFTER_TESTS
+#include <sanitizer/lsan_interface.h>
 #endif
 
 namespace {

@@ -326,9 +326,10 @@ QString AnalyserSim::readLineSettings() {
         break;
     }
     const int stop = (cflag & CSTOPB) ? 2 : 1;
-    lastRead_ = ReadSettings{speed, cflag,
-                             QStringLiteral("%1,%2,%3,%4").arg(BaudOf(speed)).arg(QChar(parity)).arg(bits).arg(stop)};
-    return lastRead_->text;
+    const QString text =
+        QStringLiteral("%1,%2,%3,%4").arg(BaudOf(speed)).arg(QChar(parity)).arg(bits).arg(stop);
+    lastRead_ = ReadSettings{speed, cflag, text};
+    return text;
 }
 
 void AnalyserSim::run() {

@@ -1,6 +1,6 @@
 #include "SimModel.h"
 
-#include <QStringList>
+#include <QStringView>
 
 #include <algorithm>
 
