@@ -17,14 +17,20 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-# The lines every probe starts with: what a window includes.
-head='#include "core/AppContext.h"
+# What a window includes, parsed once (a precompiled header beside it, made with the probes' own flags)
+# for all the probes, each of which starts with it.
+printf '%s\n' '#include "core/AppContext.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/LinkFacts.h"
 #include "link/ServiceWindow.h"
 #include "link/UnitRoute.h"
-using namespace tervo;'
+using namespace tervo;' >"$work/WindowIncludes.h"
+if ! output=$("$cxx" "${flags[@]}" -x c++-header "$work/WindowIncludes.h" -o "$work/WindowIncludes.h.gch" 2>&1); then
+    echo "FAILED: what a window includes does not compile:"$'\n'"$output"
+    exit 1
+fi
+head='#include "WindowIncludes.h"'
 
 output=""
 rc=0
