@@ -29,6 +29,7 @@
 #include "link/UnitRoute.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -41,6 +42,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -216,10 +218,12 @@ inline void CloseWindow(AppContext& ctx, QPointer<QWidget> w, MsgResult answer =
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// While it lives, no widget paints itself when the event loop would bring its screen up to date: the
-// tests of this world judge frames, cells and boxes, never pixels, and a sixth of their time went
-// into painting windows nobody looks at. A widget painted on purpose (grab, render) still paints; the
-// layout and screenshot tests paint every window as the program does.
+// While it lives, no widget paints itself: neither when the event loop would bring its screen up to
+// date, nor when its window first reaches the screen. Painting windows nobody looks at took from a
+// sixth to over a third of these tests' CPU time: each window shown filled a backing store of its own
+// size, every page of it new. Of a window's expose only what the widgets keep of it is done: the window counts as
+// mapped while it is exposed, as Qt marks it. A widget painted on purpose (grab, render) still paints;
+// the layout and screenshot tests paint every window as the program does.
 class UnpaintedWindows : public QObject {
 public:
     UnpaintedWindows() { QCoreApplication::instance()->installEventFilter(this); }
@@ -228,7 +232,24 @@ public:
     UnpaintedWindows& operator=(const UnpaintedWindows&) = delete;
 
     bool eventFilter(QObject* target, QEvent* event) override {
-        return event->type() == QEvent::UpdateRequest && target->isWidgetType();
+        if (event->type() == QEvent::UpdateRequest)
+            return target->isWidgetType();
+        if (event->type() != QEvent::Expose || !target->isWindowType())
+            return false;
+        auto* window = static_cast<QWindow*>(target);
+        QWidget* widget = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->windowHandle() == window)
+                widget = w;
+        }
+        if (widget == nullptr)
+            return false;
+        const bool exposed = window->isExposed();
+        widget->setAttribute(Qt::WA_Mapped, exposed);
+        for (QWidget* p = widget->parentWidget(); exposed && p != nullptr && !p->testAttribute(Qt::WA_Mapped);
+             p = p->parentWidget())
+            p->setAttribute(Qt::WA_Mapped);
+        return true;
     }
 };
 
