@@ -221,9 +221,9 @@ inline void CloseWindow(AppContext& ctx, QPointer<QWidget> w, MsgResult answer =
 // While it lives, no widget paints itself: neither when the event loop would bring its screen up to
 // date, nor when its window first reaches the screen. Painting windows nobody looks at took from a
 // sixth to over a third of these tests' CPU time: each window shown filled a backing store of its own
-// size, every page of it new. Of a window's expose only what the widgets keep of it is done: the window counts as
-// mapped while it is exposed, as Qt marks it. A widget painted on purpose (grab, render) still paints;
-// the layout and screenshot tests paint every window as the program does.
+// size, every page of it new. Of a window's expose only what the widgets keep of it is done: the
+// window counts as mapped while it is exposed, as Qt marks it. A widget painted on purpose (grab,
+// render) still paints; the layout and screenshot tests paint every window as the program does.
 class UnpaintedWindows : public QObject {
 public:
     UnpaintedWindows() { QCoreApplication::instance()->installEventFilter(this); }
